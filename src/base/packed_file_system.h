@@ -1,0 +1,130 @@
+// The read-only file layer for game data: the packed archive data\system.fs mounted into an
+// in-memory folder tree, with loose files under the working folder taking precedence.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/archive_unpacker.h"
+#include "platform/sys.h"
+
+namespace kvz {
+
+// One file as the archive's file table describes it (20 bytes on disk).
+struct ArchiveFileRecord {
+  uint32_t dataOffset = 0;
+  uint32_t storedSize = 0;
+  uint32_t unpackedSize = 0;
+  int16_t directoryIndex = -1;  // -1: the root folder
+  uint16_t method = 0;          // 2: 4096-byte blocks, 3: 16384-byte blocks, else stored
+};
+
+struct PackedFileEntry {
+  std::string name;
+  uint16_t method = 0;
+  uint32_t dataOffset = 0;
+  uint32_t storedSize = 0;
+  uint32_t unpackedSize = 0;
+  int16_t archiveIndex = 0;  // kLooseFile: a loose file on disk overrides the archived one
+};
+
+struct PackedDirectory {
+  std::string name;  // "" for the root
+  uint8_t flags = 0; // bit 0: files sorted
+  std::vector<PackedFileEntry> files;
+};
+
+// Enumeration iterator. Callers keep a null pointer, call a FindNext operation until it returns
+// false (which frees the iterator and nulls the pointer) and read `currentName` in between.
+struct PackedFileFind {
+  std::string currentName;
+  // Position of the archive phase: index of the last record returned, -1 before the first.
+  int lastDirectory = -1;
+  int lastFile = -1;
+  int directory = -1;  // folder record whose files are listed (FindNextFile)
+  bool diskPhase = false;
+  bool diskStarted = false;
+  platform::DiskFind disk;
+};
+
+class PackedFileSystem {
+ public:
+  static constexpr int16_t kLooseFile = -4;
+  static constexpr int kMountOk = 1;
+  static constexpr int kMountCannotRead = 6;
+  static constexpr int kMountBadVersion = 7;
+  static constexpr uint32_t kArchiveVersion = 4096;
+  static constexpr int kMaxPath = 260;  // paths of 260 characters or more are refused
+
+  explicit PackedFileSystem(int handlePoolSize = 4);
+  ~PackedFileSystem();
+  PackedFileSystem(const PackedFileSystem&) = delete;
+  PackedFileSystem& operator=(const PackedFileSystem&) = delete;
+
+  // 1 mounted; 6 cannot open or read (or the archive is inconsistent); 7 wrong version. On
+  // failure the tree is as it was. Flags bit 0: entries already known are kept.
+  int Mount(std::string_view archivePath, uint32_t flags);
+  // Stream id (>= 0 archived, bit 31 set for a loose file), or -1.
+  int32_t Open(std::string_view path, int bufferSize);
+  // Bytes copied; -2 at the end of an archived file; -1 for a stream that is not open or a read
+  // error. A loose file returns what the system read (0 at its end).
+  int32_t Read(int32_t id, void* destination, uint32_t length);
+  int32_t Seek(int32_t id, int32_t offset, int origin);
+  int32_t GetSize(int32_t id);
+  void Close(int32_t id);
+  int32_t GetFileSize(std::string_view path);
+  int Exists(std::string_view path);
+  bool FindNextFile(std::string_view directory, std::string_view pattern, PackedFileFind** iterator);
+  bool FindNextDirectory(std::string_view parent, std::string_view pattern, PackedFileFind** iterator);
+  static bool MatchWildcard(std::string_view pattern, std::string_view name);
+
+  // Closes every archive and stream and empties the tree (destruction, and tests).
+  void UnmountAll();
+
+  // Splits a game path into its folded folder and its name. False for an empty path, a path
+  // ending in '\' or one of kMaxPath characters or more.
+  static bool SplitPath(std::string_view path, std::string& directory, std::string& name);
+
+ private:
+  struct Archive {
+    std::string path;
+    int handle = -1;
+  };
+  struct PoolNode {
+    int archive = -1;
+  };
+  struct Stream {
+    uint32_t position = 0;
+    uint16_t bufferSize = 0;
+    int32_t cachedBlock = -1;
+    std::unique_ptr<uint8_t[]> buffer;
+    int32_t id = -1;
+    PackedFileEntry* entry = nullptr;
+  };
+
+  PackedDirectory* FindDirectory(std::string_view name);
+  PackedDirectory* AddDirectory(std::string_view name);
+  PackedFileEntry* FindFileEntry(PackedDirectory& directory, std::string_view name);
+  void AddFileEntry(PackedDirectory& directory, const std::string& name, const ArchiveFileRecord& record,
+                    int16_t archiveIndex, uint32_t flags);
+  void SortEntries();
+  Stream* FindStream(int32_t id);
+  int GetArchiveHandle(int archiveIndex);
+  int LoadBlock(Stream& stream, int archiveHandle, uint32_t block);
+
+  std::vector<Archive> archives_;
+  std::vector<PoolNode> pool_;  // most recently used last
+  std::vector<PackedDirectory> directories_;
+  bool directoriesSorted_ = false;
+  std::vector<std::unique_ptr<Stream>> chains_[100];
+  int32_t nextStreamId_ = 0;
+  ArchiveUnpacker unpacker_;
+};
+
+// The one program-wide instance (a pool of four archive handles).
+PackedFileSystem& FileSystem();
+
+}  // namespace kvz

@@ -1,0 +1,483 @@
+// POSIX implementation of the operating-system layer: Windows path rules over a case-sensitive
+// file system, FindFirstFile-style search, the tick counter and the C runtime behaviours.
+#include "platform/sys.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace kvz::platform {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool StatPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+
+// Finds a folder entry whose name equals `component` case-insensitively. Exact matches are
+// preferred; among case-insensitive matches the first in sorted order wins, so the choice does
+// not depend on the folder's listing order.
+bool FindCaseInsensitive(const std::string& folder, const std::string& component, std::string& found) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool any = false;
+  std::string best;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view name(e->d_name);
+    if (EqualsI(name, component)) {
+      if (!any || name < std::string_view(best)) best = std::string(name);
+      any = true;
+    }
+  }
+  ::closedir(dir);
+  if (any) found = best;
+  return any;
+}
+
+std::string JoinHost(const std::string& base, const std::string& component) {
+  if (base.empty()) return component;
+  if (base == "/") return "/" + component;
+  return base + "/" + component;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- paths
+
+std::string ResolvePath(std::string_view gamePath) {
+  std::string result;
+  size_t i = 0;
+  if (!gamePath.empty() && IsSeparator(gamePath[0])) {
+    result = "/";
+    while (i < gamePath.size() && IsSeparator(gamePath[i])) ++i;
+  }
+  bool missing = false;  // once a component is missing, the rest cannot exist either
+  while (i < gamePath.size()) {
+    size_t end = i;
+    while (end < gamePath.size() && !IsSeparator(gamePath[end])) ++end;
+    std::string component(gamePath.substr(i, end - i));
+    i = end;
+    while (i < gamePath.size() && IsSeparator(gamePath[i])) ++i;
+    if (component.empty()) continue;
+    if (component == "." || component == ".." || missing) {
+      result = JoinHost(result, component);
+      continue;
+    }
+    std::string exact = JoinHost(result, component);
+    struct stat st;
+    if (StatPath(exact, st)) {
+      result = exact;
+      continue;
+    }
+    std::string found;
+    if (FindCaseInsensitive(result, component, found)) {
+      result = JoinHost(result, found);
+    } else {
+      result = exact;
+      missing = true;
+    }
+  }
+  if (gamePath.size() > 1 && IsSeparator(gamePath.back()) && !result.empty() && result.back() != '/') {
+    result += '/';
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- files
+
+int OpenFileRead(std::string_view gamePath) {
+  std::string path = ResolvePath(gamePath);
+  if (path.empty()) return -1;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int64_t ReadFile(int fd, void* destination, uint64_t length) {
+  uint64_t done = 0;
+  auto* out = static_cast<unsigned char*>(destination);
+  while (done < length) {
+    ssize_t n = ::read(fd, out + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t SeekFile(int fd, int64_t offset, int origin) {
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  off_t r = ::lseek(fd, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+int64_t FileSize(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+void CloseFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+int64_t FileSizeAt(std::string_view gamePath) {
+  struct stat st;
+  if (!StatPath(ResolvePath(gamePath), st) || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool FileExists(std::string_view gamePath) {
+  struct stat st;
+  return StatPath(ResolvePath(gamePath), st) && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view gamePath) {
+  struct stat st;
+  return StatPath(ResolvePath(gamePath), st) && S_ISDIR(st.st_mode);
+}
+
+bool ReadWholeFile(std::string_view gamePath, std::string& out) {
+  int fd = OpenFileRead(gamePath);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    int64_t n = ReadFile(fd, buf, sizeof buf);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool WriteFileAtomic(std::string_view gamePath, std::string_view data) {
+  std::string path = ResolvePath(gamePath);
+  if (path.empty() || path.back() == '/') return false;
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool CreateDirectory(std::string_view gamePath) {
+  std::string path = ResolvePath(gamePath);
+  if (path.empty()) return false;
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(std::string_view gamePath) {
+  std::string path = ResolvePath(gamePath);
+  if (path.empty()) return false;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string prefix = path.substr(0, i);
+      if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat st;
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(std::string_view gamePath) {
+  std::string path = ResolvePath(gamePath);
+  struct stat st;
+  if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return false;
+  ::chmod(path.c_str(), st.st_mode | S_IWUSR);
+  return ::unlink(path.c_str()) == 0;
+}
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return WorkingDirectory();
+  std::string exe(buf, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+bool SetWorkingDirectory(std::string_view hostPath) {
+  std::string path(hostPath);
+  return ::chdir(path.c_str()) == 0;
+}
+
+std::string WorkingDirectory() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+// ---------------------------------------------------------------- search
+
+namespace {
+
+bool MatchFrom(std::string_view p, std::string_view n) {
+  // Iterative glob with single-star backtracking.
+  size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && ToLowerAscii(p[pi]) == ToLowerAscii(n[ni])))) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == '*') {
+      starP = pi++;
+      starN = ni;
+    } else if (starP != std::string_view::npos) {
+      pi = starP + 1;
+      ni = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+bool MatchOsWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  if (MatchFrom(pattern, name)) return true;
+  // "name.*" also finds "name" itself, as the Windows search does.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return MatchFrom(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+bool DiskFind::Start(std::string_view gamePathPattern, FindEntry& first) {
+  Close();
+  size_t cut = gamePathPattern.find_last_of("\\/");
+  std::string_view folder = cut == std::string_view::npos ? std::string_view() : gamePathPattern.substr(0, cut);
+  std::string_view pattern = cut == std::string_view::npos ? gamePathPattern : gamePathPattern.substr(cut + 1);
+  if (pattern.empty()) return false;
+  std::string hostFolder = folder.empty() ? (cut == 0 ? std::string("/") : std::string(".")) : ResolvePath(folder);
+  DIR* dir = ::opendir(hostFolder.c_str());
+  if (!dir) return false;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view name(e->d_name);
+    if (!MatchOsWildcard(pattern, name)) continue;
+    FindEntry entry;
+    entry.name = std::string(name);
+    struct stat st;
+    if (::stat(JoinHost(hostFolder, entry.name).c_str(), &st) == 0) {
+      entry.isDirectory = S_ISDIR(st.st_mode);
+      entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+    }
+    entries_.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  std::sort(entries_.begin(), entries_.end(), [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
+  index_ = 0;
+  return Next(first);
+}
+
+bool DiskFind::Next(FindEntry& next) {
+  if (index_ >= entries_.size()) return false;
+  next = entries_[index_++];
+  return true;
+}
+
+void DiskFind::Close() {
+  entries_.clear();
+  index_ = 0;
+}
+
+// ---------------------------------------------------------------- time
+
+namespace {
+
+std::function<uint32_t()>& TickSource() {
+  static std::function<uint32_t()> source;
+  return source;
+}
+
+}  // namespace
+
+uint32_t GetTickCount() {
+  if (auto& source = TickSource()) return source();
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void SetTickCountSource(std::function<uint32_t()> source) { TickSource() = std::move(source); }
+
+void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string CtimeNow() {
+  time_t now = ::time(nullptr);
+  tm local;
+  ::localtime_r(&now, &local);
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[local.tm_wday % 7],
+                kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                1900 + local.tm_year);
+  return buf;
+}
+
+// ---------------------------------------------------------------- debugger output
+
+namespace {
+
+std::function<void(std::string_view)>& DebugSink() {
+  static std::function<void(std::string_view)> sink;
+  return sink;
+}
+
+}  // namespace
+
+void OutputDebugString(std::string_view text) {
+  if (auto& sink = DebugSink()) {
+    sink(text);
+    return;
+  }
+  static const bool toStderr = std::getenv("KVZ_DEBUG_OUTPUT") != nullptr;
+  if (toStderr) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void SetDebugOutputSink(std::function<void(std::string_view)> sink) { DebugSink() = std::move(sink); }
+
+// ---------------------------------------------------------------- C runtime
+
+namespace {
+uint32_t g_randState = 1;
+}
+
+int Rand() {
+  g_randState = g_randState * 214013u + 2531011u;
+  return static_cast<int>((g_randState >> 16) & 0x7FFF);
+}
+
+void SRand(uint32_t seed) { g_randState = seed; }
+
+char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int StrCmpI(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int ca = static_cast<unsigned char>(ToLowerAscii(a[i]));
+    int cb = static_cast<unsigned char>(ToLowerAscii(b[i]));
+    if (ca != cb) return ca - cb;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool EqualsI(std::string_view a, std::string_view b) { return a.size() == b.size() && StrCmpI(a, b) == 0; }
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+size_t DecimalPrefixLength(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    size_t j = i + 1;
+    size_t frac = 0;
+    while (j < t.size() && IsDigit(t[j])) ++j, ++frac;
+    if (digits + frac == 0) return 0;
+    i = j;
+    digits += frac;
+  }
+  if (digits == 0) return 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    size_t exp = 0;
+    while (j < t.size() && IsDigit(t[j])) ++j, ++exp;
+    if (exp > 0) i = j;
+  }
+  return i;
+}
+
+double StrToDoubleC(const char* text, const char** end) {
+  const char* p = text;
+  while (IsCBlank(*p)) ++p;
+  size_t n = DecimalPrefixLength(std::string_view(p, std::strlen(p)));
+  if (n == 0) {
+    if (end) *end = text;
+    return 0.0;
+  }
+  std::string number(p, n);
+  double value = std::strtod(number.c_str(), nullptr);  // the prefix is plain decimal: locale "C"
+  if (end) *end = p + n;
+  return value;
+}
+
+int32_t StrToIntC(const char* text, const char** end) {
+  const char* p = text;
+  while (IsCBlank(*p)) ++p;
+  bool negative = false;
+  const char* start = p;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!IsDigit(*p)) {
+    if (end) *end = text;
+    (void)start;
+    return 0;
+  }
+  int64_t value = 0;
+  while (IsDigit(*p)) {
+    if (value <= 0x80000000LL) value = value * 10 + (*p - '0');
+    ++p;
+  }
+  if (end) *end = p;
+  if (negative) value = -value;
+  if (value > 0x7FFFFFFFLL) return 0x7FFFFFFF;
+  if (value < -0x80000000LL) return static_cast<int32_t>(-0x80000000LL);
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace kvz::platform

@@ -1,0 +1,128 @@
+// The operating-system layer the game code calls in place of the Windows kernel: files and
+// folders with Windows path rules, wildcard search, the tick counter, debugger output and the
+// C runtime behaviours (15-bit rand, ctime text, case-insensitive compare) the game relies on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvz::platform {
+
+// ---------------------------------------------------------------- paths
+
+// Turns a game path (separators '\' or '/', any letter case) into a host path: each component
+// is matched against the real folder listing, exactly first and then case-insensitively.
+// Components that do not exist are kept as written, so the result can name a file to create.
+// A leading separator makes the path absolute; "." and ".." are kept for the host to resolve.
+std::string ResolvePath(std::string_view gamePath);
+
+// ---------------------------------------------------------------- files
+
+// Opens an existing file for reading (shared read). Returns a descriptor >= 0, or -1.
+int OpenFileRead(std::string_view gamePath);
+// Reads up to `length` bytes; returns the count (0 at the end) or -1 on error.
+int64_t ReadFile(int fd, void* destination, uint64_t length);
+// Moves the file position; origin 0 start, 1 current, 2 end. Returns the new position or -1.
+int64_t SeekFile(int fd, int64_t offset, int origin);
+// Size of an open file, or -1.
+int64_t FileSize(int fd);
+void CloseFile(int fd);
+
+// Size of the file at a path, or -1 when it does not exist or is a folder.
+int64_t FileSizeAt(std::string_view gamePath);
+bool FileExists(std::string_view gamePath);       // a regular file
+bool DirectoryExists(std::string_view gamePath);  // a folder
+
+// Reads a whole file. False when it cannot be opened or read.
+bool ReadWholeFile(std::string_view gamePath, std::string& out);
+// Writes a whole file atomically: a temporary name in the same folder, then a rename over the
+// old one, so a failure leaves the previous contents in place.
+bool WriteFileAtomic(std::string_view gamePath, std::string_view data);
+
+// Creates one folder; an existing folder counts as success.
+bool CreateDirectory(std::string_view gamePath);
+// Creates a folder and every missing parent.
+bool CreateDirectories(std::string_view gamePath);
+// Deletes a file, making it writable first as the game's own delete does.
+bool DeleteFile(std::string_view gamePath);
+
+// The folder of the running executable (no trailing separator), and the working folder.
+std::string ExecutableFolder();
+bool SetWorkingDirectory(std::string_view hostPath);
+std::string WorkingDirectory();
+
+// ---------------------------------------------------------------- search
+
+// Windows-style wildcard match, case-insensitive: '*' any run, '?' one character. A pattern
+// ending in ".*" also matches names without an extension, and "*.*" matches every name.
+bool MatchOsWildcard(std::string_view pattern, std::string_view name);
+
+struct FindEntry {
+  std::string name;
+  bool isDirectory = false;
+  uint64_t size = 0;
+};
+
+// Enumerates the names of one folder that match the wildcard of the last path component, in
+// the manner of FindFirstFile/FindNextFile: "." and ".." are listed when the pattern matches
+// them, names come in a stable (sorted) order.
+class DiskFind {
+ public:
+  // "data\texts\*.eng": the folder "data\texts", the pattern "*.eng". False when the folder
+  // cannot be read or nothing matches.
+  bool Start(std::string_view gamePathPattern, FindEntry& first);
+  bool Next(FindEntry& next);
+  void Close();
+
+ private:
+  std::vector<FindEntry> entries_;
+  size_t index_ = 0;
+};
+
+// ---------------------------------------------------------------- time
+
+// The wrapping 32-bit millisecond counter. Differences are taken as uint32_t subtraction so they
+// stay right across the wrap.
+uint32_t GetTickCount();
+// Tests replace the counter; an empty function restores the real one.
+void SetTickCountSource(std::function<uint32_t()> source);
+void SleepMs(uint32_t ms);
+
+// The local date and time in the C runtime's ctime form, "Sat Dec 12 04:29:34 2026\n".
+std::string CtimeNow();
+
+// ---------------------------------------------------------------- debugger output
+
+// What the game sends to an attached debugger. By default it goes to stderr when
+// KVZ_DEBUG_OUTPUT is set in the environment, else nowhere; tests install a sink.
+void OutputDebugString(std::string_view text);
+void SetDebugOutputSink(std::function<void(std::string_view)> sink);
+
+// ---------------------------------------------------------------- C runtime
+
+// The program-wide generator of the Windows C runtime: x = x * 214013 + 2531011, result
+// (x >> 16) & 0x7FFF; seed 1 at start.
+constexpr int kRandMax = 0x7FFF;
+int Rand();
+void SRand(uint32_t seed);
+
+// ASCII case-insensitive compare, <0, 0 or >0 as _strcmpi.
+int StrCmpI(std::string_view a, std::string_view b);
+bool EqualsI(std::string_view a, std::string_view b);
+
+// The runtime's decimal conversions (atof/strtod and atoi/strtol as the game's runtime has
+// them): leading blanks, an optional sign, then the longest valid decimal prefix
+// [digits][.digits][e[sign]digits]. No hexadecimal floats, no "inf" or "nan". Without a numeric
+// prefix the result is 0 and *end is `text`. Integers beyond 32 bits saturate.
+double StrToDoubleC(const char* text, const char** end);
+int32_t StrToIntC(const char* text, const char** end);
+// Length of the longest decimal-number prefix of `text` in the form above (no blanks), 0 when
+// there is none. A lone sign or a lone "." is not a number.
+size_t DecimalPrefixLength(std::string_view text);
+char ToLowerAscii(char c);
+char ToUpperAscii(char c);
+
+}  // namespace kvz::platform

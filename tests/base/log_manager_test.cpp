@@ -1,0 +1,152 @@
+// Log channels: slots, switches, framing and the debugger buffer.
+#include "base/log_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game_constants.h"
+#include "platform/sys.h"
+#include "support/temp_dir.h"
+
+namespace kvz {
+namespace {
+
+class LogManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetDebugOutputSink([this](std::string_view s) { debugger_ += s; });
+    ResetGameConstants();
+  }
+  void TearDown() override {
+    platform::SetDebugOutputSink(nullptr);
+    ResetGameConstants();
+  }
+  std::string debugger_;
+  test::TempDir dir_;
+  test::ScopedChdir cd_{dir_.path()};
+};
+
+int CountOf(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST_F(LogManagerTest, FramesEachFileWithOpenAndCloseLines) {
+  {
+    CLogManager m;
+    platform::CreateDirectory("logs");
+    ASSERT_EQ(m.Open("a.log"), 0);
+    CLogManager::Printf(m, 0, "GS: %d\n", 7);
+  }
+  std::string text = dir_.Read("logs/a.log");
+  ASSERT_EQ(text.rfind("\n[Open]  ", 0), 0u) << text;
+  std::string stamp = text.substr(9, 25);
+  EXPECT_EQ(stamp.back(), '\n');
+  EXPECT_EQ(text.substr(34, 1), "\n");  // the stamp line is followed by an empty line
+  EXPECT_NE(text.find("\nGS: 7\n\n[Close]  "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+}
+
+TEST_F(LogManagerTest, InvalidAndFreeSlotsAreRefused) {
+  CLogManager m;
+  for (int slot : {-1, 16, 3}) {
+    EXPECT_EQ(m.SetToFile(slot, true), -1);
+    EXPECT_EQ(m.SetToDebugger(slot, true), -1);
+    EXPECT_EQ(m.SetFlush(slot, true), -1);
+    EXPECT_EQ(m.Close(slot), -1);
+    CLogManager::Printf(m, slot, "dropped\n");
+  }
+  EXPECT_EQ(debugger_, "");
+  EXPECT_EQ(m.Open(nullptr), -1);
+  EXPECT_EQ(m.Open("x.log"), -1);  // no logs folder yet
+  platform::CreateDirectory("logs");
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.Open(("f" + std::to_string(i) + ".log").c_str()), i);
+  EXPECT_EQ(m.Open("seventeen.log"), -1);
+  EXPECT_EQ(m.Close(4), 0);
+  EXPECT_EQ(m.Open("again.log"), 4);  // the lowest free slot
+}
+
+TEST_F(LogManagerTest, LongLineIsCutForTheDebuggerAndReportedOnFatal) {
+  CLogManager m;
+  m.OpenGameLogs();
+  debugger_.clear();
+  std::string line(5000, 'x');
+  CLogManager::Printf(m, kLogGeneral, "%s", line.c_str());
+  m.CloseAll();
+  EXPECT_NE(dir_.Read("logs/log.log").find(line), std::string::npos);
+  EXPECT_NE(dir_.Read("logs/fatal.log").find("CLogManager::Write: buffer overflow (5000)\n"), std::string::npos);
+  EXPECT_NE(debugger_.find(std::string(4095, 'x')), std::string::npos);
+  EXPECT_EQ(debugger_.find(std::string(4096, 'x')), std::string::npos);
+}
+
+TEST_F(LogManagerTest, GameLogSwitchesFollowTheConstants) {
+  Log_DisableGeneral = 1;
+  Trace_DisableGeneral = 0;
+  Log_DisableNet = 1;
+  Trace_DisableNet = 1;
+  CLogManager m;
+  m.OpenGameLogs();
+  debugger_.clear();
+  CLogManager::Printf(m, kLogGeneral, "general line\n");
+  CLogManager::Printf(m, kLogNet, "net line\n");
+  CLogManager::Printf(m, kLogText, "text line\n");
+  CLogManager::Printf(m, kLogHeap, "heap line\n");
+  m.CloseAll();
+  EXPECT_EQ(dir_.Read("logs/log.log").find("general line"), std::string::npos);
+  EXPECT_EQ(CountOf(debugger_, "general line"), 1);
+  EXPECT_EQ(dir_.Read("logs/net.log").find("net line"), std::string::npos);
+  EXPECT_EQ(debugger_.find("net line"), std::string::npos);
+  EXPECT_NE(dir_.Read("logs/text.log").find("text line"), std::string::npos);
+  EXPECT_EQ(dir_.Read("logs/heap.log").find("heap line"), std::string::npos);
+  for (const char* name : {"fatal", "log", "eai", "tai", "net", "text", "heap"}) {
+    std::string text = dir_.Read(std::string("logs/") + name + ".log");
+    EXPECT_EQ(CountOf(text, "[Open]  "), 1) << name;
+    EXPECT_EQ(CountOf(text, "[Close]  "), 1) << name;
+  }
+}
+
+TEST_F(LogManagerTest, HeapLogFileSwitchFollowsBit30) {
+  CLogManager& m = LogManager();
+  m.Init();
+  m.OpenGameLogs();
+  SetHeapLogOptions(0x40000000u);
+  CLogManager::Printf(m, kLogHeap, "heap on\n");
+  SetHeapLogOptions(0);
+  CLogManager::Printf(m, kLogHeap, "heap off\n");
+  m.CloseAll();
+  std::string text = dir_.Read("logs/heap.log");
+  EXPECT_NE(text.find("heap on"), std::string::npos);
+  EXPECT_EQ(text.find("heap off"), std::string::npos);
+}
+
+TEST_F(LogManagerTest, FailedChannelDoesNotShiftTheOthers) {
+  platform::CreateDirectory("logs");
+  platform::CreateDirectory("logs\\eai.log");  // a folder in the way: eai.log cannot be created
+  CLogManager m;
+  m.OpenGameLogs();
+  EXPECT_FALSE(m.IsOpen(kLogEai));
+  CLogManager::Printf(m, kLogTai, "tai line\n");
+  CLogManager::Printf(m, kLogEai, "eai line\n");
+  m.CloseAll();
+  EXPECT_NE(dir_.Read("logs/tai.log").find("tai line"), std::string::npos);
+  for (const char* name : {"fatal", "log", "tai", "net", "text", "heap"}) {
+    EXPECT_EQ(dir_.Read(std::string("logs/") + name + ".log").find("eai line"), std::string::npos) << name;
+  }
+}
+
+TEST_F(LogManagerTest, LinesBeforeOpeningAreDropped) {
+  CLogManager& m = LogManager();
+  m.Init();
+  LogGeneral("early line %d\n", 1);
+  m.OpenGameLogs();
+  LogGeneral("Starting application\n");
+  m.CloseAll();
+  std::string text = dir_.Read("logs/log.log");
+  EXPECT_EQ(text.find("early line"), std::string::npos);
+  EXPECT_NE(text.find("Starting application\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,178 @@
+// The operating-system layer: Windows path rules, wildcards, search, counter and runtime.
+#include "platform/sys.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/temp_dir.h"
+
+namespace kvz::platform {
+namespace {
+
+TEST(SysPaths, ResolvesComponentsCaseInsensitivelyWithEitherSeparator) {
+  test::TempDir dir;
+  dir.Write("Data/Texts/A.ENG", "x");
+  test::ScopedChdir cd(dir.path());
+  for (const char* path : {"data\\texts\\a.eng", "DATA/TEXTS/A.ENG", "Data\\Texts\\A.ENG", "data//texts\\\\a.eng"}) {
+    EXPECT_EQ(ResolvePath(path), "Data/Texts/A.ENG") << path;
+    EXPECT_TRUE(FileExists(path)) << path;
+  }
+  // A missing component is kept as written so that the path can name a file to create.
+  EXPECT_EQ(ResolvePath("data\\Missing\\b.txt"), "Data/Missing/b.txt");
+  EXPECT_FALSE(FileExists("data\\texts"));
+  EXPECT_TRUE(DirectoryExists("data\\texts"));
+  EXPECT_EQ(FileSizeAt("data\\texts\\a.eng"), 1);
+  EXPECT_EQ(FileSizeAt("data\\texts"), -1);
+}
+
+TEST(SysPaths, ExactNameWinsOverOtherCase) {
+  test::TempDir dir;
+  dir.Write("save/a.txt", "lower");
+  dir.Write("save/A.txt", "upper");
+  test::ScopedChdir cd(dir.path());
+  std::string s;
+  ASSERT_TRUE(ReadWholeFile("save\\A.txt", s));
+  EXPECT_EQ(s, "upper");
+  ASSERT_TRUE(ReadWholeFile("save\\a.txt", s));
+  EXPECT_EQ(s, "lower");
+}
+
+TEST(SysFiles, DirectoriesDeleteAndAtomicWrite) {
+  test::TempDir dir;
+  test::ScopedChdir cd(dir.path());
+  EXPECT_TRUE(CreateDirectory("logs"));
+  EXPECT_TRUE(CreateDirectory("LOGS"));  // an existing folder is fine, in any case
+  EXPECT_FALSE(CreateDirectory("no\\such\\parent"));
+  EXPECT_TRUE(CreateDirectories("save\\work\\deep"));
+  EXPECT_TRUE(DirectoryExists("Save\\Work\\Deep"));
+
+  EXPECT_TRUE(WriteFileAtomic("save\\work\\f.txt", "one"));
+  EXPECT_TRUE(WriteFileAtomic("SAVE\\WORK\\F.TXT", "two"));  // replaces the same file
+  std::string s;
+  ASSERT_TRUE(ReadWholeFile("save\\work\\f.txt", s));
+  EXPECT_EQ(s, "two");
+  EXPECT_FALSE(WriteFileAtomic("nowhere\\f.txt", "x"));
+  EXPECT_TRUE(DeleteFile("save\\work\\f.txt"));
+  EXPECT_FALSE(FileExists("save\\work\\f.txt"));
+  EXPECT_FALSE(DeleteFile("save\\work\\f.txt"));
+}
+
+TEST(SysFiles, StreamReadSeekSize) {
+  test::TempDir dir;
+  dir.Write("f.bin", "0123456789");
+  test::ScopedChdir cd(dir.path());
+  int fd = OpenFileRead("F.BIN");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(FileSize(fd), 10);
+  char buf[16] = {};
+  EXPECT_EQ(ReadFile(fd, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_EQ(SeekFile(fd, -2, 2), 8);
+  EXPECT_EQ(ReadFile(fd, buf, 16), 2);
+  EXPECT_EQ(ReadFile(fd, buf, 16), 0);
+  CloseFile(fd);
+  EXPECT_EQ(OpenFileRead("missing.bin"), -1);
+  EXPECT_EQ(OpenFileRead("."), -1);  // folders are not files
+}
+
+TEST(SysSearch, OsWildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.eng", "a.ENG", true},   {"*.eng", "a.eng.bak", false}, {"a?c", "abc", true},
+      {"a?c", "ac", false},       {"*", "", true},               {"*.*", "noext", true},
+      {"music*", "MusicX", true}, {"*x*y", "axbxy", true},       {"a.*", "a", true},
+      {"a.*", "a.txt", true},     {"def", "DEF", true},          {"d?f", "de", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchOsWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(SysSearch, DiskFindListsMatchesInOrderWithFolderFlag) {
+  test::TempDir dir;
+  dir.Write("Data/Texts/b.eng", "bb");
+  dir.Write("Data/Texts/A.eng", "a");
+  dir.Write("Data/Texts/c.ger", "c");
+  dir.Write("Data/Texts/sub.eng/x", "");
+  test::ScopedChdir cd(dir.path());
+  DiskFind find;
+  FindEntry e;
+  std::vector<std::string> names;
+  for (bool ok = find.Start("data\\texts\\*.ENG", e); ok; ok = find.Next(e)) {
+    names.push_back(e.name + (e.isDirectory ? "/" : ":" + std::to_string(e.size)));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.eng:1", "b.eng:2", "sub.eng/"}));
+  EXPECT_FALSE(find.Start("no\\such\\*", e));
+}
+
+TEST(SysTime, TickSourceAndWrapSafeDifferences) {
+  uint32_t now = 0xFFFFFFF0u;
+  SetTickCountSource([&] { return now; });
+  uint32_t start = GetTickCount();
+  now += 0x20;  // wraps
+  EXPECT_EQ(GetTickCount() - start, 0x20u);
+  SetTickCountSource(nullptr);
+  uint32_t a = GetTickCount();
+  SleepMs(2);
+  EXPECT_GE(GetTickCount() - a, 1u);
+  std::string t = CtimeNow();
+  ASSERT_EQ(t.size(), 25u);  // "Sat Dec 12 04:29:34 2026\n"
+  EXPECT_EQ(t.back(), '\n');
+  EXPECT_EQ(t[3], ' ');
+  EXPECT_EQ(t[13], ':');
+}
+
+TEST(SysRuntime, RandFollowsTheWindowsGenerator) {
+  SRand(1);
+  EXPECT_EQ(Rand(), 41);
+  EXPECT_EQ(Rand(), 18467);
+  EXPECT_EQ(Rand(), 6334);
+  EXPECT_EQ(Rand(), 26500);
+  for (int i = 0; i < 1000; ++i) {
+    int r = Rand();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, kRandMax);
+  }
+  SRand(1);
+  EXPECT_EQ(Rand(), 41);
+}
+
+TEST(SysRuntime, CaseInsensitiveCompare) {
+  EXPECT_EQ(StrCmpI("Hello", "hELLO"), 0);
+  EXPECT_LT(StrCmpI("abc", "ABD"), 0);
+  EXPECT_GT(StrCmpI("b", "A"), 0);
+  EXPECT_LT(StrCmpI("ab", "abc"), 0);
+  // Like _strcmpi, letters fold to lower case before comparing: '_' (0x5F) sorts before 'a'.
+  EXPECT_LT(StrCmpI("_", "A"), 0);
+  EXPECT_TRUE(EqualsI("Data", "DATA"));
+  EXPECT_FALSE(EqualsI("Data", "Dat"));
+}
+
+TEST(SysRuntime, DecimalConversions) {
+  struct Case {
+    const char* text;
+    double value;
+    size_t consumed;
+  } cases[] = {
+      {"12.5", 12.5, 4},   {"  -3", -3.0, 4},  {"12abc", 12.0, 2}, {"1.2.3", 1.2, 3},  {"-.5", -0.5, 3},
+      {"1e5", 1e5, 3},     {"1e", 1.0, 1},     {"-0x10", -0.0, 2}, {"inf", 0.0, 0},    {"-nan", 0.0, 0},
+      {"-", 0.0, 0},       {".", 0.0, 0},      {"+7.", 7.0, 3},    {"0x1p3", 0.0, 1},  {"", 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    const char* end = nullptr;
+    double v = StrToDoubleC(c.text, &end);
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(static_cast<size_t>(end - c.text), c.consumed) << c.text;
+  }
+  EXPECT_TRUE(std::signbit(StrToDoubleC("-0x10", nullptr)));
+  EXPECT_EQ(StrToIntC(" 42xyz", nullptr), 42);
+  EXPECT_EQ(StrToIntC("-17", nullptr), -17);
+  EXPECT_EQ(StrToIntC("abc", nullptr), 0);
+  EXPECT_EQ(StrToIntC("99999999999", nullptr), 0x7FFFFFFF);
+  EXPECT_EQ(StrToIntC("-99999999999", nullptr), INT32_MIN);
+}
+
+}  // namespace
+}  // namespace kvz::platform

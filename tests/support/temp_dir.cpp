@@ -1,0 +1,72 @@
+// Temporary folders and working-folder changes for tests.
+#include "support/temp_dir.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kvz::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "kvz-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::Path(std::string_view relative) const {
+  std::string rel(relative);
+  for (char& c : rel) {
+    if (c == '\\') c = '/';
+  }
+  return path_ + "/" + rel;
+}
+
+void TempDir::Write(std::string_view relative, std::string_view contents) const {
+  fs::path p = Path(relative);
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string TempDir::Read(std::string_view relative) const {
+  std::ifstream in(Path(relative), std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::Exists(std::string_view relative) const { return fs::exists(Path(relative)); }
+
+ScopedChdir::ScopedChdir(const std::string& path) : previous_(fs::current_path().string()) {
+  fs::current_path(path);
+}
+
+ScopedChdir::~ScopedChdir() {
+  std::error_code ec;
+  fs::current_path(previous_, ec);
+}
+
+std::string TestOutputDir() {
+#ifdef KVZ_TEST_OUTPUT_DIR
+  std::string dir = KVZ_TEST_OUTPUT_DIR;
+#else
+  std::string dir = "test-output";
+#endif
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+}  // namespace kvz::test

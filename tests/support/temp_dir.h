@@ -1,0 +1,44 @@
+// Temporary folders for tests, removed with everything in them when the test ends, and a
+// scoped change of the working folder (the game reads its data relative to it).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvz::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Host path of a file below the folder ('\' in `relative` becomes '/').
+  std::string Path(std::string_view relative) const;
+  // Writes a file below the folder, creating its parent folders.
+  void Write(std::string_view relative, std::string_view contents) const;
+  std::string Read(std::string_view relative) const;
+  bool Exists(std::string_view relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Makes a folder the working folder for its lifetime.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::string& path);
+  ~ScopedChdir();
+  ScopedChdir(const ScopedChdir&) = delete;
+  ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// The folder where tests leave pictures and other output for people to look at.
+std::string TestOutputDir();
+
+}  // namespace kvz::test

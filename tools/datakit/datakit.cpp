@@ -1,0 +1,38 @@
+// Shared pieces of the data writers.
+#include "datakit/datakit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace kvz::datakit {
+
+void ByteWriter::Raw(const void* data, size_t n) {
+  // The engine runs on little-endian hosts only; the static_assert keeps that honest.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian host expected");
+  const auto* p = static_cast<const uint8_t*>(data);
+  bytes_.insert(bytes_.end(), p, p + n);
+}
+
+void ByteWriter::PatchU32(size_t offset, uint32_t v) { std::memcpy(bytes_.data() + offset, &v, 4); }
+
+bool WriteGameFile(const std::string& root, std::string_view gamePath, std::string_view contents) {
+  std::string rel(gamePath);
+  for (char& c : rel) {
+    if (c == '\\') c = '/';
+  }
+  std::filesystem::path p = std::filesystem::path(root) / rel;
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", p.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kvz::datakit
