@@ -476,8 +476,7 @@ HResult DirectDrawImpl::MakeSurface(const SurfaceDesc& in, Ref<Surface>* out) {
     if (bytes < 1 || bytes > 4 || (pf.flags & kPfFourCC) || !r.SupportsTextureFormat(pf)) {
       return kErrInvalidPixelFormat;
     }
-    const DeviceSpec* device =
-        c.Driver().devices.empty() ? nullptr : &c.Driver().devices.front();
+    const DeviceSpec* device = driver().devices.empty() ? nullptr : &driver().devices.front();
     const uint32_t maxW = device && device->desc.maxTextureWidth ? device->desc.maxTextureWidth
                                                                  : kMaxSurfaceSide;
     const uint32_t maxH = device && device->desc.maxTextureHeight

@@ -229,7 +229,7 @@ class SurfaceImpl final : public Surface {
   void BuildTextureChain(uint32_t levelCount, bool cube);
   void BuildFlipChain(const SurfaceDesc& backDesc);
 
-  Core& core() { return *core_; }
+  Core& core() { return *corePtr_; }
   SurfaceImpl& root() { return *root_; }
   bool IsRoot() const { return root_ == this; }
   SurfaceRole role() const { return role_; }
