@@ -52,11 +52,12 @@ Matrix Perspective(float cotHalfFov, float n, float f) {
   return p;
 }
 
-class GfxGl : public ::testing::Test {
+// Run on a hidden SDL window and on a windowless EGL context.
+class GfxGl : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     std::string error;
-    backend_ = CreateOpenGLBackend(OpenGLOptions{}, &error);
+    backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
     if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
     SetCurrentBackend(backend_);
     ASSERT_TRUE(MakeWindowedDevice(&t_, kW, kH, 24, 8));
@@ -87,7 +88,7 @@ class GfxGl : public ::testing::Test {
     std::vector<uint32_t> px = ReadBack(t_.back.get());
     EXPECT_EQ(px.size(), static_cast<size_t>(kW) * kH);
     px.resize(static_cast<size_t>(kW) * kH);
-    kvz::test::DumpTga("gfx_gl_" + name, kW, kH, px);
+    kvz::test::DumpTga(std::string(GetParam() ? "gfx_egl_" : "gfx_gl_") + name, kW, kH, px);
     return px;
   }
   static uint32_t At(const std::vector<uint32_t>& px, uint32_t x, uint32_t y) {
@@ -103,7 +104,7 @@ class GfxGl : public ::testing::Test {
   Device* d_ = nullptr;
 };
 
-TEST_F(GfxGl, RedrawingAtTheSameDepthPassesWithTheDefaultStates) {
+TEST_P(GfxGl, RedrawingAtTheSameDepthPassesWithTheDefaultStates) {
   Clear(0xFF000000);
   ASSERT_EQ(d_->BeginScene(), kOk);
   Screen(0xFFFF0000, 0.5f);
@@ -116,7 +117,7 @@ TEST_F(GfxGl, RedrawingAtTheSameDepthPassesWithTheDefaultStates) {
   EXPECT_EQ(Hex(At(px, 63, 63)), Hex(0x0000FF));
 }
 
-TEST_F(GfxGl, AnUnboundStageReadsOpaqueWhite) {
+TEST_P(GfxGl, AnUnboundStageReadsOpaqueWhite) {
   Ref<Surface> tex = MakeTexture(t_.dd.get(), 2, 2, FormatX8R8G8B8());
   test::FillSurface(tex.get(), [](uint32_t, uint32_t) { return 0xFF000000u; });
   Clear(0xFF000000);
@@ -131,7 +132,7 @@ TEST_F(GfxGl, AnUnboundStageReadsOpaqueWhite) {
   EXPECT_EQ(Hex(At(px, 50, 30)), Hex(0x336699));
 }
 
-TEST_F(GfxGl, PixelCentresLieOnIntegerCoordinates) {
+TEST_P(GfxGl, PixelCentresLieOnIntegerCoordinates) {
   Clear(0xFF000000);
   ASSERT_EQ(d_->BeginScene(), kOk);
   Screen(0xFFFFFFFF);
@@ -156,7 +157,7 @@ TEST_F(GfxGl, PixelCentresLieOnIntegerCoordinates) {
   EXPECT_EQ(wrong, 0) << "(9.5, 9.5) - (19.5, 19.5) covers exactly pixels 10..19";
 }
 
-TEST_F(GfxGl, WorldViewProjectionWithDepthFromZeroToOne) {
+TEST_P(GfxGl, WorldViewProjectionWithDepthFromZeroToOne) {
   Ref<Surface> tex = MakeTexture(t_.dd.get(), 2, 2, FormatA8R8G8B8());
   const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
   test::FillSurface(tex.get(), [&](uint32_t x, uint32_t y) { return texels[y * 2 + x]; });
@@ -202,7 +203,7 @@ TEST_F(GfxGl, WorldViewProjectionWithDepthFromZeroToOne) {
   EXPECT_EQ(Hex(At(px, 28, 28)), Hex(0x00FF00));
 }
 
-TEST_F(GfxGl, FogComesFromTheSpecularAlpha) {
+TEST_P(GfxGl, FogComesFromTheSpecularAlpha) {
   State(kRsFogEnable, 1);
   State(kRsFogColor, 0x0000FF00);
   Clear(0xFF000000);
@@ -227,7 +228,7 @@ TEST_F(GfxGl, FogComesFromTheSpecularAlpha) {
   EXPECT_EQ(Hex(At(px, 62, 30)), Hex(0xFF0000));
 }
 
-TEST_F(GfxGl, AlphaTestComparesBytes) {
+TEST_P(GfxGl, AlphaTestComparesBytes) {
   Stage(0, kTssAlphaOp, kTopModulate);
   Stage(0, kTssAlphaArg2, kTaDiffuse);
   State(kRsAlphaTestEnable, 1);
@@ -256,7 +257,7 @@ TEST_F(GfxGl, AlphaTestComparesBytes) {
   }
 }
 
-TEST_F(GfxGl, BlendFactorsMapOneToOne) {
+TEST_P(GfxGl, BlendFactorsMapOneToOne) {
   struct Case {
     const char* name;
     uint32_t src, dst, under, over, expected;
@@ -286,7 +287,7 @@ TEST_F(GfxGl, BlendFactorsMapOneToOne) {
   }
 }
 
-TEST_F(GfxGl, EveryLockableFormatRoundTripsThroughLockAndSampling) {
+TEST_P(GfxGl, EveryLockableFormatRoundTripsThroughLockAndSampling) {
   const PixelFormat formats[] = {FormatR5G6B5(),   FormatX1R5G5B5(), FormatA1R5G5B5(),
                                  FormatA4R4G4B4(), FormatR8G8B8(),   FormatX8R8G8B8(),
                                  FormatA8R8G8B8()};
@@ -334,7 +335,7 @@ TEST_F(GfxGl, EveryLockableFormatRoundTripsThroughLockAndSampling) {
   }
 }
 
-TEST_F(GfxGl, MipChainsEndingAtSideTwoAreComplete) {
+TEST_P(GfxGl, MipChainsEndingAtSideTwoAreComplete) {
   // 64 x 16 has floor(log2(16)) = 4 levels, the last 8 x 2; GL must not miss levels 4..6.
   Ref<Surface> tex = MakeTexture(t_.dd.get(), 64, 16, FormatR5G6B5(), 4);
   ASSERT_TRUE(tex);
@@ -364,7 +365,7 @@ TEST_F(GfxGl, MipChainsEndingAtSideTwoAreComplete) {
   EXPECT_EQ(Hex(At(px, 0, 50)), Hex(0xFFFF00)) << "no level past the last one";
 }
 
-TEST_F(GfxGl, TheStageAfterABumpStageSeesTheColourBeforeIt) {
+TEST_P(GfxGl, TheStageAfterABumpStageSeesTheColourBeforeIt) {
   // Stage 0: the vertex colour. Stage 1: bump map perturbing stage 2's coordinates. Stage 2:
   // environment texture x CURRENT, where CURRENT is stage 0's output.
   Ref<Surface> env = MakeTexture(t_.dd.get(), 4, 1, FormatX8R8G8B8());
@@ -438,7 +439,7 @@ TEST_F(GfxGl, TheStageAfterABumpStageSeesTheColourBeforeIt) {
   }
 }
 
-TEST_F(GfxGl, CullingFollowsTheScreenWinding) {
+TEST_P(GfxGl, CullingFollowsTheScreenWinding) {
   const TlVertex clockwise[3] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                  {50, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                  {10, 50, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
@@ -465,7 +466,7 @@ TEST_F(GfxGl, CullingFollowsTheScreenWinding) {
   }
 }
 
-TEST_F(GfxGl, CubeMapFacesInTheirOrder) {
+TEST_P(GfxGl, CubeMapFacesInTheirOrder) {
   SurfaceDesc d;
   d.flags = kSdCaps | kSdWidth | kSdHeight | kSdPixelFormat;
   d.width = d.height = 4;
@@ -503,7 +504,7 @@ TEST_F(GfxGl, CubeMapFacesInTheirOrder) {
   }
 }
 
-TEST_F(GfxGl, StencilAndIndexedVertexBuffers) {
+TEST_P(GfxGl, StencilAndIndexedVertexBuffers) {
   // A vertex buffer with two squares; the second drawn through its start vertex.
   Ref<VertexBuffer> vb;
   ASSERT_EQ(t_.d3d->CreateVertexBuffer({kVbCapsWriteOnly, test::kFvfTl, 8}, &vb, 0), kOk);
@@ -548,7 +549,7 @@ TEST_F(GfxGl, StencilAndIndexedVertexBuffers) {
   EXPECT_EQ(Hex(At(px, 55, 40)), Hex(0x0000FF));
 }
 
-TEST_F(GfxGl, TheBackBufferReadsTopRowFirstOnlyWhenAsked) {
+TEST_P(GfxGl, TheBackBufferReadsTopRowFirstOnlyWhenAsked) {
   Clear(0xFF0000FF);
   const Rect top{0, 0, static_cast<int32_t>(kW), 8};
   ASSERT_EQ(d_->Clear(1, &top, kClearTarget, 0xFFFF0000, 1.0f, 0), kOk);
@@ -569,7 +570,7 @@ TEST_F(GfxGl, TheBackBufferReadsTopRowFirstOnlyWhenAsked) {
   Frame("top_row_first");
 }
 
-TEST_F(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
+TEST_P(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   BitmapInfo info;
   info.header.width = 2;
   info.header.height = 2;
@@ -619,12 +620,12 @@ TEST_F(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
 }
 
-TEST_F(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
+TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
   EXPECT_EQ(DetectGraphicsVersion(), 0x700u);
   DeviceIdentifier a, b;
   ASSERT_EQ(t_.dd->GetDeviceIdentifier(&a, 0), kOk);
   std::string error;
-  auto other = CreateOpenGLBackend(OpenGLOptions{}, &error);
+  auto other = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
   ASSERT_TRUE(other) << error;
   b = other->Description().drivers[0].identifier;
   uint8_t ra[kDeviceIdentifierRecordSize], rb[kDeviceIdentifierRecordSize];
@@ -635,6 +636,11 @@ TEST_F(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
   EXPECT_FALSE(backend_->Name().empty());
   EXPECT_TRUE(backend_->HasGraphicsContext());
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GfxGl, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Egl") : std::string("SdlWindow");
+                         });
 
 }  // namespace
 }  // namespace kvz::platform::gfx

@@ -147,6 +147,9 @@ struct OpenGLOptions {
   // The program's window, created with SDL_WINDOW_OPENGL. Null: the back end makes its own
   // hidden window, or, where SDL can make none, an offscreen context without a window.
   SDL_Window* window = nullptr;
+  // Skips SDL and makes a context without any window (EGL on Mesa): nothing is shown, every
+  // surface still works. For tests and benchmarks.
+  bool windowless = false;
 };
 // Null when no OpenGL 3.3 core context can be made; *error then says why.
 std::shared_ptr<Backend> CreateOpenGLBackend(const OpenGLOptions& options, std::string* error);

@@ -63,7 +63,8 @@ bool GlContext::LoadAndCheck(void* (*lookup)(const char*), std::string* error) {
   return true;
 }
 
-std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, std::string* error) {
+std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, bool windowless,
+                                             std::string* error) {
   std::string local;
   if (!error) error = &local;
   std::unique_ptr<GlContext> ctx(new GlContext);
@@ -93,6 +94,7 @@ std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, std::string* er
   // A hidden window of our own: through the display SDL finds, else its offscreen driver.
   std::string reasons;
   for (const char* driver : {static_cast<const char*>(nullptr), "offscreen"}) {
+    if (windowless) break;
     SdlVideo video(driver);
     if (!video.ok()) {
       reasons += std::string("SDL video (") + (driver ? driver : "default") + "): " +
@@ -117,6 +119,13 @@ std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, std::string* er
     ctx->window_ = ctx->ownWindow_.get();
     std::string why;
     if (ctx->LoadAndCheck(&SdlLookup, &why)) {
+      // Once SDL video and the GL driver are up for a window of our own, they stay up for the
+      // rest of the process: unloading Mesa's driver loses memory and reloading it is slow,
+      // and tests make and drop many contexts.
+      static const bool kKeepLoaded = [] {
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+      }();
+      (void)kKeepLoaded;
       const char* name = SDL_GetCurrentVideoDriver();
       ctx->kind_ = std::string("hidden SDL window (") + (name ? name : "?") + ")";
       return ctx;
@@ -243,7 +252,7 @@ HostMode GlContext::Desktop() const {
 
 uint32_t DetectGraphicsVersion() {
   std::string error;
-  return detail::GlContext::Create(nullptr, &error) ? 0x700u : 0u;
+  return detail::GlContext::Create(nullptr, false, &error) ? 0x700u : 0u;
 }
 
 }  // namespace kvz::platform::gfx

@@ -21,8 +21,10 @@ struct HostMode {
 class GlContext {
  public:
   // Makes a context on `window` (which must have SDL_WINDOW_OPENGL), or, for a null window,
-  // on a hidden window of its own or a windowless EGL context. Null with *error on failure.
-  static std::unique_ptr<GlContext> Create(SDL_Window* window, std::string* error);
+  // on a hidden window of its own or else a windowless EGL context (at once when `windowless`).
+  // Null with *error on failure.
+  static std::unique_ptr<GlContext> Create(SDL_Window* window, bool windowless,
+                                           std::string* error);
   ~GlContext();
   GlContext(const GlContext&) = delete;
   GlContext& operator=(const GlContext&) = delete;

@@ -1331,7 +1331,8 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
 
 std::shared_ptr<Backend> CreateOpenGLBackend(const OpenGLOptions& options, std::string* error) {
   using namespace detail;
-  std::unique_ptr<GlContext> context = GlContext::Create(options.window, error);
+  std::unique_ptr<GlContext> context =
+      GlContext::Create(options.window, options.windowless, error);
   if (!context) return nullptr;
   auto core = std::make_shared<Core>();
   core->description = DefaultDeviceDescription();
