@@ -2,7 +2,10 @@
 // classic fixed-function device the renderer relies on. Each frame is also written as a TGA.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +27,11 @@ using test::TestDevice;
 using test::TlVertex;
 
 constexpr uint32_t kW = 64, kH = 64;
+
+// Mesa's software rasteriser draws on the test's own thread: the same pixels every run, no
+// extra threads on a shared machine, and no driver threads left for the leak checker to stop
+// at exit. Set before any context exists; a value from the environment wins.
+[[maybe_unused]] const bool kRasteriseOnTestThread = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 uint32_t F(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -635,6 +643,80 @@ TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
   EXPECT_NE(std::string(a.description).find('|'), std::string::npos) << a.description;
   EXPECT_FALSE(backend_->Name().empty());
   EXPECT_TRUE(backend_->HasGraphicsContext());
+}
+
+TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
+  t_ = TestDevice{};  // one primary surface at a time
+  Ref<DirectDraw> dd;
+  ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd), kOk);
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopFullscreen | kCoopExclusive | kCoopFpuSetup),
+            kOk);
+  ASSERT_EQ(dd->SetDisplayMode(640, 480, 16, 0, 0), kOk);
+  SurfaceDesc chain;
+  chain.flags = kSdCaps | kSdBackBufferCount;
+  chain.backBufferCount = 1;
+  chain.caps.caps =
+      kCapsPrimarySurface | kCapsFlip | kCapsComplex | kCaps3DDevice | kCapsVideoMemory;
+  Ref<Surface> primary, back;
+  ASSERT_EQ(dd->CreateSurface(chain, &primary), kOk);
+  ASSERT_EQ(primary->GetAttachedSurface({kCapsBackBuffer}, &back), kOk);
+  Ref<Direct3D> d3d;
+  ASSERT_EQ(dd->QueryDirect3D(&d3d), kOk);
+  Ref<Device> device;
+  ASSERT_EQ(d3d->CreateDevice(HardwareDeviceGuid(), back.get(), &device), kOk);
+  BltFx black;
+  ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &black), kOk);
+  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFFFF8040, 1.0f, 0), kOk);
+  ASSERT_EQ(primary->Flip(nullptr, kFlipWait), kOk);
+  LockedRect lr;
+  ASSERT_EQ(back->Lock(nullptr, &lr, kLockWait | kLockNoSysLock), kOk);
+  EXPECT_EQ(lr.format, FormatR5G6B5());
+  EXPECT_EQ(lr.pitch, 640 * 2);
+  const uint32_t pixel = LoadPixel(lr.Bits() + 479 * lr.pitch + 639 * 2, 2);
+  EXPECT_TRUE(Near(UnpackToArgb(FormatR5G6B5(), pixel) & 0xFFFFFF, 0xFF8040, 8)) << Hex(pixel);
+  ASSERT_EQ(back->Unlock(nullptr), kOk);
+  RepaintWindow();
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
+}
+
+// The program's own window: made by the window layer with SDL_WINDOW_OPENGL, or not.
+TEST(GfxGlWindow, DrawsOnTheProgramsWindowAndRefusesOneWithoutOpenGL) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    GTEST_SKIP() << "no SDL video here: " << SDL_GetError();
+  }
+  SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 32, 32, SDL_WINDOW_HIDDEN);
+  SDL_Window* gl = SDL_CreateWindow("gl", 0, 0, 32, 32, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(gl, nullptr);
+  {
+    std::string error;
+    EXPECT_FALSE(CreateOpenGLBackend(OpenGLOptions{plain}, &error));
+    EXPECT_NE(error.find("SDL_WINDOW_OPENGL"), std::string::npos) << error;
+    auto recording = CreateRecordingBackend();
+    SetCurrentBackend(recording);
+    EXPECT_EQ(UseWindow(gl), kOk);
+    EXPECT_EQ(CurrentBackend(), recording.get()) << "an installed back end stays";
+    ResetCurrentBackend();
+    ASSERT_EQ(UseWindow(gl, &error), kOk) << error;
+    EXPECT_TRUE(CurrentBackend()->HasGraphicsContext());
+    EXPECT_NE(CurrentBackend()->Name().find("SDL window"), std::string::npos);
+    TestDevice t;
+    ASSERT_TRUE(MakeWindowedDevice(&t, 32, 32, 16, 0));
+    ASSERT_EQ(t.dd->SetCooperativeLevel(gl, kCoopNormal), kOk);
+    ASSERT_EQ(t.device->Clear(0, nullptr, kClearTarget, 0xFF00FF00, 1.0f, 0), kOk);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(gl, &x, &y);
+    const Rect client{x, y, x + 32, y + 32};
+    EXPECT_EQ(t.primary->Blt(&client, t.back.get(), nullptr, kBltWait, nullptr), kOk);
+    const auto px = ReadBack(t.back.get());
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(Hex(px[5] & 0xFFFFFF), Hex(0x00FF00));
+    t = TestDevice{};
+    ResetCurrentBackend();
+  }
+  SDL_DestroyWindow(gl);
+  SDL_DestroyWindow(plain);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GfxGl, ::testing::Values(false, true),

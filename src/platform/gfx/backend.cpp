@@ -226,14 +226,10 @@ void SetCurrentBackend(std::shared_ptr<Backend> backend) { CurrentSlot() = std::
 Backend* CurrentBackend() { return CurrentSlot().get(); }
 void ResetCurrentBackend() { CurrentSlot().reset(); }
 
-HResult UseWindow(SDL_Window* window) {
+HResult UseWindow(SDL_Window* window, std::string* error) {
   if (CurrentBackend()) return kOk;
-  std::string error;
-  std::shared_ptr<Backend> backend = CreateOpenGLBackend(OpenGLOptions{window}, &error);
-  if (!backend) {
-    std::fprintf(stderr, "gfx: no OpenGL 3.3 core context: %s\n", error.c_str());
-    return kErrNoDevice;
-  }
+  std::shared_ptr<Backend> backend = CreateOpenGLBackend(OpenGLOptions{window}, error);
+  if (!backend) return kErrNoDevice;
   SetCurrentBackend(std::move(backend));
   return kOk;
 }

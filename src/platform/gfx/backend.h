@@ -160,7 +160,7 @@ Backend* CurrentBackend();
 void ResetCurrentBackend();
 
 // Installs the OpenGL back end for the program's window unless a back end is installed
-// already (as tests do). kErrNoDevice when no context can be made (logged).
-HResult UseWindow(SDL_Window* window);
+// already (as tests do). kErrNoDevice when no context can be made; *error then says why.
+HResult UseWindow(SDL_Window* window, std::string* error = nullptr);
 
 }  // namespace kvz::platform::gfx

@@ -24,6 +24,14 @@ void RequestCoreContext() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// Once SDL video and its GL driver are up, they stay up for the rest of the process: unloading
+// Mesa's driver loses memory and reloading it is slow, and tests make and drop many contexts.
+void KeepSdlGlLoaded() {
+  static const bool kept =
+      SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)kept;
+}
+
 bool HasExtension(const char* list, const char* name) {
   if (!list) return false;
   const size_t n = std::strlen(name);
@@ -88,6 +96,7 @@ std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, bool windowless
     ctx->window_ = window;
     ctx->kind_ = "SDL window";
     if (!ctx->LoadAndCheck(&SdlLookup, error)) return nullptr;
+    KeepSdlGlLoaded();
     return ctx;
   }
 
@@ -119,13 +128,7 @@ std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, bool windowless
     ctx->window_ = ctx->ownWindow_.get();
     std::string why;
     if (ctx->LoadAndCheck(&SdlLookup, &why)) {
-      // Once SDL video and the GL driver are up for a window of our own, they stay up for the
-      // rest of the process: unloading Mesa's driver loses memory and reloading it is slow,
-      // and tests make and drop many contexts.
-      static const bool kKeepLoaded = [] {
-        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-      }();
-      (void)kKeepLoaded;
+      KeepSdlGlLoaded();
       const char* name = SDL_GetCurrentVideoDriver();
       ctx->kind_ = std::string("hidden SDL window (") + (name ? name : "?") + ")";
       return ctx;

@@ -56,9 +56,13 @@ Rect Whole(uint32_t width, uint32_t height) {
 
 void FillImage(const Image& image, const Rect& rect, uint32_t raw) {
   const uint32_t bytes = image.format.BytesPerPixel();
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    uint8_t* row = image.bits + static_cast<ptrdiff_t>(y) * image.pitch;
-    for (int32_t x = rect.left; x < rect.right; ++x) StorePixel(row + x * bytes, bytes, raw);
+  // The first row pixel by pixel, the others copied from it.
+  uint8_t* first = image.bits + static_cast<ptrdiff_t>(rect.top) * image.pitch + rect.left * bytes;
+  for (int32_t x = 0; x < rect.Width(); ++x) StorePixel(first + x * bytes, bytes, raw);
+  const size_t rowBytes = static_cast<size_t>(rect.Width()) * bytes;
+  for (int32_t y = rect.top + 1; y < rect.bottom; ++y) {
+    std::memcpy(image.bits + static_cast<ptrdiff_t>(y) * image.pitch + rect.left * bytes, first,
+                rowBytes);
   }
 }
 
