@@ -165,6 +165,31 @@ TEST_P(GfxGl, PixelCentresLieOnIntegerCoordinates) {
   EXPECT_EQ(wrong, 0) << "(9.5, 9.5) - (19.5, 19.5) covers exactly pixels 10..19";
 }
 
+TEST_P(GfxGl, TransformedGeometryHasItsPixelCentresOnIntegersToo) {
+  // With identity transforms a clip-space x maps to the screen x (1 + x) / 2 * 64, y to
+  // (1 - y) / 2 * 64. Edges at 16.25 .. 40.25 and 8.25 .. 20.25 cover the pixels whose integer
+  // centres lie inside: columns 17..40, rows 9..20.
+  const float x0 = 16.25f / 32 - 1, x1 = 40.25f / 32 - 1;
+  const float y0 = 1 - 8.25f / 32, y1 = 1 - 20.25f / 32;
+  const test::WorldVertex v[4] = {{x0, y0, 0.5f, 0xFFFFFFFF, 0, 0},
+                                  {x1, y0, 0.5f, 0xFFFFFFFF, 0, 0},
+                                  {x1, y1, 0.5f, 0xFFFFFFFF, 0, 0},
+                                  {x0, y1, 0.5f, 0xFFFFFFFF, 0, 0}};
+  Clear(0xFF000000);
+  ASSERT_EQ(d_->BeginScene(), kOk);
+  ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfWorld, v, 4, 0), kOk);
+  ASSERT_EQ(d_->EndScene(), kOk);
+  const auto px = Frame("transformed_pixel_centres");
+  int wrong = 0;
+  for (uint32_t y = 0; y < kH; ++y) {
+    for (uint32_t x = 0; x < kW; ++x) {
+      const bool inside = x >= 17 && x <= 40 && y >= 9 && y <= 20;
+      wrong += At(px, x, y) != (inside ? 0xFFFFFFu : 0u);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(GfxGl, WorldViewProjectionWithDepthFromZeroToOne) {
   Ref<Surface> tex = MakeTexture(t_.dd.get(), 2, 2, FormatA8R8G8B8());
   const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
