@@ -2,6 +2,8 @@
 // Reading files through the packed file system lives in text_database_file.cpp.
 #include "base/text_database.h"
 
+#include <algorithm>
+
 #include "base/log_manager.h"
 #include "platform/sys.h"
 
@@ -25,18 +27,42 @@ TextDatabase::TextDatabase() = default;
 
 TextDatabase::~TextDatabase() { Clear(); }
 
-int TextDatabase::Hash(std::string_view key) {
+namespace {
+
+// The bucket of a key and, in the same pass, a full 32-bit hash (FNV-1a) of its lower-cased
+// bytes, by which a bucket is ordered.
+int HashKey(std::string_view key, uint32_t& full) {
   uint32_t s = 0;
+  uint32_t f = 2166136261u;
   for (char ch : key) {
     uint32_t c = static_cast<unsigned char>(platform::ToLowerAscii(ch));
     s = (2 * (c + s)) & 0xFF;
+    f = (f ^ c) * 16777619u;
   }
+  full = f;
   uint32_t first = key.empty() ? 0 : static_cast<unsigned char>(platform::ToLowerAscii(key[0]));
   return static_cast<int>(((s * 2) & 0x1FC) | ((key.size() % 8) * 512) | (first & 3));
 }
 
+}  // namespace
+
+int TextDatabase::Hash(std::string_view key) {
+  uint32_t full;
+  return HashKey(key, full);
+}
+
 TextEntry* TextDatabase::Find(std::string_view key) const {
-  for (TextEntry* e = buckets_[static_cast<size_t>(Hash(key))]; e; e = e->next) {
+  uint32_t full;
+  int bucket = HashKey(key, full);
+  return Find(key, bucket, full);
+}
+
+TextEntry* TextDatabase::Find(std::string_view key, int bucket, uint32_t keyHash) const {
+  const std::vector<BucketSlot>& slots = buckets_[static_cast<size_t>(bucket)];
+  auto at = std::lower_bound(slots.begin(), slots.end(), keyHash,
+                             [](const BucketSlot& s, uint32_t h) { return s.keyHash < h; });
+  for (; at != slots.end() && at->keyHash == keyHash; ++at) {
+    TextEntry* e = entries_[static_cast<size_t>(at->index)].get();
     if (platform::EqualsI(e->key, key)) return e;
   }
   return nullptr;
@@ -66,7 +92,9 @@ int32_t TextDatabase::GetIndex(std::string_view key) const {
 int TextDatabase::Has(std::string_view key) const { return Find(key) ? 1 : 0; }
 
 int32_t TextDatabase::Set(std::string_view key, std::string_view text) {
-  if (TextEntry* e = Find(key)) {
+  uint32_t full;
+  int bucket = HashKey(key, full);
+  if (TextEntry* e = Find(key, bucket, full)) {
     e->key.assign(key);  // the key as written this time, not lower-cased
     e->text.assign(text);
     return e->index;
@@ -76,9 +104,11 @@ int32_t TextDatabase::Set(std::string_view key, std::string_view text) {
   for (char c : key) entry->key += platform::ToLowerAscii(c);
   entry->text.assign(text);
   entry->index = GetCount();
-  TextEntry*& head = buckets_[static_cast<size_t>(Hash(key))];
-  entry->next = head;
-  head = entry.get();
+  entry->keyHash = full;
+  std::vector<BucketSlot>& slots = buckets_[static_cast<size_t>(bucket)];
+  auto at = std::upper_bound(slots.begin(), slots.end(), full,
+                             [](uint32_t h, const BucketSlot& s) { return h < s.keyHash; });
+  slots.insert(at, BucketSlot{full, entry->index});
   entries_.push_back(std::move(entry));
   return entries_.back()->index;
 }
@@ -88,7 +118,7 @@ void TextDatabase::SetStamp(std::string_view key, int day, int month, int year, 
 }
 
 void TextDatabase::Clear() {
-  buckets_.fill(nullptr);
+  for (std::vector<BucketSlot>& slots : buckets_) std::vector<BucketSlot>().swap(slots);
   entries_.clear();
   entries_.shrink_to_fit();
   fileNames_.Clear();

@@ -27,10 +27,10 @@ const char* TextLanguageExtension(int languageIndex);
 struct TextEntry {
   std::string key;   // lower case when created; as last written by Set afterwards
   std::string text;
-  TextEntry* next = nullptr;  // next entry of the same hash bucket
   int32_t index = 0;          // position in the index array, in order of creation
   uint32_t stamp = 0;         // packed time stamp, 0 when none
   int32_t sourceFile = -1;    // position of the file in the loaded file names, -1 none
+  uint32_t keyHash = 0;       // a full 32-bit hash of the lower-cased key
 };
 
 // Packed time stamp: bits 0-5 minute, 6-10 hour, 11-15 day, 16-19 month, 20-31 year; each value
@@ -101,10 +101,18 @@ class TextDatabase {
   void Reset();
 
  private:
+  TextEntry* Find(std::string_view key, int bucket, uint32_t keyHash) const;
   void FinishEntry(const std::string& key, std::string& text, bool stampComplete, const Stamp& stamp,
                    int32_t fileIndex);
 
-  std::array<TextEntry*, kBucketCount> buckets_{};
+  // The bucket formula only looks at the last few bytes of a key, its length and its first
+  // letter, so keys with a common ending pile up in a few buckets. Each bucket therefore keeps
+  // its entries ordered by their full key hash and is searched by halving, not walked.
+  struct BucketSlot {
+    uint32_t keyHash;
+    int32_t index;
+  };
+  std::array<std::vector<BucketSlot>, kBucketCount> buckets_;
   std::vector<std::unique_ptr<TextEntry>> entries_;  // the index array
   StringList fileNames_;
 };
