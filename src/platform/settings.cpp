@@ -216,6 +216,7 @@ bool ParseInto(std::string_view text, SettingsDocument& document, std::string* e
     }
     if (!r.AtEnd()) return Fail(error, lineNumber, "text after the value");
     if (SettingsValue* old = SettingsDocument::FindValue(*current, value.name)) {
+      value.name = std::move(old->name);  // the name keeps its first spelling, as in the store
       *old = std::move(value);
     } else {
       current->values.push_back(std::move(value));
