@@ -87,6 +87,11 @@ void PlayerRecord::Reset() {
   FreeBuffers();
 }
 
+void PlayerRecord::SetTurnTimeLimit(int32_t minimum, int32_t maximum) {
+  minTurnTime = minimum < 0 ? 0 : minimum;
+  maxTurnTime = maximum < 0 ? 0 : maximum;
+}
+
 void PlayerRecord::AllocateBuffers() {
   for (int i = 0; i < 4; ++i) workBuffers[i] = std::make_unique<uint8_t[]>(kPlayerWorkBufferSizes[i]);
 }

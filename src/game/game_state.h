@@ -189,6 +189,9 @@ class PlayerRecord {
   void Destroy();
 
   int Index() const { return index_; }
+  // The mission definition's "turn_time_limit". The limits are compared as unsigned seconds
+  // later on, so a negative value is taken as 0 instead of becoming a huge limit.
+  void SetTurnTimeLimit(int32_t minimum, int32_t maximum);
 
   PlayerControl control = kPlayerEmpty;
   std::string name;        // player name (network games)

@@ -247,6 +247,18 @@ TEST_F(GameStateTest, RecordWorksWithoutTheLaterSubsystems) {
   EXPECT_EQ(p.stocks[kResourceIron], 100.0f);
 }
 
+TEST_F(GameStateTest, NegativeTurnTimesBecomeZero) {
+  PlayerRecord p(1);
+  struct Case {
+    int32_t min, max, storedMin, storedMax;
+  };
+  for (Case c : {Case{60, 600, 60, 600}, Case{-5, 300, 0, 300}, Case{120, -1, 120, 0}, Case{0, 0, 0, 0}}) {
+    p.SetTurnTimeLimit(c.min, c.max);
+    EXPECT_EQ(p.minTurnTime, c.storedMin);
+    EXPECT_EQ(p.maxTurnTime, c.storedMax);
+  }
+}
+
 TEST_F(GameStateTest, PlayerLookupIsBounded) {
   GameStateStruct& s = GetGameState();
   s.AllocatePlayerTable();
