@@ -95,8 +95,7 @@ BENCHMARK(BM_GetByIndex);
 // stamped entries, CRLF line ends.
 std::string TwoMegabytes() {
   datakit::TextFileWriter writer;
-  std::string text;
-  for (int i = 0; text.size() < 2u << 20; ++i) {
+  for (int i = 0; writer.size() < 2u << 20; ++i) {
     std::string body = "Label " + std::to_string(i);
     if (i % 4 == 0) {
       body += "\n{c:ffcc00}Costs:{c} 120 iron, 40 steel.\nBuilds light ground units on a free tile beside it.";
@@ -106,7 +105,6 @@ std::string TwoMegabytes() {
     } else {
       writer.Add(KeyOf(i), body);
     }
-    if (i % 1000 == 0) text = writer.str();
   }
   return writer.str();
 }

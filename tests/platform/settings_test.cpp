@@ -51,7 +51,8 @@ TEST_F(SettingsTest, FilesLiveBelowXdgConfigHomeOrHomeConfig) {
   EXPECT_EQ(SettingsFilePath(kSettingsCurrentUser), dir_.path() + "/korvane/user.settings");
   EXPECT_EQ(SettingsFilePath(kSettingsLocalMachine), dir_.path() + "/korvane/machine.settings");
 
-  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* oldHome = std::getenv("HOME");
+  std::string home = oldHome ? oldHome : "";
   ::setenv("HOME", "/home/someone", 1);
   for (const char* xdg : {"", "relative/path"}) {  // neither counts as set
     ::setenv("XDG_CONFIG_HOME", xdg, 1);
@@ -59,7 +60,11 @@ TEST_F(SettingsTest, FilesLiveBelowXdgConfigHomeOrHomeConfig) {
   }
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(SettingsFolder(), "/home/someone/.config/korvane");
-  ::setenv("HOME", home.c_str(), 1);
+  if (oldHome) {
+    ::setenv("HOME", home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
 
 TEST_F(SettingsTest, OpeningAMissingKeyCreatesIt) {

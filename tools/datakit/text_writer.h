@@ -40,6 +40,7 @@ class TextFileWriter {
 
   // The file: each entry's marker line, its text and a line end.
   std::string str() const;
+  size_t size() const { return out_.size(); }
   // Writes the file below `root` at a game path such as "data\texts\menu.eng".
   bool WriteTo(const std::string& root, std::string_view gamePath) const;
 
