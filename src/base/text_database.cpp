@@ -70,7 +70,7 @@ TextEntry* TextDatabase::Find(std::string_view key, int bucket, uint32_t keyHash
 
 const char* TextDatabase::Get(std::string_view key) {
   if (const TextEntry* e = Find(key)) return e->text.c_str();
-  LogText("Missing key: \"%.*s\"\n", static_cast<int>(key.size()), key.data());
+  LogText("Missing key: \"%.*s\"\n", static_cast<int>(key.size()), key.empty() ? "" : key.data());
   return kMissingText;
 }
 
