@@ -64,14 +64,15 @@ void COutputWindow::WindowProc(const WindowMessage& message) {
       int x = message.x;
       int y = message.y;
       if (host_) {
-        if (host_->crIsWindowed()) {
-          x = std::clamp(x, 0, std::max(0, host_->ScreenWidth() - 1));
-          y = std::clamp(y, 0, std::max(0, host_->ScreenHeight() - 1));
-        } else {
+        if (!host_->crIsWindowed()) {
           // Full screen the window keeps its caption style; the offsets are the frame metrics.
           x += GetSystemMetrics(kSmCxDlgFrame);
           y += GetSystemMetrics(kSmCyCaption) + GetSystemMetrics(kSmCyDlgFrame);
         }
+        // Full screen too: a drag held across to another monitor reports points off this
+        // screen, and the interface indexes its tables by the pointer position.
+        x = std::clamp(x, 0, std::max(0, host_->ScreenWidth() - 1));
+        y = std::clamp(y, 0, std::max(0, host_->ScreenHeight() - 1));
       }
       OnMouseMoveMessage(x, y);
       break;

@@ -90,7 +90,11 @@ class OutputWindowTest : public ::testing::Test {
     ASSERT_TRUE(platform::InitVideo());
     platform::Pump().Reset();
     ASSERT_TRUE(COutputWindow::RegisterClass());
-    ASSERT_TRUE(window_.Create(COutputWindow::StartupDesc()));
+    // Without GL: these tests look at messages, and the GL driver's own allocations would count
+    // as leaks in the sanitizer build.
+    platform::WindowDesc desc = COutputWindow::StartupDesc();
+    desc.opengl = false;
+    ASSERT_TRUE(window_.Create(desc));
     window_.SetHost(&host_);
     window_.SetInputHandler(&input_);
     platform::Pump().SetMainWindow(&window_);
@@ -277,11 +281,14 @@ TEST_F(OutputWindowTest, PointerIsClampedToTheScreenInAWindow) {
   EXPECT_THAT(input_.calls, ElementsAreArray(expected));
 }
 
-TEST_F(OutputWindowTest, FullScreenPointerIsNotClamped) {
+TEST_F(OutputWindowTest, FullScreenPointerGetsNoFrameOffsetAndStaysOnTheScreen) {
   host_.windowed = false;
-  Push(Motion(900, 700));
+  Push(Motion(10, 20));
+  Push(Motion(900, 700));  // a drag held across to another monitor
+  Push(Motion(-1, 5));
   EXPECT_TRUE(PumpAll());
-  EXPECT_THAT(input_.calls, ElementsAre("OnMouseMove(900,700,900,700)"));
+  EXPECT_THAT(input_.calls, ElementsAre("OnMouseMove(10,20,10,20)", "OnMouseMove(799,599,789,579)",
+                                        "OnMouseMove(0,5,-799,-594)"));
 }
 
 TEST_F(OutputWindowTest, NonClientMovesOnlyCountFullScreen) {
@@ -397,6 +404,8 @@ TEST_F(OutputWindowTest, InterruptSignalRunsTheSameShutdown) {
 // ---------------------------------------------------------------- start-up shape and stand-in
 
 TEST_F(OutputWindowTest, StartupWindowIsHiddenCaptioned320By240) {
+  EXPECT_TRUE(COutputWindow::StartupDesc().opengl);
+  EXPECT_FALSE(COutputWindow::StartupDesc().fullscreen);
   EXPECT_EQ(window_.ClassName(), "OutputWindowClass");
   EXPECT_EQ(window_.Title(), "Korvane - The Meridane War");
   EXPECT_TRUE(window_.ReceivesDoubleClicks());

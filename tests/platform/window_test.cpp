@@ -523,12 +523,15 @@ TEST_F(PumpTest, CaptureBelongsToOneWindowAndEndsWithIt) {
   RecordingWindow a, b;
   ASSERT_TRUE(a.Create(Desc()));
   ASSERT_TRUE(b.Create(Desc()));
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_MOUSE_AUTO_CAPTURE), "0");  // no capture: drags stop at the edge
   a.SetCapture();
   EXPECT_EQ(Window::CaptureOwner(), &a);
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_MOUSE_AUTO_CAPTURE), "1");
   b.SetCapture();
   EXPECT_EQ(Window::CaptureOwner(), &b);
   b.Destroy();
   EXPECT_EQ(Window::CaptureOwner(), nullptr);
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_MOUSE_AUTO_CAPTURE), "0");
   a.SetCapture();
   Window::ReleaseCapture();
   EXPECT_EQ(Window::CaptureOwner(), nullptr);
@@ -543,7 +546,6 @@ TEST_F(PumpTest, WindowsAreCreatedAsDescribed) {
   d.title = "Caption";
   d.width = 320;
   d.height = 240;
-  d.opengl = true;  // the renderer's context is made on it
   ASSERT_TRUE(w.Create(d));
   EXPECT_FALSE(w.Create(d));
   EXPECT_NE(w.Handle(), nullptr);

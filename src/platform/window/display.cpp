@@ -38,6 +38,8 @@ bool InitVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A closed window is reported as such; only a real request to end the program is a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Drags follow the pointer outside a window only while that window holds the capture.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   std::string choice =
       ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
   if (!choice.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.c_str());

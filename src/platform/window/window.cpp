@@ -213,9 +213,11 @@ void Window::DefaultProcessing(const WindowMessage& message) {
 
 // ---------------------------------------------------------------- pump
 
+// Never destroyed: the application's main window is a static object whose destructor may still
+// unregister from the pump during the program's exit.
 EventPump& Pump() {
-  static EventPump pump;
-  return pump;
+  static EventPump* const pump = new EventPump;
+  return *pump;
 }
 
 void EventPump::Register(Window* window) { windows_[window->Id()] = window; }
