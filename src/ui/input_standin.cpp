@@ -3,11 +3,11 @@
 
 #include <utility>
 
+#include "game/frame_state.h"
+
 namespace kvz {
 
-void InputStandIn::OnKey(int code, int pressed) {
-  if (code >= 0 && code < 256) keys_[static_cast<size_t>(code)] = pressed != 0;
-}
+void InputStandIn::OnKey(int code, int pressed) { GetFrameState().SetKey(code, pressed != 0); }
 
 void InputStandIn::OnChar(int character) {
   if (character > 0 && character < 256) typed_.push_back(static_cast<char>(character));
@@ -21,14 +21,11 @@ void InputStandIn::OnMouseMove(int x, int y, int, int) {
 void InputStandIn::OnMouseWheel(float notches) { wheel_ += notches; }
 
 void InputStandIn::OnButton(int button, int pressed) {
-  if (button >= 0 && button < 3) buttons_[static_cast<size_t>(button)] = pressed != 0;
+  if (button >= 0 && button < 3) GetFrameState().SetMouseButton(button, pressed != 0);
 }
 
-// A double click stands for the second press of the button.
 void InputStandIn::OnButtonDblClk(int button) {
-  if (button < 0 || button >= 3) return;
-  buttons_[static_cast<size_t>(button)] = true;
-  ++doubleClicks_[static_cast<size_t>(button)];
+  if (button >= 0 && button < 3) ++doubleClicks_[static_cast<size_t>(button)];
 }
 
 std::string InputStandIn::TakeTypedText() { return std::exchange(typed_, std::string()); }

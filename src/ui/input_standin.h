@@ -1,6 +1,7 @@
-// A stand-in for the input layer until the interface is built: it keeps what the input layer
-// knows of the keyboard and mouse (keys and buttons held, pointer position, wheel, typed text)
-// and acts on nothing, so the program runs and later code can read the state.
+// A stand-in for the input layer until the interface is built. It does the least the game
+// needs of it now: keys and mouse buttons go to the frame state's key table and button timers,
+// and it keeps the pointer position, the wheel and the typed text for later code to read. It
+// acts on nothing, so nothing visible happens yet.
 #pragma once
 
 #include <array>
@@ -19,10 +20,6 @@ class InputStandIn : public InputHandler {
   void OnButton(int button, int pressed) override;
   void OnButtonDblClk(int button) override;
 
-  bool IsKeyDown(int code) const { return code >= 0 && code < 256 && keys_[static_cast<size_t>(code)]; }
-  bool IsButtonDown(int button) const {
-    return button >= 0 && button < 3 && buttons_[static_cast<size_t>(button)];
-  }
   int PointerX() const { return pointerX_; }
   int PointerY() const { return pointerY_; }
   float WheelTotal() const { return wheel_; }
@@ -34,8 +31,6 @@ class InputStandIn : public InputHandler {
   void Reset() { *this = InputStandIn(); }
 
  private:
-  std::array<bool, 256> keys_{};
-  std::array<bool, 3> buttons_{};
   std::array<int, 3> doubleClicks_{};
   int pointerX_ = 0;
   int pointerY_ = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/log_manager.h"
+#include "game/frame_state.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "support/temp_dir.h"
@@ -418,6 +419,7 @@ TEST_F(OutputWindowTest, StartupWindowIsHiddenCaptioned320By240) {
 }
 
 TEST_F(OutputWindowTest, StandInKeepsTheInputState) {
+  ResetFrameState();
   InputStandIn standIn;
   window_.SetInputHandler(&standIn);
   Push(Key(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT));
@@ -425,24 +427,34 @@ TEST_F(OutputWindowTest, StandInKeepsTheInputState) {
   Push(Text("H"));
   Push(Key(SDL_SCANCODE_H, false, KMOD_LSHIFT, false, 'h'));
   Push(Text("\xC3\xA4"));  // ä
+  Push(Key(SDL_SCANCODE_RCTRL, true, KMOD_RCTRL));
+  Push(Text("c"));  // with Ctrl held the key gives its control character instead
   Push(Motion(900, 10));
   Push(Button(SDL_BUTTON_RIGHT, true, 1));
+  Push(Button(SDL_BUTTON_LEFT, true, 1));
+  Push(Button(SDL_BUTTON_LEFT, false, 1));
+  Push(Button(SDL_BUTTON_LEFT, true, 2));
   Push(Wheel(0.5f));
   Push(Wheel(1.0f));
   EXPECT_TRUE(PumpAll());
-  EXPECT_TRUE(standIn.IsKeyDown(42));
-  EXPECT_FALSE(standIn.IsKeyDown(35));
+  const FrameState& frame = GetFrameState();
+  EXPECT_TRUE(frame.IsKeyDown(42));
+  EXPECT_TRUE(frame.IsKeyDown(157));
+  EXPECT_FALSE(frame.IsKeyDown(35));
   EXPECT_EQ(standIn.TakeTypedText(), "H\xE4");
   EXPECT_EQ(standIn.TakeTypedText(), "");
   EXPECT_EQ(standIn.PointerX(), 799);
   EXPECT_EQ(standIn.PointerY(), 10);
-  EXPECT_TRUE(standIn.IsButtonDown(1));
-  EXPECT_FALSE(standIn.IsButtonDown(0));
+  EXPECT_NE(frame.MouseTimer(1).state, 0u);
+  EXPECT_EQ(frame.MouseTimer(0).state, 0u);
+  EXPECT_EQ(standIn.DoubleClicks(0), 1);
   EXPECT_FLOAT_EQ(standIn.WheelTotal(), 1.5f);
 
-  Push(Focus(true));  // coming back releases Shift
+  Push(Focus(true));  // coming back releases Shift and Ctrl
   EXPECT_TRUE(PumpAll());
-  EXPECT_FALSE(standIn.IsKeyDown(42));
+  EXPECT_FALSE(frame.IsKeyDown(42));
+  EXPECT_FALSE(frame.IsKeyDown(157));
+  ResetFrameState();
 }
 
 TEST_F(OutputWindowTest, WithoutAHandlerInputIsDropped) {
