@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace kvz {
 
@@ -155,5 +156,11 @@ struct Plane {
 // is zero. t is written only on a hit.
 int IntersectRaySphere(const Vector3& centre, float radius, const Vector3& origin, const Vector3& direction,
                        float& t);
+
+// Plain float records: vertex formats, chunk files and the device layer rely on these sizes.
+static_assert(sizeof(Vector3) == 12 && std::is_trivially_copyable_v<Vector3>);
+static_assert(sizeof(Matrix4) == 64 && std::is_trivially_copyable_v<Matrix4>);
+static_assert(sizeof(Quaternion) == 16 && std::is_trivially_copyable_v<Quaternion>);
+static_assert(sizeof(Plane) == 16 && std::is_trivially_copyable_v<Plane>);
 
 }  // namespace kvz
