@@ -77,8 +77,12 @@ class PackedFileSystem {
   void Close(int32_t id);
   int32_t GetFileSize(std::string_view path);
   int Exists(std::string_view path);
+  // The files of a folder that match `pattern`: the archived ones first ('*' is the only
+  // wildcard there), then the disk's (its own wildcard rules) that the archive lacks.
   bool FindNextFile(std::string_view directory, std::string_view pattern, PackedFileFind** iterator);
+  // The direct subfolders of `parent` ("" for the top folder), archive first, then disk.
   bool FindNextDirectory(std::string_view parent, std::string_view pattern, PackedFileFind** iterator);
+  // Case-insensitive match where only '*' is special.
   static bool MatchWildcard(std::string_view pattern, std::string_view name);
 
   // Closes every archive and stream and empties the tree (destruction, and tests).
