@@ -39,7 +39,7 @@ class PackedFileSource : public TgaSource {
 int TgaImage::Load(std::string_view path) {
   PackedFileSystem& fs = FileSystem();
   const int32_t id = fs.Open(path, 0);
-  if (id < 0) {
+  if (id == -1) {  // loose files have ids with bit 31 set, so only -1 means failure
     FreePixels();
     return kNotFound;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/packed_file_system.h"
+#include "datakit/archive_writer.h"
 #include "datakit/tga_writer.h"
 #include "platform/sys.h"
 #include "support/temp_dir.h"
@@ -151,6 +153,66 @@ TEST(TgaImageTest, NothingLoadedAndFreed) {
   ASSERT_EQ(LoadBytes(image, datakit::MakeTga(spec, datakit::TgaTestPattern(2, 2, 3))), 0);
   EXPECT_EQ(image.GetInfo(info), 0);
   image.FreePixels();
+  EXPECT_EQ(image.GetInfo(info), TgaImage::kNotLoaded);
+}
+
+// ---------------------------------------------------------------- through the file system
+
+class TgaFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FileSystem().UnmountAll(); }
+  void TearDown() override { FileSystem().UnmountAll(); }
+  test::TempDir dir_;
+  test::ScopedChdir cd_{dir_.path()};
+};
+
+TEST_F(TgaFileTest, LoadsArchivedAndLooseFiles) {
+  // A picture larger than one 4 KB block, packed, and a loose one; the loose copy of a name in
+  // the archive wins.
+  TgaFileSpec spec;
+  spec.width = 40;
+  spec.height = 50;
+  spec.bitsPerPixel = 24;
+  const std::vector<uint8_t> packed = datakit::TgaTestPattern(40, 50, 3, 1);
+  const std::vector<uint8_t> loose = datakit::TgaTestPattern(40, 50, 3, 2);
+  datakit::ArchiveWriter archive;
+  datakit::ArchiveFileOptions blocks;
+  blocks.method = datakit::kMethodBlocks4K;
+  ASSERT_TRUE(archive.AddFile("data\\textures\\rock.tga", datakit::MakeTga(spec, packed), blocks));
+  ASSERT_TRUE(archive.AddFile("data\\textures\\sand.tga", datakit::MakeTga(spec, packed)));
+  dir_.Write("data/system.fs", archive.Build());
+  ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\textures\\sand.tga", spec, loose));
+  ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), 1);
+
+  struct Case {
+    const char* path;
+    const std::vector<uint8_t>* pixels;
+  };
+  for (const Case& c : {Case{"data\\textures\\rock.tga", &packed}, Case{"Data\\Textures\\SAND.tga", &loose}}) {
+    TgaImage image;
+    ASSERT_EQ(image.Load(c.path), TgaImage::kOk) << c.path;
+    TgaInfo info;
+    ASSERT_EQ(image.GetInfo(info), 0);
+    EXPECT_EQ(std::vector<uint8_t>(info.pixels, info.pixels + c.pixels->size()), *c.pixels) << c.path;
+  }
+}
+
+TEST_F(TgaFileTest, MissingAndShortFiles) {
+  TgaFileSpec spec;
+  spec.width = 8;
+  spec.height = 8;
+  spec.bitsPerPixel = 8;
+  spec.imageType = 3;
+  const std::string file = datakit::MakeTga(spec, datakit::TgaTestPattern(8, 8, 1));
+  dir_.Write("pics/short.tga", file.substr(0, file.size() - 1));
+  dir_.Write("pics/good.tga", file);
+  TgaImage image;
+  ASSERT_EQ(image.Load("pics\\good.tga"), TgaImage::kOk);
+  EXPECT_EQ(image.Load("pics\\missing.tga"), TgaImage::kNotFound);
+  TgaInfo info;
+  EXPECT_EQ(image.GetInfo(info), TgaImage::kNotLoaded);
+  ASSERT_EQ(image.Load("pics\\good.tga"), TgaImage::kOk);
+  EXPECT_EQ(image.Load("pics\\short.tga"), TgaImage::kShortRead);
   EXPECT_EQ(image.GetInfo(info), TgaImage::kNotLoaded);
 }
 
