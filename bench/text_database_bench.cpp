@@ -1,11 +1,15 @@
-// Speed of the text database: look-ups by key and by index over 20,000 entries, and the parsing
-// of 2 MB of text.
+// Speed of the text database: look-ups by key and by index over 20,000 entries, and the loading
+// of 2 MB of text from memory and from a file.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "datakit/text_writer.h"
 #include "platform/sys.h"
@@ -121,6 +125,32 @@ void BM_LoadText2MB(benchmark::State& state) {
   state.counters["entries"] = db.GetCount();
 }
 BENCHMARK(BM_LoadText2MB)->Unit(benchmark::kMillisecond);
+
+// The same 2 MB read from a loose file through the file system, as start-up loads it.
+void BM_LoadFile2MB(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "kvz-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::string file = TwoMegabytes();
+  datakit::TextFileWriter writer;
+  writer.Raw(file);
+  writer.WriteTo(folder, "data\\texts\\big.eng");
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  TextDatabase db;
+  for (auto _ : state) {
+    db.Clear();
+    benchmark::DoNotOptimize(db.LoadFile("data\\texts\\big.eng"));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+  state.counters["entries"] = db.GetCount();
+  std::filesystem::current_path(previous);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_LoadFile2MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kvz
