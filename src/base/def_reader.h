@@ -206,7 +206,7 @@ class DefWriter {
   DefWriter& Hex8(uint32_t value);        // 0x%08x
   DefWriter& Hex2(uint32_t value);        // 0x%02x
   DefWriter& Hex(uint32_t value);         // 0x%x
-  DefWriter& Float(double value);         // %f
+  DefWriter& Float(double value, int decimals = 6);  // %f (or %.<decimals>f)
   DefWriter& Int(int32_t value);          // %d (read back as a float)
 
   // " {\n" after a block line.

@@ -66,14 +66,16 @@ DefWriter& DefWriter::Hex(uint32_t value) {
   return *this;
 }
 
-DefWriter& DefWriter::Float(double value) {
-  // "%f" in the C locale whatever the process locale is: six decimals, fixed notation.
+DefWriter& DefWriter::Float(double value, int decimals) {
+  // "%f" in the C locale whatever the process locale is: fixed notation, six decimals unless a
+  // writer asks for another count ("%.2f").
   // A value that is no number would make the whole file unreadable ("inf" and "nan" are no
   // number tokens), so infinities are written as the largest float and NaN as 0.
   if (std::isnan(value)) value = 0.0;
   if (std::isinf(value)) value = value > 0 ? FLT_MAX : -FLT_MAX;
   char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                              decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
   out_ += ' ';
   if (result.ec == std::errc()) {
     out_.append(buffer, result.ptr);
