@@ -183,7 +183,7 @@ void DefReader::Tokenize() {
   pos_ = source_.c_str();
   line_ = 1;
   column_ = 1;
-  tokens_.reserve(source_.size() / 4 + 16);
+  tokens_.reserve(source_.size() / 4 + 16);  // typical files hold a token per 5-8 bytes
   for (;;) {
     tokens_.emplace_back();
     DefToken& token = tokens_.back();
