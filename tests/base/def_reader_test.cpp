@@ -1,6 +1,6 @@
 // Definition-file reader: number and word tokens, positions, every parse and validation error
 // with its exact text, the rotating command search, growth past the old fixed limits, the writer
-// conventions and the kvz-defcheck check.
+// conventions, loading through the packed file system and the kvz-defcheck check.
 #include "base/def_reader.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader_check.h"
+#include "base/packed_file_system.h"
+#include "datakit/archive_writer.h"
 #include "datakit/def_writer.h"
 #include "platform/sys.h"
 #include "support/temp_dir.h"
@@ -425,6 +427,76 @@ TEST(DefWriterTest, GeneratedObjectFilesParseAndValidate) {
     EXPECT_EQ(b->Param(1).AsUint(), 0x10000000u + static_cast<uint32_t>(i));
     EXPECT_NE(b->FindNextCommand(defkw::object::kPosition), nullptr);
   }
+}
+
+// ---------------------------------------------------------------- loading through the file system
+
+class DefReaderFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FileSystem().UnmountAll(); }
+  void TearDown() override { FileSystem().UnmountAll(); }
+  test::TempDir dir_;
+  test::ScopedChdir cd_{dir_.path()};
+};
+
+TEST_F(DefReaderFileTest, LoadsFromTheArchiveAndLooseFilesWin) {
+  // A file of several 4 KB blocks, so it is read in more than one piece.
+  std::string weapons;
+  for (int i = 0; i < 200; ++i) weapons += "# padding line " + std::to_string(i) + "\n";
+  weapons += datakit::SampleDefFile("weapon");
+  datakit::ArchiveWriter w;
+  datakit::ArchiveFileOptions packed;
+  packed.method = datakit::kMethodBlocks4K;
+  ASSERT_TRUE(w.AddFile("data\\weapons\\cannon\\def", weapons, packed));
+  ASSERT_TRUE(w.AddFile("data\\weapons\\mg\\def", "weapon \"archived\" { }"));
+  dir_.Write("data/system.fs", w.Build());
+  dir_.Write("data/Weapons/MG/def", "weapon \"loose\" { shot_sound \"rat\"; }");
+  ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), 1);
+
+  DefReader r;
+  r.SetWeaponGrammar();
+  ASSERT_EQ(r.Load("DATA\\WEAPONS\\CANNON\\DEF"), 0) << r.GetErrorText();
+  ASSERT_EQ(r.Validate(), 0);
+  ASSERT_EQ(r.GetBlockCount(), 1);
+  EXPECT_STREQ(r.GetBlock(0)->Param(0).CStr(), "cannon");
+  DefCommand* sound = r.GetBlock(0)->FindNextCommand(defkw::weapon::kShotSound);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_STREQ(sound->Param(0).CStr(), "boom");
+  EXPECT_EQ(sound->keyword->line, 206);
+
+  ASSERT_EQ(r.Load("data\\weapons\\mg\\def"), 0) << r.GetErrorText();
+  EXPECT_STREQ(r.GetBlock(0)->Param(0).CStr(), "loose");
+}
+
+TEST_F(DefReaderFileTest, MissingEmptyBadAndUnreadableFiles) {
+  DefReader r;
+  r.SetWeaponGrammar();
+  // No token yet: the text is the message alone.
+  EXPECT_EQ(r.Load("data\\weapons\\none\\def"), -1);
+  EXPECT_STREQ(r.GetErrorText(), "File doesn't exist: data\\weapons\\none\\def");
+  EXPECT_EQ(r.GetBlockCount(), 0);
+
+  dir_.Write("data/weapons/empty/def", "");
+  EXPECT_EQ(r.Load("data\\weapons\\empty\\def"), 0);
+  EXPECT_EQ(r.GetBlockCount(), 0);
+  EXPECT_STREQ(r.GetErrorText(), "");
+
+  dir_.Write("data/weapons/bad/def", "weapon \"w\" {\n\tshot_sound \"a\" 1;\n}\n");
+  EXPECT_EQ(r.Load("data\\weapons\\bad\\def"), -1);
+  EXPECT_STREQ(r.GetErrorText(), "token EOL_CHAR line 2 col 19: Command has incorrect number of parameters");
+
+  // An archived file whose block unpacks short cannot be read: -2.
+  datakit::ArchiveWriter w;
+  datakit::ArchiveFileOptions spoiled;
+  spoiled.method = datakit::kMethodBlocks4K;
+  spoiled.faultBlock = 0;
+  spoiled.blockFault = datakit::BlockFault::kShortBlock;
+  ASSERT_TRUE(w.AddFile("data\\weapons\\broken\\def", datakit::SampleDefFile("weapon"), spoiled));
+  dir_.Write("data/system.fs", w.Build());
+  ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), 1);
+  EXPECT_EQ(r.Load("data\\weapons\\broken\\def"), -2);
+  EXPECT_STREQ(r.GetErrorText(), "File doesn't exist: data\\weapons\\broken\\def");
+  EXPECT_EQ(r.GetBlockCount(), 0);
 }
 
 // ---------------------------------------------------------------- kvz-defcheck
