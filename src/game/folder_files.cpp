@@ -1,0 +1,210 @@
+// Folder emptying and the fail-safe folder copy used by save games.
+#include "game/folder_files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/log_manager.h"
+#include "platform/sys.h"
+
+namespace kvz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kCopyBlock = 65536;
+
+// A host path without trailing separators (a bare "/" stays).
+std::string HostPath(std::string_view gamePath) {
+  std::string path = platform::ResolvePath(gamePath);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool Exists(const std::string& hostPath) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(hostPath, ec));
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Copies one file between host paths through a temporary name beside the target.
+bool CopyHostFile(const std::string& source, const std::string& target) {
+  int in = platform::OpenFileRead(source);
+  if (in < 0) return false;
+  std::string temporary = target + ".copy~";
+  bool ok = true;
+  {
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.c_str(), "wb"));
+    if (!out) {
+      platform::CloseFile(in);
+      return false;
+    }
+    std::vector<unsigned char> block(kCopyBlock);
+    for (;;) {
+      int64_t n = platform::ReadFile(in, block.data(), block.size());
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      if (std::fwrite(block.data(), 1, static_cast<size_t>(n), out.get()) != static_cast<size_t>(n)) {
+        ok = false;
+        break;
+      }
+    }
+    if (std::fflush(out.get()) != 0) ok = false;
+    if (std::fclose(out.release()) != 0) ok = false;
+  }
+  platform::CloseFile(in);
+  std::error_code ec;
+  if (ok) {
+    fs::rename(temporary, target, ec);
+    if (ec) ok = false;
+  }
+  if (!ok) fs::remove(temporary, ec);
+  return ok;
+}
+
+// Moves the named entries from one folder to another; on failure moves back what was moved.
+bool MoveEntries(const std::string& from, const std::string& to, const std::vector<std::string>& names) {
+  std::error_code ec;
+  for (size_t i = 0; i < names.size(); ++i) {
+    fs::rename(Join(from, names[i]), Join(to, names[i]), ec);
+    if (ec) {
+      for (size_t j = 0; j < i; ++j) fs::rename(Join(to, names[j]), Join(from, names[j]), ec);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A copy interrupted in the middle of a swap leaves the old contents in the backup folder and
+// no target: put them back before anything else. Leftover staging folders are dropped.
+void RecoverInterruptedSwap(const std::string& target, const std::string& staging, const std::string& backup) {
+  std::error_code ec;
+  if (Exists(backup)) {
+    if (!Exists(target)) {
+      fs::rename(backup, target, ec);
+    } else {
+      fs::remove_all(backup, ec);
+    }
+  }
+  if (Exists(staging)) fs::remove_all(staging, ec);
+}
+
+int CopyFailed(std::string_view source, std::string_view target, int result) {
+  std::string s(source), t(target);
+  LogGeneral("CopyFolderFiles: cannot copy %s to %s\n", s.c_str(), t.c_str());
+  return result;
+}
+
+}  // namespace
+
+int DeleteFolderFiles(std::string_view folder) {
+  std::string pattern(folder);
+  pattern += "\\*";
+  platform::DiskFind find;
+  platform::FindEntry entry;
+  if (!find.Start(pattern, entry)) return kFolderCannotSearch;
+  std::string host = HostPath(folder);
+  int result = kFolderOk;
+  do {
+    if (entry.isDirectory) continue;
+    if (!platform::DeleteFile(Join(host, entry.name))) result = kFolderDeleteFailed;
+  } while (find.Next(entry));
+  return result;
+}
+
+bool CopyFileRaw(std::string_view source, std::string_view target) {
+  std::string host = HostPath(target);
+  if (host.empty()) return false;
+  return CopyHostFile(platform::ResolvePath(source), host);
+}
+
+int CopyFolderFiles(std::string_view source, std::string_view target) {
+  std::string sourceHost = HostPath(source);
+  std::string targetHost = HostPath(target);
+  if (sourceHost.empty() || targetHost.empty() || targetHost == "/") return CopyFailed(source, target, kFolderCopyFailed);
+  std::string staging = targetHost + ".new~";
+  std::string backup = targetHost + ".old~";
+  RecoverInterruptedSwap(targetHost, staging, backup);
+
+  // The source's files, listed before anything of the target is touched.
+  std::vector<std::string> files;
+  {
+    std::string pattern(source);
+    pattern += "\\*";
+    platform::DiskFind find;
+    platform::FindEntry entry;
+    if (!find.Start(pattern, entry)) return CopyFailed(source, target, kFolderCannotSearch);
+    do {
+      if (!entry.isDirectory) files.push_back(entry.name);
+    } while (find.Next(entry));
+  }
+
+  std::error_code ec;
+  if (!fs::create_directory(staging, ec) || ec) return CopyFailed(source, target, kFolderCopyFailed);
+  for (const std::string& name : files) {
+    if (!CopyHostFile(Join(sourceHost, name), Join(staging, name))) {
+      fs::remove_all(staging, ec);
+      return CopyFailed(source, target, kFolderCopyFailed);
+    }
+  }
+
+  // The target's own sub-folders move over into the new folder.
+  bool targetExists = Exists(targetHost);
+  std::vector<std::string> subFolders;
+  if (targetExists) {
+    for (fs::directory_iterator it(targetHost, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (it->is_directory(typeError)) subFolders.push_back(it->path().filename().string());
+    }
+    if (ec) {
+      fs::remove_all(staging, ec);
+      return CopyFailed(source, target, kFolderSwapFailed);
+    }
+    for (const std::string& name : subFolders) {
+      if (Exists(Join(staging, name))) {  // a source file of the same name as a kept folder
+        fs::remove_all(staging, ec);
+        return CopyFailed(source, target, kFolderCopyFailed);
+      }
+    }
+    if (!MoveEntries(targetHost, staging, subFolders)) {
+      fs::remove_all(staging, ec);
+      return CopyFailed(source, target, kFolderSwapFailed);
+    }
+    fs::rename(targetHost, backup, ec);
+    if (ec) {
+      MoveEntries(staging, targetHost, subFolders);
+      fs::remove_all(staging, ec);
+      return CopyFailed(source, target, kFolderSwapFailed);
+    }
+  }
+  fs::rename(staging, targetHost, ec);
+  if (ec) {
+    if (targetExists) {
+      fs::rename(backup, targetHost, ec);
+      MoveEntries(staging, targetHost, subFolders);
+    }
+    fs::remove_all(staging, ec);
+    return CopyFailed(source, target, kFolderSwapFailed);
+  }
+  if (targetExists) fs::remove_all(backup, ec);
+  return kFolderOk;
+}
+
+}  // namespace kvz

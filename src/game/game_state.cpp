@@ -1,0 +1,209 @@
+// The program-wide game state, player records, options and lists, with their resets.
+#include "game/game_state.h"
+
+#include "base/log_manager.h"
+#include "game/game_constants.h"
+
+namespace kvz {
+
+const char* const kResourceNameKeys[kResourceCount] = {
+    "bm_iron", "bm_aldinium", "bm_steel", "bm_highsteel", "bm_energy", "bm_water",
+};
+
+namespace {
+
+// Plain data with no destructor work, so the hooks stay valid while records are released at
+// program exit.
+GameStateHooks g_hooks;
+
+}  // namespace
+
+GameStateHooks& GetGameStateHooks() { return g_hooks; }
+void ResetGameStateHooks() { g_hooks = GameStateHooks{}; }
+
+// ---------------------------------------------------------------- PlayerRecord
+
+PlayerRecord::PlayerRecord(int index) : index_(index) {
+  if (g_hooks.createEconomy) economy = g_hooks.createEconomy(index);
+  if (g_hooks.createTacticalAi) tacticalAi = g_hooks.createTacticalAi(index);
+  if (g_hooks.createGroupOrders) groupOrders = g_hooks.createGroupOrders(index);
+}
+
+PlayerRecord::~PlayerRecord() { ReleaseOwned(); }
+
+void PlayerRecord::ReleaseOwned() {
+  name.clear();
+  isleFolder.clear();
+  if (tacticalAi) {
+    if (g_hooks.destroyTacticalAi) g_hooks.destroyTacticalAi(tacticalAi);
+    tacticalAi = nullptr;
+  }
+  if (economy) {
+    if (g_hooks.clearEconomy) g_hooks.clearEconomy(economy);
+    if (g_hooks.destroyEconomy) g_hooks.destroyEconomy(economy);
+    economy = nullptr;
+  }
+  if (groupOrders) {
+    if (g_hooks.destroyGroupOrders) g_hooks.destroyGroupOrders(groupOrders);
+    groupOrders = nullptr;
+  }
+  FreeBuffers();
+  nameLists[0].clear();
+  nameLists[1].clear();
+}
+
+void PlayerRecord::Reset() {
+  if (economy && g_hooks.clearEconomy) g_hooks.clearEconomy(economy);
+  name.clear();
+  isleFolder.clear();
+  stocks[kResourceIron] = 100.0f;
+  stocks[kResourceAldinium] = 100.0f;
+  stocks[kResourceSteel] = 40000.0f;
+  stocks[kResourceHighSteel] = 0.0f;
+  stocks[kResourceEnergy] = 80000.0f;
+  stocks[kResourceWater] = 400.0f;
+  // The first (base level) value of each headquarters reserve.
+  capacities[kResourceIron] = static_cast<float>(EconomyHQ_ReserveIron[0]);
+  capacities[kResourceAldinium] = static_cast<float>(EconomyHQ_ReserveAldinium[0]);
+  capacities[kResourceSteel] = static_cast<float>(EconomyHQ_ReserveSteel[0]);
+  capacities[kResourceHighSteel] = static_cast<float>(EconomyHQ_ReserveHighSteel[0]);
+  capacities[kResourceEnergy] = static_cast<float>(EconomyHQ_ReserveEnergy[0]);
+  capacities[kResourceWater] = static_cast<float>(EconomyHQ_ReserveWater[0]);
+  control = kPlayerEmpty;
+  alliance = 0;
+  entityList = nullptr;
+  for (int r = 0; r < kResourceCount; ++r) {
+    productionRates[r] = 0.0f;
+    lowWarning[r] = 1;
+    emptyWarning[r] = 1;
+  }
+  lost = false;
+  nextEntitySerial = 1;
+  nameLists[0].clear();
+  nameLists[0].shrink_to_fit();
+  nameLists[1].clear();
+  nameLists[1].shrink_to_fit();
+  missionFlags = 0;
+  FreeBuffers();
+}
+
+void PlayerRecord::SetTurnTimeLimit(int32_t minimum, int32_t maximum) {
+  minTurnTime = minimum < 0 ? 0 : minimum;
+  maxTurnTime = maximum < 0 ? 0 : maximum;
+}
+
+void PlayerRecord::AllocateBuffers() {
+  for (int i = 0; i < 4; ++i) workBuffers[i] = std::make_unique<uint8_t[]>(kPlayerWorkBufferSizes[i]);
+}
+
+void PlayerRecord::FreeBuffers() {
+  for (auto& buffer : workBuffers) buffer.reset();
+}
+
+void PlayerRecord::Destroy() {
+  name.clear();
+  isleFolder.clear();
+  LogTai("\n deleting player : %d", index_);
+  ReleaseOwned();
+}
+
+// ---------------------------------------------------------------- PlayerTable
+
+PlayerTable::PlayerTable() {
+  for (int i = 0; i < kPlayerCount; ++i) records_[static_cast<size_t>(i)] = std::make_unique<PlayerRecord>(i);
+}
+
+PlayerRecord* PlayerTable::Find(int player) {
+  if (player < 0 || player >= kPlayerCount) return nullptr;
+  return records_[static_cast<size_t>(player)].get();
+}
+
+// ---------------------------------------------------------------- GameStateStruct
+
+void GameStateStruct::AllocatePlayerTable() {
+  if (playerTable) return;
+  playerTable = std::make_unique<PlayerTable>();
+  playerCount = kPlayerCount;
+}
+
+void GameStateStruct::FreePlayerTable() {
+  if (!playerTable) return;
+  for (int i = 0; i < kPlayerCount; ++i) (*playerTable)[i].Destroy();
+  playerTable.reset();
+  playerCount = 0;
+}
+
+PlayerRecord* GameStateStruct::Player(int player) {
+  return playerTable ? playerTable->Find(player) : nullptr;
+}
+
+bool GameStateStruct::AddAllianceMember(int alliance, int player) {
+  if (alliance < 0 || alliance > 1 || player < 0 || player >= kPlayerCount) return false;
+  uint32_t& count = allianceMemberCount[alliance];
+  if (count >= static_cast<uint32_t>(kPlayerCount)) return false;
+  allianceMembers[alliance][count++] = player;
+  return true;
+}
+
+// ---------------------------------------------------------------- GameOptions
+
+void GameOptions::SetUnitSpeed(int speed) {
+  if (speed >= 4) speed = 0;
+  unitSpeed = speed;
+  GameStateStruct& state = GetGameState();
+  if (PlayerRecord* local = state.LocalPlayer()) local->unitSpeed = speed;
+  if (g_hooks.sendPlayerSetting) g_hooks.sendPlayerSetting(state.localPlayer, 0, speed);
+}
+
+void GameOptions::SetUnitSelectionMode(int mode) {
+  if (mode >= 0 && mode <= 2) unitSelectionMode = mode;
+}
+
+void GameOptions::SetDifficultyFromMenu(int listIndex) {
+  static constexpr int32_t kStored[3] = {1, 0, 2};
+  if (listIndex >= 0 && listIndex <= 2) difficulty = kStored[listIndex];
+}
+
+// ---------------------------------------------------------------- lists
+
+GameLists::GameLists() {
+  allowedCommands.reserve(64);
+  spawnPoints.reserve(64);
+}
+
+// ---------------------------------------------------------------- program-wide access
+
+GameStateStruct& GetGameState() {
+  static GameStateStruct state;
+  return state;
+}
+
+GameOptions& GetGameOptions() {
+  static GameOptions options;
+  return options;
+}
+
+HudPanels& GetHudPanels() {
+  static HudPanels panels;
+  return panels;
+}
+
+GameFlags& GetGameFlags() {
+  static GameFlags flags;
+  return flags;
+}
+
+GameLists& GetGameLists() {
+  static GameLists lists;
+  return lists;
+}
+
+void ResetGameState() {
+  GetGameState() = GameStateStruct{};
+  GetGameOptions() = GameOptions{};
+  GetHudPanels() = HudPanels{};
+  GetGameFlags() = GameFlags{};
+  GetGameLists() = GameLists{};
+}
+
+}  // namespace kvz

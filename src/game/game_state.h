@@ -1,0 +1,455 @@
+// The program-wide game state: the one game-state record with its player table, the option
+// record, the HUD window slots, the program-wide flags and lists, and their reset for tests.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <forward_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvz {
+
+// Objects that the records point at and that later subsystems build and own.
+class Entity;
+class UnitTemplate;
+class PlayerEconomy;   // a player's economy object
+class AIT;             // a computer player's tactical AI
+class GroupOrderList;  // a player's digit-key unit groups
+class UserPaths;       // the user-drawn paths of the mission
+class Scenario;
+class ScenarioCommand;
+class LayoutScene;
+class MessageList;
+class SpawnPoint;
+class BottomBar;
+class PointerIcon;
+class GameMap;
+class IconGrid;
+class Compass;
+class ForecastPanel;
+class ActionPanel;
+class ServicePanel;
+class EventMessagePanel;
+class QuickIconsPanel;
+class AutoMoveDialog;
+
+// ---------------------------------------------------------------- small shared enumerations
+
+// The application mode: which screen's frame the game tick runs.
+enum class AppMode : int32_t {
+  MainMenu = 0,
+  InGameMenu = 1,
+  Mission = 2,
+  CutScene = 3,
+  Statistics = 4,
+  // 5 is never used.
+  LoadingLocal = 6,
+  LoadingNetwork = 7,
+  MissionWon = 8,
+  MissionLost = 9,
+  LobbyHandOver = 10,
+  ExitSlideshow = 11,
+  Credits = 12,
+};
+
+// Who drives a player slot.
+enum PlayerControl : int32_t {
+  kPlayerEmpty = 0,
+  kPlayerComputer = 1,  // tactical and economic AI run for it
+  kPlayerHuman = 2,
+};
+
+// Index of a resource in every per-player resource vector.
+enum ResourceKind : int32_t {
+  kResourceIron = 0,
+  kResourceAldinium = 1,
+  kResourceSteel = 2,
+  kResourceHighSteel = 3,
+  kResourceEnergy = 4,
+  kResourceWater = 5,
+};
+constexpr int kResourceCount = 6;
+// Text keys of the resource names, by ResourceKind.
+extern const char* const kResourceNameKeys[kResourceCount];
+
+constexpr int kPlayerCount = 13;
+constexpr int kNeutralPlayer = 10;
+constexpr int kNetworkPlayerCount = 7;  // network games use players 0..6
+
+// ---------------------------------------------------------------- weather data
+
+constexpr int kWeatherTypeCount = 4;
+// Weather types: 0 sunny, 1 cloudy, 2 rainy, 3 snowy; 5 marks a record not yet filled.
+constexpr int32_t kWeatherUnfilled = 5;
+
+struct WeatherRange {
+  float min;
+  float max;
+};
+
+// Per-mission weather parameters as weather.def gives them; defaults of a mission without one.
+struct WeatherParams {
+  // Row: current type; columns: probability of sunny, cloudy, rainy, snowy next.
+  float nextTypeProbability[kWeatherTypeCount][kWeatherTypeCount] = {
+      {0.5f, 0.5f, 0.0f, 0.0f},
+      {0.5f, 0.5f, 0.0f, 0.0f},
+      {0.0f, 1.0f, 0.0f, 0.0f},
+      {0.0f, 1.0f, 0.0f, 0.0f},
+  };
+  float period = 360.0f;      // seconds one record lasts
+  float changeTime = 120.0f;  // seconds of blending at the end of a period
+  WeatherRange temperature[kWeatherTypeCount] = {{20.0f, 50.0f}, {5.0f, 25.0f}, {5.0f, 20.0f}, {-70.0f, 0.0f}};
+  WeatherRange windStrength[kWeatherTypeCount] = {{0.0f, 10.0f}, {0.0f, 10.0f}, {2.0f, 6.0f}, {1.0f, 4.0f}};
+  WeatherRange windDirectionStep[kWeatherTypeCount] = {{0.1f, 0.5f}, {0.5f, 2.5f}, {0.1f, 0.3f}, {1.0f, 1.5f}};
+  float nightTemperature = 0.0f;
+};
+
+// One record of the weather schedule (and of its forecast).
+struct WeatherScheduleEntry {
+  float windStrength = 0.0f;
+  float windDirection = 0.0f;  // radians
+  float temperature = 0.0f;
+  int32_t type = kWeatherUnfilled;
+  float startTime = -1.0f;  // game seconds
+  int32_t reserved[3] = {0, 0, 0};
+};
+
+// ---------------------------------------------------------------- scenario runtime
+
+constexpr int kScenarioReturnStackSize = 16;
+
+// The scenario interpreter's runtime. The scenario records and commands belong to the
+// interpreter; the named strings (flags set and tested by scenario commands) are kept here,
+// newest first, duplicates allowed.
+struct ScenarioState {
+  int32_t scenarioCount = 0;
+  Scenario** scenarios = nullptr;
+  std::forward_list<std::string> strings;
+  Scenario* current = nullptr;
+  ScenarioCommand* command = nullptr;  // the next command to execute
+  ScenarioCommand* returnStack[kScenarioReturnStackSize] = {};
+  int32_t depth = 0;
+  bool exec = false;  // run the script on the next tick
+};
+
+// ---------------------------------------------------------------- player record
+
+// Mission flags of a player record (mission definition keywords).
+enum PlayerMissionFlag : uint32_t {
+  kPlayerEraseUnits = 0x1,
+  kPlayerEraseInfrastructure = 0x2,
+  kPlayerEraseResearch = 0x4,
+  kPlayerInitializeGameData = 0x8,
+  kPlayerMoveIslandUnits = 0x10,
+  kPlayerEnableHqSave = 0x20,
+  kPlayerUndestroyableEhq = 0x40,
+  kPlayerEraseEhq = 0x80,
+};
+
+// The objects a player record creates and owns but whose classes live in the economy, AI and
+// order subsystems. Each subsystem installs its functions at start-up; a missing function
+// leaves the pointer null (or does nothing), so the record works before those subsystems exist.
+// Plain function pointers, so the hooks outlive every record at program exit.
+struct GameStateHooks {
+  PlayerEconomy* (*createEconomy)(int player) = nullptr;  // a zeroed economy
+  void (*clearEconomy)(PlayerEconomy* economy) = nullptr;
+  void (*destroyEconomy)(PlayerEconomy* economy) = nullptr;
+  AIT* (*createTacticalAi)(int player) = nullptr;
+  void (*destroyTacticalAi)(AIT* ai) = nullptr;
+  GroupOrderList* (*createGroupOrders)(int player) = nullptr;
+  void (*destroyGroupOrders)(GroupOrderList* orders) = nullptr;
+  // The game server's player-setting operation (game message type 22).
+  void (*sendPlayerSetting)(int player, int setting, int value) = nullptr;
+};
+GameStateHooks& GetGameStateHooks();
+void ResetGameStateHooks();
+
+// Sizes of the four work buffers of a player used by the movement and AI code.
+constexpr size_t kPlayerWorkBufferSizes[4] = {1024, 693668, 10201, 9600};
+
+// One player slot of the player table.
+class PlayerRecord {
+ public:
+  // Creates the economy, tactical AI and group-order objects through the hooks.
+  explicit PlayerRecord(int index = 0);
+  // Releases what the record owns without logging (program exit, tests).
+  ~PlayerRecord();
+  PlayerRecord(const PlayerRecord&) = delete;
+  PlayerRecord& operator=(const PlayerRecord&) = delete;
+
+  // Back to the values every mission starts from.
+  void Reset();
+  // Mission start: the four work buffers, zero-filled.
+  void AllocateBuffers();
+  // Mission unload: the four work buffers freed.
+  void FreeBuffers();
+  // Frees everything the record owns and logs "\n deleting player : %d" on the tactical-AI log.
+  void Destroy();
+
+  int Index() const { return index_; }
+  // The mission definition's "turn_time_limit". The limits are compared as unsigned seconds
+  // later on, so a negative value is taken as 0 instead of becoming a huge limit.
+  void SetTurnTimeLimit(int32_t minimum, int32_t maximum);
+
+  PlayerControl control = kPlayerEmpty;
+  std::string name;        // player name (network games)
+  std::string isleFolder;  // "add_isle" folder; the index doubles as isle number
+  int32_t unitSpeed = 0;   // 0..3
+  int32_t teamMask = 0;    // players allied with this one
+  int32_t alliance = 0;    // 0 or 1
+  uint32_t missionFlags = 0;  // PlayerMissionFlag bits
+  int32_t minTurnTime = 0;    // seconds
+  int32_t maxTurnTime = 0;
+  uint8_t averageLevelGiven = 0;
+  uint8_t averageLevel = 0;
+  uint8_t averageUpgradeGiven = 0;
+  uint8_t averageUpgrade = 0;
+  float stocks[kResourceCount] = {};
+  float capacities[kResourceCount] = {};
+  float productionRates[kResourceCount] = {};  // sent once a second as the player's statistics
+  uint8_t lowWarning[kResourceCount] = {};
+  uint8_t emptyWarning[kResourceCount] = {};
+  bool lost = false;
+  std::vector<std::string> nameLists[2];  // per-player name lists, emptied at reset
+  int32_t nextEntitySerial = 1;           // low bits of this player's next EntityID
+  PlayerEconomy* economy = nullptr;       // owned, through the hooks
+  AIT* tacticalAi = nullptr;              // owned, through the hooks
+  GroupOrderList* groupOrders = nullptr;  // owned, through the hooks
+  Entity* entityList = nullptr;           // first entity; the next in the entity's owner link
+  std::unique_ptr<uint8_t[]> workBuffers[4];
+
+ private:
+  void ReleaseOwned();
+  int index_;
+};
+
+// The thirteen player records, indexed by player number.
+class PlayerTable {
+ public:
+  PlayerTable();
+  PlayerRecord& operator[](int player) { return *records_[static_cast<size_t>(player)]; }
+  const PlayerRecord& operator[](int player) const { return *records_[static_cast<size_t>(player)]; }
+  static constexpr int Count() { return kPlayerCount; }
+  // Null for a number outside 0..12.
+  PlayerRecord* Find(int player);
+
+ private:
+  std::array<std::unique_ptr<PlayerRecord>, kPlayerCount> records_;
+};
+
+// ---------------------------------------------------------------- the game-state record
+
+// Bits of GameStateStruct::frameFlags.
+constexpr uint32_t kFrameFlagRefreshSelection = 0x1;  // selection and queued attack to refresh
+
+// Bits of GameStateStruct::missionRules.
+constexpr uint32_t kMissionRuleAttackEnemyIsle = 0x1;  // cleared by "no_eisle_attack"
+constexpr uint32_t kMissionRuleWaterAttackMilitaryHq = 0x2;
+
+// Columns of GameStateStruct::aiLimits.
+enum AiLimit : int {
+  kTaiMaxUnitCount = 0,
+  kTaiMinEisleUnitCount = 1,
+  kTaiMaxEisleUnitCount = 2,
+  kTaiMaxAttackGroupSize = 3,
+};
+
+constexpr int kTemplateListCount = 6;
+constexpr int kLayoutSceneCount = 7;
+constexpr int kMissionDisplayValueCount = 13;
+constexpr int kResultTextSize = 128;
+
+struct GameStateStruct {
+  // Weather (its operations belong to the weather code).
+  WeatherParams weatherParams;
+  float windStrength = 0.0f;
+  float windDirection = 0.0f;
+  float temperature = 0.0f;
+  int32_t weatherType = kWeatherUnfilled;  // record in force
+  float precipitationBlend = 0.0f;
+  int32_t precipitationModeNow = 0;
+  int32_t precipitationModeNext = 0;
+  float scheduleStartTime = 0.0f;
+  std::vector<WeatherScheduleEntry> weatherSchedule;  // `scheduleCapacity` records
+  std::vector<WeatherScheduleEntry> weatherForecast;
+  uint32_t scheduleCount = 0;
+  uint32_t scheduleCapacity = 0;
+
+  bool displayToggle = false;  // flipped by a mission key, cleared by the mission loader
+  bool isDay = false;
+  bool paused = false;  // stops building work, economy and AI steps
+  uint32_t frameFlags = 0;
+  uint16_t allianceWithTurn = 0;
+  int32_t turnCounter = 1;
+
+  // Building placement.
+  int32_t placementMode = 0;
+  UnitTemplate* placementTemplate = nullptr;
+  int16_t placementWidth = 0;
+  int16_t placementDepth = 0;
+  uint8_t placementFacing = 0;  // 0..7, turned in steps of 2
+
+  uint32_t missionRules = kMissionRuleAttackEnemyIsle;
+  int32_t aiLimits[kPlayerCount][4] = {};
+  // AI event switches: set by the mission loader, save games and event actions.
+  uint8_t aiEventSwitch = 0;
+  int32_t aiEventValues[3] = {};
+
+  // Pointer picking, written by the mission frame.
+  int32_t pickRayValues[2] = {};
+  float pickPosition[3] = {};
+  bool pointerOnTerrain = false;
+
+  bool interfaceFlag = true;
+  int32_t resourceFileValues[3] = {};  // filled by the map resource loader
+  AppMode appMode = AppMode::MainMenu;
+  bool missionStarted = false;
+  int32_t templateLoaderValues[2] = {};
+  std::string missionName;  // "mission_name" of the mission definition
+  ScenarioState scenario;
+  const char* missionText = nullptr;  // set and cleared by the mission loader
+
+  // Hover state of the input code.
+  Entity* hoverEntities[2] = {};
+  int32_t hoverValue = 0;
+  float hoverStartTime = -10.0f;
+
+  Entity* selectionHead = nullptr;  // the next in the entity's next-selected link
+  int32_t localPlayer = 0;
+  std::unique_ptr<PlayerTable> playerTable;
+  uint32_t playerCount = 0;
+  UnitTemplate* templateLists[kTemplateListCount] = {};  // by template category
+  int32_t interfaceTextures[4] = {-1, -1, 0, -1};
+  int32_t missionDisplayValues[kMissionDisplayValueCount] = {};
+  LayoutScene* layoutScenes[kLayoutSceneCount] = {};
+
+  // Drag and rubber-band state of the mouse handlers (owned by the input code).
+  uint8_t dragFlag = 0;
+  int32_t dragValues[6] = {};
+  uint8_t hoverDelayArmed = 0;  // armed by the mission frame's 0.24 s hold of timer slot 0
+  uint8_t inputFlag = 0;
+  int32_t inputValues[3] = {};
+
+  std::string resultText;  // game result on the statistics screen, at most 127 characters
+  int32_t statisticsPage = 0;
+  UserPaths* userPaths = nullptr;  // owned by the user-path code
+  int32_t allianceMembers[2][kPlayerCount] = {};
+  uint32_t allianceMemberCount[2] = {};
+
+  // Start-up preparation: the thirteen records (count 13).
+  void AllocatePlayerTable();
+  // Destroys every record (with its log line) and drops the table.
+  void FreePlayerTable();
+  // The record of a player, or null without a table or for a number outside 0..12.
+  PlayerRecord* Player(int player);
+  PlayerRecord* LocalPlayer() { return Player(localPlayer); }
+  // Appends a player to an alliance's member table; false for a bad alliance or player, or a
+  // full table.
+  bool AddAllianceMember(int alliance, int player);
+};
+
+// ---------------------------------------------------------------- options
+
+struct GameOptions {
+  int32_t optionPlayer = 0;
+  int32_t unitSpeed = 0;
+  uint8_t markerValue = 255;
+  int32_t cameraMode = 0;
+  float cameraLookSpeed = 0.02f;
+  int32_t actionMove = 1;
+  bool autoMoveDialogOpen = false;
+  float dynamicCamera = 1.0f;
+  float mouseSensitivity = 1.0f;
+  bool centreOnSelection = false;
+  int32_t movementOption = 0;
+  bool mouseYAxis = false;
+  float waterQualityLow = 60.0f;
+  float waterQualityHigh = 90.0f;
+  bool invertX = false;
+  bool invertY = false;
+  bool interfaceFlag = true;
+  bool cameraEffects = true;
+  bool strategicCamera = true;
+  int32_t interfaceMode = 0;
+  int32_t delayValue = 0;
+  int32_t difficulty = 0;  // 1 easy, 0 normal, 2 hard
+  int32_t unitSelectionMode = 0;
+  bool videoSize = true;
+  int32_t speedUpValue = 0;
+  bool unitVoices = true;
+  bool wheelPitch = true;
+  bool autoPause = false;
+  int32_t airMarker = 2;
+  int32_t windowManagerValue = 0;
+  int32_t waterQuality = 0;
+
+  // Values of 4 and above become 0; stored here and in the local player's record, and passed
+  // to the game server's player setting 0.
+  void SetUnitSpeed(int speed);
+  // Stores 0..2, ignores other values.
+  void SetUnitSelectionMode(int mode);
+  // The menu list entries 0, 1, 2 (easy, normal, hard) are stored as 1, 0, 2; others ignored.
+  void SetDifficultyFromMenu(int listIndex);
+};
+
+// ---------------------------------------------------------------- HUD windows
+
+// The HUD windows of a mission; each is null while its window is closed. The window manager
+// owns the windows while they are open.
+struct HudPanels {
+  BottomBar* bottomBar = nullptr;
+  PointerIcon* pointerIcon = nullptr;
+  GameMap* gameMap = nullptr;
+  IconGrid* pathPointGrid = nullptr;
+  Compass* compass = nullptr;
+  ForecastPanel* forecastPanel = nullptr;
+  ActionPanel* actionPanel = nullptr;
+  ServicePanel* servicePanel = nullptr;
+  EventMessagePanel* eventMessagePanel = nullptr;
+  QuickIconsPanel* quickIconsPanel = nullptr;
+  AutoMoveDialog* autoMoveDialog = nullptr;
+};
+
+// ---------------------------------------------------------------- flags and lists
+
+struct GameFlags {
+  bool displayFlag = false;
+  bool commandRestriction = false;  // only the allowed commands run
+  bool inputSwitches[2] = {false, false};
+  bool homeCameraSaved = false;
+  bool frontCameraSaved = false;
+  bool endTurnPending = false;
+  bool rangeDisplay = false;
+};
+
+constexpr int kVoiceListCount = 32;
+constexpr int kGameMessageLines = 32;
+constexpr int kGameMessageX = 256;
+constexpr int kGameMessageY = 16;
+
+struct GameLists {
+  GameLists();
+  std::vector<int32_t> allowedCommands;  // command ids filled by mission event actions
+  std::vector<SpawnPoint*> spawnPoints;
+  MessageList* gameMessages = nullptr;  // 32 lines at (256, 16), made by the interface code
+  // Voice list n: sample file names, and the unit names that use it.
+  std::array<std::vector<std::string>, kVoiceListCount> voiceSamples;
+  std::array<std::vector<std::string>, kVoiceListCount> voiceUnits;
+};
+
+// ---------------------------------------------------------------- program-wide access
+
+GameStateStruct& GetGameState();
+GameOptions& GetGameOptions();
+HudPanels& GetHudPanels();
+GameFlags& GetGameFlags();
+GameLists& GetGameLists();
+
+// Puts the game state, options, HUD slots, flags and lists back to their program-start values
+// (the player table is released without logging). The hooks stay as installed.
+void ResetGameState();
+
+}  // namespace kvz

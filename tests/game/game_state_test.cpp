@@ -1,0 +1,374 @@
+// Game state, player records, options and the program-wide lists: defaults, mission reset,
+// ownership through the hooks, and the reset used between tests.
+#include "game/game_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/game_constants.h"
+#include "log_capture.h"
+
+namespace kvz {
+namespace {
+
+// Stand-ins for the objects later subsystems create. The record only stores and frees them, so
+// the hooks hand it these behind the record's opaque pointer types.
+struct FakeEconomy {
+  int player;
+  int clears = 0;
+};
+struct FakeAi {
+  int player;
+};
+struct FakeOrders {
+  int player;
+};
+FakeEconomy* Fake(PlayerEconomy* e) { return reinterpret_cast<FakeEconomy*>(e); }
+FakeAi* Fake(AIT* ai) { return reinterpret_cast<FakeAi*>(ai); }
+FakeOrders* Fake(GroupOrderList* o) { return reinterpret_cast<FakeOrders*>(o); }
+
+struct HookLog {
+  int economiesMade = 0, economiesCleared = 0, economiesFreed = 0;
+  int aisMade = 0, aisFreed = 0;
+  int ordersMade = 0, ordersFreed = 0;
+  std::vector<std::vector<int>> settings;
+};
+HookLog g_log;
+
+void InstallHooks() {
+  GameStateHooks& h = GetGameStateHooks();
+  h.createEconomy = [](int player) {
+    ++g_log.economiesMade;
+    return reinterpret_cast<PlayerEconomy*>(new FakeEconomy{player});
+  };
+  h.clearEconomy = [](PlayerEconomy* e) {
+    ++Fake(e)->clears;
+    ++g_log.economiesCleared;
+  };
+  h.destroyEconomy = [](PlayerEconomy* e) {
+    ++g_log.economiesFreed;
+    delete Fake(e);
+  };
+  h.createTacticalAi = [](int player) {
+    ++g_log.aisMade;
+    return reinterpret_cast<AIT*>(new FakeAi{player});
+  };
+  h.destroyTacticalAi = [](AIT* ai) {
+    ++g_log.aisFreed;
+    delete Fake(ai);
+  };
+  h.createGroupOrders = [](int player) {
+    ++g_log.ordersMade;
+    return reinterpret_cast<GroupOrderList*>(new FakeOrders{player});
+  };
+  h.destroyGroupOrders = [](GroupOrderList* o) {
+    ++g_log.ordersFreed;
+    delete Fake(o);
+  };
+  h.sendPlayerSetting = [](int player, int setting, int value) {
+    g_log.settings.push_back({player, setting, value});
+  };
+}
+
+class GameStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGameConstants();
+    ResetGameState();
+    ResetGameStateHooks();
+    g_log = HookLog{};
+  }
+  void TearDown() override {
+    ResetGameState();
+    ResetGameStateHooks();
+    ResetGameConstants();
+  }
+};
+
+TEST_F(GameStateTest, RecordStartsWithItsStaticDefaults) {
+  GameStateStruct& s = GetGameState();
+  EXPECT_EQ(s.turnCounter, 1);
+  EXPECT_EQ(s.hoverStartTime, -10.0f);
+  EXPECT_EQ(s.interfaceTextures[0], -1);
+  EXPECT_EQ(s.interfaceTextures[1], -1);
+  EXPECT_EQ(s.interfaceTextures[2], 0);
+  EXPECT_EQ(s.interfaceTextures[3], -1);
+  EXPECT_EQ(s.missionRules, kMissionRuleAttackEnemyIsle);
+  EXPECT_EQ(s.weatherType, kWeatherUnfilled);
+  EXPECT_TRUE(s.interfaceFlag);
+  EXPECT_EQ(s.appMode, AppMode::MainMenu);
+  EXPECT_EQ(s.frameFlags & kFrameFlagRefreshSelection, 0u);
+  EXPECT_EQ(s.playerTable, nullptr);
+  EXPECT_EQ(s.playerCount, 0u);
+  EXPECT_EQ(s.Player(0), nullptr);
+  EXPECT_EQ(s.LocalPlayer(), nullptr);
+  EXPECT_TRUE(s.scenario.strings.empty());
+  EXPECT_FALSE(s.scenario.exec);
+  // A few weather defaults; the weather code owns the rest.
+  EXPECT_EQ(s.weatherParams.period, 360.0f);
+  EXPECT_EQ(s.weatherParams.changeTime, 120.0f);
+  EXPECT_EQ(s.weatherParams.nextTypeProbability[2][1], 1.0f);
+  EXPECT_EQ(s.weatherParams.temperature[3].min, -70.0f);
+  WeatherScheduleEntry fresh;
+  EXPECT_EQ(fresh.type, 5);
+  EXPECT_EQ(fresh.startTime, -1.0f);
+  // The application modes keep their numbers.
+  EXPECT_EQ(static_cast<int>(AppMode::LoadingLocal), 6);
+  EXPECT_EQ(static_cast<int>(AppMode::Credits), 12);
+}
+
+TEST_F(GameStateTest, PlayerResetGivesTheMissionStartValues) {
+  GameStateStruct& s = GetGameState();
+  s.AllocatePlayerTable();
+  ASSERT_NE(s.playerTable, nullptr);
+  EXPECT_EQ(s.playerCount, 13u);
+  PlayerRecord& p = *s.Player(3);
+  EXPECT_EQ(p.Index(), 3);
+  EXPECT_EQ(p.nextEntitySerial, 1);
+
+  // Everything the reset touches is first given other values.
+  p.control = kPlayerHuman;
+  p.alliance = 1;
+  p.teamMask = 0x18;
+  p.unitSpeed = 2;
+  p.minTurnTime = 30;
+  p.name = "Someone";
+  p.isleFolder = "north";
+  p.missionFlags = kPlayerEraseUnits | kPlayerEnableHqSave;
+  p.lost = true;
+  p.nextEntitySerial = 77;
+  p.entityList = reinterpret_cast<Entity*>(&p);
+  p.nameLists[0] = {"a", "b"};
+  p.nameLists[1] = {"c"};
+  for (int r = 0; r < kResourceCount; ++r) {
+    p.productionRates[r] = 5.0f;
+    p.lowWarning[r] = 0;
+    p.emptyWarning[r] = 0;
+  }
+  p.AllocateBuffers();
+  EconomyHQ_ReserveAldinium[0] = 1234;  // capacities come from the constants as they are now
+
+  p.Reset();
+  const float stocks[kResourceCount] = {100, 100, 40000, 0, 80000, 400};
+  const float capacities[kResourceCount] = {1000, 1234, 3000, 400, 10000, 400};
+  for (int r = 0; r < kResourceCount; ++r) {
+    EXPECT_EQ(p.stocks[r], stocks[r]) << r;
+    EXPECT_EQ(p.capacities[r], capacities[r]) << r;
+    EXPECT_EQ(p.productionRates[r], 0.0f);
+    EXPECT_EQ(p.lowWarning[r], 1);
+    EXPECT_EQ(p.emptyWarning[r], 1);
+  }
+  // The steel stock exceeds its capacity until the first player tick clamps it.
+  EXPECT_GT(p.stocks[kResourceSteel], p.capacities[kResourceSteel]);
+  EXPECT_EQ(p.control, kPlayerEmpty);
+  EXPECT_EQ(p.alliance, 0);
+  EXPECT_EQ(p.entityList, nullptr);
+  EXPECT_TRUE(p.name.empty());
+  EXPECT_TRUE(p.isleFolder.empty());
+  EXPECT_EQ(p.missionFlags, 0u);
+  EXPECT_FALSE(p.lost);
+  EXPECT_EQ(p.nextEntitySerial, 1);
+  EXPECT_TRUE(p.nameLists[0].empty());
+  EXPECT_TRUE(p.nameLists[1].empty());
+  for (const auto& buffer : p.workBuffers) EXPECT_EQ(buffer, nullptr);
+  // What the reset does not name stays (the mission definition sets it afresh).
+  EXPECT_EQ(p.teamMask, 0x18);
+  EXPECT_EQ(p.unitSpeed, 2);
+  EXPECT_EQ(p.minTurnTime, 30);
+}
+
+TEST_F(GameStateTest, WorkBuffersHaveTheirSizesAndAreFreedAgain) {
+  PlayerRecord p(0);
+  for (const auto& buffer : p.workBuffers) EXPECT_EQ(buffer, nullptr);
+  p.AllocateBuffers();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(p.workBuffers[i], nullptr);
+    // The whole size is there and zero-filled (the sanitizer build checks the bounds).
+    EXPECT_EQ(p.workBuffers[i][0], 0);
+    EXPECT_EQ(p.workBuffers[i][kPlayerWorkBufferSizes[i] - 1], 0);
+    p.workBuffers[i][kPlayerWorkBufferSizes[i] - 1] = 0xAB;
+  }
+  EXPECT_EQ(kPlayerWorkBufferSizes[1], 693668u);
+  p.FreeBuffers();
+  for (const auto& buffer : p.workBuffers) EXPECT_EQ(buffer, nullptr);
+}
+
+TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersThroughTheHooks) {
+  InstallHooks();
+  test::LogCapture logs;
+  GameStateStruct& s = GetGameState();
+  s.AllocatePlayerTable();
+  EXPECT_EQ(g_log.economiesMade, 13);
+  EXPECT_EQ(g_log.aisMade, 13);
+  EXPECT_EQ(g_log.ordersMade, 13);
+  PlayerRecord& p = *s.Player(kNeutralPlayer);
+  ASSERT_NE(p.economy, nullptr);
+  EXPECT_EQ(Fake(p.economy)->player, kNeutralPlayer);
+  EXPECT_EQ(Fake(p.tacticalAi)->player, kNeutralPlayer);
+  EXPECT_EQ(Fake(p.groupOrders)->player, kNeutralPlayer);
+
+  p.Reset();
+  EXPECT_EQ(Fake(p.economy)->clears, 1);  // the economy is cleared, not replaced
+  EXPECT_NE(p.tacticalAi, nullptr);
+
+  s.FreePlayerTable();
+  EXPECT_EQ(s.playerTable, nullptr);
+  EXPECT_EQ(s.playerCount, 0u);
+  EXPECT_EQ(g_log.economiesFreed, 13);
+  EXPECT_EQ(g_log.economiesCleared, 1 + 13);  // cleared again before it is freed
+  EXPECT_EQ(g_log.aisFreed, 13);
+  EXPECT_EQ(g_log.ordersFreed, 13);
+  std::string tai = logs.Read("tai.log");
+  EXPECT_NE(tai.find("\n deleting player : 0"), std::string::npos) << tai;
+  EXPECT_NE(tai.find("\n deleting player : 12"), std::string::npos) << tai;
+}
+
+TEST_F(GameStateTest, ResetReleasesTheTableQuietly) {
+  InstallHooks();
+  test::LogCapture logs;
+  GetGameState().AllocatePlayerTable();
+  ResetGameState();
+  EXPECT_EQ(GetGameState().playerTable, nullptr);
+  EXPECT_EQ(g_log.aisFreed, 13);
+  EXPECT_EQ(g_log.economiesFreed, 13);
+  EXPECT_EQ(g_log.ordersFreed, 13);
+  EXPECT_EQ(logs.Read("tai.log").find("deleting player"), std::string::npos);
+}
+
+TEST_F(GameStateTest, RecordWorksWithoutTheLaterSubsystems) {
+  PlayerRecord p(4);
+  EXPECT_EQ(p.economy, nullptr);
+  EXPECT_EQ(p.tacticalAi, nullptr);
+  EXPECT_EQ(p.groupOrders, nullptr);
+  p.Reset();
+  p.Destroy();
+  EXPECT_EQ(p.stocks[kResourceIron], 100.0f);
+}
+
+TEST_F(GameStateTest, NegativeTurnTimesBecomeZero) {
+  PlayerRecord p(1);
+  struct Case {
+    int32_t min, max, storedMin, storedMax;
+  };
+  for (Case c : {Case{60, 600, 60, 600}, Case{-5, 300, 0, 300}, Case{120, -1, 120, 0}, Case{0, 0, 0, 0}}) {
+    p.SetTurnTimeLimit(c.min, c.max);
+    EXPECT_EQ(p.minTurnTime, c.storedMin);
+    EXPECT_EQ(p.maxTurnTime, c.storedMax);
+  }
+}
+
+TEST_F(GameStateTest, PlayerLookupIsBounded) {
+  GameStateStruct& s = GetGameState();
+  s.AllocatePlayerTable();
+  for (int bad : {-1, 13, 1000}) EXPECT_EQ(s.Player(bad), nullptr);
+  for (int i = 0; i < kPlayerCount; ++i) EXPECT_EQ(s.Player(i)->Index(), i);
+  s.localPlayer = 5;
+  EXPECT_EQ(s.LocalPlayer(), s.Player(5));
+  s.localPlayer = 13;
+  EXPECT_EQ(s.LocalPlayer(), nullptr);
+}
+
+TEST_F(GameStateTest, AllianceMembersAreAppendedInOrderAndBounded) {
+  GameStateStruct& s = GetGameState();
+  EXPECT_TRUE(s.AddAllianceMember(1, 4));
+  EXPECT_TRUE(s.AddAllianceMember(1, 2));
+  EXPECT_TRUE(s.AddAllianceMember(0, 0));
+  EXPECT_EQ(s.allianceMemberCount[1], 2u);
+  EXPECT_EQ(s.allianceMembers[1][0], 4);
+  EXPECT_EQ(s.allianceMembers[1][1], 2);
+  EXPECT_EQ(s.allianceMemberCount[0], 1u);
+  EXPECT_FALSE(s.AddAllianceMember(2, 0));
+  EXPECT_FALSE(s.AddAllianceMember(-1, 0));
+  EXPECT_FALSE(s.AddAllianceMember(0, 13));
+  for (int i = 1; i < kPlayerCount; ++i) EXPECT_TRUE(s.AddAllianceMember(0, i));
+  EXPECT_FALSE(s.AddAllianceMember(0, 3));  // the table is full
+  EXPECT_EQ(s.allianceMemberCount[0], 13u);
+}
+
+TEST_F(GameStateTest, OptionsStartWithTheirDefaults) {
+  const GameOptions& o = GetGameOptions();
+  EXPECT_EQ(o.markerValue, 255);
+  EXPECT_EQ(o.cameraLookSpeed, 0.02f);
+  EXPECT_EQ(o.actionMove, 1);
+  EXPECT_EQ(o.dynamicCamera, 1.0f);
+  EXPECT_EQ(o.mouseSensitivity, 1.0f);
+  EXPECT_EQ(o.waterQualityLow, 60.0f);
+  EXPECT_EQ(o.waterQualityHigh, 90.0f);
+  EXPECT_TRUE(o.interfaceFlag);
+  EXPECT_TRUE(o.cameraEffects);
+  EXPECT_TRUE(o.strategicCamera);
+  EXPECT_TRUE(o.videoSize);
+  EXPECT_TRUE(o.unitVoices);
+  EXPECT_TRUE(o.wheelPitch);
+  EXPECT_FALSE(o.autoPause);
+  EXPECT_EQ(o.airMarker, 2);
+  EXPECT_EQ(o.difficulty, 0);
+}
+
+TEST_F(GameStateTest, UnitSpeedGoesToOptionsLocalPlayerAndGameServer) {
+  InstallHooks();
+  GameStateStruct& s = GetGameState();
+  s.AllocatePlayerTable();
+  s.localPlayer = 2;
+  GameOptions& o = GetGameOptions();
+  struct Case {
+    int requested, stored;
+  };
+  for (Case c : {Case{3, 3}, Case{4, 0}, Case{1, 1}, Case{9, 0}}) {
+    o.SetUnitSpeed(c.requested);
+    EXPECT_EQ(o.unitSpeed, c.stored) << c.requested;
+    EXPECT_EQ(s.Player(2)->unitSpeed, c.stored) << c.requested;
+    ASSERT_FALSE(g_log.settings.empty());
+    EXPECT_EQ(g_log.settings.back(), (std::vector<int>{2, 0, c.stored}));
+  }
+  EXPECT_EQ(s.Player(0)->unitSpeed, 0);  // other players are untouched
+  // Without a table (before start-up preparation) only the option changes.
+  ResetGameState();
+  GetGameOptions().SetUnitSpeed(2);
+  EXPECT_EQ(GetGameOptions().unitSpeed, 2);
+}
+
+TEST_F(GameStateTest, SelectionModeAndDifficultyAcceptOnlyTheirValues) {
+  GameOptions& o = GetGameOptions();
+  o.SetUnitSelectionMode(2);
+  EXPECT_EQ(o.unitSelectionMode, 2);
+  for (int bad : {3, -1}) {
+    o.SetUnitSelectionMode(bad);
+    EXPECT_EQ(o.unitSelectionMode, 2);
+  }
+  struct Case {
+    int listIndex, stored;
+  };
+  for (Case c : {Case{0, 1}, Case{1, 0}, Case{2, 2}}) {
+    o.SetDifficultyFromMenu(c.listIndex);
+    EXPECT_EQ(o.difficulty, c.stored);
+  }
+  o.SetDifficultyFromMenu(3);
+  EXPECT_EQ(o.difficulty, 2);
+}
+
+TEST_F(GameStateTest, ProgramWideListsAndResourceKeys) {
+  GameLists& l = GetGameLists();
+  EXPECT_GE(l.allowedCommands.capacity(), 64u);
+  EXPECT_GE(l.spawnPoints.capacity(), 64u);
+  EXPECT_EQ(l.voiceSamples.size(), 32u);
+  EXPECT_EQ(l.voiceUnits.size(), 32u);
+  l.allowedCommands.push_back(5);
+  l.voiceSamples[31].push_back("v.wav");
+  GetHudPanels().compass = reinterpret_cast<Compass*>(&l);
+  GetGameFlags().commandRestriction = true;
+  ResetGameState();
+  EXPECT_TRUE(GetGameLists().allowedCommands.empty());
+  EXPECT_GE(GetGameLists().allowedCommands.capacity(), 64u);
+  EXPECT_TRUE(GetGameLists().voiceSamples[31].empty());
+  EXPECT_EQ(GetHudPanels().compass, nullptr);
+  EXPECT_FALSE(GetGameFlags().commandRestriction);
+
+  const char* const keys[] = {"bm_iron", "bm_aldinium", "bm_steel", "bm_highsteel", "bm_energy", "bm_water"};
+  for (int r = 0; r < kResourceCount; ++r) EXPECT_STREQ(kResourceNameKeys[r], keys[r]);
+}
+
+}  // namespace
+}  // namespace kvz
