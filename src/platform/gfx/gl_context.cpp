@@ -1,5 +1,6 @@
 // Making the OpenGL 3.3 core context: the program's window, a hidden window of our own, or a
 // windowless EGL context, tried in that order; and the display-version probe built on it.
+// Whether there is a desktop is the window layer's decision (platform/window/display.h).
 #include "platform/gfx/gl_context.h"
 
 #include <EGL/eglext.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gfx/device.h"
+#include "platform/window/display.h"
 
 namespace kvz::platform::gfx {
 
@@ -45,14 +47,8 @@ bool HasExtension(const char* list, const char* name) {
 
 }  // namespace
 
-SdlVideo::SdlVideo(const char* driver) {
-  if (!driver) {
-    ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    return;
-  }
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
-  ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+SdlVideo::SdlVideo(bool start) {
+  if (start) ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 bool GlContext::LoadAndCheck(void* (*lookup)(const char*), std::string* error) {
@@ -78,7 +74,7 @@ std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, bool windowless
   std::unique_ptr<GlContext> ctx(new GlContext);
 
   if (window) {
-    ctx->video_ = SdlVideo(nullptr);
+    ctx->video_ = SdlVideo(true);
     if (!ctx->video_.ok()) {
       *error = std::string("SDL video: ") + SDL_GetError();
       return nullptr;
@@ -100,44 +96,39 @@ std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, bool windowless
     return ctx;
   }
 
-  // A hidden window of our own: through the display SDL finds, else its offscreen driver.
+  // A hidden window of our own, on the display the window layer decided on (SDL's offscreen
+  // driver when there is no desktop).
   std::string reasons;
-  for (const char* driver : {static_cast<const char*>(nullptr), "offscreen"}) {
-    if (windowless) break;
-    SdlVideo video(driver);
-    if (!video.ok()) {
-      reasons += std::string("SDL video (") + (driver ? driver : "default") + "): " +
-                 SDL_GetError() + "; ";
-      continue;
-    }
+  if (windowless) {
+    reasons = "windowless context asked for; ";
+  } else if (!platform::InitVideo()) {
+    reasons = "no SDL video; ";
+  } else {
+    SdlVideo video(true);
     RequestCoreContext();
     SdlWindowHandle w(SDL_CreateWindow("kvz", 0, 0, 64, 64,
                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
-    if (!w.get()) {
-      reasons += std::string("SDL window: ") + SDL_GetError() + "; ";
-      continue;
+    SdlGlContextHandle c(w.get() ? SDL_GL_CreateContext(w.get()) : nullptr);
+    if (!video.ok() || !c.get()) {
+      reasons = std::string("no SDL GL window: ") + SDL_GetError() + "; ";
+    } else {
+      ctx->video_ = std::move(video);
+      ctx->ownWindow_ = std::move(w);
+      ctx->sdlContext_ = std::move(c);
+      ctx->window_ = ctx->ownWindow_.get();
+      std::string why;
+      if (ctx->LoadAndCheck(&SdlLookup, &why)) {
+        KeepSdlGlLoaded();
+        const char* name = SDL_GetCurrentVideoDriver();
+        ctx->kind_ = std::string("hidden SDL window (") + (name ? name : "?") + ")";
+        return ctx;
+      }
+      reasons = why + "; ";
+      ctx->sdlContext_.Reset();
+      ctx->window_ = nullptr;
+      ctx->ownWindow_.Reset();
+      ctx->video_.Reset();
     }
-    SdlGlContextHandle c(SDL_GL_CreateContext(w.get()));
-    if (!c.get()) {
-      reasons += std::string("SDL GL context: ") + SDL_GetError() + "; ";
-      continue;
-    }
-    ctx->video_ = std::move(video);
-    ctx->ownWindow_ = std::move(w);
-    ctx->sdlContext_ = std::move(c);
-    ctx->window_ = ctx->ownWindow_.get();
-    std::string why;
-    if (ctx->LoadAndCheck(&SdlLookup, &why)) {
-      KeepSdlGlLoaded();
-      const char* name = SDL_GetCurrentVideoDriver();
-      ctx->kind_ = std::string("hidden SDL window (") + (name ? name : "?") + ")";
-      return ctx;
-    }
-    reasons += why + "; ";
-    ctx->sdlContext_.Reset();
-    ctx->window_ = nullptr;
-    ctx->ownWindow_.Reset();
-    ctx->video_.Reset();
   }
 
   // No window at all: EGL on Mesa's surfaceless platform, drawing only into framebuffers.

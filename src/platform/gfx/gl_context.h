@@ -1,6 +1,7 @@
 // The OpenGL 3.3 core context of the graphics back end and the one place that decides how it
-// is made: on the program's SDL window, on a hidden SDL window of our own (SDL's offscreen
-// driver when there is no display), or without any window through EGL on Mesa.
+// is made: on the program's SDL window, on a hidden SDL window of our own (on the display the
+// window layer chose, its offscreen driver when there is none), or without any window through
+// EGL on Mesa.
 #pragma once
 
 #include <memory>

@@ -12,8 +12,8 @@ namespace kvz::platform::gfx::detail {
 class SdlVideo {
  public:
   SdlVideo() = default;
-  // Starts the video subsystem; with `driver` set, that driver is asked for. ok() tells.
-  explicit SdlVideo(const char* driver);
+  // With `start`, takes a reference of the video subsystem (starting it when needed); ok() tells.
+  explicit SdlVideo(bool start);
   ~SdlVideo() { Reset(); }
   SdlVideo(SdlVideo&& o) noexcept : ok_(std::exchange(o.ok_, false)) {}
   SdlVideo& operator=(SdlVideo&& o) noexcept {
