@@ -125,9 +125,11 @@ class Backend {
   void ClearFailures();
 
   // Simulates losing the display to another program (true) and getting it back (false):
-  // while lost, TestCooperativeLevel answers kErrNoExclusiveMode and every video-memory
-  // surface is lost (drawing, clearing, flipping and presenting answer kErrSurfaceLost) until
-  // it is restored after the display came back. Managed textures stay.
+  // while lost, TestCooperativeLevel answers kErrNoExclusiveMode in full screen and
+  // kErrWrongMode in a window, RestoreAllSurfaces and Restore answer kErrWrongMode, and every
+  // video-memory surface is lost (clearing, the scene bracket, drawing, flipping, blits and
+  // locks answer kErrSurfaceLost) until restored after the display came back. Managed
+  // textures and system-memory surfaces stay.
   void SetDeviceLost(bool lost);
 
   detail::Core& core() { return *core_; }

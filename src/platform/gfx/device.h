@@ -43,7 +43,9 @@
 //   0); BeginScene; Set...State / SetTexture / SetTransform / Draw...; EndScene; then present:
 //   full screen primary->Flip(nullptr, kFlipWait); windowed primary->Blt(&clientRect, back,
 //   nullptr, kBltWait, nullptr), clientRect in the coordinates of the window layer's window
-//   rectangle (SDL window position and size).
+//   rectangle (SDL window position and size). In a window the primary surface is the desktop
+//   and the window shows the part under it; in full screen the program's window covers the
+//   desktop (no display mode is switched) and the primary surface is stretched over it.
 // Lost device: any of Clear, BeginScene, EndScene, Flip, Blt may answer kErrSurfaceLost;
 //   then dd->TestCooperativeLevel() until kOk, then dd->RestoreAllSurfaces(). The OpenGL back
 //   end never loses its surfaces; the recording back end loses them on request.
@@ -61,7 +63,10 @@
 //   the device draws with World x View x Projection and a 0..1 depth range. Pre-transformed
 //   vertices (kFvfXyzRhw) are screen pixels with centres at integer coordinates.
 // Fog: with kRsFogEnable on and the fog table and vertex modes kFogNone, the fog factor is the
-//   specular alpha (255 clear). User clip planes are in world space.
+//   specular alpha (255 clear; a format without specular has no fog). User clip planes are in
+//   world space. There are no lights or materials: kRsLighting is kept but vertex colours are
+//   always used as given (the renderer switches lighting off anyway). SetTexture keeps a
+//   reference of the texture until the stage is rebound. Draws outside a scene are accepted.
 // Reading the back buffer: back->Lock(nullptr, &lr, kLockNoSysLock | kLockWait) then
 //   lr.Bits(): the pixels are read from the card only on the first Bits() call, top row first,
 //   in the back buffer's format (X8R8G8B8, or R5G6B5 in a 16-bit mode). Writes through such a
