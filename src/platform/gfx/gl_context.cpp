@@ -5,6 +5,7 @@
 
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/device.h"
@@ -236,10 +237,19 @@ std::vector<HostMode> GlContext::Modes() const {
 
 HostMode GlContext::Desktop() const {
   SDL_DisplayMode m;
-  if (video_.ok() && SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) {
-    return HostMode{m.w, m.h, m.refresh_rate};
+  if (!video_.ok() || SDL_GetDesktopDisplayMode(0, &m) != 0 || m.w <= 0 || m.h <= 0) {
+    return HostMode{};
   }
-  return HostMode{};
+  // A window on another monitor still lies on the desktop the primary surface covers.
+  HostMode desktop{m.w, m.h, m.refresh_rate};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0) {
+      desktop.width = std::max(desktop.width, r.x + r.w);
+      desktop.height = std::max(desktop.height, r.y + r.h);
+    }
+  }
+  return desktop;
 }
 
 }  // namespace detail
