@@ -100,6 +100,56 @@ class RendererTest : public ::testing::Test {
   std::shared_ptr<gfx::Backend> backend_;
 };
 
+// The raw texels of one level of one face (0 for a plain texture) of a texture, rows top first.
+inline std::vector<uint32_t> LevelTexels(const CrTexture& t, int level, int face = 0, uint32_t* width = nullptr,
+                                         uint32_t* height = nullptr) {
+  std::vector<uint32_t> out;
+  gfx::Ref<gfx::Surface> s = t.surface;
+  if (face > 0) {
+    gfx::SurfaceCaps caps;
+    caps.caps = gfx::kCapsTexture;
+    caps.caps2 = gfx::kCaps2CubeMap | (gfx::kCaps2CubeMapPositiveX << face);
+    gfx::Ref<gfx::Surface> f;
+    if (gfx::Failed(s->GetAttachedSurface(caps, &f))) return out;
+    s = f;
+  }
+  gfx::SurfaceCaps mip;
+  mip.caps = gfx::kCapsTexture | gfx::kCapsMipMap;
+  mip.caps2 = gfx::kCaps2MipMapSubLevel;
+  for (int l = 0; l < level; ++l) {
+    gfx::Ref<gfx::Surface> next;
+    if (gfx::Failed(s->GetAttachedSurface(mip, &next))) return out;
+    s = next;
+  }
+  gfx::LockedRect lr;
+  if (gfx::Failed(s->Lock(nullptr, &lr, gfx::kLockReadOnly))) return out;
+  const uint32_t bytes = lr.format.BytesPerPixel();
+  for (uint32_t y = 0; y < lr.height; ++y) {
+    for (uint32_t x = 0; x < lr.width; ++x) {
+      out.push_back(gfx::LoadPixel(lr.Bits() + static_cast<size_t>(y) * lr.pitch + x * bytes, bytes));
+    }
+  }
+  if (width) *width = lr.width;
+  if (height) *height = lr.height;
+  s->Unlock(nullptr);
+  return out;
+}
+
+// The number of mip levels a texture's surface has.
+inline int LevelCount(const CrTexture& t) {
+  int n = 1;
+  gfx::Ref<gfx::Surface> s = t.surface;
+  gfx::SurfaceCaps mip;
+  mip.caps = gfx::kCapsTexture | gfx::kCapsMipMap;
+  mip.caps2 = gfx::kCaps2MipMapSubLevel;
+  for (;;) {
+    gfx::Ref<gfx::Surface> next;
+    if (gfx::Failed(s->GetAttachedSurface(mip, &next))) return n;
+    s = next;
+    ++n;
+  }
+}
+
 // A vertex of a recorded draw, read at a byte offset of the call's data.
 template <class T>
 T ReadAt(const std::vector<uint8_t>& data, size_t offset) {
