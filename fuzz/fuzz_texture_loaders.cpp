@@ -20,20 +20,29 @@ namespace {
 
 using namespace kvz;
 
-// A renderer with a small device, started once in a scratch folder that the files go to.
+// The scratch folder the files go to (an absolute path: the fuzzer's own working folder holds
+// its corpus and stays as it is).
+const std::string& Folder() {
+  static const std::string folder =
+      (std::filesystem::temp_directory_path() / ("kvz_fuzz_textures_" + std::to_string(::getpid()))).string();
+  return folder;
+}
+
+// A renderer with a small device, started once; its capability cache goes to the scratch folder.
 bool Start() {
   static const bool started = [] {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kvz_fuzz_textures_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "fz");
-    platform::SetWorkingDirectory(folder.string());
+    std::filesystem::create_directories(Folder());
+    const std::string previous = platform::WorkingDirectory();
+    platform::SetWorkingDirectory(Folder());
     platform::gfx::DeviceDescription d = platform::gfx::DefaultDeviceDescription();
     d.drivers[0].devices[0].desc.maxTextureWidth = 256;  // so that reduction runs too
     d.drivers[0].devices[0].desc.maxTextureHeight = 256;
     auto backend = platform::gfx::CreateRecordingBackend(d);
     backend->SetRecording(false);
     platform::gfx::SetCurrentBackend(backend);
-    if (crInit(nullptr, 1) != 0 || crGetDriverList().empty()) return false;
+    const bool initialised = crInit(nullptr, 1) == 0 && !crGetDriverList().empty();
+    platform::SetWorkingDirectory(previous);
+    if (!initialised) return false;
     const CrDriverInfo& driver = crGetDriverList().front();
     if (crSelectDevice(&driver, &driver.devices.front()) != 0) return false;
     if (crCreateDevice(64, 64, 32, 24, 8, 0, 1) != 0) return false;
@@ -56,24 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || !Start()) return 0;
   const int loader = data[0] & 3;
   const int shift = ((data[0] >> 2) & 7) - 1;
-  static const char* const kPaths[4] = {"fz/in.tga", "fz/in.fxt", "fz/in.env", "fz/in.tga"};
-  if (!WriteInput(kPaths[loader], data + 1, size - 1)) return 0;
+  static const char* const kNames[4] = {"in.tga", "in.fxt", "in.env", "in.tga"};
+  const std::string& folder = Folder();
+  if (!WriteInput((folder + "/" + kNames[loader]).c_str(), data + 1, size - 1)) return 0;
 
   CrContext& c = Cr();
   c.crTextureScaleShift = shift;
   int index = -1;
   switch (loader) {
     case 0:
-      index = crTCreateTga("fz\\in.tga", 1, -1);
+      index = crTCreateTga(folder + "\\in.tga", 1, -1);
       break;
     case 1:
-      index = crTLoad("fz", "in.fxt", 1, -1);
+      index = crTLoad(folder, "in.fxt", 1, -1);
       break;
     case 2:
-      index = crTCreateEnvmap("fz\\in.env", 1, -1);
+      index = crTCreateEnvmap(folder + "\\in.env", 1, -1);
       break;
     default:
-      index = crTCreateBumpmap("fz", "in", 1, 0, 0.75f, -1);
+      index = crTCreateBumpmap(folder, "in", 1, 0, 0.75f, -1);
       break;
   }
   if (c.crTextureScaleShift != shift) std::abort();  // the loaders give the shift back
