@@ -84,7 +84,8 @@ GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint
       if (alpha != 255) pixels.push_back(alpha);
     }
   }
-  return {std::string(folder) + "\\" + std::string(name) + ".tga", MakeTga(spec, pixels)};
+  const std::string file = std::string(name) + ".tga";
+  return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
 }
 
 }  // namespace
@@ -395,11 +396,11 @@ AnimFileSpec ModelBuilder::Anim() const {
 }
 
 GameFiles ModelBuilder::Files(std::string_view folder, std::string_view aniName) const {
+  auto join = [](const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "\\" + name; };
   GameFiles files;
-  files.push_back({std::string(folder) + "\\" + std::string(aniName), MakeAnimFile(Anim())});
+  files.push_back({join(std::string(folder), std::string(aniName)), MakeAnimFile(Anim())});
   for (const Node& n : nodes_) {
-    const std::string dir = n.folder.empty() ? std::string(folder) : n.folder;
-    files.push_back({dir + "\\" + n.name + ".msh", n.nodeFile});
+    files.push_back({join(n.folder.empty() ? std::string(folder) : n.folder, n.name + ".msh"), n.nodeFile});
   }
   return files;
 }
