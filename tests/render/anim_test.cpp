@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/packed_file_system.h"
+#include "datakit/archive_writer.h"
 #include "datakit/chunk_writer.h"
 #include "datakit/model_writer.h"
 #include "game/log_capture.h"
@@ -553,6 +554,23 @@ TEST_F(AnimTest, DatakitSampleModelsLoadWithTheirPoints) {
   EXPECT_FALSE(crown->material().is_opaque());
   EXPECT_TRUE(crown->material().two_sided());
   EXPECT_EQ(crown->face_count(), 6);
+}
+
+TEST_F(AnimTest, SampleModelsLoadFromTheArchive) {
+  // As the demo folder has them: packed into the archive, the shared lamp reached through
+  // "..\common" inside it.
+  datakit::ArchiveWriter archive;
+  for (const datakit::SampleModel& m : {datakit::BoxVehicleModel(), datakit::BuildingModel()}) {
+    for (const datakit::GameFile& f : m.files) ASSERT_TRUE(archive.AddFileBest(f.path, f.bytes)) << f.path;
+  }
+  Write("data/system.fs", archive.Build());
+  ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), 1);
+  ConstAnim* depot = ConstAnim::get_permanent("data\\buildings\\DemoDepot", "depot.ani");
+  ASSERT_NE(depot, nullptr);
+  ASSERT_NE(depot->node_mesh(depot->find_node("lamp")), nullptr);
+  ConstAnim* tank = ConstAnim::get_permanent("data\\units\\demotank", "TANK.ANI");
+  ASSERT_NE(tank, nullptr);
+  ExpectNear(Position(*tank, "_fire01"), 0, 5.2f, 10.5f);
 }
 
 }  // namespace
