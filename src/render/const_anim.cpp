@@ -4,6 +4,7 @@
 #include "render/const_anim.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
@@ -141,7 +142,20 @@ void ConstAnim::Load(ChunkFileReader& reader) {
 
 bool ConstAnim::LoadNodeFiles() {
   const std::string common = folder_ + "\\..\\common";
-  for (Node& node : nodes_) {
+  // Nodes that share a name share their node file: it is read once per model.
+  std::unordered_map<std::string, size_t> firstWithName;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    Node& node = nodes_[i];
+    std::string key = node.name;
+    for (char& c : key) c = platform::ToLowerAscii(c);
+    const auto [seen, fresh] = firstWithName.emplace(std::move(key), i);
+    if (!fresh) {
+      const Node& first = nodes_[seen->second];
+      node.type = first.type;
+      node.mesh = first.mesh;
+      if (first.particles) node.particles = std::make_unique<ParticleParams>(*first.particles);
+      continue;
+    }
     const std::string file = node.name + ".msh";
     std::string found = folder_;
     auto reader = std::make_unique<ChunkFileReader>(folder_.c_str(), file.c_str());

@@ -184,8 +184,10 @@ TEST_F(AnimTest, NamesTypesAndObjects) {
   smoke.keys = {k, k};
   // The third track names a key past the set and is dropped.
   smoke.tracks = {{1, 0, 2, 0, 0}, {4, 1, 1, 1, 0}, {5, 1, 2, 1, 0}};
-  b.AddEmitter("tower", root, smoke, TranslationMatrix(0, 2, 0));
+  b.AddEmitter("smoke", root, smoke, TranslationMatrix(0, 2, 0));
   b.AddOfType("odd", root, 300, TranslationMatrix(0, 3, 0));
+  // A second node of the same name, as the game's file names go: one node file for both.
+  b.AddEmpty("tower", root, TranslationMatrix(0, 4, 0));
   Write(b.Files("units\\a", "m.ani"));
   ConstAnim* anim = ConstAnim::get_mission("units\\a", "m.ani");
   ASSERT_NE(anim, nullptr);
@@ -194,15 +196,16 @@ TEST_F(AnimTest, NamesTypesAndObjects) {
   EXPECT_EQ(anim->find_node("hull"), 0);
   EXPECT_EQ(anim->find_node("nothing"), -1);
   EXPECT_EQ(anim->find_node(nullptr), -1);
-  EXPECT_STREQ(anim->node_name(2), "tower");
-  EXPECT_STREQ(anim->node_name(4), "");
+  EXPECT_STREQ(anim->node_name(4), "tower");
+  EXPECT_STREQ(anim->node_name(5), "");
   EXPECT_STREQ(anim->node_name(-1), "");
 
   EXPECT_EQ(anim->node_type(0), kNodeMesh);
   EXPECT_EQ(anim->node_type(1), kNodeEmpty);
   EXPECT_EQ(anim->node_type(2), kNodeEmitter);
   EXPECT_EQ(anim->node_type(3), 300u);
-  EXPECT_EQ(anim->node_type(4), 0u);
+  EXPECT_EQ(anim->node_type(4), kNodeEmpty);
+  EXPECT_EQ(anim->node_type(5), 0u);
   ASSERT_NE(anim->node_mesh(0), nullptr);
   EXPECT_EQ(anim->node_mesh(0), ConstMesh::get_mission("units\\a", "Hull.msh"));
   EXPECT_EQ(anim->node_object(0), anim->node_mesh(0));
@@ -223,13 +226,13 @@ TEST_F(AnimTest, NamesTypesAndObjects) {
   EXPECT_EQ(p->keys[1].time, 0.5f);
   EXPECT_EQ(p->keys[1].value(), 1.0f);
   EXPECT_EQ(anim->node_object(3), nullptr);
-  EXPECT_EQ(anim->child_count(0), 3);
-  EXPECT_EQ(anim->child(0, 2), 3);
-  EXPECT_EQ(anim->child(0, 3), -1);
+  EXPECT_EQ(anim->child_count(0), 4);
+  EXPECT_EQ(anim->child(0, 3), 4);
+  EXPECT_EQ(anim->child(0, 4), -1);
   EXPECT_EQ(anim->child_count(9), 0);
   const std::string log = Log();
   EXPECT_NE(log.find("ConstAnim::ConstAnim: unknown node units\\a\\odd.msh\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("ParticleParams: 1 tracks with keys outside the set dropped in units\\a\\tower.msh\n"),
+  EXPECT_NE(log.find("ParticleParams: 1 tracks with keys outside the set dropped in units\\a\\smoke.msh\n"),
             std::string::npos)
       << log;
 }
