@@ -29,7 +29,8 @@ void RemoveFolder() {
   std::filesystem::remove_all(Folder(), ec);
 }
 
-// The game folder with the node files, made the working folder once.
+// The game folder with the node files, made once. The working folder stays as it is: the fuzzer
+// reads and writes its corpus relative to it.
 void PrepareFolder() {
   if (!Folder().empty()) return;
   std::string pattern = (std::filesystem::temp_directory_path() / "kvz-fuzz-anim-XXXXXX").string();
@@ -53,7 +54,6 @@ void PrepareFolder() {
       {"common\\g.msh", dk::MakeNodeFile(kvz::kNodeEmpty)},
   };
   if (!dk::WriteGameFiles(Folder(), files)) std::abort();
-  std::filesystem::current_path(Folder());
 }
 
 void CheckForest(const kvz::ConstAnim& anim) {
@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     kvz::ChunkFileReader reader(data, size);
     const int kind = size % 2 ? kvz::ConstAnim::kPermanent : kvz::ConstAnim::kMission;
-    const kvz::ConstAnim anim(reader, "m", "fuzz.ani", kind);
+    const std::string folder = Folder() + "/m";
+    const kvz::ConstAnim anim(reader, folder.c_str(), "fuzz.ani", kind);
     if (!anim.is_loaded()) {
       if (anim.node_count() != 0 || anim.node_type(0) != 0 || anim.node_mesh(0) || anim.node_particles(0)) std::abort();
     } else {
