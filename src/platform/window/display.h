@@ -1,0 +1,38 @@
+// Whether the program runs with a display, decided in this one place, and the few desktop
+// services around it: SDL video start, system metrics and the system cursor.
+#pragma once
+
+#include <string>
+
+namespace kvz::platform {
+
+// The SDL video driver to ask for: "" leaves the choice to SDL (a driver named in
+// SDL_VIDEODRIVER, or a desktop found through DISPLAY or WAYLAND_DISPLAY); "offscreen" when
+// there is no desktop. Null arguments are unset variables.
+std::string ChooseVideoDriver(const char* envVideoDriver, const char* display, const char* waylandDisplay);
+
+// Starts SDL video once (later calls return the first result). Without a desktop, or when the
+// desktop's driver fails, it runs on the offscreen driver. SDL's own signal handlers are not
+// installed: the event pump turns SIGINT and SIGTERM into a close of the main window.
+bool InitVideo();
+bool VideoReady();
+// True when windows are shown on a desktop; false on the offscreen or dummy driver.
+bool HasDisplay();
+std::string VideoDriverName();
+// Stops SDL video. Every window must be destroyed first. Tests and the program's exit use it.
+void ShutdownVideo();
+
+// System metrics by their conventional indices. The window frame and caption metrics are 0:
+// our windows' client areas start at their corners. The screen size is the desktop's.
+constexpr int kSmCxScreen = 0;
+constexpr int kSmCyScreen = 1;
+constexpr int kSmCyCaption = 4;
+constexpr int kSmCxDlgFrame = 7;
+constexpr int kSmCyDlgFrame = 8;
+int GetSystemMetrics(int index);
+
+// Shows or hides the system's mouse cursor over our windows (the game draws its own).
+void ShowSystemCursor(bool show);
+bool SystemCursorShown();
+
+}  // namespace kvz::platform
