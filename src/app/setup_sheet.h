@@ -19,7 +19,7 @@ class SetupSheet {
 };
 
 SetupSheet& ActiveSetupSheet();
-// Installs a sheet (not owned); null puts the stand-in back.
+// Installs a sheet (not owned); null puts a fresh stand-in back.
 void InstallSetupSheet(SetupSheet* sheet);
 
 }  // namespace kvz

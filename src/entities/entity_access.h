@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "render/math.h"
+
 namespace kvz {
 
 class Entity;
@@ -15,12 +17,12 @@ class EntityAccess {
  public:
   virtual ~EntityAccess() = default;
 
-  // The float position (x, y, z) the model is drawn at.
-  virtual void GetFloatPosition(const Entity* entity, float out[3]) = 0;
-  virtual void SetFloatPosition(Entity* entity, const float position[3]) = 0;
-  // The model's rotation quaternion (x, y, z, w).
-  virtual void GetRotation(const Entity* entity, float out[4]) = 0;
-  virtual void SetRotation(Entity* entity, const float rotation[4]) = 0;
+  // The float position the model is drawn at.
+  virtual Vector3 GetFloatPosition(const Entity* entity) = 0;
+  virtual void SetFloatPosition(Entity* entity, const Vector3& position) = 0;
+  // The model's rotation.
+  virtual Quaternion GetRotation(const Entity* entity) = 0;
+  virtual void SetRotation(Entity* entity, const Quaternion& rotation) = 0;
 
   virtual ConstAnim* GetModel(const Entity* entity) = 0;
   virtual void StoreModel(Entity* entity, ConstAnim* model) = 0;

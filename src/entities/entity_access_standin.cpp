@@ -7,13 +7,10 @@ namespace {
 
 class EntityAccessStandIn final : public EntityAccess {
  public:
-  void GetFloatPosition(const Entity*, float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
-  void SetFloatPosition(Entity*, const float*) override {}
-  void GetRotation(const Entity*, float out[4]) override {
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
-  }
-  void SetRotation(Entity*, const float*) override {}
+  Vector3 GetFloatPosition(const Entity*) override { return Vector3(); }
+  void SetFloatPosition(Entity*, const Vector3&) override {}
+  Quaternion GetRotation(const Entity*) override { return Quaternion(); }
+  void SetRotation(Entity*, const Quaternion&) override {}
   ConstAnim* GetModel(const Entity*) override { return nullptr; }
   void StoreModel(Entity*, ConstAnim*) override {}
   int GetAnimationFrame(const Entity*) override { return 0; }
