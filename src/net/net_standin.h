@@ -11,7 +11,7 @@
 
 namespace kvz {
 
-class NetStandIn final : public NetServices {
+class NetStandIn : public NetServices {
  public:
   void GameServerUpdate() override {}
   // No mission loader yet: the request is dropped.

@@ -169,7 +169,9 @@ TEST_F(AppTest, TheSetupLoopContinuesOnlyAFirstStart) {
     const std::vector<std::string> log = LogLines("log.log");
     EXPECT_EQ(static_cast<size_t>(std::count(log.begin(), log.end(), "Selected bad mode, returning to dialog")),
               refusals);
-    if (c.results.back() == kDialogCancel) EXPECT_FALSE(App().MainWindow().IsCreated());
+    if (c.results.back() == kDialogCancel) {
+      EXPECT_FALSE(App().MainWindow().IsCreated());
+    }
     InstallSetupSheet(nullptr);
   }
 }

@@ -25,6 +25,24 @@ bool WaitForExit(pid_t pid, int& status) {
   return false;
 }
 
+// Ends the child when a check fails before it has ended by itself.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  void Ended() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
 TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
   // The game is built beside this test program.
   const std::string program = platform::ExecutableFolder() + "/kvz";
@@ -44,26 +62,25 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
     execl(program.c_str(), "kvz", static_cast<char*>(nullptr));
     _exit(127);
   }
+  ChildGuard guard(pid);
 
-  // Start-up has finished when its last folders exist and its last line is written.
+  // Start-up is at its end when its last folder exists (the logs are buffered until closed).
   bool started = false;
   for (int i = 0; i < 6000 && !started; ++i) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the game ended during start-up, status " << status;
-    std::string log;
-    started = game.Exists("save/save0010") && platform::ReadWholeFile(game.Path("logs/log.log"), log) &&
-              log.find("Creating save directories\n") != std::string::npos;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      guard.Ended();
+      FAIL() << "the game ended during start-up, status " << status;
+    }
+    started = game.Exists("save/save0010");
     if (!started) platform::SleepMs(10);
   }
   ASSERT_TRUE(started) << "start-up did not finish";
   platform::SleepMs(300);  // let the main loop run its ticks
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int status = 0;
-  if (!WaitForExit(pid, status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "the game did not end after the interrupt";
-  }
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end after the interrupt";
+  guard.Ended();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
