@@ -77,50 +77,67 @@ class PackedFileSystem {
   void Close(int32_t id);
   int32_t GetFileSize(std::string_view path);
   int Exists(std::string_view path);
+  // The files of a folder that match `pattern`: the archived ones first ('*' is the only
+  // wildcard there), then the disk's (its own wildcard rules) that the archive lacks.
   bool FindNextFile(std::string_view directory, std::string_view pattern, PackedFileFind** iterator);
+  // The direct subfolders of `parent` ("" for the top folder), archive first, then disk.
   bool FindNextDirectory(std::string_view parent, std::string_view pattern, PackedFileFind** iterator);
+  // Case-insensitive match where only '*' is special.
   static bool MatchWildcard(std::string_view pattern, std::string_view name);
 
   // Closes every archive and stream and empties the tree (destruction, and tests).
   void UnmountAll();
 
-  // Splits a game path into its folded folder and its name. False for an empty path, a path
-  // ending in '\' or one of kMaxPath characters or more.
+  // Splits a game path into its folded folder and its name ('/' counts as '\'). False for an
+  // empty path, a path ending in a separator or one of kMaxPath characters or more.
   static bool SplitPath(std::string_view path, std::string& directory, std::string& name);
+
+  // Read-only view of the folder tree (sorted after every mount), for tools that list an archive.
+  const std::vector<PackedDirectory>& Directories() const { return directories_; }
 
  private:
   struct Archive {
     std::string path;
-    int handle = -1;
-  };
-  struct PoolNode {
-    int archive = -1;
+    int handle = -1;       // open descriptor while the archive holds a pool node, else -1
+    int64_t filePos = -1;  // where the descriptor stands, -1 unknown (saves a seek per block)
   };
   struct Stream {
-    uint32_t position = 0;
-    uint16_t bufferSize = 0;
-    int32_t cachedBlock = -1;
+    uint32_t position = 0;    // in unpacked bytes
+    uint32_t bufferSize = 0;  // 0: unbuffered
+    int32_t cachedBlock = -1; // the block whose unpacked bytes `buffer` holds, -1 none
     std::unique_ptr<uint8_t[]> buffer;
     int32_t id = -1;
-    PackedFileEntry* entry = nullptr;
+    // A copy of the entry: a later mount may move the tree's records while the stream is open.
+    PackedFileEntry entry;
   };
+  struct MountedFile;  // one validated file record of an archive being mounted
 
-  PackedDirectory* FindDirectory(std::string_view name);
-  PackedDirectory* AddDirectory(std::string_view name);
-  PackedFileEntry* FindFileEntry(PackedDirectory& directory, std::string_view name);
-  void AddFileEntry(PackedDirectory& directory, const std::string& name, const ArchiveFileRecord& record,
+  int FindDirectoryIndex(std::string_view name) const;
+  static const PackedFileEntry* FindFileEntry(const PackedDirectory& directory, std::string_view name);
+  const PackedFileEntry* Lookup(const std::string& directory, const std::string& name) const;
+  void MergeArchive(const std::vector<std::string>& directoryNames, const std::vector<MountedFile>& files,
                     int16_t archiveIndex, uint32_t flags);
   void SortEntries();
   Stream* FindStream(int32_t id);
+  int32_t OpenLoose(const std::string& path);
+  bool IsLooseOpen(int fd) const;
   int GetArchiveHandle(int archiveIndex);
-  int LoadBlock(Stream& stream, int archiveHandle, uint32_t block);
+  void TouchHandle(size_t node);
+  bool ReadAt(Archive& archive, uint64_t offset, void* destination, uint32_t length);
+  bool UnpackBlock(Archive& archive, const PackedFileEntry& entry, const uint8_t* tableEntry, uint8_t* destination,
+                   uint32_t expected);
+  bool LoadBlock(Archive& archive, Stream& stream, uint32_t block);
+  bool ReadWholeBlocks(Archive& archive, Stream& stream, uint32_t firstBlock, uint32_t count, uint8_t* destination);
+  int32_t ReadArchived(Stream& stream, uint8_t* destination, uint32_t length);
 
   std::vector<Archive> archives_;
-  std::vector<PoolNode> pool_;  // most recently used last
+  std::vector<int> pool_;  // archive index per handle node (-1 free), least recently used first
   std::vector<PackedDirectory> directories_;
   bool directoriesSorted_ = false;
   std::vector<std::unique_ptr<Stream>> chains_[100];
   int32_t nextStreamId_ = 0;
+  std::vector<int> looseFiles_;  // descriptors handed out as loose-file stream ids
+  std::unique_ptr<uint8_t[]> packedScratch_;  // one packed block on its way to the unpacker
   ArchiveUnpacker unpacker_;
 };
 
