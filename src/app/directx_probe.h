@@ -10,8 +10,8 @@ namespace kvz {
 constexpr uint32_t kRequiredDisplayVersion = 0x700;
 
 // Platform values of the probe: 0 not determined, 1 the older consumer systems, 2 the others.
-// Reports 0x700 and platform 2 when an OpenGL 3.3 core context can be made (what the device
-// layer draws with); otherwise 0 and 0.
+// Reports 0x700 and platform 2 when the graphics device layer can draw (an OpenGL 3.3 core
+// context can be made); otherwise 0 and 0.
 void DetectDirectXVersion(uint32_t& version, uint32_t& platformId);
 
 }  // namespace kvz

@@ -1,6 +1,6 @@
-// The renderer's stand-in until the renderer core is built: the driver list of the OpenGL
-// device layer, a device that is an OpenGL context on the main window at the chosen mode, and
-// frames that clear the screen. Fonts, logos and graphics load nothing.
+// The renderer's stand-in until the renderer core is built: the driver list enumerated from the
+// graphics device layer, a device made on the main window at the chosen mode, and frames that
+// clear the screen. Fonts, logos and graphics load nothing.
 #pragma once
 
 #include <memory>
@@ -24,7 +24,7 @@ class RenderStandIn : public RenderServices {
   int ScreenWidth() override { return width_; }
   int ScreenHeight() override { return height_; }
   bool crIsWindowed() override { return windowed_; }
-  void crPresentWindowed() override { Present(); }
+  void crPresentWindowed() override;
   void crShutdown() override;
   int crTReleaseGroup(int32_t) override { return 0; }
   int crTGet(const char*, const char*, uint32_t) override { return -1; }
@@ -62,9 +62,10 @@ class RenderStandIn : public RenderServices {
  private:
   // One frame: cleared to the clear colour when its alpha part is 0, then shown.
   void Present();
+  void ReleaseDevice();
 
-  struct Context;
-  std::unique_ptr<Context> context_;
+  struct Objects;
+  std::unique_ptr<Objects> objects_;
   platform::Window* window_ = nullptr;
   CrDriverList drivers_;
   const CrDriverInfo* driver_ = nullptr;
@@ -78,8 +79,12 @@ class RenderStandIn : public RenderServices {
 
 RenderStandIn& StandInRenderer();
 
-// The driver list of the OpenGL device layer: the primary display driver with its one hardware
-// device "Direct3D HAL", the standard modes and the depth formats (16,0), (24,0), (24,8).
+// The driver list as the renderer builds it from the device layer's enumeration: every driver
+// with its devices, each device with the driver's display modes (one entry per size, its bit
+// depths and refresh rates prepended as they are enumerated) and its depth-buffer formats.
+// Empty when no display object can be made.
+CrDriverList EnumerateDrivers();
+// What EnumerateDrivers gives for the OpenGL device layer (tests).
 CrDriverList StandardDriverList();
 
 }  // namespace kvz
