@@ -2,13 +2,14 @@
 #include "render/cr_context.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kvz {
 
 namespace {
 
-std::unique_ptr<CrContext>& ContextSlot() {
-  static std::unique_ptr<CrContext> context = std::make_unique<CrContext>();
+CrContext& Instance() {
+  static CrContext context;
   return context;
 }
 
@@ -39,16 +40,17 @@ CrContext::~CrContext() {
   directDraw.Reset();
 }
 
-CrContext& Cr() { return *ContextSlot(); }
+CrContext& Cr() { return Instance(); }
 
 void crResetContext() {
-  std::unique_ptr<CrContext>& slot = ContextSlot();
-  if (slot->backBufferLocked && slot->backBuffer) slot->backBuffer->Unlock(nullptr);
-  for (auto& t : slot->textures) {
+  CrContext& c = Instance();
+  if (c.backBufferLocked && c.backBuffer) c.backBuffer->Unlock(nullptr);
+  for (auto& t : c.textures) {
     if (t && t->lockedPixels && t->surface) t->surface->Unlock(nullptr);
   }
-  slot.reset();
-  slot = std::make_unique<CrContext>();
+  // Rebuilt in place: the application shell keeps references to some of its fields.
+  c.~CrContext();
+  new (&c) CrContext();
 }
 
 }  // namespace kvz

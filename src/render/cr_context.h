@@ -325,7 +325,7 @@ struct CrContext {
   int32_t backShift[3] = {};
 };
 
-// The one context. Tests start over with crResetContext.
+// The one context. Tests start over with crResetContext, which rebuilds it at the same address.
 CrContext& Cr();
 // Releases every object the context holds and returns it to its state before crInit.
 void crResetContext();

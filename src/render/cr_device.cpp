@@ -207,6 +207,43 @@ bool InList(const CrContext& c, const CrDriverInfo* driver, const CrDeviceInfo* 
 
 }  // namespace
 
+CrDriverList crDriverListOf(const gfx::DeviceDescription& description) {
+  CrDriverList list;
+  for (const gfx::DriverSpec& d : description.drivers) {
+    EnumDriverCallback(d.hasGuid ? &d.guid : nullptr, d.description.c_str(), d.name.c_str(), &list);
+  }
+  // The list holds the drivers reversed; each is filled from its own description.
+  for (size_t i = 0; i < list.size(); ++i) {
+    const gfx::DriverSpec& spec = description.drivers[description.drivers.size() - 1 - i];
+    for (const gfx::DeviceSpec& ds : spec.devices) {
+      if (!(ds.desc.devCaps & gfx::kDevCapsHwRasterization)) continue;
+      CrDeviceInfo device;
+      device.name = Truncated(ds.name.c_str());
+      device.description = Truncated(ds.description.c_str());
+      device.desc = ds.desc;
+      for (const gfx::DisplayModeSpec& m : spec.modes) {
+        for (uint32_t bits : m.bitDepths) {
+          const std::vector<uint32_t> rates = m.refreshRates.empty() ? std::vector<uint32_t>{0} : m.refreshRates;
+          for (uint32_t rate : rates) {
+            gfx::SurfaceDesc mode;
+            mode.flags = gfx::kSdWidth | gfx::kSdHeight | gfx::kSdPixelFormat | gfx::kSdRefreshRate;
+            mode.width = m.width;
+            mode.height = m.height;
+            mode.pixelFormat.bitCount = bits;
+            mode.refreshRate = rate;
+            EnumModeCallback(mode, &device);
+          }
+        }
+      }
+      for (const gfx::PixelFormat& z : ds.zBufferFormats) EnumZBufferCallback(z, &device);
+      for (const gfx::PixelFormat& t : ds.textureFormats) EnumTextureFormatCallback(t, &device);
+      PushFront(list[i].devices, std::move(device));
+    }
+  }
+  std::erase_if(list, [](const CrDriverInfo& d) { return d.devices.empty(); });
+  return list;
+}
+
 // ---------------------------------------------------------------- start-up
 
 int crInit(platform::Window* window, int force) {
@@ -215,10 +252,10 @@ int crInit(platform::Window* window, int force) {
   c.selectedDriver = nullptr;
   c.selectedDevice = nullptr;
   c.window = window;
-  if (!gfx::CurrentBackend()) {
+  if (!gfx::CurrentBackend() && window && window->IsCreated()) {
     std::string error;
-    if (gfx::Failed(gfx::UseWindow(window ? window->Handle() : nullptr, &error))) {
-      LogGeneral("crInit: no graphics device: %s\n", error.c_str());
+    if (gfx::Failed(gfx::UseWindow(window->Handle(), &error))) {
+      LogGeneral("crInit: no graphics device (%s)\n", error.c_str());
     }
   }
   crEnumerateDrivers(force);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gfx/backend.h"
 #include "render/cr_context.h"
 #include "render/math.h"
 
@@ -44,7 +45,7 @@ enum CrCreateDeviceResult : int {
 
 // Start-up for the program's window (null in tests): clears the device objects, builds the
 // driver list (crEnumerateDrivers), the font tables, the sine and square-root tables. The
-// OpenGL back end is installed for the window unless a back end is installed already. 0.
+// OpenGL back end is installed for a created window unless a back end is installed already. 0.
 int crInit(platform::Window* window, int force);
 // Frees the list; unless force is set, takes it from cr_cache.bin when the file is sound and
 // still describes this machine; otherwise enumerates, drops drivers without a device and
@@ -62,6 +63,8 @@ int crCreateDevice(int width, int height, int bitsPerPixel, uint32_t maxZBits, u
 int crShutdown();
 int crIsWindowed();
 platform::gfx::Surface* crGetPrimarySurface();
+// The list enumeration builds from what a device layer reports, without asking it (tests).
+CrDriverList crDriverListOf(const platform::gfx::DeviceDescription& description);
 // The capability cache file's contents for the current list (descriptions asked from the
 // drivers now), and reading such contents into the list: true when accepted.
 std::string crWriteDriverCache();

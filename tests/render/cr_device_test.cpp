@@ -86,6 +86,16 @@ TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
   EXPECT_EQ(last->args[1], gfx::kCoopNormal);
 }
 
+TEST_F(RendererTest, ListOfADescriptionIsWhatEnumerationBuilds) {
+  UseBackend(TwoDrivers());
+  ASSERT_EQ(crInit(nullptr, 1), 0);
+  const std::string enumerated = crWriteDriverCache();
+  const CrDriverList described = crDriverListOf(TwoDrivers());
+  Cr().drivers = described;
+  EXPECT_EQ(crWriteDriverCache(), enumerated);
+  EXPECT_EQ(described.size(), 2u);
+}
+
 TEST_F(RendererTest, SecondStartReadsTheCacheWithoutEnumerating) {
   UseBackend();
   ASSERT_EQ(crInit(nullptr, 0), 0);
