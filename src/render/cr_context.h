@@ -144,7 +144,7 @@ struct CrVertexLayout {
   uint32_t offsets[kCrFieldCount] = {};
 };
 
-// A Direct3D vertex buffer behind a handle 0..8191.
+// A vertex buffer of the device behind a handle 0..8191.
 struct CrVertexBuffer {
   uint32_t fvf = 0;
   uint32_t stride = 0;
