@@ -1,24 +1,47 @@
-// The model side's stand-in until meshes, animations and particles are built: there are no
-// models to find or load, so no entity gets a mesh instance or an emitter.
+// The model services over the model code: the mesh and animation caches, the node queries of an
+// animation and the mesh instances of entities. Particle emitters are not part of it yet:
+// stopping one does nothing.
+#include "render/const_anim.h"
+#include "render/const_mesh.h"
+#include "render/mesh_entity.h"
+#include "render/mesh_instance.h"
 #include "render/model_services.h"
+#include "render/transparent_meshes.h"
 
 namespace kvz {
 namespace {
 
-class ModelStandIn final : public ModelServices {
+class ModelCaches final : public ModelServices {
  public:
-  ConstMesh* FindPermanentMesh(const char*, const char*) override { return nullptr; }
-  ConstMesh* GetMissionMesh(const char*, const char*) override { return nullptr; }
-  ConstMesh* GetPermanentMesh(const char*, const char*) override { return nullptr; }
-  ConstAnim* FindPermanentAnim(const char*, const char*) override { return nullptr; }
-  ConstAnim* GetMissionAnim(const char*, const char*) override { return nullptr; }
-  ConstAnim* GetPermanentAnim(const char*, const char*) override { return nullptr; }
-  int AnimNodeCount(const ConstAnim*) override { return 0; }
-  int AnimNodeType(const ConstAnim*, int) override { return 0; }
-  int AnimFrameMatrixIndex(const ConstAnim*, int, int) override { return -1; }
-  void AttachMeshInstance(Entity*) override {}
-  void DetachMeshInstance(Entity*) override {}
-  void RequestRelight(Entity*, int, int) override {}
+  ConstMesh* FindPermanentMesh(const char* folder, const char* name) override {
+    return ConstMesh::find_permanent(folder, name);
+  }
+  ConstMesh* GetMissionMesh(const char* folder, const char* name) override { return ConstMesh::get_mission(folder, name); }
+  ConstMesh* GetPermanentMesh(const char* folder, const char* name) override {
+    return ConstMesh::get_permanent(folder, name);
+  }
+  ConstAnim* FindPermanentAnim(const char* folder, const char* name) override {
+    return ConstAnim::find_permanent(folder, name);
+  }
+  ConstAnim* GetMissionAnim(const char* folder, const char* name) override { return ConstAnim::get_mission(folder, name); }
+  ConstAnim* GetPermanentAnim(const char* folder, const char* name) override {
+    return ConstAnim::get_permanent(folder, name);
+  }
+  int AnimNodeCount(const ConstAnim* anim) override { return anim ? anim->node_count() : 0; }
+  int AnimNodeType(const ConstAnim* anim, int node) override {
+    return anim ? static_cast<int>(anim->node_type(node)) : 0;
+  }
+  int AnimFrameMatrixIndex(const ConstAnim* anim, int node, int frame) override {
+    return anim ? anim->frame_matrix_index(node, frame) : -1;
+  }
+  void AttachMeshInstance(Entity* entity) override { ::kvz::AttachMeshInstance(entity); }
+  void DetachMeshInstance(Entity* entity) override { ::kvz::DetachMeshInstance(entity); }
+  void RequestRelight(Entity* entity, int node, int frames) override {
+    if (MeshInstance* instance = MeshEntities().Instance(entity)) {
+      // A negative count lowers nothing, as an unsigned count never below a countdown.
+      instance->request_relight(node, static_cast<uint32_t>(frames));
+    }
+  }
   void StopParticleEmitter(int) override {}
 };
 
@@ -30,9 +53,9 @@ ModelServices*& Installed() {
 }  // namespace
 
 ModelServices& Models() {
-  static ModelStandIn standIn;
+  static ModelCaches caches;
   ModelServices* installed = Installed();
-  return installed ? *installed : standIn;
+  return installed ? *installed : caches;
 }
 
 void InstallModels(ModelServices* models) { Installed() = models; }

@@ -1,14 +1,38 @@
-// What the entity services ask of the world grid of the running mission: ground, surface and
-// wave heights. The grid implements it; while no mission runs there is no grid.
+// What the engine asks of the world grid of the running mission: ground, surface and wave
+// heights for the entity services, and what the model drawing reads: the world material mode,
+// detail and view distances, the snow flag, the vertex-buffer rings of the world's batches and
+// the point lights kept on the tiles. The grid implements it; while no mission runs there is no
+// grid. A stand-in grid (world/grid_standin.h) serves until the world grid exists.
 #pragma once
 
+#include <cstdint>
+
 namespace kvz {
+
+struct PointLight;
 
 // The six wave parameters of the running grid: amplitudes, spatial factors, time factors.
 struct WaveParams {
   float amplitude[2] = {0.0f, 0.0f};
   float spatial[2] = {0.0f, 0.0f};
   float temporal[2] = {0.0f, 0.0f};
+};
+
+// Tiles are 64 world units: column (x) and row (z) 0..2047, (world + 65536) >> 6.
+constexpr int kGridTilesPerSide = 2048;
+constexpr int kGridTilesPerCluster = 8;  // per side
+// The view distance's limits in world units.
+constexpr uint32_t kMinViewDistance = 500;
+constexpr uint32_t kMaxViewDistance = 4000;
+// The detail distance while a world material mode is on.
+constexpr float kMaterialDetailDistance = 140.0f;
+
+// World material modes: the second drawing pass of models and terrain.
+enum WorldMaterialMode : int32_t {
+  kMaterialOff = 0,
+  kMaterialDetail = 1,     // detail textures
+  kMaterialBumpEnv = 2,    // bump-mapped environment
+  kMaterialFourth = 3,     // a fourth set-up choice that draws no second pass
 };
 
 class GridServices {
@@ -18,11 +42,41 @@ class GridServices {
   // Ground or water, whichever is higher.
   virtual float get_surface_height(float x, float z) = 0;
   virtual WaveParams get_wave_params() = 0;
+
+  // ------------------------------------------------------------ what the model drawing reads
+  // The defaults describe a grid without clusters and without rings: nothing is lit by point
+  // lights and nothing is streamed.
+  virtual int32_t get_material_mode() { return kMaterialOff; }
+  // 140 while a material mode is on, 0 when off.
+  virtual float get_detail_distance() { return 0.0f; }
+  // Set while snow textures are shown.
+  virtual bool get_snow_flag() { return false; }
+  // World units, kMinViewDistance..kMaxViewDistance.
+  virtual uint32_t get_view_distance() { return kMinViewDistance; }
+  // Vertex-buffer rings (-1 none): position, colour, specular and one texture set (the world's
+  // single-texture batches); position, colour and two texture sets; and the ring the sorted
+  // transparent meshes stream through.
+  virtual int get_single_texture_ring() { return -1; }
+  virtual int get_two_texture_ring() { return -1; }
+  virtual int get_billboard_ring() { return -1; }
+  // The point lights registered on a tile: null (count 0) outside the map or where no cluster is
+  // loaded.
+  virtual const PointLight* const* get_tile_point_lights(int column, int row, int& count) {
+    (void)column;
+    (void)row;
+    count = 0;
+    return nullptr;
+  }
+  // Registers a light on every tile within its outer radius (writing its derived fields), and
+  // takes it off them again.
+  virtual void add_point_light(PointLight& light) { (void)light; }
+  virtual void remove_point_light(PointLight& light) { (void)light; }
 };
 
 // The grid of the running mission, or null while none exists.
 GridServices* RunningGrid();
-// Installs the running grid (not owned); null when the mission is unloaded.
+// Installs the running grid (not owned); null when the mission is unloaded. Point lights of
+// particles (AddPointLight, RemovePointLight) go to the running grid from then on.
 void SetRunningGrid(GridServices* grid);
 
 }  // namespace kvz

@@ -1,4 +1,11 @@
-// The running grid: none until the mission loader builds one and the world grid installs it.
+// The running grid (none until the mission loader builds one and the world grid installs it), the
+// hook that takes particle lights to it, and the stand-in grid of grid_standin.h.
+#include <algorithm>
+#include <cmath>
+
+#include "render/particle_light.h"
+#include "render/renderer.h"
+#include "world/grid_standin.h"
 #include "world/world_services.h"
 
 namespace kvz {
@@ -9,9 +16,147 @@ GridServices*& Running() {
   return grid;
 }
 
+// Point lights of particles reach whichever grid is running.
+class RunningGridLights final : public PointLightRegistry {
+ public:
+  void AddPointLight(PointLight& light) override {
+    if (GridServices* grid = Running()) grid->add_point_light(light);
+  }
+  void RemovePointLight(PointLight& light) override {
+    if (GridServices* grid = Running()) grid->remove_point_light(light);
+  }
+};
+
+RunningGridLights& GridLights() {
+  static RunningGridLights lights;
+  return lights;
+}
+
+constexpr float kSeaLevel = 40.0f;
+constexpr float kWorldHalf = 65536.0f;
+constexpr float kTileSize = 64.0f;
+constexpr uint32_t kRingVertices = 2000;
+constexpr uint32_t kRingIndices = 12000;
+
+uint32_t TileKey(int column, int row) { return static_cast<uint32_t>(column) * kGridTilesPerSide + static_cast<uint32_t>(row); }
+
+// The tile of a world coordinate, limited to the map.
+int TileOf(float world) {
+  const float t = std::floor((world + kWorldHalf) / kTileSize);
+  return static_cast<int>(std::clamp(t, 0.0f, static_cast<float>(kGridTilesPerSide - 1)));
+}
+
 }  // namespace
 
 GridServices* RunningGrid() { return Running(); }
-void SetRunningGrid(GridServices* grid) { Running() = grid; }
+
+void SetRunningGrid(GridServices* grid) {
+  Running() = grid;
+  InstallPointLightRegistry(grid ? &GridLights() : nullptr);
+}
+
+// ---------------------------------------------------------------- GridStandIn
+
+GridStandIn::GridStandIn() = default;
+
+GridStandIn::~GridStandIn() {
+  DestroyRings();
+  if (Running() == this) SetRunningGrid(nullptr);
+}
+
+float GridStandIn::get_ground_height(float, float) { return kSeaLevel; }
+float GridStandIn::get_surface_height(float, float) { return kSeaLevel; }
+
+bool GridStandIn::CreateRings() {
+  namespace gfx = platform::gfx;
+  DestroyRings();
+  singleRing_ = crCreateBufferRing(1, gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1,
+                                   kRingVertices, gfx::kPtTriangleList, kRingIndices);
+  twoTextureRing_ = crCreateBufferRing(1, gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex2, kRingVertices,
+                                       gfx::kPtTriangleList, kRingIndices);
+  if (singleRing_ < 0 || twoTextureRing_ < 0) {
+    DestroyRings();
+    return false;
+  }
+  return true;
+}
+
+void GridStandIn::DestroyRings() {
+  if (singleRing_ >= 0) crDestroyBufferRing(singleRing_);
+  if (twoTextureRing_ >= 0) crDestroyBufferRing(twoTextureRing_);
+  singleRing_ = -1;
+  twoTextureRing_ = -1;
+}
+
+void GridStandIn::set_view_distance(uint32_t units) {
+  viewDistance_ = std::clamp(units, kMinViewDistance, kMaxViewDistance);
+}
+
+void GridStandIn::SetLoadedClusters(int x0, int z0, int x1, int z1) {
+  clusters_[0] = x0;
+  clusters_[1] = z0;
+  clusters_[2] = x1;
+  clusters_[3] = z1;
+}
+
+bool GridStandIn::ClusterLoaded(int column, int row) const {
+  if (column < 0 || row < 0 || column >= kGridTilesPerSide || row >= kGridTilesPerSide) return false;
+  const int cx = column / kGridTilesPerCluster, cz = row / kGridTilesPerCluster;
+  return cx >= clusters_[0] && cx <= clusters_[2] && cz >= clusters_[1] && cz <= clusters_[3];
+}
+
+const PointLight* const* GridStandIn::get_tile_point_lights(int column, int row, int& count) {
+  count = 0;
+  if (!ClusterLoaded(column, row)) return nullptr;
+  auto it = tileLights_.find(TileKey(column, row));
+  if (it == tileLights_.end() || it->second.empty()) return nullptr;
+  count = static_cast<int>(it->second.size());
+  return it->second.data();
+}
+
+void GridStandIn::add_point_light(PointLight& light) {
+  remove_point_light(light);
+  const float inner = light.inner_radius, outer = light.outer_radius;
+  light.inner_sq = inner * inner;
+  light.outer_sq = outer * outer;
+  // A light without a fading ring (outer at or inside inner) stops at its inner radius.
+  light.falloff = light.outer_sq > light.inner_sq ? 1.0f / (light.outer_sq - light.inner_sq) : 0.0f;
+  light.r = static_cast<float>(ArgbRed(light.colour)) / 255.0f;
+  light.g = static_cast<float>(ArgbGreen(light.colour)) / 255.0f;
+  light.b = static_cast<float>(ArgbBlue(light.colour)) / 255.0f;
+  light.tiles_per_side = 0;
+  const Vector3& p = light.position;
+  if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(outer) || outer < 0.0f) return;
+  const int c0 = TileOf(p.x - outer), c1 = TileOf(p.x + outer);
+  const int r0 = TileOf(p.z - outer), r1 = TileOf(p.z + outer);
+  light.first_column = static_cast<uint32_t>(c0);
+  light.first_row = static_cast<uint32_t>(r0);
+  light.tiles_per_side = static_cast<uint32_t>(std::max(c1 - c0, r1 - r0) + 1);
+  for (int row = r0; row <= r1; ++row) {
+    for (int column = c0; column <= c1; ++column) {
+      if (ClusterLoaded(column, row)) tileLights_[TileKey(column, row)].push_back(&light);
+    }
+  }
+}
+
+void GridStandIn::remove_point_light(PointLight& light) {
+  const int n = static_cast<int>(light.tiles_per_side);
+  const int c0 = static_cast<int>(light.first_column), r0 = static_cast<int>(light.first_row);
+  for (int row = r0; row < r0 + n && row < kGridTilesPerSide; ++row) {
+    for (int column = c0; column < c0 + n && column < kGridTilesPerSide; ++column) {
+      auto it = tileLights_.find(TileKey(column, row));
+      if (it == tileLights_.end()) continue;
+      std::erase(it->second, &light);
+      if (it->second.empty()) tileLights_.erase(it);
+    }
+  }
+  light.tiles_per_side = 0;
+}
+
+int GridStandIn::TilesHolding(const PointLight& light) const {
+  int n = 0;
+  for (const auto& [key, lights] : tileLights_) n += static_cast<int>(std::count(lights.begin(), lights.end(), &light));
+  return n;
+}
 
 }  // namespace kvz

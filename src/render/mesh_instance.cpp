@@ -1,0 +1,537 @@
+// Mesh-instance drawing; see mesh_instance.h.
+#include "render/mesh_instance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entities/entity_services.h"
+#include "platform/sys.h"
+#include "render/const_anim.h"
+#include "render/const_mesh.h"
+#include "render/env_light.h"
+#include "render/math_tables.h"
+#include "render/mesh_batch.h"
+#include "render/renderer.h"
+#include "render/transparent_meshes.h"
+#include "world/world_services.h"
+
+namespace kvz {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+// At most this many point lights light one entity.
+constexpr int kMaxGatheredLights = 16;
+// A node is relit at least every this many frames.
+constexpr uint32_t kMaxRelightDelay = 100;
+constexpr ArgbColor kDetailGrey = 0x00808080u;
+
+LightColour ColourOf(ArgbColor c) {
+  return LightColour{static_cast<float>(ArgbRed(c)) / 255.0f, static_cast<float>(ArgbGreen(c)) / 255.0f,
+                     static_cast<float>(ArgbBlue(c)) / 255.0f};
+}
+
+// Whether tc lies in the span from `from` to `to` taken around the cycle: from <= tc < to when
+// from comes first, else after from or up to and including to.
+bool InCyclicSpan(float from, float to, float tc) {
+  if (from < to) return tc >= from && tc < to;
+  return tc > from || tc <= to;
+}
+
+uint32_t RoundedScale(uint32_t alpha, float f) {
+  const float v = static_cast<float>(alpha) * f + 0.5f;
+  if (!(v > 0.0f)) return 0;
+  return std::min(255u, static_cast<uint32_t>(v));
+}
+
+uint32_t FadeByte(float fade) {
+  const float v = fade * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  return std::min(255u, static_cast<uint32_t>(v));
+}
+
+constexpr uint32_t kLitFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
+constexpr uint32_t kTwoTextureFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex2;
+
+// The main pass: the cached lit colours, the fog in the specular colour, the scrolled texture.
+void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, const uint32_t* colours,
+               ArgbColor specular, float scrollU, float scrollV) {
+  uint32_t first = 0;
+  if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
+  const MeshVertex* v = mesh.vertices();
+  for (int i = 0; i < count; ++i, ++v) {
+    crDiffuse(colours[i]);
+    crSpecular(specular);
+    crTexCoord(v->u + scrollU, v->v + scrollV);
+    crVertex3D(v->position.x, v->position.y, v->position.z);
+  }
+  EmitMeshFaces(mesh, first, count, order);
+  crEnd(0);
+}
+
+// The detail overlay of the second pass.
+void StreamDetail(const ConstMesh& mesh, int ring, int count, FaceOrder order, ArgbColor diffuse, float scale,
+                  float scrollU, float scrollV) {
+  uint32_t first = 0;
+  if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
+  const MeshVertex* v = mesh.vertices();
+  for (int i = 0; i < count; ++i, ++v) {
+    crDiffuse(diffuse);
+    crSpecular(0xFF000000u);
+    crTexCoord(scale * v->u + scrollU, scale * v->v + scrollV);
+    crVertex3D(v->position.x, v->position.y, v->position.z);
+  }
+  EmitMeshFaces(mesh, first, count, order);
+  crEnd(0);
+}
+
+// The bump-mapped environment overlay: the detail coordinates and the eye's reflection.
+void StreamBumpEnvironment(const ConstMesh& mesh, int ring, int count, FaceOrder order, ArgbColor diffuse,
+                           float scale, float scrollU, float scrollV) {
+  uint32_t first = 0;
+  if (!BeginMeshBatch(ring, kTwoTextureFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) {
+    return;
+  }
+  const MeshVertex* v = mesh.vertices();
+  for (int i = 0; i < count; ++i, ++v) {
+    crDiffuse(diffuse);
+    crTexCoord(scale * v->u + scrollU, scale * v->v + scrollV);
+    Vector3 normal, position;
+    crTransformVector(v->normal, normal);
+    crTransformPoint(v->position, position);
+    ComputeSphereMapUV(normal, position);
+    crVertex3D(v->position.x, v->position.y, v->position.z);
+  }
+  EmitMeshFaces(mesh, first, count, order);
+  crEnd(0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared state and hooks
+
+MeshDrawState& MeshDrawing() {
+  static MeshDrawState state;
+  return state;
+}
+
+MeshDrawHooks& GetMeshDrawHooks() {
+  static MeshDrawHooks hooks;
+  return hooks;
+}
+
+void ResetMeshDrawing() {
+  MeshDrawing() = MeshDrawState{};
+  GetMeshDrawHooks() = MeshDrawHooks{};
+  InstallMeshEntities(nullptr);
+}
+
+bool IsInfantryTypeCode(int32_t typeCode) {
+  switch (typeCode) {
+    case 7:
+    case 8:
+    case 14:
+    case 15:
+    case 18:
+    case 19:
+    case 22:
+    case 24:
+    case 44:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLogoNodeName(const char* name) {
+  if (name == nullptr) return false;
+  static constexpr char kLogo[] = "logo";
+  for (int i = 0; i < 4; ++i) {
+    const char c = name[i];
+    if (c == '\0') return false;
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != kLogo[i]) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- material animation
+
+bool MaterialWindowFraction(const MeshMaterial& material, float start, float end, float t, float& fraction) {
+  if (start < end) {
+    if (t < start || t > end) return false;
+    fraction = (t - start) / (end - start);
+    return true;
+  }
+  if (start > end) {
+    const float span = material.period - start + end;
+    if (!(span > 0.0f)) return false;  // a window longer than the period is no window
+    if (t >= start) {
+      fraction = (t - start) / span;
+      return true;
+    }
+    if (t <= end) {
+      fraction = (t + material.period - start) / span;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t MaterialFadeAlpha(const MeshMaterial& material, uint32_t alpha, float t) {
+  if ((material.anim_flags & MeshMaterial::kAnimFade) == 0) return alpha;
+  // A cycle of no length (from the file) would make every time NaN: no fading then.
+  if (!(material.period > 0.0f)) return alpha;
+  const float tc = std::fmod(t, material.period);
+  float f = 0.0f;
+  if (InCyclicSpan(material.fade_out_end, material.fade_in_start, tc)) return 0;
+  if (MaterialWindowFraction(material, material.fade_in_start, material.fade_in_end, tc, f)) {
+    return RoundedScale(alpha, f);
+  }
+  if (InCyclicSpan(material.fade_in_end, material.fade_out_start, tc)) return alpha;
+  if (MaterialWindowFraction(material, material.fade_out_start, material.fade_out_end, tc, f)) {
+    return RoundedScale(alpha, 1.0f - f);
+  }
+  return 255;
+}
+
+void MaterialScrollOffset(const MeshMaterial& material, float t, float& u, float& v) {
+  // A wrap of 0 or less (from the file) would give NaN: the offset then runs on unwrapped.
+  const float su = t * material.scroll_speed_u, sv = t * material.scroll_speed_v;
+  u = material.scroll_wrap_u > 0.0f ? std::fmod(su, material.scroll_wrap_u) : su;
+  v = material.scroll_wrap_v > 0.0f ? std::fmod(sv, material.scroll_wrap_v) : sv;
+}
+
+void ComputeSphereMapUV(const Vector3& normal, const Vector3& position) {
+  Vector3 v = position - Cr().eye;
+  Vector3::Normalize(v, v);
+  const float k = 2.0f * Vector3::Dot(normal, v);
+  crTexCoordSet(1, normal.x * k - v.x + 0.5f, normal.z * k - v.z + 0.5f);
+}
+
+// ---------------------------------------------------------------- the instance
+
+// What one draw of the entity shares between its nodes.
+struct MeshInstance::NodeContext {
+  MeshEntityView view;
+  GridServices* grid = nullptr;
+  int32_t materialMode = 0;
+  int32_t secondPass = 0;
+  float time = 0.0f;
+  bool timeRead = false;
+  // The point lights under the footprint, gathered at the first relight of the draw.
+  bool lightsGathered = false;
+  int lightCount = 0;
+  const PointLight* lights[kMaxGatheredLights] = {};
+
+  float GameTime() {
+    if (!timeRead) {
+      time = GetEntityServices().GetGameTime();
+      timeRead = true;
+    }
+    return time;
+  }
+
+  void GatherLights() {
+    if (lightsGathered) return;
+    lightsGathered = true;
+    if (grid == nullptr) return;
+    // Tiles outside the map or of clusters that are not loaded hold no lights.
+    const int32_t* f = view.footprintTiles;
+    const int c0 = std::max(f[0], 0), c1 = std::min(f[1], kGridTilesPerSide - 1);
+    const int r0 = std::max(f[2], 0), r1 = std::min(f[3], kGridTilesPerSide - 1);
+    for (int row = r0; row <= r1; ++row) {
+      for (int column = c0; column <= c1; ++column) {
+        int count = 0;
+        const PointLight* const* tile = grid->get_tile_point_lights(column, row, count);
+        for (int i = 0; i < count; ++i) {
+          if (lightCount == kMaxGatheredLights) return;
+          const PointLight* light = tile[i];
+          if (light != nullptr && std::find(lights, lights + lightCount, light) == lights + lightCount) {
+            lights[lightCount++] = light;
+          }
+        }
+      }
+    }
+  }
+};
+
+void MeshInstance::free() {
+  colours_.clear();
+  colours_.shrink_to_fit();
+  countdown_.clear();
+  countdown_.shrink_to_fit();
+  entity_ = nullptr;
+  anim_ = nullptr;
+}
+
+void MeshInstance::bind(Entity* entity) {
+  free();
+  entity_ = entity;
+  MeshEntityView view;
+  if (entity == nullptr || !MeshEntities().View(entity, view) || view.model == nullptr) return;
+  anim_ = view.model;
+  const int nodes = anim_->node_count();
+  size_t entries = static_cast<size_t>(nodes);
+  for (int i = 0; i < nodes; ++i) {
+    if (const ConstMesh* mesh = anim_->node_mesh(i)) entries += static_cast<size_t>(mesh->vertex_count());
+  }
+  colours_.assign(entries, 0xFFFFFFFFu);
+  uint32_t running = static_cast<uint32_t>(nodes);
+  for (int i = 0; i < nodes; ++i) {
+    const ConstMesh* mesh = anim_->node_mesh(i);
+    if (mesh != nullptr) {
+      colours_[static_cast<size_t>(i)] = running;
+      running += static_cast<uint32_t>(mesh->vertex_count());
+    } else {
+      colours_[static_cast<size_t>(i)] = 0;
+    }
+  }
+  countdown_.assign(static_cast<size_t>(nodes), 0);
+}
+
+uint32_t MeshInstance::countdown(int node) const {
+  if (node < 0 || static_cast<size_t>(node) >= countdown_.size()) return 0;
+  return countdown_[static_cast<size_t>(node)];
+}
+
+void MeshInstance::request_relight(int node, uint32_t frames) {
+  if (anim_ == nullptr) return;
+  const int nodes = anim_->node_count();
+  if (node < 0 || node >= nodes) node = anim_->root_node();
+  if (node < 0 || node >= nodes) return;
+  uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+  if (frames < countdown) countdown = frames;
+  // The hierarchy has no cycles and no depth beyond 64, so this ends.
+  const int children = anim_->child_count(node);
+  for (int j = 0; j < children; ++j) request_relight(anim_->child(node, j), frames);
+}
+
+void MeshInstance::draw() {
+  MeshEntityView view;
+  if (entity_ == nullptr || !MeshEntities().View(entity_, view) || view.model == nullptr) return;
+  draw(view);
+}
+
+void MeshInstance::draw(const MeshEntityView& entityView) {
+  // A model changed behind the instance's back gets its arrays first.
+  if (entityView.model != anim_) {
+    Entity* owner = entity_;
+    free();
+    entity_ = owner;
+    anim_ = entityView.model;
+    bind(owner);
+    if (anim_ != entityView.model) return;
+  }
+  const CrContext& cr = Cr();
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+  crTranslate(entityView.position);
+  crRotate(entityView.rotation);
+  if (entityView.typeCode == kTreeTypeCode) {
+    draw_tree_billboard(entity_);
+    return;
+  }
+
+  MeshDrawState& state = MeshDrawing();
+  NodeContext context;
+  context.view = entityView;
+  context.grid = RunningGrid();
+  context.materialMode = context.grid ? context.grid->get_material_mode() : kMaterialOff;
+  context.secondPass = state.MeshSecondPass;
+
+  const float d = Vector3::Length(entityView.position - cr.eye);
+  state.MeshFogColour = 0;
+  if (d <= cr.crFogEnd) {
+    const int index = std::clamp(static_cast<int>(d * cr.crFogTableScale), 0, kFogTableSize - 1);
+    state.MeshFogColour = static_cast<ArgbColor>(LookupTables().fogTable[index]) << 24;
+  }
+
+  const float detail = context.grid ? context.grid->get_detail_distance() : 0.0f;
+  const float x = d - 2.0f * static_cast<float>(entityView.largestExtent);
+  if (detail <= 0.0f) {
+    state.MeshDetailFade = 0.0f;
+  } else if (x < 0.0f) {
+    state.MeshDetailFade = 1.0f;
+  } else if (x > detail) {
+    state.MeshDetailFade = 0.0f;
+  } else {
+    state.MeshDetailFade = 1.0f - x / detail;
+  }
+
+  if (context.materialMode == kMaterialOff && context.secondPass) return;
+
+  state.MeshDetailFraction = 1.0f;
+  const MeshDrawHooks& hooks = GetMeshDrawHooks();
+  const int slide = hooks.panelSlideState ? hooks.panelSlideState() : 0;
+  if (IsInfantryTypeCode(entityView.typeCode) && slide == 0 && context.grid != nullptr) {
+    const float view = static_cast<float>(context.grid->get_view_distance());
+    if (view > 0.0f) {
+      const float r = d / view;
+      if (r > 1.0f || r >= 0.5f) {
+        state.MeshDetailFraction = 0.0f;
+      } else if (r <= 0.2f) {
+        state.MeshDetailFraction = 1.0f;
+      } else {
+        state.MeshDetailFraction = 1.0f - (r - 0.2f) / 0.3f;
+      }
+    }
+  }
+
+  crApplyBaseMatrix();
+  draw_node(context, anim_->root_node(), false);
+}
+
+void MeshInstance::relight_node(const NodeContext& constContext, int node) {
+  NodeContext& context = const_cast<NodeContext&>(constContext);
+  const ConstMesh* mesh = anim_->node_mesh(node);
+  uint32_t delay = static_cast<uint32_t>(std::max(crGetFps(), 0)) + static_cast<uint32_t>(platform::Rand() & 31) + 1;
+  countdown_[static_cast<size_t>(node)] = std::min(delay, kMaxRelightDelay);
+
+  // The sun into node space by the inverse rotation of the node's matrix.
+  const Matrix4& current = crGetMatrix();
+  Vector3 sun = GetEnvironmentLight().sunDirection;
+  Matrix4 inverse;
+  if (Matrix4::Invert3x3(current, inverse) == 0) Matrix4::TransformVector(inverse, sun, sun);
+
+  context.GatherLights();
+  const MeshMaterial& material = mesh->material();
+  const LightColour base = ColourOf(material.ambient);
+  const LightColour diffuse = ColourOf(material.diffuse);
+  uint32_t* out = colours_.data() + colours_[static_cast<size_t>(node)];
+  const int n = mesh->vertex_count();
+  for (int i = 0; i < n; ++i) {
+    const MeshVertex& v = mesh->vertex(i);
+    Vector3 world;
+    Matrix4::TransformPoint(current, v.position, world);
+    out[i] = LightMeshVertex(v.normal, sun, world, context.lights, context.lightCount, base, diffuse) | 0xFF000000u;
+  }
+}
+
+void MeshInstance::draw_node(const NodeContext& constContext, int node, bool mirrored) {
+  NodeContext& context = const_cast<NodeContext&>(constContext);
+  if (node < 0 || node >= anim_->node_count()) return;
+  if (anim_->is_node_mirrored(node)) mirrored = !mirrored;
+  const Matrix4* key = anim_->node_matrix(node, context.view.frame);
+  if (key == nullptr) return;
+  // A stack without room draws nothing of this branch rather than popping what it did not push.
+  if (crPushMatrix() != 0) return;
+  crMultMatrix(*key);
+  if (context.view.overrides != nullptr) {
+    if (const Matrix4* extra = context.view.overrides->get(node)) crMultMatrix(*extra);
+  }
+  MeshDrawState& state = MeshDrawing();
+  uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+  if (!context.secondPass && countdown > 0) --countdown;
+
+  const ConstMesh* mesh = anim_->node_mesh(node);
+  if (mesh != nullptr && mesh->vertex_count() > 0) {
+    if (countdown == 0) relight_node(context, node);
+    const MeshMaterial& material = mesh->material();
+    int texture = material.texture[kMeshBaseTexture];
+    uint8_t src = material.src_blend(), dst = material.dst_blend();
+    if (IsLogoNodeName(anim_->node_name(node))) {
+      // Without a logo for the owner the node keeps its own material.
+      const MeshDrawHooks& hooks = GetMeshDrawHooks();
+      const int logo = hooks.playerLogoTexture ? hooks.playerLogoTexture(context.view.owner) : -1;
+      if (logo >= 0) {
+        texture = logo;
+        src = gfx::kBlendSrcAlpha;
+        dst = gfx::kBlendInvSrcAlpha;
+      }
+    }
+    uint32_t animFlags = material.anim_flags;
+    if ((context.view.flags & kMeshEntityAnimated) == 0) animFlags &= ~MeshMaterial::kAnimScroll;
+    uint32_t alpha = ArgbAlpha(material.ambient);
+    float scrollU = 0.0f, scrollV = 0.0f;
+    const bool scrolling = (animFlags & MeshMaterial::kAnimScroll) != 0;
+    if (animFlags != 0) {
+      const float t = context.GameTime();
+      if (animFlags & MeshMaterial::kAnimFade) alpha = MaterialFadeAlpha(material, alpha, t);
+      if (scrolling) MaterialScrollOffset(material, t, scrollU, scrollV);
+    }
+    const uint32_t* colours = colours_.data() + colours_[static_cast<size_t>(node)];
+    const bool opaque = src == gfx::kBlendOne && dst == gfx::kBlendZero;
+    if (opaque) {
+      const int limit = static_cast<int>(static_cast<float>(mesh->vertex_count()) * state.MeshDetailFraction);
+      const FaceOrder order = material.two_sided() ? FaceOrder::kReversedThenStored
+                              : mirrored          ? FaceOrder::kReversed
+                                                  : FaceOrder::kStored;
+      if (limit <= 2) {
+        // Nothing left of the model at this distance.
+      } else if (!context.secondPass) {
+        crSetTexture(texture, 0);
+        StreamLit(*mesh, context.grid ? context.grid->get_single_texture_ring() : -1, limit, order, colours,
+                  state.MeshFogColour, scrollU, scrollV);
+      } else if (material.texture[kMeshDetailTexture] >= 0 && material.detail_repeat != 0) {
+        const ArgbColor diffuse = kDetailGrey | static_cast<ArgbColor>(FadeByte(state.MeshDetailFade)) << 24;
+        const float scale = static_cast<float>(material.detail_repeat);
+        if (context.materialMode == kMaterialDetail) {
+          crSetTexture(material.texture[kMeshDetailTexture], 0);
+          StreamDetail(*mesh, context.grid ? context.grid->get_single_texture_ring() : -1, limit, order, diffuse,
+                       scale, scrollU, scrollV);
+        } else if (context.materialMode == kMaterialBumpEnv) {
+          crSetTexture(material.texture[kMeshDetailTexture], 1);
+          StreamBumpEnvironment(*mesh, context.grid ? context.grid->get_two_texture_ring() : -1, limit, order,
+                                diffuse, scale, scrollU, scrollV);
+        }
+        // The fourth material mode has no second pass.
+      }
+    } else if (Billboard* record = AllocBillboard()) {
+      // Blended: queued in either pass for the far-to-near drawing, without level of detail.
+      const uint32_t faceMode = material.two_sided() ? kFacesBothSides : mirrored ? kFacesReversed : kFacesAsStored;
+      record->flags = BillboardFlags(scrolling, faceMode, alpha, state.MeshFogColour >> 24);
+      record->world = crGetMatrix();
+      Matrix4::SetIdentity(record->textureMatrix);
+      if (scrolling) {
+        record->textureMatrix.m[3][0] = scrollU;
+        record->textureMatrix.m[3][1] = scrollV;
+      }
+      record->mesh = mesh;
+      record->material = &material;
+      record->srcBlend = src;
+      record->dstBlend = dst;
+      record->colours = colours;
+      const Vector3 reference(record->world.m[3][0] + mesh->center().x, record->world.m[3][1] + mesh->center().y,
+                              record->world.m[3][2] + mesh->center().z);
+      record->eyeOffset = Cr().eye - reference;
+      record->distance = Vector3::LengthSq(record->eyeOffset);
+      record->texture = texture;
+      record->customDrawer = nullptr;
+    }
+  }
+
+  const int children = anim_->child_count(node);
+  for (int j = 0; j < children; ++j) draw_node(context, anim_->child(node, j), mirrored);
+  crPopMatrix();
+}
+
+void MeshInstance::draw_tree_billboard(Entity* entity) {
+  Billboard* record = AllocBillboard();
+  if (record == nullptr) return;
+  const CrContext& cr = Cr();
+  const Matrix4& world = crGetMatrix();
+  const Vector3 at(world.m[3][0], world.m[3][1], world.m[3][2]);
+  const Vector3 offset = cr.eye - at;
+  const float d = Vector3::Length(offset);
+  uint32_t fade = 0;
+  if (d <= cr.crFogEnd) {
+    fade = LookupTables().fogTable[std::clamp(static_cast<int>(d * cr.crFogTableScale), 0, kFogTableSize - 1)];
+  }
+  // Trees fade out towards the fog distance by their alpha; their vertices carry no fog.
+  record->flags = BillboardFlags(false, kFacesBothSides, fade, 255);
+  record->world = world;
+  Matrix4::SetIdentity(record->textureMatrix);
+  record->mesh = nullptr;
+  record->material = nullptr;
+  record->srcBlend = gfx::kBlendSrcAlpha;
+  record->dstBlend = gfx::kBlendInvSrcAlpha;
+  record->colours = nullptr;
+  record->eyeOffset = offset;
+  record->distance = Vector3::LengthSq(offset);
+  record->texture = -1;
+  record->customDrawer = entity;
+}
+
+}  // namespace kvz

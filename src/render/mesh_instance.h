@@ -1,0 +1,105 @@
+// The per-entity drawing state of a model: one lit colour cached per vertex of every mesh node,
+// relit node by node on staggered countdowns, and the drawing of the node tree each frame with
+// fog, material fade cycles, texture scrolling, owner logos, the infantry level of detail and a
+// second overlay pass; blended nodes and trees are queued for the sorted transparent pass.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/math.h"
+#include "render/mesh_entity.h"
+
+namespace kvz {
+
+class ConstAnim;
+struct MeshMaterial;
+
+// Mesh-drawing state shared by every instance: set by MeshInstance::draw for the entity being
+// drawn (the pass flag by the mission frame), read by the node drawing.
+struct MeshDrawState {
+  // 0 during the main pass, 1 during the material second pass.
+  int32_t MeshSecondPass = 0;
+  // Specular colour of every vertex of the entity: the fog factor in the top byte.
+  ArgbColor MeshFogColour = 0;
+  // Strength of the second-pass overlay for the entity, 0..1.
+  float MeshDetailFade = 0.0f;
+  // Fraction of the mesh vertices drawn (level of detail), 0..1.
+  float MeshDetailFraction = 1.0f;
+};
+MeshDrawState& MeshDrawing();
+
+// What the model drawing asks of subsystems built later; a null function answers the default.
+struct MeshDrawHooks {
+  // The player's logo texture (-1 none) for nodes named "logo...".
+  int (*playerLogoTexture)(int player) = nullptr;
+  // The in-game panel slide state of the input handling; infantry lose vertices with distance
+  // only while it is 0.
+  int (*panelSlideState)() = nullptr;
+};
+MeshDrawHooks& GetMeshDrawHooks();
+// Puts the hooks, the shared drawing state and the entity link back to their start (tests).
+void ResetMeshDrawing();
+
+// Infantry type codes, whose models lose vertices with distance.
+bool IsInfantryTypeCode(int32_t typeCode);
+// Whether a node name begins with "logo" in any case.
+bool IsLogoNodeName(const char* name);
+
+// True with the fraction 0..1 when the cycle time t lies in the window from start to end of a
+// material's period (a start after the end wraps past the period's end).
+bool MaterialWindowFraction(const MeshMaterial& material, float start, float end, float t, float& fraction);
+// The opacity of a material at a game time: its ambient alpha, shaped by the fade cycle when the
+// material has one.
+uint32_t MaterialFadeAlpha(const MeshMaterial& material, uint32_t alpha, float t);
+// The texture offsets of a scrolling material at a game time.
+void MaterialScrollOffset(const MeshMaterial& material, float t, float& u, float& v);
+
+// The second texture-coordinate pair of the vertex being written, from a world normal and a
+// world position: the eye's reflection in the normal.
+void ComputeSphereMapUV(const Vector3& normal, const Vector3& position);
+
+class MeshInstance {
+ public:
+  MeshInstance() = default;
+  ~MeshInstance() { free(); }
+  MeshInstance(const MeshInstance&) = delete;
+  MeshInstance& operator=(const MeshInstance&) = delete;
+
+  // Drops the arrays and forgets the entity and model.
+  void free();
+  // Builds the arrays for the entity's current model: every colour unset and every node due for
+  // lighting at its first draw.
+  void bind(Entity* entity);
+  // Lowers the countdown of the node and of every node below it to at most `frames`; a node
+  // index outside the model means the root.
+  void request_relight(int node, uint32_t frames);
+  // Draws the entity's model at its place (the entity link gives the place).
+  void draw();
+  // Queues a tree as one sorted record drawn by the entity itself.
+  void draw_tree_billboard(Entity* entity);
+
+  Entity* entity() const { return entity_; }
+  const ConstAnim* anim() const { return anim_; }
+  uint32_t entry_count() const { return static_cast<uint32_t>(colours_.size()); }
+  // The first node-count entries: where each node's colours begin in this array (0 without a
+  // mesh); then one lit 0xAARRGGBB colour per vertex of every mesh node, -1 until lit.
+  const std::vector<uint32_t>& colours() const { return colours_; }
+  // Frames left until the node is relit; 0 relights at its next draw.
+  uint32_t countdown(int node) const;
+
+  // Draws with a view already gathered (the draw entry gathers it through the entity link).
+  void draw(const MeshEntityView& view);
+
+ private:
+  struct NodeContext;
+  void draw_node(const NodeContext& context, int node, bool mirrored);
+  void relight_node(const NodeContext& context, int node);
+
+  Entity* entity_ = nullptr;
+  ConstAnim* anim_ = nullptr;
+  std::vector<uint32_t> colours_;
+  std::vector<uint32_t> countdown_;
+};
+
+}  // namespace kvz
