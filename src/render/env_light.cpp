@@ -126,6 +126,11 @@ void EnvironmentLight::SetDefaults() {
   GetFrameState().SetTimeOfDayOffsetSource(&TimeOfDayOffset);
 }
 
+void EnvironmentLight::ScaleDayFractions() {
+  nightFadeTime *= dayLength;
+  for (float& t : times) t *= dayLength;
+}
+
 void EnvironmentLight::Update(float time) {
   const float L = dayLength;
   const float t = time + dayOffset * L;
@@ -227,6 +232,7 @@ EnvironmentLight& GetEnvironmentLight() {
   static EnvironmentLight light = [] {
     EnvironmentLight l;
     l.SetDefaults();
+    l.ScaleDayFractions();
     l.Update(0.0f);
     return l;
   }();
@@ -237,6 +243,7 @@ void ResetEnvironmentLight() {
   EnvironmentLight& light = GetEnvironmentLight();
   light = EnvironmentLight{};
   light.SetDefaults();
+  light.ScaleDayFractions();
   light.Update(0.0f);
 }
 

@@ -92,13 +92,17 @@ struct EnvironmentLight {
   // Textures none and every value its default; the mission's clock starts at this light's
   // time-of-day offset.
   void SetDefaults();
+  // Turns the fade time and the four times from fractions of the day into seconds; the loader of
+  // the resource file calls it once the file is read.
+  void ScaleDayFractions();
   // The light at a game time in seconds.
   void Update(float time);
   // Orders cloudOrder by the layers' second value, largest first.
   void SortCloudLayers();
 };
 
-// The light of the running map. Reset puts the defaults back and updates to time 0 (tests).
+// The light of the running map: at first the defaults of a map without a resource file, at game
+// time 0. Reset puts that back (tests).
 EnvironmentLight& GetEnvironmentLight();
 void ResetEnvironmentLight();
 
