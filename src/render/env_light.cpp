@@ -65,8 +65,8 @@ void AddPointLights(LightColour& c, const Vector3& p, const PointLight* const* l
   for (int i = 0; i < count; ++i) {
     const PointLight* light = lights[i];
     if (light == nullptr) continue;
-    const Vector3 d = p - light->position;
-    const float d2 = Vector3::LengthSq(d);
+    const float dx = p.x - light->position.x, dy = p.y - light->position.y, dz = p.z - light->position.z;
+    const float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 > light->outer_sq) continue;
     const float k = d2 < light->inner_sq ? 1.0f : (light->outer_sq - d2) * light->falloff;
     c.r += k * light->r;
@@ -74,6 +74,8 @@ void AddPointLights(LightColour& c, const Vector3& p, const PointLight* const* l
     c.b += k * light->b;
   }
 }
+
+float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 ArgbColor Pack(const LightColour& c) {
   return 0xFF000000u | ChannelByte(c.r) << 16 | ChannelByte(c.g) << 8 | ChannelByte(c.b);
@@ -252,7 +254,7 @@ ArgbColor LightVertexPoints(const Vector3& normal, const Vector3& position, cons
   const EnvironmentLight& e = GetEnvironmentLight();
   LightColour c = e.surfaceAmbient;
   if (e.sunIntensity > 0.1f) {
-    const float k = Vector3::Dot(normal, e.sunDirection);
+    const float k = Dot(normal, e.sunDirection);
     if (k > 0.0f) {
       c.r += k * e.surfaceDiffuse.r * e.sunLight.r;
       c.g += k * e.surfaceDiffuse.g * e.sunLight.g;
@@ -279,7 +281,7 @@ ArgbColor LightMeshVertex(const Vector3& normal, const Vector3& sunDirection, co
   const EnvironmentLight& e = GetEnvironmentLight();
   LightColour c = base;
   if (e.sunIntensity > 0.1f) {
-    const float k = Vector3::Dot(normal, sunDirection);
+    const float k = Dot(normal, sunDirection);
     if (k > 0.0f) {
       c.r += k * e.surfaceDiffuse.r * e.sunLight.r * diffuse.r;
       c.g += k * e.surfaceDiffuse.g * e.sunLight.g * diffuse.g;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "render/renderer.h"
 
 namespace kvz {
 
@@ -26,5 +29,20 @@ bool BeginMeshBatch(int ring, uint32_t fvf, uint32_t vertexCount, uint32_t index
 void EmitMeshFaces(const ConstMesh& mesh, uint32_t first, int vertexLimit, FaceOrder order);
 // Index count of the faces EmitMeshFaces would append at most.
 uint32_t MeshIndexCount(const ConstMesh& mesh, FaceOrder order);
+
+// Writes one vertex of the open batch: colours and texture coordinates at the batch layout's
+// offsets (fields the layout lacks are skipped), then the position, which moves the writer on.
+inline void PutMeshVertex(const CrVertexLayout& layout, ArgbColor diffuse, ArgbColor specular, float u, float v,
+                          const Vector3& position) {
+  if (uint8_t* w = crGetWritePointer()) {
+    if (const uint32_t o = layout.offsets[kCrFieldDiffuse]) std::memcpy(w + o, &diffuse, 4);
+    if (const uint32_t o = layout.offsets[kCrFieldSpecular]) std::memcpy(w + o, &specular, 4);
+    if (const uint32_t o = layout.offsets[kCrFieldTex0]) {
+      const float uv[2] = {u, v};
+      std::memcpy(w + o, uv, sizeof uv);
+    }
+  }
+  crVertex3D(position.x, position.y, position.z);
+}
 
 }  // namespace kvz

@@ -59,12 +59,10 @@ void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, cons
                ArgbColor specular, float scrollU, float scrollV) {
   uint32_t first = 0;
   if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
+  const CrVertexLayout& layout = crGetVertexLayout();
   const MeshVertex* v = mesh.vertices();
   for (int i = 0; i < count; ++i, ++v) {
-    crDiffuse(colours[i]);
-    crSpecular(specular);
-    crTexCoord(v->u + scrollU, v->v + scrollV);
-    crVertex3D(v->position.x, v->position.y, v->position.z);
+    PutMeshVertex(layout, colours[i], specular, v->u + scrollU, v->v + scrollV, v->position);
   }
   EmitMeshFaces(mesh, first, count, order);
   crEnd(0);
@@ -75,12 +73,10 @@ void StreamDetail(const ConstMesh& mesh, int ring, int count, FaceOrder order, A
                   float scrollU, float scrollV) {
   uint32_t first = 0;
   if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
+  const CrVertexLayout& layout = crGetVertexLayout();
   const MeshVertex* v = mesh.vertices();
   for (int i = 0; i < count; ++i, ++v) {
-    crDiffuse(diffuse);
-    crSpecular(0xFF000000u);
-    crTexCoord(scale * v->u + scrollU, scale * v->v + scrollV);
-    crVertex3D(v->position.x, v->position.y, v->position.z);
+    PutMeshVertex(layout, diffuse, 0xFF000000u, scale * v->u + scrollU, scale * v->v + scrollV, v->position);
   }
   EmitMeshFaces(mesh, first, count, order);
   crEnd(0);

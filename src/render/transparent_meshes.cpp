@@ -83,6 +83,7 @@ void DrawMeshRecord(const Billboard& b, int ring) {
   const bool additive = b.srcBlend == gfx::kBlendOne && b.dstBlend == gfx::kBlendOne;
   const uint32_t alpha = b.Alpha();
   const ArgbColor specular = additive ? 0xFF000000u : static_cast<ArgbColor>(b.Fog()) << 24;
+  const CrVertexLayout& layout = crGetVertexLayout();
   const MeshVertex* v = mesh.vertices();
   for (int i = 0; i < n; ++i, ++v) {
     const uint32_t rgb = b.colours ? b.colours[i] & 0x00FFFFFFu : 0x00FFFFFFu;
@@ -94,10 +95,7 @@ void DrawMeshRecord(const Billboard& b, int ring) {
     } else {
       diffuse = rgb | alpha << 24;
     }
-    crDiffuse(diffuse);
-    crSpecular(specular);
-    crTexCoord(v->u + du, v->v + dv);
-    crVertex3D(v->position.x, v->position.y, v->position.z);
+    PutMeshVertex(layout, diffuse, specular, v->u + du, v->v + dv, v->position);
   }
   EmitMeshFaces(mesh, first, n, order);
   crEnd(0);
