@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entities/entity_services.h"
+#include "game/game_state.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
@@ -313,11 +314,7 @@ void MeshInstance::draw() {
 void MeshInstance::draw(const MeshEntityView& entityView) {
   // A model changed behind the instance's back gets its arrays first.
   if (entityView.model != anim_) {
-    Entity* owner = entity_;
-    free();
-    entity_ = owner;
-    anim_ = entityView.model;
-    bind(owner);
+    bind(entity_);
     if (anim_ != entityView.model) return;
   }
   const CrContext& cr = Cr();
@@ -428,9 +425,12 @@ void MeshInstance::draw_node(const NodeContext& constContext, int node, bool mir
     int texture = material.texture[kMeshBaseTexture];
     uint8_t src = material.src_blend(), dst = material.dst_blend();
     if (IsLogoNodeName(anim_->node_name(node))) {
-      // Without a logo for the owner the node keeps its own material.
+      // Without a logo for the owner (or an owner outside the player table) the node keeps its own
+      // material.
       const MeshDrawHooks& hooks = GetMeshDrawHooks();
-      const int logo = hooks.playerLogoTexture ? hooks.playerLogoTexture(context.view.owner) : -1;
+      const int32_t owner = context.view.owner;
+      const bool player = owner >= 0 && owner < kPlayerCount;
+      const int logo = player && hooks.playerLogoTexture ? hooks.playerLogoTexture(owner) : -1;
       if (logo >= 0) {
         texture = logo;
         src = gfx::kBlendSrcAlpha;

@@ -381,7 +381,12 @@ TEST_F(MeshInstanceTest, LogoNodesShowTheOwnersLogo) {
   ASSERT_GE(logo, 0);
   static int logoTexture = -1;
   logoTexture = logo;
-  GetMeshDrawHooks().playerLogoTexture = [](int player) { return player == 3 ? logoTexture : -1; };
+  static std::vector<int> asked;
+  asked.clear();
+  GetMeshDrawHooks().playerLogoTexture = [](int player) {
+    asked.push_back(player);
+    return player == 3 ? logoTexture : -1;
+  };
   test::FakeEntity* e = Spawn(OneNode(test::FlatQuad(SimpleMaterial("tex_a")), "LoGo_front"));
   e->view.owner = 3;
   auto draws = DrawOnce(e);
@@ -390,12 +395,16 @@ TEST_F(MeshInstanceTest, LogoNodesShowTheOwnersLogo) {
   EXPECT_EQ(BillboardRecords()[0].texture, logo);
   EXPECT_EQ(BillboardRecords()[0].srcBlend, gfx::kBlendSrcAlpha);
   EXPECT_EQ(BillboardRecords()[0].dstBlend, gfx::kBlendInvSrcAlpha);
-  // An owner without a logo (or outside the players) keeps the node's own opaque material.
-  ResetBillboards();
-  e->view.owner = 15;
-  draws = DrawOnce(e);
-  EXPECT_EQ(draws.size(), 1u);
-  EXPECT_EQ(BillboardCount(), 0);
+  // An owner without a logo, or outside the player table (never asked for), keeps the node's own
+  // opaque material.
+  for (int owner : {4, 15, -1}) {
+    ResetBillboards();
+    e->view.owner = owner;
+    draws = DrawOnce(e);
+    EXPECT_EQ(draws.size(), 1u);
+    EXPECT_EQ(BillboardCount(), 0);
+  }
+  EXPECT_EQ(asked, (std::vector<int>{3, 4}));
   EXPECT_TRUE(IsLogoNodeName("LOGO"));
   EXPECT_FALSE(IsLogoNodeName("log"));
   EXPECT_FALSE(IsLogoNodeName("alogo"));
