@@ -1,0 +1,233 @@
+// The reader of the game's definition files (blocks in braces holding ';'-terminated commands,
+// keywords chosen by a per-file-kind grammar) and the writer that produces the same syntax.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kvz {
+
+class DefGrammar;
+
+// ---------------------------------------------------------------- tokens
+
+enum DefTokenKind : int32_t {
+  kDefStr = 0,
+  kDefNum = 1,
+  kDefBracketOpen = 2,   // '{'
+  kDefBracketClose = 3,  // '}'
+  kDefEolChar = 4,       // ';'
+  kDefBlockToken = 5,
+  kDefCommandToken = 6,
+  kDefEof = 7,
+  kDefOr = 8,
+  kDefNot = 9,
+  kDefRnd = 10,
+  kDefParenOpen = 11,   // '('
+  kDefParenClose = 12,  // ')'
+  kDefComma = 13,       // ','
+  kDefError = 14,
+};
+
+// The name of a token kind as error texts print it ("STR", "NUM", ..., "or", "(", "ERROR").
+const char* DefTokenKindName(int32_t kind);
+
+// One token. Its value is tagged by the kind: STR, BLOCK_TOKEN and COMMAND_TOKEN carry text (an
+// ERROR token carries the lexical error message), NUM carries one 32-bit word. A number written
+// with the prefix 0x holds the integer, any other number the bits of a 32-bit float; nothing
+// says which of the two it was, so each consumer reads a field the way the file format defines
+// it: AsFloat for decimal fields, AsInt/AsUint for the hexadecimal ones.
+struct DefToken {
+  int32_t kind = kDefError;
+  int32_t keywordIndex = -1;  // row of the block or command table
+  int32_t line = -1;
+  int32_t column = -1;
+  uint32_t bits = 0;          // NUM only
+  uint32_t length = 0;        // text length
+  const char* text = "";      // zero-terminated, owned by the reader
+
+  std::string_view Text() const { return {text, length}; }
+  const char* CStr() const { return text; }
+  float AsFloat() const;
+  int32_t AsInt() const { return static_cast<int32_t>(bits); }
+  uint32_t AsUint() const { return bits; }
+  bool IsStr() const { return kind == kDefStr; }
+  bool IsNum() const { return kind == kDefNum; }
+};
+
+// ---------------------------------------------------------------- parse tree
+
+enum DefNodeKind : int32_t { kDefNodeBlock = 0, kDefNodeCommand = 1 };
+
+struct DefBlock;
+
+// What blocks and commands share: the keyword token and the parameter tokens (consecutive
+// tokens of the reader, so `params[i]` is the i-th parameter).
+struct DefNode {
+  int32_t kind = kDefNodeCommand;
+  const DefToken* keyword = nullptr;
+  const DefToken* params = nullptr;
+  int32_t paramCount = 0;
+
+  int32_t KeywordIndex() const { return keyword->keywordIndex; }
+  const char* Keyword() const { return keyword->text; }
+  bool IsBlock() const { return kind == kDefNodeBlock; }
+  bool IsCommand() const { return kind == kDefNodeCommand; }
+  // The parameter at `i`; an empty ERROR token for an index out of range, so a loader that
+  // reads a field the file lacks gets 0 / "" instead of stray memory.
+  const DefToken& Param(int32_t i) const;
+  DefBlock* AsBlock();
+  const DefBlock* AsBlock() const;
+};
+
+struct DefCommand : DefNode {
+  DefCommand() { kind = kDefNodeCommand; }
+};
+
+struct DefBlock : DefNode {
+  DefBlock() { kind = kDefNodeBlock; }
+
+  std::vector<DefNode*> children;  // blocks and commands in file order, owned by the reader
+  int32_t rotation = 0;            // cursor of FindNextCommand
+
+  int32_t ChildCount() const { return static_cast<int32_t>(children.size()); }
+  DefNode* Child(int32_t i) const;
+  // The next command child with that keyword index, searching in rotation from the child after
+  // the last one found and wrapping around; null when there is none. Only commands are found:
+  // block and command indices are separate numberings, so a nested block of the same index is
+  // never handed to a caller that reads command parameters.
+  DefCommand* FindNextCommand(int32_t keywordIndex);
+};
+
+// ---------------------------------------------------------------- reader
+
+class DefReader {
+ public:
+  // Blocks nested deeper than this fail to parse (the parser recurses once per level).
+  static constexpr int kMaxNesting = 256;
+
+  DefReader();
+  ~DefReader();
+  DefReader(const DefReader&) = delete;
+  DefReader& operator=(const DefReader&) = delete;
+
+  // The grammar of the next Load; a reader without one knows no keywords.
+  void SetGrammar(const DefGrammar& grammar) { grammar_ = &grammar; }
+  const DefGrammar* Grammar() const { return grammar_; }
+  void SetScenarioGrammar();
+  void SetScenarioResourceGrammar();
+  void SetObjectGrammar();
+  void SetUnitTypeGrammar();
+  void SetCursorGrammar();
+  void SetMissionResourceGrammar();
+  void SetEventGrammar();
+  void SetWeaponGrammar();
+  void SetMenuGrammar();
+  void SetCameraMoveGrammar();
+  void SetScriptStateGrammar();
+  void SetWeatherGrammar();
+  void SetUserPathGrammar();
+
+  // Reads a game file through the packed file system and parses it: 0 parsed; -1 a missing file
+  // or a syntax error; -2 a size or read failure.
+  int Load(std::string_view path);
+  // Parses text already in memory (text ends at its end or at a zero byte): 0 or -1.
+  int LoadText(std::string_view text);
+  // 0 when every nested node stands in a block its grammar row allows; -1 otherwise.
+  int Validate();
+
+  int32_t GetBlockCount() const { return static_cast<int32_t>(top_.size()); }
+  // A top-level block, or null for an index out of range.
+  DefBlock* GetBlock(int32_t index) const;
+  const char* GetErrorText() const { return error_.c_str(); }
+  // The keyword of a row of the current grammar's command table ("" when there is no such row).
+  const char* GetCommandName(int32_t index) const;
+  // Frees tokens and tree and empties the error text.
+  void Clear();
+
+  int32_t GetTokenCount() const { return static_cast<int32_t>(tokens_.size()); }
+
+ private:
+  void Tokenize();
+  void NextToken(DefToken& token);
+  int ParseFile();
+  DefBlock* ParseBlock(int depth);
+  bool ParseNode(DefBlock& parent, int depth);
+  bool CheckParams(const DefNode& node, bool isBlock);
+  int ValidateBlock(const DefBlock& block);
+  void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Advance() { current_ = &tokens_[++cursor_]; }
+
+  const DefGrammar* grammar_ = nullptr;
+  std::string error_;
+  std::vector<DefBlock*> top_;
+  std::deque<DefBlock> blocks_;
+  std::deque<DefCommand> commands_;
+  int32_t line_ = 1;
+  int32_t column_ = 1;
+  std::string source_;          // the file text; token texts point into it
+  const char* pos_ = nullptr;   // tokenizer position in source_
+  std::vector<DefToken> tokens_;
+  size_t cursor_ = 0;
+  const DefToken* current_ = nullptr;
+};
+
+// ---------------------------------------------------------------- writer
+
+// The comment every definition file the game writes begins with.
+inline constexpr std::string_view GeneratedFileHeader =
+    "#\n# File generated with fast script technology. Do not edit.\n#\n\n";
+
+// Builds definition-file text in the game's conventions: integers meant to be read back as
+// integers in hexadecimal ("0x%08x", "0x%02x", "0x%x"), numbers meant as floats with "%f", texts
+// in double quotes, parameters separated by blanks, commands ended by ";\n". Numbers are always
+// written in the C locale.
+//
+//   DefWriter w;
+//   w.Header();
+//   w.Block("object2").Str("tank").Hex8(id).Open();        // object2 "tank" 0x0000000a {
+//   w.Command(reader.GetCommandName(kHealh)).Int(100).End(); // \thealh 100;
+//   w.Close("}\n\n");
+class DefWriter {
+ public:
+  void Header() { out_ += GeneratedFileHeader; }
+  // Starts a block line with its keyword at the start of the line.
+  DefWriter& Block(std::string_view keyword);
+  // Starts a command line; `indent` comes first (a tab inside blocks by convention).
+  DefWriter& Command(std::string_view keyword, std::string_view indent = "\t");
+
+  // Parameters, each after one blank.
+  DefWriter& Str(std::string_view text);  // "text" (a '"' inside becomes '\'', a zero byte is dropped)
+  DefWriter& Word(std::string_view word); // written bare
+  DefWriter& Hex8(uint32_t value);        // 0x%08x
+  DefWriter& Hex2(uint32_t value);        // 0x%02x
+  DefWriter& Hex(uint32_t value);         // 0x%x
+  DefWriter& Float(double value, int decimals = 6);  // %f (or %.<decimals>f)
+  DefWriter& Int(int32_t value);          // %d (read back as a float)
+
+  // " {\n" after a block line.
+  void Open() { out_ += " {\n"; }
+  // Ends a command: ";" and `lineEnd`.
+  void End(std::string_view lineEnd = "\n") {
+    out_ += ';';
+    out_ += lineEnd;
+  }
+  // Ends a block.
+  void Close(std::string_view text = "}\n") { out_ += text; }
+  void Raw(std::string_view text) { out_ += text; }
+
+  const std::string& Text() const { return out_; }
+  std::string Take() { return std::move(out_); }
+  void Reset() { out_.clear(); }
+  // Writes the text to a game path, through a temporary file renamed over the old one.
+  bool Save(std::string_view gamePath) const;
+
+ private:
+  std::string out_;
+};
+
+}  // namespace kvz
