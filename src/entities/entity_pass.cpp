@@ -160,9 +160,11 @@ Entity* FindPlayerEntityOfType(int32_t typeCode, int player, Entity* start) {
 }
 
 void RefreshAcademies() {
+  GameStateStruct& game = GetGameState();
   for (int player = 0; player < kPlayerCount; ++player) {
-    for (Entity* e = FindPlayerEntityOfType(kTypeAcademy, player, nullptr); e;
-         e = FindPlayerEntityOfType(kTypeAcademy, player, e->nextOfOwner)) {
+    PlayerRecord* record = game.Player(player);
+    for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
+      if (e->TypeCode() != kTypeAcademy) continue;
       if (auto* academy = dynamic_cast<BAcademy*>(e)) academy->OnGameLoaded();
     }
   }

@@ -164,7 +164,7 @@ void ReadScenarioResources(Scenario& scenario, const std::string& folder) {
       continue;
     }
     scenario.iconTexture.assign(node->Param(0).Text());
-    scenario.iconNumber = static_cast<int32_t>(node->Param(1).AsFloat());
+    scenario.iconNumber = node->Param(1).AsInt();
   }
   LogGeneral("OK\n");
 }
