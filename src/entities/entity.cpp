@@ -914,14 +914,18 @@ void Entity::SetFloatPosition(const float point[3]) { std::copy(point, point + 3
 void Entity::SetRotation(const float quaternion[4]) { std::copy(quaternion, quaternion + 4, state->rotation); }
 
 void Entity::ComputeFootprintCells() {
-  int32_t r = 0;
+  int64_t r = 0;
   if (unitTemplate && unitTemplate->footprint) {
     r = std::max(unitTemplate->footprint->width, unitTemplate->footprint->depth) >> 1;
   }
-  state->footprintTiles[0] = (state->position[0] + 65536 - r) >> 6;
-  state->footprintTiles[1] = (state->position[0] + 65536 + r) >> 6;
-  state->footprintTiles[2] = (state->position[2] + 65536 - r) >> 6;
-  state->footprintTiles[3] = (state->position[2] + 65536 + r) >> 6;
+  // In 64 bits, so that no position makes the sums overflow.
+  auto tile = [](int64_t v) { return static_cast<int32_t>(v >> 6); };
+  int64_t x = state->position[0];
+  int64_t z = state->position[2];
+  state->footprintTiles[0] = tile(x + 65536 - r);
+  state->footprintTiles[1] = tile(x + 65536 + r);
+  state->footprintTiles[2] = tile(z + 65536 - r);
+  state->footprintTiles[3] = tile(z + 65536 + r);
 }
 
 void Entity::SetAllEmitterParameter(bool visible) {

@@ -23,6 +23,9 @@ namespace kw = defkw::object;
 
 // Production counts are written as two hex digits; a larger count in a file is refused.
 constexpr uint32_t kMaxSavedProductionCount = 0xFF;
+// Positions lie in the world: -65536..65535 on every axis.
+constexpr int32_t kWorldMin = -65536;
+constexpr int32_t kWorldMax = 65535;
 
 const char* Keyword(int32_t index) {
   const auto& commands = ObjectGrammar().Commands();
@@ -170,7 +173,13 @@ void ApplyObjectBlock(Entity& entity, const DefBlock& block, ObjectPlacement& pl
     if (node == nullptr || !node->IsCommand()) continue;
     switch (node->KeywordIndex()) {
       case kw::kPosition:
-        for (int i = 0; i < 3; ++i) placement.position[i] = Int(node->Param(i));
+        for (int i = 0; i < 3; ++i) {
+          int32_t value = Int(node->Param(i));
+          placement.position[i] = std::clamp(value, kWorldMin, kWorldMax);
+          if (value != placement.position[i]) {
+            LogGeneral("Object position %d of %s outside the world\n", value, entity.TemplateName());
+          }
+        }
         break;
       case kw::kDirection:
         placement.facing = Int(node->Param(0));

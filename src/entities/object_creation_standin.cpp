@@ -24,18 +24,21 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
     if (unitTemplate == nullptr) return nullptr;
     PlayerRecord* record = GetGameState().Player(player);
     if (record == nullptr) return nullptr;
+    GameServer& server = GetGameServer();
+    // Serial 0 marks an emptied slot in the id lists: no entity may have it.
+    if (id == kNoEntity || !IsValidEntityID(id) || EntityIdSerial(id) == 0 ||
+        server.FindRegisteredEntity(id) != nullptr) {
+      id = server.AllocateEntityID(player);
+      if (id == kNoEntity) return nullptr;
+    } else if (EntityIdOwner(id) == player &&
+               EntityIdSerial(id) >= static_cast<uint32_t>(record->nextEntitySerial)) {
+      record->nextEntitySerial = static_cast<int32_t>(EntityIdSerial(id) + 1);
+    }
     Entity* entity = CreateEntityByClassName(unitTemplate->className);
     if (entity == nullptr) return nullptr;
     entity->unitTemplate = unitTemplate;
     AddEntityToPlayer(entity, player);
 
-    GameServer& server = GetGameServer();
-    if (id == kNoEntity || !IsValidEntityID(id) || server.FindRegisteredEntity(id) != nullptr) {
-      id = server.AllocateEntityID(player);
-    } else if (EntityIdOwner(id) == player &&
-               EntityIdSerial(id) >= static_cast<uint32_t>(record->nextEntitySerial)) {
-      record->nextEntitySerial = static_cast<int32_t>(EntityIdSerial(id) + 1);
-    }
     EntityState& s = *entity->state;
     s.entityId = id;
     LogNet("---- CreateUnit: %s (%08x)\n", unitTemplate->name.c_str(), id);

@@ -53,6 +53,11 @@ GameServer::Mode GameServer::GetMode() const {
 EntityID GameServer::AllocateEntityID(int player) {
   PlayerRecord* record = GetGameState().Player(player);
   if (record == nullptr) return kNoEntity;
+  // 28 bits of serial: a player that used them all gets no further id.
+  if (record->nextEntitySerial < 0 || static_cast<uint32_t>(record->nextEntitySerial) > 0x0FFFFFFFu) {
+    LogNet("GS: player %d has no entity ids left\n", player);
+    return kNoEntity;
+  }
   EntityID id = MakeEntityID(player, static_cast<uint32_t>(record->nextEntitySerial));
   ++record->nextEntitySerial;
   return id;
