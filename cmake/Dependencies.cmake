@@ -7,3 +7,8 @@ list(APPEND KVZ_BENCH_DEPS ZLIB::ZLIB)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)   # window, events, message boxes, GL context, audio
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::SDL2)
+# Graphics device layer: OpenGL 3.3 core (functions loaded at run time, headers from GL) and
+# EGL for windowless contexts on Mesa.
+pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "datakit/datakit.h"
+#include "mkdemo/demo_folder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  if (!kvz::datakit::WriteGameFile(root, "data\\game\\GameConstants.def", "# demo constants\n")) return 1;
-  std::printf("mkdemo: demo game folder written to %s\n", root.c_str());
+  kvz::mkdemo::DemoFolder demo;
+  kvz::mkdemo::AddFoundationData(demo);
+  if (!demo.Write(root)) return 1;
+  std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
+              demo.archivedCount(), demo.looseCount());
   return 0;
 }

@@ -1,0 +1,193 @@
+// The settings key owner and the table of the game's settings values.
+#include "app/registry_key.h"
+
+#include <vector>
+
+#include "base/log_manager.h"
+
+namespace kvz {
+
+RegistryKey::~RegistryKey() { Close(); }
+
+int RegistryKey::Open(platform::SettingsRoot root, std::string_view path, platform::SettingsHandle* handle) {
+  Close();
+  platform::SettingsHandle key = platform::SettingsOpenKey(root, path);
+  if (key == 0) return 0;
+  key_ = key;
+  open_ = 1;
+  if (handle) *handle = key;
+  return 1;
+}
+
+void RegistryKey::Close() {
+  if (!open_) return;
+  platform::SettingsCloseKey(key_);
+  key_ = 0;
+  open_ = 0;
+}
+
+uint32_t RegistryKey::Read(std::string_view name, void* buffer, uint32_t size, uint32_t* type) {
+  if (!open_) return 0;
+  return platform::SettingsQueryValue(key_, name, buffer, size, type);
+}
+
+int RegistryKey::WriteDword(std::string_view name, const uint32_t* value) {
+  if (!open_ || !value) return 0;
+  return platform::SettingsSetDword(key_, name, *value) ? 1 : 0;
+}
+
+int RegistryKey::WriteString(std::string_view name, std::string_view text) {
+  if (!open_) return 0;
+  return platform::SettingsSetString(key_, name, text) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- the value table
+
+namespace {
+
+constexpr uint32_t kAny = 0xFFFFFFFFu;
+constexpr uint32_t kAnyPosition = 0x7FFFFFFFu;  // list positions; the caller checks its list
+constexpr auto kUser = platform::kSettingsCurrentUser;
+constexpr auto kMachine = platform::kSettingsLocalMachine;
+
+constexpr SettingSpec Number(SettingId id, const char* name, uint32_t minimum, uint32_t maximum, bool hasDefault,
+                             uint32_t defaultValue, platform::SettingsRoot root = kUser) {
+  return SettingSpec{id, name, root, REG_DWORD, false, minimum, maximum, hasDefault, defaultValue, 0};
+}
+constexpr SettingSpec Flag(SettingId id, const char* name) {
+  return SettingSpec{id, name, kUser, REG_DWORD, true, 0, 1, true, 0, 0};
+}
+constexpr SettingSpec Text(SettingId id, const char* name, uint32_t maxLength, platform::SettingsRoot root = kUser) {
+  return SettingSpec{id, name, root, REG_SZ, false, 0, 0, false, 0, maxLength};
+}
+
+}  // namespace
+
+const SettingSpec kSettingSpecs[kSettingCount] = {
+    Flag(SettingId::RunWindowed, "RunWindowed"),  // absent: full screen
+    // "%s (%s)" of the display driver's name and description.
+    Text(SettingId::DirectDrawDevice, "DirectDrawDevice", 255),
+    Text(SettingId::Direct3DDevice, "Direct3DDevice", 255),
+    Text(SettingId::GraphicsMode, "GraphicsMode", 255),  // "%dx%d"
+    Number(SettingId::ZBuffer, "ZBuffer", 0, kAnyPosition, false, 0),
+    Number(SettingId::RenderDepth, "RenderDepth", 0, kAnyPosition, false, 0),
+    Number(SettingId::Refresh, "Refresh", 0, kAnyPosition, true, 0),
+    // 0 none, 1 normal, 2 EMBM, 3 DOT3BM.
+    Number(SettingId::DetailTextures, "DetailTextures", 0, 3, true, 0),
+    // 0 None, 1 Fast, 2 Normal, 3 High.
+    Number(SettingId::LandShadows, "LandShadows", 0, 3, true, 0),
+    // 0 Normal size, 1 Half size, 2 Quarter size.
+    Number(SettingId::ObjTexScale, "ObjTexScale", 0, 2, true, 0),
+    // 0 16-bit, 1 32-bit.
+    Number(SettingId::TexQuality, "TexQuality", 0, 1, true, 0),
+    Flag(SettingId::UseHwCursor, "UseHwCursor"),
+    Flag(SettingId::UseColorCursor, "UseColorCursor"),
+    // 0 English, 1 German; the game runs in English whatever is stored.
+    Number(SettingId::Language, "Language", 0, 1, false, 0),
+    // The identity the sound device enumeration reported; 0 the primary driver.
+    Number(SettingId::SoundDevice, "SoundDevice", 0, kAny, true, 0),
+    Flag(SettingId::ReverseStereo, "ReverseStereo"),
+    Flag(SettingId::DisabledSounds, "DisabledSounds"),
+    // 8, 12 or 16 mixing channels; 12 and 8 have their own splits, anything else up to 16
+    // shares the split of 16.
+    Number(SettingId::NumberOfChannels, "NumberOfChannels", 8, 16, true, 8),
+    // 2: 44100 Hz, anything else 22050 Hz (also 0, which the sound page labels 11025 Hz).
+    Number(SettingId::SoundQuality, "SoundQuality", 0, 2, true, 1),
+    // 2 after a start from the web lobby; below 2 the help page opens and 0 becomes 1.
+    Number(SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", 0, 2, false, 0),
+    Number(SettingId::Version, "Version", 0, kAny, false, 0, kMachine),
+    Text(SettingId::CDPath, "CDPath", 259, kMachine),
+};
+
+const SettingSpec& GetSettingSpec(SettingId id) { return kSettingSpecs[static_cast<int>(id)]; }
+
+bool ReadSetting(RegistryKey& key, SettingId id, uint32_t& value) {
+  const SettingSpec& spec = GetSettingSpec(id);
+  if (spec.type != REG_DWORD) return false;
+  uint8_t bytes[4] = {};
+  uint32_t type = 0;
+  if (key.Read(spec.name, bytes, 4, &type) != 4 || type != REG_DWORD) return false;
+  uint32_t stored = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  if (spec.flag) stored = stored != 0 ? 1 : 0;
+  if (stored < spec.minimum || stored > spec.maximum) {
+    LogGeneral("Settings value \"%s\" = %u is out of range, keeping %u\n", spec.name, stored, value);
+    return false;
+  }
+  value = stored;
+  return true;
+}
+
+bool ReadSetting(RegistryKey& key, SettingId id, int32_t& value) {
+  uint32_t v = static_cast<uint32_t>(value);
+  if (!ReadSetting(key, id, v)) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ReadSetting(RegistryKey& key, SettingId id, std::string& text) {
+  const SettingSpec& spec = GetSettingSpec(id);
+  if (spec.type != REG_SZ) return false;
+  std::vector<char> buffer(spec.maxLength + 1);
+  uint32_t type = 0;
+  uint32_t n = key.Read(spec.name, buffer.data(), static_cast<uint32_t>(buffer.size()), &type);
+  if (n == 0 || type != REG_SZ) return false;
+  text.assign(buffer.data(), n - 1);
+  return true;
+}
+
+bool WriteSetting(RegistryKey& key, SettingId id, uint32_t value) {
+  const SettingSpec& spec = GetSettingSpec(id);
+  if (spec.type != REG_DWORD) return false;
+  return key.WriteDword(spec.name, &value) == 1;
+}
+
+bool WriteSetting(RegistryKey& key, SettingId id, std::string_view text) {
+  const SettingSpec& spec = GetSettingSpec(id);
+  if (spec.type != REG_SZ) return false;
+  return key.WriteString(spec.name, text) == 1;
+}
+
+// ---------------------------------------------------------------- what start-up reads
+
+DisplayOptions& CurrentDisplayOptions() {
+  static DisplayOptions options;
+  return options;
+}
+
+void ResetDisplayOptions() { CurrentDisplayOptions() = DisplayOptions{}; }
+
+void ReadDisplayOptions(RegistryKey& key, DisplayOptions& options) {
+  ReadSetting(key, SettingId::DetailTextures, options.DetailTextures);
+  ReadSetting(key, SettingId::LandShadows, options.LandShadows);
+  ReadSetting(key, SettingId::ObjTexScale, options.ObjTexScale);
+  ReadSetting(key, SettingId::TexQuality, options.TexQuality);
+  uint32_t hw = 0;
+  uint32_t colour = 0;
+  ReadSetting(key, SettingId::UseHwCursor, hw);
+  ReadSetting(key, SettingId::UseColorCursor, colour);
+  options.UseHwCursor = hw != 0;
+  options.UseColorCursor = colour != 0;
+}
+
+void ReadSoundSettings(RegistryKey& key, SoundSettings& settings) {
+  ReadSetting(key, SettingId::SoundDevice, settings.SoundDevice);
+  ReadSetting(key, SettingId::ReverseStereo, settings.ReverseStereo);
+  ReadSetting(key, SettingId::DisabledSounds, settings.DisabledSounds);
+  ReadSetting(key, SettingId::NumberOfChannels, settings.NumberOfChannels);
+  ReadSetting(key, SettingId::SoundQuality, settings.SoundQuality);
+}
+
+bool WriteProgramVersion() {
+  RegistryKey key;
+  if (!key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath)) return false;
+  return WriteSetting(key, SettingId::Version, kProgramVersion);
+}
+
+std::string ReadCdPath() {
+  RegistryKey key;
+  std::string path;
+  if (key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath)) ReadSetting(key, SettingId::CDPath, path);
+  return path;
+}
+
+}  // namespace kvz

@@ -1,0 +1,262 @@
+// Making the OpenGL 3.3 core context: the program's window, a hidden window of our own, or a
+// windowless EGL context, tried in that order; and the display-version probe built on it.
+// Whether there is a desktop is the window layer's decision (platform/window/display.h).
+#include "platform/gfx/gl_context.h"
+
+#include <EGL/eglext.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gfx/device.h"
+#include "platform/window/display.h"
+
+namespace kvz::platform::gfx {
+
+namespace detail {
+
+namespace {
+
+void* SdlLookup(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* EglLookup(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
+void RequestCoreContext() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// Once SDL video and its GL driver are up, they stay up for the rest of the process: unloading
+// Mesa's driver loses memory and reloading it is slow, and tests make and drop many contexts.
+void KeepSdlGlLoaded() {
+  static const bool kept =
+      SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)kept;
+}
+
+bool HasExtension(const char* list, const char* name) {
+  if (!list) return false;
+  const size_t n = std::strlen(name);
+  for (const char* p = std::strstr(list, name); p; p = std::strstr(p + n, name)) {
+    const bool startOk = p == list || p[-1] == ' ';
+    const bool endOk = p[n] == '\0' || p[n] == ' ';
+    if (startOk && endOk) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo(bool start) {
+  if (start) ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+bool GlContext::LoadAndCheck(void* (*lookup)(const char*), std::string* error) {
+  std::string missing;
+  if (!gl_.Load(lookup, &missing)) {
+    *error = "missing OpenGL function " + missing;
+    return false;
+  }
+  GLint major = 0, minor = 0;
+  gl_.GetIntegerv(GL_MAJOR_VERSION, &major);
+  gl_.GetIntegerv(GL_MINOR_VERSION, &minor);
+  if (major < 3 || (major == 3 && minor < 3)) {
+    *error = "OpenGL " + std::to_string(major) + "." + std::to_string(minor) + " below 3.3";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<GlContext> GlContext::Create(SDL_Window* window, bool windowless,
+                                             std::string* error) {
+  std::string local;
+  if (!error) error = &local;
+  std::unique_ptr<GlContext> ctx(new GlContext);
+
+  if (window) {
+    ctx->video_ = SdlVideo(true);
+    if (!ctx->video_.ok()) {
+      *error = std::string("SDL video: ") + SDL_GetError();
+      return nullptr;
+    }
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+      *error = "the window was made without SDL_WINDOW_OPENGL";
+      return nullptr;
+    }
+    RequestCoreContext();
+    ctx->sdlContext_ = SdlGlContextHandle(SDL_GL_CreateContext(window));
+    if (!ctx->sdlContext_.get()) {
+      *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+      return nullptr;
+    }
+    ctx->window_ = window;
+    ctx->kind_ = "SDL window";
+    if (!ctx->LoadAndCheck(&SdlLookup, error)) return nullptr;
+    KeepSdlGlLoaded();
+    return ctx;
+  }
+
+  // A hidden window of our own, on the display the window layer decided on (SDL's offscreen
+  // driver when there is no desktop).
+  std::string reasons;
+  if (windowless) {
+    reasons = "windowless context asked for; ";
+  } else if (!platform::InitVideo()) {
+    reasons = "no SDL video; ";
+  } else {
+    SdlVideo video(true);
+    RequestCoreContext();
+    SdlWindowHandle w(SDL_CreateWindow("kvz", 0, 0, 64, 64,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
+    SdlGlContextHandle c(w.get() ? SDL_GL_CreateContext(w.get()) : nullptr);
+    if (!video.ok() || !c.get()) {
+      reasons = std::string("no SDL GL window: ") + SDL_GetError() + "; ";
+    } else {
+      ctx->video_ = std::move(video);
+      ctx->ownWindow_ = std::move(w);
+      ctx->sdlContext_ = std::move(c);
+      ctx->window_ = ctx->ownWindow_.get();
+      std::string why;
+      if (ctx->LoadAndCheck(&SdlLookup, &why)) {
+        KeepSdlGlLoaded();
+        const char* name = SDL_GetCurrentVideoDriver();
+        ctx->kind_ = std::string("hidden SDL window (") + (name ? name : "?") + ")";
+        return ctx;
+      }
+      reasons = why + "; ";
+      ctx->sdlContext_.Reset();
+      ctx->window_ = nullptr;
+      ctx->ownWindow_.Reset();
+      ctx->video_.Reset();
+    }
+  }
+
+  // No window at all: EGL on Mesa's surfaceless platform, drawing only into framebuffers.
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  EGLDisplay display = EGL_NO_DISPLAY;
+  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getPlatformDisplay && HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  }
+  EGLint major = 0, minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    *error = reasons + "EGL: no surfaceless display";
+    return nullptr;
+  }
+  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+  if (!HasExtension(extensions, "EGL_KHR_surfaceless_context") ||
+      !(HasExtension(extensions, "EGL_KHR_no_config_context") ||
+        HasExtension(extensions, "EGL_MESA_configless_context")) ||
+      !eglBindAPI(EGL_OPENGL_API)) {
+    *error = reasons + "EGL: no configless surfaceless OpenGL";
+    return nullptr;
+  }
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               3,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+  EGLContext context =
+      eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  ctx->egl_.SetDisplay(display);
+  if (context == EGL_NO_CONTEXT) {
+    *error = reasons + "EGL: no OpenGL 3.3 core context";
+    return nullptr;
+  }
+  ctx->egl_.SetContext(context);
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    *error = reasons + "EGL: cannot make the context current";
+    return nullptr;
+  }
+  if (!ctx->LoadAndCheck(&EglLookup, error)) return nullptr;
+  ctx->kind_ = "EGL surfaceless";
+  return ctx;
+}
+
+GlContext::~GlContext() {
+  if (fullscreen_ && window_ && !OwnsWindow()) SDL_SetWindowFullscreen(window_, 0);
+}
+
+bool GlContext::MakeCurrent() {
+  if (sdlContext_.get()) {
+    if (SDL_GL_GetCurrentContext() == sdlContext_.get()) return false;
+    SDL_GL_MakeCurrent(window_, sdlContext_.get());
+    return true;
+  }
+  if (egl_.context() != EGL_NO_CONTEXT) {
+    if (eglGetCurrentContext() == egl_.context()) return false;
+    eglMakeCurrent(egl_.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, egl_.context());
+    return true;
+  }
+  return false;
+}
+
+void GlContext::Swap() {
+  if (window_) SDL_GL_SwapWindow(window_);
+}
+
+void GlContext::DrawableSize(int* w, int* h) const {
+  *w = *h = 0;
+  if (window_) SDL_GL_GetDrawableSize(window_, w, h);
+}
+
+void GlContext::WindowPosition(int* x, int* y) const {
+  *x = *y = 0;
+  if (window_) SDL_GetWindowPosition(window_, x, y);
+}
+
+void GlContext::WindowSize(int* w, int* h) const {
+  *w = *h = 0;
+  if (window_) SDL_GetWindowSize(window_, w, h);
+}
+
+void GlContext::SetFullscreen(bool on) {
+  // Our own hidden window never goes full screen; the program's window covers the desktop
+  // and the back buffer is stretched over it, so no display mode is ever switched.
+  if (!window_ || OwnsWindow() || on == fullscreen_) return;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  fullscreen_ = on;
+}
+
+std::vector<HostMode> GlContext::Modes() const {
+  std::vector<HostMode> modes;
+  if (!video_.ok()) return modes;
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0) {
+      modes.push_back(HostMode{m.w, m.h, m.refresh_rate});
+    }
+  }
+  return modes;
+}
+
+HostMode GlContext::Desktop() const {
+  SDL_DisplayMode m;
+  if (!video_.ok() || SDL_GetDesktopDisplayMode(0, &m) != 0 || m.w <= 0 || m.h <= 0) {
+    return HostMode{};
+  }
+  // A window on another monitor still lies on the desktop the primary surface covers.
+  HostMode desktop{m.w, m.h, m.refresh_rate};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0) {
+      desktop.width = std::max(desktop.width, r.x + r.w);
+      desktop.height = std::max(desktop.height, r.y + r.h);
+    }
+  }
+  return desktop;
+}
+
+}  // namespace detail
+
+uint32_t DetectGraphicsVersion() {
+  std::string error;
+  return detail::GlContext::Create(nullptr, false, &error) ? 0x700u : 0u;
+}
+
+}  // namespace kvz::platform::gfx

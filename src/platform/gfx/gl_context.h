@@ -1,0 +1,66 @@
+// The OpenGL 3.3 core context of the graphics back end and the one place that decides how it
+// is made: on the program's SDL window, on a hidden SDL window of our own (on the display the
+// window layer chose, its offscreen driver when there is none), or without any window through
+// EGL on Mesa.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/gl_api.h"
+#include "platform/gfx/handles.h"
+
+namespace kvz::platform::gfx::detail {
+
+struct HostMode {
+  int width = 0;
+  int height = 0;
+  int refresh = 0;
+};
+
+class GlContext {
+ public:
+  // Makes a context on `window` (which must have SDL_WINDOW_OPENGL), or, for a null window,
+  // on a hidden window of its own or else a windowless EGL context (at once when `windowless`).
+  // Null with *error on failure.
+  static std::unique_ptr<GlContext> Create(SDL_Window* window, bool windowless,
+                                           std::string* error);
+  ~GlContext();
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+
+  const GlApi& gl() const { return gl_; }
+  // Makes the context current; true when it had to be switched back from another one (the
+  // caller must then forget what it knew of the GL state).
+  bool MakeCurrent();
+  void Swap();
+
+  // "SDL window", "hidden SDL window (<driver>)" or "EGL surfaceless".
+  const std::string& kind() const { return kind_; }
+  bool HasWindow() const { return window_ != nullptr; }
+  bool OwnsWindow() const { return ownWindow_.get() != nullptr; }
+  SDL_Window* window() const { return window_; }
+  void DrawableSize(int* w, int* h) const;
+  void WindowPosition(int* x, int* y) const;
+  void WindowSize(int* w, int* h) const;
+  void SetFullscreen(bool on);
+  // The display modes and desktop size SDL reports (empty and 0 without a display).
+  std::vector<HostMode> Modes() const;
+  HostMode Desktop() const;
+
+ private:
+  GlContext() = default;
+  bool LoadAndCheck(void* (*lookup)(const char*), std::string* error);
+
+  GlApi gl_;
+  std::string kind_;
+  SdlVideo video_;
+  SdlWindowHandle ownWindow_;
+  SDL_Window* window_ = nullptr;
+  SdlGlContextHandle sdlContext_;
+  EglSession egl_;
+  bool fullscreen_ = false;
+};
+
+}  // namespace kvz::platform::gfx::detail

@@ -1,0 +1,1402 @@
+// The OpenGL 3.3 back end: render targets as framebuffers stored top row first, textures
+// uploaded from their CPU copies in the matching GL layouts, the fixed-function states turned
+// into cached GLSL programs and GL state, vertices streamed from memory, and presentation to
+// the SDL window.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gfx/core.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/gl_shaders.h"
+
+namespace kvz::platform::gfx {
+
+namespace detail {
+
+namespace {
+
+constexpr GLuint kUploadUnit = 15;  // texture unit for uploads, never used by a stage
+
+float BitsToFloat(uint32_t v) { return std::bit_cast<float>(v); }
+
+void ArgbToFloats(uint32_t argb, float out[4]) {
+  out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
+  out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
+  out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
+  out[3] = static_cast<float>(argb >> 24) / 255.0f;
+}
+
+// out = a x b for row-major 4 x 4 matrices.
+void Multiply(const float* a, const float* b, float* out) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float s = 0.0f;
+      for (int k = 0; k < 4; ++k) s += a[4 * i + k] * b[4 * k + j];
+      out[4 * i + j] = s;
+    }
+  }
+}
+
+GLenum CompareFunc(uint32_t cmp) {
+  switch (cmp) {
+    case kCmpNever:
+      return GL_NEVER;
+    case kCmpLess:
+      return GL_LESS;
+    case kCmpEqual:
+      return GL_EQUAL;
+    case kCmpLessEqual:
+      return GL_LEQUAL;
+    case kCmpGreater:
+      return GL_GREATER;
+    case kCmpNotEqual:
+      return GL_NOTEQUAL;
+    case kCmpGreaterEqual:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
+  }
+}
+
+GLenum BlendFactor(uint32_t b) {
+  switch (b) {
+    case kBlendZero:
+      return GL_ZERO;
+    case kBlendOne:
+      return GL_ONE;
+    case kBlendSrcColor:
+      return GL_SRC_COLOR;
+    case kBlendInvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha:
+      return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha:
+      return GL_DST_ALPHA;
+    case kBlendInvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor:
+      return GL_DST_COLOR;
+    case kBlendInvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case kBlendSrcAlphaSat:
+      return GL_SRC_ALPHA_SATURATE;
+    default:
+      return GL_ONE;
+  }
+}
+
+GLenum StencilOperation(uint32_t op) {
+  switch (op) {
+    case kStencilOpZero:
+      return GL_ZERO;
+    case kStencilOpReplace:
+      return GL_REPLACE;
+    case kStencilOpIncrSat:
+      return GL_INCR;
+    case kStencilOpDecrSat:
+      return GL_DECR;
+    case kStencilOpInvert:
+      return GL_INVERT;
+    case kStencilOpIncr:
+      return GL_INCR_WRAP;
+    case kStencilOpDecr:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
+  }
+}
+
+GLenum PrimitiveMode(uint32_t type) {
+  switch (type) {
+    case kPtPointList:
+      return GL_POINTS;
+    case kPtLineList:
+      return GL_LINES;
+    case kPtLineStrip:
+      return GL_LINE_STRIP;
+    case kPtTriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case kPtTriangleFan:
+      return GL_TRIANGLE_FAN;
+    default:
+      return GL_TRIANGLES;
+  }
+}
+
+GLint AddressMode(uint32_t mode) {
+  switch (mode) {
+    case kTAddressMirror:
+      return GL_MIRRORED_REPEAT;
+    case kTAddressClamp:
+      return GL_CLAMP_TO_EDGE;
+    case kTAddressBorder:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
+  }
+}
+
+// How a texture format reaches GL.
+struct TexFormat {
+  enum Conversion { kRaw, kToArgb, kBumpToFloat };
+  GLenum internal = GL_RGBA8;
+  GLenum format = GL_BGRA;
+  GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
+  Conversion conversion = kToArgb;
+};
+
+bool Masks(const PixelFormat& pf, uint32_t bits, uint32_t r, uint32_t g, uint32_t b,
+           uint32_t a) {
+  return pf.bitCount == bits && pf.rBitMask == r && pf.gBitMask == g && pf.bBitMask == b &&
+         pf.aBitMask == a;
+}
+
+TexFormat ChooseTexFormat(const PixelFormat& pf) {
+  TexFormat f;
+  if (pf.flags & kPfBumpDuDv) {
+    if (Masks(pf, 16, 0x00FF, 0xFF00, 0, 0)) return {GL_RG8_SNORM, GL_RG, GL_BYTE, TexFormat::kRaw};
+    return {GL_RGBA32F, GL_RGBA, GL_FLOAT, TexFormat::kBumpToFloat};
+  }
+  const bool alpha = (pf.flags & kPfAlphaPixels) && pf.aBitMask;
+  if (Masks(pf, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)) {
+    return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, TexFormat::kRaw};
+  }
+  if (Masks(pf, 32, 0xFF0000, 0xFF00, 0xFF, 0)) {
+    return {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, TexFormat::kRaw};
+  }
+  if (Masks(pf, 24, 0xFF0000, 0xFF00, 0xFF, 0)) {
+    return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, TexFormat::kRaw};
+  }
+  if (Masks(pf, 16, 0xF800, 0x07E0, 0x001F, 0)) {
+    return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, TexFormat::kRaw};
+  }
+  if (Masks(pf, 16, 0x7C00, 0x03E0, 0x001F, 0x8000) || Masks(pf, 16, 0x7C00, 0x03E0, 0x001F, 0)) {
+    return {alpha ? GLenum{GL_RGBA8} : GLenum{GL_RGB8}, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+            TexFormat::kRaw};
+  }
+  if (Masks(pf, 16, 0x0F00, 0x00F0, 0x000F, 0xF000) || Masks(pf, 16, 0x0F00, 0x00F0, 0x000F, 0)) {
+    return {alpha ? GLenum{GL_RGBA8} : GLenum{GL_RGB8}, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV,
+            TexFormat::kRaw};
+  }
+  f.internal = alpha ? GL_RGBA8 : GL_RGB8;
+  return f;
+}
+
+// A signed channel of a bump format, -1..1.
+float SignedChannel(uint32_t raw, uint32_t mask) {
+  if (!mask) return 0.0f;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  int32_t v = static_cast<int32_t>((raw & mask) >> shift);
+  if (v >= (1 << (bits - 1))) v -= 1 << bits;
+  const float max = static_cast<float>((1 << (bits - 1)) - 1);
+  return std::max(static_cast<float>(v) / max, -1.0f);
+}
+
+float UnsignedChannel(uint32_t raw, uint32_t mask) {
+  if (!mask) return 1.0f;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  return static_cast<float>((raw & mask) >> shift) / static_cast<float>((1u << bits) - 1u);
+}
+
+class GlRenderer;
+
+struct GlTarget final : GpuResource {
+  GlRenderer* renderer = nullptr;
+  GLuint fbo = 0;
+  GLuint color = 0;
+  ~GlTarget() override;
+};
+
+struct GlDepth final : GpuResource {
+  GlRenderer* renderer = nullptr;
+  GLuint buffer = 0;
+  GLenum attachment = GL_DEPTH_ATTACHMENT;
+  ~GlDepth() override;
+};
+
+struct GlTexture final : GpuResource {
+  GlRenderer* renderer = nullptr;
+  GLuint name = 0;
+  GLenum target = GL_TEXTURE_2D;
+  TexFormat format;
+  ~GlTexture() override;
+};
+
+struct Program {
+  GLuint id = 0;
+  bool ok = false;
+  GLint worldViewProj = -1, worldView = -1, world = -1, screen = -1, texMatrix = -1,
+        clipPlane = -1, fog = -1, tfactor = -1, bumpMat = -1, bumpLum = -1, fogColor = -1,
+        alphaRef = -1;
+  const DeviceImpl* device = nullptr;
+  uint64_t stateSerial = 0;
+  uint64_t transformSerial = 0;
+  uint32_t targetWidth = 0;
+  uint32_t targetHeight = 0;
+};
+
+struct SamplerState {
+  uint32_t u = 0, v = 0, mag = 0, min = 0, mip = 0, border = 0, bias = 0, maxLevel = 0;
+  bool valid = false;
+  friend bool operator==(const SamplerState& a, const SamplerState& b) {
+    return a.valid == b.valid && a.u == b.u && a.v == b.v && a.mag == b.mag && a.min == b.min &&
+           a.mip == b.mip && a.border == b.border && a.bias == b.bias &&
+           a.maxLevel == b.maxLevel;
+  }
+};
+
+class GlRenderer final : public Renderer {
+ public:
+  GlRenderer(Core* core, std::unique_ptr<GlContext> context);
+  ~GlRenderer() override;
+
+  std::string Name() const override { return "opengl (" + ctx_->kind() + ")"; }
+  bool HasContext() const override { return true; }
+  bool OwnsTargets() const override { return true; }
+  bool SupportsTextureFormat(const PixelFormat& pf) const override {
+    if (pf.flags & kPfBumpDuDv) return pf.bitCount == 16 || pf.bitCount == 32;
+    return (pf.flags & kPfRgb) && pf.bitCount >= 16 && pf.bitCount <= 32;
+  }
+  bool SupportsTargetFormat(const PixelFormat& pf) const override {
+    return (pf.flags & kPfRgb) && pf.bitCount >= 16 && pf.bitCount <= 32;
+  }
+
+  void SurfaceCreated(SurfaceImpl& root) override;
+  void DepthAttached(SurfaceImpl& target) override;
+  void DisplayChanged() override;
+  void ReadTarget(SurfaceImpl& target) override;
+  void Clear(DeviceImpl& device, const std::vector<Rect>& rects, uint32_t flags, uint32_t argb,
+             float z, uint32_t stencil) override;
+  void FillTarget(SurfaceImpl& target, const Rect& rect, uint32_t raw) override;
+  void FillDepth(SurfaceImpl& depth, const Rect& rect, float z) override;
+  void Draw(DeviceImpl& device, const DrawPacket& packet) override;
+  void ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) override;
+  void ShowPrimaryImage(SurfaceImpl& primary) override;
+  void DrawImageToTarget(SurfaceImpl& target, const Image& image, const Rect& source,
+                         const Rect& dest) override;
+  void PreLoad(SurfaceImpl& texture) override;
+  void Repaint() override { Present(); }
+
+  // Called by the resources when their surface goes.
+  void Destroy(GlTarget& t);
+  void Destroy(GlDepth& d);
+  void Destroy(GlTexture& t);
+
+ private:
+  void Activate();
+  void InvalidateState();
+  void CreateTarget(SurfaceImpl& s);
+  void CreateDepth(SurfaceImpl& s);
+  void CreateTexture(SurfaceImpl& s);
+  void UploadDirty(SurfaceImpl& root);
+  void UploadLevel(GlTexture& t, SurfaceImpl& level);
+  ShaderKey BuildKey(const DeviceImpl& d, const VertexLayout& layout) const;
+  Program* GetProgram(const ShaderKey& key);
+  void ApplyState(const DeviceImpl& d, SurfaceImpl& target, bool rhw, uint8_t clipMask);
+  void BindTextures(DeviceImpl& d, const ShaderKey& key);
+  void ApplySampler(uint32_t unit, const uint32_t* ts);
+  void UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target);
+  void SetLayout(const VertexLayout& layout);
+  size_t Stream(GLuint buffer, GLenum binding, size_t& size, size_t& offset, const void* data,
+                size_t bytes, size_t align);
+  void UploadImage(GLuint texture, const Image& image, const Rect& source);
+  void Present();
+  Rect MapToDrawable(const Rect& r, int dw, int dh) const;
+
+  // Cached GL state.
+  void Enable(GLenum cap, int slot, bool on);
+  void BindDrawFramebuffer(GLuint fbo);
+  void BindReadFramebuffer(GLuint fbo);
+  void SetViewport(GLint x, GLint y, GLint w, GLint h);
+  void SetScissor(GLint x, GLint y, GLint w, GLint h);
+  void SetDepthMask(bool on);
+  void SetStencilWriteMask(GLuint mask);
+  void BindTexture(GLuint unit, GLenum target, GLuint name);
+  void UseProgram(GLuint id);
+
+  Core* core_;
+  std::unique_ptr<GlContext> ctx_;
+  const GlApi& gl;
+
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  size_t vboSize_ = 0, vboOffset_ = 0, iboSize_ = 0, iboOffset_ = 0;
+  uint32_t layoutFvf_ = 0xFFFFFFFFu;
+  GLuint samplers_[kMaxTextureStages] = {};
+  SamplerState samplerState_[kMaxTextureStages];
+  GLuint white_ = 0;
+  GLuint readFbo_ = 0, drawFbo_ = 0, scratchTexture_ = 0, primaryTexture_ = 0;
+  std::unordered_map<ShaderKey, Program, ShaderKeyHash> programs_;
+
+  // What the window shows, for presenting again.
+  enum class Shown { kNothing, kTarget, kPrimary } shown_ = Shown::kNothing;
+  GlTarget* shownTarget_ = nullptr;
+  SurfaceImpl* shownSurface_ = nullptr;  // the primary surface
+  Rect shownSource_, shownDest_;
+
+  // The GL state as last set; -1 / max values mean unknown.
+  int enabled_[12];
+  GLuint drawFramebuffer_ = 0, readFramebuffer_ = 0, program_ = 0;
+  GLint viewport_[4], scissor_[4];
+  float depthRange_[2];
+  int depthMask_ = -1;
+  GLenum depthFunc_ = 0;
+  GLuint stencilWriteMask_ = 0;
+  bool stencilWriteMaskKnown_ = false;
+  uint32_t stencilKey_[6];
+  GLenum blendSrc_ = 0, blendDst_ = 0, cullFace_ = 0, polygonMode_ = 0;
+  GLuint activeUnit_ = 0xFFFFFFFFu;
+  GLuint boundTexture_[16][2];
+  GLuint boundSampler_[kMaxTextureStages];
+};
+
+GlTarget::~GlTarget() { renderer->Destroy(*this); }
+GlDepth::~GlDepth() { renderer->Destroy(*this); }
+GlTexture::~GlTexture() { renderer->Destroy(*this); }
+
+// Slots of enabled_: the switchable capabilities.
+enum CapSlot { kSlotDepth, kSlotStencil, kSlotBlend, kSlotCull, kSlotScissor, kSlotClip0 };
+
+GlRenderer::GlRenderer(Core* core, std::unique_ptr<GlContext> context)
+    : core_(core), ctx_(std::move(context)), gl(ctx_->gl()) {
+  ctx_->MakeCurrent();
+  InvalidateState();
+  gl.GenVertexArrays(1, &vao_);
+  gl.BindVertexArray(vao_);
+  gl.GenBuffers(1, &vbo_);
+  gl.GenBuffers(1, &ibo_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);  // part of the vertex array's state
+  vboSize_ = 4u << 20;
+  iboSize_ = 1u << 20;
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboSize_), nullptr, GL_STREAM_DRAW);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboSize_), nullptr,
+                GL_STREAM_DRAW);
+  gl.GenSamplers(kMaxTextureStages, samplers_);
+  gl.GenFramebuffers(1, &readFbo_);
+  gl.GenFramebuffers(1, &drawFbo_);
+  gl.GenTextures(1, &scratchTexture_);
+  gl.GenTextures(1, &primaryTexture_);
+  // A stage without a texture reads opaque white.
+  gl.GenTextures(1, &white_);
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, white_);
+  const uint32_t white = 0xFFFFFFFFu;
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
+GlRenderer::~GlRenderer() {
+  ctx_->MakeCurrent();
+  for (auto& [key, p] : programs_) {
+    if (p.id) gl.DeleteProgram(p.id);
+  }
+  gl.DeleteSamplers(kMaxTextureStages, samplers_);
+  gl.DeleteFramebuffers(1, &readFbo_);
+  gl.DeleteFramebuffers(1, &drawFbo_);
+  const GLuint textures[3] = {scratchTexture_, primaryTexture_, white_};
+  gl.DeleteTextures(3, textures);
+  gl.DeleteBuffers(1, &vbo_);
+  gl.DeleteBuffers(1, &ibo_);
+  gl.DeleteVertexArrays(1, &vao_);
+}
+
+void GlRenderer::Activate() {
+  if (ctx_->MakeCurrent()) InvalidateState();
+}
+
+void GlRenderer::InvalidateState() {
+  std::fill(std::begin(enabled_), std::end(enabled_), -1);
+  drawFramebuffer_ = readFramebuffer_ = program_ = 0xFFFFFFFFu;
+  std::fill(std::begin(viewport_), std::end(viewport_), -1);
+  std::fill(std::begin(scissor_), std::end(scissor_), -1);
+  depthRange_[0] = depthRange_[1] = -1.0f;
+  depthMask_ = -1;
+  depthFunc_ = 0;
+  stencilWriteMaskKnown_ = false;
+  std::fill(std::begin(stencilKey_), std::end(stencilKey_), 0xFFFFFFFFu);
+  blendSrc_ = blendDst_ = cullFace_ = polygonMode_ = 0;
+  activeUnit_ = 0xFFFFFFFFu;
+  for (auto& unit : boundTexture_) unit[0] = unit[1] = 0xFFFFFFFFu;
+  std::fill(std::begin(boundSampler_), std::end(boundSampler_), 0xFFFFFFFFu);
+  layoutFvf_ = 0xFFFFFFFFu;
+  // Fixed for the whole life of the context.
+  gl.FrontFace(GL_CCW);
+  gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (vao_) {
+    gl.BindVertexArray(vao_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  }
+}
+
+// ---------------------------------------------------------------- cached state
+
+void GlRenderer::Enable(GLenum cap, int slot, bool on) {
+  if (enabled_[slot] == static_cast<int>(on)) return;
+  enabled_[slot] = on;
+  if (on) {
+    gl.Enable(cap);
+  } else {
+    gl.Disable(cap);
+  }
+}
+
+void GlRenderer::BindDrawFramebuffer(GLuint fbo) {
+  if (drawFramebuffer_ == fbo) return;
+  drawFramebuffer_ = fbo;
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+}
+
+void GlRenderer::BindReadFramebuffer(GLuint fbo) {
+  if (readFramebuffer_ == fbo) return;
+  readFramebuffer_ = fbo;
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+}
+
+void GlRenderer::SetViewport(GLint x, GLint y, GLint w, GLint h) {
+  if (viewport_[0] == x && viewport_[1] == y && viewport_[2] == w && viewport_[3] == h) return;
+  viewport_[0] = x;
+  viewport_[1] = y;
+  viewport_[2] = w;
+  viewport_[3] = h;
+  gl.Viewport(x, y, w, h);
+}
+
+void GlRenderer::SetScissor(GLint x, GLint y, GLint w, GLint h) {
+  if (scissor_[0] == x && scissor_[1] == y && scissor_[2] == w && scissor_[3] == h) return;
+  scissor_[0] = x;
+  scissor_[1] = y;
+  scissor_[2] = w;
+  scissor_[3] = h;
+  gl.Scissor(x, y, w, h);
+}
+
+void GlRenderer::SetDepthMask(bool on) {
+  if (depthMask_ == static_cast<int>(on)) return;
+  depthMask_ = on;
+  gl.DepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void GlRenderer::SetStencilWriteMask(GLuint mask) {
+  if (stencilWriteMaskKnown_ && stencilWriteMask_ == mask) return;
+  stencilWriteMaskKnown_ = true;
+  stencilWriteMask_ = mask;
+  gl.StencilMask(mask);
+}
+
+void GlRenderer::BindTexture(GLuint unit, GLenum target, GLuint name) {
+  const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : 0;
+  if (boundTexture_[unit][slot] == name) return;
+  if (activeUnit_ != unit) {
+    activeUnit_ = unit;
+    gl.ActiveTexture(GL_TEXTURE0 + unit);
+  }
+  boundTexture_[unit][slot] = name;
+  gl.BindTexture(target, name);
+}
+
+void GlRenderer::UseProgram(GLuint id) {
+  if (program_ == id) return;
+  program_ = id;
+  gl.UseProgram(id);
+}
+
+// ---------------------------------------------------------------- resources
+
+void GlRenderer::SurfaceCreated(SurfaceImpl& root) {
+  Activate();
+  switch (root.role()) {
+    case SurfaceRole::kRenderTarget:
+      CreateTarget(root);
+      break;
+    case SurfaceRole::kPrimary:
+      if (root.BackBuffer()) CreateTarget(*root.BackBuffer());
+      break;
+    case SurfaceRole::kDepth:
+      CreateDepth(root);
+      break;
+    case SurfaceRole::kTexture:
+      CreateTexture(root);
+      break;
+    default:
+      break;
+  }
+}
+
+void GlRenderer::CreateTarget(SurfaceImpl& s) {
+  auto t = std::make_unique<GlTarget>();
+  t->renderer = this;
+  gl.GenRenderbuffers(1, &t->color);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, t->color);
+  // No alpha channel: the back buffer formats have none, so destination alpha reads 1.
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, static_cast<GLsizei>(s.width()),
+                         static_cast<GLsizei>(s.height()));
+  gl.GenFramebuffers(1, &t->fbo);
+  BindDrawFramebuffer(t->fbo);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                             t->color);
+  Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  gl.ClearColor(0, 0, 0, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  s.gpu = std::move(t);
+  if (s.Depth()) DepthAttached(s);
+}
+
+void GlRenderer::CreateDepth(SurfaceImpl& s) {
+  auto d = std::make_unique<GlDepth>();
+  d->renderer = this;
+  const uint32_t z = s.format().ZBufferDepth();
+  const bool stencil = s.format().StencilDepth() > 0;
+  const GLenum internal =
+      stencil ? GL_DEPTH24_STENCIL8 : (z <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24);
+  d->attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  gl.GenRenderbuffers(1, &d->buffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, d->buffer);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(s.width()),
+                         static_cast<GLsizei>(s.height()));
+  s.gpu = std::move(d);
+}
+
+void GlRenderer::DepthAttached(SurfaceImpl& target) {
+  auto* t = static_cast<GlTarget*>(target.gpu.get());
+  if (!t) return;
+  Activate();
+  BindDrawFramebuffer(t->fbo);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                             0);
+  SurfaceImpl* depth = target.Depth();
+  if (!depth) return;
+  auto* d = static_cast<GlDepth*>(depth->gpu.get());
+  if (!d) return;
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, d->attachment, GL_RENDERBUFFER, d->buffer);
+  // A fresh depth buffer starts cleared, as a newly made one does on the card.
+  Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  SetDepthMask(true);
+  SetStencilWriteMask(0xFFu);
+  gl.ClearDepth(1.0);
+  gl.ClearStencil(0);
+  gl.Clear(GL_DEPTH_BUFFER_BIT | (d->attachment == GL_DEPTH_STENCIL_ATTACHMENT
+                                      ? GLbitfield{GL_STENCIL_BUFFER_BIT}
+                                      : GLbitfield{0}));
+}
+
+void GlRenderer::CreateTexture(SurfaceImpl& s) {
+  auto t = std::make_unique<GlTexture>();
+  t->renderer = this;
+  t->format = ChooseTexFormat(s.format());
+  t->target = s.IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  gl.GenTextures(1, &t->name);
+  BindTexture(kUploadUnit, t->target, t->name);
+  const uint32_t levels = s.LevelCount();
+  // Chains may stop before 1 x 1; GL must know where, or it takes the texture as incomplete.
+  gl.TexParameteri(t->target, GL_TEXTURE_BASE_LEVEL, 0);
+  gl.TexParameteri(t->target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+  const uint32_t faces = s.IsCube() ? 6 : 1;
+  for (uint32_t f = 0; f < faces; ++f) {
+    const GLenum target = s.IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+    for (uint32_t l = 0; l < levels; ++l) {
+      SurfaceImpl* level = s.Level(f, l);
+      gl.TexImage2D(target, static_cast<GLint>(l), static_cast<GLint>(t->format.internal),
+                    static_cast<GLsizei>(level->width()), static_cast<GLsizei>(level->height()),
+                    0, t->format.format, t->format.type, nullptr);
+    }
+  }
+  s.gpu = std::move(t);
+}
+
+void GlRenderer::Destroy(GlTarget& t) {
+  Activate();
+  if (shown_ == Shown::kTarget && shownTarget_ == &t) {
+    shown_ = Shown::kNothing;
+    shownTarget_ = nullptr;
+  }
+  if (drawFramebuffer_ == t.fbo) drawFramebuffer_ = 0xFFFFFFFFu;
+  if (readFramebuffer_ == t.fbo) readFramebuffer_ = 0xFFFFFFFFu;
+  gl.DeleteFramebuffers(1, &t.fbo);
+  gl.DeleteRenderbuffers(1, &t.color);
+}
+
+void GlRenderer::Destroy(GlDepth& d) {
+  Activate();
+  gl.DeleteRenderbuffers(1, &d.buffer);
+}
+
+void GlRenderer::Destroy(GlTexture& t) {
+  Activate();
+  for (auto& unit : boundTexture_) {
+    for (GLuint& name : unit) {
+      if (name == t.name) name = 0xFFFFFFFFu;
+    }
+  }
+  gl.DeleteTextures(1, &t.name);
+}
+
+void GlRenderer::UploadLevel(GlTexture& t, SurfaceImpl& level) {
+  const GLenum target =
+      t.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + level.face() : t.target;
+  const uint32_t w = level.width(), h = level.height();
+  const uint32_t bytes = level.format().BytesPerPixel();
+  const uint8_t* data = level.Pixels();
+  std::vector<uint32_t> argb;
+  std::vector<float> floats;
+  if (t.format.conversion == TexFormat::kToArgb) {
+    argb.resize(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* row = data + static_cast<size_t>(y) * level.pitch();
+      for (uint32_t x = 0; x < w; ++x) {
+        argb[static_cast<size_t>(y) * w + x] =
+            UnpackToArgb(level.format(), LoadPixel(row + x * bytes, bytes));
+      }
+    }
+    data = reinterpret_cast<const uint8_t*>(argb.data());
+  } else if (t.format.conversion == TexFormat::kBumpToFloat) {
+    const PixelFormat& pf = level.format();
+    floats.resize(static_cast<size_t>(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* row = data + static_cast<size_t>(y) * level.pitch();
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t raw = LoadPixel(row + x * bytes, bytes);
+        float* out = &floats[(static_cast<size_t>(y) * w + x) * 4];
+        out[0] = SignedChannel(raw, pf.rBitMask);
+        out[1] = SignedChannel(raw, pf.gBitMask);
+        out[2] = UnsignedChannel(raw, pf.bBitMask);
+        out[3] = 1.0f;
+      }
+    }
+    data = reinterpret_cast<const uint8_t*>(floats.data());
+  }
+  BindTexture(kUploadUnit, t.target, t.name);
+  gl.TexSubImage2D(target, static_cast<GLint>(level.level()), 0, 0, static_cast<GLsizei>(w),
+                   static_cast<GLsizei>(h), t.format.format, t.format.type, data);
+  ++core_->texturing.numLoads;
+  core_->texturing.approxBytesLoaded += w * h * bytes;
+}
+
+void GlRenderer::UploadDirty(SurfaceImpl& root) {
+  auto* t = static_cast<GlTexture*>(root.gpu.get());
+  if (!t) return;
+  const uint32_t faces = root.IsCube() ? 6 : 1;
+  for (uint32_t f = 0; f < faces; ++f) {
+    for (uint32_t l = 0; l < root.LevelCount(); ++l) {
+      SurfaceImpl* level = root.Level(f, l);
+      if (level && level->dirty) {
+        UploadLevel(*t, *level);
+        level->dirty = false;
+      }
+    }
+  }
+}
+
+void GlRenderer::PreLoad(SurfaceImpl& texture) {
+  Activate();
+  UploadDirty(texture);
+}
+
+// ---------------------------------------------------------------- targets
+
+void GlRenderer::ReadTarget(SurfaceImpl& s) {
+  auto* t = static_cast<GlTarget*>(s.gpu.get());
+  if (!t || !s.HasPixels()) return;
+  Activate();
+  BindReadFramebuffer(t->fbo);
+  const PixelFormat& pf = s.format();
+  const auto w = static_cast<GLsizei>(s.width()), h = static_cast<GLsizei>(s.height());
+  // The framebuffer holds the top row first, so rows come back in the surface's order.
+  if (Masks(pf, 16, 0xF800, 0x07E0, 0x001F, 0)) {
+    gl.ReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, s.Pixels());
+  } else if (pf.bitCount == 32 && pf.rBitMask == 0xFF0000 && pf.gBitMask == 0xFF00 &&
+             pf.bBitMask == 0xFF) {
+    gl.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, s.Pixels());
+  } else {
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
+    gl.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    const uint32_t bytes = pf.BytesPerPixel();
+    for (GLsizei y = 0; y < h; ++y) {
+      uint8_t* row = s.Pixels() + static_cast<size_t>(y) * s.pitch();
+      for (GLsizei x = 0; x < w; ++x) {
+        StorePixel(row + x * bytes, bytes, PackArgb(pf, argb[static_cast<size_t>(y) * w + x]));
+      }
+    }
+  }
+}
+
+void GlRenderer::Clear(DeviceImpl& device, const std::vector<Rect>& rects, uint32_t flags,
+                       uint32_t argb, float z, uint32_t stencil) {
+  auto* t = static_cast<GlTarget*>(device.target()->gpu.get());
+  if (!t) return;
+  Activate();
+  BindDrawFramebuffer(t->fbo);
+  GLbitfield bits = 0;
+  if (flags & kClearTarget) {
+    float c[4];
+    ArgbToFloats(argb, c);
+    gl.ClearColor(c[0], c[1], c[2], c[3]);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & kClearZBuffer) {
+    SetDepthMask(true);
+    gl.ClearDepth(z);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (flags & kClearStencil) {
+    SetStencilWriteMask(0xFFu);
+    gl.ClearStencil(static_cast<GLint>(stencil & 0xFF));
+    bits |= GL_STENCIL_BUFFER_BIT;
+  }
+  Enable(GL_SCISSOR_TEST, kSlotScissor, true);
+  for (const Rect& r : rects) {
+    SetScissor(r.left, r.top, r.Width(), r.Height());
+    gl.Clear(bits);
+  }
+}
+
+void GlRenderer::FillTarget(SurfaceImpl& target, const Rect& rect, uint32_t raw) {
+  auto* t = static_cast<GlTarget*>(target.gpu.get());
+  if (!t) return;
+  Activate();
+  BindDrawFramebuffer(t->fbo);
+  float c[4];
+  ArgbToFloats(UnpackToArgb(target.format(), raw), c);
+  gl.ClearColor(c[0], c[1], c[2], c[3]);
+  Enable(GL_SCISSOR_TEST, kSlotScissor, true);
+  SetScissor(rect.left, rect.top, rect.Width(), rect.Height());
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::FillDepth(SurfaceImpl& depth, const Rect& rect, float z) {
+  auto* d = static_cast<GlDepth*>(depth.gpu.get());
+  if (!d) return;
+  Activate();
+  BindDrawFramebuffer(drawFbo_);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+  gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, d->attachment, GL_RENDERBUFFER, d->buffer);
+  gl.DrawBuffer(GL_NONE);
+  SetDepthMask(true);
+  gl.ClearDepth(z);
+  Enable(GL_SCISSOR_TEST, kSlotScissor, true);
+  SetScissor(rect.left, rect.top, rect.Width(), rect.Height());
+  gl.Clear(GL_DEPTH_BUFFER_BIT);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, d->attachment, GL_RENDERBUFFER, 0);
+  gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void GlRenderer::UploadImage(GLuint texture, const Image& image, const Rect& source) {
+  const uint32_t w = static_cast<uint32_t>(source.Width());
+  const uint32_t h = static_cast<uint32_t>(source.Height());
+  const uint32_t bytes = image.format.BytesPerPixel();
+  std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
+  const bool bgra = image.format.bitCount == 32 && image.format.rBitMask == 0xFF0000 &&
+                    image.format.gBitMask == 0xFF00 && image.format.bBitMask == 0xFF;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row =
+        image.bits + static_cast<size_t>(source.top + y) * image.pitch + source.left * bytes;
+    uint32_t* out = &argb[static_cast<size_t>(y) * w];
+    if (bgra) {
+      std::memcpy(out, row, static_cast<size_t>(w) * 4);
+    } else {
+      for (uint32_t x = 0; x < w; ++x) {
+        out[x] = UnpackToArgb(image.format, LoadPixel(row + x * bytes, bytes));
+      }
+    }
+  }
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+}
+
+void GlRenderer::DrawImageToTarget(SurfaceImpl& target, const Image& image, const Rect& source,
+                                   const Rect& dest) {
+  auto* t = static_cast<GlTarget*>(target.gpu.get());
+  if (!t) return;
+  Activate();
+  UploadImage(scratchTexture_, image, source);
+  BindReadFramebuffer(readFbo_);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                          scratchTexture_, 0);
+  BindDrawFramebuffer(t->fbo);
+  Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  // Both hold their top row first: no flip. Nearest pixels, as the copy in memory does.
+  gl.BlitFramebuffer(0, 0, source.Width(), source.Height(), dest.left, dest.top, dest.right,
+                     dest.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// ---------------------------------------------------------------- presentation
+
+void GlRenderer::DisplayChanged() {
+  const bool fullscreen = core_->Exclusive() && core_->primary && core_->primary->BackBuffer();
+  ctx_->SetFullscreen(fullscreen);
+  if (shown_ == Shown::kPrimary && shownSurface_ != core_->primary) {
+    shown_ = Shown::kNothing;
+    shownSurface_ = nullptr;
+  }
+}
+
+Rect GlRenderer::MapToDrawable(const Rect& r, int dw, int dh) const {
+  double sx = 1.0, sy = 1.0;
+  int ox = 0, oy = 0;
+  const bool fullscreen = core_->Exclusive() && core_->primary && core_->primary->BackBuffer();
+  if (fullscreen) {
+    sx = static_cast<double>(dw) / std::max(1u, core_->DisplayWidth());
+    sy = static_cast<double>(dh) / std::max(1u, core_->DisplayHeight());
+  } else {
+    // In a window the primary surface is the desktop; the window shows the part under it.
+    int ww = 0, wh = 0;
+    ctx_->WindowPosition(&ox, &oy);
+    ctx_->WindowSize(&ww, &wh);
+    if (ww > 0 && wh > 0) {
+      sx = static_cast<double>(dw) / ww;
+      sy = static_cast<double>(dh) / wh;
+    }
+  }
+  Rect out;
+  out.left = static_cast<int32_t>((r.left - ox) * sx + 0.5);
+  out.top = static_cast<int32_t>((r.top - oy) * sy + 0.5);
+  out.right = static_cast<int32_t>((r.right - ox) * sx + 0.5);
+  out.bottom = static_cast<int32_t>((r.bottom - oy) * sy + 0.5);
+  return out;
+}
+
+void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) {
+  shownTarget_ = static_cast<GlTarget*>(target.gpu.get());
+  if (!shownTarget_) return;
+  shown_ = Shown::kTarget;
+  shownSource_ = source;
+  shownDest_ = dest;
+  Present();
+}
+
+void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
+  shown_ = Shown::kPrimary;
+  shownSurface_ = &primary;
+  Present();
+}
+
+void GlRenderer::Present() {
+  if (!ctx_->HasWindow() || shown_ == Shown::kNothing) return;
+  Activate();
+  int dw = 0, dh = 0;
+  ctx_->DrawableSize(&dw, &dh);
+  if (dw <= 0 || dh <= 0) return;
+  BindDrawFramebuffer(0);
+  Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  gl.ClearColor(0, 0, 0, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  Rect source = shownSource_;
+  Rect dest = shownDest_;
+  if (shown_ == Shown::kTarget) {
+    BindReadFramebuffer(shownTarget_->fbo);
+  } else {
+    // The part of the primary surface the window covers.
+    SurfaceImpl& p = *shownSurface_;
+    Rect whole{0, 0, static_cast<int32_t>(p.width()), static_cast<int32_t>(p.height())};
+    source = whole;
+    const bool fullscreen = core_->Exclusive() && p.BackBuffer();
+    if (!fullscreen) {
+      int x = 0, y = 0, w = 0, h = 0;
+      ctx_->WindowPosition(&x, &y);
+      ctx_->WindowSize(&w, &h);
+      source = Rect{std::max(0, x), std::max(0, y), std::min(whole.right, x + w),
+                    std::min(whole.bottom, y + h)};
+      if (source.Width() <= 0 || source.Height() <= 0) return;
+    }
+    dest = source;
+    UploadImage(primaryTexture_, p.CpuImage(), source);
+    BindReadFramebuffer(readFbo_);
+    gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                            primaryTexture_, 0);
+    source = Rect{0, 0, source.Width(), source.Height()};
+  }
+  const Rect d = MapToDrawable(dest, dw, dh);
+  const bool scaled = d.Width() != source.Width() || d.Height() != source.Height();
+  // Our framebuffers hold the top row first, the window the bottom row: flip on the way.
+  gl.BlitFramebuffer(source.left, source.top, source.right, source.bottom, d.left, dh - d.top,
+                     d.right, dh - d.bottom, GL_COLOR_BUFFER_BIT,
+                     scaled ? GL_LINEAR : GL_NEAREST);
+  ctx_->Swap();
+}
+
+// ---------------------------------------------------------------- drawing
+
+ShaderKey GlRenderer::BuildKey(const DeviceImpl& d, const VertexLayout& layout) const {
+  ShaderKey key;
+  const uint32_t* rs = d.renderStates;
+  key.rhw = layout.rhw;
+  key.hasDiffuse = layout.diffuse >= 0;
+  key.hasSpecular = layout.specular >= 0;
+  key.flat = rs[kRsShadeMode] == kShadeFlat;
+  for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+    const uint32_t* ts = d.stageStates[i];
+    const uint32_t colorOp = ts[kTssColorOp];
+    if (colorOp == kTopDisable || colorOp == 0 || colorOp > kTopDotProduct3) break;
+    StageKey& st = key.stages[i];
+    st.colorOp = static_cast<uint8_t>(colorOp);
+    st.colorArg1 = static_cast<uint8_t>(ts[kTssColorArg1] & 0x3F);
+    st.colorArg2 = static_cast<uint8_t>(ts[kTssColorArg2] & 0x3F);
+    const uint32_t alphaOp = ts[kTssAlphaOp];
+    st.alphaOp = static_cast<uint8_t>(alphaOp <= kTopDotProduct3 ? alphaOp : kTopDisable);
+    st.alphaArg1 = static_cast<uint8_t>(ts[kTssAlphaArg1] & 0x3F);
+    st.alphaArg2 = static_cast<uint8_t>(ts[kTssAlphaArg2] & 0x3F);
+    auto usesTexture = [](uint32_t op, uint32_t a1, uint32_t a2) {
+      if (op == kTopDisable || op == 0) return false;
+      if (op == kTopBlendTextureAlpha || op == kTopBlendTextureAlphaPm) return true;
+      if (op == kTopBumpEnvMap || op == kTopBumpEnvMapLuminance) return true;
+      const bool one = (a1 & kTaSelectMask) == kTaTexture;
+      const bool two = (a2 & kTaSelectMask) == kTaTexture;
+      return (op == kTopSelectArg1) ? one : (op == kTopSelectArg2) ? two : (one || two);
+    };
+    st.samples = usesTexture(colorOp, ts[kTssColorArg1], ts[kTssColorArg2]) ||
+                 usesTexture(alphaOp, ts[kTssAlphaArg1], ts[kTssAlphaArg2]);
+    const uint32_t set = ts[kTssTexCoordIndex] & 0xFFFF;
+    if (set < layout.texSetCount) {
+      st.texCoordSet = static_cast<uint8_t>(set);
+      st.texCoordSize = static_cast<uint8_t>(layout.texSize[set]);
+    } else {
+      st.texCoordSet = 0xFF;
+    }
+    const uint32_t count = ts[kTssTextureTransformFlags] & 0xFF;
+    st.transformCount = static_cast<uint8_t>(count <= 4 ? count : 0);
+    const SurfaceImpl* tex = d.textures[i].get();
+    if (st.samples && tex) {
+      st.cube = tex->IsCube();
+      st.bumpLuminance = (tex->format().flags & kPfBumpLuminance) != 0;
+    }
+    key.stageCount = static_cast<uint8_t>(i + 1);
+  }
+  key.alphaFunc = rs[kRsAlphaTestEnable]
+                      ? static_cast<uint8_t>(std::min<uint32_t>(rs[kRsAlphaFunc], kCmpAlways))
+                      : 0;
+  if (rs[kRsFogEnable]) {
+    const uint32_t table = rs[kRsFogTableMode];
+    const uint32_t vertex = rs[kRsFogVertexMode];
+    auto mode = [](uint32_t m, uint8_t exp, uint8_t exp2, uint8_t linear) {
+      return m == kFogExp ? exp : m == kFogExp2 ? exp2 : linear;
+    };
+    if (table >= kFogExp && table <= kFogLinear) {
+      key.fog = mode(table, kFogPixelExp, kFogPixelExp2, kFogPixelLinear);
+    } else if (!layout.rhw && vertex >= kFogExp && vertex <= kFogLinear) {
+      key.fog = mode(vertex, kFogVertexExp, kFogVertexExp2, kFogVertexLinear);
+      key.rangeFog = rs[kRsRangeFogEnable] != 0;
+    } else {
+      key.fog = kFogSpecularAlpha;
+    }
+  }
+  key.specularAdd = rs[kRsSpecularEnable] && layout.specular >= 0;
+  key.clipMask = layout.rhw ? 0 : static_cast<uint8_t>(rs[kRsClipPlaneEnable] & 0x3F);
+  return key;
+}
+
+Program* GlRenderer::GetProgram(const ShaderKey& key) {
+  auto it = programs_.find(key);
+  if (it != programs_.end()) return &it->second;
+  Program& p = programs_[key];
+  const std::string sources[2] = {VertexShaderSource(key), FragmentShaderSource(key)};
+  const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  GLuint shaders[2] = {0, 0};
+  bool compiled = true;
+  for (int i = 0; i < 2; ++i) {
+    shaders[i] = gl.CreateShader(types[i]);
+    const char* text = sources[i].c_str();
+    gl.ShaderSource(shaders[i], 1, &text, nullptr);
+    gl.CompileShader(shaders[i]);
+    GLint ok = 0;
+    gl.GetShaderiv(shaders[i], GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl.GetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+      std::fprintf(stderr, "gfx: shader does not compile: %s\n%s\n", log, text);
+      compiled = false;
+    }
+  }
+  if (compiled) {
+    p.id = gl.CreateProgram();
+    gl.AttachShader(p.id, shaders[0]);
+    gl.AttachShader(p.id, shaders[1]);
+    gl.LinkProgram(p.id);
+    GLint ok = 0;
+    gl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl.GetProgramInfoLog(p.id, sizeof log, nullptr, log);
+      std::fprintf(stderr, "gfx: program does not link: %s\n", log);
+    }
+    p.ok = ok != 0;
+  }
+  for (GLuint s : shaders) {
+    if (s) gl.DeleteShader(s);
+  }
+  if (!p.ok) return &p;
+  auto loc = [&](const char* name) { return gl.GetUniformLocation(p.id, name); };
+  p.worldViewProj = loc("uWorldViewProj");
+  p.worldView = loc("uWorldView");
+  p.world = loc("uWorld");
+  p.screen = loc("uScreen");
+  p.texMatrix = loc("uTexMatrix");
+  p.clipPlane = loc("uClipPlane");
+  p.fog = loc("uFog");
+  p.tfactor = loc("uTFactor");
+  p.bumpMat = loc("uBumpMat");
+  p.bumpLum = loc("uBumpLum");
+  p.fogColor = loc("uFogColor");
+  p.alphaRef = loc("uAlphaRef");
+  UseProgram(p.id);
+  for (uint32_t i = 0; i < key.stageCount; ++i) {
+    const std::string name = "uSampler" + std::to_string(i);
+    gl.Uniform1i(loc(name.c_str()), static_cast<GLint>(i));
+  }
+  return &p;
+}
+
+void GlRenderer::ApplyState(const DeviceImpl& d, SurfaceImpl& target, bool rhw,
+                            uint8_t clipMask) {
+  const uint32_t* rs = d.renderStates;
+  const Viewport& vp = d.viewport;
+  if (rhw) {
+    SetViewport(0, 0, static_cast<GLint>(target.width()), static_cast<GLint>(target.height()));
+  } else {
+    SetViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y),
+                static_cast<GLint>(vp.width), static_cast<GLint>(vp.height));
+  }
+  const float nearZ = rhw ? 0.0f : vp.minZ, farZ = rhw ? 1.0f : vp.maxZ;
+  if (depthRange_[0] != nearZ || depthRange_[1] != farZ) {
+    depthRange_[0] = nearZ;
+    depthRange_[1] = farZ;
+    gl.DepthRange(nearZ, farZ);
+  }
+  // Everything is clipped to the viewport, pre-transformed vertices included.
+  Enable(GL_SCISSOR_TEST, kSlotScissor, true);
+  SetScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLint>(vp.width),
+             static_cast<GLint>(vp.height));
+
+  SurfaceImpl* depth = target.Depth();
+  const bool depthTest = depth && rs[kRsZEnable] != kZbFalse;
+  Enable(GL_DEPTH_TEST, kSlotDepth, depthTest);
+  if (depthTest) {
+    const GLenum func = CompareFunc(rs[kRsZFunc]);
+    if (depthFunc_ != func) {
+      depthFunc_ = func;
+      gl.DepthFunc(func);
+    }
+    SetDepthMask(rs[kRsZWriteEnable] != 0);
+  }
+  const bool stencil = depth && depth->format().StencilDepth() > 0 && rs[kRsStencilEnable];
+  Enable(GL_STENCIL_TEST, kSlotStencil, stencil);
+  if (stencil) {
+    const uint32_t key[6] = {rs[kRsStencilFunc], rs[kRsStencilRef],  rs[kRsStencilMask],
+                             rs[kRsStencilFail], rs[kRsStencilZFail], rs[kRsStencilPass]};
+    if (!std::equal(std::begin(key), std::end(key), std::begin(stencilKey_))) {
+      std::copy(std::begin(key), std::end(key), std::begin(stencilKey_));
+      gl.StencilFunc(CompareFunc(key[0]), static_cast<GLint>(key[1] & 0xFF), key[2]);
+      gl.StencilOp(StencilOperation(key[3]), StencilOperation(key[4]),
+                   StencilOperation(key[5]));
+    }
+    SetStencilWriteMask(rs[kRsStencilWriteMask]);
+  }
+  const bool blend = rs[kRsAlphaBlendEnable] != 0;
+  Enable(GL_BLEND, kSlotBlend, blend);
+  if (blend) {
+    GLenum src = BlendFactor(rs[kRsSrcBlend]);
+    GLenum dst = BlendFactor(rs[kRsDestBlend]);
+    if (rs[kRsSrcBlend] == kBlendBothSrcAlpha) {
+      src = GL_SRC_ALPHA;
+      dst = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (rs[kRsSrcBlend] == kBlendBothInvSrcAlpha) {
+      src = GL_ONE_MINUS_SRC_ALPHA;
+      dst = GL_SRC_ALPHA;
+    }
+    if (src != blendSrc_ || dst != blendDst_) {
+      blendSrc_ = src;
+      blendDst_ = dst;
+      gl.BlendFunc(src, dst);
+    }
+  }
+  // The framebuffer is stored with y down, so the screen's clockwise is GL's
+  // counter-clockwise: culling clockwise triangles culls GL's front faces.
+  const uint32_t cull = rs[kRsCullMode];
+  Enable(GL_CULL_FACE, kSlotCull, cull == kCullCW || cull == kCullCCW);
+  if (cull == kCullCW || cull == kCullCCW) {
+    const GLenum face = cull == kCullCW ? GL_FRONT : GL_BACK;
+    if (cullFace_ != face) {
+      cullFace_ = face;
+      gl.CullFace(face);
+    }
+  }
+  const GLenum fill = rs[kRsFillMode] == kFillPoint       ? GL_POINT
+                      : rs[kRsFillMode] == kFillWireframe ? GL_LINE
+                                                          : GL_FILL;
+  if (polygonMode_ != fill) {
+    polygonMode_ = fill;
+    gl.PolygonMode(GL_FRONT_AND_BACK, fill);
+  }
+  for (int i = 0; i < 6; ++i) {
+    Enable(GL_CLIP_DISTANCE0 + static_cast<GLenum>(i), kSlotClip0 + i, (clipMask >> i) & 1);
+  }
+}
+
+void GlRenderer::ApplySampler(uint32_t unit, const uint32_t* ts) {
+  SamplerState want;
+  want.valid = true;
+  want.u = ts[kTssAddressU];
+  want.v = ts[kTssAddressV];
+  want.mag = ts[kTssMagFilter];
+  want.min = ts[kTssMinFilter];
+  want.mip = ts[kTssMipFilter];
+  want.border = ts[kTssBorderColor];
+  want.bias = ts[kTssMipMapLodBias];
+  want.maxLevel = ts[kTssMaxMipLevel];
+  if (!(samplerState_[unit] == want)) {
+    samplerState_[unit] = want;
+    const GLuint s = samplers_[unit];
+    gl.SamplerParameteri(s, GL_TEXTURE_WRAP_S, AddressMode(want.u));
+    gl.SamplerParameteri(s, GL_TEXTURE_WRAP_T, AddressMode(want.v));
+    gl.SamplerParameteri(s, GL_TEXTURE_WRAP_R, AddressMode(want.u));
+    gl.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                         want.mag == kTfgPoint ? GL_NEAREST : GL_LINEAR);
+    const bool linear = want.min != kTfnPoint;
+    GLint min = linear ? GL_LINEAR : GL_NEAREST;
+    if (want.mip == kTfpPoint) min = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (want.mip == kTfpLinear) min = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    gl.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, min);
+    float border[4];
+    ArgbToFloats(want.border, border);
+    gl.SamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+    gl.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsToFloat(want.bias));
+    gl.SamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(want.maxLevel));
+  }
+  if (boundSampler_[unit] != samplers_[unit]) {
+    boundSampler_[unit] = samplers_[unit];
+    gl.BindSampler(unit, samplers_[unit]);
+  }
+}
+
+void GlRenderer::BindTextures(DeviceImpl& d, const ShaderKey& key) {
+  for (uint32_t i = 0; i < key.stageCount; ++i) {
+    if (!key.stages[i].samples) continue;
+    SurfaceImpl* tex = d.textures[i].get();
+    auto* t = tex ? static_cast<GlTexture*>(tex->gpu.get()) : nullptr;
+    if (t) {
+      UploadDirty(*tex);
+      BindTexture(i, t->target, t->name);
+    } else {
+      BindTexture(i, GL_TEXTURE_2D, white_);
+    }
+    ApplySampler(i, d.stageStates[i]);
+  }
+}
+
+void GlRenderer::UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target) {
+  if (p.device == &d && p.stateSerial == d.stateSerial &&
+      p.transformSerial == d.transformSerial && p.targetWidth == target.width() &&
+      p.targetHeight == target.height()) {
+    return;
+  }
+  p.device = &d;
+  p.stateSerial = d.stateSerial;
+  p.transformSerial = d.transformSerial;
+  p.targetWidth = target.width();
+  p.targetHeight = target.height();
+  const float* world = d.transforms[kTransformWorld];
+  float worldView[16], wvp[16];
+  Multiply(world, d.transforms[kTransformView], worldView);
+  Multiply(worldView, d.transforms[kTransformProjection], wvp);
+  // Row-major data read as column-major is the transpose, and M^T p is the row vector p M.
+  gl.UniformMatrix4fv(p.worldViewProj, 1, GL_FALSE, wvp);
+  gl.UniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView);
+  gl.UniformMatrix4fv(p.world, 1, GL_FALSE, world);
+  gl.Uniform4f(p.screen, 2.0f / static_cast<float>(target.width()),
+               2.0f / static_cast<float>(target.height()),
+               1.0f / static_cast<float>(d.viewport.width),
+               1.0f / static_cast<float>(d.viewport.height));
+  if (p.texMatrix >= 0) {
+    gl.UniformMatrix4fv(p.texMatrix, 8, GL_FALSE, &d.transforms[kTransformTexture0][0]);
+  }
+  if (p.clipPlane >= 0) gl.Uniform4fv(p.clipPlane, 6, &d.clipPlanes[0][0]);
+  const uint32_t* rs = d.renderStates;
+  const float start = BitsToFloat(rs[kRsFogStart]), end = BitsToFloat(rs[kRsFogEnd]);
+  gl.Uniform4f(p.fog, start, end, BitsToFloat(rs[kRsFogDensity]),
+               end != start ? 1.0f / (end - start) : 0.0f);
+  float c[4];
+  ArgbToFloats(rs[kRsTextureFactor], c);
+  gl.Uniform4fv(p.tfactor, 1, c);
+  ArgbToFloats(rs[kRsFogColor], c);
+  gl.Uniform4fv(p.fogColor, 1, c);
+  gl.Uniform1f(p.alphaRef, static_cast<float>(std::min<uint32_t>(rs[kRsAlphaRef], 255u)));
+  float bump[8][4], luminance[8][4];
+  for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+    const uint32_t* ts = d.stageStates[i];
+    bump[i][0] = BitsToFloat(ts[kTssBumpEnvMat00]);
+    bump[i][1] = BitsToFloat(ts[kTssBumpEnvMat01]);
+    bump[i][2] = BitsToFloat(ts[kTssBumpEnvMat10]);
+    bump[i][3] = BitsToFloat(ts[kTssBumpEnvMat11]);
+    luminance[i][0] = BitsToFloat(ts[kTssBumpEnvLScale]);
+    luminance[i][1] = BitsToFloat(ts[kTssBumpEnvLOffset]);
+    luminance[i][2] = luminance[i][3] = 0.0f;
+  }
+  gl.Uniform4fv(p.bumpMat, 8, &bump[0][0]);
+  gl.Uniform4fv(p.bumpLum, 8, &luminance[0][0]);
+}
+
+void GlRenderer::SetLayout(const VertexLayout& layout) {
+  if (layoutFvf_ == layout.fvf) return;
+  layoutFvf_ = layout.fvf;
+  const auto stride = static_cast<GLsizei>(layout.stride);
+  auto at = [](int32_t offset) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
+  };
+  gl.EnableVertexAttribArray(0);
+  gl.VertexAttribPointer(0, layout.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, stride, at(layout.position));
+  const int32_t colours[2] = {layout.diffuse, layout.specular};
+  for (int i = 0; i < 2; ++i) {
+    const GLuint location = 2 + static_cast<GLuint>(i);
+    if (colours[i] >= 0) {
+      // 0xAARRGGBB little-endian is B, G, R, A in memory.
+      gl.EnableVertexAttribArray(location);
+      gl.VertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             at(colours[i]));
+    } else {
+      gl.DisableVertexAttribArray(location);
+    }
+  }
+  for (uint32_t k = 0; k < 8; ++k) {
+    const GLuint location = 4 + k;
+    if (k < layout.texSetCount) {
+      gl.EnableVertexAttribArray(location);
+      gl.VertexAttribPointer(location, static_cast<GLint>(layout.texSize[k]), GL_FLOAT,
+                             GL_FALSE, stride, at(layout.texOffset[k]));
+    } else {
+      gl.DisableVertexAttribArray(location);
+    }
+  }
+}
+
+size_t GlRenderer::Stream(GLuint buffer, GLenum binding, size_t& size, size_t& offset,
+                          const void* data, size_t bytes, size_t align) {
+  (void)buffer;
+  size_t at = (offset + align - 1) / align * align;
+  if (at + bytes > size) {
+    // Start a fresh store; the draws still reading the old one keep it.
+    while (size < bytes) size *= 2;
+    gl.BufferData(binding, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+    at = 0;
+  }
+  gl.BufferSubData(binding, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
+  offset = at + bytes;
+  return at;
+}
+
+void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
+  SurfaceImpl* target = d.target();
+  auto* t = static_cast<GlTarget*>(target->gpu.get());
+  if (!t) return;
+  Activate();
+  const ShaderKey key = BuildKey(d, packet.layout);
+  Program* program = GetProgram(key);
+  if (!program || !program->ok) return;
+  BindDrawFramebuffer(t->fbo);
+  ApplyState(d, *target, packet.layout.rhw, key.clipMask);
+  BindTextures(d, key);
+  UseProgram(program->id);
+  UploadUniforms(*program, d, *target);
+
+  gl.BindVertexArray(vao_);
+  const uint32_t stride = packet.layout.stride;
+  const size_t bytes = static_cast<size_t>(stride) * packet.vertexCount;
+  const size_t at =
+      Stream(vbo_, GL_ARRAY_BUFFER, vboSize_, vboOffset_, packet.vertices, bytes, stride);
+  SetLayout(packet.layout);
+  const auto first = static_cast<GLint>(at / stride);
+  const GLenum mode = PrimitiveMode(packet.primitiveType);
+  if (packet.indices) {
+    const size_t indexAt = Stream(ibo_, GL_ELEMENT_ARRAY_BUFFER, iboSize_, iboOffset_,
+                                  packet.indices, packet.indexCount * sizeof(uint16_t), 4);
+    gl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(packet.indexCount), GL_UNSIGNED_SHORT,
+                              reinterpret_cast<const void*>(indexAt), first);
+  } else {
+    gl.DrawArrays(mode, first, static_cast<GLsizei>(packet.vertexCount));
+  }
+}
+
+}  // namespace
+
+}  // namespace detail
+
+std::shared_ptr<Backend> CreateOpenGLBackend(const OpenGLOptions& options, std::string* error) {
+  using namespace detail;
+  std::unique_ptr<GlContext> context =
+      GlContext::Create(options.window, options.windowless, error);
+  if (!context) return nullptr;
+  auto core = std::make_shared<Core>();
+  core->description = DefaultDeviceDescription();
+  DriverSpec& driver = core->description.drivers.front();
+
+  // The identifier names the GL implementation, so that the renderer's capability cache is
+  // thrown away when the driver changes.
+  const GlApi& gl = context->gl();
+  auto text = [&](GLenum name) {
+    const GLubyte* s = gl.GetString(name);
+    return std::string(s ? reinterpret_cast<const char*>(s) : "");
+  };
+  const std::string vendor = text(GL_VENDOR), renderer = text(GL_RENDERER),
+                    version = text(GL_VERSION);
+  auto hash = [](const std::string& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  DeviceIdentifier& id = driver.identifier;
+  id = DeviceIdentifier{};
+  std::snprintf(id.driver, sizeof id.driver, "%s", vendor.c_str());
+  std::snprintf(id.description, sizeof id.description, "%s | %s", renderer.c_str(),
+                version.c_str());
+  id.driverVersion = static_cast<int64_t>(hash(version) & 0x7FFFFFFFFFFFFFFFull);
+  id.vendorId = static_cast<uint32_t>(hash(vendor));
+  id.deviceId = static_cast<uint32_t>(hash(renderer));
+  const uint64_t all = hash(vendor + "\n" + renderer + "\n" + version);
+  id.deviceIdentifier.data1 = static_cast<uint32_t>(all);
+  id.deviceIdentifier.data2 = static_cast<uint16_t>(all >> 32);
+  id.deviceIdentifier.data3 = static_cast<uint16_t>(all >> 48);
+  std::memcpy(id.deviceIdentifier.data4, "GL-CORE", 8);
+
+  // Display modes: the standard sizes that fit the desktop, and whatever SDL reports.
+  const HostMode desktop = context->Desktop();
+  if (desktop.width > 0 && desktop.height > 0) {
+    driver.desktopWidth = static_cast<uint32_t>(desktop.width);
+    driver.desktopHeight = static_cast<uint32_t>(desktop.height);
+    std::vector<DisplayModeSpec> fitting;
+    for (const DisplayModeSpec& m : driver.modes) {
+      if (m.width <= driver.desktopWidth && m.height <= driver.desktopHeight) {
+        fitting.push_back(m);
+      }
+    }
+    if (!fitting.empty()) driver.modes = fitting;
+  }
+  for (const HostMode& m : context->Modes()) {
+    auto it = std::find_if(driver.modes.begin(), driver.modes.end(), [&](const auto& spec) {
+      return spec.width == static_cast<uint32_t>(m.width) &&
+             spec.height == static_cast<uint32_t>(m.height);
+    });
+    const uint32_t rate = m.refresh > 0 ? static_cast<uint32_t>(m.refresh) : 0u;
+    if (it == driver.modes.end()) {
+      driver.modes.push_back(DisplayModeSpec{static_cast<uint32_t>(m.width),
+                                             static_cast<uint32_t>(m.height), {16, 32}, {rate}});
+    } else if (std::find(it->refreshRates.begin(), it->refreshRates.end(), rate) ==
+               it->refreshRates.end()) {
+      it->refreshRates.push_back(rate);
+    }
+  }
+  core->window = context->window();
+  core->name = "opengl (" + context->kind() + ")";
+  core->renderer = std::make_unique<GlRenderer>(core.get(), std::move(context));
+  return MakeBackend(std::move(core));
+}
+
+}  // namespace kvz::platform::gfx

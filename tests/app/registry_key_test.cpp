@@ -1,0 +1,306 @@
+// The settings key owner and the table of settings values with the read helpers start-up uses.
+#include "app/registry_key.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "base/log_manager.h"
+#include "support/temp_dir.h"
+
+namespace kvz {
+namespace {
+
+class RegistryKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadOld_ = true;
+    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    platform::ResetSettingsStore();
+    ResetDisplayOptions();
+  }
+  void TearDown() override {
+    if (hadOld_) {
+      ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    platform::ResetSettingsStore();
+    ResetDisplayOptions();
+  }
+  test::TempDir dir_;
+  std::string saved_;
+  bool hadOld_ = false;
+};
+
+TEST_F(RegistryKeyTest, AClosedKeyReadsNothingAndWritesNothing) {
+  RegistryKey key;
+  EXPECT_FALSE(key.IsOpen());
+  uint32_t value = 42;
+  uint32_t type = 99;
+  EXPECT_EQ(key.Read("RunWindowed", &value, 4, &type), 0u);
+  EXPECT_EQ(value, 42u);
+  EXPECT_EQ(type, 99u);
+  EXPECT_EQ(key.WriteDword("RunWindowed", &value), 0);
+  EXPECT_EQ(key.WriteString("GraphicsMode", "800x600"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("korvane")));
+  // Reads through the table keep the caller's default.
+  SoundSettings sound;
+  ReadSoundSettings(key, sound);
+  EXPECT_EQ(sound.NumberOfChannels, 8u);
+  EXPECT_EQ(sound.SoundQuality, 1u);
+}
+
+TEST_F(RegistryKeyTest, OpenCreatesHandsOutTheHandleAndTheDestructorCloses) {
+  platform::SettingsHandle handle = 0;
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath, &handle), 1);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(key.Handle(), handle);
+    uint32_t one = 1;
+    ASSERT_EQ(key.WriteDword("RunWindowed", &one), 1);
+    uint32_t v = 0;
+    EXPECT_EQ(platform::SettingsQueryValue(handle, "RunWindowed", &v, 4, nullptr), 4u);
+    // Opening again closes the first handle.
+    platform::SettingsHandle second = 0;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath, &second), 1);
+    EXPECT_EQ(platform::SettingsQueryValue(handle, "RunWindowed", &v, 4, nullptr), 0u);
+    handle = second;
+  }
+  uint32_t v = 0;
+  EXPECT_EQ(platform::SettingsQueryValue(handle, "RunWindowed", &v, 4, nullptr), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("korvane/user.settings")));
+}
+
+TEST_F(RegistryKeyTest, AKeyThatCannotBeCreatedGivesDefaults) {
+  // A file where the settings folder should be: nothing can be created.
+  dir_.Write("korvane", "not a folder");
+  RegistryKey key;
+  EXPECT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 0);
+  EXPECT_FALSE(key.IsOpen());
+  uint32_t v = 5;
+  EXPECT_EQ(key.WriteDword("RunWindowed", &v), 0);
+  EXPECT_FALSE(WriteProgramVersion());
+  EXPECT_EQ(ReadCdPath(), "");
+}
+
+TEST_F(RegistryKeyTest, TheValueTableHoldsNamesTypesRangesAndDefaults) {
+  struct Row {
+    SettingId id;
+    const char* name;
+    platform::SettingsRoot root;
+    uint32_t type;
+    uint32_t minimum, maximum;
+    bool hasDefault;
+    uint32_t defaultValue;
+    uint32_t maxLength;
+  };
+  const uint32_t kAny = 0xFFFFFFFFu, kPos = 0x7FFFFFFFu;
+  const Row rows[] = {
+      {SettingId::RunWindowed, "RunWindowed", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
+      {SettingId::DirectDrawDevice, "DirectDrawDevice", HKEY_CURRENT_USER, REG_SZ, 0, 0, false, 0, 255},
+      {SettingId::Direct3DDevice, "Direct3DDevice", HKEY_CURRENT_USER, REG_SZ, 0, 0, false, 0, 255},
+      {SettingId::GraphicsMode, "GraphicsMode", HKEY_CURRENT_USER, REG_SZ, 0, 0, false, 0, 255},
+      {SettingId::ZBuffer, "ZBuffer", HKEY_CURRENT_USER, REG_DWORD, 0, kPos, false, 0, 0},
+      {SettingId::RenderDepth, "RenderDepth", HKEY_CURRENT_USER, REG_DWORD, 0, kPos, false, 0, 0},
+      {SettingId::Refresh, "Refresh", HKEY_CURRENT_USER, REG_DWORD, 0, kPos, true, 0, 0},
+      {SettingId::DetailTextures, "DetailTextures", HKEY_CURRENT_USER, REG_DWORD, 0, 3, true, 0, 0},
+      {SettingId::LandShadows, "LandShadows", HKEY_CURRENT_USER, REG_DWORD, 0, 3, true, 0, 0},
+      {SettingId::ObjTexScale, "ObjTexScale", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 0, 0},
+      {SettingId::TexQuality, "TexQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
+      {SettingId::UseHwCursor, "UseHwCursor", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
+      {SettingId::UseColorCursor, "UseColorCursor", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
+      {SettingId::Language, "Language", HKEY_CURRENT_USER, REG_DWORD, 0, 1, false, 0, 0},
+      {SettingId::SoundDevice, "SoundDevice", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 0, 0},
+      {SettingId::ReverseStereo, "ReverseStereo", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
+      {SettingId::DisabledSounds, "DisabledSounds", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
+      {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 8, 16, true, 8, 0},
+      {SettingId::SoundQuality, "SoundQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 1, 0},
+      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, 2, false, 0, 0},
+      {SettingId::Version, "Version", HKEY_LOCAL_MACHINE, REG_DWORD, 0, kAny, false, 0, 0},
+      {SettingId::CDPath, "CDPath", HKEY_LOCAL_MACHINE, REG_SZ, 0, 0, false, 0, 259},
+  };
+  static_assert(std::size(rows) == kSettingCount);
+  for (const Row& r : rows) {
+    const SettingSpec& s = GetSettingSpec(r.id);
+    EXPECT_EQ(s.id, r.id);
+    EXPECT_STREQ(s.name, r.name);
+    EXPECT_EQ(s.root, r.root) << r.name;
+    EXPECT_EQ(s.type, r.type) << r.name;
+    if (r.type == REG_DWORD) {
+      EXPECT_EQ(s.minimum, r.minimum) << r.name;
+      EXPECT_EQ(s.maximum, r.maximum) << r.name;
+      EXPECT_EQ(s.hasDefault, r.hasDefault) << r.name;
+      EXPECT_EQ(s.defaultValue, r.defaultValue) << r.name;
+    } else {
+      EXPECT_EQ(s.maxLength, r.maxLength) << r.name;
+    }
+  }
+}
+
+TEST_F(RegistryKeyTest, ALongStringReadAsANumberLeavesTheDefault) {
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  ASSERT_EQ(key.WriteString("NumberOfChannels", "sixteen"), 1);  // 8 bytes with the terminator
+  ASSERT_EQ(key.WriteString("SoundQuality", "2"), 1);            // fits 4 bytes, still a string
+  uint32_t raw = 0x11111111;
+  EXPECT_EQ(key.Read("NumberOfChannels", &raw, 4), 0u);
+  EXPECT_EQ(raw, 0x11111111u);
+  EXPECT_EQ(key.Read("SoundQuality", &raw, 4), 2u);  // the raw read copies the short string
+  SoundSettings sound;
+  ReadSoundSettings(key, sound);
+  EXPECT_EQ(sound.NumberOfChannels, 8u);
+  EXPECT_EQ(sound.SoundQuality, 1u);  // a string is no number, whatever its length
+}
+
+TEST_F(RegistryKeyTest, NumbersOutsideTheirRangeKeepTheDefaultAndAreLogged) {
+  test::ScopedChdir cd(dir_.path());
+  std::filesystem::create_directory(dir_.Path("logs"));
+  ASSERT_EQ(LogManager().OpenInSlot(kLogGeneral, "log.log"), kLogGeneral);
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  struct Case {
+    SettingId id;
+    uint32_t stored;
+    uint32_t expected;  // with the default 100 in place
+    bool accepted;
+  };
+  const Case cases[] = {
+      {SettingId::LandShadows, 3, 3, true},
+      {SettingId::LandShadows, 4, 100, false},
+      {SettingId::DetailTextures, 0xFFFFFFFFu, 100, false},
+      {SettingId::NumberOfChannels, 12, 12, true},
+      {SettingId::NumberOfChannels, 10, 10, true},
+      {SettingId::NumberOfChannels, 7, 100, false},
+      {SettingId::NumberOfChannels, 1000, 100, false},
+      {SettingId::SoundQuality, 0, 0, true},
+      {SettingId::SoundQuality, 0xFFFFFFFFu, 100, false},  // what a sheet without selection stores
+      {SettingId::RunWindowed, 2, 1, true},                // a switch: non-zero is on
+      {SettingId::RunWindowed, 0, 0, true},
+      {SettingId::SoundDevice, 0xFFFFFFFFu, 0xFFFFFFFFu, true},
+      {SettingId::Refresh, 0x80000000u, 100, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteSetting(key, c.id, c.stored));
+    uint32_t value = 100;
+    EXPECT_EQ(ReadSetting(key, c.id, value), c.accepted) << GetSettingSpec(c.id).name << " " << c.stored;
+    EXPECT_EQ(value, c.expected) << GetSettingSpec(c.id).name << " " << c.stored;
+  }
+  LogManager().Close(kLogGeneral);
+  std::string log = dir_.Read("logs/log.log");
+  EXPECT_NE(log.find("Settings value \"LandShadows\" = 4 is out of range, keeping 100\n"), std::string::npos) << log;
+  // The table's helpers refuse the wrong type of value.
+  EXPECT_FALSE(WriteSetting(key, SettingId::GraphicsMode, 5u));
+  EXPECT_FALSE(WriteSetting(key, SettingId::LandShadows, std::string_view("x")));
+}
+
+TEST_F(RegistryKeyTest, StringsAreReadUpToTheirLength) {
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  std::string text = "unchanged";
+  EXPECT_FALSE(ReadSetting(key, SettingId::DirectDrawDevice, text));
+  EXPECT_EQ(text, "unchanged");
+  for (size_t length : {size_t{0}, size_t{1}, size_t{255}, size_t{256}}) {
+    std::string stored(length, 'd');
+    ASSERT_TRUE(WriteSetting(key, SettingId::DirectDrawDevice, stored));
+    text = "unchanged";
+    EXPECT_EQ(ReadSetting(key, SettingId::DirectDrawDevice, text), length <= 255) << length;
+    EXPECT_EQ(text, length <= 255 ? stored : "unchanged") << length;
+  }
+  // A number under a string's name is no string.
+  uint32_t n = 7;
+  ASSERT_EQ(key.WriteDword("GraphicsMode", &n), 1);
+  EXPECT_FALSE(ReadSetting(key, SettingId::GraphicsMode, text));
+}
+
+TEST_F(RegistryKeyTest, DisplayOptionsFollowStartUpsRules) {
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  DisplayOptions& options = CurrentDisplayOptions();
+  EXPECT_EQ(options.LandShadows, 0);
+  options = DisplayOptions{2, 1, 1, 1, true, true};
+  // Nothing stored: the numbers stay, the cursor switches go off.
+  ReadDisplayOptions(key, options);
+  EXPECT_EQ(options.LandShadows, 2);
+  EXPECT_EQ(options.DetailTextures, 1);
+  EXPECT_EQ(options.ObjTexScale, 1);
+  EXPECT_EQ(options.TexQuality, 1);
+  EXPECT_FALSE(options.UseHwCursor);
+  EXPECT_FALSE(options.UseColorCursor);
+  WriteSetting(key, SettingId::LandShadows, 3u);
+  WriteSetting(key, SettingId::DetailTextures, 2u);
+  WriteSetting(key, SettingId::ObjTexScale, 0u);
+  WriteSetting(key, SettingId::UseHwCursor, 1u);
+  WriteSetting(key, SettingId::UseColorCursor, 0u);
+  ReadDisplayOptions(key, options);
+  EXPECT_EQ(options.LandShadows, 3);
+  EXPECT_EQ(options.DetailTextures, 2);
+  EXPECT_EQ(options.ObjTexScale, 0);
+  EXPECT_EQ(options.TexQuality, 1);
+  EXPECT_TRUE(options.UseHwCursor);
+  EXPECT_FALSE(options.UseColorCursor);
+  ResetDisplayOptions();
+  EXPECT_FALSE(CurrentDisplayOptions().UseHwCursor);
+  EXPECT_EQ(CurrentDisplayOptions().LandShadows, 0);
+}
+
+TEST_F(RegistryKeyTest, SoundSettingsSurviveAReopen) {
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+    SoundSettings defaults;
+    ReadSoundSettings(key, defaults);
+    EXPECT_EQ(defaults.SoundDevice, 0u);
+    EXPECT_EQ(defaults.ReverseStereo, 0u);
+    EXPECT_EQ(defaults.DisabledSounds, 0u);
+    EXPECT_EQ(defaults.NumberOfChannels, 8u);
+    EXPECT_EQ(defaults.SoundQuality, 1u);
+    WriteSetting(key, SettingId::SoundDevice, 0x12345678u);
+    WriteSetting(key, SettingId::ReverseStereo, 1u);
+    WriteSetting(key, SettingId::DisabledSounds, 1u);
+    WriteSetting(key, SettingId::NumberOfChannels, 16u);
+    WriteSetting(key, SettingId::SoundQuality, 0u);
+  }
+  platform::ResetSettingsStore();
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  SoundSettings sound;
+  ReadSoundSettings(key, sound);
+  EXPECT_EQ(sound.SoundDevice, 0x12345678u);
+  EXPECT_EQ(sound.ReverseStereo, 1u);
+  EXPECT_EQ(sound.DisabledSounds, 1u);
+  EXPECT_EQ(sound.NumberOfChannels, 16u);
+  EXPECT_EQ(sound.SoundQuality, 0u);
+}
+
+TEST_F(RegistryKeyTest, TheProgramKeyHoldsVersionAndCdPath) {
+  EXPECT_EQ(ReadCdPath(), "");
+  ASSERT_TRUE(WriteProgramVersion());
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath), 1);
+    uint32_t version = 0;
+    EXPECT_TRUE(ReadSetting(key, SettingId::Version, version));
+    EXPECT_EQ(version, 131u);
+    ASSERT_TRUE(WriteSetting(key, SettingId::CDPath, std::string_view("/media/cdrom")));
+  }
+  EXPECT_EQ(ReadCdPath(), "/media/cdrom");
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath), 1);
+    ASSERT_TRUE(WriteSetting(key, SettingId::CDPath, std::string(260, 'p')));
+  }
+  EXPECT_EQ(ReadCdPath(), "");  // longer than 259 characters
+  // The user's Settings key holds neither.
+  RegistryKey user;
+  ASSERT_EQ(user.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  uint32_t v = 0;
+  EXPECT_EQ(user.Read("Version", &v, 4), 0u);
+}
+
+}  // namespace
+}  // namespace kvz

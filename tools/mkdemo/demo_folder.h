@@ -1,0 +1,37 @@
+// The demo game folder being assembled: files that go into data\system.fs and loose files that
+// stand beside it (a loose file wins over the archived copy of the same path).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvz::mkdemo {
+
+class DemoFolder {
+ public:
+  // A file packed into data\system.fs (in 4 KB or 16 KB blocks where that is smaller).
+  void AddArchived(std::string_view gamePath, std::string bytes);
+  // A file written loose under the folder.
+  void AddLoose(std::string_view gamePath, std::string bytes);
+
+  // Writes the archive and the loose files below `root`. False with a message on stderr when
+  // anything cannot be written.
+  bool Write(const std::string& root) const;
+
+  size_t archivedCount() const { return archived_.size(); }
+  size_t looseCount() const { return loose_.size(); }
+
+ private:
+  struct File {
+    std::string path;
+    std::string bytes;
+  };
+  std::vector<File> archived_;
+  std::vector<File> loose_;
+};
+
+// Each part of the engine adds the data it reads, in its own function.
+void AddFoundationData(DemoFolder& demo);
+
+}  // namespace kvz::mkdemo
