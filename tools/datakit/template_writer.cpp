@@ -3,7 +3,7 @@
 #include "datakit/template_writer.h"
 
 #include <algorithm>
-#include <cctype>
+#include <iterator>
 
 #include "datakit/datakit.h"
 #include "datakit/tga_writer.h"
@@ -196,7 +196,7 @@ FootprintPicture RectFootprint(int size, int column0, int row0, int column1, int
   return picture;
 }
 
-bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture, bool second) {
+std::string FootprintFile(const FootprintPicture& picture) {
   TgaFileSpec spec;
   spec.width = static_cast<uint16_t>(picture.size);
   spec.height = static_cast<uint16_t>(picture.diagonal.empty() ? picture.size : 2 * picture.size);
@@ -204,7 +204,11 @@ bool WriteFootprint(const std::string& root, std::string_view folder, const Foot
   spec.imageType = 3;
   std::vector<uint8_t> pixels = picture.straight;
   pixels.insert(pixels.end(), picture.diagonal.begin(), picture.diagonal.end());
-  return WriteTga(root, Join(folder, second ? "proj2.tga" : "proj.tga"), spec, pixels);
+  return MakeTga(spec, pixels);
+}
+
+bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture, bool second) {
+  return WriteGameFile(root, Join(folder, second ? "proj2.tga" : "proj.tga"), FootprintFile(picture));
 }
 
 std::string WeaponDefText(const WeaponDef& weapon) {
@@ -220,18 +224,31 @@ bool WriteWeaponDef(const std::string& root, std::string_view folder, const Weap
   return WriteGameFile(root, "data\\weapons\\" + std::string(folder) + "\\def", WeaponDefText(weapon));
 }
 
+namespace {
+
+std::string Lines(const std::vector<std::string>& list) {
+  std::string text;
+  for (const std::string& line : list) text += line + "\r\n";
+  return text;
+}
+
+std::string VoiceListPath(std::string_view name, bool units) {
+  return "data\\sounds\\units\\lists\\" + std::string(name) + (units ? "_units.txt" : ".txt");
+}
+
+}  // namespace
+
 bool WriteVoiceList(const std::string& root, std::string_view name, const std::vector<std::string>& samples,
                     const std::vector<std::string>& units) {
-  auto lines = [](const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& line : list) text += line + "\r\n";
-    return text;
-  };
-  std::string base = "data\\sounds\\units\\lists\\" + std::string(name);
-  return WriteGameFile(root, base + ".txt", lines(samples)) && WriteGameFile(root, base + "_units.txt", lines(units));
+  return WriteGameFile(root, VoiceListPath(name, false), Lines(samples)) &&
+         WriteGameFile(root, VoiceListPath(name, true), Lines(units));
 }
 
 bool WriteSilentWave(const std::string& root, std::string_view gamePath) {
+  return WriteGameFile(root, gamePath, SilentWaveFile());
+}
+
+std::string SilentWaveFile() {
   constexpr uint32_t kRate = 22050;
   constexpr uint32_t kSamples = 64;
   ByteWriter w;
@@ -249,7 +266,7 @@ bool WriteSilentWave(const std::string& root, std::string_view gamePath) {
   w.Bytes("data");
   w.U32(kSamples * 2);
   w.Zeros(kSamples * 2);
-  return WriteGameFile(root, gamePath, w.str());
+  return w.str();
 }
 
 std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int attack, int rangeMax, int cargoSpace,
@@ -291,14 +308,14 @@ std::vector<DefNodeText> BuildingCommands(int health) {
   };
 }
 
-int WriteDemoTemplates(const std::string& root) {
-  int written = 0;
+std::vector<GameFile> DemoTemplateFiles() {
+  std::vector<GameFile> files;
   for (const DemoTemplate& t : kDemoTemplates) {
     TemplateDef def;
     def.typeName = LastComponent(t.folder);
     def.className = t.className;
     def.commands = DemoCommands(t);
-    if (!WriteTemplateDef(root, t.folder, def)) return -1;
+    files.push_back({Join(t.folder, "def"), TemplateDefText(def)});
     FootprintPicture picture;
     if (t.kind == 6) {
       picture = RectFootprint(32, 6, 6, 25, 25, 160, true);
@@ -307,18 +324,28 @@ int WriteDemoTemplates(const std::string& root) {
     } else {
       picture = RectFootprint(16, 4, 2, 11, 13, 48, true);
     }
-    if (!WriteFootprint(root, t.folder, picture)) return -1;
-    ++written;
+    files.push_back({Join(t.folder, "proj.tga"), FootprintFile(picture)});
   }
-  bool ok = WriteWeaponDef(root, "cannon", {"cannon", "cannon_shot", "", "boom", "expl_small"}) &&
-            WriteSilentWave(root, "data\\sounds\\shots\\cannon_shot.wav") &&
-            WriteSilentWave(root, "data\\sounds\\explosions\\boom.wav") &&
-            WriteSilentWave(root, "data\\sounds\\u_selection\\select.wav") &&
-            WriteSilentWave(root, "data\\sounds\\b_selection\\select.wav") &&
-            WriteSilentWave(root, "data\\sounds\\u_movement\\step_grass\\grass1.wav") &&
-            WriteVoiceList(root, "selection01", {"sel_a.wav", "sel_b.wav"}, {"nashorn", "orion"}) &&
-            WriteVoiceList(root, "moving01", {"move_a.wav"}, {"nashorn", "lightinfantry"});
-  return ok ? written : -1;
+  files.push_back({"data\\weapons\\cannon\\def", WeaponDefText({"cannon", "cannon_shot", "", "boom", "expl_small"})});
+  for (const char* sound : {"data\\sounds\\shots\\cannon_shot.wav", "data\\sounds\\explosions\\boom.wav",
+                            "data\\sounds\\u_selection\\select.wav", "data\\sounds\\b_selection\\select.wav",
+                            "data\\sounds\\u_movement\\step_grass\\grass1.wav"}) {
+    files.push_back({sound, SilentWaveFile()});
+  }
+  files.push_back({VoiceListPath("selection01", false), Lines({"sel_a.wav", "sel_b.wav"}), true});
+  files.push_back({VoiceListPath("selection01", true), Lines({"nashorn", "orion"}), true});
+  files.push_back({VoiceListPath("moving01", false), Lines({"move_a.wav"}), true});
+  files.push_back({VoiceListPath("moving01", true), Lines({"nashorn", "lightinfantry"}), true});
+  return files;
+}
+
+int DemoTemplateCount() { return static_cast<int>(std::size(kDemoTemplates)); }
+
+int WriteDemoTemplates(const std::string& root) {
+  for (const GameFile& file : DemoTemplateFiles()) {
+    if (!WriteGameFile(root, file.path, file.bytes)) return -1;
+  }
+  return DemoTemplateCount();
 }
 
 }  // namespace kvz::datakit

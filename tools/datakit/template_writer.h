@@ -37,8 +37,9 @@ struct FootprintPicture {
 // `value`; with `withDiagonal` the diagonal grid covers the same cells.
 FootprintPicture RectFootprint(int size, int column0, int row0, int column1, int row1, uint8_t value,
                                bool withDiagonal);
-// Writes the picture as "<folder>\proj.tga" (or "proj2.tga" with `second`): 8-bit grey, the
-// straight grid in rows 0..n-1 and the diagonal grid below it.
+// The picture file: 8-bit grey, the straight grid in rows 0..n-1 and the diagonal grid below it.
+std::string FootprintFile(const FootprintPicture& picture);
+// Writes it as "<folder>\proj.tga" (or "proj2.tga" with `second`).
 bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture,
                     bool second = false);
 
@@ -58,6 +59,7 @@ bool WriteVoiceList(const std::string& root, std::string_view name, const std::v
                     const std::vector<std::string>& units);
 
 // A little PCM sound file (silence) for the sample cache to find.
+std::string SilentWaveFile();
 bool WriteSilentWave(const std::string& root, std::string_view gamePath);
 
 // Commands of a plain fighting unit: unit type, sight, health, action points, energy, attack,
@@ -67,9 +69,19 @@ std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int
 // Commands of a building: health, armour and its build cost.
 std::vector<DefNodeText> BuildingCommands(int health);
 
-// The templates of `DemoTemplates`: one per class of the class table (units, buildings and
-// objects), a technology and an editor helper, with footprints, the weapons they name and their
-// voice lists. Returns the number of template folders written, or -1 on a write failure.
+// One file of a generated set: its game path and contents.
+struct GameFile {
+  std::string path;
+  std::string bytes;
+  bool diskOnly = false;  // read from disk, never from the archive (the unit voice lists)
+};
+
+// A template of every class of the class table (units, buildings, objects, a technology and an
+// editor helper) with its footprint, the weapon and the sounds they name, and two voice lists.
+std::vector<GameFile> DemoTemplateFiles();
+// The number of template folders among them.
+int DemoTemplateCount();
+// Writes the set below `root`: the number of template folders, or -1 on a write failure.
 int WriteDemoTemplates(const std::string& root);
 
 }  // namespace kvz::datakit
