@@ -8,6 +8,7 @@
 
 #include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
+#include "base/text_database.h"
 #include "buildings/b_academy.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/b_tube_center.h"
@@ -627,7 +628,7 @@ bool Entity::GoInside(EntityID transportId, bool checkSpace) {
   if (checkSpace && !transport->CanLoad(unitTemplate)) {
     if (IsLocalPlayer(state->owner) && Hooks().addGameMessage) {
       const char* key = transport->Category() == kCategoryUnit ? "war_nospace" : "war_nospacebld";
-      Hooks().addGameMessage(Hooks().text ? Hooks().text(key) : key);
+      Hooks().addGameMessage(Texts().Get(key));
     }
     return false;
   }

@@ -67,8 +67,6 @@ struct EntityHooks {
   void (*forgetScreenEntity)(Entity* entity) = nullptr;
   // Adds a text to the game messages.
   void (*addGameMessage)(const char* text) = nullptr;
-  // The text of a key of the text database ("MissingText" when absent).
-  const char* (*text)(const char* key) = nullptr;
 
   // ------------------------------------------------------------ missions
   void (*onObjectVisible)(Entity* entity) = nullptr;

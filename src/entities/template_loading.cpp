@@ -9,6 +9,7 @@
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "base/text_database.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_pass.h"
@@ -422,6 +423,14 @@ int32_t& UnitBarsOption() {
   return option;
 }
 
+namespace {
+
+int32_t g_startupTexts[kStartupTextCount] = {-1, -1, -1, -1, -1, -1};
+
+}  // namespace
+
+const int32_t* StartupTextIndexes() { return g_startupTexts; }
+
 ViewOrientation& GetViewOrientation() {
   static ViewOrientation view;
   return view;
@@ -485,6 +494,9 @@ int Prepare() {
 
   LinkTemplateReferences();
   LoadUnitVoiceLists();
+  static constexpr const char* kTextKeys[kStartupTextCount] = {"bm_energy",  "bm_water",   "bm_steel",
+                                                              "par_ap",     "par_energy", "par_shots"};
+  for (int32_t i = 0; i < kStartupTextCount; ++i) g_startupTexts[i] = Texts().GetIndex(kTextKeys[i]);
 
   PreloadAnimationFolder("data\\units", 0.3f, 0.35f);
   PreloadAnimationFolder("data\\buildings", 0.65f, 0.35f);

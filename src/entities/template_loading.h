@@ -83,6 +83,11 @@ int32_t& UnitRangesOption();
 // 2 when "save\config\unit_bars" exists, else 0.
 int32_t& UnitBarsOption();
 
+// The text indexes start-up looks up once for the interface, in this order: "bm_energy",
+// "bm_water", "bm_steel", "par_ap", "par_energy", "par_shots" (-1 for a missing key).
+constexpr int32_t kStartupTextCount = 6;
+const int32_t* StartupTextIndexes();
+
 // The view rotation record of the game tick: two angles and the rotation they give.
 struct ViewOrientation {
   float angleX = 0.0f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/tai_unit_list.h"
+#include "base/text_database.h"
 #include "buildings/b_pillbox.h"
 #include "buildings/b_small_airport.h"
 #include "buildings/b_tube_center.h"
@@ -356,8 +357,10 @@ TEST_F(EntityTest, GoInsideRefusesAFullTransportWithAMessage) {
   Entity* b = test::EntityWorld::Spawn("tank", 0);
   EXPECT_TRUE(a->GoInside(transport->Id(), true));
   EXPECT_EQ(a->state->GridMode(), 2);
+  Texts().Set("war_nospace", "No room left");
   EXPECT_FALSE(b->GoInside(transport->Id(), true));
-  EXPECT_EQ(message, "war_nospace");
+  EXPECT_EQ(message, "No room left");
+  ResetTexts();
   EXPECT_FALSE(b->GoInside(kNoEntity, true));
   // Without the check the volume goes negative: capacity is what the callers test.
   EXPECT_TRUE(b->GoInside(transport->Id(), false));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text_database.h"
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
@@ -31,7 +32,11 @@ TEST_F(TemplateLoadingTest, PrepareListsAndParsesWithItsLogLines) {
   data_.Template("data\\objects\\crate", "AttackableObject");
   data_.Template("data\\editor\\helpers\\marker", "GeneralHelper");
 
+  int32_t apText = Texts().Set("par_ap", "AP");
   ASSERT_EQ(Prepare(), 0);
+  EXPECT_EQ(StartupTextIndexes()[3], apText);
+  EXPECT_EQ(StartupTextIndexes()[0], -1);
+  ResetTexts();
   EXPECT_NE(GetGameState().playerTable, nullptr);
   UnitTemplate* tank = FindUnitTemplate("tank", false);
   ASSERT_NE(tank, nullptr);
