@@ -8,7 +8,7 @@ namespace kvz {
 
 class Entity;
 class ConstAnim;
-class SoundFileEntry;
+struct SoundFileEntry;
 
 namespace links {
 

@@ -9,8 +9,6 @@
 #include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
-#include "buildings/b_academy.h"
-#include "buildings/b_hq_economy_mode.h"
 #include "buildings/b_tube_center.h"
 #include "buildings/building_base.h"
 #include "entities/engine_links.h"

@@ -14,7 +14,7 @@ namespace kvz {
 class DefReader;
 class UnitTemplate;
 class ScenarioCommand;
-class SoundFileEntry;
+struct SoundFileEntry;
 
 // One scenario of the catalogue.
 class Scenario {

@@ -15,7 +15,7 @@
 namespace kvz {
 
 class ConstAnim;
-class SoundFileEntry;
+struct SoundFileEntry;
 class ScenarioCondition;
 class UnitProjection;
 struct DefBlock;

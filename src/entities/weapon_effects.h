@@ -9,7 +9,7 @@
 
 namespace kvz {
 
-class SoundFileEntry;
+struct SoundFileEntry;
 
 enum WeaponField : int32_t {
   kWeaponExplosionEffect = 0,
