@@ -1,7 +1,25 @@
-// Entry point of the game.
-#include <cstdio>
+// Entry point of the game: builds the application, runs its start-up and main loop, and
+// returns its exit code.
+#include <string>
+#include <vector>
 
-int main() {
-  std::fprintf(stderr, "kvz: the application shell is not built yet; nothing to run.\n");
-  return 0;
+#include "app/game_app.h"
+#include "base/log_manager.h"
+#include "platform/window/window.h"
+
+int main(int argc, char** argv) {
+  // The log manager exists before the application, so it outlives it and closes the channels
+  // with their last lines after everything else is gone.
+  kvz::LogManager();
+  // An interrupt or a termination request closes the main window like the close button, so the
+  // shutdown sequence runs and the logs are closed.
+  kvz::platform::InstallQuitSignalHandlers();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  kvz::CGameApp app;
+  if (!app.InitInstance(arguments)) {
+    app.MainWindow().Destroy();
+    return app.ExitInstance();
+  }
+  return app.Run();
 }

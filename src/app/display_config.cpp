@@ -1,0 +1,176 @@
+// Display configuration; see display_config.h.
+#include "app/display_config.h"
+
+#include <cstdio>
+
+#include "app/registry_key.h"
+#include "game/game_constants.h"
+#include "platform/sys.h"
+
+namespace kvz {
+namespace {
+
+// Reads a list position stored under a number's name; -1 when absent or beyond the list.
+int StoredPosition(RegistryKey& key, SettingId id, size_t listSize) {
+  uint32_t position = 0;
+  if (!ReadSetting(key, id, position)) return -1;
+  return position < listSize ? static_cast<int>(position) : -1;
+}
+
+}  // namespace
+
+const CrZBufferFormat* DisplayChoice::ZBuffer() const {
+  if (device == nullptr || zBufferIndex < 0 || static_cast<size_t>(zBufferIndex) >= device->zBufferFormats.size())
+    return nullptr;
+  return &device->zBufferFormats[static_cast<size_t>(zBufferIndex)];
+}
+
+uint32_t DisplayChoice::BitDepth() const {
+  if (mode == nullptr || bitDepthIndex < 0 || static_cast<size_t>(bitDepthIndex) >= mode->bitDepths.size()) return 0;
+  return mode->bitDepths[static_cast<size_t>(bitDepthIndex)];
+}
+
+uint32_t DisplayChoice::Refresh() const {
+  if (mode == nullptr || refreshIndex < 0 || static_cast<size_t>(refreshIndex) >= mode->refreshRates.size()) return 0;
+  return mode->refreshRates[static_cast<size_t>(refreshIndex)];
+}
+
+bool DisplayChoice::Complete() const {
+  return driver != nullptr && device != nullptr && mode != nullptr && ZBuffer() != nullptr &&
+         bitDepthIndex >= 0 && static_cast<size_t>(bitDepthIndex) < mode->bitDepths.size();
+}
+
+std::string DriverText(const CrDriverInfo& driver) { return driver.name + " (" + driver.description + ")"; }
+
+std::string ModeText(const CrDisplayMode& mode) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%dx%d", mode.width, mode.height);
+  return text;
+}
+
+bool ConfigureDisplayFromSettings() {
+  RenderServices& renderer = Renderer();
+  const CrDriverList& drivers = renderer.crGetDriverList();
+  RegistryKey key;
+  if (!key.Open(HKEY_CURRENT_USER, kSettingsKeyPath)) return true;
+
+  DisplayChoice choice;
+  uint32_t windowed = 0;
+  choice.windowed = ReadSetting(key, SettingId::RunWindowed, windowed) && windowed != 0;
+
+  std::string text;
+  if (ReadSetting(key, SettingId::DirectDrawDevice, text)) {
+    for (const CrDriverInfo& driver : drivers) {
+      if (platform::EqualsI(DriverText(driver), text)) {
+        choice.driver = &driver;
+        break;
+      }
+    }
+  }
+  if (choice.driver != nullptr && ReadSetting(key, SettingId::Direct3DDevice, text)) {
+    for (const CrDeviceInfo& device : choice.driver->devices) {
+      if (platform::EqualsI(device.name, text)) {
+        choice.device = &device;
+        break;
+      }
+    }
+  }
+  if (choice.device != nullptr) {
+    if (ReadSetting(key, SettingId::GraphicsMode, text)) {
+      for (const CrDisplayMode& mode : choice.device->modes) {
+        if (platform::EqualsI(ModeText(mode), text)) {
+          choice.mode = &mode;
+          break;
+        }
+      }
+    }
+    choice.zBufferIndex = StoredPosition(key, SettingId::ZBuffer, choice.device->zBufferFormats.size());
+  }
+  if (choice.mode != nullptr) {
+    choice.bitDepthIndex = StoredPosition(key, SettingId::RenderDepth, choice.mode->bitDepths.size());
+    choice.refreshIndex = StoredPosition(key, SettingId::Refresh, choice.mode->refreshRates.size());
+  }
+
+  DisplayOptions& options = CurrentDisplayOptions();
+  ReadDisplayOptions(key, options);
+  int32_t language = 0;
+  if (ReadSetting(key, SettingId::Language, language)) CurrentLanguageIndex = language;
+  key.Close();
+  // The program runs in English only, whatever the stored language.
+  CurrentLanguageIndex = 0;
+
+  if (!choice.Complete()) return false;
+  MakeDisplayDevice(choice, options);
+  return true;
+}
+
+DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers) {
+  DisplayChoice choice;
+  for (const CrDriverInfo& driver : drivers) {
+    if (driver.description.find("Primary") != std::string::npos) choice.driver = &driver;
+  }
+  if (choice.driver == nullptr && !drivers.empty()) choice.driver = &drivers.front();
+  if (choice.driver == nullptr) return choice;
+
+  for (const CrDeviceInfo& device : choice.driver->devices) {
+    if (device.name == "Direct3D HAL") {
+      choice.device = &device;
+      break;
+    }
+  }
+  if (choice.device == nullptr && !choice.driver->devices.empty()) choice.device = &choice.driver->devices.front();
+  if (choice.device == nullptr) return choice;
+
+  // Modes smaller than 640 x 480 are not offered.
+  for (const CrDisplayMode& mode : choice.device->modes) {
+    if (mode.width < 640 || mode.height < 480) continue;
+    if (choice.mode == nullptr) choice.mode = &mode;
+    if (mode.width == 640 && mode.height == 480) {
+      choice.mode = &mode;
+      break;
+    }
+  }
+  const std::vector<CrZBufferFormat>& formats = choice.device->zBufferFormats;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].zBufferBitDepth == 16 && formats[i].stencilBitDepth == 0) {
+      choice.zBufferIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  if (choice.zBufferIndex < 0 && !formats.empty()) choice.zBufferIndex = 0;
+  if (choice.mode == nullptr) return choice;
+
+  const std::vector<uint32_t>& depths = choice.mode->bitDepths;
+  for (size_t i = 0; i < depths.size(); ++i) {
+    if (depths[i] == 16) {
+      choice.bitDepthIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  if (choice.bitDepthIndex < 0 && !depths.empty()) choice.bitDepthIndex = 0;
+  const std::vector<uint32_t>& rates = choice.mode->refreshRates;
+  for (size_t i = 0; i < rates.size(); ++i) {
+    if (rates[i] <= 70) choice.refreshIndex = static_cast<int>(i);
+  }
+  if (choice.refreshIndex < 0 && !rates.empty()) choice.refreshIndex = 0;
+  return choice;
+}
+
+void MakeDisplayDevice(const DisplayChoice& choice, DisplayOptions& options) {
+  if (!choice.Complete()) return;
+  RenderServices& renderer = Renderer();
+  renderer.crSelectDevice(choice.driver, choice.device);
+  const CrZBufferFormat& z = *choice.ZBuffer();
+  renderer.crCreateDevice(choice.mode->width, choice.mode->height, static_cast<int>(choice.BitDepth()),
+                          static_cast<int>(z.zBufferBitDepth), static_cast<int>(z.stencilBitDepth),
+                          static_cast<int>(choice.Refresh()), choice.windowed);
+  renderer.bumpMappingEnabled = options.DetailTextures == 2;
+  const CrDeviceInfo* selected = renderer.SelectedDevice();
+  if (renderer.bumpMappingEnabled && (selected == nullptr || !SupportsBumpMapping(selected->desc))) {
+    renderer.bumpMappingEnabled = false;
+    options.DetailTextures = 0;
+  }
+  renderer.crTextureDepth = options.TexQuality != 0 ? 32 : 16;
+}
+
+}  // namespace kvz

@@ -1,0 +1,370 @@
+// The application's start-up, main loop, nested pump and exit; see game_app.h.
+#include "app/game_app.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/app_flags.h"
+#include "app/command_line.h"
+#include "app/crash_services.h"
+#include "app/directx_probe.h"
+#include "app/display_config.h"
+#include "app/registry_key.h"
+#include "app/setup_sheet.h"
+#include "base/log_manager.h"
+#include "base/packed_file_system.h"
+#include "base/text_database.h"
+#include "entities/template_services.h"
+#include "game/folder_files.h"
+#include "game/frame_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "mission/mission_services.h"
+#include "net/net_services.h"
+#include "platform/sys.h"
+#include "platform/window/display.h"
+#include "platform/window/message_box.h"
+#include "render/render_services.h"
+#include "sound/sound_services.h"
+#include "ui/input_standin.h"
+#include "ui/ui_services.h"
+
+namespace kvz {
+namespace {
+
+constexpr const char* kFatalErrorCaption = "Fatal Error";
+constexpr float kDefaultMusicVolume = 70.0f;
+
+CGameApp*& CurrentApp() {
+  static CGameApp* current = nullptr;
+  return current;
+}
+
+// Whether SHIFT is down as start-up begins. The keyboard state is known only once the display
+// runs; before that nobody can be holding it for us.
+bool ShiftKeyHeld() { return platform::VideoReady() && (SDL_GetModState() & KMOD_SHIFT) != 0; }
+
+void CreateSaveFolders() {
+  static constexpr const char* kFolders[] = {"save", "save\\quicksave", "save\\autosave1", "save\\work",
+                                             "save\\config"};
+  for (const char* folder : kFolders) platform::CreateDirectory(folder);
+  for (int slot = 1; slot <= 10; ++slot) {
+    char folder[32];
+    std::snprintf(folder, sizeof folder, "save\\save%04d", slot);
+    platform::CreateDirectory(folder);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- small rules
+
+uint32_t SoundSampleRate(uint32_t soundQuality) { return soundQuality == 2 ? 44100 : 22050; }
+
+SoundChannelSplit SplitSoundChannels(uint32_t numberOfChannels) {
+  if (numberOfChannels == 8) return {3, 3, 2};
+  if (numberOfChannels == 12) return {4, 4, 4};
+  return {6, 5, 5};
+}
+
+int ReadMusicVolume() {
+  float volume = kDefaultMusicVolume;
+  std::string text;
+  if (platform::ReadWholeFile("save\\config\\music_volume", text)) {
+    const char* end = nullptr;
+    double value = platform::StrToDoubleC(text.c_str(), &end);
+    if (end != text.c_str()) volume = static_cast<float>(value);
+  }
+  // Truncated toward zero; a number beyond the integer range stops at its end.
+  if (!(volume < 2147483520.0f)) return 2147483647;
+  if (!(volume > -2147483520.0f)) return -2147483647 - 1;
+  return static_cast<int>(volume);
+}
+
+std::string DisplayVersionMessage(uint32_t version) {
+  char installed[64];
+  if (version == 0) {
+    std::snprintf(installed, sizeof installed, "(You haven't installed DirectX)");
+  } else {
+    std::snprintf(installed, sizeof installed, "(you have DirectX %d.%d)", static_cast<int>((version >> 8) & 0xFF),
+                  static_cast<int>(version & 0xFF));
+  }
+  return std::string("This application requires at least DirectX 7.0\n") + installed;
+}
+
+void LoadFonts() {
+  LogGeneral("Loading fonts.\n");
+  RenderServices& renderer = Renderer();
+  const int width = renderer.ScreenWidth();
+  const char* normal = width < 800 ? "normal" : width <= 1024 ? "normal1" : "normal2";
+  const char* bold = width < 800 ? "normal_b" : width <= 1024 ? "normal1_b" : "normal2_b";
+  const struct {
+    int slot;
+    const char* name;
+  } fonts[] = {{0, "menufont"}, {3, normal}, {4, bold}, {2, "gfx"}, {1, "normal"}};
+  for (const auto& font : fonts) {
+    renderer.FontLoad(font.slot, "data\\layout\\fonts", font.name, 5, 256);
+    renderer.FontSelect(font.slot);
+    renderer.FontPreloadGlyphs(32, 224);
+  }
+}
+
+int PumpAndTick() {
+  if (CGameApp* app = CGameApp::Current()) return app->PumpAndTick();
+  GameTick();
+  return 1;
+}
+
+// ---------------------------------------------------------------- the application
+
+CGameApp::CGameApp() : environment_{DetectDirectXVersion, ShiftKeyHeld, GameTick} { CurrentApp() = this; }
+
+CGameApp::~CGameApp() {
+  if (CurrentApp() == this) CurrentApp() = nullptr;
+  if (platform::Pump().MainWindow() == &window_) platform::Pump().SetMainWindow(nullptr);
+}
+
+CGameApp* CGameApp::Current() { return CurrentApp(); }
+
+bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
+  // The working folder stays the one the program was started in: it holds the game's data (the
+  // program itself is installed elsewhere). The option SetDir moves to the program's folder.
+  CGameCommandLineInfo commandLine;
+  ParseCommandLine(commandLine, arguments);
+  if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
+
+  {
+    RegistryKey key;
+    key.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
+    int32_t language = 0;
+    if (ReadSetting(key, SettingId::Language, language)) CurrentLanguageIndex = language;
+    key.Close();
+    CurrentLanguageIndex = 0;
+  }
+
+  Crash().ImageInit();
+
+  LogGeneral("Initializing file system\n");
+  FileSystem().Mount("data\\system.fs", 0);
+  LoadGameConstants();
+  // The cursor choice is written only into an existing folder: on a first start the save
+  // folders are made later, so the file appears at the next start.
+  if (!FileSystem().Exists("save\\config\\cursor_set") && platform::DirectoryExists("save\\config")) {
+    platform::WriteFileAtomic("save\\config\\cursor_set", "Default");
+  }
+
+  LogManager().OpenGameLogs();
+  SetHeapLogOptions(MemGuard_LogEnable != 0 ? 1u << 30 : 0u);
+  LogGeneral("Starting application\n");
+  WriteProgramVersion();
+  LogGeneral("\n----------------\nProgram version: %s\n----------------\n", "build 131");
+
+  LogGeneral("Setting exception filter\n");
+  Crash().InstallCrashFilter();
+
+  LogGeneral("Detecting DirectX version\n");
+  uint32_t version = 0;
+  uint32_t platformId = 0;
+  if (environment_.detectVersion) environment_.detectVersion(version, platformId);
+  if (version < kRequiredDisplayVersion) {
+    platform::ShowMessage(DisplayVersionMessage(version), kFatalErrorCaption, platform::MessageKind::kError);
+    return false;
+  }
+
+  GetFrameState().applicationActive = false;
+  // The real clock counts from the program's start, so its seconds keep their precision in a
+  // float however long the machine has been up.
+  StartRealClock(0.0f);
+
+  COutputWindow::RegisterClass();
+  if (!window_.Create(COutputWindow::StartupDesc())) {
+    LogGeneral("Cannot create the main window\n");
+    return false;
+  }
+  window_.SetHost(this);
+  window_.SetInputHandler(&StandInInput());
+  Renderer().crInit(&window_, 0);
+  LogGeneral("Starting to check drivers and modes.\n");
+  LogGeneral("Drivers and modes successfully checked.\n");
+  platform::Pump().SetMainWindow(&window_);
+
+  bool configurationComplete = true;
+  if (!commandLine.setupFlag) configurationComplete = ConfigureDisplayFromSettings();
+  if (commandLine.setupFlag || !Renderer().HasDevice()) {
+    if (!RunSetupLoop(configurationComplete)) return false;
+  }
+
+  LogGeneral("D3D Init OK\n");
+  Renderer().deviceLost = true;
+  GetAppFlags().displayReady = true;
+  window_.SetCapture();
+
+  LogGeneral("Reading sound settings from registry\n");
+  RegistryKey settings;
+  settings.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
+  SoundSettings sound;
+  ReadSoundSettings(settings, sound);
+  int32_t language = 0;
+  if (ReadSetting(settings, SettingId::Language, language)) CurrentLanguageIndex = language;
+  CurrentLanguageIndex = 0;
+
+  LogGeneral("Initializing text database\n");
+  LoadTextDatabase();
+
+  WaveFormat format;
+  format.formatTag = 1;
+  format.channels = 2;
+  format.samplesPerSec = SoundSampleRate(sound.SoundQuality);
+  format.bitsPerSample = 16;
+  format.blockAlign = 4;
+  format.avgBytesPerSec = format.samplesPerSec * 4;
+  SoundDeviceParams deviceParams;
+  deviceParams.kind = 3;
+  deviceParams.format = &format;
+  deviceParams.channelCount = static_cast<int32_t>(sound.NumberOfChannels);
+  LogGeneral("Initializing sound system\n");
+  if (Sound().Init(&window_, sound.SoundDevice, deviceParams, sound.DisabledSounds) != 0) {
+    platform::ShowMessage("Cannot attach sound device !!!!", "Error", platform::MessageKind::kError);
+    return false;
+  }
+  Sound().SetReverseStereo(sound.ReverseStereo);
+  const SoundChannelSplit channels = SplitSoundChannels(sound.NumberOfChannels);
+  LogGeneral("Setting number of sound channels.\n");
+  Sound().SetEffectChannelCount(channels.effects);
+  Sound().SetChannelCounts(channels.environmentLoops, channels.unitLoops);
+
+  Renderer().FontInit();
+  LoadFonts();
+  Renderer().ShowStartupLogos();
+  Renderer().DrawPrecacheScreen(0.0f);
+
+  Sound().SetMusicVolume(ReadMusicVolume());
+  Templates().LoadUnitVoiceLists();
+  Sound().VideoInit();
+  Sound().ScanMusicFiles();
+  Sound().PlayMusic("main_menu.mp3", 4.0f, true);
+
+  platform::ShowSystemCursor(false);
+
+  if (Templates().Prepare() != 0) {
+    LogGeneral("Prepare failed.\n");
+    Templates().FreeAllTemplates();
+    window_.Destroy();
+    return false;
+  }
+  if (Renderer().GraphInit() != 0) {
+    Templates().FreeAllTemplates();
+    window_.Destroy();
+    platform::ShowMessage("Cannot load all graphics files", kFatalErrorCaption, platform::MessageKind::kError);
+    return false;
+  }
+  Ui().LoadHudTextIds();
+
+  LogGeneral("Creating save directories\n");
+  CreateSaveFolders();
+
+  Net().InstallPlayerConnectionHandler();
+
+  if (LobbyStartFlag() != 0) {
+    Ui().RegisterMenuCallbacks();
+    GetGameState().appMode = AppMode::MainMenu;
+    WriteSetting(settings, SettingId::LobbyConnectionFlag, 2u);
+  } else {
+    Ui().ShowMainMenu();
+    FreshStartFlag() = 1;
+    DeleteFolderFiles("save\\work");
+  }
+  return true;
+}
+
+bool CGameApp::RunSetupLoop(bool configurationComplete) {
+  window_.Show(false);
+  bool anyDevice = false;
+  for (const CrDriverInfo& driver : Renderer().crGetDriverList()) anyDevice = anyDevice || !driver.devices.empty();
+  if (!anyDevice) {
+    platform::ShowMessage(
+        "No 3D acceleration available\n\nPlease check if you have installed correct drivers or if there\nare not "
+        "any programs which forbid 3D acceleration\n(like e.g. NetMeeting, ....). If there is a such program "
+        "please, close it.",
+        kFatalErrorCaption, platform::MessageKind::kError);
+    LogGeneral("No 3D acceleration available\n");
+    return false;
+  }
+  for (;;) {
+    SetupSheet& sheet = ActiveSetupSheet();
+    if (sheet.DoModal() != kDialogOk) {
+      window_.Destroy();
+      return false;
+    }
+    if (Renderer().HasDevice()) {
+      // A sheet the user chose in takes effect at the next start when the stored configuration
+      // was complete (forced sheet, or a refused configuration); a first start goes on.
+      return !(configurationComplete && sheet.AsksUser());
+    }
+    window_.Show(false);
+    platform::ShowMessage(
+        "Chosen settings are not accepted by 3D card\nPlease correct them or use default values\n\n(for windowed "
+        "modes your desktop color depth, render depth and z-buffer size must be the same)",
+        kFatalErrorCaption, platform::MessageKind::kError);
+    LogGeneral("Selected bad mode, returning to dialog\n");
+  }
+}
+
+int CGameApp::Run() {
+  platform::EventPump& pump = platform::Pump();
+  for (;;) {
+    if (pump.HasPendingEvent()) {
+      do {
+        if (!pump.PumpOne()) return ExitInstance();
+      } while (pump.HasPendingEvent());
+      continue;
+    }
+    // A nested pump may have taken the quit message while a long operation ran.
+    if (pump.QuitReceived()) return ExitInstance();
+    if (environment_.tick) environment_.tick();
+    if (GetFrameState().quit) {
+      // Sent on every idle pass until the window is gone and the quit message arrives.
+      if (platform::Window* main = pump.MainWindow()) main->SendMessage(platform::WindowMessage{platform::kWmClose, 0, 0, 0, 0});
+    }
+  }
+}
+
+int CGameApp::PumpAndTick() {
+  AppFlags& flags = GetAppFlags();
+  // Kept and restored rather than cleared, so a pump nested in another leaves the outer one
+  // marked until it ends.
+  const bool wasInPump = flags.inPumpAndTick;
+  flags.inPumpAndTick = true;
+  platform::EventPump& pump = platform::Pump();
+  while (pump.HasPendingEvent()) pump.PumpOne();
+  if (environment_.tick) environment_.tick();
+  flags.inPumpAndTick = wasInPump;
+  return 1;
+}
+
+int CGameApp::ExitInstance() {
+  LogGeneral("Ending application\n");
+  Crash().ImageCleanup();
+  return platform::Pump().ExitCode();
+}
+
+// ---------------------------------------------------------------- the main window's host
+
+bool CGameApp::crIsWindowed() { return Renderer().crIsWindowed(); }
+int CGameApp::ScreenWidth() { return Renderer().ScreenWidth(); }
+int CGameApp::ScreenHeight() { return Renderer().ScreenHeight(); }
+void CGameApp::crPresentWindowed() { Renderer().crPresentWindowed(); }
+void CGameApp::SetDeviceLost() { Renderer().deviceLost = true; }
+void CGameApp::ClearFrameOk() { Renderer().frameOk = false; }
+bool CGameApp::DisplayReady() { return GetAppFlags().displayReady; }
+void CGameApp::SetAppActive(bool active) { GetFrameState().applicationActive = active; }
+void CGameApp::VideoShutdown() { Sound().VideoShutdown(); }
+void CGameApp::FontShutdown() { Renderer().FontShutdown(); }
+void CGameApp::FreeAllTemplates() { Templates().FreeAllTemplates(); }
+void CGameApp::crTReleaseGroup(int group) { Renderer().crTReleaseGroup(group); }
+void CGameApp::crShutdown() { Renderer().crShutdown(); }
+
+}  // namespace kvz

@@ -1,0 +1,95 @@
+// The application: start-up of every foundation service in its fixed order with the choice
+// between the setup sheet, a normal start and a start from the web lobby; the busy main loop
+// that runs a game tick whenever no message waits; the nested pump-and-tick of long
+// operations; and the exit routine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/output_window.h"
+
+namespace kvz {
+
+class CGameApp final : public OutputWindowHost {
+ public:
+  // What start-up asks of the machine and what the loop runs; tests replace them.
+  struct Environment {
+    void (*detectVersion)(uint32_t& version, uint32_t& platformId);  // DetectDirectXVersion
+    bool (*shiftHeld)();                                              // SHIFT held at start
+    void (*tick)();                                                   // GameTick
+  };
+
+  // Becomes the current application (see Current()).
+  CGameApp();
+  ~CGameApp() override;
+  CGameApp(const CGameApp&) = delete;
+  CGameApp& operator=(const CGameApp&) = delete;
+
+  // Start-up with the program's arguments (those after the program name). True when the loop
+  // may run; false ends the program (the caller destroys the main window and runs
+  // ExitInstance).
+  bool InitInstance(const std::vector<std::string>& arguments);
+  // The main loop; returns ExitInstance's exit code once the quit message arrives.
+  int Run();
+  // Pumps the waiting messages and runs one game tick, marked as nested. Returns 1.
+  int PumpAndTick();
+  // Writes "Ending application\n" and releases the symbol look-up; the exit code.
+  int ExitInstance();
+
+  COutputWindow& MainWindow() { return window_; }
+  Environment& Env() { return environment_; }
+
+  // The application that PumpAndTick of long operations reaches; null when none exists.
+  static CGameApp* Current();
+
+  // OutputWindowHost: what the main window needs of the renderer, the application and the
+  // shutdown sequence.
+  bool crIsWindowed() override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  void crPresentWindowed() override;
+  void SetDeviceLost() override;
+  void ClearFrameOk() override;
+  bool DisplayReady() override;
+  void SetAppActive(bool active) override;
+  void VideoShutdown() override;
+  void FontShutdown() override;
+  void FreeAllTemplates() override;
+  void crTReleaseGroup(int group) override;
+  void crShutdown() override;
+
+ private:
+  // The setup sheet until a device is accepted; false when start-up must end.
+  bool RunSetupLoop(bool configurationComplete);
+
+  COutputWindow window_;
+  Environment environment_;
+};
+
+// Long operations (loading screens) keep the program alive through the current application;
+// without one, only the tick runs.
+int PumpAndTick();
+
+// The five text fonts, the two normal fonts chosen by the screen width.
+void LoadFonts();
+
+// The sound start-up's numbers: the sample rate of "SoundQuality" and the channel split of
+// "NumberOfChannels" (effects, environment loops, unit loops).
+uint32_t SoundSampleRate(uint32_t soundQuality);
+struct SoundChannelSplit {
+  int effects;
+  int environmentLoops;
+  int unitLoops;
+};
+SoundChannelSplit SplitSoundChannels(uint32_t numberOfChannels);
+
+// The music volume stored in "save\config\music_volume" ("%f"), 70 when it is missing or holds no
+// number; truncated to an integer.
+int ReadMusicVolume();
+
+// The message-box text of a display version below 7.0.
+std::string DisplayVersionMessage(uint32_t version);
+
+}  // namespace kvz

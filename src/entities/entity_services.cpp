@@ -1,0 +1,293 @@
+// The entity services; see entity_services.h.
+#include "entities/entity_services.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/registry_key.h"
+#include "base/packed_file_system.h"
+#include "entities/entity_access.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "platform/sys.h"
+#include "render/math_tables.h"
+#include "render/model_services.h"
+#include "render/render_services.h"
+#include "sound/sound_services.h"
+#include "world/world_services.h"
+
+namespace kvz {
+namespace {
+
+// Orientation changes below this per component cause no relight.
+constexpr float kOrientationEpsilon = 0.00001f;
+
+struct SampleCache {
+  std::vector<std::unique_ptr<SoundFileEntry>> nodes;  // owns every node; never shrinks
+  SoundFileEntry* head = nullptr;
+};
+
+SampleCache& Cache() {
+  static SampleCache cache;
+  return cache;
+}
+
+bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+// Whether the packed file system (archive or loose file) can open the path.
+bool FileOpens(const std::string& path) {
+  PackedFileSystem& files = FileSystem();
+  int32_t id = files.Open(path, 0);
+  if (id == -1) return false;
+  files.Close(id);
+  return true;
+}
+
+SoundPosition PositionOf(const Vector3& world, uint32_t flags) {
+  SoundPosition position;
+  position.x = world.x + kSoundPositionOffset;
+  position.y = world.z + kSoundPositionOffset;
+  position.flags = flags;
+  return position;
+}
+
+// Plays at the entity's float position, or unpositioned without an entity.
+int PlayAtEntity(const char* name, const char* folder, const Entity* entity, uint32_t flags) {
+  if (entity == nullptr) return Sound().PlayEffect(name, nullptr, folder, nullptr);
+  SoundPosition position = PositionOf(EntityFields().GetFloatPosition(entity), flags);
+  return Sound().PlayEffect(name, nullptr, folder, &position);
+}
+
+float TableSine(const float* table, float v) { return table[SinTableIndex(v) & (kSinTableSize - 1)]; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- SoundFileEntry
+
+void SoundFileEntry::Set(const char* folderText, const char* nameText) {
+  folder = folderText ? folderText : "";
+  name = nameText ? nameText : "";
+}
+
+void SoundFileEntry::Free() {
+  folder.clear();
+  name.clear();
+}
+
+// ---------------------------------------------------------------- loading
+
+int EntityServices::LoadTexture(const char* folder, const char* name) {
+  return Renderer().crTGet(folder, name, kTextureGroupMission);
+}
+
+int EntityServices::LoadTextureFlagged(const char* folder, const char* name) {
+  return Renderer().crTGet(folder, name, kTextureGroupPermanent);
+}
+
+ConstMesh* EntityServices::LoadModel(const char* folder, const char* name) {
+  if (ConstMesh* mesh = Models().FindPermanentMesh(folder, name)) return mesh;
+  return Models().GetMissionMesh(folder, name);
+}
+
+ConstMesh* EntityServices::LoadPermanentModel(const char* folder, const char* name) {
+  return Models().GetPermanentMesh(folder, name);
+}
+
+ConstAnim* EntityServices::LoadAnimation(const char* folder, const char* name) {
+  if (ConstAnim* anim = Models().FindPermanentAnim(folder, name)) return anim;
+  // Mission models load their textures reduced by the player's object texture scale.
+  RenderServices& renderer = Renderer();
+  const int32_t scale = CurrentDisplayOptions().ObjTexScale;
+  renderer.textureSizeShift = scale == 0 ? -1 : scale;
+  ConstAnim* anim = Models().GetMissionAnim(folder, name);
+  renderer.textureSizeShift = -1;
+  return anim;
+}
+
+ConstAnim* EntityServices::LoadPermanentAnimation(const char* folder, const char* name) {
+  return Models().GetPermanentAnim(folder, name);
+}
+
+// ---------------------------------------------------------------- samples
+
+SoundFileEntry* EntityServices::CacheSample(int32_t key, const char* folder, const char* name) {
+  if (Empty(folder) || Empty(name)) return nullptr;
+  SampleCache& cache = Cache();
+  for (SoundFileEntry* node = cache.head; node != nullptr; node = node->next) {
+    if (node->key == key && !node->name.empty() && platform::EqualsI(node->folder, folder) &&
+        platform::EqualsI(node->name, name)) {
+      return node;
+    }
+  }
+  const std::string path = std::string(folder) + "\\" + name;
+  if (!FileOpens(path) && !FileOpens(path + ".wav")) return nullptr;
+  // Found either way, the node keeps the name as given (without an added extension).
+  auto node = std::make_unique<SoundFileEntry>();
+  node->Set(folder, name);
+  node->key = key;
+  node->next = cache.head;
+  cache.head = node.get();
+  cache.nodes.push_back(std::move(node));
+  return cache.head;
+}
+
+int EntityServices::PlaySoundAt(const char* name, const char* folder, const Vector3& position) {
+  SoundPosition at = PositionOf(position, 0);
+  return Sound().PlayEffect(name, nullptr, folder, &at);
+}
+
+void EntityServices::PlaySampleAt(const SoundFileEntry* entry, const Vector3& position) {
+  if (entry == nullptr) return;
+  SoundPosition at = PositionOf(position, 0);
+  Sound().PlayEffect(entry->name.c_str(), nullptr, entry->folder.c_str(), &at);
+}
+
+int EntityServices::PlaySampleAtEntity(const SoundFileEntry* entry, const Entity* entity) {
+  if (entry == nullptr) return 0;
+  return PlayAtEntity(entry->name.c_str(), entry->folder.c_str(), entity, 0);
+}
+
+int EntityServices::PlaySoundAtEntity(const char* name, const char* folder, const Entity* entity) {
+  return PlayAtEntity(name, folder, entity, 0);
+}
+
+void EntityServices::SetSoundEmitterState(Entity* entity, int state) { Sound().SetEmitterState(state, entity); }
+
+int EntityServices::PlayRandomSample(SoundFileEntry* const* entries, uint32_t count, const Entity* entity) {
+  if (count == 0 || entries == nullptr) return 0;
+  const SoundFileEntry* entry = entries[static_cast<uint32_t>(platform::Rand()) % count];
+  if (entry == nullptr) return 0;
+  return PlayAtEntity(entry->name.c_str(), entry->folder.c_str(), entity, 1);
+}
+
+int EntityServices::PlayUnitVoice(int event, const Entity* entity) {
+  if (entity == nullptr || !GetGameOptions().unitVoices) return 0;
+  const int index = EntityFields().VoiceListIndex(entity, event);
+  if (index < 0 || index >= kVoiceListCount) return 0;
+  const std::vector<std::string>& samples = GetGameLists().voiceSamples[static_cast<size_t>(index)];
+  if (samples.empty()) return 0;
+  const std::string& sample = samples[static_cast<uint32_t>(platform::Rand()) % samples.size()];
+  SoundPosition at = PositionOf(EntityFields().GetFloatPosition(entity), 1);
+  return Sound().PlayEffect(sample.c_str(), nullptr, kUnitVoiceFolder, &at);
+}
+
+void EntityServices::NoOp(void*, void*, void*, void*) {}
+void EntityServices::NoOp2(void*, void*, void*, void*) {}
+
+// ---------------------------------------------------------------- clocks
+
+float EntityServices::GetGameTime() { return GetFrameState().GameTime(); }
+float EntityServices::GetFrameTime() { return GetFrameState().GameStep(); }
+float EntityServices::GetRealTime() { return GetFrameState().RealTime(); }
+
+// ---------------------------------------------------------------- model changes
+
+void EntityServices::SetAnimationFrame(Entity* entity, int frame) {
+  if (entity == nullptr) return;
+  EntityAccess& fields = EntityFields();
+  ConstAnim* model = fields.GetModel(entity);
+  if (model == nullptr || !fields.HasMeshInstance(entity)) return;
+  const int previous = fields.GetAnimationFrame(entity);
+  if (previous == frame) return;
+  // Relighting is spread over more frames the faster the program draws.
+  const int fps = Renderer().crGetFps();
+  const int delay = fps < 18 ? fps >> 1 : fps >> 4;
+  ModelServices& models = Models();
+  const int nodes = models.AnimNodeCount(model);
+  for (int node = 0; node < nodes; ++node) {
+    if (models.AnimFrameMatrixIndex(model, node, previous) != models.AnimFrameMatrixIndex(model, node, frame)) {
+      models.RequestRelight(entity, node, delay);
+    }
+  }
+  fields.StoreAnimationFrame(entity, frame);
+}
+
+void EntityServices::SetModel(Entity* entity, ConstAnim* model) {
+  if (entity == nullptr || model == nullptr) return;
+  EntityAccess& fields = EntityFields();
+  if (fields.GetModel(entity) == model) return;
+  ModelServices& models = Models();
+  fields.ReleaseModelEffects(entity);
+  int count = 0;
+  if (int32_t* ids = fields.EmitterIds(entity, count)) {
+    for (int i = 0; i < count; ++i) {
+      if (ids[i] != -1) models.StopParticleEmitter(ids[i]);
+    }
+    fields.FreeEmitterIds(entity);
+  }
+  fields.FreeNodeMatrixOverrides(entity);
+  models.DetachMeshInstance(entity);
+  fields.StoreModel(entity, model);
+  fields.CreateNodeMatrixOverrides(entity, model);
+  models.AttachMeshInstance(entity);
+  const int nodes = models.AnimNodeCount(model);
+  bool anyEmitter = false;
+  for (int node = 0; node < nodes && !anyEmitter; ++node) anyEmitter = models.AnimNodeType(model, node) == kAnimNodeEmitter;
+  if (anyEmitter) fields.AllocateEmitterIds(entity, nodes);
+  fields.BindModelNodes(entity);
+}
+
+void EntityServices::SetPosition(Entity* entity, const Vector3& position) {
+  if (entity == nullptr) return;
+  EntityFields().SetFloatPosition(entity, position);
+}
+
+void EntityServices::SetOrientation(Entity* entity, const Quaternion& rotation) {
+  if (entity == nullptr) return;
+  EntityAccess& fields = EntityFields();
+  const Quaternion stored = fields.GetRotation(entity);
+  const float difference = std::fmax(std::fmax(std::fabs(rotation.x - stored.x), std::fabs(rotation.y - stored.y)),
+                                     std::fmax(std::fabs(rotation.z - stored.z), std::fabs(rotation.w - stored.w)));
+  if (!(difference > kOrientationEpsilon)) return;
+  fields.SetRotation(entity, rotation);
+  ConstAnim* model = fields.GetModel(entity);
+  if (model == nullptr || !fields.HasMeshInstance(entity)) return;
+  ModelServices& models = Models();
+  const int nodes = models.AnimNodeCount(model);
+  for (int node = 0; node < nodes; ++node) models.RequestRelight(entity, node, 0);
+}
+
+int EntityServices::ReturnZeroOut(void*, int32_t* out) {
+  if (out != nullptr) *out = 0;
+  return 0;
+}
+
+// ---------------------------------------------------------------- heights
+
+float EntityServices::GetGroundHeight(float x, float z) {
+  GridServices* grid = RunningGrid();
+  return grid ? grid->get_ground_height(x, z) : 0.0f;
+}
+
+float EntityServices::GetSurfaceHeight(float x, float z) {
+  GridServices* grid = RunningGrid();
+  return grid ? grid->get_surface_height(x, z) : 0.0f;
+}
+
+float EntityServices::GetWaveHeight(float x, float z, float t) {
+  GridServices* grid = RunningGrid();
+  if (grid == nullptr) return 0.0f;
+  const WaveParams w = grid->get_wave_params();
+  const float* table = LookupTables().sinTable;
+  return w.amplitude[0] * TableSine(table, w.spatial[0] * x + w.temporal[0] * t) *
+             TableSine(table, w.spatial[0] * z + w.temporal[0] * t) +
+         w.amplitude[1] * TableSine(table, w.spatial[1] * x + w.temporal[1] * t) *
+             TableSine(table, w.spatial[1] * z + w.temporal[1] * t);
+}
+
+SoundFileEntry* EntityServices::SampleCacheHead() { return Cache().head; }
+
+EntityServices& GetEntityServices() {
+  static EntityServices services;
+  return services;
+}
+
+void ResetEntityServices() {
+  SampleCache& cache = Cache();
+  for (auto& node : cache.nodes) node->Free();
+  cache.nodes.clear();
+  cache.head = nullptr;
+}
+
+}  // namespace kvz

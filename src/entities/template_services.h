@@ -1,0 +1,22 @@
+// What the application shell asks of the object templates at start-up and shutdown: the unit
+// voice lists, the reading of every definition, and the freeing of all templates. The template
+// code implements it; until then a stand-in has no templates.
+#pragma once
+
+namespace kvz {
+
+class TemplateServices {
+ public:
+  virtual ~TemplateServices() = default;
+  // Reads the unit voice-file lists into the game's voice lists.
+  virtual void LoadUnitVoiceLists() = 0;
+  // Lists and reads the object, weapon and scenario definitions; 0 on success.
+  virtual int Prepare() = 0;
+  virtual void FreeAllTemplates() = 0;
+};
+
+TemplateServices& Templates();
+// Installs the template code (not owned); null puts the stand-in back.
+void InstallTemplates(TemplateServices* templates);
+
+}  // namespace kvz

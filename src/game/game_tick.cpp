@@ -1,0 +1,263 @@
+// The game tick and the frames of the application modes it runs itself: the end-of-mission
+// flight and the hand-over to the web lobby.
+#include "game/game_tick.h"
+
+#include <spawn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/app_flags.h"
+#include "app/crash_services.h"
+#include "app/registry_key.h"
+#include "base/packed_file_system.h"
+#include "game/frame_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "mission/mission_services.h"
+#include "net/net_services.h"
+#include "render/render_services.h"
+#include "sound/sound_services.h"
+#include "ui/ui_services.h"
+
+extern char** environ;
+
+namespace kvz {
+namespace {
+
+// The hand-over screen shows this long before the program ends.
+constexpr float kLobbyHandOverSeconds = 4.0f;
+// The longest web address taken from an address file.
+constexpr uint32_t kMaxLobbyAddress = 511;
+// Where the built-in addresses live when the data has no address files.
+constexpr const char* kLobbyHost = "http://lobby.korvane.example";
+
+// Opens the address in the desktop's browser: "xdg-open" gets it as its one argument, no shell
+// parses it, and nobody waits for the browser.
+void OpenUrlDetached(const std::string& url) {
+  // An address starting with '-' would be read as an option of the opener.
+  if (url.empty() || url.front() == '-') return;
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+}
+
+void ExitProcess(int code) { std::exit(code); }
+
+void LobbyHandOverFrame() {
+  GameTickState& tick = GetGameTickState();
+  GameTickHooks& hooks = GetGameTickHooks();
+  Renderer().DrawLobbyConnectFrame();
+  if (GetFrameState().RealTime() - tick.lobby.startTime > kLobbyHandOverSeconds) {
+    Crash().DeleteCrashFlag();
+    (hooks.exitProcess ? hooks.exitProcess : ExitProcess)(0);
+    return;
+  }
+  if (tick.lobby.browserStarted) return;
+  tick.lobby.browserStarted = true;
+  RegistryKey key;
+  uint32_t flag = 0;
+  if (key.Open(HKEY_CURRENT_USER, kSettingsKeyPath)) ReadSetting(key, SettingId::LobbyConnectionFlag, flag);
+  std::string url = LobbyAddress(CurrentLanguageIndex, flag);
+  if (flag == 0) WriteSetting(key, SettingId::LobbyConnectionFlag, 1u);
+  key.Close();
+  (hooks.openUrl ? hooks.openUrl : OpenUrlDetached)(url);
+}
+
+void EndFlightFrame(AppMode mode) {
+  GameTickState& tick = GetGameTickState();
+  GameTickHooks& hooks = GetGameTickHooks();
+  GameStateStruct& state = GetGameState();
+  FrameState& frame = GetFrameState();
+  const float gameTime = frame.GameTime();
+
+  frame.SetCameraHeight(tick.missionEnd.cameraHeight + 2.0f * std::sin(gameTime));
+  state.hoverEntities[0] = nullptr;
+  state.hoverEntities[1] = nullptr;
+  Renderer().ResetStatusBarRects();
+  Renderer().ResetEntityScreenPoints();
+  if (hooks.updateBullets) hooks.updateBullets(gameTime);
+  if (hooks.endFlightView) hooks.endFlightView();
+  if (hooks.entityPass) hooks.entityPass(gameTime);
+  if (hooks.playerTick) hooks.playerTick(gameTime);
+  if (hooks.endFlightScene) hooks.endFlightScene(gameTime);
+  Renderer().DrawGameFrame();
+
+  if (!tick.missionEnd.endConfirmed) return;
+  if (mode == AppMode::MissionLost || !Missions().ScenarioRunning()) {
+    Missions().UnloadMission();
+    Renderer().RestartMenuScene();
+    state.appMode = AppMode::MainMenu;
+    Ui().ShowMainMenu();
+    Ui().ShowPointer(true);
+    return;
+  }
+  // Won inside a scenario: units still playing their destruction are deleted before the
+  // carry-over save, so they do not reach the next mission.
+  if (hooks.markDyingEntitiesDead) hooks.markDyingEntitiesDead();
+  if (hooks.entityPass) hooks.entityPass(gameTime);
+  Missions().SaveGame("save\\work", 1);
+  Missions().StripCarryOverSave("save\\work");
+  state.scenario.exec = true;
+}
+
+void RunModeFrame(AppMode mode) {
+  switch (mode) {
+    case AppMode::MainMenu:
+      Renderer().DrawMainMenuFrame();
+      break;
+    case AppMode::InGameMenu:
+      if (GetGameTickHooks().weatherFrame) GetGameTickHooks().weatherFrame();
+      Renderer().DrawMainMenuFrame();
+      Renderer().UpdateSoundListener();
+      break;
+    case AppMode::Mission:
+      if (GetGameTickHooks().missionFrame) GetGameTickHooks().missionFrame();
+      break;
+    case AppMode::CutScene:
+      Renderer().PlayVideoFrame();
+      break;
+    case AppMode::Statistics:
+      Renderer().DrawStatisticsFrame();
+      break;
+    case AppMode::LoadingLocal:
+      Renderer().DrawLoadingFrame();
+      break;
+    case AppMode::LoadingNetwork:
+      Renderer().DrawLoadingWaitFrame();
+      break;
+    case AppMode::MissionWon:
+    case AppMode::MissionLost:
+      EndFlightFrame(mode);
+      break;
+    case AppMode::LobbyHandOver:
+      LobbyHandOverFrame();
+      break;
+    case AppMode::ExitSlideshow:
+      // The slide show advances on key presses only.
+      break;
+    case AppMode::Credits:
+      Renderer().DrawCreditsFrame();
+      break;
+    default:
+      // 5 and unknown values run no frame.
+      break;
+  }
+}
+
+}  // namespace
+
+GameTickState& GetGameTickState() {
+  static GameTickState state;
+  return state;
+}
+
+GameTickHooks& GetGameTickHooks() {
+  static GameTickHooks hooks;
+  return hooks;
+}
+
+void ResetGameTick() {
+  GetGameTickState() = GameTickState();
+  GetGameTickHooks() = GameTickHooks();
+}
+
+void GameTick() {
+  GameTickState& tick = GetGameTickState();
+  GameStateStruct& state = GetGameState();
+  FrameState& frame = GetFrameState();
+
+  Net().GameServerUpdate();
+
+  if (tick.pendingLoad.flag != 0) {
+    // The request is consumed before the load runs (a failing load is not retried), and the
+    // names are copied because the load may file the next request while it runs.
+    state.scenario.current = nullptr;
+    tick.pendingLoad.flag = 0;
+    const std::string scenario = tick.pendingLoad.scenario;
+    const std::string mission = tick.pendingLoad.mission;
+    const std::string saveFolder = tick.pendingLoad.saveFolder;
+    Net().LoadMissionGame(scenario.c_str(), mission.c_str(), saveFolder.empty() ? nullptr : saveFolder.c_str());
+    tick.pendingLoad.saveFolder.clear();
+  }
+
+  if (tick.lobby.requested && !tick.lobby.browserStarted) {
+    state.appMode = AppMode::LobbyHandOver;
+    tick.lobby.startTime = frame.RealTime();
+  }
+
+  if (!GetAppFlags().inPumpAndTick && state.scenario.exec && NetworkGameFlag() == 0) Missions().RunScenario();
+
+  frame.UpdateFrameClocks();
+  Ui().WindowManagerTick(frame.RealTime());
+
+  // In a mission the world covers the screen, so the colour buffer is not cleared.
+  Renderer().crSetClearColor(state.appMode == AppMode::Mission ? 0xFFFFFFFFu : 0u);
+  RunModeFrame(state.appMode);
+
+  if (frame.quit) Ui().CloseAllWindows();
+}
+
+void EndMission(int type) {
+  GameTickState& tick = GetGameTickState();
+  GameStateStruct& state = GetGameState();
+  FrameState& frame = GetFrameState();
+
+  state.appMode = static_cast<AppMode>(type);
+  tick.missionEnd.endTime = frame.GameTime();
+  Missions().BriefingStop();
+  Missions().CameraFxStopEffect();
+  if (Ui().IsGameMapWindowShown()) Ui().ToggleGameMapWindow();
+  Ui().ClosePathActionMenu();
+  if (GetGameTickHooks().stopPathTool) GetGameTickHooks().stopPathTool();
+  Ui().HideHudWindows();
+  Ui().ShowPointer(false);
+  tick.missionEnd.cameraTarget[0] = frame.CameraX();
+  tick.missionEnd.cameraTarget[1] = frame.CameraY();
+  tick.missionEnd.cameraTarget[2] = frame.CameraZ();
+  tick.missionEnd.cameraHeight = frame.GetCameraHeight();
+  tick.missionEnd.endConfirmed = false;
+  if (type == static_cast<int>(AppMode::MissionWon)) {
+    Sound().PlayEffect("mission_accomplished.wav", nullptr, nullptr, nullptr);
+  } else if (type == static_cast<int>(AppMode::MissionLost)) {
+    Sound().PlayEffect("mission_failed.wav", nullptr, nullptr, nullptr);
+  }
+}
+
+std::string LobbyAddress(int languageIndex, uint32_t lobbyConnectionFlag) {
+  const bool german = languageIndex == 1;
+  const bool lobbyPage = lobbyConnectionFlag > 1;
+  const char* file = german ? (lobbyPage ? "data\\FullHttpAddress_Ger" : "data\\HelpHttpAddress_Ger")
+                            : (lobbyPage ? "data\\FullHttpAddress_Eng" : "data\\HelpHttpAddress_Eng");
+  std::string address;
+  PackedFileSystem& files = FileSystem();
+  if (files.Exists(file)) {
+    int32_t id = files.Open(file, 0);
+    if (id != -1) {
+      int32_t size = files.GetSize(id);
+      uint32_t wanted = size > 0 ? std::min(static_cast<uint32_t>(size), kMaxLobbyAddress) : 0;
+      std::string bytes(wanted, '\0');
+      uint32_t got = 0;
+      while (got < wanted) {
+        int32_t n = files.Read(id, bytes.data() + got, wanted - got);
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+      }
+      files.Close(id);
+      bytes.resize(got);
+      // The address goes to another program: control characters (line ends among them) go.
+      for (char c : bytes) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 32 && u != 127) address.push_back(c);
+      }
+    }
+  }
+  if (!address.empty()) return address;
+  const char* path = german ? (lobbyPage ? "/korvane-d/lobby/lobby_index.asp?gid" : "/korvane-d/wizard/start.asp")
+                            : (lobbyPage ? "/korvane-e/lobby/lobby_index.asp?gid" : "/korvane-e/wizard/start.asp");
+  return std::string(kLobbyHost) + path;
+}
+
+}  // namespace kvz

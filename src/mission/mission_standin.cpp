@@ -1,0 +1,42 @@
+// The mission code's stand-in until missions and scripting are built: no scenario runs and no
+// mission is loaded, so there is nothing to step, unload, save or stop.
+#include "mission/mission_services.h"
+
+#include "game/game_state.h"
+
+namespace kvz {
+namespace {
+
+class MissionStandIn final : public MissionServices {
+ public:
+  void RunScenario() override {}
+  bool ScenarioRunning() override { return GetGameState().scenario.current != nullptr; }
+  void UnloadMission() override {}
+  // Nothing to save without a mission; reported as a failure so no caller takes it for a save.
+  int SaveGame(const char*, int) override { return -1; }
+  void StripCarryOverSave(const char*) override {}
+  void BriefingStop() override {}
+  void CameraFxStopEffect() override {}
+};
+
+MissionServices*& Installed() {
+  static MissionServices* installed = nullptr;
+  return installed;
+}
+
+}  // namespace
+
+MissionServices& Missions() {
+  static MissionStandIn standIn;
+  MissionServices* installed = Installed();
+  return installed ? *installed : standIn;
+}
+
+void InstallMissions(MissionServices* missions) { Installed() = missions; }
+
+uint8_t& FreshStartFlag() {
+  static uint8_t flag = 0;
+  return flag;
+}
+
+}  // namespace kvz

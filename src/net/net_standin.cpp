@@ -1,0 +1,96 @@
+// The network stand-in: see net_standin.h.
+#include "net/net_standin.h"
+
+#include <string_view>
+
+#include "platform/sys.h"
+
+namespace kvz {
+namespace {
+
+NetServices*& Installed() {
+  static NetServices* installed = nullptr;
+  return installed;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+// A decimal number of at most `digits` digits no greater than `maximum`; false otherwise.
+bool ParsePart(std::string_view text, int digits, uint32_t maximum, uint32_t& value) {
+  if (text.empty() || text.size() > static_cast<size_t>(digits)) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value <= maximum;
+}
+
+}  // namespace
+
+bool NetStandIn::LoadParameterFile(const char* path) {
+  std::string contents;
+  if (path == nullptr || !platform::ReadWholeFile(path, contents)) return false;
+  std::string_view rest = contents;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view key = Trim(line.substr(0, equals));
+    if (key.empty()) continue;
+    parameters_.emplace_back(std::string(key), std::string(Trim(line.substr(equals + 1))));
+  }
+  return true;
+}
+
+bool NetStandIn::ParseAddress(const char* text) {
+  if (text == nullptr) return false;
+  std::string_view all = text;
+  size_t colon = all.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view dotted = all.substr(0, colon);
+  uint32_t address = 0;
+  for (int part = 0; part < 4; ++part) {
+    size_t dot = part < 3 ? dotted.find('.') : dotted.size();
+    if (dot == std::string_view::npos) return false;
+    uint32_t value = 0;
+    if (!ParsePart(dotted.substr(0, dot), 3, 255, value)) return false;
+    address = (address << 8) | value;
+    dotted = part < 3 ? dotted.substr(dot + 1) : std::string_view();
+  }
+  uint32_t port = 0;
+  if (!ParsePart(all.substr(colon + 1), 5, 65535, port) || port == 0) return false;
+  address_ = address;
+  port_ = static_cast<uint16_t>(port);
+  return true;
+}
+
+NetStandIn& StandInNet() {
+  static NetStandIn standIn;
+  return standIn;
+}
+
+NetServices& Net() {
+  NetServices* installed = Installed();
+  return installed ? *installed : StandInNet();
+}
+
+void InstallNet(NetServices* net) { Installed() = net; }
+
+uint8_t& NetworkGameFlag() {
+  static uint8_t flag = 0;
+  return flag;
+}
+
+uint8_t& LobbyStartFlag() {
+  static uint8_t flag = 0;
+  return flag;
+}
+
+}  // namespace kvz

@@ -1,0 +1,39 @@
+// The network code's stand-in until the network is built: single-player only, but it reads
+// the lobby's command-line options so that a start from the web lobby gets that far.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/net_services.h"
+
+namespace kvz {
+
+class NetStandIn : public NetServices {
+ public:
+  void GameServerUpdate() override {}
+  // No mission loader yet: the request is dropped.
+  void LoadMissionGame(const char*, const char*, const char*) override {}
+  // Reads lines of a key, '=' and a value (blanks around both trimmed; lines without '=' are
+  // skipped). True when the file could be read.
+  bool LoadParameterFile(const char* path) override;
+  // "a.b.c.d:port", each part 0..255, the port 1..65535.
+  bool ParseAddress(const char* text) override;
+  void InstallPlayerConnectionHandler() override {}
+
+  const std::vector<std::pair<std::string, std::string>>& Parameters() const { return parameters_; }
+  uint32_t Address() const { return address_; }  // a.b.c.d as (a << 24) | ... | d
+  uint16_t Port() const { return port_; }
+  void Reset() { *this = NetStandIn(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> parameters_;
+  uint32_t address_ = 0;
+  uint16_t port_ = 0;
+};
+
+NetStandIn& StandInNet();
+
+}  // namespace kvz

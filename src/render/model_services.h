@@ -1,0 +1,50 @@
+// What the entity services ask of the model side of the renderer: mesh and animation caches,
+// the node queries of an animation, mesh instances with their relighting, and particle
+// emitters. The model code implements it; until then a stand-in has no models.
+#pragma once
+
+#include <cstdint>
+
+namespace kvz {
+
+class Entity;
+class ConstMesh;
+class ConstAnim;
+
+// Node type of an emitter node in an animation.
+constexpr int kAnimNodeEmitter = 259;
+
+class ModelServices {
+ public:
+  virtual ~ModelServices() = default;
+
+  // ConstMesh caches: permanent look-up only, loaded for the mission, kept for the program.
+  virtual ConstMesh* FindPermanentMesh(const char* folder, const char* name) = 0;
+  virtual ConstMesh* GetMissionMesh(const char* folder, const char* name) = 0;
+  virtual ConstMesh* GetPermanentMesh(const char* folder, const char* name) = 0;
+  // ConstAnim caches, the same three ways.
+  virtual ConstAnim* FindPermanentAnim(const char* folder, const char* name) = 0;
+  virtual ConstAnim* GetMissionAnim(const char* folder, const char* name) = 0;
+  virtual ConstAnim* GetPermanentAnim(const char* folder, const char* name) = 0;
+
+  // ConstAnim queries: node count, node type (256 mesh, 258 empty, 259 emitter) and the
+  // key-matrix index of a node at a frame (-1 none).
+  virtual int AnimNodeCount(const ConstAnim* anim) = 0;
+  virtual int AnimNodeType(const ConstAnim* anim, int node) = 0;
+  virtual int AnimFrameMatrixIndex(const ConstAnim* anim, int node, int frame) = 0;
+
+  // Mesh instances of entities: created and deleted with the entity's model, and the request
+  // that a node and its children be relit within `frames` frames.
+  virtual void AttachMeshInstance(Entity* entity) = 0;
+  virtual void DetachMeshInstance(Entity* entity) = 0;
+  virtual void RequestRelight(Entity* entity, int node, int frames) = 0;
+
+  // Particle emitters; an id that does not exist is ignored.
+  virtual void StopParticleEmitter(int id) = 0;
+};
+
+ModelServices& Models();
+// Installs the model services (not owned); null puts the stand-in back.
+void InstallModels(ModelServices* models);
+
+}  // namespace kvz

@@ -1,0 +1,35 @@
+// What the application shell and the game tick ask of the user interface: the start-up text
+// look-ups, the main menu, the window manager's tick and the mission windows. The interface
+// code implements it; until then a stand-in shows nothing.
+#pragma once
+
+namespace kvz {
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+
+  // Start-up: the HUD text indices; the main menu built without showing it (a start from the
+  // web lobby) or shown.
+  virtual void LoadHudTextIds() = 0;
+  virtual void RegisterMenuCallbacks() = 0;
+  virtual void ShowMainMenu() = 0;
+
+  // The window manager.
+  virtual void WindowManagerTick(float realTime) = 0;
+  virtual void CloseAllWindows() = 0;
+  virtual void ShowPointer(bool show) = 0;
+
+  // The end of a mission: the game map window (closed by toggling it while shown), the path
+  // action menu, and every HUD window and game dialog that exists, hidden.
+  virtual bool IsGameMapWindowShown() = 0;
+  virtual void ToggleGameMapWindow() = 0;
+  virtual void ClosePathActionMenu() = 0;
+  virtual void HideHudWindows() = 0;
+};
+
+UiServices& Ui();
+// Installs the interface (not owned); null puts the stand-in back.
+void InstallUi(UiServices* ui);
+
+}  // namespace kvz

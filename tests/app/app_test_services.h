@@ -1,0 +1,406 @@
+// Recording services and a fixture for the application's tests: every later subsystem the
+// application calls is replaced by a double that records its calls in one list, in a fresh
+// game folder with its own settings folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_flags.h"
+#include "app/crash_services.h"
+#include "app/game_app.h"
+#include "app/registry_key.h"
+#include "app/setup_sheet.h"
+#include "base/log_manager.h"
+#include "base/packed_file_system.h"
+#include "base/text_database.h"
+#include "entities/template_services.h"
+#include "game/frame_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "mission/mission_services.h"
+#include "net/net_standin.h"
+#include "platform/settings.h"
+#include "platform/sys.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
+#include "render/render_standin.h"
+#include "sound/sound_standin.h"
+#include "support/temp_dir.h"
+#include "ui/ui_services.h"
+
+namespace kvz::test {
+
+inline std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+inline void Record(std::string call) { Calls().push_back(std::move(call)); }
+inline size_t CountCalls(const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& call : Calls()) n += call.rfind(prefix, 0) == 0;
+  return n;
+}
+// The position of the first call that begins with the prefix, or -1.
+inline int FindCall(const std::string& prefix) {
+  for (size_t i = 0; i < Calls().size(); ++i) {
+    if (Calls()[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A renderer whose device is a flag: made unless refused, at the requested mode.
+class RecordingRenderer : public RenderStandIn {
+ public:
+  bool refuseDevice = false;
+  int graphInitResult = 0;
+  CrDriverList drivers = StandardDriverList();
+  bool device = false;
+  int width = 0;
+  int height = 0;
+  bool windowed = true;
+
+  int crInit(platform::Window* window, int force) override {
+    Record("crInit " + std::to_string(force) + (window ? " window" : ""));
+    return 0;
+  }
+  const CrDriverList& crGetDriverList() override { return drivers; }
+  void crSelectDevice(const CrDriverInfo* driver, const CrDeviceInfo* dev) override {
+    Record("crSelectDevice " + (driver ? driver->name : std::string("-")) + " " + (dev ? dev->name : std::string("-")));
+    selected_ = dev;
+  }
+  const CrDeviceInfo* SelectedDevice() override { return selected_; }
+  int crCreateDevice(int w, int h, int bpp, int z, int stencil, int refresh, bool win) override {
+    Record("crCreateDevice " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(bpp) + " " +
+           std::to_string(z) + " " + std::to_string(stencil) + " " + std::to_string(refresh) + " " +
+           std::to_string(win ? 1 : 0));
+    if (refuseDevice) return -4;
+    device = true;
+    width = w;
+    height = h;
+    windowed = win;
+    return 0;
+  }
+  bool HasDevice() override { return device; }
+  int ScreenWidth() override { return width; }
+  int ScreenHeight() override { return height; }
+  bool crIsWindowed() override { return windowed; }
+  void crShutdown() override {
+    Record("crShutdown");
+    device = false;
+  }
+  int crTReleaseGroup(int32_t group) override {
+    Record("crTReleaseGroup " + std::to_string(group));
+    return 0;
+  }
+  void FontInit() override { Record("FontInit"); }
+  int FontLoad(int slot, const char* folder, const char* name, int pages, int size) override {
+    Record("FontLoad " + std::to_string(slot) + " " + folder + " " + name + " " + std::to_string(pages) + " " +
+           std::to_string(size));
+    return 0;
+  }
+  void FontSelect(int slot) override { Record("FontSelect " + std::to_string(slot)); }
+  void FontPreloadGlyphs(int first, int count) override {
+    Record("FontPreloadGlyphs " + std::to_string(first) + " " + std::to_string(count));
+  }
+  void FontShutdown() override { Record("FontShutdown"); }
+  void ShowStartupLogos() override { Record("ShowStartupLogos"); }
+  void DrawPrecacheScreen(float f) override { Record("DrawPrecacheScreen " + std::to_string(f)); }
+  int GraphInit() override {
+    Record("GraphInit");
+    return graphInitResult;
+  }
+  void DrawMainMenuFrame() override { Record("DrawMainMenuFrame"); }
+
+ private:
+  const CrDeviceInfo* selected_ = nullptr;
+};
+
+class RecordingSound : public SoundStandIn {
+ public:
+  int initResult = 0;
+  SoundDeviceParams params;
+  WaveFormat format;
+  uint32_t device = 0;
+  uint32_t disabled = 0;
+
+  int Init(platform::Window*, uint32_t dev, const SoundDeviceParams& p, uint32_t off) override {
+    Record("SoundInit");
+    params = p;
+    if (p.format) format = *p.format;
+    device = dev;
+    disabled = off;
+    return initResult;
+  }
+  void SetReverseStereo(uint32_t reverse) override { Record("SetReverseStereo " + std::to_string(reverse)); }
+  void SetEffectChannelCount(int count) override { Record("SetEffectChannelCount " + std::to_string(count)); }
+  void SetChannelCounts(int env, int unit) override {
+    Record("SetChannelCounts " + std::to_string(env) + " " + std::to_string(unit));
+  }
+  void SetMusicVolume(int volume) override { Record("SetMusicVolume " + std::to_string(volume)); }
+  void ScanMusicFiles() override { Record("ScanMusicFiles"); }
+  void PlayMusic(const char* name, float fade, bool loop) override {
+    Record(std::string("PlayMusic ") + name + " " + std::to_string(fade) + (loop ? " loop" : ""));
+  }
+  void VideoInit() override { Record("VideoInit"); }
+  void VideoShutdown() override { Record("VideoShutdown"); }
+};
+
+class RecordingUi : public UiServices {
+ public:
+  void LoadHudTextIds() override { Record("LoadHudTextIds"); }
+  void RegisterMenuCallbacks() override { Record("RegisterMenuCallbacks"); }
+  void ShowMainMenu() override { Record("ShowMainMenu"); }
+  void WindowManagerTick(float) override {}
+  void CloseAllWindows() override { Record("CloseAllWindows"); }
+  void ShowPointer(bool show) override { Record(show ? "ShowPointer 1" : "ShowPointer 0"); }
+  bool IsGameMapWindowShown() override { return false; }
+  void ToggleGameMapWindow() override {}
+  void ClosePathActionMenu() override {}
+  void HideHudWindows() override {}
+};
+
+class RecordingTemplates : public TemplateServices {
+ public:
+  int prepareResult = 0;
+  void LoadUnitVoiceLists() override { Record("LoadUnitVoiceLists"); }
+  int Prepare() override {
+    Record("Prepare");
+    return prepareResult;
+  }
+  void FreeAllTemplates() override { Record("FreeAllTemplates"); }
+};
+
+class RecordingCrash : public CrashServices {
+ public:
+  void ImageInit() override { Record("ImageInit"); }
+  void InstallCrashFilter() override { Record("InstallCrashFilter"); }
+  void ImageCleanup() override { Record("ImageCleanup"); }
+  void DeleteCrashFlag() override { Record("DeleteCrashFlag"); }
+};
+
+class RecordingNet : public NetStandIn {
+ public:
+  bool LoadParameterFile(const char* path) override {
+    Record(std::string("LoadParameterFile ") + path);
+    return NetStandIn::LoadParameterFile(path);
+  }
+  bool ParseAddress(const char* text) override {
+    Record(std::string("ParseAddress ") + text);
+    return NetStandIn::ParseAddress(text);
+  }
+  void InstallPlayerConnectionHandler() override { Record("InstallPlayerConnectionHandler"); }
+  void GameServerUpdate() override {}
+};
+
+class RecordingMissions : public MissionServices {
+ public:
+  int scenarioSteps = 0;
+  void RunScenario() override {
+    ++scenarioSteps;
+    Record("RunScenario");
+  }
+  bool ScenarioRunning() override { return false; }
+  void UnloadMission() override {}
+  int SaveGame(const char*, int) override { return 0; }
+  void StripCarryOverSave(const char*) override {}
+  void BriefingStop() override {}
+  void CameraFxStopEffect() override {}
+};
+
+// A sheet that asks the user: it accepts (or cancels) and makes the device as the renderer
+// allows.
+class ScriptedSheet : public SetupSheet {
+ public:
+  std::vector<int> results;  // per showing; kDialogOk after the list runs out
+  std::vector<bool> refuse;  // per showing: the renderer refuses the device
+  RecordingRenderer* renderer = nullptr;
+  int shown = 0;
+
+  int DoModal() override {
+    const size_t i = static_cast<size_t>(shown++);
+    Record("SetupSheet");
+    const int result = i < results.size() ? results[i] : kDialogOk;
+    if (result != kDialogOk) return result;
+    renderer->refuseDevice = i < refuse.size() && refuse[i];
+    renderer->crSelectDevice(&renderer->drivers[0], &renderer->drivers[0].devices[0]);
+    renderer->crCreateDevice(800, 600, 16, 16, 0, 0, true);
+    return result;
+  }
+  bool AsksUser() const override { return true; }
+};
+
+// What the version probe reports in a test.
+inline uint32_t& ProbeVersion() {
+  static uint32_t version = 0x700;
+  return version;
+}
+inline void FakeProbe(uint32_t& version, uint32_t& platformId) {
+  version = ProbeVersion();
+  platformId = 2;
+  Record("DetectDirectXVersion");
+}
+inline bool& ShiftHeld() {
+  static bool held = false;
+  return held;
+}
+inline bool FakeShift() { return ShiftHeld(); }
+
+// A fresh game folder, settings folder and program state, with every service recorded.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  void TearDown() override { Release(); }
+
+  // Everything back to a first start in new folders (also between the cases of one test).
+  void Fresh() {
+    Release();
+    config_ = std::make_unique<TempDir>();
+    game_ = std::make_unique<TempDir>();
+    setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
+    platform::ResetSettingsStore();
+    cd_ = std::make_unique<ScopedChdir>(game_->path());
+    ResetAll();
+    ProbeVersion() = 0x700;
+    ShiftHeld() = false;
+    renderer_.refuseDevice = false;
+    renderer_.graphInitResult = 0;
+    renderer_.drivers = StandardDriverList();
+    renderer_.device = false;
+    renderer_.width = 0;
+    renderer_.height = 0;
+    renderer_.deviceLost = false;
+    renderer_.bumpMappingEnabled = false;
+    renderer_.crTextureDepth = 16;
+    sound_.initResult = 0;
+    templates_.prepareResult = 0;
+    missions_.scenarioSteps = 0;
+    net_.Reset();
+    InstallRenderer(&renderer_);
+    InstallSound(&sound_);
+    InstallUi(&ui_);
+    InstallTemplates(&templates_);
+    InstallCrash(&crash_);
+    InstallNet(&net_);
+    InstallMissions(&missions_);
+    Calls().clear();
+  }
+
+  void Release() {
+    LogManager().CloseAll();
+    app_.reset();
+    InstallRenderer(nullptr);
+    InstallSound(nullptr);
+    InstallUi(nullptr);
+    InstallTemplates(nullptr);
+    InstallCrash(nullptr);
+    InstallNet(nullptr);
+    InstallMissions(nullptr);
+    ResetAll();
+    cd_.reset();
+    platform::ResetSettingsStore();
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  TempDir& Game() { return *game_; }
+
+  static void ResetAll() {
+    LogManager().CloseAll();
+    platform::Pump().Reset();
+    FileSystem().UnmountAll();
+    ResetTexts();
+    ResetGameConstants();
+    ResetGameState();
+    ResetFrameState();
+    ResetGameTick();
+    ResetAppFlags();
+    ResetDisplayOptions();
+    NetworkGameFlag() = 0;
+    LobbyStartFlag() = 0;
+    FreshStartFlag() = 0;
+    InstallSetupSheet(nullptr);
+  }
+
+  // A new application with the fake probe, SHIFT and (unless given) a tick that does nothing.
+  CGameApp& App() {
+    if (!app_) {
+      app_ = std::make_unique<CGameApp>();
+      app_->Env().detectVersion = FakeProbe;
+      app_->Env().shiftHeld = FakeShift;
+    }
+    return *app_;
+  }
+
+  // Stores a complete display configuration of the standard driver list.
+  void StoreDisplaySettings(const char* mode = "800x600", uint32_t windowed = 1) {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+    WriteSetting(key, SettingId::RunWindowed, windowed);
+    WriteSetting(key, SettingId::DirectDrawDevice, "display (Primary Display Driver)");
+    WriteSetting(key, SettingId::Direct3DDevice, "Direct3D HAL");
+    WriteSetting(key, SettingId::GraphicsMode, mode);
+    WriteSetting(key, SettingId::ZBuffer, 0u);
+    WriteSetting(key, SettingId::RenderDepth, 1u);
+    WriteSetting(key, SettingId::Refresh, 0u);
+  }
+  void StoreNumber(SettingId id, uint32_t value) {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+    ASSERT_TRUE(WriteSetting(key, id, value));
+  }
+  bool ReadNumber(SettingId id, uint32_t& value) {
+    RegistryKey key;
+    key.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
+    return ReadSetting(key, id, value);
+  }
+  bool ReadText(SettingId id, std::string& value) {
+    RegistryKey key;
+    key.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
+    return ReadSetting(key, id, value);
+  }
+
+  // The non-empty lines of a log between its "[Open]" and "[Close]" lines.
+  std::vector<std::string> LogLines(const std::string& name) {
+    LogManager().CloseAll();
+    std::string text = game_->Exists("logs/" + name) ? game_->Read("logs/" + name) : std::string();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    std::vector<std::string> body;
+    bool open = false;
+    for (const std::string& line : lines) {
+      if (line.rfind("[Open]", 0) == 0) {
+        open = true;
+        continue;
+      }
+      if (line.rfind("[Close]", 0) == 0) break;
+      if (open && !line.empty()) body.push_back(line);
+    }
+    return body;
+  }
+
+  std::unique_ptr<TempDir> config_;
+  std::unique_ptr<TempDir> game_;
+  std::unique_ptr<ScopedChdir> cd_;
+  std::unique_ptr<CGameApp> app_;
+  RecordingRenderer renderer_;
+  RecordingSound sound_;
+  RecordingUi ui_;
+  RecordingTemplates templates_;
+  RecordingCrash crash_;
+  RecordingNet net_;
+  RecordingMissions missions_;
+};
+
+}  // namespace kvz::test

@@ -1,0 +1,360 @@
+// Start-up of the application against recording services: the order of its log lines and
+// calls with and without stored settings, the setup loop, the failure table, the sound numbers,
+// the music volume, the fonts and the start from the web lobby.
+#include "app/game_app.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_test_services.h"
+
+namespace kvz {
+namespace {
+
+using test::AppTest;
+using test::Calls;
+using test::CountCalls;
+using test::FindCall;
+
+TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
+  Game().Write("save/work/old.sav", "x");
+  Game().Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+  StoreNumber(SettingId::Language, 1);
+  ASSERT_TRUE(App().InitInstance({"-zz", "plain"}));
+
+  const std::vector<std::string> expected = {
+      "Starting application",
+      "----------------",
+      "Program version: build 131",
+      "----------------",
+      "Setting exception filter",
+      "Detecting DirectX version",
+      "Starting to check drivers and modes.",
+      "Drivers and modes successfully checked.",
+      "Setup: default display settings chosen and stored (display (Primary Display Driver), Direct3D HAL, 640x480)",
+      "D3D Init OK",
+      "Reading sound settings from registry",
+      "Initializing text database",
+      "Initializing sound system",
+      "Setting number of sound channels.",
+      "Loading fonts.",
+      "Creating save directories",
+  };
+  EXPECT_EQ(LogLines("log.log"), expected);
+
+  // The calls of the later subsystems, in start-up order.
+  const std::vector<std::string> order = {
+      "ImageInit",         "InstallCrashFilter", "DetectDirectXVersion", "crInit 0 window",
+      "crSelectDevice display Direct3D HAL",    "crCreateDevice 640 480 16 16 0 60 0",
+      "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
+      "FontInit",          "FontLoad 0",         "ShowStartupLogos",     "DrawPrecacheScreen 0.000000",
+      "SetMusicVolume 70", "LoadUnitVoiceLists", "VideoInit",            "ScanMusicFiles",
+      "PlayMusic main_menu.mp3 4.000000 loop",  "Prepare",              "GraphInit",
+      "LoadHudTextIds",    "InstallPlayerConnectionHandler", "ShowMainMenu"};
+  int last = -1;
+  for (const std::string& call : order) {
+    const int at = FindCall(call);
+    EXPECT_GT(at, last) << call;
+    last = at;
+  }
+
+  std::string text;
+  ASSERT_TRUE(ReadText(SettingId::DirectDrawDevice, text));
+  EXPECT_EQ(text, "display (Primary Display Driver)");
+  ASSERT_TRUE(ReadText(SettingId::GraphicsMode, text));
+  EXPECT_EQ(text, "640x480");
+  uint32_t value = 99;
+  ASSERT_TRUE(ReadNumber(SettingId::RenderDepth, value));
+  EXPECT_EQ(value, 1u);  // 16 bits, second in the mode's list
+  ASSERT_TRUE(ReadNumber(SettingId::ZBuffer, value));
+  EXPECT_EQ(value, 0u);
+  ASSERT_TRUE(ReadNumber(SettingId::Language, value));
+  EXPECT_EQ(value, 0u);
+
+  RegistryKey program;
+  ASSERT_EQ(program.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath), 1);
+  ASSERT_TRUE(ReadSetting(program, SettingId::Version, value));
+  EXPECT_EQ(value, 131u);
+
+  EXPECT_EQ(CurrentLanguageIndex, 0);
+  EXPECT_TRUE(GetAppFlags().displayReady);
+  EXPECT_TRUE(Renderer().deviceLost);
+  EXPECT_EQ(FreshStartFlag(), 1);
+  EXPECT_FALSE(Game().Exists("save/work/old.sav"));
+  for (const char* folder : {"save/quicksave", "save/autosave1", "save/work", "save/config", "save/save0001",
+                             "save/save0010"}) {
+    EXPECT_TRUE(platform::DirectoryExists(folder)) << folder;
+  }
+  EXPECT_FALSE(platform::DirectoryExists("save/save0011"));
+  EXPECT_STREQ(Texts().Get("hello"), "Hello");
+  // The cursor choice needs save\config before start-up: it is written at the next start.
+  EXPECT_FALSE(Game().Exists("save/config/cursor_set"));
+}
+
+TEST_F(AppTest, AStoredConfigurationMakesTheDeviceWithoutTheSheet) {
+  StoreDisplaySettings("800X600", 1);
+  Game().Write("save/config/placeholder", "");
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_GE(FindCall("crCreateDevice 800 600 16 16 0 60 1"), 0);
+  EXPECT_EQ(CountCalls("crCreateDevice"), 1u);
+  for (const std::string& line : LogLines("log.log")) EXPECT_EQ(line.rfind("Setup:", 0), std::string::npos) << line;
+  EXPECT_EQ(Game().Read("save/config/cursor_set"), "Default");
+}
+
+TEST_F(AppTest, TheDisplayOptionsFollowTheStoredValuesAndTheDevice) {
+  StoreDisplaySettings();
+  StoreNumber(SettingId::DetailTextures, 2);
+  StoreNumber(SettingId::TexQuality, 1);
+  // A device without bump environment mapping turns detail textures off.
+  renderer_.drivers[0].devices[0].desc.textureOpCaps = kTexOpCapsBumpEnvMap;
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_FALSE(Renderer().bumpMappingEnabled);
+  EXPECT_EQ(CurrentDisplayOptions().DetailTextures, 0);
+  EXPECT_EQ(Renderer().crTextureDepth, 32);
+}
+
+TEST_F(AppTest, BumpMappingStaysOnWhenTheDeviceCanDoIt) {
+  StoreDisplaySettings();
+  StoreNumber(SettingId::DetailTextures, 2);
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_TRUE(Renderer().bumpMappingEnabled);
+  EXPECT_EQ(CurrentDisplayOptions().DetailTextures, 2);
+  EXPECT_EQ(Renderer().crTextureDepth, 16);
+}
+
+// ---------------------------------------------------------------- the setup loop
+
+struct SetupCase {
+  const char* name;
+  bool storedComplete;       // a complete configuration is stored
+  bool storedRefused;        // ... and the device refuses it
+  std::vector<std::string> arguments;
+  bool shift;
+  std::vector<int> results;  // of the sheet's showings
+  std::vector<bool> refuse;  // per showing
+  bool startsUp;
+  int showings;
+};
+
+TEST_F(AppTest, TheSetupLoopContinuesOnlyAFirstStart) {
+  const std::vector<SetupCase> cases = {
+      {"first start accepted", false, false, {}, false, {kDialogOk}, {false}, true, 1},
+      {"forced by the option", true, false, {"-setup"}, false, {kDialogOk}, {false}, false, 1},
+      {"forced by shift", true, false, {}, true, {kDialogOk}, {false}, false, 1},
+      {"stored but refused", true, true, {}, false, {kDialogOk}, {false}, false, 1},
+      {"refused, then accepted", false, false, {}, false, {kDialogOk, kDialogOk}, {true, false}, true, 2},
+      {"cancelled", false, false, {}, false, {kDialogCancel}, {}, false, 1},
+  };
+  for (const SetupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    if (c.storedComplete) StoreDisplaySettings();
+    renderer_.refuseDevice = c.storedRefused;
+    test::ShiftHeld() = c.shift;
+    test::ScriptedSheet sheet;
+    sheet.results = c.results;
+    sheet.refuse = c.refuse;
+    sheet.renderer = &renderer_;
+    InstallSetupSheet(&sheet);
+    platform::MessageBoxRecorder boxes;
+    EXPECT_EQ(App().InitInstance(c.arguments), c.startsUp);
+    EXPECT_EQ(sheet.shown, c.showings);
+    const size_t refusals = static_cast<size_t>(std::count(c.refuse.begin(), c.refuse.end(), true));
+    ASSERT_EQ(boxes.calls().size(), refusals);
+    for (const auto& box : boxes.calls()) {
+      EXPECT_EQ(box.text,
+                "Chosen settings are not accepted by 3D card\nPlease correct them or use default values\n\n(for "
+                "windowed modes your desktop color depth, render depth and z-buffer size must be the same)");
+      EXPECT_EQ(box.caption, "Fatal Error");
+    }
+    const std::vector<std::string> log = LogLines("log.log");
+    EXPECT_EQ(static_cast<size_t>(std::count(log.begin(), log.end(), "Selected bad mode, returning to dialog")),
+              refusals);
+    if (c.results.back() == kDialogCancel) {
+      EXPECT_FALSE(App().MainWindow().IsCreated());
+    }
+    InstallSetupSheet(nullptr);
+  }
+}
+
+TEST_F(AppTest, TheDefaultSheetGivesUpWhenItsDeviceIsRefused) {
+  renderer_.refuseDevice = true;
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
+  EXPECT_FALSE(App().MainWindow().IsCreated());
+}
+
+TEST_F(AppTest, NoDriverWithADeviceEndsStartUp) {
+  renderer_.drivers[0].devices.clear();
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  EXPECT_EQ(boxes.calls()[0].text,
+            "No 3D acceleration available\n\nPlease check if you have installed correct drivers or if there\nare "
+            "not any programs which forbid 3D acceleration\n(like e.g. NetMeeting, ....). If there is a such "
+            "program please, close it.");
+  EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
+  const std::vector<std::string> log = LogLines("log.log");
+  EXPECT_EQ(log.back(), "No 3D acceleration available");
+}
+
+// ---------------------------------------------------------------- the failure table
+
+TEST_F(AppTest, AnOldDisplayVersionIsRefusedWithItsNumber) {
+  struct Case {
+    uint32_t version;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "(You haven't installed DirectX)"}, Case{0x300, "(you have DirectX 3.0)"},
+                        Case{0x601, "(you have DirectX 6.1)"}}) {
+    Fresh();
+    test::ProbeVersion() = c.version;
+    platform::MessageBoxRecorder boxes;
+    EXPECT_FALSE(App().InitInstance({}));
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].text, std::string("This application requires at least DirectX 7.0\n") + c.text);
+    EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
+    EXPECT_EQ(LogLines("log.log").back(), "Detecting DirectX version");
+    EXPECT_EQ(CountCalls("crInit"), 0u);
+  }
+}
+
+TEST_F(AppTest, ASoundDeviceThatCannotOpenEndsStartUp) {
+  StoreDisplaySettings();
+  sound_.initResult = 1;
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  EXPECT_EQ(boxes.calls()[0].text, "Cannot attach sound device !!!!");
+  EXPECT_EQ(boxes.calls()[0].caption, "Error");
+  EXPECT_EQ(CountCalls("SetReverseStereo"), 0u);
+}
+
+TEST_F(AppTest, AFailedPreparationFreesTheTemplatesAndTheWindow) {
+  StoreDisplaySettings();
+  templates_.prepareResult = 3;
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  EXPECT_TRUE(boxes.calls().empty());
+  EXPECT_EQ(LogLines("log.log").back(), "Prepare failed.");
+  EXPECT_EQ(Calls().back(), "FreeAllTemplates");
+  EXPECT_FALSE(App().MainWindow().IsCreated());
+  EXPECT_EQ(CountCalls("GraphInit"), 0u);
+}
+
+TEST_F(AppTest, FailedGraphicsShowTheirMessageAfterTheWindowIsGone) {
+  StoreDisplaySettings();
+  renderer_.graphInitResult = -1;
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  EXPECT_EQ(boxes.calls()[0].text, "Cannot load all graphics files");
+  EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
+  EXPECT_EQ(Calls().back(), "FreeAllTemplates");
+  EXPECT_FALSE(App().MainWindow().IsCreated());
+  EXPECT_EQ(CountCalls("LoadHudTextIds"), 0u);
+}
+
+// ---------------------------------------------------------------- sound, music and fonts
+
+TEST_F(AppTest, SoundSettingsChooseTheRateAndTheChannels) {
+  struct Case {
+    uint32_t channels;
+    uint32_t quality;
+    uint32_t rate;
+    const char* effects;
+    const char* loops;
+  };
+  const Case cases[] = {{8, 0, 22050, "SetEffectChannelCount 3", "SetChannelCounts 3 2"},
+                        {12, 1, 22050, "SetEffectChannelCount 4", "SetChannelCounts 4 4"},
+                        {16, 2, 44100, "SetEffectChannelCount 6", "SetChannelCounts 5 5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    Fresh();
+    StoreDisplaySettings();
+    StoreNumber(SettingId::NumberOfChannels, c.channels);
+    StoreNumber(SettingId::SoundQuality, c.quality);
+    StoreNumber(SettingId::SoundDevice, 5);
+    StoreNumber(SettingId::ReverseStereo, 1);
+    ASSERT_TRUE(App().InitInstance({}));
+    EXPECT_EQ(sound_.format.samplesPerSec, c.rate);
+    EXPECT_EQ(sound_.format.avgBytesPerSec, c.rate * 4);
+    EXPECT_EQ(sound_.format.channels, 2);
+    EXPECT_EQ(sound_.format.bitsPerSample, 16);
+    EXPECT_EQ(sound_.format.blockAlign, 4);
+    EXPECT_EQ(sound_.params.kind, 3);
+    EXPECT_EQ(sound_.params.channelCount, static_cast<int32_t>(c.channels));
+    EXPECT_EQ(sound_.device, 5u);
+    EXPECT_GE(FindCall("SetReverseStereo 1"), 0);
+    EXPECT_GE(FindCall(c.effects), 0);
+    EXPECT_GE(FindCall(c.loops), 0);
+  }
+  // Any other count takes the largest split.
+  EXPECT_EQ(SplitSoundChannels(0).effects, 6);
+  EXPECT_EQ(SplitSoundChannels(9).unitLoops, 5);
+}
+
+TEST_F(AppTest, TheMusicVolumeFileIsTruncated) {
+  struct Case {
+    const char* contents;  // null: no file
+    int volume;
+  };
+  for (const Case& c : {Case{nullptr, 70}, Case{"55.9", 55}, Case{"  12.5\n", 12}, Case{"-3.7", -3},
+                        Case{"loud", 70}, Case{"1e30", 2147483647}}) {
+    SCOPED_TRACE(c.contents ? c.contents : "(none)");
+    if (c.contents) {
+      Game().Write("save/config/music_volume", c.contents);
+    } else {
+      platform::DeleteFile("save\\config\\music_volume");
+    }
+    EXPECT_EQ(ReadMusicVolume(), c.volume);
+  }
+}
+
+TEST_F(AppTest, TheScreenWidthChoosesTheNormalFonts) {
+  struct Case {
+    int width;
+    const char* normal;
+  };
+  for (const Case& c : {Case{640, "normal"}, Case{799, "normal"}, Case{800, "normal1"}, Case{1024, "normal1"},
+                        Case{1025, "normal2"}}) {
+    SCOPED_TRACE(c.width);
+    renderer_.width = c.width;
+    Calls().clear();
+    LoadFonts();
+    std::vector<std::string> loads;
+    for (const std::string& call : Calls()) {
+      if (call.rfind("FontLoad", 0) == 0) loads.push_back(call);
+    }
+    const std::string n = c.normal;
+    const std::vector<std::string> expected = {"FontLoad 0 data\\layout\\fonts menufont 5 256",
+                                               "FontLoad 3 data\\layout\\fonts " + n + " 5 256",
+                                               "FontLoad 4 data\\layout\\fonts " + n + "_b 5 256",
+                                               "FontLoad 2 data\\layout\\fonts gfx 5 256",
+                                               "FontLoad 1 data\\layout\\fonts normal 5 256"};
+    EXPECT_EQ(loads, expected);
+    EXPECT_EQ(Calls()[1], "FontSelect 0");
+    EXPECT_EQ(Calls()[2], "FontPreloadGlyphs 32 224");
+    EXPECT_EQ(Calls().size(), 15u);
+  }
+}
+
+TEST_F(AppTest, AStartFromTheLobbyBuildsTheMenuWithoutShowingIt) {
+  StoreDisplaySettings();
+  LobbyStartFlag() = 1;
+  Game().Write("save/work/carry.sav", "x");
+  GetGameState().appMode = AppMode::Credits;
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_GE(FindCall("RegisterMenuCallbacks"), 0);
+  EXPECT_EQ(CountCalls("ShowMainMenu"), 0u);
+  EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
+  uint32_t flag = 0;
+  ASSERT_TRUE(ReadNumber(SettingId::LobbyConnectionFlag, flag));
+  EXPECT_EQ(flag, 2u);
+  EXPECT_EQ(FreshStartFlag(), 0);
+  EXPECT_TRUE(Game().Exists("save/work/carry.sav"));
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,147 @@
+// The main loop, the nested pump-and-tick and the exit routine: ticks run while no message
+// waits, the quit flag closes the main window on every idle pass until it is gone, a nested
+// tick never steps the scenario, and the close sequence ends the loop.
+#include <gtest/gtest.h>
+
+#include "app/app_test_services.h"
+#include "app/game_app.h"
+
+namespace kvz {
+namespace {
+
+using test::AppTest;
+using test::Calls;
+using test::CountCalls;
+using test::FindCall;
+
+// A main window that ignores the close message a few times before it lets itself be closed.
+class StubbornWindow : public platform::Window {
+ public:
+  int refusals = 0;
+  int closes = 0;
+
+ protected:
+  void WindowProc(const platform::WindowMessage& message) override {
+    if (message.message == platform::kWmClose) {
+      ++closes;
+      test::Record("WM_CLOSE");
+      if (refusals-- > 0) return;
+    }
+    DefaultProcessing(message);
+  }
+};
+
+int g_ticks = 0;
+
+TEST_F(AppTest, TheQuitFlagClosesTheMainWindowOnEveryIdlePass) {
+  StubbornWindow window;
+  ASSERT_TRUE(window.Create(platform::WindowDesc{}));
+  window.refusals = 3;
+  platform::Pump().SetMainWindow(&window);
+  g_ticks = 0;
+  App().Env().tick = [] {
+    ++g_ticks;
+    test::Record("tick");
+    GetFrameState().quit = true;
+  };
+  LogManager().OpenGameLogs();
+  EXPECT_EQ(App().Run(), 0);
+  EXPECT_EQ(window.closes, 4);
+  EXPECT_EQ(g_ticks, 4);
+  EXPECT_FALSE(window.IsCreated());
+  // Each idle pass: one tick, then the close message.
+  const std::vector<std::string> expected = {"tick", "WM_CLOSE", "tick", "WM_CLOSE", "tick", "WM_CLOSE",
+                                             "tick", "WM_CLOSE", "ImageCleanup"};
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(LogLines("log.log").back(), "Ending application");
+}
+
+TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
+  StoreDisplaySettings();
+  ASSERT_TRUE(App().InitInstance({}));
+  g_ticks = 0;
+  App().Env().tick = [] {
+    if (++g_ticks == 5) GetFrameState().quit = true;
+  };
+  Calls().clear();
+  EXPECT_EQ(App().Run(), 0);
+  EXPECT_EQ(g_ticks, 5);
+  const std::vector<std::string> expected = {"VideoShutdown",      "FontShutdown", "FreeAllTemplates",
+                                             "crTReleaseGroup -1", "crShutdown",   "ImageCleanup"};
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_FALSE(App().MainWindow().IsCreated());
+  const std::vector<std::string> log = LogLines("log.log");
+  EXPECT_EQ(log.back(), "Ending application");
+}
+
+TEST_F(AppTest, TheLoopRunsTheRealTickUntilQuit) {
+  StoreDisplaySettings();
+  ASSERT_TRUE(App().InitInstance({}));
+  App().Env().tick = [] {
+    if (++g_ticks == 3) GetFrameState().quit = true;
+    GameTick();
+  };
+  g_ticks = 0;
+  Calls().clear();
+  EXPECT_EQ(App().Run(), 0);
+  // The main menu's frame ran each tick; the quit flag closed every window of the interface.
+  EXPECT_EQ(CountCalls("DrawMainMenuFrame"), 3u);
+  EXPECT_EQ(CountCalls("CloseAllWindows"), 1u);
+}
+
+TEST_F(AppTest, ANestedTickNeverStepsTheScenario) {
+  GetGameState().scenario.exec = true;
+  App().Env().tick = GameTick;
+  EXPECT_EQ(App().PumpAndTick(), 1);
+  EXPECT_EQ(missions_.scenarioSteps, 0);
+  EXPECT_FALSE(GetAppFlags().inPumpAndTick);
+  GameTick();
+  EXPECT_EQ(missions_.scenarioSteps, 1);
+
+  // A pump nested in another keeps the outer one marked until it ends.
+  App().Env().tick = [] {
+    EXPECT_TRUE(GetAppFlags().inPumpAndTick);
+    if (g_ticks++ == 0) CGameApp::Current()->PumpAndTick();
+    EXPECT_TRUE(GetAppFlags().inPumpAndTick);
+    GameTick();
+  };
+  g_ticks = 0;
+  EXPECT_EQ(PumpAndTick(), 1);
+  EXPECT_EQ(g_ticks, 2);
+  EXPECT_EQ(missions_.scenarioSteps, 1);
+  EXPECT_FALSE(GetAppFlags().inPumpAndTick);
+}
+
+// A window that records the messages it gets.
+class RecordingWindow : public platform::Window {
+ protected:
+  void WindowProc(const platform::WindowMessage& message) override {
+    if (message.message == 0x0400) test::Record("message");
+    DefaultProcessing(message);
+  }
+};
+
+TEST_F(AppTest, PumpAndTickPumpsFirstAndLeavesTheQuitToTheLoop) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(platform::WindowDesc{}));
+  platform::Pump().SetMainWindow(&window);
+  App().Env().tick = [] { test::Record("tick"); };
+  window.PostMessage(platform::WindowMessage{0x0400, 0, 0, 0, 0});
+  window.PostMessage(platform::WindowMessage{0x0400, 0, 0, 0, 0});
+  EXPECT_EQ(App().PumpAndTick(), 1);
+  const std::vector<std::string> expected = {"message", "message", "tick"};
+  EXPECT_EQ(Calls(), expected);
+
+  // The quit message taken by a nested pump still ends the loop, without another tick.
+  window.Destroy();
+  Calls().clear();
+  EXPECT_EQ(App().PumpAndTick(), 1);
+  EXPECT_TRUE(platform::Pump().QuitReceived());
+  Calls().clear();
+  App().Run();
+  EXPECT_EQ(CountCalls("tick"), 0u);
+  EXPECT_EQ(Calls().back(), "ImageCleanup");
+}
+
+}  // namespace
+}  // namespace kvz

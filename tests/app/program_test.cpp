@@ -1,0 +1,111 @@
+// The whole program as a player starts it: the built game runs offscreen in a fresh game folder,
+// is interrupted, and must have ended cleanly with its seven logs framed and its settings stored.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/sys.h"
+#include "support/temp_dir.h"
+
+namespace kvz {
+namespace {
+
+// Waits for the child to end, at most about a minute. True with its status when it ended.
+bool WaitForExit(pid_t pid, int& status) {
+  for (int i = 0; i < 6000; ++i) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0) return false;
+    platform::SleepMs(10);
+  }
+  return false;
+}
+
+// Ends the child when a check fails before it has ended by itself.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  void Ended() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
+TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
+  // The game is built beside this test program.
+  const std::string program = platform::ExecutableFolder() + "/kvz";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
+  test::TempDir game;
+  test::TempDir config;
+  game.Write("data/game/GameConstants.def", "# test constants\n");
+  game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(game.path().c_str()) != 0) _exit(126);
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(program.c_str(), "kvz", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ChildGuard guard(pid);
+
+  // Start-up is at its end when its last folder exists (the logs are buffered until closed).
+  bool started = false;
+  for (int i = 0; i < 6000 && !started; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      guard.Ended();
+      FAIL() << "the game ended during start-up, status " << status;
+    }
+    started = game.Exists("save/save0010");
+    if (!started) platform::SleepMs(10);
+  }
+  ASSERT_TRUE(started) << "start-up did not finish";
+  platform::SleepMs(300);  // let the main loop run its ticks
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end after the interrupt";
+  guard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  for (const char* name : {"fatal.log", "log.log", "eai.log", "tai.log", "net.log", "text.log", "heap.log"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(game.Exists(std::string("logs/") + name));
+    const std::string text = game.Read(std::string("logs/") + name);
+    const size_t open = text.find("[Open]");
+    const size_t close = text.rfind("[Close]");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    EXPECT_LT(open, close);
+    if (std::string(name) == "log.log") {
+      const size_t ending = text.find("Ending application\n");
+      ASSERT_NE(ending, std::string::npos);
+      EXPECT_LT(ending, close);
+      EXPECT_LT(text.find("Starting application\n"), ending);
+    }
+  }
+  // The display settings the game chose are stored for the next start.
+  std::string settings;
+  ASSERT_TRUE(platform::ReadWholeFile(config.Path("korvane/user.settings"), settings));
+  EXPECT_NE(settings.find("DirectDrawDevice"), std::string::npos);
+  EXPECT_NE(settings.find("640x480"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvz
