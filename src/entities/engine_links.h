@@ -47,6 +47,11 @@ int LoadTreeTexture(const char* name);
 void DrawPrecacheScreen(float fraction);
 // The menu scene restarts from its first frame.
 void RestartMenuScene();
+// While object models are preloaded their textures are reduced by the player's object texture
+// scale; off puts the renderer back to full size.
+void SetObjectTextureScale(bool on);
+// At exit: the cached samples and the textures kept for the program.
+void ReleasePermanentResources();
 
 }  // namespace links
 }  // namespace kvz

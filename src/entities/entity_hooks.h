@@ -15,6 +15,8 @@ namespace kvz {
 class Entity;
 class TAIGroup;
 class Widget;
+class ConstAnim;
+class NodeMatrixOverrides;
 
 // One cell of a service panel: an action id with its place in the panel's icon grid and its
 // texts.
@@ -74,6 +76,14 @@ struct EntityHooks {
   void (*onButtonPressed)(int32_t actionId) = nullptr;
   // Ends the mission: 8 won, 9 lost.
   void (*endMission)(int result) = nullptr;
+
+  // ------------------------------------------------------------ models
+  // The frame count of an animation and its longest track in seconds (-1.0 unknown).
+  int (*animFrameCount)(const ConstAnim* model) = nullptr;
+  float (*animLength)(const ConstAnim* model) = nullptr;
+  // The per-node matrix overrides an entity keeps for its model.
+  NodeMatrixOverrides* (*createNodeMatrixOverrides)(ConstAnim* model) = nullptr;
+  void (*freeNodeMatrixOverrides)(NodeMatrixOverrides* overrides) = nullptr;
 
   // ------------------------------------------------------------ projectiles and effects
   void (*forgetBullets)(Entity* entity) = nullptr;

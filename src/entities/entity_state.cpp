@@ -6,6 +6,7 @@
 #include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
+#include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -49,7 +50,11 @@ int32_t CargoVolume(const Entity* entity) { return entity->unitTemplate ? entity
 
 EntityState::EntityState() : serviceEnergy(Max_MaitenancePerTurn) { flags = kStateBuildingSwitch; }
 
-EntityState::~EntityState() = default;
+EntityState::~EntityState() {
+  const EntityHooks& hooks = GetEntityHooks();
+  if (nodeMatrixOverrides && hooks.freeNodeMatrixOverrides) hooks.freeNodeMatrixOverrides(nodeMatrixOverrides);
+  nodeMatrixOverrides = nullptr;
+}
 
 int EntityState::SetName(std::string_view text) { return StoreName(name_, text, "name"); }
 int EntityState::SetEventName(std::string_view text) { return StoreName(eventName_, text, "event name"); }

@@ -16,6 +16,7 @@
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
 #include "game/frame_state.h"
+#include "mission/mission_services.h"
 #include "game/game_state.h"
 #include "game/text_readers.h"
 #include "platform/sys.h"
@@ -498,9 +499,11 @@ int Prepare() {
                                                               "par_ap",     "par_energy", "par_shots"};
   for (int32_t i = 0; i < kStartupTextCount; ++i) g_startupTexts[i] = Texts().GetIndex(kTextKeys[i]);
 
+  links::SetObjectTextureScale(true);
   PreloadAnimationFolder("data\\units", 0.3f, 0.35f);
   PreloadAnimationFolder("data\\buildings", 0.65f, 0.35f);
   links::DrawPrecacheScreen(1.0f);
+  links::SetObjectTextureScale(false);
 
   UnitRangesOption() = Exists("save\\config\\unit_ranges") ? 0 : 1;
   UnitBarsOption() = Exists("save\\config\\unit_bars") ? 2 : 0;
@@ -510,8 +513,10 @@ int Prepare() {
 
 void FreeAllTemplates() {
   GameStateStruct& game = GetGameState();
+  Missions().UnloadMission();
   // Whatever the mission unload left behind goes before the player records that list it.
   DeleteAllEntities();
+  links::ReleasePermanentResources();
   game.FreePlayerTable();
   game.scenario.strings.clear();
   FreeScenarioList();
