@@ -14,6 +14,7 @@
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
+#include "game/frame_state.h"
 #include "game/game_state.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
@@ -40,6 +41,7 @@ class EntityWorld {
     GetTemplateHooks() = TemplateHooks{};
     InstallObjectCreation(nullptr);
     ResetGameState();
+    ResetFrameState();
     platform::SRand(1);
   }
 

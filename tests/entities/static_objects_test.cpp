@@ -69,5 +69,85 @@ TEST_F(StaticObjectsTest, WithoutAnimationTheStartFollowsTheClock) {
   EXPECT_EQ(rock.startFrame, 9);
 }
 
+// A model stands for itself: the tests only compare its pointer, the hooks give its frames.
+ConstAnim* FakeModel(int frames) {
+  static int storage[64];
+  return reinterpret_cast<ConstAnim*>(&storage[frames]);
+}
+int FramesOf(const ConstAnim* model) {
+  static int* base = reinterpret_cast<int*>(FakeModel(0));
+  return static_cast<int>(reinterpret_cast<const int*>(model) - base);
+}
+MeshInstance* FakeMeshInstance() {
+  static int storage;
+  return reinterpret_cast<MeshInstance*>(&storage);
+}
+
+class AnimatedObjectsTest : public StaticObjectsTest {
+ protected:
+  void SetUp() override { GetEntityHooks().animFrameCount = FramesOf; }
+  static void GiveModel(Entity& e, int frames) {
+    e.state->model = FakeModel(frames);
+    e.meshInstance = FakeMeshInstance();
+  }
+};
+
+TEST_F(AnimatedObjectsTest, AnExplosionLivesAsLongAsItsAnimation) {
+  UnitTemplate* t = test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
+  t->stateAnimations.push_back(FakeModel(50));
+  Entity* boom = test::EntityWorld::Spawn("boom", kNeutralPlayer);
+  ASSERT_NE(boom, nullptr);
+  GiveModel(*boom, 50);
+  boom->Update(1.0f);
+  EXPECT_NE(boom->state->flags & kStateDestructionSoundPlayed, 0u);
+  EXPECT_EQ(boom->state->animationFrame, 25);
+  boom->Update(1.96f);
+  EXPECT_EQ(boom->state->animationFrame, 49);
+  EXPECT_FLOAT_EQ(boom->state->isDead, 0.0f);
+  boom->Update(2.0f);
+  EXPECT_FLOAT_EQ(boom->state->isDead, 1.0f);
+}
+
+TEST_F(AnimatedObjectsTest, StaticObjectsAnimateFromTheirStartFrame) {
+  AttackableObject crate;
+  GiveModel(crate, 10);
+  crate.Update(0.2f);
+  EXPECT_EQ(crate.state->animationFrame, 5);
+  crate.Update(0.6f);
+  EXPECT_EQ(crate.state->animationFrame, 5);  // 15 frames wrap to 5
+  crate.Update(0.72f);
+  EXPECT_EQ(crate.state->animationFrame, 8);
+  crate.state->flags &= ~static_cast<uint32_t>(kStateAnimates);
+  crate.Update(3.0f);
+  EXPECT_EQ(crate.startFrame, 8);
+  EXPECT_FLOAT_EQ(crate.startTime, 3.0f);
+  crate.state->flags |= kStateAnimates;
+  crate.Update(3.1f);
+  EXPECT_EQ(crate.state->animationFrame, 0);  // (2 + 8) mod 10: it goes on from frame 8
+}
+
+TEST_F(AnimatedObjectsTest, AModelWithoutFramesIsNotAnimated) {
+  UnattackableObject rock;
+  GiveModel(rock, 0);
+  rock.state->animationFrame = 3;
+  rock.Update(5.0f);
+  EXPECT_EQ(rock.state->animationFrame, 3);
+  EXPECT_FLOAT_EQ(rock.startTime, 5.0f);
+}
+
+float g_spin = -1.0f;
+
+TEST_F(AnimatedObjectsTest, AHelperWithAModelSpinsItsFirstNode) {
+  g_spin = -1.0f;
+  GetEntityHooks().setNodeRotationZ = [](Entity*, int node, float angle) {
+    if (node == 0) g_spin = angle;
+  };
+  GeneralHelper helper;
+  GiveModel(helper, 4);
+  for (int i = 0; i < 32; ++i) helper.Update(static_cast<float>(i));
+  EXPECT_NEAR(g_spin, 6.4f - 6.2831855f, 1e-4f);
+  EXPECT_FLOAT_EQ(helper.spinAngle, g_spin);
+}
+
 }  // namespace
 }  // namespace kvz
