@@ -9,6 +9,7 @@
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
+#include "render/render_standin.h"
 
 namespace kvz {
 namespace {
@@ -226,6 +227,38 @@ TEST_F(TemplateLoadingTest, FreeAllTemplatesDeletesEveryTemplateWithALogLine) {
   std::string log = data_.Log("log.log");
   EXPECT_NE(log.find("Deleting UnitTemplate tank\n"), std::string::npos);
   EXPECT_NE(log.find("Deleting UnitTemplate crate\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvz
+
+namespace kvz {
+namespace {
+
+// The precaching screen's progress as start-up draws it.
+class ProgressRecorder : public RenderStandIn {
+ public:
+  void DrawPrecacheScreen(float fraction) override { fractions.push_back(fraction); }
+  std::vector<float> fractions;
+};
+
+TEST_F(TemplateLoadingTest, EveryPreloadedAnimationAdvancesThePrecacheBar) {
+  for (int i = 0; i < 12; ++i) data_.File("data\\units\\u" + std::to_string(i % 3) + "\\deep\\a" + std::to_string(i) + ".ani", "x");
+  for (int i = 0; i < 4; ++i) data_.File("data\\buildings\\b\\a" + std::to_string(i) + ".ani", "x");
+  ProgressRecorder recorder;
+  InstallRenderer(&recorder);
+  ASSERT_EQ(Prepare(), 0);
+  InstallRenderer(nullptr);
+  const std::vector<float>& f = recorder.fractions;
+  ASSERT_EQ(f.size(), 4u + 12u + 4u + 1u);
+  EXPECT_FLOAT_EQ(f[0], 0.1f);
+  EXPECT_FLOAT_EQ(f[1], 0.15f);
+  EXPECT_FLOAT_EQ(f[2], 0.2f);
+  EXPECT_FLOAT_EQ(f[3], 0.3f);
+  for (int i = 0; i < 12; ++i) EXPECT_NEAR(f[4 + i], 0.3f + 0.35f / 12 * i, 1e-5f) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(f[16 + i], 0.65f + 0.35f / 4 * i, 1e-5f) << i;
+  EXPECT_FLOAT_EQ(f.back(), 1.0f);
+  EXPECT_EQ(recorder.textureSizeShift, -1);
 }
 
 }  // namespace
