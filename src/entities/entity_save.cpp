@@ -1,6 +1,7 @@
 // The object2 block: the root's save commands, their loading through Entity::LoadKey, the
 // placement commands of the object loader, and the clock correction after a load.
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -51,6 +52,17 @@ void Append(std::string* file, const char* format, ...) {
 }
 
 int32_t Int(const DefToken& token) { return TruncToInt(token.AsFloat()); }
+
+// A float of the file, unless it is infinite or not a number: such a value could not be written
+// back in a form the reader takes, so the field keeps its value.
+void ReadFloat(const DefToken& token, float& field, const char* keyword) {
+  float value = token.AsFloat();
+  if (!std::isfinite(value)) {
+    LogGeneral("Entity::LoadKey: %s is not a number\n", keyword);
+    return;
+  }
+  field = value;
+}
 
 }  // namespace
 
@@ -129,10 +141,10 @@ void Entity::LoadKey(const DefCommand& command) {
       }
       break;
     case kw::kTranspId: s.transpId = first.AsUint(); break;
-    case kw::kDestructionTimeBegin: s.destructionTimeBegin = first.AsFloat(); break;
-    case kw::kDestructionTime: s.destructionTime = first.AsFloat(); break;
+    case kw::kDestructionTimeBegin: ReadFloat(first, s.destructionTimeBegin, Keyword(kw::kDestructionTimeBegin)); break;
+    case kw::kDestructionTime: ReadFloat(first, s.destructionTime, Keyword(kw::kDestructionTime)); break;
     case kw::kIsDead: s.isDead = first.AsFloat() != 0.0f ? 1.0f : 0.0f; break;
-    case kw::kConPriority: s.conPriority = first.AsFloat(); break;
+    case kw::kConPriority: ReadFloat(first, s.conPriority, Keyword(kw::kConPriority)); break;
     case kw::kLastTab: s.lastTab = static_cast<uint8_t>(first.AsUint() & 0xFF); break;
     case kw::kCreatingEntity: {
       uint32_t count = command.Param(1).AsUint();
@@ -150,11 +162,13 @@ void Entity::LoadKey(const DefCommand& command) {
       static constexpr int kOrder[kCreationResourceCount] = {kCreationSixth, kCreationEnergy, kCreationHighSteel,
                                                             kCreationFifth, kCreationSteel,  kCreationElapsed,
                                                             kCreationWater};
-      for (int i = 0; i < kCreationResourceCount; ++i) s.creationResources[kOrder[i]] = command.Param(i).AsFloat();
+      for (int i = 0; i < kCreationResourceCount; ++i) {
+        ReadFloat(command.Param(i), s.creationResources[kOrder[i]], Keyword(kw::kCreationResources));
+      }
       break;
     }
-    case kw::kServiceEnergy: s.serviceEnergy = first.AsFloat(); break;
-    case kw::kPrevTime: prevTime = first.AsFloat(); break;
+    case kw::kServiceEnergy: ReadFloat(first, s.serviceEnergy, Keyword(kw::kServiceEnergy)); break;
+    case kw::kPrevTime: ReadFloat(first, prevTime, Keyword(kw::kPrevTime)); break;
     case kw::kScrapResources:
       scrap.energy = Int(command.Param(0));
       scrap.water = Int(command.Param(1));
@@ -184,10 +198,22 @@ void ApplyObjectBlock(Entity& entity, const DefBlock& block, ObjectPlacement& pl
       case kw::kDirection:
         placement.facing = Int(node->Param(0));
         break;
-      case kw::kAnimPosition:
-        for (int i = 0; i < 3; ++i) placement.animPosition[i] = node->Param(i).AsFloat();
+      case kw::kAnimPosition: {
+        // A float position outside the world is not taken; the integer position stands.
+        float point[3];
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+          point[i] = node->Param(i).AsFloat();
+          inside = inside && point[i] >= static_cast<float>(kWorldMin) && point[i] <= static_cast<float>(kWorldMax);
+        }
+        if (!inside) {
+          LogGeneral("Object float position of %s outside the world\n", entity.TemplateName());
+          break;
+        }
+        std::copy(point, point + 3, placement.animPosition);
         placement.hasAnimPosition = true;
         break;
+      }
       default:
         entity.LoadKey(static_cast<const DefCommand&>(*node));
         break;

@@ -173,6 +173,20 @@ TEST_F(ObjectBlockTest, BadValuesInAFileAreRefused) {
   EXPECT_TRUE(tank->state->productionQueue.empty());
   EXPECT_FLOAT_EQ(tank->state->isDead, 1.0f);
   EXPECT_EQ(tank->state->health, 2147483647);
+
+  // Values that could not be written back, or lie outside the world, are not taken.
+  const std::string huge(60, '9');
+  auto outside = Parse("object \"tank\" {\n\tservice_energy " + huge + ";\n\tanim_position 1 " + huge +
+                       " 2;\n\tposition 70000 5 -70000;\n}\n");
+  ObjectPlacement far;
+  ApplyObjectBlock(*tank, *outside->GetBlock(0), far);
+  EXPECT_FLOAT_EQ(tank->state->serviceEnergy, 40000.0f);
+  EXPECT_FALSE(far.hasAnimPosition);
+  EXPECT_EQ(far.position[0], 65535);
+  EXPECT_EQ(far.position[2], -65536);
+  std::string file;
+  tank->WriteObjectBlock(&file);
+  EXPECT_EQ(file.find("inf"), std::string::npos);
 }
 
 TEST_F(ObjectBlockTest, RebaseShiftsOnlySavedDestructions) {
