@@ -57,41 +57,48 @@ std::string JoinHost(const std::string& base, const std::string& component) {
 // ---------------------------------------------------------------- paths
 
 std::string ResolvePath(std::string_view gamePath) {
-  std::string result;
-  size_t i = 0;
-  if (!gamePath.empty() && IsSeparator(gamePath[0])) {
-    result = "/";
-    while (i < gamePath.size() && IsSeparator(gamePath[i])) ++i;
-  }
+  const bool absolute = !gamePath.empty() && IsSeparator(gamePath[0]);
+  // Resolved components so far; ".." removes the last one as Windows folds paths, before any
+  // look-up, so "a\..\b" needs no folder "a" on disk.
+  std::vector<std::string> parts;
+  size_t leadingUp = 0;  // ".." that climb above the start of a relative path
+  auto join = [&](size_t count) {
+    std::string out = absolute ? "/" : "";
+    for (size_t k = 0; k < leadingUp; ++k) out = JoinHost(out, "..");
+    for (size_t k = 0; k < count; ++k) out = JoinHost(out, parts[k]);
+    return out;
+  };
   bool missing = false;  // once a component is missing, the rest cannot exist either
+  size_t i = 0;
   while (i < gamePath.size()) {
+    while (i < gamePath.size() && IsSeparator(gamePath[i])) ++i;
     size_t end = i;
     while (end < gamePath.size() && !IsSeparator(gamePath[end])) ++end;
     std::string component(gamePath.substr(i, end - i));
     i = end;
-    while (i < gamePath.size() && IsSeparator(gamePath[i])) ++i;
-    if (component.empty()) continue;
-    if (component == "." || component == ".." || missing) {
-      result = JoinHost(result, component);
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      } else if (!absolute) {
+        ++leadingUp;
+      }
+      missing = false;
       continue;
     }
-    std::string exact = JoinHost(result, component);
+    std::string base = join(parts.size());
+    std::string exact = JoinHost(base, component);
     struct stat st;
-    if (StatPath(exact, st)) {
-      result = exact;
-      continue;
-    }
     std::string found;
-    if (FindCaseInsensitive(result, component, found)) {
-      result = JoinHost(result, found);
+    if (!missing && !StatPath(exact, st) && FindCaseInsensitive(base, component, found)) {
+      parts.push_back(found);
     } else {
-      result = exact;
-      missing = true;
+      if (!missing && !StatPath(exact, st)) missing = true;
+      parts.push_back(component);
     }
   }
-  if (gamePath.size() > 1 && IsSeparator(gamePath.back()) && !result.empty() && result.back() != '/') {
-    result += '/';
-  }
+  std::string result = join(parts.size());
+  if (gamePath.size() > 1 && IsSeparator(gamePath.back()) && result.back() != '/') result += '/';
   return result;
 }
 

@@ -16,12 +16,9 @@ TEST(DemoTemplatesTest, EveryTemplateLoadsFromTheArchive) {
   test::EntityWorld world;
   datakit::ArchiveWriter archive;
   for (const datakit::GameFile& file : datakit::DemoTemplateFiles()) {
-    if (file.diskOnly) {
-      data.File(file.path, file.bytes);
-    } else {
-      ASSERT_TRUE(archive.AddFileBest(file.path, file.bytes)) << file.path;
-    }
+    ASSERT_TRUE(archive.AddFileBest(file.path, file.bytes)) << file.path;
   }
+  for (const datakit::GameFile& file : datakit::DemoVoiceListFiles()) data.File(file.path, file.bytes);
   std::string error;
   ASSERT_TRUE(archive.Write(data.root() + "/data/system.fs", &error)) << error;
   FileSystem().UnmountAll();

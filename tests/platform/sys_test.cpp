@@ -26,6 +26,18 @@ TEST(SysPaths, ResolvesComponentsCaseInsensitivelyWithEitherSeparator) {
   EXPECT_EQ(FileSizeAt("data\\texts"), -1);
 }
 
+TEST(SysPaths, DotDotFoldsLikeWindowsBeforeAnyLookup) {
+  test::TempDir dir;
+  dir.Write("Data/Texts/A.ENG", "x");
+  test::ScopedChdir cd(dir.path());
+  // "units" does not exist: the path still folds to data\texts\a.eng.
+  EXPECT_EQ(ResolvePath("data\\units\\..\\texts\\a.eng"), "Data/Texts/A.ENG");
+  EXPECT_TRUE(FileExists("DATA\\UNITS\\..\\TEXTS\\.\\A.ENG"));
+  EXPECT_EQ(ResolvePath("..\\x"), "../x");
+  EXPECT_EQ(ResolvePath("\\..\\tmp"), "/tmp");
+  EXPECT_EQ(ResolvePath(""), "");
+}
+
 TEST(SysPaths, ExactNameWinsOverOtherCase) {
   test::TempDir dir;
   dir.Write("save/a.txt", "lower");

@@ -18,6 +18,8 @@ void ByteWriter::Raw(const void* data, size_t n) {
 void ByteWriter::PatchU32(size_t offset, uint32_t v) { std::memcpy(bytes_.data() + offset, &v, 4); }
 
 bool WriteGameFile(const std::string& root, std::string_view gamePath, std::string_view contents) {
+  // A game path is relative to the game folder even when it starts with a separator.
+  while (!gamePath.empty() && (gamePath.front() == '\\' || gamePath.front() == '/')) gamePath.remove_prefix(1);
   std::string rel(gamePath);
   for (char& c : rel) {
     if (c == '\\') c = '/';

@@ -308,8 +308,8 @@ std::vector<DefNodeText> BuildingCommands(int health) {
   };
 }
 
-std::vector<GameFile> DemoTemplateFiles() {
-  std::vector<GameFile> files;
+GameFiles DemoTemplateFiles() {
+  GameFiles files;
   for (const DemoTemplate& t : kDemoTemplates) {
     TemplateDef def;
     def.typeName = LastComponent(t.folder);
@@ -332,19 +332,22 @@ std::vector<GameFile> DemoTemplateFiles() {
                             "data\\sounds\\u_movement\\step_grass\\grass1.wav"}) {
     files.push_back({sound, SilentWaveFile()});
   }
-  files.push_back({VoiceListPath("selection01", false), Lines({"sel_a.wav", "sel_b.wav"}), true});
-  files.push_back({VoiceListPath("selection01", true), Lines({"nashorn", "orion"}), true});
-  files.push_back({VoiceListPath("moving01", false), Lines({"move_a.wav"}), true});
-  files.push_back({VoiceListPath("moving01", true), Lines({"nashorn", "lightinfantry"}), true});
   return files;
+}
+
+GameFiles DemoVoiceListFiles() {
+  return {
+      {VoiceListPath("selection01", false), Lines({"sel_a.wav", "sel_b.wav"})},
+      {VoiceListPath("selection01", true), Lines({"nashorn", "orion"})},
+      {VoiceListPath("moving01", false), Lines({"move_a.wav"})},
+      {VoiceListPath("moving01", true), Lines({"nashorn", "lightinfantry"})},
+  };
 }
 
 int DemoTemplateCount() { return static_cast<int>(std::size(kDemoTemplates)); }
 
 int WriteDemoTemplates(const std::string& root) {
-  for (const GameFile& file : DemoTemplateFiles()) {
-    if (!WriteGameFile(root, file.path, file.bytes)) return -1;
-  }
+  if (!WriteGameFiles(root, DemoTemplateFiles()) || !WriteGameFiles(root, DemoVoiceListFiles())) return -1;
   return DemoTemplateCount();
 }
 

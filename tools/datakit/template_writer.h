@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datakit/def_writer.h"
+#include "datakit/model_writer.h"
 
 namespace kvz::datakit {
 
@@ -69,19 +70,15 @@ std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int
 // Commands of a building: health, armour and its build cost.
 std::vector<DefNodeText> BuildingCommands(int health);
 
-// One file of a generated set: its game path and contents.
-struct GameFile {
-  std::string path;
-  std::string bytes;
-  bool diskOnly = false;  // read from disk, never from the archive (the unit voice lists)
-};
-
 // A template of every class of the class table (units, buildings, objects, a technology and an
-// editor helper) with its footprint, the weapon and the sounds they name, and two voice lists.
-std::vector<GameFile> DemoTemplateFiles();
+// editor helper) with its footprint, and the weapon and the sounds they name.
+GameFiles DemoTemplateFiles();
+// Two unit voice lists for those templates: files the game reads from disk, never from the
+// archive.
+GameFiles DemoVoiceListFiles();
 // The number of template folders among them.
 int DemoTemplateCount();
-// Writes the set below `root`: the number of template folders, or -1 on a write failure.
+// Writes both sets below `root`: the number of template folders, or -1 on a write failure.
 int WriteDemoTemplates(const std::string& root);
 
 }  // namespace kvz::datakit

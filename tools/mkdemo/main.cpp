@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   kvz::mkdemo::DemoFolder demo;
   kvz::mkdemo::AddFoundationData(demo);
+  kvz::mkdemo::AddModelData(demo);
   kvz::mkdemo::AddEntityTemplates(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),

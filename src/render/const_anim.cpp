@@ -1,0 +1,455 @@
+// Loading of ".ani" node hierarchies with their node files, the checks that keep a damaged
+// hierarchy walkable, the rest pose and mirror bits computed once at load, node positions, the
+// two animation caches and the per-entity node matrix overrides.
+#include "render/const_anim.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/log_manager.h"
+#include "base/packed_file_system.h"
+#include "platform/sys.h"
+#include "render/byte_fields.h"
+#include "render/chunk_file.h"
+#include "render/const_mesh.h"
+#include "render/particle_params.h"
+
+namespace kvz {
+namespace {
+
+std::vector<std::unique_ptr<ConstAnim>>& Cache(int kind) {
+  static std::vector<std::unique_ptr<ConstAnim>> caches[2];
+  return caches[kind == ConstAnim::kPermanent ? 1 : 0];
+}
+
+// A null or empty name: the folder holds the whole path and is split at its last backslash.
+void SplitFolderName(const char* folder, const char* name, std::string& outFolder, std::string& outName) {
+  outFolder = folder ? folder : "";
+  outName = name ? name : "";
+  if (!outName.empty()) return;
+  const size_t cut = outFolder.rfind('\\');
+  if (cut == std::string::npos) {
+    outName = std::move(outFolder);
+    outFolder.clear();
+  } else {
+    outName = outFolder.substr(cut + 1);
+    outFolder.erase(cut);
+  }
+}
+
+// The stored 3 x 4 matrix (rows x, y, z axis and translation) as a 4 x 4 with column 3 =
+// (0, 0, 0, 1).
+Matrix4 ExpandKeyMatrix(const ByteFields& f, size_t offset) {
+  Matrix4 m;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) m.m[r][c] = f.F32(offset + 4 * static_cast<size_t>(r * 3 + c));
+    m.m[r][3] = r == 3 ? 1.0f : 0.0f;
+  }
+  return m;
+}
+
+const Vector3 kZero;
+
+}  // namespace
+
+// ---------------------------------------------------------------- loading
+
+ConstAnim::ConstAnim(const char* folder, const char* name, int kind) : kind_(kind) {
+  SplitFolderName(folder, name, folder_, name_);
+  ChunkFileReader reader(folder_.c_str(), name_.c_str());
+  Load(reader);
+}
+
+ConstAnim::ConstAnim(ChunkFileReader& reader, const char* folder, const char* name, int kind) : kind_(kind) {
+  SplitFolderName(folder, name, folder_, name_);
+  Load(reader);
+}
+
+ConstAnim::~ConstAnim() = default;
+
+void ConstAnim::Load(ChunkFileReader& reader) {
+  // A missing file or another version fails quietly: callers check for null and log.
+  if (!reader.is_open() || reader.version() != kChunkVersionModel) return;
+  const char* f = folder_.c_str();
+  const char* n = name_.c_str();
+
+  std::vector<uint8_t> bytes;
+  if (reader.read_chunk(bytes, kAnimHeaderChunk) != ChunkFileReader::kOk || bytes.size() < 12) {
+    LogGeneral("ConstAnim::ConstAnim(%s, %s): no header\n", f, n);
+    return;
+  }
+  const ByteFields header(bytes);
+  const uint32_t nodeCount = header.U32(0);
+  const uint32_t frameCount = header.U32(4);
+  const uint32_t root = header.U32(8);
+  if (nodeCount == 0 || nodeCount > kMaxAnimNodes || frameCount > 0x7FFFFFFFu || root >= nodeCount) {
+    LogGeneral("ConstAnim::ConstAnim(%s, %s): invalid header (%u nodes, %u frames, root %u)\n", f, n, nodeCount,
+               frameCount, root);
+    return;
+  }
+  frame_count_ = static_cast<int>(frameCount);
+  root_ = static_cast<int>(root);
+  nodes_.resize(nodeCount);
+
+  for (uint32_t i = 0; i < nodeCount; ++i) {
+    bytes.clear();
+    if (reader.read_chunk(bytes, AnimNodeNameKey(i)) == ChunkFileReader::kOk) {
+      nodes_[i].name = ByteFields(bytes).Name(0, bytes.size() + 1);
+    }
+  }
+
+  bytes.clear();
+  if (reader.read_chunk(bytes, kAnimKeyMatrixChunk) == ChunkFileReader::kOk) {
+    const ByteFields k(bytes);
+    const size_t count = bytes.size() / kAnimKeyMatrixSize;
+    key_matrices_.reserve(count);
+    for (size_t i = 0; i < count; ++i) key_matrices_.push_back(ExpandKeyMatrix(k, i * kAnimKeyMatrixSize));
+  }
+
+  int badEntries = 0;
+  for (uint32_t i = 0; i < nodeCount; ++i) {
+    bytes.clear();
+    if (reader.read_chunk(bytes, AnimFrameTableKey(i)) != ChunkFileReader::kOk) continue;
+    // Only the frames the header announces; a table that is short leaves the rest without keys.
+    const size_t count = std::min<size_t>(bytes.size() / 4, frameCount);
+    const ByteFields t(bytes);
+    std::vector<int32_t>& frames = nodes_[i].frames;
+    frames.resize(count);
+    for (size_t j = 0; j < count; ++j) {
+      const int32_t entry = t.I32(4 * j);
+      if (entry != -1 && (entry < 0 || static_cast<size_t>(entry) >= key_matrices_.size())) {
+        ++badEntries;
+        frames[j] = -1;
+      } else {
+        frames[j] = entry;
+      }
+    }
+  }
+  if (badEntries) LogGeneral("ConstAnim::ConstAnim(%s, %s): %d frame-table entries out of range\n", f, n, badEntries);
+
+  const bool nodesLoaded = LoadNodeFiles();
+  ReadChildren(reader);
+  reader.close();
+  if (!nodesLoaded) {
+    nodes_.clear();
+    root_ = -1;
+    return;
+  }
+  CutHierarchy();
+  ComputeRestPose();
+  loaded_ = true;
+}
+
+bool ConstAnim::LoadNodeFiles() {
+  const std::string common = folder_ + "\\..\\common";
+  // Nodes that share a name share their node file: it is read once per model.
+  std::unordered_map<std::string, size_t> firstWithName;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    Node& node = nodes_[i];
+    std::string key = node.name;
+    for (char& c : key) c = platform::ToLowerAscii(c);
+    const auto [seen, fresh] = firstWithName.emplace(std::move(key), i);
+    if (!fresh) {
+      const Node& first = nodes_[seen->second];
+      node.type = first.type;
+      node.mesh = first.mesh;
+      if (first.particles) node.particles = std::make_unique<ParticleParams>(*first.particles);
+      continue;
+    }
+    const std::string file = node.name + ".msh";
+    std::string found = folder_;
+    auto reader = std::make_unique<ChunkFileReader>(folder_.c_str(), file.c_str());
+    if (!reader->is_open()) {
+      found = common;
+      reader = std::make_unique<ChunkFileReader>(common.c_str(), file.c_str());
+    }
+    if (!reader->is_open()) {
+      LogGeneral("ConstAnim::ConstAnim: file %s\\%s not found\n", common.c_str(), file.c_str());
+      return false;
+    }
+    node.type = reader->type();
+    switch (node.type) {
+      case kNodeMesh:
+        reader.reset();
+        // The mesh cache looks in the common folder itself.
+        node.mesh = ConstMesh::get_or_load(folder_.c_str(), file.c_str(),
+                                           kind_ == kPermanent ? ConstMesh::kPermanent : ConstMesh::kMission);
+        if (node.mesh == nullptr) {
+          LogGeneral("ConstAnim::ConstAnim: failed to load %s\\%s\n", folder_.c_str(), file.c_str());
+          return false;
+        }
+        break;
+      case kNodeEmpty:
+        break;
+      case kNodeEmitter:
+        node.particles = std::make_unique<ParticleParams>();
+        ReadParticleParams(*reader, *node.particles, found.c_str(), file.c_str());
+        break;
+      default:
+        LogGeneral("ConstAnim::ConstAnim: unknown node %s\\%s\n", folder_.c_str(), file.c_str());
+        break;
+    }
+  }
+  return true;
+}
+
+void ConstAnim::ReadChildren(ChunkFileReader& reader) {
+  bool invalid = false;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    bytes.clear();
+    if (reader.read_chunk(bytes, AnimChildrenKey(static_cast<uint32_t>(i))) != ChunkFileReader::kOk) continue;
+    const ByteFields c(bytes);
+    const size_t count = bytes.size() / 4;
+    std::vector<int>& children = nodes_[i].children;
+    children.reserve(count);
+    for (size_t j = 0; j < count; ++j) {
+      const uint32_t child = c.U32(4 * j);
+      // Such a child was once sent to node 0, which is usually the root: a cycle. It is dropped.
+      if (child >= nodes_.size()) {
+        invalid = true;
+        continue;
+      }
+      children.push_back(static_cast<int>(child));
+    }
+  }
+  if (invalid) LogGeneral("ConstAnim::ConstAnim(%s, %s): invalid hierarchy\n", folder_.c_str(), name_.c_str());
+}
+
+// Makes the child lists a forest: every node below at most one parent, no cycles and no node
+// deeper than kMaxNodeDepth, so that the recursive walks of the drawing and of the entity code
+// end and fit the matrix stack. Links are cut in the order a walk from the root meets them;
+// nodes the root does not reach are then walked from those that no node names as a child.
+void ConstAnim::CutHierarchy() {
+  const size_t count = nodes_.size();
+  std::vector<uint8_t> placed(count, 0);
+  int cuts = 0;
+  struct Frame {
+    int node;
+    int depth;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  std::vector<std::vector<int>> kept(count);
+  auto walk = [&](int start, bool fromRoot) {
+    placed[static_cast<size_t>(start)] = 1;
+    nodes_[static_cast<size_t>(start)].reached = fromRoot;
+    stack.push_back({start, 1, 0});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const std::vector<int>& children = nodes_[static_cast<size_t>(top.node)].children;
+      if (top.next == children.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const int c = children[top.next++];
+      if (placed[static_cast<size_t>(c)] || top.depth >= kMaxNodeDepth) {
+        ++cuts;
+        continue;
+      }
+      placed[static_cast<size_t>(c)] = 1;
+      nodes_[static_cast<size_t>(c)].parent = top.node;
+      nodes_[static_cast<size_t>(c)].reached = fromRoot;
+      kept[static_cast<size_t>(top.node)].push_back(c);
+      const int depth = top.depth + 1;
+      stack.push_back({c, depth, 0});  // `top` is not used after this
+    }
+  };
+  walk(root_, true);
+  std::vector<uint8_t> named(count, 0);
+  for (const Node& node : nodes_) {
+    for (int c : node.children) named[static_cast<size_t>(c)] = 1;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!placed[i] && (pass == 1 || !named[i])) walk(static_cast<int>(i), false);
+    }
+  }
+  for (size_t i = 0; i < count; ++i) nodes_[i].children = std::move(kept[i]);
+  if (cuts) {
+    LogGeneral("ConstAnim::ConstAnim(%s, %s): %d links of the hierarchy cut (cycle, second parent or deeper than %d)\n",
+               folder_.c_str(), name_.c_str(), cuts, kMaxNodeDepth);
+  }
+}
+
+// Mirror bits from each node's own frame-0 matrix; rest axes from the accumulated frame-0
+// matrices of the walk from the root, which skips a node without a frame-0 matrix together with
+// everything below it.
+void ConstAnim::ComputeRestPose() {
+  for (Node& node : nodes_) {
+    const Matrix4* m = node.frames.empty() || node.frames[0] < 0 ? nullptr : &key_matrices_[static_cast<size_t>(node.frames[0])];
+    node.mirrored = m != nullptr && Matrix4::Determinant3x3(*m) < 0.0f;
+  }
+  std::vector<Matrix4> accumulated(nodes_.size());
+  std::vector<int> order{root_};
+  while (!order.empty()) {
+    const int i = order.back();
+    order.pop_back();
+    const Matrix4* key = node_matrix(i, 0);
+    if (key == nullptr) continue;
+    Node& node = nodes_[static_cast<size_t>(i)];
+    Matrix4 parent;
+    Matrix4::SetIdentity(parent);
+    if (node.parent >= 0) parent = accumulated[static_cast<size_t>(node.parent)];
+    Matrix4& current = accumulated[static_cast<size_t>(i)];
+    Matrix4::Multiply(*key, parent, current);
+    for (int axis = 0; axis < 3; ++axis) Matrix4::GetColumn(node.rest[axis], current, axis);
+    for (int c : node.children) order.push_back(c);
+  }
+}
+
+// ---------------------------------------------------------------- queries
+
+int ConstAnim::find_node(const char* name) const {
+  if (name == nullptr) return -1;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (platform::EqualsI(nodes_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const char* ConstAnim::node_name(int i) const {
+  if (i < 0 || i >= node_count()) return "";
+  return nodes_[static_cast<size_t>(i)].name.c_str();
+}
+
+uint32_t ConstAnim::node_type(int i) const {
+  if (i < 0 || i >= node_count()) return 0;
+  return nodes_[static_cast<size_t>(i)].type;
+}
+
+const void* ConstAnim::node_object(int i) const {
+  if (i < 0 || i >= node_count()) return nullptr;
+  const Node& node = nodes_[static_cast<size_t>(i)];
+  if (node.mesh) return node.mesh;
+  return node.particles.get();
+}
+
+ConstMesh* ConstAnim::node_mesh(int i) const {
+  if (i < 0 || i >= node_count()) return nullptr;
+  const Node& node = nodes_[static_cast<size_t>(i)];
+  return node.type == kNodeMesh ? node.mesh : nullptr;
+}
+
+const ParticleParams* ConstAnim::node_particles(int i) const {
+  if (i < 0 || i >= node_count()) return nullptr;
+  const Node& node = nodes_[static_cast<size_t>(i)];
+  return node.type == kNodeEmitter ? node.particles.get() : nullptr;
+}
+
+int ConstAnim::frame_matrix_index(int i, int f) const {
+  if (i < 0 || i >= node_count() || f < 0 || f >= frame_count_) return -1;
+  const std::vector<int32_t>& frames = nodes_[static_cast<size_t>(i)].frames;
+  return static_cast<size_t>(f) < frames.size() ? frames[static_cast<size_t>(f)] : -1;
+}
+
+const Matrix4* ConstAnim::node_matrix(int i, int f) const {
+  const int k = frame_matrix_index(i, f);
+  return k < 0 ? nullptr : &key_matrices_[static_cast<size_t>(k)];
+}
+
+int ConstAnim::child_count(int i) const {
+  if (i < 0 || i >= node_count()) return 0;
+  return static_cast<int>(nodes_[static_cast<size_t>(i)].children.size());
+}
+
+int ConstAnim::child(int i, int j) const {
+  if (i < 0 || i >= node_count()) return -1;
+  const std::vector<int>& children = nodes_[static_cast<size_t>(i)].children;
+  return j >= 0 && static_cast<size_t>(j) < children.size() ? children[static_cast<size_t>(j)] : -1;
+}
+
+int ConstAnim::parent(int i) const {
+  if (i < 0 || i >= node_count()) return -1;
+  return nodes_[static_cast<size_t>(i)].parent;
+}
+
+bool ConstAnim::is_node_mirrored(int i) const {
+  if (i < 0 || i >= node_count()) return false;
+  return nodes_[static_cast<size_t>(i)].mirrored;
+}
+
+const Vector3& ConstAnim::rest_axis(int i, int axis) const {
+  if (i < 0 || i >= node_count() || axis < 0 || axis > 2) return kZero;
+  return nodes_[static_cast<size_t>(i)].rest[axis];
+}
+
+void ConstAnim::node_position(Vector3& out, const Quaternion& orientation, int node, int frame,
+                              const NodeMatrixOverrides* overrides) const {
+  out = Vector3();
+  if (node < 0 || node >= node_count() || !nodes_[static_cast<size_t>(node)].reached) return;
+  // Only the path from the node up to the root matters: every node has one place in the tree.
+  Matrix4 m;
+  Matrix4::SetIdentity(m);
+  for (int i = node; i >= 0; i = nodes_[static_cast<size_t>(i)].parent) {
+    const Matrix4* key = node_matrix(i, frame);
+    if (key == nullptr) return;
+    if (overrides) {
+      if (const Matrix4* extra = overrides->get(i)) Matrix4::Multiply(m, *extra, m);
+    }
+    Matrix4::Multiply(m, *key, m);
+  }
+  Matrix4 rotation;
+  orientation.ToMatrix(rotation);
+  Matrix4::Multiply(m, rotation, m);
+  Matrix4::GetRow(out, m, 3);
+}
+
+// ---------------------------------------------------------------- caches
+
+ConstAnim* ConstAnim::get_or_load(const char* folder, const char* name, int kind) {
+  std::string f, n;
+  SplitFolderName(folder, name, f, n);
+  auto& cache = Cache(kind);
+  for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
+    if (platform::EqualsI((*it)->folder(), f) && platform::EqualsI((*it)->name(), n)) return it->get();
+  }
+  auto anim = std::make_unique<ConstAnim>(f.c_str(), n.c_str(), kind);
+  if (!anim->is_loaded()) return nullptr;
+  cache.push_back(std::move(anim));
+  return cache.back().get();
+}
+
+ConstAnim* ConstAnim::find_permanent(const char* folder, const char* name) {
+  std::string f, n;
+  SplitFolderName(folder, name, f, n);
+  auto& cache = Cache(kPermanent);
+  for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
+    if (platform::EqualsI((*it)->folder(), f) && platform::EqualsI((*it)->name(), n)) return it->get();
+  }
+  return nullptr;
+}
+
+int ConstAnim::release(int kind) {
+  auto& cache = Cache(kind);
+  const int count = static_cast<int>(cache.size());
+  cache.clear();
+  LogGeneral("ConstAnim::release(%d): %d animations\n", kind, count);
+  return count;
+}
+
+int ConstAnim::cached_count(int kind) { return static_cast<int>(Cache(kind).size()); }
+
+// ---------------------------------------------------------------- overrides
+
+NodeMatrixOverrides::NodeMatrixOverrides(const ConstAnim* anim) {
+  const size_t count = anim ? static_cast<size_t>(anim->node_count()) : 0;
+  matrices_.resize(count);
+  set_.assign(count, 0);
+}
+
+int NodeMatrixOverrides::set(int node, const Matrix4& matrix) {
+  if (node < 0 || static_cast<size_t>(node) >= set_.size()) return -1;
+  matrices_[static_cast<size_t>(node)] = matrix;
+  set_[static_cast<size_t>(node)] = 1;
+  return 0;
+}
+
+const Matrix4* NodeMatrixOverrides::get(int node) const {
+  if (node < 0 || static_cast<size_t>(node) >= set_.size() || !set_[static_cast<size_t>(node)]) return nullptr;
+  return &matrices_[static_cast<size_t>(node)];
+}
+
+void NodeMatrixOverrides::clear_all() { std::fill(set_.begin(), set_.end(), 0); }
+
+}  // namespace kvz

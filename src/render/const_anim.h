@@ -1,0 +1,169 @@
+// Models: shared, read-only trees of named nodes with per-frame key matrices, loaded from ".ani"
+// chunk files into a mission cache and a permanent cache, and the per-entity extra matrices
+// that turn chosen nodes (turrets, rotors).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/math.h"
+
+namespace kvz {
+
+class ChunkFileReader;
+class ConstMesh;
+class NodeMatrixOverrides;
+struct ParticleParams;
+
+// Chunk keys of an animation file (version kChunkVersionModel; its type is not checked).
+constexpr uint32_t kAnimHeaderChunk = 256;
+constexpr uint32_t kAnimKeyMatrixChunk = 257;
+constexpr uint32_t kAnimKeyMatrixSize = 48;  // four rows of three floats
+// Per node i: its name at i << 16, its frame table at (i << 16) + 258, its children at + 259.
+constexpr uint32_t AnimNodeNameKey(uint32_t node) { return node << 16; }
+constexpr uint32_t AnimFrameTableKey(uint32_t node) { return (node << 16) + 258; }
+constexpr uint32_t AnimChildrenKey(uint32_t node) { return (node << 16) + 259; }
+// Node keys hold the node index in their top 16 bits.
+constexpr uint32_t kMaxAnimNodes = 65536;
+
+// Node types, the file types of the node files ("<node name>.msh").
+constexpr uint32_t kNodeMesh = 256;
+constexpr uint32_t kNodeEmpty = 258;
+constexpr uint32_t kNodeEmitter = 259;
+
+// The renderer's matrix stack has 64 entries: deeper nodes are cut from the hierarchy.
+constexpr int kMaxNodeDepth = 64;
+
+class ConstAnim {
+ public:
+  static constexpr int kMission = 0;
+  static constexpr int kPermanent = 1;
+
+  // Loads "<folder>\<name>". A null or empty name splits the folder at its last backslash into
+  // folder and name. is_loaded tells whether the load succeeded.
+  ConstAnim(const char* folder, const char* name, int kind);
+  // Loads from a reader that is already open; node files are looked for in `folder`.
+  ConstAnim(ChunkFileReader& reader, const char* folder, const char* name, int kind);
+  ~ConstAnim();
+  ConstAnim(const ConstAnim&) = delete;
+  ConstAnim& operator=(const ConstAnim&) = delete;
+
+  // The cached animation of that kind whose folder and name equal the arguments ignoring case,
+  // else a new one; null when it does not load.
+  static ConstAnim* get_or_load(const char* folder, const char* name, int kind);
+  static ConstAnim* get_mission(const char* folder, const char* name) { return get_or_load(folder, name, kMission); }
+  static ConstAnim* get_permanent(const char* folder, const char* name) { return get_or_load(folder, name, kPermanent); }
+  // The permanent cache only, without loading.
+  static ConstAnim* find_permanent(const char* folder, const char* name);
+  // Deletes every animation of the kind's cache (their meshes stay in the mesh caches); logs
+  // and returns the count.
+  static int release(int kind);
+  static int release_mission() { return release(kMission); }
+  static int release_permanent() { return release(kPermanent); }
+  static int cached_count(int kind);
+
+  bool is_loaded() const { return loaded_; }
+  const std::string& folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+  int kind() const { return kind_; }
+
+  int node_count() const { return static_cast<int>(nodes_.size()); }
+  int frame_count() const { return frame_count_; }
+  int root_node() const { return root_; }
+  int key_matrix_count() const { return static_cast<int>(key_matrices_.size()); }
+
+  // First node whose name equals `name` ignoring case; -1 when none (or for null).
+  int find_node(const char* name) const;
+  // "" for an index out of range.
+  const char* node_name(int i) const;
+  // kNodeMesh, kNodeEmpty, kNodeEmitter, another value for a node file of another type; 0 out
+  // of range.
+  uint32_t node_type(int i) const;
+  // The node's ConstMesh or ParticleParams, null for none or out of range.
+  const void* node_object(int i) const;
+  // The mesh of a mesh node, the parameter set of an emitter node; null otherwise (and out of
+  // range).
+  ConstMesh* node_mesh(int i) const;
+  const ParticleParams* node_particles(int i) const;
+
+  // Index of node i's key matrix in frame f; -1 when it has none there or i or f is out of range.
+  int frame_matrix_index(int i, int f) const;
+  // Node i's key matrix in frame f (its local transform); null when it has none.
+  const Matrix4* node_matrix(int i, int f) const;
+
+  // The children of a node, in file order (0 and -1 out of range). Every node is the child of
+  // at most one parent, there are no cycles and no node lies deeper than kMaxNodeDepth below a
+  // node without a parent, so recursive walks from any node end.
+  int child_count(int i) const;
+  int child(int i, int j) const;
+  // The parent of a node, -1 for the root and for nodes no node names as a child.
+  int parent(int i) const;
+
+  // Whether frame 0's key matrix of the node turns space inside out (negative determinant):
+  // drawing flips the winding below such a node, toggling again at each mirrored node.
+  bool is_node_mirrored(int i) const;
+  // Column `axis` (0..2) of the node's model-space matrix in frame 0 (zero for nodes the rest
+  // pose does not reach, and out of range). Units turn turrets about axis 2.
+  const Vector3& rest_axis(int i, int axis) const;
+
+  // The model-space position of the node in the frame, rotated by the orientation: the
+  // translation row of [override(node) x] key(node) x [override(parent) x] key(parent) x ... x
+  // key(root) x rotation (row vectors: a node's override acts before its key matrix). (0, 0, 0)
+  // when the node or any node above it has no key matrix in the frame, or the root does not
+  // reach it.
+  void node_position(Vector3& out, const Quaternion& orientation, int node, int frame,
+                     const NodeMatrixOverrides* overrides) const;
+
+ private:
+  struct Node {
+    std::string name;
+    uint32_t type = 0;
+    std::vector<int> children;
+    std::vector<int32_t> frames;  // key-matrix index per frame; frames beyond its end have none
+    ConstMesh* mesh = nullptr;    // shared through the mesh cache
+    std::unique_ptr<ParticleParams> particles;
+    int parent = -1;
+    bool reached = false;         // the rest pose and node positions reach it from the root
+    bool mirrored = false;
+    Vector3 rest[3];
+  };
+
+  void Load(ChunkFileReader& reader);
+  bool LoadNodeFiles();
+  void ReadChildren(ChunkFileReader& reader);
+  void CutHierarchy();
+  void ComputeRestPose();
+
+  std::string folder_;
+  std::string name_;
+  int kind_ = kMission;
+  int frame_count_ = 0;
+  int root_ = -1;
+  bool loaded_ = false;
+  std::vector<Node> nodes_;
+  std::vector<Matrix4> key_matrices_;
+};
+
+// Per-entity extra local matrices of model nodes, applied right after a node's key matrix when
+// the entity is drawn and when its node positions are taken.
+class NodeMatrixOverrides {
+ public:
+  // One matrix slot per node of the animation (none for null), every flag cleared.
+  explicit NodeMatrixOverrides(const ConstAnim* anim);
+  explicit NodeMatrixOverrides(const ConstAnim& anim) : NodeMatrixOverrides(&anim) {}
+
+  // Copies the matrix and marks the node; -1 when the node is out of range, else 0.
+  int set(int node, const Matrix4& matrix);
+  // The node's matrix when it is in range and marked, else null.
+  const Matrix4* get(int node) const;
+  void clear_all();
+  int node_count() const { return static_cast<int>(set_.size()); }
+
+ private:
+  std::vector<Matrix4> matrices_;
+  std::vector<uint8_t> set_;
+};
+
+}  // namespace kvz

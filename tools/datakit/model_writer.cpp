@@ -1,0 +1,511 @@
+// Model files written field by field: meshes, node files, node hierarchies and sample models.
+#include "datakit/model_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "datakit/chunk_writer.h"
+#include "datakit/datakit.h"
+#include "datakit/tga_writer.h"
+#include "platform/sys.h"
+#include "render/const_anim.h"
+
+namespace kvz::datakit {
+namespace {
+
+void Name(ByteWriter& w, const char* text, size_t width) {
+  const size_t n = std::min(std::strlen(text), width);
+  w.Bytes(text, n);
+  w.Zeros(width - n);
+}
+
+void Vec(ByteWriter& w, const Vector3& v) {
+  w.F32(v.x);
+  w.F32(v.y);
+  w.F32(v.z);
+}
+
+// Builds a mesh out of flat-shaded triangles turned so that they face away from `centre`.
+class ShapeBuilder {
+ public:
+  ShapeBuilder(const MeshMaterial& material, const Vector3& centre) : centre_(centre) { spec_.material = material; }
+
+  void Triangle(Vector3 p0, Vector3 p1, Vector3 p2, float u0, float v0, float u1, float v1, float u2, float v2) {
+    Vector3 n;
+    Vector3::Cross(n, p1 - p0, p2 - p0);
+    const Vector3 mid = (p0 + p1 + p2) * (1.0f / 3.0f);
+    if (Vector3::Dot(n, mid - centre_) < 0) {
+      std::swap(p1, p2);
+      std::swap(u1, u2);
+      std::swap(v1, v2);
+      n = -n;
+    }
+    Vector3::Normalize(n, n);
+    const uint32_t base = static_cast<uint32_t>(spec_.vertices.size());
+    spec_.vertices.push_back({p0, u0, v0, n});
+    spec_.vertices.push_back({p1, u1, v1, n});
+    spec_.vertices.push_back({p2, u2, v2, n});
+    MeshFace f;
+    f.index[0] = base;
+    f.index[1] = base + 1;
+    f.index[2] = base + 2;
+    spec_.faces.push_back(f);
+    spec_.groups.push_back(0);
+  }
+  // Corners in order around the rectangle.
+  void Quad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+    Triangle(a, b, c, 0, 1, 1, 1, 1, 0);
+    Triangle(a, c, d, 0, 1, 1, 0, 0, 0);
+  }
+  MeshFileSpec spec() const { return spec_; }
+
+ private:
+  Vector3 centre_;
+  MeshFileSpec spec_;
+};
+
+// A small picture for a material: a two-colour check, with alpha when `alpha` is below 255.
+GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha = 255) {
+  TgaFileSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.bitsPerPixel = alpha == 255 ? 24 : 32;
+  spec.alphaBits = alpha == 255 ? 0 : 8;
+  spec.topDown = true;
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+      const int k = light ? 255 : 190;
+      pixels.push_back(static_cast<uint8_t>(b * k / 255));
+      pixels.push_back(static_cast<uint8_t>(g * k / 255));
+      pixels.push_back(static_cast<uint8_t>(r * k / 255));
+      if (alpha != 255) pixels.push_back(alpha);
+    }
+  }
+  const std::string file = std::string(name) + ".tga";
+  return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
+}
+
+}  // namespace
+
+bool WriteGameFiles(const std::string& root, const GameFiles& files) {
+  for (const GameFile& f : files) {
+    if (!WriteGameFile(root, f.path, f.bytes)) return false;
+  }
+  return true;
+}
+
+const GameFile* FindGameFile(const GameFiles& files, std::string_view path) {
+  for (const GameFile& f : files) {
+    if (platform::EqualsI(f.path, path)) return &f;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- meshes
+
+std::string EncodeMeshMaterial(const MeshMaterial& m) {
+  ByteWriter w;
+  w.U32(m.diffuse);                                   // +0
+  w.U32(m.ambient);                                   // +4
+  Name(w, m.texture_name[kMeshBaseTexture], 16);      // +8
+  w.U8(m.flags);                                      // +24
+  w.Zeros(3);                                         // +25
+  w.U32(m.anim_flags);                                // +28
+  w.F32(m.period);                                    // +32
+  w.F32(m.fade_in_start);                             // +36
+  w.F32(m.fade_in_end);
+  w.F32(m.fade_out_start);
+  w.F32(m.fade_out_end);
+  w.F32(m.scroll_speed_u);                            // +52
+  w.F32(m.scroll_speed_v);
+  w.F32(m.scroll_wrap_u);                             // +60
+  w.F32(m.scroll_wrap_v);
+  w.U8(m.detail_repeat);                              // +68
+  Name(w, m.texture_name[kMeshDetailTexture], 16);    // +69
+  w.U8(m.extra_byte);                                 // +85
+  Name(w, m.texture_name[kMeshEnvmapTexture], 16);    // +86
+  w.Bytes(m.render_state, 7);                         // +102
+  return w.str();
+}
+
+std::string EncodeOldMeshMaterial(const MeshMaterial& m) {
+  ByteWriter w;
+  w.U32(m.diffuse);
+  w.U32(m.ambient);
+  Name(w, m.texture_name[kMeshBaseTexture], 16);
+  w.U8(m.flags);
+  return w.str();
+}
+
+std::string MakeMeshFile(const MeshFileSpec& spec) {
+  ChunkFileBuilder file(spec.type, spec.version);
+  file.Add(kMeshHeaderChunk, std::string_view(reinterpret_cast<const char*>(spec.header.data()), spec.header.size()));
+  ByteWriter vertices;
+  for (const MeshVertex& v : spec.vertices) {
+    Vec(vertices, v.position);
+    vertices.F32(v.u);
+    vertices.F32(v.v);
+    Vec(vertices, v.normal);
+  }
+  file.Add(kMeshVertexChunk, vertices);
+  if (spec.materialForm == MaterialForm::kCurrent) file.Add(kMeshMaterialChunk, EncodeMeshMaterial(spec.material));
+  if (spec.materialForm == MaterialForm::kOld) file.Add(kMeshOldMaterialChunk, EncodeOldMeshMaterial(spec.material));
+  ByteWriter faces;
+  for (const MeshFace& f : spec.faces) {
+    faces.U32(f.index[0]);
+    faces.U32(f.index[1]);
+    faces.U32(f.index[2]);
+    faces.U32(f.extra);
+  }
+  file.Add(kMeshFaceChunk, faces);
+  if (spec.writeGroups) {
+    file.Add(kMeshGroupChunk, std::string_view(reinterpret_cast<const char*>(spec.groups.data()), spec.groups.size()));
+  }
+  return file.Build();
+}
+
+MeshMaterial SimpleMaterial(std::string_view texture, uint8_t srcBlend, uint8_t dstBlend) {
+  MeshMaterial m;
+  const size_t n = std::min<size_t>(texture.size(), 15);
+  std::memcpy(m.texture_name[kMeshBaseTexture], texture.data(), n);
+  m.render_state[0] = srcBlend;
+  m.render_state[1] = dstBlend;
+  return m;
+}
+
+MeshFileSpec BoxMesh(const Vector3& lo, const Vector3& hi, const MeshMaterial& material) {
+  ShapeBuilder s(material, (lo + hi) * 0.5f);
+  auto p = [&](int x, int y, int z) { return Vector3(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z); };
+  s.Quad(p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1));  // +x
+  s.Quad(p(0, 0, 1), p(0, 1, 1), p(0, 1, 0), p(0, 0, 0));  // -x
+  s.Quad(p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0));  // +y
+  s.Quad(p(0, 0, 1), p(0, 0, 0), p(1, 0, 0), p(1, 0, 1));  // -y
+  s.Quad(p(1, 0, 1), p(1, 1, 1), p(0, 1, 1), p(0, 0, 1));  // +z
+  s.Quad(p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0));  // -z
+  return s.spec();
+}
+
+MeshFileSpec PyramidMesh(const Vector3& lo, const Vector3& hi, const MeshMaterial& material) {
+  const Vector3 apex((lo.x + hi.x) * 0.5f, hi.y, (lo.z + hi.z) * 0.5f);
+  ShapeBuilder s(material, Vector3(apex.x, lo.y + (hi.y - lo.y) * 0.25f, apex.z));
+  const Vector3 c[4] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}};
+  for (int i = 0; i < 4; ++i) s.Triangle(c[i], c[(i + 1) % 4], apex, 0, 1, 1, 1, 0.5f, 0);
+  s.Quad(c[0], c[1], c[2], c[3]);
+  return s.spec();
+}
+
+MeshFileSpec QuadMesh(float x0, float y0, float x1, float y1, float z0, const MeshMaterial& material) {
+  // The centre lies behind the plane, so the faces turn towards -z.
+  ShapeBuilder s(material, Vector3((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, z0 + 1.0f));
+  s.Quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
+  return s.spec();
+}
+
+// ---------------------------------------------------------------- node files
+
+std::string MakeNodeFile(uint32_t type) { return ChunkFileBuilder(type, 0x10001).Build(); }
+
+std::string EncodeParticleHeader(const ParticleParamsHeader& h) {
+  ByteWriter w;
+  w.U32(h.flags);            // +0
+  w.U32(h.emitter_type);     // +4
+  w.U32(h.cycle_mode);       // +8
+  w.F32(h.mode_parameter);   // +12
+  w.F32(h.duration);         // +16
+  w.F32(h.start_delay);      // +20
+  w.F32(h.rate);             // +24
+  w.I32(h.max_particles);    // +28
+  Vec(w, h.direction);       // +32
+  Vec(w, h.axis_a);          // +44
+  Vec(w, h.axis_b);          // +56
+  Vec(w, h.position);        // +68
+  w.F32(h.extent_a);         // +80
+  w.F32(h.extent_b);         // +84
+  w.F32(h.cone_a);           // +88
+  w.F32(h.cone_b);           // +92
+  w.F32(h.rotation_step);    // +96
+  w.F32(h.rotation_spread);  // +100
+  Name(w, h.texture_name, 16);  // +104
+  Name(w, h.subfolder, 64);     // +120
+  w.I32(h.frame_count);      // +184
+  w.F32(h.frame_time);       // +188
+  w.F32(h.lifetime);         // +192
+  w.F32(h.lifetime_spread);  // +196
+  w.U32(h.src_blend);        // +200
+  w.U32(h.dst_blend);        // +204
+  w.U32(h.unused_208);       // +208
+  w.U32(h.shape);            // +212
+  w.Bytes(h.reserved, sizeof h.reserved);  // +216
+  return w.str();
+}
+
+std::string MakeParticleNodeFile(const ParticleParams& params) {
+  ChunkFileBuilder file(kNodeEmitter, 0x10001);
+  file.Add(kParticleHeaderChunk, EncodeParticleHeader(params.header));
+  ByteWriter tracks;
+  for (const ParticleTrack& t : params.tracks) {
+    tracks.U32(t.kind);
+    tracks.U8(t.first_key);
+    tracks.U8(t.key_count);
+    tracks.U8(t.current_key);
+    tracks.U8(t.reserved);
+  }
+  file.Add(kParticleTrackChunk, tracks);
+  ByteWriter keys;
+  for (const ParticleKey& k : params.keys) {
+    keys.F32(k.time);
+    keys.U32(k.value_bits);
+    keys.F32(k.spread);
+  }
+  file.Add(kParticleKeyChunk, keys);
+  return file.Build();
+}
+
+// ---------------------------------------------------------------- animations
+
+std::string EncodeKeyMatrix(const Matrix4& m) {
+  ByteWriter w;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) w.F32(m.m[r][c]);
+  }
+  return w.str();
+}
+
+std::string MakeAnimFile(const AnimFileSpec& spec) {
+  ChunkFileBuilder file(spec.type, spec.version);
+  file.AddU32s(kAnimHeaderChunk, {spec.nodeCount.value_or(static_cast<uint32_t>(spec.nodes.size())), spec.frameCount,
+                                  spec.root});
+  for (size_t i = 0; i < spec.nodes.size(); ++i) {
+    if (!spec.nodes[i].writeName) continue;
+    ByteWriter name;
+    name.CString(spec.nodes[i].name);
+    file.Add(AnimNodeNameKey(static_cast<uint32_t>(i)), name);
+  }
+  std::string keys;
+  for (const Matrix4& m : spec.keys) keys += EncodeKeyMatrix(m);
+  file.Add(kAnimKeyMatrixChunk, keys);
+  for (size_t i = 0; i < spec.nodes.size(); ++i) {
+    const AnimNodeSpec& n = spec.nodes[i];
+    if (n.writeFrames) {
+      std::vector<uint32_t> words(n.frames.begin(), n.frames.end());
+      file.AddU32s(AnimFrameTableKey(static_cast<uint32_t>(i)), words);
+    }
+  }
+  for (size_t i = 0; i < spec.nodes.size(); ++i) {
+    const AnimNodeSpec& n = spec.nodes[i];
+    if (n.writeChildren && !n.children.empty()) file.AddU32s(AnimChildrenKey(static_cast<uint32_t>(i)), n.children);
+  }
+  return file.Build();
+}
+
+Matrix4 TranslationMatrix(float x, float y, float z) {
+  Matrix4 m;
+  Matrix4::SetIdentity(m);
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+Matrix4 RotationMatrix(const Vector3& axis, float angle, const Vector3& translation) {
+  Quaternion q;
+  q.FromAxisAngle(axis, angle);
+  Matrix4 m;
+  q.ToMatrix(m);
+  m.m[3][0] = translation.x;
+  m.m[3][1] = translation.y;
+  m.m[3][2] = translation.z;
+  return m;
+}
+
+Matrix4 ScaleMatrix(float x, float y, float z, const Vector3& translation) {
+  Matrix4 m = TranslationMatrix(translation.x, translation.y, translation.z);
+  m.m[0][0] = x;
+  m.m[1][1] = y;
+  m.m[2][2] = z;
+  return m;
+}
+
+int ModelBuilder::Add(std::string_view name, int parent, uint32_t fileType, std::string nodeFile, const Matrix4& local) {
+  Node n;
+  n.name = name;
+  n.parent = parent;
+  n.fileType = fileType;
+  n.nodeFile = std::move(nodeFile);
+  n.keys.assign(static_cast<size_t>(frameCount_), local);
+  nodes_.push_back(std::move(n));
+  return static_cast<int>(nodes_.size()) - 1;
+}
+
+int ModelBuilder::AddMesh(std::string_view name, int parent, const MeshFileSpec& mesh, const Matrix4& local) {
+  return Add(name, parent, kNodeMesh, MakeMeshFile(mesh), local);
+}
+
+int ModelBuilder::AddEmpty(std::string_view name, int parent, const Matrix4& local) {
+  return Add(name, parent, kNodeEmpty, MakeNodeFile(kNodeEmpty), local);
+}
+
+int ModelBuilder::AddEmitter(std::string_view name, int parent, const ParticleParams& params, const Matrix4& local) {
+  return Add(name, parent, kNodeEmitter, MakeParticleNodeFile(params), local);
+}
+
+int ModelBuilder::AddOfType(std::string_view name, int parent, uint32_t nodeFileType, const Matrix4& local) {
+  return Add(name, parent, nodeFileType, MakeNodeFile(nodeFileType), local);
+}
+
+void ModelBuilder::SetKey(int node, int frame, const Matrix4& local) {
+  nodes_[static_cast<size_t>(node)].keys[static_cast<size_t>(frame)] = local;
+}
+
+void ModelBuilder::HideInFrame(int node, int frame) {
+  nodes_[static_cast<size_t>(node)].keys[static_cast<size_t>(frame)].reset();
+}
+
+void ModelBuilder::SetNodeFolder(int node, std::string_view folder) { nodes_[static_cast<size_t>(node)].folder = folder; }
+
+AnimFileSpec ModelBuilder::Anim() const {
+  AnimFileSpec spec;
+  spec.frameCount = static_cast<uint32_t>(frameCount_);
+  spec.root = 0;
+  std::map<std::string, int32_t> stored;
+  for (const Node& n : nodes_) {
+    AnimNodeSpec node;
+    node.name = n.name;
+    for (const std::optional<Matrix4>& key : n.keys) {
+      if (!key) {
+        node.frames.push_back(-1);
+        continue;
+      }
+      const std::string bytes = EncodeKeyMatrix(*key);
+      auto it = stored.find(bytes);
+      if (it == stored.end()) {
+        it = stored.emplace(bytes, static_cast<int32_t>(spec.keys.size())).first;
+        spec.keys.push_back(*key);
+      }
+      node.frames.push_back(it->second);
+    }
+    spec.nodes.push_back(std::move(node));
+  }
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].parent >= 0) spec.nodes[static_cast<size_t>(nodes_[i].parent)].children.push_back(static_cast<uint32_t>(i));
+  }
+  return spec;
+}
+
+GameFiles ModelBuilder::Files(std::string_view folder, std::string_view aniName) const {
+  auto join = [](const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "\\" + name; };
+  GameFiles files;
+  files.push_back({join(std::string(folder), std::string(aniName)), MakeAnimFile(Anim())});
+  for (const Node& n : nodes_) {
+    files.push_back({join(n.folder.empty() ? std::string(folder) : n.folder, n.name + ".msh"), n.nodeFile});
+  }
+  return files;
+}
+
+// ---------------------------------------------------------------- sample models
+
+SampleModel BoxVehicleModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(1);
+  const int body = b.AddMesh("body", -1, BoxMesh({-5, 0, -7}, {5, 4, 7}, SimpleMaterial("tank_body")),
+                             TranslationMatrix(0, 0, 0));
+  const int tower = b.AddMesh("tower", body, BoxMesh({-3, 0, -3}, {3, 2.5f, 3}, SimpleMaterial("tank_tower")),
+                              TranslationMatrix(0, 4, 0));
+  const int barrel = b.AddMesh("barrel", tower, BoxMesh({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 8}, SimpleMaterial("tank_tower")),
+                               TranslationMatrix(0, 1.2f, 2.5f));
+  b.AddEmpty("_fire01", barrel, TranslationMatrix(0, 0, 8));
+  b.AddEmpty("Target", body, TranslationMatrix(0, 3, 0));
+
+  ParticleParams smoke;
+  ParticleParamsHeader& h = smoke.header;
+  h.flags = 0x10;  // the wind carries it
+  h.emitter_type = 0;
+  h.rate = 6;
+  h.direction = {0, 1, 0};
+  h.axis_a = {1, 0, 0};
+  h.axis_b = {0, 0, 1};
+  h.extent_a = 1;
+  h.extent_b = 1;
+  h.cone_a = 15;
+  h.cone_b = 15;
+  std::snprintf(h.texture_name, sizeof h.texture_name, "exhaust01");
+  std::snprintf(h.subfolder, sizeof h.subfolder, "exhaust");
+  h.frame_count = 2;
+  h.lifetime = 1.5f;
+  h.lifetime_spread = 0.3f;
+  h.src_blend = 5;
+  h.dst_blend = 6;
+  auto key = [](float time, float value, float spread = 0) {
+    ParticleKey k;
+    k.time = time;
+    std::memcpy(&k.value_bits, &value, 4);
+    k.spread = spread;
+    return k;
+  };
+  ParticleKey grey;
+  grey.value_bits = 0x606060;
+  smoke.keys = {grey, key(0, 0.7f), key(1, 0), key(0, 1), key(1, 4, 0.5f), key(0, 3), key(1, 1)};
+  smoke.tracks = {{0, 0, 1, 0, 0}, {1, 1, 2, 1, 0}, {13, 3, 2, 3, 0}, {6, 5, 2, 5, 0}};
+  b.AddEmitter("_exhaust", body, smoke, TranslationMatrix(3, 3, -7));
+
+  SampleModel model{dir, "tank.ani", b.Files(dir, "tank.ani")};
+  model.files.push_back(Texture(dir, "tank_body", 90, 110, 60));
+  model.files.push_back(Texture(dir, "tank_tower", 70, 90, 50));
+  model.files.push_back(Texture("data\\particles\\exhaust", "exhaust01", 120, 120, 120, 160));
+  model.files.push_back(Texture("data\\particles\\exhaust", "exhaust02", 90, 90, 90, 120));
+  return model;
+}
+
+SampleModel BuildingModel(std::string_view folder) {
+  const std::string dir(folder);
+  constexpr int kFrames = 8;
+  ModelBuilder b(kFrames);
+  const int base = b.AddMesh("base", -1, BoxMesh({-16, 0, -16}, {16, 10, 16}, SimpleMaterial("depot_wall")),
+                             TranslationMatrix(0, 0, 0));
+  const int roof = b.AddMesh("roof", base, PyramidMesh({-17, 0, -17}, {17, 8, 17}, SimpleMaterial("depot_roof")),
+                             TranslationMatrix(0, 10, 0));
+  const int radar = b.AddMesh("radar", roof, BoxMesh({-4, 0, -0.5f}, {4, 3, 0.5f}, SimpleMaterial("depot_roof")),
+                              TranslationMatrix(0, 8, 0));
+  for (int f = 0; f < kFrames; ++f) {
+    b.SetKey(radar, f, RotationMatrix({0, 1, 0}, static_cast<float>(f) * 6.2831855f / kFrames, {0, 8, 0}));
+  }
+  const MeshFileSpec wing = BoxMesh({0, 0, -8}, {8, 6, 8}, SimpleMaterial("depot_wall"));
+  b.AddMesh("wing_l", base, wing, TranslationMatrix(16, 0, 0));
+  // The right wing is the left one mirrored in x.
+  b.AddMesh("wing_r", base, wing, ScaleMatrix(-1, 1, 1, {-16, 0, 0}));
+  MeshMaterial plate = SimpleMaterial("logo_plate");
+  b.AddMesh("logo_front", base, QuadMesh(-4, 3, 4, 8, 0, plate), TranslationMatrix(0, 0, -16.05f));
+  b.AddEmpty("_UnitPos", base, TranslationMatrix(0, 0, -24));
+  // The sibling folder "common" that the loaders reach as <folder>\..\common.
+  const size_t cut = dir.rfind('\\');
+  const std::string common = (cut == std::string::npos ? std::string() : dir.substr(0, cut + 1)) + "common";
+  const int lamp = b.AddMesh("lamp", base, BoxMesh({-0.5f, 0, -0.5f}, {0.5f, 4, 0.5f}, SimpleMaterial("lamp")),
+                             TranslationMatrix(14, 10, 14));
+  b.SetNodeFolder(lamp, common);
+
+  SampleModel model{dir, "depot.ani", b.Files(dir, "depot.ani")};
+  model.files.push_back(Texture(dir, "depot_wall", 150, 140, 120));
+  model.files.push_back(Texture(dir, "depot_roof", 120, 60, 50));
+  model.files.push_back(Texture(dir, "logo_plate", 230, 230, 230));
+  model.files.push_back(Texture(common, "lamp", 220, 210, 80));
+  return model;
+}
+
+SampleModel TreeModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(1);
+  const int trunk = b.AddMesh("trunk", -1, BoxMesh({-0.8f, 0, -0.8f}, {0.8f, 6, 0.8f}, SimpleMaterial("tree_bark")),
+                              TranslationMatrix(0, 0, 0));
+  MeshMaterial leaves = SimpleMaterial("tree_crown", 5, 6);
+  leaves.flags = 1;  // seen from inside too
+  b.AddMesh("crown", trunk, PyramidMesh({-5, 0, -5}, {5, 12, 5}, leaves), TranslationMatrix(0, 5, 0));
+  SampleModel model{dir, "tree.ani", b.Files(dir, "tree.ani")};
+  model.files.push_back(Texture(dir, "tree_bark", 100, 70, 40));
+  model.files.push_back(Texture(dir, "tree_crown", 40, 130, 50, 200));
+  return model;
+}
+
+}  // namespace kvz::datakit
