@@ -5,6 +5,7 @@
 #include "app/registry_key.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
+#include "render/const_anim.h"
 #include "render/math.h"
 #include "render/model_services.h"
 #include "render/render_services.h"
@@ -20,10 +21,7 @@ void RequestRelight(Entity* entity, int node, int frames) { Models().RequestReli
 void SetModel(Entity* entity, ConstAnim* model) { GetEntityServices().SetModel(entity, model); }
 void SetAnimationFrame(Entity* entity, int frame) { GetEntityServices().SetAnimationFrame(entity, frame); }
 
-int FrameCount(const ConstAnim* model) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return model && hooks.animFrameCount ? hooks.animFrameCount(model) : 0;
-}
+int FrameCount(const ConstAnim* model) { return model ? model->frame_count() : 0; }
 
 float AnimationLength(const ConstAnim* model) {
   const EntityHooks& hooks = GetEntityHooks();

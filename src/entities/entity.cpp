@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
@@ -19,6 +20,7 @@
 #include "game/game_state.h"
 #include "game/shared_constants.h"
 #include "net/game_server.h"
+#include "render/const_anim.h"
 #include "platform/sys.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_magpie.h"
@@ -932,8 +934,17 @@ void Entity::SetAllEmitterParameter(bool visible) {
 }
 
 void Entity::BindModelNodes() {
-  // Smoke nodes are found in the model's node names, which come with the renderer's models.
   smokeNodes.clear();
+  const ConstAnim* model = state->model;
+  if (model == nullptr) return;
+  // "_smoke" and exactly two characters more ("_smoke01").
+  static constexpr std::string_view kPrefix = "_smoke";
+  for (int node = 0; node < model->node_count(); ++node) {
+    std::string_view name = model->node_name(node);
+    if (name.size() == kPrefix.size() + 2 && platform::EqualsI(name.substr(0, kPrefix.size()), kPrefix)) {
+      smokeNodes.push_back(node);
+    }
+  }
 }
 
 void Entity::DrawTranslucent(float, int) {}

@@ -78,8 +78,7 @@ struct EntityHooks {
   void (*endMission)(int result) = nullptr;
 
   // ------------------------------------------------------------ models
-  // The frame count of an animation and its longest track in seconds (-1.0 unknown).
-  int (*animFrameCount)(const ConstAnim* model) = nullptr;
+  // The longest track of an animation in seconds (-1.0 unknown).
   float (*animLength)(const ConstAnim* model) = nullptr;
   // The per-node matrix overrides an entity keeps for its model.
   NodeMatrixOverrides* (*createNodeMatrixOverrides)(ConstAnim* model) = nullptr;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "datakit/model_writer.h"
+#include "entities/data_folder.h"
 #include "entities/entity_world.h"
+#include "render/const_anim.h"
 
 namespace kvz {
 namespace {
@@ -69,15 +72,6 @@ TEST_F(StaticObjectsTest, WithoutAnimationTheStartFollowsTheClock) {
   EXPECT_EQ(rock.startFrame, 9);
 }
 
-// A model stands for itself: the tests only compare its pointer, the hooks give its frames.
-ConstAnim* FakeModel(int frames) {
-  static int storage[64];
-  return reinterpret_cast<ConstAnim*>(&storage[frames]);
-}
-int FramesOf(const ConstAnim* model) {
-  static int* base = reinterpret_cast<int*>(FakeModel(0));
-  return static_cast<int>(reinterpret_cast<const int*>(model) - base);
-}
 MeshInstance* FakeMeshInstance() {
   static int storage;
   return reinterpret_cast<MeshInstance*>(&storage);
@@ -85,19 +79,36 @@ MeshInstance* FakeMeshInstance() {
 
 class AnimatedObjectsTest : public StaticObjectsTest {
  protected:
-  void SetUp() override { GetEntityHooks().animFrameCount = FramesOf; }
-  static void GiveModel(Entity& e, int frames) {
-    e.state->model = FakeModel(frames);
+  void TearDown() override { ConstAnim::release_permanent(); }
+
+  // A model of `frames` frames with a root and the named nodes, loaded from the data folder.
+  ConstAnim* Model(int frames, std::vector<std::string> nodes = {}) {
+    datakit::ModelBuilder builder(frames);
+    int root = builder.AddEmpty("root", -1, datakit::TranslationMatrix(0, 0, 0));
+    for (const std::string& node : nodes) builder.AddEmpty(node, root, datakit::TranslationMatrix(0, 1, 0));
+    std::string folder = "data\\models\\m" + std::to_string(++models_);
+    EXPECT_TRUE(datakit::WriteGameFiles(data_.root(), builder.Files(folder, "m.ani")));
+    ConstAnim* model = ConstAnim::get_permanent(folder.c_str(), "m.ani");
+    EXPECT_NE(model, nullptr);
+    return model;
+  }
+  static void GiveModel(Entity& e, ConstAnim* model) {
+    e.state->model = model;
     e.meshInstance = FakeMeshInstance();
   }
+
+  test::DataFolder data_;
+  int models_ = 0;
 };
 
 TEST_F(AnimatedObjectsTest, AnExplosionLivesAsLongAsItsAnimation) {
+  ConstAnim* model = Model(50);
+  ASSERT_EQ(model->frame_count(), 50);
   UnitTemplate* t = test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
-  t->stateAnimations.push_back(FakeModel(50));
+  t->stateAnimations.push_back(model);
   Entity* boom = test::EntityWorld::Spawn("boom", kNeutralPlayer);
   ASSERT_NE(boom, nullptr);
-  GiveModel(*boom, 50);
+  GiveModel(*boom, model);
   boom->Update(1.0f);
   EXPECT_NE(boom->state->flags & kStateDestructionSoundPlayed, 0u);
   EXPECT_EQ(boom->state->animationFrame, 25);
@@ -110,7 +121,7 @@ TEST_F(AnimatedObjectsTest, AnExplosionLivesAsLongAsItsAnimation) {
 
 TEST_F(AnimatedObjectsTest, StaticObjectsAnimateFromTheirStartFrame) {
   AttackableObject crate;
-  GiveModel(crate, 10);
+  GiveModel(crate, Model(10));
   crate.Update(0.2f);
   EXPECT_EQ(crate.state->animationFrame, 5);
   crate.Update(0.6f);
@@ -128,7 +139,10 @@ TEST_F(AnimatedObjectsTest, StaticObjectsAnimateFromTheirStartFrame) {
 
 TEST_F(AnimatedObjectsTest, AModelWithoutFramesIsNotAnimated) {
   UnattackableObject rock;
-  GiveModel(rock, 0);
+  ConstAnim* frameless = Model(0);
+  if (frameless == nullptr) GTEST_SKIP() << "models without frames do not load";
+  ASSERT_EQ(frameless->frame_count(), 0);
+  GiveModel(rock, frameless);
   rock.state->animationFrame = 3;
   rock.Update(5.0f);
   EXPECT_EQ(rock.state->animationFrame, 3);
@@ -143,10 +157,20 @@ TEST_F(AnimatedObjectsTest, AHelperWithAModelSpinsItsFirstNode) {
     if (node == 0) g_spin = angle;
   };
   GeneralHelper helper;
-  GiveModel(helper, 4);
+  GiveModel(helper, Model(4));
   for (int i = 0; i < 32; ++i) helper.Update(static_cast<float>(i));
   EXPECT_NEAR(g_spin, 6.4f - 6.2831855f, 1e-4f);
   EXPECT_FLOAT_EQ(helper.spinAngle, g_spin);
+}
+
+TEST_F(AnimatedObjectsTest, SmokeNodesAreThoseWithTwoCharactersAfterThePrefix) {
+  Technology tech;
+  tech.state->model = Model(1, {"_smoke01", "_SMOKE2x", "_smoke1", "_smoke001", "smoke01", "_smokeAB"});
+  tech.BindModelNodes();
+  EXPECT_EQ(tech.smokeNodes, (std::vector<int32_t>{1, 2, 6}));
+  tech.state->model = nullptr;
+  tech.BindModelNodes();
+  EXPECT_TRUE(tech.smokeNodes.empty());
 }
 
 }  // namespace
