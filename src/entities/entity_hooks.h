@@ -74,8 +74,6 @@ struct EntityHooks {
   void (*onObjectVisible)(Entity* entity) = nullptr;
   void (*onObjectDeselected)(Entity* entity) = nullptr;
   void (*onButtonPressed)(int32_t actionId) = nullptr;
-  // Ends the mission: 8 won, 9 lost.
-  void (*endMission)(int result) = nullptr;
 
   // ------------------------------------------------------------ models
   // The longest track of an animation in seconds (-1.0 unknown).

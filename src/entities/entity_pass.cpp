@@ -12,6 +12,7 @@
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "game/game_tick.h"
 #include "net/game_server.h"
 
 namespace kvz {
@@ -131,8 +132,8 @@ int DestroyEntityObject(Entity* entity) {
   GameServer& server = GetGameServer();
   server.UnregisterEntity(entity->Id());
   if (!server.IsNetworkGame() && entity->Owner() == game.localPlayer && entity->TypeCode() == kTypeHQMilitary &&
-      (entity->state->flags & kStateNetworkCreated) == 0 && hooks.endMission) {
-    hooks.endMission(9);
+      (entity->state->flags & kStateNetworkCreated) == 0) {
+    EndMission(static_cast<int>(AppMode::MissionLost));
   }
   links::RemoveSoundEmitter(entity);
   for (Entity*& hover : game.hoverEntities) {
@@ -180,6 +181,22 @@ void RunEntityPass(float gameTime) {
     UpdatePlayerEntities(*record, gameTime, team);
     DeleteDeadEntities(*record);
   }
+}
+
+void MarkDyingEntitiesDead() {
+  GameStateStruct& game = GetGameState();
+  for (int player = 0; player < kPlayerCount; ++player) {
+    PlayerRecord* record = game.Player(player);
+    for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
+      if (e->state->destructionTime >= 0.0f) e->state->isDead = 1.0f;
+    }
+  }
+}
+
+void InstallEntityPassHooks() {
+  GameTickHooks& hooks = GetGameTickHooks();
+  hooks.entityPass = RunEntityPass;
+  hooks.markDyingEntitiesDead = MarkDyingEntitiesDead;
 }
 
 void DeleteAllEntities() {

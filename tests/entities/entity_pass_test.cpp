@@ -16,7 +16,6 @@ namespace {
 
 std::vector<EntityID> g_updated;
 std::vector<EntityID> g_visible;
-int g_endMission = 0;
 int g_actionPanelClosed = 0;
 std::vector<EntityID> g_forgotten;
 
@@ -26,7 +25,6 @@ class EntityPassTest : public ::testing::Test {
     g_updated.clear();
     g_visible.clear();
     g_forgotten.clear();
-    g_endMission = 0;
     g_actionPanelClosed = 0;
     test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
     test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
@@ -35,7 +33,6 @@ class EntityPassTest : public ::testing::Test {
     test::EntityWorld::Template("academy", "BAcademy", kCategoryBuilding);
     EntityHooks& hooks = GetEntityHooks();
     hooks.onObjectVisible = [](Entity* e) { g_visible.push_back(e->Id()); };
-    hooks.endMission = [](int result) { g_endMission = result; };
     hooks.closeActionPanel = [] { ++g_actionPanelClosed; };
     hooks.forgetBullets = [](Entity* e) { g_forgotten.push_back(e->Id()); };
     GetGameState().Player(0)->teamMask = 0x3;
@@ -175,23 +172,40 @@ TEST_F(EntityPassTest, VisibilityFollowsTheLocalTeamsMasks) {
 }
 
 TEST_F(EntityPassTest, LosingTheMilitaryHqEndsASinglePlayerMission) {
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::Mission;
   Entity* thq = test::EntityWorld::Spawn("thq", 0);
   thq->Destroy(-1.0f);
   RunEntityPass(1.0f);
-  EXPECT_EQ(g_endMission, 9);
+  EXPECT_EQ(game.appMode, AppMode::MissionLost);
 
-  g_endMission = 0;
+  game.appMode = AppMode::Mission;
   Entity* created = test::EntityWorld::Spawn("thq", 0);
   created->state->flags |= kStateNetworkCreated;
   created->Destroy(-1.0f);
+  Entity* enemyHq = test::EntityWorld::Spawn("thq", 2);
+  enemyHq->Destroy(-1.0f);
   RunEntityPass(1.0f);
-  EXPECT_EQ(g_endMission, 0);
+  EXPECT_EQ(game.appMode, AppMode::Mission);
 
   Entity* network = test::EntityWorld::Spawn("thq", 0);
   GetGameServer().multiplayerActive = true;
   network->Destroy(-1.0f);
   RunEntityPass(1.0f);
-  EXPECT_EQ(g_endMission, 0);
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+}
+
+TEST_F(EntityPassTest, TheGameTickRunsThePassAndMarksTheDying) {
+  InstallEntityPassHooks();
+  Entity* dying = test::EntityWorld::Spawn("tank", 3);
+  Entity* alive = test::EntityWorld::Spawn("tank", 3);
+  dying->Destroy(30.0f);
+  GetGameTickHooks().markDyingEntitiesDead();
+  EXPECT_FLOAT_EQ(dying->state->isDead, 1.0f);
+  EXPECT_FLOAT_EQ(alive->state->isDead, 0.0f);
+  GetGameTickHooks().entityPass(1.0f);
+  EXPECT_EQ(ListLength(3), 1);
+  EXPECT_EQ(GetGameState().Player(3)->entityList, alive);
 }
 
 TEST_F(EntityPassTest, AnEconomyHqIsTakenOutAndReportedButKeptUntilUnload) {

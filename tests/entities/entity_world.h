@@ -16,6 +16,7 @@
 #include "entities/weapon_effects.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
+#include "game/game_tick.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 
@@ -42,6 +43,7 @@ class EntityWorld {
     InstallObjectCreation(nullptr);
     ResetGameState();
     ResetFrameState();
+    ResetGameTick();
     platform::SRand(1);
   }
 
