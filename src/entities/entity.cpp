@@ -24,6 +24,7 @@
 #include "platform/sys.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_magpie.h"
+#include "units/classes/unit_orca.h"
 #include "units/unit_base.h"
 #include "units/unit_projection.h"
 
@@ -334,11 +335,11 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
       }
       return 0;
     case 9:
-      if (auto* water = dynamic_cast<WaterUnit*>(this); water && TypeCode() == kTypeOrca) {
+      if (auto* orca = dynamic_cast<UnitOrca*>(this)) {
         if (argument != 0) {
-          water->StartSubmerge();
+          orca->StartSubmerge();
         } else {
-          water->StartEmerge();
+          orca->StartEmerge();
         }
       }
       return 0;
