@@ -14,21 +14,16 @@ class NodeMatrixOverrides;
 class MeshInstance;
 struct Billboard;
 
-// EntityState flag: the entity animates (texture scrolling runs only then).
-constexpr uint32_t kMeshEntityAnimated = 0x1000;
-// Type code of trees, which are queued as one sorted record each instead of drawn as meshes.
-constexpr int32_t kTreeTypeCode = 78;
-
 struct MeshEntityView {
   ConstAnim* model = nullptr;
   int32_t frame = 0;
   Vector3 position;  // float position, world units
   Quaternion rotation;
-  uint32_t flags = 0;
+  uint32_t flags = 0;  // EntityState flags (kStateAnimates lets textures scroll)
   int32_t owner = 0;
   int32_t footprintTiles[4] = {};  // x-min, x-max, z-min, z-max, tiles of 64 world units
   const NodeMatrixOverrides* overrides = nullptr;
-  int32_t typeCode = 0;
+  int32_t typeCode = 0;  // trees (kTypeBaseTree) are queued as one sorted record each
   int32_t largestExtent = 0;  // of the template's footprint; 0 without one
 };
 
@@ -47,5 +42,10 @@ class MeshEntityLink {
 // The link over the entity framework, or the one installed (tests; null puts it back).
 MeshEntityLink& MeshEntities();
 void InstallMeshEntities(MeshEntityLink* link);
+
+// Gives the entity framework the model's hooks: drawing an entity's mesh instance, and making and
+// freeing the per-node matrix overrides of its model. Done at program start; tests that reset
+// the entity hooks call it again.
+void InstallModelEntityHooks();
 
 }  // namespace kvz

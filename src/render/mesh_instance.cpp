@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
+#include "entities/entity_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
@@ -122,23 +124,6 @@ void ResetMeshDrawing() {
   MeshDrawing() = MeshDrawState{};
   GetMeshDrawHooks() = MeshDrawHooks{};
   InstallMeshEntities(nullptr);
-}
-
-bool IsInfantryTypeCode(int32_t typeCode) {
-  switch (typeCode) {
-    case 7:
-    case 8:
-    case 14:
-    case 15:
-    case 18:
-    case 19:
-    case 22:
-    case 24:
-    case 44:
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool IsLogoNodeName(const char* name) {
@@ -322,7 +307,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   crLoadIdentity();
   crTranslate(entityView.position);
   crRotate(entityView.rotation);
-  if (entityView.typeCode == kTreeTypeCode) {
+  if (entityView.typeCode == kTypeBaseTree) {
     draw_tree_billboard(entity_);
     return;
   }
@@ -438,7 +423,7 @@ void MeshInstance::draw_node(const NodeContext& constContext, int node, bool mir
       }
     }
     uint32_t animFlags = material.anim_flags;
-    if ((context.view.flags & kMeshEntityAnimated) == 0) animFlags &= ~MeshMaterial::kAnimScroll;
+    if ((context.view.flags & kStateAnimates) == 0) animFlags &= ~MeshMaterial::kAnimScroll;
     uint32_t alpha = ArgbAlpha(material.ambient);
     float scrollU = 0.0f, scrollV = 0.0f;
     const bool scrolling = (animFlags & MeshMaterial::kAnimScroll) != 0;

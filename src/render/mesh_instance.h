@@ -41,8 +41,6 @@ MeshDrawHooks& GetMeshDrawHooks();
 // Puts the hooks, the shared drawing state and the entity link back to their start (tests).
 void ResetMeshDrawing();
 
-// Infantry type codes, whose models lose vertices with distance.
-bool IsInfantryTypeCode(int32_t typeCode);
 // Whether a node name begins with "logo" in any case.
 bool IsLogoNodeName(const char* name);
 

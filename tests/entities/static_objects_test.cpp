@@ -8,6 +8,7 @@
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
 #include "render/const_anim.h"
+#include "render/transparent_meshes.h"
 
 namespace kvz {
 namespace {
@@ -72,11 +73,6 @@ TEST_F(StaticObjectsTest, WithoutAnimationTheStartFollowsTheClock) {
   EXPECT_EQ(rock.startFrame, 9);
 }
 
-MeshInstance* FakeMeshInstance() {
-  static int storage;
-  return reinterpret_cast<MeshInstance*>(&storage);
-}
-
 class AnimatedObjectsTest : public StaticObjectsTest {
  protected:
   void TearDown() override { ConstAnim::release_permanent(); }
@@ -94,7 +90,7 @@ class AnimatedObjectsTest : public StaticObjectsTest {
   }
   static void GiveModel(Entity& e, ConstAnim* model) {
     e.state->model = model;
-    e.meshInstance = FakeMeshInstance();
+    AttachMeshInstance(&e);  // the model code's own instance, freed with the entity
   }
 
   test::DataFolder data_;

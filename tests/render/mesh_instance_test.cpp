@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "datakit/tga_writer.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_state.h"
 #include "model_fixture.h"
 #include "render/model_services.h"
 #include "render/particle_light.h"
@@ -328,7 +330,7 @@ TEST_F(MeshInstanceTest, ScrollingMaterialsMoveTheirTextureOnlyOnAnimatedEntitie
   auto draws = DrawOnce(e);
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_FLOAT_EQ(draws[0].vertices[2].u, 1.0f);  // not animated: as stored
-  e->view.flags = kMeshEntityAnimated;
+  e->view.flags = kStateAnimates;
   draws = DrawOnce(e);
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_NEAR(draws[0].vertices[2].u, 1.0f + std::fmod(t * 0.5f, 1.0f), 1e-5f);
@@ -347,7 +349,7 @@ TEST_F(MeshInstanceTest, BlendedNodesAreQueuedWithTheirFadeAndScroll) {
   m.scroll_speed_u = 1;
   m.scroll_wrap_u = 100;
   test::FakeEntity* e = Spawn(OneNode(test::FlatQuad(m)), {0, 0, 20});
-  e->view.flags = kMeshEntityAnimated;
+  e->view.flags = kStateAnimates;
   GetFrameState().StartGameClock(4.0f);
   GetFrameState().SetGameSpeed(0.0f);
   GetFrameState().UpdateFrameClocks();
@@ -534,7 +536,7 @@ TEST_F(MeshInstanceTest, TheSecondPassOverlaysDetailWhereTheMaterialHasIt) {
 // ---------------------------------------------------------------- trees, large meshes, services
 
 TEST_F(MeshInstanceTest, TreesAreQueuedAsOneRecordTheyDrawThemselves) {
-  test::FakeEntity* tree = Spawn(Load(LitModel()), {0, 0, 100}, kTreeTypeCode);
+  test::FakeEntity* tree = Spawn(Load(LitModel()), {0, 0, 100}, kTypeBaseTree);
   DrawOnce(tree);
   ASSERT_EQ(BillboardCount(), 1);
   const Billboard& b = BillboardRecords()[0];
