@@ -1,0 +1,141 @@
+// Model drawing of real entities: a model set through the entity services gives the entity a
+// bound mesh instance and node overrides, Entity::Draw draws it where its state puts it, new
+// animation frames and node refreshes reach the relight countdowns, a tree draws its sorted record
+// itself, and deleting an entity frees its instance.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "entities/entity_services.h"
+#include "entities/entity_world.h"
+#include "entities/static_objects.h"
+#include "model_fixture.h"
+#include "render/model_services.h"
+#include "units/unit_projection.h"
+
+namespace kvz {
+namespace {
+
+using datakit::ModelBuilder;
+using datakit::SimpleMaterial;
+using datakit::TranslationMatrix;
+
+class CountingTree final : public BaseTree {
+ public:
+  void DrawTree() override { ++draws; }
+  int draws = 0;
+};
+
+class EntityDrawingTest : public test::ModelTest {
+ protected:
+  void SetUp() override {
+    test::ModelTest::SetUp();
+    InstallMeshEntities(nullptr);  // the entity framework's own link
+    InstallModelEntityHooks();     // the world's reset emptied the entity hooks
+  }
+  // A model of two nodes, each frame moving the turret.
+  ConstAnim* Tank() {
+    ModelBuilder b(2);
+    const int body = b.AddMesh("body", -1, test::FlatQuad(SimpleMaterial("tex_a")), TranslationMatrix(0, 0, 0));
+    const int turret = b.AddMesh("turret", body, test::FlatQuad(SimpleMaterial("tex_a")), TranslationMatrix(0, 3, 0));
+    b.SetKey(turret, 1, TranslationMatrix(1, 3, 0));
+    return Load(b, "data\\units\\tank");
+  }
+  // The world translations of the draws of the last frame.
+  std::vector<Vector3> DrawnAt() {
+    std::vector<Vector3> at;
+    Matrix4 world;
+    for (const gfx::Call& c : Log().calls()) {
+      if (c.method == "SetTransform" && c.args[0] == gfx::kTransformWorld) std::memcpy(world.Data(), c.floats.data(), 64);
+      if (c.method == "DrawIndexedPrimitiveVB") at.emplace_back(world.m[3][0], world.m[3][1], world.m[3][2]);
+    }
+    return at;
+  }
+
+  test::EntityWorld world_;
+};
+
+TEST_F(EntityDrawingTest, AModelSetThroughTheServicesIsDrawnWhereTheEntityStands) {
+  UnitTemplate* t = test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  t->footprint = std::make_unique<UnitProjection>();
+  t->footprint->extent = 12;
+  Entity* tank = test::EntityWorld::Spawn("tank", 2);
+  ASSERT_NE(tank, nullptr);
+  ConstAnim* model = Tank();
+  GetEntityServices().SetModel(tank, model);
+  ASSERT_NE(tank->meshInstance, nullptr);
+  EXPECT_EQ(tank->meshInstance->anim(), model);
+  EXPECT_EQ(tank->meshInstance->entity(), tank);
+  ASSERT_NE(tank->state->nodeMatrixOverrides, nullptr);
+  EXPECT_EQ(tank->state->nodeMatrixOverrides->node_count(), 2);
+
+  const float at[3] = {100.0f, 20.0f, 50.0f};
+  tank->SetFloatPosition(at);
+  tank->state->nodeMatrixOverrides->set(1, TranslationMatrix(0, 0, 7));
+  ClearLog();
+  tank->Draw();
+  auto drawn = DrawnAt();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_FLOAT_EQ(drawn[0].x, 100.0f);
+  EXPECT_FLOAT_EQ(drawn[0].z, 50.0f);
+  EXPECT_FLOAT_EQ(drawn[1].y, 23.0f);
+  EXPECT_FLOAT_EQ(drawn[1].z, 57.0f);
+  // The template's footprint sets the detail fade: 2 x 12 units nearer than the distance.
+  grid_.set_material_mode(kMaterialDetail);
+  const float near[3] = {10.0f, 0.0f, 20.0f};
+  tank->SetFloatPosition(near);
+  tank->Draw();
+  const float d = Vector3::Length(Vector3(10, 0, 20) - Cr().eye);
+  ASSERT_LT(d - 24.0f, kMaterialDetailDistance);
+  EXPECT_NEAR(MeshDrawing().MeshDetailFade, 1.0f - (d - 24.0f) / kMaterialDetailDistance, 1e-5f);
+
+  // A new model replaces the instance; deleting the entity frees it (the sanitizers watch).
+  ModelBuilder other;
+  other.AddMesh("hull", -1, test::FlatQuad(SimpleMaterial("tex_a")), TranslationMatrix(0, 0, 0));
+  GetEntityServices().SetModel(tank, Load(other, "data\\units\\other"));
+  ASSERT_NE(tank->meshInstance, nullptr);
+  EXPECT_EQ(tank->meshInstance->entry_count(), 1u + 4u);
+}
+
+TEST_F(EntityDrawingTest, NewFramesAndNodeRefreshesRelightTheNodesThatMoved) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1);
+  ASSERT_NE(tank, nullptr);
+  GetEntityServices().SetModel(tank, Tank());
+  tank->Draw();  // lights both nodes; their countdowns start
+  MeshInstance& instance = *tank->meshInstance;
+  ASSERT_GT(instance.countdown(0), 0u);
+  ASSERT_GT(instance.countdown(1), 0u);
+  // Frame 1 moves only the turret: only it is asked to relight (delay 0 at 0 frames per second).
+  GetEntityServices().SetAnimationFrame(tank, 1);
+  EXPECT_GT(instance.countdown(0), 0u);
+  EXPECT_EQ(instance.countdown(1), 0u);
+  tank->Draw();
+  EXPECT_GT(instance.countdown(1), 0u);
+  tank->SetNodeRefresh(0, 0);
+  EXPECT_EQ(instance.countdown(0), 0u);
+  EXPECT_EQ(instance.countdown(1), 0u);
+}
+
+TEST_F(EntityDrawingTest, TreesDrawTheirSortedRecordThemselves) {
+  CountingTree tree;
+  tree.unitTemplate = test::EntityWorld::Template("tree", "BaseTree", kCategoryObject);
+  ASSERT_EQ(tree.TypeCode(), kTypeBaseTree);
+  const datakit::SampleModel sample = datakit::TreeModel();
+  tree.state->model = Load(sample.files, sample.folder, sample.aniName);
+  const float at[3] = {0.0f, 0.0f, 50.0f};
+  tree.SetFloatPosition(at);
+  Models().AttachMeshInstance(&tree);
+  ASSERT_NE(tree.meshInstance, nullptr);
+  ResetBillboards();
+  ClearLog();
+  tree.Draw();
+  EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), 0u);
+  ASSERT_EQ(BillboardCount(), 1);
+  EXPECT_EQ(BillboardRecords()[0].customDrawer, &tree);
+  DrawBillboards();
+  EXPECT_EQ(tree.draws, 1);
+}
+
+}  // namespace
+}  // namespace kvz
