@@ -50,7 +50,7 @@ MeshEntityLink*& Installed() {
 }
 
 void DrawEntityMesh(Entity* entity) {
-  if (MeshInstance* instance = MeshEntities().Instance(entity)) instance->draw();
+  if (entity != nullptr && entity->meshInstance != nullptr) entity->meshInstance->draw();
 }
 NodeMatrixOverrides* CreateOverrides(ConstAnim* model) { return new NodeMatrixOverrides(model); }
 void FreeOverrides(NodeMatrixOverrides* overrides) { delete overrides; }

@@ -86,10 +86,9 @@ class MeshInstance {
   // Frames left until the node is relit; 0 relights at its next draw.
   uint32_t countdown(int node) const;
 
-  // Draws with a view already gathered (the draw entry gathers it through the entity link).
-  void draw(const MeshEntityView& view);
-
  private:
+  // Draws with the view the draw entry gathered through the entity link.
+  void draw(const MeshEntityView& view);
   struct NodeContext;
   void draw_node(const NodeContext& context, int node, bool mirrored);
   void relight_node(const NodeContext& context, int node);
