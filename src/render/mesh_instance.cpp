@@ -347,7 +347,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
     const float view = static_cast<float>(context.grid->get_view_distance());
     if (view > 0.0f) {
       const float r = d / view;
-      if (r > 1.0f || r >= 0.5f) {
+      if (r >= 0.5f) {  // also beyond the view distance
         state.MeshDetailFraction = 0.0f;
       } else if (r <= 0.2f) {
         state.MeshDetailFraction = 1.0f;
@@ -361,8 +361,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   draw_node(context, anim_->root_node(), false);
 }
 
-void MeshInstance::relight_node(const NodeContext& constContext, int node) {
-  NodeContext& context = const_cast<NodeContext&>(constContext);
+void MeshInstance::relight_node(NodeContext& context, int node) {
   const ConstMesh* mesh = anim_->node_mesh(node);
   uint32_t delay = static_cast<uint32_t>(std::max(crGetFps(), 0)) + static_cast<uint32_t>(platform::Rand() & 31) + 1;
   countdown_[static_cast<size_t>(node)] = std::min(delay, kMaxRelightDelay);
@@ -387,8 +386,7 @@ void MeshInstance::relight_node(const NodeContext& constContext, int node) {
   }
 }
 
-void MeshInstance::draw_node(const NodeContext& constContext, int node, bool mirrored) {
-  NodeContext& context = const_cast<NodeContext&>(constContext);
+void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
   if (node < 0 || node >= anim_->node_count()) return;
   if (anim_->is_node_mirrored(node)) mirrored = !mirrored;
   const Matrix4* key = anim_->node_matrix(node, context.view.frame);

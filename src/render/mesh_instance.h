@@ -90,8 +90,8 @@ class MeshInstance {
   // Draws with the view the draw entry gathered through the entity link.
   void draw(const MeshEntityView& view);
   struct NodeContext;
-  void draw_node(const NodeContext& context, int node, bool mirrored);
-  void relight_node(const NodeContext& context, int node);
+  void draw_node(NodeContext& context, int node, bool mirrored);
+  void relight_node(NodeContext& context, int node);
 
   Entity* entity_ = nullptr;
   ConstAnim* anim_ = nullptr;
