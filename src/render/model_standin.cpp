@@ -1,6 +1,8 @@
 // The model side's stand-in until meshes, animations and particles are built: there are no
-// models to find or load, so no entity gets a mesh instance or an emitter.
+// models to find or load, so no entity gets a mesh instance or an emitter; stopping an emitter
+// goes to the particle emitter registry.
 #include "render/model_services.h"
+#include "render/particle_emitter.h"
 
 namespace kvz {
 namespace {
@@ -19,7 +21,8 @@ class ModelStandIn final : public ModelServices {
   void AttachMeshInstance(Entity*) override {}
   void DetachMeshInstance(Entity*) override {}
   void RequestRelight(Entity*, int, int) override {}
-  void StopParticleEmitter(int) override {}
+  // Emitters are real already: entities stop theirs in the registry.
+  void StopParticleEmitter(int id) override { ::kvz::StopParticleEmitter(id); }
 };
 
 ModelServices*& Installed() {

@@ -34,5 +34,6 @@ class DemoFolder {
 // Each part of the engine adds the data it reads, in its own function.
 void AddFoundationData(DemoFolder& demo);
 void AddModelData(DemoFolder& demo);
+void AddParticleData(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo

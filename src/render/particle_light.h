@@ -1,0 +1,49 @@
+// Point lights that particles shine onto the world, and the hook through which they reach the
+// running world grid (which keeps them in the light lists of the tiles they cover).
+#pragma once
+
+#include <cstdint>
+
+#include "render/math.h"
+
+namespace kvz {
+
+// A dynamic point light. The particle that owns it fills position, radii and colour; the grid
+// writes the derived fields when it registers the light and walks the same tile range when it
+// removes it again.
+struct PointLight {
+  Vector3 position;
+  float inner_radius = 0.0f;  // the particle's first light value
+  float outer_radius = 0.0f;  // the particle's second light value
+  uint32_t colour = 0;        // 0x00RRGGBB
+
+  // Written by the grid on registration.
+  uint32_t first_column = 0;
+  uint32_t first_row = 0;
+  uint32_t tiles_per_side = 0;
+  float inner_sq = 0.0f;
+  float outer_sq = 0.0f;
+  float falloff = 0.0f;  // 1 / (outer^2 - inner^2)
+  float r = 0.0f;        // colour channels 0..1
+  float g = 0.0f;
+  float b = 0.0f;
+};
+
+// Whoever keeps the lights of the running mission (the world grid) implements this.
+class PointLightRegistry {
+ public:
+  virtual ~PointLightRegistry() = default;
+  virtual void AddPointLight(PointLight& light) = 0;
+  virtual void RemovePointLight(PointLight& light) = 0;
+};
+
+// Installs the registry (not owned); null when no mission runs. Without one, lights are kept by
+// their particles only and shine on nothing.
+void InstallPointLightRegistry(PointLightRegistry* registry);
+PointLightRegistry* InstalledPointLightRegistry();
+
+// Register and unregister a light with the installed registry, if any.
+void AddPointLight(PointLight& light);
+void RemovePointLight(PointLight& light);
+
+}  // namespace kvz
