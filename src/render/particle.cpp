@@ -25,6 +25,62 @@ ParticleList& List() {
   return list;
 }
 
+// Fixed slots for particles, carved from chunks and kept on a free list; the chunks go back when
+// the last particle is freed (mission unload). Sanitizer builds use the heap, so that they still
+// see every particle's lifetime.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVZ_PARTICLE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVZ_PARTICLE_POOL 0
+#endif
+#endif
+#ifndef KVZ_PARTICLE_POOL
+#define KVZ_PARTICLE_POOL 1
+#endif
+
+class ParticlePool {
+ public:
+  static constexpr size_t kSlot = (sizeof(Particle) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                  alignof(std::max_align_t);
+  static constexpr size_t kSlotsPerChunk = 512;
+
+  void* Get() {
+    if (!free_) Grow();
+    Slot* s = free_;
+    free_ = s->next;
+    return s;
+  }
+  void Put(void* p) {
+    Slot* s = static_cast<Slot*>(p);
+    s->next = free_;
+    free_ = s;
+  }
+  void Release() {
+    chunks_.clear();
+    free_ = nullptr;
+  }
+
+ private:
+  struct Slot {
+    Slot* next;
+  };
+  void Grow() {
+    chunks_.push_back(std::make_unique<std::max_align_t[]>(kSlot * kSlotsPerChunk / sizeof(std::max_align_t)));
+    auto* base = reinterpret_cast<unsigned char*>(chunks_.back().get());
+    // Pushed from the last slot down, so particles made one after another lie one after another.
+    for (size_t i = kSlotsPerChunk; i-- > 0;) Put(base + i * kSlot);
+  }
+
+  std::vector<std::unique_ptr<std::max_align_t[]>> chunks_;
+  Slot* free_ = nullptr;
+};
+
+ParticlePool& Pool() {
+  static ParticlePool pool;
+  return pool;
+}
+
 ParticleWindState& Wind() {
   static ParticleWindState wind;
   return wind;
@@ -132,6 +188,19 @@ uint32_t EvaluateColourTrack(ParticleTrack& track, const ParticleKey* keys, floa
 
 // ---------------------------------------------------------------- particle
 
+void* Particle::operator new(size_t size) {
+  if (!KVZ_PARTICLE_POOL || size > ParticlePool::kSlot) return ::operator new(size);
+  return Pool().Get();
+}
+
+void Particle::operator delete(void* p, size_t size) {
+  if (!KVZ_PARTICLE_POOL || size > ParticlePool::kSlot) {
+    ::operator delete(p);
+    return;
+  }
+  Pool().Put(p);
+}
+
 Particle* Particle::Create(float time, const ParticleSpawn& spawn, ParticleEmitter* emitter) {
   ParticleList& list = List();
   if (list.count >= kMaxLiveParticles) {
@@ -157,11 +226,21 @@ Particle::Particle(float time, const ParticleSpawn& spawn, ParticleEmitter* emit
   angle_ = spawn.angle;
 
   const ParticleParamsHeader& h = emitter_->header();
-  tracks_ = emitter_->tracks();
-  for (ParticleTrack& t : tracks_) t.current_key = t.first_key;
+  const std::vector<ParticleTrack>& tracks = emitter_->tracks();
+  track_count_ = tracks.size();
+  if (track_count_ <= kInlineTracks) {
+    tracks_ = inline_tracks_;
+  } else {
+    more_tracks_ = std::make_unique<ParticleTrack[]>(track_count_);
+    tracks_ = more_tracks_.get();
+  }
+  for (size_t i = 0; i < track_count_; ++i) {
+    tracks_[i] = tracks[i];
+    tracks_[i].current_key = tracks_[i].first_key;
+  }
   if (emitter_->keys_vary()) {
     own_keys_ = emitter_->keys();
-    for (const ParticleTrack& t : tracks_) {
+    for (const ParticleTrack& t : std::span<const ParticleTrack>(tracks_, track_count_)) {
       if (t.kind == kParamColour || t.kind == kParamLightColour || t.kind == kParamLightOn) continue;
       for (int k = t.first_key; k < t.first_key + t.key_count; ++k) {
         ParticleKey& key = own_keys_[static_cast<size_t>(k)];
@@ -198,7 +277,7 @@ Particle::~Particle() {
 bool Particle::IsOriented() const { return (emitter_->header().flags & kParticleOriented) != 0; }
 
 void Particle::EvaluateTracks(float n, float step, bool& lightChanged) {
-  for (ParticleTrack& t : tracks_) {
+  for (ParticleTrack& t : std::span<ParticleTrack>(tracks_, track_count_)) {
     switch (t.kind) {
       case kParamColour:
         colour_ = (colour_ & 0xFF000000u) | EvaluateColourTrack(t, keys_, n);
@@ -291,7 +370,7 @@ void Particle::Update(float t) {
     if ((h.flags & kParticleLoops) && lifetime_ > 0.0f) {
       age = std::fmod(age, lifetime_);
       birth_ = t - age;
-      for (ParticleTrack& tr : tracks_) tr.current_key = tr.first_key;
+      for (size_t i = 0; i < track_count_; ++i) tracks_[i].current_key = tracks_[i].first_key;
       n = age / lifetime_;
     } else {
       n = 1.0f;
@@ -400,6 +479,7 @@ void FreeAllParticles() {
   }
   list.count = 0;
   list.limitLogged = false;
+  Pool().Release();
 }
 
 // ---------------------------------------------------------------- wind and set queries

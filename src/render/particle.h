@@ -3,7 +3,10 @@
 // particle is in one program-wide list that the emitter pass updates and the drawing pass walks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "render/math.h"
@@ -114,10 +117,18 @@ class Particle {
   bool light_registered() const { return light_registered_; }
   const PointLight& light() const { return light_; }
   // The particle's own tracks and keys (key spreads applied).
-  const std::vector<ParticleTrack>& tracks() const { return tracks_; }
+  std::span<const ParticleTrack> tracks() const { return {tracks_, track_count_}; }
   const ParticleKey* keys() const { return keys_; }
 
+  // Particles come from a pool of fixed slots, so that the list walks of every frame stay in few
+  // cache lines and births and deaths cost no heap calls.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
  private:
+  // Tracks of most sets fit in the particle itself.
+  static constexpr size_t kInlineTracks = 8;
+
   Particle(float time, const ParticleSpawn& spawn, ParticleEmitter* emitter);
   ~Particle();
   void EvaluateTracks(float n, float step, bool& lightChanged);
@@ -152,7 +163,10 @@ class Particle {
   float frame_time_ = 0.0f;
   Particle* next_ = nullptr;
   ParticleEmitter* emitter_ = nullptr;
-  std::vector<ParticleTrack> tracks_;
+  ParticleTrack* tracks_ = nullptr;
+  size_t track_count_ = 0;
+  ParticleTrack inline_tracks_[kInlineTracks];
+  std::unique_ptr<ParticleTrack[]> more_tracks_;
   std::vector<ParticleKey> own_keys_;  // empty when no key gets a spread: keys_ is the emitter's
   const ParticleKey* keys_ = nullptr;
   float birth_ = 0.0f;
