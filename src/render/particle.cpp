@@ -462,11 +462,12 @@ void UpdateAllParticles(float t) {
       s = target - longest;
       p->Update(static_cast<float>(s));
     }
-    while (target - s > kParticleSubStep) {
+    while (target - s > kParticleSubStep && !p->dead_) {
       p->Update(static_cast<float>(s));
       s += kParticleSubStep;
     }
-    p->Update(t);
+    // A particle that died on the way is done (its update would do nothing more).
+    if (!p->dead_) p->Update(t);
   }
 }
 

@@ -402,6 +402,13 @@ void UpdateParticleEmitters(float t) {
 }
 
 void MoveParticlesWithEmitters() {
+  // Most frames no emitter that carries its particles has moved: then the particles are left
+  // alone without a walk over all of them.
+  bool any = false;
+  for (const auto& bucket : Emitters().buckets) {
+    for (const auto& e : bucket) any |= e->moved();
+  }
+  if (!any) return;
   for (Particle* p = FirstParticle(); p; p = p->next()) {
     if (p->is_dead() || !p->emitter()->moved()) continue;
     p->Shift(p->emitter()->movement());
