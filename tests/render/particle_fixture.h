@@ -27,13 +27,13 @@ class TextureRecorder : public RenderStandIn {
     int index;
   };
   int crTGet(const char* folder, const char* name, uint32_t group) override {
+    int index = 100 + static_cast<int>(lookups.size());
     for (const Lookup& l : lookups) {
       if (l.folder == folder && l.name == name) {
-        lookups.push_back({folder, name, group, l.index});
-        return l.index;
+        index = l.index;
+        break;
       }
     }
-    const int index = 100 + static_cast<int>(lookups.size());
     lookups.push_back({folder, name, group, index});
     return index;
   }
