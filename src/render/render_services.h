@@ -1,11 +1,15 @@
 // What the application shell and the game tick ask of the renderer: the display driver list,
 // device creation, fonts, the start-up screens and the frame function of every screen. The
-// renderer implements it; until then a stand-in does the least each call needs.
+// stand-in serves it with the renderer core (render/renderer.h); the screens, fonts and logos
+// not built yet do the least each call needs.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "render/cr_context.h"
+#include "render/cr_driver_list.h"
 
 namespace kvz {
 
@@ -15,43 +19,13 @@ class Window;
 
 // ---------------------------------------------------------------- the driver list
 
-// A depth-buffer format of a device: its depth bits and the stencil bits among them.
-struct CrZBufferFormat {
-  uint32_t zBufferBitDepth = 0;
-  uint32_t stencilBitDepth = 0;
-};
-
-struct CrDisplayMode {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> bitDepths;     // in the renderer's list order
-  std::vector<uint32_t> refreshRates;  // in the renderer's list order
-};
+// The driver list is the renderer's own (render/cr_driver_list.h): CrDriverInfo, CrDeviceInfo,
+// CrDisplayMode, CrZBufferFormat, CrDeviceDesc and CrDriverList. Positions in its lists are
+// what the settings store ("ZBuffer", "RenderDepth", "Refresh").
 
 // Texture-operation capability bits the bump-mapping check reads.
 constexpr uint32_t kTexOpCapsBumpEnvMap = 0x00200000;
 constexpr uint32_t kTexOpCapsBumpEnvMapLuminance = 0x00400000;
-
-struct CrDeviceDesc {
-  uint32_t textureOpCaps = 0;
-  uint16_t maxSimultaneousTextures = 0;
-};
-
-struct CrDeviceInfo {
-  std::string name;  // "Direct3D HAL" for the hardware device
-  std::vector<CrZBufferFormat> zBufferFormats;
-  std::vector<CrDisplayMode> modes;
-  CrDeviceDesc desc;
-};
-
-struct CrDriverInfo {
-  std::string name;
-  std::string description;
-  std::vector<CrDeviceInfo> devices;
-};
-
-// Positions in these lists are what the settings store ("ZBuffer", "RenderDepth", "Refresh").
-using CrDriverList = std::vector<CrDriverInfo>;
 
 // True when the device can do bump environment mapping with the three texture stages the
 // detail textures need.
@@ -114,12 +88,13 @@ class RenderServices {
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
 
-  // Context flags that start-up and the main window set.
-  bool deviceLost = false;  // the next frame restores the surfaces
-  bool frameOk = false;     // cleared on deactivation
-  int32_t crTextureDepth = 16;
-  bool bumpMappingEnabled = false;  // BumpMappingEnabled
-  int32_t textureSizeShift = -1;    // -1: textures keep their size
+  // Context flags that start-up and the main window set. All but the bump-mapping choice are
+  // the renderer context's own fields (one renderer exists, whichever object is asked).
+  bool& deviceLost = Cr().deviceLost;             // the next frame restores the surfaces
+  bool& frameOk = Cr().frameOk;                   // cleared on deactivation
+  int32_t& crTextureDepth = Cr().crTextureDepth;  // 16 or 32; -1 until start-up sets it
+  bool bumpMappingEnabled = false;                // BumpMappingEnabled
+  int32_t& textureSizeShift = Cr().crTextureScaleShift;  // -1: textures keep their size
 };
 
 // The installed renderer; the stand-in until one is installed.

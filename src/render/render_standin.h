@@ -1,9 +1,7 @@
-// The renderer's stand-in until the renderer core is built: the driver list enumerated from the
-// graphics device layer, a device made on the main window at the chosen mode, and frames that
-// clear the screen. Fonts, logos and graphics load nothing.
+// The renderer service the program runs with: the driver list, device, textures, built-in fonts
+// and frame bracket come from the renderer core; the screens, font slots and logos not built yet
+// draw nothing but a cleared frame.
 #pragma once
-
-#include <memory>
 
 #include "render/render_services.h"
 
@@ -15,19 +13,19 @@ class RenderStandIn : public RenderServices {
   ~RenderStandIn() override;
 
   int crInit(platform::Window* window, int forceEnumeration) override;
-  const CrDriverList& crGetDriverList() override { return drivers_; }
+  const CrDriverList& crGetDriverList() override;
   void crSelectDevice(const CrDriverInfo* driver, const CrDeviceInfo* device) override;
-  const CrDeviceInfo* SelectedDevice() override { return device_; }
+  const CrDeviceInfo* SelectedDevice() override;
   int crCreateDevice(int width, int height, int bitsPerPixel, int zBits, int stencilBits, int refreshRate,
                      bool windowed) override;
   bool HasDevice() override;
-  int ScreenWidth() override { return width_; }
-  int ScreenHeight() override { return height_; }
-  bool crIsWindowed() override { return windowed_; }
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  bool crIsWindowed() override;
   void crPresentWindowed() override;
   void crShutdown() override;
-  int crTReleaseGroup(int32_t) override { return 0; }
-  int crTGet(const char*, const char*, uint32_t) override { return -1; }
+  int crTReleaseGroup(int32_t groupMask) override;
+  int crTGet(const char* folder, const char* name, uint32_t group) override;
   int crGetFps() override;
 
   void FontInit() override {}
@@ -38,9 +36,10 @@ class RenderStandIn : public RenderServices {
 
   void ShowStartupLogos() override {}
   void DrawPrecacheScreen(float) override { Present(); }
-  int GraphInit() override { return 0; }
+  // Loads the three built-in font pictures and rebuilds the font tables. 0.
+  int GraphInit() override;
 
-  void crSetClearColor(uint32_t argb) override { clearColor_ = argb; }
+  void crSetClearColor(uint32_t argb) override;
   void DrawGameFrame() override { Present(); }
   void DrawMainMenuFrame() override { Present(); }
   void DrawStatisticsFrame() override { Present(); }
@@ -56,35 +55,21 @@ class RenderStandIn : public RenderServices {
 
   // Frames shown since the device was made (tests).
   int FramesPresented() const { return framesPresented_; }
-  // Releases the device and forgets the window and the driver choice (tests).
+  // Starts the renderer context over: no device, window, driver list or choice (tests).
   void Reset();
 
  private:
   // One frame: cleared to the clear colour when its alpha part is 0, then shown.
   void Present();
-  void ReleaseDevice();
 
-  struct Objects;
-  std::unique_ptr<Objects> objects_;
-  platform::Window* window_ = nullptr;
-  CrDriverList drivers_;
-  const CrDriverInfo* driver_ = nullptr;
-  const CrDeviceInfo* device_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
-  bool windowed_ = true;
-  uint32_t clearColor_ = 0;
   int framesPresented_ = 0;
 };
 
 RenderStandIn& StandInRenderer();
 
-// The driver list as the renderer builds it from the device layer's enumeration: every driver
-// with its devices, each device with the driver's display modes (one entry per size, its bit
-// depths and refresh rates prepended as they are enumerated) and its depth-buffer formats.
-// Empty when no display object can be made.
-CrDriverList EnumerateDrivers();
-// What EnumerateDrivers gives for the OpenGL device layer (tests).
+// The driver list the renderer enumerates on the OpenGL device layer: every driver with a
+// hardware device, each device with its display modes, depth-buffer and texture formats, every
+// list in the renderer's order (each item put at the head as it is reported) (tests).
 CrDriverList StandardDriverList();
 
 }  // namespace kvz

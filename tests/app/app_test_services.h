@@ -345,7 +345,7 @@ class AppTest : public ::testing::Test {
     WriteSetting(key, SettingId::DirectDrawDevice, "display (Primary Display Driver)");
     WriteSetting(key, SettingId::Direct3DDevice, "Direct3D HAL");
     WriteSetting(key, SettingId::GraphicsMode, mode);
-    WriteSetting(key, SettingId::ZBuffer, 0u);
+    WriteSetting(key, SettingId::ZBuffer, 2u);  // (16, 0): reported first, so last in the renderer's list
     WriteSetting(key, SettingId::RenderDepth, 1u);
     WriteSetting(key, SettingId::Refresh, 0u);
   }

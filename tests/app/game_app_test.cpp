@@ -66,7 +66,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
   ASSERT_TRUE(ReadNumber(SettingId::RenderDepth, value));
   EXPECT_EQ(value, 1u);  // 16 bits, second in the mode's list
   ASSERT_TRUE(ReadNumber(SettingId::ZBuffer, value));
-  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(value, 2u);  // (16, 0), last of the renderer's list (24, 8), (24, 0), (16, 0)
   ASSERT_TRUE(ReadNumber(SettingId::Language, value));
   EXPECT_EQ(value, 0u);
 

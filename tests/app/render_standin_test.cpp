@@ -52,10 +52,10 @@ TEST_F(RenderStandInTest, TheDriverListIsTheDeviceLayersEnumeration) {
   ASSERT_EQ(drivers[0].devices.size(), 1u);
   const CrDeviceInfo& device = drivers[0].devices[0];
   EXPECT_EQ(device.name, "Direct3D HAL");
-  ASSERT_EQ(device.zBufferFormats.size(), 3u);
-  EXPECT_EQ(device.zBufferFormats[0].zBufferBitDepth, 16u);
-  EXPECT_EQ(device.zBufferFormats[2].zBufferBitDepth, 24u);
-  EXPECT_EQ(device.zBufferFormats[2].stencilBitDepth, 8u);
+  ASSERT_EQ(device.zBufferFormats.size(), 3u);  // in the renderer's order: the last reported first
+  EXPECT_EQ(device.zBufferFormats[0].zBufferBitDepth, 24u);
+  EXPECT_EQ(device.zBufferFormats[0].stencilBitDepth, 8u);
+  EXPECT_EQ(device.zBufferFormats[2].zBufferBitDepth, 16u);
   auto vga = std::find_if(device.modes.begin(), device.modes.end(),
                           [](const CrDisplayMode& m) { return m.width == 640 && m.height == 480; });
   ASSERT_NE(vga, device.modes.end());
@@ -93,11 +93,12 @@ TEST_F(RenderStandInTest, AWindowedDeviceClearsAndShowsItsFrames) {
   EXPECT_EQ(clear->args[2] & 0xFFFFFFu, 0x102030u);
   EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
 
-  // A colour with alpha (a mission frame) keeps the picture: no clear, still shown.
+  // A colour with alpha (a mission frame) keeps the picture: only depth is cleared, still shown.
   backend_->Calls().Clear();
   renderer_.crSetClearColor(0xFFFFFFFF);
   renderer_.DrawGameFrame();
-  EXPECT_EQ(backend_->Calls().Count("Clear"), 0u);
+  ASSERT_EQ(backend_->Calls().Count("Clear"), 1u);
+  EXPECT_EQ(backend_->Calls().Last("Clear")->args[1], gfx::kClearZBuffer);
   EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
   EXPECT_EQ(renderer_.FramesPresented(), 2);
 

@@ -1,0 +1,530 @@
+// Primitive drawing on the recording back end: vertex layouts, the four batch modes, soft
+// drawing, the far-to-near transparent pass, vertex-buffer rings, and every storage limit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/renderer.h"
+#include "renderer_fixture.h"
+
+namespace kvz {
+namespace {
+
+using test::ReadAt;
+using test::RendererTest;
+using namespace platform::gfx;
+
+constexpr uint32_t kWorldFvf = kFvfXyz | kFvfDiffuse | kFvfTex1;  // 0x142, 24 bytes
+
+struct LayoutCase {
+  uint32_t fvf;
+  uint32_t stride;
+  uint32_t offsets[kCrFieldCount];
+};
+
+class VertexLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(VertexLayoutTest, OffsetsAndStride) {
+  crResetContext();
+  const LayoutCase lc = GetParam();
+  crSetVertexFormat(lc.fvf);
+  const CrVertexLayout& l = crGetVertexLayout();
+  EXPECT_EQ(l.fvf, lc.fvf);
+  EXPECT_EQ(l.stride, lc.stride);
+  for (int i = 0; i < kCrFieldCount; ++i) EXPECT_EQ(l.offsets[i], lc.offsets[i]) << "field " << i;
+  // The layer's own decoding agrees on the stride.
+  VertexLayout decoded;
+  const uint32_t sets = (lc.fvf >> 8) & 0xF;
+  if (sets <= 3 && DecodeVertexFormat(lc.fvf, &decoded)) {
+    EXPECT_EQ(decoded.stride, lc.stride);
+  }
+}
+
+//                                 pos rhw nrm dif spe t0  t1  t2
+INSTANTIATE_TEST_SUITE_P(Formats, VertexLayoutTest,
+                         ::testing::Values(LayoutCase{0x142, 24, {0, 0, 0, 12, 0, 16, 0, 0}},
+                                           LayoutCase{0x144, 28, {0, 12, 0, 16, 0, 20, 0, 0}},
+                                           LayoutCase{0x1C4, 32, {0, 12, 0, 16, 20, 24, 0, 0}},
+                                           LayoutCase{0x44, 20, {0, 12, 0, 16, 0, 0, 0, 0}},
+                                           LayoutCase{0x42, 16, {0, 0, 0, 12, 0, 0, 0, 0}},
+                                           LayoutCase{0x1C2, 28, {0, 0, 0, 12, 16, 20, 0, 0}},
+                                           LayoutCase{0x242, 32, {0, 0, 0, 12, 0, 16, 24, 0}},
+                                           LayoutCase{0x352, 52, {0, 0, 12, 24, 0, 28, 36, 44}},
+                                           LayoutCase{0x10142, 28, {0, 0, 0, 12, 0, 16, 0, 0}},
+                                           LayoutCase{0x442, 16, {0, 0, 0, 12, 0, 0, 0, 0}}));
+
+class DrawTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    StartRenderer(640, 480);
+    ClearLog();
+  }
+  // One world vertex with a colour and texture coordinates that name it.
+  static void WorldVertex(float x, float y, float z, uint32_t color) {
+    crDiffuse(color);
+    crTexCoord(x * 0.5f, y * 0.25f);
+    crVertex3D(x, y, z);
+  }
+};
+
+TEST_F(DrawTest, ImmediateBatchDrawsWhatWasWritten) {
+  crEnd(0);  // no batch open: nothing
+  crBegin(kPtTriangleList, kWorldFvf);
+  WorldVertex(1, 2, 3, 0xFF102030u);
+  WorldVertex(4, 5, 6, 0xFF405060u);
+  WorldVertex(7, 8, 9, 0xFF708090u);
+  crEnd(0);
+  crEnd(0);
+  ASSERT_EQ(Log().Count("DrawPrimitive"), 1u);
+  const Call* draw = Log().Last("DrawPrimitive");
+  EXPECT_EQ(draw->args, (std::vector<uint64_t>{kPtTriangleList, kWorldFvf, 3, 0}));
+  ASSERT_EQ(draw->data.size(), 72u);
+  EXPECT_EQ(ReadAt<float>(draw->data, 24 + 4), 5.0f);
+  EXPECT_EQ(ReadAt<uint32_t>(draw->data, 48 + 12), 0xFF708090u);
+  EXPECT_EQ(ReadAt<float>(draw->data, 48 + 16), 3.5f);
+  EXPECT_EQ(ReadAt<float>(draw->data, 48 + 20), 2.0f);
+  EXPECT_EQ(crGetWritePointer(), nullptr);
+}
+
+TEST_F(DrawTest, BatchesFlushInTheirOrder) {
+  const uint32_t primitives[4] = {kPtTriangleFan, kPtLineStrip, kPtTriangleStrip, kPtLineList};
+  for (int b = 0; b < 4; ++b) {
+    crBegin(primitives[b], kWorldFvf);
+    for (int v = 0; v <= b + 3; ++v) WorldVertex(static_cast<float>(b), static_cast<float>(v), 0, 0xFFFFFFFFu);
+    crEnd(0);
+  }
+  const auto draws = Log().Find("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 4u);
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(draws[b]->args[0], primitives[b]);
+    EXPECT_EQ(draws[b]->args[2], static_cast<uint64_t>(b + 4));
+    EXPECT_EQ(ReadAt<float>(draws[b]->data, 0), static_cast<float>(b));
+  }
+}
+
+TEST_F(DrawTest, ScreenVerticesTakeTheTwoDimensionalDepth) {
+  crSetDepth2D(0.25f);
+  crBegin(kPtTriangleFan, 0x144);
+  for (int i = 0; i < 4; ++i) {
+    crDiffuse(0x80FFFFFFu);
+    crTexCoord(0, 0);
+    crVertex2D(static_cast<float>(i * 10), 5);
+  }
+  crEnd(0);
+  const Call* draw = Log().Last("DrawPrimitive");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(ReadAt<float>(draw->data, 28 * 3), 30.0f);
+  EXPECT_EQ(ReadAt<float>(draw->data, 28 * 3 + 8), 0.25f);
+  EXPECT_EQ(ReadAt<float>(draw->data, 28 * 3 + 12), 1.0f);
+}
+
+TEST_F(DrawTest, IndexedBatchNeedsIndices) {
+  crBeginIndexed(kWorldFvf, kPtTriangleList);
+  for (int i = 0; i < 4; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFFFFFFFFu);
+  crEnd(0);
+  EXPECT_EQ(Log().Count("DrawIndexedPrimitive"), 0u);
+
+  crBeginIndexed(kWorldFvf, kPtTriangleList);
+  for (int i = 0; i < 4; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFFFFFFFFu);
+  crIndex(0, 1, 2);
+  crIndex(0, 2, 3);
+  crEnd(0);
+  const Call* draw = Log().Last("DrawIndexedPrimitive");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->args, (std::vector<uint64_t>{kPtTriangleList, kWorldFvf, 4, 6, 0}));
+  EXPECT_EQ(draw->indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+
+  // Outside an indexed batch indices are ignored.
+  crBegin(kPtTriangleList, kWorldFvf);
+  crIndex(5, 6, 7);
+  for (int i = 0; i < 3; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFFFFFFFFu);
+  crEnd(0);
+  EXPECT_EQ(Log().Count("DrawIndexedPrimitive"), 1u);
+}
+
+TEST_F(DrawTest, SoftBatchesDrawFourTimesWithTheProjectionNudged) {
+  crMatrixMode(kCrSlotProjection);
+  crLoadIdentity();
+  crPerspective(1.0f, 0.75f, 1.0f, 100.0f);
+  const Matrix4 projection = crGetMatrix();
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+  ClearLog();
+  crBegin(kPtTriangleList, kWorldFvf);
+  for (int i = 0; i < 3; ++i) WorldVertex(static_cast<float>(i), 0, 5, 0xFFFFFFFFu);
+  crEnd(1);
+  EXPECT_EQ(Log().Count("DrawPrimitive"), 4u);
+  const float ox = 0.3f / 640.0f, oy = 0.3f / 480.0f;
+  const float expected[4][2] = {{-ox, -oy}, {-ox, oy}, {ox, oy}, {ox, -oy}};
+  std::vector<const Call*> projections;
+  for (const Call* c : Log().Find("SetTransform")) {
+    if (c->args[0] == kTransformProjection) projections.push_back(c);
+  }
+  ASSERT_EQ(projections.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(projections[i]->floats[8], expected[i][0]) << i;
+    EXPECT_FLOAT_EQ(projections[i]->floats[9], expected[i][1]) << i;
+    EXPECT_FLOAT_EQ(projections[i]->floats[0], projection.m[0][0]);
+  }
+  // Each draw follows its projection.
+  const auto methods = Log().Methods();
+  int seen = 0;
+  for (size_t i = 0; i < methods.size(); ++i) {
+    if (methods[i] == "DrawPrimitive") {
+      ++seen;
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(methods[i - 1], "SetTransform");
+    }
+  }
+  EXPECT_EQ(seen, 4);
+  // Afterwards the projection and the current slot are as before.
+  EXPECT_EQ(crMatrixMode(kCrSlotWorld), kCrSlotWorld);
+  EXPECT_EQ(std::memcmp(&Cr().matrices[kCrSlotProjection], &projection, sizeof projection), 0);
+  EXPECT_EQ(Cr().stackDepth, 0);
+  ClearLog();
+  crBegin(kPtTriangleList, kWorldFvf);
+  for (int i = 0; i < 3; ++i) WorldVertex(static_cast<float>(i), 0, 5, 0xFFFFFFFFu);
+  crEnd(0);
+  ASSERT_EQ(Log().Count("SetTransform"), 1u);
+  EXPECT_FLOAT_EQ(Log().Last("SetTransform")->floats[8], 0.0f);
+}
+
+// ---------------------------------------------------------------- transparent pass
+
+TEST_F(DrawTest, SortedBatchesDrawFarToNearWithTheirState) {
+  crMatrixMode(kCrSlotView);
+  crLoadIdentity();
+  crUpdateCamera();  // the eye at the origin
+  const int texture = crTCreate(8, 8, 32, 1, 2, 0, 0, -1);
+  ASSERT_GE(texture, 0);
+  ASSERT_EQ(crBeginFrame(), 0);
+  struct Batch {
+    float z;
+    uint32_t src, dst, cull;
+    int texture;
+  };
+  const Batch batches[3] = {{10, kBlendSrcAlpha, kBlendInvSrcAlpha, kCullCCW, texture},
+                            {20, kBlendOne, kBlendOne, kCullNone, -1},
+                            {15, kBlendDestColor, kBlendZero, kCullCW, texture}};
+  for (const Batch& b : batches) {
+    crMatrixMode(kCrSlotWorld);
+    crLoadIdentity();
+    crTranslate({0, 0, b.z});
+    crBeginSorted(b.src, b.dst, kPtTriangleFan, kWorldFvf, b.texture, b.cull);
+    for (int i = 0; i < 4; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFF000000u | static_cast<uint32_t>(b.z));
+    crEnd(0);
+  }
+  EXPECT_EQ(Log().Count("DrawPrimitive"), 0u);  // filed, not drawn
+  ASSERT_EQ(Cr().sortedBatches.size(), 3u);
+  EXPECT_FLOAT_EQ(Cr().sortedBatches[1].distance, 400.0f);
+  ClearLog();
+  ASSERT_EQ(crEndFrame(1), 0);
+
+  const auto draws = Log().Find("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 3u);
+  const uint32_t order[3] = {20, 15, 10};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadAt<uint32_t>(draws[i]->data, 12) & 0xFF, order[i]) << i;
+  // Before each draw its world matrix went to the device.
+  std::vector<float> worlds;
+  for (const Call* c : Log().Find("SetTransform")) {
+    if (c->args[0] == kTransformWorld) worlds.push_back(c->floats[14]);
+  }
+  EXPECT_EQ(worlds, (std::vector<float>{20, 15, 10}));
+  // The pass's state: z test without z writes, no fog or specular, alpha test > 0.
+  EXPECT_EQ(DeviceRenderState(kRsZEnable), 1u);
+  EXPECT_EQ(DeviceRenderState(kRsZWriteEnable), 0u);
+  EXPECT_EQ(DeviceRenderState(kRsFogEnable), 0u);
+  EXPECT_EQ(DeviceRenderState(kRsSpecularEnable), 0u);
+  EXPECT_EQ(DeviceRenderState(kRsAlphaTestEnable), 1u);
+  EXPECT_EQ(DeviceRenderState(kRsAlphaFunc), kCmpGreater);
+  // The last batch drawn was the nearest: its blend, culling and texture are in effect.
+  EXPECT_EQ(DeviceRenderState(kRsSrcBlend), kBlendSrcAlpha);
+  EXPECT_EQ(DeviceRenderState(kRsCullMode), kCullCCW);
+  EXPECT_EQ(Cr().boundTexture[0], texture);
+  // The middle batch (destination colour over zero) was blended; the one/one batch too.
+  bool sawMultiply = false;
+  for (const auto& [state, value] : RenderStatesSet()) sawMultiply |= state == kRsSrcBlend && value == kBlendDestColor;
+  EXPECT_TRUE(sawMultiply);
+  EXPECT_TRUE(Cr().sortedBatches.empty());
+  EXPECT_EQ(Cr().arenaUsed, 0u);
+  EXPECT_EQ(crMatrixMode(kCrSlotWorld), kCrSlotWorld);
+}
+
+TEST_F(DrawTest, SortedPassStateIsSetEvenWithoutBatches) {
+  ASSERT_EQ(crBeginFrame(), 0);
+  SetCachedRenderState(kRsZWriteEnable, 1);
+  ClearLog();
+  ASSERT_EQ(crEndFrame(1), 0);
+  EXPECT_EQ(DeviceRenderState(kRsZWriteEnable), 0u);
+  EXPECT_EQ(Log().Count("DrawPrimitive"), 0u);
+}
+
+TEST_F(DrawTest, LargeSortedBatchesKeepTheirVertices) {
+  crMatrixMode(kCrSlotView);
+  crLoadIdentity();
+  crUpdateCamera();
+  ASSERT_EQ(crBeginFrame(), 0);
+  // Larger than the arena's margin and, together, than its first size.
+  const int counts[3] = {5000, 12000, 3};
+  for (int b = 0; b < 3; ++b) {
+    crBeginSorted(kBlendSrcAlpha, kBlendInvSrcAlpha, kPtTriangleList, kWorldFvf, -1, kCullNone);
+    for (int i = 0; i < counts[b]; ++i) WorldVertex(static_cast<float>(i), static_cast<float>(b), 100.0f - static_cast<float>(b),
+                  0xFF000000u | static_cast<uint32_t>(i));
+    crEnd(0);
+  }
+  ClearLog();
+  ASSERT_EQ(crEndFrame(1), 0);
+  const auto draws = Log().Find("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 3u);
+  for (int b = 0; b < 3; ++b) {
+    const Call* d = draws[b];
+    ASSERT_EQ(d->args[2], static_cast<uint64_t>(counts[b]));
+    const int last = counts[b] - 1;
+    EXPECT_EQ(ReadAt<float>(d->data, 0 + 4), static_cast<float>(b));
+    EXPECT_EQ(ReadAt<float>(d->data, static_cast<size_t>(last) * 24), static_cast<float>(last));
+    EXPECT_EQ(ReadAt<uint32_t>(d->data, static_cast<size_t>(last) * 24 + 12), 0xFF000000u | static_cast<uint32_t>(last));
+  }
+}
+
+// ---------------------------------------------------------------- limits of immediate batches
+
+TEST_F(DrawTest, ImmediateBatchBeyondTheScratchGrowsThenRefuses) {
+  crBegin(kPtTriangleList, kWorldFvf);
+  const int n = 30000;  // 720 KB of vertices
+  for (int i = 0; i < n; ++i) WorldVertex(static_cast<float>(i), 0, 0, static_cast<uint32_t>(i));
+  crEnd(0);
+  const Call* draw = Log().Last("DrawPrimitive");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->args[2], static_cast<uint64_t>(n));
+  EXPECT_EQ(ReadAt<float>(draw->data, static_cast<size_t>(n - 1) * 24), static_cast<float>(n - 1));
+
+  // Past the largest scratch, vertices are dropped (once logged) and nothing is overwritten.
+  CaptureLog();
+  crBegin(kPtPointList, kWorldFvf);
+  const size_t limit = (kCrMaxScratchBytes) / 24;
+  for (size_t i = 0; i < limit + 100; ++i) WorldVertex(static_cast<float>(i), 1, 2, 0xFFFFFFFFu);
+  crEnd(0);
+  draw = Log().Last("DrawPrimitive");
+  EXPECT_EQ(draw->args[2], limit);
+  EXPECT_EQ(ReadAt<float>(draw->data, (limit - 1) * 24), static_cast<float>(limit - 1));
+  const std::string log = Logged();
+  const size_t at = log.find("crVertex: batch of mode 0 is full");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find("crVertex", at + 1), std::string::npos);
+}
+
+TEST_F(DrawTest, IndexListBeyondItsLimitIsCut) {
+  crBeginIndexed(kWorldFvf, kPtTriangleList);
+  for (int i = 0; i < 3; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFFFFFFFFu);
+  const size_t triangles = kCrMaxIndexScratchCount / 3 + 10;
+  for (size_t t = 0; t < triangles; ++t) crIndex(0, 1, 2);
+  crEnd(0);
+  const Call* draw = Log().Last("DrawIndexedPrimitive");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->args[3], kCrMaxIndexScratchCount / 3 * 3);
+}
+
+// ---------------------------------------------------------------- vertex buffers and rings
+
+class RingTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    ring_ = crCreateBufferRing(2, kWorldFvf, 10, kPtTriangleList, 12);
+    ASSERT_GE(ring_, 0);
+    ClearLog();
+  }
+  // Opens a buffered batch of n vertices with one triangle per three; returns the first vertex.
+  uint32_t Fill(uint32_t n, bool indices = true) {
+    uint32_t first = 99;
+    crBeginBuffered(ring_, n, &first);
+    for (uint32_t i = 0; i < n; ++i) WorldVertex(static_cast<float>(first + i), 0, 0, 0xFFFFFFFFu);
+    if (indices) {
+      for (uint32_t i = 0; i + 2 < n; i += 3) crIndex(first + i, first + i + 1, first + i + 2);
+    }
+    crEnd(0);
+    return first;
+  }
+  const CrVertexBuffer& Buffer(int i) { return *crGetBuffer(crGetBufferRing(ring_)->buffers[static_cast<size_t>(i)]); }
+  int ring_ = -1;
+};
+
+TEST_F(RingTest, ExactFitStaysOneMoreMovesOn) {
+  EXPECT_EQ(Fill(6), 0u);
+  EXPECT_EQ(Log().Find("LockVB")[0]->args[0], kLockNoOverwrite | kLockWriteOnly | kLockNoSysLock);
+  const Call* draw = Log().Last("DrawIndexedPrimitiveVB");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->args[2], 0u);  // start vertex
+  EXPECT_EQ(draw->args[3], 6u);
+  EXPECT_EQ(draw->indices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+
+  EXPECT_EQ(Fill(4), 6u);  // exactly the space left: same buffer, after its vertices
+  EXPECT_EQ(crGetBufferRing(ring_)->position, 0);
+  draw = Log().Last("DrawIndexedPrimitiveVB");
+  EXPECT_EQ(draw->args[2], 6u);
+  EXPECT_EQ(draw->args[3], 4u);
+  EXPECT_EQ(draw->indices, (std::vector<uint16_t>{0, 1, 2}));  // relative to the batch's first vertex
+  EXPECT_EQ(Buffer(0).fill, 10u);
+  EXPECT_EQ(Buffer(0).indexCount, 0u);
+
+  ClearLog();
+  EXPECT_EQ(Fill(1), 0u);  // one more: the next buffer, discarded
+  EXPECT_EQ(crGetBufferRing(ring_)->position, 1);
+  EXPECT_EQ(Log().Find("LockVB")[0]->args[0], kLockDiscardContents | kLockWriteOnly | kLockNoSysLock);
+  EXPECT_EQ(Log().Find("LockVB")[0]->object, Buffer(1).buffer->ObjectId());
+  EXPECT_EQ(Fill(9), 1u);
+  EXPECT_EQ(Fill(3), 0u);  // round to the first buffer again
+  EXPECT_EQ(crGetBufferRing(ring_)->position, 0);
+  EXPECT_EQ(Buffer(0).fill, 3u);
+}
+
+TEST_F(RingTest, WithoutIndicesTheVerticesAreUsedButNothingIsDrawn) {
+  EXPECT_EQ(Fill(5, false), 0u);
+  EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), 0u);
+  EXPECT_EQ(Log().Count("UnlockVB"), 1u);
+  EXPECT_EQ(Buffer(0).fill, 5u);
+  EXPECT_EQ(Fill(3), 5u);
+}
+
+TEST_F(RingTest, LimitsOfBuffersAreKept) {
+  CaptureLog();
+  uint32_t first = 99;
+  crBeginBuffered(ring_, 11, &first);  // more than a whole buffer: refused
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(crGetWritePointer(), nullptr);
+  WorldVertex(1, 2, 3, 0);
+  crEnd(0);
+  EXPECT_EQ(Log().Count("LockVB"), 0u);
+  EXPECT_NE(Logged().find("crBeginBuffered: 11 vertices asked of a buffer of 10\n"), std::string::npos);
+
+  // More vertices than the buffer holds and more triangles than its index list: the rest is
+  // dropped, the buffer's memory and index list are never overrun.
+  crBeginBuffered(ring_, 10, &first);
+  for (int i = 0; i < 15; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFFFFFFFFu);
+  for (int t = 0; t < 6; ++t) crIndex(0, 1, 2);
+  crEnd(0);
+  const Call* draw = Log().Last("DrawIndexedPrimitiveVB");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->args[3], 10u);
+  EXPECT_EQ(draw->indices.size(), 12u);
+  void* memory = crLockBuffer(crGetBufferRing(ring_)->buffers[0], 0);
+  ASSERT_NE(memory, nullptr);
+  float x = 0;
+  std::memcpy(&x, static_cast<uint8_t*>(memory) + 9 * 24, 4);
+  EXPECT_EQ(x, 9.0f);
+  crUnlockBuffer(crGetBufferRing(ring_)->buffers[0]);
+}
+
+TEST_F(RingTest, OpeningAnotherBatchClosesTheBufferedOne) {
+  uint32_t first = 0;
+  crBeginBuffered(ring_, 3, &first);
+  WorldVertex(0, 0, 0, 0xFFFFFFFFu);
+  crBegin(kPtTriangleList, kWorldFvf);  // replaces it: the buffer is unlocked, nothing drawn
+  EXPECT_EQ(Log().Count("UnlockVB"), 1u);
+  for (int i = 0; i < 3; ++i) WorldVertex(static_cast<float>(i), 0, 0, 0xFFFFFFFFu);
+  crEnd(0);
+  EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), 0u);
+  EXPECT_EQ(Log().Count("DrawPrimitive"), 1u);
+  EXPECT_EQ(Fill(3), 0u);  // the buffer is usable again
+  // An unknown ring does nothing, not even close the open batch.
+  crBegin(kPtTriangleList, kWorldFvf);
+  crBeginBuffered(300, 3, &first);
+  crBeginBuffered(-1, 3, &first);
+  EXPECT_NE(crGetWritePointer(), nullptr);
+  crEnd(0);
+}
+
+TEST_F(DrawTest, BufferHandlesAndDrawing) {
+  EXPECT_EQ(crCreateBuffer(kWorldFvf, 0, kPtTriangleList, 0), -2);
+  EXPECT_EQ(crCreateBuffer(kWorldFvf, 70000, kPtTriangleList, 0), -2);
+  backend_->InjectFailure({"CreateVertexBuffer", kErrOutOfMemory, 0, 1, nullptr});
+  EXPECT_EQ(crCreateBuffer(kWorldFvf, 10, kPtTriangleList, 0), -2);
+
+  const int plain = crCreateBuffer(kWorldFvf, 8, kPtTriangleStrip, 0);
+  const int indexed = crCreateBuffer(kWorldFvf, 8, kPtTriangleList, 6);
+  ASSERT_EQ(plain, 0);
+  ASSERT_EQ(indexed, 1);
+  EXPECT_EQ(Log().Last("CreateVertexBuffer")->args[0], kVbCapsWriteOnly);  // hardware T&L: video memory
+  void* memory = crLockBuffer(plain, 0);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(Log().Last("LockVB")->args[0], kLockWait | kLockWriteOnly | kLockNoSysLock);
+  crUnlockBuffer(plain);
+  ClearLog();
+  crDrawBuffer(plain, 2, 100);  // limited to the capacity
+  crDrawBuffer(plain, 0, 0);    // nothing
+  crDrawBuffer(77, 0, 5);       // no such buffer
+  ASSERT_EQ(Log().Count("DrawPrimitiveVB"), 1u);
+  EXPECT_EQ(Log().Last("DrawPrimitiveVB")->args[2], 2u);
+  EXPECT_EQ(Log().Last("DrawPrimitiveVB")->args[3], 6u);
+  CrVertexBuffer* b = crGetBuffer(indexed);
+  b->indices = {0, 1, 2, 2, 1, 3};
+  b->indexCount = 6;
+  crDrawBuffer(indexed, 3, 100);
+  const Call* draw = Log().Last("DrawIndexedPrimitiveVB");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->args[2], 0u);
+  EXPECT_EQ(draw->args[3], 8u);
+  EXPECT_EQ(draw->indices, (std::vector<uint16_t>{2, 1, 3}));
+  crDestroyBuffer(plain);
+  EXPECT_EQ(crGetBuffer(plain), nullptr);
+  EXPECT_EQ(crCreateBuffer(kWorldFvf, 4, kPtTriangleList, 0), plain);  // the handle is free again
+}
+
+TEST_F(DrawTest, AllHandlesTaken) {
+  for (int i = 0; i < kCrMaxVertexBuffers; ++i) ASSERT_EQ(crCreateBuffer(0x42, 1, kPtPointList, 0), i);
+  EXPECT_EQ(crCreateBuffer(0x42, 1, kPtPointList, 0), -1);
+  EXPECT_EQ(crCreateBufferRing(1, 0x42, 1, kPtPointList, 0), -1);
+  crDestroyBuffer(4000);
+  const int ring = crCreateBufferRing(1, 0x42, 1, kPtPointList, 0);
+  EXPECT_GE(ring, 0);
+  EXPECT_EQ(crGetBufferRing(ring)->buffers, std::vector<int32_t>{4000});
+}
+
+TEST_F(DrawTest, RingThatCannotBeMadeLeavesNothing) {
+  backend_->InjectFailure({"CreateVertexBuffer", kErrOutOfVideoMemory, 2, 1, nullptr});
+  EXPECT_EQ(crCreateBufferRing(4, kWorldFvf, 100, kPtTriangleList, 300), -1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(crGetBuffer(i), nullptr) << i;
+  EXPECT_EQ(crCreateBufferRing(0, kWorldFvf, 100, kPtTriangleList, 300), -1);
+  const int ring = crCreateBufferRing(2, kWorldFvf, 100, kPtTriangleList, 300);
+  ASSERT_EQ(ring, 0);
+  EXPECT_EQ(crDestroyBufferRing(ring), 0);
+  EXPECT_EQ(crDestroyBufferRing(ring), -1);
+  EXPECT_EQ(crGetBuffer(0), nullptr);
+}
+
+TEST(RendererSoftwareDevice, BuffersGoToSystemMemoryWithoutHardwareTransform) {
+  crResetContext();
+  gfx::DeviceDescription d = gfx::DefaultDeviceDescription();
+  d.drivers[0].devices[0].desc.devCaps &= ~kDevCapsHwTransformAndLight;
+  test::TempDir dir;
+  test::ScopedChdir cd(dir.path());
+  auto backend = CreateRecordingBackend(d);
+  SetCurrentBackend(backend);
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const CrDriverInfo& driver = crGetDriverList()[0];
+  ASSERT_EQ(crSelectDevice(&driver, &driver.devices[0]), 0);
+  ASSERT_EQ(crCreateDevice(64, 64, 32, 16, 0, 0, 1), 0);
+  ASSERT_GE(crCreateBuffer(kWorldFvf, 4, kPtTriangleList, 0), 0);
+  EXPECT_EQ(backend->Calls().Last("CreateVertexBuffer")->args[0], kVbCapsWriteOnly | kVbCapsSystemMemory);
+  crResetContext();
+  ResetCurrentBackend();
+}
+
+TEST_F(DrawTest, FanOfScreenVertices) {
+  struct V {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+  } quad[4] = {};
+  crDrawFan2D(quad, 4);
+  crDrawFan2D(nullptr, 4);
+  crDrawFan2D(quad, 0);
+  ASSERT_EQ(Log().Count("DrawPrimitive"), 1u);
+  EXPECT_EQ(Log().Last("DrawPrimitive")->args, (std::vector<uint64_t>{kPtTriangleFan, 0x1C4, 4, 0}));
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,425 @@
+// The texture table: format choice by kind and depth, mip levels, slots, search folders and
+// path collapsing, group release, reload, statistics, packing and painting by lock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datakit/tga_writer.h"
+#include "render/renderer.h"
+#include "renderer_fixture.h"
+
+namespace kvz {
+namespace {
+
+using test::LevelCount;
+using test::LevelTexels;
+using test::RendererTest;
+using namespace platform::gfx;
+
+class TextureTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    StartRenderer(320, 240);
+    ClearLog();
+  }
+  // A 24-bit picture of one colour at a game path below the working folder.
+  void WriteTga(const std::string& gamePath, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    datakit::TgaFileSpec spec;
+    spec.width = static_cast<uint16_t>(w);
+    spec.height = static_cast<uint16_t>(h);
+    spec.bitsPerPixel = 24;
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {b, g, r});
+    ASSERT_TRUE(datakit::WriteTga(dir_.path(), gamePath, spec, pixels));
+  }
+};
+
+// ---------------------------------------------------------------- formats
+
+struct FormatCase {
+  uint32_t kind;
+  int depth;
+  int forcedDepth;
+  PixelFormat expected;
+  bool fails = false;
+};
+
+class FormatChoiceTest : public TextureTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatChoiceTest, PicksTheFormatOfTheKind) {
+  const FormatCase fc = GetParam();
+  Cr().crTextureDepth = fc.forcedDepth;
+  const int index = crTCreate(16, 16, fc.depth, 1, fc.kind, 0, 0, -1);
+  if (fc.fails) {
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(crTGetTexture(0), nullptr);
+    return;
+  }
+  ASSERT_GE(index, 0);
+  const CrTexture* t = crTGetTexture(index);
+  EXPECT_EQ(t->format.format, fc.expected);
+  EXPECT_EQ(t->format.bytesPerTexel, fc.expected.bitCount / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultList, FormatChoiceTest,
+    ::testing::Values(FormatCase{0, 16, -1, FormatR5G6B5()}, FormatCase{0, 32, -1, FormatX8R8G8B8()},
+                      FormatCase{0, 24, -1, FormatR8G8B8()}, FormatCase{2, 32, -1, FormatA8R8G8B8()},
+                      FormatCase{2, 16, -1, FormatA4R4G4B4()}, FormatCase{1, 16, -1, FormatA4R4G4B4()},
+                      FormatCase{1, 32, -1, FormatA8R8G8B8()}, FormatCase{3, 32, -1, FormatX8L8V8U8()},
+                      FormatCase{3, 16, -1, FormatV8U8()}, FormatCase{4, 32, -1, FormatA8R8G8B8()},
+                      FormatCase{4, 16, -1, FormatR5G6B5()}, FormatCase{2, 32, 16, FormatA4R4G4B4()},
+                      FormatCase{0, 24, 32, FormatR8G8B8()}, FormatCase{0, 16, 32, FormatX8R8G8B8()},
+                      FormatCase{1, 8, 16, FormatA4R4G4B4()}, FormatCase{1, 8, -1, {}, true},
+                      FormatCase{5, 32, -1, {}, true}, FormatCase{0x105, 32, -1, {}, true}));
+
+TEST_F(RendererTest, BumpFormatsOfEqualDuBitsKeepTheFirst) {
+  DeviceDescription d = DefaultDeviceDescription();
+  PixelFormat wide = FormatX8L8V8U8();
+  d.drivers[0].devices[0].textureFormats = {FormatV8U8(), wide, FormatA8R8G8B8()};  // listed reversed
+  StartRenderer(64, 64, d);
+  Cr().crTextureDepth = -1;
+  const int index = crTCreate(8, 8, 32, 1, kCrKindBump, 0, 0, -1);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(crTGetTexture(index)->format.format, wide);
+}
+
+TEST_F(TextureTest, FormatTableShifts) {
+  ASSERT_EQ(Cr().textureFormats.size(), 9u);
+  for (const CrTextureFormat& f : Cr().textureFormats) {
+    if (f.format == FormatR5G6B5()) {
+      EXPECT_EQ(f.shiftR, 8);
+      EXPECT_EQ(f.shiftG, 3);
+      EXPECT_EQ(f.shiftB, -3);
+      EXPECT_EQ(f.shiftA, 0);
+    }
+    if (f.format == FormatA8R8G8B8()) {
+      EXPECT_EQ(f.shiftR, 16);
+      EXPECT_EQ(f.shiftA, 24);
+    }
+  }
+  EXPECT_EQ(Cr().textureFormats.front().format, FormatX8L8V8U8());  // the device's list order
+}
+
+TEST_F(TextureTest, PackingKeepsTheTopBitsOfEachChannel) {
+  auto format = [](const PixelFormat& pf) {
+    for (const CrTextureFormat& f : Cr().textureFormats) {
+      if (f.format == pf) return f;
+    }
+    return CrTextureFormat{};
+  };
+  EXPECT_EQ(crPackTexel(format(FormatR5G6B5()), 0xFFFF8040u), 0xFC08u);
+  EXPECT_EQ(crPackTexel(format(FormatA4R4G4B4()), 0xFFFF8040u), 0xFF84u);
+  EXPECT_EQ(crPackTexel(format(FormatA1R5G5B5()), 0x7FFF8040u), 0x7E08u);
+  EXPECT_EQ(crPackTexel(format(FormatA8R8G8B8()), 0x12345678u), 0x12345678u);
+  EXPECT_EQ(crPackTexel(format(FormatX8R8G8B8()), 0x12345678u), 0x00345678u);
+  EXPECT_EQ(crPackTexel(format(FormatV8U8()), 0x00F1E2D3u), 0xE2F1u);          // du from R, dv from G
+  EXPECT_EQ(crPackTexel(format(FormatX8L8V8U8()), 0x00F1E2D3u), 0x00D3E2F1u);  // luminance from B
+}
+
+// ---------------------------------------------------------------- creation
+
+TEST_F(TextureTest, MipChainsEndAtASideOfTwo) {
+  const int wide = crTCreate(256, 64, 32, 1, 2, 0, 0, -1);
+  ASSERT_GE(wide, 0);
+  EXPECT_EQ(crTGetTexture(wide)->mipLevels, 6u);
+  EXPECT_EQ(LevelCount(*crTGetTexture(wide)), 6);
+  uint32_t w = 0, h = 0;
+  LevelTexels(*crTGetTexture(wide), 5, 0, &w, &h);
+  EXPECT_EQ(w, 8u);
+  EXPECT_EQ(h, 2u);
+  const Call* create = Log().Last("CreateSurface");
+  EXPECT_EQ(create->args[1], kCapsTexture | kCapsMipMap | kCapsComplex);
+  EXPECT_EQ(create->args[2], kCaps2TextureManage | kCaps2HintStatic);
+  EXPECT_EQ(create->args[7], 6u);
+
+  Cr().crMipLevels = 1;
+  const int single = crTCreate(256, 64, 32, 1, 2, 0, 1, -1);
+  EXPECT_EQ(LevelCount(*crTGetTexture(single)), 1);
+  EXPECT_EQ(Log().Last("CreateSurface")->args[2], kCaps2TextureManage | kCaps2HintDynamic);
+  Cr().crMipLevels = 3;
+  EXPECT_EQ(LevelCount(*crTGetTexture(crTCreate(64, 64, 32, 1, 2, 0, 0, -1))), 3);
+  Cr().crMipLevels = 0;  // no limit
+  EXPECT_EQ(LevelCount(*crTGetTexture(crTCreate(64, 64, 32, 1, 2, 0, 0, -1))), 6);
+  Cr().crMipLevels = -1;
+  EXPECT_EQ(LevelCount(*crTGetTexture(crTCreate(1, 1, 32, 1, 2, 0, 0, -1))), 1);
+
+  // A render texture has one level and is not managed; a cube map has its whole chain.
+  Cr().crTextureDepth = -1;
+  const int render = crTCreate(128, 128, 16, 2, kCrKindRender, 0, 0, -1);
+  EXPECT_EQ(Log().Last("CreateSurface")->args[1], kCapsTexture | kCaps3DDevice);
+  EXPECT_EQ(Log().Last("CreateSurface")->args[2], kCaps2HintStatic);
+  EXPECT_EQ(LevelCount(*crTGetTexture(render)), 1);
+  EXPECT_EQ(crTGetTexture(render)->bytes, 128u * 128u * 2u);
+  const int cube = crTCreate(16, 96, 32, 1, 2 | kCrKindCubeMap, 0, 0, -1);
+  ASSERT_GE(cube, 0);
+  const CrTexture* c = crTGetTexture(cube);
+  EXPECT_EQ(c->height, 16u);
+  EXPECT_TRUE(c->IsCube());
+  EXPECT_EQ(Log().Last("CreateSurface")->args[2], kCaps2CubeMap | kCaps2CubeMapAllFaces | kCaps2HintStatic);
+  EXPECT_EQ(LevelCount(*c), 5);
+  EXPECT_EQ(c->bytes, (256u + 64u + 16u + 4u + 1u) * 4u * 6u);
+}
+
+TEST_F(TextureTest, SlotsAndStatistics) {
+  EXPECT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, -1), 0);  // the first texture ever gets 0
+  for (int i = 1; i < 10; ++i) ASSERT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, -1), i);
+  EXPECT_EQ(Cr().textureCount, 10);
+  const uint32_t each = crTGetTexture(0)->bytes;
+  EXPECT_EQ(each, (64u + 16u + 4u) * 4u);
+  EXPECT_EQ(crTRelease(5), 0);
+  EXPECT_EQ(crTRelease(5), -1);
+  EXPECT_EQ(crTRelease(-1), -1);
+  EXPECT_EQ(crTRelease(2048), -1);
+  EXPECT_EQ(Cr().textureBytes, 9u * each);
+  EXPECT_EQ(Cr().peakTextureBytes, 10u * each);
+  EXPECT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, -1), 5);
+  EXPECT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, 700), 700);  // a free index asked for
+  EXPECT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, 700), 10);   // taken: the first free one
+  EXPECT_EQ(Cr().peakTextureCount, 12);
+  for (int i = 12; i < kCrMaxTextures; ++i) ASSERT_GE(crTCreate(1, 1, 32, 1, 0, 0, 0, -1), 0);
+  EXPECT_EQ(crTCreate(1, 1, 32, 1, 0, 0, 0, -1), -1);
+  EXPECT_EQ(crTReleaseGroup(kCrGroupAll), kCrMaxTextures);
+  EXPECT_EQ(Cr().textureCount, 0);
+  EXPECT_EQ(Cr().textureBytes, 0u);
+  EXPECT_EQ(Cr().peakTextureCount, kCrMaxTextures);
+}
+
+TEST_F(TextureTest, RefusedCreationLeavesTheSlotFree) {
+  backend_->InjectFailure({"CreateSurface", kErrOutOfVideoMemory, 0, 1, nullptr});
+  EXPECT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, 3), -1);
+  EXPECT_EQ(crTGetTexture(3), nullptr);
+  EXPECT_EQ(Cr().textureCount, 0);
+  EXPECT_EQ(crTCreate(0, 8, 32, 1, 0, 0, 0, -1), -1);
+  EXPECT_EQ(crTCreate(8, -4, 32, 1, 0, 0, 0, -1), -1);
+  EXPECT_EQ(crTCreate(4096, 8, 32, 1, 0, 0, 0, -1), -1);  // beyond the device
+  EXPECT_EQ(crTCreate(8, 8, 32, 1, 0, 0, 0, 3), 3);
+}
+
+TEST_F(TextureTest, GroupsAreReleasedTogether) {
+  const uint32_t groups[6] = {1, 2, 3, kCrGroupInterface, 0, kCrGroupInterface | 1};
+  for (uint32_t g : groups) ASSERT_GE(crTCreate(4, 4, 32, g, 0, 0, 0, -1), 0);
+  EXPECT_EQ(crTReleaseGroup(kCrGroupMission), 4);  // 1, 2, 3 and interface | 1
+  EXPECT_NE(crTGetTexture(3), nullptr);
+  EXPECT_NE(crTGetTexture(4), nullptr);
+  EXPECT_EQ(crTReleaseGroup(kCrGroupInterface), 1);
+  EXPECT_EQ(crTReleaseGroup(kCrGroupAll), 0);  // group 0 shares no bit with any mask
+  EXPECT_NE(crTGetTexture(4), nullptr);
+}
+
+// ---------------------------------------------------------------- lookup
+
+struct PathCase {
+  const char* in;
+  const char* out;
+};
+
+class CollapsePathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(CollapsePathTest, RemovesComponentsBeforeDotDot) {
+  std::string path = GetParam().in;
+  crCollapsePath(path);
+  EXPECT_EQ(path, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CollapsePathTest,
+                         ::testing::Values(PathCase{"a\\b\\..\\c", "a\\c"},
+                                           PathCase{"x\\units\\tank\\..\\..\\common", "x\\common"},
+                                           PathCase{"..\\common", "..\\common"}, PathCase{"a\\..\\b", "a\\..\\b"},
+                                           PathCase{"\\..\\b", "\\..\\b"}, PathCase{"..\\x\\..\\y", "..\\y"},
+                                           PathCase{"a\\b\\c", "a\\b\\c"}, PathCase{"", ""},
+                                           PathCase{"d\\a\\..\\..\\..\\e", "d\\..\\..\\e"},
+                                           PathCase{"a\\b\\..", "a\\b\\.."}));
+
+TEST_F(TextureTest, LookupSearchesTheCommonFolders) {
+  WriteTga("data\\units\\common\\track.tga", 8, 8, 10, 20, 30);
+  WriteTga("data\\common\\rock.tga", 8, 8, 40, 50, 60);
+  CaptureLog();
+  const int rock = crTGet("data\\units\\tank", "rock", 1);
+  ASSERT_EQ(rock, 0);
+  EXPECT_EQ(crTGetTexture(rock)->folder, "data\\common");
+  EXPECT_EQ(crTGetTexture(rock)->name, "rock");
+  const int track = crTGet("data\\units\\tank", "track", 2);
+  ASSERT_EQ(track, 1);
+  EXPECT_EQ(crTGetTexture(track)->folder, "data\\units\\common");
+  EXPECT_EQ(crTGetTexture(track)->group, 2u);
+
+  // Found again from another unit's folder without reading any file.
+  dir_.Write("data/common/rock.tga", "no longer a picture");
+  EXPECT_EQ(crTGet("data\\units\\jeep", "ROCK", 1), rock);
+  EXPECT_EQ(crTGet("Data\\Units\\Jeep\\..\\Tank", "track", 1), track);
+  EXPECT_EQ(crTGet("data\\units\\jeep", "sand", 1), -1);
+  const std::string log = Logged();
+  EXPECT_NE(log.find("crTGet: loaded data\\units\\tank\\rock, index is    0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("crTGet: loaded data\\units\\tank\\track, index is    1\n"), std::string::npos);
+  EXPECT_NE(log.find("crTGet: failed to create data\\units\\jeep\\sand\n"), std::string::npos);
+  EXPECT_EQ(log.find("crTGet: loaded data\\units\\jeep"), std::string::npos);
+}
+
+TEST_F(TextureTest, NamesAreStoredWithoutTheirExtension) {
+  WriteTga("data\\maps\\grass.tga", 4, 4, 1, 2, 3);
+  const int grass = crTGet("data\\maps", "grass.tga", 1);
+  ASSERT_GE(grass, 0);
+  EXPECT_EQ(crTGetTexture(grass)->name, "grass");
+  EXPECT_EQ(crTFind("data\\maps", "grass.tga"), -1);
+  EXPECT_EQ(crTFind("DATA\\MAPS", "Grass"), grass);
+  // Textures made in memory are never found by name.
+  const int memory = crTCreate(4, 4, 32, 1, 0, 0, 0, -1);
+  EXPECT_FALSE(crTGetTexture(memory)->named);
+  EXPECT_EQ(crTFind("", ""), -1);
+}
+
+TEST_F(TextureTest, LoadTriesTheExtensionsInTurn) {
+  // A folder path with no name, as the built-in fonts are asked for.
+  WriteTga("data\\layout\\font10.tga", 8, 8, 1, 2, 3);
+  CaptureLog();
+  const int font = crTGet("data\\layout\\font10", "", kCrGroupInterface);
+  ASSERT_GE(font, 0);
+  EXPECT_EQ(crTGetTexture(font)->folder, "data\\layout\\font10");
+  EXPECT_EQ(crTGetTexture(font)->name, "");
+  EXPECT_EQ(crTFind("data\\layout\\font10", ""), font);
+  EXPECT_NE(Logged().find("crTCreateTga: data\\layout\\font10.tga\n"), std::string::npos);
+  // Loading needs the display object.
+  crShutdown();
+  EXPECT_EQ(crTLoad("data\\layout\\font10", "", 1, -1), -1);
+}
+
+TEST_F(TextureTest, ReloadKeepsTheIndexAndTheGroup) {
+  WriteTga("data\\t\\snow.tga", 4, 4, 200, 200, 200);
+  WriteTga("data\\t\\grass.tga", 4, 4, 0, 200, 0);
+  ASSERT_GE(crTCreate(4, 4, 32, 1, 0, 0, 0, -1), 0);
+  const int grass = crTGet("data\\t", "grass", kCrGroupMissionB);
+  ASSERT_EQ(grass, 1);
+  EXPECT_EQ(crTReload(grass, "data\\t", "snow"), grass);
+  const CrTexture* t = crTGetTexture(grass);
+  EXPECT_EQ(t->name, "snow");
+  EXPECT_EQ(t->group, kCrGroupMissionB);
+  EXPECT_EQ(LevelTexels(*t, 0)[0] & 0xFFFFFFu, 0xC8C8C8u);
+  // Its own folder and name may be passed back in.
+  EXPECT_EQ(crTReload(grass, t->folder, t->name), grass);
+  EXPECT_EQ(crTReload(500, "data\\t", "snow"), -1);
+  EXPECT_EQ(crTReload(-2, "data\\t", "snow"), -1);
+  EXPECT_EQ(crTReload(grass, "data\\t", "missing"), -1);
+  EXPECT_EQ(crTGetTexture(grass), nullptr);
+}
+
+TEST_F(TextureTest, PreloadFlagHandsNewTexturesToTheDevice) {
+  WriteTga("data\\u\\a.tga", 4, 4, 1, 1, 1);
+  WriteTga("data\\u\\b.tga", 4, 4, 1, 1, 1);
+  ASSERT_GE(crTGet("data\\u", "a", 1), 0);
+  EXPECT_EQ(Log().Count("PreLoad"), 0u);
+  Cr().texturePreload = true;
+  const int b = crTGet("data\\u", "b", 1);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(Log().Count("PreLoad"), 1u);
+  EXPECT_EQ(Log().Last("PreLoad")->args[0], crTGetTexture(b)->surface->ObjectId());
+}
+
+TEST_F(TextureTest, TextureFunctionsWaitForTheDisplayObject) {
+  crResetContext();
+  UseBackend();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const CrDriverInfo& driver = crGetDriverList()[0];
+  ASSERT_EQ(crSelectDevice(&driver, &driver.devices[0]), 0);
+  WriteTga("data\\a.tga", 4, 4, 1, 1, 1);
+  EXPECT_EQ(crTGet("data", "a", 1), -1);
+  EXPECT_EQ(crTCreate(4, 4, 32, 1, 0, 0, 0, -1), -1);
+  ASSERT_EQ(crCreateDevice(64, 64, 32, 24, 8, 0, 1), 0);
+  EXPECT_EQ(crTGet("data", "a", 1), 0);
+}
+
+// ---------------------------------------------------------------- painting by lock
+
+TEST_F(TextureTest, SetPixelWritesTheLockedTexture) {
+  Cr().crTextureDepth = 16;
+  const int t = crTCreate(4, 4, 16, 1, 0, 0, 1, -1);  // R5G6B5
+  ASSERT_GE(t, 0);
+  EXPECT_EQ(crTSetPixel(2048, 0, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(crTSetPixel(-1, 0, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(crTSetPixel(t + 1, 0, 0, 0, 0, 0, 0), -2);
+  EXPECT_EQ(crTSetPixel(t, 0, 0, 0, 0, 0, 0), -3);
+  ASSERT_EQ(crTLock(t), 0);
+  EXPECT_EQ(crTLock(t), -2);
+  EXPECT_NE(crTGetTexture(t)->lockedPixels, nullptr);
+  EXPECT_EQ(crTGetTexture(t)->pitch, 8);
+  EXPECT_EQ(crTSetPixel(t, 4, 0, 255, 0, 0, 255), -4);
+  EXPECT_EQ(crTSetPixel(t, 0, -1, 255, 0, 0, 255), -4);
+  EXPECT_EQ(crTSetPixel(t, 3, 2, 255, 128, 64, 255), 0);
+  ASSERT_EQ(crTUnlock(t), 0);
+  EXPECT_EQ(crTUnlock(t), -2);
+  EXPECT_EQ(LevelTexels(*crTGetTexture(t), 0)[2 * 4 + 3], 0xFC08u);
+}
+
+TEST_F(TextureTest, RebuildingMipLevelsAveragesInTheTexturesOwnFormat) {
+  Cr().crTextureDepth = 16;
+  const int t = crTCreate(4, 4, 16, 2, 0, 0, 1, -1);  // R5G6B5, levels 4x4 and 2x2
+  ASSERT_GE(t, 0);
+  ASSERT_EQ(crTLock(t), 0);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const bool bright = (x + y) % 2 == 0;
+      ASSERT_EQ(crTSetPixel(t, x, y, bright ? 255 : 0, bright ? 255 : 0, x < 2 ? 248 : 0, 255), 0);
+    }
+  }
+  ASSERT_EQ(crTUnlock(t), 0);
+  ClearLog();
+  ASSERT_EQ(crTUpload(t, nullptr), 0);
+  EXPECT_EQ(Log().Count("Lock"), 2u);
+  EXPECT_EQ(Log().Find("Lock")[0]->args[1] & kLockReadOnly, kLockReadOnly);
+  const std::vector<uint32_t> level1 = LevelTexels(*crTGetTexture(t), 1);
+  ASSERT_EQ(level1.size(), 4u);
+  // Red: (248 + 0 + 0 + 248) / 4 = 124 -> 0b01111; green (252 x 2) / 4 = 126 -> 0b011111;
+  // blue 248 on the left half, 0 on the right.
+  const uint32_t left = (15u << 11) | (31u << 5) | 31u, right = (15u << 11) | (31u << 5);
+  EXPECT_EQ(level1, (std::vector<uint32_t>{left, right, left, right}));
+  // Lock failures are reported.
+  backend_->InjectFailure({"Lock", kErrSurfaceBusy, 1, 1, nullptr});
+  EXPECT_EQ(crTUpload(t, nullptr), -3);
+  EXPECT_EQ(crTUpload(999, nullptr), -1);
+}
+
+TEST_F(TextureTest, BoxFilterFloorsUnsignedAndSignedBytes) {
+  const int rgba = crTCreate(4, 4, 32, 1, 2, 0, 0, -1);  // A8R8G8B8, levels 4x4 and 2x2
+  ASSERT_GE(rgba, 0);
+  std::vector<uint32_t> pixels(16, 0);
+  pixels[0] = 0x01010101;  // the top-left block: 1, 2, 1, 2 in every channel
+  pixels[1] = 0x02020202;
+  pixels[4] = 0x01010101;
+  pixels[5] = 0x02020202;
+  pixels[2] = pixels[3] = pixels[6] = pixels[7] = 0xFFFFFFFF;
+  ASSERT_EQ(crTUpload(rgba, pixels.data()), 0);
+  EXPECT_EQ(LevelTexels(*crTGetTexture(rgba), 1), (std::vector<uint32_t>{0x01010101, 0xFFFFFFFF, 0, 0}));
+
+  const int bump = crTCreate(4, 4, 32, 1, kCrKindBump, 0, 0, -1);  // X8L8V8U8
+  ASSERT_GE(bump, 0);
+  // du bytes -1, 0, 0, 0 -> floor(-1 / 4) = -1; dv 1, 1, 1, 0 -> 0.
+  std::vector<uint32_t> slopes(16, 0);
+  slopes[0] = 0x00FF0100;
+  slopes[1] = 0x00000100;
+  slopes[4] = 0x00000100;
+  ASSERT_EQ(crTUpload(bump, slopes.data()), 0);
+  const std::vector<uint32_t> level1 = LevelTexels(*crTGetTexture(bump), 1);
+  ASSERT_EQ(level1.size(), 4u);
+  EXPECT_EQ(level1[0], 0x000000FFu);  // du -1 in the low byte, dv 0
+  EXPECT_EQ(level1[1], 0u);
+}
+
+TEST_F(TextureTest, WriteLevelCodes) {
+  const int t = crTCreate(8, 8, 32, 1, 2, 0, 0, -1);  // levels 8, 4, 2
+  ASSERT_GE(t, 0);
+  std::vector<uint32_t> texels(64, 0xFF00FF00u);
+  EXPECT_EQ(crTWriteLevel(-1, texels.data(), 0, 0), -1);
+  EXPECT_EQ(crTWriteLevel(77, texels.data(), 0, 0), -1);
+  EXPECT_EQ(crTWriteLevel(t, texels.data(), 3, 0), -2);
+  EXPECT_EQ(crTWriteLevel(t, texels.data(), 0, 0x10001), -21);  // no faces on a plain texture
+  EXPECT_EQ(crTWriteLevel(t, texels.data(), 0, 0x10006), -21);
+  EXPECT_EQ(crTWriteLevel(t, texels.data(), 2, 0x10000), 0);    // face 0 is the texture itself
+  EXPECT_EQ(LevelTexels(*crTGetTexture(t), 2), std::vector<uint32_t>(4, 0xFF00FF00u));
+  backend_->InjectFailure({"Lock", kErrSurfaceBusy, 0, 1, nullptr});
+  EXPECT_EQ(crTWriteLevel(t, texels.data(), 0, 0), -3);
+}
+
+}  // namespace
+}  // namespace kvz
