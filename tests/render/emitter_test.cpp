@@ -19,6 +19,7 @@
 #include "render/const_mesh.h"
 #include "render/model_services.h"
 #include "render/particle_fixture.h"
+#include "render/renderer_fixture.h"
 
 namespace kvz {
 namespace {
@@ -725,6 +726,50 @@ TEST_F(EmitterTest, EmittersRunFromTheNodesOfADatakitModel) {
 
   FreeAllParticleEmitters();
   EXPECT_EQ(lights_.live, 0);
+  ConstAnim::release(ConstAnim::kMission);
+  ConstMesh::release(ConstMesh::kMission);
+}
+
+// With the renderer core running, an emitter's frames load from the particle folder into the
+// texture table's mission group.
+class EmitterTextureTest : public test::RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    ResetParticleSystem();
+    InstallRenderer(nullptr);
+  }
+  void TearDown() override {
+    ResetParticleSystem();
+    RendererTest::TearDown();
+  }
+};
+
+TEST_F(EmitterTextureTest, FrameTexturesLoadIntoTheTextureTable) {
+  StartRenderer();
+  const datakit::SampleModel fire = datakit::FireEffectModel();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), fire.files));
+  ConstAnim* anim = ConstAnim::get_mission(fire.folder.c_str(), fire.aniName.c_str());
+  ASSERT_NE(anim, nullptr);
+  const int id = CreateParticleEmitter(0, anim->node_particles(anim->find_node("_flames")));
+  ASSERT_NE(id, -1);
+  const ParticleEmitter* e = FindParticleEmitter(id);
+  ASSERT_EQ(e->frame_count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const CrTexture* t = crTGetTexture(e->frame_texture(i));
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_EQ(t->name, "flame0" + std::to_string(i + 1));
+    EXPECT_EQ(t->group, 1u);
+    EXPECT_EQ(t->width, 32u);
+  }
+  // A second emitter of the same set finds the loaded textures again.
+  const int again = CreateParticleEmitter(0, anim->node_particles(anim->find_node("_flames")));
+  EXPECT_EQ(FindParticleEmitter(again)->frame_texture(2), e->frame_texture(2));
+  // Particles show them as they age.
+  MoveParticleEmitter(id, 0, 0, 0);
+  UpdateParticleEmitters(0);
+  ASSERT_NE(FirstParticle(), nullptr);
+  EXPECT_EQ(FirstParticle()->texture(), e->frame_texture(0));
   ConstAnim::release(ConstAnim::kMission);
   ConstMesh::release(ConstMesh::kMission);
 }
