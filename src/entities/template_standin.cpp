@@ -1,15 +1,17 @@
-// The template code's stand-in until the entity framework is built: there are no definitions
-// to read, so start-up's preparation succeeds with no templates.
+// The template services of start-up and shutdown: the unit voice lists, the loading of every
+// definition and the teardown of all templates; an installed implementation (tests) takes their
+// place.
+#include "entities/template_loading.h"
 #include "entities/template_services.h"
 
 namespace kvz {
 namespace {
 
-class TemplateStandIn final : public TemplateServices {
+class StartupTemplates final : public TemplateServices {
  public:
-  void LoadUnitVoiceLists() override {}
-  int Prepare() override { return 0; }
-  void FreeAllTemplates() override {}
+  void LoadUnitVoiceLists() override { kvz::LoadUnitVoiceLists(); }
+  int Prepare() override { return kvz::Prepare(); }
+  void FreeAllTemplates() override { kvz::FreeAllTemplates(); }
 };
 
 TemplateServices*& Installed() {
@@ -20,9 +22,9 @@ TemplateServices*& Installed() {
 }  // namespace
 
 TemplateServices& Templates() {
-  static TemplateStandIn standIn;
+  static StartupTemplates templates;
   TemplateServices* installed = Installed();
-  return installed ? *installed : standIn;
+  return installed ? *installed : templates;
 }
 
 void InstallTemplates(TemplateServices* templates) { Installed() = templates; }

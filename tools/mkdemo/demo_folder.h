@@ -35,5 +35,6 @@ class DemoFolder {
 void AddFoundationData(DemoFolder& demo);
 void AddModelData(DemoFolder& demo);
 void AddParticleData(DemoFolder& demo);
+void AddEntityTemplates(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo

@@ -1,0 +1,78 @@
+// The program-wide list of entities kept by id: every read turns the id back into the entity
+// through the game server, so an entity that died or is being destroyed reads as none and no
+// list ever has to be told of a death. Each list may keep one 32-bit value per entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+
+class TAIUnitList {
+ public:
+  // The id that marks an emptied slot; no entity has it (serials start at 1).
+  static constexpr EntityID kEmptySlot = 0;
+  static constexpr uint16_t kGrowth = 10;
+  // Counts are 16-bit: an append that would need a 65536th entry is refused.
+  static constexpr uint16_t kMaxEntries = 0xFFFF;
+
+  // An empty list of capacity 1, with a value per entry when `keepsValues` is set.
+  explicit TAIUnitList(bool keepsValues = false);
+  // An empty list without values and the given capacity (at least 1).
+  struct WithCapacity {
+    uint16_t capacity;
+  };
+  explicit TAIUnitList(WithCapacity initial);
+  virtual ~TAIUnitList();
+  TAIUnitList(const TAIUnitList&) = delete;
+  TAIUnitList& operator=(const TAIUnitList&) = delete;
+
+  uint16_t count() const { return count_; }
+  uint16_t capacity() const { return capacity_; }
+  bool keepsValues() const { return values_ != nullptr; }
+
+  // Appends the entity's id (null: nothing); a list with values gives the entry the value 0.
+  void add(const Entity* entity);
+  void add_with_value(const Entity* entity, int32_t value);
+  void add_unique(const Entity* entity);
+  // Adds every entity of the other list that still resolves, each once.
+  void add_list(const TAIUnitList& other);
+  bool contains(const Entity* entity) const;
+  // The index of the first entry of the entity, 0xFFFF when absent or null.
+  uint16_t index_of(const Entity* entity) const;
+  // The entity of an entry, or null when it is gone, being destroyed or the slot was emptied.
+  // An index at or past count logs the bad-index line on the tactical-AI log.
+  Entity* get(uint16_t index) const;
+  // The raw id of an entry (kNoEntity past the end).
+  EntityID get_id(uint16_t index) const;
+  // The value of an entry, -1 at or past count (and on a list without values).
+  int32_t get_value(uint16_t index) const;
+  // Writes a value; ignored past count or on a list without values.
+  void set_value(uint16_t index, int32_t value);
+  void remove(const Entity* entity);
+  void remove_at(uint16_t index);
+  // The first entry of the entity gets the empty id; count, order and value stay.
+  void clear_entry(const Entity* entity);
+  // Back to an empty list of capacity 1, keeping or not keeping values as before.
+  void clear();
+  // Reorder by value (unsigned compare), emptied slots last, equal values in their old order.
+  void sort_by_value_desc() { Sort(true); }
+  void sort_by_value_asc() { Sort(false); }
+
+ private:
+  bool Append(EntityID id, int32_t value);
+  void Grow();
+  void Sort(bool descending);
+  void RemoveIndex(uint16_t index);
+
+  uint16_t count_ = 0;
+  uint16_t capacity_ = 1;
+  std::unique_ptr<EntityID[]> ids_;
+  std::unique_ptr<int32_t[]> values_;
+};
+
+}  // namespace kvz

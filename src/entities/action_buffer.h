@@ -1,0 +1,59 @@
+// The queue of pending orders every entity carries: at most sixteen entries, executed head first
+// by the unit base and filled by the game server and the input code.
+#pragma once
+
+#include <cstdint>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+// One pending order. Command 0 moves to the point whose x and z are the bits of two floats in
+// `value` and `value2` (and `direction` is the facing wanted on arrival); 1 attacks `object`;
+// 2-6 are further orders on `object` that the unit base interprets.
+struct ActionCommand {
+  int32_t command = 0;
+  int32_t value = 0;
+  int32_t value2 = 0;
+  EntityID object = kNoEntity;
+  int32_t direction = 0;
+};
+
+struct ActionBuffer {
+  static constexpr int32_t kCapacity = 16;
+  ActionCommand entries[kCapacity];
+  int32_t count = 0;
+};
+
+// Command modes: the HUD action that turns the next click into a command.
+enum CommandMode : int32_t {
+  kCommandModeNone = 0,
+  kCommandModeAttack = 1,
+  kCommandModeMove = 2,
+  kCommandModeGetIn = 3,
+  kCommandModeRepair = 4,
+  kCommandModeRecharge = 5,
+  kCommandModeCapture = 8,
+  kCommandModeUpgrade = 9,
+  kCommandModeTakeScrap = 10,
+  kCommandModeBuilding = 11,
+  kCommandModeNothing = 12,
+};
+
+// Codes of Entity::GetCommandForTarget.
+enum TargetCommand : int32_t {
+  kTargetNothing = 0,
+  kTargetAttack = 1,
+  kTargetMove = 2,
+  kTargetGetIn = 3,
+  kTargetRecharge = 9,
+  kTargetRepair = 10,
+  kTargetUpgrade = 11,
+  kTargetSelect = 12,
+  kTargetCapture = 13,
+  kTargetBuildingMode = 14,
+  kTargetTakeScrap = 15,
+  kTargetRefused = 0x8000,  // the command mode does not apply to this target
+};
+
+}  // namespace kvz

@@ -1,0 +1,1042 @@
+// The entity root class: construction, destruction, the root bodies of the virtual operations,
+// the order queue, the HUD action lists, the command modes and the service panel.
+#include "entities/entity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "ai/tai_unit_list.h"
+#include "base/log_manager.h"
+#include "base/text_database.h"
+#include "buildings/b_tube_center.h"
+#include "buildings/building_base.h"
+#include "entities/engine_links.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/unit_template.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/shared_constants.h"
+#include "net/game_server.h"
+#include "render/const_anim.h"
+#include "platform/sys.h"
+#include "units/classes/unit_ant.h"
+#include "units/classes/unit_magpie.h"
+#include "units/classes/unit_orca.h"
+#include "units/unit_base.h"
+#include "units/unit_projection.h"
+
+namespace kvz {
+namespace {
+
+EntityHooks& Hooks() { return GetEntityHooks(); }
+
+// HUD action ids of the service panel.
+constexpr int32_t kActionRepair = 0x2000045;
+constexpr int32_t kActionUpgrade = 0x2000046;
+constexpr int32_t kActionRechargeTarget = 0x2000047;
+constexpr int32_t kActionAimTarget = 0x200004E;
+// A service panel's icon grid has 4 columns and 16 rows.
+constexpr int32_t kServicePanelCells = 64;
+
+bool IsLocalPlayer(int player) { return player == GetGameState().localPlayer; }
+
+// The alliance of a player; -1 without a player table.
+int AllianceOf(int player) {
+  PlayerRecord* record = GetGameState().Player(player);
+  return record ? record->alliance : -1;
+}
+
+// Removes the entity from its transport's cargo (the transport may be being destroyed).
+void LeaveTransportCargo(Entity* entity) {
+  EntityID transportId = entity->state->transpId;
+  if (transportId == kNoEntity) return;
+  Entity* transport = GetGameServer().FindRegisteredEntity(transportId);
+  if (transport == nullptr) {
+    // Not in the table: look through every player's list.
+    GameStateStruct& game = GetGameState();
+    for (int p = 0; p < kPlayerCount && transport == nullptr; ++p) {
+      PlayerRecord* record = game.Player(p);
+      for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
+        if (e->state->entityId == transportId) {
+          transport = e;
+          break;
+        }
+      }
+    }
+  }
+  if (transport && transport != entity) transport->state->DropCargoPointer(entity);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+Entity::Entity() : state(std::make_unique<EntityState>()) {
+  state->self = this;
+  // The entity lists: attackable targets without values; seen, heard and attackers with
+  // values; transporters without values (and the unused spare list).
+  state->attackable = std::make_unique<TAIUnitList>(false);
+  state->seen = std::make_unique<TAIUnitList>(true);
+  state->heard = std::make_unique<TAIUnitList>(true);
+  state->attackers = std::make_unique<TAIUnitList>(true);
+  state->transporters = std::make_unique<TAIUnitList>(false);
+  state->spare = std::make_unique<TAIUnitList>(false);
+
+  state->flags |= kStateLocallyVisible | kStateCanFire;
+  state->groupMask = 0;
+  std::fill(std::begin(state->tacticalAiGroups), std::end(state->tacticalAiGroups), nullptr);
+  state->presence = 1;
+  state->flags |= kStateFacingSectorFire | kStateAnimates;
+  state->flags &= ~static_cast<uint32_t>(kStateAlternateAnimation);
+  state->viewAngle = static_cast<float>(kPiF / 3.0);
+  state->viewCosine = 0.5f;
+  state->commandActions.clear();
+  state->specialActions.clear();
+
+  Entity::SetSelectable(false);
+  state->flags &= ~static_cast<uint32_t>(kStateActive | kStateMapObject | kStateUnitEffects);
+
+  // The attack time starts with every bit set.
+  uint32_t allBits = 0xFFFFFFFFu;
+  std::memcpy(&attackTime, &allBits, sizeof attackTime);
+}
+
+Entity::~Entity() {
+  links::DetachMeshInstance(this);
+  destructionEffectFired.clear();
+  smokeNodes.clear();
+  state->attackable.reset();
+  state->attackers.reset();
+  state->seen.reset();
+  state->transporters.reset();
+  state->heard.reset();
+  state->spare.reset();
+  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
+    if (state->tacticalAiGroups[slot] == nullptr) continue;
+    if (Hooks().removeFromTaiGroup) Hooks().removeFromTaiGroup(state->tacticalAiGroups[slot], this);
+    state->groupMask = static_cast<uint16_t>(state->groupMask & ~(1u << slot));
+    state->tacticalAiGroups[slot] = nullptr;
+  }
+
+  // No list may keep a pointer to a deleted entity: a carried entity leaves its transport's
+  // cargo, a transport's cargo forgets its transport, and a registration left behind by a
+  // caller is dropped.
+  LeaveTransportCargo(this);
+  for (Entity* cargo : state->cargo) {
+    if (cargo && cargo->state->transpId == state->entityId) cargo->state->transpId = kNoEntity;
+  }
+  state->cargo.clear();
+  GameServer& server = GetGameServer();
+  if (state->entityId != kNoEntity && server.FindRegisteredEntity(state->entityId) == this) {
+    server.UnregisterEntity(state->entityId);
+  }
+
+  state.reset();
+
+  // Wherever it stands in the selection chain, and in the hover slots.
+  UnlinkFromSelection(this);
+  GameStateStruct& game = GetGameState();
+  for (Entity*& hover : game.hoverEntities) {
+    if (hover == this) hover = nullptr;
+  }
+  if (hintWindow) {
+    if (Hooks().removeWindow) Hooks().removeWindow(hintWindow);
+    hintWindow = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- template shortcuts
+
+int32_t Entity::TypeCode() const { return unitTemplate ? unitTemplate->typeCode : 0; }
+int32_t Entity::Category() const { return unitTemplate ? unitTemplate->category : -1; }
+int32_t Entity::UnitTypeOf() const { return unitTemplate ? unitTemplate->unitType : kStaticUnit; }
+const char* Entity::TemplateName() const { return unitTemplate ? unitTemplate->name.c_str() : ""; }
+
+// ---------------------------------------------------------------- small root behaviours
+
+void Entity::ProcessOrders(float) {}
+bool Entity::CanSwitchOff() { return true; }
+void Entity::SetTabListPosition(int32_t, int32_t position) { tabListPosition = position; }
+void Entity::Work(float) {}
+void Entity::OnPanelListCommand(int32_t, int32_t, int32_t) {}
+void Entity::ExecuteAction(int32_t) {}
+void Entity::OnUnitTabCommand(int32_t, int32_t, int32_t) {}
+void Entity::OnTechTabCommand(int32_t, int32_t, int32_t) {}
+void Entity::OnBuildingTabCommand(int32_t, int32_t, int32_t) {}
+void Entity::ReleaseModelEffects() {}
+void Entity::ResetWorkTarget() {}
+void Entity::BuildActionList() {}
+void Entity::OpenActionPanel() {}
+int32_t Entity::GetFriendlyClickCommand(Entity*) { return kTargetSelect; }
+int Entity::InitModels() { return 0; }
+void Entity::RefreshUpgradeLevel() {}
+void Entity::DrawExtra() {}
+void Entity::OnIdleStep() {}
+void Entity::OnIdleStart() {}
+void Entity::OnIdleEvent() {}
+bool Entity::IsSelectable() { return (state->flags & kStateSelectable) != 0; }
+void Entity::SetSelectable(bool on) {
+  if (on) {
+    state->flags |= kStateSelectable;
+  } else {
+    state->flags &= ~static_cast<uint32_t>(kStateSelectable);
+  }
+}
+void Entity::GetPosition(int32_t& x, int32_t& z, int32_t& height) {
+  x = state->position[0];
+  z = state->position[2];
+  height = state->position[1];
+}
+bool Entity::GetProgressBar(float&, uint32_t&) { return false; }
+bool Entity::FindLandingSpot(int32_t, int32_t, bool) { return false; }
+bool Entity::Land() { return false; }
+bool Entity::TakeOff() { return false; }
+void Entity::CollectServiceTargets() {}
+bool Entity::IsInServiceList(Entity*) { return false; }
+bool Entity::CanRecharge(Entity*) { return false; }
+bool Entity::CanRepair(Entity*) { return false; }
+bool Entity::CanUpgrade(Entity*) { return false; }
+void Entity::Recharge(EntityID, int32_t) {}
+void Entity::Repair(EntityID, int32_t) {}
+void Entity::Upgrade(EntityID, int32_t) {}
+bool Entity::IsRadarJammer() { return false; }
+bool Entity::QuerySpareFlag() { return false; }
+bool Entity::IsScrapCollector() { return false; }
+bool Entity::CanTakeScrap(Entity*) { return false; }
+bool Entity::IsServiceUnit() {
+  int32_t type = TypeCode();
+  return type == kTypeAnt || type == kTypeSpider;
+}
+int32_t Entity::GetServiceReach() { return 0; }
+int32_t Entity::GetServiceQueueValue(Entity*) { return 0; }
+int32_t Entity::GetServiceStepA() { return 0; }
+int32_t Entity::GetServiceStepB() { return 0; }
+int32_t Entity::GetUpgradeCostA() { return 0; }
+int32_t Entity::GetUpgradeCostB() { return 0; }
+int32_t Entity::RepairWithEnergy(Entity*, int32_t) { return 0; }
+int32_t Entity::RechargeWithEnergy(Entity*, int32_t) { return 0; }
+int32_t Entity::UpgradeWithEnergy(Entity*, int32_t) { return 0; }
+int32_t Entity::GetRepairEnergyCost() { return (state->maxHealth - state->health) * Ant_RepairEnergyPerHealthPoint; }
+int32_t Entity::GetMissingEnergy() { return state->maxEnergy - state->energy; }
+void Entity::CheckServiceSupply() {}
+
+int32_t Entity::GetServiceEnergyBudget() {
+  switch (TypeCode()) {
+    case kTypeAnt:
+    case kTypeSpider:
+      return state->maxEnergy - state->maxEnergy / 4;
+    case kTypeHarbor:
+    case kTypeSmallAirport:
+      return 100000;
+    default:
+      return 0;
+  }
+}
+
+bool Entity::NeedsService() {
+  float share = static_cast<float>(state->health) / static_cast<float>(state->maxHealth);
+  return share < 0.3f || state->energy < 2 * state->energyPerAttack;
+}
+
+void Entity::RestoreFull() {
+  state->health = state->maxHealth;
+  state->energy = state->maxEnergy;
+  state->actionPoints = state->maxActionPoints;
+}
+
+void Entity::Draw() {
+  if (state->model && meshInstance && Hooks().drawMeshInstance) Hooks().drawMeshInstance(this);
+}
+
+// ---------------------------------------------------------------- per-frame update
+
+int Entity::Update(float gameTime) {
+  DestructionProgress progress;
+  UpdateDestruction(gameTime, &progress);
+  ConstAnim* model = nullptr;
+  if (unitTemplate && !unitTemplate->stateAnimations.empty()) model = unitTemplate->stateAnimations.front();
+  links::SetModel(this, model);
+  links::SetAnimationFrame(this, 0);
+  if (cargoSendOutPending && SendOutFirstCargo()) cargoSendOutPending = false;
+  return -1;
+}
+
+void Entity::UpdateIdleAnimation() {
+  auto newTimer = [] { return (platform::Rand() & 31) + links::FramesPerSecond() + 16; };
+  if (idleTimers[0] == 0) {
+    idleTimers[0] = newTimer();
+    OnIdleStart();
+  }
+  if (idleTimers[1] != 0) {
+    --idleTimers[1];
+    idleStepValue = 0;
+  } else {
+    idleTimers[1] = newTimer();
+    OnIdleEvent();
+  }
+  if (idleStepValue == 0) {
+    idleStepValue = 1;
+    OnIdleStep();
+  }
+}
+
+void Entity::SetNodeRefresh(int32_t node, int32_t value) {
+  idleTimers[1] = value;
+  idleStepValue = value;
+  if (node != -1 && meshInstance) links::RequestRelight(this, node, value);
+}
+
+// ---------------------------------------------------------------- network value and command
+
+void Entity::ApplyNetValue(int32_t key, int32_t value) {
+  if (key == 27) SetExperience(static_cast<float>(value));
+}
+
+int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
+  switch (command) {
+    case 0:
+      state->upgradeLevel = argument;
+      RecalculateParameters();
+      return UpdateSightRange();
+    case 2:
+      if (auto* building = dynamic_cast<BuildingBase*>(this)) {
+        building->SetReportedProgress(static_cast<float>(argument) / 1000.0f);
+      }
+      return 0;
+    case 3:
+    case 4:
+    case 5:
+      if (auto* building = dynamic_cast<BuildingBase*>(this)) {
+        if (command == 3) building->Dismantle(argument);
+        if (command == 4) building->RequestCreator(argument);
+        if (command == 5) building->ReleaseCreator(argument);
+      }
+      return 0;
+    case 6:
+    case 7:
+      if (auto* tube = dynamic_cast<BTubeCenter*>(this)) {
+        if (command == 6) {
+          tube->SetConnections(argument);
+        } else {
+          tube->AddConnections(argument);
+        }
+      }
+      return 0;
+    case 8:
+      if (auto* air = dynamic_cast<AirUnit*>(this)) {
+        if (argument != 0) {
+          air->StartTakeOff();
+        } else {
+          air->StartLanding();
+        }
+      }
+      return 0;
+    case 9:
+      if (auto* orca = dynamic_cast<UnitOrca*>(this)) {
+        if (argument != 0) {
+          orca->StartSubmerge();
+        } else {
+          orca->StartEmerge();
+        }
+      }
+      return 0;
+    case 10:
+      if (auto* magpie = dynamic_cast<UnitMagpie*>(this)) magpie->StartTakeScrap(static_cast<EntityID>(argument));
+      return 0;
+    case 11:
+    case 15:
+    case 18:
+    case 21:
+    case 24:
+      Repair(static_cast<EntityID>(argument), -1);
+      return 0;
+    case 12:
+    case 16:
+    case 19:
+    case 22:
+    case 25:
+      Recharge(static_cast<EntityID>(argument), -1);
+      return 0;
+    case 13:
+    case 17:
+    case 20:
+    case 23:
+    case 26:
+      Upgrade(static_cast<EntityID>(argument), -1);
+      return 0;
+    case 14:
+      if (auto* ant = dynamic_cast<UnitAnt*>(this)) ant->CompleteService(static_cast<EntityID>(argument));
+      return 0;
+    case 28:
+      state->flags |= kStateScrappedByOwner;
+      TakeDamage(state->health + 1, nullptr);
+      return 0;
+    default:
+      return command;
+  }
+}
+
+// ---------------------------------------------------------------- order queue
+
+void Entity::AddActionCommand(int32_t command, int32_t value, int32_t value2, EntityID object, int32_t direction) {
+  if (orders.count < ActionBuffer::kCapacity) {
+    ActionCommand& entry = orders.entries[orders.count++];
+    entry.command = command;
+    entry.value = value;
+    entry.value2 = value2;
+    entry.object = object;
+    entry.direction = direction;
+    if (command != 0) links::PlaySound("mission_lock.wav");
+  }
+  LogGeneral("Add action command: %d (%08x)\n", command, object);
+}
+
+int32_t Entity::RemoveActionCommand(int32_t index) {
+  LogGeneral("Action buffer remove index %d\n", index);
+  if (index < 0) return 0;
+  int32_t old = orders.count;
+  if (index >= orders.count) return old;
+  for (int32_t i = index; i + 1 < orders.count; ++i) orders.entries[i] = orders.entries[i + 1];
+  --orders.count;
+  return old;
+}
+
+ActionCommand* Entity::GetActionCommand(int32_t index) {
+  return index >= 0 && index < orders.count ? &orders.entries[index] : nullptr;
+}
+
+// ---------------------------------------------------------------- HUD action lists
+
+void Entity::ClearActionLists() {
+  state->commandActions.clear();
+  state->specialActions.clear();
+}
+
+int32_t Entity::AddCommandAction(int32_t id) {
+  state->commandActions.push_back(id);
+  return static_cast<int32_t>(state->commandActions.size());
+}
+
+int32_t Entity::AddSpecialAction(int32_t id) {
+  state->specialActions.push_back(id);
+  return static_cast<int32_t>(state->specialActions.size());
+}
+
+bool Entity::HasAction(int32_t id) const {
+  const auto& first = state->commandActions;
+  const auto& second = state->specialActions;
+  return std::find(first.begin(), first.end(), id) != first.end() ||
+         std::find(second.begin(), second.end(), id) != second.end();
+}
+
+// ---------------------------------------------------------------- command modes
+
+int32_t Entity::GetCommandForTarget(Entity* target) {
+  GameStateStruct& game = GetGameState();
+  if (game.paused) return 0;
+  bool ourTurn = IsAlliesTurn(state->owner);
+  bool busy = (state->flags & kStateBusy) != 0;
+  if (Category() == kCategoryUnit && (!ourTurn || busy)) commandMode = kCommandModeNone;
+  int32_t type = TypeCode();
+  switch (commandMode) {
+    case kCommandModeAttack:
+      return target && GetPlayerRelation(target->Owner()) == 1 && IsAttackable(target) ? kTargetAttack
+                                                                                        : kTargetRefused;
+    case kCommandModeMove:
+      return Hooks().gridMoveTargetFlag && Hooks().gridMoveTargetFlag() ? kTargetMove : kTargetRefused;
+    case kCommandModeGetIn:
+      return target && state->transporters->contains(target) ? kTargetGetIn : kTargetRefused;
+    case kCommandModeRepair:
+      return target && (type == kTypeAnt || type == kTypeSmallAirport) && GetPlayerRelation(target->Owner()) == 0 &&
+                     CanRepair(target)
+                 ? kTargetRepair
+                 : kTargetRefused;
+    case kCommandModeRecharge:
+      return target && (type == kTypeAnt || type == kTypeSmallAirport) && GetPlayerRelation(target->Owner()) == 0 &&
+                     CanRecharge(target)
+                 ? kTargetRecharge
+                 : kTargetRefused;
+    case kCommandModeCapture:
+      return target && type == kTypeAnt && (GetPlayerRelation(target->Owner()) == 0 || target == this)
+                 ? kTargetCapture
+                 : kTargetRefused;
+    case kCommandModeUpgrade:
+      return target && GetPlayerRelation(target->Owner()) == 0 ? kTargetUpgrade : kTargetRefused;
+    case kCommandModeTakeScrap:
+      return target && type == kTypeMagpie && (CanTakeScrap(target) || target == this) ? kTargetTakeScrap
+                                                                                        : kTargetRefused;
+    case kCommandModeBuilding:
+      return target && GetPlayerRelation(target->Owner()) == 0 && target->Category() == kCategoryBuilding
+                 ? kTargetBuildingMode
+                 : kTargetRefused;
+    case kCommandModeNothing:
+      return 0;
+    default:
+      break;
+  }
+  if (!target) return 0;
+  switch (GetPlayerRelation(target->Owner())) {
+    case 0:
+      if (!target->IsSelectable()) return 0;
+      return ourTurn ? GetFriendlyClickCommand(target) : kTargetSelect;
+    case 1:
+      return ourTurn && IsAttackable(target) && !busy ? kTargetAttack : 0;
+    default:
+      return 0;
+  }
+}
+
+int32_t Entity::GetCursorForTarget(Entity* target) {
+  int32_t code = GetCommandForTarget(target);
+  switch (code) {
+    case 1: return 4;
+    case 2: return 3;
+    case 3: return 8;
+    case 4: return 12;
+    case 5: return 13;
+    case 6: return 14;
+    case 7: return 15;
+    case 8:
+    case 9: return 5;
+    case 10: return 9;
+    case 11: return 10;
+    case 12: return 1;
+    case 13: return 7;
+    case 14: return 16;
+    case 15: return 6;
+    case kTargetRefused:
+      switch (commandMode) {
+        case 1: return 0x8004;
+        case 2: return 0x8003;
+        case 3: return 0x8008;
+        case 4: return 0x8009;
+        case 5: return 0x8005;
+        case 6: return 0x800C;
+        case 8: return 0x8007;
+        case 9: return 0x800A;
+        case 10: return 0x8006;
+        case 11: return 0x8010;
+        default: return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+int32_t Entity::ExecuteCommandOnTarget(Entity* target) {
+  int32_t code = GetCommandForTarget(target);
+  if (code == kTargetSelect && Hooks().selectEntity) {
+    bool add = Hooks().selectionAddKey ? Hooks().selectionAddKey() : true;
+    Hooks().selectEntity(add, target);
+  }
+  if (Hooks().actionPanelOpen && Hooks().actionPanelOpen()) {
+    return Hooks().actionPanelShowDocked ? Hooks().actionPanelShowDocked(false) : 0;
+  }
+  return code;
+}
+
+// ---------------------------------------------------------------- service panel
+
+void Entity::OpenServicePanel(Entity* target) {
+  CloseServicePanel();
+  if (!IsAlliesTurn(state->owner)) return;
+  int32_t type = TypeCode();
+  if (type == kTypePillbox && target != this) return;
+  if (type != kTypePillbox && type != kTypeSmallAirport) return;
+  UpdatePanel();
+  std::vector<ServicePanelCell> cells;
+  auto addCell = [&cells](int32_t action, const char* key, int32_t column, int32_t row) {
+    ServicePanelCell cell;
+    cell.actionId = action;
+    cell.column = column;
+    cell.row = row;
+    cell.text = key;
+    cell.hint = std::string("hl") + key;
+    cells.push_back(std::move(cell));
+  };
+  if (type == kTypeSmallAirport) {
+    if (CanRepair(target)) addCell(kActionRepair, "ua_repair", 0, 1);
+    if (CanRecharge(target)) addCell(kActionRechargeTarget, "ua_rechargetarget", 1, 1);
+    if (CanUpgrade(target)) addCell(kActionUpgrade, "ua_upgrade", 2, 1);
+    if (!cells.empty()) addCell(kActionAimTarget, "ua_aimtarget", 1, 2);
+  } else {
+    // The icon grid holds 4 x 16 cells; further cargo is not listed.
+    int32_t count = std::min<int32_t>(static_cast<int32_t>(state->cargo.size()), kServicePanelCells);
+    for (int32_t i = 0; i < count; ++i) {
+      Entity* cargo = state->cargo[static_cast<size_t>(i)];
+      ServicePanelCell cell;
+      cargo->GetInfoText(cell.hint);
+      cell.actionId = cargo->unitTemplate ? cargo->unitTemplate->buildActionId : 0;
+      cell.column = i % 4;
+      cell.row = i / 4;
+      cell.entity = cargo->Id();
+      cells.push_back(std::move(cell));
+    }
+  }
+  if (Hooks().showServicePanel) Hooks().showServicePanel(this, target, cells);
+}
+
+void Entity::CloseServicePanel() {
+  if (Hooks().servicePanelOpen && Hooks().servicePanelOpen() && Hooks().closeServicePanel) {
+    Hooks().closeServicePanel();
+  }
+}
+
+// The list callback of a service panel: a click on a cell with the action id.
+void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_t eventType, EntityID cellEntity) {
+  if (entity == nullptr) return;
+  const GameFlags& flags = GetGameFlags();
+  const auto& allowed = GetGameLists().allowedCommands;
+  bool filtered = flags.commandRestriction && std::find(allowed.begin(), allowed.end(), actionId) != allowed.end();
+  if (!filtered && GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(actionId);
+  if (!IsAlliesTurn(entity->Owner())) {
+    links::PlaySound("btn_not_success.wav");
+    return;
+  }
+  links::PlaySound("m_click_list.wav");
+  if (eventType != 0) return;
+  GameStateStruct& game = GetGameState();
+  if (entity->TypeCode() == kTypePillbox) {
+    bool singleSelection = !(game.selectionHead == entity && entity->nextSelected != nullptr);
+    if (singleSelection && target == entity && GetEntityHooks().selectEntity) {
+      if (Entity* cargo = GetGameServer().FindEntity(cellEntity)) GetEntityHooks().selectEntity(false, cargo);
+    }
+  } else if (entity->TypeCode() == kTypeSmallAirport) {
+    entity->ExecuteAction(actionId);
+    entity->ExecuteCommandOnTarget(target);
+    entity->commandMode = kCommandModeNone;
+    game.frameFlags |= kFrameFlagRefreshSelection;
+  }
+}
+
+// ---------------------------------------------------------------- cargo
+
+int Entity::AddCargo(EntityID id) { return state->AddCargo(id); }
+
+bool Entity::CanLoad(const UnitTemplate* cargoTemplate) {
+  if (cargoTemplate == nullptr) return false;
+  return state->freeCargoSpace != 0 && state->cargoCapacity != 0 &&
+         state->freeCargoSpace >= cargoTemplate->cargoVolume;
+}
+
+bool Entity::GoInside(EntityID transportId, bool checkSpace) {
+  if (transportId == kNoEntity) return false;
+  Entity* transport = GetGameServer().FindEntity(transportId);
+  if (transport == nullptr || transport == this) return false;
+  if (checkSpace && !transport->CanLoad(unitTemplate)) {
+    if (IsLocalPlayer(state->owner) && Hooks().addGameMessage) {
+      const char* key = transport->Category() == kCategoryUnit ? "war_nospace" : "war_nospacebld";
+      Hooks().addGameMessage(Texts().Get(key));
+    }
+    return false;
+  }
+  const auto& carried = transport->state->cargo;
+  if (std::find(carried.begin(), carried.end(), this) != carried.end()) return false;
+  if (Hooks().gridSetMode) Hooks().gridSetMode(this, 2);
+  state->SetGridMode(2);
+  if (transport->state->AddCargo(state->entityId) == 0) return false;
+  RecalculateParameters();
+  int32_t unitType = UnitTypeOf();
+  if ((unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) &&
+      Hooks().removeFromAllGroupOrders) {
+    Hooks().removeFromAllGroupOrders(this);
+  }
+  if (Hooks().removeFromDigitGroups) Hooks().removeFromDigitGroups(this);
+  if (GetGameState().selectionHead == this) {
+    if (Hooks().onObjectDeselected) Hooks().onObjectDeselected(this);
+    ClearSelectionChain();
+    if (Hooks().gridClearRangeDisplay) Hooks().gridClearRangeDisplay();
+  }
+  return true;
+}
+
+bool Entity::SendEntityOut(EntityID, CargoExitRecord*) {
+  // Exit points are model nodes; the sending out comes with the entities in the world.
+  return false;
+}
+
+// The send-out request goes through the game server's cargo operations, which come with the
+// entities in the world; until then there is nothing more to do.
+bool Entity::SendOutFirstCargo() { return true; }
+
+// ---------------------------------------------------------------- sight, detection, combat
+// The root versions answer "nothing seen, nothing in range" until the entities in the world are
+// built; the lists they fill are cleared as they would be.
+
+int Entity::CanDetectAt(Entity*, Entity*, const float*, int) { return 0; }
+int Entity::CanDetect(Entity* observer, Entity* target, int noiseKind) {
+  if (!target) return 0;
+  float point[3] = {static_cast<float>(target->state->position[0]), static_cast<float>(target->state->position[1]),
+                    static_cast<float>(target->state->position[2])};
+  return CanDetectAt(observer, target, point, noiseKind);
+}
+bool Entity::IsAttackAudibleToEnemy() { return false; }
+bool Entity::TestSightToUnit(Entity*, Entity*, const float*, int, int) { return false; }
+bool Entity::TestSightFrom(Entity*, Entity*, const float*, int, bool) { return false; }
+bool Entity::TestSightToTarget(Entity*, Entity*) { return false; }
+bool Entity::UpdateSight() {
+  float eye[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
+                  static_cast<float>(state->position[2])};
+  return ScanSightFrom(eye, state->facing, 1);
+}
+bool Entity::TestSightToFootprint(const float*, int, Entity*) { return false; }
+bool Entity::ScanSightFrom(const float*, int, int) {
+  state->seen->clear();
+  state->heard->clear();
+  return false;
+}
+bool Entity::UpdateSightFull() {
+  float eye[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
+                  static_cast<float>(state->position[2])};
+  return ScanSightFullFrom(eye, state->facing, 1);
+}
+bool Entity::ScanSightFullFrom(const float* eye, int facing, int noiseKind) {
+  return Entity::ScanSightFrom(eye, facing, noiseKind);
+}
+bool Entity::UpdateSightAlt() { return UpdateSight(); }
+void Entity::CollectFriendsInRadar(const float*, int) { state->seen->clear(); }
+void Entity::UpdateFriendsInRadar() {
+  float point[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
+                    static_cast<float>(state->position[2])};
+  CollectFriendsInRadar(point, state->facing);
+}
+bool Entity::TestSightToTargetAlt(Entity*, Entity*, int) { return false; }
+bool Entity::TestSightToUnitAlt(Entity*, Entity*, const float*, int, int) { return false; }
+int Entity::CollectAttackersAt(const float*, int, int, uint32_t& outMask) {
+  outMask = 1u << state->owner;
+  state->attackers->clear();
+  return 0;
+}
+void Entity::UpdateDetectionAt(float, float, int) {}
+void Entity::DetectBySight(Entity*, Entity*, const float*, int) {}
+void Entity::DetectByHearing(Entity*, Entity*, const float*) {}
+void Entity::DetectByRadar(Entity*, Entity*, const float*) {}
+void Entity::DetectJamming(Entity*, Entity*, const float*) {}
+bool Entity::CanSeeTargetFrom(const float*, int, Entity*) { return false; }
+bool Entity::CanSeeTarget(Entity*) { return false; }
+void Entity::BuildAttackableListAt(int32_t, int32_t, int32_t, uint8_t, int, int32_t, int32_t) {
+  state->attackable->clear();
+}
+void Entity::RefreshAttackableList() {
+  BuildAttackableListAt(state->position[0], 0, state->position[2], state->arcWord, (8 - state->facing) % 8,
+                        state->actionPoints, state->energy);
+}
+bool Entity::IsAttackable(Entity* target) { return target && state->attackable->contains(target); }
+Bullet* Entity::FireAt(Entity*) { return nullptr; }
+Bullet* Entity::FireAtPoint(float, float, float, int, Entity*) { return nullptr; }
+Bullet* Entity::Detonate() { return nullptr; }
+float Entity::GetDetectionFactor(Entity*, Entity*) { return 1.0f; }
+uint16_t Entity::GetHitWeightAt(Entity*, const float*, int) { return 0; }
+bool Entity::CanEngageAnyEnemy(const float*, int) { return false; }
+float Entity::GetCommanderBonus() { return 0.0f; }
+
+int32_t Entity::GetShotsAvailable() {
+  if (state->energyPerAttack == 0 || state->actionPointsPerAttack == 0) return 0;
+  return std::min(state->actionPoints / state->actionPointsPerAttack, state->energy / state->energyPerAttack);
+}
+
+int32_t Entity::GetBaseArmour() {
+  float bonus = GetCommanderBonus();
+  return static_cast<int32_t>((bonus * (Commander_DefenseBonus - 1.0f) + 1.0f) * static_cast<float>(state->armorBase));
+}
+
+// ---------------------------------------------------------------- texts and panels
+// Tooltips, info texts and panel values come with the interface texts of the entities in the
+// world; the root shows nothing yet.
+
+bool Entity::GetTooltipText(std::string& out) {
+  out.clear();
+  return false;
+}
+void Entity::GetInfoText(std::string& out) { out.clear(); }
+void Entity::UpdatePanel() {}
+
+void Entity::HideHint() {
+  if (hintWindow && Hooks().removeWindow) Hooks().removeWindow(hintWindow);
+  hintWindow = nullptr;
+}
+
+// ---------------------------------------------------------------- damage and destruction
+
+void Entity::TakeDamage(int32_t damage, Entity*) {
+  LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
+  int32_t type = TypeCode();
+  if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
+  if (!GetGameServer().IsNetworkGame() && type == kTypeHQEconomyMode) {
+    PlayerRecord* owner = GetGameState().Player(state->owner);
+    if (owner && (owner->missionFlags & kPlayerUndestroyableEhq) != 0) damage = 0;
+  }
+  if (state->health > damage) {
+    state->health -= damage;
+    return;
+  }
+  state->health = 0;
+  float seconds = 0.1f;
+  int32_t unitType = UnitTypeOf();
+  if (Category() == kCategoryBuilding && type != kTypeRailwayTube) {
+    int32_t size = unitTemplate && unitTemplate->footprint ? unitTemplate->footprint->get_size() : 0;
+    seconds = static_cast<float>(size / 7 + 3);
+  } else if (unitType == kWaterUnit || unitType == kDeepWaterUnit) {
+    seconds = 10.0f;
+  } else if (unitType == kAirUnit) {
+    seconds = 5.0f;
+  } else if (IsInfantryTypeCode(type)) {
+    seconds = 0.04f * static_cast<float>(links::FrameCount(state->model) - 1) + 36.0f;
+  }
+  Destroy(seconds);
+}
+
+void Entity::Destroy(float seconds) {
+  if (state->destructionTime >= 0.0f) return;
+  // The economy forgets a destroyed building here only, once.
+  if (Category() == kCategoryBuilding && TypeCode() != kTypeRailwayTube && Hooks().onBuildingRemoved) {
+    Hooks().onBuildingRemoved(this);
+  }
+  if (UnlinkFromSelection(this) && Hooks().closeActionPanel) Hooks().closeActionPanel();
+  state->flags &= ~static_cast<uint32_t>(kStateActive);
+  state->flags |= kStateBusy;
+  state->presence = 0;
+  if (auto* air = dynamic_cast<AirUnit*>(this)) air->ShowJets(false);
+  float now = links::GameTime();
+  if (seconds < 0.0f) {
+    state->isDead = 1.0f;
+    state->destructionTime = 0.0f;
+    state->destructionTimeBegin = now;
+  } else {
+    if ((state->flags & kStateDestructionSoundPlayed) == 0) {
+      state->flags |= kStateDestructionSoundPlayed;
+      if (unitTemplate) {
+        links::PlayRandomSample(unitTemplate->deathSamples.samples, unitTemplate->deathSamples.count, this);
+      }
+    }
+    state->destructionTime = seconds;
+    state->destructionTimeBegin = now;
+    state->workState = 0;
+  }
+  // The cargo goes down with its transport.
+  std::vector<Entity*> cargo = state->cargo;
+  for (Entity* carried : cargo) {
+    if (carried) carried->Destroy(seconds);
+  }
+  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
+    if (state->tacticalAiGroups[slot] == nullptr) continue;
+    if (Hooks().removeFromTaiGroup) Hooks().removeFromTaiGroup(state->tacticalAiGroups[slot], this);
+    state->tacticalAiGroups[slot] = nullptr;
+    state->groupMask = static_cast<uint16_t>(state->groupMask & ~(1u << slot));
+  }
+}
+
+int Entity::UpdateDestruction(float now, DestructionProgress* out) {
+  if (state->destructionTime < 0.0f || state->isDead != 0.0f) return -1;
+  GameStateStruct& game = GetGameState();
+  if (game.selectionHead == this) ClearSelectionChain();
+  if (Hooks().actionPanelShows && Hooks().actionPanelShows(this) && Hooks().closeActionPanel) {
+    Hooks().closeActionPanel();
+  }
+  float progress = 1.0f;
+  if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
+  if (state->destructionTime == 0.0f || progress > 1.0f) {
+    state->isDead = 1.0f;
+    progress = 1.0f;
+    state->presence = 0;
+  }
+  if (out) {
+    out->progress = progress;
+    out->squared = progress * progress;
+  }
+  return 0;
+}
+
+void Entity::RebaseTimes(float now) {
+  if (prevTime >= 0.0f && state->destructionTime >= 0.0f) state->destructionTimeBegin += now - prevTime;
+}
+
+void Entity::SetExperience(float experience) {
+  state->experience = experience;
+  int32_t level = static_cast<int32_t>(experience / 10000.0f);
+  if (level != state->level) {
+    state->level = level;
+    RecalculateParameters();
+    if (IsLocalPlayer(state->owner)) links::PlaySound("mission_experienceup.wav");
+  }
+}
+
+void Entity::SetScrapResources(const ScrapResources& amounts) { scrap = amounts; }
+
+bool Entity::TakeScrapResources(ScrapResources& out, int32_t n) {
+  auto take = [n](int32_t& heap) {
+    int32_t amount = std::min(n, heap);
+    heap -= amount;
+    return amount;
+  };
+  out.steel = take(scrap.steel);
+  out.highSteel = take(scrap.highSteel);
+  out.energy = take(scrap.energy);
+  out.water = take(scrap.water);
+  return scrap.water > 0 || scrap.energy > 0 || scrap.steel > 0 || scrap.highSteel > 0;
+}
+
+// ---------------------------------------------------------------- positions and model nodes
+
+void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool relink) {
+  for (Entity* cargo : state->cargo) {
+    if (cargo == nullptr) continue;
+    const float point[3] = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(z)};
+    cargo->SetFloatPosition(point);
+    cargo->SetPosition(x, z, height, false, false);
+  }
+  if (relink && Hooks().gridUnregister) Hooks().gridUnregister(this);
+  state->position[0] = x;
+  state->position[1] = height;
+  state->position[2] = z;
+  if (setFloatPosition && TypeCode() != kTypeCreator) {
+    state->floatPosition[0] = static_cast<float>(x);
+    state->floatPosition[1] = static_cast<float>(height);
+    state->floatPosition[2] = static_cast<float>(z);
+  }
+  ComputeFootprintCells();
+  if (relink && Hooks().gridRegister) Hooks().gridRegister(this);
+}
+
+void Entity::SetFacing(int32_t facing, bool setRotation) {
+  state->facing = facing & 7;
+  if (setRotation) {
+    float angle = static_cast<float>(state->facing) * (kPiF / 4.0f);
+    state->rotation[0] = 0.0f;
+    state->rotation[1] = std::sin(angle * 0.5f);
+    state->rotation[2] = 0.0f;
+    state->rotation[3] = std::cos(angle * 0.5f);
+  }
+}
+
+void Entity::SetFloatPosition(const float point[3]) { std::copy(point, point + 3, state->floatPosition); }
+void Entity::SetRotation(const float quaternion[4]) { std::copy(quaternion, quaternion + 4, state->rotation); }
+
+void Entity::ComputeFootprintCells() {
+  int64_t r = 0;
+  if (unitTemplate && unitTemplate->footprint) {
+    r = std::max(unitTemplate->footprint->width, unitTemplate->footprint->depth) >> 1;
+  }
+  // In 64 bits, so that no position makes the sums overflow.
+  auto tile = [](int64_t v) { return static_cast<int32_t>(v >> 6); };
+  int64_t x = state->position[0];
+  int64_t z = state->position[2];
+  state->footprintTiles[0] = tile(x + 65536 - r);
+  state->footprintTiles[1] = tile(x + 65536 + r);
+  state->footprintTiles[2] = tile(z + 65536 - r);
+  state->footprintTiles[3] = tile(z + 65536 + r);
+}
+
+void Entity::SetAllEmitterParameter(bool visible) {
+  if (Hooks().setAllEmitterParameter) Hooks().setAllEmitterParameter(this, visible);
+}
+
+void Entity::BindModelNodes() {
+  smokeNodes.clear();
+  const ConstAnim* model = state->model;
+  if (model == nullptr) return;
+  // "_smoke" and exactly two characters more ("_smoke01").
+  static constexpr std::string_view kPrefix = "_smoke";
+  for (int node = 0; node < model->node_count(); ++node) {
+    std::string_view name = model->node_name(node);
+    if (name.size() == kPrefix.size() + 2 && platform::EqualsI(name.substr(0, kPrefix.size()), kPrefix)) {
+      smokeNodes.push_back(node);
+    }
+  }
+}
+
+void Entity::DrawTranslucent(float, int) {}
+
+// ---------------------------------------------------------------- free helpers
+
+int GetPlayerRelation(int player) {
+  GameStateStruct& game = GetGameState();
+  if (player == game.localPlayer) return 0;
+  int alliance = AllianceOf(game.localPlayer);
+  if (alliance >= 0 && alliance < 2) {
+    uint32_t count = std::min<uint32_t>(game.allianceMemberCount[alliance], kPlayerCount);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (game.allianceMembers[alliance][i] == player) return 2;
+    }
+  }
+  return 1;
+}
+
+bool IsTargetableEntity(const Entity* entity) {
+  if (entity == nullptr) return false;
+  int32_t category = entity->Category();
+  if (category == kCategoryUnit || category == kCategoryBuilding) return true;
+  return category == kCategoryObject && entity->TypeCode() != kTypeExplosion;
+}
+
+bool IsAlliesTurn(int player) {
+  int alliance = AllianceOf(player);
+  return alliance >= 0 && alliance == static_cast<int>(GetGameState().allianceWithTurn);
+}
+
+float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2) {
+  int64_t dx = static_cast<int64_t>(x1) - x2;
+  int64_t dz = static_cast<int64_t>(z1) - z2;
+  return static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(dz * dz + dx * dx))));
+}
+
+float Distance2DEntities(const Entity* a, const Entity* b) {
+  return Distance2D(a->state->position[0], a->state->position[2], b->state->position[0], b->state->position[2]);
+}
+
+float DistanceSquared3(const float p[3], const float q[3]) {
+  float dx = p[0] - q[0];
+  float dy = p[1] - q[1];
+  float dz = p[2] - q[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+float Distance3(const float p[3], const float q[3]) { return std::sqrt(DistanceSquared3(p, q)); }
+
+uint32_t ScaleTimeForMultiplayer(const TimeCost& cost) {
+  const EntityHooks& hooks = GetEntityHooks();
+  int fake = hooks.fakeTimesFactor ? hooks.fakeTimesFactor() : 0;
+  int divisor = hooks.missionTimeDivisor ? hooks.missionTimeDivisor() : 0;
+  if (!GetGameServer().IsNetworkGame() && fake <= 0 && divisor <= 0) return cost.time;
+  uint32_t time = cost.time;
+  if (time == 0) return 0;
+  if (fake > 0) time /= static_cast<uint32_t>(fake);
+  if (divisor != 0) time /= static_cast<uint32_t>(divisor);
+  int speedup = 0;
+  if (cost.kind == kCategoryBuilding) speedup = MultiplayerSpeedup_Buildings;
+  if (cost.kind == kCategoryUnit) speedup = MultiplayerSpeedup_Units;
+  if (cost.kind == kCategoryTechnology) speedup = MultiplayerSpeedup_Research;
+  // A constants file may set a factor to 0; such a factor divides nothing.
+  if (speedup > 0) time /= static_cast<uint32_t>(speedup);
+  return time == 0 ? 1 : time;
+}
+
+void ClearSelectionChain() {
+  GameStateStruct& game = GetGameState();
+  Entity* entity = game.selectionHead;
+  game.selectionHead = nullptr;
+  while (entity) {
+    Entity* next = entity->nextSelected;
+    entity->nextSelected = nullptr;
+    entity = next;
+  }
+}
+
+bool UnlinkFromSelection(Entity* entity) {
+  GameStateStruct& game = GetGameState();
+  Entity** link = &game.selectionHead;
+  while (*link) {
+    if (*link == entity) {
+      *link = entity->nextSelected;
+      entity->nextSelected = nullptr;
+      return true;
+    }
+    link = &(*link)->nextSelected;
+  }
+  return false;
+}
+
+}  // namespace kvz

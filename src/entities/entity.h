@@ -1,0 +1,334 @@
+// The root class of every unit, building and map object: its fields, its 118 virtual operations
+// in their fixed order with the root behaviour of each, and the small shared helpers around it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entities/action_buffer.h"
+#include "entities/entity_id.h"
+#include "entities/entity_state.h"
+
+namespace kvz {
+
+class UnitTemplate;
+class MeshInstance;
+class Widget;
+class Bullet;
+struct DefCommand;
+
+// Where a carried entity leaves its transport: the server's choice, carried to the clients.
+struct CargoExitRecord {
+  float position[3] = {};
+  int32_t direction = 0;
+  uint8_t arcWord = 0;
+};
+
+// The destruction progress p and its square.
+struct DestructionProgress {
+  float progress = 0.0f;
+  float squared = 0.0f;
+};
+
+// Scrap amounts of a heap, in the order water, energy, steel, high-grade steel.
+struct ScrapResources {
+  int32_t water = 0;
+  int32_t energy = 0;
+  int32_t steel = 0;
+  int32_t highSteel = 0;
+};
+
+// A per-class table of explosions played while an entity is destroyed (static tables of the
+// unit classes; the root has none).
+struct DestructionEffect {
+  const char* nodeName;
+  const char* effectTemplate;
+  const char* soundFile;
+  float threshold;  // 0..1 of the destruction progress
+};
+
+// The list state of one HUD panel tab: two scroll values and the list position.
+struct PanelTabState {
+  int32_t scroll[2] = {};
+  int32_t listPosition = 0;
+};
+
+class Entity {
+ public:
+  static constexpr int kVirtualOperationCount = 118;
+  static constexpr int kTabStateCount = 8;
+
+  // ------------------------------------------------------------ the 118 virtual operations
+  // Kept in this order; subclasses append their own operations after the last one.
+
+  virtual void ProcessOrders(float gameTime);                                       // 0
+  virtual bool CanSwitchOff();                                                      // 1
+  virtual bool GetTooltipText(std::string& out);                                    // 2
+  // Appends the root's save commands to the file text; nothing without a file.
+  virtual void Save(std::string* file);                                             // 3
+  virtual void LoadKey(const DefCommand& command);                                  // 4
+  virtual void SetTabListPosition(int32_t tab, int32_t position);                   // 5
+  virtual void GetInfoText(std::string& out);                                       // 6
+  virtual void UpdatePanel();                                                       // 7
+  virtual void Work(float gameTime);                                                // 8
+  virtual void OnPanelListCommand(int32_t item, int32_t event, int32_t index);      // 9
+  virtual void ExecuteAction(int32_t actionId);                                     // 10
+  virtual void OnUnitTabCommand(int32_t item, int32_t event, int32_t index);        // 11
+  virtual void OnTechTabCommand(int32_t item, int32_t event, int32_t index);        // 12
+  virtual void OnBuildingTabCommand(int32_t item, int32_t event, int32_t index);    // 13
+  virtual void BindModelNodes();                                                    // 14
+  virtual void ReleaseModelEffects();                                               // 15
+  virtual int AddCargo(EntityID id);                                                // 16
+  virtual bool GoInside(EntityID transport, bool checkSpace);                       // 17
+  virtual bool SendEntityOut(EntityID cargo, CargoExitRecord* record);              // 18
+  virtual ~Entity();                                                                // 19
+  virtual void ResetWorkTarget();                                                   // 20
+  virtual void BuildActionList();                                                   // 21
+  virtual void OpenActionPanel();                                                   // 22
+  virtual void OpenServicePanel(Entity* target);                                    // 23
+  virtual void CloseServicePanel();                                                 // 24
+  virtual int32_t GetFriendlyClickCommand(Entity* target);                          // 25
+  virtual int32_t GetCommandForTarget(Entity* target);                              // 26
+  virtual int32_t GetCursorForTarget(Entity* target);                               // 27
+  virtual int32_t ExecuteCommandOnTarget(Entity* target);                           // 28
+  virtual int InitModels();                                                         // 29
+  virtual int CanDetectAt(Entity* observer, Entity* target, const float point[3], int noiseKind);  // 30
+  virtual int CanDetect(Entity* observer, Entity* target, int noiseKind);           // 31
+  virtual bool IsAttackAudibleToEnemy();                                            // 32
+  virtual bool TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
+                               int observerFacing);                                 // 33
+  virtual bool TestSightFrom(Entity* observer, Entity* target, const float point[3], int targetFacing,
+                             bool withRadar);                                       // 34
+  virtual bool TestSightToTarget(Entity* observer, Entity* target);                 // 35
+  virtual bool UpdateSight();                                                       // 36
+  virtual bool TestSightToFootprint(const float eye[3], int facing, Entity* target);  // 37
+  virtual bool ScanSightFrom(const float eye[3], int facing, int noiseKind);        // 38
+  virtual bool UpdateSightFull();                                                   // 39
+  virtual bool ScanSightFullFrom(const float eye[3], int facing, int noiseKind);    // 40
+  virtual bool UpdateSightAlt();                                                    // 41
+  virtual void CollectFriendsInRadar(const float point[3], int facing);             // 42
+  virtual void UpdateFriendsInRadar();                                              // 43
+  virtual bool TestSightToTargetAlt(Entity* observer, Entity* target, int observerFacing);  // 44
+  virtual bool TestSightToUnitAlt(Entity* observer, Entity* target, const float point[3], int targetFacing,
+                                  int observerFacing);                              // 45
+  virtual int CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask);  // 46
+  virtual void UpdateDetectionAt(float x, float z, int facing);                     // 47
+  virtual void DetectBySight(Entity* observer, Entity* target, const float point[3], int targetFacing);  // 48
+  virtual void DetectByHearing(Entity* observer, Entity* target, const float point[3]);  // 49
+  virtual void DetectByRadar(Entity* observer, Entity* target, const float point[3]);    // 50
+  virtual void DetectJamming(Entity* jammer, Entity* target, const float point[3]);      // 51
+  virtual bool CanSeeTargetFrom(const float eye[3], int facing, Entity* target);    // 52
+  virtual bool CanSeeTarget(Entity* target);                                        // 53
+  virtual void BuildAttackableListAt(int32_t x, int32_t y, int32_t z, uint8_t arcWord, int facing,
+                                     int32_t actionPoints, int32_t energy);         // 54
+  virtual void RefreshAttackableList();                                             // 55
+  virtual bool IsAttackable(Entity* target);                                        // 56
+  // The three shot operations hand a new shot to the caller.
+  virtual Bullet* FireAt(Entity* target);                                           // 57
+  virtual Bullet* FireAtPoint(float x, float y, float z, int kind, Entity* target); // 58
+  virtual Bullet* Detonate();                                                       // 59
+  virtual void TakeDamage(int32_t damage, Entity* attacker);                        // 60
+  // Starts the destruction; negative seconds mean dead at once.
+  virtual void Destroy(float seconds);                                              // 61
+  virtual int Update(float gameTime);                                               // 62
+  virtual void RefreshUpgradeLevel();                                               // 63
+  virtual bool CanLoad(const UnitTemplate* cargoTemplate);                          // 64
+  virtual void Draw();                                                              // 65
+  virtual void DrawTranslucent(float time, int alpha);                              // 66
+  virtual void DrawExtra();                                                         // 67
+  virtual void OnIdleStep();                                                        // 68
+  virtual void OnIdleStart();                                                       // 69
+  virtual void OnIdleEvent();                                                       // 70
+  virtual void UpdateIdleAnimation();                                               // 71
+  virtual void SetNodeRefresh(int32_t node, int32_t value);                         // 72
+  virtual bool IsSelectable();                                                      // 73
+  virtual void SetSelectable(bool on);                                              // 74
+  virtual void SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool relink);  // 75
+  virtual void SetFacing(int32_t facing, bool setRotation);                         // 76
+  virtual int32_t GetShotsAvailable();                                              // 77
+  virtual void GetPosition(int32_t& x, int32_t& z, int32_t& height);                // 78
+  virtual int32_t GetBaseArmour();                                                  // 79
+  virtual bool GetProgressBar(float& fraction, uint32_t& colour);                   // 80
+  // Returns the new sight range.
+  virtual int32_t UpdateSightRange();                                               // 81
+  virtual bool FindLandingSpot(int32_t x, int32_t z, bool checkCosts);              // 82
+  virtual bool Land();                                                              // 83
+  virtual bool TakeOff();                                                           // 84
+  virtual int32_t GetServiceEnergyBudget();                                         // 85
+  virtual uint16_t GetHitWeightAt(Entity* target, const float point[3], int facing);  // 86
+  virtual bool CanEngageAnyEnemy(const float point[3], int facing);                 // 87
+  virtual void CollectServiceTargets();                                             // 88
+  virtual bool IsInServiceList(Entity* entity);                                     // 89
+  virtual bool CanRecharge(Entity* target);                                         // 90
+  virtual bool CanRepair(Entity* target);                                           // 91
+  virtual bool CanUpgrade(Entity* target);                                          // 92
+  virtual bool NeedsService();                                                      // 93
+  virtual void Recharge(EntityID id, int32_t amount);                               // 94
+  virtual void Repair(EntityID id, int32_t amount);                                 // 95
+  virtual void Upgrade(EntityID id, int32_t amount);                                // 96
+  virtual float GetDetectionFactor(Entity* observer, Entity* target);               // 97
+  virtual bool IsRadarJammer();                                                     // 98
+  virtual bool QuerySpareFlag();                                                    // 99
+  virtual bool IsScrapCollector();                                                  // 100
+  virtual bool CanTakeScrap(Entity* target);                                        // 101
+  virtual bool IsServiceUnit();                                                     // 102
+  virtual int32_t GetServiceReach();                                                // 103
+  virtual int32_t GetServiceQueueValue(Entity* entity);                             // 104
+  virtual int32_t GetServiceStepA();                                                // 105
+  virtual int32_t GetServiceStepB();                                                // 106
+  virtual int32_t GetUpgradeCostA();                                                // 107
+  virtual int32_t GetUpgradeCostB();                                                // 108
+  virtual int32_t RepairWithEnergy(Entity* target, int32_t energy);                 // 109
+  virtual int32_t RechargeWithEnergy(Entity* target, int32_t energy);               // 110
+  virtual int32_t UpgradeWithEnergy(Entity* target, int32_t energy);                // 111
+  virtual int32_t GetRepairEnergyCost();                                            // 112
+  virtual int32_t GetMissingEnergy();                                               // 113
+  virtual float GetCommanderBonus();                                                // 114
+  virtual void CheckServiceSupply();                                                // 115
+  virtual void RebaseTimes(float now);                                              // 116
+  // 0 while the entity is being destroyed, -1 otherwise.
+  virtual int UpdateDestruction(float now, DestructionProgress* out);               // 117
+
+  // ------------------------------------------------------------ shared helpers
+
+  Entity(const Entity&) = delete;
+  Entity& operator=(const Entity&) = delete;
+
+  // Template shortcuts (0 / -1 values without a template).
+  int32_t TypeCode() const;
+  int32_t Category() const;
+  int32_t UnitTypeOf() const;
+  const char* TemplateName() const;
+  EntityID Id() const { return state->entityId; }
+  int32_t Owner() const { return state->owner; }
+  bool IsBeingDestroyed() const { return state->destructionTime >= 0.0f; }
+
+  // Health, energy and action points to their maxima.
+  void RestoreFull();
+  bool IsOrderBlocked() const { return state->unitOrderValues[kUnitOrderWaitWord] != 0; }
+  // Key 27 sets the experience; other keys are ignored.
+  void ApplyNetValue(int32_t key, int32_t value);
+  // The receiving end of GameServer::EntityCommand: the executed operation's result.
+  int32_t ApplyNetCommand(int32_t command, int32_t argument);
+
+  // The order queue.
+  void AddActionCommand(int32_t command, int32_t value, int32_t value2, EntityID object, int32_t direction);
+  // The old count; a negative index does nothing and returns 0.
+  int32_t RemoveActionCommand(int32_t index);
+  ActionCommand* GetActionCommand(int32_t index);
+  void ClearActionCommands() { orders.count = 0; }
+
+  // The HUD action id lists.
+  void ClearActionLists();
+  int32_t AddCommandAction(int32_t id);
+  int32_t AddSpecialAction(int32_t id);
+  bool HasAction(int32_t id) const;
+  bool HasProductionQueue() const { return !state->productionQueue.empty(); }
+
+  // Unit parameters from the template at the entity's upgrade level.
+  int32_t GetUpgradedParameter(int32_t id) const;
+  void RecalculateParameters();
+  void UpdateSightRangeByWeather();
+  bool CanUpgradeFurther() const;
+  void SetExperience(float experience);
+
+  // The object2 block of save and mission object files.
+  void WriteObjectBlock(std::string* file);
+
+  // Positions and orientation.
+  void SetFloatPosition(const float point[3]);
+  void SetRotation(const float quaternion[4]);
+  void ComputeFootprintCells();
+  void SetAllEmitterParameter(bool visible);
+
+  // Scrap held by a heap.
+  void SetScrapResources(const ScrapResources& amounts);
+  bool TakeScrapResources(ScrapResources& out, int32_t n);
+
+  // Cargo send-out.
+  void SetSendOutPending() { cargoSendOutPending = true; }
+  bool SendOutFirstCargo();
+
+  // The help window.
+  void HideHint();
+
+  // ------------------------------------------------------------ fields
+
+  ActionBuffer orders;
+  float prevTime = -1.0f;
+  uint32_t sendOutRetryTick = 0;
+  EntityID sendOutRetryId = kNoEntity;
+  float movementTime = -1.0f;
+  PanelTabState tabStates[kTabStateCount];
+  float attackTime = 0.0f;
+  int32_t tabListPosition = 0;
+  bool computerRunHere = false;
+  UnitTemplate* unitTemplate = nullptr;  // shared, not owned
+  std::unique_ptr<EntityState> state;
+  MeshInstance* meshInstance = nullptr;  // owned by the model code
+  int32_t commandMode = 0;
+  Entity* nextOfOwner = nullptr;
+  void* ownerListWords[2] = {};
+  Entity* nextSelected = nullptr;
+  Entity* nextVisible = nullptr;
+  Widget* hintWindow = nullptr;  // owned through the window manager
+  const DestructionEffect* destructionEffects = nullptr;
+  int32_t destructionEffectCount = 0;
+  std::vector<uint8_t> destructionEffectFired;
+  ScrapResources scrap;
+  bool cargoSendOutPending = false;
+  std::vector<int32_t> smokeNodes;
+  int32_t idleStepValue = 0;
+  int32_t idleTimers[2] = {};  // start timer, event timer
+
+ protected:
+  // Only the subclass constructors build entities.
+  Entity();
+};
+
+// ---------------------------------------------------------------- free helpers
+
+// 0 for the local player, 2 for a player of the local player's alliance, else 1 (enemy).
+int GetPlayerRelation(int player);
+// Units, buildings and map objects other than explosions.
+bool IsTargetableEntity(const Entity* entity);
+// The alliance that has the turn is the player's own.
+bool IsAlliesTurn(int player);
+
+// Distances: integer world positions (the sum of squares formed exactly) and float points.
+float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2);
+float Distance2DEntities(const Entity* a, const Entity* b);
+float Distance3(const float p[3], const float q[3]);
+float DistanceSquared3(const float p[3], const float q[3]);
+
+// A production or research time record: the four resource amounts (water, energy, steel,
+// high-grade steel), the kind (the template's category) and the time in seconds.
+struct TimeCost {
+  int32_t water = 0;
+  int32_t energy = 0;
+  int32_t steel = 0;
+  int32_t highSteel = 0;
+  int32_t kind = 0;
+  uint32_t time = 0;
+
+  void Set(uint32_t seconds, int32_t costKind) {
+    time = seconds;
+    kind = costKind;
+  }
+};
+// The time of a cost record shortened for network games, by the cheat factor and by the
+// mission's divisor; never 0 for a non-zero time.
+uint32_t ScaleTimeForMultiplayer(const TimeCost& cost);
+
+// Takes `entity` out of the selection chain wherever it stands in it; true when it was there.
+bool UnlinkFromSelection(Entity* entity);
+// Empties the selection chain.
+void ClearSelectionChain();
+
+// The list callback of a service panel: a click (event type 0) on the cell with that action id
+// (and, in a pillbox's panel, that cargo entity).
+void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_t eventType, EntityID cellEntity);
+
+}  // namespace kvz

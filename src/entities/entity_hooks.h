@@ -1,0 +1,110 @@
+// The calls the entity framework makes into subsystems built later (world grid, computer
+// players, interface, missions, projectiles, economy). Each subsystem installs its functions at
+// start-up; a function left null does nothing (or answers "no"), so entities work before those
+// subsystems exist. Plain function pointers, so the hooks outlive every entity at exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+class TAIGroup;
+class Widget;
+class ConstAnim;
+class NodeMatrixOverrides;
+
+// One cell of a service panel: an action id with its place in the panel's icon grid and its
+// texts.
+struct ServicePanelCell {
+  int32_t actionId = 0;
+  int32_t column = 0;
+  int32_t row = 0;
+  std::string text;  // the action's name (or a cargo entity's info text)
+  std::string hint;
+  EntityID entity = kNoEntity;  // the cargo entity of a pillbox cell
+};
+
+struct EntityHooks {
+  // ------------------------------------------------------------ world grid
+  void (*gridRegister)(Entity* entity) = nullptr;
+  void (*gridUnregister)(Entity* entity) = nullptr;
+  void (*gridSetMode)(Entity* entity, int mode) = nullptr;
+  // The move preview under the cursor marks a reachable target (command mode 2).
+  bool (*gridMoveTargetFlag)() = nullptr;
+  // Bit 0 of both world-grid display flag words (the move-range display) is cleared.
+  void (*gridClearRangeDisplay)() = nullptr;
+
+  // ------------------------------------------------------------ computer players
+  void (*removeFromTaiGroup)(TAIGroup* group, Entity* entity) = nullptr;
+  // Ground units leave every group order.
+  void (*removeFromAllGroupOrders)(Entity* entity) = nullptr;
+
+  // ------------------------------------------------------------ interface
+  // Removes a top-level window from the window manager and deletes it.
+  void (*removeWindow)(Widget* window) = nullptr;
+  // Closes and deletes the unit (action) panel and clears its HUD slot.
+  void (*closeActionPanel)() = nullptr;
+  // Whether the unit panel is open, whether it shows an entity, and docking it (the result of
+  // ActionPanel::ShowDocked).
+  bool (*actionPanelOpen)() = nullptr;
+  bool (*actionPanelShows)(const Entity* entity) = nullptr;
+  int (*actionPanelShowDocked)(bool docked) = nullptr;
+  // Shows a service panel of `entity` for `target` with its cells; closes it.
+  void (*showServicePanel)(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells) = nullptr;
+  void (*closeServicePanel)() = nullptr;
+  bool (*servicePanelOpen)() = nullptr;
+  // Selects an entity (add: keep the rest of the selection).
+  void (*selectEntity)(bool add, Entity* entity) = nullptr;
+  // Whether the keyboard asks for adding to the selection.
+  bool (*selectionAddKey)() = nullptr;
+  // Leaves the local player's digit groups.
+  void (*removeFromDigitGroups)(Entity* entity) = nullptr;
+  void (*refreshQuickIcons)() = nullptr;
+  // Forgets the entity in this frame's status-bar rectangles and entity screen points.
+  void (*forgetScreenEntity)(Entity* entity) = nullptr;
+  // Adds a text to the game messages.
+  void (*addGameMessage)(const char* text) = nullptr;
+
+  // ------------------------------------------------------------ missions
+  void (*onObjectVisible)(Entity* entity) = nullptr;
+  void (*onObjectDeselected)(Entity* entity) = nullptr;
+  void (*onButtonPressed)(int32_t actionId) = nullptr;
+
+  // ------------------------------------------------------------ models
+  // The longest track of an animation in seconds (-1.0 unknown).
+  float (*animLength)(const ConstAnim* model) = nullptr;
+  // The per-node matrix overrides an entity keeps for its model.
+  NodeMatrixOverrides* (*createNodeMatrixOverrides)(ConstAnim* model) = nullptr;
+  void (*freeNodeMatrixOverrides)(NodeMatrixOverrides* overrides) = nullptr;
+
+  // ------------------------------------------------------------ projectiles and effects
+  void (*forgetBullets)(Entity* entity) = nullptr;
+  void (*releaseNodeEffects)(Entity* entity, bool all) = nullptr;
+  // Shows or hides the entity's particle emitters.
+  void (*setAllEmitterParameter)(Entity* entity, bool visible) = nullptr;
+  // Turns a model node about (0, 0, 1) by an angle (its node matrix override).
+  void (*setNodeRotationZ)(Entity* entity, int node, float angle) = nullptr;
+  // Draws the entity's mesh instance.
+  void (*drawMeshInstance)(Entity* entity) = nullptr;
+
+  // ------------------------------------------------------------ economy and game
+  // The owner's economy forgets a building that is being destroyed.
+  void (*onBuildingRemoved)(Entity* building) = nullptr;
+  // A tube centre created through the game server joins its owner's tubes net.
+  void (*placeTubeEntity)(Entity* entity, int16_t nodeValue, int32_t nodeValue2) = nullptr;
+  // items_net::get_upgrade_level of the owner's items net for the entity's template.
+  int (*itemsNetUpgradeLevel)(const Entity* entity) = nullptr;
+  // The mission's time divisor (0 none) and the cheat's fake-times factor (0 off).
+  int (*missionTimeDivisor)() = nullptr;
+  int (*fakeTimesFactor)() = nullptr;
+};
+
+EntityHooks& GetEntityHooks();
+void ResetEntityHooks();
+
+}  // namespace kvz

@@ -1,0 +1,222 @@
+// The player entity lists and the per-frame entity pass: see entity_pass.h.
+#include "entities/entity_pass.h"
+
+#include <vector>
+
+#include "ai/tai_unit_list.h"
+#include "base/log_manager.h"
+#include "buildings/b_academy.h"
+#include "entities/engine_links.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/unit_template.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "net/game_server.h"
+
+namespace kvz {
+namespace {
+
+// Economy headquarters the pass took out of their lists: the pass reports their loss but does
+// not destroy them; they are deleted with the mission's entities.
+std::vector<Entity*>& RetiredEntities() {
+  static std::vector<Entity*> retired;
+  return retired;
+}
+
+bool VisibleToTeam(const EntityState& s, uint32_t team) {
+  return (s.seenMask & team) != 0 || (s.heardMask & team) != 0 ||
+         ((s.jammedMask & team) == 0 && (s.radarMask & team) != 0);
+}
+
+void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
+  const EntityHooks& hooks = GetEntityHooks();
+  for (Entity* entity = record.entityList; entity;) {
+    uint32_t frame = static_cast<uint32_t>(entity->state->animationFrame);
+    entity->ProcessOrders(gameTime);
+    entity->Update(gameTime);
+    EntityState& s = *entity->state;
+    if (static_cast<uint32_t>(s.animationFrame) < frame) s.flags |= kStateNodeEffectsRestart;
+    bool visible = VisibleToTeam(s, team);
+    if (visible != ((s.flags & kStateLocallyVisible) != 0)) {
+      if (visible) {
+        s.flags |= kStateLocallyVisible;
+      } else {
+        s.flags &= ~static_cast<uint32_t>(kStateLocallyVisible);
+      }
+      entity->SetAllEmitterParameter(visible);
+      if (visible && hooks.onObjectVisible) hooks.onObjectVisible(entity);
+    }
+    entity = entity->nextOfOwner;
+  }
+}
+
+// Clears every program-wide reference to a dead entity and deletes it. True when something
+// real was lost (not an explosion or a rocket).
+bool DeleteDeadEntity(Entity* entity) {
+  GameStateStruct& game = GetGameState();
+  const EntityHooks& hooks = GetEntityHooks();
+  GameServer& server = GetGameServer();
+  LogGeneral("%s:%d: Deleting entity %8x\n", __FILE__, __LINE__, entity->Id());
+  if (game.selectionHead && game.selectionHead->state->attackable) {
+    game.selectionHead->state->attackable->clear_entry(entity);
+  }
+  int32_t type = entity->TypeCode();
+  if (type == kTypeHQEconomyMode) server.OnKeyEntityLost(entity);
+  if (entity->hintWindow) entity->HideHint();
+  if (hooks.forgetBullets) hooks.forgetBullets(entity);
+  for (Entity*& hover : game.hoverEntities) {
+    if (hover == entity) hover = nullptr;
+  }
+  if (UnlinkFromSelection(entity) && hooks.closeActionPanel) hooks.closeActionPanel();
+  if (hooks.forgetScreenEntity) hooks.forgetScreenEntity(entity);
+  bool real = type != kTypeExplosion && type != kTypeRocket;
+  RemoveEntityFromPlayer(entity);
+  if (real) server.CheckPlayerEliminated(entity);
+  if (type != kTypeHQEconomyMode) {
+    DestroyEntityObject(entity);
+  } else {
+    RetiredEntities().push_back(entity);
+  }
+  return real;
+}
+
+void DeleteDeadEntities(PlayerRecord& record) {
+  bool lost = false;
+  bool restart = true;
+  while (restart) {
+    restart = false;
+    for (Entity* entity = record.entityList; entity; entity = entity->nextOfOwner) {
+      if (entity->state->isDead == 0.0f) continue;
+      lost |= DeleteDeadEntity(entity);
+      restart = true;
+      break;
+    }
+  }
+  GameStateStruct& game = GetGameState();
+  if (lost && game.selectionHead && game.selectionHead->Category() == kCategoryUnit) {
+    game.frameFlags |= kFrameFlagRefreshSelection;
+  }
+}
+
+}  // namespace
+
+void AddEntityToPlayer(Entity* entity, int player) {
+  PlayerRecord* record = GetGameState().Player(player);
+  entity->state->owner = player;
+  if (record == nullptr) {
+    LogGeneral("AddEntityToPlayer: no player %d\n", player);
+    return;
+  }
+  entity->nextOfOwner = record->entityList;
+  record->entityList = entity;
+}
+
+int RemoveEntityFromPlayer(Entity* entity) {
+  PlayerRecord* record = GetGameState().Player(entity->state->owner);
+  if (record == nullptr) return -2;
+  for (Entity** link = &record->entityList; *link; link = &(*link)->nextOfOwner) {
+    if (*link == entity) {
+      *link = entity->nextOfOwner;
+      entity->nextOfOwner = nullptr;
+      return 0;
+    }
+  }
+  return -2;
+}
+
+int DestroyEntityObject(Entity* entity) {
+  GameStateStruct& game = GetGameState();
+  const EntityHooks& hooks = GetEntityHooks();
+  GameServer& server = GetGameServer();
+  server.UnregisterEntity(entity->Id());
+  if (!server.IsNetworkGame() && entity->Owner() == game.localPlayer && entity->TypeCode() == kTypeHQMilitary &&
+      (entity->state->flags & kStateNetworkCreated) == 0) {
+    EndMission(static_cast<int>(AppMode::MissionLost));
+  }
+  links::RemoveSoundEmitter(entity);
+  for (Entity*& hover : game.hoverEntities) {
+    if (hover == entity) hover = nullptr;
+  }
+  if (hooks.releaseNodeEffects) hooks.releaseNodeEffects(entity, true);
+  if (hooks.gridUnregister) hooks.gridUnregister(entity);
+  if (hooks.refreshQuickIcons) hooks.refreshQuickIcons();
+  delete entity;
+  return 0;
+}
+
+Entity* FindEconomyHQ(int player) { return FindPlayerEntityOfType(kTypeHQEconomyMode, player, nullptr); }
+
+Entity* FindPlayerEntityOfType(int32_t typeCode, int player, Entity* start) {
+  Entity* entity = start;
+  if (entity == nullptr) {
+    PlayerRecord* record = GetGameState().Player(player);
+    entity = record ? record->entityList : nullptr;
+  }
+  for (; entity; entity = entity->nextOfOwner) {
+    if (entity->TypeCode() == typeCode) return entity;
+  }
+  return nullptr;
+}
+
+void RefreshAcademies() {
+  GameStateStruct& game = GetGameState();
+  for (int player = 0; player < kPlayerCount; ++player) {
+    PlayerRecord* record = game.Player(player);
+    for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
+      if (e->TypeCode() != kTypeAcademy) continue;
+      if (auto* academy = dynamic_cast<BAcademy*>(e)) academy->OnGameLoaded();
+    }
+  }
+}
+
+void RunEntityPass(float gameTime) {
+  GameStateStruct& game = GetGameState();
+  PlayerRecord* local = game.LocalPlayer();
+  uint32_t team = local ? static_cast<uint32_t>(local->teamMask) : 0;
+  for (int player = 0; player < kPlayerCount; ++player) {
+    PlayerRecord* record = game.Player(player);
+    if (record == nullptr) continue;
+    UpdatePlayerEntities(*record, gameTime, team);
+    DeleteDeadEntities(*record);
+  }
+}
+
+void MarkDyingEntitiesDead() {
+  GameStateStruct& game = GetGameState();
+  for (int player = 0; player < kPlayerCount; ++player) {
+    PlayerRecord* record = game.Player(player);
+    for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
+      if (e->state->destructionTime >= 0.0f) e->state->isDead = 1.0f;
+    }
+  }
+}
+
+void InstallEntityPassHooks() {
+  GameTickHooks& hooks = GetGameTickHooks();
+  hooks.entityPass = RunEntityPass;
+  hooks.markDyingEntitiesDead = MarkDyingEntitiesDead;
+}
+
+void DeleteAllEntities() {
+  GameStateStruct& game = GetGameState();
+  GameServer& server = GetGameServer();
+  for (int player = 0; player < kPlayerCount; ++player) {
+    PlayerRecord* record = game.Player(player);
+    while (record && record->entityList) {
+      Entity* entity = record->entityList;
+      record->entityList = entity->nextOfOwner;
+      entity->nextOfOwner = nullptr;
+      if (server.FindRegisteredEntity(entity->Id()) == entity) server.UnregisterEntity(entity->Id());
+      delete entity;
+    }
+  }
+  for (Entity* entity : RetiredEntities()) {
+    if (server.FindRegisteredEntity(entity->Id()) == entity) server.UnregisterEntity(entity->Id());
+    delete entity;
+  }
+  RetiredEntities().clear();
+}
+
+}  // namespace kvz

@@ -1,0 +1,222 @@
+// The mutable record every entity owns: identity and owner, positions, combat values derived
+// from the template and the upgrade level, detection masks, cargo, production queue, HUD action
+// lists, mission names and the destruction clock, with its flag word.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+class UnitTemplate;
+class TAIUnitList;
+class TAIGroup;
+class ConstAnim;
+class NodeMatrixOverrides;
+
+// Bits of EntityState::flags.
+enum EntityStateFlag : uint32_t {
+  kStateVisibleSetMark = 0x00000001,   // kept by the grid's visible-set pass
+  kStateCanFire = 0x00000010,          // set at construction
+  kStatePickMark = 0x00000020,         // mark of the entity pick along a ray
+  kStateSelectable = 0x00000040,
+  kStateActive = 0x00000080,           // a valid attack target
+  kStateFacingSectorFire = 0x00000100, // firing restricted to the facing sector
+  kStateMapObject = 0x00000200,
+  kStateUnitEffects = 0x00000400,      // set by some unit classes, read by the node effects
+  kStateNodeEffectsRestart = 0x00000800,
+  kStateAnimates = 0x00001000,
+  kStateAlternateAnimation = 0x00002000,
+  kStateGridModeLow = 0x00004000,      // bits 14-15: world-grid registration mode 0..2
+  kStateGridModeHigh = 0x00008000,
+  kStateGridModeMask = 0x0000C000,
+  kStateHitThisTurn = 0x00010000,
+  kStateHitLastTurn = 0x00020000,
+  kStateLowHealthWarned = 0x00040000,
+  kStateLowEnergy = 0x00080000,
+  kStateLocallyVisible = 0x00100000,
+  kStateMarkerDrawn = 0x00200000,
+  kStateFreshUnit = 0x00400000,
+  kStateBusy = 0x02000000,
+  kStateNetworkCreated = 0x04000000,   // set by CreateUnit
+  kStateDestructionSoundPlayed = 0x08000000,
+  kStateBuildingSwitch = 0x10000000,   // set by the state's constructor
+  kStateBuildingWorked = 0x20000000,
+  kStateFrameMark = 0x40000000,
+  kStateScrappedByOwner = 0x80000000,
+};
+
+constexpr int kGridModeShift = 14;
+constexpr int kTacticalAiSlots = 13;
+constexpr int kUnitScratchWords = 16;
+constexpr int kBuildingValueWords = 16;
+constexpr int kUnitOrderWords = 24;
+// The word of the unit order values that holds the order wait (non-zero: the order queue waits).
+constexpr int kUnitOrderWaitWord = 0;
+// At most this many units in one production queue entry.
+constexpr int32_t kProductionEntryMax = 9;
+// Names written into save files are read back by a reader that allows 255 characters and has no
+// escapes.
+constexpr size_t kMaxEntityNameLength = 255;
+
+// The standing orders of computer-player units ("ai_order" of the object files).
+constexpr int kAiOrderCount = 6;
+extern const char* const kAiOrderNames[kAiOrderCount];
+
+struct ProductionOrder {
+  UnitTemplate* unitTemplate = nullptr;
+  int32_t count = 0;
+};
+
+// Indices of EntityState::creationResources.
+enum CreationResource : int {
+  kCreationWater = 0,
+  kCreationEnergy = 1,
+  kCreationSteel = 2,
+  kCreationHighSteel = 3,
+  kCreationFifth = 4,  // returned as iron by a refund
+  kCreationSixth = 5,
+  kCreationElapsed = 6,
+  kCreationResourceCount = 7,
+};
+
+class EntityState {
+ public:
+  // Every field zero, then creation target and transport -1, destruction time -1.0, service
+  // energy from the game constants and the building switch flag.
+  EntityState();
+  ~EntityState();
+  EntityState(const EntityState&) = delete;
+  EntityState& operator=(const EntityState&) = delete;
+
+  // Mission names. An empty text leaves the name unset and returns 0; otherwise an own copy is
+  // kept (1). Save files write these between double quotes without escapes, so a double quote
+  // becomes a single quote and the text is cut at 255 characters, with a log line.
+  int SetName(std::string_view text);
+  int SetEventName(std::string_view text);
+  int SetAiScript(std::string_view text);
+  // Null when unset.
+  const char* GetName() const { return name_.empty() ? nullptr : name_.c_str(); }
+  const char* GetEventName() const { return eventName_.empty() ? nullptr : eventName_.c_str(); }
+  const char* GetAiScript() const { return aiScript_.empty() ? nullptr : aiScript_.c_str(); }
+
+  // Loads the entity with that id into this transport (the state's own entity). 0 when the
+  // entity does not exist or is carried here already; 1 when it went in.
+  int AddCargo(EntityID id);
+  // Takes one occurrence of the entity out; the remaining count (0 when it was not found).
+  int RemoveCargo(EntityID id);
+  // The id of cargo entry `index`, -1 outside the cargo.
+  EntityID GetCargoId(int32_t index) const;
+  // Forgets a carried entity that is being deleted (no lookup): every occurrence leaves the
+  // cargo and its volume is free again.
+  void DropCargoPointer(const Entity* cargo);
+
+  void AddProductionOrder(UnitTemplate* unitTemplate, int32_t count);
+  void RemoveProductionOrder(int32_t index, bool refund);
+
+  // -------------------------------------------------------------- fields, in record order
+  uint32_t flags = 0;
+  uint32_t isleFlags = 0;
+  uint8_t presence = 0;
+  uint8_t tubesLink = 0;
+  uint8_t energyLink = 0;
+  int32_t tubesValue = 0;
+  float serviceEnergy = 0.0f;
+  EntityID transpId = kNoEntity;
+  float destructionTimeBegin = 0.0f;
+  float destructionTime = -1.0f;
+  float isDead = 0.0f;
+  float conPriority = 0.0f;
+  uint32_t seenMask = 0;
+  uint32_t radarMask = 0;
+  uint32_t jammedMask = 0;
+  uint32_t heardMask = 0;
+  uint8_t arcWord = 0;
+  TAIGroup* tacticalAiGroups[kTacticalAiSlots] = {};
+  uint16_t groupMask = 0;
+  EntityID entityId = kNoEntity;
+  NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
+  // The entity lists; created and deleted by the entity (not by this record).
+  std::unique_ptr<TAIUnitList> seen;
+  std::unique_ptr<TAIUnitList> heard;
+  std::unique_ptr<TAIUnitList> attackers;
+  std::unique_ptr<TAIUnitList> attackable;
+  std::unique_ptr<TAIUnitList> spare;
+  std::unique_ptr<TAIUnitList> transporters;
+  int32_t unitScratch[kUnitScratchWords] = {};
+  int32_t buildingValues[kBuildingValueWords] = {};
+  int32_t freeCargoSpace = 0;
+  int32_t cargoCapacity = 0;
+  uint8_t workState = 0;
+  uint8_t lastTab = 0;
+  std::vector<Entity*> cargo;  // in loading order
+  std::vector<ProductionOrder> productionQueue;
+  EntityID creationTarget = kNoEntity;
+  std::vector<int32_t> creatorRequests;
+  float creationResources[kCreationResourceCount] = {};
+  std::vector<int32_t> commandActions;
+  std::vector<int32_t> specialActions;
+  ConstAnim* model = nullptr;
+  int32_t animationFrame = 0;
+  int32_t owner = 0;
+  float floatPosition[3] = {};
+  float rotation[4] = {};                        // quaternion x, y, z, w
+  int32_t position[3] = {};                      // x, height, z
+  int32_t facing = 0;
+  int32_t footprintTiles[4] = {};                // x-min, x-max, z-min, z-max
+  int32_t aiOrder = 0;
+  int32_t unitOrderValues[kUnitOrderWords] = {};
+  int32_t maxHealth = 0;
+  int32_t health = 0;
+  int32_t maxEnergy = 0;
+  int32_t energyPerMove = 0;
+  int32_t energyPerAttack = 0;
+  int32_t energy = 0;
+  int32_t maxActionPoints = 0;
+  int32_t actionPointsPerMove = 0;
+  int32_t actionPointsPerAttack = 0;
+  int32_t actionPoints = 0;
+  uint16_t sightRange = 0;
+  uint16_t radarRange = 0;
+  float speed = 0.0f;
+  float experience = 0.0f;
+  int32_t level = 0;
+  int32_t upgradeLevel = 0;
+  int32_t rangeMin = 0;
+  int32_t rangeMax = 0;
+  int32_t inaccProb = 0;
+  int32_t inaccRange = 0;
+  int32_t attack[6] = {};
+  int32_t armorBase = 0;
+  int32_t armorFront = 0;
+  int32_t armorSide = 0;
+  int32_t armorBack = 0;
+  int32_t armorTop = 0;
+  int32_t explosion[6] = {};
+  int32_t explosionRange = 0;
+  float viewAngle = 0.0f;
+  float viewCosine = 0.0f;
+  std::vector<int32_t> nodeEmitters;  // per model node, -1 none
+
+  // The entity that owns this record (set by the entity's constructor).
+  Entity* self = nullptr;
+
+  int GridMode() const { return static_cast<int>((flags & kStateGridModeMask) >> kGridModeShift); }
+  void SetGridMode(int mode) {
+    flags = (flags & ~static_cast<uint32_t>(kStateGridModeMask)) |
+            ((static_cast<uint32_t>(mode) << kGridModeShift) & kStateGridModeMask);
+  }
+
+ private:
+  std::string name_;
+  std::string eventName_;
+  std::string aiScript_;
+};
+
+}  // namespace kvz

@@ -1,0 +1,32 @@
+// The creation of entities for the running mission: CreateUnit builds an entity of a template
+// for a player and InitUnit binds its model and places it in the world. The mission code
+// provides the full versions; until it is installed a stand-in does what the entity framework
+// itself needs (template, owner, id, registration, starting values).
+#pragma once
+
+#include <cstdint>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+
+class ObjectCreationServices {
+ public:
+  virtual ~ObjectCreationServices() = default;
+  // An entity of the template for the player, with the id (-1: a fresh one), or null.
+  virtual Entity* CreateUnit(const char* templateName, int player, EntityID id) = 0;
+  virtual void InitUnit(Entity* entity) = 0;
+};
+
+ObjectCreationServices& ObjectCreation();
+// Installs the mission code's object creation (not owned); null puts the stand-in back.
+void InstallObjectCreation(ObjectCreationServices* services);
+
+inline Entity* CreateUnit(const char* templateName, int player, EntityID id = kNoEntity) {
+  return ObjectCreation().CreateUnit(templateName, player, id);
+}
+inline void InitUnit(Entity* entity) { ObjectCreation().InitUnit(entity); }
+
+}  // namespace kvz

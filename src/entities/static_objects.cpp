@@ -1,0 +1,99 @@
+// The map objects: constructors with their flags and the per-frame updates of static objects,
+// editor helpers and explosions.
+#include "entities/static_objects.h"
+
+#include <cmath>
+
+#include "entities/engine_links.h"
+#include "entities/entity_hooks.h"
+#include "entities/unit_template.h"
+
+namespace kvz {
+namespace {
+
+constexpr float kHelperSpinStep = 0.2f;
+constexpr float kFullTurn = 6.2831855f;
+constexpr int32_t kHelperBobSteps = 32;
+
+}  // namespace
+
+StaticObject::StaticObject() { state->flags |= kStateMapObject | kStateAnimates; }
+
+StaticObject::~StaticObject() = default;
+
+int StaticObject::Update(float now) {
+  UpdateDestruction(now, nullptr);
+  int frames = state->model ? links::FrameCount(state->model) : 0;
+  // A model without frames has nothing to animate (and no frame to take a remainder of).
+  if (state->model && (state->flags & kStateAnimates) != 0 && frames > 0) {
+    int32_t frame = static_cast<int32_t>((now - startTime) * kObjectFramesPerSecond) + startFrame;
+    frame %= frames;
+    if (frame < 0) frame += frames;
+    links::SetAnimationFrame(this, frame);
+  } else {
+    startTime = now;
+    startFrame = state->animationFrame;
+  }
+  return 0;
+}
+
+GeneralHelper::~GeneralHelper() = default;
+
+int GeneralHelper::Update(float now) {
+  UpdateDestruction(now, nullptr);
+  if (bobCounter < kHelperBobSteps / 2) {
+    state->floatPosition[1] += amplitude;
+  } else {
+    state->floatPosition[1] -= amplitude;
+  }
+  bobCounter = (bobCounter + 1) % kHelperBobSteps;
+  if (state->model) {
+    spinAngle = std::fmod(spinAngle + kHelperSpinStep, kFullTurn);
+    if (GetEntityHooks().setNodeRotationZ) GetEntityHooks().setNodeRotationZ(this, 0, spinAngle);
+  }
+  return 0;
+}
+
+BaseTree::~BaseTree() = default;
+
+void BaseTree::DrawTree() {}
+
+Explosion::Explosion() {
+  state->SetGridMode(1);
+  Entity::SetSelectable(false);
+  state->flags &= ~static_cast<uint32_t>(kStateActive);
+  state->flags |= kStateNodeEffectsRestart | kStateMapObject;
+  creationTime = links::GameTime();
+}
+
+Explosion::~Explosion() = default;
+
+int Explosion::Update(float now) {
+  UpdateDestruction(now, nullptr);
+  if (state->model) {
+    if ((state->flags & kStateDestructionSoundPlayed) == 0) {
+      state->flags |= kStateDestructionSoundPlayed;
+      if (unitTemplate) {
+        links::PlayRandomSample(unitTemplate->deathSamples.samples, unitTemplate->deathSamples.count, this);
+      }
+    }
+    int32_t frame = static_cast<int32_t>((now - creationTime) * kObjectFramesPerSecond);
+    if (frame < links::FrameCount(state->model)) {
+      links::SetAnimationFrame(this, frame);
+      return 0;
+    }
+  }
+  Destroy(-1.0f);
+  return 0;
+}
+
+Technology::~Technology() = default;
+
+LightEntity::LightEntity() {
+  state->SetGridMode(1);
+  Entity::SetSelectable(false);
+}
+
+LightEntity::~LightEntity() = default;
+
+}  // namespace kvz

@@ -1,0 +1,72 @@
+// The simple entities of the map: scenery that can or cannot be attacked, editor helpers, trees,
+// explosion effects, technologies (research items) and the light entities from which the drone
+// and the rocket derive. Their behaviour is their per-frame update.
+#pragma once
+
+#include <cstdint>
+
+#include "entities/entity.h"
+
+namespace kvz {
+
+// Animation frames per second of map objects and explosions.
+constexpr float kObjectFramesPerSecond = 25.0f;
+
+class StaticObject : public Entity {
+ public:
+  StaticObject();
+  ~StaticObject() override;
+  // Runs the model's animation at 25 frames per second from the start frame while the entity
+  // animates; otherwise keeps the start where the animation stands. Returns 0.
+  int Update(float now) override;
+
+  int32_t startFrame = 0;
+  float startTime = 0.0f;
+};
+
+class AttackableObject : public StaticObject {};
+class UnattackableObject : public StaticObject {};
+
+// An editor marker that bobs and spins.
+class GeneralHelper : public StaticObject {
+ public:
+  ~GeneralHelper() override;
+  int Update(float now) override;
+
+  float amplitude = 0.4f;
+  float spinAngle = 0.0f;
+  int32_t bobCounter = 0;  // 0..31
+};
+
+class BaseTree : public StaticObject {
+ public:
+  ~BaseTree() override;
+  // Draws the tree procedurally (the tree drawing comes with the renderer's world drawing).
+  virtual void DrawTree();
+};
+
+// An explosion or shot effect: lives as long as its animation at 25 frames per second.
+class Explosion : public Entity {
+ public:
+  Explosion();
+  ~Explosion() override;
+  int Update(float now) override;
+
+  float creationTime = 0.0f;
+};
+
+class Technology : public Entity {
+ public:
+  Technology() = default;
+  ~Technology() override;
+};
+
+// Entities outside the tile registration (grid free list) that cannot be selected: the base of
+// the drone and the rocket.
+class LightEntity : public Entity {
+ public:
+  LightEntity();
+  ~LightEntity() override;
+};
+
+}  // namespace kvz

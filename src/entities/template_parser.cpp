@@ -1,0 +1,390 @@
+// The look-up of templates by name with their lazy parsing, and the keywords of a template's
+// definition file.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/def_grammars.h"
+#include "base/def_reader.h"
+#include "base/log_manager.h"
+#include "entities/engine_links.h"
+#include "entities/entity_class_table.h"
+#include "entities/float_int.h"
+#include "entities/template_loading.h"
+#include "entities/unit_template.h"
+#include "entities/weapon_effects.h"
+#include "platform/sys.h"
+#include "units/unit_projection.h"
+
+namespace kvz {
+namespace {
+
+namespace kw = defkw::unit_type;
+
+constexpr float kDefaultNightSightFactor = 0.8f;
+constexpr int32_t kLargeFootprintExtent = 12;
+
+// Sample cache keys by list.
+constexpr int kKeyMovement = 1;
+constexpr int kKeySelection = 3;
+constexpr int kKeyHit = 5;
+constexpr int kKeyEffects = 6;
+
+// The number of a parameter truncated toward zero.
+int32_t Int(const DefToken& token) { return TruncToInt(token.AsFloat()); }
+
+float Float(const DefToken& token) { return token.AsFloat(); }
+
+void ReadCost(const DefNode& command, TimeCost& cost, int32_t category) {
+  int32_t time = Int(command.Param(0));
+  cost.energy = Int(command.Param(1));
+  cost.water = Int(command.Param(2));
+  cost.steel = Int(command.Param(3));
+  cost.highSteel = Int(command.Param(4));
+  cost.Set(static_cast<uint32_t>(time), category);
+}
+
+void ReadCondition(const DefNode& command, ScenarioCondition*& chain) {
+  const TemplateHooks& hooks = GetTemplateHooks();
+  if (hooks.parseCondition && command.paramCount > 0) {
+    chain = hooks.parseCondition(command.params, command.paramCount, chain);
+  }
+}
+
+void ReadSamples(const DefNode& command, int key, const char* folder, SampleList& list) {
+  int32_t count = std::min(command.paramCount, kSampleListMax);
+  for (int32_t i = 0; i < count; ++i) list.samples[i] = links::CacheSample(key, folder, command.Param(i).CStr());
+  list.count = count;
+}
+
+void PushNames(const DefNode& command, std::vector<std::string>& list) {
+  for (int32_t i = 0; i < command.paramCount; ++i) {
+    std::string_view name = command.Param(i).Text();
+    if (!name.empty()) list.insert(list.begin(), std::string(name));
+  }
+}
+
+void ReadSix(const DefNode& command, int32_t (&values)[kUnitTypeCount]) {
+  for (int32_t i = 0; i < kUnitTypeCount; ++i) values[i] = Int(command.Param(i));
+}
+
+void ReadBaseTree(const DefNode& command, UnitTemplate& t) {
+  t.treeBase0 = Float(command.Param(0));
+  for (int32_t i = 0; i < 5; ++i) t.treeBase[i] = Float(command.Param(1 + i));
+  t.treeTextures[0] = links::LoadTreeTexture(command.Param(6).CStr());
+  t.treeTextures[1] = links::LoadTreeTexture(command.Param(7).CStr());
+  t.windSway = Float(command.Param(8));
+  float p = Float(command.Param(9));
+  float q = Float(command.Param(10));
+  for (int32_t i = 0; i < kTreeFactorCount; ++i) {
+    float r1 = static_cast<float>(platform::Rand());
+    t.treeFactorsA[i] = (1.0f - r1 * 2.0f / 32767.0f) * p + 1.0f;
+    float r2 = static_cast<float>(platform::Rand());
+    t.treeFactorsB[i] = (1.0f - r2 * 2.0f / 32767.0f) * q + 1.0f;
+  }
+}
+
+void ApplyKeyword(const DefNode& command, UnitTemplate& t) {
+  bool unit = t.category == kCategoryUnit;
+  switch (command.KeywordIndex()) {
+    case kw::kUnitType: {
+      int32_t type = UnitTypeByName(command.Param(0).Text());
+      if (type >= 0) t.unitType = type;
+      break;
+    }
+    case kw::kSight:
+      t.sight = static_cast<uint16_t>(Int(command.Param(0)));
+      t.radar = static_cast<uint16_t>(Int(command.Param(1)));
+      break;
+    case kw::kNightSight: t.nightSightFactor = Float(command.Param(0)) / 100.0f; break;
+    case kw::kSpeed: t.speed = Float(command.Param(0)); break;
+    case kw::kStatePoints: t.health = Int(command.Param(0)); break;
+    case kw::kInfoId: t.nameKey.assign(command.Param(0).Text()); break;
+    case kw::kParent: t.parent.assign(command.Param(0).Text()); break;
+    case kw::kActionPoints:
+      t.apTurn = Int(command.Param(0));
+      t.apMove = Int(command.Param(1));
+      t.apAttack = Int(command.Param(2));
+      break;
+    case kw::kEnergyAcc: t.accTotal = Int(command.Param(0)); break;
+    case kw::kEnergyMove: t.accMove = Int(command.Param(0)); break;
+    case kw::kEnergyAttack: {
+      int32_t n = Int(command.Param(0));
+      if (n >= 1) t.accAttack = std::max(n / 10, 1);
+      break;
+    }
+    case kw::kCreateUnit: ReadCost(command, t.buildCost, t.category); break;
+    case kw::kCreateCond: ReadCondition(command, t.createCondition); break;
+    case kw::kRepairCost: t.repairCost = Int(command.Param(0)); break;
+    case kw::kUpgradeCost: t.upgradeCost = Int(command.Param(0)); break;
+    case kw::kResearchUnit: ReadCost(command, t.unitResearchCost, t.category); break;
+    case kw::kResearchUnitcond: ReadCondition(command, t.unitResearchCondition); break;
+    case kw::kResearchUpg1: ReadCost(command, t.upgradeResearchCost[0], t.category); break;
+    case kw::kResearchUpg2: ReadCost(command, t.upgradeResearchCost[1], t.category); break;
+    case kw::kResearchUpg3: ReadCost(command, t.upgradeResearchCost[2], t.category); break;
+    case kw::kResearchUpg1cond: ReadCondition(command, t.upgradeResearchConditions[0]); break;
+    case kw::kResearchUpg2cond: ReadCondition(command, t.upgradeResearchConditions[1]); break;
+    case kw::kResearchUpg3cond: ReadCondition(command, t.upgradeResearchConditions[2]); break;
+    case kw::kMovesndType: {
+      std::string_view name = command.Param(0).Text();
+      t.movementSoundType = kMoveSoundEngineMix;
+      if (platform::EqualsI(name, "Infantry")) t.movementSoundType = kMoveSoundInfantry;
+      if (platform::EqualsI(name, "StartEndMix")) t.movementSoundType = kMoveSoundStartEndMix;
+      break;
+    }
+    case kw::kSoundMovement: {
+      int32_t count = std::min(command.paramCount, kMovementSampleMax);
+      for (int32_t i = 0; i < count; ++i) {
+        t.movementSamples[i] = links::CacheSample(kKeyMovement, "data\\sounds\\u_movement", command.Param(i).CStr());
+      }
+      t.movementSampleCount = count;
+      break;
+    }
+    case kw::kSoundSelection:
+      ReadSamples(command, kKeySelection, unit ? "data\\sounds\\u_selection" : "data\\sounds\\b_selection",
+                  t.selectionSamples);
+      break;
+    case kw::kSoundHit:
+      ReadSamples(command, kKeyHit, unit ? "data\\sounds\\u_wounds" : "data\\sounds\\b_hit", t.hitSamples);
+      break;
+    case kw::kSoundCreation:
+      ReadSamples(command, kKeyEffects, unit ? "data\\sounds\\u_creation" : "data\\sounds\\b_constructed",
+                  t.creationSamples);
+      break;
+    case kw::kSoundDeath: ReadSamples(command, kKeyEffects, "data\\sounds\\explosions", t.deathSamples); break;
+    case kw::kSoundWork:
+      for (int32_t i = 0; i < 2 && i < command.paramCount; ++i) {
+        t.workSamples[i] = links::CacheSample(kKeyEffects, "data\\sounds\\b_work", command.Param(i).CStr());
+      }
+      break;
+    case kw::kAttackStrength: ReadSix(command, t.attack); break;
+    case kw::kAttackSplash: ReadSix(command, t.blastRadius); break;
+    case kw::kAttackRange:
+      t.rangeMin = Int(command.Param(0));
+      t.rangeMax = Int(command.Param(1));
+      break;
+    case kw::kAttackInaccuracy:
+      t.inaccProb = Int(command.Param(0));
+      t.inaccRange = Int(command.Param(1));
+      break;
+    case kw::kArmorBase: t.armorBase = Int(command.Param(0)); break;
+    case kw::kArmorThickness: {
+      int32_t front = Int(command.Param(0));
+      int32_t side = Int(command.Param(1));
+      int32_t back = Int(command.Param(2));
+      int32_t top = Int(command.Param(3));
+      t.armorFront = front == -1 ? 100 : front;
+      t.armorSide = side == -1 ? 80 : side;
+      t.armorBack = back == -1 ? 60 : back;
+      t.armorTop = top == -1 ? 40 : top;
+      break;
+    }
+    case kw::kExplosion:
+      if (command.paramCount > 0) t.SetDestructionEffect(command.Param(0).Text());
+      break;
+    case kw::kExplosionStrength: ReadSix(command, t.explosion); break;
+    case kw::kExplosionRange: t.explosionRange = Int(command.Param(0)); break;
+    case kw::kResourceConsumption:
+      t.resourceConsumption[0] = Float(command.Param(0));
+      t.resourceConsumption[1] = Float(command.Param(1));
+      break;
+    case kw::kUpgrade:
+      t.upgrades.Add(UpgradeTable::ParameterIdByName(command.Param(1).Text()), Int(command.Param(0)),
+                     Int(command.Param(2)));
+      break;
+    case kw::kCreateUnitSet: PushNames(command, t.createUnitSet); break;
+    case kw::kResearchUnitSet: PushNames(command, t.researchUnitSet); break;
+    case kw::kResearchWeap1Set: PushNames(command, t.researchWeaponSets[0]); break;
+    case kw::kResearchWeap2Set: PushNames(command, t.researchWeaponSets[1]); break;
+    case kw::kResearchWeap3Set: PushNames(command, t.researchWeaponSets[2]); break;
+    case kw::kCargo:
+      t.cargoSpace = Int(command.Param(0));
+      t.cargoVolume = Int(command.Param(1));
+      break;
+    case kw::kLevelingDestroy:
+      if (Int(command.Param(0)) != 0) {
+        t.flags |= kTemplateLevelingDestroy;
+      } else {
+        t.flags &= ~static_cast<uint32_t>(kTemplateLevelingDestroy);
+      }
+      break;
+    case kw::kStepFrames:
+      for (int32_t i = 0; i < command.paramCount; ++i) t.AddStepFrame(Int(command.Param(i)));
+      break;
+    case kw::kSpecialBonus: {
+      std::string_view kind = command.Param(0).Text();
+      if (platform::EqualsI(kind, "infantry")) t.infantryBonus = Float(command.Param(1));
+      if (platform::EqualsI(kind, "exterminator")) t.exterminatorBonus = Float(command.Param(1));
+      break;
+    }
+    case kw::kBaseTree: ReadBaseTree(command, t); break;
+    case kw::kTint: {
+      t.tintCount = std::min(command.paramCount / 3, kTreeTintMax);
+      for (int32_t k = 0; k < t.tintCount; ++k) {
+        uint32_t r = static_cast<uint32_t>(Int(command.Param(3 * k)));
+        uint32_t g = static_cast<uint32_t>(Int(command.Param(3 * k + 1)));
+        uint32_t b = static_cast<uint32_t>(Int(command.Param(3 * k + 2)));
+        t.tints[k] = (r << 16) | (g << 8) | b;
+      }
+      break;
+    }
+    case kw::kWindMove: t.windSway = Float(command.Param(0)); break;
+    case kw::kWeapons:
+      for (int32_t i = 0; i < kWeaponSlots; ++i) {
+        std::string_view name = command.Param(i).Text();
+        t.weapons[i] = name == "-" ? -1 : Weapons().FindWeapon(name);
+      }
+      break;
+    case kw::kCameraAltitude: t.cameraAltitude = Float(command.Param(0)); break;
+    case kw::kCameraDistance: t.cameraDistance = Float(command.Param(0)); break;
+    case kw::kCameraAltitude2: t.cameraAltitude2 = Float(command.Param(0)); break;
+    case kw::kCameraDistance2: t.cameraDistance2 = Float(command.Param(0)); break;
+    case kw::kMouseoverInfo: t.mouseOverKey.assign(command.Param(0).Text()); break;
+    case kw::kUpgradeInfo: {
+      int32_t level = Int(command.Param(0));
+      if (level >= 1 && level <= 3) t.upgradeInfoKeys[level - 1].assign(command.Param(1).Text());
+      break;
+    }
+    case kw::kCameraFx:
+      for (int32_t i = 0; i < command.paramCount; ++i) t.cameraEffects.emplace_back(command.Param(i).Text());
+      break;
+    default:
+      // noise, noise_sensibility, the attack sounds, sound_selection2/3, move_type, bullet,
+      // construction_anim, attack_type and set_ballistic_shot are accepted without effect.
+      break;
+  }
+}
+
+void SetFlagsByTypeCode(UnitTemplate& t) {
+  int32_t code = t.typeCode;
+  bool kind = code == 58 || code == 59 || (code >= 66 && code <= 72) || code == 79;
+  t.flags &= ~static_cast<uint32_t>(kTemplateBuildingKind | kTemplateTubesNet | kTemplateEnergyNet);
+  if (kind) t.flags |= kTemplateBuildingKind;
+  if (t.category != kCategoryBuilding) return;
+  switch (code) {
+    case 58: case 59: case 60: case 66: case 69: case 71: case 79:
+      t.flags |= kTemplateEnergyNet;
+      break;
+    case 67: case 68: case 70: case 72:
+      break;
+    default:
+      t.flags |= kTemplateTubesNet | kTemplateEnergyNet;
+      break;
+  }
+}
+
+void Fail(UnitTemplate& t) { t.loadState = kTemplateFailed; }
+
+}  // namespace
+
+int UnitTemplate::ParseDefinition(const DefBlock& block, UnitTemplate& t, const std::string& folder, bool loadResources,
+                                  bool firstParse) {
+  t.definitionFolder = folder;
+  if (firstParse) t.nightSightFactor = kDefaultNightSightFactor;
+  for (const DefNode* node : block.children) {
+    if (node == nullptr || !node->IsCommand()) continue;
+    if (firstParse) ApplyKeyword(*node, t);
+    if (loadResources && node->KeywordIndex() == kw::kState) {
+      t.stateAnimations.clear();
+      for (int32_t i = 0; i < node->paramCount; ++i) {
+        std::string file = std::string(node->Param(i).Text()) + ".ani";
+        t.stateAnimations.push_back(links::LoadAnimation(folder.c_str(), file.c_str()));
+      }
+    }
+  }
+  if (t.category != kCategoryUnit) t.unitType = kStaticUnit;
+  return 0;
+}
+
+bool ParseTemplateDefinition(UnitTemplate& t, DefReader& reader, int loadResult, std::string_view path,
+                             bool loadResources) {
+  bool firstParse = t.loadState == kTemplateNotParsed;
+  if (loadResult != 0) {
+    LogGeneral("Syntax error: %.*s %s\n", static_cast<int>(path.size()), path.data(), reader.GetErrorText());
+    Fail(t);
+    return false;
+  }
+  if (reader.Validate() != 0) {
+    LogGeneral("Lexical error: %s\n", reader.GetErrorText());
+    Fail(t);
+    return false;
+  }
+  if (reader.GetBlockCount() != 1) {
+    LogGeneral("Invalid block count: %d\n", reader.GetBlockCount());
+    Fail(t);
+    return false;
+  }
+  const DefBlock& block = *reader.GetBlock(0);
+  const DefToken& typeName = block.Param(0);
+  const DefToken& of = block.Param(1);
+  const DefToken& className = block.Param(2);
+  if (block.paramCount < 3 || of.Text() != "of") {
+    LogGeneral("%d:%d Missing 'of' keyword\n", of.line, of.column);
+    Fail(t);
+    return false;
+  }
+  if (!platform::EqualsI(typeName.Text(), t.name)) {
+    LogGeneral("ERROR: directory name and def file unit name doesn't match\n");
+  }
+  if (!IsEntityClassName(className.Text())) {
+    LogGeneral("%d:%d class '%s' not found\n", className.line, className.column, className.CStr());
+    Fail(t);
+    return false;
+  }
+  t.className.assign(className.Text());
+  t.typeCode = GetTypeCodeByClassName(t.className);
+  SetFlagsByTypeCode(t);
+  t.movementKind = GetDefaultMoveType(t.typeCode);
+  t.buildActionId = GetBuildActionId(t.typeCode);
+  UnitTemplate::ParseDefinition(block, t, t.folder, loadResources, firstParse);
+
+  if (firstParse) {
+    t.loadState = loadResources ? kTemplateLoaded : kTemplateParametersOnly;
+  } else {
+    t.loadState = kTemplateLoaded;
+  }
+  t.footprint = std::make_unique<UnitProjection>();
+  t.footprint->load(t.folder, false);
+  if (t.typeCode == kTypeBaseTree) {
+    t.flags |= kTemplateLargeFootprint;
+  } else if (t.category == kCategoryUnit || (t.footprint->width <= kLargeFootprintExtent &&
+                                             t.footprint->depth <= kLargeFootprintExtent)) {
+    t.flags &= ~static_cast<uint32_t>(kTemplateLargeFootprint);
+  } else {
+    t.flags |= kTemplateLargeFootprint;
+  }
+  return true;
+}
+
+UnitTemplate* FindUnitTemplate(std::string_view name, bool loadResources) {
+  UnitTemplate* found = nullptr;
+  for (int32_t category = 0; category < kTemplateCategoryCount && !found; ++category) {
+    for (UnitTemplate* t = TemplateListHead(category); t; t = t->next) {
+      if (platform::EqualsI(t->name, name)) {
+        found = t;
+        break;
+      }
+    }
+  }
+  if (found == nullptr) return nullptr;
+  switch (found->loadState) {
+    case kTemplateLoaded: return found;
+    case kTemplateFailed: return nullptr;
+    case kTemplateParametersOnly:
+      if (!loadResources) return found;
+      break;
+    default:
+      break;
+  }
+  std::string path = found->folder + "\\def";
+  DefReader reader;
+  reader.SetUnitTypeGrammar();
+  int result = reader.Load(path);
+  return ParseTemplateDefinition(*found, reader, result, path, loadResources) ? found : nullptr;
+}
+
+void ParseAllTemplates(int32_t category) {
+  for (UnitTemplate* t = TemplateListHead(category); t; t = t->next) FindUnitTemplate(t->name, false);
+}
+
+}  // namespace kvz

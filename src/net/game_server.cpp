@@ -1,0 +1,194 @@
+// The game server's entity table and its entity operations in a single-player game: see
+// game_server.h.
+#include "net/game_server.h"
+
+#include "base/log_manager.h"
+#include "buildings/b_hq_economy_mode.h"
+#include "buildings/building_base.h"
+#include "entities/engine_links.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
+#include "entities/object_creation.h"
+#include "entities/unit_template.h"
+#include "game/game_state.h"
+#include "units/classes/unit_klaywor.h"
+#include "units/unit_base.h"
+
+namespace kvz {
+namespace {
+
+void NoNetwork(const char* operation) {
+  LogNet("GS: %s: no network game side installed\n", operation);
+}
+
+}  // namespace
+
+GameServer& GetGameServer() {
+  static GameServer server;
+  return server;
+}
+
+void ResetGameServer() {
+  GameServer& server = GetGameServer();
+  server.ClearEntityTable();
+  server.multiplayerActive = false;
+  server.missionRunning = false;
+  server.paused = false;
+  server.idle = true;
+  server.gameOver = false;
+  server.SetDriver(nullptr);
+  server.SetNetwork(nullptr);
+  server.Hooks() = GameServerHooks{};
+}
+
+GameServer::Mode GameServer::GetMode() const {
+  if (!multiplayerActive) return Mode::kSinglePlayer;
+  return driver_ && driver_->IsServer() ? Mode::kServer : Mode::kClient;
+}
+
+// ---------------------------------------------------------------- the entity table
+
+EntityID GameServer::AllocateEntityID(int player) {
+  PlayerRecord* record = GetGameState().Player(player);
+  if (record == nullptr) return kNoEntity;
+  // 28 bits of serial: a player that used them all gets no further id.
+  if (record->nextEntitySerial < 0 || static_cast<uint32_t>(record->nextEntitySerial) > 0x0FFFFFFFu) {
+    LogNet("GS: player %d has no entity ids left\n", player);
+    return kNoEntity;
+  }
+  EntityID id = MakeEntityID(player, static_cast<uint32_t>(record->nextEntitySerial));
+  ++record->nextEntitySerial;
+  return id;
+}
+
+Entity* GameServer::FindRegisteredEntity(EntityID id) const {
+  if (!IsValidEntityID(id)) return nullptr;
+  auto it = table_.find(id);
+  if (it == table_.end() || it->second.empty()) return nullptr;
+  return it->second.back();
+}
+
+Entity* GameServer::FindEntity(EntityID id) const {
+  Entity* entity = FindRegisteredEntity(id);
+  if (entity == nullptr || entity->state->destructionTime >= 0.0f) return nullptr;
+  return entity;
+}
+
+void GameServer::RegisterEntity(EntityID id, Entity* entity) {
+  if (!IsValidEntityID(id) || entity == nullptr) return;
+  table_[id].push_back(entity);
+}
+
+void GameServer::UnregisterEntity(EntityID id) {
+  auto it = table_.find(id);
+  if (it == table_.end()) return;
+  it->second.pop_back();
+  if (it->second.empty()) table_.erase(it);
+}
+
+void GameServer::ClearEntityTable() { table_.clear(); }
+
+size_t GameServer::RegisteredCount() const {
+  size_t count = 0;
+  for (const auto& [id, nodes] : table_) count += nodes.size();
+  return count;
+}
+
+// ---------------------------------------------------------------- entity operations
+
+Entity* GameServer::CreateEntity(const EntityCreateInfo& info) {
+  if (paused && idle) return nullptr;
+  // A network game whose mission does not run yet counts as single player here.
+  if (GetMode() != Mode::kSinglePlayer && missionRunning) {
+    if (network_) return network_->CreateEntity(info);
+    NoNetwork("CreateEntity");
+    return nullptr;
+  }
+  return CreateEntityHere(info, kNoEntity);
+}
+
+Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) {
+  if (info.templateName == nullptr) return nullptr;
+  Entity* entity = CreateUnit(info.templateName, info.owner, id);
+  if (entity == nullptr) return nullptr;
+  if (Entity* hq = FindEconomyHQ(info.owner)) {
+    if (auto* ehq = dynamic_cast<BHQEconomyMode*>(hq)) ehq->AskForCreator(entity->Id(), info.creatorsWanted);
+  }
+  int32_t height = info.height;
+  if (height == -1) height = static_cast<int32_t>(links::SurfaceHeight(static_cast<float>(info.x), static_cast<float>(info.z)));
+  entity->SetPosition(info.x, info.z, height, true, false);
+  ScrapResources scrap;
+  scrap.water = info.scrap[0];
+  scrap.energy = info.scrap[1];
+  scrap.steel = info.scrap[2];
+  scrap.highSteel = info.scrap[3];
+  entity->SetScrapResources(scrap);
+  const float point[3] = {static_cast<float>(info.x), static_cast<float>(height), static_cast<float>(info.z)};
+  entity->SetFloatPosition(point);
+  entity->SetFacing(info.facing, true);
+  InitUnit(entity);
+  entity->state->upgradeLevel = info.upgradeLevel;
+  entity->RecalculateParameters();
+  entity->RestoreFull();
+  if (GetTypeCodeByTemplateName(info.templateName) == kTypeKlaywor) {
+    if (auto* klaywor = dynamic_cast<UnitKlaywor*>(entity)) klaywor->SetEntityInside(info.carriedTypeCode);
+  }
+  entity->GoInside(info.transport, true);
+  if (info.placement >= 0) {
+    if (auto* building = dynamic_cast<BuildingBase*>(entity)) {
+      building->OnPlaced(info.placement);
+    } else if (IsStationaryGunTypeCode(entity->TypeCode())) {
+      if (auto* gun = dynamic_cast<StationaryUnit*>(entity)) gun->RequestBuildAnimation();
+    }
+  }
+  if (entity->TypeCode() == kTypeTubeCenter && GetEntityHooks().placeTubeEntity) {
+    GetEntityHooks().placeTubeEntity(entity, info.tubeNodeValue, info.tubeNodeValue2);
+  }
+  LogNet("\nCreate: %s, ID: %x, Position(%d, %d)\n", info.templateName, entity->Id(), info.x, info.z);
+  return entity;
+}
+
+void GameServer::SetEntityValue(EntityID id, int32_t key, int32_t value) {
+  if (GetMode() != Mode::kSinglePlayer) {
+    if (network_) {
+      network_->SetEntityValue(id, key, value);
+    } else {
+      NoNetwork("SetEntityValue");
+    }
+    return;
+  }
+  if (Entity* entity = FindEntity(id)) entity->ApplyNetValue(key, value);
+}
+
+int32_t GameServer::EntityCommand(EntityID id, int32_t command, int32_t argument) {
+  if (GetMode() != Mode::kSinglePlayer) {
+    if (network_) return network_->EntityCommand(id, command, argument);
+    NoNetwork("EntityCommand");
+    return 0;
+  }
+  Entity* entity = FindEntity(id);
+  return entity ? entity->ApplyNetCommand(command, argument) : 0;
+}
+
+void GameServer::OnKeyEntityLost(Entity* entity) {
+  if (gameOver || entity == nullptr) return;
+  if (IsNetworkGame()) {
+    if (network_) network_->OnKeyEntityLost(entity);
+    return;
+  }
+  int owner = EntityIdOwner(entity->Id());
+  if (owner == 0) {
+    if (hooks_.onLocalPlayerDefeated) hooks_.onLocalPlayerDefeated();
+  } else if (hooks_.onPlayerDefeated) {
+    hooks_.onPlayerDefeated(owner);
+  }
+}
+
+void GameServer::CheckPlayerEliminated(Entity* entity) {
+  // Only network games eliminate players whose last unit or building is gone.
+  if (IsNetworkGame() && network_ && entity) network_->CheckPlayerEliminated(entity);
+}
+
+}  // namespace kvz

@@ -1,0 +1,136 @@
+// The one object through which every change shared by all computers passes. This part holds the
+// entity table (entities found by their EntityID) and the entity operations in a single-player
+// game; the network side (server and client columns) stands behind the driver seam and is
+// installed by the network code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+
+// What GameServer::CreateEntity is asked to create, filled by its callers.
+struct EntityCreateInfo {
+  int32_t scrap[4] = {};   // water, energy, steel, high-grade steel of a scrap heap
+  int32_t unused[2] = {};
+  const char* templateName = nullptr;
+  int32_t owner = 0;
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t height = -1;     // -1: the surface height at (x, z)
+  uint8_t facing = 0;      // 0..7
+  int16_t placement = -1;  // >= 0: buildings are placed, stationary guns build up
+  EntityID transport = kNoEntity;
+  int16_t tubeNodeValue = 0;
+  int32_t tubeNodeValue2 = 0;
+  uint8_t creatorsWanted = 0;  // 255: as many as are free
+  uint16_t carriedTypeCode = 79;
+  int32_t upgradeLevel = 0;
+};
+
+// The network driver as the game server uses it. The network code implements it; a game server
+// without a driver plays single player.
+class INetDriver {
+ public:
+  virtual ~INetDriver() = default;
+  // This computer hosts the network game.
+  virtual bool IsServer() const = 0;
+  // The game player of this computer.
+  virtual int GetOwnPlayer() const = 0;
+};
+
+// The server and client columns of the entity operations. The network code installs them; a
+// network game without them changes nothing and logs why.
+class GameServerNetwork {
+ public:
+  virtual ~GameServerNetwork() = default;
+  virtual Entity* CreateEntity(const EntityCreateInfo& info) = 0;
+  virtual void SetEntityValue(EntityID id, int32_t key, int32_t value) = 0;
+  virtual int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) = 0;
+  // A deleted entity of a player in a network game: the elimination check.
+  virtual void CheckPlayerEliminated(Entity* entity) = 0;
+  // The economy HQ of a player was lost in a network game.
+  virtual void OnKeyEntityLost(Entity* entity) = 0;
+};
+
+// Game reactions the game server triggers; installed by the game code.
+struct GameServerHooks {
+  void (*onLocalPlayerDefeated)() = nullptr;
+  void (*onPlayerDefeated)(int player) = nullptr;
+};
+
+class GameServer {
+ public:
+  enum class Mode { kSinglePlayer, kServer, kClient };
+
+  GameServer() = default;
+  ~GameServer() = default;
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // -------------------------------------------------------------- session
+  // Single player while no network game is active.
+  Mode GetMode() const;
+  bool IsNetworkGame() const { return multiplayerActive; }
+  void SetDriver(INetDriver* driver) { driver_ = driver; }
+  INetDriver* Driver() const { return driver_; }
+  void SetNetwork(GameServerNetwork* network) { network_ = network; }
+  GameServerHooks& Hooks() { return hooks_; }
+
+  bool multiplayerActive = false;
+  bool missionRunning = false;
+  bool paused = false;
+  // 1 whenever the game server is not handling a received message.
+  bool idle = true;
+  bool gameOver = false;
+
+  // -------------------------------------------------------------- the entity table
+  // The next id of a player: owner << 28 | serial, after which the serial grows; -1 for a
+  // player outside 0..12 or without a player table.
+  EntityID AllocateEntityID(int player);
+  // The entity of an id; null for -1, for ids of players 13-15, for unknown ids, and while
+  // the entity is being destroyed.
+  Entity* FindEntity(EntityID id) const;
+  // The same, but also an entity that is being destroyed (its table entry stays until it is
+  // unregistered).
+  Entity* FindRegisteredEntity(EntityID id) const;
+  // Ignored for ids of players 13-15; a second registration of an id hides the first until it
+  // is unregistered.
+  void RegisterEntity(EntityID id, Entity* entity);
+  void UnregisterEntity(EntityID id);
+  void ClearEntityTable();
+  size_t RegisteredCount() const;
+
+  // -------------------------------------------------------------- entity operations
+  // Creates an entity where and as the record says; null while paused outside message
+  // handling, or when it cannot be created.
+  Entity* CreateEntity(const EntityCreateInfo& info);
+  // Entity::ApplyNetValue of the entity with that id.
+  void SetEntityValue(EntityID id, int32_t key, int32_t value);
+  // Entity::ApplyNetCommand of the entity; 0 when it is not found.
+  int32_t EntityCommand(EntityID id, int32_t command, int32_t argument);
+  // An economy headquarters was deleted by the entity pass.
+  void OnKeyEntityLost(Entity* entity);
+  // An entity (not an explosion or rocket) was deleted by the entity pass.
+  void CheckPlayerEliminated(Entity* entity);
+
+ private:
+  Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
+
+  std::unordered_map<EntityID, std::vector<Entity*>> table_;  // newest registration last
+  INetDriver* driver_ = nullptr;
+  GameServerNetwork* network_ = nullptr;
+  GameServerHooks hooks_;
+};
+
+GameServer& GetGameServer();
+// Back to a single-player game server with an empty table (tests).
+void ResetGameServer();
+
+}  // namespace kvz

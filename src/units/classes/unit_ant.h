@@ -1,0 +1,20 @@
+// The service vehicle: its own behaviour comes with the unit classes; until then it is
+// its base class with its own class name.
+#pragma once
+
+#include <cstdint>
+
+#include "units/unit_base.h"
+
+namespace kvz {
+
+class UnitAnt : public TurretVehicle {
+ public:
+  // Starts the service that fills up the target's energy (network command 14).
+  void CompleteService(EntityID target) { serviceTarget = target; }
+  EntityID serviceTarget = kNoEntity;
+  // Non-zero when the ant refills its own energy from its owner's stock at turn start.
+  uint8_t selfRecharge = 0;
+};
+
+}  // namespace kvz

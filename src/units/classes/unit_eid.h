@@ -1,0 +1,11 @@
+// An aircraft: its own behaviour comes with the unit classes; until then it is
+// its base class with its own class name.
+#pragma once
+
+#include "units/unit_base.h"
+
+namespace kvz {
+
+class UnitEID : public AirUnit {};
+
+}  // namespace kvz

@@ -1,0 +1,11 @@
+// The light infantry: its own behaviour comes with the unit classes; until then it is
+// its base class with its own class name.
+#pragma once
+
+#include "units/unit_base.h"
+
+namespace kvz {
+
+class UnitLightInfantry : public InfantryUnit {};
+
+}  // namespace kvz

@@ -1,0 +1,237 @@
+// Tests of the entity pass and the player entity lists: updates, visibility to the local team,
+// deletion of dead entities with every reference cleared, and the list searches.
+#include "entities/entity_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/tai_unit_list.h"
+#include "buildings/b_academy.h"
+#include "entities/entity_world.h"
+#include "game/log_capture.h"
+
+namespace kvz {
+namespace {
+
+std::vector<EntityID> g_updated;
+std::vector<EntityID> g_visible;
+int g_actionPanelClosed = 0;
+std::vector<EntityID> g_forgotten;
+
+class EntityPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_updated.clear();
+    g_visible.clear();
+    g_forgotten.clear();
+    g_actionPanelClosed = 0;
+    test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+    test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
+    test::EntityWorld::Template("hq", "BHQEconomyMode", kCategoryBuilding);
+    test::EntityWorld::Template("thq", "BHQMilitary", kCategoryBuilding);
+    test::EntityWorld::Template("academy", "BAcademy", kCategoryBuilding);
+    EntityHooks& hooks = GetEntityHooks();
+    hooks.onObjectVisible = [](Entity* e) { g_visible.push_back(e->Id()); };
+    hooks.closeActionPanel = [] { ++g_actionPanelClosed; };
+    hooks.forgetBullets = [](Entity* e) { g_forgotten.push_back(e->Id()); };
+    GetGameState().Player(0)->teamMask = 0x3;
+  }
+
+  static int ListLength(int player) {
+    int n = 0;
+    for (Entity* e = GetGameState().Player(player)->entityList; e; e = e->nextOfOwner) ++n;
+    return n;
+  }
+
+  test::EntityWorld world_;
+};
+
+TEST_F(EntityPassTest, NewEntitiesGoToTheHeadOfTheirPlayersList) {
+  Entity* a = test::EntityWorld::Spawn("tank", 4);
+  Entity* b = test::EntityWorld::Spawn("tank", 4);
+  EXPECT_EQ(GetGameState().Player(4)->entityList, b);
+  EXPECT_EQ(b->nextOfOwner, a);
+  EXPECT_EQ(a->Owner(), 4);
+  EXPECT_EQ(RemoveEntityFromPlayer(b), 0);
+  EXPECT_EQ(RemoveEntityFromPlayer(b), -2);
+  EXPECT_EQ(GetGameState().Player(4)->entityList, a);
+  AddEntityToPlayer(b, 4);
+  EXPECT_EQ(FindPlayerEntityOfType(kTypeNashorn, 4, nullptr), b);
+  EXPECT_EQ(FindPlayerEntityOfType(kTypeNashorn, 4, a), a);  // the start itself counts
+  EXPECT_EQ(FindPlayerEntityOfType(kTypeHQEconomyMode, 4, nullptr), nullptr);
+  Entity* hq = test::EntityWorld::Spawn("hq", 4);
+  EXPECT_EQ(FindEconomyHQ(4), hq);
+  EXPECT_EQ(FindEconomyHQ(5), nullptr);
+}
+
+TEST_F(EntityPassTest, EveryEntityIsUpdatedAndTwoDeadOnesGoInOnePass) {
+  struct Counting : public Entity {
+    Counting() = default;
+    int Update(float gameTime) override {
+      g_updated.push_back(state->entityId);
+      lastTime = gameTime;
+      return Entity::Update(gameTime);
+    }
+    float lastTime = 0.0f;
+  };
+  std::vector<Counting*> made;
+  for (int i = 0; i < 4; ++i) {
+    auto* e = new Counting();
+    e->state->entityId = GetGameServer().AllocateEntityID(2);
+    GetGameServer().RegisterEntity(e->Id(), e);
+    AddEntityToPlayer(e, 2);
+    made.push_back(e);
+  }
+  // The first in the list (made last) and the last in the list die.
+  made[3]->Destroy(-1.0f);
+  made[0]->Destroy(-1.0f);
+  EntityID firstId = made[0]->Id();
+  RunEntityPass(12.5f);
+  EXPECT_EQ(g_updated.size(), 4u);
+  EXPECT_FLOAT_EQ(made[1]->lastTime, 12.5f);
+  EXPECT_EQ(ListLength(2), 2);
+  EXPECT_EQ(GetGameServer().FindRegisteredEntity(firstId), nullptr);
+  EXPECT_EQ(g_forgotten.size(), 2u);
+}
+
+TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {
+  test::LogCapture log;
+  Entity* tank = test::EntityWorld::Spawn("tank", 0);
+  Entity* enemy = test::EntityWorld::Spawn("tank", 2);
+  Entity* other = test::EntityWorld::Spawn("tank", 0);
+  GameStateStruct& game = GetGameState();
+  game.selectionHead = tank;
+  tank->nextSelected = other;
+  game.hoverEntities[0] = enemy;
+  tank->state->attackable->add(enemy);
+  TAIUnitList watch(true);
+  watch.add_with_value(enemy, 5);
+  EntityID id = enemy->Id();
+  enemy->Destroy(-1.0f);
+  RunEntityPass(1.0f);
+  EXPECT_EQ(GetGameServer().FindEntity(id), nullptr);
+  EXPECT_EQ(GetGameServer().FindRegisteredEntity(id), nullptr);
+  EXPECT_EQ(watch.get(0), nullptr);
+  EXPECT_EQ(watch.count(), 1);
+  EXPECT_EQ(tank->state->attackable->get_id(0), TAIUnitList::kEmptySlot);
+  EXPECT_EQ(game.hoverEntities[0], nullptr);
+  EXPECT_EQ(ListLength(2), 0);
+  // A unit heads the rest of the selection: it is refreshed in the next frame.
+  EXPECT_NE(game.frameFlags & kFrameFlagRefreshSelection, 0u);
+  char line[64];
+  std::snprintf(line, sizeof line, ": Deleting entity %8x\n", id);
+  EXPECT_NE(log.Read("log.log").find(line), std::string::npos);
+
+  // A selected entity that dies leaves the selection and closes the unit panel.
+  game.frameFlags = 0;
+  other->Destroy(-1.0f);
+  RunEntityPass(2.0f);
+  EXPECT_EQ(g_actionPanelClosed, 1);
+  EXPECT_EQ(tank->nextSelected, nullptr);
+  EXPECT_EQ(game.selectionHead, tank);
+}
+
+TEST_F(EntityPassTest, ExplosionsAndRocketsAreNoLoss) {
+  GameStateStruct& game = GetGameState();
+  Entity* tank = test::EntityWorld::Spawn("tank", 0);
+  game.selectionHead = tank;
+  Entity* boom = test::EntityWorld::Spawn("boom", kNeutralPlayer);
+  ASSERT_NE(boom, nullptr);
+  boom->Destroy(-1.0f);
+  RunEntityPass(1.0f);
+  EXPECT_EQ(game.frameFlags & kFrameFlagRefreshSelection, 0u);
+  EXPECT_EQ(ListLength(kNeutralPlayer), 0);
+}
+
+TEST_F(EntityPassTest, VisibilityFollowsTheLocalTeamsMasks) {
+  Entity* enemy = test::EntityWorld::Spawn("tank", 2);
+  EntityState& s = *enemy->state;
+  s.flags &= ~static_cast<uint32_t>(kStateLocallyVisible);
+  struct Case {
+    uint32_t seen, heard, radar, jammed;
+    bool visible;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, false},  {0x2, 0, 0, 0, true},  {0, 0x1, 0, 0, true},  {0, 0, 0x1, 0, true},
+      {0, 0, 0x1, 0x2, false}, {0, 0x2, 0x1, 0x1, true}, {0x4, 0, 0, 0, false},
+  };
+  int becameVisible = 0;
+  bool was = false;
+  for (const Case& c : cases) {
+    s.seenMask = c.seen;
+    s.heardMask = c.heard;
+    s.radarMask = c.radar;
+    s.jammedMask = c.jammed;
+    RunEntityPass(1.0f);
+    EXPECT_EQ((s.flags & kStateLocallyVisible) != 0, c.visible);
+    if (c.visible && !was) ++becameVisible;
+    was = c.visible;
+  }
+  EXPECT_EQ(static_cast<int>(g_visible.size()), becameVisible);
+}
+
+TEST_F(EntityPassTest, LosingTheMilitaryHqEndsASinglePlayerMission) {
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::Mission;
+  Entity* thq = test::EntityWorld::Spawn("thq", 0);
+  thq->Destroy(-1.0f);
+  RunEntityPass(1.0f);
+  EXPECT_EQ(game.appMode, AppMode::MissionLost);
+
+  game.appMode = AppMode::Mission;
+  Entity* created = test::EntityWorld::Spawn("thq", 0);
+  created->state->flags |= kStateNetworkCreated;
+  created->Destroy(-1.0f);
+  Entity* enemyHq = test::EntityWorld::Spawn("thq", 2);
+  enemyHq->Destroy(-1.0f);
+  RunEntityPass(1.0f);
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+
+  Entity* network = test::EntityWorld::Spawn("thq", 0);
+  GetGameServer().multiplayerActive = true;
+  network->Destroy(-1.0f);
+  RunEntityPass(1.0f);
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+}
+
+TEST_F(EntityPassTest, TheGameTickRunsThePassAndMarksTheDying) {
+  InstallEntityPassHooks();
+  Entity* dying = test::EntityWorld::Spawn("tank", 3);
+  Entity* alive = test::EntityWorld::Spawn("tank", 3);
+  dying->Destroy(30.0f);
+  GetGameTickHooks().markDyingEntitiesDead();
+  EXPECT_FLOAT_EQ(dying->state->isDead, 1.0f);
+  EXPECT_FLOAT_EQ(alive->state->isDead, 0.0f);
+  GetGameTickHooks().entityPass(1.0f);
+  EXPECT_EQ(ListLength(3), 1);
+  EXPECT_EQ(GetGameState().Player(3)->entityList, alive);
+}
+
+TEST_F(EntityPassTest, AnEconomyHqIsTakenOutAndReportedButKeptUntilUnload) {
+  static int defeats = 0;
+  defeats = 0;
+  GetGameServer().Hooks().onPlayerDefeated = [](int) { ++defeats; };
+  Entity* hq = test::EntityWorld::Spawn("hq", 3);
+  EntityID id = hq->Id();
+  hq->Destroy(-1.0f);
+  RunEntityPass(1.0f);
+  EXPECT_EQ(defeats, 1);
+  EXPECT_EQ(ListLength(3), 0);
+  EXPECT_EQ(GetGameServer().FindEntity(id), nullptr);
+  EXPECT_EQ(GetGameServer().FindRegisteredEntity(id), hq);
+  DeleteAllEntities();
+  EXPECT_EQ(GetGameServer().FindRegisteredEntity(id), nullptr);
+}
+
+TEST_F(EntityPassTest, AcademiesAreRefreshed) {
+  auto* academy = dynamic_cast<BAcademy*>(test::EntityWorld::Spawn("academy", 1));
+  auto* second = dynamic_cast<BAcademy*>(test::EntityWorld::Spawn("academy", 6));
+  ASSERT_TRUE(academy && second);
+  RefreshAcademies();
+  EXPECT_EQ(academy->gameLoadedCount, 1);
+  EXPECT_EQ(second->gameLoadedCount, 1);
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,122 @@
+// Tests of the entity state record: mission names kept safe for the save files, the cargo array
+// and the production queue with its refund.
+#include "entities/entity_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entities/entity_world.h"
+#include "entities/static_objects.h"
+#include "game/log_capture.h"
+#include "units/classes/unit_crux.h"
+
+namespace kvz {
+namespace {
+
+class EntityStateTest : public ::testing::Test {
+ protected:
+  test::EntityWorld world_;
+};
+
+TEST_F(EntityStateTest, NamesEmptyQuotedAndLong) {
+  test::LogCapture log;
+  EntityState s;
+  EXPECT_EQ(s.SetName(""), 0);
+  EXPECT_EQ(s.GetName(), nullptr);
+  EXPECT_EQ(s.SetName("Leader"), 1);
+  EXPECT_STREQ(s.GetName(), "Leader");
+  EXPECT_EQ(s.SetName(""), 0);
+  EXPECT_EQ(s.GetName(), nullptr);
+  // A double quote would end the quoted text in the save file.
+  EXPECT_EQ(s.SetEventName("the \"big\" one"), 1);
+  EXPECT_STREQ(s.GetEventName(), "the 'big' one");
+  EXPECT_EQ(s.SetAiScript(std::string(300, 'a')), 1);
+  EXPECT_EQ(std::string(s.GetAiScript()).size(), 255u);
+  std::string general = log.Read("log.log");
+  EXPECT_NE(general.find("EntityState: event name changed to fit a save file: \"the 'big' one\"\n"),
+            std::string::npos);
+  EXPECT_NE(general.find("EntityState: ai script changed"), std::string::npos);
+}
+
+TEST_F(EntityStateTest, ProductionQueueEntriesHoldAtMostNine) {
+  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  UnitTemplate* jeep = test::EntityWorld::Template("jeep", "UnitBuggy", kCategoryUnit);
+  struct Case {
+    std::vector<std::pair<UnitTemplate*, int>> adds;
+    std::vector<std::pair<UnitTemplate*, int>> queue;
+  };
+  const Case cases[] = {
+      {{{tank, 20}}, {{tank, 9}, {tank, 9}, {tank, 2}}},
+      {{{tank, 5}, {tank, 7}}, {{tank, 9}, {tank, 3}}},
+      {{{tank, 4}, {tank, 5}}, {{tank, 9}}},
+      {{{tank, 4}, {jeep, 5}, {tank, 1}}, {{tank, 4}, {jeep, 5}, {tank, 1}}},
+      {{{tank, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    EntityState s;
+    for (const auto& [t, n] : c.adds) s.AddProductionOrder(t, n);
+    ASSERT_EQ(s.productionQueue.size(), c.queue.size());
+    for (size_t i = 0; i < c.queue.size(); ++i) {
+      EXPECT_EQ(s.productionQueue[i].unitTemplate, c.queue[i].first);
+      EXPECT_EQ(s.productionQueue[i].count, c.queue[i].second);
+    }
+  }
+}
+
+TEST_F(EntityStateTest, RemovingTheFirstEntryRefundsSteelAndTheFifthValue) {
+  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  PlayerRecord& owner = *GetGameState().Player(2);
+  EntityState s;
+  s.owner = 2;
+  s.AddProductionOrder(tank, 1);
+  s.AddProductionOrder(test::EntityWorld::Template("jeep", "UnitBuggy", kCategoryUnit), 1);
+  float spent[kCreationResourceCount] = {10, 20, 30, 40, 50, 60, 70};
+  std::copy(spent, spent + kCreationResourceCount, s.creationResources);
+  // A later entry never refunds and leaves the spending record alone.
+  s.RemoveProductionOrder(1, true);
+  EXPECT_EQ(s.productionQueue.size(), 1u);
+  EXPECT_FLOAT_EQ(s.creationResources[kCreationSteel], 30.0f);
+  s.RemoveProductionOrder(5, true);
+  s.RemoveProductionOrder(-1, true);
+  EXPECT_EQ(s.productionQueue.size(), 1u);
+  s.RemoveProductionOrder(0, true);
+  EXPECT_TRUE(s.productionQueue.empty());
+  EXPECT_FLOAT_EQ(owner.stocks[kResourceIron], 50.0f);
+  EXPECT_FLOAT_EQ(owner.stocks[kResourceSteel], 30.0f);
+  EXPECT_FLOAT_EQ(owner.stocks[kResourceHighSteel], 40.0f);
+  EXPECT_FLOAT_EQ(owner.stocks[kResourceWater], 0.0f);
+  EXPECT_FLOAT_EQ(owner.stocks[kResourceEnergy], 0.0f);
+  for (float v : s.creationResources) EXPECT_FLOAT_EQ(v, 0.0f);
+}
+
+TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
+  UnitTemplate* ship = test::EntityWorld::Template("ship", "UnitAlligator", kCategoryUnit);
+  ship->cargoSpace = 500;
+  UnitTemplate* plane = test::EntityWorld::Template("plane", "UnitCrux", kCategoryUnit);
+  plane->unitType = kAirUnit;
+  plane->cargoVolume = 100;
+  Entity* transport = test::EntityWorld::Spawn("ship", 0, 300, -200);
+  transport->state->floatPosition[1] = 42.5f;
+  Entity* aircraft = test::EntityWorld::Spawn("plane", 0);
+  EntityState& s = *transport->state;
+  EXPECT_EQ(s.GetCargoId(0), kNoEntity);
+  EXPECT_EQ(s.RemoveCargo(aircraft->Id()), 0);
+  ASSERT_EQ(s.AddCargo(aircraft->Id()), 1);
+  EXPECT_EQ(s.AddCargo(0x0000FFFFu), 0);
+  EXPECT_EQ(s.GetCargoId(0), aircraft->Id());
+  EXPECT_EQ(s.GetCargoId(-1), kNoEntity);
+  EXPECT_EQ(s.GetCargoId(1), kNoEntity);
+  EXPECT_EQ(s.freeCargoSpace, 400);
+  EXPECT_EQ(aircraft->state->transpId, transport->Id());
+  EXPECT_EQ(aircraft->state->arcWord, 15);
+  EXPECT_EQ(aircraft->state->position[0], 300);
+  EXPECT_EQ(aircraft->state->position[2], -200);
+  EXPECT_FLOAT_EQ(aircraft->state->floatPosition[1], 42.5f);
+  EXPECT_EQ(s.RemoveCargo(aircraft->Id()), 0);
+  EXPECT_EQ(aircraft->state->transpId, kNoEntity);
+  EXPECT_EQ(s.freeCargoSpace, 500);
+}
+
+}  // namespace
+}  // namespace kvz

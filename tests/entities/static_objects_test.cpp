@@ -1,0 +1,177 @@
+// Tests of the map objects: their construction flags, the explosion that dies with its
+// animation, the bobbing editor helper and the static object's animation start.
+#include "entities/static_objects.h"
+
+#include <gtest/gtest.h>
+
+#include "datakit/model_writer.h"
+#include "entities/data_folder.h"
+#include "entities/entity_world.h"
+#include "render/const_anim.h"
+
+namespace kvz {
+namespace {
+
+class StaticObjectsTest : public ::testing::Test {
+ protected:
+  test::EntityWorld world_;
+};
+
+TEST_F(StaticObjectsTest, ConstructionFlags) {
+  AttackableObject crate;
+  EXPECT_NE(crate.state->flags & kStateMapObject, 0u);
+  EXPECT_NE(crate.state->flags & kStateAnimates, 0u);
+  EXPECT_EQ(crate.state->flags & kStateActive, 0u);
+  Explosion boom;
+  EXPECT_EQ(boom.state->GridMode(), 1);
+  EXPECT_FALSE(boom.IsSelectable());
+  EXPECT_EQ(boom.state->flags & kStateActive, 0u);
+  EXPECT_NE(boom.state->flags & (kStateNodeEffectsRestart | kStateMapObject), 0u);
+  Technology tech;
+  EXPECT_EQ(tech.state->flags & kStateMapObject, 0u);
+  EXPECT_EQ(tech.state->GridMode(), 0);
+}
+
+TEST_F(StaticObjectsTest, AnExplosionWithoutAModelDiesOnItsFirstUpdate) {
+  test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
+  Entity* boom = test::EntityWorld::Spawn("boom", kNeutralPlayer);
+  ASSERT_NE(boom, nullptr);
+  EntityID id = boom->Id();
+  EXPECT_EQ(boom->Update(0.5f), 0);
+  EXPECT_FLOAT_EQ(boom->state->isDead, 1.0f);
+  EXPECT_EQ(boom->state->flags & kStateDestructionSoundPlayed, 0u);
+  EXPECT_EQ(GetGameServer().FindEntity(id), nullptr);
+  RunEntityPass(0.6f);
+  EXPECT_EQ(GetGameState().Player(kNeutralPlayer)->entityList, nullptr);
+}
+
+TEST_F(StaticObjectsTest, AHelperBobsBackToItsStartAfterThirtyTwoUpdates) {
+  GeneralHelper helper;
+  helper.state->floatPosition[1] = 100.0f;
+  float highest = 100.0f;
+  for (int i = 0; i < 32; ++i) {
+    helper.Update(static_cast<float>(i));
+    highest = std::max(highest, helper.state->floatPosition[1]);
+  }
+  EXPECT_NEAR(helper.state->floatPosition[1], 100.0f, 1e-3f);
+  EXPECT_NEAR(highest, 100.0f + 16 * 0.4f, 1e-3f);
+  EXPECT_EQ(helper.bobCounter, 0);
+  // The spin turns only a model.
+  EXPECT_FLOAT_EQ(helper.spinAngle, 0.0f);
+}
+
+TEST_F(StaticObjectsTest, WithoutAnimationTheStartFollowsTheClock) {
+  UnattackableObject rock;
+  rock.state->animationFrame = 7;
+  rock.Update(3.0f);
+  EXPECT_FLOAT_EQ(rock.startTime, 3.0f);
+  EXPECT_EQ(rock.startFrame, 7);
+  rock.state->flags &= ~static_cast<uint32_t>(kStateAnimates);
+  rock.state->animationFrame = 9;
+  rock.Update(4.0f);
+  EXPECT_EQ(rock.startFrame, 9);
+}
+
+MeshInstance* FakeMeshInstance() {
+  static int storage;
+  return reinterpret_cast<MeshInstance*>(&storage);
+}
+
+class AnimatedObjectsTest : public StaticObjectsTest {
+ protected:
+  void TearDown() override { ConstAnim::release_permanent(); }
+
+  // A model of `frames` frames with a root and the named nodes, loaded from the data folder.
+  ConstAnim* Model(int frames, std::vector<std::string> nodes = {}) {
+    datakit::ModelBuilder builder(frames);
+    int root = builder.AddEmpty("root", -1, datakit::TranslationMatrix(0, 0, 0));
+    for (const std::string& node : nodes) builder.AddEmpty(node, root, datakit::TranslationMatrix(0, 1, 0));
+    std::string folder = "data\\models\\m" + std::to_string(++models_);
+    EXPECT_TRUE(datakit::WriteGameFiles(data_.root(), builder.Files(folder, "m.ani")));
+    ConstAnim* model = ConstAnim::get_permanent(folder.c_str(), "m.ani");
+    EXPECT_NE(model, nullptr);
+    return model;
+  }
+  static void GiveModel(Entity& e, ConstAnim* model) {
+    e.state->model = model;
+    e.meshInstance = FakeMeshInstance();
+  }
+
+  test::DataFolder data_;
+  int models_ = 0;
+};
+
+TEST_F(AnimatedObjectsTest, AnExplosionLivesAsLongAsItsAnimation) {
+  ConstAnim* model = Model(50);
+  ASSERT_EQ(model->frame_count(), 50);
+  UnitTemplate* t = test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
+  t->stateAnimations.push_back(model);
+  Entity* boom = test::EntityWorld::Spawn("boom", kNeutralPlayer);
+  ASSERT_NE(boom, nullptr);
+  GiveModel(*boom, model);
+  boom->Update(1.0f);
+  EXPECT_NE(boom->state->flags & kStateDestructionSoundPlayed, 0u);
+  EXPECT_EQ(boom->state->animationFrame, 25);
+  boom->Update(1.96f);
+  EXPECT_EQ(boom->state->animationFrame, 49);
+  EXPECT_FLOAT_EQ(boom->state->isDead, 0.0f);
+  boom->Update(2.0f);
+  EXPECT_FLOAT_EQ(boom->state->isDead, 1.0f);
+}
+
+TEST_F(AnimatedObjectsTest, StaticObjectsAnimateFromTheirStartFrame) {
+  AttackableObject crate;
+  GiveModel(crate, Model(10));
+  crate.Update(0.2f);
+  EXPECT_EQ(crate.state->animationFrame, 5);
+  crate.Update(0.6f);
+  EXPECT_EQ(crate.state->animationFrame, 5);  // 15 frames wrap to 5
+  crate.Update(0.72f);
+  EXPECT_EQ(crate.state->animationFrame, 8);
+  crate.state->flags &= ~static_cast<uint32_t>(kStateAnimates);
+  crate.Update(3.0f);
+  EXPECT_EQ(crate.startFrame, 8);
+  EXPECT_FLOAT_EQ(crate.startTime, 3.0f);
+  crate.state->flags |= kStateAnimates;
+  crate.Update(3.1f);
+  EXPECT_EQ(crate.state->animationFrame, 0);  // (2 + 8) mod 10: it goes on from frame 8
+}
+
+TEST_F(AnimatedObjectsTest, AModelWithoutFramesIsNotAnimated) {
+  UnattackableObject rock;
+  ConstAnim* frameless = Model(0);
+  if (frameless == nullptr) GTEST_SKIP() << "models without frames do not load";
+  ASSERT_EQ(frameless->frame_count(), 0);
+  GiveModel(rock, frameless);
+  rock.state->animationFrame = 3;
+  rock.Update(5.0f);
+  EXPECT_EQ(rock.state->animationFrame, 3);
+  EXPECT_FLOAT_EQ(rock.startTime, 5.0f);
+}
+
+float g_spin = -1.0f;
+
+TEST_F(AnimatedObjectsTest, AHelperWithAModelSpinsItsFirstNode) {
+  g_spin = -1.0f;
+  GetEntityHooks().setNodeRotationZ = [](Entity*, int node, float angle) {
+    if (node == 0) g_spin = angle;
+  };
+  GeneralHelper helper;
+  GiveModel(helper, Model(4));
+  for (int i = 0; i < 32; ++i) helper.Update(static_cast<float>(i));
+  EXPECT_NEAR(g_spin, 6.4f - 6.2831855f, 1e-4f);
+  EXPECT_FLOAT_EQ(helper.spinAngle, g_spin);
+}
+
+TEST_F(AnimatedObjectsTest, SmokeNodesAreThoseWithTwoCharactersAfterThePrefix) {
+  Technology tech;
+  tech.state->model = Model(1, {"_smoke01", "_SMOKE2x", "_smoke1", "_smoke001", "smoke01", "_smokeAB"});
+  tech.BindModelNodes();
+  EXPECT_EQ(tech.smokeNodes, (std::vector<int32_t>{1, 2, 6}));
+  tech.state->model = nullptr;
+  tech.BindModelNodes();
+  EXPECT_TRUE(tech.smokeNodes.empty());
+}
+
+}  // namespace
+}  // namespace kvz

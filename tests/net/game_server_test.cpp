@@ -1,0 +1,250 @@
+// Tests of the game server's entity table and its single-player entity operations: id
+// allocation, look-ups that hide entities being destroyed, creation, values and commands, and
+// the seam to the network side.
+#include "net/game_server.h"
+
+#include <gtest/gtest.h>
+
+#include "buildings/b_hq_economy_mode.h"
+#include "entities/entity_world.h"
+#include "entities/static_objects.h"
+#include "game/log_capture.h"
+#include "units/classes/unit_klaywor.h"
+
+namespace kvz {
+namespace {
+
+class GameServerTest : public ::testing::Test {
+ protected:
+  test::EntityWorld world_;
+  GameServer& server_ = GetGameServer();
+};
+
+TEST_F(GameServerTest, IdsCarryTheOwnerInTheTopBitsAndCountItsSerial) {
+  GetGameState().Player(3)->nextEntitySerial = 0;
+  EntityID id = 0;
+  for (int i = 0; i < 5; ++i) id = server_.AllocateEntityID(3);
+  EXPECT_EQ(id, 0x30000004u);
+  EXPECT_EQ(GetGameState().Player(3)->nextEntitySerial, 5);
+  EXPECT_EQ(server_.AllocateEntityID(13), kNoEntity);
+  EXPECT_EQ(server_.AllocateEntityID(-1), kNoEntity);
+}
+
+TEST_F(GameServerTest, FindEntityTable) {
+  Technology a;
+  Technology b;
+  Technology dying;
+  server_.RegisterEntity(0x30000001u, &a);
+  server_.RegisterEntity(0x30000101u, &b);  // the same bucket of the original table
+  server_.RegisterEntity(0x30000002u, &dying);
+  server_.RegisterEntity(0xD0000000u, &a);  // owner 13: never stored
+  dying.state->destructionTime = 2.0f;
+
+  struct Case {
+    EntityID id;
+    Entity* expected;
+  };
+  const Case cases[] = {
+      {kNoEntity, nullptr}, {0xD0000001u, nullptr}, {0xD0000000u, nullptr}, {0x30000001u, &a},
+      {0x30000101u, &b},    {0x30000002u, nullptr}, {0x30000003u, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(server_.FindEntity(c.id), c.expected) << std::hex << c.id;
+  // The node of an entity being destroyed stays until it is unregistered.
+  EXPECT_EQ(server_.FindRegisteredEntity(0x30000002u), &dying);
+  EXPECT_EQ(server_.RegisteredCount(), 3u);
+  server_.UnregisterEntity(0x30000002u);
+  EXPECT_EQ(server_.FindRegisteredEntity(0x30000002u), nullptr);
+  server_.ClearEntityTable();
+  EXPECT_EQ(server_.RegisteredCount(), 0u);
+  EXPECT_EQ(server_.FindEntity(0x30000001u), nullptr);
+}
+
+TEST_F(GameServerTest, SecondRegistrationHidesTheFirstUntilUnregistered) {
+  Technology first;
+  Technology second;
+  server_.RegisterEntity(0x10000001u, &first);
+  server_.RegisterEntity(0x10000001u, &second);
+  EXPECT_EQ(server_.FindEntity(0x10000001u), &second);
+  server_.UnregisterEntity(0x10000001u);
+  EXPECT_EQ(server_.FindEntity(0x10000001u), &first);
+}
+
+TEST_F(GameServerTest, CreateEntityPlacesAndFillsTheNewEntity) {
+  test::LogCapture log;
+  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  tank->health = 300;
+  tank->accTotal = 500;
+  tank->apTurn = 30;
+  tank->upgrades.Add(kParamHealth, 2, 420);
+  EntityCreateInfo info;
+  info.templateName = "Tank";
+  info.owner = 2;
+  info.x = 640;
+  info.z = -320;
+  info.height = 55;
+  info.facing = 3;
+  info.upgradeLevel = 2;
+  info.scrap[0] = 1;
+  info.scrap[3] = 4;
+  Entity* entity = server_.CreateEntity(info);
+  ASSERT_NE(entity, nullptr);
+  EXPECT_EQ(entity->unitTemplate, tank);
+  EXPECT_EQ(entity->Owner(), 2);
+  EXPECT_EQ(EntityIdOwner(entity->Id()), 2);
+  EXPECT_EQ(server_.FindEntity(entity->Id()), entity);
+  EXPECT_EQ(GetGameState().Player(2)->entityList, entity);
+  EXPECT_EQ(entity->state->position[0], 640);
+  EXPECT_EQ(entity->state->position[1], 55);
+  EXPECT_EQ(entity->state->position[2], -320);
+  EXPECT_FLOAT_EQ(entity->state->floatPosition[2], -320.0f);
+  EXPECT_EQ(entity->state->facing, 3);
+  EXPECT_EQ(entity->state->upgradeLevel, 2);
+  EXPECT_EQ(entity->state->maxHealth, 420);
+  EXPECT_EQ(entity->state->health, 420);
+  EXPECT_EQ(entity->state->energy, 500);
+  EXPECT_EQ(entity->state->actionPoints, 30);
+  EXPECT_EQ(entity->scrap.water, 1);
+  EXPECT_EQ(entity->scrap.highSteel, 4);
+  char line[96];
+  std::snprintf(line, sizeof line, "\nCreate: Tank, ID: %x, Position(640, -320)\n", entity->Id());
+  EXPECT_NE(log.Read("net.log").find(line), std::string::npos);
+}
+
+TEST_F(GameServerTest, CreateEntityRefusals) {
+  test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  EntityCreateInfo info;
+  info.templateName = "nothing";
+  EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  info.templateName = "tank";
+  server_.paused = true;
+  EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  // A call made while a received message is handled is carried out.
+  server_.idle = false;
+  EXPECT_NE(server_.CreateEntity(info), nullptr);
+}
+
+TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
+  UnitTemplate* carrier = test::EntityWorld::Template("carrier", "UnitAlligator", kCategoryUnit);
+  carrier->cargoSpace = 100;
+  UnitTemplate* soldier = test::EntityWorld::Template("soldier", "UnitLightInfantry", kCategoryUnit);
+  soldier->cargoVolume = 10;
+  test::EntityWorld::Template("hq", "BHQEconomyMode", kCategoryBuilding);
+  test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
+  Entity* hq = test::EntityWorld::Spawn("hq", 0);
+  Entity* ship = test::EntityWorld::Spawn("carrier", 0, 100, 100);
+  ASSERT_NE(ship, nullptr);
+  EntityCreateInfo info;
+  info.templateName = "soldier";
+  info.owner = 0;
+  info.transport = ship->Id();
+  info.creatorsWanted = 255;
+  Entity* man = server_.CreateEntity(info);
+  ASSERT_NE(man, nullptr);
+  EXPECT_EQ(ship->state->cargo.size(), 1u);
+  EXPECT_EQ(man->state->transpId, ship->Id());
+  EXPECT_EQ(ship->state->freeCargoSpace, 90);
+  EXPECT_EQ(man->state->position[0], 100);
+  auto* ehq = dynamic_cast<BHQEconomyMode*>(hq);
+  ASSERT_NE(ehq, nullptr);
+  EXPECT_EQ(ehq->creatorRequestEntity, man->Id());
+  EXPECT_EQ(ehq->creatorRequestCount, 255);
+
+  info.templateName = "klay";
+  info.transport = kNoEntity;
+  info.carriedTypeCode = 71;
+  auto* klaywor = dynamic_cast<UnitKlaywor*>(server_.CreateEntity(info));
+  ASSERT_NE(klaywor, nullptr);
+  EXPECT_EQ(klaywor->carriedTypeCode, 71);
+}
+
+TEST_F(GameServerTest, ValuesAndCommandsReachTheEntityInSinglePlayer) {
+  test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1);
+  ASSERT_NE(tank, nullptr);
+  server_.SetEntityValue(tank->Id(), 27, 25000);
+  EXPECT_FLOAT_EQ(tank->state->experience, 25000.0f);
+  EXPECT_EQ(tank->state->level, 2);
+  EXPECT_EQ(server_.EntityCommand(tank->Id(), 77, 1), 77);
+  EXPECT_EQ(server_.EntityCommand(0x1000FFFFu, 77, 1), 0);
+  tank->Destroy(3.0f);
+  EXPECT_EQ(server_.EntityCommand(tank->Id(), 77, 1), 0);
+}
+
+// The network side as the network code will install it: it records what reached it.
+class RecordingNetwork : public GameServerNetwork {
+ public:
+  Entity* CreateEntity(const EntityCreateInfo&) override {
+    ++creates;
+    return nullptr;
+  }
+  void SetEntityValue(EntityID, int32_t, int32_t) override { ++values; }
+  int32_t EntityCommand(EntityID, int32_t, int32_t) override { return ++commands; }
+  void CheckPlayerEliminated(Entity*) override { ++eliminations; }
+  void OnKeyEntityLost(Entity*) override { ++keyLosses; }
+  int creates = 0;
+  int values = 0;
+  int commands = 0;
+  int eliminations = 0;
+  int keyLosses = 0;
+};
+
+class FakeDriver : public INetDriver {
+ public:
+  bool IsServer() const override { return server; }
+  int GetOwnPlayer() const override { return 0; }
+  bool server = false;
+};
+
+TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
+  test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  RecordingNetwork network;
+  FakeDriver driver;
+  server_.SetNetwork(&network);
+  server_.SetDriver(&driver);
+  EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
+  server_.multiplayerActive = true;
+  EXPECT_EQ(server_.GetMode(), GameServer::Mode::kClient);
+  driver.server = true;
+  EXPECT_EQ(server_.GetMode(), GameServer::Mode::kServer);
+
+  // Before its mission runs, a network game creates entities as a single-player game does.
+  EntityCreateInfo info;
+  info.templateName = "tank";
+  EXPECT_NE(server_.CreateEntity(info), nullptr);
+  EXPECT_EQ(network.creates, 0);
+  server_.missionRunning = true;
+  EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  EXPECT_EQ(network.creates, 1);
+  server_.SetEntityValue(1, 27, 1);
+  EXPECT_EQ(network.values, 1);
+  EXPECT_EQ(server_.EntityCommand(1, 0, 1), 1);
+  Technology lost;
+  server_.CheckPlayerEliminated(&lost);
+  server_.OnKeyEntityLost(&lost);
+  EXPECT_EQ(network.eliminations, 1);
+  EXPECT_EQ(network.keyLosses, 1);
+}
+
+int g_localDefeats = 0;
+int g_lastDefeated = -1;
+
+TEST_F(GameServerTest, LosingTheEconomyHqDefeatsItsOwnerInSinglePlayer) {
+  g_localDefeats = 0;
+  g_lastDefeated = -1;
+  server_.Hooks().onLocalPlayerDefeated = [] { ++g_localDefeats; };
+  server_.Hooks().onPlayerDefeated = [](int player) { g_lastDefeated = player; };
+  Technology mine;
+  mine.state->entityId = MakeEntityID(0, 9);
+  server_.OnKeyEntityLost(&mine);
+  EXPECT_EQ(g_localDefeats, 1);
+  mine.state->entityId = MakeEntityID(4, 9);
+  server_.OnKeyEntityLost(&mine);
+  EXPECT_EQ(g_lastDefeated, 4);
+  server_.gameOver = true;
+  mine.state->entityId = MakeEntityID(0, 10);
+  server_.OnKeyEntityLost(&mine);
+  EXPECT_EQ(g_localDefeats, 1);
+}
+
+}  // namespace
+}  // namespace kvz

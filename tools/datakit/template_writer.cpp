@@ -1,0 +1,354 @@
+// Template folders, footprints, weapons, voice lists and a set of templates of every class, for
+// tests and the demo folder. See template_writer.h.
+#include "datakit/template_writer.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "datakit/datakit.h"
+#include "datakit/tga_writer.h"
+
+namespace kvz::datakit {
+namespace {
+
+using V = DefValue;
+
+std::vector<DefValue> Nums(std::initializer_list<double> values) {
+  std::vector<DefValue> out;
+  for (double v : values) out.push_back(V::Float(v));
+  return out;
+}
+
+std::string Join(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  path.append(name);
+  return path;
+}
+
+// One template of the demo set.
+struct DemoTemplate {
+  const char* folder;
+  const char* className;
+  int kind;  // 0 infantry, 1 vehicle, 2 aircraft, 3 ship, 4 submarine, 5 static unit,
+             // 6 building, 7 object, 8 explosion, 9 technology, 10 helper, 11 tree
+};
+
+constexpr DemoTemplate kDemoTemplates[] = {
+    {"data\\units\\alligator", "UnitAlligator", 3},
+    {"data\\units\\ant", "UnitAnt", 1},
+    {"data\\units\\archimedes", "UnitArchimedes", 1},
+    {"data\\units\\bnr", "UnitBNR", 1},
+    {"data\\units\\buggy", "UnitBuggy", 1},
+    {"data\\units\\comet", "UnitComet", 1},
+    {"data\\units\\commander", "UnitCommander", 0},
+    {"data\\units\\commando", "UnitCommando", 0},
+    {"data\\units\\crux", "UnitCrux", 2},
+    {"data\\units\\creator", "UnitCreator", 2},
+    {"data\\units\\dogster", "UnitDogster", 1},
+    {"data\\units\\eid", "UnitEID", 2},
+    {"data\\units\\exterminator", "UnitExterminator", 2},
+    {"data\\units\\flamethrower", "UnitFlamethrower", 0},
+    {"data\\units\\harkon", "UnitGeneralHarkon", 0},
+    {"data\\units\\genom", "UnitGenom", 2},
+    {"data\\units\\ghost", "UnitGhost", 2},
+    {"data\\units\\grenadier", "UnitGrenadeLauncher", 0},
+    {"data\\units\\heavyinfantry", "UnitHeavyInfantry", 0},
+    {"data\\units\\ionstar", "UnitIonstar", 5},
+    {"data\\units\\klaywor", "UnitKlaywor", 1},
+    {"data\\units\\lightinfantry", "UnitLightInfantry", 0},
+    {"data\\units\\magpie", "UnitMagpie", 1},
+    {"data\\units\\velsing", "UnitMajorVelsing", 0},
+    {"data\\units\\medusa", "UnitMedusa", 5},
+    {"data\\units\\nashorn", "UnitNashorn", 1},
+    {"data\\units\\orca", "UnitOrca", 4},
+    {"data\\units\\orion", "UnitOrion", 1},
+    {"data\\units\\pluton", "UnitPluton", 5},
+    {"data\\units\\pulsar", "UnitPulsar", 1},
+    {"data\\units\\ranger", "UnitRanger", 1},
+    {"data\\units\\rune", "UnitRune", 5},
+    {"data\\units\\samurai", "UnitSamurai", 1},
+    {"data\\units\\skull", "UnitSkull", 5},
+    {"data\\units\\snake", "UnitSnake", 1},
+    {"data\\units\\spider", "UnitSpider", 3},
+    {"data\\units\\titan", "UnitTitan", 3},
+    {"data\\units\\trogos", "UnitTrogos", 1},
+    {"data\\units\\vulkanum", "UnitVulkanum", 1},
+    {"data\\units\\vulture", "UnitVulture", 1},
+    {"data\\units\\wrecker", "UnitWrecker", 3},
+    {"data\\units\\xodom", "UnitXodom", 1},
+    {"data\\units\\zenit", "UnitZenit", 3},
+    {"data\\units\\spy", "UnitSpy", 0},
+    {"data\\units\\rocket", "UnitRocket", 5},
+    {"data\\units\\scrap1_1", "UnitScrap", 5},
+    {"data\\units\\mine", "UnitMine", 0},
+    {"data\\buildings\\ironmine", "BIronOreMine", 6},
+    {"data\\buildings\\aldiniummine", "BAldiniumMine", 6},
+    {"data\\buildings\\lightfactory", "BLightWeaponFactory", 6},
+    {"data\\buildings\\heavyfactory", "BHeavyWeaponFactory", 6},
+    {"data\\buildings\\airplanefactory", "BAirplaneFactory", 6},
+    {"data\\buildings\\shipyard", "BShipyard", 6},
+    {"data\\buildings\\structuresfactory", "BMilitaryStructuresFactory", 6},
+    {"data\\buildings\\steelworks", "BSteelWorks", 6},
+    {"data\\buildings\\specialsteelworks", "BSpecialSteelWorks", 6},
+    {"data\\buildings\\powerplant", "BPowerPlant", 6},
+    {"data\\buildings\\windmill", "BWindmill", 6},
+    {"data\\buildings\\solarplant", "BSolarPowerPlant", 6},
+    {"data\\buildings\\tidalplant", "BTidalPowerPlant", 6},
+    {"data\\buildings\\pumpingstation", "BPumpingStation", 6},
+    {"data\\buildings\\hq", "BHQEconomyMode", 6},
+    {"data\\buildings\\academy", "BAcademy", 6},
+    {"data\\buildings\\bigairport", "BBigAirport", 6},
+    {"data\\buildings\\harbor", "BHarbor", 6},
+    {"data\\buildings\\relaypost", "BEnergyRelayPost", 6},
+    {"data\\buildings\\railwaytube", "BRailwayTube", 6},
+    {"data\\buildings\\militaryhq", "BHQMilitary", 6},
+    {"data\\buildings\\pillbox", "BPillbox", 6},
+    {"data\\buildings\\wall", "BWallSegment", 6},
+    {"data\\buildings\\smallairport", "BSmallAirport", 6},
+    {"data\\buildings\\tubecenter", "BTubeCenter", 6},
+    {"data\\buildings\\militaryrelay", "BERPMilitary", 6},
+    {"data\\buildings\\dummy", "BDummyBuilding", 6},
+    {"data\\editor\\helpers\\marker", "GeneralHelper", 10},
+    {"data\\objects\\crate", "AttackableObject", 7},
+    {"data\\objects\\rock", "UnattackableObject", 7},
+    {"data\\objects\\expl_small", "Explosion", 8},
+    {"data\\technologies\\sniperrifle", "Technology", 9},
+    {"data\\objects\\pine", "BaseTree", 11},
+};
+
+std::string LastComponent(std::string_view folder) {
+  size_t slash = folder.find_last_of('\\');
+  return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
+}
+
+std::vector<DefNodeText> DemoCommands(const DemoTemplate& t) {
+  switch (t.kind) {
+    case 0: {
+      auto c = UnitCommands("LightGroundUnit", 60, 12, 120, 0, 10);
+      c.push_back(DefCmd("step_frames", Nums({5, 20})));
+      c.push_back(DefCmd("special_bonus", {V::Str("infantry"), V::Float(1.5)}));
+      return c;
+    }
+    case 1: {
+      auto c = UnitCommands("HeavyGroundUnit", 300, 40, 200, 20, 100);
+      c.push_back(DefCmd("upgrade", {V::Float(1), V::Str("Health"), V::Float(360)}));
+      c.push_back(DefCmd("upgrade", {V::Float(2), V::Str("AttackLight"), V::Float(55)}));
+      c.push_back(DefCmd("upgrade", {V::Float(3), V::Str("CargoSpace"), V::Float(30)}));
+      c.push_back(DefCmd("parent", {V::Str("BHeavyWeaponFactory")}));
+      return c;
+    }
+    case 2:
+      return UnitCommands("AirUnit", 150, 30, 180, 0, 200);
+    case 3:
+      return UnitCommands("WaterUnit", 500, 50, 250, 40, 400);
+    case 4:
+      return UnitCommands("DeepWaterUnit", 400, 60, 220, 0, 400);
+    case 5:
+      return UnitCommands("StaticUnit", 250, 70, 300, 0, 444);
+    case 6: {
+      auto c = BuildingCommands(1000);
+      c.push_back(DefCmd("cargo", Nums({60, 0})));
+      return c;
+    }
+    case 7:
+      return {DefCmd("state_points", Nums({80})), DefCmd("info_id", {V::Str("obj_crate")})};
+    case 8:
+      return {DefCmd("explosion_range", Nums({0}))};
+    case 9:
+      return {DefCmd("research_unit", Nums({120, 100, 0, 50, 10})), DefCmd("info_id", {V::Str("tech_sniper")})};
+    case 10:
+      return {DefCmd("info_id", {V::Str("helper_marker")})};
+    case 11:
+      return {DefCmd("base_tree", {V::Float(1), V::Float(2), V::Float(3), V::Float(4), V::Float(5), V::Float(6),
+                                   V::Str("bark"), V::Str("bark_s"), V::Float(0.3), V::Float(0.2), V::Float(0.1)}),
+              DefCmd("tint", Nums({40, 120, 30, 60, 140, 40}))};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string TemplateDefText(const TemplateDef& def) {
+  DefWriter writer;
+  writer.Block("object").Word(def.typeName).Word(def.of).Word(def.className).Open();
+  for (const DefNodeText& command : def.commands) WriteDefNode(writer, command, 1);
+  writer.Close("}\n");
+  return writer.Take();
+}
+
+bool WriteTemplateDef(const std::string& root, std::string_view folder, const TemplateDef& def) {
+  return WriteGameFile(root, Join(folder, "def"), TemplateDefText(def));
+}
+
+FootprintPicture RectFootprint(int size, int column0, int row0, int column1, int row1, uint8_t value,
+                               bool withDiagonal) {
+  FootprintPicture picture;
+  picture.size = size;
+  picture.straight.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
+  for (int row = std::max(0, row0); row <= row1 && row < size; ++row) {
+    for (int column = std::max(0, column0); column <= column1 && column < size; ++column) {
+      picture.straight[static_cast<size_t>(row) * static_cast<size_t>(size) + static_cast<size_t>(column)] = value;
+    }
+  }
+  if (withDiagonal) picture.diagonal = picture.straight;
+  return picture;
+}
+
+std::string FootprintFile(const FootprintPicture& picture) {
+  TgaFileSpec spec;
+  spec.width = static_cast<uint16_t>(picture.size);
+  spec.height = static_cast<uint16_t>(picture.diagonal.empty() ? picture.size : 2 * picture.size);
+  spec.bitsPerPixel = 8;
+  spec.imageType = 3;
+  std::vector<uint8_t> pixels = picture.straight;
+  pixels.insert(pixels.end(), picture.diagonal.begin(), picture.diagonal.end());
+  return MakeTga(spec, pixels);
+}
+
+bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture, bool second) {
+  return WriteGameFile(root, Join(folder, second ? "proj2.tga" : "proj.tga"), FootprintFile(picture));
+}
+
+std::string WeaponDefText(const WeaponDef& weapon) {
+  std::vector<DefNodeText> commands;
+  if (!weapon.shotSound.empty()) commands.push_back(DefCmd("shot_sound", {V::Str(weapon.shotSound)}));
+  if (!weapon.shotAnim.empty()) commands.push_back(DefCmd("shot_anim", {V::Str(weapon.shotAnim)}));
+  if (!weapon.expSound.empty()) commands.push_back(DefCmd("exp_sound", {V::Str(weapon.expSound)}));
+  if (!weapon.expAnim.empty()) commands.push_back(DefCmd("exp_anim", {V::Str(weapon.expAnim)}));
+  return DefFileText({DefBlk("weapon", {V::Str(weapon.name)}, commands)}, false);
+}
+
+bool WriteWeaponDef(const std::string& root, std::string_view folder, const WeaponDef& weapon) {
+  return WriteGameFile(root, "data\\weapons\\" + std::string(folder) + "\\def", WeaponDefText(weapon));
+}
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& list) {
+  std::string text;
+  for (const std::string& line : list) text += line + "\r\n";
+  return text;
+}
+
+std::string VoiceListPath(std::string_view name, bool units) {
+  return "data\\sounds\\units\\lists\\" + std::string(name) + (units ? "_units.txt" : ".txt");
+}
+
+}  // namespace
+
+bool WriteVoiceList(const std::string& root, std::string_view name, const std::vector<std::string>& samples,
+                    const std::vector<std::string>& units) {
+  return WriteGameFile(root, VoiceListPath(name, false), Lines(samples)) &&
+         WriteGameFile(root, VoiceListPath(name, true), Lines(units));
+}
+
+bool WriteSilentWave(const std::string& root, std::string_view gamePath) {
+  return WriteGameFile(root, gamePath, SilentWaveFile());
+}
+
+std::string SilentWaveFile() {
+  constexpr uint32_t kRate = 22050;
+  constexpr uint32_t kSamples = 64;
+  ByteWriter w;
+  w.Bytes("RIFF");
+  w.U32(36 + kSamples * 2);
+  w.Bytes("WAVE");
+  w.Bytes("fmt ");
+  w.U32(16);
+  w.U16(1);  // PCM
+  w.U16(1);  // mono
+  w.U32(kRate);
+  w.U32(kRate * 2);
+  w.U16(2);
+  w.U16(16);
+  w.Bytes("data");
+  w.U32(kSamples * 2);
+  w.Zeros(kSamples * 2);
+  return w.str();
+}
+
+std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int attack, int rangeMax, int cargoSpace,
+                                      int cargoVolume) {
+  return {
+      DefCmd("unit_type", {V::Str(unitType)}),
+      DefCmd("sight", Nums({200, 300})),
+      DefCmd("night_sight", Nums({80})),
+      DefCmd("speed", Nums({6})),
+      DefCmd("state_points", {V::Float(health)}),
+      DefCmd("info_id", {V::Str("name_" + std::string(unitType))}),
+      DefCmd("action_points", Nums({30, 5, 10})),
+      DefCmd("energy_acc", Nums({1000, 0})),
+      DefCmd("energy_move", Nums({4})),
+      DefCmd("energy_attack", Nums({250})),
+      DefCmd("create_unit", Nums({60, 200, 10, 150, 20})),
+      DefCmd("attack_strength", {V::Float(attack), V::Float(attack), V::Float(attack / 2), V::Float(attack),
+                                 V::Float(0), V::Float(attack / 4)}),
+      DefCmd("attack_range", {V::Float(0), V::Float(rangeMax)}),
+      DefCmd("attack_inaccuracy", Nums({10, 20})),
+      DefCmd("armor_base", Nums({20})),
+      DefCmd("armor_thickness", Nums({-1, -1, -1, -1})),
+      DefCmd("explosion_strength", Nums({30, 30, 10, 10, 0, 20})),
+      DefCmd("explosion_range", Nums({40})),
+      DefCmd("cargo", {V::Float(cargoSpace), V::Float(cargoVolume)}),
+      DefCmd("weapons", {V::Str("cannon"), V::Str("-"), V::Str("-"), V::Str("-"), V::Str("-"), V::Str("-")}),
+      DefCmd("explosion", {V::Str("expl_small")}),
+      DefCmd("sound_selection", {V::Str("select")}),
+  };
+}
+
+std::vector<DefNodeText> BuildingCommands(int health) {
+  return {
+      DefCmd("state_points", {V::Float(health)}),
+      DefCmd("sight", Nums({300, 0})),
+      DefCmd("armor_base", Nums({60})),
+      DefCmd("create_unit", Nums({120, 500, 100, 400, 0})),
+      DefCmd("info_id", {V::Str("name_building")}),
+  };
+}
+
+GameFiles DemoTemplateFiles() {
+  GameFiles files;
+  for (const DemoTemplate& t : kDemoTemplates) {
+    TemplateDef def;
+    def.typeName = LastComponent(t.folder);
+    def.className = t.className;
+    def.commands = DemoCommands(t);
+    files.push_back({Join(t.folder, "def"), TemplateDefText(def)});
+    FootprintPicture picture;
+    if (t.kind == 6) {
+      picture = RectFootprint(32, 6, 6, 25, 25, 160, true);
+    } else if (t.kind == 0) {
+      picture = RectFootprint(8, 3, 3, 4, 4, 24, true);
+    } else {
+      picture = RectFootprint(16, 4, 2, 11, 13, 48, true);
+    }
+    files.push_back({Join(t.folder, "proj.tga"), FootprintFile(picture)});
+  }
+  files.push_back({"data\\weapons\\cannon\\def", WeaponDefText({"cannon", "cannon_shot", "", "boom", "expl_small"})});
+  for (const char* sound : {"data\\sounds\\shots\\cannon_shot.wav", "data\\sounds\\explosions\\boom.wav",
+                            "data\\sounds\\u_selection\\select.wav", "data\\sounds\\b_selection\\select.wav",
+                            "data\\sounds\\u_movement\\step_grass\\grass1.wav"}) {
+    files.push_back({sound, SilentWaveFile()});
+  }
+  return files;
+}
+
+GameFiles DemoVoiceListFiles() {
+  return {
+      {VoiceListPath("selection01", false), Lines({"sel_a.wav", "sel_b.wav"})},
+      {VoiceListPath("selection01", true), Lines({"nashorn", "orion"})},
+      {VoiceListPath("moving01", false), Lines({"move_a.wav"})},
+      {VoiceListPath("moving01", true), Lines({"nashorn", "lightinfantry"})},
+  };
+}
+
+int DemoTemplateCount() { return static_cast<int>(std::size(kDemoTemplates)); }
+
+int WriteDemoTemplates(const std::string& root) {
+  if (!WriteGameFiles(root, DemoTemplateFiles()) || !WriteGameFiles(root, DemoVoiceListFiles())) return -1;
+  return DemoTemplateCount();
+}
+
+}  // namespace kvz::datakit

@@ -1,0 +1,84 @@
+// Writers of the template folders the entity framework lists at start-up: the "def" file of a
+// unit, building, object, helper or technology (through the definition-file writer), its
+// footprint picture "proj.tga", weapon definitions, unit voice lists and step sounds, and a
+// small complete set of templates of every category.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datakit/def_writer.h"
+#include "datakit/model_writer.h"
+
+namespace kvz::datakit {
+
+// The "def" file of a template: the block `object <typeName> <of> <className>` with commands.
+struct TemplateDef {
+  std::string typeName;
+  std::string of = "of";  // the second header word; tests write others
+  std::string className;
+  std::vector<DefNodeText> commands;
+};
+
+std::string TemplateDefText(const TemplateDef& def);
+// Writes "<folder>\def" below `root`.
+bool WriteTemplateDef(const std::string& root, std::string_view folder, const TemplateDef& def);
+
+// A footprint: the n x n grid of the straight facings and, optionally, that of the diagonal
+// facings (0 free, other values covered; the largest value / 4 is the height).
+struct FootprintPicture {
+  int size = 0;
+  std::vector<uint8_t> straight;
+  std::vector<uint8_t> diagonal;  // empty: no diagonal grid
+};
+
+// A footprint whose straight grid covers the columns column0..column1 and rows row0..row1 with
+// `value`; with `withDiagonal` the diagonal grid covers the same cells.
+FootprintPicture RectFootprint(int size, int column0, int row0, int column1, int row1, uint8_t value,
+                               bool withDiagonal);
+// The picture file: 8-bit grey, the straight grid in rows 0..n-1 and the diagonal grid below it.
+std::string FootprintFile(const FootprintPicture& picture);
+// Writes it as "<folder>\proj.tga" (or "proj2.tga" with `second`).
+bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture,
+                    bool second = false);
+
+// A weapon definition "data\weapons\<folder>\def" with one weapon block.
+struct WeaponDef {
+  std::string name;
+  std::string shotSound;
+  std::string shotAnim;
+  std::string expSound;
+  std::string expAnim;
+};
+std::string WeaponDefText(const WeaponDef& weapon);
+bool WriteWeaponDef(const std::string& root, std::string_view folder, const WeaponDef& weapon);
+
+// The unit voice list "data\sounds\units\lists\<name>.txt" and its "<name>_units.txt".
+bool WriteVoiceList(const std::string& root, std::string_view name, const std::vector<std::string>& samples,
+                    const std::vector<std::string>& units);
+
+// A little PCM sound file (silence) for the sample cache to find.
+std::string SilentWaveFile();
+bool WriteSilentWave(const std::string& root, std::string_view gamePath);
+
+// Commands of a plain fighting unit: unit type, sight, health, action points, energy, attack,
+// armour, range, cargo and weapons.
+std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int attack, int rangeMax, int cargoSpace,
+                                      int cargoVolume);
+// Commands of a building: health, armour and its build cost.
+std::vector<DefNodeText> BuildingCommands(int health);
+
+// A template of every class of the class table (units, buildings, objects, a technology and an
+// editor helper) with its footprint, and the weapon and the sounds they name.
+GameFiles DemoTemplateFiles();
+// Two unit voice lists for those templates: files the game reads from disk, never from the
+// archive.
+GameFiles DemoVoiceListFiles();
+// The number of template folders among them.
+int DemoTemplateCount();
+// Writes both sets below `root`: the number of template folders, or -1 on a write failure.
+int WriteDemoTemplates(const std::string& root);
+
+}  // namespace kvz::datakit

@@ -1,0 +1,38 @@
+// The demo folder's object templates: a template of every entity class with its footprint, the
+// weapon and sounds they name, and templates for the demo models (all archived); the unit voice
+// lists stay loose, as the game reads them from disk only.
+#include "datakit/model_writer.h"
+#include "datakit/template_writer.h"
+#include "mkdemo/demo_folder.h"
+
+namespace kvz::mkdemo {
+
+void AddEntityTemplates(DemoFolder& demo) {
+  for (datakit::GameFile& file : datakit::DemoTemplateFiles()) demo.AddArchived(file.path, std::move(file.bytes));
+  for (datakit::GameFile& file : datakit::DemoVoiceListFiles()) demo.AddLoose(file.path, std::move(file.bytes));
+  // The demo models get templates of their own, so entities of them are drawn with a model.
+  struct ModelTemplate {
+    datakit::SampleModel model;
+    const char* className;
+    std::vector<datakit::DefNodeText> commands;
+  };
+  std::vector<ModelTemplate> models;
+  models.push_back({datakit::BoxVehicleModel(), "UnitNashorn", datakit::UnitCommands("HeavyGroundUnit", 300, 40, 200, 0, 100)});
+  models.push_back({datakit::BuildingModel(), "BHeavyWeaponFactory", datakit::BuildingCommands(1200)});
+  models.push_back({datakit::TreeModel(), "BaseTree", {}});
+  for (ModelTemplate& m : models) {
+    std::string animation = m.model.aniName;
+    if (animation.size() > 4 && animation.compare(animation.size() - 4, 4, ".ani") == 0) animation.resize(animation.size() - 4);
+    m.commands.push_back(datakit::DefCmd("state", {datakit::DefValue::Str(animation)}));
+    datakit::TemplateDef def;
+    size_t slash = m.model.folder.find_last_of('\\');
+    def.typeName = m.model.folder.substr(slash + 1);
+    def.className = m.className;
+    def.commands = m.commands;
+    demo.AddArchived(m.model.folder + "\\def", datakit::TemplateDefText(def));
+    demo.AddArchived(m.model.folder + "\\proj.tga",
+                     datakit::FootprintFile(datakit::RectFootprint(16, 4, 2, 11, 13, 48, true)));
+  }
+}
+
+}  // namespace kvz::mkdemo
