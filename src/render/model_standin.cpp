@@ -1,11 +1,11 @@
 // The model services over the model code: the mesh and animation caches, the node queries of an
-// animation and the mesh instances of entities. Particle emitters are not part of it yet:
-// stopping one does nothing.
+// animation, the mesh instances of entities and the particle emitter registry.
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
 #include "render/model_services.h"
+#include "render/particle_emitter.h"
 #include "render/transparent_meshes.h"
 
 namespace kvz {
@@ -42,7 +42,7 @@ class ModelCaches final : public ModelServices {
       instance->request_relight(node, static_cast<uint32_t>(frames));
     }
   }
-  void StopParticleEmitter(int) override {}
+  void StopParticleEmitter(int id) override { ::kvz::StopParticleEmitter(id); }
 };
 
 ModelServices*& Installed() {

@@ -34,6 +34,7 @@ class DemoFolder {
 // Each part of the engine adds the data it reads, in its own function.
 void AddFoundationData(DemoFolder& demo);
 void AddModelData(DemoFolder& demo);
+void AddParticleData(DemoFolder& demo);
 void AddEntityTemplates(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo
