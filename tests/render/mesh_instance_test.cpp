@@ -14,6 +14,7 @@
 #include "entities/entity_state.h"
 #include "model_fixture.h"
 #include "render/model_services.h"
+#include "render/particle_emitter.h"
 #include "render/particle_light.h"
 
 namespace kvz {
@@ -592,6 +593,21 @@ TEST_F(MeshInstanceTest, TheModelServicesServeTheCachesAndInstances) {
   EXPECT_EQ(entity.instance->anim(), anim);
   models.DetachMeshInstance(entity.AsEntity());
   EXPECT_EQ(entity.instance, nullptr);
+}
+
+TEST_F(MeshInstanceTest, TheModelServicesStopEmittersInTheRegistry) {
+  const datakit::SampleModel sample = datakit::BoxVehicleModel();
+  ConstAnim* vehicle = Load(sample.files, sample.folder, sample.aniName);
+  const ParticleParams* exhaust = vehicle->node_particles(vehicle->find_node("_exhaust"));
+  ASSERT_NE(exhaust, nullptr);
+  ResetParticleSystem();
+  const int id = CreateParticleEmitter(0.0f, exhaust);
+  ASSERT_GT(id, 0);
+  Models().StopParticleEmitter(id);
+  UpdateParticleEmitters(0.1f);  // a stopped emitter without particles is gone
+  EXPECT_FALSE(ParticleEmitterExists(id));
+  Models().StopParticleEmitter(id + 2);  // an unknown id is ignored
+  ResetParticleSystem();
 }
 
 TEST_F(MeshInstanceTest, AModelChangedBehindTheInstanceIsRebound) {
