@@ -26,7 +26,7 @@
 #include "buildings/b_shipyard.h"
 #include "buildings/b_small_airport.h"
 #include "buildings/b_solar_power_plant.h"
-#include "buildings/b_special_steel_works.h"
+#include "buildings/b_high_steel_works.h"
 #include "buildings/b_steel_works.h"
 #include "buildings/b_tidal_power_plant.h"
 #include "buildings/b_tube_center.h"
