@@ -230,17 +230,19 @@ TEST_F(MeshTest, GeometryCentreAndGroups) {
   EXPECT_EQ(bare.group_count(), 1);
 }
 
-TEST_F(MeshTest, BoxNormalsPointOutwards) {
+TEST_F(MeshTest, BoxIsWoundAsTheGameDrawsIt) {
   const MeshFileSpec box = datakit::BoxMesh({-1, 0, -2}, {3, 2, 4}, datakit::SimpleMaterial("b"));
   Write("units/a/box.msh", datakit::MakeMeshFile(box));
   const ConstMesh mesh("units\\a", "box.msh", 0);
   ASSERT_EQ(mesh.face_count(), 12);
   ASSERT_EQ(mesh.vertex_count(), 36);
   for (int f = 0; f < mesh.face_count(); ++f) {
+    // Counter-clockwise seen from outside: the winding's normal points into the box, the
+    // vertex normals out of it.
     const Vector3 n = mesh.face_normal(f);
     const Vector3 towards = mesh.face_vertex_position(f, 0) - mesh.center();
-    EXPECT_GT(Vector3::Dot(n, towards), 0.0f) << f;
-    EXPECT_FLOAT_EQ(Vector3::Dot(n, mesh.face_vertex_normal(f, 0)), 1.0f) << f;
+    EXPECT_LT(Vector3::Dot(n, towards), 0.0f) << f;
+    EXPECT_FLOAT_EQ(Vector3::Dot(n, mesh.face_vertex_normal(f, 0)), -1.0f) << f;
   }
 }
 

@@ -94,8 +94,7 @@ class ModelGl : public ::testing::Test {
     FileSystem().UnmountAll();
   }
 
-  // The vehicle at the origin seen from above its front, in the opaque entity pass's states
-  // (culling off: the sample models are wound the other way round from the game's own).
+  // The vehicle at the origin seen from above its front, in the opaque entity pass's states.
   std::vector<uint32_t> Draw(const std::string& name, float gameTime) {
     GetEnvironmentLight().Update(gameTime);
     link_->Instance(link_->entity())->request_relight(-1, 0);
@@ -111,7 +110,7 @@ class ModelGl : public ::testing::Test {
     crSetRenderMode(CR_MODE_OPAQUE);
     SetCachedRenderState(kRsZEnable, 1);
     SetCachedRenderState(kRsZWriteEnable, 1);
-    SetCachedRenderState(kRsCullMode, kCullNone);
+    SetCachedRenderState(kRsCullMode, kCullCW);
     SetCachedRenderState(kRsFogEnable, 0);
     crSetTextureAddress(kTAddressWrap, kTAddressWrap, 0);
     MeshDrawing().MeshSecondPass = 0;

@@ -26,7 +26,9 @@ void Vec(ByteWriter& w, const Vector3& v) {
   w.F32(v.z);
 }
 
-// Builds a mesh out of flat-shaded triangles turned so that they face away from `centre`.
+// Builds a mesh out of flat-shaded triangles that face away from `centre`. The game's models are
+// wound counter-clockwise on screen seen from outside, which in its left-handed world makes
+// (p1 - p0) x (p2 - p0) point into the solid; the vertex normals point out of it.
 class ShapeBuilder {
  public:
   ShapeBuilder(const MeshMaterial& material, const Vector3& centre) : centre_(centre) { spec_.material = material; }
@@ -35,12 +37,13 @@ class ShapeBuilder {
     Vector3 n;
     Vector3::Cross(n, p1 - p0, p2 - p0);
     const Vector3 mid = (p0 + p1 + p2) * (1.0f / 3.0f);
-    if (Vector3::Dot(n, mid - centre_) < 0) {
+    if (Vector3::Dot(n, mid - centre_) > 0) {
       std::swap(p1, p2);
       std::swap(u1, u2);
       std::swap(v1, v2);
       n = -n;
     }
+    n = -n;  // the vertex normal points outwards
     Vector3::Normalize(n, n);
     const uint32_t base = static_cast<uint32_t>(spec_.vertices.size());
     spec_.vertices.push_back({p0, u0, v0, n});
