@@ -35,12 +35,7 @@ int32_t ChannelShift(uint32_t mask) {
 // The distance fade of a particle: false when nothing is left to draw.
 bool Fade(const Vector3& position, uint32_t srcBlend, ArgbColor& color) {
   const CrContext& c = Cr();
-  const float d = Vector3::Length(position - c.eye);
-  uint32_t u = 0;
-  if (c.crFogEnd > 0.0f && d <= c.crFogEnd) {
-    const int index = std::min(255, static_cast<int>(d * 256.0f / c.crFogEnd));
-    u = LookupTables().fogTable[std::max(0, index)];
-  }
+  const uint32_t u = crDistanceFade(Vector3::Length(position - c.eye));
   if (srcBlend == gfx::kBlendSrcAlpha) {
     const uint32_t alpha = std::min(u, ArgbAlpha(color));
     if (alpha == 0) return false;
@@ -153,6 +148,13 @@ void crGetViewFrustum(ViewFrustum& frustum) {
   frustum.planes[3].FromPointNormal(centre + c.nearHorizontal * 0.5f, Normalized(f * hw - r * n));
   frustum.planes[4].FromPointNormal(centre + c.nearVertical * 0.5f, Normalized(f * hh - u * n));
   frustum.planes[5].FromPointNormal(centre - c.nearVertical * 0.5f, Normalized(f * hh + u * n));
+}
+
+uint32_t crDistanceFade(float distance) {
+  const CrContext& c = Cr();
+  if (!(c.crFogEnd > 0.0f) || !(distance <= c.crFogEnd)) return 0;
+  const int index = std::clamp(static_cast<int>(distance * c.crFogTableScale), 0, kFogTableSize - 1);
+  return LookupTables().fogTable[index];
 }
 
 void crSetFogEnd(float fogEnd) {

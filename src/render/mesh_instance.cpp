@@ -320,11 +320,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   context.secondPass = state.MeshSecondPass;
 
   const float d = Vector3::Length(entityView.position - cr.eye);
-  state.MeshFogColour = 0;
-  if (d <= cr.crFogEnd) {
-    const int index = std::clamp(static_cast<int>(d * cr.crFogTableScale), 0, kFogTableSize - 1);
-    state.MeshFogColour = static_cast<ArgbColor>(LookupTables().fogTable[index]) << 24;
-  }
+  state.MeshFogColour = static_cast<ArgbColor>(crDistanceFade(d)) << 24;
 
   const float detail = context.grid ? context.grid->get_detail_distance() : 0.0f;
   const float x = d - 2.0f * static_cast<float>(entityView.largestExtent);
@@ -494,10 +490,7 @@ void MeshInstance::draw_tree_billboard(Entity* entity) {
   const Vector3 at(world.m[3][0], world.m[3][1], world.m[3][2]);
   const Vector3 offset = cr.eye - at;
   const float d = Vector3::Length(offset);
-  uint32_t fade = 0;
-  if (d <= cr.crFogEnd) {
-    fade = LookupTables().fogTable[std::clamp(static_cast<int>(d * cr.crFogTableScale), 0, kFogTableSize - 1)];
-  }
+  const uint32_t fade = crDistanceFade(d);
   // Trees fade out towards the fog distance by their alpha; their vertices carry no fog.
   record->flags = BillboardFlags(false, kFacesBothSides, fade, 255);
   record->world = world;

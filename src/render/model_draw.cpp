@@ -50,11 +50,7 @@ void DrawModelFaded(const ConstAnim* model, int frame, const Vector3& position, 
                     int alpha) {
   if (model == nullptr || alpha <= 0) return;
   const CrContext& cr = Cr();
-  const float d = Vector3::Length(cr.eye - position);
-  uint32_t fade = 0;
-  if (d <= cr.crFogEnd) {
-    fade = LookupTables().fogTable[std::clamp(static_cast<int>(d * cr.crFogTableScale), 0, kFogTableSize - 1)];
-  }
+  const uint32_t fade = crDistanceFade(Vector3::Length(cr.eye - position));
   const uint32_t a = std::min(fade, static_cast<uint32_t>(std::min(alpha, 255)));
   crMatrixMode(kCrSlotWorld);
   crLoadIdentity();

@@ -1,6 +1,7 @@
 // What the entity services ask of the model side of the renderer: mesh and animation caches,
 // the node queries of an animation, mesh instances with their relighting, and particle
-// emitters. The model code implements it; until then a stand-in has no models.
+// emitters. The model code implements it over the mesh and animation caches, the mesh
+// instances and the emitter registry; tests install doubles.
 #pragma once
 
 #include <cstdint>

@@ -239,6 +239,9 @@ void crGetMatrixRow(Vector3& out, int i);
 void crGetViewFrustum(ViewFrustum& frustum);
 // The distance fade's range: crFogEnd and the fog-table scale 256 / end.
 void crSetFogEnd(float fogEnd);
+// The distance fade 0..255 of a point `distance` away from the eye: the fog table's value, 0 at or
+// beyond the fog end (and when no fog end is set).
+uint32_t crDistanceFade(float distance);
 void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t add[3], float factor);
 void crDrawFrame2D(float left, float right, float top, float bottom, ArgbColor color, float piece);
 void crDrawBevel2D(float left, float right, float top, float bottom, float border, ArgbColor face,
