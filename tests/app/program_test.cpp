@@ -2,6 +2,7 @@
 // is interrupted, and must have ended cleanly with its seven logs framed and its settings stored.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,14 @@ class ChildGuard {
   pid_t pid_;
 };
 
+// What the game printed and logged, for the message of a failed check.
+std::string Diagnostics(const test::TempDir& game) {
+  std::string out = "\n--- output of the game:\n" + game.Read("output.txt");
+  std::string log = game.Read("logs/log.log");
+  if (log.size() > 4000) log = log.substr(log.size() - 4000);
+  return out + "\n--- logs/log.log (end):\n" + log;
+}
+
 TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
   // The game is built beside this test program.
   const std::string program = platform::ExecutableFolder() + "/kvz";
@@ -56,6 +65,11 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(game.path().c_str()) != 0) _exit(126);
+    const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -70,19 +84,19 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       guard.Ended();
-      FAIL() << "the game ended during start-up, status " << status;
+      FAIL() << "the game ended during start-up, status " << status << Diagnostics(game);
     }
     started = game.Exists("save/save0010");
     if (!started) platform::SleepMs(10);
   }
-  ASSERT_TRUE(started) << "start-up did not finish";
+  ASSERT_TRUE(started) << "start-up did not finish" << Diagnostics(game);
   platform::SleepMs(300);  // let the main loop run its ticks
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int status = 0;
-  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end after the interrupt";
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end after the interrupt" << Diagnostics(game);
   guard.Ended();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << Diagnostics(game);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Diagnostics(game);
 
   for (const char* name : {"fatal.log", "log.log", "eai.log", "tai.log", "net.log", "text.log", "heap.log"}) {
     SCOPED_TRACE(name);
@@ -90,8 +104,8 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
     const std::string text = game.Read(std::string("logs/") + name);
     const size_t open = text.find("[Open]");
     const size_t close = text.rfind("[Close]");
-    ASSERT_NE(open, std::string::npos);
-    ASSERT_NE(close, std::string::npos);
+    ASSERT_NE(open, std::string::npos) << Diagnostics(game);
+    ASSERT_NE(close, std::string::npos) << Diagnostics(game);
     EXPECT_LT(open, close);
     if (std::string(name) == "log.log") {
       const size_t ending = text.find("Ending application\n");
