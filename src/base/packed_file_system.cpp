@@ -149,6 +149,30 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   return folder.empty() ? std::string(name) : folder + "\\" + std::string(name);
 }
 
+// The disk phase of both enumerations: the next entry of the disk search that `wanted` accepts.
+// At the end the iterator is freed and the caller's pointer nulled.
+template <class Wanted>
+bool NextDiskEntry(PackedFileFind** iterator, const std::string& folder, std::string_view pattern, Wanted wanted) {
+  PackedFileFind* f = *iterator;
+  platform::FindEntry e;
+  bool ok;
+  if (!f->diskStarted) {
+    f->diskStarted = true;
+    ok = !pattern.empty() && f->disk.Start(JoinPath(folder, pattern), e);
+  } else {
+    ok = f->disk.Next(e);
+  }
+  for (; ok; ok = f->disk.Next(e)) {
+    if (wanted(e)) {
+      f->currentName = e.name;
+      return true;
+    }
+  }
+  delete f;
+  *iterator = nullptr;
+  return false;
+}
+
 int32_t Clamp32(int64_t v) {
   return v > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(v);
 }
@@ -708,23 +732,10 @@ bool PackedFileSystem::FindNextFile(std::string_view directory, std::string_view
     }
     f->diskPhase = true;
   }
-  platform::FindEntry e;
-  bool ok;
-  if (!f->diskStarted) {
-    f->diskStarted = true;
-    ok = !pattern.empty() && f->disk.Start(JoinPath(folder, pattern), e);
-  } else {
-    ok = f->disk.Next(e);
-  }
-  for (; ok; ok = f->disk.Next(e)) {
-    if (e.isDirectory) continue;
-    if (dir && FindFileEntry(*dir, e.name)) continue;  // listed in the archive phase
-    f->currentName = e.name;
-    return true;
-  }
-  delete f;
-  *iterator = nullptr;
-  return false;
+  return NextDiskEntry(iterator, folder, pattern, [&](const platform::FindEntry& e) {
+    // Folders are not files; names the archive holds were listed in the archive phase.
+    return !e.isDirectory && !(dir && FindFileEntry(*dir, e.name));
+  });
 }
 
 bool PackedFileSystem::FindNextDirectory(std::string_view parent, std::string_view pattern, PackedFileFind** iterator) {
@@ -755,23 +766,10 @@ bool PackedFileSystem::FindNextDirectory(std::string_view parent, std::string_vi
     }
     f->diskPhase = true;
   }
-  platform::FindEntry e;
-  bool ok;
-  if (!f->diskStarted) {
-    f->diskStarted = true;
-    ok = !pattern.empty() && f->disk.Start(JoinPath(folder, pattern), e);
-  } else {
-    ok = f->disk.Next(e);
-  }
-  for (; ok; ok = f->disk.Next(e)) {
-    if (!e.isDirectory || e.name == "." || e.name == "..") continue;
-    if (FindDirectoryIndex(JoinPath(folder, e.name)) >= 0) continue;  // listed in the archive phase
-    f->currentName = e.name;
-    return true;
-  }
-  delete f;
-  *iterator = nullptr;
-  return false;
+  return NextDiskEntry(iterator, folder, pattern, [&](const platform::FindEntry& e) {
+    // Only folders; those the archive holds were listed in the archive phase.
+    return e.isDirectory && e.name != "." && e.name != ".." && FindDirectoryIndex(JoinPath(folder, e.name)) < 0;
+  });
 }
 
 PackedFileSystem& FileSystem() {

@@ -131,42 +131,40 @@ int crTFind(std::string_view folder, std::string_view name) {
   return -1;
 }
 
-int crTGet(std::string_view folder, std::string_view name, uint32_t group) {
-  const CrContext& c = Cr();
-  if (!c.directDraw) return -1;
-  for (int i = 0; i < 4; ++i) {
-    const int found = crTFind(SearchFolder(folder, i), name);
-    if (found >= 0) return found;
-  }
-  const std::string f(folder), n(name);
-  for (int i = 0; i < 4; ++i) {
-    const int loaded = crTLoad(SearchFolder(folder, i), name, group, -1);
-    if (loaded >= 0) {
-      LogGeneral("crTGet: loaded %s\\%s, index is %4d\n", f.c_str(), n.c_str(), loaded);
-      return loaded;
-    }
-  }
-  LogGeneral("crTGet: failed to create %s\\%s\n", f.c_str(), n.c_str());
-  return -1;
-}
+namespace {
 
-int crTGetBumpmap(std::string_view folder, std::string_view name, uint32_t group, int mode, float heightScale) {
-  const CrContext& c = Cr();
-  if (!c.directDraw) return -1;
+// The look-up shared by crTGet and crTGetBumpmap: a texture already in the table under any of the
+// search folders, else the first search folder `make` can create it from; logged under `who`.
+template <class Make>
+int GetTexture(const char* who, std::string_view folder, std::string_view name, Make make) {
+  if (!Cr().directDraw) return -1;
   for (int i = 0; i < 4; ++i) {
     const int found = crTFind(SearchFolder(folder, i), name);
     if (found >= 0) return found;
   }
   const std::string f(folder), n(name);
   for (int i = 0; i < 4; ++i) {
-    const int made = crTCreateBumpmap(SearchFolder(folder, i), name, group, mode, heightScale, -1);
+    const int made = make(SearchFolder(folder, i));
     if (made >= 0) {
-      LogGeneral("crTGetBumpmap: loaded %s\\%s, index is %4d\n", f.c_str(), n.c_str(), made);
+      LogGeneral("%s: loaded %s\\%s, index is %4d\n", who, f.c_str(), n.c_str(), made);
       return made;
     }
   }
-  LogGeneral("crTGetBumpmap: failed to create %s\\%s\n", f.c_str(), n.c_str());
+  LogGeneral("%s: failed to create %s\\%s\n", who, f.c_str(), n.c_str());
   return -1;
+}
+
+}  // namespace
+
+int crTGet(std::string_view folder, std::string_view name, uint32_t group) {
+  return GetTexture("crTGet", folder, name,
+                    [&](const std::string& searchFolder) { return crTLoad(searchFolder, name, group, -1); });
+}
+
+int crTGetBumpmap(std::string_view folder, std::string_view name, uint32_t group, int mode, float heightScale) {
+  return GetTexture("crTGetBumpmap", folder, name, [&](const std::string& searchFolder) {
+    return crTCreateBumpmap(searchFolder, name, group, mode, heightScale, -1);
+  });
 }
 
 int crTLoad(std::string_view folder, std::string_view name, uint32_t group, int index) {
