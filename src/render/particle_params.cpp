@@ -84,9 +84,7 @@ void ReadParticleParams(ChunkFileReader& reader, ParticleParams& out, const char
       track.key_count = t.U8(i * kParticleTrackSize + 5);
       track.current_key = track.first_key;
       track.reserved = t.U8(i * kParticleTrackSize + 7);
-      // Evaluation walks first .. first + count - 1 and reads one key past the current one, so a
-      // track must name at least one key and all of them must exist.
-      if (track.key_count == 0 || size_t{track.first_key} + track.key_count > out.keys.size()) {
+      if (!TrackKeysInside(track, out.keys.size())) {
         ++dropped;
         continue;
       }
