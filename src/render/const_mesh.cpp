@@ -118,7 +118,7 @@ void ConstMesh::Load(ChunkFileReader& reader) {
   bytes.clear();
   if (reader.read_chunk(bytes, kMeshMaterialChunk) == ChunkFileReader::kOk) {
     ReadMaterial(bytes, false);
-  } else if (bytes.clear(), reader.read_chunk(bytes, kMeshOldMaterialChunk) == ChunkFileReader::kOk) {
+  } else if (reader.read_chunk(bytes, kMeshOldMaterialChunk) == ChunkFileReader::kOk) {
     ReadMaterial(bytes, true);
   }
   LoadTextures();
