@@ -200,6 +200,16 @@ bool ConstAnim::LoadNodeFiles() {
         break;
     }
   }
+  // Many nodes may name one large mesh; what each drawing entity would keep for them is bounded.
+  size_t vertices = 0;
+  for (const Node& node : nodes_) {
+    if (node.mesh) vertices += static_cast<size_t>(node.mesh->vertex_count());
+  }
+  if (vertices > kMaxAnimMeshVertices) {
+    LogGeneral("ConstAnim::ConstAnim(%s, %s): %zu mesh vertices, more than %zu\n", folder_.c_str(), name_.c_str(),
+               vertices, kMaxAnimMeshVertices);
+    return false;
+  }
   return true;
 }
 
