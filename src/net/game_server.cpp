@@ -33,7 +33,7 @@ GameServer& GetGameServer() {
 void ResetGameServer() {
   GameServer& server = GetGameServer();
   server.ClearEntityTable();
-  server.multiplayerActive = false;
+  NetworkGameFlag() = 0;
   server.missionRunning = false;
   server.paused = false;
   server.idle = true;
@@ -44,7 +44,7 @@ void ResetGameServer() {
 }
 
 GameServer::Mode GameServer::GetMode() const {
-  if (!multiplayerActive) return Mode::kSinglePlayer;
+  if (!IsNetworkGame()) return Mode::kSinglePlayer;
   return driver_ && driver_->IsServer() ? Mode::kServer : Mode::kClient;
 }
 

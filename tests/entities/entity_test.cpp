@@ -222,7 +222,7 @@ TEST_F(EntityTest, ScaledTimesForNetworkGames) {
   none.Set(0, kCategoryUnit);
   EXPECT_EQ(ScaleTimeForMultiplayer(research), 1u);
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 100u);
-  GetGameServer().multiplayerActive = true;
+  NetworkGameFlag() = 1;
   EXPECT_EQ(ScaleTimeForMultiplayer(research), 1u);  // 1 / 4 = 0 becomes 1
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 50u);
   EXPECT_EQ(ScaleTimeForMultiplayer(none), 0u);

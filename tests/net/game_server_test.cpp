@@ -202,7 +202,7 @@ TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
   server_.SetNetwork(&network);
   server_.SetDriver(&driver);
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
-  server_.multiplayerActive = true;
+  NetworkGameFlag() = 1;
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kClient);
   driver.server = true;
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kServer);
@@ -223,6 +223,12 @@ TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
   server_.OnKeyEntityLost(&lost);
   EXPECT_EQ(network.eliminations, 1);
   EXPECT_EQ(network.keyLosses, 1);
+
+  // The game server keeps no flag of its own: its reset ends the network game for the whole
+  // program.
+  ResetGameServer();
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
 }
 
 int g_localDefeats = 0;
