@@ -19,8 +19,6 @@ constexpr int32_t kHelperBobSteps = 32;
 
 StaticObject::StaticObject() { state->flags |= kStateMapObject | kStateAnimates; }
 
-StaticObject::~StaticObject() = default;
-
 int StaticObject::Update(float now) {
   UpdateDestruction(now, nullptr);
   int frames = state->model ? links::FrameCount(state->model) : 0;
@@ -37,8 +35,6 @@ int StaticObject::Update(float now) {
   return 0;
 }
 
-GeneralHelper::~GeneralHelper() = default;
-
 int GeneralHelper::Update(float now) {
   UpdateDestruction(now, nullptr);
   if (bobCounter < kHelperBobSteps / 2) {
@@ -54,8 +50,6 @@ int GeneralHelper::Update(float now) {
   return 0;
 }
 
-BaseTree::~BaseTree() = default;
-
 void BaseTree::DrawTree() {}
 
 Explosion::Explosion() {
@@ -65,8 +59,6 @@ Explosion::Explosion() {
   state->flags |= kStateNodeEffectsRestart | kStateMapObject;
   creationTime = links::GameTime();
 }
-
-Explosion::~Explosion() = default;
 
 int Explosion::Update(float now) {
   UpdateDestruction(now, nullptr);
@@ -87,13 +79,9 @@ int Explosion::Update(float now) {
   return 0;
 }
 
-Technology::~Technology() = default;
-
 LightEntity::LightEntity() {
   state->SetGridMode(1);
   Entity::SetSelectable(false);
 }
-
-LightEntity::~LightEntity() = default;
 
 }  // namespace kvz
