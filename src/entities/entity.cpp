@@ -20,8 +20,9 @@
 #include "game/game_state.h"
 #include "game/shared_constants.h"
 #include "net/game_server.h"
-#include "render/const_anim.h"
 #include "platform/sys.h"
+#include "render/const_anim.h"
+#include "render/math.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_magpie.h"
 #include "units/classes/unit_orca.h"
@@ -904,11 +905,10 @@ void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosi
 void Entity::SetFacing(int32_t facing, bool setRotation) {
   state->facing = facing & 7;
   if (setRotation) {
-    float angle = static_cast<float>(state->facing) * (kPiF / 4.0f);
-    state->rotation[0] = 0.0f;
-    state->rotation[1] = std::sin(angle * 0.5f);
-    state->rotation[2] = 0.0f;
-    state->rotation[3] = std::cos(angle * 0.5f);
+    Quaternion q;
+    q.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), static_cast<float>(state->facing) * (kPiF / 4.0f));
+    const float rotation[4] = {q.x, q.y, q.z, q.w};
+    SetRotation(rotation);
   }
 }
 

@@ -2,7 +2,6 @@
 #include "entities/template_loading.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "base/def_grammars.h"
@@ -20,6 +19,7 @@
 #include "game/game_state.h"
 #include "game/text_readers.h"
 #include "platform/sys.h"
+#include "render/math.h"
 
 namespace kvz {
 namespace {
@@ -440,16 +440,15 @@ ViewOrientation& GetViewOrientation() {
 void InitViewOrientation() {
   ViewOrientation& view = GetViewOrientation();
   // Rotation about x by the first angle times the rotation about y by the second.
-  float hx = view.angleX * 0.5f;
-  float hy = view.angleY * 0.5f;
-  float ax = std::sin(hx);
-  float aw = std::cos(hx);
-  float by = std::sin(hy);
-  float bw = std::cos(hy);
-  view.rotation[0] = ax * bw;
-  view.rotation[1] = aw * by;
-  view.rotation[2] = ax * by;
-  view.rotation[3] = aw * bw;
+  Quaternion aboutX;
+  Quaternion aboutY;
+  aboutX.FromAxisAngle(Vector3(1.0f, 0.0f, 0.0f), view.angleX);
+  aboutY.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), view.angleY);
+  const Quaternion q = aboutX * aboutY;
+  view.rotation[0] = q.x;
+  view.rotation[1] = q.y;
+  view.rotation[2] = q.z;
+  view.rotation[3] = q.w;
 }
 
 // ---------------------------------------------------------------- the whole sequence
