@@ -71,6 +71,18 @@ void LeaveTransportCargo(Entity* entity) {
   if (transport && transport != entity) transport->state->DropCargoPointer(entity);
 }
 
+// Takes the entity out of every tactical-AI group it belongs to.
+void LeaveTacticalAiGroups(Entity* entity) {
+  EntityState& s = *entity->state;
+  const EntityHooks& hooks = GetEntityHooks();
+  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
+    if (s.tacticalAiGroups[slot] == nullptr) continue;
+    if (hooks.removeFromTaiGroup) hooks.removeFromTaiGroup(s.tacticalAiGroups[slot], entity);
+    s.tacticalAiGroups[slot] = nullptr;
+    s.groupMask = static_cast<uint16_t>(s.groupMask & ~(1u << slot));
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -115,12 +127,7 @@ Entity::~Entity() {
   state->transporters.reset();
   state->heard.reset();
   state->spare.reset();
-  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
-    if (state->tacticalAiGroups[slot] == nullptr) continue;
-    if (Hooks().removeFromTaiGroup) Hooks().removeFromTaiGroup(state->tacticalAiGroups[slot], this);
-    state->groupMask = static_cast<uint16_t>(state->groupMask & ~(1u << slot));
-    state->tacticalAiGroups[slot] = nullptr;
-  }
+  LeaveTacticalAiGroups(this);
 
   // No list may keep a pointer to a deleted entity: a carried entity leaves its transport's
   // cargo, a transport's cargo forgets its transport, and a registration left behind by a
@@ -139,10 +146,7 @@ Entity::~Entity() {
 
   // Wherever it stands in the selection chain, and in the hover slots.
   UnlinkFromSelection(this);
-  GameStateStruct& game = GetGameState();
-  for (Entity*& hover : game.hoverEntities) {
-    if (hover == this) hover = nullptr;
-  }
+  ForgetHoverEntity(this);
   if (hintWindow) {
     if (Hooks().removeWindow) Hooks().removeWindow(hintWindow);
     hintWindow = nullptr;
@@ -822,12 +826,7 @@ void Entity::Destroy(float seconds) {
   for (Entity* carried : cargo) {
     if (carried) carried->Destroy(seconds);
   }
-  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
-    if (state->tacticalAiGroups[slot] == nullptr) continue;
-    if (Hooks().removeFromTaiGroup) Hooks().removeFromTaiGroup(state->tacticalAiGroups[slot], this);
-    state->tacticalAiGroups[slot] = nullptr;
-    state->groupMask = static_cast<uint16_t>(state->groupMask & ~(1u << slot));
-  }
+  LeaveTacticalAiGroups(this);
 }
 
 int Entity::UpdateDestruction(float now, DestructionProgress* out) {
@@ -1022,6 +1021,12 @@ void ClearSelectionChain() {
     Entity* next = entity->nextSelected;
     entity->nextSelected = nullptr;
     entity = next;
+  }
+}
+
+void ForgetHoverEntity(const Entity* entity) {
+  for (Entity*& hover : GetGameState().hoverEntities) {
+    if (hover == entity) hover = nullptr;
   }
 }
 

@@ -322,6 +322,8 @@ struct TimeCost {
 // mission's divisor; never 0 for a non-zero time.
 uint32_t ScaleTimeForMultiplayer(const TimeCost& cost);
 
+// Clears the game state's hover slots that hold `entity`.
+void ForgetHoverEntity(const Entity* entity);
 // Takes `entity` out of the selection chain wherever it stands in it; true when it was there.
 bool UnlinkFromSelection(Entity* entity);
 // Empties the selection chain.
