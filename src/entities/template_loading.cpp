@@ -189,15 +189,6 @@ void ListTemplateFolders(std::string_view folder, int32_t category) {
   LogGeneral("\n");
 }
 
-void DeleteCategory(int32_t category) {
-  UnitTemplate*& head = TemplateListHead(category);
-  while (head) {
-    UnitTemplate* next = head->next;
-    delete head;
-    head = next;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- scenarios
@@ -256,7 +247,7 @@ void LoadScenarioList(std::string_view folder) {
 
 void LoadObjectDefinition(std::string_view folder, int32_t category, bool reset) {
   if (category < 0 || category >= kTemplateCategoryCount) return;
-  if (reset) DeleteCategory(category);
+  if (reset) DeleteTemplates(category);
   ListTemplateFolders(folder, category);
 }
 

@@ -136,15 +136,17 @@ UnitTemplate* AddTemplate(int32_t category, std::string_view templateName, std::
   return created;
 }
 
-void DeleteAllTemplates() {
-  for (int32_t category = 0; category < kTemplateCategoryCount; ++category) {
-    UnitTemplate*& head = TemplateListHead(category);
-    while (head) {
-      UnitTemplate* next = head->next;
-      delete head;
-      head = next;
-    }
+void DeleteTemplates(int32_t category) {
+  UnitTemplate*& head = TemplateListHead(category);
+  while (head) {
+    UnitTemplate* next = head->next;
+    delete head;
+    head = next;
   }
+}
+
+void DeleteAllTemplates() {
+  for (int32_t category = 0; category < kTemplateCategoryCount; ++category) DeleteTemplates(category);
 }
 
 }  // namespace kvz
