@@ -47,8 +47,8 @@ int LoadTreeTexture(const char* name);
 void DrawPrecacheScreen(float fraction);
 // The menu scene restarts from its first frame.
 void RestartMenuScene();
-// While object models are preloaded their textures are reduced by the player's object texture
-// scale; off puts the renderer back to full size.
+// While object models are loaded (preloaded at start-up or loaded for a mission) their textures
+// are reduced by the player's object texture scale; off puts the renderer back to full size.
 void SetObjectTextureScale(bool on);
 // At exit: the cached samples and the textures kept for the program.
 void ReleasePermanentResources();
