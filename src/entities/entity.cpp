@@ -15,6 +15,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_services.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -263,8 +264,9 @@ int Entity::Update(float gameTime) {
   UpdateDestruction(gameTime, &progress);
   ConstAnim* model = nullptr;
   if (unitTemplate && !unitTemplate->stateAnimations.empty()) model = unitTemplate->stateAnimations.front();
-  links::SetModel(this, model);
-  links::SetAnimationFrame(this, 0);
+  EntityServices& services = GetEntityServices();
+  services.SetModel(this, model);
+  services.SetAnimationFrame(this, 0);
   if (cargoSendOutPending && SendOutFirstCargo()) cargoSendOutPending = false;
   return -1;
 }
@@ -805,7 +807,7 @@ void Entity::Destroy(float seconds) {
   state->flags |= kStateBusy;
   state->presence = 0;
   if (auto* air = dynamic_cast<AirUnit*>(this)) air->ShowJets(false);
-  float now = links::GameTime();
+  float now = GetEntityServices().GetGameTime();
   if (seconds < 0.0f) {
     state->isDead = 1.0f;
     state->destructionTime = 0.0f;
@@ -814,7 +816,8 @@ void Entity::Destroy(float seconds) {
     if ((state->flags & kStateDestructionSoundPlayed) == 0) {
       state->flags |= kStateDestructionSoundPlayed;
       if (unitTemplate) {
-        links::PlayRandomSample(unitTemplate->deathSamples.samples, unitTemplate->deathSamples.count, this);
+        GetEntityServices().PlayRandomSample(unitTemplate->deathSamples.samples,
+                                             static_cast<uint32_t>(unitTemplate->deathSamples.count), this);
       }
     }
     state->destructionTime = seconds;

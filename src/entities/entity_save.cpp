@@ -8,9 +8,9 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/log_manager.h"
-#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_services.h"
 #include "entities/float_int.h"
 #include "entities/object_block.h"
 #include "entities/object_creation.h"
@@ -76,7 +76,7 @@ void Entity::WriteObjectBlock(std::string* file) {
 void Entity::Save(std::string* file) {
   if (file == nullptr) return;
   const EntityState& s = *state;
-  Append(file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(links::GameTime()));
+  Append(file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(GetEntityServices().GetGameTime()));
   if (s.transpId != kNoEntity) Append(file, "\t%s 0x%08x;\n", Keyword(kw::kTranspId), s.transpId);
   Append(file, "\t%s %f;\n", Keyword(kw::kServiceEnergy), static_cast<double>(s.serviceEnergy));
   int32_t x = 0;

@@ -2,11 +2,11 @@
 // with its owner, id, registration and starting values from the template; InitUnit binds the
 // default model and takes the parameters of the upgrade level.
 #include "base/log_manager.h"
-#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -79,7 +79,7 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
     if (entity == nullptr) return;
     UnitTemplate* unitTemplate = entity->unitTemplate;
     if (unitTemplate && !unitTemplate->stateAnimations.empty()) {
-      links::SetModel(entity, unitTemplate->stateAnimations.front());
+      GetEntityServices().SetModel(entity, unitTemplate->stateAnimations.front());
     }
     entity->InitModels();
     if (GetEntityHooks().gridRegister) GetEntityHooks().gridRegister(entity);

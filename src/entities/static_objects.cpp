@@ -6,6 +6,7 @@
 
 #include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_services.h"
 #include "entities/unit_template.h"
 
 namespace kvz {
@@ -27,7 +28,7 @@ int StaticObject::Update(float now) {
     int32_t frame = static_cast<int32_t>((now - startTime) * kObjectFramesPerSecond) + startFrame;
     frame %= frames;
     if (frame < 0) frame += frames;
-    links::SetAnimationFrame(this, frame);
+    GetEntityServices().SetAnimationFrame(this, frame);
   } else {
     startTime = now;
     startFrame = state->animationFrame;
@@ -57,7 +58,7 @@ Explosion::Explosion() {
   Entity::SetSelectable(false);
   state->flags &= ~static_cast<uint32_t>(kStateActive);
   state->flags |= kStateNodeEffectsRestart | kStateMapObject;
-  creationTime = links::GameTime();
+  creationTime = GetEntityServices().GetGameTime();
 }
 
 int Explosion::Update(float now) {
@@ -66,12 +67,13 @@ int Explosion::Update(float now) {
     if ((state->flags & kStateDestructionSoundPlayed) == 0) {
       state->flags |= kStateDestructionSoundPlayed;
       if (unitTemplate) {
-        links::PlayRandomSample(unitTemplate->deathSamples.samples, unitTemplate->deathSamples.count, this);
+        GetEntityServices().PlayRandomSample(unitTemplate->deathSamples.samples,
+                                             static_cast<uint32_t>(unitTemplate->deathSamples.count), this);
       }
     }
     int32_t frame = static_cast<int32_t>((now - creationTime) * kObjectFramesPerSecond);
     if (frame < links::FrameCount(state->model)) {
-      links::SetAnimationFrame(this, frame);
+      GetEntityServices().SetAnimationFrame(this, frame);
       return 0;
     }
   }

@@ -12,6 +12,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
 #include "game/frame_state.h"
@@ -371,7 +372,7 @@ void PreloadAnimationsRecursive(std::string_view folder, float& progress, float 
     std::string subFolder = Join(folder, sub);
     PreloadAnimationsRecursive(subFolder, progress, step);
     for (const std::string& file : ListFiles(subFolder, "*.ani")) {
-      links::LoadPermanentAnimation(subFolder.c_str(), file.c_str());
+      GetEntityServices().LoadPermanentAnimation(subFolder.c_str(), file.c_str());
       links::DrawPrecacheScreen(progress);
       progress += step;
     }
@@ -393,7 +394,7 @@ void LoadStepSoundSets() {
     std::vector<SoundFileEntry*>& set = StepSets(i);
     set.clear();
     for (const std::string& file : ListFiles(kStepFolders[i], "*.wav")) {
-      set.push_back(links::CacheSample(kStepSampleKey, kStepFolders[i], file.c_str()));
+      set.push_back(GetEntityServices().CacheSample(kStepSampleKey, kStepFolders[i], file.c_str()));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "base/packed_file_system.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
+#include "entities/entity_services.h"
 #include "entities/float_int.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
@@ -54,11 +55,12 @@ const WeaponEffectTable::Row* WeaponEffectTable::GetRow(int32_t row) const {
 void WeaponEffectTable::SetField(int32_t row, int32_t field, const char* text) {
   if (row < 0 || row >= Count()) return;
   Row& r = rows_[static_cast<size_t>(row)];
+  EntityServices& services = GetEntityServices();
   switch (field) {
     case kWeaponExplosionEffect: r.explosionEffect = text ? text : ""; break;
-    case kWeaponExplosionSound: r.explosionSound = links::CacheSample(kEffectSampleKey, "data\\sounds\\explosions", text); break;
+    case kWeaponExplosionSound: r.explosionSound = services.CacheSample(kEffectSampleKey, "data\\sounds\\explosions", text); break;
     case kWeaponShotEffect: r.shotEffect = text ? text : ""; break;
-    case kWeaponShotSound: r.shotSound = links::CacheSample(kEffectSampleKey, "data\\sounds\\shots", text); break;
+    case kWeaponShotSound: r.shotSound = services.CacheSample(kEffectSampleKey, "data\\sounds\\shots", text); break;
     default: break;
   }
 }
@@ -89,10 +91,7 @@ float WeaponEffectTable::SpawnShot(int32_t row, float x, float y, float z, const
       length = EffectLength(effect);
     }
   }
-  if (playSound) {
-    const float point[3] = {x, y, z};
-    links::PlaySampleAt(r.shotSound, point);
-  }
+  if (playSound) GetEntityServices().PlaySampleAt(r.shotSound, Vector3(x, y, z));
   return length;
 }
 
@@ -116,8 +115,7 @@ void WeaponEffectTable::SpawnExplosion(int32_t row, float x, float y, float z) {
       InitUnit(effect);
     }
   }
-  const float point[3] = {x, y, z};
-  links::PlaySampleAt(r.explosionSound, point);
+  GetEntityServices().PlaySampleAt(r.explosionSound, Vector3(x, y, z));
 }
 
 WeaponEffectTable& Weapons() {

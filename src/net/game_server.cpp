@@ -5,11 +5,11 @@
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
-#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -117,7 +117,10 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
     if (auto* ehq = dynamic_cast<BHQEconomyMode*>(hq)) ehq->AskForCreator(entity->Id(), info.creatorsWanted);
   }
   int32_t height = info.height;
-  if (height == -1) height = static_cast<int32_t>(links::SurfaceHeight(static_cast<float>(info.x), static_cast<float>(info.z)));
+  if (height == -1) {
+    height = static_cast<int32_t>(
+        GetEntityServices().GetSurfaceHeight(static_cast<float>(info.x), static_cast<float>(info.z)));
+  }
   entity->SetPosition(info.x, info.z, height, true, false);
   ScrapResources scrap;
   scrap.water = info.scrap[0];
