@@ -813,13 +813,7 @@ void Entity::Destroy(float seconds) {
     state->destructionTime = 0.0f;
     state->destructionTimeBegin = now;
   } else {
-    if ((state->flags & kStateDestructionSoundPlayed) == 0) {
-      state->flags |= kStateDestructionSoundPlayed;
-      if (unitTemplate) {
-        GetEntityServices().PlayRandomSample(unitTemplate->deathSamples.samples,
-                                             static_cast<uint32_t>(unitTemplate->deathSamples.count), this);
-      }
-    }
+    PlayDeathSoundOnce();
     state->destructionTime = seconds;
     state->destructionTimeBegin = now;
     state->workState = 0;
@@ -851,6 +845,15 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
     out->squared = progress * progress;
   }
   return 0;
+}
+
+void Entity::PlayDeathSoundOnce() {
+  if ((state->flags & kStateDestructionSoundPlayed) != 0) return;
+  state->flags |= kStateDestructionSoundPlayed;
+  if (unitTemplate) {
+    const SampleList& samples = unitTemplate->deathSamples;
+    GetEntityServices().PlayRandomSample(samples.samples, static_cast<uint32_t>(samples.count), this);
+  }
 }
 
 void Entity::RebaseTimes(float now) {

@@ -243,6 +243,9 @@ class Entity {
   void ComputeFootprintCells();
   void SetAllEmitterParameter(bool visible);
 
+  // The template's death sound, once in the entity's life (state flag 0x8000000).
+  void PlayDeathSoundOnce();
+
   // Scrap held by a heap.
   void SetScrapResources(const ScrapResources& amounts);
   bool TakeScrapResources(ScrapResources& out, int32_t n);

@@ -7,7 +7,6 @@
 #include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
-#include "entities/unit_template.h"
 
 namespace kvz {
 namespace {
@@ -64,13 +63,7 @@ Explosion::Explosion() {
 int Explosion::Update(float now) {
   UpdateDestruction(now, nullptr);
   if (state->model) {
-    if ((state->flags & kStateDestructionSoundPlayed) == 0) {
-      state->flags |= kStateDestructionSoundPlayed;
-      if (unitTemplate) {
-        GetEntityServices().PlayRandomSample(unitTemplate->deathSamples.samples,
-                                             static_cast<uint32_t>(unitTemplate->deathSamples.count), this);
-      }
-    }
+    PlayDeathSoundOnce();
     int32_t frame = static_cast<int32_t>((now - creationTime) * kObjectFramesPerSecond);
     if (frame < links::FrameCount(state->model)) {
       GetEntityServices().SetAnimationFrame(this, frame);
