@@ -30,9 +30,11 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
         server.FindRegisteredEntity(id) != nullptr) {
       id = server.AllocateEntityID(player);
       if (id == kNoEntity) return nullptr;
-    } else if (EntityIdOwner(id) == player &&
-               EntityIdSerial(id) >= static_cast<uint32_t>(record->nextEntitySerial)) {
-      record->nextEntitySerial = static_cast<int32_t>(EntityIdSerial(id) + 1);
+    } else if (PlayerRecord* idOwner = GetGameState().Player(EntityIdOwner(id));
+               idOwner && EntityIdSerial(id) >= static_cast<uint32_t>(idOwner->nextEntitySerial)) {
+      // A kept id moves the serial of the player its owner bits name, also when another player's
+      // file holds it (an entity keeps its id when it changes hands): no later id repeats it.
+      idOwner->nextEntitySerial = static_cast<int32_t>(EntityIdSerial(id) + 1);
     }
     Entity* entity = CreateEntityByClassName(unitTemplate->className);
     if (entity == nullptr) return nullptr;
