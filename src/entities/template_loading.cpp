@@ -39,7 +39,7 @@ ScenarioCatalogue& Catalogue() {
 
 struct VoiceLists {
   int32_t count = 0;
-  int32_t kinds[kMaxUnitVoiceLists] = {};
+  int32_t kinds[kVoiceListCount] = {};
 };
 
 VoiceLists& Voices() {
@@ -316,7 +316,7 @@ bool LoadLineListFile(std::string_view path, std::vector<std::string>& list) {
 
 void AddUnitVoiceList(std::string_view name, int32_t kind) {
   VoiceLists& voices = Voices();
-  if (voices.count >= kMaxUnitVoiceLists) return;
+  if (voices.count >= kVoiceListCount) return;
   GameLists& lists = GetGameLists();
   auto index = static_cast<size_t>(voices.count);
   std::string base = "data\\sounds\\units\\lists\\" + std::string(name);
