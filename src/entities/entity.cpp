@@ -305,7 +305,7 @@ void Entity::ApplyNetValue(int32_t key, int32_t value) {
 int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
   switch (command) {
     case 0:
-      state->upgradeLevel = argument;
+      SetUpgradeLevel(argument);
       RecalculateParameters();
       return UpdateSightRange();
     case 2:

@@ -227,6 +227,9 @@ class Entity {
   bool HasAction(int32_t id) const;
   bool HasProductionQueue() const { return !state->productionQueue.empty(); }
 
+  // The upgrade level from a file or the network: levels outside 0..3 do not exist and are cut
+  // into that range with a log line.
+  void SetUpgradeLevel(int32_t level);
   // Unit parameters from the template at the entity's upgrade level.
   int32_t GetUpgradedParameter(int32_t id) const;
   void RecalculateParameters();

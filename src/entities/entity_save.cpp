@@ -120,15 +120,7 @@ void Entity::LoadKey(const DefCommand& command) {
   switch (command.KeywordIndex()) {
     case kw::kEventName: s.SetEventName(first.Text()); break;
     case kw::kHealh: s.health = Int(first); break;
-    case kw::kUpgrade: {
-      int32_t level = Int(first);
-      if (level < 0 || level > kMaxUpgradeLevel) {
-        LogGeneral("Entity::LoadKey: upgrade level %d of 0x%08x out of range\n", level, s.entityId);
-        level = std::clamp(level, 0, kMaxUpgradeLevel);
-      }
-      s.upgradeLevel = level;
-      break;
-    }
+    case kw::kUpgrade: SetUpgradeLevel(Int(first)); break;
     case kw::kLevel: s.level = Int(first); break;
     case kw::kName: s.SetName(first.Text()); break;
     case kw::kAiScript: s.SetAiScript(first.Text()); break;

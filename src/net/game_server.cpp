@@ -132,7 +132,7 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
   entity->SetFloatPosition(point);
   entity->SetFacing(info.facing, true);
   InitUnit(entity);
-  entity->state->upgradeLevel = info.upgradeLevel;
+  entity->SetUpgradeLevel(info.upgradeLevel);
   entity->RecalculateParameters();
   entity->RestoreFull();
   if (GetTypeCodeByTemplateName(info.templateName) == kTypeKlaywor) {

@@ -121,6 +121,11 @@ TEST_F(GameServerTest, CreateEntityRefusals) {
   // A call made while a received message is handled is carried out.
   server_.idle = false;
   EXPECT_NE(server_.CreateEntity(info), nullptr);
+  // An upgrade level that does not exist is cut into 0..3.
+  info.upgradeLevel = 40;
+  Entity* upgraded = server_.CreateEntity(info);
+  ASSERT_NE(upgraded, nullptr);
+  EXPECT_EQ(upgraded->state->upgradeLevel, 3);
 }
 
 TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
