@@ -2,6 +2,7 @@
 #include "entities/template_loading.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "base/def_grammars.h"
@@ -50,6 +51,11 @@ VoiceLists& Voices() {
 std::vector<SoundFileEntry*>& StepSets(int32_t index) {
   static std::vector<SoundFileEntry*> sets[kStepSoundSetCount];
   return sets[index];
+}
+
+std::array<int32_t, kStartupTextCount>& StartupTexts() {
+  static std::array<int32_t, kStartupTextCount> texts = {-1, -1, -1, -1, -1, -1};
+  return texts;
 }
 
 constexpr const char* kStepFolders[kStepSoundSetCount] = {
@@ -416,13 +422,7 @@ int32_t& UnitBarsOption() {
   return option;
 }
 
-namespace {
-
-int32_t g_startupTexts[kStartupTextCount] = {-1, -1, -1, -1, -1, -1};
-
-}  // namespace
-
-const int32_t* StartupTextIndexes() { return g_startupTexts; }
+const int32_t* StartupTextIndexes() { return StartupTexts().data(); }
 
 ViewOrientation& GetViewOrientation() {
   static ViewOrientation view;
@@ -489,7 +489,7 @@ int Prepare() {
   LoadUnitVoiceLists();
   static constexpr const char* kTextKeys[kStartupTextCount] = {"bm_energy",  "bm_water",   "bm_steel",
                                                               "par_ap",     "par_energy", "par_shots"};
-  for (int32_t i = 0; i < kStartupTextCount; ++i) g_startupTexts[i] = Texts().GetIndex(kTextKeys[i]);
+  for (size_t i = 0; i < kStartupTextCount; ++i) StartupTexts()[i] = Texts().GetIndex(kTextKeys[i]);
 
   links::SetObjectTextureScale(true);
   PreloadAnimationFolder("data\\units", 0.3f, 0.35f);
