@@ -117,6 +117,9 @@ class EntityState {
   // cargo and its volume is free again.
   void DropCargoPointer(const Entity* cargo);
 
+  // Hands the node matrix overrides back to the model code.
+  void FreeNodeMatrixOverrides();
+
   void AddProductionOrder(UnitTemplate* unitTemplate, int32_t count);
   void RemoveProductionOrder(int32_t index, bool refund);
 
