@@ -120,14 +120,6 @@ Entity::Entity() : state(std::make_unique<EntityState>()) {
 
 Entity::~Entity() {
   links::DetachMeshInstance(this);
-  destructionEffectFired.clear();
-  smokeNodes.clear();
-  state->attackable.reset();
-  state->attackers.reset();
-  state->seen.reset();
-  state->transporters.reset();
-  state->heard.reset();
-  state->spare.reset();
   LeaveTacticalAiGroups(this);
 
   // No list may keep a pointer to a deleted entity: a carried entity leaves its transport's

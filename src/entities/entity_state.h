@@ -145,7 +145,7 @@ class EntityState {
   uint16_t groupMask = 0;
   EntityID entityId = kNoEntity;
   NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
-  // The entity lists; created and deleted by the entity (not by this record).
+  // The entity lists, created by the entity's constructor.
   std::unique_ptr<TAIUnitList> seen;
   std::unique_ptr<TAIUnitList> heard;
   std::unique_ptr<TAIUnitList> attackers;
