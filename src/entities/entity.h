@@ -276,7 +276,6 @@ class Entity {
   MeshInstance* meshInstance = nullptr;  // owned by the model code
   int32_t commandMode = 0;
   Entity* nextOfOwner = nullptr;
-  void* ownerListWords[2] = {};
   Entity* nextSelected = nullptr;
   Entity* nextVisible = nullptr;
   Widget* hintWindow = nullptr;  // owned through the window manager
