@@ -135,9 +135,7 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
   entity->SetUpgradeLevel(info.upgradeLevel);
   entity->RecalculateParameters();
   entity->RestoreFull();
-  if (GetTypeCodeByTemplateName(info.templateName) == kTypeKlaywor) {
-    if (auto* klaywor = dynamic_cast<UnitKlaywor*>(entity)) klaywor->SetEntityInside(info.carriedTypeCode);
-  }
+  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(entity)) klaywor->SetEntityInside(info.carriedTypeCode);
   entity->GoInside(info.transport, true);
   if (info.placement >= 0) {
     if (auto* building = dynamic_cast<BuildingBase*>(entity)) {
