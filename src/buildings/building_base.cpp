@@ -10,8 +10,6 @@ BuildingBase::BuildingBase() {
   state->flags &= ~static_cast<uint32_t>(kStateMapObject);
 }
 
-BuildingBase::~BuildingBase() = default;
-
 // Construction, dismantling, drones and upgrade models belong to the building code.
 void BuildingBase::Dismantle(int32_t) {}
 void BuildingBase::RequestCreator(int32_t) {}

@@ -12,7 +12,6 @@ namespace kvz {
 class BuildingBase : public Entity {
  public:
   BuildingBase();
-  ~BuildingBase() override;
 
   // Network commands 3, 4 and 5.
   virtual void Dismantle(int32_t cancel);

@@ -15,13 +15,15 @@
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_services.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/shared_constants.h"
 #include "net/game_server.h"
-#include "render/const_anim.h"
 #include "platform/sys.h"
+#include "render/const_anim.h"
+#include "render/math.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_magpie.h"
 #include "units/classes/unit_orca.h"
@@ -70,6 +72,18 @@ void LeaveTransportCargo(Entity* entity) {
   if (transport && transport != entity) transport->state->DropCargoPointer(entity);
 }
 
+// Takes the entity out of every tactical-AI group it belongs to.
+void LeaveTacticalAiGroups(Entity* entity) {
+  EntityState& s = *entity->state;
+  const EntityHooks& hooks = GetEntityHooks();
+  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
+    if (s.tacticalAiGroups[slot] == nullptr) continue;
+    if (hooks.removeFromTaiGroup) hooks.removeFromTaiGroup(s.tacticalAiGroups[slot], entity);
+    s.tacticalAiGroups[slot] = nullptr;
+    s.groupMask = static_cast<uint16_t>(s.groupMask & ~(1u << slot));
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -106,20 +120,7 @@ Entity::Entity() : state(std::make_unique<EntityState>()) {
 
 Entity::~Entity() {
   links::DetachMeshInstance(this);
-  destructionEffectFired.clear();
-  smokeNodes.clear();
-  state->attackable.reset();
-  state->attackers.reset();
-  state->seen.reset();
-  state->transporters.reset();
-  state->heard.reset();
-  state->spare.reset();
-  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
-    if (state->tacticalAiGroups[slot] == nullptr) continue;
-    if (Hooks().removeFromTaiGroup) Hooks().removeFromTaiGroup(state->tacticalAiGroups[slot], this);
-    state->groupMask = static_cast<uint16_t>(state->groupMask & ~(1u << slot));
-    state->tacticalAiGroups[slot] = nullptr;
-  }
+  LeaveTacticalAiGroups(this);
 
   // No list may keep a pointer to a deleted entity: a carried entity leaves its transport's
   // cargo, a transport's cargo forgets its transport, and a registration left behind by a
@@ -138,10 +139,7 @@ Entity::~Entity() {
 
   // Wherever it stands in the selection chain, and in the hover slots.
   UnlinkFromSelection(this);
-  GameStateStruct& game = GetGameState();
-  for (Entity*& hover : game.hoverEntities) {
-    if (hover == this) hover = nullptr;
-  }
+  ForgetHoverEntity(this);
   if (hintWindow) {
     if (Hooks().removeWindow) Hooks().removeWindow(hintWindow);
     hintWindow = nullptr;
@@ -258,8 +256,9 @@ int Entity::Update(float gameTime) {
   UpdateDestruction(gameTime, &progress);
   ConstAnim* model = nullptr;
   if (unitTemplate && !unitTemplate->stateAnimations.empty()) model = unitTemplate->stateAnimations.front();
-  links::SetModel(this, model);
-  links::SetAnimationFrame(this, 0);
+  EntityServices& services = GetEntityServices();
+  services.SetModel(this, model);
+  services.SetAnimationFrame(this, 0);
   if (cargoSendOutPending && SendOutFirstCargo()) cargoSendOutPending = false;
   return -1;
 }
@@ -298,7 +297,7 @@ void Entity::ApplyNetValue(int32_t key, int32_t value) {
 int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
   switch (command) {
     case 0:
-      state->upgradeLevel = argument;
+      SetUpgradeLevel(argument);
       RecalculateParameters();
       return UpdateSightRange();
     case 2:
@@ -800,18 +799,13 @@ void Entity::Destroy(float seconds) {
   state->flags |= kStateBusy;
   state->presence = 0;
   if (auto* air = dynamic_cast<AirUnit*>(this)) air->ShowJets(false);
-  float now = links::GameTime();
+  float now = GetEntityServices().GetGameTime();
   if (seconds < 0.0f) {
     state->isDead = 1.0f;
     state->destructionTime = 0.0f;
     state->destructionTimeBegin = now;
   } else {
-    if ((state->flags & kStateDestructionSoundPlayed) == 0) {
-      state->flags |= kStateDestructionSoundPlayed;
-      if (unitTemplate) {
-        links::PlayRandomSample(unitTemplate->deathSamples.samples, unitTemplate->deathSamples.count, this);
-      }
-    }
+    PlayDeathSoundOnce();
     state->destructionTime = seconds;
     state->destructionTimeBegin = now;
     state->workState = 0;
@@ -821,12 +815,7 @@ void Entity::Destroy(float seconds) {
   for (Entity* carried : cargo) {
     if (carried) carried->Destroy(seconds);
   }
-  for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
-    if (state->tacticalAiGroups[slot] == nullptr) continue;
-    if (Hooks().removeFromTaiGroup) Hooks().removeFromTaiGroup(state->tacticalAiGroups[slot], this);
-    state->tacticalAiGroups[slot] = nullptr;
-    state->groupMask = static_cast<uint16_t>(state->groupMask & ~(1u << slot));
-  }
+  LeaveTacticalAiGroups(this);
 }
 
 int Entity::UpdateDestruction(float now, DestructionProgress* out) {
@@ -848,6 +837,15 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
     out->squared = progress * progress;
   }
   return 0;
+}
+
+void Entity::PlayDeathSoundOnce() {
+  if ((state->flags & kStateDestructionSoundPlayed) != 0) return;
+  state->flags |= kStateDestructionSoundPlayed;
+  if (unitTemplate) {
+    const SampleList& samples = unitTemplate->deathSamples;
+    GetEntityServices().PlayRandomSample(samples.samples, static_cast<uint32_t>(samples.count), this);
+  }
 }
 
 void Entity::RebaseTimes(float now) {
@@ -904,11 +902,10 @@ void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosi
 void Entity::SetFacing(int32_t facing, bool setRotation) {
   state->facing = facing & 7;
   if (setRotation) {
-    float angle = static_cast<float>(state->facing) * (kPiF / 4.0f);
-    state->rotation[0] = 0.0f;
-    state->rotation[1] = std::sin(angle * 0.5f);
-    state->rotation[2] = 0.0f;
-    state->rotation[3] = std::cos(angle * 0.5f);
+    Quaternion q;
+    q.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), static_cast<float>(state->facing) * (kPiF / 4.0f));
+    const float rotation[4] = {q.x, q.y, q.z, q.w};
+    SetRotation(rotation);
   }
 }
 
@@ -1022,6 +1019,12 @@ void ClearSelectionChain() {
     Entity* next = entity->nextSelected;
     entity->nextSelected = nullptr;
     entity = next;
+  }
+}
+
+void ForgetHoverEntity(const Entity* entity) {
+  for (Entity*& hover : GetGameState().hoverEntities) {
+    if (hover == entity) hover = nullptr;
   }
 }
 

@@ -227,6 +227,9 @@ class Entity {
   bool HasAction(int32_t id) const;
   bool HasProductionQueue() const { return !state->productionQueue.empty(); }
 
+  // The upgrade level from a file or the network: levels outside 0..3 do not exist and are cut
+  // into that range with a log line.
+  void SetUpgradeLevel(int32_t level);
   // Unit parameters from the template at the entity's upgrade level.
   int32_t GetUpgradedParameter(int32_t id) const;
   void RecalculateParameters();
@@ -242,6 +245,9 @@ class Entity {
   void SetRotation(const float quaternion[4]);
   void ComputeFootprintCells();
   void SetAllEmitterParameter(bool visible);
+
+  // The template's death sound, once in the entity's life (state flag 0x8000000).
+  void PlayDeathSoundOnce();
 
   // Scrap held by a heap.
   void SetScrapResources(const ScrapResources& amounts);
@@ -270,7 +276,6 @@ class Entity {
   MeshInstance* meshInstance = nullptr;  // owned by the model code
   int32_t commandMode = 0;
   Entity* nextOfOwner = nullptr;
-  void* ownerListWords[2] = {};
   Entity* nextSelected = nullptr;
   Entity* nextVisible = nullptr;
   Widget* hintWindow = nullptr;  // owned through the window manager
@@ -322,6 +327,8 @@ struct TimeCost {
 // mission's divisor; never 0 for a non-zero time.
 uint32_t ScaleTimeForMultiplayer(const TimeCost& cost);
 
+// Clears the game state's hover slots that hold `entity`.
+void ForgetHoverEntity(const Entity* entity);
 // Takes `entity` out of the selection chain wherever it stands in it; true when it was there.
 bool UnlinkFromSelection(Entity* entity);
 // Empties the selection chain.

@@ -41,13 +41,7 @@ class EntityStateAccess final : public EntityAccess {
   void AllocateEmitterIds(Entity* e, int count) override {
     e->state->nodeEmitters.assign(static_cast<size_t>(count < 0 ? 0 : count), -1);
   }
-  void FreeNodeMatrixOverrides(Entity* e) override {
-    const EntityHooks& hooks = GetEntityHooks();
-    if (e->state->nodeMatrixOverrides && hooks.freeNodeMatrixOverrides) {
-      hooks.freeNodeMatrixOverrides(e->state->nodeMatrixOverrides);
-    }
-    e->state->nodeMatrixOverrides = nullptr;
-  }
+  void FreeNodeMatrixOverrides(Entity* e) override { e->state->FreeNodeMatrixOverrides(); }
   void CreateNodeMatrixOverrides(Entity* e, ConstAnim* model) override {
     const EntityHooks& hooks = GetEntityHooks();
     e->state->nodeMatrixOverrides = hooks.createNodeMatrixOverrides ? hooks.createNodeMatrixOverrides(model) : nullptr;

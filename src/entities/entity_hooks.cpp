@@ -2,13 +2,12 @@
 #include "entities/entity_hooks.h"
 
 namespace kvz {
-namespace {
 
-EntityHooks g_hooks;
+EntityHooks& GetEntityHooks() {
+  static EntityHooks hooks;
+  return hooks;
+}
 
-}  // namespace
-
-EntityHooks& GetEntityHooks() { return g_hooks; }
-void ResetEntityHooks() { g_hooks = EntityHooks{}; }
+void ResetEntityHooks() { GetEntityHooks() = EntityHooks{}; }
 
 }  // namespace kvz

@@ -1,7 +1,9 @@
 // The unit parameters of an entity: values from the template at the entity's upgrade level,
 // their recalculation into the entity state, and the sight range by day, night and weather.
+#include <algorithm>
 #include <cstdint>
 
+#include "base/log_manager.h"
 #include "buildings/building_base.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -12,6 +14,14 @@
 #include "net/game_server.h"
 
 namespace kvz {
+
+void Entity::SetUpgradeLevel(int32_t level) {
+  if (level < 0 || level > kMaxUpgradeLevel) {
+    LogGeneral("Entity: upgrade level %d of 0x%08x out of range\n", level, state->entityId);
+    level = std::clamp(level, 0, kMaxUpgradeLevel);
+  }
+  state->upgradeLevel = level;
+}
 
 int32_t Entity::GetUpgradedParameter(int32_t id) const {
   if (unitTemplate == nullptr) return 0;
@@ -54,7 +64,7 @@ void Entity::RecalculateParameters() {
   int32_t type = TypeCode();
   if (type == kTypeHQEconomyMode) {
     if (PlayerRecord* record = GetGameState().Player(s.owner)) {
-      int level = s.upgradeLevel < 0 ? 0 : (s.upgradeLevel > 3 ? 3 : s.upgradeLevel);
+      int level = std::clamp(s.upgradeLevel, 0, kMaxUpgradeLevel);
       auto capacity = [level](const int (&row)[4]) {
         return static_cast<float>(static_cast<uint32_t>(row[level]));
       };

@@ -66,9 +66,7 @@ bool DeleteDeadEntity(Entity* entity) {
   if (type == kTypeHQEconomyMode) server.OnKeyEntityLost(entity);
   if (entity->hintWindow) entity->HideHint();
   if (hooks.forgetBullets) hooks.forgetBullets(entity);
-  for (Entity*& hover : game.hoverEntities) {
-    if (hover == entity) hover = nullptr;
-  }
+  ForgetHoverEntity(entity);
   if (UnlinkFromSelection(entity) && hooks.closeActionPanel) hooks.closeActionPanel();
   if (hooks.forgetScreenEntity) hooks.forgetScreenEntity(entity);
   bool real = type != kTypeExplosion && type != kTypeRocket;
@@ -136,9 +134,7 @@ int DestroyEntityObject(Entity* entity) {
     EndMission(static_cast<int>(AppMode::MissionLost));
   }
   links::RemoveSoundEmitter(entity);
-  for (Entity*& hover : game.hoverEntities) {
-    if (hover == entity) hover = nullptr;
-  }
+  // The entity's destructor clears the hover slots.
   if (hooks.releaseNodeEffects) hooks.releaseNodeEffects(entity, true);
   if (hooks.gridUnregister) hooks.gridUnregister(entity);
   if (hooks.refreshQuickIcons) hooks.refreshQuickIcons();
@@ -200,22 +196,18 @@ void InstallEntityPassHooks() {
 }
 
 void DeleteAllEntities() {
+  // Each entity's destructor drops its own game-server registration.
   GameStateStruct& game = GetGameState();
-  GameServer& server = GetGameServer();
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = game.Player(player);
     while (record && record->entityList) {
       Entity* entity = record->entityList;
       record->entityList = entity->nextOfOwner;
       entity->nextOfOwner = nullptr;
-      if (server.FindRegisteredEntity(entity->Id()) == entity) server.UnregisterEntity(entity->Id());
       delete entity;
     }
   }
-  for (Entity* entity : RetiredEntities()) {
-    if (server.FindRegisteredEntity(entity->Id()) == entity) server.UnregisterEntity(entity->Id());
-    delete entity;
-  }
+  for (Entity* entity : RetiredEntities()) delete entity;
   RetiredEntities().clear();
 }
 

@@ -8,9 +8,9 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/log_manager.h"
-#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_services.h"
 #include "entities/float_int.h"
 #include "entities/object_block.h"
 #include "entities/object_creation.h"
@@ -76,7 +76,7 @@ void Entity::WriteObjectBlock(std::string* file) {
 void Entity::Save(std::string* file) {
   if (file == nullptr) return;
   const EntityState& s = *state;
-  Append(file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(links::GameTime()));
+  Append(file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(GetEntityServices().GetGameTime()));
   if (s.transpId != kNoEntity) Append(file, "\t%s 0x%08x;\n", Keyword(kw::kTranspId), s.transpId);
   Append(file, "\t%s %f;\n", Keyword(kw::kServiceEnergy), static_cast<double>(s.serviceEnergy));
   int32_t x = 0;
@@ -120,15 +120,7 @@ void Entity::LoadKey(const DefCommand& command) {
   switch (command.KeywordIndex()) {
     case kw::kEventName: s.SetEventName(first.Text()); break;
     case kw::kHealh: s.health = Int(first); break;
-    case kw::kUpgrade: {
-      int32_t level = Int(first);
-      if (level < 0 || level > kMaxUpgradeLevel) {
-        LogGeneral("Entity::LoadKey: upgrade level %d of 0x%08x out of range\n", level, s.entityId);
-        level = std::clamp(level, 0, kMaxUpgradeLevel);
-      }
-      s.upgradeLevel = level;
-      break;
-    }
+    case kw::kUpgrade: SetUpgradeLevel(Int(first)); break;
     case kw::kLevel: s.level = Int(first); break;
     case kw::kName: s.SetName(first.Text()); break;
     case kw::kAiScript: s.SetAiScript(first.Text()); break;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/registry_key.h"
 #include "base/packed_file_system.h"
+#include "entities/engine_links.h"
 #include "entities/entity_access.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -97,11 +97,9 @@ ConstMesh* EntityServices::LoadPermanentModel(const char* folder, const char* na
 ConstAnim* EntityServices::LoadAnimation(const char* folder, const char* name) {
   if (ConstAnim* anim = Models().FindPermanentAnim(folder, name)) return anim;
   // Mission models load their textures reduced by the player's object texture scale.
-  RenderServices& renderer = Renderer();
-  const int32_t scale = CurrentDisplayOptions().ObjTexScale;
-  renderer.textureSizeShift = scale == 0 ? -1 : scale;
+  links::SetObjectTextureScale(true);
   ConstAnim* anim = Models().GetMissionAnim(folder, name);
-  renderer.textureSizeShift = -1;
+  links::SetObjectTextureScale(false);
   return anim;
 }
 

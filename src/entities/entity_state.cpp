@@ -50,7 +50,9 @@ int32_t CargoVolume(const Entity* entity) { return entity->unitTemplate ? entity
 
 EntityState::EntityState() : serviceEnergy(Max_MaitenancePerTurn) { flags = kStateBuildingSwitch; }
 
-EntityState::~EntityState() {
+EntityState::~EntityState() { FreeNodeMatrixOverrides(); }
+
+void EntityState::FreeNodeMatrixOverrides() {
   const EntityHooks& hooks = GetEntityHooks();
   if (nodeMatrixOverrides && hooks.freeNodeMatrixOverrides) hooks.freeNodeMatrixOverrides(nodeMatrixOverrides);
   nodeMatrixOverrides = nullptr;

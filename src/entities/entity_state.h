@@ -117,6 +117,9 @@ class EntityState {
   // cargo and its volume is free again.
   void DropCargoPointer(const Entity* cargo);
 
+  // Hands the node matrix overrides back to the model code.
+  void FreeNodeMatrixOverrides();
+
   void AddProductionOrder(UnitTemplate* unitTemplate, int32_t count);
   void RemoveProductionOrder(int32_t index, bool refund);
 
@@ -142,7 +145,7 @@ class EntityState {
   uint16_t groupMask = 0;
   EntityID entityId = kNoEntity;
   NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
-  // The entity lists; created and deleted by the entity (not by this record).
+  // The entity lists, created by the entity's constructor.
   std::unique_ptr<TAIUnitList> seen;
   std::unique_ptr<TAIUnitList> heard;
   std::unique_ptr<TAIUnitList> attackers;

@@ -2,11 +2,11 @@
 // with its owner, id, registration and starting values from the template; InitUnit binds the
 // default model and takes the parameters of the upgrade level.
 #include "base/log_manager.h"
-#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -30,9 +30,11 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
         server.FindRegisteredEntity(id) != nullptr) {
       id = server.AllocateEntityID(player);
       if (id == kNoEntity) return nullptr;
-    } else if (EntityIdOwner(id) == player &&
-               EntityIdSerial(id) >= static_cast<uint32_t>(record->nextEntitySerial)) {
-      record->nextEntitySerial = static_cast<int32_t>(EntityIdSerial(id) + 1);
+    } else if (PlayerRecord* idOwner = GetGameState().Player(EntityIdOwner(id));
+               idOwner && EntityIdSerial(id) >= static_cast<uint32_t>(idOwner->nextEntitySerial)) {
+      // A kept id moves the serial of the player its owner bits name, also when another player's
+      // file holds it (an entity keeps its id when it changes hands): no later id repeats it.
+      idOwner->nextEntitySerial = static_cast<int32_t>(EntityIdSerial(id) + 1);
     }
     Entity* entity = CreateEntityByClassName(unitTemplate->className);
     if (entity == nullptr) return nullptr;
@@ -79,7 +81,7 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
     if (entity == nullptr) return;
     UnitTemplate* unitTemplate = entity->unitTemplate;
     if (unitTemplate && !unitTemplate->stateAnimations.empty()) {
-      links::SetModel(entity, unitTemplate->stateAnimations.front());
+      GetEntityServices().SetModel(entity, unitTemplate->stateAnimations.front());
     }
     entity->InitModels();
     if (GetEntityHooks().gridRegister) GetEntityHooks().gridRegister(entity);

@@ -6,7 +6,7 @@
 
 #include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
-#include "entities/unit_template.h"
+#include "entities/entity_services.h"
 
 namespace kvz {
 namespace {
@@ -19,8 +19,6 @@ constexpr int32_t kHelperBobSteps = 32;
 
 StaticObject::StaticObject() { state->flags |= kStateMapObject | kStateAnimates; }
 
-StaticObject::~StaticObject() = default;
-
 int StaticObject::Update(float now) {
   UpdateDestruction(now, nullptr);
   int frames = state->model ? links::FrameCount(state->model) : 0;
@@ -29,15 +27,13 @@ int StaticObject::Update(float now) {
     int32_t frame = static_cast<int32_t>((now - startTime) * kObjectFramesPerSecond) + startFrame;
     frame %= frames;
     if (frame < 0) frame += frames;
-    links::SetAnimationFrame(this, frame);
+    GetEntityServices().SetAnimationFrame(this, frame);
   } else {
     startTime = now;
     startFrame = state->animationFrame;
   }
   return 0;
 }
-
-GeneralHelper::~GeneralHelper() = default;
 
 int GeneralHelper::Update(float now) {
   UpdateDestruction(now, nullptr);
@@ -54,8 +50,6 @@ int GeneralHelper::Update(float now) {
   return 0;
 }
 
-BaseTree::~BaseTree() = default;
-
 void BaseTree::DrawTree() {}
 
 Explosion::Explosion() {
@@ -63,23 +57,16 @@ Explosion::Explosion() {
   Entity::SetSelectable(false);
   state->flags &= ~static_cast<uint32_t>(kStateActive);
   state->flags |= kStateNodeEffectsRestart | kStateMapObject;
-  creationTime = links::GameTime();
+  creationTime = GetEntityServices().GetGameTime();
 }
-
-Explosion::~Explosion() = default;
 
 int Explosion::Update(float now) {
   UpdateDestruction(now, nullptr);
   if (state->model) {
-    if ((state->flags & kStateDestructionSoundPlayed) == 0) {
-      state->flags |= kStateDestructionSoundPlayed;
-      if (unitTemplate) {
-        links::PlayRandomSample(unitTemplate->deathSamples.samples, unitTemplate->deathSamples.count, this);
-      }
-    }
+    PlayDeathSoundOnce();
     int32_t frame = static_cast<int32_t>((now - creationTime) * kObjectFramesPerSecond);
     if (frame < links::FrameCount(state->model)) {
-      links::SetAnimationFrame(this, frame);
+      GetEntityServices().SetAnimationFrame(this, frame);
       return 0;
     }
   }
@@ -87,13 +74,9 @@ int Explosion::Update(float now) {
   return 0;
 }
 
-Technology::~Technology() = default;
-
 LightEntity::LightEntity() {
   state->SetGridMode(1);
   Entity::SetSelectable(false);
 }
-
-LightEntity::~LightEntity() = default;
 
 }  // namespace kvz

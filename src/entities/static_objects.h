@@ -15,7 +15,6 @@ constexpr float kObjectFramesPerSecond = 25.0f;
 class StaticObject : public Entity {
  public:
   StaticObject();
-  ~StaticObject() override;
   // Runs the model's animation at 25 frames per second from the start frame while the entity
   // animates; otherwise keeps the start where the animation stands. Returns 0.
   int Update(float now) override;
@@ -30,7 +29,6 @@ class UnattackableObject : public StaticObject {};
 // An editor marker that bobs and spins.
 class GeneralHelper : public StaticObject {
  public:
-  ~GeneralHelper() override;
   int Update(float now) override;
 
   float amplitude = 0.4f;
@@ -40,7 +38,6 @@ class GeneralHelper : public StaticObject {
 
 class BaseTree : public StaticObject {
  public:
-  ~BaseTree() override;
   // Draws the tree procedurally (the tree drawing comes with the renderer's world drawing).
   virtual void DrawTree();
 };
@@ -49,24 +46,18 @@ class BaseTree : public StaticObject {
 class Explosion : public Entity {
  public:
   Explosion();
-  ~Explosion() override;
   int Update(float now) override;
 
   float creationTime = 0.0f;
 };
 
-class Technology : public Entity {
- public:
-  Technology() = default;
-  ~Technology() override;
-};
+class Technology : public Entity {};
 
 // Entities outside the tile registration (grid free list) that cannot be selected: the base of
 // the drone and the rocket.
 class LightEntity : public Entity {
  public:
   LightEntity();
-  ~LightEntity() override;
 };
 
 }  // namespace kvz

@@ -2,7 +2,7 @@
 #include "entities/template_loading.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <memory>
 
 #include "base/def_grammars.h"
@@ -13,6 +13,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
 #include "game/frame_state.h"
@@ -20,6 +21,7 @@
 #include "game/game_state.h"
 #include "game/text_readers.h"
 #include "platform/sys.h"
+#include "render/math.h"
 
 namespace kvz {
 namespace {
@@ -38,7 +40,7 @@ ScenarioCatalogue& Catalogue() {
 
 struct VoiceLists {
   int32_t count = 0;
-  int32_t kinds[kMaxUnitVoiceLists] = {};
+  int32_t kinds[kVoiceListCount] = {};
 };
 
 VoiceLists& Voices() {
@@ -49,6 +51,11 @@ VoiceLists& Voices() {
 std::vector<SoundFileEntry*>& StepSets(int32_t index) {
   static std::vector<SoundFileEntry*> sets[kStepSoundSetCount];
   return sets[index];
+}
+
+std::array<int32_t, kStartupTextCount>& StartupTexts() {
+  static std::array<int32_t, kStartupTextCount> texts = {-1, -1, -1, -1, -1, -1};
+  return texts;
 }
 
 constexpr const char* kStepFolders[kStepSoundSetCount] = {
@@ -189,15 +196,6 @@ void ListTemplateFolders(std::string_view folder, int32_t category) {
   LogGeneral("\n");
 }
 
-void DeleteCategory(int32_t category) {
-  UnitTemplate*& head = TemplateListHead(category);
-  while (head) {
-    UnitTemplate* next = head->next;
-    delete head;
-    head = next;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- scenarios
@@ -256,7 +254,7 @@ void LoadScenarioList(std::string_view folder) {
 
 void LoadObjectDefinition(std::string_view folder, int32_t category, bool reset) {
   if (category < 0 || category >= kTemplateCategoryCount) return;
-  if (reset) DeleteCategory(category);
+  if (reset) DeleteTemplates(category);
   ListTemplateFolders(folder, category);
 }
 
@@ -324,7 +322,7 @@ bool LoadLineListFile(std::string_view path, std::vector<std::string>& list) {
 
 void AddUnitVoiceList(std::string_view name, int32_t kind) {
   VoiceLists& voices = Voices();
-  if (voices.count >= kMaxUnitVoiceLists) return;
+  if (voices.count >= kVoiceListCount) return;
   GameLists& lists = GetGameLists();
   auto index = static_cast<size_t>(voices.count);
   std::string base = "data\\sounds\\units\\lists\\" + std::string(name);
@@ -380,7 +378,7 @@ void PreloadAnimationsRecursive(std::string_view folder, float& progress, float 
     std::string subFolder = Join(folder, sub);
     PreloadAnimationsRecursive(subFolder, progress, step);
     for (const std::string& file : ListFiles(subFolder, "*.ani")) {
-      links::LoadPermanentAnimation(subFolder.c_str(), file.c_str());
+      GetEntityServices().LoadPermanentAnimation(subFolder.c_str(), file.c_str());
       links::DrawPrecacheScreen(progress);
       progress += step;
     }
@@ -402,7 +400,7 @@ void LoadStepSoundSets() {
     std::vector<SoundFileEntry*>& set = StepSets(i);
     set.clear();
     for (const std::string& file : ListFiles(kStepFolders[i], "*.wav")) {
-      set.push_back(links::CacheSample(kStepSampleKey, kStepFolders[i], file.c_str()));
+      set.push_back(GetEntityServices().CacheSample(kStepSampleKey, kStepFolders[i], file.c_str()));
     }
   }
 }
@@ -424,13 +422,7 @@ int32_t& UnitBarsOption() {
   return option;
 }
 
-namespace {
-
-int32_t g_startupTexts[kStartupTextCount] = {-1, -1, -1, -1, -1, -1};
-
-}  // namespace
-
-const int32_t* StartupTextIndexes() { return g_startupTexts; }
+const int32_t* StartupTextIndexes() { return StartupTexts().data(); }
 
 ViewOrientation& GetViewOrientation() {
   static ViewOrientation view;
@@ -440,16 +432,15 @@ ViewOrientation& GetViewOrientation() {
 void InitViewOrientation() {
   ViewOrientation& view = GetViewOrientation();
   // Rotation about x by the first angle times the rotation about y by the second.
-  float hx = view.angleX * 0.5f;
-  float hy = view.angleY * 0.5f;
-  float ax = std::sin(hx);
-  float aw = std::cos(hx);
-  float by = std::sin(hy);
-  float bw = std::cos(hy);
-  view.rotation[0] = ax * bw;
-  view.rotation[1] = aw * by;
-  view.rotation[2] = ax * by;
-  view.rotation[3] = aw * bw;
+  Quaternion aboutX;
+  Quaternion aboutY;
+  aboutX.FromAxisAngle(Vector3(1.0f, 0.0f, 0.0f), view.angleX);
+  aboutY.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), view.angleY);
+  const Quaternion q = aboutX * aboutY;
+  view.rotation[0] = q.x;
+  view.rotation[1] = q.y;
+  view.rotation[2] = q.z;
+  view.rotation[3] = q.w;
 }
 
 // ---------------------------------------------------------------- the whole sequence
@@ -498,7 +489,7 @@ int Prepare() {
   LoadUnitVoiceLists();
   static constexpr const char* kTextKeys[kStartupTextCount] = {"bm_energy",  "bm_water",   "bm_steel",
                                                               "par_ap",     "par_energy", "par_shots"};
-  for (int32_t i = 0; i < kStartupTextCount; ++i) g_startupTexts[i] = Texts().GetIndex(kTextKeys[i]);
+  for (size_t i = 0; i < kStartupTextCount; ++i) StartupTexts()[i] = Texts().GetIndex(kTextKeys[i]);
 
   links::SetObjectTextureScale(true);
   PreloadAnimationFolder("data\\units", 0.3f, 0.35f);

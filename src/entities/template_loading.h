@@ -52,7 +52,7 @@ bool ParseTemplateDefinition(UnitTemplate& unitTemplate, DefReader& reader, int 
 
 // ---------------------------------------------------------------- unit voice lists
 
-constexpr int32_t kMaxUnitVoiceLists = 32;
+// At most kVoiceListCount lists (the game state's voice list arrays) are registered.
 void LoadUnitVoiceLists();
 void AddUnitVoiceList(std::string_view name, int32_t kind);
 // The first list of that kind whose unit names hold the name (any letter case), or -1.

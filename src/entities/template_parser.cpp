@@ -7,8 +7,8 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/log_manager.h"
-#include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_services.h"
 #include "entities/float_int.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
@@ -29,6 +29,8 @@ constexpr int kKeyMovement = 1;
 constexpr int kKeySelection = 3;
 constexpr int kKeyHit = 5;
 constexpr int kKeyEffects = 6;
+
+constexpr const char* kTreeTextureFolder = "data\\textures\\tree";
 
 // The number of a parameter truncated toward zero.
 int32_t Int(const DefToken& token) { return TruncToInt(token.AsFloat()); }
@@ -53,7 +55,8 @@ void ReadCondition(const DefNode& command, ScenarioCondition*& chain) {
 
 void ReadSamples(const DefNode& command, int key, const char* folder, SampleList& list) {
   int32_t count = std::min(command.paramCount, kSampleListMax);
-  for (int32_t i = 0; i < count; ++i) list.samples[i] = links::CacheSample(key, folder, command.Param(i).CStr());
+  EntityServices& services = GetEntityServices();
+  for (int32_t i = 0; i < count; ++i) list.samples[i] = services.CacheSample(key, folder, command.Param(i).CStr());
   list.count = count;
 }
 
@@ -71,8 +74,8 @@ void ReadSix(const DefNode& command, int32_t (&values)[kUnitTypeCount]) {
 void ReadBaseTree(const DefNode& command, UnitTemplate& t) {
   t.treeBase0 = Float(command.Param(0));
   for (int32_t i = 0; i < 5; ++i) t.treeBase[i] = Float(command.Param(1 + i));
-  t.treeTextures[0] = links::LoadTreeTexture(command.Param(6).CStr());
-  t.treeTextures[1] = links::LoadTreeTexture(command.Param(7).CStr());
+  t.treeTextures[0] = GetEntityServices().LoadTexture(kTreeTextureFolder, command.Param(6).CStr());
+  t.treeTextures[1] = GetEntityServices().LoadTexture(kTreeTextureFolder, command.Param(7).CStr());
   t.windSway = Float(command.Param(8));
   float p = Float(command.Param(9));
   float q = Float(command.Param(10));
@@ -135,7 +138,8 @@ void ApplyKeyword(const DefNode& command, UnitTemplate& t) {
     case kw::kSoundMovement: {
       int32_t count = std::min(command.paramCount, kMovementSampleMax);
       for (int32_t i = 0; i < count; ++i) {
-        t.movementSamples[i] = links::CacheSample(kKeyMovement, "data\\sounds\\u_movement", command.Param(i).CStr());
+        t.movementSamples[i] =
+            GetEntityServices().CacheSample(kKeyMovement, "data\\sounds\\u_movement", command.Param(i).CStr());
       }
       t.movementSampleCount = count;
       break;
@@ -154,7 +158,8 @@ void ApplyKeyword(const DefNode& command, UnitTemplate& t) {
     case kw::kSoundDeath: ReadSamples(command, kKeyEffects, "data\\sounds\\explosions", t.deathSamples); break;
     case kw::kSoundWork:
       for (int32_t i = 0; i < 2 && i < command.paramCount; ++i) {
-        t.workSamples[i] = links::CacheSample(kKeyEffects, "data\\sounds\\b_work", command.Param(i).CStr());
+        t.workSamples[i] =
+            GetEntityServices().CacheSample(kKeyEffects, "data\\sounds\\b_work", command.Param(i).CStr());
       }
       break;
     case kw::kAttackStrength: ReadSix(command, t.attack); break;
@@ -288,7 +293,7 @@ int UnitTemplate::ParseDefinition(const DefBlock& block, UnitTemplate& t, const 
       t.stateAnimations.clear();
       for (int32_t i = 0; i < node->paramCount; ++i) {
         std::string file = std::string(node->Param(i).Text()) + ".ani";
-        t.stateAnimations.push_back(links::LoadAnimation(folder.c_str(), file.c_str()));
+        t.stateAnimations.push_back(GetEntityServices().LoadAnimation(folder.c_str(), file.c_str()));
       }
     }
   }

@@ -13,10 +13,9 @@ constexpr const char* kUnitTypeNames[kUnitTypeCount] = {
     "LightGroundUnit", "HeavyGroundUnit", "AirUnit", "WaterUnit", "DeepWaterUnit", "StaticUnit",
 };
 
-TemplateHooks g_templateHooks;
-
 void FreeCondition(ScenarioCondition*& chain) {
-  if (chain && g_templateHooks.freeCondition) g_templateHooks.freeCondition(chain);
+  const TemplateHooks& hooks = GetTemplateHooks();
+  if (chain && hooks.freeCondition) hooks.freeCondition(chain);
   chain = nullptr;
 }
 
@@ -29,7 +28,10 @@ int32_t UnitTypeByName(std::string_view name) {
   return -1;
 }
 
-TemplateHooks& GetTemplateHooks() { return g_templateHooks; }
+TemplateHooks& GetTemplateHooks() {
+  static TemplateHooks hooks;
+  return hooks;
+}
 
 UnitTemplate::UnitTemplate() { InitParameters(); }
 
@@ -136,15 +138,17 @@ UnitTemplate* AddTemplate(int32_t category, std::string_view templateName, std::
   return created;
 }
 
-void DeleteAllTemplates() {
-  for (int32_t category = 0; category < kTemplateCategoryCount; ++category) {
-    UnitTemplate*& head = TemplateListHead(category);
-    while (head) {
-      UnitTemplate* next = head->next;
-      delete head;
-      head = next;
-    }
+void DeleteTemplates(int32_t category) {
+  UnitTemplate*& head = TemplateListHead(category);
+  while (head) {
+    UnitTemplate* next = head->next;
+    delete head;
+    head = next;
   }
+}
+
+void DeleteAllTemplates() {
+  for (int32_t category = 0; category < kTemplateCategoryCount; ++category) DeleteTemplates(category);
 }
 
 }  // namespace kvz

@@ -215,7 +215,9 @@ void ParseAllTemplates(int32_t category);
 UnitTemplate*& TemplateListHead(int32_t category);
 // Creates a template in state "not parsed" at the head of a category list.
 UnitTemplate* AddTemplate(int32_t category, std::string_view name, std::string_view folder);
-// Deletes every template of every list (no unloading, no log): program exit and tests.
+// Deletes every template of a category's list (no unloading, no log).
+void DeleteTemplates(int32_t category);
+// The same for every list: program exit and tests.
 void DeleteAllTemplates();
 
 // What the template reader and the start-up loading need of the mission code, installed by it:

@@ -2,40 +2,24 @@
 // explosion effects: see weapon_effects.h.
 #include "entities/weapon_effects.h"
 
-#include <cmath>
-
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
+#include "entities/entity_services.h"
 #include "entities/float_int.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
+#include "render/math.h"
 
 namespace kvz {
 namespace {
 
 constexpr int kEffectSampleKey = 6;
-
-// Hamilton product a x b of quaternions (x, y, z, w), the left factor first.
-void Multiply(const float a[4], const float b[4], float out[4]) {
-  out[0] = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
-  out[1] = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
-  out[2] = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
-  out[3] = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
-}
-
-void AxisAngle(float x, float y, float z, float angle, float out[4]) {
-  float s = std::sin(angle * 0.5f);
-  out[0] = x * s;
-  out[1] = y * s;
-  out[2] = z * s;
-  out[3] = std::cos(angle * 0.5f);
-}
 
 // The length of an effect: the longest track of its default animation.
 float EffectLength(const Entity* effect) {
@@ -71,11 +55,12 @@ const WeaponEffectTable::Row* WeaponEffectTable::GetRow(int32_t row) const {
 void WeaponEffectTable::SetField(int32_t row, int32_t field, const char* text) {
   if (row < 0 || row >= Count()) return;
   Row& r = rows_[static_cast<size_t>(row)];
+  EntityServices& services = GetEntityServices();
   switch (field) {
     case kWeaponExplosionEffect: r.explosionEffect = text ? text : ""; break;
-    case kWeaponExplosionSound: r.explosionSound = links::CacheSample(kEffectSampleKey, "data\\sounds\\explosions", text); break;
+    case kWeaponExplosionSound: r.explosionSound = services.CacheSample(kEffectSampleKey, "data\\sounds\\explosions", text); break;
     case kWeaponShotEffect: r.shotEffect = text ? text : ""; break;
-    case kWeaponShotSound: r.shotSound = links::CacheSample(kEffectSampleKey, "data\\sounds\\shots", text); break;
+    case kWeaponShotSound: r.shotSound = services.CacheSample(kEffectSampleKey, "data\\sounds\\shots", text); break;
     default: break;
   }
 }
@@ -95,21 +80,18 @@ float WeaponEffectTable::SpawnShot(int32_t row, float x, float y, float z, const
         InitUnit(effect);
       } else {
         InitUnit(effect);
-        float yaw[4];
-        float pitch[4];
-        float rotation[4];
-        AxisAngle(0.0f, 1.0f, 0.0f, yawPitch[0], yaw);
-        AxisAngle(0.0f, 0.0f, -1.0f, yawPitch[1], pitch);
-        Multiply(pitch, yaw, rotation);
+        Quaternion yaw;
+        Quaternion pitch;
+        yaw.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), yawPitch[0]);
+        pitch.FromAxisAngle(Vector3(0.0f, 0.0f, -1.0f), yawPitch[1]);
+        const Quaternion q = pitch * yaw;
+        const float rotation[4] = {q.x, q.y, q.z, q.w};
         effect->SetRotation(rotation);
       }
       length = EffectLength(effect);
     }
   }
-  if (playSound) {
-    const float point[3] = {x, y, z};
-    links::PlaySampleAt(r.shotSound, point);
-  }
+  if (playSound) GetEntityServices().PlaySampleAt(r.shotSound, Vector3(x, y, z));
   return length;
 }
 
@@ -133,8 +115,7 @@ void WeaponEffectTable::SpawnExplosion(int32_t row, float x, float y, float z) {
       InitUnit(effect);
     }
   }
-  const float point[3] = {x, y, z};
-  links::PlaySampleAt(r.explosionSound, point);
+  GetEntityServices().PlaySampleAt(r.explosionSound, Vector3(x, y, z));
 }
 
 WeaponEffectTable& Weapons() {

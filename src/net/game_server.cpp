@@ -5,11 +5,11 @@
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
-#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -33,7 +33,7 @@ GameServer& GetGameServer() {
 void ResetGameServer() {
   GameServer& server = GetGameServer();
   server.ClearEntityTable();
-  server.multiplayerActive = false;
+  NetworkGameFlag() = 0;
   server.missionRunning = false;
   server.paused = false;
   server.idle = true;
@@ -44,7 +44,7 @@ void ResetGameServer() {
 }
 
 GameServer::Mode GameServer::GetMode() const {
-  if (!multiplayerActive) return Mode::kSinglePlayer;
+  if (!IsNetworkGame()) return Mode::kSinglePlayer;
   return driver_ && driver_->IsServer() ? Mode::kServer : Mode::kClient;
 }
 
@@ -117,7 +117,10 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
     if (auto* ehq = dynamic_cast<BHQEconomyMode*>(hq)) ehq->AskForCreator(entity->Id(), info.creatorsWanted);
   }
   int32_t height = info.height;
-  if (height == -1) height = static_cast<int32_t>(links::SurfaceHeight(static_cast<float>(info.x), static_cast<float>(info.z)));
+  if (height == -1) {
+    height = static_cast<int32_t>(
+        GetEntityServices().GetSurfaceHeight(static_cast<float>(info.x), static_cast<float>(info.z)));
+  }
   entity->SetPosition(info.x, info.z, height, true, false);
   ScrapResources scrap;
   scrap.water = info.scrap[0];
@@ -129,12 +132,10 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
   entity->SetFloatPosition(point);
   entity->SetFacing(info.facing, true);
   InitUnit(entity);
-  entity->state->upgradeLevel = info.upgradeLevel;
+  entity->SetUpgradeLevel(info.upgradeLevel);
   entity->RecalculateParameters();
   entity->RestoreFull();
-  if (GetTypeCodeByTemplateName(info.templateName) == kTypeKlaywor) {
-    if (auto* klaywor = dynamic_cast<UnitKlaywor*>(entity)) klaywor->SetEntityInside(info.carriedTypeCode);
-  }
+  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(entity)) klaywor->SetEntityInside(info.carriedTypeCode);
   entity->GoInside(info.transport, true);
   if (info.placement >= 0) {
     if (auto* building = dynamic_cast<BuildingBase*>(entity)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "entities/entity_id.h"
+#include "net/net_services.h"
 
 namespace kvz {
 
@@ -77,13 +78,14 @@ class GameServer {
   // -------------------------------------------------------------- session
   // Single player while no network game is active.
   Mode GetMode() const;
-  bool IsNetworkGame() const { return multiplayerActive; }
+  // The program-wide network-game byte (NetworkGameFlag) is the one record of a running network
+  // game; the game server reads it like every other part of the program.
+  bool IsNetworkGame() const { return NetworkGameFlag() != 0; }
   void SetDriver(INetDriver* driver) { driver_ = driver; }
   INetDriver* Driver() const { return driver_; }
   void SetNetwork(GameServerNetwork* network) { network_ = network; }
   GameServerHooks& Hooks() { return hooks_; }
 
-  bool multiplayerActive = false;
   bool missionRunning = false;
   bool paused = false;
   // 1 whenever the game server is not handling a received message.

@@ -4,9 +4,7 @@
 namespace kvz {
 
 UnitBase::UnitBase() { state->flags |= kStateActive; }
-UnitBase::~UnitBase() = default;
 
-AirUnit::~AirUnit() = default;
 // Take-off, landing and the jet and gear nodes belong to the air movement kind; until it is
 // built an aircraft only records its air status.
 void AirUnit::StartTakeOff() { airStatus = kAirAirborne; }
@@ -15,15 +13,8 @@ float AirUnit::GetFlightHeight() { return 60.0f; }
 void AirUnit::ShowJets(bool) {}
 void AirUnit::ShowLandingGear(bool) {}
 
-LandUnit::~LandUnit() = default;
-WaterUnit::~WaterUnit() = default;
 void WaterUnit::StartSubmerge() {}
 void WaterUnit::StartEmerge() {}
-InfantryUnit::~InfantryUnit() = default;
-StationaryUnit::~StationaryUnit() = default;
 void StationaryUnit::RequestBuildAnimation() {}
-TurretVehicle::~TurretVehicle() = default;
-FixedGunVehicle::~FixedGunVehicle() = default;
-FixedGunVehicle2::~FixedGunVehicle2() = default;
 
 }  // namespace kvz

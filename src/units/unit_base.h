@@ -12,7 +12,6 @@ namespace kvz {
 class UnitBase : public Entity {
  public:
   UnitBase();
-  ~UnitBase() override;
 };
 
 // Air status values of an aircraft.
@@ -21,8 +20,6 @@ constexpr uint8_t kAirAirborne = 2;
 
 class AirUnit : public UnitBase {
  public:
-  AirUnit() = default;
-  ~AirUnit() override;
   virtual void StartTakeOff();
   virtual void StartLanding();
   virtual float GetFlightHeight();
@@ -32,50 +29,26 @@ class AirUnit : public UnitBase {
   uint8_t airStatus = kAirLanded;
 };
 
-class LandUnit : public UnitBase {
- public:
-  LandUnit() = default;
-  ~LandUnit() override;
-};
+class LandUnit : public UnitBase {};
 
 class WaterUnit : public UnitBase {
  public:
-  WaterUnit() = default;
-  ~WaterUnit() override;
   virtual void StartSubmerge();
   virtual void StartEmerge();
 };
 
-class InfantryUnit : public UnitBase {
- public:
-  InfantryUnit() = default;
-  ~InfantryUnit() override;
-};
+class InfantryUnit : public UnitBase {};
 
 class StationaryUnit : public UnitBase {
  public:
-  StationaryUnit() = default;
-  ~StationaryUnit() override;
   // The one-time build animation of a deployed emplacement.
   virtual void RequestBuildAnimation();
 };
 
-class TurretVehicle : public LandUnit {
- public:
-  TurretVehicle() = default;
-  ~TurretVehicle() override;
-};
+class TurretVehicle : public LandUnit {};
 
-class FixedGunVehicle : public LandUnit {
- public:
-  FixedGunVehicle() = default;
-  ~FixedGunVehicle() override;
-};
+class FixedGunVehicle : public LandUnit {};
 
-class FixedGunVehicle2 : public LandUnit {
- public:
-  FixedGunVehicle2() = default;
-  ~FixedGunVehicle2() override;
-};
+class FixedGunVehicle2 : public LandUnit {};
 
 }  // namespace kvz

@@ -29,12 +29,7 @@ class DataFolder {
   void Template(std::string_view folder, std::string_view className, std::vector<datakit::DefNodeText> commands = {},
                 std::string_view typeName = {}) {
     datakit::TemplateDef def;
-    std::string name(typeName);
-    if (name.empty()) {
-      size_t slash = folder.find_last_of('\\');
-      name = std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
-    }
-    def.typeName = name;
+    def.typeName = typeName.empty() ? datakit::TemplateTypeName(folder) : std::string(typeName);
     def.className = std::string(className);
     def.commands = std::move(commands);
     datakit::WriteTemplateDef(root(), folder, def);

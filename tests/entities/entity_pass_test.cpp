@@ -189,7 +189,7 @@ TEST_F(EntityPassTest, LosingTheMilitaryHqEndsASinglePlayerMission) {
   EXPECT_EQ(game.appMode, AppMode::Mission);
 
   Entity* network = test::EntityWorld::Spawn("thq", 0);
-  GetGameServer().multiplayerActive = true;
+  NetworkGameFlag() = 1;
   network->Destroy(-1.0f);
   RunEntityPass(1.0f);
   EXPECT_EQ(game.appMode, AppMode::Mission);

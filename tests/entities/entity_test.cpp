@@ -181,6 +181,12 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   GetGameState().isDay = true;
   EXPECT_EQ(tank->ApplyNetCommand(0, 1), 400);
   EXPECT_EQ(tank->state->upgradeLevel, 1);
+  // A level that does not exist, from a peer, is cut into 0..3.
+  tank->ApplyNetCommand(0, 0x7FFFFFFF);
+  EXPECT_EQ(tank->state->upgradeLevel, 3);
+  tank->ApplyNetCommand(0, -2);
+  EXPECT_EQ(tank->state->upgradeLevel, 0);
+  EXPECT_EQ(tank->ApplyNetCommand(0, 1), 400);
   EXPECT_EQ(tank->ApplyNetCommand(99, 5), 99);
   EXPECT_EQ(tank->ApplyNetCommand(29, 5), 29);
 
@@ -222,7 +228,7 @@ TEST_F(EntityTest, ScaledTimesForNetworkGames) {
   none.Set(0, kCategoryUnit);
   EXPECT_EQ(ScaleTimeForMultiplayer(research), 1u);
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 100u);
-  GetGameServer().multiplayerActive = true;
+  NetworkGameFlag() = 1;
   EXPECT_EQ(ScaleTimeForMultiplayer(research), 1u);  // 1 / 4 = 0 becomes 1
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 50u);
   EXPECT_EQ(ScaleTimeForMultiplayer(none), 0u);

@@ -141,6 +141,18 @@ TEST_F(ObjectBlockTest, ASavedIdThatIsFreeIsKeptAndTheSerialMovesOn) {
   EXPECT_EQ(LoadObjectBlock(*missing->GetBlock(0), 5, true), nullptr);
 }
 
+TEST_F(ObjectBlockTest, AnIdKeptInAnotherPlayersFileIsNeverGivenOutAgain) {
+  // Player 3's file holds an entity whose id names player 5 (it changed hands).
+  GetGameState().Player(5)->nextEntitySerial = 0x11;
+  auto reader = Parse("object2 \"tank\" 0x50000020 {\n}\n");
+  Entity* captured = LoadObjectBlock(*reader->GetBlock(0), 3, true);
+  ASSERT_NE(captured, nullptr);
+  EXPECT_EQ(captured->Id(), 0x50000020u);
+  EXPECT_EQ(GetGameState().Player(5)->nextEntitySerial, 0x21);
+  for (int i = 0; i < 0x10; ++i) EXPECT_NE(test::EntityWorld::Spawn("tank", 5)->Id(), 0x50000020u);
+  EXPECT_EQ(GetGameServer().FindEntity(0x50000020u), captured);
+}
+
 TEST_F(ObjectBlockTest, MissionFileKeywords) {
   Entity* tank = test::EntityWorld::Spawn("tank", 1);
   struct Case {

@@ -1,12 +1,16 @@
 // Tests of the map objects: their construction flags, the explosion that dies with its
-// animation, the bobbing editor helper and the static object's animation start.
+// animation, the bobbing editor helper, the static object's animation start and the facing of
+// shot effects.
 #include "entities/static_objects.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "datakit/model_writer.h"
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
+#include "game/shared_constants.h"
 #include "render/const_anim.h"
 #include "render/transparent_meshes.h"
 
@@ -44,6 +48,41 @@ TEST_F(StaticObjectsTest, AnExplosionWithoutAModelDiesOnItsFirstUpdate) {
   EXPECT_EQ(GetGameServer().FindEntity(id), nullptr);
   RunEntityPass(0.6f);
   EXPECT_EQ(GetGameState().Player(kNeutralPlayer)->entityList, nullptr);
+}
+
+// A shot effect faces as asked: turned about the vertical by the facing's eighths of a turn, or
+// by the pitch about (0, 0, -1) times the yaw about (0, 1, 0) when aimed.
+TEST_F(StaticObjectsTest, ShotEffectsAreTurnedByTheFacingOrByPitchTimesYaw) {
+  test::EntityWorld::Template("flash", "Explosion", kCategoryObject);
+  WeaponEffectTable& table = Weapons();
+  int32_t row = table.AddWeapon("cannon");
+  table.SetField(row, kWeaponShotEffect, "flash");
+  const float half = std::sqrt(0.5f);
+  struct Case {
+    bool aimed;
+    int32_t facing;
+    float yaw;
+    float pitch;
+    float expected[4];
+  };
+  const Case cases[] = {
+      {false, 2, 0.0f, 0.0f, {0.0f, half, 0.0f, half}},
+      {false, 4, 0.0f, 0.0f, {0.0f, 1.0f, 0.0f, 0.0f}},
+      {true, 0, kPiF / 2, 0.0f, {0.0f, half, 0.0f, half}},
+      {true, 0, 0.0f, kPiF / 2, {0.0f, 0.0f, -half, half}},
+      {true, 0, kPiF / 2, kPiF / 2, {0.5f, 0.5f, -0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    if (c.aimed) {
+      table.SpawnShotEffectAimed(row, 10.0f, 20.0f, 30.0f, c.yaw, c.pitch, false);
+    } else {
+      table.SpawnShotEffect(row, 10.0f, 20.0f, 30.0f, c.facing, false);
+    }
+    Entity* effect = GetGameState().Player(kNeutralPlayer)->entityList;
+    ASSERT_NE(effect, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(effect->state->rotation[i], c.expected[i], 1e-6f) << i;
+    EXPECT_FLOAT_EQ(effect->state->floatPosition[1], 20.0f);
+  }
 }
 
 TEST_F(StaticObjectsTest, AHelperBobsBackToItsStartAfterThirtyTwoUpdates) {

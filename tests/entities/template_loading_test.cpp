@@ -147,7 +147,7 @@ TEST_F(TemplateLoadingTest, VoiceListsPickTheFirstListOfAKind) {
   EXPECT_EQ(movingSamples[0].size(), 304u);
   // The thirty-third list is ignored.
   for (int i = 0; i < 20; ++i) AddUnitVoiceList("extra", 1);
-  EXPECT_EQ(UnitVoiceListCount(), kMaxUnitVoiceLists);
+  EXPECT_EQ(UnitVoiceListCount(), kVoiceListCount);
 }
 
 TEST_F(TemplateLoadingTest, ScenarioCatalogue) {

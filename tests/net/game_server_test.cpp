@@ -121,6 +121,11 @@ TEST_F(GameServerTest, CreateEntityRefusals) {
   // A call made while a received message is handled is carried out.
   server_.idle = false;
   EXPECT_NE(server_.CreateEntity(info), nullptr);
+  // An upgrade level that does not exist is cut into 0..3.
+  info.upgradeLevel = 40;
+  Entity* upgraded = server_.CreateEntity(info);
+  ASSERT_NE(upgraded, nullptr);
+  EXPECT_EQ(upgraded->state->upgradeLevel, 3);
 }
 
 TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
@@ -202,7 +207,7 @@ TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
   server_.SetNetwork(&network);
   server_.SetDriver(&driver);
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
-  server_.multiplayerActive = true;
+  NetworkGameFlag() = 1;
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kClient);
   driver.server = true;
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kServer);
@@ -223,6 +228,12 @@ TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
   server_.OnKeyEntityLost(&lost);
   EXPECT_EQ(network.eliminations, 1);
   EXPECT_EQ(network.keyLosses, 1);
+
+  // The game server keeps no flag of its own: its reset ends the network game for the whole
+  // program.
+  ResetGameServer();
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
 }
 
 int g_localDefeats = 0;

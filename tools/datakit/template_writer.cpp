@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "datakit/datakit.h"
 #include "datakit/tga_writer.h"
@@ -117,11 +118,6 @@ constexpr DemoTemplate kDemoTemplates[] = {
     {"data\\objects\\pine", "BaseTree", 11},
 };
 
-std::string LastComponent(std::string_view folder) {
-  size_t slash = folder.find_last_of('\\');
-  return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
-}
-
 std::vector<DefNodeText> DemoCommands(const DemoTemplate& t) {
   switch (t.kind) {
     case 0: {
@@ -182,6 +178,11 @@ bool WriteTemplateDef(const std::string& root, std::string_view folder, const Te
   return WriteGameFile(root, Join(folder, "def"), TemplateDefText(def));
 }
 
+std::string TemplateTypeName(std::string_view folder) {
+  size_t slash = folder.find_last_of('\\');
+  return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
+}
+
 FootprintPicture RectFootprint(int size, int column0, int row0, int column1, int row1, uint8_t value,
                                bool withDiagonal) {
   FootprintPicture picture;
@@ -209,6 +210,15 @@ std::string FootprintFile(const FootprintPicture& picture) {
 
 bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture, bool second) {
   return WriteGameFile(root, Join(folder, second ? "proj2.tga" : "proj.tga"), FootprintFile(picture));
+}
+
+GameFiles TemplateFolderFiles(std::string_view folder, std::string_view className,
+                              std::vector<DefNodeText> commands, const FootprintPicture& footprint) {
+  TemplateDef def;
+  def.typeName = TemplateTypeName(folder);
+  def.className = std::string(className);
+  def.commands = std::move(commands);
+  return {{Join(folder, "def"), TemplateDefText(def)}, {Join(folder, "proj.tga"), FootprintFile(footprint)}};
 }
 
 std::string WeaponDefText(const WeaponDef& weapon) {
@@ -311,11 +321,6 @@ std::vector<DefNodeText> BuildingCommands(int health) {
 GameFiles DemoTemplateFiles() {
   GameFiles files;
   for (const DemoTemplate& t : kDemoTemplates) {
-    TemplateDef def;
-    def.typeName = LastComponent(t.folder);
-    def.className = t.className;
-    def.commands = DemoCommands(t);
-    files.push_back({Join(t.folder, "def"), TemplateDefText(def)});
     FootprintPicture picture;
     if (t.kind == 6) {
       picture = RectFootprint(32, 6, 6, 25, 25, 160, true);
@@ -324,7 +329,9 @@ GameFiles DemoTemplateFiles() {
     } else {
       picture = RectFootprint(16, 4, 2, 11, 13, 48, true);
     }
-    files.push_back({Join(t.folder, "proj.tga"), FootprintFile(picture)});
+    for (GameFile& file : TemplateFolderFiles(t.folder, t.className, DemoCommands(t), picture)) {
+      files.push_back(std::move(file));
+    }
   }
   files.push_back({"data\\weapons\\cannon\\def", WeaponDefText({"cannon", "cannon_shot", "", "boom", "expl_small"})});
   for (const char* sound : {"data\\sounds\\shots\\cannon_shot.wav", "data\\sounds\\explosions\\boom.wav",

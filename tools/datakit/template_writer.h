@@ -25,6 +25,8 @@ struct TemplateDef {
 std::string TemplateDefText(const TemplateDef& def);
 // Writes "<folder>\def" below `root`.
 bool WriteTemplateDef(const std::string& root, std::string_view folder, const TemplateDef& def);
+// The type name a template folder's def file gives: the folder's last component.
+std::string TemplateTypeName(std::string_view folder);
 
 // A footprint: the n x n grid of the straight facings and, optionally, that of the diagonal
 // facings (0 free, other values covered; the largest value / 4 is the height).
@@ -43,6 +45,11 @@ std::string FootprintFile(const FootprintPicture& picture);
 // Writes it as "<folder>\proj.tga" (or "proj2.tga" with `second`).
 bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture,
                     bool second = false);
+
+// A whole template folder: "<folder>\def" of the class with the commands (its type name the
+// folder's last component) and the footprint "<folder>\proj.tga".
+GameFiles TemplateFolderFiles(std::string_view folder, std::string_view className,
+                              std::vector<DefNodeText> commands, const FootprintPicture& footprint);
 
 // A weapon definition "data\weapons\<folder>\def" with one weapon block.
 struct WeaponDef {

@@ -24,14 +24,10 @@ void AddEntityTemplates(DemoFolder& demo) {
     std::string animation = m.model.aniName;
     if (animation.size() > 4 && animation.compare(animation.size() - 4, 4, ".ani") == 0) animation.resize(animation.size() - 4);
     m.commands.push_back(datakit::DefCmd("state", {datakit::DefValue::Str(animation)}));
-    datakit::TemplateDef def;
-    size_t slash = m.model.folder.find_last_of('\\');
-    def.typeName = m.model.folder.substr(slash + 1);
-    def.className = m.className;
-    def.commands = m.commands;
-    demo.AddArchived(m.model.folder + "\\def", datakit::TemplateDefText(def));
-    demo.AddArchived(m.model.folder + "\\proj.tga",
-                     datakit::FootprintFile(datakit::RectFootprint(16, 4, 2, 11, 13, 48, true)));
+    for (datakit::GameFile& file : datakit::TemplateFolderFiles(m.model.folder, m.className, std::move(m.commands),
+                                                                datakit::RectFootprint(16, 4, 2, 11, 13, 48, true))) {
+      demo.AddArchived(file.path, std::move(file.bytes));
+    }
   }
 }
 
