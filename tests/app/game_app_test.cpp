@@ -268,7 +268,11 @@ TEST_F(AppTest, SoundSettingsChooseTheRateAndTheChannels) {
   };
   const Case cases[] = {{8, 0, 22050, "SetEffectChannelCount 3", "SetChannelCounts 3 2"},
                         {12, 1, 22050, "SetEffectChannelCount 4", "SetChannelCounts 4 4"},
-                        {16, 2, 44100, "SetEffectChannelCount 6", "SetChannelCounts 5 5"}};
+                        {16, 2, 44100, "SetEffectChannelCount 6", "SetChannelCounts 5 5"},
+                        // A count the sound page never offers still reaches the device and
+                        // takes the split of 16.
+                        {4, 1, 22050, "SetEffectChannelCount 6", "SetChannelCounts 5 5"},
+                        {20, 1, 22050, "SetEffectChannelCount 6", "SetChannelCounts 5 5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels);
     Fresh();

@@ -118,7 +118,7 @@ TEST_F(RegistryKeyTest, TheValueTableHoldsNamesTypesRangesAndDefaults) {
       {SettingId::SoundDevice, "SoundDevice", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 0, 0},
       {SettingId::ReverseStereo, "ReverseStereo", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
       {SettingId::DisabledSounds, "DisabledSounds", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 8, 16, true, 8, 0},
+      {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 8, 0},
       {SettingId::SoundQuality, "SoundQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 1, 0},
       {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, 2, false, 0, 0},
       {SettingId::Version, "Version", HKEY_LOCAL_MACHINE, REG_DWORD, 0, kAny, false, 0, 0},
@@ -175,8 +175,8 @@ TEST_F(RegistryKeyTest, NumbersOutsideTheirRangeKeepTheDefaultAndAreLogged) {
       {SettingId::DetailTextures, 0xFFFFFFFFu, 100, false},
       {SettingId::NumberOfChannels, 12, 12, true},
       {SettingId::NumberOfChannels, 10, 10, true},
-      {SettingId::NumberOfChannels, 7, 100, false},
-      {SettingId::NumberOfChannels, 1000, 100, false},
+      {SettingId::NumberOfChannels, 7, 7, true},  // start-up splits any count
+      {SettingId::NumberOfChannels, 1000, 1000, true},
       {SettingId::SoundQuality, 0, 0, true},
       {SettingId::SoundQuality, 0xFFFFFFFFu, 100, false},  // what a sheet without selection stores
       {SettingId::RunWindowed, 2, 1, true},                // a switch: non-zero is on
