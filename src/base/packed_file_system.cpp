@@ -651,6 +651,36 @@ int32_t PackedFileSystem::GetFileSize(std::string_view path) {
 
 int PackedFileSystem::Exists(std::string_view path) { return GetFileSize(path) >= 0 ? 1 : 0; }
 
+PackedFileSystem::WholeRead PackedFileSystem::ReadWholeFile(std::string_view path, std::string& out,
+                                                            uint32_t limit) {
+  out.clear();
+  const int32_t id = Open(path, 0);
+  if (id == -1) return WholeRead::kMissing;
+  const int32_t size = GetSize(id);
+  if (size < 0) {
+    Close(id);
+    return WholeRead::kFailed;
+  }
+  out.resize(std::min(static_cast<uint32_t>(size), limit));
+  size_t got = 0;
+  WholeRead result = WholeRead::kRead;
+  while (got < out.size()) {
+    const int32_t n = Read(id, out.data() + got, static_cast<uint32_t>(out.size() - got));
+    if (n == -1) {
+      result = WholeRead::kFailed;
+      break;
+    }
+    if (n <= 0) {  // 0 at the end of a loose file, -2 at the end of an archived one
+      result = WholeRead::kShort;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  Close(id);
+  out.resize(got);
+  return result;
+}
+
 // ---------------------------------------------------------------- archive handles
 
 void PackedFileSystem::TouchHandle(size_t node) {
