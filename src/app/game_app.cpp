@@ -136,15 +136,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   ParseCommandLine(commandLine, arguments);
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
 
-  {
-    RegistryKey key;
-    key.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
-    int32_t language = 0;
-    if (ReadSetting(key, SettingId::Language, language)) CurrentLanguageIndex = language;
-    key.Close();
-    CurrentLanguageIndex = 0;
-  }
-
   Crash().ImageInit();
 
   LogGeneral("Initializing file system\n");
@@ -207,8 +198,8 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   settings.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
   SoundSettings sound;
   ReadSoundSettings(settings, sound);
-  int32_t language = 0;
-  if (ReadSetting(settings, SettingId::Language, language)) CurrentLanguageIndex = language;
+  // The game runs in English whatever "Language" (which the setup sheet stores) or the game
+  // constants say: the texts below load in English.
   CurrentLanguageIndex = 0;
 
   LogGeneral("Initializing text database\n");

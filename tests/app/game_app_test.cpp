@@ -18,7 +18,10 @@ using test::FindCall;
 TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
   Game().Write("save/work/old.sav", "x");
   Game().Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+  Game().Write("data/texts/menu.ger", "#hello#\r\nHallo\r\n");
+  // Neither the stored language nor the game constants take the game out of English.
   StoreNumber(SettingId::Language, 1);
+  Game().Write("data/game/GameConstants.def", "CurrentLanguageIndex 1\n");
   ASSERT_TRUE(App().InitInstance({"-zz", "plain"}));
 
   const std::vector<std::string> expected = {
