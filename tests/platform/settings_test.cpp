@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/log_manager.h"
+#include "platform/sys.h"
 #include "support/temp_dir.h"
 
 namespace kvz::platform {
@@ -99,6 +100,14 @@ TEST_F(SettingsTest, NumbersAndStringsAreKeptApart) {
   EXPECT_EQ(ReadDword(key, "RunWindowed", type), 1u);
   EXPECT_EQ(type, kSettingDword);
   EXPECT_EQ(ReadDword(key, "runwindowed", type), 1u);  // names compare case-insensitively
+  // A value written again under another spelling replaces it and keeps the first spelling.
+  ASSERT_TRUE(SettingsSetDword(key, "RUNWINDOWED", 0));
+  EXPECT_EQ(ReadDword(key, "RunWindowed", type), 0u);
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(SettingsFilePath(kSettingsCurrentUser), file));
+  EXPECT_NE(file.find("dword \"RunWindowed\" = 0\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("RUNWINDOWED"), std::string::npos) << file;
+  ASSERT_TRUE(SettingsSetDword(key, "RunWindowed", 1));
   EXPECT_EQ(ReadDword(key, "SoundDevice", type), 0xFFFFFFFFu);
 
   struct Case {
@@ -294,6 +303,7 @@ TEST_F(SettingsTest, ParserAcceptsCommentsBlankLinesCrLfAndRepeats) {
   ASSERT_EQ(doc.keys.size(), 2u);
   ASSERT_EQ(doc.keys[0].values.size(), 2u);
   EXPECT_EQ(doc.keys[0].values[0].number, 3u);
+  EXPECT_EQ(doc.keys[0].values[0].name, "A");  // the name keeps its first spelling
   EXPECT_EQ(doc.keys[0].values[1].text, "two words");
   EXPECT_EQ(doc.keys[1].values[0].number, 2u);
   // What the store writes reads back the same.
