@@ -404,8 +404,9 @@ PackedFileSystem::Stream* PackedFileSystem::FindStream(int32_t id) {
   return nullptr;
 }
 
-bool PackedFileSystem::IsLooseOpen(int fd) const {
-  return std::find(looseFiles_.begin(), looseFiles_.end(), fd) != looseFiles_.end();
+int PackedFileSystem::LooseDescriptor(int32_t id) const {
+  const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
+  return std::find(looseFiles_.begin(), looseFiles_.end(), fd) != looseFiles_.end() ? fd : -1;
 }
 
 int32_t PackedFileSystem::OpenLoose(const std::string& path) {
@@ -572,8 +573,8 @@ int32_t PackedFileSystem::ReadArchived(Stream& s, uint8_t* destination, uint32_t
 int32_t PackedFileSystem::Read(int32_t id, void* destination, uint32_t length) {
   if (id == -1) return -1;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    if (!IsLooseOpen(fd)) return -1;
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return -1;
     const int64_t got = platform::ReadFile(fd, destination, std::min(length, kMaxFileLength));
     return got < 0 ? -1 : static_cast<int32_t>(got);
   }
@@ -585,8 +586,8 @@ int32_t PackedFileSystem::Read(int32_t id, void* destination, uint32_t length) {
 int32_t PackedFileSystem::Seek(int32_t id, int32_t offset, int origin) {
   if (id == -1) return -1;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    if (!IsLooseOpen(fd)) return -1;
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return -1;
     const int64_t r = platform::SeekFile(fd, offset, origin);
     return r < 0 ? -1 : Clamp32(r);
   }
@@ -608,8 +609,8 @@ int32_t PackedFileSystem::Seek(int32_t id, int32_t offset, int origin) {
 int32_t PackedFileSystem::GetSize(int32_t id) {
   if (id == -1) return -1;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    if (!IsLooseOpen(fd)) return -1;
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return -1;
     const int64_t size = platform::FileSize(fd);
     return size < 0 ? -1 : Clamp32(size);
   }
@@ -620,10 +621,9 @@ int32_t PackedFileSystem::GetSize(int32_t id) {
 void PackedFileSystem::Close(int32_t id) {
   if (id == -1) return;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    auto it = std::find(looseFiles_.begin(), looseFiles_.end(), fd);
-    if (it == looseFiles_.end()) return;
-    looseFiles_.erase(it);
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return;
+    looseFiles_.erase(std::find(looseFiles_.begin(), looseFiles_.end(), fd));
     platform::CloseFile(fd);
     return;
   }

@@ -129,7 +129,8 @@ class PackedFileSystem {
   void SortEntries();
   Stream* FindStream(int32_t id);
   int32_t OpenLoose(const std::string& path);
-  bool IsLooseOpen(int fd) const;
+  // The descriptor behind a loose-file stream id, or -1 when the id names no open loose file.
+  int LooseDescriptor(int32_t id) const;
   int GetArchiveHandle(int archiveIndex);
   void TouchHandle(size_t node);
   bool ReadAt(Archive& archive, uint64_t offset, void* destination, uint32_t length);
