@@ -16,24 +16,9 @@ namespace {
 
 class RegistryKeyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadOld_ = true;
-    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-    platform::ResetSettingsStore();
-    ResetDisplayOptions();
-  }
-  void TearDown() override {
-    if (hadOld_) {
-      ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    platform::ResetSettingsStore();
-    ResetDisplayOptions();
-  }
-  test::TempDir dir_;
-  std::string saved_;
-  bool hadOld_ = false;
+  void SetUp() override { ResetDisplayOptions(); }
+  void TearDown() override { ResetDisplayOptions(); }
+  test::ScopedSettingsFolder dir_;
 };
 
 TEST_F(RegistryKeyTest, AClosedKeyReadsNothingAndWritesNothing) {

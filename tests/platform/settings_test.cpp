@@ -18,27 +18,12 @@ namespace {
 
 constexpr const char* kKey = "Software\\Tessmoor\\Korvane-Vrel-Demo\\Settings";
 
-// Points XDG_CONFIG_HOME at a fresh folder for one test and puts it back afterwards.
+// Every test with a fresh settings folder.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadOld_ = true;
-    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-    ResetSettingsStore();
-  }
-  void TearDown() override {
-    if (hadOld_) {
-      ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ResetSettingsStore();
-  }
   std::string UserFile() const { return dir_.Path("korvane/user.settings"); }
 
-  test::TempDir dir_;
-  std::string saved_;
-  bool hadOld_ = false;
+  test::ScopedSettingsFolder dir_;
 };
 
 uint32_t ReadDword(SettingsHandle key, const char* name, uint32_t& type) {
