@@ -105,7 +105,7 @@ TEST_F(RegistryKeyTest, TheValueTableHoldsNamesTypesRangesAndDefaults) {
       {SettingId::DisabledSounds, "DisabledSounds", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
       {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 8, 0},
       {SettingId::SoundQuality, "SoundQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 1, 0},
-      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, 2, false, 0, 0},
+      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, false, 0, 0},
       {SettingId::Version, "Version", HKEY_LOCAL_MACHINE, REG_DWORD, 0, kAny, false, 0, 0},
       {SettingId::CDPath, "CDPath", HKEY_LOCAL_MACHINE, REG_SZ, 0, 0, false, 0, 259},
   };

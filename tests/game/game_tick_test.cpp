@@ -430,7 +430,9 @@ TEST_F(GameTickTest, TheStoredFlagAndLanguageChooseThePage) {
   };
   for (const Case& c : {Case{2, 0, "/korvane-e/lobby/lobby_index.asp?gid", 2}, Case{1, 0, "/korvane-e/wizard/start.asp", 1},
                         Case{2, 1, "/korvane-d/lobby/lobby_index.asp?gid", 2}, Case{0, 1, "/korvane-d/wizard/start.asp", 1},
-                        Case{2, 2, "/korvane-e/lobby/lobby_index.asp?gid", 2}}) {
+                        Case{2, 2, "/korvane-e/lobby/lobby_index.asp?gid", 2},
+                        // Any number above 1 is the lobby page, and stays stored as it is.
+                        Case{7, 0, "/korvane-e/lobby/lobby_index.asp?gid", 7}}) {
     SCOPED_TRACE(c.path);
     ResetGameTick();
     GetGameTickHooks().openUrl = [](const std::string& url) { Record("openUrl " + url); };
