@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "app/registry_key.h"
-#include "game/game_constants.h"
 #include "platform/sys.h"
 
 namespace kvz {
@@ -93,11 +92,7 @@ bool ConfigureDisplayFromSettings() {
 
   DisplayOptions& options = CurrentDisplayOptions();
   ReadDisplayOptions(key, options);
-  int32_t language = 0;
-  if (ReadSetting(key, SettingId::Language, language)) CurrentLanguageIndex = language;
   key.Close();
-  // The program runs in English only, whatever the stored language.
-  CurrentLanguageIndex = 0;
 
   if (!choice.Complete()) return false;
   MakeDisplayDevice(choice, options);

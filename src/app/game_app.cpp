@@ -1,8 +1,6 @@
 // The application's start-up, main loop, nested pump and exit; see game_app.h.
 #include "app/game_app.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -42,10 +40,6 @@ CGameApp*& CurrentApp() {
   static CGameApp* current = nullptr;
   return current;
 }
-
-// Whether SHIFT is down as start-up begins. The keyboard state is known only once the display
-// runs; before that nobody can be holding it for us.
-bool ShiftKeyHeld() { return platform::VideoReady() && (SDL_GetModState() & KMOD_SHIFT) != 0; }
 
 void CreateSaveFolders() {
   static constexpr const char* kFolders[] = {"save", "save\\quicksave", "save\\autosave1", "save\\work",
@@ -120,7 +114,7 @@ int PumpAndTick() {
 
 // ---------------------------------------------------------------- the application
 
-CGameApp::CGameApp() : environment_{DetectDirectXVersion, ShiftKeyHeld, GameTick} { CurrentApp() = this; }
+CGameApp::CGameApp() : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick} { CurrentApp() = this; }
 
 CGameApp::~CGameApp() {
   if (CurrentApp() == this) CurrentApp() = nullptr;
@@ -135,15 +129,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   CGameCommandLineInfo commandLine;
   ParseCommandLine(commandLine, arguments);
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
-
-  {
-    RegistryKey key;
-    key.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
-    int32_t language = 0;
-    if (ReadSetting(key, SettingId::Language, language)) CurrentLanguageIndex = language;
-    key.Close();
-    CurrentLanguageIndex = 0;
-  }
 
   Crash().ImageInit();
 
@@ -207,8 +192,8 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   settings.Open(HKEY_CURRENT_USER, kSettingsKeyPath);
   SoundSettings sound;
   ReadSoundSettings(settings, sound);
-  int32_t language = 0;
-  if (ReadSetting(settings, SettingId::Language, language)) CurrentLanguageIndex = language;
+  // The game runs in English whatever "Language" (which the setup sheet stores) or the game
+  // constants say: the texts below load in English.
   CurrentLanguageIndex = 0;
 
   LogGeneral("Initializing text database\n");

@@ -88,13 +88,14 @@ const SettingSpec kSettingSpecs[kSettingCount] = {
     Number(SettingId::SoundDevice, "SoundDevice", 0, kAny, true, 0),
     Flag(SettingId::ReverseStereo, "ReverseStereo"),
     Flag(SettingId::DisabledSounds, "DisabledSounds"),
-    // 8, 12 or 16 mixing channels; 12 and 8 have their own splits, anything else up to 16
-    // shares the split of 16.
-    Number(SettingId::NumberOfChannels, "NumberOfChannels", 8, 16, true, 8),
+    // 8, 12 or 16 mixing channels as the sound page offers them; start-up takes any stored
+    // number: 8 and 12 have their own splits, every other count shares the split of 16.
+    Number(SettingId::NumberOfChannels, "NumberOfChannels", 0, kAny, true, 8),
     // 2: 44100 Hz, anything else 22050 Hz (also 0, which the sound page labels 11025 Hz).
     Number(SettingId::SoundQuality, "SoundQuality", 0, 2, true, 1),
-    // 2 after a start from the web lobby; below 2 the help page opens and 0 becomes 1.
-    Number(SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", 0, 2, false, 0),
+    // 2 after a start from the web lobby; the hand-over opens the lobby page for any stored
+    // number above 1, else the help page, and makes a 0 into 1.
+    Number(SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", 0, kAny, false, 0),
     Number(SettingId::Version, "Version", 0, kAny, false, 0, kMachine),
     Text(SettingId::CDPath, "CDPath", 259, kMachine),
 };

@@ -8,33 +8,15 @@ namespace kvz {
 
 int DefReader::Load(std::string_view path) {
   Clear();
-  const std::string name(path);
-  PackedFileSystem& fs = FileSystem();
-  int32_t id = fs.Open(path, 0);
-  if (id == -1) {
+  using WholeRead = PackedFileSystem::WholeRead;
+  std::string text;
+  const WholeRead read = FileSystem().ReadWholeFile(path, text);
+  if (read == WholeRead::kMissing || read == WholeRead::kFailed) {
+    const std::string name(path);
     Error("File doesn't exist: %s", name.c_str());
-    return -1;
+    return read == WholeRead::kMissing ? -1 : -2;
   }
-  int32_t size = fs.GetSize(id);
-  if (size < 0) {
-    fs.Close(id);
-    Error("File doesn't exist: %s", name.c_str());
-    return -2;
-  }
-  std::string text(static_cast<size_t>(size), '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    int32_t n = fs.Read(id, text.data() + got, static_cast<uint32_t>(text.size() - got));
-    if (n == -1) {
-      fs.Close(id);
-      Error("File doesn't exist: %s", name.c_str());
-      return -2;
-    }
-    if (n <= 0) break;  // the end of the file came early: parse what is there
-    got += static_cast<size_t>(n);
-  }
-  fs.Close(id);
-  text.resize(got);
+  // A file that ended early is parsed as far as it goes.
   return LoadText(text);
 }
 

@@ -404,8 +404,9 @@ PackedFileSystem::Stream* PackedFileSystem::FindStream(int32_t id) {
   return nullptr;
 }
 
-bool PackedFileSystem::IsLooseOpen(int fd) const {
-  return std::find(looseFiles_.begin(), looseFiles_.end(), fd) != looseFiles_.end();
+int PackedFileSystem::LooseDescriptor(int32_t id) const {
+  const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
+  return std::find(looseFiles_.begin(), looseFiles_.end(), fd) != looseFiles_.end() ? fd : -1;
 }
 
 int32_t PackedFileSystem::OpenLoose(const std::string& path) {
@@ -572,8 +573,8 @@ int32_t PackedFileSystem::ReadArchived(Stream& s, uint8_t* destination, uint32_t
 int32_t PackedFileSystem::Read(int32_t id, void* destination, uint32_t length) {
   if (id == -1) return -1;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    if (!IsLooseOpen(fd)) return -1;
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return -1;
     const int64_t got = platform::ReadFile(fd, destination, std::min(length, kMaxFileLength));
     return got < 0 ? -1 : static_cast<int32_t>(got);
   }
@@ -585,8 +586,8 @@ int32_t PackedFileSystem::Read(int32_t id, void* destination, uint32_t length) {
 int32_t PackedFileSystem::Seek(int32_t id, int32_t offset, int origin) {
   if (id == -1) return -1;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    if (!IsLooseOpen(fd)) return -1;
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return -1;
     const int64_t r = platform::SeekFile(fd, offset, origin);
     return r < 0 ? -1 : Clamp32(r);
   }
@@ -608,8 +609,8 @@ int32_t PackedFileSystem::Seek(int32_t id, int32_t offset, int origin) {
 int32_t PackedFileSystem::GetSize(int32_t id) {
   if (id == -1) return -1;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    if (!IsLooseOpen(fd)) return -1;
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return -1;
     const int64_t size = platform::FileSize(fd);
     return size < 0 ? -1 : Clamp32(size);
   }
@@ -620,10 +621,9 @@ int32_t PackedFileSystem::GetSize(int32_t id) {
 void PackedFileSystem::Close(int32_t id) {
   if (id == -1) return;
   if (id < 0) {
-    const int fd = static_cast<int>(static_cast<uint32_t>(id) & ~kLooseBit);
-    auto it = std::find(looseFiles_.begin(), looseFiles_.end(), fd);
-    if (it == looseFiles_.end()) return;
-    looseFiles_.erase(it);
+    const int fd = LooseDescriptor(id);
+    if (fd < 0) return;
+    looseFiles_.erase(std::find(looseFiles_.begin(), looseFiles_.end(), fd));
     platform::CloseFile(fd);
     return;
   }
@@ -650,6 +650,36 @@ int32_t PackedFileSystem::GetFileSize(std::string_view path) {
 }
 
 int PackedFileSystem::Exists(std::string_view path) { return GetFileSize(path) >= 0 ? 1 : 0; }
+
+PackedFileSystem::WholeRead PackedFileSystem::ReadWholeFile(std::string_view path, std::string& out,
+                                                            uint32_t limit) {
+  out.clear();
+  const int32_t id = Open(path, 0);
+  if (id == -1) return WholeRead::kMissing;
+  const int32_t size = GetSize(id);
+  if (size < 0) {
+    Close(id);
+    return WholeRead::kFailed;
+  }
+  out.resize(std::min(static_cast<uint32_t>(size), limit));
+  size_t got = 0;
+  WholeRead result = WholeRead::kRead;
+  while (got < out.size()) {
+    const int32_t n = Read(id, out.data() + got, static_cast<uint32_t>(out.size() - got));
+    if (n == -1) {
+      result = WholeRead::kFailed;
+      break;
+    }
+    if (n <= 0) {  // 0 at the end of a loose file, -2 at the end of an archived one
+      result = WholeRead::kShort;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  Close(id);
+  out.resize(got);
+  return result;
+}
 
 // ---------------------------------------------------------------- archive handles
 

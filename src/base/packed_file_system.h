@@ -77,6 +77,15 @@ class PackedFileSystem {
   void Close(int32_t id);
   int32_t GetFileSize(std::string_view path);
   int Exists(std::string_view path);
+
+  // Reads a file (archived or loose) from its start into `out`, at most `limit` bytes.
+  enum class WholeRead {
+    kRead,     // all of it (up to the limit)
+    kShort,    // the file ended sooner: `out` holds what came
+    kFailed,   // its size is unknown or a read failed: `out` holds what came before
+    kMissing,  // it does not open: `out` is empty
+  };
+  WholeRead ReadWholeFile(std::string_view path, std::string& out, uint32_t limit = 0x7FFFFFFF);
   // The files of a folder that match `pattern`: the archived ones first ('*' is the only
   // wildcard there), then the disk's (its own wildcard rules) that the archive lacks.
   bool FindNextFile(std::string_view directory, std::string_view pattern, PackedFileFind** iterator);
@@ -120,7 +129,8 @@ class PackedFileSystem {
   void SortEntries();
   Stream* FindStream(int32_t id);
   int32_t OpenLoose(const std::string& path);
-  bool IsLooseOpen(int fd) const;
+  // The descriptor behind a loose-file stream id, or -1 when the id names no open loose file.
+  int LooseDescriptor(int32_t id) const;
   int GetArchiveHandle(int archiveIndex);
   void TouchHandle(size_t node);
   bool ReadAt(Archive& archive, uint64_t offset, void* destination, uint32_t length);

@@ -7,19 +7,12 @@
 namespace kvz {
 
 void LoadGameConstants() {
-  PackedFileSystem& fs = FileSystem();
-  int id = fs.Open("data\\game\\GameConstants.def", 0);
-  if (id == -1) return;
-  int64_t size = fs.GetSize(id);
-  if (size <= 0) {
-    fs.Close(id);
-    return;
+  using WholeRead = PackedFileSystem::WholeRead;
+  std::string text;
+  const WholeRead read = FileSystem().ReadWholeFile("data\\game\\GameConstants.def", text);
+  if ((read == WholeRead::kRead || read == WholeRead::kShort) && !text.empty()) {
+    ApplyGameConstantsText(text.data(), text.size());
   }
-  std::string buffer(static_cast<size_t>(size), '\0');
-  int64_t got = fs.Read(id, buffer.data(), static_cast<uint32_t>(size));
-  fs.Close(id);
-  if (got <= 0) return;
-  ApplyGameConstantsText(buffer.data(), static_cast<size_t>(got));
 }
 
 }  // namespace kvz

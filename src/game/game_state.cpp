@@ -48,8 +48,7 @@ void PlayerRecord::ReleaseOwned() {
     groupOrders = nullptr;
   }
   FreeBuffers();
-  nameLists[0].clear();
-  nameLists[1].clear();
+  for (auto& list : nameLists) list = {};
 }
 
 void PlayerRecord::Reset() {
@@ -79,10 +78,7 @@ void PlayerRecord::Reset() {
   }
   lost = false;
   nextEntitySerial = 1;
-  nameLists[0].clear();
-  nameLists[0].shrink_to_fit();
-  nameLists[1].clear();
-  nameLists[1].shrink_to_fit();
+  for (auto& list : nameLists) list = {};
   missionFlags = 0;
   FreeBuffers();
 }
@@ -101,8 +97,6 @@ void PlayerRecord::FreeBuffers() {
 }
 
 void PlayerRecord::Destroy() {
-  name.clear();
-  isleFolder.clear();
   LogTai("\n deleting player : %d", index_);
   ReleaseOwned();
 }

@@ -4,7 +4,6 @@
 
 #include <spawn.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -232,27 +231,12 @@ std::string LobbyAddress(int languageIndex, uint32_t lobbyConnectionFlag) {
   const char* file = german ? (lobbyPage ? "data\\FullHttpAddress_Ger" : "data\\HelpHttpAddress_Ger")
                             : (lobbyPage ? "data\\FullHttpAddress_Eng" : "data\\HelpHttpAddress_Eng");
   std::string address;
-  PackedFileSystem& files = FileSystem();
-  if (files.Exists(file)) {
-    int32_t id = files.Open(file, 0);
-    if (id != -1) {
-      int32_t size = files.GetSize(id);
-      uint32_t wanted = size > 0 ? std::min(static_cast<uint32_t>(size), kMaxLobbyAddress) : 0;
-      std::string bytes(wanted, '\0');
-      uint32_t got = 0;
-      while (got < wanted) {
-        int32_t n = files.Read(id, bytes.data() + got, wanted - got);
-        if (n <= 0) break;
-        got += static_cast<uint32_t>(n);
-      }
-      files.Close(id);
-      bytes.resize(got);
-      // The address goes to another program: control characters (line ends among them) go.
-      for (char c : bytes) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 32 && u != 127) address.push_back(c);
-      }
-    }
+  std::string bytes;
+  FileSystem().ReadWholeFile(file, bytes, kMaxLobbyAddress);
+  // The address goes to another program: control characters (line ends among them) go.
+  for (char c : bytes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 32 && u != 127) address.push_back(c);
   }
   if (!address.empty()) return address;
   const char* path = german ? (lobbyPage ? "/korvane-d/lobby/lobby_index.asp?gid" : "/korvane-d/wizard/start.asp")

@@ -101,6 +101,17 @@ bool Unescape(std::string_view field, std::string& out) {
   return true;
 }
 
+// Stores a value in a key: a value of the same name (compared case-insensitively) is replaced,
+// and the name keeps its first spelling, as in the registry.
+void PutValue(SettingsKeyData& key, SettingsValue value) {
+  if (SettingsValue* old = SettingsDocument::FindValue(key, value.name)) {
+    value.name = std::move(old->name);
+    *old = std::move(value);
+  } else {
+    key.values.push_back(std::move(value));
+  }
+}
+
 // ---------------------------------------------------------------- line parsing
 
 class LineReader {
@@ -215,12 +226,7 @@ bool ParseInto(std::string_view text, SettingsDocument& document, std::string* e
       return Fail(error, lineNumber, "bad string");
     }
     if (!r.AtEnd()) return Fail(error, lineNumber, "text after the value");
-    if (SettingsValue* old = SettingsDocument::FindValue(*current, value.name)) {
-      value.name = std::move(old->name);  // the name keeps its first spelling, as in the store
-      *old = std::move(value);
-    } else {
-      current->values.push_back(std::move(value));
-    }
+    PutValue(*current, std::move(value));
   }
   return true;
 }
@@ -289,7 +295,7 @@ const OpenKey* FindHandle(SettingsHandle key) {
   return it == TheStore().handles.end() ? nullptr : &it->second;
 }
 
-bool SetValue(SettingsHandle key, const SettingsValue& value) {
+bool SetValue(SettingsHandle key, SettingsValue value) {
   const OpenKey* open = FindHandle(key);
   if (!open) return false;
   RootState& state = LoadRoot(open->root);
@@ -299,14 +305,7 @@ bool SetValue(SettingsHandle key, const SettingsValue& value) {
     changed.keys.push_back(SettingsKeyData{open->path, {}});
     data = &changed.keys.back();
   }
-  if (SettingsValue* old = SettingsDocument::FindValue(*data, value.name)) {
-    // The registry keeps the name as first written.
-    std::string name = std::move(old->name);
-    *old = value;
-    old->name = std::move(name);
-  } else {
-    data->values.push_back(value);
-  }
+  PutValue(*data, std::move(value));
   if (!SaveRoot(state, changed)) return false;
   state.document = std::move(changed);
   return true;
@@ -418,7 +417,7 @@ bool SettingsSetDword(SettingsHandle key, std::string_view name, uint32_t number
   value.name = std::string(name);
   value.type = kSettingDword;
   value.number = number;
-  return SetValue(key, value);
+  return SetValue(key, std::move(value));
 }
 
 bool SettingsSetString(SettingsHandle key, std::string_view name, std::string_view text) {
@@ -427,7 +426,7 @@ bool SettingsSetString(SettingsHandle key, std::string_view name, std::string_vi
   value.type = kSettingString;
   // A registry string ends at its first zero.
   value.text = std::string(text.substr(0, std::min(text.size(), text.find('\0'))));
-  return SetValue(key, value);
+  return SetValue(key, std::move(value));
 }
 
 void ResetSettingsStore() {

@@ -62,13 +62,14 @@ std::string ResolvePath(std::string_view gamePath) {
   // look-up, so "a\..\b" needs no folder "a" on disk.
   std::vector<std::string> parts;
   size_t leadingUp = 0;  // ".." that climb above the start of a relative path
-  auto join = [&](size_t count) {
+  // The first `onDisk` parts exist; below a missing component nothing can, so no look-up.
+  size_t onDisk = 0;
+  auto joined = [&] {
     std::string out = absolute ? "/" : "";
     for (size_t k = 0; k < leadingUp; ++k) out = JoinHost(out, "..");
-    for (size_t k = 0; k < count; ++k) out = JoinHost(out, parts[k]);
+    for (const std::string& part : parts) out = JoinHost(out, part);
     return out;
   };
-  bool missing = false;  // once a component is missing, the rest cannot exist either
   size_t i = 0;
   while (i < gamePath.size()) {
     while (i < gamePath.size() && IsSeparator(gamePath[i])) ++i;
@@ -83,21 +84,30 @@ std::string ResolvePath(std::string_view gamePath) {
       } else if (!absolute) {
         ++leadingUp;
       }
-      missing = false;
+      onDisk = std::min(onDisk, parts.size());
       continue;
     }
-    std::string base = join(parts.size());
-    std::string exact = JoinHost(base, component);
-    struct stat st;
-    std::string found;
-    if (!missing && !StatPath(exact, st) && FindCaseInsensitive(base, component, found)) {
-      parts.push_back(found);
-    } else {
-      if (!missing && !StatPath(exact, st)) missing = true;
-      parts.push_back(component);
+    if (onDisk == parts.size()) {
+      std::string base = joined();
+      struct stat st;
+      std::string found;
+      // The exact name first; else a case-insensitive match (`found` stays empty without one).
+      if (StatPath(JoinHost(base, component), st)) {
+        found = component;
+      } else {
+        FindCaseInsensitive(base, component, found);
+      }
+      if (!found.empty()) {
+        parts.push_back(found);
+        ++onDisk;
+        continue;
+      }
     }
+    parts.push_back(component);
   }
-  std::string result = join(parts.size());
+  std::string result = joined();
+  // A relative path that folds away entirely ("a\..", ".") names the working folder.
+  if (result.empty() && !gamePath.empty()) result = ".";
   if (gamePath.size() > 1 && IsSeparator(gamePath.back()) && result.back() != '/') result += '/';
   return result;
 }

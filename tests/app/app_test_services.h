@@ -261,10 +261,8 @@ class AppTest : public ::testing::Test {
   // Everything back to a first start in new folders (also between the cases of one test).
   void Fresh() {
     Release();
-    config_ = std::make_unique<TempDir>();
+    config_ = std::make_unique<ScopedSettingsFolder>();
     game_ = std::make_unique<TempDir>();
-    setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
-    platform::ResetSettingsStore();
     cd_ = std::make_unique<ScopedChdir>(game_->path());
     ResetAll();
     ProbeVersion() = 0x700;
@@ -304,8 +302,7 @@ class AppTest : public ::testing::Test {
     InstallMissions(nullptr);
     ResetAll();
     cd_.reset();
-    platform::ResetSettingsStore();
-    unsetenv("XDG_CONFIG_HOME");
+    config_.reset();
   }
 
   TempDir& Game() { return *game_; }
@@ -390,7 +387,7 @@ class AppTest : public ::testing::Test {
     return body;
   }
 
-  std::unique_ptr<TempDir> config_;
+  std::unique_ptr<ScopedSettingsFolder> config_;
   std::unique_ptr<TempDir> game_;
   std::unique_ptr<ScopedChdir> cd_;
   std::unique_ptr<CGameApp> app_;

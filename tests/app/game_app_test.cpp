@@ -18,7 +18,10 @@ using test::FindCall;
 TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
   Game().Write("save/work/old.sav", "x");
   Game().Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+  Game().Write("data/texts/menu.ger", "#hello#\r\nHallo\r\n");
+  // Neither the stored language nor the game constants take the game out of English.
   StoreNumber(SettingId::Language, 1);
+  Game().Write("data/game/GameConstants.def", "CurrentLanguageIndex 1\n");
   ASSERT_TRUE(App().InitInstance({"-zz", "plain"}));
 
   const std::vector<std::string> expected = {
@@ -268,7 +271,11 @@ TEST_F(AppTest, SoundSettingsChooseTheRateAndTheChannels) {
   };
   const Case cases[] = {{8, 0, 22050, "SetEffectChannelCount 3", "SetChannelCounts 3 2"},
                         {12, 1, 22050, "SetEffectChannelCount 4", "SetChannelCounts 4 4"},
-                        {16, 2, 44100, "SetEffectChannelCount 6", "SetChannelCounts 5 5"}};
+                        {16, 2, 44100, "SetEffectChannelCount 6", "SetChannelCounts 5 5"},
+                        // A count the sound page never offers still reaches the device and
+                        // takes the split of 16.
+                        {4, 1, 22050, "SetEffectChannelCount 6", "SetChannelCounts 5 5"},
+                        {20, 1, 22050, "SetEffectChannelCount 6", "SetChannelCounts 5 5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels);
     Fresh();

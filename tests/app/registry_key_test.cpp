@@ -16,24 +16,9 @@ namespace {
 
 class RegistryKeyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadOld_ = true;
-    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-    platform::ResetSettingsStore();
-    ResetDisplayOptions();
-  }
-  void TearDown() override {
-    if (hadOld_) {
-      ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    platform::ResetSettingsStore();
-    ResetDisplayOptions();
-  }
-  test::TempDir dir_;
-  std::string saved_;
-  bool hadOld_ = false;
+  void SetUp() override { ResetDisplayOptions(); }
+  void TearDown() override { ResetDisplayOptions(); }
+  test::ScopedSettingsFolder dir_;
 };
 
 TEST_F(RegistryKeyTest, AClosedKeyReadsNothingAndWritesNothing) {
@@ -118,9 +103,9 @@ TEST_F(RegistryKeyTest, TheValueTableHoldsNamesTypesRangesAndDefaults) {
       {SettingId::SoundDevice, "SoundDevice", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 0, 0},
       {SettingId::ReverseStereo, "ReverseStereo", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
       {SettingId::DisabledSounds, "DisabledSounds", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 8, 16, true, 8, 0},
+      {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 8, 0},
       {SettingId::SoundQuality, "SoundQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 1, 0},
-      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, 2, false, 0, 0},
+      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, false, 0, 0},
       {SettingId::Version, "Version", HKEY_LOCAL_MACHINE, REG_DWORD, 0, kAny, false, 0, 0},
       {SettingId::CDPath, "CDPath", HKEY_LOCAL_MACHINE, REG_SZ, 0, 0, false, 0, 259},
   };
@@ -175,8 +160,8 @@ TEST_F(RegistryKeyTest, NumbersOutsideTheirRangeKeepTheDefaultAndAreLogged) {
       {SettingId::DetailTextures, 0xFFFFFFFFu, 100, false},
       {SettingId::NumberOfChannels, 12, 12, true},
       {SettingId::NumberOfChannels, 10, 10, true},
-      {SettingId::NumberOfChannels, 7, 100, false},
-      {SettingId::NumberOfChannels, 1000, 100, false},
+      {SettingId::NumberOfChannels, 7, 7, true},  // start-up splits any count
+      {SettingId::NumberOfChannels, 1000, 1000, true},
       {SettingId::SoundQuality, 0, 0, true},
       {SettingId::SoundQuality, 0xFFFFFFFFu, 100, false},  // what a sheet without selection stores
       {SettingId::RunWindowed, 2, 1, true},                // a switch: non-zero is on

@@ -276,6 +276,54 @@ TEST_F(PackedFileSystemTest, SpoiledBlocksAreReadErrors) {
   }
 }
 
+TEST_F(PackedFileSystemTest, ReadWholeFileReadsArchivedAndLooseFilesAndReportsFailures) {
+  using WholeRead = PackedFileSystem::WholeRead;
+  const std::string data = SampleData(3 * 4096 + 500, 7);
+  ArchiveWriter w;
+  w.AddFile("data\\packed.bin", data, Method(2));
+  w.AddFile("data\\stored.txt", "stored text");
+  w.AddFile("data\\empty.txt", "");
+  ArchiveFileOptions spoiled = Method(2);
+  spoiled.faultBlock = 2;
+  spoiled.blockFault = BlockFault::kHugeLength;
+  w.AddFile("data\\spoiled.bin", data, spoiled);
+  dir_.Write("data/loose.txt", "on disk");
+  ASSERT_EQ(fs_.Mount(Put(w), 0), 1);
+
+  struct Case {
+    const char* path;
+    uint32_t limit;
+    WholeRead result;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"data\\packed.bin", 0x7FFFFFFF, WholeRead::kRead, data},
+      {"DATA\\STORED.TXT", 0x7FFFFFFF, WholeRead::kRead, "stored text"},
+      {"data\\empty.txt", 0x7FFFFFFF, WholeRead::kRead, ""},
+      {"data\\loose.txt", 0x7FFFFFFF, WholeRead::kRead, "on disk"},
+      {"data\\packed.bin", 5000, WholeRead::kRead, data.substr(0, 5000)},
+      {"data\\loose.txt", 2, WholeRead::kRead, "on"},
+      {"data\\missing.txt", 0x7FFFFFFF, WholeRead::kMissing, ""},
+      // A damaged third block fails the read: nothing of the file comes back.
+      {"data\\spoiled.bin", 0x7FFFFFFF, WholeRead::kFailed, ""},
+      // Up to the damaged block everything reads.
+      {"data\\spoiled.bin", 8192, WholeRead::kRead, data.substr(0, 8192)},
+  };
+  for (const Case& c : cases) {
+    std::string out = "left over";
+    EXPECT_EQ(fs_.ReadWholeFile(c.path, out, c.limit), c.result) << c.path << " " << c.limit;
+    EXPECT_EQ(out, c.content) << c.path << " " << c.limit;
+  }
+  // The loose file's descriptor was closed again: the system hands the same one out next.
+  const int32_t before = fs_.Open("data\\loose.txt", 0);
+  fs_.Close(before);
+  std::string out;
+  ASSERT_EQ(fs_.ReadWholeFile("data\\loose.txt", out), WholeRead::kRead);
+  const int32_t after = fs_.Open("data\\loose.txt", 0);
+  EXPECT_EQ(after, before);
+  fs_.Close(after);
+}
+
 TEST_F(PackedFileSystemTest, BufferedStoredFileAtTheVeryEndOfTheArchive) {
   // A stored file whose bytes are the last ones of the archive: a buffered read must not ask for
   // a whole buffer beyond them.

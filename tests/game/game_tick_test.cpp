@@ -124,9 +124,7 @@ uint32_t g_tick = 0;
 class GameTickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config_ = std::make_unique<test::TempDir>();
-    setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
-    platform::ResetSettingsStore();
+    config_ = std::make_unique<test::ScopedSettingsFolder>();
     cd_ = std::make_unique<test::ScopedChdir>(game_.path());
     FileSystem().UnmountAll();
     ResetGameState();
@@ -169,8 +167,7 @@ class GameTickTest : public ::testing::Test {
     ResetAppFlags();
     platform::SetTickCountSource(nullptr);
     cd_.reset();
-    platform::ResetSettingsStore();
-    unsetenv("XDG_CONFIG_HOME");
+    config_.reset();
   }
 
   // The calls of one tick without the preamble's fixed calls.
@@ -198,7 +195,7 @@ class GameTickTest : public ::testing::Test {
   }
 
   test::TempDir game_;
-  std::unique_ptr<test::TempDir> config_;
+  std::unique_ptr<test::ScopedSettingsFolder> config_;
   std::unique_ptr<test::ScopedChdir> cd_;
   RecordingRenderer renderer_;
   RecordingSound sound_;
@@ -433,7 +430,9 @@ TEST_F(GameTickTest, TheStoredFlagAndLanguageChooseThePage) {
   };
   for (const Case& c : {Case{2, 0, "/korvane-e/lobby/lobby_index.asp?gid", 2}, Case{1, 0, "/korvane-e/wizard/start.asp", 1},
                         Case{2, 1, "/korvane-d/lobby/lobby_index.asp?gid", 2}, Case{0, 1, "/korvane-d/wizard/start.asp", 1},
-                        Case{2, 2, "/korvane-e/lobby/lobby_index.asp?gid", 2}}) {
+                        Case{2, 2, "/korvane-e/lobby/lobby_index.asp?gid", 2},
+                        // Any number above 1 is the lobby page, and stays stored as it is.
+                        Case{7, 0, "/korvane-e/lobby/lobby_index.asp?gid", 7}}) {
     SCOPED_TRACE(c.path);
     ResetGameTick();
     GetGameTickHooks().openUrl = [](const std::string& url) { Record("openUrl " + url); };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/log_manager.h"
+#include "platform/sys.h"
 #include "support/temp_dir.h"
 
 namespace kvz::platform {
@@ -17,27 +18,12 @@ namespace {
 
 constexpr const char* kKey = "Software\\Tessmoor\\Korvane-Vrel-Demo\\Settings";
 
-// Points XDG_CONFIG_HOME at a fresh folder for one test and puts it back afterwards.
+// Every test with a fresh settings folder.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadOld_ = true;
-    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-    ResetSettingsStore();
-  }
-  void TearDown() override {
-    if (hadOld_) {
-      ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ResetSettingsStore();
-  }
   std::string UserFile() const { return dir_.Path("korvane/user.settings"); }
 
-  test::TempDir dir_;
-  std::string saved_;
-  bool hadOld_ = false;
+  test::ScopedSettingsFolder dir_;
 };
 
 uint32_t ReadDword(SettingsHandle key, const char* name, uint32_t& type) {
@@ -99,6 +85,14 @@ TEST_F(SettingsTest, NumbersAndStringsAreKeptApart) {
   EXPECT_EQ(ReadDword(key, "RunWindowed", type), 1u);
   EXPECT_EQ(type, kSettingDword);
   EXPECT_EQ(ReadDword(key, "runwindowed", type), 1u);  // names compare case-insensitively
+  // A value written again under another spelling replaces it and keeps the first spelling.
+  ASSERT_TRUE(SettingsSetDword(key, "RUNWINDOWED", 0));
+  EXPECT_EQ(ReadDword(key, "RunWindowed", type), 0u);
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(SettingsFilePath(kSettingsCurrentUser), file));
+  EXPECT_NE(file.find("dword \"RunWindowed\" = 0\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("RUNWINDOWED"), std::string::npos) << file;
+  ASSERT_TRUE(SettingsSetDword(key, "RunWindowed", 1));
   EXPECT_EQ(ReadDword(key, "SoundDevice", type), 0xFFFFFFFFu);
 
   struct Case {
@@ -294,6 +288,7 @@ TEST_F(SettingsTest, ParserAcceptsCommentsBlankLinesCrLfAndRepeats) {
   ASSERT_EQ(doc.keys.size(), 2u);
   ASSERT_EQ(doc.keys[0].values.size(), 2u);
   EXPECT_EQ(doc.keys[0].values[0].number, 3u);
+  EXPECT_EQ(doc.keys[0].values[0].name, "A");  // the name keeps its first spelling
   EXPECT_EQ(doc.keys[0].values[1].text, "two words");
   EXPECT_EQ(doc.keys[1].values[0].number, 2u);
   // What the store writes reads back the same.

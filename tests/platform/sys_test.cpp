@@ -36,6 +36,17 @@ TEST(SysPaths, DotDotFoldsLikeWindowsBeforeAnyLookup) {
   EXPECT_EQ(ResolvePath("..\\x"), "../x");
   EXPECT_EQ(ResolvePath("\\..\\tmp"), "/tmp");
   EXPECT_EQ(ResolvePath(""), "");
+  // A path that folds away entirely is the working folder, with or without a separator.
+  EXPECT_EQ(ResolvePath("."), ".");
+  EXPECT_EQ(ResolvePath("data\\.."), ".");
+  EXPECT_EQ(ResolvePath(".\\"), "./");
+  EXPECT_TRUE(DirectoryExists("."));
+  FindEntry first;
+  DiskFind find;
+  ASSERT_TRUE(find.Start(".\\data", first));
+  EXPECT_EQ(first.name, "Data");
+  // Climbing out of a missing folder finds real ones again, in any letter case.
+  EXPECT_EQ(ResolvePath("nothere\\deeper\\..\\..\\DATA\\texts"), "Data/Texts");
 }
 
 TEST(SysPaths, ExactNameWinsOverOtherCase) {

@@ -1,4 +1,4 @@
-// Temporary folders and working-folder changes for tests.
+// Temporary folders and working-folder and settings-folder changes for tests.
 #include "support/temp_dir.h"
 
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/settings.h"
 
 namespace kvz::test {
 
@@ -56,6 +58,24 @@ ScopedChdir::ScopedChdir(const std::string& path) : previous_(fs::current_path()
 ScopedChdir::~ScopedChdir() {
   std::error_code ec;
   fs::current_path(previous_, ec);
+}
+
+ScopedSettingsFolder::ScopedSettingsFolder() {
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+    saved_ = old;
+    hadSaved_ = true;
+  }
+  ::setenv("XDG_CONFIG_HOME", path().c_str(), 1);
+  platform::ResetSettingsStore();
+}
+
+ScopedSettingsFolder::~ScopedSettingsFolder() {
+  if (hadSaved_) {
+    ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  platform::ResetSettingsStore();
 }
 
 std::string TestOutputDir() {

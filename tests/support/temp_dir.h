@@ -1,5 +1,6 @@
-// Temporary folders for tests, removed with everything in them when the test ends, and a
-// scoped change of the working folder (the game reads its data relative to it).
+// Temporary folders for tests, removed with everything in them when the test ends, and scoped
+// changes of the working folder (the game reads its data relative to it) and of the settings
+// folder.
 #pragma once
 
 #include <string>
@@ -36,6 +37,19 @@ class ScopedChdir {
 
  private:
   std::string previous_;
+};
+
+// A fresh temporary folder that is the settings store's folder (XDG_CONFIG_HOME) for its
+// lifetime; the previous folder comes back afterwards. The store forgets what it loaded both
+// times, so every test starts without settings.
+class ScopedSettingsFolder : public TempDir {
+ public:
+  ScopedSettingsFolder();
+  ~ScopedSettingsFolder();
+
+ private:
+  std::string saved_;
+  bool hadSaved_ = false;
 };
 
 // The folder where tests leave pictures and other output for people to look at.

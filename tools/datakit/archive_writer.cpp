@@ -277,27 +277,7 @@ std::string ArchiveWriter::Build(ArchiveLayout* layout) const {
 }
 
 bool ArchiveWriter::Write(const std::string& hostPath, std::string* error) const {
-  const std::string image = Build();
-  const std::string tmp = hostPath + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    out.close();
-    if (!out) {
-      if (error) *error = "cannot write " + tmp;
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, hostPath, ec);
-  if (ec) {
-    if (error) *error = "cannot rename " + tmp + " to " + hostPath + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return WriteHostFile(hostPath, Build(), error);
 }
 
 bool AddHostFolder(ArchiveWriter& writer, const std::string& hostDir, std::string* error) {

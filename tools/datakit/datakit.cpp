@@ -17,6 +17,31 @@ void ByteWriter::Raw(const void* data, size_t n) {
 
 void ByteWriter::PatchU32(size_t offset, uint32_t v) { std::memcpy(bytes_.data() + offset, &v, 4); }
 
+bool WriteHostFile(const std::string& hostPath, std::string_view contents, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "cannot write " + hostPath + why;
+    return false;
+  };
+  const std::string tmp = hostPath + ".tmp";
+  std::error_code ec;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(tmp, ec);
+      return fail("");
+    }
+  }
+  std::filesystem::rename(tmp, hostPath, ec);
+  if (ec) {
+    const std::string why = ": " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return fail(why);
+  }
+  return true;
+}
+
 bool WriteGameFile(const std::string& root, std::string_view gamePath, std::string_view contents) {
   // A game path is relative to the game folder even when it starts with a separator.
   while (!gamePath.empty() && (gamePath.front() == '\\' || gamePath.front() == '/')) gamePath.remove_prefix(1);
@@ -27,11 +52,9 @@ bool WriteGameFile(const std::string& root, std::string_view gamePath, std::stri
   std::filesystem::path p = std::filesystem::path(root) / rel;
   std::error_code ec;
   std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", p.string().c_str());
+  std::string error;
+  if (!WriteHostFile(p.string(), contents, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
   return true;

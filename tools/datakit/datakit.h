@@ -37,6 +37,10 @@ class ByteWriter {
   std::vector<uint8_t> bytes_;
 };
 
+// Writes a file at a host path through a temporary name beside it, renamed over the old file
+// when complete. False with a message in `error` when it cannot.
+bool WriteHostFile(const std::string& hostPath, std::string_view contents, std::string* error = nullptr);
+
 // Writes a file below `root` at a game path ('\' separators), creating the folders on the way.
 // Returns false with a message on stderr when it cannot.
 bool WriteGameFile(const std::string& root, std::string_view gamePath, std::string_view contents);

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "base/packed_file_system.h"
 #include "datakit/archive_writer.h"
+#include "datakit/datakit.h"
 
 namespace {
 
@@ -96,14 +95,14 @@ int List(const std::string& archive) {
 int Extract(const std::string& archive, const std::string& name, const std::string& outFile) {
   const std::string path = fs::absolute(archive).string();
   const fs::path out = fs::absolute(outFile);
-  std::vector<char> data;
+  std::string data;
   {
     EmptyWorkingFolder folder;
     if (!folder.ok()) return Fail("cannot make an empty working folder");
     kvz::PackedFileSystem files;
     if (int r = MountFor(files, path)) return r;
     const int32_t id = files.Open(name, 0);
-    if (id == -1 || id < 0) {  // a negative id would be a file on disk, not in the archive
+    if (id < 0) {  // -1 is no file; another negative id would be a file on disk, not in the archive
       if (id != -1) files.Close(id);
       return Fail(name + ": not in " + archive);
     }
@@ -113,23 +112,8 @@ int Extract(const std::string& archive, const std::string& name, const std::stri
     files.Close(id);
     if (got != size) return Fail(name + ": cannot be read, the archive is damaged");
   }
-  const fs::path tmp = out.string() + ".tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o.write(data.data(), static_cast<std::streamsize>(data.size()));
-    o.close();
-    if (!o) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return Fail("cannot write " + out.string());
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, out, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return Fail("cannot write " + out.string());
-  }
+  std::string error;
+  if (!kvz::datakit::WriteHostFile(out.string(), data, &error)) return Fail(error);
   return 0;
 }
 

@@ -76,6 +76,8 @@ int GetSystemMetrics(int index) {
   return index == kSmCxScreen ? mode.w : mode.h;
 }
 
+bool ShiftKeyDown() { return VideoReady() && (SDL_GetModState() & KMOD_SHIFT) != 0; }
+
 void ShowSystemCursor(bool show) {
   if (InitVideo()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }

@@ -31,6 +31,10 @@ constexpr int kSmCxDlgFrame = 7;
 constexpr int kSmCyDlgFrame = 8;
 int GetSystemMetrics(int index);
 
+// Whether a Shift key is held now. The keyboard state is known only once video runs; before
+// that it reads as released.
+bool ShiftKeyDown();
+
 // Shows or hides the system's mouse cursor over our windows (the game draws its own).
 void ShowSystemCursor(bool show);
 bool SystemCursorShown();
