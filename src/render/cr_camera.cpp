@@ -153,15 +153,13 @@ void crGetViewFrustum(ViewFrustum& frustum) {
 uint32_t crDistanceFade(float distance) {
   const CrContext& c = Cr();
   if (!(c.crFogEnd > 0.0f) || !(distance <= c.crFogEnd)) return 0;
-  const int index = std::clamp(static_cast<int>(distance * c.crFogTableScale), 0, kFogTableSize - 1);
+  // The fog-table scale, 256 table entries over the fog end.
+  const float scale = static_cast<float>(kFogTableSize) / c.crFogEnd;
+  const int index = std::clamp(static_cast<int>(distance * scale), 0, kFogTableSize - 1);
   return LookupTables().fogTable[index];
 }
 
-void crSetFogEnd(float fogEnd) {
-  CrContext& c = Cr();
-  c.crFogEnd = fogEnd;
-  c.crFogTableScale = fogEnd > 0.0f ? 256.0f / fogEnd : 0.0f;
-}
+void crSetFogEnd(float fogEnd) { Cr().crFogEnd = fogEnd; }
 
 void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t add[3], float factor) {
   const uint32_t k = factor > 0.0f ? static_cast<uint32_t>(factor * 255.0f) : 0u;

@@ -313,9 +313,8 @@ struct CrContext {
   Vector3 nearCorner;
   Vector3 nearHorizontal;
   Vector3 nearVertical;
-  // Distance fade: the fog end and 256 / fog end, set each frame by the game tick.
+  // Distance fade: the fog end, set each frame by the game tick; the fog table spans 0..fog end.
   float crFogEnd = 0.0f;
-  float crFogTableScale = 0.0f;
 
   // Back-buffer read.
   bool backBufferLocked = false;

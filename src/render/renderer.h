@@ -237,10 +237,11 @@ void crGetCameraAxes(Vector3& up, Vector3& right, Vector3& forward);
 void crGetNearPlane(Vector3& corner, Vector3& horizontal, Vector3& vertical);
 void crGetMatrixRow(Vector3& out, int i);
 void crGetViewFrustum(ViewFrustum& frustum);
-// The distance fade's range: crFogEnd and the fog-table scale 256 / end.
+// The distance fade's range: crFogEnd.
 void crSetFogEnd(float fogEnd);
-// The distance fade 0..255 of a point `distance` away from the eye: the fog table's value, 0 at or
-// beyond the fog end (and when no fog end is set).
+// The distance fade 0..255 of a point `distance` away from the eye: the fog table's entry at
+// distance x 256 / fog end (the last entry at the end itself), 0 beyond the fog end (and when no
+// fog end is set).
 uint32_t crDistanceFade(float distance);
 void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t add[3], float factor);
 void crDrawFrame2D(float left, float right, float top, float bottom, ArgbColor color, float piece);
