@@ -214,13 +214,19 @@ int crTLoad(std::string_view folder, std::string_view name, uint32_t group, int 
     if (result < 0) result = crTCreateFxt(path + ".fxt", group, index);
   }
   if (result < 0) return -1;
-  CrTexture& t = *c.textures[static_cast<size_t>(result)];
-  t.named = true;
-  t.folder = std::string(folder);
-  const size_t dot = name.rfind('.');
-  t.name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-  if (c.texturePreload && c.device) c.device->PreLoad(t.surface.get());
+  crTRecordFile(result, folder, name);
   return result;
+}
+
+void crTRecordFile(int index, std::string_view folder, std::string_view name) {
+  CrContext& c = Cr();
+  CrTexture* t = crTGetTexture(index);
+  if (!t) return;
+  t->named = true;
+  t->folder = std::string(folder);
+  const size_t dot = name.rfind('.');
+  t->name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+  if (c.texturePreload && c.device) c.device->PreLoad(t->surface.get());
 }
 
 // ---------------------------------------------------------------- creation and release

@@ -319,7 +319,7 @@ int crTCreateEnvmap(std::string_view path, uint32_t group, int index) {
 
 int crTCreateBumpmap(std::string_view folder, std::string_view name, uint32_t group, int mode, float heightScale,
                      int index) {
-  CrContext& c = Cr();
+  const CrContext& c = Cr();
   if (mode != 0) return -1;
   std::string path(folder);
   path += '\\';
@@ -357,12 +357,7 @@ int crTCreateBumpmap(std::string_view folder, std::string_view name, uint32_t gr
   }
   image.FreePixels();
   if (UploadOrRelease(made, std::move(picture), "crTCreateBumpmap") < 0) return -3;
-  CrTexture& t = *c.textures[static_cast<size_t>(made)];
-  t.named = true;
-  t.folder = std::string(folder);
-  const size_t dot = name.rfind('.');
-  t.name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-  if (c.texturePreload && c.device) c.device->PreLoad(t.surface.get());
+  crTRecordFile(made, folder, name);
   return made;
 }
 

@@ -82,6 +82,10 @@ int crTFind(std::string_view folder, std::string_view name);
 // Removes each "component\..\" that has a backslash before it, in place: a\b\..\c -> a\c.
 void crCollapsePath(std::string& path);
 int crTLoad(std::string_view folder, std::string_view name, uint32_t group, int index);
+// Records the file a texture came from, its folder and its name without the part from the last
+// ".", and hands it to the device's preload while the preload flag is set: the last step of
+// crTLoad and crTCreateBumpmap.
+void crTRecordFile(int index, std::string_view folder, std::string_view name);
 int crTCreate(int width, int height, int bitDepth, uint32_t group, uint32_t kind, uint32_t stageHint, int dynamic,
               int index);
 int crTRelease(int index);
