@@ -220,7 +220,7 @@ int RebuildMipLevels(int index) {
   }
 }
 
-// Restores the scale shift when a creator returns.
+// Restores the scale shift that crTCreateTga raises for a picture too large for the device.
 class ScaleShiftGuard {
  public:
   ScaleShiftGuard() : saved_(Cr().crTextureScaleShift) {}
@@ -278,8 +278,7 @@ int crTCreateTga(std::string_view path, uint32_t group, int index) {
 }
 
 int crTCreateFxt(std::string_view path, uint32_t group, int index) {
-  CrContext& c = Cr();
-  ScaleShiftGuard guard;
+  const CrContext& c = Cr();
   FxtImage fxt;
   if (crReadFxt(path, fxt) != kFxtOk) return -1;
   uint32_t w = 0, h = 0;
