@@ -2,7 +2,6 @@
 // frustum, the two screen-space interface primitives, user clip planes, reading the back
 // buffer, and the five particle quads drawn as depth-sorted batches faded with distance.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "render/math_tables.h"
@@ -25,11 +24,6 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 Vector3 Normalized(const Vector3& v) {
   Vector3 out;
   return Vector3::Normalize(out, v);
-}
-
-int32_t ChannelShift(uint32_t mask) {
-  if (mask == 0) return 0;
-  return static_cast<int32_t>(32 - std::countl_zero(mask)) - 8;
 }
 
 // The distance fade of a particle: false when nothing is left to draw.
@@ -226,7 +220,7 @@ int crLockBackBuffer() {
   c.backMask[0] = lr.format.rBitMask;
   c.backMask[1] = lr.format.gBitMask;
   c.backMask[2] = lr.format.bBitMask;
-  for (int i = 0; i < 3; ++i) c.backShift[i] = ChannelShift(c.backMask[i]);
+  for (int i = 0; i < 3; ++i) c.backShift[i] = crChannelShift(c.backMask[i]);
   return 0;
 }
 

@@ -19,11 +19,6 @@ constexpr const char* kSearchSuffixes[4] = {nullptr, "common", "..\\common", "..
 
 bool ValidIndex(int index) { return index >= 0 && index < kCrMaxTextures; }
 
-int32_t ChannelShift(uint32_t mask) {
-  if (mask == 0) return 0;
-  return static_cast<int32_t>(32 - std::countl_zero(mask)) - 8;
-}
-
 int Bits(uint32_t mask) { return std::popcount(mask); }
 
 bool EndsWithI(std::string_view s, std::string_view tail) {
@@ -347,10 +342,10 @@ void crTInitFormats() {
     CrTextureFormat f;
     f.format = pf.format;
     f.bytesPerTexel = pf.format.bitCount / 8;
-    f.shiftR = ChannelShift(pf.format.rBitMask);
-    f.shiftG = ChannelShift(pf.format.gBitMask);
-    f.shiftB = ChannelShift(pf.format.bBitMask);
-    f.shiftA = ChannelShift(pf.format.aBitMask);
+    f.shiftR = crChannelShift(pf.format.rBitMask);
+    f.shiftG = crChannelShift(pf.format.gBitMask);
+    f.shiftB = crChannelShift(pf.format.bBitMask);
+    f.shiftA = crChannelShift(pf.format.aBitMask);
     c.textureFormats.push_back(f);
   }
 }
@@ -363,6 +358,11 @@ void crTShutdown() {
   LogGeneral("Max. texture memory used: %d kB\n", static_cast<int>((c.peakTextureBytes + 1023) / 1024));
   LogGeneral("Max. texture count used:  %d\n", c.peakTextureCount);
   LogGeneral("--------------------------------------\n");
+}
+
+int32_t crChannelShift(uint32_t mask) {
+  if (mask == 0) return 0;
+  return static_cast<int32_t>(32 - std::countl_zero(mask)) - 8;
 }
 
 CrTexture* crTGetTexture(int index) {

@@ -93,6 +93,10 @@ int crTReleaseGroup(uint32_t mask);
 int crTReload(int index, std::string_view folder, std::string_view name);
 void crTInitFormats();
 void crTShutdown();
+// The shift that puts an 8-bit channel value on a mask (left when positive, right when
+// negative): the bit position just above the mask's top bit, minus 8; 0 without a mask. Texture
+// formats and the back-buffer read use it.
+int32_t crChannelShift(uint32_t mask);
 // The texture of an occupied slot, else null.
 CrTexture* crTGetTexture(int index);
 // Locks level 0 of a texture for writing (crTSetPixel, direct writes through lockedPixels and
