@@ -257,6 +257,9 @@ class SurfaceImpl final : public Surface {
   bool HasPixels() const { return !pixels_.empty(); }
   uint8_t* Pixels() { return pixels_.data(); }
   int32_t pitch() const { return pitch_; }
+  // After the CPU memory was written: a texture level is marked for upload, the primary
+  // surface is shown.
+  void AfterCpuWrite();
   bool dirty = false;      // a texture level changed since its last upload
   uint64_t bytes = 0;      // texture memory of the whole chain (root only)
   std::unique_ptr<GpuResource> gpu;  // root only
@@ -268,7 +271,6 @@ class SurfaceImpl final : public Surface {
   static uint8_t* ResolveLockedBits(void* self);
   HResult BltFill(const Rect& dest, uint32_t flags, const BltFx* fx);
   HResult BltCopy(const Rect& dest, SurfaceImpl& source, const Rect& sourceRect);
-  void AfterCpuWrite();
 
   std::shared_ptr<Core> core_;  // root only holds it
   Core* corePtr_;

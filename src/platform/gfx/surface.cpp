@@ -540,11 +540,7 @@ int StretchDIBits(DeviceContext* dc, int xDest, int yDest, int destWidth, int de
       r.DrawImageToTarget(s, image, sr, d);
     } else if (s.role() != SurfaceRole::kDepth) {
       StretchImage(s.CpuImage(), d, image, sr);
-      if (s.role() == SurfaceRole::kTexture) {
-        s.dirty = true;
-      } else if (s.role() == SurfaceRole::kPrimary) {
-        r.ShowPrimaryImage(s);
-      }
+      s.AfterCpuWrite();
     }
   }
   t.Done(kOk);
