@@ -265,8 +265,7 @@ void crDrawParticleSprite(const Vector3& position, float a, float b, int texture
   if (!Fade(position, srcBlend, color)) return;
   const CrContext& c = Cr();
   PlaceWorld(position);
-  const float turns = angle * kSinIndexPerRadian * 0.5f;
-  const int index = (turns > -2147483520.0f && turns < 2147483520.0f) ? static_cast<int>(turns) : 0;
+  const int index = SinTableIndex(angle * 0.5f);  // the half angle of the quaternion
   const CrLookupTables& t = LookupTables();
   const float s = TableSin(t, index), co = TableCos(t, index);
   crRotate(Quaternion(c.cameraForward.x * s, c.cameraForward.y * s, c.cameraForward.z * s, co));
