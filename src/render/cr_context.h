@@ -226,8 +226,7 @@ struct CrContext {
   bool sceneOpen = false;   // BeginScene succeeded and EndScene is still due
 
   // Frame.
-  ArgbColor clearColor = 0;
-  bool clearTarget = true;  // the clear colour's alpha is 0: the colour buffer is cleared
+  ArgbColor clearColor = 0;  // its alpha part 0: frame start clears the colour buffer too
   uint32_t frameCounter = 0;
   uint32_t lastFpsTime = 0;
   float fps = 0.0f;
