@@ -115,7 +115,8 @@ struct Core {
 
   // Statistics of the frame (reset by EndScene).
   TexturingInfo texturing;
-  uint32_t texturesUsed = 0;
+  // Hands out the frame stamps of the devices (DeviceImpl::frameStamp_).
+  uint64_t nextFrameStamp = 1;
 
   bool Exclusive() const {
     return (cooperativeFlags & (kCoopFullscreen | kCoopExclusive)) ==
@@ -262,6 +263,7 @@ class SurfaceImpl final : public Surface {
   void AfterCpuWrite();
   bool dirty = false;      // a texture level changed since its last upload
   uint64_t bytes = 0;      // texture memory of the whole chain (root only)
+  uint64_t boundInFrame = 0;  // the frame stamp of the device frame it was last bound in
   std::unique_ptr<GpuResource> gpu;  // root only
 
  private:
@@ -385,7 +387,9 @@ class DeviceImpl final : public Counted<Device> {
   DeviceSpec spec_;
   Ref<SurfaceImpl> target_;
   bool inScene_ = false;
-  std::vector<uint32_t> usedThisFrame_;
+  // This device's current frame, unique in the core, and the textures bound in it so far.
+  uint64_t frameStamp_ = 0;
+  uint32_t texturesUsed_ = 0;
 };
 
 class Direct3DImpl final : public Counted<Direct3D> {
