@@ -249,7 +249,6 @@ class SurfaceImpl final : public Surface {
   SurfaceImpl* Level(uint32_t face, uint32_t level) const;
   SurfaceImpl* BackBuffer() const { return backBuffer_; }
   SurfaceImpl* Depth() const { return depth_.get(); }
-  ClipperImpl* clipper() const { return clipper_.get(); }
   bool lost() const { return root_->lost_; }
   void SetLost(bool lost) { root_->lost_ = lost; }
 
@@ -296,7 +295,6 @@ class SurfaceImpl final : public Surface {
   std::array<std::vector<SurfaceImpl*>, 6> chain_;
   std::vector<std::unique_ptr<SurfaceImpl>> owned_;
   SurfaceImpl* backBuffer_ = nullptr;  // flip chain: the back buffer; back buffer: nullptr
-  SurfaceImpl* frontBuffer_ = nullptr;
   Ref<SurfaceImpl> depth_;
   Ref<ClipperImpl> clipper_;
 
@@ -375,7 +373,6 @@ class DeviceImpl final : public Counted<Device> {
   uint64_t stateSerial = 1;
   uint64_t transformSerial = 1;
   SurfaceImpl* target() const { return target_.get(); }
-  const DeviceSpec& spec() const { return spec_; }
 
  private:
   HResult CheckTarget() const;

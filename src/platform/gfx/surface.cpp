@@ -168,7 +168,6 @@ void SurfaceImpl::BuildFlipChain(const SurfaceDesc& backDesc) {
   owned_.push_back(std::unique_ptr<SurfaceImpl>(
       new SurfaceImpl(this, SurfaceRole::kRenderTarget, backDesc, 0, 0)));
   backBuffer_ = owned_.back().get();
-  backBuffer_->frontBuffer_ = this;
 }
 
 SurfaceImpl* SurfaceImpl::Level(uint32_t face, uint32_t level) const {
