@@ -4,6 +4,7 @@
 // by level with a box-filtered mip chain.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/log_manager.h"
@@ -115,8 +116,8 @@ bool Reduce(uint32_t width, uint32_t height, int shift, uint32_t& w, uint32_t& h
 }
 
 // Writes an ARGB image of the texture's own size (six faces stacked for a cube map) into
-// every level the texture has.
-int WriteLevels(int index, const CrTexture& t, const ArgbImage& top) {
+// every level the texture has; the image is halved in place from level to level.
+int WriteLevels(int index, const CrTexture& t, ArgbImage image) {
   const bool signedBytes = t.Kind() == kCrKindBump;
   if (t.IsCube()) {
     std::vector<ArgbImage> faces(6);
@@ -124,8 +125,8 @@ int WriteLevels(int index, const CrTexture& t, const ArgbImage& top) {
     for (int f = 0; f < 6; ++f) {
       faces[f].width = t.width;
       faces[f].height = t.height;
-      faces[f].pixels.assign(top.pixels.begin() + static_cast<ptrdiff_t>(f * faceTexels),
-                             top.pixels.begin() + static_cast<ptrdiff_t>((f + 1) * faceTexels));
+      faces[f].pixels.assign(image.pixels.begin() + static_cast<ptrdiff_t>(f * faceTexels),
+                             image.pixels.begin() + static_cast<ptrdiff_t>((f + 1) * faceTexels));
     }
     for (uint32_t level = 0; level < t.mipLevels; ++level) {
       for (int f = 0; f < 6; ++f) {
@@ -137,7 +138,6 @@ int WriteLevels(int index, const CrTexture& t, const ArgbImage& top) {
     }
     return 0;
   }
-  ArgbImage image = top;
   for (uint32_t level = 0; level < t.mipLevels; ++level) {
     const int r = crTWriteLevel(index, image.pixels.data(), static_cast<int>(level), 0);
     if (r != 0) return level == 0 ? r : 0;
@@ -159,7 +159,7 @@ int UploadPicture(int index, ArgbImage picture) {
     }
   }
   if (picture.width != t->width || picture.height != h) return -7;
-  return WriteLevels(index, *t, picture);
+  return WriteLevels(index, *t, std::move(picture));
 }
 
 // The creators' last step: a texture whose pixels could not be written is not kept.
