@@ -12,14 +12,19 @@
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
 #include "render/particle_params.h"
+#include "world/world_services.h"
 
 namespace {
 
-// Counts lights in and out, so that a light removed twice or never removed shows.
-class CountingLights : public kvz::PointLightRegistry {
+// A flat running grid that counts lights in and out, so that a light removed twice or never
+// removed shows.
+class CountingLights : public kvz::GridServices {
  public:
-  void AddPointLight(kvz::PointLight&) override { ++live; }
-  void RemovePointLight(kvz::PointLight&) override {
+  float get_ground_height(float, float) override { return 0.0f; }
+  float get_surface_height(float, float) override { return 0.0f; }
+  kvz::WaveParams get_wave_params() override { return kvz::WaveParams{}; }
+  void add_point_light(kvz::PointLight&) override { ++live; }
+  void remove_point_light(kvz::PointLight&) override {
     if (--live < 0) std::abort();
   }
   int live = 0;
@@ -50,7 +55,7 @@ void Frame(int id, float t, float x) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CountingLights lights;
-  kvz::InstallPointLightRegistry(&lights);
+  kvz::SetRunningGrid(&lights);
   kvz::platform::SRand(static_cast<uint32_t>(size));
   kvz::SetParticleWind({0.6f, 0.0f, 0.8f}, static_cast<float>(size % 17));
 
@@ -81,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   kvz::FreeAllParticleEmitters();
   if (kvz::ParticleCount() != 0 || kvz::ParticleEmitterCount() != 0 || lights.live != 0) std::abort();
-  kvz::InstallPointLightRegistry(nullptr);
+  kvz::SetRunningGrid(nullptr);
   return 0;
 }

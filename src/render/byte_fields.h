@@ -42,6 +42,16 @@ class ByteFields {
     }
     return out;
   }
+  // The same name copied into a char array of `width` bytes, zero-filled behind the text.
+  void NameInto(size_t offset, char* out, size_t width) const {
+    std::memset(out, 0, width);
+    const std::string name = Name(offset, width);
+    std::memcpy(out, name.data(), name.size());
+  }
+  template <size_t N>
+  void NameInto(size_t offset, char (&out)[N]) const {
+    NameInto(offset, out, N);
+  }
 
  private:
   const uint8_t* data_;

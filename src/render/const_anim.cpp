@@ -22,6 +22,16 @@ std::vector<std::unique_ptr<ConstAnim>>& Cache(int kind) {
   return caches[kind == ConstAnim::kPermanent ? 1 : 0];
 }
 
+// The newest cached animation of the kind whose folder and name equal the arguments ignoring
+// case, or null.
+ConstAnim* Find(int kind, const std::string& folder, const std::string& name) {
+  auto& cache = Cache(kind);
+  for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
+    if (platform::EqualsI((*it)->folder(), folder) && platform::EqualsI((*it)->name(), name)) return it->get();
+  }
+  return nullptr;
+}
+
 // A null or empty name: the folder holds the whole path and is split at its last backslash.
 void SplitFolderName(const char* folder, const char* name, std::string& outFolder, std::string& outName) {
   outFolder = folder ? folder : "";
@@ -189,6 +199,16 @@ bool ConstAnim::LoadNodeFiles() {
         LogGeneral("ConstAnim::ConstAnim: unknown node %s\\%s\n", folder_.c_str(), file.c_str());
         break;
     }
+  }
+  // Many nodes may name one large mesh; what each drawing entity would keep for them is bounded.
+  size_t vertices = 0;
+  for (const Node& node : nodes_) {
+    if (node.mesh) vertices += static_cast<size_t>(node.mesh->vertex_count());
+  }
+  if (vertices > kMaxAnimMeshVertices) {
+    LogGeneral("ConstAnim::ConstAnim(%s, %s): %zu mesh vertices, more than %zu\n", folder_.c_str(), name_.c_str(),
+               vertices, kMaxAnimMeshVertices);
+    return false;
   }
   return true;
 }
@@ -400,12 +420,10 @@ void ConstAnim::node_position(Vector3& out, const Quaternion& orientation, int n
 ConstAnim* ConstAnim::get_or_load(const char* folder, const char* name, int kind) {
   std::string f, n;
   SplitFolderName(folder, name, f, n);
-  auto& cache = Cache(kind);
-  for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
-    if (platform::EqualsI((*it)->folder(), f) && platform::EqualsI((*it)->name(), n)) return it->get();
-  }
+  if (ConstAnim* cached = Find(kind, f, n)) return cached;
   auto anim = std::make_unique<ConstAnim>(f.c_str(), n.c_str(), kind);
   if (!anim->is_loaded()) return nullptr;
+  auto& cache = Cache(kind);
   cache.push_back(std::move(anim));
   return cache.back().get();
 }
@@ -413,11 +431,7 @@ ConstAnim* ConstAnim::get_or_load(const char* folder, const char* name, int kind
 ConstAnim* ConstAnim::find_permanent(const char* folder, const char* name) {
   std::string f, n;
   SplitFolderName(folder, name, f, n);
-  auto& cache = Cache(kPermanent);
-  for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
-    if (platform::EqualsI((*it)->folder(), f) && platform::EqualsI((*it)->name(), n)) return it->get();
-  }
-  return nullptr;
+  return Find(kPermanent, f, n);
 }
 
 int ConstAnim::release(int kind) {

@@ -3,6 +3,7 @@
 // that turn chosen nodes (turrets, rotors).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,11 @@ constexpr uint32_t kMaxAnimNodes = 65536;
 constexpr uint32_t kNodeMesh = 256;
 constexpr uint32_t kNodeEmpty = 258;
 constexpr uint32_t kNodeEmitter = 259;
+
+// Every entity that draws a model keeps a lit colour per vertex of each of its mesh nodes (nodes
+// that share a mesh count once each): a model whose mesh nodes hold more vertices than this in
+// all is refused.
+constexpr size_t kMaxAnimMeshVertices = size_t{1} << 20;
 
 // The renderer's matrix stack has 64 entries: deeper nodes are cut from the hierarchy.
 constexpr int kMaxNodeDepth = 64;

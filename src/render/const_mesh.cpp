@@ -60,12 +60,6 @@ std::vector<uint8_t> DefaultMaterialImage(size_t size) {
   return image;
 }
 
-void CopyName(const ByteFields& f, size_t offset, char (&out)[16]) {
-  std::memset(out, 0, sizeof out);
-  const std::string name = f.Name(offset, sizeof out);
-  std::memcpy(out, name.data(), name.size());
-}
-
 }  // namespace
 
 void SetMeshTextureSource(const MeshTextureSource& source) { Settings().textures = source; }
@@ -124,7 +118,7 @@ void ConstMesh::Load(ChunkFileReader& reader) {
   bytes.clear();
   if (reader.read_chunk(bytes, kMeshMaterialChunk) == ChunkFileReader::kOk) {
     ReadMaterial(bytes, false);
-  } else if (bytes.clear(), reader.read_chunk(bytes, kMeshOldMaterialChunk) == ChunkFileReader::kOk) {
+  } else if (reader.read_chunk(bytes, kMeshOldMaterialChunk) == ChunkFileReader::kOk) {
     ReadMaterial(bytes, true);
   }
   LoadTextures();
@@ -178,7 +172,7 @@ void ConstMesh::ReadMaterial(const std::vector<uint8_t>& bytes, bool oldForm) {
   MeshMaterial& mat = material_;
   mat.diffuse = m.U32(0);
   mat.ambient = m.U32(4);
-  CopyName(m, 8, mat.texture_name[kMeshBaseTexture]);
+  m.NameInto(8, mat.texture_name[kMeshBaseTexture]);
   mat.flags = m.U8(24);
   if (oldForm) return;
   mat.anim_flags = m.U32(28);
@@ -192,9 +186,9 @@ void ConstMesh::ReadMaterial(const std::vector<uint8_t>& bytes, bool oldForm) {
   mat.scroll_wrap_u = m.F32(60);
   mat.scroll_wrap_v = m.F32(64);
   mat.detail_repeat = m.U8(68);
-  CopyName(m, 69, mat.texture_name[kMeshDetailTexture]);
+  m.NameInto(69, mat.texture_name[kMeshDetailTexture]);
   mat.extra_byte = m.U8(85);
-  CopyName(m, 86, mat.texture_name[kMeshEnvmapTexture]);
+  m.NameInto(86, mat.texture_name[kMeshEnvmapTexture]);
   for (size_t i = 0; i < 7; ++i) mat.render_state[i] = m.U8(102 + i);
 }
 

@@ -75,8 +75,7 @@ void AddPointLights(LightColour& c, const Vector3& p, const PointLight* const* l
   }
 }
 
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
+// 0xFFRRGGBB.
 ArgbColor Pack(const LightColour& c) {
   return 0xFF000000u | ChannelByte(c.r) << 16 | ChannelByte(c.g) << 8 | ChannelByte(c.b);
 }
@@ -198,9 +197,8 @@ void EnvironmentLight::Update(float time) {
     sunColourNow = Lerp(sunColourDay, sunColourSunset, f);
   }
 
-  sunColour = 0xFF000000u | ChannelByte(sunColourNow.r) << 16 | ChannelByte(sunColourNow.g) << 8 |
-              ChannelByte(sunColourNow.b);
-  farColourPacked = ChannelByte(farColourNow.r) << 16 | ChannelByte(farColourNow.g) << 8 | ChannelByte(farColourNow.b);
+  sunColour = Pack(sunColourNow);
+  farColourPacked = Pack(farColourNow) & 0x00FFFFFFu;
 
   sunMatrix = SunRotation(a, sunTilt, sunRotation);
   sunDirection = UnitRow0(sunMatrix);
@@ -254,7 +252,7 @@ ArgbColor LightVertexPoints(const Vector3& normal, const Vector3& position, cons
   const EnvironmentLight& e = GetEnvironmentLight();
   LightColour c = e.surfaceAmbient;
   if (e.sunIntensity > 0.1f) {
-    const float k = Dot(normal, e.sunDirection);
+    const float k = Vector3::Dot(normal, e.sunDirection);
     if (k > 0.0f) {
       c.r += k * e.surfaceDiffuse.r * e.sunLight.r;
       c.g += k * e.surfaceDiffuse.g * e.sunLight.g;
@@ -281,7 +279,7 @@ ArgbColor LightMeshVertex(const Vector3& normal, const Vector3& sunDirection, co
   const EnvironmentLight& e = GetEnvironmentLight();
   LightColour c = base;
   if (e.sunIntensity > 0.1f) {
-    const float k = Dot(normal, sunDirection);
+    const float k = Vector3::Dot(normal, sunDirection);
     if (k > 0.0f) {
       c.r += k * e.surfaceDiffuse.r * e.sunLight.r * diffuse.r;
       c.g += k * e.surfaceDiffuse.g * e.sunLight.g * diffuse.g;

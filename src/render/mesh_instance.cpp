@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
@@ -57,29 +58,18 @@ uint32_t FadeByte(float fade) {
 constexpr uint32_t kLitFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
 constexpr uint32_t kTwoTextureFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex2;
 
-// The main pass: the cached lit colours, the fog in the specular colour, the scrolled texture.
+// One texture layer of the first `count` vertices: the main pass with the cached lit colours and
+// the fog in the specular colour, or the detail overlay of the second pass with one colour, no
+// fog and the coordinates repeated `scale` times; both scroll.
 void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, const uint32_t* colours,
-               ArgbColor specular, float scrollU, float scrollV) {
+               ArgbColor diffuse, ArgbColor specular, float scale, float scrollU, float scrollV) {
   uint32_t first = 0;
   if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
   const CrVertexLayout& layout = crGetVertexLayout();
   const MeshVertex* v = mesh.vertices();
   for (int i = 0; i < count; ++i, ++v) {
-    PutMeshVertex(layout, colours[i], specular, v->u + scrollU, v->v + scrollV, v->position);
-  }
-  EmitMeshFaces(mesh, first, count, order);
-  crEnd(0);
-}
-
-// The detail overlay of the second pass.
-void StreamDetail(const ConstMesh& mesh, int ring, int count, FaceOrder order, ArgbColor diffuse, float scale,
-                  float scrollU, float scrollV) {
-  uint32_t first = 0;
-  if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
-  const CrVertexLayout& layout = crGetVertexLayout();
-  const MeshVertex* v = mesh.vertices();
-  for (int i = 0; i < count; ++i, ++v) {
-    PutMeshVertex(layout, diffuse, 0xFF000000u, scale * v->u + scrollU, scale * v->v + scrollV, v->position);
+    PutMeshVertex(layout, colours ? colours[i] : diffuse, specular, scale * v->u + scrollU, scale * v->v + scrollV,
+                  v->position);
   }
   EmitMeshFaces(mesh, first, count, order);
   crEnd(0);
@@ -128,14 +118,8 @@ void ResetMeshDrawing() {
 
 bool IsLogoNodeName(const char* name) {
   if (name == nullptr) return false;
-  static constexpr char kLogo[] = "logo";
-  for (int i = 0; i < 4; ++i) {
-    const char c = name[i];
-    if (c == '\0') return false;
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != kLogo[i]) return false;
-  }
-  return true;
+  const std::string_view n(name);
+  return n.size() >= 4 && platform::EqualsI(n.substr(0, 4), "logo");
 }
 
 // ---------------------------------------------------------------- material animation
@@ -437,15 +421,15 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
         // Nothing left of the model at this distance.
       } else if (!context.secondPass) {
         crSetTexture(texture, 0);
-        StreamLit(*mesh, context.grid ? context.grid->get_single_texture_ring() : -1, limit, order, colours,
-                  state.MeshFogColour, scrollU, scrollV);
+        StreamLit(*mesh, context.grid ? context.grid->get_single_texture_ring() : -1, limit, order, colours, 0,
+                  state.MeshFogColour, 1.0f, scrollU, scrollV);
       } else if (material.texture[kMeshDetailTexture] >= 0 && material.detail_repeat != 0) {
         const ArgbColor diffuse = kDetailGrey | static_cast<ArgbColor>(FadeByte(state.MeshDetailFade)) << 24;
         const float scale = static_cast<float>(material.detail_repeat);
         if (context.materialMode == kMaterialDetail) {
           crSetTexture(material.texture[kMeshDetailTexture], 0);
-          StreamDetail(*mesh, context.grid ? context.grid->get_single_texture_ring() : -1, limit, order, diffuse,
-                       scale, scrollU, scrollV);
+          StreamLit(*mesh, context.grid ? context.grid->get_single_texture_ring() : -1, limit, order, nullptr, diffuse,
+                    0xFF000000u, scale, scrollU, scrollV);
         } else if (context.materialMode == kMaterialBumpEnv) {
           crSetTexture(material.texture[kMeshDetailTexture], 1);
           StreamBumpEnvironment(*mesh, context.grid ? context.grid->get_two_texture_ring() : -1, limit, order,

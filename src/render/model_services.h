@@ -6,14 +6,15 @@
 
 #include <cstdint>
 
+#include "render/const_anim.h"
+
 namespace kvz {
 
 class Entity;
 class ConstMesh;
-class ConstAnim;
 
-// Node type of an emitter node in an animation.
-constexpr int kAnimNodeEmitter = 259;
+// Node type of an emitter node in an animation, as AnimNodeType answers it.
+constexpr int kAnimNodeEmitter = static_cast<int>(kNodeEmitter);
 
 class ModelServices {
  public:

@@ -100,7 +100,7 @@ ParticleEmitter::ParticleEmitter(float time, const ParticleParams& params) : hea
   int dropped = 0;
   tracks_.reserve(params.tracks.size());
   for (const ParticleTrack& t : params.tracks) {
-    if (t.key_count == 0 || size_t{t.first_key} + t.key_count > keys_.size()) {
+    if (!TrackKeysInside(t, keys_.size())) {
       ++dropped;
       continue;
     }

@@ -1,25 +1,16 @@
-// The hook from particle lights to the world grid of the running mission.
+// Particle lights go to the tiles of the running world grid.
 #include "render/particle_light.h"
 
+#include "world/world_services.h"
+
 namespace kvz {
-namespace {
-
-PointLightRegistry*& Installed() {
-  static PointLightRegistry* registry = nullptr;
-  return registry;
-}
-
-}  // namespace
-
-void InstallPointLightRegistry(PointLightRegistry* registry) { Installed() = registry; }
-PointLightRegistry* InstalledPointLightRegistry() { return Installed(); }
 
 void AddPointLight(PointLight& light) {
-  if (PointLightRegistry* r = Installed()) r->AddPointLight(light);
+  if (GridServices* grid = RunningGrid()) grid->add_point_light(light);
 }
 
 void RemovePointLight(PointLight& light) {
-  if (PointLightRegistry* r = Installed()) r->RemovePointLight(light);
+  if (GridServices* grid = RunningGrid()) grid->remove_point_light(light);
 }
 
 }  // namespace kvz

@@ -1,5 +1,6 @@
-// Point lights that particles shine onto the world, and the hook through which they reach the
-// running world grid (which keeps them in the light lists of the tiles they cover).
+// Point lights that particles shine onto the world. The running world grid is the one place that
+// keeps them: it registers a light in the light lists of the tiles it covers, where the terrain
+// and the model lighting find it.
 #pragma once
 
 #include <cstdint>
@@ -29,20 +30,8 @@ struct PointLight {
   float b = 0.0f;
 };
 
-// Whoever keeps the lights of the running mission (the world grid) implements this.
-class PointLightRegistry {
- public:
-  virtual ~PointLightRegistry() = default;
-  virtual void AddPointLight(PointLight& light) = 0;
-  virtual void RemovePointLight(PointLight& light) = 0;
-};
-
-// Installs the registry (not owned); null when no mission runs. Without one, lights are kept by
-// their particles only and shine on nothing.
-void InstallPointLightRegistry(PointLightRegistry* registry);
-PointLightRegistry* InstalledPointLightRegistry();
-
-// Register and unregister a light with the installed registry, if any.
+// Register and unregister a light with the running grid (RunningGrid, world/world_services.h).
+// While no grid runs, lights are kept by their particles only and shine on nothing.
 void AddPointLight(PointLight& light);
 void RemovePointLight(PointLight& light);
 

@@ -11,12 +11,6 @@ namespace {
 
 Vector3 ReadVector(const ByteFields& f, size_t offset) { return {f.F32(offset), f.F32(offset + 4), f.F32(offset + 8)}; }
 
-void CopyName(const ByteFields& f, size_t offset, char* out, size_t width) {
-  std::memset(out, 0, width);
-  const std::string name = f.Name(offset, width);
-  std::memcpy(out, name.data(), name.size());
-}
-
 }  // namespace
 
 void ParseParticleHeader(const uint8_t* data, size_t size, ParticleParamsHeader& out) {
@@ -39,8 +33,8 @@ void ParseParticleHeader(const uint8_t* data, size_t size, ParticleParamsHeader&
   out.cone_b = f.F32(92);
   out.rotation_step = f.F32(96);
   out.rotation_spread = f.F32(100);
-  CopyName(f, 104, out.texture_name, sizeof out.texture_name);
-  CopyName(f, 120, out.subfolder, sizeof out.subfolder);
+  f.NameInto(104, out.texture_name);
+  f.NameInto(120, out.subfolder);
   out.frame_count = f.I32(184);
   out.frame_time = f.F32(188);
   out.lifetime = f.F32(192);
@@ -90,9 +84,7 @@ void ReadParticleParams(ChunkFileReader& reader, ParticleParams& out, const char
       track.key_count = t.U8(i * kParticleTrackSize + 5);
       track.current_key = track.first_key;
       track.reserved = t.U8(i * kParticleTrackSize + 7);
-      // Evaluation walks first .. first + count - 1 and reads one key past the current one, so a
-      // track must name at least one key and all of them must exist.
-      if (track.key_count == 0 || size_t{track.first_key} + track.key_count > out.keys.size()) {
+      if (!TrackKeysInside(track, out.keys.size())) {
         ++dropped;
         continue;
       }

@@ -2,6 +2,7 @@
 // fixed 280-byte header, a list of tracks and the keys the tracks interpolate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,13 @@ struct ParticleTrack {
   uint8_t current_key = 0;  // a cache of the evaluation, the first key at birth
   uint8_t reserved = 0;
 };
+
+// Whether a track names at least one key and all of its keys lie inside a key array of
+// `keyCount` keys: evaluation walks first .. first + count - 1 and reads the key after the
+// current one.
+inline bool TrackKeysInside(const ParticleTrack& track, size_t keyCount) {
+  return track.key_count != 0 && size_t{track.first_key} + track.key_count <= keyCount;
+}
 
 // One key: the normalised age, the value (a float, or 0x00RRGGBB for colour kinds 0 and 8) and
 // the random spread added at a particle's birth.

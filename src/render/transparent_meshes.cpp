@@ -2,7 +2,6 @@
 #include "render/transparent_meshes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -25,7 +24,7 @@ constexpr uint32_t kAlphaReference = 32;
 constexpr uint32_t kBillboardFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
 
 // Records and their indices: grown by 64 at a time, the records moved to the new array once per
-// growth; the sort moves only indices.
+// growth; the sort moves only indices, which the drawing lays out afresh each frame.
 struct BillboardPool {
   std::unique_ptr<Billboard[]> records;
   std::unique_ptr<uint32_t[]> order;
@@ -39,7 +38,6 @@ struct BillboardPool {
     std::unique_ptr<uint32_t[]> moreOrder(new (std::nothrow) uint32_t[static_cast<size_t>(next)]);
     if (!moreRecords || !moreOrder) return false;
     std::copy(records.get(), records.get() + count, moreRecords.get());
-    std::copy(order.get(), order.get() + count, moreOrder.get());
     records = std::move(moreRecords);
     order = std::move(moreOrder);
     capacity = next;
@@ -107,7 +105,6 @@ Billboard* AllocBillboard() {
   BillboardPool& pool = Pool();
   if (pool.count == pool.capacity && !pool.Grow()) return nullptr;
   const int index = pool.count++;
-  pool.order[static_cast<size_t>(index)] = static_cast<uint32_t>(index);
   Billboard* record = &pool.records[static_cast<size_t>(index)];
   *record = Billboard{};
   return record;

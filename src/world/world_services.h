@@ -76,7 +76,7 @@ class GridServices {
 // The grid of the running mission, or null while none exists.
 GridServices* RunningGrid();
 // Installs the running grid (not owned); null when the mission is unloaded. Point lights of
-// particles (AddPointLight, RemovePointLight) go to the running grid from then on.
+// particles (AddPointLight, RemovePointLight, render/particle_light.h) go to the running grid.
 void SetRunningGrid(GridServices* grid);
 
 }  // namespace kvz

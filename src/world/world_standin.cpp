@@ -1,5 +1,5 @@
-// The running grid (none until the mission loader builds one and the world grid installs it), the
-// hook that takes particle lights to it, and the stand-in grid of grid_standin.h.
+// The running grid (none until the mission loader builds one and the world grid installs it) and
+// the stand-in grid of grid_standin.h.
 #include <algorithm>
 #include <cmath>
 
@@ -14,22 +14,6 @@ namespace {
 GridServices*& Running() {
   static GridServices* grid = nullptr;
   return grid;
-}
-
-// Point lights of particles reach whichever grid is running.
-class RunningGridLights final : public PointLightRegistry {
- public:
-  void AddPointLight(PointLight& light) override {
-    if (GridServices* grid = Running()) grid->add_point_light(light);
-  }
-  void RemovePointLight(PointLight& light) override {
-    if (GridServices* grid = Running()) grid->remove_point_light(light);
-  }
-};
-
-RunningGridLights& GridLights() {
-  static RunningGridLights lights;
-  return lights;
 }
 
 constexpr float kSeaLevel = 40.0f;
@@ -50,10 +34,7 @@ int TileOf(float world) {
 
 GridServices* RunningGrid() { return Running(); }
 
-void SetRunningGrid(GridServices* grid) {
-  Running() = grid;
-  InstallPointLightRegistry(grid ? &GridLights() : nullptr);
-}
+void SetRunningGrid(GridServices* grid) { Running() = grid; }
 
 // ---------------------------------------------------------------- GridStandIn
 

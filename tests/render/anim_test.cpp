@@ -439,6 +439,51 @@ TEST_F(AnimTest, NodeFileFailuresFailTheModel) {
   }
 }
 
+// Every drawing entity keeps a colour per vertex of each mesh node, so many nodes naming one large
+// mesh must not multiply into more than the model may hold.
+TEST_F(AnimTest, ModelsWhoseMeshNodesHoldTooManyVerticesAreRefused) {
+  datakit::MeshFileSpec big;
+  big.vertices.resize(kMaxMeshVertices);
+  MeshFace face;
+  face.index[0] = 0, face.index[1] = 1, face.index[2] = 2;
+  big.faces = {face};
+  big.groups = {0};
+  const uint32_t fit = static_cast<uint32_t>(kMaxAnimMeshVertices / kMaxMeshVertices);
+  struct Case {
+    uint32_t nodes;
+    bool loads;
+  };
+  for (const Case& c : {Case{fit, true}, Case{fit + 1, false}}) {
+    SCOPED_TRACE(c.nodes);
+    Reset();
+    test::LogCapture logs;
+    AnimFileSpec spec;
+    spec.keys = {TranslationMatrix(0, 0, 0)};
+    for (uint32_t i = 0; i < c.nodes; ++i) {
+      datakit::AnimNodeSpec node;
+      node.name = "big";
+      node.frames = {0};
+      if (i == 0) {
+        for (uint32_t j = 1; j < c.nodes; ++j) node.children.push_back(j);
+      }
+      spec.nodes.push_back(node);
+    }
+    logs.dir().Write("units/a/m.ani", datakit::MakeAnimFile(spec));
+    logs.dir().Write("units/a/big.msh", datakit::MakeMeshFile(big));
+    const ConstAnim* anim = ConstAnim::get_mission("units\\a", "m.ani");
+    EXPECT_EQ(anim != nullptr, c.loads);
+    const std::string log = logs.Read("log.log");
+    const std::string refusal = "ConstAnim::ConstAnim(units\\a, m.ani): " +
+                                std::to_string(size_t{c.nodes} * kMaxMeshVertices) + " mesh vertices, more than " +
+                                std::to_string(kMaxAnimMeshVertices) + "\n";
+    EXPECT_EQ(log.find(refusal) != std::string::npos, !c.loads) << log;
+    if (anim) {
+      EXPECT_EQ(anim->node_count(), static_cast<int>(c.nodes));
+      EXPECT_EQ(anim->node_mesh(static_cast<int>(c.nodes) - 1), anim->node_mesh(0));
+    }
+  }
+}
+
 TEST_F(AnimTest, DamagedAnimationFiles) {
   ModelBuilder b(2);
   const int root = b.AddEmpty("root", -1, TranslationMatrix(0, 0, 0));

@@ -1,6 +1,7 @@
 // What the particle and emitter tests share: a renderer that hands out texture indices and
-// records the look-ups, a light registry that records additions and removals, and a fixture
-// that puts the particle system, the generator and both hooks back before and after each test.
+// records the look-ups, a running grid that records the lights added and removed, and a fixture
+// that puts the particle system, the generator, the renderer and the grid back before and after
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
 #include "render/render_standin.h"
+#include "world/world_services.h"
 
 namespace kvz::test {
 
@@ -40,8 +42,8 @@ class TextureRecorder : public RenderStandIn {
   std::vector<Lookup> lookups;
 };
 
-// Every call, with the light's values at that moment.
-class LightRecorder : public PointLightRegistry {
+// A flat grid that records every light call, with the light's values at that moment.
+class LightRecorder : public GridServices {
  public:
   struct Event {
     bool add;
@@ -51,11 +53,14 @@ class LightRecorder : public PointLightRegistry {
     float inner;
     float outer;
   };
-  void AddPointLight(PointLight& l) override {
+  float get_ground_height(float, float) override { return 0.0f; }
+  float get_surface_height(float, float) override { return 0.0f; }
+  WaveParams get_wave_params() override { return WaveParams{}; }
+  void add_point_light(PointLight& l) override {
     events.push_back({true, &l, l.position, l.colour, l.inner_radius, l.outer_radius});
     ++live;
   }
-  void RemovePointLight(PointLight& l) override {
+  void remove_point_light(PointLight& l) override {
     events.push_back({false, &l, l.position, l.colour, l.inner_radius, l.outer_radius});
     --live;
   }
@@ -73,12 +78,12 @@ class ParticleFixture : public ::testing::Test {
   void SetUp() override {
     Reset();
     InstallRenderer(&textures_);
-    InstallPointLightRegistry(&lights_);
+    SetRunningGrid(&lights_);
   }
   void TearDown() override {
     Reset();
     InstallRenderer(nullptr);
-    InstallPointLightRegistry(nullptr);
+    SetRunningGrid(nullptr);
   }
   static void Reset() {
     ResetParticleSystem();

@@ -2,14 +2,15 @@
 #include "datakit/model_writer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "datakit/chunk_writer.h"
 #include "datakit/datakit.h"
+#include "datakit/particle_writer.h"
 #include "datakit/tga_writer.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "render/particle.h"
 
 namespace kvz::datakit {
 namespace {
@@ -422,37 +423,22 @@ SampleModel BoxVehicleModel(std::string_view folder) {
   b.AddEmpty("_fire01", barrel, TranslationMatrix(0, 0, 8));
   b.AddEmpty("Target", body, TranslationMatrix(0, 3, 0));
 
-  ParticleParams smoke;
-  ParticleParamsHeader& h = smoke.header;
-  h.flags = 0x10;  // the wind carries it
-  h.emitter_type = 0;
+  ParticleSetBuilder smoke;  // continuous, blended by its alpha
+  ParticleParamsHeader& h = smoke.header();
+  h.flags = kParticleWind;  // the wind carries it
   h.rate = 6;
-  h.direction = {0, 1, 0};
-  h.axis_a = {1, 0, 0};
-  h.axis_b = {0, 0, 1};
   h.extent_a = 1;
   h.extent_b = 1;
   h.cone_a = 15;
   h.cone_b = 15;
-  std::snprintf(h.texture_name, sizeof h.texture_name, "exhaust01");
-  std::snprintf(h.subfolder, sizeof h.subfolder, "exhaust");
-  h.frame_count = 2;
   h.lifetime = 1.5f;
   h.lifetime_spread = 0.3f;
-  h.src_blend = 5;
-  h.dst_blend = 6;
-  auto key = [](float time, float value, float spread = 0) {
-    ParticleKey k;
-    k.time = time;
-    std::memcpy(&k.value_bits, &value, 4);
-    k.spread = spread;
-    return k;
-  };
-  ParticleKey grey;
-  grey.value_bits = 0x606060;
-  smoke.keys = {grey, key(0, 0.7f), key(1, 0), key(0, 1), key(1, 4, 0.5f), key(0, 3), key(1, 1)};
-  smoke.tracks = {{0, 0, 1, 0, 0}, {1, 1, 2, 1, 0}, {13, 3, 2, 3, 0}, {6, 5, 2, 5, 0}};
-  b.AddEmitter("_exhaust", body, smoke, TranslationMatrix(3, 3, -7));
+  smoke.Frames("exhaust", "exhaust01", 2)
+      .Track(kParamColour, {ColourKey(0, 0x606060)})
+      .Track(kParamAlpha, {FloatKey(0, 0.7f), FloatKey(1, 0)})
+      .Track(kParamSize, {FloatKey(0, 1), FloatKey(1, 4, 0.5f)})
+      .Track(kParamSpeed, {FloatKey(0, 3), FloatKey(1, 1)});
+  b.AddEmitter("_exhaust", body, smoke.params(), TranslationMatrix(3, 3, -7));
 
   SampleModel model{dir, "tank.ani", b.Files(dir, "tank.ani")};
   model.files.push_back(Texture(dir, "tank_body", 90, 110, 60));
