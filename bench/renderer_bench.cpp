@@ -230,6 +230,36 @@ void BM_RendererOpenGLImmediateFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RendererOpenGLImmediateFrame)->Unit(benchmark::kMillisecond);
 
+// Texture look-up by folder and name as mission loading asks it, with 1,500 textures loaded from
+// 100 unit folders and data\common: a name from the asked unit folder itself (arg 0), and one
+// that only data\common holds, the last of the four search folders (arg 1). Both are among the
+// last slots.
+void BM_RendererTextureLookup(benchmark::State& state) {
+  BenchRenderer r;
+  if (!r.Start(Recording())) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  constexpr int kNamed = 1500;
+  for (int i = 0; i < kNamed; ++i) {
+    const int index = crTCreate(4, 4, 32, 1, kCrKindRgba, 0, 0, -1);
+    CrTexture* t = crTGetTexture(index);
+    if (!t) {
+      state.SkipWithError("texture table full");
+      return;
+    }
+    t->named = true;
+    t->folder = i % 15 == 14 ? "data\\common" : "data\\units\\unit" + std::to_string(i % 100);
+    t->name = "tex" + std::to_string(i);
+  }
+  const bool common = state.range(0) != 0;
+  const std::string folder = "data\\units\\unit" + std::to_string(common ? 44 : (kNamed - 2) % 100);
+  const std::string name = "tex" + std::to_string(common ? kNamed - 1 : kNamed - 2);
+  for (auto _ : state) benchmark::DoNotOptimize(crTGet(folder, name, 1));
+  if (crTGet(folder, name, 1) < 0) state.SkipWithError("not found");
+}
+BENCHMARK(BM_RendererTextureLookup)->Arg(0)->Arg(1);
+
 // State setters as drawing code calls them: nine of ten values already set.
 void BM_RendererCachedStateSetters(benchmark::State& state) {
   BenchRenderer r;

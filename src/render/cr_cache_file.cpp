@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/log_manager.h"
+#include "render/byte_fields.h"
 #include "render/renderer.h"
 
 namespace kvz {
@@ -56,7 +57,7 @@ class Reader {
   bool U32(uint32_t& v) {
     const uint8_t* b = Take(4);
     if (!b) return false;
-    v = b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    v = ByteFields(b, 4).U32(0);
     return true;
   }
   bool Count(uint32_t& v, uint32_t limit) { return U32(v) && v <= limit; }
@@ -123,10 +124,8 @@ bool ReadDevice(Reader& r, CrDeviceInfo& d) {
     const uint8_t* m = r.Take(kModeRecordBytes);
     if (!m) return false;
     CrDisplayMode mode;
-    uint32_t width = 0, height = 0;
-    Reader sizes(std::string_view(reinterpret_cast<const char*>(m), 8));
-    sizes.U32(width);
-    sizes.U32(height);
+    const ByteFields record(m, kModeRecordBytes);
+    const uint32_t width = record.U32(0), height = record.U32(4);
     if (width == 0 || height == 0 || width > kMaxModeSide || height > kMaxModeSide) return false;
     mode.width = static_cast<int32_t>(width);
     mode.height = static_cast<int32_t>(height);
@@ -158,10 +157,7 @@ bool ReadCache(std::string_view bytes, CrDriverList& list) {
     if (!rec) return false;
     CrDriverInfo d;
     d.guid = gfx::ReadGuid(rec + 8);
-    Reader flag(std::string_view(reinterpret_cast<const char*>(rec + 24), 4));
-    uint32_t guidPointer = 0;
-    flag.U32(guidPointer);
-    d.hasGuid = guidPointer != 0;
+    d.hasGuid = ByteFields(rec, kDriverRecordBytes).U32(24) != 0;  // the GUID pointer
     if (!d.hasGuid) d.guid = gfx::Guid{};
     d.caps = gfx::ReadDriverCaps(rec + 28);
     if (d.caps.size != gfx::kDriverCapsRecordSize) return false;

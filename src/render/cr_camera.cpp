@@ -2,7 +2,6 @@
 // frustum, the two screen-space interface primitives, user clip planes, reading the back
 // buffer, and the five particle quads drawn as depth-sorted batches faded with distance.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "render/math_tables.h"
@@ -25,11 +24,6 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 Vector3 Normalized(const Vector3& v) {
   Vector3 out;
   return Vector3::Normalize(out, v);
-}
-
-int32_t ChannelShift(uint32_t mask) {
-  if (mask == 0) return 0;
-  return static_cast<int32_t>(32 - std::countl_zero(mask)) - 8;
 }
 
 // The distance fade of a particle: false when nothing is left to draw.
@@ -153,15 +147,13 @@ void crGetViewFrustum(ViewFrustum& frustum) {
 uint32_t crDistanceFade(float distance) {
   const CrContext& c = Cr();
   if (!(c.crFogEnd > 0.0f) || !(distance <= c.crFogEnd)) return 0;
-  const int index = std::clamp(static_cast<int>(distance * c.crFogTableScale), 0, kFogTableSize - 1);
+  // The fog-table scale, 256 table entries over the fog end.
+  const float scale = static_cast<float>(kFogTableSize) / c.crFogEnd;
+  const int index = std::clamp(static_cast<int>(distance * scale), 0, kFogTableSize - 1);
   return LookupTables().fogTable[index];
 }
 
-void crSetFogEnd(float fogEnd) {
-  CrContext& c = Cr();
-  c.crFogEnd = fogEnd;
-  c.crFogTableScale = fogEnd > 0.0f ? 256.0f / fogEnd : 0.0f;
-}
+void crSetFogEnd(float fogEnd) { Cr().crFogEnd = fogEnd; }
 
 void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t add[3], float factor) {
   const uint32_t k = factor > 0.0f ? static_cast<uint32_t>(factor * 255.0f) : 0u;
@@ -228,7 +220,7 @@ int crLockBackBuffer() {
   c.backMask[0] = lr.format.rBitMask;
   c.backMask[1] = lr.format.gBitMask;
   c.backMask[2] = lr.format.bBitMask;
-  for (int i = 0; i < 3; ++i) c.backShift[i] = ChannelShift(c.backMask[i]);
+  for (int i = 0; i < 3; ++i) c.backShift[i] = crChannelShift(c.backMask[i]);
   return 0;
 }
 
@@ -273,8 +265,7 @@ void crDrawParticleSprite(const Vector3& position, float a, float b, int texture
   if (!Fade(position, srcBlend, color)) return;
   const CrContext& c = Cr();
   PlaceWorld(position);
-  const float turns = angle * kSinIndexPerRadian * 0.5f;
-  const int index = (turns > -2147483520.0f && turns < 2147483520.0f) ? static_cast<int>(turns) : 0;
+  const int index = SinTableIndex(angle * 0.5f);  // the half angle of the quaternion
   const CrLookupTables& t = LookupTables();
   const float s = TableSin(t, index), co = TableCos(t, index);
   crRotate(Quaternion(c.cameraForward.x * s, c.cameraForward.y * s, c.cameraForward.z * s, co));

@@ -226,8 +226,7 @@ struct CrContext {
   bool sceneOpen = false;   // BeginScene succeeded and EndScene is still due
 
   // Frame.
-  ArgbColor clearColor = 0;
-  bool clearTarget = true;  // the clear colour's alpha is 0: the colour buffer is cleared
+  ArgbColor clearColor = 0;  // its alpha part 0: frame start clears the colour buffer too
   uint32_t frameCounter = 0;
   uint32_t lastFpsTime = 0;
   float fps = 0.0f;
@@ -313,9 +312,8 @@ struct CrContext {
   Vector3 nearCorner;
   Vector3 nearHorizontal;
   Vector3 nearVertical;
-  // Distance fade: the fog end and 256 / fog end, set each frame by the game tick.
+  // Distance fade: the fog end, set each frame by the game tick; the fog table spans 0..fog end.
   float crFogEnd = 0.0f;
-  float crFogTableScale = 0.0f;
 
   // Back-buffer read.
   bool backBufferLocked = false;

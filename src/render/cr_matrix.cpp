@@ -298,11 +298,7 @@ void crOffsetDepthRange(float offset, Matrix4* saved) {
 
 // ---------------------------------------------------------------- frame
 
-void crSetClearColor(ArgbColor color) {
-  CrContext& c = Cr();
-  c.clearColor = color;
-  c.clearTarget = ArgbAlpha(color) == 0;
-}
+void crSetClearColor(ArgbColor color) { Cr().clearColor = color; }
 
 int crBeginFrame() {
   CrContext& c = Cr();
@@ -330,7 +326,7 @@ int crBeginFrame() {
   }
   uint32_t flags = gfx::kClearZBuffer;
   if (c.stencilDepth > 0) flags |= gfx::kClearStencil;
-  if (c.clearTarget) flags |= gfx::kClearTarget;
+  if (ArgbAlpha(c.clearColor) == 0) flags |= gfx::kClearTarget;
   if (gfx::Failed(c.device->Clear(0, nullptr, flags, c.clearColor, 1.0f, 0))) {
     MarkLost(c);
     return -3;

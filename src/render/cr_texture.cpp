@@ -2,6 +2,7 @@
 // folders, loading by file extension, creation of empty textures in the device format that
 // suits their kind, release by group, reload and memory statistics.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "base/log_manager.h"
@@ -18,11 +19,6 @@ constexpr const char* kSearchSuffixes[4] = {nullptr, "common", "..\\common", "..
 
 bool ValidIndex(int index) { return index >= 0 && index < kCrMaxTextures; }
 
-int32_t ChannelShift(uint32_t mask) {
-  if (mask == 0) return 0;
-  return static_cast<int32_t>(32 - std::countl_zero(mask)) - 8;
-}
-
 int Bits(uint32_t mask) { return std::popcount(mask); }
 
 bool EndsWithI(std::string_view s, std::string_view tail) {
@@ -33,15 +29,39 @@ bool HasCubeMaps(const CrContext& c) {
   return c.selectedDevice && (c.selectedDevice->desc.triCaps.textureCaps & gfx::kTexCapsCubeMap);
 }
 
-// The search folder i of a folder, collapsed.
-std::string SearchFolder(std::string_view folder, int i) {
-  std::string path(folder);
-  if (kSearchSuffixes[i]) {
-    path += '\\';
-    path += kSearchSuffixes[i];
+// The four search folders of a folder, in the order they are tried, each collapsed.
+std::array<std::string, 4> SearchFolders(std::string_view folder) {
+  std::array<std::string, 4> paths;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    paths[i] = folder;
+    if (kSearchSuffixes[i]) {
+      paths[i] += '\\';
+      paths[i] += kSearchSuffixes[i];
+    }
+    crCollapsePath(paths[i]);
   }
-  crCollapsePath(path);
-  return path;
+  return paths;
+}
+
+// A texture loaded from one of the search folders under `name`: among those of the first
+// search folder that holds one, the lowest index; -1 when none does. The same answer as
+// crTFind on each search folder in turn, from one pass over the table, names compared first.
+int FindInSearchFolders(const CrContext& c, const std::array<std::string, 4>& folders, std::string_view name) {
+  int best = -1;
+  size_t bestFolder = folders.size();
+  for (int i = 0; i < kCrMaxTextures; ++i) {
+    const CrTexture* t = c.textures[static_cast<size_t>(i)].get();
+    if (!t || !t->named || !platform::EqualsI(t->name, name)) continue;
+    for (size_t f = 0; f < bestFolder; ++f) {
+      if (platform::EqualsI(t->folder, folders[f])) {
+        best = i;
+        bestFolder = f;
+        break;
+      }
+    }
+    if (bestFolder == 0) break;  // nothing can come before the lowest index of the first folder
+  }
+  return best;
 }
 
 // The format of the table that suits a kind at a depth, or null.
@@ -126,7 +146,7 @@ int crTFind(std::string_view folder, std::string_view name) {
   const CrContext& c = Cr();
   for (int i = 0; i < kCrMaxTextures; ++i) {
     const CrTexture* t = c.textures[static_cast<size_t>(i)].get();
-    if (t && t->named && platform::EqualsI(t->folder, folder) && platform::EqualsI(t->name, name)) return i;
+    if (t && t->named && platform::EqualsI(t->name, name) && platform::EqualsI(t->folder, folder)) return i;
   }
   return -1;
 }
@@ -137,14 +157,14 @@ namespace {
 // search folders, else the first search folder `make` can create it from; logged under `who`.
 template <class Make>
 int GetTexture(const char* who, std::string_view folder, std::string_view name, Make make) {
-  if (!Cr().directDraw) return -1;
-  for (int i = 0; i < 4; ++i) {
-    const int found = crTFind(SearchFolder(folder, i), name);
-    if (found >= 0) return found;
-  }
+  const CrContext& c = Cr();
+  if (!c.directDraw) return -1;
+  const std::array<std::string, 4> folders = SearchFolders(folder);
+  const int found = FindInSearchFolders(c, folders, name);
+  if (found >= 0) return found;
   const std::string f(folder), n(name);
-  for (int i = 0; i < 4; ++i) {
-    const int made = make(SearchFolder(folder, i));
+  for (const std::string& searchFolder : folders) {
+    const int made = make(searchFolder);
     if (made >= 0) {
       LogGeneral("%s: loaded %s\\%s, index is %4d\n", who, f.c_str(), n.c_str(), made);
       return made;
@@ -189,13 +209,19 @@ int crTLoad(std::string_view folder, std::string_view name, uint32_t group, int 
     if (result < 0) result = crTCreateFxt(path + ".fxt", group, index);
   }
   if (result < 0) return -1;
-  CrTexture& t = *c.textures[static_cast<size_t>(result)];
-  t.named = true;
-  t.folder = std::string(folder);
-  const size_t dot = name.rfind('.');
-  t.name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-  if (c.texturePreload && c.device) c.device->PreLoad(t.surface.get());
+  crTRecordFile(result, folder, name);
   return result;
+}
+
+void crTRecordFile(int index, std::string_view folder, std::string_view name) {
+  CrContext& c = Cr();
+  CrTexture* t = crTGetTexture(index);
+  if (!t) return;
+  t->named = true;
+  t->folder = std::string(folder);
+  const size_t dot = name.rfind('.');
+  t->name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+  if (c.texturePreload && c.device) c.device->PreLoad(t->surface.get());
 }
 
 // ---------------------------------------------------------------- creation and release
@@ -316,10 +342,10 @@ void crTInitFormats() {
     CrTextureFormat f;
     f.format = pf.format;
     f.bytesPerTexel = pf.format.bitCount / 8;
-    f.shiftR = ChannelShift(pf.format.rBitMask);
-    f.shiftG = ChannelShift(pf.format.gBitMask);
-    f.shiftB = ChannelShift(pf.format.bBitMask);
-    f.shiftA = ChannelShift(pf.format.aBitMask);
+    f.shiftR = crChannelShift(pf.format.rBitMask);
+    f.shiftG = crChannelShift(pf.format.gBitMask);
+    f.shiftB = crChannelShift(pf.format.bBitMask);
+    f.shiftA = crChannelShift(pf.format.aBitMask);
     c.textureFormats.push_back(f);
   }
 }
@@ -332,6 +358,11 @@ void crTShutdown() {
   LogGeneral("Max. texture memory used: %d kB\n", static_cast<int>((c.peakTextureBytes + 1023) / 1024));
   LogGeneral("Max. texture count used:  %d\n", c.peakTextureCount);
   LogGeneral("--------------------------------------\n");
+}
+
+int32_t crChannelShift(uint32_t mask) {
+  if (mask == 0) return 0;
+  return static_cast<int32_t>(32 - std::countl_zero(mask)) - 8;
 }
 
 CrTexture* crTGetTexture(int index) {

@@ -4,6 +4,7 @@
 // by level with a box-filtered mip chain.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/log_manager.h"
@@ -115,8 +116,8 @@ bool Reduce(uint32_t width, uint32_t height, int shift, uint32_t& w, uint32_t& h
 }
 
 // Writes an ARGB image of the texture's own size (six faces stacked for a cube map) into
-// every level the texture has.
-int WriteLevels(int index, const CrTexture& t, const ArgbImage& top) {
+// every level the texture has; the image is halved in place from level to level.
+int WriteLevels(int index, const CrTexture& t, ArgbImage image) {
   const bool signedBytes = t.Kind() == kCrKindBump;
   if (t.IsCube()) {
     std::vector<ArgbImage> faces(6);
@@ -124,8 +125,8 @@ int WriteLevels(int index, const CrTexture& t, const ArgbImage& top) {
     for (int f = 0; f < 6; ++f) {
       faces[f].width = t.width;
       faces[f].height = t.height;
-      faces[f].pixels.assign(top.pixels.begin() + static_cast<ptrdiff_t>(f * faceTexels),
-                             top.pixels.begin() + static_cast<ptrdiff_t>((f + 1) * faceTexels));
+      faces[f].pixels.assign(image.pixels.begin() + static_cast<ptrdiff_t>(f * faceTexels),
+                             image.pixels.begin() + static_cast<ptrdiff_t>((f + 1) * faceTexels));
     }
     for (uint32_t level = 0; level < t.mipLevels; ++level) {
       for (int f = 0; f < 6; ++f) {
@@ -137,7 +138,6 @@ int WriteLevels(int index, const CrTexture& t, const ArgbImage& top) {
     }
     return 0;
   }
-  ArgbImage image = top;
   for (uint32_t level = 0; level < t.mipLevels; ++level) {
     const int r = crTWriteLevel(index, image.pixels.data(), static_cast<int>(level), 0);
     if (r != 0) return level == 0 ? r : 0;
@@ -159,7 +159,7 @@ int UploadPicture(int index, ArgbImage picture) {
     }
   }
   if (picture.width != t->width || picture.height != h) return -7;
-  return WriteLevels(index, *t, picture);
+  return WriteLevels(index, *t, std::move(picture));
 }
 
 // The creators' last step: a texture whose pixels could not be written is not kept.
@@ -220,7 +220,7 @@ int RebuildMipLevels(int index) {
   }
 }
 
-// Restores the scale shift when a creator returns.
+// Restores the scale shift that crTCreateTga raises for a picture too large for the device.
 class ScaleShiftGuard {
  public:
   ScaleShiftGuard() : saved_(Cr().crTextureScaleShift) {}
@@ -278,8 +278,7 @@ int crTCreateTga(std::string_view path, uint32_t group, int index) {
 }
 
 int crTCreateFxt(std::string_view path, uint32_t group, int index) {
-  CrContext& c = Cr();
-  ScaleShiftGuard guard;
+  const CrContext& c = Cr();
   FxtImage fxt;
   if (crReadFxt(path, fxt) != kFxtOk) return -1;
   uint32_t w = 0, h = 0;
@@ -319,7 +318,7 @@ int crTCreateEnvmap(std::string_view path, uint32_t group, int index) {
 
 int crTCreateBumpmap(std::string_view folder, std::string_view name, uint32_t group, int mode, float heightScale,
                      int index) {
-  CrContext& c = Cr();
+  const CrContext& c = Cr();
   if (mode != 0) return -1;
   std::string path(folder);
   path += '\\';
@@ -357,12 +356,7 @@ int crTCreateBumpmap(std::string_view folder, std::string_view name, uint32_t gr
   }
   image.FreePixels();
   if (UploadOrRelease(made, std::move(picture), "crTCreateBumpmap") < 0) return -3;
-  CrTexture& t = *c.textures[static_cast<size_t>(made)];
-  t.named = true;
-  t.folder = std::string(folder);
-  const size_t dot = name.rfind('.');
-  t.name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-  if (c.texturePreload && c.device) c.device->PreLoad(t.surface.get());
+  crTRecordFile(made, folder, name);
   return made;
 }
 

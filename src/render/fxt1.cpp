@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "render/byte_fields.h"
+
 namespace kvz {
 
 namespace {
@@ -155,22 +157,14 @@ int FxtKindFromFlags(uint32_t flags) {
   return kKinds[flags & 3];
 }
 
-namespace {
-
-uint32_t ReadU32(const uint8_t* p) {
-  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
-
 int Fxt1DecodeFile(const uint8_t* data, size_t size, FxtImage& out) {
   out = FxtImage{};
   if (size < 4 || std::memcmp(data, "CXET", 4) != 0) return kFxtBadMagic;
   if (size < static_cast<size_t>(kFxtHeaderBytes)) return kFxtTruncated;
-  const uint32_t flags = ReadU32(data + 4);
-  const auto width = static_cast<int32_t>(ReadU32(data + 8));
-  const auto height = static_cast<int32_t>(ReadU32(data + 12));
+  const ByteFields file(data, size);
+  const uint32_t flags = file.U32(4);
+  const int32_t width = file.I32(8);
+  const int32_t height = file.I32(12);
   if (width <= 0 || height <= 0 || width > kFxtMaxSide || height > kFxtMaxSide) return kFxtBadSize;
   // Whole blocks only: rows of blocks for y + 3 < height, columns for x + 7 < width.
   const size_t blocksAcross = static_cast<size_t>(width) / kFxt1BlockWidth;
@@ -184,11 +178,11 @@ int Fxt1DecodeFile(const uint8_t* data, size_t size, FxtImage& out) {
   image.height = height;
   image.kind = FxtKindFromFlags(flags);
   image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
-  const uint8_t* p = data + kFxtHeaderBytes;
+  size_t at = kFxtHeaderBytes;
   for (size_t by = 0; by < blocksDown; ++by) {
-    for (size_t bx = 0; bx < blocksAcross; ++bx, p += kFxt1BlockBytes) {
+    for (size_t bx = 0; bx < blocksAcross; ++bx, at += kFxt1BlockBytes) {
       Fxt1DecodeBlock(width, static_cast<int>(bx * kFxt1BlockWidth), static_cast<int>(by * kFxt1BlockHeight),
-                      image.pixels.data(), ReadU32(p), ReadU32(p + 4), ReadU32(p + 8), ReadU32(p + 12));
+                      image.pixels.data(), file.U32(at), file.U32(at + 4), file.U32(at + 8), file.U32(at + 12));
     }
   }
   out = std::move(image);

@@ -23,9 +23,9 @@ class Window;
 // CrDisplayMode, CrZBufferFormat, CrDeviceDesc and CrDriverList. Positions in its lists are
 // what the settings store ("ZBuffer", "RenderDepth", "Refresh").
 
-// Texture-operation capability bits the bump-mapping check reads.
-constexpr uint32_t kTexOpCapsBumpEnvMap = 0x00200000;
-constexpr uint32_t kTexOpCapsBumpEnvMapLuminance = 0x00400000;
+// Texture-operation capability bits the bump-mapping check reads (the device layer's).
+using platform::gfx::kTexOpCapsBumpEnvMap;
+using platform::gfx::kTexOpCapsBumpEnvMapLuminance;
 
 // True when the device can do bump environment mapping with the three texture stages the
 // detail textures need.

@@ -13,8 +13,9 @@ RenderServices*& Installed() {
   return installed;
 }
 
-// Mesh materials name their textures through the texture table.
-int MeshTexture(const char* folder, const char* name, uint32_t group) {
+// Textures asked for by folder and name, from the service and from mesh materials, through
+// the texture table; a null text is an empty one.
+int TextureByName(const char* folder, const char* name, uint32_t group) {
   return ::kvz::crTGet(folder ? folder : "", name ? name : "", group);
 }
 int MeshBumpmap(const char* folder, const char* name, uint32_t group, int mode, float scale) {
@@ -34,7 +35,7 @@ RenderStandIn::RenderStandIn() = default;
 RenderStandIn::~RenderStandIn() = default;
 
 int RenderStandIn::crInit(platform::Window* window, int forceEnumeration) {
-  SetMeshTextureSource({&MeshTexture, &MeshBumpmap});
+  SetMeshTextureSource({&TextureByName, &MeshBumpmap});
   return ::kvz::crInit(window, forceEnumeration);
 }
 
@@ -71,7 +72,7 @@ int RenderStandIn::crTReleaseGroup(int32_t groupMask) {
 }
 
 int RenderStandIn::crTGet(const char* folder, const char* name, uint32_t group) {
-  return ::kvz::crTGet(folder ? folder : "", name ? name : "", group);
+  return TextureByName(folder, name, group);
 }
 
 int RenderStandIn::crGetFps() { return ::kvz::crGetFps(); }

@@ -82,6 +82,10 @@ int crTFind(std::string_view folder, std::string_view name);
 // Removes each "component\..\" that has a backslash before it, in place: a\b\..\c -> a\c.
 void crCollapsePath(std::string& path);
 int crTLoad(std::string_view folder, std::string_view name, uint32_t group, int index);
+// Records the file a texture came from, its folder and its name without the part from the last
+// ".", and hands it to the device's preload while the preload flag is set: the last step of
+// crTLoad and crTCreateBumpmap.
+void crTRecordFile(int index, std::string_view folder, std::string_view name);
 int crTCreate(int width, int height, int bitDepth, uint32_t group, uint32_t kind, uint32_t stageHint, int dynamic,
               int index);
 int crTRelease(int index);
@@ -89,6 +93,10 @@ int crTReleaseGroup(uint32_t mask);
 int crTReload(int index, std::string_view folder, std::string_view name);
 void crTInitFormats();
 void crTShutdown();
+// The shift that puts an 8-bit channel value on a mask (left when positive, right when
+// negative): the bit position just above the mask's top bit, minus 8; 0 without a mask. Texture
+// formats and the back-buffer read use it.
+int32_t crChannelShift(uint32_t mask);
 // The texture of an occupied slot, else null.
 CrTexture* crTGetTexture(int index);
 // Locks level 0 of a texture for writing (crTSetPixel, direct writes through lockedPixels and
@@ -237,10 +245,11 @@ void crGetCameraAxes(Vector3& up, Vector3& right, Vector3& forward);
 void crGetNearPlane(Vector3& corner, Vector3& horizontal, Vector3& vertical);
 void crGetMatrixRow(Vector3& out, int i);
 void crGetViewFrustum(ViewFrustum& frustum);
-// The distance fade's range: crFogEnd and the fog-table scale 256 / end.
+// The distance fade's range: crFogEnd.
 void crSetFogEnd(float fogEnd);
-// The distance fade 0..255 of a point `distance` away from the eye: the fog table's value, 0 at or
-// beyond the fog end (and when no fog end is set).
+// The distance fade 0..255 of a point `distance` away from the eye: the fog table's entry at
+// distance x 256 / fog end (the last entry at the end itself), 0 beyond the fog end (and when no
+// fog end is set).
 uint32_t crDistanceFade(float distance);
 void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t add[3], float factor);
 void crDrawFrame2D(float left, float right, float top, float bottom, ArgbColor color, float piece);

@@ -717,6 +717,25 @@ TEST_F(GfxRecording, BoundTexturesStayAliveAndCountInTheStatistics) {
   EXPECT_EQ(d.GetInfo(kInfoIdTexturing, &ti, sizeof ti - 4), kErrInvalidParams);
   EXPECT_EQ(d.GetInfo(2, &ti, sizeof ti), kErrUnsupported);
 
+  // A texture bound again in the same frame, on any stage, counts once; a new frame starts over.
+  ASSERT_EQ(d.SetTexture(1, bound.get()), kOk);
+  ASSERT_EQ(d.GetInfo(kInfoIdTextureManager, &m, sizeof m), kOk);
+  EXPECT_EQ(m.numTexturesUsed, 1u);
+  Ref<Surface> second = MakeTexture(t.dd.get(), 8, 8, FormatA4R4G4B4(), 1);
+  ASSERT_EQ(d.SetTexture(2, second.get()), kOk);
+  ASSERT_EQ(d.GetInfo(kInfoIdTextureManager, &m, sizeof m), kOk);
+  EXPECT_EQ(m.numTexturesUsed, 2u);
+  ASSERT_EQ(d.BeginScene(), kOk);
+  ASSERT_EQ(d.EndScene(), kOk);
+  ASSERT_EQ(d.GetInfo(kInfoIdTextureManager, &m, sizeof m), kOk);
+  EXPECT_EQ(m.numTexturesUsed, 0u);
+  ASSERT_EQ(d.SetTexture(1, bound.get()), kOk);
+  ASSERT_EQ(d.GetInfo(kInfoIdTextureManager, &m, sizeof m), kOk);
+  EXPECT_EQ(m.numTexturesUsed, 1u);
+  ASSERT_EQ(d.SetTexture(1, nullptr), kOk);
+  ASSERT_EQ(d.SetTexture(2, nullptr), kOk);
+  second.Reset();
+
   bound.Reset();
   ASSERT_EQ(d.SetTexture(0, nullptr), kOk);
   ASSERT_EQ(d.GetInfo(kInfoIdTextureManager, &m, sizeof m), kOk);

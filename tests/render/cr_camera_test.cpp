@@ -109,9 +109,13 @@ TEST_F(CameraTest, ParticlesFadeWithDistance) {
   Camera({0, 0, 0}, {0, 0, 1});
   crInitFogTable(100.0f);  // entry 255 is not 0 with a steep table
   crSetFogEnd(100.0f);
-  EXPECT_FLOAT_EQ(Cr().crFogTableScale, 2.56f);
   const uint8_t last = LookupTables().fogTable[255];
   ASSERT_GT(last, 0);
+  // The table spans the fog end: 2.56 entries per unit.
+  EXPECT_EQ(crDistanceFade(10.0f), LookupTables().fogTable[25]);
+  EXPECT_EQ(crDistanceFade(60.0f), LookupTables().fogTable[153]);
+  EXPECT_EQ(crDistanceFade(100.0f), last);
+  EXPECT_EQ(crDistanceFade(100.5f), 0u);
   ASSERT_EQ(crBeginFrame(), 0);
   crDrawParticleUpright({0, 0, 100}, 2, 2, -1, 0xFFFFFFFFu, kBlendSrcAlpha, kBlendInvSrcAlpha);
   ASSERT_EQ(Cr().sortedBatches.size(), 1u);  // exactly at the end: the table's last entry

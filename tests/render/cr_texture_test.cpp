@@ -258,6 +258,29 @@ TEST_F(TextureTest, LookupSearchesTheCommonFolders) {
   EXPECT_EQ(log.find("crTGet: loaded data\\units\\jeep"), std::string::npos);
 }
 
+TEST_F(TextureTest, LookupPrefersTheEarlierSearchFolderToTheLowerIndex) {
+  WriteTga("data\\common\\hull.tga", 4, 4, 1, 1, 1);
+  WriteTga("data\\units\\common\\hull.tga", 4, 4, 2, 2, 2);
+  WriteTga("data\\units\\tank\\hull.tga", 4, 4, 3, 3, 3);
+  // Loaded from the farthest folder first, the nearest last.
+  const int far = crTLoad("data\\common", "hull", 1, -1);
+  const int middle = crTLoad("data\\units\\common", "hull", 1, -1);
+  const int near = crTLoad("data\\units\\tank", "hull", 1, -1);
+  ASSERT_EQ(far, 0);
+  ASSERT_EQ(middle, 1);
+  ASSERT_EQ(near, 2);
+  // Two copies in one folder: the lower index.
+  EXPECT_EQ(crTLoad("data\\units\\tank", "hull", 1, -1), 3);
+  EXPECT_EQ(crTGet("data\\units\\tank", "hull", 1), near);
+  EXPECT_EQ(crTGet("data\\units\\jeep", "hull", 1), middle);
+  EXPECT_EQ(crTGet("data\\units", "hull", 1), middle);  // its own "common" comes first
+  EXPECT_EQ(crTGet("data\\maps", "hull", 1), far);
+  crTRelease(middle);
+  EXPECT_EQ(crTGet("data\\units\\jeep", "hull", 1), far);
+  // The bump maps look up the same way.
+  EXPECT_EQ(crTGetBumpmap("data\\units\\tank", "hull", 1, 0, 1.0f), near);
+}
+
 TEST_F(TextureTest, NamesAreStoredWithoutTheirExtension) {
   WriteTga("data\\maps\\grass.tga", 4, 4, 1, 2, 3);
   const int grass = crTGet("data\\maps", "grass.tga", 1);

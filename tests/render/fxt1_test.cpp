@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datakit/fxt1_writer.h"
-#include "render/tga_image.h"
+#include "support/tga_dump.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
@@ -308,14 +308,7 @@ TEST(FxtFileTest, EncodedPictureDecodesCloseToTheOriginal) {
     }
   }
   EXPECT_LE(worst, 24);
-  std::vector<uint8_t> bgr;
-  for (uint32_t p : image.pixels) {
-    bgr.push_back(static_cast<uint8_t>(p));
-    bgr.push_back(static_cast<uint8_t>(p >> 8));
-    bgr.push_back(static_cast<uint8_t>(p >> 16));
-  }
-  EXPECT_EQ(WriteTgaFile(test::TestOutputDir() + "/fxt1_gradient.tga", kW, kH, 24, bgr.data(), TgaRowOrder::kTopDown),
-            0);
+  EXPECT_FALSE(test::DumpTga("fxt1_gradient", kW, kH, image.pixels).empty());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Writes pictures that tests make into small uncompressed 24-bit TGA files for people to look
-// at (in test::TestOutputDir()).
+// Saves pictures that tests make as small uncompressed 24-bit TGA files for people to look at
+// (in test::TestOutputDir()), through the engine's own TGA writer.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,8 @@
 namespace kvz::test {
 
 // Writes width x height pixels given as 0xAARRGGBB, top row first, as an uncompressed
-// true-colour TGA without alpha. False when the file cannot be written or the sizes disagree.
-bool WriteTga24(const std::string& path, uint32_t width, uint32_t height,
-                const std::vector<uint32_t>& argb);
-
-// The same into TestOutputDir()/<name>.tga; returns the path written, empty on failure.
+// true-colour TGA without alpha into TestOutputDir()/<name>.tga. Returns the path written,
+// empty when the sizes disagree or the file cannot be written.
 std::string DumpTga(const std::string& name, uint32_t width, uint32_t height,
                     const std::vector<uint32_t>& argb);
 

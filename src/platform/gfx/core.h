@@ -115,7 +115,8 @@ struct Core {
 
   // Statistics of the frame (reset by EndScene).
   TexturingInfo texturing;
-  uint32_t texturesUsed = 0;
+  // Hands out the frame stamps of the devices (DeviceImpl::frameStamp_).
+  uint64_t nextFrameStamp = 1;
 
   bool Exclusive() const {
     return (cooperativeFlags & (kCoopFullscreen | kCoopExclusive)) ==
@@ -248,7 +249,6 @@ class SurfaceImpl final : public Surface {
   SurfaceImpl* Level(uint32_t face, uint32_t level) const;
   SurfaceImpl* BackBuffer() const { return backBuffer_; }
   SurfaceImpl* Depth() const { return depth_.get(); }
-  ClipperImpl* clipper() const { return clipper_.get(); }
   bool lost() const { return root_->lost_; }
   void SetLost(bool lost) { root_->lost_ = lost; }
 
@@ -257,8 +257,12 @@ class SurfaceImpl final : public Surface {
   bool HasPixels() const { return !pixels_.empty(); }
   uint8_t* Pixels() { return pixels_.data(); }
   int32_t pitch() const { return pitch_; }
+  // After the CPU memory was written: a texture level is marked for upload, the primary
+  // surface is shown.
+  void AfterCpuWrite();
   bool dirty = false;      // a texture level changed since its last upload
   uint64_t bytes = 0;      // texture memory of the whole chain (root only)
+  uint64_t boundInFrame = 0;  // the frame stamp of the device frame it was last bound in
   std::unique_ptr<GpuResource> gpu;  // root only
 
  private:
@@ -268,7 +272,6 @@ class SurfaceImpl final : public Surface {
   static uint8_t* ResolveLockedBits(void* self);
   HResult BltFill(const Rect& dest, uint32_t flags, const BltFx* fx);
   HResult BltCopy(const Rect& dest, SurfaceImpl& source, const Rect& sourceRect);
-  void AfterCpuWrite();
 
   std::shared_ptr<Core> core_;  // root only holds it
   Core* corePtr_;
@@ -292,7 +295,6 @@ class SurfaceImpl final : public Surface {
   std::array<std::vector<SurfaceImpl*>, 6> chain_;
   std::vector<std::unique_ptr<SurfaceImpl>> owned_;
   SurfaceImpl* backBuffer_ = nullptr;  // flip chain: the back buffer; back buffer: nullptr
-  SurfaceImpl* frontBuffer_ = nullptr;
   Ref<SurfaceImpl> depth_;
   Ref<ClipperImpl> clipper_;
 
@@ -371,7 +373,6 @@ class DeviceImpl final : public Counted<Device> {
   uint64_t stateSerial = 1;
   uint64_t transformSerial = 1;
   SurfaceImpl* target() const { return target_.get(); }
-  const DeviceSpec& spec() const { return spec_; }
 
  private:
   HResult CheckTarget() const;
@@ -383,7 +384,9 @@ class DeviceImpl final : public Counted<Device> {
   DeviceSpec spec_;
   Ref<SurfaceImpl> target_;
   bool inScene_ = false;
-  std::vector<uint32_t> usedThisFrame_;
+  // This device's current frame, unique in the core, and the textures bound in it so far.
+  uint64_t frameStamp_ = 0;
+  uint32_t texturesUsed_ = 0;
 };
 
 class Direct3DImpl final : public Counted<Direct3D> {

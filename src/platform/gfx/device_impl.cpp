@@ -34,6 +34,7 @@ uint32_t MinimumVertices(uint32_t primitiveType) {
 DeviceImpl::DeviceImpl(std::shared_ptr<Core> core, const DeviceSpec& spec, SurfaceImpl* target)
     : core_(std::move(core)), spec_(spec), target_(target) {
   objectId_ = core_->nextObjectId++;
+  frameStamp_ = core_->nextFrameStamp++;
   // The states every device starts with; the game relies on the ones it never sets.
   std::fill(std::begin(renderStates), std::end(renderStates), 0u);
   uint32_t* rs = renderStates;
@@ -137,7 +138,8 @@ HResult DeviceImpl::EndScene() {
   inScene_ = false;
   // The statistics count one frame.
   core_->texturing = TexturingInfo{};
-  usedThisFrame_.clear();
+  frameStamp_ = core_->nextFrameStamp++;
+  texturesUsed_ = 0;
   if (HResult r = CheckTarget()) return t.Done(r);
   return t.Done(kOk);
 }
@@ -236,9 +238,9 @@ HResult DeviceImpl::SetTexture(uint32_t stage, Surface* texture) {
   textures[stage] = Ref<SurfaceImpl>(s);
   ++stateSerial;
   ++core_->texturing.numSet;
-  if (s && std::find(usedThisFrame_.begin(), usedThisFrame_.end(), s->ObjectId()) ==
-               usedThisFrame_.end()) {
-    usedThisFrame_.push_back(s->ObjectId());
+  if (s && s->boundInFrame != frameStamp_) {  // counted once per frame however often bound
+    s->boundInFrame = frameStamp_;
+    ++texturesUsed_;
   }
   return t.Done(kOk);
 }
@@ -428,7 +430,7 @@ HResult DeviceImpl::GetInfo(uint32_t id, void* info, uint32_t size) {
         m.totalBytes += static_cast<uint32_t>(s->bytes);
       }
     }
-    m.numTexturesUsed = static_cast<uint32_t>(usedThisFrame_.size());
+    m.numTexturesUsed = texturesUsed_;
     m.numUsedTexInVid = m.numTexturesUsed;
     m.numVidCreates = core_->texturing.numCreates;
     std::memcpy(info, &m, sizeof m);

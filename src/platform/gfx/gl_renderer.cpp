@@ -304,8 +304,10 @@ class GlRenderer final : public Renderer {
   void ApplySampler(uint32_t unit, const uint32_t* ts);
   void UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target);
   void SetLayout(const VertexLayout& layout);
-  size_t Stream(GLuint buffer, GLenum binding, size_t& size, size_t& offset, const void* data,
-                size_t bytes, size_t align);
+  // Appends data to the stream buffer bound at `binding` (the vertex or index buffer, bound
+  // once), starting a fresh store when it is full; returns the byte offset written.
+  size_t Stream(GLenum binding, size_t& size, size_t& offset, const void* data, size_t bytes,
+                size_t align);
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
   void Present();
   Rect MapToDrawable(const Rect& r, int dw, int dh) const;
@@ -1278,9 +1280,8 @@ void GlRenderer::SetLayout(const VertexLayout& layout) {
   }
 }
 
-size_t GlRenderer::Stream(GLuint buffer, GLenum binding, size_t& size, size_t& offset,
-                          const void* data, size_t bytes, size_t align) {
-  (void)buffer;
+size_t GlRenderer::Stream(GLenum binding, size_t& size, size_t& offset, const void* data,
+                          size_t bytes, size_t align) {
   size_t at = (offset + align - 1) / align * align;
   if (at + bytes > size) {
     // Start a fresh store; the draws still reading the old one keep it.
@@ -1311,12 +1312,12 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
   const uint32_t stride = packet.layout.stride;
   const size_t bytes = static_cast<size_t>(stride) * packet.vertexCount;
   const size_t at =
-      Stream(vbo_, GL_ARRAY_BUFFER, vboSize_, vboOffset_, packet.vertices, bytes, stride);
+      Stream(GL_ARRAY_BUFFER, vboSize_, vboOffset_, packet.vertices, bytes, stride);
   SetLayout(packet.layout);
   const auto first = static_cast<GLint>(at / stride);
   const GLenum mode = PrimitiveMode(packet.primitiveType);
   if (packet.indices) {
-    const size_t indexAt = Stream(ibo_, GL_ELEMENT_ARRAY_BUFFER, iboSize_, iboOffset_,
+    const size_t indexAt = Stream(GL_ELEMENT_ARRAY_BUFFER, iboSize_, iboOffset_,
                                   packet.indices, packet.indexCount * sizeof(uint16_t), 4);
     gl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(packet.indexCount), GL_UNSIGNED_SHORT,
                               reinterpret_cast<const void*>(indexAt), first);

@@ -168,7 +168,6 @@ void SurfaceImpl::BuildFlipChain(const SurfaceDesc& backDesc) {
   owned_.push_back(std::unique_ptr<SurfaceImpl>(
       new SurfaceImpl(this, SurfaceRole::kRenderTarget, backDesc, 0, 0)));
   backBuffer_ = owned_.back().get();
-  backBuffer_->frontBuffer_ = this;
 }
 
 SurfaceImpl* SurfaceImpl::Level(uint32_t face, uint32_t level) const {
@@ -540,11 +539,7 @@ int StretchDIBits(DeviceContext* dc, int xDest, int yDest, int destWidth, int de
       r.DrawImageToTarget(s, image, sr, d);
     } else if (s.role() != SurfaceRole::kDepth) {
       StretchImage(s.CpuImage(), d, image, sr);
-      if (s.role() == SurfaceRole::kTexture) {
-        s.dirty = true;
-      } else if (s.role() == SurfaceRole::kPrimary) {
-        r.ShowPrimaryImage(s);
-      }
+      s.AfterCpuWrite();
     }
   }
   t.Done(kOk);
