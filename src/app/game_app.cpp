@@ -11,6 +11,7 @@
 #include "app/display_config.h"
 #include "app/registry_key.h"
 #include "app/setup_sheet.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
@@ -73,9 +74,7 @@ int ReadMusicVolume() {
     if (end != text.c_str()) volume = static_cast<float>(value);
   }
   // Truncated toward zero; a number beyond the integer range stops at its end.
-  if (!(volume < 2147483520.0f)) return 2147483647;
-  if (!(volume > -2147483520.0f)) return -2147483647 - 1;
-  return static_cast<int>(volume);
+  return TruncToInt(volume);
 }
 
 std::string DisplayVersionMessage(uint32_t version) {

@@ -11,7 +11,7 @@
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
-#include "entities/float_int.h"
+#include "base/float_int.h"
 #include "entities/object_block.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"

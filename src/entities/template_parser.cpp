@@ -9,7 +9,7 @@
 #include "base/log_manager.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
-#include "entities/float_int.h"
+#include "base/float_int.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"

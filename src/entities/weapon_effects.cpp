@@ -9,7 +9,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_services.h"
-#include "entities/float_int.h"
+#include "base/float_int.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"

@@ -9,7 +9,7 @@
 
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {

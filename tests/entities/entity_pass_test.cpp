@@ -9,7 +9,7 @@
 #include "ai/tai_unit_list.h"
 #include "buildings/b_academy.h"
 #include "entities/entity_world.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "units/classes/unit_crux.h"
 
 namespace kvz {

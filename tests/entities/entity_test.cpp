@@ -15,7 +15,7 @@
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
 #include "game/game_constants.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_crux.h"
 #include "units/classes/unit_magpie.h"

@@ -7,7 +7,7 @@
 
 #include "entities/entity_world.h"
 #include "game/game_constants.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/game_constants.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {

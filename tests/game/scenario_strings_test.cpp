@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/game_state.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {

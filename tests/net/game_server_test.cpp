@@ -8,7 +8,7 @@
 #include "buildings/b_hq_economy_mode.h"
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "units/classes/unit_klaywor.h"
 
 namespace kvz {

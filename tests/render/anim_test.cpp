@@ -17,7 +17,7 @@
 #include "datakit/archive_writer.h"
 #include "datakit/chunk_writer.h"
 #include "datakit/model_writer.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "render/const_mesh.h"
 #include "render/particle_params.h"
 

@@ -14,7 +14,7 @@
 #include "base/packed_file_system.h"
 #include "datakit/model_writer.h"
 #include "datakit/particle_writer.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/model_services.h"

@@ -12,7 +12,7 @@
 #include "base/packed_file_system.h"
 #include "datakit/chunk_writer.h"
 #include "datakit/model_writer.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "render/chunk_file.h"
 
 namespace kvz {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datakit/particle_writer.h"
-#include "game/log_capture.h"
+#include "support/log_capture.h"
 #include "render/particle_emitter.h"
 #include "render/particle_fixture.h"
 
