@@ -16,6 +16,7 @@
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/env_light.h"
+#include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
 #include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
@@ -29,10 +30,6 @@ namespace kvz {
 namespace {
 
 using namespace platform::gfx;
-
-// Mesa's software rasteriser draws on the test's own thread: the same pixels every run and no
-// extra threads on a shared machine. Set before any context exists; the environment wins.
-[[maybe_unused]] const bool kRasteriseOnTestThread = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 constexpr int kW = 128, kH = 128;
 constexpr ArgbColor kBackground = 0x00203040u;
@@ -64,15 +61,8 @@ class ModelGl : public ::testing::Test {
     ResetLookupTables();
     FileSystem().UnmountAll();
     std::string error;
-    backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, true}, &error);
-    if (!backend_) backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, false}, &error);
+    backend_ = test::CreateGlDevice(kW, kH, error);
     if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-    SetCurrentBackend(backend_);
-    ASSERT_EQ(crInit(nullptr, 1), 0);
-    const CrDriverInfo& driver = crGetDriverList().at(0);
-    ASSERT_EQ(crSelectDevice(&driver, &driver.devices.at(0)), 0);
-    ASSERT_EQ(crCreateDevice(kW, kH, 32, 24, 8, 0, 1), 0);
-    Cr().crTextureDepth = 32;
     SetMeshTextureSource({&TextureFromTable, nullptr});
     ResetEnvironmentLight();
     ResetMeshDrawing();
@@ -116,17 +106,7 @@ class ModelGl : public ::testing::Test {
     MeshDrawing().MeshSecondPass = 0;
     link_->Instance(link_->entity())->draw();
     EXPECT_EQ(crEndFrame(1), 0);
-    std::vector<uint32_t> px(static_cast<size_t>(kW) * kH);
-    EXPECT_EQ(crLockBackBuffer(), 0);
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        int r = 0, g = 0, b = 0;
-        crReadPixel(x, y, &r, &g, &b);
-        px[static_cast<size_t>(y) * kW + x] =
-            MakeArgb(0xFF, static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b));
-      }
-    }
-    EXPECT_EQ(crUnlockBackBuffer(), 0);
+    std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
     test::DumpTga("model_" + name, kW, kH, px);
     return px;
   }

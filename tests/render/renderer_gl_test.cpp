@@ -13,6 +13,7 @@
 #include "base/packed_file_system.h"
 #include "datakit/tga_writer.h"
 #include "platform/gfx/backend.h"
+#include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
 #include "render/renderer.h"
 #include "render/tga_image.h"
@@ -25,10 +26,6 @@ namespace {
 using namespace platform::gfx;
 
 constexpr int kW = 64, kH = 64;
-
-// Mesa's software rasteriser draws on the test's own thread: the same pixels every run and no
-// extra threads on a shared machine. Set before any context exists; the environment wins.
-[[maybe_unused]] const bool kRasteriseOnTestThread = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 std::string HexColour(uint32_t v) {
   char buffer[16];
@@ -50,15 +47,8 @@ class RendererGl : public ::testing::Test {
     crResetContext();
     FileSystem().UnmountAll();
     std::string error;
-    backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, true}, &error);
-    if (!backend_) backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, false}, &error);
+    backend_ = test::CreateGlDevice(kW, kH, error);
     if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-    SetCurrentBackend(backend_);
-    ASSERT_EQ(crInit(nullptr, 1), 0);
-    const CrDriverInfo& driver = crGetDriverList().at(0);
-    ASSERT_EQ(crSelectDevice(&driver, &driver.devices.at(0)), 0);
-    ASSERT_EQ(crCreateDevice(kW, kH, 32, 24, 8, 0, 1), 0);
-    Cr().crTextureDepth = 32;
   }
   void TearDown() override {
     crResetContext();
@@ -73,17 +63,7 @@ class RendererGl : public ::testing::Test {
   // Ends the frame, reads it back through the renderer's lock and leaves it as a picture.
   std::vector<uint32_t> End(const std::string& name) {
     EXPECT_EQ(crEndFrame(1), 0);
-    std::vector<uint32_t> px(static_cast<size_t>(kW) * kH);
-    EXPECT_EQ(crLockBackBuffer(), 0);
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        int r = 0, g = 0, b = 0;
-        crReadPixel(x, y, &r, &g, &b);
-        px[static_cast<size_t>(y) * kW + x] = MakeArgb(0xFF, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
-                                                        static_cast<uint32_t>(b));
-      }
-    }
-    EXPECT_EQ(crUnlockBackBuffer(), 0);
+    std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
     test::DumpTga("renderer_" + name, kW, kH, px);
     return px;
   }
