@@ -1,6 +1,7 @@
 # Libraries from Debian packages (installed by scripts/deps). Each later layer adds its own here.
 set(KVZ_ENGINE_DEPS "")
 set(KVZ_BENCH_DEPS "")
+set(KVZ_DATAKIT_DEPS "")
 
 find_package(ZLIB REQUIRED)           # benchmarks compare the archive unpacker with inflate
 list(APPEND KVZ_BENCH_DEPS ZLIB::ZLIB)
@@ -12,3 +13,8 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::SDL2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)
+
+# The data writers rasterise TrueType faces into the game's bitmap fonts; the engine itself never
+# reads TrueType.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+list(APPEND KVZ_DATAKIT_DEPS PkgConfig::FREETYPE)

@@ -19,6 +19,10 @@ class ByteFields {
   bool Has(size_t offset, size_t length) const { return offset <= size_ && length <= size_ - offset; }
 
   uint8_t U8(size_t offset) const { return Has(offset, 1) ? data_[offset] : 0; }
+  uint16_t U16(size_t offset) const {
+    if (!Has(offset, 2)) return 0;
+    return static_cast<uint16_t>(data_[offset] | (data_[offset + 1] << 8));
+  }
   uint32_t U32(size_t offset) const {
     if (!Has(offset, 4)) return 0;
     const uint8_t* p = data_ + offset;

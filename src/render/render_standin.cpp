@@ -3,6 +3,7 @@
 
 #include "platform/window/window.h"
 #include "render/const_mesh.h"
+#include "render/font.h"
 #include "render/renderer.h"
 
 namespace kvz {
@@ -77,6 +78,14 @@ int RenderStandIn::crTGet(const char* folder, const char* name, uint32_t group) 
 
 int RenderStandIn::crGetFps() { return ::kvz::crGetFps(); }
 
+void RenderStandIn::FontInit() { ::kvz::FontInit(); }
+int RenderStandIn::FontLoad(int slot, const char* folder, const char* name, int maxPages, int pageSize) {
+  return ::kvz::FontLoad(slot, folder, name, maxPages, pageSize);
+}
+void RenderStandIn::FontSelect(int slot) { ::kvz::FontSelect(slot); }
+void RenderStandIn::FontPreloadGlyphs(int firstCharacter, int count) { ::kvz::FontPreloadGlyphs(firstCharacter, count); }
+void RenderStandIn::FontShutdown() { ::kvz::FontShutdown(); }
+
 int RenderStandIn::GraphInit() {
   // Results not checked: a missing font picture leaves that font without a texture.
   crLoadFontTexture(0, "data\\layout\\font8x12");
@@ -94,6 +103,7 @@ void RenderStandIn::Present() {
 }
 
 void RenderStandIn::Reset() {
+  ResetFonts();  // the fonts' page textures and ring belong to the context that goes
   crResetContext();
   framesPresented_ = 0;
   bumpMappingEnabled = false;

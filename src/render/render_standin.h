@@ -1,6 +1,6 @@
-// The renderer service the program runs with: the driver list, device, textures, built-in fonts
-// and frame bracket come from the renderer core; the screens, font slots and logos not built yet
-// draw nothing but a cleared frame.
+// The renderer service the program runs with: the driver list, device, textures, fonts and
+// frame bracket come from the renderer core; the screens and logos not built yet draw nothing
+// but a cleared frame.
 #pragma once
 
 #include "render/render_services.h"
@@ -28,11 +28,11 @@ class RenderStandIn : public RenderServices {
   int crTGet(const char* folder, const char* name, uint32_t group) override;
   int crGetFps() override;
 
-  void FontInit() override {}
-  int FontLoad(int, const char*, const char*, int, int) override { return 0; }
-  void FontSelect(int) override {}
-  void FontPreloadGlyphs(int, int) override {}
-  void FontShutdown() override {}
+  void FontInit() override;
+  int FontLoad(int slot, const char* folder, const char* name, int maxPages, int pageSize) override;
+  void FontSelect(int slot) override;
+  void FontPreloadGlyphs(int firstCharacter, int count) override;
+  void FontShutdown() override;
 
   void ShowStartupLogos() override {}
   void DrawPrecacheScreen(float) override { Present(); }
