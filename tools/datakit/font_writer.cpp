@@ -200,9 +200,8 @@ bool RasteriseFace(const std::string& fontFile, int emPixels, int firstCode, int
   return true;
 }
 
-std::string DejaVuSansFile(bool bold) {
-  const std::string path =
-      std::string("/usr/share/fonts/truetype/dejavu/") + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+std::string DejaVuFontFile(const std::string& fileName) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/" + fileName;
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec) ? path : std::string();
 }

@@ -64,8 +64,9 @@ uint8_t FixedWidthFaceTexel(int code, int x, int y);
 // cannot be read.
 bool RasteriseFace(const std::string& fontFile, int emPixels, int firstCode, int count, FontFace& out,
                    std::string* error = nullptr);
-// Where Debian's fonts-dejavu-core puts DejaVu Sans ("" when the bold or regular file is missing).
-std::string DejaVuSansFile(bool bold);
+// Where Debian's fonts-dejavu-core puts one of its faces ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf",
+// "DejaVuSansMono.ttf", ...); "" when it is not installed.
+std::string DejaVuFontFile(const std::string& fileName);
 
 // An icon font picture: 8 x 8 icons of 16 x 16 pixels (given as 0xAARRGGBB, rows from the top),
 // icon i at column i mod 8, row i / 8; a 128 x 128 32-bit TGA. Missing icons stay transparent.
