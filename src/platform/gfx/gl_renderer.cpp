@@ -496,7 +496,15 @@ void GlRenderer::SetStencilWriteMask(GLuint mask) {
 
 void GlRenderer::BindTexture(GLuint unit, GLenum target, GLuint name) {
   const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : 0;
-  if (boundTexture_[unit][slot] == name) return;
+  if (boundTexture_[unit][slot] == name) {
+    // Uploads act on the active unit: it must be the upload unit even when the texture is
+    // still bound there, or the upload lands in the texture of whichever stage was bound last.
+    if (unit == kUploadUnit && activeUnit_ != unit) {
+      activeUnit_ = unit;
+      gl.ActiveTexture(GL_TEXTURE0 + unit);
+    }
+    return;
+  }
   if (activeUnit_ != unit) {
     activeUnit_ = unit;
     gl.ActiveTexture(GL_TEXTURE0 + unit);
