@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/packed_file_system.h"
-#include "platform/gfx/backend.h"
 #include "render/font.h"
+#include "render/headless_renderer.h"
 #include "render/renderer.h"
 
 namespace {
@@ -40,22 +40,6 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
-// A device on the recording back end, made without asking for (or writing) the capability
-// cache of the folder the tool runs in.
-bool StartRecordingDevice() {
-  const platform::gfx::DeviceDescription description = platform::gfx::DefaultDeviceDescription();
-  auto backend = platform::gfx::CreateRecordingBackend(description);
-  backend->SetRecording(false);
-  platform::gfx::SetCurrentBackend(backend);
-  Cr().drivers = crDriverListOf(description);
-  if (Cr().drivers.empty() || Cr().drivers.front().devices.empty()) return false;
-  const CrDriverInfo& driver = Cr().drivers.front();
-  if (crSelectDevice(&driver, &driver.devices.front()) != 0) return false;
-  if (crCreateDevice(640, 480, 32, 24, 8, 0, 1) != 0) return false;
-  Cr().crTextureDepth = 32;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +61,7 @@ int main(int argc, char** argv) {
   }
 
   FileSystem().Mount("data\\system.fs", 0);
-  if (!StartRecordingDevice()) {
+  if (!StartHeadlessRenderer(640, 480)) {
     std::fprintf(stderr, "kvz-text: no recording device\n");
     return 1;
   }
