@@ -193,7 +193,8 @@ int CharCache::GetGlyph(int code, GlyphRect& out, const std::function<void()>& b
 
 void CharCache::Preload(int first, int count, const std::function<void()>& beforeEviction) {
   if (iconFont_ || !IsOpen()) return;
-  for (int code = std::max(first, firstCode_); code < first + count && code - firstCode_ < glyphCount(); ++code) {
+  const int64_t end = std::min<int64_t>(int64_t{first} + count, int64_t{firstCode_} + glyphCount());
+  for (int code = std::max(first, firstCode_); code < end; ++code) {
     GlyphRect unused;
     GetGlyph(code, unused, beforeEviction);
   }

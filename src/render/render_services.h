@@ -1,7 +1,7 @@
 // What the application shell and the game tick ask of the renderer: the display driver list,
 // device creation, fonts, the start-up screens and the frame function of every screen. The
-// stand-in serves it with the renderer core (render/renderer.h); the screens, fonts and logos
-// not built yet do the least each call needs.
+// stand-in serves it with the renderer core (render/renderer.h) and the font slots
+// (render/font.h); the screens and logos not built yet do the least each call needs.
 #pragma once
 
 #include <cstdint>

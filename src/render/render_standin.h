@@ -55,7 +55,8 @@ class RenderStandIn : public RenderServices {
 
   // Frames shown since the device was made (tests).
   int FramesPresented() const { return framesPresented_; }
-  // Starts the renderer context over: no device, window, driver list or choice (tests).
+  // Starts the renderer context and the fonts over: no device, window, driver list, choice or
+  // font (tests).
   void Reset();
 
  private:
