@@ -53,11 +53,11 @@ int LoadHardwareCursorSet(std::string_view folder, bool colour) {
   return 0;
 }
 
-int LoadDrawnCursorSet(std::string_view folder) {
-  const std::string base(folder);
-  DefReader reader;
-  reader.SetCursorGrammar();
-  if (reader.Load(base + "\\res") != 0) {
+namespace {
+
+// Steps after the "res" file was read (`loaded` is the reader's result).
+int ApplyCursorRes(DefReader& reader, int loaded, const std::string& base) {
+  if (loaded != 0) {
     LogGeneral("Parser exited with syntax error: %s\n", reader.GetErrorText());
     return 1;
   }
@@ -116,6 +116,23 @@ int LoadDrawnCursorSet(std::string_view folder) {
   LogGeneral("OK\n");
   wm.SetCursorType(0);
   return 0;
+}
+
+}  // namespace
+
+int LoadDrawnCursorSet(std::string_view folder) {
+  const std::string base(folder);
+  DefReader reader;
+  reader.SetCursorGrammar();
+  const int loaded = reader.Load(base + "\\res");
+  return ApplyCursorRes(reader, loaded, base);
+}
+
+int LoadDrawnCursorSetText(std::string_view folder, std::string_view resText) {
+  DefReader reader;
+  reader.SetCursorGrammar();
+  const int loaded = reader.LoadText(resText);
+  return ApplyCursorRes(reader, loaded, std::string(folder));
 }
 
 }  // namespace kvz

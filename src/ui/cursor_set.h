@@ -17,5 +17,7 @@ int LoadCursorSet(std::string_view folder);
 // The two kinds, for callers that know which one they want.
 int LoadHardwareCursorSet(std::string_view folder, bool colour);
 int LoadDrawnCursorSet(std::string_view folder);
+// A drawn set whose "res" text is already in memory (its frames still come from `folder`).
+int LoadDrawnCursorSetText(std::string_view folder, std::string_view resText);
 
 }  // namespace kvz

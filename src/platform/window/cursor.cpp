@@ -38,6 +38,7 @@ bool Bit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1;
 struct CursorEntry {
   CursorImage image;
   SdlCursorHandle sdl;  // made when video runs
+  bool sdlTried = false;
 };
 
 struct CursorState {
@@ -58,7 +59,8 @@ void ApplyVisibility() {
 
 // The SDL cursor of an entry, made on first need once video runs.
 SDL_Cursor* SdlCursorOf(CursorEntry& entry) {
-  if (entry.sdl || !VideoReady()) return entry.sdl.get();
+  if (entry.sdl || entry.sdlTried || !VideoReady()) return entry.sdl.get();
+  entry.sdlTried = true;
   CursorImage& img = entry.image;
   SdlSurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(img.argb.data(), img.width, img.height, 32,
                                                               img.width * 4, SDL_PIXELFORMAT_ARGB8888));
@@ -176,10 +178,9 @@ CursorHandle CreateCursorFromBytes(const uint8_t* data, size_t size) {
   s.next = s.next >= 0x7FFFFFFF ? 1 : s.next + 1;
   CursorEntry& entry = s.cursors[handle];
   entry.image = std::move(image);
-  if (VideoReady() && !SdlCursorOf(entry)) {
-    s.cursors.erase(handle);
-    return kNoCursor;
-  }
+  // Video drivers without cursors (offscreen) refuse the system cursor; the handle still
+  // stands for the picture, and the pointer simply keeps the driver's own look.
+  static_cast<void>(SdlCursorOf(entry));
   return handle;
 }
 

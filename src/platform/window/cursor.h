@@ -29,8 +29,8 @@ bool DecodeCurFile(const uint8_t* data, size_t size, CursorImage& out, std::stri
 using CursorHandle = int32_t;
 constexpr CursorHandle kNoCursor = 0;
 
-// Makes a cursor from .cur bytes: its handle, or kNoCursor when the bytes do not decode or the
-// video driver refuses the cursor. The system cursor itself is made once video runs.
+// Makes a cursor from .cur bytes: its handle, or kNoCursor when the bytes do not decode. The
+// system cursor itself is made once video runs, on drivers that have cursors.
 CursorHandle CreateCursorFromBytes(const uint8_t* data, size_t size);
 // Frees a handle (the current cursor falls back to the system's arrow). Unknown handles are
 // ignored.
