@@ -150,6 +150,8 @@ Widget::Widget(const WidgetRect& rect) : style_(&StyleTable(0)), rect_(rect) {
 }
 
 Widget::~Widget() {
+  // Forgotten first, so that hover updates while the children go never reach this widget.
+  GetWindowManager().ForgetWidget(this);
   // A list box dropped down out of this widget comes back before the children go.
   CloseDroppedListBoxesOf(this);
   tooltip_.reset();

@@ -138,8 +138,8 @@ bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const
         pixels.push_back(shade);
         pixels.push_back(static_cast<uint8_t>(p >> 24));
       }
-      char suffix[16];
-      std::snprintf(suffix, sizeof suffix, "%02zu", i);
+      char suffix[24];
+      std::snprintf(suffix, sizeof suffix, "%02u", static_cast<unsigned>(i));
       ok = WriteTga(root, base + "\\" + c.baseName + suffix + ".tga", tga, pixels) && ok;
     }
   }
