@@ -33,14 +33,18 @@ void RemoveScratchFolder() {
   std::filesystem::remove_all(ScratchFolder(), ignored);
 }
 
-// A working folder of its own with a save\config folder, made once and removed at exit.
-void EnterScratchFolder() {
-  if (!ScratchFolder().empty()) return;
-  char pattern[] = "/tmp/kvz-fuzz-config-XXXXXX";
-  if (!mkdtemp(pattern) || !kvz::platform::SetWorkingDirectory(pattern)) std::abort();
-  ScratchFolder() = pattern;
-  std::atexit(RemoveScratchFolder);
-  kvz::platform::CreateDirectories("save\\config");
+// The bound file, in a folder of its own made once and removed at exit. The working folder
+// stays as it is (the fuzzer reads its corpus relative to it).
+const std::string& BoundFilePath() {
+  static std::string path;
+  if (path.empty()) {
+    char pattern[] = "/tmp/kvz-fuzz-config-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    ScratchFolder() = pattern;
+    std::atexit(RemoveScratchFolder);
+    path = std::string(pattern) + "/fuzz";
+  }
+  return path;
 }
 
 std::string Contents(const char* path) {
@@ -53,9 +57,8 @@ std::string Contents(const char* path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvz;
-  EnterScratchFolder();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const char* path = "save\\config\\fuzz";
+  const char* path = BoundFilePath().c_str();
 
   std::string bound;
   if (ConfigFilePath(input, bound)) {
