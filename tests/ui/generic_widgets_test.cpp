@@ -390,7 +390,10 @@ TEST_F(GenericWidgetsTest, EditBoxKeys) {
     bool editing;
     int callbacks;
   };
-  const std::string full(25, 'w');  // 25 x 8 = 200 pixels: fills the 206-pixel box
+  // The longest run of 'w' that fits the 206 pixels a 212-wide box with border 2 has for text.
+  std::string full;
+  while (full.size() < 511 && TextWidth(PlainFont(3), (full + 'w').c_str()) <= 206.0f) full += 'w';
+  ASSERT_LT(full.size(), 511u);
   const Case cases[] = {
       {"typing appends", "ab", {'c', 'd'}, "abcd", true, 2},
       {"Esc empties and ends without a report", "abc", {kKeyEscape}, "", false, 0},
