@@ -281,6 +281,7 @@ struct GameStateStruct {
   bool displayToggle = false;  // flipped by a mission key, cleared by the mission loader
   bool isDay = false;
   bool paused = false;  // stops building work, economy and AI steps
+  bool helpMode = false;  // a left click on a widget opens its help text instead of acting
   uint32_t frameFlags = 0;
   uint16_t allianceWithTurn = 0;
   int32_t turnCounter = 1;

@@ -1,6 +1,6 @@
 // What the application shell and the game tick ask of the user interface: the start-up text
 // look-ups, the main menu, the window manager's tick and the mission windows. The interface
-// code implements it; until then a stand-in shows nothing.
+// implements it (interface_services.h).
 #pragma once
 
 namespace kvz {
@@ -29,7 +29,7 @@ class UiServices {
 };
 
 UiServices& Ui();
-// Installs the interface (not owned); null puts the stand-in back.
+// Installs another implementation (not owned; tests); null puts the program's interface back.
 void InstallUi(UiServices* ui);
 
 }  // namespace kvz

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/window/cursor.h"
+
 namespace kvz::platform {
 namespace {
 
@@ -79,7 +81,7 @@ int GetSystemMetrics(int index) {
 bool ShiftKeyDown() { return VideoReady() && (SDL_GetModState() & KMOD_SHIFT) != 0; }
 
 void ShowSystemCursor(bool show) {
-  if (InitVideo()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  if (InitVideo()) SetCursorDisplayCount(show ? 0 : -1);
 }
 
 bool SystemCursorShown() { return VideoReady() && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }

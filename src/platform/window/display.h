@@ -35,7 +35,8 @@ int GetSystemMetrics(int index);
 // that it reads as released.
 bool ShiftKeyDown();
 
-// Shows or hides the system's mouse cursor over our windows (the game draws its own).
+// Shows or hides the system's mouse cursor over our windows (the game draws its own): the
+// display count of platform/window/cursor.h becomes 0 or -1.
 void ShowSystemCursor(bool show);
 bool SystemCursorShown();
 

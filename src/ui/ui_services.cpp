@@ -1,0 +1,32 @@
+// The interface service the program runs with; see interface_services.h.
+#include "ui/interface_services.h"
+
+#include "ui/window_manager.h"
+
+namespace kvz {
+namespace {
+
+UiServices*& Installed() {
+  static UiServices* installed = nullptr;
+  return installed;
+}
+
+}  // namespace
+
+void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
+void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
+void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }
+
+InterfaceServices& Interface() {
+  static InterfaceServices services;
+  return services;
+}
+
+UiServices& Ui() {
+  UiServices* installed = Installed();
+  return installed ? *installed : Interface();
+}
+
+void InstallUi(UiServices* ui) { Installed() = ui; }
+
+}  // namespace kvz

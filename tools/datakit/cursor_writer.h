@@ -1,0 +1,50 @@
+// Writers of cursor sets for tests and the demo folder: Windows cursor (.cur) files with a
+// 32-bit or 1-bit picture and its AND mask, hardware sets of one such file per cursor name,
+// and drawn sets (a "res" file listing each cursor's hotspot, frame base name, frame delays and
+// loop marker, with its frame TGAs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvz::datakit {
+
+struct CurFileSpec {
+  int width = 32;
+  int height = 32;
+  int hotspotX = 0;
+  int hotspotY = 0;
+  int bitsPerPixel = 32;  // 32 (colour with alpha) or 1 (black and white through the mask)
+  // 0xAARRGGBB, rows from the top, width x height; empty: an arrow-like test shape.
+  std::vector<uint32_t> argb;
+};
+
+// A .cur file: directory (type 2, one entry with the hotspot), bitmap header, palette for 1 bit,
+// colour rows and AND-mask rows from the bottom up. Pixels with alpha below 0x80 are masked out.
+std::string MakeCurFile(const CurFileSpec& spec);
+// The test shape: a filled triangle in the picture's top-left half, white with a black edge.
+std::vector<uint32_t> CursorTestShape(int width, int height);
+
+// A hardware set below `root` in the game folder `folder`: "<folder>\color\<name>.cur" (32 bits)
+// and "<folder>\bw\<name>.cur" (1 bit) for each name.
+bool WriteHardwareCursorSet(const std::string& root, std::string_view folder, const std::vector<std::string>& names);
+
+// One cursor of a drawn set.
+struct DrawnCursorSpec {
+  std::string slot;       // "default" .. "help"
+  float hotspotX = 0.5f;
+  float hotspotY = 0.5f;
+  std::string baseName;   // frames are <baseName>00, <baseName>01, ...
+  std::vector<float> delays;
+  int loopMarkerBefore = -1;  // a loop marker string before this delay; -1 none
+};
+
+// The "res" text of a drawn set (one "cursors" block).
+std::string MakeCursorRes(const std::vector<DrawnCursorSpec>& cursors);
+// The set below `root` in `folder`: "res" and a size x size 32-bit TGA per frame.
+bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const std::vector<DrawnCursorSpec>& cursors,
+                         int frameSize);
+
+}  // namespace kvz::datakit
