@@ -5,7 +5,7 @@
 #include "platform/gfx/types.h"
 #include "render/renderer.h"
 #include "sound/sound_services.h"
-#include "ui/font_standin.h"
+#include "render/font.h"
 
 namespace kvz {
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/log_manager.h"
+#include "datakit/datakit.h"
+#include "datakit/font_writer.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "game/frame_state.h"
@@ -18,6 +20,7 @@
 #include "platform/gfx/backend.h"
 #include "platform/sys.h"
 #include "platform/window/cursor.h"
+#include "render/font.h"
 #include "render/math_tables.h"
 #include "render/renderer.h"
 #include "support/temp_dir.h"
@@ -93,11 +96,22 @@ class UiTest : public ::testing::Test {
     ASSERT_EQ(crSelectDevice(&driver, &driver.devices.front()), 0);
     ASSERT_EQ(crCreateDevice(kWidth, kHeight, 32, 24, 8, 0, 1), 0);
     Cr().crTextureDepth = 32;
+    // The interface measures and draws its texts with the menu font (slot 0) and the normal font
+    // (slot 3): both get the fixed-width test face, 14 x 16 pixels a character.
+    ResetFonts();
+    ASSERT_EQ(FontInit(), 0);
+    for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "fixed",
+                                                 datakit::FixedWidthFace(32, 224, 16, 14), true)) {
+      ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
+    }
+    ASSERT_EQ(FontLoad(kFontSlotMenu, "data\\layout\\fonts", "fixed", 5, 256), 0);
+    ASSERT_EQ(FontLoad(kFontSlotNormal, "data\\layout\\fonts", "fixed", 5, 256), 0);
     ResetWindowManager();
   }
 
   void TearDown() override {
     ResetWindowManager();
+    ResetFonts();
     platform::ResetCursors();
     crResetContext();
     platform::gfx::ResetCurrentBackend();
