@@ -195,6 +195,9 @@ std::string ClusterBuilder::Build(const std::vector<uint32_t>& order) const {
     if (deposits_) keys.push_back(1036);
     keys.insert(keys.end(), {1032, 1027, 1033});
     if (!detailNames_.empty()) keys.insert(keys.end(), {1034, 1035});
+    for (const auto& [key, body] : raw_) {
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
   }
   ChunkFileBuilder file(kClusterType, kClusterVersion);
   for (uint32_t key : keys) {

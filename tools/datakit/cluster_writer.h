@@ -54,7 +54,8 @@ class ClusterBuilder {
   // The chunk body of a key as the game writes it (empty when the chunk is left out).
   std::string Body(uint32_t key) const;
   // The file with the chunks in the game's order (1029, 1030, 1025, 1026, 1028, 1031, 1036, 1032,
-  // 1027, 1033, 1034, 1035; the optional ones only when set), or in the order given.
+  // 1027, 1033, 1034, 1035; the optional ones only when set, then raw chunks of other keys), or
+  // in the order given.
   std::string Build(const std::vector<uint32_t>& order = {}) const;
   bool Write(const std::string& root, std::string_view folder, int cx, int cy) const;
 
