@@ -68,13 +68,23 @@ int StepSegment(const Vector3& s, const Vector3& e, Vector3* hit, float step, fl
   return 0;
 }
 
-void GrsWrite(GridTile* tile, GridTile** tiles, int& count, int capacity) {
-  if (tile == nullptr || (count > 0 && tiles[count - 1] == tile)) return;
-  if (count >= capacity) {
+// The output of the tile walk: the array, its count and the last tile handed to it (written or
+// dropped), so that a tile is neither written nor reported twice in a row.
+struct TileSink {
+  GridTile** tiles;
+  int capacity;
+  int count = 0;
+  GridTile* last = nullptr;
+};
+
+void GrsWrite(GridTile* tile, TileSink& sink) {
+  if (tile == nullptr || tile == sink.last) return;
+  sink.last = tile;
+  if (sink.count >= sink.capacity) {
     LogGeneral("grs_write: out of items\n");
     return;
   }
-  tiles[count++] = tile;
+  sink.tiles[sink.count++] = tile;
 }
 
 GridTile* TileAt(const Grid& grid, float gx, float gy) {
@@ -83,25 +93,24 @@ GridTile* TileAt(const Grid& grid, float gx, float gy) {
   return grid.get_tile(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 
-void Walk(const Grid& grid, float a, float b, float c, float d, int budget, GridTile** tiles, int& count,
-          int capacity) {
+void Walk(const Grid& grid, float a, float b, float c, float d, int budget, TileSink& sink) {
   const int32_t cx = TruncToInt(c), cy = TruncToInt(d);
   for (int i = 0; i < budget; ++i) {
     const int32_t ax = TruncToInt(a), ay = TruncToInt(b);
     GridTile* t0 = TileAt(grid, a, b);
     GridTile* t1 = TileAt(grid, c, d);
     if (t0 != nullptr && t0 == t1) {
-      GrsWrite(t0, tiles, count, capacity);
+      GrsWrite(t0, sink);
       return;
     }
     if ((ax == cx && std::abs(int64_t{ay} - cy) == 1) || (ay == cy && std::abs(int64_t{ax} - cx) == 1)) {
-      GrsWrite(t0, tiles, count, capacity);
-      GrsWrite(t1, tiles, count, capacity);
+      GrsWrite(t0, sink);
+      GrsWrite(t1, sink);
       return;
     }
     const float mx = (a + c) * 0.5f, my = (b + d) * 0.5f;
     const int32_t px = TruncToInt(mx), py = TruncToInt(my);
-    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, tiles, count, capacity);
+    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink);
     if (px == cx && py == cy) return;
     a = mx;
     b = my;
@@ -230,9 +239,9 @@ int Grid::collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile*
   float ax = 0, ay = 0, bx = 0, by = 0;
   world_to_grid_f(s.x, s.z, ax, ay);
   world_to_grid_f(e.x, e.z, bx, by);
-  int count = 0;
-  Walk(*this, ax, ay, bx, by, kWalkBudget, tiles, count, capacity);
-  return count;
+  TileSink sink{tiles, capacity};
+  Walk(*this, ax, ay, bx, by, kWalkBudget, sink);
+  return sink.count;
 }
 
 float Grid::intersect_model(const ConstAnim* model, const NodeMatrixOverrides* overrides, int frame, int node,
