@@ -19,6 +19,7 @@ namespace kvz {
 class Entity;
 class ConstAnim;
 class NodeMatrixOverrides;
+class ChunkFileReader;
 class Grid;
 struct GridCluster;
 struct PointLight;
@@ -277,6 +278,23 @@ constexpr int kSaveWriteFailed = -2;
 // of fire, which must come out alike on every computer).
 enum class PickFilter { kLocalVisibility, kEveryEntity };
 
+// One block of a pack index: the pack picture's name and its tiles (their pack numbers count
+// the blocks from 0).
+struct PackIndexBlock {
+  std::string packName;
+  std::vector<PackEntry> entries;
+};
+// Parses the text of a "__pellam_tiles__" file: at most entryRoom tiles in at most packRoom
+// packs; a pack whose columns or rows are below 1 or whose tiles do not fit the 10-bit place
+// ends the index, as does its text. Refusals are logged with the file's path.
+std::vector<PackIndexBlock> ParsePackIndex(std::string_view text, size_t entryRoom, size_t packRoom,
+                                           std::string_view path);
+// The non-empty lines of a "__textures__" file.
+std::vector<std::string> SplitTextureList(std::string_view text);
+// The class (and for an overlay the sixteen values) of the line whose first field is the name;
+// false when there is none.
+bool FindTextureClass(const std::vector<std::string>& lines, std::string_view name, bool overlay, TextureRecord& out);
+
 // ---------------------------------------------------------------- the grid
 
 class Grid final : public GridServices, public CameraGroundQuery {
@@ -311,7 +329,11 @@ class Grid final : public GridServices, public CameraGroundQuery {
   const std::string& overlays_dir() const { return overlays_dir_; }
 
   // ------------------------------------------------------------ cluster files
+  // Reads a cluster file into its slot: 0, or -3 when it cannot be opened (the slot then holds a
+  // flat cluster).
   int load_cluster(int cx, int cy, const char* folder, const char* file_name, int owner, bool from_save_work);
+  // The same from a file image held in memory.
+  int load_cluster_image(int cx, int cy, const void* data, size_t size, int owner, bool from_save_work);
   // Writes the cluster of a slot into a folder as "xcl%02x%02x": 0 written (a sea cluster's old
   // file deleted), kSaveNoCluster for an empty slot or no folder, kSaveWriteFailed when the file
   // could not be written (the old file stays).
@@ -523,6 +545,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
   TextureRecord* register_texture(std::vector<std::unique_ptr<TextureRecord>>& table, size_t capacity,
                                   const std::string& folder, std::string_view name, bool overlay);
   void read_names(const std::vector<uint8_t>& chunk, GridCluster& cluster, bool overlay);
+  GridCluster* new_cluster(int cx, int cy);
+  void read_cluster(GridCluster& c, ChunkFileReader& reader, const char* folder, const char* file_name, int owner,
+                    bool from_save_work);
   void flood_isle(int cx, int cy, int isle);
   void load_clusters();
   void generate_sea();

@@ -137,7 +137,25 @@ int Grid::load_cluster(int cx, int cy, const char* folder, const char* file_name
   if (folder == nullptr) folder = "";
   if (file_name == nullptr) file_name = "";
   LogGeneral("Grid::load_cluster(%d, %d, \"%s\\%s\"\n", cx, cy, folder, file_name);
-  if (!cluster_in_bounds(cx, cy)) return -3;
+  GridCluster* c = new_cluster(cx, cy);
+  if (c == nullptr) return -3;
+  ChunkFileReader reader(folder, file_name);
+  if (!reader.is_open()) return -3;
+  read_cluster(*c, reader, folder, file_name, owner, from_save_work);
+  return 0;
+}
+
+int Grid::load_cluster_image(int cx, int cy, const void* data, size_t size, int owner, bool from_save_work) {
+  GridCluster* c = new_cluster(cx, cy);
+  if (c == nullptr) return -3;
+  ChunkFileReader reader(data, size);
+  if (!reader.is_open()) return -3;
+  read_cluster(*c, reader, "", "<memory>", owner, from_save_work);
+  return 0;
+}
+
+GridCluster* Grid::new_cluster(int cx, int cy) {
+  if (!cluster_in_bounds(cx, cy)) return nullptr;
   auto& slot = clusters_[static_cast<size_t>(cx * 256 + cy)];
   if (slot) {
     // The old cells give their detail slots back before the cluster goes.
@@ -155,14 +173,14 @@ int Grid::load_cluster(int cx, int cy, const char* folder, const char* file_name
     slot.reset();
   }
   slot = std::make_unique<GridCluster>(*this);
-  GridCluster& c = *slot;
-  c.x0 = static_cast<uint32_t>(cx) * 64;
-  c.y0 = static_cast<uint32_t>(cy) * 64;
-  c.create_data();
+  slot->x0 = static_cast<uint32_t>(cx) * 64;
+  slot->y0 = static_cast<uint32_t>(cy) * 64;
+  slot->create_data();
+  return slot.get();
+}
 
-  ChunkFileReader reader(folder, file_name);
-  if (!reader.is_open()) return -3;
-
+void Grid::read_cluster(GridCluster& c, ChunkFileReader& reader, const char* folder, const char* file_name, int owner,
+                        bool from_save_work) {
   std::vector<uint8_t> chunk;
   if (reader.read_chunk(chunk, kChunkTileNames) == ChunkFileReader::kOk) read_names(chunk, c, false);
   chunk.clear();
@@ -240,7 +258,6 @@ int Grid::load_cluster(int cx, int cy, const char* folder, const char* file_name
   }
   reader.close();
   c.update_bounds(true);
-  return 0;
 }
 
 std::string Grid::cluster_folder_for_save(const GridCluster& cluster) const {

@@ -91,12 +91,12 @@ void Grid::init_pack_table() {
   LogGeneral("Grid::init_pack_table: end\n");
 }
 
-void Grid::read_pack_index(const std::string& folder, std::vector<PackEntry>& entries, uint32_t& bytes, int& files) {
-  const std::string path = folder + "\\__pellam_tiles__";
-  std::string text;
-  if (FileSystem().ReadWholeFile(path, text) != PackedFileSystem::WholeRead::kRead || text.empty()) return;
-  const std::vector<std::string> lines = SplitLines(text);
-  size_t at = 0;
+std::vector<PackIndexBlock> ParsePackIndex(std::string_view text, size_t entryRoom, size_t packRoom,
+                                           std::string_view path) {
+  std::vector<PackIndexBlock> blocks;
+  const std::vector<std::string> lines = SplitLines(std::string(text));
+  const std::string where(path);
+  size_t at = 0, entries = 0;
   while (at < lines.size()) {
     const std::string& head = lines[at++];
     if (head.empty()) continue;
@@ -105,53 +105,73 @@ void Grid::read_pack_index(const std::string& folder, std::vector<PackEntry>& en
     if (at >= lines.size()) break;
     int columns = 0, rows = 0, extra1 = 0, extra2 = 0;
     if (std::sscanf(lines[at++].c_str(), "%dx%d;%dx%d", &columns, &rows, &extra1, &extra2) != 4) break;
+    // The tile's place in its pack has ten bits.
     if (columns < 1 || rows < 1 || columns > 1024 || rows > 1024 || columns * rows > 1024) {
-      LogGeneral("Grid::read_pack_index: %s: pack \"%s\" of %dx%d tiles cannot be used\n", path.c_str(),
+      LogGeneral("Grid::read_pack_index: %s: pack \"%s\" of %dx%d tiles cannot be used\n", where.c_str(),
                  packName.c_str(), columns, rows);
       break;
     }
-    if (static_cast<int>(pack_textures_.size()) >= kMaxPacks) {
-      LogGeneral("Grid::read_pack_index: %s: more than %d packs, the rest is not read\n", path.c_str(), kMaxPacks);
+    if (blocks.size() >= packRoom) {
+      LogGeneral("Grid::read_pack_index: %s: more than %zu packs, the rest is not read\n", where.c_str(), packRoom);
       break;
     }
     int log2Columns = 0;
     while ((2 << log2Columns) <= columns) ++log2Columns;
-    bool full = false;
-    for (int r = 0; r < rows && !full; ++r) {
+    PackIndexBlock block;
+    block.packName = packName;
+    bool stop = false;
+    for (int r = 0; r < rows && !stop; ++r) {
       for (int c = 0; c < columns; ++c) {
         if (at >= lines.size()) {
-          full = true;  // the text ends inside the block
+          stop = true;  // the text ends inside the block
           break;
         }
         int n = 0;
         unsigned colour = 0;
-        const int got = std::sscanf(lines[at++].c_str(), "%d %x", &n, &colour);
-        if (got < 2) colour = 0xFFFFFFFFu;
+        if (std::sscanf(lines[at++].c_str(), "%d %x", &n, &colour) < 2) colour = 0xFFFFFFFFu;
         std::string name = at < lines.size() ? lines[at++] : std::string();
         size_t end = 0;
         while (end < name.size() && static_cast<unsigned char>(name[end]) > ' ') ++end;
         name.resize(end);
-        if (static_cast<int>(entries.size()) >= kMaxPackEntries) {
-          LogGeneral("Grid::read_pack_index: %s: more than %d tiles, the rest is not read\n", path.c_str(),
-                     kMaxPackEntries);
-          full = true;
+        if (entries >= entryRoom) {
+          LogGeneral("Grid::read_pack_index: %s: more than %zu tiles, the rest is not read\n", where.c_str(),
+                     entryRoom);
+          stop = true;
           break;
         }
         PackEntry e;
         e.name = std::move(name);
-        e.pack = static_cast<int32_t>(pack_textures_.size());
+        e.pack = static_cast<int32_t>(blocks.size());
         e.position = static_cast<uint32_t>(log2Columns & 3) | (static_cast<uint32_t>(r * columns + c) << 2) |
                      (static_cast<uint32_t>(n & 7) << 12);
         e.colour = colour;
-        entries.push_back(std::move(e));
+        block.entries.push_back(std::move(e));
+        ++entries;
       }
     }
-    const int texture = crTGet(folder, packName, kCrGroupMissionA);
+    blocks.push_back(std::move(block));
+    if (stop) break;
+  }
+  return blocks;
+}
+
+void Grid::read_pack_index(const std::string& folder, std::vector<PackEntry>& entries, uint32_t& bytes, int& files) {
+  const std::string path = folder + "\\__pellam_tiles__";
+  std::string text;
+  if (FileSystem().ReadWholeFile(path, text) != PackedFileSystem::WholeRead::kRead || text.empty()) return;
+  const size_t entryRoom = static_cast<size_t>(kMaxPackEntries) - entries.size();
+  const size_t packRoom = static_cast<size_t>(kMaxPacks) - pack_textures_.size();
+  for (PackIndexBlock& block : ParsePackIndex(text, entryRoom, packRoom, path)) {
+    const int32_t pack = static_cast<int32_t>(pack_textures_.size());
+    for (PackEntry& e : block.entries) {
+      e.pack = pack;
+      entries.push_back(std::move(e));
+    }
+    const int texture = crTGet(folder, block.packName, kCrGroupMissionA);
     pack_textures_.push_back(texture);
     pack_folders_.push_back(folder);
     if (const CrTexture* t = crTGetTexture(texture)) bytes += t->bytes;
     ++files;
-    if (full) break;
   }
 }
 
@@ -172,6 +192,41 @@ const PackEntry* Grid::find_overlay_pack_entry(std::string_view name) const { re
 
 // ---------------------------------------------------------------- texture tables
 
+std::vector<std::string> SplitTextureList(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::string& line : SplitLines(std::string(text))) {
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool FindTextureClass(const std::vector<std::string>& lines, std::string_view name, bool overlay,
+                      TextureRecord& out) {
+  for (const std::string& line : lines) {
+    const std::vector<std::string_view> fields = Fields(line);
+    // The whole first field: "grass" is not "GRASS2".
+    if (fields.empty() || !platform::EqualsI(fields[0], name)) continue;
+    if (fields.size() > 1) out.textureClass = Grid::texture_class_by_name(fields[1]);
+    if (overlay && fields.size() > 4) {
+      const std::string_view hex = fields[4];
+      for (size_t v = 0; v < 16; ++v) {
+        uint32_t value = 0;
+        bool ok = true;
+        for (size_t d = 0; d < 4 && ok; ++d) {
+          const size_t at = v * 4 + d;
+          const int digit = at < hex.size() ? HexValue(hex[at]) : -1;
+          ok = digit >= 0;
+          value = value * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
+        }
+        if (!ok) break;
+        out.values[v] = static_cast<uint16_t>(value);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
 void Grid::load_texture_list(const std::string& folder) {
   // Parsed once per folder: registering hundreds of names must not read the file every time.
   if (texture_list_loaded_ && platform::EqualsI(texture_list_folder_, folder)) return;
@@ -180,9 +235,7 @@ void Grid::load_texture_list(const std::string& folder) {
   texture_list_lines_.clear();
   std::string text;
   if (FileSystem().ReadWholeFile(folder + "\\__textures__", text) != PackedFileSystem::WholeRead::kRead) return;
-  for (std::string& line : SplitLines(text)) {
-    if (!line.empty()) texture_list_lines_.push_back(std::move(line));
-  }
+  texture_list_lines_ = SplitTextureList(text);
 }
 
 const std::string* Grid::find_texture_line(std::string_view name) const {
@@ -202,28 +255,7 @@ TextureRecord* Grid::register_texture(std::vector<std::unique_ptr<TextureRecord>
   load_texture_list(folder);
   auto record = std::make_unique<TextureRecord>();
   record->name = std::string(name);
-  if (const std::string* line = find_texture_line(name)) {
-    const std::vector<std::string_view> fields = Fields(*line);
-    if (fields.size() > 1) record->textureClass = texture_class_by_name(fields[1]);
-    if (overlay && fields.size() > 4) {
-      const std::string_view hex = fields[4];
-      for (size_t v = 0; v < 16; ++v) {
-        uint32_t value = 0;
-        bool ok = true;
-        for (size_t d = 0; d < 4; ++d) {
-          const size_t at = v * 4 + d;
-          const int digit = at < hex.size() ? HexValue(hex[at]) : -1;
-          if (digit < 0) {
-            ok = false;
-            break;
-          }
-          value = value * 16 + static_cast<uint32_t>(digit);
-        }
-        if (!ok) break;
-        record->values[v] = static_cast<uint16_t>(value);
-      }
-    }
-  }
+  FindTextureClass(texture_list_lines_, name, overlay, *record);
   table.push_back(std::move(record));
   return table.back().get();
 }
