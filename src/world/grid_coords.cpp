@@ -130,6 +130,13 @@ float Grid::get_corner_height(int32_t x, int32_t z) const {
   const int64_t u = static_cast<int64_t>(x) + 65536 - 4;
   const int64_t v = static_cast<int64_t>(z) + 65536 - 4;
   const int64_t i = u >> 3, j = v >> 3;
+  // The four points mostly lie in one cluster: one table lookup for all of them.
+  if (i >= 0 && j >= 0 && i < kGridPointsPerSide && j < kGridPointsPerSide && (i & 63) != 63 && (j & 63) != 63) {
+    const GridCluster* c = clusters_[static_cast<size_t>((i >> 6) * 256 + (j >> 6))].get();
+    if (c == nullptr || c->heights.empty()) return 0.0f;
+    const uint8_t* p = &c->heights[static_cast<size_t>((i & 63) * 64 + (j & 63))];
+    return Bilinear(p[0], p[64], p[1], p[65], kFractions[u & 7], kFractions[v & 7]);
+  }
   auto h = [this](int64_t a, int64_t b) -> float {
     if (a < 0 || b < 0 || a >= kGridPointsPerSide || b >= kGridPointsPerSide) return 0.0f;
     return get_height(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
