@@ -46,6 +46,24 @@ inline datakit::GameFiles DefaultTileSet() {
   return datakit::TileSetFiles("default", tiles, overlays);
 }
 
+// A footprint of n x n world units with the centred square of `covered` units set, extents
+// width x depth x height.
+inline void SetFootprint(UnitTemplate* t, int n, int covered, int width, int depth, int height) {
+  auto p = std::make_unique<UnitProjection>();
+  std::vector<uint8_t> pixels(static_cast<size_t>(n * n), 0);
+  const int first = (n - covered) / 2;
+  for (int y = first; y < first + covered; ++y) {
+    for (int x = first; x < first + covered; ++x) pixels[static_cast<size_t>(y * n + x)] = 255;
+  }
+  p->straight = UnitProjection::make_grid(pixels.data(), n, 0);
+  p->diagonal = UnitProjection::make_grid(pixels.data(), n, 0);
+  p->width = width;
+  p->depth = depth;
+  p->height = height;
+  p->extent = std::max({width, depth, height});
+  t->footprint = std::move(p);
+}
+
 class GridTest : public RendererTest {
  protected:
   void SetUp() override {
@@ -87,22 +105,8 @@ class GridTest : public RendererTest {
     return *grid_;
   }
 
-  // A footprint of n x n world units with the centred square of `covered` units set, extents
-  // width x depth x height.
   static void Footprint(UnitTemplate* t, int n, int covered, int width, int depth, int height) {
-    auto p = std::make_unique<UnitProjection>();
-    std::vector<uint8_t> pixels(static_cast<size_t>(n * n), 0);
-    const int first = (n - covered) / 2;
-    for (int y = first; y < first + covered; ++y) {
-      for (int x = first; x < first + covered; ++x) pixels[static_cast<size_t>(y * n + x)] = 255;
-    }
-    p->straight = UnitProjection::make_grid(pixels.data(), n, 0);
-    p->diagonal = UnitProjection::make_grid(pixels.data(), n, 0);
-    p->width = width;
-    p->depth = depth;
-    p->height = height;
-    p->extent = std::max({width, depth, height});
-    t->footprint = std::move(p);
+    SetFootprint(t, n, covered, width, depth, height);
   }
 
   std::unique_ptr<Grid> grid_;
