@@ -137,7 +137,9 @@ GameFiles DemoArchipelago() {
     }
     for (int row = 0; row < 8; ++row) b.Water(0, row, 40, 3).Water(1, row, 40, 3);
     b.DepositBytes(4, 4, 12, 0).DepositBytes(5, 4, 0, 7).DepositAmounts(4, 4, 1200.0f, 0.0f);
-    b.Overlay(OverlayEntry(3, 3, 0, 0, 0)).Overlay(OverlayEntry(3, 3, 1, 0, 1)).Overlay(OverlayEntry(4, 2, 2, 1, 2, 3));
+    // In tile order (row by row), as the game writes them.
+    b.Overlay(OverlayEntry(4, 2, 2, 1, 2, 3)).Overlay(OverlayEntry(3, 3, 0, 0, 0)).Overlay(OverlayEntry(3, 3, 1, 0, 1));
+    b.Owner(1);
     add(folders[1], 104, 100, b);
   }
   // Isle folder 2: clusters (100, 103) and (100, 104), detail textures.
@@ -147,7 +149,7 @@ GameFiles DemoArchipelago() {
     b.Heights([&](int x, int y) { return island(x, north ? std::max(y - 8, 0) : std::min(y + 8, 63), false); });
     b.TileNames({"grass", "mud", "swamp"}).AllCells(CellWord(0));
     for (int x = 10; x < 20; ++x) b.Cell(x, 12, CellWord(north ? 1 : 2));
-    b.DetailNames({"1Pebbles", "2Grass"});
+    b.DetailNames({"1Pebbles", "2Grass"}).Owner(2);
     for (int x = 8; x < 24; ++x) b.Detail(x, 8, x < 16 ? 0 : 1);
     add(folders[2], 100, cy, b);
   }
