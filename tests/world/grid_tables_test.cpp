@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "datakit/tga_writer.h"
 #include "grid_fixture.h"
 #include "render/env_light.h"
 
@@ -401,6 +402,50 @@ TEST_F(GridTableTest, RenderBlockPoolAndPassBits) {
   EXPECT_EQ(BoxInFrontOfPlane(plane, 0.0f, 0.0f, 5.0f, 0.0f, 10.0f), 1);
   EXPECT_EQ(BoxInFrontOfPlane(plane, -10.0f, 0.0f, 5.0f, 0.0f, 10.0f), 0);
   EXPECT_EQ(BoxInFrontOfPlane(plane, -5.0f, 0.0f, 5.0f, 0.0f, 10.0f), 1);  // touching counts
+}
+
+}  // namespace
+}  // namespace kvz::test
+
+namespace kvz::test {
+namespace {
+
+TEST_F(GridTableTest, DetailTextureSlots) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  datakit::TgaFileSpec spec;
+  spec.width = spec.height = 8;
+  ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\tiles\\detail\\1stone.tga", spec, datakit::TgaTestPattern(8, 8, 3)));
+  CurrentDisplayOptions().DetailTextures = 1;
+  Grid& grid = Build();
+  EXPECT_EQ(grid.get_material_mode(), 1);
+  EXPECT_FLOAT_EQ(grid.get_detail_distance(), 140.0f);
+  grid.set_cell_detail_texture(kCell20, kCell20, "1Stone");
+  grid.set_cell_detail_texture(kCell20 + 1, kCell20, "1STONE");
+  EXPECT_EQ(grid.get_cell_detail_slot(kCell20, kCell20), 0);
+  EXPECT_EQ(grid.get_cell_detail_slot(kCell20 + 1, kCell20), 0);
+  EXPECT_EQ(grid.detail_slot(0).count, 2);
+  EXPECT_GE(grid.detail_slot(0).texture, 0);
+  EXPECT_STREQ(grid.get_cell_detail_texture_name(kCell20 + 1, kCell20), "1Stone");
+  // A name whose picture is missing keeps its slot without a texture.
+  grid.set_cell_detail_texture(kCell20 + 2, kCell20, "2gone");
+  EXPECT_EQ(grid.detail_slot(1).texture, -1);
+  EXPECT_STREQ(grid.get_cell_detail_texture_name(kCell20 + 2, kCell20), "2gone");
+  grid.set_cell_detail_texture(kCell20, kCell20, nullptr);
+  grid.set_cell_detail_texture(kCell20 + 1, kCell20, nullptr);
+  EXPECT_EQ(grid.detail_slot(0).count, -1);
+  EXPECT_TRUE(grid.detail_slot(0).name.empty());
+  EXPECT_EQ(grid.get_cell_detail_slot(kCell20, kCell20), kNoDetailSlot);
+  // With every slot taken a new name leaves the cell without detail (logged once).
+  for (uint32_t i = 0; i < 64; ++i) grid.set_cell_detail_texture(kCell20 + i % 32, kCell20 + 1 + i / 32, ("n" + std::to_string(i)).c_str());
+  grid.set_cell_detail_texture(kCell20 + 5, kCell20 + 5, "one more");
+  grid.set_cell_detail_texture(kCell20 + 6, kCell20 + 5, "and another");
+  EXPECT_EQ(grid.get_cell_detail_slot(kCell20 + 5, kCell20 + 5), kNoDetailSlot);
+  EXPECT_EQ(grid.get_cell_detail_slot(9000, 0), kNoDetailSlot);
+  const std::string log = Logged();
+  const size_t first = log.find("no free slot");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("no free slot", first + 1), std::string::npos);
 }
 
 }  // namespace
