@@ -203,10 +203,13 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   shadow_size_ = 0;
   texture_filter_ = 0;
   setup_shadow_cache(0, 0, 0, 0);
+  init_sky();
+  LoadingStep();
   set_detail_mode(CurrentDisplayOptions().DetailTextures);
   LoadingStep();
   render_blocks_ = nullptr;
   clear_texture_tables();
+  clear_rays();
   clear_snow_textures();
   cell_overlay_mode_ = 0;
   LoadingStep();
@@ -301,6 +304,7 @@ Grid::~Grid() {
   destroy_rings();
   free_shadow_cache();
   free_detail_textures();
+  free_rays();
   destroy_cgd();
   free_texture_tables();
   for (auto& c : clusters_) {
@@ -310,6 +314,11 @@ Grid::~Grid() {
   free_entities_.clear();
   free_entities_.shrink_to_fit();
 }
+
+// Nothing of the sky, the weather models or the beams is kept by the grid yet.
+void Grid::init_sky() {}
+void Grid::clear_rays() {}
+void Grid::free_rays() {}
 
 void Grid::install_hooks() {
   EntityHooks& hooks = GetEntityHooks();

@@ -555,6 +555,11 @@ class Grid final : public GridServices, public CameraGroundQuery {
   std::string cluster_folder_for_save(const GridCluster& cluster) const;
   void create_rings();
   void destroy_rings();
+  // The construction and destruction steps of the sky, the weather models and the ray lists,
+  // in their places; the sky and the beams fill them.
+  void init_sky();
+  void clear_rays();
+  void free_rays();
   void install_hooks();
   void remove_hooks();
 
