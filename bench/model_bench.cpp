@@ -25,7 +25,7 @@
 #include "render/particle_light.h"
 #include "render/renderer.h"
 #include "render/transparent_meshes.h"
-#include "world/grid_standin.h"
+#include "flat_ground.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ class ModelScene {
   std::shared_ptr<Backend> backend_;
   std::filesystem::path folder_;
   std::string previous_;
-  GridStandIn grid_;
+  bench::FlatGround grid_;
   BenchLink link_;
   ConstAnim* model_ = nullptr;
   std::vector<BenchEntity> entities_;

@@ -927,10 +927,6 @@ void Entity::ComputeFootprintCells() {
   state->footprintTiles[3] = tile(z + 65536 + r);
 }
 
-void Entity::SetAllEmitterParameter(bool visible) {
-  if (Hooks().setAllEmitterParameter) Hooks().setAllEmitterParameter(this, visible);
-}
-
 void Entity::BindModelNodes() {
   smokeNodes.clear();
   const ConstAnim* model = state->model;
@@ -944,8 +940,6 @@ void Entity::BindModelNodes() {
     }
   }
 }
-
-void Entity::DrawTranslucent(float, int) {}
 
 // ---------------------------------------------------------------- free helpers
 

@@ -2,6 +2,7 @@
 // in their fixed order with the root behaviour of each, and the small shared helpers around it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class UnitTemplate;
 class MeshInstance;
 class Widget;
 class Bullet;
+class ConstAnim;
 struct DefCommand;
 
 // Where a carried entity leaves its transport: the server's choice, carried to the clients.
@@ -244,7 +246,35 @@ class Entity {
   void SetFloatPosition(const float point[3]);
   void SetRotation(const float quaternion[4]);
   void ComputeFootprintCells();
+  // Shows or hides the particle emitters of the model's nodes.
   void SetAllEmitterParameter(bool visible);
+  // Takes the entity out of the world grid (the last step of its deletion).
+  void UnlinkFromWorld();
+  // The distance from a point (x, height, z) to the footprint at the entity's integer position
+  // and facing, or at a given position and facing; 0 inside it (with heights: inside and between
+  // its lowest corner and its top).
+  float FootprintDistance(const float point[3], bool withHeights);
+  float FootprintDistanceAt(const float position[3], int facing, const float point[3], bool withHeights);
+  // The footprint's corners (-hw, hd), (hw, hd), (hw, -hd), (-hw, -hd) turned by the facing, at
+  // the integer position; the heights are 0.
+  std::array<std::array<float, 3>, 4> GetFootprintCorners() const;
+  // Tilts the model to the ground at (x, z) (with a heading about the vertical axis) and puts
+  // its float position on the ground; the integer position stays.
+  void AlignToTerrain(float x, float z, float heading, bool withHeading);
+  // The aim point for shots and beams: the model's last "Target" node, else the float position.
+  void GetTargetPoint(float out[3]);
+  // Stores the world position of the accumulated matrix at each "Target" node of the subtree.
+  void GetNodeWorldPosition(const ConstAnim* model, int node, float point[3]);
+  // The world position of a named model node; false without a model or such a node.
+  bool GetNodePosition(const char* name, float out[3]);
+  // Starts (keeping one that still runs) or stops the particle emitter of a model node; its
+  // handle (-1 stopped, 0 nothing done). A negative start time starts at the game time.
+  int SetNodeEmitter(int node, bool on, float startTime);
+  void SetNodeEmitterByName(const char* name, bool on);
+  // The emitters of the "_smoke??" nodes.
+  void SetSmokeEmitters(bool on);
+  // Every node of the model is relit in the next frame.
+  void RefreshAllModelNodes();
 
   // The template's death sound, once in the entity's life (state flag 0x8000000).
   void PlayDeathSoundOnce();

@@ -39,6 +39,11 @@ struct EntityHooks {
   // Bit 0 of both world-grid display flag words (the move-range display) is cleared.
   void (*gridClearRangeDisplay)() = nullptr;
 
+  // ------------------------------------------------------------ units
+  // Whether an aircraft is in the air (its air status); entities that are no aircraft answer
+  // true, as does every entity while the unit classes have not installed it.
+  bool (*isAirborne)(const Entity* entity) = nullptr;
+
   // ------------------------------------------------------------ computer players
   void (*removeFromTaiGroup)(TAIGroup* group, Entity* entity) = nullptr;
   // Ground units leave every group order.
@@ -85,8 +90,6 @@ struct EntityHooks {
   // ------------------------------------------------------------ projectiles and effects
   void (*forgetBullets)(Entity* entity) = nullptr;
   void (*releaseNodeEffects)(Entity* entity, bool all) = nullptr;
-  // Shows or hides the entity's particle emitters.
-  void (*setAllEmitterParameter)(Entity* entity, bool visible) = nullptr;
   // Turns a model node about (0, 0, 1) by an angle (its node matrix override).
   void (*setNodeRotationZ)(Entity* entity, int node, float angle) = nullptr;
   // Draws the entity's mesh instance.

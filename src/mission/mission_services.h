@@ -23,6 +23,8 @@ class MissionServices {
   virtual void StripCarryOverSave(const char* folder) = 0;
   virtual void BriefingStop() = 0;         // BriefingPlayer::Stop
   virtual void CameraFxStopEffect() = 0;   // CameraFXClass::StopEffect
+  // Whether a camera effect runs (the camera then follows the ground, not the objects on it).
+  virtual bool CameraFxRunning() { return false; }
 };
 
 MissionServices& Missions();

@@ -72,6 +72,9 @@ class RenderServices {
   virtual void DrawPrecacheScreen(float fraction) = 0;
   // 0 on success.
   virtual int GraphInit() = 0;
+  // Between loading steps: advances the loading animation and keeps the window responsive. The
+  // loading screen replaces this no-op.
+  virtual void UpdateLoadingScreen() {}
 
   // Frames. The colour buffer is cleared only when the colour's alpha part is 0.
   virtual void crSetClearColor(uint32_t argb) = 0;

@@ -37,6 +37,15 @@ struct SoundPosition {
   uint32_t flags = 0;
 };
 
+// An environment sound source of the mission (surf, wind, machinery): its cell and its inner and
+// outer radius in world units.
+struct EnvSoundSource {
+  uint16_t x = 0;
+  uint16_t y = 0;
+  uint16_t inner = 0;
+  uint16_t outer = 0;
+};
+
 // Emitter states of SetEmitterState.
 constexpr int kSoundEmitterMoving = 1;
 constexpr int kSoundEmitterIdle = 2;
@@ -61,6 +70,12 @@ class SoundServices {
   virtual void SetEmitterState(int state, Entity* entity) = 0;
   virtual void RemoveEmitter(Entity* entity) = 0;
   virtual void UpdateAtmosphere(bool force) = 0;
+  // The environment sources of the mission by index (null for none) and their number.
+  virtual const EnvSoundSource* GetEnvSource(int index) {
+    (void)index;
+    return nullptr;
+  }
+  virtual int GetEnvSourceCount() { return 0; }
 
   // The cut-scene player.
   virtual void VideoInit() = 0;

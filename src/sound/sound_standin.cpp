@@ -47,6 +47,17 @@ void SoundStandIn::Reset() {
   environmentChannels_ = 0;
   unitChannels_ = 0;
   musicVolume_ = 0;
+  envSources_.clear();
+}
+
+const EnvSoundSource* SoundStandIn::GetEnvSource(int index) {
+  if (index < 0 || index >= static_cast<int>(envSources_.size())) return nullptr;
+  return &envSources_[static_cast<size_t>(index)];
+}
+
+int SoundStandIn::AddEnvironmentSource(const EnvSoundSource& source) {
+  envSources_.push_back(source);
+  return static_cast<int>(envSources_.size()) - 1;
 }
 
 SoundStandIn& StandInSound() {

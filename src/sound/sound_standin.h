@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sound/sound_services.h"
 
@@ -29,6 +30,8 @@ class SoundStandIn : public SoundServices {
   void SetEmitterState(int, Entity*) override {}
   void RemoveEmitter(Entity*) override {}
   void UpdateAtmosphere(bool) override {}
+  const EnvSoundSource* GetEnvSource(int index) override;
+  int GetEnvSourceCount() override { return static_cast<int>(envSources_.size()); }
   void VideoInit() override {}
   void VideoShutdown() override {}
 
@@ -36,8 +39,10 @@ class SoundStandIn : public SoundServices {
   bool SoundOff() const { return soundOff_; }
   uint32_t OpenedRate() const { return rate_; }
   int MusicVolume() const { return musicVolume_; }
-  // Closes the device and forgets every setting (tests).
+  // Closes the device and forgets every setting and source (tests).
   void Reset();
+  // Appends an environment source to the table; its index.
+  int AddEnvironmentSource(const EnvSoundSource& source);
 
  private:
   uint32_t device_ = 0;  // SDL audio device id, 0 when none is open
@@ -48,6 +53,7 @@ class SoundStandIn : public SoundServices {
   int environmentChannels_ = 0;
   int unitChannels_ = 0;
   int musicVolume_ = 0;
+  std::vector<EnvSoundSource> envSources_;
 };
 
 SoundStandIn& StandInSound();

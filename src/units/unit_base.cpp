@@ -1,7 +1,22 @@
 // The unit base and movement kinds as far as the entity framework needs them: see unit_base.h.
 #include "units/unit_base.h"
 
+#include "entities/entity_hooks.h"
+
 namespace kvz {
+namespace {
+
+bool IsAirborne(const Entity* entity) {
+  const auto* air = dynamic_cast<const AirUnit*>(entity);
+  return air == nullptr || air->airStatus == kAirAirborne;
+}
+
+// The entity framework finds the unit hooks from program start on.
+[[maybe_unused]] const bool kHooksInstalled = (InstallUnitEntityHooks(), true);
+
+}  // namespace
+
+void InstallUnitEntityHooks() { GetEntityHooks().isAirborne = &IsAirborne; }
 
 UnitBase::UnitBase() { state->flags |= kStateActive; }
 

@@ -29,6 +29,10 @@ class AirUnit : public UnitBase {
   uint8_t airStatus = kAirLanded;
 };
 
+// Installs the entity hooks the unit classes answer (done at program start; tests that reset
+// the hooks call it again).
+void InstallUnitEntityHooks();
+
 class LandUnit : public UnitBase {};
 
 class WaterUnit : public UnitBase {

@@ -1,8 +1,8 @@
 // What the engine asks of the world grid of the running mission: ground, surface and wave
 // heights for the entity services, and what the model drawing reads: the world material mode,
 // detail and view distances, the snow flag, the vertex-buffer rings of the world's batches and
-// the point lights kept on the tiles. The grid implements it; while no mission runs there is no
-// grid. A stand-in grid (world/grid_standin.h) serves until the world grid exists.
+// the point lights kept on the tiles. The world grid (world/grid.h) implements it and installs
+// itself while it exists; while no mission runs there is no grid.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "game/frame_state.h"
 #include "render/particle_light.h"
-#include "world/grid_standin.h"
+#include "support/flat_grid.h"
 
 namespace kvz {
 namespace {
@@ -223,7 +223,7 @@ class VertexLightTest : public EnvLightTest {
     EnvLightTest::TearDown();
   }
 
-  GridStandIn grid_;
+  test::FlatGrid grid_;
   PointLight lights_[4];
   int count_ = 0;
   const LightColour noTint{-1.0f, 0.0f, 0.0f};

@@ -24,7 +24,7 @@
 #include "render/mesh_instance.h"
 #include "render/transparent_meshes.h"
 #include "renderer_fixture.h"
-#include "world/grid_standin.h"
+#include "support/flat_grid.h"
 
 namespace kvz::test {
 
@@ -185,7 +185,7 @@ class ModelTest : public RendererTest {
     return std::make_unique<ConstMesh>(reader, folder, "mesh.msh", ConstMesh::kMission);
   }
 
-  GridStandIn grid_;
+  FlatGrid grid_;
   FakeEntityLink link_;
   std::vector<std::unique_ptr<FakeEntity>> entities_;
 };

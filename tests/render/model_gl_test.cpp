@@ -24,7 +24,7 @@
 #include "render/transparent_meshes.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
-#include "world/grid_standin.h"
+#include "support/flat_grid.h"
 
 namespace kvz {
 namespace {
@@ -114,7 +114,7 @@ class ModelGl : public ::testing::Test {
   test::TempDir dir_;
   test::ScopedChdir cd_{dir_.path()};
   std::shared_ptr<Backend> backend_;
-  GridStandIn grid_;
+  test::FlatGrid grid_;
   std::unique_ptr<OneEntity> link_;
 };
 

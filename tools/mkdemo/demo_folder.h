@@ -37,5 +37,6 @@ void AddModelData(DemoFolder& demo);
 void AddParticleData(DemoFolder& demo);
 void AddEntityTemplates(DemoFolder& demo);
 void AddFontData(DemoFolder& demo);
+void AddWorldData(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo

@@ -1,20 +1,14 @@
-// The running grid (none until the mission loader builds one and the world grid installs it) and
-// the stand-in grid of grid_standin.h.
+// The flat test world of flat_grid.h.
 #include <algorithm>
 #include <cmath>
 
 #include "render/particle_light.h"
 #include "render/renderer.h"
-#include "world/grid_standin.h"
+#include "support/flat_grid.h"
 #include "world/world_services.h"
 
-namespace kvz {
+namespace kvz::test {
 namespace {
-
-GridServices*& Running() {
-  static GridServices* grid = nullptr;
-  return grid;
-}
 
 constexpr float kSeaLevel = 40.0f;
 constexpr float kWorldHalf = 65536.0f;
@@ -32,23 +26,19 @@ int TileOf(float world) {
 
 }  // namespace
 
-GridServices* RunningGrid() { return Running(); }
+// ---------------------------------------------------------------- FlatGrid
 
-void SetRunningGrid(GridServices* grid) { Running() = grid; }
+FlatGrid::FlatGrid() = default;
 
-// ---------------------------------------------------------------- GridStandIn
-
-GridStandIn::GridStandIn() = default;
-
-GridStandIn::~GridStandIn() {
+FlatGrid::~FlatGrid() {
   DestroyRings();
-  if (Running() == this) SetRunningGrid(nullptr);
+  if (RunningGrid() == this) SetRunningGrid(nullptr);
 }
 
-float GridStandIn::get_ground_height(float, float) { return kSeaLevel; }
-float GridStandIn::get_surface_height(float, float) { return kSeaLevel; }
+float FlatGrid::get_ground_height(float, float) { return kSeaLevel; }
+float FlatGrid::get_surface_height(float, float) { return kSeaLevel; }
 
-bool GridStandIn::CreateRings() {
+bool FlatGrid::CreateRings() {
   namespace gfx = platform::gfx;
   DestroyRings();
   singleRing_ = crCreateBufferRing(1, gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1,
@@ -62,31 +52,31 @@ bool GridStandIn::CreateRings() {
   return true;
 }
 
-void GridStandIn::DestroyRings() {
+void FlatGrid::DestroyRings() {
   if (singleRing_ >= 0) crDestroyBufferRing(singleRing_);
   if (twoTextureRing_ >= 0) crDestroyBufferRing(twoTextureRing_);
   singleRing_ = -1;
   twoTextureRing_ = -1;
 }
 
-void GridStandIn::set_view_distance(uint32_t units) {
+void FlatGrid::set_view_distance(uint32_t units) {
   viewDistance_ = std::clamp(units, kMinViewDistance, kMaxViewDistance);
 }
 
-void GridStandIn::SetLoadedClusters(int x0, int z0, int x1, int z1) {
+void FlatGrid::SetLoadedClusters(int x0, int z0, int x1, int z1) {
   clusters_[0] = x0;
   clusters_[1] = z0;
   clusters_[2] = x1;
   clusters_[3] = z1;
 }
 
-bool GridStandIn::ClusterLoaded(int column, int row) const {
+bool FlatGrid::ClusterLoaded(int column, int row) const {
   if (column < 0 || row < 0 || column >= kGridTilesPerSide || row >= kGridTilesPerSide) return false;
   const int cx = column / kGridTilesPerCluster, cz = row / kGridTilesPerCluster;
   return cx >= clusters_[0] && cx <= clusters_[2] && cz >= clusters_[1] && cz <= clusters_[3];
 }
 
-const PointLight* const* GridStandIn::get_tile_point_lights(int column, int row, int& count) {
+const PointLight* const* FlatGrid::get_tile_point_lights(int column, int row, int& count) {
   count = 0;
   if (!ClusterLoaded(column, row)) return nullptr;
   auto it = tileLights_.find(TileKey(column, row));
@@ -95,7 +85,7 @@ const PointLight* const* GridStandIn::get_tile_point_lights(int column, int row,
   return it->second.data();
 }
 
-void GridStandIn::add_point_light(PointLight& light) {
+void FlatGrid::add_point_light(PointLight& light) {
   remove_point_light(light);
   const float inner = light.inner_radius, outer = light.outer_radius;
   light.inner_sq = inner * inner;
@@ -120,7 +110,7 @@ void GridStandIn::add_point_light(PointLight& light) {
   }
 }
 
-void GridStandIn::remove_point_light(PointLight& light) {
+void FlatGrid::remove_point_light(PointLight& light) {
   const int n = static_cast<int>(light.tiles_per_side);
   const int c0 = static_cast<int>(light.first_column), r0 = static_cast<int>(light.first_row);
   for (int row = r0; row < r0 + n && row < kGridTilesPerSide; ++row) {
@@ -134,10 +124,10 @@ void GridStandIn::remove_point_light(PointLight& light) {
   light.tiles_per_side = 0;
 }
 
-int GridStandIn::TilesHolding(const PointLight& light) const {
+int FlatGrid::TilesHolding(const PointLight& light) const {
   int n = 0;
   for (const auto& [key, lights] : tileLights_) n += static_cast<int>(std::count(lights.begin(), lights.end(), &light));
   return n;
 }
 
-}  // namespace kvz
+}  // namespace kvz::test

@@ -1,7 +1,7 @@
-// A stand-in world grid for the time before the world grid exists, and for tests: flat ground
-// at the sea level, the drawing switches the model drawing reads (material mode, snow, view
-// distance), the vertex-buffer rings of the world's batches and point lights on the tiles of the
-// clusters it calls loaded.
+// A flat world for tests that need a running grid without cluster files: flat ground at the sea
+// level, the drawing switches the model drawing reads (material mode, snow, view distance), the
+// vertex-buffer rings of the world's batches and point lights on the tiles of the clusters it
+// calls loaded.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,15 @@
 
 #include "world/world_services.h"
 
-namespace kvz {
+namespace kvz::test {
 
-class GridStandIn : public GridServices {
+class FlatGrid : public GridServices {
  public:
   // Every cluster counts as loaded; no rings until CreateRings.
-  GridStandIn();
-  ~GridStandIn() override;
-  GridStandIn(const GridStandIn&) = delete;
-  GridStandIn& operator=(const GridStandIn&) = delete;
+  FlatGrid();
+  ~FlatGrid() override;
+  FlatGrid(const FlatGrid&) = delete;
+  FlatGrid& operator=(const FlatGrid&) = delete;
 
   float get_ground_height(float x, float z) override;
   float get_surface_height(float x, float z) override;
@@ -61,4 +61,4 @@ class GridStandIn : public GridServices {
   std::unordered_map<uint32_t, std::vector<const PointLight*>> tileLights_;
 };
 
-}  // namespace kvz
+}  // namespace kvz::test

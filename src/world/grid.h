@@ -1,0 +1,617 @@
+// The world grid of the running mission: the 256 x 256 table of clusters with their tiles,
+// heights, cell words and classes, the isles, the texture tables, the entities and point lights
+// registered on the tiles, the ambient sound map and the render data of the terrain.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/frame_state.h"
+#include "render/math.h"
+#include "world/world_services.h"
+
+namespace kvz {
+
+class Entity;
+class ConstAnim;
+class NodeMatrixOverrides;
+class ChunkFileReader;
+class Grid;
+struct GridCluster;
+struct PointLight;
+
+// ---------------------------------------------------------------- units and constants
+
+constexpr int kClustersPerSide = 256;
+constexpr int kClusterCount = kClustersPerSide * kClustersPerSide;
+constexpr int kGridPointsPerSide = 16384;
+constexpr int kCellsPerSide = 8192;
+constexpr int kClusterPoints = 64;   // grid points per cluster side
+constexpr int kClusterCells = 32;    // cells per cluster side
+constexpr int kTilesPerCluster = 64; // 8 x 8
+constexpr float kWorldExtent = 131072.0f;
+constexpr float kOpenSeaHeight = 40.0f;
+// Land clusters must keep the generated sea border inside the table.
+constexpr int kFirstValidCluster = 8;
+constexpr int kLastValidCluster = 247;
+constexpr int kMaxClusterNames = 384;
+constexpr int kMaxDetailSlots = 64;
+constexpr int kTexIndexNone = 1023;
+constexpr uint8_t kNoDetailSlot = 255;
+constexpr uint8_t kNoSoundSet = 255;
+constexpr int kMaxSoundSets = 127;
+constexpr int kMaxTileTextures = 2048;
+constexpr int kMaxOverlayTextures = 4096;
+constexpr int kMaxPackEntries = 2048;
+constexpr int kMaxPacks = 256;
+
+// Cluster file chunk keys.
+enum ClusterChunk : uint32_t {
+  kChunkHeights = 1025,
+  kChunkCells = 1026,
+  kChunkOverlays = 1027,
+  kChunkColours = 1028,
+  kChunkTileNames = 1029,
+  kChunkOverlayNames = 1030,
+  kChunkDepositBytes = 1031,
+  kChunkOwner = 1032,
+  kChunkWater = 1033,
+  kChunkDetailMap = 1034,
+  kChunkDetailNames = 1035,
+  kChunkDeposits = 1036,
+};
+constexpr uint32_t kClusterFileType = 261;
+
+// GridTile flag bits.
+enum GridTileFlag : uint32_t {
+  kTileRelight = 1u << 18,
+  kTileHeights = 1u << 19,
+  kTileNormals = 1u << 20,
+  kTileTextures = 1u << 21,
+  kTileClassesValid = 1u << 22,
+  kTileAllZero = 1u << 29,
+};
+constexpr int kTileWaterKindShift = 2;
+constexpr uint32_t kTileWaterKindMask = 0xFu << kTileWaterKindShift;
+
+// The C library sort's comparison of the 4-byte ambient sound entries {source, weight}:
+// ascending by the unsigned 16-bit weight.
+struct SoundSourceEntry {
+  uint16_t source = 0;
+  uint16_t weight = 0;
+};
+int CompareSoundSourceEntries(const void* a, const void* b);
+
+// True when at least one corner of the box (centre x, z, half size h, low and high y) is in
+// front of the plane or on it.
+int BoxInFrontOfPlane(const Plane& plane, float x, float z, float h, float lowY, float highY);
+
+// ---------------------------------------------------------------- records
+
+struct GridIsle {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t texture = -1;
+};
+
+// One tile of a texture pack: its pack, its place in the pack (bits 0-1 log2 of the pack's
+// columns, bits 2-11 row * columns + column, bits 12-14 the entry's rotation and mirror) and its
+// ARGB colour.
+struct PackEntry {
+  std::string name;
+  int32_t pack = -1;
+  uint32_t position = 0;
+  uint32_t colour = 0xFFFFFFFFu;
+};
+
+// A tile or overlay texture of the grid's texture tables: its terrain class and, for overlays,
+// the sixteen values of its class-list line.
+struct TextureRecord {
+  std::string name;
+  uint16_t values[16] = {};
+  int32_t textureClass = -1;
+};
+
+// Which movement kinds may cross a whole tile, per weather group (bits 0-29), two bits of
+// other users, and the tile properties of the terrain analysis.
+struct TilePassInfo {
+  uint32_t pass = 0;
+  uint8_t flags = 0;
+
+  void set_passable(int kind, int value, int weatherGroup);
+  int is_passable(int kind, int weatherGroup) const;
+};
+
+// The render data of one visible cluster: 33 x 33 vertices, one texture code per cell.
+struct ClusterRenderBlock {
+  static constexpr int kVertices = 33 * 33;
+  ClusterRenderBlock* next = nullptr;
+  GridCluster* cluster = nullptr;
+  uint32_t use_counter = 0;
+  std::array<Vector3, kVertices> normals{};
+  std::array<uint32_t, kVertices> colours{};
+  std::array<Vector3, kVertices> positions{};
+  std::array<uint32_t, 1024> texture_codes{};
+  std::array<uint8_t, kVertices> detail_alpha{};
+};
+
+struct GridTile {
+  uint32_t surface_classes = 0;
+  GridCluster* cluster = nullptr;
+  std::vector<PointLight*> lights;
+  std::vector<uint32_t> overlays;  // overlay codes (bits 0-18) in list order
+  uint8_t min_height = 0;
+  uint8_t top_height = 255;
+  uint8_t water_level = 0;
+  uint8_t entity_top = 0;
+  uint8_t max_height = 0;
+  uint32_t x0 = 0;
+  uint32_t y0 = 0;
+  uint32_t relight_stamp = 0;
+  uint32_t flags = 0;
+  int32_t visible_word = -1;
+  GridTile* next_visible = nullptr;
+  std::vector<Entity*> entities;
+
+  int column() const { return static_cast<int>((flags >> 23) & 7); }
+  int row() const { return static_cast<int>((flags >> 26) & 7); }
+  uint32_t water_kind() const { return (flags & kTileWaterKindMask) >> kTileWaterKindShift; }
+
+  // Surface classes (0 shallow water, 1 deep water, 2 flat land, 3 steep land).
+  int get_surface_class(int column, int row);
+  void compute_surface_classes();
+  void set_surface_class(int column, int row, int value);
+  void invalidate_surface_classes() { flags &= ~kTileClassesValid; }
+  void compute_cell_classes();
+
+  // Entities and lights on the tile.
+  void add_entity(Entity* entity);
+  void remove_entity(Entity* entity);
+  int find_entity(const Entity* entity) const;
+  void update_entity_top();
+  void add_light(PointLight* light);
+  void remove_light(PointLight* light);
+  int find_light(const PointLight* light) const;
+
+  // Overlay entries.
+  void add_overlay(uint32_t code) { overlays.push_back(code & 0x7FFFFu); }
+  int remove_overlay(int cellColumn, int cellRow);
+
+  // Render data.
+  void update_render_data();
+  void request_relight() { flags |= kTileRelight; }
+  void request_normal_update() {
+    flags |= kTileNormals;
+    request_relight();
+  }
+  void request_height_update() {
+    flags |= kTileHeights;
+    request_relight();
+    request_normal_update();
+    flags &= ~kTileClassesValid;
+  }
+  void request_texture_update() { flags |= kTileTextures; }
+  void request_rebuild() {
+    request_height_update();
+    request_texture_update();
+  }
+  void update_heights();
+  void build_positions();
+  void build_normals();
+  void build_colours();
+  void build_texture_codes();
+  uint16_t get_cell_word(int column, int row) const;
+
+  Grid& grid() const;
+};
+
+struct GridCluster {
+  explicit GridCluster(Grid& owner);
+  ~GridCluster();
+  GridCluster(const GridCluster&) = delete;
+  GridCluster& operator=(const GridCluster&) = delete;
+
+  Grid* grid;
+  int32_t isle = -1;
+  int32_t render_mark = 0;
+  std::unique_ptr<GridTile[]> tiles;
+  std::vector<uint8_t> heights;       // 64 x 64, x-major
+  std::vector<uint16_t> cells;        // 32 x 32, x-major
+  std::vector<uint8_t> detail_map;    // 32 x 32, y-major
+  std::vector<uint8_t> colours;       // 32 x 32 x 3, y-major
+  ClusterRenderBlock* render_block = nullptr;
+  std::vector<uint8_t> cell_classes;  // 32 x 32, y-major
+  uint32_t path_flags = 0;
+  std::vector<uint8_t> path_visited;  // 256 bytes
+  std::array<TilePassInfo, kTilesPerCluster> pass_info{};
+  int32_t owner = 99;
+  std::vector<std::string> tile_names;  // 384 entries; empty = free index
+  std::vector<const PackEntry*> tile_entries;
+  std::vector<TextureRecord*> tile_infos;
+  int32_t tile_name_count = 0;
+  std::vector<std::string> overlay_names;
+  std::vector<const PackEntry*> overlay_entries;
+  std::vector<TextureRecord*> overlay_infos;
+  int32_t overlay_name_count = 0;
+  uint32_t x0 = 0;
+  uint32_t y0 = 0;
+  uint8_t bounds[2] = {0, 0};  // lowest, top
+  uint8_t quadrant_bounds[4][2] = {};
+  uint8_t block_bounds[16][2] = {};
+  std::vector<uint8_t> deposit_bytes;  // 64 x 2
+  std::vector<float> deposits;         // 64 x 2
+  std::vector<uint8_t> sound_map;      // 32 x 32, y-major
+  std::vector<std::array<uint16_t, 8>> sound_sets;
+
+  bool has_tiles() const { return tiles != nullptr; }
+  GridTile* tile(int column, int row) { return tiles ? &tiles[row * 8 + column] : nullptr; }
+  void create_data();
+  void free_data();
+  void release();
+  void update_bounds(bool refresh);
+  uint8_t get_height(int x, int y) const;
+
+  // Deposits of a tile (both 0 without a float table); negative amounts leave a value as it is.
+  void get_deposit(int column, int row, float& a, float& b) const;
+  void set_deposit(int column, int row, float a, float b);
+
+  // Terrain edits and the texture-name list.
+  int refresh_rect(uint32_t ax, uint32_t ay, uint32_t bx, uint32_t by);
+  int refresh_tiles();
+  int add_texture(std::string_view name);
+  int find_texture(std::string_view name) const;
+  int release_texture(int index);
+  TextureRecord* get_tile_info(int index) const;
+};
+
+// What the cluster writer and the save pass report.
+constexpr int kSaveNoCluster = -1;
+constexpr int kSaveWriteFailed = -2;
+
+// Who pick_entity considers: what the local player sees (mouse picking), or every entity (line
+// of fire, which must come out alike on every computer).
+enum class PickFilter { kLocalVisibility, kEveryEntity };
+
+// One block of a pack index: the pack picture's name and its tiles (their pack numbers count
+// the blocks from 0).
+struct PackIndexBlock {
+  std::string packName;
+  std::vector<PackEntry> entries;
+};
+// Parses the text of a "__pellam_tiles__" file: at most entryRoom tiles in at most packRoom
+// packs; a pack whose columns or rows are below 1 or whose tiles do not fit the 10-bit place
+// ends the index, as does its text. Refusals are logged with the file's path.
+std::vector<PackIndexBlock> ParsePackIndex(std::string_view text, size_t entryRoom, size_t packRoom,
+                                           std::string_view path);
+// The non-empty lines of a "__textures__" file.
+std::vector<std::string> SplitTextureList(std::string_view text);
+// The class (and for an overlay the sixteen values) of the line whose first field is the name;
+// false when there is none.
+bool FindTextureClass(const std::vector<std::string>& lines, std::string_view name, bool overlay, TextureRecord& out);
+
+// ---------------------------------------------------------------- the grid
+
+class Grid final : public GridServices, public CameraGroundQuery {
+ public:
+  // Builds the grid of a mission and makes it the running grid; mission_dir and data_dir are
+  // folders, tile_set may be null or empty ("default").
+  Grid(const char* mission_dir, const char* data_dir, const char* tile_set);
+  ~Grid() override;
+  Grid(const Grid&) = delete;
+  Grid& operator=(const Grid&) = delete;
+
+  // ------------------------------------------------------------ settings and state
+  uint32_t get_view_distance() override { return static_cast<uint32_t>(view_distance_); }
+  void set_view_distance(int32_t d);
+  void set_texture_filter(int32_t v) { texture_filter_ = v; }
+  int32_t get_texture_filter() const { return texture_filter_; }
+  WaveParams get_wave_params() override { return wave_params_; }
+  WaveParams& wave_params() { return wave_params_; }
+  void set_cell_overlay_mode(int32_t v) { cell_overlay_mode_ = v; }
+  int32_t get_cell_overlay_mode() const { return cell_overlay_mode_; }
+  void get_world_bounds(float& x0, float& x1, float& z0, float& z1) const;
+  int32_t min_cx() const { return static_cast<int32_t>(min_cx_); }
+  int32_t max_cx() const { return static_cast<int32_t>(max_cx_); }
+  int32_t min_cy() const { return static_cast<int32_t>(min_cy_); }
+  int32_t max_cy() const { return static_cast<int32_t>(max_cy_); }
+  // The mission definition's X_LEFT, X_RIGHT, Y_TOP and Y_BOTTOM.
+  void set_bounds(int32_t minCx, int32_t maxCx, int32_t minCy, int32_t maxCy);
+  int loaded_cluster_count() const { return loaded_count_; }
+  const std::string& mission_dir() const { return mission_dir_; }
+  const std::string& data_dir() const { return data_dir_; }
+  const std::string& tiles_dir() const { return tiles_dir_; }
+  const std::string& overlays_dir() const { return overlays_dir_; }
+
+  // ------------------------------------------------------------ cluster files
+  // Reads a cluster file into its slot: 0, or -3 when it cannot be opened (the slot then holds a
+  // flat cluster).
+  int load_cluster(int cx, int cy, const char* folder, const char* file_name, int owner, bool from_save_work);
+  // The same from a file image held in memory.
+  int load_cluster_image(int cx, int cy, const void* data, size_t size, int owner, bool from_save_work);
+  // Writes the cluster of a slot into a folder as "xcl%02x%02x": 0 written (a sea cluster's old
+  // file deleted), kSaveNoCluster for an empty slot or no folder, kSaveWriteFailed when the file
+  // could not be written (the old file stays).
+  int save_cluster(int cx, int cy, const char* folder);
+  // The editor's save of one cluster: into mission_dir, or the isle folder of its owner when
+  // the grid was read from the mission's own folder.
+  int save_cluster(int cx, int cy);
+  // The game save: every slot into the target folder (save\work). 0, or the first failure
+  // (the other clusters are written all the same).
+  int save_clusters(const char* target_folder);
+  // The editor's save pass: stale "xcl*" files of the isle folders removed, every cluster saved
+  // where save_cluster(cx, cy) puts it. 0 or the first failure.
+  int save_clusters_in_place();
+  // Cluster indices from the four hexadecimal digits of a cluster file name; false for any
+  // name that is not "xcl" and exactly four hexadecimal digits.
+  static bool parse_cluster_file_name(std::string_view name, int& cx, int& cy);
+  static int parse_cluster_name(char hi, char lo);
+
+  // ------------------------------------------------------------ conversions (no grid state)
+  static void world_to_grid_int(int32_t x, int32_t z, uint32_t& gx, uint32_t& gy);
+  static void grid_to_world_int(int32_t gx, int32_t gy, int32_t& x, int32_t& z);
+  static void world_to_offset(int32_t x, int32_t z, int32_t& ox, int32_t& oz);
+  // Rounded to the nearest grid point and kept within 0..16383.
+  static void world_to_grid(float x, float z, uint32_t& gx, uint32_t& gy);
+  static void world_to_grid_f(float x, float z, float& gx, float& gy);
+  static void grid_to_world(uint32_t gx, uint32_t gy, float& x, float& z);
+  static void grid_to_world_f(float gx, float gy, float& x, float& z);
+
+  // ------------------------------------------------------------ lookups
+  GridCluster* get_cluster(uint32_t gx, uint32_t gy) const;
+  GridCluster* get_cluster_at(int cx, int cy) const;
+  int32_t get_cluster_owner(int cx, int cy) const;
+  GridTile* get_tile(uint32_t gx, uint32_t gy) const;
+  uint16_t* get_cell(uint32_t cx, uint32_t cy) const;
+  uint8_t* get_height_ref(uint32_t gx, uint32_t gy) const;
+  uint8_t get_height(uint32_t gx, uint32_t gy) const;
+  int get_ground_type(uint32_t cx, uint32_t cy) const;
+  int get_slope_class(uint32_t cx, uint32_t cy) const;
+  int get_terrain_class(uint32_t gx, uint32_t gy) const;
+
+  // ------------------------------------------------------------ heights
+  float get_ground_height(float x, float z) override;
+  float get_surface_height(float x, float z) override;
+  float get_corner_height(int32_t x, int32_t z) const;
+  float get_surface_height_at_grid(float gx, float gy) const;
+  float get_bilinear_height(float gx, float gy) const;
+  float get_height_at_grid(float gx, float gy, float h) const;
+  Vector3 get_terrain_normal(int32_t x, int32_t z) const;
+  float get_height_with_objects(float x, float z) const;
+  float ground_height(float x, float z) const;
+  float surface_height(float x, float z) const;
+
+  // ------------------------------------------------------------ segments and picking
+  int intersect_segment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const;
+  int intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const;
+  bool is_segment_blocked(const Vector3& s, const Vector3& e) const;
+  int collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const;
+  // The smallest ray parameter at which the ray meets a triangle of the node or its children,
+  // the model placed by `placement`; 3.4028235e38 when none.
+  static float intersect_model(const ConstAnim* model, const NodeMatrixOverrides* overrides, int frame, int node,
+                               const Matrix4& placement, const Vector3& origin, const Vector3& direction,
+                               int* hitNode);
+  Entity* pick_entity(const Vector3& s, const Vector3& e, float* parameter, const Entity* const* excluded,
+                      int excludedCount, PickFilter filter = PickFilter::kLocalVisibility);
+
+  // ------------------------------------------------------------ registration
+  int insert_entity(Entity* entity);
+  void register_entity(Entity* entity);
+  void unregister_entity(Entity* entity);
+  int set_entity_mode(Entity* entity, int mode);
+  void add_point_light(PointLight& light) override;
+  void remove_point_light(PointLight& light) override;
+  const PointLight* const* get_tile_point_lights(int column, int row, int& count) override;
+  const std::vector<Entity*>& free_entities() const { return free_entities_; }
+
+  // ------------------------------------------------------------ isles
+  void init_isles();
+  void render_isle_texture(int isle);
+  const GridIsle* get_isle(int i) const;
+  int isle_count() const { return static_cast<int>(isles_.size()); }
+  void free_isles();
+
+  // ------------------------------------------------------------ texture packs and tables
+  void init_pack_table();
+  void free_pack_table();
+  const PackEntry* find_tile_pack_entry(std::string_view name) const;
+  const PackEntry* find_overlay_pack_entry(std::string_view name) const;
+  TextureRecord* register_tile_texture(std::string_view name);
+  TextureRecord* register_overlay_texture(std::string_view name);
+  // Reads "__textures__" of a folder (kept until another folder is asked for).
+  void load_texture_list(const std::string& folder);
+  // The line of the current class list whose first field is the name (case-insensitive).
+  const std::string* find_texture_line(std::string_view name) const;
+  void clear_texture_tables();
+  void free_texture_tables();
+  int pack_texture(int pack) const;
+  int pack_count() const { return static_cast<int>(pack_textures_.size()); }
+  int tile_pack_count() const { return static_cast<int>(tile_packs_.size()); }
+  int overlay_pack_count() const { return static_cast<int>(overlay_packs_.size()); }
+  int tile_texture_count() const { return static_cast<int>(tile_textures_.size()); }
+  // The class number of a class name, -1 for Undefined and unknown names.
+  static int texture_class_by_name(std::string_view name);
+
+  // ------------------------------------------------------------ classes and occupancy
+  int get_entities_at_cell(uint32_t cx, uint32_t cy, Entity** out, int capacity) const;
+  bool is_cell_occupied(uint32_t cx, uint32_t cy, bool any) const;
+  bool get_cell_blocker(uint32_t cx, uint32_t cy) const;
+  bool is_cell_covered(uint32_t cx, uint32_t cy) const;
+  void set_steepness_overlay(bool on) { steepness_overlay_ = on ? 1 : 0; }
+  bool steepness_overlay() const { return steepness_overlay_ != 0; }
+  void draw_steepness_overlay(float targetX, float targetZ);
+
+  // ------------------------------------------------------------ ambient sound map
+  void add_sound_source(int index);
+  void add_sound_source_at(int x, int y, int radius);
+  std::vector<SoundSourceEntry> collect_sound_sources(int x, int y) const;
+  static bool is_sound_source_near(int x, int y, int sx, int sy, int radius, int* distance);
+  void assign_sound_set(int x, int y, const std::array<uint16_t, 8>& set);
+  bool sound_dirty(int cx, int cy) const { return (sound_dirty_[static_cast<size_t>(cx * 256 + cy)] & 1) != 0; }
+
+  // ------------------------------------------------------------ snow and shadow cache
+  void set_snow_textures(int on);
+  bool get_snow_flag() override { return snow_textures_ != 0; }
+  int get_snow_textures() const { return snow_textures_; }
+  void clear_snow_textures() { snow_textures_ = 0; }
+  void setup_shadow_cache(int size, int samples, int slots, int work);
+  int get_shadow_texture(int owner, int column, int row) const;
+  int update_shadow_cache();
+  void free_shadow_cache();
+
+  // ------------------------------------------------------------ render blocks and the rose
+  ClusterRenderBlock* acquire_render_block(GridCluster* cluster);
+  void touch_render_block(GridCluster* cluster);
+  void age_render_blocks();
+  int render_block_count() const;
+  void destroy_cgd();
+  int init_direction_rose(const char* folder);
+  void draw_direction_rose();
+  void pick_direction_rose(const Vector3& rayStart, const Vector3& rayDirection);
+  ConstAnim* direction_rose() const { return rose_; }
+  float rose_position[3] = {0.0f, 0.0f, 0.0f};  // world x, world z, height
+  uint32_t rose_state = 0;
+
+  // ------------------------------------------------------------ terrain edits
+  int refresh_area(float x, float z, float r);
+
+  // ------------------------------------------------------------ tile render data
+  uint32_t relight_clock = 0;  // real time x 256, set each frame by the visible set
+  static uint32_t& relight_counter();
+  static const float* get_texture_corners(int rotation, int mirror, uint32_t position);
+  void set_cell_colour(uint32_t cx, uint32_t cy, uint8_t rgb[3]);
+  void get_cell_colour(uint32_t cx, uint32_t cy, uint8_t rgb[3]) const;
+  void sample_colour(float x, float z, uint8_t rgb[3]) const;
+
+  // ------------------------------------------------------------ detail textures (data)
+  void set_detail_mode(int mode);
+  int get_material_mode() override { return detail_mode_; }
+  void set_detail_distance(float d);
+  float get_detail_distance() override { return detail_distance_; }
+  void set_cell_detail_texture(uint32_t cx, uint32_t cy, const char* name);
+  const char* get_cell_detail_texture_name(uint32_t cx, uint32_t cy) const;
+  uint8_t get_cell_detail_slot(uint32_t cx, uint32_t cy) const;
+  void free_detail_textures();
+  struct DetailSlot {
+    int32_t texture = -1;
+    std::string name;  // empty when free
+    int32_t count = -1;
+  };
+  const DetailSlot& detail_slot(int i) const { return detail_slots_[static_cast<size_t>(i)]; }
+
+  // ------------------------------------------------------------ the services seams
+  int get_single_texture_ring() override { return rings_[3]; }
+  int get_two_texture_ring() override { return rings_[1]; }
+  int get_billboard_ring() override { return rings_[3]; }
+  int ring(int i) const { return rings_[i]; }
+  void GetWorldBounds(float& x0, float& x1, float& z0, float& z1) const override { get_world_bounds(x0, x1, z0, z1); }
+  float GetSurfaceHeight(float x, float z) const override { return surface_height(x, z); }
+  float GetHeightWithObjects(float x, float z) const override { return get_height_with_objects(x, z); }
+
+  // ------------------------------------------------------------ the move-range display
+  int32_t move_range_texture = -1;
+  uint32_t selection_marker = 0;  // bit 0 shown, bit 1 target direction blocked
+  int32_t selection_position[2] = {0, 0};
+  uint32_t target_marker = 0;     // bit 0 shown, bit 1 valid, bits 2-4 arrival direction
+  int32_t target_position[2] = {0, 0};
+  uint16_t preview_values[3] = {0, 0, 0};
+  uint32_t display_word = 16u << 13;
+
+  // ------------------------------------------------------------ textures the grid keeps
+  int32_t sea_env_texture = -1;
+  int32_t sea_border_texture = -1;
+  int32_t steepness_texture = -1;
+  int32_t water_textures[5] = {-1, -1, -1, -1, -1};
+  int32_t water_env_texture = -1;
+  int32_t ray_texture = -1;
+  int32_t lightning_texture = -1;
+  int32_t fractal_texture = -1;
+  int32_t dir_arrow_textures[2] = {-1, -1};
+  int32_t brush_texture = -1;
+  int32_t construction_texture = -1;
+  int32_t construction_ne_texture = -1;
+  ConstAnim* moons[2] = {nullptr, nullptr};
+
+ private:
+  friend struct GridTile;
+  friend struct GridCluster;
+
+  void read_pack_index(const std::string& folder, std::vector<PackEntry>& entries, uint32_t& bytes, int& files);
+  TextureRecord* register_texture(std::vector<std::unique_ptr<TextureRecord>>& table, size_t capacity,
+                                  const std::string& folder, std::string_view name, bool overlay);
+  void read_names(const std::vector<uint8_t>& chunk, GridCluster& cluster, bool overlay);
+  GridCluster* new_cluster(int cx, int cy);
+  void read_cluster(GridCluster& c, ChunkFileReader& reader, const char* folder, const char* file_name, int owner,
+                    bool from_save_work);
+  void flood_isle(int cx, int cy, int isle);
+  void load_clusters();
+  void generate_sea();
+  bool cluster_in_bounds(int cx, int cy) const;
+  std::string cluster_folder_for_save(const GridCluster& cluster) const;
+  void create_rings();
+  void destroy_rings();
+  // The construction and destruction steps of the sky, the weather models and the ray lists,
+  // in their places; the sky and the beams fill them.
+  void init_sky();
+  void clear_rays();
+  void free_rays();
+  void install_hooks();
+  void remove_hooks();
+
+  int32_t texture_filter_ = 0;
+  std::vector<GridIsle> isles_;
+  std::vector<PackEntry> tile_packs_;
+  std::vector<PackEntry> overlay_packs_;
+  std::vector<int32_t> pack_textures_;
+  std::vector<std::string> pack_folders_;
+  std::vector<Entity*> free_entities_;
+  int snow_textures_ = 0;
+  std::vector<std::unique_ptr<GridCluster>> clusters_;
+  int32_t border_[4] = {8, 8, 8, 8};
+  int32_t move_border_[4] = {2, 2, 2, 2};
+  uint32_t min_cx_ = 0, max_cx_ = 0, min_cy_ = 0, max_cy_ = 0;
+  int loaded_count_ = 0;
+  WaveParams wave_params_;
+  int32_t view_distance_ = 2048;
+  int rings_[4] = {-1, -1, -1, -1};
+  int detail_mode_ = 0;
+  float detail_distance_ = 0.0f;
+  float detail_distance_sq_ = 0.0f;
+  float detail_alpha_scale_ = 0.0f;
+  int32_t detail_env_texture_ = -1;
+  std::array<DetailSlot, kMaxDetailSlots> detail_slots_{};
+  bool detail_overflow_logged_ = false;
+  int32_t cell_overlay_mode_ = 0;
+  uint8_t steepness_overlay_ = 0;
+  int shadow_size_ = 0;
+  ClusterRenderBlock* render_blocks_ = nullptr;  // list head, newest first
+  std::vector<std::unique_ptr<ClusterRenderBlock>> block_storage_;
+  std::string data_dir_, mission_dir_, tile_set_, tiles_dir_, overlays_dir_;
+  std::vector<uint8_t> sound_dirty_;
+  ConstAnim* rose_ = nullptr;
+  std::vector<std::unique_ptr<TextureRecord>> tile_textures_;
+  std::vector<std::unique_ptr<TextureRecord>> overlay_textures_;
+  std::string texture_list_folder_;
+  std::vector<std::string> texture_list_lines_;
+  bool texture_list_loaded_ = false;
+};
+
+// The grid of the running mission when it is the world grid, else null.
+Grid* RunningWorldGrid();
+
+// The view distance the menu's "view_distance" choice writes and every new grid applies.
+int32_t& ViewDistanceSetting();
+// The mission loader's refill switch (the resource-file command "refill_mines" of a newly
+// started game): deposits of clusters from save\work are set from their bytes again.
+bool& RefillMinesFlag();
+
+// The centre of an isle's land clusters (the middle between the origins of the extreme ones)
+// with the surface height there; false when no land cluster has that owner.
+bool GetIsleCentre(int isle, float out[3]);
+
+}  // namespace kvz

@@ -1,0 +1,269 @@
+// Conversions between world, grid, cell, tile and cluster coordinates, the lookups of records by
+// coordinates, and the height queries with their interpolation.
+#include <algorithm>
+#include <cmath>
+
+#include "base/float_int.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_state.h"
+#include "entities/unit_template.h"
+#include "mission/mission_services.h"
+#include "units/unit_projection.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+
+constexpr float kFractions[9] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
+
+float Bilinear(float h00, float h10, float h01, float h11, float fx, float fy) {
+  return (1.0f - fy) * ((1.0f - fx) * h00 + fx * h10) + fy * ((1.0f - fx) * h01 + fx * h11);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- conversions
+
+void Grid::world_to_grid_int(int32_t x, int32_t z, uint32_t& gx, uint32_t& gy) {
+  gx = (static_cast<uint32_t>(x) + 65536u) >> 3;
+  gy = (static_cast<uint32_t>(z) + 65536u) >> 3;
+}
+
+void Grid::grid_to_world_int(int32_t gx, int32_t gy, int32_t& x, int32_t& z) {
+  x = gx * 8 - 65536;
+  z = gy * 8 - 65536;
+}
+
+void Grid::world_to_offset(int32_t x, int32_t z, int32_t& ox, int32_t& oz) {
+  ox = x + 65536;
+  oz = z + 65536;
+}
+
+void Grid::world_to_grid(float x, float z, uint32_t& gx, uint32_t& gy) {
+  // Truncated toward zero as the game does, but a point off the map lands on its edge instead
+  // of wrapping around through an unsigned conversion.
+  auto convert = [](float w) {
+    const float g = (w + kWorldExtent / 2.0f) * (16384.0f / kWorldExtent) + 0.5f;
+    if (!(g > 0.0f)) return 0u;
+    if (g >= 16383.0f) return 16383u;
+    return static_cast<uint32_t>(g);
+  };
+  gx = convert(x);
+  gy = convert(z);
+}
+
+void Grid::world_to_grid_f(float x, float z, float& gx, float& gy) {
+  gx = (x + kWorldExtent / 2.0f) * (16384.0f / kWorldExtent);
+  gy = (z + kWorldExtent / 2.0f) * (16384.0f / kWorldExtent);
+}
+
+void Grid::grid_to_world(uint32_t gx, uint32_t gy, float& x, float& z) {
+  x = (kWorldExtent / 16384.0f) * static_cast<float>(gx) - kWorldExtent / 2.0f;
+  z = (kWorldExtent / 16384.0f) * static_cast<float>(gy) - kWorldExtent / 2.0f;
+}
+
+void Grid::grid_to_world_f(float gx, float gy, float& x, float& z) {
+  x = (kWorldExtent / 16384.0f) * gx - kWorldExtent / 2.0f;
+  z = (kWorldExtent / 16384.0f) * gy - kWorldExtent / 2.0f;
+}
+
+// ---------------------------------------------------------------- lookups
+
+GridCluster* Grid::get_cluster(uint32_t gx, uint32_t gy) const {
+  if (gx >= static_cast<uint32_t>(kGridPointsPerSide) || gy >= static_cast<uint32_t>(kGridPointsPerSide)) return nullptr;
+  return clusters_[(gx >> 6) * 256 + (gy >> 6)].get();
+}
+
+GridCluster* Grid::get_cluster_at(int cx, int cy) const {
+  if (!cluster_in_bounds(cx, cy)) return nullptr;
+  return clusters_[static_cast<size_t>(cx * 256 + cy)].get();
+}
+
+int32_t Grid::get_cluster_owner(int cx, int cy) const {
+  const GridCluster* c = get_cluster_at(cx, cy);
+  return c ? c->owner : 99;
+}
+
+GridTile* Grid::get_tile(uint32_t gx, uint32_t gy) const {
+  GridCluster* c = get_cluster(gx, gy);
+  if (c == nullptr || !c->tiles) return nullptr;
+  return &c->tiles[((gy >> 3) & 7) * 8 + ((gx >> 3) & 7)];
+}
+
+uint16_t* Grid::get_cell(uint32_t cx, uint32_t cy) const {
+  if (cx >= static_cast<uint32_t>(kCellsPerSide) || cy >= static_cast<uint32_t>(kCellsPerSide)) return nullptr;
+  GridCluster* c = clusters_[(cx >> 5) * 256 + (cy >> 5)].get();
+  if (c == nullptr || c->cells.empty()) return nullptr;
+  return &c->cells[(cx & 31) * 32 + (cy & 31)];
+}
+
+uint8_t* Grid::get_height_ref(uint32_t gx, uint32_t gy) const {
+  GridCluster* c = get_cluster(gx, gy);
+  if (c == nullptr || c->heights.empty()) return nullptr;
+  return &c->heights[(gx & 63) * 64 + (gy & 63)];
+}
+
+uint8_t Grid::get_height(uint32_t gx, uint32_t gy) const {
+  const uint8_t* h = get_height_ref(gx, gy);
+  return h ? *h : 0;
+}
+
+int Grid::get_ground_type(uint32_t cx, uint32_t cy) const {
+  const GridCluster* c = clusters_[((cx >> 5) & 255) * 256 + ((cy >> 5) & 255)].get();
+  if (c == nullptr || !c->tiles) return 8;
+  return c->cell_classes[(cy & 31) * 32 + (cx & 31)] >> 4;
+}
+
+int Grid::get_slope_class(uint32_t cx, uint32_t cy) const {
+  const GridCluster* c = clusters_[((cx >> 5) & 255) * 256 + ((cy >> 5) & 255)].get();
+  if (c == nullptr || !c->tiles) return 0;
+  return (c->cell_classes[(cy & 31) * 32 + (cx & 31)] >> 1) & 7;
+}
+
+// ---------------------------------------------------------------- heights
+
+float Grid::get_corner_height(int32_t x, int32_t z) const {
+  // Grid point i stands at offset 8 i + 4; floor division keeps points left of the first one
+  // outside the map instead of folding them onto it.
+  const int64_t u = static_cast<int64_t>(x) + 65536 - 4;
+  const int64_t v = static_cast<int64_t>(z) + 65536 - 4;
+  const int64_t i = u >> 3, j = v >> 3;
+  // The four points mostly lie in one cluster: one table lookup for all of them.
+  if (i >= 0 && j >= 0 && i < kGridPointsPerSide && j < kGridPointsPerSide && (i & 63) != 63 && (j & 63) != 63) {
+    const GridCluster* c = clusters_[static_cast<size_t>((i >> 6) * 256 + (j >> 6))].get();
+    if (c == nullptr || c->heights.empty()) return 0.0f;
+    const uint8_t* p = &c->heights[static_cast<size_t>((i & 63) * 64 + (j & 63))];
+    return Bilinear(p[0], p[64], p[1], p[65], kFractions[u & 7], kFractions[v & 7]);
+  }
+  auto h = [this](int64_t a, int64_t b) -> float {
+    if (a < 0 || b < 0 || a >= kGridPointsPerSide || b >= kGridPointsPerSide) return 0.0f;
+    return get_height(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+  };
+  return Bilinear(h(i, j), h(i + 1, j), h(i, j + 1), h(i + 1, j + 1), kFractions[u & 7], kFractions[v & 7]);
+}
+
+float Grid::ground_height(float x, float z) const {
+  const int32_t cx0 = TruncToInt(x) & ~15;
+  const int32_t cz0 = TruncToInt(z) & ~15;
+  uint32_t gx = 0, gy = 0;
+  world_to_grid_int(cx0, cz0, gx, gy);
+  const uint16_t* cell = get_cell(gx >> 1, gy >> 1);
+  if (cell == nullptr) return 0.0f;
+  const float fx = (x - static_cast<float>(cx0)) * 0.0625f;
+  const float fz = (z - static_cast<float>(cz0)) * 0.0625f;
+  const float h00 = get_corner_height(cx0, cz0);
+  const float h10 = get_corner_height(cx0 + 16, cz0);
+  const float h01 = get_corner_height(cx0, cz0 + 16);
+  const float h11 = get_corner_height(cx0 + 16, cz0 + 16);
+  if ((*cell & 0x4000u) != 0) {
+    if (fx >= fz) return h00 + fx * (h10 - h00) + fz * (h11 - h10);
+    return h00 + fx * (h11 - h01) + fz * (h01 - h00);
+  }
+  if (1.0f - fx < fz) return h11 - (1.0f - fx) * (h11 - h01) - (1.0f - fz) * (h11 - h10);
+  return h00 + fx * (h10 - h00) + fz * (h01 - h00);
+}
+
+float Grid::get_ground_height(float x, float z) { return ground_height(x, z); }
+
+float Grid::surface_height(float x, float z) const {
+  uint32_t gx = 0, gy = 0;
+  world_to_grid(x, z, gx, gy);
+  const GridTile* tile = get_tile(gx, gy);
+  if (tile == nullptr) return kOpenSeaHeight;
+  return std::max(ground_height(x, z), static_cast<float>(tile->water_level));
+}
+
+float Grid::get_surface_height(float x, float z) { return surface_height(x, z); }
+
+namespace {
+
+// The four height bytes around a float grid point and the fractions between them.
+struct GridSample {
+  int32_t i = 0;
+  int32_t j = 0;
+  float h[4] = {};  // (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1)
+  float fx = 0.0f;
+  float fy = 0.0f;
+};
+
+GridSample SampleAt(const Grid& grid, float gx, float gy) {
+  GridSample s;
+  s.i = TruncToInt(gx - 0.5f);
+  s.j = TruncToInt(gy - 0.5f);
+  s.fx = gx - 0.5f - static_cast<float>(s.i);
+  s.fy = gy - 0.5f - static_cast<float>(s.j);
+  auto h = [&grid](int64_t a, int64_t b) -> float {
+    if (a < 0 || b < 0 || a >= kGridPointsPerSide || b >= kGridPointsPerSide) return 0.0f;
+    return grid.get_height(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+  };
+  s.h[0] = h(s.i, s.j);
+  s.h[1] = h(int64_t{s.i} + 1, s.j);
+  s.h[2] = h(s.i, int64_t{s.j} + 1);
+  s.h[3] = h(int64_t{s.i} + 1, int64_t{s.j} + 1);
+  return s;
+}
+
+}  // namespace
+
+float Grid::get_bilinear_height(float gx, float gy) const {
+  const GridSample s = SampleAt(*this, gx, gy);
+  return Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
+}
+
+float Grid::get_surface_height_at_grid(float gx, float gy) const {
+  const GridSample s = SampleAt(*this, gx, gy);
+  const float ground = Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
+  const GridTile* tile =
+      s.i >= 0 && s.j >= 0 ? get_tile(static_cast<uint32_t>(s.i), static_cast<uint32_t>(s.j)) : nullptr;
+  return std::max(ground, tile ? static_cast<float>(tile->water_level) : kOpenSeaHeight);
+}
+
+float Grid::get_height_at_grid(float gx, float gy, float h) const {
+  const GridSample s = SampleAt(*this, gx, gy);
+  if (h > s.h[0] && h > s.h[1] && h > s.h[2] && h > s.h[3]) {
+    return Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
+  }
+  float x = 0.0f, z = 0.0f;
+  grid_to_world_f(gx, gy, x, z);
+  return ground_height(x, z);
+}
+
+Vector3 Grid::get_terrain_normal(int32_t x, int32_t z) const {
+  const float h = get_corner_height(x, z);
+  const Vector3 v(0.2f * (get_corner_height(x - 6, z) - h), 1.0f, 0.2f * (get_corner_height(x, z - 6) - h));
+  Vector3 n;
+  return Vector3::Normalize(n, v);
+}
+
+float Grid::get_height_with_objects(float x, float z) const {
+  float g = ground_height(x, z);
+  uint32_t gx = 0, gy = 0;
+  world_to_grid(x, z, gx, gy);
+  const GridTile* tile = get_tile(gx, gy);
+  if (tile == nullptr) return 80.0f;
+  const float water = static_cast<float>(tile->water_level) + 40.0f;
+  if (water > g && tile->water_kind() != 3) g = water;
+  if (Missions().CameraFxRunning()) return g;
+  float m = 0.0f;
+  for (const Entity* e : tile->entities) {
+    if (e->UnitTypeOf() == kAirUnit || e->TypeCode() == kTypeExplosion || e->IsBeingDestroyed()) continue;
+    const UnitProjection* footprint = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
+    if (footprint == nullptr) continue;
+    const float dx = (x - static_cast<float>(e->state->position[0])) * 0.75f;
+    const float dz = (z - static_cast<float>(e->state->position[2])) * 0.75f;
+    const int32_t s = footprint->get_size();
+    if (!(std::fabs(dx) < static_cast<float>(s + 2) || std::fabs(dz) < static_cast<float>(s + 2))) continue;
+    const float fdx = std::floor(dx), fdz = std::floor(dz);
+    const int32_t px = TruncToInt(fdx) + s / 2, pz = s / 2 - TruncToInt(fdz);
+    const int32_t facing = (8 - (e->state->facing & 7)) & 7;
+    auto covered = [&](int a, int b) { return footprint->test(facing, px + a, pz + b) != 0 ? 1.0f : 0.0f; };
+    const float value =
+        Bilinear(covered(0, 0), covered(1, 0), covered(0, 1), covered(1, 1), dx - fdx, dz - fdz) * 0.25f;
+    if (value > 0.1f) m = std::max(m, 4.0f);
+  }
+  return g + m;
+}
+
+}  // namespace kvz

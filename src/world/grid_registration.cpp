@@ -1,0 +1,196 @@
+// Entities and point lights registered on the tiles they stand or shine on, the grid's list of
+// free-moving entities, and each tile's highest entity top.
+#include <algorithm>
+#include <cmath>
+
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/unit_template.h"
+#include "render/math.h"
+#include "render/particle_light.h"
+#include "units/unit_projection.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+// Calls f(tile) for each existing tile of an inclusive tile range, the range limited to the map.
+template <typename F>
+void ForTiles(const Grid& grid, int64_t c0, int64_t c1, int64_t r0, int64_t r1, F&& f) {
+  c0 = std::max<int64_t>(c0, 0);
+  r0 = std::max<int64_t>(r0, 0);
+  c1 = std::min<int64_t>(c1, kGridTilesPerSide - 1);
+  r1 = std::min<int64_t>(r1, kGridTilesPerSide - 1);
+  for (int64_t row = r0; row <= r1; ++row) {
+    for (int64_t column = c0; column <= c1; ++column) {
+      GridTile* tile = grid.get_tile(static_cast<uint32_t>(column) * 8, static_cast<uint32_t>(row) * 8);
+      if (tile) f(*tile);
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tile lists
+
+void GridTile::add_entity(Entity* entity) {
+  if (find_entity(entity) < 0) entities.push_back(entity);
+  update_entity_top();
+}
+
+void GridTile::remove_entity(Entity* entity) {
+  const int i = find_entity(entity);
+  if (i < 0) return;
+  entities[static_cast<size_t>(i)] = entities.back();
+  entities.pop_back();
+  update_entity_top();
+}
+
+int GridTile::find_entity(const Entity* entity) const {
+  for (size_t i = 0; i < entities.size(); ++i) {
+    if (entities[i] == entity) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void GridTile::update_entity_top() {
+  int32_t top = 0;
+  for (const Entity* e : entities) {
+    const UnitProjection* footprint = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
+    const int64_t value = int64_t{footprint ? footprint->height : 0} + e->state->position[1];
+    top = std::max<int32_t>(top, static_cast<int32_t>(std::clamp<int64_t>(value, 0, 255)));
+  }
+  entity_top = static_cast<uint8_t>(top);
+}
+
+void GridTile::add_light(PointLight* light) {
+  if (lights.size() == lights.capacity()) lights.reserve(lights.size() + 16);
+  lights.push_back(light);
+  for (Entity* e : entities) e->RefreshAllModelNodes();
+  request_relight();
+}
+
+void GridTile::remove_light(PointLight* light) {
+  const int i = find_light(light);
+  if (i < 0) return;
+  lights[static_cast<size_t>(i)] = lights.back();
+  lights.pop_back();
+  for (Entity* e : entities) e->RefreshAllModelNodes();
+  request_relight();
+}
+
+int GridTile::find_light(const PointLight* light) const {
+  for (size_t i = 0; i < lights.size(); ++i) {
+    if (lights[i] == light) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------- entities
+
+void Grid::register_entity(Entity* entity) {
+  if (entity == nullptr) return;
+  switch (entity->state->GridMode()) {
+    case 0: {
+      const int32_t* t = entity->state->footprintTiles;
+      ForTiles(*this, t[0], t[1], t[2], t[3], [entity](GridTile& tile) { tile.add_entity(entity); });
+      break;
+    }
+    case 1:
+      // One entry per entity: a second one would outlive the entity in the list.
+      if (std::find(free_entities_.begin(), free_entities_.end(), entity) == free_entities_.end()) {
+        free_entities_.push_back(entity);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Grid::unregister_entity(Entity* entity) {
+  if (entity == nullptr) return;
+  switch (entity->state->GridMode()) {
+    case 0: {
+      const int32_t* t = entity->state->footprintTiles;
+      ForTiles(*this, t[0], t[1], t[2], t[3], [entity](GridTile& tile) { tile.remove_entity(entity); });
+      break;
+    }
+    case 1:
+      std::erase(free_entities_, entity);
+      break;
+    default:
+      break;
+  }
+}
+
+int Grid::insert_entity(Entity* entity) {
+  if (entity == nullptr) return -1;
+  switch (entity->state->GridMode()) {
+    case 0:
+      entity->ComputeFootprintCells();
+      register_entity(entity);
+      return 0;
+    case 1:
+      register_entity(entity);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+int Grid::set_entity_mode(Entity* entity, int mode) {
+  if (entity == nullptr || mode < 0 || mode > 2) return -1;
+  const int current = entity->state->GridMode();
+  if (mode == current) return 0;
+  switch (mode) {
+    case 0:
+      std::erase(free_entities_, entity);
+      entity->state->SetGridMode(0);
+      entity->ComputeFootprintCells();
+      register_entity(entity);
+      break;
+    case 1:
+      if (current == 0) unregister_entity(entity);
+      entity->state->SetGridMode(1);
+      register_entity(entity);
+      break;
+    default:
+      if (current == 0 || current == 1) unregister_entity(entity);
+      entity->state->SetGridMode(2);
+      break;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- point lights
+
+void Grid::add_point_light(PointLight& light) {
+  const float r = light.outer_radius;
+  const Vector3& p = light.position;
+  light.inner_sq = light.inner_radius * light.inner_radius;
+  light.outer_sq = r * r;
+  // A light without a fading ring (outer at or inside inner) stops at its inner radius.
+  light.falloff = light.outer_sq > light.inner_sq ? 1.0f / (light.outer_sq - light.inner_sq) : 0.0f;
+  light.r = static_cast<float>(ArgbRed(light.colour)) / 255.0f;
+  light.g = static_cast<float>(ArgbGreen(light.colour)) / 255.0f;
+  light.b = static_cast<float>(ArgbBlue(light.colour)) / 255.0f;
+  light.first_column = light.first_row = light.tiles_per_side = 0;
+  if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(r) || r < 0.0f) return;
+  uint32_t gx0 = 0, gz0 = 0, gx1 = 0, gz1 = 0;
+  world_to_grid(p.x - r, p.z - r, gx0, gz0);
+  world_to_grid(p.x + r, p.z + r, gx1, gz1);
+  // The range starts three grid units early; at the map's edge it starts at the edge.
+  light.first_column = gx0 >= 3 ? (gx0 - 3) / 8 : 0;
+  light.first_row = gz0 >= 3 ? (gz0 - 3) / 8 : 0;
+  light.tiles_per_side = (gx1 + 7) / 8 - light.first_column + 1;
+  const int64_t c0 = light.first_column, r0 = light.first_row, n = light.tiles_per_side;
+  ForTiles(*this, c0, c0 + n - 1, r0, r0 + n - 1, [&light](GridTile& tile) { tile.add_light(&light); });
+}
+
+void Grid::remove_point_light(PointLight& light) {
+  const int64_t c0 = light.first_column, r0 = light.first_row, n = light.tiles_per_side;
+  if (n == 0) return;
+  ForTiles(*this, c0, c0 + n - 1, r0, r0 + n - 1, [&light](GridTile& tile) { tile.remove_light(&light); });
+}
+
+}  // namespace kvz

@@ -1,0 +1,304 @@
+// Straight segments against the terrain, the tiles along a segment, rays against animated
+// models, and the entity a ray meets first.
+#include <algorithm>
+#include <cmath>
+
+#include "base/float_int.h"
+#include "base/log_manager.h"
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/unit_template.h"
+#include "game/game_state.h"
+#include "render/const_anim.h"
+#include "render/const_mesh.h"
+#include "render/renderer.h"
+#include "units/unit_projection.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+constexpr int kPickTiles = 128;
+constexpr int kWalkBudget = 16;
+constexpr float kNoHit = 3.4028235e38f;
+
+struct GridPoint3 {
+  float x, y, h;
+};
+
+// The shared walk of the two stepping segment tests; `terrain` gives the height at a grid point
+// for a reference height.
+template <typename Terrain>
+int StepSegment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance, Terrain&& terrain) {
+  GridPoint3 a{}, b{};
+  Grid::world_to_grid_f(s.x, s.z, a.x, a.y);
+  Grid::world_to_grid_f(e.x, e.z, b.x, b.y);
+  a.h = s.y;
+  b.h = e.y;
+  const float dx = b.x - a.x, dy = b.y - a.y, dh = b.h - a.h;
+  if (dx * dx + dy * dy <= 1.0f) return terrain(a.x, a.y, a.h) >= a.h ? 1 : 0;
+  if (!(step > 0.0f)) step = 1.0f;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const int32_t count = std::clamp(TruncToInt(length / step), 0, 1 << 20) + 1;
+  const float ix = dx / static_cast<float>(count), iy = dy / static_cast<float>(count),
+              ih = dh / static_cast<float>(count);
+  GridPoint3 previous = a;
+  for (int32_t i = 0; i < count; ++i) {
+    GridPoint3 p{a.x + ix * static_cast<float>(i), a.y + iy * static_cast<float>(i), a.h + ih * static_cast<float>(i)};
+    if (terrain(p.x, p.y, p.h) < p.h) {
+      previous = p;
+      continue;
+    }
+    GridPoint3 mid = p;
+    for (int k = 0; k < 6; ++k) {
+      mid = {(previous.x + p.x) * 0.5f, (previous.y + p.y) * 0.5f, (previous.h + p.h) * 0.5f};
+      if (terrain(mid.x, mid.y, mid.h) > mid.h) {
+        p = mid;
+      } else {
+        previous = mid;
+      }
+    }
+    if (hit) {
+      hit->y = mid.h;
+      Grid::grid_to_world_f(mid.x, mid.y, hit->x, hit->z);
+    }
+    if (distance) *distance = (length / static_cast<float>(count)) * static_cast<float>(i) * 8.0f;
+    return 1;
+  }
+  return 0;
+}
+
+// The output of the tile walk: the array, its count and the last tile handed to it (written or
+// dropped), so that a tile is neither written nor reported twice in a row.
+struct TileSink {
+  GridTile** tiles;
+  int capacity;
+  int count = 0;
+  GridTile* last = nullptr;
+};
+
+void GrsWrite(GridTile* tile, TileSink& sink) {
+  if (tile == nullptr || tile == sink.last) return;
+  sink.last = tile;
+  if (sink.count >= sink.capacity) {
+    LogGeneral("grs_write: out of items\n");
+    return;
+  }
+  sink.tiles[sink.count++] = tile;
+}
+
+GridTile* TileAt(const Grid& grid, float gx, float gy) {
+  const int32_t x = TruncToInt(gx), y = TruncToInt(gy);
+  if (x < 0 || y < 0) return nullptr;
+  return grid.get_tile(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+}
+
+void Walk(const Grid& grid, float a, float b, float c, float d, int budget, TileSink& sink) {
+  const int32_t cx = TruncToInt(c), cy = TruncToInt(d);
+  for (int i = 0; i < budget; ++i) {
+    const int32_t ax = TruncToInt(a), ay = TruncToInt(b);
+    GridTile* t0 = TileAt(grid, a, b);
+    GridTile* t1 = TileAt(grid, c, d);
+    if (t0 != nullptr && t0 == t1) {
+      GrsWrite(t0, sink);
+      return;
+    }
+    if ((ax == cx && std::abs(int64_t{ay} - cy) == 1) || (ay == cy && std::abs(int64_t{ax} - cx) == 1)) {
+      GrsWrite(t0, sink);
+      GrsWrite(t1, sink);
+      return;
+    }
+    const float mx = (a + c) * 0.5f, my = (b + d) * 0.5f;
+    const int32_t px = TruncToInt(mx), py = TruncToInt(my);
+    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink);
+    if (px == cx && py == cy) return;
+    a = mx;
+    b = my;
+  }
+}
+
+// The world matrix of a model placed at a point with a rotation, as the model drawing builds it.
+Matrix4 PlacementMatrix(const Vector3& position, const Quaternion& rotation) {
+  const int previous = crMatrixMode(kCrSlotWorld);
+  crPushMatrix();
+  crLoadIdentity();
+  crTranslate(position);
+  crRotate(rotation);
+  crApplyBaseMatrix();
+  const Matrix4 m = crGetMatrix();
+  crPopMatrix();
+  crMatrixMode(previous);
+  return m;
+}
+
+float IntersectNode(const ConstAnim& model, const NodeMatrixOverrides* overrides, int frame, int node,
+                    const Matrix4& parent, const Vector3& origin, const Vector3& direction, int* hitNode, float best,
+                    int depth) {
+  if (node < 0 || node >= model.node_count() || depth > 256) return best;
+  const Matrix4* key = model.node_matrix(node, frame);
+  if (key == nullptr) return best;
+  Matrix4 world;
+  Matrix4::Multiply(*key, parent, world);
+  if (overrides) {
+    if (const Matrix4* o = overrides->get(node)) Matrix4::Multiply(*o, world, world);
+  }
+  const ConstMesh* mesh = model.node_mesh(node);
+  Matrix4 inverse;
+  if (mesh != nullptr && Matrix4::InvertAffine(world, inverse) == 0) {
+    Vector3 o, tip, d;
+    Matrix4::TransformPoint(inverse, origin, o);
+    Matrix4::TransformPoint(inverse, origin + direction, tip);
+    d = tip - o;
+    for (int f = 0; f < mesh->face_count(); ++f) {
+      const Vector3& A = mesh->face_vertex_position(f, 0);
+      const Vector3& B = mesh->face_vertex_position(f, 1);
+      const Vector3& C = mesh->face_vertex_position(f, 2);
+      Vector3 n;
+      Vector3::Cross(n, B - A, C - A);
+      const float nd = Vector3::Dot(n, d);
+      if (nd == 0.0f) continue;
+      const float t = Vector3::Dot(n, A - o) / nd;
+      if (!(t > 0.0f) || !(t < best)) continue;
+      const Vector3 p = o + d * t;
+      const Vector3* edges[3][2] = {{&C, &A}, {&A, &B}, {&B, &C}};
+      bool inside = true;
+      for (const auto& edge : edges) {
+        Vector3 x;
+        Vector3::Cross(x, p - *edge[0], *edge[1] - *edge[0]);
+        if (Vector3::Dot(x, n) > 0.00001f) {
+          inside = false;
+          break;
+        }
+      }
+      if (!inside) continue;
+      best = t;
+      if (hitNode) *hitNode = node;
+    }
+  }
+  for (int j = 0; j < model.child_count(node); ++j) {
+    best = IntersectNode(model, overrides, frame, model.child(node, j), world, origin, direction, hitNode, best,
+                         depth + 1);
+  }
+  return best;
+}
+
+bool Excluded(const Entity* e, const Entity* const* excluded, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (excluded[i] == e) return true;
+  }
+  return false;
+}
+
+// The ray parameter at which the entity's sphere and then its model meet the ray, or a value
+// above 1e9.
+float TestEntity(Entity* e, const Vector3& s, const Vector3& d, float best) {
+  const EntityState& st = *e->state;
+  const Vector3 centre(st.floatPosition[0], st.floatPosition[1], st.floatPosition[2]);
+  const UnitProjection* footprint = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
+  const float radius = static_cast<float>(footprint ? footprint->extent : 1);
+  float t = 0.0f;
+  if (!IntersectRaySphere(centre, radius, s, d, t)) return kNoHit;
+  const ConstAnim* model = st.model;
+  if (model == nullptr || st.animationFrame >= model->frame_count() || st.animationFrame < 0) return kNoHit;
+  const Quaternion q(st.rotation[0], st.rotation[1], st.rotation[2], st.rotation[3]);
+  const float hitT = Grid::intersect_model(model, st.nodeMatrixOverrides, st.animationFrame, model->root_node(),
+                                           PlacementMatrix(centre, q), s, d, nullptr);
+  return hitT < best ? hitT : kNoHit;
+}
+
+}  // namespace
+
+int Grid::intersect_segment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const {
+  return StepSegment(s, e, hit, step, distance,
+                     [this](float gx, float gy, float h) { return get_height_at_grid(gx, gy, h); });
+}
+
+int Grid::intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* hit, float step,
+                                  float* distance) const {
+  return StepSegment(s, e, hit, step, distance,
+                     [this](float gx, float gy, float) { return get_surface_height_at_grid(gx, gy); });
+}
+
+bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  world_to_grid_f(s.x, s.z, ax, ay);
+  world_to_grid_f(e.x, e.z, bx, by);
+  const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
+  if (dx * dx + dy * dy < 1.0f) return get_bilinear_height(ax, ay) >= s.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
+  for (int32_t i = 0; i < count; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(count);
+    const float h = s.y + dh * f;
+    if (get_bilinear_height(ax + dx * f, ay + dy * f) >= h) return true;
+  }
+  return false;
+}
+
+int Grid::collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const {
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  world_to_grid_f(s.x, s.z, ax, ay);
+  world_to_grid_f(e.x, e.z, bx, by);
+  TileSink sink{tiles, capacity};
+  Walk(*this, ax, ay, bx, by, kWalkBudget, sink);
+  return sink.count;
+}
+
+float Grid::intersect_model(const ConstAnim* model, const NodeMatrixOverrides* overrides, int frame, int node,
+                            const Matrix4& placement, const Vector3& origin, const Vector3& direction,
+                            int* hitNode) {
+  if (model == nullptr) return kNoHit;
+  return IntersectNode(*model, overrides, frame, node, placement, origin, direction, hitNode, kNoHit, 0);
+}
+
+Entity* Grid::pick_entity(const Vector3& s, const Vector3& e, float* parameter, const Entity* const* excluded,
+                          int excludedCount, PickFilter filter) {
+  const Vector3 d = e - s;
+  const PlayerRecord* local = GetGameState().LocalPlayer();
+  const uint32_t mask = local ? static_cast<uint32_t>(local->teamMask) : 0u;
+  auto candidate = [&](const Entity* x) {
+    if (Excluded(x, excluded, excludedCount)) return false;
+    if (filter == PickFilter::kEveryEntity) return true;
+    const EntityState& st = *x->state;
+    return (mask & (st.seenMask | st.heardMask)) != 0 || ((mask & st.radarMask) != 0 && (mask & st.jammedMask) == 0);
+  };
+  Entity* found = nullptr;
+  float best = 1e9f;
+  auto consider = [&](Entity* x) {
+    const float t = TestEntity(x, s, d, best);
+    if (t <= best) {
+      best = t;
+      found = x;
+    }
+  };
+  for (Entity* x : free_entities_) {
+    if (candidate(x)) consider(x);
+  }
+  GridTile* tiles[kPickTiles];
+  const int n = collect_tiles_on_segment(s, e, tiles, kPickTiles);
+  for (int i = 0; i < n; ++i) {
+    for (Entity* x : tiles[i]->entities) {
+      const bool open = candidate(x) && x->state->destructionTime < 0.0f && !x->IsOrderBlocked();
+      if (open) {
+        x->state->flags &= ~kStatePickMark;
+      } else {
+        x->state->flags |= kStatePickMark;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    for (Entity* x : tiles[i]->entities) {
+      if (x->state->flags & kStatePickMark) continue;
+      x->state->flags |= kStatePickMark;
+      consider(x);
+    }
+  }
+  if (found) {
+    if (parameter) *parameter = best;
+    return found;
+  }
+  if (parameter) *parameter = 1e20f;
+  return nullptr;
+}
+
+}  // namespace kvz

@@ -1,0 +1,338 @@
+// Coordinates, lookups and height queries of the grid, the segment tests and the tile walk,
+// picking, and the registration of entities and point lights on tiles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "grid_fixture.h"
+#include "render/const_anim.h"
+#include "render/particle_light.h"
+
+namespace kvz::test {
+namespace {
+
+class GridQueryTest : public GridTest {
+ protected:
+  // A template with a square footprint of n world units, covered whole.
+  static UnitTemplate* Kind(const char* name, const char* className, int32_t category, int n = 16, int height = 10) {
+    UnitTemplate* t = EntityWorld::Template(name, className, category);
+    Footprint(t, n, n, n, n, height);
+    return t;
+  }
+  // An entity at (x, z) with float position at the given height.
+  static Entity* At(const char* templateName, int x, int z, int player = 0) {
+    Entity* e = EntityWorld::Spawn(templateName, player, x, z);
+    EXPECT_NE(e, nullptr);
+    return e;
+  }
+};
+
+// Cluster (20, 20) starts at world x = z = 20 * 512 - 65536.
+constexpr float kCluster20 = 20 * 512 - 65536.0f;
+
+TEST_F(GridQueryTest, Conversions) {
+  uint32_t gx, gy;
+  Grid::world_to_grid_int(-65536, 65535, gx, gy);
+  EXPECT_EQ(gx, 0u);
+  EXPECT_EQ(gy, 16383u);
+  Grid::world_to_grid_int(-65537, 0, gx, gy);
+  EXPECT_GT(gx, 16383u);
+  Grid::world_to_grid(-65532.0f, 0.0f, gx, gy);
+  EXPECT_EQ(gx, 1u);
+  EXPECT_EQ(gy, 8192u);
+  // Off the map the rounded conversion stays on its edge.
+  Grid::world_to_grid(-1e9f, 1e9f, gx, gy);
+  EXPECT_EQ(gx, 0u);
+  EXPECT_EQ(gy, 16383u);
+  Grid::world_to_grid(std::nanf(""), -70000.0f, gx, gy);
+  EXPECT_EQ(gx, 0u);
+  EXPECT_EQ(gy, 0u);
+  float x, z;
+  Grid::grid_to_world(8192, 0, x, z);
+  EXPECT_FLOAT_EQ(x, 0.0f);
+  EXPECT_FLOAT_EQ(z, -65536.0f);
+  int32_t wx, wz;
+  Grid::grid_to_world_int(3, 16383, wx, wz);
+  EXPECT_EQ(wx, -65512);
+  EXPECT_EQ(wz, 65528);
+}
+
+TEST_F(GridQueryTest, LookupsByCoordinates) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 9, 10, Land());
+  Grid& grid = Build();
+  const GridCluster* c = grid.get_cluster_at(9, 10);
+  EXPECT_EQ(grid.get_tile(582, 642), &c->tiles[0]);
+  EXPECT_EQ(grid.get_tile(589, 656), &c->tiles[17]);
+  EXPECT_EQ(grid.get_tile(16384, 642), nullptr);
+  EXPECT_EQ(grid.get_tile(582 + 64, 642), nullptr);  // sea cluster, no tiles
+  EXPECT_NE(grid.get_cluster(582 + 64, 642), nullptr);
+  EXPECT_EQ(grid.get_cell(8192, 0), nullptr);
+  EXPECT_EQ(*grid.get_cell(291, 321), datakit::CellWord(0));
+  EXPECT_EQ(grid.get_height(582, 642), 50);
+  EXPECT_EQ(grid.get_height(0, 0), 0);
+  EXPECT_EQ(grid.get_height_ref(100000, 5), nullptr);
+  EXPECT_EQ(grid.get_ground_type(0, 0), 8);
+  EXPECT_EQ(grid.get_ground_type(291, 321), 2);  // grass: LevelGround
+  EXPECT_EQ(grid.get_slope_class(291, 321), 0);
+  EXPECT_EQ(grid.get_cluster_owner(9, 10), 0);
+  EXPECT_EQ(grid.get_cluster_owner(200, 200), 99);
+}
+
+TEST_F(GridQueryTest, HeightsOfACellForBothDiagonals) {
+  Isle(0, "maps\\isle0");
+  // Corner heights of cell (4, 4): 40, 80 (+x), 60 (+z), 120 (+x +z).
+  auto heights = [](int x, int y) {
+    const int bx = (x + 1) / 2, by = (y + 1) / 2;
+    if (bx == 4 && by == 4) return 40;
+    if (bx == 5 && by == 4) return 80;
+    if (bx == 4 && by == 5) return 60;
+    if (bx == 5 && by == 5) return 120;
+    return 50;
+  };
+  datakit::ClusterBuilder flat = Land();
+  datakit::ClusterBuilder diagonal = Land();
+  diagonal.Heights(heights).Cell(4, 4, datakit::CellWord(0, 0, false, true));
+  datakit::ClusterBuilder other = Land();
+  other.Heights(heights).Cell(4, 4, datakit::CellWord(0, 0, false, false));
+  datakit::ClusterBuilder flatDiagonal = Land();
+  flatDiagonal.AllCells(datakit::CellWord(0, 0, false, true));
+  Cluster("maps\\isle0", 20, 20, diagonal);
+  Cluster("maps\\isle0", 22, 20, other);
+  Cluster("maps\\isle0", 24, 20, flat);
+  Cluster("maps\\isle0", 26, 20, flatDiagonal);
+  Grid& grid = Build();
+  struct Case {
+    float fx, fz, withDiagonal, without;
+  } cases[] = {{0, 0, 40, 40}, {0.25f, 0.75f, 70, 65}, {0.75f, 0.25f, 80, 75}, {0.5f, 0.5f, 80, 70}, {0.9f, 0.6f, 100, 98}};
+  const float cell = kCluster20 + 64.0f;
+  for (const Case& c : cases) {
+    const float x = cell + 16.0f * c.fx, z = cell + 16.0f * c.fz;
+    EXPECT_NEAR(grid.get_ground_height(x, z), c.withDiagonal, 0.01f) << c.fx << "," << c.fz;
+    EXPECT_NEAR(grid.get_ground_height(x + 1024.0f, z), c.without, 0.01f) << c.fx << "," << c.fz;
+    for (float shift : {2048.0f, 3072.0f}) EXPECT_FLOAT_EQ(grid.get_ground_height(x + shift, z), 50.0f);
+  }
+  EXPECT_FLOAT_EQ(grid.get_corner_height(static_cast<int32_t>(cell), static_cast<int32_t>(cell)), 40.0f);
+  // Outside every cluster.
+  EXPECT_FLOAT_EQ(grid.get_ground_height(0.0f, 0.0f), 0.0f);
+  const Vector3 up = grid.get_terrain_normal(static_cast<int32_t>(kCluster20 + 2048 + 200), static_cast<int32_t>(kCluster20 + 200));
+  EXPECT_FLOAT_EQ(up.y, 1.0f);
+}
+
+TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder lake = Land(45);
+  lake.Water(0, 0, 60, 2).Water(1, 0, 60, 3);
+  Cluster("maps\\isle0", 20, 20, lake);
+  Grid& grid = Build();
+  EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 + 10, kCluster20 + 10), 60.0f);
+  EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 + 300, kCluster20 + 300), 45.0f);
+  EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 - 300, kCluster20), 40.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kCluster20 - 300, kCluster20), 80.0f);
+  // Water level + 40 over the lake; a shallow tile leaves the ground.
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kCluster20 + 30, kCluster20 + 40), 100.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kCluster20 + 94, kCluster20 + 40), 45.0f);
+  Kind("box", "BDummyBuilding", kCategoryBuilding, 16);
+  const int x = static_cast<int>(kCluster20) + 300, z = static_cast<int>(kCluster20) + 300;
+  At("box", x, z);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x), static_cast<float>(z)), 49.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x + 40), static_cast<float>(z)), 45.0f);
+}
+
+TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder ridge = Land(20);
+  ridge.Heights([](int x, int) { return x >= 26 && x <= 37 ? 200 : 20; });
+  Cluster("maps\\isle0", 20, 20, ridge);
+  Grid& grid = Build();
+  const float z = kCluster20 + 256.0f;
+  const Vector3 west(kCluster20 + 40.0f, 60.0f, z), east(kCluster20 + 480.0f, 60.0f, z);
+  Vector3 hit;
+  float distance = -1.0f;
+  ASSERT_EQ(grid.intersect_segment(west, east, &hit, 1.0f, &distance), 1);
+  EXPECT_GT(hit.x, kCluster20 + 25 * 8);
+  EXPECT_LT(hit.x, kCluster20 + 27 * 8);
+  EXPECT_GT(distance, 150.0f);
+  EXPECT_LT(distance, 210.0f);
+  EXPECT_TRUE(grid.is_segment_blocked(west, east));
+  EXPECT_EQ(grid.intersect_segment_water(west, east, nullptr, 1.0f, nullptr), 1);
+  // Over the ridge: nothing.
+  const Vector3 high1(west.x, 250.0f, z), high2(east.x, 250.0f, z);
+  EXPECT_EQ(grid.intersect_segment(high1, high2, &hit, 1.0f, nullptr), 0);
+  EXPECT_FALSE(grid.is_segment_blocked(high1, high2));
+  // The end point is never sampled: a segment that ends just inside the ridge's face (grid x
+  // 26.2, ground 56 over 50) is clear; one that goes on into the ridge is not.
+  const Vector3 toFace(kCluster20 + 40.0f, 50.0f, z), face(kCluster20 + 26.2f * 8.0f, 50.0f, z);
+  EXPECT_GT(grid.get_ground_height(face.x, face.z), 50.0f);
+  EXPECT_EQ(grid.intersect_segment(toFace, face, nullptr, 1.0f, nullptr), 0);
+  EXPECT_EQ(grid.intersect_segment(toFace, Vector3(kCluster20 + 28 * 8, 50.0f, z), nullptr, 1.0f, nullptr), 1);
+  // Starting below the ground: a hit at distance 0.
+  distance = -1.0f;
+  EXPECT_EQ(grid.intersect_segment(Vector3(west.x, 10.0f, z), east, &hit, 1.0f, &distance), 1);
+  EXPECT_FLOAT_EQ(distance, 0.0f);
+  // Below one grid unit: a point test at the start, nothing written.
+  hit = Vector3(1, 2, 3);
+  EXPECT_EQ(grid.intersect_segment(Vector3(west.x, 10.0f, z), Vector3(west.x + 4.0f, 10.0f, z), &hit, 1.0f, nullptr), 1);
+  EXPECT_FLOAT_EQ(hit.x, 1.0f);
+  EXPECT_EQ(grid.intersect_segment(Vector3(west.x, 30.0f, z), Vector3(west.x + 4.0f, 10.0f, z), &hit, 1.0f, nullptr), 0);
+  // Water stops the water test only: open sea at 40.
+  const Vector3 sea1(kCluster20 - 400, 30.0f, z), sea2(kCluster20 - 100, 30.0f, z);
+  EXPECT_EQ(grid.intersect_segment(sea1, sea2, nullptr, 1.0f, nullptr), 0);
+  EXPECT_EQ(grid.intersect_segment_water(sea1, sea2, nullptr, 1.0f, nullptr), 1);
+}
+
+TEST_F(GridQueryTest, TilesAlongASegment) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  GridTile* tiles[8];
+  const float y = 100.0f;
+  // Both ends in tile 0.
+  int n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 8, y, kCluster20 + 8), Vector3(kCluster20 + 40, y, kCluster20 + 30),
+                                        tiles, 8);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(tiles[0], &grid.get_cluster_at(20, 20)->tiles[0]);
+  // Two 4-neighbour grid points across a tile border: start tile first.
+  n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 8 * 8 + 4, y, kCluster20 + 4),
+                                    Vector3(kCluster20 + 7 * 8 + 4, y, kCluster20 + 4), tiles, 8);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(tiles[0], &grid.get_cluster_at(20, 20)->tiles[1]);
+  EXPECT_EQ(tiles[1], &grid.get_cluster_at(20, 20)->tiles[0]);
+  // A long segment in order; a short array logs each dropped tile.
+  GridTile* all[128];
+  n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 4, y, kCluster20 + 4), Vector3(kCluster20 + 500, y, kCluster20 + 4),
+                                    all, 128);
+  ASSERT_EQ(n, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(all[i], &grid.get_cluster_at(20, 20)->tiles[i]);
+  LogGeneral("-- short array --\n");
+  n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 4, y, kCluster20 + 4), Vector3(kCluster20 + 500, y, kCluster20 + 4),
+                                    tiles, 5);
+  EXPECT_EQ(n, 5);
+  const std::string log = Logged();
+  size_t count = 0;
+  for (size_t at = log.find("grs_write: out of items\n", log.find("-- short array --")); at != std::string::npos;
+       at = log.find("grs_write", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u);
+}
+
+TEST_F(GridQueryTest, RegistrationModesAndEntityTop) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  UnitTemplate* big = Kind("depot", "BDummyBuilding", kCategoryBuilding, 150, 200);
+  (void)big;
+  const int x = static_cast<int>(kCluster20) + 96, z = static_cast<int>(kCluster20) + 96;
+  Entity* depot = At("depot", x, z);
+  // Range x-min..x-max = (x + 65536 - 75) >> 6 .. (x + 65536 + 75) >> 6: 3 x 3 tiles.
+  const GridCluster* c = grid.get_cluster_at(20, 20);
+  int holding = 0;
+  for (int i = 0; i < 64; ++i) holding += c->tiles[i].find_entity(depot) >= 0 ? 1 : 0;
+  EXPECT_EQ(holding, 9);
+  EXPECT_EQ(c->tiles[9].entity_top, 240);  // projection 200 + height 40
+  depot->state->position[1] = 100;
+  c->tiles[9].update_entity_top();
+  EXPECT_EQ(c->tiles[9].entity_top, 255);
+  // Registering twice keeps one entry per tile and one in the free list.
+  grid.register_entity(depot);
+  EXPECT_EQ(c->tiles[9].entities.size(), 1u);
+  EXPECT_EQ(grid.set_entity_mode(depot, 1), 0);
+  EXPECT_EQ(c->tiles[9].entities.size(), 0u);
+  grid.register_entity(depot);
+  EXPECT_EQ(grid.free_entities().size(), 1u);
+  Kind("plane", "UnitExterminator", kCategoryUnit);
+  Entity* a = At("plane", x, z);
+  Entity* b = At("plane", x, z);
+  grid.set_entity_mode(a, 1);
+  grid.set_entity_mode(b, 1);
+  EXPECT_EQ(grid.free_entities(), (std::vector<Entity*>{depot, a, b}));
+  EXPECT_EQ(grid.set_entity_mode(a, 0), 0);
+  EXPECT_EQ(grid.free_entities(), (std::vector<Entity*>{depot, b}));
+  EXPECT_EQ(grid.set_entity_mode(b, 2), 0);
+  EXPECT_EQ(grid.free_entities(), (std::vector<Entity*>{depot}));
+  EXPECT_EQ(grid.set_entity_mode(b, 3), -1);
+  EXPECT_EQ(b->state->GridMode(), 2);
+  // Deleting leaves every tile and the free list.
+  grid.set_entity_mode(b, 1);
+  for (Entity* gone : {depot, a, b}) {
+    RemoveEntityFromPlayer(gone);
+    DestroyEntityObject(gone);
+  }
+  EXPECT_TRUE(grid.free_entities().empty());
+  for (int i = 0; i < 64; ++i) EXPECT_TRUE(c->tiles[i].entities.empty());
+}
+
+TEST_F(GridQueryTest, PointLightRangeAndTileLists) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 127, 127, Land());
+  Cluster("maps\\isle0", 128, 128, Land());
+  Grid& grid = Build();
+  PointLight light;
+  light.position = Vector3(0.0f, 60.0f, 0.0f);
+  light.inner_radius = 50.0f;
+  light.outer_radius = 100.0f;
+  light.colour = 0x00FF8000;
+  AddPointLight(light);
+  EXPECT_EQ(light.first_column, 1022u);
+  EXPECT_EQ(light.first_row, 1022u);
+  EXPECT_EQ(light.tiles_per_side, 5u);
+  EXPECT_FLOAT_EQ(light.falloff, 1.0f / (10000.0f - 2500.0f));
+  EXPECT_FLOAT_EQ(light.g, 128.0f / 255.0f);
+  int count = 0;
+  // Tile (1022, 1022) lies in cluster (127, 127), (1024, 1024) in (128, 128); (1022, 1024) is sea.
+  ASSERT_NE(grid.get_tile_point_lights(1022, 1022, count), nullptr);
+  EXPECT_EQ(count, 1);
+  ASSERT_NE(grid.get_tile_point_lights(1026, 1026, count), nullptr);
+  EXPECT_EQ(grid.get_tile_point_lights(1027, 1026, count), nullptr);
+  EXPECT_EQ(grid.get_tile_point_lights(1022, 1024, count), nullptr);
+  EXPECT_NE(grid.get_tile(1022 * 8, 1022 * 8)->flags & kTileRelight, 0u);
+  RemovePointLight(light);
+  EXPECT_EQ(grid.get_tile_point_lights(1022, 1022, count), nullptr);
+  // A light at the map's corner stays inside the table.
+  PointLight corner;
+  corner.position = Vector3(-65536.0f, 0.0f, -65536.0f);
+  corner.outer_radius = 300.0f;
+  AddPointLight(corner);
+  EXPECT_EQ(corner.first_column, 0u);
+  RemovePointLight(corner);
+}
+
+TEST_F(GridQueryTest, PickingFiltersAndTestsEachEntityOnce) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  datakit::SampleModel box = datakit::BoxVehicleModel();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
+  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  ASSERT_NE(model, nullptr);
+  Kind("wall", "BDummyBuilding", kCategoryBuilding, 150, 40);
+  const int z = static_cast<int>(kCluster20) + 256;
+  Entity* enemy = At("wall", static_cast<int>(kCluster20) + 256, z, 1);
+  enemy->state->model = model;
+  GetGameState().localPlayer = 0;
+  GetGameState().Player(0)->teamMask = 1;
+  // Nobody of the local team sees, hears or has the enemy on radar.
+  EntityState& st = *enemy->state;
+  st.seenMask = st.heardMask = st.radarMask = st.jammedMask = 0;
+  const Vector3 s(kCluster20 + 20, 42.0f, static_cast<float>(z)), e(kCluster20 + 500, 42.0f, static_cast<float>(z));
+  float t = 0.0f;
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), nullptr);
+  EXPECT_FLOAT_EQ(t, 1e20f);
+  // The line-of-fire mode does not ask what the local player sees.
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0, PickFilter::kEveryEntity), enemy);
+  EXPECT_GT(t, 0.0f);
+  EXPECT_LT(t, 1.0f);
+  st.radarMask = st.jammedMask = 1;  // jammed radar shows nothing
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), nullptr);
+  st.seenMask = 1;
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), enemy);
+  const Entity* excluded[] = {enemy};
+  EXPECT_EQ(grid.pick_entity(s, e, &t, excluded, 1), nullptr);
+  enemy->state->unitOrderValues[kUnitOrderWaitWord] = 1;
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), nullptr);
+  ConstAnim::release(ConstAnim::kMission);
+}
+
+}  // namespace
+}  // namespace kvz::test

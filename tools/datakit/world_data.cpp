@@ -1,0 +1,159 @@
+// The demo world's files: see world_data.h.
+#include "datakit/world_data.h"
+
+#include <cmath>
+
+#include "datakit/cluster_writer.h"
+#include "datakit/tga_writer.h"
+
+namespace kvz::datakit {
+namespace {
+
+GameFile Picture(const std::string& path, int side, uint32_t argb) {
+  TgaFileSpec spec;
+  spec.width = spec.height = static_cast<uint16_t>(side);
+  spec.bitsPerPixel = 32;
+  spec.alphaBits = 8;
+  spec.topDown = true;
+  std::vector<uint8_t> pixels(static_cast<size_t>(side * side) * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = static_cast<uint8_t>(argb);
+    pixels[i + 1] = static_cast<uint8_t>(argb >> 8);
+    pixels[i + 2] = static_cast<uint8_t>(argb >> 16);
+    pixels[i + 3] = static_cast<uint8_t>(argb >> 24);
+  }
+  return {path, MakeTga(spec, pixels)};
+}
+
+void Append(GameFiles& to, GameFiles more) {
+  for (GameFile& f : more) to.push_back(std::move(f));
+}
+
+// A model of `arrows` flat boxes in a ring around the origin (the rose's eight arrows) or one
+// box (a moon).
+GameFiles RingModel(const std::string& folder, const std::string& ani, int arrows) {
+  ModelBuilder b(1);
+  const int root = b.AddEmpty("root", -1, TranslationMatrix(0, 0, 0));
+  for (int i = 0; i < arrows; ++i) {
+    const float angle = static_cast<float>(i) * 0.7853982f;
+    b.AddMesh("arrow" + std::to_string(i), root,
+              BoxMesh({-0.1f, 0.0f, 0.3f}, {0.1f, 0.05f, 1.0f}, SimpleMaterial("rose")),
+              RotationMatrix({0, 1, 0}, angle));
+  }
+  GameFiles files = b.Files(folder, ani);
+  files.push_back(Picture(folder + "\\rose.tga", 8, 0xFFFFFFFFu));
+  return files;
+}
+
+}  // namespace
+
+GameFiles DemoTileSet() {
+  TileFolder tiles;
+  tiles.packs.push_back({"Ground0", 4, 2,
+                         {{"grass", 0, 0xFF30802Au},
+                          {"rock", 1, 0xFF8A8478u},
+                          {"sand", 2, 0xFFD8C890u},
+                          {"road", 3, 0xFF505050u},
+                          {"mud", 4, 0xFF6A4A2Au},
+                          {"swamp", 5, 0xFF3A5A3Au},
+                          {"snow", 6, 0xFFF4F4F4u},
+                          {"seabed", 7, 0xFF406080u}},
+                         true});
+  tiles.classes = {{"grass", "LevelGround", ""}, {"rock", "Undefined", ""}, {"sand", "FieldPath", ""},
+                   {"road", "Road", ""},         {"mud", "Mud", ""},         {"swamp", "Swamp", ""},
+                   {"snow", "Snow", ""},         {"seabed", "ShallowWater", ""}};
+  TileFolder overlays;
+  overlays.packs.push_back({"Marks0", 2, 2,
+                            {{"crack", 0, 0x80302010u}, {"flowers", 1, 0xC0F0E040u}, {"stones", 2, 0xFF909090u},
+                             {"tracks", 3, 0x60403020u}},
+                            false});
+  overlays.classes = {{"crack", "Road", "0001000200030004000500060007000800090010001100120013001400150016"},
+                      {"flowers", "LevelGround", ""},
+                      {"stones", "FieldPath", ""},
+                      {"tracks", "Road", ""}};
+  return TileSetFiles("default", tiles, overlays);
+}
+
+GameFiles DemoWorldTextures() {
+  GameFiles files;
+  const char* const textures[] = {"steepness", "ocean",    "river", "lake",      "shallow",  "frozen",    "water_env",
+                                  "ray",       "lightning", "fractal", "dir_arrow", "sea_env", "sea_border"};
+  uint32_t colour = 0xFF204060u;
+  for (const char* name : textures) {
+    files.push_back(Picture(std::string("data\\textures\\") + name + ".tga", 16, colour));
+    colour += 0x00101010u;
+  }
+  for (const char* name : {"brush", "construction", "construction_ne"}) {
+    files.push_back(Picture(std::string("data\\layout\\") + name + ".tga", 16, 0x8000FF00u));
+  }
+  Append(files, RingModel("data\\layout\\dirrose", "ruza.ani", 8));
+  Append(files, RingModel("data\\objects\\sky\\Moon_01", "Moon_01.ani", 1));
+  Append(files, RingModel("data\\objects\\sky\\Moon_02", "Moon_02.ani", 1));
+  return files;
+}
+
+std::vector<std::string> DemoIsleFolders() {
+  return {"data\\scenarios\\demo\\Isle_North", "data\\scenarios\\demo\\Isle_East", "data\\scenarios\\demo\\Isle_South"};
+}
+
+GameFiles DemoArchipelago() {
+  const std::vector<std::string> folders = DemoIsleFolders();
+  GameFiles files;
+  auto add = [&files](const std::string& folder, int cx, int cy, const ClusterBuilder& b) {
+    files.push_back({folder + "\\" + ClusterFileName(cx, cy), b.Build()});
+  };
+  // Land rises from a shore at 30 to a plateau at 60; `ridge` adds a north-south ridge.
+  auto island = [](int x, int y, bool ridge) {
+    const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
+    int h = edge < 6 ? 30 + edge * 5 : 60;
+    if (ridge && x >= 28 && x <= 35) h += 100 - 12 * std::abs(2 * x - 63);
+    return std::clamp(h, 0, 255);
+  };
+  // Isle folder 0: clusters (100, 100) and (101, 100), a ridge and a lake at level 60.
+  for (int cx = 100; cx <= 101; ++cx) {
+    ClusterBuilder b;
+    const bool west = cx == 100;
+    b.Heights([&](int x, int y) {
+      if (west && x >= 40 && x < 48 && y >= 40 && y < 48) return 45;  // the lake bed of tile (5, 5)
+      const int ex = west ? std::min(x + 8, 63) : std::max(x - 8, 0);  // one land mass across the seam
+      return island(ex, y, west);
+    });
+    b.TileNames({"grass", "rock", "Sand"}).OverlayNames({"crack"});
+    for (int x = 0; x < 32; ++x) {
+      for (int y = 0; y < 32; ++y) b.Cell(x, y, CellWord(west && x >= 14 && x <= 17 ? 1 : (x + y) % 7 == 0 ? 2 : 0, x % 4, false, (x + y) % 2 == 0));
+    }
+    if (west) b.Water(5, 5, 60, 2);
+    b.Overlay(OverlayEntry(1, 1, 2, 2, 0)).Owner(0);
+    add(folders[0], cx, 100, b);
+  }
+  // Isle folder 1: cluster (104, 100), shallow tiles along the west shore, deposits, overlays.
+  {
+    ClusterBuilder b;
+    b.Heights([&](int x, int y) { return x < 16 ? 36 : island(x, y, false); });
+    b.TileNames({"sand", "", "grass", "mud"}).OverlayNames({"flowers", "stones", "tracks"});
+    b.AllCells(CellWord(2));
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 8; ++x) b.Cell(x, y, CellWord(0, 1, true));
+    }
+    for (int row = 0; row < 8; ++row) b.Water(0, row, 40, 3).Water(1, row, 40, 3);
+    b.DepositBytes(4, 4, 12, 0).DepositBytes(5, 4, 0, 7).DepositAmounts(4, 4, 1200.0f, 0.0f);
+    // In tile order (row by row), as the game writes them.
+    b.Overlay(OverlayEntry(4, 2, 2, 1, 2, 3)).Overlay(OverlayEntry(3, 3, 0, 0, 0)).Overlay(OverlayEntry(3, 3, 1, 0, 1));
+    b.Owner(1);
+    add(folders[1], 104, 100, b);
+  }
+  // Isle folder 2: clusters (100, 103) and (100, 104), detail textures.
+  for (int cy = 103; cy <= 104; ++cy) {
+    ClusterBuilder b;
+    const bool north = cy == 103;
+    b.Heights([&](int x, int y) { return island(x, north ? std::max(y - 8, 0) : std::min(y + 8, 63), false); });
+    b.TileNames({"grass", "mud", "swamp"}).AllCells(CellWord(0));
+    for (int x = 10; x < 20; ++x) b.Cell(x, 12, CellWord(north ? 1 : 2));
+    b.DetailNames({"1Pebbles", "2Grass"}).Owner(2);
+    for (int x = 8; x < 24; ++x) b.Detail(x, 8, x < 16 ? 0 : 1);
+    add(folders[2], 100, cy, b);
+  }
+  return files;
+}
+
+}  // namespace kvz::datakit
