@@ -1,7 +1,8 @@
-// The calls the entity framework makes into subsystems built later (world grid, computer
-// players, interface, missions, projectiles, economy). Each subsystem installs its functions at
-// start-up; a function left null does nothing (or answers "no"), so entities work before those
-// subsystems exist. Plain function pointers, so the hooks outlive every entity at exit.
+// The calls the entity framework makes into the subsystems above it (game server, world grid,
+// computer players, interface, missions, projectiles, economy, model drawing). Each subsystem
+// installs its functions at program start; a function left null does nothing (or answers "no"),
+// so entities work before those subsystems exist. Plain function pointers, so the hooks outlive
+// every entity at exit.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,15 @@ struct ServicePanelCell {
 };
 
 struct EntityHooks {
+  // ------------------------------------------------------------ game server
+  // A network game runs; this computer hosts it.
+  bool (*isNetworkGame)() = nullptr;
+  bool (*isNetworkServer)() = nullptr;
+  // The entity pass deleted an economy headquarters (GameServer::OnKeyEntityLost), or an entity
+  // that counts for the elimination check (GameServer::CheckPlayerEliminated).
+  void (*onKeyEntityLost)(Entity* entity) = nullptr;
+  void (*checkPlayerEliminated)(Entity* entity) = nullptr;
+
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;
   void (*gridUnregister)(Entity* entity) = nullptr;
@@ -106,5 +116,11 @@ struct EntityHooks {
 
 EntityHooks& GetEntityHooks();
 void ResetEntityHooks();
+
+// The game server's answer, single player until it is installed.
+inline bool IsNetworkGameRunning() {
+  const EntityHooks& hooks = GetEntityHooks();
+  return hooks.isNetworkGame != nullptr && hooks.isNetworkGame();
+}
 
 }  // namespace kvz

@@ -14,7 +14,7 @@
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
 #include "platform/sys.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

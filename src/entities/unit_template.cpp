@@ -4,7 +4,7 @@
 
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

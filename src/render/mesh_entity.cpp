@@ -12,7 +12,7 @@
 #include "entities/unit_template.h"
 #include "render/const_anim.h"
 #include "render/mesh_instance.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ai/tai_unit_list.h"
+#include "entities/tai_unit_list.h"
 #include "buildings/b_academy.h"
 #include "entities/entity_world.h"
 #include "support/log_capture.h"

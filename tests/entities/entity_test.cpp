@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ai/tai_unit_list.h"
+#include "entities/tai_unit_list.h"
 #include "base/text_database.h"
 #include "buildings/b_pillbox.h"
 #include "buildings/b_small_airport.h"
@@ -210,6 +210,21 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
   pillbox.ApplyNetCommand(2, 500);
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
+  // A class carries out only its own commands and hands the others to its base: a tube centre
+  // is a building, a service vehicle takes no scrap, and a building does not take off.
+  tube.ApplyNetCommand(2, 250);
+  EXPECT_FLOAT_EQ(tube.reportedProgress, 0.25f);
+  tube.ApplyNetCommand(10, 0x2000000B);
+  EXPECT_EQ(tube.connections, 0x111);
+  ant.ApplyNetCommand(10, 0x2000000B);
+  EXPECT_EQ(ant.serviceTarget, 0x20000004u);
+  magpie.ApplyNetCommand(14, 0x20000004);
+  EXPECT_EQ(magpie.scrapTarget, 0x2000000Bu);
+  pillbox.ApplyNetCommand(8, 1);
+  pillbox.ApplyNetCommand(6, 0x11);
+  EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
+  crux.ApplyNetCommand(2, 900);
+  EXPECT_EQ(crux.airStatus, kAirLanded);
 
   // 28: scrapped by its owner, destroyed with full-value scrap.
   tank->state->health = 50;

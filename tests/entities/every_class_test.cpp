@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "ai/tai_unit_list.h"
+#include "entities/tai_unit_list.h"
 #include "base/def_reader.h"
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"

@@ -11,7 +11,7 @@
 #include "entities/static_objects.h"
 #include "model_fixture.h"
 #include "render/model_services.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

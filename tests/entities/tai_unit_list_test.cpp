@@ -1,6 +1,6 @@
 // Tests of the id list: growth, reads that resolve ids through the game server (a dead entity
 // reads as none), removal, emptied slots and the sorts.
-#include "ai/tai_unit_list.h"
+#include "entities/tai_unit_list.h"
 
 #include <gtest/gtest.h>
 
