@@ -2,9 +2,11 @@
 // engine_links.h.
 #include "entities/engine_links.h"
 
+#include <algorithm>
+
 #include "app/registry_key.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
+#include "entities/static_objects.h"
 #include "render/const_anim.h"
 #include "render/model_services.h"
 #include "render/render_services.h"
@@ -20,8 +22,18 @@ void RequestRelight(Entity* entity, int node, int frames) { Models().RequestReli
 int FrameCount(const ConstAnim* model) { return model ? model->frame_count() : 0; }
 
 float AnimationLength(const ConstAnim* model) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return model && hooks.animLength ? hooks.animLength(model) : -1.0f;
+  if (model == nullptr || model->node_count() == 0) return -1.0f;
+  // A node's track runs to its last keyed frame; models play at the map objects' frame rate.
+  int longest = 0;
+  for (int node = 0; node < model->node_count(); ++node) {
+    int frames = 0;
+    for (int frame = model->frame_count() - 1; frame >= 0 && frames == 0; --frame) {
+      if (model->frame_matrix_index(node, frame) >= 0) frames = frame + 1;
+    }
+    if (frames == 0) return -1.0f;
+    longest = std::max(longest, frames);
+  }
+  return static_cast<float>(longest) / kObjectFramesPerSecond;
 }
 
 void RemoveSoundEmitter(Entity* entity) { Sound().RemoveEmitter(entity); }

@@ -22,7 +22,8 @@ void RequestRelight(Entity* entity, int node, int frames);
 int FrameCount(const ConstAnim* model);
 // The sound manager forgets a looping emitter.
 void RemoveSoundEmitter(Entity* entity);
-// The longest track of an animation in seconds (-1.0 when unknown).
+// The longest node track of an animation in seconds at 25 frames per second: a node's track
+// runs to its last keyed frame. -1.0 without an animation, or when a node has no key at all.
 float AnimationLength(const ConstAnim* model);
 // The precaching screen at a fraction of the start-up loading.
 void DrawPrecacheScreen(float fraction);

@@ -86,8 +86,6 @@ struct EntityHooks {
   void (*onButtonPressed)(int32_t actionId) = nullptr;
 
   // ------------------------------------------------------------ models
-  // The longest track of an animation in seconds (-1.0 unknown).
-  float (*animLength)(const ConstAnim* model) = nullptr;
   // The per-node matrix overrides an entity keeps for its model.
   NodeMatrixOverrides* (*createNodeMatrixOverrides)(ConstAnim* model) = nullptr;
   void (*freeNodeMatrixOverrides)(NodeMatrixOverrides* overrides) = nullptr;
@@ -97,8 +95,6 @@ struct EntityHooks {
   void (*releaseNodeEffects)(Entity* entity, bool all) = nullptr;
   // Shows or hides the entity's particle emitters.
   void (*setAllEmitterParameter)(Entity* entity, bool visible) = nullptr;
-  // Turns a model node about (0, 0, 1) by an angle (its node matrix override).
-  void (*setNodeRotationZ)(Entity* entity, int node, float angle) = nullptr;
   // Draws the entity's mesh instance.
   void (*drawMeshInstance)(Entity* entity) = nullptr;
 

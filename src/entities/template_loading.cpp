@@ -447,7 +447,6 @@ void InitViewOrientation() {
 
 int Prepare() {
   LogGeneral("Prepare: start\n");
-  InstallEntityPassHooks();
   GetViewOrientation() = ViewOrientation{};
   InitViewOrientation();
   GetViewOrientation().counters[0] = 4;

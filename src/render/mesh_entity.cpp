@@ -55,9 +55,6 @@ void DrawEntityMesh(Entity* entity) {
 NodeMatrixOverrides* CreateOverrides(ConstAnim* model) { return new NodeMatrixOverrides(model); }
 void FreeOverrides(NodeMatrixOverrides* overrides) { delete overrides; }
 
-// The entity framework finds the model hooks from program start on.
-[[maybe_unused]] const bool kHooksInstalled = (InstallModelEntityHooks(), true);
-
 }  // namespace
 
 MeshEntityLink& MeshEntities() {

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "base/text_database.h"
 #include "entities/data_folder.h"
+#include "entities/entity_services.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
 #include "render/render_standin.h"
@@ -202,6 +207,47 @@ TEST_F(TemplateLoadingTest, WeaponDefinitions) {
   table.SpawnExplosion(-1, 0, 0, 0);
   table.SetField(99, kWeaponShotEffect, "x");
   EXPECT_NE(data_.Log("log.log").find("Weapon: bad -> "), std::string::npos);
+}
+
+// The step sounds: every "*.wav" of the five ground kinds' folders (grass, mud, road, sand,
+// snow, in that order), cached under key 4; reading them again replaces the sets.
+TEST_F(TemplateLoadingTest, StepSoundSetsHoldTheWavFilesOfTheFiveGroundKinds) {
+  data_.File("data\\sounds\\u_movement\\step_grass\\a.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_grass\\b.WAV", "");
+  data_.File("data\\sounds\\u_movement\\step_grass\\notes.txt", "");
+  data_.File("data\\sounds\\u_movement\\step_road\\r1.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_sand\\s.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_sand\\t.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_sand\\u.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_snow\\top.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_snow\\deeper\\x.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_ice\\i.wav", "");
+  const struct {
+    const char* folder;
+    std::vector<std::string> names;
+  } expected[kStepSoundSetCount] = {
+      {"data\\sounds\\u_movement\\step_grass", {"a.wav", "b.WAV"}},
+      {"data\\sounds\\u_movement\\step_mud", {}},
+      {"data\\sounds\\u_movement\\step_road", {"r1.wav"}},
+      {"data\\sounds\\u_movement\\step_sand", {"s.wav", "t.wav", "u.wav"}},
+      {"data\\sounds\\u_movement\\step_snow", {"top.wav"}},
+  };
+  LoadStepSoundSets();
+  LoadStepSoundSets();
+  for (int32_t kind = 0; kind < kStepSoundSetCount; ++kind) {
+    std::vector<std::string> names;
+    for (const SoundFileEntry* sample : StepSoundSet(kind)) {
+      ASSERT_NE(sample, nullptr) << kind;
+      EXPECT_EQ(sample->key, 4);
+      EXPECT_EQ(sample->folder, expected[kind].folder);
+      names.push_back(sample->name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected[kind].names) << expected[kind].folder;
+  }
+  EXPECT_TRUE(StepSoundSet(kStepSoundSetCount).empty());
+  EXPECT_TRUE(StepSoundSet(-1).empty());
+  ResetEntityServices();
 }
 
 TEST_F(TemplateLoadingTest, AnimationFilesAreCountedInSubfoldersOnly) {
