@@ -8,7 +8,9 @@
 #include "entities/entity_services.h"
 #include "entities/static_objects.h"
 #include "render/const_anim.h"
+#include "render/const_mesh.h"
 #include "render/model_services.h"
+#include "render/particle_emitter.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
 
@@ -36,14 +38,24 @@ float AnimationLength(const ConstAnim* model) {
   return static_cast<float>(longest) / kObjectFramesPerSecond;
 }
 
+void SetParticleFolder(const char* folder) { ::kvz::SetParticleFolder(folder); }
+
+void SetMeshFolders(const char* detailFolder, const char* envmapFolder) {
+  ConstMesh::set_detail_dir(detailFolder);
+  ConstMesh::set_envmap_dir(envmapFolder);
+}
+
+void FreeAllParticleEmitters() { ::kvz::FreeAllParticleEmitters(); }
+
+void ReleasePermanentModels() {
+  ConstMesh::release_permanent();
+  Renderer().crTReleaseGroup(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
+  ConstAnim::release_permanent();
+}
+
 void RemoveSoundEmitter(Entity* entity) { Sound().RemoveEmitter(entity); }
 void DrawPrecacheScreen(float fraction) { Renderer().DrawPrecacheScreen(fraction); }
 void RestartMenuScene() { Renderer().RestartMenuScene(); }
-
-void ReleasePermanentResources() {
-  ResetEntityServices();
-  Renderer().crTReleaseGroup(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
-}
 
 void SetObjectTextureScale(bool on) {
   int32_t scale = on ? CurrentDisplayOptions().ObjTexScale : 0;
