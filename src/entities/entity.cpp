@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "entities/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "entities/engine_links.h"
@@ -15,6 +14,8 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -22,7 +23,6 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
-#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "entities/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "entities/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"

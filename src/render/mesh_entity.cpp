@@ -9,10 +9,10 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/static_objects.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "render/const_anim.h"
 #include "render/mesh_instance.h"
-#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "entities/tai_unit_list.h"
 #include "buildings/b_academy.h"
 #include "entities/entity_world.h"
+#include "entities/tai_unit_list.h"
 #include "support/log_capture.h"
 
 namespace kvz {

@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "entities/tai_unit_list.h"
 #include "base/text_database.h"
 #include "buildings/b_pillbox.h"
 #include "buildings/b_small_airport.h"
 #include "buildings/b_tube_center.h"
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
+#include "entities/tai_unit_list.h"
 #include "game/game_constants.h"
 #include "support/log_capture.h"
 #include "units/classes/unit_ant.h"

@@ -33,7 +33,8 @@ TEST_F(StaticObjectsTest, ConstructionFlags) {
   EXPECT_EQ(boom.state->GridMode(), 1);
   EXPECT_FALSE(boom.IsSelectable());
   EXPECT_EQ(boom.state->flags & kStateActive, 0u);
-  EXPECT_NE(boom.state->flags & (kStateNodeEffectsRestart | kStateMapObject), 0u);
+  // Both the node-effect restart (0x800) and the map object (0x200).
+  EXPECT_EQ(boom.state->flags & 0xA00u, 0xA00u);
   Technology tech;
   EXPECT_EQ(tech.state->flags & kStateMapObject, 0u);
   EXPECT_EQ(tech.state->GridMode(), 0);
