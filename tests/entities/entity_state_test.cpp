@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
@@ -191,6 +192,43 @@ TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
   EXPECT_EQ(s.RemoveCargo(aircraft->Id()), 0);
   EXPECT_EQ(aircraft->state->transpId, kNoEntity);
   EXPECT_EQ(s.freeCargoSpace, 500);
+}
+
+// Taking a unit out of a cargo of several moves the last one into its place, so the cargo
+// keeps no gap; each removal gives the unit's volume back.
+TEST_F(EntityStateTest, RemovingFromALongerCargoMovesTheLastIntoTheGap) {
+  UnitTemplate* ship = test::EntityWorld::Template("ship", "UnitAlligator", kCategoryUnit);
+  ship->cargoSpace = 1000;
+  test::EntityWorld::Template("jeep", "UnitBuggy", kCategoryUnit)->cargoVolume = 10;
+  Entity* transport = test::EntityWorld::Spawn("ship", 0);
+  EntityState& s = *transport->state;
+  Entity* a = test::EntityWorld::Spawn("jeep", 0);
+  Entity* b = test::EntityWorld::Spawn("jeep", 0);
+  Entity* c = test::EntityWorld::Spawn("jeep", 0);
+  Entity* d = test::EntityWorld::Spawn("jeep", 0);
+  for (Entity* e : {a, b, c, d}) ASSERT_EQ(s.AddCargo(e->Id()), 1);
+  EXPECT_EQ(s.freeCargoSpace, 960);
+  auto order = [&s] {
+    std::vector<EntityID> ids;
+    for (int32_t i = 0; s.GetCargoId(i) != kNoEntity; ++i) ids.push_back(s.GetCargoId(i));
+    return ids;
+  };
+  EXPECT_EQ(s.RemoveCargo(b->Id()), 3);
+  EXPECT_EQ(order(), (std::vector<EntityID>{a->Id(), d->Id(), c->Id()}));
+  EXPECT_EQ(b->state->transpId, kNoEntity);
+  EXPECT_EQ(d->state->transpId, transport->Id());
+  EXPECT_EQ(s.freeCargoSpace, 970);
+  EXPECT_EQ(s.RemoveCargo(a->Id()), 2);
+  EXPECT_EQ(order(), (std::vector<EntityID>{c->Id(), d->Id()}));
+  // A unit that is not carried changes nothing.
+  EXPECT_EQ(s.RemoveCargo(b->Id()), 2);
+  EXPECT_EQ(s.freeCargoSpace, 980);
+  EXPECT_EQ(s.RemoveCargo(d->Id()), 1);
+  EXPECT_EQ(order(), (std::vector<EntityID>{c->Id()}));
+  EXPECT_EQ(s.RemoveCargo(c->Id()), 0);
+  EXPECT_TRUE(order().empty());
+  EXPECT_EQ(s.freeCargoSpace, 1000);
+  for (Entity* e : {a, b, c, d}) EXPECT_EQ(e->state->transpId, kNoEntity);
 }
 
 }  // namespace

@@ -162,6 +162,67 @@ TEST_F(EntityTest, CommandAndCursorForTargets) {
   EXPECT_EQ(tank->commandMode, kCommandModeNone);
 }
 
+// Service units whose own classes allow every service on any target (the root allows none).
+class ServingAnt : public UnitAnt {
+ public:
+  bool CanRepair(Entity*) override { return true; }
+  bool CanRecharge(Entity*) override { return true; }
+};
+class ServingMagpie : public UnitMagpie {
+ public:
+  bool CanTakeScrap(Entity* target) override { return target->TypeCode() == kTypeBuggy; }
+};
+
+// The command modes that need a particular unit and target give their command when both fit,
+// and are refused (with the mode's refused cursor) when the unit is of another class.
+TEST_F(EntityTest, CommandModesAcceptTheirTargets) {
+  test::EntityWorld::Template("magpie", "UnitMagpie", kCategoryUnit);
+  test::EntityWorld::Template("jeep", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 0);
+  Entity* own = test::EntityWorld::Spawn("tank", 0);
+  Entity* carrier = test::EntityWorld::Spawn("tank", 0);
+  Entity* heap = test::EntityWorld::Spawn("jeep", 2);
+  Entity* pillbox = test::EntityWorld::Spawn("pillbox", 0);
+  Entity* enemyPillbox = test::EntityWorld::Spawn("pillbox", 2);
+  ServingAnt ant;
+  ant.unitTemplate = FindUnitTemplate("ant", false);
+  ServingMagpie magpie;
+  magpie.unitTemplate = FindUnitTemplate("magpie", false);
+  tank->state->transporters->add(carrier);
+  ant.state->transporters->add(carrier);
+
+  struct Case {
+    Entity* unit;
+    int32_t mode;
+    Entity* target;
+    int32_t command;
+    int32_t cursor;
+  };
+  const Case cases[] = {
+      {tank, 3, carrier, 3, 8},            // get in: the target is among the unit's transporters
+      {tank, 3, own, 0x8000, 0x8008},
+      {&ant, 4, own, 10, 9},               // repair, by a service vehicle, of an own entity
+      {tank, 4, own, 0x8000, 0x8009},
+      {&ant, 4, heap, 0x8000, 0x8009},
+      {&ant, 5, own, 9, 5},                // recharge
+      {tank, 5, own, 0x8000, 0x8005},
+      {&ant, 5, heap, 0x8000, 0x8005},
+      {&magpie, 10, heap, 15, 6},          // take scrap, by the scrap collector
+      {&magpie, 10, &magpie, 15, 6},       // ... or the collector itself
+      {&magpie, 10, own, 0x8000, 0x8006},
+      {tank, 10, heap, 0x8000, 0x8006},
+      {tank, 11, pillbox, 14, 16},         // an own building
+      {tank, 11, own, 0x8000, 0x8010},
+      {tank, 11, enemyPillbox, 0x8000, 0x8010},
+  };
+  for (const Case& c : cases) {
+    c.unit->commandMode = c.mode;
+    EXPECT_EQ(c.unit->GetCommandForTarget(c.target), c.command) << "mode " << c.mode << " " << c.unit->TemplateName();
+    c.unit->commandMode = c.mode;
+    EXPECT_EQ(c.unit->GetCursorForTarget(c.target), c.cursor) << "mode " << c.mode << " " << c.unit->TemplateName();
+  }
+}
+
 TEST_F(EntityTest, DuringTheOtherAllianceTurnModesDropAndClicksSelect) {
   Entity* tank = test::EntityWorld::Spawn("tank", 0);
   Entity* own = test::EntityWorld::Spawn("tank", 0);
