@@ -21,7 +21,7 @@
 #include "platform/sys.h"
 #include "render/env_light.h"
 #include "render/particle_light.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/grid.h"
 
 namespace {

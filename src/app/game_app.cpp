@@ -15,6 +15,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "entities/entity_pass.h"
 #include "entities/template_services.h"
 #include "game/folder_files.h"
 #include "game/frame_state.h"
@@ -22,14 +23,17 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
+#include "net/game_server.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "platform/window/message_box.h"
+#include "render/mesh_entity.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
 #include "ui/input_standin.h"
 #include "ui/ui_services.h"
+#include "units/unit_base.h"
 
 namespace kvz {
 namespace {
@@ -103,6 +107,13 @@ void LoadFonts() {
     renderer.FontSelect(font.slot);
     renderer.FontPreloadGlyphs(32, 224);
   }
+}
+
+void InstallEngineHooks() {
+  InstallModelEntityHooks();
+  InstallGameServerEntityHooks();
+  InstallEntityPassHooks();
+  InstallUnitEntityHooks();
 }
 
 int PumpAndTick() {
@@ -233,12 +244,14 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
 
   platform::ShowSystemCursor(false);
 
+  InstallEngineHooks();
   if (Templates().Prepare() != 0) {
     LogGeneral("Prepare failed.\n");
     Templates().FreeAllTemplates();
     window_.Destroy();
     return false;
   }
+  Templates().LoadStepSoundSets();
   if (Renderer().GraphInit() != 0) {
     Templates().FreeAllTemplates();
     window_.Destroy();

@@ -68,6 +68,11 @@ class CGameApp final : public OutputWindowHost {
   Environment environment_;
 };
 
+// The hooks by which the built subsystems reach each other, installed once at start-up: the
+// model drawing's hooks of the entity framework, the game server's answers to it, and the
+// entity pass of the game tick. The hooks that later subsystems install stay null until then.
+void InstallEngineHooks();
+
 // Long operations (loading screens) keep the program alive through the current application;
 // without one, only the tick runs.
 int PumpAndTick();

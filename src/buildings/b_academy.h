@@ -11,7 +11,7 @@ namespace kvz {
 class BAcademy : public BuildingBase {
  public:
   // The refresh of an academy after a game was loaded.
-  void OnGameLoaded() { ++gameLoadedCount; }
+  void OnGameLoaded() override { ++gameLoadedCount; }
   int32_t gameLoadedCount = 0;
 };
 

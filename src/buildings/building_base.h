@@ -13,6 +13,8 @@ class BuildingBase : public Entity {
  public:
   BuildingBase();
 
+  // Network commands 2-5.
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override;
   // Network commands 3, 4 and 5.
   virtual void Dismantle(int32_t cancel);
   virtual void RequestCreator(int32_t argument);
@@ -20,7 +22,7 @@ class BuildingBase : public Entity {
   // Network command 2: keeps the larger of the stored and the reported progress.
   virtual void SetReportedProgress(float fraction);
   // The model of an upgrade level (1..3).
-  virtual void SetUpgradeModel(int32_t level);
+  void SetUpgradeModel(int32_t level) override;
   // A building put down through the game server with a placement argument.
   virtual void OnPlaced(int32_t placement);
 

@@ -2,11 +2,15 @@
 // engine_links.h.
 #include "entities/engine_links.h"
 
+#include <algorithm>
+
 #include "app/registry_key.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
+#include "entities/static_objects.h"
 #include "render/const_anim.h"
+#include "render/const_mesh.h"
 #include "render/model_services.h"
+#include "render/particle_emitter.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
 
@@ -20,18 +24,38 @@ void RequestRelight(Entity* entity, int node, int frames) { Models().RequestReli
 int FrameCount(const ConstAnim* model) { return model ? model->frame_count() : 0; }
 
 float AnimationLength(const ConstAnim* model) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return model && hooks.animLength ? hooks.animLength(model) : -1.0f;
+  if (model == nullptr || model->node_count() == 0) return -1.0f;
+  // A node's track runs to its last keyed frame; models play at the map objects' frame rate.
+  int longest = 0;
+  for (int node = 0; node < model->node_count(); ++node) {
+    int frames = 0;
+    for (int frame = model->frame_count() - 1; frame >= 0 && frames == 0; --frame) {
+      if (model->frame_matrix_index(node, frame) >= 0) frames = frame + 1;
+    }
+    if (frames == 0) return -1.0f;
+    longest = std::max(longest, frames);
+  }
+  return static_cast<float>(longest) / kObjectFramesPerSecond;
+}
+
+void SetParticleFolder(const char* folder) { ::kvz::SetParticleFolder(folder); }
+
+void SetMeshFolders(const char* detailFolder, const char* envmapFolder) {
+  ConstMesh::set_detail_dir(detailFolder);
+  ConstMesh::set_envmap_dir(envmapFolder);
+}
+
+void FreeAllParticleEmitters() { ::kvz::FreeAllParticleEmitters(); }
+
+void ReleasePermanentModels() {
+  ConstMesh::release_permanent();
+  Renderer().crTReleaseGroup(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
+  ConstAnim::release_permanent();
 }
 
 void RemoveSoundEmitter(Entity* entity) { Sound().RemoveEmitter(entity); }
 void DrawPrecacheScreen(float fraction) { Renderer().DrawPrecacheScreen(fraction); }
 void RestartMenuScene() { Renderer().RestartMenuScene(); }
-
-void ReleasePermanentResources() {
-  ResetEntityServices();
-  Renderer().crTReleaseGroup(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
-}
 
 void SetObjectTextureScale(bool on) {
   int32_t scale = on ? CurrentDisplayOptions().ObjTexScale : 0;

@@ -7,28 +7,22 @@
 #include <cstring>
 #include <string_view>
 
-#include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
-#include "buildings/b_tube_center.h"
-#include "buildings/building_base.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/shared_constants.h"
-#include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
-#include "units/classes/unit_ant.h"
-#include "units/classes/unit_magpie.h"
-#include "units/classes/unit_orca.h"
-#include "units/unit_base.h"
-#include "units/unit_projection.h"
 
 namespace kvz {
 namespace {
@@ -55,7 +49,7 @@ int AllianceOf(int player) {
 void LeaveTransportCargo(Entity* entity) {
   EntityID transportId = entity->state->transpId;
   if (transportId == kNoEntity) return;
-  Entity* transport = GetGameServer().FindRegisteredEntity(transportId);
+  Entity* transport = GetEntityTable().FindRegisteredEntity(transportId);
   if (transport == nullptr) {
     // Not in the table: look through every player's list.
     GameStateStruct& game = GetGameState();
@@ -130,9 +124,9 @@ Entity::~Entity() {
     if (cargo && cargo->state->transpId == state->entityId) cargo->state->transpId = kNoEntity;
   }
   state->cargo.clear();
-  GameServer& server = GetGameServer();
-  if (state->entityId != kNoEntity && server.FindRegisteredEntity(state->entityId) == this) {
-    server.UnregisterEntity(state->entityId);
+  EntityTable& table = GetEntityTable();
+  if (state->entityId != kNoEntity && table.FindRegisteredEntity(state->entityId) == this) {
+    table.UnregisterEntity(state->entityId);
   }
 
   state.reset();
@@ -301,49 +295,16 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
       RecalculateParameters();
       return UpdateSightRange();
     case 2:
-      if (auto* building = dynamic_cast<BuildingBase*>(this)) {
-        building->SetReportedProgress(static_cast<float>(argument) / 1000.0f);
-      }
-      return 0;
     case 3:
     case 4:
     case 5:
-      if (auto* building = dynamic_cast<BuildingBase*>(this)) {
-        if (command == 3) building->Dismantle(argument);
-        if (command == 4) building->RequestCreator(argument);
-        if (command == 5) building->ReleaseCreator(argument);
-      }
-      return 0;
     case 6:
     case 7:
-      if (auto* tube = dynamic_cast<BTubeCenter*>(this)) {
-        if (command == 6) {
-          tube->SetConnections(argument);
-        } else {
-          tube->AddConnections(argument);
-        }
-      }
-      return 0;
     case 8:
-      if (auto* air = dynamic_cast<AirUnit*>(this)) {
-        if (argument != 0) {
-          air->StartTakeOff();
-        } else {
-          air->StartLanding();
-        }
-      }
-      return 0;
     case 9:
-      if (auto* orca = dynamic_cast<UnitOrca*>(this)) {
-        if (argument != 0) {
-          orca->StartSubmerge();
-        } else {
-          orca->StartEmerge();
-        }
-      }
-      return 0;
     case 10:
-      if (auto* magpie = dynamic_cast<UnitMagpie*>(this)) magpie->StartTakeScrap(static_cast<EntityID>(argument));
+    case 14:
+      ApplyClassNetCommand(command, argument);
       return 0;
     case 11:
     case 15:
@@ -365,9 +326,6 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
     case 23:
     case 26:
       Upgrade(static_cast<EntityID>(argument), -1);
-      return 0;
-    case 14:
-      if (auto* ant = dynamic_cast<UnitAnt*>(this)) ant->CompleteService(static_cast<EntityID>(argument));
       return 0;
     case 28:
       state->flags |= kStateScrappedByOwner;
@@ -601,7 +559,7 @@ void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_
   if (entity->TypeCode() == kTypePillbox) {
     bool singleSelection = !(game.selectionHead == entity && entity->nextSelected != nullptr);
     if (singleSelection && target == entity && GetEntityHooks().selectEntity) {
-      if (Entity* cargo = GetGameServer().FindEntity(cellEntity)) GetEntityHooks().selectEntity(false, cargo);
+      if (Entity* cargo = GetEntityTable().FindEntity(cellEntity)) GetEntityHooks().selectEntity(false, cargo);
     }
   } else if (entity->TypeCode() == kTypeSmallAirport) {
     entity->ExecuteAction(actionId);
@@ -623,7 +581,7 @@ bool Entity::CanLoad(const UnitTemplate* cargoTemplate) {
 
 bool Entity::GoInside(EntityID transportId, bool checkSpace) {
   if (transportId == kNoEntity) return false;
-  Entity* transport = GetGameServer().FindEntity(transportId);
+  Entity* transport = GetEntityTable().FindEntity(transportId);
   if (transport == nullptr || transport == this) return false;
   if (checkSpace && !transport->CanLoad(unitTemplate)) {
     if (IsLocalPlayer(state->owner) && Hooks().addGameMessage) {
@@ -753,6 +711,12 @@ bool Entity::GetTooltipText(std::string& out) {
 void Entity::GetInfoText(std::string& out) { out.clear(); }
 void Entity::UpdatePanel() {}
 
+void Entity::ApplyClassNetCommand(int32_t, int32_t) {}
+void Entity::ShowJets(bool) {}
+void Entity::ShowLandingGear(bool) {}
+void Entity::SetUpgradeModel(int32_t) {}
+void Entity::OnGameLoaded() {}
+
 void Entity::HideHint() {
   if (hintWindow && Hooks().removeWindow) Hooks().removeWindow(hintWindow);
   hintWindow = nullptr;
@@ -764,7 +728,7 @@ void Entity::TakeDamage(int32_t damage, Entity*) {
   LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
   int32_t type = TypeCode();
   if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
-  if (!GetGameServer().IsNetworkGame() && type == kTypeHQEconomyMode) {
+  if (!IsNetworkGameRunning() && type == kTypeHQEconomyMode) {
     PlayerRecord* owner = GetGameState().Player(state->owner);
     if (owner && (owner->missionFlags & kPlayerUndestroyableEhq) != 0) damage = 0;
   }
@@ -798,7 +762,7 @@ void Entity::Destroy(float seconds) {
   state->flags &= ~static_cast<uint32_t>(kStateActive);
   state->flags |= kStateBusy;
   state->presence = 0;
-  if (auto* air = dynamic_cast<AirUnit*>(this)) air->ShowJets(false);
+  ShowJets(false);
   float now = GetEntityServices().GetGameTime();
   if (seconds < 0.0f) {
     state->isDead = 1.0f;
@@ -991,7 +955,7 @@ uint32_t ScaleTimeForMultiplayer(const TimeCost& cost) {
   const EntityHooks& hooks = GetEntityHooks();
   int fake = hooks.fakeTimesFactor ? hooks.fakeTimesFactor() : 0;
   int divisor = hooks.missionTimeDivisor ? hooks.missionTimeDivisor() : 0;
-  if (!GetGameServer().IsNetworkGame() && fake <= 0 && divisor <= 0) return cost.time;
+  if (!IsNetworkGameRunning() && fake <= 0 && divisor <= 0) return cost.time;
   uint32_t time = cost.time;
   if (time == 0) return 0;
   if (fake > 0) time /= static_cast<uint32_t>(fake);

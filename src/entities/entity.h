@@ -193,6 +193,22 @@ class Entity {
   // 0 while the entity is being destroyed, -1 otherwise.
   virtual int UpdateDestruction(float now, DestructionProgress* out);               // 117
 
+  // ------------------------------------------------------------ the classes' own operations
+  // What the root asks of the unit and building classes without knowing them: each class gives
+  // a body to its own, the root's does nothing.
+
+  // The commands of ApplyNetCommand that belong to a class (2-5 buildings, 6-7 tube centres,
+  // 8 aircraft, 9 submarines, 10 scrap collectors, 14 service vehicles): a class carries out
+  // its own and hands the others to its base.
+  virtual void ApplyClassNetCommand(int32_t command, int32_t argument);
+  // An aircraft's jets and landing gear (hidden while it is carried or destroyed).
+  virtual void ShowJets(bool on);
+  virtual void ShowLandingGear(bool on);
+  // A building's model of an upgrade level (1..3).
+  virtual void SetUpgradeModel(int32_t level);
+  // The refresh of an academy after a game was loaded.
+  virtual void OnGameLoaded();
+
   // ------------------------------------------------------------ shared helpers
 
   Entity(const Entity&) = delete;

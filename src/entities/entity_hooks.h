@@ -1,7 +1,8 @@
-// The calls the entity framework makes into subsystems built later (world grid, computer
-// players, interface, missions, projectiles, economy). Each subsystem installs its functions at
-// start-up; a function left null does nothing (or answers "no"), so entities work before those
-// subsystems exist. Plain function pointers, so the hooks outlive every entity at exit.
+// The calls the entity framework makes into the subsystems above it (game server, world grid,
+// computer players, interface, missions, projectiles, economy, model drawing). Each subsystem
+// installs its functions at program start; a function left null does nothing (or answers "no"),
+// so entities work before those subsystems exist. Plain function pointers, so the hooks outlive
+// every entity at exit.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,15 @@ struct ServicePanelCell {
 };
 
 struct EntityHooks {
+  // ------------------------------------------------------------ game server
+  // A network game runs; this computer hosts it.
+  bool (*isNetworkGame)() = nullptr;
+  bool (*isNetworkServer)() = nullptr;
+  // The entity pass deleted an economy headquarters (GameServer::OnKeyEntityLost), or an entity
+  // that counts for the elimination check (GameServer::CheckPlayerEliminated).
+  void (*onKeyEntityLost)(Entity* entity) = nullptr;
+  void (*checkPlayerEliminated)(Entity* entity) = nullptr;
+
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;
   void (*gridUnregister)(Entity* entity) = nullptr;
@@ -81,8 +91,6 @@ struct EntityHooks {
   void (*onButtonPressed)(int32_t actionId) = nullptr;
 
   // ------------------------------------------------------------ models
-  // The longest track of an animation in seconds (-1.0 unknown).
-  float (*animLength)(const ConstAnim* model) = nullptr;
   // The per-node matrix overrides an entity keeps for its model.
   NodeMatrixOverrides* (*createNodeMatrixOverrides)(ConstAnim* model) = nullptr;
   void (*freeNodeMatrixOverrides)(NodeMatrixOverrides* overrides) = nullptr;
@@ -90,8 +98,6 @@ struct EntityHooks {
   // ------------------------------------------------------------ projectiles and effects
   void (*forgetBullets)(Entity* entity) = nullptr;
   void (*releaseNodeEffects)(Entity* entity, bool all) = nullptr;
-  // Turns a model node about (0, 0, 1) by an angle (its node matrix override).
-  void (*setNodeRotationZ)(Entity* entity, int node, float angle) = nullptr;
   // Draws the entity's mesh instance.
   void (*drawMeshInstance)(Entity* entity) = nullptr;
 
@@ -109,5 +115,11 @@ struct EntityHooks {
 
 EntityHooks& GetEntityHooks();
 void ResetEntityHooks();
+
+// The game server's answer, single player until it is installed.
+inline bool IsNetworkGameRunning() {
+  const EntityHooks& hooks = GetEntityHooks();
+  return hooks.isNetworkGame != nullptr && hooks.isNetworkGame();
+}
 
 }  // namespace kvz

@@ -1,6 +1,6 @@
 // The 32-bit name of an entity across the whole program: its owner's player number in the top
 // four bits and that player's running serial below. Save games, game messages, mission events
-// and every entity list use it; the game server turns it back into the entity.
+// and every entity list use it; the entity table turns it back into the entity.
 #pragma once
 
 #include <cstdint>

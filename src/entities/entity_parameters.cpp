@@ -4,14 +4,13 @@
 #include <cstdint>
 
 #include "base/log_manager.h"
-#include "buildings/building_base.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
-#include "net/game_server.h"
 
 namespace kvz {
 
@@ -77,10 +76,10 @@ void Entity::RecalculateParameters() {
     }
   }
   if (Category() == kCategoryBuilding) {
-    if (auto* building = dynamic_cast<BuildingBase*>(this)) building->SetUpgradeModel(s.upgradeLevel);
+    SetUpgradeModel(s.upgradeLevel);
   }
   if (s.transpId != kNoEntity) {
-    Entity* transport = GetGameServer().FindEntity(s.transpId);
+    Entity* transport = GetEntityTable().FindEntity(s.transpId);
     if (transport && transport->TypeCode() == kTypeDogster) {
       s.rangeMax = s.rangeMax * 80 / 100;
       if (s.actionPointsPerAttack > 1) s.actionPointsPerAttack = s.maxActionPoints - 1;

@@ -3,17 +3,16 @@
 
 #include <vector>
 
-#include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
-#include "buildings/b_academy.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
-#include "net/game_server.h"
 
 namespace kvz {
 namespace {
@@ -57,13 +56,12 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
 bool DeleteDeadEntity(Entity* entity) {
   GameStateStruct& game = GetGameState();
   const EntityHooks& hooks = GetEntityHooks();
-  GameServer& server = GetGameServer();
   LogGeneral("%s:%d: Deleting entity %8x\n", __FILE__, __LINE__, entity->Id());
   if (game.selectionHead && game.selectionHead->state->attackable) {
     game.selectionHead->state->attackable->clear_entry(entity);
   }
   int32_t type = entity->TypeCode();
-  if (type == kTypeHQEconomyMode) server.OnKeyEntityLost(entity);
+  if (type == kTypeHQEconomyMode && hooks.onKeyEntityLost) hooks.onKeyEntityLost(entity);
   if (entity->hintWindow) entity->HideHint();
   if (hooks.forgetBullets) hooks.forgetBullets(entity);
   ForgetHoverEntity(entity);
@@ -71,7 +69,7 @@ bool DeleteDeadEntity(Entity* entity) {
   if (hooks.forgetScreenEntity) hooks.forgetScreenEntity(entity);
   bool real = type != kTypeExplosion && type != kTypeRocket;
   RemoveEntityFromPlayer(entity);
-  if (real) server.CheckPlayerEliminated(entity);
+  if (real && hooks.checkPlayerEliminated) hooks.checkPlayerEliminated(entity);
   if (type != kTypeHQEconomyMode) {
     DestroyEntityObject(entity);
   } else {
@@ -127,9 +125,8 @@ int RemoveEntityFromPlayer(Entity* entity) {
 int DestroyEntityObject(Entity* entity) {
   GameStateStruct& game = GetGameState();
   const EntityHooks& hooks = GetEntityHooks();
-  GameServer& server = GetGameServer();
-  server.UnregisterEntity(entity->Id());
-  if (!server.IsNetworkGame() && entity->Owner() == game.localPlayer && entity->TypeCode() == kTypeHQMilitary &&
+  GetEntityTable().UnregisterEntity(entity->Id());
+  if (!IsNetworkGameRunning() && entity->Owner() == game.localPlayer && entity->TypeCode() == kTypeHQMilitary &&
       (entity->state->flags & kStateNetworkCreated) == 0) {
     EndMission(static_cast<int>(AppMode::MissionLost));
   }
@@ -161,8 +158,7 @@ void RefreshAcademies() {
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = game.Player(player);
     for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
-      if (e->TypeCode() != kTypeAcademy) continue;
-      if (auto* academy = dynamic_cast<BAcademy*>(e)) academy->OnGameLoaded();
+      if (e->TypeCode() == kTypeAcademy) e->OnGameLoaded();
     }
   }
 }
@@ -196,7 +192,7 @@ void InstallEntityPassHooks() {
 }
 
 void DeleteAllEntities() {
-  // Each entity's destructor drops its own game-server registration.
+  // Each entity's destructor drops its own entry of the entity table.
   GameStateStruct& game = GetGameState();
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = game.Player(player);

@@ -19,7 +19,7 @@ int DestroyEntityObject(Entity* entity);
 Entity* FindEconomyHQ(int player);
 // The first entity of the type code, from `start` (inclusive) or from the list head.
 Entity* FindPlayerEntityOfType(int32_t typeCode, int player, Entity* start);
-// BAcademy::OnGameLoaded on every academy of every player.
+// OnGameLoaded on every academy (type code 63) of every player.
 void RefreshAcademies();
 // The pass of one mission frame.
 void RunEntityPass(float gameTime);

@@ -16,7 +16,7 @@
 #include "render/math.h"
 #include "render/model_draw.h"
 #include "render/renderer.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/world_services.h"
 
 namespace kvz {

@@ -3,15 +3,14 @@
 
 #include <algorithm>
 
-#include "ai/tai_unit_list.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
-#include "net/game_server.h"
-#include "units/unit_base.h"
 
 namespace kvz {
 
@@ -63,7 +62,7 @@ int EntityState::SetEventName(std::string_view text) { return StoreName(eventNam
 int EntityState::SetAiScript(std::string_view text) { return StoreName(aiScript_, text, "ai script"); }
 
 int EntityState::AddCargo(EntityID id) {
-  Entity* entity = GetGameServer().FindEntity(id);
+  Entity* entity = GetEntityTable().FindEntity(id);
   if (entity == nullptr || self == nullptr || entity == self) return 0;
   // The same entity twice would leave a stale entry and take its volume twice.
   if (std::find(cargo.begin(), cargo.end(), entity) != cargo.end()) {
@@ -77,16 +76,14 @@ int EntityState::AddCargo(EntityID id) {
   entity->state->transpId = entityId;
   freeCargoSpace -= CargoVolume(entity);
   if (entity->UnitTypeOf() == kAirUnit) {
-    if (auto* air = dynamic_cast<AirUnit*>(entity)) {
-      air->ShowJets(false);
-      air->ShowLandingGear(false);
-    }
+    entity->ShowJets(false);
+    entity->ShowLandingGear(false);
   }
   return 1;
 }
 
 int EntityState::RemoveCargo(EntityID id) {
-  Entity* entity = GetGameServer().FindEntity(id);
+  Entity* entity = GetEntityTable().FindEntity(id);
   if (entity == nullptr || cargo.empty()) return 0;
   auto it = std::find(cargo.begin(), cargo.end(), entity);
   if (it != cargo.end()) {

@@ -88,8 +88,9 @@ enum CreationResource : int {
 
 class EntityState {
  public:
-  // Every field zero, then creation target and transport -1, destruction time -1.0, service
-  // energy from the game constants and the building switch flag.
+  // Every field zero (the entity id too: the object creation gives the id), then creation
+  // target and transport -1, destruction time -1.0, service energy from the game constants and
+  // the building switch flag.
   EntityState();
   ~EntityState();
   EntityState(const EntityState&) = delete;
@@ -143,7 +144,7 @@ class EntityState {
   uint8_t arcWord = 0;
   TAIGroup* tacticalAiGroups[kTacticalAiSlots] = {};
   uint16_t groupMask = 0;
-  EntityID entityId = kNoEntity;
+  EntityID entityId = 0;
   NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
   // The entity lists, created by the entity's constructor.
   std::unique_ptr<TAIUnitList> seen;

@@ -7,10 +7,10 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
+#include "entities/entity_table.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
-#include "net/game_server.h"
 
 namespace kvz {
 namespace {
@@ -24,11 +24,11 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
     if (unitTemplate == nullptr) return nullptr;
     PlayerRecord* record = GetGameState().Player(player);
     if (record == nullptr) return nullptr;
-    GameServer& server = GetGameServer();
+    EntityTable& table = GetEntityTable();
     // Serial 0 marks an emptied slot in the id lists: no entity may have it.
     if (id == kNoEntity || !IsValidEntityID(id) || EntityIdSerial(id) == 0 ||
-        server.FindRegisteredEntity(id) != nullptr) {
-      id = server.AllocateEntityID(player);
+        table.FindRegisteredEntity(id) != nullptr) {
+      id = table.AllocateEntityID(player);
       if (id == kNoEntity) return nullptr;
     } else if (PlayerRecord* idOwner = GetGameState().Player(EntityIdOwner(id));
                idOwner && EntityIdSerial(id) >= static_cast<uint32_t>(idOwner->nextEntitySerial)) {
@@ -68,12 +68,13 @@ class ObjectCreationStandIn final : public ObjectCreationServices {
     entity->BuildActionList();
 
     GameStateStruct& game = GetGameState();
-    bool network = server.IsNetworkGame();
-    bool onServer = server.GetMode() == GameServer::Mode::kServer;
+    const EntityHooks& hooks = GetEntityHooks();
+    bool network = IsNetworkGameRunning();
+    bool onServer = hooks.isNetworkServer != nullptr && hooks.isNetworkServer();
     entity->computerRunHere = (record->control == kPlayerComputer && (!network || onServer)) ||
                               player == game.localPlayer;
     if (network) s.flags |= kStateNetworkCreated;
-    server.RegisterEntity(id, entity);
+    table.RegisterEntity(id, entity);
     return entity;
   }
 

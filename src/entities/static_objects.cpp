@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "entities/engine_links.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
+#include "render/const_anim.h"
+#include "render/math.h"
 
 namespace kvz {
 namespace {
@@ -45,7 +46,11 @@ int GeneralHelper::Update(float now) {
   bobCounter = (bobCounter + 1) % kHelperBobSteps;
   if (state->model) {
     spinAngle = std::fmod(spinAngle + kHelperSpinStep, kFullTurn);
-    if (GetEntityHooks().setNodeRotationZ) GetEntityHooks().setNodeRotationZ(this, 0, spinAngle);
+    if (state->nodeMatrixOverrides) {
+      Matrix4 spin;
+      Quaternion().FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), spinAngle).ToMatrix(spin);
+      state->nodeMatrixOverrides->set(0, spin);
+    }
   }
   return 0;
 }

@@ -447,7 +447,6 @@ void InitViewOrientation() {
 
 int Prepare() {
   LogGeneral("Prepare: start\n");
-  InstallEntityPassHooks();
   GetViewOrientation() = ViewOrientation{};
   InitViewOrientation();
   GetViewOrientation().counters[0] = 4;
@@ -486,7 +485,9 @@ int Prepare() {
   links::DrawPrecacheScreen(0.3f);
 
   LinkTemplateReferences();
+  links::SetParticleFolder("data\\particles");
   LoadUnitVoiceLists();
+  links::SetMeshFolders("data\\textures\\detail", "data\\textures\\envmap");
   static constexpr const char* kTextKeys[kStartupTextCount] = {"bm_energy",  "bm_water",   "bm_steel",
                                                               "par_ap",     "par_energy", "par_shots"};
   for (size_t i = 0; i < kStartupTextCount; ++i) StartupTexts()[i] = Texts().GetIndex(kTextKeys[i]);
@@ -505,11 +506,17 @@ int Prepare() {
 
 void FreeAllTemplates() {
   GameStateStruct& game = GetGameState();
+  links::FreeAllParticleEmitters();
   Missions().UnloadMission();
   // Whatever the mission unload left behind goes before the player records that list it.
   DeleteAllEntities();
-  links::ReleasePermanentResources();
+  ResetEntityServices();  // every cached sample
+  // The weapon rows and the step sounds hold handles of those samples: they go with them.
+  Weapons().Clear();
+  for (int32_t i = 0; i < kStepSoundSetCount; ++i) StepSets(i).clear();
+  links::ReleasePermanentModels();
   game.FreePlayerTable();
+  FreeNodeTree(game.nodeTree);
   game.scenario.strings.clear();
   FreeScenarioList();
   for (int32_t category = 0; category < kTemplateCategoryCount; ++category) {
@@ -522,8 +529,6 @@ void FreeAllTemplates() {
       head = next;
     }
   }
-  Weapons().Clear();
-  for (int32_t i = 0; i < kStepSoundSetCount; ++i) StepSets(i).clear();
 }
 
 }  // namespace kvz

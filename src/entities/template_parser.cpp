@@ -6,15 +6,15 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
-#include "base/float_int.h"
 #include "entities/template_loading.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
 #include "platform/sys.h"
-#include "units/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -1,5 +1,6 @@
 // What the application shell asks of the object templates at start-up and shutdown: the unit
-// voice lists, the reading of every definition, and the freeing of all templates. The template
+// voice lists, the reading of every definition, the step sounds, and the freeing of all
+// templates. The template
 // code implements it; until then a stand-in has no templates.
 #pragma once
 
@@ -12,6 +13,8 @@ class TemplateServices {
   virtual void LoadUnitVoiceLists() = 0;
   // Lists and reads the object, weapon and scenario definitions; 0 on success.
   virtual int Prepare() = 0;
+  // The units' step sounds of the five ground kinds; after Prepare.
+  virtual void LoadStepSoundSets() = 0;
   virtual void FreeAllTemplates() = 0;
 };
 

@@ -1,6 +1,6 @@
 // The template services of start-up and shutdown: the unit voice lists, the loading of every
-// definition and the teardown of all templates; an installed implementation (tests) takes their
-// place.
+// definition, the step sounds and the teardown of all templates; an installed implementation
+// (tests) takes their place.
 #include "entities/template_loading.h"
 #include "entities/template_services.h"
 
@@ -11,6 +11,7 @@ class StartupTemplates final : public TemplateServices {
  public:
   void LoadUnitVoiceLists() override { kvz::LoadUnitVoiceLists(); }
   int Prepare() override { return kvz::Prepare(); }
+  void LoadStepSoundSets() override { kvz::LoadStepSoundSets(); }
   void FreeAllTemplates() override { kvz::FreeAllTemplates(); }
 };
 

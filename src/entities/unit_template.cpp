@@ -2,9 +2,9 @@
 // and the category lists of the game state.
 #include "entities/unit_template.h"
 
+#include "entities/unit_projection.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "units/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -122,7 +122,7 @@ void GameStateStruct::AllocatePlayerTable() {
 
 void GameStateStruct::FreePlayerTable() {
   if (!playerTable) return;
-  for (int i = 0; i < kPlayerCount; ++i) (*playerTable)[i].Destroy();
+  for (int i = kPlayerCount - 1; i >= 0; --i) (*playerTable)[i].Destroy();
   playerTable.reset();
   playerCount = 0;
 }
@@ -190,6 +190,20 @@ GameFlags& GetGameFlags() {
 GameLists& GetGameLists() {
   static GameLists lists;
   return lists;
+}
+
+void FreeNodeTree(std::unique_ptr<NodeTree>& node) {
+  std::vector<std::unique_ptr<NodeTree>> pending;
+  if (node) pending.push_back(std::move(node));
+  while (!pending.empty()) {
+    NodeTree& top = *pending.back();
+    if (top.children.empty()) {
+      pending.pop_back();
+    } else {
+      pending.push_back(std::move(top.children.back()));
+      top.children.pop_back();
+    }
+  }
 }
 
 void ResetGameState() {

@@ -262,6 +262,14 @@ constexpr int kLayoutSceneCount = 7;
 constexpr int kMissionDisplayValueCount = 13;
 constexpr int kResultTextSize = 128;
 
+// A counted tree of nodes: each node its children, owned. The game state keeps one, which the
+// exit frees with FreeNodeTree.
+struct NodeTree {
+  std::vector<std::unique_ptr<NodeTree>> children;
+};
+// Frees the tree children first, without recursion, and leaves the pointer null.
+void FreeNodeTree(std::unique_ptr<NodeTree>& node);
+
 struct GameStateStruct {
   // Weather (its operations belong to the weather code).
   WeatherParams weatherParams;
@@ -322,6 +330,7 @@ struct GameStateStruct {
   int32_t localPlayer = 0;
   std::unique_ptr<PlayerTable> playerTable;
   uint32_t playerCount = 0;
+  std::unique_ptr<NodeTree> nodeTree;
   UnitTemplate* templateLists[kTemplateListCount] = {};  // by template category
   int32_t interfaceTextures[4] = {-1, -1, 0, -1};
   int32_t missionDisplayValues[kMissionDisplayValueCount] = {};
@@ -342,7 +351,7 @@ struct GameStateStruct {
 
   // Start-up preparation: the thirteen records (count 13).
   void AllocatePlayerTable();
-  // Destroys every record (with its log line) and drops the table.
+  // Destroys every record from the last to the first (with its log line) and drops the table.
   void FreePlayerTable();
   // The record of a player, or null without a table or for a number outside 0..12.
   PlayerRecord* Player(int player);

@@ -43,57 +43,17 @@ void ResetGameServer() {
   server.Hooks() = GameServerHooks{};
 }
 
+void InstallGameServerEntityHooks() {
+  EntityHooks& hooks = GetEntityHooks();
+  hooks.isNetworkGame = [] { return GetGameServer().IsNetworkGame(); };
+  hooks.isNetworkServer = [] { return GetGameServer().GetMode() == GameServer::Mode::kServer; };
+  hooks.onKeyEntityLost = [](Entity* entity) { GetGameServer().OnKeyEntityLost(entity); };
+  hooks.checkPlayerEliminated = [](Entity* entity) { GetGameServer().CheckPlayerEliminated(entity); };
+}
+
 GameServer::Mode GameServer::GetMode() const {
   if (!IsNetworkGame()) return Mode::kSinglePlayer;
   return driver_ && driver_->IsServer() ? Mode::kServer : Mode::kClient;
-}
-
-// ---------------------------------------------------------------- the entity table
-
-EntityID GameServer::AllocateEntityID(int player) {
-  PlayerRecord* record = GetGameState().Player(player);
-  if (record == nullptr) return kNoEntity;
-  // 28 bits of serial: a player that used them all gets no further id.
-  if (record->nextEntitySerial < 0 || static_cast<uint32_t>(record->nextEntitySerial) > 0x0FFFFFFFu) {
-    LogNet("GS: player %d has no entity ids left\n", player);
-    return kNoEntity;
-  }
-  EntityID id = MakeEntityID(player, static_cast<uint32_t>(record->nextEntitySerial));
-  ++record->nextEntitySerial;
-  return id;
-}
-
-Entity* GameServer::FindRegisteredEntity(EntityID id) const {
-  if (!IsValidEntityID(id)) return nullptr;
-  auto it = table_.find(id);
-  if (it == table_.end() || it->second.empty()) return nullptr;
-  return it->second.back();
-}
-
-Entity* GameServer::FindEntity(EntityID id) const {
-  Entity* entity = FindRegisteredEntity(id);
-  if (entity == nullptr || entity->state->destructionTime >= 0.0f) return nullptr;
-  return entity;
-}
-
-void GameServer::RegisterEntity(EntityID id, Entity* entity) {
-  if (!IsValidEntityID(id) || entity == nullptr) return;
-  table_[id].push_back(entity);
-}
-
-void GameServer::UnregisterEntity(EntityID id) {
-  auto it = table_.find(id);
-  if (it == table_.end()) return;
-  it->second.pop_back();
-  if (it->second.empty()) table_.erase(it);
-}
-
-void GameServer::ClearEntityTable() { table_.clear(); }
-
-size_t GameServer::RegisteredCount() const {
-  size_t count = 0;
-  for (const auto& [id, nodes] : table_) count += nodes.size();
-  return count;
 }
 
 // ---------------------------------------------------------------- entity operations

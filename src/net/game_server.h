@@ -1,15 +1,14 @@
 // The one object through which every change shared by all computers passes. This part holds the
-// entity table (entities found by their EntityID) and the entity operations in a single-player
-// game; the network side (server and client columns) stands behind the driver seam and is
-// installed by the network code.
+// entity operations in a single-player game and answers for the entity framework's table
+// (entities found by their EntityID); the network side (server and client columns) stands
+// behind the driver seam and is installed by the network code.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 #include "entities/entity_id.h"
+#include "entities/entity_table.h"
 #include "net/net_services.h"
 
 namespace kvz {
@@ -93,21 +92,14 @@ class GameServer {
   bool gameOver = false;
 
   // -------------------------------------------------------------- the entity table
-  // The next id of a player: owner << 28 | serial, after which the serial grows; -1 for a
-  // player outside 0..12 or without a player table.
-  EntityID AllocateEntityID(int player);
-  // The entity of an id; null for -1, for ids of players 13-15, for unknown ids, and while
-  // the entity is being destroyed.
-  Entity* FindEntity(EntityID id) const;
-  // The same, but also an entity that is being destroyed (its table entry stays until it is
-  // unregistered).
-  Entity* FindRegisteredEntity(EntityID id) const;
-  // Ignored for ids of players 13-15; a second registration of an id hides the first until it
-  // is unregistered.
-  void RegisterEntity(EntityID id, Entity* entity);
-  void UnregisterEntity(EntityID id);
-  void ClearEntityTable();
-  size_t RegisteredCount() const;
+  // The entity framework's table under the game server's names (see entity_table.h).
+  EntityID AllocateEntityID(int player) { return GetEntityTable().AllocateEntityID(player); }
+  Entity* FindEntity(EntityID id) const { return GetEntityTable().FindEntity(id); }
+  Entity* FindRegisteredEntity(EntityID id) const { return GetEntityTable().FindRegisteredEntity(id); }
+  void RegisterEntity(EntityID id, Entity* entity) { GetEntityTable().RegisterEntity(id, entity); }
+  void UnregisterEntity(EntityID id) { GetEntityTable().UnregisterEntity(id); }
+  void ClearEntityTable() { GetEntityTable().ClearEntityTable(); }
+  size_t RegisteredCount() const { return GetEntityTable().RegisteredCount(); }
 
   // -------------------------------------------------------------- entity operations
   // Creates an entity where and as the record says; null while paused outside message
@@ -125,7 +117,6 @@ class GameServer {
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
-  std::unordered_map<EntityID, std::vector<Entity*>> table_;  // newest registration last
   INetDriver* driver_ = nullptr;
   GameServerNetwork* network_ = nullptr;
   GameServerHooks hooks_;
@@ -134,5 +125,9 @@ class GameServer {
 GameServer& GetGameServer();
 // Back to a single-player game server with an empty table (tests).
 void ResetGameServer();
+// Gives the entity framework the game server's answers: whether a network game runs and this
+// computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
+// entity for the elimination check). Done at program start.
+void InstallGameServerEntityHooks();
 
 }  // namespace kvz

@@ -9,10 +9,10 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/static_objects.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "render/const_anim.h"
 #include "render/mesh_instance.h"
-#include "units/unit_projection.h"
 
 namespace kvz {
 namespace {
@@ -54,9 +54,6 @@ void DrawEntityMesh(Entity* entity) {
 }
 NodeMatrixOverrides* CreateOverrides(ConstAnim* model) { return new NodeMatrixOverrides(model); }
 void FreeOverrides(NodeMatrixOverrides* overrides) { delete overrides; }
-
-// The entity framework finds the model hooks from program start on.
-[[maybe_unused]] const bool kHooksInstalled = (InstallModelEntityHooks(), true);
 
 }  // namespace
 

@@ -44,8 +44,8 @@ MeshEntityLink& MeshEntities();
 void InstallMeshEntities(MeshEntityLink* link);
 
 // Gives the entity framework the model's hooks: drawing an entity's mesh instance, and making and
-// freeing the per-node matrix overrides of its model. Done at program start; tests that reset
-// the entity hooks call it again.
+// freeing the per-node matrix overrides of its model. The program's start-up wiring calls it;
+// tests that need the hooks call it themselves.
 void InstallModelEntityHooks();
 
 }  // namespace kvz

@@ -12,7 +12,6 @@ bool IsAirborne(const Entity* entity) {
 }
 
 // The entity framework finds the unit hooks from program start on.
-[[maybe_unused]] const bool kHooksInstalled = (InstallUnitEntityHooks(), true);
 
 }  // namespace
 
@@ -22,6 +21,16 @@ UnitBase::UnitBase() { state->flags |= kStateActive; }
 
 // Take-off, landing and the jet and gear nodes belong to the air movement kind; until it is
 // built an aircraft only records its air status.
+void AirUnit::ApplyClassNetCommand(int32_t command, int32_t argument) {
+  if (command != 8) {
+    UnitBase::ApplyClassNetCommand(command, argument);
+  } else if (argument != 0) {
+    StartTakeOff();
+  } else {
+    StartLanding();
+  }
+}
+
 void AirUnit::StartTakeOff() { airStatus = kAirAirborne; }
 void AirUnit::StartLanding() { airStatus = kAirLanded; }
 float AirUnit::GetFlightHeight() { return 60.0f; }

@@ -20,11 +20,13 @@ constexpr uint8_t kAirAirborne = 2;
 
 class AirUnit : public UnitBase {
  public:
+  // Network command 8: take off (non-zero) or land.
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override;
   virtual void StartTakeOff();
   virtual void StartLanding();
   virtual float GetFlightHeight();
-  virtual void ShowJets(bool on);
-  virtual void ShowLandingGear(bool on);
+  void ShowJets(bool on) override;
+  void ShowLandingGear(bool on) override;
 
   uint8_t airStatus = kAirLanded;
 };

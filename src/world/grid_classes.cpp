@@ -7,7 +7,7 @@
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "render/renderer.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/grid.h"
 
 namespace kvz {

@@ -9,7 +9,7 @@
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "mission/mission_services.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/grid.h"
 
 namespace kvz {

@@ -8,7 +8,7 @@
 #include "entities/unit_template.h"
 #include "render/math.h"
 #include "render/particle_light.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/grid.h"
 
 namespace kvz {

@@ -12,7 +12,7 @@
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/renderer.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/grid.h"
 
 namespace kvz {

@@ -174,6 +174,7 @@ class RecordingTemplates : public TemplateServices {
     Record("Prepare");
     return prepareResult;
   }
+  void LoadStepSoundSets() override { Record("LoadStepSoundSets"); }
   void FreeAllTemplates() override { Record("FreeAllTemplates"); }
 };
 

@@ -6,7 +6,7 @@
 #include "datakit/archive_writer.h"
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "ai/tai_unit_list.h"
 #include "buildings/b_academy.h"
 #include "entities/entity_world.h"
+#include "entities/tai_unit_list.h"
 #include "support/log_capture.h"
 
 namespace kvz {
@@ -93,6 +93,44 @@ TEST_F(EntityPassTest, EveryEntityIsUpdatedAndTwoDeadOnesGoInOnePass) {
   EXPECT_EQ(ListLength(2), 2);
   EXPECT_EQ(GetGameServer().FindRegisteredEntity(firstId), nullptr);
   EXPECT_EQ(g_forgotten.size(), 2u);
+}
+
+// When an entity's animation frame counter goes down during its update (the animation wrapped
+// or restarted), the pass asks for its node effects to restart (flag 0x800). The counter
+// compares unsigned, so a step to -1 counts as going up.
+TEST_F(EntityPassTest, AFrameCounterThatGoesDownRestartsTheNodeEffects) {
+  struct Stepping : public Entity {
+    int Update(float) override {
+      state->animationFrame = next;
+      return 0;
+    }
+    int32_t next = 0;
+  };
+  struct Case {
+    int32_t before;
+    int32_t after;
+    bool restart;
+  };
+  const Case cases[] = {
+      {10, 11, false}, {10, 10, false}, {10, 9, true}, {49, 0, true}, {5, -1, false}, {-1, 3, true}, {0, 0, false},
+  };
+  auto* e = new Stepping();
+  e->state->entityId = GetGameServer().AllocateEntityID(3);
+  GetGameServer().RegisterEntity(e->Id(), e);
+  AddEntityToPlayer(e, 3);
+  for (const Case& c : cases) {
+    e->state->flags &= ~0x800u;
+    e->state->animationFrame = c.before;
+    e->next = c.after;
+    RunEntityPass(1.0f);
+    EXPECT_EQ((e->state->flags & 0x800u) != 0, c.restart) << c.before << " -> " << c.after;
+  }
+  // Set, the flag stays for the node-effect pass, which clears it.
+  e->state->flags |= 0x800u;
+  e->state->animationFrame = 1;
+  e->next = 2;
+  RunEntityPass(2.0f);
+  EXPECT_NE(e->state->flags & 0x800u, 0u);
 }
 
 TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {

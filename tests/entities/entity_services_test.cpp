@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "render/math_tables.h"
 #include "render/model_services.h"
 #include "render/render_standin.h"
 #include "sound/sound_standin.h"
@@ -436,13 +436,17 @@ TEST_F(EntityServicesTest, HeightsComeFromTheRunningGrid) {
   grid.waves.spatial[1] = 0.037f;
   grid.waves.temporal[0] = 1.0f;
   grid.waves.temporal[1] = 0.3f;
-  const float* table = LookupTables().sinTable;
-  auto S = [table](float v) { return table[SinTableIndex(v) & 1023]; };
-  for (float x : {-300.0f, 0.0f, 17.5f, 900.0f}) {
-    const float z = 40.0f - x;
-    const float t = 2.25f;
-    const float expected = 6.0f * S(0.02f * x + t) * S(0.02f * z + t) + 3.0f * S(0.037f * x + 0.3f * t) * S(0.037f * z + 0.3f * t);
-    EXPECT_NEAR(services_.GetWaveHeight(x, z, t), expected, 1e-5f);
+  // Two crossed waves, 6 sin(0.02 x + t) sin(0.02 z + t) + 3 sin(0.037 x + 0.3 t) sin(0.037 z + 0.3 t),
+  // against the sine itself: the table holds 1024 steps a turn and the angle is cut down to a
+  // step, so each sine is off by at most one step's angle and each product by twice that.
+  const double step = 2.0 * 3.14159265358979 / 1024.0;
+  const double tolerance = (6.0 + 3.0) * 2.0 * step;
+  for (float x : {-300.0f, 0.0f, 17.5f, 900.0f, 61.0f}) {
+    const double z = 40.0 - x;
+    const double t = 2.25;
+    const double expected = 6.0 * std::sin(0.02 * x + t) * std::sin(0.02 * z + t) +
+                            3.0 * std::sin(0.037 * x + 0.3 * t) * std::sin(0.037 * z + 0.3 * t);
+    EXPECT_NEAR(services_.GetWaveHeight(x, static_cast<float>(z), static_cast<float>(t)), expected, tolerance) << x;
   }
 }
 

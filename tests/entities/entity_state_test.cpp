@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
@@ -37,6 +38,81 @@ TEST_F(EntityStateTest, NamesEmptyQuotedAndLong) {
   EXPECT_NE(general.find("EntityState: event name changed to fit a save file: \"the 'big' one\"\n"),
             std::string::npos);
   EXPECT_NE(general.find("EntityState: ai script changed"), std::string::npos);
+}
+
+// A record straight from its constructor: every field zero, entity id included (no entity has
+// id 0, so a record that was never given one names none), then the constructor's own defaults.
+TEST_F(EntityStateTest, AFreshRecordIsZeroedApartFromItsConstructorsDefaults) {
+  EntityState s;
+  EXPECT_EQ(s.entityId, 0u);
+  EXPECT_EQ(s.transpId, 0xFFFFFFFFu);
+  EXPECT_EQ(s.creationTarget, 0xFFFFFFFFu);
+  EXPECT_EQ(s.destructionTime, -1.0f);
+  EXPECT_EQ(s.serviceEnergy, 40000.0f);  // the constant's default
+  EXPECT_EQ(s.flags, 0x10000000u);
+
+  const struct {
+    const char* field;
+    int64_t value;
+  } integers[] = {
+      {"isle flags", s.isleFlags},       {"presence", s.presence},
+      {"tubes link", s.tubesLink},       {"energy link", s.energyLink},
+      {"tubes value", s.tubesValue},     {"seen mask", s.seenMask},
+      {"radar mask", s.radarMask},       {"jammed mask", s.jammedMask},
+      {"heard mask", s.heardMask},       {"arc word", s.arcWord},
+      {"group mask", s.groupMask},       {"free cargo space", s.freeCargoSpace},
+      {"cargo capacity", s.cargoCapacity}, {"work state", s.workState},
+      {"last tab", s.lastTab},           {"animation frame", s.animationFrame},
+      {"owner", s.owner},                {"facing", s.facing},
+      {"ai order", s.aiOrder},           {"maximum health", s.maxHealth},
+      {"health", s.health},              {"maximum energy", s.maxEnergy},
+      {"energy per move", s.energyPerMove}, {"energy per attack", s.energyPerAttack},
+      {"energy", s.energy},              {"maximum action points", s.maxActionPoints},
+      {"action points per move", s.actionPointsPerMove}, {"action points per attack", s.actionPointsPerAttack},
+      {"action points", s.actionPoints}, {"sight range", s.sightRange},
+      {"radar range", s.radarRange},     {"level", s.level},
+      {"upgrade level", s.upgradeLevel}, {"range min", s.rangeMin},
+      {"range max", s.rangeMax},         {"inaccuracy probability", s.inaccProb},
+      {"inaccuracy range", s.inaccRange}, {"armour base", s.armorBase},
+      {"armour front", s.armorFront},    {"armour side", s.armorSide},
+      {"armour back", s.armorBack},      {"armour top", s.armorTop},
+      {"explosion range", s.explosionRange},
+  };
+  for (const auto& row : integers) EXPECT_EQ(row.value, 0) << row.field;
+
+  const struct {
+    const char* field;
+    float value;
+  } floats[] = {
+      {"destruction begin", s.destructionTimeBegin}, {"is dead", s.isDead},   {"construction priority", s.conPriority},
+      {"speed", s.speed},                            {"experience", s.experience}, {"view angle", s.viewAngle},
+      {"view cosine", s.viewCosine},
+  };
+  for (const auto& row : floats) EXPECT_EQ(row.value, 0.0f) << row.field;
+
+  for (float v : s.floatPosition) EXPECT_EQ(v, 0.0f);
+  for (float v : s.rotation) EXPECT_EQ(v, 0.0f);
+  for (float v : s.creationResources) EXPECT_EQ(v, 0.0f);
+  for (int32_t v : s.position) EXPECT_EQ(v, 0);
+  for (int32_t v : s.footprintTiles) EXPECT_EQ(v, 0);
+  for (int32_t v : s.unitScratch) EXPECT_EQ(v, 0);
+  for (int32_t v : s.buildingValues) EXPECT_EQ(v, 0);
+  for (int32_t v : s.unitOrderValues) EXPECT_EQ(v, 0);
+  for (int32_t v : s.attack) EXPECT_EQ(v, 0);
+  for (int32_t v : s.explosion) EXPECT_EQ(v, 0);
+  for (TAIGroup* group : s.tacticalAiGroups) EXPECT_EQ(group, nullptr);
+  EXPECT_EQ(s.nodeMatrixOverrides, nullptr);
+  EXPECT_EQ(s.model, nullptr);
+  EXPECT_EQ(s.seen, nullptr);
+  EXPECT_TRUE(s.cargo.empty());
+  EXPECT_TRUE(s.productionQueue.empty());
+  EXPECT_TRUE(s.creatorRequests.empty());
+  EXPECT_TRUE(s.commandActions.empty());
+  EXPECT_TRUE(s.specialActions.empty());
+  EXPECT_TRUE(s.nodeEmitters.empty());
+  EXPECT_EQ(s.GetName(), nullptr);
+  EXPECT_EQ(s.GetEventName(), nullptr);
+  EXPECT_EQ(s.GetAiScript(), nullptr);
 }
 
 TEST_F(EntityStateTest, ProductionQueueEntriesHoldAtMostNine) {
@@ -116,6 +192,43 @@ TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
   EXPECT_EQ(s.RemoveCargo(aircraft->Id()), 0);
   EXPECT_EQ(aircraft->state->transpId, kNoEntity);
   EXPECT_EQ(s.freeCargoSpace, 500);
+}
+
+// Taking a unit out of a cargo of several moves the last one into its place, so the cargo
+// keeps no gap; each removal gives the unit's volume back.
+TEST_F(EntityStateTest, RemovingFromALongerCargoMovesTheLastIntoTheGap) {
+  UnitTemplate* ship = test::EntityWorld::Template("ship", "UnitAlligator", kCategoryUnit);
+  ship->cargoSpace = 1000;
+  test::EntityWorld::Template("jeep", "UnitBuggy", kCategoryUnit)->cargoVolume = 10;
+  Entity* transport = test::EntityWorld::Spawn("ship", 0);
+  EntityState& s = *transport->state;
+  Entity* a = test::EntityWorld::Spawn("jeep", 0);
+  Entity* b = test::EntityWorld::Spawn("jeep", 0);
+  Entity* c = test::EntityWorld::Spawn("jeep", 0);
+  Entity* d = test::EntityWorld::Spawn("jeep", 0);
+  for (Entity* e : {a, b, c, d}) ASSERT_EQ(s.AddCargo(e->Id()), 1);
+  EXPECT_EQ(s.freeCargoSpace, 960);
+  auto order = [&s] {
+    std::vector<EntityID> ids;
+    for (int32_t i = 0; s.GetCargoId(i) != kNoEntity; ++i) ids.push_back(s.GetCargoId(i));
+    return ids;
+  };
+  EXPECT_EQ(s.RemoveCargo(b->Id()), 3);
+  EXPECT_EQ(order(), (std::vector<EntityID>{a->Id(), d->Id(), c->Id()}));
+  EXPECT_EQ(b->state->transpId, kNoEntity);
+  EXPECT_EQ(d->state->transpId, transport->Id());
+  EXPECT_EQ(s.freeCargoSpace, 970);
+  EXPECT_EQ(s.RemoveCargo(a->Id()), 2);
+  EXPECT_EQ(order(), (std::vector<EntityID>{c->Id(), d->Id()}));
+  // A unit that is not carried changes nothing.
+  EXPECT_EQ(s.RemoveCargo(b->Id()), 2);
+  EXPECT_EQ(s.freeCargoSpace, 980);
+  EXPECT_EQ(s.RemoveCargo(d->Id()), 1);
+  EXPECT_EQ(order(), (std::vector<EntityID>{c->Id()}));
+  EXPECT_EQ(s.RemoveCargo(c->Id()), 0);
+  EXPECT_TRUE(order().empty());
+  EXPECT_EQ(s.freeCargoSpace, 1000);
+  for (Entity* e : {a, b, c, d}) EXPECT_EQ(e->state->transpId, kNoEntity);
 }
 
 }  // namespace

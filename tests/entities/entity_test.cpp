@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "ai/tai_unit_list.h"
 #include "base/text_database.h"
 #include "buildings/b_pillbox.h"
 #include "buildings/b_small_airport.h"
 #include "buildings/b_tube_center.h"
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
+#include "entities/tai_unit_list.h"
 #include "game/game_constants.h"
 #include "support/log_capture.h"
 #include "units/classes/unit_ant.h"
@@ -162,6 +162,67 @@ TEST_F(EntityTest, CommandAndCursorForTargets) {
   EXPECT_EQ(tank->commandMode, kCommandModeNone);
 }
 
+// Service units whose own classes allow every service on any target (the root allows none).
+class ServingAnt : public UnitAnt {
+ public:
+  bool CanRepair(Entity*) override { return true; }
+  bool CanRecharge(Entity*) override { return true; }
+};
+class ServingMagpie : public UnitMagpie {
+ public:
+  bool CanTakeScrap(Entity* target) override { return target->TypeCode() == kTypeBuggy; }
+};
+
+// The command modes that need a particular unit and target give their command when both fit,
+// and are refused (with the mode's refused cursor) when the unit is of another class.
+TEST_F(EntityTest, CommandModesAcceptTheirTargets) {
+  test::EntityWorld::Template("magpie", "UnitMagpie", kCategoryUnit);
+  test::EntityWorld::Template("jeep", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 0);
+  Entity* own = test::EntityWorld::Spawn("tank", 0);
+  Entity* carrier = test::EntityWorld::Spawn("tank", 0);
+  Entity* heap = test::EntityWorld::Spawn("jeep", 2);
+  Entity* pillbox = test::EntityWorld::Spawn("pillbox", 0);
+  Entity* enemyPillbox = test::EntityWorld::Spawn("pillbox", 2);
+  ServingAnt ant;
+  ant.unitTemplate = FindUnitTemplate("ant", false);
+  ServingMagpie magpie;
+  magpie.unitTemplate = FindUnitTemplate("magpie", false);
+  tank->state->transporters->add(carrier);
+  ant.state->transporters->add(carrier);
+
+  struct Case {
+    Entity* unit;
+    int32_t mode;
+    Entity* target;
+    int32_t command;
+    int32_t cursor;
+  };
+  const Case cases[] = {
+      {tank, 3, carrier, 3, 8},            // get in: the target is among the unit's transporters
+      {tank, 3, own, 0x8000, 0x8008},
+      {&ant, 4, own, 10, 9},               // repair, by a service vehicle, of an own entity
+      {tank, 4, own, 0x8000, 0x8009},
+      {&ant, 4, heap, 0x8000, 0x8009},
+      {&ant, 5, own, 9, 5},                // recharge
+      {tank, 5, own, 0x8000, 0x8005},
+      {&ant, 5, heap, 0x8000, 0x8005},
+      {&magpie, 10, heap, 15, 6},          // take scrap, by the scrap collector
+      {&magpie, 10, &magpie, 15, 6},       // ... or the collector itself
+      {&magpie, 10, own, 0x8000, 0x8006},
+      {tank, 10, heap, 0x8000, 0x8006},
+      {tank, 11, pillbox, 14, 16},         // an own building
+      {tank, 11, own, 0x8000, 0x8010},
+      {tank, 11, enemyPillbox, 0x8000, 0x8010},
+  };
+  for (const Case& c : cases) {
+    c.unit->commandMode = c.mode;
+    EXPECT_EQ(c.unit->GetCommandForTarget(c.target), c.command) << "mode " << c.mode << " " << c.unit->TemplateName();
+    c.unit->commandMode = c.mode;
+    EXPECT_EQ(c.unit->GetCursorForTarget(c.target), c.cursor) << "mode " << c.mode << " " << c.unit->TemplateName();
+  }
+}
+
 TEST_F(EntityTest, DuringTheOtherAllianceTurnModesDropAndClicksSelect) {
   Entity* tank = test::EntityWorld::Spawn("tank", 0);
   Entity* own = test::EntityWorld::Spawn("tank", 0);
@@ -210,6 +271,21 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
   pillbox.ApplyNetCommand(2, 500);
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
+  // A class carries out only its own commands and hands the others to its base: a tube centre
+  // is a building, a service vehicle takes no scrap, and a building does not take off.
+  tube.ApplyNetCommand(2, 250);
+  EXPECT_FLOAT_EQ(tube.reportedProgress, 0.25f);
+  tube.ApplyNetCommand(10, 0x2000000B);
+  EXPECT_EQ(tube.connections, 0x111);
+  ant.ApplyNetCommand(10, 0x2000000B);
+  EXPECT_EQ(ant.serviceTarget, 0x20000004u);
+  magpie.ApplyNetCommand(14, 0x20000004);
+  EXPECT_EQ(magpie.scrapTarget, 0x2000000Bu);
+  pillbox.ApplyNetCommand(8, 1);
+  pillbox.ApplyNetCommand(6, 0x11);
+  EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
+  crux.ApplyNetCommand(2, 900);
+  EXPECT_EQ(crux.airStatus, kAirLanded);
 
   // 28: scrapped by its owner, destroyed with full-value scrap.
   tank->state->health = 50;

@@ -39,6 +39,8 @@ class EntityWorld {
     Weapons().Clear();
     ResetGameServer();
     ResetEntityHooks();
+    // The game server answers the entity framework as it does in the program.
+    InstallGameServerEntityHooks();
     GetTemplateHooks() = TemplateHooks{};
     InstallObjectCreation(nullptr);
     ResetGameState();

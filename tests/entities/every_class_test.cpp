@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
-#include "ai/tai_unit_list.h"
 #include "base/def_reader.h"
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
 #include "entities/object_block.h"
+#include "entities/tai_unit_list.h"
 
 namespace kvz {
 namespace {
@@ -77,11 +79,20 @@ TEST_F(EveryClassTest, CreatedUpdatedSavedLoadedFoundAndDeleted) {
   EXPECT_EQ(bodies(again), bodies(file));
 
   // Delete everything of player 1 through the pass: no list or id reaches them afterwards.
+  std::vector<std::pair<EntityID, int32_t>> deleted;  // id and type code
   for (uint16_t i = 0; i < all.count(); ++i) {
-    if (Entity* e = all.get(i)) e->Destroy(-1.0f);
+    if (Entity* e = all.get(i)) {
+      deleted.emplace_back(e->Id(), e->TypeCode());
+      e->Destroy(-1.0f);
+    }
   }
+  // Dead, they are still registered until the pass deletes them.
+  for (const auto& [id, type] : deleted) EXPECT_NE(GetEntityTable().FindRegisteredEntity(id), nullptr);
   RunEntityPass(4.0f);
-  for (uint16_t i = 0; i < all.count(); ++i) EXPECT_EQ(all.get(i), nullptr);
+  for (const auto& [id, type] : deleted) {
+    // The economy headquarters leaves its list but stays registered until the mission ends.
+    EXPECT_EQ(GetEntityTable().FindRegisteredEntity(id) != nullptr, type == kTypeHQEconomyMode) << std::hex << id;
+  }
   for (Entity* e = GetGameState().Player(1)->entityList; e; e = e->nextOfOwner) {
     // Only the economy headquarters is kept (out of its list) until the mission ends.
     ADD_FAILURE() << "left in the list: " << e->TemplateName();

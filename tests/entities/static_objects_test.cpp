@@ -9,9 +9,11 @@
 
 #include "datakit/model_writer.h"
 #include "entities/data_folder.h"
+#include "entities/entity_services.h"
 #include "entities/entity_world.h"
 #include "game/shared_constants.h"
 #include "render/const_anim.h"
+#include "render/mesh_entity.h"
 #include "render/transparent_meshes.h"
 
 namespace kvz {
@@ -31,7 +33,8 @@ TEST_F(StaticObjectsTest, ConstructionFlags) {
   EXPECT_EQ(boom.state->GridMode(), 1);
   EXPECT_FALSE(boom.IsSelectable());
   EXPECT_EQ(boom.state->flags & kStateActive, 0u);
-  EXPECT_NE(boom.state->flags & (kStateNodeEffectsRestart | kStateMapObject), 0u);
+  // Both the node-effect restart (0x800) and the map object (0x200).
+  EXPECT_EQ(boom.state->flags & 0xA00u, 0xA00u);
   Technology tech;
   EXPECT_EQ(tech.state->flags & kStateMapObject, 0u);
   EXPECT_EQ(tech.state->GridMode(), 0);
@@ -184,18 +187,69 @@ TEST_F(AnimatedObjectsTest, AModelWithoutFramesIsNotAnimated) {
   EXPECT_FLOAT_EQ(rock.startTime, 5.0f);
 }
 
-float g_spin = -1.0f;
-
-TEST_F(AnimatedObjectsTest, AHelperWithAModelSpinsItsFirstNode) {
-  g_spin = -1.0f;
-  GetEntityHooks().setNodeRotationZ = [](Entity*, int node, float angle) {
-    if (node == 0) g_spin = angle;
+// A shot effect's length is the longest node track of its default animation at 25 frames a
+// second, a node's track running to its last keyed frame.
+TEST_F(AnimatedObjectsTest, AShotEffectLastsAsLongAsTheLongestTrackOfItsAnimation) {
+  struct Case {
+    const char* what;
+    int frames;
+    int rootKeys;   // the root is keyed in frames 0 .. rootKeys-1
+    int childKeys;  // the child likewise; 0: never
+    float length;
   };
+  const Case cases[] = {
+      {"every node keyed in all 50 frames", 50, 50, 50, 2.0f},
+      {"the root runs longest", 50, 30, 10, 1.2f},
+      {"the child runs longest", 40, 5, 40, 1.6f},
+      {"a one-frame model", 1, 1, 1, 0.04f},
+      {"a node without any key", 20, 20, 0, -1.0f},
+  };
+  WeaponEffectTable& table = Weapons();
+  const int32_t row = table.AddWeapon("cannon");
+  table.SetField(row, kWeaponShotEffect, "flash");
+  UnitTemplate* flash = test::EntityWorld::Template("flash", "Explosion", kCategoryObject);
+  for (const Case& c : cases) {
+    datakit::ModelBuilder builder(c.frames);
+    int root = builder.AddEmpty("root", -1, datakit::TranslationMatrix(0, 0, 0));
+    int child = builder.AddEmpty("fire", root, datakit::TranslationMatrix(0, 1, 0));
+    for (int f = c.rootKeys; f < c.frames; ++f) builder.HideInFrame(root, f);
+    for (int f = c.childKeys; f < c.frames; ++f) builder.HideInFrame(child, f);
+    std::string folder = "data\\models\\e" + std::to_string(++models_);
+    ASSERT_TRUE(datakit::WriteGameFiles(data_.root(), builder.Files(folder, "e.ani")));
+    ConstAnim* model = ConstAnim::get_permanent(folder.c_str(), "e.ani");
+    ASSERT_NE(model, nullptr) << c.what;
+    flash->stateAnimations.assign(1, model);
+    EXPECT_NEAR(table.SpawnShotEffect(row, 0, 0, 0, 0, false), c.length, 1e-6f) << c.what;
+    EXPECT_NEAR(table.SpawnShotEffectAimed(row, 0, 0, 0, 0.5f, 0.25f, false), c.length, 1e-6f) << c.what;
+  }
+  // An effect without an animation has no length; a row without an effect spawns nothing.
+  flash->stateAnimations.clear();
+  EXPECT_EQ(table.SpawnShotEffect(row, 0, 0, 0, 0, false), -1.0f);
+  const int32_t bare = table.AddWeapon("bare");
+  EXPECT_EQ(table.SpawnShotEffect(bare, 0, 0, 0, 0, false), 0.0f);
+}
+
+// The spin reaches the drawing through the helper's own node matrix overrides: node 0 turns
+// about (0, 0, 1), the other nodes keep their key matrices.
+TEST_F(AnimatedObjectsTest, AHelperWithAModelSpinsItsFirstNode) {
+  InstallModelEntityHooks();
   GeneralHelper helper;
-  GiveModel(helper, Model(4));
+  GetEntityServices().SetModel(&helper, Model(4, {"flag"}));
+  ASSERT_NE(helper.state->nodeMatrixOverrides, nullptr);
   for (int i = 0; i < 32; ++i) helper.Update(static_cast<float>(i));
-  EXPECT_NEAR(g_spin, 6.4f - 6.2831855f, 1e-4f);
-  EXPECT_FLOAT_EQ(helper.spinAngle, g_spin);
+  // 32 steps of 0.2 rad, wrapped once at a full turn.
+  const float angle = 6.4f - 6.2831855f;
+  EXPECT_NEAR(helper.spinAngle, angle, 1e-4f);
+  const Matrix4* spin = helper.state->nodeMatrixOverrides->get(0);
+  ASSERT_NE(spin, nullptr);
+  const float expected[4][4] = {{std::cos(angle), -std::sin(angle), 0, 0},
+                                {std::sin(angle), std::cos(angle), 0, 0},
+                                {0, 0, 1, 0},
+                                {0, 0, 0, 1}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(spin->m[r][c], expected[r][c], 1e-4f) << r << "," << c;
+  }
+  EXPECT_EQ(helper.state->nodeMatrixOverrides->get(1), nullptr);
 }
 
 TEST_F(AnimatedObjectsTest, SmokeNodesAreThoseWithTwoCharactersAfterThePrefix) {

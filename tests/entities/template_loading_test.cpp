@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "base/text_database.h"
 #include "entities/data_folder.h"
+#include "entities/entity_services.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
 #include "render/render_standin.h"
+#include "sound/sound_standin.h"
 
 namespace kvz {
 namespace {
@@ -199,9 +205,116 @@ TEST_F(TemplateLoadingTest, WeaponDefinitions) {
   EXPECT_EQ(table.AddWeapon("laser"), table.FindWeapon("laser"));
   EXPECT_FLOAT_EQ(table.SpawnShotEffect(cannon, 0, 0, 0, 0, false), 0.0f);
   EXPECT_FLOAT_EQ(table.SpawnShotEffect(99, 0, 0, 0, 0, true), 0.0f);
+  // Rows outside the table are ignored: nothing is created, no field of a row changes.
+  test::EntityWorld::Template("x", "Explosion", kCategoryObject);
   table.SpawnExplosion(-1, 0, 0, 0);
+  table.SpawnExplosion(2, 0, 0, 0);
   table.SetField(99, kWeaponShotEffect, "x");
+  table.SetField(-1, kWeaponExplosionEffect, "x");
+  EXPECT_EQ(GetGameState().Player(kNeutralPlayer)->entityList, nullptr);
+  EXPECT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.GetRow(cannon)->shotEffect, "");
+  EXPECT_EQ(table.GetRow(cannon)->explosionEffect, "expl_b");
+  EXPECT_EQ(table.GetRow(1 - cannon)->shotEffect, "laser_anim");
+  EXPECT_EQ(table.GetRow(1 - cannon)->explosionEffect, "");
   EXPECT_NE(data_.Log("log.log").find("Weapon: bad -> "), std::string::npos);
+}
+
+// The sounds an explosion plays, where it plays them.
+class ExplosionSounds : public SoundStandIn {
+ public:
+  int PlayEffect(const char* name, const void*, const char* folder, const SoundPosition* at) override {
+    played.push_back(std::string(folder ? folder : "") + "\\" + (name ? name : "") +
+                     (at ? " at " + std::to_string(static_cast<int>(at->x)) + "," + std::to_string(static_cast<int>(at->y))
+                         : std::string(" here")));
+    return 1;
+  }
+  std::vector<std::string> played;
+};
+
+// An explosion always plays its sound at the impact; it creates its effect only when the row
+// names one that can be created.
+TEST_F(TemplateLoadingTest, AnExplosionPlaysItsSoundWithOrWithoutAnEffect) {
+  datakit::WriteSilentWave(data_.root(), "data\\sounds\\explosions\\boom.wav");
+  datakit::WriteWeaponDef(data_.root(), "mortar", {"Mortar", "", "", "boom.wav", ""});
+  datakit::WriteWeaponDef(data_.root(), "rocket", {"Rocket", "", "", "boom.wav", "blast"});
+  datakit::WriteWeaponDef(data_.root(), "dud", {"Dud", "", "", "", "blast"});
+  datakit::WriteWeaponDef(data_.root(), "lost", {"Lost", "", "", "boom.wav", "no_such_effect"});
+  test::EntityWorld::Template("blast", "Explosion", kCategoryObject);
+  ExplosionSounds sound;
+  InstallSound(&sound);
+  LoadWeaponDefinitions();
+  WeaponEffectTable& table = Weapons();
+  struct Case {
+    const char* weapon;
+    bool created;
+    std::vector<std::string> played;
+  };
+  const Case cases[] = {
+      {"Mortar", false, {"data\\sounds\\explosions\\boom.wav at 65636,65236"}},
+      {"Rocket", true, {"data\\sounds\\explosions\\boom.wav at 65636,65236"}},
+      {"Dud", true, {}},
+      {"Lost", false, {"data\\sounds\\explosions\\boom.wav at 65636,65236"}},
+  };
+  for (const Case& c : cases) {
+    sound.played.clear();
+    DeleteAllEntities();
+    const int32_t row = table.FindWeapon(c.weapon);
+    ASSERT_GE(row, 0) << c.weapon;
+    table.SpawnExplosion(row, 100.0f, 20.0f, -300.0f);
+    EXPECT_EQ(sound.played, c.played) << c.weapon;
+    Entity* effect = GetGameState().Player(kNeutralPlayer)->entityList;
+    ASSERT_EQ(effect != nullptr, c.created) << c.weapon;
+    if (effect) {
+      EXPECT_STREQ(effect->TemplateName(), "blast");
+      EXPECT_EQ(effect->state->position[0], 100);
+      EXPECT_EQ(effect->state->position[1], 20);
+      EXPECT_EQ(effect->state->position[2], -300);
+    }
+  }
+  InstallSound(nullptr);
+  ResetEntityServices();
+}
+
+// The step sounds: every "*.wav" of the five ground kinds' folders (grass, mud, road, sand,
+// snow, in that order), cached under key 4; reading them again replaces the sets.
+TEST_F(TemplateLoadingTest, StepSoundSetsHoldTheWavFilesOfTheFiveGroundKinds) {
+  data_.File("data\\sounds\\u_movement\\step_grass\\a.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_grass\\b.WAV", "");
+  data_.File("data\\sounds\\u_movement\\step_grass\\notes.txt", "");
+  data_.File("data\\sounds\\u_movement\\step_road\\r1.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_sand\\s.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_sand\\t.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_sand\\u.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_snow\\top.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_snow\\deeper\\x.wav", "");
+  data_.File("data\\sounds\\u_movement\\step_ice\\i.wav", "");
+  const struct {
+    const char* folder;
+    std::vector<std::string> names;
+  } expected[kStepSoundSetCount] = {
+      {"data\\sounds\\u_movement\\step_grass", {"a.wav", "b.WAV"}},
+      {"data\\sounds\\u_movement\\step_mud", {}},
+      {"data\\sounds\\u_movement\\step_road", {"r1.wav"}},
+      {"data\\sounds\\u_movement\\step_sand", {"s.wav", "t.wav", "u.wav"}},
+      {"data\\sounds\\u_movement\\step_snow", {"top.wav"}},
+  };
+  LoadStepSoundSets();
+  LoadStepSoundSets();
+  for (int32_t kind = 0; kind < kStepSoundSetCount; ++kind) {
+    std::vector<std::string> names;
+    for (const SoundFileEntry* sample : StepSoundSet(kind)) {
+      ASSERT_NE(sample, nullptr) << kind;
+      EXPECT_EQ(sample->key, 4);
+      EXPECT_EQ(sample->folder, expected[kind].folder);
+      names.push_back(sample->name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected[kind].names) << expected[kind].folder;
+  }
+  EXPECT_TRUE(StepSoundSet(kStepSoundSetCount).empty());
+  EXPECT_TRUE(StepSoundSet(-1).empty());
+  ResetEntityServices();
 }
 
 TEST_F(TemplateLoadingTest, AnimationFilesAreCountedInSubfoldersOnly) {

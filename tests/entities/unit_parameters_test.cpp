@@ -167,10 +167,10 @@ TEST_F(UnitParametersTest, SightByNightAndByWeather) {
   EXPECT_EQ(unit->state->sightRange, 160);
   unit->state->upgradeLevel = 1;
   unit->RecalculateParameters();
-  EXPECT_EQ(unit->state->sightRange, static_cast<uint16_t>(333.0f * 0.8f));
+  EXPECT_EQ(unit->state->sightRange, 266);  // 333 at night, x 0.8
   game.weatherType = 2;
   unit->UpdateSightRangeByWeather();
-  EXPECT_EQ(unit->state->sightRange, static_cast<uint16_t>(333.0f * 0.9f));
+  EXPECT_EQ(unit->state->sightRange, 299);  // 333 in rain, x 0.9
   game.weatherType = 0;
   unit->UpdateSightRangeByWeather();
   EXPECT_EQ(unit->state->sightRange, 333);

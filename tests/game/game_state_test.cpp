@@ -225,6 +225,30 @@ TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersThroughTheHooks) {
   EXPECT_NE(tai.find("\n deleting player : 12"), std::string::npos) << tai;
 }
 
+// The node tree is freed without recursion: a chain far deeper than the stack allows recursion
+// for goes, and so does a wide tree; the pointer is left null.
+TEST_F(GameStateTest, ANodeTreeOfAnyDepthIsFreed) {
+  for (const auto& [depth, width] : {std::pair{300000, 1}, std::pair{3, 1000}}) {
+    auto root = std::make_unique<NodeTree>();
+    std::vector<NodeTree*> level = {root.get()};
+    for (int d = 0; d < depth; ++d) {
+      std::vector<NodeTree*> next;
+      for (NodeTree* node : level) {
+        for (int w = 0; w < (d == 0 ? width : 1); ++w) {
+          node->children.push_back(std::make_unique<NodeTree>());
+          next.push_back(node->children.back().get());
+        }
+      }
+      level = std::move(next);
+    }
+    FreeNodeTree(root);
+    EXPECT_EQ(root, nullptr);
+  }
+  std::unique_ptr<NodeTree> none;
+  FreeNodeTree(none);
+  EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(GameStateTest, ResetReleasesTheTableQuietly) {
   InstallHooks();
   test::LogCapture logs;

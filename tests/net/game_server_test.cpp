@@ -1,6 +1,6 @@
-// Tests of the game server's entity table and its single-player entity operations: id
-// allocation, look-ups that hide entities being destroyed, creation, values and commands, and
-// the seam to the network side.
+// Tests of the game server's single-player entity operations: its names for the entity table,
+// creation, values and commands, its answers to the entity framework, and the seam to the
+// network side.
 #include "net/game_server.h"
 
 #include <gtest/gtest.h>
@@ -20,53 +20,45 @@ class GameServerTest : public ::testing::Test {
   GameServer& server_ = GetGameServer();
 };
 
-TEST_F(GameServerTest, IdsCarryTheOwnerInTheTopBitsAndCountItsSerial) {
-  GetGameState().Player(3)->nextEntitySerial = 0;
-  EntityID id = 0;
-  for (int i = 0; i < 5; ++i) id = server_.AllocateEntityID(3);
-  EXPECT_EQ(id, 0x30000004u);
-  EXPECT_EQ(GetGameState().Player(3)->nextEntitySerial, 5);
-  EXPECT_EQ(server_.AllocateEntityID(13), kNoEntity);
-  EXPECT_EQ(server_.AllocateEntityID(-1), kNoEntity);
-}
-
-TEST_F(GameServerTest, FindEntityTable) {
+// The game server keeps the names of the entity table, and they reach the one table of the
+// entity framework.
+TEST_F(GameServerTest, TheEntityTableAnswersUnderTheServersNames) {
+  EntityTable& table = GetEntityTable();
+  GetGameState().Player(3)->nextEntitySerial = 7;
+  EXPECT_EQ(server_.AllocateEntityID(3), 0x30000007u);
+  EXPECT_EQ(table.AllocateEntityID(3), 0x30000008u);
   Technology a;
   Technology b;
-  Technology dying;
-  server_.RegisterEntity(0x30000001u, &a);
-  server_.RegisterEntity(0x30000101u, &b);  // the same bucket of the original table
-  server_.RegisterEntity(0x30000002u, &dying);
-  server_.RegisterEntity(0xD0000000u, &a);  // owner 13: never stored
-  dying.state->destructionTime = 2.0f;
-
-  struct Case {
-    EntityID id;
-    Entity* expected;
-  };
-  const Case cases[] = {
-      {kNoEntity, nullptr}, {0xD0000001u, nullptr}, {0xD0000000u, nullptr}, {0x30000001u, &a},
-      {0x30000101u, &b},    {0x30000002u, nullptr}, {0x30000003u, nullptr},
-  };
-  for (const Case& c : cases) EXPECT_EQ(server_.FindEntity(c.id), c.expected) << std::hex << c.id;
-  // The node of an entity being destroyed stays until it is unregistered.
-  EXPECT_EQ(server_.FindRegisteredEntity(0x30000002u), &dying);
-  EXPECT_EQ(server_.RegisteredCount(), 3u);
-  server_.UnregisterEntity(0x30000002u);
-  EXPECT_EQ(server_.FindRegisteredEntity(0x30000002u), nullptr);
+  server_.RegisterEntity(0x30000007u, &a);
+  table.RegisterEntity(0x30000008u, &b);
+  EXPECT_EQ(table.FindEntity(0x30000007u), &a);
+  EXPECT_EQ(server_.FindEntity(0x30000008u), &b);
+  EXPECT_EQ(server_.RegisteredCount(), 2u);
+  b.state->destructionTime = 1.0f;
+  EXPECT_EQ(server_.FindEntity(0x30000008u), nullptr);
+  EXPECT_EQ(server_.FindRegisteredEntity(0x30000008u), &b);
+  server_.UnregisterEntity(0x30000008u);
+  EXPECT_EQ(table.RegisteredCount(), 1u);
   server_.ClearEntityTable();
-  EXPECT_EQ(server_.RegisteredCount(), 0u);
-  EXPECT_EQ(server_.FindEntity(0x30000001u), nullptr);
+  EXPECT_EQ(table.FindEntity(0x30000007u), nullptr);
 }
 
-TEST_F(GameServerTest, SecondRegistrationHidesTheFirstUntilUnregistered) {
-  Technology first;
-  Technology second;
-  server_.RegisterEntity(0x10000001u, &first);
-  server_.RegisterEntity(0x10000001u, &second);
-  EXPECT_EQ(server_.FindEntity(0x10000001u), &second);
-  server_.UnregisterEntity(0x10000001u);
-  EXPECT_EQ(server_.FindEntity(0x10000001u), &first);
+// What the entity framework asks of the game server once it is installed.
+TEST_F(GameServerTest, TheEntityFrameworkAsksTheGameServerAboutTheSession) {
+  ResetEntityHooks();
+  EXPECT_FALSE(IsNetworkGameRunning());
+  InstallGameServerEntityHooks();
+  EXPECT_FALSE(IsNetworkGameRunning());
+  NetworkGameFlag() = 1;
+  EXPECT_TRUE(IsNetworkGameRunning());
+  EXPECT_FALSE(GetEntityHooks().isNetworkServer());
+  struct Host final : INetDriver {
+    bool IsServer() const override { return true; }
+    int GetOwnPlayer() const override { return 0; }
+  } host;
+  server_.SetDriver(&host);
+  EXPECT_TRUE(GetEntityHooks().isNetworkServer());
+  server_.SetDriver(nullptr);
 }
 
 TEST_F(GameServerTest, CreateEntityPlacesAndFillsTheNewEntity) {

@@ -10,8 +10,8 @@
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
 #include "model_fixture.h"
+#include "entities/unit_projection.h"
 #include "render/model_services.h"
-#include "units/unit_projection.h"
 
 namespace kvz {
 namespace {

@@ -18,7 +18,7 @@
 #include "sound/sound_services.h"
 #include "sound/sound_standin.h"
 #include "units/unit_base.h"
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 #include "world/grid.h"
 
 namespace kvz::test {

@@ -10,6 +10,13 @@ namespace kvz {
 
 class UnitAnt : public TurretVehicle {
  public:
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override {
+    if (command == 14) {
+      CompleteService(static_cast<EntityID>(argument));
+    } else {
+      TurretVehicle::ApplyClassNetCommand(command, argument);
+    }
+  }
   // Starts the service that fills up the target's energy (network command 14).
   void CompleteService(EntityID target) { serviceTarget = target; }
   EntityID serviceTarget = kNoEntity;

@@ -10,6 +10,13 @@ namespace kvz {
 
 class UnitMagpie : public TurretVehicle {
  public:
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override {
+    if (command == 10) {
+      StartTakeScrap(static_cast<EntityID>(argument));
+    } else {
+      TurretVehicle::ApplyClassNetCommand(command, argument);
+    }
+  }
   // Starts taking scrap from that heap (network command 10).
   void StartTakeScrap(EntityID heap) { scrapTarget = heap; }
   EntityID scrapTarget = kNoEntity;

@@ -2,10 +2,24 @@
 // its base class with its own class name.
 #pragma once
 
+#include <cstdint>
+
 #include "units/unit_base.h"
 
 namespace kvz {
 
-class UnitOrca : public WaterUnit {};
+class UnitOrca : public WaterUnit {
+ public:
+  // Network command 9: submerge (non-zero) or emerge.
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override {
+    if (command != 9) {
+      WaterUnit::ApplyClassNetCommand(command, argument);
+    } else if (argument != 0) {
+      StartSubmerge();
+    } else {
+      StartEmerge();
+    }
+  }
+};
 
 }  // namespace kvz

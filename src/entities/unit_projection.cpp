@@ -1,6 +1,6 @@
 // The unit footprint: loading from the template folder's picture, extents and the facing-turned
 // cover test. See unit_projection.h.
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // Tests of the unit footprint: loading from the template folder's picture with its extents and
 // height, the diagonal grid, the shipyard override, refused pictures, and the facing-turned test.
-#include "units/unit_projection.h"
+#include "entities/unit_projection.h"
 
 #include <gtest/gtest.h>
 

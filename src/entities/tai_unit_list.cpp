@@ -1,12 +1,12 @@
 // The id list shared by the computer players, the entity states and the shots: see
 // tai_unit_list.h.
-#include "ai/tai_unit_list.h"
+#include "entities/tai_unit_list.h"
 
 #include <algorithm>
 
 #include "base/log_manager.h"
 #include "entities/entity.h"
-#include "net/game_server.h"
+#include "entities/entity_table.h"
 
 namespace kvz {
 namespace {
@@ -88,7 +88,7 @@ Entity* TAIUnitList::get(uint16_t index) const {
   }
   EntityID id = ids_[index];
   if (id == kEmptySlot) return nullptr;
-  return GetGameServer().FindEntity(id);
+  return GetEntityTable().FindEntity(id);
 }
 
 EntityID TAIUnitList::get_id(uint16_t index) const { return index < count_ ? ids_[index] : kNoEntity; }

@@ -1,5 +1,5 @@
 // The program-wide list of entities kept by id: every read turns the id back into the entity
-// through the game server, so an entity that died or is being destroyed reads as none and no
+// through the entity table, so an entity that died or is being destroyed reads as none and no
 // list ever has to be told of a death. Each list may keep one 32-bit value per entry.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Tests of the id list: growth, reads that resolve ids through the game server (a dead entity
 // reads as none), removal, emptied slots and the sorts.
-#include "ai/tai_unit_list.h"
+#include "entities/tai_unit_list.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,39 @@ TEST_F(TAIUnitListTest, GrowsByTenWhenAnAppendFillsTheArrays) {
   // New entries of a list with values read 0 until written.
   EXPECT_EQ(list.get_value(5), 0);
   EXPECT_TRUE(list.keepsValues());
+}
+
+// Counts are 16-bit: a list stops at 65,525 entries, where one more growth step of 10 slots
+// still fits. Every kind of append is refused there with a line on the tactical-AI log, and
+// the entries stay intact. (The list starts large, so that filling it takes few growth steps.)
+TEST_F(TAIUnitListTest, AListStopsAt65525EntriesAndSaysSo) {
+  test::LogCapture log;
+  TAIUnitList list(TAIUnitList::WithCapacity{65501});
+  Entity* first = Make();
+  Entity* other = Make();
+  for (int i = 0; i < 65524; ++i) list.add(first);
+  list.add(other);
+  ASSERT_EQ(list.count(), 65525);
+  EXPECT_EQ(list.capacity(), 65531);
+  list.add(first);
+  list.add_with_value(first, 1);
+  list.add_unique(Make());
+  TAIUnitList more(false);
+  more.add(Make());
+  list.add_list(more);
+  EXPECT_EQ(list.count(), 65525);
+  EXPECT_EQ(list.capacity(), 65531);
+  EXPECT_EQ(list.get(65524), other);
+  EXPECT_EQ(list.get(65523), first);
+  EXPECT_EQ(list.get(65525), nullptr);
+  // Room again after a removal.
+  list.remove_at(0);
+  list.add(other);
+  EXPECT_EQ(list.count(), 65525);
+  EXPECT_EQ(list.get(65524), other);
+  EXPECT_EQ(list.index_of(other), 65523);
+  const std::string tai = log.Read("tai.log");
+  EXPECT_NE(tai.find("\n TAIUnitList : add, list full (65525) "), std::string::npos) << tai.substr(0, 200);
 }
 
 TEST_F(TAIUnitListTest, ReadPastTheEndLogsForGetButNotForGetValue) {

@@ -1,0 +1,61 @@
+// The entity table: see entity_table.h.
+#include "entities/entity_table.h"
+
+#include "base/log_manager.h"
+#include "entities/entity.h"
+#include "game/game_state.h"
+
+namespace kvz {
+
+EntityTable& GetEntityTable() {
+  static EntityTable table;
+  return table;
+}
+
+EntityID EntityTable::AllocateEntityID(int player) {
+  PlayerRecord* record = GetGameState().Player(player);
+  if (record == nullptr) return kNoEntity;
+  // 28 bits of serial: a player that used them all gets no further id.
+  if (record->nextEntitySerial < 0 || static_cast<uint32_t>(record->nextEntitySerial) > 0x0FFFFFFFu) {
+    LogNet("GS: player %d has no entity ids left\n", player);
+    return kNoEntity;
+  }
+  EntityID id = MakeEntityID(player, static_cast<uint32_t>(record->nextEntitySerial));
+  ++record->nextEntitySerial;
+  return id;
+}
+
+Entity* EntityTable::FindRegisteredEntity(EntityID id) const {
+  if (!IsValidEntityID(id)) return nullptr;
+  auto it = table_.find(id);
+  if (it == table_.end() || it->second.empty()) return nullptr;
+  return it->second.back();
+}
+
+Entity* EntityTable::FindEntity(EntityID id) const {
+  Entity* entity = FindRegisteredEntity(id);
+  if (entity == nullptr || entity->state->destructionTime >= 0.0f) return nullptr;
+  return entity;
+}
+
+void EntityTable::RegisterEntity(EntityID id, Entity* entity) {
+  if (!IsValidEntityID(id) || entity == nullptr) return;
+  table_[id].push_back(entity);
+}
+
+void EntityTable::UnregisterEntity(EntityID id) {
+  auto it = table_.find(id);
+  if (it == table_.end()) return;
+  it->second.pop_back();
+  if (it->second.empty()) table_.erase(it);
+}
+
+void EntityTable::ClearEntityTable() { table_.clear(); }
+
+size_t EntityTable::RegisteredCount() const {
+  size_t count = 0;
+  for (const auto& [id, nodes] : table_) count += nodes.size();
+  return count;
+}
+
+}  // namespace kvz

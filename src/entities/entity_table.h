@@ -1,0 +1,45 @@
+// The table that turns an EntityID back into its entity: id allocation per player, registration,
+// look-up and reset. Every list that keeps entities keeps their ids and reads them back through
+// here, so an entity that is gone or being destroyed simply reads as none.
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+
+class EntityTable {
+ public:
+  EntityTable() = default;
+  EntityTable(const EntityTable&) = delete;
+  EntityTable& operator=(const EntityTable&) = delete;
+
+  // The next id of a player: owner << 28 | serial, after which the serial grows; -1 for a
+  // player outside 0..12, without a player table, or whose 28 bits of serial are used up.
+  EntityID AllocateEntityID(int player);
+  // The entity of an id; null for -1, for ids of players 13-15, for unknown ids, and while the
+  // entity is being destroyed.
+  Entity* FindEntity(EntityID id) const;
+  // The same, but also an entity that is being destroyed (its entry stays until it is
+  // unregistered).
+  Entity* FindRegisteredEntity(EntityID id) const;
+  // Ignored for ids of players 13-15 and for null; a second registration of an id hides the
+  // first until it is unregistered.
+  void RegisterEntity(EntityID id, Entity* entity);
+  void UnregisterEntity(EntityID id);
+  void ClearEntityTable();
+  size_t RegisteredCount() const;
+
+ private:
+  std::unordered_map<EntityID, std::vector<Entity*>> table_;  // newest registration last
+};
+
+// The program's one table.
+EntityTable& GetEntityTable();
+
+}  // namespace kvz

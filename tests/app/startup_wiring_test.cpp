@@ -1,0 +1,169 @@
+// The hooks by which the built subsystems reach each other: the program's own start-up wiring
+// installs every hook that built code calls. A hook whose installer is not built yet is listed
+// here by name with the subsystem that will install it; that subsystem takes it off the list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_test_services.h"
+#include "app/game_app.h"
+#include "entities/entity_hooks.h"
+#include "entities/unit_template.h"
+#include "game/game_tick.h"
+
+namespace kvz {
+namespace {
+
+struct Hook {
+  const char* name;
+  bool installed;
+};
+
+#define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
+
+// Every hook of the three tables, so that a hook added to a table must be added here too.
+constexpr size_t kEntityHookCount = 39;
+constexpr size_t kGameTickHookCount = 11;
+constexpr size_t kTemplateHookCount = 5;
+static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
+static_assert(sizeof(GameTickHooks) == kGameTickHookCount * sizeof(void (*)()), "list the new tick hook below");
+static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
+
+std::vector<Hook> AllHooks() {
+  const EntityHooks& e = GetEntityHooks();
+  const GameTickHooks& t = GetGameTickHooks();
+  const TemplateHooks& p = GetTemplateHooks();
+  std::vector<Hook> hooks = {
+      KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
+      KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
+      KVZ_HOOK(e, gridSetMode),            KVZ_HOOK(e, gridMoveTargetFlag),     KVZ_HOOK(e, gridClearRangeDisplay),
+      KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, removeFromAllGroupOrders), KVZ_HOOK(e, removeWindow),
+      KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
+      KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
+      KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),           KVZ_HOOK(e, selectionAddKey),
+      KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),      KVZ_HOOK(e, forgetScreenEntity),
+      KVZ_HOOK(e, addGameMessage),         KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
+      KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
+      KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
+      KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
+      KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
+
+      KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
+      KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
+      KVZ_HOOK(t, endFlightScene),         KVZ_HOOK(t, markDyingEntitiesDead),  KVZ_HOOK(t, stopPathTool),
+      KVZ_HOOK(t, openUrl),                KVZ_HOOK(t, exitProcess),
+
+      KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
+      KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
+  };
+  EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount);
+  return hooks;
+}
+
+// Hooks that stay null at start-up, with the subsystem that is to install them.
+const std::map<std::string, std::string>& NotYetInstalled() {
+  static const std::map<std::string, std::string> later = {
+      // installed by the world grid while one exists (from mission load to unload)
+      {"gridRegister", "world grid"},
+      {"gridUnregister", "world grid"},
+      {"gridSetMode", "world grid"},
+      {"gridMoveTargetFlag", "world grid"},
+      {"gridClearRangeDisplay", "world grid"},
+      // computer players
+      {"removeFromTaiGroup", "tactical AI groups"},
+      {"removeFromAllGroupOrders", "group orders"},
+      // window manager and in-game interface
+      {"removeWindow", "window manager"},
+      {"closeActionPanel", "action panels"},
+      {"actionPanelOpen", "action panels"},
+      {"actionPanelShows", "action panels"},
+      {"actionPanelShowDocked", "action panels"},
+      {"showServicePanel", "service panel"},
+      {"closeServicePanel", "service panel"},
+      {"servicePanelOpen", "service panel"},
+      {"selectEntity", "selection and orders"},
+      {"selectionAddKey", "keyboard input"},
+      {"removeFromDigitGroups", "selection and orders"},
+      {"refreshQuickIcons", "quick-icons panel"},
+      {"forgetScreenEntity", "screen markers and status bars"},
+      {"addGameMessage", "message list"},
+      {"fakeTimesFactor", "cheat mode"},
+      // missions
+      {"onObjectVisible", "mission events"},
+      {"onObjectDeselected", "mission events"},
+      {"onButtonPressed", "mission events"},
+      {"missionTimeDivisor", "mission definition file"},
+      {"buildActionId", "object creation of the missions"},
+      {"parseCondition", "scenario conditions"},
+      {"freeCondition", "scenario conditions"},
+      {"buildScenarioCommandTree", "scenario scripts"},
+      {"freeScenarioCommandTree", "scenario scripts"},
+      // rules of play
+      {"forgetBullets", "projectiles"},
+      {"updateBullets", "projectiles"},
+      {"weatherFrame", "weather"},
+      {"playerTick", "player tick"},
+      // mission frame and world drawing
+      {"missionFrame", "mission frame"},
+      {"endFlightView", "mission frame"},
+      {"endFlightScene", "mission frame"},
+      {"releaseNodeEffects", "model-node particle effects"},
+      {"stopPathTool", "user paths"},
+      // economy
+      {"onBuildingRemoved", "player economy"},
+      {"placeTubeEntity", "tubes net"},
+      {"itemsNetUpgradeLevel", "items net"},
+  };
+  return later;
+}
+
+// Test seams: null runs the program's own behaviour (the browser start and the process end of
+// the lobby hand-over), so the program leaves them null.
+const std::vector<std::string> kTestSeams = {"openUrl", "exitProcess"};
+
+void ResetAllHooks() {
+  ResetEntityHooks();
+  ResetGameTick();
+  GetTemplateHooks() = TemplateHooks{};
+}
+
+void ExpectTheProgramsHooks() {
+  for (const Hook& hook : AllHooks()) {
+    const std::string name = hook.name;
+    if (std::find(kTestSeams.begin(), kTestSeams.end(), name) != kTestSeams.end()) {
+      EXPECT_FALSE(hook.installed) << name << " is a test seam";
+    } else if (auto later = NotYetInstalled().find(name); later != NotYetInstalled().end()) {
+      EXPECT_FALSE(hook.installed) << name << " is installed now: take it off the list of the " << later->second;
+    } else {
+      EXPECT_TRUE(hook.installed) << name << " is called by built code but nothing installs it";
+    }
+  }
+}
+
+TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
+  ResetAllHooks();
+  InstallEngineHooks();
+  ExpectTheProgramsHooks();
+  ResetAllHooks();
+}
+
+class StartupTest : public test::AppTest {};
+
+// The application's start-up runs the wiring before the definitions are read, and loads the
+// step sounds once they are.
+TEST_F(StartupTest, StartUpWiresTheHooksAndLoadsTheStepSoundsAfterPrepare) {
+  ResetAllHooks();
+  ASSERT_TRUE(App().InitInstance({}));
+  ExpectTheProgramsHooks();
+  const int prepare = test::FindCall("Prepare");
+  ASSERT_GE(prepare, 0);
+  EXPECT_GT(test::FindCall("LoadStepSoundSets"), prepare);
+  EXPECT_EQ(test::CountCalls("LoadStepSoundSets"), 1u);
+  ResetAllHooks();
+}
+
+}  // namespace
+}  // namespace kvz
