@@ -186,9 +186,17 @@ TEST_F(RendererTest, CacheFileHasTheRecordSizesFieldByField) {
   EXPECT_EQ(U32At(f, 8 + 28), 380u);
   EXPECT_EQ(f.substr(8 + 408, 8), std::string("display\0", 8));
   EXPECT_EQ(f.substr(8 + 664, 23), std::string("Primary Display Driver\0", 23));
-  EXPECT_EQ(f.substr(928, 7), std::string("opengl\0", 7));  // the identifier follows the record
+  EXPECT_EQ(f.substr(928, 7), std::string("opengl\0", 7));  // the identifier follows the record,
+  EXPECT_EQ(U32At(f, 928 + 1068), 1u);                      // its unused last word the layout
   EXPECT_EQ(U32At(f, 2000), 1u);                            // one device
-  EXPECT_EQ(U32At(f, 2004 + 12 + 208), gfx::HardwareDeviceGuid().data1);
+  // Its description from byte 12 of the record: the device GUID at 208, the clip-plane count
+  // after it, then the vertex-processing capabilities and 16 reserved bytes.
+  const gfx::Guid guid = gfx::HardwareDeviceGuid();
+  EXPECT_EQ(U32At(f, 2004 + 208), guid.data1);
+  EXPECT_EQ(U32At(f, 2004 + 212), guid.data2 | (uint32_t{guid.data3} << 16));
+  EXPECT_EQ(f.substr(2004 + 216, 8), std::string(reinterpret_cast<const char*>(guid.data4), 8));
+  EXPECT_EQ(U32At(f, 2004 + 224), 6u);                      // six clip planes, no blend matrices
+  EXPECT_EQ(f.substr(2004 + 232, 16), std::string(16, '\0'));
   EXPECT_EQ(f.substr(2004 + 256, 13), std::string("Direct3D HAL\0", 13));
   EXPECT_EQ(U32At(f, 2772), 2u);               // z-buffer formats, in list order
   EXPECT_EQ(U32At(f, 2776 + 12), 24u);         // the later one first: 24 bits ...
@@ -203,6 +211,33 @@ TEST_F(RendererTest, CacheFileHasTheRecordSizesFieldByField) {
   EXPECT_EQ(U32At(f, 3000), 2u);
   EXPECT_EQ(U32At(f, 3004), 32u);
   EXPECT_EQ(U32At(f, 3008), 16u);
+}
+
+TEST_F(RendererTest, ACacheOfTheEarlierDeviceLayoutIsRebuiltAsAForeignOneIs) {
+  UseBackend();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const std::string good = dir_.Read(kCrCacheFile);
+  ASSERT_GE(good.size(), 2772u);  // up to the first device's lists
+
+  // The same machine's file as the earlier layout wrote it: the identifier exactly as the driver
+  // reports it, and the device GUID with the fields after it 12 bytes further on in the record.
+  std::string old = good;
+  uint8_t id[gfx::kDeviceIdentifierRecordSize];
+  gfx::WriteDeviceIdentifier(gfx::DefaultDeviceDescription().drivers[0].identifier, id);
+  old.replace(928, sizeof id, std::string(reinterpret_cast<const char*>(id), sizeof id));
+  const size_t record = 2004;
+  old.replace(record + 208, 40, std::string(40, '\0'));
+  old.replace(record + 220, 16, good.substr(record + 208, 16));  // the GUID
+  old.replace(record + 236, 8, good.substr(record + 224, 8));    // clip planes to processing caps
+  dir_.Write(kCrCacheFile, old);
+
+  crResetContext();
+  ClearLog();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  EXPECT_GE(Log().Count("EnumDevices"), 1u);
+  EXPECT_EQ(dir_.Read(kCrCacheFile), good);
+  ASSERT_EQ(crGetDriverList().size(), 1u);
+  EXPECT_EQ(crGetDriverList()[0].devices.at(0).desc.deviceGuid, gfx::HardwareDeviceGuid());
 }
 
 // ---------------------------------------------------------------- damaged caches
