@@ -52,32 +52,48 @@ std::vector<uint32_t> ZDepths(const CrDeviceInfo& d) {
   return out;
 }
 
-TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
-  UseBackend(TwoDrivers());
-  ASSERT_EQ(crInit(nullptr, 0), 0);
-  const CrDriverList& list = crGetDriverList();
+// The list TwoDrivers gives, as the description says it must come out: drivers and every list
+// in reverse order of reporting, the driver without a hardware device dropped, modes of 8 and 24
+// bits left out and one mode per size.
+void ExpectTwoDriversList(const CrDriverList& list) {
   ASSERT_EQ(list.size(), 2u);  // the driver without a hardware device is dropped
   EXPECT_EQ(list[0].name, "card");  // reported last, listed first
+  EXPECT_EQ(list[0].description, "Add-on 3D card");
   EXPECT_TRUE(list[0].hasGuid);
   EXPECT_EQ(list[0].guid.data1, 0x1234u);
+  ASSERT_EQ(list[0].devices.size(), 1u);
+  EXPECT_EQ(list[0].devices[0].name, "Card HAL");
+  EXPECT_EQ(list[0].devices[0].desc.deviceGuid.data1, 77u);
   EXPECT_EQ(list[1].name, "display");
   EXPECT_EQ(list[1].description, "Primary Display Driver");
   EXPECT_FALSE(list[1].hasGuid);
   EXPECT_EQ(list[1].GuidPointer(), nullptr);
-  ASSERT_EQ(list[1].devices.size(), 1u);
-  const CrDeviceInfo& hal = list[1].devices[0];
-  EXPECT_EQ(hal.name, "Direct3D HAL");
-  EXPECT_EQ(ZDepths(hal), (std::vector<uint32_t>{2408, 1600}));
-  ASSERT_EQ(hal.textureFormats.size(), 2u);
-  EXPECT_EQ(hal.textureFormats[0].format, gfx::FormatA8R8G8B8());
-  // Modes of 8 and 24 bits never appear; one size reported at two rates is one mode.
-  ASSERT_EQ(hal.modes.size(), 2u);
-  EXPECT_EQ(hal.modes[0].width, 800);
-  EXPECT_EQ(hal.modes[1].width, 640);
-  EXPECT_EQ(hal.modes[1].height, 480);
-  EXPECT_EQ(hal.modes[1].bitDepths, (std::vector<uint32_t>{32, 16}));
-  EXPECT_EQ(hal.modes[1].refreshRates, (std::vector<uint32_t>{75, 60}));
-  EXPECT_EQ(hal.modes[0].refreshRates, (std::vector<uint32_t>{0}));
+  ASSERT_EQ(list[1].devices.size(), 1u);  // the software device is not listed
+  for (const CrDriverInfo& driver : list) {
+    SCOPED_TRACE(driver.name);
+    const CrDeviceInfo& hal = driver.devices[0];
+    EXPECT_EQ(ZDepths(hal), (std::vector<uint32_t>{2408, 1600}));
+    ASSERT_EQ(hal.textureFormats.size(), 2u);
+    EXPECT_EQ(hal.textureFormats[0].format, gfx::FormatA8R8G8B8());
+    EXPECT_EQ(hal.textureFormats[1].format, gfx::FormatR5G6B5());
+    ASSERT_EQ(hal.modes.size(), 2u);
+    EXPECT_EQ(hal.modes[0].width, 800);
+    EXPECT_EQ(hal.modes[0].height, 600);
+    EXPECT_EQ(hal.modes[0].bitDepths, (std::vector<uint32_t>{16}));
+    EXPECT_EQ(hal.modes[0].refreshRates, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(hal.modes[1].width, 640);
+    EXPECT_EQ(hal.modes[1].height, 480);
+    EXPECT_EQ(hal.modes[1].bitDepths, (std::vector<uint32_t>{32, 16}));
+    EXPECT_EQ(hal.modes[1].refreshRates, (std::vector<uint32_t>{75, 60}));
+  }
+  EXPECT_EQ(list[1].devices[0].name, "Direct3D HAL");
+  EXPECT_EQ(list[1].devices[0].desc.deviceGuid, gfx::HardwareDeviceGuid());
+}
+
+TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
+  UseBackend(TwoDrivers());
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  ExpectTwoDriversList(crGetDriverList());
   // The texture formats come from a test device in a full-screen 640 x 480 x 16 mode, and the
   // display is given back afterwards.
   EXPECT_GE(Log().Count("EnumTextureFormats"), 2u);
@@ -86,14 +102,18 @@ TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
   EXPECT_EQ(last->args[1], gfx::kCoopNormal);
 }
 
-TEST_F(RendererTest, ListOfADescriptionIsWhatEnumerationBuilds) {
-  UseBackend(TwoDrivers());
-  ASSERT_EQ(crInit(nullptr, 1), 0);
-  const std::string enumerated = crWriteDriverCache();
-  const CrDriverList described = crDriverListOf(TwoDrivers());
-  Cr().drivers = described;
-  EXPECT_EQ(crWriteDriverCache(), enumerated);
-  EXPECT_EQ(described.size(), 2u);
+TEST_F(RendererTest, ListOfADescriptionHoldsWhatItsBackEndReports) {
+  UseBackend();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const CrDriverList before = crGetDriverList();
+  ClearLog();
+  ExpectTwoDriversList(crDriverListOf(TwoDrivers()));
+  // The back end in use was not asked, and the renderer's own list stays.
+  EXPECT_EQ(gfx::CurrentBackend(), backend_.get());
+  EXPECT_TRUE(Log().calls().empty());
+  ASSERT_EQ(crGetDriverList().size(), before.size());
+  EXPECT_EQ(crGetDriverList()[0].name, before[0].name);
+  EXPECT_EQ(crGetDriverList()[0].devices.size(), before[0].devices.size());
 }
 
 TEST_F(RendererTest, SecondStartReadsTheCacheWithoutEnumerating) {

@@ -226,6 +226,11 @@ void SetCurrentBackend(std::shared_ptr<Backend> backend) { CurrentSlot() = std::
 Backend* CurrentBackend() { return CurrentSlot().get(); }
 void ResetCurrentBackend() { CurrentSlot().reset(); }
 
+ScopedBackend::ScopedBackend(std::shared_ptr<Backend> backend) : previous_(std::move(CurrentSlot())) {
+  CurrentSlot() = std::move(backend);
+}
+ScopedBackend::~ScopedBackend() { CurrentSlot() = std::move(previous_); }
+
 HResult UseWindow(SDL_Window* window, std::string* error) {
   if (CurrentBackend()) return kOk;
   std::shared_ptr<Backend> backend = CreateOpenGLBackend(OpenGLOptions{window}, error);

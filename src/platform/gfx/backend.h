@@ -161,6 +161,19 @@ void SetCurrentBackend(std::shared_ptr<Backend> backend);
 Backend* CurrentBackend();
 void ResetCurrentBackend();
 
+// Makes a back end the current one for the object's lifetime, then puts back the one that was
+// current before.
+class ScopedBackend {
+ public:
+  explicit ScopedBackend(std::shared_ptr<Backend> backend);
+  ~ScopedBackend();
+  ScopedBackend(const ScopedBackend&) = delete;
+  ScopedBackend& operator=(const ScopedBackend&) = delete;
+
+ private:
+  std::shared_ptr<Backend> previous_;
+};
+
 // Installs the OpenGL back end for the program's window unless a back end is installed
 // already (as tests do). kErrNoDevice when no context can be made; *error then says why.
 HResult UseWindow(SDL_Window* window, std::string* error = nullptr);
