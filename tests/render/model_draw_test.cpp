@@ -122,6 +122,27 @@ TEST_F(ModelDrawTest, ABoxIsLitOnTopAndLeftAtItsBaseColourBelow) {
   }
 }
 
+TEST_F(ModelDrawTest, ANodeNamedByTwoParentsIsDrawnUnderEach) {
+  ModelBuilder b;
+  const int root = b.AddEmpty("root", -1, Identity());
+  const int left = b.AddEmpty("left", root, datakit::TranslationMatrix(-10, 0, 0));
+  const int right = b.AddEmpty("right", root, datakit::TranslationMatrix(10, 0, 0));
+  const int plate = b.AddMesh("plate", left, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  const std::string folder = "data\\units\\shared";
+  datakit::GameFiles files = b.Files(folder, "model.ani");
+  datakit::AnimFileSpec spec = b.Anim();
+  spec.nodes[static_cast<size_t>(right)].children.push_back(static_cast<uint32_t>(plate));
+  for (datakit::GameFile& f : files) {
+    if (f.path == folder + "\\model.ani") f.bytes = datakit::MakeAnimFile(spec);
+  }
+  DrawModelFaded(Load(files, folder, "model.ani"), 0, {0, 0, 0}, Quaternion(), 255);
+  const auto& batches = Cr().sortedBatches;
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_FLOAT_EQ(batches[0].world.m[3][0], -10.0f);
+  EXPECT_FLOAT_EQ(batches[1].world.m[3][0], 10.0f);
+  EXPECT_EQ(Cr().stackDepth, 0);
+}
+
 TEST_F(ModelDrawTest, AModelBeyondTheFarDistanceIsDrawnWithAlphaZero) {
   ModelBuilder b;
   b.AddMesh("part", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
