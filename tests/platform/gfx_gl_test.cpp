@@ -67,6 +67,7 @@ class GfxGl : public ::testing::TestWithParam<bool> {
     std::string error;
     backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
     if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
+    backend_->SetRetraceWait(false);
     SetCurrentBackend(backend_);
     ASSERT_TRUE(MakeWindowedDevice(&t_, kW, kH, 24, 8));
     d_ = t_.device.get();
@@ -653,6 +654,40 @@ TEST_P(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
 }
 
+TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
+  std::string error;
+  auto fresh = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
+  ASSERT_TRUE(fresh) << error;
+  EXPECT_TRUE(fresh->RetraceWait()) << "the OpenGL back end waits from the start";
+  fresh.reset();
+  EXPECT_FALSE(CreateRecordingBackend()->RetraceWait());
+
+  // Neither a hidden window of the layer's own nor a context without a window waits for a
+  // display: each present sleeps on the clock until the next 1/60 s.
+  double now = 10.004;
+  std::vector<double> sleeps;
+  backend_->SetRetraceClock({[&] { return now; }, [&](double until) {
+                               sleeps.push_back(until);
+                               now = until;
+                             }});
+  backend_->SetRetraceWait(true);
+  Clear(0xFF000000);
+  const Rect client{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  // 10.004 s lies in the 601st sixtieth; a present that ends on a tick waits for the next one.
+  ASSERT_EQ(sleeps.size(), 3u);
+  EXPECT_DOUBLE_EQ(sleeps[0], 601.0 / 60.0);
+  EXPECT_DOUBLE_EQ(sleeps[1], 602.0 / 60.0);
+  EXPECT_DOUBLE_EQ(sleeps[2], 603.0 / 60.0);
+  // Showing the picture again after an expose is no present.
+  RepaintWindow();
+  EXPECT_EQ(sleeps.size(), 3u);
+  // Turned off, presenting does not wait.
+  backend_->SetRetraceWait(false);
+  ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  EXPECT_EQ(sleeps.size(), 3u);
+}
+
 TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
   EXPECT_EQ(DetectGraphicsVersion(), 0x700u);
   DeviceIdentifier a, b;
@@ -723,6 +758,7 @@ TEST(GfxGlWindow, DrawsOnTheProgramsWindowAndRefusesOneWithoutOpenGL) {
     EXPECT_EQ(CurrentBackend(), recording.get()) << "an installed back end stays";
     ResetCurrentBackend();
     ASSERT_EQ(UseWindow(gl, &error), kOk) << error;
+    CurrentBackend()->SetRetraceWait(false);
     EXPECT_TRUE(CurrentBackend()->HasGraphicsContext());
     EXPECT_NE(CurrentBackend()->Name().find("SDL window"), std::string::npos);
     TestDevice t;
