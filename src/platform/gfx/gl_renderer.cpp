@@ -500,12 +500,14 @@ void GlRenderer::SetStencilWriteMask(GLuint mask) {
 }
 
 void GlRenderer::BindTexture(GLuint unit, GLenum target, GLuint name) {
-  const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : 0;
-  if (boundTexture_[unit][slot] == name) return;
+  // The unit becomes the active one even when the texture is bound there already: the uploads
+  // that follow a bind to the upload unit write to the active unit's texture.
   if (activeUnit_ != unit) {
     activeUnit_ = unit;
     gl.ActiveTexture(GL_TEXTURE0 + unit);
   }
+  const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : 0;
+  if (boundTexture_[unit][slot] == name) return;
   boundTexture_[unit][slot] = name;
   gl.BindTexture(target, name);
 }
@@ -976,8 +978,10 @@ ShaderKey GlRenderer::BuildKey(const DeviceImpl& d, const VertexLayout& layout) 
     } else {
       st.texCoordSet = 0xFF;
     }
-    const uint32_t count = ts[kTssTextureTransformFlags] & 0xFF;
+    const uint32_t flags = ts[kTssTextureTransformFlags];
+    const uint32_t count = flags & 0xFF;
     st.transformCount = static_cast<uint8_t>(count <= 4 ? count : 0);
+    st.projected = (flags & kTtffProjected) && st.transformCount >= 2;
     const SurfaceImpl* tex = d.textures[i].get();
     if (st.samples && tex) {
       st.cube = tex->IsCube();
