@@ -92,6 +92,19 @@ class GfxGl : public ::testing::TestWithParam<bool> {
   }
   // The whole screen, edge to edge.
   void Screen(uint32_t colour, float z = 0.5f) { Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, z, colour); }
+  // Texture coordinates of a screen quad: (u0, v0) at the top left to (u1, v1) at the bottom right.
+  struct Corners {
+    float u0, v0, u1, v1;
+  };
+  // The whole screen in the format of two coordinate sets.
+  void ScreenTwoSets(uint32_t colour, Corners a, Corners b) {
+    const float e = kW - 0.5f;
+    const test::TlTwoSetVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, colour, a.u0, a.v0, b.u0, b.v0},
+                                       {e, -0.5f, 0.5f, 1, colour, a.u1, a.v0, b.u1, b.v0},
+                                       {e, e, 0.5f, 1, colour, a.u1, a.v1, b.u1, b.v1},
+                                       {-0.5f, e, 0.5f, 1, colour, a.u0, a.v1, b.u0, b.v1}};
+    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTlTwoSets, v, 4, 0), kOk);
+  }
   // Reads the frame back and leaves it for people to look at.
   std::vector<uint32_t> Frame(const std::string& name) {
     std::vector<uint32_t> px = ReadBack(t_.back.get());
@@ -480,12 +493,7 @@ TEST_P(GfxGl, TheStageAfterABumpStageSeesTheColourBeforeIt) {
     Stage(1, kTssColorOp, c.op);
     Clear(0xFF000000);
     ASSERT_EQ(d_->BeginScene(), kOk);
-    const float e = kW - 0.5f;
-    const test::TlTwoSetVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF808080, 0, 0, 0.125f, 0.5f},
-                                       {e, -0.5f, 0.5f, 1, 0xFF808080, 1, 0, 0.125f, 0.5f},
-                                       {e, e, 0.5f, 1, 0xFF808080, 1, 1, 0.125f, 0.5f},
-                                       {-0.5f, e, 0.5f, 1, 0xFF808080, 0, 1, 0.125f, 0.5f}};
-    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTlTwoSets, v, 4, 0), kOk);
+    ScreenTwoSets(0xFF808080, {0, 0, 1, 1}, {0.125f, 0.5f, 0.125f, 0.5f});
     ASSERT_EQ(d_->EndScene(), kOk);
     const auto px = Frame(std::string("bump_") + c.name);
     EXPECT_TRUE(Near(At(px, 32, 32), c.expected, 2))
@@ -608,12 +616,7 @@ TEST_P(GfxGl, TexCoordIndexPicksTheVertexSetOfAStage) {
     ASSERT_EQ(d_->BeginScene(), kOk);
     ASSERT_EQ(d_->SetTexture(0, tex.get()), kOk);
     ASSERT_EQ(d_->SetTexture(1, tex.get()), kOk);
-    const float e = kW - 0.5f;
-    const test::TlTwoSetVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0.125f, 0.5f, 0.625f, 0.5f},
-                                       {e, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0.125f, 0.5f, 0.625f, 0.5f},
-                                       {e, e, 0.5f, 1, 0xFFFFFFFF, 0.125f, 0.5f, 0.625f, 0.5f},
-                                       {-0.5f, e, 0.5f, 1, 0xFFFFFFFF, 0.125f, 0.5f, 0.625f, 0.5f}};
-    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTlTwoSets, v, 4, 0), kOk);
+    ScreenTwoSets(0xFFFFFFFF, {0.125f, 0.5f, 0.125f, 0.5f}, {0.625f, 0.5f, 0.625f, 0.5f});
     ASSERT_EQ(d_->EndScene(), kOk);
     const auto px = Frame(std::string("texcoord_index_") + c.name);
     EXPECT_EQ(Hex(At(px, 40, 20)), Hex(c.expected));
