@@ -171,7 +171,9 @@ void Run(benchmark::State& state, std::shared_ptr<Backend> backend, bool recordi
 
 std::shared_ptr<Backend> OpenGL() {
   std::string error;
-  return CreateOpenGLBackend(OpenGLOptions{nullptr, true}, &error);
+  std::shared_ptr<Backend> backend = CreateOpenGLBackend(OpenGLOptions{nullptr, true}, &error);
+  if (backend) backend->SetRetraceWait(false);  // frames as fast as they are drawn
+  return backend;
 }
 
 void BM_FrameRecordingLogged(benchmark::State& state) {

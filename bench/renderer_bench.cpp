@@ -57,6 +57,7 @@ class BenchRenderer {
   bool Start(std::shared_ptr<Backend> backend) {
     if (!backend) return false;
     backend_ = std::move(backend);
+    backend_->SetRetraceWait(false);  // frames as fast as they are drawn
     crResetContext();
     SetCurrentBackend(backend_);
     const std::string previous = platform::WorkingDirectory();

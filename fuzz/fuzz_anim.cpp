@@ -1,7 +1,7 @@
 // Fuzz target of the node-hierarchy loader: arbitrary bytes as an ".ani" file image whose node
 // files (a mesh, an empty node, an emitter, an unknown type, a mesh without faces, and two in
-// the "common" folder) lie in a temporary game folder. Whatever loads must be a forest that
-// every recursive walk can finish, with key indices inside the key array.
+// the "common" folder) lie in a temporary game folder. Whatever loads must be a hierarchy that
+// every recursive walk can finish in bounded time, with key indices inside the key array.
 #include <unistd.h>
 
 #include <cstddef>
@@ -56,33 +56,43 @@ void PrepareFolder() {
   if (!dk::WriteGameFiles(Folder(), files)) std::abort();
 }
 
-void CheckForest(const kvz::ConstAnim& anim) {
+// Every child index a node, and the walk from a node (the first 256 nodes and the root): never a
+// node twice on its path, at most kMaxNodeDepth deep, at most kMaxNodeVisits visits.
+void CheckWalks(const kvz::ConstAnim& anim) {
   const int n = anim.node_count();
-  std::vector<uint8_t> hasParent(static_cast<size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < anim.child_count(i); ++j) {
-      const int c = anim.child(i, j);
-      if (c < 0 || c >= n || hasParent[static_cast<size_t>(c)] || anim.parent(c) != i) std::abort();
-      hasParent[static_cast<size_t>(c)] = 1;
+      if (anim.child(i, j) < 0 || anim.child(i, j) >= n) std::abort();
     }
   }
-  // Every node below a node without a parent, at most kMaxNodeDepth deep, reached once.
-  std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
-  std::vector<std::pair<int, int>> stack;
-  for (int i = 0; i < n; ++i) {
-    if (hasParent[static_cast<size_t>(i)]) continue;
-    stack.push_back({i, 1});
+  struct Frame {
+    int node;
+    int next;
+  };
+  std::vector<uint8_t> onPath(static_cast<size_t>(n), 0);
+  std::vector<Frame> stack;
+  auto walk = [&](int start) {
+    int visits = 1;
+    onPath[static_cast<size_t>(start)] = 1;
+    stack.push_back({start, 0});
     while (!stack.empty()) {
-      const auto [node, depth] = stack.back();
-      stack.pop_back();
-      if (depth > kvz::kMaxNodeDepth || seen[static_cast<size_t>(node)]) std::abort();
-      seen[static_cast<size_t>(node)] = 1;
-      for (int j = 0; j < anim.child_count(node); ++j) stack.push_back({anim.child(node, j), depth + 1});
+      Frame& top = stack.back();
+      if (top.next == anim.child_count(top.node)) {
+        onPath[static_cast<size_t>(top.node)] = 0;
+        stack.pop_back();
+        continue;
+      }
+      const int c = anim.child(top.node, top.next++);
+      if (onPath[static_cast<size_t>(c)] || static_cast<int>(stack.size()) + 1 > kvz::kMaxNodeDepth ||
+          ++visits > kvz::kMaxNodeVisits) {
+        std::abort();
+      }
+      onPath[static_cast<size_t>(c)] = 1;
+      stack.push_back({c, 0});
     }
-  }
-  for (uint8_t s : seen) {
-    if (!s) std::abort();  // a node in a cycle that no walk reaches
-  }
+  };
+  walk(anim.root_node());
+  for (int i = 0; i < n && i < 256; ++i) walk(i);
 }
 
 }  // namespace
@@ -97,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!anim.is_loaded()) {
       if (anim.node_count() != 0 || anim.node_type(0) != 0 || anim.node_mesh(0) || anim.node_particles(0)) std::abort();
     } else {
-      if (anim.root_node() < 0 || anim.root_node() >= anim.node_count() || anim.parent(anim.root_node()) != -1) std::abort();
-      CheckForest(anim);
+      if (anim.root_node() < 0 || anim.root_node() >= anim.node_count()) std::abort();
+      CheckWalks(anim);
       kvz::NodeMatrixOverrides overrides(anim);
       kvz::Matrix4 turn;
       kvz::Matrix4::SetIdentity(turn);

@@ -1,7 +1,11 @@
 // Fuzz target of particle parameter sets: arbitrary bytes as an emitter node file, read as the
 // hierarchy loader reads it, then driven through an emitter's life (spawning, frames of every
-// length, a long pause, time running back, a moving emitter with wind and lights, stopping).
-// Every particle must stay within the limit and every frame index within its emitter's frames.
+// length, a pause, time running back, a jump far ahead, a moving emitter with wind and lights,
+// stopping). Every particle must stay within the limit and every frame index within its
+// emitter's frames. The simulated work of one input is bounded, so that the target runs
+// hundreds of inputs a second: a few seconds of game time (and the jump, which the sub-step cap
+// keeps to 100 steps a particle), and no more particles than a small rate and maximum allow
+// (the live-particle limit itself is a unit test's).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +48,10 @@ void Check() {
   if (n != kvz::ParticleCount()) std::abort();
 }
 
+// The rate and maximum an input may ask for: with them at most a few hundred particles live.
+constexpr float kMaxRate = 40.0f;
+constexpr int32_t kMaxParticles = 32;
+
 void Frame(int id, float t, float x) {
   kvz::MoveParticleEmitter(id, x, 0.5f * x, -x);
   kvz::MoveParticlesWithEmitters();
@@ -64,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvz::ChunkFileReader reader(data, size);
     if (reader.is_open()) kvz::ReadParticleParams(reader, params, "fuzz", "node.msh");
   }
+  if (params.header.rate > kMaxRate) params.header.rate = kMaxRate;
+  if (params.header.max_particles > kMaxParticles) params.header.max_particles = kMaxParticles;
   volatile float duration = kvz::ParticleParamsDuration(&params);
   volatile bool bit7 = kvz::ParticleParamsBit7(&params);
   (void)duration;
@@ -74,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!kvz::ParticleEmitterExists(id)) std::abort();
     (void)kvz::ParticleEmitterAlignsToNode(id);
     float t = 0.0f;
-    for (int k = 0; k < 30; ++k, t += 1.0f / 30.0f) Frame(id, t, 0.1f * static_cast<float>(k));
-    t += 7.0f;  // a long gap
+    for (int k = 0; k < 12; ++k, t += 1.0f / 30.0f) Frame(id, t, 0.1f * static_cast<float>(k));
+    t += 1.5f;  // a pause
     Frame(id, t, 5.0f);
-    for (int k = 0; k < 5; ++k, t += 0.35f) Frame(id, t, 5.0f + static_cast<float>(k));
+    for (int k = 0; k < 3; ++k, t += 0.35f) Frame(id, t, 5.0f + static_cast<float>(k));
     kvz::SetParticleEmitterVisible(id, false);
     Frame(id, 1.0f, 0.0f);  // the clock runs back
     Frame(id, 1e7f, 3.0f);  // and far ahead

@@ -4,6 +4,7 @@
 #include "render/const_anim.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/log_manager.h"
@@ -146,6 +147,7 @@ void ConstAnim::Load(ChunkFileReader& reader) {
     return;
   }
   CutHierarchy();
+  CountVisits();
   ComputeRestPose();
   loaded_ = true;
 }
@@ -236,86 +238,173 @@ void ConstAnim::ReadChildren(ChunkFileReader& reader) {
   if (invalid) LogGeneral("ConstAnim::ConstAnim(%s, %s): invalid hierarchy\n", folder_.c_str(), name_.c_str());
 }
 
-// Makes the child lists a forest: every node below at most one parent, no cycles and no node
-// deeper than kMaxNodeDepth, so that the recursive walks of the drawing and of the entity code
-// end and fit the matrix stack. Links are cut in the order a walk from the root meets them;
-// nodes the root does not reach are then walked from those that no node names as a child.
+template <class Visit>
+void ConstAnim::Walk(int start, Visit&& visit) const {
+  if (start < 0 || start >= node_count() || !visit(start, 1)) return;
+  struct Frame {
+    int node;
+    size_t next;
+  };
+  std::vector<Frame> stack{{start, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const std::vector<int>& children = nodes_[static_cast<size_t>(top.node)].children;
+    if (top.next == children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const int c = children[top.next++];
+    if (visit(c, static_cast<int>(stack.size()) + 1)) stack.push_back({c, 0});
+  }
+}
+
+// Cuts the links that would make a walk run away: a link back to a node on the walk's own path
+// (a cycle), one that goes deeper than kMaxNodeDepth, and those met once a walk has visited
+// kMaxNodeVisits nodes. A node named by several parents keeps all of them. The walk from the
+// root comes first and decides; nodes it does not reach are walked from those that no node
+// names as a child, then from any left (cycles the root does not reach). A later walk that meets
+// a node an earlier walk has settled does not go into it again: the node's height and the visits
+// of a walk from it, known by then, say whether the link fits.
 void ConstAnim::CutHierarchy() {
   const size_t count = nodes_.size();
-  std::vector<uint8_t> placed(count, 0);
+  enum : uint8_t { kFresh, kWalking, kSettled };
+  std::vector<uint8_t> state(count, kFresh);
+  std::vector<uint8_t> onPath(count, 0);
+  std::vector<int> height(count, 0);       // settled: the nodes on the longest path down from it
+  std::vector<uint32_t> reach(count, 0);   // settled: the visits of a walk from it
+  std::vector<int> walked;
   int cuts = 0;
   struct Frame {
     int node;
-    int depth;
     size_t next;
   };
   std::vector<Frame> stack;
-  std::vector<std::vector<int>> kept(count);
-  auto walk = [&](int start, bool fromRoot) {
-    placed[static_cast<size_t>(start)] = 1;
-    nodes_[static_cast<size_t>(start)].reached = fromRoot;
-    stack.push_back({start, 1, 0});
+
+  // Height and walk size of a node from those of its children, once its walk is over (no cycles
+  // are left, and the depth is bounded, so the recursion is too).
+  auto settle = [&](auto&& self, int i) -> void {
+    if (state[static_cast<size_t>(i)] == kSettled) return;
+    int h = 0;
+    uint64_t visits = 1;
+    for (int c : nodes_[static_cast<size_t>(i)].children) {
+      self(self, c);
+      h = std::max(h, height[static_cast<size_t>(c)]);
+      visits += reach[static_cast<size_t>(c)];
+    }
+    state[static_cast<size_t>(i)] = kSettled;
+    height[static_cast<size_t>(i)] = h + 1;
+    reach[static_cast<size_t>(i)] = static_cast<uint32_t>(std::min<uint64_t>(visits, kMaxNodeVisits + 1u));
+  };
+
+  auto walk = [&](int start) {
+    uint64_t visits = 1;
+    state[static_cast<size_t>(start)] = kWalking;
+    walked.push_back(start);
+    onPath[static_cast<size_t>(start)] = 1;
+    stack.push_back({start, 0});
     while (!stack.empty()) {
       Frame& top = stack.back();
-      const std::vector<int>& children = nodes_[static_cast<size_t>(top.node)].children;
+      std::vector<int>& children = nodes_[static_cast<size_t>(top.node)].children;
       if (top.next == children.size()) {
+        // The links cut on this visit go; a node is never twice on the path, so no other visit
+        // is reading the list.
+        std::erase(children, -1);
+        onPath[static_cast<size_t>(top.node)] = 0;
         stack.pop_back();
         continue;
       }
-      const int c = children[top.next++];
-      if (placed[static_cast<size_t>(c)] || top.depth >= kMaxNodeDepth) {
-        ++cuts;
+      int& link = children[top.next++];
+      if (link < 0) continue;
+      const size_t c = static_cast<size_t>(link);
+      const int depth = static_cast<int>(stack.size()) + 1;
+      if (state[c] == kSettled) {
+        if (depth - 1 + height[c] <= kMaxNodeDepth && visits + reach[c] <= kMaxNodeVisits) {
+          visits += reach[c];
+          continue;
+        }
+      } else if (!onPath[c] && depth <= kMaxNodeDepth && visits < kMaxNodeVisits) {
+        ++visits;
+        if (state[c] == kFresh) {
+          state[c] = kWalking;
+          walked.push_back(link);
+        }
+        onPath[c] = 1;
+        stack.push_back({link, 0});
         continue;
       }
-      placed[static_cast<size_t>(c)] = 1;
-      nodes_[static_cast<size_t>(c)].parent = top.node;
-      nodes_[static_cast<size_t>(c)].reached = fromRoot;
-      kept[static_cast<size_t>(top.node)].push_back(c);
-      const int depth = top.depth + 1;
-      stack.push_back({c, depth, 0});  // `top` is not used after this
+      link = -1;
+      ++cuts;
     }
+    for (int i : walked) settle(settle, i);
+    walked.clear();
   };
-  walk(root_, true);
+
+  walk(root_);
   std::vector<uint8_t> named(count, 0);
   for (const Node& node : nodes_) {
     for (int c : node.children) named[static_cast<size_t>(c)] = 1;
   }
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t i = 0; i < count; ++i) {
-      if (!placed[i] && (pass == 1 || !named[i])) walk(static_cast<int>(i), false);
+      if (state[i] == kFresh && (pass == 1 || !named[i])) walk(static_cast<int>(i));
     }
   }
-  for (size_t i = 0; i < count; ++i) nodes_[i].children = std::move(kept[i]);
   if (cuts) {
-    LogGeneral("ConstAnim::ConstAnim(%s, %s): %d links of the hierarchy cut (cycle, second parent or deeper than %d)\n",
-               folder_.c_str(), name_.c_str(), cuts, kMaxNodeDepth);
+    LogGeneral("ConstAnim::ConstAnim(%s, %s): %d links of the hierarchy cut (cycle, deeper than %d or more than %d "
+               "node visits)\n",
+               folder_.c_str(), name_.c_str(), cuts, kMaxNodeDepth, kMaxNodeVisits);
   }
+}
+
+// How often the walk from the root visits each node, where a node visited once comes from, and
+// every node's parents.
+void ConstAnim::CountVisits() {
+  for (Node& node : nodes_) {
+    node.visits = 0;
+    node.parent = -1;
+    node.parents.clear();
+  }
+  for (size_t p = 0; p < nodes_.size(); ++p) {
+    const std::vector<int>& children = nodes_[p].children;
+    for (size_t j = 0; j < children.size(); ++j) {
+      auto& parents = nodes_[static_cast<size_t>(children[j])].parents;
+      // A child named twice by one parent: its later place, the one the walk meets last.
+      if (!parents.empty() && parents.back().first == static_cast<int>(p)) {
+        parents.back().second = static_cast<int>(j);
+      } else {
+        parents.emplace_back(static_cast<int>(p), static_cast<int>(j));
+      }
+    }
+  }
+  std::vector<int> path(kMaxNodeDepth + 1, -1);
+  Walk(root_, [&](int i, int depth) {
+    Node& node = nodes_[static_cast<size_t>(i)];
+    node.visits = std::min(node.visits + 1, 2);
+    node.parent = path[static_cast<size_t>(depth - 1)];
+    path[static_cast<size_t>(depth)] = i;
+    return true;
+  });
 }
 
 // Mirror bits from each node's own frame-0 matrix; rest axes from the accumulated frame-0
 // matrices of the walk from the root, which skips a node without a frame-0 matrix together with
-// everything below it.
+// everything below it. A node the walk visits more than once keeps its last visit's axes.
 void ConstAnim::ComputeRestPose() {
   for (Node& node : nodes_) {
     const Matrix4* m = node.frames.empty() || node.frames[0] < 0 ? nullptr : &key_matrices_[static_cast<size_t>(node.frames[0])];
     node.mirrored = m != nullptr && Matrix4::Determinant3x3(*m) < 0.0f;
   }
-  std::vector<Matrix4> accumulated(nodes_.size());
-  std::vector<int> order{root_};
-  while (!order.empty()) {
-    const int i = order.back();
-    order.pop_back();
+  std::vector<Matrix4> at(kMaxNodeDepth + 1);
+  Matrix4::SetIdentity(at[0]);
+  Walk(root_, [&](int i, int depth) {
     const Matrix4* key = node_matrix(i, 0);
-    if (key == nullptr) continue;
+    if (key == nullptr) return false;
+    Matrix4& current = at[static_cast<size_t>(depth)];
+    Matrix4::Multiply(*key, at[static_cast<size_t>(depth - 1)], current);
     Node& node = nodes_[static_cast<size_t>(i)];
-    Matrix4 parent;
-    Matrix4::SetIdentity(parent);
-    if (node.parent >= 0) parent = accumulated[static_cast<size_t>(node.parent)];
-    Matrix4& current = accumulated[static_cast<size_t>(i)];
-    Matrix4::Multiply(*key, parent, current);
     for (int axis = 0; axis < 3; ++axis) Matrix4::GetColumn(node.rest[axis], current, axis);
-    for (int c : node.children) order.push_back(c);
-  }
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------- queries
@@ -379,11 +468,6 @@ int ConstAnim::child(int i, int j) const {
   return j >= 0 && static_cast<size_t>(j) < children.size() ? children[static_cast<size_t>(j)] : -1;
 }
 
-int ConstAnim::parent(int i) const {
-  if (i < 0 || i >= node_count()) return -1;
-  return nodes_[static_cast<size_t>(i)].parent;
-}
-
 bool ConstAnim::is_node_mirrored(int i) const {
   if (i < 0 || i >= node_count()) return false;
   return nodes_[static_cast<size_t>(i)].mirrored;
@@ -397,22 +481,78 @@ const Vector3& ConstAnim::rest_axis(int i, int axis) const {
 void ConstAnim::node_position(Vector3& out, const Quaternion& orientation, int node, int frame,
                               const NodeMatrixOverrides* overrides) const {
   out = Vector3();
-  if (node < 0 || node >= node_count() || !nodes_[static_cast<size_t>(node)].reached) return;
-  // Only the path from the node up to the root matters: every node has one place in the tree.
-  Matrix4 m;
-  Matrix4::SetIdentity(m);
-  for (int i = node; i >= 0; i = nodes_[static_cast<size_t>(i)].parent) {
-    const Matrix4* key = node_matrix(i, frame);
-    if (key == nullptr) return;
-    if (overrides) {
-      if (const Matrix4* extra = overrides->get(i)) Matrix4::Multiply(m, *extra, m);
-    }
-    Matrix4::Multiply(m, *key, m);
-  }
+  if (node < 0 || node >= node_count()) return;
+  const Node& target = nodes_[static_cast<size_t>(node)];
+  if (target.visits == 0) return;
   Matrix4 rotation;
   orientation.ToMatrix(rotation);
+  // A node's key matrix, after its override.
+  auto local = [&](int i, const Matrix4& key, Matrix4& m) {
+    m = key;
+    if (overrides) {
+      if (const Matrix4* extra = overrides->get(i)) Matrix4::Multiply(*extra, key, m);
+    }
+  };
+  if (target.visits == 1) {
+    // One path from the root: up along it.
+    Matrix4 m;
+    Matrix4::SetIdentity(m);
+    for (int i = node; i >= 0; i = nodes_[static_cast<size_t>(i)].parent) {
+      const Matrix4* key = node_matrix(i, frame);
+      if (key == nullptr) return;
+      Matrix4 l;
+      local(i, *key, l);
+      Matrix4::Multiply(m, l, m);
+    }
+    Matrix4::Multiply(m, rotation, m);
+    Matrix4::GetRow(out, m, 3);
+    return;
+  }
+  // Under several parents: along the path of the last visit.
+  std::vector<int> path;
+  if (!LastVisit(node, frame, path)) return;
+  Matrix4 m;
+  local(root_, *node_matrix(root_, frame), m);
   Matrix4::Multiply(m, rotation, m);
+  int at = root_;
+  for (int j : path) {
+    at = nodes_[static_cast<size_t>(at)].children[static_cast<size_t>(j)];
+    Matrix4 l;
+    local(at, *node_matrix(at, frame), l);
+    Matrix4::Multiply(l, m, m);
+  }
   Matrix4::GetRow(out, m, 3);
+}
+
+// A depth-first walk visits its paths in the order of their child indices compared one by one
+// (a path before those that go on from it), so the last visit of a node is its greatest path,
+// and that is the greatest path of one of its parents with the node's place in that parent's
+// list appended. Only the node's ancestors are looked at, each once.
+bool ConstAnim::LastVisit(int node, int frame, std::vector<int>& path) const {
+  std::unordered_map<int, std::optional<std::vector<int>>> best;
+  auto greatest = [&](auto&& self, int v) -> const std::optional<std::vector<int>>& {
+    if (auto it = best.find(v); it != best.end()) return it->second;
+    std::optional<std::vector<int>> result;
+    if (node_matrix(v, frame) != nullptr) {
+      if (v == root_) {
+        result.emplace();
+      } else {
+        for (const auto& [parent, place] : nodes_[static_cast<size_t>(v)].parents) {
+          const std::optional<std::vector<int>>& above = self(self, parent);
+          if (!above) continue;
+          std::vector<int> candidate = *above;
+          candidate.push_back(place);
+          if (!result || *result < candidate) result = std::move(candidate);
+        }
+      }
+    }
+    // References into the map stay valid while it grows.
+    return best.emplace(v, std::move(result)).first->second;
+  };
+  const std::optional<std::vector<int>>& found = greatest(greatest, node);
+  if (!found) return false;
+  path = *found;
+  return true;
 }
 
 // ---------------------------------------------------------------- caches

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/math.h"
@@ -41,6 +42,10 @@ constexpr size_t kMaxAnimMeshVertices = size_t{1} << 20;
 
 // The renderer's matrix stack has 64 entries: deeper nodes are cut from the hierarchy.
 constexpr int kMaxNodeDepth = 64;
+// A node that several parents name as a child lies under each of them, and every walk visits it
+// under each; links are cut where a walk from any node would visit more nodes than this, so
+// that a lattice of shared children cannot make a walk explode.
+constexpr int kMaxNodeVisits = 65536;
 
 class ConstAnim {
  public:
@@ -99,26 +104,26 @@ class ConstAnim {
   // Node i's key matrix in frame f (its local transform); null when it has none.
   const Matrix4* node_matrix(int i, int f) const;
 
-  // The children of a node, in file order (0 and -1 out of range). Every node is the child of
-  // at most one parent, there are no cycles and no node lies deeper than kMaxNodeDepth below a
-  // node without a parent, so recursive walks from any node end.
+  // The children of a node, in file order (0 and -1 out of range). A node may be the child of
+  // several parents and is then walked under each. There are no cycles, and a depth-first walk
+  // from any node goes at most kMaxNodeDepth nodes deep and visits at most kMaxNodeVisits
+  // nodes, so recursive walks end and fit the matrix stack.
   int child_count(int i) const;
   int child(int i, int j) const;
-  // The parent of a node, -1 for the root and for nodes no node names as a child.
-  int parent(int i) const;
 
   // Whether frame 0's key matrix of the node turns space inside out (negative determinant):
   // drawing flips the winding below such a node, toggling again at each mirrored node.
   bool is_node_mirrored(int i) const;
-  // Column `axis` (0..2) of the node's model-space matrix in frame 0 (zero for nodes the rest
-  // pose does not reach, and out of range). Units turn turrets about axis 2.
+  // Column `axis` (0..2) of the node's model-space matrix in frame 0, as the walk from the root
+  // last reaches it (zero for nodes that walk does not reach, and out of range). Units turn
+  // turrets about axis 2.
   const Vector3& rest_axis(int i, int axis) const;
 
   // The model-space position of the node in the frame, rotated by the orientation: the
   // translation row of [override(node) x] key(node) x [override(parent) x] key(parent) x ... x
-  // key(root) x rotation (row vectors: a node's override acts before its key matrix). (0, 0, 0)
-  // when the node or any node above it has no key matrix in the frame, or the root does not
-  // reach it.
+  // key(root) x rotation (row vectors: a node's override acts before its key matrix), along the
+  // path of the last visit of the walk from the root, which leaves out every node without a key
+  // matrix in the frame with everything below it. (0, 0, 0) when that walk does not reach it.
   void node_position(Vector3& out, const Quaternion& orientation, int node, int frame,
                      const NodeMatrixOverrides* overrides) const;
 
@@ -130,8 +135,12 @@ class ConstAnim {
     std::vector<int32_t> frames;  // key-matrix index per frame; frames beyond its end have none
     ConstMesh* mesh = nullptr;    // shared through the mesh cache
     std::unique_ptr<ParticleParams> particles;
+    // The visits of the walk from the root (0, 1, or 2 for more) and, for a node it visits once,
+    // the parent it comes from (-1 for the root).
+    int visits = 0;
     int parent = -1;
-    bool reached = false;         // the rest pose and node positions reach it from the root
+    // Every node naming it as a child, with the last place it has in that node's list.
+    std::vector<std::pair<int, int>> parents;
     bool mirrored = false;
     Vector3 rest[3];
   };
@@ -140,7 +149,17 @@ class ConstAnim {
   bool LoadNodeFiles();
   void ReadChildren(ChunkFileReader& reader);
   void CutHierarchy();
+  void CountVisits();
   void ComputeRestPose();
+  // Depth first from `start` as the recursive walks go: every node under each parent that names
+  // it, children in file order. visit(node, depth), with depth 1 at the start, answers whether
+  // to go on into the node's children.
+  template <class Visit>
+  void Walk(int start, Visit&& visit) const;
+  // The child indices from the root down to the node's last visit in the walk from the root at
+  // the frame, which leaves out nodes without a key matrix there with everything below them;
+  // false when that walk does not reach the node.
+  bool LastVisit(int node, int frame, std::vector<int>& path) const;
 
   std::string folder_;
   std::string name_;

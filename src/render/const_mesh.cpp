@@ -214,10 +214,10 @@ void ConstMesh::LoadTextures() {
 
 Vector3 ConstMesh::face_normal(int f) const {
   const Vector3& p0 = face_vertex_position(f, 0);
-  Vector3 a = face_vertex_position(f, 1) - p0;
-  Vector3 b = face_vertex_position(f, 2) - p0;
+  const Vector3 a = face_vertex_position(f, 1) - p0;
+  const Vector3 b = face_vertex_position(f, 2) - p0;
   Vector3 n;
-  Vector3::Cross(n, a, b);
+  Vector3::Cross(n, b, a);
   return Vector3::Normalize(n, n);
 }
 

@@ -157,7 +157,10 @@ class ConstMesh {
     v = x.v;
   }
   const Vector3& face_vertex_normal(int f, int c) const { return vertex(static_cast<int>(face(f).index[c])).normal; }
-  // Unit normal of face f: (p1 - p0) x (p2 - p0), normalised (zero for a degenerate face).
+  // Unit outward normal of face f (zero for a degenerate face). The game draws its models
+  // culling clockwise faces, so a face is turned towards the viewer when its corners run
+  // counter-clockwise on the screen; in this left-handed space that makes
+  // (p2 - p0) x (p1 - p0) the side the face shows.
   Vector3 face_normal(int f) const;
 
  private:

@@ -24,6 +24,14 @@ constexpr uint32_t kMaxDrivers = 64;
 constexpr uint32_t kMaxDevices = 64;
 constexpr uint32_t kMaxListItems = 4096;
 constexpr uint32_t kMaxModeSide = 65535;
+// The identifier kept beside each driver carries the revision of the record layout in its last
+// four bytes, which the identifier's own fields leave unused. A file written with an earlier
+// layout under the same version word then no longer matches any driver and is rebuilt as a
+// file from another machine is. Revision 1: the device GUID at byte 208 of the device record
+// (revision 0 had it 12 bytes further on).
+constexpr size_t kLayoutRevisionOffset = 1068;
+constexpr uint32_t kLayoutRevision = 1;
+static_assert(kLayoutRevisionOffset + 4 == gfx::kDeviceIdentifierRecordSize);
 
 class Writer {
  public:
@@ -90,13 +98,15 @@ bool ReadPixelFormatRecord(Reader& r, gfx::PixelFormat& pf) {
   return pf.size == gfx::kPixelFormatRecordSize;
 }
 
-// The identifier the driver reports now, as stored; false when the driver cannot be asked.
+// The identifier the driver reports now, as stored with the layout revision; false when the
+// driver cannot be asked.
 bool CurrentIdentifier(const CrDriverInfo& driver, uint8_t out[gfx::kDeviceIdentifierRecordSize]) {
   gfx::Ref<gfx::DirectDraw> dd;
   if (gfx::Failed(gfx::DirectDrawCreateEx(driver.GuidPointer(), &dd))) return false;
   gfx::DeviceIdentifier id;
   if (gfx::Failed(dd->GetDeviceIdentifier(&id, 0))) return false;
   gfx::WriteDeviceIdentifier(id, out);
+  for (size_t i = 0; i < 4; ++i) out[kLayoutRevisionOffset + i] = static_cast<uint8_t>(kLayoutRevision >> (8 * i));
   return true;
 }
 

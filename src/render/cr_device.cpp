@@ -122,10 +122,9 @@ bool EnumDeviceCallback(const char* description, const char* name, const gfx::De
   return true;
 }
 
-void EnumerateDrivers(CrContext& c) {
-  gfx::DirectDrawEnumerateEx(&EnumDriverCallback, &c.drivers, gfx::kEnumDriversNonDisplayDevices);
-  SDL_Window* window = c.window ? c.window->Handle() : nullptr;
-  for (CrDriverInfo& driver : c.drivers) {
+void EnumerateDrivers(CrDriverList& drivers, SDL_Window* window) {
+  gfx::DirectDrawEnumerateEx(&EnumDriverCallback, &drivers, gfx::kEnumDriversNonDisplayDevices);
+  for (CrDriverInfo& driver : drivers) {
     gfx::Ref<gfx::DirectDraw> dd;
     gfx::Ref<gfx::Direct3D> d3d;
     // A driver whose objects cannot be made keeps no device and is dropped below.
@@ -134,7 +133,7 @@ void EnumerateDrivers(CrContext& c) {
     DriverEnum e{dd.get(), d3d.get(), window, &driver};
     d3d->EnumDevices(&EnumDeviceCallback, &e);
   }
-  std::erase_if(c.drivers, [](const CrDriverInfo& d) { return d.devices.empty(); });
+  std::erase_if(drivers, [](const CrDriverInfo& d) { return d.devices.empty(); });
 }
 
 // ---------------------------------------------------------------- device objects
@@ -208,39 +207,10 @@ bool InList(const CrContext& c, const CrDriverInfo* driver, const CrDeviceInfo* 
 }  // namespace
 
 CrDriverList crDriverListOf(const gfx::DeviceDescription& description) {
+  // The enumeration itself, on a recording back end that answers from the description.
+  const gfx::ScopedBackend answering(gfx::CreateRecordingBackend(description));
   CrDriverList list;
-  for (const gfx::DriverSpec& d : description.drivers) {
-    EnumDriverCallback(d.hasGuid ? &d.guid : nullptr, d.description.c_str(), d.name.c_str(), &list);
-  }
-  // The list holds the drivers reversed; each is filled from its own description.
-  for (size_t i = 0; i < list.size(); ++i) {
-    const gfx::DriverSpec& spec = description.drivers[description.drivers.size() - 1 - i];
-    for (const gfx::DeviceSpec& ds : spec.devices) {
-      if (!(ds.desc.devCaps & gfx::kDevCapsHwRasterization)) continue;
-      CrDeviceInfo device;
-      device.name = Truncated(ds.name.c_str());
-      device.description = Truncated(ds.description.c_str());
-      device.desc = ds.desc;
-      for (const gfx::DisplayModeSpec& m : spec.modes) {
-        for (uint32_t bits : m.bitDepths) {
-          const std::vector<uint32_t> rates = m.refreshRates.empty() ? std::vector<uint32_t>{0} : m.refreshRates;
-          for (uint32_t rate : rates) {
-            gfx::SurfaceDesc mode;
-            mode.flags = gfx::kSdWidth | gfx::kSdHeight | gfx::kSdPixelFormat | gfx::kSdRefreshRate;
-            mode.width = m.width;
-            mode.height = m.height;
-            mode.pixelFormat.bitCount = bits;
-            mode.refreshRate = rate;
-            EnumModeCallback(mode, &device);
-          }
-        }
-      }
-      for (const gfx::PixelFormat& z : ds.zBufferFormats) EnumZBufferCallback(z, &device);
-      for (const gfx::PixelFormat& t : ds.textureFormats) EnumTextureFormatCallback(t, &device);
-      PushFront(list[i].devices, std::move(device));
-    }
-  }
-  std::erase_if(list, [](const CrDriverInfo& d) { return d.devices.empty(); });
+  EnumerateDrivers(list, nullptr);
   return list;
 }
 
@@ -272,7 +242,7 @@ int crEnumerateDrivers(int force) {
     std::string bytes;
     if (platform::ReadWholeFile(kCrCacheFile, bytes) && crReadDriverCache(bytes)) return 0;
   }
-  EnumerateDrivers(c);
+  EnumerateDrivers(c.drivers, c.window ? c.window->Handle() : nullptr);
   // A cache that cannot be written only costs the next start the enumeration.
   platform::WriteFileAtomic(kCrCacheFile, crWriteDriverCache());
   return 0;

@@ -269,7 +269,8 @@ void MeshInstance::request_relight(int node, uint32_t frames) {
   if (node < 0 || node >= nodes) return;
   uint32_t& countdown = countdown_[static_cast<size_t>(node)];
   if (frames < countdown) countdown = frames;
-  // The hierarchy has no cycles and no depth beyond 64, so this ends.
+  // The hierarchy has no cycles and bounds the depth and the visits of a walk, so this ends;
+  // a node under several parents is asked again under each.
   const int children = anim_->child_count(node);
   for (int j = 0; j < children; ++j) request_relight(anim_->child(node, j), frames);
 }

@@ -419,16 +419,20 @@ void Particle::Update(float t) {
     texture_ = emitter_->frame_texture(frame_);
   }
 
-  // A light is (re)registered when it is wanted and something about it changed: its values, or
-  // where the particle is.
-  if (light_on_ && (lightChanged || moved || !light_registered_)) {
-    if (light_registered_) RemovePointLight(light_);
+  // A light is registered when it is wanted and not registered (new, or taken off above because
+  // its values changed). A light that is on is otherwise never added again, so on its own it
+  // would stay on the tiles where it was first added however far its particle travels: the
+  // particle takes its light along, and the grid registers it again only when it comes to cover
+  // other tiles, so that moving particles do not churn the tile lists every step.
+  if (light_on_ && !light_registered_) {
     light_.position = draw_position_;
     light_.colour = light_colour_;
     light_.inner_radius = light_value_1_;
     light_.outer_radius = light_value_2_;
     AddPointLight(light_);
     light_registered_ = true;
+  } else if (light_on_ && moved) {
+    MovePointLight(light_, draw_position_);
   }
 
   visible_ = emitter_->visible();

@@ -13,4 +13,9 @@ void RemovePointLight(PointLight& light) {
   if (GridServices* grid = RunningGrid()) grid->remove_point_light(light);
 }
 
+void MovePointLight(PointLight& light, const Vector3& to) {
+  light.position = to;
+  if (GridServices* grid = RunningGrid()) grid->move_point_light(light);
+}
+
 }  // namespace kvz

@@ -34,5 +34,8 @@ struct PointLight {
 // While no grid runs, lights are kept by their particles only and shine on nothing.
 void AddPointLight(PointLight& light);
 void RemovePointLight(PointLight& light);
+// A registered light moved to `to`: the grid keeps it on its tiles while it covers the same
+// ones and registers it again only when it comes to cover others.
+void MovePointLight(PointLight& light, const Vector3& to);
 
 }  // namespace kvz

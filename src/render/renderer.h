@@ -63,7 +63,9 @@ int crCreateDevice(int width, int height, int bitsPerPixel, uint32_t maxZBits, u
 int crShutdown();
 int crIsWindowed();
 platform::gfx::Surface* crGetPrimarySurface();
-// The list enumeration builds from what a device layer reports, without asking it (tests).
+// The list enumeration builds on a device layer that reports this description: the same
+// enumeration, run on a recording back end of its own, so that the back end in use and the
+// renderer's list stay as they are (tests).
 CrDriverList crDriverListOf(const platform::gfx::DeviceDescription& description);
 // The capability cache file's contents for the current list (descriptions asked from the
 // drivers now), and reading such contents into the list: true when accepted.

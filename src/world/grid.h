@@ -406,6 +406,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int set_entity_mode(Entity* entity, int mode);
   void add_point_light(PointLight& light) override;
   void remove_point_light(PointLight& light) override;
+  void move_point_light(PointLight& light) override;
+  void point_light_range(const PointLight& light, uint32_t& column, uint32_t& row, uint32_t& side);
   const PointLight* const* get_tile_point_lights(int column, int row, int& count) override;
   const std::vector<Entity*>& free_entities() const { return free_entities_; }
 

@@ -164,9 +164,23 @@ int Grid::set_entity_mode(Entity* entity, int mode) {
 
 // ---------------------------------------------------------------- point lights
 
-void Grid::add_point_light(PointLight& light) {
+// The square of tiles a light covers: first column, first row and tiles per side (0 for a light
+// that covers none). The range starts three grid units early; at the map's edge it starts there.
+void Grid::point_light_range(const PointLight& light, uint32_t& column, uint32_t& row, uint32_t& side) {
   const float r = light.outer_radius;
   const Vector3& p = light.position;
+  column = row = side = 0;
+  if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(r) || r < 0.0f) return;
+  uint32_t gx0 = 0, gz0 = 0, gx1 = 0, gz1 = 0;
+  world_to_grid(p.x - r, p.z - r, gx0, gz0);
+  world_to_grid(p.x + r, p.z + r, gx1, gz1);
+  column = gx0 >= 3 ? (gx0 - 3) / 8 : 0;
+  row = gz0 >= 3 ? (gz0 - 3) / 8 : 0;
+  side = (gx1 + 7) / 8 - column + 1;
+}
+
+void Grid::add_point_light(PointLight& light) {
+  const float r = light.outer_radius;
   light.inner_sq = light.inner_radius * light.inner_radius;
   light.outer_sq = r * r;
   // A light without a fading ring (outer at or inside inner) stops at its inner radius.
@@ -174,17 +188,20 @@ void Grid::add_point_light(PointLight& light) {
   light.r = static_cast<float>(ArgbRed(light.colour)) / 255.0f;
   light.g = static_cast<float>(ArgbGreen(light.colour)) / 255.0f;
   light.b = static_cast<float>(ArgbBlue(light.colour)) / 255.0f;
-  light.first_column = light.first_row = light.tiles_per_side = 0;
-  if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(r) || r < 0.0f) return;
-  uint32_t gx0 = 0, gz0 = 0, gx1 = 0, gz1 = 0;
-  world_to_grid(p.x - r, p.z - r, gx0, gz0);
-  world_to_grid(p.x + r, p.z + r, gx1, gz1);
-  // The range starts three grid units early; at the map's edge it starts at the edge.
-  light.first_column = gx0 >= 3 ? (gx0 - 3) / 8 : 0;
-  light.first_row = gz0 >= 3 ? (gz0 - 3) / 8 : 0;
-  light.tiles_per_side = (gx1 + 7) / 8 - light.first_column + 1;
+  point_light_range(light, light.first_column, light.first_row, light.tiles_per_side);
   const int64_t c0 = light.first_column, r0 = light.first_row, n = light.tiles_per_side;
+  if (n == 0) return;
   ForTiles(*this, c0, c0 + n - 1, r0, r0 + n - 1, [&light](GridTile& tile) { tile.add_light(&light); });
+}
+
+// A moving light is taken off its tiles and put on the new ones only when it comes to cover other
+// tiles: moving particles would otherwise churn the tile lists every step.
+void Grid::move_point_light(PointLight& light) {
+  uint32_t column = 0, row = 0, side = 0;
+  point_light_range(light, column, row, side);
+  if (column == light.first_column && row == light.first_row && side == light.tiles_per_side) return;
+  remove_point_light(light);
+  add_point_light(light);
 }
 
 void Grid::remove_point_light(PointLight& light) {

@@ -71,6 +71,13 @@ class GridServices {
   // takes it off them again.
   virtual void add_point_light(PointLight& light) { (void)light; }
   virtual void remove_point_light(PointLight& light) { (void)light; }
+  // A registered light whose position changed: a grid that can tell keeps it where it is when it
+  // covers the same tiles as before (they read its position when they light themselves); else
+  // it is taken off its tiles and registered again.
+  virtual void move_point_light(PointLight& light) {
+    remove_point_light(light);
+    add_point_light(light);
+  }
 };
 
 // The grid of the running mission, or null while none exists.

@@ -67,6 +67,7 @@ class GfxGl : public ::testing::TestWithParam<bool> {
     std::string error;
     backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
     if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
+    backend_->SetRetraceWait(false);
     SetCurrentBackend(backend_);
     ASSERT_TRUE(MakeWindowedDevice(&t_, kW, kH, 24, 8));
     d_ = t_.device.get();
@@ -91,6 +92,19 @@ class GfxGl : public ::testing::TestWithParam<bool> {
   }
   // The whole screen, edge to edge.
   void Screen(uint32_t colour, float z = 0.5f) { Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, z, colour); }
+  // Texture coordinates of a screen quad: (u0, v0) at the top left to (u1, v1) at the bottom right.
+  struct Corners {
+    float u0, v0, u1, v1;
+  };
+  // The whole screen in the format of two coordinate sets.
+  void ScreenTwoSets(uint32_t colour, Corners a, Corners b) {
+    const float e = kW - 0.5f;
+    const test::TlTwoSetVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, colour, a.u0, a.v0, b.u0, b.v0},
+                                       {e, -0.5f, 0.5f, 1, colour, a.u1, a.v0, b.u1, b.v0},
+                                       {e, e, 0.5f, 1, colour, a.u1, a.v1, b.u1, b.v1},
+                                       {-0.5f, e, 0.5f, 1, colour, a.u0, a.v1, b.u0, b.v1}};
+    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTlTwoSets, v, 4, 0), kOk);
+  }
   // Reads the frame back and leaves it for people to look at.
   std::vector<uint32_t> Frame(const std::string& name) {
     std::vector<uint32_t> px = ReadBack(t_.back.get());
@@ -138,6 +152,26 @@ TEST_P(GfxGl, AnUnboundStageReadsOpaqueWhite) {
   const auto px = Frame("unbound_texture");
   EXPECT_EQ(Hex(At(px, 10, 30)), Hex(0x000000));
   EXPECT_EQ(Hex(At(px, 50, 30)), Hex(0x336699));
+}
+
+TEST_P(GfxGl, ATextureFirstUsedAfterAnUnboundStageShowsItsOwnTexels) {
+  // Drawing without a texture leaves the white stand-in bound on unit 0; the texture filled
+  // before and uploaded at its first draw must get its own texels, and the white stay white.
+  Ref<Surface> grey = MakeTexture(t_.dd.get(), 1, 1, FormatX8R8G8B8());
+  test::FillSurface(grey.get(), [](uint32_t, uint32_t) { return 0xFF808080u; });
+  const struct {
+    bool textured;
+    uint32_t expected;
+  } draws[] = {{false, 0xFFFFFF}, {true, 0x808080}, {false, 0xFFFFFF}, {true, 0x808080}};
+  for (const auto& d : draws) {
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->SetTexture(0, d.textured ? grey.get() : nullptr), kOk);
+    Screen(0xFFFFFFFF);
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame(d.textured ? "first_use_textured" : "first_use_white");
+    EXPECT_EQ(Hex(At(px, 32, 32)), Hex(d.expected)) << (d.textured ? "textured" : "unbound");
+  }
 }
 
 TEST_P(GfxGl, PixelCentresLieOnIntegerCoordinates) {
@@ -459,16 +493,133 @@ TEST_P(GfxGl, TheStageAfterABumpStageSeesTheColourBeforeIt) {
     Stage(1, kTssColorOp, c.op);
     Clear(0xFF000000);
     ASSERT_EQ(d_->BeginScene(), kOk);
-    const float e = kW - 0.5f;
-    const test::TlTwoSetVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFF808080, 0, 0, 0.125f, 0.5f},
-                                       {e, -0.5f, 0.5f, 1, 0xFF808080, 1, 0, 0.125f, 0.5f},
-                                       {e, e, 0.5f, 1, 0xFF808080, 1, 1, 0.125f, 0.5f},
-                                       {-0.5f, e, 0.5f, 1, 0xFF808080, 0, 1, 0.125f, 0.5f}};
-    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTlTwoSets, v, 4, 0), kOk);
+    ScreenTwoSets(0xFF808080, {0, 0, 1, 1}, {0.125f, 0.5f, 0.125f, 0.5f});
     ASSERT_EQ(d_->EndScene(), kOk);
     const auto px = Frame(std::string("bump_") + c.name);
     EXPECT_TRUE(Near(At(px, 32, 32), c.expected, 2))
         << Hex(At(px, 32, 32)) << " instead of " << Hex(c.expected);
+  }
+}
+
+// A 4 x 1 texture of red, green, blue and white texels, at u = 0.125, 0.375, 0.625, 0.875.
+Ref<Surface> FourTexels(DirectDraw* dd) {
+  Ref<Surface> tex = MakeTexture(dd, 4, 1, FormatX8R8G8B8());
+  const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  test::FillSurface(tex.get(), [&](uint32_t x, uint32_t) { return colours[x]; });
+  return tex;
+}
+
+TEST_P(GfxGl, TextureTransformFlagsSendCoordinatesThroughTheStageMatrix) {
+  // Every vertex has the coordinates (0.125, 0.5): the red texel as given. Two coordinates go
+  // into the matrix as (u, v, 1, 0), so their translation is the matrix's third row.
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    std::vector<std::pair<int, float>> elements;  // changed elements of the identity, row-major
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"off_ignores_the_matrix", kTtffDisable, {{8, 0.25f}}, 0xFF0000},
+      {"two_moved_by_the_third_row", 2, {{8, 0.25f}}, 0x00FF00},
+      {"two_scaled", 2, {{0, 5.0f}}, 0x0000FF},
+      {"two_unmoved_by_the_fourth_row", 2, {{12, 0.5f}}, 0xFF0000},
+      {"three_projected_by_the_third", 3 | kTtffProjected, {{10, 0.2f}}, 0x0000FF},  // 0.125 / 0.2
+      {"three_not_projected", 3, {{10, 0.2f}}, 0xFF0000},
+      {"two_projected_by_the_second", 2 | kTtffProjected, {{5, 0.0f}, {9, 0.2f}}, 0x0000FF},
+  };
+  Ref<Surface> tex = FourTexels(t_.dd.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Matrix m = Identity();
+    for (const auto& [at, value] : c.elements) m.m[at] = value;
+    ASSERT_EQ(d_->SetTransform(kTransformTexture0, m.m), kOk);
+    Stage(0, kTssTextureTransformFlags, c.flags);
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->SetTexture(0, tex.get()), kOk);
+    Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0.5f, 0xFFFFFFFF, 0.125f, 0.5f, 0.125f, 0.5f);
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame(std::string("texture_transform_") + c.name);
+    EXPECT_EQ(Hex(At(px, 20, 40)), Hex(c.expected));
+  }
+}
+
+TEST_P(GfxGl, SpecularIsAddedAfterTheStagesWhenEnabled) {
+  Ref<Surface> grey = MakeTexture(t_.dd.get(), 1, 1, FormatX8R8G8B8());
+  test::FillSurface(grey.get(), [](uint32_t, uint32_t) { return 0xFF808080u; });
+  struct Case {
+    const char* name;
+    bool enabled;
+    bool textured;  // the grey texture times the colour, else the colour alone
+    bool hasSpecular;
+    uint32_t diffuse, specular, expected;
+  };
+  const Case cases[] = {
+      {"off", false, false, true, 0xFF404040, 0xFF208000, 0x404040},
+      {"on", true, false, true, 0xFF404040, 0xFF208000, 0x60C040},
+      {"saturates", true, false, true, 0xFFC0C0C0, 0xFF80FF00, 0xFFFFC0},
+      {"after_the_texture", true, true, true, 0xFFFFFFFF, 0xFF100020, 0x9080A0},
+      {"vertex_without_specular", true, false, false, 0xFF404040, 0, 0x404040},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    State(kRsSpecularEnable, c.enabled ? 1 : 0);
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->SetTexture(0, c.textured ? grey.get() : nullptr), kOk);
+    const float e = kW - 0.5f;
+    if (c.hasSpecular) {
+      const test::TlSpecVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, c.diffuse, c.specular, 0, 0},
+                                       {e, -0.5f, 0.5f, 1, c.diffuse, c.specular, 1, 0},
+                                       {e, e, 0.5f, 1, c.diffuse, c.specular, 1, 1},
+                                       {-0.5f, e, 0.5f, 1, c.diffuse, c.specular, 0, 1}};
+      ASSERT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTlSpec, v, 4, 0), kOk);
+    } else {
+      Screen(c.diffuse);
+    }
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame(std::string("specular_") + c.name);
+    EXPECT_TRUE(Near(At(px, 32, 32), c.expected, 1)) << Hex(At(px, 32, 32)) << " instead of " << Hex(c.expected);
+  }
+}
+
+TEST_P(GfxGl, TexCoordIndexPicksTheVertexSetOfAStage) {
+  // Set 0 points at the red texel, set 1 at the blue one, everywhere.
+  Ref<Surface> tex = FourTexels(t_.dd.get());
+  struct Case {
+    const char* name;
+    uint32_t stage0Set;
+    bool secondStage;       // stage 1 adds the same texture through set 0
+    uint32_t stage0Flags;   // texture transform flags of stage 0, with u moved by 0.25
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"set_0", 0, false, kTtffDisable, 0xFF0000},
+      {"set_1", 1, false, kTtffDisable, 0x0000FF},
+      {"stages_on_their_own_sets", 1, true, kTtffDisable, 0xFF00FF},
+      {"set_1_through_the_matrix", 1, false, 2, 0xFFFFFF},
+  };
+  Matrix moved = Identity();
+  moved.m[8] = 0.25f;
+  ASSERT_EQ(d_->SetTransform(kTransformTexture0, moved.m), kOk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage(0, kTssTexCoordIndex, c.stage0Set);
+    Stage(0, kTssColorOp, kTopSelectArg1);
+    Stage(0, kTssColorArg1, kTaTexture);
+    Stage(0, kTssTextureTransformFlags, c.stage0Flags);
+    Stage(1, kTssColorOp, c.secondStage ? kTopAdd : kTopDisable);
+    Stage(1, kTssColorArg1, kTaTexture);
+    Stage(1, kTssColorArg2, kTaCurrent);
+    Stage(1, kTssTexCoordIndex, 0);
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->SetTexture(0, tex.get()), kOk);
+    ASSERT_EQ(d_->SetTexture(1, tex.get()), kOk);
+    ScreenTwoSets(0xFFFFFFFF, {0.125f, 0.5f, 0.125f, 0.5f}, {0.625f, 0.5f, 0.625f, 0.5f});
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame(std::string("texcoord_index_") + c.name);
+    EXPECT_EQ(Hex(At(px, 40, 20)), Hex(c.expected));
   }
 }
 
@@ -653,6 +804,40 @@ TEST_P(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
 }
 
+TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
+  std::string error;
+  auto fresh = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
+  ASSERT_TRUE(fresh) << error;
+  EXPECT_TRUE(fresh->RetraceWait()) << "the OpenGL back end waits from the start";
+  fresh.reset();
+  EXPECT_FALSE(CreateRecordingBackend()->RetraceWait());
+
+  // Neither a hidden window of the layer's own nor a context without a window waits for a
+  // display: each present sleeps on the clock until the next 1/60 s.
+  double now = 10.004;
+  std::vector<double> sleeps;
+  backend_->SetRetraceClock({[&] { return now; }, [&](double until) {
+                               sleeps.push_back(until);
+                               now = until;
+                             }});
+  backend_->SetRetraceWait(true);
+  Clear(0xFF000000);
+  const Rect client{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  // 10.004 s lies in the 601st sixtieth; a present that ends on a tick waits for the next one.
+  ASSERT_EQ(sleeps.size(), 3u);
+  EXPECT_DOUBLE_EQ(sleeps[0], 601.0 / 60.0);
+  EXPECT_DOUBLE_EQ(sleeps[1], 602.0 / 60.0);
+  EXPECT_DOUBLE_EQ(sleeps[2], 603.0 / 60.0);
+  // Showing the picture again after an expose is no present.
+  RepaintWindow();
+  EXPECT_EQ(sleeps.size(), 3u);
+  // Turned off, presenting does not wait.
+  backend_->SetRetraceWait(false);
+  ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  EXPECT_EQ(sleeps.size(), 3u);
+}
+
 TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
   EXPECT_EQ(DetectGraphicsVersion(), 0x700u);
   DeviceIdentifier a, b;
@@ -723,6 +908,7 @@ TEST(GfxGlWindow, DrawsOnTheProgramsWindowAndRefusesOneWithoutOpenGL) {
     EXPECT_EQ(CurrentBackend(), recording.get()) << "an installed back end stays";
     ResetCurrentBackend();
     ASSERT_EQ(UseWindow(gl, &error), kOk) << error;
+    CurrentBackend()->SetRetraceWait(false);
     EXPECT_TRUE(CurrentBackend()->HasGraphicsContext());
     EXPECT_NE(CurrentBackend()->Name().find("SDL window"), std::string::npos);
     TestDevice t;

@@ -28,21 +28,120 @@ TEST(GfxRecords, PixelFormatKeepsZAndStencilDepthAtTheirOffsets) {
   }
 }
 
-TEST(GfxRecords, DeviceDescriptionRoundTripsWithItsGuidAt208) {
-  const DeviceDesc desc = DefaultDeviceDescription().drivers[0].devices[0].desc;
+// Little-endian stores for records put together by hand.
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+void PutFloat(uint8_t* p, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  Put32(p, v);
+}
+
+TEST(GfxRecords, DeviceDescriptionHasItsGuidAt208OfTheDeviceRecord) {
+  // Every field a value of its own, and the 236 bytes the renderer keeps at byte 12 of its
+  // device record assembled here by offset: the GUID at 196 of the description is byte 208 of
+  // the record.
+  DeviceDesc d;
+  d.devCaps = 0x01020304;
+  d.lineCaps.rasterCaps = 0x11;
+  d.triCaps.textureCaps = 0x22;
+  d.triCaps.stippleHeight = 0x23;
+  d.deviceRenderBitDepth = 0x31;
+  d.deviceZBufferBitDepth = 0x32;
+  d.minTextureWidth = 1;
+  d.minTextureHeight = 2;
+  d.maxTextureWidth = 4096;
+  d.maxTextureHeight = 2048;
+  d.maxTextureRepeat = 0x41;
+  d.maxTextureAspectRatio = 0x42;
+  d.maxAnisotropy = 0x43;
+  d.guardBandLeft = -1.5f;
+  d.guardBandTop = -2.5f;
+  d.guardBandRight = 3.5f;
+  d.guardBandBottom = 4.5f;
+  d.extentsAdjust = 0.25f;
+  d.stencilCaps = 0x51;
+  d.fvfCaps = 0x52;
+  d.textureOpCaps = 0x53;
+  d.maxTextureBlendStages = 0x61;
+  d.maxSimultaneousTextures = 0x62;
+  d.maxActiveLights = 0x63;
+  d.maxVertexW = 1e10f;
+  d.deviceGuid.data1 = 0xA1A2A3A4;
+  d.deviceGuid.data2 = 0xB1B2;
+  d.deviceGuid.data3 = 0xC1C2;
+  for (int i = 0; i < 8; ++i) d.deviceGuid.data4[i] = static_cast<uint8_t>(0xD0 + i);
+  d.maxUserClipPlanes = 6;
+  d.maxVertexBlendMatrices = 4;
+  d.vertexProcessingCaps = 0x71;
+
+  uint8_t expected[236] = {};
+  Put32(expected + 0, 0x01020304);
+  Put32(expected + 4, 56);            // line caps: their size first,
+  Put32(expected + 4 + 8, 0x11);      // the raster caps third
+  Put32(expected + 60, 56);           // triangle caps
+  Put32(expected + 60 + 32, 0x22);    // texture caps
+  Put32(expected + 60 + 52, 0x23);    // stipple height, their last word
+  Put32(expected + 116, 0x31);
+  Put32(expected + 120, 0x32);
+  Put32(expected + 124, 1);
+  Put32(expected + 128, 2);
+  Put32(expected + 132, 4096);
+  Put32(expected + 136, 2048);
+  Put32(expected + 140, 0x41);
+  Put32(expected + 144, 0x42);
+  Put32(expected + 148, 0x43);
+  PutFloat(expected + 152, -1.5f);
+  PutFloat(expected + 156, -2.5f);
+  PutFloat(expected + 160, 3.5f);
+  PutFloat(expected + 164, 4.5f);
+  PutFloat(expected + 168, 0.25f);
+  Put32(expected + 172, 0x51);
+  Put32(expected + 176, 0x52);
+  Put32(expected + 180, 0x53);
+  Put16(expected + 184, 0x61);
+  Put16(expected + 186, 0x62);
+  Put32(expected + 188, 0x63);
+  PutFloat(expected + 192, 1e10f);
+  Put32(expected + 196, 0xA1A2A3A4);  // the device GUID
+  Put16(expected + 200, 0xB1B2);
+  Put16(expected + 202, 0xC1C2);
+  for (int i = 0; i < 8; ++i) expected[204 + i] = static_cast<uint8_t>(0xD0 + i);
+  Put16(expected + 212, 6);
+  Put16(expected + 214, 4);
+  Put32(expected + 216, 0x71);        // then 16 reserved bytes of zero
+
   uint8_t bytes[kDeviceDescRecordSize + 4];
   std::memset(bytes, 0xAB, sizeof bytes);
-  WriteDeviceDesc(desc, bytes);
+  WriteDeviceDesc(d, bytes);
+  ASSERT_EQ(kDeviceDescRecordSize, sizeof expected);
+  for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
   EXPECT_EQ(bytes[kDeviceDescRecordSize], 0xAB) << "wrote past the record";
-  EXPECT_EQ(ReadGuid(bytes + kDeviceDescGuidOffset), HardwareDeviceGuid());
-  const DeviceDesc back = ReadDeviceDesc(bytes);
-  uint8_t again[kDeviceDescRecordSize];
-  WriteDeviceDesc(back, again);
-  EXPECT_EQ(std::memcmp(bytes, again, kDeviceDescRecordSize), 0);
-  EXPECT_EQ(back.textureOpCaps, desc.textureOpCaps);
-  EXPECT_EQ(back.maxSimultaneousTextures, 8);
-  EXPECT_EQ(back.maxTextureWidth, 2048u);
-  EXPECT_EQ(back.triCaps.textureCaps & kTexCapsCubeMap, kTexCapsCubeMap);
+
+  const DeviceDesc back = ReadDeviceDesc(expected);
+  EXPECT_EQ(back.deviceGuid, d.deviceGuid);
+  EXPECT_EQ(back.maxUserClipPlanes, 6);
+  EXPECT_EQ(back.maxVertexBlendMatrices, 4);
+  EXPECT_EQ(back.vertexProcessingCaps, 0x71u);
+  EXPECT_EQ(back.maxVertexW, 1e10f);
+  EXPECT_EQ(back.maxSimultaneousTextures, 0x62);
+  EXPECT_EQ(back.triCaps.stippleHeight, 0x23u);
+  EXPECT_EQ(back.guardBandBottom, 4.5f);
+
+  // The description the back ends report keeps all it says through a round trip.
+  const DeviceDesc standard = DefaultDeviceDescription().drivers[0].devices[0].desc;
+  WriteDeviceDesc(standard, bytes);
+  const DeviceDesc again = ReadDeviceDesc(bytes);
+  EXPECT_EQ(again.deviceGuid, HardwareDeviceGuid());
+  EXPECT_EQ(again.textureOpCaps, standard.textureOpCaps);
+  EXPECT_EQ(again.maxUserClipPlanes, standard.maxUserClipPlanes);
+  EXPECT_EQ(again.triCaps.textureCaps & kTexCapsCubeMap, kTexCapsCubeMap);
 }
 
 TEST(GfxRecords, DriverCapsAndIdentifierHaveTheirFixedSizes) {

@@ -50,30 +50,37 @@ Vector3 Position(const ConstAnim& anim, const char* node, int frame = 0, const Q
   return out;
 }
 
-// Checks that every node has at most one parent, that no walk from any node revisits a node or
-// goes deeper than the matrix stack, and that parent() agrees with the child lists.
-void ExpectWalkableForest(const ConstAnim& anim) {
-  std::vector<int> parents(static_cast<size_t>(anim.node_count()), -1);
-  for (int i = 0; i < anim.node_count(); ++i) {
-    for (int j = 0; j < anim.child_count(i); ++j) {
-      const int c = anim.child(i, j);
-      ASSERT_GE(c, 0);
-      ASSERT_LT(c, anim.node_count());
-      EXPECT_EQ(parents[static_cast<size_t>(c)], -1) << "node " << c << " has two parents";
-      parents[static_cast<size_t>(c)] = i;
-    }
-  }
-  for (int i = 0; i < anim.node_count(); ++i) {
-    EXPECT_EQ(anim.parent(i), parents[static_cast<size_t>(i)]);
-    if (parents[static_cast<size_t>(i)] != -1) continue;
-    std::set<int> seen;
+// Checks that every child index is a node and that a depth-first walk from any node, visiting a
+// node under each parent, never meets a node already on its path, goes no deeper than the matrix
+// stack and visits at most kMaxNodeVisits nodes. Answers the visits of the walk from the root.
+int ExpectWalkable(const ConstAnim& anim) {
+  int fromRoot = 0;
+  for (int start = 0; start < anim.node_count(); ++start) {
+    std::vector<uint8_t> onPath(static_cast<size_t>(anim.node_count()), 0);
+    int visits = 0;
+    bool ok = true;
     std::function<void(int, int)> walk = [&](int node, int depth) {
-      ASSERT_LE(depth, kMaxNodeDepth);
-      ASSERT_TRUE(seen.insert(node).second) << "node " << node << " reached twice";
-      for (int j = 0; j < anim.child_count(node); ++j) walk(anim.child(node, j), depth + 1);
+      if (!ok) return;
+      if (depth > kMaxNodeDepth || onPath[static_cast<size_t>(node)] || ++visits > kMaxNodeVisits) {
+        ok = false;
+        return;
+      }
+      onPath[static_cast<size_t>(node)] = 1;
+      for (int j = 0; j < anim.child_count(node); ++j) {
+        const int c = anim.child(node, j);
+        if (c < 0 || c >= anim.node_count()) {
+          ok = false;
+          return;
+        }
+        walk(c, depth + 1);
+      }
+      onPath[static_cast<size_t>(node)] = 0;
     };
-    walk(i, 1);
+    walk(start, 1);
+    EXPECT_TRUE(ok) << "the walk from node " << start << " runs away";
+    if (start == anim.root_node()) fromRoot = visits;
   }
+  return fromRoot;
 }
 
 class AnimTest : public ::testing::Test {
@@ -338,46 +345,60 @@ TEST_F(AnimTest, SplitsAPathGivenWithoutName) {
   EXPECT_EQ(bare.name(), "top.ani");
 }
 
+// An animation file of `nodes` empty nodes "n0", "n1", ... with the links (parent, child), one
+// frame, every node's key a step of 1 up, written with its node files and loaded.
+ConstAnim* LoadLinked(test::LogCapture& logs, int nodes, const std::vector<std::pair<uint32_t, uint32_t>>& links) {
+  AnimFileSpec spec;
+  for (int i = 0; i < nodes; ++i) {
+    datakit::AnimNodeSpec n;
+    n.name = "n" + std::to_string(i);
+    n.frames = {0};
+    spec.nodes.push_back(n);
+  }
+  for (const auto& [parent, child] : links) spec.nodes[parent].children.push_back(child);
+  spec.keys = {TranslationMatrix(0, 1, 0)};
+  logs.dir().Write("units/a/m.ani", datakit::MakeAnimFile(spec));
+  for (const datakit::AnimNodeSpec& n : spec.nodes) logs.dir().Write("units/a/" + n.name + ".msh", datakit::MakeNodeFile(kNodeEmpty));
+  return ConstAnim::get_mission("units\\a", "m.ani");
+}
+
 TEST_F(AnimTest, BadChildrenCyclesAndDeepChainsAreCut) {
   struct Case {
     const char* name;
     int nodes;
     std::vector<std::pair<uint32_t, uint32_t>> links;  // parent, child
-    const char* log;
-    std::vector<int> unreached;  // nodes whose position is (0, 0, 0)
+    const char* log;                                   // null: no line about the hierarchy
+    std::vector<int> unreached;                        // nodes whose position is (0, 0, 0)
+    std::vector<int> childCounts;                      // after the cuts
   };
   std::vector<std::pair<uint32_t, uint32_t>> chain;
   for (uint32_t i = 0; i + 1 < 70; ++i) chain.push_back({i, i + 1});
+  std::vector<int> chainCounts(70, 1);
+  chainCounts[63] = 0;
+  chainCounts[69] = 0;
   const Case cases[] = {
       {"child index equal to the node count", 3, {{0, 1}, {0, 3}, {1, 2}, {2, 77}},
-       "ConstAnim::ConstAnim(units\\a, m.ani): invalid hierarchy\n", {}},
+       "ConstAnim::ConstAnim(units\\a, m.ani): invalid hierarchy\n", {}, {1, 1, 0}},
       {"cycle back to the root", 3, {{0, 1}, {1, 2}, {2, 0}},
-       "ConstAnim::ConstAnim(units\\a, m.ani): 1 links of the hierarchy cut", {}},
-      {"node its own child", 2, {{0, 1}, {1, 1}}, "1 links of the hierarchy cut", {}},
-      {"second parent", 4, {{0, 1}, {0, 2}, {2, 1}, {1, 3}, {2, 3}}, "2 links of the hierarchy cut", {}},
-      {"cycle away from the root", 4, {{0, 1}, {2, 3}, {3, 2}}, "1 links of the hierarchy cut", {2, 3}},
-      {"chain of 70", 70, chain, "1 links of the hierarchy cut (cycle, second parent or deeper than 64)",
-       {64, 65, 66, 67, 68, 69}},
+       "ConstAnim::ConstAnim(units\\a, m.ani): 1 links of the hierarchy cut (cycle, deeper than 64 or more than "
+       "65536 node visits)\n",
+       {}, {1, 1, 0}},
+      {"node its own child", 2, {{0, 1}, {1, 1}}, "1 links of the hierarchy cut", {}, {1, 0}},
+      {"cycle through a shared node", 4, {{0, 1}, {0, 2}, {2, 1}, {1, 3}, {3, 2}}, "1 links of the hierarchy cut", {},
+       {2, 1, 0, 1}},
+      {"second parent", 4, {{0, 1}, {0, 2}, {2, 1}, {1, 3}, {2, 3}}, nullptr, {}, {2, 1, 2, 0}},
+      {"cycle away from the root", 4, {{0, 1}, {2, 3}, {3, 2}}, "1 links of the hierarchy cut", {2, 3}, {1, 0, 1, 0}},
+      {"chain of 70", 70, chain, "1 links of the hierarchy cut", {64, 65, 66, 67, 68, 69}, chainCounts},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
     test::LogCapture logs;
-    AnimFileSpec spec;
-    for (int i = 0; i < c.nodes; ++i) {
-      datakit::AnimNodeSpec n;
-      n.name = "n" + std::to_string(i);
-      n.frames = {0};
-      spec.nodes.push_back(n);
-    }
-    for (const auto& [parent, child] : c.links) spec.nodes[parent].children.push_back(child);
-    spec.keys = {TranslationMatrix(0, 1, 0)};
-    logs.dir().Write("units/a/m.ani", datakit::MakeAnimFile(spec));
-    for (const datakit::AnimNodeSpec& n : spec.nodes) logs.dir().Write("units/a/" + n.name + ".msh", datakit::MakeNodeFile(kNodeEmpty));
-    ConstAnim* anim = ConstAnim::get_mission("units\\a", "m.ani");
+    ConstAnim* anim = LoadLinked(logs, c.nodes, c.links);
     ASSERT_NE(anim, nullptr);
-    ExpectWalkableForest(*anim);
+    ExpectWalkable(*anim);
     for (int i = 0; i < anim->node_count(); ++i) {
+      EXPECT_EQ(anim->child_count(i), c.childCounts[static_cast<size_t>(i)]) << "node " << i;
       Vector3 p;
       anim->node_position(p, {}, i, 0, nullptr);
       const bool unreached = std::find(c.unreached.begin(), c.unreached.end(), i) != c.unreached.end();
@@ -388,13 +409,80 @@ TEST_F(AnimTest, BadChildrenCyclesAndDeepChainsAreCut) {
       }
     }
     const std::string log = logs.Read("log.log");
-    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    if (c.log) {
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("hierarchy"), std::string::npos) << log;
+    }
     // At most one line of each kind per model.
     for (const char* once : {"invalid hierarchy", "links of the hierarchy cut"}) {
       const size_t first = log.find(once);
       EXPECT_TRUE(first == std::string::npos || log.find(once, first + 1) == std::string::npos) << log;
     }
   }
+}
+
+TEST_F(AnimTest, ASharedChildStaysUnderEveryParent) {
+  // root 0 -> left 1 at (1, 0, 0) and right 2 at (0, 0, 5); both name the wheel 3 at (0, 1, 0),
+  // with its hub 4 at (0, 0, 1) below it. In frame 1 the right node has no key.
+  ModelBuilder b(2);
+  const int root = b.AddEmpty("root", -1, TranslationMatrix(0, 0, 0));
+  const int left = b.AddEmpty("left", root, TranslationMatrix(1, 0, 0));
+  const int right = b.AddEmpty("right", root, RotationMatrix({0, 1, 0}, kHalfPi, {0, 0, 5}));
+  const int wheel = b.AddEmpty("wheel", left, TranslationMatrix(0, 1, 0));
+  const int hub = b.AddEmpty("hub", wheel, TranslationMatrix(0, 0, 1));
+  b.HideInFrame(right, 1);
+  AnimFileSpec spec = b.Anim();
+  spec.nodes[static_cast<size_t>(right)].children.push_back(static_cast<uint32_t>(wheel));
+  Write(b.Files("units\\a", "m.ani"));
+  Write({{"units\\a\\m.ani", datakit::MakeAnimFile(spec)}});
+  ConstAnim* anim = ConstAnim::get_mission("units\\a", "m.ani");
+  ASSERT_NE(anim, nullptr);
+
+  EXPECT_EQ(anim->child_count(left), 1);
+  EXPECT_EQ(anim->child_count(right), 1);
+  EXPECT_EQ(anim->child(right, 0), wheel);
+  EXPECT_EQ(ExpectWalkable(*anim), 7);  // root, left, wheel, hub, right, wheel, hub
+  EXPECT_EQ(Log().find("hierarchy"), std::string::npos);
+  // The last visit is the one under the right node, turned a quarter about y there, which takes
+  // z to -x: the hub's (0, 1, 1) below it becomes (-1, 1, 0).
+  ExpectNear(Position(*anim, "wheel"), 0, 1, 5);
+  ExpectNear(Position(*anim, "hub"), -1, 1, 5);
+  ExpectNear(anim->rest_axis(hub, 0), 0, 0, -1);
+  // Without the right node in frame 1, the visit under the left one is the last.
+  ExpectNear(Position(*anim, "wheel", 1), 1, 1, 0);
+  ExpectNear(Position(*anim, "hub", 1), 1, 1, 1);
+  // Overrides act on the shared node on every path.
+  NodeMatrixOverrides overrides(*anim);
+  overrides.set(wheel, TranslationMatrix(0, 2, 0));
+  ExpectNear(Position(*anim, "hub", 1, {}, &overrides), 1, 3, 1);
+  ExpectNear(Position(*anim, "hub", 0, {}, &overrides), -1, 3, 5);
+  // A node below the shared one only through it is positioned the same way; one on a single
+  // path still by its own.
+  ExpectNear(Position(*anim, "left"), 1, 0, 0);
+}
+
+TEST_F(AnimTest, ALatticeOfSharedChildrenIsCutToABoundedWalk) {
+  // Forty levels of two nodes, each naming both nodes of the next level: 2^41 visits uncut.
+  std::vector<std::pair<uint32_t, uint32_t>> links{{0, 1}, {0, 2}};
+  for (uint32_t level = 0; level + 1 < 40; ++level) {
+    for (uint32_t a = 0; a < 2; ++a) {
+      for (uint32_t b = 0; b < 2; ++b) links.push_back({1 + 2 * level + a, 1 + 2 * (level + 1) + b});
+    }
+  }
+  ConstAnim* anim = LoadLinked(logs_, 81, links);
+  ASSERT_NE(anim, nullptr);
+  const int visits = ExpectWalkable(*anim);
+  EXPECT_GT(visits, 1000);
+  EXPECT_LE(visits, kMaxNodeVisits);
+  const std::string log = Log();
+  EXPECT_NE(log.find("links of the hierarchy cut (cycle, deeper than 64 or more than 65536 node visits)"),
+            std::string::npos)
+      << log;
+  // The walk still goes all the way down: the first node of the last level, 41 steps of 1 up.
+  Vector3 p;
+  anim->node_position(p, {}, 79, 0, nullptr);
+  ExpectNear(p, 0, 41, 0);
 }
 
 TEST_F(AnimTest, NodeFileFailuresFailTheModel) {

@@ -52,32 +52,48 @@ std::vector<uint32_t> ZDepths(const CrDeviceInfo& d) {
   return out;
 }
 
-TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
-  UseBackend(TwoDrivers());
-  ASSERT_EQ(crInit(nullptr, 0), 0);
-  const CrDriverList& list = crGetDriverList();
+// The list TwoDrivers gives, as the description says it must come out: drivers and every list
+// in reverse order of reporting, the driver without a hardware device dropped, modes of 8 and 24
+// bits left out and one mode per size.
+void ExpectTwoDriversList(const CrDriverList& list) {
   ASSERT_EQ(list.size(), 2u);  // the driver without a hardware device is dropped
   EXPECT_EQ(list[0].name, "card");  // reported last, listed first
+  EXPECT_EQ(list[0].description, "Add-on 3D card");
   EXPECT_TRUE(list[0].hasGuid);
   EXPECT_EQ(list[0].guid.data1, 0x1234u);
+  ASSERT_EQ(list[0].devices.size(), 1u);
+  EXPECT_EQ(list[0].devices[0].name, "Card HAL");
+  EXPECT_EQ(list[0].devices[0].desc.deviceGuid.data1, 77u);
   EXPECT_EQ(list[1].name, "display");
   EXPECT_EQ(list[1].description, "Primary Display Driver");
   EXPECT_FALSE(list[1].hasGuid);
   EXPECT_EQ(list[1].GuidPointer(), nullptr);
-  ASSERT_EQ(list[1].devices.size(), 1u);
-  const CrDeviceInfo& hal = list[1].devices[0];
-  EXPECT_EQ(hal.name, "Direct3D HAL");
-  EXPECT_EQ(ZDepths(hal), (std::vector<uint32_t>{2408, 1600}));
-  ASSERT_EQ(hal.textureFormats.size(), 2u);
-  EXPECT_EQ(hal.textureFormats[0].format, gfx::FormatA8R8G8B8());
-  // Modes of 8 and 24 bits never appear; one size reported at two rates is one mode.
-  ASSERT_EQ(hal.modes.size(), 2u);
-  EXPECT_EQ(hal.modes[0].width, 800);
-  EXPECT_EQ(hal.modes[1].width, 640);
-  EXPECT_EQ(hal.modes[1].height, 480);
-  EXPECT_EQ(hal.modes[1].bitDepths, (std::vector<uint32_t>{32, 16}));
-  EXPECT_EQ(hal.modes[1].refreshRates, (std::vector<uint32_t>{75, 60}));
-  EXPECT_EQ(hal.modes[0].refreshRates, (std::vector<uint32_t>{0}));
+  ASSERT_EQ(list[1].devices.size(), 1u);  // the software device is not listed
+  for (const CrDriverInfo& driver : list) {
+    SCOPED_TRACE(driver.name);
+    const CrDeviceInfo& hal = driver.devices[0];
+    EXPECT_EQ(ZDepths(hal), (std::vector<uint32_t>{2408, 1600}));
+    ASSERT_EQ(hal.textureFormats.size(), 2u);
+    EXPECT_EQ(hal.textureFormats[0].format, gfx::FormatA8R8G8B8());
+    EXPECT_EQ(hal.textureFormats[1].format, gfx::FormatR5G6B5());
+    ASSERT_EQ(hal.modes.size(), 2u);
+    EXPECT_EQ(hal.modes[0].width, 800);
+    EXPECT_EQ(hal.modes[0].height, 600);
+    EXPECT_EQ(hal.modes[0].bitDepths, (std::vector<uint32_t>{16}));
+    EXPECT_EQ(hal.modes[0].refreshRates, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(hal.modes[1].width, 640);
+    EXPECT_EQ(hal.modes[1].height, 480);
+    EXPECT_EQ(hal.modes[1].bitDepths, (std::vector<uint32_t>{32, 16}));
+    EXPECT_EQ(hal.modes[1].refreshRates, (std::vector<uint32_t>{75, 60}));
+  }
+  EXPECT_EQ(list[1].devices[0].name, "Direct3D HAL");
+  EXPECT_EQ(list[1].devices[0].desc.deviceGuid, gfx::HardwareDeviceGuid());
+}
+
+TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
+  UseBackend(TwoDrivers());
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  ExpectTwoDriversList(crGetDriverList());
   // The texture formats come from a test device in a full-screen 640 x 480 x 16 mode, and the
   // display is given back afterwards.
   EXPECT_GE(Log().Count("EnumTextureFormats"), 2u);
@@ -86,14 +102,18 @@ TEST_F(RendererTest, EnumerationListsHardwareDevicesInReverseOrder) {
   EXPECT_EQ(last->args[1], gfx::kCoopNormal);
 }
 
-TEST_F(RendererTest, ListOfADescriptionIsWhatEnumerationBuilds) {
-  UseBackend(TwoDrivers());
-  ASSERT_EQ(crInit(nullptr, 1), 0);
-  const std::string enumerated = crWriteDriverCache();
-  const CrDriverList described = crDriverListOf(TwoDrivers());
-  Cr().drivers = described;
-  EXPECT_EQ(crWriteDriverCache(), enumerated);
-  EXPECT_EQ(described.size(), 2u);
+TEST_F(RendererTest, ListOfADescriptionHoldsWhatItsBackEndReports) {
+  UseBackend();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const CrDriverList before = crGetDriverList();
+  ClearLog();
+  ExpectTwoDriversList(crDriverListOf(TwoDrivers()));
+  // The back end in use was not asked, and the renderer's own list stays.
+  EXPECT_EQ(gfx::CurrentBackend(), backend_.get());
+  EXPECT_TRUE(Log().calls().empty());
+  ASSERT_EQ(crGetDriverList().size(), before.size());
+  EXPECT_EQ(crGetDriverList()[0].name, before[0].name);
+  EXPECT_EQ(crGetDriverList()[0].devices.size(), before[0].devices.size());
 }
 
 TEST_F(RendererTest, SecondStartReadsTheCacheWithoutEnumerating) {
@@ -186,9 +206,17 @@ TEST_F(RendererTest, CacheFileHasTheRecordSizesFieldByField) {
   EXPECT_EQ(U32At(f, 8 + 28), 380u);
   EXPECT_EQ(f.substr(8 + 408, 8), std::string("display\0", 8));
   EXPECT_EQ(f.substr(8 + 664, 23), std::string("Primary Display Driver\0", 23));
-  EXPECT_EQ(f.substr(928, 7), std::string("opengl\0", 7));  // the identifier follows the record
+  EXPECT_EQ(f.substr(928, 7), std::string("opengl\0", 7));  // the identifier follows the record,
+  EXPECT_EQ(U32At(f, 928 + 1068), 1u);                      // its unused last word the layout
   EXPECT_EQ(U32At(f, 2000), 1u);                            // one device
-  EXPECT_EQ(U32At(f, 2004 + 12 + 208), gfx::HardwareDeviceGuid().data1);
+  // Its description from byte 12 of the record: the device GUID at 208, the clip-plane count
+  // after it, then the vertex-processing capabilities and 16 reserved bytes.
+  const gfx::Guid guid = gfx::HardwareDeviceGuid();
+  EXPECT_EQ(U32At(f, 2004 + 208), guid.data1);
+  EXPECT_EQ(U32At(f, 2004 + 212), guid.data2 | (uint32_t{guid.data3} << 16));
+  EXPECT_EQ(f.substr(2004 + 216, 8), std::string(reinterpret_cast<const char*>(guid.data4), 8));
+  EXPECT_EQ(U32At(f, 2004 + 224), 6u);                      // six clip planes, no blend matrices
+  EXPECT_EQ(f.substr(2004 + 232, 16), std::string(16, '\0'));
   EXPECT_EQ(f.substr(2004 + 256, 13), std::string("Direct3D HAL\0", 13));
   EXPECT_EQ(U32At(f, 2772), 2u);               // z-buffer formats, in list order
   EXPECT_EQ(U32At(f, 2776 + 12), 24u);         // the later one first: 24 bits ...
@@ -203,6 +231,33 @@ TEST_F(RendererTest, CacheFileHasTheRecordSizesFieldByField) {
   EXPECT_EQ(U32At(f, 3000), 2u);
   EXPECT_EQ(U32At(f, 3004), 32u);
   EXPECT_EQ(U32At(f, 3008), 16u);
+}
+
+TEST_F(RendererTest, ACacheOfTheEarlierDeviceLayoutIsRebuiltAsAForeignOneIs) {
+  UseBackend();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const std::string good = dir_.Read(kCrCacheFile);
+  ASSERT_GE(good.size(), 2772u);  // up to the first device's lists
+
+  // The same machine's file as the earlier layout wrote it: the identifier exactly as the driver
+  // reports it, and the device GUID with the fields after it 12 bytes further on in the record.
+  std::string old = good;
+  uint8_t id[gfx::kDeviceIdentifierRecordSize];
+  gfx::WriteDeviceIdentifier(gfx::DefaultDeviceDescription().drivers[0].identifier, id);
+  old.replace(928, sizeof id, std::string(reinterpret_cast<const char*>(id), sizeof id));
+  const size_t record = 2004;
+  old.replace(record + 208, 40, std::string(40, '\0'));
+  old.replace(record + 220, 16, good.substr(record + 208, 16));  // the GUID
+  old.replace(record + 236, 8, good.substr(record + 224, 8));    // clip planes to processing caps
+  dir_.Write(kCrCacheFile, old);
+
+  crResetContext();
+  ClearLog();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  EXPECT_GE(Log().Count("EnumDevices"), 1u);
+  EXPECT_EQ(dir_.Read(kCrCacheFile), good);
+  ASSERT_EQ(crGetDriverList().size(), 1u);
+  EXPECT_EQ(crGetDriverList()[0].devices.at(0).desc.deviceGuid, gfx::HardwareDeviceGuid());
 }
 
 // ---------------------------------------------------------------- damaged caches

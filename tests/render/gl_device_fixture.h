@@ -18,14 +18,15 @@ namespace kvz::test {
 // extra threads on a shared machine. Set before any context exists; the environment wins.
 [[maybe_unused]] inline const bool kRasteriseOnTestThread = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
-// Makes an OpenGL back end (windowless first, then a hidden window), makes it current and
-// creates a windowed 32-bit device of w x h through the renderer core. Null with the reason in
+// Makes an OpenGL back end (windowless first, then a hidden window) whose presents do not wait
+// for the next retrace, makes it current and creates a windowed 32-bit device of w x h through the renderer core. Null with the reason in
 // `error` when no OpenGL 3.3 core context can be made here; the caller skips then.
 inline std::shared_ptr<platform::gfx::Backend> CreateGlDevice(int w, int h, std::string& error) {
   using namespace platform::gfx;
   std::shared_ptr<Backend> backend = CreateOpenGLBackend(OpenGLOptions{nullptr, true}, &error);
   if (!backend) backend = CreateOpenGLBackend(OpenGLOptions{nullptr, false}, &error);
   if (!backend) return nullptr;
+  backend->SetRetraceWait(false);
   SetCurrentBackend(backend);
   if (crInit(nullptr, 1) != 0 || crGetDriverList().empty()) {
     error = "crInit failed";

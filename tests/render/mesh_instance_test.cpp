@@ -106,7 +106,7 @@ TEST_F(MeshInstanceTest, TheFirstDrawLightsEveryMeshNodeInItsOwnSpace) {
   ASSERT_EQ(draws[0].vertices.size(), 4u);
   EXPECT_EQ(draws[0].vertices[0].diffuse, 0xFFD8D8D8u);
   EXPECT_EQ(draws[1].vertices[3].diffuse, 0xFF808080u);
-  EXPECT_EQ(draws[0].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(draws[0].indices, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
   EXPECT_FLOAT_EQ(draws[0].vertices[2].position.x, 4.0f);
   EXPECT_FLOAT_EQ(draws[0].vertices[2].u, 1.0f);
 
@@ -424,12 +424,12 @@ TEST_F(MeshInstanceTest, MirroredAndTwoSidedNodesWindTheirFaces) {
   test::FakeEntity* e = Spawn(Load(b, NextFolder()));
   const auto draws = DrawOnce(e);
   ASSERT_EQ(draws.size(), 4u);
-  const std::vector<uint16_t> stored{0, 1, 2, 0, 2, 3};
-  const std::vector<uint16_t> reversed{0, 2, 1, 0, 3, 2};
+  const std::vector<uint16_t> stored{0, 2, 1, 0, 3, 2};
+  const std::vector<uint16_t> reversed{0, 1, 2, 0, 2, 3};
   EXPECT_EQ(draws[0].indices, stored);
   EXPECT_EQ(draws[1].indices, reversed);
   EXPECT_EQ(draws[2].indices, stored);  // a mirror below a mirror winds as usual
-  EXPECT_EQ(draws[3].indices, (std::vector<uint16_t>{0, 2, 1, 0, 1, 2, 0, 3, 2, 0, 2, 3}));
+  EXPECT_EQ(draws[3].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 1, 0, 2, 3, 0, 3, 2}));
 }
 
 // Eight vertices; the first two faces use only the first four.

@@ -219,9 +219,12 @@ TEST_F(MeshTest, GeometryCentreAndGroups) {
   EXPECT_EQ(mesh.group(0), 0);
   EXPECT_EQ(mesh.group(1), 4);
   EXPECT_EQ(mesh.group_count(), 5);
-  // (p1 - p0) x (p2 - p0) of the first face: (0, 3, 0) x (3, 0, 0) = (0, 0, -9).
+  // The first face runs (0, 0) -> (0, 3) -> (3, 0): clockwise seen from -z, so it shows its
+  // front to +z and (p2 - p0) x (p1 - p0) = (3, 0, 0) x (0, 3, 0) = (0, 0, 9).
   const Vector3 n = mesh.face_normal(0);
-  EXPECT_FLOAT_EQ(n.z, -1.0f);
+  EXPECT_FLOAT_EQ(n.x, 0.0f);
+  EXPECT_FLOAT_EQ(n.y, 0.0f);
+  EXPECT_FLOAT_EQ(n.z, 1.0f);
 
   const ConstMesh bare("units\\a", "nogroups.msh", 0);
   ASSERT_TRUE(bare.is_loaded());
@@ -237,12 +240,12 @@ TEST_F(MeshTest, BoxIsWoundAsTheGameDrawsIt) {
   ASSERT_EQ(mesh.face_count(), 12);
   ASSERT_EQ(mesh.vertex_count(), 36);
   for (int f = 0; f < mesh.face_count(); ++f) {
-    // Counter-clockwise seen from outside: the winding's normal points into the box, the
-    // vertex normals out of it.
+    // Counter-clockwise on the screen seen from outside: the face normal points out of the
+    // box, along the vertex normals.
     const Vector3 n = mesh.face_normal(f);
     const Vector3 towards = mesh.face_vertex_position(f, 0) - mesh.center();
-    EXPECT_LT(Vector3::Dot(n, towards), 0.0f) << f;
-    EXPECT_FLOAT_EQ(Vector3::Dot(n, mesh.face_vertex_normal(f, 0)), -1.0f) << f;
+    EXPECT_GT(Vector3::Dot(n, towards), 0.0f) << f;
+    EXPECT_FLOAT_EQ(Vector3::Dot(n, mesh.face_vertex_normal(f, 0)), 1.0f) << f;
   }
 }
 

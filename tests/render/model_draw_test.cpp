@@ -85,6 +85,64 @@ TEST_F(ModelDrawTest, FacesAreShadedFromTheSunAndFadedWithDistance) {
   EXPECT_TRUE(Cr().sortedBatches.empty());
 }
 
+TEST_F(ModelDrawTest, ABoxIsLitOnTopAndLeftAtItsBaseColourBelow) {
+  // A box wound as the game's models are, drawn at noon (the sun at (0, cos 0.125, -sin 0.125)):
+  // each face is shaded from the side it shows.
+  ModelBuilder b;
+  b.AddMesh("box", -1, datakit::BoxMesh({-2, 0, -3}, {2, 5, 3}, SimpleMaterial("tex_a")), Identity());
+  DrawModelFaded(Model(b), 0, {0, 0, 0}, Quaternion(), 255);
+  ASSERT_EQ(Cr().sortedBatches.size(), 1u);
+  const auto corners = SortedVertices(Cr().sortedBatches[0]);
+  ASSERT_EQ(corners.size(), 36u);  // six sides of two faces
+  struct Side {
+    const char* name;
+    int axis;       // 0 x, 1 y, 2 z
+    float at;       // the coordinate all three corners share
+    uint32_t grey;  // the shade of each channel
+  };
+  // Base 128; the top 128 + trunc(255 cos 0.125) x 128 / 256 = 254; the side towards -z
+  // 128 + trunc(255 sin 0.125) x 128 / 256 = 143; the others turned away or edge-on: the base.
+  const Side sides[] = {{"top", 1, 5, 254},   {"bottom", 1, 0, 128}, {"-z", 2, -3, 143},
+                        {"+z", 2, 3, 128},    {"-x", 0, -2, 128},    {"+x", 0, 2, 128}};
+  auto coordinate = [](const Vector3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+  for (const Side& side : sides) {
+    int faces = 0;
+    for (size_t face = 0; face < 12; ++face) {
+      const SortedVertex* v = &corners[3 * face];
+      if (coordinate(v[0].position, side.axis) != side.at || coordinate(v[1].position, side.axis) != side.at ||
+          coordinate(v[2].position, side.axis) != side.at) {
+        continue;
+      }
+      ++faces;
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(v[c].diffuse, MakeArgb(0xE6, side.grey, side.grey, side.grey)) << side.name << " face " << face;
+      }
+    }
+    EXPECT_EQ(faces, 2) << side.name;
+  }
+}
+
+TEST_F(ModelDrawTest, ANodeNamedByTwoParentsIsDrawnUnderEach) {
+  ModelBuilder b;
+  const int root = b.AddEmpty("root", -1, Identity());
+  const int left = b.AddEmpty("left", root, datakit::TranslationMatrix(-10, 0, 0));
+  const int right = b.AddEmpty("right", root, datakit::TranslationMatrix(10, 0, 0));
+  const int plate = b.AddMesh("plate", left, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  const std::string folder = "data\\units\\shared";
+  datakit::GameFiles files = b.Files(folder, "model.ani");
+  datakit::AnimFileSpec spec = b.Anim();
+  spec.nodes[static_cast<size_t>(right)].children.push_back(static_cast<uint32_t>(plate));
+  for (datakit::GameFile& f : files) {
+    if (f.path == folder + "\\model.ani") f.bytes = datakit::MakeAnimFile(spec);
+  }
+  DrawModelFaded(Load(files, folder, "model.ani"), 0, {0, 0, 0}, Quaternion(), 255);
+  const auto& batches = Cr().sortedBatches;
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_FLOAT_EQ(batches[0].world.m[3][0], -10.0f);
+  EXPECT_FLOAT_EQ(batches[1].world.m[3][0], 10.0f);
+  EXPECT_EQ(Cr().stackDepth, 0);
+}
+
 TEST_F(ModelDrawTest, AModelBeyondTheFarDistanceIsDrawnWithAlphaZero) {
   ModelBuilder b;
   b.AddMesh("part", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
@@ -147,8 +205,8 @@ TEST_F(ModelDrawTest, TheCallerColoursEveryVertex) {
   EXPECT_EQ(test::ReadAt<uint32_t>(draws[0]->data, 16), 0x12345678u);
   // The light in the upside-down node's space points down, normalised.
   EXPECT_EQ(test::ReadAt<uint32_t>(draws[2]->data, 12), MakeArgb(255, 0, 0, 0));
-  EXPECT_EQ(draws[0]->indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
-  EXPECT_EQ(draws[1]->indices, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
+  EXPECT_EQ(draws[0]->indices, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
+  EXPECT_EQ(draws[1]->indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
   EXPECT_EQ(DeviceRenderState(gfx::kRsCullMode), gfx::kCullCW);
   EXPECT_EQ(Cr().boundTexture[0], -1);  // a negative switch draws untextured
 }

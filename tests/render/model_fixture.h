@@ -190,8 +190,10 @@ class ModelTest : public RendererTest {
   std::vector<std::unique_ptr<FakeEntity>> entities_;
 };
 
-// A one-node mesh made in the test: a quad of two triangles (four vertices) with normals +y and
-// the given material.
+// A one-node mesh made in the test: a quad of two triangles (four vertices) facing +y, with
+// normals +y and the given material. Wound as the game's models are: counter-clockwise on the
+// screen seen from above, (x, z) = (-s, -s) -> (s, s) -> (-s, s) and (-s, -s) -> (s, -s) ->
+// (s, s).
 inline datakit::MeshFileSpec FlatQuad(const MeshMaterial& material, float size = 4.0f) {
   datakit::MeshFileSpec s;
   s.vertices = {{{-size, 0, -size}, 0, 0, {0, 1, 0}},
@@ -199,8 +201,8 @@ inline datakit::MeshFileSpec FlatQuad(const MeshMaterial& material, float size =
                 {{size, 0, size}, 1, 1, {0, 1, 0}},
                 {{size, 0, -size}, 1, 0, {0, 1, 0}}};
   MeshFace a, b;
-  a.index[0] = 0, a.index[1] = 1, a.index[2] = 2;
-  b.index[0] = 0, b.index[1] = 2, b.index[2] = 3;
+  a.index[0] = 0, a.index[1] = 2, a.index[2] = 1;
+  b.index[0] = 0, b.index[1] = 3, b.index[2] = 2;
   s.faces = {a, b};
   s.groups = {0, 0};
   s.material = material;

@@ -12,6 +12,7 @@
 #include "support/log_capture.h"
 #include "render/particle_emitter.h"
 #include "render/particle_fixture.h"
+#include "support/flat_grid.h"
 
 namespace kvz {
 namespace {
@@ -490,6 +491,56 @@ TEST_F(ParticleTest, LightsAreRegisteredMovedAndRemoved) {
   p->Update(0.7f);
   EXPECT_EQ(lights_.events.size(), 4u);
   EXPECT_EQ(lights_.live, 0);
+}
+
+// The flat test grid, counting the registrations it is asked for.
+class CountingGrid : public test::FlatGrid {
+ public:
+  void add_point_light(PointLight& light) override {
+    ++adds;
+    test::FlatGrid::add_point_light(light);
+  }
+  int adds = 0;
+};
+
+TEST_F(ParticleTest, AMovingLightIsRegisteredAgainOnlyWhenItReachesOtherTiles) {
+  CountingGrid grid;
+  SetRunningGrid(&grid);
+  ParticleSetBuilder b;
+  b.header().lifetime = 10;
+  b.Track(kParamLightOn, {SwitchKey(0, true)})
+      .Track(kParamLightValue2, {FloatKey(0, 10)})
+      .Track(kParamSpeed, {FloatKey(0, 10)});
+  // 64-unit tiles, (world + 65536) >> 6: at x = 20 with radius 10 the light reaches column 1024
+  // and rows 1023 and 1024 (z from -10 to 10), so it keeps the square of two tiles a side from
+  // (1024, 1023).
+  Particle* p = Spawn(MakeEmitter(b.params()), 0, {20, 0, 0}, {1, 0, 0});
+  ASSERT_EQ(grid.adds, 1);
+  int count = 0;
+  const PointLight* const* held = grid.get_tile_point_lights(1024, 1023, count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(held[0], &p->light());
+
+  // Moving along x at 10 a second, it keeps that square while its left edge stays in column
+  // 1024, up to x = 74: it moves with its particle and stays registered where it is.
+  for (float t : {0.5f, 1.0f, 2.0f, 3.0f, 5.0f}) {
+    p->Update(t);
+    EXPECT_EQ(grid.adds, 1) << t;
+    ExpectNear(p->light().position, 20 + 10 * t, 0, 0, 1e-4f);
+  }
+  EXPECT_EQ(grid.TilesHolding(p->light()), 4);
+  // At x = 80 it reaches from column 1025 to 1026: registered again there, and once per tile.
+  p->Update(6.0f);
+  EXPECT_EQ(grid.adds, 2);
+  EXPECT_EQ(grid.TilesHolding(p->light()), 4);
+  EXPECT_EQ(grid.get_tile_point_lights(1024, 1023, count), nullptr);
+  held = grid.get_tile_point_lights(1026, 1024, count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(held[0], &p->light());
+
+  FreeAllParticles();
+  EXPECT_EQ(grid.TilesHolding(p->light()), 0);
+  SetRunningGrid(nullptr);
 }
 
 TEST_F(ParticleTest, FreeingALitParticleRemovesItsLight) {

@@ -144,9 +144,9 @@ TEST_F(TransparentMeshTest, FaceModesAndTextureOffsets) {
     uint32_t mode;
     std::vector<uint16_t> indices;
   };
-  const Case cases[] = {{kFacesBothSides, {0, 1, 2, 0, 2, 1, 0, 2, 3, 0, 3, 2}},
-                        {kFacesAsStored, {0, 1, 2, 0, 2, 3}},
-                        {kFacesReversed, {0, 2, 1, 0, 3, 2}},
+  const Case cases[] = {{kFacesBothSides, {0, 2, 1, 0, 1, 2, 0, 3, 2, 0, 2, 3}},
+                        {kFacesAsStored, {0, 2, 1, 0, 3, 2}},
+                        {kFacesReversed, {0, 1, 2, 0, 2, 3}},
                         {kFacesNone, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -24,6 +24,28 @@ int TileOf(float world) {
   return static_cast<int>(std::clamp(t, 0.0f, static_cast<float>(kGridTilesPerSide - 1)));
 }
 
+// The square of tiles a light covers, as the light keeps it: first column, first row and tiles
+// per side (0 for a light that covers none).
+struct LightRange {
+  uint32_t column = 0;
+  uint32_t row = 0;
+  uint32_t side = 0;
+  bool operator==(const LightRange&) const = default;
+};
+
+LightRange RangeOf(const PointLight& light) {
+  const Vector3& p = light.position;
+  const float outer = light.outer_radius;
+  if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(outer) || outer < 0.0f) return {};
+  const int c0 = TileOf(p.x - outer), c1 = TileOf(p.x + outer);
+  const int r0 = TileOf(p.z - outer), r1 = TileOf(p.z + outer);
+  return {static_cast<uint32_t>(c0), static_cast<uint32_t>(r0), static_cast<uint32_t>(std::max(c1 - c0, r1 - r0) + 1)};
+}
+
+LightRange StoredRange(const PointLight& light) {
+  return {light.first_column, light.first_row, light.tiles_per_side};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- FlatGrid
@@ -95,19 +117,22 @@ void FlatGrid::add_point_light(PointLight& light) {
   light.r = static_cast<float>(ArgbRed(light.colour)) / 255.0f;
   light.g = static_cast<float>(ArgbGreen(light.colour)) / 255.0f;
   light.b = static_cast<float>(ArgbBlue(light.colour)) / 255.0f;
-  light.tiles_per_side = 0;
-  const Vector3& p = light.position;
-  if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(outer) || outer < 0.0f) return;
-  const int c0 = TileOf(p.x - outer), c1 = TileOf(p.x + outer);
-  const int r0 = TileOf(p.z - outer), r1 = TileOf(p.z + outer);
-  light.first_column = static_cast<uint32_t>(c0);
-  light.first_row = static_cast<uint32_t>(r0);
-  light.tiles_per_side = static_cast<uint32_t>(std::max(c1 - c0, r1 - r0) + 1);
-  for (int row = r0; row <= r1; ++row) {
-    for (int column = c0; column <= c1; ++column) {
+  // The square the light keeps, which its removal walks again.
+  const LightRange range = RangeOf(light);
+  light.first_column = range.column;
+  light.first_row = range.row;
+  light.tiles_per_side = range.side;
+  const int c0 = static_cast<int>(range.column), r0 = static_cast<int>(range.row), n = static_cast<int>(range.side);
+  for (int row = r0; row < r0 + n && row < kGridTilesPerSide; ++row) {
+    for (int column = c0; column < c0 + n && column < kGridTilesPerSide; ++column) {
       if (ClusterLoaded(column, row)) tileLights_[TileKey(column, row)].push_back(&light);
     }
   }
+}
+
+void FlatGrid::move_point_light(PointLight& light) {
+  if (RangeOf(light) == StoredRange(light)) return;
+  add_point_light(light);
 }
 
 void FlatGrid::remove_point_light(PointLight& light) {

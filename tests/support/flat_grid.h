@@ -34,6 +34,7 @@ class FlatGrid : public GridServices {
   const PointLight* const* get_tile_point_lights(int column, int row, int& count) override;
   void add_point_light(PointLight& light) override;
   void remove_point_light(PointLight& light) override;
+  void move_point_light(PointLight& light) override;
 
   // The world's rings as the grid makes them: one buffer of 2000 vertices and 12000 indices per
   // vertex format. Needs a device; false when a ring cannot be made.

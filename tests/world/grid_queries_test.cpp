@@ -287,6 +287,20 @@ TEST_F(GridQueryTest, PointLightRangeAndTileLists) {
   EXPECT_EQ(grid.get_tile_point_lights(1027, 1026, count), nullptr);
   EXPECT_EQ(grid.get_tile_point_lights(1022, 1024, count), nullptr);
   EXPECT_NE(grid.get_tile(1022 * 8, 1022 * 8)->flags & kTileRelight, 0u);
+  // Moving within its square keeps the light where it is registered (the tiles are not touched
+  // again); moving on to other tiles registers it there and takes it off the old ones.
+  grid.get_tile(1022 * 8, 1022 * 8)->flags &= ~kTileRelight;
+  MovePointLight(light, Vector3(10.0f, 60.0f, 0.0f));
+  EXPECT_EQ(light.first_column, 1022u);
+  EXPECT_EQ(grid.get_tile(1022 * 8, 1022 * 8)->flags & kTileRelight, 0u);
+  ASSERT_NE(grid.get_tile_point_lights(1022, 1022, count), nullptr);
+  EXPECT_EQ(count, 1);
+  MovePointLight(light, Vector3(200.0f, 60.0f, 0.0f));
+  EXPECT_EQ(light.first_column, 1025u);
+  EXPECT_EQ(grid.get_tile_point_lights(1022, 1022, count), nullptr);
+  ASSERT_NE(grid.get_tile_point_lights(1025, 1026, count), nullptr);
+  EXPECT_EQ(count, 1);
+  MovePointLight(light, Vector3(0.0f, 60.0f, 0.0f));
   RemovePointLight(light);
   EXPECT_EQ(grid.get_tile_point_lights(1022, 1022, count), nullptr);
   // A light at the map's corner stays inside the table.

@@ -57,7 +57,8 @@ std::string MakeMeshFile(const MeshFileSpec& spec);
 // A material with the base texture `texture` (at most 15 characters) and the given factors.
 MeshMaterial SimpleMaterial(std::string_view texture, uint8_t srcBlend = 2, uint8_t dstBlend = 1);
 // Shapes with outward normals and texture coordinates 0..1 per side, faces wound (0, 1, 2)
-// clockwise seen from outside.
+// counter-clockwise on the screen seen from outside, as the game's models are (it draws them
+// culling clockwise faces).
 MeshFileSpec BoxMesh(const Vector3& min, const Vector3& max, const MeshMaterial& material);
 // A four-sided pyramid over the rectangle min.x..max.x, min.z..max.z at height min.y, apex at
 // (centre, max.y, centre).

@@ -2,9 +2,12 @@
 // the call log and the free functions of the graphics device layer.
 #include "platform/gfx/backend.h"
 
+#include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/gfx/core.h"
 
@@ -209,6 +212,28 @@ void Backend::SetDeviceLost(bool lost) {
   }
 }
 
+void Backend::SetRetraceWait(bool on) {
+  core_->retraceWait = on;
+  core_->renderer->RetraceWaitChanged();
+}
+bool Backend::RetraceWait() const { return core_->retraceWait; }
+void Backend::SetRetraceClock(RetraceClock clock) { core_->pacer.SetClock(std::move(clock)); }
+
+detail::FramePacer::FramePacer() {
+  using Steady = std::chrono::steady_clock;
+  clock_.now = [] { return std::chrono::duration<double>(Steady::now().time_since_epoch()).count(); };
+  clock_.sleepUntil = [](double t) {
+    const auto since = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(t));
+    std::this_thread::sleep_until(Steady::time_point(since));
+  };
+}
+
+void detail::FramePacer::Wait() {
+  // The next whole tick after now; a present that lands on a tick waits for the one after it.
+  const double tick = std::floor(clock_.now() * kRate + 1e-6) + 1.0;
+  clock_.sleepUntil(tick / kRate);
+}
+
 std::shared_ptr<Backend> detail::MakeBackend(std::shared_ptr<Core> core) {
   return std::make_shared<BackendImpl>(std::move(core));
 }
@@ -225,6 +250,11 @@ std::shared_ptr<Backend> CreateRecordingBackend(DeviceDescription description) {
 void SetCurrentBackend(std::shared_ptr<Backend> backend) { CurrentSlot() = std::move(backend); }
 Backend* CurrentBackend() { return CurrentSlot().get(); }
 void ResetCurrentBackend() { CurrentSlot().reset(); }
+
+ScopedBackend::ScopedBackend(std::shared_ptr<Backend> backend) : previous_(std::move(CurrentSlot())) {
+  CurrentSlot() = std::move(backend);
+}
+ScopedBackend::~ScopedBackend() { CurrentSlot() = std::move(previous_); }
 
 HResult UseWindow(SDL_Window* window, std::string* error) {
   if (CurrentBackend()) return kOk;

@@ -107,6 +107,13 @@ struct FailureRule {
 
 // ---------------------------------------------------------------- back ends
 
+// The clock the wait for the next retrace reads and sleeps on where nothing else waits: seconds
+// on a steady clock, and a sleep that returns at or after the time it is given.
+struct RetraceClock {
+  std::function<double()> now;
+  std::function<void(double)> sleepUntil;
+};
+
 class Backend {
  public:
   virtual ~Backend();
@@ -131,6 +138,18 @@ class Backend {
   // locks answer kErrSurfaceLost) until restored after the display came back. Managed
   // textures and system-memory surfaces stay.
   void SetDeviceLost(bool lost);
+
+  // Presenting (a flip, or a blit of a render target to the primary surface) waits for the next
+  // vertical retrace as a full-screen flip does, so that a program that draws frame after frame
+  // runs at the display's rate instead of keeping processors busy: on a desktop the buffer swap
+  // of the program's window waits for it (swap interval 1); where nothing waits (no desktop, a
+  // window of the layer's own, a context without a window) the present sleeps until the next
+  // 1/60 s. The OpenGL back end starts with the wait on, the recording one with it off. Tests
+  // and benchmarks turn it off.
+  void SetRetraceWait(bool on);
+  bool RetraceWait() const;
+  // The clock of the sleeping wait (tests); the steady clock until set.
+  void SetRetraceClock(RetraceClock clock);
 
   detail::Core& core() { return *core_; }
   const std::shared_ptr<detail::Core>& SharedCore() const { return core_; }
@@ -160,6 +179,19 @@ std::shared_ptr<Backend> CreateOpenGLBackend(const OpenGLOptions& options, std::
 void SetCurrentBackend(std::shared_ptr<Backend> backend);
 Backend* CurrentBackend();
 void ResetCurrentBackend();
+
+// Makes a back end the current one for the object's lifetime, then puts back the one that was
+// current before.
+class ScopedBackend {
+ public:
+  explicit ScopedBackend(std::shared_ptr<Backend> backend);
+  ~ScopedBackend();
+  ScopedBackend(const ScopedBackend&) = delete;
+  ScopedBackend& operator=(const ScopedBackend&) = delete;
+
+ private:
+  std::shared_ptr<Backend> previous_;
+};
 
 // Installs the OpenGL back end for the program's window unless a back end is installed
 // already (as tests do). kErrNoDevice when no context can be made; *error then says why.

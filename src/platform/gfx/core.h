@@ -83,6 +83,20 @@ class Renderer {
                                  const Rect& /*dest*/) {}
   virtual void PreLoad(SurfaceImpl&) {}
   virtual void Repaint() {}
+  // Core::retraceWait changed (and once when the back end is made).
+  virtual void RetraceWaitChanged() {}
+};
+
+// Sleeps until the next 1/60 s, where presenting does not wait for the display itself.
+class FramePacer {
+ public:
+  static constexpr double kRate = 60.0;
+  FramePacer();
+  void SetClock(RetraceClock clock) { clock_ = std::move(clock); }
+  void Wait();
+
+ private:
+  RetraceClock clock_;
 };
 
 struct ActiveRule {
@@ -117,6 +131,11 @@ struct Core {
   TexturingInfo texturing;
   // Hands out the frame stamps of the devices (DeviceImpl::frameStamp_).
   uint64_t nextFrameStamp = 1;
+
+  // Whether presenting waits for the next retrace (Backend::SetRetraceWait), and the sleeping
+  // wait where the display does not wait.
+  bool retraceWait = false;
+  FramePacer pacer;
 
   bool Exclusive() const {
     return (cooperativeFlags & (kCoopFullscreen | kCoopExclusive)) ==

@@ -199,6 +199,12 @@ void GlContext::Swap() {
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
+void GlContext::SetSwapWait(bool on) {
+  swapWaits_ = false;
+  if (!sdlContext_.get() || !window_ || OwnsWindow() || !platform::HasDisplay()) return;
+  swapWaits_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+}
+
 void GlContext::DrawableSize(int* w, int* h) const {
   *w = *h = 0;
   if (window_) SDL_GL_GetDrawableSize(window_, w, h);

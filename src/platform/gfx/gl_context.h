@@ -35,6 +35,11 @@ class GlContext {
   // caller must then forget what it knew of the GL state).
   bool MakeCurrent();
   void Swap();
+  // Makes buffer swaps wait for the vertical retrace (swap interval 1) or not; the context must
+  // be current. Only the program's window on a desktop can wait: SDL's offscreen driver and a
+  // window of our own wait for nothing, and there SwapWaits stays false.
+  void SetSwapWait(bool on);
+  bool SwapWaits() const { return swapWaits_; }
 
   // "SDL window", "hidden SDL window (<driver>)" or "EGL surfaceless".
   const std::string& kind() const { return kind_; }
@@ -61,6 +66,7 @@ class GlContext {
   SdlGlContextHandle sdlContext_;
   EglSession egl_;
   bool fullscreen_ = false;
+  bool swapWaits_ = false;
 };
 
 }  // namespace kvz::platform::gfx::detail

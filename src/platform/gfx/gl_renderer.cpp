@@ -283,6 +283,10 @@ class GlRenderer final : public Renderer {
                          const Rect& dest) override;
   void PreLoad(SurfaceImpl& texture) override;
   void Repaint() override { Present(); }
+  void RetraceWaitChanged() override {
+    Activate();
+    ctx_->SetSwapWait(core_->retraceWait);
+  }
 
   // Called by the resources when their surface goes.
   void Destroy(GlTarget& t);
@@ -309,7 +313,8 @@ class GlRenderer final : public Renderer {
   size_t Stream(GLenum binding, size_t& size, size_t& offset, const void* data, size_t bytes,
                 size_t align);
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
-  void Present();
+  // Shows what the window shows; true when the buffers were swapped.
+  bool Present();
   Rect MapToDrawable(const Rect& r, int dw, int dh) const;
 
   // Cached GL state.
@@ -495,20 +500,14 @@ void GlRenderer::SetStencilWriteMask(GLuint mask) {
 }
 
 void GlRenderer::BindTexture(GLuint unit, GLenum target, GLuint name) {
-  const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : 0;
-  if (boundTexture_[unit][slot] == name) {
-    // Uploads act on the active unit: it must be the upload unit even when the texture is
-    // still bound there, or the upload lands in the texture of whichever stage was bound last.
-    if (unit == kUploadUnit && activeUnit_ != unit) {
-      activeUnit_ = unit;
-      gl.ActiveTexture(GL_TEXTURE0 + unit);
-    }
-    return;
-  }
+  // The unit becomes the active one even when the texture is bound there already: the uploads
+  // that follow a bind to the upload unit write to the active unit's texture.
   if (activeUnit_ != unit) {
     activeUnit_ = unit;
     gl.ActiveTexture(GL_TEXTURE0 + unit);
   }
+  const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : 0;
+  if (boundTexture_[unit][slot] == name) return;
   boundTexture_[unit][slot] = name;
   gl.BindTexture(target, name);
 }
@@ -878,11 +877,16 @@ Rect GlRenderer::MapToDrawable(const Rect& r, int dw, int dh) const {
 
 void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) {
   shownTarget_ = static_cast<GlTarget*>(target.gpu.get());
-  if (!shownTarget_) return;
-  shown_ = Shown::kTarget;
-  shownSource_ = source;
-  shownDest_ = dest;
-  Present();
+  bool swapped = false;
+  if (shownTarget_) {
+    shown_ = Shown::kTarget;
+    shownSource_ = source;
+    shownDest_ = dest;
+    swapped = Present();
+  }
+  // This is the device's present: it waits for the next retrace, through the swap where the
+  // display waits, else on the clock.
+  if (core_->retraceWait && !(swapped && ctx_->SwapWaits())) core_->pacer.Wait();
 }
 
 void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
@@ -891,12 +895,12 @@ void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
   Present();
 }
 
-void GlRenderer::Present() {
-  if (!ctx_->HasWindow() || shown_ == Shown::kNothing) return;
+bool GlRenderer::Present() {
+  if (!ctx_->HasWindow() || shown_ == Shown::kNothing) return false;
   Activate();
   int dw = 0, dh = 0;
   ctx_->DrawableSize(&dw, &dh);
-  if (dw <= 0 || dh <= 0) return;
+  if (dw <= 0 || dh <= 0) return false;
   BindDrawFramebuffer(0);
   Enable(GL_SCISSOR_TEST, kSlotScissor, false);
   gl.ClearColor(0, 0, 0, 1);
@@ -917,7 +921,7 @@ void GlRenderer::Present() {
       ctx_->WindowSize(&w, &h);
       source = Rect{std::max(0, x), std::max(0, y), std::min(whole.right, x + w),
                     std::min(whole.bottom, y + h)};
-      if (source.Width() <= 0 || source.Height() <= 0) return;
+      if (source.Width() <= 0 || source.Height() <= 0) return false;
     }
     dest = source;
     UploadImage(primaryTexture_, p.CpuImage(), source);
@@ -933,6 +937,7 @@ void GlRenderer::Present() {
                      d.right, dh - d.bottom, GL_COLOR_BUFFER_BIT,
                      scaled ? GL_LINEAR : GL_NEAREST);
   ctx_->Swap();
+  return true;
 }
 
 // ---------------------------------------------------------------- drawing
@@ -973,8 +978,10 @@ ShaderKey GlRenderer::BuildKey(const DeviceImpl& d, const VertexLayout& layout) 
     } else {
       st.texCoordSet = 0xFF;
     }
-    const uint32_t count = ts[kTssTextureTransformFlags] & 0xFF;
+    const uint32_t flags = ts[kTssTextureTransformFlags];
+    const uint32_t count = flags & 0xFF;
     st.transformCount = static_cast<uint8_t>(count <= 4 ? count : 0);
+    st.projected = (flags & kTtffProjected) && st.transformCount >= 2;
     const SurfaceImpl* tex = d.textures[i].get();
     if (st.samples && tex) {
       st.cube = tex->IsCube();
@@ -1405,6 +1412,8 @@ std::shared_ptr<Backend> CreateOpenGLBackend(const OpenGLOptions& options, std::
   core->window = context->window();
   core->name = "opengl (" + context->kind() + ")";
   core->renderer = std::make_unique<GlRenderer>(core.get(), std::move(context));
+  core->retraceWait = true;
+  core->renderer->RetraceWaitChanged();
   return MakeBackend(std::move(core));
 }
 

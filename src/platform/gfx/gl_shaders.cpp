@@ -252,6 +252,9 @@ std::string FragmentShaderSource(const ShaderKey& key) {
     s += "  {\n    vec4 tex = vec4(1.0);\n";
     if (st.samples) {
       s += "    vec4 tc = vStage" + n + ";\n";
+      // Projected coordinates: those before the last one the matrix gives, divided by it, per
+      // pixel.
+      if (st.projected) s += "    tc = tc / tc[" + N(st.transformCount - 1u) + "];\n";
       if (previousBump) s += "    tc.xy += bumpOffset;\n";
       s += "    tex = texture(uSampler" + n + (st.cube ? ", tc.xyz);\n" : ", tc.xy);\n");
       if (previousLuminance) s += "    tex.rgb *= bumpScale;\n";

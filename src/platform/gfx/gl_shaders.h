@@ -32,6 +32,7 @@ struct StageKey {
   uint8_t texCoordSet = 0;     // coordinate set of the vertex, 0xFF when the vertex lacks it
   uint8_t texCoordSize = 0;    // floats of that set
   uint8_t transformCount = 0;  // 0: coordinates as given; 1..4: through the stage's matrix
+  uint8_t projected = 0;       // the transformed coordinates are divided by the last of them
   uint8_t cube = 0;            // a cube map is bound
   uint8_t bumpLuminance = 0;   // the bound bump map carries a luminance channel
 };

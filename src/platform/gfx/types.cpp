@@ -184,9 +184,10 @@ void WriteDeviceDesc(const DeviceDesc& d, uint8_t* out) {
   PutU32(out + 188, d.maxActiveLights);
   PutF32(out + 192, d.maxVertexW);
   WriteGuid(d.deviceGuid, out + kDeviceDescGuidOffset);
-  PutU16(out + 224, d.maxUserClipPlanes);
-  PutU16(out + 226, d.maxVertexBlendMatrices);
-  PutU32(out + 228, d.vertexProcessingCaps);
+  PutU16(out + 212, d.maxUserClipPlanes);
+  PutU16(out + 214, d.maxVertexBlendMatrices);
+  PutU32(out + 216, d.vertexProcessingCaps);
+  // Bytes 220..235 are reserved and stay zero.
 }
 
 DeviceDesc ReadDeviceDesc(const uint8_t* in) {
@@ -216,9 +217,9 @@ DeviceDesc ReadDeviceDesc(const uint8_t* in) {
   d.maxActiveLights = GetU32(in + 188);
   d.maxVertexW = GetF32(in + 192);
   d.deviceGuid = ReadGuid(in + kDeviceDescGuidOffset);
-  d.maxUserClipPlanes = GetU16(in + 224);
-  d.maxVertexBlendMatrices = GetU16(in + 226);
-  d.vertexProcessingCaps = GetU32(in + 228);
+  d.maxUserClipPlanes = GetU16(in + 212);
+  d.maxVertexBlendMatrices = GetU16(in + 214);
+  d.vertexProcessingCaps = GetU32(in + 216);
   return d;
 }
 

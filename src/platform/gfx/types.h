@@ -501,8 +501,10 @@ struct PrimCaps {
   uint32_t stippleHeight = 0;
 };
 
-// The description of a 3D device. Stored by the renderer as a 236-byte record whose device
-// GUID lies at offset 208 (WriteDeviceDesc / ReadDeviceDesc).
+// The description of a 3D device. Stored by the renderer as 236 bytes at byte 12 of its
+// 768-byte device record (WriteDeviceDesc / ReadDeviceDesc): the device GUID at byte 196 of the
+// description, 208 of the device record, and the clip-plane and blend-matrix counts, the
+// vertex-processing capabilities and 16 reserved bytes after it.
 struct DeviceDesc {
   uint32_t devCaps = 0;
   PrimCaps lineCaps;
@@ -626,7 +628,7 @@ constexpr uint32_t kRopSrcCopy = 0x00CC0020;
 // Fixed sizes of the records as the renderer stores them, little-endian, field by field.
 constexpr size_t kPixelFormatRecordSize = 32;
 constexpr size_t kDeviceDescRecordSize = 236;
-constexpr size_t kDeviceDescGuidOffset = 208;
+constexpr size_t kDeviceDescGuidOffset = 196;
 constexpr size_t kDriverCapsRecordSize = 380;
 constexpr size_t kDeviceIdentifierRecordSize = 1072;
 constexpr size_t kGuidRecordSize = 16;
