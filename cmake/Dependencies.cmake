@@ -12,3 +12,6 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::SDL2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)
+# Pictures of the exit slide show (libjpeg-turbo with the IJG 6b interface).
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::JPEG)
