@@ -15,3 +15,6 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)
 # Pictures of the exit slide show (libjpeg-turbo with the IJG 6b interface).
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::JPEG)
+# Cut-scenes: FFmpeg opens, decodes and converts videos and their sound.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::FFMPEG)
