@@ -12,3 +12,6 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::SDL2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)
+# Audio layer: music streams, MP3 sample files and encoders of the data writers (FFmpeg).
+pkg_check_modules(FFMPEG_AUDIO REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::FFMPEG_AUDIO)
