@@ -114,6 +114,7 @@ int32_t AudioSetPreference(int preference, int32_t value);
 int32_t AudioGetPreference(int preference);
 // Why the last open of an output, stream or input failed.
 std::string AudioLastError();
+void SetAudioLastErrorText(std::string text);
 
 // Where mixed sound goes. kDevice: an SDL audio device (SDL_AUDIODRIVER picks it; "dummy" and
 // "disk" serve headless runs) pulls it on its own thread. kManual: no device; whoever holds the
