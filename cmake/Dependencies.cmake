@@ -12,9 +12,12 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::SDL2)
 pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)
+# Audio layer: music streams, MP3 sample files and encoders of the data writers (FFmpeg).
+pkg_check_modules(FFMPEG_AUDIO REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::FFMPEG_AUDIO)
+# Cut-scenes: FFmpeg as above, and its picture conversion.
+pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::SWSCALE)
 # Pictures of the exit slide show (libjpeg-turbo with the IJG 6b interface).
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::JPEG)
-# Cut-scenes: FFmpeg opens, decodes and converts videos and their sound.
-pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
-list(APPEND KVZ_ENGINE_DEPS PkgConfig::FFMPEG)
