@@ -12,19 +12,30 @@
 #include <utility>
 
 #include "platform/sys.h"
-#include "platform/video/ffmpeg_handles.h"
+#include "platform/audio/ffmpeg_handles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libswscale/swscale.h>
 #include <libavutil/log.h>
 #include <libavutil/samplefmt.h>
 }
 
 namespace kvz::platform::video {
 
-using namespace detail;
-
 namespace {
+
+struct SwsDeleter {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+// The FFmpeg owners are the audio layer's, which decodes with the same libraries.
+using IoContext = AvIoContextHandle;
+using FormatInput = AvFormatInput;
+using CodecContext = AvCodecContextHandle;
+using Frame = AvFrameHandle;
+using Packet = AvPacketHandle;
+using Swr = SwrHandle;
+using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
 
 constexpr int kIoBufferBytes = 32 * 1024;
 // The sound is decoded this far ahead of what has been played.
