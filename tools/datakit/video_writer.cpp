@@ -10,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -225,6 +226,8 @@ std::string MakeVideo(const VideoFileSpec& spec, const VideoFramePainter& painte
       spec.framesPerSecond < 1 || spec.channels < 1 || spec.channels > 2 || spec.sampleRate < 8000) {
     return {};
   }
+  // The Motion JPEG pixel format draws a deprecation warning from the converter on every run.
+  if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   StringOutput sink;
   if (!Encode(spec, painter, sink)) return {};
   return std::move(sink.bytes);
