@@ -62,9 +62,15 @@ class SoundServices {
   virtual void RemoveEmitter(Entity* entity) = 0;
   virtual void UpdateAtmosphere(bool force) = 0;
 
-  // The cut-scene player.
-  virtual void VideoInit() = 0;
-  virtual void VideoShutdown() = 0;
+  // The cut-scene player (sound/video_player.h); these forward to it. The scenario command that
+  // plays a cut-scene passes the video-size option to VideoSetStretch and opens the video; the
+  // cut-scene mode's frame calls VideoUpdate; a key press during it calls VideoClose.
+  virtual void VideoInit();
+  virtual void VideoShutdown();
+  virtual void VideoSetStretch(int on);
+  virtual bool VideoOpen(const char* path);
+  virtual bool VideoUpdate();
+  virtual void VideoClose();
 };
 
 SoundServices& Sound();

@@ -29,8 +29,6 @@ class SoundStandIn : public SoundServices {
   void SetEmitterState(int, Entity*) override {}
   void RemoveEmitter(Entity*) override {}
   void UpdateAtmosphere(bool) override {}
-  void VideoInit() override {}
-  void VideoShutdown() override {}
 
   bool DeviceOpen() const { return device_ != 0; }
   bool SoundOff() const { return soundOff_; }

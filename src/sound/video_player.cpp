@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "platform/audio/audio.h"
 #include "render/renderer.h"
+#include "sound/sound_services.h"
 
 namespace kvz {
 
@@ -315,5 +316,14 @@ const platform::video::VideoSurface* VideoOffscreenSurface() {
 }
 
 void SetVideoClock(platform::video::VideoClock clock) { Player().clock = std::move(clock); }
+
+// ---------------------------------------------------------------- the sound services' seam
+
+void SoundServices::VideoInit() { ::kvz::VideoInit(); }
+void SoundServices::VideoShutdown() { ::kvz::VideoShutdown(); }
+void SoundServices::VideoSetStretch(int on) { ::kvz::VideoSetStretch(on); }
+bool SoundServices::VideoOpen(const char* path) { return ::kvz::VideoOpen(path); }
+bool SoundServices::VideoUpdate() { return ::kvz::VideoUpdate(); }
+void SoundServices::VideoClose() { ::kvz::VideoClose(); }
 
 }  // namespace kvz

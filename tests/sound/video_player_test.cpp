@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/renderer_fixture.h"
+#include "sound/sound_services.h"
 #include "sound/video_fixture.h"
 
 namespace kvz {
@@ -202,6 +203,22 @@ TEST_F(VideoPlayerTest, EachFrameIsShownThroughTheRenderer) {
   EXPECT_TRUE(VideoDrawFrame());
   VideoClose();
   for (int i = 0; i < kCrMaxTextures; ++i) EXPECT_EQ(crTGetTexture(i), nullptr);
+}
+
+TEST_F(VideoPlayerTest, TheSoundServicesReachThePlayer) {
+  StartRenderer(320, 240);
+  Sound().VideoInit();
+  Sound().VideoSetStretch(1);
+  ASSERT_TRUE(Sound().VideoOpen(Quarters("seam", 160, 120, 4).c_str()));
+  ASSERT_NE(VideoCurrent(), nullptr);
+  EXPECT_TRUE(Sound().VideoUpdate());
+  EXPECT_TRUE(SameColour(At(0, 0), kQuarterColours[0])) << "stretched";
+  Sound().VideoClose();
+  EXPECT_EQ(VideoCurrent(), nullptr);
+  EXPECT_FALSE(Sound().VideoUpdate());
+  ASSERT_TRUE(Sound().VideoOpen(Quarters("seam", 160, 120, 4).c_str()));
+  Sound().VideoShutdown();
+  EXPECT_EQ(VideoCurrent(), nullptr);
 }
 
 TEST_F(VideoPlayerTest, WithoutADisplayTheVideoStillRunsUnseen) {
