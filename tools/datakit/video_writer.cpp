@@ -7,44 +7,23 @@
 #include <numbers>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "datakit/datakit.h"
+#include "platform/audio/ffmpeg_handles.h"
 
 namespace kvz::datakit {
 
 namespace {
 
-struct CodecFree {
-  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameFree {
-  void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct OutputFree {
   void operator()(AVFormatContext* p) const { avformat_free_context(p); }
 };
-struct IoFree {
-  void operator()(AVIOContext* p) const {
-    if (p != nullptr) av_freep(&p->buffer);
-    avio_context_free(&p);
-  }
-};
-struct SwsFree {
-  void operator()(SwsContext* p) const { sws_freeContext(p); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Codec = platform::AvCodecContextHandle;
+using Frame = platform::AvFrameHandle;
+using Packet = platform::AvPacketHandle;
 
 // A seekable output into a string, so the muxer can go back and fill in its sizes and index.
 struct StringOutput {
@@ -120,7 +99,7 @@ bool Encode(const VideoFileSpec& spec, const VideoFramePainter& painter, StringO
   constexpr int kIoBytes = 64 * 1024;
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBytes));
   if (buffer == nullptr) return false;
-  std::unique_ptr<AVIOContext, IoFree> io(
+  platform::AvIoContextHandle io(
       avio_alloc_context(buffer, kIoBytes, 1, &sink, nullptr, StringOutput::Write, StringOutput::Seek));
   if (!io) {
     av_free(buffer);
@@ -160,7 +139,7 @@ bool Encode(const VideoFileSpec& spec, const VideoFramePainter& painter, StringO
   }
   if (avformat_write_header(out.get(), nullptr) < 0) return false;
 
-  std::unique_ptr<SwsContext, SwsFree> sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width,
+  platform::SwsHandle sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width,
                                                           spec.height, pixelFormat, SWS_BILINEAR, nullptr, nullptr,
                                                           nullptr));
   Frame picture(av_frame_alloc());

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 namespace kvz::platform {
@@ -26,6 +27,10 @@ struct AvPacketDeleter {
 struct SwrDeleter {
   void operator()(SwrContext* context) const { swr_free(&context); }
 };
+// The picture converter of the video layer and the video writer.
+struct SwsDeleter {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
 // An I/O context made with avio_alloc_context: its buffer belongs to it.
 struct AvIoContextDeleter {
   void operator()(AVIOContext* context) const {
@@ -40,5 +45,6 @@ using AvFrameHandle = std::unique_ptr<AVFrame, AvFrameDeleter>;
 using AvPacketHandle = std::unique_ptr<AVPacket, AvPacketDeleter>;
 using SwrHandle = std::unique_ptr<SwrContext, SwrDeleter>;
 using AvIoContextHandle = std::unique_ptr<AVIOContext, AvIoContextDeleter>;
+using SwsHandle = std::unique_ptr<SwsContext, SwsDeleter>;
 
 }  // namespace kvz::platform

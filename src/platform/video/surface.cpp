@@ -6,6 +6,12 @@
 
 namespace kvz::platform::video {
 
+namespace {
+
+bool Empty(const VideoRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
 int BytesPerPixel(SurfaceType type) {
   switch (type) {
     case SurfaceType::kBgra8888:
@@ -42,7 +48,7 @@ bool VideoSurface::Fill(const VideoRect* rect, uint32_t colour) {
   r.top = std::max(r.top, 0);
   r.right = std::min(r.right, width_);
   r.bottom = std::min(r.bottom, height_);
-  if (r.Empty()) return false;
+  if (Empty(r)) return false;
   const int bytes = BytesPerPixel(type_);
   uint8_t pixel[4];
   for (int i = 0; i < 4; ++i) pixel[i] = static_cast<uint8_t>(colour >> (8 * i));
@@ -68,7 +74,7 @@ bool VideoSurface::Blt(const VideoRect* dest, const VideoSurface& source, const 
   if (source.type_ != type_ || pixels_.empty() || source.pixels_.empty() || &source == this) return false;
   const VideoRect s = sourceRect != nullptr ? *sourceRect : VideoRect{0, 0, source.width_, source.height_};
   const VideoRect d = dest != nullptr ? *dest : VideoRect{0, 0, width_, height_};
-  if (s.Empty() || d.Empty()) return false;
+  if (Empty(s) || Empty(d)) return false;
   if (s.left < 0 || s.top < 0 || s.right > source.width_ || s.bottom > source.height_) return false;
   const int x0 = std::max(d.left, 0), x1 = std::min(d.right, width_);
   const int y0 = std::max(d.top, 0), y1 = std::min(d.bottom, height_);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/types.h"
+
 namespace kvz::platform::video {
 
 // Pixel layouts a decoded frame can be copied in (as stored in memory, little-endian words).
@@ -18,16 +20,8 @@ enum class SurfaceType : int {
 
 int BytesPerPixel(SurfaceType type);
 
-// Left and top inclusive, right and bottom exclusive.
-struct VideoRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
-  bool Empty() const { return right <= left || bottom <= top; }
-};
+// Left and top inclusive, right and bottom exclusive: the display layer's rectangle.
+using VideoRect = gfx::Rect;
 
 class VideoSurface {
  public:

@@ -16,7 +16,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libswscale/swscale.h>
 #include <libavutil/log.h>
 #include <libavutil/samplefmt.h>
 }
@@ -25,9 +24,6 @@ namespace kvz::platform::video {
 
 namespace {
 
-struct SwsDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 // The FFmpeg owners are the audio layer's, which decodes with the same libraries.
 using IoContext = AvIoContextHandle;
 using FormatInput = AvFormatInput;
@@ -35,7 +31,7 @@ using CodecContext = AvCodecContextHandle;
 using Frame = AvFrameHandle;
 using Packet = AvPacketHandle;
 using Swr = SwrHandle;
-using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
+using Sws = SwsHandle;
 
 constexpr int kIoBufferBytes = 32 * 1024;
 // The sound is decoded this far ahead of what has been played.
