@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "platform/audio/audio.h"
 #include "render/renderer.h"
+#include "sound/sound_device.h"
 #include "sound/sound_services.h"
 
 namespace kvz {
@@ -22,12 +23,8 @@ namespace gfx = platform::gfx;
 
 // ---------------------------------------------------------------- input and sound
 
-// PROVISIONAL until the sound device lands: the output the video's sound goes to.
-platform::AudioDriver*& SoundOutputSlot() {
-  static platform::AudioDriver* driver = nullptr;
-  return driver;
-}
-platform::AudioDriver* SoundOutput() { return SoundOutputSlot(); }
+// The output the video's sound goes to: the sound device's, null while it has none.
+platform::AudioDriver* SoundOutput() { return GetSoundDevice().Driver(); }
 
 // A video read through the packed file system, archived or loose.
 class PackedVideoInput : public video::VideoInput {

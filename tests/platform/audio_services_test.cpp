@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -128,6 +129,7 @@ TEST(AudioCaptureTest, FakeSourceArrivesInBlocksOnACaptureThread) {
 }
 
 TEST(AudioOutputTest, TheDummyDeviceMixesOnItsOwnThread) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless unless a driver was chosen
   SetAudioOutputMode(AudioOutputMode::kDevice);
   WaveFormat format;
   auto driver = AudioOpenOutput(format);
