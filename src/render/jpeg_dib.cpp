@@ -73,7 +73,9 @@ void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<MemorySource*>(cinfo-
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   MemorySource& src = *reinterpret_cast<MemorySource*>(cinfo->src);
   ClientRecord& client = Client(cinfo);
-  size_t n = client.dataLength - client.handed;
+  // The supplied end markers count as handed too, so the count can pass the data's length: what
+  // is left is never taken from beyond the data.
+  size_t n = client.handed < client.dataLength ? client.dataLength - client.handed : 0;
   if (n > kSourceBufferBytes) n = kSourceBufferBytes;
   if (n > 0) {
     std::memcpy(src.buffer, src.readPosition, n);

@@ -175,6 +175,31 @@ TEST(JpegDib, CutDataDecodesWithTheSuppliedEndMarker) {
   EXPECT_EQ(part.Row(h - 10, rowSize), full.Row(h - 10, rowSize));
 }
 
+TEST(JpegDib, NothingPastTheGivenLengthIsRead) {
+  // Every prefix of a picture decodes exactly as a copy of only those bytes does, although the
+  // rest of the picture follows it in memory: once the data is used up, only end markers come.
+  const std::string whole = MakeJpeg(JpegFileSpec{.width = 12, .height = 9}, datakit::JpegTestPicture(12, 9));
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    const std::string alone = whole.substr(0, length);
+    Dib inPlace;
+    JpegSetLastError(0);
+    inPlace.sizeResult = JpegGetDibSize(Data(whole), static_cast<uint32_t>(length), &inPlace.headerSize, &inPlace.totalSize);
+    const int inPlaceError = JpegGetLastError();
+    JpegSetLastError(0);
+    const Dib copy = Decode(alone);
+    ASSERT_EQ(inPlace.sizeResult, copy.sizeResult) << "length " << length;
+    if (copy.sizeResult == 0) {
+      ASSERT_EQ(inPlaceError, JpegGetLastError()) << "length " << length;
+      continue;
+    }
+    inPlace.bytes.assign(inPlace.totalSize, 0xAA);
+    inPlace.decodeResult = JpegDecodeToDib(Data(whole), static_cast<uint32_t>(length), inPlace.bytes.data(),
+                                           inPlace.bytes.data() + inPlace.headerSize);
+    ASSERT_EQ(inPlace.decodeResult, copy.decodeResult) << "length " << length;
+    ASSERT_EQ(inPlace.bytes, copy.bytes) << "length " << length;
+  }
+}
+
 TEST(JpegDib, CorruptOrImpossiblePicturesFailAndTheProgramGoesOn) {
   const std::string good = MakeJpeg(JpegFileSpec{.width = 16, .height = 16}, datakit::JpegTestPicture(16, 16));
   ASSERT_GT(good.size(), 200u);
