@@ -36,5 +36,6 @@ void AddFoundationData(DemoFolder& demo);
 void AddModelData(DemoFolder& demo);
 void AddParticleData(DemoFolder& demo);
 void AddEntityTemplates(DemoFolder& demo);
+void AddSoundData(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo
