@@ -203,6 +203,19 @@ TEST_F(SoundAmbienceTest, AtmosphereNamesAndIsleNumbers) {
   EXPECT_TRUE(manager->IsleAtmosphereRandoms(4, 0).empty());
 }
 
+TEST_F(SoundAmbienceTest, RandomSourcesStopAtWhatTheRowIndexCanNumber) {
+  const char* names[4] = {"gull.wav", "-", "-", "-"};
+  for (int i = 0; i < 0x7FFF; ++i) ASSERT_EQ(manager->AddRandomSoundSource(names, 8191 - i % 8192, i % 50, 0), i);
+  EXPECT_EQ(manager->AddRandomSoundSource(names, 1, 1, 0), -1);
+  EXPECT_EQ(manager->AddRandomSoundSource(names, 1, 1, 0), -1);
+  FinishLoading();
+  SoundManager::RandomPick pick;
+  EXPECT_TRUE(manager->PickRandomSoundSource(8191 * 16.0f, 16.0f, 0.0f, 1.0f, pick));
+  const std::string text = log.Read("log.log");
+  EXPECT_EQ(text.find("random sound sources"), text.rfind("random sound sources")) << "logged once";
+  EXPECT_NE(text.find("random sound sources"), std::string::npos);
+}
+
 // A seed whose first draw does (or does not) pass `mod` <= 10.
 uint32_t SeedWhoseFirstDraw(int mod, bool passes) {
   for (uint32_t seed = 1;; ++seed) {
