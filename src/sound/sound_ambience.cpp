@@ -87,6 +87,7 @@ void SoundManager::BeginRandomSources() {
   if (Off()) return;
   acceptingRandom_ = true;
   randomIndexed_ = false;
+  randomLimitLogged_ = false;
 }
 
 int32_t SoundManager::FindOrAddRandomName(const char* name) {
@@ -100,6 +101,12 @@ int32_t SoundManager::FindOrAddRandomName(const char* name) {
 
 int SoundManager::AddRandomSoundSource(const char* const names[4], int x, int y, int flags) {
   if (Off() || !acceptingRandom_) return -1;
+  // The row index holds 16-bit source numbers.
+  if (randomSources_.size() >= 0x7FFF) {
+    if (!randomLimitLogged_) LogGeneral("SoundManager: more than %d random sound sources, the rest ignored\n", 0x7FFF);
+    randomLimitLogged_ = true;
+    return -1;
+  }
   RandomSource source;
   for (int i = 0; i < 4; ++i) source.names[i] = FindOrAddRandomName(names ? names[i] : nullptr);
   source.x = static_cast<uint16_t>(std::clamp(x, 0, 0xFFFF));
@@ -118,7 +125,7 @@ void SoundManager::IndexRandomSoundSources() {
   randomIndex_.fill(-1);
   for (size_t i = randomSources_.size(); i-- > 0;) {
     const uint16_t row = randomSources_[i].x;
-    if (row < kRandomIndexRows) randomIndex_[row] = static_cast<int16_t>(std::min<size_t>(i, 0x7FFF));
+    if (row < kRandomIndexRows) randomIndex_[row] = static_cast<int16_t>(i);
   }
   randomIndexed_ = true;
   randomTry_ = randomLast_ = -1.0;

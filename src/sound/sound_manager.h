@@ -299,6 +299,7 @@ class SoundManager : public SoundServices {
   bool acceptingEnvironment_ = false;
   bool acceptingRandom_ = false;
   bool randomIndexed_ = false;
+  bool randomLimitLogged_ = false;
   float listenerCache_[5] = {-1000000.0f, -1000000.0f, 0.0f, 0.0f, -1000000.0f};
   std::vector<EnvSample> envSamples_;
   std::vector<EnvSoundSource> envSources_;

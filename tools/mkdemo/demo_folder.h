@@ -36,6 +36,7 @@ void AddFoundationData(DemoFolder& demo);
 void AddModelData(DemoFolder& demo);
 void AddParticleData(DemoFolder& demo);
 void AddEntityTemplates(DemoFolder& demo);
+void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo

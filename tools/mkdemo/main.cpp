@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddModelData(demo);
   kvz::mkdemo::AddParticleData(demo);
   kvz::mkdemo::AddEntityTemplates(demo);
+  kvz::mkdemo::AddSoundData(demo);
   kvz::mkdemo::AddCutscenes(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),

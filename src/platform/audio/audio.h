@@ -239,7 +239,8 @@ class CaptureSource {
   virtual ~CaptureSource() = default;
   virtual int32_t Read(int16_t* samples, int32_t count) = 0;
 };
-// Installs the source that every input opened afterwards reads (tests); null: the sound card.
+// Installs the source that every input opened afterwards reads (tests); null: the sound card,
+// which kManual output mode has none of.
 void SetAudioCaptureSource(CaptureSource* source);
 
 struct AudioInputSettings {

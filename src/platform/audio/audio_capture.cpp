@@ -172,6 +172,10 @@ AudioInput AudioOpenInput(const AudioInputSettings& settings) {
   std::shared_ptr<Input> input;
   if (source != nullptr) {
     input = std::make_shared<SourceInput>(source, settings);
+  } else if (GetAudioOutputMode() == AudioOutputMode::kManual) {
+    // Without an output device there is no sound card to record from either.
+    SetAudioLastErrorText("no capture device without a sound device");
+    return 0;
   } else {
     auto device = std::make_shared<DeviceInput>(settings);
     std::string error;
