@@ -18,3 +18,12 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::GL PkgConfig::EGL)
 # reads TrueType.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 list(APPEND KVZ_DATAKIT_DEPS PkgConfig::FREETYPE)
+# Audio layer: music streams, MP3 sample files and encoders of the data writers (FFmpeg).
+pkg_check_modules(FFMPEG_AUDIO REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::FFMPEG_AUDIO)
+# Cut-scenes: FFmpeg as above, and its picture conversion.
+pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::SWSCALE)
+# Pictures of the exit slide show (libjpeg-turbo with the IJG 6b interface).
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::JPEG)

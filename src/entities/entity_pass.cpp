@@ -24,11 +24,6 @@ std::vector<Entity*>& RetiredEntities() {
   return retired;
 }
 
-bool VisibleToTeam(const EntityState& s, uint32_t team) {
-  return (s.seenMask & team) != 0 || (s.heardMask & team) != 0 ||
-         ((s.jammedMask & team) == 0 && (s.radarMask & team) != 0);
-}
-
 void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
   const EntityHooks& hooks = GetEntityHooks();
   for (Entity* entity = record.entityList; entity;) {
@@ -37,7 +32,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
     entity->Update(gameTime);
     EntityState& s = *entity->state;
     if (static_cast<uint32_t>(s.animationFrame) < frame) s.flags |= kStateNodeEffectsRestart;
-    bool visible = VisibleToTeam(s, team);
+    bool visible = s.VisibleToTeam(team);
     if (visible != ((s.flags & kStateLocallyVisible) != 0)) {
       if (visible) {
         s.flags |= kStateLocallyVisible;

@@ -44,16 +44,22 @@ bool FileOpens(const std::string& path) {
   return true;
 }
 
-SoundPosition PositionOf(const Vector3& world, uint32_t flags) {
+// At a world position, heard by the listener of the last mission frame.
+SoundPosition PositionOf(const Vector3& world, uint8_t flags) {
   SoundPosition position;
   position.x = world.x + kSoundPositionOffset;
   position.y = world.z + kSoundPositionOffset;
+  const SoundListener& listener = CurrentSoundListener();
+  position.listenerX = listener.x;
+  position.listenerY = listener.y;
+  position.directionX = listener.directionX;
+  position.directionY = listener.directionY;
   position.flags = flags;
   return position;
 }
 
 // Plays at the entity's float position, or unpositioned without an entity.
-int PlayAtEntity(const char* name, const char* folder, const Entity* entity, uint32_t flags) {
+int PlayAtEntity(const char* name, const char* folder, const Entity* entity, uint8_t flags) {
   if (entity == nullptr) return Sound().PlayEffect(name, nullptr, folder, nullptr);
   SoundPosition position = PositionOf(EntityFields().GetFloatPosition(entity), flags);
   return Sound().PlayEffect(name, nullptr, folder, &position);

@@ -211,6 +211,11 @@ class EntityState {
   // The entity that owns this record (set by the entity's constructor).
   Entity* self = nullptr;
 
+  // Seen, heard, or detected by radar while not jammed, by any player of the team mask.
+  bool VisibleToTeam(uint32_t team) const {
+    return (seenMask & team) != 0 || (heardMask & team) != 0 || ((jammedMask & team) == 0 && (radarMask & team) != 0);
+  }
+
   int GridMode() const { return static_cast<int>((flags & kStateGridModeMask) >> kGridModeShift); }
   void SetGridMode(int mode) {
     flags = (flags & ~static_cast<uint32_t>(kStateGridModeMask)) |

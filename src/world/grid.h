@@ -449,7 +449,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   void draw_steepness_overlay(float targetX, float targetZ);
 
   // ------------------------------------------------------------ ambient sound map
-  void add_sound_source(int index);
+  void add_sound_source(int index) override;
+  bool get_cluster_sound(int cellX, int cellY, ClusterSound& out) override;
   void add_sound_source_at(int x, int y, int radius);
   std::vector<SoundSourceEntry> collect_sound_sources(int x, int y) const;
   static bool is_sound_source_near(int x, int y, int sx, int sy, int radius, int* distance);

@@ -18,7 +18,19 @@ int CompareSoundSourceEntries(const void* a, const void* b) {
 void Grid::add_sound_source(int index) {
   const EnvSoundSource* source = Sound().GetEnvSource(index);
   if (source == nullptr) return;
-  add_sound_source_at(source->x, source->y, source->outer);
+  add_sound_source_at(source->x, source->y, source->radius2);
+}
+
+bool Grid::get_cluster_sound(int cellX, int cellY, ClusterSound& out) {
+  out = ClusterSound{};
+  if (cellX < 0 || cellY < 0 || cellX >= kCellsPerSide || cellY >= kCellsPerSide) return false;
+  const GridCluster* c = clusters_[static_cast<size_t>((cellX >> 5) * 256 + (cellY >> 5))].get();
+  if (c == nullptr) return false;
+  out.isle = c->isle >= 0 ? c->isle : 99;
+  if (!c->sound_map.empty()) out.soundMap = c->sound_map.data();
+  if (!c->sound_sets.empty()) out.soundSets = c->sound_sets.front().data();
+  out.soundSetCount = static_cast<int32_t>(c->sound_sets.size());
+  return true;
 }
 
 void Grid::add_sound_source_at(int x, int y, int radius) {
@@ -53,12 +65,12 @@ std::vector<SoundSourceEntry> Grid::collect_sound_sources(int x, int y) const {
   for (int j = 0; j < count; ++j) {
     const EnvSoundSource* s = sound.GetEnvSource(j);
     int distance = 0;
-    if (s == nullptr || !is_sound_source_near(x, y, s->x, s->y, s->outer, &distance)) continue;
+    if (s == nullptr || !is_sound_source_near(x, y, s->x, s->y, s->radius2, &distance)) continue;
     uint16_t weight = 0xFFFF;
-    if (distance > s->inner) {
+    if (distance > s->radius1) {
       // Near means within the outer square, so outer is not 0 here. Past inner + outer the
       // source is as faint as can be, not wrapped round to loud.
-      const float w = static_cast<float>(s->inner + s->outer - distance) / static_cast<float>(s->outer) * 65535.0f;
+      const float w = static_cast<float>(s->radius1 + s->radius2 - distance) / static_cast<float>(s->radius2) * 65535.0f;
       weight = static_cast<uint16_t>(std::clamp(TruncToInt(w), 0, 0xFFFF));
     }
     out.push_back({static_cast<uint16_t>(j), weight});

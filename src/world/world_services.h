@@ -78,6 +78,25 @@ class GridServices {
     remove_point_light(light);
     add_point_light(light);
   }
+
+  // ------------------------------------------------------------ what the ambience reads
+  // The ambient sound table of the cluster holding a 16-unit cell: its isle (99 for open sea),
+  // 32 x 32 cells of set numbers (row by row, 255 none) and its sets of eight source indices
+  // (0xFFFF-filled). False over no cluster.
+  struct ClusterSound {
+    int32_t isle = 99;
+    const uint8_t* soundMap = nullptr;
+    const uint16_t* soundSets = nullptr;
+    int32_t soundSetCount = 0;
+  };
+  virtual bool get_cluster_sound(int cellX, int cellY, ClusterSound& out) {
+    (void)cellX;
+    (void)cellY;
+    out = ClusterSound{};
+    return false;
+  }
+  // Records the sound manager's environment source `index` on the cells near it.
+  virtual void add_sound_source(int index) { (void)index; }
 };
 
 // The grid of the running mission, or null while none exists.

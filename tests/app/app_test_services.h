@@ -31,7 +31,7 @@
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 #include "render/render_standin.h"
-#include "sound/sound_standin.h"
+#include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "ui/ui_services.h"
 
@@ -122,7 +122,7 @@ class RecordingRenderer : public RenderStandIn {
   const CrDeviceInfo* selected_ = nullptr;
 };
 
-class RecordingSound : public SoundStandIn {
+class RecordingSound : public NullSound {
  public:
   int initResult = 0;
   SoundDeviceParams params;
@@ -139,7 +139,10 @@ class RecordingSound : public SoundStandIn {
     return initResult;
   }
   void SetReverseStereo(uint32_t reverse) override { Record("SetReverseStereo " + std::to_string(reverse)); }
-  void SetEffectChannelCount(int count) override { Record("SetEffectChannelCount " + std::to_string(count)); }
+  int SetEffectChannelCount(int count) override {
+    Record("SetEffectChannelCount " + std::to_string(count));
+    return 0;
+  }
   void SetChannelCounts(int env, int unit) override {
     Record("SetChannelCounts " + std::to_string(env) + " " + std::to_string(unit));
   }

@@ -19,7 +19,7 @@
 #include "platform/sys.h"
 #include "render/model_services.h"
 #include "render/render_standin.h"
-#include "sound/sound_standin.h"
+#include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "world/world_services.h"
 
@@ -134,10 +134,10 @@ struct Played {
   SoundPosition position;
 };
 
-class RecordingSound : public SoundStandIn {
+class RecordingSound : public test::NullSound {
  public:
   std::vector<Played> played;
-  int PlayEffect(const char* name, const void*, const char* folder, const SoundPosition* position) override {
+  int PlayEffect(const char* name, const SampleParams*, const char* folder, const SoundPosition* position) override {
     Played p;
     p.name = name ? name : "";
     p.folder = folder ? folder : "";

@@ -15,7 +15,7 @@
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
 #include "render/render_standin.h"
-#include "sound/sound_standin.h"
+#include "support/null_sound.h"
 
 namespace kvz {
 namespace {
@@ -221,9 +221,9 @@ TEST_F(TemplateLoadingTest, WeaponDefinitions) {
 }
 
 // The sounds an explosion plays, where it plays them.
-class ExplosionSounds : public SoundStandIn {
+class ExplosionSounds : public test::NullSound {
  public:
-  int PlayEffect(const char* name, const void*, const char* folder, const SoundPosition* at) override {
+  int PlayEffect(const char* name, const SampleParams*, const char* folder, const SoundPosition* at) override {
     played.push_back(std::string(folder ? folder : "") + "\\" + (name ? name : "") +
                      (at ? " at " + std::to_string(static_cast<int>(at->x)) + "," + std::to_string(static_cast<int>(at->y))
                          : std::string(" here")));

@@ -26,7 +26,7 @@
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "render/render_standin.h"
-#include "sound/sound_standin.h"
+#include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "ui/ui_services.h"
 
@@ -62,9 +62,9 @@ class RecordingRenderer : public RenderStandIn {
   void ResetEntityScreenPoints() override { Record("ResetEntityScreenPoints"); }
 };
 
-class RecordingSound : public SoundStandIn {
+class RecordingSound : public test::NullSound {
  public:
-  int PlayEffect(const char* name, const void*, const char* folder, const SoundPosition* position) override {
+  int PlayEffect(const char* name, const SampleParams*, const char* folder, const SoundPosition* position) override {
     Record(std::string("PlayEffect ") + name + (folder ? " folder" : "") + (position ? " position" : ""));
     return 0;
   }

@@ -16,7 +16,7 @@
 #include "game/game_state.h"
 #include "render/renderer_fixture.h"
 #include "sound/sound_services.h"
-#include "sound/sound_standin.h"
+#include "support/null_sound.h"
 #include "units/unit_base.h"
 #include "entities/unit_projection.h"
 #include "world/grid.h"
@@ -64,6 +64,26 @@ inline void SetFootprint(UnitTemplate* t, int n, int covered, int width, int dep
   t->footprint = std::move(p);
 }
 
+// Sound services holding an environment-source table that the tests fill, as the mission's
+// sounds file fills the sound manager's.
+class TableSound : public NullSound {
+ public:
+  const EnvSoundSource* GetEnvSource(int index) override {
+    return index >= 0 && index < GetEnvSourceCount() ? &sources[static_cast<size_t>(index)] : nullptr;
+  }
+  int GetEnvSourceCount() override { return static_cast<int>(sources.size()); }
+  // A source at cell (x, y) with its inner and outer radius.
+  void Add(uint16_t x, uint16_t y, uint16_t inner, uint16_t outer) {
+    EnvSoundSource s;
+    s.x = x;
+    s.y = y;
+    s.radius1 = inner;
+    s.radius2 = outer;
+    sources.push_back(s);
+  }
+  std::vector<EnvSoundSource> sources;
+};
+
 class GridTest : public RendererTest {
  protected:
   void SetUp() override {
@@ -76,14 +96,14 @@ class GridTest : public RendererTest {
     RefillMinesFlag() = false;
     ViewDistanceSetting() = 2048;
     Grid::relight_counter() = 0;
-    StandInSound().Reset();
+    InstallSound(&sound_);
     ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), DefaultTileSet()));
     CaptureLog();
   }
   void TearDown() override {
     grid_.reset();
     EntityWorld::Reset();
-    StandInSound().Reset();
+    InstallSound(nullptr);
     RendererTest::TearDown();
   }
 
@@ -110,6 +130,7 @@ class GridTest : public RendererTest {
   }
 
   std::unique_ptr<Grid> grid_;
+  TableSound sound_;
 };
 
 }  // namespace kvz::test

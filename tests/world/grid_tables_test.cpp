@@ -3,11 +3,13 @@
 // data, the render block pool and the tile pass bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "datakit/tga_writer.h"
 #include "grid_fixture.h"
 #include "render/env_light.h"
+#include "sound/sound_world.h"
 
 namespace kvz::test {
 namespace {
@@ -132,12 +134,44 @@ TEST_F(GridTableTest, IslesAndTheirTextures) {
   EXPECT_NE(log.find("isle 0: at [20, 20] size is [3, 2]\n"), std::string::npos);
 }
 
+// The sound manager's ambience reads the running grid: the cluster under a cell with its isle and
+// sound sets, and a new environment source recorded on the cells near it.
+TEST_F(GridTableTest, TheAmbienceReadsTheRunningGridsSoundTables) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  sound_.Add(static_cast<uint16_t>(kCell20 + 3), static_cast<uint16_t>(kCell20 + 3), 0, 200);
+  sound_.Add(static_cast<uint16_t>(kCell20 + 20), static_cast<uint16_t>(kCell20 + 20), 0, 100);
+  SoundWorld& world = ProgramSoundWorld();
+  world.RegisterSoundSource(0);
+  SoundCluster cluster;
+  ASSERT_TRUE(world.ClusterAt(kCell20 + 3, kCell20 + 3, cluster));
+  EXPECT_EQ(cluster.isle, grid.get_cluster_at(20, 20)->isle);
+  ASSERT_NE(cluster.soundMap, nullptr);
+  const uint8_t set = cluster.soundMap[3 * 32 + 3];
+  ASSERT_LT(set, cluster.soundSetCount);
+  EXPECT_EQ(cluster.soundSets[set * 8], 0);
+  EXPECT_EQ(cluster.soundSets[set * 8 + 1], 0xFFFF);
+  // Source 1 is not registered yet: its cell has no set until the sound manager records it.
+  EXPECT_EQ(cluster.soundMap[20 * 32 + 20], kNoSoundSet);
+  world.RegisterSoundSource(1);
+  ASSERT_TRUE(world.ClusterAt(kCell20 + 20, kCell20 + 20, cluster));
+  ASSERT_NE(cluster.soundMap[20 * 32 + 20], kNoSoundSet);
+  // Its set holds source 1 (a set of the cluster that already holds it serves).
+  const uint16_t* heard = cluster.soundSets + cluster.soundMap[20 * 32 + 20] * 8;
+  EXPECT_NE(std::find(heard, heard + 8, 1), heard + 8);
+  // Open sea and a place without a grid lie over no cluster.
+  EXPECT_FALSE(world.ClusterAt(0, 0, cluster));
+  grid_.reset();
+  EXPECT_FALSE(world.ClusterAt(kCell20 + 3, kCell20 + 3, cluster));
+}
+
 TEST_F(GridTableTest, AmbientSoundSetsKeepTheLoudest) {
   Isle(0, "maps\\isle0");
   Cluster("maps\\isle0", 20, 20, Land());
   Grid& grid = Build();
   for (uint16_t j = 0; j < 10; ++j) {
-    StandInSound().AddEnvironmentSource({static_cast<uint16_t>(kCell20 + 3 + j), static_cast<uint16_t>(kCell20 + 3), 0, 200});
+    sound_.Add(static_cast<uint16_t>(kCell20 + 3 + j), static_cast<uint16_t>(kCell20 + 3), 0, 200);
   }
   grid.add_sound_source(0);
   const GridCluster& c = *grid.get_cluster_at(20, 20);

@@ -38,5 +38,7 @@ void AddParticleData(DemoFolder& demo);
 void AddEntityTemplates(DemoFolder& demo);
 void AddFontData(DemoFolder& demo);
 void AddWorldData(DemoFolder& demo);
+void AddSoundData(DemoFolder& demo);
+void AddCutscenes(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo

@@ -1,0 +1,30 @@
+// Runs one of the command-line tools built beside the tests and collects its exit code and
+// standard output.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace kvz::test {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+// `tool` is the executable's name in the build folder; its standard error is dropped.
+inline ToolRun RunTool(const std::string& tool, const std::string& arguments) {
+  ToolRun r;
+  const std::string command = std::string(KVZ_BINARY_DIR) + "/" + tool + " " + arguments + " 2>/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return r;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p)) r.out += buffer;
+  const int status = ::pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace kvz::test
