@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app_test_services.h"
 
 namespace kvz {
@@ -113,6 +115,36 @@ TEST_F(AppTest, TheDisplayOptionsFollowTheStoredValuesAndTheDevice) {
   EXPECT_FALSE(Renderer().bumpMappingEnabled);
   EXPECT_EQ(CurrentDisplayOptions().DetailTextures, 0);
   EXPECT_EQ(Renderer().crTextureDepth, 32);
+}
+
+TEST_F(AppTest, StoredDisplayNumbersAreUsedAsTheGameUsesThem) {
+  StoreDisplaySettings();
+  StoreNumber(SettingId::TexQuality, 2);      // any non-zero value: 32-bit textures
+  StoreNumber(SettingId::DetailTextures, 3);  // a kind of detail texture, no bump mapping
+  StoreNumber(SettingId::LandShadows, 9);
+  StoreNumber(SettingId::ObjTexScale, 3);
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_EQ(Renderer().crTextureDepth, 32);
+  EXPECT_FALSE(Renderer().bumpMappingEnabled);
+  const DisplayOptions& options = CurrentDisplayOptions();
+  EXPECT_EQ(options.DetailTextures, 3);
+  EXPECT_EQ(options.LandShadows, 9);
+  EXPECT_EQ(options.ObjTexScale, 3);
+  EXPECT_EQ(options.TexQuality, 2);
+}
+
+TEST_F(AppTest, AListPositionPastItsListIsLoggedAndNotUsed) {
+  StoreDisplaySettings();
+  StoreNumber(SettingId::ZBuffer, 7);  // the device lists three depth buffers
+  StoreNumber(SettingId::Refresh, 40);
+  ASSERT_TRUE(App().InitInstance({}));
+  // The configuration is incomplete without a depth buffer: the sheet makes the device.
+  EXPECT_EQ(FindCall("crCreateDevice 800 600"), -1);
+  const std::vector<std::string> lines = LogLines("log.log");
+  for (const char* expected : {"Settings value \"ZBuffer\" = 7 is past the 3 entries of its list; not used",
+                               "Settings value \"Refresh\" = 40 is past the 1 entries of its list; not used"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+  }
 }
 
 TEST_F(AppTest, BumpMappingStaysOnWhenTheDeviceCanDoIt) {
