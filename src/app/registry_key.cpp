@@ -7,11 +7,22 @@
 
 namespace kvz {
 
+namespace {
+
+// The settings store reports what it found wrong with its files (skipped lines, a damaged file
+// kept aside) to its callers; they land on the general log.
+void LogSettingsReports() {
+  for (const std::string& report : platform::TakeSettingsReports()) LogGeneral("%s\n", report.c_str());
+}
+
+}  // namespace
+
 RegistryKey::~RegistryKey() { Close(); }
 
 int RegistryKey::Open(platform::SettingsRoot root, std::string_view path, platform::SettingsHandle* handle) {
   Close();
   platform::SettingsHandle key = platform::SettingsOpenKey(root, path);
+  LogSettingsReports();
   if (key == 0) return 0;
   key_ = key;
   open_ = 1;
@@ -33,12 +44,16 @@ uint32_t RegistryKey::Read(std::string_view name, void* buffer, uint32_t size, u
 
 int RegistryKey::WriteDword(std::string_view name, const uint32_t* value) {
   if (!open_ || !value) return 0;
-  return platform::SettingsSetDword(key_, name, *value) ? 1 : 0;
+  const bool written = platform::SettingsSetDword(key_, name, *value);
+  LogSettingsReports();
+  return written ? 1 : 0;
 }
 
 int RegistryKey::WriteString(std::string_view name, std::string_view text) {
   if (!open_) return 0;
-  return platform::SettingsSetString(key_, name, text) ? 1 : 0;
+  const bool written = platform::SettingsSetString(key_, name, text);
+  LogSettingsReports();
+  return written ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the value table

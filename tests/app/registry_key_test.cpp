@@ -170,6 +170,33 @@ TEST_F(RegistryKeyTest, AStoredNumberReplacesTheDefaultWhateverItIs) {
   EXPECT_FALSE(WriteSetting(key, SettingId::LandShadows, std::string_view("x")));
 }
 
+TEST_F(RegistryKeyTest, WhatTheStoreFindsWrongWithItsFilesIsLogged) {
+  test::ScopedChdir cd(dir_.path());
+  std::filesystem::create_directory(dir_.Path("logs"));
+  dir_.Write("korvane/user.settings", std::string("[") + kSettingsKeyPath +
+                                          "]\ndword \"LandShadows\" = 2\nLandShadows 3\ndword \"TexQuality\" = 1\n");
+  platform::ResetSettingsStore();
+  ASSERT_EQ(LogManager().OpenInSlot(kLogGeneral, "log.log"), kLogGeneral);
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+    uint32_t shadows = 0, quality = 0;
+    EXPECT_TRUE(ReadSetting(key, SettingId::LandShadows, shadows));
+    EXPECT_TRUE(ReadSetting(key, SettingId::TexQuality, quality));
+    EXPECT_EQ(shadows, 2u);
+    EXPECT_EQ(quality, 1u);
+    EXPECT_TRUE(WriteSetting(key, SettingId::ObjTexScale, 1u));
+  }
+  LogManager().Close(kLogGeneral);
+  const std::string file = dir_.Path("korvane/user.settings");
+  const std::string log = dir_.Read("logs/log.log");
+  EXPECT_NE(log.find("Settings file \"" + file + "\" line 3: unknown line; the line is skipped\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Settings file \"" + file + "\" was kept as \"" + file + ".damaged.1\" before it was rewritten\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(RegistryKeyTest, StringsAreReadUpToTheirLength) {
   RegistryKey key;
   ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
