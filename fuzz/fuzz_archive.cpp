@@ -110,7 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kvz::PackedFileSystem files(2);
   const uint32_t piece = size > 1 ? 1 + data[size - 1] * 131u % 20000u : 1000u;
-  if (files.Mount(path, 0) == 1) {
+  std::vector<kvz::ArchiveLeftOut> leftOut;
+  if (files.Mount(path, 0, &leftOut) == 1) {
+    // A left-out record names no folder; its name is one of the archive's names.
+    for (const kvz::ArchiveLeftOut& r : leftOut) {
+      if (r.directoryIndex >= -1 && r.directoryIndex < static_cast<int>(files.Directories().size()) - 1) {
+        __builtin_trap();
+      }
+    }
     Walk(files, piece);
     files.Mount(path, 1);
     Walk(files, piece / 2 + 1);

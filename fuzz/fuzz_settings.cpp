@@ -1,9 +1,11 @@
-// Fuzz target of the settings-file parser: any bytes either parse or are refused without a
-// fault, and whatever parses is written back to a text that parses to the same settings.
+// Fuzz target of the settings-file parser: any bytes parse (malformed lines skipped) or are
+// refused as too large without a fault, and whatever parses is written back to a text that
+// parses to the same settings without a skipped line.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/settings.h"
 #include "platform/sys.h"
@@ -20,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvz::platform;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   SettingsDocument doc;
-  std::string error;
-  if (!ParseSettingsText(text, doc, &error)) {
-    Check(doc.keys.empty() && !error.empty());
+  std::vector<std::string> skipped;
+  if (!ParseSettingsText(text, doc, &skipped)) {
+    Check(doc.keys.empty() && !skipped.empty());
     return 0;
   }
   for (size_t i = 0; i < doc.keys.size(); ++i) {
@@ -36,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string written = FormatSettingsText(doc);
   SettingsDocument again;
-  Check(ParseSettingsText(written, again, &error));
+  skipped.clear();
+  Check(ParseSettingsText(written, again, &skipped));
+  Check(skipped.empty());
   Check(FormatSettingsText(again) == written);
   Check(again.keys.size() == doc.keys.size());
   for (size_t i = 0; i < doc.keys.size(); ++i) {

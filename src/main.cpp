@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   // The log manager exists before the application, so it outlives it and closes the channels
   // with their last lines after everything else is gone.
   kvz::LogManager();
-  // An interrupt or a termination request closes the main window like the close button, so the
-  // shutdown sequence runs and the logs are closed.
+  // An interrupt, a termination request or a closed terminal closes the main window like the
+  // close button, so the shutdown sequence runs and the logs are closed.
   kvz::platform::InstallQuitSignalHandlers();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

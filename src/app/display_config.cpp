@@ -4,16 +4,24 @@
 #include <cstdio>
 
 #include "app/registry_key.h"
+#include "base/log_manager.h"
 #include "platform/sys.h"
 
 namespace kvz {
 namespace {
 
-// Reads a list position stored under a number's name; -1 when absent or beyond the list.
+// Reads a list position stored under a number's name; -1 when absent or beyond the list. A
+// position past the list is the one stored value that is refused, as it would index the list
+// out of bounds; it is logged.
 int StoredPosition(RegistryKey& key, SettingId id, size_t listSize) {
   uint32_t position = 0;
   if (!ReadSetting(key, id, position)) return -1;
-  return position < listSize ? static_cast<int>(position) : -1;
+  if (position >= listSize) {
+    LogGeneral("Settings value \"%s\" = %u is past the %zu entries of its list; not used\n", GetSettingSpec(id).name,
+               position, listSize);
+    return -1;
+  }
+  return static_cast<int>(position);
 }
 
 }  // namespace

@@ -39,11 +39,67 @@ namespace kvz {
 namespace {
 
 constexpr const char* kFatalErrorCaption = "Fatal Error";
+constexpr const char* kGameArchive = "data\\system.fs";
 constexpr float kDefaultMusicVolume = 70.0f;
 
 CGameApp*& CurrentApp() {
   static CGameApp* current = nullptr;
   return current;
+}
+
+// A line for the person who started the program from a terminal, for what start-up cannot put
+// into the logs (or what the logs cannot hold).
+void TellConsole(const std::string& line) {
+  std::fprintf(stderr, "kvz: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// The start-up mount of the archive, remembered until the logs are open.
+struct ArchiveMount {
+  bool present = false;  // the file was there
+  int result = 0;
+  std::vector<ArchiveLeftOut> leftOut;
+};
+
+ArchiveMount MountGameArchive() {
+  ArchiveMount mount;
+  mount.present = platform::FileExists(kGameArchive);
+  mount.result = FileSystem().Mount(kGameArchive, 0, &mount.leftOut);
+  return mount;
+}
+
+void ReportArchiveMount(const ArchiveMount& mount) {
+  if (mount.result == PackedFileSystem::kMountOk) {
+    LogGeneral("File system: %s mounted\n", kGameArchive);
+    for (const ArchiveLeftOut& r : mount.leftOut) {
+      LogGeneral("File system: record %u (\"%s\") of %s names folder %d, which the archive lacks; left out\n",
+                 r.record, r.name.c_str(), kGameArchive, static_cast<int>(r.directoryIndex));
+    }
+    return;
+  }
+  const char* why = !mount.present                                          ? "is missing"
+                    : mount.result == PackedFileSystem::kMountBadVersion ? "is refused: not an archive of version 4096"
+                                                                          : "is refused: it cannot be read or is damaged";
+  LogGeneral("File system: %s %s (mount result %d); game files are read from the folders only\n", kGameArchive, why,
+             mount.result);
+  TellConsole(std::string(kGameArchive) + " in " + platform::WorkingDirectory() + " " + why +
+              "; game files are read from the folders only");
+}
+
+// Says which of the seven standard logs could not be opened.
+void ReportUnwritableLogs() {
+  static const char* const kNames[] = {"fatal.log", "log.log",  "eai.log", "tai.log",
+                                       "net.log",   "text.log", "heap.log"};
+  std::string missing;
+  for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {
+    if (LogManager().IsOpen(slot)) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += kNames[slot];
+  }
+  if (!missing.empty()) {
+    TellConsole("cannot write " + missing + " in the folder " + platform::WorkingDirectory() +
+                "/logs; the game runs without them");
+  }
 }
 
 void CreateSaveFolders() {
@@ -79,6 +135,15 @@ int ReadMusicVolume() {
   }
   // Truncated toward zero; a number beyond the integer range stops at its end.
   return TruncToInt(volume);
+}
+
+bool HasGameData() { return platform::FileExists(kGameArchive) || platform::DirectoryExists("data"); }
+
+std::string NoGameDataMessage(const std::string& folder) {
+  return "No game data in " + folder +
+         "\n\nThe game reads its data from the folder it is started in, and this folder holds neither "
+         "data\\system.fs nor a data folder.\nStart the game in its game folder, or with the option -SetDir to "
+         "use the folder the program lies in.";
 }
 
 std::string DisplayVersionMessage(uint32_t version) {
@@ -138,12 +203,19 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   // program itself is installed elsewhere). The option SetDir moves to the program's folder.
   CGameCommandLineInfo commandLine;
   ParseCommandLine(commandLine, arguments);
+  // A folder without the game's data is no game folder: say so before anything (logs, save
+  // folders) is written into it.
+  if (!HasGameData()) {
+    platform::ShowMessage(NoGameDataMessage(platform::WorkingDirectory()), kFatalErrorCaption,
+                          platform::MessageKind::kError);
+    return false;
+  }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
 
   Crash().ImageInit();
 
   LogGeneral("Initializing file system\n");
-  FileSystem().Mount("data\\system.fs", 0);
+  const ArchiveMount archive = MountGameArchive();
   LoadGameConstants();
   // The cursor choice is written only into an existing folder: on a first start the save
   // folders are made later, so the file appears at the next start.
@@ -152,10 +224,12 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   }
 
   LogManager().OpenGameLogs();
+  ReportUnwritableLogs();
   SetHeapLogOptions(MemGuard_LogEnable != 0 ? 1u << 30 : 0u);
   LogGeneral("Starting application\n");
   WriteProgramVersion();
   LogGeneral("\n----------------\nProgram version: %s\n----------------\n", "build 131");
+  ReportArchiveMount(archive);
 
   LogGeneral("Setting exception filter\n");
   Crash().InstallCrashFilter();

@@ -94,6 +94,11 @@ SoundChannelSplit SplitSoundChannels(uint32_t numberOfChannels);
 // number; truncated to an integer.
 int ReadMusicVolume();
 
+// Whether the working folder holds the game's data: data\system.fs or a data folder.
+bool HasGameData();
+// The message-box text of a start in a folder without game data, naming the folder.
+std::string NoGameDataMessage(const std::string& folder);
+
 // The message-box text of a display version below 7.0.
 std::string DisplayVersionMessage(uint32_t version);
 

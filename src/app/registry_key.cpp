@@ -7,11 +7,22 @@
 
 namespace kvz {
 
+namespace {
+
+// The settings store reports what it found wrong with its files (skipped lines, a damaged file
+// kept aside) to its callers; they land on the general log.
+void LogSettingsReports() {
+  for (const std::string& report : platform::TakeSettingsReports()) LogGeneral("%s\n", report.c_str());
+}
+
+}  // namespace
+
 RegistryKey::~RegistryKey() { Close(); }
 
 int RegistryKey::Open(platform::SettingsRoot root, std::string_view path, platform::SettingsHandle* handle) {
   Close();
   platform::SettingsHandle key = platform::SettingsOpenKey(root, path);
+  LogSettingsReports();
   if (key == 0) return 0;
   key_ = key;
   open_ = 1;
@@ -33,70 +44,70 @@ uint32_t RegistryKey::Read(std::string_view name, void* buffer, uint32_t size, u
 
 int RegistryKey::WriteDword(std::string_view name, const uint32_t* value) {
   if (!open_ || !value) return 0;
-  return platform::SettingsSetDword(key_, name, *value) ? 1 : 0;
+  const bool written = platform::SettingsSetDword(key_, name, *value);
+  LogSettingsReports();
+  return written ? 1 : 0;
 }
 
 int RegistryKey::WriteString(std::string_view name, std::string_view text) {
   if (!open_) return 0;
-  return platform::SettingsSetString(key_, name, text) ? 1 : 0;
+  const bool written = platform::SettingsSetString(key_, name, text);
+  LogSettingsReports();
+  return written ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the value table
 
 namespace {
 
-constexpr uint32_t kAny = 0xFFFFFFFFu;
-constexpr uint32_t kAnyPosition = 0x7FFFFFFFu;  // list positions; the caller checks its list
 constexpr auto kUser = platform::kSettingsCurrentUser;
 constexpr auto kMachine = platform::kSettingsLocalMachine;
 
-constexpr SettingSpec Number(SettingId id, const char* name, uint32_t minimum, uint32_t maximum, bool hasDefault,
-                             uint32_t defaultValue, platform::SettingsRoot root = kUser) {
-  return SettingSpec{id, name, root, REG_DWORD, false, minimum, maximum, hasDefault, defaultValue, 0};
-}
-constexpr SettingSpec Flag(SettingId id, const char* name) {
-  return SettingSpec{id, name, kUser, REG_DWORD, true, 0, 1, true, 0, 0};
+constexpr SettingSpec Number(SettingId id, const char* name, bool hasDefault, uint32_t defaultValue,
+                             platform::SettingsRoot root = kUser) {
+  return SettingSpec{id, name, root, REG_DWORD, hasDefault, defaultValue, 0};
 }
 constexpr SettingSpec Text(SettingId id, const char* name, uint32_t maxLength, platform::SettingsRoot root = kUser) {
-  return SettingSpec{id, name, root, REG_SZ, false, 0, 0, false, 0, maxLength};
+  return SettingSpec{id, name, root, REG_SZ, false, 0, maxLength};
 }
 
 }  // namespace
 
 const SettingSpec kSettingSpecs[kSettingCount] = {
-    Flag(SettingId::RunWindowed, "RunWindowed"),  // absent: full screen
+    Number(SettingId::RunWindowed, "RunWindowed", true, 0),  // non-zero: a window; absent: full screen
     // "%s (%s)" of the display driver's name and description.
     Text(SettingId::DirectDrawDevice, "DirectDrawDevice", 255),
     Text(SettingId::Direct3DDevice, "Direct3DDevice", 255),
     Text(SettingId::GraphicsMode, "GraphicsMode", 255),  // "%dx%d"
-    Number(SettingId::ZBuffer, "ZBuffer", 0, kAnyPosition, false, 0),
-    Number(SettingId::RenderDepth, "RenderDepth", 0, kAnyPosition, false, 0),
-    Number(SettingId::Refresh, "Refresh", 0, kAnyPosition, true, 0),
+    // Positions in the device's and the mode's lists.
+    Number(SettingId::ZBuffer, "ZBuffer", false, 0),
+    Number(SettingId::RenderDepth, "RenderDepth", false, 0),
+    Number(SettingId::Refresh, "Refresh", true, 0),
     // 0 none, 1 normal, 2 EMBM, 3 DOT3BM.
-    Number(SettingId::DetailTextures, "DetailTextures", 0, 3, true, 0),
+    Number(SettingId::DetailTextures, "DetailTextures", true, 0),
     // 0 None, 1 Fast, 2 Normal, 3 High.
-    Number(SettingId::LandShadows, "LandShadows", 0, 3, true, 0),
-    // 0 Normal size, 1 Half size, 2 Quarter size.
-    Number(SettingId::ObjTexScale, "ObjTexScale", 0, 2, true, 0),
-    // 0 16-bit, 1 32-bit.
-    Number(SettingId::TexQuality, "TexQuality", 0, 1, true, 0),
-    Flag(SettingId::UseHwCursor, "UseHwCursor"),
-    Flag(SettingId::UseColorCursor, "UseColorCursor"),
+    Number(SettingId::LandShadows, "LandShadows", true, 0),
+    // 0 Normal size, 1 Half size, 2 Quarter size: a power of two the model textures shrink by.
+    Number(SettingId::ObjTexScale, "ObjTexScale", true, 0),
+    // 0 16-bit, any other value 32-bit textures.
+    Number(SettingId::TexQuality, "TexQuality", true, 0),
+    Number(SettingId::UseHwCursor, "UseHwCursor", true, 0),
+    Number(SettingId::UseColorCursor, "UseColorCursor", true, 0),
     // 0 English, 1 German; the game runs in English whatever is stored.
-    Number(SettingId::Language, "Language", 0, 1, false, 0),
+    Number(SettingId::Language, "Language", false, 0),
     // The identity the sound device enumeration reported; 0 the primary driver.
-    Number(SettingId::SoundDevice, "SoundDevice", 0, kAny, true, 0),
-    Flag(SettingId::ReverseStereo, "ReverseStereo"),
-    Flag(SettingId::DisabledSounds, "DisabledSounds"),
+    Number(SettingId::SoundDevice, "SoundDevice", true, 0),
+    Number(SettingId::ReverseStereo, "ReverseStereo", true, 0),
+    Number(SettingId::DisabledSounds, "DisabledSounds", true, 0),
     // 8, 12 or 16 mixing channels as the sound page offers them; start-up takes any stored
     // number: 8 and 12 have their own splits, every other count shares the split of 16.
-    Number(SettingId::NumberOfChannels, "NumberOfChannels", 0, kAny, true, 8),
+    Number(SettingId::NumberOfChannels, "NumberOfChannels", true, 8),
     // 2: 44100 Hz, anything else 22050 Hz (also 0, which the sound page labels 11025 Hz).
-    Number(SettingId::SoundQuality, "SoundQuality", 0, 2, true, 1),
+    Number(SettingId::SoundQuality, "SoundQuality", true, 1),
     // 2 after a start from the web lobby; the hand-over opens the lobby page for any stored
     // number above 1, else the help page, and makes a 0 into 1.
-    Number(SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", 0, kAny, false, 0),
-    Number(SettingId::Version, "Version", 0, kAny, false, 0, kMachine),
+    Number(SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", false, 0),
+    Number(SettingId::Version, "Version", false, 0, kMachine),
     Text(SettingId::CDPath, "CDPath", 259, kMachine),
 };
 
@@ -108,13 +119,7 @@ bool ReadSetting(RegistryKey& key, SettingId id, uint32_t& value) {
   uint8_t bytes[4] = {};
   uint32_t type = 0;
   if (key.Read(spec.name, bytes, 4, &type) != 4 || type != REG_DWORD) return false;
-  uint32_t stored = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  if (spec.flag) stored = stored != 0 ? 1 : 0;
-  if (stored < spec.minimum || stored > spec.maximum) {
-    LogGeneral("Settings value \"%s\" = %u is out of range, keeping %u\n", spec.name, stored, value);
-    return false;
-  }
-  value = stored;
+  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
   return true;
 }
 

@@ -88,9 +88,6 @@ struct SettingSpec {
   const char* name;
   platform::SettingsRoot root;
   uint32_t type;          // REG_DWORD or REG_SZ
-  bool flag;              // a switch: any non-zero number reads as 1
-  uint32_t minimum;       // numbers: the accepted range, inclusive
-  uint32_t maximum;
   bool hasDefault;        // false where an absent value means "not configured"
   uint32_t defaultValue;  // numbers: what a caller keeps when the value is absent
   uint32_t maxLength;     // strings: longest text in characters
@@ -100,10 +97,11 @@ struct SettingSpec {
 extern const SettingSpec kSettingSpecs[kSettingCount];
 const SettingSpec& GetSettingSpec(SettingId id);
 
-// Reads a number of the table. True and `value` set when it is stored as a number within its
-// range (a switch reads any non-zero number as 1); otherwise `value` keeps what the caller put
-// there (its default) and the result is false. A string under a number's name counts as
-// absent, whatever its length. A number outside its range is reported on the general log.
+// Reads a number of the table: true and `value` set to the stored number when it is stored as a
+// number; otherwise `value` keeps what the caller put there (its default) and the result is
+// false. A string under a number's name counts as absent, whatever its length. The number is
+// not range-checked here: each reader uses it as the game does (a switch, a rate choice, a
+// count), and a reader that indexes a list with it checks the list.
 bool ReadSetting(RegistryKey& key, SettingId id, uint32_t& value);
 bool ReadSetting(RegistryKey& key, SettingId id, int32_t& value);
 // Reads a string of the table: true and `text` set when it is stored as a string of at most the

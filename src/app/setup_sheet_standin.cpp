@@ -6,6 +6,9 @@
 // anything else.
 #include "app/setup_sheet.h"
 
+#include <string>
+#include <utility>
+
 #include "app/display_config.h"
 #include "app/registry_key.h"
 #include "base/log_manager.h"
@@ -60,26 +63,37 @@ int SetupSheetStandIn::DoModal() {
 
   MakeDisplayDevice(choice, options);
 
-  if (key.IsOpen()) {
-    WriteSetting(key, SettingId::RunWindowed, choice.windowed ? 1u : 0u);
-    WriteSetting(key, SettingId::DirectDrawDevice, choice.driver ? DriverText(*choice.driver) : std::string());
-    WriteSetting(key, SettingId::Direct3DDevice, choice.device ? choice.device->name : std::string());
-    WriteSetting(key, SettingId::GraphicsMode, choice.mode ? ModeText(*choice.mode) : std::string());
-    WriteSetting(key, SettingId::ZBuffer, static_cast<uint32_t>(choice.zBufferIndex));
-    WriteSetting(key, SettingId::RenderDepth, static_cast<uint32_t>(choice.bitDepthIndex));
-    WriteSetting(key, SettingId::DetailTextures, static_cast<uint32_t>(options.DetailTextures));
-    WriteSetting(key, SettingId::Refresh, static_cast<uint32_t>(choice.refreshIndex));
-    WriteSetting(key, SettingId::LandShadows, static_cast<uint32_t>(options.LandShadows));
-    WriteSetting(key, SettingId::ObjTexScale, static_cast<uint32_t>(options.ObjTexScale));
-    WriteSetting(key, SettingId::TexQuality, static_cast<uint32_t>(options.TexQuality));
-    WriteSetting(key, SettingId::Language, 0u);
-    WriteSetting(key, SettingId::UseHwCursor, options.UseHwCursor ? 1u : 0u);
-    WriteSetting(key, SettingId::UseColorCursor, options.UseColorCursor ? 1u : 0u);
+  // In the sheet's order; every write is tried, and the log says whether all of them held.
+  bool stored = key.IsOpen();
+  if (stored) {
+    stored = WriteSetting(key, SettingId::RunWindowed, choice.windowed ? 1u : 0u);
+    const std::pair<SettingId, std::string> texts[] = {
+        {SettingId::DirectDrawDevice, choice.driver ? DriverText(*choice.driver) : std::string()},
+        {SettingId::Direct3DDevice, choice.device ? choice.device->name : std::string()},
+        {SettingId::GraphicsMode, choice.mode ? ModeText(*choice.mode) : std::string()}};
+    for (const auto& [id, text] : texts) stored = WriteSetting(key, id, text) && stored;
+    const std::pair<SettingId, uint32_t> numbers[] = {
+        {SettingId::ZBuffer, static_cast<uint32_t>(choice.zBufferIndex)},
+        {SettingId::RenderDepth, static_cast<uint32_t>(choice.bitDepthIndex)},
+        {SettingId::DetailTextures, static_cast<uint32_t>(options.DetailTextures)},
+        {SettingId::Refresh, static_cast<uint32_t>(choice.refreshIndex)},
+        {SettingId::LandShadows, static_cast<uint32_t>(options.LandShadows)},
+        {SettingId::ObjTexScale, static_cast<uint32_t>(options.ObjTexScale)},
+        {SettingId::TexQuality, static_cast<uint32_t>(options.TexQuality)},
+        {SettingId::Language, 0u},
+        {SettingId::UseHwCursor, options.UseHwCursor ? 1u : 0u},
+        {SettingId::UseColorCursor, options.UseColorCursor ? 1u : 0u}};
+    for (const auto& [id, value] : numbers) stored = WriteSetting(key, id, value) && stored;
   }
-  LogGeneral("Setup: default display settings chosen and stored (%s, %s, %s)\n",
-             choice.driver ? DriverText(*choice.driver).c_str() : "no driver",
-             choice.device ? choice.device->name.c_str() : "no device",
-             choice.mode ? ModeText(*choice.mode).c_str() : "no mode");
+  const std::string chosen = (choice.driver ? DriverText(*choice.driver) : std::string("no driver")) + ", " +
+                             (choice.device ? choice.device->name : std::string("no device")) + ", " +
+                             (choice.mode ? ModeText(*choice.mode) : std::string("no mode"));
+  if (stored) {
+    LogGeneral("Setup: default display settings chosen and stored (%s)\n", chosen.c_str());
+  } else {
+    LogGeneral("Setup: default display settings chosen (%s) but not stored: the settings file cannot be written\n",
+               chosen.c_str());
+  }
   refused_ = !renderer.HasDevice();
   return kDialogOk;
 }

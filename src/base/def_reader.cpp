@@ -29,17 +29,28 @@ int HexDigit(char c) {
   return -1;
 }
 
-// "0x" and the longest run of hex digits after it, as the runtime's "%x" reads it; characters
-// after the digits are left alone. No digits, or a value that does not fit in 32 bits, fails.
+// A number written "0x...": the text after the prefix is read as the runtime's "%x" reads it,
+// with its own optional sign and optional "0x" (so "0x0x10" is 16 and "0x-1" is 0xffffffff);
+// characters after the digits are left alone. No digits, or a magnitude that does not fit in
+// 32 bits, fails.
 bool ParseHex32(std::string_view text, uint32_t& value) {
+  const std::string_view rest = text.substr(2);
+  size_t i = 0;
+  bool negative = false;
+  if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) negative = rest[i++] == '-';
+  // The prefix counts only when a digit follows it; otherwise the "0" alone is the number.
+  if (i + 2 < rest.size() && rest[i] == '0' && (rest[i + 1] == 'x' || rest[i + 1] == 'X') &&
+      HexDigit(rest[i + 2]) >= 0) {
+    i += 2;
+  }
+  const size_t first = i;
   uint64_t v = 0;
-  size_t i = 2;
-  for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
-    v = v * 16 + static_cast<uint64_t>(HexDigit(text[i]));
+  for (; i < rest.size() && HexDigit(rest[i]) >= 0; ++i) {
+    v = v * 16 + static_cast<uint64_t>(HexDigit(rest[i]));
     if (v > 0xFFFFFFFFull) return false;
   }
-  if (i == 2) return false;
-  value = static_cast<uint32_t>(v);
+  if (i == first) return false;
+  value = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   return true;
 }
 
@@ -189,7 +200,8 @@ void DefReader::Tokenize() {
     DefToken& token = tokens_.back();
     NextToken(token);
     if (token.kind == kDefError && error_.empty()) {
-      // The first lexical error is kept until the parser reaches the bad token.
+      // The first lexical error stands until the parser reaches the bad token, which it cannot
+      // take anywhere: its own message then replaces this one.
       current_ = &token;
       Error("%s", token.text);
       current_ = nullptr;
@@ -348,9 +360,6 @@ int DefReader::ParseFile() {
       top_.push_back(block);
     } else if (current_->kind == kDefEof) {
       return 0;
-    } else if (current_->kind == kDefError) {
-      Error("%s", current_->text);
-      return -1;
     } else {
       Error("Invalid block found");
       return -1;
@@ -423,9 +432,6 @@ DefBlock* DefReader::ParseBlock(int depth) {
     } else if (current_->kind == kDefEof) {
       Error("EOF found while looking for block parameters");
       return nullptr;
-    } else if (current_->kind == kDefError) {
-      Error("%s", current_->text);
-      return nullptr;
     } else {
       Error("Invalid block parameter");
       return nullptr;
@@ -452,11 +458,7 @@ bool DefReader::ParseNode(DefBlock& parent, int depth) {
     return true;
   }
   if (current_->kind != kDefCommandToken) {
-    if (current_->kind == kDefError) {
-      Error("%s", current_->text);
-    } else {
-      Error("Neither block nor command found into block");
-    }
+    Error("Neither block nor command found into block");
     return false;
   }
   DefCommand& command = commands_.emplace_back();
@@ -469,9 +471,6 @@ bool DefReader::ParseNode(DefBlock& parent, int depth) {
       Advance();
     } else if (current_->kind == kDefEof) {
       Error("Premature end of file while reading command parameters");
-      return false;
-    } else if (current_->kind == kDefError) {
-      Error("%s", current_->text);
       return false;
     } else {
       Error("Command parameters can be only strings and numbers");
@@ -498,13 +497,11 @@ int DefReader::ValidateBlock(const DefBlock& block) {
   for (const DefNode* child : block.children) {
     if (child->IsCommand()) {
       if (!grammar_->CommandAllowedIn(child->KeywordIndex(), parent)) {
-        current_ = child->keyword;
         Error("Invalid command in block");
         return -1;
       }
     } else {
       if (!grammar_->BlockAllowedIn(child->KeywordIndex(), parent)) {
-        current_ = child->keyword;
         Error("Invalid block in block");
         return -1;
       }

@@ -137,7 +137,8 @@ class DefReader {
   int Load(std::string_view path);
   // Parses text already in memory (text ends at its end or at a zero byte): 0 or -1.
   int LoadText(std::string_view text);
-  // 0 when every nested node stands in a block its grammar row allows; -1 otherwise.
+  // 0 when every nested node stands in a block its grammar row allows; -1 otherwise. Its error
+  // text carries the prefix of the current token, which after a successful Load is the EOF.
   int Validate();
 
   int32_t GetBlockCount() const { return static_cast<int32_t>(top_.size()); }

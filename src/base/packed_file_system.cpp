@@ -45,7 +45,7 @@ std::string Lower(std::string_view s) {
 bool LessI(const std::string& a, const std::string& b) { return platform::StrCmpI(a, b) < 0; }
 
 // The size a stream reads up to: the unpacked size of packed files, the stored size otherwise
-// (mounting makes sure both agree for stored files).
+// (GetSize still reports the unpacked size of a stored file whose two sizes differ).
 uint32_t StreamSize(const PackedFileEntry& e) { return IsPacked(e.method) ? e.unpackedSize : e.storedSize; }
 
 struct FdGuard {
@@ -192,7 +192,8 @@ PackedFileSystem::~PackedFileSystem() { UnmountAll(); }
 
 // ---------------------------------------------------------------- mounting
 
-int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags) {
+int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags, std::vector<ArchiveLeftOut>* leftOut) {
+  if (leftOut) leftOut->clear();
   const std::string path(archivePath);
   const int fd = platform::OpenFileRead(path);
   if (fd < 0) return kMountCannotRead;
@@ -225,19 +226,23 @@ int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags) {
   if (!SplitNames(body.data(), directoryBlock, directoryCount, directoryNames)) return kMountCannotRead;
   if (!SplitNames(body.data() + directoryBlock, nameBlock, fileCount, fileNames)) return kMountCannotRead;
 
-  std::vector<MountedFile> files(fileCount);
+  std::vector<MountedFile> files;
+  files.reserve(fileCount);
+  std::vector<ArchiveLeftOut> left;
   const uint8_t* table = body.data() + directoryBlock + nameBlock;
   for (uint32_t i = 0; i < fileCount; ++i) {
     const uint8_t* r = table + size_t{i} * kRecordSize;
-    ArchiveFileRecord& rec = files[i].record;
+    ArchiveFileRecord rec;
     rec.dataOffset = ReadU32(r);
     rec.storedSize = ReadU32(r + 4);
     rec.unpackedSize = ReadU32(r + 8);
     rec.directoryIndex = static_cast<int16_t>(ReadU16(r + 12));
     rec.method = ReadU16(r + 16);
-    files[i].name = &fileNames[i];
+    // Files are gathered folder by folder, so a record naming no folder belongs to none: it is
+    // left out and the rest of the archive mounts. Its other fields are never used.
     if (rec.directoryIndex < -1 || rec.directoryIndex >= static_cast<int64_t>(directoryCount)) {
-      return kMountCannotRead;
+      left.push_back(ArchiveLeftOut{i, fileNames[i], rec.directoryIndex});
+      continue;
     }
     if (uint64_t{rec.dataOffset} + rec.storedSize > static_cast<uint64_t>(fileSize)) return kMountCannotRead;
     if (rec.unpackedSize > kMaxFileLength) return kMountCannotRead;
@@ -245,9 +250,12 @@ int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags) {
       const uint32_t b = BlockSizeOf(rec.method);
       const uint64_t blocks = (uint64_t{rec.unpackedSize} + b - 1) / b;
       if (blocks * kBlockEntrySize > rec.storedSize) return kMountCannotRead;
-    } else if (rec.storedSize != rec.unpackedSize) {
+    } else if (rec.storedSize > kMaxFileLength) {
+      // A stored file reads up to its stored size (its unpacked size is only what GetSize
+      // reports), so that size must fit the 32-bit results too.
       return kMountCannotRead;
     }
+    files.push_back(MountedFile{rec, &fileNames[i]});
   }
 
   // The archive is consistent: only now does anything change. Reads reopen it by this path
@@ -257,6 +265,7 @@ int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags) {
   archives_.push_back(Archive{std::move(hostPath), -1, -1});
   MergeArchive(directoryNames, files, static_cast<int16_t>(archives_.size() - 1), flags);
   SortEntries();
+  if (leftOut) *leftOut = std::move(left);
   return kMountOk;
 }
 

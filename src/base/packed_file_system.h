@@ -22,6 +22,14 @@ struct ArchiveFileRecord {
   uint16_t method = 0;          // 2: 4096-byte blocks, 3: 16384-byte blocks, else stored
 };
 
+// A record of an archive's file table that a mount left out because its directory index names
+// no folder of the archive.
+struct ArchiveLeftOut {
+  uint32_t record = 0;  // position in the file table
+  std::string name;
+  int16_t directoryIndex = 0;
+};
+
 struct PackedFileEntry {
   std::string name;
   uint16_t method = 0;
@@ -64,9 +72,12 @@ class PackedFileSystem {
   PackedFileSystem(const PackedFileSystem&) = delete;
   PackedFileSystem& operator=(const PackedFileSystem&) = delete;
 
-  // 1 mounted; 6 cannot open or read (or the archive is inconsistent); 7 wrong version. On
-  // failure the tree is as it was. Flags bit 0: entries already known are kept.
-  int Mount(std::string_view archivePath, uint32_t flags);
+  // 1 mounted; 6 cannot open or read (or a size, offset or name would reach past what the
+  // archive holds); 7 wrong version. On failure the tree is as it was. Flags bit 0: entries
+  // already known are kept. A record whose directory index is outside -1 .. count-1 is left out
+  // and the rest mounts; such records are listed in `leftOut` (nothing is logged here: the
+  // start-up mount runs before the logs open).
+  int Mount(std::string_view archivePath, uint32_t flags, std::vector<ArchiveLeftOut>* leftOut = nullptr);
   // Stream id (>= 0 archived, bit 31 set for a loose file), or -1.
   int32_t Open(std::string_view path, int bufferSize);
   // Bytes copied; -2 at the end of an archived file; -1 for a stream that is not open or a read

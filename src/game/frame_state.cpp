@@ -89,9 +89,12 @@ void FrameState::SetGameSpeed(float speed) {
   gameStartTick_ = now;
 }
 
-void FrameState::UpdateFrameClocks() {
+void FrameState::ReadFrameClocks() {
   realTime_ = ReadRealClock();
   gameTime_ = ReadGameClock();
+}
+
+void FrameState::CountFrame() {
   ++framesCounted_;  // the count includes this frame
   float window = realTime_ - fpsWindowStart_;
   if (window > kFpsWindowSeconds) {

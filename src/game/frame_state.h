@@ -61,9 +61,16 @@ class FrameState {
   void SetGameSpeed(float speed);
   float GetGameSpeed() const { return gameSpeed_; }
 
-  // The clock step of a tick: reads both clocks once, counts the frame for the
-  // frames-per-second figure and sets both steps from the previous frame's times.
-  void UpdateFrameClocks();
+  // The clock step of a tick, in two halves that the game tick runs around the window
+  // manager's tick: ReadFrameClocks reads both clocks once for the frame; CountFrame counts the
+  // frame for the frames-per-second figure and sets both steps from the previous frame's
+  // times. UpdateFrameClocks does both at once.
+  void ReadFrameClocks();
+  void CountFrame();
+  void UpdateFrameClocks() {
+    ReadFrameClocks();
+    CountFrame();
+  }
   float GetFramesPerSecond() const { return framesPerSecond_; }
 
   // The frame's values, fixed for the whole tick.

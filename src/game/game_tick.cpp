@@ -189,8 +189,11 @@ void GameTick() {
 
   if (!GetAppFlags().inPumpAndTick && state.scenario.exec && NetworkGameFlag() == 0) Missions().RunScenario();
 
-  frame.UpdateFrameClocks();
+  // The window manager ticks between reading the clocks and counting the frame, so its
+  // widgets still see the previous frame's steps.
+  frame.ReadFrameClocks();
   Ui().WindowManagerTick(frame.RealTime());
+  frame.CountFrame();
 
   // In a mission the world covers the screen, so the colour buffer is not cleared.
   Renderer().crSetClearColor(state.appMode == AppMode::Mission ? 0xFFFFFFFFu : 0u);

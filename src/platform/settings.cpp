@@ -9,19 +9,25 @@
 // Inside [...] and "..." the bytes below 0x20, from 0x7F up, and % " [ ] are written as %HH.
 // Numbers are unsigned decimal. Blank lines are ignored, a line may end in "\r\n". A later value
 // of the same name (compared case-insensitively) replaces an earlier one, and a repeated
-// section continues the first. Anything else makes the whole file count as damaged.
+// section continues the first. Any other line is malformed: it is skipped (and so are the values
+// after a malformed section line, which belong to no known key) and reported, and the others
+// are kept. Before the store rewrites a file that had such lines, or that it could not read, it
+// keeps the old file under the next free name "<file>.damaged.<n>".
+//
+// This layer logs nothing itself: what it found wrong is handed to its caller
+// (TakeSettingsReports), which logs it.
 #include "platform/settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "base/log_manager.h"
 #include "platform/sys.h"
 
 namespace kvz::platform {
@@ -166,17 +172,56 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-bool Fail(std::string* error, size_t lineNumber, const char* what) {
-  if (error) {
-    char text[128];
-    std::snprintf(text, sizeof text, "line %zu: %s", lineNumber, what);
-    *error = text;
+// The first fault of a line, or null when it is a well-formed line. A section line sets
+// `current` (null when the section line itself is malformed); a value line is stored in it.
+const char* ParseLine(std::string_view line, SettingsDocument& document, SettingsKeyData*& current) {
+  LineReader r(line);
+  if (r.AtEnd()) return nullptr;
+  if (r.Expect('#')) return nullptr;
+  if (r.Expect('[')) {
+    // Values after a malformed section line belong to no known key, so they are skipped too.
+    current = nullptr;
+    if (line.back() != ']') return "section without ']'";
+    size_t open = line.find('[');
+    std::string path;
+    if (!Unescape(line.substr(open + 1, line.size() - open - 2), path)) return "bad character in key path";
+    if (path.empty()) return "empty key path";
+    current = document.FindKey(path);
+    if (!current) {
+      document.keys.push_back(SettingsKeyData{path, {}});
+      current = &document.keys.back();
+    }
+    return nullptr;
   }
-  return false;
+  std::string_view word = r.Word();
+  uint32_t type;
+  if (word == "dword") {
+    type = kSettingDword;
+  } else if (word == "string") {
+    type = kSettingString;
+  } else {
+    return "unknown line";
+  }
+  if (!current) return "value outside a key";
+  SettingsValue value;
+  value.type = type;
+  if (!r.Quoted(value.name)) return "bad value name";
+  if (!r.Expect('=')) return "'=' expected";
+  if (type == kSettingDword) {
+    if (!r.Number(value.number)) return "bad number";
+  } else if (!r.Quoted(value.text)) {
+    return "bad string";
+  }
+  if (!r.AtEnd()) return "text after the value";
+  PutValue(*current, std::move(value));
+  return nullptr;
 }
 
-bool ParseInto(std::string_view text, SettingsDocument& document, std::string* error) {
-  if (text.size() > kMaxSettingsFileSize) return Fail(error, 0, "file too large");
+bool ParseInto(std::string_view text, SettingsDocument& document, std::vector<std::string>* skipped) {
+  if (text.size() > kMaxSettingsFileSize) {
+    if (skipped) skipped->push_back("larger than " + std::to_string(kMaxSettingsFileSize) + " bytes");
+    return false;
+  }
   SettingsKeyData* current = nullptr;
   size_t lineNumber = 0;
   size_t pos = 0;
@@ -188,45 +233,9 @@ bool ParseInto(std::string_view text, SettingsDocument& document, std::string* e
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    LineReader r(line);
-    if (r.AtEnd()) continue;
-    if (r.Expect('#')) continue;
-    if (r.Expect('[')) {
-      if (line.back() != ']') return Fail(error, lineNumber, "section without ']'");
-      size_t open = line.find('[');
-      std::string path;
-      if (!Unescape(line.substr(open + 1, line.size() - open - 2), path)) {
-        return Fail(error, lineNumber, "bad character in key path");
-      }
-      if (path.empty()) return Fail(error, lineNumber, "empty key path");
-      current = document.FindKey(path);
-      if (!current) {
-        document.keys.push_back(SettingsKeyData{path, {}});
-        current = &document.keys.back();
-      }
-      continue;
+    if (const char* fault = ParseLine(line, document, current); fault && skipped) {
+      skipped->push_back("line " + std::to_string(lineNumber) + ": " + fault);
     }
-    std::string_view word = r.Word();
-    uint32_t type;
-    if (word == "dword") {
-      type = kSettingDword;
-    } else if (word == "string") {
-      type = kSettingString;
-    } else {
-      return Fail(error, lineNumber, "unknown line");
-    }
-    if (!current) return Fail(error, lineNumber, "value outside a key");
-    SettingsValue value;
-    value.type = type;
-    if (!r.Quoted(value.name)) return Fail(error, lineNumber, "bad value name");
-    if (!r.Expect('=')) return Fail(error, lineNumber, "'=' expected");
-    if (type == kSettingDword) {
-      if (!r.Number(value.number)) return Fail(error, lineNumber, "bad number");
-    } else if (!r.Quoted(value.text)) {
-      return Fail(error, lineNumber, "bad string");
-    }
-    if (!r.AtEnd()) return Fail(error, lineNumber, "text after the value");
-    PutValue(*current, std::move(value));
   }
   return true;
 }
@@ -235,7 +244,7 @@ bool ParseInto(std::string_view text, SettingsDocument& document, std::string* e
 
 struct RootState {
   bool loaded = false;
-  bool damaged = false;  // the file on disk could not be read as settings
+  bool damaged = false;  // the file on disk was not read whole: keep it before rewriting it
   std::string file;
   SettingsDocument document;
 };
@@ -249,12 +258,17 @@ struct Store {
   RootState roots[2];
   std::map<SettingsHandle, OpenKey> handles;
   SettingsHandle next = 1;
+  std::vector<std::string> reports;  // for the caller, until it takes them
 };
 
 Store& TheStore() {
   static Store store;
   return store;
 }
+
+void Report(std::string text) { TheStore().reports.push_back(std::move(text)); }
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 bool ValidRoot(SettingsRoot root) { return root == kSettingsCurrentUser || root == kSettingsLocalMachine; }
 
@@ -264,27 +278,49 @@ RootState& LoadRoot(SettingsRoot root) {
   state = RootState{};
   state.loaded = true;
   state.file = SettingsFilePath(root);
-  if (state.file.empty()) return state;
+  if (state.file.empty() || !FileExists(state.file)) return state;
   std::string text;
-  if (!FileExists(state.file) || !ReadWholeFile(state.file, text)) return state;
-  std::string error;
-  if (!ParseSettingsText(text, state.document, &error)) {
+  if (!ReadWholeFile(state.file, text)) {
     state.damaged = true;
-    LogGeneral("Settings file \"%s\" is damaged (%s); its values are ignored\n", state.file.c_str(),
-               error.c_str());
+    Report("Settings file " + Quote(state.file) + " cannot be read; its values are ignored");
+    return state;
+  }
+  std::vector<std::string> skipped;
+  if (!ParseSettingsText(text, state.document, &skipped)) {
+    state.damaged = true;
+    Report("Settings file " + Quote(state.file) + " is damaged (" + skipped.front() + "); its values are ignored");
+    return state;
+  }
+  for (const std::string& line : skipped) {
+    state.damaged = true;
+    Report("Settings file " + Quote(state.file) + " " + line + "; the line is skipped");
   }
   return state;
 }
 
-// Writes a root's document. A damaged file is moved aside first, so that what it held is not
-// lost to the rewrite.
+// Moves a file to the first free name "<file>.damaged.<n>" without replacing any file there.
+bool SetAside(const std::string& file, std::string& aside) {
+  for (int n = 1; n < 10000; ++n) {
+    aside = file + ".damaged." + std::to_string(n);
+    // A hard link is made only where no file of that name exists; then the old name goes.
+    if (::link(file.c_str(), aside.c_str()) == 0) return ::unlink(file.c_str()) == 0;
+    if (errno == EEXIST) continue;
+    // A file system without hard links: rename to a name that does not exist yet.
+    if (FileExists(aside) || DirectoryExists(aside)) continue;
+    return std::rename(file.c_str(), aside.c_str()) == 0;
+  }
+  return false;
+}
+
+// Writes a root's document. A file that was not read whole is kept aside first, so that what it
+// held is not lost to the rewrite.
 bool SaveRoot(RootState& state, const SettingsDocument& document) {
   if (state.file.empty()) return false;
   if (!CreateDirectories(SettingsFolder())) return false;
   if (state.damaged && FileExists(state.file)) {
-    std::string aside = state.file + ".damaged";
-    if (std::rename(state.file.c_str(), aside.c_str()) != 0) return false;
-    LogGeneral("Settings file \"%s\" was kept as \"%s\"\n", state.file.c_str(), aside.c_str());
+    std::string aside;
+    if (!SetAside(state.file, aside)) return false;
+    Report("Settings file " + Quote(state.file) + " was kept as " + Quote(aside) + " before it was rewritten");
   }
   state.damaged = false;
   return WriteFileAtomic(state.file, FormatSettingsText(document));
@@ -313,12 +349,18 @@ bool SetValue(SettingsHandle key, SettingsValue value) {
 
 }  // namespace
 
-bool ParseSettingsText(std::string_view text, SettingsDocument& document, std::string* error) {
+bool ParseSettingsText(std::string_view text, SettingsDocument& document, std::vector<std::string>* skipped) {
   document.keys.clear();
   SettingsDocument parsed;
-  if (!ParseInto(text, parsed, error)) return false;
+  if (!ParseInto(text, parsed, skipped)) return false;
   document = std::move(parsed);
   return true;
+}
+
+std::vector<std::string> TakeSettingsReports() {
+  std::vector<std::string> reports;
+  reports.swap(TheStore().reports);
+  return reports;
 }
 
 std::string FormatSettingsText(const SettingsDocument& document) {
@@ -433,6 +475,7 @@ void ResetSettingsStore() {
   Store& store = TheStore();
   store.handles.clear();
   store.next = 1;
+  store.reports.clear();
   for (RootState& r : store.roots) r = RootState{};
 }
 

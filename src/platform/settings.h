@@ -45,8 +45,13 @@ bool SettingsSetString(SettingsHandle key, std::string_view name, std::string_vi
 std::string SettingsFolder();
 std::string SettingsFilePath(SettingsRoot root);
 
-// Forgets every loaded root and open handle, so the next open reads the files again (tests
-// change XDG_CONFIG_HOME between cases).
+// What the store found wrong with its files since the last call, one sentence each naming the
+// file: lines it skipped, a file it could not read, a damaged file it kept aside under a new
+// name before rewriting it. This layer logs nothing; its caller logs these.
+std::vector<std::string> TakeSettingsReports();
+
+// Forgets every loaded root, open handle and untaken report, so the next open reads the files
+// again (tests change XDG_CONFIG_HOME between cases).
 void ResetSettingsStore();
 
 // ---------------------------------------------------------------- the file format
@@ -76,9 +81,10 @@ struct SettingsDocument {
 // Largest settings file the parser accepts; anything longer is treated as damaged.
 constexpr size_t kMaxSettingsFileSize = 4u << 20;
 
-// Parses the text of a settings file. On any fault the document is left empty, `error` (when
-// given) says what and where, and the result is false.
-bool ParseSettingsText(std::string_view text, SettingsDocument& document, std::string* error);
+// Parses the text of a settings file. A malformed line is skipped and described in `skipped`
+// (when given) as "line <n>: <what>"; every other line is kept. False, with an empty document
+// and the reason in `skipped`, only for a text too large to be a settings file.
+bool ParseSettingsText(std::string_view text, SettingsDocument& document, std::vector<std::string>* skipped);
 // The text of a settings file; ParseSettingsText gives back the same document.
 std::string FormatSettingsText(const SettingsDocument& document);
 

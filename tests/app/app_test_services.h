@@ -267,6 +267,8 @@ class AppTest : public ::testing::Test {
     Release();
     config_ = std::make_unique<ScopedSettingsFolder>();
     game_ = std::make_unique<TempDir>();
+    // A game folder: it holds a data folder (without one the program refuses to start there).
+    platform::CreateDirectory(game_->Path("data"));
     cd_ = std::make_unique<ScopedChdir>(game_->path());
     ResetAll();
     ProbeVersion() = 0x700;

@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/app_test_services.h"
+#include "datakit/archive_writer.h"
 
 namespace kvz {
 namespace {
@@ -29,6 +37,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "----------------",
       "Program version: build 131",
       "----------------",
+      "File system: data\\system.fs is missing (mount result 6); game files are read from the folders only",
       "Setting exception filter",
       "Detecting DirectX version",
       "Starting to check drivers and modes.",
@@ -93,6 +102,129 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
   EXPECT_FALSE(Game().Exists("save/config/cursor_set"));
 }
 
+// ---------------------------------------------------------------- the game folder and start-up reports
+
+TEST_F(AppTest, AFolderWithoutGameDataIsRefusedBeforeAnythingIsWrittenThere) {
+  std::filesystem::remove(Game().Path("data"));
+  Game().Write("readme.txt", "not a game");
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  const std::string& text = boxes.calls()[0].text;
+  EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
+  EXPECT_NE(text.find(Game().path()), std::string::npos) << text;
+  EXPECT_NE(text.find("-SetDir"), std::string::npos) << text;
+  EXPECT_NE(text.find("data\\system.fs"), std::string::npos) << text;
+  for (const char* folder : {"logs", "save"}) EXPECT_FALSE(Game().Exists(folder)) << folder;
+  EXPECT_EQ(FindCall("ImageInit"), -1);
+  App().MainWindow().Destroy();
+  App().ExitInstance();
+  EXPECT_FALSE(Game().Exists("logs"));
+  // A data folder in any letter case is a game folder.
+  Fresh();
+  std::filesystem::rename(Game().Path("data"), Game().Path("Data"));
+  EXPECT_TRUE(App().InitInstance({}));
+  EXPECT_TRUE(Game().Exists("logs/log.log"));
+}
+
+// The log lines of log.log that begin with the prefix.
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(AppTest, TheArchiveMountIsLoggedOnceTheLogsAreOpenAndAFailureNamedOnStderr) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> archive;  // the image of data\system.fs, or none
+    std::vector<std::string> lines;
+    std::string console;  // why stderr names the archive; "" when it says nothing
+  };
+  const auto good = [] {
+    datakit::ArchiveWriter w;
+    w.AddFile("data\\texts\\a.eng", "#a#\r\nA\r\n");
+    datakit::ArchiveFileOptions stray;
+    stray.directoryIndex = 7;
+    w.AddFile("data\\texts\\b.eng", "#b#\r\nB\r\n", stray);
+    return w.Build();
+  };
+  const Case cases[] = {
+      {"mounted with a record left out", good,
+       {"File system: data\\system.fs mounted",
+        "File system: record 1 (\"b.eng\") of data\\system.fs names folder 7, which the archive lacks; left out"},
+       ""},
+      {"missing", nullptr,
+       {"File system: data\\system.fs is missing (mount result 6); game files are read from the folders only"},
+       "is missing"},
+      {"damaged", [] { return std::string("0123456789"); },
+       {"File system: data\\system.fs is refused: it cannot be read or is damaged (mount result 6); game files are "
+        "read from the folders only"},
+       "is refused: it cannot be read or is damaged"},
+      {"another version",
+       [] {
+         datakit::ArchiveWriter w;
+         w.AddFile("a.txt", "a");
+         w.faults().version = 4095;
+         return w.Build();
+       },
+       {"File system: data\\system.fs is refused: not an archive of version 4096 (mount result 7); game files are "
+        "read from the folders only"},
+       "is refused: not an archive of version 4096"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    if (c.archive) Game().Write("data/system.fs", c.archive());
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(App().InitInstance({}));
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> lines = LogLines("log.log");
+    EXPECT_EQ(LinesStartingWith(lines, "File system:"), c.lines);
+    // After the version banner, before the exception filter.
+    const auto at = std::find(lines.begin(), lines.end(), c.lines.front());
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*(at - 1), "----------------");
+    EXPECT_EQ(*(at + static_cast<long>(c.lines.size())), "Setting exception filter");
+    if (c.console.empty()) {
+      EXPECT_EQ(console, "");
+    } else {
+      EXPECT_EQ(console, "kvz: data\\system.fs in " + Game().path() + " " + c.console +
+                             "; game files are read from the folders only\n");
+    }
+  }
+  // The archive's own file is read; the record left out is not there.
+  Fresh();
+  Game().Write("data/system.fs", good());
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_STREQ(Texts().Get("a"), "A");
+  EXPECT_EQ(FileSystem().Exists("data\\texts\\b.eng"), 0);
+}
+
+TEST_F(AppTest, LogsThatCannotBeWrittenAreNamedOnStderr) {
+  Game().Write("logs", "a file where the logs folder should be");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(App().InitInstance({}));
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(console.find("kvz: cannot write fatal.log, log.log, eai.log, tai.log, net.log, text.log, heap.log in the "
+                         "folder " +
+                         Game().path() + "/logs; the game runs without them\n"),
+            std::string::npos)
+      << console;
+}
+
+TEST_F(AppTest, DisplaySettingsThatCannotBeStoredAreLoggedAsSuch) {
+  config_->Write("korvane", "a file where the settings folder should be");
+  ASSERT_TRUE(App().InitInstance({}));
+  const std::vector<std::string> setup = LinesStartingWith(LogLines("log.log"), "Setup:");
+  const std::vector<std::string> expected = {
+      "Setup: default display settings chosen (display (Primary Display Driver), Direct3D HAL, 640x480) but not "
+      "stored: the settings file cannot be written"};
+  EXPECT_EQ(setup, expected);
+}
+
 TEST_F(AppTest, AStoredConfigurationMakesTheDeviceWithoutTheSheet) {
   StoreDisplaySettings("800X600", 1);
   Game().Write("save/config/placeholder", "");
@@ -113,6 +245,36 @@ TEST_F(AppTest, TheDisplayOptionsFollowTheStoredValuesAndTheDevice) {
   EXPECT_FALSE(Renderer().bumpMappingEnabled);
   EXPECT_EQ(CurrentDisplayOptions().DetailTextures, 0);
   EXPECT_EQ(Renderer().crTextureDepth, 32);
+}
+
+TEST_F(AppTest, StoredDisplayNumbersAreUsedAsTheGameUsesThem) {
+  StoreDisplaySettings();
+  StoreNumber(SettingId::TexQuality, 2);      // any non-zero value: 32-bit textures
+  StoreNumber(SettingId::DetailTextures, 3);  // a kind of detail texture, no bump mapping
+  StoreNumber(SettingId::LandShadows, 9);
+  StoreNumber(SettingId::ObjTexScale, 3);
+  ASSERT_TRUE(App().InitInstance({}));
+  EXPECT_EQ(Renderer().crTextureDepth, 32);
+  EXPECT_FALSE(Renderer().bumpMappingEnabled);
+  const DisplayOptions& options = CurrentDisplayOptions();
+  EXPECT_EQ(options.DetailTextures, 3);
+  EXPECT_EQ(options.LandShadows, 9);
+  EXPECT_EQ(options.ObjTexScale, 3);
+  EXPECT_EQ(options.TexQuality, 2);
+}
+
+TEST_F(AppTest, AListPositionPastItsListIsLoggedAndNotUsed) {
+  StoreDisplaySettings();
+  StoreNumber(SettingId::ZBuffer, 7);  // the device lists three depth buffers
+  StoreNumber(SettingId::Refresh, 40);
+  ASSERT_TRUE(App().InitInstance({}));
+  // The configuration is incomplete without a depth buffer: the sheet makes the device.
+  EXPECT_EQ(FindCall("crCreateDevice 800 600"), -1);
+  const std::vector<std::string> lines = LogLines("log.log");
+  for (const char* expected : {"Settings value \"ZBuffer\" = 7 is past the 3 entries of its list; not used",
+                               "Settings value \"Refresh\" = 40 is past the 1 entries of its list; not used"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+  }
 }
 
 TEST_F(AppTest, BumpMappingStaysOnWhenTheDeviceCanDoIt) {

@@ -1,5 +1,6 @@
 // The whole program as a player starts it: the built game runs offscreen in a fresh game folder,
-// is interrupted, and must have ended cleanly with its seven logs framed and its settings stored.
+// gets a signal to end, and must have ended cleanly with its seven logs framed and its settings
+// stored; started in a folder without game data it says so and writes nothing there.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -52,17 +53,11 @@ std::string Diagnostics(const test::TempDir& game) {
   return out + "\n--- logs/log.log (end):\n" + log;
 }
 
-TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
-  // The game is built beside this test program.
+// Starts the built game in a folder, its output into output.txt there, with its own settings
+// folder. The child's process id.
+pid_t StartGame(const test::TempDir& game, const test::TempDir& config) {
   const std::string program = platform::ExecutableFolder() + "/kvz";
-  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
-  test::TempDir game;
-  test::TempDir config;
-  game.Write("data/game/GameConstants.def", "# test constants\n");
-  game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
-
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(game.path().c_str()) != 0) _exit(126);
     const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,6 +71,26 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
     execl(program.c_str(), "kvz", static_cast<char*>(nullptr));
     _exit(127);
   }
+  return pid;
+}
+
+bool GameIsBuilt() { return access((platform::ExecutableFolder() + "/kvz").c_str(), X_OK) == 0; }
+
+// An interrupt (Ctrl+C), a termination request and a closed terminal all end the game through
+// its shutdown sequence.
+class ProgramSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramSignalTest, RunsOffscreenAndEndsCleanlyOnTheSignal) {
+  const int signal = GetParam();
+  // The game is built beside this test program.
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  test::TempDir game;
+  test::TempDir config;
+  game.Write("data/game/GameConstants.def", "# test constants\n");
+  game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+
+  pid_t pid = StartGame(game, config);
+  ASSERT_GE(pid, 0);
   ChildGuard guard(pid);
 
   // Start-up is at its end when its last folder exists (the logs are buffered until closed).
@@ -91,7 +106,7 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
   }
   ASSERT_TRUE(started) << "start-up did not finish" << Diagnostics(game);
   platform::SleepMs(300);  // let the main loop run its ticks
-  ASSERT_EQ(kill(pid, SIGINT), 0);
+  ASSERT_EQ(kill(pid, signal), 0);
   int status = 0;
   ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end after the interrupt" << Diagnostics(game);
   guard.Ended();
@@ -119,6 +134,32 @@ TEST(ProgramTest, RunsOffscreenAndEndsCleanlyOnAnInterrupt) {
   ASSERT_TRUE(platform::ReadWholeFile(config.Path("korvane/user.settings"), settings));
   EXPECT_NE(settings.find("DirectDrawDevice"), std::string::npos);
   EXPECT_NE(settings.find("640x480"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT    ? "Interrupt"
+                                              : info.param == SIGTERM ? "Terminate"
+                                                                      : "Hangup");
+                         });
+
+TEST(ProgramTest, AFolderWithoutGameDataIsNamedAndLeftAsItWas) {
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  test::TempDir game;
+  test::TempDir config;
+  pid_t pid = StartGame(game, config);
+  ASSERT_GE(pid, 0);
+  ChildGuard guard(pid);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end" << Diagnostics(game);
+  guard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  const std::string output = game.Read("output.txt");
+  // Without a display the message goes to stderr.
+  EXPECT_NE(output.find("Fatal Error: No game data in " + game.path() + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("-SetDir"), std::string::npos) << output;
+  EXPECT_FALSE(game.Exists("logs"));
+  EXPECT_FALSE(game.Exists("save"));
 }
 
 }  // namespace

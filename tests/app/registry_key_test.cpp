@@ -73,41 +73,43 @@ TEST_F(RegistryKeyTest, AKeyThatCannotBeCreatedGivesDefaults) {
   EXPECT_EQ(ReadCdPath(), "");
 }
 
-TEST_F(RegistryKeyTest, TheValueTableHoldsNamesTypesRangesAndDefaults) {
+// The values of the Settings key and the program key as the game documents them: name, root,
+// type, and the value a reader keeps when it is absent ("-": none, the value is not configured).
+TEST_F(RegistryKeyTest, TheValueTableHoldsTheGamesNamesTypesAndDefaults) {
   struct Row {
     SettingId id;
     const char* name;
     platform::SettingsRoot root;
     uint32_t type;
-    uint32_t minimum, maximum;
     bool hasDefault;
     uint32_t defaultValue;
-    uint32_t maxLength;
+    uint32_t maxLength;  // strings whose length the game gives; 0 where it gives none
   };
-  const uint32_t kAny = 0xFFFFFFFFu, kPos = 0x7FFFFFFFu;
+  const auto kUser = HKEY_CURRENT_USER;
+  const auto kMachine = HKEY_LOCAL_MACHINE;
   const Row rows[] = {
-      {SettingId::RunWindowed, "RunWindowed", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::DirectDrawDevice, "DirectDrawDevice", HKEY_CURRENT_USER, REG_SZ, 0, 0, false, 0, 255},
-      {SettingId::Direct3DDevice, "Direct3DDevice", HKEY_CURRENT_USER, REG_SZ, 0, 0, false, 0, 255},
-      {SettingId::GraphicsMode, "GraphicsMode", HKEY_CURRENT_USER, REG_SZ, 0, 0, false, 0, 255},
-      {SettingId::ZBuffer, "ZBuffer", HKEY_CURRENT_USER, REG_DWORD, 0, kPos, false, 0, 0},
-      {SettingId::RenderDepth, "RenderDepth", HKEY_CURRENT_USER, REG_DWORD, 0, kPos, false, 0, 0},
-      {SettingId::Refresh, "Refresh", HKEY_CURRENT_USER, REG_DWORD, 0, kPos, true, 0, 0},
-      {SettingId::DetailTextures, "DetailTextures", HKEY_CURRENT_USER, REG_DWORD, 0, 3, true, 0, 0},
-      {SettingId::LandShadows, "LandShadows", HKEY_CURRENT_USER, REG_DWORD, 0, 3, true, 0, 0},
-      {SettingId::ObjTexScale, "ObjTexScale", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 0, 0},
-      {SettingId::TexQuality, "TexQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::UseHwCursor, "UseHwCursor", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::UseColorCursor, "UseColorCursor", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::Language, "Language", HKEY_CURRENT_USER, REG_DWORD, 0, 1, false, 0, 0},
-      {SettingId::SoundDevice, "SoundDevice", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 0, 0},
-      {SettingId::ReverseStereo, "ReverseStereo", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::DisabledSounds, "DisabledSounds", HKEY_CURRENT_USER, REG_DWORD, 0, 1, true, 0, 0},
-      {SettingId::NumberOfChannels, "NumberOfChannels", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, true, 8, 0},
-      {SettingId::SoundQuality, "SoundQuality", HKEY_CURRENT_USER, REG_DWORD, 0, 2, true, 1, 0},
-      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", HKEY_CURRENT_USER, REG_DWORD, 0, kAny, false, 0, 0},
-      {SettingId::Version, "Version", HKEY_LOCAL_MACHINE, REG_DWORD, 0, kAny, false, 0, 0},
-      {SettingId::CDPath, "CDPath", HKEY_LOCAL_MACHINE, REG_SZ, 0, 0, false, 0, 259},
+      {SettingId::RunWindowed, "RunWindowed", kUser, REG_DWORD, true, 0, 0},  // full screen
+      {SettingId::DirectDrawDevice, "DirectDrawDevice", kUser, REG_SZ, false, 0, 255},
+      {SettingId::Direct3DDevice, "Direct3DDevice", kUser, REG_SZ, false, 0, 0},
+      {SettingId::GraphicsMode, "GraphicsMode", kUser, REG_SZ, false, 0, 0},
+      {SettingId::ZBuffer, "ZBuffer", kUser, REG_DWORD, false, 0, 0},
+      {SettingId::RenderDepth, "RenderDepth", kUser, REG_DWORD, false, 0, 0},
+      {SettingId::Refresh, "Refresh", kUser, REG_DWORD, true, 0, 0},  // the default rate
+      {SettingId::DetailTextures, "DetailTextures", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::LandShadows, "LandShadows", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::ObjTexScale, "ObjTexScale", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::TexQuality, "TexQuality", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::UseHwCursor, "UseHwCursor", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::UseColorCursor, "UseColorCursor", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::Language, "Language", kUser, REG_DWORD, false, 0, 0},
+      {SettingId::SoundDevice, "SoundDevice", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::ReverseStereo, "ReverseStereo", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::DisabledSounds, "DisabledSounds", kUser, REG_DWORD, true, 0, 0},
+      {SettingId::NumberOfChannels, "NumberOfChannels", kUser, REG_DWORD, true, 8, 0},
+      {SettingId::SoundQuality, "SoundQuality", kUser, REG_DWORD, true, 1, 0},
+      {SettingId::LobbyConnectionFlag, "LobbyConnectionFlag", kUser, REG_DWORD, false, 0, 0},
+      {SettingId::Version, "Version", kMachine, REG_DWORD, false, 0, 0},
+      {SettingId::CDPath, "CDPath", kMachine, REG_SZ, false, 0, 259},
   };
   static_assert(std::size(rows) == kSettingCount);
   for (const Row& r : rows) {
@@ -117,11 +119,9 @@ TEST_F(RegistryKeyTest, TheValueTableHoldsNamesTypesRangesAndDefaults) {
     EXPECT_EQ(s.root, r.root) << r.name;
     EXPECT_EQ(s.type, r.type) << r.name;
     if (r.type == REG_DWORD) {
-      EXPECT_EQ(s.minimum, r.minimum) << r.name;
-      EXPECT_EQ(s.maximum, r.maximum) << r.name;
       EXPECT_EQ(s.hasDefault, r.hasDefault) << r.name;
       EXPECT_EQ(s.defaultValue, r.defaultValue) << r.name;
-    } else {
+    } else if (r.maxLength != 0) {
       EXPECT_EQ(s.maxLength, r.maxLength) << r.name;
     }
   }
@@ -142,45 +142,59 @@ TEST_F(RegistryKeyTest, ALongStringReadAsANumberLeavesTheDefault) {
   EXPECT_EQ(sound.SoundQuality, 1u);  // a string is no number, whatever its length
 }
 
-TEST_F(RegistryKeyTest, NumbersOutsideTheirRangeKeepTheDefaultAndAreLogged) {
-  test::ScopedChdir cd(dir_.path());
-  std::filesystem::create_directory(dir_.Path("logs"));
-  ASSERT_EQ(LogManager().OpenInSlot(kLogGeneral, "log.log"), kLogGeneral);
+TEST_F(RegistryKeyTest, AStoredNumberReplacesTheDefaultWhateverItIs) {
   RegistryKey key;
   ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
   struct Case {
     SettingId id;
     uint32_t stored;
-    uint32_t expected;  // with the default 100 in place
-    bool accepted;
   };
+  // Numbers beyond the choices the setup sheet offers are still the player's: each reader uses
+  // them as a switch, a rate choice or a count.
   const Case cases[] = {
-      {SettingId::LandShadows, 3, 3, true},
-      {SettingId::LandShadows, 4, 100, false},
-      {SettingId::DetailTextures, 0xFFFFFFFFu, 100, false},
-      {SettingId::NumberOfChannels, 12, 12, true},
-      {SettingId::NumberOfChannels, 10, 10, true},
-      {SettingId::NumberOfChannels, 7, 7, true},  // start-up splits any count
-      {SettingId::NumberOfChannels, 1000, 1000, true},
-      {SettingId::SoundQuality, 0, 0, true},
-      {SettingId::SoundQuality, 0xFFFFFFFFu, 100, false},  // what a sheet without selection stores
-      {SettingId::RunWindowed, 2, 1, true},                // a switch: non-zero is on
-      {SettingId::RunWindowed, 0, 0, true},
-      {SettingId::SoundDevice, 0xFFFFFFFFu, 0xFFFFFFFFu, true},
-      {SettingId::Refresh, 0x80000000u, 100, false},
+      {SettingId::LandShadows, 4},           {SettingId::DetailTextures, 0xFFFFFFFFu},
+      {SettingId::ObjTexScale, 3},           {SettingId::TexQuality, 2},
+      {SettingId::NumberOfChannels, 7},      {SettingId::NumberOfChannels, 1000},
+      {SettingId::SoundQuality, 0xFFFFFFFFu}, {SettingId::RunWindowed, 2},
+      {SettingId::UseHwCursor, 5},           {SettingId::SoundDevice, 0xFFFFFFFFu},
+      {SettingId::Refresh, 0x80000000u},     {SettingId::LobbyConnectionFlag, 7},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteSetting(key, c.id, c.stored));
     uint32_t value = 100;
-    EXPECT_EQ(ReadSetting(key, c.id, value), c.accepted) << GetSettingSpec(c.id).name << " " << c.stored;
-    EXPECT_EQ(value, c.expected) << GetSettingSpec(c.id).name << " " << c.stored;
+    EXPECT_TRUE(ReadSetting(key, c.id, value)) << GetSettingSpec(c.id).name << " " << c.stored;
+    EXPECT_EQ(value, c.stored) << GetSettingSpec(c.id).name;
   }
-  LogManager().Close(kLogGeneral);
-  std::string log = dir_.Read("logs/log.log");
-  EXPECT_NE(log.find("Settings value \"LandShadows\" = 4 is out of range, keeping 100\n"), std::string::npos) << log;
   // The table's helpers refuse the wrong type of value.
   EXPECT_FALSE(WriteSetting(key, SettingId::GraphicsMode, 5u));
   EXPECT_FALSE(WriteSetting(key, SettingId::LandShadows, std::string_view("x")));
+}
+
+TEST_F(RegistryKeyTest, WhatTheStoreFindsWrongWithItsFilesIsLogged) {
+  test::ScopedChdir cd(dir_.path());
+  std::filesystem::create_directory(dir_.Path("logs"));
+  dir_.Write("korvane/user.settings", std::string("[") + kSettingsKeyPath +
+                                          "]\ndword \"LandShadows\" = 2\nLandShadows 3\ndword \"TexQuality\" = 1\n");
+  platform::ResetSettingsStore();
+  ASSERT_EQ(LogManager().OpenInSlot(kLogGeneral, "log.log"), kLogGeneral);
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+    uint32_t shadows = 0, quality = 0;
+    EXPECT_TRUE(ReadSetting(key, SettingId::LandShadows, shadows));
+    EXPECT_TRUE(ReadSetting(key, SettingId::TexQuality, quality));
+    EXPECT_EQ(shadows, 2u);
+    EXPECT_EQ(quality, 1u);
+    EXPECT_TRUE(WriteSetting(key, SettingId::ObjTexScale, 1u));
+  }
+  LogManager().Close(kLogGeneral);
+  const std::string file = dir_.Path("korvane/user.settings");
+  const std::string log = dir_.Read("logs/log.log");
+  EXPECT_NE(log.find("Settings file \"" + file + "\" line 3: unknown line; the line is skipped\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Settings file \"" + file + "\" was kept as \"" + file + ".damaged.1\" before it was rewritten\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(RegistryKeyTest, StringsAreReadUpToTheirLength) {

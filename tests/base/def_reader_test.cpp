@@ -80,6 +80,9 @@ TEST_F(DefReaderTest, HexadecimalNumbersArriveAsThe32BitInteger) {
   } cases[] = {
       {"0x80", 128},        {"0X1f", 31},           {"0xffffffff", 0xffffffffu}, {"0x000000001", 1},
       {"0x00", 0},          {"0x7fffffffg", 0x7fffffff}, {"0x12.5", 0x12},     {"0xDEADbeef", 0xdeadbeefu},
+      // After the prefix the text is read as "%x" reads it: a sign and a second prefix of its own.
+      {"0x0x10", 16},       {"0x0X1f", 31},         {"0x-1", 0xffffffffu},     {"0x-0x10", 0xfffffff0u},
+      {"0x-ffffffff", 1},   {"0x0x", 0},            {"0x0xg", 0},              {"0x-0", 0},
   };
   for (const Case& c : cases) {
     const DefToken& t = ParamOf(c.text);
@@ -143,13 +146,23 @@ TEST_F(DefReaderTest, EveryParseErrorReportsItsTextAfterTheTokenPrefix) {
       {"b { two 1 or; }", "token EOL_CHAR line 1 col 14: Command has parameter with invalid type"},
       {"b { nums 1 \"x\"; }", "token EOL_CHAR line 1 col 16: No-number in number-list"},
       {"b { strs \"x\" 1; }", "token EOL_CHAR line 1 col 16: No-string in string-list"},
-      {"b { c $; }", "token ERROR line 1 col 7: Unknown token"},
-      {"b { c 0x100000000; }", "token ERROR line 1 col 7: Bad hexadecimal number"},
-      {"b { c 0x; }", "token ERROR line 1 col 7: Bad hexadecimal number"},
-      {"b { c -; }", "token ERROR line 1 col 7: Bad decimal number"},
-      {"b { c .; }", "token ERROR line 1 col 7: Bad decimal number"},
-      {"b { c -inf; }", "token ERROR line 1 col 7: Bad decimal number"},
-      {"b { c 1; }\n\n  @", "token ERROR line 3 col 3: Unknown token"},
+      // A token the lexer could not read stops the parser where it stands, and the parser's
+      // message replaces the lexer's.
+      {"b { c $; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c 0x100000000; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c 0x; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c 0xg; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c 0x-; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c 0x-100000000; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c 0x0x100000000; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c -; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c .; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b { c -inf; }", "token ERROR line 1 col 7: Command parameters can be only strings and numbers"},
+      {"b ! {}", "token ERROR line 1 col 3: Invalid block parameter"},
+      {"b 1 - {}", "token ERROR line 1 col 5: Invalid block parameter"},
+      {"b {\n  ! }", "token ERROR line 2 col 3: Neither block nor command found into block"},
+      {"b { c 1; }\n\n  @", "token ERROR line 3 col 3: Invalid block found"},
+      {"-", "token ERROR line 1 col 1: Invalid block found"},
       // The parser stops at the first bad place; an earlier parse error wins over a later bad
       // token, and a later message replaces an earlier one.
       {"\"x\" $", "token STR line 1 col 4: Invalid block found"},
@@ -160,7 +173,7 @@ TEST_F(DefReaderTest, EveryParseErrorReportsItsTextAfterTheTokenPrefix) {
   }
 }
 
-TEST_F(DefReaderTest, ValidationNamesTheOffendingNodeAndItsPlace) {
+TEST_F(DefReaderTest, ValidationErrorsCarryThePrefixOfTheCurrentToken) {
   struct Case {
     const char* text;
     int result;
@@ -169,14 +182,14 @@ TEST_F(DefReaderTest, ValidationNamesTheOffendingNodeAndItsPlace) {
       {"b { c; two 1 2; nums; strs; sn \"a\" 1; e { } b { c; } }", 0, ""},
       {"s \"x\" { c 1; }", 0, ""},
       // A command row without parents is never allowed.
-      {"b { orphan; }", -1, "token COMMAND_TOKEN line 1 col 5: Invalid command in block"},
-      {"s \"x\" { two 1 2; }", -1, "token COMMAND_TOKEN line 1 col 9: Invalid command in block"},
-      {"s \"x\" { e { } }", -1, "token BLOCK_TOKEN line 1 col 9: Invalid block in block"},
-      {"b {\n b {\n  b {\n   orphan;\n  }\n }\n}", -1, "token COMMAND_TOKEN line 4 col 4: Invalid command in block"},
+      {"b { orphan; }", -1, "token EOF line 1 col 14: Invalid command in block"},
+      {"s \"x\" { two 1 2; }", -1, "token EOF line 1 col 19: Invalid command in block"},
+      {"s \"x\" { e { } }", -1, "token EOF line 1 col 16: Invalid block in block"},
+      {"b {\n b {\n  b {\n   orphan;\n  }\n }\n}", -1, "token EOF line 7 col 2: Invalid command in block"},
       // Top-level blocks themselves are never tested.
       {"e { } both { }", 0, ""},
       // A word in both tables is a block keyword.
-      {"b { both { } }", -1, "token BLOCK_TOKEN line 1 col 5: Invalid block in block"},
+      {"b { both { } }", -1, "token EOF line 1 col 15: Invalid block in block"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(reader_.LoadText(c.text), 0) << c.text << ": " << reader_.GetErrorText();
@@ -512,7 +525,7 @@ TEST(DefCheckTest, PrintsOkOrTheReadersErrorText) {
   EXPECT_EQ(DefCheckFile("weapon", dir.Path("syntax.def"), out), kDefCheckFailed);
   EXPECT_EQ(out, "token BRACKET_CLOSE line 3 col 2: Command parameters can be only strings and numbers");
   EXPECT_EQ(DefCheckFile("menu", dir.Path("nesting.def"), out), kDefCheckFailed);
-  EXPECT_EQ(out, "token BLOCK_TOKEN line 2 col 2: Invalid block in block");
+  EXPECT_EQ(out, "token EOF line 5 col 1: Invalid block in block");
   // The same file under another grammar: its keywords are plain words there.
   EXPECT_EQ(DefCheckFile("cursor", dir.Path("good.def"), out), kDefCheckFailed);
   EXPECT_EQ(out, "token STR line 5 col 1: Invalid block found");

@@ -121,6 +121,27 @@ TEST_F(LogManagerTest, HeapLogFileSwitchFollowsBit30) {
   EXPECT_EQ(text.find("heap off"), std::string::npos);
 }
 
+// heap.log is flushed after every line (its last lines survive a crash); the other standard
+// channels reach their files when the C library's buffer is written or the channel closes.
+TEST_F(LogManagerTest, OnlyHeapLogFlushesEachLine) {
+  CLogManager& m = LogManager();
+  m.Init();
+  m.OpenGameLogs();
+  SetHeapLogOptions(0x40000000u);
+  const char* const names[] = {"fatal", "log", "eai", "tai", "net", "text", "heap"};
+  for (int slot = kLogFatal; slot <= kLogHeap; ++slot) CLogManager::Printf(m, slot, "line of %s\n", names[slot]);
+  for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {
+    const std::string line = std::string("line of ") + names[slot];
+    const std::string before = dir_.Read(std::string("logs/") + names[slot] + ".log");
+    EXPECT_EQ(before.find(line) != std::string::npos, slot == kLogHeap) << names[slot] << ": " << before;
+  }
+  m.CloseAll();
+  for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {
+    const std::string line = std::string("line of ") + names[slot];
+    EXPECT_NE(dir_.Read(std::string("logs/") + names[slot] + ".log").find(line), std::string::npos) << names[slot];
+  }
+}
+
 TEST_F(LogManagerTest, FailedChannelDoesNotShiftTheOthers) {
   platform::CreateDirectory("logs");
   platform::CreateDirectory("logs\\eai.log");  // a folder in the way: eai.log cannot be created

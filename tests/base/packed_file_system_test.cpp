@@ -671,8 +671,6 @@ TEST_F(PackedFileSystemTest, SpoiledArchivesFailCleanlyAndChangeNothing) {
        [&](std::string& s, const ArchiveLayout& x) { s[x.fileNamesOffset - 1] = 'x'; }},
       {"file names without their last zero", 6,
        [&](std::string& s, const ArchiveLayout& x) { s[x.fileTableOffset - 1] = 'x'; }},
-      {"folder index -2", 6, [&](std::string& s, const ArchiveLayout&) { PatchU32(s, rec0 + 12, 0xFFFE); }},
-      {"folder index past the folders", 6, [&](std::string& s, const ArchiveLayout&) { PatchU32(s, rec0 + 12, 5); }},
       {"data offset past the end", 6, [&](std::string& s, const ArchiveLayout&) { PatchU32(s, rec0, size); }},
       {"stored size past the end", 6, [&](std::string& s, const ArchiveLayout&) { PatchU32(s, rec1 + 4, size); }},
       {"data range wrapping 32 bits", 6,
@@ -681,7 +679,6 @@ TEST_F(PackedFileSystemTest, SpoiledArchivesFailCleanlyAndChangeNothing) {
          PatchU32(s, rec0 + 4, 0x20);
          PatchU32(s, rec0 + 8, 0x20);
        }},
-      {"stored file with two sizes", 6, [&](std::string& s, const ArchiveLayout&) { PatchU32(s, rec0 + 8, 7); }},
       {"block table larger than the stored bytes", 6,
        [&](std::string& s, const ArchiveLayout&) { PatchU32(s, rec1 + 8, 0x7FFFFFFFu); }},
       {"unpacked size beyond 2 GB", 6,
@@ -712,6 +709,76 @@ TEST_F(PackedFileSystemTest, SpoiledArchivesFailCleanlyAndChangeNothing) {
   ASSERT_EQ(fs_.Mount(Put(base, "base.fs"), 0), 1);
   for (const PackedDirectory& d : fs_.Directories()) {
     for (const PackedFileEntry& f : d.files) EXPECT_EQ(f.archiveIndex, 1) << f.name;
+  }
+}
+
+TEST_F(PackedFileSystemTest, ARecordNamingNoFolderIsLeftOutAndTheRestMounts) {
+  ArchiveLayout l;
+  const std::string base = BaseArchive().Build(&l);
+  const size_t rec0 = l.fileTableOffset;  // data\texts\a.eng, stored
+  struct Case {
+    const char* what;
+    uint16_t index;
+    int16_t reported;
+  } cases[] = {
+      {"folder index -2", 0xFFFE, -2},
+      {"folder index past the folders", 5, 5},
+      {"folder index -32768", 0x8000, -32768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackedFileSystem fs;
+    std::string image = base;
+    image[rec0 + 12] = static_cast<char>(c.index & 0xFF);
+    image[rec0 + 13] = static_cast<char>(c.index >> 8);
+    std::vector<ArchiveLeftOut> leftOut = {ArchiveLeftOut{99, "stale", 1}};
+    ASSERT_EQ(fs.Mount(Put(image, "left.fs"), 0, &leftOut), 1);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].record, 0u);
+    EXPECT_EQ(leftOut[0].name, "a.eng");
+    EXPECT_EQ(leftOut[0].directoryIndex, c.reported);
+    EXPECT_EQ(fs.Open("data\\texts\\a.eng", 0), -1);
+    EXPECT_EQ(fs.Exists("a.eng"), 0);
+    // The other files and every folder are there and read whole.
+    for (const auto& [path, data] : {std::pair<const char*, std::string>{"data\\units\\tank\\def", SampleData(6000, 8)},
+                                     {"top.bin", SampleData(300, 9)}}) {
+      const int32_t id = fs.Open(path, 0);
+      ASSERT_GE(id, 0) << path;
+      EXPECT_EQ(ReadAll(fs, id), data) << path;
+      fs.Close(id);
+    }
+    int folders = 0;
+    for (const PackedDirectory& d : fs.Directories()) folders += d.name == "data\\texts";
+    EXPECT_EQ(folders, 1);
+  }
+  // A good archive reports nothing left out.
+  std::vector<ArchiveLeftOut> leftOut = {ArchiveLeftOut{}};
+  ASSERT_EQ(fs_.Mount(Put(base, "good.fs"), 0, &leftOut), 1);
+  EXPECT_TRUE(leftOut.empty());
+}
+
+TEST_F(PackedFileSystemTest, AStoredFileReadsItsStoredBytesAndReportsItsUnpackedSize) {
+  ArchiveLayout l;
+  const std::string base = BaseArchive().Build(&l);
+  const size_t rec0 = l.fileTableOffset;  // data\texts\a.eng: "text a", stored
+  for (uint32_t unpacked : {7u, 3u}) {
+    SCOPED_TRACE(unpacked);
+    PackedFileSystem fs;
+    std::string image = base;
+    datakit::PatchU32(image, rec0 + 8, unpacked);
+    std::vector<ArchiveLeftOut> leftOut;
+    ASSERT_EQ(fs.Mount(Put(image, "sizes.fs"), 0, &leftOut), 1);
+    EXPECT_TRUE(leftOut.empty());
+    EXPECT_EQ(fs.GetFileSize("data\\texts\\a.eng"), static_cast<int32_t>(unpacked));
+    for (int buffer : {0, 4096, 2}) {
+      const int32_t id = fs.Open("data\\texts\\a.eng", buffer);
+      ASSERT_GE(id, 0);
+      EXPECT_EQ(fs.GetSize(id), static_cast<int32_t>(unpacked));
+      EXPECT_EQ(ReadAll(fs, id, 4), "text a") << buffer;
+      char c;
+      EXPECT_EQ(fs.Read(id, &c, 1), -2);
+      fs.Close(id);
+    }
   }
 }
 

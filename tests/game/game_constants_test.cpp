@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,11 +64,203 @@ class GameConstantsTest : public ::testing::Test {
   static void Apply(const std::string& text) { ApplyGameConstantsText(text.data(), text.size()); }
 };
 
-TEST_F(GameConstantsTest, TableHas148RowsThenAnEnd) {
-  int rows = 0;
-  while (GameConstants[rows].name) ++rows;
-  EXPECT_EQ(rows, kGameConstantCount);
-  EXPECT_EQ(rows, 148);
+// The 148 rows as the game documents them, in table order: name, type code (0 int, 1 float,
+// 2 colour 0xRRGGBB, 3/4/5 two/three/four ints, 6 three floats) and compiled-in default.
+constexpr int32_t Int = 0, Float = 1, Colour = 2, Int2 = 3, Int3 = 4, Int4 = 5, Float3 = 6;
+struct DocumentedRow {
+  const char* name;
+  int32_t type;
+  std::vector<double> defaults;
+};
+const DocumentedRow kDocumentedRows[] = {
+      {"EAI_IsActive", Int, {0}},
+      {"DestroyTubeConfiscationPerTile_Water", Float, {20.0}},
+      {"DestroyTubeConfiscationPerTile_Iron", Float, {20.0}},
+      {"DestroyTubeConfiscationPerTile_Aldinium", Float, {20.0}},
+      {"DestroyTubeConfiscationPerTile_Steel", Float, {20.0}},
+      {"DestroyTubeConfiscationPerTile_HighSteel", Float, {20.0}},
+      {"DestroyTubeConfiscationPerTile_Energy", Float, {20.0}},
+      {"Windmill_MinSpeed", Float, {0.0}},
+      {"Windmill_MaxSpeed", Float, {8.0}},
+      {"Windmill_SpeedChangeMultiplicator", Float, {0.1}},
+      {"Windmill_SpeedChangeMin", Float, {0.001}},
+      {"Windmill_HeadTurningSpeed", Float, {0.16}},
+      {"Windmill_MaxEnergyPerSecond", Float, {10.0}},
+      {"TubeCost_EWS_PerMeter", Int3, {2, 1, 1}},
+      {"AldiniumMine_AldiniumPerSecond", Float, {10.0}},
+      {"AldiniumMine_AldiniumInEmptyPlace", Float, {0.1}},
+      {"IronMine_IronPerSecond", Float, {10.0}},
+      {"IronMine_IronInEmptyPlace", Float, {0.1}},
+      {"Tooltip_BuildingTypeNameColor", Colour, {0x808080}},
+      {"Tooltip_NeededItemsColor", Colour, {0x7070D0}},
+      {"Tooltip_NeededItemsReadyColor", Colour, {0x10D010}},
+      {"Tooltip_NeededItemsAvailableColor", Colour, {0xD01010}},
+      {"Tooltip_NeededItemsFutureColor", Colour, {0x808080}},
+      {"TidalPowerPlant_EnergyPerSecond", Float, {1.0}},
+      {"SolarPowerPlant_EnergyPerSecond_Night", Float, {0.0}},
+      {"SolarPowerPlant_EnergyPerSecond_SunnyDay", Float, {10.0}},
+      {"SolarPowerPlant_EnergyPerSecond_CloudyDay", Float, {8.0}},
+      {"SolarPowerPlant_EnergyPerSecond_RainyDay", Float, {6.0}},
+      {"PumpingStation_WaterPerSecond", Float, {10.0}},
+      {"PowerPlant_AldiniumPerSecond", Float, {0.2}},
+      {"PowerPlant_EnergyPerAldinium", Float, {10.0}},
+      {"SteelWorks_IronPerSecond", Float, {1.0}},
+      {"SteelWorks_SteelPerIron", Float, {10.0}},
+      {"Buildings_EnergyFullEfficiencyRatio", Float, {0.98}},
+      {"Buildings_EnergyZeroEfficiencyRatio", Float, {0.1}},
+      {"Buildings_EnergyMaxSlowdown", Float, {10.0}},
+      {"Buildings_WaterFullEfficiencyRatio", Float, {0.98}},
+      {"Buildings_WaterZeroEfficiencyRatio", Float, {0.1}},
+      {"Buildings_WaterMaxSlowdown", Float, {8.0}},
+      {"MinimumTurnTime", Int, {120}},
+      {"MaximumTurnTime", Int, {600}},
+      {"TurnTimePerUnit", Int, {20}},
+      {"EntityBar_ActionPoints", Colour, {0x202040}},
+      {"EntityBar_Construction", Colour, {0x204020}},
+      {"EntityBar_ProgressBar", Colour, {0x402040}},
+      {"DefaultMessageColor", Colour, {0xFFFFFF}},
+      {"DefaultMessageShowLength", Float, {2.0}},
+      {"DefaultMessageFade", Float, {2.0}},
+      {"EconomyHQ_WaterPerSecond", Float, {1.0}},
+      {"EconomyHQ_EnergyPerSecond", Float, {10.0}},
+      {"EconomyHQ_SteelPerSecond", Float, {0.06}},
+      {"EconomyHQ_HighSteelPerSecond", Float, {0.04}},
+      {"EconomyHQ_IronPerSecond", Float, {0.1}},
+      {"SpecSteelWorks_SpecSteelPerSteel", Float, {0.6}},
+      {"SpecSteelWorks_SteelPerSecond", Float, {0.6}},
+      {"SpecSteelWorks_WaterPerSecond", Float, {10.0}},
+      {"SpecSteelWorks_UpgradeRatio", Float3, {1.75, 2.5, 3.25}},
+      {"EAI_EnergyNet_MaxRailLength", Int, {200}},
+      {"EconomyHQ_ReserveWater", Int4, {400, 400, 400, 800}},
+      {"EconomyHQ_ReserveIron", Int4, {1000, 1000, 1000, 1000}},
+      {"EconomyHQ_ReserveAldinium", Int4, {1000, 1000, 1000, 1000}},
+      {"EconomyHQ_ReserveSteel", Int4, {3000, 5000, 5000, 5000}},
+      {"EconomyHQ_ReserveHighSteel", Int4, {400, 400, 400, 800}},
+      {"EconomyHQ_ReserveEnergy", Int4, {10000, 10000, 15000, 15000}},
+      {"Warning_WaterReserveLow", Int2, {200, 300}},
+      {"Warning_AldiniumReserveLow", Int2, {400, 440}},
+      {"Warning_IronReserveLow", Int2, {400, 440}},
+      {"Warning_SteelReserveLow", Int2, {400, 440}},
+      {"Warning_HighSteelReserveLow", Int2, {200, 240}},
+      {"Warning_EnergyReserveLow", Int2, {4000, 4400}},
+      {"BuildingDestruction_SpeedRatio", Float, {5.0}},
+      {"BuildingDestruction_EnergyRatio", Float, {0.75}},
+      {"BuildingDestruction_SteelRatio", Float, {0.75}},
+      {"BuildingDestruction_HighSteelRatio", Float, {0.9}},
+      {"BuildingDestruction_WaterRatio", Float, {0.1}},
+      {"Scrap_EnergyRatio", Float, {0.1}},
+      {"Scrap_SteelRatio", Float, {0.7}},
+      {"Scrap_HighSteelRatio", Float, {0.8}},
+      {"Scrap_WaterRatio", Float, {0.0}},
+      {"Max_MaitenancePerTurn", Float, {40000.0}},
+      {"Commander_WorkDistance", Float, {40.0}},
+      {"Harkon_WorkDistance", Float, {60.0}},
+      {"Harkon_Bonus", Float, {3.0}},
+      {"Commander_InaccRangeBonus", Float, {0.8}},
+      {"Commander_InaccProbBonus", Float, {0.8}},
+      {"Commander_AttackBonus", Float, {1.2}},
+      {"Commander_DefenseBonus", Float, {1.2}},
+      {"AirportHarborRepairSpeed", Float, {10.0}},
+      {"AirportHarborRechargeSpeed", Float, {50.0}},
+      {"EaiResourcesCheat", Int, {0}},
+      {"LayMine_ActionPoints", Int, {70}},
+      {"LayMine_Energy", Int, {90}},
+      {"Mines_Efficiency_Bas", Float, {0.1}},
+      {"Mines_Efficiency_Upg1", Float, {0.3}},
+      {"Mines_Efficiency_Upg2", Float, {0.6}},
+      {"Mines_Efficiency_Upg3", Float, {0.9}},
+      {"Ant_RepairEnergyPerHealthPoint", Int, {25}},
+      {"Ant_UpgradeEnergyPerUpgradePoint", Int, {10}},
+      {"Ant_RangeFromERP", Int, {140}},
+      {"StaticUnit_RangeFromERP", Int, {140}},
+      {"Color_SightRangeBase", Colour, {0x808080}},
+      {"Color_SightRangeOver", Colour, {0xFF00FF}},
+      {"Color_AttackRangeInnerBase", Colour, {0x808080}},
+      {"Color_AttackRangeInnerOver", Colour, {0xFF0000}},
+      {"Color_AttackRangeOuterBase", Colour, {0x808080}},
+      {"Color_AttackRangeOuterOver", Colour, {0xFFFF00}},
+      {"Log_DisableGeneral", Int, {0}},
+      {"Log_DisableEai", Int, {0}},
+      {"Log_DisableTai", Int, {0}},
+      {"Log_DisableNet", Int, {0}},
+      {"Trace_DisableGeneral", Int, {0}},
+      {"Trace_DisableEai", Int, {0}},
+      {"Trace_DisableTai", Int, {0}},
+      {"Trace_DisableNet", Int, {0}},
+      {"TAI_TURN_MINIMAL_TIME", Int, {16}},
+      {"AirUnit_Landing_ActionPoints", Int, {100}},
+      {"AirUnit_TakeingOff_ActionPoints", Int, {100}},
+      {"AirUnit_Landing_EnergyPoints", Int, {0}},
+      {"AirUnit_TakeingOff_EnergyPoints", Int, {100}},
+      {"Orca_Submerge_ActionPoints", Int, {100}},
+      {"Orca_Emerge_ActionPoints", Int, {100}},
+      {"Orca_Submerge_EnergyPoints", Int, {100}},
+      {"Orca_Emerge_EnergyPoints", Int, {100}},
+      {"Cam_Attack_Time_Attacker", Float, {2.0}},
+      {"Cam_Attack_Time_Target", Float, {4.0}},
+      {"CloseUp_Max_Move_Time", Float, {4.0}},
+      {"CloseUp_Move_Speed", Float, {150.0}},
+      {"CloseUp_Height", Float, {4.0}},
+      {"CloseUp_Distance", Float, {4.0}},
+      {"CloseUp_Angle", Float, {1.0}},
+      {"GameMap_Color_Water_Dark", Colour, {0x000080}},
+      {"GameMap_Color_Water_Light", Colour, {0x0080FF}},
+      {"GameMap_Color_Beach", Colour, {0x00FFFF}},
+      {"GameMap_Color_Low_Land", Colour, {0x00FF00}},
+      {"GameMap_Color_Mid_Land", Colour, {0x80F000}},
+      {"GameMap_Color_High_Land", Colour, {0xE08000}},
+      {"GameMap_Color_Snow_Land", Colour, {0xFFFFFF}},
+      {"CurrentLanguageIndex", Int, {0}},
+      {"MemGuard_Enable", Int, {0}},
+      {"MemGuard_LogEnable", Int, {0}},
+      {"MaxUnitsToMove_Ground", Int, {15}},
+      {"MaxUnitsToMove_Water", Int, {5}},
+      {"MaxUnitsToMove_Air", Int, {5}},
+      {"CachedSoundsLoading", Int, {0}},
+      {"SpawningPointsActive", Int, {1}},
+      {"MultiplayerSpeedup_Units", Int, {1}},
+      {"MultiplayerSpeedup_Buildings", Int, {2}},
+      {"MultiplayerSpeedup_Research", Int, {4}},
+};
+
+TEST_F(GameConstantsTest, TheTableHoldsTheDocumented148RowsInOrderWithTheirDefaults) {
+  static_assert(std::size(kDocumentedRows) == 148);
+  ASSERT_EQ(kGameConstantCount, 148);
+  EXPECT_EQ(GameConstants[148].name, nullptr);
+  for (size_t i = 0; i < std::size(kDocumentedRows); ++i) {
+    const DocumentedRow& want = kDocumentedRows[i];
+    const GameConstantRow& row = GameConstants[i];
+    SCOPED_TRACE(::testing::Message() << "row " << i << " " << want.name);
+    ASSERT_NE(row.name, nullptr);
+    EXPECT_STREQ(row.name, want.name);
+    EXPECT_EQ(row.type, want.type);
+    ASSERT_EQ(static_cast<size_t>(Count(row.type)), want.defaults.size());
+    // The variable holds the default (as its own type) after a reset.
+    for (size_t k = 0; k < want.defaults.size(); ++k) {
+      if (want.type == Float || want.type == Float3) {
+        EXPECT_EQ(static_cast<const float*>(row.variable)[k], static_cast<float>(want.defaults[k])) << k;
+      } else if (want.type == Colour) {
+        EXPECT_EQ(*static_cast<const uint32_t*>(row.variable), static_cast<uint32_t>(want.defaults[k]));
+      } else {
+        EXPECT_EQ(static_cast<const int32_t*>(row.variable)[k], static_cast<int32_t>(want.defaults[k])) << k;
+      }
+    }
+  }
+}
+
+TEST_F(GameConstantsTest, WarningsLieInResourceOrderAndReservesInTheirOwnOrder) {
+  auto variableOf = [](const char* name) -> const void* {
+    for (const GameConstantRow* row = GameConstants; row->name; ++row) {
+      if (std::strcmp(row->name, name) == 0) return row->variable;
+    }
+    return nullptr;
+  };
+  const char* const warnings[] = {"Warning_IronReserveLow",      "Warning_AldiniumReserveLow", "Warning_SteelReserveLow",
+                                  "Warning_HighSteelReserveLow", "Warning_EnergyReserveLow",   "Warning_WaterReserveLow"};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(variableOf(warnings[k]), &Warning_ReserveLow[k][0]) << warnings[k];
+  const char* const reserves[] = {"EconomyHQ_ReserveWater", "EconomyHQ_ReserveIron",  "EconomyHQ_ReserveAldinium",
+                                  "EconomyHQ_ReserveSteel", "EconomyHQ_ReserveHighSteel", "EconomyHQ_ReserveEnergy"};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(variableOf(reserves[k]), &EconomyHQ_Reserve[k][0]) << reserves[k];
 }
 
 struct LineCase {
@@ -140,6 +333,24 @@ TEST_F(GameConstantsTest, LinesAndConversions) {
          EXPECT_EQ(MinimumTurnTime, 11);
          EXPECT_EQ(GameMap_Color_Beach, 0x010203u);
          EXPECT_EQ(EAI_IsActive, 1);
+       }},
+      // The parts of a colour keep to their own byte: one above 255 or below 0 cannot spill
+      // into the next colour or the alpha byte.
+      {"colour parts are masked to a byte", "Tooltip_NeededItemsColor (300,256,-1)\n", {"Tooltip_NeededItemsColor"},
+       [] { EXPECT_EQ(Tooltip_NeededItemsColor, 0x2C00FFu); }},
+      // A file with CRLF line ends: the carriage return that stays in the value ends a list
+      // instead of being read as one more number 0.
+      {"a carriage return ends a list",
+       "Warning_IronReserveLow 300\r\nEconomyHQ_ReserveSteel 1 2\r\nSpecSteelWorks_UpgradeRatio 1.5 \r\n",
+       {"Warning_IronReserveLow", "EconomyHQ_ReserveSteel", "SpecSteelWorks_UpgradeRatio"},
+       [] {
+         EXPECT_EQ(Warning_IronReserveLow[0], 300);
+         EXPECT_EQ(Warning_IronReserveLow[1], 440);
+         EXPECT_EQ(EconomyHQ_ReserveSteel[0], 1);
+         EXPECT_EQ(EconomyHQ_ReserveSteel[1], 2);
+         EXPECT_EQ(EconomyHQ_ReserveSteel[2], 5000);
+         EXPECT_EQ(SpecSteelWorks_UpgradeRatio[0], 1.5f);
+         EXPECT_EQ(SpecSteelWorks_UpgradeRatio[1], 2.5f);
        }},
       {"text ends at a zero byte", std::string("MinimumTurnTime 1\n\0MaximumTurnTime 2\n", 37), {"MinimumTurnTime"},
        [] { EXPECT_EQ(MaximumTurnTime, 600); }},

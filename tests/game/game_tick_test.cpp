@@ -76,7 +76,15 @@ class RecordingUi : public UiServices {
   void LoadHudTextIds() override { Record("LoadHudTextIds"); }
   void RegisterMenuCallbacks() override { Record("RegisterMenuCallbacks"); }
   void ShowMainMenu() override { Record("ShowMainMenu"); }
-  void WindowManagerTick(float realTime) override { Record("WindowManagerTick " + std::to_string(realTime)); }
+  void WindowManagerTick(float realTime) override {
+    Record("WindowManagerTick " + std::to_string(realTime));
+    const FrameState& frame = GetFrameState();
+    seen.push_back({frame.RealTime(), frame.RealStep(), frame.GameStep()});
+  }
+  struct Seen {
+    float realTime, realStep, gameStep;
+  };
+  std::vector<Seen> seen;  // what the window manager's tick found in the frame state
   void CloseAllWindows() override { Record("CloseAllWindows"); }
   void ShowPointer(bool show) override { Record(show ? "ShowPointer 1" : "ShowPointer 0"); }
   bool IsGameMapWindowShown() override { return gameMapShown; }
@@ -253,6 +261,29 @@ TEST_F(GameTickTest, OneTickRunsItsStepsInOrder) {
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(tick.pendingLoad.flag, 0);
   EXPECT_FLOAT_EQ(GetFrameState().RealTime(), 3.5f);
+}
+
+TEST_F(GameTickTest, TheWindowManagerTicksWithThisFramesTimeAndThePreviousSteps) {
+  g_tick = 0;
+  StartRealClock(0.0f);
+  StartGameClock(0.0f);
+  ui_.seen.clear();
+  for (uint32_t t : {100u, 300u, 600u}) {
+    g_tick = t;
+    GameTick();
+  }
+  ASSERT_EQ(ui_.seen.size(), 3u);
+  const float realTimes[] = {0.1f, 0.3f, 0.6f};
+  const float stepsBefore[] = {0.0f, 0.1f, 0.2f};  // set by the tick before
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(ui_.seen[i].realTime, realTimes[i]);
+    EXPECT_NEAR(ui_.seen[i].realStep, stepsBefore[i], 1e-5f);
+    EXPECT_NEAR(ui_.seen[i].gameStep, stepsBefore[i], 1e-5f);
+  }
+  // After the tick the steps are this frame's.
+  EXPECT_NEAR(GetFrameState().RealStep(), 0.3f, 1e-5f);
+  EXPECT_NEAR(GetFrameState().GameStep(), 0.3f, 1e-5f);
 }
 
 TEST_F(GameTickTest, APendingLoadIsConsumedOnceAndTakesItsSaveFolder) {

@@ -1,11 +1,14 @@
-// Movement-cost table: layout, the rules each kind follows, the cell-byte lookup and the shared
-// constants.
+// Movement-cost table: every value against the documented table, the rules each kind follows,
+// the cell-byte lookup and the shared constants.
 #include "game/movement_cost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "game/shared_constants.h"
@@ -20,12 +23,48 @@ static_assert(MovementCost(2, 0, 2) == 1.8f);
 static_assert(MovementCost(MoveKind::Infantry, TerrainClass::FrozenWater, 0) == 1.6f);
 static_assert(MovementCostIndex(9, 10, 4) == kMovementCostCount - 1);
 
-TEST(MovementCostTest, LayoutIsKindThenTerrainThenSlope) {
+// The whole table as the game's documentation gives it: a row per movement kind, a cell per
+// terrain class 0..9 (road, field path, level ground, mud, swamp, snow, shallow water, water,
+// deep water, frozen water), each cell the costs of slope classes 0..4; x is blocked (20.0).
+// Terrain class 10 costs 0.0 for every kind and slope.
+const char* const kDocumentedTable[10][10] = {
+    /* 0 air */ {"0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x", "0 0 0 0 x"},
+    /* 1 infantry */ {"1.0 1.1 1.3 1.5 x", "1.2 1.4 1.6 2.0 x", "1.5 1.7 2.0 2.5 x", "2.2 2.6 2.8 2.9 x", "2.0 x x x x", "2.6 2.8 3.0 2.8 x", "3.0 3.2 3.4 x x", "x x x x x", "x x x x x", "1.6 x x x x"},
+    /* 2 wheel */ {"1.0 1.3 1.8 x x", "1.2 1.5 2.0 x x", "1.5 1.8 2.2 x x", "2.4 2.6 2.9 x x", "x x x x x", "2.6 2.8 2.9 x x", "3.0 3.2 3.4 x x", "x x x x x", "x x x x x", "2.4 x x x x"},
+    /* 3 chain */ {"1.0 1.3 1.6 x x", "1.1 1.4 1.7 x x", "1.4 1.6 2.0 x x", "1.8 2.2 2.6 x x", "x x x x x", "1.9 2.3 2.9 x x", "2.4 2.6 2.8 x x", "x x x x x", "x x x x x", "x x x x x"},
+    /* 4 hover */ {"1.0 1.4 1.6 x x", "1.0 1.4 1.6 x x", "1.0 1.4 1.6 x x", "1.0 1.4 1.6 x x", "1.0 x x x x", "1.0 1.4 1.6 x x", "1.0 1.4 1.6 x x", "x x x x x", "x x x x x", "x x x x x"},
+    /* 5 small water */ {"x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "1.0 1.0 1.0 1.0 x", "x x x x x"},
+    /* 6 water */ {"x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "x x x x x", "1.0 1.0 1.0 1.0 x", "1.0 1.0 1.0 1.0 x", "x x x x x"},
+    /* 7 infantry hover */ {"1.0 1.1 1.6 x x", "1.2 1.4 1.7 x x", "1.5 1.7 2.0 x x", "1.8 2.0 2.2 x x", "2.0 1.8 x x x", "1.7 1.9 2.0 x x", "2.0 2.1 2.3 x x", "x x x x x", "x x x x x", "x x x x x"},
+    /* 8 wheel hover */ {"1.0 1.3 1.6 x x", "1.2 1.5 1.7 x x", "1.5 1.8 2.0 x x", "1.6 2.0 2.2 x x", "x x x x x", "1.7 2.0 2.0 x x", "3.0 3.1 3.3 x x", "x x x x x", "x x x x x", "x x x x x"},
+    /* 9 chain hover */ {"1.0 1.3 1.6 x x", "1.1 1.4 1.7 x x", "1.4 1.6 2.0 x x", "1.4 1.8 2.2 x x", "x x x x x", "1.4 1.8 2.0 x x", "2.4 2.6 2.8 x x", "x x x x x", "x x x x x", "x x x x x"},
+};
+
+// A cell of the documented table: the five costs, each the nearest float of its decimal.
+std::vector<float> DocumentedCosts(const char* cell) {
+  std::vector<float> costs;
+  std::istringstream in(cell);
+  std::string word;
+  while (in >> word) costs.push_back(word == "x" ? 20.0f : std::strtof(word.c_str(), nullptr));
+  return costs;
+}
+
+TEST(MovementCostTest, EveryValueIsTheDocumentedOneAtKindTerrainSlope) {
   EXPECT_EQ(kMovementCostCount, 550);
-  for (int k = 0; k < kMovementKindCount; ++k)
-    for (int t = 0; t < kTerrainClassCount; ++t)
-      for (int s = 0; s < kSlopeClassCount; ++s)
-        EXPECT_EQ(MovementCost(k, t, s), MovementCostTable[static_cast<size_t>(k * 55 + t * 5 + s)]);
+  int checked = 0;
+  for (int k = 0; k < 10; ++k) {
+    for (int t = 0; t < 11; ++t) {
+      const std::vector<float> costs = t < 10 ? DocumentedCosts(kDocumentedTable[k][t]) : std::vector<float>(5, 0.0f);
+      ASSERT_EQ(costs.size(), 5u) << k << " " << t;
+      for (int s = 0; s < 5; ++s) {
+        SCOPED_TRACE(::testing::Message() << "kind " << k << " terrain " << t << " slope " << s);
+        EXPECT_EQ(MovementCostTable[static_cast<size_t>(k * 55 + t * 5 + s)], costs[static_cast<size_t>(s)]);
+        EXPECT_EQ(MovementCost(k, t, s), costs[static_cast<size_t>(s)]);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 550);
 }
 
 struct CostCase {

@@ -1,5 +1,5 @@
-// The settings store: typed values kept apart, files that survive a reopen, atomic writes and
-// damaged files that give no values instead of a crash.
+// The settings store: typed values kept apart, files that survive a reopen, atomic writes, and
+// malformed lines skipped and reported with the damaged file kept aside.
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "base/log_manager.h"
 #include "platform/sys.h"
 #include "support/temp_dir.h"
 
@@ -222,53 +222,109 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheOldFileAndValue) {
   SettingsCloseKey(key);
 }
 
-TEST_F(SettingsTest, ADamagedFileGivesNoValuesALogLineAndIsKeptAside) {
-  test::ScopedChdir cd(dir_.path());
-  std::filesystem::create_directory(dir_.Path("logs"));
-  const std::string damaged[] = {
-      "garbage\n",
-      "[K]\nstring \"A\" = 5\n",                       // a string without quotes
-      "[K]\ndword \"A\" = x\n",                         // not a number
-      "[K]\ndword \"A\" = 4294967296\n",                // beyond 32 bits
-      "[K]\ndword \"A\" = -1\n",
-      "[K]\nstring \"A\" = \"unterminated\n",
-      "[K]\nstring \"A\" = \"bad %G1 escape\"\n",
-      "[K]\nstring \"A\" = \"cut %4\"\n",
-      std::string("[K]\nstring \"A\" = \"raw \x01 control\"\n"),
-      "[K]\nstring \"A\" = \"x\" trailing\n",
-      "[K\n",
-      "[]\n",
-      "[K]\ndword A = 1\n",
-      "[K]\nqword \"A\" = 1\n",
-      std::string("[K]\0\n", 5),
+TEST_F(SettingsTest, AMalformedLineIsSkippedAndReportedAndTheOtherValuesKept) {
+  struct Case {
+    std::string line;
+    const char* what;
   };
-  for (const std::string& text : damaged) {
-    dir_.Write("korvane/user.settings", "[" + std::string(kKey) + "]\ndword \"Good\" = 1\n" + text);
-    std::filesystem::remove(UserFile() + ".damaged");
-    ResetSettingsStore();
-    ASSERT_EQ(LogManager().OpenInSlot(kLogGeneral, "log.log"), kLogGeneral);
-    SettingsHandle key = SettingsOpenKey(kSettingsCurrentUser, kKey);
-    LogManager().Close(kLogGeneral);
-    ASSERT_NE(key, 0u) << text;  // the key is made anew
-    uint32_t v = 0;
-    EXPECT_EQ(SettingsQueryValue(key, "Good", &v, 4, nullptr), 0u) << text;
-    EXPECT_EQ(SettingsQueryValue(key, "A", &v, 4, nullptr), 0u) << text;
-    std::string log = dir_.Read("logs/log.log");
-    EXPECT_NE(log.find("is damaged (line "), std::string::npos) << text << log;
-    // Creating the key rewrote the file; what the damaged one held was moved aside first.
-    EXPECT_EQ(dir_.Read("korvane/user.settings.damaged").find("dword \"Good\" = 1\n"), std::string(kKey).size() + 3)
-        << text;
+  const Case cases[] = {
+      {"garbage", "unknown line"},
+      {"string \"A\" = 5", "bad string"},
+      {"dword \"A\" = x", "bad number"},
+      {"dword \"A\" = 4294967296", "bad number"},
+      {"dword \"A\" = -1", "bad number"},
+      {"string \"A\" = \"unterminated", "bad string"},
+      {"string \"A\" = \"bad %G1 escape\"", "bad string"},
+      {"string \"A\" = \"cut %4\"", "bad string"},
+      {std::string("string \"A\" = \"raw \x01 control\""), "bad string"},
+      {"string \"A\" = \"x\" trailing", "text after the value"},
+      {"dword A = 1", "bad value name"},
+      {"qword \"A\" = 1", "unknown line"},
+      {"dword \"A\" 1", "'=' expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = "[" + std::string(kKey) + "]\ndword \"Before\" = 1\n" + c.line + "\ndword \"After\" = 2\n";
     SettingsDocument doc;
-    EXPECT_TRUE(ParseSettingsText(dir_.Read("korvane/user.settings"), doc, nullptr));
-    SettingsCloseKey(key);
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(ParseSettingsText(text, doc, &skipped));
+    EXPECT_EQ(skipped, std::vector<std::string>{std::string("line 3: ") + c.what});
+    ASSERT_EQ(doc.keys.size(), 1u);
+    ASSERT_EQ(doc.keys[0].values.size(), 2u);
+    EXPECT_EQ(doc.keys[0].values[0].name, "Before");
+    EXPECT_EQ(doc.keys[0].values[1].name, "After");
+    EXPECT_EQ(doc.keys[0].values[1].number, 2u);
   }
-  // A value before any key, and a file beyond the size limit, count as damaged too.
-  std::string error;
+  // After a malformed section line its values belong to no known key: they are skipped too,
+  // until the next good section.
+  const std::string text = "[K]\ndword \"A\" = 1\n[L\ndword \"B\" = 2\n[]\n[M]\ndword \"C\" = 3\n";
   SettingsDocument doc;
-  EXPECT_FALSE(ParseSettingsText("dword \"A\" = 1\n[K]\n", doc, &error));
-  EXPECT_EQ(error, "line 1: value outside a key");
-  EXPECT_FALSE(ParseSettingsText(std::string(kMaxSettingsFileSize + 1, '#'), doc, &error));
-  EXPECT_EQ(error, "line 0: file too large");
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ParseSettingsText(text, doc, &skipped));
+  const std::vector<std::string> expected = {"line 3: section without ']'", "line 4: value outside a key",
+                                             "line 5: empty key path"};
+  EXPECT_EQ(skipped, expected);
+  ASSERT_EQ(doc.keys.size(), 2u);
+  EXPECT_EQ(doc.keys[0].path, "K");
+  EXPECT_EQ(doc.keys[1].path, "M");
+  EXPECT_EQ(doc.keys[1].values.at(0).number, 3u);
+  // Only a text too large to be a settings file is refused as a whole.
+  EXPECT_FALSE(ParseSettingsText(std::string(kMaxSettingsFileSize + 1, '#'), doc, &skipped));
+  EXPECT_TRUE(doc.keys.empty());
+  EXPECT_EQ(skipped.back(), "larger than " + std::to_string(kMaxSettingsFileSize) + " bytes");
+}
+
+TEST_F(SettingsTest, TheStoreReportsSkippedLinesAndKeepsEveryDamagedFileAside) {
+  const std::string damaged = "[" + std::string(kKey) + "]\ndword \"Good\" = 1\ngarbage\n";
+  // Three starts, each with a damaged file: every old file is kept under its own number.
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    dir_.Write("korvane/user.settings", damaged + "# start " + std::to_string(start) + "\n");
+    ResetSettingsStore();
+    SettingsHandle key = SettingsOpenKey(kSettingsCurrentUser, kKey);
+    ASSERT_NE(key, 0u);
+    uint32_t v = 0;
+    EXPECT_EQ(SettingsQueryValue(key, "Good", &v, 4, nullptr), 4u);
+    EXPECT_EQ(v, 1u);
+    const std::vector<std::string> loaded = {"Settings file \"" + UserFile() + "\" line 3: unknown line; the line is skipped"};
+    EXPECT_EQ(TakeSettingsReports(), loaded);
+    EXPECT_TRUE(TakeSettingsReports().empty());  // taken once
+    // The first write keeps the old file aside, then writes the values it read.
+    ASSERT_TRUE(SettingsSetDword(key, "New", 5));
+    const std::string aside = UserFile() + ".damaged." + std::to_string(start);
+    const std::vector<std::string> written = {"Settings file \"" + UserFile() + "\" was kept as \"" + aside +
+                                              "\" before it was rewritten"};
+    EXPECT_EQ(TakeSettingsReports(), written);
+    ASSERT_TRUE(SettingsSetDword(key, "Newer", 6));
+    EXPECT_TRUE(TakeSettingsReports().empty());  // only once
+    SettingsCloseKey(key);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(aside, text));
+    EXPECT_EQ(text, damaged + "# start " + std::to_string(start) + "\n");
+    SettingsDocument doc;
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(ParseSettingsText(dir_.Read("korvane/user.settings"), doc, &skipped));
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(doc.keys.at(0).values.size(), 3u);
+  }
+  // A file too large is ignored whole, reported, and kept aside too.
+  dir_.Write("korvane/user.settings", std::string(kMaxSettingsFileSize + 1, '#'));
+  ResetSettingsStore();
+  SettingsHandle key = SettingsOpenKey(kSettingsCurrentUser, kKey);
+  ASSERT_NE(key, 0u);
+  const std::vector<std::string> reports = TakeSettingsReports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "Settings file \"" + UserFile() + "\" is damaged (larger than " +
+                            std::to_string(kMaxSettingsFileSize) + " bytes); its values are ignored");
+  EXPECT_EQ(reports[1], "Settings file \"" + UserFile() + "\" was kept as \"" + UserFile() +
+                            ".damaged.4\" before it was rewritten");
+  SettingsCloseKey(key);
+  // A reset forgets untaken reports.
+  dir_.Write("korvane/user.settings", "garbage\n");
+  ResetSettingsStore();
+  SettingsCloseKey(SettingsOpenKey(kSettingsCurrentUser, kKey));
+  ResetSettingsStore();
+  EXPECT_TRUE(TakeSettingsReports().empty());
 }
 
 TEST_F(SettingsTest, ParserAcceptsCommentsBlankLinesCrLfAndRepeats) {
@@ -283,8 +339,9 @@ TEST_F(SettingsTest, ParserAcceptsCommentsBlankLinesCrLfAndRepeats) {
       "[key\\one]\n"          // the first section continues
       "dword \"a\" = 3\n";    // and replaces its A
   SettingsDocument doc;
-  std::string error;
-  ASSERT_TRUE(ParseSettingsText(text, doc, &error)) << error;
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ParseSettingsText(text, doc, &skipped));
+  EXPECT_TRUE(skipped.empty());
   ASSERT_EQ(doc.keys.size(), 2u);
   ASSERT_EQ(doc.keys[0].values.size(), 2u);
   EXPECT_EQ(doc.keys[0].values[0].number, 3u);
@@ -293,7 +350,8 @@ TEST_F(SettingsTest, ParserAcceptsCommentsBlankLinesCrLfAndRepeats) {
   EXPECT_EQ(doc.keys[1].values[0].number, 2u);
   // What the store writes reads back the same.
   SettingsDocument again;
-  ASSERT_TRUE(ParseSettingsText(FormatSettingsText(doc), again, &error)) << error;
+  ASSERT_TRUE(ParseSettingsText(FormatSettingsText(doc), again, &skipped));
+  EXPECT_TRUE(skipped.empty());
   EXPECT_EQ(FormatSettingsText(again), FormatSettingsText(doc));
 }
 

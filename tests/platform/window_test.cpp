@@ -481,8 +481,8 @@ TEST_F(PumpTest, WindowCloseEventClosesThatWindow) {
   EXPECT_FALSE(Pump().QuitReceived());
 }
 
-TEST_F(PumpTest, InterruptAndTerminateSignalsCloseTheMainWindow) {
-  for (int signal : {SIGINT, SIGTERM}) {
+TEST_F(PumpTest, InterruptTerminateAndHangupSignalsCloseTheMainWindow) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     Pump().Reset();
     RecordingWindow main;
     ASSERT_TRUE(main.Create(Desc()));

@@ -66,4 +66,43 @@ printf '\xff\xff\xff\x7f' | dd of="$work/bad.fs" bs=1 seek=25 conv=notrunc statu
 expect_failure "$pack" extract "$work/bad.fs" 'data\texts\objects.eng' "$work/out"
 "$pack" extract "$work/bad.fs" 'readme.txt' "$work/out"
 if "$pack" > /dev/null 2>&1; then echo "no arguments must fail" >&2; exit 1; fi
+
+# Links: a link to a file of the folder is stored once under its own name with the file's bytes;
+# links that leave the folder, point at a folder or at nothing, names with "..", and a second name
+# that differs only in letter case are skipped with a message; the count is what was stored.
+links="$work/links"
+mkdir -p "$links/sub" "$links/other"
+echo "outside" > "$work/outside.txt"
+echo "real" > "$links/real.txt"
+echo "deep" > "$links/sub/deep.txt"
+echo "first" > "$links/Dup.txt"
+echo "second" > "$links/dup.txt"
+echo "dots" > "$links/x..y"
+ln -s real.txt "$links/to_real"
+ln -s ../sub/deep.txt "$links/other/to_deep"
+ln -s "$work/outside.txt" "$links/to_outside"
+ln -s ../outside.txt "$links/up_outside"
+ln -s sub "$links/to_sub"
+ln -s "$links" "$links/sub/loop"
+ln -s missing.txt "$links/to_nothing"
+"$pack" create "$work/links.fs" "$links" > "$work/out.txt" 2> "$work/err.txt"
+sort "$work/err.txt" > "$work/err.sorted"
+cat > "$work/err.expected" <<'EOF2'
+kvz-pack: skipped 'dup.txt': the game cannot tell it from 'Dup.txt' (letter case aside)
+kvz-pack: skipped 'sub\loop': a link to a folder
+kvz-pack: skipped 'to_nothing': a link to nothing
+kvz-pack: skipped 'to_outside': a link that leaves the folder
+kvz-pack: skipped 'to_sub': a link to a folder
+kvz-pack: skipped 'up_outside': a link that leaves the folder
+kvz-pack: skipped 'x..y': a name with ".."
+EOF2
+diff -u "$work/err.expected" "$work/err.sorted"
+"$pack" list "$work/links.fs" | sort > "$work/links.listed"
+printf 'Dup.txt\t6\nother\\to_deep\t5\nreal.txt\t5\nsub\\deep.txt\t5\nto_real\t5\n' > "$work/links.expected"
+diff -u "$work/links.expected" "$work/links.listed"
+grep -qx "kvz-pack: 5 files written to $work/links.fs" "$work/out.txt" || { cat "$work/out.txt" >&2; exit 1; }
+"$pack" extract "$work/links.fs" 'to_real' "$work/out"
+cmp "$work/out" "$links/real.txt"
+"$pack" extract "$work/links.fs" 'other\to_deep' "$work/out"
+cmp "$work/out" "$links/sub/deep.txt"
 echo "kvz-pack round trip passed"

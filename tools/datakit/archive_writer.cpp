@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "datakit/datakit.h"
@@ -278,45 +276,6 @@ std::string ArchiveWriter::Build(ArchiveLayout* layout) const {
 
 bool ArchiveWriter::Write(const std::string& hostPath, std::string* error) const {
   return WriteHostFile(hostPath, Build(), error);
-}
-
-bool AddHostFolder(ArchiveWriter& writer, const std::string& hostDir, std::string* error) {
-  namespace fs = std::filesystem;
-  auto fail = [&](const std::string& message) {
-    if (error) *error = message;
-    return false;
-  };
-  std::error_code ec;
-  if (!fs::is_directory(hostDir, ec)) return fail(hostDir + " is not a folder");
-  std::vector<fs::path> entries;
-  for (fs::recursive_directory_iterator it(hostDir, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path());
-  }
-  if (ec) return fail("cannot list " + hostDir + ": " + ec.message());
-  std::sort(entries.begin(), entries.end());  // the same folder gives the same archive
-  for (const fs::path& p : entries) {
-    const fs::path rel = fs::relative(p, hostDir, ec);
-    if (ec) return fail("cannot name " + p.string() + ": " + ec.message());
-    std::string gamePath;
-    for (const fs::path& part : rel) {
-      const std::string s = part.string();
-      if (s.find('\\') != std::string::npos) return fail("'" + p.string() + "': names with '\\' cannot be archived");
-      if (!gamePath.empty()) gamePath += '\\';
-      gamePath += s;
-    }
-    if (gamePath.size() >= kMaxPath) return fail("'" + gamePath + "': path of 260 characters or more");
-    if (fs::is_directory(p, ec)) {
-      writer.AddDirectory(gamePath);
-      continue;
-    }
-    if (!fs::is_regular_file(p, ec)) continue;  // sockets, devices, broken links
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return fail("cannot open " + p.string());
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("cannot read " + p.string());
-    if (!writer.AddFileBest(gamePath, data)) return fail("'" + gamePath + "' does not fit into the archive");
-  }
-  return true;
 }
 
 void PatchU32(std::string& image, size_t offset, uint32_t value) {

@@ -101,11 +101,6 @@ class ArchiveWriter {
   ArchiveFaults faults_;
 };
 
-// Adds every file and folder below the host folder `hostDir` to `writer`: folder names joined
-// with '\', each file in its smallest form. False with a message in `error` when a file cannot
-// be read or its path cannot go into an archive.
-bool AddHostFolder(ArchiveWriter& writer, const std::string& hostDir, std::string* error = nullptr);
-
 // Overwrites a little-endian 32-bit field of an archive image (tests spoil headers with it).
 void PatchU32(std::string& image, size_t offset, uint32_t value);
 

@@ -2,10 +2,15 @@
 // reading through the engine's own packed file system.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/packed_file_system.h"
 #include "datakit/archive_writer.h"
@@ -18,7 +23,7 @@ namespace fs = std::filesystem;
 int Usage() {
   std::fprintf(stderr,
                "usage:\n"
-               "  kvz-pack create ARCHIVE DIR          pack every file below DIR\n"
+               "  kvz-pack create ARCHIVE DIR          pack every file below DIR (links to files in it too)\n"
                "  kvz-pack list ARCHIVE                one line per file: NAME<TAB>SIZE\n"
                "  kvz-pack extract ARCHIVE NAME OUTFILE\n");
   return 2;
@@ -53,14 +58,142 @@ class EmptyWorkingFolder {
 };
 
 int MountFor(kvz::PackedFileSystem& files, const std::string& archive) {
-  switch (files.Mount(archive, 0)) {
+  std::vector<kvz::ArchiveLeftOut> leftOut;
+  switch (files.Mount(archive, 0, &leftOut)) {
     case kvz::PackedFileSystem::kMountOk:
+      for (const kvz::ArchiveLeftOut& r : leftOut) {
+        std::fprintf(stderr, "kvz-pack: %s: record %u (\"%s\") names folder %d, which the archive lacks; left out\n",
+                     archive.c_str(), r.record, r.name.c_str(), static_cast<int>(r.directoryIndex));
+      }
       return 0;
     case kvz::PackedFileSystem::kMountBadVersion:
       return Fail(archive + ": not an archive of version 4096");
     default:
       return Fail(archive + ": cannot be read, or is not an archive or damaged");
   }
+}
+
+// Whether `path` is `root` or lies below it (both canonical).
+bool Inside(const fs::path& path, const fs::path& root) {
+  const std::string p = path.string(), r = root.string();
+  return p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && (r.back() == '/' || p[r.size()] == '/'));
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool ReadHostFile(const fs::path& path, std::string& data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Adds every file and folder below `dir` to the writer under its path joined with '\', each file
+// in its smallest form. Links are not followed into folders: a link to a regular file inside the
+// folder is stored under its own name with its target's bytes; a link that leaves the folder,
+// points at a folder or at nothing, a name with "..", an entry that is no file, and a second entry
+// whose path differs from an earlier one only in letter case (the game finds names in any case)
+// are skipped with a message. False with `error` set when a file cannot be read or a path cannot
+// go into an archive at all.
+bool AddFolder(kvz::datakit::ArchiveWriter& writer, const std::string& dir, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    error = dir + " is not a folder";
+    return false;
+  }
+  const fs::path root = fs::canonical(dir, ec);
+  if (ec) {
+    error = "cannot resolve " + dir + ": " + ec.message();
+    return false;
+  }
+  // Entries are named by their place below the folder as listed, never through their links.
+  std::string base = dir;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::vector<fs::path> entries;
+  for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  if (ec) {
+    error = "cannot list " + dir + ": " + ec.message();
+    return false;
+  }
+  std::sort(entries.begin(), entries.end());  // the same folder gives the same archive
+  std::unordered_map<std::string, std::string> names;  // lower-cased game path -> as first stored
+  std::vector<std::string> skippedFolders;             // their contents go unmentioned
+  auto skip = [](const std::string& gamePath, const std::string& why) {
+    std::fprintf(stderr, "kvz-pack: skipped '%s': %s\n", gamePath.c_str(), why.c_str());
+  };
+  for (const fs::path& p : entries) {
+    std::string gamePath;
+    for (const fs::path& part : p.lexically_relative(base)) {
+      const std::string name = part.string();
+      if (name.find('\\') != std::string::npos) {
+        error = "'" + p.string() + "': names with '\\' cannot be archived";
+        return false;
+      }
+      if (!gamePath.empty()) gamePath += '\\';
+      gamePath += name;
+    }
+    const bool inSkippedFolder = std::any_of(skippedFolders.begin(), skippedFolders.end(), [&](const std::string& f) {
+      return gamePath.compare(0, f.size() + 1, f + "\\") == 0;
+    });
+    if (inSkippedFolder) continue;
+    const fs::file_status status = fs::symlink_status(p, ec);
+    const bool isFolder = fs::is_directory(status);
+    if (gamePath.find("..") != std::string::npos) {
+      skip(gamePath, "a name with \"..\"");
+      if (isFolder) skippedFolders.push_back(gamePath);
+      continue;
+    }
+    if (gamePath.size() >= static_cast<size_t>(kvz::PackedFileSystem::kMaxPath)) {
+      error = "'" + gamePath + "': path of 260 characters or more";
+      return false;
+    }
+    const std::string key = LowerAscii(gamePath);
+    if (isFolder) {
+      writer.AddDirectory(gamePath);  // folders of one name in two letter cases are one folder
+      continue;
+    }
+    fs::path source = p;
+    if (fs::is_symlink(status)) {
+      const fs::path target = fs::canonical(p, ec);
+      if (ec) {
+        skip(gamePath, "a link to nothing");
+        continue;
+      }
+      if (!Inside(target, root)) {
+        skip(gamePath, "a link that leaves the folder");
+        continue;
+      }
+      if (fs::is_directory(target, ec)) {
+        skip(gamePath, "a link to a folder");
+        continue;
+      }
+      source = target;
+    }
+    if (!fs::is_regular_file(source, ec)) {
+      skip(gamePath, "not a file");
+      continue;
+    }
+    if (const auto it = names.find(key); it != names.end()) {
+      skip(gamePath, "the game cannot tell it from '" + it->second + "' (letter case aside)");
+      continue;
+    }
+    std::string data;
+    if (!ReadHostFile(source, data)) {
+      error = "cannot read " + p.string();
+      return false;
+    }
+    if (!writer.AddFileBest(gamePath, data)) {
+      error = "'" + gamePath + "' does not fit into the archive";
+      return false;
+    }
+    names.emplace(key, gamePath);
+  }
+  return true;
 }
 
 int Create(const std::string& archive, const std::string& dir) {
@@ -71,7 +204,7 @@ int Create(const std::string& archive, const std::string& dir) {
   if (a.string().compare(0, ds.size(), ds) == 0) return Fail(archive + " lies inside " + dir + ": it would pack itself");
   kvz::datakit::ArchiveWriter writer;
   std::string error;
-  if (!kvz::datakit::AddHostFolder(writer, dir, &error)) return Fail(error);
+  if (!AddFolder(writer, dir, error)) return Fail(error);
   if (!writer.Write(archive, &error)) return Fail(error);
   std::printf("kvz-pack: %zu files written to %s\n", writer.fileCount(), archive.c_str());
   return 0;

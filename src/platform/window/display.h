@@ -13,7 +13,7 @@ std::string ChooseVideoDriver(const char* envVideoDriver, const char* display, c
 
 // Starts SDL video once (later calls return the first result). Without a desktop, or when the
 // desktop's driver fails, it runs on the offscreen driver. SDL's own signal handlers are not
-// installed: the event pump turns SIGINT and SIGTERM into a close of the main window.
+// installed: the event pump turns SIGINT, SIGTERM and SIGHUP into a close of the main window.
 bool InitVideo();
 bool VideoReady();
 // True when windows are shown on a desktop; false on the offscreen or dummy driver.

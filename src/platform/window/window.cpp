@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -29,10 +30,13 @@ Window*& Capture() {
 std::atomic<int> g_quitSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The signals that ask the program to end: an interrupt (Ctrl+C), a termination request and a
+// closed terminal.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 struct SavedHandlers {
   bool installed = false;
-  struct sigaction interrupt {};
-  struct sigaction terminate {};
+  struct sigaction previous[std::size(kQuitSignals)] {};
 };
 SavedHandlers& Saved() {
   static SavedHandlers saved;
@@ -314,16 +318,14 @@ void InstallQuitSignalHandlers() {
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &saved.interrupt);
-  sigaction(SIGTERM, &action, &saved.terminate);
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &saved.previous[i]);
   saved.installed = true;
 }
 
 void RemoveQuitSignalHandlers() {
   SavedHandlers& saved = Saved();
   if (!saved.installed) return;
-  sigaction(SIGINT, &saved.interrupt, nullptr);
-  sigaction(SIGTERM, &saved.terminate, nullptr);
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &saved.previous[i], nullptr);
   saved.installed = false;
 }
 

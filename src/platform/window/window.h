@@ -1,7 +1,7 @@
 // Our windows over SDL and the program's message pump: window classes, windows with a window
 // procedure and default processing, sent and posted messages, peeking and pumping one message
-// at a time, the main window whose destruction ends the program, and SIGINT/SIGTERM turned
-// into a close of the main window.
+// at a time, the main window whose destruction ends the program, and SIGINT/SIGTERM/SIGHUP
+// turned into a close of the main window.
 #pragma once
 
 #include <cstdint>
@@ -146,8 +146,8 @@ class EventPump {
 // The one program-wide pump.
 EventPump& Pump();
 
-// SIGINT and SIGTERM set a flag that the pump turns into kWmClose for the main window, so the
-// normal shutdown sequence runs. Installing twice keeps the first saved handlers.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) set a flag that the pump turns into kWmClose
+// for the main window, so the normal shutdown sequence runs. Installing twice keeps the first saved handlers.
 void InstallQuitSignalHandlers();
 void RemoveQuitSignalHandlers();
 bool QuitSignalPending();
