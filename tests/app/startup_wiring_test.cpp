@@ -12,7 +12,10 @@
 #include "app/game_app.h"
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
+#include "game/game_state.h"
 #include "game/game_tick.h"
+#include "net/game_server.h"
+#include "render/mesh_instance.h"
 
 namespace kvz {
 namespace {
@@ -24,18 +27,27 @@ struct Hook {
 
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
-// Every hook of the three tables, so that a hook added to a table must be added here too.
+// Every hook of the six tables, so that a hook added to a table must be added here too.
 constexpr size_t kEntityHookCount = 39;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
+constexpr size_t kGameServerHookCount = 2;
+constexpr size_t kGameStateHookCount = 8;
+constexpr size_t kMeshDrawHookCount = 2;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
 static_assert(sizeof(GameTickHooks) == kGameTickHookCount * sizeof(void (*)()), "list the new tick hook below");
 static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
+static_assert(sizeof(GameServerHooks) == kGameServerHookCount * sizeof(void (*)()), "list the new server hook below");
+static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
+static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), "list the new drawing hook below");
 
 std::vector<Hook> AllHooks() {
   const EntityHooks& e = GetEntityHooks();
   const GameTickHooks& t = GetGameTickHooks();
   const TemplateHooks& p = GetTemplateHooks();
+  const GameServerHooks& g = GetGameServer().Hooks();
+  const GameStateHooks& s = GetGameStateHooks();
+  const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
       KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
       KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
@@ -58,8 +70,17 @@ std::vector<Hook> AllHooks() {
 
       KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
       KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
+
+      KVZ_HOOK(g, onLocalPlayerDefeated),  KVZ_HOOK(g, onPlayerDefeated),
+
+      KVZ_HOOK(s, createEconomy),          KVZ_HOOK(s, clearEconomy),           KVZ_HOOK(s, destroyEconomy),
+      KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),      KVZ_HOOK(s, createGroupOrders),
+      KVZ_HOOK(s, destroyGroupOrders),     KVZ_HOOK(s, sendPlayerSetting),
+
+      KVZ_HOOK(m, playerLogoTexture),      KVZ_HOOK(m, panelSlideState),
   };
-  EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount);
+  EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount + kGameServerHookCount +
+                              kGameStateHookCount + kMeshDrawHookCount);
   return hooks;
 }
 
@@ -73,7 +94,11 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"gridMoveTargetFlag", "world grid"},
       {"gridClearRangeDisplay", "world grid"},
       // computer players
+      {"createTacticalAi", "tactical AI"},
+      {"destroyTacticalAi", "tactical AI"},
       {"removeFromTaiGroup", "tactical AI groups"},
+      {"createGroupOrders", "group orders"},
+      {"destroyGroupOrders", "group orders"},
       {"removeFromAllGroupOrders", "group orders"},
       // window manager and in-game interface
       {"removeWindow", "window manager"},
@@ -87,6 +112,7 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"selectEntity", "selection and orders"},
       {"selectionAddKey", "keyboard input"},
       {"removeFromDigitGroups", "selection and orders"},
+      {"panelSlideState", "in-game panels"},
       {"refreshQuickIcons", "quick-icons panel"},
       {"forgetScreenEntity", "screen markers and status bars"},
       {"addGameMessage", "message list"},
@@ -102,6 +128,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
       // rules of play
+      {"onLocalPlayerDefeated", "game results"},
+      {"onPlayerDefeated", "game results"},
       {"forgetBullets", "projectiles"},
       {"updateBullets", "projectiles"},
       {"weatherFrame", "weather"},
@@ -113,9 +141,15 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"releaseNodeEffects", "model-node particle effects"},
       {"stopPathTool", "user paths"},
       // economy
+      {"createEconomy", "player economy"},
+      {"clearEconomy", "player economy"},
+      {"destroyEconomy", "player economy"},
       {"onBuildingRemoved", "player economy"},
       {"placeTubeEntity", "tubes net"},
       {"itemsNetUpgradeLevel", "items net"},
+      // network play
+      {"sendPlayerSetting", "network game messages"},
+      {"playerLogoTexture", "player logo exchange"},
   };
   return later;
 }
@@ -128,6 +162,9 @@ void ResetAllHooks() {
   ResetEntityHooks();
   ResetGameTick();
   GetTemplateHooks() = TemplateHooks{};
+  GetGameServer().Hooks() = GameServerHooks{};
+  ResetGameStateHooks();
+  GetMeshDrawHooks() = MeshDrawHooks{};
 }
 
 void ExpectTheProgramsHooks() {
@@ -148,6 +185,13 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   InstallEngineHooks();
   ExpectTheProgramsHooks();
   ResetAllHooks();
+  // Every name on the lists is a hook, so that a renamed or removed one leaves no stale line.
+  const std::vector<Hook> hooks = AllHooks();
+  auto known = [&](const std::string& name) {
+    return std::any_of(hooks.begin(), hooks.end(), [&](const Hook& h) { return name == h.name; });
+  };
+  for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
+  for (const std::string& name : kTestSeams) EXPECT_TRUE(known(name)) << name;
 }
 
 class StartupTest : public test::AppTest {};
