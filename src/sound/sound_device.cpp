@@ -2,6 +2,7 @@
 #include "sound/sound_device.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "base/log_manager.h"
@@ -25,8 +26,10 @@ int SoundDevice::Open(platform::Window*, uint32_t deviceId, const SoundDevicePar
   Close();
   platform::AudioStartup();
   platform::AudioSetPreference(platform::kAudioPrefMixerBuffer, 0x40000);
+  // The stored channel count is taken as it is; only its two extra voices must not overflow.
   const int32_t channels = params.channelCount < 0 ? 8 : params.channelCount;
-  platform::AudioSetPreference(platform::kAudioPrefMixerChannels, channels + 2);
+  platform::AudioSetPreference(platform::kAudioPrefMixerChannels,
+                               channels > INT32_MAX - 2 ? INT32_MAX : channels + 2);
   if (params.format == nullptr) return 0;
   driver_ = platform::AudioOpenOutput(*params.format);
   if (!driver_) return 0;

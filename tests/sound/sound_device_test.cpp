@@ -49,6 +49,19 @@ TEST_F(SoundDeviceTest, ThePoolHandsOutFreeSamplesAndTakesThemBack) {
   EXPECT_FALSE(device.PoolSampleBusy(0));
 }
 
+// The mixer gets two voices beyond the channels asked for (8 when none are given); any stored
+// count is taken, the mixer's own bound of 256 voices applying.
+TEST_F(SoundDeviceTest, TheMixerHasTwoVoicesMoreThanTheChannels) {
+  const struct {
+    int channels;
+    int voices;
+  } cases[] = {{8, 10}, {16, 18}, {-1, 10}, {0, 2}, {300, 256}, {INT32_MAX - 1, 256}, {INT32_MAX, 256}};
+  for (const auto& c : cases) {
+    Open(c.channels);
+    EXPECT_EQ(Driver().VoiceCount(), c.voices) << c.channels;
+  }
+}
+
 TEST_F(SoundDeviceTest, HandleZeroAndFilterRequestsChangeNothing) {
   Open();
   SampleParams p;
