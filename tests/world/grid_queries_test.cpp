@@ -348,5 +348,47 @@ TEST_F(GridQueryTest, PickingFiltersAndTestsEachEntityOnce) {
   ConstAnim::release(ConstAnim::kMission);
 }
 
+TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  datakit::SampleModel box = datakit::BoxVehicleModel();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
+  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  ASSERT_NE(model, nullptr);
+  Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
+  const int z = static_cast<int>(kCluster20) + 256;
+  // The body spans x -5 .. 5, height 0 .. 4 and z -7 .. 7 about the position: the ray at height
+  // 51, 6 units off the middle (far from the centre of the body's vertices), enters the near
+  // tank at x - 5 and the far one at x + 295 - 5.
+  Entity* near = At("tank", static_cast<int>(kCluster20) + 200, z);
+  Entity* far = At("tank", static_cast<int>(kCluster20) + 300, z);
+  for (Entity* x : {near, far}) {
+    x->state->model = model;
+    x->state->floatPosition[1] = 50.0f;
+    x->state->seenMask = 1;
+    const float identity[4] = {0, 0, 0, 1};
+    x->SetRotation(identity);
+  }
+  Matrix4::SetIdentity(Cr().baseMatrix);
+  GetGameState().localPlayer = 0;
+  GetGameState().Player(0)->teamMask = 1;
+  const Vector3 s(kCluster20 + 100, 51.0f, static_cast<float>(z + 6)), e(kCluster20 + 500, 51.0f, static_cast<float>(z + 6));
+  float t = 0.0f;
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), near);
+  EXPECT_NEAR(t, (200.0f - 5.0f - 100.0f) / 400.0f, 1e-4f);
+  // The far one tested first (the free list comes before the tiles) does not hide the near one.
+  grid.set_entity_mode(far, 1);
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), near);
+  EXPECT_NEAR(t, 95.0f / 400.0f, 1e-4f);
+  const Entity* excluded[] = {near};
+  EXPECT_EQ(grid.pick_entity(s, e, &t, excluded, 1), far);
+  EXPECT_NEAR(t, 195.0f / 400.0f, 1e-4f);
+  // A ray above both bodies, turrets and barrels meets none of them.
+  const Vector3 high1(s.x, 70.0f, s.z), high2(e.x, 70.0f, e.z);
+  EXPECT_EQ(grid.pick_entity(high1, high2, &t, nullptr, 0), nullptr);
+  ConstAnim::release(ConstAnim::kMission);
+}
+
 }  // namespace
 }  // namespace kvz::test
