@@ -119,6 +119,38 @@ TEST_F(GridQueryTest, HeightsOfACellForBothDiagonals) {
   EXPECT_FLOAT_EQ(up.y, 1.0f);
 }
 
+// Heights that rise by one per grid point in x and fall by one in y over two clusters side by side: the
+// ground is that plane wherever all the points a cell reads are loaded, at the seam of the two
+// clusters as inside them, for either diagonal.
+TEST_F(GridQueryTest, GroundFollowsAPlaneAcrossTheSeamOfTwoClusters) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 20; cx <= 21; ++cx) {
+    datakit::ClusterBuilder b = Land();
+    b.Heights([cx](int x, int y) { return 80 + (cx - 20) * 64 + x - y; });
+    for (int x = 0; x < 32; ++x) {
+      for (int y = 0; y < 32; ++y) b.Cell(x, y, datakit::CellWord(0, 0, false, (x * 7 + y * 3) % 2 == 0));
+    }
+    Cluster("maps\\isle0", cx, 20, b);
+  }
+  Grid& grid = Build();
+  // Grid point i stands at world 8 i - 65532; the plane has 80 at grid point (1280, 1280).
+  auto plane = [](float x, float z) { return 80.0f + (x + 65532.0f) / 8.0f - 1280.0f - ((z + 65532.0f) / 8.0f - 1280.0f); };
+  int checked = 0;
+  for (int cell : {641, 650, 670, 671, 672, 673, 700, 702}) {
+    for (int row : {641, 655, 670}) {
+      for (auto [fx, fz] : {std::pair{0.3f, 0.6f}, {0.8f, 0.1f}, {0.0f, 0.0f}, {0.5f, 0.9f}}) {
+        const float x = cell * 16.0f - 65536.0f + 16.0f * fx, z = row * 16.0f - 65536.0f + 16.0f * fz;
+        EXPECT_NEAR(grid.get_ground_height(x, z), plane(x, z), 1e-3f) << cell << "," << row << " " << fx << "," << fz;
+        float gx, gy;
+        Grid::world_to_grid_f(x, z, gx, gy);
+        EXPECT_NEAR(grid.get_bilinear_height(gx, gy), plane(x, z), 1e-3f) << cell << "," << row;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 96);
+}
+
 TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
   Isle(0, "maps\\isle0");
   datakit::ClusterBuilder lake = Land(45);
