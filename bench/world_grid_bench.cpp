@@ -12,6 +12,7 @@
 
 #include "datakit/cluster_writer.h"
 #include "datakit/datakit.h"
+#include "datakit/model_writer.h"
 #include "entities/entity.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
@@ -19,6 +20,7 @@
 #include "game/game_state.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
+#include "render/const_anim.h"
 #include "render/env_light.h"
 #include "render/particle_light.h"
 #include "entities/unit_projection.h"
@@ -47,6 +49,7 @@ class MapFolder {
     Write("map20", 20);
     platform::SetWorkingDirectory(root_.string());
   }
+  const std::string root() const { return root_.string(); }
   ~MapFolder() {
     platform::SetWorkingDirectory(previous_);
     std::error_code ignored;
@@ -137,8 +140,13 @@ void BM_GridLineOfFire(benchmark::State& state) {
 }
 BENCHMARK(BM_GridLineOfFire)->Unit(benchmark::kMicrosecond);
 
+// 200 box vehicles stand in a row under a ray that passes through all of them: every sphere is
+// met, so every model's triangles are tested.
 void BM_GridMousePick(benchmark::State& state) {
   std::unique_ptr<Grid> grid = BuildGrid("map16");
+  const datakit::SampleModel box = datakit::BoxVehicleModel("data\\bench\\tank");
+  datakit::WriteGameFiles(Maps().root(), box.files);
+  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
   UnitTemplate* t = AddTemplate(kCategoryUnit, "bench_tank", "data\\bench\\tank");
   t->className = "UnitNashorn";
   t->loadState = kTemplateLoaded;
@@ -146,25 +154,34 @@ void BM_GridMousePick(benchmark::State& state) {
   t->footprint->extent = 12;
   GetGameState().localPlayer = 0;
   GetGameState().Player(0)->teamMask = 1;
-  std::vector<Entity*> entities;
+  int tested = 0;
   for (int i = 0; i < 200; ++i) {
     EntityCreateInfo info;
     info.templateName = "bench_tank";
     info.owner = 1;
     info.x = static_cast<int>(kOrigin) + 200 + i * 35;
-    info.z = static_cast<int>(kOrigin) + 4000 + (i % 7) * 40;
-    info.height = 200;  // above the hills, out of the ray's way
+    info.z = static_cast<int>(kOrigin) + 4100 + (i % 3 - 1) * 2;
+    info.height = 146;  // above the hills; the ray at 148 crosses the bodies (0 .. 4 high)
     Entity* e = GetGameServer().CreateEntity(info);
-    if (e) e->state->seenMask = 1;
-    entities.push_back(e);
+    if (e == nullptr) continue;
+    e->state->seenMask = 1;
+    e->state->model = model;
+    e->state->animationFrame = 0;
+    const float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    e->SetRotation(rotation);
+    ++tested;
   }
-  const Vector3 s(kOrigin + 100.0f, 150.0f, kOrigin + 4100.0f), e(kOrigin + 7500.0f, 150.0f, kOrigin + 4100.0f);
+  const Vector3 s(kOrigin + 100.0f, 148.0f, kOrigin + 4100.0f), e(kOrigin + 7500.0f, 148.0f, kOrigin + 4100.0f);
+  Entity* hit = nullptr;
   for (auto _ : state) {
     float t2 = 0.0f;
-    benchmark::DoNotOptimize(grid->pick_entity(s, e, &t2, nullptr, 0));
+    hit = grid->pick_entity(s, e, &t2, nullptr, 0);
+    benchmark::DoNotOptimize(hit);
   }
+  if (model == nullptr || tested != 200 || hit == nullptr) state.SkipWithError("the row of vehicles was not hit");
   DeleteAllEntities();
   DeleteTemplates(kCategoryUnit);
+  ConstAnim::release(ConstAnim::kMission);
 }
 BENCHMARK(BM_GridMousePick)->Unit(benchmark::kMicrosecond);
 

@@ -128,7 +128,7 @@ int DestroyEntityObject(Entity* entity) {
   links::RemoveSoundEmitter(entity);
   // The entity's destructor clears the hover slots.
   if (hooks.releaseNodeEffects) hooks.releaseNodeEffects(entity, true);
-  if (hooks.gridUnregister) hooks.gridUnregister(entity);
+  entity->UnlinkFromWorld();
   if (hooks.refreshQuickIcons) hooks.refreshQuickIcons();
   delete entity;
   return 0;

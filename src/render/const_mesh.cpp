@@ -2,6 +2,7 @@
 #include "render/const_mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/log_manager.h"
@@ -157,6 +158,12 @@ void ConstMesh::Load(ChunkFileReader& reader) {
     Vector3 sum;
     for (const MeshVertex& x : vertices_) sum += x.position;
     center_ = sum * (1.0f / static_cast<float>(vertices_.size()));
+    float farthest = 0.0f;
+    for (const MeshVertex& x : vertices_) {
+      const Vector3 d = x.position - center_;
+      farthest = std::max(farthest, d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    radius_ = std::sqrt(farthest);
   }
 }
 

@@ -137,6 +137,8 @@ class ConstMesh {
   const std::array<uint8_t, kMeshHeaderSize>& header() const { return header_; }
   // Mean of the vertex positions; zero without vertices.
   const Vector3& center() const { return center_; }
+  // Distance from center() to the farthest vertex: every face lies within it.
+  float radius() const { return radius_; }
 
   int vertex_count() const { return static_cast<int>(vertices_.size()); }
   const MeshVertex& vertex(int i) const { return vertices_[static_cast<size_t>(i)]; }
@@ -175,6 +177,7 @@ class ConstMesh {
   std::array<uint8_t, kMeshHeaderSize> header_ = {};
   std::vector<MeshVertex> vertices_;
   Vector3 center_;
+  float radius_ = 0.0f;
   std::vector<MeshFace> faces_;
   std::vector<uint8_t> groups_;
   int group_count_ = 0;

@@ -153,10 +153,28 @@ float Grid::ground_height(float x, float z) const {
   if (cell == nullptr) return 0.0f;
   const float fx = (x - static_cast<float>(cx0)) * 0.0625f;
   const float fz = (z - static_cast<float>(cz0)) * 0.0625f;
-  const float h00 = get_corner_height(cx0, cz0);
-  const float h10 = get_corner_height(cx0 + 16, cz0);
-  const float h01 = get_corner_height(cx0, cz0 + 16);
-  const float h11 = get_corner_height(cx0 + 16, cz0 + 16);
+  float h00, h10, h01, h11;
+  // A cell corner lies half way between grid points: its height is the mean of the 2 x 2 height
+  // bytes around it, and the four corners of a cell take the 4 x 4 bytes from grid point
+  // (2 cell - 1) on. Away from a cluster's edge they all lie in the cell's own cluster.
+  const uint32_t lx = (gx >> 1) & 31, ly = (gy >> 1) & 31;
+  const GridCluster* c = clusters_[(gx >> 6) * 256 + (gy >> 6)].get();
+  if (lx >= 1 && lx <= 30 && ly >= 1 && ly <= 30 && !c->heights.empty()) {
+    const uint8_t* p = &c->heights[(2 * lx - 1) * 64 + (2 * ly - 1)];  // x-major: +64 is x + 1
+    auto mean = [p](int a, int b) {
+      const uint8_t* q = p + a * 64 + b;
+      return static_cast<float>(q[0] + q[64] + q[1] + q[65]) * 0.25f;
+    };
+    h00 = mean(0, 0);
+    h10 = mean(2, 0);
+    h01 = mean(0, 2);
+    h11 = mean(2, 2);
+  } else {
+    h00 = get_corner_height(cx0, cz0);
+    h10 = get_corner_height(cx0 + 16, cz0);
+    h01 = get_corner_height(cx0, cz0 + 16);
+    h11 = get_corner_height(cx0 + 16, cz0 + 16);
+  }
   if ((*cell & 0x4000u) != 0) {
     if (fx >= fz) return h00 + fx * (h10 - h00) + fz * (h11 - h10);
     return h00 + fx * (h11 - h01) + fz * (h01 - h00);
@@ -194,6 +212,17 @@ GridSample SampleAt(const Grid& grid, float gx, float gy) {
   s.j = TruncToInt(gy - 0.5f);
   s.fx = gx - 0.5f - static_cast<float>(s.i);
   s.fy = gy - 0.5f - static_cast<float>(s.j);
+  // The four points mostly lie in one cluster: one table lookup for all of them.
+  if (s.i >= 0 && s.j >= 0 && s.i < kGridPointsPerSide && s.j < kGridPointsPerSide && (s.i & 63) != 63 &&
+      (s.j & 63) != 63) {
+    const uint8_t* p = grid.get_height_ref(static_cast<uint32_t>(s.i), static_cast<uint32_t>(s.j));
+    if (p == nullptr) return s;
+    s.h[0] = p[0];
+    s.h[1] = p[64];
+    s.h[2] = p[1];
+    s.h[3] = p[65];
+    return s;
+  }
   auto h = [&grid](int64_t a, int64_t b) -> float {
     if (a < 0 || b < 0 || a >= kGridPointsPerSide || b >= kGridPointsPerSide) return 0.0f;
     return grid.get_height(static_cast<uint32_t>(a), static_cast<uint32_t>(b));

@@ -393,13 +393,15 @@ void Grid::set_detail_distance(float d) {
 void Grid::set_cell_detail_texture(uint32_t cx, uint32_t cy, const char* name) {
   if (cx >= static_cast<uint32_t>(kCellsPerSide) || cy >= static_cast<uint32_t>(kCellsPerSide)) return;
   GridCluster* c = clusters_[(cx >> 5) * 256 + (cy >> 5)].get();
-  if (c == nullptr) return;
-  uint8_t* cell = c->detail_map.empty() ? nullptr : &c->detail_map[(cy & 31) * 32 + (cx & 31)];
-  if (cell && *cell != kNoDetailSlot && *cell < kMaxDetailSlots) {
+  // A cluster without a detail map (open sea) has no cell that could hold a slot: counting a
+  // use there would keep the slot taken for good.
+  if (c == nullptr || c->detail_map.empty()) return;
+  uint8_t* cell = &c->detail_map[(cy & 31) * 32 + (cx & 31)];
+  if (*cell != kNoDetailSlot && *cell < kMaxDetailSlots) {
     DetailSlot& old = detail_slots_[*cell];
     if (old.count-- == 1) old = DetailSlot{};
   }
-  if (cell) *cell = kNoDetailSlot;
+  *cell = kNoDetailSlot;
   if (name == nullptr || *name == '\0') return;
   int found = -1, free = -1;
   for (int i = 0; i < kMaxDetailSlots; ++i) {
@@ -434,7 +436,7 @@ void Grid::set_cell_detail_texture(uint32_t cx, uint32_t cy, const char* name) {
     s.count = 0;
     found = free;
   }
-  if (cell) *cell = static_cast<uint8_t>(found);
+  *cell = static_cast<uint8_t>(found);
   ++detail_slots_[static_cast<size_t>(found)].count;
 }
 

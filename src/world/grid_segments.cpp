@@ -149,28 +149,36 @@ float IntersectNode(const ConstAnim& model, const NodeMatrixOverrides* overrides
     Matrix4::TransformPoint(inverse, origin, o);
     Matrix4::TransformPoint(inverse, origin + direction, tip);
     d = tip - o;
-    for (int f = 0; f < mesh->face_count(); ++f) {
+    // Plain float arithmetic: the test runs for every triangle of every model under a pick.
+    struct V {
+      float x, y, z;
+    };
+    auto sub = [](const Vector3& a, const Vector3& b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; };
+    auto cross = [](const V& a, const V& b) { return V{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
+    auto dot = [](const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const V dv{d.x, d.y, d.z};
+    // Every face lies within the sphere round the mesh: a ray that misses it, or reaches it only
+    // behind the ray or beyond the best hit so far, meets none of them.
+    const Vector3& centre = mesh->center();
+    const float radius = mesh->radius() * 1.0001f + 0.001f;
+    const V oc = sub(o, centre);
+    const float dd = dot(dv, dv), b = dot(oc, dv), disc = b * b - dd * (dot(oc, oc) - radius * radius);
+    const float root = disc >= 0.0f ? std::sqrt(disc) : 0.0f;
+    const bool reached = dd > 0.0f && disc >= 0.0f && (-b + root) / dd > 0.0f && (-b - root) / dd < best;
+    for (int f = 0; reached && f < mesh->face_count(); ++f) {
       const Vector3& A = mesh->face_vertex_position(f, 0);
       const Vector3& B = mesh->face_vertex_position(f, 1);
       const Vector3& C = mesh->face_vertex_position(f, 2);
-      Vector3 n;
-      Vector3::Cross(n, B - A, C - A);
-      const float nd = Vector3::Dot(n, d);
+      const V n = cross(sub(B, A), sub(C, A));
+      const float nd = dot(n, dv);
       if (nd == 0.0f) continue;
-      const float t = Vector3::Dot(n, A - o) / nd;
+      const float t = dot(n, sub(A, o)) / nd;
       if (!(t > 0.0f) || !(t < best)) continue;
-      const Vector3 p = o + d * t;
-      const Vector3* edges[3][2] = {{&C, &A}, {&A, &B}, {&B, &C}};
-      bool inside = true;
-      for (const auto& edge : edges) {
-        Vector3 x;
-        Vector3::Cross(x, p - *edge[0], *edge[1] - *edge[0]);
-        if (Vector3::Dot(x, n) > 0.00001f) {
-          inside = false;
-          break;
-        }
-      }
-      if (!inside) continue;
+      const Vector3 p(o.x + d.x * t, o.y + d.y * t, o.z + d.z * t);
+      // Inside when P lies on the inner side of the edges (C, A), (A, B) and (B, C).
+      if (dot(cross(sub(p, C), sub(A, C)), n) > 0.00001f) continue;
+      if (dot(cross(sub(p, A), sub(B, A)), n) > 0.00001f) continue;
+      if (dot(cross(sub(p, B), sub(C, B)), n) > 0.00001f) continue;
       best = t;
       if (hitNode) *hitNode = node;
     }
@@ -201,8 +209,10 @@ float TestEntity(Entity* e, const Vector3& s, const Vector3& d, float best) {
   const ConstAnim* model = st.model;
   if (model == nullptr || st.animationFrame >= model->frame_count() || st.animationFrame < 0) return kNoHit;
   const Quaternion q(st.rotation[0], st.rotation[1], st.rotation[2], st.rotation[3]);
-  const float hitT = Grid::intersect_model(model, st.nodeMatrixOverrides, st.animationFrame, model->root_node(),
-                                           PlacementMatrix(centre, q), s, d, nullptr);
+  // Started from the best hit so far, the model test skips every mesh the ray reaches only
+  // beyond it.
+  const float hitT = IntersectNode(*model, st.nodeMatrixOverrides, st.animationFrame, model->root_node(),
+                                   PlacementMatrix(centre, q), s, d, nullptr, best, 0);
   return hitT < best ? hitT : kNoHit;
 }
 

@@ -115,6 +115,17 @@ TEST_F(EntityPlacementTest, AlignmentTargetPointAndCargo) {
   float aim[3];
   tank->GetTargetPoint(aim);
   EXPECT_FLOAT_EQ(aim[1], 45.0f);
+  // A model without a "Target" node aims at the float position too.
+  datakit::SampleModel depot = datakit::BuildingModel();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), depot.files));
+  tank->state->model = ConstAnim::get_mission(depot.folder.c_str(), depot.aniName.c_str());
+  ASSERT_NE(tank->state->model, nullptr);
+  ASSERT_LT(tank->state->model->find_node("target"), 0);
+  aim[0] = aim[1] = aim[2] = -1.0f;
+  tank->GetTargetPoint(aim);
+  EXPECT_FLOAT_EQ(aim[0], static_cast<float>(x));
+  EXPECT_FLOAT_EQ(aim[1], 45.0f);
+  EXPECT_FLOAT_EQ(aim[2], static_cast<float>(z));
   datakit::SampleModel box = datakit::BoxVehicleModel();
   ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
   tank->state->model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());

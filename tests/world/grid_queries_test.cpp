@@ -119,6 +119,38 @@ TEST_F(GridQueryTest, HeightsOfACellForBothDiagonals) {
   EXPECT_FLOAT_EQ(up.y, 1.0f);
 }
 
+// Heights that rise by one per grid point in x and fall by one in y over two clusters side by side: the
+// ground is that plane wherever all the points a cell reads are loaded, at the seam of the two
+// clusters as inside them, for either diagonal.
+TEST_F(GridQueryTest, GroundFollowsAPlaneAcrossTheSeamOfTwoClusters) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 20; cx <= 21; ++cx) {
+    datakit::ClusterBuilder b = Land();
+    b.Heights([cx](int x, int y) { return 80 + (cx - 20) * 64 + x - y; });
+    for (int x = 0; x < 32; ++x) {
+      for (int y = 0; y < 32; ++y) b.Cell(x, y, datakit::CellWord(0, 0, false, (x * 7 + y * 3) % 2 == 0));
+    }
+    Cluster("maps\\isle0", cx, 20, b);
+  }
+  Grid& grid = Build();
+  // Grid point i stands at world 8 i - 65532; the plane has 80 at grid point (1280, 1280).
+  auto plane = [](float x, float z) { return 80.0f + (x + 65532.0f) / 8.0f - 1280.0f - ((z + 65532.0f) / 8.0f - 1280.0f); };
+  int checked = 0;
+  for (int cell : {641, 650, 670, 671, 672, 673, 700, 702}) {
+    for (int row : {641, 655, 670}) {
+      for (auto [fx, fz] : {std::pair{0.3f, 0.6f}, {0.8f, 0.1f}, {0.0f, 0.0f}, {0.5f, 0.9f}}) {
+        const float x = cell * 16.0f - 65536.0f + 16.0f * fx, z = row * 16.0f - 65536.0f + 16.0f * fz;
+        EXPECT_NEAR(grid.get_ground_height(x, z), plane(x, z), 1e-3f) << cell << "," << row << " " << fx << "," << fz;
+        float gx, gy;
+        Grid::world_to_grid_f(x, z, gx, gy);
+        EXPECT_NEAR(grid.get_bilinear_height(gx, gy), plane(x, z), 1e-3f) << cell << "," << row;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 96);
+}
+
 TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
   Isle(0, "maps\\isle0");
   datakit::ClusterBuilder lake = Land(45);
@@ -345,6 +377,48 @@ TEST_F(GridQueryTest, PickingFiltersAndTestsEachEntityOnce) {
   EXPECT_EQ(grid.pick_entity(s, e, &t, excluded, 1), nullptr);
   enemy->state->unitOrderValues[kUnitOrderWaitWord] = 1;
   EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), nullptr);
+  ConstAnim::release(ConstAnim::kMission);
+}
+
+TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  datakit::SampleModel box = datakit::BoxVehicleModel();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
+  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  ASSERT_NE(model, nullptr);
+  Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
+  const int z = static_cast<int>(kCluster20) + 256;
+  // The body spans x -5 .. 5, height 0 .. 4 and z -7 .. 7 about the position: the ray at height
+  // 51, 6 units off the middle (far from the centre of the body's vertices), enters the near
+  // tank at x - 5 and the far one at x + 295 - 5.
+  Entity* near = At("tank", static_cast<int>(kCluster20) + 200, z);
+  Entity* far = At("tank", static_cast<int>(kCluster20) + 300, z);
+  for (Entity* x : {near, far}) {
+    x->state->model = model;
+    x->state->floatPosition[1] = 50.0f;
+    x->state->seenMask = 1;
+    const float identity[4] = {0, 0, 0, 1};
+    x->SetRotation(identity);
+  }
+  Matrix4::SetIdentity(Cr().baseMatrix);
+  GetGameState().localPlayer = 0;
+  GetGameState().Player(0)->teamMask = 1;
+  const Vector3 s(kCluster20 + 100, 51.0f, static_cast<float>(z + 6)), e(kCluster20 + 500, 51.0f, static_cast<float>(z + 6));
+  float t = 0.0f;
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), near);
+  EXPECT_NEAR(t, (200.0f - 5.0f - 100.0f) / 400.0f, 1e-4f);
+  // The far one tested first (the free list comes before the tiles) does not hide the near one.
+  grid.set_entity_mode(far, 1);
+  EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), near);
+  EXPECT_NEAR(t, 95.0f / 400.0f, 1e-4f);
+  const Entity* excluded[] = {near};
+  EXPECT_EQ(grid.pick_entity(s, e, &t, excluded, 1), far);
+  EXPECT_NEAR(t, 195.0f / 400.0f, 1e-4f);
+  // A ray above both bodies, turrets and barrels meets none of them.
+  const Vector3 high1(s.x, 70.0f, s.z), high2(e.x, 70.0f, e.z);
+  EXPECT_EQ(grid.pick_entity(high1, high2, &t, nullptr, 0), nullptr);
   ConstAnim::release(ConstAnim::kMission);
 }
 

@@ -470,6 +470,12 @@ TEST_F(GridTableTest, DetailTextureSlots) {
   EXPECT_EQ(grid.detail_slot(0).count, -1);
   EXPECT_TRUE(grid.detail_slot(0).name.empty());
   EXPECT_EQ(grid.get_cell_detail_slot(kCell20, kCell20), kNoDetailSlot);
+  // A cell of the open sea has no map: it takes no slot, and none stays taken for it.
+  ASSERT_NE(grid.get_cluster_at(19, 20), nullptr);
+  grid.set_cell_detail_texture(kCell20 - 5, kCell20, "1Stone");
+  EXPECT_EQ(grid.get_cell_detail_slot(kCell20 - 5, kCell20), kNoDetailSlot);
+  EXPECT_EQ(grid.detail_slot(0).count, -1);
+  EXPECT_TRUE(grid.detail_slot(0).name.empty());
   // With every slot taken a new name leaves the cell without detail (logged once).
   for (uint32_t i = 0; i < 64; ++i) grid.set_cell_detail_texture(kCell20 + i % 32, kCell20 + 1 + i / 32, ("n" + std::to_string(i)).c_str());
   grid.set_cell_detail_texture(kCell20 + 5, kCell20 + 5, "one more");

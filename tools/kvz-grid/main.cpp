@@ -127,11 +127,15 @@ void Dump(const Grid& grid) {
 
 void Probe(Grid& grid, const std::vector<std::pair<float, float>>& points) {
   for (const auto& [x, z] : points) {
-    uint32_t gx = 0, gy = 0;
-    Grid::world_to_grid(x, z, gx, gy);
+    // The cell that holds the point, as the ground height takes it: the grid point rounded
+    // down, not the nearest one.
+    float fx = 0.0f, fy = 0.0f;
+    Grid::world_to_grid_f(x, z, fx, fy);
+    const bool onMap = fx >= 0.0f && fy >= 0.0f && fx < kvz::kGridPointsPerSide && fy < kvz::kGridPointsPerSide;
+    const uint32_t gx = onMap ? static_cast<uint32_t>(fx) : 0u, gy = onMap ? static_cast<uint32_t>(fy) : 0u;
     std::printf("point %g %g ground %.3f surface %.3f classes ", x, z, grid.get_ground_height(x, z),
                 grid.get_surface_height(x, z));
-    kvz::GridTile* tile = grid.get_tile(gx, gy);
+    kvz::GridTile* tile = onMap ? grid.get_tile(gx, gy) : nullptr;
     if (tile == nullptr) {
       std::printf("- - -\n");
       continue;
