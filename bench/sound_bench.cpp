@@ -139,11 +139,14 @@ struct BenchSound {
   std::unique_ptr<SoundManager> manager;
 };
 
+// The emitters lie within the given distance on each axis: 380 puts every one in reach, so the
+// scan stops at the hundredth it keeps; 5000 leaves a few in reach and the whole list is scanned.
 void BM_UpdateEmitterSounds1000(benchmark::State& state) {
   BenchSound sound;
   static char entities[1000];
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> offset(-380.0f, 380.0f);
+  const auto spread = static_cast<float>(state.range(0));
+  std::uniform_real_distribution<float> offset(-spread, spread);
   for (int i = 0; i < 1000; ++i) {
     EmitterFacts f;
     f.x = 60000.0f + offset(random);
@@ -159,7 +162,7 @@ void BM_UpdateEmitterSounds1000(benchmark::State& state) {
   sound.manager->AllocateEmitterSlots();
   for (auto _ : state) sound.manager->UpdateEmitterSounds(60000.0f, 60000.0f, 0.0f, 1.0f);
 }
-BENCHMARK(BM_UpdateEmitterSounds1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateEmitterSounds1000)->Arg(380)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_PickRandomSoundSource5000(benchmark::State& state) {
   BenchSound sound;

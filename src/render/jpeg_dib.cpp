@@ -183,10 +183,19 @@ void JpegSetMemorySource(JpegDecompressor& decompressor, const uint8_t* data, ui
   if (s == nullptr || !s->created) return;
   j_decompress_ptr cinfo = &s->cinfo;
   if (cinfo->src == nullptr) {
-    auto* src = static_cast<MemorySource*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
-    src->buffer = static_cast<JOCTET*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kSourceBufferBytes));
+    // The records come from the decoder's pool, which reports running out as a decoder error:
+    // the source is then not made and the last error says why.
+    MemorySource* src = nullptr;
+    JOCTET* buffer = nullptr;
+    if (!s->Guarded([&] {
+          src = static_cast<MemorySource*>(
+              (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
+          buffer = static_cast<JOCTET*>(
+              (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kSourceBufferBytes));
+        })) {
+      return;
+    }
+    src->buffer = buffer;
     src->pub.init_source = InitSource;
     src->pub.fill_input_buffer = FillInputBuffer;
     src->pub.skip_input_data = SkipInputData;
@@ -224,7 +233,7 @@ int JpegOpenMemory(const uint8_t* data, uint32_t length, JpegDecompressor& decom
   cinfo->client_data = s.client;
   cinfo->mem->max_memory_to_use = kDecoderMemoryLimit;
   JpegSetMemorySource(decompressor, data, length);
-  if (!s.ClientOk()) return 0;
+  if (cinfo->src == nullptr || !s.ClientOk()) return 0;
 
   if (!s.Guarded([&] { jpeg_read_header(cinfo, TRUE); }) || !s.ClientOk()) return 0;
   boolean started = FALSE;

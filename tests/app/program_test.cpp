@@ -1,6 +1,7 @@
 // The whole program as a player starts it: the built game runs offscreen in a fresh game folder,
 // gets a signal to end, and must have ended cleanly with its seven logs framed and its settings
-// stored; started in a folder without game data it says so and writes nothing there.
+// stored; started in a folder without game data it says so and writes nothing there; with SDL's
+// disk driver its sound goes into a file, where the menu music fades in.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,8 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "datakit/audio_encoder.h"
+#include "datakit/wav_writer.h"
+#include "platform/audio/audio_decoder.h"
 #include "platform/sys.h"
 #include "support/temp_dir.h"
 
@@ -54,8 +61,9 @@ std::string Diagnostics(const test::TempDir& game) {
 }
 
 // Starts the built game in a folder, its output into output.txt there, with its own settings
-// folder. The child's process id.
-pid_t StartGame(const test::TempDir& game, const test::TempDir& config) {
+// folder and the SDL audio driver `audio` (the "disk" driver writes the mix into mix.raw in the
+// game folder). The child's process id.
+pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const char* audio = "dummy") {
   const std::string program = platform::ExecutableFolder() + "/kvz";
   pid_t pid = fork();
   if (pid == 0) {
@@ -67,7 +75,8 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config) {
     }
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", audio, 1);
+    setenv("SDL_DISKAUDIOFILE", "mix.raw", 1);
     execl(program.c_str(), "kvz", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -75,6 +84,28 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config) {
 }
 
 bool GameIsBuilt() { return access((platform::ExecutableFolder() + "/kvz").c_str(), X_OK) == 0; }
+
+// The smallest game folder the program starts in.
+void WriteGameData(const test::TempDir& game) {
+  game.Write("data/game/GameConstants.def", "# test constants\n");
+  game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+}
+
+// Waits until start-up is at its end: its last folder exists (the logs are buffered until
+// closed). False when the game ended (the guard then has nothing left to end) or did not get
+// there in about a minute.
+bool WaitForStartUp(const test::TempDir& game, pid_t pid, ChildGuard& guard) {
+  for (int i = 0; i < 6000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      guard.Ended();
+      return false;
+    }
+    if (game.Exists("save/save0010")) return true;
+    platform::SleepMs(10);
+  }
+  return false;
+}
 
 // An interrupt (Ctrl+C), a termination request and a closed terminal all end the game through
 // its shutdown sequence.
@@ -86,25 +117,12 @@ TEST_P(ProgramSignalTest, RunsOffscreenAndEndsCleanlyOnTheSignal) {
   ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
   test::TempDir game;
   test::TempDir config;
-  game.Write("data/game/GameConstants.def", "# test constants\n");
-  game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+  WriteGameData(game);
 
   pid_t pid = StartGame(game, config);
   ASSERT_GE(pid, 0);
   ChildGuard guard(pid);
-
-  // Start-up is at its end when its last folder exists (the logs are buffered until closed).
-  bool started = false;
-  for (int i = 0; i < 6000 && !started; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      guard.Ended();
-      FAIL() << "the game ended during start-up, status " << status << Diagnostics(game);
-    }
-    started = game.Exists("save/save0010");
-    if (!started) platform::SleepMs(10);
-  }
-  ASSERT_TRUE(started) << "start-up did not finish" << Diagnostics(game);
+  ASSERT_TRUE(WaitForStartUp(game, pid, guard)) << "start-up did not finish" << Diagnostics(game);
   platform::SleepMs(300);  // let the main loop run its ticks
   ASSERT_EQ(kill(pid, signal), 0);
   int status = 0;
@@ -160,6 +178,82 @@ TEST(ProgramTest, AFolderWithoutGameDataIsNamedAndLeftAsItWas) {
   EXPECT_NE(output.find("-SetDir"), std::string::npos) << output;
   EXPECT_FALSE(game.Exists("logs"));
   EXPECT_FALSE(game.Exists("save"));
+}
+
+// The root mean square of the mixed samples of frames [from, to) of 16-bit stereo.
+double Rms(const std::vector<int16_t>& mix, size_t from, size_t to) {
+  double sum = 0.0;
+  for (size_t i = 2 * from; i < 2 * to && i < mix.size(); ++i) sum += static_cast<double>(mix[i]) * mix[i];
+  return std::sqrt(sum / static_cast<double>(2 * (to - from)));
+}
+
+std::vector<int16_t> ReadMix(const test::TempDir& game) {
+  const std::string raw = game.Read("mix.raw");
+  std::vector<int16_t> mix(raw.size() / 2);
+  std::memcpy(mix.data(), raw.data(), mix.size() * 2);
+  return mix;
+}
+
+// Headless with SDL's "disk" driver the mix goes into a file at the pace of the sound card it
+// stands for. Start-up plays the menu music with a 4 s fade-in: the music is the only sound, so
+// its first sounding frame starts the fade, and from 4 s on it plays at the music volume, 70 %
+// when none was saved, which the stream takes as 88 of 127.
+TEST(ProgramTest, TheMenuMusicFadesInIntoTheDiskDriversFile) {
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  test::TempDir game;
+  test::TempDir config;
+  WriteGameData(game);
+  constexpr size_t kRate = 22050;  // the output's rate at the default sound quality
+  constexpr double kAmplitude = 12000.0;
+  std::string mp3;
+  ASSERT_TRUE(datakit::EncodeAudioFile(datakit::AudioFileKind::kMp3,
+                                       datakit::SineWave(10 * kRate, 2, kRate, 441.0, kAmplitude), 2, kRate, 128000, mp3));
+  game.Write("data/music/main_menu.mp3", mp3);
+
+  pid_t pid = StartGame(game, config, "disk");
+  ASSERT_GE(pid, 0);
+  ChildGuard guard(pid);
+  ASSERT_TRUE(WaitForStartUp(game, pid, guard)) << "start-up did not finish" << Diagnostics(game);
+  size_t first = 0;
+  bool sounding = false;
+  for (int i = 0; i < 1200; ++i) {
+    const std::vector<int16_t> mix = ReadMix(game);
+    for (size_t k = 2 * first; k < mix.size() && !sounding; ++k) {
+      sounding = mix[k] != 0;
+      first = k / 2;
+    }
+    if (sounding && mix.size() / 2 >= first + 5 * kRate) break;
+    platform::SleepMs(50);
+  }
+  ASSERT_TRUE(sounding) << "no music in the mix" << Diagnostics(game);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end" << Diagnostics(game);
+  guard.Ended();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << Diagnostics(game);
+
+  const std::vector<int16_t> mix = ReadMix(game);
+  ASSERT_GE(mix.size() / 2, first + 5 * kRate) << "the mix stops early";
+  // The track's own level as the decoder gives it (the encoder moves it a little).
+  std::vector<int16_t> track;
+  int32_t rate = 0;
+  int32_t channels = 0;
+  ASSERT_TRUE(platform::DecodeAudioFile(std::vector<uint8_t>(mp3.begin(), mp3.end()), track, rate, channels, 20 * kRate));
+  ASSERT_EQ(rate, static_cast<int32_t>(kRate));
+  ASSERT_EQ(channels, 2);
+  const double full = Rms(track, kRate, 2 * kRate) * 88.0 / 127.0;
+  const double start = Rms(mix, first, first + kRate / 4);
+  const double middle = Rms(mix, first + 2 * kRate - kRate / 8, first + 2 * kRate + kRate / 8);
+  const double end = Rms(mix, first + 9 * kRate / 2, first + 5 * kRate);
+  std::string levels = "\nlevels of half seconds from the first sounding frame:";
+  for (size_t t = 0; t + kRate / 2 <= mix.size() / 2 - first; t += kRate / 2) {
+    levels += " " + std::to_string(static_cast<int>(Rms(mix, first + t, first + t + kRate / 2)));
+  }
+  SCOPED_TRACE(levels);
+  EXPECT_NEAR(end, full, 0.05 * full);
+  EXPECT_LT(start, 0.25 * full);
+  EXPECT_GT(middle, start);
+  EXPECT_LT(middle, 0.9 * end);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // Effects, positional laws, the effect pool's rotation and the loop sounds of units, checked on
 // the voices of the audio layer that the manager sets up.
+#include <unistd.h>
+
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <type_traits>
 
 #include "sound/sound_fixture.h"
 
@@ -44,6 +49,28 @@ TEST(SoundLaws, OneTable) {
   EXPECT_FLOAT_EQ(forward, 4.0f);
   EXPECT_FLOAT_EQ(lateral, -3.0f);
   EXPECT_FLOAT_EQ(d2, 25.0f);
+}
+
+// Seconds since the program started, as a double: fine enough for 0.1 s steps however long the
+// machine has been running.
+TEST(SoundClock, SecondsSinceTheProgramStarted) {
+  static_assert(std::is_same_v<decltype(GetSeconds()), double>);
+  // The process's age from its start time in clock ticks after boot and the machine's uptime.
+  std::string stat;
+  std::string uptime;
+  ASSERT_TRUE(platform::ReadWholeFile("/proc/self/stat", stat));
+  ASSERT_TRUE(platform::ReadWholeFile("/proc/uptime", uptime));
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: the start time
+  const double age = std::stod(uptime) - std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double t0 = GetSeconds();
+  EXPECT_GE(t0, 0.0);
+  EXPECT_LE(t0, age + 1.0);
+  platform::SleepMs(30);
+  const double t1 = GetSeconds();
+  EXPECT_GE(t1 - t0, 0.029);
+  EXPECT_LT(t1 - t0, 5.0);
 }
 
 class SoundEffectsTest : public SoundFixture {};

@@ -1,8 +1,11 @@
 // Music on the fake clock with manual timer steps: the random play list with its fades and
 // pauses, ducking, fade-outs, volumes, tracks inside the archive, and the timer racing the main
 // thread.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "datakit/archive_writer.h"
@@ -208,6 +211,45 @@ TEST_F(SoundMusicTest, PlayMusicRacesTimerStepsOnAnotherThread) {
   done = true;
   timer.join();
   manager.reset();  // the timer is released before the stream closes
+}
+
+// With a sound card (SDL's dummy driver) the mix is made on the card's own thread while the main
+// thread starts, levels and stops effects and music and another thread runs the music timer;
+// under ThreadSanitizer any use of a voice or stream outside the driver's lock shows.
+TEST_F(SoundMusicTest, TheCardsThreadMixesWhileEffectsAndMusicChange) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless unless a driver was chosen
+  platform::SetAudioOutputMode(platform::AudioOutputMode::kDevice);
+  WriteTrack("music1.mp3", 3);
+  WriteWave("data\\sounds\\_effects\\shot.wav", 2000);
+  Start();
+  Driver().KeepMix(true);
+  std::atomic<double> clock{now};
+  manager->SetClock([&clock] { return clock.load(); });
+  std::atomic<bool> done{false};
+  std::thread timer([&] {
+    while (!done) {
+      clock = clock + 0.1;
+      platform::StepAudioTimers();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const uint64_t rendered = Driver().RenderedFrames();
+  for (int i = 0; i < 400 && Driver().RenderedFrames() < rendered + 22050; ++i) {
+    SoundPosition at{1000.0f + i, 1000.0f, 1000.0f, 1000.0f, 0.0f, 1.0f, 0};
+    manager->PlayEffect("shot.wav", nullptr, nullptr, &at);
+    manager->UpdatePositionalEffects(1000.0f, 1000.0f + i, 0.0f, 1.0f);
+    if (i % 7 == 0) manager->StopAllEffects();
+    if (i % 50 == 0) manager->PlayMusic("music1.mp3", 0.5f, i % 100 == 0);
+    if (i % 50 == 25) manager->FadeOutMusic(0.3f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  done = true;
+  timer.join();
+  EXPECT_GE(Driver().RenderedFrames(), rendered + 22050) << "the card's thread mixed a second";
+  const std::vector<int16_t> mix = Driver().TakeMix();
+  EXPECT_TRUE(std::any_of(mix.begin(), mix.end(), [](int16_t v) { return v != 0; })) << "something sounded";
+  manager.reset();
+  device.Close();  // the card's thread ends before the output goes
 }
 
 }  // namespace

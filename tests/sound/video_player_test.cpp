@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "render/renderer_fixture.h"
 #include "sound/sound_services.h"
 #include "sound/video_fixture.h"
@@ -100,6 +101,21 @@ TEST_F(VideoPlayerTest, StretchedVideoFillsTheScreenThroughTheOffscreenSurface) 
   ASSERT_TRUE(VideoOpen(Quarters("part", 160, 120).c_str()));
   EXPECT_TRUE(VideoDrawFrame());
   ExpectQuarters(0, 0, 1024, 768);
+}
+
+TEST_F(VideoPlayerTest, TheStretchFlagStartsAsTheVideoSizeOptionSays) {
+  StartRenderer(1024, 768);
+  const bool saved = GetGameOptions().videoSize;
+  for (const bool fullScreenVideo : {false, true}) {
+    GetGameOptions().videoSize = fullScreenVideo;
+    VideoInit();
+    ASSERT_TRUE(VideoOpen(Quarters("option", 320, 240, 2).c_str()));
+    EXPECT_TRUE(VideoDrawFrame());
+    // Stretched the video's top left quarter reaches the screen's corner; centred it does not.
+    EXPECT_EQ(SameColour(At(10, 10), kQuarterColours[0]), fullScreenVideo) << fullScreenVideo;
+    EXPECT_EQ(VideoOffscreenSurface() != nullptr && VideoOffscreenSurface()->PixelAt(10, 10) != 0, fullScreenVideo);
+  }
+  GetGameOptions().videoSize = saved;
 }
 
 TEST_F(VideoPlayerTest, TooLargeVideosAreDrawnCentredAtTheirOwnSizeAndClipped) {
