@@ -88,6 +88,9 @@ class RenderServices {
   virtual void PlayVideoFrame() = 0;
   virtual void UpdateSoundListener() = 0;
   virtual void RestartMenuScene() = 0;
+  // The credits start again from their first line at the current real time (the credits
+  // screen replaces this no-op).
+  virtual void StartCredits() {}
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
 
