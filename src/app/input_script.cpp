@@ -212,8 +212,15 @@ void InputScript::BeforeTick() {
     if (platform::GetTickCount() - sleepStart_ < sleepMs_) return;
     sleeping_ = false;
   }
-  if (queue_.empty() && !FetchCommand()) return;
-  if (queue_.empty()) return;  // a wait or a sleep began
+  while (queue_.empty()) {
+    if (!FetchCommand()) return;
+    // A wait counts this tick as its first.
+    if (waitTicks_ > 0) {
+      --waitTicks_;
+      return;
+    }
+    if (sleeping_) return;
+  }
   const Action action = queue_.front();
   queue_.pop_front();
   Run(action);
