@@ -16,6 +16,10 @@ UiServices*& Installed() {
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }
+void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor(); }
+void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
+void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
+void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;
