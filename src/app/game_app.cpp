@@ -309,7 +309,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
 
   Renderer().FontInit();
   LoadFonts();
-  Renderer().ShowStartupLogos();
+  Renderer().StartLogoSequence();
   Renderer().DrawPrecacheScreen(0.0f);
 
   Sound().SetMusicVolume(ReadMusicVolume());

@@ -37,6 +37,11 @@ struct NetSessionSettings {
 };
 NetSessionSettings& SessionSettings();
 
+// Values of one player's statistics record: resources at 0..5 (iron, steel, high-grade steel,
+// aldinium, energy, water), created counts at 6 + k and destroyed counts at 12 + k for the
+// categories k = 0 light, 1 heavy, 2 air, 3 water, 4 buildings, 5 static.
+constexpr int kPlayerStatisticsValues = 18;
+
 class NetServices {
  public:
   virtual ~NetServices() = default;
@@ -82,6 +87,15 @@ class NetServices {
   virtual void SetSetupLocalTeam(int team) = 0;
   virtual void ShowSetupMessage(int message) = 0;
   virtual void CloseSetupScreen() = 0;
+
+  // The game server's statistics record of a player (players 0..7) after a game
+  // (kPlayerStatisticsValues values), null when it has none.
+  virtual const uint32_t* GetPlayerStatistics(int player) = 0;
+  // The multiplayer setup screen as the main menu draws it: whether it exists, whether it is
+  // shown, and its two message lists at the game time.
+  virtual bool SetupScreenExists() = 0;
+  virtual bool SetupScreenShown() = 0;
+  virtual void DrawSetupScreenMessages(float gameTime) = 0;
 };
 
 NetServices& Net();

@@ -22,6 +22,11 @@ class NetStandIn : public NetServices {
   // "a.b.c.d:port", each part 0..255, the port 1..65535.
   bool ParseAddress(const char* text) override;
   void InstallPlayerConnectionHandler() override {}
+  // No network game has been played and no setup screen exists.
+  const uint32_t* GetPlayerStatistics(int) override { return nullptr; }
+  bool SetupScreenExists() override { return false; }
+  bool SetupScreenShown() override { return false; }
+  void DrawSetupScreenMessages(float) override {}
 
   // No session can begin: the menus take their failure branches. The rest logs what it was
   // asked and does nothing.

@@ -16,6 +16,7 @@
 #include "mission/mission_services.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
+#include "render/screens.h"
 #include "sound/sound_services.h"
 #include "ui/bound_file.h"
 #include "ui/cursor_set.h"
@@ -421,7 +422,7 @@ int ScanForServers(Widget*, Widget* const* arguments) {
 }
 
 int EnterConnect(Widget* caller, Widget* const* arguments) {
-  GetMenuCallbackState().joiningNetworkGame = true;
+  NetworkConnectPageOpen() = true;  // JoiningNetworkGame
   if (!Net().BeginSession(0, 0, 0)) {
     ReportSessionFailure(0);
     return 0;
@@ -435,7 +436,7 @@ int EnterConnect(Widget* caller, Widget* const* arguments) {
 int LeaveConnect(Widget*, Widget* const*) {
   Net().DriverClose();
   NetworkGameFlag() = 0;
-  GetMenuCallbackState().joiningNetworkGame = false;
+  NetworkConnectPageOpen() = false;
   return 0;
 }
 
@@ -452,7 +453,7 @@ int SelectServer(Widget*, Widget* const* arguments) {
 int ConnectCb(Widget*, Widget* const* arguments) {
   auto* name = MenuArgument<EditItem>(arguments, 0);
   auto* address = MenuArgument<EditItem>(arguments, 1);
-  GetMenuCallbackState().joiningNetworkGame = false;
+  NetworkConnectPageOpen() = false;
   SessionSettings().ownAlliance = 0;
   const std::string playerName = name ? name->Text() : std::string();
   Net().SavePlayerName(playerName.c_str());

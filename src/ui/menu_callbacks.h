@@ -22,7 +22,6 @@ constexpr int kMaxDiscoveredServers = 100;
 
 // What the callbacks keep between calls and other code reads.
 struct MenuCallbackState {
-  bool joiningNetworkGame = false;                   // JoiningNetworkGame
   AppMode creditsReturnMode = AppMode::MainMenu;     // CreditsReturnMode
   std::array<uint32_t, kMaxDiscoveredServers> discoveredServers{};  // DiscoveredServerAddresses
   int discoveredCount = 0;

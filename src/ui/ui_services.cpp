@@ -19,6 +19,10 @@ void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }
+void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor(); }
+void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
+void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
+void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;
