@@ -447,7 +447,9 @@ void AddVersionLabel(MenuPage& page) {
   if (previous >= 0) crSetFont(previous);
   const int32_t width = ScreenWidth(), height = ScreenHeight();
   auto* label = new TextLabel({width - w - 8, height - h - 1, width - 8, height - 1}, kVersionText);
+  // One colour whether or not the pointer is over the page (which lights every label on it).
   label->color = kVersionColor;
+  label->activeColor = kVersionColor;
   page.AddChild(label);
 }
 
