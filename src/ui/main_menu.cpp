@@ -542,16 +542,17 @@ MainMenuState& GetMainMenu() {
   return state;
 }
 
-MenuPage* BuildMainMenu() {
+namespace {
+
+// The build from a reader whose file or text was loaded with `loadResult`.
+MenuPage* BuildFromReader(std::unique_ptr<DefReader> reader, int loadResult) {
   MainMenuState& m = GetMainMenu();
   m.building = true;
   m.scaleX = static_cast<float>(ScreenWidth()) / 1024.0f;
   m.scaleY = static_cast<float>(ScreenHeight()) / 1024.0f;
 
-  auto reader = std::make_unique<DefReader>();
-  reader->SetMenuGrammar();
   bool loaded = false;
-  if (reader->Load(kMenuFile) != 0) {
+  if (loadResult != 0) {
     LogGeneral("main menu:syntax error %s\n", reader->GetErrorText());
   } else if (reader->Validate() != 0) {
     LogGeneral("main menu:lexical error %s\n", reader->GetErrorText());
@@ -598,6 +599,22 @@ MenuPage* BuildMainMenu() {
   reader.reset();
   m.building = false;
   return result;
+}
+
+}  // namespace
+
+MenuPage* BuildMainMenu() {
+  auto reader = std::make_unique<DefReader>();
+  reader->SetMenuGrammar();
+  const int loaded = reader->Load(kMenuFile);
+  return BuildFromReader(std::move(reader), loaded);
+}
+
+MenuPage* BuildMainMenuFromText(std::string_view text) {
+  auto reader = std::make_unique<DefReader>();
+  reader->SetMenuGrammar();
+  const int loaded = reader->LoadText(text);
+  return BuildFromReader(std::move(reader), loaded);
 }
 
 // ---------------------------------------------------------------- showing

@@ -73,6 +73,8 @@ MainMenuState& GetMainMenu();
 // Builds everything from data\game\def; the "main_menu" page or null. The registry is emptied
 // at the end.
 MenuPage* BuildMainMenu();
+// The same from a text in memory (benchmarks, fuzzing).
+MenuPage* BuildMainMenuFromText(std::string_view text);
 // Nothing when a menu exists; otherwise registers the callbacks and builds. Without a menu it
 // logs and starts the exit.
 void RegisterMenuCallbacks();

@@ -494,10 +494,14 @@ void FillSaveSlotList(MenuList& list) {
   labels.push_back(Texts().Get("menu_quicksave"));
   labels.push_back(Texts().Get("menu_autosave1"));
   for (int slot = 2; slot < kSaveSlotCount; ++slot) {
-    const std::optional<std::string> line = ReadBoundLine(std::string("save\\") + kSaveSlotNames[slot] + "\\name");
-    labels.push_back(line && !line->empty() ? *line : std::string(Texts().Get("menu_empty")));
+    labels.push_back(ReadSlotLabel(std::string("save\\") + kSaveSlotNames[slot] + "\\name"));
   }
   FillList(list, labels);
+}
+
+std::string ReadSlotLabel(const std::string& nameFile) {
+  const std::optional<std::string> line = ReadBoundLine(nameFile);
+  return line && !line->empty() ? *line : std::string(Texts().Get("menu_empty"));
 }
 
 void WriteSaveSlotName(const char* slotFolder) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "game/game_state.h"
 #include "net/net_services.h"
@@ -39,6 +40,9 @@ int MenuFinalExit(Widget* caller, Widget* const* arguments);
 // Fills a list with the twelve slot labels: "menu_quicksave", "menu_autosave1", then the first
 // line of each slot's "name" file ("menu_empty" when it is empty or unreadable).
 void FillSaveSlotList(MenuList& list);
+// The label of a slot from its name file: the first line, or the text of "menu_empty" when it
+// is empty or cannot be read (a missing file is made empty).
+std::string ReadSlotLabel(const std::string& nameFile);
 // Writes <slot folder>\name: "%s (%d.%d / %d:%02d)" with the scenario's name (the mission's
 // when no scenario is current), day, month, hour and minute; "%s - %s" with the two names when
 // the local time cannot be had.
