@@ -31,7 +31,6 @@ class MenuEntry {
 
  private:
   std::string text_;
-  bool closed_ = false;
   friend std::string MenuFileText(const std::vector<MenuEntry>& entries);
 };
 
