@@ -103,6 +103,16 @@ std::string Tga(const Picture& p, int x0 = 0, int w = -1) {
   return datakit::MakeTga(spec, bytes);
 }
 
+// The face at the largest size up to `emPixels` in which the text fits `width` pixels.
+datakit::FontFace FittingFace(const char* file, int emPixels, const std::string& text, int width) {
+  datakit::FontFace face = DemoFace(file, emPixels, 32, 95);
+  while (emPixels > 8 && TextWidth(face, text) > width) {
+    emPixels -= 2;
+    face = DemoFace(file, emPixels, 32, 95);
+  }
+  return face;
+}
+
 // A frame line a few pixels inside the edge.
 void Border(Picture& p, int inset, uint32_t colour) {
   for (int x = inset; x < p.width - inset; ++x) p.At(x, inset) = p.At(x, p.height - 1 - inset) = colour;
@@ -110,23 +120,22 @@ void Border(Picture& p, int inset, uint32_t colour) {
 }
 
 void AddLogos(DemoFolder& demo) {
-  const datakit::FontFace big = DemoFace("DejaVuSans-Bold.ttf", 40, 32, 95);
   const datakit::FontFace small = DemoFace("DejaVuSans.ttf", 16, 32, 95);
 
   Picture publisher = Gradient(256, 256, 0xFF0B1E3Cu, 0xFF02060Eu);
   Border(publisher, 6, 0xFF4C7FBFu);
-  PutText(publisher, big, "TESSMOOR", 128, 116, 0xFFE8F0FFu);
+  PutText(publisher, FittingFace("DejaVuSans-Bold.ttf", 40, "TESSMOOR", 256 - 32), "TESSMOOR", 128, 116, 0xFFE8F0FFu);
   PutText(publisher, small, "interactive", 128, 156, 0xFF8FB0E0u);
   demo.AddArchived("data\\textures\\startup\\tessmoor.tga", Tga(publisher));
 
   Picture studio = Gradient(256, 256, 0xFF17331Au, 0xFF040C05u);
   Border(studio, 6, 0xFF5FAF60u);
-  PutText(studio, big, "ULMBROOK", 128, 116, 0xFFEAFBEAu);
+  PutText(studio, FittingFace("DejaVuSans-Bold.ttf", 40, "ULMBROOK", 256 - 32), "ULMBROOK", 128, 116, 0xFFEAFBEAu);
   PutText(studio, small, "game studio", 128, 156, 0xFF96D096u);
   demo.AddArchived("data\\textures\\startup\\ulmbrook.tga", Tga(studio));
 
   // The product logo is one picture drawn as two halves side by side.
-  const datakit::FontFace title = DemoFace("DejaVuSans-Bold.ttf", 72, 32, 95);
+  const datakit::FontFace title = FittingFace("DejaVuSans-Bold.ttf", 72, "KORVANE", 512 - 48);
   Picture product = Gradient(512, 256, 0xFF2A1A05u, 0xFF080400u);
   Border(product, 6, 0xFFD09A30u);
   PutText(product, title, "KORVANE", 256, 112, 0xFFFFD070u);
@@ -137,7 +146,7 @@ void AddLogos(DemoFolder& demo) {
   }
 
   // The main menu's logo (four times as wide as high) and its notice, over what lies behind.
-  const datakit::FontFace menuTitle = DemoFace("DejaVuSans-Bold.ttf", 80, 32, 95);
+  const datakit::FontFace menuTitle = FittingFace("DejaVuSans-Bold.ttf", 80, "KORVANE", 512 - 16);
   Picture logo(512, 128, 0x00000000u);
   PutText(logo, menuTitle, "KORVANE", 256, 64, 0xFFFFD070u);
   for (const char* name : {"wq_logo_eng", "wq_logo_ger"}) {
