@@ -45,6 +45,7 @@ constexpr SceneFile kSceneFiles[] = {
 };
 
 void DrawLogo(int texture, float x0, float y0, float x1, float y1) {
+  if (texture < 0) return;  // a logo that did not load leaves its place black
   const float xs[4] = {x0, x1, x1, x0};
   const float ys[4] = {y0, y0, y1, y1};
   DrawScreenQuad(xs, ys, 0xFFFFFFFFu, texture);
