@@ -176,12 +176,12 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
   test::TempDir config;
   ASSERT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
   // The program's offscreen window is 640 x 480: menu units scale by 0.625 and 0.46875. The
-  // options link of the main page lies at (226..413, 239..267), the sound link of the options
+  // options link of the main page lies at (37..224, 239..267), the sound link of the options
   // page at (225..412, 139..167), the effects slider at (288..475, 139..157).
   game.Write("menu.script",
              "wait 10\n"
              "shot\n"
-             "click 0 300 250\n"
+             "click 0 130 250\n"
              "wait 5\n"
              "click 0 300 150\n"
              "wait 5\n"
@@ -217,7 +217,7 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
     platform::WriteFileAtomic(test::TestOutputDir() + "/" + to, game.Read(from));
   }
   const std::string log = game.Read("logs/log.log");
-  for (const char* line : {"script: wait 10\n", "script: shot\n", "script: click 0 300 250\n",
+  for (const char* line : {"script: wait 10\n", "script: shot\n", "script: click 0 130 250\n",
                            "script: click 0 388 148\n", "script: key 1\n", "script: quit\n",
                            "script: bad line 14 skipped: bogus line\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << Diagnostics(game);

@@ -117,13 +117,13 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
   ShowMainMenu();
   ASSERT_NE(GetMainMenu().page, nullptr);
   const std::vector<uint32_t> main = Frame("menu_main_page");
-  // The links stand in the middle third, the version label in the bottom right corner.
-  EXPECT_GT(Lit(main, 213, 140, 426, 340), 200);
+  // The links stand in a column on the left, the version label in the bottom right corner.
+  EXPECT_GT(Lit(main, 37, 140, 224, 340), 200);
   EXPECT_GT(Lit(main, 520, 440, 632, 479), 20);
   EXPECT_EQ(Lit(main, 0, 0, 100, 100), 0);
 
   // The options link, then the sound link; a click on the effects slider's track.
-  Click(300, 250);
+  Click(130, 250);
   Click(300, 150);
   const std::vector<uint32_t> sound = Frame("menu_sound_options");
   EXPECT_NE(main, sound);

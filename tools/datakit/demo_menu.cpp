@@ -98,16 +98,8 @@ std::string MenuDefinition() {
   e.push_back(MenuEntry("texture", "panel")
                   .Num("x_size", 600)
                   .Num("y_size", 600)
-                  .Str("file", "menu_panel.tga")
+                  .Str("file", "menu_panel")
                   .Str("color", "d0ffffff"));
-  e.push_back(MenuEntry("text", "title")
-                  .Num("x_size", 600)
-                  .Num("y_size", 100)
-                  .Str("string", "menu_title")
-                  .Nums("font_size", 2, 2)
-                  .Str("color", "ffe8c060")
-                  .Str("color_act", "ffe8c060"));
-
   // The main page; the resume link is its last item, the one shown only over a mission.
   Link(e, "s_campaign", "submenu", "menu_campaign", "tt_campaign").Str("menu_id", "campaign");
   Link(e, "s_load", "submenu", "menu_load", "tt_load").Str("menu_id", "load");
@@ -118,9 +110,10 @@ std::string MenuDefinition() {
   Link(e, "resume", "back", "menu_resume", nullptr);
   MenuEntry main("menu", "main_menu");
   main.Num("x_poz", 0).Num("y_poz", 0).Num("x_size", 1024).Num("y_size", 1024);
-  main.Strs("enter_cb", {"enter_main"}).Strs("leave_cb", {"leave_main"}).Place("graphic", 212, 120, "title");
+  main.Strs("enter_cb", {"enter_main"}).Strs("leave_cb", {"leave_main"});
+  // A column on the left, beside the scene's logo.
   const char* mainItems[] = {"s_campaign", "s_load", "s_save", "s_options", "b_credits", "b_exit", "resume"};
-  for (int i = 0; i < 7; ++i) main.Place("item", 362, 300 + 70 * i, mainItems[i]);
+  for (int i = 0; i < 7; ++i) main.Place("item", 60, 300 + 70 * i, mainItems[i]);
   e.push_back(main);
 
   // Campaign: scenarios, their missions, and the start of the chosen one.
@@ -251,8 +244,7 @@ std::string MenuDefinition() {
 
 std::string MenuTexts() {
   TextFileWriter t;
-  t.Add("menu_title", "KORVANE")
-      .Add("menu_campaign", "Campaign")
+  t.Add("menu_campaign", "Campaign")
       .Add("menu_load", "Load game")
       .Add("menu_save", "Save game")
       .Add("menu_options", "Options")
@@ -309,7 +301,7 @@ std::vector<GameFile> DemoMenuFiles() {
   files.push_back({"data\\texts\\menu.eng", MenuTexts()});
   // A dark translucent panel with a light frame.
   files.push_back({"data\\game\\menu_panel.tga", Picture(64, 64, [](int x, int y) {
-                     return Edge(x, y, 64, 64, 2) ? 0xffa0b0c0u : 0xb0101820u;
+                     return Edge(x, y, 64, 64, 2) ? 0xffa0b0c0u : 0xe8101820u;
                    })});
   // The slider's track, its knob and the scroll bar of long lists.
   files.push_back({"data\\layout\\slider\\slider.tga", Picture(256, 32, [](int x, int y) {
