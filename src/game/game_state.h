@@ -45,7 +45,7 @@ enum class AppMode : int32_t {
   Mission = 2,
   CutScene = 3,
   Statistics = 4,
-  Connecting = 5,  // the connection screen; nothing enters it yet
+  Connecting = 5,  // the connection screen; Esc in it leaves the connection
   LoadingLocal = 6,
   LoadingNetwork = 7,
   MissionWon = 8,
@@ -397,7 +397,7 @@ struct GameOptions {
   bool cameraEffects = true;
   bool strategicCamera = true;
   int32_t interfaceMode = 0;
-  int32_t delayValue = 0;
+  float delayValue = 0.0f;
   int32_t difficulty = 0;  // 1 easy, 0 normal, 2 hard
   int32_t unitSelectionMode = 0;
   bool videoSize = true;
@@ -416,6 +416,13 @@ struct GameOptions {
   void SetUnitSelectionMode(int mode);
   // The menu list entries 0, 1, 2 (easy, normal, hard) are stored as 1, 0, 2; others ignored.
   void SetDifficultyFromMenu(int listIndex);
+};
+
+// The distance within which the edge unit lists show units, and its square, with which they
+// fade their icons.
+struct EdgeIconRange {
+  float range = 444.0f;
+  float squared = 444.0f * 444.0f;
 };
 
 // ---------------------------------------------------------------- HUD windows
@@ -470,6 +477,7 @@ GameOptions& GetGameOptions();
 HudPanels& GetHudPanels();
 GameFlags& GetGameFlags();
 GameLists& GetGameLists();
+EdgeIconRange& GetEdgeIconRange();
 
 // Puts the game state, options, HUD slots, flags and lists back to their program-start values
 // (the player table is released without logging). The hooks stay as installed.

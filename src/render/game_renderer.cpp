@@ -106,6 +106,7 @@ void GameRenderer::DrawCreditsFrame() { ::kvz::DrawCreditsFrame(); }
 bool GameRenderer::PlayVideoFrame() { return ::kvz::PlayVideoFrame(); }
 void GameRenderer::UpdateSoundListener() { ::kvz::UpdateSoundListener(); }
 void GameRenderer::RestartMenuScene() { ::kvz::RestartMenuScene(); }
+void GameRenderer::StartCredits() { ::kvz::StartCredits(); }
 
 void GameRenderer::Reset() {
   ResetFonts();  // the fonts' page textures and ring belong to the context that goes

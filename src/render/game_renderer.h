@@ -54,6 +54,7 @@ class GameRenderer : public RenderServices {
   bool PlayVideoFrame() override;
   void UpdateSoundListener() override;
   void RestartMenuScene() override;
+  void StartCredits() override;
   void ResetStatusBarRects() override;
   void ResetEntityScreenPoints() override;
 

@@ -1,5 +1,5 @@
-// The interface's side of UiServices: the window manager's tick, drawing and cursor, closing
-// every window and the pointer's visibility. The HUD text ids, the main menu and the mission
+// The interface's side of UiServices: the main menu, the window manager's tick, drawing and
+// cursor, closing every window and the pointer's visibility. The HUD text ids and the mission
 // windows keep stand-in bodies (ui_standin.cpp) until they are built.
 #pragma once
 

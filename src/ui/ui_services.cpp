@@ -1,6 +1,7 @@
 // The interface service the program runs with; see interface_services.h.
 #include "ui/interface_services.h"
 
+#include "ui/main_menu.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -13,6 +14,8 @@ UiServices*& Installed() {
 
 }  // namespace
 
+void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
+void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }

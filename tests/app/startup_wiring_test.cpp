@@ -13,6 +13,7 @@
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/game_tick.h"
+#include "ui/game_input.h"
 
 namespace kvz {
 namespace {
@@ -162,6 +163,8 @@ TEST_F(StartupTest, StartUpWiresTheHooksAndLoadsTheStepSoundsAfterPrepare) {
   ASSERT_GE(prepare, 0);
   EXPECT_GT(test::FindCall("LoadStepSoundSets"), prepare);
   EXPECT_EQ(test::CountCalls("LoadStepSoundSets"), 1u);
+  // The main window's input goes to the game's input handler.
+  EXPECT_EQ(App().MainWindow().GetInputHandler(), &GameInputHandler());
   ResetAllHooks();
 }
 

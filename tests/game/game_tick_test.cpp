@@ -23,6 +23,7 @@
 #include "game/game_state.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
+#include "net/net_standin.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "render/game_renderer.h"
@@ -116,7 +117,7 @@ class RecordingMissions : public MissionServices {
   void CameraFxStopEffect() override { Record("CameraFxStopEffect"); }
 };
 
-class RecordingNet : public NetServices {
+class RecordingNet : public NetStandIn {
  public:
   void GameServerUpdate() override { Record("GameServerUpdate"); }
   void LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) override {

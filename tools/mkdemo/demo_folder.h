@@ -42,6 +42,7 @@ void AddFontData(DemoFolder& demo);
 void AddWorldData(DemoFolder& demo);
 void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
+void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
