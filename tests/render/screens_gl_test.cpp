@@ -48,14 +48,11 @@ int Brightest(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
   return best;
 }
 
-class ScreensGl : public ::testing::Test {
+class ScreensGl : public test::GlDeviceTest<kW, kH> {
  protected:
   void SetUp() override {
-    crResetContext();
-    FileSystem().UnmountAll();
-    std::string error;
-    backend_ = test::CreateGlDevice(kW, kH, error);
-    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
+    GlDeviceTest::SetUp();
+    if (!backend_) return;
     // The demo's face when Debian's DejaVu is installed, else the fixed-width one.
     datakit::FontFace face = datakit::FixedWidthFace(32, 224, 16, 8);
     const std::string dejaVu = datakit::DejaVuFontFile("DejaVuSans-Bold.ttf");
@@ -64,9 +61,7 @@ class ScreensGl : public ::testing::Test {
   }
   void TearDown() override {
     if (backend_) world_.Stop();
-    crResetContext();
-    platform::gfx::ResetCurrentBackend();
-    FileSystem().UnmountAll();
+    GlDeviceTest::TearDown();
   }
 
   void At(uint32_t ms) { world_.At(ms); }
@@ -94,7 +89,6 @@ class ScreensGl : public ::testing::Test {
 
   test::TempDir dir_;
   test::ScopedChdir cd_{dir_.path()};
-  std::shared_ptr<platform::gfx::Backend> backend_;
   test::ScreenWorld world_;
 };
 
