@@ -96,9 +96,8 @@ class RenderServices {
   virtual void UpdateSoundListener() = 0;
   // The next main-menu frame starts the menu scene from its first frame.
   virtual void RestartMenuScene() = 0;
-  // The credits start again from their first line at the current real time (the credits
-  // screen replaces this no-op).
-  virtual void StartCredits() {}
+  // The credits load their text on their next frame; their scene starts now.
+  virtual void StartCredits() = 0;
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
 

@@ -64,49 +64,49 @@ float TextLine() {
   return h > 0.0f ? h : 0.0f;
 }
 
+using CellText = std::string (*)(const uint32_t* values, int column);
+std::string CategoryCell(const uint32_t* values, int k) {
+  return CreatedDestroyed(values[kCreatedBase + k], values[kDestroyedBase + k]);
+}
+std::string ResourceCell(const uint32_t* values, int c) {
+  return std::to_string(static_cast<int>(values[kResourceColumns[c]]));
+}
+
+// Six captioned columns 14g wide and 1g apart from x, one cell per player (empty for a player
+// without a statistics record).
+void DrawValueColumns(float x, float top, float g, float rowHeight, const char* const captions[6], CellText cell) {
+  std::vector<std::string> rows(kTablePlayers);
+  for (int c = 0; c < 6; ++c) {
+    for (int p = 0; p < kTablePlayers; ++p) {
+      const uint32_t* values = Net().GetPlayerStatistics(p);
+      rows[static_cast<size_t>(p)] = values != nullptr ? cell(values, c) : std::string();
+    }
+    DrawFramedList(x, top, 14 * g, rowHeight, 3 * g, kTablePlayers, Texts().Get(captions[c]), rows.data());
+    x += 15 * g;
+  }
+}
+
 void DrawTacticsPage(float g) {
   FontDrawAt(static_cast<int>(3 * g), static_cast<int>(3 * TextLine()), Texts().Get("st_tactics"));
   const float top = 20 * g;
   const float rowHeight = 6 * g;
-  const float header = 3 * g;
   std::vector<std::string> rows = PlayerRows();
-  float x = 3 * g;
-  DrawFramedList(x, top, 16 * g, rowHeight, header, kTablePlayers, nullptr, rows.data());
-  x += 17 * g;
+  DrawFramedList(3 * g, top, 16 * g, rowHeight, 3 * g, kTablePlayers, nullptr, rows.data());
   char legend[256];
   std::snprintf(legend, sizeof legend, "%s%s\n%s%s", "{00ffff}", Texts().Get("st_created"), "{ff0000}",
                 Texts().Get("st_destroyed"));
   rows.assign(kTablePlayers, legend);
-  DrawFramedList(x, top, 14 * g, rowHeight, header, kTablePlayers, nullptr, rows.data());
-  for (int k = 0; k < 6; ++k) {
-    x += 15 * g;
-    for (int p = 0; p < kTablePlayers; ++p) {
-      const uint32_t* values = Net().GetPlayerStatistics(p);
-      rows[static_cast<size_t>(p)] =
-          values != nullptr ? CreatedDestroyed(values[kCreatedBase + k], values[kDestroyedBase + k]) : std::string();
-    }
-    DrawFramedList(x, top, 14 * g, rowHeight, header, kTablePlayers, Texts().Get(kCategoryCaptions[k]), rows.data());
-  }
+  DrawFramedList(20 * g, top, 14 * g, rowHeight, 3 * g, kTablePlayers, nullptr, rows.data());
+  DrawValueColumns(35 * g, top, g, rowHeight, kCategoryCaptions, &CategoryCell);
 }
 
 void DrawEconomyPage(float g) {
   FontDrawAt(static_cast<int>(10 * g), static_cast<int>(3 * TextLine()), Texts().Get("st_economy"));
   const float top = 30 * g;
   const float rowHeight = 3 * g;
-  const float header = 3 * g;
-  std::vector<std::string> rows = PlayerRows();
-  float x = 10 * g;
-  DrawFramedList(x, top, 16 * g, rowHeight, header, kTablePlayers, nullptr, rows.data());
-  x += 17 * g;
-  for (int c = 0; c < 6; ++c) {
-    for (int p = 0; p < kTablePlayers; ++p) {
-      const uint32_t* values = Net().GetPlayerStatistics(p);
-      rows[static_cast<size_t>(p)] =
-          values != nullptr ? std::to_string(static_cast<int>(values[kResourceColumns[c]])) : std::string();
-    }
-    DrawFramedList(x, top, 14 * g, rowHeight, header, kTablePlayers, Texts().Get(kResourceCaptions[c]), rows.data());
-    x += 15 * g;
-  }
+  const std::vector<std::string> rows = PlayerRows();
+  DrawFramedList(10 * g, top, 16 * g, rowHeight, 3 * g, kTablePlayers, nullptr, rows.data());
+  DrawValueColumns(27 * g, top, g, rowHeight, kResourceCaptions, &ResourceCell);
 }
 
 }  // namespace

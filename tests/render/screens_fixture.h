@@ -72,33 +72,32 @@ class ScreenSound : public NullSound {
   }
 };
 
-class ScreensTest : public RendererTest {
- protected:
-  static constexpr int kW = 800;
-  static constexpr int kH = 600;
-  static constexpr const char* kFontFolder = "data\\layout\\fonts";
-
-  void SetUp() override {
-    RendererTest::SetUp();
-    platform::SetTickCountSource([this] { return tick_; });
+// The program-wide state the screens read, started afresh for a test and put back after it: a
+// fake tick count, the game state, frame clocks, screens and texts, the recording interface and
+// sound, mesh materials finding their textures in the texture table, and a face in font slots
+// 0 and 3. The renderer's device must exist before Start.
+class ScreenWorld {
+ public:
+  void Start(const std::string& root, const datakit::FontFace& face) {
+    platform::SetTickCountSource([this] { return tick; });
     ResetGameState();
     ResetFrameState();
     ResetScreens();
     ResetTexts();
-    InstallUi(&ui_);
-    InstallSound(&sound_);
-    StartRenderer(kW, kH);
+    InstallUi(&ui);
+    InstallSound(&sound);
+    SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
+                          nullptr});
     ResetFonts();
     ASSERT_EQ(FontInit(), 0);
-    for (const auto& f : datakit::FontGameFiles(kFontFolder, "fixed", datakit::FixedWidthFace(32, 224, 16, 8), true)) {
-      ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
+    for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "face", face, true)) {
+      ASSERT_TRUE(datakit::WriteGameFile(root, f.path, f.bytes));
     }
-    ASSERT_EQ(FontLoad(0, kFontFolder, "fixed", 5, 256), 0);
-    ASSERT_EQ(FontLoad(3, kFontFolder, "fixed", 5, 256), 0);
+    ASSERT_EQ(FontLoad(0, "data\\layout\\fonts", "face", 5, 256), 0);
+    ASSERT_EQ(FontLoad(3, "data\\layout\\fonts", "face", 5, 256), 0);
     GetFrameState().StartRealClock(0.0f);
-    ClearLog();
   }
-  void TearDown() override {
+  void Stop() {
     ResetFonts();
     ConstAnim::release_permanent();
     ConstMesh::release_permanent();
@@ -108,15 +107,37 @@ class ScreensTest : public RendererTest {
     ResetTexts();
     InstallUi(nullptr);
     InstallSound(nullptr);
+    SetMeshTextureSource({});
     platform::SetTickCountSource({});
+  }
+  // The tick count and the frame's clocks at `ms` milliseconds after the start.
+  void At(uint32_t ms) {
+    tick = ms;
+    GetFrameState().UpdateFrameClocks();
+  }
+
+  uint32_t tick = 0;
+  ScreenUi ui;
+  ScreenSound sound;
+};
+
+class ScreensTest : public RendererTest {
+ protected:
+  static constexpr int kW = 800;
+  static constexpr int kH = 600;
+
+  void SetUp() override {
+    RendererTest::SetUp();
+    StartRenderer(kW, kH);
+    world_.Start(dir_.path(), datakit::FixedWidthFace(32, 224, 16, 8));
+    ClearLog();
+  }
+  void TearDown() override {
+    world_.Stop();
     RendererTest::TearDown();
   }
 
-  // The tick count and the frame's clocks at `ms` milliseconds after the start.
-  void At(uint32_t ms) {
-    tick_ = ms;
-    GetFrameState().UpdateFrameClocks();
-  }
+  void At(uint32_t ms) { world_.At(ms); }
 
   // A scene of `frames` frames in data\layout\<name>: the camera at (frame, 0, -10) looking at
   // (frame, 0, 0), the light at `light`, and one box "block" (ambient and diffuse as given).
@@ -146,9 +167,9 @@ class ScreensTest : public RendererTest {
   // The scene draws (indexed triangle lists of the layout scenes) recorded since the last clear.
   std::vector<const platform::gfx::Call*> SceneDraws() { return Log().Find("DrawIndexedPrimitive"); }
 
-  uint32_t tick_ = 0;
-  ScreenUi ui_;
-  ScreenSound sound_;
+  ScreenWorld world_;
+  ScreenUi& ui_ = world_.ui;
+  ScreenSound& sound_ = world_.sound;
 };
 
 }  // namespace kvz::test

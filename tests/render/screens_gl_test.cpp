@@ -22,6 +22,7 @@
 #include "render/gl_device_fixture.h"
 #include "render/renderer.h"
 #include "render/screens.h"
+#include "render/screens_fixture.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
@@ -31,24 +32,6 @@ namespace kvz {
 namespace {
 
 constexpr int kW = 320, kH = 240;
-
-class QuietUi : public UiServices {
- public:
-  void LoadHudTextIds() override {}
-  void RegisterMenuCallbacks() override {}
-  void ShowMainMenu() override {}
-  void WindowManagerTick(float) override {}
-  void CloseAllWindows() override {}
-  void ShowPointer(bool) override {}
-  void UpdateGameCursor() override {}
-  void DrawWindows() override {}
-  void DrawCursor(float) override {}
-  void RequestHideTooltip() override {}
-  bool IsGameMapWindowShown() override { return false; }
-  void ToggleGameMapWindow() override {}
-  void ClosePathActionMenu() override {}
-  void HideHudWindows() override {}
-};
 
 uint32_t Rgb(const std::vector<uint32_t>& px, int x, int y) {
   return px[static_cast<size_t>(y) * kW + static_cast<size_t>(x)] & 0xFFFFFFu;
@@ -65,57 +48,23 @@ int Brightest(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
   return best;
 }
 
-class ScreensGl : public ::testing::Test {
+class ScreensGl : public test::GlDeviceTest<kW, kH> {
  protected:
   void SetUp() override {
-    crResetContext();
-    FileSystem().UnmountAll();
-    std::string error;
-    backend_ = test::CreateGlDevice(kW, kH, error);
-    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-    platform::SetTickCountSource([this] { return tick_; });
-    SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
-                          nullptr});
-    ResetGameState();
-    ResetFrameState();
-    ResetScreens();
-    ResetTexts();
-    InstallUi(&ui_);
-    InstallSound(&sound_);
-    ResetFonts();
-    ASSERT_EQ(FontInit(), 0);
+    GlDeviceTest::SetUp();
+    if (!backend_) return;
     // The demo's face when Debian's DejaVu is installed, else the fixed-width one.
     datakit::FontFace face = datakit::FixedWidthFace(32, 224, 16, 8);
     const std::string dejaVu = datakit::DejaVuFontFile("DejaVuSans-Bold.ttf");
     if (!dejaVu.empty()) datakit::RasteriseFace(dejaVu, 14, 32, 224, face);
-    for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "menufont", face, false)) {
-      ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
-    }
-    ASSERT_EQ(FontLoad(0, "data\\layout\\fonts", "menufont", 5, 256), 0);
-    ASSERT_EQ(FontLoad(3, "data\\layout\\fonts", "menufont", 5, 256), 0);
-    GetFrameState().StartRealClock(0.0f);
+    world_.Start(dir_.path(), face);
   }
   void TearDown() override {
-    ResetFonts();
-    ConstAnim::release_permanent();
-    ConstMesh::release_permanent();
-    ResetScreens();
-    ResetGameState();
-    ResetFrameState();
-    ResetTexts();
-    InstallUi(nullptr);
-    InstallSound(nullptr);
-    SetMeshTextureSource({});
-    platform::SetTickCountSource({});
-    crResetContext();
-    platform::gfx::ResetCurrentBackend();
-    FileSystem().UnmountAll();
+    if (backend_) world_.Stop();
+    GlDeviceTest::TearDown();
   }
 
-  void At(uint32_t ms) {
-    tick_ = ms;
-    GetFrameState().UpdateFrameClocks();
-  }
+  void At(uint32_t ms) { world_.At(ms); }
 
   // An orange block seen from the front at height y, lit from the camera's side; a growing bar
   // reaches from a sliver in the first frame to its full length in the last.
@@ -140,10 +89,7 @@ class ScreensGl : public ::testing::Test {
 
   test::TempDir dir_;
   test::ScopedChdir cd_{dir_.path()};
-  std::shared_ptr<platform::gfx::Backend> backend_;
-  uint32_t tick_ = 0;
-  QuietUi ui_;
-  test::NullSound sound_;
+  test::ScreenWorld world_;
 };
 
 TEST_F(ScreensGl, CreditsScrollOverTheMenuScene) {

@@ -4,6 +4,7 @@
 // lighting of layout scenes, the menu bars and the mission frame's sound listener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/game_app.h"
 #include "game/game_constants.h"
 #include "game/game_tick.h"
+#include "net/net_standin.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
 #include "screens_fixture.h"
@@ -402,13 +404,9 @@ TEST_F(ScreensTest, GraphInitLoadsTheScenesAndLogos) {
   for (const char* name : {"wq_logo_eng", "wq_logo_ger", "copyright"}) {
     ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), {datakit::CheckTexture("data\\layout\\mainmenu", name, 1, 2, 3)}));
   }
-  // The materials find their textures in the texture table, as the program's renderer sets up.
-  SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
-                        nullptr});
   CaptureLog();
   CurrentLanguageIndex = 1;
   EXPECT_EQ(GraphInit(), 0);
-  SetMeshTextureSource({});
   CurrentLanguageIndex = 0;
   const std::string log = Logged();
   EXPECT_LT(log.find("GraphInit: start\n"), log.find("GraphInit: done\n"));
@@ -515,6 +513,68 @@ TEST_F(ScreensTest, StatisticsPlayersWithoutNamesAreNumberedInTheirSidesColour) 
   EXPECT_EQ(colours[3], 0xFFFF0000u);
   EXPECT_EQ(colours[4], 0xFF00FF00u);
   EXPECT_EQ(glyphs[4], 3u);
+}
+
+class StatisticsNet : public NetStandIn {
+ public:
+  uint32_t values[kPlayerStatisticsValues] = {};
+  const uint32_t* GetPlayerStatistics(int player) override { return player == 0 ? values : nullptr; }
+};
+
+TEST_F(ScreensTest, StatisticsEconomyPageListsTheResourcesInItsColumnOrder) {
+  StatisticsNet net;
+  // Iron, steel, high-grade steel, aldinium, energy, water: told apart by their digit counts.
+  const uint32_t resources[6] = {1, 22, 333, 4444, 55555, 666666};
+  std::copy(resources, resources + 6, net.values);
+  InstallNet(&net);
+  for (const char* key : {"st_bottom", "st_economy", "st_player", "st_aldinium", "st_energy", "st_highsteel", "st_iron",
+                          "st_steel", "st_water"}) {
+    Texts().Set(key, "X");
+  }
+  GetGameState().statisticsPage = 1;
+  DrawStatisticsFrame();
+  InstallNet(nullptr);
+  std::vector<size_t> glyphs;
+  for (const gfx::Call* c : Log().Find("DrawIndexedPrimitiveVB")) glyphs.push_back(c->indices.size() / 6);
+  // Bottom line, heading, eight player rows ("X" and a digit), then caption and value per column
+  // (only player 0 has a record).
+  ASSERT_EQ(glyphs.size(), 2u + 8u + 12u);
+  EXPECT_EQ(std::vector<size_t>(glyphs.end() - 12, glyphs.end()),
+            (std::vector<size_t>{1, 4, 1, 5, 1, 3, 1, 1, 1, 2, 1, 6}));
+}
+
+TEST_F(ScreensTest, FramedListGeometry) {
+  FontSelect(3);
+  const std::string rows[3] = {"a", "b", "c"};
+  ClearLog();
+  DrawFramedList(10, 20, 100, 30, 20, 3, "Cap", rows);
+  const auto lines = Log().Find("DrawPrimitive");
+  ASSERT_EQ(lines.size(), 4u);  // fill, header frame, rows frame, separators
+  EXPECT_EQ(ReadAt<uint32_t>(lines[0]->data, 16), 0x80000000u);
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[0]->data, 0), 9.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[0]->data, 2 * 20), 109.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[0]->data, 2 * 20 + 4), 20 + 90 + 20 - 0.5f);
+  EXPECT_EQ(lines[1]->args[0], gfx::kPtLineStrip);
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[1]->data, 2 * 20 + 4), 39.5f);  // the header's bottom
+  EXPECT_EQ(ReadAt<uint32_t>(lines[1]->data, 16), 0xFF00FF00u);
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[2]->data, 4), 39.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[2]->data, 2 * 20 + 4), 129.5f);
+  EXPECT_EQ(lines[3]->args[0], gfx::kPtLineList);
+  EXPECT_EQ(lines[3]->args[2], 4u);  // two separators
+  EXPECT_FLOAT_EQ(ReadAt<float>(lines[3]->data, 4), 69.5f);
+  EXPECT_EQ(ReadAt<uint32_t>(lines[3]->data, 16), 0x6000ff00u);
+  // Texts half a line in, centred in the header and in their rows.
+  const auto glyphs = Log().Find("DrawIndexedPrimitiveVB");
+  ASSERT_EQ(glyphs.size(), 4u);
+  EXPECT_FLOAT_EQ(ReadAt<float>(glyphs[0]->data, 0), 17.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(glyphs[0]->data, 4), 21.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(glyphs[1]->data, 4), 46.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(glyphs[3]->data, 4), 106.5f);
+  // Without a caption the column starts a header lower.
+  ClearLog();
+  DrawFramedList(10, 20, 100, 30, 20, 3, nullptr, rows);
+  EXPECT_FLOAT_EQ(ReadAt<float>(Log().Find("DrawPrimitive")[0]->data, 4), 39.5f);
+  EXPECT_FLOAT_EQ(ReadAt<float>(Log().Find("DrawIndexedPrimitiveVB")[0]->data, 4), 46.5f);
 }
 
 // ---------------------------------------------------------------- layout scenes

@@ -68,9 +68,13 @@ TEST_F(DemoScreensTest, ScenesLogosCursorsAndTexts) {
   EXPECT_EQ(FilledSlots(), kCursorSlotCount);
   EXPECT_EQ(Wm().GetCursor(4)->FrameCount(), 6);  // the attack cursor pulses
   EXPECT_EQ(Wm().GetCursor(4)->loopFrame, 4);
-  ASSERT_EQ(LoadHardwareCursorSet("data\\layout\\cursors\\system", true), 0);
-  EXPECT_EQ(FilledSlots(), kCursorSlotCount);
-  EXPECT_TRUE(Wm().GetCursor(0)->IsHardware());
+  for (const char* set : {"default", "system"}) {
+    for (bool colour : {true, false}) {
+      ASSERT_EQ(LoadHardwareCursorSet(std::string("data\\layout\\cursors\\") + set, colour), 0) << set;
+      EXPECT_EQ(FilledSlots(), kCursorSlotCount) << set;
+      EXPECT_TRUE(Wm().GetCursor(0)->IsHardware());
+    }
+  }
 
   std::string credits;
   ASSERT_EQ(FileSystem().ReadWholeFile("data\\texts\\credits.e", credits), PackedFileSystem::WholeRead::kRead);

@@ -1,6 +1,7 @@
 // Demo data of the screens: the five layout scenes behind the menu, statistics, loading and
-// connection screens, the start-up logos, the main menu's logo and notice, a drawn cursor set
-// "default" and a hardware set "system", the credits text and the screens' texts.
+// connection screens, the start-up logos, the main menu's logo and notice, a cursor set
+// "default" (drawn and hardware) and a hardware set "system", the credits text and the screens'
+// texts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -146,9 +147,10 @@ void AddLogos(DemoFolder& demo) {
   }
 
   // The main menu's logo (four times as wide as high) and its notice, over what lies behind.
-  const datakit::FontFace menuTitle = FittingFace("DejaVuSans-Bold.ttf", 80, "KORVANE", 512 - 16);
+  // The title keeps to the picture's right part, clear of menu pages in the screen's middle.
+  const datakit::FontFace menuTitle = FittingFace("DejaVuSans-Bold.ttf", 80, "KORVANE", 300);
   Picture logo(512, 128, 0x00000000u);
-  PutText(logo, menuTitle, "KORVANE", 256, 64, 0xFFFFD070u);
+  PutText(logo, menuTitle, "KORVANE", 512 - 8 - 150, 64, 0xFFFFD070u);
   for (const char* name : {"wq_logo_eng", "wq_logo_ger"}) {
     demo.AddArchived(std::string("data\\layout\\mainmenu\\") + name + ".tga", Tga(logo));
   }
@@ -289,7 +291,10 @@ void AddCursors(DemoFolder& demo) {
     drawn.push_back(c);
     names.emplace_back(slot);
   }
+  // "default" serves both kinds, so the set the menu chooses on a first start loads whether the
+  // settings ask for hardware cursors or drawn ones; "system" has hardware cursors only.
   AddFiles(demo, datakit::DrawnCursorSetFiles("data\\layout\\cursors\\default", drawn, 32));
+  AddFiles(demo, datakit::HardwareCursorSetFiles("data\\layout\\cursors\\default", names));
   AddFiles(demo, datakit::HardwareCursorSetFiles("data\\layout\\cursors\\system", names));
 }
 
