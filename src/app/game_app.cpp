@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app_flags.h"
 #include "app/command_line.h"
@@ -30,8 +31,9 @@
 #include "platform/window/message_box.h"
 #include "render/mesh_entity.h"
 #include "render/render_services.h"
+#include "render/renderer.h"
 #include "sound/sound_services.h"
-#include "ui/input_standin.h"
+#include "ui/game_input.h"
 #include "ui/ui_services.h"
 #include "units/unit_base.h"
 
@@ -254,7 +256,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     return false;
   }
   window_.SetHost(this);
-  window_.SetInputHandler(&StandInInput());
+  window_.SetInputHandler(&GameInputHandler());
   Renderer().crInit(&window_, 0);
   LogGeneral("Starting to check drivers and modes.\n");
   LogGeneral("Drivers and modes successfully checked.\n");
@@ -307,7 +309,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
 
   Renderer().FontInit();
   LoadFonts();
-  Renderer().ShowStartupLogos();
+  Renderer().StartLogoSequence();
   Renderer().DrawPrecacheScreen(0.0f);
 
   Sound().SetMusicVolume(ReadMusicVolume());
@@ -347,6 +349,10 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     Ui().ShowMainMenu();
     FreshStartFlag() = 1;
     DeleteFolderFiles("save\\work");
+  }
+  if (const char* path = std::getenv(kInputScriptVariable); path && *path) {
+    script_ = std::make_unique<InputScript>(window_.Id(), [] { SaveScreenshot(); });
+    if (!script_->LoadFile(path)) script_.reset();
   }
   return true;
 }
@@ -395,7 +401,9 @@ int CGameApp::Run() {
     }
     // A nested pump may have taken the quit message while a long operation ran.
     if (pump.QuitReceived()) return ExitInstance();
+    if (script_) script_->BeforeTick();
     if (environment_.tick) environment_.tick();
+    if (script_) script_->AfterTick();
     if (GetFrameState().quit) {
       // Sent on every idle pass until the window is gone and the quit message arrives.
       if (platform::Window* main = pump.MainWindow()) main->SendMessage(platform::WindowMessage{platform::kWmClose, 0, 0, 0, 0});
@@ -417,6 +425,8 @@ int CGameApp::PumpAndTick() {
 }
 
 int CGameApp::ExitInstance() {
+  // Menu elements write their values to their files as they go.
+  Ui().CloseAllWindows();
   LogGeneral("Ending application\n");
   Crash().ImageCleanup();
   return platform::Pump().ExitCode();

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/input_script.h"
 #include "app/output_window.h"
 
 namespace kvz {
@@ -66,6 +68,8 @@ class CGameApp final : public OutputWindowHost {
 
   COutputWindow window_;
   Environment environment_;
+  // The input script named by KVZ_INPUT_SCRIPT, read at the end of start-up.
+  std::unique_ptr<InputScript> script_;
 };
 
 // The hooks by which the built subsystems reach each other, installed once at start-up: the

@@ -182,6 +182,11 @@ HudPanels& GetHudPanels() {
   return panels;
 }
 
+EdgeIconRange& GetEdgeIconRange() {
+  static EdgeIconRange range;
+  return range;
+}
+
 GameFlags& GetGameFlags() {
   static GameFlags flags;
   return flags;
@@ -212,6 +217,7 @@ void ResetGameState() {
   GetHudPanels() = HudPanels{};
   GetGameFlags() = GameFlags{};
   GetGameLists() = GameLists{};
+  GetEdgeIconRange() = EdgeIconRange{};
 }
 
 }  // namespace kvz

@@ -21,7 +21,7 @@ class GroupOrderList;  // a player's digit-key unit groups
 class UserPaths;       // the user-drawn paths of the mission
 class Scenario;
 class ScenarioCommand;
-class LayoutScene;
+class ConstAnim;      // a model, also the animated backdrops of the menu screens
 class MessageList;
 class SpawnPoint;
 class BottomBar;
@@ -45,7 +45,7 @@ enum class AppMode : int32_t {
   Mission = 2,
   CutScene = 3,
   Statistics = 4,
-  // 5 is never used.
+  Connecting = 5,  // the connection screen; Esc in it leaves the connection
   LoadingLocal = 6,
   LoadingNetwork = 7,
   MissionWon = 8,
@@ -259,6 +259,14 @@ enum AiLimit : int {
 
 constexpr int kTemplateListCount = 6;
 constexpr int kLayoutSceneCount = 7;
+// The slots of GameStateStruct::layoutScenes that start-up fills (the first two stay empty).
+enum LayoutSceneSlot : int {
+  kMenuScene = 2,
+  kStatisticsScene = 3,
+  kLoadingBackScene = 4,
+  kLoadingFrontScene = 5,
+  kConnectingScene = 6,
+};
 constexpr int kMissionDisplayValueCount = 13;
 constexpr int kResultTextSize = 128;
 
@@ -286,7 +294,9 @@ struct GameStateStruct {
   uint32_t scheduleCount = 0;
   uint32_t scheduleCapacity = 0;
 
-  bool displayToggle = false;  // flipped by a mission key, cleared by the mission loader
+  // Flipped by a mission key, cleared by the mission loader; while set the main menu shows the
+  // version overlay.
+  bool displayToggle = false;
   bool isDay = false;
   bool paused = false;  // stops building work, economy and AI steps
   bool helpMode = false;  // a left click on a widget opens its help text instead of acting
@@ -334,7 +344,10 @@ struct GameStateStruct {
   UnitTemplate* templateLists[kTemplateListCount] = {};  // by template category
   int32_t interfaceTextures[4] = {-1, -1, 0, -1};
   int32_t missionDisplayValues[kMissionDisplayValueCount] = {};
-  LayoutScene* layoutScenes[kLayoutSceneCount] = {};
+  ConstAnim* layoutScenes[kLayoutSceneCount] = {};  // permanent animations, not owned
+  // The main menu's logo and copyright notice (interface textures loaded at start-up), -1 none.
+  int32_t logoTexture = -1;
+  int32_t noticeTexture = -1;
 
   // Drag and rubber-band state of the mouse handlers (owned by the input code).
   uint8_t dragFlag = 0;
@@ -384,7 +397,7 @@ struct GameOptions {
   bool cameraEffects = true;
   bool strategicCamera = true;
   int32_t interfaceMode = 0;
-  int32_t delayValue = 0;
+  float delayValue = 0.0f;
   int32_t difficulty = 0;  // 1 easy, 0 normal, 2 hard
   int32_t unitSelectionMode = 0;
   bool videoSize = true;
@@ -403,6 +416,13 @@ struct GameOptions {
   void SetUnitSelectionMode(int mode);
   // The menu list entries 0, 1, 2 (easy, normal, hard) are stored as 1, 0, 2; others ignored.
   void SetDifficultyFromMenu(int listIndex);
+};
+
+// The distance within which the edge unit lists show units, and its square, with which they
+// fade their icons.
+struct EdgeIconRange {
+  float range = 444.0f;
+  float squared = 444.0f * 444.0f;
 };
 
 // ---------------------------------------------------------------- HUD windows
@@ -457,6 +477,7 @@ GameOptions& GetGameOptions();
 HudPanels& GetHudPanels();
 GameFlags& GetGameFlags();
 GameLists& GetGameLists();
+EdgeIconRange& GetEdgeIconRange();
 
 // Puts the game state, options, HUD slots, flags and lists back to their program-start values
 // (the player table is released without logging). The hooks stay as installed.

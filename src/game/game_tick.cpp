@@ -121,6 +121,9 @@ void RunModeFrame(AppMode mode) {
     case AppMode::Statistics:
       Renderer().DrawStatisticsFrame();
       break;
+    case AppMode::Connecting:
+      Renderer().DrawConnectingFrame();
+      break;
     case AppMode::LoadingLocal:
       Renderer().DrawLoadingFrame();
       break;
@@ -141,7 +144,7 @@ void RunModeFrame(AppMode mode) {
       Renderer().DrawCreditsFrame();
       break;
     default:
-      // 5 and unknown values run no frame.
+      // Unknown values run no frame.
       break;
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kvz {
 
@@ -25,6 +26,15 @@ class MissionServices {
   virtual void CameraFxStopEffect() = 0;   // CameraFXClass::StopEffect
   // Whether a camera effect runs (the camera then follows the ground, not the objects on it).
   virtual bool CameraFxRunning() { return false; }
+  // Whether a briefing plays (BriefingPlayer::IsRunning).
+  virtual bool BriefingRunning() { return false; }
+
+  // The menus' entries: choosing (and with `run` starting) a scenario, 0 when it started;
+  // loading a save folder (files a load request); the name of the current scenario, empty
+  // when none is current.
+  virtual int SelectScenario(const char*, bool) { return -1; }
+  virtual void LoadGame(const char*) {}
+  virtual std::string CurrentScenarioName() { return {}; }
 };
 
 MissionServices& Missions();
@@ -33,5 +43,7 @@ void InstallMissions(MissionServices* missions);
 
 // Set whenever save\work is emptied for a new game; the mission loader reads it.
 uint8_t& FreshStartFlag();
+// The experience carried into the next mission; every new game starts it at 0.
+float& ExperienceCarry();
 
 }  // namespace kvz

@@ -2,6 +2,7 @@
 // mission is loaded, so there is nothing to step, unload, save or stop.
 #include "mission/mission_services.h"
 
+#include "base/log_manager.h"
 #include "game/game_state.h"
 
 namespace kvz {
@@ -17,6 +18,16 @@ class MissionStandIn final : public MissionServices {
   void StripCarryOverSave(const char*) override {}
   void BriefingStop() override {}
   void CameraFxStopEffect() override {}
+  // No scenario can be run or game loaded yet: the request is logged and refused.
+  int SelectScenario(const char* name, bool run) override {
+    LogGeneral("missions: no scenario interpreter; scenario \"%s\" (run %d) not selected\n", name ? name : "",
+               run ? 1 : 0);
+    return -1;
+  }
+  void LoadGame(const char* folder) override {
+    LogGeneral("missions: no save-game loader; \"%s\" not loaded\n", folder ? folder : "");
+  }
+  std::string CurrentScenarioName() override { return {}; }
 };
 
 MissionServices*& Installed() {
@@ -33,6 +44,11 @@ MissionServices& Missions() {
 }
 
 void InstallMissions(MissionServices* missions) { Installed() = missions; }
+
+float& ExperienceCarry() {
+  static float carry = 0.0f;
+  return carry;
+}
 
 uint8_t& FreshStartFlag() {
   static uint8_t flag = 0;

@@ -152,4 +152,9 @@ void GameServer::CheckPlayerEliminated(Entity* entity) {
   if (IsNetworkGame() && network_ && entity) network_->CheckPlayerEliminated(entity);
 }
 
+NetSessionSettings& SessionSettings() {
+  static NetSessionSettings settings;
+  return settings;
+}
+
 }  // namespace kvz

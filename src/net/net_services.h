@@ -4,8 +4,43 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kvz {
+
+// A multiplayer map description (data\map_desc\*.def): its name, the map set it plays on, the
+// modes it offers (bit 0 normal, bit 1 combat) and its islands, one player each.
+struct MapDescription {
+  std::string name;
+  std::string mapSet;
+  uint32_t modeFlags = 0;
+  int32_t islandCount = 0;
+  std::vector<std::string> islandNames;
+};
+
+// A server that answered a search: the text the server list shows and its address.
+struct DiscoveredServer {
+  std::string text;
+  uint32_t address = 0;
+};
+
+// The session settings the create page fills for the game server. Owned strings: names from
+// map descriptions have no length the program could rely on.
+struct NetSessionSettings {
+  int32_t combatMode = 1;      // 1 normal, 2 combat
+  int32_t turnTimeLimit = -1;  // seconds, -1 none
+  int32_t techLevel = 0;
+  std::string scenarioName;
+  std::string missionName;
+  int32_t ownAlliance = 0;
+};
+NetSessionSettings& SessionSettings();
+
+// Values of one player's statistics record: resources at 0..5 (iron, steel, high-grade steel,
+// aldinium, energy, water), created counts at 6 + k and destroyed counts at 12 + k for the
+// categories k = 0 light, 1 heavy, 2 air, 3 water, 4 buildings, 5 static.
+constexpr int kPlayerStatisticsValues = 18;
 
 class NetServices {
  public:
@@ -22,6 +57,45 @@ class NetServices {
   // Start-up: the multiplayer setup screen's handler becomes the transport's connection
   // callback.
   virtual void InstallPlayerConnectionHandler() = 0;
+
+  // ------------------------------------------------------------ the menus' network pages
+  // GameServer::BeginSession: true when a session began.
+  virtual bool BeginSession(int mode, int asServer, int flags) = 0;
+  virtual void ResetSession() = 0;  // GameServer::ResetSession: ends any session
+  virtual void Disconnect() = 0;    // GameServer::Disconnect
+  // The network driver (CNetDriver).
+  virtual void DriverClose() = 0;
+  virtual void DriverResetPlayerMap() = 0;
+  virtual void DriverStartListening() = 0;
+  virtual void DriverSetMaxPlayers(int count) = 0;
+  virtual void DriverSetLocalName(const char* name) = 0;
+  virtual void DriverReportServerName() = 0;
+  virtual void DriverDiscoverServers() = 0;
+  // The servers that answered since the search began, one per call; false when none is left.
+  virtual bool DriverNextDiscoveredServer(DiscoveredServer& server) = 0;
+  virtual std::string DriverAddressText(uint32_t address) = 0;
+  virtual void DriverConnect(const char* address) = 0;
+  // Map descriptions and the player name file.
+  virtual bool ReadMapDescription(const char* path, MapDescription& out) = 0;
+  virtual bool FindMapDescription(const char* name, MapDescription& out) = 0;
+  // Empty when no name is saved.
+  virtual std::string LoadPlayerName() = 0;
+  virtual void SavePlayerName(const char* name) = 0;
+  // The multiplayer setup screen (players 0: a client's, the count comes from the server).
+  virtual void CreateSetupScreen(int players) = 0;
+  virtual void RebuildSetupScreen() = 0;
+  virtual void SetSetupLocalTeam(int team) = 0;
+  virtual void ShowSetupMessage(int message) = 0;
+  virtual void CloseSetupScreen() = 0;
+
+  // The game server's statistics record of a player (players 0..7) after a game
+  // (kPlayerStatisticsValues values), null when it has none.
+  virtual const uint32_t* GetPlayerStatistics(int player) = 0;
+  // The multiplayer setup screen as the main menu draws it: whether it exists, whether it is
+  // shown, and its two message lists at the game time.
+  virtual bool SetupScreenExists() = 0;
+  virtual bool SetupScreenShown() = 0;
+  virtual void DrawSetupScreenMessages(float gameTime) = 0;
 };
 
 NetServices& Net();

@@ -1,8 +1,10 @@
 // The network stand-in: see net_standin.h.
 #include "net/net_standin.h"
 
+#include <cstdio>
 #include <string_view>
 
+#include "base/log_manager.h"
 #include "platform/sys.h"
 
 namespace kvz {
@@ -70,6 +72,48 @@ bool NetStandIn::ParseAddress(const char* text) {
   port_ = static_cast<uint16_t>(port);
   return true;
 }
+
+// ---------------------------------------------------------------- the menus' network pages
+
+namespace {
+void Asked(const char* what, const char* detail = "") { LogGeneral("network: not built; %s%s\n", what, detail); }
+}  // namespace
+
+bool NetStandIn::BeginSession(int mode, int asServer, int flags) {
+  LogGeneral("network: not built; session (%d, %d, %d) not begun\n", mode, asServer, flags);
+  return false;
+}
+void NetStandIn::Disconnect() { Asked("disconnect"); }
+void NetStandIn::DriverClose() { Asked("driver close"); }
+void NetStandIn::DriverResetPlayerMap() { Asked("player map reset"); }
+void NetStandIn::DriverStartListening() { Asked("listening"); }
+void NetStandIn::DriverSetMaxPlayers(int count) { LogGeneral("network: not built; at most %d players\n", count); }
+void NetStandIn::DriverSetLocalName(const char* name) { Asked("local name ", name ? name : ""); }
+void NetStandIn::DriverReportServerName() { Asked("server name report"); }
+void NetStandIn::DriverDiscoverServers() { Asked("server search"); }
+std::string NetStandIn::DriverAddressText(uint32_t address) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                address & 0xFF);
+  return text;
+}
+void NetStandIn::DriverConnect(const char* address) { Asked("connection to ", address ? address : ""); }
+bool NetStandIn::ReadMapDescription(const char* path, MapDescription&) {
+  Asked("map description ", path ? path : "");
+  return false;
+}
+bool NetStandIn::FindMapDescription(const char* name, MapDescription&) {
+  Asked("map description ", name ? name : "");
+  return false;
+}
+void NetStandIn::SavePlayerName(const char* name) { Asked("player name ", name ? name : ""); }
+void NetStandIn::CreateSetupScreen(int players) {
+  LogGeneral("network: not built; setup screen for %d players\n", players);
+}
+void NetStandIn::RebuildSetupScreen() { Asked("setup screen rebuild"); }
+void NetStandIn::SetSetupLocalTeam(int team) { LogGeneral("network: not built; setup screen team %d\n", team); }
+void NetStandIn::ShowSetupMessage(int message) { LogGeneral("network: not built; setup message %d\n", message); }
+void NetStandIn::CloseSetupScreen() { Asked("setup screen closed"); }
 
 NetStandIn& StandInNet() {
   static NetStandIn standIn;

@@ -364,6 +364,36 @@ void SetTickCountSource(std::function<uint32_t()> source) { TickSource() = std::
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+namespace {
+std::function<bool(LocalTimeFields&)>& LocalTimeSource() {
+  static std::function<bool(LocalTimeFields&)> source;
+  return source;
+}
+}  // namespace
+
+bool LocalTime(LocalTimeFields& out) {
+  if (LocalTimeSource()) return LocalTimeSource()(out);
+  time_t now = ::time(nullptr);
+  tm local;
+  if (now == static_cast<time_t>(-1) || !::localtime_r(&now, &local)) return false;
+  out.year = 1900 + local.tm_year;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  return true;
+}
+
+void SetLocalTimeSource(std::function<bool(LocalTimeFields&)> source) { LocalTimeSource() = std::move(source); }
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  name[sizeof name - 1] = '\0';
+  return name;
+}
+
 std::string CtimeNow() {
   time_t now = ::time(nullptr);
   tm local;

@@ -94,6 +94,18 @@ void SleepMs(uint32_t ms);
 // The local date and time in the C runtime's ctime form, "Sat Dec 12 04:29:34 2026\n".
 std::string CtimeNow();
 
+// The local date and time as calendar fields (month 1..12).
+struct LocalTimeFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// False when the local time cannot be had.
+bool LocalTime(LocalTimeFields& out);
+// Tests replace the clock; an empty function restores the real one.
+void SetLocalTimeSource(std::function<bool(LocalTimeFields&)> source);
+
+// The computer's host name (at most 255 characters); empty when it cannot be had.
+std::string HostName();
+
 // ---------------------------------------------------------------- debugger output
 
 // What the game sends to an attached debugger. By default it goes to stderr when

@@ -1,7 +1,7 @@
-// What the application shell and the game tick ask of the renderer: the display driver list,
-// device creation, fonts, the start-up screens and the frame function of every screen. The
-// stand-in serves it with the renderer core (render/renderer.h) and the font slots
-// (render/font.h); the screens and logos not built yet do the least each call needs.
+// What the application shell, the game tick and the loaders ask of the renderer: the display
+// driver list, device creation, fonts, the start-up screens, the loading progress and the frame
+// function of every screen. The program's renderer (render/game_renderer.h) serves it with the
+// renderer core (render/renderer.h), the font slots (render/font.h) and the screens.
 #pragma once
 
 #include <cstdint>
@@ -67,27 +67,37 @@ class RenderServices {
   virtual void FontPreloadGlyphs(int firstCharacter, int count) = 0;
   virtual void FontShutdown() = 0;
 
-  // Start-up screens and graphics.
-  virtual void ShowStartupLogos() = 0;
+  // Start-up screens and graphics: the logos' textures and first stage, one precaching frame
+  // (fraction 0..1), the interface's long-lived graphics (0 on success).
+  virtual void StartLogoSequence() = 0;
   virtual void DrawPrecacheScreen(float fraction) = 0;
-  // 0 on success.
   virtual int GraphInit() = 0;
-  // Between loading steps: advances the loading animation and keeps the window responsive. The
-  // loading screen replaces this no-op.
-  virtual void UpdateLoadingScreen() {}
+
+  // Loading progress. Between loading steps: at most every 100 ms advances the loading
+  // animation, pumps the window messages and runs one nested game tick, which draws the loading
+  // screen. The value is meant to run from 0 to 1; a null label keeps the last one.
+  virtual void UpdateLoadingScreen() = 0;
+  virtual void SetLoadingProgress(float value, const char* label) = 0;
+  virtual void AddLoadingProgress(float increment, const char* label) = 0;
 
   // Frames. The colour buffer is cleared only when the colour's alpha part is 0.
   virtual void crSetClearColor(uint32_t argb) = 0;
   virtual void DrawGameFrame() = 0;
   virtual void DrawMainMenuFrame() = 0;
+  virtual void DrawConnectingFrame() = 0;
   virtual void DrawStatisticsFrame() = 0;
   virtual void DrawLoadingFrame() = 0;
   virtual void DrawLoadingWaitFrame() = 0;
   virtual void DrawLobbyConnectFrame() = 0;
   virtual void DrawCreditsFrame() = 0;
-  virtual void PlayVideoFrame() = 0;
+  // The cut-scene mode's frame: true while the video plays.
+  virtual bool PlayVideoFrame() = 0;
+  // The mission frame's listener: the sound manager's per-frame updates from the camera.
   virtual void UpdateSoundListener() = 0;
+  // The next main-menu frame starts the menu scene from its first frame.
   virtual void RestartMenuScene() = 0;
+  // The credits load their text on their next frame; their scene starts now.
+  virtual void StartCredits() = 0;
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
 
@@ -100,9 +110,9 @@ class RenderServices {
   int32_t& textureSizeShift = Cr().crTextureScaleShift;  // -1: textures keep their size
 };
 
-// The installed renderer; the stand-in until one is installed.
+// The installed renderer; the program's own until another is installed.
 RenderServices& Renderer();
-// Installs a renderer (not owned); null puts the stand-in back.
+// Installs a renderer (not owned; tests); null puts the program's own back.
 void InstallRenderer(RenderServices* renderer);
 
 }  // namespace kvz

@@ -1,6 +1,6 @@
-// The interface's side of UiServices: the window manager's tick, closing every window and the
-// pointer's visibility. The HUD text ids, the main menu and the mission windows keep stand-in
-// bodies (ui_standin.cpp) until they are built.
+// The interface's side of UiServices: the main menu, the window manager's tick, drawing and
+// cursor, closing every window and the pointer's visibility. The HUD text ids and the mission
+// windows keep stand-in bodies (ui_standin.cpp) until they are built.
 #pragma once
 
 #include "ui/ui_services.h"
@@ -15,6 +15,10 @@ class InterfaceServices final : public UiServices {
   void WindowManagerTick(float realTime) override;
   void CloseAllWindows() override;
   void ShowPointer(bool show) override;
+  void UpdateGameCursor() override;
+  void DrawWindows() override;
+  void DrawCursor(float realStep) override;
+  void RequestHideTooltip() override;
   bool IsGameMapWindowShown() override;
   void ToggleGameMapWindow() override;
   void ClosePathActionMenu() override;

@@ -47,6 +47,11 @@ std::string MenuSlider::FormatValue(float value) {
 }
 
 void MenuSlider::SetValue(float value) {
+  ShowValue(value);
+  changeCallback.Run(this);
+}
+
+void MenuSlider::ShowValue(float value) {
   float snapped = value;
   // A step of 0 would make the remainder NaN: no snapping then.
   if (step_ > 0.0f) snapped = value - std::fmod(value - minimum_, step_);
@@ -54,7 +59,6 @@ void MenuSlider::SetValue(float value) {
   if (snapped < minimum_) snapped = minimum_;
   if (snapped > maximum_) snapped = maximum_;
   value_ = snapped;
-  changeCallback.Run(this);
 }
 
 void MenuSlider::StepBy(int direction) {

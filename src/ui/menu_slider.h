@@ -25,6 +25,8 @@ class MenuSlider : public MenuItem {
   // Snaps to the step counted from the minimum, keeps it within minimum..maximum and runs the
   // change callback. A step of 0 or less does not snap.
   void SetValue(float value);
+  // The same without the change callback (another control's value shown on this slider).
+  void ShowValue(float value);
   float Value() const { return value_; }
   float Minimum() const { return minimum_; }
   float Maximum() const { return maximum_; }

@@ -1,6 +1,7 @@
 // The interface service the program runs with; see interface_services.h.
 #include "ui/interface_services.h"
 
+#include "ui/main_menu.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -13,9 +14,15 @@ UiServices*& Installed() {
 
 }  // namespace
 
+void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
+void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }
+void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor(); }
+void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
+void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
+void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;

@@ -59,6 +59,11 @@ int32_t& ViewDistanceSetting() {
   return setting;
 }
 
+int32_t& TextureFilterSetting() {
+  static int32_t setting = 0;
+  return setting;
+}
+
 bool& RefillMinesFlag() {
   static bool refill = false;
   return refill;
@@ -275,6 +280,7 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
 
   // 14.
   set_view_distance(ViewDistanceSetting());
+  set_texture_filter(TextureFilterSetting());
 
   // 15.
   init_isles();

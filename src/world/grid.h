@@ -609,6 +609,8 @@ Grid* RunningWorldGrid();
 
 // The view distance the menu's "view_distance" choice writes and every new grid applies.
 int32_t& ViewDistanceSetting();
+// The terrain texture filter the menu's "texture_filter" choice writes and every new grid applies.
+int32_t& TextureFilterSetting();
 // The mission loader's refill switch (the resource-file command "refill_mines" of a newly
 // started game): deposits of clusters from save\work are set from their bytes again.
 bool& RefillMinesFlag();

@@ -30,7 +30,7 @@
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "ui/ui_services.h"
@@ -56,7 +56,7 @@ inline int FindCall(const std::string& prefix) {
 }
 
 // A renderer whose device is a flag: made unless refused, at the requested mode.
-class RecordingRenderer : public RenderStandIn {
+class RecordingRenderer : public GameRenderer {
  public:
   bool refuseDevice = false;
   int graphInitResult = 0;
@@ -110,7 +110,7 @@ class RecordingRenderer : public RenderStandIn {
     Record("FontPreloadGlyphs " + std::to_string(first) + " " + std::to_string(count));
   }
   void FontShutdown() override { Record("FontShutdown"); }
-  void ShowStartupLogos() override { Record("ShowStartupLogos"); }
+  void StartLogoSequence() override { Record("StartLogoSequence"); }
   void DrawPrecacheScreen(float f) override { Record("DrawPrecacheScreen " + std::to_string(f)); }
   int GraphInit() override {
     Record("GraphInit");
@@ -163,6 +163,10 @@ class RecordingUi : public UiServices {
   void WindowManagerTick(float) override {}
   void CloseAllWindows() override { Record("CloseAllWindows"); }
   void ShowPointer(bool show) override { Record(show ? "ShowPointer 1" : "ShowPointer 0"); }
+  void UpdateGameCursor() override {}
+  void DrawWindows() override {}
+  void DrawCursor(float) override {}
+  void RequestHideTooltip() override {}
   bool IsGameMapWindowShown() override { return false; }
   void ToggleGameMapWindow() override {}
   void ClosePathActionMenu() override {}

@@ -58,7 +58,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "ImageInit",         "InstallCrashFilter", "DetectDirectXVersion", "crInit 0 window",
       "crSelectDevice display Direct3D HAL",    "crCreateDevice 640 480 16 16 0 60 0",
       "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
-      "FontInit",          "FontLoad 0",         "ShowStartupLogos",     "DrawPrecacheScreen 0.000000",
+      "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
       "SetMusicVolume 70", "LoadUnitVoiceLists", "VideoInit",            "ScanMusicFiles",
       "PlayMusic main_menu.mp3 4.000000 loop",  "Prepare",              "GraphInit",
       "LoadHudTextIds",    "InstallPlayerConnectionHandler", "ShowMainMenu"};

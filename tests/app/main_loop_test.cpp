@@ -49,9 +49,10 @@ TEST_F(AppTest, TheQuitFlagClosesTheMainWindowOnEveryIdlePass) {
   EXPECT_EQ(window.closes, 4);
   EXPECT_EQ(g_ticks, 4);
   EXPECT_FALSE(window.IsCreated());
-  // Each idle pass: one tick, then the close message.
-  const std::vector<std::string> expected = {"tick", "WM_CLOSE", "tick", "WM_CLOSE", "tick", "WM_CLOSE",
-                                             "tick", "WM_CLOSE", "ImageCleanup"};
+  // Each idle pass: one tick, then the close message. The exit closes every window, so that
+  // menu elements write their values to their files.
+  const std::vector<std::string> expected = {"tick", "WM_CLOSE", "tick",     "WM_CLOSE",       "tick",
+                                             "WM_CLOSE", "tick", "WM_CLOSE", "CloseAllWindows", "ImageCleanup"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(LogLines("log.log").back(), "Ending application");
 }
@@ -66,8 +67,8 @@ TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
   Calls().clear();
   EXPECT_EQ(App().Run(), 0);
   EXPECT_EQ(g_ticks, 5);
-  const std::vector<std::string> expected = {"VideoShutdown",      "FontShutdown", "FreeAllTemplates",
-                                             "crTReleaseGroup -1", "crShutdown",   "ImageCleanup"};
+  const std::vector<std::string> expected = {"VideoShutdown", "FontShutdown",    "FreeAllTemplates", "crTReleaseGroup -1",
+                                             "crShutdown",    "CloseAllWindows", "ImageCleanup"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_FALSE(App().MainWindow().IsCreated());
   const std::vector<std::string> log = LogLines("log.log");
@@ -84,9 +85,10 @@ TEST_F(AppTest, TheLoopRunsTheRealTickUntilQuit) {
   g_ticks = 0;
   Calls().clear();
   EXPECT_EQ(App().Run(), 0);
-  // The main menu's frame ran each tick; the quit flag closed every window of the interface.
+  // The main menu's frame ran each tick; the quit flag closed every window of the interface,
+  // and the exit closes whatever opened since.
   EXPECT_EQ(CountCalls("DrawMainMenuFrame"), 3u);
-  EXPECT_EQ(CountCalls("CloseAllWindows"), 1u);
+  EXPECT_EQ(CountCalls("CloseAllWindows"), 2u);
 }
 
 TEST_F(AppTest, ANestedTickNeverStepsTheScenario) {

@@ -7,9 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log_manager.h"
@@ -18,7 +20,7 @@
 #include "platform/window/display.h"
 #include "support/temp_dir.h"
 #include "ui/input_handler.h"
-#include "ui/input_standin.h"
+#include "ui/input_handler.h"
 
 namespace kvz {
 namespace {
@@ -418,9 +420,42 @@ TEST_F(OutputWindowTest, StartupWindowIsHiddenCaptioned320By240) {
   EXPECT_NE(window_.Handle(), nullptr);
 }
 
-TEST_F(OutputWindowTest, StandInKeepsTheInputState) {
+// Keeps what reaches the input layer: keys and buttons in the frame state's tables, the pointer,
+// the wheel, double clicks and the typed text.
+class StateKeepingInput : public InputHandler {
+ public:
+  void OnKey(int code, int pressed) override { GetFrameState().SetKey(code, pressed != 0); }
+  void OnChar(int character) override {
+    if (character > 0 && character < 256) typed_.push_back(static_cast<char>(character));
+  }
+  void OnMouseMove(int x, int y, int, int) override {
+    pointerX_ = x;
+    pointerY_ = y;
+  }
+  void OnMouseWheel(float notches) override { wheel_ += notches; }
+  void OnButton(int button, int pressed) override {
+    if (button >= 0 && button < 3) GetFrameState().SetMouseButton(button, pressed != 0);
+  }
+  void OnButtonDblClk(int button) override {
+    if (button >= 0 && button < 3) ++doubleClicks_[static_cast<size_t>(button)];
+  }
+  int PointerX() const { return pointerX_; }
+  int PointerY() const { return pointerY_; }
+  float WheelTotal() const { return wheel_; }
+  int DoubleClicks(int button) const { return doubleClicks_[static_cast<size_t>(button)]; }
+  std::string TakeTypedText() { return std::exchange(typed_, std::string()); }
+
+ private:
+  std::array<int, 3> doubleClicks_{};
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+  float wheel_ = 0.0f;
+  std::string typed_;
+};
+
+TEST_F(OutputWindowTest, TheInputLayerGetsKeysCharactersPointerButtonsAndWheel) {
   ResetFrameState();
-  InputStandIn standIn;
+  StateKeepingInput standIn;
   window_.SetInputHandler(&standIn);
   Push(Key(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT));
   Push(Key(SDL_SCANCODE_H, true, KMOD_LSHIFT, false, 'h'));

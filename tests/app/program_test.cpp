@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datakit/audio_encoder.h"
@@ -61,9 +63,10 @@ std::string Diagnostics(const test::TempDir& game) {
 }
 
 // Starts the built game in a folder, its output into output.txt there, with its own settings
-// folder and the SDL audio driver `audio` (the "disk" driver writes the mix into mix.raw in the
-// game folder). The child's process id.
-pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const char* audio = "dummy") {
+// folder, the SDL audio driver `audio` (the "disk" driver writes the mix into mix.raw in the
+// game folder) and, when given, an input script. The child's process id.
+pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const char* audio = "dummy",
+                const std::string& script = "") {
   const std::string program = platform::ExecutableFolder() + "/kvz";
   pid_t pid = fork();
   if (pid == 0) {
@@ -77,6 +80,14 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const ch
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", audio, 1);
     setenv("SDL_DISKAUDIOFILE", "mix.raw", 1);
+    if (!script.empty()) {
+      setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
+      // In the sanitizer build LeakSanitizer's own tracer crashes in this child at its exit
+      // after the menu screens ran (not when started from a shell); the menu's leak checks are
+      // the unit tests' and the fuzz targets'. Everything else of the sanitizers stays on.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+    }
     execl(program.c_str(), "kvz", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -254,6 +265,65 @@ TEST(ProgramTest, TheMenuMusicFadesInIntoTheDiskDriversFile) {
   EXPECT_LT(start, 0.25 * full);
   EXPECT_GT(middle, start);
   EXPECT_LT(middle, 0.9 * end);
+}
+
+// The demo folder driven by a script: the main menu, the options, the sound page, a click on
+// the effects slider, Esc twice and the window's close. The slider's file keeps the new value,
+// the two screenshots differ, and the log has every command.
+TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  const std::string mkdemo = platform::ExecutableFolder() + "/mkdemo";
+  ASSERT_EQ(access(mkdemo.c_str(), X_OK), 0) << mkdemo << " is not built";
+  test::TempDir game;
+  test::TempDir config;
+  ASSERT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
+  // The program's offscreen window is 640 x 480: menu units scale by 0.625 and 0.46875. The
+  // options link of the main page lies at (37..224, 239..267), the sound link of the options
+  // page at (225..412, 139..167), the effects slider at (288..475, 139..157).
+  game.Write("menu.script",
+             "wait 10\n"
+             "shot\n"
+             "click 0 130 250\n"
+             "wait 5\n"
+             "click 0 300 150\n"
+             "wait 5\n"
+             "shot\n"
+             "click 0 388 148\n"
+             "wait 3\n"
+             "key 1\n"
+             "wait 3\n"
+             "key 1\n"
+             "wait 3\n"
+             "bogus line\n"
+             "quit\n");
+  pid_t pid = StartGame(game, config, "dummy", game.Path("menu.script"));
+  ASSERT_GE(pid, 0);
+  ChildGuard guard(pid);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the script did not end the game" << Diagnostics(game);
+  guard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << Diagnostics(game);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Diagnostics(game);
+
+  // A click at 100 of the slider's 187 pixels: 100 * (100 - 23.375) / 140.25 = 54.6, step 5.
+  EXPECT_EQ(game.Read("save/config/sound_fx"), "50") << Diagnostics(game);
+  EXPECT_EQ(game.Read("save/config/music_volume"), "70");
+  ASSERT_TRUE(game.Exists("sshot0000.tga")) << Diagnostics(game);
+  ASSERT_TRUE(game.Exists("sshot0001.tga")) << Diagnostics(game);
+  const std::string mainPage = game.Read("sshot0000.tga");
+  const std::string soundPage = game.Read("sshot0001.tga");
+  EXPECT_EQ(mainPage.size(), soundPage.size());
+  EXPECT_NE(mainPage, soundPage);
+  for (const auto& [from, to] : {std::pair{"sshot0000.tga", "program_main_menu.tga"},
+                                 std::pair{"sshot0001.tga", "program_sound_options.tga"}}) {
+    platform::WriteFileAtomic(test::TestOutputDir() + "/" + to, game.Read(from));
+  }
+  const std::string log = game.Read("logs/log.log");
+  for (const char* line : {"script: wait 10\n", "script: shot\n", "script: click 0 130 250\n",
+                           "script: click 0 388 148\n", "script: key 1\n", "script: quit\n",
+                           "script: bad line 14 skipped: bogus line\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << Diagnostics(game);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/game_tick.h"
 #include "net/game_server.h"
 #include "render/mesh_instance.h"
+#include "ui/game_input.h"
 
 namespace kvz {
 namespace {
@@ -206,6 +207,8 @@ TEST_F(StartupTest, StartUpWiresTheHooksAndLoadsTheStepSoundsAfterPrepare) {
   ASSERT_GE(prepare, 0);
   EXPECT_GT(test::FindCall("LoadStepSoundSets"), prepare);
   EXPECT_EQ(test::CountCalls("LoadStepSoundSets"), 1u);
+  // The main window's input goes to the game's input handler.
+  EXPECT_EQ(App().MainWindow().GetInputHandler(), &GameInputHandler());
   ResetAllHooks();
 }
 

@@ -18,7 +18,7 @@
 #include "render/const_mesh.h"
 #include "render/particle.h"
 #include "render/particle_emitter.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 
 namespace kvz {
 namespace {
@@ -45,7 +45,7 @@ class TeardownMissions : public MissionServices {
   void CameraFxStopEffect() override {}
 };
 
-class TeardownRenderer : public RenderStandIn {
+class TeardownRenderer : public GameRenderer {
  public:
   int crTReleaseGroup(int32_t mask) override {
     char text[160];

@@ -18,7 +18,7 @@
 #include "game/game_state.h"
 #include "platform/sys.h"
 #include "render/model_services.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "world/world_services.h"
@@ -148,7 +148,7 @@ class RecordingSound : public test::NullSound {
   }
 };
 
-class FpsRenderer : public RenderStandIn {
+class FpsRenderer : public GameRenderer {
  public:
   int fps = 30;
   int crGetFps() override { return fps; }

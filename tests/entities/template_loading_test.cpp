@@ -14,7 +14,7 @@
 #include "entities/entity_services.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 #include "support/null_sound.h"
 
 namespace kvz {
@@ -349,7 +349,7 @@ namespace kvz {
 namespace {
 
 // The precaching screen's progress as start-up draws it.
-class ProgressRecorder : public RenderStandIn {
+class ProgressRecorder : public GameRenderer {
  public:
   void DrawPrecacheScreen(float fraction) override { fractions.push_back(fraction); }
   std::vector<float> fractions;

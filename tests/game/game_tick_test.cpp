@@ -23,9 +23,10 @@
 #include "game/game_state.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
+#include "net/net_standin.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "ui/ui_services.h"
@@ -45,17 +46,21 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-class RecordingRenderer : public RenderStandIn {
+class RecordingRenderer : public GameRenderer {
  public:
   void crSetClearColor(uint32_t argb) override { Record("crSetClearColor " + Hex(argb)); }
   void DrawGameFrame() override { Record("DrawGameFrame"); }
   void DrawMainMenuFrame() override { Record("DrawMainMenuFrame"); }
+  void DrawConnectingFrame() override { Record("DrawConnectingFrame"); }
   void DrawStatisticsFrame() override { Record("DrawStatisticsFrame"); }
   void DrawLoadingFrame() override { Record("DrawLoadingFrame"); }
   void DrawLoadingWaitFrame() override { Record("DrawLoadingWaitFrame"); }
   void DrawLobbyConnectFrame() override { Record("DrawLobbyConnectFrame"); }
   void DrawCreditsFrame() override { Record("DrawCreditsFrame"); }
-  void PlayVideoFrame() override { Record("PlayVideoFrame"); }
+  bool PlayVideoFrame() override {
+    Record("PlayVideoFrame");
+    return true;
+  }
   void UpdateSoundListener() override { Record("UpdateSoundListener"); }
   void RestartMenuScene() override { Record("RestartMenuScene"); }
   void ResetStatusBarRects() override { Record("ResetStatusBarRects"); }
@@ -87,6 +92,10 @@ class RecordingUi : public UiServices {
   std::vector<Seen> seen;  // what the window manager's tick found in the frame state
   void CloseAllWindows() override { Record("CloseAllWindows"); }
   void ShowPointer(bool show) override { Record(show ? "ShowPointer 1" : "ShowPointer 0"); }
+  void UpdateGameCursor() override {}
+  void DrawWindows() override {}
+  void DrawCursor(float) override {}
+  void RequestHideTooltip() override {}
   bool IsGameMapWindowShown() override { return gameMapShown; }
   void ToggleGameMapWindow() override { Record("ToggleGameMapWindow"); }
   void ClosePathActionMenu() override { Record("ClosePathActionMenu"); }
@@ -108,7 +117,7 @@ class RecordingMissions : public MissionServices {
   void CameraFxStopEffect() override { Record("CameraFxStopEffect"); }
 };
 
-class RecordingNet : public NetServices {
+class RecordingNet : public NetStandIn {
  public:
   void GameServerUpdate() override { Record("GameServerUpdate"); }
   void LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) override {
@@ -117,6 +126,10 @@ class RecordingNet : public NetServices {
   bool LoadParameterFile(const char*) override { return false; }
   bool ParseAddress(const char*) override { return false; }
   void InstallPlayerConnectionHandler() override {}
+  const uint32_t* GetPlayerStatistics(int) override { return nullptr; }
+  bool SetupScreenExists() override { return false; }
+  bool SetupScreenShown() override { return false; }
+  void DrawSetupScreenMessages(float) override {}
 };
 
 class RecordingCrash : public CrashServices {
@@ -226,7 +239,7 @@ TEST_F(GameTickTest, EveryModeRunsItsFrame) {
       {2, {"missionFrame"}, 0xFFFFFFFF},
       {3, {"PlayVideoFrame"}, 0},
       {4, {"DrawStatisticsFrame"}, 0},
-      {5, {}, 0},
+      {5, {"DrawConnectingFrame"}, 0},
       {6, {"DrawLoadingFrame"}, 0},
       {7, {"DrawLoadingWaitFrame"}, 0},
       {11, {}, 0},

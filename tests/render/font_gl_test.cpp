@@ -36,22 +36,17 @@ std::string Hex(uint32_t v) {
   return buffer;
 }
 
-class FontGl : public ::testing::Test {
+class FontGl : public test::GlDeviceTest<kW, kH> {
  protected:
   void SetUp() override {
-    crResetContext();
-    FileSystem().UnmountAll();
-    std::string error;
-    backend_ = test::CreateGlDevice(kW, kH, error);
-    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
+    GlDeviceTest::SetUp();
+    if (!backend_) return;
     ResetFonts();
     ASSERT_EQ(FontInit(), 0);
   }
   void TearDown() override {
     ResetFonts();
-    crResetContext();
-    platform::gfx::ResetCurrentBackend();
-    FileSystem().UnmountAll();
+    GlDeviceTest::TearDown();
   }
   void WriteFace(const std::string& name, const datakit::FontFace& face) {
     for (const auto& f : datakit::FontGameFiles(kFolder, name, face, false)) {
@@ -70,7 +65,6 @@ class FontGl : public ::testing::Test {
 
   test::TempDir dir_;
   test::ScopedChdir cd_{dir_.path()};
-  std::shared_ptr<platform::gfx::Backend> backend_;
 };
 
 TEST_F(FontGl, MarkedUpTextSample) {

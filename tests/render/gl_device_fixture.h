@@ -1,6 +1,9 @@
 // What the renderer's OpenGL pixel tests share: an offscreen device made through the renderer
-// core, and the back buffer read through the renderer's own lock.
+// core, a test fixture that makes it or skips, and the back buffer read through the renderer's
+// own lock.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/packed_file_system.h"
 #include "platform/gfx/backend.h"
 #include "render/math.h"
 #include "render/renderer.h"
@@ -41,6 +45,28 @@ inline std::shared_ptr<platform::gfx::Backend> CreateGlDevice(int w, int h, std:
   Cr().crTextureDepth = 32;
   return backend;
 }
+
+// A pixel test on an offscreen device of W x H: SetUp makes it (and skips the test where no
+// OpenGL 3.3 core context can be had), TearDown gives the renderer and the file system back.
+// A derived SetUp goes on only when `backend_` is set.
+template <int W, int H>
+class GlDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    crResetContext();
+    FileSystem().UnmountAll();
+    std::string error;
+    backend_ = CreateGlDevice(W, H, error);
+    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
+  }
+  void TearDown() override {
+    crResetContext();
+    platform::gfx::ResetCurrentBackend();
+    FileSystem().UnmountAll();
+  }
+
+  std::shared_ptr<platform::gfx::Backend> backend_;
+};
 
 // The back buffer's w x h pixels as 0xFFRRGGBB, top row first, read through crReadPixel.
 inline std::vector<uint32_t> ReadBackBuffer(int w, int h) {

@@ -14,13 +14,13 @@
 #include "render/particle.h"
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 #include "world/world_services.h"
 
 namespace kvz::test {
 
 // Texture look-ups by folder and name: each new (folder, name) gets the next index from 100.
-class TextureRecorder : public RenderStandIn {
+class TextureRecorder : public GameRenderer {
  public:
   struct Lookup {
     std::string folder;

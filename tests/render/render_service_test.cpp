@@ -8,7 +8,7 @@
 #include "datakit/model_writer.h"
 #include "datakit/tga_writer.h"
 #include "render/const_mesh.h"
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 #include "render/renderer.h"
 #include "renderer_fixture.h"
 
@@ -30,7 +30,7 @@ class RenderServiceTest : public RendererTest {
     service_.crSelectDevice(&drivers[0], &drivers[0].devices[0]);
     return service_.crCreateDevice(320, 200, 32, 24, 8, 0, true) == 0 && service_.HasDevice();
   }
-  RenderStandIn service_;
+  GameRenderer service_;
 };
 
 TEST_F(RenderServiceTest, FlagsAreTheContextsOwn) {
@@ -52,14 +52,14 @@ TEST_F(RenderServiceTest, FlagsAreTheContextsOwn) {
   service_.DrawMainMenuFrame();
   EXPECT_EQ(Log().Count("RestoreAllSurfaces"), 1u);
   EXPECT_FALSE(service_.deviceLost);
-  EXPECT_EQ(service_.FramesPresented(), 1);
+  EXPECT_EQ(Log().Count("Blt"), 1u);
   // Deactivated: no frames until the device is marked lost again.
   service_.frameOk = false;
   service_.DrawMainMenuFrame();
-  EXPECT_EQ(service_.FramesPresented(), 1);
+  EXPECT_EQ(Log().Count("Blt"), 1u);
   service_.deviceLost = true;
   service_.DrawMainMenuFrame();
-  EXPECT_EQ(service_.FramesPresented(), 2);
+  EXPECT_EQ(Log().Count("Blt"), 2u);
   EXPECT_TRUE(service_.frameOk);
 }
 

@@ -41,20 +41,8 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-class RendererGl : public ::testing::Test {
+class RendererGl : public test::GlDeviceTest<kW, kH> {
  protected:
-  void SetUp() override {
-    crResetContext();
-    FileSystem().UnmountAll();
-    std::string error;
-    backend_ = test::CreateGlDevice(kW, kH, error);
-    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-  }
-  void TearDown() override {
-    crResetContext();
-    ResetCurrentBackend();
-    FileSystem().UnmountAll();
-  }
 
   void Begin(uint32_t clear = 0x00000000u) {
     crSetClearColor(clear);
@@ -91,7 +79,6 @@ class RendererGl : public ::testing::Test {
 
   test::TempDir dir_;
   test::ScopedChdir cd_{dir_.path()};
-  std::shared_ptr<Backend> backend_;
 };
 
 TEST_F(RendererGl, ScreenVerticesCoverTheScreenExactly) {

@@ -88,17 +88,21 @@ std::string MakeCurFile(const CurFileSpec& spec) {
   return out.str();
 }
 
-bool WriteHardwareCursorSet(const std::string& root, std::string_view folder, const std::vector<std::string>& names) {
-  bool ok = true;
+GameFiles HardwareCursorSetFiles(std::string_view folder, const std::vector<std::string>& names) {
+  GameFiles files;
+  const std::string base(folder);
   for (const std::string& name : names) {
     CurFileSpec colour;
     CurFileSpec mono;
     mono.bitsPerPixel = 1;
-    const std::string base(folder);
-    ok = WriteGameFile(root, base + "\\color\\" + name + ".cur", MakeCurFile(colour)) && ok;
-    ok = WriteGameFile(root, base + "\\bw\\" + name + ".cur", MakeCurFile(mono)) && ok;
+    files.push_back({base + "\\color\\" + name + ".cur", MakeCurFile(colour)});
+    files.push_back({base + "\\bw\\" + name + ".cur", MakeCurFile(mono)});
   }
-  return ok;
+  return files;
+}
+
+bool WriteHardwareCursorSet(const std::string& root, std::string_view folder, const std::vector<std::string>& names) {
+  return WriteGameFiles(root, HardwareCursorSetFiles(folder, names));
 }
 
 std::string MakeCursorRes(const std::vector<DrawnCursorSpec>& cursors) {
@@ -115,10 +119,9 @@ std::string MakeCursorRes(const std::vector<DrawnCursorSpec>& cursors) {
   return DefFileText({DefBlk("cursors", {}, std::move(commands))});
 }
 
-bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const std::vector<DrawnCursorSpec>& cursors,
-                         int frameSize) {
+GameFiles DrawnCursorSetFiles(std::string_view folder, const std::vector<DrawnCursorSpec>& cursors, int frameSize) {
   const std::string base(folder);
-  bool ok = WriteGameFile(root, base + "\\res", MakeCursorRes(cursors));
+  GameFiles files = {{base + "\\res", MakeCursorRes(cursors)}};
   TgaFileSpec tga;
   tga.width = static_cast<uint16_t>(frameSize);
   tga.height = static_cast<uint16_t>(frameSize);
@@ -140,10 +143,15 @@ bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const
       }
       char suffix[24];
       std::snprintf(suffix, sizeof suffix, "%02u", static_cast<unsigned>(i));
-      ok = WriteTga(root, base + "\\" + c.baseName + suffix + ".tga", tga, pixels) && ok;
+      files.push_back({base + "\\" + c.baseName + suffix + ".tga", MakeTga(tga, pixels)});
     }
   }
-  return ok;
+  return files;
+}
+
+bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const std::vector<DrawnCursorSpec>& cursors,
+                         int frameSize) {
+  return WriteGameFiles(root, DrawnCursorSetFiles(folder, cursors, frameSize));
 }
 
 }  // namespace kvz::datakit

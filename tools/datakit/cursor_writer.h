@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datakit/model_writer.h"
+
 namespace kvz::datakit {
 
 struct CurFileSpec {
@@ -27,8 +29,10 @@ std::string MakeCurFile(const CurFileSpec& spec);
 // The test shape: a filled triangle in the picture's top-left half, white with a black edge.
 std::vector<uint32_t> CursorTestShape(int width, int height);
 
-// A hardware set below `root` in the game folder `folder`: "<folder>\color\<name>.cur" (32 bits)
-// and "<folder>\bw\<name>.cur" (1 bit) for each name.
+// A hardware set in the game folder `folder`: "<folder>\color\<name>.cur" (32 bits) and
+// "<folder>\bw\<name>.cur" (1 bit) for each name, the hotspot at the shape's tip.
+GameFiles HardwareCursorSetFiles(std::string_view folder, const std::vector<std::string>& names);
+// The same set written below `root`.
 bool WriteHardwareCursorSet(const std::string& root, std::string_view folder, const std::vector<std::string>& names);
 
 // One cursor of a drawn set.
@@ -43,7 +47,10 @@ struct DrawnCursorSpec {
 
 // The "res" text of a drawn set (one "cursors" block).
 std::string MakeCursorRes(const std::vector<DrawnCursorSpec>& cursors);
-// The set below `root` in `folder`: "res" and a size x size 32-bit TGA per frame.
+// The set in `folder`: "res" and a size x size 32-bit TGA per frame (the test shape, each frame a
+// little darker than the one before).
+GameFiles DrawnCursorSetFiles(std::string_view folder, const std::vector<DrawnCursorSpec>& cursors, int frameSize);
+// The same set written below `root`.
 bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const std::vector<DrawnCursorSpec>& cursors,
                          int frameSize);
 

@@ -69,29 +69,6 @@ class ShapeBuilder {
   MeshFileSpec spec_;
 };
 
-// A small picture for a material: a two-colour check, with alpha when `alpha` is below 255.
-GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha = 255) {
-  TgaFileSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.bitsPerPixel = alpha == 255 ? 24 : 32;
-  spec.alphaBits = alpha == 255 ? 0 : 8;
-  spec.topDown = true;
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      const bool light = ((x / 4) + (y / 4)) % 2 == 0;
-      const int k = light ? 255 : 190;
-      pixels.push_back(static_cast<uint8_t>(b * k / 255));
-      pixels.push_back(static_cast<uint8_t>(g * k / 255));
-      pixels.push_back(static_cast<uint8_t>(r * k / 255));
-      if (alpha != 255) pixels.push_back(alpha);
-    }
-  }
-  const std::string file = std::string(name) + ".tga";
-  return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
-}
-
 }  // namespace
 
 bool WriteGameFiles(const std::string& root, const GameFiles& files) {
@@ -411,6 +388,38 @@ GameFiles ModelBuilder::Files(std::string_view folder, std::string_view aniName)
 
 // ---------------------------------------------------------------- sample models
 
+GameFile CheckTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+  TgaFileSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  spec.bitsPerPixel = alpha == 255 ? 24 : 32;
+  spec.alphaBits = alpha == 255 ? 0 : 8;
+  spec.topDown = true;
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+      const int k = light ? 255 : 190;
+      pixels.push_back(static_cast<uint8_t>(b * k / 255));
+      pixels.push_back(static_cast<uint8_t>(g * k / 255));
+      pixels.push_back(static_cast<uint8_t>(r * k / 255));
+      if (alpha != 255) pixels.push_back(alpha);
+    }
+  }
+  const std::string file = std::string(name) + ".tga";
+  return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
+}
+
+ModelBuilder LayoutSceneBuilder(int frameCount, const Vector3& camera, const Vector3& cameraTarget,
+                                const Vector3& light) {
+  ModelBuilder b(frameCount);
+  b.AddEmpty("scene", -1, TranslationMatrix(0, 0, 0));
+  b.AddEmpty("camera", kLayoutRoot, TranslationMatrix(camera.x, camera.y, camera.z));
+  b.AddEmpty("camera_target", kLayoutRoot, TranslationMatrix(cameraTarget.x, cameraTarget.y, cameraTarget.z));
+  b.AddEmpty("light", kLayoutRoot, TranslationMatrix(light.x, light.y, light.z));
+  return b;
+}
+
 SampleModel BoxVehicleModel(std::string_view folder) {
   const std::string dir(folder);
   ModelBuilder b(1);
@@ -441,10 +450,10 @@ SampleModel BoxVehicleModel(std::string_view folder) {
   b.AddEmitter("_exhaust", body, smoke.params(), TranslationMatrix(3, 3, -7));
 
   SampleModel model{dir, "tank.ani", b.Files(dir, "tank.ani")};
-  model.files.push_back(Texture(dir, "tank_body", 90, 110, 60));
-  model.files.push_back(Texture(dir, "tank_tower", 70, 90, 50));
-  model.files.push_back(Texture("data\\particles\\exhaust", "exhaust01", 120, 120, 120, 160));
-  model.files.push_back(Texture("data\\particles\\exhaust", "exhaust02", 90, 90, 90, 120));
+  model.files.push_back(CheckTexture(dir, "tank_body", 90, 110, 60));
+  model.files.push_back(CheckTexture(dir, "tank_tower", 70, 90, 50));
+  model.files.push_back(CheckTexture("data\\particles\\exhaust", "exhaust01", 120, 120, 120, 160));
+  model.files.push_back(CheckTexture("data\\particles\\exhaust", "exhaust02", 90, 90, 90, 120));
   return model;
 }
 
@@ -476,10 +485,10 @@ SampleModel BuildingModel(std::string_view folder) {
   b.SetNodeFolder(lamp, common);
 
   SampleModel model{dir, "depot.ani", b.Files(dir, "depot.ani")};
-  model.files.push_back(Texture(dir, "depot_wall", 150, 140, 120));
-  model.files.push_back(Texture(dir, "depot_roof", 120, 60, 50));
-  model.files.push_back(Texture(dir, "logo_plate", 230, 230, 230));
-  model.files.push_back(Texture(common, "lamp", 220, 210, 80));
+  model.files.push_back(CheckTexture(dir, "depot_wall", 150, 140, 120));
+  model.files.push_back(CheckTexture(dir, "depot_roof", 120, 60, 50));
+  model.files.push_back(CheckTexture(dir, "logo_plate", 230, 230, 230));
+  model.files.push_back(CheckTexture(common, "lamp", 220, 210, 80));
   return model;
 }
 
@@ -492,8 +501,8 @@ SampleModel TreeModel(std::string_view folder) {
   leaves.flags = 1;  // seen from inside too
   b.AddMesh("crown", trunk, PyramidMesh({-5, 0, -5}, {5, 12, 5}, leaves), TranslationMatrix(0, 5, 0));
   SampleModel model{dir, "tree.ani", b.Files(dir, "tree.ani")};
-  model.files.push_back(Texture(dir, "tree_bark", 100, 70, 40));
-  model.files.push_back(Texture(dir, "tree_crown", 40, 130, 50, 200));
+  model.files.push_back(CheckTexture(dir, "tree_bark", 100, 70, 40));
+  model.files.push_back(CheckTexture(dir, "tree_crown", 40, 130, 50, 200));
   return model;
 }
 

@@ -150,6 +150,18 @@ class ModelBuilder {
   std::vector<Node> nodes_;
 };
 
+// ---------------------------------------------------------------- layout scenes
+
+// The nodes every layout scene has, in the order LayoutSceneBuilder adds them.
+enum LayoutSceneNode : int { kLayoutRoot = 0, kLayoutCamera = 1, kLayoutCameraTarget = 2, kLayoutLight = 3 };
+
+// A layout scene (the animated backdrop of a menu screen): an empty root "scene" with the empty
+// nodes "camera", "camera_target" and "light" at the given places, which the screens look up
+// every frame (the light's position read as a direction from the origin). Callers add meshes
+// under the root and move any node with SetKey.
+ModelBuilder LayoutSceneBuilder(int frameCount, const Vector3& camera, const Vector3& cameraTarget,
+                                const Vector3& light);
+
 // ---------------------------------------------------------------- sample models
 
 // A model with the textures its materials name (TGA files beside the model).
@@ -168,5 +180,9 @@ SampleModel BoxVehicleModel(std::string_view folder = "data\\units\\DemoTank");
 SampleModel BuildingModel(std::string_view folder = "data\\buildings\\DemoDepot");
 // A tree: "trunk" and a two-sided, blended "crown". One frame.
 SampleModel TreeModel(std::string_view folder = "data\\objects\\DemoTree");
+// A small picture for a material: a two-colour check of 16 x 16 in the colour, with alpha when
+// `alpha` is below 255, at "<folder>\<name>.tga".
+GameFile CheckTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b,
+                      uint8_t alpha = 255);
 
 }  // namespace kvz::datakit

@@ -77,4 +77,14 @@ bool TextFileWriter::WriteTo(const std::string& root, std::string_view gamePath)
   return WriteGameFile(root, gamePath, out_);
 }
 
+std::string CreditsText(const std::vector<std::string>& lines, TextLineEnd lineEnd, bool finalLineEnd) {
+  const char* end = lineEnd == TextLineEnd::kCrLf ? "\r\n" : "\n";
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    out += lines[i];
+    if (i + 1 < lines.size() || finalLineEnd) out += end;
+  }
+  return out;
+}
+
 }  // namespace kvz::datakit

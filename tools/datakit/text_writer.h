@@ -52,4 +52,9 @@ class TextFileWriter {
 // The marker of an entry: "#key#" or "#key#d.m.y:h.min#".
 std::string TextMarker(std::string_view key, const std::optional<TextFileStamp>& stamp);
 
+// A credits text (data\texts\credits.e): the lines joined by line ends, a line end after the
+// last one too when `finalLineEnd`.
+std::string CreditsText(const std::vector<std::string>& lines, TextLineEnd lineEnd = TextLineEnd::kCrLf,
+                        bool finalLineEnd = false);
+
 }  // namespace kvz::datakit

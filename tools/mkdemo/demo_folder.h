@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datakit/font_writer.h"
+
 namespace kvz::mkdemo {
 
 class DemoFolder {
@@ -40,5 +42,11 @@ void AddFontData(DemoFolder& demo);
 void AddWorldData(DemoFolder& demo);
 void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
+void AddMenuData(DemoFolder& demo);
+void AddScreenData(DemoFolder& demo);
+
+// Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
+// fixed-width test face with a warning on stderr when it is not installed.
+datakit::FontFace DemoFace(const char* file, int emPixels, int first = 32, int count = 224);
 
 }  // namespace kvz::mkdemo

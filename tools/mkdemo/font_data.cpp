@@ -12,8 +12,9 @@ namespace {
 
 constexpr const char* kFontFolder = "data\\layout\\fonts";
 
-// Codes 32..255 of a DejaVu face at a size, or the fixed-width face with a warning.
-datakit::FontFace Face(const char* file, int emPixels, int first = 32, int count = 224) {
+}  // namespace
+
+datakit::FontFace DemoFace(const char* file, int emPixels, int first, int count) {
   datakit::FontFace face;
   std::string error = std::string(file) + " is not installed (fonts-dejavu-core)";
   const std::string path = datakit::DejaVuFontFile(file);
@@ -21,8 +22,6 @@ datakit::FontFace Face(const char* file, int emPixels, int first = 32, int count
   std::fprintf(stderr, "mkdemo: %s; the fixed-width face stands in\n", error.c_str());
   return datakit::FixedWidthFace(first, count, emPixels + emPixels / 4, emPixels * 3 / 4);
 }
-
-}  // namespace
 
 void AddFontData(DemoFolder& demo) {
   const struct {
@@ -34,7 +33,7 @@ void AddFontData(DemoFolder& demo) {
                  {"data\\layout\\font10.tga", 1, "DejaVuSans.ttf", 8},
                  {"data\\layout\\font33.tga", 2, "DejaVuSans.ttf", 28}};
   for (const auto& b : builtIn) {
-    demo.AddArchived(b.folder, datakit::MakeBuiltInFontPicture(b.font, Face(b.file, b.emPixels, 32, 95)));
+    demo.AddArchived(b.folder, datakit::MakeBuiltInFontPicture(b.font, DemoFace(b.file, b.emPixels, 32, 95)));
   }
 
   const struct {
@@ -46,7 +45,7 @@ void AddFontData(DemoFolder& demo) {
                {"normal_b", "DejaVuSans-Bold.ttf", 10}, {"normal1_b", "DejaVuSans-Bold.ttf", 12},
                {"normal2_b", "DejaVuSans-Bold.ttf", 14}};
   for (const auto& f : fonts) {
-    for (datakit::GameFile& file : datakit::FontGameFiles(kFontFolder, f.name, Face(f.file, f.emPixels), false)) {
+    for (datakit::GameFile& file : datakit::FontGameFiles(kFontFolder, f.name, DemoFace(f.file, f.emPixels), false)) {
       demo.AddArchived(file.path, std::move(file.bytes));
     }
   }

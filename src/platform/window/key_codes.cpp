@@ -188,6 +188,13 @@ PcKey PcKeyForScancode(int sdlScancode) {
   return Table()[static_cast<size_t>(sdlScancode)];
 }
 
+int ScancodeForInputKey(int code) {
+  for (const Row& row : kRows) {
+    if ((row.scan | (row.extended ? 0x80 : 0)) == code) return static_cast<int>(row.sdl);
+  }
+  return 0;
+}
+
 uint8_t VirtualKeyFor(int sdlScancode, int32_t sdlKeycode) {
   if (sdlKeycode >= 'a' && sdlKeycode <= 'z') return static_cast<uint8_t>(sdlKeycode - 'a' + 'A');
   return PcKeyForScancode(sdlScancode).virtualKey;

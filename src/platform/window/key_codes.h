@@ -19,6 +19,10 @@ PcKey PcKeyForScancode(int sdlScancode);
 // 'D' = 68), every other key its position (the digit row is '0'..'9' on every layout).
 uint8_t VirtualKeyFor(int sdlScancode, int32_t sdlKeycode);
 
+// The SDL scan code of the key whose input code (scan code, bit 7 for extended keys) is `code`;
+// 0 when no key has it.
+int ScancodeForInputKey(int code);
+
 // The code the input layer receives for a key: scan code with bit 7 set for extended keys.
 constexpr int InputKeyCode(const PcKey& key) { return key.scanCode | (key.extended ? 0x80 : 0); }
 

@@ -1,7 +1,7 @@
-// The renderer stand-in on the recording graphics back end: its driver list is the device
+// The program's renderer on the recording graphics back end: its driver list is the device
 // layer's enumeration, its device is made as the renderer makes one, and its frames clear the
 // screen only when the clear colour's alpha part is 0.
-#include "render/render_standin.h"
+#include "render/game_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-class RenderStandInTest : public ::testing::Test {
+class GameRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend_ = gfx::CreateRecordingBackend();
@@ -41,10 +41,10 @@ class RenderStandInTest : public ::testing::Test {
 
   std::shared_ptr<gfx::Backend> backend_;
   platform::Window window_;
-  RenderStandIn renderer_;
+  GameRenderer renderer_;
 };
 
-TEST_F(RenderStandInTest, TheDriverListIsTheDeviceLayersEnumeration) {
+TEST_F(GameRendererTest, TheDriverListIsTheDeviceLayersEnumeration) {
   const CrDriverList& drivers = renderer_.crGetDriverList();
   ASSERT_EQ(drivers.size(), 1u);
   EXPECT_EQ(drivers[0].name, "display");
@@ -74,7 +74,7 @@ TEST_F(RenderStandInTest, TheDriverListIsTheDeviceLayersEnumeration) {
   EXPECT_EQ(standard[0].devices[0].modes[0].refreshRates, device.modes[0].refreshRates);
 }
 
-TEST_F(RenderStandInTest, AWindowedDeviceClearsAndShowsItsFrames) {
+TEST_F(GameRendererTest, AWindowedDeviceClearsAndShowsItsFrames) {
   ASSERT_TRUE(MakeDevice(true));
   EXPECT_EQ(renderer_.ScreenWidth(), 640);
   EXPECT_TRUE(renderer_.crIsWindowed());
@@ -86,7 +86,7 @@ TEST_F(RenderStandInTest, AWindowedDeviceClearsAndShowsItsFrames) {
 
   backend_->Calls().Clear();
   renderer_.crSetClearColor(0x00102030);
-  renderer_.DrawMainMenuFrame();
+  renderer_.DrawGameFrame();
   const gfx::Call* clear = backend_->Calls().Last("Clear");
   ASSERT_NE(clear, nullptr);
   ASSERT_EQ(clear->args.size(), 4u);  // count, flags, colour, stencil
@@ -100,7 +100,13 @@ TEST_F(RenderStandInTest, AWindowedDeviceClearsAndShowsItsFrames) {
   ASSERT_EQ(backend_->Calls().Count("Clear"), 1u);
   EXPECT_EQ(backend_->Calls().Last("Clear")->args[1], gfx::kClearZBuffer);
   EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
-  EXPECT_EQ(renderer_.FramesPresented(), 2);
+
+  // The menu screens clear to black whatever the colour was.
+  backend_->Calls().Clear();
+  renderer_.DrawMainMenuFrame();
+  ASSERT_EQ(backend_->Calls().Count("Clear"), 1u);
+  EXPECT_EQ(backend_->Calls().Last("Clear")->args[2], 0u);
+  EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
 
   renderer_.crShutdown();
   EXPECT_FALSE(renderer_.HasDevice());
@@ -109,7 +115,7 @@ TEST_F(RenderStandInTest, AWindowedDeviceClearsAndShowsItsFrames) {
   EXPECT_TRUE(backend_->Calls().calls().empty());
 }
 
-TEST_F(RenderStandInTest, AFullScreenDeviceFlips) {
+TEST_F(GameRendererTest, AFullScreenDeviceFlips) {
   ASSERT_TRUE(MakeDevice(false));
   EXPECT_FALSE(renderer_.crIsWindowed());
   backend_->Calls().Clear();
@@ -117,28 +123,28 @@ TEST_F(RenderStandInTest, AFullScreenDeviceFlips) {
   EXPECT_EQ(backend_->Calls().Count("Flip"), 1u);
 }
 
-TEST_F(RenderStandInTest, ARefusedDeviceLeavesNone) {
+TEST_F(GameRendererTest, ARefusedDeviceLeavesNone) {
   backend_->InjectFailure(gfx::FailureRule{"CreateDevice", gfx::kErrGeneric, 0, -1, nullptr});
   EXPECT_FALSE(MakeDevice(true));
   EXPECT_FALSE(renderer_.HasDevice());
   // Without a selected device nothing is made.
-  RenderStandIn fresh;
+  GameRenderer fresh;
   fresh.crInit(&window_, 0);
   EXPECT_LT(fresh.crCreateDevice(640, 480, 16, 16, 0, 0, true), 0);
 }
 
-TEST_F(RenderStandInTest, ALostDeviceIsRestoredBeforeTheNextFrame) {
+TEST_F(GameRendererTest, ALostDeviceIsRestoredBeforeTheNextFrame) {
   ASSERT_TRUE(MakeDevice(true));
   backend_->SetDeviceLost(true);
   renderer_.DrawMainMenuFrame();
   EXPECT_TRUE(renderer_.deviceLost);
-  const int shown = renderer_.FramesPresented();
+  backend_->Calls().Clear();
   renderer_.DrawMainMenuFrame();  // the display is still away: nothing is drawn
-  EXPECT_EQ(renderer_.FramesPresented(), shown);
+  EXPECT_EQ(backend_->Calls().Count("Blt"), 0u);
   backend_->SetDeviceLost(false);
   renderer_.DrawMainMenuFrame();
   EXPECT_FALSE(renderer_.deviceLost);
-  EXPECT_EQ(renderer_.FramesPresented(), shown + 1);
+  EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
 }
 
 }  // namespace

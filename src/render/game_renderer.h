@@ -1,16 +1,16 @@
-// The renderer service the program runs with: the driver list, device, textures, fonts and
-// frame bracket come from the renderer core; the screens and logos not built yet draw nothing
-// but a cleared frame.
+// The renderer service the program runs with: the driver list, device, textures and fonts come
+// from the renderer core, the start-up, loading, menu, credits and statistics screens from their
+// own files. The mission frame keeps a stand-in body (render_standin.cpp) until it is built.
 #pragma once
 
 #include "render/render_services.h"
 
 namespace kvz {
 
-class RenderStandIn : public RenderServices {
+class GameRenderer : public RenderServices {
  public:
-  RenderStandIn();
-  ~RenderStandIn() override;
+  GameRenderer();
+  ~GameRenderer() override;
 
   int crInit(platform::Window* window, int forceEnumeration) override;
   const CrDriverList& crGetDriverList() override;
@@ -34,39 +34,36 @@ class RenderStandIn : public RenderServices {
   void FontPreloadGlyphs(int firstCharacter, int count) override;
   void FontShutdown() override;
 
-  void ShowStartupLogos() override {}
-  void DrawPrecacheScreen(float) override { Present(); }
-  // Loads the three built-in font pictures and rebuilds the font tables. 0.
+  void StartLogoSequence() override;
+  void DrawPrecacheScreen(float fraction) override;
   int GraphInit() override;
 
+  void UpdateLoadingScreen() override;
+  void SetLoadingProgress(float value, const char* label) override;
+  void AddLoadingProgress(float increment, const char* label) override;
+
   void crSetClearColor(uint32_t argb) override;
-  void DrawGameFrame() override { Present(); }
-  void DrawMainMenuFrame() override { Present(); }
-  void DrawStatisticsFrame() override { Present(); }
-  void DrawLoadingFrame() override { Present(); }
-  void DrawLoadingWaitFrame() override { Present(); }
-  void DrawLobbyConnectFrame() override { Present(); }
-  void DrawCreditsFrame() override { Present(); }
-  void PlayVideoFrame() override { Present(); }
-  void UpdateSoundListener() override {}
-  void RestartMenuScene() override {}
-  void ResetStatusBarRects() override {}
-  void ResetEntityScreenPoints() override {}
+  void DrawGameFrame() override;
+  void DrawMainMenuFrame() override;
+  void DrawConnectingFrame() override;
+  void DrawStatisticsFrame() override;
+  void DrawLoadingFrame() override;
+  void DrawLoadingWaitFrame() override;
+  void DrawLobbyConnectFrame() override;
+  void DrawCreditsFrame() override;
+  bool PlayVideoFrame() override;
+  void UpdateSoundListener() override;
+  void RestartMenuScene() override;
+  void StartCredits() override;
+  void ResetStatusBarRects() override;
+  void ResetEntityScreenPoints() override;
 
-  // Frames shown since the device was made (tests).
-  int FramesPresented() const { return framesPresented_; }
-  // Starts the renderer context and the fonts over: no device, window, driver list, choice or
-  // font (tests).
+  // Starts the renderer context, the fonts and the screens over: no device, window, driver
+  // list, choice, font or screen state (tests).
   void Reset();
-
- private:
-  // One frame: cleared to the clear colour when its alpha part is 0, then shown.
-  void Present();
-
-  int framesPresented_ = 0;
 };
 
-RenderStandIn& StandInRenderer();
+GameRenderer& ProgramRenderer();
 
 // The driver list the renderer enumerates on the OpenGL device layer: every driver with a
 // hardware device, each device with its display modes, depth-buffer and texture formats, every

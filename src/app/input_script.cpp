@@ -1,0 +1,235 @@
+// Scripted input; see input_script.h.
+#include "app/input_script.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "base/log_manager.h"
+#include "platform/sys.h"
+#include "platform/window/synthetic_input.h"
+
+namespace kvz {
+namespace {
+
+// The longest line that is taken as a command.
+constexpr size_t kMaxLine = 1024;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The words of a line, split at blanks.
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.emplace_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// A whole word as an integer within [minimum, maximum] (decimal, or hex with 0x).
+bool Integer(const std::string& word, long minimum, long maximum, int& out) {
+  if (word.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(word.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || value < minimum || value > maximum) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool Number(const std::string& word, float& out) {
+  const char* end = nullptr;
+  const double value = platform::StrToDoubleC(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0' || !(value > -1e6 && value < 1e6)) return false;
+  out = static_cast<float>(value);
+  return true;
+}
+
+constexpr long kCoordinateLimit = 65535;
+
+}  // namespace
+
+InputScript::InputScript(uint32_t windowId, std::function<void()> shot) : windowId_(windowId), shot_(std::move(shot)) {}
+
+void InputScript::LoadText(std::string_view text) {
+  lines_.clear();
+  next_ = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    lines_.emplace_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+bool InputScript::LoadFile(const std::string& hostPath) {
+  std::string text;
+  if (!platform::ReadWholeFile(hostPath, text)) {
+    LogGeneral("script: cannot read %s\n", hostPath.c_str());
+    return false;
+  }
+  LoadText(text);
+  return true;
+}
+
+bool InputScript::Finished() const {
+  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !shotPending_;
+}
+
+bool InputScript::Expand(std::string_view line) {
+  const std::vector<std::string> w = Words(line);
+  const std::string& command = w[0];
+  const size_t n = w.size();
+  int x = 0, y = 0, button = 0, code = 0;
+  auto point = [&](size_t at) {
+    return Integer(w[at], -kCoordinateLimit, kCoordinateLimit, x) &&
+           Integer(w[at + 1], -kCoordinateLimit, kCoordinateLimit, y);
+  };
+  if (command == "wait" && n == 2) {
+    int ticks = 0;
+    if (!Integer(w[1], 0, INT_MAX, ticks)) return false;
+    waitTicks_ = ticks;
+    return true;
+  }
+  if (command == "sleep" && n == 2) {
+    int ms = 0;
+    if (!Integer(w[1], 0, INT_MAX, ms)) return false;
+    sleeping_ = true;
+    sleepStart_ = platform::GetTickCount();
+    sleepMs_ = static_cast<uint32_t>(ms);
+    return true;
+  }
+  if (command == "move" && n == 3) {
+    if (!point(1)) return false;
+    queue_.push_back({Step::kMove, x, y});
+    return true;
+  }
+  if ((command == "down" || command == "up") && n == 2) {
+    if (!Integer(w[1], 0, 2, button)) return false;
+    queue_.push_back({command == "down" ? Step::kDown : Step::kUp, button, 1});
+    return true;
+  }
+  if ((command == "click" || command == "dblclick") && n == 4) {
+    if (!Integer(w[1], 0, 2, button) || !point(2)) return false;
+    queue_.push_back({Step::kMove, x, y});
+    queue_.push_back({Step::kDown, button, 1});
+    queue_.push_back({Step::kUp, button, 1});
+    if (command == "dblclick") {
+      queue_.push_back({Step::kDown, button, 2});
+      queue_.push_back({Step::kUp, button, 2});
+    }
+    return true;
+  }
+  if (command == "wheel" && n == 2) {
+    Action wheel{Step::kWheel};
+    if (!Number(w[1], wheel.amount)) return false;
+    queue_.push_back(wheel);
+    return true;
+  }
+  if ((command == "keydown" || command == "keyup" || command == "key") && n == 2) {
+    if (!Integer(w[1], 0, 255, code)) return false;
+    if (command != "keyup") queue_.push_back({Step::kKeyDown, code});
+    if (command != "keydown") queue_.push_back({Step::kKeyUp, code});
+    return true;
+  }
+  if (command == "text" && n >= 2) {
+    Action text{Step::kText};
+    text.text = std::string(Trim(line.substr(line.find("text") + 4)));
+    queue_.push_back(text);
+    return true;
+  }
+  if (command == "shot" && n == 1) {
+    queue_.push_back({Step::kShot});
+    return true;
+  }
+  if (command == "quit" && n == 1) {
+    queue_.push_back({Step::kQuit});
+    return true;
+  }
+  return false;
+}
+
+bool InputScript::FetchCommand() {
+  while (next_ < lines_.size()) {
+    const size_t number = next_ + 1;
+    const std::string_view line = Trim(lines_[next_++]);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.size() > kMaxLine || !Expand(line)) {
+      LogGeneral("script: bad line %zu skipped: %.80s\n", number, std::string(line).c_str());
+      continue;
+    }
+    LogGeneral("script: %s\n", std::string(line).c_str());
+    return true;
+  }
+  return false;
+}
+
+void InputScript::Run(const Action& action) {
+  switch (action.step) {
+    case Step::kMove:
+      platform::PushMouseMove(windowId_, action.a, action.b, action.a - pointerX_, action.b - pointerY_);
+      pointerX_ = action.a;
+      pointerY_ = action.b;
+      break;
+    case Step::kDown:
+    case Step::kUp:
+      platform::PushMouseButton(windowId_, action.a, action.step == Step::kDown, action.b, pointerX_, pointerY_);
+      break;
+    case Step::kWheel:
+      platform::PushMouseWheel(windowId_, action.amount, pointerX_, pointerY_);
+      break;
+    case Step::kKeyDown:
+    case Step::kKeyUp:
+      if (!platform::PushKey(windowId_, action.a, action.step == Step::kKeyDown)) {
+        LogGeneral("script: no key has the code %d\n", action.a);
+      }
+      break;
+    case Step::kText:
+      platform::PushText(windowId_, action.text);
+      break;
+    case Step::kShot:
+      shotPending_ = true;
+      break;
+    case Step::kQuit:
+      platform::PushWindowClose(windowId_);
+      break;
+  }
+}
+
+void InputScript::BeforeTick() {
+  if (waitTicks_ > 0) {
+    --waitTicks_;
+    return;
+  }
+  if (sleeping_) {
+    if (platform::GetTickCount() - sleepStart_ < sleepMs_) return;
+    sleeping_ = false;
+  }
+  while (queue_.empty()) {
+    if (!FetchCommand()) return;
+    // A wait counts this tick as its first.
+    if (waitTicks_ > 0) {
+      --waitTicks_;
+      return;
+    }
+    if (sleeping_) return;
+  }
+  const Action action = queue_.front();
+  queue_.pop_front();
+  Run(action);
+}
+
+void InputScript::AfterTick() {
+  if (!shotPending_) return;
+  shotPending_ = false;
+  if (shot_) shot_();
+}
+
+}  // namespace kvz

@@ -1,0 +1,79 @@
+// Scripted input: a text file of commands, one a line, fed to the main window as input events
+// between game ticks, so that a run can be driven without a person (tests, demonstrations).
+//
+//   wait N          N game ticks
+//   sleep MS        MS milliseconds of real time
+//   move X Y        pointer to (X, Y)
+//   down B / up B   button B (0 left, 1 right, 2 middle) at the pointer
+//   click B X Y     move, down and up on consecutive ticks
+//   dblclick B X Y  move, then two clicks, the second a double click
+//   wheel N         N notches away from the user
+//   keydown C / keyup C / key C   the key of input code C (decimal or 0x hex); key presses and
+//                   releases it on consecutive ticks
+//   text S          S typed
+//   shot            a screenshot after the next presented frame
+//   quit            the main window's close
+//
+// Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
+// skipped. Empty lines and lines starting with '#' are skipped silently.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvz {
+
+// The environment variable that names the script.
+constexpr const char* kInputScriptVariable = "KVZ_INPUT_SCRIPT";
+
+class InputScript {
+ public:
+  // `windowId`: the window the events are for; `shot` takes a screenshot.
+  InputScript(uint32_t windowId, std::function<void()> shot);
+
+  void LoadText(std::string_view text);
+  // A file on the host (the variable's value): false, logged, when it cannot be read.
+  bool LoadFile(const std::string& hostPath);
+
+  // Before every tick: at most one step of the script.
+  void BeforeTick();
+  // After every tick (its frame is presented): a pending screenshot.
+  void AfterTick();
+  bool Finished() const;
+
+ private:
+  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kQuit };
+  struct Action {
+    Action(Step s, int first = 0, int second = 0) : step(s), a(first), b(second) {}
+    Step step;
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    float amount = 0.0f;
+    std::string text;
+  };
+
+  // Reads the next good line into the queue (or a wait); false at the end of the script.
+  bool FetchCommand();
+  bool Expand(std::string_view line);
+  void Run(const Action& action);
+
+  uint32_t windowId_;
+  std::function<void()> shot_;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  std::deque<Action> queue_;
+  int64_t waitTicks_ = 0;
+  bool sleeping_ = false;
+  uint32_t sleepStart_ = 0;
+  uint32_t sleepMs_ = 0;
+  bool shotPending_ = false;
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+};
+
+}  // namespace kvz

@@ -1,0 +1,128 @@
+// Scripted input: each command becomes the SDL events a device would send, one step a tick,
+// with its "script:" line in log.log; bad lines are logged and skipped.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/input_script.h"
+#include "support/log_capture.h"
+
+namespace kvz {
+namespace {
+
+class InputScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  }
+  // The events of one tick, as short texts.
+  static std::vector<std::string> Events() {
+    std::vector<std::string> out;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      switch (e.type) {
+        case SDL_MOUSEMOTION:
+          out.push_back("move " + std::to_string(e.motion.x) + " " + std::to_string(e.motion.y));
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          out.push_back(std::string(e.type == SDL_MOUSEBUTTONDOWN ? "down " : "up ") + std::to_string(e.button.button) +
+                        " x" + std::to_string(e.button.clicks) + " @" + std::to_string(e.button.x) + "," +
+                        std::to_string(e.button.y));
+          break;
+        case SDL_MOUSEWHEEL:
+          out.push_back("wheel " + std::to_string(e.wheel.preciseY));
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          out.push_back(std::string(e.type == SDL_KEYDOWN ? "keydown " : "keyup ") +
+                        std::to_string(e.key.keysym.scancode));
+          break;
+        case SDL_TEXTINPUT:
+          out.push_back(std::string("text ") + e.text.text);
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back("close");
+          break;
+        default:
+          break;
+      }
+    }
+    return out;
+  }
+  std::vector<std::vector<std::string>> RunTicks(InputScript& script, int ticks) {
+    std::vector<std::vector<std::string>> out;
+    for (int i = 0; i < ticks; ++i) {
+      script.BeforeTick();
+      script.AfterTick();
+      out.push_back(Events());
+    }
+    return out;
+  }
+};
+
+TEST_F(InputScriptTest, CommandsBecomeEventsOneStepATick) {
+  test::LogCapture logs;
+  int shots = 0;
+  InputScript script(7, [&shots] { ++shots; });
+  script.LoadText(
+      "# a comment\n"
+      "click 0 100 200\n"
+      "\n"
+      "wait 2\n"
+      "key 1\n"
+      "jump 3\n"
+      "move 5\n"
+      "text hi there\n"
+      "wheel -1\n"
+      "dblclick 1 10 20\n"
+      "shot\n"
+      "quit\n");
+  const auto ticks = RunTicks(script, 17);
+  using V = std::vector<std::string>;
+  const std::vector<V> expected = {
+      {"move 100 200"}, {"down 1 x1 @100,200"}, {"up 1 x1 @100,200"},  // click: consecutive ticks
+      {}, {},                                                          // wait 2
+      {"keydown 41"}, {"keyup 41"},                                    // key 1: Esc (SDL scan code 41)
+      {"text hi there"}, {"wheel -1.000000"},
+      {"move 10 20"}, {"down 3 x1 @10,20"}, {"up 3 x1 @10,20"}, {"down 3 x2 @10,20"}, {"up 3 x2 @10,20"},
+      {}, {"close"}, {},
+  };
+  EXPECT_EQ(ticks, expected);
+  EXPECT_EQ(shots, 1);
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: click 0 100 200\n", "script: wait 2\n", "script: key 1\n",
+                           "script: text hi there\n", "script: shot\n", "script: quit\n",
+                           "script: bad line 6 skipped: jump 3\n", "script: bad line 7 skipped: move 5\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+TEST_F(InputScriptTest, SleepWaitsForRealTime) {
+  InputScript script(1, nullptr);
+  script.LoadText("sleep 60\nmove 1 1\n");
+  script.BeforeTick();
+  script.BeforeTick();
+  EXPECT_TRUE(Events().empty());
+  SDL_Delay(80);
+  script.BeforeTick();
+  EXPECT_EQ(Events(), std::vector<std::string>({"move 1 1"}));
+}
+
+TEST_F(InputScriptTest, AMissingFileIsLogged) {
+  test::LogCapture logs;
+  InputScript script(1, nullptr);
+  EXPECT_FALSE(script.LoadFile(logs.dir().path() + "/no-such-script"));
+  EXPECT_NE(logs.Read("log.log").find("script: cannot read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvz

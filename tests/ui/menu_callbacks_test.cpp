@@ -1,0 +1,448 @@
+// The main menu's callbacks against lists, sliders and fields made by the tests: save-slot
+// labels, the slot name file, the option callbacks, the exit and credits, the campaign lists and
+// the network pages over fakes of the subsystems not built yet.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "mission/mission_services.h"
+#include "net/net_standin.h"
+#include "platform/sys.h"
+#include "support/null_sound.h"
+#include "ui/edit_boxes.h"
+#include "ui/main_menu.h"
+#include "ui/menu_callbacks.h"
+#include "ui/menu_lists.h"
+#include "ui/menu_slider.h"
+#include "ui/ui_fixture.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+class FakeMissions : public MissionServices {
+ public:
+  void RunScenario() override {}
+  bool ScenarioRunning() override { return false; }
+  void UnloadMission() override {}
+  int SaveGame(const char* folder, int mode) override {
+    calls.push_back(std::string("SaveGame ") + folder + " " + std::to_string(mode) + " speed " +
+                    std::to_string(GetFrameState().GetGameSpeed()));
+    return 0;
+  }
+  void StripCarryOverSave(const char*) override {}
+  void BriefingStop() override {}
+  void CameraFxStopEffect() override {}
+  int SelectScenario(const char* name, bool run) override {
+    calls.push_back(std::string("SelectScenario ") + name + (run ? " run" : ""));
+    return 0;
+  }
+  void LoadGame(const char* folder) override { calls.push_back(std::string("LoadGame ") + folder); }
+  std::string CurrentScenarioName() override { return scenario; }
+  std::string scenario;
+  std::vector<std::string> calls;
+};
+
+class FakeNet : public NetStandIn {
+ public:
+  bool BeginSession(int mode, int asServer, int flags) override {
+    calls.push_back("BeginSession " + std::to_string(mode) + " " + std::to_string(asServer) + " " +
+                    std::to_string(flags));
+    return sessionBegins;
+  }
+  void ShowSetupMessage(int message) override { calls.push_back("ShowSetupMessage " + std::to_string(message)); }
+  void CreateSetupScreen(int players) override { calls.push_back("CreateSetupScreen " + std::to_string(players)); }
+  bool FindMapDescription(const char* name, MapDescription& out) override {
+    if (std::string(name) != map.name) return false;
+    out = map;
+    return true;
+  }
+  void DriverDiscoverServers() override { next = 0; }
+  bool DriverNextDiscoveredServer(DiscoveredServer& server) override {
+    if (next >= servers) return false;
+    server.text = "server " + std::to_string(next);
+    server.address = 0x7f000001u + static_cast<uint32_t>(next++);
+    return true;
+  }
+  std::string LoadPlayerName() override { return "Ada"; }
+  bool sessionBegins = false;
+  MapDescription map;
+  int servers = 0;
+  int next = 0;
+  std::vector<std::string> calls;
+};
+
+class MenuCallbacksTest : public test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallSound(&sound_);
+    InstallMissions(&missions_);
+    InstallNet(&net_);
+    ResetMainMenu();
+    ResetMenuCallbackState();
+    platform::CreateDirectories("save\\config");  // start-up makes it
+    ResetGameTick();
+    ViewDistanceSetting() = 2048;
+    TextureFilterSetting() = 0;
+    dir_.Write("data/texts/menu.eng",
+               "#menu_quicksave#\r\nQuick\r\n#menu_autosave1#\r\nAuto\r\n#menu_empty#\r\n(empty)\r\n"
+               "#mode_normal#\r\nNormal\r\n#mode_combat#\r\nCombat\r\n");
+    Texts().LoadFile("data\\texts\\menu.eng");
+    // A menu to show where a callback shows it.
+    dir_.Write("data/game/def", "menu \"main_menu\" { x_poz 0; y_poz 0; x_size 1024; y_size 1024; }\n");
+    RegisterAllMenuCallbacks();
+  }
+  void TearDown() override {
+    ClearMenuCallbacks();
+    ResetMainMenu();
+    InstallNet(nullptr);
+    InstallMissions(nullptr);
+    InstallSound(nullptr);
+    platform::SetLocalTimeSource(nullptr);
+    ViewDistanceSetting() = 2048;
+    TextureFilterSetting() = 0;
+    UiTest::TearDown();
+  }
+
+  // Runs a registered callback with its caller and arguments.
+  int Run(const char* name, Widget* caller, std::vector<Widget*> arguments) {
+    // A build (a callback may show the menu) empties the registry.
+    if (MenuCallbackRegistry().empty()) RegisterAllMenuCallbacks();
+    const MenuCallback* callback = FindMenuCallback(name);
+    EXPECT_NE(callback, nullptr) << name;
+    if (!callback) return -1;
+    arguments.push_back(nullptr);
+    return callback->function(caller, arguments.data());
+  }
+  // A list of `count` entries with a choice.
+  static std::unique_ptr<ChooseItem> List(int count, int choice) {
+    auto list = std::make_unique<ChooseItem>(WidgetRect{0, 0, 100, 20}, 0, 32);
+    for (int i = 0; i < count; ++i) list->AddItem(("item" + std::to_string(i)).c_str());
+    list->SetChoice(choice);
+    return list;
+  }
+  static std::vector<std::string> Items(const MenuList& list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list.GetCount(); ++i) items.push_back(list.GetItem(i));
+    return items;
+  }
+
+  test::NullSound sound_;
+  FakeMissions missions_;
+  FakeNet net_;
+};
+
+TEST_F(MenuCallbacksTest, SlotLabelsKeepTheSlotOrder) {
+  dir_.Write("save/save0001/name", "Alpha (9.3 / 14:05)\r\nsecond line");
+  dir_.Write("save/save0002/name", "");
+  dir_.Write("save/save0010/name", "Alpha (9.3 / 14:05)");
+  for (int slot = 3; slot <= 9; ++slot) platform::CreateDirectories("save\\save000" + std::to_string(slot));
+  ChooseItem list({0, 0, 100, 20}, 0, 32);
+  Run("cb_OpenLoad", nullptr, {&list});
+  const std::vector<std::string> expected = {"Quick",   "Auto",    "Alpha (9.3 / 14:05)", "(empty)",
+                                             "(empty)", "(empty)", "(empty)",             "(empty)",
+                                             "(empty)", "(empty)", "(empty)",             "Alpha (9.3 / 14:05)"};
+  EXPECT_EQ(Items(list), expected);
+  // Reading a missing name file leaves it there, empty.
+  EXPECT_TRUE(dir_.Exists("save/save0005/name"));
+  EXPECT_EQ(dir_.Read("save/save0005/name"), "");
+}
+
+TEST_F(MenuCallbacksTest, TheSlotNameCarriesTheScenarioAndTheLocalTime) {
+  const struct {
+    const char* name;
+    const char* scenario;
+    const char* mission;
+    bool clock;
+    const char* line;
+  } cases[] = {
+      {"scenario", "Alpha", "m1", true, "Alpha (9.3 / 14:05)"},
+      {"single mission", "", "Beta", true, "Beta (9.3 / 14:05)"},
+      {"no clock", "Alpha", "m1", false, "Alpha - m1"},
+  };
+  platform::CreateDirectories("save\\save0003");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    missions_.scenario = c.scenario;
+    GetGameState().missionName = c.mission;
+    const bool clock = c.clock;
+    platform::SetLocalTimeSource([clock](platform::LocalTimeFields& t) {
+      t = {2026, 3, 9, 14, 5, 30};
+      return clock;
+    });
+    WriteSaveSlotName("save\\save0003");
+    EXPECT_EQ(dir_.Read("save/save0003/name"), c.line);
+  }
+}
+
+TEST_F(MenuCallbacksTest, SavingFromTheMenu) {
+  ChooseItem list({0, 0, 100, 20}, 0, 32);
+  MenuPage confirm({0, 0, 10, 10});
+  Run("cb_OpenLoad", nullptr, {&list});
+  // A free slot is saved into at once, with the clock stopped meanwhile.
+  list.SetChoice(4);
+  GetFrameState().SetGameSpeed(1.0f);
+  Run("cb_SaveGame", nullptr, {&list, &confirm});
+  EXPECT_EQ(missions_.calls, std::vector<std::string>({"SaveGame save\\save0003 0 speed 0.000000"}));
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
+  // A used slot asks first.
+  list.SetChoice(0);
+  missions_.calls.clear();
+  Run("cb_SaveGame", nullptr, {&list, &confirm});
+  EXPECT_TRUE(missions_.calls.empty());
+  EXPECT_TRUE(confirm.IsVisible());
+  confirm.Close();
+  // Without a valid choice nothing happens.
+  list.SetChoice(list.GetCount());
+  Run("cb_SaveGame", nullptr, {&list, &confirm});
+  Run("cb_LoadGame", nullptr, {&list});
+  EXPECT_TRUE(missions_.calls.empty());
+  list.SetChoice(11);
+  Run("cb_LoadGame", nullptr, {&list});
+  EXPECT_EQ(missions_.calls, std::vector<std::string>({"LoadGame save\\save0010"}));
+}
+
+TEST_F(MenuCallbacksTest, TheSavePageOpensOnlyOverAMission) {
+  ChooseItem list({0, 0, 100, 20}, 0, 32);
+  auto* page = new MenuPage({0, 0, 100, 100});
+  page->enterCallback = MenuCallbackCall(FindMenuCallback("cb_OpenSave")->function, {&list});
+  page->Open(nullptr);
+  EXPECT_FALSE(page->IsVisible());
+  EXPECT_EQ(Wm().WindowCount(), 0);
+  EXPECT_EQ(list.GetCount(), 0);
+  GetGameState().appMode = AppMode::InGameMenu;
+  page->Open(nullptr);
+  EXPECT_TRUE(page->IsVisible());
+  EXPECT_EQ(list.GetCount(), 12);
+  Wm().RemoveWindow(page, true);
+}
+
+TEST_F(MenuCallbacksTest, StockMarksStayFiveApart) {
+  MenuSlider low({0, 0, 100, 20}, 0.0f, 100.0f, 0.5f, 0);
+  MenuSlider high({0, 0, 100, 20}, 0.0f, 100.0f, 0.5f, 0);
+  low.changeCallback = MenuCallbackCall(FindMenuCallback("lwaterm_cb")->function, {&low, &high});
+  high.changeCallback = MenuCallbackCall(FindMenuCallback("hwaterm_cb")->function, {&high, &low});
+  GameOptions& o = GetGameOptions();
+  EXPECT_FLOAT_EQ(o.waterQualityLow, 60.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityHigh, 90.0f);
+  low.SetValue(98.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityLow, 95.0f);
+  EXPECT_FLOAT_EQ(low.Value(), 95.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityHigh, 100.1f);
+  EXPECT_FLOAT_EQ(high.Value(), 100.0f);  // shown at its maximum
+
+  o.waterQualityLow = 60.0f;
+  o.waterQualityHigh = 90.0f;
+  high.SetValue(62.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityHigh, 62.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityLow, 56.9f);
+  EXPECT_FLOAT_EQ(low.Value(), 56.5f);  // the step at or below 56.9
+
+  high.SetValue(2.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityHigh, 5.0f);
+  EXPECT_FLOAT_EQ(high.Value(), 5.0f);
+
+  // A slider whose range cannot hold the limit does not set itself for ever.
+  MenuSlider narrow({0, 0, 100, 20}, 96.0f, 100.0f, 1.0f, 0);
+  narrow.changeCallback = MenuCallbackCall(FindMenuCallback("lwaterm_cb")->function, {&narrow, &high});
+  narrow.SetValue(99.0f);
+  EXPECT_FLOAT_EQ(o.waterQualityLow, 95.0f);
+}
+
+TEST_F(MenuCallbacksTest, ListOptions) {
+  GameOptions& o = GetGameOptions();
+  const struct {
+    const char* callback;
+    int choice;
+    std::function<int()> read;
+    int expected;
+  } cases[] = {
+      {"diff_cb", 0, [&] { return o.difficulty; }, 1},
+      {"diff_cb", 1, [&] { return o.difficulty; }, 0},
+      {"diff_cb", 2, [&] { return o.difficulty; }, 2},
+      {"diff_cb", 3, [&] { return o.difficulty; }, 2},  // unchanged
+      {"camera_fx", 0, [&] { return int{o.cameraEffects}; }, 1},
+      {"camera_fx", 1, [&] { return int{o.cameraEffects}; }, 0},
+      {"mouse_yax", 1, [&] { return int{o.mouseYAxis}; }, 1},
+      {"cam_center", 2, [&] { return int{o.centreOnSelection}; }, 1},
+      {"stratcam_cb", 1, [&] { return int{o.strategicCamera}; }, 0},
+      {"cammode_cb", 3, [&] { return o.cameraMode; }, 1},
+      {"cammode_cb", 0, [&] { return o.cameraMode; }, 0},
+      {"video_size_cb", 1, [&] { return int{o.videoSize}; }, 0},
+      {"invertx_cb", 1, [&] { return int{o.invertX}; }, 1},
+      {"inverty_cb", 1, [&] { return int{o.invertY}; }, 1},
+      {"unitmsgs_cb", 1, [&] { return int{o.unitVoices}; }, 0},
+      {"wheelup_cb", 1, [&] { return int{o.wheelPitch}; }, 0},
+      {"mover_cb", 2, [&] { return o.movementOption; }, 2},
+      {"airmark_cb", 1, [&] { return o.airMarker; }, 1},
+      {"unitspeed_cb", 3, [&] { return o.unitSpeed; }, 3},
+      {"unitspeed_cb", 5, [&] { return o.unitSpeed; }, 0},
+      {"unitsel_cb", 2, [&] { return o.unitSelectionMode; }, 2},
+      {"unitsel_cb", 3, [&] { return o.unitSelectionMode; }, 2},  // unchanged
+      {"uamove_cb", 4, [&] { return o.actionMove; }, 1},
+      {"autopause_cb", 1, [&] { return int{o.autoPause}; }, 1},
+      {"wquality_cb", 2, [&] { return o.waterQuality; }, 2},
+      {"texture_filter", 1, [] { return TextureFilterSetting(); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.callback) + " " + std::to_string(c.choice));
+    auto list = List(8, c.choice);
+    Run(c.callback, nullptr, {list.get()});
+    EXPECT_EQ(c.read(), c.expected);
+  }
+  for (int choice = 0; choice < 8; ++choice) {
+    auto list = List(8, choice);
+    Run("view_distance", nullptr, {list.get()});
+    EXPECT_EQ(ViewDistanceSetting(), (choice + 1) * 512);
+  }
+  // Without a valid choice nothing changes.
+  o.difficulty = 7;
+  auto none = List(3, 3);
+  Run("diff_cb", nullptr, {none.get()});
+  Run("view_distance", nullptr, {none.get()});
+  EXPECT_EQ(o.difficulty, 7);
+  EXPECT_EQ(ViewDistanceSetting(), 4096);
+}
+
+TEST_F(MenuCallbacksTest, SliderOptions) {
+  MenuSlider slider({0, 0, 100, 20}, 0.0f, 1000.0f, 0.0f, 0);
+  const struct {
+    const char* callback;
+    float value;
+    std::function<float()> read;
+  } cases[] = {
+      {"cam_dyn", 1.5f, [] { return GetGameOptions().dynamicCamera; }},
+      {"mouse_sensitivity", 0.25f, [] { return GetGameOptions().mouseSensitivity; }},
+      {"bdelay_cb", 2.5f, [] { return GetGameOptions().delayValue; }},
+      {"uniticons_cb", 300.0f, [] { return GetEdgeIconRange().range; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.callback);
+    slider.changeCallback = MenuCallbackCall(FindMenuCallback(c.callback)->function, {&slider});
+    slider.SetValue(c.value);
+    EXPECT_FLOAT_EQ(c.read(), c.value);
+  }
+  EXPECT_FLOAT_EQ(GetEdgeIconRange().squared, 90000.0f);
+}
+
+TEST_F(MenuCallbacksTest, ExitCreditsAndLobby) {
+  GetFrameState().quit = false;
+  Run("credits_cb", nullptr, {});
+  EXPECT_EQ(GetGameState().appMode, AppMode::Credits);
+  EXPECT_EQ(GetMenuCallbackState().creditsReturnMode, AppMode::MainMenu);
+  Run("lobby_cb", nullptr, {});
+  EXPECT_TRUE(GetGameTickState().lobby.requested);
+  GetMainMenu().shown = true;
+  Run("final_exit", nullptr, {});
+  EXPECT_FALSE(GetMainMenu().shown);
+  EXPECT_EQ(GetGameState().appMode, AppMode::ExitSlideshow);
+  EXPECT_TRUE(GetFrameState().quit);
+}
+
+TEST_F(MenuCallbacksTest, CampaignLists) {
+  for (const char* folder : {"Beta", "alpha", "_isles_", "MULTIPLAYER", "Tutorial", "Gamma"}) {
+    platform::CreateDirectories(std::string("data\\scenarios\\") + folder);
+  }
+  dir_.Write("data/scenarios/Gamma/def", "scenario");
+  for (const char* mission : {"m2", "Common", "m1"}) platform::CreateDirectories(std::string("data\\scenarios\\Beta\\") + mission);
+  ChooseItem scenarios({0, 0, 100, 20}, 0, 32);
+  ChooseItem missions({0, 0, 100, 20}, 0, 32);
+  missions_.scenario = "Alpha";  // compared exactly: "alpha" is not chosen
+  Run("enter_scenario", nullptr, {&scenarios});
+  EXPECT_EQ(Items(scenarios), std::vector<std::string>({"alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(scenarios.GetChoice(), -1);
+  missions_.scenario = "Beta";
+  Run("enter_scenario", nullptr, {&scenarios});
+  EXPECT_EQ(scenarios.GetChoice(), 1);
+
+  Run("enter_mission", nullptr, {&scenarios, &missions});
+  EXPECT_EQ(Items(missions), std::vector<std::string>({"m1", "m2"}));
+  EXPECT_EQ(missions.GetChoice(), -1);
+  missions.SetChoice(1);
+  Run("play_dbg", nullptr, {&scenarios, &missions});
+  const PendingLoadRequest& request = GetGameTickState().pendingLoad;
+  EXPECT_EQ(request.flag, 1);
+  EXPECT_EQ(request.scenario, "Beta");
+  EXPECT_EQ(request.mission, "m2");
+  EXPECT_EQ(FreshStartFlag(), 1);
+
+  // A scenario with a def file runs as a scenario.
+  scenarios.SetChoice(2);
+  Run("enter_mission", nullptr, {&scenarios, &missions});
+  EXPECT_EQ(missions_.calls, std::vector<std::string>({"SelectScenario Gamma run"}));
+  EXPECT_EQ(missions.GetCount(), 0);
+}
+
+TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
+  net_.map = {"Four Isles", "isles4", 2, 4, {}};
+  ChooseItem maps({0, 0, 100, 20}, 0, 32);
+  maps.AddItem("Four Isles");
+  maps.SetChoice(0);
+  ChooseItem players({0, 0, 100, 20}, 0, 32);
+  ChooseItem modes({0, 0, 100, 20}, 0, 32);
+  EditItem name({0, 0, 100, 20});
+  Run("enter_create", nullptr, {&name, &players, &maps, &modes});
+  EXPECT_EQ(Items(players), std::vector<std::string>({"2", "3", "4"}));
+  EXPECT_EQ(players.GetChoice(), 2);
+  EXPECT_EQ(Items(modes), std::vector<std::string>({"Combat"}));  // mode flags 2: combat only
+  EXPECT_EQ(name.Text(), "Ada");
+
+  // The session start fails in this program: the setup screen only shows why.
+  Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
+  EXPECT_EQ(net_.calls, std::vector<std::string>({"BeginSession 0 1 0", "CreateSetupScreen 4", "ShowSetupMessage 10"}));
+
+  net_.calls.clear();
+  net_.sessionBegins = true;
+  MenuSlider turnTime({0, 0, 100, 20}, 0.0f, 600.0f, 1.0f, 0);
+  turnTime.SetValue(90.7f);
+  ChooseItem limit({0, 0, 100, 20}, 0, 32);
+  limit.AddItem("on");
+  limit.SetChoice(0);
+  ChooseItem tech({0, 0, 100, 20}, 0, 32);
+  tech.AddItem("0");
+  tech.AddItem("1");
+  tech.SetChoice(1);
+  modes.SetChoice(0);
+  Run("create_cb", nullptr, {&name, &players, &modes, &limit, &turnTime, &tech});
+  const NetSessionSettings& s = SessionSettings();
+  EXPECT_EQ(s.combatMode, 2);
+  EXPECT_EQ(s.turnTimeLimit, 90);
+  EXPECT_EQ(s.techLevel, 1);
+  EXPECT_EQ(s.scenarioName, "isles4");
+  EXPECT_EQ(s.missionName, "Four Isles");
+  EXPECT_EQ(net_.calls, std::vector<std::string>({"BeginSession 0 1 0", "CreateSetupScreen 4"}));
+}
+
+TEST_F(MenuCallbacksTest, TheServerSearchKeepsAtMostAHundred) {
+  net_.servers = 130;
+  ChooseItem servers({0, 0, 100, 20}, 0, 200);
+  EditItem address({0, 0, 100, 20});
+  Run("scanforservers", nullptr, {&servers});
+  EXPECT_EQ(servers.GetCount(), 100);
+  EXPECT_EQ(servers.GetChoice(), 0);
+  EXPECT_EQ(GetMenuCallbackState().discoveredCount, 100);
+  servers.SetChoice(99);
+  Run("selectserver", nullptr, {&servers, &address});
+  EXPECT_EQ(address.Text(), "127.0.0.100");
+}
+
+TEST_F(MenuCallbacksTest, SkinAndCursorLists) {
+  platform::CreateDirectories("data\\layout\\skins\\winter");
+  platform::CreateDirectories("data\\layout\\skins\\Harkon");
+  ChooseItem cursors({0, 0, 100, 20}, 0, 32);
+  ChooseItem skins({0, 0, 100, 20}, 0, 32);
+  skins.SetChoice(1);
+  Run("select_skin", nullptr, {&cursors, &skins});
+  EXPECT_EQ(Items(skins), std::vector<std::string>({"Harkon", "winter"}));
+  EXPECT_STREQ(Wm().GetSkinDir(), "data\\layout\\skins\\winter");
+  EXPECT_EQ(dir_.Read("save/config/skins"), "winter");
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,326 @@
+// The demo's main menu; see demo_menu.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datakit/demo_menu.h"
+
+#include "datakit/menu_writer.h"
+#include "datakit/text_writer.h"
+#include "datakit/tga_writer.h"
+
+namespace kvz::datakit {
+namespace {
+
+// A 32-bit picture (BGRA rows from the top) from a function of the pixel.
+template <typename F>
+std::string Picture(int width, int height, F&& argb) {
+  std::vector<uint8_t> pixels;
+  pixels.reserve(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = argb(x, y);
+      pixels.push_back(static_cast<uint8_t>(c));
+      pixels.push_back(static_cast<uint8_t>(c >> 8));
+      pixels.push_back(static_cast<uint8_t>(c >> 16));
+      pixels.push_back(static_cast<uint8_t>(c >> 24));
+    }
+  }
+  TgaFileSpec spec;
+  spec.width = static_cast<uint16_t>(width);
+  spec.height = static_cast<uint16_t>(height);
+  spec.bitsPerPixel = 32;
+  spec.alphaBits = 8;
+  spec.topDown = true;
+  return MakeTga(spec, pixels);
+}
+
+bool Edge(int x, int y, int w, int h, int border) { return x < border || y < border || x >= w - border || y >= h - border; }
+
+// A link of the main page or a sub-page: the link and its caption.
+MenuEntry& Link(std::vector<MenuEntry>& e, const std::string& name, const char* kind, const char* textKey,
+                const char* tooltipKey) {
+  e.push_back(MenuEntry("text", "t_" + name)
+                  .Num("x_size", 300)
+                  .Num("y_size", 60)
+                  .Str("string", textKey)
+                  .Str("color", "c0c8d0")
+                  .Str("color_act", "ffe080"));
+  MenuEntry link(kind, name);
+  link.Num("x_size", 300).Num("y_size", 60).Place("graphic", 0, 0, "t_" + name);
+  if (tooltipKey) link.Str("caption", tooltipKey);
+  e.push_back(link);
+  return e.back();
+}
+
+// A sub-page over the panel picture, 600 x 600 virtual units in the middle of the screen.
+MenuEntry Page(const std::string& name) {
+  MenuEntry page("menu", name);
+  page.Num("x_poz", 212).Num("y_poz", 200).Num("x_size", 600).Num("y_size", 600).Place("graphic", 0, 0, "panel");
+  return page;
+}
+
+// A caption in front of an option.
+void Caption(std::vector<MenuEntry>& e, const std::string& name, const char* key) {
+  e.push_back(MenuEntry("text", name)
+                  .Num("x_size", 220)
+                  .Num("y_size", 40)
+                  .Str("string", key)
+                  .Str("center_x", "left")
+                  .Str("color", "a0b0c0")
+                  .Str("color_act", "a0b0c0"));
+}
+
+MenuEntry Slider(const std::string& name, const char* callback, const char* file, const char* start) {
+  MenuEntry slider("slider", name);
+  slider.Num("x_size", 300)
+      .Num("y_size", 40)
+      .Num("min_val", 0)
+      .Num("max_val", 100)
+      .Num("step", 5)
+      .Strs("select_cb", {callback, name})
+      .Str("default_val", start)
+      .Str("default", file);
+  return slider;
+}
+
+MenuEntry Choice(const std::string& name, const char* callback, const char* file,
+                 const std::vector<std::string>& items) {
+  MenuEntry choose("choose", name);
+  choose.Num("x_size", 300).Num("y_size", 40).Num("x_offset", 0).Strs("select_cb", {callback, name});
+  for (const std::string& item : items) choose.Str("list", item);
+  choose.Str("color", "c0c8d0").Str("color_act", "ffe080").Str("default", file);
+  return choose;
+}
+
+std::string MenuDefinition() {
+  std::vector<MenuEntry> e;
+  e.push_back(MenuEntry("texture", "panel")
+                  .Num("x_size", 600)
+                  .Num("y_size", 600)
+                  .Str("file", "menu_panel")
+                  .Str("color", "d0ffffff"));
+  // The main page; the resume link is its last item, the one shown only over a mission.
+  Link(e, "s_campaign", "submenu", "menu_campaign", "tt_campaign").Str("menu_id", "campaign");
+  Link(e, "s_load", "submenu", "menu_load", "tt_load").Str("menu_id", "load");
+  Link(e, "s_save", "submenu", "menu_save", "tt_save").Str("menu_id", "save");
+  Link(e, "s_options", "submenu", "menu_options", "tt_options").Str("menu_id", "options");
+  Link(e, "b_credits", "button", "menu_credits", nullptr).Strs("exec_cb", {"credits_cb"});
+  Link(e, "b_exit", "button", "menu_exit", nullptr).Strs("exec_cb", {"final_exit"});
+  Link(e, "resume", "back", "menu_resume", nullptr);
+  MenuEntry main("menu", "main_menu");
+  main.Num("x_poz", 0).Num("y_poz", 0).Num("x_size", 1024).Num("y_size", 1024);
+  main.Strs("enter_cb", {"enter_main"}).Strs("leave_cb", {"leave_main"});
+  // A column on the left, beside the scene's logo.
+  const char* mainItems[] = {"s_campaign", "s_load", "s_save", "s_options", "b_credits", "b_exit", "resume"};
+  for (int i = 0; i < 7; ++i) main.Place("item", 60, 300 + 70 * i, mainItems[i]);
+  e.push_back(main);
+
+  // Campaign: scenarios, their missions, and the start of the chosen one.
+  Link(e, "back_campaign", "back", "menu_back", nullptr);
+  Link(e, "b_play", "button", "menu_play", "tt_play").Strs("exec_cb", {"play_dbg", "l_scenarios", "l_missions"});
+  e.push_back(MenuEntry("listing", "l_scenarios")
+                  .Num("x_size", 260)
+                  .Num("y_size", 320)
+                  .Num("max_item_size", 24)
+                  .Strs("select_cb", {"enter_mission", "l_scenarios", "l_missions"})
+                  .Str("center_x", "left"));
+  e.push_back(MenuEntry("listing", "l_missions").Num("x_size", 260).Num("y_size", 320).Num("max_item_size", 24).Str("center_x", "left"));
+  MenuEntry campaign = Page("campaign");
+  campaign.Strs("enter_cb", {"enter_scenario", "l_scenarios"})
+      .Place("item", 30, 40, "l_scenarios")
+      .Place("item", 310, 40, "l_missions")
+      .Place("item", 150, 400, "b_play")
+      .Place("item", 150, 480, "back_campaign");
+  e.push_back(campaign);
+
+  // Load and save: the twelve slots; overwriting a used slot asks first.
+  e.push_back(MenuEntry("listing", "l_loadslots").Num("x_size", 500).Num("y_size", 360).Num("max_item_size", 28));
+  e.push_back(MenuEntry("listing", "l_saveslots").Num("x_size", 500).Num("y_size", 360).Num("max_item_size", 28));
+  Link(e, "b_doload", "button", "menu_load", nullptr).Strs("exec_cb", {"cb_LoadGame", "l_loadslots"});
+  Link(e, "b_dosave", "button", "menu_save", nullptr).Strs("exec_cb", {"cb_SaveGame", "l_saveslots", "confirm"});
+  Link(e, "back_load", "back", "menu_back", nullptr);
+  Link(e, "back_save", "back", "menu_back", nullptr);
+  Link(e, "b_overwrite", "button", "menu_overwrite", nullptr).Strs("exec_cb", {"cb_ForcedSave", "l_saveslots"});
+  Link(e, "back_confirm", "back", "menu_back", nullptr);
+  e.push_back(Page("load")
+                  .Strs("enter_cb", {"cb_OpenLoad", "l_loadslots"})
+                  .Place("item", 50, 20, "l_loadslots")
+                  .Place("item", 150, 400, "b_doload")
+                  .Place("item", 150, 480, "back_load"));
+  e.push_back(Page("save")
+                  .Strs("enter_cb", {"cb_OpenSave", "l_saveslots"})
+                  .Place("item", 50, 20, "l_saveslots")
+                  .Place("item", 150, 400, "b_dosave")
+                  .Place("item", 150, 480, "back_save"));
+  e.push_back(MenuEntry("text", "t_confirm")
+                  .Num("x_size", 500)
+                  .Num("y_size", 60)
+                  .Str("string", "menu_confirm_overwrite")
+                  .Str("color", "ffe0e0e0")
+                  .Str("color_act", "ffe0e0e0"));
+  e.push_back(Page("confirm")
+                  .Place("graphic", 50, 150, "t_confirm")
+                  .Place("item", 150, 300, "b_overwrite")
+                  .Place("item", 150, 380, "back_confirm"));
+
+  // Options: sound, game and display pages.
+  Link(e, "s_sound", "submenu", "menu_sound", nullptr).Str("menu_id", "sound");
+  Link(e, "s_game", "submenu", "menu_game", nullptr).Str("menu_id", "game");
+  Link(e, "s_display", "submenu", "menu_display", nullptr).Str("menu_id", "display");
+  Link(e, "back_options", "back", "menu_back", nullptr);
+  e.push_back(Page("options")
+                  .Place("item", 150, 100, "s_sound")
+                  .Place("item", 150, 180, "s_game")
+                  .Place("item", 150, 260, "s_display")
+                  .Place("item", 150, 480, "back_options"));
+
+  Caption(e, "c_effects", "menu_effects");
+  Caption(e, "c_ambience", "menu_ambience");
+  Caption(e, "c_music", "menu_music");
+  e.push_back(Slider("sl_effects", "sound_fx", "sound_fx", "80"));
+  e.push_back(Slider("sl_ambience", "sound_env", "sound_env", "80"));
+  e.push_back(Slider("sl_music", "music_vol", "music_volume", "70"));
+  Link(e, "back_sound", "back", "menu_back", nullptr);
+  e.push_back(Page("sound")
+                  .Place("graphic", 20, 100, "c_effects")
+                  .Place("graphic", 20, 180, "c_ambience")
+                  .Place("graphic", 20, 260, "c_music")
+                  .Place("item", 250, 100, "sl_effects")
+                  .Place("item", 250, 180, "sl_ambience")
+                  .Place("item", 250, 260, "sl_music")
+                  .Place("item", 150, 480, "back_sound"));
+
+  Caption(e, "c_difficulty", "menu_difficulty");
+  Caption(e, "c_speed", "menu_unitspeed");
+  Caption(e, "c_camera", "menu_cameramode");
+  Caption(e, "c_voices", "menu_voices");
+  e.push_back(Choice("ch_difficulty", "diff_cb", "difficulty", {"opt_easy", "opt_normal", "opt_hard"}));
+  e.push_back(Choice("ch_speed", "unitspeed_cb", "unit_speed", {"opt_slow", "opt_normal", "opt_fast", "opt_fastest"}));
+  e.push_back(Choice("ch_camera", "cammode_cb", "camera_mode", {"opt_pan", "opt_look"}));
+  e.push_back(Choice("ch_voices", "unitmsgs_cb", "unit_voices", {"opt_on", "opt_off"}));
+  e.back().Str("default_val", "opt_on");
+  Link(e, "back_game", "back", "menu_back", nullptr);
+  e.push_back(Page("game")
+                  .Place("graphic", 20, 100, "c_difficulty")
+                  .Place("graphic", 20, 170, "c_speed")
+                  .Place("graphic", 20, 240, "c_camera")
+                  .Place("graphic", 20, 310, "c_voices")
+                  .Place("item", 250, 100, "ch_difficulty")
+                  .Place("item", 250, 170, "ch_speed")
+                  .Place("item", 250, 240, "ch_camera")
+                  .Place("item", 250, 310, "ch_voices")
+                  .Place("item", 150, 480, "back_game"));
+
+  Caption(e, "c_distance", "menu_viewdistance");
+  Caption(e, "c_filter", "menu_texturefilter");
+  Caption(e, "c_cursors", "menu_cursors");
+  e.push_back(Choice("ch_distance", "view_distance", "view_distance",
+                     {"512", "1024", "1536", "2048", "2560", "3072", "3584", "4096"}));
+  e.back().Str("default_val", "2048");
+  e.push_back(Choice("ch_filter", "texture_filter", "texture_filter", {"opt_point", "opt_linear"}));
+  // The cursor sets: "default" is chosen on a first start, so a cursor is loaded at once.
+  e.push_back(MenuEntry("listing", "l_cursors")
+                  .Num("x_size", 300)
+                  .Num("y_size", 120)
+                  .Num("max_item_size", 30)
+                  .Str("list", "default")
+                  .Strs("select_cb", {"select_cursors", "l_cursors", "l_skins"})
+                  .Str("default_val", "default")
+                  .Str("default", "cursor_set"));
+  e.push_back(MenuEntry("listing", "l_skins").Num("x_size", 300).Num("y_size", 10).Str("list", "harkon"));
+  Link(e, "back_display", "back", "menu_back", nullptr);
+  e.push_back(Page("display")
+                  .Strs("enter_cb", {"enter_vismenu", "l_cursors", "l_skins"})
+                  .Place("graphic", 20, 100, "c_distance")
+                  .Place("graphic", 20, 170, "c_filter")
+                  .Place("graphic", 20, 240, "c_cursors")
+                  .Place("item", 250, 100, "ch_distance")
+                  .Place("item", 250, 170, "ch_filter")
+                  .Place("item", 250, 240, "l_cursors")
+                  .Place("item", 150, 480, "back_display"));
+  return MenuFileText(e);
+}
+
+std::string MenuTexts() {
+  TextFileWriter t;
+  t.Add("menu_campaign", "Campaign")
+      .Add("menu_load", "Load game")
+      .Add("menu_save", "Save game")
+      .Add("menu_options", "Options")
+      .Add("menu_credits", "Credits")
+      .Add("menu_exit", "Exit")
+      .Add("menu_resume", "Resume")
+      .Add("menu_back", "Back")
+      .Add("menu_play", "Play")
+      .Add("menu_overwrite", "Overwrite")
+      .Add("menu_confirm_overwrite", "Overwrite this save?")
+      .Add("menu_quicksave", "Quick save")
+      .Add("menu_autosave1", "Autosave")
+      .Add("menu_empty", "- empty -")
+      .Add("menu_sound", "Sound")
+      .Add("menu_game", "Game")
+      .Add("menu_display", "Display")
+      .Add("menu_effects", "Effects")
+      .Add("menu_ambience", "Ambience")
+      .Add("menu_music", "Music")
+      .Add("menu_difficulty", "Difficulty")
+      .Add("menu_unitspeed", "Unit speed")
+      .Add("menu_cameramode", "Camera")
+      .Add("menu_voices", "Unit voices")
+      .Add("menu_viewdistance", "View distance")
+      .Add("menu_texturefilter", "Terrain filter")
+      .Add("menu_cursors", "Cursors")
+      .Add("opt_easy", "Easy")
+      .Add("opt_normal", "Normal")
+      .Add("opt_hard", "Hard")
+      .Add("opt_slow", "Slow")
+      .Add("opt_fast", "Fast")
+      .Add("opt_fastest", "Fastest")
+      .Add("opt_pan", "Pan")
+      .Add("opt_look", "Look")
+      .Add("opt_on", "On")
+      .Add("opt_off", "Off")
+      .Add("opt_point", "Sharp")
+      .Add("opt_linear", "Smooth")
+      .Add("mode_normal", "Normal")
+      .Add("mode_combat", "Combat")
+      .Add("tt_campaign", "Play the campaign's missions")
+      .Add("tt_load", "Continue a saved game")
+      .Add("tt_save", "Save the running game")
+      .Add("tt_options", "Sound, game and display settings")
+      .Add("tt_play", "Start the chosen mission");
+  return t.str();
+}
+
+}  // namespace
+
+std::vector<GameFile> DemoMenuFiles() {
+  std::vector<GameFile> files;
+  files.push_back({"data\\game\\def", MenuDefinition()});
+  files.push_back({"data\\texts\\menu.eng", MenuTexts()});
+  // A dark translucent panel with a light frame.
+  files.push_back({"data\\game\\menu_panel.tga", Picture(64, 64, [](int x, int y) {
+                     return Edge(x, y, 64, 64, 2) ? 0xffa0b0c0u : 0xe8101820u;
+                   })});
+  // The slider's track, its knob and the scroll bar of long lists.
+  files.push_back({"data\\layout\\slider\\slider.tga", Picture(256, 32, [](int x, int y) {
+                     if (Edge(x, y, 256, 32, 1)) return 0xff8090a0u;
+                     return y >= 13 && y < 19 ? 0xff304050u : 0x80182028u;
+                   })});
+  files.push_back({"data\\layout\\slider\\slidercok.tga", Picture(32, 32, [](int x, int y) {
+                     return Edge(x, y, 32, 32, 3) ? 0xfff0d080u : 0xffc08030u;
+                   })});
+  files.push_back({"data\\layout\\slider\\vertical_slider.tga", Picture(16, 64, [](int x, int y) {
+                     return Edge(x, y, 16, 64, 1) ? 0xff8090a0u : (y < 32 ? 0xff405060u : 0xff304050u);
+                   })});
+  // The notice box's close mark lives in the top right quarter of "buildbar".
+  files.push_back({"data\\layout\\buildbar.tga", Picture(64, 64, [](int x, int y) {
+                     if (x < 48 || y >= 16) return 0xff203040u;
+                     const int u = x - 48;
+                     return (u == y || u == 15 - y || u + 1 == y || u == 14 - y) ? 0xffff4040u : 0xff402020u;
+                   })});
+  return files;
+}
+
+}  // namespace kvz::datakit
