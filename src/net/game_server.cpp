@@ -49,6 +49,14 @@ void InstallGameServerEntityHooks() {
   hooks.isNetworkServer = [] { return GetGameServer().GetMode() == GameServer::Mode::kServer; };
   hooks.onKeyEntityLost = [](Entity* entity) { GetGameServer().OnKeyEntityLost(entity); };
   hooks.checkPlayerEliminated = [](Entity* entity) { GetGameServer().CheckPlayerEliminated(entity); };
+  hooks.goInside = [](Entity* entity, EntityID transport, bool checkSpace) {
+    return GetGameServer().GoInside(entity, transport, checkSpace);
+  };
+  hooks.sendEntityOut = [](Entity* transport, EntityID cargo) { return GetGameServer().SendEntityOut(transport, cargo); };
+  // The unit speed chosen in the options reaches every computer.
+  GetGameStateHooks().sendPlayerSetting = [](int player, int setting, int value) {
+    GetGameServer().SendUnitSpeed(player, setting, value);
+  };
 }
 
 GameServer::Mode GameServer::GetMode() const {

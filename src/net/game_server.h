@@ -57,6 +57,29 @@ class GameServerNetwork {
   virtual void CheckPlayerEliminated(Entity* entity) = 0;
   // The economy HQ of a player was lost in a network game.
   virtual void OnKeyEntityLost(Entity* entity) = 0;
+  // The shared cargo changes of a network game. A network side that does not carry them changes
+  // nothing: an entity stays where it is.
+  virtual bool GoInside(Entity* entity, EntityID target, bool checkSpace) {
+    (void)entity;
+    (void)target;
+    (void)checkSpace;
+    return false;
+  }
+  virtual bool SendEntityOut(Entity* container, EntityID cargo) {
+    (void)container;
+    (void)cargo;
+    return false;
+  }
+  virtual void TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
+    (void)cargo;
+    (void)destination;
+    (void)source;
+  }
+  virtual void SendUnitSpeed(int player, int setting, int speed) {
+    (void)player;
+    (void)setting;
+    (void)speed;
+  }
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -113,6 +136,17 @@ class GameServer {
   void OnKeyEntityLost(Entity* entity);
   // An entity (not an explosion or rocket) was deleted by the entity pass.
   void CheckPlayerEliminated(Entity* entity);
+
+  // -------------------------------------------------------------- cargo
+  // The entity goes into the target (Entity::GoInside): false for a missing entity or target.
+  bool GoInside(Entity* entity, EntityID target, bool checkSpace);
+  // The container sends the carried entity out at an exit point it chooses
+  // (Entity::SendEntityOut without an exchange record).
+  bool SendEntityOut(Entity* container, EntityID cargo);
+  // The cargo's id leaves the source's cargo and joins the destination's.
+  void TransferCargo(Entity* cargo, Entity* destination, Entity* source);
+  // A player's unit speed setting (setting 0) reaches every computer.
+  void SendUnitSpeed(int player, int setting, int speed);
 
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);

@@ -25,7 +25,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the three tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 39;
+constexpr size_t kEntityHookCount = 43;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
@@ -50,6 +50,8 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
+      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
+      KVZ_HOOK(e, openEntityHint),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
@@ -77,6 +79,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"removeFromAllGroupOrders", "group orders"},
       // window manager and in-game interface
       {"removeWindow", "window manager"},
+      {"cursorType", "window manager"},
+      {"openEntityHint", "window manager"},
       {"closeActionPanel", "action panels"},
       {"actionPanelOpen", "action panels"},
       {"actionPanelShows", "action panels"},
