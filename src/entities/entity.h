@@ -19,6 +19,7 @@ class MeshInstance;
 class Widget;
 class Bullet;
 class ConstAnim;
+class TAIUnitList;
 struct DefCommand;
 
 // Where a carried entity leaves its transport: the server's choice, carried to the clients.
@@ -208,6 +209,12 @@ class Entity {
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.
   virtual void OnGameLoaded();
+  // A submarine under water (seen only from close by, and sees only water units).
+  virtual bool IsSubmerged();
+  // An aircraft's flight height above the ground.
+  virtual float GetFlightHeight();
+  // The template a transformer currently stands for (its info text names it), null for others.
+  virtual const UnitTemplate* GetStandInTemplate();
 
   // ------------------------------------------------------------ shared helpers
 
@@ -303,8 +310,44 @@ class Entity {
   void SetSendOutPending() { cargoSendOutPending = true; }
   bool SendOutFirstCargo();
 
-  // The help window.
+  // The help window: the one that is open, else a new one at the pointer with the template's
+  // help text.
+  Widget* ShowHint();
   void HideHint();
+
+  // Sight: the cosine of half the view cone, -1 (no limit) inside a bunker.
+  float GetViewCosine() const;
+
+  // Attack values with the commander bonus: the attack of a kind (0-5) against a template (null:
+  // none) with the infantry and exterminator factors, halved below a quarter of the health; the
+  // same without a template's factors; against a template's own unit type.
+  int32_t GetAttackStrength(int32_t kind, const UnitTemplate* target);
+  int32_t GetAttackStrengthPlain(int32_t kind);
+  int32_t GetAttackValueVs(const UnitTemplate* target);
+  // The armour of a side (0 front, 1 side, 2 back, 3 top), without bonus; the explosion value of
+  // a unit type (0-5, 6 the range).
+  int32_t GetArmourValue(int32_t side) const;
+  int32_t GetExplosionValue(int32_t kind) const;
+  // The scatter of a shot, lowered by the level and the commander bonus.
+  int32_t GetInaccuracyProbability();
+  int32_t GetInaccuracyRange();
+  // True when nothing but the shooter, the target (and the bunker the shooter sits in) stands
+  // between the points; the terrain first, then the other entities, whatever anyone sees.
+  static bool HasLineOfFire(const float from[3], const float to[3], Entity* shooter, Entity* target);
+  // The same, also passing the units of the list (other than those whose mode word is 2).
+  static bool HasLineOfFireIgnoring(const float from[3], const float to[3], Entity* shooter, Entity* target,
+                                    const TAIUnitList* units);
+
+  // Cargo: a free place at one of the exit points for a unit of the template; and taking over
+  // what fits from this entity's own transport, true when the cargo is then at least that full.
+  bool FindExitPoint(const UnitTemplate* cargoTemplate, float position[3], int32_t& direction, uint8_t& arcWord);
+  bool TakeCargoFromTransport(float fraction);
+
+  // Tooltips of the build bars (a negative time takes the template's own scaled time) and of
+  // the research and upgrade lists (first or second items-net list).
+  void BuildTemplateTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time);
+  void BuildItemTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time);
+  void BuildItemTooltipSecondList(const UnitTemplate* item, std::string& title, std::string& help, float time);
 
   // ------------------------------------------------------------ fields
 
@@ -337,6 +380,11 @@ class Entity {
  protected:
   // Only the subclass constructors build entities.
   Entity();
+
+ private:
+  // An attack strength halved (at least 1) below a quarter of the health.
+  int32_t WeakenedByDamage(int32_t strength) const;
+  void BuildResearchTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time, int list);
 };
 
 // ---------------------------------------------------------------- free helpers
@@ -347,6 +395,10 @@ int GetPlayerRelation(int player);
 bool IsTargetableEntity(const Entity* entity);
 // The alliance that has the turn is the player's own.
 bool IsAlliesTurn(int player);
+
+// The facing's direction (sin, cos) of its angle, exact: it turns footprint offsets (u, v) to
+// (u cos + v sin, v cos - u sin).
+void FacingSinCos(int facing, float& sine, float& cosine);
 
 // Distances: integer world positions (the sum of squares formed exactly) and float points.
 float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2);
