@@ -66,7 +66,8 @@ void LeaveTransportCargo(Entity* entity) {
   if (transport && transport != entity) transport->state->DropCargoPointer(entity);
 }
 
-// Takes the entity out of every tactical-AI group it belongs to.
+}  // namespace
+
 void LeaveTacticalAiGroups(Entity* entity) {
   EntityState& s = *entity->state;
   const EntityHooks& hooks = GetEntityHooks();
@@ -77,8 +78,6 @@ void LeaveTacticalAiGroups(Entity* entity) {
     s.groupMask = static_cast<uint16_t>(s.groupMask & ~(1u << slot));
   }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- construction
 
@@ -682,22 +681,13 @@ void Entity::RefreshAttackableList() {
                         state->actionPoints, state->energy);
 }
 bool Entity::IsAttackable(Entity* target) { return target && state->attackable->contains(target); }
-Bullet* Entity::FireAt(Entity*) { return nullptr; }
-Bullet* Entity::FireAtPoint(float, float, float, int, Entity*) { return nullptr; }
-Bullet* Entity::Detonate() { return nullptr; }
 float Entity::GetDetectionFactor(Entity*, Entity*) { return 1.0f; }
 uint16_t Entity::GetHitWeightAt(Entity*, const float*, int) { return 0; }
 bool Entity::CanEngageAnyEnemy(const float*, int) { return false; }
-float Entity::GetCommanderBonus() { return 0.0f; }
 
 int32_t Entity::GetShotsAvailable() {
   if (state->energyPerAttack == 0 || state->actionPointsPerAttack == 0) return 0;
   return std::min(state->actionPoints / state->actionPointsPerAttack, state->energy / state->energyPerAttack);
-}
-
-int32_t Entity::GetBaseArmour() {
-  float bonus = GetCommanderBonus();
-  return static_cast<int32_t>((bonus * (Commander_DefenseBonus - 1.0f) + 1.0f) * static_cast<float>(state->armorBase));
 }
 
 // ---------------------------------------------------------------- texts and panels
@@ -726,85 +716,6 @@ void Entity::HideHint() {
 }
 
 // ---------------------------------------------------------------- damage and destruction
-
-void Entity::TakeDamage(int32_t damage, Entity*) {
-  LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
-  int32_t type = TypeCode();
-  if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
-  if (!IsNetworkGameRunning() && type == kTypeHQEconomyMode) {
-    PlayerRecord* owner = GetGameState().Player(state->owner);
-    if (owner && (owner->missionFlags & kPlayerUndestroyableEhq) != 0) damage = 0;
-  }
-  if (state->health > damage) {
-    state->health -= damage;
-    return;
-  }
-  state->health = 0;
-  float seconds = 0.1f;
-  int32_t unitType = UnitTypeOf();
-  if (Category() == kCategoryBuilding && type != kTypeRailwayTube) {
-    int32_t size = unitTemplate && unitTemplate->footprint ? unitTemplate->footprint->get_size() : 0;
-    seconds = static_cast<float>(size / 7 + 3);
-  } else if (unitType == kWaterUnit || unitType == kDeepWaterUnit) {
-    seconds = 10.0f;
-  } else if (unitType == kAirUnit) {
-    seconds = 5.0f;
-  } else if (IsInfantryTypeCode(type)) {
-    seconds = 0.04f * static_cast<float>(links::FrameCount(state->model) - 1) + 36.0f;
-  }
-  Destroy(seconds);
-}
-
-void Entity::Destroy(float seconds) {
-  if (state->destructionTime >= 0.0f) return;
-  // The economy forgets a destroyed building here only, once.
-  if (Category() == kCategoryBuilding && TypeCode() != kTypeRailwayTube && Hooks().onBuildingRemoved) {
-    Hooks().onBuildingRemoved(this);
-  }
-  if (UnlinkFromSelection(this) && Hooks().closeActionPanel) Hooks().closeActionPanel();
-  state->flags &= ~static_cast<uint32_t>(kStateActive);
-  state->flags |= kStateBusy;
-  state->presence = 0;
-  ShowJets(false);
-  float now = GetEntityServices().GetGameTime();
-  if (seconds < 0.0f) {
-    state->isDead = 1.0f;
-    state->destructionTime = 0.0f;
-    state->destructionTimeBegin = now;
-  } else {
-    PlayDeathSoundOnce();
-    state->destructionTime = seconds;
-    state->destructionTimeBegin = now;
-    state->workState = 0;
-  }
-  // The cargo goes down with its transport.
-  std::vector<Entity*> cargo = state->cargo;
-  for (Entity* carried : cargo) {
-    if (carried) carried->Destroy(seconds);
-  }
-  LeaveTacticalAiGroups(this);
-}
-
-int Entity::UpdateDestruction(float now, DestructionProgress* out) {
-  if (state->destructionTime < 0.0f || state->isDead != 0.0f) return -1;
-  GameStateStruct& game = GetGameState();
-  if (game.selectionHead == this) ClearSelectionChain();
-  if (Hooks().actionPanelShows && Hooks().actionPanelShows(this) && Hooks().closeActionPanel) {
-    Hooks().closeActionPanel();
-  }
-  float progress = 1.0f;
-  if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
-  if (state->destructionTime == 0.0f || progress > 1.0f) {
-    state->isDead = 1.0f;
-    progress = 1.0f;
-    state->presence = 0;
-  }
-  if (out) {
-    out->progress = progress;
-    out->squared = progress * progress;
-  }
-  return 0;
-}
 
 void Entity::PlayDeathSoundOnce() {
   if ((state->flags & kStateDestructionSoundPlayed) != 0) return;

@@ -52,6 +52,19 @@ struct DestructionEffect {
   float threshold;  // 0..1 of the destruction progress
 };
 
+// The fields of a unit that the combat arithmetic and the shots read and change; the unit base
+// keeps them, other entities have none.
+struct UnitCombatFields {
+  // 2: the unit is left out of the group's target evaluation and of the line-of-fire ignore
+  // lists of its group.
+  int32_t modeWord = 0;
+  // Attacks the group has planned for the unit this turn.
+  uint8_t plannedShots = 0;
+  // The aim point of the last indirect-fire shot and the shots fired at it in a row.
+  float indirectAim[3] = {};
+  int32_t indirectShots = 0;
+};
+
 // The list state of one HUD panel tab: two scroll values and the list position.
 struct PanelTabState {
   int32_t scroll[2] = {};
@@ -215,6 +228,8 @@ class Entity {
   virtual float GetFlightHeight();
   // The template a transformer currently stands for (its info text names it), null for others.
   virtual const UnitTemplate* GetStandInTemplate();
+  // The combat fields of a unit; null for every other entity.
+  virtual UnitCombatFields* GetUnitCombatFields();
 
   // ------------------------------------------------------------ shared helpers
 
@@ -302,6 +317,14 @@ class Entity {
   // The template's death sound, once in the entity's life (state flag 0x8000000).
   void PlayDeathSoundOnce();
 
+  // The low-health and low-energy warnings of the local player's entities (the two
+  // headquarters speak when they fall below a tenth of their health).
+  void UpdateHealthWarnings();
+  // Destroys at once the owner's first Klaywor standing within 2 units of (x, z).
+  void DestroyKlayworAt(int32_t x, int32_t z);
+  // The experience the shot's hits earn, shared out over its targets, and sent to every computer.
+  void GainExperienceFromShot(const Bullet& shot);
+
   // Scrap held by a heap.
   void SetScrapResources(const ScrapResources& amounts);
   bool TakeScrapResources(ScrapResources& out, int32_t n);
@@ -318,23 +341,23 @@ class Entity {
   // Sight: the cosine of half the view cone, -1 (no limit) inside a bunker.
   float GetViewCosine() const;
 
-  // Attack values with the commander bonus: the attack of a kind (0-5) against a template (null:
-  // none) with the infantry and exterminator factors, halved below a quarter of the health; the
-  // same without a template's factors; against a template's own unit type.
+  // Attack values with the commander bonus: the attack value against a unit type (with the
+  // target template's infantry and exterminator bonuses, halved below a quarter of the health),
+  // the same without a target template, and the one against a template's own unit type.
   int32_t GetAttackStrength(int32_t kind, const UnitTemplate* target);
   int32_t GetAttackStrengthPlain(int32_t kind);
   int32_t GetAttackValueVs(const UnitTemplate* target);
-  // The armour of a side (0 front, 1 side, 2 back, 3 top), without bonus; the explosion value of
-  // a unit type (0-5, 6 the range).
+  // Armour of a side (0 front, 1 side, 2 back, 3 top) without bonus; explosion value of a unit
+  // type (6: the explosion range).
   int32_t GetArmourValue(int32_t side) const;
   int32_t GetExplosionValue(int32_t kind) const;
-  // The scatter of a shot, lowered by the level and the commander bonus.
+  // Inaccuracy after the level and the commander bonus.
   int32_t GetInaccuracyProbability();
   int32_t GetInaccuracyRange();
-  // True when nothing but the shooter, the target (and the bunker the shooter sits in) stands
-  // between the points; the terrain first, then the other entities, whatever anyone sees.
+  // True when nothing blocks a shot from `from` to `to`: neither the terrain nor an entity other
+  // than the shooter, the target (and the bunker or carrier the shooter fires from), and, for the
+  // second form, the units of the list (but those whose mode word is 2).
   static bool HasLineOfFire(const float from[3], const float to[3], Entity* shooter, Entity* target);
-  // The same, also passing the units of the list (other than those whose mode word is 2).
   static bool HasLineOfFireIgnoring(const float from[3], const float to[3], Entity* shooter, Entity* target,
                                     const TAIUnitList* units);
 
@@ -376,14 +399,14 @@ class Entity {
   std::vector<int32_t> smokeNodes;
   int32_t idleStepValue = 0;
   int32_t idleTimers[2] = {};  // start timer, event timer
+  // Seconds of shot flight per world unit (set by the unit classes).
+  float shotTimePerDistance = 0.0f;
 
  protected:
   // Only the subclass constructors build entities.
   Entity();
 
  private:
-  // An attack strength halved (at least 1) below a quarter of the health.
-  int32_t WeakenedByDamage(int32_t strength) const;
   void BuildResearchTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time, int list);
 };
 
@@ -431,6 +454,10 @@ void ForgetHoverEntity(const Entity* entity);
 bool UnlinkFromSelection(Entity* entity);
 // Empties the selection chain.
 void ClearSelectionChain();
+// Takes the entity out of every tactical-AI group it belongs to.
+void LeaveTacticalAiGroups(Entity* entity);
+// Forgets the last damage voice (the entity warned last and when): mission start and tests.
+void ResetDamageVoice();
 
 // The list callback of a service panel: a click (event type 0) on the cell with that action id
 // (and, in a pillbox's panel, that cargo entity).

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "entities/entity_id.h"
 #include "entities/entity_table.h"
@@ -14,6 +15,8 @@
 namespace kvz {
 
 class Entity;
+class Bullet;
+struct AttackRecord;
 
 // What GameServer::CreateEntity is asked to create, filled by its callers.
 struct EntityCreateInfo {
@@ -80,6 +83,9 @@ class GameServerNetwork {
     (void)setting;
     (void)speed;
   }
+  // An attack in a network game: the server fires and sends the shot, a client asks the server.
+  // Without the network side nothing is fired.
+  virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -147,6 +153,15 @@ class GameServer {
   void TransferCargo(Entity* cargo, Entity* destination, Entity* source);
   // A player's unit speed setting (setting 0) reaches every computer.
   void SendUnitSpeed(int player, int setting, int speed);
+  // -------------------------------------------------------------- attacks
+  // The attacker fires at the target, or explodes without one; the group's record goes with the
+  // shot. Nothing (null) unless the attacker has the energy and action points of an attack, and
+  // nothing while paused outside message handling. A single-player game fires at once.
+  Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  // Makes the shot: at a target it is handed to the attacker's attack sequence and the attacker
+  // gains its experience; an explosion without a target is stamped with the game time and put
+  // into flight. The shot, which the bullet list owns once it flies.
+  Bullet* FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
 
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);

@@ -12,6 +12,10 @@ namespace kvz {
 class UnitBase : public Entity {
  public:
   UnitBase();
+  UnitCombatFields* GetUnitCombatFields() override { return &combat; }
+
+  // The mode word, planned-shot counter and indirect-fire aim point the combat reads.
+  UnitCombatFields combat;
 };
 
 // Air status values of an aircraft.

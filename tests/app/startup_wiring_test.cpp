@@ -25,7 +25,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the three tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 43;
+constexpr size_t kEntityHookCount = 46;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
@@ -52,6 +52,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
       KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
       KVZ_HOOK(e, openEntityHint),
+      KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
@@ -106,8 +107,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
       // rules of play
-      {"forgetBullets", "projectiles"},
-      {"updateBullets", "projectiles"},
       {"weatherFrame", "weather"},
       {"playerTick", "player tick"},
       // mission frame and world drawing
