@@ -177,6 +177,7 @@ void LoadFonts() {
 void InstallEngineHooks() {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
+  InstallGameServerResultHooks();
   InstallEntityPassHooks();
   InstallUnitEntityHooks();
 }

@@ -208,6 +208,8 @@ class Entity {
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.
   virtual void OnGameLoaded();
+  // A service vehicle that refills its own energy from its owner's stock at a turn start.
+  virtual bool SelfRecharges() const { return false; }
 
   // ------------------------------------------------------------ shared helpers
 
