@@ -230,6 +230,8 @@ class Entity {
   virtual const UnitTemplate* GetStandInTemplate();
   // The combat fields of a unit; null for every other entity.
   virtual UnitCombatFields* GetUnitCombatFields();
+  // A service vehicle that refills its own energy from its owner's stock at a turn start.
+  virtual bool SelfRecharges() const { return false; }
 
   // ------------------------------------------------------------ shared helpers
 

@@ -10,6 +10,7 @@
 
 #include "entities/entity_id.h"
 #include "entities/entity_table.h"
+#include "net/game_server_services.h"
 #include "net/net_services.h"
 
 namespace kvz {
@@ -94,12 +95,20 @@ struct GameServerHooks {
   void (*onPlayerDefeated)(int player) = nullptr;
 };
 
-class GameServer {
+// A game player's slot of a network game (players 0-7), kept by the network side.
+struct NetPlayerSlot {
+  uint8_t alliance = 0;
+  uint8_t present = 0;  // the player said hello, or the setup's final slot table has him
+  uint8_t lost = 0;     // the connection to the player was lost
+};
+constexpr int kNetPlayerSlotCount = 8;
+
+class GameServer : public GameServerServices {
  public:
   enum class Mode { kSinglePlayer, kServer, kClient };
 
   GameServer() = default;
-  ~GameServer() = default;
+  ~GameServer() override = default;
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
@@ -119,6 +128,29 @@ class GameServer {
   // 1 whenever the game server is not handling a received message.
   bool idle = true;
   bool gameOver = false;
+
+  // -------------------------------------------------------------- session settings
+  // Combat mode 1 normal, 2 combat (a turn start fills the energy); the turn time limit in
+  // seconds, -1 none. The network code sets them for a network game.
+  int32_t CombatMode() const override { return combatMode_; }
+  void SetCombatMode(int32_t mode) { combatMode_ = mode; }
+  int32_t TurnTimeLimit() const override { return turnTimeLimit_; }
+  void SetTurnTimeLimit(int32_t seconds) { turnTimeLimit_ = seconds; }
+  NetPlayerSlot netPlayerSlots[kNetPlayerSlotCount];
+
+  // The players in the game: in a network game the slots 0-7 that are present and not lost,
+  // else the players 0-12 whose PlayerControl is not 0. Their count.
+  int GetActivePlayers(int32_t* out) const override;
+
+  // -------------------------------------------------------------- statistics
+  // Keeps the six values of a player 0-7, truncated, in the record's order.
+  void SetPlayerStatistics(int player, const float values[6]) override;
+  // In a network game the record of a present slot; in single player those of players 0 and 1.
+  const PlayerStatistics* GetPlayerStatistics(int player) const override;
+  // Counts a unit by its unit type, or a building, of an owner 0-7; tube pieces do not count.
+  void RecordUnitStatistic(Entity* entity, bool created) override;
+  // Every record back to zero (a new session).
+  void ResetStatistics();
 
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
@@ -169,6 +201,9 @@ class GameServer {
   INetDriver* driver_ = nullptr;
   GameServerNetwork* network_ = nullptr;
   GameServerHooks hooks_;
+  int32_t combatMode_ = kCombatModeNormal;
+  int32_t turnTimeLimit_ = -1;
+  PlayerStatistics statistics_[kStatisticsPlayerCount];
 };
 
 GameServer& GetGameServer();
@@ -178,5 +213,8 @@ void ResetGameServer();
 // computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
 // entity for the elimination check). Done at program start.
 void InstallGameServerEntityHooks();
+// Gives the game server the game's reactions to a fallen headquarters (OnLocalPlayerDefeated,
+// OnPlayerDefeated). Done at program start.
+void InstallGameServerResultHooks();
 
 }  // namespace kvz
