@@ -178,6 +178,7 @@ void LoadFonts() {
 void InstallEngineHooks() {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
+  InstallGameServerResultHooks();
   InstallEntityPassHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();

@@ -706,6 +706,9 @@ void Entity::ShowJets(bool) {}
 void Entity::ShowLandingGear(bool) {}
 void Entity::SetUpgradeModel(int32_t) {}
 void Entity::OnGameLoaded() {}
+bool Entity::IsSubmerged() { return false; }
+float Entity::GetFlightHeight() { return 0.0f; }
+const UnitTemplate* Entity::GetStandInTemplate() { return nullptr; }
 
 void Entity::HideHint() {
   if (hintWindow && Hooks().removeWindow) Hooks().removeWindow(hintWindow);

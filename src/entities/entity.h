@@ -222,8 +222,16 @@ class Entity {
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.
   virtual void OnGameLoaded();
+  // A submarine under water (seen only from close by, and sees only water units).
+  virtual bool IsSubmerged();
+  // An aircraft's flight height above the ground.
+  virtual float GetFlightHeight();
+  // The template a transformer currently stands for (its info text names it), null for others.
+  virtual const UnitTemplate* GetStandInTemplate();
   // The combat fields of a unit; null for every other entity.
   virtual UnitCombatFields* GetUnitCombatFields();
+  // A service vehicle that refills its own energy from its owner's stock at a turn start.
+  virtual bool SelfRecharges() const { return false; }
 
   // ------------------------------------------------------------ shared helpers
 
@@ -327,8 +335,13 @@ class Entity {
   void SetSendOutPending() { cargoSendOutPending = true; }
   bool SendOutFirstCargo();
 
-  // The help window.
+  // The help window: the one that is open, else a new one at the pointer with the template's
+  // help text.
+  Widget* ShowHint();
   void HideHint();
+
+  // Sight: the cosine of half the view cone, -1 (no limit) inside a bunker.
+  float GetViewCosine() const;
 
   // Attack values with the commander bonus: the attack value against a unit type (with the
   // target template's infantry and exterminator bonuses, halved below a quarter of the health),
@@ -349,6 +362,17 @@ class Entity {
   static bool HasLineOfFire(const float from[3], const float to[3], Entity* shooter, Entity* target);
   static bool HasLineOfFireIgnoring(const float from[3], const float to[3], Entity* shooter, Entity* target,
                                     const TAIUnitList* units);
+
+  // Cargo: a free place at one of the exit points for a unit of the template; and taking over
+  // what fits from this entity's own transport, true when the cargo is then at least that full.
+  bool FindExitPoint(const UnitTemplate* cargoTemplate, float position[3], int32_t& direction, uint8_t& arcWord);
+  bool TakeCargoFromTransport(float fraction);
+
+  // Tooltips of the build bars (a negative time takes the template's own scaled time) and of
+  // the research and upgrade lists (first or second items-net list).
+  void BuildTemplateTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time);
+  void BuildItemTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time);
+  void BuildItemTooltipSecondList(const UnitTemplate* item, std::string& title, std::string& help, float time);
 
   // ------------------------------------------------------------ fields
 
@@ -383,6 +407,9 @@ class Entity {
  protected:
   // Only the subclass constructors build entities.
   Entity();
+
+ private:
+  void BuildResearchTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time, int list);
 };
 
 // ---------------------------------------------------------------- free helpers
@@ -393,6 +420,10 @@ int GetPlayerRelation(int player);
 bool IsTargetableEntity(const Entity* entity);
 // The alliance that has the turn is the player's own.
 bool IsAlliesTurn(int player);
+
+// The facing's direction (sin, cos) of its angle, exact: it turns footprint offsets (u, v) to
+// (u cos + v sin, v cos - u sin).
+void FacingSinCos(int facing, float& sine, float& cosine);
 
 // Distances: integer world positions (the sum of squares formed exactly) and float points.
 float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2);

@@ -43,6 +43,10 @@ struct EntityHooks {
   // that counts for the elimination check (GameServer::CheckPlayerEliminated).
   void (*onKeyEntityLost)(Entity* entity) = nullptr;
   void (*checkPlayerEliminated)(Entity* entity) = nullptr;
+  // The shared cargo changes: an entity goes into a transport (GameServer::GoInside); a
+  // transport sends a carried entity out (GameServer::SendEntityOut).
+  bool (*goInside)(Entity* entity, EntityID transport, bool checkSpace) = nullptr;
+  bool (*sendEntityOut)(Entity* transport, EntityID cargo) = nullptr;
   // GameServer::AttackUnit: the attacker fires at the target (an explosion without a target),
   // the group record going with the shot; the shot made, or null.
   Bullet* (*attackUnit)(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) = nullptr;
@@ -97,6 +101,10 @@ struct EntityHooks {
   void (*forgetScreenEntity)(Entity* entity) = nullptr;
   // Adds a text to the game messages.
   void (*addGameMessage)(const char* text) = nullptr;
+  // The window manager's cursor slot (4 is the attack cursor).
+  int (*cursorType)() = nullptr;
+  // Opens the help window of an entity at the pointer with a text, in front of every window.
+  Widget* (*openEntityHint)(Entity* entity, const char* text) = nullptr;
 
   // ------------------------------------------------------------ missions
   void (*onObjectVisible)(Entity* entity) = nullptr;

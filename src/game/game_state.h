@@ -349,6 +349,17 @@ struct GameStateStruct {
   int32_t allianceMembers[2][kPlayerCount] = {};
   uint32_t allianceMemberCount[2] = {};
 
+  // Turns (their operations are in game/turns.h). The attack a unit carries out once its move
+  // has ended: the flag and the EntityIDs of attacker and target, cleared at every turn start.
+  bool queuedAttack = false;
+  uint32_t queuedAttacker = 0;
+  uint32_t queuedTarget = 0;
+  // The warning at the turn clock's last minute, armed by the local alliance's turn start.
+  bool oneMinuteWarningArmed = false;
+  // The turn clock's remaining seconds while the game is paused, and the pause menu's word.
+  int32_t pausedTurnSeconds = 0;
+  int32_t pauseMenu = 0;
+
   // Start-up preparation: the thirteen records (count 13).
   void AllocatePlayerTable();
   // Destroys every record from the last to the first (with its log line) and drops the table.

@@ -2,6 +2,7 @@
 // game_server.h.
 #include "net/game_server.h"
 
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
@@ -14,6 +15,7 @@
 #include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
+#include "game/game_results.h"
 #include "game/game_state.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/unit_base.h"
@@ -44,7 +46,13 @@ void ResetGameServer() {
   server.SetDriver(nullptr);
   server.SetNetwork(nullptr);
   server.Hooks() = GameServerHooks{};
+  server.SetCombatMode(kCombatModeNormal);
+  server.SetTurnTimeLimit(-1);
+  for (NetPlayerSlot& slot : server.netPlayerSlots) slot = NetPlayerSlot{};
+  server.ResetStatistics();
 }
+
+GameServerServices& Server() { return GetGameServer(); }
 
 void InstallGameServerEntityHooks() {
   EntityHooks& hooks = GetEntityHooks();
@@ -52,6 +60,14 @@ void InstallGameServerEntityHooks() {
   hooks.isNetworkServer = [] { return GetGameServer().GetMode() == GameServer::Mode::kServer; };
   hooks.onKeyEntityLost = [](Entity* entity) { GetGameServer().OnKeyEntityLost(entity); };
   hooks.checkPlayerEliminated = [](Entity* entity) { GetGameServer().CheckPlayerEliminated(entity); };
+  hooks.goInside = [](Entity* entity, EntityID transport, bool checkSpace) {
+    return GetGameServer().GoInside(entity, transport, checkSpace);
+  };
+  hooks.sendEntityOut = [](Entity* transport, EntityID cargo) { return GetGameServer().SendEntityOut(transport, cargo); };
+  // The unit speed chosen in the options reaches every computer.
+  GetGameStateHooks().sendPlayerSetting = [](int player, int setting, int value) {
+    GetGameServer().SendUnitSpeed(player, setting, value);
+  };
   hooks.attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
     return GetGameServer().AttackUnit(attacker, target, std::move(group));
   };
@@ -70,6 +86,12 @@ void InstallGameServerEntityHooks() {
     return GetGameServer().CreateEntity(info);
   };
   hooks.setEntityValue = [](EntityID id, int32_t key, int32_t value) { GetGameServer().SetEntityValue(id, key, value); };
+}
+
+void InstallGameServerResultHooks() {
+  GameServerHooks& hooks = GetGameServer().Hooks();
+  hooks.onLocalPlayerDefeated = OnLocalPlayerDefeated;
+  hooks.onPlayerDefeated = OnPlayerDefeated;
 }
 
 GameServer::Mode GameServer::GetMode() const {
@@ -206,6 +228,52 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
   // TODO(lead): PlayerCommandTable::SetCommandWithTarget (owner, 1, shot id) for the computer
   // players once their seam is merged in.
   return shot;
+// ---------------------------------------------------------------- players and statistics
+
+int GameServer::GetActivePlayers(int32_t* out) const {
+  int count = 0;
+  if (IsNetworkGame()) {
+    for (int p = 0; p < kNetPlayerSlotCount; ++p) {
+      if (netPlayerSlots[p].present && !netPlayerSlots[p].lost) out[count++] = p;
+    }
+    return count;
+  }
+  GameStateStruct& game = GetGameState();
+  for (int p = 0; p < kPlayerCount; ++p) {
+    const PlayerRecord* record = game.Player(p);
+    if (record && record->control != kPlayerEmpty) out[count++] = p;
+  }
+  return count;
+}
+
+void GameServer::ResetStatistics() {
+  for (PlayerStatistics& record : statistics_) record = PlayerStatistics{};
+}
+
+void GameServer::SetPlayerStatistics(int player, const float values[6]) {
+  if (player < 0 || player >= kStatisticsPlayerCount || values == nullptr) return;
+  static constexpr int kRecordOrder[6] = {0, 2, 3, 1, 4, 5};
+  for (int i = 0; i < 6; ++i) statistics_[player].economy[i] = TruncToInt(values[kRecordOrder[i]]);
+}
+
+const PlayerStatistics* GameServer::GetPlayerStatistics(int player) const {
+  if (player < 0 || player >= kStatisticsPlayerCount) return nullptr;
+  if (IsNetworkGame()) return netPlayerSlots[player].present ? &statistics_[player] : nullptr;
+  return player <= 1 ? &statistics_[player] : nullptr;
+}
+
+void GameServer::RecordUnitStatistic(Entity* entity, bool created) {
+  if (entity == nullptr || entity->TypeCode() == kTypeTubeCenter) return;
+  const int owner = EntityIdOwner(entity->Id());
+  if (owner >= kStatisticsPlayerCount) return;
+  PlayerStatistics& record = statistics_[owner];
+  if (entity->Category() == kCategoryUnit) {
+    const int32_t kind = entity->UnitTypeOf();
+    if (kind < 0 || kind >= kStatisticsUnitKinds) return;
+    ++(created ? record.unitsCreated : record.unitsDestroyed)[kind];
+  } else if (entity->Category() == kCategoryBuilding) {
+    ++(created ? record.buildingsCreated : record.buildingsDestroyed);
+  }
 }
 
 void GameServer::CheckPlayerEliminated(Entity* entity) {

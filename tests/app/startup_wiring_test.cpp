@@ -13,6 +13,7 @@
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/game_tick.h"
+#include "net/game_server.h"
 
 namespace kvz {
 namespace {
@@ -24,18 +25,21 @@ struct Hook {
 
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
-// Every hook of the three tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 42;
+// Every hook of the four tables, so that a hook added to a table must be added here too.
+constexpr size_t kEntityHookCount = 46;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
+constexpr size_t kGameServerHookCount = 2;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
 static_assert(sizeof(GameTickHooks) == kGameTickHookCount * sizeof(void (*)()), "list the new tick hook below");
 static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
+static_assert(sizeof(GameServerHooks) == kGameServerHookCount * sizeof(void (*)()), "list the new game server hook below");
 
 std::vector<Hook> AllHooks() {
   const EntityHooks& e = GetEntityHooks();
   const GameTickHooks& t = GetGameTickHooks();
   const TemplateHooks& p = GetTemplateHooks();
+  const GameServerHooks& g = GetGameServer().Hooks();
   std::vector<Hook> hooks = {
       KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
       KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
@@ -50,6 +54,8 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
+      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
+      KVZ_HOOK(e, openEntityHint),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
@@ -59,8 +65,10 @@ std::vector<Hook> AllHooks() {
 
       KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
       KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
+
+      KVZ_HOOK(g, onLocalPlayerDefeated),  KVZ_HOOK(g, onPlayerDefeated),
   };
-  EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount);
+  EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount + kGameServerHookCount);
   return hooks;
 }
 
@@ -78,6 +86,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"removeFromAllGroupOrders", "group orders"},
       // window manager and in-game interface
       {"removeWindow", "window manager"},
+      {"cursorType", "window manager"},
+      {"openEntityHint", "window manager"},
       {"closeActionPanel", "action panels"},
       {"actionPanelOpen", "action panels"},
       {"actionPanelShows", "action panels"},
@@ -127,6 +137,7 @@ void ResetAllHooks() {
   ResetEntityHooks();
   ResetGameTick();
   GetTemplateHooks() = TemplateHooks{};
+  GetGameServer().Hooks() = GameServerHooks{};
 }
 
 void ExpectTheProgramsHooks() {
