@@ -6,13 +6,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity_world.h"
+#include "game/frame_state.h"
+#include "platform/sys.h"
+#include "support/null_sound.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 
 namespace kvz::test {
+
+// Sound that keeps the names of the effects played.
+class RecordingSound : public NullSound {
+ public:
+  int PlayEffect(const char* name, const SampleParams*, const char* folder, const SoundPosition*) override {
+    played.push_back(std::string(folder ? folder : "") + "|" + (name ? name : ""));
+    return 0;
+  }
+  int Count(const std::string& entry) const {
+    int n = 0;
+    for (const std::string& p : played) n += p == entry ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> played;
+};
 
 class CombatTest : public ::testing::Test {
  protected:
@@ -21,6 +42,7 @@ class CombatTest : public ::testing::Test {
     ResetCombatMath();
     ResetBulletList();
     ResetDamageVoice();
+    InstallSound(&sound_);
     GameStateStruct& game = GetGameState();
     game.localPlayer = 0;
     Player(0, kPlayerHuman, 0, 0b011);
@@ -34,6 +56,15 @@ class CombatTest : public ::testing::Test {
   void TearDown() override {
     ResetBulletList();
     InstallUnitFramework(nullptr);
+    InstallSound(nullptr);
+    platform::SetTickCountSource(nullptr);
+  }
+
+  // The frame's game time (the clock stands still from here on).
+  static void SetGameTime(float t) {
+    platform::SetTickCountSource([] { return 1000u; });
+    StartGameClock(t);
+    GetFrameState().ReadFrameClocks();
   }
 
   static void Player(int player, PlayerControl control, int alliance, int teamMask) {
@@ -72,6 +103,7 @@ class CombatTest : public ::testing::Test {
   static void SetAirStatus(Entity* e, uint8_t status) { dynamic_cast<AirUnit*>(e)->airStatus = status; }
 
   EntityWorld world_;
+  RecordingSound sound_;
   CombatMath& combat_ = GetCombatMath();
   UnitTemplate* tank_ = nullptr;
   UnitTemplate* jet_ = nullptr;
