@@ -35,38 +35,15 @@ class RecordingSound : public NullSound {
   std::vector<std::string> played;
 };
 
-class CombatTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallUnitEntityHooks();
-    ResetCombatMath();
-    ResetBulletList();
-    ResetDamageVoice();
-    InstallSound(&sound_);
-    GameStateStruct& game = GetGameState();
-    game.localPlayer = 0;
+// Two alliances (the local human player 0 with the computer player 1, the computer player 2
+// against them) and units with round combat values.
+struct Combatants {
+  static void Alliances() {
+    GetGameState().localPlayer = 0;
     Player(0, kPlayerHuman, 0, 0b011);
     Player(1, kPlayerComputer, 0, 0b011);
     Player(2, kPlayerComputer, 1, 0b100);
-    tank_ = Kind("tank", "UnitNashorn", kHeavyGroundUnit);
-    jet_ = Kind("jet", "UnitGhost", kAirUnit);
-    ship_ = Kind("ship", "UnitOrca", kWaterUnit);
-    trooper_ = Kind("trooper", "UnitLightInfantry", kLightGroundUnit);
   }
-  void TearDown() override {
-    ResetBulletList();
-    InstallUnitFramework(nullptr);
-    InstallSound(nullptr);
-    platform::SetTickCountSource(nullptr);
-  }
-
-  // The frame's game time (the clock stands still from here on).
-  static void SetGameTime(float t) {
-    platform::SetTickCountSource([] { return 1000u; });
-    StartGameClock(t);
-    GetFrameState().ReadFrameClocks();
-  }
-
   static void Player(int player, PlayerControl control, int alliance, int teamMask) {
     PlayerRecord* record = GetGameState().Player(player);
     record->control = control;
@@ -99,6 +76,39 @@ class CombatTest : public ::testing::Test {
     s.seenMask = 0xFFFFFFFFu;
     e->SetFacing(facing, true);
     return e;
+  }
+  // The combat state of the program back to its start.
+  static void ResetCombat() {
+    InstallUnitEntityHooks();
+    ResetCombatMath();
+    ResetBulletList();
+    ResetDamageVoice();
+  }
+};
+
+class CombatTest : public ::testing::Test, public Combatants {
+ protected:
+  void SetUp() override {
+    ResetCombat();
+    InstallSound(&sound_);
+    Alliances();
+    tank_ = Kind("tank", "UnitNashorn", kHeavyGroundUnit);
+    jet_ = Kind("jet", "UnitGhost", kAirUnit);
+    ship_ = Kind("ship", "UnitOrca", kWaterUnit);
+    trooper_ = Kind("trooper", "UnitLightInfantry", kLightGroundUnit);
+  }
+  void TearDown() override {
+    ResetBulletList();
+    InstallUnitFramework(nullptr);
+    InstallSound(nullptr);
+    platform::SetTickCountSource(nullptr);
+  }
+
+  // The frame's game time (the clock stands still from here on).
+  static void SetGameTime(float t) {
+    platform::SetTickCountSource([] { return 1000u; });
+    StartGameClock(t);
+    GetFrameState().ReadFrameClocks();
   }
   static void SetAirStatus(Entity* e, uint8_t status) { dynamic_cast<AirUnit*>(e)->airStatus = status; }
 
