@@ -123,6 +123,18 @@ class GameServer : public GameServerServices {
   // Every record back to zero (a new session).
   void ResetStatistics();
 
+  // -------------------------------------------------------------- weather
+  // The first weather records of a mission: the schedule filled, the first record applied and
+  // the schedule logged. The record count.
+  int InitWeather();
+  // Every frame: once the game time has passed the first record's time, it is dropped and the
+  // schedule refilled (a network client waits for the server's records), then applied.
+  void GenerateWeather() override;
+  // Drops the passed first record and draws new ones up to the capacity.
+  void GenerWeatherFrame();
+  // Draws the records from the current count up to the capacity.
+  void GenerateWeatherRecords();
+
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
   EntityID AllocateEntityID(int player) { return GetEntityTable().AllocateEntityID(player); }
