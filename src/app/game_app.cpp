@@ -22,6 +22,8 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/player_tick.h"
+#include "game/weather.h"
 #include "mission/mission_services.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
@@ -179,6 +181,8 @@ void InstallEngineHooks() {
   InstallGameServerEntityHooks();
   InstallGameServerResultHooks();
   InstallEntityPassHooks();
+  InstallWeatherHooks();
+  InstallPlayerTickHooks();
   InstallUnitEntityHooks();
 }
 

@@ -42,6 +42,9 @@ void ResetGameServer() {
   server.SetDriver(nullptr);
   server.SetNetwork(nullptr);
   server.Hooks() = GameServerHooks{};
+  server.ownTurnDone = false;
+  server.otherAlliancePlayers = 0;
+  server.endedTurnCount = 0;
   server.SetCombatMode(kCombatModeNormal);
   server.SetTurnTimeLimit(-1);
   for (NetPlayerSlot& slot : server.netPlayerSlots) slot = NetPlayerSlot{};

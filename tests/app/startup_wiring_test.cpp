@@ -110,8 +110,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       // rules of play
       {"forgetBullets", "projectiles"},
       {"updateBullets", "projectiles"},
-      {"weatherFrame", "weather"},
-      {"playerTick", "player tick"},
       // mission frame and world drawing
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
