@@ -228,6 +228,8 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
   // TODO(lead): PlayerCommandTable::SetCommandWithTarget (owner, 1, shot id) for the computer
   // players once their seam is merged in.
   return shot;
+}
+
 // ---------------------------------------------------------------- players and statistics
 
 int GameServer::GetActivePlayers(int32_t* out) const {
