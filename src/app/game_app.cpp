@@ -15,6 +15,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "entities/bullet.h"
 #include "entities/entity_pass.h"
 #include "entities/template_services.h"
 #include "game/folder_files.h"
@@ -184,6 +185,7 @@ void InstallEngineHooks() {
   InstallWeatherHooks();
   InstallPlayerTickHooks();
   InstallUnitEntityHooks();
+  InstallBulletHooks();
 }
 
 int PumpAndTick() {

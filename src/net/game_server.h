@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "entities/entity_id.h"
 #include "entities/entity_table.h"
@@ -15,6 +16,8 @@
 namespace kvz {
 
 class Entity;
+class Bullet;
+struct AttackRecord;
 
 // What GameServer::CreateEntity is asked to create, filled by its callers.
 struct EntityCreateInfo {
@@ -58,6 +61,32 @@ class GameServerNetwork {
   virtual void CheckPlayerEliminated(Entity* entity) = 0;
   // The economy HQ of a player was lost in a network game.
   virtual void OnKeyEntityLost(Entity* entity) = 0;
+  // The shared cargo changes of a network game. A network side that does not carry them changes
+  // nothing: an entity stays where it is.
+  virtual bool GoInside(Entity* entity, EntityID target, bool checkSpace) {
+    (void)entity;
+    (void)target;
+    (void)checkSpace;
+    return false;
+  }
+  virtual bool SendEntityOut(Entity* container, EntityID cargo) {
+    (void)container;
+    (void)cargo;
+    return false;
+  }
+  virtual void TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
+    (void)cargo;
+    (void)destination;
+    (void)source;
+  }
+  virtual void SendUnitSpeed(int player, int setting, int speed) {
+    (void)player;
+    (void)setting;
+    (void)speed;
+  }
+  // An attack in a network game: the server fires and sends the shot, a client asks the server.
+  // Without the network side nothing is fired.
+  virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -173,6 +202,26 @@ class GameServer : public GameServerServices {
   void OnKeyEntityLost(Entity* entity);
   // An entity (not an explosion or rocket) was deleted by the entity pass.
   void CheckPlayerEliminated(Entity* entity);
+
+  // -------------------------------------------------------------- cargo
+  // The entity goes into the target (Entity::GoInside): false for a missing entity or target.
+  bool GoInside(Entity* entity, EntityID target, bool checkSpace);
+  // The container sends the carried entity out at an exit point it chooses
+  // (Entity::SendEntityOut without an exchange record).
+  bool SendEntityOut(Entity* container, EntityID cargo);
+  // The cargo's id leaves the source's cargo and joins the destination's.
+  void TransferCargo(Entity* cargo, Entity* destination, Entity* source);
+  // A player's unit speed setting (setting 0) reaches every computer.
+  void SendUnitSpeed(int player, int setting, int speed);
+  // -------------------------------------------------------------- attacks
+  // The attacker fires at the target, or explodes without one; the group's record goes with the
+  // shot. Nothing (null) unless the attacker has the energy and action points of an attack, and
+  // nothing while paused outside message handling. A single-player game fires at once.
+  Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  // Makes the shot: at a target it is handed to the attacker's attack sequence and the attacker
+  // gains its experience; an explosion without a target is stamped with the game time and put
+  // into flight. The shot, which the bullet list owns once it flies.
+  Bullet* FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
 
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
