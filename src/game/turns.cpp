@@ -16,6 +16,7 @@
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/player_visibility.h"
 #include "mission/mission_services.h"
 #include "net/game_server_services.h"
 #include "sound/sound_services.h"
@@ -167,7 +168,7 @@ void StartAllianceTurn(int alliance, uint32_t seconds, bool quiet) {
     }
   }
 
-  // TODO(rules-c): PlayerVisibility::RecomputeLocal once the player visibility is merged.
+  GetPlayerVisibility().RecomputeLocal();
   Missions().OnObjectDestroyed(nullptr);
 }
 

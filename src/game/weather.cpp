@@ -14,6 +14,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/player_visibility.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/env_light.h"
@@ -330,7 +331,7 @@ void GameStateStruct::weather_frame() {
   if (day != isDay) {
     isDay = day;
     ForEveryEntity([](Entity* e) { e->UpdateSightRange(); });
-    // TODO(rules-c): PlayerVisibility::RecomputeLocal once the player visibility is merged.
+    if (day) GetPlayerVisibility().RecomputeLocal();
   }
 }
 
