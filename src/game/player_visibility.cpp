@@ -2,6 +2,7 @@
 // player_visibility.h.
 #include "game/player_visibility.h"
 
+#include "ai/ai_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/tai_unit_list.h"
@@ -55,9 +56,16 @@ void SightAndMark(PlayerVisibility& visibility, Entity* e, Scan scan) {
   visibility.MarkSeenThisPass(*e->state->heard, owner);
 }
 
-// A new sighting clears the "marked" flag of the entity's per-player tactical-AI records.
-// TODO(rules-a): the records come with the computer players' seam.
-void ClearTacticalAiMarks(Entity*) {}
+// The players whose tactical AI may keep records of entities: the computer players.
+PlayerSet ComputerPlayerSet() {
+  PlayerSet set;
+  GameStateStruct& game = GetGameState();
+  for (int32_t p = 0; p < kPlayerCount; ++p) {
+    const PlayerRecord* record = game.Player(p);
+    if (record != nullptr && record->control == kPlayerComputer) set.players[set.count++] = p;
+  }
+  return set;
+}
 
 void UpdateSight(Entity* e) { e->UpdateSight(); }
 void UpdateSightAlt(Entity* e) { e->UpdateSightAlt(); }
@@ -78,11 +86,17 @@ void ResetPlayerVisibility() { GetPlayerVisibility() = PlayerVisibility{}; }
 
 void PlayerVisibility::MarkDetected(const TAIUnitList& list, int32_t player) {
   const uint32_t bit = Bit(player);
+  // A new sighting clears the "marked" flag of the entity's per-player tactical-AI records; only
+  // computer players keep such records.
+  const PlayerSet keepers = ComputerPlayerSet();
+  ComputerPlayerServices& ai = ComputerPlayers();
   for (uint16_t i = 0; i < list.count(); ++i) {
     Entity* e = list.get(i);
     if (e == nullptr) continue;
     const int32_t kind = list.get_value(i);
-    if (kind != kDetectedAsJammer) ClearTacticalAiMarks(e);
+    if (kind != kDetectedAsJammer) {
+      for (int32_t keeper : keepers) ai.ClearMarked(e, keeper);
+    }
     EntityState& s = *e->state;
     switch (kind) {
       case kDetectedBySight:

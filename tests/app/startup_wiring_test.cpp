@@ -26,7 +26,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the four tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 46;
+constexpr size_t kEntityHookCount = 45;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -49,7 +49,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
       KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),           KVZ_HOOK(e, selectionAddKey),
       KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),      KVZ_HOOK(e, forgetScreenEntity),
-      KVZ_HOOK(e, addGameMessage),         KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
+      KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
       KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
       KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
@@ -100,7 +100,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"removeFromDigitGroups", "selection and orders"},
       {"refreshQuickIcons", "quick-icons panel"},
       {"forgetScreenEntity", "screen markers and status bars"},
-      {"addGameMessage", "message list"},
       {"fakeTimesFactor", "cheat mode"},
       // missions
       {"onObjectVisible", "mission events"},
@@ -113,8 +112,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
       // rules of play
-      {"weatherFrame", "weather"},
-      {"playerTick", "player tick"},
       // mission frame and world drawing
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},

@@ -10,6 +10,7 @@
 #include "entities/entity_table.h"
 #include "entities/entity_world.h"
 #include "entities/tai_unit_list.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -162,16 +163,35 @@ TEST_F(PlayerVisibilityTest, OnlyOnRadarWhileJammedIsNotKnownButHeardIs) {
   EXPECT_TRUE(onRadar->state->VisibleToTeam(team));
 }
 
-// The marked flags of the per-player tactical-AI records are cleared by a sighting but not by a
-// jammer entry.
+// The marked flags of the computer players' tactical-AI records are cleared by a sighting or a
+// radar contact, not by a jammer entry.
 TEST_F(PlayerVisibilityTest, AJammerEntrySetsTheJammedBitAndKeepsTheMarkedFlags) {
+  struct Records : test::NullComputerPlayers {
+    void ClearMarked(Entity* entity, int player) override { cleared.emplace_back(entity->Id(), player); }
+    std::vector<std::pair<EntityID, int>> cleared;
+  } ai;
+  InstallComputerPlayers(&ai);
+  GetGameState().Player(1)->control = kPlayerComputer;
+  GetGameState().Player(3)->control = kPlayerComputer;
+  GetGameState().Player(0)->control = kPlayerHuman;
   ScriptedEntity* target = Make("tank", 2);
+  ScriptedEntity* other = Make("tank", 2);
+  SetMasks(target, 0, 0, 0, 0);
   TAIUnitList list(true);
   list.add_with_value(target, kDetectedAsJammer);
   GetPlayerVisibility().MarkDetected(list, 0);
-  EXPECT_EQ(target->state->jammedMask & 0x1u, 0x1u);
-  EXPECT_EQ(target->state->seenMask & 0x1u, 0u);
-  EXPECT_EQ(target->state->radarMask, 0u);
+  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0, 0, 0x1, 0}));
+  EXPECT_TRUE(ai.cleared.empty());
+
+  list.clear();
+  list.add_with_value(other, kDetectedByRadar);
+  list.add_with_value(target, kDetectedBySight);
+  GetPlayerVisibility().MarkDetected(list, 0);
+  const std::vector<std::pair<EntityID, int>> cleared = {
+      {other->Id(), 1}, {other->Id(), 3}, {target->Id(), 1}, {target->Id(), 3}};
+  EXPECT_EQ(ai.cleared, cleared);
+  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0x1, 0, 0x1, 0}));
+  InstallComputerPlayers(nullptr);
 }
 
 TEST_F(PlayerVisibilityTest, RecomputeForPlayerChangesNothingForTheAllianceOnTurnOrTheNeutralPlayer) {
