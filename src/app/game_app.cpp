@@ -23,6 +23,8 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/player_tick.h"
+#include "game/weather.h"
 #include "mission/mission_services.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
@@ -180,6 +182,8 @@ void InstallEngineHooks() {
   InstallGameServerEntityHooks();
   InstallGameServerResultHooks();
   InstallEntityPassHooks();
+  InstallWeatherHooks();
+  InstallPlayerTickHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();
 }

@@ -152,6 +152,34 @@ class GameServer : public GameServerServices {
   // Every record back to zero (a new session).
   void ResetStatistics();
 
+  // -------------------------------------------------------------- turns
+  // The end of a turn: forced (the turn time ran out) it passes at once; otherwise one player
+  // (-1 the local one) has finished. In single player the human's end passes the turn at once,
+  // the computer players' ends only when every computer player of the other alliance ended.
+  void EndTurn(bool forced, int player);
+  // The alliance after `endedAlliance` starts its turn with its turn time limit.
+  void StartTurn(int endedAlliance, bool quiet);
+  // The computer players still in the game whose alliance is not the local player's.
+  int CountOtherAlliancePlayers() const;
+  bool ownTurnDone = false;  // a network client declared its turn done
+  // Single player: the computer players of the other alliance and how many of them ended their
+  // turn. The count is taken again at every turn start, so that a defeated player is not
+  // waited for.
+  int32_t otherAlliancePlayers = 0;
+  int32_t endedTurnCount = 0;
+
+  // -------------------------------------------------------------- weather
+  // The first weather records of a mission: the schedule filled, the first record applied and
+  // the schedule logged. The record count.
+  int InitWeather();
+  // Every frame: once the game time has passed the first record's time, it is dropped and the
+  // schedule refilled (a network client waits for the server's records), then applied.
+  void GenerateWeather() override;
+  // Drops the passed first record and draws new ones up to the capacity.
+  void GenerWeatherFrame();
+  // Draws the records from the current count up to the capacity.
+  void GenerateWeatherRecords();
+
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
   EntityID AllocateEntityID(int player) { return GetEntityTable().AllocateEntityID(player); }

@@ -4,6 +4,7 @@
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
+#include "game/turns.h"
 #include "net/game_server.h"
 
 namespace kvz {
@@ -61,10 +62,8 @@ void GameServer::SendUnitSpeed(int player, int setting, int speed) {
     }
     return;
   }
-  // TODO(rules-a): SetRemoteUnitSpeed (player, setting, speed) of the turn code.
-  (void)player;
-  (void)setting;
-  (void)speed;
+  // The setting comes from this computer, whose own player already keeps it.
+  if (setting == 0) SetRemoteUnitSpeed(player, true, speed);
 }
 
 }  // namespace kvz

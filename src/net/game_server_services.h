@@ -1,6 +1,6 @@
 // What the game core and the entity framework ask of the game server beyond its entity table:
-// the session settings a turn reads, the players still in the game and the per-player
-// statistics records. The game server (net/game_server.h) implements it.
+// the session settings a turn reads, the players still in the game, the per-player statistics
+// records, and the weather schedule's refill. The game server (net/game_server.h) implements it.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,9 @@ class GameServerServices {
   virtual const PlayerStatistics* GetPlayerStatistics(int player) const = 0;
   // A unit or building of the entity's owner was created (true) or destroyed (false).
   virtual void RecordUnitStatistic(Entity* entity, bool created) = 0;
+  // Called first by every weather frame: refills the weather schedule once its first record has
+  // been passed, and applies the record then in force.
+  virtual void GenerateWeather() = 0;
 };
 
 // The program's game server.

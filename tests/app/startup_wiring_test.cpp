@@ -112,8 +112,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
       // rules of play
-      {"weatherFrame", "weather"},
-      {"playerTick", "player tick"},
       // mission frame and world drawing
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
