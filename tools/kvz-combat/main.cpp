@@ -58,32 +58,16 @@ int Tables() {
   return 0;
 }
 
-int Weights(const std::vector<const char*>& values) {
+// One line "<label> <value as given> <answer>" per value; a value that does not parse is a
+// usage error.
+template <typename T, typename Answer>
+int PrintEach(const char* label, const std::vector<const char*>& values, bool (*parse)(const char*, T&),
+              Answer answer) {
   if (values.empty()) return Usage();
   for (const char* text : values) {
-    int32_t x = 0;
-    if (!ParseInt(text, x)) return Usage();
-    std::printf("weight %s %d\n", text, CombatMath::HitWeight(x));
-  }
-  return 0;
-}
-
-int Directions(const std::vector<const char*>& values) {
-  if (values.empty()) return Usage();
-  for (const char* text : values) {
-    float a = 0.0f;
-    if (!ParseFloat(text, a)) return Usage();
-    std::printf("direction %s %d\n", text, CombatMath::NearestDirection(a));
-  }
-  return 0;
-}
-
-int Sides(const std::vector<const char*>& values) {
-  if (values.empty()) return Usage();
-  for (const char* text : values) {
-    float c = 0.0f;
-    if (!ParseFloat(text, c)) return Usage();
-    std::printf("side %s %d\n", text, CombatMath::AttackSideFromCosine(c));
+    T v{};
+    if (!parse(text, v)) return Usage();
+    std::printf("%s %s %d\n", label, text, static_cast<int>(answer(v)));
   }
   return 0;
 }
@@ -142,9 +126,9 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const std::vector<const char*> args(argv + 2, argv + argc);
   if (command == "tables") return args.empty() ? Tables() : Usage();
-  if (command == "weight") return Weights(args);
-  if (command == "direction") return Directions(args);
-  if (command == "side") return Sides(args);
+  if (command == "weight") return PrintEach("weight", args, ParseInt, CombatMath::HitWeight);
+  if (command == "direction") return PrintEach("direction", args, ParseFloat, CombatMath::NearestDirection);
+  if (command == "side") return PrintEach("side", args, ParseFloat, CombatMath::AttackSideFromCosine);
   if (command == "payload") return Payload(args);
   return Usage();
 }
