@@ -1,8 +1,17 @@
 // Rules-of-play benchmarks: the visibility recomputes over two alliances of 1,500 entities each
-// whose sight finds 50 enemies, for the local player and after one hit.
+// whose sight finds 50 enemies, for the local player and after one hit; the selected unit's
+// attackable list and the attackers of a candidate place among 300 enemies on a generated map.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "datakit/cluster_writer.h"
+#include "datakit/datakit.h"
 
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -10,10 +19,14 @@
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/template_loading.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
 #include "net/game_server.h"
+#include "platform/sys.h"
+#include "units/unit_base.h"
+#include "world/grid.h"
 
 namespace {
 
@@ -100,5 +113,143 @@ void BM_VisibilityRecomputeForPlayerAfterHit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kPerSide);
 }
 BENCHMARK(BM_VisibilityRecomputeForPlayerAfterHit)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- target lists
+
+// A map of 3 x 3 gently rolling clusters from (20, 20) in a folder of its own, the working
+// folder while it exists.
+class RollingMap {
+ public:
+  RollingMap() {
+    root_ = std::filesystem::temp_directory_path() / ("kvz_rules_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    previous_ = platform::WorkingDirectory();
+    datakit::WriteGameFile(root_.string(), "data\\tiles\\default\\__textures__",
+                           datakit::TextureListText({{"grass", "LevelGround", ""}}));
+    for (int cx = 20; cx < 23; ++cx) {
+      for (int cy = 20; cy < 23; ++cy) {
+        datakit::ClusterBuilder b;
+        b.Heights([cx, cy](int x, int y) {
+          return 60 + static_cast<int>(6.0 * std::sin((cx * 64 + x) * 0.05) * std::cos((cy * 64 + y) * 0.04));
+        });
+        b.TileNames({"grass"}).AllCells(datakit::CellWord(0));
+        datakit::WriteGameFile(root_.string(), "maps\\rolling\\" + datakit::ClusterFileName(cx, cy), b.Build());
+      }
+    }
+    platform::SetWorkingDirectory(root_.string());
+  }
+  ~RollingMap() {
+    platform::SetWorkingDirectory(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::string previous_;
+};
+
+constexpr float kMapCentre = 21 * 512 + 256 - 65536.0f;
+constexpr int kEnemies = 300;
+
+// The selected tank in the middle of the map among 300 enemy tanks within 400 units, all of them
+// seen; the tank reaches 250.
+class Skirmish {
+ public:
+  Skirmish() {
+    DeleteAllEntities();
+    DeleteAllTemplates();
+    ResetGameServer();
+    ResetGameState();
+    InstallGameServerEntityHooks();
+    InstallUnitEntityHooks();
+    GameStateStruct& game = GetGameState();
+    game.AllocatePlayerTable();
+    game.isDay = true;
+    for (int p = 0; p < 4; ++p) {
+      const int alliance = p / 2;
+      game.AddAllianceMember(alliance, p);
+      game.Player(p)->alliance = alliance;
+      game.Player(p)->teamMask = alliance == 0 ? 0x3 : 0xC;
+    }
+    game.Player(0)->isleFolder = "maps\\rolling";
+    grid_ = std::make_unique<Grid>("", "", "default");
+    UnitTemplate* t = AddTemplate(kCategoryUnit, "benchtank", "data\\bench\\benchtank");
+    t->className = "UnitNashorn";
+    t->typeCode = kTypeNashorn;
+    t->movementKind = 3;
+    t->unitType = kHeavyGroundUnit;
+    t->loadState = kTemplateLoaded;
+    t->footprint = std::make_unique<UnitProjection>();
+    t->footprint->width = 10;
+    t->footprint->depth = 20;
+    t->footprint->height = 4;
+    t->footprint->extent = 20;
+    t->sight = 300;
+    t->health = 300;
+    t->attack[kHeavyGroundUnit] = 40;
+    t->armorBase = 20;
+    t->rangeMax = 250;
+    t->apTurn = 30;
+    t->apAttack = 10;
+    t->accTotal = 200;
+    t->accAttack = 20;
+    selected_ = Make(0, kMapCentre, kMapCentre, 0);
+    for (int i = 0; i < kEnemies; ++i) {
+      const float a = static_cast<float>(i) * 2.3999632f;  // the golden angle: an even spread
+      const float r = 30.0f + 370.0f * std::sqrt(static_cast<float>(i) / kEnemies);
+      enemies_.push_back(Make(2 + i % 2, kMapCentre + r * std::cos(a), kMapCentre + r * std::sin(a), i % 8));
+    }
+  }
+  ~Skirmish() {
+    DeleteAllEntities();
+    grid_.reset();
+    DeleteAllTemplates();
+    ResetGameServer();
+    ResetGameState();
+  }
+  Entity* selected() const { return selected_; }
+
+ private:
+  static Entity* Make(int player, float x, float z, int facing) {
+    EntityCreateInfo info;
+    info.templateName = "benchtank";
+    info.owner = player;
+    info.x = static_cast<int32_t>(x);
+    info.z = static_cast<int32_t>(z);
+    info.facing = static_cast<uint8_t>(facing);
+    Entity* e = GetGameServer().CreateEntity(info);
+    e->state->seenMask = 0xFFFFFFFFu;
+    e->state->arcWord = 0xF;
+    return e;
+  }
+
+  RollingMap map_;
+  std::unique_ptr<Grid> grid_;
+  Entity* selected_ = nullptr;
+  std::vector<Entity*> enemies_;
+};
+
+// Every frame for the selected unit.
+void BM_AttackableListOf300Enemies(benchmark::State& state) {
+  Skirmish skirmish;
+  Entity* tank = skirmish.selected();
+  for (auto _ : state) tank->RefreshAttackableList();
+  state.counters["targets"] = tank->state->attackable->count();
+}
+BENCHMARK(BM_AttackableListOf300Enemies)->Unit(benchmark::kMicrosecond);
+
+// Per candidate cell of a move grid.
+void BM_CollectAttackersAmong300Enemies(benchmark::State& state) {
+  Skirmish skirmish;
+  Entity* tank = skirmish.selected();
+  const float point[3] = {kMapCentre + 40.0f, 60.0f, kMapCentre - 30.0f};
+  uint32_t mask = 0;
+  int result = 0;
+  for (auto _ : state) result = tank->CollectAttackersAt(point, 2, 1, mask);
+  state.counters["attackers"] = tank->state->attackers->count();
+  benchmark::DoNotOptimize(result);
+}
+BENCHMARK(BM_CollectAttackersAmong300Enemies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

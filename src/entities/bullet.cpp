@@ -14,6 +14,7 @@
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
+#include "game/game_results.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "platform/sys.h"
@@ -125,8 +126,7 @@ void Bullet::Fire(Entity& a, const float aimed[3], int kind, Entity* target) {
   for (Entity* u : CollectCandidates(impact_, radius)) {
     if (static_cast<int64_t>(u->FootprintDistance(impact_, true)) > radius + 1) continue;
     const int damage = std::clamp(combat.ShotDamage(a, *u, impact_, kind), 0, 0xFFFF);
-    // TODO(lead): report the hit to CombatStatistics::RecordHit once the combat statistics are
-    // merged in.
+    GetCombatStatistics().RecordHit(&a, u, damage);
     LogTai("\n c_damage = %d", damage);
     if (!AddTarget(u, static_cast<uint16_t>(damage))) {
       LogTai("\n Bullet: more than %d entities hit, the rest are left out", kMaxAttackTargets);

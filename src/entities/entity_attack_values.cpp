@@ -37,9 +37,10 @@ int32_t Weakened(const EntityState& s, int32_t strength) {
   return strength;
 }
 
+// v x C / (C + bonus x (1 - C)), the factor formed first so that no bonus leaves v exactly.
 int32_t InaccuracyWithBonus(int32_t value, int32_t level, float bonus, float c) {
   const float v = static_cast<float>(std::max(0, value - 8 * level));
-  return static_cast<int32_t>(v * c / (c + bonus * (1.0f - c)));
+  return static_cast<int32_t>(v * (c / (c + bonus * (1.0f - c))));
 }
 
 bool IsBunkerOrCarrier(const Entity* transport) {

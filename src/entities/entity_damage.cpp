@@ -3,6 +3,7 @@
 // leaves, experience from shots, and the health warnings of the two headquarters.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "base/log_manager.h"
@@ -21,8 +22,12 @@
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/player_visibility.h"
+#include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/math.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
@@ -95,6 +100,34 @@ const char* DamageVoiceFile(const Entity& e) {
     default:
       return "c016.wav";
   }
+}
+
+// The type's name text, and the entity's given name (null without one).
+const char* TypeNameText(const Entity& e) { return Texts().Get(e.unitTemplate ? e.unitTemplate->nameKey.c_str() : ""); }
+
+std::string Printed(const char* format, const char* a, const char* b) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+// The name line of a destruction or damage message: "\n    %s (%s)" with the given name and
+// the type's name text, or "\n    %s" with the name text alone.
+std::string NameLine(const Entity& e) {
+  if (const char* name = e.state->GetName()) return Printed("\n    %s (%s)", name, TypeNameText(e));
+  return Printed("\n    %s", TypeNameText(e), "");
+}
+
+// The event message of the key's text and the name line.
+void ReportEvent(const Entity& e, const char* key, int32_t eventType) {
+  Ui().AddEventMessage((std::string(Texts().Get(key)) + NameLine(e)).c_str(), eventType);
+}
+
+// A destruction: the key's text and the name line as two game messages, then the event.
+void ReportDestruction(const Entity& e, const char* key) {
+  Ui().AddListMessage(MessageListId::kGame, Texts().Get(key), false);
+  Ui().AddListMessage(MessageListId::kGame, NameLine(e).c_str(), false);
+  ReportEvent(e, key, 3);
 }
 
 // ---------------------------------------------------------------- scrap
@@ -217,7 +250,7 @@ void ResetDamageVoice() { LastDamageVoice() = DamageVoice{}; }
 
 // ---------------------------------------------------------------- damage
 
-void Entity::TakeDamage(int32_t damage, Entity* attacker) {
+void Entity::TakeDamage(int32_t damage, Entity*) {
   LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
   const int32_t type = TypeCode();
   if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
@@ -230,14 +263,14 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
     state->health = 0;
     // The economy forgets a destroyed building in Destroy, once.
     Destroy(DestructionSeconds(*this));
-    // TODO(lead): PlayerVisibility::RecomputeForPlayer (owner) and MissionEventList::OnObjectDestroyed
-    // (this) once visibility and the mission seam are merged in.
+    GetPlayerVisibility().RecomputeForPlayer(state->owner);
+    Missions().OnObjectDestroyed(this);
     GetGameState().frameFlags |= kFrameFlagRefreshSelection;
     if (MakesThingsHere(*this) && hooks.attackUnit) hooks.attackUnit(this, nullptr, nullptr);
-    // TODO(lead): GameServer::RecordUnitStatistic (this, 0) for units and buildings.
+    if (IsUnitOrBuilding(*this)) Server().RecordUnitStatistic(this, false);
     if (IsLocal(*this) && IsUnitOrBuilding(*this)) {
       const bool unit = Category() == kCategoryUnit;
-      // TODO(lead): the game message and the event message of type 3 through the interface seam.
+      ReportDestruction(*this, unit ? "war_unitkilled" : "war_blddestr");
       links::PlaySound(unit ? "c017.wav" : "c018.wav", kVoiceFolder);
     }
     return;
@@ -245,7 +278,15 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
   state->health -= damage;
   if (damage > 0 && IsLocal(*this) && IsUnitOrBuilding(*this)) {
     state->flags |= kStateHitThisTurn;
-    // TODO(lead): the game messages and the event message of type 5 through the interface seam.
+    const bool unit = Category() == kCategoryUnit;
+    const char* name = state->GetName() ? state->GetName() : TypeNameText(*this);
+    char line[512];
+    std::snprintf(line, sizeof line, "    %s (%d)", name, damage);
+    Ui().AddListMessage(MessageListId::kGame, Texts().Get(unit ? "war_unitdmg" : "war_blddmg"), false);
+    Ui().AddListMessage(MessageListId::kGame, line, false);
+    std::snprintf(line, sizeof line, "    %s: %d", Texts().Get("par_health"), state->health);
+    Ui().AddListMessage(MessageListId::kGame, line, false);
+    ReportEvent(*this, unit ? "war_unitdmg" : "war_blddmg", 5);
     DamageVoice& last = LastDamageVoice();
     const float now = GetEntityServices().GetGameTime();
     if (last.entity != state->entityId && (last.time < 0.0f || now - last.time > kDamageVoicePause)) {
@@ -254,9 +295,8 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
       links::PlaySound(DamageVoiceFile(*this), kVoiceFolder);
     }
   }
-  (void)attacker;
   UpdateHealthWarnings();
-  // TODO(lead): MissionEventList::OnUnitWounded (this).
+  Missions().OnUnitWounded(this);
 }
 
 void Entity::UpdateHealthWarnings() {
@@ -276,7 +316,7 @@ void Entity::UpdateHealthWarnings() {
   if (TypeCode() == kTypeHQEconomyMode) key = "war_ehqlowhealth";
   if (TypeCode() == kTypeHQMilitary) key = "war_thqlowhealth";
   if (key != nullptr) {
-    // TODO(lead): the event message of type 1 with the key's text through the interface seam.
+    Ui().AddEventMessage(Texts().Get(key), 1);
     links::PlaySound(key, kVoiceFolder);
   }
   state->flags |= kStateLowHealthWarned;
@@ -312,7 +352,7 @@ void Entity::Destroy(float seconds) {
   const std::vector<Entity*> cargo = state->cargo;
   for (Entity* carried : cargo) {
     if (carried == nullptr) continue;
-    // TODO(lead): GameServer::RecordUnitStatistic (carried, 0).
+    Server().RecordUnitStatistic(carried, false);
     carried->Destroy(seconds);
   }
   LeaveTacticalAiGroups(this);

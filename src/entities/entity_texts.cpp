@@ -96,7 +96,8 @@ bool Entity::GetTooltipText(std::string& out) {
     Economy().GetProductionProgress(this, progress, total);
     const UnitTemplate* first = state->productionQueue.front().unitTemplate;
     Append(out, "\n- %s (%d%%)", NameText(first).c_str(), std::min(100, static_cast<int32_t>(progress * 100.0f)));
-    const int32_t seconds = static_cast<int32_t>((1.0f - progress) * total);
+    // A production past its end has no time left (not a negative one).
+    const int32_t seconds = std::max(0, static_cast<int32_t>((1.0f - progress) * total));
     Append(out, "\n- %s: %02d:%02d", Text("i_timeremain"), seconds / 60, seconds % 60);
   }
   if (state->cargoCapacity > 0) {

@@ -2,6 +2,7 @@
 // game_server.h.
 #include "net/game_server.h"
 
+#include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
@@ -227,8 +228,7 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
   shot->SetAttackRecord(std::move(group));
   UnitFramework().StartAttack(*attacker, shot, target);
   attacker->GainExperienceFromShot(*shot);
-  // TODO(lead): PlayerCommandTable::SetCommandWithTarget (owner, 1, shot id) for the computer
-  // players once their seam is merged in.
+  ComputerPlayers().SetCommandWithTarget(attacker->Owner(), 1, shot->GetShotId());
   return shot;
 }
 

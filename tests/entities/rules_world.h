@@ -9,13 +9,20 @@
 #include "entities/entity_world.h"
 #include "entities/unit_projection.h"
 #include "game/player_visibility.h"
+#include "units/unit_base.h"
 
 namespace kvz::test {
 
 class RulesWorld : public EntityWorld {
  public:
-  RulesWorld() {
+  RulesWorld() { SetUpAlliances(); }
+  ~RulesWorld() { ResetPlayerVisibility(); }
+
+  // Players 0 and 1 (player 0 plays here, a human) against the computer players 2 and 3, by day,
+  // alliance 0 on turn; the unit hooks installed.
+  static void SetUpAlliances() {
     ResetPlayerVisibility();
+    InstallUnitEntityHooks();
     GameStateStruct& game = GetGameState();
     for (int p = 0; p < 4; ++p) {
       const int alliance = p / 2;
@@ -28,7 +35,6 @@ class RulesWorld : public EntityWorld {
     game.allianceWithTurn = 0;
     game.isDay = true;  // sight ranges at their day values
   }
-  ~RulesWorld() { ResetPlayerVisibility(); }
 
   // A template with a footprint of width x depth x height (no cell grids) and a sight range.
   static UnitTemplate* Kind(std::string_view name, std::string_view className, int32_t category, int width,
