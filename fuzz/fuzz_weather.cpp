@@ -2,11 +2,8 @@
 // then the scheduled records), the schedule filled as a single-player game starts it and run
 // through a few weather frames; the schedule always has room for the two records the frame
 // blends, never more records than room, and a positive period.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -14,6 +11,7 @@
 #include "game/game_state.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -21,27 +19,10 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-std::string& ScratchFolder() {
-  static std::string folder;
-  return folder;
-}
-
-void RemoveScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(ScratchFolder(), ignored);
-}
-
-// The file, in a folder of its own made once and removed at exit.
+// The file, in a folder of its own.
 const std::string& WeatherFilePath() {
-  static std::string path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/kvz-fuzz-weather-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    ScratchFolder() = pattern;
-    std::atexit(RemoveScratchFolder);
-    path = std::string(pattern) + "/weather.def";
-  }
-  return path;
+  static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-weather-XXXXXX", "weather.def");
+  return file.path();
 }
 
 uint32_t& Tick() {
