@@ -2,7 +2,8 @@
 // (its parameters, then its schedule, at game time 0), fills the schedule as a single-player
 // game server does at mission start and prints the game server's weather log lines. With
 // --until T it then runs the weather frame every 0.1 s of game time up to T and prints the lines
-// of the schedule's refill and of the frame as they come.
+// of the schedule's refill and of the frame as they come. In a game folder the archive is
+// mounted, so that a mission's weather.def is found as the game finds it.
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include "base/log_manager.h"
+#include "base/packed_file_system.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "net/game_server.h"
@@ -94,8 +96,9 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) return Usage();
-  std::error_code ec;
-  const std::string file = std::filesystem::absolute(path, ec).string();
+  if (platform::FileExists("data\\system.fs")) FileSystem().Mount("data\\system.fs", 0);
+  std::string bytes;
+  const bool readable = FileSystem().ReadWholeFile(path, bytes) == PackedFileSystem::WholeRead::kRead;
 
   // A game clock that stands still until the loop moves it, from game time 0.
   static uint32_t tick = 1000;
@@ -105,11 +108,13 @@ int main(int argc, char** argv) {
   frame.ReadFrameClocks();
   if (seed >= 0.0) platform::SRand(static_cast<uint32_t>(seed));
 
+  // The logs go into a scratch folder, where the loader reads a copy of the file.
   LogsToStdout logs;
+  const char* file = readable && platform::WriteFileAtomic("weather.def", bytes) ? "weather.def" : "missing.def";
   GameStateStruct& game = GetGameState();
   game.AllocatePlayerTable();
-  int result = game.LoadWeatherParams(file.c_str());
-  if (result == 0) result = game.LoadWeatherSchedule(file.c_str());
+  int result = game.LoadWeatherParams(file);
+  if (result == 0) result = game.LoadWeatherSchedule(file);
   if (result != 0) {
     std::printf("FATAL: cannot read weather params (%s)\n", path);
     return 1;
