@@ -1,6 +1,7 @@
 // Rules-of-play benchmarks: the visibility recomputes over two alliances of 1,500 entities each
 // whose sight finds 50 enemies, for the local player and after one hit; the selected unit's
-// attackable list and the attackers of a candidate place among 300 enemies on a generated map.
+// attackable list and the attackers of a candidate place among 300 enemies on a generated map;
+// the player tick of two players with 2,000 entities and 300 buildings.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "game/player_tick.h"
 #include "game/player_visibility.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
@@ -251,5 +253,72 @@ void BM_CollectAttackersAmong300Enemies(benchmark::State& state) {
   benchmark::DoNotOptimize(result);
 }
 BENCHMARK(BM_CollectAttackersAmong300Enemies)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- player tick
+
+// The local player and a computer player with 1,000 entities each, 150 of them working buildings:
+// one player tick per iteration, a mission frame at 60 frames a second apart (the statistics and
+// warnings come once a second). The target is at most 1 ms.
+class TwoEconomies {
+ public:
+  TwoEconomies() {
+    DeleteAllEntities();
+    DeleteAllTemplates();
+    ResetGameServer();
+    ResetGameState();
+    GameStateStruct& game = GetGameState();
+    game.AllocatePlayerTable();
+    game.localPlayer = 0;
+    game.Player(0)->control = kPlayerHuman;
+    game.Player(1)->control = kPlayerComputer;
+    game.Player(1)->alliance = 1;
+    for (int p = 0; p < 2; ++p) {
+      for (int k = 0; k < kResourceCount; ++k) {
+        game.Player(p)->capacities[k] = 100000.0f;
+        game.Player(p)->stocks[k] = 5000.0f;
+      }
+    }
+    const struct {
+      const char* name;
+      const char* className;
+      int32_t category;
+    } kinds[] = {{"benchtank", "UnitNashorn", kCategoryUnit}, {"benchmine", "BIronOreMine", kCategoryBuilding}};
+    for (const auto& k : kinds) {
+      UnitTemplate* t = AddTemplate(k.category, k.name, std::string("data\\bench\\") + k.name);
+      t->className = k.className;
+      t->typeCode = GetTypeCodeByClassName(k.className);
+      t->loadState = kTemplateLoaded;
+    }
+    for (int p = 0; p < 2; ++p) {
+      for (int i = 0; i < 1000; ++i) {
+        EntityCreateInfo info;
+        info.templateName = i < 150 ? "benchmine" : "benchtank";
+        info.owner = p;
+        info.x = (i % 40) * 64;
+        info.z = (i / 40) * 64;
+        info.height = 40;
+        GetGameServer().CreateEntity(info);
+      }
+    }
+    ResetPlayerTickForMission();
+    GetPlayerTickState().warmUp = 0;
+  }
+  ~TwoEconomies() {
+    DeleteAllEntities();
+    DeleteAllTemplates();
+    ResetGameServer();
+    ResetGameState();
+  }
+};
+
+void BM_PlayerTickOf2000EntitiesAnd300Buildings(benchmark::State& state) {
+  TwoEconomies economies;
+  float t = 10.0f;
+  for (auto _ : state) {
+    t += 1.0f / 60.0f;
+    PlayerTick(t);
+  }
+}
+BENCHMARK(BM_PlayerTickOf2000EntitiesAnd300Buildings)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

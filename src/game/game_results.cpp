@@ -70,6 +70,8 @@ int ShowGameResult(int defeated) {
   for (int i = 0; i < count; ++i) {
     const int player = active[i];
     if (player == defeated || (defeated == -1 && player == game.localPlayer)) continue;
+    // A player defeated before stays connected when the server hosts him: he is no enemy left.
+    if (const PlayerRecord* record = game.Player(player); record && record->lost) continue;
     if (AllianceOfPlayer(player) == ownAlliance) {
       ++allies;
     } else {

@@ -11,7 +11,7 @@ namespace kvz {
 class Entity;
 
 // Whether the game goes on once player `defeated` (-1: the local player) has lost: counts the
-// active players but him (and the local player for -1) by alliance. While both alliances keep
+// active players but him (and the local player for -1) and those defeated before by alliance. While both alliances keep
 // players, the count of enemies left; otherwise the result text is chosen ("st_won",
 // "st_allwon", "st_lost", "st_alllost", "st_lostcont"), the statistics screen entered and 0
 // returned.

@@ -41,5 +41,6 @@ void AddWorldData(DemoFolder& demo);
 void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
 void AddCargoData(DemoFolder& demo);
+void AddWeatherData(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo
