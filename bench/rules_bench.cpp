@@ -1,7 +1,8 @@
 // Rules-of-play benchmarks: the visibility recomputes over two alliances of 1,500 entities each
 // whose sight finds 50 enemies, for the local player and after one hit; the selected unit's
 // attackable list and the attackers of a candidate place among 300 enemies on a generated map;
-// the player tick of two players with 2,000 entities and 300 buildings.
+// the player tick of two players with 2,000 entities and 300 buildings; the bullet list's update
+// with 500 shots in flight.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "datakit/cluster_writer.h"
 #include "datakit/datakit.h"
 
+#include "entities/bullet.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_pass.h"
@@ -211,6 +213,7 @@ class Skirmish {
     ResetGameState();
   }
   Entity* selected() const { return selected_; }
+  const std::vector<Entity*>& enemies() const { return enemies_; }
 
  private:
   static Entity* Make(int player, float x, float z, int facing) {
@@ -320,5 +323,33 @@ void BM_PlayerTickOf2000EntitiesAnd300Buildings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayerTickOf2000EntitiesAnd300Buildings)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- projectiles
+
+constexpr int kBulletsInFlight = 500;
+
+// One mission frame of the bullet list with 500 shots in flight, each hitting three of the
+// skirmish's tanks; of them `landing` (the argument) land in this frame and hit.
+void BM_BulletListUpdate500(benchmark::State& state) {
+  Skirmish skirmish;
+  const std::vector<Entity*>& enemies = skirmish.enemies();
+  const int landing = static_cast<int>(state.range(0));
+  BulletList& list = GetBulletList();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetBulletList();
+    for (int i = 0; i < kBulletsInFlight; ++i) {
+      auto bullet = std::make_unique<Bullet>();
+      for (size_t k = 0; k < 3; ++k) bullet->AddTarget(enemies[(static_cast<size_t>(i) * 3 + k) % enemies.size()], 0);
+      bullet->SetStartTime(i < landing ? 0.0f : 100.0f);
+      list.Add(std::move(bullet));
+    }
+    state.ResumeTiming();
+    list.Update(1.0f);
+  }
+  state.counters["left"] = static_cast<double>(list.Count());
+  ResetBulletList();
+}
+BENCHMARK(BM_BulletListUpdate500)->Arg(0)->Arg(25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

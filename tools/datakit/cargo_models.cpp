@@ -28,17 +28,6 @@ GameFile SolidTexture(std::string_view folder, std::string_view name, uint8_t r,
 
 Matrix4 At(const float p[3]) { return TranslationMatrix(p[0], p[1], p[2]); }
 
-// A template folder whose "state" names the model's animation.
-GameFiles ModelTemplate(const SampleModel& model, std::string_view className, std::vector<DefNodeText> commands,
-                        const FootprintPicture& footprint) {
-  std::string animation = model.aniName;
-  if (animation.size() > 4 && animation.compare(animation.size() - 4, 4, ".ani") == 0) animation.resize(animation.size() - 4);
-  commands.push_back(DefCmd("state", {DefValue::Str(animation)}));
-  GameFiles files = TemplateFolderFiles(model.folder, className, std::move(commands), footprint);
-  files.insert(files.end(), model.files.begin(), model.files.end());
-  return files;
-}
-
 }  // namespace
 
 SampleModel TransportModel(std::string_view folder) {
@@ -69,13 +58,13 @@ SampleModel HarborModel(std::string_view folder, bool withWaterExit) {
 GameFiles CargoTemplateFiles() {
   GameFiles files;
   auto add = [&files](GameFiles more) { files.insert(files.end(), more.begin(), more.end()); };
-  add(ModelTemplate(TransportModel("data\\units\\DemoTransport"), "UnitTrogos",
+  add(ModelTemplateFiles(TransportModel("data\\units\\DemoTransport"), "UnitTrogos",
                     UnitCommands("HeavyGroundUnit", 400, 20, 150, 60, 444), RectFootprint(16, 2, 0, 13, 15, 48, true)));
   std::vector<DefNodeText> harbor = BuildingCommands(1500);
   harbor.push_back(DefCmd("cargo", {DefValue::Float(120), DefValue::Float(0)}));
-  add(ModelTemplate(HarborModel("data\\buildings\\DemoHarbor", true), "BHarbor", harbor,
+  add(ModelTemplateFiles(HarborModel("data\\buildings\\DemoHarbor", true), "BHarbor", harbor,
                     RectFootprint(32, 0, 0, 31, 31, 24, true)));
-  add(ModelTemplate(HarborModel("data\\buildings\\DemoHarborDry", false), "BHarbor", harbor,
+  add(ModelTemplateFiles(HarborModel("data\\buildings\\DemoHarborDry", false), "BHarbor", harbor,
                     RectFootprint(32, 0, 0, 31, 31, 24, true)));
   add(TemplateFolderFiles("data\\units\\DemoShip", "UnitWrecker", UnitCommands("WaterUnit", 500, 50, 250, 0, 40),
                           RectFootprint(16, 4, 0, 11, 15, 40, true)));

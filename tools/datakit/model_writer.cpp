@@ -69,8 +69,10 @@ class ShapeBuilder {
   MeshFileSpec spec_;
 };
 
-// A small picture for a material: a two-colour check, with alpha when `alpha` is below 255.
-GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha = 255) {
+
+}  // namespace
+
+GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
   TgaFileSpec spec;
   spec.width = 16;
   spec.height = 16;
@@ -91,8 +93,6 @@ GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint
   const std::string file = std::string(name) + ".tga";
   return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
 }
-
-}  // namespace
 
 bool WriteGameFiles(const std::string& root, const GameFiles& files) {
   for (const GameFile& f : files) {

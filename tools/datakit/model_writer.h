@@ -152,6 +152,10 @@ class ModelBuilder {
 
 // ---------------------------------------------------------------- sample models
 
+// A small picture for a material "<folder>\<name>.tga": a two-colour check of the colour, with
+// alpha when `alpha` is below 255.
+GameFile Texture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha = 255);
+
 // A model with the textures its materials name (TGA files beside the model).
 struct SampleModel {
   std::string folder;

@@ -42,5 +42,6 @@ void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
 void AddCargoData(DemoFolder& demo);
 void AddWeatherData(DemoFolder& demo);
+void AddCombatData(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo
