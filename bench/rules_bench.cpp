@@ -1,8 +1,8 @@
 // Rules-of-play benchmarks: the visibility recomputes over two alliances of 1,500 entities each
 // whose sight finds 50 enemies, for the local player and after one hit; the selected unit's
 // attackable list and the attackers of a candidate place among 300 enemies on a generated map;
-// the bullet list's update with 500 shots in flight; the player tick of two players with 2,000
-// entities and 300 buildings.
+// the player tick of two players with 2,000 entities and 300 buildings; the bullet list's update
+// with 500 shots in flight.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -257,34 +257,6 @@ void BM_CollectAttackersAmong300Enemies(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectAttackersAmong300Enemies)->Unit(benchmark::kMicrosecond);
 
-// ---------------------------------------------------------------- projectiles
-
-constexpr int kBulletsInFlight = 500;
-
-// One mission frame of the bullet list with 500 shots in flight, each hitting three of the
-// skirmish's tanks; of them `landing` (the argument) land in this frame and hit.
-void BM_BulletListUpdate500(benchmark::State& state) {
-  Skirmish skirmish;
-  const std::vector<Entity*>& enemies = skirmish.enemies();
-  const int landing = static_cast<int>(state.range(0));
-  BulletList& list = GetBulletList();
-  for (auto _ : state) {
-    state.PauseTiming();
-    ResetBulletList();
-    for (int i = 0; i < kBulletsInFlight; ++i) {
-      auto bullet = std::make_unique<Bullet>();
-      for (size_t k = 0; k < 3; ++k) bullet->AddTarget(enemies[(static_cast<size_t>(i) * 3 + k) % enemies.size()], 0);
-      bullet->SetStartTime(i < landing ? 0.0f : 100.0f);
-      list.Add(std::move(bullet));
-    }
-    state.ResumeTiming();
-    list.Update(1.0f);
-  }
-  state.counters["left"] = static_cast<double>(list.Count());
-  ResetBulletList();
-}
-BENCHMARK(BM_BulletListUpdate500)->Arg(0)->Arg(25)->Unit(benchmark::kMicrosecond);
-
 // ---------------------------------------------------------------- player tick
 
 // The local player and a computer player with 1,000 entities each, 150 of them working buildings:
@@ -351,5 +323,33 @@ void BM_PlayerTickOf2000EntitiesAnd300Buildings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayerTickOf2000EntitiesAnd300Buildings)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- projectiles
+
+constexpr int kBulletsInFlight = 500;
+
+// One mission frame of the bullet list with 500 shots in flight, each hitting three of the
+// skirmish's tanks; of them `landing` (the argument) land in this frame and hit.
+void BM_BulletListUpdate500(benchmark::State& state) {
+  Skirmish skirmish;
+  const std::vector<Entity*>& enemies = skirmish.enemies();
+  const int landing = static_cast<int>(state.range(0));
+  BulletList& list = GetBulletList();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetBulletList();
+    for (int i = 0; i < kBulletsInFlight; ++i) {
+      auto bullet = std::make_unique<Bullet>();
+      for (size_t k = 0; k < 3; ++k) bullet->AddTarget(enemies[(static_cast<size_t>(i) * 3 + k) % enemies.size()], 0);
+      bullet->SetStartTime(i < landing ? 0.0f : 100.0f);
+      list.Add(std::move(bullet));
+    }
+    state.ResumeTiming();
+    list.Update(1.0f);
+  }
+  state.counters["left"] = static_cast<double>(list.Count());
+  ResetBulletList();
+}
+BENCHMARK(BM_BulletListUpdate500)->Arg(0)->Arg(25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
