@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/sys.h"
+#include "scratch_file.h"
 #include "ui/bound_file.h"
 #include "ui/edit_boxes.h"
 #include "ui/menu_lists.h"
@@ -23,28 +24,10 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-std::string& ScratchFolder() {
-  static std::string folder;
-  return folder;
-}
-
-void RemoveScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(ScratchFolder(), ignored);
-}
-
-// The bound file, in a folder of its own made once and removed at exit. The working folder
-// stays as it is (the fuzzer reads its corpus relative to it).
+// The bound file, in a folder of its own.
 const std::string& BoundFilePath() {
-  static std::string path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/kvz-fuzz-config-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    ScratchFolder() = pattern;
-    std::atexit(RemoveScratchFolder);
-    path = std::string(pattern) + "/fuzz";
-  }
-  return path;
+  static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-config-XXXXXX", "fuzz");
+  return file.path();
 }
 
 std::string Contents(const char* path) {

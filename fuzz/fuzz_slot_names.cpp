@@ -29,6 +29,12 @@ class NamedMissions : public kvz::MissionServices {
   void StripCarryOverSave(const char*) override {}
   void BriefingStop() override {}
   void CameraFxStopEffect() override {}
+  void OnTurn(int32_t) override {}
+  void OnObjectDestroyed(kvz::Entity*) override {}
+  void OnUnitWounded(kvz::Entity*) override {}
+  void OnUnitMoved(kvz::Entity*) override {}
+  bool BriefingRunning() override { return false; }
+  void EnterStatisticsScreen() override {}
   std::string CurrentScenarioName() override { return scenario; }
   std::string scenario;
 };

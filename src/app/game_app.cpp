@@ -16,6 +16,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "entities/bullet.h"
 #include "entities/entity_pass.h"
 #include "entities/template_services.h"
 #include "game/folder_files.h"
@@ -23,6 +24,8 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/player_tick.h"
+#include "game/weather.h"
 #include "mission/mission_services.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
@@ -179,8 +182,12 @@ void LoadFonts() {
 void InstallEngineHooks() {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
+  InstallGameServerResultHooks();
   InstallEntityPassHooks();
+  InstallWeatherHooks();
+  InstallPlayerTickHooks();
   InstallUnitEntityHooks();
+  InstallBulletHooks();
 }
 
 int PumpAndTick() {

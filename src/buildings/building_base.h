@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "economy/economy_services.h"
 #include "entities/entity.h"
 
 namespace kvz {
@@ -27,6 +28,9 @@ class BuildingBase : public Entity {
   virtual void OnPlaced(int32_t placement);
 
   float reportedProgress = 0.0f;
+  // The building state, the frames to wait before the next work step and the last work time,
+  // read and written by the player tick.
+  BuildingWork work;
 };
 
 }  // namespace kvz

@@ -66,7 +66,8 @@ void LeaveTransportCargo(Entity* entity) {
   if (transport && transport != entity) transport->state->DropCargoPointer(entity);
 }
 
-// Takes the entity out of every tactical-AI group it belongs to.
+}  // namespace
+
 void LeaveTacticalAiGroups(Entity* entity) {
   EntityState& s = *entity->state;
   const EntityHooks& hooks = GetEntityHooks();
@@ -77,8 +78,6 @@ void LeaveTacticalAiGroups(Entity* entity) {
     s.groupMask = static_cast<uint16_t>(s.groupMask & ~(1u << slot));
   }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- construction
 
@@ -569,153 +568,23 @@ void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_
   }
 }
 
-// ---------------------------------------------------------------- cargo
-
-int Entity::AddCargo(EntityID id) { return state->AddCargo(id); }
-
-bool Entity::CanLoad(const UnitTemplate* cargoTemplate) {
-  if (cargoTemplate == nullptr) return false;
-  return state->freeCargoSpace != 0 && state->cargoCapacity != 0 &&
-         state->freeCargoSpace >= cargoTemplate->cargoVolume;
-}
-
-bool Entity::GoInside(EntityID transportId, bool checkSpace) {
-  if (transportId == kNoEntity) return false;
-  Entity* transport = GetEntityTable().FindEntity(transportId);
-  if (transport == nullptr || transport == this) return false;
-  if (checkSpace && !transport->CanLoad(unitTemplate)) {
-    if (IsLocalPlayer(state->owner) && Hooks().addGameMessage) {
-      const char* key = transport->Category() == kCategoryUnit ? "war_nospace" : "war_nospacebld";
-      Hooks().addGameMessage(Texts().Get(key));
-    }
-    return false;
-  }
-  const auto& carried = transport->state->cargo;
-  if (std::find(carried.begin(), carried.end(), this) != carried.end()) return false;
-  if (Hooks().gridSetMode) Hooks().gridSetMode(this, 2);
-  state->SetGridMode(2);
-  if (transport->state->AddCargo(state->entityId) == 0) return false;
-  RecalculateParameters();
-  int32_t unitType = UnitTypeOf();
-  if ((unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) &&
-      Hooks().removeFromAllGroupOrders) {
-    Hooks().removeFromAllGroupOrders(this);
-  }
-  if (Hooks().removeFromDigitGroups) Hooks().removeFromDigitGroups(this);
-  if (GetGameState().selectionHead == this) {
-    if (Hooks().onObjectDeselected) Hooks().onObjectDeselected(this);
-    ClearSelectionChain();
-    if (Hooks().gridClearRangeDisplay) Hooks().gridClearRangeDisplay();
-  }
-  return true;
-}
-
-bool Entity::SendEntityOut(EntityID, CargoExitRecord*) {
-  // Exit points are model nodes; the sending out comes with the entities in the world.
-  return false;
-}
-
-// The send-out request goes through the game server's cargo operations, which come with the
-// entities in the world; until then there is nothing more to do.
-bool Entity::SendOutFirstCargo() { return true; }
-
-// ---------------------------------------------------------------- sight, detection, combat
-// The root versions answer "nothing seen, nothing in range" until the entities in the world are
-// built; the lists they fill are cleared as they would be.
-
-int Entity::CanDetectAt(Entity*, Entity*, const float*, int) { return 0; }
-int Entity::CanDetect(Entity* observer, Entity* target, int noiseKind) {
-  if (!target) return 0;
-  float point[3] = {static_cast<float>(target->state->position[0]), static_cast<float>(target->state->position[1]),
-                    static_cast<float>(target->state->position[2])};
-  return CanDetectAt(observer, target, point, noiseKind);
-}
-bool Entity::IsAttackAudibleToEnemy() { return false; }
-bool Entity::TestSightToUnit(Entity*, Entity*, const float*, int, int) { return false; }
-bool Entity::TestSightFrom(Entity*, Entity*, const float*, int, bool) { return false; }
-bool Entity::TestSightToTarget(Entity*, Entity*) { return false; }
-bool Entity::UpdateSight() {
-  float eye[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
-                  static_cast<float>(state->position[2])};
-  return ScanSightFrom(eye, state->facing, 1);
-}
-bool Entity::TestSightToFootprint(const float*, int, Entity*) { return false; }
-bool Entity::ScanSightFrom(const float*, int, int) {
-  state->seen->clear();
-  state->heard->clear();
-  return false;
-}
-bool Entity::UpdateSightFull() {
-  float eye[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
-                  static_cast<float>(state->position[2])};
-  return ScanSightFullFrom(eye, state->facing, 1);
-}
-bool Entity::ScanSightFullFrom(const float* eye, int facing, int noiseKind) {
-  return Entity::ScanSightFrom(eye, facing, noiseKind);
-}
-bool Entity::UpdateSightAlt() { return UpdateSight(); }
-void Entity::CollectFriendsInRadar(const float*, int) { state->seen->clear(); }
-void Entity::UpdateFriendsInRadar() {
-  float point[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
-                    static_cast<float>(state->position[2])};
-  CollectFriendsInRadar(point, state->facing);
-}
-bool Entity::TestSightToTargetAlt(Entity*, Entity*, int) { return false; }
-bool Entity::TestSightToUnitAlt(Entity*, Entity*, const float*, int, int) { return false; }
-int Entity::CollectAttackersAt(const float*, int, int, uint32_t& outMask) {
-  outMask = 1u << state->owner;
-  state->attackers->clear();
-  return 0;
-}
-void Entity::UpdateDetectionAt(float, float, int) {}
-void Entity::DetectBySight(Entity*, Entity*, const float*, int) {}
-void Entity::DetectByHearing(Entity*, Entity*, const float*) {}
-void Entity::DetectByRadar(Entity*, Entity*, const float*) {}
-void Entity::DetectJamming(Entity*, Entity*, const float*) {}
-bool Entity::CanSeeTargetFrom(const float*, int, Entity*) { return false; }
-bool Entity::CanSeeTarget(Entity*) { return false; }
-void Entity::BuildAttackableListAt(int32_t, int32_t, int32_t, uint8_t, int, int32_t, int32_t) {
-  state->attackable->clear();
-}
-void Entity::RefreshAttackableList() {
-  BuildAttackableListAt(state->position[0], 0, state->position[2], state->arcWord, (8 - state->facing) % 8,
-                        state->actionPoints, state->energy);
-}
-bool Entity::IsAttackable(Entity* target) { return target && state->attackable->contains(target); }
-Bullet* Entity::FireAt(Entity*) { return nullptr; }
-Bullet* Entity::FireAtPoint(float, float, float, int, Entity*) { return nullptr; }
-Bullet* Entity::Detonate() { return nullptr; }
-float Entity::GetDetectionFactor(Entity*, Entity*) { return 1.0f; }
-uint16_t Entity::GetHitWeightAt(Entity*, const float*, int) { return 0; }
-bool Entity::CanEngageAnyEnemy(const float*, int) { return false; }
-float Entity::GetCommanderBonus() { return 0.0f; }
+// ---------------------------------------------------------------- shots
 
 int32_t Entity::GetShotsAvailable() {
   if (state->energyPerAttack == 0 || state->actionPointsPerAttack == 0) return 0;
   return std::min(state->actionPoints / state->actionPointsPerAttack, state->energy / state->energyPerAttack);
 }
 
-int32_t Entity::GetBaseArmour() {
-  float bonus = GetCommanderBonus();
-  return static_cast<int32_t>((bonus * (Commander_DefenseBonus - 1.0f) + 1.0f) * static_cast<float>(state->armorBase));
-}
-
-// ---------------------------------------------------------------- texts and panels
-// Tooltips, info texts and panel values come with the interface texts of the entities in the
-// world; the root shows nothing yet.
-
-bool Entity::GetTooltipText(std::string& out) {
-  out.clear();
-  return false;
-}
-void Entity::GetInfoText(std::string& out) { out.clear(); }
-void Entity::UpdatePanel() {}
+// ---------------------------------------------------------------- the classes' own operations
 
 void Entity::ApplyClassNetCommand(int32_t, int32_t) {}
 void Entity::ShowJets(bool) {}
 void Entity::ShowLandingGear(bool) {}
 void Entity::SetUpgradeModel(int32_t) {}
 void Entity::OnGameLoaded() {}
+bool Entity::IsSubmerged() { return false; }
+float Entity::GetFlightHeight() { return 0.0f; }
+const UnitTemplate* Entity::GetStandInTemplate() { return nullptr; }
 
 void Entity::HideHint() {
   if (hintWindow && Hooks().removeWindow) Hooks().removeWindow(hintWindow);
@@ -723,85 +592,6 @@ void Entity::HideHint() {
 }
 
 // ---------------------------------------------------------------- damage and destruction
-
-void Entity::TakeDamage(int32_t damage, Entity*) {
-  LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
-  int32_t type = TypeCode();
-  if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
-  if (!IsNetworkGameRunning() && type == kTypeHQEconomyMode) {
-    PlayerRecord* owner = GetGameState().Player(state->owner);
-    if (owner && (owner->missionFlags & kPlayerUndestroyableEhq) != 0) damage = 0;
-  }
-  if (state->health > damage) {
-    state->health -= damage;
-    return;
-  }
-  state->health = 0;
-  float seconds = 0.1f;
-  int32_t unitType = UnitTypeOf();
-  if (Category() == kCategoryBuilding && type != kTypeRailwayTube) {
-    int32_t size = unitTemplate && unitTemplate->footprint ? unitTemplate->footprint->get_size() : 0;
-    seconds = static_cast<float>(size / 7 + 3);
-  } else if (unitType == kWaterUnit || unitType == kDeepWaterUnit) {
-    seconds = 10.0f;
-  } else if (unitType == kAirUnit) {
-    seconds = 5.0f;
-  } else if (IsInfantryTypeCode(type)) {
-    seconds = 0.04f * static_cast<float>(links::FrameCount(state->model) - 1) + 36.0f;
-  }
-  Destroy(seconds);
-}
-
-void Entity::Destroy(float seconds) {
-  if (state->destructionTime >= 0.0f) return;
-  // The economy forgets a destroyed building here only, once.
-  if (Category() == kCategoryBuilding && TypeCode() != kTypeRailwayTube && Hooks().onBuildingRemoved) {
-    Hooks().onBuildingRemoved(this);
-  }
-  if (UnlinkFromSelection(this) && Hooks().closeActionPanel) Hooks().closeActionPanel();
-  state->flags &= ~static_cast<uint32_t>(kStateActive);
-  state->flags |= kStateBusy;
-  state->presence = 0;
-  ShowJets(false);
-  float now = GetEntityServices().GetGameTime();
-  if (seconds < 0.0f) {
-    state->isDead = 1.0f;
-    state->destructionTime = 0.0f;
-    state->destructionTimeBegin = now;
-  } else {
-    PlayDeathSoundOnce();
-    state->destructionTime = seconds;
-    state->destructionTimeBegin = now;
-    state->workState = 0;
-  }
-  // The cargo goes down with its transport.
-  std::vector<Entity*> cargo = state->cargo;
-  for (Entity* carried : cargo) {
-    if (carried) carried->Destroy(seconds);
-  }
-  LeaveTacticalAiGroups(this);
-}
-
-int Entity::UpdateDestruction(float now, DestructionProgress* out) {
-  if (state->destructionTime < 0.0f || state->isDead != 0.0f) return -1;
-  GameStateStruct& game = GetGameState();
-  if (game.selectionHead == this) ClearSelectionChain();
-  if (Hooks().actionPanelShows && Hooks().actionPanelShows(this) && Hooks().closeActionPanel) {
-    Hooks().closeActionPanel();
-  }
-  float progress = 1.0f;
-  if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
-  if (state->destructionTime == 0.0f || progress > 1.0f) {
-    state->isDead = 1.0f;
-    progress = 1.0f;
-    state->presence = 0;
-  }
-  if (out) {
-    out->progress = progress;
-    out->squared = progress * progress;
-  }
-  return 0;
-}
 
 void Entity::PlayDeathSoundOnce() {
   if ((state->flags & kStateDestructionSoundPlayed) != 0) return;

@@ -19,6 +19,7 @@ class MeshInstance;
 class Widget;
 class Bullet;
 class ConstAnim;
+class TAIUnitList;
 struct DefCommand;
 
 // Where a carried entity leaves its transport: the server's choice, carried to the clients.
@@ -49,6 +50,19 @@ struct DestructionEffect {
   const char* effectTemplate;
   const char* soundFile;
   float threshold;  // 0..1 of the destruction progress
+};
+
+// The fields of a unit that the combat arithmetic and the shots read and change; the unit base
+// keeps them, other entities have none.
+struct UnitCombatFields {
+  // 2: the unit is left out of the group's target evaluation and of the line-of-fire ignore
+  // lists of its group.
+  int32_t modeWord = 0;
+  // Attacks the group has planned for the unit this turn.
+  uint8_t plannedShots = 0;
+  // The aim point of the last indirect-fire shot and the shots fired at it in a row.
+  float indirectAim[3] = {};
+  int32_t indirectShots = 0;
 };
 
 // The list state of one HUD panel tab: two scroll values and the list position.
@@ -208,6 +222,16 @@ class Entity {
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.
   virtual void OnGameLoaded();
+  // A submarine under water (seen only from close by, and sees only water units).
+  virtual bool IsSubmerged();
+  // An aircraft's flight height above the ground.
+  virtual float GetFlightHeight();
+  // The template a transformer currently stands for (its info text names it), null for others.
+  virtual const UnitTemplate* GetStandInTemplate();
+  // The combat fields of a unit; null for every other entity.
+  virtual UnitCombatFields* GetUnitCombatFields();
+  // A service vehicle that refills its own energy from its owner's stock at a turn start.
+  virtual bool SelfRecharges() const { return false; }
 
   // ------------------------------------------------------------ shared helpers
 
@@ -295,6 +319,14 @@ class Entity {
   // The template's death sound, once in the entity's life (state flag 0x8000000).
   void PlayDeathSoundOnce();
 
+  // The low-health and low-energy warnings of the local player's entities (the two
+  // headquarters speak when they fall below a tenth of their health).
+  void UpdateHealthWarnings();
+  // Destroys at once the owner's first Klaywor standing within 2 units of (x, z).
+  void DestroyKlayworAt(int32_t x, int32_t z);
+  // The experience the shot's hits earn, shared out over its targets, and sent to every computer.
+  void GainExperienceFromShot(const Bullet& shot);
+
   // Scrap held by a heap.
   void SetScrapResources(const ScrapResources& amounts);
   bool TakeScrapResources(ScrapResources& out, int32_t n);
@@ -303,8 +335,44 @@ class Entity {
   void SetSendOutPending() { cargoSendOutPending = true; }
   bool SendOutFirstCargo();
 
-  // The help window.
+  // The help window: the one that is open, else a new one at the pointer with the template's
+  // help text.
+  Widget* ShowHint();
   void HideHint();
+
+  // Sight: the cosine of half the view cone, -1 (no limit) inside a bunker.
+  float GetViewCosine() const;
+
+  // Attack values with the commander bonus: the attack value against a unit type (with the
+  // target template's infantry and exterminator bonuses, halved below a quarter of the health),
+  // the same without a target template, and the one against a template's own unit type.
+  int32_t GetAttackStrength(int32_t kind, const UnitTemplate* target);
+  int32_t GetAttackStrengthPlain(int32_t kind);
+  int32_t GetAttackValueVs(const UnitTemplate* target);
+  // Armour of a side (0 front, 1 side, 2 back, 3 top) without bonus; explosion value of a unit
+  // type (6: the explosion range).
+  int32_t GetArmourValue(int32_t side) const;
+  int32_t GetExplosionValue(int32_t kind) const;
+  // Inaccuracy after the level and the commander bonus.
+  int32_t GetInaccuracyProbability();
+  int32_t GetInaccuracyRange();
+  // True when nothing blocks a shot from `from` to `to`: neither the terrain nor an entity other
+  // than the shooter, the target (and the bunker or carrier the shooter fires from), and, for the
+  // second form, the units of the list (but those whose mode word is 2).
+  static bool HasLineOfFire(const float from[3], const float to[3], Entity* shooter, Entity* target);
+  static bool HasLineOfFireIgnoring(const float from[3], const float to[3], Entity* shooter, Entity* target,
+                                    const TAIUnitList* units);
+
+  // Cargo: a free place at one of the exit points for a unit of the template; and taking over
+  // what fits from this entity's own transport, true when the cargo is then at least that full.
+  bool FindExitPoint(const UnitTemplate* cargoTemplate, float position[3], int32_t& direction, uint8_t& arcWord);
+  bool TakeCargoFromTransport(float fraction);
+
+  // Tooltips of the build bars (a negative time takes the template's own scaled time) and of
+  // the research and upgrade lists (first or second items-net list).
+  void BuildTemplateTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time);
+  void BuildItemTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time);
+  void BuildItemTooltipSecondList(const UnitTemplate* item, std::string& title, std::string& help, float time);
 
   // ------------------------------------------------------------ fields
 
@@ -333,10 +401,15 @@ class Entity {
   std::vector<int32_t> smokeNodes;
   int32_t idleStepValue = 0;
   int32_t idleTimers[2] = {};  // start timer, event timer
+  // Seconds of shot flight per world unit (set by the unit classes).
+  float shotTimePerDistance = 0.0f;
 
  protected:
   // Only the subclass constructors build entities.
   Entity();
+
+ private:
+  void BuildResearchTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time, int list);
 };
 
 // ---------------------------------------------------------------- free helpers
@@ -347,6 +420,10 @@ int GetPlayerRelation(int player);
 bool IsTargetableEntity(const Entity* entity);
 // The alliance that has the turn is the player's own.
 bool IsAlliesTurn(int player);
+
+// The facing's direction (sin, cos) of its angle, exact: it turns footprint offsets (u, v) to
+// (u cos + v sin, v cos - u sin).
+void FacingSinCos(int facing, float& sine, float& cosine);
 
 // Distances: integer world positions (the sum of squares formed exactly) and float points.
 float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2);
@@ -379,6 +456,10 @@ void ForgetHoverEntity(const Entity* entity);
 bool UnlinkFromSelection(Entity* entity);
 // Empties the selection chain.
 void ClearSelectionChain();
+// Takes the entity out of every tactical-AI group it belongs to.
+void LeaveTacticalAiGroups(Entity* entity);
+// Forgets the last damage voice (the entity warned last and when): mission start and tests.
+void ResetDamageVoice();
 
 // The list callback of a service panel: a click (event type 0) on the cell with that action id
 // (and, in a pillbox's panel, that cargo entity).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class TAIGroup;
 class Widget;
 class ConstAnim;
 class NodeMatrixOverrides;
+class Bullet;
+struct AttackRecord;
+struct ScrapResources;
 
 // One cell of a service panel: an action id with its place in the panel's icon grid and its
 // texts.
@@ -39,6 +43,19 @@ struct EntityHooks {
   // that counts for the elimination check (GameServer::CheckPlayerEliminated).
   void (*onKeyEntityLost)(Entity* entity) = nullptr;
   void (*checkPlayerEliminated)(Entity* entity) = nullptr;
+  // The shared cargo changes: an entity goes into a transport (GameServer::GoInside); a
+  // transport sends a carried entity out (GameServer::SendEntityOut).
+  bool (*goInside)(Entity* entity, EntityID transport, bool checkSpace) = nullptr;
+  bool (*sendEntityOut)(Entity* transport, EntityID cargo) = nullptr;
+  // GameServer::AttackUnit: the attacker fires at the target (an explosion without a target),
+  // the group record going with the shot; the shot made, or null.
+  Bullet* (*attackUnit)(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) = nullptr;
+  // GameServer::CreateEntity of a scrap heap of the template for a player at (x, z) with a
+  // facing and its amounts; the heap, or null (also where another computer creates it).
+  Entity* (*createScrapHeap)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                             const ScrapResources& amounts) = nullptr;
+  // GameServer::SetEntityValue: Entity::ApplyNetValue of the entity on every computer.
+  void (*setEntityValue)(EntityID id, int32_t key, int32_t value) = nullptr;
 
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;
@@ -82,8 +99,10 @@ struct EntityHooks {
   void (*refreshQuickIcons)() = nullptr;
   // Forgets the entity in this frame's status-bar rectangles and entity screen points.
   void (*forgetScreenEntity)(Entity* entity) = nullptr;
-  // Adds a text to the game messages.
-  void (*addGameMessage)(const char* text) = nullptr;
+  // The window manager's cursor slot (4 is the attack cursor).
+  int (*cursorType)() = nullptr;
+  // Opens the help window of an entity at the pointer with a text, in front of every window.
+  Widget* (*openEntityHint)(Entity* entity, const char* text) = nullptr;
 
   // ------------------------------------------------------------ missions
   void (*onObjectVisible)(Entity* entity) = nullptr;

@@ -57,6 +57,11 @@ bool Airborne(const Entity& e) {
 
 }  // namespace
 
+void FacingSinCos(int facing, float& sine, float& cosine) {
+  sine = kFacingSin[facing & 7];
+  cosine = kFacingCos[facing & 7];
+}
+
 void Entity::UnlinkFromWorld() {
   if (GetEntityHooks().gridUnregister) GetEntityHooks().gridUnregister(this);
 }

@@ -207,6 +207,9 @@ class EntityState {
   float viewAngle = 0.0f;
   float viewCosine = 0.0f;
   std::vector<int32_t> nodeEmitters;  // per model node, -1 none
+  // A pillbox's supply flag, set by the pillbox code: at a turn start its occupants draw energy
+  // from the owner's stock.
+  uint8_t supplyFlag = 0;
 
   // The entity that owns this record (set by the entity's constructor).
   Entity* self = nullptr;

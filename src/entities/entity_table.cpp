@@ -27,6 +27,11 @@ EntityID EntityTable::AllocateEntityID(int player) {
 
 Entity* EntityTable::FindRegisteredEntity(EntityID id) const {
   if (!IsValidEntityID(id)) return nullptr;
+  const uint32_t serial = EntityIdSerial(id);
+  if (serial < kDirectSerials) {
+    const std::vector<Entity*>& newest = newest_[EntityIdOwner(id)];
+    return serial < newest.size() ? newest[serial] : nullptr;
+  }
   auto it = table_.find(id);
   if (it == table_.end() || it->second.empty()) return nullptr;
   return it->second.back();
@@ -38,19 +43,39 @@ Entity* EntityTable::FindEntity(EntityID id) const {
   return entity;
 }
 
+void EntityTable::SetNewest(EntityID id, Entity* entity) {
+  const uint32_t serial = EntityIdSerial(id);
+  if (serial >= kDirectSerials) return;
+  std::vector<Entity*>& newest = newest_[EntityIdOwner(id)];
+  if (serial >= newest.size()) {
+    if (entity == nullptr) return;
+    newest.resize(serial + 1, nullptr);
+  }
+  newest[serial] = entity;
+}
+
 void EntityTable::RegisterEntity(EntityID id, Entity* entity) {
   if (!IsValidEntityID(id) || entity == nullptr) return;
   table_[id].push_back(entity);
+  SetNewest(id, entity);
 }
 
 void EntityTable::UnregisterEntity(EntityID id) {
   auto it = table_.find(id);
   if (it == table_.end()) return;
   it->second.pop_back();
-  if (it->second.empty()) table_.erase(it);
+  if (it->second.empty()) {
+    table_.erase(it);
+    SetNewest(id, nullptr);
+  } else {
+    SetNewest(id, it->second.back());
+  }
 }
 
-void EntityTable::ClearEntityTable() { table_.clear(); }
+void EntityTable::ClearEntityTable() {
+  table_.clear();
+  for (std::vector<Entity*>& newest : newest_) newest.clear();
+}
 
 size_t EntityTable::RegisteredCount() const {
   size_t count = 0;

@@ -36,7 +36,13 @@ class EntityTable {
   size_t RegisteredCount() const;
 
  private:
+  // The newest registration of an id whose serial is below kDirectSerials, by owner and serial:
+  // look-ups run on every access of every id list, so they must not search.
+  static constexpr uint32_t kDirectSerials = 1u << 20;
+  void SetNewest(EntityID id, Entity* entity);
+
   std::unordered_map<EntityID, std::vector<Entity*>> table_;  // newest registration last
+  std::vector<Entity*> newest_[16];
 };
 
 // The program's one table.

@@ -125,12 +125,8 @@ void TAIUnitList::clear_entry(const Entity* entity) {
 }
 
 void TAIUnitList::clear() {
-  bool withValues = values_ != nullptr;
+  // The arrays stay: the sight scans empty and refill their lists for every observer.
   count_ = 0;
-  capacity_ = 1;
-  ids_ = std::make_unique<EntityID[]>(1);
-  values_.reset();
-  if (withValues) values_ = std::make_unique<int32_t[]>(1);
 }
 
 void TAIUnitList::Sort(bool descending) {

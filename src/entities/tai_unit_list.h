@@ -57,7 +57,7 @@ class TAIUnitList {
   void remove_at(uint16_t index);
   // The first entry of the entity gets the empty id; count, order and value stay.
   void clear_entry(const Entity* entity);
-  // Back to an empty list of capacity 1, keeping or not keeping values as before.
+  // Empties the list, keeping or not keeping values as before (and its capacity).
   void clear();
   // Reorder by value (unsigned compare), emptied slots last, equal values in their old order.
   void sort_by_value_desc() { Sort(true); }

@@ -117,6 +117,17 @@ struct WeatherScheduleEntry {
   int32_t reserved[3] = {0, 0, 0};
 };
 
+// The weather values of the frame, as GameStateStruct::GetWeatherState gives them.
+struct WeatherState {
+  float windStrength = 0.0f;
+  float windDirection = 0.0f;
+  float temperature = 0.0f;
+  int32_t type = kWeatherUnfilled;
+  float precipitationBlend = 0.0f;
+  int32_t precipitationModeNow = 0;
+  int32_t precipitationModeNext = 0;
+};
+
 // ---------------------------------------------------------------- scenario runtime
 
 constexpr int kScenarioReturnStackSize = 16;
@@ -362,6 +373,17 @@ struct GameStateStruct {
   int32_t allianceMembers[2][kPlayerCount] = {};
   uint32_t allianceMemberCount[2] = {};
 
+  // Turns (their operations are in game/turns.h). The attack a unit carries out once its move
+  // has ended: the flag and the EntityIDs of attacker and target, cleared at every turn start.
+  bool queuedAttack = false;
+  uint32_t queuedAttacker = 0;
+  uint32_t queuedTarget = 0;
+  // The warning at the turn clock's last minute, armed by the local alliance's turn start.
+  bool oneMinuteWarningArmed = false;
+  // The turn clock's remaining seconds while the game is paused, and the pause menu's word.
+  int32_t pausedTurnSeconds = 0;
+  int32_t pauseMenu = 0;
+
   // Start-up preparation: the thirteen records (count 13).
   void AllocatePlayerTable();
   // Destroys every record from the last to the first (with its log line) and drops the table.
@@ -372,6 +394,25 @@ struct GameStateStruct {
   // Appends a player to an alliance's member table; false for a bad alliance or player, or a
   // full table.
   bool AddAllianceMember(int alliance, int player);
+
+  // Weather (game/weather.cpp). The mission's weather.def: its parameters (zeroed, then set by
+  // the file's commands) and its scheduled records. 0, or -1 the file cannot be read, -2 it does
+  // not parse, -3 it has not exactly one block.
+  int LoadWeatherParams(const char* path);
+  int LoadWeatherSchedule(const char* path);
+  // The forecast of record `index` with a chance 0..1 of keeping the scheduled values.
+  void RollWeather(uint32_t index, float chance);
+  // Draws a new record after one of type `previousType`; its start is the period, to which the
+  // caller adds the previous record's start. The wind direction turns from the one in `out`.
+  static void GenerateWeatherRecord(WeatherScheduleEntry& out, const WeatherParams& params, int32_t previousType);
+  // The first record comes into force: wind, sight ranges, selection refresh and snow.
+  void ApplyWeatherChange();
+  // The weather of one frame: blend, precipitation, waves and day.
+  void weather_frame();
+  WeatherState GetWeatherState() const;
+  // The schedule (its first record is in force) and its second record; null while too short.
+  WeatherScheduleEntry* GetWeatherFrom();
+  WeatherScheduleEntry* GetWeatherTo();
 };
 
 // ---------------------------------------------------------------- options

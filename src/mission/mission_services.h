@@ -1,13 +1,16 @@
-// What the application shell and the game tick ask of missions and scripting: the scenario
-// step, unloading and saving, the carry-over of a won mission, and the briefing and camera
-// effect that an ending mission stops. The mission code implements it; until then a stand-in
-// has no mission.
+// What the application shell, the game tick and the rules of play ask of missions and
+// scripting: the scenario step, unloading and saving, the carry-over of a won mission, the
+// briefing and camera effect that an ending mission stops, the mission events that turns,
+// damage, destruction and movement raise, and the statistics screen. The mission code
+// implements it; until then a stand-in has no mission.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace kvz {
+
+class Entity;
 
 class MissionServices {
  public:
@@ -26,15 +29,28 @@ class MissionServices {
   virtual void CameraFxStopEffect() = 0;   // CameraFXClass::StopEffect
   // Whether a camera effect runs (the camera then follows the ground, not the objects on it).
   virtual bool CameraFxRunning() { return false; }
-  // Whether a briefing plays (BriefingPlayer::IsRunning).
-  virtual bool BriefingRunning() { return false; }
-
   // The menus' entries: choosing (and with `run` starting) a scenario, 0 when it started;
   // loading a save folder (files a load request); the name of the current scenario, empty
   // when none is current.
   virtual int SelectScenario(const char*, bool) { return -1; }
   virtual void LoadGame(const char*) {}
   virtual std::string CurrentScenarioName() { return {}; }
+
+  // ------------------------------------------------------------ mission events
+  // MissionEventList::OnTurn: the other alliance's turn starts (condition turn).
+  virtual void OnTurn(int32_t turn) = 0;
+  // MissionEventList::OnObjectDestroyed: after a destruction; with null at every turn start,
+  // so that the area and destruction conditions are looked at again.
+  virtual void OnObjectDestroyed(Entity* entity) = 0;
+  // MissionEventList::OnUnitWounded: after every hit an entity survives.
+  virtual void OnUnitWounded(Entity* entity) = 0;
+  // MissionEventList::OnUnitMoved: after a unit moved or left a transport.
+  virtual void OnUnitMoved(Entity* entity) = 0;
+
+  // BriefingPlayer::IsRunning: a mission briefing plays.
+  virtual bool BriefingRunning() = 0;
+  // Leaves the mission for the statistics screen.
+  virtual void EnterStatisticsScreen() = 0;
 };
 
 MissionServices& Missions();

@@ -1,5 +1,6 @@
 // The mission code's stand-in until missions and scripting are built: no scenario runs and no
-// mission is loaded, so there is nothing to step, unload, save or stop.
+// mission is loaded, so there is nothing to step, unload, save or stop, no mission event
+// listens and no briefing plays; the statistics screen is entered by its application mode.
 #include "mission/mission_services.h"
 
 #include "base/log_manager.h"
@@ -28,6 +29,12 @@ class MissionStandIn final : public MissionServices {
     LogGeneral("missions: no save-game loader; \"%s\" not loaded\n", folder ? folder : "");
   }
   std::string CurrentScenarioName() override { return {}; }
+  void OnTurn(int32_t) override {}
+  void OnObjectDestroyed(Entity*) override {}
+  void OnUnitWounded(Entity*) override {}
+  void OnUnitMoved(Entity*) override {}
+  bool BriefingRunning() override { return false; }
+  void EnterStatisticsScreen() override { GetGameState().appMode = AppMode::Statistics; }
 };
 
 MissionServices*& Installed() {

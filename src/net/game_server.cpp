@@ -2,9 +2,12 @@
 // game_server.h.
 #include "net/game_server.h"
 
+#include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
+#include "entities/bullet.h"
+#include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -12,9 +15,11 @@
 #include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
+#include "game/game_results.h"
 #include "game/game_state.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/unit_base.h"
+#include "units/unit_services.h"
 
 namespace kvz {
 namespace {
@@ -41,7 +46,16 @@ void ResetGameServer() {
   server.SetDriver(nullptr);
   server.SetNetwork(nullptr);
   server.Hooks() = GameServerHooks{};
+  server.ownTurnDone = false;
+  server.otherAlliancePlayers = 0;
+  server.endedTurnCount = 0;
+  server.SetCombatMode(kCombatModeNormal);
+  server.SetTurnTimeLimit(-1);
+  for (NetPlayerSlot& slot : server.netPlayerSlots) slot = NetPlayerSlot{};
+  server.ResetStatistics();
 }
+
+GameServerServices& Server() { return GetGameServer(); }
 
 void InstallGameServerEntityHooks() {
   EntityHooks& hooks = GetEntityHooks();
@@ -49,6 +63,38 @@ void InstallGameServerEntityHooks() {
   hooks.isNetworkServer = [] { return GetGameServer().GetMode() == GameServer::Mode::kServer; };
   hooks.onKeyEntityLost = [](Entity* entity) { GetGameServer().OnKeyEntityLost(entity); };
   hooks.checkPlayerEliminated = [](Entity* entity) { GetGameServer().CheckPlayerEliminated(entity); };
+  hooks.goInside = [](Entity* entity, EntityID transport, bool checkSpace) {
+    return GetGameServer().GoInside(entity, transport, checkSpace);
+  };
+  hooks.sendEntityOut = [](Entity* transport, EntityID cargo) { return GetGameServer().SendEntityOut(transport, cargo); };
+  // The unit speed chosen in the options reaches every computer.
+  GetGameStateHooks().sendPlayerSetting = [](int player, int setting, int value) {
+    GetGameServer().SendUnitSpeed(player, setting, value);
+  };
+  hooks.attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
+    return GetGameServer().AttackUnit(attacker, target, std::move(group));
+  };
+  hooks.createScrapHeap = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                             const ScrapResources& amounts) {
+    EntityCreateInfo info;
+    info.scrap[0] = amounts.water;
+    info.scrap[1] = amounts.energy;
+    info.scrap[2] = amounts.steel;
+    info.scrap[3] = amounts.highSteel;
+    info.templateName = templateName;
+    info.owner = owner;
+    info.x = x;
+    info.z = z;
+    info.facing = static_cast<uint8_t>(facing & 7);
+    return GetGameServer().CreateEntity(info);
+  };
+  hooks.setEntityValue = [](EntityID id, int32_t key, int32_t value) { GetGameServer().SetEntityValue(id, key, value); };
+}
+
+void InstallGameServerResultHooks() {
+  GameServerHooks& hooks = GetGameServer().Hooks();
+  hooks.onLocalPlayerDefeated = OnLocalPlayerDefeated;
+  hooks.onPlayerDefeated = OnPlayerDefeated;
 }
 
 GameServer::Mode GameServer::GetMode() const {
@@ -145,6 +191,45 @@ void GameServer::OnKeyEntityLost(Entity* entity) {
   } else if (hooks_.onPlayerDefeated) {
     hooks_.onPlayerDefeated(owner);
   }
+}
+
+Bullet* GameServerNetwork::AttackUnit(Entity*, Entity*, std::unique_ptr<AttackRecord>) {
+  NoNetwork("AttackUnit");
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- attacks
+
+Bullet* GameServer::AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
+  if (attacker == nullptr) return nullptr;
+  const EntityState& s = *attacker->state;
+  if (s.energy < s.energyPerAttack || s.actionPoints < s.actionPointsPerAttack) return nullptr;
+  if (paused && idle) return nullptr;
+  if (GetMode() != Mode::kSinglePlayer) {
+    if (network_) return network_->AttackUnit(attacker, target, std::move(group));
+    NoNetwork("AttackUnit");
+    return nullptr;
+  }
+  return FireShot(attacker, target, std::move(group));
+}
+
+Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
+  if (attacker == nullptr) return nullptr;
+  if (target == nullptr) {
+    auto explosion = std::make_unique<Bullet>();
+    explosion->Explode(*attacker);
+    explosion->SetStartTime(GetEntityServices().GetGameTime());
+    Bullet* shot = explosion.get();
+    GetBulletList().Add(std::move(explosion));
+    return shot;
+  }
+  Bullet* shot = attacker->FireAt(target);
+  if (shot == nullptr) return nullptr;
+  shot->SetAttackRecord(std::move(group));
+  UnitFramework().StartAttack(*attacker, shot, target);
+  attacker->GainExperienceFromShot(*shot);
+  ComputerPlayers().SetCommandWithTarget(attacker->Owner(), 1, shot->GetShotId());
+  return shot;
 }
 
 void GameServer::CheckPlayerEliminated(Entity* entity) {

@@ -6,14 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "entities/entity_id.h"
 #include "entities/entity_table.h"
+#include "net/game_server_services.h"
 #include "net/net_services.h"
 
 namespace kvz {
 
 class Entity;
+class Bullet;
+struct AttackRecord;
 
 // What GameServer::CreateEntity is asked to create, filled by its callers.
 struct EntityCreateInfo {
@@ -57,6 +61,32 @@ class GameServerNetwork {
   virtual void CheckPlayerEliminated(Entity* entity) = 0;
   // The economy HQ of a player was lost in a network game.
   virtual void OnKeyEntityLost(Entity* entity) = 0;
+  // The shared cargo changes of a network game. A network side that does not carry them changes
+  // nothing: an entity stays where it is.
+  virtual bool GoInside(Entity* entity, EntityID target, bool checkSpace) {
+    (void)entity;
+    (void)target;
+    (void)checkSpace;
+    return false;
+  }
+  virtual bool SendEntityOut(Entity* container, EntityID cargo) {
+    (void)container;
+    (void)cargo;
+    return false;
+  }
+  virtual void TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
+    (void)cargo;
+    (void)destination;
+    (void)source;
+  }
+  virtual void SendUnitSpeed(int player, int setting, int speed) {
+    (void)player;
+    (void)setting;
+    (void)speed;
+  }
+  // An attack in a network game: the server fires and sends the shot, a client asks the server.
+  // Without the network side nothing is fired.
+  virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -65,12 +95,20 @@ struct GameServerHooks {
   void (*onPlayerDefeated)(int player) = nullptr;
 };
 
-class GameServer {
+// A game player's slot of a network game (players 0-7), kept by the network side.
+struct NetPlayerSlot {
+  uint8_t alliance = 0;
+  uint8_t present = 0;  // the player said hello, or the setup's final slot table has him
+  uint8_t lost = 0;     // the connection to the player was lost
+};
+constexpr int kNetPlayerSlotCount = 8;
+
+class GameServer : public GameServerServices {
  public:
   enum class Mode { kSinglePlayer, kServer, kClient };
 
   GameServer() = default;
-  ~GameServer() = default;
+  ~GameServer() override = default;
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
@@ -90,6 +128,57 @@ class GameServer {
   // 1 whenever the game server is not handling a received message.
   bool idle = true;
   bool gameOver = false;
+
+  // -------------------------------------------------------------- session settings
+  // Combat mode 1 normal, 2 combat (a turn start fills the energy); the turn time limit in
+  // seconds, -1 none. The network code sets them for a network game.
+  int32_t CombatMode() const override { return combatMode_; }
+  void SetCombatMode(int32_t mode) { combatMode_ = mode; }
+  int32_t TurnTimeLimit() const override { return turnTimeLimit_; }
+  void SetTurnTimeLimit(int32_t seconds) { turnTimeLimit_ = seconds; }
+  NetPlayerSlot netPlayerSlots[kNetPlayerSlotCount];
+
+  // The players in the game: in a network game the slots 0-7 that are present and not lost,
+  // else the players 0-12 whose PlayerControl is not 0. Their count.
+  int GetActivePlayers(int32_t* out) const override;
+
+  // -------------------------------------------------------------- statistics
+  // Keeps the six values of a player 0-7, truncated, in the record's order.
+  void SetPlayerStatistics(int player, const float values[6]) override;
+  // In a network game the record of a present slot; in single player those of players 0 and 1.
+  const PlayerStatistics* GetPlayerStatistics(int player) const override;
+  // Counts a unit by its unit type, or a building, of an owner 0-7; tube pieces do not count.
+  void RecordUnitStatistic(Entity* entity, bool created) override;
+  // Every record back to zero (a new session).
+  void ResetStatistics();
+
+  // -------------------------------------------------------------- turns
+  // The end of a turn: forced (the turn time ran out) it passes at once; otherwise one player
+  // (-1 the local one) has finished. In single player the human's end passes the turn at once,
+  // the computer players' ends only when every computer player of the other alliance ended.
+  void EndTurn(bool forced, int player);
+  // The alliance after `endedAlliance` starts its turn with its turn time limit.
+  void StartTurn(int endedAlliance, bool quiet);
+  // The computer players still in the game whose alliance is not the local player's.
+  int CountOtherAlliancePlayers() const;
+  bool ownTurnDone = false;  // a network client declared its turn done
+  // Single player: the computer players of the other alliance and how many of them ended their
+  // turn. The count is taken again at every turn start, so that a defeated player is not
+  // waited for.
+  int32_t otherAlliancePlayers = 0;
+  int32_t endedTurnCount = 0;
+
+  // -------------------------------------------------------------- weather
+  // The first weather records of a mission: the schedule filled, the first record applied and
+  // the schedule logged. The record count.
+  int InitWeather();
+  // Every frame: once the game time has passed the first record's time, it is dropped and the
+  // schedule refilled (a network client waits for the server's records), then applied.
+  void GenerateWeather() override;
+  // Drops the passed first record and draws new ones up to the capacity.
+  void GenerWeatherFrame();
+  // Draws the records from the current count up to the capacity.
+  void GenerateWeatherRecords();
 
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
@@ -114,12 +203,35 @@ class GameServer {
   // An entity (not an explosion or rocket) was deleted by the entity pass.
   void CheckPlayerEliminated(Entity* entity);
 
+  // -------------------------------------------------------------- cargo
+  // The entity goes into the target (Entity::GoInside): false for a missing entity or target.
+  bool GoInside(Entity* entity, EntityID target, bool checkSpace);
+  // The container sends the carried entity out at an exit point it chooses
+  // (Entity::SendEntityOut without an exchange record).
+  bool SendEntityOut(Entity* container, EntityID cargo);
+  // The cargo's id leaves the source's cargo and joins the destination's.
+  void TransferCargo(Entity* cargo, Entity* destination, Entity* source);
+  // A player's unit speed setting (setting 0) reaches every computer.
+  void SendUnitSpeed(int player, int setting, int speed);
+  // -------------------------------------------------------------- attacks
+  // The attacker fires at the target, or explodes without one; the group's record goes with the
+  // shot. Nothing (null) unless the attacker has the energy and action points of an attack, and
+  // nothing while paused outside message handling. A single-player game fires at once.
+  Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  // Makes the shot: at a target it is handed to the attacker's attack sequence and the attacker
+  // gains its experience; an explosion without a target is stamped with the game time and put
+  // into flight. The shot, which the bullet list owns once it flies.
+  Bullet* FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   INetDriver* driver_ = nullptr;
   GameServerNetwork* network_ = nullptr;
   GameServerHooks hooks_;
+  int32_t combatMode_ = kCombatModeNormal;
+  int32_t turnTimeLimit_ = -1;
+  PlayerStatistics statistics_[kStatisticsPlayerCount];
 };
 
 GameServer& GetGameServer();
@@ -129,5 +241,8 @@ void ResetGameServer();
 // computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
 // entity for the elimination check). Done at program start.
 void InstallGameServerEntityHooks();
+// Gives the game server the game's reactions to a fallen headquarters (OnLocalPlayerDefeated,
+// OnPlayerDefeated). Done at program start.
+void InstallGameServerResultHooks();
 
 }  // namespace kvz

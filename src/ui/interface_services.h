@@ -1,6 +1,7 @@
 // The interface's side of UiServices: the main menu, the window manager's tick, drawing and
-// cursor, closing every window and the pointer's visibility. The HUD text ids and the mission
-// windows keep stand-in bodies (ui_standin.cpp) until they are built.
+// cursor, closing every window and the pointer's visibility. The HUD text ids, the mission
+// windows, the message lists, the bottom bar, the unit panel, the selection and the chat keep
+// stand-in bodies (ui_standin.cpp) until they are built.
 #pragma once
 
 #include "ui/ui_services.h"
@@ -23,6 +24,18 @@ class InterfaceServices final : public UiServices {
   void ToggleGameMapWindow() override;
   void ClosePathActionMenu() override;
   void HideHudWindows() override;
+  void AddListMessage(MessageListId list, const char* text, bool smallFont) override;
+  void AddEventMessage(const char* text, int32_t type) override;
+  bool HasBottomBar() override;
+  void ShowBottomBar(bool show) override;
+  void TurnTimerStart(int32_t seconds) override;
+  int32_t TurnTimerRemaining() override;
+  void TurnTimerSetActive(bool active) override;
+  void UpdateResourceCounters() override;
+  void SetPanelInfoText(int32_t index, const char* text) override;
+  void SetPanelInfoValue(int32_t index, int32_t value) override;
+  void DeselectAll() override;
+  void RefreshChatRecipients() override;
 };
 
 // The program's interface, which Ui() answers with unless another is installed.

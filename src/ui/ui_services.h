@@ -1,10 +1,20 @@
-// What the application shell, the game tick and the screens ask of the user interface: the
-// start-up text look-ups, the main menu, the window manager's tick, drawing and cursor, and the
-// mission windows. The interface
+// What the application shell, the game tick, the screens and the rules of play ask of the user
+// interface: the start-up text look-ups, the main menu, the window manager's tick, drawing and
+// cursor, the mission windows, the message lists, the event messages, the bottom bar with its
+// turn timer and resource counters, the unit panel's slots, the selection and the chat
+// recipients. The interface
 // implements it (interface_services.h).
 #pragma once
 
+#include <cstdint>
+
 namespace kvz {
+
+// The message lists a mission shows text lines in.
+enum class MessageListId : int32_t {
+  kGame = 0,            // the game messages (32 lines at the top)
+  kComputerPlayers = 1,  // the computer players' status lines
+};
 
 class UiServices {
  public:
@@ -34,6 +44,30 @@ class UiServices {
   virtual void ToggleGameMapWindow() = 0;
   virtual void ClosePathActionMenu() = 0;
   virtual void HideHudWindows() = 0;
+
+  // ------------------------------------------------------------ the mission's interface
+  // MessageList::Add with the default show and fade times and colour, without a forced scroll.
+  virtual void AddListMessage(MessageListId list, const char* text, bool smallFont) = 0;
+  // EventMessagePanel::AddMessage of a text of a type, without places.
+  virtual void AddEventMessage(const char* text, int32_t type) = 0;
+  // The bottom bar: whether it exists (a mission's interface is up), showing or hiding it.
+  virtual bool HasBottomBar() = 0;
+  virtual void ShowBottomBar(bool show) = 0;
+  // Its turn timer: TurnTimer::Start, TurnTimer::GetRemaining (whole seconds),
+  // TurnTimer::SetActive.
+  virtual void TurnTimerStart(int32_t seconds) = 0;
+  virtual int32_t TurnTimerRemaining() = 0;
+  virtual void TurnTimerSetActive(bool active) = 0;
+  // UpdateResourceCounters: the bottom bar's counters from the local player's stocks.
+  virtual void UpdateResourceCounters() = 0;
+  // The unit panel's slots: ActionPanel::SetInfoText (index 0-15), ActionPanel::SetInfoValue
+  // (index 0-31).
+  virtual void SetPanelInfoText(int32_t index, const char* text) = 0;
+  virtual void SetPanelInfoValue(int32_t index, int32_t value) = 0;
+  // DeselectAll: the selection emptied.
+  virtual void DeselectAll() = 0;
+  // ChatWindow::RefreshRecipients and SetupChatWindow::RefreshRecipients.
+  virtual void RefreshChatRecipients() = 0;
 };
 
 UiServices& Ui();

@@ -29,7 +29,28 @@ constexpr int kMaxHoverPasses = 8;
 // Entities remove their hint window through the window manager.
 void RemoveEntityWindow(Widget* window) { GetWindowManager().RemoveWindow(window, true); }
 
-void InstallEntityHooks() { GetEntityHooks().removeWindow = RemoveEntityWindow; }
+// An entity's help window: a help popup at the pointer in the hint colours, in front of every
+// window, cleared from the entity when it goes.
+Widget* OpenEntityHint(Entity* entity, const char* text) {
+  WindowManager& manager = GetWindowManager();
+  const WidgetPoint at = manager.GetPointerPos();
+  auto* popup = new HelpPopup(WidgetRect{at.x, at.y, at.x + 1, at.y + 1}, text);
+  popup->textColor = kHelpTextColor;
+  popup->fillColor = kHintFillColor;
+  popup->SetHintOwner(entity);
+  manager.AddWindow(popup);
+  manager.BringToFront(popup);
+  return popup;
+}
+
+int CursorType() { return GetWindowManager().GetCursorType(); }
+
+void InstallEntityHooks() {
+  EntityHooks& hooks = GetEntityHooks();
+  hooks.removeWindow = RemoveEntityWindow;
+  hooks.openEntityHint = OpenEntityHint;
+  hooks.cursorType = CursorType;
+}
 
 float RealTimeNow() { return GetEntityServices().GetRealTime(); }
 
@@ -42,7 +63,10 @@ WindowManager::~WindowManager() {
   FreeCursors();
   tooltip_.reset();
   // Entities that outlive the window manager at exit keep their windows.
-  if (GetEntityHooks().removeWindow == RemoveEntityWindow) GetEntityHooks().removeWindow = nullptr;
+  EntityHooks& hooks = GetEntityHooks();
+  if (hooks.removeWindow == RemoveEntityWindow) hooks.removeWindow = nullptr;
+  if (hooks.openEntityHint == OpenEntityHint) hooks.openEntityHint = nullptr;
+  if (hooks.cursorType == CursorType) hooks.cursorType = nullptr;
 }
 
 void WindowManager::Reset() {

@@ -37,8 +37,8 @@ float AirUnit::GetFlightHeight() { return 60.0f; }
 void AirUnit::ShowJets(bool) {}
 void AirUnit::ShowLandingGear(bool) {}
 
-void WaterUnit::StartSubmerge() {}
-void WaterUnit::StartEmerge() {}
+void WaterUnit::StartSubmerge() { submerged = true; }
+void WaterUnit::StartEmerge() { submerged = false; }
 void StationaryUnit::RequestBuildAnimation() {}
 
 }  // namespace kvz

@@ -12,6 +12,10 @@ namespace kvz {
 class UnitBase : public Entity {
  public:
   UnitBase();
+  UnitCombatFields* GetUnitCombatFields() override { return &combat; }
+
+  // The mode word, planned-shot counter and indirect-fire aim point the combat reads.
+  UnitCombatFields combat;
 };
 
 // Air status values of an aircraft.
@@ -24,7 +28,7 @@ class AirUnit : public UnitBase {
   void ApplyClassNetCommand(int32_t command, int32_t argument) override;
   virtual void StartTakeOff();
   virtual void StartLanding();
-  virtual float GetFlightHeight();
+  float GetFlightHeight() override;
   void ShowJets(bool on) override;
   void ShowLandingGear(bool on) override;
 
@@ -41,6 +45,10 @@ class WaterUnit : public UnitBase {
  public:
   virtual void StartSubmerge();
   virtual void StartEmerge();
+  bool IsSubmerged() override { return submerged; }
+
+  // Until the diving is built a submarine only records whether it is under water.
+  bool submerged = false;
 };
 
 class InfantryUnit : public UnitBase {};

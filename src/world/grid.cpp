@@ -321,10 +321,8 @@ Grid::~Grid() {
   free_entities_.shrink_to_fit();
 }
 
-// Nothing of the sky, the weather models or the beams is kept by the grid yet.
+// Nothing of the sky or the weather models is kept by the grid yet.
 void Grid::init_sky() {}
-void Grid::clear_rays() {}
-void Grid::free_rays() {}
 
 void Grid::install_hooks() {
   EntityHooks& hooks = GetEntityHooks();

@@ -12,6 +12,7 @@
 
 #include "game/frame_state.h"
 #include "render/math.h"
+#include "world/grid_rays.h"
 #include "world/world_services.h"
 
 namespace kvz {
@@ -483,6 +484,25 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // ------------------------------------------------------------ terrain edits
   int refresh_area(float x, float z, float r);
 
+  // ------------------------------------------------------------ beams
+  // A beam from start to end of a style kind, a colour (0 with an entity start: its owner's
+  // beam colour) and a lifetime in game seconds (0 or less: permanent), with the three style
+  // parameters. The handle is what remove_ray takes.
+  RayHandle add_ray(const RayEnd* start, const RayEnd* end, int32_t kind, uint32_t colour, float lifetime,
+                    float param_a, float param_b, float param_c);
+  // 0 when the beam was active and goes to the free list; a stale handle (removed or expired
+  // beam) logs "FATAL: Grid::remove_ray: removing of unknown ray: %08x\n" with its serial and
+  // gives -1, and nothing changes.
+  int remove_ray(RayHandle handle);
+  // The record of an active beam, null for a stale handle.
+  GridRay* get_ray(RayHandle handle) const;
+  // Moves every timed beam whose end time has passed to the free list (the beam drawing does so
+  // each frame before it draws); the count moved.
+  int expire_rays(float now);
+  // The active beams, newest first, and the free records.
+  GridRay* ray_list() const { return rays_; }
+  GridRay* free_ray_list() const { return free_rays_; }
+
   // ------------------------------------------------------------ tile render data
   uint32_t relight_clock = 0;  // real time x 256, set each frame by the visible set
   static uint32_t& relight_counter();
@@ -573,6 +593,11 @@ class Grid final : public GridServices, public CameraGroundQuery {
   std::vector<int32_t> pack_textures_;
   std::vector<std::string> pack_folders_;
   std::vector<Entity*> free_entities_;
+  // Beams: every record ever made (kept until the grid goes), the active and the free list.
+  std::vector<std::unique_ptr<GridRay>> ray_records_;
+  GridRay* rays_ = nullptr;
+  GridRay* free_rays_ = nullptr;
+  uint32_t next_ray_serial_ = 1;
   int snow_textures_ = 0;
   std::vector<std::unique_ptr<GridCluster>> clusters_;
   int32_t border_[4] = {8, 8, 8, 8};

@@ -31,6 +31,7 @@
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 #include "render/game_renderer.h"
+#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "ui/ui_services.h"
@@ -155,7 +156,7 @@ class RecordingSound : public NullSound {
   void VideoShutdown() override { Record("VideoShutdown"); }
 };
 
-class RecordingUi : public UiServices {
+class RecordingUi : public test::NullUi {
  public:
   void LoadHudTextIds() override { Record("LoadHudTextIds"); }
   void RegisterMenuCallbacks() override { Record("RegisterMenuCallbacks"); }
@@ -207,7 +208,7 @@ class RecordingNet : public NetStandIn {
   void GameServerUpdate() override {}
 };
 
-class RecordingMissions : public MissionServices {
+class RecordingMissions : public test::NullMissions {
  public:
   int scenarioSteps = 0;
   void RunScenario() override {

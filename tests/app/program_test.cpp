@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datakit/audio_encoder.h"
+#include "datakit/menu_writer.h"
 #include "datakit/wav_writer.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/sys.h"
@@ -96,10 +97,14 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const ch
 
 bool GameIsBuilt() { return access((platform::ExecutableFolder() + "/kvz").c_str(), X_OK) == 0; }
 
-// The smallest game folder the program starts in.
+// The smallest game folder the program starts and stays in: without a main page in the menu
+// file the program would go straight into its exit slide show.
 void WriteGameData(const test::TempDir& game) {
   game.Write("data/game/GameConstants.def", "# test constants\n");
   game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+  datakit::MenuEntry main("menu", "main_menu");
+  main.Num("x_poz", 0).Num("y_poz", 0).Num("x_size", 1024).Num("y_size", 1024);
+  game.Write("data/game/def", datakit::MenuFileText({main}));
 }
 
 // Waits until start-up is at its end: its last folder exists (the logs are buffered until

@@ -29,7 +29,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 39;
+constexpr size_t kEntityHookCount = 45;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -58,11 +58,14 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
       KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),           KVZ_HOOK(e, selectionAddKey),
       KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),      KVZ_HOOK(e, forgetScreenEntity),
-      KVZ_HOOK(e, addGameMessage),         KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
+      KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
       KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
       KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
+      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
+      KVZ_HOOK(e, openEntityHint),
+      KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
@@ -103,6 +106,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"removeFromAllGroupOrders", "group orders"},
       // window manager and in-game interface
       {"removeWindow", "window manager"},
+      {"cursorType", "window manager"},
+      {"openEntityHint", "window manager"},
       {"closeActionPanel", "action panels"},
       {"actionPanelOpen", "action panels"},
       {"actionPanelShows", "action panels"},
@@ -116,7 +121,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"panelSlideState", "in-game panels"},
       {"refreshQuickIcons", "quick-icons panel"},
       {"forgetScreenEntity", "screen markers and status bars"},
-      {"addGameMessage", "message list"},
       {"fakeTimesFactor", "cheat mode"},
       // missions
       {"onObjectVisible", "mission events"},
@@ -128,13 +132,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"freeCondition", "scenario conditions"},
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
-      // rules of play
-      {"onLocalPlayerDefeated", "game results"},
-      {"onPlayerDefeated", "game results"},
-      {"forgetBullets", "projectiles"},
-      {"updateBullets", "projectiles"},
-      {"weatherFrame", "weather"},
-      {"playerTick", "player tick"},
       // mission frame and world drawing
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
@@ -149,7 +146,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"placeTubeEntity", "tubes net"},
       {"itemsNetUpgradeLevel", "items net"},
       // network play
-      {"sendPlayerSetting", "network game messages"},
       {"playerLogoTexture", "player logo exchange"},
   };
   return later;

@@ -19,6 +19,7 @@
 #include "render/particle.h"
 #include "render/particle_emitter.h"
 #include "render/game_renderer.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -29,7 +30,7 @@ std::vector<std::string>& Calls() {
 }
 
 // What the teardown has already freed when the mission is unloaded and when the textures go.
-class TeardownMissions : public MissionServices {
+class TeardownMissions : public test::NullMissions {
  public:
   int emitter = -1;
   void RunScenario() override {}

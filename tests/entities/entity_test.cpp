@@ -16,6 +16,7 @@
 #include "entities/tai_unit_list.h"
 #include "game/game_constants.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_crux.h"
 #include "units/classes/unit_magpie.h"
@@ -428,9 +429,14 @@ TEST_F(EntityTest, DeletingCarriedOrCarryingEntitiesLeavesNoPointer) {
 }
 
 TEST_F(EntityTest, GoInsideRefusesAFullTransportWithAMessage) {
-  static std::string message;
-  message.clear();
-  GetEntityHooks().addGameMessage = [](const char* text) { message = text; };
+  struct GameMessages : test::NullUi {
+    void AddListMessage(MessageListId list, const char* text, bool) override {
+      if (list == MessageListId::kGame) message = text;
+    }
+    std::string message;
+  } ui;
+  InstallUi(&ui);
+  std::string& message = ui.message;
   UnitTemplate* ship = test::EntityWorld::Template("ship", "UnitAlligator", kCategoryUnit);
   ship->cargoSpace = 40;
   Entity* transport = test::EntityWorld::Spawn("ship", 0);
@@ -448,6 +454,7 @@ TEST_F(EntityTest, GoInsideRefusesAFullTransportWithAMessage) {
   EXPECT_TRUE(b->GoInside(transport->Id(), false));
   EXPECT_EQ(transport->state->freeCargoSpace, -20);
   EXPECT_FALSE(transport->CanLoad(tank_));
+  InstallUi(nullptr);
 }
 
 TEST_F(EntityTest, IdleAnimationTimers) {

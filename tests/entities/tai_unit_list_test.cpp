@@ -199,8 +199,14 @@ TEST_F(TAIUnitListTest, ClearKeepsTheValueKind) {
   withValues.add(Make());
   withValues.clear();
   EXPECT_EQ(withValues.count(), 0);
-  EXPECT_EQ(withValues.capacity(), 1);
+  EXPECT_EQ(withValues.get_id(0), kNoEntity);
   EXPECT_TRUE(withValues.keepsValues());
+  // Refilled after a clear, the entries read as new ones.
+  Entity* c = Make();
+  withValues.add(c);
+  EXPECT_EQ(withValues.count(), 1);
+  EXPECT_EQ(withValues.get(0), c);
+  EXPECT_EQ(withValues.get_value(0), 0);
   TAIUnitList plain(TAIUnitList::WithCapacity{128});
   EXPECT_EQ(plain.capacity(), 128);
   EXPECT_FALSE(plain.keepsValues());

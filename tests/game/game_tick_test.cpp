@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "render/game_renderer.h"
+#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "ui/ui_services.h"
@@ -75,7 +76,7 @@ class RecordingSound : public test::NullSound {
   }
 };
 
-class RecordingUi : public UiServices {
+class RecordingUi : public test::NullUi {
  public:
   bool gameMapShown = false;
   void LoadHudTextIds() override { Record("LoadHudTextIds"); }
@@ -102,7 +103,7 @@ class RecordingUi : public UiServices {
   void HideHudWindows() override { Record("HideHudWindows"); }
 };
 
-class RecordingMissions : public MissionServices {
+class RecordingMissions : public test::NullMissions {
  public:
   bool scenarioRunning = false;
   void RunScenario() override { Record("RunScenario"); }

@@ -21,28 +21,19 @@
 #include "render/font.h"
 #include "render/screens.h"
 #include "renderer_fixture.h"
+#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/ui_services.h"
 
 namespace kvz::test {
 
-class ScreenUi : public UiServices {
+class ScreenUi : public NullUi {
  public:
   std::vector<std::string> calls;
-  void LoadHudTextIds() override {}
-  void RegisterMenuCallbacks() override {}
-  void ShowMainMenu() override {}
-  void WindowManagerTick(float) override {}
-  void CloseAllWindows() override {}
-  void ShowPointer(bool) override {}
   void UpdateGameCursor() override { calls.push_back("UpdateGameCursor"); }
   void DrawWindows() override { calls.push_back("DrawWindows"); }
   void DrawCursor(float step) override { calls.push_back("DrawCursor " + std::to_string(step)); }
   void RequestHideTooltip() override { calls.push_back("RequestHideTooltip"); }
-  bool IsGameMapWindowShown() override { return false; }
-  void ToggleGameMapWindow() override {}
-  void ClosePathActionMenu() override {}
-  void HideHudWindows() override {}
 };
 
 class ScreenSound : public NullSound {

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
+#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/edit_boxes.h"
 #include "ui/game_input.h"
@@ -31,15 +32,9 @@ class MusicSound : public test::NullSound {
   std::vector<std::string> calls;
 };
 
-class QuickMissions : public MissionServices {
+class QuickMissions : public test::NullMissions {
  public:
-  void RunScenario() override {}
-  bool ScenarioRunning() override { return false; }
   void UnloadMission() override { calls.push_back("UnloadMission"); }
-  int SaveGame(const char*, int) override { return 0; }
-  void StripCarryOverSave(const char*) override {}
-  void BriefingStop() override {}
-  void CameraFxStopEffect() override {}
   void LoadGame(const char* folder) override { calls.push_back(std::string("LoadGame ") + folder); }
   std::vector<std::string> calls;
 };

@@ -13,6 +13,7 @@
 #include "mission/mission_services.h"
 #include "net/net_standin.h"
 #include "platform/sys.h"
+#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/edit_boxes.h"
 #include "ui/main_menu.h"
@@ -25,19 +26,13 @@
 namespace kvz {
 namespace {
 
-class FakeMissions : public MissionServices {
+class FakeMissions : public test::NullMissions {
  public:
-  void RunScenario() override {}
-  bool ScenarioRunning() override { return false; }
-  void UnloadMission() override {}
   int SaveGame(const char* folder, int mode) override {
     calls.push_back(std::string("SaveGame ") + folder + " " + std::to_string(mode) + " speed " +
                     std::to_string(GetFrameState().GetGameSpeed()));
     return 0;
   }
-  void StripCarryOverSave(const char*) override {}
-  void BriefingStop() override {}
-  void CameraFxStopEffect() override {}
   int SelectScenario(const char* name, bool run) override {
     calls.push_back(std::string("SelectScenario ") + name + (run ? " run" : ""));
     return 0;

@@ -221,6 +221,16 @@ GameFiles TemplateFolderFiles(std::string_view folder, std::string_view classNam
   return {{Join(folder, "def"), TemplateDefText(def)}, {Join(folder, "proj.tga"), FootprintFile(footprint)}};
 }
 
+GameFiles ModelTemplateFiles(const SampleModel& model, std::string_view className, std::vector<DefNodeText> commands,
+                             const FootprintPicture& footprint) {
+  std::string animation = model.aniName;
+  if (animation.size() > 4 && animation.compare(animation.size() - 4, 4, ".ani") == 0) animation.resize(animation.size() - 4);
+  commands.push_back(DefCmd("state", {V::Str(animation)}));
+  GameFiles files = TemplateFolderFiles(model.folder, className, std::move(commands), footprint);
+  files.insert(files.end(), model.files.begin(), model.files.end());
+  return files;
+}
+
 std::string WeaponDefText(const WeaponDef& weapon) {
   std::vector<DefNodeText> commands;
   if (!weapon.shotSound.empty()) commands.push_back(DefCmd("shot_sound", {V::Str(weapon.shotSound)}));

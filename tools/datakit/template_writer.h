@@ -50,6 +50,10 @@ bool WriteFootprint(const std::string& root, std::string_view folder, const Foot
 // folder's last component) and the footprint "<folder>\proj.tga".
 GameFiles TemplateFolderFiles(std::string_view folder, std::string_view className,
                               std::vector<DefNodeText> commands, const FootprintPicture& footprint);
+// The same for a sample model's folder, with a "state" command naming the model's animation and
+// the model's files.
+GameFiles ModelTemplateFiles(const SampleModel& model, std::string_view className, std::vector<DefNodeText> commands,
+                             const FootprintPicture& footprint);
 
 // A weapon definition "data\weapons\<folder>\def" with one weapon block.
 struct WeaponDef {

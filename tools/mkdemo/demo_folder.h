@@ -42,6 +42,9 @@ void AddFontData(DemoFolder& demo);
 void AddWorldData(DemoFolder& demo);
 void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
+void AddCargoData(DemoFolder& demo);
+void AddWeatherData(DemoFolder& demo);
+void AddCombatData(DemoFolder& demo);
 void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
 

@@ -21,11 +21,8 @@ void AddEntityTemplates(DemoFolder& demo) {
   models.push_back({datakit::BuildingModel(), "BHeavyWeaponFactory", datakit::BuildingCommands(1200)});
   models.push_back({datakit::TreeModel(), "BaseTree", {}});
   for (ModelTemplate& m : models) {
-    std::string animation = m.model.aniName;
-    if (animation.size() > 4 && animation.compare(animation.size() - 4, 4, ".ani") == 0) animation.resize(animation.size() - 4);
-    m.commands.push_back(datakit::DefCmd("state", {datakit::DefValue::Str(animation)}));
-    for (datakit::GameFile& file : datakit::TemplateFolderFiles(m.model.folder, m.className, std::move(m.commands),
-                                                                datakit::RectFootprint(16, 4, 2, 11, 13, 48, true))) {
+    for (datakit::GameFile& file : datakit::ModelTemplateFiles(m.model, m.className, std::move(m.commands),
+                                                               datakit::RectFootprint(16, 4, 2, 11, 13, 48, true))) {
       demo.AddArchived(file.path, std::move(file.bytes));
     }
   }

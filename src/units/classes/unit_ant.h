@@ -22,6 +22,7 @@ class UnitAnt : public TurretVehicle {
   EntityID serviceTarget = kNoEntity;
   // Non-zero when the ant refills its own energy from its owner's stock at turn start.
   uint8_t selfRecharge = 0;
+  bool SelfRecharges() const override { return selfRecharge != 0; }
 };
 
 }  // namespace kvz

@@ -1,0 +1,50 @@
+// The economy's stand-in until the player economy, the tubes net, the items net and the
+// building base's work are built: no player has an economy step or a tubes net, every
+// building is linked and without warnings, nothing is in production, and no item is known.
+// The work bookkeeping is the building base's own.
+#include "buildings/building_base.h"
+#include "economy/economy_services.h"
+
+namespace kvz {
+namespace {
+
+class EconomyStandIn final : public EconomyServices {
+ public:
+  void UpdateEconomy(int, float) override {}
+  void CheckHQConnections(int) override {}
+  void CreateRealTubes(int) override {}
+  void CreateTubePath(int, const int32_t*) override {}
+  void ClearTubePathMarks(int) override {}
+  BuildingWork* GetBuildingWork(Entity* entity) override {
+    auto* building = dynamic_cast<BuildingBase*>(entity);
+    return building ? &building->work : nullptr;
+  }
+  void ClearWarnings(Entity*) override {}
+  bool CheckEnergyConnection(Entity*) override { return true; }
+  bool GetProductionProgress(Entity*, float& progress, float& total) override {
+    progress = 0.0f;
+    total = 0.0f;
+    return false;
+  }
+  int32_t ItemsNetTopKind(int, const UnitTemplate*) override { return -1; }
+  int32_t ItemsNetTopNextKind(int, const UnitTemplate*) override { return -1; }
+  int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
+  std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
+};
+
+EconomyServices*& Installed() {
+  static EconomyServices* installed = nullptr;
+  return installed;
+}
+
+}  // namespace
+
+EconomyServices& Economy() {
+  static EconomyStandIn standIn;
+  EconomyServices* installed = Installed();
+  return installed ? *installed : standIn;
+}
+
+void InstallEconomy(EconomyServices* economy) { Installed() = economy; }
+
+}  // namespace kvz

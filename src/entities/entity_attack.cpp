@@ -1,0 +1,130 @@
+// The root's target lists: the targets a unit can fire at now from a place, its hit weight on a
+// target, whether an enemy would notice it at a place, and the enemies that could fire at it
+// there with their hit weights.
+#include "base/log_manager.h"
+#include "entities/combat_math.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_rules.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_template.h"
+#include "game/alliance_players.h"
+
+namespace kvz {
+namespace {
+
+// The player that owns the scrap heaps.
+constexpr int32_t kScrapPlayer = 11;
+
+bool IndirectFire(const Entity* e) {
+  return e->unitTemplate != nullptr && (e->unitTemplate->flags & kTemplateIndirectFire) != 0;
+}
+
+// The arc bit of a shooter's facing for the firing tests of the tactical routines.
+int32_t FacingArcBit(const Entity* e) { return 1 << ((8 - e->state->facing) % 4); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- target lists
+
+void Entity::BuildAttackableListAt(int32_t x, int32_t, int32_t z, uint8_t arcWord, int facing, int32_t actionPoints,
+                                   int32_t energy) {
+  float point[3] = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
+  point[1] = GroundHeightAt(point[0], point[2]) + static_cast<float>(FootprintHeight(this));
+  TAIUnitList& list = *state->attackable;
+  list.clear();
+  if (unitTemplate != nullptr && unitTemplate->movementKind == 0) {
+    if (!IsAirborneEntity(this)) return;
+    point[1] += GetFlightHeight();
+  }
+  CombatMath& combat = GetCombatMath();
+  auto consider = [&](Entity* target) {
+    if (combat.CanFireFromPos(*this, point, facing, actionPoints, energy, *target, arcWord)) list.add(target);
+  };
+  for (int32_t enemy : EnemiesOf(state->owner)) {
+    ForEachEntityOf(enemy, [&](Entity* target) {
+      if (target->TypeCode() != kTypeCreator && (target->state->flags & kStateActive) != 0) consider(target);
+    });
+  }
+  ForEachEntityOf(kScrapPlayer, [&](Entity* target) {
+    if (target->TypeCode() == kTypeScrap) consider(target);
+  });
+}
+
+void Entity::RefreshAttackableList() {
+  BuildAttackableListAt(state->position[0], 0, state->position[2], state->arcWord, (8 - state->facing) % 8,
+                        state->actionPoints, state->energy);
+}
+
+bool Entity::IsAttackable(Entity* target) { return target && state->attackable->contains(target); }
+
+uint16_t Entity::GetHitWeightAt(Entity* target, const float point[3], int facing) {
+  const int32_t shots = GetShotsAvailable();
+  if (shots == 0 || target == nullptr) return 0;
+  if ((state->flags & kStateCanFire) == 0 || IndirectFire(this)) return 0;
+  CombatMath& combat = GetCombatMath();
+  if (!combat.CanFireAt(*this, *target, point, facing, FacingArcBit(this), nullptr)) return 0;
+  return static_cast<uint16_t>(shots * CombatMath::HitWeight(combat.DamageAtFacing(*this, *target, point, facing)));
+}
+
+bool Entity::CanEngageAnyEnemy(const float point[3], int facing) {
+  bool found = false;
+  for (int32_t enemy : EnemiesOf(state->owner)) {
+    ForEachEntityOf(enemy, [&](Entity* e) {
+      if (!found) found = CanDetectAt(e, this, point, 1) == 1 || TestSightFrom(e, this, point, facing, false);
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+int Entity::CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask) {
+  const uint32_t own = state->owner >= 0 && state->owner < 32 ? 1u << state->owner : 0u;
+  outMask = own;
+  const PlayerSet enemies = EnemiesOf(state->owner);
+  if (enemies.count == 0) return 0;
+  TAIUnitList& attackers = *state->attackers;
+  attackers.clear();
+  const uint32_t team = TeamMaskOf(enemies.players[0]);
+  if (!state->VisibleToTeam(team)) {
+    bool detected = false;
+    for (int32_t enemy : enemies) {
+      ForEachEntityOf(enemy, [&](Entity* e) {
+        if (detected) return;
+        if (CanDetectAt(e, this, point, noiseKind) == 1 || TestSightFrom(e, this, point, facing, true)) {
+          const uint32_t bit = 1u << e->state->owner;
+          outMask |= bit;
+          detected = (bit & team) != 0;
+        }
+      });
+      if (detected) break;
+    }
+    if (!detected) {
+      outMask = own;
+      return 0;
+    }
+  }
+  CombatMath& combat = GetCombatMath();
+  int result = 0;
+  for (int32_t enemy : enemies) {
+    ForEachEntityOf(enemy, [&](Entity* e) {
+      if (e->Category() != kCategoryUnit || e->IsBeingDestroyed()) return;
+      const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
+      if (kind == 5 || kind == 6) return;
+      if (e->state->transpId != kNoEntity && !IsInsideBunker(e)) return;
+      if ((e->state->flags & kStateCanFire) == 0 || IndirectFire(e) || e->GetShotsAvailable() <= 0) return;
+      if (!combat.CanFireAt(*e, *this, point, facing, FacingArcBit(e), nullptr)) return;
+      attackers.add_with_value(e, CombatMath::HitWeight(combat.BasicDamage(*e, *this)));
+      result = 5;
+      LogTai("\n opponent : %s %d", e->TemplateName(), e->Id());
+    });
+  }
+  attackers.sort_by_value_desc();
+  for (uint16_t i = 0; i < attackers.count(); ++i) {
+    const Entity* e = attackers.get(i);
+    LogTai("\n attacking units : %s %d", e ? e->TemplateName() : "", attackers.get_value(i));
+  }
+  return result;
+}
+
+}  // namespace kvz

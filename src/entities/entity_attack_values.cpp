@@ -1,0 +1,173 @@
+// The combat values of an entity as the combat arithmetic reads them: attack, armour, explosion
+// and inaccuracy values with the bonus of commanders nearby, and the line of fire between two
+// points.
+#include <algorithm>
+#include <cmath>
+
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_template.h"
+#include "game/game_constants.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+// The tiles a commander may stand on to lend its bonus lie from 151 units before to 215 units
+// after the entity on each axis.
+constexpr int32_t kBonusReachBefore = 151;
+constexpr int32_t kBonusReachAfter = 215;
+
+int32_t TileIndex(int32_t coordinate) {
+  return std::clamp<int32_t>((coordinate + 65536) / 64, 0, kGridTilesPerSide - 1);
+}
+
+// trunc((bonus x (factor - 1) + 1) x value).
+int32_t WithBonus(float bonus, float factor, int32_t value) {
+  return static_cast<int32_t>((bonus * (factor - 1.0f) + 1.0f) * static_cast<float>(value));
+}
+
+// Below a quarter of its health an entity attacks at half strength (at least 1).
+int32_t Weakened(const EntityState& s, int32_t strength) {
+  if (s.maxHealth > 0 && static_cast<float>(s.health) / static_cast<float>(s.maxHealth) < 0.25f && strength > 0) {
+    strength = std::max(strength >> 1, 1);
+  }
+  return strength;
+}
+
+// v x C / (C + bonus x (1 - C)), the factor formed first so that no bonus leaves v exactly.
+int32_t InaccuracyWithBonus(int32_t value, int32_t level, float bonus, float c) {
+  const float v = static_cast<float>(std::max(0, value - 8 * level));
+  return static_cast<int32_t>(v * (c / (c + bonus * (1.0f - c))));
+}
+
+bool IsBunkerOrCarrier(const Entity* transport) {
+  return transport && (transport->TypeCode() == kTypePillbox || transport->TypeCode() == kTypeDogster);
+}
+
+}  // namespace
+
+UnitCombatFields* Entity::GetUnitCombatFields() { return nullptr; }
+
+// The bonus counts every commander within its working distance of the entity, from the world
+// as it is: every computer of a game comes to the same values, whatever its player looks at.
+float Entity::GetCommanderBonus() {
+  Grid* grid = RunningWorldGrid();
+  if (grid == nullptr) return 0.0f;
+  const int32_t x = state->position[0];
+  const int32_t z = state->position[2];
+  const float here[3] = {static_cast<float>(x), static_cast<float>(state->position[1]), static_cast<float>(z)};
+  float commander = 0.0f;
+  float general = 0.0f;
+  for (int32_t tx = TileIndex(x - kBonusReachBefore); tx <= TileIndex(x + kBonusReachAfter); ++tx) {
+    for (int32_t tz = TileIndex(z - kBonusReachBefore); tz <= TileIndex(z + kBonusReachAfter); ++tz) {
+      const GridTile* tile = grid->get_tile(static_cast<uint32_t>(tx * 8), static_cast<uint32_t>(tz * 8));
+      if (tile == nullptr) continue;
+      for (Entity* e : tile->entities) {
+        if (e->IsBeingDestroyed()) continue;
+        const int32_t type = e->TypeCode();
+        if (type == kTypeCommander) {
+          const float m = e->FootprintDistance(here, true) / Commander_WorkDistance;
+          if (m < 1.0f) commander = std::max(commander, std::sqrt(1.0f - m));
+        } else if (type == kTypeGeneralHarkon) {
+          const float m = e->FootprintDistance(here, true) / Harkon_WorkDistance;
+          if (m < 1.0f) general = std::sqrt(1.0f - m) * Harkon_Bonus;
+        }
+      }
+    }
+  }
+  return commander + general;
+}
+
+int32_t Entity::GetAttackStrengthPlain(int32_t kind) {
+  if (kind < 0 || kind >= kUnitTypeCount) return 0;
+  return Weakened(*state, WithBonus(GetCommanderBonus(), Commander_AttackBonus, state->attack[kind]));
+}
+
+int32_t Entity::GetAttackStrength(int32_t kind, const UnitTemplate* target) {
+  if (kind < 0 || kind >= kUnitTypeCount) return 0;
+  int32_t s = WithBonus(GetCommanderBonus(), Commander_AttackBonus, state->attack[kind]);
+  if (target != nullptr && unitTemplate != nullptr) {
+    if (IsInfantryTypeCode(target->typeCode)) {
+      s = static_cast<int32_t>(static_cast<float>(s) * unitTemplate->infantryBonus);
+    } else if (target->typeCode == kTypeExterminator && kind == target->unitType) {
+      s = static_cast<int32_t>(static_cast<float>(s) * unitTemplate->exterminatorBonus);
+    }
+  }
+  return Weakened(*state, s);
+}
+
+int32_t Entity::GetAttackValueVs(const UnitTemplate* target) {
+  return target ? GetAttackStrength(target->unitType, target) : 0;
+}
+
+int32_t Entity::GetBaseArmour() {
+  return WithBonus(GetCommanderBonus(), Commander_DefenseBonus, state->armorBase);
+}
+
+int32_t Entity::GetArmourValue(int32_t side) const {
+  switch (side) {
+    case 0:
+      return state->armorFront;
+    case 1:
+      return state->armorSide;
+    case 2:
+      return state->armorBack;
+    case 3:
+      return state->armorTop;
+    default:
+      return 0;
+  }
+}
+
+int32_t Entity::GetExplosionValue(int32_t kind) const {
+  if (kind >= 0 && kind < kUnitTypeCount) return state->explosion[kind];
+  return kind == kUnitTypeCount ? state->explosionRange : 0;
+}
+
+int32_t Entity::GetInaccuracyProbability() {
+  return InaccuracyWithBonus(state->inaccProb, state->level, GetCommanderBonus(), Commander_InaccProbBonus);
+}
+
+int32_t Entity::GetInaccuracyRange() {
+  return InaccuracyWithBonus(state->inaccRange, state->level, GetCommanderBonus(), Commander_InaccRangeBonus);
+}
+
+// ---------------------------------------------------------------- line of fire
+
+bool Entity::HasLineOfFire(const float from[3], const float to[3], Entity* shooter, Entity* target) {
+  return HasLineOfFireIgnoring(from, to, shooter, target, nullptr);
+}
+
+bool Entity::HasLineOfFireIgnoring(const float from[3], const float to[3], Entity* shooter, Entity* target,
+                                   const TAIUnitList* units) {
+  Grid* grid = RunningWorldGrid();
+  if (grid == nullptr) return true;
+  std::vector<const Entity*> ignored = {shooter, target};
+  if (shooter != nullptr && shooter->state->transpId != kNoEntity) {
+    Entity* transport = GetEntityTable().FindRegisteredEntity(shooter->state->transpId);
+    if (IsBunkerOrCarrier(transport)) ignored.push_back(transport);
+  }
+  if (units != nullptr) {
+    for (uint16_t i = 0; i < units->count(); ++i) {
+      Entity* u = units->get(i);
+      if (u == nullptr) continue;
+      const UnitCombatFields* fields = u->GetUnitCombatFields();
+      if (fields && fields->modeWord == 2) continue;
+      ignored.push_back(u);
+    }
+  }
+  const Vector3 s(from[0], from[1], from[2]);
+  const Vector3 e(to[0], to[1], to[2]);
+  if (grid->intersect_segment(s, e, nullptr, 1.0f, nullptr) != 0) return false;
+  // Whether an entity stands in the way is the same on every computer: every entity counts, not
+  // only those the local player sees.
+  float parameter = 0.0f;
+  Entity* hit = grid->pick_entity(s, e, &parameter, ignored.data(), static_cast<int>(ignored.size()),
+                                  PickFilter::kEveryEntity);
+  return hit == nullptr || parameter > 1.0f;
+}
+
+}  // namespace kvz

@@ -1,0 +1,441 @@
+// Who knows of whom, at the root of every entity: sight within range, cone and a clear line,
+// radar contacts and jammers, hearing by noise, and the single tests the movement kinds and the
+// computer players ask with.
+#include <cmath>
+
+#include "entities/combat_math.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_rules.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_template.h"
+#include "game/alliance_players.h"
+#include "game/player_visibility.h"
+
+namespace kvz {
+namespace {
+
+// A factor no distance survives: the target is never seen.
+constexpr float kNeverSeen = 3.4028235e38f;
+
+uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
+
+bool IsWaterMovement(const Entity* e) {
+  const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
+  return kind == 5 || kind == 6;
+}
+
+bool RadarVisible(const Entity* e) {
+  return e->unitTemplate != nullptr && (e->unitTemplate->flags & kTemplateRadarVisible) != 0;
+}
+
+// The point at footprint offset (u, v) of a target placed at p with facing f, at a height.
+void OffsetPoint(const float p[3], int facing, float u, float v, float height, float out[3]) {
+  float s = 0.0f, c = 0.0f;
+  FacingSinCos(facing, s, c);
+  out[0] = p[0] + u * c + v * s;
+  out[2] = p[2] + v * c - u * s;
+  out[1] = height;
+}
+
+// A point beside p at offset u across the width, on the ground there raised by `lift`.
+void SidePoint(const float p[3], int facing, float u, float lift, float out[3]) {
+  OffsetPoint(p, facing, u, 0.0f, 0.0f, out);
+  out[1] = GroundHeightAt(out[0], out[2]) + lift;
+}
+
+// A footprint corner of a target at p with facing f, on the ground there raised by `lift`.
+void CornerPoint(const float p[3], int facing, float u, float v, float lift, float out[3]) {
+  OffsetPoint(p, facing, u, v, 0.0f, out);
+  out[1] = GroundHeightAt(out[0], out[2]) + lift;
+}
+
+float SignedSquare(float v) { return v < 0.0f ? -v * v : v * v; }
+
+// The sight measure of a point: the (floored) squared distance scaled by the detection factor,
+// less the aim height correction.
+float SightMeasure(const float eye[3], const float point[3], float factor) {
+  return SightDistanceSquared(eye, point) * factor - SignedSquare(CombatMath::GetAimHeightOffset());
+}
+
+float RangeSquared(int32_t range) { return static_cast<float>(range) * static_cast<float>(range); }
+
+// The observer looks at the target's position within its cone.
+bool InCone(const Entity* observer, const float eye[3], const Entity* target, int facing) {
+  return CombatMath::FacingCosineToPoint(eye, *target, facing) >= observer->GetViewCosine();
+}
+
+// The sight test shared by the tests that run over a list of points: the first point within
+// range (when a range applies), in the cone and with a clear line from the eye makes it.
+struct SightPoints {
+  float points[5][3];
+  int count = 0;
+  void Add(const float p[3]) {
+    points[count][0] = p[0];
+    points[count][1] = p[1];
+    points[count][2] = p[2];
+    ++count;
+  }
+};
+
+bool AnyPointSeen(Entity* observer, Entity* target, const float eye[3], int facing, const SightPoints& points,
+                  bool withRange) {
+  const float reach = RangeSquared(observer->state->sightRange);
+  const float factor = withRange ? observer->GetDetectionFactor(observer, target) : 1.0f;
+  for (int i = 0; i < points.count; ++i) {
+    const float* point = points.points[i];
+    if (withRange && SightMeasure(eye, point, factor) > reach) continue;
+    if (!InCone(observer, eye, target, facing)) continue;
+    if (observer->HasLineOfFire(eye, point, observer, target)) return true;
+  }
+  return false;
+}
+
+// Two side points around p at +- half width on the ground raised by `lift`, then the centre
+// raised by `centreLift`.
+SightPoints SidesThenCentre(const Entity* target, const float p[3], int facing, float lift, float centreLift) {
+  SightPoints points;
+  const float a = static_cast<float>(HalfWidth(target));
+  float side[3];
+  SidePoint(p, facing, a, lift, side);
+  points.Add(side);
+  SidePoint(p, facing, -a, lift, side);
+  points.Add(side);
+  const float centre[3] = {p[0], p[1] + centreLift, p[2]};
+  points.Add(centre);
+  return points;
+}
+
+// The four footprint corners on the ground raised by `lift`.
+void AddCorners(SightPoints& points, const Entity* target, const float p[3], int facing, float lift) {
+  const float hw = static_cast<float>(HalfWidth(target)), hd = static_cast<float>(HalfDepth(target));
+  const float u[4] = {-hw, hw, hw, -hw}, v[4] = {hd, hd, -hd, -hd};
+  for (int i = 0; i < 4; ++i) {
+    float corner[3];
+    CornerPoint(p, facing, u[i], v[i], lift, corner);
+    points.Add(corner);
+  }
+}
+
+// The hearing threshold of an observer for a noise kind.
+float HearingThreshold(const Entity* observer, int noiseKind) {
+  const float hearing = static_cast<float>(observer->unitTemplate ? observer->unitTemplate->hearing : 0);
+  const float noise = static_cast<float>(NoiseOf(observer, noiseKind));
+  return hearing * hearing + noise * noise;
+}
+
+// NoiseStill^2 + Hearing^2 of an observer, against which a target's noise is heard.
+float StillHearing(const Entity* observer) { return HearingThreshold(observer, 1); }
+
+// Known to the observer's owner alone: seen, heard, or on radar and not jammed.
+bool KnownToPlayer(const Entity* target, int32_t player) {
+  const uint32_t bit = Bit(player);
+  const EntityState& s = *target->state;
+  return (s.seenMask & bit) != 0 || (s.heardMask & bit) != 0 || ((s.radarMask & bit) != 0 && (s.jammedMask & bit) == 0);
+}
+
+// The scan of ScanSightFrom and ScanSightFullFrom.
+bool Scan(Entity* observer, const float eye[3], int facing, int noiseKind, bool skipKnown) {
+  EntityState& o = *observer->state;
+  o.seen->clear();
+  o.heard->clear();
+  if (o.presence == 0 && o.GridMode() != 2) return false;
+  const float sight = RangeSquared(o.sightRange);
+  const float radar = observer->IsRadarJammer() ? 0.0f : RangeSquared(o.radarRange);
+  const float threshold = HearingThreshold(observer, noiseKind);
+  const uint32_t team = TeamMaskOf(o.owner);
+  bool added = false;
+  for (int32_t enemy : EnemiesOf(o.owner)) {
+    ForEachEntityOf(enemy, [&](Entity* n) {
+      if (skipKnown && n->state->VisibleToTeam(team)) return;
+      float centre[3];
+      EyeOf(n, centre);
+      const float d2 = DistanceSquared3(eye, centre);
+      if (d2 < radar && RadarVisible(n)) {
+        o.seen->add_with_value(n, kDetectedByRadar);
+        added = true;
+      }
+      const float factor = observer->GetDetectionFactor(observer, n);
+      const float measure = SightMeasure(eye, centre, factor);
+      const float noise = static_cast<float>(NoiseOf(n, 1));
+      bool testCentre = true;
+      if (threshold < noise * noise - d2) {
+        if (measure <= sight) {
+          o.heard->add_with_value(n, kDetectedBySight);
+          added = true;
+        } else {
+          testCentre = false;
+        }
+      }
+      if (testCentre && measure <= sight && InCone(observer, eye, n, facing) &&
+          observer->HasLineOfFire(centre, eye, observer, n)) {
+        o.seen->add_with_value(n, kDetectedBySight);
+        added = true;
+        return;
+      }
+      // The sides lie within half a width of the centre: when even the nearest possible side
+      // point is out of range, neither can be seen.
+      const float a = static_cast<float>(HalfWidth(n));
+      const float dx = eye[0] - centre[0], dz = eye[2] - centre[2];
+      const float flat = std::sqrt(dx * dx + dz * dz) - a - 1.0f;
+      if (flat > 0.0f && flat * flat * factor > sight) return;
+      const float lift = static_cast<float>(FootprintHeight(n));
+      for (float u : {a, -a}) {
+        float side[3];
+        SidePoint(centre, n->state->facing, u, lift, side);
+        if (SightMeasure(eye, side, factor) > sight) continue;
+        if (CombatMath::FacingCosineBetweenPoints(eye, side, facing) < observer->GetViewCosine()) continue;
+        if (!observer->HasLineOfFire(side, eye, observer, n)) continue;
+        o.seen->add_with_value(n, kDetectedBySight);
+        added = true;
+        return;
+      }
+    });
+  }
+  return added;
+}
+
+}  // namespace
+
+float Entity::GetViewCosine() const { return IsInsideBunker(this) ? -1.0f : state->viewCosine; }
+
+float Entity::GetDetectionFactor(Entity* observer, Entity* target) {
+  if (observer == nullptr || target == nullptr) return 1.0f;
+  const bool orcaObserver = observer->TypeCode() == kTypeOrca;
+  if (!orcaObserver) {
+    if (target->TypeCode() == kTypeMine) {
+      const int32_t kind = observer->unitTemplate ? observer->unitTemplate->movementKind : -1;
+      return kind == 1 ? 3.0f : kNeverSeen;
+    }
+    if (target->TypeCode() == kTypeOrca && target->IsSubmerged()) return IsWaterMovement(observer) ? 3.0f : 40.0f;
+    return 1.0f;
+  }
+  if (observer->IsSubmerged() && !IsWaterMovement(target)) return kNeverSeen;
+  return 1.0f;
+}
+
+int Entity::CanDetectAt(Entity* observer, Entity* target, const float point[3], int noiseKind) {
+  if (observer == nullptr || target == nullptr) return 0;
+  if (KnownToPlayer(target, observer->state->owner)) return 1;
+  float position[3];
+  PositionOf(observer, position);
+  const float noise = static_cast<float>(NoiseOf(target, noiseKind));
+  return StillHearing(observer) < noise * noise - DistanceSquared3(position, point) ? 1 : 0;
+}
+
+int Entity::CanDetect(Entity* observer, Entity* target, int noiseKind) {
+  if (target == nullptr) return 0;
+  float point[3];
+  PositionOf(target, point);
+  return CanDetectAt(observer, target, point, noiseKind);
+}
+
+bool Entity::IsAttackAudibleToEnemy() {
+  const PlayerSet enemies = EnemiesOf(state->owner);
+  if (enemies.count == 0 || state->VisibleToTeam(TeamMaskOf(enemies.players[0]))) return false;
+  const float attack = static_cast<float>(NoiseOf(this, 3));
+  bool audible = false;
+  for (int32_t enemy : enemies) {
+    ForEachEntityOf(enemy, [&](Entity* n) {
+      if (audible) return;
+      float here[3], there[3];
+      PositionOf(this, here);
+      PositionOf(n, there);
+      if (StillHearing(n) < attack * attack - DistanceSquared3(here, there)) audible = true;
+    });
+  }
+  return audible;
+}
+
+bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3], int targetFacing, bool withRadar) {
+  if (observer == nullptr || target == nullptr) return false;
+  float eye[3];
+  EyeOf(observer, eye);
+  const float h = static_cast<float>(FootprintHeight(target));
+  const int32_t unitType = target->UnitTypeOf();
+  const bool radarSees = withRadar && !target->IsRadarJammer() && unitType != kLightGroundUnit &&
+                         unitType != kHeavyGroundUnit && RadarVisible(target);
+  const float radar = radarSees ? RangeSquared(observer->state->radarRange) : 0.0f;
+  const float middle[3] = {point[0], point[1] + h / 2.0f, point[2]};
+  if (DistanceSquared3(eye, middle) < radar) return true;
+  const SightPoints points = SidesThenCentre(target, point, targetFacing, h / 2.0f, h / 2.0f);
+  return AnyPointSeen(observer, target, eye, observer->state->facing, points, true);
+}
+
+bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
+                             int observerFacing) {
+  if (observer == nullptr || target == nullptr) return false;
+  float eye[3];
+  EyeOf(observer, eye);
+  const float h = static_cast<float>(FootprintHeight(target));
+  const SightPoints points = SidesThenCentre(target, point, targetFacing, h / 2.0f, h / 2.0f);
+  return AnyPointSeen(observer, target, eye, observerFacing, points, true);
+}
+
+bool Entity::TestSightToTarget(Entity* observer, Entity* target) {
+  if (target == nullptr) return false;
+  float point[3];
+  PositionOf(target, point);
+  point[1] += static_cast<float>(FootprintHeight(target));
+  return TestSightFrom(observer, target, point, target->state->facing, false);
+}
+
+bool Entity::TestSightToUnitAlt(Entity* observer, Entity* target, const float point[3], int targetFacing,
+                                int observerFacing) {
+  if (observer == nullptr || target == nullptr) return false;
+  float eye[3];
+  EyeOf(observer, eye);
+  const float h = static_cast<float>(FootprintHeight(target));
+  SightPoints points;
+  AddCorners(points, target, point, targetFacing, h);
+  const float top[3] = {point[0], point[1] + h, point[2]};
+  points.Add(top);
+  return AnyPointSeen(observer, target, eye, observerFacing, points, false);
+}
+
+bool Entity::TestSightToTargetAlt(Entity* observer, Entity* target, int observerFacing) {
+  if (target == nullptr) return false;
+  float point[3];
+  PositionOf(target, point);
+  point[1] += static_cast<float>(FootprintHeight(target));
+  return TestSightToUnitAlt(observer, target, point, target->state->facing, observerFacing);
+}
+
+bool Entity::TestSightToFootprint(const float eye[3], int facing, Entity* target) {
+  if (target == nullptr) return false;
+  float position[3];
+  PositionOf(target, position);
+  const float h = static_cast<float>(FootprintHeight(target));
+  const SightPoints points = SidesThenCentre(target, position, target->state->facing, h / 2.0f, h);
+  return AnyPointSeen(this, target, eye, facing, points, true);
+}
+
+bool Entity::CanSeeTargetFrom(const float eye[3], int facing, Entity* target) {
+  if (target == nullptr || !InCone(this, eye, target, facing)) return false;
+  float position[3];
+  PositionOf(target, position);
+  const float h = static_cast<float>(FootprintHeight(target));
+  SightPoints points;
+  const float top[3] = {position[0], position[1] + h, position[2]};
+  points.Add(top);
+  AddCorners(points, target, position, target->state->facing, h);
+  const float reach = RangeSquared(state->sightRange);
+  const float offset = SignedSquare(CombatMath::GetAimHeightOffset());
+  for (int i = 0; i < points.count; ++i) {
+    const float* point = points.points[i];
+    if (DistanceSquared3(eye, point) - offset > reach) continue;
+    if (HasLineOfFire(eye, point, this, target)) return true;
+  }
+  return false;
+}
+
+bool Entity::CanSeeTarget(Entity* target) {
+  if (target == nullptr) return false;
+  float point[3];
+  PositionOf(target, point);
+  return TestSightFrom(this, target, point, target->state->facing, false);
+}
+
+bool Entity::UpdateSight() {
+  float eye[3];
+  EyeOf(this, eye);
+  return ScanSightFrom(eye, state->facing, 1);
+}
+
+bool Entity::UpdateSightAlt() { return UpdateSight(); }
+
+bool Entity::UpdateSightFull() {
+  float eye[3];
+  EyeOf(this, eye);
+  return ScanSightFullFrom(eye, state->facing, 1);
+}
+
+bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) { return Scan(this, eye, facing, noiseKind, true); }
+
+bool Entity::ScanSightFullFrom(const float eye[3], int facing, int noiseKind) {
+  return Scan(this, eye, facing, noiseKind, false);
+}
+
+void Entity::CollectFriendsInRadar(const float point[3], int) {
+  state->seen->clear();
+  const float reach = RangeSquared(state->radarRange);
+  auto collect = [&](Entity* e) {
+    float position[3];
+    PositionOf(e, position);
+    if (DistanceSquared3(position, point) < reach) state->seen->add_with_value(e, kDetectedAsJammer);
+  };
+  ForEachEntityOf(state->owner, collect);
+  for (int32_t ally : AlliesOf(state->owner)) ForEachEntityOf(ally, collect);
+}
+
+void Entity::UpdateFriendsInRadar() {
+  float point[3];
+  PositionOf(this, point);
+  CollectFriendsInRadar(point, state->facing);
+}
+
+void Entity::UpdateDetectionAt(float x, float z, int facing) {
+  const float point[3] = {x, GroundHeightAt(x, z), z};
+  const uint32_t own = Bit(state->owner);
+  state->seenMask = own;
+  state->heardMask = own;
+  state->radarMask = 0;
+  state->jammedMask = 0;
+  for (int32_t enemy : EnemiesOf(state->owner)) {
+    ForEachEntityOf(enemy, [&](Entity* n) {
+      DetectBySight(n, this, point, facing);
+      DetectByHearing(n, this, point);
+      DetectByRadar(n, this, point);
+    });
+  }
+  auto jam = [&](Entity* j) { DetectJamming(j, this, point); };
+  ForEachEntityOf(state->owner, jam);
+  for (int32_t ally : AlliesOf(state->owner)) ForEachEntityOf(ally, jam);
+}
+
+void Entity::DetectBySight(Entity* observer, Entity* target, const float point[3], int targetFacing) {
+  if (observer == nullptr || target == nullptr) return;
+  const uint32_t bit = Bit(observer->state->owner);
+  if ((target->state->seenMask & bit) != 0) return;
+  float eye[3];
+  EyeOf(observer, eye);
+  const float h = static_cast<float>(FootprintHeight(target));
+  const SightPoints points = SidesThenCentre(target, point, targetFacing, h, h);
+  if (AnyPointSeen(observer, target, eye, observer->state->facing, points, true)) target->state->seenMask |= bit;
+}
+
+void Entity::DetectByHearing(Entity* observer, Entity* target, const float point[3]) {
+  if (observer == nullptr || target == nullptr) return;
+  if ((target->state->heardMask & TeamMaskOf(observer->state->owner)) != 0) return;
+  float position[3];
+  PositionOf(observer, position);
+  const float noise = static_cast<float>(NoiseOf(target, 2));
+  if (StillHearing(observer) < noise * noise - DistanceSquared3(position, point)) {
+    target->state->heardMask |= Bit(observer->state->owner);
+  }
+}
+
+void Entity::DetectByRadar(Entity* observer, Entity* target, const float point[3]) {
+  if (observer == nullptr || target == nullptr) return;
+  if ((target->state->radarMask & TeamMaskOf(observer->state->owner)) != 0) return;
+  if (observer->IsRadarJammer() || !RadarVisible(target)) return;
+  float eye[3];
+  EyeOf(observer, eye);
+  const float raised[3] = {point[0], point[1] + static_cast<float>(FootprintHeight(target)), point[2]};
+  if (DistanceSquared3(eye, raised) < RangeSquared(observer->state->radarRange)) {
+    target->state->radarMask |= Bit(observer->state->owner);
+  }
+}
+
+void Entity::DetectJamming(Entity* jammer, Entity* target, const float point[3]) {
+  if (jammer == nullptr || target == nullptr) return;
+  if ((target->state->jammedMask & TeamMaskOf(jammer->state->owner)) != 0 || !jammer->IsRadarJammer()) return;
+  float eye[3];
+  EyeOf(jammer, eye);
+  const float raised[3] = {point[0], point[1] + static_cast<float>(FootprintHeight(target)), point[2]};
+  if (DistanceSquared3(eye, raised) < RangeSquared(jammer->state->radarRange)) {
+    target->state->jammedMask |= Bit(jammer->state->owner);
+  }
+}
+
+}  // namespace kvz

@@ -1,0 +1,178 @@
+// The detection-mask recomputes over the player table and the two alliances: see
+// player_visibility.h.
+#include "game/player_visibility.h"
+
+#include "ai/ai_services.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_template.h"
+#include "game/alliance_players.h"
+#include "game/game_state.h"
+
+namespace kvz {
+namespace {
+
+constexpr uint32_t kEverybody = 0xFFFFFFFFu;
+
+uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
+
+// Masks of an entity of player q before the sighting: only its owner knows of it.
+void ResetMasks(Entity* e) {
+  EntityState& s = *e->state;
+  if (IsAlwaysVisible(e)) {
+    s.seenMask = kEverybody;
+    return;
+  }
+  const uint32_t own = Bit(s.owner);
+  s.seenMask = own;
+  s.radarMask = 0;
+  s.jammedMask = 0;
+  s.heardMask = own;
+}
+
+// All four masks, also those of an always-visible entity, which is then seen by all.
+void ResetAllMasks(Entity* e) {
+  EntityState& s = *e->state;
+  const uint32_t own = Bit(s.owner);
+  s.radarMask = 0;
+  s.jammedMask = 0;
+  s.heardMask = own;
+  s.seenMask = IsAlwaysVisible(e) ? kEverybody : own;
+}
+
+void ResetSeen(Entity* e) { e->state->seenMask = IsAlwaysVisible(e) ? kEverybody : Bit(e->state->owner); }
+
+void SeenByAll(int32_t player) {
+  ForEachEntityOf(player, [](Entity* e) { e->state->seenMask = kEverybody; });
+}
+
+// One entity sights with the given scan and marks what it found for its owner.
+template <typename Scan>
+void SightAndMark(PlayerVisibility& visibility, Entity* e, Scan scan) {
+  scan(e);
+  const int32_t owner = e->state->owner;
+  visibility.MarkDetected(*e->state->seen, owner);
+  visibility.MarkSeenThisPass(*e->state->heard, owner);
+}
+
+// The players whose tactical AI may keep records of entities: the computer players.
+PlayerSet ComputerPlayerSet() {
+  PlayerSet set;
+  GameStateStruct& game = GetGameState();
+  for (int32_t p = 0; p < kPlayerCount; ++p) {
+    const PlayerRecord* record = game.Player(p);
+    if (record != nullptr && record->control == kPlayerComputer) set.players[set.count++] = p;
+  }
+  return set;
+}
+
+void UpdateSight(Entity* e) { e->UpdateSight(); }
+void UpdateSightAlt(Entity* e) { e->UpdateSightAlt(); }
+
+}  // namespace
+
+bool IsAlwaysVisible(const Entity* entity) {
+  return entity->Category() == kCategoryBuilding || entity->TypeCode() == kTypeCreator ||
+         entity->state->owner == kNeutralPlayer;
+}
+
+PlayerVisibility& GetPlayerVisibility() {
+  static PlayerVisibility visibility;
+  return visibility;
+}
+
+void ResetPlayerVisibility() { GetPlayerVisibility() = PlayerVisibility{}; }
+
+void PlayerVisibility::MarkDetected(const TAIUnitList& list, int32_t player) {
+  const uint32_t bit = Bit(player);
+  // A new sighting clears the "marked" flag of the entity's per-player tactical-AI records; only
+  // computer players keep such records.
+  const PlayerSet keepers = ComputerPlayerSet();
+  ComputerPlayerServices& ai = ComputerPlayers();
+  for (uint16_t i = 0; i < list.count(); ++i) {
+    Entity* e = list.get(i);
+    if (e == nullptr) continue;
+    const int32_t kind = list.get_value(i);
+    if (kind != kDetectedAsJammer) {
+      for (int32_t keeper : keepers) ai.ClearMarked(e, keeper);
+    }
+    EntityState& s = *e->state;
+    switch (kind) {
+      case kDetectedBySight:
+        s.seenMask |= bit;
+        break;
+      case kDetectedByRadar:
+        s.radarMask |= bit;
+        break;
+      case kDetectedAsJammer:
+        s.jammedMask |= bit;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void PlayerVisibility::MarkSeenThisPass(const TAIUnitList& list, int32_t player) {
+  const uint32_t bit = Bit(player);
+  for (uint16_t i = 0; i < list.count(); ++i) {
+    if (list.get_value(i) != kDetectedBySight) continue;
+    if (Entity* e = list.get(i)) e->state->heardMask |= bit;
+  }
+}
+
+void PlayerVisibility::RecomputeLocal() {
+  const int32_t p = GetGameState().localPlayer;
+  passPlayer = p;
+  const PlayerSet allies = AlliesOf(p);
+  const PlayerSet enemies = EnemiesOf(p);
+  ForEachEntityOf(p, ResetMasks);
+  for (int32_t q : allies) ForEachEntityOf(q, ResetMasks);
+  for (int32_t q : enemies) ForEachEntityOf(q, ResetMasks);
+  SeenByAll(kNeutralPlayer);
+  MergeAllianceSightings();
+  NotifyLocalEntities();
+}
+
+void PlayerVisibility::MergeAllianceSightings() {
+  const int32_t p = GetGameState().localPlayer;
+  auto sight = [this](Entity* e) { SightAndMark(*this, e, UpdateSight); };
+  ForEachEntityOf(p, sight);
+  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, sight);
+  for (int32_t q : EnemiesOf(p)) ForEachEntityOf(q, sight);
+}
+
+void PlayerVisibility::NotifyLocalEntities() {
+  ForEachEntityOf(GetGameState().localPlayer, [](Entity* e) {
+    if (e->IsRadarJammer()) e->UpdateFriendsInRadar();
+  });
+}
+
+void PlayerVisibility::RecomputeForPlayer(int32_t p) {
+  if (p == kNeutralPlayer) return;
+  if (AllianceOfPlayer(p) == static_cast<int32_t>(GetGameState().allianceWithTurn)) return;
+  passPlayer = p;
+  const PlayerSet enemies = EnemiesOf(p);
+  for (int32_t q : enemies) ForEachEntityOf(q, ResetAllMasks);
+  auto sightAlt = [this](Entity* e) { SightAndMark(*this, e, UpdateSightAlt); };
+  ForEachEntityOf(p, sightAlt);
+  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, sightAlt);
+  for (int32_t q : enemies) ForEachEntityOf(q, [this](Entity* e) { SightAndMark(*this, e, UpdateSight); });
+  NotifyLocalEntities();
+}
+
+void PlayerVisibility::RecomputeForAiPlayer(int32_t p) {
+  passPlayer = p;
+  ForEachEntityOf(p, ResetSeen);
+  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, ResetSeen);
+  for (int32_t q : EnemiesOf(p)) {
+    ForEachEntityOf(q, [this](Entity* e) {
+      ResetSeen(e);
+      SightAndMark(*this, e, UpdateSight);
+    });
+  }
+  SeenByAll(kNeutralPlayer);
+}
+
+}  // namespace kvz

@@ -1,0 +1,29 @@
+// Turns of the two alliances: what a turn change does on this computer (the turn clock, the end
+// of the side that stops, action points, energy and the computer players' planning of the side
+// that starts, messages, voices, auto-pause, visibility and mission events), the turn time
+// limit, and the small turn services the game server calls.
+#pragma once
+
+#include <cstdint>
+
+namespace kvz {
+
+// The energy a unit in a supplied pillbox leaves in its owner's stock.
+constexpr int32_t kPillboxStockReserve = 150;
+
+// Starts the turn of alliance 0 or 1 with a turn clock of `seconds`; `quiet` keeps the turn
+// messages and voices back. Called by the game server.
+void StartAllianceTurn(int alliance, uint32_t seconds, bool quiet);
+// The turn time of an alliance in seconds: per member player its units times TurnTimePerUnit
+// within the player's minimum and maximum, the largest of them; a network game's limit instead
+// when it has one. 0 for an alliance that does not exist.
+uint32_t GetTurnTimeLimit(int alliance);
+// The player's alliance has the turn.
+bool IsPlayersTurn(int player);
+// Game message 22: the unit speed of another computer's player (0..3; other values become 0).
+void SetRemoteUnitSpeed(int player, bool senderIsLocal, int32_t speed);
+// Another player's tube path: his tubes net realises its planned tubes, takes the path as a
+// plan, clears its marks, and his headquarters links are looked at again.
+void ApplyRemoteTubePath(int player, const int32_t coordinates[4]);
+
+}  // namespace kvz

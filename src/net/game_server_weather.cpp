@@ -1,0 +1,78 @@
+// The game server's weather: the schedule filled at mission start and refilled once its first
+// record has been passed; see game_server.h.
+#include <algorithm>
+#include <cstdint>
+
+#include "base/log_manager.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/weather.h"
+#include "net/game_server.h"
+
+namespace kvz {
+
+void GameServer::GenerateWeatherRecords() {
+  if (GetMode() == Mode::kClient) return;
+  GameStateStruct& game = GetGameState();
+  const float now = GetFrameState().GameTime();
+  const uint32_t capacity = std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
+  for (uint32_t i = game.scheduleCount; i < capacity; ++i) {
+    WeatherScheduleEntry& record = game.weatherSchedule[i];
+    const WeatherScheduleEntry* previous = i > 0 ? &game.weatherSchedule[i - 1] : nullptr;
+    GameStateStruct::GenerateWeatherRecord(record, game.weatherParams, previous ? previous->type : kWeatherUnfilled);
+    record.startTime += previous ? previous->startTime : now;
+    game.scheduleCount = i + 1;
+    game.RollWeather(i, GetWeatherRollBias(static_cast<int>(i)));
+  }
+  game.scheduleStartTime = now;
+}
+
+int GameServer::InitWeather() {
+  GameStateStruct& game = GetGameState();
+  GenerateWeatherRecords();
+  game.ApplyWeatherChange();
+  LogNet("\n\tWeathers: (count is %d)\n\n", static_cast<int>(game.scheduleCount));
+  for (uint32_t i = 0; i < game.scheduleCount && i < game.weatherSchedule.size(); ++i) {
+    const WeatherScheduleEntry& record = game.weatherSchedule[i];
+    LogNet("\n\n\tTemperature %f", record.temperature);
+    LogNet("\n\tTime %f", record.startTime);
+    LogNet("\n\tType %d", record.type);
+    LogNet("\n\tWind direction %f", record.windDirection);
+    LogNet("\n\tWind strength  %f", record.windStrength);
+  }
+  return static_cast<int>(game.scheduleCount);
+}
+
+void GameServer::GenerateWeather() {
+  GameStateStruct& game = GetGameState();
+  const WeatherScheduleEntry* first = game.GetWeatherFrom();
+  if (first == nullptr || !(GetFrameState().GameTime() > first->startTime)) return;
+  if (GetMode() != Mode::kClient) GenerWeatherFrame();
+  game.ApplyWeatherChange();
+}
+
+void GameServer::GenerWeatherFrame() {
+  GameStateStruct& game = GetGameState();
+  game.scheduleStartTime = GetFrameState().GameTime();
+  const uint32_t capacity = std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
+  if (game.scheduleCount == 0 || capacity == 0) return;
+  // Both arrays move down one record; the last slot keeps its old record, from whose wind
+  // direction the next one turns.
+  const uint32_t count = std::min(game.scheduleCount, capacity);
+  std::copy(game.weatherSchedule.begin() + 1, game.weatherSchedule.begin() + count, game.weatherSchedule.begin());
+  std::copy(game.weatherForecast.begin() + 1, game.weatherForecast.begin() + count, game.weatherForecast.begin());
+  game.scheduleCount = count - 1;
+  if (GetMode() == Mode::kClient) return;
+  while (game.scheduleCount < capacity) {
+    const uint32_t i = game.scheduleCount;
+    WeatherScheduleEntry& record = game.weatherSchedule[i];
+    const WeatherScheduleEntry* previous = i > 0 ? &game.weatherSchedule[i - 1] : nullptr;
+    GameStateStruct::GenerateWeatherRecord(record, game.weatherParams, previous ? previous->type : kWeatherUnfilled);
+    record.startTime += previous ? previous->startTime : game.scheduleStartTime;
+    LogNet("GameServer::GenerWeatherFrame: generated weather, time = %5.1f\n", record.startTime);
+    game.scheduleCount = i + 1;
+    game.RollWeather(i, GetWeatherRollBias(static_cast<int>(i)));
+  }
+}
+
+}  // namespace kvz

@@ -1,0 +1,254 @@
+// Tests of sight, hearing, radar and detection at the root, on open ground (no terrain stands
+// between two points): the range and cone tests, the detection factors of mines and
+// submarines, radar contacts and jammers, hearing by noise, and the masks the single tests set.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "entities/entity_table.h"
+#include "entities/rules_world.h"
+#include "entities/tai_unit_list.h"
+#include "units/unit_base.h"
+
+namespace kvz {
+namespace {
+
+using test::RulesWorld;
+
+constexpr float kNever = 3.4028235e38f;
+
+// A tank that jams the radar of its enemies.
+class Jammer final : public UnitBase {
+ public:
+  bool IsRadarJammer() override { return true; }
+};
+
+class EntitySightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Footprints: tanks 10 wide, 20 deep, 4 high; infantry 2 x 2 x 2.
+    RulesWorld::Kind("tank", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
+    RulesWorld::Kind("man", "UnitLightInfantry", kCategoryUnit, 2, 2, 2, 30);
+    RulesWorld::Kind("scout", "UnitLightInfantry", kCategoryUnit, 2, 2, 2, 100);
+    RulesWorld::Kind("mine", "UnitMine", kCategoryUnit, 2, 2, 2, 0);
+    RulesWorld::Kind("sub", "UnitOrca", kCategoryUnit, 8, 24, 6, 80);
+    RulesWorld::Kind("ship", "UnitWrecker", kCategoryUnit, 8, 24, 6, 80);
+    UnitTemplate* plane = RulesWorld::Kind("plane", "UnitExterminator", kCategoryUnit, 10, 10, 2, 50);
+    plane->unitType = kAirUnit;
+    plane->flags |= kTemplateRadarVisible;
+    plane->radar = 300;
+    RulesWorld::Kind("pillbox", "BPillbox", kCategoryBuilding, 12, 12, 6, 0)->cargoSpace = 100;
+  }
+
+  // Lists as (id, value) pairs.
+  static std::vector<std::pair<EntityID, int32_t>> Entries(const TAIUnitList& list) {
+    std::vector<std::pair<EntityID, int32_t>> out;
+    for (uint16_t i = 0; i < list.count(); ++i) out.emplace_back(list.get_id(i), list.get_value(i));
+    return out;
+  }
+
+  static Jammer* MakeJammer(int player, int x, int z) {
+    auto* e = new Jammer();
+    e->unitTemplate = FindUnitTemplate("tank", false);
+    AddEntityToPlayer(e, player);
+    e->state->entityId = GetEntityTable().AllocateEntityID(player);
+    GetEntityTable().RegisterEntity(e->Id(), e);
+    e->RecalculateParameters();
+    e->SetPosition(x, z, 0, true, false);
+    return e;
+  }
+
+  RulesWorld world_;
+};
+
+// A point on the observer's eye is at squared distance 0, which counts as 0.5: out of a sight
+// range of 0, within one of 1.
+TEST_F(EntitySightTest, APointOnTheEyeCountsAsHalfAUnitAway) {
+  // The observer's eye is 2 above (0, 0) (a footprint 2 high); the target's side point 5 across
+  // its width, 2 above the ground, lands there for a target at (-5, 0) facing 0 with a footprint
+  // 4 high. The observer looks along -x, at the target.
+  Entity* observer = RulesWorld::Place("man", 0, 0, 0, 4);
+  UnitTemplate* post = RulesWorld::Kind("post", "UnitNashorn", kCategoryUnit, 10, 2, 4);
+  post->sight = 0;
+  Entity* target = RulesWorld::Place("post", 2, -5, 0, 0);
+  const float point[3] = {-5.0f, 0.0f, 0.0f};
+  observer->state->sightRange = 0;
+  EXPECT_FALSE(target->TestSightFrom(observer, target, point, 0, false));
+  observer->state->sightRange = 1;
+  EXPECT_TRUE(target->TestSightFrom(observer, target, point, 0, false));
+}
+
+TEST_F(EntitySightTest, DetectionFactorsOfMinesAndSubmarines) {
+  Entity* tank = RulesWorld::Place("tank", 0, 0, 0);
+  Entity* man = RulesWorld::Place("man", 0, 0, 0);
+  Entity* ship = RulesWorld::Place("ship", 0, 0, 0);
+  Entity* mine = RulesWorld::Place("mine", 2, 0, 0);
+  Entity* sub = RulesWorld::Place("sub", 2, 0, 0);
+  struct Case {
+    Entity* observer;
+    Entity* target;
+    float factor;
+  };
+  const Case surfaced[] = {{tank, mine, kNever}, {man, mine, 3.0f}, {ship, mine, kNever}, {tank, sub, 1.0f},
+                           {sub, tank, 1.0f},     {sub, mine, 1.0f}, {tank, man, 1.0f}};
+  for (const Case& c : surfaced) {
+    EXPECT_EQ(c.observer->GetDetectionFactor(c.observer, c.target), c.factor) << c.observer->TemplateName() << " "
+                                                                               << c.target->TemplateName();
+  }
+  sub->ApplyNetCommand(9, 1);  // under water
+  const Case dived[] = {{tank, sub, 40.0f}, {man, sub, 40.0f}, {ship, sub, 3.0f},
+                        {sub, tank, kNever}, {sub, ship, 1.0f}, {sub, mine, kNever}};
+  for (const Case& c : dived) {
+    EXPECT_EQ(c.observer->GetDetectionFactor(c.observer, c.target), c.factor) << c.observer->TemplateName() << " "
+                                                                               << c.target->TemplateName();
+  }
+}
+
+// Infantry sees a mine within a third of its squared sight range (30 x 30 / 3 = 300, about
+// 17.3 units); vehicles never.
+TEST_F(EntitySightTest, AMineIsSeenByInfantryOnlyWithinAThirdOfTheSquaredRange) {
+  Entity* man = RulesWorld::Place("man", 0, 0, 0, 0);
+  Entity* near = RulesWorld::Place("mine", 2, 17, 0);
+  Entity* far = RulesWorld::Place("mine", 2, 19, 0);  // its nearer side at 18
+  EXPECT_TRUE(man->UpdateSight());
+  EXPECT_EQ(Entries(*man->state->seen), (std::vector<std::pair<EntityID, int32_t>>{{near->Id(), 1}}));
+  Entity* tank = RulesWorld::Place("tank", 0, 0, 0, 0);
+  RulesWorld::Place("mine", 3, 1, 0);
+  EXPECT_FALSE(tank->UpdateSight());
+  EXPECT_EQ(tank->state->seen->count(), 0);
+  (void)far;
+}
+
+TEST_F(EntitySightTest, TheConeLimitsSightButNotFromInsideABunker) {
+  // Facing 4 looks along -x; the enemy stands 50 along +x, behind it.
+  Entity* man = RulesWorld::Place("scout", 0, 0, 0, 4);
+  Entity* enemy = RulesWorld::Place("tank", 2, 50, 0, 0);
+  EXPECT_FLOAT_EQ(man->GetViewCosine(), 0.5f);
+  EXPECT_FALSE(man->CanSeeTarget(enemy));
+  man->SetFacing(0, true);
+  EXPECT_TRUE(man->CanSeeTarget(enemy));
+  man->SetFacing(4, true);
+  Entity* pillbox = RulesWorld::Place("pillbox", 0, 0, 0);
+  pillbox->RecalculateParameters();
+  ASSERT_TRUE(man->GoInside(pillbox->Id(), true));
+  EXPECT_FLOAT_EQ(man->GetViewCosine(), -1.0f);
+  EXPECT_TRUE(man->CanSeeTarget(enemy));
+}
+
+TEST_F(EntitySightTest, TheScanListsRadarContactsAndSkipsWhatTheTeamKnows) {
+  Entity* plane = RulesWorld::Place("plane", 0, 0, 0, 0);
+  Entity* farPlane = RulesWorld::Place("plane", 2, 200, 0);   // out of sight, on radar
+  Entity* nearPlane = RulesWorld::Place("plane", 3, 30, 0);   // in sight and on radar
+  Entity* farTank = RulesWorld::Place("tank", 2, 200, 0);     // not radar-visible
+  Entity* known = RulesWorld::Place("plane", 2, 20, 0);
+  RulesWorld::SetMasks(known, 0x2, 0, 0, 0);  // seen by the ally
+  ASSERT_TRUE(plane->UpdateSight());
+  // The enemy players in alliance order (2, then 3), each list newest first; the radar entry of
+  // an entity before its sight entry.
+  const std::vector<std::pair<EntityID, int32_t>> expected = {
+      {farPlane->Id(), kDetectedByRadar}, {nearPlane->Id(), kDetectedByRadar}, {nearPlane->Id(), kDetectedBySight}};
+  EXPECT_EQ(Entries(*plane->state->seen), expected);
+  // The full scan takes the known one too.
+  ASSERT_TRUE(plane->UpdateSightFull());
+  EXPECT_EQ(plane->state->seen->count(), 5);
+  EXPECT_TRUE(plane->state->seen->contains(known));
+  EXPECT_FALSE(plane->state->seen->contains(farTank));
+}
+
+TEST_F(EntitySightTest, AJammerIsNotOnEnemyRadarAndListsNoRadarContacts) {
+  Entity* plane = RulesWorld::Place("plane", 0, 0, 0, 0);
+  Entity* target = RulesWorld::Place("plane", 2, 200, 0);
+  const float at[3] = {200.0f, 0.0f, 0.0f};
+  EXPECT_TRUE(target->TestSightFrom(plane, target, at, 0, true));
+  EXPECT_FALSE(target->TestSightFrom(plane, target, at, 0, false));
+  // A jamming aircraft stays off the radar.
+  Jammer* jammer = MakeJammer(2, 200, 0);
+  jammer->unitTemplate = FindUnitTemplate("plane", false);
+  EXPECT_FALSE(jammer->TestSightFrom(plane, jammer, at, 0, true));
+  // A jammer's own scan has no radar.
+  Jammer* ownJammer = MakeJammer(0, 0, 0);
+  ownJammer->unitTemplate = FindUnitTemplate("plane", false);
+  ownJammer->RecalculateParameters();
+  ownJammer->UpdateSight();
+  EXPECT_FALSE(ownJammer->state->seen->contains(target));
+  // It lists its own and its allies' entities within its radar range as jammed.
+  Entity* ally = RulesWorld::Place("tank", 1, 250, 0);
+  Entity* outside = RulesWorld::Place("tank", 1, 350, 0);
+  ownJammer->UpdateFriendsInRadar();
+  EXPECT_TRUE(ownJammer->state->seen->contains(ally));
+  EXPECT_TRUE(ownJammer->state->seen->contains(plane));
+  EXPECT_FALSE(ownJammer->state->seen->contains(outside));
+  EXPECT_FALSE(ownJammer->state->seen->contains(target));
+  EXPECT_EQ(ownJammer->state->seen->get_value(0), kDetectedAsJammer);
+}
+
+// No keyword sets noise or hearing: with all of them 0 nothing is heard. With values, an enemy
+// whose noise outweighs the hearing and the distance is.
+TEST_F(EntitySightTest, HearingByNoise) {
+  Entity* man = RulesWorld::Place("man", 0, 0, 0, 4);  // looking away
+  Entity* tank = RulesWorld::Place("tank", 2, 20, 0);
+  man->UpdateSight();
+  EXPECT_EQ(man->state->heard->count(), 0);
+  EXPECT_FALSE(tank->IsAttackAudibleToEnemy());
+  EXPECT_EQ(man->CanDetect(man, tank, 3), 0);
+
+  UnitTemplate* tankKind = FindUnitTemplate("tank", false);
+  tankKind->noiseStill = 30;   // 900 - 400 = 500 > 0
+  tankKind->noiseAttack = 25;  // 625 - 400 = 225 > 0
+  tankKind->noiseMove = 20;    // 400 - 400 = 0, not above
+  man->UpdateSight();
+  EXPECT_EQ(Entries(*man->state->heard), (std::vector<std::pair<EntityID, int32_t>>{{tank->Id(), 1}}));
+  EXPECT_EQ(man->state->seen->count(), 0);  // behind it
+  EXPECT_TRUE(tank->IsAttackAudibleToEnemy());
+  const float at[3] = {20.0f, 0.0f, 0.0f};
+  EXPECT_EQ(man->CanDetectAt(man, tank, at, 3), 1);
+  EXPECT_EQ(man->CanDetectAt(man, tank, at, 2), 0);
+  // Known to player 0: detected whatever the noise.
+  RulesWorld::SetMasks(tank, 0x1, 0, 0, 0);
+  EXPECT_EQ(man->CanDetectAt(man, tank, at, 2), 1);
+  EXPECT_FALSE(tank->IsAttackAudibleToEnemy());
+}
+
+TEST_F(EntitySightTest, UpdateDetectionAtRebuildsTheMasksOfAMovedEntity) {
+  Entity* tank = RulesWorld::Place("tank", 2, 500, 0, 4);
+  RulesWorld::SetMasks(tank, 0xFF, 0xFF, 0xFF, 0xFF);
+  Entity* man = RulesWorld::Place("man", 0, 0, 0, 0);
+  UnitTemplate* tankKind = FindUnitTemplate("tank", false);
+  tankKind->noiseMove = 40;
+  // Moved next to the man: seen by player 0 (range 30), heard (1600 - 400 > 0).
+  tank->UpdateDetectionAt(20.0f, 0.0f, 4);
+  EXPECT_EQ(tank->state->seenMask, 0x4u | 0x1u);
+  EXPECT_EQ(tank->state->heardMask, 0x4u | 0x1u);
+  EXPECT_EQ(tank->state->radarMask, 0u);
+  EXPECT_EQ(tank->state->jammedMask, 0u);
+  // Far away only its owner knows it; a jammer of its side covers it.
+  Jammer* jammer = MakeJammer(3, 450, 0);
+  jammer->state->radarRange = 100;
+  tank->UpdateDetectionAt(480.0f, 0.0f, 4);
+  EXPECT_EQ(tank->state->seenMask, 0x4u);
+  EXPECT_EQ(tank->state->heardMask, 0x4u);
+  EXPECT_EQ(tank->state->jammedMask, 0x8u);
+  (void)man;
+}
+
+TEST_F(EntitySightTest, RadarDetectionNeedsARadarVisibleTargetAndAnObserverThatDoesNotJam) {
+  Entity* plane = RulesWorld::Place("plane", 0, 0, 0);
+  Entity* target = RulesWorld::Place("plane", 2, 250, 0);
+  Entity* tank = RulesWorld::Place("tank", 2, 250, 0);
+  const float at[3] = {250.0f, 0.0f, 0.0f};
+  plane->DetectByRadar(plane, tank, at);
+  EXPECT_EQ(tank->state->radarMask, 0u);
+  plane->DetectByRadar(plane, target, at);
+  EXPECT_EQ(target->state->radarMask, 0x1u);
+  const float beyond[3] = {400.0f, 0.0f, 0.0f};
+  target->state->radarMask = 0;
+  plane->DetectByRadar(plane, target, beyond);
+  EXPECT_EQ(target->state->radarMask, 0u);
+  Jammer* jammer = MakeJammer(0, 0, 0);
+  jammer->state->radarRange = 300;
+  jammer->DetectByRadar(jammer, target, at);
+  EXPECT_EQ(target->state->radarMask, 0u);
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,171 @@
+// Combat on a generated map: the entities a shot and an explosion hit through the grid's tiles,
+// the terrain that shields from an explosion, the line of fire past terrain and entities, and the
+// commander's bonus counted from the world alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "datakit/model_writer.h"
+#include "entities/combat_world.h"
+#include "entities/tai_unit_list.h"
+#include "grid_fixture.h"
+#include "render/const_anim.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int kOrigin = 20 * 512 - 65536;  // world x and z of cluster 20
+
+class CombatOnTheMapTest : public GridTest, public Combatants {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ResetCombat();
+    Alliances();
+    tank_ = Kind("tank", "UnitNashorn", kHeavyGroundUnit);
+    Isle(0, "maps\\isle0");
+    // Flat ground at the units' height 40, a ridge of 90 along grid column 40 (world x 320).
+    datakit::ClusterBuilder land;
+    land.Heights([](int x, int) { return x == 40 || x == 41 ? 90 : 40; })
+        .TileNames({"grass"})
+        .AllCells(datakit::CellWord(0));
+    Cluster("maps\\isle0", 20, 20, land);
+    Build();
+  }
+  void TearDown() override {
+    ResetBulletList();
+    ConstAnim::release(ConstAnim::kMission);
+    GridTest::TearDown();
+  }
+  static Entity* At(const char* name, int player, int x, int z, int32_t attack = 20) {
+    return Unit(name, player, kOrigin + x, kOrigin + z, 0, attack);
+  }
+  // Gives an entity the box vehicle model, so that picking along a ray can hit it.
+  void Box(Entity* e) {
+    if (box_.folder.empty()) {
+      box_ = datakit::BoxVehicleModel();
+      ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box_.files));
+    }
+    e->state->model = ConstAnim::get_mission(box_.folder.c_str(), box_.aniName.c_str());
+    ASSERT_NE(e->state->model, nullptr);
+  }
+
+  UnitTemplate* tank_ = nullptr;
+  datakit::SampleModel box_;
+};
+
+// A shot with blast radius 10 at a target: an entity whose footprint distance from the impact
+// lies in [R + 1, R + 2) is hit for 0, one at R + 2 is not hit at all.
+TEST_F(CombatOnTheMapTest, TheEntitiesAShotHits) {
+  tank_->blastRadius[kHeavyGroundUnit] = 10;
+  Entity* shooter = At("tank", 0, 100, 100, 10);
+  Entity* target = At("tank", 2, 200, 100);
+  Entity* edge = At("tank", 2, 211, 100);     // 11 from the impact
+  Entity* grazed = At("tank", 2, 200, 111);   // 11 on the other axis
+  Entity* inside = At("tank", 2, 205, 100);   // 5: (11 - 5) / 11 of the full weight
+  Entity* outside = At("tank", 2, 212, 100);  // 12 = R + 2
+  Entity* far = At("tank", 2, 400, 100);
+  Bullet* shot = shooter->FireAt(target);
+  ASSERT_NE(shot, nullptr);
+  std::unique_ptr<Bullet> owned(shot);
+  const TAIUnitList& hit = shot->GetTargets();
+  auto damageOf = [&](Entity* e) -> int {
+    for (uint16_t i = 0; i < hit.count(); ++i) {
+      if (hit.get(i) == e) return shot->GetDamages()[i];
+    }
+    return -1;
+  };
+  EXPECT_EQ(damageOf(target), 60);  // W(10) in full
+  EXPECT_EQ(damageOf(inside), 32);  // trunc(60 x 6 / 11)
+  EXPECT_EQ(damageOf(edge), 0);
+  EXPECT_EQ(damageOf(grazed), 0);
+  EXPECT_EQ(damageOf(outside), -1);
+  EXPECT_EQ(damageOf(far), -1);
+  EXPECT_EQ(damageOf(shooter), -1);
+  EXPECT_EQ(hit.count(), 4);
+}
+
+TEST_F(CombatOnTheMapTest, TheRidgeShieldsFromAnExplosion) {
+  Entity* bomb = At("tank", 2, 300, 100);
+  bomb->state->explosion[kHeavyGroundUnit] = 20;
+  bomb->state->explosionRange = 40;
+  Entity* open = At("tank", 0, 280, 100);
+  Entity* behind = At("tank", 0, 340, 100);  // past the ridge at x 320
+  // Destroyed first, as damage does, so that it is no target of its own explosion.
+  bomb->Destroy(1.0f);
+  Bullet boom;
+  boom.Explode(*bomb);
+  const TAIUnitList& hit = boom.GetTargets();
+  ASSERT_EQ(hit.count(), 2);
+  int open_damage = -1, behind_damage = -1;
+  for (uint16_t i = 0; i < hit.count(); ++i) {
+    if (hit.get(i) == open) open_damage = boom.GetDamages()[i];
+    if (hit.get(i) == behind) behind_damage = boom.GetDamages()[i];
+  }
+  EXPECT_GT(open_damage, 0);
+  EXPECT_EQ(behind_damage, 0);
+}
+
+TEST_F(CombatOnTheMapTest, LineOfFire) {
+  Entity* shooter = At("tank", 0, 100, 100);
+  Entity* target = At("tank", 2, 250, 100);
+  Entity* across = At("tank", 2, 400, 100);
+  // Half a unit above the ground, through the boxes of the units on the way.
+  const float from[3] = {kOrigin + 100.0f, 40.5f, kOrigin + 100.0f};
+  const float to[3] = {kOrigin + 250.0f, 40.5f, kOrigin + 100.0f};
+  const float overRidge[3] = {kOrigin + 400.0f, 40.5f, kOrigin + 100.0f};
+  EXPECT_TRUE(Entity::HasLineOfFire(from, to, shooter, target));
+  EXPECT_FALSE(Entity::HasLineOfFire(from, overRidge, shooter, across));
+  // An entity in between blocks, whoever sees it; a listed one does not.
+  Entity* blocker = At("tank", 1, 175, 100);
+  Box(blocker);
+  Box(shooter);
+  Box(target);
+  blocker->state->seenMask = blocker->state->radarMask = blocker->state->heardMask = 0;
+  EXPECT_FALSE(Entity::HasLineOfFire(from, to, shooter, target));
+  TAIUnitList group(false);
+  group.add(blocker);
+  EXPECT_TRUE(Entity::HasLineOfFireIgnoring(from, to, shooter, target, &group));
+  blocker->GetUnitCombatFields()->modeWord = 2;
+  EXPECT_FALSE(Entity::HasLineOfFireIgnoring(from, to, shooter, target, &group));
+}
+
+TEST_F(CombatOnTheMapTest, TheCommanderBonusComesFromTheWorldAlone) {
+  EntityWorld::Template("commander", "UnitCommander", kCategoryUnit)->unitType = kLightGroundUnit;
+  EntityWorld::Template("harkon", "UnitGeneralHarkon", kCategoryUnit)->unitType = kLightGroundUnit;
+  Entity* tank = At("tank", 0, 200, 200);
+  tank->state->armorBase = 10;
+  tank->state->inaccProb = 50;
+  tank->state->inaccRange = 20;
+  EXPECT_FLOAT_EQ(tank->GetCommanderBonus(), 0.0f);
+  EXPECT_EQ(tank->GetAttackStrengthPlain(kHeavyGroundUnit), 20);
+  // A commander on the spot: bonus 1, whatever the interface shows.
+  Entity* commander = At("commander", 0, 200, 200);
+  for (uint32_t display : {0u, 1u}) {
+    grid_->display_word = display;
+    EXPECT_FLOAT_EQ(tank->GetCommanderBonus(), 1.0f);
+    EXPECT_EQ(tank->GetAttackStrengthPlain(kHeavyGroundUnit), 24);
+    EXPECT_EQ(tank->GetBaseArmour(), 12);
+    EXPECT_EQ(tank->GetInaccuracyProbability(), 40);
+    EXPECT_EQ(tank->GetInaccuracyRange(), 16);
+  }
+  // 30 units off (31.5 to its eye) the commander lends sqrt(1 - 30.04 / 40).
+  commander->SetPosition(kOrigin + 230, kOrigin + 200, 40, true, true);
+  EXPECT_NEAR(tank->GetCommanderBonus(), std::sqrt(1.0f - std::sqrt(900.0f + 2.25f) / 40.0f), 1e-5f);
+  // The general adds three times his share.
+  At("harkon", 0, 170, 200);
+  EXPECT_NEAR(tank->GetCommanderBonus(),
+              std::sqrt(1.0f - std::sqrt(902.25f) / 40.0f) + 3.0f * std::sqrt(1.0f - std::sqrt(902.25f) / 60.0f),
+              1e-5f);
+  commander->Destroy(1.0f);
+  EXPECT_NEAR(tank->GetCommanderBonus(), 3.0f * std::sqrt(1.0f - std::sqrt(902.25f) / 60.0f), 1e-5f);
+}
+
+TEST_F(CombatOnTheMapTest, IsleNumberUnderAnEntity) {
+  Entity* tank = At("tank", 0, 100, 100);
+  EXPECT_EQ(CombatMath::IsleNumberUnder(tank), grid_->get_cluster_at(20, 20)->isle);
+  EXPECT_NE(CombatMath::IsleNumberUnder(tank), 99);
+}
+
+}  // namespace
+}  // namespace kvz::test
