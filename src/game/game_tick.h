@@ -72,6 +72,11 @@ void ResetGameTick();
 
 void GameTick();
 
+// The exit slide show: app mode 11 and its first picture; without a picture the quit flag is
+// set. A press in the slide show shows the next picture: true while one was shown.
+void StartExitSlideshow();
+bool ShowNextSlideshowPicture();
+
 // Ends the mission: type 8 won or 9 lost (any other type does the same without a sound).
 void EndMission(int type);
 
