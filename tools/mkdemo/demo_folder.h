@@ -40,5 +40,6 @@ void AddFontData(DemoFolder& demo);
 void AddWorldData(DemoFolder& demo);
 void AddSoundData(DemoFolder& demo);
 void AddCutscenes(DemoFolder& demo);
+void AddSlideshow(DemoFolder& demo);
 
 }  // namespace kvz::mkdemo

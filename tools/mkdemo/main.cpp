@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddWorldData(demo);
   kvz::mkdemo::AddSoundData(demo);
   kvz::mkdemo::AddCutscenes(demo);
+  kvz::mkdemo::AddSlideshow(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
               demo.archivedCount(), demo.looseCount());
