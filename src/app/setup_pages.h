@@ -69,6 +69,8 @@ class CGraphicsPage final : public platform::dialog::PropertyPage {
   // Refills the lists from `level` (0 drivers, 1 devices, 2 modes and depth buffers, 3 render
   // depths and refresh rates) down, each level from the selections above it.
   void FillLists(int level);
+  // Whether OK's last storing of the Settings values succeeded (the key opened and took them).
+  bool Stored() const { return stored_; }
 
  private:
   const CrDriverInfo* SelectedDriver() const;
@@ -77,6 +79,7 @@ class CGraphicsPage final : public platform::dialog::PropertyPage {
   void UpdateColorCursor();
 
   const CrDriverList& drivers_;
+  bool stored_ = false;
 };
 
 class CSoundsPage final : public platform::dialog::PropertyPage {

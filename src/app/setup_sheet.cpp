@@ -275,22 +275,28 @@ void CGraphicsPage::OnOK() {
   options.TexQuality = GetCurSel(IDC_TEX_QUALITY);
   MakeDisplayDevice(choice, options);
 
+  // Every value is tried, in this order; Stored() tells whether all of them held.
   RegistryKey key;
-  if (!key.Open(HKEY_CURRENT_USER, kSettingsKeyPath)) return;
-  WriteSetting(key, SettingId::RunWindowed, GetCheck(IDC_RUN_WINDOWED) ? 1u : 0u);
-  WriteSetting(key, SettingId::DirectDrawDevice, GetLBText(IDC_DD_DEVICE, GetCurSel(IDC_DD_DEVICE)));
-  WriteSetting(key, SettingId::Direct3DDevice, GetLBText(IDC_D3D_DEVICE, GetCurSel(IDC_D3D_DEVICE)));
-  WriteSetting(key, SettingId::GraphicsMode, GetLBText(IDC_MODE, GetCurSel(IDC_MODE)));
-  WriteSetting(key, SettingId::ZBuffer, Position(GetCurSel(IDC_ZBUFFER)));
-  WriteSetting(key, SettingId::RenderDepth, Position(GetCurSel(IDC_RENDER_DEPTH)));
-  WriteSetting(key, SettingId::DetailTextures, static_cast<uint32_t>(options.DetailTextures));
-  WriteSetting(key, SettingId::Refresh, Position(GetCurSel(IDC_REFRESH)));
-  WriteSetting(key, SettingId::LandShadows, Position(GetCurSel(IDC_LAND_SHADOWS)));
-  WriteSetting(key, SettingId::ObjTexScale, Position(GetCurSel(IDC_OBJ_TEX_SCALE)));
-  WriteSetting(key, SettingId::TexQuality, Position(GetCurSel(IDC_TEX_QUALITY)));
-  WriteSetting(key, SettingId::Language, Position(GetCurSel(IDC_LANGUAGE)));
-  WriteSetting(key, SettingId::UseHwCursor, GetCheck(IDC_HW_CURSORS) ? 1u : 0u);
-  WriteSetting(key, SettingId::UseColorCursor, GetCheck(IDC_COLOR_CURSORS) ? 1u : 0u);
+  stored_ = key.Open(HKEY_CURRENT_USER, kSettingsKeyPath) != 0;
+  if (!stored_) return;
+  const std::pair<SettingId, std::string> texts[] = {
+      {SettingId::DirectDrawDevice, GetLBText(IDC_DD_DEVICE, GetCurSel(IDC_DD_DEVICE))},
+      {SettingId::Direct3DDevice, GetLBText(IDC_D3D_DEVICE, GetCurSel(IDC_D3D_DEVICE))},
+      {SettingId::GraphicsMode, GetLBText(IDC_MODE, GetCurSel(IDC_MODE))}};
+  const std::pair<SettingId, uint32_t> numbers[] = {
+      {SettingId::ZBuffer, Position(GetCurSel(IDC_ZBUFFER))},
+      {SettingId::RenderDepth, Position(GetCurSel(IDC_RENDER_DEPTH))},
+      {SettingId::DetailTextures, static_cast<uint32_t>(options.DetailTextures)},
+      {SettingId::Refresh, Position(GetCurSel(IDC_REFRESH))},
+      {SettingId::LandShadows, Position(GetCurSel(IDC_LAND_SHADOWS))},
+      {SettingId::ObjTexScale, Position(GetCurSel(IDC_OBJ_TEX_SCALE))},
+      {SettingId::TexQuality, Position(GetCurSel(IDC_TEX_QUALITY))},
+      {SettingId::Language, Position(GetCurSel(IDC_LANGUAGE))},
+      {SettingId::UseHwCursor, GetCheck(IDC_HW_CURSORS) ? 1u : 0u},
+      {SettingId::UseColorCursor, GetCheck(IDC_COLOR_CURSORS) ? 1u : 0u}};
+  stored_ = WriteSetting(key, SettingId::RunWindowed, GetCheck(IDC_RUN_WINDOWED) ? 1u : 0u);
+  for (const auto& [id, text] : texts) stored_ = WriteSetting(key, id, text) && stored_;
+  for (const auto& [id, value] : numbers) stored_ = WriteSetting(key, id, value) && stored_;
 }
 
 // ---------------------------------------------------------------- sounds page
@@ -431,8 +437,15 @@ int SetupSheetDialog::DoModal() {
        }),
        platform::dialog::ScriptedSheetDriver::Ok()});
   const int result = sheet.DoModal(accept);
-  LogGeneral("Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed (%s)\n",
-             chosen.c_str());
+  if (sheet.Graphics().Stored()) {
+    LogGeneral("Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed and "
+               "stored (%s)\n",
+               chosen.c_str());
+  } else {
+    LogGeneral("Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed (%s) "
+               "but not stored: the settings file cannot be written\n",
+               chosen.c_str());
+  }
   refused_ = !renderer.HasDevice();
   return result;
 }

@@ -64,6 +64,12 @@ void CLogManager::Append(Slot& s, const char* text, size_t length) {
   s.used += length;
 }
 
+void CLogManager::FlushAll() {
+  for (Slot& s : slots_) {
+    if (s.fd >= 0) FlushSlot(s);
+  }
+}
+
 void CLogManager::WriteSignalSafe(int slot, const char* text, size_t length) {
   if (!IsOpen(slot) || text == nullptr) return;
   Slot& s = slots_[slot];

@@ -47,6 +47,8 @@ class CLogManager {
   void Write(int slot, const char* format, va_list args);
   static void Printf(CLogManager& manager, int slot, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
+  // Writes out what every open channel holds back.
+  void FlushAll();
   // Writes text to a channel's file, as its to-file switch allows, with nothing but write(2):
   // what the channel holds back goes first, then the text. Safe in a signal handler; the crash
   // filter writes its first lines with it.

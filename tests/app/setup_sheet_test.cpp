@@ -342,7 +342,7 @@ TEST_F(SetupSheetTest, WithoutADisplayTheSheetIsAcceptedAsItOpens) {
   const std::vector<std::string> log = LogLines("log.log");
   EXPECT_NE(std::find(log.begin(), log.end(),
                       "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed "
-                      "(Y (Primary Display), Direct3D HAL, 640x480)"),
+                      "and stored (Y (Primary Display), Direct3D HAL, 640x480)"),
             log.end());
 }
 

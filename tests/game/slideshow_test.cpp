@@ -146,7 +146,7 @@ TEST_F(SlideshowTest, ThreePicturesShowOneAtAStartAndOnePerPressAndTheThirdPress
   big.rows.assign(12, 0x80);
   decoder_.bitmaps = {{"a", wide}, {"b", tall}, {"c", big}};
   Slide("a.jpg", "a");
-  Slide("B.JPG", "b");
+  Slide("b.JPG", "b");  // the pattern matches any letter case
   Slide("c.jpg", "c");
   Slide("notes.txt", "a");
 
