@@ -4,11 +4,11 @@
 namespace kvz::test {
 
 // The lines of the faulting statements.
-extern const int kNullWriteLine;
+extern const int kNowhereWriteLine;
 extern const int kAbortLine;
 
-// Writes through a null pointer (SIGSEGV).
-void WriteThroughNull();
+// Writes to an address that is never mapped (SIGSEGV).
+void WriteToNowhere();
 // Calls abort (SIGABRT raised inside the C library).
 void AbortHere();
 

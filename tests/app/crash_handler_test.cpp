@@ -38,7 +38,7 @@ class CrashSaveMissions final : public MissionServices {
   void UnloadMission() override {}
   int SaveGame(const char* folder, int mode) override {
     platform::WriteFileAtomic("asked.txt", std::string(folder) + " " + std::to_string(mode));
-    if (behaviour == SaveBehaviour::kFault) test::WriteThroughNull();
+    if (behaviour == SaveBehaviour::kFault) test::WriteToNowhere();
     platform::WriteFileAtomic(std::string(folder) + "\\generic_data", "new save");
     return behaviour == SaveBehaviour::kSucceed ? 0 : -1;
   }
@@ -87,14 +87,14 @@ TEST_F(CrashTest, AFaultIsReportedInEveryChannelWithItsSourceLineAndSaved) {
   EXPECT_EXIT(
       {
         PrepareChild(SaveBehaviour::kSucceed);
-        test::WriteThroughNull();
+        test::WriteToNowhere();
       },
       ::testing::KilledBySignal(SIGSEGV),
       "Kvz Internal Error: Exception 0xc0000005 at 0x[0-9a-f]{8}\n\nLog files flushed, press OK to exit\n\n");
 
   const std::regex exception("Exception \\(0\\) 0xc0000005 at 0x([0-9a-f]{8})\n");
   // The file as the compiler named it (the build may name sources relative to its folder).
-  const std::string sourceLine = "tests/app/crash_faults.cpp at line " + std::to_string(test::kNullWriteLine) + " (+";
+  const std::string sourceLine = "tests/app/crash_faults.cpp at line " + std::to_string(test::kNowhereWriteLine) + " (+";
   std::string address;
   for (const char* name : kReportedChannels) {
     SCOPED_TRACE(name);
@@ -126,7 +126,7 @@ TEST_F(CrashTest, AFaultIsReportedInEveryChannelWithItsSourceLineAndSaved) {
   dir_.Write("xlat.in", address + "\n");
   ImageInit();
   const std::string translated = dir_.Read("xlat.out");
-  EXPECT_NE(translated.find("tests/app/crash_faults.cpp : " + std::to_string(test::kNullWriteLine) + "+"), std::string::npos)
+  EXPECT_NE(translated.find("tests/app/crash_faults.cpp : " + std::to_string(test::kNowhereWriteLine) + "+"), std::string::npos)
       << translated;
   const std::string digits = address.substr(address.find_first_not_of('0'));
   EXPECT_EQ(translated.rfind(std::string(8 - digits.size(), ' ') + digits + " -> ", 0), 0u) << translated;
@@ -151,7 +151,7 @@ TEST_F(CrashTest, AFaultInsideTheSaveEndsAtOnceAndKeepsThePreviousCrashSave) {
   EXPECT_EXIT(
       {
         PrepareChild(SaveBehaviour::kFault);
-        test::WriteThroughNull();
+        test::WriteToNowhere();
       },
       ::testing::ExitedWithCode(128 + SIGSEGV), "Exception \\(1\\) 0xc0000005 at 0x[0-9a-f]{8}\n");
   EXPECT_NE(Log("fatal.log").find("Exception (0) 0xc0000005"), std::string::npos);
@@ -163,7 +163,7 @@ TEST_F(CrashTest, AFailedSaveKeepsThePreviousCrashSave) {
   EXPECT_EXIT(
       {
         PrepareChild(SaveBehaviour::kFail);
-        test::WriteThroughNull();
+        test::WriteToNowhere();
       },
       ::testing::KilledBySignal(SIGSEGV), "Kvz Internal Error");
   EXPECT_EQ(dir_.Read("asked.txt"), std::string(kCrashSaveStaging) + " 0");
@@ -175,7 +175,7 @@ TEST_F(CrashTest, AFaultOfAnotherThreadIsReportedButSavesNothing) {
   EXPECT_EXIT(
       {
         PrepareChild(SaveBehaviour::kSucceed);
-        std::thread worker(test::WriteThroughNull);
+        std::thread worker(test::WriteToNowhere);
         worker.join();
       },
       ::testing::KilledBySignal(SIGSEGV), "Kvz Internal Error");
