@@ -27,3 +27,9 @@ list(APPEND KVZ_ENGINE_DEPS PkgConfig::SWSCALE)
 # Pictures of the exit slide show (libjpeg-turbo with the IJG 6b interface).
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::JPEG)
+# Crash reports: source lines from the program's own debug information.
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::LIBDW)
+# The setup sheet's window: Dear ImGui with its SDL2 and OpenGL 3 back ends (stb for its fonts).
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+list(APPEND KVZ_ENGINE_DEPS PkgConfig::IMGUI)

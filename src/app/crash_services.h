@@ -1,6 +1,6 @@
 // What start-up, shutdown and the lobby hand-over ask of crash handling: symbol set-up, the
 // crash filter, their release and the deletion of the crash flag file. The crash handler
-// implements it; until then a stand-in installs no filter.
+// (app/crash_handler.h) implements it; tests install recording ones.
 #pragma once
 
 namespace kvz {
@@ -18,7 +18,7 @@ class CrashServices {
 };
 
 CrashServices& Crash();
-// Installs the crash handler (not owned); null puts the stand-in back.
+// Installs crash services (not owned); null puts the crash handler back.
 void InstallCrash(CrashServices* crash);
 
 }  // namespace kvz

@@ -107,55 +107,78 @@ bool ConfigureDisplayFromSettings() {
   return true;
 }
 
+int DefaultDriverIndex(const CrDriverList& drivers) {
+  int chosen = drivers.empty() ? -1 : 0;
+  for (size_t i = 0; i < drivers.size(); ++i) {
+    if (drivers[i].description.find("Primary") != std::string::npos) chosen = static_cast<int>(i);
+  }
+  return chosen;
+}
+
+int DefaultDeviceIndex(const CrDriverInfo& driver) {
+  for (size_t i = 0; i < driver.devices.size(); ++i) {
+    if (driver.devices[i].name == "Direct3D HAL") return static_cast<int>(i);
+  }
+  return driver.devices.empty() ? -1 : 0;
+}
+
+bool ModeOffered(const CrDisplayMode& mode) { return mode.width >= 640 && mode.height >= 480; }
+
+int DefaultModeIndex(const CrDeviceInfo& device) {
+  int first = -1;
+  for (size_t i = 0; i < device.modes.size(); ++i) {
+    const CrDisplayMode& mode = device.modes[i];
+    if (!ModeOffered(mode)) continue;
+    if (mode.width == 640 && mode.height == 480) return static_cast<int>(i);
+    if (first < 0) first = static_cast<int>(i);
+  }
+  return first;
+}
+
+int DefaultZBufferIndex(const CrDeviceInfo& device) {
+  const std::vector<CrZBufferFormat>& formats = device.zBufferFormats;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].zBufferBitDepth == 16 && formats[i].stencilBitDepth == 0) return static_cast<int>(i);
+  }
+  return formats.empty() ? -1 : 0;
+}
+
+int DefaultBitDepthIndex(const CrDisplayMode& mode) {
+  for (size_t i = 0; i < mode.bitDepths.size(); ++i) {
+    if (mode.bitDepths[i] == 16) return static_cast<int>(i);
+  }
+  return mode.bitDepths.empty() ? -1 : 0;
+}
+
+int DefaultRefreshIndex(const CrDisplayMode& mode) {
+  int chosen = -1;
+  for (size_t i = 0; i < mode.refreshRates.size(); ++i) {
+    if (mode.refreshRates[i] <= 70) chosen = static_cast<int>(i);
+  }
+  return chosen < 0 && !mode.refreshRates.empty() ? 0 : chosen;
+}
+
+std::string ZBufferText(const CrZBufferFormat& format) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(format.zBufferBitDepth - format.stencilBitDepth),
+                static_cast<int>(format.zBufferBitDepth));
+  return text;
+}
+
 DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers) {
   DisplayChoice choice;
-  for (const CrDriverInfo& driver : drivers) {
-    if (driver.description.find("Primary") != std::string::npos) choice.driver = &driver;
-  }
-  if (choice.driver == nullptr && !drivers.empty()) choice.driver = &drivers.front();
-  if (choice.driver == nullptr) return choice;
-
-  for (const CrDeviceInfo& device : choice.driver->devices) {
-    if (device.name == "Direct3D HAL") {
-      choice.device = &device;
-      break;
-    }
-  }
-  if (choice.device == nullptr && !choice.driver->devices.empty()) choice.device = &choice.driver->devices.front();
-  if (choice.device == nullptr) return choice;
-
-  // Modes smaller than 640 x 480 are not offered.
-  for (const CrDisplayMode& mode : choice.device->modes) {
-    if (mode.width < 640 || mode.height < 480) continue;
-    if (choice.mode == nullptr) choice.mode = &mode;
-    if (mode.width == 640 && mode.height == 480) {
-      choice.mode = &mode;
-      break;
-    }
-  }
-  const std::vector<CrZBufferFormat>& formats = choice.device->zBufferFormats;
-  for (size_t i = 0; i < formats.size(); ++i) {
-    if (formats[i].zBufferBitDepth == 16 && formats[i].stencilBitDepth == 0) {
-      choice.zBufferIndex = static_cast<int>(i);
-      break;
-    }
-  }
-  if (choice.zBufferIndex < 0 && !formats.empty()) choice.zBufferIndex = 0;
-  if (choice.mode == nullptr) return choice;
-
-  const std::vector<uint32_t>& depths = choice.mode->bitDepths;
-  for (size_t i = 0; i < depths.size(); ++i) {
-    if (depths[i] == 16) {
-      choice.bitDepthIndex = static_cast<int>(i);
-      break;
-    }
-  }
-  if (choice.bitDepthIndex < 0 && !depths.empty()) choice.bitDepthIndex = 0;
-  const std::vector<uint32_t>& rates = choice.mode->refreshRates;
-  for (size_t i = 0; i < rates.size(); ++i) {
-    if (rates[i] <= 70) choice.refreshIndex = static_cast<int>(i);
-  }
-  if (choice.refreshIndex < 0 && !rates.empty()) choice.refreshIndex = 0;
+  const int driver = DefaultDriverIndex(drivers);
+  if (driver < 0) return choice;
+  choice.driver = &drivers[static_cast<size_t>(driver)];
+  const int device = DefaultDeviceIndex(*choice.driver);
+  if (device < 0) return choice;
+  choice.device = &choice.driver->devices[static_cast<size_t>(device)];
+  const int mode = DefaultModeIndex(*choice.device);
+  choice.zBufferIndex = DefaultZBufferIndex(*choice.device);
+  if (mode < 0) return choice;
+  choice.mode = &choice.device->modes[static_cast<size_t>(mode)];
+  choice.bitDepthIndex = DefaultBitDepthIndex(*choice.mode);
+  choice.refreshIndex = DefaultRefreshIndex(*choice.mode);
   return choice;
 }
 

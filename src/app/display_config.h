@@ -40,10 +40,22 @@ std::string ModeText(const CrDisplayMode& mode);
 // have been refused) or the key did not open.
 bool ConfigureDisplayFromSettings();
 
-// The setup sheet's default choice: the last driver whose description contains "Primary" (else
-// the first); its device named "Direct3D HAL" (else the first); of the modes at least 640 x 480,
-// 640x480 (else the first); the depth buffer with 16 depth bits and no stencil (else the first);
+// The setup sheet's choice rules, one per list, as positions in the renderer's lists (-1 when a
+// list is empty): the last driver whose description contains "Primary" (else the first); the
+// driver's device named "Direct3D HAL" (else the first); of the modes at least 640 x 480, 640x480
+// (else the first of them); the depth buffer with 16 depth bits and no stencil (else the first);
 // render depth 16 (else the first); the last refresh rate of 70 or less (else the first).
+int DefaultDriverIndex(const CrDriverList& drivers);
+int DefaultDeviceIndex(const CrDriverInfo& driver);
+bool ModeOffered(const CrDisplayMode& mode);
+int DefaultModeIndex(const CrDeviceInfo& device);
+int DefaultZBufferIndex(const CrDeviceInfo& device);
+int DefaultBitDepthIndex(const CrDisplayMode& mode);
+int DefaultRefreshIndex(const CrDisplayMode& mode);
+// "%d/%d" of a depth-buffer format: depth bits without the stencil, and all depth bits.
+std::string ZBufferText(const CrZBufferFormat& format);
+
+// The setup sheet's default choice: every list at its rule above.
 DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers);
 
 // Selects the device and makes it at the chosen mode; then bump mapping is on when

@@ -1,6 +1,6 @@
 // The "Setup" sheet as start-up uses it: shown modally, its OK stores the display choices
-// under the Settings key and tries to make the device. The sheet implements it; until it is
-// built, a stand-in accepts the sheet's default choices without asking anyone.
+// under the Settings key and tries to make the device (the sheet itself: app/setup_pages.h).
+// Without a display nobody can answer it: it is then accepted as it opens, and says so.
 #pragma once
 
 namespace kvz {
@@ -19,7 +19,7 @@ class SetupSheet {
 };
 
 SetupSheet& ActiveSetupSheet();
-// Installs a sheet (not owned); null puts a fresh stand-in back.
+// Installs a sheet (not owned); null puts a fresh setup sheet back.
 void InstallSetupSheet(SetupSheet* sheet);
 
 }  // namespace kvz

@@ -1,6 +1,11 @@
 // Log channels: printf-style lines to files under logs\ and to the debugger output.
 #include "base/log_manager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "game/game_constants.h"
@@ -8,34 +13,87 @@
 
 namespace kvz {
 
+namespace {
+
+// Writes all of it, going on after interrupted or partial writes; async-signal-safe.
+void WriteAll(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, text, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
 CLogManager::CLogManager() { Init(); }
 
 CLogManager::~CLogManager() { CloseAll(); }
 
 void CLogManager::Init() {
   for (Slot& s : slots_) {
-    if (s.file) std::fclose(s.file);
+    if (s.fd >= 0) {
+      FlushSlot(s);
+      ::close(s.fd);
+    }
     s = Slot{};
   }
   force_ = false;
 }
 
-bool CLogManager::IsOpen(int slot) const { return Valid(slot) && slots_[slot].file != nullptr; }
+bool CLogManager::IsOpen(int slot) const { return Valid(slot) && slots_[slot].fd >= 0; }
+
+void CLogManager::FlushSlot(Slot& s) {
+  // The count is read once and bounded, so a write cut off by a fault still flushes sanely.
+  const size_t used = s.used < kFileBufferSize ? s.used : kFileBufferSize;
+  s.used = 0;
+  if (used > 0 && s.fd >= 0) WriteAll(s.fd, s.buffer.get(), used);
+}
+
+void CLogManager::Append(Slot& s, const char* text, size_t length) {
+  if (s.used + length > kFileBufferSize) FlushSlot(s);
+  if (length >= kFileBufferSize) {
+    WriteAll(s.fd, text, length);
+    return;
+  }
+  std::memcpy(s.buffer.get() + s.used, text, length);
+  s.used += length;
+}
+
+void CLogManager::FlushAll() {
+  for (Slot& s : slots_) {
+    if (s.fd >= 0) FlushSlot(s);
+  }
+}
+
+void CLogManager::WriteSignalSafe(int slot, const char* text, size_t length) {
+  if (!IsOpen(slot) || text == nullptr) return;
+  Slot& s = slots_[slot];
+  if (!s.toFile) return;
+  FlushSlot(s);
+  WriteAll(s.fd, text, length);
+}
 
 int CLogManager::Open(const char* name) {
   if (!name) return -1;
   for (int i = 0; i < kSlotCount; ++i) {
-    if (!slots_[i].file) return OpenInSlot(i, name);
+    if (slots_[i].fd < 0) return OpenInSlot(i, name);
   }
   return -1;
 }
 
 int CLogManager::OpenInSlot(int slot, const char* name) {
-  if (!name || !Valid(slot) || slots_[slot].file) return -1;
+  if (!name || !Valid(slot) || slots_[slot].fd >= 0) return -1;
   std::string path = platform::ResolvePath(std::string("logs\\") + name);
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return -1;
-  slots_[slot].file = f;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  slots_[slot].fd = fd;
+  if (!slots_[slot].buffer) slots_[slot].buffer = std::make_unique<char[]>(kFileBufferSize);
+  slots_[slot].used = 0;
   force_ = true;
   Print(slot, "\n[Open]  ");
   WriteTimeStamp(slot);
@@ -49,14 +107,15 @@ int CLogManager::Close(int slot) {
   Print(slot, "\n[Close]  ");
   WriteTimeStamp(slot);
   force_ = false;
-  std::fclose(slots_[slot].file);
-  slots_[slot].file = nullptr;
+  FlushSlot(slots_[slot]);
+  ::close(slots_[slot].fd);
+  slots_[slot].fd = -1;
   return 0;
 }
 
 void CLogManager::CloseAll() {
   for (int i = 0; i < kSlotCount; ++i) {
-    if (slots_[i].file) Close(i);
+    if (slots_[i].fd >= 0) Close(i);
   }
 }
 
@@ -94,10 +153,20 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
   if (!IsOpen(slot) || !format) return;
   Slot& s = slots_[slot];
   if (s.toFile || force_) {
+    char line[kDebugBufferSize];
     va_list copy;
     va_copy(copy, args);
-    std::vfprintf(s.file, format, copy);
+    const int length = std::vsnprintf(line, sizeof line, format, copy);
     va_end(copy);
+    if (length > 0 && length < kDebugBufferSize) {
+      Append(s, line, static_cast<size_t>(length));
+    } else if (length >= kDebugBufferSize) {
+      std::string longLine(static_cast<size_t>(length) + 1, '\0');
+      va_copy(copy, args);
+      std::vsnprintf(longLine.data(), longLine.size(), format, copy);
+      va_end(copy);
+      Append(s, longLine.data(), static_cast<size_t>(length));
+    }
   }
   if (s.toDebugger || force_) {
     char buffer[kDebugBufferSize];
@@ -111,7 +180,7 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
     }
     if (length > 0) platform::OutputDebugString(buffer);
   }
-  if (s.flush) std::fflush(s.file);
+  if (s.flush) FlushSlot(s);
 }
 
 void CLogManager::Printf(CLogManager& manager, int slot, const char* format, ...) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace kvz {
 
@@ -46,6 +47,12 @@ class CLogManager {
   void Write(int slot, const char* format, va_list args);
   static void Printf(CLogManager& manager, int slot, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
+  // Writes out what every open channel holds back.
+  void FlushAll();
+  // Writes text to a channel's file, as its to-file switch allows, with nothing but write(2):
+  // what the channel holds back goes first, then the text. Safe in a signal handler; the crash
+  // filter writes its first lines with it.
+  void WriteSignalSafe(int slot, const char* text, size_t length);
   // Opens the seven standard channels in their slots and sets their switches from the game
   // constants. Returns the result of the last switch call.
   int OpenGameLogs();
@@ -53,13 +60,20 @@ class CLogManager {
   bool IsOpen(int slot) const;
 
  private:
+  // Lines wait in the slot's own buffer until it is full, flushed or closed; the buffer is ours
+  // rather than the C library's so that a signal handler can write it out safely.
+  static constexpr size_t kFileBufferSize = 8192;
   struct Slot {
-    FILE* file = nullptr;
+    int fd = -1;
+    std::unique_ptr<char[]> buffer;
+    size_t used = 0;
     bool toFile = true;
     bool toDebugger = true;
     bool flush = false;
   };
   bool Valid(int slot) const { return slot >= 0 && slot < kSlotCount; }
+  static void FlushSlot(Slot& s);
+  static void Append(Slot& s, const char* text, size_t length);
   void Print(int slot, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   Slot slots_[kSlotCount];

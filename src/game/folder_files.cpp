@@ -140,7 +140,7 @@ int CopyFolderFiles(std::string_view source, std::string_view target) {
   std::string targetHost = HostPath(target);
   if (sourceHost.empty() || targetHost.empty() || targetHost == "/") return CopyFailed(source, target, kFolderCopyFailed);
   std::string staging = targetHost + ".new~";
-  std::string backup = targetHost + ".old~";
+  std::string backup = targetHost + platform::kReplacedFolderSuffix;
   RecoverInterruptedSwap(targetHost, staging, backup);
 
   // The source's files, listed before anything of the target is touched.
@@ -187,23 +187,12 @@ int CopyFolderFiles(std::string_view source, std::string_view target) {
       fs::remove_all(staging, ec);
       return CopyFailed(source, target, kFolderSwapFailed);
     }
-    fs::rename(targetHost, backup, ec);
-    if (ec) {
-      MoveEntries(staging, targetHost, subFolders);
-      fs::remove_all(staging, ec);
-      return CopyFailed(source, target, kFolderSwapFailed);
-    }
   }
-  fs::rename(staging, targetHost, ec);
-  if (ec) {
-    if (targetExists) {
-      fs::rename(backup, targetHost, ec);
-      MoveEntries(staging, targetHost, subFolders);
-    }
+  if (!platform::ReplaceFolder(staging, targetHost)) {
+    if (targetExists) MoveEntries(staging, targetHost, subFolders);
     fs::remove_all(staging, ec);
     return CopyFailed(source, target, kFolderSwapFailed);
   }
-  if (targetExists) fs::remove_all(backup, ec);
   return kFolderOk;
 }
 

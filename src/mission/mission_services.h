@@ -21,7 +21,8 @@ class MissionServices {
   // True while a scenario runs (a current scenario whose first word is not 0).
   virtual bool ScenarioRunning() = 0;
   virtual void UnloadMission() = 0;
-  // Writes a save into a folder; the result of the save.
+  // Writes a save into a folder: 0 when the save was written whole, any other value when it was
+  // not (the crash save keeps the previous one then).
   virtual int SaveGame(const char* folder, int mode) = 0;
   // Removes from a save folder what must not be carried into the next mission.
   virtual void StripCarryOverSave(const char* folder) = 0;

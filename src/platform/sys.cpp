@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -244,6 +245,35 @@ bool DeleteFile(std::string_view gamePath) {
   if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return false;
   ::chmod(path.c_str(), st.st_mode | S_IWUSR);
   return ::unlink(path.c_str()) == 0;
+}
+
+bool RemoveFolderTree(std::string_view gamePath) {
+  std::error_code ec;
+  std::filesystem::remove_all(ResolvePath(gamePath), ec);
+  return !ec;
+}
+
+bool ReplaceFolder(std::string_view preparedGamePath, std::string_view targetGamePath) {
+  namespace fs = std::filesystem;
+  std::string prepared = ResolvePath(preparedGamePath);
+  std::string target = ResolvePath(targetGamePath);
+  while (prepared.size() > 1 && prepared.back() == '/') prepared.pop_back();
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  const std::string aside = target + kReplacedFolderSuffix;
+  std::error_code ec;
+  const bool targetExists = fs::exists(fs::symlink_status(target, ec));
+  if (targetExists) {
+    fs::remove_all(aside, ec);
+    fs::rename(target, aside, ec);
+    if (ec) return false;
+  }
+  fs::rename(prepared, target, ec);
+  if (ec) {
+    if (targetExists) fs::rename(aside, target, ec);
+    return false;
+  }
+  if (targetExists) fs::remove_all(aside, ec);
+  return true;
 }
 
 std::string ExecutableFolder() {

@@ -48,6 +48,14 @@ bool CreateDirectory(std::string_view gamePath);
 bool CreateDirectories(std::string_view gamePath);
 // Deletes a file, making it writable first as the game's own delete does.
 bool DeleteFile(std::string_view gamePath);
+// Deletes a folder with everything in it; a missing folder counts as success.
+bool RemoveFolderTree(std::string_view gamePath);
+// Puts a folder prepared beside another in its place: the old one is renamed aside to its name
+// with kReplacedFolderSuffix, the prepared one takes its name, and the old one is deleted. When
+// the prepared folder cannot be put in place the old one is renamed back (false). A folder left
+// aside by an interrupted replacement is found by that name.
+constexpr const char* kReplacedFolderSuffix = ".old~";
+bool ReplaceFolder(std::string_view preparedGamePath, std::string_view targetGamePath);
 
 // The folder of the running executable (no trailing separator), and the working folder.
 std::string ExecutableFolder();

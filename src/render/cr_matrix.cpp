@@ -382,6 +382,12 @@ int crEndFrame(int present) {
 
 int crPresentWindowed() {
   CrContext& c = Cr();
+  if (!c.windowed && c.primarySurface) {
+    // Full screen: an exposed window shows the last flipped picture again (screens that draw
+    // nothing more, as the slide show, rely on it).
+    gfx::RepaintWindow();
+    return 0;
+  }
   if (!c.windowed || !c.primarySurface || !c.backBuffer) return 0;
   // The window's rectangle on the desktop, inset by its frame to the client area.
   gfx::Rect r{0, 0, c.screenWidth, c.screenHeight};

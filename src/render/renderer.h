@@ -208,7 +208,8 @@ void crSetClearColor(ArgbColor color);
 int crBeginFrame();
 // 0 or the failing device result.
 int crEndFrame(int present);
-// Copies the back buffer into the window's client area; 0 or the failing device result.
+// Copies the back buffer into the window's client area (in full screen: shows the last flipped
+// picture again); 0 or the failing device result.
 int crPresentWindowed();
 int crGetFps();
 void crShowStatistics(bool on);

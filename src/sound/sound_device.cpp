@@ -31,7 +31,7 @@ int SoundDevice::Open(platform::Window*, uint32_t deviceId, const SoundDevicePar
   platform::AudioSetPreference(platform::kAudioPrefMixerChannels,
                                channels > INT32_MAX - 2 ? INT32_MAX : channels + 2);
   if (params.format == nullptr) return 0;
-  driver_ = platform::AudioOpenOutput(*params.format);
+  driver_ = platform::AudioOpenOutput(*params.format, deviceId);
   if (!driver_) return 0;
 
   deviceId_ = deviceId;

@@ -42,7 +42,8 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "Detecting DirectX version",
       "Starting to check drivers and modes.",
       "Drivers and modes successfully checked.",
-      "Setup: default display settings chosen and stored (display (Primary Display Driver), Direct3D HAL, 640x480)",
+      "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed and stored "
+      "(display (Primary Display Driver), Direct3D HAL, 640x480)",
       "D3D Init OK",
       "Reading sound settings from registry",
       "Initializing text database",
@@ -220,8 +221,8 @@ TEST_F(AppTest, DisplaySettingsThatCannotBeStoredAreLoggedAsSuch) {
   ASSERT_TRUE(App().InitInstance({}));
   const std::vector<std::string> setup = LinesStartingWith(LogLines("log.log"), "Setup:");
   const std::vector<std::string> expected = {
-      "Setup: default display settings chosen (display (Primary Display Driver), Direct3D HAL, 640x480) but not "
-      "stored: the settings file cannot be written"};
+      "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed (display "
+      "(Primary Display Driver), Direct3D HAL, 640x480) but not stored: the settings file cannot be written"};
   EXPECT_EQ(setup, expected);
 }
 
@@ -268,8 +269,11 @@ TEST_F(AppTest, AListPositionPastItsListIsLoggedAndNotUsed) {
   StoreNumber(SettingId::ZBuffer, 7);  // the device lists three depth buffers
   StoreNumber(SettingId::Refresh, 40);
   ASSERT_TRUE(App().InitInstance({}));
-  // The configuration is incomplete without a depth buffer: the sheet makes the device.
-  EXPECT_EQ(FindCall("crCreateDevice 800 600"), -1);
+  // The configuration is incomplete without a depth buffer: the sheet makes the device, at the
+  // stored mode with its default depth buffer (16 bits, no stencil).
+  ASSERT_EQ(CountCalls("crCreateDevice"), 1u);
+  EXPECT_EQ(Calls()[static_cast<size_t>(FindCall("crCreateDevice"))].rfind("crCreateDevice 800 600 16 16 0 ", 0), 0u)
+      << Calls()[static_cast<size_t>(FindCall("crCreateDevice"))];
   const std::vector<std::string> lines = LogLines("log.log");
   for (const char* expected : {"Settings value \"ZBuffer\" = 7 is past the 3 entries of its list; not used",
                                "Settings value \"Refresh\" = 40 is past the 1 entries of its list; not used"}) {

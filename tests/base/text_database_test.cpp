@@ -35,7 +35,7 @@ class TextDatabaseTest : public ::testing::Test {
   }
   // What text.log received so far (after its "[Open]" lines).
   std::string TextLog() {
-    std::fflush(nullptr);
+    LogManager().FlushAll();
     std::string log = dir_.Read("logs/text.log");
     size_t body = log.find('\n', 9);  // the opening time stamp, then an empty line
     return body == std::string::npos || body + 2 > log.size() ? log : log.substr(body + 2);

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "game/game_constants.h"
+#include "platform/sys.h"
+#include "render/jpeg_dib.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
@@ -33,6 +36,19 @@ TEST(MkdemoTest, WritesAFolderTheEngineReads) {
   ResetTexts();
   LoadTextDatabase();
   EXPECT_STREQ(Texts().Get("DEMO_TITLE"), "Korvane demo");
+
+  // The slide show's two pictures lie loose, one colour and one grey, and decode.
+  for (const auto& [name, bits] : {std::pair{"data/slideshow/slide1.jpg", 24}, std::pair{"data/slideshow/slide2.jpg", 8}}) {
+    std::string jpeg;
+    ASSERT_TRUE(platform::ReadWholeFile(name, jpeg)) << name;
+    uint32_t header = 0, total = 0;
+    ASSERT_EQ(JpegGetDibSize(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size()), &header,
+                             &total),
+              1)
+        << name;
+    EXPECT_EQ(header, bits == 8 ? 40u + 1024u : 40u) << name;
+    EXPECT_EQ(total - header, (bits == 8 ? 640u : 640u * 3) * 480u) << name;
+  }
 
   ResetTexts();
   FileSystem().UnmountAll();

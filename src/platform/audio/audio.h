@@ -62,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvz::platform {
@@ -123,11 +124,24 @@ enum class AudioOutputMode { kDevice, kManual };
 void SetAudioOutputMode(AudioOutputMode mode);
 AudioOutputMode GetAudioOutputMode();
 
+// A playback device as the sound options list them.
+struct AudioDeviceEntry {
+  uint32_t identity = 0;  // 0 the default device; others AudioDeviceIdentity of the name
+  std::string description;
+};
+// The playback devices: first the default device (identity 0, "Primary Sound Driver"), then
+// each device the audio driver names. Empty when no audio driver starts (no sound card).
+std::vector<AudioDeviceEntry> AudioListOutputDevices();
+// A device's identity, the same in every run: a hash of its name, never 0.
+uint32_t AudioDeviceIdentity(std::string_view name);
+
 class AudioDriver;
 
-// Opens the output in `format` (PCM, 16 bits, 1 or 2 channels). Null when it cannot be opened
-// (AudioLastError says why); whether a sound device exists is decided here and nowhere else.
-std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format);
+// Opens the output in `format` (PCM, 16 bits, 1 or 2 channels) on the device of that identity
+// (AudioListOutputDevices; 0, or a device no longer there, is the default device). Null when it
+// cannot be opened (AudioLastError says why); whether a sound device exists is decided here and
+// nowhere else.
+std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format, uint32_t deviceIdentity = 0);
 
 // Bytes of one block of a double-buffered sample: 64 ms of audio in the given sample type at the
 // rate, rounded up to 4 bytes (1024 bytes at 8000 Hz mono 16-bit).
@@ -212,7 +226,7 @@ class AudioDriver {
   explicit AudioDriver(const WaveFormat& format);
 
  private:
-  friend std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format);
+  friend std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format, uint32_t deviceIdentity);
   struct State;
   WaveFormat format_;
   std::unique_ptr<State> state_;

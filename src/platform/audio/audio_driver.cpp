@@ -107,7 +107,31 @@ AudioDriver::~AudioDriver() {
   if (state_->sdlAudioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format) {
+uint32_t AudioDeviceIdentity(std::string_view name) {
+  // FNV-1a over the name: stable across runs, unlike the order or the handles of the devices.
+  uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return hash != 0 ? hash : 1;
+}
+
+std::vector<AudioDeviceEntry> AudioListOutputDevices() {
+  std::vector<AudioDeviceEntry> devices;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return devices;
+  devices.push_back({0, "Primary Sound Driver"});
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    if (name == nullptr || name[0] == '\0') continue;
+    devices.push_back({AudioDeviceIdentity(name), name});
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return devices;
+}
+
+std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format, uint32_t deviceIdentity) {
   if (format.formatTag != kWaveFormatPcm || format.bitsPerSample != 16 || format.channels != 2 ||
       format.samplesPerSec < 8000 || format.samplesPerSec > 192000) {
     SetAudioLastErrorText("the output must be 16-bit stereo PCM at 8000..192000 Hz");
@@ -128,7 +152,13 @@ std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format) {
   want.callback = &SdlCallback;
   want.userdata = driver.get();
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  // The chosen device by its name; the default device when it is not there (any more).
+  std::string name;
+  for (int i = 0, count = deviceIdentity != 0 ? SDL_GetNumAudioDevices(0) : 0; i < count; ++i) {
+    const char* n = SDL_GetAudioDeviceName(i, 0);
+    if (n != nullptr && AudioDeviceIdentity(n) == deviceIdentity) name = n;
+  }
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
   if (device == 0) {
     SetAudioLastErrorText(std::string("the sound device does not open: ") + SDL_GetError());
     return nullptr;

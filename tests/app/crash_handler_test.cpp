@@ -1,0 +1,244 @@
+// Crash handling: the report of a real fault in child processes (log channels, source line, box
+// text, crash save), the re-entry guard, and the translation of address files.
+#include "app/crash_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/crash_faults.h"
+#include "app/crash_services.h"
+#include "base/log_manager.h"
+#include "mission/mission_services.h"
+#include "platform/sys.h"
+#include "support/null_services.h"
+#include "support/temp_dir.h"
+
+namespace kvz {
+namespace {
+
+using test::TempDir;
+
+// The save the filter asks for: it says what it was asked, writes one file into the folder and
+// succeeds, fails, or faults itself.
+enum class SaveBehaviour { kSucceed, kFail, kFault };
+
+class CrashSaveMissions final : public test::NullMissions {
+ public:
+  SaveBehaviour behaviour = SaveBehaviour::kSucceed;
+  int SaveGame(const char* folder, int mode) override {
+    platform::WriteFileAtomic("asked.txt", std::string(folder) + " " + std::to_string(mode));
+    if (behaviour == SaveBehaviour::kFault) test::WriteToNowhere();
+    platform::WriteFileAtomic(std::string(folder) + "\\generic_data", "new save");
+    return behaviour == SaveBehaviour::kSucceed ? 0 : -1;
+  }
+};
+
+class CrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The children are forks of this process: they write into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    cd_ = std::make_unique<test::ScopedChdir>(dir_.path());
+    // Nobody sees a box in a test: the box text goes to standard error.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    LogManager().CloseAll();
+  }
+  void TearDown() override {
+    LogManager().CloseAll();
+    InstallMissions(nullptr);
+    cd_.reset();
+  }
+
+  // What the child does before it faults: the game's logs, the look-up, the filter.
+  void PrepareChild(SaveBehaviour behaviour) {
+    missions_.behaviour = behaviour;
+    InstallMissions(&missions_);
+    LogManager().OpenGameLogs();
+    LogGeneral("a line still held back when the fault comes\n");
+    Crash().ImageInit();
+    Crash().InstallCrashFilter();
+  }
+
+  std::string Log(const char* name) { return dir_.Exists(std::string("logs/") + name) ? dir_.Read(std::string("logs/") + name) : ""; }
+
+  TempDir dir_;
+  std::unique_ptr<test::ScopedChdir> cd_;
+  CrashSaveMissions missions_;
+};
+
+const char* const kReportedChannels[] = {"fatal.log", "log.log", "eai.log", "tai.log", "net.log", "text.log"};
+
+TEST_F(CrashTest, AFaultIsReportedInEveryChannelWithItsSourceLineAndSaved) {
+  dir_.Write("save/crashsave/generic_data", "old save");
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kSucceed);
+        test::WriteToNowhere();
+      },
+      ::testing::KilledBySignal(SIGSEGV),
+      "Kvz Internal Error: Exception 0xc0000005 at 0x[0-9a-f]{8}\n\nLog files flushed, press OK to exit\n\n");
+
+  const std::regex exception("Exception \\(0\\) 0xc0000005 at 0x([0-9a-f]{8})\n");
+  // The file as the compiler named it (the build may name sources relative to its folder).
+  const std::string sourceLine = "tests/app/crash_faults.cpp at line " + std::to_string(test::kNowhereWriteLine) + " (+";
+  std::string address;
+  for (const char* name : kReportedChannels) {
+    SCOPED_TRACE(name);
+    const std::string log = Log(name);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(log, match, exception)) << log;
+    if (address.empty()) address = match[1];
+    EXPECT_EQ(match[1], address) << "one address in every channel";
+    const size_t exceptionAt = log.find("Exception (0)");
+    const size_t sourceAt = log.find(sourceLine);
+    EXPECT_NE(log.find("Program crashed in "), std::string::npos);
+    const size_t closeAt = log.find("\n[Close]  ");
+    ASSERT_NE(sourceAt, std::string::npos) << log;
+    EXPECT_LT(exceptionAt, sourceAt);
+    EXPECT_LT(sourceAt, closeAt) << "the channel is closed after the report";
+  }
+  // What was held back came out before the report.
+  EXPECT_LT(Log("log.log").find("a line still held back"), Log("log.log").find("Exception (0)"));
+  // heap.log's switches keep the lines out of its file; it is closed all the same.
+  EXPECT_EQ(Log("heap.log").find("Exception"), std::string::npos);
+  EXPECT_NE(Log("heap.log").find("[Close]"), std::string::npos);
+
+  // The save was asked for the folder beside the crash save, with mode 0, and took its place.
+  EXPECT_EQ(dir_.Read("asked.txt"), std::string(kCrashSaveStaging) + " 0");
+  EXPECT_EQ(dir_.Read("save/crashsave/generic_data"), "new save");
+  EXPECT_FALSE(dir_.Exists("save/crashsave.new~"));
+
+  // The address is one of the program file: it translates in a later run.
+  dir_.Write("xlat.in", address + "\n");
+  ImageInit();
+  const std::string translated = dir_.Read("xlat.out");
+  EXPECT_NE(translated.find("tests/app/crash_faults.cpp : " + std::to_string(test::kNowhereWriteLine) + "+"), std::string::npos)
+      << translated;
+  const std::string digits = address.substr(address.find_first_not_of('0'));
+  EXPECT_EQ(translated.rfind(std::string(8 - digits.size(), ' ') + digits + " -> ", 0), 0u) << translated;
+  ImageCleanup();
+}
+
+TEST_F(CrashTest, AnAbortInTheLibraryNamesTheProgramLineThatCalledIt) {
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kSucceed);
+        test::AbortHere();
+      },
+      ::testing::KilledBySignal(SIGABRT), "Exception 0x40000015 at 0x");
+  const std::string log = Log("fatal.log");
+  EXPECT_NE(log.find("Exception (0) 0x40000015 at 0x"), std::string::npos) << log;
+  EXPECT_NE(log.find("/tests/app/crash_faults.cpp at line " + std::to_string(test::kAbortLine) + " (+"), std::string::npos)
+      << log;
+}
+
+TEST_F(CrashTest, AFaultInsideTheSaveEndsAtOnceAndKeepsThePreviousCrashSave) {
+  dir_.Write("save/crashsave/generic_data", "old save");
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kFault);
+        test::WriteToNowhere();
+      },
+      ::testing::ExitedWithCode(128 + SIGSEGV), "Exception \\(1\\) 0xc0000005 at 0x[0-9a-f]{8}\n");
+  EXPECT_NE(Log("fatal.log").find("Exception (0) 0xc0000005"), std::string::npos);
+  EXPECT_EQ(dir_.Read("save/crashsave/generic_data"), "old save");
+}
+
+TEST_F(CrashTest, AFailedSaveKeepsThePreviousCrashSave) {
+  dir_.Write("save/crashsave/generic_data", "old save");
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kFail);
+        test::WriteToNowhere();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "Kvz Internal Error");
+  EXPECT_EQ(dir_.Read("asked.txt"), std::string(kCrashSaveStaging) + " 0");
+  EXPECT_EQ(dir_.Read("save/crashsave/generic_data"), "old save");
+  EXPECT_FALSE(dir_.Exists("save/crashsave.new~"));
+}
+
+TEST_F(CrashTest, AFaultOfAnotherThreadIsReportedButSavesNothing) {
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kSucceed);
+        std::thread worker(test::WriteToNowhere);
+        worker.join();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "Kvz Internal Error");
+  EXPECT_NE(Log("net.log").find("Exception (0) 0xc0000005"), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("asked.txt"));
+}
+
+TEST_F(CrashTest, ASignalSentToTheProgramIsReportedToo) {
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kFail);
+        kill(getpid(), SIGBUS);
+        pause();
+      },
+      ::testing::KilledBySignal(SIGBUS), "Exception 0xc0000006 at 0x");
+  EXPECT_NE(Log("text.log").find("Exception (0) 0xc0000006 at 0x"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- the address translation
+
+void FakeLookup(uint64_t address, SourceLineRecord& record) {
+  record = SourceLineRecord();
+  if (address == 0x401a2c) record = {"src/game/game_tick.cpp", 120, 6};
+  if (address == 0x10) record = {"main.cpp", 7, 0};
+}
+
+TEST(AddressTranslationTest, EachLineGivesOneLineOfItsKind) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"401a2c\n", "  401a2c -> src/game/game_tick.cpp : 120+6 bytes\n"},
+      {"0x401A2C\r\n", "  401a2c -> src/game/game_tick.cpp : 120+6 bytes\n"},
+      {"  10 trailing words\n", "      10 -> main.cpp : 7+0 bytes\n"},
+      {"deadbeef\n", "No debug info available\n"},
+      {"zz\n401a2c\n", "Error reading address\n  401a2c -> src/game/game_tick.cpp : 120+6 bytes\n"},
+      {"\n", "Error reading address\n"},
+      {"10", "      10 -> main.cpp : 7+0 bytes\n"},
+      {"", ""},
+      // The runtime's number reading: more than eight digits keep the last 32 bits.
+      {"100000010\n", "      10 -> main.cpp : 7+0 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(TranslateAddresses(c.input, FakeLookup), c.output);
+  }
+}
+
+TEST(AddressTranslationTest, ALongLineIsReadInPiecesOf255Characters) {
+  // 255 characters of a first piece (an address, then blanks), then "10" as a second one.
+  const std::string input = "401a2c" + std::string(249, ' ') + "10\n";
+  EXPECT_EQ(TranslateAddresses(input, FakeLookup),
+            "  401a2c -> src/game/game_tick.cpp : 120+6 bytes\n      10 -> main.cpp : 7+0 bytes\n");
+}
+
+TEST_F(CrashTest, ImageInitTranslatesXlatInOnlyWhenItExists) {
+  LogManager().OpenGameLogs();
+  ImageInit();
+  EXPECT_FALSE(dir_.Exists("xlat.out"));
+  LogManager().CloseAll();
+  EXPECT_NE(Log("log.log").find("ImageInit: OK\n"), std::string::npos) << Log("log.log");
+
+  dir_.Write("xlat.in", "not an address\nffffffff\n");
+  ImageInit();
+  EXPECT_EQ(dir_.Read("xlat.out"), "Error reading address\nNo debug info available\n");
+  ImageCleanup();
+}
+
+}  // namespace
+}  // namespace kvz

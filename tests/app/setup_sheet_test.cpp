@@ -1,0 +1,404 @@
+// The "Setup" sheet through its scripted driver: the lists, their defaults and stored values,
+// what OK makes and stores, the sounds page, the sheet without a display, and one ImGui frame
+// of each page laid out (and clicked) without a display.
+#include "app/setup_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_test_services.h"
+#include "app/display_config.h"
+#include "platform/dialog/imgui_view.h"
+#include "platform/dialog/scripted_driver.h"
+#include "platform/settings.h"
+
+namespace kvz {
+namespace {
+
+using platform::dialog::PropertyPage;
+using platform::dialog::PropertySheet;
+using Driver = platform::dialog::ScriptedSheetDriver;
+
+CrDeviceInfo FakeDevice(const char* name, bool bump) {
+  CrDeviceInfo device;
+  device.name = name;
+  device.description = name;
+  if (bump) {
+    device.desc.textureOpCaps = kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance;
+    device.desc.maxSimultaneousTextures = 3;
+  }
+  device.zBufferFormats = {CrPixelFormat{16, 0, {}}, CrPixelFormat{24, 8, {}}, CrPixelFormat{32, 0, {}}};
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{320, 200}, {640, 480}, {800, 600}, {1024, 768}}) {
+    CrDisplayMode mode;
+    mode.width = w;
+    mode.height = h;
+    mode.bitDepths = {32, 16};
+    mode.refreshRates = {60, 70, 75, 85};
+    device.modes.push_back(mode);
+  }
+  return device;
+}
+
+CrDriverInfo FakeDriver(const char* name, const char* description, bool bump = false) {
+  CrDriverInfo driver;
+  driver.name = name;
+  driver.description = description;
+  driver.devices = {FakeDevice("RGB Emulation", bump), FakeDevice("Direct3D HAL", bump)};
+  return driver;
+}
+
+std::vector<platform::AudioDeviceEntry> NoSoundCard() { return {}; }
+std::vector<platform::AudioDeviceEntry> TwoSoundCards() {
+  return {{0, "Primary Sound Driver"}, {0x1234, "USB Headset"}};
+}
+
+// The values of the Settings key in the order they were first written.
+std::vector<std::pair<std::string, std::string>> StoredValues() {
+  std::string text;
+  platform::ReadWholeFile(platform::SettingsFilePath(platform::kSettingsCurrentUser), text);
+  platform::SettingsDocument document;
+  platform::ParseSettingsText(text, document, nullptr);
+  std::vector<std::pair<std::string, std::string>> out;
+  if (const platform::SettingsKeyData* key = document.FindKey(kSettingsKeyPath)) {
+    for (const platform::SettingsValue& v : key->values) {
+      out.emplace_back(v.name, v.type == platform::kSettingString ? v.text : std::to_string(v.number));
+    }
+  }
+  return out;
+}
+
+class SetupSheetTest : public test::AppTest {
+ protected:
+  void Drivers(std::vector<CrDriverInfo> drivers) { renderer_.drivers = std::move(drivers); }
+
+  // Runs a sheet with the script; the page is looked at where the script says.
+  int Run(std::vector<Driver::Step> steps, SoundDeviceList::Source sound = TwoSoundCards) {
+    CSetupSheet sheet(renderer_.crGetDriverList(), sound);
+    Driver driver(std::move(steps));
+    const int result = sheet.DoModal(driver);
+    refused_ = driver.Refused();
+    return result;
+  }
+
+  static std::string Shown(PropertyPage& p, int id) { return p.GetLBText(id, p.GetCurSel(id)); }
+  static std::vector<std::string> Items(PropertyPage& p, int id) {
+    std::vector<std::string> out;
+    for (int i = 0; i < p.GetCount(id); ++i) out.push_back(p.GetLBText(id, i));
+    return out;
+  }
+
+  std::vector<size_t> refused_;
+};
+
+TEST_F(SetupSheetTest, ThePrimaryDriverAloneOpensAtTheDefaults) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  bool looked = false;
+  Run({Driver::Inspect([&](PropertySheet& s) {
+         PropertyPage& p = s.Page(0);
+         looked = true;
+         EXPECT_EQ(p.Title(), "Graphics");
+         EXPECT_EQ(Shown(p, IDC_DD_DEVICE), "Y (Primary Display)");
+         EXPECT_EQ(Items(p, IDC_D3D_DEVICE), std::vector<std::string>({"RGB Emulation", "Direct3D HAL"}));
+         EXPECT_EQ(Shown(p, IDC_D3D_DEVICE), "Direct3D HAL");
+         EXPECT_EQ(Items(p, IDC_MODE), std::vector<std::string>({"640x480", "800x600", "1024x768"}));
+         EXPECT_EQ(Shown(p, IDC_MODE), "640x480");
+         EXPECT_EQ(Items(p, IDC_ZBUFFER), std::vector<std::string>({"16/16", "16/24", "32/32"}));
+         EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16/16");
+         EXPECT_EQ(Items(p, IDC_RENDER_DEPTH), std::vector<std::string>({"32", "16"}));
+         EXPECT_EQ(Shown(p, IDC_RENDER_DEPTH), "16");
+         EXPECT_EQ(Shown(p, IDC_REFRESH), "70");
+         EXPECT_TRUE(p.GetCheck(IDC_HW_CURSORS));
+         EXPECT_FALSE(p.GetCheck(IDC_COLOR_CURSORS));
+         EXPECT_TRUE(p.IsWindowEnabled(IDC_COLOR_CURSORS));
+         EXPECT_TRUE(p.GetCheck(IDC_DETAIL_NONE));
+         EXPECT_FALSE(p.IsWindowEnabled(IDC_DETAIL_EMBM)) << "no bump mapping on these devices";
+         EXPECT_FALSE(p.IsWindowVisible(IDC_DETAIL_DOT3));
+         EXPECT_EQ(Items(p, IDC_LANGUAGE), std::vector<std::string>({"English", "German"}));
+         EXPECT_EQ(Shown(p, IDC_LANGUAGE), "English");
+         EXPECT_FALSE(p.IsWindowEnabled(IDC_LANGUAGE));
+         EXPECT_FALSE(p.IsWindowVisible(IDC_LAND_SHADOWS));
+         EXPECT_EQ(Shown(p, IDC_LAND_SHADOWS), "Fast");
+         EXPECT_EQ(Shown(p, IDC_OBJ_TEX_SCALE), "Normal size");
+         EXPECT_EQ(Shown(p, IDC_TEX_QUALITY), "16-bit");
+         EXPECT_FALSE(p.IsWindowVisible(IDC_ADVANCED));
+         EXPECT_FALSE(p.GetCheck(IDC_RUN_WINDOWED));
+         EXPECT_FALSE(s.Page(1).Initialised()) << "the sounds page opens only when shown";
+       }),
+       Driver::Cancel()});
+  EXPECT_TRUE(looked);
+}
+
+TEST_F(SetupSheetTest, WithTwoDriversTheLastPrimaryOneIsChosenAndHardwareCursorsStartOff) {
+  Drivers({FakeDriver("X", "Secondary"), FakeDriver("Y", "Primary Display"), FakeDriver("Z", "Tertiary")});
+  Run({Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(0);
+         EXPECT_EQ(Shown(p, IDC_DD_DEVICE), "Y (Primary Display)");
+         EXPECT_FALSE(p.GetCheck(IDC_HW_CURSORS));
+         EXPECT_FALSE(p.IsWindowEnabled(IDC_COLOR_CURSORS));
+       }),
+       Driver::Check(IDC_HW_CURSORS, true),
+       Driver::Inspect([](PropertySheet& s) { EXPECT_TRUE(s.Page(0).IsWindowEnabled(IDC_COLOR_CURSORS)); }),
+       Driver::Check(IDC_COLOR_CURSORS, true), Driver::Check(IDC_HW_CURSORS, false),
+       Driver::Inspect([](PropertySheet& s) {
+         EXPECT_FALSE(s.Page(0).IsWindowEnabled(IDC_COLOR_CURSORS)) << "greyed at once";
+       }),
+       Driver::Check(IDC_COLOR_CURSORS, false), Driver::Cancel()});
+  EXPECT_EQ(refused_, std::vector<size_t>({6})) << "a greyed check box does not change";
+}
+
+TEST_F(SetupSheetTest, ChoosingADriverRefillsTheListsBelowIt) {
+  CrDriverInfo bare = FakeDriver("X", "Secondary");
+  bare.devices.erase(bare.devices.begin() + 1);  // "RGB Emulation" only
+  bare.devices[0].modes.erase(bare.devices[0].modes.begin() + 1);  // no 640x480
+  Drivers({bare, FakeDriver("Y", "Primary Display", true)});
+  Run({Driver::SelectText(IDC_DD_DEVICE, "X (Secondary)"), Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(0);
+         EXPECT_EQ(Items(p, IDC_D3D_DEVICE), std::vector<std::string>({"RGB Emulation"}));
+         EXPECT_EQ(Shown(p, IDC_MODE), "800x600") << "the first listed mode without 640x480";
+         // The bump choice was offered by the other driver and is not taken back.
+         EXPECT_TRUE(p.IsWindowEnabled(IDC_DETAIL_EMBM));
+       }),
+       Driver::SelectText(IDC_MODE, "1024x768"), Driver::Select(IDC_REFRESH, 3),
+       Driver::SelectText(IDC_MODE, "800x600"),
+       Driver::Inspect([](PropertySheet& s) { EXPECT_EQ(Shown(s.Page(0), IDC_REFRESH), "70"); }), Driver::Cancel()});
+  EXPECT_TRUE(refused_.empty());
+}
+
+TEST_F(SetupSheetTest, SetDefaultsRefillsOnlyTheDeviceLists) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  Run({Driver::SelectText(IDC_MODE, "1024x768"), Driver::Select(IDC_ZBUFFER, 2), Driver::Select(IDC_OBJ_TEX_SCALE, 1),
+       Driver::Select(IDC_TEX_QUALITY, 1), Driver::Check(IDC_RUN_WINDOWED, true), Driver::Click(IDC_DETAIL_NORMAL),
+       Driver::Click(IDC_SET_DEFAULTS), Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(0);
+         EXPECT_EQ(Shown(p, IDC_MODE), "640x480");
+         EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16/16");
+         EXPECT_EQ(Shown(p, IDC_OBJ_TEX_SCALE), "Half size");
+         EXPECT_EQ(Shown(p, IDC_TEX_QUALITY), "32-bit");
+         EXPECT_TRUE(p.GetCheck(IDC_RUN_WINDOWED));
+         EXPECT_TRUE(p.GetCheck(IDC_DETAIL_NORMAL));
+         EXPECT_FALSE(p.GetCheck(IDC_DETAIL_NONE));
+       }),
+       Driver::Cancel()});
+}
+
+TEST_F(SetupSheetTest, StoredValuesAreShownAndAStoredBumpChoiceWithoutBumpCapsStoresNone) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  WriteSetting(key, SettingId::GraphicsMode, "800X600");
+  WriteSetting(key, SettingId::ZBuffer, 1u);
+  WriteSetting(key, SettingId::Refresh, 3u);
+  WriteSetting(key, SettingId::DetailTextures, 2u);
+  WriteSetting(key, SettingId::UseHwCursor, 0u);
+  WriteSetting(key, SettingId::Language, 1u);
+  WriteSetting(key, SettingId::RenderDepth, 9u);  // past its list: the default stays
+  key.Close();
+  EXPECT_EQ(Run({Driver::Inspect([](PropertySheet& s) {
+                   PropertyPage& p = s.Page(0);
+                   EXPECT_EQ(Shown(p, IDC_MODE), "800x600");
+                   EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16/24");
+                   EXPECT_EQ(Shown(p, IDC_REFRESH), "85");
+                   EXPECT_EQ(Shown(p, IDC_RENDER_DEPTH), "16");
+                   for (int radio = IDC_DETAIL_NONE; radio <= IDC_DETAIL_DOT3; ++radio) EXPECT_FALSE(p.GetCheck(radio));
+                   EXPECT_FALSE(p.GetCheck(IDC_HW_CURSORS));
+                   EXPECT_EQ(Shown(p, IDC_LANGUAGE), "English");
+                 }),
+                 Driver::Ok()}),
+            kDialogOk);
+  uint32_t detail = 9, language = 9;
+  ASSERT_TRUE(ReadNumber(SettingId::DetailTextures, detail));
+  EXPECT_EQ(detail, 0u);
+  ASSERT_TRUE(ReadNumber(SettingId::Language, language));
+  EXPECT_EQ(language, 0u);
+  EXPECT_EQ(CurrentLanguageIndex, 0);
+}
+
+TEST_F(SetupSheetTest, OkMakesTheDeviceAndStoresEveryValueInItsOrder) {
+  Drivers({FakeDriver("Y", "Primary Display", true)});
+  EXPECT_EQ(Run({Driver::SelectText(IDC_MODE, "800x600"), Driver::Select(IDC_RENDER_DEPTH, 0),
+                 Driver::Check(IDC_RUN_WINDOWED, true), Driver::Click(IDC_DETAIL_EMBM), Driver::Select(IDC_TEX_QUALITY, 1),
+                 Driver::Ok()}),
+            kDialogOk);
+  EXPECT_NE(std::find(test::Calls().begin(), test::Calls().end(), "crSelectDevice Y Direct3D HAL"), test::Calls().end());
+  EXPECT_NE(std::find(test::Calls().begin(), test::Calls().end(), "crCreateDevice 800 600 32 16 0 70 1"),
+            test::Calls().end());
+  EXPECT_TRUE(renderer_.bumpMappingEnabled);
+  EXPECT_EQ(renderer_.crTextureDepth, 32);
+  EXPECT_EQ(CurrentDisplayOptions().DetailTextures, 2);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"RunWindowed", "1"},         {"DirectDrawDevice", "Y (Primary Display)"},
+      {"Direct3DDevice", "Direct3D HAL"}, {"GraphicsMode", "800x600"},
+      {"ZBuffer", "0"},             {"RenderDepth", "0"},
+      {"DetailTextures", "2"},      {"Refresh", "1"},
+      {"LandShadows", "1"},         {"ObjTexScale", "0"},
+      {"TexQuality", "1"},          {"Language", "0"},
+      {"UseHwCursor", "1"},         {"UseColorCursor", "0"}};
+  EXPECT_EQ(StoredValues(), expected) << "the sounds page was never shown: it stores nothing";
+}
+
+TEST_F(SetupSheetTest, AnIncompleteChoiceMakesNoDevice) {
+  CrDriverInfo empty = FakeDriver("Y", "Primary Display");
+  empty.devices.clear();
+  Drivers({empty});
+  EXPECT_EQ(Run({Driver::Ok()}), kDialogOk);
+  EXPECT_EQ(test::CountCalls("crCreateDevice"), 0u);
+  EXPECT_EQ(test::CountCalls("crSelectDevice"), 0u);
+  EXPECT_FALSE(renderer_.HasDevice());
+}
+
+TEST_F(SetupSheetTest, AStoredDriverOtherThanTheDefaultBringsItsOwnDevicesAndModes) {
+  CrDriverInfo other = FakeDriver("X", "Secondary");
+  other.devices[1].name = "Direct3D T&L HAL";
+  Drivers({other, FakeDriver("Y", "Primary Display")});
+  RegistryKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
+  WriteSetting(key, SettingId::DirectDrawDevice, "x (secondary)");
+  WriteSetting(key, SettingId::Direct3DDevice, "Direct3D T&L");
+  key.Close();
+  Run({Driver::Ok()});
+  EXPECT_NE(std::find(test::Calls().begin(), test::Calls().end(), "crSelectDevice X Direct3D T&L HAL"),
+            test::Calls().end());
+}
+
+TEST_F(SetupSheetTest, WithoutASoundCardEverySoundControlIsGreyedAndNoDeviceIsStored) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  Run({Driver::ShowPage(1), Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(1);
+         EXPECT_EQ(p.Title(), "Sounds");
+         EXPECT_EQ(Items(p, IDC_SOUND_CARD), std::vector<std::string>({"No sound card available"}));
+         EXPECT_EQ(Shown(p, IDC_SOUND_CARD), "No sound card available");
+         EXPECT_TRUE(p.GetCheck(IDC_DISABLE_SOUNDS));
+         for (int id : {IDC_DISABLE_SOUNDS, IDC_SOUND_CARD, IDC_SOUND_QUALITY, IDC_CHANNELS, IDC_REVERSE_STEREO}) {
+           EXPECT_FALSE(p.IsWindowEnabled(id)) << id;
+         }
+       }),
+       Driver::Select(IDC_CHANNELS, 2), Driver::Ok()},
+      NoSoundCard);
+  EXPECT_EQ(refused_, std::vector<size_t>({2}));
+  uint32_t disabled = 0, channels = 0, quality = 9, device = 0;
+  ASSERT_TRUE(ReadNumber(SettingId::DisabledSounds, disabled));
+  EXPECT_EQ(disabled, 1u);
+  EXPECT_FALSE(ReadNumber(SettingId::SoundDevice, device));
+  ASSERT_TRUE(ReadNumber(SettingId::NumberOfChannels, channels));
+  EXPECT_EQ(channels, 8u);
+  ASSERT_TRUE(ReadNumber(SettingId::SoundQuality, quality));
+  EXPECT_EQ(quality, 1u);
+}
+
+TEST_F(SetupSheetTest, TheSoundsPageFindsItsStoredDeviceAndChannels) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  StoreNumber(SettingId::SoundDevice, 0x1234);
+  StoreNumber(SettingId::NumberOfChannels, 12);
+  StoreNumber(SettingId::SoundQuality, 0);
+  StoreNumber(SettingId::ReverseStereo, 1);
+  Run({Driver::ShowPage(1), Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(1);
+         EXPECT_EQ(Shown(p, IDC_SOUND_CARD), "USB Headset");
+         EXPECT_EQ(Shown(p, IDC_CHANNELS), "12");
+         EXPECT_EQ(Shown(p, IDC_SOUND_QUALITY), "Low (11025 Hz)");
+         EXPECT_TRUE(p.GetCheck(IDC_REVERSE_STEREO));
+         EXPECT_FALSE(p.GetCheck(IDC_DISABLE_SOUNDS));
+         EXPECT_EQ(p.GetWindowText(IDC_CAPABILITIES),
+                   " Cannot detect device's capabilities !\r\n Please, exit all sound programs.");
+       }),
+       Driver::Click(IDC_DISABLE_SOUNDS),
+       Driver::Inspect([](PropertySheet& s) { EXPECT_FALSE(s.Page(1).IsWindowEnabled(IDC_CHANNELS)); }),
+       Driver::Click(IDC_DISABLE_SOUNDS), Driver::Ok()});
+  uint32_t device = 0, channels = 0, quality = 9, reverse = 0;
+  ASSERT_TRUE(ReadNumber(SettingId::SoundDevice, device));
+  EXPECT_EQ(device, 0x1234u);
+  ASSERT_TRUE(ReadNumber(SettingId::NumberOfChannels, channels));
+  EXPECT_EQ(channels, 12u);
+  ASSERT_TRUE(ReadNumber(SettingId::SoundQuality, quality));
+  EXPECT_EQ(quality, 0u);
+  ASSERT_TRUE(ReadNumber(SettingId::ReverseStereo, reverse));
+  EXPECT_EQ(reverse, 1u);
+}
+
+TEST_F(SetupSheetTest, SoundDeviceIdentitiesAreStableAndNeverZero) {
+  EXPECT_EQ(platform::AudioDeviceIdentity("USB Headset"), platform::AudioDeviceIdentity("USB Headset"));
+  EXPECT_NE(platform::AudioDeviceIdentity("USB Headset"), platform::AudioDeviceIdentity("USB Headset 2"));
+  EXPECT_NE(platform::AudioDeviceIdentity(""), 0u);
+  // The layer's own list starts with the default device when audio starts at all.
+  const std::vector<platform::AudioDeviceEntry> devices = platform::AudioListOutputDevices();
+  if (!devices.empty()) {
+    EXPECT_EQ(devices[0].identity, 0u);
+    EXPECT_EQ(devices[0].description, "Primary Sound Driver");
+  }
+}
+
+// ---------------------------------------------------------------- start-up's sheet
+
+TEST_F(SetupSheetTest, WithoutADisplayTheSheetIsAcceptedAsItOpens) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  LogManager().OpenGameLogs();
+  SetupSheet& sheet = ActiveSetupSheet();
+  EXPECT_EQ(sheet.DoModal(), kDialogOk);
+  EXPECT_FALSE(sheet.AsksUser());
+  EXPECT_TRUE(renderer_.HasDevice());
+  EXPECT_EQ(StoredValues().size(), 14u);
+  const std::vector<std::string> log = LogLines("log.log");
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed "
+                      "and stored (Y (Primary Display), Direct3D HAL, 640x480)"),
+            log.end());
+}
+
+TEST_F(SetupSheetTest, AViewThatShowsTheSheetAsksTheUser) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  Driver user({Driver::ShowPage(1), Driver::Ok()});
+  platform::dialog::InstallSheetView(&user);
+  SetupSheet& sheet = ActiveSetupSheet();
+  EXPECT_EQ(sheet.DoModal(), kDialogOk);
+  EXPECT_TRUE(sheet.AsksUser());
+  uint32_t disabled = 9;
+  EXPECT_TRUE(ReadNumber(SettingId::DisabledSounds, disabled)) << "both pages were shown, both stored";
+  platform::dialog::InstallSheetView(nullptr);
+}
+
+// ---------------------------------------------------------------- the ImGui view without a display
+
+TEST_F(SetupSheetTest, EachPageIsLaidOutByImGuiAndAClickReachesTheModel) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  CSetupSheet sheet(renderer_.crGetDriverList(), TwoSoundCards);
+  sheet.Open();
+
+  platform::dialog::HeadlessSheetFrames frames(platform::dialog::kSheetWindowWidth, platform::dialog::kSheetWindowHeight);
+  int vertices = 0;
+  frames.Frame(sheet, -1, -1, false);  // the tab bar places its tabs after its first frame
+  platform::dialog::SheetLayout layout = frames.Frame(sheet, -1, -1, false, &vertices);
+  EXPECT_GT(vertices, 0);
+  for (const platform::dialog::Control& c : sheet.Page(0).Controls()) {
+    const bool laidOut = layout.controls.count(c.id) != 0;
+    EXPECT_EQ(laidOut, c.visible) << c.id;
+    if (!laidOut) continue;
+    const platform::dialog::ControlRect r = layout.controls[c.id];
+    EXPECT_LT(r.left, r.right) << c.id;
+    EXPECT_LT(r.top, r.bottom) << c.id;
+    EXPECT_LE(r.right, platform::dialog::kSheetWindowWidth) << c.id << " lies inside the window";
+    EXPECT_LE(r.bottom, layout.ok.top) << c.id << " lies above OK";
+  }
+  ASSERT_EQ(layout.tabs.size(), 2u);
+  EXPECT_LE(layout.ok.bottom, platform::dialog::kSheetWindowHeight);
+
+  // A click on the windowed check box changes the model; one on the sounds tab opens that page.
+  const platform::dialog::ControlRect box = layout.controls[IDC_RUN_WINDOWED];
+  frames.ClickAt(sheet, box.left + 5, (box.top + box.bottom) / 2);
+  EXPECT_TRUE(sheet.Page(0).GetCheck(IDC_RUN_WINDOWED));
+  const platform::dialog::ControlRect tab = layout.tabs[1];
+  frames.ClickAt(sheet, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  frames.Frame(sheet, -1, -1, false);  // the tab bar shows a chosen tab from the next frame on
+  EXPECT_EQ(sheet.ActivePage(), 1);
+  EXPECT_TRUE(sheet.Page(1).Initialised());
+  layout = frames.Frame(sheet, -1, -1, false, &vertices);
+  EXPECT_GT(vertices, 0);
+  for (int id : {IDC_SOUND_CARD, IDC_SOUND_QUALITY, IDC_CHANNELS, IDC_CAPABILITIES, IDC_REVERSE_STEREO,
+                 IDC_DISABLE_SOUNDS}) {
+    EXPECT_EQ(layout.controls.count(id), 1u) << id;
+  }
+}
+
+}  // namespace
+}  // namespace kvz
