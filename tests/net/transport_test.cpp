@@ -413,6 +413,74 @@ TEST_F(TransportTest, AResentConnectCarriesANewIdAndTheOffsetComesFromItsProbe) 
   EXPECT_EQ(client.client()->ClockOffset(), 5005);
 }
 
+TEST_F(TransportTest, DiscoveryListsEachAnsweringServerOnce) {
+  TransportComputer& server = AddServer();
+  Connect(AddClient(2, "A"));
+  Connect(AddClient(3, "B"));
+  TransportComputer& looking = AddClient(4, "Looking");
+  ASSERT_EQ(looking.client()->DiscoverServers(), 1);
+  RunFor(30);
+  const DiscoveredServerEntry* found = looking.client()->NextDiscoveredServer();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name, "Host");
+  EXPECT_EQ(found->address, SimIp(1));
+  EXPECT_EQ(found->clients, 2);
+  EXPECT_EQ(looking.client()->NextDiscoveredServer(), nullptr);
+  // A new search lists them again.
+  server.server()->SetOwnName("Renamed");
+  ASSERT_EQ(looking.client()->DiscoverServers(), 1);
+  RunFor(30);
+  found = looking.client()->NextDiscoveredServer();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name, "Renamed");
+  EXPECT_EQ(looking.client()->NextDiscoveredServer(), nullptr);
+}
+
+TEST_F(TransportTest, APlayerWhoLeftTheSetupDoesNotStopTheOthersData) {
+  TransportComputer& server = AddServer();
+  TransportComputer& a = AddClient(2, "A");
+  TransportComputer& b = AddClient(3, "B");
+  Connect(a);
+  Connect(b);
+  a.client()->Leave();
+  ASSERT_TRUE(RunUntil([&] { return server.Saw(kNetPlayerLeft); }));
+  EXPECT_EQ(server.slots.names.back().name, "A");
+  EXPECT_TRUE(server.slots.names.back().remove);
+  // B has no address of A before the session: the notice about A is only acknowledged, but it
+  // took its place in the server's sequence towards B.
+  RunFor(50);
+  EXPECT_FALSE(b.Saw(kNetPlayerLeft));
+  server.server()->StartSession(2);
+  ASSERT_TRUE(RunUntil([&] { return server.Saw(kNetSessionReady) && b.Saw(kNetSessionReady); }));
+  const std::string down = "to b", up = "to server";
+  ASSERT_GT(server.endpoint->SendData(reinterpret_cast<const uint8_t*>(down.data()), down.size(), 1), 0);
+  ASSERT_GT(b.endpoint->SendData(reinterpret_cast<const uint8_t*>(up.data()), up.size(), 7), 0);
+  RunFor(50);
+  EXPECT_EQ(b.Drain(), (std::vector<std::pair<int, std::string>>{{7, down}}));
+  EXPECT_EQ(server.Drain(), (std::vector<std::pair<int, std::string>>{{1, up}}));
+}
+
+TEST_F(TransportTest, APlayerLostWhileTheOthersAnswerDoesNotHoldUpTheSession) {
+  TransportComputer& server = AddServer();
+  TransportComputer& a = AddClient(2, "A");
+  TransportComputer& b = AddClient(3, "B");
+  TransportComputer& c = AddClient(4, "C");
+  Connect(a);
+  Connect(b);
+  Connect(c);
+  RunFor(50);
+  // Nothing of C reaches the server any more: it never answers the session information.
+  network_.Block(SimIp(4), SimIp(1));
+  server.server()->StartSession(4);
+  ASSERT_TRUE(RunUntil([&] { return server.Saw(kNetSessionReady); }, 3000));
+  EXPECT_TRUE(server.Saw(kNetConnectionLost));
+  ASSERT_TRUE(RunUntil([&] { return a.Saw(kNetSessionReady) && b.Saw(kNetSessionReady); }));
+  EXPECT_EQ(server.context.gameToNet[0].netId, 0);
+  EXPECT_EQ(server.context.gameToNet[1].netId, 1);
+  EXPECT_EQ(server.context.gameToNet[2].netId, -1);
+  EXPECT_EQ(server.server()->PlayerCount(), 3);
+}
+
 TEST_F(TransportTest, APayloadAboveThirteenHundredBytesIsRefused) {
   Session(1);
   RunFor(50);
