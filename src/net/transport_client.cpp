@@ -602,6 +602,7 @@ int NetClient::CheckTimeouts() {
   for (SendRecord& r : sendQueue_) {
     if (now - r.lastSend < t) continue;
     if (r.sends >= kMaxSends) {
+      const int id = static_cast<int>(r.header.id), type = r.header.type, to = r.to;
       sendQueue_.clear();
       if (Reconnecting()) {
         if (nobodyAbove_) {
@@ -612,8 +613,7 @@ int NetClient::CheckTimeouts() {
         }
         return state_ == kStateBecomeServer ? kNetBecomeServer : 0;
       }
-      LogNet("\nNet: Unacknowledged datagram ID = %d type = %d to player %d", static_cast<int>(r.header.id),
-             r.header.type, r.to);
+      LogNet("\nNet: Unacknowledged datagram ID = %d type = %d to player %d", id, type, to);
       return 1;
     }
     if (r.header.type == NETMSG_CONNECT) {
