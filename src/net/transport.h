@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -101,6 +102,10 @@ struct InOrderQueue {
   uint32_t lastRelayed = 0;  // server: copies to others go out in id order too
   // False for an id already delivered, already waiting, or too far ahead.
   bool Accepts(uint32_t id) const;
+  // Whether an id lies further ahead than the window lets anything wait.
+  bool BeyondWindow(uint32_t id) const;
+  // Files a record when its id is accepted; false otherwise.
+  bool Insert(ReceivedRecord&& record);
   // The record next in order, or null.
   ReceivedRecord* Next();
   void PopNext();
@@ -109,6 +114,8 @@ struct InOrderQueue {
 
 // The sequences a datagram belongs to.
 enum Sequence : int { kSetupSequence = 0, kDataSequence = 1 };
+inline Sequence SequenceOf(int type) { return type == NETMSG_SETUPDATA ? kSetupSequence : kDataSequence; }
+inline bool IsClientNetId(int id) { return id >= 0 && id < kClientSlots; }
 
 struct PingRecord {
   int32_t id = -1;
@@ -196,8 +203,19 @@ class NetPeer {
   std::unique_ptr<platform::net::UdpSocket> OpenSocket(int port, bool broadcast);
   // Reads and forgets everything waiting on a socket.
   static void Drain(platform::net::UdpSocket* socket);
+  // Reads what waits on the game socket (through ReceiveRaw) or the discovery socket, at most
+  // kMaxReadsPerUpdate datagrams. Each that keeps to its type's rule goes to `handle` (header,
+  // payload, sender), which returns false to stop the reading; the others are logged.
+  using DatagramHandler =
+      std::function<bool(const DatagramHeader&, const uint8_t* payload, const platform::net::SocketAddress& from)>;
+  void ReadDatagrams(bool discovery, const char* what, const DatagramHandler& handle);
   // Sends through a temporary socket that is closed afterwards.
   int SendThroughTemporary(const platform::net::SocketAddress& to, const std::vector<uint8_t>& bytes);
+  // Stamps the tag and the length into the header and sends header and payload: to `address`
+  // through a temporary socket when one is given, else through `socket` to `to`. -1 when it
+  // cannot go.
+  int SendBuilt(DatagramHeader header, const uint8_t* payload, size_t size, platform::net::UdpSocket* socket,
+                const platform::net::SocketAddress& to, const platform::net::SocketAddress* address);
   // Appends a reliable datagram to the send queue (sent once, count 1) and returns the send's
   // result.
   int SendReliable(DatagramHeader header, const uint8_t* payload, size_t size, int to,
@@ -331,6 +349,8 @@ class NetServer : public NetServerBase {
 
  private:
   int SendSequenced(int type, Sequence sequence, const uint8_t* data, size_t size, int destination, int sender);
+  // A reliable datagram of the server's own to one client, with that client's next data id.
+  void SendInDataSequence(int type, int client, const uint8_t* payload, size_t size);
   void HandleDatagram(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from,
                       NetEvent& event, int& result);
   void HandleConnect(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from,
@@ -436,6 +456,8 @@ class NetClient : public NetClientBase {
 
  private:
   int SendSequenced(int type, Sequence sequence, const uint8_t* data, size_t size, int destination);
+  // A reliable datagram of the client's own to the server, with its next data id.
+  void SendInDataSequence(int type, const uint8_t* payload, size_t size);
   void HandleDatagram(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from,
                       NetEvent& event, int& result);
   void HandleConnAck(const DatagramHeader& h, const uint8_t* payload, NetEvent& event, int& result);

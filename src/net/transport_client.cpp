@@ -13,10 +13,6 @@ using platform::net::SocketAddress;
 
 namespace {
 
-bool ClientId(int id) { return id >= 0 && id < kClientSlots; }
-
-Sequence SequenceOf(int type) { return type == NETMSG_SETUPDATA ? kSetupSequence : kDataSequence; }
-
 // Types only the server sends to a client.
 bool FromServerOnly(int type) {
   switch (type) {
@@ -37,11 +33,7 @@ bool FromServerOnly(int type) {
 }  // namespace
 
 int NetClientBase::InsertReceived(ReceivedRecord&& record) {
-  InOrderQueue& queue = queues_[SequenceOf(record.header.type)];
-  if (!queue.Accepts(record.header.id)) return 0;
-  const uint32_t id = record.header.id;
-  queue.records.emplace(id, std::move(record));
-  return 1;
+  return queues_[SequenceOf(record.header.type)].Insert(std::move(record)) ? 1 : 0;
 }
 
 NetClient::NetClient(NetContext& context) : NetClientBase(context) {
@@ -55,16 +47,7 @@ NetClient::~NetClient() { Shutdown(); }
 
 int NetClient::SendDatagram(DatagramHeader header, const uint8_t* payload, size_t size, int /*to*/,
                             const SocketAddress* address) {
-  if (size > kMaxDatagramPayload) return -1;
-  header.tag = tag_;
-  header.length = static_cast<uint16_t>(size);
-  const std::vector<uint8_t> bytes = BuildDatagram(header, payload, size);
-  int result = -1;
-  if (address != nullptr) {
-    result = SendThroughTemporary(*address, bytes);
-  } else if (sockets_.gameSocket && serverAddress_.ip != 0) {
-    result = sockets_.gameSocket->SendTo(serverAddress_, bytes.data(), bytes.size());
-  }
+  const int result = SendBuilt(header, payload, size, sockets_.gameSocket.get(), serverAddress_, address);
   if (result >= 0 &&
       (header.type == NETMSG_CONNECT || header.type == NETMSG_DATA || header.type == NETMSG_PING)) {
     StartPing(ping_, header.id, header.type);
@@ -143,14 +126,18 @@ int NetClient::Connect(uint32_t address) {
   return SendReliable(header, payload.data(), payload.size(), kServerNetId) >= 0 ? 1 : 0;
 }
 
-void NetClient::Leave() {
-  if (!connected_) return;
+void NetClient::SendInDataSequence(int type, const uint8_t* payload, size_t size) {
   DatagramHeader header;
-  header.type = NETMSG_DISCONNECT;
+  header.type = type;
   header.destination = kServerNetId;
   header.source = ownNetId_;
   header.id = nextId_[kDataSequence]++;
-  SendReliable(header, nullptr, 0, kServerNetId);
+  SendReliable(header, payload, size, kServerNetId);
+}
+
+void NetClient::Leave() {
+  if (!connected_) return;
+  SendInDataSequence(NETMSG_DISCONNECT, nullptr, 0);
   state_ = kStateLingering;
 }
 
@@ -176,7 +163,7 @@ void NetClient::Shutdown() {
 }
 
 void NetClient::DropPlayer(int id) {
-  if (ClientId(id)) context_.playerAddress[id] = PlayerAddressEntry{};
+  if (IsClientNetId(id)) context_.playerAddress[id] = PlayerAddressEntry{};
   FreeName(id);
 }
 
@@ -204,27 +191,17 @@ int NetClient::DiscoverServers() {
 }
 
 void NetClient::ReadDiscovery() {
-  if (!sockets_.discoverySocket) return;
-  uint8_t buffer[kMaxDatagramSize];
-  for (int i = 0; i < kMaxReadsPerUpdate; ++i) {
-    SocketAddress from;
-    const int n = sockets_.discoverySocket->ReceiveFrom(buffer, sizeof buffer, from);
-    if (n == platform::net::kWouldBlock) break;
-    if (n < 0) continue;
-    DatagramHeader h;
-    std::string reason;
-    if (!CheckDatagram(buffer, static_cast<size_t>(n), h, reason)) {
-      context_.LogDropped(from.ip, "discovery answer", reason.c_str());
-      continue;
-    }
-    if (h.type != NETMSG_SERVERINFO) continue;
+  ReadDatagrams(true, "discovery answer", [this](const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
+    if (h.type != NETMSG_SERVERINFO) return true;
     ServerInfo info;
-    if (!DecodeServerInfo(buffer + kDatagramHeaderSize, h.length, info, reason)) {
+    std::string reason;
+    if (!DecodeServerInfo(payload, h.length, info, reason)) {
       context_.LogDropped(from.ip, "discovery answer", reason.c_str());
-      continue;
+    } else if (discovered_.size() < kMaxDiscoveredServers) {
+      discovered_.push_back({info.name, from.ip, info.clients});
     }
-    if (discovered_.size() < kMaxDiscoveredServers) discovered_.push_back({info.name, from.ip, info.clients});
-  }
+    return true;
+  });
 }
 
 const DiscoveredServerEntry* NetClient::NextDiscoveredServer() {
@@ -301,12 +278,7 @@ void NetClient::HandleConnAck(const DatagramHeader& h, const uint8_t* payload, N
     return;
   }
   ownNetId_ = h.destination;
-  DatagramHeader syn;
-  syn.type = NETMSG_SYN;
-  syn.destination = kServerNetId;
-  syn.source = ownNetId_;
-  syn.id = nextId_[kDataSequence]++;
-  SendReliable(syn, nullptr, 0, kServerNetId);
+  SendInDataSequence(NETMSG_SYN, nullptr, 0);
   sendQueue_.remove_if([](const SendRecord& r) { return r.header.type == NETMSG_CONNECT; });
   CreateNetIdMap();
   PointOwnNameAt(ownNetId_);
@@ -342,13 +314,10 @@ void NetClient::HandleDisconnect(const DatagramHeader& h, const uint8_t* payload
   }
   // The notice holds its place in the server's sequence, so data sent before it is still
   // delivered and data sent after it waits for nothing.
-  InOrderQueue& queue = queues_[kDataSequence];
-  if (queue.Accepts(h.id)) {
-    ReceivedRecord placeholder;
-    placeholder.header = h;
-    placeholder.placeholder = true;
-    queue.records.emplace(h.id, std::move(placeholder));
-  }
+  ReceivedRecord placeholder;
+  placeholder.header = h;
+  placeholder.placeholder = true;
+  queues_[kDataSequence].Insert(std::move(placeholder));
   const int id = notice.netId;
   PlayerAddressEntry& entry = context_.playerAddress[id];
   if (entry.address == 0) return;
@@ -387,12 +356,7 @@ void NetClient::HandleSessionInfo(const DatagramHeader& h, const uint8_t* payloa
   ready_[info.netId] = 1;
   if (1 + CountedAnswers() < playerCount_) return;
   const uint8_t unused = 0;
-  DatagramHeader ready;
-  ready.type = NETMSG_READY;
-  ready.destination = kServerNetId;
-  ready.source = ownNetId_;
-  ready.id = nextId_[kDataSequence]++;
-  SendReliable(ready, &unused, 1, kServerNetId);
+  SendInDataSequence(NETMSG_READY, &unused, 1);
   state_ = kStateWaitReady;
   context_.firstSession = 0;
 }
@@ -447,7 +411,7 @@ void NetClient::HandleForceConnect(const DatagramHeader& h, const uint8_t* paylo
 
 void NetClient::HandleAck(const DatagramHeader& h) {
   const int player = h.source;
-  if (Reconnecting() && ClientId(player) && reconnectProbes_[player] == static_cast<int32_t>(h.id)) {
+  if (Reconnecting() && IsClientNetId(player) && reconnectProbes_[player] == static_cast<int32_t>(h.id)) {
     reconnectProbes_[player] = -1;
     RemoveQueued(h.id, player, NETMSG_PING);
     nobodyAbove_ = 0;
@@ -478,7 +442,7 @@ void NetClient::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
     case NETMSG_DATA:
     case NETMSG_SETUPDATA: {
       const InOrderQueue& queue = queues_[SequenceOf(h.type)];
-      if (h.id - queue.lastDelivered > kReceiveWindow && static_cast<int32_t>(h.id - queue.lastDelivered) > 0) {
+      if (queue.BeyondWindow(h.id)) {
         context_.LogDropped(from.ip, "datagram", "id beyond the receive window");
         break;
       }
@@ -521,7 +485,7 @@ void NetClient::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
           RemoveQueued(h.id, kServerNetId, NETMSG_PING);
           CompletePing(ping_, h.id, NETMSG_PING);
         }
-      } else if (ClientId(h.source) && context_.playerAddress[h.source].address != 0) {
+      } else if (IsClientNetId(h.source) && context_.playerAddress[h.source].address != 0) {
         // A player ranked below probes whether this one is alive.
         const SocketAddress to{context_.playerAddress[h.source].address, kGamePort};
         SendAckFor(h, &to);
@@ -543,28 +507,17 @@ int NetClient::Update(NetEvent& event) {
   context_.Sockets().Pump();
   ReadDiscovery();
   int result = kNetNothing;
-  uint8_t buffer[kMaxDatagramSize];
-  for (int i = 0; i < kMaxReadsPerUpdate; ++i) {
-    SocketAddress from;
-    const int n = ReceiveRaw(buffer, sizeof buffer, from);
-    if (n == platform::net::kWouldBlock) break;
-    if (n < 0) continue;
-    DatagramHeader h;
-    std::string reason;
-    if (!CheckDatagram(buffer, static_cast<size_t>(n), h, reason)) {
-      context_.LogDropped(from.ip, "datagram", reason.c_str());
-      continue;
-    }
+  ReadDatagrams(false, "datagram", [&](const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
     if (FromServerOnly(h.type) && from.ip != serverAddress_.ip) {
       context_.LogDropped(from.ip, "datagram", "server datagram from another address");
-      continue;
+      return true;
     }
     if (h.type != NETMSG_VOICE) lastHeard_ = Now();
-    if (h.tag != tag_ && h.type != NETMSG_CONNREF) continue;
-    HandleDatagram(h, buffer + kDatagramHeaderSize, from, event, result);
-    if (result == kNetSessionReady) return result;
-    if (result != kNetNothing) break;
-  }
+    if (h.tag != tag_ && h.type != NETMSG_CONNREF) return true;
+    HandleDatagram(h, payload, from, event, result);
+    return result == kNetNothing;  // an event ends the reading for this frame
+  });
+  if (result == kNetSessionReady) return result;
   const int timeout = CheckTimeouts();
   if (timeout == kNetBecomeServer) return kNetBecomeServer;
   if (timeout == 1) {
@@ -624,7 +577,7 @@ int NetClient::CheckTimeouts() {
     }
     const uint8_t* payload = r.bytes.data() + kDatagramHeaderSize;
     if (Reconnecting()) {
-      if (ClientId(r.to) && context_.playerAddress[r.to].address != 0) {
+      if (IsClientNetId(r.to) && context_.playerAddress[r.to].address != 0) {
         const SocketAddress to{context_.playerAddress[r.to].address, kGamePort};
         SendDatagram(r.header, payload, r.header.length, r.to, &to);
       }

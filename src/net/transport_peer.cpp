@@ -24,6 +24,17 @@ bool InOrderQueue::Accepts(uint32_t id) const {
   return records.find(id) == records.end();
 }
 
+bool InOrderQueue::BeyondWindow(uint32_t id) const {
+  return static_cast<int32_t>(id - lastDelivered) > 0 && id - lastDelivered > kReceiveWindow;
+}
+
+bool InOrderQueue::Insert(ReceivedRecord&& record) {
+  const uint32_t id = record.header.id;
+  if (!Accepts(id)) return false;
+  records.emplace(id, std::move(record));
+  return true;
+}
+
 ReceivedRecord* InOrderQueue::Next() {
   if (records.empty()) return nullptr;
   auto first = records.begin();
@@ -106,9 +117,39 @@ void NetPeer::Drain(UdpSocket* socket) {
   }
 }
 
+void NetPeer::ReadDatagrams(bool discovery, const char* what, const DatagramHandler& handle) {
+  UdpSocket* socket = discovery ? sockets_.discoverySocket.get() : sockets_.gameSocket.get();
+  if (socket == nullptr) return;
+  uint8_t buffer[kMaxDatagramSize];
+  for (int i = 0; i < kMaxReadsPerUpdate; ++i) {
+    SocketAddress from;
+    const int n = discovery ? socket->ReceiveFrom(buffer, sizeof buffer, from) : ReceiveRaw(buffer, sizeof buffer, from);
+    if (n == platform::net::kWouldBlock) break;
+    if (n < 0) continue;  // one that could not be read; others may wait
+    DatagramHeader h;
+    std::string reason;
+    if (!CheckDatagram(buffer, static_cast<size_t>(n), h, reason)) {
+      context_.LogDropped(from.ip, what, reason.c_str());
+      continue;
+    }
+    if (!handle(h, buffer + kDatagramHeaderSize, from)) break;
+  }
+}
+
 int NetPeer::SendThroughTemporary(const SocketAddress& to, const std::vector<uint8_t>& bytes) {
   std::unique_ptr<UdpSocket> socket = OpenSocket(-1, false);
   if (!socket) return -1;
+  return socket->SendTo(to, bytes.data(), bytes.size());
+}
+
+int NetPeer::SendBuilt(DatagramHeader header, const uint8_t* payload, size_t size, UdpSocket* socket,
+                       const SocketAddress& to, const SocketAddress* address) {
+  if (size > kMaxDatagramPayload) return -1;
+  header.tag = tag_;
+  header.length = static_cast<uint16_t>(size);
+  const std::vector<uint8_t> bytes = BuildDatagram(header, payload, size);
+  if (address != nullptr) return SendThroughTemporary(*address, bytes);
+  if (socket == nullptr || to.ip == 0) return -1;
   return socket->SendTo(to, bytes.data(), bytes.size());
 }
 

@@ -11,22 +11,10 @@ namespace kvz {
 
 using platform::net::SocketAddress;
 
-namespace {
-
-bool ClientId(int id) { return id >= 0 && id < kClientSlots; }
-
-Sequence SequenceOf(int type) { return type == NETMSG_SETUPDATA ? kSetupSequence : kDataSequence; }
-
-}  // namespace
-
 int NetServerBase::InsertReceived(ReceivedRecord&& record) {
   const int source = record.header.source;
-  if (!ClientId(source)) return 0;
-  InOrderQueue& queue = clients_[source].queues[SequenceOf(record.header.type)];
-  if (!queue.Accepts(record.header.id)) return 0;
-  const uint32_t id = record.header.id;
-  queue.records.emplace(id, std::move(record));
-  return 1;
+  if (!IsClientNetId(source)) return 0;
+  return clients_[source].queues[SequenceOf(record.header.type)].Insert(std::move(record)) ? 1 : 0;
 }
 
 NetServer::NetServer(NetContext& context) : NetServerBase(context) {
@@ -41,17 +29,10 @@ NetServer::~NetServer() { Shutdown(); }
 
 int NetServer::SendDatagram(DatagramHeader header, const uint8_t* payload, size_t size, int to,
                             const SocketAddress* address) {
-  if (size > kMaxDatagramPayload) return -1;
-  header.tag = tag_;
-  header.length = static_cast<uint16_t>(size);
-  const std::vector<uint8_t> bytes = BuildDatagram(header, payload, size);
-  int result = -1;
-  if (address != nullptr) {
-    result = SendThroughTemporary(*address, bytes);
-  } else if (ClientId(to) && clientSockets_[to]) {
-    result = clientSockets_[to]->SendTo(clientAddresses_[to], bytes.data(), bytes.size());
-  }
-  if (result >= 0 && header.type == NETMSG_DATA && ClientId(to)) {
+  const bool client = IsClientNetId(to);
+  const int result = SendBuilt(header, payload, size, client ? clientSockets_[to].get() : nullptr,
+                               client ? clientAddresses_[to] : SocketAddress{}, address);
+  if (result >= 0 && header.type == NETMSG_DATA && IsClientNetId(to)) {
     if (clients_[to].connected) {
       StartPing(clients_[to].ping, header.id, NETMSG_DATA);
     } else {
@@ -77,8 +58,8 @@ int NetServer::SendAck(const DatagramHeader& received) {
   ack.destination = received.source;
   ack.source = received.destination;
   const int player = received.source;
-  if (ClientId(player) && clients_[player].connected) return SendDatagram(ack, nullptr, 0, player, nullptr);
-  if (ClientId(player) && context_.playerAddress[player].address != 0) {
+  if (IsClientNetId(player) && clients_[player].connected) return SendDatagram(ack, nullptr, 0, player, nullptr);
+  if (IsClientNetId(player) && context_.playerAddress[player].address != 0) {
     const SocketAddress to{context_.playerAddress[player].address, kGamePort};
     return SendDatagram(ack, nullptr, 0, player, &to);
   }
@@ -107,7 +88,7 @@ int NetServer::SendSequenced(int type, Sequence sequence, const uint8_t* data, s
     }
     return any ? result : 0;
   }
-  if (!ClientId(destination) || !clients_[destination].connected) return -1;
+  if (!IsClientNetId(destination) || !clients_[destination].connected) return -1;
   header.id = clients_[destination].nextId[sequence]++;
   return SendReliable(header, data, size, destination);
 }
@@ -144,7 +125,7 @@ int NetServer::FindOrAddClient(const SocketAddress& address) {
 }
 
 void NetServer::DropPlayer(int id) {
-  if (!ClientId(id) || clients_[id].dropped) return;
+  if (!IsClientNetId(id) || clients_[id].dropped) return;
   ClientSlot& c = clients_[id];
   c.connected = 0;
   c.dropped = 1;
@@ -182,7 +163,7 @@ void NetServer::KickPlayer(int id) {
   FreeName(id);
 }
 
-uint32_t NetServer::GetPlayerAddress(int id) const { return ClientId(id) ? clientAddresses_[id].ip : 0; }
+uint32_t NetServer::GetPlayerAddress(int id) const { return IsClientNetId(id) ? clientAddresses_[id].ip : 0; }
 
 int NetServer::Listen() {
   if (listening_ || sockets_.gameSocket || !sockets_.started) return 0;
@@ -225,16 +206,19 @@ void NetServer::ReportOwnName() {
   context_.ReportPlayerName(ownName_, 0, address, false);
 }
 
+void NetServer::SendInDataSequence(int type, int client, const uint8_t* payload, size_t size) {
+  DatagramHeader header;
+  header.type = type;
+  header.destination = client;
+  header.source = kServerNetId;
+  header.id = clients_[client].nextId[kDataSequence]++;
+  SendReliable(header, payload, size, client);
+}
+
 void NetServer::Leave() {
   if (!listening_) return;
   for (int c = 0; c < kClientSlots; ++c) {
-    if (!clients_[c].connected) continue;
-    DatagramHeader header;
-    header.type = NETMSG_SERVERLEFT;
-    header.destination = c;
-    header.source = kServerNetId;
-    header.id = clients_[c].nextId[kDataSequence]++;
-    SendReliable(header, nullptr, 0, c);
+    if (clients_[c].connected) SendInDataSequence(NETMSG_SERVERLEFT, c, nullptr, 0);
   }
   state_ = kStateLingering;
 }
@@ -258,13 +242,7 @@ void NetServer::SendForceConnect() {
 void NetServer::TellOthersDisconnected(int id, uint8_t announced) {
   const std::vector<uint8_t> payload = EncodeDisconnectNotice({static_cast<uint8_t>(id), announced});
   for (int c = 0; c < kClientSlots; ++c) {
-    if (c == id || !clients_[c].connected) continue;
-    DatagramHeader header;
-    header.type = NETMSG_DISCONNECT;
-    header.destination = c;
-    header.source = kServerNetId;
-    header.id = clients_[c].nextId[kDataSequence]++;
-    SendReliable(header, payload.data(), payload.size(), c);
+    if (c != id && clients_[c].connected) SendInDataSequence(NETMSG_DISCONNECT, c, payload.data(), payload.size());
   }
 }
 
@@ -317,7 +295,7 @@ bool NetServer::HasMessage(int& netId) {
     }
     return false;
   }
-  return ClientId(netId) && ScanSource(netId);
+  return IsClientNetId(netId) && ScanSource(netId);
 }
 
 int NetServer::ReceiveNext(uint8_t* buffer, size_t capacity, int& sender) {
@@ -372,7 +350,7 @@ void NetServer::SendSessionInfo() {
   for (int d = 0; d < kClientSlots; ++d) {
     if (!clients_[d].connected) continue;
     for (int p = 0; p < kNetIdSlots; ++p) {
-      if (p != kServerNetId && (p == d || !ClientId(p) || !clients_[p].connected)) continue;
+      if (p != kServerNetId && (p == d || !IsClientNetId(p) || !clients_[p].connected)) continue;
       SessionInfo info;
       info.previousId = previous(p);
       info.netId = static_cast<uint8_t>(p);
@@ -382,12 +360,7 @@ void NetServer::SendSessionInfo() {
       info.ownOrder = orders[d];
       if (const std::string* name = NameOf(p)) info.name = *name;
       const std::vector<uint8_t> payload = EncodeSessionInfo(info);
-      DatagramHeader header;
-      header.type = NETMSG_SESSIONINFO;
-      header.destination = d;
-      header.source = kServerNetId;
-      header.id = clients_[d].nextId[kDataSequence]++;
-      SendReliable(header, payload.data(), payload.size(), d);
+      SendInDataSequence(NETMSG_SESSIONINFO, d, payload.data(), payload.size());
     }
   }
   state_ = kStateWaitReady;
@@ -407,13 +380,7 @@ void NetServer::StartSession(int count) {
 int NetServer::CompleteSession() {
   const uint8_t unused = 0;
   for (int c = 0; c < kClientSlots; ++c) {
-    if (!clients_[c].connected) continue;
-    DatagramHeader header;
-    header.type = NETMSG_READY;
-    header.destination = c;
-    header.source = kServerNetId;
-    header.id = clients_[c].nextId[kDataSequence]++;
-    SendReliable(header, &unused, 1, c);
+    if (clients_[c].connected) SendInDataSequence(NETMSG_READY, c, &unused, 1);
   }
   if (netIdMap_) (*netIdMap_)[ownNetId_ >= 0 ? ownNetId_ : kServerNetId] = kServerNetId;
   RebuildGameToNetTable();
@@ -502,12 +469,12 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
 }
 
 void NetServer::HandleData(const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
-  if (!ClientId(h.source) || !clients_[h.source].connected) {
+  if (!IsClientNetId(h.source) || !clients_[h.source].connected) {
     LogNet("\nNet: Datagram from unknown player!");
     return;
   }
   InOrderQueue& queue = clients_[h.source].queues[SequenceOf(h.type)];
-  if (h.id - queue.lastDelivered > kReceiveWindow && static_cast<int32_t>(h.id - queue.lastDelivered) > 0) {
+  if (queue.BeyondWindow(h.id)) {
     context_.LogDropped(from.ip, "datagram", "id beyond the receive window");
     return;
   }
@@ -536,7 +503,7 @@ void NetServer::HandleAck(const DatagramHeader& h, const SocketAddress& from) {
     if (!RemoveQueued(h.id, player, type)) continue;
     if (type == NETMSG_FORCECON) LogNet("\nNet: Remove NETMSG_FORCECON from player %d ", player);
     if (type == NETMSG_DATA) {
-      if (ClientId(player) && clients_[player].connected) {
+      if (IsClientNetId(player) && clients_[player].connected) {
         CompletePing(clients_[player].ping, h.id, NETMSG_DATA);
       } else {
         LogNet("\nNET: Error - UpdatePing called for player %d", player);
@@ -549,7 +516,7 @@ void NetServer::HandleAck(const DatagramHeader& h, const SocketAddress& from) {
 void NetServer::HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& result) {
   SendAck(h);
   const int id = h.source;
-  if (!ClientId(id) || !clients_[id].connected) return;
+  if (!IsClientNetId(id) || !clients_[id].connected) return;
   InOrderQueue& queue = clients_[id].queues[kDataSequence];
   if (static_cast<int32_t>(queue.lastDelivered - h.id) < 0) ++queue.lastDelivered;
   TellOthersDisconnected(id, 1);
@@ -571,7 +538,7 @@ void NetServer::HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& 
 
 void NetServer::HandleSyn(const DatagramHeader& h) {
   const int id = h.source;
-  if (!ClientId(id) || !clients_[id].connected) {
+  if (!IsClientNetId(id) || !clients_[id].connected) {
     LogNet("\nNet: Datagram from unknown player!");
     return;
   }
@@ -597,7 +564,7 @@ void NetServer::HandleSyn(const DatagramHeader& h) {
 
 void NetServer::HandleReady(const DatagramHeader& h, int& result) {
   const int id = h.source;
-  if (!ClientId(id) || !clients_[id].connected) {
+  if (!IsClientNetId(id) || !clients_[id].connected) {
     LogNet("\nNet: Datagram from unknown player!");
     return;
   }
@@ -626,7 +593,7 @@ void NetServer::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
       HandleDisconnect(h, event, result);
       break;
     case NETMSG_PING:
-      if (ClientId(h.source) && clients_[h.source].connected) {
+      if (IsClientNetId(h.source) && clients_[h.source].connected) {
         DatagramHeader echo;
         echo.type = NETMSG_PING;
         echo.destination = h.source;
@@ -652,20 +619,8 @@ void NetServer::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
 }
 
 void NetServer::ReadDiscovery() {
-  if (!sockets_.discoverySocket) return;
-  uint8_t buffer[kMaxDatagramSize];
-  for (int i = 0; i < kMaxReadsPerUpdate; ++i) {
-    SocketAddress from;
-    const int n = sockets_.discoverySocket->ReceiveFrom(buffer, sizeof buffer, from);
-    if (n == platform::net::kWouldBlock) break;
-    if (n < 0) continue;
-    DatagramHeader h;
-    std::string reason;
-    if (!CheckDatagram(buffer, static_cast<size_t>(n), h, reason)) {
-      context_.LogDropped(from.ip, "discovery datagram", reason.c_str());
-      continue;
-    }
-    if (h.type != NETMSG_DISCOVER) continue;
+  ReadDatagrams(true, "discovery datagram", [this](const DatagramHeader& h, const uint8_t*, const SocketAddress& from) {
+    if (h.type != NETMSG_DISCOVER) return true;
     const std::vector<uint8_t> info = EncodeServerInfo({clientCount_, ownName_});
     DatagramHeader answer;
     answer.type = NETMSG_SERVERINFO;
@@ -674,7 +629,8 @@ void NetServer::ReadDiscovery() {
     answer.id = 0;
     const SocketAddress to{from.ip, kDiscoveryPort};
     SendDatagram(answer, info.data(), info.size(), -1, &to);
-  }
+    return true;
+  });
 }
 
 int NetServer::Update(NetEvent& event) {
@@ -696,34 +652,23 @@ int NetServer::Update(NetEvent& event) {
     }
   }
   int result = kNetNothing;
-  uint8_t buffer[kMaxDatagramSize];
-  for (int i = 0; i < kMaxReadsPerUpdate; ++i) {
-    SocketAddress from;
-    const int n = ReceiveRaw(buffer, sizeof buffer, from);
-    if (n == platform::net::kWouldBlock) break;
-    if (n < 0) continue;
-    DatagramHeader h;
-    std::string reason;
-    if (!CheckDatagram(buffer, static_cast<size_t>(n), h, reason)) {
-      context_.LogDropped(from.ip, "datagram", reason.c_str());
-      continue;
-    }
-    if (ClientId(h.source) && h.type != NETMSG_CONNECT) {
+  ReadDatagrams(false, "datagram", [&](const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
+    if (IsClientNetId(h.source) && h.type != NETMSG_CONNECT) {
       // A connected client is known by its address: nobody else speaks for it.
       if (clients_[h.source].connected && clientAddresses_[h.source].ip != from.ip) {
         context_.LogDropped(from.ip, "datagram", "source net id of another player");
-        continue;
+        return true;
       }
       clients_[h.source].lastHeard = Now();
     }
     if (h.tag != tag_) {
       if (h.type == NETMSG_CONNECT) Refuse(from);
-      continue;
+      return true;
     }
-    HandleDatagram(h, buffer + kDatagramHeaderSize, from, event, result);
-    if (result == kNetPlayerLeft || result == kNetSessionReady) return result;
-    if (result != kNetNothing) break;
-  }
+    HandleDatagram(h, payload, from, event, result);
+    return result == kNetNothing;  // an event ends the reading for this frame
+  });
+  if (result == kNetPlayerLeft || result == kNetSessionReady) return result;
   const bool timedOut = CheckTimeouts() != 0;
   if (state_ == kStateAlone) return BecomeAlone();
   if (!timedOut) return result;
@@ -795,7 +740,7 @@ int NetServer::CheckTimeouts() {
     SendRecord& r = *it;
     if (isPurged(r.to) || now - r.lastSend < t) continue;
     if (r.sends >= kMaxSends) {
-      if (ClientId(r.to) && clients_[r.to].connected) {
+      if (IsClientNetId(r.to) && clients_[r.to].connected) {
         LogNet("\nNet: Unacknowledged datagram ID = %d type = %d to player %d", static_cast<int>(r.header.id),
                r.header.type, r.to);
         clients_[r.to].lost = 1;
@@ -807,13 +752,13 @@ int NetServer::CheckTimeouts() {
       continue;
     }
     const uint8_t* payload = r.bytes.data() + kDatagramHeaderSize;
-    if (ClientId(r.to) && clients_[r.to].connected) {
+    if (IsClientNetId(r.to) && clients_[r.to].connected) {
       SendDatagram(r.header, payload, r.header.length, r.to, nullptr);
-    } else if (ClientId(r.to) && context_.playerAddress[r.to].address != 0) {
+    } else if (IsClientNetId(r.to) && context_.playerAddress[r.to].address != 0) {
       const SocketAddress to{context_.playerAddress[r.to].address, kGamePort};
       SendDatagram(r.header, payload, r.header.length, r.to, &to);
     } else {
-      if (ClientId(r.to)) clients_[r.to].lost = 1;
+      if (IsClientNetId(r.to)) clients_[r.to].lost = 1;
       purged.push_back(r.to);
       lost = true;
       break;
