@@ -53,8 +53,8 @@ class INetDriver {
   virtual int Send(const uint8_t*, int, int) { return -1; }
   // Sends a message of the histories again as it was recorded, SafeID included.
   virtual int SendStored(const uint8_t*, int, int) { return -1; }
-  // The next received message (its SafeID taken off) and its sender's game player: its length,
-  // or -1 when none is waiting or it was dropped.
+  // The next received message (its SafeID taken off) into a buffer of at least 1300 bytes, and
+  // its sender's game player: its length, or -1 when none is waiting or it was dropped.
   virtual int Receive(uint8_t*, int, int&) { return -1; }
   // Whether a message waits: on the server from net id `netId` (1001: any; the net id found
   // is written back), on a client at all.
