@@ -38,8 +38,12 @@ struct EntityCreateInfo {
   int32_t upgradeLevel = 0;
 };
 
-// The network driver as the game server uses it. The network code implements it; a game server
-// without a driver plays single player.
+struct NetEvent;
+class NetMessageHistory;
+
+// The network driver as the game server uses it (CNetDriver; tests fake it). A game server
+// without a driver plays single player. Besides the two questions every driver answers, the
+// operations default to a driver that carries nothing: nothing is sent, received or connected.
 class INetDriver {
  public:
   virtual ~INetDriver() = default;
@@ -47,6 +51,57 @@ class INetDriver {
   virtual bool IsServer() const = 0;
   // The game player of this computer.
   virtual int GetOwnPlayer() const = 0;
+
+  // Sends a new game message to a game player 0-7, 200 (the server's player) or 1000 (every
+  // player), with a SafeID appended: the bytes sent, 0 for a null message, -1 when it cannot go.
+  virtual int Send(const uint8_t*, int, int) { return -1; }
+  // Sends a message of the histories again as it was recorded, SafeID included.
+  virtual int SendStored(const uint8_t*, int, int) { return -1; }
+  // The next received message (its SafeID taken off) into a buffer of at least 1300 bytes, and
+  // its sender's game player: its length, or -1 when none is waiting or it was dropped.
+  virtual int Receive(uint8_t*, int, int&) { return -1; }
+  // Whether a message waits: on the server from net id `netId` (1001: any; the net id found
+  // is written back), on a client at all.
+  virtual bool HasMessage(int&) { return false; }
+  // Makes the endpoint: a server or a client (resetOnly: only resets what a first creation
+  // resets). 1 when it was made.
+  virtual int Create(bool, bool) { return 0; }
+  // Once per frame: the driver's event (0 nothing) with its record.
+  virtual int Update(NetEvent&) { return 0; }
+  // The server sends a client's message on to every other connected player.
+  virtual void RelayToOthers(const uint8_t*, int, int) {}
+  // While set (not -1), new messages carry this SafeID: those that announce a carried-out request.
+  virtual void SetPresetSafeID(int32_t) {}
+  virtual int32_t PresetSafeID() const { return -1; }
+  // While off, sent messages are not recorded.
+  virtual void SetHistoryEnabled(bool) {}
+  virtual const NetMessageHistory* SentHistory() const { return nullptr; }
+  virtual const NetMessageHistory* ReceivedHistory() const { return nullptr; }
+  // Index 0-999 of a received SafeID, -1 when it is not held.
+  virtual int FindReceivedSafeID(int32_t) const { return -1; }
+  virtual void SetResendPeriod(uint32_t) {}
+  virtual void ResetSilenceTimers() {}
+  virtual uint32_t GetServerTime() const { return 0; }
+  virtual bool IsPlayerConnected(int) const { return false; }
+  virtual int NetIdToPlayer(int) const { return -1; }
+  virtual int PlayerToNetId(int) const { return -1; }
+  virtual const char* GetPlayerName(int) const { return nullptr; }
+  virtual int GetClientCount() const { return 0; }
+  virtual int GetPlayerCount() const { return 0; }
+  virtual void SetMaxPlayers(int) {}
+  virtual void SetClosed(bool) {}
+  virtual void StartSession(int) {}
+  // The endpoint's state (3 running, 8 lingering), -1 without one.
+  virtual int GetState() const { return -1; }
+  virtual void Leave() {}
+  virtual void Linger() {}
+  virtual void Close() {}
+  // The game player of the server, and the one before the last host change.
+  virtual int ServerPlayer() const { return -1; }
+  virtual int PreviousServerPlayer() const { return -1; }
+  // Set until the game server has handled the first session-ready event.
+  virtual bool FirstCreation() const { return false; }
+  virtual void ClearFirstCreation() {}
 };
 
 // The server and client columns of the entity operations. The network code installs them; a

@@ -6,6 +6,7 @@
 
 #include "base/log_manager.h"
 #include "platform/sys.h"
+#include "platform/net/address.h"
 
 namespace kvz {
 namespace {
@@ -19,17 +20,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
   return text;
-}
-
-// A decimal number of at most `digits` digits no greater than `maximum`; false otherwise.
-bool ParsePart(std::string_view text, int digits, uint32_t maximum, uint32_t& value) {
-  if (text.empty() || text.size() > static_cast<size_t>(digits)) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  return value <= maximum;
 }
 
 }  // namespace
@@ -52,22 +42,10 @@ bool NetStandIn::LoadParameterFile(const char* path) {
 }
 
 bool NetStandIn::ParseAddress(const char* text) {
-  if (text == nullptr) return false;
-  std::string_view all = text;
-  size_t colon = all.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string_view dotted = all.substr(0, colon);
-  uint32_t address = 0;
-  for (int part = 0; part < 4; ++part) {
-    size_t dot = part < 3 ? dotted.find('.') : dotted.size();
-    if (dot == std::string_view::npos) return false;
-    uint32_t value = 0;
-    if (!ParsePart(dotted.substr(0, dot), 3, 255, value)) return false;
-    address = (address << 8) | value;
-    dotted = part < 3 ? dotted.substr(dot + 1) : std::string_view();
-  }
-  uint32_t port = 0;
-  if (!ParsePart(all.substr(colon + 1), 5, 65535, port) || port == 0) return false;
+  // The port is required here: without one the default 0 is refused.
+  platform::net::SocketAddress parsed;
+  if (text == nullptr || !platform::net::ParseSocketAddress(text, 0, parsed) || parsed.port == 0) return false;
+  const uint32_t address = parsed.ip, port = parsed.port;
   address_ = address;
   port_ = static_cast<uint16_t>(port);
   return true;

@@ -1,0 +1,67 @@
+// The shared state of one computer's network code: see net_context.h.
+#include "net/net_context.h"
+
+#include "base/log_manager.h"
+#include "platform/sys.h"
+
+namespace kvz {
+
+NetContext::NetContext(platform::net::SocketFactory& sockets, std::function<uint32_t()> clock)
+    : sockets_(&sockets), clock_(std::move(clock)) {
+  // What the socket layer refuses goes to the network log with everything else.
+  platform::net::SetLogSink([](const char* text) { LogNet("%s", text); });
+}
+
+uint32_t NetContext::Now() const { return clock_ ? clock_() : platform::GetTickCount(); }
+
+void NetContext::ReportPlayerName(const std::string& name, int id, const std::string& address, bool remove) const {
+  if (playerName) playerName({name, id, address, remove});
+}
+
+void NetContext::ReportStatus(int code, int player) const {
+  if (status) status(code, player);
+}
+
+void NetContext::ReportPlayerLost(int netId, int flag) const {
+  if (playerLost) playerLost(netId, flag);
+}
+
+void NetContext::ClearGameToNet() {
+  for (GameToNetSlot& slot : gameToNet) slot = GameToNetSlot{};
+}
+
+bool NetContext::GameToNetEmpty() const {
+  for (const GameToNetSlot& slot : gameToNet) {
+    if (slot.netId != -1) return false;
+  }
+  return true;
+}
+
+int NetContext::SlotOfNetId(int netId) const {
+  if (netId < 0) return -1;
+  for (int i = 0; i < 8; ++i) {
+    if (gameToNet[i].netId == netId) return i;
+  }
+  return -1;
+}
+
+bool NetContext::DropLogAllowed(uint64_t sender) {
+  const uint32_t now = Now();
+  for (DropLog& d : drops_) {
+    if (d.sender != sender) continue;
+    if (now - d.time < 1000) return false;
+    d.time = now;
+    return true;
+  }
+  // A flood from ever new senders keeps the list small: the oldest entries make room.
+  if (drops_.size() >= 64) drops_.erase(drops_.begin());
+  drops_.push_back({sender, now});
+  return true;
+}
+
+void NetContext::LogDropped(uint32_t sender, const char* what, const char* reason) {
+  if (!DropLogAllowed(sender)) return;
+  LogNet("\nNet: Dropped %s from %s: %s", what, platform::net::FormatDottedQuad(sender).c_str(), reason);
+}
+
+}  // namespace kvz

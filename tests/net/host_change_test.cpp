@@ -1,0 +1,165 @@
+// The change of host on a simulated network: when the server is lost the client first in the
+// server-creation order becomes the server and calls the others back; every player keeps its
+// game player number; strangers are refused; a client that hears nobody above becomes the
+// server, and one that heard somebody waits ten resend periods to be called.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/datagram.h"
+#include "net/net_driver.h"
+#include "net/net_fixture.h"
+#include "support/log_capture.h"
+
+namespace kvz {
+namespace {
+
+using test::DriverComputer;
+using test::SimIp;
+using Bytes = std::vector<uint8_t>;
+
+class HostChangeTest : public test::SimFixture<DriverComputer> {
+ protected:
+  // A server (127.0.0.1) and clients 127.0.0.2 ... in a running session; the clients' net ids
+  // are 0, 1, ... and their server-creation orders 1, 2, ...
+  void Session(int clients) {
+    DriverComputer& s = Add(1);
+    ASSERT_EQ(s.driver.Create(false, true), 1);
+    ASSERT_EQ(s.driver.StartListening(), 1);
+    s.driver.SetLocalName("Host");
+    for (int i = 0; i < clients; ++i) {
+      DriverComputer& c = Add(2 + i);
+      ASSERT_EQ(c.driver.Create(false, false), 1);
+      c.driver.SetLocalName(("Player" + std::to_string(i)).c_str());
+      ASSERT_EQ(c.driver.Connect("127.0.0.1"), 1);
+      ASSERT_TRUE(RunUntil([&] { return c.Saw(kDriverConnected); }));
+    }
+    RunFor(50);
+    s.driver.StartSession(clients + 1);
+    ASSERT_TRUE(RunUntil([&] {
+      return std::all_of(computers_.begin(), computers_.end(), [](auto& c) { return c->Saw(kDriverSessionReady); });
+    }));
+    RunFor(50);
+    for (auto& c : computers_) c->events.clear();
+  }
+  DriverComputer& At(size_t i) { return *computers_[i]; }
+  static int Count(const DriverComputer& c, int event) {
+    return static_cast<int>(std::count(c.events.begin(), c.events.end(), event));
+  }
+  // Whether the survivors agree on the net id of every game player.
+  void ExpectTheSameTable(const std::vector<DriverComputer*>& survivors) {
+    for (int player = 0; player < 8; ++player) {
+      const int netId = survivors[0]->driver.PlayerToNetId(player);
+      for (DriverComputer* c : survivors) EXPECT_EQ(c->driver.PlayerToNetId(player), netId) << "player " << player;
+    }
+  }
+};
+
+TEST_F(HostChangeTest, TheFirstInOrderBecomesTheServerAndEveryPlayerKeepsItsNumber) {
+  test::LogCapture logs;
+  Session(3);
+  DriverComputer& a = At(1);
+  DriverComputer& b = At(2);
+  DriverComputer& c = At(3);
+  network_.Crash(SimIp(1));
+  ASSERT_TRUE(RunUntil([&] {
+    return Count(a, kDriverSessionReady) == 1 && Count(b, kDriverSessionReady) == 1 && Count(c, kDriverSessionReady) == 1;
+  }));
+  // The new server heard B and C connect again.
+  EXPECT_EQ(a.events, (std::vector<int>{kDriverNewServer, kDriverClientConnected, kDriverClientConnected,
+                                        kDriverSessionReady}));
+  EXPECT_EQ(b.events, (std::vector<int>{kDriverPlayersLost, kDriverConnected, kDriverSessionReady}));
+  EXPECT_EQ(c.events, (std::vector<int>{kDriverPlayersLost, kDriverConnected, kDriverSessionReady}));
+  EXPECT_TRUE(a.driver.IsServer());
+  EXPECT_EQ(a.driver.GetOwnPlayer(), 1);
+  EXPECT_EQ(b.driver.GetOwnPlayer(), 2);
+  EXPECT_EQ(c.driver.GetOwnPlayer(), 3);
+  // The new server is game player 1 everywhere; the old one has no net id any more.
+  for (DriverComputer* s : {&a, &b, &c}) {
+    EXPECT_EQ(s->driver.ServerPlayer(), 1);
+    EXPECT_EQ(s->driver.PreviousServerPlayer(), 0);
+    EXPECT_EQ(s->driver.PlayerToNetId(1), 7);
+    EXPECT_EQ(s->driver.PlayerToNetId(0), -1);
+  }
+  ExpectTheSameTable({&a, &b, &c});
+  // A was told a new server is being made for the lost player 0; B and C that they connect to A.
+  EXPECT_EQ(a.slots.Count(1, 0), 1);
+  EXPECT_EQ(b.slots.Count(2, 0), 1);
+  EXPECT_EQ(c.slots.Count(2, 0), 1);
+  // The game goes on under the new server.
+  const Bytes hello = {18, 0, 'h', 'i'};
+  ASSERT_GT(b.driver.Send(hello.data(), static_cast<int>(hello.size()), 3), 0);
+  ASSERT_GT(c.driver.Send(hello.data(), static_cast<int>(hello.size()), 200), 0);
+  RunFor(100);
+  EXPECT_EQ(c.received.back(), (std::pair<int, std::string>{2, std::string("\x12\0hi", 4)}));
+  EXPECT_EQ(a.received.back(), (std::pair<int, std::string>{3, std::string("\x12\0hi", 4)}));
+  const std::string log = logs.Read("net.log");
+  EXPECT_NE(log.find("\nNDRV: New server listening!\n"), std::string::npos);
+  EXPECT_NE(log.find("\nNDRV: Create new client !"), std::string::npos);
+  EXPECT_NE(log.find("\nNet: Send NETMSG_FORCECON to 1"), std::string::npos);
+}
+
+TEST_F(HostChangeTest, AMigratedServerRefusesPlayersOfNoOldSession) {
+  Session(2);
+  DriverComputer& a = At(1);
+  network_.Crash(SimIp(1));
+  ASSERT_TRUE(RunUntil([&] { return Count(a, kDriverSessionReady) == 1 && Count(At(2), kDriverSessionReady) == 1; }));
+  const uint32_t stranger = SimIp(50);
+  network_.AddHost(stranger);
+  network_.record = true;
+  for (int32_t source : {5, -1}) {
+    const Bytes payload = EncodeConnect("Stranger");
+    network_.Inject({stranger, 41000}, {SimIp(2), 3000},
+                    BuildDatagram({NETMSG_CONNECT, 7, source, 1, 0, 0, 0}, payload.data(), payload.size()));
+  }
+  RunFor(50);
+  int refusals = 0;
+  for (const auto& s : network_.sent) {
+    if (s.to.ip == stranger && ReadDatagramHeader(s.bytes.data()).type == NETMSG_CONNREF) ++refusals;
+  }
+  EXPECT_EQ(refusals, 2);
+  EXPECT_EQ(a.driver.GetClientCount(), 1);
+}
+
+TEST_F(HostChangeTest, AClientNobodyAboveAnswersBecomesTheServer) {
+  Session(2);
+  DriverComputer& b = At(2);
+  network_.Crash(SimIp(1));
+  network_.Crash(SimIp(2));
+  bool probed = false;
+  ASSERT_TRUE(RunUntil([&] {
+    probed = probed || (b.driver.Client() && b.driver.Client()->State() == kStateReconnecting);
+    return b.Saw(kDriverSessionReady);
+  }));
+  EXPECT_TRUE(probed);
+  EXPECT_EQ(b.events, (std::vector<int>{kDriverPlayersLost, kDriverNewServer, kDriverSessionReady}));
+  EXPECT_TRUE(b.driver.IsServer());
+  EXPECT_EQ(b.driver.GetOwnPlayer(), 2);
+  // Alone, it holds only itself: everyone else was reported lost.
+  EXPECT_EQ(b.driver.PlayerToNetId(2), 7);
+  EXPECT_EQ(b.driver.PlayerToNetId(1), -1);
+}
+
+TEST_F(HostChangeTest, AClientWhoseProbeWasAnsweredWaitsTenPeriodsToBeCalled) {
+  Session(3);
+  DriverComputer& b = At(2);
+  DriverComputer& c = At(3);
+  network_.Crash(SimIp(1));
+  network_.Crash(SimIp(2));
+  // B answers C's probe, then is lost too before it can call anybody back.
+  ASSERT_TRUE(RunUntil([&] { return c.driver.Client() && !c.driver.Client()->NobodyAboveAnswered(); }));
+  network_.Crash(SimIp(3));
+  (void)b;
+  ASSERT_TRUE(RunUntil([&] { return c.driver.Client() && c.driver.Client()->State() == kStateAwaitForce; }));
+  const uint32_t waiting = network_.Now();
+  const uint32_t period = c.driver.Client()->ResendPeriod();
+  ASSERT_TRUE(RunUntil([&] { return c.Saw(kDriverNewServer); }));
+  EXPECT_GE(network_.Now() - waiting, 10 * period);
+  EXPECT_LT(network_.Now() - waiting, 10 * period + 50);
+  ASSERT_TRUE(RunUntil([&] { return c.Saw(kDriverSessionReady); }));
+  EXPECT_EQ(c.driver.GetOwnPlayer(), 3);
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,62 @@
+// kvz-net decode on hand-written datagrams and game messages: its lines, its refusals and its
+// exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/tool_run.h"
+
+namespace kvz {
+namespace {
+
+class KvzNetTest : public ::testing::Test {
+ protected:
+  test::ToolRun Decode(const std::string& what, const std::vector<uint8_t>& bytes) {
+    dir_.Write("input.bin", std::string(bytes.begin(), bytes.end()));
+    return test::RunTool("kvz-net", "decode " + what + " '" + dir_.Path("input.bin") + "'");
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(KvzNetTest, ADataDatagramWithItsSafeIdAndGameMessage) {
+  // NETMSG_DATA to every player from net id 2, id 9: a chat message "hi" framed with SafeID 10.
+  const std::vector<uint8_t> datagram = {3, 0, 0, 0, 0xe8, 3, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 10, 0, 0, 0,
+                                         18, 0, 2, 0, 'h', 'i', 10, 0, 0, 0};
+  const test::ToolRun run = Decode("datagram", datagram);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out,
+            "type 3\ndestination 1000\nsource 2\nid 9\nlength 10\ntag 0\nunused 0\nsafe_id 10\ntype 18\nresent 0\n"
+            "body 02006869\n");
+}
+
+TEST_F(KvzNetTest, AForceConnectDatagram) {
+  const std::vector<uint8_t> datagram = {13, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0, 100, 0, 0, 0, 4, 0, 0, 0, 127, 0, 0, 2};
+  const test::ToolRun run = Decode("datagram", datagram);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "type 13\ndestination 3\nsource 7\nid 100\nlength 4\ntag 0\nunused 0\naddress 127.0.0.2\n");
+}
+
+TEST_F(KvzNetTest, AGameMessage) {
+  const test::ToolRun run = Decode("game", {17, 0, 1});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "type 17\nresent 0\nbody 01\n");
+}
+
+TEST_F(KvzNetTest, RefusalsAndUsage) {
+  // The length field says 7 bytes, 6 follow.
+  const test::ToolRun cut = Decode("datagram", {3, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0,
+                                                18, 0, 0, 0, 0, 0});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.out, "refused: size is not 20 + the payload length\n");
+  const test::ToolRun unknown = Decode("game", {99, 0, 1, 2});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.out, "refused: unknown message type 99\n");
+  EXPECT_EQ(test::RunTool("kvz-net", "decode").exitCode, 2);
+  EXPECT_EQ(test::RunTool("kvz-net", "decode packet x").exitCode, 2);
+  EXPECT_EQ(test::RunTool("kvz-net", "decode datagram /nonexistent/file").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace kvz
