@@ -198,11 +198,7 @@ std::unique_ptr<UdpSocket> PosixSocketFactory::Open() {
   return std::make_unique<PosixUdpSocket>(std::move(fd), config_, faults_);
 }
 
-std::string PosixSocketFactory::HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
+std::string PosixSocketFactory::HostName() { return platform::HostName(); }
 
 uint32_t PosixSocketFactory::OwnAddress(uint32_t peer) {
   if (config_.ownAddress != 0) return config_.ownAddress;
