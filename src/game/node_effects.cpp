@@ -97,15 +97,14 @@ void PlaceNodeEmitters(Entity* entity, const ConstAnim* model, int node) {
     if (const Matrix4* extra = s.nodeMatrixOverrides->get(node)) crMultMatrix(*extra);
   }
   const int32_t id = node < static_cast<int>(s.nodeEmitters.size()) ? s.nodeEmitters[static_cast<size_t>(node)] : -1;
-  if (id != -1) {
+  // One look-up per node: the pass places every emitter near the camera each frame.
+  if (ParticleEmitter* emitter = id != -1 ? FindParticleEmitter(id) : nullptr) {
     const Matrix4& m = crGetMatrix();
-    MoveParticleEmitter(id, m.m[3][0], m.m[3][1], m.m[3][2]);
-    if (ParticleEmitterAlignsToNode(id)) {
-      if (ParticleEmitter* emitter = FindParticleEmitter(id)) {
-        Vector3 direction;
-        crTransformVector(emitter->base_direction(), direction);
-        emitter->SetDirection(direction);
-      }
+    emitter->SetPosition(m.m[3][0], m.m[3][1], m.m[3][2]);
+    if ((emitter->header().flags & kParticleAlignsToNode) != 0) {
+      Vector3 direction;
+      crTransformVector(emitter->base_direction(), direction);
+      emitter->SetDirection(direction);
     }
   }
   for (int j = 0; j < model->child_count(node); ++j) PlaceNodeEmitters(entity, model, model->child(node, j));
