@@ -514,7 +514,7 @@ bool UserPathClick(int button, bool pressed) {
 
   if (button == 0 && !shift && (up.mode == kPathToolIdle || up.mode == kPathPointGrabbed)) {
     if (pressed) {
-      if (up.hover.hasPoint() && game.selectionHead == nullptr && Ui().CursorType() == 0) {
+      if (up.hover.hasPoint() && game.selectionHead == nullptr && Ui().GetCursorType() == 0) {
         up.grabbed = up.hover;
         up.mode = kPathPointGrabbed;
         return true;

@@ -38,7 +38,7 @@ class InterfaceServices final : public UiServices {
   void GetPointerPos(int32_t& x, int32_t& y) override;
   bool PointerOverWindow() override;
   bool MouseCaptured() override;
-  int32_t CursorType() override;
+  int32_t GetCursorType() override;
   bool IsHudWindowOpen(HudWindow window) override;
   bool IsHudWindowVisible(HudWindow window) override;
   void OpenHudWindow(HudWindow window, const HudRect& rect) override;

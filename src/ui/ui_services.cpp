@@ -32,7 +32,7 @@ void InterfaceServices::GetPointerPos(int32_t& x, int32_t& y) {
 }
 bool InterfaceServices::PointerOverWindow() { return GetWindowManager().PointerOverWindow(); }
 bool InterfaceServices::MouseCaptured() { return GetWindowManager().Capture() != nullptr; }
-int32_t InterfaceServices::CursorType() { return GetWindowManager().GetCursorType(); }
+int32_t InterfaceServices::GetCursorType() { return GetWindowManager().GetCursorType(); }
 void InterfaceServices::RaiseHelpPopups() { GetWindowManager().RaiseHelpPopups(); }
 
 InterfaceServices& Interface() {

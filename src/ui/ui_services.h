@@ -104,7 +104,7 @@ class UiServices {
   virtual void GetPointerPos(int32_t& x, int32_t& y) = 0;
   virtual bool PointerOverWindow() = 0;
   virtual bool MouseCaptured() = 0;
-  virtual int32_t CursorType() = 0;
+  virtual int32_t GetCursorType() = 0;
 
   // ------------------------------------------------------------ HUD windows
   virtual bool IsHudWindowOpen(HudWindow window) = 0;

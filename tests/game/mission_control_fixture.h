@@ -66,7 +66,7 @@ class ControlUi : public NullUi {
     y = pointerY;
   }
   bool MouseCaptured() override { return captured; }
-  int32_t CursorType() override { return cursor; }
+  int32_t GetCursorType() override { return cursor; }
   bool IsHudWindowOpen(HudWindow w) override { return open.count(static_cast<int>(w)) != 0; }
   bool IsHudWindowVisible(HudWindow w) override { return IsHudWindowOpen(w); }
   void OpenHudWindow(HudWindow w, const HudRect& r) override {

@@ -42,7 +42,7 @@ class NullUi : public UiServices {
   void GetPointerPos(int32_t& x, int32_t& y) override { x = y = 0; }
   bool PointerOverWindow() override { return false; }
   bool MouseCaptured() override { return false; }
-  int32_t CursorType() override { return 0; }
+  int32_t GetCursorType() override { return 0; }
   bool IsHudWindowOpen(HudWindow) override { return false; }
   bool IsHudWindowVisible(HudWindow) override { return false; }
   void OpenHudWindow(HudWindow, const HudRect&) override {}
