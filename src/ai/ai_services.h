@@ -1,8 +1,8 @@
 // What the game core and the entity framework ask of the computer players: the tactical AI's
-// start and end of its alliance's turn with its run flag, the group orders reset at a turn
-// start and the local auto-move orders emptied at its end, the player command table, and the
-// per-player tactical-AI records an entity has while a computer player keeps one. The computer
-// players implement it; until then a stand-in (ai_standin.cpp) stands for a game without them.
+// start and end of its alliance's turn with its run flag, its real-time work of a frame, the
+// player command table, and the per-player tactical-AI records an entity has while a computer
+// player keeps one. The computer players implement it; until then a stand-in (ai_standin.cpp)
+// stands for a game without them.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,12 @@ class ComputerPlayerServices {
   // ends.
   virtual void SetRunFlag(int player, bool run) = 0;
   virtual bool RunFlag(int player) = 0;
+  // AIT::IsWorking: the player's AI has a work state; AIT::RunRealTime: its real-time work of
+  // one mission frame.
+  virtual bool IsWorking(int player) = 0;
+  virtual void RunRealTime(int player) = 0;
 
-  // ------------------------------------------------------------ group orders and commands
-  // GroupOrder::ResetPhases on every order of the game state's group order list.
-  virtual void ResetGroupOrderPhases() = 0;
-  // Empties the local player's auto-move group order list.
-  virtual void ClearAutoMoveOrders() = 0;
+  // ------------------------------------------------------------ commands
   // PlayerCommandTable::SetCommandWithTarget: a player's pending unit command with a target
   // value for the computer player (ignored for human players).
   virtual void SetCommandWithTarget(int player, int32_t command, int32_t target) = 0;

@@ -384,6 +384,13 @@ struct GameStateStruct {
   int32_t pausedTurnSeconds = 0;
   int32_t pauseMenu = 0;
 
+  // The move preview's lock, set by the mouse handler: while it holds, the locked point (x, z)
+  // is the preview's target; and the preview's state word.
+  bool previewLock = false;
+  bool previewLockPending = false;
+  float previewLockPoint[2] = {};
+  uint32_t previewState = 0;
+
   // Start-up preparation: the thirteen records (count 13).
   void AllocatePlayerTable();
   // Destroys every record from the last to the first (with its log line) and drops the table.

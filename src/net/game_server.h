@@ -211,7 +211,9 @@ class GameServer : public GameServerServices {
   // The end of a turn: forced (the turn time ran out) it passes at once; otherwise one player
   // (-1 the local one) has finished. In single player the human's end passes the turn at once,
   // the computer players' ends only when every computer player of the other alliance ended.
-  void EndTurn(bool forced, int player);
+  void EndTurn(bool forced, int player) override;
+  // The bottom bar's turn timer ran out: logged on the network log, then the turn ends forced.
+  void OnTurnTimeExpired() override;
   // The alliance after `endedAlliance` starts its turn with its turn time limit.
   void StartTurn(int endedAlliance, bool quiet);
   // The computer players still in the game whose alliance is not the local player's.

@@ -1,6 +1,6 @@
 // What the game core and the entity framework ask of the game server beyond its entity table:
 // the session settings a turn reads, the players still in the game, the per-player statistics
-// records, and the weather schedule's refill. The game server (net/game_server.h) implements it.
+// records, the weather schedule's refill, and the end of a turn. The game server (net/game_server.h) implements it.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,11 @@ class GameServerServices {
   // Called first by every weather frame: refills the weather schedule once its first record has
   // been passed, and applies the record then in force.
   virtual void GenerateWeather() = 0;
+  // The end of a turn: forced it passes at once; otherwise one player (-1 the local one) has
+  // finished.
+  virtual void EndTurn(bool forced, int player) = 0;
+  // The turn timer's expiry: the turn of the alliance that has it ends, forced.
+  virtual void OnTurnTimeExpired() = 0;
 };
 
 // The program's game server.

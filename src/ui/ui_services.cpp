@@ -1,6 +1,7 @@
 // The interface service the program runs with; see interface_services.h.
 #include "ui/interface_services.h"
 
+#include "game/user_paths.h"
 #include "ui/main_menu.h"
 #include "ui/window_manager.h"
 
@@ -23,6 +24,16 @@ void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor
 void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
 void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
 void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
+void InterfaceServices::ClosePathActionMenu() { kvz::ClosePathActionMenu(); }
+void InterfaceServices::GetPointerPos(int32_t& x, int32_t& y) {
+  const WidgetPoint p = GetWindowManager().GetPointerPos();
+  x = p.x;
+  y = p.y;
+}
+bool InterfaceServices::PointerOverWindow() { return GetWindowManager().PointerOverWindow(); }
+bool InterfaceServices::MouseCaptured() { return GetWindowManager().Capture() != nullptr; }
+int32_t InterfaceServices::GetCursorType() { return GetWindowManager().GetCursorType(); }
+void InterfaceServices::RaiseHelpPopups() { GetWindowManager().RaiseHelpPopups(); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;

@@ -101,9 +101,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"createTacticalAi", "tactical AI"},
       {"destroyTacticalAi", "tactical AI"},
       {"removeFromTaiGroup", "tactical AI groups"},
-      {"createGroupOrders", "group orders"},
-      {"destroyGroupOrders", "group orders"},
-      {"removeFromAllGroupOrders", "group orders"},
       // window manager and in-game interface
       {"removeWindow", "window manager"},
       {"cursorType", "window manager"},
@@ -117,7 +114,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"servicePanelOpen", "service panel"},
       {"selectEntity", "selection and orders"},
       {"selectionAddKey", "keyboard input"},
-      {"removeFromDigitGroups", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       {"refreshQuickIcons", "quick-icons panel"},
       {"forgetScreenEntity", "screen markers and status bars"},
@@ -136,8 +132,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
       {"endFlightScene", "mission frame"},
-      {"releaseNodeEffects", "model-node particle effects"},
-      {"stopPathTool", "user paths"},
       // economy
       {"createEconomy", "player economy"},
       {"clearEconomy", "player economy"},
