@@ -1,6 +1,5 @@
 // The computer players' stand-in until they are built: there is no tactical AI to plan or close
-// a turn or to run, no group order, the command table takes nothing, and no entity has a
-// tactical-AI record.
+// a turn or to run, no group order, and no entity has a tactical-AI record.
 #include "ai/ai_services.h"
 
 namespace kvz {
@@ -14,7 +13,6 @@ class ComputerPlayersStandIn final : public ComputerPlayerServices {
   bool RunFlag(int) override { return false; }
   void ResetGroupOrderPhases() override {}
   void ClearAutoMoveOrders() override {}
-  void SetCommandWithTarget(int, int32_t, int32_t) override {}
   bool HasRecord(Entity*, int) override { return false; }
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}

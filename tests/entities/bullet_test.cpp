@@ -212,7 +212,7 @@ TEST_F(AimTest, IndirectFireGrowsMoreAccurate) {
   tank_->flags |= kTemplateIndirectFire;
   shooter_->state->inaccRange = 100;
   for (int32_t probability : {60, 56}) {
-    shooter_->GetUnitCombatFields()->indirectShots = 0;
+    shooter_->GetTargetPos()->count = 0;
     shooter_->state->inaccProb = probability;
     for (int shot = 0; shot < 3; ++shot) Shoot(aim_);
     Shoot(aim_);
@@ -225,16 +225,16 @@ TEST_F(AimTest, IndirectFireGrowsMoreAccurate) {
       EXPECT_FLOAT_EQ(impact_[0], 0.0f);
       EXPECT_FLOAT_EQ(impact_[2], 100.0f);
     }
-    EXPECT_EQ(shooter_->GetUnitCombatFields()->indirectShots, 4);
+    EXPECT_EQ(shooter_->GetTargetPos()->count, 4);
   }
   // 25 units away counts as the same spot; 26 starts again.
   const float near[3] = {0.0f, 40.0f, 125.0f};
   Shoot(near);
-  EXPECT_EQ(shooter_->GetUnitCombatFields()->indirectShots, 5);
+  EXPECT_EQ(shooter_->GetTargetPos()->count, 5);
   const float far[3] = {0.0f, 40.0f, 74.0f};
   Shoot(far);
-  EXPECT_EQ(shooter_->GetUnitCombatFields()->indirectShots, 1);
-  EXPECT_FLOAT_EQ(shooter_->GetUnitCombatFields()->indirectAim[2], 74.0f);
+  EXPECT_EQ(shooter_->GetTargetPos()->count, 1);
+  EXPECT_FLOAT_EQ(shooter_->GetTargetPos()->point[2], 74.0f);
 }
 
 TEST_F(AimTest, DirectionAndTurnCosts) {

@@ -95,9 +95,7 @@ TEST_F(EntityStateTest, AFreshRecordIsZeroedApartFromItsConstructorsDefaults) {
   for (float v : s.creationResources) EXPECT_EQ(v, 0.0f);
   for (int32_t v : s.position) EXPECT_EQ(v, 0);
   for (int32_t v : s.footprintTiles) EXPECT_EQ(v, 0);
-  for (int32_t v : s.unitScratch) EXPECT_EQ(v, 0);
   for (int32_t v : s.buildingValues) EXPECT_EQ(v, 0);
-  for (int32_t v : s.unitOrderValues) EXPECT_EQ(v, 0);
   for (int32_t v : s.attack) EXPECT_EQ(v, 0);
   for (int32_t v : s.explosion) EXPECT_EQ(v, 0);
   for (TAIGroup* group : s.tacticalAiGroups) EXPECT_EQ(group, nullptr);

@@ -55,6 +55,7 @@ class NullMissions : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
   void EnterStatisticsScreen() override {}
 };
@@ -87,7 +88,6 @@ class NullComputerPlayers : public ComputerPlayerServices {
   bool RunFlag(int) override { return false; }
   void ResetGroupOrderPhases() override {}
   void ClearAutoMoveOrders() override {}
-  void SetCommandWithTarget(int, int32_t, int32_t) override {}
   bool HasRecord(Entity*, int) override { return false; }
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}
