@@ -25,6 +25,8 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "ui/ui_services.h"
+#include "units/fr_path.h"
+#include "units/move_grid.h"
 #include "world/world_services.h"
 
 namespace kvz {
@@ -284,7 +286,7 @@ int UnitBase::InitModels() {
 void UnitBase::Reserved1(int32_t) {}
 void UnitBase::AfterAttackStep(float) {}
 void UnitBase::AfterMoveStep(float) {}
-void UnitBase::ComputeMoveRange() { state->arcWord = 15; }
+void UnitBase::ComputeMoveRange() { state->arcWord = kAllAxes; }
 FRPath* UnitBase::FindPath(int32_t, int32_t, int32_t) { return nullptr; }
 ReachInfo* UnitBase::GetReachInfo(int32_t, int32_t) { return nullptr; }
 ReachInfo* UnitBase::GetReachInfoAtCell(int32_t, int32_t) { return nullptr; }

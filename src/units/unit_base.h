@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "entities/entity.h"
+#include "game/move_buffers.h"
+#include "units/move_grid.h"
 
 namespace kvz {
 
@@ -155,6 +157,8 @@ class UnitBase : public Entity {
   void StartAttack(Bullet* shot, Entity* target);
   // World units per move-grid cell: 6 for aircraft, 9 for ships, 3 for every other kind.
   int32_t GetMoveGridPitch() const;
+  // The buffer set the unit points at, the owner's when it points at none yet.
+  MoveBufferSet& MoveBuffers();
   // A move is under way (its segments exist); an attack is being played.
   bool IsMoving() const { return !state->move_segments.empty(); }
   bool IsAttacking() const { return state->attack_shot != nullptr; }
@@ -186,12 +190,20 @@ class UnitBase : public Entity {
   int32_t path_point_index = -1;
   int32_t path_points_pending = -1;
   int32_t found_facing = 0;
-  // Below this fraction of its maximum action points a unit of a group counts as spent.
+  // Below this fraction of its maximum action points a unit of a group counts as spent (set by
+  // the movement kinds).
   float min_ap_fraction = 0.0f;
   TargetPos target_pos;
 
   // The group's planning values the combat arithmetic keeps in the unit.
   UnitCombatFields combat;
+  // The move-range buffers the unit uses: its owner's or the shared set, never owned.
+  MoveBufferSet* move_buffers = nullptr;
+
+ private:
+  friend void SetCurrentRangeUnit(UnitBase* unit);
+  // Forgets the unit as the current range unit when it goes.
+  RangeUnitLink rangeLink_;
 };
 
 // Air status values of an aircraft.
@@ -218,8 +230,6 @@ void ShowInterceptionMarker(Entity& unit, Entity& enemy);
 // Installs the entity hooks the unit classes answer (done at program start; tests that reset
 // the hooks call it again).
 void InstallUnitEntityHooks();
-
-class LandUnit : public UnitBase {};
 
 class WaterUnit : public UnitBase {
  public:

@@ -170,7 +170,7 @@ TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
   UnitTemplate* plane = test::EntityWorld::Template("plane", "UnitCrux", kCategoryUnit);
   plane->unitType = kAirUnit;
   plane->cargoVolume = 100;
-  Entity* transport = test::EntityWorld::Spawn("ship", 0, 300, -200);
+  Entity* transport = test::EntityWorld::Spawn("ship", 0, 300, -201);
   transport->state->floatPosition[1] = 42.5f;
   Entity* aircraft = test::EntityWorld::Spawn("plane", 0);
   EntityState& s = *transport->state;
@@ -185,7 +185,7 @@ TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
   EXPECT_EQ(aircraft->state->transpId, transport->Id());
   EXPECT_EQ(aircraft->state->arcWord, 15);
   EXPECT_EQ(aircraft->state->position[0], 300);
-  EXPECT_EQ(aircraft->state->position[2], -200);
+  EXPECT_EQ(aircraft->state->position[2], -201);
   EXPECT_FLOAT_EQ(aircraft->state->floatPosition[1], 42.5f);
   EXPECT_EQ(s.RemoveCargo(aircraft->Id()), 0);
   EXPECT_EQ(aircraft->state->transpId, kNoEntity);

@@ -28,6 +28,7 @@
 #include "support/fake_game_clock.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "units/land_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
