@@ -409,9 +409,9 @@ TEST_F(BulletTest, AttackUnitInSinglePlayer) {
   server.paused = false;
   Bullet* shot = server.AttackUnit(a, t, nullptr);
   ASSERT_NE(shot, nullptr);
-  // The stand-in of the attack sequence puts it into flight at once, stamped with the game time.
-  EXPECT_TRUE(GetBulletList().Contains(shot));
-  EXPECT_FLOAT_EQ(shot->GetStartTime(), 20.0f);
+  // A unit holds its shot while its attack sequence plays, until the firing moment.
+  EXPECT_FALSE(GetBulletList().Contains(shot));
+  EXPECT_EQ(a->state->attack_shot, shot);
   // Without a target: an explosion at the attacker.
   a->state->explosionRange = 30;
   Bullet* boom = server.AttackUnit(a, nullptr, nullptr);
@@ -420,8 +420,10 @@ TEST_F(BulletTest, AttackUnitInSinglePlayer) {
   EXPECT_EQ(boom->GetAttackKind(), kNoAttackKind);
   EXPECT_EQ(boom->GetAttacker(), 0u);
   EXPECT_FLOAT_EQ(boom->GetImpactPoint()[1], 41.5f);
+  // An explosion at the attacker is not aimed: it goes into flight at once.
+  EXPECT_TRUE(GetBulletList().Contains(boom));
   EXPECT_FLOAT_EQ(boom->GetStartTime(), 20.0f);
-  EXPECT_EQ(GetBulletList().Count(), 2u);
+  EXPECT_EQ(GetBulletList().Count(), 1u);
 }
 
 }  // namespace

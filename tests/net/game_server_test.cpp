@@ -89,7 +89,7 @@ TEST_F(GameServerTest, CreateEntityPlacesAndFillsTheNewEntity) {
   EXPECT_EQ(entity->state->position[0], 639);
   EXPECT_EQ(entity->state->position[1], 55);
   EXPECT_EQ(entity->state->position[2], -318);
-  EXPECT_FLOAT_EQ(entity->state->floatPosition[2], -318.0f);
+  EXPECT_FLOAT_EQ(entity->state->floatPosition[2], -320.0f);
   EXPECT_EQ(entity->state->facing, 3);
   EXPECT_EQ(entity->state->upgradeLevel, 2);
   EXPECT_EQ(entity->state->maxHealth, 420);

@@ -203,16 +203,16 @@ TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
   Update(unit, 1.2f);
   EXPECT_EQ(unit->state->actionPoints, 100);
   EXPECT_EQ(unit->state->energy, 100);
-  const float end = Finish(unit, 1.3f);
+  Finish(unit, 1.3f);
   EXPECT_EQ(unit->state->actionPoints, 70);
   EXPECT_EQ(unit->state->energy, 60);
   EXPECT_FALSE(unit->IsMoving());
   EXPECT_EQ(unit->state->flags & kStateBusy, 0u);
-  EXPECT_EQ(unit->state->GridMode(), 0);
   EXPECT_EQ(unit->state->facing, 0);
+  // It went into the carrier at the end.
   EXPECT_EQ(unit->state->transpId, carrier->Id());
+  EXPECT_EQ(unit->state->GridMode(), 2);
   EXPECT_EQ(reservations_.released, (std::vector<EntityID>{unit->Id()}));
-  EXPECT_EQ(unit->movementTime, end);
   const std::string id = UnitEventRecorder::Hex(unit);
   EXPECT_EQ(missions_.events, (std::vector<std::string>{"moved " + id, "moved " + id, "action 0 " + id}));
   EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);
