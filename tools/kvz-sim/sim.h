@@ -74,6 +74,8 @@ class Simulation {
   std::unique_ptr<Grid> grid_;
   std::map<std::string, EntityID> units_;
   std::set<std::string> traced_;
+  // `short on`: the move-grid commands compute with ShortRangeMode.
+  bool short_ = false;
 };
 
 }  // namespace kvz::sim
