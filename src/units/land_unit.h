@@ -44,7 +44,9 @@ class LandUnit : public UnitBase {
                              uint16_t energyTenths);
 };
 
-// The vehicle bases of the unit classes (their behaviour comes with the turret bases).
+// The vehicle bases of the unit classes, empty here.
+// TODO(lead): the turret bases (turret_vehicle.h, on the unit base's branch) define these with
+// their behaviour; when both are merged delete these three and include land_unit.h there.
 class TurretVehicle : public LandUnit {};
 
 class FixedGunVehicle : public LandUnit {};
