@@ -94,8 +94,13 @@ void BM_LandPathToAFarCell(benchmark::State& state) {
   ResetMoveGrids();
   BenchUnit b(false);
   b.unit.ComputeMoveRange();
+  // 30 cells along x and 10 along z: 10 diagonal and 20 straight steps, within the budget.
+  if (std::unique_ptr<FRPath>(b.unit.FindPath(300 + 3 * 30, 600 - 3 * 10, 2)) == nullptr) {
+    state.SkipWithError("the far cell is not reached");
+    return;
+  }
   for (auto _ : state) {
-    std::unique_ptr<FRPath> path(b.unit.FindPath(300 + 3 * 40, 600 - 3 * 20, 2));
+    std::unique_ptr<FRPath> path(b.unit.FindPath(300 + 3 * 30, 600 - 3 * 10, 2));
     benchmark::DoNotOptimize(path.get());
   }
   ResetMoveGrids();
