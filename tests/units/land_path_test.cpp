@@ -55,6 +55,25 @@ TEST_F(LandPathTest, FiveStraightCellsGiveATurnAndARunOfFive) {
   EXPECT_NE(path->sightings, nullptr);
 }
 
+TEST_F(LandPathTest, SightingsOfTheSearchReachTheUnitOnlyWhenItsPathStarts) {
+  EntityState& s = *unit_->state;
+  const TAIUnitList* seen = s.seen.get();
+  const TAIUnitList* attackers = s.attackers.get();
+  std::unique_ptr<FRPath> path = PathTo(kX + 15, kZ, 0);
+  ASSERT_NE(path, nullptr);
+  ASSERT_NE(path->sightings, nullptr);
+  const TAIUnitList* collected = path->sightings->seen.get();
+  // The search left the unit's lists as they were.
+  EXPECT_EQ(s.seen.get(), seen);
+  EXPECT_EQ(s.attackers.get(), attackers);
+  // A path that starts hands its lists over, once.
+  path->CommitSightings(*unit_);
+  EXPECT_EQ(s.seen.get(), collected);
+  EXPECT_EQ(path->sightings, nullptr);
+  path->CommitSightings(*unit_);
+  EXPECT_EQ(s.seen.get(), collected);
+}
+
 TEST_F(LandPathTest, NoPathOutsideTheGridOrToAnUnreachedFacing) {
   unit_->ground = [](int c, int r) {
     return static_cast<int>(c == C + 3 && r == C + 3 ? TerrainClass::Class10 : TerrainClass::Road);

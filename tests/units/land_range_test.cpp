@@ -83,6 +83,21 @@ TEST_F(LandRangeTest, BlockingCellWidensThroughTheBodyAndClassTenIsNeverEntered)
   }
 }
 
+TEST_F(LandRangeTest, TurningInPlaceNeedsEveryAxisItSweeps) {
+  SetFootprint(&tank_, 9, 9, 9, 9, 4);  // three cells a side
+  // A wall two cells ahead leaves the body only the cross axis in its own cell, and the unit
+  // may always leave along its own facing: no turn in place, so the opposite facing costs a
+  // reverse out (37.5 tenths), the half turn outside (4) and a reverse back (37.5).
+  unit_->ground = [](int c, int r) {
+    return static_cast<int>(c == C + 2 && r == C ? TerrainClass::DeepWater : TerrainClass::Road);
+  };
+  unit_->ComputeMoveRange();
+  EXPECT_EQ(unit_->MoveBuffers().Fit(C, C), MoveAxisBit[0] | MoveAxisBit[2]);
+  EXPECT_EQ(Cell(C, C).ap_reach[0], 1350);
+  EXPECT_EQ(Cell(C - 1, C).ap_reach[0], 1312);
+  EXPECT_EQ(Cell(C, C).ap_reach[4], 1270);
+}
+
 TEST_F(LandRangeTest, WeatherTurnsGroundTypesIntoTerrainClasses) {
   struct Case {
     int ground;
