@@ -76,6 +76,34 @@ TEST_F(LandGridTest, MoveGridReadsGroundTypesThroughTheWeather) {
   }
 }
 
+TEST_F(LandGridTest, ExitsAreFreeOnRoadAtTheReferenceHeightAndBlockedFarAboveIt) {
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b;
+  b.Flat(50).TileNames({"road"}).AllCells(datakit::CellWord(0));
+  Cluster("maps\\isle0", 128, 128, b);
+  Build();
+  UnitTemplate tank;
+  tank.movementKind = static_cast<int>(MoveKind::Chain);
+  SetFootprint(&tank, 9, 9, 9, 9, 4);
+  LandUnit searcher;
+  EXPECT_FLOAT_EQ(searcher.min_ap_fraction, 0.1f);
+  struct Case {
+    float referenceHeight;
+    uint32_t exits;
+  };
+  // The ground stands at height 50: more than 20 above the reference is no place to stand.
+  for (const Case& c : {Case{50.0f, 0xF}, Case{30.5f, 0xF}, Case{29.5f, 0}}) {
+    ExitGrid& grid = GetExitGrid();
+    for (uint32_t& cell : grid.cells) cell |= ExitGrid::kExitBits;
+    // The grid of 71 cells 3 apart around (258, 258) lies inside the cluster.
+    searcher.ComputeExits(258, 258, &tank, c.referenceHeight);
+    EXPECT_EQ(grid.exits(ExitGrid::kCentre, ExitGrid::kCentre), c.exits) << c.referenceHeight;
+    EXPECT_EQ(grid.exits(0, 0), c.exits) << c.referenceHeight;
+    EXPECT_EQ(grid.exits(70, 3), c.exits) << c.referenceHeight;
+    EXPECT_EQ(grid.groundType(ExitGrid::kCentre, ExitGrid::kCentre), 0u) << c.referenceHeight;
+  }
+}
+
 TEST_F(LandGridTest, DrawMoveRangePaintsReachedAndRefusedCells) {
   UnitTemplate tank;
   tank.movementKind = static_cast<int>(MoveKind::Chain);
