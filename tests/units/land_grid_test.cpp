@@ -76,6 +76,29 @@ TEST_F(LandGridTest, MoveGridReadsGroundTypesThroughTheWeather) {
   }
 }
 
+TEST_F(LandGridTest, LocalGridHoldsTheGroundAsItLiesAndTheOwnCellsAxes) {
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b;
+  b.Flat(50).TileNames({"road", "grass"}).AllCells(datakit::CellWord(0)).Cell(18, 18, datakit::CellWord(1));
+  Cluster("maps\\isle0", 128, 128, b);
+  Build();
+  UnitTemplate tank;
+  tank.movementKind = static_cast<int>(MoveKind::Chain);
+  LandUnit unit;
+  unit.unitTemplate = &tank;
+  unit.UseSharedMoveBuffers();
+  unit.state->position[0] = 258;  // the window's corner is at 212: cell c covers world 212 + 3c
+  unit.state->position[2] = 258;
+  unit.state->arcWord = 0;
+  GetGameState().weatherType = 2;  // rain changes no class of the local grid
+  unit.PrepareLocalMoveGrid();
+  const MoveBufferSet& buffers = unit.MoveBuffers();
+  EXPECT_EQ(buffers.Cell(27, 27).TerrainClass(), 2);  // world 293: grass
+  EXPECT_EQ(buffers.Cell(25, 27).TerrainClass(), 0);  // world 287: road
+  EXPECT_EQ(unit.state->arcWord, kAllAxes);
+  EXPECT_EQ(buffers.Cell(15, 15).ap_reach[0], 0);  // no points are filled
+}
+
 TEST_F(LandGridTest, ExitsAreFreeOnRoadAtTheReferenceHeightAndBlockedFarAboveIt) {
   Isle(0, "maps\\isle0");
   datakit::ClusterBuilder b;
