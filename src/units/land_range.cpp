@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/log_manager.h"
-#include "game/game_state.h"
 #include "game/movement_cost.h"
 #include "units/land_unit.h"
 #include "world/grid.h"
@@ -414,13 +413,14 @@ void LandUnit::PrepareLocalMoveGrid() {
   constexpr int kPitch = 3;
   const int32_t cornerX = state->position[0] - 46;
   const int32_t cornerZ = state->position[2] - 46;
-  const int weather = GetGameState().weatherType;
+  // The local grid answers clearance, not costs: the ground types as they lie, whatever the
+  // weather.
   for (int c = 0; c < kSide; ++c) {
     for (int r = 0; r < kSide; ++r) {
       int ground = 8, slope = 0;
       GroundAndSlopeAt(static_cast<int64_t>(cornerX) + kPitch * c, static_cast<int64_t>(cornerZ) + kPitch * r, ground,
                        slope);
-      buffers.Cell(c, r).SetTerrain(TerrainClassForWeather(ground, weather), slope);
+      buffers.Cell(c, r).SetTerrain(ground, slope);
     }
   }
   StampGroundEntities(this, cornerX, cornerZ, kPitch, kSide, true,

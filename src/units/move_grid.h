@@ -193,8 +193,4 @@ void StampGroundEntities(const Entity* self, int32_t cornerX, int32_t cornerZ, i
   }
 }
 
-// The exit search of the placement code: a throw-away unit of the template's movement family
-// (air, infantry, water, else land) runs its ComputeExits around (x, z) into the exit grid.
-void ComputeExitsOnThrowAwayUnit(int32_t x, int32_t z, const UnitTemplate& unitTemplate, float referenceHeight);
-
 }  // namespace kvz
