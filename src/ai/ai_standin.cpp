@@ -1,6 +1,5 @@
 // The computer players' stand-in until they are built: there is no tactical AI to plan or close
-// a turn or to run (none is ever working), the command table takes nothing, and no entity has a
-// tactical-AI record.
+// a turn or to run (none is ever working), and no entity has a tactical-AI record.
 #include "ai/ai_services.h"
 
 namespace kvz {
@@ -14,7 +13,6 @@ class ComputerPlayersStandIn final : public ComputerPlayerServices {
   bool RunFlag(int) override { return false; }
   bool IsWorking(int) override { return false; }
   void RunRealTime(int) override {}
-  void SetCommandWithTarget(int, int32_t, int32_t) override {}
   bool HasRecord(Entity*, int) override { return false; }
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}

@@ -103,6 +103,12 @@ struct EntityHooks {
   int (*cursorType)() = nullptr;
   // Opens the help window of an entity at the pointer with a text, in front of every window.
   Widget* (*openEntityHint)(Entity* entity, const char* text) = nullptr;
+  // EventMessagePanel::AddMessage: an icon message of a type in the right-hand message column,
+  // placed at a world point (x, height, z) that a click on it shows.
+  void (*addEventMessageAt)(const char* text, int32_t type, const float place[3]) = nullptr;
+  // The input's follow-camera mode, and MoveCameraBehindEntity (the template's view when asked).
+  bool (*followCameraMode)() = nullptr;
+  void (*moveCameraBehindEntity)(Entity* entity, bool templateView) = nullptr;
 
   // ------------------------------------------------------------ missions
   void (*onObjectVisible)(Entity* entity) = nullptr;

@@ -34,6 +34,7 @@ class MissionStandIn final : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
   void BriefingStart() override {}
   void BriefingUpdate(float) override {}

@@ -419,8 +419,8 @@ TEST_F(EntityTest, DeletingCarriedOrCarryingEntitiesLeavesNoPointer) {
   ASSERT_EQ(transport->state->cargo.size(), 1u);
   EXPECT_EQ(transport->state->cargo[0], second);
   EXPECT_EQ(transport->state->freeCargoSpace, 70);
-  transport->SetPosition(10, 20, 30, true, false);  // walks the cargo
-  EXPECT_EQ(second->state->position[0], 10);
+  transport->SetPosition(12, 21, 30, true, false);  // walks the cargo
+  EXPECT_EQ(second->state->position[0], 12);
 
   RemoveEntityFromPlayer(transport);
   GetGameServer().UnregisterEntity(transport->Id());

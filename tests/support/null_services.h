@@ -83,6 +83,7 @@ class NullMissions : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
   void BriefingStart() override {}
   void BriefingUpdate(float) override {}
@@ -129,7 +130,6 @@ class NullComputerPlayers : public ComputerPlayerServices {
   bool RunFlag(int) override { return false; }
   bool IsWorking(int) override { return false; }
   void RunRealTime(int) override {}
-  void SetCommandWithTarget(int, int32_t, int32_t) override {}
   bool HasRecord(Entity*, int) override { return false; }
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}
