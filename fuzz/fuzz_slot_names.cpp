@@ -33,6 +33,7 @@ class NamedMissions : public kvz::MissionServices {
   void OnObjectDestroyed(kvz::Entity*) override {}
   void OnUnitWounded(kvz::Entity*) override {}
   void OnUnitMoved(kvz::Entity*) override {}
+  void OnUnitAction(int32_t, kvz::Entity*) override {}
   bool BriefingRunning() override { return false; }
   void EnterStatisticsScreen() override {}
   std::string CurrentScenarioName() override { return scenario; }

@@ -47,6 +47,8 @@ class MissionServices {
   virtual void OnUnitWounded(Entity* entity) = 0;
   // MissionEventList::OnUnitMoved: after a unit moved or left a transport.
   virtual void OnUnitMoved(Entity* entity) = 0;
+  // MissionEventList::OnUnitAction: a unit ended an action (0 moved, 1 attacked).
+  virtual void OnUnitAction(int32_t action, Entity* unit) = 0;
 
   // BriefingPlayer::IsRunning: a mission briefing plays.
   virtual bool BriefingRunning() = 0;

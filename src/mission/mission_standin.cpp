@@ -33,6 +33,7 @@ class MissionStandIn final : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
   void EnterStatisticsScreen() override { GetGameState().appMode = AppMode::Statistics; }
 };

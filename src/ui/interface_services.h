@@ -26,6 +26,7 @@ class InterfaceServices final : public UiServices {
   void HideHudWindows() override;
   void AddListMessage(MessageListId list, const char* text, bool smallFont) override;
   void AddEventMessage(const char* text, int32_t type) override;
+  void AddEventMessageAt(const char* text, int32_t type, const float place[3]) override;
   bool HasBottomBar() override;
   void ShowBottomBar(bool show) override;
   void TurnTimerStart(int32_t seconds) override;

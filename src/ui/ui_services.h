@@ -50,6 +50,8 @@ class UiServices {
   virtual void AddListMessage(MessageListId list, const char* text, bool smallFont) = 0;
   // EventMessagePanel::AddMessage of a text of a type, without places.
   virtual void AddEventMessage(const char* text, int32_t type) = 0;
+  // The same message placed at a world point (x, height, z), which the column can show.
+  virtual void AddEventMessageAt(const char* text, int32_t type, const float place[3]) = 0;
   // The bottom bar: whether it exists (a mission's interface is up), showing or hiding it.
   virtual bool HasBottomBar() = 0;
   virtual void ShowBottomBar(bool show) = 0;

@@ -13,6 +13,7 @@ void InterfaceServices::ClosePathActionMenu() {}
 void InterfaceServices::HideHudWindows() {}
 void InterfaceServices::AddListMessage(MessageListId, const char*, bool) {}
 void InterfaceServices::AddEventMessage(const char*, int32_t) {}
+void InterfaceServices::AddEventMessageAt(const char*, int32_t, const float*) {}
 bool InterfaceServices::HasBottomBar() { return false; }
 void InterfaceServices::ShowBottomBar(bool) {}
 void InterfaceServices::TurnTimerStart(int32_t) {}

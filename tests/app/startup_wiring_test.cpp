@@ -29,7 +29,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 45;
+constexpr size_t kEntityHookCount = 53;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -66,6 +66,9 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
       KVZ_HOOK(e, openEntityHint),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
+      KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
+      KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, followCameraMode),       KVZ_HOOK(e, moveCameraBehindEntity),
+      KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
@@ -115,9 +118,12 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"showServicePanel", "service panel"},
       {"closeServicePanel", "service panel"},
       {"servicePanelOpen", "service panel"},
+      {"showUnitPanel", "action panels"},
       {"selectEntity", "selection and orders"},
       {"selectionAddKey", "keyboard input"},
       {"removeFromDigitGroups", "selection and orders"},
+      {"orderSelectionAttack", "selection and orders"},
+      {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       {"refreshQuickIcons", "quick-icons panel"},
       {"forgetScreenEntity", "screen markers and status bars"},
@@ -138,6 +144,11 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"endFlightScene", "mission frame"},
       {"releaseNodeEffects", "model-node particle effects"},
       {"stopPathTool", "user paths"},
+      {"userPathDrawing", "user paths"},
+      {"ctrlKeyHeld", "keyboard input"},
+      {"followCameraMode", "mission frame's camera"},
+      {"moveCameraBehindEntity", "mission frame's camera"},
+      {"startUnitCameraEffect", "mission frame's camera"},
       // economy
       {"createEconomy", "player economy"},
       {"clearEconomy", "player economy"},

@@ -30,6 +30,7 @@ class NullUi : public UiServices {
   void HideHudWindows() override {}
   void AddListMessage(MessageListId, const char*, bool) override {}
   void AddEventMessage(const char*, int32_t) override {}
+  void AddEventMessageAt(const char*, int32_t, const float*) override {}
   bool HasBottomBar() override { return false; }
   void ShowBottomBar(bool) override {}
   void TurnTimerStart(int32_t) override {}
@@ -55,6 +56,7 @@ class NullMissions : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
   void EnterStatisticsScreen() override {}
 };
