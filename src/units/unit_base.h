@@ -14,6 +14,16 @@ class UnitBase : public Entity {
   UnitBase();
   UnitCombatFields* GetUnitCombatFields() override { return &combat; }
 
+  // The local player's commands (unit_commands.cpp).
+  int32_t GetCommandForTarget(Entity* target) override;
+  int32_t ExecuteCommandOnTarget(Entity* target) override;
+  void ExecuteAction(int32_t actionId) override;
+  void OpenActionPanel() override;
+  void OpenServicePanel(Entity* target) override;
+  // The owner's nearest living shipyard when this ship lies close enough to it (the footprints'
+  // larger sides together, squared and a tenth more); null otherwise and for any other unit.
+  virtual Entity* FindNearestShipyard();
+
   // The mode word, planned-shot counter and indirect-fire aim point the combat reads.
   UnitCombatFields combat;
 };
