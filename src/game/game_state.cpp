@@ -91,11 +91,11 @@ void PlayerRecord::SetTurnTimeLimit(int32_t minimum, int32_t maximum) {
 }
 
 void PlayerRecord::AllocateBuffers() {
-  for (int i = 0; i < 4; ++i) workBuffers[i] = std::make_unique<uint8_t[]>(kPlayerWorkBufferSizes[i]);
+  moveBuffers = std::make_unique<MoveBufferSet>();
 }
 
 void PlayerRecord::FreeBuffers() {
-  for (auto& buffer : workBuffers) buffer.reset();
+  moveBuffers.reset();
 }
 
 void PlayerRecord::Destroy() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/move_buffers.h"
+
 namespace kvz {
 
 // Objects that the records point at and that later subsystems build and own.
@@ -178,9 +180,6 @@ struct GameStateHooks {
 GameStateHooks& GetGameStateHooks();
 void ResetGameStateHooks();
 
-// Sizes of the four work buffers of a player used by the movement and AI code.
-constexpr size_t kPlayerWorkBufferSizes[4] = {1024, 693668, 10201, 9600};
-
 // One player slot of the player table.
 class PlayerRecord {
  public:
@@ -193,9 +192,9 @@ class PlayerRecord {
 
   // Back to the values every mission starts from.
   void Reset();
-  // Mission start: the four work buffers, zero-filled.
+  // Mission start: the player's move buffers, zero-filled.
   void AllocateBuffers();
-  // Mission unload: the four work buffers freed.
+  // Mission unload: the move buffers freed.
   void FreeBuffers();
   // Frees everything the record owns and logs "\n deleting player : %d" on the tactical-AI log.
   void Destroy();
@@ -230,7 +229,8 @@ class PlayerRecord {
   AIT* tacticalAi = nullptr;              // owned, through the hooks
   GroupOrderList* groupOrders = nullptr;  // owned, through the hooks
   Entity* entityList = nullptr;           // first entity; the next in the entity's owner link
-  std::unique_ptr<uint8_t[]> workBuffers[4];
+  // The move ranges of the player's units (the computer player keeps one across frames).
+  std::unique_ptr<MoveBufferSet> moveBuffers;
 
  private:
   void ReleaseOwned();

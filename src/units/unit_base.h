@@ -6,13 +6,56 @@
 #include <cstdint>
 
 #include "entities/entity.h"
+#include "game/move_buffers.h"
+#include "units/move_grid.h"
 
 namespace kvz {
+
+class FRPath;
+class UnitTemplate;
 
 class UnitBase : public Entity {
  public:
   UnitBase();
   UnitCombatFields* GetUnitCombatFields() override { return &combat; }
+
+  // ------------------------------------------------------------ move grids, exits and paths
+  // The unit's move range into its current move buffers; the base only marks its own cell free
+  // on every axis.
+  virtual void ComputeMoveRange();
+  // A new path to (x, z) arriving with the facing, null when there is none (the base has none);
+  // the caller owns it.
+  virtual FRPath* FindPath(int32_t x, int32_t z, int32_t facing);
+  // What the unit has left at the cell of world point (x, z), in world order of the facings,
+  // and at a cell by index, in grid order; null outside the grid or in the base. The caller
+  // owns it.
+  virtual ReachInfo* GetReachInfo(int32_t x, int32_t z);
+  virtual ReachInfo* GetReachInfoAtCell(int32_t column, int32_t row);
+  virtual void PrepareLocalMoveGrid();
+  // Marks in the exit grid around (x, z) the axes a unit of the template can leave along.
+  virtual void ComputeExits(int32_t x, int32_t z, const UnitTemplate* unitTemplate, float referenceHeight);
+  // The exit grid's terrain around (x, z), with the cells under entities and those higher than
+  // the reference height + 20 blocked.
+  virtual void PrepareExitGrid(int32_t x, int32_t z, float height);
+  // The arrival facing of the best way into the cell of (x, z); 200 when unreachable.
+  virtual int32_t GetArrivalDirection(int32_t x, int32_t z);
+  // The move range and the footprint painted into a texture for the interface.
+  virtual void DrawMoveRange(int32_t texture);
+  virtual void DrawFootprint(int32_t facing, int32_t texture);
+  virtual void BuildMoveFootprint(const UnitTemplate* unitTemplate);
+  virtual void BuildExitFootprint(const UnitTemplate* unitTemplate);
+  // Point the four move buffers at the owner's set (the shared one while the owner has none) or
+  // at the shared set.
+  virtual void UsePlayerMoveBuffers();
+  virtual void UseSharedMoveBuffers();
+  // The terrain and the occupied cells of the move range; nothing while no range unit is
+  // current.
+  virtual void PrepareMoveGrid();
+
+  // World units per move-grid cell: 6 for aircraft, 9 for ships, 3 for every other kind.
+  int32_t GetMoveGridPitch() const;
+  // The buffer set the unit points at, the owner's when it points at none yet.
+  MoveBufferSet& MoveBuffers();
 
   // The local player's commands (unit_commands.cpp).
   int32_t GetCommandForTarget(Entity* target) override;
@@ -26,6 +69,16 @@ class UnitBase : public Entity {
 
   // The mode word, planned-shot counter and indirect-fire aim point the combat reads.
   UnitCombatFields combat;
+  // Below this fraction of its maximum action points a unit of a group counts as spent (set by
+  // the movement kinds).
+  float min_ap_fraction = 0.0f;
+  // The move-range buffers the unit uses: its owner's or the shared set, never owned.
+  MoveBufferSet* move_buffers = nullptr;
+
+ private:
+  friend void SetCurrentRangeUnit(UnitBase* unit);
+  // Forgets the unit as the current range unit when it goes.
+  RangeUnitLink rangeLink_;
 };
 
 // Air status values of an aircraft.
@@ -49,8 +102,6 @@ class AirUnit : public UnitBase {
 // the hooks call it again).
 void InstallUnitEntityHooks();
 
-class LandUnit : public UnitBase {};
-
 class WaterUnit : public UnitBase {
  public:
   virtual void StartSubmerge();
@@ -68,11 +119,5 @@ class StationaryUnit : public UnitBase {
   // The one-time build animation of a deployed emplacement.
   virtual void RequestBuildAnimation();
 };
-
-class TurretVehicle : public LandUnit {};
-
-class FixedGunVehicle : public LandUnit {};
-
-class FixedGunVehicle2 : public LandUnit {};
 
 }  // namespace kvz

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "units/unit_base.h"
+#include "units/land_unit.h"
 
 namespace kvz {
 
