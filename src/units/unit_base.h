@@ -67,6 +67,19 @@ class UnitBase : public Entity {
   // larger sides together, squared and a tenth more); null otherwise and for any other unit.
   virtual Entity* FindNearestShipyard();
 
+  // ------------------------------------------------------------ searches over the move range
+  // They read the range the last ComputeMoveRange left in the unit's current buffers.
+  // Refills the transporter list with the owner's entities that can load the unit and that it
+  // can reach.
+  virtual void RTFindTransporters();
+  // The reachable cell nearest a move-grid cell (target column, row) with points left on
+  // arrival, as a world point and an arrival index (-1 on input: any); false, with the own
+  // position and arrival index, when no cell but the own one counts.
+  virtual bool RTFindAttackPosition(int32_t column, int32_t row, int32_t& x, int32_t& z, int32_t& arrival);
+  // The reachable cell that best weighs the points left against the distance to the target,
+  // with the facing of its arrival; the own position and facing when there is none.
+  virtual void RTFindTargetPosition(Entity* target, int32_t& x, int32_t& z, int32_t& facing);
+
   // The mode word, planned-shot counter and indirect-fire aim point the combat reads.
   UnitCombatFields combat;
   // Below this fraction of its maximum action points a unit of a group counts as spent (set by
