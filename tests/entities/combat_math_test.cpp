@@ -438,9 +438,11 @@ TEST_F(PlacementTest, SearchesRingsRowByRow) {
   EXPECT_FALSE(Place(*tank_, 0.0f, 0.0f));
 }
 
-TEST_F(PlacementTest, TheStandInLeavesEveryExitFree) {
+// The movement kinds without an exit search of their own yet (air, infantry, water) leave every
+// exit free; land units search theirs on the world grid.
+TEST_F(PlacementTest, KindsWithoutAnExitSearchLeaveEveryExitFree) {
   InstallUnitFramework(nullptr);
-  for (UnitTemplate* t : {jet_, tank_, trooper_}) {
+  for (UnitTemplate* t : {jet_, trooper_}) {
     ASSERT_TRUE(Place(*t, 10.0f, 10.0f));
     EXPECT_EQ(bits_, 0xFu);
     EXPECT_EQ(direction_, 0);

@@ -53,10 +53,27 @@ void Footprint(UnitTemplate* t, int n) {
   t->footprint = std::move(p);
 }
 
+// Every exit free on level ground, so that scrap heaps find their place without a world grid;
+// attacks go on as the installed unit framework plays them.
+class FreeExits : public UnitServices {
+ public:
+  explicit FreeExits(UnitServices& attacks) : attacks_(attacks) {}
+  void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid& grid) override {
+    for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits | (2u << 4);
+  }
+  void StartAttack(Entity& attacker, Bullet* shot, Entity* target) override {
+    attacks_.StartAttack(attacker, shot, target);
+  }
+
+ private:
+  UnitServices& attacks_;
+};
+
 class DamageTest : public CombatTest {
  protected:
   void SetUp() override {
     CombatTest::SetUp();
+    InstallUnitFramework(&exits_);
     InstallUi(&ui_);
     InstallMissions(&missions_);
     SetGameTime(1.0f);
@@ -69,6 +86,7 @@ class DamageTest : public CombatTest {
     GetEntityHooks().onBuildingRemoved = [](Entity*) { ++removed_; };
   }
   void TearDown() override {
+    InstallUnitFramework(nullptr);
     InstallUi(nullptr);
     InstallMissions(nullptr);
     ConstAnim::release_permanent();
@@ -92,6 +110,7 @@ class DamageTest : public CombatTest {
     }
   }
 
+  FreeExits exits_{UnitFramework()};
   RecordingUi ui_;
   RecordingMissions missions_;
   static int removed_;
