@@ -146,10 +146,11 @@ int32_t UnitBase::GetCommandForTarget(Entity* target) {
 }
 
 int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
-  // TODO(lead): UseSharedMoveBuffers here and UsePlayerMoveBuffers at the end, and the get-in
-  // command (RTFindTargetPosition, ShortRangeMode for ships, GetReachInfo, FindPath and
-  // GameServer::MoveUnit with the target's id, voice 0) once the move grids and the game
-  // server's MoveUnit are merged.
+  // The interface computed the selected unit's range into the shared buffers.
+  UseSharedMoveBuffers();
+  // TODO(lead): the get-in command (RTFindTargetPosition, ShortRangeMode for ships,
+  // GetReachInfo, FindPath and GameServer::MoveUnit with the target's id, voice 0) once the
+  // game server's MoveUnit is merged.
   const int32_t command = GetCommandForTarget(target);
   switch (command) {
     case kTargetSelect:
@@ -181,6 +182,7 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
       break;
   }
   DockUnitPanel();
+  UsePlayerMoveBuffers();
   return command;
 }
 
@@ -343,16 +345,8 @@ void UnitBase::OpenServicePanel(Entity* target) {
   if (Hooks().showServicePanel) Hooks().showServicePanel(this, target, icons);
 }
 
-void ServicePanelListClicked(int32_t /*tab*/, int32_t area, int32_t index, Entity* unit, Entity* target) {
-  if (unit == nullptr) return;
-  const int32_t icon = area == 0 ? IconAt(ServicePanelIcons(unit, target), index) : 0;
-  if (!ReportClick(icon)) return;
-  if (!IsPlayersTurn(unit->Owner())) {
-    links::PlaySound("btn_not_success.wav");
-    return;
-  }
-  links::PlaySound("m_click_list.wav");
-  if (area != 0) return;
+// An icon of the service panel's grid at index, carried out on the shared move buffers.
+static void ServicePanelAreaClicked(int32_t index, int32_t icon, Entity* unit, Entity* target) {
   GameStateStruct& game = GetGameState();
   const int32_t type = unit->TypeCode();
   if (SeveralSelected(unit)) {
@@ -372,6 +366,22 @@ void ServicePanelListClicked(int32_t /*tab*/, int32_t area, int32_t index, Entit
     unit->commandMode = kCommandModeNone;
     game.frameFlags |= kFrameFlagRefreshSelection;
   }
+}
+
+void ServicePanelListClicked(int32_t /*tab*/, int32_t area, int32_t index, Entity* unit, Entity* target) {
+  if (unit == nullptr) return;
+  const int32_t icon = area == 0 ? IconAt(ServicePanelIcons(unit, target), index) : 0;
+  if (!ReportClick(icon)) return;
+  if (!IsPlayersTurn(unit->Owner())) {
+    links::PlaySound("btn_not_success.wav");
+    return;
+  }
+  links::PlaySound("m_click_list.wav");
+  if (area != 0) return;
+  auto* mover = dynamic_cast<UnitBase*>(unit);
+  if (mover != nullptr) mover->UseSharedMoveBuffers();
+  ServicePanelAreaClicked(index, icon, unit, target);
+  if (mover != nullptr) mover->UsePlayerMoveBuffers();
 }
 
 }  // namespace kvz

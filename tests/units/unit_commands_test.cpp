@@ -216,6 +216,19 @@ TEST_F(UnitCommandsTest, AttackClicksFireQueueAndBuffer) {
   EXPECT_EQ(g_rec.attacks.size(), 1u);
   EXPECT_TRUE(g_rec.cameraTimes.empty());
 
+  // A busy unit keeps the attack in its order queue, for the order processing to fire.
+  g_rec = Recorded{};
+  game.queuedAttack = false;
+  tank->state->flags |= kStateBusy;
+  tank->orders.count = 0;
+  tank->ExecuteCommandOnTarget(enemy);
+  EXPECT_TRUE(g_rec.attacks.empty());
+  EXPECT_TRUE(g_rec.cameraTimes.empty());
+  ASSERT_EQ(tank->orders.count, 1);
+  EXPECT_EQ(tank->orders.entries[0].command, 1);
+  EXPECT_EQ(tank->orders.entries[0].object, enemy->Id());
+  tank->state->flags &= ~static_cast<uint32_t>(kStateBusy);
+
   // Too few action points: nothing happens.
   g_rec = Recorded{};
   game.queuedAttack = false;
