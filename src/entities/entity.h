@@ -21,6 +21,7 @@ class Bullet;
 class ConstAnim;
 class TAIUnitList;
 struct DefCommand;
+struct ServicePanelCell;
 
 // Where a carried entity leaves its transport: the server's choice, carried to the clients.
 struct CargoExitRecord {
@@ -467,6 +468,14 @@ void ClearSelectionChain();
 void LeaveTacticalAiGroups(Entity* entity);
 // Forgets the last damage voice (the entity warned last and when): mission start and tests.
 void ResetDamageVoice();
+
+// The window manager's cursor slot for a command code of GetCommandForTarget; a refused command
+// (0x8000) gives the refused variant (0x8000 + slot) of the cursor that the command mode stands
+// for, 0 for a mode without one.
+int32_t CursorForCommand(int32_t command, int32_t commandMode);
+
+// A panel cell of a HUD action at (column, row) with the action's name and help text keys.
+ServicePanelCell ActionPanelCell(int32_t actionId, int32_t column, int32_t row);
 
 // The list callback of a service panel: a click (event type 0) on the cell with that action id
 // (and, in a pillbox's panel, that cargo entity).

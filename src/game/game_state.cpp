@@ -1,6 +1,8 @@
 // The program-wide game state, player records, options and lists, with their resets.
 #include "game/game_state.h"
 
+#include <algorithm>
+
 #include "base/log_manager.h"
 #include "game/game_constants.h"
 
@@ -195,6 +197,12 @@ GameFlags& GetGameFlags() {
 GameLists& GetGameLists() {
   static GameLists lists;
   return lists;
+}
+
+bool HudLockAllows(int32_t actionId) {
+  if (!GetGameFlags().commandRestriction) return true;
+  const std::vector<int32_t>& allowed = GetGameLists().allowedCommands;
+  return std::find(allowed.begin(), allowed.end(), actionId) != allowed.end();
 }
 
 void FreeNodeTree(std::unique_ptr<NodeTree>& node) {

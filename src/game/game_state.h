@@ -527,6 +527,11 @@ GameFlags& GetGameFlags();
 GameLists& GetGameLists();
 EdgeIconRange& GetEdgeIconRange();
 
+// The mission's HUD lock: while it is on only the icons among its allowed ids act (none while
+// the list is empty). Every panel of the game asks this one question before it reports a click
+// to the mission events and carries it out.
+bool HudLockAllows(int32_t actionId);
+
 // Puts the game state, options, HUD slots, flags and lists back to their program-start values
 // (the player table is released without logging). The hooks stay as installed.
 void ResetGameState();

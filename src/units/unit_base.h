@@ -123,8 +123,8 @@ class UnitBase : public Entity {
   // The position searches of the computer player.
   virtual void RTFindTransporters();
   virtual bool RTFindPositionNear(Entity* target, int32_t squaredDistance, bool inside);
-  virtual bool RTFindAttackPosition(int32_t column, int32_t row, int32_t* outX, int32_t* outZ, int32_t* arrival);
-  virtual void RTFindTargetPosition(Entity* target, int32_t* outX, int32_t* outZ, int32_t* outFacing);
+  virtual bool RTFindAttackPosition(int32_t column, int32_t row, int32_t& outX, int32_t& outZ, int32_t& arrival);
+  virtual void RTFindTargetPosition(Entity* target, int32_t& outX, int32_t& outZ, int32_t& outFacing);
   // Hands the sighting lists to the owner's visibility and the attackers to the combat.
   virtual void PublishSightings();
   virtual void Reserved3(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
@@ -162,6 +162,16 @@ class UnitBase : public Entity {
   // A move is under way (its segments exist); an attack is being played.
   bool IsMoving() const { return !state->move_segments.empty(); }
   bool IsAttacking() const { return state->attack_shot != nullptr; }
+
+  // The local player's commands (unit_commands.cpp).
+  int32_t GetCommandForTarget(Entity* target) override;
+  int32_t ExecuteCommandOnTarget(Entity* target) override;
+  void ExecuteAction(int32_t actionId) override;
+  void OpenActionPanel() override;
+  void OpenServicePanel(Entity* target) override;
+  // The owner's nearest living shipyard when this ship lies close enough to it (the footprints'
+  // larger sides together, squared and a tenth more); null otherwise and for any other unit.
+  virtual Entity* FindNearestShipyard();
 
  protected:
   // The update that passes the move's duration: the unit stands at the end with the path's

@@ -29,7 +29,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 48;
+constexpr size_t kEntityHookCount = 54;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -67,6 +67,8 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followCameraMode),
       KVZ_HOOK(e, moveCameraBehindEntity),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
+      KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
+      KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
@@ -113,11 +115,14 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"showServicePanel", "service panel"},
       {"closeServicePanel", "service panel"},
       {"servicePanelOpen", "service panel"},
+      {"showUnitPanel", "action panels"},
       {"selectEntity", "selection and orders"},
       {"addEventMessageAt", "event message column"},
       {"followCameraMode", "camera input"},
       {"moveCameraBehindEntity", "mission frame camera"},
       {"selectionAddKey", "keyboard input"},
+      {"orderSelectionAttack", "selection and orders"},
+      {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       {"refreshQuickIcons", "quick-icons panel"},
       {"forgetScreenEntity", "screen markers and status bars"},
@@ -136,6 +141,9 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
       {"endFlightScene", "mission frame"},
+      {"userPathDrawing", "user paths"},
+      {"ctrlKeyHeld", "keyboard input"},
+      {"startUnitCameraEffect", "mission frame's camera"},
       // economy
       {"createEconomy", "player economy"},
       {"clearEconomy", "player economy"},

@@ -438,7 +438,8 @@ TEST_F(PlacementTest, SearchesRingsRowByRow) {
   EXPECT_FALSE(Place(*tank_, 0.0f, 0.0f));
 }
 
-// Aircraft and infantry have no exit search of their own yet: every exit is free.
+// The movement kinds without an exit search of their own yet (air, infantry, water) leave every
+// exit free; land units search theirs on the world grid.
 TEST_F(PlacementTest, KindsWithoutAnExitSearchLeaveEveryExitFree) {
   InstallUnitFramework(nullptr);
   for (UnitTemplate* t : {jet_, trooper_}) {

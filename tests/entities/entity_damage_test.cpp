@@ -97,7 +97,6 @@ class DamageTest : public CombatTest {
     CombatTest::TearDown();
   }
   // The scrap heaps of player 11, newest first.
-  FreeExits exits_{UnitFramework()};
   static std::vector<Entity*> Heaps() {
     std::vector<Entity*> heaps;
     for (Entity* e = GetGameState().Player(11)->entityList; e; e = e->nextOfOwner) heaps.push_back(e);
@@ -114,6 +113,7 @@ class DamageTest : public CombatTest {
     }
   }
 
+  FreeExits exits_{UnitFramework()};
   RecordingUi ui_;
   RecordingMissions missions_;
   static int removed_;
