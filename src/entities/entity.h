@@ -400,6 +400,7 @@ class Entity {
   Entity* nextOfOwner = nullptr;
   Entity* nextSelected = nullptr;
   Entity* nextVisible = nullptr;
+  Entity* prevVisible = nullptr;  // the world grid's visible-entity list, both ways
   Widget* hintWindow = nullptr;  // owned through the window manager
   const DestructionEffect* destructionEffects = nullptr;
   int32_t destructionEffectCount = 0;

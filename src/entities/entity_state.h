@@ -44,6 +44,8 @@ enum EntityStateFlag : uint32_t {
   kStateLocallyVisible = 0x00100000,
   kStateMarkerDrawn = 0x00200000,
   kStateFreshUnit = 0x00400000,
+  kStateSeenThisFrame = 0x00800000,  // drawn this frame: inside the view and seen by the local team
+  kStateVisibleTestClear = 0x01000000,  // cleared by every visibility test of the world grid
   kStateBusy = 0x02000000,
   kStateNetworkCreated = 0x04000000,   // set by CreateUnit
   kStateDestructionSoundPlayed = 0x08000000,

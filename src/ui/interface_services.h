@@ -66,6 +66,7 @@ class InterfaceServices final : public UiServices {
   void OrbitCameraAroundEntity(Entity* entity, float angle) override;
   void AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) override;
   void CameraZoomStep(float amount, Entity* entity, float out[3]) override;
+  int32_t GetCursorHeight() override;
 };
 
 // The program's interface, which Ui() answers with unless another is installed.

@@ -34,6 +34,7 @@ bool InterfaceServices::PointerOverWindow() { return GetWindowManager().PointerO
 bool InterfaceServices::MouseCaptured() { return GetWindowManager().Capture() != nullptr; }
 int32_t InterfaceServices::GetCursorType() { return GetWindowManager().GetCursorType(); }
 void InterfaceServices::RaiseHelpPopups() { GetWindowManager().RaiseHelpPopups(); }
+int32_t InterfaceServices::GetCursorHeight() { return GetWindowManager().GetCursorHeight(); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;

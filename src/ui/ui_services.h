@@ -100,11 +100,14 @@ class UiServices {
 
   // ------------------------------------------------------------ pointer and capture
   // The window manager's pointer position in screen pixels, whether it is over a window, whether
-  // a widget holds the mouse capture, and the cursor slot (0 default, 3 the move cursor).
+  // a widget holds the mouse capture, the cursor slot (0 default, 3 the move cursor) and the
+  // height of the current cursor image (0 without a cursor): where the world's labels go beside
+  // the pointer.
   virtual void GetPointerPos(int32_t& x, int32_t& y) = 0;
   virtual bool PointerOverWindow() = 0;
   virtual bool MouseCaptured() = 0;
   virtual int32_t GetCursorType() = 0;
+  virtual int32_t GetCursorHeight() = 0;
 
   // ------------------------------------------------------------ HUD windows
   virtual bool IsHudWindowOpen(HudWindow window) = 0;

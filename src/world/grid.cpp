@@ -194,6 +194,9 @@ Grid& GridTile::grid() const { return *cluster->grid; }
 Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) {
   // 1. The running grid before anything else: code called during construction finds it.
   free_entities_.reserve(64);
+  cell_pool_.resize(kCellPoolStart);
+  water_tiles.reserve(1024);
+  sea_tiles.reserve(1024);
   SetRunningGrid(this);
   install_hooks();
   steepness_overlay_ = 0;
@@ -307,6 +310,11 @@ Grid::~Grid() {
   }
   free_isles();
   free_pack_table();
+  clear_visible_entities();
+  visible_tiles = nullptr;
+  cell_pool_ = {};
+  water_tiles = {};
+  sea_tiles = {};
   destroy_rings();
   free_shadow_cache();
   free_detail_textures();
@@ -320,9 +328,6 @@ Grid::~Grid() {
   free_entities_.clear();
   free_entities_.shrink_to_fit();
 }
-
-// Nothing of the sky or the weather models is kept by the grid yet.
-void Grid::init_sky() {}
 
 void Grid::install_hooks() {
   EntityHooks& hooks = GetEntityHooks();

@@ -23,6 +23,7 @@ class NodeMatrixOverrides;
 class ChunkFileReader;
 class Grid;
 struct GridCluster;
+struct GridTile;
 struct PointLight;
 
 // ---------------------------------------------------------------- units and constants
@@ -141,6 +142,34 @@ struct ClusterRenderBlock {
   std::array<uint32_t, 1024> texture_codes{};
   std::array<uint8_t, kVertices> detail_alpha{};
 };
+
+// One visible cell of one terrain pass, filed in a bucket of cells that share a texture: the
+// next entry of the bucket (an index into the grid's pool, kNoCellEntry at the end), the tile
+// and the pass's code (bits 0-1 cell column, 2-3 cell row, 4 the diagonal, the rest the pass's).
+constexpr uint32_t kNoCellEntry = 0xFFFFFFFFu;
+struct RenderCellEntry {
+  uint32_t next = kNoCellEntry;
+  GridTile* tile = nullptr;
+  uint32_t code = 0;
+};
+// The bucket heads of a terrain pass: one per texture pack (detail slots use the first 64).
+constexpr int kCellBuckets = 256;
+using CellBuckets = std::array<uint32_t, kCellBuckets>;
+// The pool of bucket entries starts with room for this many and grows when a view needs more.
+constexpr uint32_t kCellPoolStart = 65536;
+
+// An entry of the water and sea lists: bits 0-10 the tile column (grid x / 8), 11-21 the tile
+// row, 22-23 the water kind (0 ocean, 1 river, 2 lake, 3 shallow), 24-31 the water level.
+using WaterTileWord = uint32_t;
+constexpr WaterTileWord MakeWaterTileWord(uint32_t column, uint32_t row, uint32_t kind, uint32_t level) {
+  return (column & 0x7FFu) | ((row & 0x7FFu) << 11) | ((kind & 3u) << 22) | ((level & 0xFFu) << 24);
+}
+constexpr uint32_t WaterWordGridX(WaterTileWord w) { return (w & 0x7FFu) * 8u; }
+constexpr uint32_t WaterWordGridY(WaterTileWord w) { return (w >> 8) & 0x3FF8u; }
+constexpr uint32_t WaterWordKind(WaterTileWord w) { return (w >> 22) & 3u; }
+constexpr uint32_t WaterWordLevel(WaterTileWord w) { return w >> 24; }
+// The sea's level in the water words.
+constexpr uint32_t kSeaWaterLevel = 40;
 
 struct GridTile {
   uint32_t surface_classes = 0;
@@ -295,6 +324,63 @@ std::vector<std::string> SplitTextureList(std::string_view text);
 // The class (and for an overlay the sixteen values) of the line whose first field is the name;
 // false when there is none.
 bool FindTextureClass(const std::vector<std::string>& lines, std::string_view name, bool overlay, TextureRecord& out);
+
+// ---------------------------------------------------------------- sky and weather drawing
+
+struct LightColour;
+struct MeshVertex;
+
+// One cloud billboard of the sky, placed relative to the eye.
+struct SkyCloud {
+  float x = 0.0f;
+  float z = 0.0f;
+  float speed = 0.0f;  // 0..1: how much faster than the wind it drifts
+  float size = 0.0f;
+  float angle = 0.0f;  // 0..2 pi
+  uint8_t alpha = 0;
+  uint8_t variant = 0;  // 0..3: which of its layer's four textures
+};
+
+// One of the two cloud layers: its clouds (the first `count` are live), how many the weather
+// asks for, and how many it can hold.
+struct SkyCloudLayer {
+  std::array<SkyCloud, 48> clouds{};
+  int32_t count = 0;
+  int32_t target = 0;
+  int32_t capacity = 0;
+};
+
+constexpr int kLightCloudCapacity = 48;
+constexpr int kDarkCloudCapacity = 32;
+constexpr float kCloudFieldRadius = 1700.0f;
+constexpr float kCloudFadeStart = 1500.0f;
+constexpr float kCloudSpawnInterval = 6.0f;
+constexpr float kCloudDomeRadius = 2000.0f;
+constexpr float kCloudDomeTop = 200.0f;
+constexpr int kStarCount = 300;
+// Rain and snow: the drops of the field around the eye, and the drops of one drawn batch.
+constexpr int kPrecipitationDrops = 2048;
+constexpr int kPrecipitationBatch = 101;
+
+// ---------------------------------------------------------------- selection overlays
+
+// How a movement kind's move range lies on the world: the cell step of its move grid, half the
+// side of the square it covers, the texture range of the grid (u and v) and whether it lies on
+// the sea's waves rather than the terrain.
+struct MoveRangeShape {
+  float step = 0.0f;
+  float halfSide = 0.0f;
+  float first = 0.0f;
+  float last = 0.0f;
+  bool onSea = false;
+};
+// False for a movement kind without a move-range overlay.
+bool MoveRangeLayout(int32_t movementKind, MoveRangeShape& shape);
+// The side of the move arrow: twice the footprint's largest extent, 16 to 64.
+int32_t MoveArrowSize(int32_t extent);
+// The states of the flat overlays drawn over the world: blended, without depth, fog or
+// specular, the texture wrapping.
+void SetFlatOverlayStates();
 
 // ---------------------------------------------------------------- the grid
 
@@ -502,6 +588,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // The active beams, newest first, and the free records.
   GridRay* ray_list() const { return rays_; }
   GridRay* free_ray_list() const { return free_rays_; }
+  // Draws every active beam once per frame, after letting the expired ones go: additive,
+  // camera-facing strips fading with the fog of their ends, in the style of their kind.
+  void draw_rays();
 
   // ------------------------------------------------------------ tile render data
   uint32_t relight_clock = 0;  // real time x 256, set each frame by the visible set
@@ -527,6 +616,69 @@ class Grid final : public GridServices, public CameraGroundQuery {
   };
   const DetailSlot& detail_slot(int i) const { return detail_slots_[static_cast<size_t>(i)]; }
 
+  // ------------------------------------------------------------ the visible set
+  // Once per frame, after the camera matrices are set: the visible tiles, the water and sea
+  // tiles and the entities the local player sees; then the render data of the visible tiles
+  // is brought up to date. 0.
+  int collect_visible();
+  // The visible tiles of a cluster, and of the square of side 8 x 2^level grid units at a local
+  // corner of a cluster (level 3 the cluster, 2 a quadrant, 1 a block of 2 x 2 tiles, 0 a tile).
+  int collect_visible_cluster(GridCluster& cluster);
+  int collect_visible_tiles(GridCluster& cluster, int localX, int localY, int level);
+  // 1 when the entity is drawn this frame (inside the view and seen by the local team), else 0.
+  int test_entity_visible(Entity* entity);
+  // This frame's values: the camera's grid point and height, r squared (grid units).
+  uint32_t camera_gx = 0;
+  uint32_t camera_gy = 0;
+  int32_t camera_height = 0;
+  uint32_t visible_radius_sq = 0;
+  // The visible tiles (linked through next_visible, the last listed first; each holds its
+  // squared distance in visible_word), and the water words of this frame.
+  GridTile* visible_tiles = nullptr;
+  std::vector<WaterTileWord> water_tiles;
+  std::vector<WaterTileWord> sea_tiles;
+  // The entities drawn this frame, linked through Entity::nextVisible (the last found first).
+  Entity* visible_entities() const { return visible_entities_; }
+  // Files an entity at the front of the list (state flag 0x200000); takes one off the list.
+  void push_visible_entity(Entity* entity);
+  void forget_visible_entity(Entity* entity);
+
+  // ------------------------------------------------------------ the world drawing
+  // The first world drawing of a mission frame: sky, terrain, the grid's overlays; the free
+  // entities inside the view join the visible entities. 0.
+  int render_frame();
+  // The inland water and the sea of this frame's lists.
+  void render_water();
+  // The terrain: base pass, overlay layers, detail, and the two steps that draw nothing.
+  void render_grid();
+  void collect_base_cells(uint32_t& count, CellBuckets& heads);
+  void draw_base_cells(const CellBuckets& heads);
+  void compute_tile_fog(GridTile& tile);
+  // The fog factor of a point (255 clear, 0 beyond the view distance).
+  uint32_t fog_factor(const Vector3& point) const;
+  void collect_overlay_cells(uint32_t& count, CellBuckets& heads);
+  void draw_overlay_cells(const CellBuckets& heads);
+  void draw_land_shadows();
+  void draw_cell_info();
+  // Detail textures near the eye: the fade of a tile's vertices (1 when any of them gets
+  // detail), one vertex's fade, the buckets by slot and the plain and bump-mapped passes.
+  int compute_tile_detail_alpha(GridTile& tile);
+  uint8_t get_vertex_detail_alpha(const Vector3& position) const;
+  void collect_detail_cells(uint32_t& count, CellBuckets& heads);
+  void draw_detail_cells(const CellBuckets& heads);
+  void draw_bump_detail_cells(const CellBuckets& heads);
+  // Adds a triangle to the open buffered batch (indices counted from the buffer's start); 0, or
+  // -1 when the batch's index list is full (the triangle is dropped, logged once).
+  int add_buffered_triangle(uint32_t i0, uint32_t i1, uint32_t i2);
+  // A texture (bound by the caller) draped over the ground: a rectangle of width x depth around
+  // (x, z), rotated by angle radians, in one colour, never below minHeight and, on water, not
+  // below the waves.
+  void draw_ground_decal(float x, float z, float width, float depth, ArgbColor colour, bool onWater, float angle,
+                         float minHeight);
+  // The bucket entries of this frame's passes (tests read them back).
+  const RenderCellEntry& cell_entry(uint32_t i) const { return cell_pool_[i]; }
+  uint32_t cell_pool_size() const { return static_cast<uint32_t>(cell_pool_.size()); }
+
   // ------------------------------------------------------------ the services seams
   int get_single_texture_ring() override { return rings_[3]; }
   int get_two_texture_ring() override { return rings_[1]; }
@@ -545,6 +697,17 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint16_t preview_values[3] = {0, 0, 0};
   uint32_t display_word = 16u << 13;
 
+  // The selected unit's overlays, drawn after the water: its move range over the ground or the
+  // sea (the marker's bit 0 is cleared when no unit is selected), the states of the move
+  // preview (an airborne aircraft gives its flight height), and the arrow at the move target.
+  void draw_move_range();
+  void prepare_move_preview();
+  void draw_move_arrow();
+  // Whether the arrow shows: a move target this frame, no key, drag or (unless `whileTurning`)
+  // facing turn in progress, and the move cursor.
+  bool move_arrow_shown(bool whileTurning = false) const;
+  float move_preview_height = 0.0f;
+
   // ------------------------------------------------------------ textures the grid keeps
   int32_t sea_env_texture = -1;
   int32_t sea_border_texture = -1;
@@ -559,6 +722,60 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int32_t construction_texture = -1;
   int32_t construction_ne_texture = -1;
   ConstAnim* moons[2] = {nullptr, nullptr};
+
+  // ------------------------------------------------------------ sky, clouds, rain and snow
+  // The sky's and the weather models' steps of the construction: the eight cloud textures and
+  // the two cloud layers; the rain and snow textures and the sky hemisphere.
+  void init_sky_textures();
+  void init_weather_models();
+  // Once per frame of a running mission: the clouds follow the weather and drift with the wind.
+  void update_clouds();
+  // The cloud targets of the weather in force.
+  void set_cloud_targets();
+  // The first drawing of the world each frame: hemisphere, stars, sun, moons, clouds and the
+  // horizon skirt around the eye; it measures `sun_cover` on the way.
+  void draw_sky();
+  void draw_cloud(int texture, const SkyCloud& cloud, float weight);
+  // The sun-side and far-side sky colours of this frame (0..255 a channel): the weather's
+  // colours blended towards the coming weather, then towards the far colour by the daylight.
+  void sky_colours(LightColour& sunSide, LightColour& farSide);
+  static float cloud_dome_height(float x, float z);
+  // 0x00RRGGBB of the sky seen in a direction (unit vector): the sun-side colour towards the
+  // sun, the far-side colour away from it.
+  static uint32_t sky_colour_at(const Vector3& direction, const LightColour& sunSide, const LightColour& farSide);
+  static bool intersect_triangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& origin,
+                                 const Vector3& direction, Vector3& hit);
+  // The moons' vertex colours: a faint night grey plus the sun's light on the lit side; the
+  // second colour is the sky behind the moon (context: a MoonLighting).
+  static void light_moon_vertex(const MeshVertex& vertex, const Vector3& light, void* context, uint32_t* colour,
+                                uint32_t* second);
+  // Rain or snow around the eye while it rains or snows, fading in and out over 10 s.
+  void draw_precipitation();
+
+  int32_t rain_texture = -1;
+  int32_t snow_texture = -1;
+  ConstAnim* hemisphere = nullptr;
+  int32_t light_cloud_textures[4] = {-1, -1, -1, -1};
+  int32_t dark_cloud_textures[4] = {-1, -1, -1, -1};
+  float cloud_wind_x = 0.0f;
+  float cloud_wind_z = 0.0f;
+  float sun_cover = 0.0f;  // 0..1: how much cloud hides the sun this frame
+  float last_cloud_spawn = 0.0f;
+  SkyCloudLayer light_clouds;
+  SkyCloudLayer dark_clouds;
+  uint8_t reseed_clouds = 1;  // scatter every cloud anew at the next update
+
+  // ------------------------------------------------------------ placement and tube overlays
+  // The site under the pointer while a building is being placed: a green or red square per
+  // cell, the pulsing model where the whole site is allowed, and a note beside the pointer when
+  // the player cannot pay for it.
+  void draw_placement_overlay();
+  // The local player's planned tube route: its segments as lines on the terrain, and its price
+  // beside the pointer; neither for a route of fewer than two segments.
+  void draw_tube_route();
+  void draw_tube_cost();
+  // The price of the planned route in energy and steel; false when there is nothing to show.
+  bool tube_route_cost(int32_t& energy, int32_t& steel) const;
 
  private:
   friend struct GridTile;
@@ -614,6 +831,18 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int32_t detail_env_texture_ = -1;
   std::array<DetailSlot, kMaxDetailSlots> detail_slots_{};
   bool detail_overflow_logged_ = false;
+  Entity* visible_entities_ = nullptr;
+  // The view of the frame being collected: its six planes (the last four are the sides) and eye.
+  Plane view_planes_[6]{};
+  Vector3 view_eye_;
+  std::vector<RenderCellEntry> cell_pool_;
+  bool add_triangle_logged_ = false;
+  // The index of the next entry of the pool (count counts it), which grows when a frame needs
+  // more.
+  uint32_t take_cell_entry(uint32_t& count);
+  // The pass's entry index `i` filed at the head of a bucket.
+  static void file_cell_entry(CellBuckets& heads, uint32_t bucket, uint32_t i, RenderCellEntry& entry);
+  void clear_visible_entities();
   int32_t cell_overlay_mode_ = 0;
   uint8_t steepness_overlay_ = 0;
   int shadow_size_ = 0;

@@ -109,6 +109,9 @@ void Grid::register_entity(Entity* entity) {
 
 void Grid::unregister_entity(Entity* entity) {
   if (entity == nullptr) return;
+  // An entity that leaves the places where the visible set found it leaves the visible list too:
+  // it may be on its way to being deleted.
+  forget_visible_entity(entity);
   switch (entity->state->GridMode()) {
     case 0: {
       const int32_t* t = entity->state->footprintTiles;

@@ -12,6 +12,7 @@
 #include "render/renderer.h"
 #include "platform/sys.h"
 #include "world/grid.h"
+#include "world/grid_terrain_batch.h"
 
 namespace kvz {
 namespace {
@@ -31,8 +32,6 @@ float HeightOrZero(const Grid& grid, int64_t gx, int64_t gz) {
   if (gx < 0 || gz < 0 || gx >= kGridPointsPerSide || gz >= kGridPointsPerSide) return 0.0f;
   return grid.get_height(static_cast<uint32_t>(gx), static_cast<uint32_t>(gz));
 }
-
-int VertexIndex(const GridTile& t, int i, int j) { return (4 * t.row() + i) * 33 + 4 * t.column() + j; }
 
 }  // namespace
 
@@ -102,7 +101,7 @@ void GridTile::build_positions() {
       const float fx = static_cast<float>(ox & 7) / 8.0f, fz = static_cast<float>(oz & 7) / 8.0f;
       const float h = (1.0f - fz) * ((1.0f - fx) * HeightOrZero(g, gx, gz) + fx * HeightOrZero(g, gx + 1, gz)) +
                       fz * ((1.0f - fx) * HeightOrZero(g, gx, gz + 1) + fx * HeightOrZero(g, gx + 1, gz + 1));
-      block->positions[static_cast<size_t>(VertexIndex(*this, i, j))] =
+      block->positions[static_cast<size_t>(terrain::TileVertex(*this, i, j))] =
           Vector3(static_cast<float>(x), h, static_cast<float>(z));
     }
   }
@@ -116,7 +115,7 @@ void GridTile::build_normals() {
   Grid::grid_to_world_int(static_cast<int32_t>(x0), static_cast<int32_t>(y0), wx0, wz0);
   for (int i = 0; i <= 4; ++i) {
     for (int j = 0; j <= 4; ++j) {
-      block->normals[static_cast<size_t>(VertexIndex(*this, i, j))] = grid().get_terrain_normal(wx0 + 16 * j, wz0 + 16 * i);
+      block->normals[static_cast<size_t>(terrain::TileVertex(*this, i, j))] = grid().get_terrain_normal(wx0 + 16 * j, wz0 + 16 * i);
     }
   }
 }
@@ -131,7 +130,7 @@ void GridTile::build_colours() {
   Grid::grid_to_world_int(static_cast<int32_t>(x0), static_cast<int32_t>(y0), wx0, wz0);
   for (int i = 0; i <= 4; ++i) {
     for (int j = 0; j <= 4; ++j) {
-      const size_t v = static_cast<size_t>(VertexIndex(*this, i, j));
+      const size_t v = static_cast<size_t>(terrain::TileVertex(*this, i, j));
       LightColour base{-1.0f, -1.0f, -1.0f};
       if (tint) {
         uint8_t rgb[3];

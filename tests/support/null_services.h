@@ -68,6 +68,7 @@ class NullUi : public UiServices {
   void OrbitCameraAroundEntity(Entity*, float) override {}
   void AimCameraAtEntity(Entity*, float*, float*) override {}
   void CameraZoomStep(float, Entity*, float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
+  int32_t GetCursorHeight() override { return 0; }
 };
 
 class NullMissions : public MissionServices {
@@ -120,6 +121,9 @@ class NullEconomy : public EconomyServices {
   int32_t ItemsNetTopNextKind(int, const UnitTemplate*) override { return -1; }
   int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
+  bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
+  const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
+  float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
 };
 
 class NullComputerPlayers : public ComputerPlayerServices {

@@ -1,0 +1,92 @@
+// What the terrain passes share: the corner order of a cell's quad, the 5 x 5 grid of a tile's
+// vertices filled from nine samples, and batches of 64 quads streamed through a buffer ring.
+#pragma once
+
+#include <cstdint>
+
+#include "render/renderer.h"
+#include "world/grid.h"
+
+namespace kvz::terrain {
+
+constexpr uint32_t kQuadsPerBatch = 64;
+constexpr uint32_t kBatchVertices = 4 * kQuadsPerBatch;
+constexpr uint32_t kBatchIndices = 6 * kQuadsPerBatch;
+
+// The render-block vertex of corner k of cell (i, j) of a tile: corners run (i, j), (i, j + 1),
+// (i + 1, j + 1), (i + 1, j), with i the cell row (z) and j the cell column (x).
+inline int CornerVertex(const GridTile& t, int i, int j, int k) {
+  static constexpr int kRow[4] = {0, 0, 1, 1};
+  static constexpr int kColumn[4] = {0, 1, 1, 0};
+  return (4 * t.row() + i + kRow[k]) * 33 + 4 * t.column() + j + kColumn[k];
+}
+inline int TileVertex(const GridTile& t, int r, int c) { return (4 * t.row() + r) * 33 + 4 * t.column() + c; }
+
+// Fills the 5 x 5 vertex values of a tile (rows and columns 0..4) from samples at the even rows
+// and columns: the others take the integer mean of their two (edge) or four (inside) sample
+// neighbours. When the four corner samples are 0 nothing else is sampled and false is returned.
+template <class Sample>
+bool FillTileGrid(Sample&& sample, uint32_t out[5][5]) {
+  out[0][0] = sample(0, 0);
+  out[0][4] = sample(0, 4);
+  out[4][0] = sample(4, 0);
+  out[4][4] = sample(4, 4);
+  if ((out[0][0] | out[0][4] | out[4][0] | out[4][4]) == 0) return false;
+  out[0][2] = sample(0, 2);
+  out[2][0] = sample(2, 0);
+  out[2][4] = sample(2, 4);
+  out[4][2] = sample(4, 2);
+  out[2][2] = sample(2, 2);
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      const bool evenRow = (r & 1) == 0, evenColumn = (c & 1) == 0;
+      if (evenRow && evenColumn) continue;
+      if (evenRow) {
+        out[r][c] = (out[r][c - 1] + out[r][c + 1]) / 2;
+      } else if (evenColumn) {
+        out[r][c] = (out[r - 1][c] + out[r + 1][c]) / 2;
+      } else {
+        out[r][c] = (out[r - 1][c - 1] + out[r - 1][c + 1] + out[r + 1][c - 1] + out[r + 1][c + 1]) / 4;
+      }
+    }
+  }
+  return true;
+}
+
+// Quads streamed through one of the grid's buffer rings, 64 to a batch: a batch is drawn after
+// its 64th quad and when closed, so that a batch never spans two textures. Before each quad the
+// open batch is checked for room (vertices and indices); a full one is drawn and a new one begun.
+class QuadBatch {
+ public:
+  QuadBatch(Grid& grid, int ring) : grid_(grid), ring_(ring) {}
+  ~QuadBatch() { Close(); }
+  QuadBatch(const QuadBatch&) = delete;
+  QuadBatch& operator=(const QuadBatch&) = delete;
+
+  // Makes room for one quad's four vertices; write them next, then call Triangles.
+  void Reserve();
+  // The quad's two triangles, split along (i, j)-(i + 1, j + 1) with the diagonal bit, else
+  // along (i, j + 1)-(i + 1, j).
+  void Triangles(bool diagonal);
+  void Close();
+
+ private:
+  Grid& grid_;
+  int ring_;
+  bool open_ = false;
+  uint32_t first_ = 0;
+  uint32_t quads_ = 0;
+};
+
+// One vertex of the current batch.
+inline void EmitVertex(const Vector3& p, uint32_t diffuse, uint32_t specular, float u, float v) {
+  crDiffuse(diffuse);
+  crSpecular(specular);
+  crTexCoord(u, v);
+  crVertex3D(p.x, p.y, p.z);
+}
+
+// Restores a projection saved by crOffsetDepthRange.
+void RestoreProjection(const Matrix4& saved);
+
+}  // namespace kvz::terrain

@@ -1,0 +1,336 @@
+// The terrain draw pass: the visible cells sorted into buckets by texture pack, drawn as quads
+// in batches of 64 with their fog, then the overlay layers stacked on the cells with growing
+// depth offsets, then the detail textures near the eye (their own file), and the two steps
+// that draw nothing here.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "base/float_int.h"
+#include "base/log_manager.h"
+#include "render/math_tables.h"
+#include "world/grid.h"
+#include "world/grid_terrain_batch.h"
+
+namespace kvz {
+
+namespace gfx = platform::gfx;
+
+namespace terrain {
+
+void QuadBatch::Reserve() {
+  if (open_) {
+    // A batch without room for one more quad is drawn and a new one begun.
+    const CrContext& c = Cr();
+    const CrVertexBuffer* b = crGetBuffer(c.currentBuffer);
+    const bool room = c.batchMode == kCrBatchBuffered && b != nullptr && c.vertexCount + 4 <= c.vertexLimit &&
+                      b->indexCount + 6 <= b->indexCapacity;
+    if (room) return;
+    Close();
+  }
+  crBeginBuffered(ring_, kBatchVertices, &first_);
+  open_ = true;
+  quads_ = 0;
+}
+
+void QuadBatch::Triangles(bool diagonal) {
+  const uint32_t v = first_ + 4 * quads_;
+  if (diagonal) {
+    grid_.add_buffered_triangle(v, v + 1, v + 2);
+    grid_.add_buffered_triangle(v, v + 2, v + 3);
+  } else {
+    grid_.add_buffered_triangle(v, v + 1, v + 3);
+    grid_.add_buffered_triangle(v + 1, v + 2, v + 3);
+  }
+  if (++quads_ == kQuadsPerBatch) Close();
+}
+
+void QuadBatch::Close() {
+  if (!open_) return;
+  crEnd(0);
+  open_ = false;
+}
+
+void RestoreProjection(const Matrix4& saved) {
+  const int previous = crMatrixMode(kCrSlotProjection);
+  crLoadMatrix(saved);
+  crMatrixMode(previous);
+}
+
+}  // namespace terrain
+
+using terrain::CornerVertex;
+using terrain::EmitVertex;
+using terrain::QuadBatch;
+
+namespace {
+
+constexpr uint32_t kOverlayLayers = 16;
+
+uint32_t CellColumn(uint32_t code) { return code & 3u; }
+uint32_t CellRow(uint32_t code) { return (code >> 2) & 3u; }
+bool CellDiagonal(uint32_t code) { return (code & 16u) != 0; }
+uint32_t CellCode(int j, int i, uint16_t word) {
+  return static_cast<uint32_t>(j) | (static_cast<uint32_t>(i) << 2) | ((word & 0x4000u) ? 16u : 0u);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pool and the buckets
+
+uint32_t Grid::take_cell_entry(uint32_t& count) {
+  // A long view can need more than the pool's first size (16 entries per visible tile, more
+  // with overlays): the pool grows rather than running past its end. Links are indices, so
+  // entries filed before the growth stay valid.
+  if (count >= cell_pool_.size()) cell_pool_.resize(std::max<size_t>(cell_pool_.size() * 2, kCellPoolStart));
+  return count++;
+}
+
+void Grid::file_cell_entry(CellBuckets& heads, uint32_t bucket, uint32_t i, RenderCellEntry& entry) {
+  entry.next = heads[bucket];
+  heads[bucket] = i;
+}
+
+int Grid::add_buffered_triangle(uint32_t i0, uint32_t i1, uint32_t i2) {
+  const CrContext& c = Cr();
+  const CrVertexBuffer* b = crGetBuffer(c.currentBuffer);
+  if (c.batchMode != kCrBatchBuffered || b == nullptr || c.writePointer == nullptr) return -1;
+  if (b->indexCount + 3 > b->indexCapacity) {
+    if (!add_triangle_logged_) {
+      LogGeneral("Grid::add_buffered_triangle: the batch's %u indices are used up\n", b->indexCapacity);
+      add_triangle_logged_ = true;
+    }
+    return -1;
+  }
+  crIndex(i0, i1, i2);
+  return 0;
+}
+
+// ---------------------------------------------------------------- fog
+
+uint32_t Grid::fog_factor(const Vector3& point) const {
+  const float view = static_cast<float>(view_distance_);
+  const float d = Vector3::Length(point - Cr().eye);
+  if (!(d <= view) || !(view > 0.0f)) return 0;
+  const int index = std::clamp(TruncToInt(d * 256.0f / view), 0, kFogTableSize - 1);
+  return LookupTables().fogTable[index];
+}
+
+void Grid::compute_tile_fog(GridTile& tile) {
+  ClusterRenderBlock* block = tile.cluster->render_block;
+  if (block == nullptr) return;
+  uint32_t fog[5][5] = {};
+  auto sample = [&](int r, int c) {
+    return fog_factor(block->positions[static_cast<size_t>(terrain::TileVertex(tile, r, c))]);
+  };
+  terrain::FillTileGrid(sample, fog);  // all zero when the corners are
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      uint32_t& colour = block->colours[static_cast<size_t>(terrain::TileVertex(tile, r, c))];
+      colour = (colour & 0x00FFFFFFu) | (fog[r][c] << 24);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the whole terrain
+
+void Grid::render_grid() {
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+  SetCachedRenderState(gfx::kRsAlphaBlendEnable, 0);
+  SetCachedRenderState(gfx::kRsSrcBlend, gfx::kBlendOne);
+  SetCachedRenderState(gfx::kRsDestBlend, gfx::kBlendZero);
+  crSetRenderMode(CR_MODE_OPAQUE);
+  SetCachedRenderState(gfx::kRsCullMode, gfx::kCullCW);
+  if (texture_filter_ == 1) {
+    SetCachedTextureStageState(0, gfx::kTssMinFilter, gfx::kTfnLinear);
+    SetCachedTextureStageState(0, gfx::kTssMagFilter, gfx::kTfgLinear);
+    SetCachedTextureStageState(0, gfx::kTssMipFilter, gfx::kTfpLinear);
+  } else {
+    SetCachedTextureStageState(0, gfx::kTssMinFilter, gfx::kTfnPoint);
+    SetCachedTextureStageState(0, gfx::kTssMagFilter, gfx::kTfgLinear);
+    SetCachedTextureStageState(0, gfx::kTssMipFilter, gfx::kTfpPoint);
+  }
+  SetCachedRenderState(gfx::kRsZEnable, 1);
+  SetCachedRenderState(gfx::kRsZWriteEnable, 1);
+  SetCachedTextureStageState(0, gfx::kTssTexCoordIndex, 0);
+  SetCachedRenderState(gfx::kRsFogEnable, 1);
+  SetCachedRenderState(gfx::kRsSpecularEnable, 0);
+  crSetTextureAddress(gfx::kTAddressWrap, gfx::kTAddressWrap, 0);
+
+  CellBuckets heads;
+  uint32_t count = 0;
+  // 1-2. The pack loader keeps the packs within the bucket table; a full table is still
+  // reported as the limit it is.
+  heads.fill(kNoCellEntry);
+  if (pack_count() >= kMaxPacks) {
+    LogFatal("Grid::render_grid: too many texture packs %d/%d\n", pack_count(), kMaxPacks);
+  }
+  collect_base_cells(count, heads);
+  draw_base_cells(heads);
+
+  // 3.
+  heads.fill(kNoCellEntry);
+  collect_overlay_cells(count, heads);
+  draw_overlay_cells(heads);
+
+  // 4.
+  if (detail_distance_ > 0.0f) {
+    heads.fill(kNoCellEntry);
+    collect_detail_cells(count, heads);
+    if (detail_mode_ == 1) {
+      draw_detail_cells(heads);
+    } else if (detail_mode_ == 2) {
+      draw_bump_detail_cells(heads);
+    }
+  }
+
+  // 5-6.
+  draw_land_shadows();
+  draw_cell_info();
+}
+
+// ---------------------------------------------------------------- the base pass
+
+void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
+  count = 0;
+  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+    compute_tile_fog(*t);
+    const GridCluster& c = *t->cluster;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const uint16_t* word = get_cell(t->x0 / 2 + static_cast<uint32_t>(j), t->y0 / 2 + static_cast<uint32_t>(i));
+        if (word == nullptr || c.tile_name_count <= 0) continue;
+        const int index = (*word >> 2) & 0x3FF;
+        if (index >= c.tile_name_count || static_cast<size_t>(index) >= c.tile_entries.size()) continue;
+        const PackEntry* entry = c.tile_entries[static_cast<size_t>(index)];
+        if (entry == nullptr || entry->pack < 0 || entry->pack >= kCellBuckets) continue;
+        const uint32_t k = take_cell_entry(count);
+        RenderCellEntry& e = cell_pool_[k];
+        e.tile = t;
+        e.code = CellCode(j, i, *word);
+        file_cell_entry(heads, static_cast<uint32_t>(entry->pack), k, e);
+      }
+    }
+  }
+}
+
+void Grid::draw_base_cells(const CellBuckets& heads) {
+  const int packs = std::min(pack_count(), kCellBuckets);
+  QuadBatch batch(*this, rings_[3]);
+  for (int p = 0; p < packs; ++p) {
+    uint32_t k = heads[static_cast<size_t>(p)];
+    if (k == kNoCellEntry) continue;
+    crSetTexture(pack_texture(p), 0);
+    for (; k != kNoCellEntry; k = cell_pool_[k].next) {
+      const RenderCellEntry& e = cell_pool_[k];
+      const GridTile& t = *e.tile;
+      const ClusterRenderBlock* block = t.cluster->render_block;
+      if (block == nullptr) continue;
+      const int i = static_cast<int>(CellRow(e.code)), j = static_cast<int>(CellColumn(e.code));
+      const uint32_t texture = block->texture_codes[static_cast<size_t>((4 * t.row() + i) * 32 + 4 * t.column() + j)];
+      batch.Reserve();
+      for (int corner = 0; corner < 4; ++corner) {
+        const size_t v = static_cast<size_t>(CornerVertex(t, i, j, corner));
+        const uint32_t colour = block->colours[v];
+        EmitVertex(block->positions[v], colour, colour & 0xFF000000u,
+                   static_cast<float>((texture >> (4 * corner)) & 15u) / 8.0f,
+                   static_cast<float>((texture >> (16 + 4 * corner)) & 15u) / 8.0f);
+      }
+      batch.Triangles(CellDiagonal(e.code));
+    }
+    batch.Close();
+  }
+}
+
+// ---------------------------------------------------------------- overlay layers
+
+void Grid::collect_overlay_cells(uint32_t& count, CellBuckets& heads) {
+  count = 0;
+  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+    const GridCluster& c = *t->cluster;
+    uint32_t layers[16] = {};
+    for (const uint32_t item : t->overlays) {
+      const int j = static_cast<int>(item & 3u), i = static_cast<int>((item >> 2) & 3u);
+      uint32_t& layer = layers[i * 4 + j];
+      const uint32_t k = take_cell_entry(count);
+      const uint16_t* word = get_cell(t->x0 / 2 + static_cast<uint32_t>(j), t->y0 / 2 + static_cast<uint32_t>(i));
+      if (word == nullptr) {
+        ++layer;
+        continue;
+      }
+      RenderCellEntry& e = cell_pool_[k];
+      e.tile = t;
+      e.code = CellCode(j, i, *word) | ((layer & 15u) << 5) | (((item >> 4) & 3u) << 9) | (((item >> 6) & 1u) << 11);
+      const int index = static_cast<int>((item >> 7) & 0xFFFu);
+      const PackEntry* entry = index < c.overlay_name_count && static_cast<size_t>(index) < c.overlay_entries.size()
+                                   ? c.overlay_entries[static_cast<size_t>(index)]
+                                   : nullptr;
+      const PackEntry* first = overlay_packs_.data();
+      const bool ours = entry != nullptr && !std::less<const PackEntry*>()(entry, first) &&
+                        std::less<const PackEntry*>()(entry, first + overlay_packs_.size());
+      if (ours && entry->pack >= 0 && entry->pack < kCellBuckets) {
+        e.code |= static_cast<uint32_t>(entry - first) << 12;
+        file_cell_entry(heads, static_cast<uint32_t>(entry->pack), k, e);
+      }
+      ++layer;
+    }
+  }
+}
+
+void Grid::draw_overlay_cells(const CellBuckets& heads) {
+  SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+  SetCachedRenderState(gfx::kRsFogEnable, 1);
+  crSetAlphaTest(gfx::kCmpGreater, 32);
+  crSetRenderMode(CR_MODE_ALPHA);
+  crSetTextureAddress(gfx::kTAddressClamp, gfx::kTAddressClamp, 0);
+  SetCachedTextureStageState(0, gfx::kTssAlphaOp, gfx::kTopSelectArg1);
+  SetCachedTextureStageState(0, gfx::kTssAlphaArg1, gfx::kTaTexture);
+
+  const int packs = std::min(pack_count(), kCellBuckets);
+  QuadBatch batch(*this, rings_[3]);
+  for (uint32_t layer = 0; layer < kOverlayLayers; ++layer) {
+    Matrix4 saved;
+    crOffsetDepthRange(static_cast<float>(15 - layer) * 0.003f, &saved);
+    for (int p = 0; p < packs; ++p) {
+      uint32_t k = heads[static_cast<size_t>(p)];
+      if (k == kNoCellEntry) continue;
+      crSetTexture(pack_texture(p), 0);
+      for (; k != kNoCellEntry; k = cell_pool_[k].next) {
+        const RenderCellEntry& e = cell_pool_[k];
+        if (((e.code >> 5) & 15u) != layer) continue;
+        const GridTile& t = *e.tile;
+        const ClusterRenderBlock* block = t.cluster->render_block;
+        const size_t index = (e.code >> 12) & 0x3FFFu;
+        if (block == nullptr || index >= overlay_packs_.size()) continue;
+        const float* corners =
+            get_texture_corners(static_cast<int>((e.code >> 9) & 3u), static_cast<int>((e.code >> 11) & 1u),
+                                overlay_packs_[index].position);
+        const int i = static_cast<int>(CellRow(e.code)), j = static_cast<int>(CellColumn(e.code));
+        batch.Reserve();
+        for (int corner = 0; corner < 4; ++corner) {
+          const size_t v = static_cast<size_t>(CornerVertex(t, i, j, corner));
+          const uint32_t colour = block->colours[v];
+          EmitVertex(block->positions[v], colour, colour & 0xFF000000u, corners[2 * corner], corners[2 * corner + 1]);
+        }
+        batch.Triangles(CellDiagonal(e.code));
+      }
+      batch.Close();
+    }
+    terrain::RestoreProjection(saved);
+  }
+  SetCachedRenderState(gfx::kRsFogEnable, 0);
+  SetCachedRenderState(gfx::kRsAlphaTestEnable, 0);
+}
+
+// The grid's shadow cache is never given a size, so the land shadows have nothing to draw.
+void Grid::draw_land_shadows() {
+  if (shadow_size_ == 0) return;
+}
+
+// Nothing sets the cell-information mode during a game.
+void Grid::draw_cell_info() {
+  if (cell_overlay_mode_ == 0) return;
+}
+
+}  // namespace kvz

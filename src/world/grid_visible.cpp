@@ -1,0 +1,236 @@
+// The visible set of a frame: the tiles inside the view that are not hidden behind the ground,
+// the water and sea tiles among them, and the entities the local player sees there, found by a
+// walk over clusters, quadrants, blocks of 2 x 2 tiles and tiles with their height bounds.
+#include <algorithm>
+
+#include "base/float_int.h"
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/unit_projection.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "render/renderer.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+// A generated sea cluster has no heights; it stands for the sea surface and the waves on it.
+constexpr float kSeaClusterTop = 41.0f;
+// Tiles and blocks are tested with their height bounds widened by this much.
+constexpr float kBoxMargin = 4.0f;
+// Models up to this size are never hidden behind the ground.
+constexpr int32_t kOcclusionRadius = 40;
+
+// Whether the local player sees everything inside the view (the interface's cheat key).
+bool VisibilityCheat() { return false; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the visible-entity list
+
+void Grid::push_visible_entity(Entity* entity) {
+  entity->prevVisible = nullptr;
+  entity->nextVisible = visible_entities_;
+  if (visible_entities_) visible_entities_->prevVisible = entity;
+  visible_entities_ = entity;
+  entity->state->flags |= kStateMarkerDrawn;
+}
+
+void Grid::forget_visible_entity(Entity* entity) {
+  if (entity == nullptr) return;
+  if (visible_entities_ == entity || entity->prevVisible != nullptr) {
+    if (entity->prevVisible) entity->prevVisible->nextVisible = entity->nextVisible;
+    if (entity->nextVisible) entity->nextVisible->prevVisible = entity->prevVisible;
+    if (visible_entities_ == entity) visible_entities_ = entity->nextVisible;
+  }
+  entity->prevVisible = entity->nextVisible = nullptr;
+  if (entity->state) entity->state->flags &= ~static_cast<uint32_t>(kStateMarkerDrawn);
+}
+
+// The previous frame's entities leave the list with their on-screen flag cleared. Entities that
+// left the grid since then were taken off the list as they left, so every one here still exists.
+void Grid::clear_visible_entities() {
+  Entity* e = visible_entities_;
+  while (e) {
+    Entity* next = e->nextVisible;
+    e->prevVisible = e->nextVisible = nullptr;
+    e->state->flags &= ~static_cast<uint32_t>(kStateMarkerDrawn | kStateVisibleSetMark);
+    e = next;
+  }
+  visible_entities_ = nullptr;
+}
+
+// ---------------------------------------------------------------- collecting
+
+int Grid::collect_visible() {
+  FrameState& frame = GetFrameState();
+  ViewFrustum frustum;
+  crGetViewFrustum(frustum);
+  std::copy(std::begin(frustum.planes), std::end(frustum.planes), std::begin(view_planes_));
+  view_eye_ = Vector3(frame.CameraX(), frame.CameraY(), frame.CameraZ());
+
+  // 1-2.
+  const float clock = frame.RealTime() * 256.0f;
+  relight_clock = clock > 0.0f ? static_cast<uint32_t>(std::min(clock, 4294967040.0f)) : 0u;
+  world_to_grid(view_eye_.x, view_eye_.z, camera_gx, camera_gy);
+  camera_height = TruncToInt(view_eye_.y);
+  const int32_t view = static_cast<int32_t>(get_view_distance());
+  const uint32_t r = static_cast<uint32_t>(((view + 7) >> 3) + 32);
+  visible_radius_sq = r * r;
+  const int n = (view + 511) >> 9;
+  const int cx = static_cast<int>(camera_gx >> 6), cy = static_cast<int>(camera_gy >> 6);
+
+  // 3-4.
+  visible_tiles = nullptr;
+  water_tiles.clear();
+  sea_tiles.clear();
+  for (int dy = -n; dy <= n; ++dy) {
+    for (int dx = -n; dx <= n; ++dx) {
+      GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
+      if (c) collect_visible_cluster(*c);
+    }
+  }
+
+  // 5-6.
+  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+    for (Entity* e : t->entities) e->state->flags &= ~static_cast<uint32_t>(kStateVisibleSetMark);
+  }
+  clear_visible_entities();
+  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+    for (Entity* e : t->entities) {
+      uint32_t& flags = e->state->flags;
+      if (flags & kStateVisibleSetMark) continue;
+      flags |= kStateVisibleSetMark;
+      if (test_entity_visible(e)) push_visible_entity(e);
+    }
+  }
+
+  // 7.
+  for (GridTile* t = visible_tiles; t; t = t->next_visible) t->update_render_data();
+  return 0;
+}
+
+int Grid::collect_visible_cluster(GridCluster& cluster) { return collect_visible_tiles(cluster, 0, 0, 3); }
+
+int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
+  const int h = 4 << level;
+
+  // 1. The height bounds of the square.
+  float low = 0.0f, high = kSeaClusterTop;
+  GridTile* tile = nullptr;
+  if (c.has_tiles()) {
+    const uint8_t* bounds = c.bounds;
+    switch (level) {
+      case 3:
+        break;
+      case 2:
+        bounds = c.quadrant_bounds[(a >> 5) * 2 + (b >> 5)];
+        break;
+      case 1:
+        bounds = c.block_bounds[(a >> 4) * 4 + (b >> 4)];
+        break;
+      default:
+        tile = c.tile(a >> 3, b >> 3);
+        if (tile->flags & kTileHeights) tile->update_heights();
+        break;
+    }
+    low = tile ? tile->min_height : bounds[0];
+    high = tile ? tile->top_height : bounds[1];
+  }
+  const float bottom = low - kBoxMargin, top = high + kBoxMargin;
+
+  // 2-3.
+  float x = 0.0f, z = 0.0f;
+  grid_to_world(c.x0 + static_cast<uint32_t>(a + h), c.y0 + static_cast<uint32_t>(b + h), x, z);
+  const float half = 8.0f * static_cast<float>(h);
+  for (int p = 2; p < 6; ++p) {
+    if (!BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
+  }
+
+  // 4.
+  if (level > 0) {
+    return collect_visible_tiles(c, a, b, level - 1) + collect_visible_tiles(c, a + h, b, level - 1) +
+           collect_visible_tiles(c, a, b + h, level - 1) + collect_visible_tiles(c, a + h, b + h, level - 1);
+  }
+
+  // 5.1 Distance.
+  const uint32_t gx = c.x0 + static_cast<uint32_t>(a), gy = c.y0 + static_cast<uint32_t>(b);
+  const int64_t dx = int64_t{gx} - camera_gx + 4, dy = int64_t{gy} - camera_gy + 4;
+  const int64_t dh = (int64_t{TruncToInt(bottom)} - camera_height) >> 3;
+  const int64_t q = dx * dx + dy * dy + dh * dh;
+  if (q > int64_t{visible_radius_sq}) return 0;
+
+  // 5.2 Hidden when the eye sees none of the four top corners.
+  float wx = 0.0f, wz = 0.0f;
+  grid_to_world(gx, gy, wx, wz);
+  const Vector3 corners[4] = {{wx, top, wz}, {wx + 64.0f, top, wz}, {wx, top, wz + 64.0f},
+                              {wx + 64.0f, top, wz + 64.0f}};
+  bool seen = false;
+  for (const Vector3& corner : corners) {
+    if (!is_segment_blocked(corner, view_eye_)) {
+      seen = true;
+      break;
+    }
+  }
+  if (!seen) return 0;
+
+  // 5.3-5.4 Water. The lists grow with the view: at long view distances the sea around the
+  // isles takes far more tiles than any fixed room would hold.
+  const uint32_t column = gx >> 3, row = gy >> 3;
+  if (tile == nullptr) {
+    sea_tiles.push_back(MakeWaterTileWord(column, row, 0, kSeaWaterLevel));
+    return 1;
+  }
+  if (tile->water_level != 0) {
+    if ((tile->flags & kTileWaterKindMask) == 0) {
+      sea_tiles.push_back(MakeWaterTileWord(column, row, 0, kSeaWaterLevel));
+      if (tile->flags & kTileAllZero) return 1;
+    } else {
+      water_tiles.push_back(MakeWaterTileWord(column, row, (tile->flags >> kTileWaterKindShift) & 3u, tile->water_level));
+    }
+  }
+
+  // 5.5
+  tile->visible_word = static_cast<int32_t>(std::min<int64_t>(q, INT32_MAX));
+  tile->next_visible = visible_tiles;
+  visible_tiles = tile;
+  return 1;
+}
+
+int Grid::test_entity_visible(Entity* entity) {
+  EntityState& s = *entity->state;
+  const PlayerRecord* local = GetGameState().LocalPlayer();
+  const uint32_t team = local ? static_cast<uint32_t>(local->teamMask) : 0u;
+  const int seen = s.VisibleToTeam(team) ? 1 : 0;
+
+  const Vector3 centre(s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]);
+  const UnitProjection* footprint = entity->unitTemplate ? entity->unitTemplate->footprint.get() : nullptr;
+  const int32_t radius = footprint ? footprint->extent : 0;
+  bool inside = true;
+  for (const Plane& plane : view_planes_) {
+    if (-plane.ScaledDistance(centre) > static_cast<float>(radius)) {
+      inside = false;
+      break;
+    }
+  }
+  if (inside && radius > kOcclusionRadius) {
+    const Vector3 raised(centre.x, centre.y + 2.0f * static_cast<float>(footprint->height), centre.z);
+    if (is_segment_blocked(raised, view_eye_)) inside = false;
+  }
+  constexpr uint32_t kDrawClass = kStateSeenThisFrame | kStateVisibleTestClear;
+  if (!inside) {
+    s.flags &= ~kDrawClass;
+    return 0;
+  }
+  if (VisibilityCheat()) {
+    s.flags = (s.flags & ~kDrawClass) | kStateSeenThisFrame;
+    return 1;
+  }
+  s.flags &= ~kDrawClass;
+  if (seen) s.flags |= kStateSeenThisFrame;
+  return seen;
+}
+
+}  // namespace kvz
