@@ -18,6 +18,34 @@ constexpr int32_t kBuildingWorking = 4;
 // Frames a new building waits before its first work step.
 constexpr int32_t kBuildingWorkWarmUp = 4;
 
+// One straight segment of a planned tube route, in cells of 16 world units.
+struct TubeRouteSegment {
+  int32_t startX = 0;
+  int32_t startY = 0;
+  int32_t endX = 0;
+  int32_t endY = 0;
+  int32_t state = 0;  // TubeSegmentState
+  const TubeRouteSegment* next = nullptr;
+};
+enum TubeSegmentState : int32_t {
+  kTubeSegmentBuildable = 0,
+  kTubeSegmentBlocked = 1,
+  kTubeSegmentHidden = 2,
+};
+// The tube route a player plans: its segment count and the first of its segments.
+struct TubeRoutePlan {
+  int32_t count = 0;
+  const TubeRouteSegment* first = nullptr;
+};
+// The price of a tube: energy and steel per world unit of its length (steel taken x 0.1).
+constexpr int32_t kTubeEnergyRate = 2;
+constexpr int32_t kTubeSteelRate = 1;
+
+// True when the local player's stocks of energy, high-grade steel, steel and water each cover
+// the template's building cost (exactly the cost is enough); false for no template or no local
+// player.
+bool CanAffordBuilding(const UnitTemplate* unitTemplate);
+
 // What the player tick reads and writes of a building's work, kept by the building base.
 struct BuildingWork {
   int32_t buildingState = kBuildingWorking;  // BuildingState
@@ -61,6 +89,16 @@ class EconomyServices {
   virtual int32_t ItemsNetTopDoneKind(int player, const UnitTemplate* unitTemplate) = 0;
   // items_net::get_requirements_text: the missing requirements of a kind; empty when none.
   virtual std::string ItemsNetRequirementsText(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
+
+  // ------------------------------------------------------------ nets and tube plans
+  // EnergyNet::IsWithinRailLength of the player's energy net: whether a node of the net lies
+  // within the longest rail of the world point.
+  virtual bool IsWithinRailLength(int player, int32_t x, int32_t z) = 0;
+  // The tube route the player is planning, null when none.
+  virtual const TubeRoutePlan* GetTubeRoutePlan(int player) = 0;
+  // TubesNet::RateSegment: the share 0..1 of the segment between two cells that lies outside
+  // the existing net's node rectangles (1 for an empty net).
+  virtual float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
 };
 
 EconomyServices& Economy();

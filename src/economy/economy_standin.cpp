@@ -1,6 +1,6 @@
 // The economy's stand-in until the player economy, the tubes net, the items net and the
-// building base's work are built: no player has an economy step or a tubes net, every
-// building is linked and without warnings, nothing is in production, and no item is known.
+// building base's work are built: no player has an economy step, an energy net or a tubes net,
+// every building is linked and without warnings, nothing is in production, and no item is known.
 // The work bookkeeping is the building base's own.
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
@@ -30,6 +30,10 @@ class EconomyStandIn final : public EconomyServices {
   int32_t ItemsNetTopNextKind(int, const UnitTemplate*) override { return -1; }
   int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
+  // No player has an energy net or plans tubes.
+  bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
+  const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
+  float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
 };
 
 EconomyServices*& Installed() {

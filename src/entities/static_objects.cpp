@@ -55,8 +55,6 @@ int GeneralHelper::Update(float now) {
   return 0;
 }
 
-void BaseTree::DrawTree() {}
-
 Explosion::Explosion() {
   state->SetGridMode(1);
   Entity::SetSelectable(false);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "entities/entity.h"
+#include "render/math.h"
 
 namespace kvz {
 
@@ -36,10 +37,19 @@ class GeneralHelper : public StaticObject {
   int32_t bobCounter = 0;  // 0..31
 };
 
+// What the entity drawing hands a tree: the view direction (the eye minus the tree) and the fog
+// word of the tree's sorted record (bits 3-10 the distance fade).
+struct TreeDrawContext {
+  Vector3 view;
+  uint32_t fog = 0;
+};
+
 class BaseTree : public StaticObject {
  public:
-  // Draws the tree procedurally (the tree drawing comes with the renderer's world drawing).
-  virtual void DrawTree();
+  // Draws the tree relative to the current world matrix: fins around the trunk and a crown
+  // cone, sized and tinted by its id, swaying in the wind, far side first. Nothing for a
+  // template of fewer than 3 or more than 16 segments.
+  virtual void DrawTree(const TreeDrawContext& context);
 };
 
 // An explosion or shot effect: lives as long as its animation at 25 frames per second.

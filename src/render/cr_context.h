@@ -309,6 +309,9 @@ struct CrContext {
   float farDistance = 0.0f;
   float nearHalfWidth = 0.0f;
   float nearHalfHeight = 0.0f;
+  // The field of view of the last perspective projection made (crPerspective): the sky draws
+  // its own projection with the frame's.
+  float fieldOfView = 1.5707964f;
   Vector3 nearCorner;
   Vector3 nearHorizontal;
   Vector3 nearVertical;

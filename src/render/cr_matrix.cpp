@@ -227,7 +227,8 @@ void crSetViewport(int x, int y, int width, int height) {
 }
 
 void crPerspective(float fov, float aspect, float zNear, float zFar) {
-  const CrContext& c = Cr();
+  CrContext& c = Cr();
+  c.fieldOfView = fov;
   if (aspect < 0.0f && c.screenWidth > 0) {
     aspect = static_cast<float>(c.screenHeight) / static_cast<float>(c.screenWidth);
   }

@@ -99,6 +99,9 @@ struct EnvironmentLight {
   void Update(float time);
   // Orders cloudOrder by the layers' second value, largest first.
   void SortCloudLayers();
+  // The daylight as a value from -1 (night) to 1 (full day), from the sun's intensity: the trees
+  // darken by it.
+  float DaylightValue() const { return 2.0f * sunIntensity - 1.0f; }
 };
 
 // The light of the running map: at first the defaults of a map without a resource file, at game

@@ -13,6 +13,7 @@
 #include "entities/unit_template.h"
 #include "render/const_anim.h"
 #include "render/mesh_instance.h"
+#include "render/transparent_meshes.h"
 
 namespace kvz {
 namespace {
@@ -39,8 +40,8 @@ class EntityFramework final : public MeshEntityLink {
   void SetInstance(Entity* entity, MeshInstance* instance) override {
     if (entity) entity->meshInstance = instance;
   }
-  void DrawCustom(Entity* entity, const Billboard&) override {
-    if (auto* tree = dynamic_cast<BaseTree*>(entity)) tree->DrawTree();
+  void DrawCustom(Entity* entity, const Billboard& record) override {
+    if (auto* tree = dynamic_cast<BaseTree*>(entity)) tree->DrawTree(TreeDrawContext{record.eyeOffset, record.flags});
   }
 };
 

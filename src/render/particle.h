@@ -194,6 +194,10 @@ int ParticleCount();
 void UpdateAllParticles(float t);
 // Frees every particle.
 void FreeAllParticles();
+// The particle pass of the mission drawing: every visible particle of some size, by its shape
+// (0 facing or stretched, 1 a decal on the ground, 2 directed, 3 at its point, 4 aligned);
+// particles of other shapes are skipped.
+void DrawParticles();
 
 // The program-wide wind the weather sets: a direction and a speed.
 struct ParticleWindState {

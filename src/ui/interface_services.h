@@ -36,6 +36,9 @@ class InterfaceServices final : public UiServices {
   void SetPanelInfoValue(int32_t index, int32_t value) override;
   void DeselectAll() override;
   void RefreshChatRecipients() override;
+  void GetPointerPos(int32_t& x, int32_t& y) override;
+  int32_t GetCursorType() override;
+  int32_t GetCursorHeight() override;
 };
 
 // The program's interface, which Ui() answers with unless another is installed.

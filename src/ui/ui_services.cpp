@@ -23,6 +23,13 @@ void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor
 void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
 void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
 void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
+void InterfaceServices::GetPointerPos(int32_t& x, int32_t& y) {
+  const WidgetPoint at = GetWindowManager().GetPointerPos();
+  x = at.x;
+  y = at.y;
+}
+int32_t InterfaceServices::GetCursorType() { return GetWindowManager().GetCursorType(); }
+int32_t InterfaceServices::GetCursorHeight() { return GetWindowManager().GetCursorHeight(); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;

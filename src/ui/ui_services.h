@@ -68,6 +68,12 @@ class UiServices {
   virtual void DeselectAll() = 0;
   // ChatWindow::RefreshRecipients and SetupChatWindow::RefreshRecipients.
   virtual void RefreshChatRecipients() = 0;
+  // The window manager's pointer in screen pixels, its current cursor slot (0 default, 3 the
+  // move cursor) and the height of the current cursor image (0 without a cursor): where the
+  // world's labels go beside the pointer.
+  virtual void GetPointerPos(int32_t& x, int32_t& y) = 0;
+  virtual int32_t GetCursorType() = 0;
+  virtual int32_t GetCursorHeight() = 0;
 };
 
 UiServices& Ui();

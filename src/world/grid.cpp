@@ -329,9 +329,6 @@ Grid::~Grid() {
   free_entities_.shrink_to_fit();
 }
 
-// Nothing of the sky or the weather models is kept by the grid yet.
-void Grid::init_sky() {}
-
 void Grid::install_hooks() {
   EntityHooks& hooks = GetEntityHooks();
   hooks.gridRegister = &HookRegister;

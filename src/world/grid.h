@@ -325,6 +325,43 @@ std::vector<std::string> SplitTextureList(std::string_view text);
 // false when there is none.
 bool FindTextureClass(const std::vector<std::string>& lines, std::string_view name, bool overlay, TextureRecord& out);
 
+// ---------------------------------------------------------------- sky and weather drawing
+
+struct LightColour;
+struct MeshVertex;
+
+// One cloud billboard of the sky, placed relative to the eye.
+struct SkyCloud {
+  float x = 0.0f;
+  float z = 0.0f;
+  float speed = 0.0f;  // 0..1: how much faster than the wind it drifts
+  float size = 0.0f;
+  float angle = 0.0f;  // 0..2 pi
+  uint8_t alpha = 0;
+  uint8_t variant = 0;  // 0..3: which of its layer's four textures
+};
+
+// One of the two cloud layers: its clouds (the first `count` are live), how many the weather
+// asks for, and how many it can hold.
+struct SkyCloudLayer {
+  std::array<SkyCloud, 48> clouds{};
+  int32_t count = 0;
+  int32_t target = 0;
+  int32_t capacity = 0;
+};
+
+constexpr int kLightCloudCapacity = 48;
+constexpr int kDarkCloudCapacity = 32;
+constexpr float kCloudFieldRadius = 1700.0f;
+constexpr float kCloudFadeStart = 1500.0f;
+constexpr float kCloudSpawnInterval = 6.0f;
+constexpr float kCloudDomeRadius = 2000.0f;
+constexpr float kCloudDomeTop = 200.0f;
+constexpr int kStarCount = 300;
+// Rain and snow: the drops of the field around the eye, and the drops of one drawn batch.
+constexpr int kPrecipitationDrops = 2048;
+constexpr int kPrecipitationBatch = 101;
+
 // ---------------------------------------------------------------- the grid
 
 class Grid final : public GridServices, public CameraGroundQuery {
@@ -531,6 +568,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // The active beams, newest first, and the free records.
   GridRay* ray_list() const { return rays_; }
   GridRay* free_ray_list() const { return free_rays_; }
+  // Draws every active beam once per frame, after letting the expired ones go: additive,
+  // camera-facing strips fading with the fog of their ends, in the style of their kind.
+  void draw_rays();
 
   // ------------------------------------------------------------ tile render data
   uint32_t relight_clock = 0;  // real time x 256, set each frame by the visible set
@@ -651,6 +691,60 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int32_t construction_texture = -1;
   int32_t construction_ne_texture = -1;
   ConstAnim* moons[2] = {nullptr, nullptr};
+
+  // ------------------------------------------------------------ sky, clouds, rain and snow
+  // The sky's and the weather models' steps of the construction: the eight cloud textures and
+  // the two cloud layers; the rain and snow textures and the sky hemisphere.
+  void init_sky_textures();
+  void init_weather_models();
+  // Once per frame of a running mission: the clouds follow the weather and drift with the wind.
+  void update_clouds();
+  // The cloud targets of the weather in force.
+  void set_cloud_targets();
+  // The first drawing of the world each frame: hemisphere, stars, sun, moons, clouds and the
+  // horizon skirt around the eye; it measures `sun_cover` on the way.
+  void draw_sky();
+  void draw_cloud(int texture, const SkyCloud& cloud, float weight);
+  // The sun-side and far-side sky colours of this frame (0..255 a channel): the weather's
+  // colours blended towards the coming weather, then towards the far colour by the daylight.
+  void sky_colours(LightColour& sunSide, LightColour& farSide);
+  static float cloud_dome_height(float x, float z);
+  // 0x00RRGGBB of the sky seen in a direction (unit vector): the sun-side colour towards the
+  // sun, the far-side colour away from it.
+  static uint32_t sky_colour_at(const Vector3& direction, const LightColour& sunSide, const LightColour& farSide);
+  static bool intersect_triangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& origin,
+                                 const Vector3& direction, Vector3& hit);
+  // The moons' vertex colours: a faint night grey plus the sun's light on the lit side; the
+  // second colour is the sky behind the moon (context: a MoonLighting).
+  static void light_moon_vertex(const MeshVertex& vertex, const Vector3& light, void* context, uint32_t* colour,
+                                uint32_t* second);
+  // Rain or snow around the eye while it rains or snows, fading in and out over 10 s.
+  void draw_precipitation();
+
+  int32_t rain_texture = -1;
+  int32_t snow_texture = -1;
+  ConstAnim* hemisphere = nullptr;
+  int32_t light_cloud_textures[4] = {-1, -1, -1, -1};
+  int32_t dark_cloud_textures[4] = {-1, -1, -1, -1};
+  float cloud_wind_x = 0.0f;
+  float cloud_wind_z = 0.0f;
+  float sun_cover = 0.0f;  // 0..1: how much cloud hides the sun this frame
+  float last_cloud_spawn = 0.0f;
+  SkyCloudLayer light_clouds;
+  SkyCloudLayer dark_clouds;
+  uint8_t reseed_clouds = 1;  // scatter every cloud anew at the next update
+
+  // ------------------------------------------------------------ placement and tube overlays
+  // The site under the pointer while a building is being placed: a green or red square per
+  // cell, the pulsing model where the whole site is allowed, and a note beside the pointer when
+  // the player cannot pay for it.
+  void draw_placement_overlay();
+  // The local player's planned tube route: its segments as lines on the terrain, and its price
+  // beside the pointer; neither for a route of fewer than two segments.
+  void draw_tube_route();
+  void draw_tube_cost();
+  // The price of the planned route in energy and steel; false when there is nothing to show.
+  bool tube_route_cost(int32_t& energy, int32_t& steel) const;
 
  private:
   friend struct GridTile;

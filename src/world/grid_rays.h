@@ -68,4 +68,8 @@ struct RayHandle {
 // The beam colour of a player's entities (0xRRGGBB); 0 for players 8-12 and outside 0..12.
 uint32_t PlayerBeamColour(int player);
 
+// A colour 0xRRGGBB with each channel scaled and rounded (at most 255); 0 for a factor of 0 or
+// less.
+uint32_t ScaleColourRGB(uint32_t colour, float factor);
+
 }  // namespace kvz

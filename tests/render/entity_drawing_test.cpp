@@ -22,8 +22,12 @@ using datakit::TranslationMatrix;
 
 class CountingTree final : public BaseTree {
  public:
-  void DrawTree() override { ++draws; }
+  void DrawTree(const TreeDrawContext& context) override {
+    ++draws;
+    last = context;
+  }
   int draws = 0;
+  TreeDrawContext last;
 };
 
 class EntityDrawingTest : public test::ModelTest {
@@ -133,8 +137,13 @@ TEST_F(EntityDrawingTest, TreesDrawTheirSortedRecordThemselves) {
   EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), 0u);
   ASSERT_EQ(BillboardCount(), 1);
   EXPECT_EQ(BillboardRecords()[0].customDrawer, &tree);
+  const uint32_t flags = BillboardRecords()[0].flags;
   DrawBillboards();
   EXPECT_EQ(tree.draws, 1);
+  // The tree is told where the eye is from it and its record's fog word (the fade in bits 3-10).
+  EXPECT_FLOAT_EQ(tree.last.view.z, -150.0f);
+  EXPECT_EQ(tree.last.fog, flags);
+  EXPECT_EQ((tree.last.fog >> 3) & 0xFFu, crDistanceFade(150.0f));
 }
 
 }  // namespace

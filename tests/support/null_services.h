@@ -40,6 +40,9 @@ class NullUi : public UiServices {
   void SetPanelInfoValue(int32_t, int32_t) override {}
   void DeselectAll() override {}
   void RefreshChatRecipients() override {}
+  void GetPointerPos(int32_t& x, int32_t& y) override { x = y = 0; }
+  int32_t GetCursorType() override { return 0; }
+  int32_t GetCursorHeight() override { return 0; }
 };
 
 class NullMissions : public MissionServices {
@@ -77,6 +80,9 @@ class NullEconomy : public EconomyServices {
   int32_t ItemsNetTopNextKind(int, const UnitTemplate*) override { return -1; }
   int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
+  bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
+  const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
+  float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
 };
 
 class NullComputerPlayers : public ComputerPlayerServices {

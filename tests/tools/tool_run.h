@@ -14,10 +14,12 @@ struct ToolRun {
   std::string out;
 };
 
-// `tool` is the executable's name in the build folder; its standard error is dropped.
-inline ToolRun RunTool(const std::string& tool, const std::string& arguments) {
+// `tool` is the executable's name in the build folder; its standard error is dropped. With a
+// folder the tool runs in it (a game folder).
+inline ToolRun RunTool(const std::string& tool, const std::string& arguments, const std::string& folder = "") {
   ToolRun r;
-  const std::string command = std::string(KVZ_BINARY_DIR) + "/" + tool + " " + arguments + " 2>/dev/null";
+  const std::string place = folder.empty() ? std::string() : "cd '" + folder + "' && ";
+  const std::string command = place + std::string(KVZ_BINARY_DIR) + "/" + tool + " " + arguments + " 2>/dev/null";
   FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return r;
   char buffer[256];

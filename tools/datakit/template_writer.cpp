@@ -3,6 +3,7 @@
 #include "datakit/template_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -326,6 +327,55 @@ std::vector<DefNodeText> BuildingCommands(int health) {
       DefCmd("create_unit", Nums({120, 500, 100, 400, 0})),
       DefCmd("info_id", {V::Str("name_building")}),
   };
+}
+
+std::vector<DefNodeText> TreeCommands(const TreeShape& shape) {
+  std::vector<DefNodeText> commands = {DefCmd(
+      "base_tree", {V::Float(shape.trunk), V::Float(shape.widthX), V::Float(shape.widthZ), V::Float(shape.apex),
+                    V::Float(shape.crownBase), V::Float(shape.segments), V::Str(shape.texture),
+                    V::Str(shape.snowTexture), V::Float(shape.sway), V::Float(shape.spreadA), V::Float(shape.spreadB)})};
+  if (!shape.tints.empty()) {
+    std::vector<DefValue> rgb;
+    for (uint32_t tint : shape.tints) {
+      for (int shift = 16; shift >= 0; shift -= 8) rgb.push_back(V::Float(static_cast<double>((tint >> shift) & 0xFFu)));
+    }
+    commands.push_back(DefCmd("tint", rgb));
+  }
+  if (shape.windMove >= 0.0f) commands.push_back(DefCmd("wind_move", {V::Float(shape.windMove)}));
+  return commands;
+}
+
+GameFile TreeTexture(std::string_view name, uint32_t leafRgb, int side) {
+  TgaFileSpec spec;
+  spec.width = spec.height = static_cast<uint16_t>(side);
+  spec.bitsPerPixel = 32;
+  spec.alphaBits = 8;
+  spec.topDown = true;
+  std::vector<uint8_t> pixels(static_cast<size_t>(side * side) * 4, 0);
+  const int half = side / 2;
+  auto put = [&](int x, int y, uint32_t rgb, uint8_t alpha) {
+    uint8_t* p = &pixels[static_cast<size_t>(y * side + x) * 4];
+    // A little light and shade, so the leaves are not one flat colour.
+    const int shade = ((x * 7 + y * 13) % 5) * 6 - 12;
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::clamp(static_cast<int>((rgb >> (8 * c)) & 0xFFu) + shade, 0, 255));
+    p[3] = alpha;
+  };
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < half; ++x) {
+      // The fin: the trunk in the middle of the lower half, leaves widening towards the top.
+      const int centre = half / 2, fromCentre = std::abs(x - centre);
+      if (fromCentre <= side / 32 + 1 && y > side / 3) {
+        put(x, y, 0x5A3C1Eu, 255);
+      } else if (fromCentre < (side - y) * half / (2 * side) + 2 && y < side * 3 / 4) {
+        put(x, y, leafRgb, 255);
+      }
+    }
+    for (int x = half; x < side; ++x) {
+      const int dx = x - (half + half / 2), dy = y - side / 2;
+      if (dx * dx * 4 + dy * dy < (half / 2) * (half / 2) * 4 - 4) put(x, y, leafRgb, 255);
+    }
+  }
+  return {"data\\textures\\tree\\" + std::string(name) + ".tga", MakeTga(spec, pixels)};
 }
 
 GameFiles DemoTemplateFiles() {

@@ -81,6 +81,32 @@ std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int
 // Commands of a building: health, armour and its build cost.
 std::vector<DefNodeText> BuildingCommands(int health);
 
+// The shape of a procedural tree (a BaseTree template): trunk height, widths along x and z, the
+// crown's apex and base heights, segments around the trunk, its two textures in
+// data\textures\tree (the second while snow shows), the sway in the wind, the spreads of its
+// size factors, its tints (0xRRGGBB, at most eight) and a separate wind_move sway (when not
+// negative).
+struct TreeShape {
+  float trunk = 8.0f;
+  float widthX = 6.0f;
+  float widthZ = 6.0f;
+  float apex = 24.0f;
+  float crownBase = 8.0f;
+  int segments = 6;
+  std::string texture = "tree";
+  std::string snowTexture = "tree_snow";
+  float sway = 1.0f;
+  float spreadA = 0.0f;
+  float spreadB = 0.0f;
+  std::vector<uint32_t> tints;
+  float windMove = -1.0f;
+};
+// Its base_tree, tint and wind_move commands.
+std::vector<DefNodeText> TreeCommands(const TreeShape& shape);
+// A tree texture of side x side with alpha: the left half a fin (a trunk between two leafy
+// sides), the right half the crown seen from above (a round leafy patch), in a leaf colour.
+GameFile TreeTexture(std::string_view name, uint32_t leafRgb, int side = 64);
+
 // A template of every class of the class table (units, buildings, objects, a technology and an
 // editor helper) with its footprint, and the weapon and the sounds they name.
 GameFiles DemoTemplateFiles();

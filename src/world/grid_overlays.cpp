@@ -1,0 +1,159 @@
+// Overlays the player's planning puts on the world: the building site under the pointer with
+// its preview, and the planned tube route with its price.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/text_database.h"
+#include "economy/economy_services.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "render/font.h"
+#include "render/model_draw.h"
+#include "render/renderer.h"
+#include "ui/ui_services.h"
+#include "world/building_placement.h"
+#include "world/grid.h"
+
+namespace kvz {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr uint32_t kOverlayFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
+constexpr ArgbColor kSiteAllowed = 0x4000FF00u;
+constexpr ArgbColor kSiteRefused = 0x40FF0000u;
+constexpr int kLabelFont = 3;
+constexpr float kQuarterTurn = 0.78539816f;
+
+// A label in the interface font beside the pointer, below the cursor image.
+void DrawPointerLabel(const char* text) {
+  FontSelect(kLabelFont);
+  FontSetColor(0xFFFFFFFFu);
+  FontSetScale(1.0f, 1.0f, 0.0f);
+  crSetRenderMode(CR_MODE_OVERLAY);
+  int32_t x = 0, y = 0;
+  Ui().GetPointerPos(x, y);
+  FontDrawAt(x, y + Ui().GetCursorHeight(), text);
+}
+
+// A cell of the route (cells of 16 units) as the world point of its centre.
+void CellCentre(int32_t cx, int32_t cy, float& x, float& z) {
+  Grid::grid_to_world_f(2.0f * static_cast<float>(cx), 2.0f * static_cast<float>(cy), x, z);
+  x += 8.0f;
+  z += 8.0f;
+}
+
+bool Priced(int32_t state) { return state == kTubeSegmentBuildable || state == kTubeSegmentBlocked; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- building placement
+
+void Grid::draw_placement_overlay() {
+  GameStateStruct& game = GetGameState();
+  if (game.placementMode == 0 || !game.pointerOnTerrain) return;
+
+  // 1. The site: whole cells from the cell corner under the pointer.
+  int w = game.placementWidth, d = game.placementDepth;
+  if ((game.placementFacing & 2) != 0) std::swap(w, d);
+  const int cellsW = (w + 15) >> 4, cellsD = (d + 15) >> 4;
+  if (cellsW <= 0 || cellsD <= 0) return;
+  uint32_t gx = 0, gy = 0;
+  world_to_grid_int(static_cast<int32_t>(game.pickPosition[0]), static_cast<int32_t>(game.pickPosition[2]), gx, gy);
+  gx &= ~1u;
+  gy &= ~1u;
+  float x0 = 0.0f, z0 = 0.0f;
+  grid_to_world(gx, gy, x0, z0);
+  const int32_t cx = static_cast<int32_t>(x0 + static_cast<float>(w / 2)) + (16 * cellsW - w) / 2;
+  const int32_t cz = static_cast<int32_t>(z0 + static_cast<float>(d / 2)) + (16 * cellsD - d) / 2;
+  const float hc = std::trunc(surface_height(static_cast<float>(cx), static_cast<float>(cz)));
+
+  // 2.
+  UnitTemplate* t = game.placementTemplate;
+  std::vector<uint8_t> mask(static_cast<size_t>(cellsW) * static_cast<size_t>(cellsD), 0);
+  uint32_t reasons = 0;
+  const bool any = t != nullptr && (t->flags & kTemplateBuildingKind) != 0;
+  const uint8_t flat = CheckBuildingPlacement(mask.data(), game.localPlayer, static_cast<int>(gx), static_cast<int>(gy),
+                                              cellsW, cellsD, game.placementMode, game.placementFacing, any, 2,
+                                              &reasons);
+
+  // 3-4.
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+  crSetRenderMode(CR_MODE_ALPHA);
+  SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+  SetCachedRenderState(gfx::kRsZEnable, 0);
+  SetCachedRenderState(gfx::kRsFogEnable, 0);
+  SetCachedRenderState(gfx::kRsSpecularEnable, 0);
+  crSetTextureAddress(gfx::kTAddressWrap, gfx::kTAddressWrap, 0);
+  const bool inReach = Economy().IsWithinRailLength(game.localPlayer, cx, cz);
+  crSetTexture(inReach ? construction_texture : construction_ne_texture, 0);
+
+  // 5. A square per cell, a unit in from its edges.
+  for (int r = 0; r < cellsD; ++r) {
+    for (int c = 0; c < cellsW; ++c) {
+      const float xa = x0 + static_cast<float>(16 * c + 1), xb = x0 + static_cast<float>(16 * c + 15);
+      const float za = z0 + static_cast<float>(16 * r + 1), zb = z0 + static_cast<float>(16 * r + 15);
+      const ArgbColor colour = mask[static_cast<size_t>(r * cellsW + c)] != 0 ? kSiteAllowed : kSiteRefused;
+      const float corners[4][4] = {{xa, za, 0.0f, 0.0f}, {xb, za, 1.0f, 0.0f}, {xb, zb, 1.0f, 1.0f}, {xa, zb, 0.0f, 1.0f}};
+      crBegin(gfx::kPtTriangleFan, kOverlayFormat);
+      for (const auto& p : corners) {
+        crDiffuse(colour);
+        crTexCoord(p[2], p[3]);
+        crVertex3D(p[0], surface_height(p[0], p[1]), p[1]);
+      }
+      crEnd(0);
+    }
+  }
+  if (t == nullptr) return;
+
+  // 6. The building itself, pulsing, where no cell of the site is steep.
+  if (t->stateAnimations.empty()) t = FindUnitTemplate(t->name, true);
+  const ConstAnim* model = t && !t->stateAnimations.empty() ? t->stateAnimations.front() : nullptr;
+  if (flat != 0 && model != nullptr) {
+    Quaternion turn;
+    turn.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), static_cast<float>(game.placementFacing) * kQuarterTurn);
+    const int alpha = 112 + static_cast<int>(48.0f * std::sin(2.0f * GetFrameState().RealTime()));
+    DrawModelFaded(model, 0, Vector3(static_cast<float>(cx), hc, static_cast<float>(cz)), turn, alpha);
+  }
+
+  // 7.
+  if (!CanAffordBuilding(game.placementTemplate)) DrawPointerLabel(Texts().Get("war_nocreatres"));
+}
+
+// ---------------------------------------------------------------- tube route
+
+bool Grid::tube_route_cost(int32_t& energy, int32_t& steel) const {
+  energy = steel = 0;
+  const int player = GetGameState().localPlayer;
+  const TubeRoutePlan* plan = Economy().GetTubeRoutePlan(player);
+  if (plan == nullptr || plan->count < 2) return false;
+  float total = 0.0f;
+  for (const TubeRouteSegment* s = plan->first; s != nullptr; s = s->next) {
+    if (!Priced(s->state)) continue;
+    float ax = 0.0f, az = 0.0f, bx = 0.0f, bz = 0.0f;
+    CellCentre(s->startX, s->startY, ax, az);
+    CellCentre(s->endX, s->endY, bx, bz);
+    const float dx = std::fabs(ax - bx), dz = std::fabs(az - bz);
+    const float length = dx <= 0.0001f ? dz : dz <= 0.0001f ? dx : dx * 1.4f;
+    total += length * Economy().RateTubeSegment(player, s->startX, s->startY, s->endX, s->endY);
+  }
+  energy = static_cast<int32_t>(static_cast<float>(kTubeEnergyRate) * total);
+  steel = static_cast<int32_t>(static_cast<float>(kTubeSteelRate) * total * 0.1f);
+  return true;
+}
+
+void Grid::draw_tube_cost() {
+  int32_t energy = 0, steel = 0;
+  if (!tube_route_cost(energy, steel)) return;
+  char text[256];
+  std::snprintf(text, sizeof(text), "%s: %d\n%s: %d\n", Texts().Get("bm_energy"), energy, Texts().Get("bm_steel"),
+                steel);
+  DrawPointerLabel(text);
+}
+
+}  // namespace kvz

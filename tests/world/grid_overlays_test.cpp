@@ -1,0 +1,248 @@
+// The planning overlays of the world grid: the building site under the pointer (its cells, their
+// colours, the texture by the energy net's reach, the preview and the note when the player
+// cannot pay), whether a player can pay for a building, and the price of a planned tube route.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "datakit/model_writer.h"
+#include "economy/economy_services.h"
+#include "grid_fixture.h"
+#include "render/const_anim.h"
+#include "support/null_services.h"
+#include "ui/ui_services.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int kCluster20 = 20 * 512 - 65536;
+constexpr uint32_t kOverlayFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
+
+// An economy whose energy net reaches where the test says and whose route the test lays out.
+class PlanningEconomy : public NullEconomy {
+ public:
+  bool IsWithinRailLength(int, int32_t, int32_t) override { return inReach; }
+  const TubeRoutePlan* GetTubeRoutePlan(int player) override { return player == planner ? &plan : nullptr; }
+  float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return rate; }
+
+  // Links the segments into the plan.
+  void Route(std::vector<TubeRouteSegment> s) {
+    segments = std::move(s);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) segments[i].next = &segments[i + 1];
+    plan.count = static_cast<int32_t>(segments.size());
+    plan.first = segments.empty() ? nullptr : &segments[0];
+  }
+
+  bool inReach = true;
+  int planner = 0;
+  float rate = 1.0f;
+  TubeRoutePlan plan;
+  std::vector<TubeRouteSegment> segments;
+};
+
+// An interface that says where the pointer is and counts who asks.
+class PointerUi : public NullUi {
+ public:
+  void GetPointerPos(int32_t& x, int32_t& y) override {
+    ++asked;
+    x = 100;
+    y = 80;
+  }
+  int32_t GetCursorHeight() override { return 32; }
+  int asked = 0;
+};
+
+class OverlayTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), {datakit::CheckTexture("data\\layout", "construction", 0, 255, 0),
+                                                      datakit::CheckTexture("data\\layout", "construction_ne", 255, 0, 0)}));
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, Land(50));
+    Build();
+    InstallEconomy(&economy_);
+    InstallUi(&ui_);
+    depot_ = EntityWorld::Template("depot", "BHeavyWeaponFactory", kCategoryBuilding);
+    depot_->buildCost.water = 10;
+    depot_->buildCost.energy = 20;
+    depot_->buildCost.steel = 30;
+    depot_->buildCost.highSteel = 40;
+    GameStateStruct& game = GetGameState();
+    game.localPlayer = 0;
+    Stock(10, 20, 30, 40);
+    game.placementMode = 1;
+    game.placementTemplate = depot_;
+    game.placementWidth = 40;
+    game.placementDepth = 20;
+    game.placementFacing = 0;
+    game.pointerOnTerrain = true;
+    game.pickPosition[0] = static_cast<float>(kCluster20 + 200);
+    game.pickPosition[1] = 50.0f;
+    game.pickPosition[2] = static_cast<float>(kCluster20 + 300);
+  }
+  void TearDown() override {
+    InstallEconomy(nullptr);
+    InstallUi(nullptr);
+    ConstAnim::release(ConstAnim::kMission);
+    GridTest::TearDown();
+  }
+  static void Stock(float water, float energy, float steel, float highSteel) {
+    float* s = GetGameState().LocalPlayer()->stocks;
+    s[kResourceWater] = water;
+    s[kResourceEnergy] = energy;
+    s[kResourceSteel] = steel;
+    s[kResourceHighSteel] = highSteel;
+  }
+  // The site's squares: each the four corners it was drawn with.
+  struct Square {
+    float x0, x1, z0, z1;
+    uint32_t colour;
+  };
+  std::vector<Square> Draw() {
+    ClearLog();
+    grid_->draw_placement_overlay();
+    std::vector<Square> out;
+    for (const gfx::Call* c : Log().Find("DrawPrimitive")) {
+      if (c->args[0] != gfx::kPtTriangleFan || c->args[1] != kOverlayFormat) continue;
+      EXPECT_EQ(c->args[2], 4u);
+      const auto& d = c->data;
+      out.push_back({ReadAt<float>(d, 0), ReadAt<float>(d, 24), ReadAt<float>(d, 8), ReadAt<float>(d, 48 + 8),
+                     ReadAt<uint32_t>(d, 12)});
+    }
+    return out;
+  }
+
+  PlanningEconomy economy_;
+  PointerUi ui_;
+  UnitTemplate* depot_ = nullptr;
+};
+
+TEST_F(OverlayTest, ABuildingCoversWholeCellsAndTurnsWithItsFacing) {
+  // The pointer's cell corner: (x + 65536) / 8 = 1305 rounded down to 1304, back to world units.
+  const float x0 = 1304.0f * 8.0f - 65536.0f, z0 = 1316.0f * 8.0f - 65536.0f;
+  struct Case {
+    uint8_t facing;
+    int columns, rows;
+  };
+  for (const Case& c : {Case{0, 3, 2}, Case{2, 2, 3}, Case{4, 3, 2}, Case{6, 2, 3}}) {
+    GetGameState().placementFacing = c.facing;
+    const std::vector<Square> squares = Draw();
+    ASSERT_EQ(squares.size(), static_cast<size_t>(c.columns * c.rows)) << int(c.facing);
+    // Each square a unit inside its cell; the site starts at the corner.
+    for (size_t i = 0; i < squares.size(); ++i) {
+      const int column = static_cast<int>(i) % c.columns, row = static_cast<int>(i) / c.columns;
+      EXPECT_FLOAT_EQ(squares[i].x0, x0 + 16.0f * column + 1.0f);
+      EXPECT_FLOAT_EQ(squares[i].x1, x0 + 16.0f * column + 15.0f);
+      EXPECT_FLOAT_EQ(squares[i].z0, z0 + 16.0f * row + 1.0f);
+      EXPECT_FLOAT_EQ(squares[i].z1, z0 + 16.0f * row + 15.0f);
+      EXPECT_EQ(squares[i].colour, 0x4000FF00u);  // flat ground of the player's own isle
+    }
+  }
+}
+
+TEST_F(OverlayTest, CellsOfAnotherIsleAreRed) {
+  GetGameState().localPlayer = 1;
+  const std::vector<Square> squares = Draw();
+  ASSERT_EQ(squares.size(), 6u);
+  for (const Square& s : squares) EXPECT_EQ(s.colour, 0x40FF0000u);
+}
+
+TEST_F(OverlayTest, TheTextureTellsWhetherTheEnergyNetReaches) {
+  Draw();
+  EXPECT_EQ(Cr().boundTexture[0], grid_->construction_texture);
+  economy_.inReach = false;
+  Draw();
+  EXPECT_EQ(Cr().boundTexture[0], grid_->construction_ne_texture);
+  EXPECT_NE(grid_->construction_texture, grid_->construction_ne_texture);
+}
+
+TEST_F(OverlayTest, NothingShowsWhileNoBuildingIsPlaced) {
+  GetGameState().placementMode = 0;
+  EXPECT_TRUE(Draw().empty());
+  GetGameState().placementMode = 1;
+  GetGameState().pointerOnTerrain = false;
+  EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(OverlayTest, ExactlyTheCostIsAffordable) {
+  EXPECT_TRUE(CanAffordBuilding(depot_));
+  const struct {
+    float water, energy, steel, highSteel;
+  } short_of[] = {{9.9f, 20, 30, 40}, {10, 19.9f, 30, 40}, {10, 20, 29.9f, 40}, {10, 20, 30, 39.9f}};
+  for (const auto& s : short_of) {
+    Stock(s.water, s.energy, s.steel, s.highSteel);
+    EXPECT_FALSE(CanAffordBuilding(depot_)) << s.water << " " << s.energy << " " << s.steel << " " << s.highSteel;
+  }
+  // Iron and aldinium are not asked for.
+  Stock(10, 20, 30, 40);
+  GetGameState().LocalPlayer()->stocks[kResourceIron] = 0.0f;
+  EXPECT_TRUE(CanAffordBuilding(depot_));
+  EXPECT_FALSE(CanAffordBuilding(nullptr));
+}
+
+TEST_F(OverlayTest, APlayerWhoCannotPaySeesANoteAtThePointer) {
+  Draw();
+  EXPECT_EQ(ui_.asked, 0);
+  Stock(10, 20, 29, 40);
+  Draw();
+  EXPECT_EQ(ui_.asked, 1);
+}
+
+TEST_F(OverlayTest, TheBuildingShowsOnAnAllowedSite) {
+  const datakit::SampleModel model = datakit::BuildingModel("data\\buildings\\depot");
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), model.files));
+  depot_->stateAnimations.push_back(ConstAnim::get_mission(model.folder.c_str(), model.aniName.c_str()));
+  ASSERT_NE(depot_->stateAnimations[0], nullptr);
+  Cr().eye = Vector3(static_cast<float>(kCluster20 + 200), 150.0f, static_cast<float>(kCluster20 + 300));
+  crInitFogTable(1.0f);
+  crSetFogEnd(2000.0f);
+  crResetSortedBatches();
+  Draw();
+  EXPECT_GT(Cr().sortedBatches.size(), 0u);
+}
+
+// ---------------------------------------------------------------- tube route
+
+TEST_F(OverlayTest, TheRoutePriceCountsBuildableAndBlockedSegments) {
+  struct Case {
+    const char* what;
+    std::vector<TubeRouteSegment> route;
+    float rate;
+    bool shown;
+    int32_t energy, steel;
+  };
+  const Case cases[] = {
+      {"ten straight cells", {{0, 0, 10, 0, 0, nullptr}, {10, 0, 30, 0, kTubeSegmentHidden, nullptr}}, 1.0f, true, 320, 16},
+      {"a diagonal counts 1.4", {{0, 0, 10, 10, 0, nullptr}, {10, 10, 10, 40, 2, nullptr}}, 1.0f, true, 448, 22},
+      {"blocked segments still count", {{0, 0, 0, 10, 1, nullptr}, {0, 10, 5, 10, 0, nullptr}}, 1.0f, true, 480, 24},
+      {"the net's share is not paid", {{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}}, 0.25f, true, 160, 8},
+      {"one segment shows nothing", {{0, 0, 10, 0, 0, nullptr}}, 1.0f, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    economy_.Route(c.route);
+    economy_.rate = c.rate;
+    int32_t energy = -1, steel = -1;
+    EXPECT_EQ(grid_->tube_route_cost(energy, steel), c.shown) << c.what;
+    EXPECT_EQ(energy, c.energy) << c.what;
+    EXPECT_EQ(steel, c.steel) << c.what;
+  }
+  // Another player's plan is not the local player's.
+  economy_.Route({{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}});
+  economy_.planner = 1;
+  int32_t energy = 0, steel = 0;
+  EXPECT_FALSE(grid_->tube_route_cost(energy, steel));
+}
+
+TEST_F(OverlayTest, ThePriceIsShownBesideThePointerOnlyForARoute) {
+  economy_.Route({{0, 0, 10, 0, 0, nullptr}});
+  grid_->draw_tube_cost();
+  EXPECT_EQ(ui_.asked, 0);
+  economy_.Route({{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}});
+  grid_->draw_tube_cost();
+  EXPECT_EQ(ui_.asked, 1);
+}
+
+}  // namespace
+}  // namespace kvz::test
