@@ -97,6 +97,7 @@ void FoamVertex(float measure, uint32_t a, uint32_t colour, float phase, uint32_
 // ---------------------------------------------------------------- the frame entry
 
 int Grid::render_frame() {
+  draw_sky();
   render_grid();
   float targetX = 0.0f, targetZ = 0.0f, targetHeight = 0.0f;
   GetFrameState().GetCameraTarget(targetX, targetZ, targetHeight);
