@@ -366,6 +366,7 @@ struct GameStateStruct {
   uint8_t hoverDelayArmed = 0;  // armed by the mission frame's 0.24 s hold of timer slot 0
   uint8_t inputFlag = 0;
   int32_t inputValues[3] = {};
+  uint8_t facingDragFlag = 0;  // set by the game tick while the player turns a move order's facing
 
   std::string resultText;  // game result on the statistics screen, at most 127 characters
   int32_t statisticsPage = 0;

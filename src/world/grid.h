@@ -362,6 +362,26 @@ constexpr int kStarCount = 300;
 constexpr int kPrecipitationDrops = 2048;
 constexpr int kPrecipitationBatch = 101;
 
+// ---------------------------------------------------------------- selection overlays
+
+// How a movement kind's move range lies on the world: the cell step of its move grid, half the
+// side of the square it covers, the texture range of the grid (u and v) and whether it lies on
+// the sea's waves rather than the terrain.
+struct MoveRangeShape {
+  float step = 0.0f;
+  float halfSide = 0.0f;
+  float first = 0.0f;
+  float last = 0.0f;
+  bool onSea = false;
+};
+// False for a movement kind without a move-range overlay.
+bool MoveRangeLayout(int32_t movementKind, MoveRangeShape& shape);
+// The side of the move arrow: twice the footprint's largest extent, 16 to 64.
+int32_t MoveArrowSize(int32_t extent);
+// The states of the flat overlays drawn over the world: blended, without depth, fog or
+// specular, the texture wrapping.
+void SetFlatOverlayStates();
+
 // ---------------------------------------------------------------- the grid
 
 class Grid final : public GridServices, public CameraGroundQuery {
@@ -676,6 +696,17 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int32_t target_position[2] = {0, 0};
   uint16_t preview_values[3] = {0, 0, 0};
   uint32_t display_word = 16u << 13;
+
+  // The selected unit's overlays, drawn after the water: its move range over the ground or the
+  // sea (the marker's bit 0 is cleared when no unit is selected), the states of the move
+  // preview (an airborne aircraft gives its flight height), and the arrow at the move target.
+  void draw_move_range();
+  void prepare_move_preview();
+  void draw_move_arrow();
+  // Whether the arrow shows: a move target this frame, no key, drag or (unless `whileTurning`)
+  // facing turn in progress, and the move cursor.
+  bool move_arrow_shown(bool whileTurning = false) const;
+  float move_preview_height = 0.0f;
 
   // ------------------------------------------------------------ textures the grid keeps
   int32_t sea_env_texture = -1;

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "render/font.h"
 #include "render/model_draw.h"
+#include "render/render_services.h"
 #include "render/renderer.h"
 #include "ui/ui_services.h"
 #include "world/building_placement.h"
@@ -28,6 +29,8 @@ constexpr ArgbColor kSiteAllowed = 0x4000FF00u;
 constexpr ArgbColor kSiteRefused = 0x40FF0000u;
 constexpr int kLabelFont = 3;
 constexpr float kQuarterTurn = 0.78539816f;
+constexpr uint32_t kTubeBuildable = 0x00FF00u;
+constexpr uint32_t kTubeBlocked = 0xFF0000u;
 
 // A label in the interface font beside the pointer, below the cursor image.
 void DrawPointerLabel(const char* text) {
@@ -50,6 +53,15 @@ void CellCentre(int32_t cx, int32_t cy, float& x, float& z) {
 bool Priced(int32_t state) { return state == kTubeSegmentBuildable || state == kTubeSegmentBlocked; }
 
 }  // namespace
+
+void SetFlatOverlayStates() {
+  crSetRenderMode(CR_MODE_ALPHA);
+  SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+  SetCachedRenderState(gfx::kRsZEnable, 0);
+  SetCachedRenderState(gfx::kRsFogEnable, 0);
+  SetCachedRenderState(gfx::kRsSpecularEnable, 0);
+  crSetTextureAddress(gfx::kTAddressWrap, gfx::kTAddressWrap, 0);
+}
 
 // ---------------------------------------------------------------- building placement
 
@@ -84,12 +96,7 @@ void Grid::draw_placement_overlay() {
   // 3-4.
   crMatrixMode(kCrSlotWorld);
   crLoadIdentity();
-  crSetRenderMode(CR_MODE_ALPHA);
-  SetCachedRenderState(gfx::kRsZWriteEnable, 0);
-  SetCachedRenderState(gfx::kRsZEnable, 0);
-  SetCachedRenderState(gfx::kRsFogEnable, 0);
-  SetCachedRenderState(gfx::kRsSpecularEnable, 0);
-  crSetTextureAddress(gfx::kTAddressWrap, gfx::kTAddressWrap, 0);
+  SetFlatOverlayStates();
   const bool inReach = Economy().IsWithinRailLength(game.localPlayer, cx, cz);
   crSetTexture(inReach ? construction_texture : construction_ne_texture, 0);
 
@@ -145,6 +152,19 @@ bool Grid::tube_route_cost(int32_t& energy, int32_t& steel) const {
   energy = static_cast<int32_t>(static_cast<float>(kTubeEnergyRate) * total);
   steel = static_cast<int32_t>(static_cast<float>(kTubeSteelRate) * total * 0.1f);
   return true;
+}
+
+void Grid::draw_tube_route() {
+  const TubeRoutePlan* plan = Economy().GetTubeRoutePlan(GetGameState().localPlayer);
+  if (plan == nullptr || plan->count < 2) return;
+  for (const TubeRouteSegment* s = plan->first; s != nullptr; s = s->next) {
+    if (!Priced(s->state)) continue;
+    float ax = 0.0f, az = 0.0f, bx = 0.0f, bz = 0.0f;
+    CellCentre(s->startX, s->startY, ax, az);
+    CellCentre(s->endX, s->endY, bx, bz);
+    const uint32_t colour = s->state == kTubeSegmentBlocked ? kTubeBlocked : kTubeBuildable;
+    Renderer().DrawTerrainLine(ax, az, bx, bz, colour, colour);
+  }
 }
 
 void Grid::draw_tube_cost() {

@@ -10,6 +10,7 @@
 #include "economy/economy_services.h"
 #include "grid_fixture.h"
 #include "render/const_anim.h"
+#include "render/game_renderer.h"
 #include "support/null_services.h"
 #include "ui/ui_services.h"
 
@@ -51,6 +52,19 @@ class PointerUi : public NullUi {
   }
   int32_t GetCursorHeight() override { return 32; }
   int asked = 0;
+};
+
+// A renderer that keeps the terrain lines it is asked for.
+class LineRenderer : public GameRenderer {
+ public:
+  struct Line {
+    float x0, z0, x1, z1;
+    uint32_t colour0, colour1;
+  };
+  void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) override {
+    lines.push_back({x0, z0, x1, z1, colour0, colour1});
+  }
+  std::vector<Line> lines;
 };
 
 class OverlayTest : public GridTest {
@@ -242,6 +256,43 @@ TEST_F(OverlayTest, ThePriceIsShownBesideThePointerOnlyForARoute) {
   economy_.Route({{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}});
   grid_->draw_tube_cost();
   EXPECT_EQ(ui_.asked, 1);
+}
+
+}  // namespace
+}  // namespace kvz::test
+
+namespace kvz::test {
+namespace {
+
+TEST_F(OverlayTest, TheRouteIsDrawnFromCellCentreToCellCentreGreenOrRed) {
+  LineRenderer renderer;
+  InstallRenderer(&renderer);
+  economy_.Route({{0, 0, 10, 0, kTubeSegmentBuildable, nullptr},
+                  {10, 0, 10, 5, kTubeSegmentHidden, nullptr},
+                  {10, 5, 12, 7, kTubeSegmentBlocked, nullptr},
+                  {12, 7, 12, 9, 7, nullptr}});
+  grid_->draw_tube_route();
+  ASSERT_EQ(renderer.lines.size(), 2u);
+  // Cell (0, 0) is grid point (0, 0): world -65536, its centre 8 further.
+  const LineRenderer::Line& a = renderer.lines[0];
+  EXPECT_FLOAT_EQ(a.x0, -65528.0f);
+  EXPECT_FLOAT_EQ(a.z0, -65528.0f);
+  EXPECT_FLOAT_EQ(a.x1, -65528.0f + 160.0f);
+  EXPECT_FLOAT_EQ(a.z1, -65528.0f);
+  EXPECT_EQ(a.colour0, 0x00FF00u);
+  EXPECT_EQ(a.colour1, 0x00FF00u);
+  const LineRenderer::Line& b = renderer.lines[1];
+  EXPECT_FLOAT_EQ(b.x0, -65528.0f + 160.0f);
+  EXPECT_FLOAT_EQ(b.z1, -65528.0f + 112.0f);
+  EXPECT_EQ(b.colour0, 0xFF0000u);
+  EXPECT_EQ(b.colour1, 0xFF0000u);
+
+  // A route of one segment shows no line.
+  renderer.lines.clear();
+  economy_.Route({{0, 0, 10, 0, kTubeSegmentBuildable, nullptr}});
+  grid_->draw_tube_route();
+  EXPECT_TRUE(renderer.lines.empty());
+  InstallRenderer(nullptr);
 }
 
 }  // namespace

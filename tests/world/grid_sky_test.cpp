@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "datakit/model_writer.h"
+#include "datakit/sky_data.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/weather.h"
 #include "grid_fixture.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "render/const_mesh.h"
 #include "render/env_light.h"
 #include "support/fake_game_clock.h"
 
@@ -57,6 +59,8 @@ class SkyTest : public GridTest {
     GetGameState().scheduleCount = 0;
     ResetEnvironmentLight();
     ConstAnim::release(ConstAnim::kMission);
+    // The meshes too: each test writes its own hemisphere under the same name.
+    ConstMesh::release(ConstMesh::kMission);
     GridTest::TearDown();
   }
 
@@ -123,6 +127,30 @@ TEST_F(SkyTest, SkyColoursFollowTheWeatherTheDaylightAndTheFarColour) {
     EXPECT_NEAR(b.r, c.farSide.r, 1e-3f);
     EXPECT_NEAR(b.g, c.farSide.g, 1e-3f);
     EXPECT_NEAR(b.b, c.farSide.b, 1e-3f);
+  }
+}
+
+TEST_F(SkyTest, TheDemoSkyIsFoundAndItsDomeSurroundsTheEye) {
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoSkyFiles()));
+  Grid& grid = Build();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_GE(grid.light_cloud_textures[i], 0) << i;
+    EXPECT_GE(grid.dark_cloud_textures[i], 0) << i;
+  }
+  EXPECT_GE(grid.rain_texture, 0);
+  EXPECT_GE(grid.snow_texture, 0);
+  ASSERT_NE(grid.hemisphere, nullptr);
+  Weather(kWeatherSunny, kWeatherSunny, 1000.0f);
+  ClearLog();
+  grid.draw_sky();
+  const auto draws = Draws("DrawIndexedPrimitive", kPlainFormat);
+  ASSERT_EQ(draws.size(), 1u);
+  // Seven rings of seventeen points, unit distance from the dome's centre half a unit along z.
+  const std::vector<DrawnVertex> v = Vertices(*draws[0], 16);
+  ASSERT_EQ(v.size(), 7u * 17u);
+  for (const DrawnVertex& p : v) {
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + (p.z - 0.5f) * (p.z - 0.5f)), 1.0f, 1e-4f);
+    EXPECT_GE(p.y, -1e-4f);
   }
 }
 
