@@ -49,8 +49,11 @@ void DrawWorld(Grid& grid) {
   // Their transparent parts, far to near over the water.
   DrawBillboards();
 
-  // Over the world: beams, particles, the weather, and the placement and tube overlays. The
-  // selection overlays join once the unit framework's move buffers are there to draw.
+  // Over the world: the selection overlays, beams, particles, the weather, and the placement
+  // and tube overlays.
+  grid.draw_move_range();
+  grid.prepare_move_preview();
+  grid.draw_move_arrow();
   grid.draw_rays();
   DrawParticles();
   grid.draw_precipitation();
