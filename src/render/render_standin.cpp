@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 #include "render/env_light.h"
 #include "render/game_renderer.h"
+#include "render/particle.h"
 #include "render/renderer.h"
 #include "render/screens.h"
 #include "render/transparent_meshes.h"
@@ -47,6 +48,17 @@ void DrawWorld(Grid& grid) {
   grid.render_water();
   // Their transparent parts, far to near over the water.
   DrawBillboards();
+
+  // Over the world: the selection overlays, beams, particles, the weather, and the placement
+  // and tube overlays.
+  grid.draw_move_range();
+  grid.prepare_move_preview();
+  grid.draw_move_arrow();
+  grid.draw_rays();
+  DrawParticles();
+  grid.draw_precipitation();
+  grid.draw_placement_overlay();
+  grid.draw_tube_cost();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/float_int.h"
 #include "entities/entity_services.h"
 #include "game/frame_state.h"
 #include "render/math_tables.h"
@@ -23,8 +22,9 @@ constexpr float kDecalDepthOffset = 0.02f;
 // as several bands of rows that share their border rows.
 constexpr int64_t kDecalBatchPoints = 32768;
 
-// The multiple of 16 at or below the truncated value (its low four bits cleared).
-int64_t CellFloor(float v) { return static_cast<int64_t>(TruncToInt(v)) & ~int64_t{15}; }
+// The multiple of 16 at or below the truncated value (its low four bits cleared). The edges are
+// summed in double: in float, 4000 + 15.9999 already rounds up to 4016 and adds a needless row.
+int64_t CellFloor(double v) { return static_cast<int64_t>(std::trunc(std::clamp(v, -1.0e6, 1.0e6))) & ~int64_t{15}; }
 
 }  // namespace
 
@@ -46,10 +46,11 @@ void Grid::draw_ground_decal(float cx, float cz, float width, float depth, ArgbC
 
   // The points, limited to the world.
   constexpr int64_t kEdge = 65536;
-  const int64_t x0 = std::clamp<int64_t>(CellFloor(cx - width / 2.0f), -kEdge, kEdge);
-  const int64_t x1 = std::clamp<int64_t>(CellFloor(cx + width / 2.0f + 15.9999f), -kEdge, kEdge);
-  const int64_t z0 = std::clamp<int64_t>(CellFloor(cz - depth / 2.0f), -kEdge, kEdge);
-  const int64_t z1 = std::clamp<int64_t>(CellFloor(cz + depth / 2.0f + 15.9999f), -kEdge, kEdge);
+  const double halfWidth = static_cast<double>(width) / 2.0, halfDepth = static_cast<double>(depth) / 2.0;
+  const int64_t x0 = std::clamp<int64_t>(CellFloor(cx - halfWidth), -kEdge, kEdge);
+  const int64_t x1 = std::clamp<int64_t>(CellFloor(cx + halfWidth + 15.9999), -kEdge, kEdge);
+  const int64_t z0 = std::clamp<int64_t>(CellFloor(cz - halfDepth), -kEdge, kEdge);
+  const int64_t z1 = std::clamp<int64_t>(CellFloor(cz + halfDepth + 15.9999), -kEdge, kEdge);
   const int64_t n = (x1 - x0) / 16 + 1, rows = (z1 - z0) / 16 + 1;
 
   const CrLookupTables& tables = LookupTables();

@@ -97,12 +97,14 @@ void FoamVertex(float measure, uint32_t a, uint32_t colour, float phase, uint32_
 // ---------------------------------------------------------------- the frame entry
 
 int Grid::render_frame() {
+  draw_sky();
   render_grid();
   float targetX = 0.0f, targetZ = 0.0f, targetHeight = 0.0f;
   GetFrameState().GetCameraTarget(targetX, targetZ, targetHeight);
   draw_steepness_overlay(targetX, targetZ);
   age_render_blocks();
   draw_direction_rose();
+  draw_tube_route();
   for (Entity* e : free_entities_) {
     if (test_entity_visible(e)) push_visible_entity(e);
   }

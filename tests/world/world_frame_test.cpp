@@ -58,11 +58,17 @@ TEST_F(WorldFrameTest, TheTerrainThenTheModelsThenTheWater) {
   renderer_.DrawGameFrame();
 
   ASSERT_EQ(drawnAt.size(), 1u);
+  // The terrain streams through buffer rings; the water (like the sky before the terrain) is
+  // drawn from memory: its first draw is the first such draw after the terrain's last.
   size_t lastTerrain = 0, firstWater = 0;
-  for (const Drawn& d : Draws()) {
-    const std::string& method = Log().calls()[d.callIndex].method;
-    if (method == "DrawIndexedPrimitiveVB") lastTerrain = d.callIndex;
-    if (method == "DrawIndexedPrimitive" && firstWater == 0) firstWater = d.callIndex;
+  const std::vector<Drawn> draws = Draws();
+  for (const Drawn& d : draws) {
+    if (Log().calls()[d.callIndex].method == "DrawIndexedPrimitiveVB") lastTerrain = d.callIndex;
+  }
+  for (const Drawn& d : draws) {
+    if (Log().calls()[d.callIndex].method == "DrawIndexedPrimitive" && d.callIndex > lastTerrain && firstWater == 0) {
+      firstWater = d.callIndex;
+    }
   }
   EXPECT_GT(lastTerrain, 0u);
   EXPECT_LT(lastTerrain, drawnAt[0]);

@@ -1,0 +1,296 @@
+// The terrain draw pass on the recording back end: one bind per texture pack, the quads' corner
+// order and split, batches of 64 quads, the fog of a tile, the full pack table, the overlay
+// layers' depth offsets, the detail textures' repeats and a pool that outgrows its first size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datakit/datakit.h"
+#include "datakit/tga_writer.h"
+#include "render/env_light.h"
+#include "world_draw_fixture.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr uint32_t kBaseFvf = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
+
+class TerrainDrawTest : public WorldDrawTest {
+ protected:
+  // Tile set "two": packs "PackA" (grass) and "PackB" (sand) of one tile each, and an overlay
+  // pack of two.
+  void WriteTwoPackSet() {
+    datakit::TileFolder tiles;
+    tiles.packs.push_back({"PackA", 1, 1, {{"grass", 1, 0xFF208020u}}, false});
+    tiles.packs.push_back({"PackB", 1, 1, {{"sand", 1, 0xFFC0C080u}}, false});
+    tiles.classes = {{"grass", "LevelGround", ""}, {"sand", "Road", ""}};
+    datakit::TileFolder overlays;
+    overlays.packs.push_back({"Over0", 2, 1, {{"crack", 0, 0x80FF0000u}, {"flower", 1, 0xFFFFFF00u}}, false});
+    overlays.classes = {{"crack", "Road", ""}, {"flower", "FieldPath", ""}};
+    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::TileSetFiles("two", tiles, overlays)));
+  }
+  // A flat land cluster of the "two" set: every cell grass but those given sand.
+  static datakit::ClusterBuilder TwoPackLand() {
+    datakit::ClusterBuilder b;
+    b.Flat(50).TileNames({"grass", "sand"}).OverlayNames({"crack", "flower"}).AllCells(datakit::CellWord(0));
+    return b;
+  }
+  // The eye straight above a point, high enough to see a cluster.
+  void LookDown(float x, float z, float height = 900.0f) { Look({x, height, z - 1.0f}, {x, 0.0f, z}, 2048); }
+  // The draws of the base pass's format.
+  std::vector<Drawn> TerrainDraws(size_t from = 0) {
+    std::vector<Drawn> out;
+    for (Drawn& d : Draws(from)) {
+      if (d.fvf == kBaseFvf) out.push_back(std::move(d));
+    }
+    return out;
+  }
+};
+
+TEST_F(TerrainDrawTest, EachPackIsBoundOnceAndItsCellsDrawnCornerByCorner) {
+  WriteTwoPackSet();
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b = TwoPackLand();
+  // Tile (0, 0): cell row 1, column 2 is sand with the other diagonal.
+  b.Cell(2, 1, datakit::CellWord(1, 0, false, true));
+  Cluster("maps\\isle0", 20, 20, b);
+  Build("two");
+  GridTile* tile = grid_->get_cluster_at(20, 20)->tile(0, 0);
+  const float x0 = ClusterWorld(20), z0 = ClusterWorld(20);
+  LookDown(x0 + 32.0f, z0 + 32.0f, 400.0f);
+  OnlyVisible({tile});
+  ClearLog();
+  grid_->render_grid();
+
+  const std::vector<Drawn> draws = TerrainDraws();
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(BoundAt(draws[0].callIndex, 0), grid_->pack_texture(0));
+  EXPECT_EQ(BoundAt(draws[1].callIndex, 0), grid_->pack_texture(1));
+  size_t binds = 0;
+  for (const gfx::Call* c : Log().Find("SetTexture")) binds += c->args[0] == 0 ? 1 : 0;
+  EXPECT_EQ(binds, 2u);
+
+  // Pack A: 15 cells, the last visited (row 3, column 3) first, split along (i, j + 1)-(i + 1, j).
+  ASSERT_EQ(draws[0].vertices.size(), 60u);
+  const std::vector<uint16_t> split = {0, 1, 3, 1, 2, 3};
+  EXPECT_EQ(std::vector<uint16_t>(draws[0].indices.begin(), draws[0].indices.begin() + 6), split);
+  EXPECT_FLOAT_EQ(draws[0].vertices[0].p.x, x0 + 48.0f);
+  EXPECT_FLOAT_EQ(draws[0].vertices[0].p.z, z0 + 48.0f);
+  // Pack B: its one cell, corners (i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j) with x by column.
+  ASSERT_EQ(draws[1].vertices.size(), 4u);
+  const float xs[4] = {32, 48, 48, 32}, zs[4] = {16, 16, 32, 32};
+  // A pack of one tile: the whole texture. Its number 1 turns the entry once, which picks corner
+  // set 3: (1, 1), (1, 0), (0, 0), (0, 1).
+  const float us[4] = {1, 1, 0, 0}, vs[4] = {1, 0, 0, 1};
+  const ClusterRenderBlock* block = tile->cluster->render_block;
+  ASSERT_NE(block, nullptr);
+  for (int k = 0; k < 4; ++k) {
+    const DrawnVertex& v = draws[1].vertices[static_cast<size_t>(k)];
+    EXPECT_FLOAT_EQ(v.p.x, x0 + xs[k]) << k;
+    EXPECT_FLOAT_EQ(v.p.z, z0 + zs[k]) << k;
+    EXPECT_FLOAT_EQ(v.p.y, 50.0f) << k;
+    EXPECT_FLOAT_EQ(v.u, us[k]) << k;
+    EXPECT_FLOAT_EQ(v.v, vs[k]) << k;
+    EXPECT_EQ(v.specular, v.diffuse & 0xFF000000u) << k;
+  }
+  EXPECT_EQ(draws[1].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST_F(TerrainDrawTest, QuadsGoOutSixtyFourToABatch) {
+  WriteTwoPackSet();
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, TwoPackLand());
+  Build("two");
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  LookDown(ClusterWorld(20) + 160.0f, ClusterWorld(20) + 32.0f);
+  OnlyVisible({c->tile(0, 0), c->tile(1, 0), c->tile(2, 0), c->tile(3, 0), c->tile(4, 0)});
+  ClearLog();
+  grid_->render_grid();
+  const std::vector<Drawn> draws = TerrainDraws();
+  ASSERT_EQ(draws.size(), 2u);  // 80 cells of one pack
+  EXPECT_EQ(draws[0].vertices.size(), 256u);
+  EXPECT_EQ(draws[0].indices.size(), 384u);
+  EXPECT_EQ(draws[1].vertices.size(), 64u);
+  EXPECT_EQ(draws[1].indices.size(), 96u);
+}
+
+TEST_F(TerrainDrawTest, ATileBeyondTheViewIsFullyFoggedAndANearOneBlendsItsSamples) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Build();
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  const float x0 = ClusterWorld(20);
+  Look({x0 + 32.0f, 60.0f, x0 + 32.0f}, {x0 + 300.0f, 50.0f, x0 + 32.0f}, 500);
+  GridTile* near = c->tile(0, 0);
+  GridTile* far = c->tile(7, 7);  // 450 grid units of world away in x and z: beyond 500
+  OnlyVisible({near, far});
+  grid_->compute_tile_fog(*near);
+  grid_->compute_tile_fog(*far);
+  const ClusterRenderBlock& block = *c->render_block;
+  auto fog = [&](const GridTile& t, int r, int col) {
+    return block.colours[static_cast<size_t>((4 * t.row() + r) * 33 + 4 * t.column() + col)] >> 24;
+  };
+  for (int r = 0; r < 5; ++r) {
+    for (int col = 0; col < 5; ++col) {
+      EXPECT_EQ(fog(*far, r, col), 0u) << r << "," << col;
+      EXPECT_GT(fog(*near, r, col), 0u) << r << "," << col;
+    }
+  }
+  // The odd vertices take the integer mean of their sample neighbours.
+  EXPECT_EQ(fog(*near, 0, 1), (fog(*near, 0, 0) + fog(*near, 0, 2)) / 2);
+  EXPECT_EQ(fog(*near, 1, 1), (fog(*near, 0, 0) + fog(*near, 0, 2) + fog(*near, 2, 0) + fog(*near, 2, 2)) / 4);
+  EXPECT_EQ(fog(*near, 3, 2), (fog(*near, 2, 2) + fog(*near, 4, 2)) / 2);
+  // The eye's own corner is clear.
+  EXPECT_EQ(grid_->fog_factor(Vector3(x0 + 32.0f, 60.0f, x0 + 32.0f)), 255u);
+}
+
+TEST_F(TerrainDrawTest, AFullPackTableIsReportedAndEveryPackStillDrawn) {
+  datakit::TileFolder tiles;
+  std::vector<std::string> names;
+  for (int p = 0; p < 256; ++p) {
+    const std::string name = "t" + std::to_string(p);
+    tiles.packs.push_back({"Pack" + std::to_string(p), 1, 1, {{name, 1, 0xFF808080u}}, false});
+    tiles.classes.push_back({name, "LevelGround", ""});
+    names.push_back(name);
+  }
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::TileSetFiles("full", tiles, datakit::TileFolder{})));
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b;
+  b.Flat(50).TileNames(names);
+  for (int x = 0; x < 32; ++x) {
+    for (int y = 0; y < 32; ++y) b.Cell(x, y, datakit::CellWord((y * 32 + x) % 256));
+  }
+  Cluster("maps\\isle0", 20, 20, b);
+  Build("full");
+  ASSERT_EQ(grid_->pack_count(), 256);
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  std::vector<GridTile*> all;
+  for (int i = 0; i < 64; ++i) all.push_back(&c->tiles[i]);
+  LookDown(ClusterWorld(20) + 256.0f, ClusterWorld(20) + 256.0f);
+  OnlyVisible(all);
+  ClearLog();
+  grid_->render_grid();
+  std::vector<int> bound;
+  for (const Drawn& d : TerrainDraws()) bound.push_back(BoundAt(d.callIndex, 0));
+  std::sort(bound.begin(), bound.end());
+  bound.erase(std::unique(bound.begin(), bound.end()), bound.end());
+  EXPECT_EQ(bound.size(), 256u);
+  Logged();  // closes the channels
+  ASSERT_TRUE(dir_.Exists("logs/fatal.log"));
+  EXPECT_NE(dir_.Read("logs/fatal.log").find("Grid::render_grid: too many texture packs 256/256\n"), std::string::npos);
+}
+
+TEST_F(TerrainDrawTest, OverlaysStackInLayersEachNearerTheEye) {
+  WriteTwoPackSet();
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b = TwoPackLand();
+  // Three items on cell (1, 2) of tile (0, 0), the middle one naming no entry; one on (0, 0).
+  b.Overlay(datakit::OverlayEntry(0, 0, 1, 2, 0));
+  b.Overlay(datakit::OverlayEntry(0, 0, 1, 2, 7));
+  b.Overlay(datakit::OverlayEntry(0, 0, 1, 2, 1));
+  b.Overlay(datakit::OverlayEntry(0, 0, 0, 0, 1));
+  Cluster("maps\\isle0", 20, 20, b);
+  Build("two");
+  GridTile* tile = grid_->get_cluster_at(20, 20)->tile(0, 0);
+  LookDown(ClusterWorld(20) + 32.0f, ClusterWorld(20) + 32.0f, 400.0f);
+  OnlyVisible({tile});
+  ClearLog();
+  grid_->render_grid();
+  const std::vector<Drawn> draws = TerrainDraws();
+  // The base pass (one pack), then layer 0 (two cells in one batch) and layer 2.
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[1].vertices.size(), 8u);
+  EXPECT_EQ(draws[2].vertices.size(), 4u);
+  EXPECT_NEAR(NearAt(draws[0].callIndex), 2.0f, 1e-4f);
+  EXPECT_NEAR(NearAt(draws[1].callIndex), 2.0f + 0.045f, 1e-4f);
+  EXPECT_NEAR(NearAt(draws[2].callIndex), 2.0f + 0.039f, 1e-4f);
+  // The projection is whole again afterwards.
+  EXPECT_NEAR(-Cr().matrices[kCrSlotProjection].m[3][2] / Cr().matrices[kCrSlotProjection].m[2][2], 2.0f, 1e-4f);
+  EXPECT_EQ(DeviceRenderState(gfx::kRsAlphaTestEnable), 0u);
+  EXPECT_EQ(DeviceRenderState(gfx::kRsFogEnable), 0u);
+}
+
+TEST_F(TerrainDrawTest, DetailNamesBeginningWithOneRepeatTwiceOrOnceWhenBumpMapped) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  // The detail texture and its height map.
+  datakit::TgaFileSpec spec;
+  spec.width = spec.height = 8;
+  ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\tiles\\detail\\1rock.tga", spec, datakit::TgaTestPattern(8, 8, 3)));
+  ASSERT_TRUE(
+      datakit::WriteTga(dir_.path(), "data\\tiles\\detail\\1rock_embm.tga", spec, datakit::TgaTestPattern(8, 8, 3)));
+  Build();
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  const uint32_t cx = 20 * 32 + 1, cy = 20 * 32 + 1;  // cell (1, 1) of tile (0, 0)
+  const float x0 = ClusterWorld(20);
+  GetEnvironmentLight().sunDirection = Vector3(0.6f, 0.8f, 0.0f);
+
+  for (int mode : {1, 2}) {
+    grid_->set_detail_mode(mode);
+    grid_->set_cell_detail_texture(cx, cy, "1rock");
+    ASSERT_GE(grid_->detail_slot(0).texture, 0) << mode;
+    Look({x0 + 24.0f, 80.0f, x0 + 10.0f}, {x0 + 24.0f, 50.0f, x0 + 24.0f}, 2048);
+    OnlyVisible({c->tile(0, 0)});
+    ClearLog();
+    grid_->render_grid();
+    const uint32_t fvf = mode == 1 ? gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1
+                                   : gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex2;
+    std::vector<Drawn> detail;
+    for (Drawn& d : Draws()) {
+      if (d.fvf == fvf) detail.push_back(std::move(d));
+    }
+    ASSERT_EQ(detail.size(), 1u) << mode;
+    ASSERT_EQ(detail[0].vertices.size(), 4u);
+    const float r = mode == 1 ? 2.0f : 1.0f;
+    const float us[4] = {0, r, r, 0}, vs[4] = {0, 0, r, r};
+    for (int k = 0; k < 4; ++k) {
+      const DrawnVertex& v = detail[0].vertices[static_cast<size_t>(k)];
+      EXPECT_FLOAT_EQ(v.u, us[k]) << mode << " " << k;
+      EXPECT_FLOAT_EQ(v.v, vs[k]) << mode << " " << k;
+      EXPECT_EQ(v.diffuse & 0x00FFFFFFu, 0x808080u);
+      EXPECT_GT(v.diffuse >> 24, 0u);
+      if (mode == 2) {
+        EXPECT_FLOAT_EQ(v.u1, 0.5f - 0.6f);
+        EXPECT_FLOAT_EQ(v.v1, 0.5f);
+      }
+    }
+    // Corner 2 of cell (1, 1) is the tile's centre, one of its fade samples: 255 at the eye, 0
+    // at 140 units.
+    const DrawnVertex& centre = detail[0].vertices[2];
+    const float d = std::sqrt(Vector3::LengthSq(centre.p - Cr().eye));
+    EXPECT_EQ(centre.diffuse >> 24, static_cast<uint32_t>(255 - static_cast<int>(d * (255.0f / 140.0f))));
+    EXPECT_EQ(BoundAt(detail[0].callIndex, mode == 1 ? 0 : 1), grid_->detail_slot(0).texture);
+    EXPECT_EQ(DeviceRenderState(gfx::kRsSrcBlend), gfx::kBlendDestColor);
+    EXPECT_EQ(DeviceRenderState(gfx::kRsDestBlend), gfx::kBlendSrcColor);
+  }
+  // A vertex 140 away gets nothing, one at the eye everything.
+  EXPECT_EQ(grid_->get_vertex_detail_alpha(Cr().eye + Vector3(140.0f, 0.0f, 0.0f)), 0);
+  EXPECT_EQ(grid_->get_vertex_detail_alpha(Cr().eye), 255);
+}
+
+// A long view over land needs more bucket entries than the pool's first 65,536 (16 per tile):
+// the pool grows and every cell is drawn.
+TEST_F(TerrainDrawTest, ThePoolGrowsWhenAViewNeedsMoreThanItsFirstSize) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 20; cx < 29; ++cx) {
+    for (int cy = 20; cy < 29; ++cy) Cluster("maps\\isle0", cx, cy, Land());
+  }
+  Build();
+  const float centre = ClusterWorld(20) + 9 * 256.0f;
+  Look({centre, 2600.0f, centre - 1.0f}, {centre, 0.0f, centre}, 4000);
+  grid_->collect_visible();
+  const size_t tiles = VisibleTiles().size();
+  ASSERT_GT(tiles * 16, 65536u);
+  ClearLog();
+  grid_->render_grid();
+  EXPECT_GE(grid_->cell_pool_size(), tiles * 16);
+  size_t quads = 0;
+  for (const Drawn& d : TerrainDraws()) quads += d.indices.size() / 6;
+  EXPECT_EQ(quads, tiles * 16);
+}
+
+}  // namespace
+}  // namespace kvz::test
