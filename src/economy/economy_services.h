@@ -1,5 +1,5 @@
-// What the game core asks of the economy: a player's economy step and headquarters links, the
-// tubes net's handling of a received tube path, the building base's work bookkeeping and
+// What the game core and the saves ask of the economy: a player's economy step and headquarters
+// links, its files in a save, the tubes net's handling of a received tube path, the building base's work bookkeeping and
 // warnings, production progress and the items net's kinds and requirement texts. The economy
 // code implements it; until then a stand-in (economy_standin.cpp) does the least its callers
 // need.
@@ -40,6 +40,10 @@ class EconomyServices {
   virtual void CreateRealTubes(int player) = 0;
   virtual void CreateTubePath(int player, const int32_t coordinates[4]) = 0;
   virtual void ClearTubePathMarks(int player) = 0;
+  // PlayerEconomy::OnSave: the player's economy files (items net, planned buildings, tube
+  // routes) into a save folder; 0 when written or when there is nothing to write, -1 when a
+  // file could not be written.
+  virtual int SaveEconomy(int player, const char* folder) = 0;
 
   // ------------------------------------------------------------ the building base
   // The work bookkeeping of a building; null for an entity that is no building.

@@ -2,6 +2,7 @@
 #include "ui/interface_services.h"
 
 #include "ui/main_menu.h"
+#include "ui/menu_callbacks.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -16,6 +17,8 @@ UiServices*& Installed() {
 
 void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
 void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
+void InterfaceServices::ForgetMainMenu() { kvz::ForgetMainMenu(false); }
+void InterfaceServices::WriteSaveSlotName(const char* slotFolder) { kvz::WriteSaveSlotName(slotFolder); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }

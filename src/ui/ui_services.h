@@ -1,9 +1,8 @@
-// What the application shell, the game tick, the screens and the rules of play ask of the user
-// interface: the start-up text look-ups, the main menu, the window manager's tick, drawing and
-// cursor, the mission windows, the message lists, the event messages, the bottom bar with its
-// turn timer and resource counters, the unit panel's slots, the selection and the chat
-// recipients. The interface
-// implements it (interface_services.h).
+// What the application shell, the game tick, the screens, the saves and the rules of play ask of
+// the user interface: the start-up text look-ups, the main menu and the save slots' names, the
+// window manager's tick, drawing and cursor, the mission windows, the message lists, the event
+// messages, the bottom bar with its turn timer and resource counters, the unit panel's slots,
+// the selection and the chat recipients. The interface implements it (interface_services.h).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,11 @@ class UiServices {
   virtual void LoadHudTextIds() = 0;
   virtual void RegisterMenuCallbacks() = 0;
   virtual void ShowMainMenu() = 0;
+  // The main menu's page given up without deleting it (a game load may come from inside one of
+  // its callbacks), as every mission start does.
+  virtual void ForgetMainMenu() = 0;
+  // A save slot's name file: the scenario (or mission) with the date and time.
+  virtual void WriteSaveSlotName(const char* slotFolder) = 0;
 
   // The window manager.
   virtual void WindowManagerTick(float realTime) = 0;
