@@ -26,6 +26,7 @@
 #include "game/game_tick.h"
 #include "game/player_tick.h"
 #include "game/weather.h"
+#include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
@@ -188,6 +189,7 @@ void InstallEngineHooks() {
   InstallPlayerTickHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();
+  InstallMissionDefinitionHooks();
 }
 
 int PumpAndTick() {
