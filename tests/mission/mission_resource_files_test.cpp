@@ -257,5 +257,47 @@ TEST_F(SoundsFileTest, AMissingFileIsSilentAndABadOneLogged) {
   EXPECT_TRUE(sound_.calls.empty());
 }
 
+// A snd_cache file is read only when it holds its count's sets and the whole 32 x 32 cell map:
+// 2 + 16 x count + 1024 bytes at least.
+TEST(SoundCacheTest, ReadOnlyWithEveryByteItsCountAsks) {
+  std::vector<uint8_t> map(1024, 0);
+  map[0] = 1;
+  map[1023] = 7;
+  const std::string two = datakit::SndCacheBytes({{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 0xBEEF}}, map);
+  ASSERT_EQ(two.size(), 2u + 32u + 1024u);
+  const std::string none = datakit::SndCacheBytes({}, map);
+  std::string huge = none;
+  huge[0] = '\xff';
+  huge[1] = '\xff';
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool ok;
+    size_t sets;
+  } cases[] = {
+      {"two sets and the map", two, true, 2},
+      {"a byte of the map missing", two.substr(0, two.size() - 1), false, 0},
+      {"longer than asked", two + "extra", true, 2},
+      {"no set, only the map", none, true, 0},
+      {"a count of 65535 with the map of none", huge, false, 0},
+      {"one byte", std::string(1, '\0'), false, 0},
+      {"empty", std::string(), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundCache cache;
+    EXPECT_EQ(ParseSoundCache(c.bytes, cache), c.ok);
+    if (!c.ok) continue;
+    ASSERT_EQ(cache.sets.size(), c.sets);
+    ASSERT_EQ(cache.cellMap.size(), 1024u);
+    EXPECT_EQ(cache.cellMap[0], 1);
+    EXPECT_EQ(cache.cellMap[1023], 7);
+    if (c.sets == 2) {
+      EXPECT_EQ(cache.sets[0][0], 1);
+      EXPECT_EQ(cache.sets[1][7], 0xBEEF);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvz
