@@ -1,6 +1,6 @@
 // Fuzz target of the small files of a save: the first byte chooses state.bin, generic_data or
 // TaiSave, the rest is the file. What is accepted writes back so that it reads again alike:
-// state.bin byte for byte, generic_data and TaiSave to the same values.
+// state.bin byte for byte but its unread word, generic_data and TaiSave to the same values.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 3) {
     case 0: {
       StateFile state;
-      if (StateFile::Decode(file, state)) Check(state.Encode() == file);
+      // The word after the yaw is written 0 and never read, so it need not come back.
+      if (StateFile::Decode(file, state)) {
+        std::string expected(file);
+        expected.replace(20, 4, 4, '\0');
+        Check(state.Encode() == expected);
+      }
       break;
     }
     case 1: {
