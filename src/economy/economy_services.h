@@ -1,8 +1,9 @@
-// What the game core and the saves ask of the economy: a player's economy step and headquarters
-// links, its files in a save, the tubes net's handling of a received tube path, the building base's work bookkeeping and
+// What the game core asks of the economy: a player's economy step and headquarters links, the
+// tubes net's handling of a received tube path, the building base's work bookkeeping and
 // warnings, production progress and the items net's kinds and requirement texts. The economy
 // code implements it; until then a stand-in (economy_standin.cpp) does the least its callers
 // need.
+// The saves ask it too: a player's economy files in a save folder.
 #pragma once
 
 #include <cstdint>

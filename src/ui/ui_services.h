@@ -1,8 +1,10 @@
-// What the application shell, the game tick, the screens, the saves and the rules of play ask of
-// the user interface: the start-up text look-ups, the main menu and the save slots' names, the
-// window manager's tick, drawing and cursor, the mission windows, the message lists, the event
-// messages, the bottom bar with its turn timer and resource counters, the unit panel's slots,
-// the selection and the chat recipients. The interface implements it (interface_services.h).
+// What the application shell, the game tick, the screens and the rules of play ask of the user
+// interface: the start-up text look-ups, the main menu, the window manager's tick, drawing and
+// cursor, the mission windows, the message lists, the event messages, the bottom bar with its
+// turn timer and resource counters, the unit panel's slots, the selection and the chat
+// recipients. The interface
+// implements it (interface_services.h).
+// The saves ask it too: the save slots' names and the main menu given up for a loaded game.
 #pragma once
 
 #include <cstdint>
