@@ -28,6 +28,7 @@ class ScratchFile {
   ScratchFile& operator=(const ScratchFile&) = delete;
 
   const std::string& path() const { return path_; }
+  const std::string& folder() const { return folder_; }
 
  private:
   std::string folder_;

@@ -29,6 +29,7 @@
 #include "game/player_tick.h"
 #include "game/user_paths.h"
 #include "game/weather.h"
+#include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
@@ -194,6 +195,7 @@ void InstallEngineHooks() {
   InstallGroupOrderHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
+  InstallMissionDefinitionHooks();
 }
 
 int PumpAndTick() {

@@ -183,6 +183,10 @@ class DefReader {
 inline constexpr std::string_view GeneratedFileHeader =
     "#\n# File generated with fast script technology. Do not edit.\n#\n\n";
 
+// "%f" (or "%.<decimals>f") in the C locale whatever the process locale is. A value that is no
+// number is written as 0 and an infinity as the largest float, as a file must stay readable.
+std::string FormatCFloat(double value, int decimals = 6);
+
 // Builds definition-file text in the game's conventions: integers meant to be read back as
 // integers in hexadecimal ("0x%08x", "0x%02x", "0x%x"), numbers meant as floats with "%f", texts
 // in double quotes, parameters separated by blanks, commands ended by ";\n". Numbers are always

@@ -66,22 +66,21 @@ DefWriter& DefWriter::Hex(uint32_t value) {
   return *this;
 }
 
-DefWriter& DefWriter::Float(double value, int decimals) {
-  // "%f" in the C locale whatever the process locale is: fixed notation, six decimals unless a
-  // writer asks for another count ("%.2f").
-  // A value that is no number would make the whole file unreadable ("inf" and "nan" are no
-  // number tokens), so infinities are written as the largest float and NaN as 0.
+std::string FormatCFloat(double value, int decimals) {
+  // Fixed notation, six decimals unless a writer asks for another count. A value that is no
+  // number would make a whole file unreadable ("inf" and "nan" are no number tokens).
   if (std::isnan(value)) value = 0.0;
   if (std::isinf(value)) value = value > 0 ? FLT_MAX : -FLT_MAX;
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
                               decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
+  if (result.ec != std::errc()) return "0.000000";
+  return std::string(buffer, result.ptr);
+}
+
+DefWriter& DefWriter::Float(double value, int decimals) {
   out_ += ' ';
-  if (result.ec == std::errc()) {
-    out_.append(buffer, result.ptr);
-  } else {
-    out_ += "0.000000";
-  }
+  out_ += FormatCFloat(value, decimals);
   return *this;
 }
 

@@ -3,6 +3,7 @@
 // warnings, production progress and the items net's kinds and requirement texts. The economy
 // code implements it; until then a stand-in (economy_standin.cpp) does the least its callers
 // need.
+// The saves ask it too: a player's economy files in a save folder.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,10 @@ class EconomyServices {
   virtual void CreateRealTubes(int player) = 0;
   virtual void CreateTubePath(int player, const int32_t coordinates[4]) = 0;
   virtual void ClearTubePathMarks(int player) = 0;
+  // PlayerEconomy::OnSave: the player's economy files (items net, planned buildings, tube
+  // routes) into a save folder; 0 when written or when there is nothing to write, -1 when a
+  // file could not be written.
+  virtual int SaveEconomy(int player, const char* folder) = 0;
 
   // ------------------------------------------------------------ the building base
   // The work bookkeeping of a building; null for an entity that is no building.

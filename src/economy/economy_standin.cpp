@@ -1,7 +1,7 @@
 // The economy's stand-in until the player economy, the tubes net, the items net and the
-// building base's work are built: no player has an economy step, an energy net or a tubes net,
-// every building is linked and without warnings, nothing is in production, and no item is known.
-// The work bookkeeping is the building base's own.
+// building base's work are built: no player has an economy step, economy files or a tubes
+// net, every building is linked and without warnings, nothing is in production, and no item
+// is known. The work bookkeeping is the building base's own.
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
 
@@ -15,6 +15,7 @@ class EconomyStandIn final : public EconomyServices {
   void CreateRealTubes(int) override {}
   void CreateTubePath(int, const int32_t*) override {}
   void ClearTubePathMarks(int) override {}
+  int SaveEconomy(int, const char*) override { return 0; }
   BuildingWork* GetBuildingWork(Entity* entity) override {
     auto* building = dynamic_cast<BuildingBase*>(entity);
     return building ? &building->work : nullptr;

@@ -205,6 +205,13 @@ void FrameState::RestoreCamera(const CameraRecord& record) {
   cameraHeight_ = record.y - ground;
 }
 
+void FrameState::RestoreCamera(const CameraRecord& record, float heightAboveGround) {
+  RestoreCamera(record);
+  cameraHeight_ = heightAboveGround;
+}
+
+void FrameState::RestampRealClock() { previousRealTime_ = ReadRealClock(); }
+
 void FrameState::ResetForMission() {
   framesCounted_ = 0;
   framesPerSecond_ = 0.0f;
@@ -212,7 +219,7 @@ void FrameState::ResetForMission() {
   SetCameraTarget(0.0f, 0.0f, 100.0f);
   yaw = 0.0f;
   pitch = 0.0f;
-  previousRealTime_ = ReadRealClock();
+  RestampRealClock();
   screenshotRequest = false;
   cameraSpeedScale = 1.0f;
 }

@@ -110,6 +110,11 @@ class FrameState {
   CameraRecord SaveCamera() const;
   // Sets the eye exactly as recorded (no clamping) and derives the height above ground.
   void RestoreCamera(const CameraRecord& record);
+  // The same with the height above ground as it was saved beside the eye, so a saved camera
+  // comes back exactly even where the ground under it has changed.
+  void RestoreCamera(const CameraRecord& record, float heightAboveGround);
+  // The next frame's real step counts from now: a long load is not one long frame.
+  void RestampRealClock();
 
   float CameraX() const { return cameraX_; }
   float CameraY() const { return cameraY_; }

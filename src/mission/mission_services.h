@@ -2,7 +2,7 @@
 // play ask of missions and scripting: the scenario step, unloading and saving, the carry-over of
 // a won mission, the briefing and camera effect, the spawn points, the mission events that
 // turns, damage, destruction, movement and the camera raise, and the statistics screen. The
-// mission code implements it; until then a stand-in has no mission.
+// mission code implements it (mission_program.h).
 #pragma once
 
 #include <cstdint>
@@ -77,12 +77,15 @@ class MissionServices {
 };
 
 MissionServices& Missions();
-// Installs the mission code (not owned); null puts the stand-in back.
+// Installs other mission services (not owned; tests); null puts the program's own back.
 void InstallMissions(MissionServices* missions);
 
 // Set whenever save\work is emptied for a new game; the mission loader reads it.
 uint8_t& FreshStartFlag();
 // The experience carried into the next mission; every new game starts it at 0.
 float& ExperienceCarry();
+// The experience that CreateUnit hands to the local player's new armed units during a mission,
+// saved as the third line of generic_data.
+float& CreateUnitPool();
 
 }  // namespace kvz

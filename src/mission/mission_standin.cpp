@@ -1,81 +1,45 @@
-// The mission code's stand-in until missions and scripting are built: no scenario runs and no
-// mission is loaded, so there is nothing to step, unload, save or stop, no mission event
-// listens (the camera's neither), no briefing plays and no spawn point makes units; the
-// statistics screen is entered by its application mode.
-#include "mission/mission_services.h"
-
+// Stand-in bodies of the mission services not built yet: no scenario runs and no mission is
+// loaded, so there is nothing to step or unload, no briefing or camera effect to stop, no
+// mission event listens (the camera's neither), no briefing plays and no spawn point makes
+// units; the statistics screen is entered by its application mode.
 #include "base/log_manager.h"
 #include "game/game_state.h"
+#include "mission/mission_program.h"
 
 namespace kvz {
-namespace {
 
-class MissionStandIn final : public MissionServices {
- public:
-  void RunScenario() override {}
-  bool ScenarioRunning() override { return GetGameState().scenario.current != nullptr; }
-  void UnloadMission() override {}
-  // Nothing to save without a mission; reported as a failure so no caller takes it for a save.
-  int SaveGame(const char*, int) override { return -1; }
-  void StripCarryOverSave(const char*) override {}
-  void BriefingStop() override {}
-  void CameraFxStopEffect() override {}
-  // No scenario can be run or game loaded yet: the request is logged and refused.
-  int SelectScenario(const char* name, bool run) override {
-    LogGeneral("missions: no scenario interpreter; scenario \"%s\" (run %d) not selected\n", name ? name : "",
-               run ? 1 : 0);
-    return -1;
-  }
-  void LoadGame(const char* folder) override {
-    LogGeneral("missions: no save-game loader; \"%s\" not loaded\n", folder ? folder : "");
-  }
-  std::string CurrentScenarioName() override { return {}; }
-  void OnTurn(int32_t) override {}
-  void OnObjectDestroyed(Entity*) override {}
-  void OnUnitWounded(Entity*) override {}
-  void OnUnitMoved(Entity*) override {}
-  void OnUnitAction(int32_t, Entity*) override {}
-  bool BriefingRunning() override { return false; }
-  void BriefingStart() override {}
-  void BriefingUpdate(float) override {}
-  void StartEvents() override {}
-  void SpawnPointGenerate(float) override {}
-  void OnCameraLeft() override {}
-  void OnCameraRight() override {}
-  void OnCameraForward() override {}
-  void OnCameraBack() override {}
-  void OnCameraYawLeft() override {}
-  void OnCameraYawRight() override {}
-  void OnCameraPitchUp() override {}
-  void OnCameraPitchDown() override {}
-  void OnCameraUp() override {}
-  void OnCameraDown() override {}
-  void EnterStatisticsScreen() override { GetGameState().appMode = AppMode::Statistics; }
-};
-
-MissionServices*& Installed() {
-  static MissionServices* installed = nullptr;
-  return installed;
+void MissionProgram::RunScenario() {}
+bool MissionProgram::ScenarioRunning() { return GetGameState().scenario.current != nullptr; }
+void MissionProgram::UnloadMission() {}
+void MissionProgram::BriefingStop() {}
+void MissionProgram::CameraFxStopEffect() {}
+// No scenario can be run yet: the request is logged and refused.
+int MissionProgram::SelectScenario(const char* name, bool run) {
+  LogGeneral("missions: no scenario interpreter; scenario \"%s\" (run %d) not selected\n", name ? name : "",
+             run ? 1 : 0);
+  return -1;
 }
-
-}  // namespace
-
-MissionServices& Missions() {
-  static MissionStandIn standIn;
-  MissionServices* installed = Installed();
-  return installed ? *installed : standIn;
-}
-
-void InstallMissions(MissionServices* missions) { Installed() = missions; }
-
-float& ExperienceCarry() {
-  static float carry = 0.0f;
-  return carry;
-}
-
-uint8_t& FreshStartFlag() {
-  static uint8_t flag = 0;
-  return flag;
-}
+std::string MissionProgram::CurrentScenarioName() { return {}; }
+void MissionProgram::OnTurn(int32_t) {}
+void MissionProgram::OnObjectDestroyed(Entity*) {}
+void MissionProgram::OnUnitWounded(Entity*) {}
+void MissionProgram::OnUnitMoved(Entity*) {}
+void MissionProgram::OnUnitAction(int32_t, Entity*) {}
+bool MissionProgram::BriefingRunning() { return false; }
+void MissionProgram::BriefingStart() {}
+void MissionProgram::BriefingUpdate(float) {}
+void MissionProgram::StartEvents() {}
+void MissionProgram::SpawnPointGenerate(float) {}
+void MissionProgram::OnCameraLeft() {}
+void MissionProgram::OnCameraRight() {}
+void MissionProgram::OnCameraForward() {}
+void MissionProgram::OnCameraBack() {}
+void MissionProgram::OnCameraYawLeft() {}
+void MissionProgram::OnCameraYawRight() {}
+void MissionProgram::OnCameraPitchUp() {}
+void MissionProgram::OnCameraPitchDown() {}
+void MissionProgram::OnCameraUp() {}
+void MissionProgram::OnCameraDown() {}
+void MissionProgram::EnterStatisticsScreen() { GetGameState().appMode = AppMode::Statistics; }
 
 }  // namespace kvz

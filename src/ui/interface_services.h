@@ -1,7 +1,7 @@
-// The interface's side of UiServices: the main menu, the window manager's tick, drawing and
-// cursor, closing every window and the pointer's visibility. The HUD text ids, the mission
-// windows, the message lists, the bottom bar, the unit panel, the selection and the chat keep
-// stand-in bodies (ui_standin.cpp) until they are built.
+// The interface's side of UiServices: the main menu, the slots' name files, the window
+// manager's tick, drawing and cursor, closing every window and the pointer's visibility. The HUD
+// text ids, the mission windows, the message lists, the bottom bar, the unit panel, the
+// selection and the chat keep stand-in bodies (ui_standin.cpp) until they are built.
 #pragma once
 
 #include "ui/ui_services.h"
@@ -13,6 +13,8 @@ class InterfaceServices final : public UiServices {
   void LoadHudTextIds() override;
   void RegisterMenuCallbacks() override;
   void ShowMainMenu() override;
+  void ForgetMainMenu() override;
+  void WriteSaveSlotName(const char* slotFolder) override;
   void WindowManagerTick(float realTime) override;
   void CloseAllWindows() override;
   void ShowPointer(bool show) override;

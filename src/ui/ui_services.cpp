@@ -3,6 +3,7 @@
 
 #include "game/user_paths.h"
 #include "ui/main_menu.h"
+#include "ui/menu_callbacks.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -17,6 +18,8 @@ UiServices*& Installed() {
 
 void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
 void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
+void InterfaceServices::ForgetMainMenu() { kvz::ForgetMainMenu(false); }
+void InterfaceServices::WriteSaveSlotName(const char* slotFolder) { kvz::WriteSaveSlotName(slotFolder); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }

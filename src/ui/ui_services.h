@@ -4,6 +4,7 @@
 // turn timer and resource counters, the unit panel's slots, the selection and the chat
 // recipients. The interface
 // implements it (interface_services.h).
+// The saves ask it too: the save slots' names and the main menu given up for a loaded game.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,11 @@ class UiServices {
   virtual void LoadHudTextIds() = 0;
   virtual void RegisterMenuCallbacks() = 0;
   virtual void ShowMainMenu() = 0;
+  // The main menu's page given up without deleting it (a game load may come from inside one of
+  // its callbacks), as every mission start does.
+  virtual void ForgetMainMenu() = 0;
+  // A save slot's name file: the scenario (or mission) with the date and time.
+  virtual void WriteSaveSlotName(const char* slotFolder) = 0;
 
   // The window manager.
   virtual void WindowManagerTick(float realTime) = 0;

@@ -131,7 +131,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"onObjectVisible", "mission events"},
       {"onObjectDeselected", "mission events"},
       {"onButtonPressed", "mission events"},
-      {"missionTimeDivisor", "mission definition file"},
       {"buildActionId", "object creation of the missions"},
       {"parseCondition", "scenario conditions"},
       {"freeCondition", "scenario conditions"},

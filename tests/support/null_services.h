@@ -17,6 +17,8 @@ class NullUi : public UiServices {
   void LoadHudTextIds() override {}
   void RegisterMenuCallbacks() override {}
   void ShowMainMenu() override {}
+  void ForgetMainMenu() override {}
+  void WriteSaveSlotName(const char*) override {}
   void WindowManagerTick(float) override {}
   void CloseAllWindows() override {}
   void ShowPointer(bool) override {}
@@ -110,6 +112,7 @@ class NullEconomy : public EconomyServices {
   void CreateRealTubes(int) override {}
   void CreateTubePath(int, const int32_t*) override {}
   void ClearTubePathMarks(int) override {}
+  int SaveEconomy(int, const char*) override { return 0; }
   BuildingWork* GetBuildingWork(Entity*) override { return nullptr; }
   void ClearWarnings(Entity*) override {}
   bool CheckEnergyConnection(Entity*) override { return true; }

@@ -1,0 +1,107 @@
+// Speed of the save games: SaveGame into a slot (every writer into save\work, then the swap into
+// the slot), and the check of a slot with 2,000 objects in eight object files that every load
+// runs before it touches save\work. A save is a visible hitch when the first frame autosaves, and
+// the check is part of the load's time.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "datakit/datakit.h"
+#include "datakit/mission_writer.h"
+#include "game/game_state.h"
+#include "mission/goal_list.h"
+#include "mission/save_game.h"
+#include "platform/sys.h"
+
+namespace kvz {
+namespace {
+
+constexpr int kObjects = 2000;
+constexpr int kObjectFiles = 8;
+
+// A game folder of its own, the working folder while it exists.
+class GameFolder {
+ public:
+  GameFolder() {
+    root_ = std::filesystem::temp_directory_path() / ("kvz_mission_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "save" / "work");
+    previous_ = platform::WorkingDirectory();
+    platform::SetWorkingDirectory(root_.string());
+  }
+  ~GameFolder() {
+    platform::SetWorkingDirectory(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::string Root() const { return root_.string(); }
+
+ private:
+  std::filesystem::path root_;
+  std::string previous_;
+};
+
+// A running mission with its weather schedule and goals, as a save sees it.
+void RunningMission() {
+  ResetGameState();
+  GameStateStruct& game = GetGameState();
+  game.AllocatePlayerTable();
+  game.missionName = "m1";
+  game.Player(0)->isleFolder = "data\\isles\\north";
+  game.weatherSchedule.assign(16, WeatherScheduleEntry{});
+  game.weatherForecast.assign(16, WeatherScheduleEntry{});
+  game.scheduleCapacity = 16;
+  game.scheduleCount = 16;
+  GetGoalList().Clear();
+  for (int i = 0; i < 8; ++i) GetGoalList().Add(("goal" + std::to_string(i)).c_str());
+}
+
+void BM_SaveGameIntoSlot(benchmark::State& state) {
+  GameFolder folder;
+  RunningMission();
+  for (auto _ : state) {
+    if (SaveGame("save\\save0001", false) != kSaveGameOk) {
+      state.SkipWithError("SaveGame failed");
+      break;
+    }
+  }
+  ResetGameState();
+}
+BENCHMARK(BM_SaveGameIntoSlot)->Unit(benchmark::kMillisecond);
+
+void BM_CheckSlotOf2000Objects(benchmark::State& state) {
+  GameFolder folder;
+  datakit::SaveFolderFiles save;
+  save.scenario = "Camp";
+  save.mission = "m1";
+  save.state = datakit::SaveFolderFiles::State{};
+  save.taiSave = datakit::SaveFolderFiles::Marker{};
+  save.gameData = datakit::GameDataFile{};
+  save.goals = datakit::GoalsFile{{{"g1", true}, {"g2", false}}};
+  for (int i = 0; i < kObjects; ++i) {
+    const int file = i % kObjectFiles;
+    char name[32];
+    std::snprintf(name, sizeof name, "isle%d.p%02d", file, file);
+    save.objectFiles[name].objects.push_back(
+        {"tank", static_cast<uint32_t>((file << 28) | (i + 1)),
+         {datakit::PositionCmd(i * 10, 40, i * 7), datakit::DirectionCmd(i % 8), datakit::HealthCmd(80)}});
+  }
+  if (!datakit::WriteSaveFolder(folder.Root(), "save\\save0002", save)) {
+    state.SkipWithError("the slot could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    const SaveFolderCheck check = CheckSaveFolder("save\\save0002");
+    if (!check.ok) {
+      state.SkipWithError(("the slot was refused: " + check.file + ": " + check.reason).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(check);
+  }
+}
+BENCHMARK(BM_CheckSlotOf2000Objects)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,193 @@
+// game_data.def; see game_data_file.h.
+#include "mission/game_data_file.h"
+
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "base/def_grammars.h"
+#include "base/def_reader.h"
+#include "base/log_manager.h"
+#include "base/packed_file_system.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/weather.h"
+#include "mission/editor_state.h"
+#include "mission/mission_files.h"
+#include "mission/mission_services.h"
+#include "ui/ui_services.h"
+
+namespace kvz {
+namespace {
+
+namespace kw = defkw::mission_resource;
+
+// The remaining seconds saved when no bottom bar (and so no turn timer) exists.
+constexpr int32_t kNoTimerSeconds = 4;
+
+DefWriter& Line(DefWriter& writer, int32_t keyword) { return writer.Command(MissionKeyword(keyword)); }
+
+// The parameters first .. first + count - 1 read as floats are all numbers.
+bool FiniteFloats(const DefNode& node, int32_t first, int32_t count) {
+  for (int32_t i = first; i < first + count; ++i) {
+    if (!std::isfinite(node.Param(i).AsFloat())) return false;
+  }
+  return true;
+}
+
+// One weather_data line: index, then the entry's eight 32-bit fields as they were written.
+void ReadWeatherData(const DefNode& node) {
+  GameStateStruct& game = GetGameState();
+  const uint32_t index = node.Param(0).AsUint();
+  // The index is compared unsigned, so a negative word is no small index.
+  if (index >= game.scheduleCapacity || index >= game.weatherSchedule.size()) {
+    LogGeneral("LoadEngineAndGameData: weather_data %u ignored (schedule of %u)\n", index, game.scheduleCapacity);
+    return;
+  }
+  const int32_t type = node.Param(4).AsInt();
+  if (type < 0 || type >= kWeatherTypeCount || !FiniteFloats(node, 1, 3) || !FiniteFloats(node, 5, 1)) {
+    LogGeneral("LoadEngineAndGameData: weather_data %u ignored (weather type %d, or a value that is no number)\n",
+               index, type);
+    return;
+  }
+  WeatherScheduleEntry& entry = game.weatherSchedule[index];
+  entry.windStrength = node.Param(1).AsFloat();
+  entry.windDirection = node.Param(2).AsFloat();
+  entry.temperature = node.Param(3).AsFloat();
+  entry.type = type;
+  entry.startTime = node.Param(5).AsFloat();
+  entry.reserved[0] = node.Param(6).AsInt();
+  entry.reserved[1] = node.Param(7).AsInt();
+  entry.reserved[2] = node.Param(8).AsInt();
+  if (game.scheduleCount < index + 1) game.scheduleCount = index + 1;
+  game.RollWeather(index, GetWeatherRollBias(static_cast<int>(index)));
+}
+
+struct ClockStarts {
+  float realStart = 0.0f;
+  float gameStart = -1.0f;  // the game clock's own start
+};
+
+// The commands of a game_data.def into the game state, the clock starts and the loaded turn.
+void ApplyGameData(const DefBlock& block, ClockStarts& clocks) {
+  LoadedTurn& turn = GetLoadedTurn();
+  GameStateStruct& game = GetGameState();
+  PlayerRecord* local = game.LocalPlayer();
+  const bool fresh = FreshStartFlag() != 0;
+  for (const DefNode* node : block.children) {
+    if (!node->IsCommand()) continue;
+    switch (node->KeywordIndex()) {
+      case kw::kGameTime:
+        if (FiniteFloats(*node, 0, 2)) {
+          clocks.realStart = node->Param(0).AsFloat();
+          clocks.gameStart = node->Param(1).AsFloat();
+        }
+        break;
+      case kw::kResourcesCur:
+        if (local != nullptr && FiniteFloats(*node, 0, kResourceCount)) {
+          for (int r = 0; r < kResourceCount; ++r) local->stocks[r] = node->Param(r).AsFloat();
+        }
+        break;
+      case kw::kResourcesStats:
+        if (!fresh && local != nullptr && FiniteFloats(*node, 0, kResourceCount)) {
+          for (int r = 0; r < kResourceCount; ++r) local->productionRates[r] = node->Param(r).AsFloat();
+        }
+        break;
+      case kw::kWeatherData:
+        ReadWeatherData(*node);
+        break;
+      case kw::kWeatherStartTime:
+        if (!fresh && FiniteFloats(*node, 0, 1)) game.scheduleStartTime = node->Param(0).AsFloat();
+        break;
+      case kw::kAllianceTurn:
+        if (fresh) break;
+        // Only two alliances exist: another number would name no member list.
+        if (node->Param(0).AsUint() > 1) {
+          LogGeneral("LoadEngineAndGameData: alliance_turn of alliance %u ignored\n", node->Param(0).AsUint());
+          break;
+        }
+        turn.alliance = node->Param(0).AsInt();
+        turn.remainingSeconds = node->Param(1).AsInt();
+        break;
+      case kw::kTurn:
+        if (!fresh) game.turnCounter = node->Param(0).AsInt();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
+  GameStateStruct& game = GetGameState();
+  const PlayerRecord* local = game.LocalPlayer();
+  DefWriter w;
+  w.Header();
+  w.Raw("resource {\n");
+  if (!carryOver) Line(w, kw::kGameTime).Float(ReadRealClock()).Float(ReadGameClock()).End();
+  if (local != nullptr) {
+    if ((local->missionFlags & kPlayerEraseInfrastructure) == 0) {
+      DefWriter& line = Line(w, kw::kResourcesCur);
+      for (float stock : local->stocks) line.Float(stock);
+      line.End();
+    }
+    DefWriter& line = Line(w, kw::kResourcesStats);
+    for (float value : local->productionRates) line.Float(value);
+    line.End();
+  }
+  if (!carryOver) {
+    for (uint32_t i = 0; i < game.scheduleCount && i < game.weatherSchedule.size(); ++i) {
+      const WeatherScheduleEntry& e = game.weatherSchedule[i];
+      Line(w, kw::kWeatherData)
+          .Hex(i)
+          .Float(e.windStrength)
+          .Float(e.windDirection)
+          .Float(e.temperature)
+          .Hex2(static_cast<uint32_t>(e.type))
+          .Float(e.startTime)
+          .Float(std::bit_cast<float>(e.reserved[0]))
+          .Hex8(static_cast<uint32_t>(e.reserved[1]))
+          .Hex8(static_cast<uint32_t>(e.reserved[2]))
+          .End();
+    }
+    Line(w, kw::kWeatherStartTime).Float(game.scheduleStartTime).End();
+    const int32_t remaining = Ui().HasBottomBar() ? Ui().TurnTimerRemaining() : kNoTimerSeconds;
+    Line(w, kw::kAllianceTurn).Hex2(game.allianceWithTurn).Hex8(static_cast<uint32_t>(remaining)).End();
+    Line(w, kw::kTurn).Hex8(static_cast<uint32_t>(game.turnCounter)).End();
+  }
+  w.Raw("}\n");
+  return w.Save(FolderFile(folder, "game_data.def")) ? 0 : -1;
+}
+
+int LoadEngineAndGameData(std::string_view stateFolder) {
+  std::string path = FolderFile(kWorkFolder, "game_data.def");
+  if (FileSystem().Exists(path) == 0) path = FolderFile(stateFolder, "game_data.def");
+  LogGeneral("LoadEngineAndGameData: %s\n", path.c_str());
+  ClockStarts clocks;
+  GetLoadedTurn() = LoadedTurn{};
+
+  DefReader reader;
+  DefBlock* block = nullptr;
+  const ResourceRead read = ReadResourceFile(path, reader, block);
+  if (read == ResourceRead::kSyntax || read == ResourceRead::kLexical) {
+    LogGeneral("LoadEngineAndGameData: Parser exited with lexical error: %s\n", reader.GetErrorText());
+  } else if (read == ResourceRead::kBlockCount) {
+    LogGeneral("LoadEngineAndGameData: %s not read: %s\n", path.c_str(), DescribeResourceRead(read, reader).c_str());
+  }
+  if (read == ResourceRead::kOk) ApplyGameData(*block, clocks);
+  LogGeneral("LoadEngineAndGameData: Done\n\n");
+  StartRealClock(clocks.realStart);
+  GetEditorState().SetHalfDayFromLight();
+  StartGameClock(clocks.gameStart);
+  SetGameSpeed(0.0f);
+  return 0;
+}
+
+LoadedTurn& GetLoadedTurn() {
+  static LoadedTurn turn;
+  return turn;
+}
+
+}  // namespace kvz

@@ -1,0 +1,88 @@
+// The shared pieces of the mission's file readers and writers; see mission_files.h.
+#include "mission/mission_files.h"
+
+#include <cstdio>
+
+#include "base/def_grammars.h"
+#include "base/float_int.h"
+#include "base/packed_file_system.h"
+#include "game/game_state.h"
+#include "platform/sys.h"
+
+namespace kvz {
+
+ResourceRead ReadResourceFile(std::string_view path, DefReader& reader, DefBlock*& block) {
+  block = nullptr;
+  reader.SetMissionResourceGrammar();
+  if (FileSystem().Exists(path) == 0) return ResourceRead::kMissing;
+  if (reader.Load(path) != 0) return ResourceRead::kSyntax;
+  if (reader.Validate() != 0) return ResourceRead::kLexical;
+  if (reader.GetBlockCount() != 1 || (block = reader.GetBlock(0)) == nullptr) return ResourceRead::kBlockCount;
+  return ResourceRead::kOk;
+}
+
+std::string DescribeResourceRead(ResourceRead read, const DefReader& reader) {
+  switch (read) {
+    case ResourceRead::kOk:
+      return "read";
+    case ResourceRead::kMissing:
+      return "missing";
+    case ResourceRead::kSyntax:
+      return std::string("syntax error: ") + reader.GetErrorText();
+    case ResourceRead::kLexical:
+      return std::string("lexical error: ") + reader.GetErrorText();
+    case ResourceRead::kBlockCount:
+      break;
+  }
+  return std::to_string(reader.GetBlockCount()) + " blocks instead of one";
+}
+
+const char* MissionKeyword(int32_t index) {
+  const auto& commands = MissionResourceGrammar().Commands();
+  if (index < 0 || static_cast<size_t>(index) >= commands.size()) return "";
+  return commands[static_cast<size_t>(index)].keyword.c_str();
+}
+
+std::string FolderFile(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  path += '\\';
+  path += name;
+  return path;
+}
+
+namespace {
+
+// Lower case, one kind of separator, no trailing separator.
+std::string FolderKey(std::string_view path) {
+  std::string key;
+  key.reserve(path.size());
+  for (char c : path) key += c == '/' ? '\\' : platform::ToLowerAscii(c);
+  while (!key.empty() && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+bool SameFolder(std::string_view a, std::string_view b) { return FolderKey(a) == FolderKey(b); }
+
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+std::string IsleName(std::string_view isleFolder) {
+  const size_t cut = isleFolder.find_last_of("\\/");
+  return std::string(cut == std::string_view::npos ? isleFolder : isleFolder.substr(cut + 1));
+}
+
+std::string ObjectFileName(std::string_view isle, int player) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".p%02d", player);
+  return std::string(isle) + suffix;
+}
+
+int32_t FilePlayer(const DefToken& token) {
+  const int32_t player = TruncToInt(token.AsFloat());
+  return player >= 0 && player < kPlayerCount ? player : -1;
+}
+
+}  // namespace kvz

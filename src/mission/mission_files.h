@@ -1,0 +1,51 @@
+// What the mission's file readers and writers share: the folder the saves are written in, the
+// reading of a file in the mission resource grammar, its keywords by index, and the checks of
+// names and numbers that come from files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/def_reader.h"
+
+namespace kvz {
+
+// save\work: every save is written here first and every load reads here first.
+inline constexpr const char* kWorkFolder = "save\\work";
+
+// How a mission resource file read: exactly one resource block, or why not.
+enum class ResourceRead {
+  kOk,
+  kMissing,     // the file is not there
+  kSyntax,      // it does not parse (or cannot be read)
+  kLexical,     // a command stands where the grammar does not allow it
+  kBlockCount,  // not exactly one block
+};
+
+// Reads a file of the mission resource grammar through the packed file system. With kOk,
+// `block` is the file's one block; the reader's error text tells what failed otherwise.
+ResourceRead ReadResourceFile(std::string_view path, DefReader& reader, DefBlock*& block);
+// What went wrong, for a log line: "syntax error: ...", "lexical error: ...", "N blocks".
+std::string DescribeResourceRead(ResourceRead read, const DefReader& reader);
+
+// The keyword of a command row of the mission resource grammar, by which the writers print it.
+const char* MissionKeyword(int32_t index);
+
+// "folder\name".
+std::string FolderFile(std::string_view folder, std::string_view name);
+// True when two game paths name the same folder: letter case, the kind of separator and
+// trailing separators do not count.
+bool SameFolder(std::string_view a, std::string_view b);
+// A name that stays inside the folder it is joined to: not empty, no separator, no "..".
+bool IsPlainFileName(std::string_view name);
+
+// The name an isle's files carry: the last component of its folder.
+std::string IsleName(std::string_view isleFolder);
+// "<isle>.pNN": a player's object file of an isle in save\work and the save slots.
+std::string ObjectFileName(std::string_view isle, int player);
+
+// A player number given as a number of a file: 0..12 (truncated), else -1.
+int32_t FilePlayer(const DefToken& token);
+
+}  // namespace kvz

@@ -1,0 +1,49 @@
+// The missions' side of MissionServices: saving into a folder, loading a slot and the cleanup
+// of a won mission's work files are the save-game code's (save_game.h). The scenario, the
+// unloading, the briefing, the camera effect, the spawn points, the mission events and the
+// statistics screen keep stand-in bodies (mission_standin.cpp) until they are built.
+#pragma once
+
+#include "mission/mission_services.h"
+
+namespace kvz {
+
+class MissionProgram final : public MissionServices {
+ public:
+  void RunScenario() override;
+  bool ScenarioRunning() override;
+  void UnloadMission() override;
+  int SaveGame(const char* folder, int mode) override;
+  void StripCarryOverSave(const char* folder) override;
+  void BriefingStop() override;
+  void CameraFxStopEffect() override;
+  int SelectScenario(const char* name, bool run) override;
+  void LoadGame(const char* folder) override;
+  std::string CurrentScenarioName() override;
+  void OnTurn(int32_t turn) override;
+  void OnObjectDestroyed(Entity* entity) override;
+  void OnUnitWounded(Entity* entity) override;
+  void OnUnitMoved(Entity* entity) override;
+  void OnUnitAction(int32_t action, Entity* entity) override;
+  bool BriefingRunning() override;
+  void BriefingStart() override;
+  void BriefingUpdate(float step) override;
+  void StartEvents() override;
+  void SpawnPointGenerate(float step) override;
+  void OnCameraLeft() override;
+  void OnCameraRight() override;
+  void OnCameraForward() override;
+  void OnCameraBack() override;
+  void OnCameraYawLeft() override;
+  void OnCameraYawRight() override;
+  void OnCameraPitchUp() override;
+  void OnCameraPitchDown() override;
+  void OnCameraUp() override;
+  void OnCameraDown() override;
+  void EnterStatisticsScreen() override;
+};
+
+// The program's missions, which Missions() answers with unless others are installed.
+MissionProgram& ProgramMissions();
+
+}  // namespace kvz

@@ -1,0 +1,153 @@
+// The check of a save folder before it replaces save\work: each file the game writes into a
+// save is read as its reader will read it, so a slot that would load half is refused whole.
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "base/def_grammars.h"
+#include "base/def_reader.h"
+#include "mission/editor_state.h"
+#include "mission/mission_files.h"
+#include "mission/save_game.h"
+#include "platform/sys.h"
+#include "render/chunk_file.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+constexpr uint32_t kSmallFileLimit = 4096;
+
+// The economy's chunk files: "<prefix><player>" with their type (all of version 0x10000).
+struct EconomyFile {
+  const char* prefix;
+  uint32_t type;
+};
+constexpr EconomyFile kEconomyFiles[] = {
+    {"eaiitm", 64000}, {"eaibldpl", 63233}, {"eaipaths", 63488}, {"eaipthpl", 63488}};
+
+bool StartsWithI(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && platform::EqualsI(name.substr(0, prefix.size()), prefix);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// "<isle>.pNN" or units_to_move: the object grammar.
+bool IsObjectFile(std::string_view name) {
+  if (platform::EqualsI(name, "units_to_move")) return true;
+  const size_t n = name.size();
+  return n > 4 && (name[n - 4] == '.') && (name[n - 3] == 'p' || name[n - 3] == 'P') && AllDigits(name.substr(n - 2));
+}
+
+// What an interrupted write leaves beside the file it was replacing: "<name>.tmp<pid>" and
+// "<name>.copy~". They are no part of the save.
+bool IsLeftOver(std::string_view name) {
+  if (name.size() > 6 && name.substr(name.size() - 6) == ".copy~") return true;
+  const size_t tmp = name.rfind(".tmp");
+  return tmp != std::string_view::npos && AllDigits(name.substr(tmp + 4));
+}
+
+std::string SmallFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  ReadWholeFile(path, bytes, kSmallFileLimit + 1);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// "" when the file reads with the grammar (as one block when `oneBlock`), else the reason.
+std::string CheckDefinitionFile(const std::string& path, const DefGrammar& grammar, bool oneBlock) {
+  DefReader reader;
+  reader.SetGrammar(grammar);
+  if (reader.Load(path) != 0) return std::string("syntax error: ") + reader.GetErrorText();
+  if (reader.Validate() != 0) return std::string("lexical error: ") + reader.GetErrorText();
+  if (oneBlock && reader.GetBlockCount() != 1) return std::to_string(reader.GetBlockCount()) + " blocks instead of one";
+  return {};
+}
+
+std::string CheckEconomyFile(std::string_view folder, const std::string& name, uint32_t type) {
+  const std::string f(folder);
+  ChunkFileReader reader(f.c_str(), name.c_str());
+  if (!reader.is_open()) return "no chunk file";
+  if (reader.type() != type || reader.version() != kChunkVersionGame) {
+    char text[96];
+    std::snprintf(text, sizeof text, "type %u version 0x%x instead of type %u version 0x%x", reader.type(),
+                  reader.version(), type, kChunkVersionGame);
+    return text;
+  }
+  return {};
+}
+
+// "" when a file of a save folder reads as its reader will read it, else the reason.
+std::string CheckSaveFile(std::string_view folder, const std::string& name) {
+  const std::string path = FolderFile(folder, name);
+  if (platform::EqualsI(name, "generic_data")) {
+    GenericData data;
+    std::string reason;
+    return ParseGenericData(SmallFile(path), data, &reason) ? std::string() : reason;
+  }
+  if (platform::EqualsI(name, "state.bin")) {
+    StateFile state;
+    return StateFile::Decode(SmallFile(path), state) ? std::string() : "not 32 bytes of camera values";
+  }
+  if (platform::EqualsI(name, "TaiSave")) {
+    TaiSaveValues values;
+    return ParseTaiSave(SmallFile(path), values) ? std::string() : "not four numbers";
+  }
+  if (platform::EqualsI(name, "name") || IsLeftOver(name)) return {};
+  int cx = 0, cy = 0;
+  if (Grid::parse_cluster_file_name(name, cx, cy)) {
+    const std::string f(folder);
+    return ChunkFileReader(f.c_str(), name.c_str()).is_open() ? std::string() : "no chunk file";
+  }
+  for (const EconomyFile& file : kEconomyFiles) {
+    if (StartsWithI(name, file.prefix) && AllDigits(std::string_view(name).substr(std::string_view(file.prefix).size()))) {
+      return CheckEconomyFile(folder, name, file.type);
+    }
+  }
+  if (IsObjectFile(name)) return CheckDefinitionFile(path, ObjectGrammar(), false);
+  if (platform::EqualsI(name, "scenario_pos")) return CheckDefinitionFile(path, ScriptStateGrammar(), true);
+  if (platform::EqualsI(name, "user_paths")) return CheckDefinitionFile(path, UserPathGrammar(), false);
+  for (const char* file : {"game_data.def", "event_flags.def", "goals.def"}) {
+    if (platform::EqualsI(name, file)) return CheckDefinitionFile(path, MissionResourceGrammar(), true);
+  }
+  // Every other file of a save is a spawn point's, named after its definition file.
+  return CheckDefinitionFile(path, MissionResourceGrammar(), false);
+}
+
+}  // namespace
+
+SaveFolderCheck CheckSaveFolder(std::string_view folder) {
+  SaveFolderCheck check;
+  platform::DiskFind find;
+  platform::FindEntry entry;
+  if (!find.Start(FolderFile(folder, "*"), entry)) {
+    check.ok = false;
+    check.reason = "the folder cannot be read";
+    return check;
+  }
+  bool genericData = false;
+  do {
+    if (entry.isDirectory) continue;
+    genericData = genericData || platform::EqualsI(entry.name, "generic_data");
+    const std::string reason = CheckSaveFile(folder, entry.name);
+    if (!reason.empty()) {
+      check.ok = false;
+      check.file = entry.name;
+      check.reason = reason;
+      return check;
+    }
+  } while (find.Next(entry));
+  if (!genericData) {
+    check.ok = false;
+    check.file = "generic_data";
+    check.reason = "missing";
+  }
+  return check;
+}
+
+}  // namespace kvz

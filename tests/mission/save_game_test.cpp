@@ -1,0 +1,418 @@
+// Saving into save\work and a slot, the slot kept whole when anything fails, the stale object
+// files of players without entities, the work files of a won mission, the slot check and the
+// load request; TaiSave and generic_data.
+#include "mission/save_game.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "datakit/chunk_writer.h"
+#include "datakit/mission_writer.h"
+#include "mission/mission_fixture.h"
+#include "mission/save_parts_services.h"
+#include "mission/scripting_services.h"
+#include "platform/sys.h"
+#include "support/fake_game_clock.h"
+
+namespace kvz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScenarioMissions : public test::NullMissions {
+ public:
+  std::string CurrentScenarioName() override { return scenario; }
+  void BriefingStop() override { ++briefingStops; }
+  std::string scenario = "Camp";
+  int briefingStops = 0;
+};
+
+// Object files and user paths as their writers will leave them; one player's writer can fail.
+class WritingParts : public SavePartsServices {
+ public:
+  int SavePlayerObjects(int player, const char* folder, bool carryOver) override {
+    if (player == failingPlayer) return -11;
+    if (player == 0) {
+      std::string name = std::string(folder) + "\\north.p00";
+      datakit::ObjectFile file;
+      file.objects.push_back({"tank", 0x00000005u, {datakit::PositionCmd(10, 0, 20)}});
+      platform::WriteFileAtomic(name, datakit::ObjectFileText(file));
+    }
+    carried = carryOver;
+    return 0;
+  }
+  int SaveUserPaths(const char* path) override { return platform::WriteFileAtomic(path, "") ? 0 : -1; }
+  int failingPlayer = -1;
+  bool carried = false;
+};
+
+class FailingScripting : public ScriptingServices {
+ public:
+  void ClearEvents() override {}
+  int SaveEventsFlags(const char*) override { return 0; }
+  int SaveScenarioPos(const char*) override { return -1; }
+  int SaveSpawnPoints(const char*) override { return 0; }
+};
+
+class SaveGameTest : public test::MissionTest {
+ public:
+  SaveGameTest() {
+    InstallMissions(&missions_);
+    InstallSaveParts(&parts_);
+    GameStateStruct& game = GetGameState();
+    game.missionName = "m1";
+    game.Player(0)->isleFolder = "data\\isles\\north";
+    CreateUnitPool() = 123.0f;
+    GetGoalList().Add("g1");
+    GetGoalList().SetDone(GetGoalList().Add("g2"), 1);
+    game.aiEventSwitch = 1;
+    game.aiEventValues[0] = 10;
+    game.aiEventValues[1] = 20;
+    game.aiEventValues[2] = 30;
+  }
+  ~SaveGameTest() override {
+    InstallMissions(nullptr);
+    InstallSaveParts(nullptr);
+    InstallScripting(nullptr);
+  }
+
+  // The files of a folder with their contents.
+  std::map<std::string, std::string> Folder(const std::string& gamePath) {
+    std::map<std::string, std::string> files;
+    std::string relative = gamePath;
+    for (char& c : relative) {
+      if (c == '\\') c = '/';
+    }
+    const fs::path host = fs::path(log_.dir().path()) / relative;
+    if (!fs::exists(host)) return files;
+    for (const auto& e : fs::directory_iterator(host)) {
+      if (e.is_regular_file()) files[e.path().filename().string()] = Read(gamePath + "\\" + e.path().filename().string());
+    }
+    return files;
+  }
+  // An earlier save in the slot.
+  void OldSlot() {
+    datakit::SaveFolderFiles old;
+    old.scenario = "Old";
+    old.mission = "m0";
+    old.pool = 5.0f;
+    old.taiSave = datakit::SaveFolderFiles::Marker{};
+    ASSERT_TRUE(datakit::WriteSaveFolder(log_.dir().path(), "save\\save0001", old));
+    Write("save\\save0001\\name", "Old (1.2 / 3:04)");
+    before_ = Folder("save\\save0001");
+  }
+
+  ScenarioMissions missions_;
+  WritingParts parts_;
+  test::FakeGameClock clock_;
+  std::map<std::string, std::string> before_;
+};
+
+TEST_F(SaveGameTest, ASaveIntoASlotWritesEveryFileThenCopiesAndNamesTheSlot) {
+  OldSlot();
+  EXPECT_EQ(SaveGame("save\\save0001", false), kSaveGameOk);
+  const auto slot = Folder("save\\save0001");
+  EXPECT_EQ(slot, Folder("save\\work"));  // the slot's old name file is gone with the rest
+  EXPECT_EQ(slot.at("generic_data"), "Camp\nm1\n123.000000\n");
+  EXPECT_EQ(slot.at("goals.def"), "resource {\n\tadd_goal \"g1\" 0;\n\tadd_goal \"g2\" 1;\n}");
+  EXPECT_EQ(slot.at("state.bin").size(), 32u);
+  EXPECT_EQ(slot.at("TaiSave"), "1 10 20 30");
+  EXPECT_EQ(slot.at("game_data.def").rfind("#\n# File generated with fast script technology. Do not edit.\n#\n\n"
+                                           "resource {\n\tgame_time ",
+                                           0),
+            0u);
+  EXPECT_TRUE(slot.count("north.p00"));
+  EXPECT_TRUE(slot.count("user_paths"));
+  EXPECT_EQ(ui_.slotNames, (std::vector<std::string>{"save\\save0001"}));
+  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game saved !!!!"}));
+  EXPECT_FALSE(parts_.carried);
+}
+
+TEST_F(SaveGameTest, WithoutAScenarioTheFirstLineIsEmpty) {
+  missions_.scenario.clear();
+  EXPECT_EQ(SaveGame("save\\work", true), kSaveGameOk);
+  EXPECT_EQ(Read("save\\work\\generic_data"), "\nm1\n123.000000\n");
+  EXPECT_TRUE(parts_.carried);
+  // Into save\work itself: nothing is copied and no slot is named.
+  EXPECT_TRUE(ui_.slotNames.empty());
+  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game saved !!!!"}));
+}
+
+TEST_F(SaveGameTest, AFailedSaveLeavesTheOldSlotByteForByte) {
+  const struct {
+    const char* what;
+    std::function<void(SaveGameTest&)> arrange;
+    int result;
+    const char* logged;
+  } cases[] = {
+      {"generic_data cannot be created",
+       [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/work/generic_data")); },
+       kSaveGameWriteFailed, "SaveGame: save\\save0001 not saved: save\\work\\generic_data cannot be written\n"},
+      {"a writer fails halfway", [](SaveGameTest& t) { t.parts_.failingPlayer = 1; }, kSaveGameWriteFailed,
+       "SaveGame: save\\save0001 not saved: the object files of player 1\n"},
+      {"a late writer fails",
+       [](SaveGameTest&) {
+         static FailingScripting scripting;
+         InstallScripting(&scripting);
+       },
+       kSaveGameWriteFailed, "SaveGame: save\\save0001 not saved: scenario_pos cannot be written\n"},
+      {"the copy into the slot fails",
+       [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/save0001/goals.def")); },
+       kSaveGameCopyFailed, "SaveGame: save\\save0001 not saved: save\\work could not be put in its place\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(log_.dir().Path("save"));
+    OldSlot();
+    parts_.failingPlayer = -1;
+    InstallScripting(nullptr);
+    ui_.messages.clear();
+    c.arrange(*this);
+    const auto old = Folder("save\\save0001");
+    EXPECT_EQ(SaveGame("save\\save0001", false), c.result);
+    EXPECT_EQ(Folder("save\\save0001"), old);
+    EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game not saved !!!!"}));
+    EXPECT_TRUE(ui_.slotNames.empty());
+    EXPECT_NE(Logged().find(c.logged), std::string::npos);
+  }
+}
+
+TEST_F(SaveGameTest, NothingIsSavedWithoutAMissionOrAFolder) {
+  GetGameState().missionName.clear();
+  EXPECT_EQ(SaveGame("save\\save0002", false), kSaveGameNothing);
+  GetGameState().missionName = "m1";
+  EXPECT_EQ(SaveGame(nullptr, false), kSaveGameNothing);
+  EXPECT_FALSE(Exists("save\\save0002"));
+  EXPECT_NE(Logged().find("SaveGame: save\\save0002 not saved: no mission is loaded\n"), std::string::npos);
+}
+
+// A player whose last entity is gone writes no object file; the one of an earlier save in
+// save\work would bring its entities back.
+TEST_F(SaveGameTest, TheObjectFilesOfAnEarlierSaveDoNotOutliveTheirEntities) {
+  Write("save\\work\\north.p03", "object2 \"tank\" 0x30000001 { }\n");
+  Write("save\\work\\no_isle.p12", "object2 \"rock\" 0xc0000001 { }\n");
+  Write("save\\work\\south.p03", "kept: no isle of this mission");
+  Write("save\\work\\units_to_move", "object \"tank\" { }\n");
+  EXPECT_EQ(SaveGame("save\\work", false), kSaveGameOk);
+  EXPECT_FALSE(Exists("save\\work\\north.p03"));
+  EXPECT_FALSE(Exists("save\\work\\no_isle.p12"));
+  EXPECT_FALSE(Exists("save\\work\\units_to_move"));
+  EXPECT_TRUE(Exists("save\\work\\south.p03"));
+  EXPECT_TRUE(Exists("save\\work\\north.p00"));
+}
+
+TEST_F(SaveGameTest, TheWorkFilesOfAWonMissionAreRemoved) {
+  const char* files[] = {"goals.def", "event_flags.def", "state.bin", "TaiSave", "game_data.def", "north.p11",
+                         "NO_ISLE.P12", "north.p10", "eaibldpl3", "eaipthpl3", "eaipaths3", "eaiitm3",
+                         "eaibldpl4", "xcl0808", "user_paths", "scenario_pos", "generic_data"};
+  for (int initialise = 0; initialise < 2; ++initialise) {
+    for (const char* f : files) Write(std::string("save\\work\\") + f, "x");
+    GetGameState().Player(0)->missionFlags = initialise ? static_cast<uint32_t>(kPlayerInitializeGameData) : 0u;
+    GetGameState().Player(3)->missionFlags = kPlayerEraseInfrastructure;
+    DeleteMissionWorkFiles("save\\work");
+    std::vector<std::string> left;
+    for (const auto& [name, contents] : Folder("save\\work")) left.push_back(name);
+    std::vector<std::string> expected = {"eaibldpl4", "eaiitm3", "generic_data", "north.p10", "scenario_pos",
+                                         "user_paths", "xcl0808"};
+    if (!initialise) expected.insert(expected.begin() + 2, "game_data.def");
+    EXPECT_EQ(left, expected) << initialise;
+  }
+}
+
+// ---------------------------------------------------------------- loading
+
+class LoadGameTest : public SaveGameTest {
+ public:
+  // A slot the check accepts, and a save\work of a running game.
+  void GoodSlot() {
+    datakit::SaveFolderFiles save;
+    save.scenario = "Camp";
+    save.mission = "m1";
+    save.pool = 77.5f;
+    save.state = datakit::SaveFolderFiles::State{};
+    save.taiSave = datakit::SaveFolderFiles::Marker{1, {10, 20, 30}};
+    save.gameData = datakit::GameDataFile{};
+    save.gameData->turn = 4;
+    save.goals = datakit::GoalsFile{{{"g1", true}}};
+    datakit::ObjectFile objects;
+    objects.objects.push_back({"tank", 0x00000005u, {datakit::PositionCmd(10, 0, 20), datakit::HealthCmd(80)}});
+    save.objectFiles["north.p00"] = objects;
+    save.extraFiles["spawn1"] = "resource {\n\tadd_spawn_unit \"tank\";\n}\n";
+    save.extraFiles["scenario_pos"] = "state {\n\tscenario \"Camp\";\n\tcur_command 3;\n\tstack;\n\texec 1;\n\tstrings;\n}";
+    save.extraFiles["name"] = "Camp (1.2 / 3:04)";
+    save.extraFiles["goals.def.tmp1234"] = "resource {";  // left over by an interrupted write
+    ASSERT_TRUE(datakit::WriteSaveFolder(log_.dir().path(), "save\\save0003", save));
+    ASSERT_TRUE(datakit::ChunkFileBuilder(64000, 0x10000).Add(64001, std::string(4, '\0')).Write(
+        log_.dir().path(), "save\\save0003\\eaiitm0"));
+    Write("save\\work\\running.p00", "the running game's");
+    work_ = Folder("save\\work");
+  }
+  std::map<std::string, std::string> work_;
+};
+
+TEST_F(LoadGameTest, AGoodSlotReplacesSaveWorkAndFilesTheLoad) {
+  GoodSlot();
+  FreshStartFlag() = 1;
+  EXPECT_EQ(LoadGame("save\\save0003"), kLoadGameFiled);
+  EXPECT_EQ(Folder("save\\work"), Folder("save\\save0003"));
+  const PendingLoadRequest& request = GetGameTickState().pendingLoad;
+  EXPECT_EQ(request.flag, 1);
+  EXPECT_EQ(request.scenario, "Camp");
+  EXPECT_EQ(request.mission, "m1");
+  EXPECT_EQ(request.saveFolder, "save\\work");
+  EXPECT_FLOAT_EQ(CreateUnitPool(), 77.5f);
+  EXPECT_EQ(FreshStartFlag(), 0);
+  EXPECT_EQ(ui_.menusForgotten, 1);
+  EXPECT_EQ(missions_.briefingStops, 1);
+}
+
+TEST_F(LoadGameTest, ABadSlotIsRefusedAndSaveWorkStaysAsItWas) {
+  const struct {
+    const char* what;
+    std::function<void(LoadGameTest&)> spoil;
+    const char* slot;
+    const char* logged;
+  } cases[] = {
+      {"a truncated object file", [](LoadGameTest& t) { t.Write("save\\save0003\\north.p00", "object2 \"tank\" 0x5 { position 1"); },
+       "save\\save0003", "north.p00: syntax error: "},
+      {"a state.bin of 20 bytes", [](LoadGameTest& t) { t.Write("save\\save0003\\state.bin", std::string(20, '\0')); },
+       "save\\save0003", "state.bin: not 32 bytes of camera values"},
+      {"no generic_data", [](LoadGameTest& t) { fs::remove(t.log_.dir().Path("save/save0003/generic_data")); },
+       "save\\save0003",
+       "generic_data: missing"},
+      {"generic_data without a mission", [](LoadGameTest& t) { t.Write("save\\save0003\\generic_data", "Camp\n\n1.0\n"); },
+       "save\\save0003", "generic_data: no mission name"},
+      {"a mission name leaving its folder",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\generic_data", "Camp\n..\\..\\x\n1.0\n"); }, "save\\save0003",
+       "a mission name that is no folder name"},
+      {"an economy file of another type",
+       [](LoadGameTest& t) {
+         ASSERT_TRUE(datakit::ChunkFileBuilder(63233, 0x10000).Write(t.log_.dir().path(), "save\\save0003\\eaiitm0"));
+       },
+       "save\\save0003", "eaiitm0: type 63233 version 0x10000 instead of type 64000 version 0x10000"},
+      {"a TaiSave of three numbers", [](LoadGameTest& t) { t.Write("save\\save0003\\TaiSave", "1 2 3"); },
+       "save\\save0003", "TaiSave: not four numbers"},
+      {"goals.def of two blocks",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\goals.def", "resource {\n}\nresource {\n}"); }, "save\\save0003",
+       "goals.def: 2 blocks instead of one"},
+      {"a spawn-point file that does not parse",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\spawn1", "resource { add_spawn_unit; }"); }, "save\\save0003",
+       "spawn1: "},
+      {"save\\work itself", [](LoadGameTest&) {}, "SAVE/Work/", "it is the running game's own folder"},
+      {"no such slot", [](LoadGameTest&) {}, "save\\save0009", "the folder cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(log_.dir().Path("save"));
+    GoodSlot();
+    GetGameTickState() = GameTickState{};
+    FreshStartFlag() = 1;
+    ui_.messages.clear();
+    c.spoil(*this);
+    EXPECT_EQ(LoadGame(c.slot), kLoadGameRefused);
+    EXPECT_EQ(Folder("save\\work"), work_);
+    EXPECT_EQ(GetGameTickState().pendingLoad.flag, 0);
+    EXPECT_EQ(FreshStartFlag(), 1);
+    EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game not loaded !!!!"}));
+    EXPECT_NE(Logged().find(c.logged), std::string::npos) << c.logged;
+  }
+}
+
+// ---------------------------------------------------------------- small files
+
+TEST(TaiSaveTest, FourIntegersOrNothing) {
+  const struct {
+    const char* text;
+    bool ok;
+    TaiSaveValues values;
+  } cases[] = {
+      {"1 10 20 30", true, {1, {10, 20, 30}}},
+      {"0 -5 0 99999999999\r\n", true, {0, {-5, 0, 2147483647}}},
+      {"  1\t2 3 4  ", true, {1, {2, 3, 4}}},
+      {"1 2 3", false, {}},
+      {"1 2 3 4 5", false, {}},
+      {"1 2 x 4", false, {}},
+      {"1.5 2 3 4", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    TaiSaveValues v;
+    EXPECT_EQ(ParseTaiSave(c.text, v), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(v.flag, c.values.flag) << c.text;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(v.position[i], c.values.position[i]) << c.text;
+  }
+  EXPECT_EQ(TaiSaveText({1, {-3, 0, 7}}), "1 -3 0 7");
+}
+
+TEST_F(SaveGameTest, TaiSaveRestoresTheMarkerAndABadOneLeavesItOff) {
+  ASSERT_EQ(SaveTaiSave(), 0);
+  GetGameState().aiEventSwitch = 0;
+  GetGameState().aiEventValues[1] = 0;
+  EXPECT_EQ(LoadTaiSave(), 0);
+  EXPECT_EQ(GetGameState().aiEventSwitch, 1);
+  EXPECT_EQ(GetGameState().aiEventValues[1], 20);
+  Write("save\\work\\TaiSave", "7 1 2");
+  EXPECT_EQ(LoadTaiSave(), -1);
+  EXPECT_EQ(GetGameState().aiEventSwitch, 0);
+  std::remove((log_.dir().path() + "/save/work/TaiSave").c_str());
+  GetGameState().aiEventSwitch = 1;
+  EXPECT_EQ(LoadTaiSave(), 0);  // none: the marker stays as the mission set it
+  EXPECT_EQ(GetGameState().aiEventSwitch, 1);
+}
+
+TEST(GenericDataTest, ThreeLinesWithFolderNamesAndANumber) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* scenario;
+    const char* mission;
+    float pool;
+  } cases[] = {
+      {"Camp\nm1\n123.000000\n", true, "Camp", "m1", 123.0f},
+      {"\nm1\n0.500000\n", true, "", "m1", 0.5f},
+      {"Camp\r\nm1\r\n-2\r\n", true, "Camp", "m1", -2.0f},
+      {"Camp\nm1\n7", true, "Camp", "m1", 7.0f},
+      {"Camp\nm1\n", false, "", "", 0},
+      {"Camp\nm1\nlots\n", false, "", "", 0},
+      {"Camp\nm1\n1e300\n", false, "", "", 0},
+      {"Ca/mp\nm1\n1\n", false, "", "", 0},
+      {"Camp\nm\x01\n1\n", false, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    GenericData data;
+    EXPECT_EQ(ParseGenericData(c.text, data), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(data.scenario, c.scenario);
+    EXPECT_EQ(data.mission, c.mission);
+    EXPECT_FLOAT_EQ(data.pool, c.pool);
+  }
+  EXPECT_EQ(GenericDataText({"", "m", 1.5f}), "\nm\n1.500000\n");
+}
+
+TEST_F(SaveGameTest, TheExperiencePoolComesFromTheThirdLineOfSaveWork) {
+  CreateUnitPool() = 1.0f;
+  LoadExperiencePool();
+  EXPECT_FLOAT_EQ(CreateUnitPool(), 1.0f);  // no generic_data
+  Write("save\\work\\generic_data", "Camp\nm1\n4567.250000\n");
+  LoadExperiencePool();
+  EXPECT_FLOAT_EQ(CreateUnitPool(), 4567.25f);
+}
+
+TEST_F(SaveGameTest, WholeFilesThroughTheFileSystem) {
+  const std::string bytes("a\0b\xff", 4);
+  fs::create_directories(log_.dir().Path("data/cursors"));
+  ASSERT_TRUE(WriteWholeFile("data\\cursors\\copy.cur", bytes.data(), bytes.size()));
+  std::vector<uint8_t> out;
+  EXPECT_EQ(ReadWholeFile("data\\cursors\\copy.cur", out), 4);
+  EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
+  EXPECT_EQ(ReadWholeFile("data\\cursors\\none.cur", out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ReadWholeFile("data\\cursors\\copy.cur", out, 2), 2);
+}
+
+}  // namespace
+}  // namespace kvz
