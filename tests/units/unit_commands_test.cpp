@@ -149,6 +149,9 @@ TEST_F(UnitCommandsTest, BusyUnitKeepsOnlyTheServiceModes) {
   ant.unitTemplate = FindUnitTemplate("ant", false);
   ant.state->flags |= kStateBusy;
   Entity* own = test::EntityWorld::Spawn("tank", 0);
+  // Not selectable, so that a click on it without a mode asks for a move, which a busy unit
+  // cannot make (a selectable one would be selected).
+  own->state->flags &= ~kStateSelectable;
   struct Case {
     int32_t mode;
     int32_t modeAfter;
@@ -258,6 +261,8 @@ TEST_F(UnitCommandsTest, HudIconsSetTheirCommandModes) {
 
 TEST_F(UnitCommandsTest, UnitPanelShowsActionsAndFollowsTheHudLock) {
   Entity* tank = ArmedTank();
+  // The unit's own list (move, attack, get in) makes way for the one this test lays out.
+  tank->ClearActionLists();
   for (int32_t id : {0x2000040, 0x2000041, 0x2000043, 0x2000044, 0x2000045}) tank->AddCommandAction(id);
   tank->AddSpecialAction(0x2000049);
   tank->tabStates[0].scroll[0] = 3;
