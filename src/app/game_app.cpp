@@ -19,6 +19,7 @@
 #include "entities/bullet.h"
 #include "entities/entity_pass.h"
 #include "entities/template_services.h"
+#include "game/camera.h"
 #include "game/folder_files.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
@@ -193,6 +194,7 @@ void InstallEngineHooks() {
   InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallGroupOrderHooks();
+  InstallCameraHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallMissionDefinitionHooks();

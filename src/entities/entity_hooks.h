@@ -120,9 +120,9 @@ struct EntityHooks {
   // EventMessagePanel::AddMessage: an icon message of a type in the right-hand message column,
   // placed at a world point (x, height, z) that a click on it shows.
   void (*addEventMessageAt)(const char* text, int32_t type, const float place[3]) = nullptr;
-  // The input's follow-camera mode, and MoveCameraBehindEntity (the template's view when asked).
-  bool (*followCameraMode)() = nullptr;
-  void (*moveCameraBehindEntity)(Entity* entity, bool templateView) = nullptr;
+  // The end of a unit's move: with the follow camera on and the unit the only one selected, the
+  // camera flies behind it (FollowMovingUnit).
+  void (*followMovingUnit)(Entity* unit) = nullptr;
 
   // ------------------------------------------------------------ missions
   void (*onObjectVisible)(Entity* entity) = nullptr;

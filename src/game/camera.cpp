@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entities/entity.h"
+#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -425,6 +426,8 @@ void ToggleCameraOnSelection() {
   }
   cs.followSelection = false;
 }
+
+void InstallCameraHooks() { GetEntityHooks().followMovingUnit = FollowMovingUnit; }
 
 void FollowMovingUnit(Entity* unit) {
   const GameStateStruct& game = GetGameState();

@@ -112,5 +112,7 @@ void ToggleCameraOnSelection();
 // The path movement's follow camera: with the follow mode on and the unit the only one
 // selected, a flight behind it from its template's view.
 void FollowMovingUnit(Entity* unit);
+// Start-up: the path movement's follow camera is FollowMovingUnit.
+void InstallCameraHooks();
 
 }  // namespace kvz

@@ -416,6 +416,7 @@ void InstallGroupOrderHooks() {
   EntityHooks& hooks = GetEntityHooks();
   hooks.removeFromAllGroupOrders = RemoveFromAllGroupOrders;
   hooks.removeFromDigitGroups = RemoveFromDigitGroups;
+  hooks.orderSelectionAttack = OrderSelectionAttack;
 }
 
 }  // namespace kvz

@@ -393,12 +393,7 @@ void UnitBase::FinishPathMovement(float time) {
   if (!intercepted) GoInside(s.move_enter_target, true);
   Missions().OnUnitMoved(this);
   Missions().OnUnitAction(0, this);
-  const EntityHooks& hooks = GetEntityHooks();
-  const GameStateStruct& game = GetGameState();
-  if (hooks.followCameraMode && hooks.followCameraMode() && game.selectionHead == this && nextSelected == nullptr &&
-      hooks.moveCameraBehindEntity) {
-    hooks.moveCameraBehindEntity(this, true);
-  }
+  if (const auto follow = GetEntityHooks().followMovingUnit) follow(this);
   movementTime = GetEntityServices().GetGameTime();
 }
 

@@ -29,7 +29,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 54;
+constexpr size_t kEntityHookCount = 53;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -64,8 +64,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
       KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
-      KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followCameraMode),
-      KVZ_HOOK(e, moveCameraBehindEntity),
+      KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followMovingUnit),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
       KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
       KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
@@ -118,10 +117,7 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"showUnitPanel", "action panels"},
       {"selectEntity", "selection and orders"},
       {"addEventMessageAt", "event message column"},
-      {"followCameraMode", "camera input"},
-      {"moveCameraBehindEntity", "mission frame camera"},
       {"selectionAddKey", "keyboard input"},
-      {"orderSelectionAttack", "selection and orders"},
       {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       {"refreshQuickIcons", "quick-icons panel"},
@@ -140,7 +136,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
       {"endFlightScene", "mission frame"},
-      {"userPathDrawing", "user paths"},
       {"ctrlKeyHeld", "keyboard input"},
       {"startUnitCameraEffect", "mission frame's camera"},
       // economy

@@ -36,8 +36,7 @@ void UnitWorldTest::SetUp() {
     std::copy(place, place + 3, m.place);
     Interface().messages.push_back(m);
   };
-  hooks.followCameraMode = [] { return Interface().followCamera; };
-  hooks.moveCameraBehindEntity = [](Entity* entity, bool) { Interface().cameraBehind.push_back(entity); };
+  hooks.followMovingUnit = [](Entity* entity) { Interface().cameraBehind.push_back(entity); };
   GetGameOptions().unitVoices = true;
   InstallModelEntityHooks();
 }

@@ -77,7 +77,6 @@ struct InterfaceRecord {
   };
   std::vector<Message> messages;
   std::vector<Entity*> cameraBehind;
-  bool followCamera = false;
 };
 InterfaceRecord& Interface();
 
