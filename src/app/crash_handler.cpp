@@ -149,10 +149,14 @@ void CrashExceptionFilter(const crash::FaultInfo& fault) {
     LogManager().WriteSignalSafe(slot, exception.data(), exception.size());
   }
 
-  // The rest may allocate and take locks; a fault in it ends at the re-entry guard.
+  // The rest may allocate and take locks; a fault in it ends at the re-entry guard. The line
+  // tables are read lazily, which takes more stack than a thread's fault can count on: only the
+  // main thread, whose handler runs on its own large stack, looks its source line up.
   SourceLineRecord record;
-  if (const uintptr_t where = crash::FirstProgramAddress(fault); where != 0) {
-    ImageGetLine(crash::ProgramFileAddress(where), record);
+  if (fault.mainThread) {
+    if (const uintptr_t where = crash::FirstProgramAddress(fault); where != 0) {
+      ImageGetLine(crash::ProgramFileAddress(where), record);
+    }
   }
   crash::SignalSafeText source;
   if (record.line != -1) {
