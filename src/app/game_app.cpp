@@ -37,6 +37,7 @@
 #include "render/renderer.h"
 #include "sound/sound_services.h"
 #include "ui/game_input.h"
+#include "ui/hud_setup.h"
 #include "ui/ui_services.h"
 #include "units/unit_base.h"
 
@@ -188,6 +189,7 @@ void InstallEngineHooks() {
   InstallPlayerTickHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();
+  InstallInterfaceHooks();
 }
 
 int PumpAndTick() {

@@ -48,6 +48,11 @@ class MissionServices {
   // MissionEventList::OnUnitMoved: after a unit moved or left a transport.
   virtual void OnUnitMoved(Entity* entity) = 0;
 
+  // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
+  // it is done; false for an index outside the list.
+  virtual int GoalCount() { return 0; }
+  virtual bool GetGoal(int, std::string&, bool&) { return false; }
+
   // BriefingPlayer::IsRunning: a mission briefing plays.
   virtual bool BriefingRunning() = 0;
   // Leaves the mission for the statistics screen.

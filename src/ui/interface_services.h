@@ -1,7 +1,8 @@
 // The interface's side of UiServices: the main menu, the window manager's tick, drawing and
-// cursor, closing every window and the pointer's visibility. The HUD text ids, the mission
-// windows, the message lists, the bottom bar, the unit panel, the selection and the chat keep
-// stand-in bodies (ui_standin.cpp) until they are built.
+// cursor, closing every window, the pointer's visibility, the HUD text ids, the mission windows,
+// the message lists, the event messages, the bottom bar with its turn timer and counters, the
+// unit panel and the chat. The selection keeps a stand-in body (ui_standin.cpp) until the
+// mouse input of a mission is built.
 #pragma once
 
 #include "ui/ui_services.h"

@@ -1,27 +1,9 @@
-// Stand-in bodies of the interface services not built yet: the HUD text ids, the mission
-// windows, the message lists, the bottom bar with its turn timer and counters, the unit panel,
-// the selection and the chat. There is no mission window, so there is nothing to load, toggle,
-// hide, list or fill, and no bottom bar whose timer could run.
+// Stand-in body of the interface service not built yet: the selection, whose DeselectAll comes
+// with the mouse input and orders of a mission. Nothing is selected through the interface yet.
 #include "ui/interface_services.h"
 
 namespace kvz {
 
-void InterfaceServices::LoadHudTextIds() {}
-bool InterfaceServices::IsGameMapWindowShown() { return false; }
-void InterfaceServices::ToggleGameMapWindow() {}
-void InterfaceServices::ClosePathActionMenu() {}
-void InterfaceServices::HideHudWindows() {}
-void InterfaceServices::AddListMessage(MessageListId, const char*, bool) {}
-void InterfaceServices::AddEventMessage(const char*, int32_t) {}
-bool InterfaceServices::HasBottomBar() { return false; }
-void InterfaceServices::ShowBottomBar(bool) {}
-void InterfaceServices::TurnTimerStart(int32_t) {}
-int32_t InterfaceServices::TurnTimerRemaining() { return 0; }
-void InterfaceServices::TurnTimerSetActive(bool) {}
-void InterfaceServices::UpdateResourceCounters() {}
-void InterfaceServices::SetPanelInfoText(int32_t, const char*) {}
-void InterfaceServices::SetPanelInfoValue(int32_t, int32_t) {}
 void InterfaceServices::DeselectAll() {}
-void InterfaceServices::RefreshChatRecipients() {}
 
 }  // namespace kvz
