@@ -115,7 +115,9 @@ void PanelTab::SetScroll(int32_t position, int area) {
     const int32_t visible = area == 0 ? 3 : 4;
     const int32_t size = static_cast<int32_t>(lists_[area].Size());
     uint32_t scroll = 0;
-    if (size > visible && position >= 0 && position < size) scroll = static_cast<uint32_t>(std::min(position, size - visible));
+    // A position of exactly the list's size resets to the top; one past it still shows the
+    // last page.
+    if (size > visible && position >= 0 && position != size) scroll = static_cast<uint32_t>(std::min(position, size - visible));
     lists_[area].scroll = scroll;
     return;
   }
