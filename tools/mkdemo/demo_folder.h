@@ -48,6 +48,7 @@ void AddCombatData(DemoFolder& demo);
 void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
 void AddSlideshow(DemoFolder& demo);
+void AddHudData(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
 // fixed-width test face with a warning on stderr when it is not installed.

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddWeatherData(demo);
   kvz::mkdemo::AddCombatData(demo);
   kvz::mkdemo::AddSlideshow(demo);
+  kvz::mkdemo::AddHudData(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
               demo.archivedCount(), demo.looseCount());
