@@ -21,6 +21,17 @@ namespace {
 
 constexpr uint32_t kInterfaceGroup = 0x80000000u;
 
+// Both chat windows: a see-through grey frame with a black edge, and their children on it.
+int DrawChatFrame(Widget& window, const WidgetPoint* origin) {
+  if (!window.IsVisible()) return 0;
+  const WidgetRect r = origin ? window.Rect().Moved(origin->x, origin->y) : window.Rect();
+  DrawBevel(static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1),
+            static_cast<float>(window.Border()), 0x66d4d4d4u, 0xff000000u, 0xff000000u);
+  const WidgetPoint client{r.x0, r.y0};
+  for (int i = 0; i < window.GetChildCount(); ++i) window.GetChild(i)->Draw(&client);
+  return 1;
+}
+
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ';' || c == ':'; }
 
 const char* PlayerName(int player) {
@@ -179,15 +190,7 @@ void ChatWindow::Send(Widget* editBox, void* chatWindow) {
   box->SetText("");
 }
 
-int ChatWindow::Draw(const WidgetPoint* origin) {
-  if (!IsVisible()) return 0;
-  const WidgetRect r = origin ? Rect().Moved(origin->x, origin->y) : Rect();
-  DrawBevel(static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1),
-            static_cast<float>(Border()), 0x66d4d4d4u, 0xff000000u, 0xff000000u);
-  const WidgetPoint client{r.x0, r.y0};
-  for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&client);
-  return 1;
-}
+int ChatWindow::Draw(const WidgetPoint* origin) { return DrawChatFrame(*this, origin); }
 
 // ---------------------------------------------------------------- setup window
 
@@ -222,14 +225,6 @@ SetupChatWindow::SetupChatWindow() : Widget(WidgetRect{}) {
 
 void SetupChatWindow::RefreshRecipients() { recipients_.Refresh(this, list_, {2, 2, 100, 32}); }
 
-int SetupChatWindow::Draw(const WidgetPoint* origin) {
-  if (!IsVisible()) return 0;
-  const WidgetRect r = origin ? Rect().Moved(origin->x, origin->y) : Rect();
-  DrawBevel(static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1),
-            static_cast<float>(Border()), 0x66d4d4d4u, 0xff000000u, 0xff000000u);
-  const WidgetPoint client{r.x0, r.y0};
-  for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&client);
-  return 1;
-}
+int SetupChatWindow::Draw(const WidgetPoint* origin) { return DrawChatFrame(*this, origin); }
 
 }  // namespace kvz

@@ -4,52 +4,47 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "datakit/tga_writer.h"
 
 namespace kvz::datakit {
 
+namespace {
+
+// One line of a skin file: the head (if any) and the numbers, separated by blanks.
+std::string NumberLine(const std::string& head, std::initializer_list<int> numbers) {
+  std::string line = head;
+  for (int n : numbers) {
+    if (!line.empty()) line += ' ';
+    line += std::to_string(n);
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
 std::string MakeHudLayout(const HudLayoutSpec& spec) {
   std::string out;
-  char line[512];
   for (const std::string& c : spec.comments) out += "# " + c + "\n";
-  if (spec.shift) {
-    std::snprintf(line, sizeof(line), "shift %d %d\n", spec.shift->first, spec.shift->second);
-    out += line;
-  }
-  if (spec.gfxShift) {
-    std::snprintf(line, sizeof(line), "gfx_shift %d %d\n", spec.gfxShift->first, spec.gfxShift->second);
-    out += line;
-  }
-  if (spec.area) {
-    std::snprintf(line, sizeof(line), "area %d %d\n", spec.area->first, spec.area->second);
-    out += line;
-  }
+  if (spec.shift) out += NumberLine("shift", {spec.shift->first, spec.shift->second});
+  if (spec.gfxShift) out += NumberLine("gfx_shift", {spec.gfxShift->first, spec.gfxShift->second});
+  if (spec.area) out += NumberLine("area", {spec.area->first, spec.area->second});
   for (const HudSpriteLine& s : spec.sprites) {
-    std::snprintf(line, sizeof(line), "%s %d %d %d %d %d %d\n", s.texture.c_str(), s.sourceX, s.sourceY, s.width,
-                  s.height, s.x, s.y);
-    out += line;
+    out += NumberLine(s.texture, {s.sourceX, s.sourceY, s.width, s.height, s.x, s.y});
   }
   return out;
 }
 
 std::string MakeHudColors(const std::vector<HudColorLine>& colors) {
   std::string out;
-  char line[256];
-  for (const HudColorLine& c : colors) {
-    std::snprintf(line, sizeof(line), "%s %d %d %d\n", c.key.c_str(), c.r, c.g, c.b);
-    out += line;
-  }
+  for (const HudColorLine& c : colors) out += NumberLine(c.key, {c.r, c.g, c.b});
   return out;
 }
 
 std::string MakeLensFlareDef(const std::vector<LensFlareLine>& elements) {
   std::string out;
-  char line[128];
-  for (const LensFlareLine& e : elements) {
-    std::snprintf(line, sizeof(line), "%d %d %d %d\n", e.kind, e.position, e.size, e.brightness);
-    out += line;
-  }
+  for (const LensFlareLine& e : elements) out += NumberLine("", {e.kind, e.position, e.size, e.brightness});
   return out;
 }
 
