@@ -387,21 +387,29 @@ void EdgeUnitList::ReloadSkin() {
 }
 
 void EdgeUnitList::Clear() {
-  for (Entry& e : entries_) e.button->Show(false);
+  for (Entry& e : entries_) {
+    e.button->Show(false);
+    e.pending = nullptr;
+  }
   count_ = 0;
 }
 
 void EdgeUnitList::Offer(Entity* unit, float distanceSquared) {
   if (unit == nullptr) return;
+  int index = count_;
   if (count_ < kEdgeListEntries) {
-    SetEntry(unit, distanceSquared, count_++);
-    return;
+    ++count_;
+  } else {
+    index = 0;
+    for (int i = 1; i < count_; ++i) {
+      if (entries_[static_cast<size_t>(i)].distanceSquared > entries_[static_cast<size_t>(index)].distanceSquared) index = i;
+    }
+    if (distanceSquared > entries_[static_cast<size_t>(index)].distanceSquared) return;
   }
-  int farthest = 0;
-  for (int i = 1; i < count_; ++i) {
-    if (entries_[static_cast<size_t>(i)].distanceSquared > entries_[static_cast<size_t>(farthest)].distanceSquared) farthest = i;
-  }
-  if (distanceSquared <= entries_[static_cast<size_t>(farthest)].distanceSquared) SetEntry(unit, distanceSquared, farthest);
+  Entry& e = entries_[static_cast<size_t>(index)];
+  e.id = static_cast<int32_t>(unit->Id());
+  e.distanceSquared = distanceSquared;
+  e.pending = unit;
 }
 
 void EdgeUnitList::SetEntry(Entity* unit, float distanceSquared, int index) {
@@ -409,6 +417,7 @@ void EdgeUnitList::SetEntry(Entity* unit, float distanceSquared, int index) {
   Entry& e = entries_[static_cast<size_t>(index)];
   e.id = static_cast<int32_t>(unit->Id());
   e.distanceSquared = distanceSquared;
+  e.pending = nullptr;
   IconButton* b = e.button;
   b->tag = static_cast<uint32_t>(e.id);
   const IconId icon = unit->unitTemplate ? static_cast<IconId>(unit->unitTemplate->buildActionId) : 0u;
@@ -430,6 +439,10 @@ void EdgeUnitList::SetEntry(Entity* unit, float distanceSquared, int index) {
 
 void EdgeUnitList::Layout() {
   if (count_ == 0) return;
+  for (int i = 0; i < count_; ++i) {
+    const Entry& e = entries_[static_cast<size_t>(i)];
+    if (e.pending != nullptr) SetEntry(e.pending, e.distanceSquared, i);
+  }
   // Nearest first, compared by the squared distances themselves.
   std::stable_sort(entries_.begin(), entries_.begin() + count_,
                    [](const Entry& a, const Entry& b) { return a.distanceSquared < b.distanceSquared; });

@@ -58,13 +58,15 @@ class EdgeUnitList : public Widget {
     int32_t id = -1;
     float distanceSquared = 0.0f;
     IconButton* button = nullptr;
+    Entity* pending = nullptr;  // offered this pass, its button not filled until the layout
   };
 
   // Side 0 right, 1 left, 2 bottom, 3 top.
   explicit EdgeUnitList(int side);
   void Clear();
   // Takes the next entry, or replaces the farthest (the first on ties) when the unit is not
-  // farther.
+  // farther. The entry's button is filled by the layout, so that units pushed out again by
+  // nearer ones cost no tooltip text.
   void Offer(Entity* unit, float distanceSquared);
   void SetEntry(Entity* unit, float distanceSquared, int index);
   // Sorts the entries by rising distance and places their buttons in lines along the edge.
