@@ -52,6 +52,7 @@ class HudGl : public ::testing::Test {
     platform::gfx::ResetCurrentBackend();
     FileSystem().UnmountAll();
     ResetGameState();
+    ResetFrameState();
   }
 
   std::vector<uint32_t> Frame(const std::string& name) {

@@ -1,11 +1,18 @@
 // The HUD's window operations: the game map made hidden, the compass shown, the forecast panel's
 // toggle, and a new skin rebuilding or reloading the HUD windows that exist.
+#include <optional>
+
+#include "entities/entity.h"
+#include "entities/entity_pass.h"
+#include "entities/entity_state.h"
+#include "entities/entity_world.h"
 #include "game/game_state.h"
 #include "ui/bottom_bar.h"
 #include "ui/game_map.h"
 #include "ui/hud_fixture.h"
 #include "ui/hud_windows.h"
 #include "ui/menu_callbacks.h"
+#include "ui/quick_icons.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -90,6 +97,49 @@ TEST_F(HudTest, ANewSkinWithoutHudWindowsMakesNone) {
   EXPECT_EQ(hud.bottomBar, nullptr);
   EXPECT_EQ(hud.forecastPanel, nullptr);
   EXPECT_EQ(hud.gameMap, nullptr);
+}
+
+class QuickIconsTest : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    world_.emplace();
+    test::EntityWorld::Template("factory", "BLightWeaponFactory", kCategoryBuilding);
+    test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+    InstallInterfaceHooks();
+  }
+  void TearDown() override {
+    if (QuickIconsPanel* panel = GetHudPanels().quickIconsPanel) {
+      GetHudPanels().quickIconsPanel = nullptr;
+      CloseHudWindow(panel);
+    }
+    world_.reset();
+    HudTest::TearDown();
+  }
+  std::optional<test::EntityWorld> world_;
+};
+
+TEST_F(QuickIconsTest, TheLocalPlayersVisibleFactoriesAreListedAndADeletedOneRefreshesTheList) {
+  Entity* first = test::EntityWorld::Spawn("factory", 0, 100, 100);
+  Entity* second = test::EntityWorld::Spawn("factory", 0, 300, 100);
+  Entity* hidden = test::EntityWorld::Spawn("factory", 0, 500, 100);
+  ASSERT_NE(test::EntityWorld::Spawn("factory", 1, 700, 100), nullptr);
+  ASSERT_NE(test::EntityWorld::Spawn("tank", 0, 900, 100), nullptr);
+  ASSERT_TRUE(first != nullptr && second != nullptr && hidden != nullptr);
+  hidden->state->flags |= 1u;
+  auto* panel = new QuickIconsPanel({0, 0, 400, 200});
+  GetHudPanels().quickIconsPanel = panel;
+  Wm().AddWindow(panel);
+  ASSERT_EQ(panel->Count(), 2);
+  EXPECT_TRUE((panel->Building(0) == first && panel->Building(1) == second) ||
+              (panel->Building(0) == second && panel->Building(1) == first));
+  EXPECT_EQ(panel->Building(2), nullptr);
+
+  // As the entity pass deletes a dead entity: out of its owner's list, then the object.
+  RemoveEntityFromPlayer(first);
+  DestroyEntityObject(first);
+  ASSERT_EQ(panel->Count(), 1);
+  EXPECT_EQ(panel->Building(0), second);
 }
 
 }  // namespace
