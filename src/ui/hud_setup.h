@@ -11,11 +11,12 @@ class Widget;
 class Entity;
 struct ServicePanelCell;
 
-// Removes a window of a HUD slot from the window manager, deletes it and empties the slot.
+// Removes a window of a HUD slot from the window manager, deletes it and empties the slot (the
+// slot's class must be complete where this is used).
 void CloseHudWindow(Widget* window);
 template <typename T>
 void CloseHudSlot(T*& slot) {
-  Widget* window = reinterpret_cast<Widget*>(slot);
+  Widget* window = static_cast<Widget*>(slot);
   slot = nullptr;
   CloseHudWindow(window);
 }

@@ -12,6 +12,7 @@
 #include "ui/event_messages.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_texts.h"
+#include "ui/hud_windows.h"
 #include "ui/main_menu.h"
 #include "ui/message_list.h"
 #include "ui/window_manager.h"
