@@ -14,12 +14,12 @@
 #include "render/gl_device_fixture.h"
 #include "render/renderer.h"
 #include "support/temp_dir.h"
-#include "support/tga_dump.h"
 #include "ui/bottom_bar.h"
 #include "ui/hud_layout.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
 #include "ui/icon_button.h"
+#include "ui/ui_gl_frame.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -55,21 +55,9 @@ class HudGl : public ::testing::Test {
     ResetFrameState();
   }
 
-  std::vector<uint32_t> Frame(const std::string& name) {
-    crSetClearColor(0x00000000u);
-    EXPECT_EQ(crBeginFrame(), 0);
-    GetWindowManager().DrawAll();
-    EXPECT_EQ(crEndFrame(1), 0);
-    std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
-    test::DumpTga(name, kW, kH, px);
-    return px;
-  }
+  std::vector<uint32_t> Frame(const std::string& name) { return test::DrawWindowsFrame(name, kW, kH); }
   static int Lit(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
-    int lit = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) lit += (px[static_cast<size_t>(y) * kW + x] & 0xFFFFFFu) != 0;
-    }
-    return lit;
+    return test::LitPixels(px, kW, x0, y0, x1, y1);
   }
 
   test::TempDir dir_;

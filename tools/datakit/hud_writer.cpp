@@ -64,6 +64,16 @@ void Put(std::vector<uint8_t>& px, int width, int x, int y, uint32_t argb) {
   px[i + 3] = static_cast<uint8_t>(argb >> 24);
 }
 
+// A 32-bit TGA file with an alpha channel of pixels in top-row-first order.
+std::string Tga32(int width, int height, const std::vector<uint8_t>& px) {
+  TgaFileSpec spec;
+  spec.width = static_cast<uint16_t>(width);
+  spec.height = static_cast<uint16_t>(height);
+  spec.bitsPerPixel = 32;
+  spec.alphaBits = 8;
+  return MakeTga(spec, px);
+}
+
 }  // namespace
 
 uint32_t IconSheetCellColour(int n) {
@@ -116,12 +126,7 @@ std::vector<uint8_t> IconSheetPixels(int width, int height, int columns, int row
 }
 
 std::string MakeIconSheet(int width, int height, int columns, int rows) {
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(width);
-  spec.height = static_cast<uint16_t>(height);
-  spec.bitsPerPixel = 32;
-  spec.alphaBits = 8;
-  return MakeTga(spec, IconSheetPixels(width, height, columns, rows));
+  return Tga32(width, height, IconSheetPixels(width, height, columns, rows));
 }
 
 std::string MakeFlatPicture(int width, int height, uint32_t argb) {
@@ -129,12 +134,7 @@ std::string MakeFlatPicture(int width, int height, uint32_t argb) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) Put(px, width, x, y, argb);
   }
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(width);
-  spec.height = static_cast<uint16_t>(height);
-  spec.bitsPerPixel = 32;
-  spec.alphaBits = 8;
-  return MakeTga(spec, px);
+  return Tga32(width, height, px);
 }
 
 }  // namespace kvz::datakit
@@ -161,12 +161,7 @@ std::string Gradient(int width, int height, uint32_t top, uint32_t bottom) {
       Put(px, width, x, y, rim ? (row | 0x00404040u) : row);
     }
   }
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(width);
-  spec.height = static_cast<uint16_t>(height);
-  spec.bitsPerPixel = 32;
-  spec.alphaBits = 8;
-  return MakeTga(spec, px);
+  return Tga32(width, height, px);
 }
 
 // A round spot fading out from its centre (flare sprites, the goals' circle, the compass rose).
@@ -182,12 +177,7 @@ std::string Spot(int size, uint32_t rgb, float ring) {
       Put(px, size, x, y, alpha << 24 | (rgb & 0xffffffu));
     }
   }
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(size);
-  spec.height = static_cast<uint16_t>(size);
-  spec.bitsPerPixel = 32;
-  spec.alphaBits = 8;
-  return MakeTga(spec, px);
+  return Tga32(size, size, px);
 }
 
 // Digits 0-9 and a colon, 12 x 24 pixels each, white on transparent.
@@ -206,12 +196,7 @@ std::string DigitStrip() {
       }
     }
   }
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(w);
-  spec.height = static_cast<uint16_t>(h);
-  spec.bitsPerPixel = 32;
-  spec.alphaBits = 8;
-  return MakeTga(spec, px);
+  return Tga32(w, h, px);
 }
 
 }  // namespace
