@@ -465,11 +465,7 @@ int ActionPanel::SelectTab(int index) {
 }
 
 void ActionPanel::LoadIcons(const char* directory, const char* base) {
-  for (int i = 0; i < 5; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "%s%d", base, i);
-    sheets_[static_cast<size_t>(i)] = GetUiTexture(directory, name, kInterfaceGroup);
-  }
+  LoadIconSheets(directory, base, sheets_);
   static constexpr IconId kArrowIcons[kPanelArrowCount] = {0x2000002u, 0x2000003u, 0x2000000u,
                                                             0x2000001u, 0x2000002u, 0x2000003u};
   for (int tag = 0; tag < kPanelArrowCount; ++tag) {

@@ -306,11 +306,7 @@ AutoMoveDialog::AutoMoveDialog(const WidgetRect& rect) : Widget(rect) {
 }
 
 void AutoMoveDialog::LoadIcons(const char* directory, const char* base) {
-  for (int i = 0; i < 5; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "%s%d", base, i);
-    sheets_[static_cast<size_t>(i)] = GetUiTexture(directory, name, kInterfaceGroup);
-  }
+  LoadIconSheets(directory, base, sheets_);
 }
 
 void AutoMoveDialog::LoadBackgrounds(const char* directory, const char* name) {

@@ -375,12 +375,7 @@ EdgeUnitList::EdgeUnitList(int side) : Widget(WidgetRect{}), side_(side) {
 }
 
 void EdgeUnitList::ReloadSkin() {
-  const char* skin = GetWindowManager().GetSkinDir();
-  for (int i = 0; i < 5; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "icons%d", i);
-    sheets_[static_cast<size_t>(i)] = GetUiTexture(skin, name, kInterfaceGroup);
-  }
+  LoadIconSheets(GetWindowManager().GetSkinDir(), "icons", sheets_);
   for (Entry& e : entries_) {
     if (e.button) e.button->SetTexture(sheets_[static_cast<size_t>(e.button->GetIconSheet(e.button->Icon()))]);
   }

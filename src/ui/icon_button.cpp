@@ -158,4 +158,10 @@ int ResourceCounter::Draw(const WidgetPoint* origin) {
   return 1;
 }
 
+void LoadIconSheets(const char* directory, const char* base, std::array<int, 5>& sheets) {
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    sheets[i] = GetUiTexture(directory, std::string(base) + std::to_string(i), 0x80000000u);
+  }
+}
+
 }  // namespace kvz

@@ -3,6 +3,7 @@
 // number in icon glyphs whose colour tells whether the stock fell).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -80,5 +81,8 @@ class ResourceCounter : public Widget {
 // The glyph text of a counter value: "{g}{s0507}", "{q%d}" of c - 22 for each character of
 // "%d", "{p}".
 std::string CounterGlyphText(int32_t value);
+
+// The five icon sheets BASE0..BASE4 of a folder, in the interface's texture group.
+void LoadIconSheets(const char* directory, const char* base, std::array<int, 5>& sheets);
 
 }  // namespace kvz

@@ -16,6 +16,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/renderer.h"
+#include "ui/icon_button.h"
 #include "ui/ui_draw.h"
 #include "ui/window_manager.h"
 
@@ -28,12 +29,7 @@ constexpr int32_t kTypeTechnology = 77;
 constexpr int32_t kTypeResearchCentre = 63;
 
 void LoadSheets(std::array<int, 5>& sheets) {
-  const char* skin = GetWindowManager().GetSkinDir();
-  for (int i = 0; i < 5; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "icons%d", i);
-    sheets[static_cast<size_t>(i)] = GetUiTexture(skin, name, kInterfaceGroup);
-  }
+  LoadIconSheets(GetWindowManager().GetSkinDir(), "icons", sheets);
 }
 
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
