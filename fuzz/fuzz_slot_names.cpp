@@ -33,7 +33,22 @@ class NamedMissions : public kvz::MissionServices {
   void OnObjectDestroyed(kvz::Entity*) override {}
   void OnUnitWounded(kvz::Entity*) override {}
   void OnUnitMoved(kvz::Entity*) override {}
+  void OnUnitAction(int32_t, kvz::Entity*) override {}
   bool BriefingRunning() override { return false; }
+  void BriefingStart() override {}
+  void BriefingUpdate(float) override {}
+  void StartEvents() override {}
+  void SpawnPointGenerate(float) override {}
+  void OnCameraLeft() override {}
+  void OnCameraRight() override {}
+  void OnCameraForward() override {}
+  void OnCameraBack() override {}
+  void OnCameraYawLeft() override {}
+  void OnCameraYawRight() override {}
+  void OnCameraPitchUp() override {}
+  void OnCameraPitchDown() override {}
+  void OnCameraUp() override {}
+  void OnCameraDown() override {}
   void EnterStatisticsScreen() override {}
   std::string CurrentScenarioName() override { return scenario; }
   std::string scenario;

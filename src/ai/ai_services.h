@@ -1,8 +1,9 @@
-// What the game core and the entity framework ask of the computer players: the tactical AI's
-// start and end of its alliance's turn with its run flag, the group orders reset at a turn
-// start and the local auto-move orders emptied at its end, the player command table, and the
-// per-player tactical-AI records an entity has while a computer player keeps one. The computer
-// players implement it; until then a stand-in (ai_standin.cpp) stands for a game without them.
+// What the game core, the entity framework and the units ask of the computer players: the
+// tactical AI's start and end of its alliance's turn with its run flag, its real-time work of a
+// frame, and the per-player tactical-AI records an entity has while a computer player keeps one;
+// the computer players implement it, and until then a stand-in (ai_standin.cpp) stands for a game
+// without them. The player command table, through which the engine tells the computer players
+// what a player's last unit command did, is ai/player_command_table.h, made at start-up.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +25,11 @@ class ComputerPlayerServices {
   // ends.
   virtual void SetRunFlag(int player, bool run) = 0;
   virtual bool RunFlag(int player) = 0;
+  // AIT::IsWorking: the player's AI has a work state; AIT::RunRealTime: its real-time work of
+  // one mission frame.
+  virtual bool IsWorking(int player) = 0;
+  virtual void RunRealTime(int player) = 0;
 
-  // ------------------------------------------------------------ group orders and commands
-  // GroupOrder::ResetPhases on every order of the game state's group order list.
-  virtual void ResetGroupOrderPhases() = 0;
-  // Empties the local player's auto-move group order list.
-  virtual void ClearAutoMoveOrders() = 0;
-  // PlayerCommandTable::SetCommandWithTarget: a player's pending unit command with a target
-  // value for the computer player (ignored for human players).
-  virtual void SetCommandWithTarget(int player, int32_t command, int32_t target) = 0;
 
   // ------------------------------------------------------------ tactical-AI records
   // The record that computer player `player` keeps of an entity. Each operation does nothing
@@ -53,5 +50,33 @@ class ComputerPlayerServices {
 ComputerPlayerServices& ComputerPlayers();
 // Installs the computer players (not owned); null puts the stand-in back.
 void InstallComputerPlayers(ComputerPlayerServices* players);
+
+// A player's pending unit command, as the engine writes it and the unit routines read it.
+enum PlayerCommand : int32_t {
+  kCommandNothing = 0,      // none; also cleared once an action has ended
+  kCommandStartAttack = 1,  // an attack was carried out; the target word holds the shot's id
+  kCommandUnnamed = 2,      // read only
+  kCommandWorkAction = 3,   // a special action was started
+  kCommandStartMove = 4,    // read only
+  kCommandRunMove = 5,      // a move was carried out
+  kCommandMoveRefused = 6,  // a move was refused (no path)
+};
+
+// The player command table: one pending command and its target word per player 0-12.
+class PlayerCommandServices {
+ public:
+  virtual ~PlayerCommandServices() = default;
+  // The player's command; 0 for a number outside 0..12.
+  virtual int32_t GetCommand(int player) const = 0;
+  // Stores the command (and its target) unless the player is a remote human, whose commands
+  // are never stored; a number outside 0..12 is ignored.
+  virtual void SetCommand(int player, int32_t command) = 0;
+  virtual void SetCommandWithTarget(int player, int32_t command, int32_t target) = 0;
+  // Command and target to 0, whoever controls the player.
+  virtual void ClearCommand(int player) = 0;
+};
+
+// The program's one table (made at start-up, all zero).
+PlayerCommandServices& PlayerCommands();
 
 }  // namespace kvz

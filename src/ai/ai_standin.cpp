@@ -1,6 +1,5 @@
 // The computer players' stand-in until they are built: there is no tactical AI to plan or close
-// a turn or to run, no group order, the command table takes nothing, and no entity has a
-// tactical-AI record.
+// a turn or to run (none is ever working), and no entity has a tactical-AI record.
 #include "ai/ai_services.h"
 
 namespace kvz {
@@ -12,9 +11,8 @@ class ComputerPlayersStandIn final : public ComputerPlayerServices {
   void CloseTurn(int) override {}
   void SetRunFlag(int, bool) override {}
   bool RunFlag(int) override { return false; }
-  void ResetGroupOrderPhases() override {}
-  void ClearAutoMoveOrders() override {}
-  void SetCommandWithTarget(int, int32_t, int32_t) override {}
+  bool IsWorking(int) override { return false; }
+  void RunRealTime(int) override {}
   bool HasRecord(Entity*, int) override { return false; }
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}

@@ -174,7 +174,12 @@ void CrashExceptionFilter(const crash::FaultInfo& fault) {
   char text[128];
   std::snprintf(text, sizeof text, "Exception 0x%08x at 0x%08x\n\nLog files flushed, press OK to exit\n\n",
                 static_cast<unsigned>(fault.code), static_cast<unsigned>(fault.address));
-  platform::ShowMessage(text, "Kvz Internal Error", platform::MessageKind::kWarning);
+  // A box belongs to the main thread; a fault on another one says it on standard error.
+  if (fault.mainThread) {
+    platform::ShowMessage(text, "Kvz Internal Error", platform::MessageKind::kWarning);
+  } else {
+    platform::ShowMessageOnStderr(text, "Kvz Internal Error");
+  }
   // The game state belongs to the main thread: another thread's fault saves nothing.
   if (fault.mainThread) SaveCrashGame();
 }

@@ -24,7 +24,10 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/group_orders.h"
+#include "game/node_effects.h"
 #include "game/player_tick.h"
+#include "game/user_paths.h"
 #include "game/weather.h"
 #include "mission/mission_services.h"
 #include "net/game_server.h"
@@ -190,6 +193,9 @@ void InstallEngineHooks() {
   InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallInterfaceHooks();
+  InstallGroupOrderHooks();
+  InstallUserPathHooks();
+  InstallNodeEffectHooks();
 }
 
 int PumpAndTick() {

@@ -1,11 +1,13 @@
 // The thirteen grammars of the game's definition files and the keyword lookup they share.
 #include "base/def_grammars.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/def_reader.h"
+#include "base/power_of_two.h"
 
 namespace kvz {
 
@@ -89,8 +91,7 @@ DefGrammar::DefGrammar(std::string name, std::vector<DefGrammarEntry> blocks, st
   blockParents_ = masks(blocks_);
   commandParents_ = masks(commands_);
 
-  size_t size = 16;
-  while (size < 4 * (blocks_.size() + commands_.size())) size *= 2;
+  const size_t size = std::max<size_t>(16, NextPowerOfTwo(static_cast<uint32_t>(4 * (blocks_.size() + commands_.size()))));
   slots_.resize(size);
   mask_ = static_cast<uint32_t>(size - 1);
   // Commands first, then blocks over them: a word in both tables is a block keyword.

@@ -18,11 +18,13 @@ constexpr int32_t kBuildingWorking = 4;
 // Frames a new building waits before its first work step.
 constexpr int32_t kBuildingWorkWarmUp = 4;
 
-// What the player tick reads and writes of a building's work, kept by the building base.
+// What the player tick and the node-effect pass read and write of a building's work, kept by the
+// building base.
 struct BuildingWork {
   int32_t buildingState = kBuildingWorking;  // BuildingState
   int32_t workWaitCount = kBuildingWorkWarmUp;  // frames to skip before the next work step
   float lastWorkTime = -1.0f;  // game time of the last work step, -1.0 for none
+  uint8_t workSwitch = 1;  // 0: switched off by its owner
 };
 
 class EconomyServices {

@@ -157,15 +157,15 @@ void Bullet::Aim(Entity& a, const float aimed[3], Entity* target, float impact[3
   int32_t p = a.GetInaccuracyProbability();
   int32_t q = a.GetInaccuracyRange();
   const int roll = platform::Rand() % 101;
-  UnitCombatFields* fields = a.GetUnitCombatFields();
-  if (a.unitTemplate && (a.unitTemplate->flags & kTemplateIndirectFire) != 0 && fields != nullptr) {
-    if (fields->indirectShots == 0 || DistanceSquared3(aimed, fields->indirectAim) > kSameAimSquared) {
-      std::copy(aimed, aimed + 3, fields->indirectAim);
-      fields->indirectShots = 0;
+  TargetPos* aim = a.GetTargetPos();
+  if (a.unitTemplate && (a.unitTemplate->flags & kTemplateIndirectFire) != 0 && aim != nullptr) {
+    if (aim->count == 0 || DistanceSquared3(aimed, aim->point) > kSameAimSquared) {
+      std::copy(aimed, aimed + 3, aim->point);
+      aim->count = 0;
     }
-    p = static_cast<int32_t>(p * std::pow(kIndirectProbabilityFactor, fields->indirectShots));
-    q = static_cast<int32_t>(q * std::pow(kIndirectRangeFactor, fields->indirectShots));
-    ++fields->indirectShots;
+    p = static_cast<int32_t>(p * std::pow(kIndirectProbabilityFactor, aim->count));
+    q = static_cast<int32_t>(q * std::pow(kIndirectRangeFactor, aim->count));
+    ++aim->count;
   }
   std::copy(aimed, aimed + 3, impact);
   if (static_cast<float>(p) * rel > static_cast<float>(roll)) {
@@ -314,6 +314,10 @@ void BulletList::Remove(const Bullet* bullet) {
 
 bool BulletList::Contains(const Bullet* bullet) const {
   return std::any_of(bullets_.begin(), bullets_.end(), [bullet](const auto& b) { return b.get() == bullet; });
+}
+
+bool BulletList::ContainsShot(int32_t shotId) const {
+  return std::any_of(bullets_.begin(), bullets_.end(), [shotId](const auto& b) { return b->GetShotId() == shotId; });
 }
 
 void BulletList::ForgetEntity(const Entity* entity) {

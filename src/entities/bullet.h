@@ -95,6 +95,8 @@ class BulletList {
   // Unlinks and deletes a listed bullet; ignored when it is not listed.
   void Remove(const Bullet* bullet);
   bool Contains(const Bullet* bullet) const;
+  // Whether the shot with that id is still in flight.
+  bool ContainsShot(int32_t shotId) const;
   // Empties the entity's entries in every bullet's target list (the positions stay, so the
   // damages stay paired).
   void ForgetEntity(const Entity* entity);

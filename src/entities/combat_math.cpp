@@ -107,17 +107,12 @@ bool InRange(const Entity& a, float distance) {
 AttackRecord::AttackRecord() : attackers(std::make_unique<TAIUnitList>(false)) {}
 AttackRecord::~AttackRecord() = default;
 
-ExitGrid& GetExitGrid() {
-  static ExitGrid grid;
-  return grid;
-}
-
 CombatMath& GetCombatMath() {
   static CombatMath combat;
   return combat;
 }
 
-void ResetCombatMath() { GetExitGrid() = ExitGrid{}; }
+void ResetCombatMath() { ResetExitGrid(); }
 
 // ---------------------------------------------------------------- tables
 
@@ -470,30 +465,15 @@ int CombatMath::CompareInts(int32_t a, int32_t b) {
   return b < a ? -1 : 1;
 }
 
-int32_t CombatMath::PlacementStepForTemplate(const UnitTemplate& t) {
-  switch (t.movementKind) {
-    case 0:
-      return 6;
-    case 5:
-    case 6:
-      return 9;
-    default:
-      return 3;
-  }
-}
+int32_t CombatMath::PlacementStepForTemplate(const UnitTemplate& t) { return MoveGridPitchOfKind(t.movementKind); }
 
 void CombatMath::ComputeExitsForTemplate(int32_t x, int32_t z, const UnitTemplate& t, float referenceHeight) const {
   ExitGrid& grid = GetExitGrid();
   for (uint32_t& cell : grid.cells) cell |= ExitGrid::kExitBits;
   UnitFramework().ComputeExits(x, z, t, referenceHeight, grid);
-  const int kind = t.movementKind;
-  if (kind < 0 || kind >= kMovementKindCount) return;  // static units have no costs
+  const int kind = MovementCostKindOf(t.movementKind);
   for (uint32_t& cell : grid.cells) {
-    const int ground = static_cast<int>((cell >> 4) & 0xF);
-    const int slope = static_cast<int>((cell >> 8) & 0x7);
-    const bool blocked = ground >= kTerrainClassCount || slope >= kSlopeClassCount ||
-                         MovementCostBlocks(MovementCost(kind, ground, slope));
-    if (blocked) cell &= ~ExitGrid::kExitBits;
+    if (ExitGrid::Blocks(kind, cell)) cell &= ~ExitGrid::kExitBits;
   }
 }
 

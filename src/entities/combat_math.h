@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "entities/entity_id.h"
+#include "game/move_buffers.h"
 
 namespace kvz {
 
@@ -39,24 +40,6 @@ struct AttackRecord {
   std::unique_ptr<TAIUnitList> attackers;
   EntityID target = kNoEntity;
 };
-
-// The exit grid: 71 x 71 words around a point, column-major (index column x 71 + row, the point
-// in cell (35, 35)); per cell the exit directions (bits 0-3), the ground type (bits 4-7) and the
-// slope class (bits 8-10). The cells are the template's placement step apart. One grid for the
-// program: each exit search overwrites it.
-struct ExitGrid {
-  static constexpr int kSize = 71;
-  static constexpr int kCentre = 35;
-  static constexpr uint32_t kExitBits = 0xF;
-
-  uint32_t cells[kSize * kSize] = {};
-
-  uint32_t& at(int column, int row) { return cells[column * kSize + row]; }
-  uint32_t exits(int column, int row) const { return cells[column * kSize + row] & kExitBits; }
-  uint32_t groundType(int column, int row) const { return (cells[column * kSize + row] >> 4) & 0xF; }
-  uint32_t slopeClass(int column, int row) const { return (cells[column * kSize + row] >> 8) & 0x7; }
-};
-ExitGrid& GetExitGrid();
 
 class CombatMath {
  public:

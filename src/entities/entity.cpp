@@ -16,6 +16,7 @@
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
+#include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -29,11 +30,6 @@ namespace {
 
 EntityHooks& Hooks() { return GetEntityHooks(); }
 
-// HUD action ids of the service panel.
-constexpr int32_t kActionRepair = 0x2000045;
-constexpr int32_t kActionUpgrade = 0x2000046;
-constexpr int32_t kActionRechargeTarget = 0x2000047;
-constexpr int32_t kActionAimTarget = 0x200004E;
 // A service panel's icon grid has 4 columns and 16 rows.
 constexpr int32_t kServicePanelCells = 64;
 
@@ -446,40 +442,31 @@ int32_t Entity::GetCommandForTarget(Entity* target) {
 }
 
 int32_t Entity::GetCursorForTarget(Entity* target) {
-  int32_t code = GetCommandForTarget(target);
-  switch (code) {
-    case 1: return 4;
-    case 2: return 3;
-    case 3: return 8;
-    case 4: return 12;
-    case 5: return 13;
-    case 6: return 14;
-    case 7: return 15;
-    case 8:
-    case 9: return 5;
-    case 10: return 9;
-    case 11: return 10;
-    case 12: return 1;
-    case 13: return 7;
-    case 14: return 16;
-    case 15: return 6;
-    case kTargetRefused:
-      switch (commandMode) {
-        case 1: return 0x8004;
-        case 2: return 0x8003;
-        case 3: return 0x8008;
-        case 4: return 0x8009;
-        case 5: return 0x8005;
-        case 6: return 0x800C;
-        case 8: return 0x8007;
-        case 9: return 0x800A;
-        case 10: return 0x8006;
-        case 11: return 0x8010;
-        default: return 0;
-      }
-    default:
-      return 0;
+  // The command first: asking for it may drop the command mode, which a refusal then names.
+  const int32_t code = GetCommandForTarget(target);
+  return CursorForCommand(code, commandMode);
+}
+
+ServicePanelCell ActionPanelCell(int32_t actionId, int32_t column, int32_t row) {
+  ServicePanelCell cell;
+  cell.actionId = actionId;
+  cell.column = column;
+  cell.row = row;
+  if (const char* key = UnitActionName(actionId)) {
+    cell.text = key;
+    cell.hint = std::string("hl") + key;
   }
+  return cell;
+}
+
+int32_t CursorForCommand(int32_t command, int32_t commandMode) {
+  // The cursor slot of each command code 0..15.
+  static constexpr int32_t kCursors[16] = {0, 4, 3, 8, 12, 13, 14, 15, 5, 5, 9, 10, 1, 7, 16, 6};
+  // A refused command shows the refused variant of the cursor the mode stands for.
+  static constexpr int32_t kRefused[12] = {0, 0x8004, 0x8003, 0x8008, 0x8009, 0x8005,
+                                           0x800C, 0x800D, 0x8007, 0x800A, 0x8006, 0x8010};
+  if (command == kTargetRefused) return commandMode >= 0 && commandMode < 12 ? kRefused[commandMode] : 0;
+  return command >= 0 && command < 16 ? kCursors[command] : 0;
 }
 
 int32_t Entity::ExecuteCommandOnTarget(Entity* target) {
@@ -504,20 +491,14 @@ void Entity::OpenServicePanel(Entity* target) {
   if (type != kTypePillbox && type != kTypeSmallAirport) return;
   UpdatePanel();
   std::vector<ServicePanelCell> cells;
-  auto addCell = [&cells](int32_t action, const char* key, int32_t column, int32_t row) {
-    ServicePanelCell cell;
-    cell.actionId = action;
-    cell.column = column;
-    cell.row = row;
-    cell.text = key;
-    cell.hint = std::string("hl") + key;
-    cells.push_back(std::move(cell));
+  auto addCell = [&cells](int32_t action, int32_t column, int32_t row) {
+    cells.push_back(ActionPanelCell(action, column, row));
   };
   if (type == kTypeSmallAirport) {
-    if (CanRepair(target)) addCell(kActionRepair, "ua_repair", 0, 1);
-    if (CanRecharge(target)) addCell(kActionRechargeTarget, "ua_rechargetarget", 1, 1);
-    if (CanUpgrade(target)) addCell(kActionUpgrade, "ua_upgrade", 2, 1);
-    if (!cells.empty()) addCell(kActionAimTarget, "ua_aimtarget", 1, 2);
+    if (CanRepair(target)) addCell(kActionRepair, 0, 1);
+    if (CanRecharge(target)) addCell(kActionRechargeTarget, 1, 1);
+    if (CanUpgrade(target)) addCell(kActionUpgrade, 2, 1);
+    if (!cells.empty()) addCell(kActionAimTarget, 1, 2);
   } else {
     // The icon grid holds 4 x 16 cells; further cargo is not listed.
     int32_t count = std::min<int32_t>(static_cast<int32_t>(state->cargo.size()), kServicePanelCells);
@@ -544,10 +525,10 @@ void Entity::CloseServicePanel() {
 // The list callback of a service panel: a click on a cell with the action id.
 void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_t eventType, EntityID cellEntity) {
   if (entity == nullptr) return;
-  const GameFlags& flags = GetGameFlags();
-  const auto& allowed = GetGameLists().allowedCommands;
-  bool filtered = flags.commandRestriction && std::find(allowed.begin(), allowed.end(), actionId) != allowed.end();
-  if (!filtered && GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(actionId);
+  // Under the mission's HUD lock an icon it does not allow is not carried out (a tutorial's lock
+  // must hold in every panel); an icon that acts is reported to the mission events.
+  if (!HudLockAllows(actionId)) return;
+  if (GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(actionId);
   if (!IsAlliesTurn(entity->Owner())) {
     links::PlaySound("btn_not_success.wav");
     return;

@@ -21,6 +21,7 @@ class Bullet;
 class ConstAnim;
 class TAIUnitList;
 struct DefCommand;
+struct ServicePanelCell;
 
 // Where a carried entity leaves its transport: the server's choice, carried to the clients.
 struct CargoExitRecord {
@@ -52,17 +53,21 @@ struct DestructionEffect {
   float threshold;  // 0..1 of the destruction progress
 };
 
-// The fields of a unit that the combat arithmetic and the shots read and change; the unit base
-// keeps them, other entities have none.
+// The fields of a unit that the combat arithmetic reads and changes for its group; the unit
+// base keeps them, other entities have none.
 struct UnitCombatFields {
   // 2: the unit is left out of the group's target evaluation and of the line-of-fire ignore
   // lists of its group.
   int32_t modeWord = 0;
   // Attacks the group has planned for the unit this turn.
   uint8_t plannedShots = 0;
-  // The aim point of the last indirect-fire shot and the shots fired at it in a row.
-  float indirectAim[3] = {};
-  int32_t indirectShots = 0;
+};
+
+// A unit's aim point (x, height, z) of its last indirect-fire shot and the number of shots fired
+// at it in a row, kept by the shot computation.
+struct TargetPos {
+  float point[3] = {};
+  int32_t count = 0;
 };
 
 // The list state of one HUD panel tab: two scroll values and the list position.
@@ -230,6 +235,8 @@ class Entity {
   virtual const UnitTemplate* GetStandInTemplate();
   // The combat fields of a unit; null for every other entity.
   virtual UnitCombatFields* GetUnitCombatFields();
+  // The indirect-fire aim point of a unit; null for every other entity.
+  virtual TargetPos* GetTargetPos();
   // A service vehicle that refills its own energy from its owner's stock at a turn start.
   virtual bool SelfRecharges() const { return false; }
 
@@ -249,7 +256,8 @@ class Entity {
 
   // Health, energy and action points to their maxima.
   void RestoreFull();
-  bool IsOrderBlocked() const { return state->unitOrderValues[kUnitOrderWaitWord] != 0; }
+  // The order queue waits: a unit moves along a path.
+  bool IsOrderBlocked() const { return !state->move_segments.empty(); }
   // Key 27 sets the experience; other keys are ignored.
   void ApplyNetValue(int32_t key, int32_t value);
   // The receiving end of GameServer::EntityCommand: the executed operation's result.
@@ -460,6 +468,14 @@ void ClearSelectionChain();
 void LeaveTacticalAiGroups(Entity* entity);
 // Forgets the last damage voice (the entity warned last and when): mission start and tests.
 void ResetDamageVoice();
+
+// The window manager's cursor slot for a command code of GetCommandForTarget; a refused command
+// (0x8000) gives the refused variant (0x8000 + slot) of the cursor that the command mode stands
+// for, 0 for a mode without one.
+int32_t CursorForCommand(int32_t command, int32_t commandMode);
+
+// A panel cell of a HUD action at (column, row) with the action's name and help text keys.
+ServicePanelCell ActionPanelCell(int32_t actionId, int32_t column, int32_t row);
 
 // The list callback of a service panel: a click (event type 0) on the cell with that action id
 // (and, in a pillbox's panel, that cargo entity).

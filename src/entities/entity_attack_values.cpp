@@ -50,6 +50,7 @@ bool IsBunkerOrCarrier(const Entity* transport) {
 }  // namespace
 
 UnitCombatFields* Entity::GetUnitCombatFields() { return nullptr; }
+TargetPos* Entity::GetTargetPos() { return nullptr; }
 
 // The bonus counts every commander within its working distance of the entity, from the world
 // as it is: every computer of a game comes to the same values, whatever its player looks at.

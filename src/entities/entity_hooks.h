@@ -32,6 +32,20 @@ struct ServicePanelCell {
   std::string text;  // the action's name (or a cargo entity's info text)
   std::string hint;
   EntityID entity = kNoEntity;  // the cargo entity of a pillbox cell
+  // Bars under the icon (a carried unit's health, action points and energy), each 0..1.
+  int32_t barCount = 0;
+  float bars[3] = {};
+};
+
+// What the unit panel of a selected unit shows on its one tab: the icons of the unit's two HUD
+// action lists with their names, the command actions in row 0 and the special ones in row 1 of
+// the icon grid (none unless the unit heads the selection); the cargo it lists for its owner;
+// the list scroll positions kept in the unit's first tab state; and the tab last used.
+struct UnitPanelContents {
+  std::vector<ServicePanelCell> icons;
+  std::vector<EntityID> cargo;  // the local player's unit's cargo, in order
+  int32_t scroll[2] = {};
+  int32_t selectedTab = 0;
 };
 
 struct EntityHooks {
@@ -103,6 +117,12 @@ struct EntityHooks {
   int (*cursorType)() = nullptr;
   // Opens the help window of an entity at the pointer with a text, in front of every window.
   Widget* (*openEntityHint)(Entity* entity, const char* text) = nullptr;
+  // EventMessagePanel::AddMessage: an icon message of a type in the right-hand message column,
+  // placed at a world point (x, height, z) that a click on it shows.
+  void (*addEventMessageAt)(const char* text, int32_t type, const float place[3]) = nullptr;
+  // The input's follow-camera mode, and MoveCameraBehindEntity (the template's view when asked).
+  bool (*followCameraMode)() = nullptr;
+  void (*moveCameraBehindEntity)(Entity* entity, bool templateView) = nullptr;
 
   // ------------------------------------------------------------ missions
   void (*onObjectVisible)(Entity* entity) = nullptr;
@@ -130,6 +150,23 @@ struct EntityHooks {
   // The mission's time divisor (0 none) and the cheat's fake-times factor (0 off).
   int (*missionTimeDivisor)() = nullptr;
   int (*fakeTimesFactor)() = nullptr;
+
+  // ------------------------------------------------------------ units' interface and camera
+  // Replaces an open unit panel by a new one at the pointer for the unit, with its contents; the
+  // panel's list and tab clicks come back through UnitPanelListClicked and UnitPanelTabChanged
+  // (units/unit_commands.h), and those of a unit's service panel through
+  // ServicePanelListClicked (the root's through OnServicePanelList).
+  void (*showUnitPanel)(Entity* unit, const UnitPanelContents& contents) = nullptr;
+  // The group orders of the whole selection (OrderSelectionAttack, OrderSelectionGetIn).
+  void (*orderSelectionAttack)(EntityID target) = nullptr;
+  void (*orderSelectionGetIn)(EntityID transport) = nullptr;
+  // The input draws a user path: clicks give no move order meanwhile.
+  bool (*userPathDrawing)() = nullptr;
+  // A Ctrl key is held (key codes 29 and 157): an attack click is also queued for repetition.
+  bool (*ctrlKeyHeld)() = nullptr;
+  // StartUnitCameraEffect: the camera watches an attack for the attacker's and then the
+  // target's time.
+  void (*startUnitCameraEffect)(Entity* attacker, Entity* target, float attackerTime, float targetTime) = nullptr;
 };
 
 EntityHooks& GetEntityHooks();

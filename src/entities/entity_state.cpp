@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/log_manager.h"
+#include "entities/bullet.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_table.h"

@@ -19,6 +19,7 @@ class TAIUnitList;
 class TAIGroup;
 class ConstAnim;
 class NodeMatrixOverrides;
+class Bullet;
 
 // Bits of EntityState::flags.
 enum EntityStateFlag : uint32_t {
@@ -54,11 +55,7 @@ enum EntityStateFlag : uint32_t {
 
 constexpr int kGridModeShift = 14;
 constexpr int kTacticalAiSlots = 13;
-constexpr int kUnitScratchWords = 16;
 constexpr int kBuildingValueWords = 16;
-constexpr int kUnitOrderWords = 24;
-// The word of the unit order values that holds the order wait (non-zero: the order queue waits).
-constexpr int kUnitOrderWaitWord = 0;
 // At most this many units in one production queue entry.
 constexpr int32_t kProductionEntryMax = 9;
 // Names written into save files are read back by a reader that allows 255 characters and has no
@@ -68,6 +65,20 @@ constexpr size_t kMaxEntityNameLength = 255;
 // The standing orders of computer-player units ("ai_order" of the object files).
 constexpr int kAiOrderCount = 6;
 extern const char* const kAiOrderNames[kAiOrderCount];
+
+// One timed segment of a unit's move along its path. Times count in movement time units (the
+// game time x 80) from the start of the move; record 0 holds the start time and the start
+// point, the end record (two places after the last segment) the final facing (0-7, in yaw and
+// yaw2) and the final position (in dx, dz).
+struct MoveSegment {
+  float time = 0.0f;
+  float yaw = 0.0f;   // hull heading at the end of the segment, radians
+  float yaw2 = 0.0f;  // turret heading at the end of the segment
+  float dx = 0.0f;    // distance covered along x
+  float dz = 0.0f;
+  uint8_t direction = 0;  // the facing the unit reports while in the segment
+  uint8_t reported = 0;   // the sighting check of the next segment was made
+};
 
 struct ProductionOrder {
   UnitTemplate* unitTemplate = nullptr;
@@ -153,7 +164,6 @@ class EntityState {
   std::unique_ptr<TAIUnitList> attackable;
   std::unique_ptr<TAIUnitList> spare;
   std::unique_ptr<TAIUnitList> transporters;
-  int32_t unitScratch[kUnitScratchWords] = {};
   int32_t buildingValues[kBuildingValueWords] = {};
   int32_t freeCargoSpace = 0;
   int32_t cargoCapacity = 0;
@@ -175,7 +185,37 @@ class EntityState {
   int32_t facing = 0;
   int32_t footprintTiles[4] = {};                // x-min, x-max, z-min, z-max
   int32_t aiOrder = 0;
-  int32_t unitOrderValues[kUnitOrderWords] = {};
+
+  // The movement block of a unit: the move along a path under way.
+  uint8_t move_intercepted = 0;    // the path ends early at an interception
+  uint8_t move_start_pending = 0;  // the first update has not taken the start time yet
+  float move_duration = 0.0f;      // movement time units of the whole move
+  int32_t move_ap_after = 0;       // action points once the move is complete
+  int32_t move_energy_after = 0;
+  int32_t move_record_count = 0;   // segment records written
+  EntityID move_enter_target = kNoEntity;  // entered when the move completes
+  std::vector<MoveSegment> move_segments;  // empty while the unit does not move
+
+  // The attack block of a unit: the attack sequence being played.
+  int32_t attack_phase = 0;  // 0 to 5
+  float attack_phase_start = 0.0f;
+  float attack_turn_time = 0.0f;
+  float attack_aim_time = 0.0f;
+  float attack_fire_time = 0.0f;
+  float attack_return_time = 0.0f;
+  float attack_start_yaw = 0.0f;
+  float attack_target_yaw = 0.0f;
+  float attack_pitch = 0.0f;
+  float attack_turret_yaw = 0.0f;  // relative to the hull, -pi..pi
+  int32_t attack_rear = 0;
+  int32_t attack_fire_direction = 0;
+  EntityID attack_target_id = kNoEntity;
+  // The shot being played, null when no attack runs. The unit holds it until it fires; from
+  // then on the bullet list owns it and the shot is known only by its id (it may land and be
+  // gone while the attack still plays).
+  Bullet* attack_shot = nullptr;
+  std::unique_ptr<Bullet> attack_shot_held;
+  int32_t attack_shot_id = -1;
   int32_t maxHealth = 0;
   int32_t health = 0;
   int32_t maxEnergy = 0;

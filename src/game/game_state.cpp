@@ -1,6 +1,8 @@
 // The program-wide game state, player records, options and lists, with their resets.
 #include "game/game_state.h"
 
+#include <algorithm>
+
 #include "base/log_manager.h"
 #include "game/game_constants.h"
 
@@ -89,11 +91,11 @@ void PlayerRecord::SetTurnTimeLimit(int32_t minimum, int32_t maximum) {
 }
 
 void PlayerRecord::AllocateBuffers() {
-  for (int i = 0; i < 4; ++i) workBuffers[i] = std::make_unique<uint8_t[]>(kPlayerWorkBufferSizes[i]);
+  moveBuffers = std::make_unique<MoveBufferSet>();
 }
 
 void PlayerRecord::FreeBuffers() {
-  for (auto& buffer : workBuffers) buffer.reset();
+  moveBuffers.reset();
 }
 
 void PlayerRecord::Destroy() {
@@ -195,6 +197,12 @@ GameFlags& GetGameFlags() {
 GameLists& GetGameLists() {
   static GameLists lists;
   return lists;
+}
+
+bool HudLockAllows(int32_t actionId) {
+  if (!GetGameFlags().commandRestriction) return true;
+  const std::vector<int32_t>& allowed = GetGameLists().allowedCommands;
+  return std::find(allowed.begin(), allowed.end(), actionId) != allowed.end();
 }
 
 void FreeNodeTree(std::unique_ptr<NodeTree>& node) {

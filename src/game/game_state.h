@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/move_buffers.h"
+
 namespace kvz {
 
 // Objects that the records point at and that later subsystems build and own.
@@ -183,9 +185,6 @@ struct GameStateHooks {
 GameStateHooks& GetGameStateHooks();
 void ResetGameStateHooks();
 
-// Sizes of the four work buffers of a player used by the movement and AI code.
-constexpr size_t kPlayerWorkBufferSizes[4] = {1024, 693668, 10201, 9600};
-
 // One player slot of the player table.
 class PlayerRecord {
  public:
@@ -198,9 +197,9 @@ class PlayerRecord {
 
   // Back to the values every mission starts from.
   void Reset();
-  // Mission start: the four work buffers, zero-filled.
+  // Mission start: the player's move buffers, zero-filled.
   void AllocateBuffers();
-  // Mission unload: the four work buffers freed.
+  // Mission unload: the move buffers freed.
   void FreeBuffers();
   // Frees everything the record owns and logs "\n deleting player : %d" on the tactical-AI log.
   void Destroy();
@@ -235,7 +234,8 @@ class PlayerRecord {
   AIT* tacticalAi = nullptr;              // owned, through the hooks
   GroupOrderList* groupOrders = nullptr;  // owned, through the hooks
   Entity* entityList = nullptr;           // first entity; the next in the entity's owner link
-  std::unique_ptr<uint8_t[]> workBuffers[4];
+  // The move ranges of the player's units (the computer player keeps one across frames).
+  std::unique_ptr<MoveBufferSet> moveBuffers;
 
  private:
   void ReleaseOwned();
@@ -389,6 +389,13 @@ struct GameStateStruct {
   int32_t pausedTurnSeconds = 0;
   int32_t pauseMenu = 0;
 
+  // The move preview's lock, set by the mouse handler: while it holds, the locked point (x, z)
+  // is the preview's target; and the preview's state word.
+  bool previewLock = false;
+  bool previewLockPending = false;
+  float previewLockPoint[2] = {};
+  uint32_t previewState = 0;
+
   // Start-up preparation: the thirteen records (count 13).
   void AllocatePlayerTable();
   // Destroys every record from the last to the first (with its log line) and drops the table.
@@ -529,6 +536,11 @@ HudPanels& GetHudPanels();
 GameFlags& GetGameFlags();
 GameLists& GetGameLists();
 EdgeIconRange& GetEdgeIconRange();
+
+// The mission's HUD lock: while it is on only the icons among its allowed ids act (none while
+// the list is empty). Every panel of the game asks this one question before it reports a click
+// to the mission events and carries it out.
+bool HudLockAllows(int32_t actionId);
 
 // Puts the game state, options, HUD slots, flags and lists back to their program-start values
 // (the player table is released without logging). The hooks stay as installed.

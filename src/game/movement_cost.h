@@ -129,4 +129,10 @@ constexpr float MovementCostOfCell(int kind, uint8_t cell) {
   return MovementCost(kind, terrain, slope);
 }
 
+// The cost row a template's movement kind reads in a placement search: a Static template (no
+// costs of its own) is placed where a tracked vehicle could stand.
+constexpr int MovementCostKindOf(int kind) {
+  return kind == static_cast<int>(MoveKind::Static) ? static_cast<int>(MoveKind::Chain) : kind;
+}
+
 }  // namespace kvz

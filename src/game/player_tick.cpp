@@ -10,6 +10,7 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
+#include "game/commands.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
@@ -122,7 +123,7 @@ void PlayerTick(float gameTime) {
   if (selected && selected->Category() == kCategoryBuilding && hooks.actionPanelOpen && hooks.actionPanelOpen()) {
     selected->UpdatePanel();
   }
-  Ui().UpdateResourceCounters();
+  UpdateResourceCounters();
 }
 
 void CheckResourceWarning(PlayerRecord& record, int k, std::vector<int>& low, std::vector<int>& empty) {

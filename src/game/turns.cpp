@@ -16,6 +16,7 @@
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/group_orders.h"
 #include "game/player_visibility.h"
 #include "mission/mission_services.h"
 #include "net/game_server_services.h"
@@ -43,7 +44,7 @@ Entity* FirstSelectedUnit() {
 // orders and hits, and what they carry leaves the world grid.
 void EndSide(int player, PlayerRecord& record) {
   GameStateStruct& game = GetGameState();
-  if (player == game.localPlayer) ComputerPlayers().ClearAutoMoveOrders();
+  if (player == game.localPlayer) ClearAutoMoveOrders();
   if (record.control == kPlayerComputer) {
     ComputerPlayers().SetRunFlag(player, false);
     ComputerPlayers().CloseTurn(player);
@@ -105,7 +106,7 @@ void StartSide(int player, PlayerRecord& record, bool refillEnergy) {
     ComputerPlayers().SetRunFlag(player, true);
   }
   for (Entity* e = record.entityList; e != nullptr; e = e->nextOfOwner) StartEntityTurn(e, record, refillEnergy);
-  ComputerPlayers().ResetGroupOrderPhases();
+  ResetPathOrderPhases();
 }
 
 void AutoPause() {

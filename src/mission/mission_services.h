@@ -1,8 +1,8 @@
-// What the application shell, the game tick and the rules of play ask of missions and
-// scripting: the scenario step, unloading and saving, the carry-over of a won mission, the
-// briefing and camera effect that an ending mission stops, the mission events that turns,
-// damage, destruction and movement raise, and the statistics screen. The mission code
-// implements it; until then a stand-in has no mission.
+// What the application shell, the game tick, the mission frame, the camera and the rules of
+// play ask of missions and scripting: the scenario step, unloading and saving, the carry-over of
+// a won mission, the briefing and camera effect, the spawn points, the mission events that
+// turns, damage, destruction, movement and the camera raise, and the statistics screen. The
+// mission code implements it; until then a stand-in has no mission.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,8 @@ class MissionServices {
   virtual void OnUnitWounded(Entity* entity) = 0;
   // MissionEventList::OnUnitMoved: after a unit moved or left a transport.
   virtual void OnUnitMoved(Entity* entity) = 0;
+  // MissionEventList::OnUnitAction: a unit has moved (action 0) or attacked (1).
+  virtual void OnUnitAction(int32_t action, Entity* entity) = 0;
 
   // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
   // it is done; false for an index outside the list.
@@ -55,6 +57,26 @@ class MissionServices {
 
   // BriefingPlayer::IsRunning: a mission briefing plays.
   virtual bool BriefingRunning() = 0;
+  // BriefingPlayer::Start and BriefingPlayer::Update (game time): the mission's briefing.
+  virtual void BriefingStart() = 0;
+  virtual void BriefingUpdate(float gameTime) = 0;
+  // MissionEventList::Start: the first mission frame resets every event and activates those
+  // without start conditions.
+  virtual void StartEvents() = 0;
+  // SpawnPoint_Generate: the spawn points' units of this frame.
+  virtual void SpawnPointGenerate(float gameTime) = 0;
+
+  // The camera-movement hooks of the tutorial conditions (MissionEventList::OnCameraLeft ...).
+  virtual void OnCameraLeft() = 0;
+  virtual void OnCameraRight() = 0;
+  virtual void OnCameraForward() = 0;
+  virtual void OnCameraBack() = 0;
+  virtual void OnCameraYawLeft() = 0;
+  virtual void OnCameraYawRight() = 0;
+  virtual void OnCameraPitchUp() = 0;
+  virtual void OnCameraPitchDown() = 0;
+  virtual void OnCameraUp() = 0;
+  virtual void OnCameraDown() = 0;
   // Leaves the mission for the statistics screen.
   virtual void EnterStatisticsScreen() = 0;
 };

@@ -1,6 +1,7 @@
 // The mission code's stand-in until missions and scripting are built: no scenario runs and no
 // mission is loaded, so there is nothing to step, unload, save or stop, no mission event
-// listens and no briefing plays; the statistics screen is entered by its application mode.
+// listens (the camera's neither), no briefing plays and no spawn point makes units; the
+// statistics screen is entered by its application mode.
 #include "mission/mission_services.h"
 
 #include "base/log_manager.h"
@@ -33,7 +34,22 @@ class MissionStandIn final : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
+  void BriefingStart() override {}
+  void BriefingUpdate(float) override {}
+  void StartEvents() override {}
+  void SpawnPointGenerate(float) override {}
+  void OnCameraLeft() override {}
+  void OnCameraRight() override {}
+  void OnCameraForward() override {}
+  void OnCameraBack() override {}
+  void OnCameraYawLeft() override {}
+  void OnCameraYawRight() override {}
+  void OnCameraPitchUp() override {}
+  void OnCameraPitchDown() override {}
+  void OnCameraUp() override {}
+  void OnCameraDown() override {}
   void EnterStatisticsScreen() override { GetGameState().appMode = AppMode::Statistics; }
 };
 

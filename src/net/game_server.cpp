@@ -228,7 +228,7 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
   shot->SetAttackRecord(std::move(group));
   UnitFramework().StartAttack(*attacker, shot, target);
   attacker->GainExperienceFromShot(*shot);
-  ComputerPlayers().SetCommandWithTarget(attacker->Owner(), 1, shot->GetShotId());
+  PlayerCommands().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, shot->GetShotId());
   return shot;
 }
 

@@ -17,6 +17,7 @@ namespace kvz {
 
 class Entity;
 class Bullet;
+class FRPath;
 struct AttackRecord;
 
 // What GameServer::CreateEntity is asked to create, filled by its callers.
@@ -142,6 +143,11 @@ class GameServerNetwork {
   // An attack in a network game: the server fires and sends the shot, a client asks the server.
   // Without the network side nothing is fired.
   virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  // A move in a network game: the server checks and sends it, a client asks the server. Without
+  // the network side nothing moves.
+  virtual void MoveUnit(Entity* unit, std::unique_ptr<FRPath> path, EntityID enter);
+  // The end of a move in a network game, reported to the server.
+  virtual void EndMove(EntityID id, int player);
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -211,7 +217,9 @@ class GameServer : public GameServerServices {
   // The end of a turn: forced (the turn time ran out) it passes at once; otherwise one player
   // (-1 the local one) has finished. In single player the human's end passes the turn at once,
   // the computer players' ends only when every computer player of the other alliance ended.
-  void EndTurn(bool forced, int player);
+  void EndTurn(bool forced, int player) override;
+  // The bottom bar's turn timer ran out: logged on the network log, then the turn ends forced.
+  void OnTurnTimeExpired() override;
   // The alliance after `endedAlliance` starts its turn with its turn time limit.
   void StartTurn(int endedAlliance, bool quiet);
   // The computer players still in the game whose alliance is not the local player's.
@@ -277,6 +285,16 @@ class GameServer : public GameServerServices {
   // gains its experience; an explosion without a target is stamped with the game time and put
   // into flight. The shot, which the bullet list owns once it flies.
   Bullet* FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+
+  // -------------------------------------------------------------- moves
+  // The unit moves along the path (null: no path was found), which the call owns; `enter` is
+  // the entity it goes into at the end (-1 none). Nothing while paused outside message handling.
+  // A single-player game checks the path against the moves under way and starts it at once:
+  // the owner's pending command becomes 5 (accepted) or 6 (refused, which also refreshes the
+  // local player's selection).
+  void MoveUnit(Entity* unit, FRPath* path, EntityID enter) override;
+  // A unit's move has ended (player -1: on this computer); its reservation is released.
+  void EndMove(EntityID id, int player) override;
 
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);

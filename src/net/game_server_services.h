@@ -1,13 +1,17 @@
-// What the game core and the entity framework ask of the game server beyond its entity table:
-// the session settings a turn reads, the players still in the game, the per-player statistics
-// records, and the weather schedule's refill. The game server (net/game_server.h) implements it.
+// What the game core, the entity framework and the units ask of the game server beyond its
+// entity table: the session settings a turn reads, the players still in the game, the
+// per-player statistics records, the weather schedule's refill, the end of a turn, and the moves
+// of units. The game server (net/game_server.h) implements it.
 #pragma once
 
 #include <cstdint>
 
+#include "entities/entity_id.h"
+
 namespace kvz {
 
 class Entity;
+class FRPath;
 
 // Players 0-7 have a statistics record.
 constexpr int kStatisticsPlayerCount = 8;
@@ -49,6 +53,17 @@ class GameServerServices {
   // Called first by every weather frame: refills the weather schedule once its first record has
   // been passed, and applies the record then in force.
   virtual void GenerateWeather() = 0;
+  // The end of a turn: forced it passes at once; otherwise one player (-1 the local one) has
+  // finished.
+  virtual void EndTurn(bool forced, int player) = 0;
+  // The turn timer's expiry: the turn of the alliance that has it ends, forced.
+  virtual void OnTurnTimeExpired() = 0;
+  // GameServer::MoveUnit: the unit moves along the path, which the call owns from here on (null
+  // means no path was found: the move is refused); `enter` is the entity the unit goes into at
+  // the end, -1 none.
+  virtual void MoveUnit(Entity* unit, FRPath* path, EntityID enter) = 0;
+  // GameServer::EndMove: the unit's move has ended (player -1: reported on this computer).
+  virtual void EndMove(EntityID id, int player) = 0;
 };
 
 // The program's game server.

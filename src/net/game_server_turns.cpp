@@ -48,6 +48,11 @@ void GameServer::EndTurn(bool forced, int player) {
   StartTurn(game.allianceWithTurn, false);
 }
 
+void GameServer::OnTurnTimeExpired() {
+  LogNet("\nTurn time for alliance %d has expired !\n", static_cast<int>(GetGameState().allianceWithTurn));
+  EndTurn(true, -1);
+}
+
 void GameServer::StartTurn(int endedAlliance, bool quiet) {
   ownTurnDone = false;
   if (endedAlliance != 0 && endedAlliance != 1) {

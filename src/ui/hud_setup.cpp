@@ -39,6 +39,21 @@ T* AddHudWindow(T*& slot, T* window) {
   return window;
 }
 
+void (*&BarTimerExpiry())() {
+  static void (*expired)() = nullptr;
+  return expired;
+}
+
+void ApplyBarTimerExpiry() {
+  BottomBar* bar = GetHudPanels().bottomBar;
+  if (bar == nullptr || bar->GetTurnTimer() == nullptr) return;
+  bar->GetTurnTimer()->SetExpireCallback(
+      [](TurnTimer*, void*) {
+        if (void (*expired)() = BarTimerExpiry()) expired();
+      },
+      nullptr);
+}
+
 template <typename T>
 void HideSlot(T* window) {
   if (window != nullptr) window->Show(false);
@@ -46,14 +61,65 @@ void HideSlot(T* window) {
 
 }  // namespace
 
-void CreateHudBarWindows() {
+Widget* HudWindowOf(HudWindow window) {
   HudPanels& hud = GetHudPanels();
+  switch (window) {
+    case HudWindow::kBottomBar: return hud.bottomBar;
+    case HudWindow::kPointerIcon: return hud.pointerIcon;
+    case HudWindow::kEventMessagePanel: return hud.eventMessagePanel;
+    case HudWindow::kQuickIconsPanel: return hud.quickIconsPanel;
+    case HudWindow::kAutoMoveDialog: return hud.autoMoveDialog;
+    case HudWindow::kPathPointMenu: return hud.pathPointGrid;
+    case HudWindow::kActionPanel: return hud.actionPanel;
+    case HudWindow::kPopupDialog: return nullptr;
+  }
+  return nullptr;
+}
+
+void OpenHudWindowOf(HudWindow window, const HudRect& r) {
+  HudPanels& hud = GetHudPanels();
+  const WidgetRect rect{r.left, r.top, r.right, r.bottom};
+  switch (window) {
+    case HudWindow::kBottomBar:
+      AddHudWindow(hud.bottomBar, new BottomBar());
+      ApplyBarTimerExpiry();
+      break;
+    case HudWindow::kPointerIcon: AddHudWindow(hud.pointerIcon, new PointerIcon(rect)); break;
+    case HudWindow::kEventMessagePanel: AddHudWindow(hud.eventMessagePanel, new EventMessagePanel()); break;
+    case HudWindow::kQuickIconsPanel: AddHudWindow(hud.quickIconsPanel, new QuickIconsPanel(rect)); break;
+    case HudWindow::kAutoMoveDialog: AddHudWindow(hud.autoMoveDialog, new AutoMoveDialog(rect)); break;
+    case HudWindow::kPathPointMenu: AddHudWindow(hud.pathPointGrid, new IconGrid(r.right, r.bottom)); break;
+    case HudWindow::kActionPanel:
+    case HudWindow::kPopupDialog: break;
+  }
+}
+
+void CloseHudWindowOf(HudWindow window) {
+  HudPanels& hud = GetHudPanels();
+  switch (window) {
+    case HudWindow::kBottomBar: CloseHudSlot(hud.bottomBar); break;
+    case HudWindow::kPointerIcon: CloseHudSlot(hud.pointerIcon); break;
+    case HudWindow::kEventMessagePanel: CloseHudSlot(hud.eventMessagePanel); break;
+    case HudWindow::kQuickIconsPanel: CloseHudSlot(hud.quickIconsPanel); break;
+    case HudWindow::kAutoMoveDialog: CloseHudSlot(hud.autoMoveDialog); break;
+    case HudWindow::kPathPointMenu: CloseHudSlot(hud.pathPointGrid); break;
+    case HudWindow::kActionPanel: CloseHudSlot(hud.actionPanel); break;
+    case HudWindow::kPopupDialog: break;
+  }
+}
+
+void SetBarTurnTimerExpiry(void (*expired)()) {
+  BarTimerExpiry() = expired;
+  ApplyBarTimerExpiry();
+}
+
+void CreateHudBarWindows() {
   GetGameFlags().rangeDisplay = false;
-  CloseHudSlot(hud.bottomBar);
-  CloseHudSlot(hud.pointerIcon);
-  AddHudWindow(hud.bottomBar, new BottomBar());
-  AddHudWindow(hud.pointerIcon, new PointerIcon(WidgetRect{}));
-  AddHudWindow(hud.eventMessagePanel, new EventMessagePanel());
+  CloseHudWindowOf(HudWindow::kBottomBar);
+  CloseHudWindowOf(HudWindow::kPointerIcon);
+  OpenHudWindowOf(HudWindow::kBottomBar, HudRect{});
+  OpenHudWindowOf(HudWindow::kPointerIcon, HudRect{});
+  OpenHudWindowOf(HudWindow::kEventMessagePanel, HudRect{});
 }
 
 void CreateGameMap() {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "ui/ui_services.h"
+
 namespace kvz {
 
 class Widget;
@@ -20,6 +22,19 @@ void CloseHudSlot(T*& slot) {
   slot = nullptr;
   CloseHudWindow(window);
 }
+
+// The window of a HUD kind while it is open, else null. The action panel is opened by its
+// entity's hooks and the pop-up dialog has no window of its own yet, so opening either of them
+// by kind does nothing.
+Widget* HudWindowOf(HudWindow window);
+// Opens the window of a kind over the rectangle, closing an open one first: the bottom bar, the
+// pointer icon and the event message panel lay themselves out, the path action menu is an
+// IconGrid of right x bottom cells.
+void OpenHudWindowOf(HudWindow window, const HudRect& rect);
+void CloseHudWindowOf(HudWindow window);
+// The function the bottom bar's turn timer calls when its time has run out; kept for every bar
+// opened later too.
+void SetBarTurnTimerExpiry(void (*expired)());
 
 // The bottom bar (with its turn timer), the pointer icon and the event message panel, replacing
 // open ones; the bar's buttons and counters are the caller's.

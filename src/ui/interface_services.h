@@ -1,8 +1,9 @@
-// The interface's side of UiServices: the main menu, the window manager's tick, drawing and
-// cursor, closing every window, the pointer's visibility, the HUD text ids, the mission windows,
-// the message lists, the event messages, the bottom bar with its turn timer and counters, the
-// unit panel and the chat. The selection keeps a stand-in body (ui_standin.cpp) until the
-// mouse input of a mission is built.
+// The interface's side of UiServices: the main menu, the window manager's tick, drawing,
+// pointer and cursor, closing every window, the HUD text ids, the mission windows opened and
+// closed by kind, the message lists, the event messages, the bottom bar with its turn timer and
+// counters, the edge unit lists, the forecast, the unit panel and the chat. The selection, the
+// command buttons of the bar and the path action menu, the entity hints, the visibility cheat
+// and the camera helpers keep stand-in bodies (ui_standin.cpp) until they are built.
 #pragma once
 
 #include "ui/ui_services.h"
@@ -32,11 +33,41 @@ class InterfaceServices final : public UiServices {
   void TurnTimerStart(int32_t seconds) override;
   int32_t TurnTimerRemaining() override;
   void TurnTimerSetActive(bool active) override;
-  void UpdateResourceCounters() override;
   void SetPanelInfoText(int32_t index, const char* text) override;
   void SetPanelInfoValue(int32_t index, int32_t value) override;
   void DeselectAll() override;
   void RefreshChatRecipients() override;
+  void GetPointerPos(int32_t& x, int32_t& y) override;
+  bool PointerOverWindow() override;
+  bool MouseCaptured() override;
+  int32_t GetCursorType() override;
+  bool IsHudWindowOpen(HudWindow window) override;
+  bool IsHudWindowVisible(HudWindow window) override;
+  void OpenHudWindow(HudWindow window, const HudRect& rect) override;
+  void CloseHudWindow(HudWindow window) override;
+  void SendHudWindowToBack(HudWindow window) override;
+  void BringHudWindowToFront(HudWindow window) override;
+  void GetHudWindowSize(HudWindow window, int32_t& width, int32_t& height) override;
+  void MoveHudWindow(HudWindow window, int32_t left, int32_t top) override;
+  void BringEntityHintToFront(Entity* entity) override;
+  void RaiseHelpPopups() override;
+  void AddBottomBarButton(int32_t group, int32_t commandId, const char* tooltip, const char* help,
+                          int (*command)()) override;
+  void AddResourceCounter(int32_t kind, int32_t counterId, const char* tooltip, const char* help) override;
+  void SetResourceCounter(int32_t kind, int32_t value, bool warn) override;
+  void ClearResourceCounterTrend(int32_t kind) override;
+  void SetTurnTimerExpiry(void (*expired)()) override;
+  void AddIconGridButton(const char* iconSet, int32_t iconId, int32_t column, int32_t row, const char* tooltip,
+                         bool pressed, void (*command)(int32_t iconId)) override;
+  void ResetEdgeList(EdgeListId edge) override;
+  void OfferEdgeUnit(EdgeListId edge, Entity* unit, float position, float distanceSquared) override;
+  void LayoutEdgeList(EdgeListId edge) override;
+  void ToggleForecastPanel(int32_t show) override;
+  bool VisibilityCheat() override;
+  void MoveCameraBehindEntity(Entity* entity, bool useTemplateView) override;
+  void OrbitCameraAroundEntity(Entity* entity, float angle) override;
+  void AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) override;
+  void CameraZoomStep(float amount, Entity* entity, float out[3]) override;
 };
 
 // The program's interface, which Ui() answers with unless another is installed.

@@ -10,6 +10,37 @@
 
 namespace kvz {
 
+class Entity;
+
+// The HUD windows that the game core opens and closes; the interface keeps each in its slot of
+// HudPanels while it is open.
+enum class HudWindow : int32_t {
+  kBottomBar = 0,
+  kPointerIcon = 1,
+  kEventMessagePanel = 2,
+  kQuickIconsPanel = 3,
+  kAutoMoveDialog = 4,
+  kPathPointMenu = 5,  // the path action menu, an IconGrid
+  kActionPanel = 6,
+  kPopupDialog = 7,    // the game's pop-up dialog
+};
+
+// A screen rectangle in pixels.
+struct HudRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+// The four edge unit lists, by the screen edge they run along.
+enum EdgeListId : int32_t {
+  kEdgeRight = 0,
+  kEdgeLeft = 1,
+  kEdgeBottom = 2,
+  kEdgeTop = 3,
+};
+
 // The message lists a mission shows text lines in.
 enum class MessageListId : int32_t {
   kGame = 0,            // the game messages (12 lines at the top left)
@@ -58,8 +89,6 @@ class UiServices {
   virtual void TurnTimerStart(int32_t seconds) = 0;
   virtual int32_t TurnTimerRemaining() = 0;
   virtual void TurnTimerSetActive(bool active) = 0;
-  // UpdateResourceCounters: the bottom bar's counters from the local player's stocks.
-  virtual void UpdateResourceCounters() = 0;
   // The unit panel's slots: ActionPanel::SetInfoText (index 0-15), ActionPanel::SetInfoValue
   // (index 0-31).
   virtual void SetPanelInfoText(int32_t index, const char* text) = 0;
@@ -68,6 +97,77 @@ class UiServices {
   virtual void DeselectAll() = 0;
   // ChatWindow::RefreshRecipients and SetupChatWindow::RefreshRecipients.
   virtual void RefreshChatRecipients() = 0;
+
+  // ------------------------------------------------------------ pointer and capture
+  // The window manager's pointer position in screen pixels, whether it is over a window, whether
+  // a widget holds the mouse capture, and the cursor slot (0 default, 3 the move cursor).
+  virtual void GetPointerPos(int32_t& x, int32_t& y) = 0;
+  virtual bool PointerOverWindow() = 0;
+  virtual bool MouseCaptured() = 0;
+  virtual int32_t GetCursorType() = 0;
+
+  // ------------------------------------------------------------ HUD windows
+  virtual bool IsHudWindowOpen(HudWindow window) = 0;
+  // Open and shown (Widget::Show).
+  virtual bool IsHudWindowVisible(HudWindow window) = 0;
+  // Creates the window over the rectangle (the bottom bar, the pointer icon and the event
+  // message panel lay themselves out; the path action menu is an IconGrid of right x bottom
+  // cells), gives it style 0, adds it to the window manager and keeps it in its slot. An open
+  // window of the kind is closed first.
+  virtual void OpenHudWindow(HudWindow window, const HudRect& rect) = 0;
+  // Removes the window from the window manager, deletes it and clears its slot; nothing when it
+  // is not open.
+  virtual void CloseHudWindow(HudWindow window) = 0;
+  virtual void SendHudWindowToBack(HudWindow window) = 0;
+  virtual void BringHudWindowToFront(HudWindow window) = 0;
+  virtual void GetHudWindowSize(HudWindow window, int32_t& width, int32_t& height) = 0;
+  virtual void MoveHudWindow(HudWindow window, int32_t left, int32_t top) = 0;
+  // The entity's hint window, when it shows one, in front of every window.
+  virtual void BringEntityHintToFront(Entity* entity) = 0;
+  // WindowManager::RaiseHelpPopups.
+  virtual void RaiseHelpPopups() = 0;
+
+  // ------------------------------------------------------------ the bottom bar
+  // BottomBar::AddButton of a group (0..2) with its command id, tooltip and help text (null for
+  // none) and the command function its press runs.
+  virtual void AddBottomBarButton(int32_t group, int32_t commandId, const char* tooltip, const char* help,
+                                  int (*command)()) = 0;
+  // BottomBar::AddCounter: the ResourceCounter of a ResourceKind with its counter id and texts.
+  virtual void AddResourceCounter(int32_t kind, int32_t counterId, const char* tooltip, const char* help) = 0;
+  // ResourceCounter::SetValue, and the clearing of its trend state (the low three state bits).
+  virtual void SetResourceCounter(int32_t kind, int32_t value, bool warn) = 0;
+  virtual void ClearResourceCounterTrend(int32_t kind) = 0;
+  // The function the bar's TurnTimer calls when its time has run out.
+  virtual void SetTurnTimerExpiry(void (*expired)()) = 0;
+
+  // ------------------------------------------------------------ the path action menu
+  // IconGrid::AddIcon of an icon button (icon set and id) at a cell of the open menu, with its
+  // tooltip and pressed state; a press runs the command with the icon id.
+  virtual void AddIconGridButton(const char* iconSet, int32_t iconId, int32_t column, int32_t row,
+                                 const char* tooltip, bool pressed, void (*command)(int32_t iconId)) = 0;
+
+  // ------------------------------------------------------------ the edge unit lists
+  // Sends the list to the back of the window list and empties it (EdgeUnitList::Clear).
+  virtual void ResetEdgeList(EdgeListId edge) = 0;
+  // EdgeUnitList::Offer: a unit at a position along the edge and its squared distance.
+  virtual void OfferEdgeUnit(EdgeListId edge, Entity* unit, float position, float distanceSquared) = 0;
+  virtual void LayoutEdgeList(EdgeListId edge) = 0;
+
+  // ------------------------------------------------------------ panels and switches
+  // ToggleForecastPanel: show (1), only close (0) or toggle (-1) the weather forecast.
+  virtual void ToggleForecastPanel(int32_t show) = 0;
+  // The cheat that shows every unit in the view.
+  virtual bool VisibilityCheat() = 0;
+
+  // ------------------------------------------------------------ camera helpers of the input
+  // MoveCameraBehindEntity: a camera flight behind the entity. OrbitCameraAroundEntity: the
+  // camera turned about the entity by an angle. AimCameraAtEntity: the pitch and yaw that look
+  // at the entity into the outputs, the camera's own where an output is null. CameraZoomStep:
+  // the camera point (x, height above ground, z) moved by an amount towards the entity.
+  virtual void MoveCameraBehindEntity(Entity* entity, bool useTemplateView) = 0;
+  virtual void OrbitCameraAroundEntity(Entity* entity, float angle) = 0;
+  virtual void AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) = 0;
+  virtual void CameraZoomStep(float amount, Entity* entity, float out[3]) = 0;
 };
 
 UiServices& Ui();

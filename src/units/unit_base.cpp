@@ -1,23 +1,339 @@
-// The unit base and movement kinds as far as the entity framework needs them: see unit_base.h.
+// The unit base: construction, the order queue, the unit's save lines, placement, panel values,
+// the progress bar, the HUD action list, the smoke nodes, and the base bodies of the operations
+// the movement kinds and the computer player's routines replace.
 #include "units/unit_base.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "base/def_grammars.h"
+#include "base/def_reader.h"
+#include "base/float_int.h"
+#include "base/log_manager.h"
+#include "entities/combat_math.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_services.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_template.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "net/game_server_services.h"
+#include "platform/sys.h"
+#include "render/const_anim.h"
+#include "ui/ui_services.h"
+#include "units/fr_path.h"
+#include "units/move_grid.h"
+#include "world/world_services.h"
 
 namespace kvz {
 namespace {
+
+namespace kw = defkw::object;
+
+// HUD action ids of the unit commands.
+constexpr int32_t kActionMove = 0x2000040;    // "ua_move"
+constexpr int32_t kActionAttack = 0x2000041;  // "ua_attack"
+constexpr int32_t kActionGetIn = 0x2000043;   // "ua_getin"
+
+// Order queue commands the unit base carries out; the others are dropped.
+constexpr int32_t kOrderMove = 0;
+constexpr int32_t kOrderAttack = 1;
+
+// A move order is done once the unit stands this close to its goal on both axes.
+constexpr int32_t kOrderArrivalDistance = 9;
+
+// Unit panel slots: the six attack values, then the four armour values.
+constexpr int32_t kPanelAttackSlot = 13;
+constexpr int32_t kPanelArmourSlot = 19;
+
+// The goal of a move order is kept as the bits of two floats.
+float FloatFromBits(int32_t bits) {
+  float value = 0.0f;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 bool IsAirborne(const Entity* entity) {
   const auto* air = dynamic_cast<const AirUnit*>(entity);
   return air == nullptr || air->airStatus == kAirAirborne;
 }
 
-// The entity framework finds the unit hooks from program start on.
+const char* Keyword(int32_t index) {
+  const auto& commands = ObjectGrammar().Commands();
+  return index >= 0 && static_cast<size_t>(index) < commands.size() ? commands[static_cast<size_t>(index)].keyword.c_str()
+                                                                     : "";
+}
+
+void Append(std::string* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string* file, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length > 0) {
+    const size_t old = file->size();
+    file->resize(old + static_cast<size_t>(length) + 1);
+    std::vsnprintf(file->data() + old, static_cast<size_t>(length) + 1, format, args);
+    file->resize(old + static_cast<size_t>(length));
+  }
+  va_end(args);
+}
+
+// A float of the file unless it is infinite or not a number, which could not be written back.
+void ReadFloat(const DefToken& token, float& field, const char* keyword) {
+  const float value = token.AsFloat();
+  if (!std::isfinite(value)) {
+    LogGeneral("UnitBase::LoadKey: %s is not a number\n", keyword);
+    return;
+  }
+  field = value;
+}
+
+// The indices of the model nodes whose names begin with the prefix (any letter case), in model
+// order.
+std::vector<int32_t> NodesWithPrefix(const ConstAnim* model, std::string_view prefix) {
+  std::vector<int32_t> nodes;
+  for (int node = 0; node < model->node_count(); ++node) {
+    const std::string_view name = model->node_name(node);
+    if (name.size() >= prefix.size() && platform::EqualsI(name.substr(0, prefix.size()), prefix)) {
+      nodes.push_back(node);
+    }
+  }
+  return nodes;
+}
 
 }  // namespace
 
 void InstallUnitEntityHooks() { GetEntityHooks().isAirborne = &IsAirborne; }
 
-UnitBase::UnitBase() { state->flags |= kStateActive; }
+// ---------------------------------------------------------------- construction
+
+UnitBase::UnitBase() : target_list(std::make_unique<TAIUnitList>(true)) {
+  commandMode = 0;
+  SetSelectable(true);
+  state->flags |= kStateActive;
+}
+
+// The move-range buffers belong to the player or to the program; the unit frees only what it
+// owns (and its state frees a shot it never fired).
+UnitBase::~UnitBase() = default;
+
+// ---------------------------------------------------------------- orders
+
+void UnitBase::ProcessOrders(float gameTime) {
+  EntityState& s = *state;
+  if ((s.flags & kStateBusy) != 0 || orders.count == 0 || IsMoving()) return;
+  const ActionCommand* head = GetActionCommand(0);
+  if (head == nullptr) return;
+  if (head->command == kOrderAttack) {
+    Entity* target = GetEntityTable().FindEntity(head->object);
+    if (target != nullptr && s.energy >= s.energyPerAttack && s.actionPoints >= s.actionPointsPerAttack) {
+      const EntityHooks& hooks = GetEntityHooks();
+      if (hooks.attackUnit) hooks.attackUnit(this, target, nullptr);
+    }
+    RemoveActionCommand(0);
+    return;
+  }
+  if (head->command != kOrderMove) {
+    RemoveActionCommand(0);
+    return;
+  }
+  if (order_retry_time > 0.0f && order_retry_time > gameTime) return;
+  const int32_t x = TruncToInt(FloatFromBits(head->value));
+  const int32_t z = TruncToInt(FloatFromBits(head->value2));
+  const int32_t facing = head->direction;
+  if (std::abs(s.position[0] - x) <= kOrderArrivalDistance && std::abs(s.position[2] - z) <= kOrderArrivalDistance) {
+    RemoveActionCommand(0);
+    return;
+  }
+  if (order_retry_count >= kUnitMoveRetryLimit) {
+    // The goal cannot be reached: the order leaves the queue instead of holding every order
+    // behind it.
+    LogGeneral("UnitBase::ProcessOrders: unit %x gives up its move to (%d, %d) after %d path requests\n", Id(), x, z,
+               order_retry_count);
+    order_retry_count = 0;
+    order_retry_time = 0.0f;
+    RemoveActionCommand(0);
+    return;
+  }
+  ComputeMoveRange();
+  Server().MoveUnit(this, FindPath(x, z, facing), kNoEntity);
+  ++order_retry_count;
+  order_retry_time = gameTime + static_cast<float>(platform::Rand() % 100) * 0.01f + 0.8f;
+}
+
+// ---------------------------------------------------------------- save and load
+
+void UnitBase::Save(std::string* file) {
+  if (file == nullptr) return;
+  Entity::Save(file);
+  const EntityState& s = *state;
+  Append(file, "\t%s %d;\n", Keyword(kw::kLevel), s.level);
+  // The experience keeps its fraction: a whole number in the file loads as well.
+  Append(file, "\t%s %f;\n", Keyword(kw::kExperience), static_cast<double>(s.experience));
+  Append(file, "\t%s 0x%08x 0x%08x;\n", Keyword(kw::kCurrentState), static_cast<uint32_t>(s.energy),
+         static_cast<uint32_t>(s.actionPoints));
+  Append(file, "\t%s %f %f %f 0x%08x;\n", Keyword(kw::kTargetPos), static_cast<double>(target_pos.point[0]),
+         static_cast<double>(target_pos.point[1]), static_cast<double>(target_pos.point[2]),
+         static_cast<uint32_t>(target_pos.count));
+  if (s.aiOrder >= 0 && s.aiOrder < kAiOrderCount) {
+    Append(file, "\t%s \"%s\";\n", Keyword(kw::kAiOrder), kAiOrderNames[s.aiOrder]);
+  }
+}
+
+void UnitBase::LoadKey(const DefCommand& command) {
+  EntityState& s = *state;
+  switch (command.KeywordIndex()) {
+    case kw::kCurrentState:
+      s.energy = command.Param(0).AsInt();
+      s.actionPoints = command.Param(1).AsInt();
+      break;
+    case kw::kExperience:
+      ReadFloat(command.Param(0), s.experience, Keyword(kw::kExperience));
+      break;
+    case kw::kTargetPos:
+      for (int i = 0; i < 3; ++i) ReadFloat(command.Param(i), target_pos.point[i], Keyword(kw::kTargetPos));
+      target_pos.count = command.Param(3).AsInt();
+      break;
+    default:
+      Entity::LoadKey(command);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- placement
+
+void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool regrid) {
+  for (Entity* cargo : state->cargo) {
+    if (cargo == nullptr) continue;
+    const float point[3] = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(z)};
+    cargo->SetFloatPosition(point);
+    cargo->SetPosition(x, z, height, false, false);
+  }
+  const EntityHooks& hooks = GetEntityHooks();
+  if (regrid && hooks.gridUnregister) hooks.gridUnregister(this);
+  // Units stand on the 3-unit lattice of the move grids (toward zero).
+  x = x / 3 * 3;
+  z = z / 3 * 3;
+  state->position[0] = x;
+  state->position[1] = height;
+  state->position[2] = z;
+  if (setFloatPosition) {
+    GridServices* grid = RunningGrid();
+    const float fx = static_cast<float>(x);
+    const float fz = static_cast<float>(z);
+    const float point[3] = {fx, grid ? grid->get_surface_height(fx, fz) : static_cast<float>(height), fz};
+    SetFloatPosition(point);
+  }
+  ComputeFootprintCells();
+  if (regrid && hooks.gridRegister) hooks.gridRegister(this);
+}
+
+// ---------------------------------------------------------------- panel, bar, actions, nodes
+
+void UnitBase::UpdatePanel() {
+  const EntityHooks& hooks = GetEntityHooks();
+  if (GetHudPanels().actionPanel == nullptr || !(hooks.actionPanelShows && hooks.actionPanelShows(this))) return;
+  UiServices& ui = Ui();
+  for (int32_t kind = 0; kind < kUnitTypeCount; ++kind) ui.SetPanelInfoValue(kPanelAttackSlot + kind, state->attack[kind]);
+  const int32_t base = GetBaseArmour();
+  for (int32_t side = 0; side < 4; ++side) {
+    ui.SetPanelInfoValue(kPanelArmourSlot + side, GetArmourValue(side) * base / 100);
+  }
+  Entity::UpdatePanel();
+}
+
+void UnitBase::OnPanelListCommand(int32_t, int32_t, int32_t) {}
+
+bool UnitBase::GetProgressBar(float& fraction, uint32_t& colour) {
+  const EntityState& s = *state;
+  if (s.owner != GetGameState().localPlayer || s.maxActionPoints == 0) return false;
+  fraction = static_cast<float>(s.actionPoints) / static_cast<float>(s.maxActionPoints);
+  colour = EntityBar_ActionPoints;
+  return true;
+}
+
+void UnitBase::BuildActionList() {
+  ClearActionLists();
+  AddCommandAction(kActionMove);
+  AddCommandAction(kActionAttack);
+  AddSpecialAction(kActionGetIn);
+}
+
+void UnitBase::BindModelNodes() {
+  move_smoke_nodes.clear();
+  start_smoke_nodes.clear();
+  if (const ConstAnim* model = state->model) {
+    move_smoke_nodes = NodesWithPrefix(model, "_MoveSmoke");
+    start_smoke_nodes = NodesWithPrefix(model, "_StartSmoke");
+  }
+  Entity::BindModelNodes();
+}
+
+int UnitBase::InitModels() {
+  UnitBase::BindModelNodes();
+  return Entity::InitModels();
+}
+
+// ---------------------------------------------------------------- base bodies
+
+void UnitBase::Reserved1(int32_t) {}
+void UnitBase::AfterAttackStep(float) {}
+void UnitBase::AfterMoveStep(float) {}
+void UnitBase::ComputeMoveRange() { state->arcWord = kAllAxes; }
+FRPath* UnitBase::FindPath(int32_t, int32_t, int32_t) { return nullptr; }
+ReachInfo* UnitBase::GetReachInfo(int32_t, int32_t) { return nullptr; }
+ReachInfo* UnitBase::GetReachInfoAtCell(int32_t, int32_t) { return nullptr; }
+void UnitBase::PrepareLocalMoveGrid() {}
+void UnitBase::ComputeExits(int32_t, int32_t, const UnitTemplate*, float) {}
+int32_t UnitBase::RTFindRangeStart() { return 0; }
+int32_t UnitBase::RTFindRangeRun1() { return 0; }
+int32_t UnitBase::RTFindRangeRun2() { return 0; }
+int32_t UnitBase::GetArrivalDirection(int32_t, int32_t) { return 200; }
+void UnitBase::Reserved2(int32_t, int32_t, int32_t) {}
+void UnitBase::Reserved3(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void UnitBase::Reserved4(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void UnitBase::BuildMoveFootprint(const UnitTemplate*) {}
+void UnitBase::BuildExitFootprint(const UnitTemplate*) {}
+
+// The computer player's tactical routines: what the tactical AI's issue builds. Until then a
+// unit has nothing to report and names no next work state.
+int32_t UnitBase::RTFRFillStart() { return 0; }
+int32_t UnitBase::RTFillRun1() { return 0; }
+int32_t UnitBase::RTFRFillRun2() { return 0; }
+int32_t UnitBase::RTComputeAttackFightPositionsStart(TAIUnitList*, TAIUnitList*) { return 0; }
+int32_t UnitBase::RTComputeAttackFightPositionsRun(TAIUnitList*, TAIUnitList*) { return 0; }
+int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList*, TAIUnitList*) { return 0; }
+int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList*, TAIUnitList*) { return 0; }
+int32_t UnitBase::RTRateAttackPosition(const float[3], int32_t, int32_t, uint32_t, int32_t, int32_t, TAIUnitList*,
+                                       TAIUnitList*, int32_t, FightPosition*) {
+  return 0;
+}
+int32_t UnitBase::RTRateDefendPosition(const float[3], int32_t, int32_t, uint32_t, int32_t, int32_t, TAIUnitList*,
+                                       TAIUnitList*, FightPosition*) {
+  return 0;
+}
+int32_t UnitBase::RTSelectTargets(TAIUnitList*, int32_t, TAIUnitList*) { return 0; }
+int32_t UnitBase::RTFindNearestUnit(TAIUnitList*) { return 0; }
+int32_t UnitBase::RTFollowPath(MovePath*, int32_t*) { return 0; }
+int32_t UnitBase::RTRateThreat(const float[3], int32_t, TAIUnitList*) { return 0; }
+int32_t UnitBase::RTChooseAttackFightAction(TAIUnitList*) { return 0; }
+int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList*) { return 0; }
+int32_t UnitBase::RTChooseDefendNonFightAction(TAIUnitList*) { return 0; }
+int32_t UnitBase::RTCommandMoveToTarget(int32_t, int32_t, int32_t, Entity*) { return 0; }
+int32_t UnitBase::RTCommandMove(int32_t, int32_t, int32_t) { return 0; }
+int32_t UnitBase::RTCommandAttack(Entity*) { return 0; }
+int32_t UnitBase::RTCommandSpecial() { return 0; }
+int32_t UnitBase::RTWaitStartUnitAction() { return 0; }
+int32_t UnitBase::RTWaitEndUnitAction() { return 0; }
+
+// ---------------------------------------------------------------- movement kinds
 
 // Take-off, landing and the jet and gear nodes belong to the air movement kind; until it is
 // built an aircraft only records its air status.

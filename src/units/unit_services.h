@@ -1,7 +1,6 @@
 // What the combat code of the entity framework asks of the unit framework: the exit search of
 // a movement kind for a template, and the attack sequence that plays a shot out. The unit
-// framework implements them; until it is installed a stand-in marks every exit free and puts a
-// shot straight into flight, as the attack sequence's firing moment will.
+// framework implements them (units/unit_framework.cpp); tests may install their own.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +29,7 @@ class UnitServices {
 };
 
 UnitServices& UnitFramework();
-// Installs the unit framework (not owned); null puts the stand-in back.
+// Installs another unit framework (not owned; tests); null puts the program's back.
 void InstallUnitFramework(UnitServices* units);
 
 }  // namespace kvz

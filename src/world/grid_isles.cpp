@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/log_manager.h"
+#include "base/power_of_two.h"
 #include "render/renderer.h"
 #include "world/grid.h"
 
@@ -48,8 +49,7 @@ void Grid::init_isles() {
       continue;
     }
     LogGeneral("isle %d: at [%d, %d] size is [%d, %d]\n", i, isle.x0, isle.y0, isle.width, isle.height);
-    int side = 32;
-    while (side < 32 * std::max(isle.width, isle.height)) side *= 2;
+    const int side = static_cast<int>(NextPowerOfTwo(static_cast<uint32_t>(32 * std::max(isle.width, isle.height))));
     isle.texture = crTCreate(side, side, 32, kCrGroupMissionA, kCrKindRgba, 0, 1, -1);
     render_isle_texture(i);
   }

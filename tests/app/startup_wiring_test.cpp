@@ -29,7 +29,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 45;
+constexpr size_t kEntityHookCount = 54;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -64,8 +64,11 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
       KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
-      KVZ_HOOK(e, openEntityHint),
+      KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followCameraMode),
+      KVZ_HOOK(e, moveCameraBehindEntity),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
+      KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
+      KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
@@ -101,15 +104,17 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"createTacticalAi", "tactical AI"},
       {"destroyTacticalAi", "tactical AI"},
       {"removeFromTaiGroup", "tactical AI groups"},
-      {"createGroupOrders", "group orders"},
-      {"destroyGroupOrders", "group orders"},
-      {"removeFromAllGroupOrders", "group orders"},
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
+      {"showUnitPanel", "action panels"},
       {"selectEntity", "selection and orders"},
+      {"addEventMessageAt", "event message column"},
+      {"followCameraMode", "camera input"},
+      {"moveCameraBehindEntity", "mission frame camera"},
       {"selectionAddKey", "keyboard input"},
-      {"removeFromDigitGroups", "selection and orders"},
+      {"orderSelectionAttack", "selection and orders"},
+      {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       {"forgetScreenEntity", "screen markers and status bars"},
       {"fakeTimesFactor", "cheat mode"},
@@ -127,8 +132,9 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"missionFrame", "mission frame"},
       {"endFlightView", "mission frame"},
       {"endFlightScene", "mission frame"},
-      {"releaseNodeEffects", "model-node particle effects"},
-      {"stopPathTool", "user paths"},
+      {"userPathDrawing", "user paths"},
+      {"ctrlKeyHeld", "keyboard input"},
+      {"startUnitCameraEffect", "mission frame's camera"},
       // economy
       {"createEconomy", "player economy"},
       {"clearEconomy", "player economy"},

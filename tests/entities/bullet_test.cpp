@@ -212,7 +212,7 @@ TEST_F(AimTest, IndirectFireGrowsMoreAccurate) {
   tank_->flags |= kTemplateIndirectFire;
   shooter_->state->inaccRange = 100;
   for (int32_t probability : {60, 56}) {
-    shooter_->GetUnitCombatFields()->indirectShots = 0;
+    shooter_->GetTargetPos()->count = 0;
     shooter_->state->inaccProb = probability;
     for (int shot = 0; shot < 3; ++shot) Shoot(aim_);
     Shoot(aim_);
@@ -225,16 +225,16 @@ TEST_F(AimTest, IndirectFireGrowsMoreAccurate) {
       EXPECT_FLOAT_EQ(impact_[0], 0.0f);
       EXPECT_FLOAT_EQ(impact_[2], 100.0f);
     }
-    EXPECT_EQ(shooter_->GetUnitCombatFields()->indirectShots, 4);
+    EXPECT_EQ(shooter_->GetTargetPos()->count, 4);
   }
   // 25 units away counts as the same spot; 26 starts again.
   const float near[3] = {0.0f, 40.0f, 125.0f};
   Shoot(near);
-  EXPECT_EQ(shooter_->GetUnitCombatFields()->indirectShots, 5);
+  EXPECT_EQ(shooter_->GetTargetPos()->count, 5);
   const float far[3] = {0.0f, 40.0f, 74.0f};
   Shoot(far);
-  EXPECT_EQ(shooter_->GetUnitCombatFields()->indirectShots, 1);
-  EXPECT_FLOAT_EQ(shooter_->GetUnitCombatFields()->indirectAim[2], 74.0f);
+  EXPECT_EQ(shooter_->GetTargetPos()->count, 1);
+  EXPECT_FLOAT_EQ(shooter_->GetTargetPos()->point[2], 74.0f);
 }
 
 TEST_F(AimTest, DirectionAndTurnCosts) {
@@ -409,9 +409,9 @@ TEST_F(BulletTest, AttackUnitInSinglePlayer) {
   server.paused = false;
   Bullet* shot = server.AttackUnit(a, t, nullptr);
   ASSERT_NE(shot, nullptr);
-  // The stand-in of the attack sequence puts it into flight at once, stamped with the game time.
-  EXPECT_TRUE(GetBulletList().Contains(shot));
-  EXPECT_FLOAT_EQ(shot->GetStartTime(), 20.0f);
+  // A unit holds its shot while its attack sequence plays, until the firing moment.
+  EXPECT_FALSE(GetBulletList().Contains(shot));
+  EXPECT_EQ(a->state->attack_shot, shot);
   // Without a target: an explosion at the attacker.
   a->state->explosionRange = 30;
   Bullet* boom = server.AttackUnit(a, nullptr, nullptr);
@@ -420,8 +420,10 @@ TEST_F(BulletTest, AttackUnitInSinglePlayer) {
   EXPECT_EQ(boom->GetAttackKind(), kNoAttackKind);
   EXPECT_EQ(boom->GetAttacker(), 0u);
   EXPECT_FLOAT_EQ(boom->GetImpactPoint()[1], 41.5f);
+  // An explosion at the attacker is not aimed: it goes into flight at once.
+  EXPECT_TRUE(GetBulletList().Contains(boom));
   EXPECT_FLOAT_EQ(boom->GetStartTime(), 20.0f);
-  EXPECT_EQ(GetBulletList().Count(), 2u);
+  EXPECT_EQ(GetBulletList().Count(), 1u);
 }
 
 }  // namespace

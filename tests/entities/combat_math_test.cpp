@@ -162,10 +162,10 @@ TEST_F(CombatMathTest, ExplosionDamageOverTheExplosionRange) {
   Entity* e = Unit("tank", 2, 0, 0);
   e->state->explosion[kHeavyGroundUnit] = 20;
   e->state->explosionRange = 19;
-  Entity* u = Unit("tank", 0, 10, 0, 4);
+  Entity* u = Unit("tank", 0, 9, 0, 4);
   u->state->armorBase = 10;
   // The side is the front (100): 20 - 10 = 10, W = 60, 10 of R = 20 away: half.
-  const float at[3] = {0.0f, 40.0f, 0.0f};
+  const float at[3] = {-1.0f, 40.0f, 0.0f};
   EXPECT_EQ(combat_.ExplosionDamageAgainst(*e, *u, at), 10);
   EXPECT_EQ(combat_.ExplosionDamage(*e, *u, at), 30);
 }
@@ -438,9 +438,11 @@ TEST_F(PlacementTest, SearchesRingsRowByRow) {
   EXPECT_FALSE(Place(*tank_, 0.0f, 0.0f));
 }
 
-TEST_F(PlacementTest, TheStandInLeavesEveryExitFree) {
+// The movement kinds without an exit search of their own yet (air, infantry, water) leave every
+// exit free; land units search theirs on the world grid.
+TEST_F(PlacementTest, KindsWithoutAnExitSearchLeaveEveryExitFree) {
   InstallUnitFramework(nullptr);
-  for (UnitTemplate* t : {jet_, tank_, trooper_}) {
+  for (UnitTemplate* t : {jet_, trooper_}) {
     ASSERT_TRUE(Place(*t, 10.0f, 10.0f));
     EXPECT_EQ(bits_, 0xFu);
     EXPECT_EQ(direction_, 0);

@@ -281,8 +281,9 @@ TEST_F(EntityCargoTest, AClientPlacesCargoWhereTheServerChose) {
   record.direction = 2;
   record.arcWord = 0x3;
   ASSERT_TRUE(carrier->SendEntityOut(tank->Id(), &record));
-  EXPECT_EQ(tank->state->position[0], x - 60);
-  EXPECT_EQ(tank->state->position[2], z + 9);
+  // A unit stands on the 3-unit lattice, toward zero.
+  EXPECT_EQ(tank->state->position[0], 3 * ((x - 60) / 3));
+  EXPECT_EQ(tank->state->position[2], 3 * ((z + 9) / 3));
   EXPECT_EQ(tank->state->facing, 2);
   EXPECT_EQ(tank->state->arcWord, 0x3);
   NetworkGameFlag() = 0;

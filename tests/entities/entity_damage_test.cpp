@@ -14,6 +14,9 @@
 #include "entities/data_folder.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
+#include "game/move_buffers.h"
+#include "game/movement_cost.h"
+#include "units/unit_services.h"
 #include "render/const_anim.h"
 #include "support/null_services.h"
 
@@ -53,10 +56,27 @@ void Footprint(UnitTemplate* t, int n) {
   t->footprint = std::move(p);
 }
 
+// Without a world grid every exit of every cell is free on road, so that scrap heaps find a
+// place; shots go to the program's unit framework.
+class FreeExits : public UnitServices {
+ public:
+  explicit FreeExits(UnitServices& program) : program_(program) {}
+  void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid& grid) override {
+    for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits | (static_cast<uint32_t>(TerrainClass::Road) << 4);
+  }
+  void StartAttack(Entity& attacker, Bullet* shot, Entity* target) override {
+    program_.StartAttack(attacker, shot, target);
+  }
+
+ private:
+  UnitServices& program_;
+};
+
 class DamageTest : public CombatTest {
  protected:
   void SetUp() override {
     CombatTest::SetUp();
+    InstallUnitFramework(&exits_);
     InstallUi(&ui_);
     InstallMissions(&missions_);
     SetGameTime(1.0f);
@@ -69,6 +89,7 @@ class DamageTest : public CombatTest {
     GetEntityHooks().onBuildingRemoved = [](Entity*) { ++removed_; };
   }
   void TearDown() override {
+    InstallUnitFramework(nullptr);
     InstallUi(nullptr);
     InstallMissions(nullptr);
     ConstAnim::release_permanent();
@@ -92,6 +113,7 @@ class DamageTest : public CombatTest {
     }
   }
 
+  FreeExits exits_{UnitFramework()};
   RecordingUi ui_;
   RecordingMissions missions_;
   static int removed_;

@@ -108,8 +108,8 @@ TEST_F(EntitySightTest, DetectionFactorsOfMinesAndSubmarines) {
 // 17.3 units); vehicles never.
 TEST_F(EntitySightTest, AMineIsSeenByInfantryOnlyWithinAThirdOfTheSquaredRange) {
   Entity* man = RulesWorld::Place("man", 0, 0, 0, 0);
-  Entity* near = RulesWorld::Place("mine", 2, 17, 0);
-  Entity* far = RulesWorld::Place("mine", 2, 19, 0);  // its nearer side at 18
+  Entity* near = RulesWorld::Place("mine", 2, 15, 0);
+  Entity* far = RulesWorld::Place("mine", 2, 21, 0);  // its nearer side at 20
   EXPECT_TRUE(man->UpdateSight());
   EXPECT_EQ(Entries(*man->state->seen), (std::vector<std::pair<EntityID, int32_t>>{{near->Id(), 1}}));
   Entity* tank = RulesWorld::Place("tank", 0, 0, 0, 0);

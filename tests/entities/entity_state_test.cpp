@@ -95,9 +95,7 @@ TEST_F(EntityStateTest, AFreshRecordIsZeroedApartFromItsConstructorsDefaults) {
   for (float v : s.creationResources) EXPECT_EQ(v, 0.0f);
   for (int32_t v : s.position) EXPECT_EQ(v, 0);
   for (int32_t v : s.footprintTiles) EXPECT_EQ(v, 0);
-  for (int32_t v : s.unitScratch) EXPECT_EQ(v, 0);
   for (int32_t v : s.buildingValues) EXPECT_EQ(v, 0);
-  for (int32_t v : s.unitOrderValues) EXPECT_EQ(v, 0);
   for (int32_t v : s.attack) EXPECT_EQ(v, 0);
   for (int32_t v : s.explosion) EXPECT_EQ(v, 0);
   for (TAIGroup* group : s.tacticalAiGroups) EXPECT_EQ(group, nullptr);
@@ -172,7 +170,7 @@ TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
   UnitTemplate* plane = test::EntityWorld::Template("plane", "UnitCrux", kCategoryUnit);
   plane->unitType = kAirUnit;
   plane->cargoVolume = 100;
-  Entity* transport = test::EntityWorld::Spawn("ship", 0, 300, -200);
+  Entity* transport = test::EntityWorld::Spawn("ship", 0, 300, -201);
   transport->state->floatPosition[1] = 42.5f;
   Entity* aircraft = test::EntityWorld::Spawn("plane", 0);
   EntityState& s = *transport->state;
@@ -187,7 +185,7 @@ TEST_F(EntityStateTest, CargoLoadsRemovesAndIndexes) {
   EXPECT_EQ(aircraft->state->transpId, transport->Id());
   EXPECT_EQ(aircraft->state->arcWord, 15);
   EXPECT_EQ(aircraft->state->position[0], 300);
-  EXPECT_EQ(aircraft->state->position[2], -200);
+  EXPECT_EQ(aircraft->state->position[2], -201);
   EXPECT_FLOAT_EQ(aircraft->state->floatPosition[1], 42.5f);
   EXPECT_EQ(s.RemoveCargo(aircraft->Id()), 0);
   EXPECT_EQ(aircraft->state->transpId, kNoEntity);

@@ -117,6 +117,13 @@ TEST_F(EntityTest, HudActionListsAndLookups) {
   EXPECT_FALSE(e.HasAction(0x2000040));
 }
 
+// The root's cursor for a target (the unit classes answer with their own commands): the command
+// first, as asking for it may drop the command mode.
+int32_t RootCursor(Entity* entity, Entity* target) {
+  const int32_t command = entity->Entity::GetCommandForTarget(target);
+  return CursorForCommand(command, entity->commandMode);
+}
+
 TEST_F(EntityTest, CommandAndCursorForTargets) {
   Entity* tank = test::EntityWorld::Spawn("tank", 0);
   Entity* own = test::EntityWorld::Spawn("tank", 0);
@@ -149,17 +156,17 @@ TEST_F(EntityTest, CommandAndCursorForTargets) {
   };
   for (const Case& c : cases) {
     tank->commandMode = c.mode;
-    EXPECT_EQ(tank->GetCommandForTarget(c.target), c.command) << "mode " << c.mode;
+    EXPECT_EQ(tank->Entity::GetCommandForTarget(c.target), c.command) << "mode " << c.mode;
     tank->commandMode = c.mode;
-    EXPECT_EQ(tank->GetCursorForTarget(c.target), c.cursor) << "mode " << c.mode;
+    EXPECT_EQ(RootCursor(tank, c.target), c.cursor) << "mode " << c.mode;
   }
   // A target that cannot be selected gives nothing; a busy unit does not attack.
   own->SetSelectable(false);
   tank->commandMode = kCommandModeNone;
-  EXPECT_EQ(tank->GetCommandForTarget(own), 0);
+  EXPECT_EQ(tank->Entity::GetCommandForTarget(own), 0);
   tank->state->flags |= kStateBusy;
   tank->commandMode = kCommandModeAttack;
-  EXPECT_EQ(tank->GetCommandForTarget(enemy), 0);
+  EXPECT_EQ(tank->Entity::GetCommandForTarget(enemy), 0);
   EXPECT_EQ(tank->commandMode, kCommandModeNone);
 }
 
@@ -218,9 +225,9 @@ TEST_F(EntityTest, CommandModesAcceptTheirTargets) {
   };
   for (const Case& c : cases) {
     c.unit->commandMode = c.mode;
-    EXPECT_EQ(c.unit->GetCommandForTarget(c.target), c.command) << "mode " << c.mode << " " << c.unit->TemplateName();
+    EXPECT_EQ(c.unit->Entity::GetCommandForTarget(c.target), c.command) << "mode " << c.mode << " " << c.unit->TemplateName();
     c.unit->commandMode = c.mode;
-    EXPECT_EQ(c.unit->GetCursorForTarget(c.target), c.cursor) << "mode " << c.mode << " " << c.unit->TemplateName();
+    EXPECT_EQ(RootCursor(c.unit, c.target), c.cursor) << "mode " << c.mode << " " << c.unit->TemplateName();
   }
 }
 
@@ -230,10 +237,10 @@ TEST_F(EntityTest, DuringTheOtherAllianceTurnModesDropAndClicksSelect) {
   own->SetSelectable(true);
   GetGameState().allianceWithTurn = 1;
   tank->commandMode = kCommandModeUpgrade;
-  EXPECT_EQ(tank->GetCommandForTarget(own), kTargetSelect);
+  EXPECT_EQ(tank->Entity::GetCommandForTarget(own), kTargetSelect);
   EXPECT_EQ(tank->commandMode, kCommandModeNone);
   GetGameState().paused = true;
-  EXPECT_EQ(tank->GetCommandForTarget(own), 0);
+  EXPECT_EQ(tank->Entity::GetCommandForTarget(own), 0);
 }
 
 TEST_F(EntityTest, NetCommandsReachTheirOperations) {
@@ -381,6 +388,53 @@ TEST_F(EntityTest, PillboxPanelListsAtMostSixtyFourCargoCells) {
   EXPECT_TRUE(g_cells.empty());
 }
 
+// One cursor table serves every entity: the cursor of each command code, and for a refusal the
+// refused variant of the cursor the command mode stands for (mode 7 included).
+TEST(CursorTableTest, CommandsAndRefusalsMapToTheirCursors) {
+  const int32_t cursors[16] = {0, 4, 3, 8, 12, 13, 14, 15, 5, 5, 9, 10, 1, 7, 16, 6};
+  for (int32_t command = 0; command < 16; ++command) EXPECT_EQ(CursorForCommand(command, 1), cursors[command]) << command;
+  const int32_t refused[13] = {0, 0x8004, 0x8003, 0x8008, 0x8009, 0x8005, 0x800C,
+                               0x800D, 0x8007, 0x800A, 0x8006, 0x8010, 0};
+  for (int32_t mode = 0; mode < 13; ++mode) EXPECT_EQ(CursorForCommand(kTargetRefused, mode), refused[mode]) << mode;
+  EXPECT_EQ(CursorForCommand(16, 1), 0);
+  EXPECT_EQ(CursorForCommand(-1, 1), 0);
+  EXPECT_EQ(CursorForCommand(kTargetRefused, -1), 0);
+}
+
+// Under the mission's HUD lock a service-panel icon it does not allow is neither reported nor
+// carried out; an allowed icon, and every icon without the lock, is reported and carried out.
+TEST_F(EntityTest, ServicePanelClicksFollowTheHudLock) {
+  static std::vector<int32_t> reported;
+  reported.clear();
+  GetEntityHooks().onButtonPressed = [](int32_t id) { reported.push_back(id); };
+  Entity* airport = test::EntityWorld::Spawn("airport", 0);
+  Entity* tank = test::EntityWorld::Spawn("tank", 0);
+  GameStateStruct& game = GetGameState();
+  struct Case {
+    bool lock;
+    std::vector<int32_t> allowed;
+    bool acts;
+  };
+  const Case cases[] = {
+      {false, {}, true},
+      {true, {}, false},
+      {true, {0x2000046}, false},
+      {true, {0x2000046, 0x2000045}, true},
+  };
+  for (const Case& c : cases) {
+    reported.clear();
+    game.frameFlags = 0;
+    GetGameFlags().commandRestriction = c.lock;
+    GetGameLists().allowedCommands = c.allowed;
+    OnServicePanelList(airport, tank, 0x2000045, 0, kNoEntity);
+    EXPECT_EQ(reported.size(), c.acts ? 1u : 0u) << c.lock << " " << c.allowed.size();
+    EXPECT_EQ((game.frameFlags & kFrameFlagRefreshSelection) != 0, c.acts) << c.lock << " " << c.allowed.size();
+  }
+  EXPECT_TRUE(HudLockAllows(0x2000045));
+  GetGameFlags().commandRestriction = false;
+  EXPECT_TRUE(HudLockAllows(0x2000047));
+}
+
 TEST_F(EntityTest, DeletingAnEntityAnywhereInTheSelectionLeavesNoLink) {
   GameStateStruct& game = GetGameState();
   auto* a = new Technology();
@@ -419,8 +473,8 @@ TEST_F(EntityTest, DeletingCarriedOrCarryingEntitiesLeavesNoPointer) {
   ASSERT_EQ(transport->state->cargo.size(), 1u);
   EXPECT_EQ(transport->state->cargo[0], second);
   EXPECT_EQ(transport->state->freeCargoSpace, 70);
-  transport->SetPosition(10, 20, 30, true, false);  // walks the cargo
-  EXPECT_EQ(second->state->position[0], 10);
+  transport->SetPosition(12, 21, 30, true, false);  // walks the cargo
+  EXPECT_EQ(second->state->position[0], 12);
 
   RemoveEntityFromPlayer(transport);
   GetGameServer().UnregisterEntity(transport->Id());

@@ -203,17 +203,23 @@ TEST_F(EntityTextsTest, AnEnemysPanelHidesItsEnergyActionPointsExperienceAndCarg
   tank->UpdatePanel();
   EXPECT_TRUE(panel_.values.empty());
   shows = true;
+  // The unit's attack and armour slots (13-22) are the unit base's, shown to everybody.
+  auto rootValues = [this] {
+    std::map<int32_t, int32_t> values = panel_.values;
+    for (int32_t slot = 13; slot <= 22; ++slot) values.erase(slot);
+    return values;
+  };
   tank->UpdatePanel();
   const std::map<int32_t, int32_t> enemy = {{0, 150}, {1, 300}, {2, -1}, {3, -1}, {4, -1},  {5, -1},
                                             {23, -1}, {8, 0},   {7, -1}, {9, 100}, {11, 3}, {10, 1}};
-  EXPECT_EQ(panel_.values, enemy);
+  EXPECT_EQ(rootValues(), enemy);
   EXPECT_EQ(panel_.texts, (std::map<int32_t, std::string>{{0, "Tank"}, {1, ""}}));
   tank->state->owner = 0;
   tank->state->freeCargoSpace = 30;
   tank->UpdatePanel();
   const std::map<int32_t, int32_t> own = {{0, 150}, {1, 300}, {2, 500},  {3, 500}, {4, 30},  {5, 30},
                                           {23, 12345}, {8, 10}, {7, 40}, {9, 100}, {11, 3}, {10, 1}};
-  EXPECT_EQ(panel_.values, own);
+  EXPECT_EQ(rootValues(), own);
 }
 
 TEST_F(EntityTextsTest, TheBuildBarTooltipShowsLevelCostsAndTime) {

@@ -37,7 +37,7 @@ class ObjectBlockTest : public ::testing::Test {
 };
 
 TEST_F(ObjectBlockTest, AMinimalEntityWritesExactlyTheRootCommands) {
-  Entity* tank = test::EntityWorld::Spawn("tank", 1, 512, -768);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1, 513, -768);
   tank->state->position[1] = 40;
   tank->state->floatPosition[1] = 40.25f;
   tank->SetFacing(3, true);
@@ -49,8 +49,8 @@ TEST_F(ObjectBlockTest, AMinimalEntityWritesExactlyTheRootCommands) {
   const std::string expected = std::string(header) +
                                "\tprev_time 0.000000;\n"
                                "\tservice_energy 40000.000000;\n"
-                               "\tposition 512 40 -768;\n"
-                               "\tanim_position 512.000000 40.250000 -768.000000;\n"
+                               "\tposition 513 40 -768;\n"
+                               "\tanim_position 513.000000 40.250000 -768.000000;\n"
                                "\tdirection 3;\n"
                                "\thealh 299;\n"
                                "\tupgrade 0;\n"
@@ -58,9 +58,11 @@ TEST_F(ObjectBlockTest, AMinimalEntityWritesExactlyTheRootCommands) {
                                "\tdestruction_time -1.000000;\n"
                                "\tis_dead 0;\n"
                                "\tcon_priority 0.000000;\n"
-                               "\tscrap_resources 0 0 0 0;\n"
-                               "}\n\n";
-  EXPECT_EQ(file, expected);
+                               "\tscrap_resources 0 0 0 0;\n";
+  // A unit writes its own lines after the root's.
+  EXPECT_EQ(file.substr(0, expected.size()), expected);
+  EXPECT_EQ(file.compare(expected.size(), 7, "\tlevel "), 0) << file;
+  EXPECT_EQ(file.substr(file.size() - 3), "}\n\n");
   // Without a file nothing is written; a tube centre has no block.
   tank->WriteObjectBlock(nullptr);
   Entity* tube = test::EntityWorld::Spawn("tube", 1);
@@ -126,12 +128,12 @@ TEST_F(ObjectBlockTest, WrittenLoadedAndWrittenAgainIsTheSame) {
 TEST_F(ObjectBlockTest, ASavedIdThatIsFreeIsKeptAndTheSerialMovesOn) {
   PlayerRecord& owner = *GetGameState().Player(5);
   owner.nextEntitySerial = 3;
-  auto reader = Parse("object2 \"tank\" 0x50000010 {\n\tposition 10 20 30;\n}\n");
+  auto reader = Parse("object2 \"tank\" 0x50000010 {\n\tposition 12 20 30;\n}\n");
   Entity* loaded = LoadObjectBlock(*reader->GetBlock(0), 5, true);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->Id(), 0x50000010u);
   EXPECT_EQ(owner.nextEntitySerial, 0x11);
-  EXPECT_EQ(loaded->state->position[0], 10);
+  EXPECT_EQ(loaded->state->position[0], 12);
   EXPECT_EQ(loaded->state->position[1], 20);
   EXPECT_EQ(loaded->state->position[2], 30);
   // Without anim_position the float position comes from the integer one.

@@ -172,27 +172,28 @@ TEST_F(GameStateTest, PlayerResetGivesTheMissionStartValues) {
   EXPECT_EQ(p.nextEntitySerial, 1);
   EXPECT_TRUE(p.nameLists[0].empty());
   EXPECT_TRUE(p.nameLists[1].empty());
-  for (const auto& buffer : p.workBuffers) EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(p.moveBuffers, nullptr);
   // What the reset does not name stays (the mission definition sets it afresh).
   EXPECT_EQ(p.teamMask, 0x18);
   EXPECT_EQ(p.unitSpeed, 2);
   EXPECT_EQ(p.minTurnTime, 30);
 }
 
-TEST_F(GameStateTest, WorkBuffersHaveTheirSizesAndAreFreedAgain) {
+TEST_F(GameStateTest, MoveBuffersLiveFromMissionStartToUnloadZeroFilled) {
   PlayerRecord p(0);
-  for (const auto& buffer : p.workBuffers) EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(p.moveBuffers, nullptr);
   p.AllocateBuffers();
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_NE(p.workBuffers[i], nullptr);
-    // The whole size is there and zero-filled (the sanitizer build checks the bounds).
-    EXPECT_EQ(p.workBuffers[i][0], 0);
-    EXPECT_EQ(p.workBuffers[i][kPlayerWorkBufferSizes[i] - 1], 0);
-    p.workBuffers[i][kPlayerWorkBufferSizes[i] - 1] = 0xAB;
-  }
-  EXPECT_EQ(kPlayerWorkBufferSizes[1], 693668u);
+  ASSERT_NE(p.moveBuffers, nullptr);
+  // Zero-filled from the first cell to the last (the sanitizer build checks the bounds).
+  EXPECT_EQ(p.moveBuffers->Cell(0, 0).ap_reach[0], 0);
+  EXPECT_EQ(p.moveBuffers->Cell(100, 100).terrain, 0);
+  EXPECT_EQ(p.moveBuffers->Fit(100, 100), 0);
+  EXPECT_EQ(p.moveBuffers->fight_ratings[kFightPositionCount - 1].rating, 0.0f);
+  EXPECT_EQ(p.moveBuffers->move_footprint[kFootprintMaskBytes - 1], 0);
+  EXPECT_EQ(p.moveBuffers->budget.actionPoints, 0);
+  p.moveBuffers->Cell(100, 100).terrain = 0xAB;
   p.FreeBuffers();
-  for (const auto& buffer : p.workBuffers) EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(p.moveBuffers, nullptr);
 }
 
 TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersThroughTheHooks) {

@@ -65,7 +65,7 @@ TEST_F(PlayerTickTest, TheEconomyWaitsFourTicksAfterAMissionLoadAndThenRestartsI
   EXPECT_TRUE(Called("economy 0 resync"));
   EXPECT_TRUE(Called("economy 1"));  // the resync flag was taken by player 0's step
   EXPECT_FALSE(Called("economy 2"));
-  EXPECT_EQ(Count("counters"), 5u);
+  EXPECT_EQ(Count("counter 0"), 5u);  // the iron counter of the bottom bar, once a tick
   // Paused or during a briefing no economy step runs, the limits still hold.
   RulesCalls().clear();
   GetGameState().paused = true;

@@ -43,7 +43,7 @@ class RulesUi : public NullUi {
   void TurnTimerStart(int32_t seconds) override { RulesCall("timer start " + std::to_string(seconds)); }
   int32_t TurnTimerRemaining() override { return remaining; }
   void TurnTimerSetActive(bool active) override { RulesCall(active ? "timer active" : "timer inactive"); }
-  void UpdateResourceCounters() override { RulesCall("counters"); }
+  void SetResourceCounter(int32_t kind, int32_t, bool) override { RulesCall("counter " + std::to_string(kind)); }
   void DeselectAll() override { RulesCall("deselect all"); }
   void RefreshChatRecipients() override { RulesCall("chat recipients"); }
 };
@@ -64,8 +64,6 @@ class RulesComputerPlayers : public NullComputerPlayers {
   void SetRunFlag(int player, bool run) override {
     RulesCall("run flag " + std::to_string(player) + (run ? " on" : " off"));
   }
-  void ResetGroupOrderPhases() override { RulesCall("ResetPhases"); }
-  void ClearAutoMoveOrders() override { RulesCall("clear auto-move"); }
   void AddDamageDealt(Entity*, int player, int32_t damage) override {
     RulesCall("dealt " + std::to_string(player) + " " + std::to_string(damage));
   }

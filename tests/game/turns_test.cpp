@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "entities/entity_class_table.h"
+#include "entities/tai_unit_list.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
+#include "game/group_orders.h"
 #include "game/rules_fixture.h"
+#include "game/user_paths.h"
 #include "net/game_server.h"
 #include "units/classes/unit_ant.h"
 
@@ -25,7 +28,11 @@ class TurnsTest : public RulesTest {
     Player(1, kPlayerComputer, 1);
     GetGameState().localPlayer = 0;
   }
-  ~TurnsTest() override { GetGameServer().SetTurnTimeLimit(-1); }
+  ~TurnsTest() override {
+    GetGameServer().SetTurnTimeLimit(-1);
+    ResetUserPaths();
+    ResetGroupOrders();
+  }
 
   static Entity* Unit(const char* name, int player, int32_t maxEnergy, int32_t energy) {
     Entity* e = EntityWorld::Spawn(name, player);
@@ -133,6 +140,10 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   ASSERT_EQ(local->state->AddCargo(cargo->Id()), 1);
   GetGameState().queuedAttack = true;
   GetGameState().queuedAttacker = 5;
+  AutoMoveOrders().Add(std::make_shared<GroupOrder>(nullptr, 0));
+  auto onPath = std::make_shared<GroupOrder>(nullptr, 0);
+  onPath->SetOrderedUnits(std::make_unique<TAIUnitList>(true), 1);
+  GetUserPaths().groups.Add(onPath);
   StartAllianceTurn(1, 240, false);
   EXPECT_FALSE(GetGameState().queuedAttack);
   EXPECT_EQ(GetGameState().queuedAttacker, 0u);
@@ -141,7 +152,7 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   EXPECT_TRUE(Called("grid mode 2"));
   EXPECT_TRUE(Called("timer start 240"));
   EXPECT_TRUE(Called("timer inactive"));
-  EXPECT_TRUE(Called("clear auto-move"));
+  EXPECT_EQ(AutoMoveOrders().GetCount(), 0);  // the local side's auto-move orders are dropped
   EXPECT_TRUE(Called("run flag 2 off"));
   EXPECT_TRUE(Called("CloseTurn 2"));
   EXPECT_EQ(Count("ai TAI end of turn"), 1u);  // the computer player 2
@@ -149,8 +160,9 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   EXPECT_TRUE(Called("NewGroupCommand 1"));
   EXPECT_TRUE(Called("run flag 1 on"));
   EXPECT_FALSE(Called("NewGroupCommand 2"));
-  // Once per starting player: player 1 and the ten empty slots.
-  EXPECT_EQ(Count("ResetPhases"), 11u);
+  // The orders travelling user paths start their step again.
+  EXPECT_EQ(onPath->orderedUnits(), nullptr);
+  EXPECT_EQ(onPath->cursor(), 0);
   EXPECT_TRUE(Called("OnObjectDestroyed null"));
 }
 

@@ -85,9 +85,10 @@ TEST_F(GameServerTest, CreateEntityPlacesAndFillsTheNewEntity) {
   EXPECT_EQ(EntityIdOwner(entity->Id()), 2);
   EXPECT_EQ(server_.FindEntity(entity->Id()), entity);
   EXPECT_EQ(GetGameState().Player(2)->entityList, entity);
-  EXPECT_EQ(entity->state->position[0], 640);
+  // A unit stands on the 3-unit lattice, toward zero.
+  EXPECT_EQ(entity->state->position[0], 639);
   EXPECT_EQ(entity->state->position[1], 55);
-  EXPECT_EQ(entity->state->position[2], -320);
+  EXPECT_EQ(entity->state->position[2], -318);
   EXPECT_FLOAT_EQ(entity->state->floatPosition[2], -320.0f);
   EXPECT_EQ(entity->state->facing, 3);
   EXPECT_EQ(entity->state->upgradeLevel, 2);
@@ -128,7 +129,7 @@ TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
   test::EntityWorld::Template("hq", "BHQEconomyMode", kCategoryBuilding);
   test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
   Entity* hq = test::EntityWorld::Spawn("hq", 0);
-  Entity* ship = test::EntityWorld::Spawn("carrier", 0, 100, 100);
+  Entity* ship = test::EntityWorld::Spawn("carrier", 0, 102, 102);
   ASSERT_NE(ship, nullptr);
   EntityCreateInfo info;
   info.templateName = "soldier";
@@ -140,7 +141,7 @@ TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
   EXPECT_EQ(ship->state->cargo.size(), 1u);
   EXPECT_EQ(man->state->transpId, ship->Id());
   EXPECT_EQ(ship->state->freeCargoSpace, 90);
-  EXPECT_EQ(man->state->position[0], 100);
+  EXPECT_EQ(man->state->position[0], 102);
   auto* ehq = dynamic_cast<BHQEconomyMode*>(hq);
   ASSERT_NE(ehq, nullptr);
   EXPECT_EQ(ehq->creatorRequestEntity, man->Id());

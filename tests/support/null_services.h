@@ -35,11 +35,39 @@ class NullUi : public UiServices {
   void TurnTimerStart(int32_t) override {}
   int32_t TurnTimerRemaining() override { return 0; }
   void TurnTimerSetActive(bool) override {}
-  void UpdateResourceCounters() override {}
   void SetPanelInfoText(int32_t, const char*) override {}
   void SetPanelInfoValue(int32_t, int32_t) override {}
   void DeselectAll() override {}
   void RefreshChatRecipients() override {}
+  void GetPointerPos(int32_t& x, int32_t& y) override { x = y = 0; }
+  bool PointerOverWindow() override { return false; }
+  bool MouseCaptured() override { return false; }
+  int32_t GetCursorType() override { return 0; }
+  bool IsHudWindowOpen(HudWindow) override { return false; }
+  bool IsHudWindowVisible(HudWindow) override { return false; }
+  void OpenHudWindow(HudWindow, const HudRect&) override {}
+  void CloseHudWindow(HudWindow) override {}
+  void SendHudWindowToBack(HudWindow) override {}
+  void BringHudWindowToFront(HudWindow) override {}
+  void GetHudWindowSize(HudWindow, int32_t& width, int32_t& height) override { width = height = 0; }
+  void MoveHudWindow(HudWindow, int32_t, int32_t) override {}
+  void BringEntityHintToFront(Entity*) override {}
+  void RaiseHelpPopups() override {}
+  void AddBottomBarButton(int32_t, int32_t, const char*, const char*, int (*)()) override {}
+  void AddResourceCounter(int32_t, int32_t, const char*, const char*) override {}
+  void SetResourceCounter(int32_t, int32_t, bool) override {}
+  void ClearResourceCounterTrend(int32_t) override {}
+  void SetTurnTimerExpiry(void (*)()) override {}
+  void AddIconGridButton(const char*, int32_t, int32_t, int32_t, const char*, bool, void (*)(int32_t)) override {}
+  void ResetEdgeList(EdgeListId) override {}
+  void OfferEdgeUnit(EdgeListId, Entity*, float, float) override {}
+  void LayoutEdgeList(EdgeListId) override {}
+  void ToggleForecastPanel(int32_t) override {}
+  bool VisibilityCheat() override { return false; }
+  void MoveCameraBehindEntity(Entity*, bool) override {}
+  void OrbitCameraAroundEntity(Entity*, float) override {}
+  void AimCameraAtEntity(Entity*, float*, float*) override {}
+  void CameraZoomStep(float, Entity*, float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
 };
 
 class NullMissions : public MissionServices {
@@ -55,7 +83,22 @@ class NullMissions : public MissionServices {
   void OnObjectDestroyed(Entity*) override {}
   void OnUnitWounded(Entity*) override {}
   void OnUnitMoved(Entity*) override {}
+  void OnUnitAction(int32_t, Entity*) override {}
   bool BriefingRunning() override { return false; }
+  void BriefingStart() override {}
+  void BriefingUpdate(float) override {}
+  void StartEvents() override {}
+  void SpawnPointGenerate(float) override {}
+  void OnCameraLeft() override {}
+  void OnCameraRight() override {}
+  void OnCameraForward() override {}
+  void OnCameraBack() override {}
+  void OnCameraYawLeft() override {}
+  void OnCameraYawRight() override {}
+  void OnCameraPitchUp() override {}
+  void OnCameraPitchDown() override {}
+  void OnCameraUp() override {}
+  void OnCameraDown() override {}
   void EnterStatisticsScreen() override {}
 };
 
@@ -85,9 +128,8 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void CloseTurn(int) override {}
   void SetRunFlag(int, bool) override {}
   bool RunFlag(int) override { return false; }
-  void ResetGroupOrderPhases() override {}
-  void ClearAutoMoveOrders() override {}
-  void SetCommandWithTarget(int, int32_t, int32_t) override {}
+  bool IsWorking(int) override { return false; }
+  void RunRealTime(int) override {}
   bool HasRecord(Entity*, int) override { return false; }
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}

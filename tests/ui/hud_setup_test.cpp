@@ -1,16 +1,19 @@
 // The HUD's window operations: the game map made hidden, the compass shown, the forecast panel's
-// toggle, and a new skin rebuilding or reloading the HUD windows that exist.
+// toggle, a new skin rebuilding or reloading the HUD windows that exist, and the windows the
+// game core opens, closes, moves and fills by kind through the interface.
 #include <optional>
 
 #include "entities/entity.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
+#include "game/commands.h"
 #include "game/game_state.h"
 #include "ui/bottom_bar.h"
 #include "ui/game_map.h"
 #include "ui/hud_fixture.h"
 #include "ui/hud_windows.h"
+#include "ui/interface_services.h"
 #include "ui/menu_callbacks.h"
 #include "ui/quick_icons.h"
 #include "ui/window_manager.h"
@@ -97,6 +100,90 @@ TEST_F(HudTest, ANewSkinWithoutHudWindowsMakesNone) {
   EXPECT_EQ(hud.bottomBar, nullptr);
   EXPECT_EQ(hud.forecastPanel, nullptr);
   EXPECT_EQ(hud.gameMap, nullptr);
+}
+
+TEST_F(HudTest, TheGameCoreOpensAndClosesTheHudWindowsByKind) {
+  struct Case {
+    HudWindow window;
+    bool opens;
+  };
+  // The action panel comes from its entity's hooks and the pop-up dialog has no window here.
+  const Case kCases[] = {{HudWindow::kBottomBar, true},       {HudWindow::kPointerIcon, true},
+                         {HudWindow::kEventMessagePanel, true}, {HudWindow::kQuickIconsPanel, true},
+                         {HudWindow::kAutoMoveDialog, true},    {HudWindow::kPathPointMenu, true},
+                         {HudWindow::kActionPanel, false},      {HudWindow::kPopupDialog, false}};
+  InterfaceServices& ui = Interface();
+  for (const Case& c : kCases) {
+    const int kind = static_cast<int>(c.window);
+    ui.OpenHudWindow(c.window, HudRect{4, 400, 132, 500});
+    EXPECT_EQ(ui.IsHudWindowOpen(c.window), c.opens) << kind;
+    EXPECT_EQ(Wm().WindowCount(), c.opens ? 1 : 0) << kind;
+    ui.OpenHudWindow(c.window, HudRect{4, 400, 132, 500});  // replaces the open one
+    EXPECT_EQ(Wm().WindowCount(), c.opens ? 1 : 0) << kind;
+    ui.CloseHudWindow(c.window);
+    EXPECT_FALSE(ui.IsHudWindowOpen(c.window)) << kind;
+    EXPECT_FALSE(ui.IsHudWindowVisible(c.window)) << kind;
+    EXPECT_EQ(Wm().WindowCount(), 0) << kind;
+  }
+}
+
+TEST_F(HudTest, ThePathActionMenuIsAGridOfTheRectanglesCellsAndMovesWithItsSize) {
+  InterfaceServices& ui = Interface();
+  ui.OpenHudWindow(HudWindow::kPathPointMenu, HudRect{0, 0, 4, 3});
+  int32_t width = 0;
+  int32_t height = 0;
+  ui.GetHudWindowSize(HudWindow::kPathPointMenu, width, height);
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 96);
+  ui.MoveHudWindow(HudWindow::kPathPointMenu, 300, 200);
+  const WidgetRect& rect = GetHudPanels().pathPointGrid->Rect();
+  EXPECT_EQ(rect.x0, 300);
+  EXPECT_EQ(rect.y0, 200);
+  EXPECT_EQ(rect.Width(), 128);
+  EXPECT_EQ(rect.Height(), 96);
+  ui.CloseHudWindow(HudWindow::kPathPointMenu);
+  ui.GetHudWindowSize(HudWindow::kPathPointMenu, width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+}
+
+TEST_F(HudTest, ResourceCountersAreSetByKindThroughTheirCounterIcons) {
+  InterfaceServices& ui = Interface();
+  ui.SetResourceCounter(1, 50, false);  // no bar: nothing
+  ui.OpenHudWindow(HudWindow::kBottomBar, HudRect{});
+  for (int kind = 0; kind < kResourceCount; ++kind) ui.AddResourceCounter(kind, kResourceCounterIds[kind], "t", "h");
+  ui.SetResourceCounter(1, 50, false);
+  ui.SetResourceCounter(1, 20, true);
+  BottomBar* bar = GetHudPanels().bottomBar;
+  const ResourceCounter* kindOne = nullptr;
+  for (int i = 0; i < bar->GetChildCount(); ++i) {
+    const auto* counter = dynamic_cast<const ResourceCounter*>(bar->GetChild(i));
+    if (counter != nullptr && counter->Icon() == 0x1000004u) kindOne = counter;
+  }
+  ASSERT_NE(kindOne, nullptr);
+  EXPECT_EQ(kindOne->ShownValue(), 20u);
+  EXPECT_EQ(kindOne->ColorState(), kCounterRed);
+  EXPECT_STREQ(kindOne->Tooltip(), "t");
+  ui.ClearResourceCounterTrend(1);
+  EXPECT_EQ(kindOne->ColorState(), kCounterWhite);
+  ui.SetResourceCounter(kResourceCount, 7, false);  // no such kind: nothing
+  ui.SetResourceCounter(-1, 7, false);
+}
+
+int g_expired = 0;
+
+TEST_F(HudTest, TheTurnTimersExpiryCallIsKeptForEveryBarOpenedLater) {
+  g_expired = 0;
+  InterfaceServices& ui = Interface();
+  ui.SetTurnTimerExpiry([] { ++g_expired; });
+  for (int round = 1; round <= 2; ++round) {
+    ui.OpenHudWindow(HudWindow::kBottomBar, HudRect{});
+    TurnTimer* timer = GetHudPanels().bottomBar->GetTurnTimer();
+    timer->Start(0);
+    timer->Update();
+    EXPECT_EQ(g_expired, round);
+  }
+  ui.SetTurnTimerExpiry(nullptr);
 }
 
 class QuickIconsTest : public HudTest {

@@ -37,8 +37,12 @@ class CombatOnTheMapTest : public GridTest, public Combatants {
     ConstAnim::release(ConstAnim::kMission);
     GridTest::TearDown();
   }
+  // The combat's distances need points off the units' 3-unit lattice: the entity's own
+  // placement puts the unit exactly there.
   static Entity* At(const char* name, int player, int x, int z, int32_t attack = 20) {
-    return Unit(name, player, kOrigin + x, kOrigin + z, 0, attack);
+    Entity* e = Unit(name, player, kOrigin + x, kOrigin + z, 0, attack);
+    e->Entity::SetPosition(kOrigin + x, kOrigin + z, e->state->position[1], true, true);
+    return e;
   }
   // Gives an entity the box vehicle model, so that picking along a ray can hit it.
   void Box(Entity* e) {
@@ -150,7 +154,7 @@ TEST_F(CombatOnTheMapTest, TheCommanderBonusComesFromTheWorldAlone) {
     EXPECT_EQ(tank->GetInaccuracyRange(), 16);
   }
   // 30 units off (31.5 to its eye) the commander lends sqrt(1 - 30.04 / 40).
-  commander->SetPosition(kOrigin + 230, kOrigin + 200, 40, true, true);
+  commander->Entity::SetPosition(kOrigin + 230, kOrigin + 200, 40, true, true);
   EXPECT_NEAR(tank->GetCommanderBonus(), std::sqrt(1.0f - std::sqrt(900.0f + 2.25f) / 40.0f), 1e-5f);
   // The general adds three times his share.
   At("harkon", 0, 170, 200);

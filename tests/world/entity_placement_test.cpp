@@ -55,7 +55,8 @@ TEST_F(EntityPlacementTest, FootprintDistances) {
   Isle(0, "maps\\isle0");
   Cluster("maps\\isle0", 20, 20, Land(40));
   Build();
-  const int x = static_cast<int>(kCluster20) + 256, z = static_cast<int>(kCluster20) + 256;
+  // On the units' 3-unit lattice.
+  const int x = static_cast<int>(kCluster20) + 255, z = static_cast<int>(kCluster20) + 255;
   Entity* building = Make("depot", "BDummyBuilding", kCategoryBuilding, 21, 20, x, z);
   Entity* tank = Make("tank", "UnitNashorn", kCategoryUnit, 21, 20, x, z);
   const float fx = static_cast<float>(x), fz = static_cast<float>(z);
@@ -101,7 +102,8 @@ TEST_F(EntityPlacementTest, AlignmentTargetPointAndCargo) {
   Isle(0, "maps\\isle0");
   Cluster("maps\\isle0", 20, 20, Land(45));
   Grid& grid = Build();
-  const int x = static_cast<int>(kCluster20) + 200, z = static_cast<int>(kCluster20) + 200;
+  // On the units' 3-unit lattice.
+  const int x = static_cast<int>(kCluster20) + 201, z = static_cast<int>(kCluster20) + 201;
   Entity* tank = Make("tank", "UnitNashorn", kCategoryUnit, 10, 14, x, z);
   tank->AlignToTerrain(static_cast<float>(x), static_cast<float>(z), 0.0f, false);
   EXPECT_FLOAT_EQ(tank->state->floatPosition[1], 45.0f);

@@ -375,7 +375,7 @@ TEST_F(GridQueryTest, PickingFiltersAndTestsEachEntityOnce) {
   EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), enemy);
   const Entity* excluded[] = {enemy};
   EXPECT_EQ(grid.pick_entity(s, e, &t, excluded, 1), nullptr);
-  enemy->state->unitOrderValues[kUnitOrderWaitWord] = 1;
+  enemy->state->move_segments.resize(4);  // a unit moving along a path
   EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), nullptr);
   ConstAnim::release(ConstAnim::kMission);
 }

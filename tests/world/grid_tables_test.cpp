@@ -79,7 +79,7 @@ TEST_F(GridTableTest, OccupancyAndBlockers) {
   EXPECT_TRUE(grid.is_cell_occupied(kCell20 + 4, kCell20, false));
   Place("hq", "BHQMilitary", kCategoryBuilding, x + 128, z);
   EXPECT_TRUE(grid.get_cell_blocker(kCell20 + 8, kCell20));
-  Entity* tank = Place("tank", "UnitNashorn", kCategoryUnit, x + 192, z);
+  Entity* tank = Place("tank", "UnitNashorn", kCategoryUnit, x + 190, z);  // on the units' 3-unit lattice
   EXPECT_FALSE(grid.get_cell_blocker(kCell20 + 12, kCell20));
   EXPECT_TRUE(grid.is_cell_occupied(kCell20 + 12, kCell20, false));
   Entity* found[4];

@@ -12,24 +12,8 @@
 namespace kvz::datakit {
 namespace {
 
-ParticleParams SmokeParams() {
-  ParticleSetBuilder smoke;
-  ParticleParamsHeader& h = smoke.header();
-  h.flags = kParticleWind;
-  h.rate = 8;
-  h.extent_a = 2;
-  h.extent_b = 2;
-  h.cone_a = 10;
-  h.cone_b = 10;
-  h.lifetime = 2.0f;
-  h.lifetime_spread = 0.5f;
-  smoke.Frames("exhaust", "exhaust01", 2)
-      .Track(kParamColour, {ColourKey(0, 0x303030)})
-      .Track(kParamAlpha, {FloatKey(0, 0.8f), FloatKey(1, 0)})
-      .Track(kParamSize, {FloatKey(0, 2), FloatKey(1, 6, 0.5f)})
-      .Track(kParamSpeed, {FloatKey(0, 4), FloatKey(1, 1)});
-  return smoke.params();
-}
+// The dark smoke of a hit tank.
+ParticleParams TankSmoke() { return SmokeParams({8, 2.0f, 10.0f, 2.0f, 0.5f, 0x303030, 0.8f, 2.0f, 6.0f, 4.0f}); }
 
 }  // namespace
 
@@ -49,8 +33,8 @@ SampleModel SmokingTankModel(std::string_view folder) {
   const int hull = b.AddMesh("hull", -1, BoxMesh({-6, 0, -8}, {6, 5, 8}, SimpleMaterial("smoker_hull")),
                              TranslationMatrix(0, 0, 0));
   b.AddEmpty("Target", hull, TranslationMatrix(0, 4, 0));
-  b.AddEmitter("_smoke01", hull, SmokeParams(), TranslationMatrix(-3, 5, -4));
-  b.AddEmitter("_smoke02", hull, SmokeParams(), TranslationMatrix(3, 5, 2));
+  b.AddEmitter("_smoke01", hull, TankSmoke(), TranslationMatrix(-3, 5, -4));
+  b.AddEmitter("_smoke02", hull, TankSmoke(), TranslationMatrix(3, 5, 2));
   SampleModel model{dir, "smoker.ani", b.Files(dir, "smoker.ani")};
   model.files.push_back(CheckTexture(dir, "smoker_hull", 80, 95, 60));
   return model;

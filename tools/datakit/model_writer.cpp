@@ -432,22 +432,7 @@ SampleModel BoxVehicleModel(std::string_view folder) {
   b.AddEmpty("_fire01", barrel, TranslationMatrix(0, 0, 8));
   b.AddEmpty("Target", body, TranslationMatrix(0, 3, 0));
 
-  ParticleSetBuilder smoke;  // continuous, blended by its alpha
-  ParticleParamsHeader& h = smoke.header();
-  h.flags = kParticleWind;  // the wind carries it
-  h.rate = 6;
-  h.extent_a = 1;
-  h.extent_b = 1;
-  h.cone_a = 15;
-  h.cone_b = 15;
-  h.lifetime = 1.5f;
-  h.lifetime_spread = 0.3f;
-  smoke.Frames("exhaust", "exhaust01", 2)
-      .Track(kParamColour, {ColourKey(0, 0x606060)})
-      .Track(kParamAlpha, {FloatKey(0, 0.7f), FloatKey(1, 0)})
-      .Track(kParamSize, {FloatKey(0, 1), FloatKey(1, 4, 0.5f)})
-      .Track(kParamSpeed, {FloatKey(0, 3), FloatKey(1, 1)});
-  b.AddEmitter("_exhaust", body, smoke.params(), TranslationMatrix(3, 3, -7));
+  b.AddEmitter("_exhaust", body, SmokeParams({}), TranslationMatrix(3, 3, -7));
 
   SampleModel model{dir, "tank.ani", b.Files(dir, "tank.ani")};
   model.files.push_back(CheckTexture(dir, "tank_body", 90, 110, 60));

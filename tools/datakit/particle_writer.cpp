@@ -98,6 +98,25 @@ GameFile ParticleSpotTexture(std::string_view subfolder, std::string_view name, 
   return {"data\\particles\\" + std::string(subfolder) + "\\" + std::string(name) + ".tga", MakeTga(spec, pixels)};
 }
 
+ParticleParams SmokeParams(const SmokeSpec& spec) {
+  ParticleSetBuilder smoke;
+  ParticleParamsHeader& h = smoke.header();
+  h.flags = kParticleWind;
+  h.rate = spec.rate;
+  h.extent_a = spec.extent;
+  h.extent_b = spec.extent;
+  h.cone_a = spec.cone;
+  h.cone_b = spec.cone;
+  h.lifetime = spec.lifetime;
+  h.lifetime_spread = spec.lifetimeSpread;
+  smoke.Frames("exhaust", "exhaust01", 2)
+      .Track(kParamColour, {ColourKey(0, spec.colour)})
+      .Track(kParamAlpha, {FloatKey(0, spec.alpha), FloatKey(1, 0)})
+      .Track(kParamSize, {FloatKey(0, spec.startSize), FloatKey(1, spec.endSize, 0.5f)})
+      .Track(kParamSpeed, {FloatKey(0, spec.speed), FloatKey(1, 1)});
+  return smoke.params();
+}
+
 SampleModel FireEffectModel(std::string_view folder) {
   const std::string dir(folder);
   constexpr const char* kSub = "demofire";

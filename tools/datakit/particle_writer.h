@@ -35,6 +35,22 @@ class ParticleSetBuilder {
   ParticleParams params_;
 };
 
+// A continuous smoke that the wind carries, drawn with the two frames "exhaust01" and
+// "exhaust02" under data\particles\exhaust: grey puffs that grow, slow down and fade.
+struct SmokeSpec {
+  uint32_t rate = 6;
+  float extent = 1.0f;  // both extents of the emitting area
+  float cone = 15.0f;   // both cone angles
+  float lifetime = 1.5f;
+  float lifetimeSpread = 0.3f;
+  uint32_t colour = 0x606060;
+  float alpha = 0.7f;   // at birth, 0 at death
+  float startSize = 1.0f;
+  float endSize = 4.0f;
+  float speed = 3.0f;   // at birth, 1 at death
+};
+ParticleParams SmokeParams(const SmokeSpec& spec);
+
 // The names of `count` frames starting at `first`, as emitters count them up.
 std::vector<std::string> ParticleFrameNames(std::string_view first, int count);
 // A soft round spot fading out to its edge, side x side pixels with alpha, as the TGA file

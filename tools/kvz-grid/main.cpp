@@ -12,6 +12,7 @@
 
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "base/power_of_two.h"
 #include "game/game_state.h"
 #include "platform/gfx/backend.h"
 #include "platform/sys.h"
@@ -118,9 +119,7 @@ void Dump(const Grid& grid) {
     } else if (texture) {
       std::printf("%u\n", texture->width);
     } else {
-      int side = 32;
-      while (side < 32 * std::max(isle->width, isle->height)) side *= 2;
-      std::printf("%d\n", side);
+      std::printf("%u\n", kvz::NextPowerOfTwo(static_cast<uint32_t>(32 * std::max(isle->width, isle->height))));
     }
   }
 }

@@ -49,6 +49,8 @@ void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
 void AddSlideshow(DemoFolder& demo);
 void AddHudData(DemoFolder& demo);
+void AddUserPathData(DemoFolder& demo);
+void AddUnitData(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
 // fixed-width test face with a warning on stderr when it is not installed.

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddCombatData(demo);
   kvz::mkdemo::AddSlideshow(demo);
   kvz::mkdemo::AddHudData(demo);
+  kvz::mkdemo::AddUserPathData(demo);
+  kvz::mkdemo::AddUnitData(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
               demo.archivedCount(), demo.looseCount());

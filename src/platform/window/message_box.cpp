@@ -34,7 +34,12 @@ void ShowMessage(std::string_view text, std::string_view caption, MessageKind ki
     if (SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), nullptr) == 0) return;
   }
   // Nobody could see a box: say it where a person running the program without a desktop looks.
-  std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+  ShowMessageOnStderr(t, c);
+}
+
+void ShowMessageOnStderr(std::string_view text, std::string_view caption) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
+               text.data());
   std::fflush(stderr);
 }
 

@@ -18,6 +18,9 @@ struct MessageBoxCall {
 
 // Shows the message and returns when the user has closed it.
 void ShowMessage(std::string_view text, std::string_view caption, MessageKind kind = MessageKind::kPlain);
+// The same text on standard error only ("caption: text"), for callers that may not touch the
+// display: a box belongs to the main thread, and a fault on another thread must not open one.
+void ShowMessageOnStderr(std::string_view text, std::string_view caption);
 
 // While one exists, ShowMessage records its calls here and shows nothing. Recorders nest.
 class MessageBoxRecorder {

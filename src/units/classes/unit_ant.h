@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "units/unit_base.h"
+#include "units/turret_vehicle.h"
 
 namespace kvz {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "entities/unit_template.h"
-#include "units/unit_base.h"
+#include "units/turret_vehicle.h"
 
 namespace kvz {
 

@@ -1,0 +1,154 @@
+// The model-node particle effects: see node_effects.h.
+#include "game/node_effects.h"
+
+#include <algorithm>
+
+#include "economy/economy_services.h"
+#include "entities/entity.h"
+#include "entities/entity_hooks.h"
+#include "game/frame_state.h"
+#include "render/const_anim.h"
+#include "render/particle.h"
+#include "render/particle_emitter.h"
+#include "render/renderer.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+// The tiles of the world: 2048 on each side.
+constexpr int32_t kLastTile = kGridPointsPerSide / 8 - 1;
+// The pass reaches this much beyond the view distance, in world units.
+constexpr int32_t kNodeEffectMargin = 256;
+constexpr int32_t kTileWorldSize = 64;
+
+int EmitterCount(const Entity* e) {
+  return std::min(e->state->model->node_count(), static_cast<int>(e->state->nodeEmitters.size()));
+}
+
+bool HasLiveEmitter(const Entity* e) {
+  return std::any_of(e->state->nodeEmitters.begin(), e->state->nodeEmitters.end(),
+                     [](int32_t id) { return id != -1 && ParticleEmitterExists(id); });
+}
+
+// An entity whose animation looped restarts its effects, unless it is a building that does not
+// work.
+void RestartIfLooped(Entity* e, float gameTime, bool buildingRule) {
+  EntityState& s = *e->state;
+  if (s.model == nullptr || (s.flags & kNodeEffectsRestart) == 0 ||
+      (s.flags & (kNodeEffectsModeA | kNodeEffectsBit7Only)) == 0) {
+    return;
+  }
+  if (buildingRule) {
+    // Only buildings have work bookkeeping.
+    const BuildingWork* work = Economy().GetBuildingWork(e);
+    if (work != nullptr && (work->workSwitch == 0 || work->buildingState != kBuildingWorking)) return;
+  }
+  s.flags &= ~kNodeEffectsRestart;
+  ReleaseNodeEffects(e, false);
+  StartNodeEffects(e, gameTime);
+}
+
+}  // namespace
+
+void ReleaseNodeEffects(Entity* entity, bool all) {
+  if (entity == nullptr || entity->state->model == nullptr || entity->state->nodeEmitters.empty()) return;
+  const ConstAnim* model = entity->state->model;
+  const bool bit7Only = (entity->state->flags & kNodeEffectsBit7Only) != 0;
+  for (int node = 0; node < EmitterCount(entity); ++node) {
+    if (all || !bit7Only || ParticleParamsBit7(model->node_particles(node))) entity->SetNodeEmitter(node, false, -1.0f);
+  }
+}
+
+void StartNodeEffects(Entity* entity, float time) {
+  if (entity == nullptr || entity->state->model == nullptr || entity->state->nodeEmitters.empty()) return;
+  const ConstAnim* model = entity->state->model;
+  const bool bit7Only = (entity->state->flags & kNodeEffectsBit7Only) != 0;
+  for (int node = 0; node < EmitterCount(entity); ++node) {
+    if (model->node_type(node) != kNodeEmitter) {
+      entity->state->nodeEmitters[static_cast<size_t>(node)] = -1;
+    } else if (!bit7Only) {
+      entity->SetNodeEmitter(node, true, time);
+    } else if (ParticleParamsBit7(model->node_particles(node))) {
+      entity->SetNodeEmitter(node, true, -1.0f);
+    }
+  }
+}
+
+void UpdateNodeEffects(Entity* entity) {
+  if (entity == nullptr) return;
+  const EntityState& s = *entity->state;
+  if (s.model == nullptr || s.nodeEmitters.empty() || !HasLiveEmitter(entity)) return;
+  const int previous = crMatrixMode(0);
+  crLoadIdentity();
+  crTranslate({s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]});
+  crRotate({s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]});
+  crApplyBaseMatrix();
+  PlaceNodeEmitters(entity, s.model, s.model->root_node());
+  crMatrixMode(previous);
+}
+
+void PlaceNodeEmitters(Entity* entity, const ConstAnim* model, int node) {
+  const EntityState& s = *entity->state;
+  const Matrix4* key = model->node_matrix(node, s.animationFrame);
+  if (key == nullptr || crPushMatrix() != 0) return;
+  crMultMatrix(*key);
+  if (s.nodeMatrixOverrides != nullptr) {
+    if (const Matrix4* extra = s.nodeMatrixOverrides->get(node)) crMultMatrix(*extra);
+  }
+  const int32_t id = node < static_cast<int>(s.nodeEmitters.size()) ? s.nodeEmitters[static_cast<size_t>(node)] : -1;
+  // One look-up per node: the pass places every emitter near the camera each frame.
+  if (ParticleEmitter* emitter = id != -1 ? FindParticleEmitter(id) : nullptr) {
+    const Matrix4& m = crGetMatrix();
+    emitter->SetPosition(m.m[3][0], m.m[3][1], m.m[3][2]);
+    if ((emitter->header().flags & kParticleAlignsToNode) != 0) {
+      Vector3 direction;
+      crTransformVector(emitter->base_direction(), direction);
+      emitter->SetDirection(direction);
+    }
+  }
+  for (int j = 0; j < model->child_count(node); ++j) PlaceNodeEmitters(entity, model, model->child(node, j));
+  crPopMatrix();
+}
+
+void UpdateNodeEffectsNearCamera() {
+  Grid* grid = RunningWorldGrid();
+  if (grid == nullptr) return;
+  const FrameState& frame = GetFrameState();
+  const float gameTime = frame.GameTime();
+  uint32_t gx = 0, gz = 0;
+  Grid::world_to_grid(frame.CameraX(), frame.CameraZ(), gx, gz);
+  const int32_t tx = static_cast<int32_t>(gx / 8), tz = static_cast<int32_t>(gz / 8);
+  const int32_t r = (static_cast<int32_t>(grid->get_view_distance()) + kNodeEffectMargin) / kTileWorldSize;
+  // The window is kept on the map: tiles past its edges have no cluster to ask for.
+  const int32_t x0 = std::clamp(tx - r, 0, kLastTile), x1 = std::clamp(tx + r + 1, 0, kLastTile);
+  const int32_t z0 = std::clamp(tz - r, 0, kLastTile), z1 = std::clamp(tz + r + 1, 0, kLastTile);
+  auto forEachTile = [&](auto&& visit) {
+    for (int32_t z = z0; z <= z1; ++z) {
+      for (int32_t x = x0; x <= x1; ++x) {
+        if (grid->get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8)) == nullptr) continue;
+        if (GridTile* tile = grid->get_tile(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8))) visit(*tile);
+      }
+    }
+  };
+  forEachTile([](GridTile& tile) {
+    for (Entity* e : tile.entities) e->state->flags &= ~kNodeEffectsPlaced;
+  });
+  forEachTile([gameTime](GridTile& tile) {
+    for (Entity* e : tile.entities) {
+      if (e->state->flags & kNodeEffectsPlaced) continue;
+      RestartIfLooped(e, gameTime, true);
+      UpdateNodeEffects(e);
+      e->state->flags |= kNodeEffectsPlaced;
+    }
+  });
+  for (Entity* e : grid->free_entities()) {
+    RestartIfLooped(e, gameTime, false);
+    UpdateNodeEffects(e);
+  }
+  MoveParticlesWithEmitters();
+}
+
+void InstallNodeEffectHooks() { GetEntityHooks().releaseNodeEffects = ReleaseNodeEffects; }
+
+}  // namespace kvz

@@ -1,0 +1,127 @@
+// The selection box, the selection chain and the group-order marks: see selection.h.
+#include "game/selection.h"
+
+#include <utility>
+
+#include "entities/entity.h"
+#include "entities/entity_hooks.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/group_orders.h"
+#include "game/user_paths.h"
+#include "render/cr_context.h"
+#include "render/renderer.h"
+
+namespace kvz {
+namespace {
+
+// Scan codes of the modifier keys (extended keys + 128).
+constexpr int kKeyLeftCtrl = 29;
+constexpr int kKeyRightCtrl = 157;
+constexpr int kKeyLeftShift = 42;
+constexpr int kKeyRightShift = 54;
+constexpr int kKeyLeftAlt = 56;
+constexpr int kKeyRightAlt = 184;
+
+// The near-plane corner is moved this far along the view so that the box's planes start just in
+// front of the eye.
+constexpr float kBoxNearOffset = 0.01f;
+
+}  // namespace
+
+DragBox& GetDragBox() {
+  static DragBox box;
+  return box;
+}
+
+void ResetMouseDrag() { GetDragBox() = DragBox{}; }
+
+bool CtrlHeld() { return GetFrameState().IsKeyDown(kKeyLeftCtrl) || GetFrameState().IsKeyDown(kKeyRightCtrl); }
+bool ShiftHeld() { return GetFrameState().IsKeyDown(kKeyLeftShift) || GetFrameState().IsKeyDown(kKeyRightShift); }
+bool AltHeld() { return GetFrameState().IsKeyDown(kKeyLeftAlt) || GetFrameState().IsKeyDown(kKeyRightAlt); }
+
+bool IsSelected(const Entity* entity) {
+  for (const Entity* e = GetGameState().selectionHead; e != nullptr; e = e->nextSelected) {
+    if (e == entity) return true;
+  }
+  return false;
+}
+
+void SelectOnly(Entity* entity) {
+  ClearSelectionChain();
+  if (entity == nullptr) return;
+  entity->nextSelected = nullptr;
+  GetGameState().selectionHead = entity;
+}
+
+int SelectionCount() {
+  int n = 0;
+  for (const Entity* e = GetGameState().selectionHead; e != nullptr; e = e->nextSelected) ++n;
+  return n;
+}
+
+void BoxSelect() {
+  if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+  const bool add = CtrlHeld();
+  if (!add) ClearSelectionChain();
+
+  Vector3 up, right, forward, corner, horizontal, vertical;
+  crGetCameraAxes(up, right, forward);
+  crGetNearPlane(corner, horizontal, vertical);
+  corner += forward * kBoxNearOffset;
+  const DragBox& box = GetDragBox();
+  float x1 = box.first[0], x2 = box.moving[0];
+  float y1 = 1.0f - box.first[1], y2 = 1.0f - box.moving[1];
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const Vector3 corners[4] = {corner + horizontal * x1 + vertical * y1, corner + horizontal * x2 + vertical * y1,
+                              corner + horizontal * x2 + vertical * y2, corner + horizontal * x1 + vertical * y2};
+  const Vector3 eye = Cr().eye;
+  Plane planes[4];
+  for (int i = 0; i < 4; ++i) planes[i].FromPoints(eye, corners[i], corners[(i + 1) % 4]);
+  // The corners run the same way round for every box, so one look at a point inside the box
+  // tells whether the four normals point inwards.
+  const Vector3 inside = (corners[0] + corners[2]) * 0.5f + forward;
+  if (!planes[0].IsInFront(inside)) {
+    for (Plane& p : planes) p = {-p.a, -p.b, -p.c, -p.d};
+  }
+  SelectInsidePlanes(planes, add);
+}
+
+void SelectInsidePlanes(const Plane planes[4], bool add) {
+  GameStateStruct& game = GetGameState();
+  PlayerRecord* local = game.LocalPlayer();
+  if (local == nullptr) return;
+  for (Entity* e = local->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (!e->IsSelectable() || e->Category() != kCategoryUnit) continue;
+    const float* p = e->state->floatPosition;
+    const Vector3 position{p[0], p[1], p[2]};
+    bool inside = true;
+    for (int i = 0; i < 4 && inside; ++i) inside = planes[i].IsInFront(position);
+    if (!inside) continue;
+    if (add && IsSelected(e)) continue;
+    if (e->state->transpId != kNoEntity) continue;
+    e->nextSelected = game.selectionHead;
+    game.selectionHead = e;
+    e->ClearActionCommands();
+    RemoveFromAllGroupOrders(e);
+  }
+}
+
+int MarkGroupOrderMembers() {
+  GameStateStruct& game = GetGameState();
+  if (PlayerRecord* local = game.LocalPlayer()) {
+    for (Entity* e = local->entityList; e != nullptr; e = e->nextOfOwner) e->state->flags &= ~static_cast<uint32_t>(kStateFrameMark);
+  }
+  const GroupOrderList& orders = GetUserPaths().groups;
+  for (int i = 0; i < orders.GetCount(); ++i) {
+    const GroupOrder* order = orders.Get(i);
+    for (uint16_t u = 0; u < order->GetUnitCount(); ++u) {
+      if (Entity* unit = order->GetUnit(u)) unit->state->flags |= kStateFrameMark;
+    }
+  }
+  return orders.GetCount();
+}
+
+}  // namespace kvz

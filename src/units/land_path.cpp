@@ -1,0 +1,194 @@
+// The land unit's move path: the way back from a reached cell and facing through the filled
+// range, checked forward for enemy fire and sightings, encoded as runs and turns. See
+// land_unit.h.
+#include <algorithm>
+#include <utility>
+
+#include "entities/entity_rules.h"
+#include "game/game_state.h"
+#include "units/land_unit.h"
+
+namespace kvz {
+namespace {
+
+// Steps of the scratch list (index 0 stays empty).
+constexpr uint32_t kScratchMove = FRPath::kStepRun;
+constexpr uint32_t kScratchTurn = FRPath::kStepTurn;
+constexpr uint32_t kScratchHalt = FRPath::kStepStop;
+constexpr uint32_t kScratchDropped = 0;
+
+// The search's checks fill fresh lists in place of the unit's own; the unit gets its own lists
+// back when the search ends, the fresh ones go with the path.
+class SightingsSwap {
+ public:
+  explicit SightingsSwap(EntityState& state) : state_(state), lists_(std::make_unique<FRPath::Sightings>()) {
+    lists_->seen = std::make_unique<TAIUnitList>(true);
+    lists_->heard = std::make_unique<TAIUnitList>(true);
+    lists_->attackers = std::make_unique<TAIUnitList>(true);
+    Swap();
+  }
+  ~SightingsSwap() {
+    if (lists_) Swap();
+  }
+  SightingsSwap(const SightingsSwap&) = delete;
+  SightingsSwap& operator=(const SightingsSwap&) = delete;
+
+  std::unique_ptr<FRPath::Sightings> Take() {
+    Swap();
+    return std::move(lists_);
+  }
+
+ private:
+  void Swap() {
+    std::swap(state_.seen, lists_->seen);
+    std::swap(state_.heard, lists_->heard);
+    std::swap(state_.attackers, lists_->attackers);
+  }
+  EntityState& state_;
+  std::unique_ptr<FRPath::Sightings> lists_;
+};
+
+}  // namespace
+
+FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
+  EntityState& s = *state;
+  if ((s.flags & kStateBusy) != 0 || IsBeingDestroyed()) return nullptr;
+  const int goalColumn = kMoveGridCentre + (x - s.position[0]) / 3;
+  const int goalRow = kMoveGridCentre + (z - s.position[2]) / 3;
+  if (goalColumn < 0 || goalRow < 0 || goalColumn >= kMoveGridSide || goalRow >= kMoveGridSide) return nullptr;
+  MoveBufferSet& buffers = MoveBuffers();
+  const int target = GridDirectionOfFacing(facing);
+  const MoveGridCell& goal = buffers.Cell(goalColumn, goalRow);
+  if (goal.ap_reach[target] == 0) return nullptr;
+
+  auto path = std::make_unique<FRPath>();
+  FRPath scratch;
+  uint32_t endAction = goal.ap_reach[target];
+  uint32_t endEnergy = goal.energy_reach[target];
+  // The points beyond the budget of the fill, which the range does not count.
+  const int32_t actionReserve = s.actionPoints - buffers.budget.actionPoints;
+  const int32_t energyReserve = s.energy - buffers.budget.energy;
+
+  // Walk back from the goal: each move is preceded by the turn to the facing it moved with.
+  scratch.SetKindAt(1, kScratchTurn);
+  scratch.SetDirectionAt(1, static_cast<uint32_t>(target));
+  int column = goalColumn, row = goalRow;
+  int entered = buffers.Cell(column, row).EnteredWith(target);
+  int moving = buffers.Cell(column, row).EnteredWith(entered);
+  int by = buffers.Cell(column, row).EnteredBy(moving);
+  int i = 2;
+  while (by != kMoveEnterStart) {
+    // A grid that does not lead back to the unit (or leads round in circles) gives no path.
+    if (by >= kMoveDirections || i + 1 >= FRPath::kMaxSteps) return nullptr;
+    scratch.SetKindAt(i, kScratchMove);
+    scratch.SetDirectionAt(i, static_cast<uint32_t>(by));
+    scratch.SetKindAt(i + 1, kScratchTurn);
+    scratch.SetDirectionAt(i + 1, static_cast<uint32_t>(moving));
+    i += 2;
+    column -= MoveDirStep[by].column;
+    row -= MoveDirStep[by].row;
+    if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
+    const MoveGridCell& cell = buffers.Cell(column, row);
+    entered = cell.EnteredWith(moving);
+    moving = cell.EnteredWith(entered);
+    by = cell.EnteredBy(moving);
+  }
+  const int last = i - 1;
+
+  // Walk forward as the unit will, checking every cell and every eighth turned.
+  const GameStateStruct& game = GetGameState();
+  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(Owner()) : nullptr;
+  const uint32_t teamMask = owner ? static_cast<uint32_t>(owner->teamMask) & 0xFFFFu : 0u;
+  float position[3];
+  PositionOf(this, position);
+  const float lift = static_cast<float>(FootprintHeight(this));
+  column = kMoveGridCentre;
+  row = kMoveGridCentre;
+  int g = GridDirectionOfFacing(s.facing);
+  uint32_t moved = 0;
+  int stop = 0;
+  SightingsSwap lists(s);
+  auto halt = [&](int index, const MoveGridCell& cell) {
+    endAction = cell.ap_reach[g];
+    endEnergy = cell.energy_reach[g];
+    scratch.SetKindAt(index - 1, kScratchHalt);
+    scratch.SetValueAt(index - 1, 0);
+    stop = index - 1;
+  };
+  for (int k = last; k > stop; --k) {
+    uint32_t value = teamMask;
+    const uint32_t d = scratch.GetDirectionAt(k);
+    if (scratch.GetKindAt(k) == kScratchMove) {
+      position[0] += 3.0f * MoveDirStep[d].column;
+      position[2] += 3.0f * MoveDirStep[d].row;
+      position[1] = GroundHeightAt(position[0], position[2]) + lift;
+      column += MoveDirStep[d].column;
+      row += MoveDirStep[d].row;
+      const MoveGridCell& cell = buffers.Cell(column, row);
+      const int fire = CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
+      scratch.SetValueAt(k, value);
+      path->StoreActionPoints(static_cast<int>(moved), cell.ap_reach[g], actionReserve);
+      path->StoreEnergy(static_cast<int>(moved), cell.energy_reach[g], energyReserve);
+      const bool sighted = ScanSightFrom(position, FacingOfGridDirection(g), 2);
+      if (fire == 5 || sighted) halt(k, cell);
+      ++moved;
+    } else if (static_cast<int>(d) != g) {
+      const int turn = ((static_cast<int>(d) - g + 8) % 8) <= 4 ? 1 : 7;
+      while (g != static_cast<int>(d)) {
+        g = (g + turn) % 8;
+        const bool sighted = ScanSightFrom(position, FacingOfGridDirection(g), 2);
+        scratch.SetValueAt(k, value);
+        if (sighted) {
+          scratch.SetDirectionAt(k, static_cast<uint32_t>(g));
+          halt(k, buffers.Cell(column, row));
+          break;
+        }
+      }
+    }
+  }
+  path->SetActionPointsTotal(static_cast<int32_t>(endAction / 10) + actionReserve);
+  path->SetEnergyTotal(static_cast<int32_t>(endEnergy / 10) + energyReserve);
+  path->SetStepCount(moved);
+
+  // A turn to the facing of the turn before it changes nothing: moves keep the facing.
+  int lastTurn = -1;
+  for (int k = last; k >= stop; --k) {
+    if (scratch.GetKindAt(k) != kScratchTurn) continue;
+    const int t = static_cast<int>(scratch.GetDirectionAt(k));
+    if (t == lastTurn) scratch.SetKindAt(k, kScratchDropped);
+    lastTurn = t;
+  }
+
+  // Moves in one direction with one value form a run; turns and the halt close it.
+  int out = -1;
+  bool runOpen = false;
+  for (int k = last; k >= stop; --k) {
+    const uint32_t kind = scratch.GetKindAt(k);
+    const uint32_t d = scratch.GetDirectionAt(k), value = scratch.GetValueAt(k);
+    if (kind == kScratchMove) {
+      if (runOpen && path->GetDirectionAt(out) == d && path->GetValueAt(out) == value &&
+          path->GetCountAt(out) < 0xFF) {
+        path->SetCountAt(out, path->GetCountAt(out) + 1);
+        continue;
+      }
+      ++out;
+      path->steps[out] = FRPath::MakeStep(FRPath::kStepRun, 1, d, value);
+      runOpen = true;
+    } else if (kind == kScratchTurn || kind == kScratchHalt) {
+      ++out;
+      path->steps[out] = FRPath::MakeStep(kind, 0, kind == kScratchTurn ? d : 0, value);
+      runOpen = false;
+    }
+  }
+  // Directions and facings leave the grid as world facings.
+  for (int k = 0; k <= out; ++k) path->SetDirectionAt(k, static_cast<uint32_t>(FacingOfGridDirection(
+                                                          static_cast<int>(path->GetDirectionAt(k)))));
+  path->sightings = lists.Take();
+  path->Rewind();
+  // The points of the fill count from the unit's points then; if they have fallen since, no
+  // total or entry may promise more than the unit now has.
+  path->Sanitize(s.actionPoints, s.energy);
+  return path.release();
+}
+
+}  // namespace kvz

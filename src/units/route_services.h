@@ -1,0 +1,28 @@
+// The route planner of the unit framework as the group orders ask it: a route over the world
+// grid, in grid coordinates, for the planner of a group's kind (straight for air groups, water
+// routes for ships, land routes with the group's movement class). The unit framework implements
+// it; until it is installed a stand-in (route_standin.cpp) gives the straight leg.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/group_orders.h"
+
+namespace kvz {
+
+class RoutePlannerServices {
+ public:
+  virtual ~RoutePlannerServices() = default;
+  // PathPlanner::PlanStraightPath (kind air), PathPlanner::PlanWaterPath (kind water) or
+  // PathPlanner::PlanLandPath with the movement class (kind land): the points from start to
+  // goal, start first, appended to `route`; false when there is no route.
+  virtual bool PlanRoute(uint32_t kind, int32_t moveClass, GroupRoutePoint start, GroupRoutePoint goal,
+                         std::vector<GroupRoutePoint>& route) = 0;
+};
+
+RoutePlannerServices& RoutePlanner();
+// Installs the route planner (not owned); null puts the stand-in back.
+void InstallRoutePlanner(RoutePlannerServices* planner);
+
+}  // namespace kvz

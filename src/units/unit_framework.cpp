@@ -1,0 +1,74 @@
+// The unit framework as the rules of play reach it: the exit search of a throw-away unit of a
+// template's movement family, and the attack sequence that plays a shot out.
+#include <memory>
+
+#include "entities/bullet.h"
+#include "entities/entity_services.h"
+#include "entities/unit_template.h"
+#include "game/move_buffers.h"
+#include "game/movement_cost.h"
+#include "units/land_unit.h"
+#include "units/unit_base.h"
+#include "units/unit_services.h"
+
+namespace kvz {
+namespace {
+
+// The air, water and infantry kinds bring their own exit searches; until they do, every exit
+// of every cell stays free on ground the kind can stand on (deep water for ships, a road for
+// the others), so that their units are still placed.
+void MarkEveryExitFree(const UnitTemplate& t, ExitGrid& grid) {
+  const int kind = t.movementKind;
+  const bool ship = kind == static_cast<int>(MoveKind::SmallWater) || kind == static_cast<int>(MoveKind::Water);
+  const uint32_t ground = static_cast<uint32_t>(ship ? TerrainClass::DeepWater : TerrainClass::Road);
+  for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits | (ground << 4);
+}
+
+class UnitFrameworkServices final : public UnitServices {
+ public:
+  // The exit search of a throw-away unit of the template's movement family, which writes the
+  // exit grid the caller reads.
+  void ComputeExits(int32_t x, int32_t z, const UnitTemplate& unitTemplate, float referenceHeight,
+                    ExitGrid& grid) override {
+    switch (static_cast<MoveKind>(unitTemplate.movementKind)) {
+      case MoveKind::Air:
+      case MoveKind::Infantry:
+      case MoveKind::SmallWater:
+      case MoveKind::Water:
+        MarkEveryExitFree(unitTemplate, grid);
+        return;
+      default: {
+        LandUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
+        return;
+      }
+    }
+  }
+  void StartAttack(Entity& attacker, Bullet* shot, Entity* target) override {
+    if (auto* unit = dynamic_cast<UnitBase*>(&attacker)) {
+      unit->StartAttack(shot, target);
+      return;
+    }
+    // Only units play attacks: another shooter's shot goes into flight at once.
+    if (shot == nullptr) return;
+    shot->SetStartTime(GetEntityServices().GetGameTime());
+    GetBulletList().Add(std::unique_ptr<Bullet>(shot));
+  }
+};
+
+UnitServices*& Installed() {
+  static UnitServices* installed = nullptr;
+  return installed;
+}
+
+}  // namespace
+
+UnitServices& UnitFramework() {
+  static UnitFrameworkServices framework;
+  UnitServices* installed = Installed();
+  return installed ? *installed : framework;
+}
+
+void InstallUnitFramework(UnitServices* units) { Installed() = units; }
+
+}  // namespace kvz

@@ -1,0 +1,177 @@
+// The particle effects on the emitter nodes of an entity's model: started and stopped, placed on
+// their nodes in the current pose, the pass over the entities near the camera, and how long a
+// template's effects last.
+#include "game/node_effects.h"
+
+#include <gtest/gtest.h>
+
+#include "economy/economy_services.h"
+#include "emitter_probe.h"
+#include "render/const_anim.h"
+#include "support/null_services.h"
+#include "world/grid_fixture.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr const char* kFolder = "data\\units\\torch";
+
+// Buildings whose work the test sets.
+class WorkEconomy : public NullEconomy {
+ public:
+  Entity* building = nullptr;
+  BuildingWork work;
+  BuildingWork* GetBuildingWork(Entity* e) override { return e == building ? &work : nullptr; }
+};
+
+class NodeEffectsTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ResetEmitters();
+    InstallEconomy(&economy_);
+    Isle(0, "isle0");
+    Cluster("isle0", 128, 128, Land());  // world 0 .. 512 on both axes
+    Build();
+    EntityWorld::Template("torch", "UnitNashorn", kCategoryUnit);
+    EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
+    GetFrameState().SetCameraTarget(256.0f, 256.0f, 100.0f);
+  }
+  void TearDown() override {
+    for (Entity* e : spawned_) e->state->nodeMatrixOverrides = nullptr;
+    ResetEmitters();
+    InstallEconomy(nullptr);
+    GridTest::TearDown();
+    ConstAnim::release(ConstAnim::kMission);
+  }
+
+  // An entity of a template with the emitter model of the durations, its effects started.
+  Entity* Torch(const char* name, const std::vector<float>& durations, int x = 200, int z = 200) {
+    EXPECT_TRUE(WriteEmitterModel(dir_.path(), kFolder, durations));
+    Entity* e = EntityWorld::Spawn(name, 0, x, z);
+    e->state->model = ConstAnim::get_mission(kFolder, "m.ani");
+    EXPECT_NE(e->state->model, nullptr);
+    e->state->nodeEmitters.assign(static_cast<size_t>(e->state->model->node_count()), -1);
+    e->state->floatPosition[0] = static_cast<float>(x);
+    e->state->floatPosition[1] = 50.0f;
+    e->state->floatPosition[2] = static_cast<float>(z);
+    e->state->rotation[3] = 1.0f;
+    StartNodeEffects(e, 0.0f);
+    spawned_.push_back(e);
+    return e;
+  }
+  static int Emitter(const Entity* e, int node = 2) { return e->state->nodeEmitters[static_cast<size_t>(node)]; }
+  // Registered on the tile under its position (once).
+  void OnItsTile(Entity* e) {
+    uint32_t gx = 0, gz = 0;
+    Grid::world_to_grid_int(e->state->position[0], e->state->position[2], gx, gz);
+    GridTile* tile = grid_->get_tile(gx, gz);
+    ASSERT_NE(tile, nullptr);
+    if (tile->find_entity(e) < 0) tile->add_entity(e);
+  }
+
+  WorkEconomy economy_;
+  std::vector<Entity*> spawned_;
+};
+
+void ExpectAt(const Vector3& p, float x, float y, float z) {
+  EXPECT_FLOAT_EQ(p.x, x);
+  EXPECT_FLOAT_EQ(p.y, y);
+  EXPECT_FLOAT_EQ(p.z, z);
+}
+
+TEST_F(NodeEffectsTest, AnEmitterUnderAnAnimatedNodeFollowsTheAnimationAndItsOverride) {
+  Entity* e = Torch("torch", {2.0f});
+  ASSERT_TRUE(EmitterExists(Emitter(e)));
+  EXPECT_EQ(Emitter(e, 1), -1);  // no emitter node
+  UpdateNodeEffects(e);
+  ExpectAt(EmitterPosition(Emitter(e)), 200.0f, 52.0f, 200.0f);
+  e->state->animationFrame = 1;
+  UpdateNodeEffects(e);
+  ExpectAt(EmitterPosition(Emitter(e)), 205.0f, 52.0f, 200.0f);
+  // An override of the arm acts after its key: the emitter moves 3 along z as well.
+  NodeMatrixOverrides overrides(e->state->model);
+  Matrix4 shift;
+  Matrix4::SetIdentity(shift);
+  shift.m[3][2] = 3.0f;
+  overrides.set(1, shift);
+  e->state->nodeMatrixOverrides = &overrides;
+  UpdateNodeEffects(e);
+  ExpectAt(EmitterPosition(Emitter(e)), 205.0f, 52.0f, 203.0f);
+  e->state->nodeMatrixOverrides = nullptr;
+  ReleaseNodeEffects(e, true);
+  EXPECT_EQ(Emitter(e), -1);
+}
+
+TEST_F(NodeEffectsTest, AnEntityStandingOnFourTilesHasItsEmittersPlacedOncePerFrame) {
+  Entity* e = Torch("torch", {2.0f}, 256, 256);
+  for (uint32_t gx : {8224u, 8232u}) {
+    for (uint32_t gz : {8224u, 8232u}) {
+      GridTile* tile = grid_->get_tile(gx, gz);
+      ASSERT_NE(tile, nullptr);
+      if (tile->find_entity(e) < 0) tile->add_entity(e);
+    }
+  }
+  UpdateNodeEffectsNearCamera();
+  EXPECT_NE(e->state->flags & kNodeEffectsPlaced, 0u);
+  ExpectAt(EmitterPosition(Emitter(e)), 256.0f, 52.0f, 256.0f);
+  e->state->floatPosition[0] += 10.0f;
+  UpdateNodeEffectsNearCamera();
+  // Placed a second time in the frame, the emitter would have stood still since the first.
+  EXPECT_TRUE(EmitterMoved(Emitter(e)));
+  ExpectAt(EmitterPosition(Emitter(e)), 266.0f, 52.0f, 256.0f);
+}
+
+TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBuilding) {
+  Entity* torch = Torch("torch", {2.0f}, 100, 100);
+  Entity* plant = Torch("plant", {2.0f}, 300, 300);
+  economy_.building = plant;
+  for (Entity* e : {torch, plant}) OnItsTile(e);
+  const int torchBefore = Emitter(torch);
+  const int plantBefore = Emitter(plant);
+  ReleaseNodeEffects(plant, false);  // the building was switched off: its effects stopped
+  economy_.work.workSwitch = 0;
+  for (Entity* e : {torch, plant}) e->state->flags |= kNodeEffectsRestart | kNodeEffectsModeA;
+  UpdateNodeEffectsNearCamera();
+  EXPECT_EQ(torch->state->flags & kNodeEffectsRestart, 0u);
+  EXPECT_NE(Emitter(torch), torchBefore);
+  EXPECT_TRUE(EmitterExists(Emitter(torch)));
+  EXPECT_NE(plant->state->flags & kNodeEffectsRestart, 0u);
+  EXPECT_EQ(Emitter(plant), -1);
+  // Switched on again, the next loop restarts them.
+  economy_.work.workSwitch = 1;
+  UpdateNodeEffectsNearCamera();
+  EXPECT_TRUE(EmitterExists(Emitter(plant)));
+  EXPECT_NE(Emitter(plant), plantBefore);
+}
+
+TEST_F(NodeEffectsTest, TheLongestEffectOfTheDefaultModelAndEndlessOnes) {
+  UnitTemplate* t = EntityWorld::Template("gun", "UnitNashorn", kCategoryUnit);
+  EXPECT_EQ(GetModelEffectDuration(t), -1.0f);  // no model
+  ASSERT_TRUE(WriteEmitterModel(dir_.path(), "data\\units\\gun", {2.0f, 5.0f}));
+  t->stateAnimations = {ConstAnim::get_mission("data\\units\\gun", "m.ani")};
+  EXPECT_EQ(GetModelEffectDuration(t), 5.0f);
+  ASSERT_TRUE(WriteEmitterModel(dir_.path(), "data\\units\\smoke", {2.0f, 0.0f, 5.0f}));
+  t->stateAnimations = {ConstAnim::get_mission("data\\units\\smoke", "m.ani")};
+  EXPECT_EQ(GetModelEffectDuration(t), -1.0f);
+  ASSERT_TRUE(WriteEmitterModel(dir_.path(), "data\\units\\bare", {}));
+  t->stateAnimations = {ConstAnim::get_mission("data\\units\\bare", "m.ani")};
+  EXPECT_EQ(GetModelEffectDuration(t), -1.0f);
+  t->stateAnimations.clear();
+}
+
+TEST_F(NodeEffectsTest, AtTheCornersOfTheWorldThePassStaysOnTheMap) {
+  Entity* e = Torch("torch", {2.0f}, 256, 256);
+  grid_->get_tile(8224, 8224)->add_entity(e);
+  for (float corner : {-65536.0f, 65535.0f}) {
+    GetFrameState().SetGround(nullptr);  // unclamped
+    GetFrameState().SetCameraTarget(corner, corner, 100.0f);
+    e->state->flags |= kNodeEffectsPlaced;
+    UpdateNodeEffectsNearCamera();
+    // The tiles near the isle are far from both corners.
+    EXPECT_NE(e->state->flags & kNodeEffectsPlaced, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kvz::test

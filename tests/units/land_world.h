@@ -1,0 +1,66 @@
+// A land unit on painted ground for the move-range and path tests: a tracked vehicle at
+// (300, 600) facing 0 with 200 action points and energy, 1 of each a move, its move grid painted
+// by the test (road unless told otherwise) and read into the shared buffers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "entities/entity_world.h"
+#include "game/movement_cost.h"
+#include "units/land_unit.h"
+#include "units/move_grid.h"
+
+namespace kvz::test {
+
+constexpr int32_t kX = 300;  // the unit's position
+constexpr int32_t kZ = 600;
+constexpr int C = kMoveGridCentre;
+
+// A land unit whose move grid is painted by the test instead of read from a world grid.
+class PaintedLandUnit : public LandUnit {
+ public:
+  void PrepareMoveGrid() override {
+    MoveBufferSet& buffers = MoveBuffers();
+    for (int c = 0; c < kMoveGridSide; ++c)
+      for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(ground(c, r), 0);
+  }
+  std::function<int(int, int)> ground = [](int, int) { return static_cast<int>(TerrainClass::Road); };
+};
+
+class LandWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EntityWorld::Reset();
+    ResetMoveGrids();
+    tank_.movementKind = static_cast<int>(MoveKind::Chain);
+    unit_ = std::make_unique<PaintedLandUnit>();
+    unit_->unitTemplate = &tank_;
+    unit_->UseSharedMoveBuffers();
+    EntityState& s = *unit_->state;
+    s.position[0] = kX;
+    s.position[2] = kZ;
+    s.facing = 0;
+    s.actionPoints = 200;
+    s.energy = 200;
+    s.actionPointsPerMove = 1;
+    s.energyPerMove = 1;
+  }
+  void TearDown() override {
+    unit_.reset();
+    ShortRangeMode() = false;
+    ResetMoveGrids();
+    EntityWorld::Reset();
+  }
+
+  const MoveGridCell& Cell(int column, int row) const { return unit_->MoveBuffers().Cell(column, row); }
+  static int Best(const MoveGridCell& cell) { return *std::max_element(cell.ap_reach, cell.ap_reach + kMoveDirections); }
+
+  UnitTemplate tank_;
+  std::unique_ptr<PaintedLandUnit> unit_;
+};
+
+}  // namespace kvz::test

@@ -1,0 +1,111 @@
+// The searches over a computed move range: the attack position nearest a target cell, the
+// target position next to an entity, and the own transporters within reach, on grids painted by
+// the tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "entities/entity_state.h"
+#include "entities/tai_unit_list.h"
+#include "land_world.h"
+
+namespace kvz {
+namespace {
+
+using test::C;
+using test::kX;
+using test::kZ;
+
+class PositionSearchTest : public test::LandWorldTest {
+ protected:
+  void SetUp() override {
+    LandWorldTest::SetUp();
+    std::memset(unit_->MoveBuffers().move_cells, 0, sizeof(unit_->MoveBuffers().move_cells));
+  }
+  // The cell is reached with `reach` tenths left along arrival index k.
+  void Reach(int column, int row, int k, uint16_t reach) { unit_->MoveBuffers().Cell(column, row).ap_reach[k] = reach; }
+};
+
+TEST_F(PositionSearchTest, AttackPositionTakesTheReachableCellNearestTheTarget) {
+  Reach(C, C, 0, 300);
+  Reach(C + 10, C, 2, 100);
+  Reach(C + 12, C + 1, 5, 50);
+  Reach(C + 12, C + 1, 6, 80);  // the better of its two ways
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t arrival = -1;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(C + 20, C, x, z, arrival));
+  EXPECT_EQ(x, kX + 12 * 3);
+  EXPECT_EQ(z, kZ + 3);
+  EXPECT_EQ(arrival, 6);
+  // A fixed arrival index counts only the cells reached that way, and stays.
+  arrival = 2;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(C + 20, C, x, z, arrival));
+  EXPECT_EQ(x, kX + 30);
+  EXPECT_EQ(arrival, 2);
+}
+
+TEST_F(PositionSearchTest, AttackPositionOnlyAtTheOwnCellIsNotFound) {
+  Reach(C, C, 0, 300);
+  unit_->state->facing = 3;
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t arrival = -1;
+  EXPECT_FALSE(unit_->RTFindAttackPosition(C + 20, C, x, z, arrival));
+  EXPECT_EQ(x, kX);
+  EXPECT_EQ(z, kZ);
+  EXPECT_EQ(arrival, 5);  // (8 - facing) mod 8
+  // No action points: the same, whatever the grid holds.
+  Reach(C + 10, C, 0, 100);
+  unit_->state->actionPoints = 0;
+  arrival = -1;
+  EXPECT_FALSE(unit_->RTFindAttackPosition(C + 20, C, x, z, arrival));
+  EXPECT_EQ(x, kX);
+}
+
+TEST_F(PositionSearchTest, ShortRangeLooksOnlyAtTheInnerWindowAndSpentCellsDoNotCount) {
+  Reach(C, C, 0, 300);
+  Reach(22, C, 0, 100);  // nearest the target, outside 23..76
+  Reach(23, C, 0, 100);
+  Reach(77, C, 0, 100);
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t arrival = -1;
+  ShortRangeMode() = true;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(0, C, x, z, arrival));
+  EXPECT_EQ(x, kX + (23 - C) * 3);
+  ShortRangeMode() = false;
+  arrival = -1;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(0, C, x, z, arrival));
+  EXPECT_EQ(x, kX + (22 - C) * 3);
+  // With 135 action points nothing is held back (45 steps of 3 cost them all): a cell reached
+  // with less than one whole point left does not count.
+  unit_->state->actionPoints = 135;
+  Reach(22, C, 0, 9);
+  arrival = -1;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(0, C, x, z, arrival));
+  EXPECT_EQ(x, kX + (23 - C) * 3);
+}
+
+TEST_F(PositionSearchTest, TargetPositionWeighsPointsLeftAgainstDistance) {
+  test::PaintedLandUnit depot;
+  Entity* target = &depot;
+  target->state->position[0] = kX + 30;  // cell (60, 50)
+  target->state->position[2] = kZ;
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t facing = 0;
+  unit_->RTFindTargetPosition(target, x, z, facing);
+  EXPECT_EQ(x, kX);  // nothing reachable: the unit stays
+  EXPECT_EQ(facing, 0);
+  // Base 65: (59, 50) with 10 points left scores 75 / 2; (60, 51) with 100 scores 165 / 2.
+  Reach(C + 9, C, 4, 100);
+  Reach(C + 10, C + 1, 3, 1000);
+  unit_->RTFindTargetPosition(target, x, z, facing);
+  EXPECT_EQ(x, kX + 30);
+  EXPECT_EQ(z, kZ + 3);
+  EXPECT_EQ(facing, 5);  // (8 - 3) mod 8
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,157 @@
+// The land vehicles, the interception marker and the unit texts: see unit_models.h.
+#include "datakit/unit_models.h"
+
+#include <string>
+#include <vector>
+
+#include "datakit/def_writer.h"
+#include "datakit/particle_writer.h"
+#include "datakit/template_writer.h"
+#include "datakit/text_writer.h"
+#include "entities/unit_actions.h"
+
+namespace kvz::datakit {
+namespace {
+
+using V = DefValue;
+
+// The exhaust while the vehicle drives, and the darker burst of its engine's start.
+ParticleParams MoveSmoke() { return SmokeParams({}); }
+ParticleParams StartSmoke() { return SmokeParams({12, 1.5f, 25.0f, 1.0f, 0.2f, 0x404040, 0.9f, 2.0f, 5.0f, 5.0f}); }
+
+// What both vehicles have on the hull: the emitters at the rear and the aim point above it.
+void AddHullNodes(ModelBuilder& b, int body) {
+  b.AddEmitter("_MoveSmoke01", body, MoveSmoke(), TranslationMatrix(3, 3, -7));
+  b.AddEmitter("_StartSmoke01", body, StartSmoke(), TranslationMatrix(-3, 3, -7));
+  b.AddEmpty("Target", body, TranslationMatrix(0, 3, 0));
+}
+
+// A barrel pointing along +z under `parent`, with the muzzle "_shot01" and on it the weapon
+// mount "_smoke01".
+void AddGun(ModelBuilder& b, int parent, const Matrix4& local, std::string_view texture) {
+  const int barrel = b.AddMesh("barrel", parent, BoxMesh({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 8}, SimpleMaterial(texture)),
+                               local);
+  const int muzzle = b.AddEmpty("_shot01", barrel, TranslationMatrix(0, 0, 8));
+  b.AddEmitter("_smoke01", muzzle, SmokeParams({4, 0.5f, 10.0f, 0.8f, 0.2f, 0x707070, 0.6f, 0.5f, 2.0f, 2.0f}),
+               TranslationMatrix(0, 0, 0));
+}
+
+std::vector<DefNodeText> VehicleCommands(std::string_view unitType, int health, int attack) {
+  std::vector<DefNodeText> commands = UnitCommands(unitType, health, attack, 220, 0, 40);
+  // The movement figures replace those of a plain fighting unit.
+  for (DefNodeText& command : commands) {
+    if (command.keyword == "action_points") {
+      command = DefCmd("action_points", {V::Float(kDemoVehicleActionPoints[0]), V::Float(kDemoVehicleActionPoints[1]),
+                                         V::Float(kDemoVehicleActionPoints[2])});
+    } else if (command.keyword == "energy_acc") {
+      command = DefCmd("energy_acc", {V::Float(kDemoVehicleEnergy[0]), V::Float(0)});
+    } else if (command.keyword == "energy_move") {
+      command = DefCmd("energy_move", {V::Float(kDemoVehicleEnergy[1])});
+    } else if (command.keyword == "energy_attack") {
+      // Stored in tenths of the attack's energy.
+      command = DefCmd("energy_attack", {V::Float(kDemoVehicleEnergy[2] * 10)});
+    }
+  }
+  commands.push_back(DefCmd("movesnd_type", {V::Str("StartEndMix")}));
+  commands.push_back(
+      DefCmd("sound_movement", {V::Str("engine_start"), V::Str("engine_stop"), V::Str("engine_loop")}));
+  return commands;
+}
+
+}  // namespace
+
+SampleModel TurretTankModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(1);
+  const int body = b.AddMesh("body", -1, BoxMesh({-6, 0, -8}, {6, 4, 8}, SimpleMaterial("panzer_body")),
+                             TranslationMatrix(0, 0, 0));
+  const int tower = b.AddMesh("tower", body, BoxMesh({-3.5f, 0, -3.5f}, {3.5f, 2.5f, 3.5f}, SimpleMaterial("panzer_tower")),
+                              TranslationMatrix(0, 4, 0));
+  AddGun(b, tower, TranslationMatrix(0, 1.2f, 3.5f), "panzer_tower");
+  AddHullNodes(b, body);
+  SampleModel model{dir, "panzer.ani", b.Files(dir, "panzer.ani")};
+  model.files.push_back(CheckTexture(dir, "panzer_body", 100, 105, 70));
+  model.files.push_back(CheckTexture(dir, "panzer_tower", 80, 85, 55));
+  return model;
+}
+
+SampleModel FixedGunJeepModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(1);
+  const int body = b.AddMesh("body", -1, BoxMesh({-4, 0, -6}, {4, 3, 6}, SimpleMaterial("jeep_body")),
+                             TranslationMatrix(0, 0, 0));
+  AddGun(b, body, TranslationMatrix(0, 3.5f, 2), "jeep_body");
+  AddHullNodes(b, body);
+  SampleModel model{dir, "jeep.ani", b.Files(dir, "jeep.ani")};
+  model.files.push_back(CheckTexture(dir, "jeep_body", 150, 130, 80));
+  return model;
+}
+
+SampleModel CursorModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(kCursorFrames);
+  // The pyramid's apex points down at the marked entity.
+  const int arrow = b.AddMesh("arrow", -1, PyramidMesh({-3, 0, -3}, {3, 6, 3}, SimpleMaterial("cursor_arrow")),
+                              RotationMatrix({1, 0, 0}, 3.14159265f, {0, 6, 0}));
+  for (int f = 0; f < kCursorFrames; ++f) {
+    const float lift = static_cast<float>(f % 25) < 12.5f ? static_cast<float>(f % 25) * 0.2f
+                                                           : static_cast<float>(25 - f % 25) * 0.2f;
+    b.SetKey(arrow, f, RotationMatrix({1, 0, 0}, 3.14159265f, {0, 6 + lift, 0}));
+  }
+  SampleModel model{dir, "cursor.ani", b.Files(dir, "cursor.ani")};
+  model.files.push_back(CheckTexture(dir, "cursor_arrow", 230, 40, 30));
+  return model;
+}
+
+GameFiles UnitTemplateFiles() {
+  GameFiles files;
+  auto add = [&files](GameFiles more) { files.insert(files.end(), more.begin(), more.end()); };
+  const std::string units = "data\\units\\";
+  add(ModelTemplateFiles(TurretTankModel(units + kDemoTankTemplate), "UnitNashorn",
+                         VehicleCommands("HeavyGroundUnit", 400, 60), RectFootprint(16, 4, 2, 11, 13, 48, true)));
+  add(ModelTemplateFiles(FixedGunJeepModel(units + kDemoJeepTemplate), "UnitBuggy",
+                         VehicleCommands("LightGroundUnit", 200, 35), RectFootprint(16, 5, 3, 10, 12, 32, true)));
+  add(ModelTemplateFiles(CursorModel(std::string("data\\objects\\") + kCursorTemplate), "Explosion",
+                         {DefCmd("unit_type", {V::Str("StaticUnit")}), DefCmd("state_points", {V::Float(1)})},
+                         RectFootprint(8, 0, 0, 7, 7, 0, false)));
+  for (const char* sound : {"engine_start", "engine_stop", "engine_loop"}) {
+    files.push_back({"data\\sounds\\u_movement\\" + std::string(sound) + ".wav", SilentWaveFile()});
+  }
+  return files;
+}
+
+GameFile UnitTextFile() {
+  // The English names of the unit actions, with a line of help each.
+  struct ActionText {
+    int32_t id;
+    const char* name;
+    const char* help;
+  };
+  static constexpr ActionText kTexts[] = {
+      {kActionMove, "Move", "Click a place in the move range to drive there."},
+      {kActionAttack, "Attack", "Click an enemy within range to fire at it."},
+      {kActionRecharge, "Recharge", "Refills the unit's own energy."},
+      {kActionGetIn, "Get in", "Click a transport in reach to board it."},
+      {kActionService, "Service", "Repairs, recharges or upgrades the unit clicked next."},
+      {kActionRepair, "Repair", "Repairs the unit clicked next."},
+      {kActionUpgrade, "Upgrade", "Upgrades the unit clicked next."},
+      {kActionRechargeTarget, "Recharge target", "Recharges the unit clicked next."},
+      {kActionTransform, "Transform", "Deploys the unit as the structure it carries."},
+      {kActionTakeScrap, "Take scrap", "Collects the scrap heap clicked next."},
+      {kActionLand, "Land", "Lands the aircraft here."},
+      {kActionTakeOff, "Take off", "The aircraft takes off."},
+      {kActionSubmerge, "Submerge", "The submarine dives."},
+      {kActionEmerge, "Emerge", "The submarine surfaces."},
+      {kActionAimTarget, "Select", "Selects the unit."},
+      {kActionSendAllOut, "Send all out", "Every carried unit leaves the transport."},
+  };
+  TextFileWriter texts;
+  for (const ActionText& t : kTexts) {
+    const std::string key = UnitActionName(t.id);
+    texts.Add(key, t.name).Add("hl" + key, t.help);
+  }
+  texts.Add("war_enemyinterc", "Enemy contact: the move was cut short");
+  return {"data\\texts\\units.eng", texts.str()};
+}
+
+}  // namespace kvz::datakit

@@ -1,0 +1,90 @@
+// The move-grid commands of kvz-sim: the unit's move range into the shared buffers, one cell of
+// it, and the path its movement kind builds, printed without moving the unit.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "game/move_buffers.h"
+#include "sim.h"
+#include "units/fr_path.h"
+#include "units/move_grid.h"
+#include "units/unit_base.h"
+
+namespace kvz::sim {
+namespace {
+
+// Computes the unit's range into the shared buffers, with the short range when asked for.
+void ComputeRange(UnitBase& unit, bool shortRange) {
+  ShortRangeMode() = shortRange;
+  unit.UseSharedMoveBuffers();
+  unit.ComputeMoveRange();
+  ShortRangeMode() = false;
+}
+
+}  // namespace
+
+bool Simulation::Range(UnitBase& unit) {
+  ComputeRange(unit, short_);
+  const MoveBufferSet& buffers = unit.MoveBuffers();
+  std::string line;
+  for (int c = 0; c < kMoveGridSide; ++c) {
+    line.clear();
+    for (int r = 0; r < kMoveGridSide; ++r) {
+      const MoveGridCell& cell = buffers.Cell(c, r);
+      const uint16_t best = *std::max_element(std::begin(cell.ap_reach), std::end(cell.ap_reach));
+      if (r > 0) line.push_back(' ');
+      line += std::to_string(best);
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  return true;
+}
+
+bool Simulation::Cell(UnitBase& unit, int32_t column, int32_t row) {
+  if (column < 0 || column >= kMoveGridSide || row < 0 || row >= kMoveGridSide) {
+    return Fail("cell (%d, %d) outside 0..%d", column, row, kMoveGridSide - 1);
+  }
+  ComputeRange(unit, short_);
+  const MoveGridCell& cell = unit.MoveBuffers().Cell(column, row);
+  for (int k = 0; k < kMoveDirections; ++k) {
+    std::printf("k=%d ap=%d en=%d state=%d from=%d dir=%d mark=%d\n", k, cell.ap_reach[k], cell.energy_reach[k],
+                cell.State(k), cell.EnteredWith(k), cell.EnteredBy(k), cell.Mark(k));
+  }
+  return true;
+}
+
+bool Simulation::Path(UnitBase& unit, int32_t x, int32_t z, int32_t facing) {
+  ComputeRange(unit, short_);
+  ShortRangeMode() = short_;
+  const std::unique_ptr<FRPath> path(unit.FindPath(x, z, facing));
+  ShortRangeMode() = false;
+  if (path == nullptr) {
+    std::printf("none\n");
+    return true;
+  }
+  const int steps = path->PlayableStepCount();
+  for (int i = 0; i < steps; ++i) {
+    switch (path->GetKindAt(i)) {
+      case FRPath::kStepTurn:
+        std::printf("turn %u\n", path->GetDirectionAt(i));
+        break;
+      case FRPath::kStepRun:
+        std::printf("run %u %u\n", path->GetDirectionAt(i), path->GetCountAt(i));
+        break;
+      case FRPath::kStepStop:
+        std::printf("halt\n");
+        break;
+      default:
+        break;
+    }
+  }
+  std::printf("ap=%d energy=%d cells=%u\n", path->GetActionPointsTotal(), path->GetEnergyTotal(), path->GetStepCount());
+  return true;
+}
+
+bool Simulation::ShortRange(bool on) {
+  short_ = on;
+  return true;
+}
+
+}  // namespace kvz::sim

@@ -1,0 +1,81 @@
+// kvz-sim: the state of a run (the generated map, the named units, the frame clock, the traced
+// units) and its script commands.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+class Grid;
+class UnitBase;
+}  // namespace kvz
+
+namespace kvz::sim {
+
+// One cluster of the generated map: 64 x 64 height points and 32 x 32 terrain cells, each array
+// indexed x-major (x along world x).
+struct MapCluster {
+  uint8_t heights[64 * 64] = {};
+  uint8_t ground[32 * 32] = {};
+};
+
+class Simulation {
+ public:
+  explicit Simulation(int frameMs);
+  ~Simulation();
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  // Runs one script line (its words, without the comment); false with the reason for a line
+  // that is unknown, malformed or cannot be carried out.
+  bool Command(const std::vector<std::string>& words, std::string& error);
+
+ private:
+  bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The words after the command as numbers; false (with the reason) when there are not exactly
+  // `count` of them or one does not parse.
+  bool Ints(const std::vector<std::string>& words, size_t first, size_t count, std::vector<int32_t>& out);
+  bool Float(const std::string& word, float& out);
+
+  // The map: written into a tile set and an isle folder of the game folder, and loaded by the
+  // world grid when a command first needs the world.
+  bool Terrain(const std::vector<int32_t>& v);
+  bool Paint(const std::vector<int32_t>& v);
+  bool Raise(const std::vector<int32_t>& v);
+  bool World();
+  void RemoveMapFiles();
+
+  bool Player(const std::vector<std::string>& words);
+  bool CreateUnit(const std::vector<std::string>& words);
+  bool Set(const std::vector<std::string>& words);
+  bool Unit(const std::string& name, UnitBase*& out);
+
+  // Frames of the entity pass and the bullet list.
+  void Frame();
+  float Now() const;
+
+  // The move-grid commands.
+  bool Range(UnitBase& unit);
+  bool Cell(UnitBase& unit, int32_t column, int32_t row);
+  bool Path(UnitBase& unit, int32_t x, int32_t z, int32_t facing);
+  bool ShortRange(bool on);
+
+  int frameMs_;
+  uint32_t frames_ = 0;
+  std::string* error_ = nullptr;
+  std::map<std::pair<int, int>, MapCluster> map_;
+  bool mapWritten_ = false;
+  std::unique_ptr<Grid> grid_;
+  std::map<std::string, EntityID> units_;
+  std::set<std::string> traced_;
+  // `short on`: the move-grid commands compute with ShortRangeMode.
+  bool short_ = false;
+};
+
+}  // namespace kvz::sim
