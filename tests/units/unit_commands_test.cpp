@@ -149,6 +149,8 @@ TEST_F(UnitCommandsTest, BusyUnitKeepsOnlyTheServiceModes) {
   ant.unitTemplate = FindUnitTemplate("ant", false);
   ant.state->flags |= kStateBusy;
   Entity* own = test::EntityWorld::Spawn("tank", 0);
+  // New units are selectable; a click on one would select it whatever the mode.
+  own->SetSelectable(false);
   struct Case {
     int32_t mode;
     int32_t modeAfter;
@@ -258,6 +260,7 @@ TEST_F(UnitCommandsTest, HudIconsSetTheirCommandModes) {
 
 TEST_F(UnitCommandsTest, UnitPanelShowsActionsAndFollowsTheHudLock) {
   Entity* tank = ArmedTank();
+  tank->ClearActionLists();  // without the actions every unit starts with
   for (int32_t id : {0x2000040, 0x2000041, 0x2000043, 0x2000044, 0x2000045}) tank->AddCommandAction(id);
   tank->AddSpecialAction(0x2000049);
   tank->tabStates[0].scroll[0] = 3;
