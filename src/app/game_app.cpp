@@ -42,6 +42,7 @@
 #include "render/renderer.h"
 #include "sound/sound_services.h"
 #include "ui/game_input.h"
+#include "ui/hud_setup.h"
 #include "ui/ui_services.h"
 #include "units/unit_base.h"
 
@@ -193,6 +194,7 @@ void InstallEngineHooks() {
   InstallPlayerTickHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();
+  InstallInterfaceHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
   InstallUserPathHooks();

@@ -224,7 +224,10 @@ void ResetGameState() {
   GetGameOptions() = GameOptions{};
   GetHudPanels() = HudPanels{};
   GetGameFlags() = GameFlags{};
+  // The game message list is the interface's, which lives as long as the program.
+  MessageList* gameMessages = GetGameLists().gameMessages;
   GetGameLists() = GameLists{};
+  GetGameLists().gameMessages = gameMessages;
   GetEdgeIconRange() = EdgeIconRange{};
 }
 

@@ -37,6 +37,11 @@ class ServicePanel;
 class EventMessagePanel;
 class QuickIconsPanel;
 class AutoMoveDialog;
+class ChatWindow;
+class SetupChatWindow;
+class EdgeUnitList;
+class MissionGoalsPanel;
+class Widget;
 
 // ---------------------------------------------------------------- small shared enumerations
 
@@ -490,6 +495,11 @@ struct HudPanels {
   EventMessagePanel* eventMessagePanel = nullptr;
   QuickIconsPanel* quickIconsPanel = nullptr;
   AutoMoveDialog* autoMoveDialog = nullptr;
+  ChatWindow* chatWindow = nullptr;            // the in-game chat window
+  SetupChatWindow* setupChatWindow = nullptr;  // made by the network mission start
+  EdgeUnitList* edgeLists[4] = {};             // right, left, bottom, top
+  MissionGoalsPanel* goalsPanel = nullptr;
+  Widget* keysHelpWindow = nullptr;
 };
 
 // ---------------------------------------------------------------- flags and lists
@@ -505,15 +515,15 @@ struct GameFlags {
 };
 
 constexpr int kVoiceListCount = 32;
-constexpr int kGameMessageLines = 32;
-constexpr int kGameMessageX = 256;
+constexpr int kGameMessageLines = 12;
+constexpr int kGameMessageX = 16;
 constexpr int kGameMessageY = 16;
 
 struct GameLists {
   GameLists();
   std::vector<int32_t> allowedCommands;  // command ids filled by mission event actions
   std::vector<SpawnPoint*> spawnPoints;
-  MessageList* gameMessages = nullptr;  // 32 lines at (256, 16), made by the interface code
+  MessageList* gameMessages = nullptr;  // 12 lines at (16, 16), made by the interface code
   // Voice list n: sample file names, and the unit names that use it.
   std::array<std::vector<std::string>, kVoiceListCount> voiceSamples;
   std::array<std::vector<std::string>, kVoiceListCount> voiceUnits;

@@ -50,6 +50,11 @@ class MissionServices {
   // MissionEventList::OnUnitAction: a unit has moved (action 0) or attacked (1).
   virtual void OnUnitAction(int32_t action, Entity* entity) = 0;
 
+  // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
+  // it is done; false for an index outside the list.
+  virtual int GoalCount() { return 0; }
+  virtual bool GetGoal(int, std::string&, bool&) { return false; }
+
   // BriefingPlayer::IsRunning: a mission briefing plays.
   virtual bool BriefingRunning() = 0;
   // BriefingPlayer::Start and BriefingPlayer::Update (game time): the mission's briefing.

@@ -63,6 +63,9 @@ class NetServices {
   virtual bool BeginSession(int mode, int asServer, int flags) = 0;
   virtual void ResetSession() = 0;  // GameServer::ResetSession: ends any session
   virtual void Disconnect() = 0;    // GameServer::Disconnect
+  // GameServer::SendChat: a chat line to one network player (nothing is sent until the network
+  // game carries chat).
+  virtual void SendChat(const char*, int) {}
   // The network driver (CNetDriver).
   virtual void DriverClose() = 0;
   virtual void DriverResetPlayerMap() = 0;

@@ -1,7 +1,10 @@
 // The interface's side of UiServices: the main menu, the slots' name files, the window
-// manager's tick, drawing and cursor, closing every window and the pointer's visibility. The HUD
-// text ids, the mission windows, the message lists, the bottom bar, the unit panel, the
-// selection and the chat keep stand-in bodies (ui_standin.cpp) until they are built.
+// manager's tick, drawing, pointer and cursor, closing every window, the HUD text ids, the
+// mission windows opened and closed by kind, the message lists, the event messages, the bottom
+// bar with its turn timer and counters, the edge unit lists, the forecast, the unit panel and the
+// chat. The selection, the command buttons of the bar and the path action menu, the entity
+// hints, the visibility cheat and the camera helpers keep stand-in bodies (ui_standin.cpp) until
+// they are built.
 #pragma once
 
 #include "ui/ui_services.h"

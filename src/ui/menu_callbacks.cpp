@@ -21,6 +21,7 @@
 #include "ui/bound_file.h"
 #include "ui/cursor_set.h"
 #include "ui/edit_boxes.h"
+#include "ui/hud_setup.h"
 #include "ui/main_menu.h"
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
@@ -525,6 +526,7 @@ void WriteSaveSlotName(const char* slotFolder) {
 void SelectSkin(const char* name) {
   if (!name) return;
   GetWindowManager().SetSkinDir(std::string(kSkinFolder) + "\\" + name);
+  ReloadHudForSkin();
   WriteBoundFile("save\\config\\skins", name);
 }
 

@@ -1,9 +1,23 @@
 // The interface service the program runs with; see interface_services.h.
 #include "ui/interface_services.h"
 
+#include <cstring>
+
+#include "game/game_constants.h"
+#include "game/commands.h"
+#include "game/game_state.h"
 #include "game/user_paths.h"
+#include "net/game_server.h"
+#include "ui/action_panel.h"
+#include "ui/bottom_bar.h"
+#include "ui/chat_window.h"
+#include "ui/event_messages.h"
+#include "ui/hud_setup.h"
+#include "ui/hud_texts.h"
+#include "ui/hud_windows.h"
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
+#include "ui/message_list.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -16,6 +30,7 @@ UiServices*& Installed() {
 
 }  // namespace
 
+void InterfaceServices::LoadHudTextIds() { kvz::LoadHudTextIds(); }
 void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
 void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
 void InterfaceServices::ForgetMainMenu() { kvz::ForgetMainMenu(false); }
@@ -38,6 +53,147 @@ bool InterfaceServices::MouseCaptured() { return GetWindowManager().Capture() !=
 int32_t InterfaceServices::GetCursorType() { return GetWindowManager().GetCursorType(); }
 void InterfaceServices::RaiseHelpPopups() { GetWindowManager().RaiseHelpPopups(); }
 int32_t InterfaceServices::GetCursorHeight() { return GetWindowManager().GetCursorHeight(); }
+
+bool InterfaceServices::IsGameMapWindowShown() { return kvz::IsGameMapWindowShown(); }
+void InterfaceServices::ToggleGameMapWindow() { kvz::ToggleGameMapWindow(); }
+void InterfaceServices::HideHudWindows() { kvz::HideHudWindows(); }
+
+void InterfaceServices::AddListMessage(MessageListId list, const char* text, bool smallFont) {
+  MessageList& target = list == MessageListId::kComputerPlayers ? AIStatusMessages() : GameMessages();
+  target.Add(text, -1.0f, -1.0f, -1, smallFont, false);
+}
+
+void InterfaceServices::AddEventMessage(const char* text, int32_t type) {
+  if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) {
+    panel->AddMessage(text, static_cast<uint32_t>(type), nullptr, nullptr);
+  }
+}
+
+bool InterfaceServices::HasBottomBar() { return GetHudPanels().bottomBar != nullptr; }
+
+void InterfaceServices::ShowBottomBar(bool show) {
+  if (BottomBar* bar = GetHudPanels().bottomBar) bar->Show(show);
+}
+
+void InterfaceServices::TurnTimerStart(int32_t seconds) {
+  if (BottomBar* bar = GetHudPanels().bottomBar) bar->GetTurnTimer()->Start(seconds);
+}
+
+int32_t InterfaceServices::TurnTimerRemaining() {
+  BottomBar* bar = GetHudPanels().bottomBar;
+  return bar != nullptr ? bar->GetTurnTimer()->GetRemaining() : 0;
+}
+
+void InterfaceServices::TurnTimerSetActive(bool active) {
+  if (BottomBar* bar = GetHudPanels().bottomBar) bar->GetTurnTimer()->SetActive(active);
+}
+
+void InterfaceServices::SetPanelInfoText(int32_t index, const char* text) {
+  if (ActionPanel* panel = GetHudPanels().actionPanel) panel->SetInfoText(index, text);
+}
+
+void InterfaceServices::SetPanelInfoValue(int32_t index, int32_t value) {
+  if (ActionPanel* panel = GetHudPanels().actionPanel) panel->SetInfoValue(index, value);
+}
+
+void InterfaceServices::RefreshChatRecipients() {
+  HudPanels& hud = GetHudPanels();
+  if (hud.chatWindow) hud.chatWindow->RefreshRecipients();
+  if (hud.setupChatWindow) hud.setupChatWindow->RefreshRecipients();
+}
+
+// ------------------------------------------------------------ HUD windows
+// The members named CloseHudWindow shadow the free function of hud_setup.h, so it is called
+// qualified here.
+
+bool InterfaceServices::IsHudWindowOpen(HudWindow window) { return HudWindowOf(window) != nullptr; }
+
+bool InterfaceServices::IsHudWindowVisible(HudWindow window) {
+  const Widget* widget = HudWindowOf(window);
+  return widget != nullptr && widget->IsVisible();
+}
+
+void InterfaceServices::OpenHudWindow(HudWindow window, const HudRect& rect) { OpenHudWindowOf(window, rect); }
+void InterfaceServices::CloseHudWindow(HudWindow window) { CloseHudWindowOf(window); }
+
+void InterfaceServices::SendHudWindowToBack(HudWindow window) {
+  if (Widget* widget = HudWindowOf(window)) GetWindowManager().SendToBack(widget);
+}
+
+void InterfaceServices::BringHudWindowToFront(HudWindow window) {
+  if (Widget* widget = HudWindowOf(window)) GetWindowManager().BringToFront(widget);
+}
+
+void InterfaceServices::GetHudWindowSize(HudWindow window, int32_t& width, int32_t& height) {
+  const Widget* widget = HudWindowOf(window);
+  width = widget != nullptr ? widget->Rect().Width() : 0;
+  height = widget != nullptr ? widget->Rect().Height() : 0;
+}
+
+void InterfaceServices::MoveHudWindow(HudWindow window, int32_t left, int32_t top) {
+  if (Widget* widget = HudWindowOf(window)) widget->MoveBy(left - widget->Rect().x0, top - widget->Rect().y0);
+}
+
+// ------------------------------------------------------------ the bottom bar's counters
+
+namespace {
+
+// The bar's counter of a resource kind: the one showing the kind's counter icon.
+ResourceCounter* BarCounter(int32_t kind) {
+  BottomBar* bar = GetHudPanels().bottomBar;
+  if (bar == nullptr || kind < 0 || kind >= kResourceCount) return nullptr;
+  for (int i = 0; i < bar->GetChildCount(); ++i) {
+    auto* counter = dynamic_cast<ResourceCounter*>(bar->GetChild(i));
+    if (counter != nullptr && counter->Icon() == static_cast<IconId>(kResourceCounterIds[kind])) return counter;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InterfaceServices::AddResourceCounter(int32_t, int32_t counterId, const char* tooltip, const char* help) {
+  BottomBar* bar = GetHudPanels().bottomBar;
+  if (bar == nullptr) return;
+  auto* counter = new ResourceCounter();
+  counter->SetIcon(static_cast<IconId>(counterId));
+  counter->SetTooltip(tooltip);
+  counter->SetHelpText(help);
+  bar->AddCounter(counter);
+}
+
+void InterfaceServices::SetResourceCounter(int32_t kind, int32_t value, bool warn) {
+  if (ResourceCounter* counter = BarCounter(kind)) counter->SetValue(value, warn);
+}
+
+void InterfaceServices::ClearResourceCounterTrend(int32_t kind) {
+  if (ResourceCounter* counter = BarCounter(kind)) counter->SetColorState(kCounterWhite);
+}
+
+void InterfaceServices::SetTurnTimerExpiry(void (*expired)()) { SetBarTurnTimerExpiry(expired); }
+
+// ------------------------------------------------------------ edge unit lists and panels
+
+void InterfaceServices::ResetEdgeList(EdgeListId edge) {
+  if (edge < 0 || edge >= 4) return;
+  if (EdgeUnitList* list = GetHudPanels().edgeLists[edge]) {
+    GetWindowManager().SendToBack(list);
+    list->Clear();
+  }
+}
+
+// The list keeps its units by distance alone and places them itself at the layout, so the
+// position along the edge is not needed.
+void InterfaceServices::OfferEdgeUnit(EdgeListId edge, Entity* unit, float, float distanceSquared) {
+  if (edge < 0 || edge >= 4) return;
+  if (EdgeUnitList* list = GetHudPanels().edgeLists[edge]) list->Offer(unit, distanceSquared);
+}
+
+void InterfaceServices::LayoutEdgeList(EdgeListId edge) {
+  if (edge < 0 || edge >= 4) return;
+  if (EdgeUnitList* list = GetHudPanels().edgeLists[edge]) list->Layout();
+}
+
+void InterfaceServices::ToggleForecastPanel(int32_t show) { kvz::ToggleForecastPanel(show); }
 
 InterfaceServices& Interface() {
   static InterfaceServices services;

@@ -44,7 +44,7 @@ enum EdgeListId : int32_t {
 
 // The message lists a mission shows text lines in.
 enum class MessageListId : int32_t {
-  kGame = 0,            // the game messages (32 lines at the top)
+  kGame = 0,            // the game messages (12 lines at the top left)
   kComputerPlayers = 1,  // the computer players' status lines
 };
 

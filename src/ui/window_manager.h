@@ -85,6 +85,7 @@ class WindowManager {
   // Hides the tooltip on every hover update from now on; panels clear it around their relayout.
   void RequestHideTooltip() { hideTooltipOnHover_ = true; }
   void SetHideTooltipOnHover(bool on) { hideTooltipOnHover_ = on; }
+  bool HidesTooltipOnHover() const { return hideTooltipOnHover_; }
   TooltipLabel* Tooltip() const { return tooltip_.get(); }
   float HoverStartTime() const { return hoverStart_; }
 

@@ -19,10 +19,10 @@
 #include "render/tga_image.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
-#include "support/tga_dump.h"
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/menu_slider.h"
+#include "ui/ui_gl_frame.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -84,15 +84,7 @@ class MainMenuGl : public ::testing::Test {
   }
 
   // One frame of the windows, read back and left as a picture.
-  std::vector<uint32_t> Frame(const std::string& name) {
-    crSetClearColor(0x00000000u);
-    EXPECT_EQ(crBeginFrame(), 0);
-    GetWindowManager().DrawAll();
-    EXPECT_EQ(crEndFrame(1), 0);
-    std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
-    test::DumpTga(name, kW, kH, px);
-    return px;
-  }
+  std::vector<uint32_t> Frame(const std::string& name) { return test::DrawWindowsFrame(name, kW, kH); }
   void Click(int x, int y) {
     WindowManager& wm = GetWindowManager();
     wm.OnPointerMove(x, y);
@@ -100,11 +92,7 @@ class MainMenuGl : public ::testing::Test {
     wm.DispatchButton(0, 0);
   }
   static int Lit(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
-    int lit = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) lit += (px[static_cast<size_t>(y) * kW + x] & 0xFFFFFFu) != 0;
-    }
-    return lit;
+    return test::LitPixels(px, kW, x0, y0, x1, y1);
   }
 
   test::TempDir dir_;

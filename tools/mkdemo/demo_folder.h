@@ -48,6 +48,7 @@ void AddCombatData(DemoFolder& demo);
 void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
 void AddSlideshow(DemoFolder& demo);
+void AddHudData(DemoFolder& demo);
 void AddUserPathData(DemoFolder& demo);
 void AddUnitData(DemoFolder& demo);
 void AddSkyData(DemoFolder& demo);

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddWeatherData(demo);
   kvz::mkdemo::AddCombatData(demo);
   kvz::mkdemo::AddSlideshow(demo);
+  kvz::mkdemo::AddHudData(demo);
   kvz::mkdemo::AddUserPathData(demo);
   kvz::mkdemo::AddUnitData(demo);
   kvz::mkdemo::AddSkyData(demo);

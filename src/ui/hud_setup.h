@@ -1,0 +1,64 @@
+// The HUD windows of a mission as a whole: making the bottom bar's windows, the game map, the
+// compass and the forecast; reloading them for a new skin; hiding them at the mission's end;
+// and the entity hooks through which units and buildings open their panels.
+#pragma once
+
+#include <vector>
+
+#include "ui/ui_services.h"
+
+namespace kvz {
+
+class Widget;
+class Entity;
+struct ServicePanelCell;
+
+// Removes a window of a HUD slot from the window manager, deletes it and empties the slot (the
+// slot's class must be complete where this is used).
+void CloseHudWindow(Widget* window);
+template <typename T>
+void CloseHudSlot(T*& slot) {
+  Widget* window = static_cast<Widget*>(slot);
+  slot = nullptr;
+  CloseHudWindow(window);
+}
+
+// The window of a HUD kind while it is open, else null. The action panel is opened by its
+// entity's hooks and the pop-up dialog has no window of its own yet, so opening either of them
+// by kind does nothing.
+Widget* HudWindowOf(HudWindow window);
+// Opens the window of a kind over the rectangle, closing an open one first: the bottom bar, the
+// pointer icon and the event message panel lay themselves out, the path action menu is an
+// IconGrid of right x bottom cells.
+void OpenHudWindowOf(HudWindow window, const HudRect& rect);
+void CloseHudWindowOf(HudWindow window);
+// The function the bottom bar's turn timer calls when its time has run out; kept for every bar
+// opened later too.
+void SetBarTurnTimerExpiry(void (*expired)());
+
+// The bottom bar (with its turn timer), the pointer icon and the event message panel, replacing
+// open ones; the bar's buttons and counters are the caller's.
+void CreateHudBarWindows();
+// A new hidden game map on the running world grid, replacing an open one.
+void CreateGameMap();
+// A new compass, shown, replacing an open one.
+void CreateCompass();
+// Closes an open forecast panel; then opens a new one when `show` is positive, or when it is
+// negative and none was open.
+void ToggleForecastPanel(int show);
+// The game map shown or hidden (nothing without a map).
+void ToggleGameMapWindow();
+bool IsGameMapWindowShown();
+// Every HUD window and game dialog that exists, hidden (the end of a mission).
+void HideHudWindows();
+// The HUD rebuilt or reloaded for the window manager's new skin folder.
+void ReloadHudForSkin();
+// The four edge unit lists and the in-game chat window of a mission, hidden.
+void CreateMissionHudWindows();
+
+// The unit panel's, the service panel's and the quick-icons panel's entity hooks.
+void InstallInterfaceHooks();
+// The service panel an entity offers for a target, with its cells.
+void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells);
+
+}  // namespace kvz

@@ -1,0 +1,233 @@
+// The HUD's window operations: the game map made hidden, the compass shown, the forecast panel's
+// toggle, a new skin rebuilding or reloading the HUD windows that exist, and the windows the
+// game core opens, closes, moves and fills by kind through the interface.
+#include <optional>
+
+#include "entities/entity.h"
+#include "entities/entity_pass.h"
+#include "entities/entity_state.h"
+#include "entities/entity_world.h"
+#include "game/commands.h"
+#include "game/game_state.h"
+#include "ui/bottom_bar.h"
+#include "ui/game_map.h"
+#include "ui/hud_fixture.h"
+#include "ui/hud_windows.h"
+#include "ui/interface_services.h"
+#include "ui/menu_callbacks.h"
+#include "ui/quick_icons.h"
+#include "ui/window_manager.h"
+
+namespace kvz {
+namespace {
+
+using test::HudTest;
+
+TEST_F(HudTest, TheGameMapIsMadeHiddenAndReplacesAnOpenOne) {
+  CreateGameMap();
+  GameMap* map = GetHudPanels().gameMap;
+  ASSERT_NE(map, nullptr);
+  EXPECT_FALSE(map->IsVisible());
+  EXPECT_FALSE(IsGameMapWindowShown());
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  CreateGameMap();
+  ASSERT_NE(GetHudPanels().gameMap, nullptr);
+  EXPECT_FALSE(GetHudPanels().gameMap->IsVisible());
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  EXPECT_GE(Wm().IndexOf(GetHudPanels().gameMap), 0);
+}
+
+TEST_F(HudTest, TheCompassIsMadeShownAndReplacesAnOpenOne) {
+  CreateCompass();
+  ASSERT_NE(GetHudPanels().compass, nullptr);
+  EXPECT_TRUE(GetHudPanels().compass->IsVisible());
+  CreateCompass();
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  EXPECT_TRUE(GetHudPanels().compass->IsVisible());
+}
+
+TEST_F(HudTest, TheForecastPanelTogglesOnANegativeArgumentAndFollowsAnyOther) {
+  struct Step {
+    int show;
+    bool open;
+  };
+  // Open before each step -> open after it: negative toggles, positive opens, zero closes.
+  const Step kSteps[] = {{-1, true}, {-1, false}, {0, false}, {1, true}, {1, true}, {0, false}, {-1, true}, {-5, false}};
+  for (const Step& step : kSteps) {
+    ToggleForecastPanel(step.show);
+    const ForecastPanel* panel = GetHudPanels().forecastPanel;
+    EXPECT_EQ(panel != nullptr, step.open) << step.show;
+    EXPECT_EQ(Wm().WindowCount(), step.open ? 1 : 0) << step.show;
+    if (panel != nullptr) {
+      EXPECT_TRUE(panel->IsVisible());
+    }
+  }
+}
+
+TEST_F(HudTest, ANewSkinRemakesTheBarKeepingItsTimerAndRemakesTheMapAndForecast) {
+  CreateHudBarWindows();
+  BottomBar* bar = GetHudPanels().bottomBar;
+  ASSERT_NE(bar, nullptr);
+  bar->Show(false);
+  bar->GetTurnTimer()->Start(187);
+  bar->GetTurnTimer()->SetActive(true);
+  CreateGameMap();
+  CreateCompass();
+  ToggleForecastPanel(1);
+  const int windows = Wm().WindowCount();
+
+  SelectSkin("slate");
+
+  EXPECT_STREQ(Wm().GetSkinDir(), "data\\layout\\skins\\slate");
+  HudPanels& hud = GetHudPanels();
+  ASSERT_NE(hud.bottomBar, nullptr);
+  EXPECT_FALSE(hud.bottomBar->IsVisible());
+  EXPECT_EQ(hud.bottomBar->GetTurnTimer()->GetRemaining(), 187);
+  EXPECT_TRUE(hud.bottomBar->GetTurnTimer()->IsActive());
+  ASSERT_NE(hud.forecastPanel, nullptr);
+  EXPECT_TRUE(hud.forecastPanel->IsVisible());
+  ASSERT_NE(hud.gameMap, nullptr);
+  EXPECT_FALSE(hud.gameMap->IsVisible());
+  ASSERT_NE(hud.compass, nullptr);
+  EXPECT_TRUE(hud.compass->IsVisible());
+  EXPECT_EQ(Wm().WindowCount(), windows);
+}
+
+TEST_F(HudTest, ANewSkinWithoutHudWindowsMakesNone) {
+  SelectSkin("slate");
+  EXPECT_EQ(Wm().WindowCount(), 0);
+  const HudPanels& hud = GetHudPanels();
+  EXPECT_EQ(hud.bottomBar, nullptr);
+  EXPECT_EQ(hud.forecastPanel, nullptr);
+  EXPECT_EQ(hud.gameMap, nullptr);
+}
+
+TEST_F(HudTest, TheGameCoreOpensAndClosesTheHudWindowsByKind) {
+  struct Case {
+    HudWindow window;
+    bool opens;
+  };
+  // The action panel comes from its entity's hooks and the pop-up dialog has no window here.
+  const Case kCases[] = {{HudWindow::kBottomBar, true},       {HudWindow::kPointerIcon, true},
+                         {HudWindow::kEventMessagePanel, true}, {HudWindow::kQuickIconsPanel, true},
+                         {HudWindow::kAutoMoveDialog, true},    {HudWindow::kPathPointMenu, true},
+                         {HudWindow::kActionPanel, false},      {HudWindow::kPopupDialog, false}};
+  InterfaceServices& ui = Interface();
+  for (const Case& c : kCases) {
+    const int kind = static_cast<int>(c.window);
+    ui.OpenHudWindow(c.window, HudRect{4, 400, 132, 500});
+    EXPECT_EQ(ui.IsHudWindowOpen(c.window), c.opens) << kind;
+    EXPECT_EQ(Wm().WindowCount(), c.opens ? 1 : 0) << kind;
+    ui.OpenHudWindow(c.window, HudRect{4, 400, 132, 500});  // replaces the open one
+    EXPECT_EQ(Wm().WindowCount(), c.opens ? 1 : 0) << kind;
+    ui.CloseHudWindow(c.window);
+    EXPECT_FALSE(ui.IsHudWindowOpen(c.window)) << kind;
+    EXPECT_FALSE(ui.IsHudWindowVisible(c.window)) << kind;
+    EXPECT_EQ(Wm().WindowCount(), 0) << kind;
+  }
+}
+
+TEST_F(HudTest, ThePathActionMenuIsAGridOfTheRectanglesCellsAndMovesWithItsSize) {
+  InterfaceServices& ui = Interface();
+  ui.OpenHudWindow(HudWindow::kPathPointMenu, HudRect{0, 0, 4, 3});
+  int32_t width = 0;
+  int32_t height = 0;
+  ui.GetHudWindowSize(HudWindow::kPathPointMenu, width, height);
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 96);
+  ui.MoveHudWindow(HudWindow::kPathPointMenu, 300, 200);
+  const WidgetRect& rect = GetHudPanels().pathPointGrid->Rect();
+  EXPECT_EQ(rect.x0, 300);
+  EXPECT_EQ(rect.y0, 200);
+  EXPECT_EQ(rect.Width(), 128);
+  EXPECT_EQ(rect.Height(), 96);
+  ui.CloseHudWindow(HudWindow::kPathPointMenu);
+  ui.GetHudWindowSize(HudWindow::kPathPointMenu, width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+}
+
+TEST_F(HudTest, ResourceCountersAreSetByKindThroughTheirCounterIcons) {
+  InterfaceServices& ui = Interface();
+  ui.SetResourceCounter(1, 50, false);  // no bar: nothing
+  ui.OpenHudWindow(HudWindow::kBottomBar, HudRect{});
+  for (int kind = 0; kind < kResourceCount; ++kind) ui.AddResourceCounter(kind, kResourceCounterIds[kind], "t", "h");
+  ui.SetResourceCounter(1, 50, false);
+  ui.SetResourceCounter(1, 20, true);
+  BottomBar* bar = GetHudPanels().bottomBar;
+  const ResourceCounter* kindOne = nullptr;
+  for (int i = 0; i < bar->GetChildCount(); ++i) {
+    const auto* counter = dynamic_cast<const ResourceCounter*>(bar->GetChild(i));
+    if (counter != nullptr && counter->Icon() == 0x1000004u) kindOne = counter;
+  }
+  ASSERT_NE(kindOne, nullptr);
+  EXPECT_EQ(kindOne->ShownValue(), 20u);
+  EXPECT_EQ(kindOne->ColorState(), kCounterRed);
+  EXPECT_STREQ(kindOne->Tooltip(), "t");
+  ui.ClearResourceCounterTrend(1);
+  EXPECT_EQ(kindOne->ColorState(), kCounterWhite);
+  ui.SetResourceCounter(kResourceCount, 7, false);  // no such kind: nothing
+  ui.SetResourceCounter(-1, 7, false);
+}
+
+int g_expired = 0;
+
+TEST_F(HudTest, TheTurnTimersExpiryCallIsKeptForEveryBarOpenedLater) {
+  g_expired = 0;
+  InterfaceServices& ui = Interface();
+  ui.SetTurnTimerExpiry([] { ++g_expired; });
+  for (int round = 1; round <= 2; ++round) {
+    ui.OpenHudWindow(HudWindow::kBottomBar, HudRect{});
+    TurnTimer* timer = GetHudPanels().bottomBar->GetTurnTimer();
+    timer->Start(0);
+    timer->Update();
+    EXPECT_EQ(g_expired, round);
+  }
+  ui.SetTurnTimerExpiry(nullptr);
+}
+
+class QuickIconsTest : public HudTest {
+ protected:
+  void SetUp() override {
+    HudTest::SetUp();
+    world_.emplace();
+    test::EntityWorld::Template("factory", "BLightWeaponFactory", kCategoryBuilding);
+    test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+    InstallInterfaceHooks();
+  }
+  void TearDown() override {
+    if (QuickIconsPanel* panel = GetHudPanels().quickIconsPanel) {
+      GetHudPanels().quickIconsPanel = nullptr;
+      CloseHudWindow(panel);
+    }
+    world_.reset();
+    HudTest::TearDown();
+  }
+  std::optional<test::EntityWorld> world_;
+};
+
+TEST_F(QuickIconsTest, TheLocalPlayersVisibleFactoriesAreListedAndADeletedOneRefreshesTheList) {
+  Entity* first = test::EntityWorld::Spawn("factory", 0, 100, 100);
+  Entity* second = test::EntityWorld::Spawn("factory", 0, 300, 100);
+  Entity* hidden = test::EntityWorld::Spawn("factory", 0, 500, 100);
+  ASSERT_NE(test::EntityWorld::Spawn("factory", 1, 700, 100), nullptr);
+  ASSERT_NE(test::EntityWorld::Spawn("tank", 0, 900, 100), nullptr);
+  ASSERT_TRUE(first != nullptr && second != nullptr && hidden != nullptr);
+  hidden->state->flags |= 1u;
+  auto* panel = new QuickIconsPanel({0, 0, 400, 200});
+  GetHudPanels().quickIconsPanel = panel;
+  Wm().AddWindow(panel);
+  ASSERT_EQ(panel->Count(), 2);
+  EXPECT_TRUE((panel->Building(0) == first && panel->Building(1) == second) ||
+              (panel->Building(0) == second && panel->Building(1) == first));
+  EXPECT_EQ(panel->Building(2), nullptr);
+
+  // As the entity pass deletes a dead entity: out of its owner's list, then the object.
+  RemoveEntityFromPlayer(first);
+  DestroyEntityObject(first);
+  ASSERT_EQ(panel->Count(), 1);
+  EXPECT_EQ(panel->Building(0), second);
+}
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,82 @@
+// Writers of the in-game interface's skin files: HUD layout files (sprite lines and the shift,
+// gfx_shift and area keywords), "colors.def", the lens-flare definition, and icon sheets whose
+// cells carry their own number, so a picture shows which cell a button drew.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvz::datakit {
+
+struct HudSpriteLine {
+  std::string texture;
+  int sourceX = 0;
+  int sourceY = 0;
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+};
+
+struct HudLayoutSpec {
+  std::vector<std::string> comments;  // written first, each after "# "
+  std::optional<std::pair<int, int>> shift;
+  std::optional<std::pair<int, int>> gfxShift;
+  std::optional<std::pair<int, int>> area;
+  std::vector<HudSpriteLine> sprites;
+};
+
+// The layout file: comments, then "shift", "gfx_shift" and "area" lines, then one line a sprite
+// ("name sx sy w h x y").
+std::string MakeHudLayout(const HudLayoutSpec& spec);
+
+struct HudColorLine {
+  std::string key;
+  int r = 0;
+  int g = 0;
+  int b = 0;
+};
+// "colors.def": one "key r g b" line a colour.
+std::string MakeHudColors(const std::vector<HudColorLine>& colors);
+
+struct LensFlareLine {
+  int kind = 0;        // 0 autosec, 1 mansec, 2 glow, 3 rays, 4 halfring
+  int position = 0;    // hundredths: 0 the sun, 50 the view centre
+  int size = 0;        // hundredths of a world unit
+  int brightness = 0;  // hundredths of full white
+};
+// "data\textures\lensflare\def": one "kind position size brightness" line an element.
+std::string MakeLensFlareDef(const std::vector<LensFlareLine>& elements);
+
+// An icon sheet of width x height pixels (32-bit, top row first) cut into columns x rows cells,
+// cell n (reading order) filled with a colour of its own and its number painted in white.
+std::vector<uint8_t> IconSheetPixels(int width, int height, int columns, int rows);
+// The TGA file of such a sheet.
+std::string MakeIconSheet(int width, int height, int columns, int rows);
+// The fill colour (0xRRGGBB) of cell n of an icon sheet.
+uint32_t IconSheetCellColour(int n);
+
+// A flat TGA picture of one ARGB colour (panel backgrounds, frames, the demo's sprites).
+std::string MakeFlatPicture(int width, int height, uint32_t argb);
+
+}  // namespace kvz::datakit
+
+#include "datakit/model_writer.h"
+
+namespace kvz::datakit {
+
+// A whole skin folder for an 800 x 600 or larger screen: "bottombar.def", "sidebar.def",
+// "numbers.def", "timer_normal.def", "timer_highlight.def", "colors.def" and the pictures
+// "buttons", "icons0".."icons4", "gamemap", "gamemap_bg_1".."gamemap_bg_4", "forecast1",
+// "forecast2", "compass", "compass2_eng", "t3" and "digits". `tint` colours the panels' pictures
+// and "colors.def", so two skins look apart.
+GameFiles HudSkinFiles(const std::string& folder, uint32_t tint);
+// The interface pictures of data\layout ("unitbar", "flags.tga", "GoalCircle.tga", "gm_detail")
+// and of data\textures ("userpath0".."userpath2", "turnpoint", and the lens flares' "def" with
+// their five sprites in data\textures\lensflare).
+GameFiles HudSharedFiles();
+
+}  // namespace kvz::datakit
