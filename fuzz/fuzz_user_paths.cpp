@@ -10,6 +10,7 @@
 
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_pass.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -52,6 +53,12 @@ void MakeWorld() {
     info.height = 40;
     Check(kvz::GetGameServer().CreateEntity(info) != nullptr);
   }
+  // The world lives as long as the run; its units and templates go with it.
+  std::atexit([] {
+    kvz::ResetUserPaths();
+    kvz::DeleteAllEntities();
+    kvz::DeleteAllTemplates();
+  });
 }
 
 bool Within(const kvz::UserPathPoint& p) { return p.x >= -4096.0f && p.x <= 4096.0f && p.z >= -4096.0f && p.z <= 4096.0f; }
