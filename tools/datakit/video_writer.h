@@ -29,7 +29,7 @@ struct VideoFileSpec {
 // Paints frame `index` into `rgb`: width x height pixels, red, green, blue, top row first.
 using VideoFramePainter = std::function<void(int index, std::vector<uint8_t>& rgb)>;
 
-// The file; empty when the encoders refuse the spec. Without a painter each frame is
+// The file; empty when the encoders refuse what was asked. Without a painter each frame is
 // VideoTestColour(index) all over.
 std::string MakeVideo(const VideoFileSpec& spec, const VideoFramePainter& painter = {});
 bool WriteVideo(const std::string& root, std::string_view gamePath, const VideoFileSpec& spec,

@@ -30,7 +30,7 @@ struct WavSpec {
   int64_t declaredDataBytes = -1;
 };
 
-// A WAV file of interleaved 16-bit frames, stored in the spec's encoding (8-bit PCM keeps the
+// A WAV file of interleaved 16-bit frames, stored in the asked encoding (8-bit PCM keeps the
 // high byte plus 128; IMA ADPCM pads the last block with the last frame).
 std::string MakeWav(const WavSpec& spec, const std::vector<int16_t>& samples);
 // A WAV file around sample bytes given as they are stored.
