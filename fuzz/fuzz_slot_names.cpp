@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
+#include "support/null_services.h"
 #include "ui/menu_callbacks.h"
 
 namespace {
@@ -20,36 +21,9 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-class NamedMissions : public kvz::MissionServices {
+// Only the scenario's name matters here.
+class NamedMissions : public kvz::test::NullMissions {
  public:
-  void RunScenario() override {}
-  bool ScenarioRunning() override { return false; }
-  void UnloadMission() override {}
-  int SaveGame(const char*, int) override { return 0; }
-  void StripCarryOverSave(const char*) override {}
-  void BriefingStop() override {}
-  void CameraFxStopEffect() override {}
-  void OnTurn(int32_t) override {}
-  void OnObjectDestroyed(kvz::Entity*) override {}
-  void OnUnitWounded(kvz::Entity*) override {}
-  void OnUnitMoved(kvz::Entity*) override {}
-  void OnUnitAction(int32_t, kvz::Entity*) override {}
-  bool BriefingRunning() override { return false; }
-  void BriefingStart() override {}
-  void BriefingUpdate(float) override {}
-  void StartEvents() override {}
-  void SpawnPointGenerate(float) override {}
-  void OnCameraLeft() override {}
-  void OnCameraRight() override {}
-  void OnCameraForward() override {}
-  void OnCameraBack() override {}
-  void OnCameraYawLeft() override {}
-  void OnCameraYawRight() override {}
-  void OnCameraPitchUp() override {}
-  void OnCameraPitchDown() override {}
-  void OnCameraUp() override {}
-  void OnCameraDown() override {}
-  void EnterStatisticsScreen() override {}
   std::string CurrentScenarioName() override { return scenario; }
   std::string scenario;
 };
