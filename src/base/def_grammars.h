@@ -40,6 +40,11 @@ class DefGrammar {
   const std::string& Name() const { return name_; }
   const std::vector<DefGrammarEntry>& Blocks() const { return blocks_; }
   const std::vector<DefGrammarEntry>& Commands() const { return commands_; }
+  // The keyword of a command row; "" for a row the grammar does not have.
+  const char* CommandKeyword(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < commands_.size() ? commands_[static_cast<size_t>(index)].keyword.c_str()
+                                                                       : "";
+  }
 
   // What a word is in this grammar: kDefBlockToken or kDefCommandToken with its row in `index`
   // (a word in both tables is a block keyword), or kDefStr with `index` -1. Case-sensitive.

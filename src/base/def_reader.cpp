@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/def_grammars.h"
+#include "base/string_append.h"
 #include "platform/sys.h"
 
 namespace kvz {
@@ -152,23 +153,14 @@ DefBlock* DefReader::GetBlock(int32_t index) const {
 }
 
 const char* DefReader::GetCommandName(int32_t index) const {
-  if (!grammar_ || index < 0 || static_cast<size_t>(index) >= grammar_->Commands().size()) return "";
-  return grammar_->Commands()[static_cast<size_t>(index)].keyword.c_str();
+  return grammar_ ? grammar_->CommandKeyword(index) : "";
 }
 
 void DefReader::Error(const char* format, ...) {
   std::string message;
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n > 0) {
-    message.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(message.data(), message.size(), format, args);
-    message.resize(static_cast<size_t>(n));
-  }
+  AppendFormatV(message, format, args);
   va_end(args);
   error_.clear();
   if (current_) {

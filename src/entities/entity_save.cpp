@@ -7,11 +7,12 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
+#include "base/string_append.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
-#include "base/float_int.h"
 #include "entities/object_block.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
@@ -28,28 +29,8 @@ constexpr uint32_t kMaxSavedProductionCount = 0xFF;
 constexpr int32_t kWorldMin = -65536;
 constexpr int32_t kWorldMax = 65535;
 
-const char* Keyword(int32_t index) {
-  const auto& commands = ObjectGrammar().Commands();
-  return index >= 0 && static_cast<size_t>(index) < commands.size() ? commands[static_cast<size_t>(index)].keyword.c_str()
-                                                                     : "";
-}
+const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
 
-void Append(std::string* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string* file, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length > 0) {
-    size_t old = file->size();
-    file->resize(old + static_cast<size_t>(length) + 1);
-    std::vsnprintf(file->data() + old, static_cast<size_t>(length) + 1, format, args);
-    file->resize(old + static_cast<size_t>(length));
-  }
-  va_end(args);
-}
 
 int32_t Int(const DefToken& token) { return TruncToInt(token.AsFloat()); }
 
@@ -68,49 +49,49 @@ void ReadFloat(const DefToken& token, float& field, const char* keyword) {
 
 void Entity::WriteObjectBlock(std::string* file) {
   if (file == nullptr || TypeCode() == kTypeTubeCenter) return;
-  Append(file, "object2 \"%s\" 0x%08x {\n", TemplateName(), state->entityId);
+  AppendFormat(*file, "object2 \"%s\" 0x%08x {\n", TemplateName(), state->entityId);
   Save(file);
-  Append(file, "}\n\n");
+  AppendFormat(*file, "}\n\n");
 }
 
 void Entity::Save(std::string* file) {
   if (file == nullptr) return;
   const EntityState& s = *state;
-  Append(file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(GetEntityServices().GetGameTime()));
-  if (s.transpId != kNoEntity) Append(file, "\t%s 0x%08x;\n", Keyword(kw::kTranspId), s.transpId);
-  Append(file, "\t%s %f;\n", Keyword(kw::kServiceEnergy), static_cast<double>(s.serviceEnergy));
+  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(GetEntityServices().GetGameTime()));
+  if (s.transpId != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kTranspId), s.transpId);
+  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kServiceEnergy), static_cast<double>(s.serviceEnergy));
   int32_t x = 0;
   int32_t z = 0;
   int32_t height = 0;
   GetPosition(x, z, height);
-  Append(file, "\t%s %d %d %d;\n", Keyword(kw::kPosition), x, height, z);
-  Append(file, "\t%s %f %f %f;\n", Keyword(kw::kAnimPosition), static_cast<double>(s.floatPosition[0]),
+  AppendFormat(*file, "\t%s %d %d %d;\n", Keyword(kw::kPosition), x, height, z);
+  AppendFormat(*file, "\t%s %f %f %f;\n", Keyword(kw::kAnimPosition), static_cast<double>(s.floatPosition[0]),
          static_cast<double>(s.floatPosition[1]), static_cast<double>(s.floatPosition[2]));
-  Append(file, "\t%s %d;\n", Keyword(kw::kDirection), s.facing);
-  if (const char* name = s.GetName()) Append(file, "\t%s \"%s\";\n", Keyword(kw::kName), name);
-  if (const char* name = s.GetEventName()) Append(file, "\t%s \"%s\";\n", Keyword(kw::kEventName), name);
-  Append(file, "\t%s %d;\n", Keyword(kw::kHealh), s.health);
-  Append(file, "\t%s %d;\n", Keyword(kw::kUpgrade), s.upgradeLevel);
-  Append(file, "\t%s %f;\n", Keyword(kw::kDestructionTimeBegin), static_cast<double>(s.destructionTimeBegin));
-  Append(file, "\t%s %f;\n", Keyword(kw::kDestructionTime), static_cast<double>(s.destructionTime));
-  Append(file, "\t%s %d;\n", Keyword(kw::kIsDead), static_cast<int>(s.isDead));
-  Append(file, "\t%s %f;\n", Keyword(kw::kConPriority), static_cast<double>(s.conPriority));
-  if (const char* script = s.GetAiScript()) Append(file, "\t%s \"%s\";\n", Keyword(kw::kAiScript), script);
-  if (s.lastTab != 0) Append(file, "\t%s 0x%02x;\n", Keyword(kw::kLastTab), s.lastTab);
+  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kDirection), s.facing);
+  if (const char* name = s.GetName()) AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kName), name);
+  if (const char* name = s.GetEventName()) AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kEventName), name);
+  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kHealh), s.health);
+  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kUpgrade), s.upgradeLevel);
+  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kDestructionTimeBegin), static_cast<double>(s.destructionTimeBegin));
+  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kDestructionTime), static_cast<double>(s.destructionTime));
+  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kIsDead), static_cast<int>(s.isDead));
+  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kConPriority), static_cast<double>(s.conPriority));
+  if (const char* script = s.GetAiScript()) AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kAiScript), script);
+  if (s.lastTab != 0) AppendFormat(*file, "\t%s 0x%02x;\n", Keyword(kw::kLastTab), s.lastTab);
   for (const ProductionOrder& order : s.productionQueue) {
     const char* name = order.unitTemplate ? order.unitTemplate->name.c_str() : "";
-    Append(file, "\t%s \"%s\" 0x%02x;\n", Keyword(kw::kCreatingEntity), name, static_cast<uint32_t>(order.count));
+    AppendFormat(*file, "\t%s \"%s\" 0x%02x;\n", Keyword(kw::kCreatingEntity), name, static_cast<uint32_t>(order.count));
   }
-  if (s.creationTarget != kNoEntity) Append(file, "\t%s 0x%08x;\n", Keyword(kw::kCreationTarget), s.creationTarget);
+  if (s.creationTarget != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kCreationTarget), s.creationTarget);
   const float* r = s.creationResources;
   if (std::any_of(r, r + kCreationResourceCount, [](float v) { return v != 0.0f; })) {
-    Append(file, "\t%s %.2f %.2f %.2f %.2f %.2f %.2f %.2f;\n", Keyword(kw::kCreationResources),
+    AppendFormat(*file, "\t%s %.2f %.2f %.2f %.2f %.2f %.2f %.2f;\n", Keyword(kw::kCreationResources),
            static_cast<double>(r[kCreationSixth]), static_cast<double>(r[kCreationEnergy]),
            static_cast<double>(r[kCreationHighSteel]), static_cast<double>(r[kCreationFifth]),
            static_cast<double>(r[kCreationSteel]), static_cast<double>(r[kCreationElapsed]),
            static_cast<double>(r[kCreationWater]));
   }
-  Append(file, "\t%s %d %d %d %d;\n", Keyword(kw::kScrapResources), scrap.energy, scrap.water, scrap.steel,
+  AppendFormat(*file, "\t%s %d %d %d %d;\n", Keyword(kw::kScrapResources), scrap.energy, scrap.water, scrap.steel,
          scrap.highSteel);
 }
 

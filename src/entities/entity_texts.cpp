@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/string_append.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
 #include "entities/entity.h"
@@ -21,24 +22,6 @@ namespace {
 
 // The window manager's cursor slot while the pointer offers an attack.
 constexpr int kAttackCursor = 4;
-
-// printf onto the end of a text.
-void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n > 0) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, args);
-    out.resize(at + static_cast<size_t>(n));
-  }
-  va_end(args);
-}
 
 const char* Text(const std::string& key) { return Texts().Get(key); }
 
@@ -56,18 +39,18 @@ uint32_t NameColour() { return Tooltip_BuildingTypeNameColor; }
 // The title line of a template tooltip and its help text (the text of "ht_<template name>").
 void TitleAndDescription(const UnitTemplate* item, std::string& title) {
   title.clear();
-  Append(title, "{b}{%06x}%s{}{p}\n", NameColour(), NameText(item).c_str());
+  AppendFormat(title, "{b}{%06x}%s{}{p}\n", NameColour(), NameText(item).c_str());
   if (!item->mouseOverKey.empty() && Texts().Has(item->mouseOverKey)) {
-    Append(title, "  {b}%s{p}\n", Text(item->mouseOverKey));
+    AppendFormat(title, "  {b}%s{p}\n", Text(item->mouseOverKey));
   }
 }
 
 // The cost line and the time line of a cost record; a negative time takes the record's own.
 void CostAndTime(const TimeCost& cost, float time, std::string& title) {
-  Append(title, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", cost.energy,
+  AppendFormat(title, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", cost.energy,
          cost.water, cost.steel, cost.highSteel);
   const int32_t t = time < 0.0f ? static_cast<int32_t>(ScaleTimeForMultiplayer(cost)) : static_cast<int32_t>(time);
-  Append(title, "  {g}{q22}{p}: %d:%02d\n", t / 60, t % 60);
+  AppendFormat(title, "  {g}{q22}{p}: %d:%02d\n", t / 60, t % 60);
 }
 
 }  // namespace
@@ -95,22 +78,22 @@ bool Entity::GetTooltipText(std::string& out) {
     float progress = 0.0f, total = 0.0f;
     Economy().GetProductionProgress(this, progress, total);
     const UnitTemplate* first = state->productionQueue.front().unitTemplate;
-    Append(out, "\n- %s (%d%%)", NameText(first).c_str(), std::min(100, static_cast<int32_t>(progress * 100.0f)));
+    AppendFormat(out, "\n- %s (%d%%)", NameText(first).c_str(), std::min(100, static_cast<int32_t>(progress * 100.0f)));
     // A production past its end has no time left (not a negative one).
     const int32_t seconds = std::max(0, static_cast<int32_t>((1.0f - progress) * total));
-    Append(out, "\n- %s: %02d:%02d", Text("i_timeremain"), seconds / 60, seconds % 60);
+    AppendFormat(out, "\n- %s: %02d:%02d", Text("i_timeremain"), seconds / 60, seconds % 60);
   }
   if (state->cargoCapacity > 0) {
-    Append(out, "\n%s: %d/%d", Text("i_cargo"), state->cargoCapacity - state->freeCargoSpace, state->cargoCapacity);
+    AppendFormat(out, "\n%s: %d/%d", Text("i_cargo"), state->cargoCapacity - state->freeCargoSpace, state->cargoCapacity);
   }
   Entity* selected = game.selectionHead;
   const EntityHooks& hooks = GetEntityHooks();
   const int cursor = hooks.cursorType ? hooks.cursorType() : 0;
   if (selected != nullptr && selected->Category() == kCategoryUnit && cursor == kAttackCursor &&
       game.hoverEntities[0] == this) {
-    Append(out, "\n  {g}{q37}{p}%d {g}{q38}{p} {g}{q36}{p}%d\n", selected->GetAttackValueVs(unitTemplate),
+    AppendFormat(out, "\n  {g}{q37}{p}%d {g}{q38}{p} {g}{q36}{p}%d\n", selected->GetAttackValueVs(unitTemplate),
            state->armorBase);
-    Append(out, "  {g}{q36}{p}%d {g}{q39}{p} {g}{q37}{p}%d", selected->state->armorBase,
+    AppendFormat(out, "  {g}{q36}{p}%d {g}{q39}{p} {g}{q37}{p}%d", selected->state->armorBase,
            GetAttackValueVs(selected->unitTemplate));
   }
   return true;
@@ -119,24 +102,24 @@ bool Entity::GetTooltipText(std::string& out) {
 void Entity::GetInfoText(std::string& out) {
   out.clear();
   const char* name = state->GetName();
-  if (name != nullptr) Append(out, "{%06x}%s{}\n", NameColour(), name);
+  if (name != nullptr) AppendFormat(out, "{%06x}%s{}\n", NameColour(), name);
   if (unitTemplate != nullptr && !unitTemplate->nameKey.empty()) {
     if (name != nullptr) {
-      Append(out, "\n(%s)", Text(unitTemplate->nameKey));
+      AppendFormat(out, "\n(%s)", Text(unitTemplate->nameKey));
     } else {
-      Append(out, "{%06x}%s{}", NameColour(), Text(unitTemplate->nameKey));
+      AppendFormat(out, "{%06x}%s{}", NameColour(), Text(unitTemplate->nameKey));
     }
   }
-  if (TypeCode() == kTypeKlaywor) Append(out, "\n(%s)", NameText(GetStandInTemplate()).c_str());
-  Append(out, "\n  %s: %d (%d)", Text("par_health"), state->health, state->maxHealth);
-  Append(out, "\n  %s: %d (%d)", Text("par_ap"), state->actionPoints, state->maxActionPoints);
-  Append(out, "\n  %s: %d (%d)", Text("par_energy"), state->energy, state->maxEnergy);
-  Append(out, "\n  %s: %d", Text("par_upgrade"), state->upgradeLevel);
+  if (TypeCode() == kTypeKlaywor) AppendFormat(out, "\n(%s)", NameText(GetStandInTemplate()).c_str());
+  AppendFormat(out, "\n  %s: %d (%d)", Text("par_health"), state->health, state->maxHealth);
+  AppendFormat(out, "\n  %s: %d (%d)", Text("par_ap"), state->actionPoints, state->maxActionPoints);
+  AppendFormat(out, "\n  %s: %d (%d)", Text("par_energy"), state->energy, state->maxEnergy);
+  AppendFormat(out, "\n  %s: %d", Text("par_upgrade"), state->upgradeLevel);
   if (Category() == kCategoryUnit && unitTemplate != nullptr && unitTemplate->cargoVolume < 444) {
-    Append(out, "\n  %s: %d", Text("i_volume"), unitTemplate->cargoVolume);
+    AppendFormat(out, "\n  %s: %d", Text("i_volume"), unitTemplate->cargoVolume);
   }
   if (state->cargoCapacity > 0 && state->owner == GetGameState().localPlayer) {
-    Append(out, "\n%s: %d/%d", Text("i_cargo"), state->cargoCapacity - state->freeCargoSpace, state->cargoCapacity);
+    AppendFormat(out, "\n%s: %d/%d", Text("i_cargo"), state->cargoCapacity - state->freeCargoSpace, state->cargoCapacity);
   }
 }
 
@@ -181,9 +164,9 @@ void Entity::BuildTemplateTooltip(const UnitTemplate* item, std::string& title, 
   // The build bars show the upgrade level the player has done for the template.
   const int32_t kind = Economy().ItemsNetTopDoneKind(state->owner, item);
   if (kind >= 5 && kind <= 7) {
-    Append(title, "  {g}{q23}{p}: %d\n", kind - 4);
+    AppendFormat(title, "  {g}{q23}{p}: %d\n", kind - 4);
   } else {
-    Append(title, "  {g}{q23}{p}: %s\n", Text("tt_basic"));
+    AppendFormat(title, "  {g}{q23}{p}: %s\n", Text("tt_basic"));
   }
   CostAndTime(item->buildCost, time, title);
   RemoveOneTrailingNewline(title);
@@ -217,15 +200,15 @@ void Entity::BuildResearchTooltip(const UnitTemplate* item, std::string& title, 
   const int32_t kind =
       list == 0 ? economy.ItemsNetTopKind(state->owner, item) : economy.ItemsNetTopNextKind(state->owner, item);
   if (kind == 4) {
-    Append(title, "  {g}{q23}{p}: %s\n", Text("tt_basic"));
+    AppendFormat(title, "  {g}{q23}{p}: %s\n", Text("tt_basic"));
   } else {
-    Append(title, "  {g}{q23}{p}: %d\n", kind - 4);
+    AppendFormat(title, "  {g}{q23}{p}: %d\n", kind - 4);
   }
   const TimeCost& cost = kind >= 5 && kind <= 7 ? item->upgradeResearchCost[kind - 5] : item->unitResearchCost;
   CostAndTime(cost, time, title);
   const std::string missing = economy.ItemsNetRequirementsText(state->owner, item, kind);
   if (!missing.empty()) {
-    Append(title, "\n{b}%s{p}\n", Text("sm_neededitems"));
+    AppendFormat(title, "\n{b}%s{p}\n", Text("sm_neededitems"));
     title += missing;
   }
   RemoveOneTrailingNewline(title);

@@ -37,11 +37,7 @@ std::string DescribeResourceRead(ResourceRead read, const DefReader& reader) {
   return std::to_string(reader.GetBlockCount()) + " blocks instead of one";
 }
 
-const char* MissionKeyword(int32_t index) {
-  const auto& commands = MissionResourceGrammar().Commands();
-  if (index < 0 || static_cast<size_t>(index) >= commands.size()) return "";
-  return commands[static_cast<size_t>(index)].keyword.c_str();
-}
+const char* MissionKeyword(int32_t index) { return MissionResourceGrammar().CommandKeyword(index); }
 
 std::string FolderFile(std::string_view folder, std::string_view name) {
   std::string path(folder);

@@ -13,6 +13,7 @@
 #include "base/def_reader.h"
 #include "base/float_int.h"
 #include "base/log_manager.h"
+#include "base/string_append.h"
 #include "entities/combat_math.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
@@ -62,28 +63,8 @@ bool IsAirborne(const Entity* entity) {
   return air == nullptr || air->airStatus == kAirAirborne;
 }
 
-const char* Keyword(int32_t index) {
-  const auto& commands = ObjectGrammar().Commands();
-  return index >= 0 && static_cast<size_t>(index) < commands.size() ? commands[static_cast<size_t>(index)].keyword.c_str()
-                                                                     : "";
-}
+const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
 
-void Append(std::string* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string* file, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length > 0) {
-    const size_t old = file->size();
-    file->resize(old + static_cast<size_t>(length) + 1);
-    std::vsnprintf(file->data() + old, static_cast<size_t>(length) + 1, format, args);
-    file->resize(old + static_cast<size_t>(length));
-  }
-  va_end(args);
-}
 
 // A float of the file unless it is infinite or not a number, which could not be written back.
 void ReadFloat(const DefToken& token, float& field, const char* keyword) {
@@ -174,16 +155,16 @@ void UnitBase::Save(std::string* file) {
   if (file == nullptr) return;
   Entity::Save(file);
   const EntityState& s = *state;
-  Append(file, "\t%s %d;\n", Keyword(kw::kLevel), s.level);
+  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kLevel), s.level);
   // The experience keeps its fraction: a whole number in the file loads as well.
-  Append(file, "\t%s %f;\n", Keyword(kw::kExperience), static_cast<double>(s.experience));
-  Append(file, "\t%s 0x%08x 0x%08x;\n", Keyword(kw::kCurrentState), static_cast<uint32_t>(s.energy),
+  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kExperience), static_cast<double>(s.experience));
+  AppendFormat(*file, "\t%s 0x%08x 0x%08x;\n", Keyword(kw::kCurrentState), static_cast<uint32_t>(s.energy),
          static_cast<uint32_t>(s.actionPoints));
-  Append(file, "\t%s %f %f %f 0x%08x;\n", Keyword(kw::kTargetPos), static_cast<double>(target_pos.point[0]),
+  AppendFormat(*file, "\t%s %f %f %f 0x%08x;\n", Keyword(kw::kTargetPos), static_cast<double>(target_pos.point[0]),
          static_cast<double>(target_pos.point[1]), static_cast<double>(target_pos.point[2]),
          static_cast<uint32_t>(target_pos.count));
   if (s.aiOrder >= 0 && s.aiOrder < kAiOrderCount) {
-    Append(file, "\t%s \"%s\";\n", Keyword(kw::kAiOrder), kAiOrderNames[s.aiOrder]);
+    AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kAiOrder), kAiOrderNames[s.aiOrder]);
   }
 }
 
