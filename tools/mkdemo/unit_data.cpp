@@ -1,15 +1,46 @@
 // Demo data of the land units: a turret tank and a fixed-gun jeep with their movement smoke and
 // sounds, the marker of an interception, and the texts of the unit actions and messages (all
-// archived).
+// archived); and the kvz-sim script sim\land.txt (loose, to be read and changed).
 #include "datakit/unit_models.h"
 #include "mkdemo/demo_folder.h"
 
 namespace kvz::mkdemo {
+namespace {
+
+// Two tanks of two alliances: the first drives east towards the second until that one comes into
+// sight, which halts the move; after a turn of each alliance it attacks.
+constexpr const char* kLandScript =
+    "# Two tanks of two alliances: the first drives east towards the second until that one comes\n"
+    "# into sight, which halts the move; after a turn of each alliance it attacks.\n"
+    "terrain -300 -300 300 300 0 40\n"
+    "player 0 alliance 0 team 1 speed 1\n"
+    "player 1 alliance 1 team 2 speed 1\n"
+    "local 0\n"
+    "turn 0\n"
+    "unit a DemoPanzer 0 0 0 2\n"
+    "unit b DemoPanzer 1 200 0 6\n"
+    "print a\n"
+    "print b\n"
+    "path a 45 0 2\n"
+    "move a 45 0 2\n"
+    "wait a 30\n"
+    "print a\n"
+    "turn 1\n"
+    "turn 0\n"
+    "set a ap 100\n"
+    "attack a b\n"
+    "wait a 30\n"
+    "print a\n"
+    "print b\n"
+    "save b\n";
+
+}  // namespace
 
 void AddUnitData(DemoFolder& demo) {
   for (datakit::GameFile& file : datakit::UnitTemplateFiles()) demo.AddArchived(file.path, std::move(file.bytes));
   datakit::GameFile texts = datakit::UnitTextFile();
   demo.AddArchived(texts.path, std::move(texts.bytes));
+  demo.AddLoose("sim\\land.txt", kLandScript);
 }
 
 }  // namespace kvz::mkdemo

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# kvz-sim on the demo folder's sim\land.txt: the tank drives until the enemy comes into sight,
+# halts there and, after a turn of each alliance, hits it; and a script line it does not know
+# stops it with its line number.
+# Usage: kvz_sim_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
+set -euo pipefail
+mkdemo=$1
+sim=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$mkdemo" "$work/game" > /dev/null
+
+"$sim" "$work/game" 'sim\land.txt' > "$work/out"
+cat > "$work/expected" <<'END'
+t=0.000 a x=0 z=0 h=40 fx=0.00 fz=0.00 facing=2 ap=100 energy=1000 busy=0 orders=0
+t=0.000 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0
+turn 0
+run 0 13
+halt
+ap=21 energy=992 cells=13
+a idle t=1.640
+t=1.640 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=21 energy=992 busy=0 orders=0
+a idle t=1.720
+t=1.720 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=70 energy=892 busy=0 orders=0
+t=1.720 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0
+object2 "demopanzer" 0x10000001 {
+	prev_time 1.720000;
+	service_energy 40000.000000;
+	position 198 40 0;
+	anim_position 200.000000 40.000000 0.000000;
+	direction 6;
+	healh 284;
+	upgrade 0;
+	destruction_time_begin 0.000000;
+	destruction_time -1.000000;
+	is_dead 0;
+	con_priority 0.000000;
+	scrap_resources 0 0 0 0;
+	level 0;
+	experience 0.000000;
+	current_state 0x000003e8 0x00000064;
+	target_pos 0.000000 0.000000 0.000000 0x00000000;
+	ai_order "No order";
+}
+
+END
+diff -u "$work/expected" "$work/out"
+
+printf 'turn 0\nbogus 1 2\n' > "$work/game/sim/bad.txt"
+if "$sim" "$work/game" 'sim\bad.txt' > /dev/null 2> "$work/err"; then
+  echo "an unknown command was accepted" >&2
+  exit 1
+fi
+grep -q '^kvz-sim: line 2: unknown command "bogus"$' "$work/err"
+echo "kvz-sim: ok"
