@@ -14,10 +14,28 @@ namespace {
 
 class LandGridTest : public GridTest {
  protected:
+  LandGridTest() { tank_.movementKind = static_cast<int>(MoveKind::Chain); }
   void TearDown() override {
     ResetMoveGrids();
     GridTest::TearDown();
   }
+  // Cluster (128, 128) covers world 0..511 on both axes at height 50: road, with one grass cell
+  // (terrain cell (18, 18), world 288..303) in it when asked.
+  void RoadMap(bool grassCell) {
+    Isle(0, "maps\\isle0");
+    datakit::ClusterBuilder b;
+    b.Flat(50).TileNames({"road", "grass"}).AllCells(datakit::CellWord(0));
+    if (grassCell) b.Cell(18, 18, datakit::CellWord(1));
+    Cluster("maps\\isle0", 128, 128, b);
+    Build();
+  }
+  // A tracked tank on the shared move buffers.
+  void MakeTank(LandUnit& unit) {
+    unit.unitTemplate = &tank_;
+    unit.UseSharedMoveBuffers();
+  }
+
+  UnitTemplate tank_;
 };
 
 struct Rgba {
@@ -37,19 +55,9 @@ Rgba TexelAt(int texture, int x, int y) {
 }
 
 TEST_F(LandGridTest, MoveGridReadsGroundTypesThroughTheWeather) {
-  // Cluster (128, 128) covers world 0..511 on both axes: road, with one grass cell (terrain cell
-  // (18, 18), world 288..303) in it.
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder b;
-  b.Flat(50).TileNames({"road", "grass"}).AllCells(datakit::CellWord(0)).Cell(18, 18, datakit::CellWord(1));
-  Cluster("maps\\isle0", 128, 128, b);
-  Build();
-
-  UnitTemplate tank;
-  tank.movementKind = static_cast<int>(MoveKind::Chain);
+  RoadMap(true);
   LandUnit unit;
-  unit.unitTemplate = &tank;
-  unit.UseSharedMoveBuffers();
+  MakeTank(unit);
   EntityState& s = *unit.state;
   s.position[0] = 258;  // the grid's corner is at 107: cell c covers world 107 + 3c
   s.position[2] = 258;
@@ -77,16 +85,9 @@ TEST_F(LandGridTest, MoveGridReadsGroundTypesThroughTheWeather) {
 }
 
 TEST_F(LandGridTest, LocalGridHoldsTheGroundAsItLiesAndTheOwnCellsAxes) {
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder b;
-  b.Flat(50).TileNames({"road", "grass"}).AllCells(datakit::CellWord(0)).Cell(18, 18, datakit::CellWord(1));
-  Cluster("maps\\isle0", 128, 128, b);
-  Build();
-  UnitTemplate tank;
-  tank.movementKind = static_cast<int>(MoveKind::Chain);
+  RoadMap(true);
   LandUnit unit;
-  unit.unitTemplate = &tank;
-  unit.UseSharedMoveBuffers();
+  MakeTank(unit);
   unit.state->position[0] = 258;  // the window's corner is at 212: cell c covers world 212 + 3c
   unit.state->position[2] = 258;
   unit.state->arcWord = 0;
@@ -100,13 +101,8 @@ TEST_F(LandGridTest, LocalGridHoldsTheGroundAsItLiesAndTheOwnCellsAxes) {
 }
 
 TEST_F(LandGridTest, ExitsAreFreeOnRoadAtTheReferenceHeightAndBlockedFarAboveIt) {
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder b;
-  b.Flat(50).TileNames({"road"}).AllCells(datakit::CellWord(0));
-  Cluster("maps\\isle0", 128, 128, b);
-  Build();
-  UnitTemplate tank;
-  tank.movementKind = static_cast<int>(MoveKind::Chain);
+  RoadMap(false);
+  UnitTemplate& tank = tank_;
   SetFootprint(&tank, 9, 9, 9, 9, 4);
   LandUnit searcher;
   EXPECT_FLOAT_EQ(searcher.min_ap_fraction, 0.1f);
@@ -128,11 +124,8 @@ TEST_F(LandGridTest, ExitsAreFreeOnRoadAtTheReferenceHeightAndBlockedFarAboveIt)
 }
 
 TEST_F(LandGridTest, DrawMoveRangePaintsReachedAndRefusedCells) {
-  UnitTemplate tank;
-  tank.movementKind = static_cast<int>(MoveKind::Chain);
   LandUnit unit;
-  unit.unitTemplate = &tank;
-  unit.UseSharedMoveBuffers();
+  MakeTank(unit);
   // Painted by hand: one cell reached, one refused for the points held back, one refused for a
   // missing axis.
   MoveBufferSet& buffers = unit.MoveBuffers();
