@@ -1,0 +1,57 @@
+// Object creation and the players' object files. Every entity of a mission is made by
+// CreateUnit and placed by InitUnit (installed as the program's ObjectCreationServices); the
+// per-player object files are read by LoadObjects and LoadAllObjects and written by
+// SavePlayerObjects, which also carries a won mission's units into the next one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+
+// Placement of LoadObjects' entities.
+enum ObjectPlacementMode : int {
+  kPlaceAsFiled = 0,    // where the file puts them
+  kPlaceNearFree = 1,   // mission-event unit loads: the nearest free spot
+  kPlaceAtMarker = 2,   // campaign arrivals: near a "ground" or "water" marker of player 11
+};
+
+// The state flag of units that the mission's own player files bring (the experience
+// distribution of a fresh start shares the pool among them).
+constexpr uint32_t kStateFreshUnit = 0x400000u;
+
+// CreateUnit (template name, player, id or -1): the entity, or null.
+Entity* CreateObjectUnit(const char* templateName, int player, EntityID id);
+// InitUnit: binds the template's model and places the entity in the world.
+void InitObjectUnit(Entity* entity);
+
+// Reads one player's object file: 0, or -1 when the file cannot be opened. `share` of the
+// loading progress is spread over the file's blocks.
+int LoadObjects(const char* path, int player, float share, bool refill, int mode, bool fresh);
+// Every object file of the mission in `stateFolder` (the isle folders' and save\work's; the
+// mission's own player files and units_to_move on a fresh start). `unused` is kept for callers.
+int LoadAllObjects(const char* stateFolder, int unused, float share);
+// Writes a player's entities into `folder` (<isle>.pNN per isle, no_isle.pNN): 0, or -11 when a
+// file cannot be created. `carryOver`: the save of a won mission, with the carry-over filters.
+int SavePlayerObjects(int player, const char* folder, bool carryOver);
+// Sorts a unit into the air, water or ground list, before the first unit of lower experience.
+void InsertByExperience(Entity* unit, std::vector<Entity*>& ground, std::vector<Entity*>& water,
+                        std::vector<Entity*>& air);
+
+// The HUD action id that builds a type code; 0x2000004 for a type code without a row.
+struct BuildActionPair {
+  int32_t typeCode;
+  int32_t actionId;
+};
+extern const BuildActionPair BuildActionTable[70];  // 69 pairs and the closing zero
+int32_t GetBuildActionId(int32_t typeCode);
+
+// Installs CreateUnit and InitUnit, the object-file writer of the saves and the template
+// reader's build action ids; start-up calls it before any template is parsed.
+void InstallObjectFiles();
+
+}  // namespace kvz
