@@ -20,10 +20,6 @@ enum ObjectPlacementMode : int {
   kPlaceAtMarker = 2,   // campaign arrivals: near a "ground" or "water" marker of player 11
 };
 
-// The state flag of units that the mission's own player files bring (the experience
-// distribution of a fresh start shares the pool among them).
-constexpr uint32_t kStateFreshUnit = 0x400000u;
-
 // CreateUnit (template name, player, id or -1): the entity, or null.
 Entity* CreateObjectUnit(const char* templateName, int player, EntityID id);
 // InitUnit: binds the template's model and places the entity in the world.
@@ -38,6 +34,8 @@ int LoadAllObjects(const char* stateFolder, int unused, float share);
 // Writes a player's entities into `folder` (<isle>.pNN per isle, no_isle.pNN): 0, or -11 when a
 // file cannot be created. `carryOver`: the save of a won mission, with the carry-over filters.
 int SavePlayerObjects(int player, const char* folder, bool carryOver);
+// A unit whose template has a non-zero attack value (the experience pools go to these).
+bool IsArmedUnit(const Entity* entity);
 // Sorts a unit into the air, water or ground list, before the first unit of lower experience.
 void InsertByExperience(Entity* unit, std::vector<Entity*>& ground, std::vector<Entity*>& water,
                         std::vector<Entity*>& air);
