@@ -32,6 +32,7 @@
 #include "game/weather.h"
 #include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
+#include "mission/object_files.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
@@ -200,6 +201,7 @@ void InstallEngineHooks() {
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallMissionDefinitionHooks();
+  InstallObjectFiles();
 }
 
 int PumpAndTick() {

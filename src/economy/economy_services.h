@@ -96,6 +96,11 @@ class EconomyServices {
   virtual int32_t ItemsNetTopDoneKind(int player, const UnitTemplate* unitTemplate) = 0;
   // items_net::get_requirements_text: the missing requirements of a kind; empty when none.
   virtual std::string ItemsNetRequirementsText(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
+  // items_net::set_done_by_template: a new entity tells the player's items net that its
+  // template is had (units as kind 3, technologies as kind 1); nothing without an items net.
+  virtual void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) {}
+  // The economic AI's building plan starts again from what the player now has.
+  virtual void RestartEconomyPlan(int) {}
 
   // ------------------------------------------------------------ nets and tube plans
   // EnergyNet::IsWithinRailLength of the player's energy net: whether a node of the net lies

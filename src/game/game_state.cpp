@@ -82,6 +82,7 @@ void PlayerRecord::Reset() {
   nextEntitySerial = 1;
   for (auto& list : nameLists) list = {};
   missionFlags = 0;
+  iq = 0;
   FreeBuffers();
 }
 

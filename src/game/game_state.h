@@ -216,6 +216,7 @@ class PlayerRecord {
   int32_t teamMask = 0;    // players allied with this one
   int32_t alliance = 0;    // 0 or 1
   uint32_t missionFlags = 0;  // PlayerMissionFlag bits
+  uint32_t iq = 0;            // the object file's "iq", kept as its raw 32 bits
   int32_t minTurnTime = 0;    // seconds
   int32_t maxTurnTime = 0;
   uint8_t averageLevelGiven = 0;

@@ -40,13 +40,14 @@ bool IsArmedUnit(const Entity* entity);
 void InsertByExperience(Entity* unit, std::vector<Entity*>& ground, std::vector<Entity*>& water,
                         std::vector<Entity*>& air);
 
-// The HUD action id that builds a type code; 0x2000004 for a type code without a row.
+// The HUD action id that builds a type code, 0x2000004 for a type code without a row: the
+// template reader's GetBuildActionId answers through it once it is installed.
 struct BuildActionPair {
   int32_t typeCode;
   int32_t actionId;
 };
 extern const BuildActionPair BuildActionTable[70];  // 69 pairs and the closing zero
-int32_t GetBuildActionId(int32_t typeCode);
+int32_t LookUpBuildActionId(int32_t typeCode);
 
 // Installs CreateUnit and InitUnit, the object-file writer of the saves and the template
 // reader's build action ids; start-up calls it before any template is parsed.

@@ -150,4 +150,15 @@ SaveFolderCheck CheckSaveFolder(std::string_view folder) {
   return check;
 }
 
+SaveFolderCheck CheckSlotForLoad(std::string_view slot) {
+  SaveFolderCheck check;
+  if (slot.empty() || SameFolder(slot, kWorkFolder)) {
+    check.ok = false;
+    check.file = std::string(slot);
+    check.reason = slot.empty() ? "no slot" : "it is the running game's own folder";
+    return check;
+  }
+  return CheckSaveFolder(slot);
+}
+
 }  // namespace kvz

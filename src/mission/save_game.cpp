@@ -289,9 +289,8 @@ void DeleteMissionWorkFiles(const char* folder) {
 
 int LoadGame(const char* slot) {
   const std::string folder = slot != nullptr ? slot : "";
-  if (folder.empty()) return LoadRefused(folder, kLoadGameRefused, "no slot");
-  if (SameFolder(folder, kWorkFolder)) return LoadRefused(folder, kLoadGameRefused, "it is the running game's own folder");
-  const SaveFolderCheck check = CheckSaveFolder(folder);
+  const SaveFolderCheck check = CheckSlotForLoad(folder);
+  if (!check.ok && check.file == folder) return LoadRefused(folder, kLoadGameRefused, check.reason);
   if (!check.ok) return LoadRefused(folder, kLoadGameRefused, check.file + ": " + check.reason);
   if (CopyFolderFiles(folder, kWorkFolder) != kFolderOk) {
     return LoadRefused(folder, kLoadGameCopyFailed, "it could not be copied into save\\work");

@@ -83,5 +83,8 @@ struct SaveFolderCheck {
   std::string reason;
 };
 SaveFolderCheck CheckSaveFolder(std::string_view folder);
+// The check LoadGame makes of a slot: no slot, save\work itself (the file is then the slot) or
+// a save folder that fails CheckSaveFolder is refused.
+SaveFolderCheck CheckSlotForLoad(std::string_view slot);
 
 }  // namespace kvz

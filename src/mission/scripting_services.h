@@ -6,6 +6,8 @@
 
 namespace kvz {
 
+class Entity;
+
 class ScriptingServices {
  public:
   virtual ~ScriptingServices() = default;
@@ -18,6 +20,8 @@ class ScriptingServices {
   virtual int SaveEventsFlags(const char* folder) = 0;
   virtual int SaveScenarioPos(const char* path) = 0;
   virtual int SaveSpawnPoints(const char* folder) = 0;
+  // MissionEventList::OnObjectCreated: a new entity (a building once it is finished).
+  virtual void OnObjectCreated(Entity*) {}
 };
 
 ScriptingServices& Scripting();

@@ -118,7 +118,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"onObjectVisible", "mission events"},
       {"onObjectDeselected", "mission events"},
       {"onButtonPressed", "mission events"},
-      {"buildActionId", "object creation of the missions"},
       {"parseCondition", "scenario conditions"},
       {"freeCondition", "scenario conditions"},
       {"buildScenarioCommandTree", "scenario scripts"},
