@@ -1,6 +1,8 @@
 // Fuzz target of the object2 loader: the input is a player's object file; every object block is
-// created from a small code-made template set, loaded through LoadKey and the placement commands,
-// written again and finally deleted. The first byte picks the player.
+// created from a small code-made template set (units, buildings with their construction keys and
+// the headquarters with its drone keys), loaded through LoadKey and the placement commands,
+// written again and finally deleted. The same file is then read whole by LoadObjects (player
+// block, placement modes, fresh mark). The first byte picks the player, refill and the mode.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +14,14 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_pass.h"
 #include "entities/object_block.h"
+#include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "mission/object_files.h"
 #include "net/game_server.h"
+#include "mission_quiet.h"
+#include "platform/sys.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -28,6 +35,8 @@ void MakeTemplates() {
       {"tank", "UnitNashorn", kvz::kCategoryUnit},       {"dogster", "UnitDogster", kvz::kCategoryUnit},
       {"plane", "UnitCrux", kvz::kCategoryUnit},         {"hq", "BHQEconomyMode", kvz::kCategoryBuilding},
       {"tube", "BTubeCenter", kvz::kCategoryBuilding},   {"crate", "AttackableObject", kvz::kCategoryObject},
+      {"plant", "BPowerPlant", kvz::kCategoryBuilding},  {"creator", "UnitCreator", kvz::kCategoryUnit},
+      {"ground", "AttackableObject", kvz::kCategoryObject},
   };
   for (const Row& row : kRows) {
     kvz::UnitTemplate* t = kvz::AddTemplate(row.category, row.name, std::string("data\\") + row.name);
@@ -47,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static bool ready = [] {
     kvz::GetGameState().AllocatePlayerTable();
+    kvz::fuzz::InstallQuietServices();
+    kvz::InstallObjectFiles();
     MakeTemplates();
     return true;
   }();
@@ -67,6 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvz::DefReader again;
     again.SetObjectGrammar();
     if (!file.empty() && again.LoadText(file) != 0) std::abort();
+  }
+  kvz::DeleteAllEntities();
+  for (int p = 0; p < kvz::kPlayerCount; ++p) kvz::GetGameState().Player(p)->nextEntitySerial = 1;
+
+  // The whole file as the mission loader reads it, with a "ground" marker of player 11 for the
+  // arrivals of mode 2.
+  static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-object2-XXXXXX", "player.p00");
+  if (!kvz::platform::WriteFileAtomic(file.path(), text)) std::abort();
+  kvz::CreateUnit("ground", 11);
+  const int mode = (data[0] >> 4) % 3;
+  if (kvz::LoadObjects(file.path().c_str(), player, 0.5f, (data[0] & 0x80) != 0, mode, (data[0] & 0x40) != 0) != 0) {
+    std::abort();
+  }
+  for (int p = 0; p < kvz::kPlayerCount; ++p) {
+    for (kvz::Entity* e = kvz::GetGameState().Player(p)->entityList; e; e = e->nextOfOwner) {
+      if (e->state->health > e->state->maxHealth && e->state->maxHealth >= 0) std::abort();
+    }
   }
   kvz::DeleteAllEntities();
   for (int p = 0; p < kvz::kPlayerCount; ++p) kvz::GetGameState().Player(p)->nextEntitySerial = 1;

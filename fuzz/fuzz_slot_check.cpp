@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(kvz::platform::WriteFileAtomic(folder + "/" + name, input.substr(start, end - start)));
     start = end + 1;
   }
-  const kvz::SaveFolderCheck check = kvz::CheckSaveFolder(folder);
+  const kvz::SaveFolderCheck check = kvz::CheckSlotForLoad(folder);
   if (check.ok) {
     std::string text;
     Check(kvz::platform::ReadWholeFile(folder + "/generic_data", text));

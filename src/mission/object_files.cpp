@@ -195,7 +195,8 @@ void LoadBlock(const DefBlock& block, int player, bool refill, int mode, bool fr
   const bool unit = entity->Category() == kCategoryUnit;
   if (unit && IsGroundUnitType(entity->UnitTypeOf()) && !IsDroneOrRocket(type)) {
     from[1] = GetEntityServices().GetSurfaceHeight(from[0], from[2]);
-    if (placement.hasAnimPosition) placement.animPosition[1] = from[1];
+    std::copy(from, from + 3, placement.animPosition);
+    placement.hasAnimPosition = true;
   }
   if (unit && !IsDroneOrRocket(type) && !IsStationaryGunTypeCode(type)) {
     if (mode == kPlaceNearFree) {
@@ -438,7 +439,9 @@ void InitObjectUnit(Entity* entity) {
   links::SetObjectTextureScale(false);
 
   EntityState& s = *entity->state;
-  if (unitTemplate != nullptr) {
+  // Without a world there is no terrain to stand on and no sea to be under.
+  const bool world = RunningWorldGrid() != nullptr;
+  if (world && unitTemplate != nullptr) {
     const UnitProjection* footprint = unitTemplate->footprint.get();
     const float hw = static_cast<float>(footprint ? footprint->width : 0) * 0.5f;
     const float hd = static_cast<float>(footprint ? footprint->depth : 0) * 0.5f;
@@ -453,7 +456,7 @@ void InitObjectUnit(Entity* entity) {
   if (GetEntityHooks().gridRegister) GetEntityHooks().gridRegister(entity);
   entity->RecalculateParameters();
 
-  if (entity->Category() == kCategoryUnit) {
+  if (world && entity->Category() == kCategoryUnit) {
     const int32_t type = entity->TypeCode();
     const int32_t unitType = entity->UnitTypeOf();
     const bool flying = unitType == kAirUnit || IsWaterUnitType(unitType);

@@ -94,7 +94,7 @@ TEST_F(GameResultsTest, TheNetworkStatisticsDumpLabelsEveryValue) {
   const float values[6] = {10.9f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f};  // iron .. water
   GetGameServer().SetPlayerStatistics(1, values);
   EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit)->unitType = 2;
-  GetGameServer().RecordUnitStatistic(EntityWorld::Spawn("tank", 1), true);
+  EntityWorld::Spawn("tank", 1);  // its creation is counted
   OnLocalPlayerDefeated();
   std::string expected = "\n---------------------------------------  S T A T I S T I C ------------------------------------------";
   for (int p = 0; p < 2; ++p) {

@@ -16,6 +16,7 @@
 #include "datakit/mission_writer.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_table.h"
 #include "entities/entity_world.h"
 #include "entities/object_creation.h"
@@ -206,8 +207,7 @@ TEST_F(CarryOverTest, TheFiltersOfAWonMission) {
       {kPlayerEraseUnits | kPlayerEraseInfrastructure, false, {"creator", "hq", "plant", "spy", "tank"}},
   };
   for (const Case& c : cases) {
-    test::EntityWorld::Reset();
-    GetGameState().AllocatePlayerTable();
+    DeleteAllEntities();
     for (const char* name : {"tank", "spy", "creator", "hq", "plant"}) ASSERT_NE(CreateUnit(name, 1), nullptr) << name;
     GetGameState().Player(1)->missionFlags = c.flags;
     EXPECT_EQ(SavedTemplates(1, c.carryOver), c.written) << c.flags << " " << c.carryOver;

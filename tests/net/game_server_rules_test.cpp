@@ -213,12 +213,18 @@ TEST_F(GameServerStatisticsTest, TheRecordsCountUnitsByTypeAndBuildingsOfPlayers
   EntityWorld::Template("mine", "BIronOreMine", kCategoryBuilding);
   EntityWorld::Template("tube", "BTubeCenter", kCategoryBuilding);
   Entity* a = EntityWorld::Spawn("ship", 1);
+  Entity* mine = EntityWorld::Spawn("mine", 1);
+  Entity* tube = EntityWorld::Spawn("tube", 1);
+  Entity* neutral = EntityWorld::Spawn("ship", 10);
+  // Creation counts by itself; from here on only what follows counts.
+  EXPECT_EQ(server_.GetPlayerStatistics(1)->unitsCreated[3], 1);
+  server_.ResetStatistics();
   server_.RecordUnitStatistic(a, true);
   server_.RecordUnitStatistic(a, true);
   server_.RecordUnitStatistic(a, false);
-  server_.RecordUnitStatistic(EntityWorld::Spawn("mine", 1), false);
-  server_.RecordUnitStatistic(EntityWorld::Spawn("tube", 1), true);
-  server_.RecordUnitStatistic(EntityWorld::Spawn("ship", 10), true);
+  server_.RecordUnitStatistic(mine, false);
+  server_.RecordUnitStatistic(tube, true);
+  server_.RecordUnitStatistic(neutral, true);
   server_.RecordUnitStatistic(nullptr, true);
   const PlayerStatistics* record = server_.GetPlayerStatistics(1);
   ASSERT_NE(record, nullptr);
