@@ -86,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // arrivals of mode 2.
   static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-object2-XXXXXX", "player.p00");
   if (!kvz::platform::WriteFileAtomic(file.path(), text)) std::abort();
-  kvz::CreateUnit("ground", 11);
+  if (kvz::Entity* marker = kvz::CreateUnit("ground", 11)) {
+    kvz::InitUnit(marker);
+    marker->RecalculateParameters();
+    marker->RestoreFull();
+  }
   const int mode = (data[0] >> 4) % 3;
   if (kvz::LoadObjects(file.path().c_str(), player, 0.5f, (data[0] & 0x80) != 0, mode, (data[0] & 0x40) != 0) != 0) {
     std::abort();

@@ -465,7 +465,9 @@ void InitObjectUnit(Entity* entity) {
       const float point[3] = {x, services.GetSurfaceHeight(x, z), z};
       entity->SetFloatPosition(point);
     } else if (!flying && !IsInfantryTypeCode(type) && !IsDroneOrRocket(type)) {
-      entity->AlignToTerrain(x, z, static_cast<float>(s.facing) * kQuarterTurn, true);
+      // At the float position: a saved one (between lattice points) stays where it was saved;
+      // a new entity's is its integer position.
+      entity->AlignToTerrain(s.floatPosition[0], s.floatPosition[2], static_cast<float>(s.facing) * kQuarterTurn, true);
     }
   }
   entity->RefreshAllModelNodes();
