@@ -24,6 +24,8 @@
 #include "mission/mission_services.h"
 #include "mission/save_parts_services.h"
 #include "platform/sys.h"
+#include "game/move_buffers.h"
+#include "units/unit_services.h"
 
 namespace kvz {
 namespace {
@@ -171,6 +173,41 @@ TEST_F(LoadAllObjectsTest, ALoadedGameReadsTheSavedFilesOnly) {
   // The saved file of the isle and player replaces the isle folder's; the mission's own files
   // and the arrivals are not read.
   for (EntityID id : {0x10000100u, 0x00000200u, 0x10000300u, 0x00000400u}) EXPECT_EQ(Find(id), nullptr) << std::hex << id;
+}
+
+// An exit grid with only its centre cell free, leaving toward facing 6.
+class CentreExit : public UnitServices {
+ public:
+  void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid& grid) override {
+    for (uint32_t& cell : grid.cells) cell &= ~0xFFu;
+    grid.at(ExitGrid::kCentre, ExitGrid::kCentre) = 0x4u;
+  }
+  void StartAttack(Entity&, Bullet*, Entity*) override {}
+};
+
+TEST_F(ObjectFilesTest, ArrivalsLandAtTheirMarker) {
+  CentreExit exits;
+  InstallUnitFramework(&exits);
+  world_.Template("ground", "AttackableObject", kCategoryObject);
+  world_.Template("water", "AttackableObject", kCategoryObject);
+  for (const auto& [name, x] : {std::pair<const char*, int32_t>{"water", 900}, {"ground", 300}}) {
+    Entity* marker = CreateUnit(name, 11);
+    ASSERT_NE(marker, nullptr);
+    const float point[3] = {static_cast<float>(x), 0.0f, 600.0f};
+    marker->SetFloatPosition(point);
+  }
+  datakit::ObjectFile file;
+  file.objects = {Object("tank", 0x00000010u, 3000, 3000), Object("boat", 0x00000011u, 3000, 3000)};
+  Write("arrivals", File(file));
+  ASSERT_EQ(LoadObjects("arrivals", 0, 0.0f, false, kPlaceAtMarker, false), 0);
+  // Each lands on its marker's placement lattice, not where the file put it.
+  EXPECT_NEAR(Find(0x00000010u)->state->floatPosition[0], 300.0f, 12.0f);
+  EXPECT_NEAR(Find(0x00000010u)->state->floatPosition[2], 600.0f, 12.0f);
+  EXPECT_EQ(Find(0x00000010u)->state->facing, 6);
+  // A boat looks at "water" markers only; with no water under its marker here it stays where
+  // the file put it rather than taking the ground marker's spot.
+  EXPECT_EQ(Find(0x00000011u)->state->floatPosition[0], 3000.0f);
+  InstallUnitFramework(nullptr);
 }
 
 // A won mission's save: without a grid every entity stands on no isle and goes to no_isle.pNN.
