@@ -14,22 +14,11 @@
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
-#include "net/reservation_services.h"
 #include "units/fr_path.h"
 #include "units/unit_world.h"
 
 namespace kvz::test {
 namespace {
-
-// Every path is accepted as it is.
-class AcceptingReservations final : public MoveReservations {
- public:
-  bool CheckAndAdaptPath(Entity*, std::unique_ptr<FRPath>&, bool& shortened) override {
-    shortened = false;
-    return true;
-  }
-  void ReleaseReservation(EntityID) override {}
-};
 
 // A unit that notes whether the short range was on when its reach was asked for, and finds
 // nothing reachable.
@@ -77,7 +66,7 @@ class GetInTest : public UnitWorldTest {
 
   Grid* grid_ = nullptr;
   UnitTemplate* tank_ = nullptr;
-  AcceptingReservations reservations_;
+  ReservationRecorder reservations_;
 };
 
 TEST_F(GetInTest, TheUnitDrivesNextToItsTransporterAndGoesInside) {
