@@ -4,17 +4,14 @@
 // the player tick of two players with 2,000 entities and 300 buildings; the bullet list's update
 // with 500 shots in flight.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "datakit/cluster_writer.h"
-#include "datakit/datakit.h"
-
+#include "bench_battlefield.h"
+#include "bench_map.h"
 #include "entities/bullet.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -120,40 +117,7 @@ BENCHMARK(BM_VisibilityRecomputeForPlayerAfterHit)->Unit(benchmark::kMillisecond
 
 // ---------------------------------------------------------------- target lists
 
-// A map of 3 x 3 gently rolling clusters from (20, 20) in a folder of its own, the working
-// folder while it exists.
-class RollingMap {
- public:
-  RollingMap() {
-    root_ = std::filesystem::temp_directory_path() / ("kvz_rules_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root_);
-    previous_ = platform::WorkingDirectory();
-    datakit::WriteGameFile(root_.string(), "data\\tiles\\default\\__textures__",
-                           datakit::TextureListText({{"grass", "LevelGround", ""}}));
-    for (int cx = 20; cx < 23; ++cx) {
-      for (int cy = 20; cy < 23; ++cy) {
-        datakit::ClusterBuilder b;
-        b.Heights([cx, cy](int x, int y) {
-          return 60 + static_cast<int>(6.0 * std::sin((cx * 64 + x) * 0.05) * std::cos((cy * 64 + y) * 0.04));
-        });
-        b.TileNames({"grass"}).AllCells(datakit::CellWord(0));
-        datakit::WriteGameFile(root_.string(), "maps\\rolling\\" + datakit::ClusterFileName(cx, cy), b.Build());
-      }
-    }
-    platform::SetWorkingDirectory(root_.string());
-  }
-  ~RollingMap() {
-    platform::SetWorkingDirectory(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
- private:
-  std::filesystem::path root_;
-  std::string previous_;
-};
-
-constexpr float kMapCentre = 21 * 512 + 256 - 65536.0f;
+constexpr float kMapCentre = bench::kBenchMapCentre;
 constexpr int kEnemies = 300;
 
 // The selected tank in the middle of the map among 300 enemy tanks within 400 units, all of them
@@ -161,43 +125,6 @@ constexpr int kEnemies = 300;
 class Skirmish {
  public:
   Skirmish() {
-    DeleteAllEntities();
-    DeleteAllTemplates();
-    ResetGameServer();
-    ResetGameState();
-    InstallGameServerEntityHooks();
-    InstallUnitEntityHooks();
-    GameStateStruct& game = GetGameState();
-    game.AllocatePlayerTable();
-    game.isDay = true;
-    for (int p = 0; p < 4; ++p) {
-      const int alliance = p / 2;
-      game.AddAllianceMember(alliance, p);
-      game.Player(p)->alliance = alliance;
-      game.Player(p)->teamMask = alliance == 0 ? 0x3 : 0xC;
-    }
-    game.Player(0)->isleFolder = "maps\\rolling";
-    grid_ = std::make_unique<Grid>("", "", "default");
-    UnitTemplate* t = AddTemplate(kCategoryUnit, "benchtank", "data\\bench\\benchtank");
-    t->className = "UnitNashorn";
-    t->typeCode = kTypeNashorn;
-    t->movementKind = 3;
-    t->unitType = kHeavyGroundUnit;
-    t->loadState = kTemplateLoaded;
-    t->footprint = std::make_unique<UnitProjection>();
-    t->footprint->width = 10;
-    t->footprint->depth = 20;
-    t->footprint->height = 4;
-    t->footprint->extent = 20;
-    t->sight = 300;
-    t->health = 300;
-    t->attack[kHeavyGroundUnit] = 40;
-    t->armorBase = 20;
-    t->rangeMax = 250;
-    t->apTurn = 30;
-    t->apAttack = 10;
-    t->accTotal = 200;
-    t->accAttack = 20;
     selected_ = Make(0, kMapCentre, kMapCentre, 0);
     for (int i = 0; i < kEnemies; ++i) {
       const float a = static_cast<float>(i) * 2.3999632f;  // the golden angle: an even spread
@@ -205,32 +132,13 @@ class Skirmish {
       enemies_.push_back(Make(2 + i % 2, kMapCentre + r * std::cos(a), kMapCentre + r * std::sin(a), i % 8));
     }
   }
-  ~Skirmish() {
-    DeleteAllEntities();
-    grid_.reset();
-    DeleteAllTemplates();
-    ResetGameServer();
-    ResetGameState();
-  }
   Entity* selected() const { return selected_; }
   const std::vector<Entity*>& enemies() const { return enemies_; }
 
  private:
-  static Entity* Make(int player, float x, float z, int facing) {
-    EntityCreateInfo info;
-    info.templateName = "benchtank";
-    info.owner = player;
-    info.x = static_cast<int32_t>(x);
-    info.z = static_cast<int32_t>(z);
-    info.facing = static_cast<uint8_t>(facing);
-    Entity* e = GetGameServer().CreateEntity(info);
-    e->state->seenMask = 0xFFFFFFFFu;
-    e->state->arcWord = 0xF;
-    return e;
-  }
+  static Entity* Make(int player, float x, float z, int facing) { return bench::Battlefield::Make(player, x, z, facing); }
 
-  RollingMap map_;
-  std::unique_ptr<Grid> grid_;
+  bench::Battlefield field_{"rules", true};
   Entity* selected_ = nullptr;
   std::vector<Entity*> enemies_;
 };

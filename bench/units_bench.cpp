@@ -1,16 +1,29 @@
 // Land movement benchmarks: the move range of a tracked vehicle at the full budget on open road
 // and with every third cell blocked (the heap allocations during the fill are counted and
-// reported: there should be none), and the path to a far cell on the filled range.
-// Target: a fill at most 5 ms of CPU on open ground and 6 ms with blocked cells.
+// reported: there should be none); the path to a far cell on the filled range of a tank on a
+// generated map with 0, 50 and 200 enemies in its move window; and one frame of 300 tanks, 100
+// of them moving and 30 attacking, through the entity pass and the bullet list.
+// Targets: a fill at most 5 ms of CPU on open ground and 6 ms with blocked cells; a path at most
+// 2 ms with 50 enemies and 8 ms with 200; the 300-unit frame at most 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "bench_battlefield.h"
+#include "entities/bullet.h"
+#include "entities/combat_math.h"
+#include "entities/entity_pass.h"
+#include "entities/entity_state.h"
 #include "entities/unit_template.h"
+#include "game/frame_state.h"
 #include "game/movement_cost.h"
+#include "platform/sys.h"
 #include "units/fr_path.h"
 #include "units/land_unit.h"
 #include "units/move_grid.h"
@@ -90,21 +103,181 @@ void BM_LandRangeEveryThirdCellBlocked(benchmark::State& state) { FillRange(stat
 BENCHMARK(BM_LandRangeOpenGround)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandRangeEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the path among enemies
+
+constexpr float kCentre = bench::kBenchMapCentre;
+// The far cell: 30 cells along x and 10 against z, 10 diagonal and 20 straight steps, within
+// the budget.
+constexpr int32_t kFarX = 3 * 30;
+constexpr int32_t kFarZ = -3 * 10;
+
+// Squared distance of (x, z) from the segment from the origin to the far cell.
+float SquaredDistanceFromTheWay(float x, float z) {
+  const float lx = static_cast<float>(kFarX), lz = static_cast<float>(kFarZ);
+  float t = (x * lx + z * lz) / (lx * lx + lz * lz);
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  const float dx = x - t * lx, dz = z - t * lz;
+  return dx * dx + dz * dz;
+}
+
+// A tank in the middle of a flat road map, with `enemies` enemy tanks spread over its move
+// window (within 145 units on each axis) but at least 70 units from its way to the far cell.
+// Nobody has seen anybody yet, and every tank sees and fires 30 units: every cell of the path
+// runs the whole detection, fire and sight tests against every enemy, and none of them halts
+// it, so that the path is always the whole way.
 void BM_LandPathToAFarCell(benchmark::State& state) {
+  const auto enemies = static_cast<int>(state.range(0));
+  bench::Battlefield field("units", false, "road", "Road");
+  field.tank().sight = 30;
+  field.tank().rangeMax = 30;
   ResetMoveGrids();
-  BenchUnit b(false);
-  b.unit.ComputeMoveRange();
-  // 30 cells along x and 10 along z: 10 diagonal and 20 straight steps, within the budget.
-  if (std::unique_ptr<FRPath>(b.unit.FindPath(300 + 3 * 30, 600 - 3 * 10, 2)) == nullptr) {
+  auto* unit = dynamic_cast<UnitBase*>(bench::Battlefield::Make(0, kCentre, kCentre, 0));
+  if (unit == nullptr) {
+    state.SkipWithError("no tank");
+    return;
+  }
+  std::vector<Entity*> all{unit};
+  for (int i = 0, placed = 0; placed < enemies && i < 100000; ++i) {
+    const float a = static_cast<float>(i) * 2.3999632f;  // the golden angle: an even spread
+    const float r = 20.0f + 185.0f * std::sqrt(static_cast<float>(i % 997) / 997.0f);
+    const float x = r * std::cos(a), z = r * std::sin(a);
+    if (std::fabs(x) > 145.0f || std::fabs(z) > 145.0f || SquaredDistanceFromTheWay(x, z) < 70.0f * 70.0f) continue;
+    all.push_back(bench::Battlefield::Make(2 + placed % 2, kCentre + x, kCentre + z, placed % 8));
+    ++placed;
+  }
+  for (Entity* e : all) e->state->seenMask = 0;
+  EntityState& s = *unit->state;
+  s.actionPoints = s.energy = 500;
+  s.actionPointsPerMove = s.energyPerMove = 1;
+  unit->UseSharedMoveBuffers();
+  unit->ComputeMoveRange();
+  const int32_t x = unit->state->position[0] + kFarX;
+  const int32_t z = unit->state->position[2] + kFarZ;
+  std::unique_ptr<FRPath> path(unit->FindPath(x, z, 2));
+  if (path == nullptr) {
     state.SkipWithError("the far cell is not reached");
     return;
   }
+  state.counters["cells"] = static_cast<double>(path->GetStepCount());
+  state.counters["enemies"] = static_cast<double>(all.size() - 1);
   for (auto _ : state) {
-    std::unique_ptr<FRPath> path(b.unit.FindPath(300 + 3 * 30, 600 - 3 * 10, 2));
+    path.reset(unit->FindPath(x, z, 2));
     benchmark::DoNotOptimize(path.get());
   }
   ResetMoveGrids();
 }
-BENCHMARK(BM_LandPathToAFarCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandPathToAFarCell)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- one frame of 300 units
+
+uint32_t& BenchTick() {
+  static uint32_t tick = 1000;
+  return tick;
+}
+
+// 300 tanks in 15 rows of 20, 24 units apart, of players 0 and 2 by turns. The first 100 tanks
+// of player 0 drive 60 cells east and back, and the last 30 of player 2 fire at the tank of
+// player 0 beside them; whoever has finished is sent again (outside the timing), with full
+// points and health.
+class ThreeHundredTanks {
+ public:
+  ThreeHundredTanks() : field_("units", false, "road", "Road") {
+    platform::SetTickCountSource([] { return BenchTick(); });
+    StartGameClock(0.0f);
+    GetFrameState().ReadFrameClocks();
+    for (int i = 0; i < 300; ++i) {
+      const int column = i % 20, row = i / 20;
+      const float x = kCentre - 240.0f + 24.0f * static_cast<float>(column);
+      const float z = kCentre - 180.0f + 24.0f * static_cast<float>(row);
+      auto* unit = dynamic_cast<UnitBase*>(bench::Battlefield::Make(i % 2 == 0 ? 0 : 2, x, z, 0));
+      if (unit == nullptr) continue;
+      (i % 2 == 0 ? own_ : enemy_).push_back(unit);
+    }
+    if (!Complete()) return;
+    movers_.assign(own_.begin(), own_.begin() + 100);
+    for (size_t k = 120; k < 150; ++k) attackers_.push_back({enemy_[k], own_[k]});
+    Refresh();
+  }
+  ~ThreeHundredTanks() { platform::SetTickCountSource(nullptr); }
+
+  bool Complete() const { return own_.size() == 150 && enemy_.size() == 150; }
+
+  // One frame of 20 ms.
+  void Frame() {
+    BenchTick() += 20;
+    GetFrameState().ReadFrameClocks();
+    const float now = GetFrameState().GameTime();
+    RunEntityPass(now);
+    GetBulletList().Update(now);
+  }
+  // How many move and attack now.
+  int Moving() const {
+    int n = 0;
+    for (const UnitBase* u : movers_) n += u->IsMoving() ? 1 : 0;
+    return n;
+  }
+  int Attacking() const {
+    int n = 0;
+    for (const Attack& a : attackers_) n += a.attacker->IsAttacking() ? 1 : 0;
+    return n;
+  }
+  // Sends every idle mover off again and lets every idle attacker fire again.
+  void Refresh() {
+    const float now = GetFrameState().GameTime();
+    for (UnitBase* u : movers_) {
+      if ((u->state->flags & kStateBusy) != 0) continue;
+      u->RestoreFull();
+      const bool east = (u->state->position[0] - static_cast<int32_t>(kCentre)) < 0;
+      const uint32_t facing = east ? 0 : 4;
+      FRPath path;
+      path.steps[0] = FRPath::MakeStep(FRPath::kStepTurn, 0, facing, 0);
+      path.steps[1] = FRPath::MakeStep(FRPath::kStepRun, 60, facing, 0);
+      path.SetStepCount(60);
+      path.SetActionPointsTotal(u->state->actionPoints / 2);
+      path.SetEnergyTotal(u->state->energy / 2);
+      u->StartPathMovement(now, &path, kNoEntity);
+    }
+    for (const Attack& a : attackers_) {
+      a.target->RestoreFull();
+      if ((a.attacker->state->flags & kStateBusy) != 0) continue;
+      a.attacker->RestoreFull();
+      GetGameServer().AttackUnit(a.attacker, a.target, nullptr);
+    }
+  }
+
+ private:
+  struct Attack {
+    UnitBase* attacker;
+    UnitBase* target;
+  };
+  bench::Battlefield field_;
+  std::vector<UnitBase*> own_, enemy_, movers_;
+  std::vector<Attack> attackers_;
+};
+
+void BM_EntityPassOf300Units(benchmark::State& state) {
+  ThreeHundredTanks tanks;
+  if (!tanks.Complete()) {
+    state.SkipWithError("the tanks were not made");
+    return;
+  }
+  tanks.Frame();
+  long moving = 0, attacking = 0;
+  for (auto _ : state) {
+    tanks.Frame();
+    const int m = tanks.Moving(), a = tanks.Attacking();
+    moving += m;
+    attacking += a;
+    if (m < 100 || a < 30) {
+      state.PauseTiming();
+      tanks.Refresh();
+      state.ResumeTiming();
+    }
+  }
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["moving"] = static_cast<double>(moving) / frames;
+  state.counters["attacking"] = static_cast<double>(attacking) / frames;
+}
+BENCHMARK(BM_EntityPassOf300Units)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

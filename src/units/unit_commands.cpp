@@ -4,11 +4,14 @@
 #include "units/unit_commands.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "entities/action_buffer.h"
 #include "entities/combat_math.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -17,7 +20,10 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/turns.h"
+#include "net/game_server_services.h"
+#include "units/move_grid.h"
 #include "units/unit_base.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -46,6 +52,14 @@ bool IsTransporterOf(const Entity* unit, Entity* target) {
 void DockUnitPanel() {
   if (Hooks().actionPanelOpen && Hooks().actionPanelOpen() && Hooks().actionPanelShowDocked) {
     Hooks().actionPanelShowDocked(false);
+  }
+}
+
+// The grid's marks of the move under the pointer go once a command has taken the unit elsewhere.
+void ClearMovePreview() {
+  if (Grid* grid = RunningWorldGrid()) {
+    grid->target_marker = 0;
+    std::fill(std::begin(grid->preview_values), std::end(grid->preview_values), uint16_t{0});
   }
 }
 
@@ -80,6 +94,28 @@ int32_t CommandWithoutMode(Entity* unit, Entity* target, bool ownTurn) {
     }
   }
   return IsBusy(unit) || UserPathDrawing() ? kTargetNothing : kTargetMove;
+}
+
+// The get-in command: the unit moves to the best reachable place next to the transporter in the
+// shared move buffers and goes into it on arrival; nothing when that place cannot be reached.
+void GetIn(UnitBase& unit, Entity* transporter) {
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t facing = 0;
+  unit.RTFindTargetPosition(transporter, x, z, facing);
+  // Ships look for their way in within the short range only.
+  const int32_t unitType = unit.unitTemplate != nullptr ? unit.unitTemplate->unitType : -1;
+  if (unitType == kWaterUnit || unitType == kDeepWaterUnit) ShortRangeMode() = true;
+  unit.UseSharedMoveBuffers();
+  const std::unique_ptr<ReachInfo> reach(unit.GetReachInfo(x, z));
+  if (reach != nullptr && reach->directions != 0) {
+    // The unit goes into the transporter when the move completes.
+    Server().MoveUnit(&unit, unit.FindPath(x, z, facing), transporter->Id());
+    GetEntityServices().PlayUnitVoice(0, &unit);
+    ClearMovePreview();
+  }
+  ShortRangeMode() = false;
+  unit.UsePlayerMoveBuffers();
 }
 
 }  // namespace
@@ -148,11 +184,11 @@ int32_t UnitBase::GetCommandForTarget(Entity* target) {
 int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
   // The interface computed the selected unit's range into the shared buffers.
   UseSharedMoveBuffers();
-  // TODO(lead): the get-in command (RTFindTargetPosition, ShortRangeMode for ships,
-  // GetReachInfo, FindPath and GameServer::MoveUnit with the target's id, voice 0) once the
-  // game server's MoveUnit is merged.
   const int32_t command = GetCommandForTarget(target);
   switch (command) {
+    case kTargetGetIn:
+      if (IsTransporterOf(this, target)) GetIn(*this, target);
+      break;
     case kTargetSelect:
       // The entity under the pointer, as a click on it selects it everywhere.
       if (Hooks().selectEntity) Hooks().selectEntity(Hooks().selectionAddKey ? Hooks().selectionAddKey() : true, target);

@@ -209,6 +209,57 @@ void UnitBase::RTFindTargetPosition(Entity* target, int32_t& outX, int32_t& outZ
   outFacing = FacingOfGridDirection(bestReach.index);
 }
 
+bool UnitBase::RTFindPositionNear(Entity* target, int32_t squaredDistance, bool inside) {
+  found_x = state->position[0];
+  found_z = state->position[2];
+  found_facing = state->facing;
+  if (state->actionPoints == 0 || target == nullptr) return false;
+  const int32_t pitch = GetMoveGridPitch();
+  const int64_t wanted = squaredDistance / (pitch * pitch);
+  // This search holds back only what a budget of one unit a step would spend.
+  const uint16_t base = BudgetBase(*this, 1);
+  const bool infantry = IsInfantryTypeCode(TypeCode());
+  const MoveBufferSet& buffers = MoveBuffers();
+  const int64_t tx = (static_cast<int64_t>(target->state->position[0]) - state->position[0]) / pitch + kMoveGridCentre;
+  const int64_t tz = (static_cast<int64_t>(target->state->position[2]) - state->position[2]) / pitch + kMoveGridCentre;
+  int first = 0;
+  int last = 0;
+  SearchWindow(first, last);
+  int bestColumn = kMoveGridCentre;
+  int bestRow = kMoveGridCentre;
+  int bestIndex = 0;
+  int64_t bestGap = 0;
+  bool found = false;
+  for (int i = first; i <= last; ++i) {
+    for (int j = first; j <= last; ++j) {
+      const CellReach reach = BestReach(buffers.Cell(i, j), infantry);
+      if (reach.reach == 0 || base + reach.reach / 10 == 0) continue;
+      // How far the cell's squared distance to the target lies from the wanted one.
+      const int64_t gap = (tx - i) * (tx - i) + (tz - j) * (tz - j) - wanted;
+      bool better = !found;
+      if (found && !inside) {
+        better = std::abs(gap) < std::abs(bestGap);
+      } else if (found) {
+        // Outside the distance any nearer cell is better; once inside, only a cell still inside
+        // and nearer the distance.
+        better = bestGap >= 1 ? gap < bestGap : gap < 0 && gap > bestGap;
+      }
+      if (better) {
+        found = true;
+        bestColumn = i;
+        bestRow = j;
+        bestIndex = reach.index;
+        bestGap = gap;
+      }
+    }
+  }
+  if (bestColumn == kMoveGridCentre && bestRow == kMoveGridCentre) return false;
+  found_x = (bestColumn - kMoveGridCentre) * pitch + state->position[0];
+  found_z = (bestRow - kMoveGridCentre) * pitch + state->position[2];
+  found_facing = FacingOfGridDirection(bestIndex);
+  return true;
+}
+
 namespace {
 
 // A candidate that loads the unit at a building counts only once the building works.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "units/fr_path.h"
 #include "units/land_world.h"
@@ -53,6 +54,74 @@ TEST_F(LandPathTest, FiveStraightCellsGiveATurnAndARunOfFive) {
   EXPECT_EQ(path->GetActionPointsAt(4), 185);
   // The search's sightings wait in the path for its start.
   EXPECT_NE(path->sightings, nullptr);
+}
+
+constexpr uint32_t kRun = FRPath::kStepRun;
+constexpr uint32_t kTurn = FRPath::kStepTurn;
+constexpr uint32_t kHalt = FRPath::kStepStop;
+
+// The steps of a path up to its end: kind, direction (facing), count and, for runs, the value.
+struct PathStep {
+  uint32_t kind, direction, count, value;
+  bool operator==(const PathStep&) const = default;
+};
+std::vector<PathStep> Steps(const FRPath& path) {
+  std::vector<PathStep> steps;
+  for (int k = 0; k < FRPath::kMaxSteps && path.GetKindAt(k) != FRPath::kStepEnd; ++k) {
+    const uint32_t kind = path.GetKindAt(k);
+    steps.push_back({kind, path.GetDirectionAt(k), path.GetCountAt(k), kind == kRun ? path.GetValueAt(k) : 0u});
+  }
+  return steps;
+}
+TEST_F(LandPathTest, ARunSplitsWhereTheStepValueChanges) {
+  // From the third cell on, player 2 would notice the unit as well.
+  unit_->attackersAt = [](const float* point, uint32_t& mask) {
+    mask = point[0] >= kX + 9 ? 0x5u : 0x1u;
+    return 0;
+  };
+  unit_->sightingAt = [](const float*, int) { return false; };
+  std::unique_ptr<FRPath> path = PathTo(kX + 15, kZ, 0);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(Steps(*path), (std::vector<PathStep>{{kTurn, 0, 0, 0}, {kRun, 0, 2, 0x1}, {kRun, 0, 3, 0x5}}));
+  EXPECT_EQ(path->GetStepCount(), 5u);
+}
+
+TEST_F(LandPathTest, AnEnemyAbleToFireAtTheThirdCellHaltsThePathThere) {
+  unit_->attackersAt = [](const float* point, uint32_t& mask) {
+    mask = 0x1u;
+    return point[0] == static_cast<float>(kX + 9) ? 5 : 0;
+  };
+  unit_->sightingAt = [](const float*, int) { return false; };
+  std::unique_ptr<FRPath> path = PathTo(kX + 15, kZ, 0);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(Steps(*path), (std::vector<PathStep>{{kTurn, 0, 0, 0}, {kRun, 0, 3, 0x1}, {kHalt, 0, 0, 0}}));
+  // The totals of the third cell: 9 tenths of energy and 90 of action points spent.
+  EXPECT_EQ(path->GetStepCount(), 3u);
+  EXPECT_EQ(path->GetActionPointsTotal(), 191);
+  EXPECT_EQ(path->GetEnergyTotal(), 199);
+  EXPECT_EQ(path->GetActionPointsAt(2), 191);
+  EXPECT_EQ(path->GetActionPointsAt(3), 0);  // nothing stored beyond the halt
+}
+
+TEST_F(LandPathTest, ASightingDuringATurnStopsItAtThatEighth) {
+  // The half turn from facing 0 to 4 passes facings 7 and 6; at 6 an enemy comes into sight.
+  unit_->attackersAt = [](const float*, uint32_t& mask) {
+    mask = 0x1u;
+    return 0;
+  };
+  unit_->sightingAt = [](const float*, int facing) { return facing == 6; };
+  std::unique_ptr<FRPath> path = PathTo(kX, kZ, 4);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(Steps(*path), (std::vector<PathStep>{{kTurn, 6, 0, 0}, {kHalt, 0, 0, 0}}));
+  // Two eighths turned cost 2 tenths of each.
+  EXPECT_EQ(path->GetActionPointsTotal(), 199);
+  EXPECT_EQ(path->GetEnergyTotal(), 199);
+  EXPECT_EQ(path->GetStepCount(), 0u);
+  // Without the enemy the whole turn is made.
+  unit_->sightingAt = [](const float*, int) { return false; };
+  path = PathTo(kX, kZ, 4);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(Steps(*path), (std::vector<PathStep>{{kTurn, 4, 0, 0}}));
 }
 
 TEST_F(LandPathTest, SightingsOfTheSearchReachTheUnitOnlyWhenItsPathStarts) {

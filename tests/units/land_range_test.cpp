@@ -98,6 +98,27 @@ TEST_F(LandRangeTest, TurningInPlaceNeedsEveryAxisItSweeps) {
   EXPECT_EQ(Cell(C, C).ap_reach[4], 1270);
 }
 
+TEST_F(LandRangeTest, SideStepsKeepTheFacingAtAQuarterOrNineSixteenthsMore) {
+  SetFootprint(&tank_, 9, 9, 9, 9, 4);  // three cells a side
+  // The wall two cells to the side leaves the own cell of a unit facing along grid direction 2
+  // only the axis of that facing, so it cannot drive diagonally away; it slides into the free
+  // cells beside it, keeping its facing: one eighth off its facing costs a straight step x
+  // 1.25, three eighths x 1.5625, and the energy of a straight step.
+  unit_->ground = [](int c, int r) {
+    return static_cast<int>(c == C + 2 && r == C ? TerrainClass::DeepWater : TerrainClass::Road);
+  };
+  unit_->state->facing = FacingOfGridDirection(2);
+  unit_->ComputeMoveRange();
+  const MoveBufferSet& b = unit_->MoveBuffers();
+  ASSERT_EQ(b.Fit(C, C), MoveAxisBit[2]);
+  ASSERT_EQ(b.Fit(C - 1, C - 1), kAllAxes);
+  ASSERT_EQ(b.Fit(C - 1, C + 1), kAllAxes);
+  EXPECT_EQ(Cell(C - 1, C - 1).ap_reach[2], 1312);  // 1350 - 30 x 1.25
+  EXPECT_EQ(Cell(C - 1, C - 1).energy_reach[2], 1347);
+  EXPECT_EQ(Cell(C - 1, C + 1).ap_reach[2], 1303);  // 1350 - 30 x 1.5625
+  EXPECT_EQ(Cell(C - 1, C + 1).energy_reach[2], 1347);
+}
+
 TEST_F(LandRangeTest, WeatherTurnsGroundTypesIntoTerrainClasses) {
   struct Case {
     int ground;

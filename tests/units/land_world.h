@@ -20,9 +20,22 @@ constexpr int32_t kX = 300;  // the unit's position
 constexpr int32_t kZ = 600;
 constexpr int C = kMoveGridCentre;
 
-// A land unit whose move grid is painted by the test instead of read from a world grid.
+// A land unit whose move grid is painted by the test instead of read from a world grid, and
+// whose enemies, when the test gives them, are tables of places: where an enemy could fire at
+// it (with the players that would notice it there) and where it would see an enemy.
 class PaintedLandUnit : public LandUnit {
  public:
+  int CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask) override {
+    if (!attackersAt) return LandUnit::CollectAttackersAt(point, facing, noiseKind, outMask);
+    return attackersAt(point, outMask);
+  }
+  bool ScanSightFrom(const float eye[3], int facing, int noiseKind) override {
+    if (!sightingAt) return LandUnit::ScanSightFrom(eye, facing, noiseKind);
+    return sightingAt(eye, facing);
+  }
+  std::function<int(const float* point, uint32_t& mask)> attackersAt;
+  std::function<bool(const float* eye, int facing)> sightingAt;
+
   void PrepareMoveGrid() override {
     MoveBufferSet& buffers = MoveBuffers();
     for (int c = 0; c < kMoveGridSide; ++c)

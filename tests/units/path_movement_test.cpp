@@ -13,7 +13,6 @@
 #include "entities/entity_table.h"
 #include "entities/object_creation.h"
 #include "net/game_server.h"
-#include "net/reservation_services.h"
 #include "units/fr_path.h"
 #include "units/unit_world.h"
 
@@ -45,17 +44,6 @@ std::unique_ptr<FRPath> MakePath(const std::vector<Step>& steps, int32_t ap, int
   path->SetEnergyTotal(energy);
   return path;
 }
-
-// Releases of the move reservations.
-class ReleaseRecorder final : public MoveReservations {
- public:
-  bool CheckAndAdaptPath(Entity*, std::unique_ptr<FRPath>&, bool& shortened) override {
-    shortened = false;
-    return true;
-  }
-  void ReleaseReservation(EntityID id) override { released.push_back(id); }
-  std::vector<EntityID> released;
-};
 
 class PathMovementTest : public UnitWorldTest {
  protected:
@@ -92,7 +80,7 @@ class PathMovementTest : public UnitWorldTest {
   const MoveSegment& Record(UnitBase* unit, int i) { return unit->state->move_segments[static_cast<size_t>(i)]; }
 
   UnitTemplate* tank_ = nullptr;
-  ReleaseRecorder reservations_;
+  ReservationRecorder reservations_;
   MotionSample sample_;
 };
 

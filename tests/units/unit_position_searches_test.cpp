@@ -1,9 +1,10 @@
 // The searches over a computed move range: the attack position nearest a target cell, the
-// target position next to an entity, and the own transporters within reach, on grids painted by
-// the tests.
+// target position next to an entity, and the position at a wanted distance from an entity, on
+// grids painted by the tests.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
@@ -105,6 +106,72 @@ TEST_F(PositionSearchTest, TargetPositionWeighsPointsLeftAgainstDistance) {
   EXPECT_EQ(x, kX + 30);
   EXPECT_EQ(z, kZ + 3);
   EXPECT_EQ(facing, 5);  // (8 - 3) mod 8
+}
+
+// A target 20 cells east of the unit, at cell (70, 50), and reachable cells whose squared
+// distances to it lie 300, 21, -36, -51, 6 and -20 cells from 100 (30 units).
+class PositionNearTest : public PositionSearchTest {
+ protected:
+  void SetUp() override {
+    PositionSearchTest::SetUp();
+    target_.state->position[0] = kX + 60;
+    target_.state->position[2] = kZ;
+    Reach(C, C, 0, 300);
+    Reach(C + 9, C, 0, 100);
+    Reach(C + 12, C, 0, 100);
+    Reach(C + 13, C, 0, 100);
+    Reach(C + 15, C + 9, 2, 100);
+    Reach(C + 16, C + 8, 3, 100);
+  }
+  // Where the search put the unit: (x, z, facing).
+  std::vector<int32_t> Found() const { return {unit_->found_x, unit_->found_z, unit_->found_facing}; }
+
+  test::PaintedLandUnit target_;
+};
+
+TEST_F(PositionNearTest, NearestTheDistanceOrNearestItWithin) {
+  // 908 squared units are 100 squared cells of 3 units.
+  ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 908, false));
+  EXPECT_EQ(Found(), (std::vector<int32_t>{kX + 45, kZ + 27, 6}));
+  // Inside: the first cells come nearer until (62, 50) lies within; after it only (66, 58),
+  // within and nearer the distance, replaces it.
+  ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 908, true));
+  EXPECT_EQ(Found(), (std::vector<int32_t>{kX + 48, kZ + 24, 5}));
+  // With no cell within, the nearest outside.
+  ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 0, true));
+  EXPECT_EQ(Found(), (std::vector<int32_t>{kX + 39, kZ, 0}));
+}
+
+TEST_F(PositionNearTest, CellsLeftWithoutAWholePointDoNotCount) {
+  // 45 action points are what 45 steps of one point spend: nothing is held back, and (65, 59),
+  // reached with 9 tenths, no longer counts.
+  unit_->state->actionPoints = 45;
+  Reach(C + 15, C + 9, 2, 9);
+  ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 900, false));
+  EXPECT_EQ(Found(), (std::vector<int32_t>{kX + 48, kZ + 24, 5}));
+}
+
+TEST_F(PositionNearTest, TheOwnCellOrNoActionPointsKeepThePosition) {
+  std::memset(unit_->MoveBuffers().move_cells, 0, sizeof(unit_->MoveBuffers().move_cells));
+  Reach(C, C, 0, 300);
+  unit_->state->facing = 3;
+  EXPECT_FALSE(unit_->RTFindPositionNear(&target_, 900, false));
+  EXPECT_EQ(Found(), (std::vector<int32_t>{kX, kZ, 3}));
+  Reach(C + 12, C, 0, 100);
+  unit_->state->actionPoints = 0;
+  EXPECT_FALSE(unit_->RTFindPositionNear(&target_, 900, false));
+  EXPECT_EQ(Found(), (std::vector<int32_t>{kX, kZ, 3}));
+}
+
+TEST_F(PositionNearTest, ShortRangeLooksOnlyAtTheInnerWindow) {
+  target_.state->position[0] = kX - 3 * C;  // cell (0, 50)
+  Reach(22, C, 0, 100);
+  Reach(23, C, 0, 100);
+  ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 0, false));
+  EXPECT_EQ(unit_->found_x, kX + (22 - C) * 3);
+  ShortRangeMode() = true;
+  ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 0, false));
+  EXPECT_EQ(unit_->found_x, kX + (23 - C) * 3);
 }
 
 }  // namespace
