@@ -551,7 +551,8 @@ class GridFrameTest : public MissionFrameTest {
     GetGameState().appMode = AppMode::LoadingLocal;
     grid_ = std::make_unique<Grid>("", "", "");
     GetGameState().appMode = AppMode::Mission;
-    grid_->set_bounds(0, 3, 0, 3);
+    // Clusters 126..130 on both axes: the world around its origin, open sea at height 40.
+    grid_->set_bounds(126, 130, 126, 130);
     InstallUnitFramework(&units_);
   }
   ~GridFrameTest() override {
@@ -569,7 +570,9 @@ TEST_F(GridFrameTest, ARefreshedSelectionShowsTheMoveRangeOfTheOnlySelectedUnit)
     Entity* unit;
     std::vector<std::string> calls;
   } cases[] = {
-      {tank, {"shared buffers", "ComputeMoveRange", "DrawMoveRange", "RTFindTransporters", "player buffers"}},
+      // The water rules are switched off after every range, whoever asked.
+      {tank,
+       {"shared buffers", "ComputeMoveRange", "water 0", "DrawMoveRange", "RTFindTransporters", "player buffers"}},
       {ship,
        {"water 1", "shared buffers", "ComputeMoveRange", "water 0", "DrawMoveRange", "RTFindTransporters",
         "player buffers"}},
