@@ -26,6 +26,7 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "game/group_orders.h"
+#include "game/mission_frame.h"
 #include "game/node_effects.h"
 #include "game/player_tick.h"
 #include "game/user_paths.h"
@@ -202,6 +203,7 @@ void InstallEngineHooks() {
   InstallNodeEffectHooks();
   InstallMissionDefinitionHooks();
   InstallObjectFiles();
+  InstallMissionFrameHooks();
 }
 
 int PumpAndTick() {

@@ -387,6 +387,10 @@ struct GameStateStruct {
   uint32_t queuedTarget = 0;
   // The warning at the turn clock's last minute, armed by the local alliance's turn start.
   bool oneMinuteWarningArmed = false;
+  // The mission frame's first-frame work (events, briefing, autosave) is done: the first
+  // mission frame sets it; the mission load clears it for a new mission and sets it for a game
+  // loaded from a save, which neither restarts its events nor autosaves.
+  bool firstFrameDone = false;
   // The turn clock's remaining seconds while the game is paused, and the pause menu's word.
   int32_t pausedTurnSeconds = 0;
   int32_t pauseMenu = 0;

@@ -1,7 +1,7 @@
 // The records the move ranges are computed into: the 101 x 101 move grid of a unit with its
 // pass axes, the footprint mask and the fight-position field of the computer player, kept
-// together as one buffer set (one per player, one shared), and the exit grid of the placement
-// searches. Plain data: the unit framework fills them, the game state owns the players' sets.
+// together as one buffer set (one per player, one shared), the reach record a query of a move
+// grid hands out, and the exit grid of the placement searches. Plain data: the unit framework fills them, the game state owns the players' sets.
 #pragma once
 
 #include <cstddef>
@@ -96,6 +96,18 @@ constexpr uint8_t kAllAxes = 15;
 constexpr int kFootprintMaskSide = 32;
 constexpr int kFootprintMaskCentre = 15;
 constexpr int kFootprintMaskBytes = kFootprintMaskSide * kFootprintMaskSide;
+
+// ---------------------------------------------------------------- reach
+
+// What a unit has left on arriving at one cell, per arrival index (grid or world order, as the
+// query says). Handed out by the reach queries; the caller owns it.
+class ReachInfo {
+ public:
+  uint32_t directions = 0;  // bit k: reachable with index k
+  uint16_t ap_left[kMoveDirections] = {};
+  uint16_t energy_left[kMoveDirections] = {};
+  int32_t shots[kMoveDirections] = {};
+};
 
 // ---------------------------------------------------------------- fight positions
 

@@ -58,6 +58,8 @@ class GameRenderer : public RenderServices {
   void StartCredits() override;
   void ResetStatusBarRects() override;
   void ResetEntityScreenPoints() override;
+  int EntityScreenPointCount() override;
+  EntityScreenPoint GetEntityScreenPoint(int i) override;
   void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) override;
 
   // Starts the renderer context, the fonts and the screens over: no device, window, driver

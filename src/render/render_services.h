@@ -33,6 +33,15 @@ bool SupportsBumpMapping(const CrDeviceDesc& desc);
 
 // ---------------------------------------------------------------- the renderer
 
+class Entity;
+
+// An entity's place on the screen in this frame's drawing, in pixels.
+struct EntityScreenPoint {
+  int16_t x = 0;
+  int16_t y = 0;
+  Entity* entity = nullptr;
+};
+
 class RenderServices {
  public:
   virtual ~RenderServices() = default;
@@ -100,6 +109,10 @@ class RenderServices {
   virtual void StartCredits() = 0;
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
+  // The frame's entity screen points (where the drawing put each entity's marker), which the
+  // hover picking falls back to: their count, and entry i (no entity outside the table).
+  virtual int EntityScreenPointCount() = 0;
+  virtual EntityScreenPoint GetEntityScreenPoint(int i) = 0;
   // A line over the ground from (x0, z0) to (x1, z1), 0.25 above it, its colour running from
   // colour0 to colour1 (0xAARRGGBB; no alpha draws faintly); nothing for 1500 units or more.
   virtual void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) = 0;

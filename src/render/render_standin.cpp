@@ -105,5 +105,8 @@ void GameRenderer::DrawTerrainLine(float x0, float z0, float x1, float z1, uint3
 
 void GameRenderer::ResetStatusBarRects() {}
 void GameRenderer::ResetEntityScreenPoints() {}
+// Nothing draws the entities' status markers yet, so the frame has no screen points.
+int GameRenderer::EntityScreenPointCount() { return 0; }
+EntityScreenPoint GameRenderer::GetEntityScreenPoint(int) { return {}; }
 
 }  // namespace kvz

@@ -31,6 +31,8 @@ class InterfaceServices final : public UiServices {
   void HideHudWindows() override;
   void AddListMessage(MessageListId list, const char* text, bool smallFont) override;
   void AddEventMessage(const char* text, int32_t type) override;
+  void ExpireEventMessages(float gameTime) override;
+  void ReopenActionPanel(Entity* firstSelected) override;
   bool HasBottomBar() override;
   void ShowBottomBar(bool show) override;
   void TurnTimerStart(int32_t seconds) override;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "entities/entity.h"
+#include "entities/entity_table.h"
+#include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/commands.h"
 #include "game/game_state.h"
@@ -66,6 +69,35 @@ void InterfaceServices::AddListMessage(MessageListId list, const char* text, boo
 void InterfaceServices::AddEventMessage(const char* text, int32_t type) {
   if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) {
     panel->AddMessage(text, static_cast<uint32_t>(type), nullptr, nullptr);
+  }
+}
+
+void InterfaceServices::ExpireEventMessages(float gameTime) {
+  if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) panel->ExpireMessages(gameTime);
+}
+
+void InterfaceServices::ReopenActionPanel(Entity* firstSelected) {
+  HudPanels& hud = GetHudPanels();
+  ActionPanel* panel = hud.actionPanel;
+  if (panel == nullptr) return;
+  const bool visible = panel->IsVisible();
+  const WidgetRect rect = panel->Rect();
+  Entity* shown = nullptr;
+  if (firstSelected != nullptr &&
+      (panel->owner == firstSelected || (visible && firstSelected->Category() == kCategoryBuilding))) {
+    shown = firstSelected;
+  } else if (panel->ownerId >= 0) {
+    shown = GetEntityTable().FindEntity(static_cast<EntityID>(panel->ownerId));
+  }
+  // Opening a panel replaces the one in the slot, so the old pointer is not used past here.
+  if (shown != nullptr) {
+    shown->OpenActionPanel();
+  } else {
+    panel->ShowDocked(false);
+  }
+  if (visible && hud.actionPanel != nullptr) {
+    hud.actionPanel->SetRect(rect);
+    hud.actionPanel->Show(true);
   }
 }
 

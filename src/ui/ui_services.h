@@ -87,6 +87,13 @@ class UiServices {
   virtual void AddListMessage(MessageListId list, const char* text, bool smallFont) = 0;
   // EventMessagePanel::AddMessage of a text of a type, without places.
   virtual void AddEventMessage(const char* text, int32_t type) = 0;
+  // EventMessagePanel::ExpireMessages at a game time, when the panel exists.
+  virtual void ExpireEventMessages(float gameTime) = 0;
+  // The unit panel rebuilt after the selection changed, when it exists: for the first selected
+  // entity when the panel shows it (or, while the panel is visible, when it is a building),
+  // else for the entity the panel remembers; docked away when there is none. A visible panel
+  // stays where it was and visible.
+  virtual void ReopenActionPanel(Entity* firstSelected) = 0;
   // The bottom bar: whether it exists (a mission's interface is up), showing or hiding it.
   virtual bool HasBottomBar() = 0;
   virtual void ShowBottomBar(bool show) = 0;

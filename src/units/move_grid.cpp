@@ -20,6 +20,7 @@ namespace {
 UnitBase* currentRangeUnit = nullptr;
 const RangeUnitLink* currentRangeLink = nullptr;
 bool shortRangeMode = false;
+uint8_t waterMovementFlag = 0;
 MoveBufferSet sharedMoveBuffers;
 
 // The weather's terrain class of ground types 0..9 (sunny, cloudy, rainy, snowy).
@@ -78,6 +79,8 @@ class TexturePainter {
 
 bool& ShortRangeMode() { return shortRangeMode; }
 
+uint8_t& WaterMovementFlag() { return waterMovementFlag; }
+
 UnitBase* CurrentRangeUnit() { return currentRangeUnit; }
 
 void SetCurrentRangeUnit(UnitBase* unit) {
@@ -98,6 +101,7 @@ uint8_t* ExitFootprintMask() { return exitFootprintMask; }
 
 void ResetMoveGrids() {
   shortRangeMode = false;
+  waterMovementFlag = 0;
   currentRangeUnit = nullptr;
   currentRangeLink = nullptr;
   sharedMoveBuffers = MoveBufferSet{};

@@ -1,7 +1,7 @@
 // What every movement kind shares of the move grids: the direction tables of the fills, the
-// reach record the queries hand out, the program-wide switches (short range, the unit whose
-// range was computed last), the shared buffer set, the terrain class by weather, and the one
-// routine that stamps an entity's footprint into a grid.
+// program-wide switches (short range, the unit whose range was computed last), the shared buffer
+// set, the terrain class by weather, and the one routine that stamps an entity's footprint into
+// a grid.
 #pragma once
 
 #include <cstdint>
@@ -69,24 +69,15 @@ inline constexpr MoveTables kMoveTables = MakeMoveTables();
 inline constexpr const uint8_t (&MoveTurnSteps)[kMoveDirections][kMoveDirections] = detail::kMoveTables.turnSteps;
 inline constexpr const uint8_t (&MoveTurnSweep)[kMoveDirections][kMoveDirections] = detail::kMoveTables.turnSweep;
 
-// ---------------------------------------------------------------- reach
-
-// What a unit has left on arriving at one cell, per arrival index (grid or world order, as the
-// query says). Handed out by the reach queries; the caller owns it.
-class ReachInfo {
- public:
-  uint32_t directions = 0;  // bit k: reachable with index k
-  uint16_t ap_left[kMoveDirections] = {};
-  uint16_t energy_left[kMoveDirections] = {};
-  int32_t shots[kMoveDirections] = {};
-};
-
 // ---------------------------------------------------------------- program-wide state
 
 // While set, the fills and path searches cap the budget at 25 steps instead of 45, and the
 // obstacle passes and position searches look only at cells 23..76 of each axis. Callers set it
 // around one computation.
 bool& ShortRangeMode();
+// Set by the mission frame around the move-range queries of a ship (unit types Water and
+// DeepWater), so that the movement code uses the water rules for them.
+uint8_t& WaterMovementFlag();
 // The cells 23..76 the short range looks at.
 constexpr int kShortRangeFirst = 23;
 constexpr int kShortRangeLast = 76;

@@ -1,5 +1,6 @@
-// The unit framework as the rules of play reach it: the exit search of a throw-away unit of a
-// template's movement family, and the attack sequence that plays a shot out.
+// The unit framework as the rules of play and the mission frame reach it: the exit search of a
+// throw-away unit of a template's movement family, the attack sequence that plays a shot out,
+// and the move-range queries of a unit.
 #include <memory>
 
 #include "entities/bullet.h"
@@ -8,6 +9,7 @@
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
 #include "units/land_unit.h"
+#include "units/move_grid.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 
@@ -17,6 +19,9 @@ namespace {
 // The air, water and infantry kinds bring their own exit searches; until they do, every exit
 // of every cell stays free on ground the kind can stand on (deep water for ships, a road for
 // the others), so that their units are still placed.
+// What the arrival query answers for a cell no way leads into.
+constexpr int32_t kNoArrivalDirection = 200;
+
 void MarkEveryExitFree(const UnitTemplate& t, ExitGrid& grid) {
   const int kind = t.movementKind;
   const bool ship = kind == static_cast<int>(MoveKind::SmallWater) || kind == static_cast<int>(MoveKind::Water);
@@ -54,6 +59,34 @@ class UnitFrameworkServices final : public UnitServices {
     shot->SetStartTime(GetEntityServices().GetGameTime());
     GetBulletList().Add(std::unique_ptr<Bullet>(shot));
   }
+
+  void SetWaterMovementFlag(bool on) override { WaterMovementFlag() = on ? 1 : 0; }
+  void UseSharedMoveBuffers(Entity& unit) override {
+    if (UnitBase* u = AsUnit(unit)) u->UseSharedMoveBuffers();
+  }
+  void UsePlayerMoveBuffers(Entity& unit) override {
+    if (UnitBase* u = AsUnit(unit)) u->UsePlayerMoveBuffers();
+  }
+  void ComputeMoveRange(Entity& unit) override {
+    if (UnitBase* u = AsUnit(unit)) u->ComputeMoveRange();
+  }
+  void DrawMoveRange(Entity& unit, int32_t texture) override {
+    if (UnitBase* u = AsUnit(unit)) u->DrawMoveRange(texture);
+  }
+  void RTFindTransporters(Entity& unit) override {
+    if (UnitBase* u = AsUnit(unit)) u->RTFindTransporters();
+  }
+  std::unique_ptr<ReachInfo> GetReachInfo(Entity& unit, int32_t x, int32_t z) override {
+    UnitBase* u = AsUnit(unit);
+    return std::unique_ptr<ReachInfo>(u ? u->GetReachInfo(x, z) : nullptr);
+  }
+  int32_t GetArrivalDirection(Entity& unit, int32_t x, int32_t z) override {
+    UnitBase* u = AsUnit(unit);
+    return u ? u->GetArrivalDirection(x, z) : kNoArrivalDirection;
+  }
+
+ private:
+  static UnitBase* AsUnit(Entity& entity) { return dynamic_cast<UnitBase*>(&entity); }
 };
 
 UnitServices*& Installed() {

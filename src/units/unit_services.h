@@ -1,9 +1,13 @@
-// What the combat code of the entity framework asks of the unit framework: the exit search of
-// a movement kind for a template, and the attack sequence that plays a shot out. The unit
-// framework implements them (units/unit_framework.cpp); tests may install their own.
+// What the combat code of the entity framework and the mission frame ask of the unit framework:
+// the exit search of a movement kind for a template, the attack sequence that plays a shot out,
+// and the move-range queries of the selected unit. The unit framework implements them
+// (units/unit_framework.cpp); tests may install their own.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "game/move_buffers.h"
 
 namespace kvz {
 
@@ -26,6 +30,19 @@ class UnitServices {
   // the game time of its firing moment and hands to the bullet list (which then owns it). A
   // null shot does nothing.
   virtual void StartAttack(Entity& attacker, Bullet* shot, Entity* target) = 0;
+
+  // ------------------------------------------------------------ the mission frame's queries
+  // The operations of UnitBase on a unit; an entity that is no unit does nothing and answers
+  // as the base class does (no reach, arrival 200), and so do these defaults. WaterMovementFlag: water rules for the
+  // queries between setting and clearing it.
+  virtual void SetWaterMovementFlag(bool) {}
+  virtual void UseSharedMoveBuffers(Entity&) {}
+  virtual void UsePlayerMoveBuffers(Entity&) {}
+  virtual void ComputeMoveRange(Entity&) {}
+  virtual void DrawMoveRange(Entity&, int32_t) {}
+  virtual void RTFindTransporters(Entity&) {}
+  virtual std::unique_ptr<ReachInfo> GetReachInfo(Entity&, int32_t, int32_t) { return nullptr; }
+  virtual int32_t GetArrivalDirection(Entity&, int32_t, int32_t) { return 200; }
 };
 
 UnitServices& UnitFramework();

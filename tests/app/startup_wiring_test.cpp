@@ -122,12 +122,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"freeCondition", "scenario conditions"},
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
-      // mission frame and world drawing
-      {"missionFrame", "mission frame"},
-      {"endFlightView", "mission frame"},
-      {"endFlightScene", "mission frame"},
       {"ctrlKeyHeld", "keyboard input"},
-      {"startUnitCameraEffect", "mission frame's camera"},
+      {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
       {"createEconomy", "player economy"},
       {"clearEconomy", "player economy"},

@@ -32,6 +32,8 @@ class NullUi : public UiServices {
   void HideHudWindows() override {}
   void AddListMessage(MessageListId, const char*, bool) override {}
   void AddEventMessage(const char*, int32_t) override {}
+  void ExpireEventMessages(float) override {}
+  void ReopenActionPanel(Entity*) override {}
   bool HasBottomBar() override { return false; }
   void ShowBottomBar(bool) override {}
   void TurnTimerStart(int32_t) override {}
