@@ -53,6 +53,7 @@ void ResetGameServer() {
   server.SetTurnTimeLimit(-1);
   for (NetPlayerSlot& slot : server.netPlayerSlots) slot = NetPlayerSlot{};
   server.ResetStatistics();
+  server.ClearReservations();
 }
 
 GameServerServices& Server() { return GetGameServer(); }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "entities/entity_id.h"
 #include "entities/entity_table.h"
 #include "net/game_server_services.h"
+#include "net/move_reservations.h"
 #include "net/net_services.h"
 
 namespace kvz {
@@ -296,6 +298,27 @@ class GameServer : public GameServerServices {
   // A unit's move has ended (player -1: on this computer); its reservation is released.
   void EndMove(EntityID id, int player) override;
 
+  // -------------------------------------------------------------- move reservations
+  // The cell (16 x 16 world units: two grid units) of a world position.
+  static void WorldToCell(int32_t x, int32_t z, int32_t& cellX, int32_t& cellZ);
+  // The cells the unit passes along the path (runs only; past the end half the unit's length
+  // further in the last direction), with its sideways sweep: a reservation of the unit made
+  // now, whose first cell is the start cell.
+  MoveReservation TracePathCells(const Entity& unit, const FRPath& path) const;
+  // Checks the unit's move against the other moves under way. A computer player's move that
+  // touches a reserved cell is refused whole; a human player's is cut before the first sub-step
+  // that touches one or comes too near (1 cell, 2 for units longer than 21), and refused when
+  // not one cell is left (`path` then holds the cut path and `shortened` is set). An accepted
+  // move's cells are reserved, in place of any earlier reservation of the unit.
+  bool CheckAndAdaptPath(Entity& unit, std::unique_ptr<FRPath>& path, bool& shortened);
+  // Every frame: reservations of units that are gone are dropped, and cells the unit has
+  // passed by its speed since the move began leave its reservation.
+  void PruneReservations();
+  // Every reservation of the unit is given up.
+  void ReleaseReservation(EntityID id);
+  const std::vector<MoveReservation>& Reservations() const { return reservations_; }
+  void ClearReservations() { reservations_.clear(); }
+
  private:
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
@@ -305,6 +328,7 @@ class GameServer : public GameServerServices {
   int32_t combatMode_ = kCombatModeNormal;
   int32_t turnTimeLimit_ = -1;
   PlayerStatistics statistics_[kStatisticsPlayerCount];
+  std::vector<MoveReservation> reservations_;
 };
 
 GameServer& GetGameServer();

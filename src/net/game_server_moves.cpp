@@ -1,6 +1,6 @@
 // The game server's moves of units in a single-player game: a path is checked against the moves
-// under way and started at once; the end of a move releases its reservation. The network game's
-// columns stand behind the network side.
+// under way (and a human player's perhaps shortened) and started at once; the end of a move
+// releases its reservation. The network game's columns stand behind the network side.
 #include <memory>
 
 #include "ai/ai_services.h"
@@ -9,7 +9,6 @@
 #include "entities/entity_services.h"
 #include "game/game_state.h"
 #include "net/game_server.h"
-#include "net/reservation_services.h"
 #include "units/fr_path.h"
 #include "units/unit_base.h"
 
@@ -30,7 +29,7 @@ void GameServerNetwork::MoveUnit(Entity*, std::unique_ptr<FRPath>, EntityID) {
   LogNet("GS: MoveUnit: no network game side installed\n");
 }
 
-void GameServerNetwork::EndMove(EntityID id, int) { Reservations().ReleaseReservation(id); }
+void GameServerNetwork::EndMove(EntityID id, int) { GetGameServer().ReleaseReservation(id); }
 
 void GameServer::MoveUnit(Entity* unit, FRPath* given, EntityID enter) {
   std::unique_ptr<FRPath> path(given);
@@ -49,7 +48,7 @@ void GameServer::MoveUnit(Entity* unit, FRPath* given, EntityID enter) {
     return;
   }
   bool shortened = false;
-  if (!Reservations().CheckAndAdaptPath(unit, path, shortened) || path == nullptr) {
+  if (!CheckAndAdaptPath(*unit, path, shortened)) {
     RefuseMove(*unit);
     return;
   }
@@ -63,7 +62,7 @@ void GameServer::EndMove(EntityID id, int player) {
     network_->EndMove(id, player);
     return;
   }
-  Reservations().ReleaseReservation(id);
+  ReleaseReservation(id);
 }
 
 }  // namespace kvz

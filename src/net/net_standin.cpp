@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/log_manager.h"
+#include "net/game_server.h"
 #include "platform/sys.h"
 #include "platform/net/address.h"
 
@@ -56,6 +57,8 @@ bool NetStandIn::ParseAddress(const char* text) {
 namespace {
 void Asked(const char* what, const char* detail = "") { LogGeneral("network: not built; %s%s\n", what, detail); }
 }  // namespace
+
+void NetStandIn::GameServerUpdate() { GetGameServer().PruneReservations(); }
 
 bool NetStandIn::BeginSession(int mode, int asServer, int flags) {
   LogGeneral("network: not built; session (%d, %d, %d) not begun\n", mode, asServer, flags);

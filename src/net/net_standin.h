@@ -13,7 +13,8 @@ namespace kvz {
 
 class NetStandIn : public NetServices {
  public:
-  void GameServerUpdate() override {}
+  // Single player: the passed cells of the moves under way are given up.
+  void GameServerUpdate() override;
   // No mission loader yet: the request is dropped.
   void LoadMissionGame(const char*, const char*, const char*) override {}
   // Reads lines of a key, '=' and a value (blanks around both trimmed; lines without '=' are

@@ -52,11 +52,6 @@ class PathMovementTest : public UnitWorldTest {
     FlatLand(50);
     tank_ = UnitKind("tank", "UnitXodom", kHeavyGroundUnit);
     GiveVoices(tank_);
-    InstallMoveReservations(&reservations_);
-  }
-  void TearDown() override {
-    InstallMoveReservations(nullptr);
-    UnitWorldTest::TearDown();
   }
 
   // The tank of a player at (x, z) facing 0 moving along the steps from game time 1.
@@ -80,7 +75,6 @@ class PathMovementTest : public UnitWorldTest {
   const MoveSegment& Record(UnitBase* unit, int i) { return unit->state->move_segments[static_cast<size_t>(i)]; }
 
   UnitTemplate* tank_ = nullptr;
-  ReservationRecorder reservations_;
   MotionSample sample_;
 };
 
@@ -181,6 +175,11 @@ TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
   UnitBase* carrier = Spawn("carrier", 0, 30, 30);
   carrier->state->cargoCapacity = carrier->state->freeCargoSpace = 100;
   UnitBase* unit = Move({{kRun, 10, 2}}, 0, 70, 60, carrier->Id());
+  // The move's cells are reserved until it ends.
+  std::unique_ptr<FRPath> reserved = MakePath({{kRun, 10, 2}}, 70, 60);
+  bool shortened = false;
+  ASSERT_TRUE(GetGameServer().CheckAndAdaptPath(*unit, reserved, shortened));
+  ASSERT_EQ(GetGameServer().Reservations().size(), 1u);
   EXPECT_EQ(unit->state->position[0], 30);
   EXPECT_EQ(unit->state->position[2], 60);
   EXPECT_TRUE(unit->IsOrderBlocked());
@@ -200,7 +199,7 @@ TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
   // It went into the carrier at the end.
   EXPECT_EQ(unit->state->transpId, carrier->Id());
   EXPECT_EQ(unit->state->GridMode(), 2);
-  EXPECT_EQ(reservations_.released, (std::vector<EntityID>{unit->Id()}));
+  EXPECT_TRUE(GetGameServer().Reservations().empty());
   const std::string id = UnitEventRecorder::Hex(unit);
   EXPECT_EQ(missions_.events, (std::vector<std::string>{"moved " + id, "moved " + id, "action 0 " + id}));
   EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);

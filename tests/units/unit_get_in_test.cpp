@@ -42,12 +42,7 @@ class GetInTest : public UnitWorldTest {
     // Voice event 0 of the tank answers a get-in.
     GiveVoices(tank_);
     tank_->voiceLists[0] = 2;
-    InstallMoveReservations(&reservations_);
     GetGameState().Player(0)->AllocateBuffers();
-  }
-  void TearDown() override {
-    InstallMoveReservations(nullptr);
-    UnitWorldTest::TearDown();
   }
 
   // The tank at (30, 60) facing 0 with its range in the shared buffers, as the interface leaves
@@ -66,7 +61,6 @@ class GetInTest : public UnitWorldTest {
 
   Grid* grid_ = nullptr;
   UnitTemplate* tank_ = nullptr;
-  ReservationRecorder reservations_;
 };
 
 TEST_F(GetInTest, TheUnitDrivesNextToItsTransporterAndGoesInside) {

@@ -25,7 +25,6 @@
 #include "game/game_state.h"
 #include "game/player_visibility.h"
 #include "mission/mission_services.h"
-#include "net/reservation_services.h"
 #include "support/fake_game_clock.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
@@ -67,17 +66,6 @@ class UnitSoundRecorder : public NullSound {
   void SetEmitterState(int state, Entity*) override { emitterStates.push_back(state); }
   std::vector<std::string> played;
   std::vector<int> emitterStates;
-};
-
-// Move reservations that accept every path as it is and keep the ids of the released ones.
-class ReservationRecorder final : public MoveReservations {
- public:
-  bool CheckAndAdaptPath(Entity*, std::unique_ptr<FRPath>&, bool& shortened) override {
-    shortened = false;
-    return true;
-  }
-  void ReleaseReservation(EntityID id) override { released.push_back(id); }
-  std::vector<EntityID> released;
 };
 
 // What the interface was asked to show: event messages with their place, and the follow camera.
