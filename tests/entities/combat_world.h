@@ -110,7 +110,7 @@ class CombatTest : public ::testing::Test, public Combatants {
     StartGameClock(t);
     GetFrameState().ReadFrameClocks();
   }
-  static void SetAirStatus(Entity* e, uint8_t status) { dynamic_cast<AirUnit*>(e)->airStatus = status; }
+  static void SetAirStatus(Entity* e, uint8_t status) { dynamic_cast<AirUnit*>(e)->air_status = status; }
 
   EntityWorld world_;
   RecordingSound sound_;
