@@ -226,8 +226,8 @@ void AirUnit::ExecuteAction(int32_t actionId) {
 
 void AirUnit::BuildActionList() {
   ClearActionLists();
-  AddCommandAction(0x2000040);  // "ua_move"
-  AddCommandAction(0x2000041);  // "ua_attack"
+  AddCommandAction(kActionMove);
+  AddCommandAction(kActionAttack);
   AddSpecialAction(kActionLand);
   AddSpecialAction(kActionTakeOff);
 }

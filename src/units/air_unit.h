@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "entities/unit_actions.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
@@ -25,9 +26,7 @@ constexpr int32_t kLandingNone = 0;
 constexpr int32_t kLandingDescending = 1;
 constexpr int32_t kLandingClimbing = 2;
 
-// The HUD actions of the air kind and its entity command.
-constexpr int32_t kActionLand = 0x200004a;     // "ua_land"
-constexpr int32_t kActionTakeOff = 0x200004b;  // "ua_takeoff"
+// The entity command of take-off (argument non-zero) and landing.
 constexpr int32_t kAirNetCommand = 8;
 
 class AirUnit : public UnitBase {

@@ -19,6 +19,7 @@
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
+#include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -35,11 +36,6 @@ namespace kvz {
 namespace {
 
 namespace kw = defkw::object;
-
-// HUD action ids of the unit commands.
-constexpr int32_t kActionMove = 0x2000040;    // "ua_move"
-constexpr int32_t kActionAttack = 0x2000041;  // "ua_attack"
-constexpr int32_t kActionGetIn = 0x2000043;   // "ua_getin"
 
 // Order queue commands the unit base carries out; the others are dropped.
 constexpr int32_t kOrderMove = 0;

@@ -15,6 +15,7 @@
 #include "game/frame_state.h"
 #include "platform/sys.h"
 #include "support/null_sound.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 
