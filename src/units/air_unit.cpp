@@ -141,7 +141,8 @@ void AirUnit::DeriveStartHeight() {
 
 int AirUnit::Update(float gameTime) {
   EntityState& s = *state;
-  const float climbed = (gameTime - landing_start_time) * s.speed;
+  // Without a speed a manoeuvre would never end: it arrives at once.
+  const float climbed = s.speed > 0.0f ? (gameTime - landing_start_time) * s.speed : HUGE_VALF;
   if (landing_state == kLandingClimbing) {
     const float h = start_height + climbed;
     if (h < target_altitude) {
@@ -246,6 +247,8 @@ void AirUnit::BindModelNodes() {
 
 int AirUnit::InitModels() {
   if (unitTemplate != nullptr) unitTemplate->flags |= kTemplateRadarVisible;
+  // The node lists first, so that the jets of the model just made start.
+  AirUnit::BindModelNodes();
   SetJetEmitters(true);
   // Each aircraft bobs with its own phase for its whole life.
   hover_phase = static_cast<int32_t>(Id() % 32u);

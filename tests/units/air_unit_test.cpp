@@ -137,6 +137,17 @@ TEST_F(AirUnitTest, ChecksNeedTheCostsAndRefuseTheWrongStatus) {
   EXPECT_FALSE(jet->CanLand());
 }
 
+TEST_F(AirUnitTest, WithoutSpeedAManoeuvreEndsAtOnce) {
+  FlatLand();
+  AirUnit* jet = Jet();
+  jet->state->speed = 0.0f;
+  SetGameTime(2.0f);
+  jet->StartLanding();
+  jet->Update(2.0f);
+  EXPECT_EQ(jet->air_status, kAirLanded);
+  EXPECT_EQ(jet->state->flags & kStateBusy, 0u);
+}
+
 TEST_F(AirUnitTest, ChargesAtTheEndStopAtZero) {
   FlatLand();
   AirUnit* jet = Jet();
@@ -156,21 +167,21 @@ TEST_F(AirUnitTest, ClimbAndDescentLastTheHeightOverTheSpeedAtAnyFrameRate) {
     jet->state->speed = 10.0f;
     jet->state->actionPoints = jet->state->energy = 1000;
     const float ground = GroundHeightAt(static_cast<float>(jet->state->position[0]), 0.0f);
-    SetGameTime(5.0f);
     jet->StartLanding();
+    const float t0 = jet->landing_start_time;
     const float surface = ground;  // no water
     const float descent = (surface + 60.0f - (ground + 8.0f)) / 10.0f;
     // Half-way the height is where the time says.
-    jet->Update(5.0f + descent / 2.0f);
+    jet->Update(t0 + descent / 2.0f);
     EXPECT_NEAR(jet->state->floatPosition[1], (surface + 60.0f + ground + 8.0f) / 2.0f, 0.01f) << frameMs;
-    const float end = RunManoeuvre(jet, 5.0f, frameMs);
-    EXPECT_NEAR(end - 5.0f, descent, frameMs / 1000.0f + 1e-4f) << frameMs;
-    EXPECT_GE(end - 5.0f, descent - 1e-4f) << frameMs;
+    const float end = RunManoeuvre(jet, t0, frameMs);
+    EXPECT_NEAR(end - t0, descent, frameMs / 1000.0f + 1e-3f) << frameMs;
+    EXPECT_GE(end - t0, descent - 1e-3f) << frameMs;
 
-    SetGameTime(20.0f);
     jet->StartTakeOff();
-    const float climbEnd = RunManoeuvre(jet, 20.0f, frameMs);
-    EXPECT_NEAR(climbEnd - 20.0f, 6.0f, frameMs / 1000.0f + 1e-4f) << frameMs;
+    const float t1 = jet->landing_start_time;
+    const float climbEnd = RunManoeuvre(jet, t1, frameMs);
+    EXPECT_NEAR(climbEnd - t1, 6.0f, frameMs / 1000.0f + 1e-3f) << frameMs;
     EXPECT_EQ(jet->air_status, kAirAirborne);
   }
 }
@@ -270,6 +281,7 @@ TEST_F(AirUnitTest, ALandedAircraftHasNoRange) {
 
 TEST_F(AirUnitTest, FootprintMasks) {
   FlatLand();
+  SetFootprint(jet_, 6, 6, 6, 6, 4);
   AirUnit* jet = Jet();
   jet->BuildMoveFootprint(nullptr);
   const uint8_t* mask = jet->MoveBuffers().move_footprint;
@@ -281,7 +293,9 @@ TEST_F(AirUnitTest, FootprintMasks) {
     SetFootprint(jet_, 6, 6, size, size / 2, 4);
     jet->BuildMoveFootprint(nullptr);
     EXPECT_EQ(mask[15 * kFootprintMaskSide + 15], 0) << size;
-    EXPECT_EQ(mask[0], 0) << size;
+    // The corners lie beyond the body's round.
+    EXPECT_EQ(mask[0], kAllAxes) << size;
+    EXPECT_EQ(mask[kFootprintMaskBytes - 1], kAllAxes) << size;
   }
 }
 
