@@ -148,6 +148,9 @@ TEST_F(EntityAttackTest, ALandedAircraftHasNoTargets) {
   EXPECT_EQ(plane->state->attackable->count(), 0);
   plane->ApplyNetCommand(8, 1);
   air->Update(air->landing_start_time + 1000.0f);
+  // The manoeuvres were paid for; the plane gets the points of an attack back.
+  plane->state->actionPoints = plane->state->maxActionPoints;
+  plane->state->energy = plane->state->maxEnergy;
   plane->RefreshAttackableList();
   EXPECT_EQ(Ids(*plane->state->attackable), std::vector<EntityID>{target->Id()});
 }
