@@ -281,3 +281,64 @@ void BM_EntityPassOf300Units(benchmark::State& state) {
 BENCHMARK(BM_EntityPassOf300Units)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------- aircraft
+// The air range at the full budget (45 cells of 6 units) without obstacles, with the heap
+// allocations of the fill counted; the landing test (the ground grid with its obstacle pass,
+// here over ground where no cluster is loaded, so that every cell is widened by the body) and
+// the take-off test. Targets: the fill at most 5 ms of CPU without heap allocation, each test at
+// most 0.5 ms (the service panel evaluates them while the pointer moves).
+#include "entities/unit_projection.h"
+#include "game/game_constants.h"
+#include "units/air_unit.h"
+
+namespace {
+
+using namespace kvz;
+
+struct BenchAircraft {
+  BenchAircraft() {
+    jet.movementKind = static_cast<int>(MoveKind::Air);
+    jet.footprint = std::make_unique<UnitProjection>();
+    jet.footprint->width = 18;
+    jet.footprint->depth = 24;
+    unit.unitTemplate = &jet;
+    unit.UseSharedMoveBuffers();
+    EntityState& s = *unit.state;
+    s.actionPoints = s.energy = 1000;
+    s.actionPointsPerMove = s.energyPerMove = 4;
+    ResetGameConstants();
+  }
+  ~BenchAircraft() { ResetMoveGrids(); }
+  UnitTemplate jet;
+  AirUnit unit;
+};
+
+void BM_AirRangeFullBudget(benchmark::State& state) {
+  BenchAircraft b;
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    b.unit.ComputeMoveRange();
+    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+    benchmark::DoNotOptimize(b.unit.MoveBuffers().move_cells);
+  }
+  state.counters["allocations_per_fill"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                             static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_AirRangeFullBudget)->Unit(benchmark::kMillisecond);
+
+void BM_AirCanLand(benchmark::State& state) {
+  BenchAircraft b;
+  for (auto _ : state) benchmark::DoNotOptimize(b.unit.CanLand());
+}
+BENCHMARK(BM_AirCanLand)->Unit(benchmark::kMicrosecond);
+
+void BM_AirCanTakeOff(benchmark::State& state) {
+  BenchAircraft b;
+  b.unit.air_status = kAirLanded;
+  for (auto _ : state) benchmark::DoNotOptimize(b.unit.CanTakeOff());
+}
+BENCHMARK(BM_AirCanTakeOff)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

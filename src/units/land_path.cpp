@@ -1,5 +1,6 @@
-// The land unit's move path: the way back from a reached cell and facing through the filled
-// range, checked forward for enemy fire and sightings, encoded as runs and turns. See
+// The move path of a filled range, which every movement kind builds the same way with its own
+// pitch and heights: the way back from a reached cell and facing through the filled range,
+// checked forward for enemy fire and sightings, encoded as runs and turns. See move_fill.h and
 // land_unit.h.
 #include <algorithm>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "entities/entity_rules.h"
 #include "game/game_state.h"
 #include "units/land_unit.h"
+#include "units/move_fill.h"
 
 namespace kvz {
 namespace {
@@ -51,12 +53,16 @@ class SightingsSwap {
 }  // namespace
 
 FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
-  EntityState& s = *state;
-  if ((s.flags & kStateBusy) != 0 || IsBeingDestroyed()) return nullptr;
-  const int goalColumn = kMoveGridCentre + (x - s.position[0]) / 3;
-  const int goalRow = kMoveGridCentre + (z - s.position[2]) / 3;
-  if (goalColumn < 0 || goalRow < 0 || goalColumn >= kMoveGridSide || goalRow >= kMoveGridSide) return nullptr;
-  MoveBufferSet& buffers = MoveBuffers();
+  return FindMoveGridPath(*this, x, z, facing, 3, &GroundHeightAt, static_cast<float>(FootprintHeight(this)));
+}
+
+FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, int32_t pitch,
+                         float (*surface)(float x, float z), float lift) {
+  EntityState& s = *unit.state;
+  if ((s.flags & kStateBusy) != 0 || unit.IsBeingDestroyed() || pitch <= 0) return nullptr;
+  int goalColumn = 0, goalRow = 0;
+  if (!MoveCellOfPoint(s, x, z, pitch, goalColumn, goalRow)) return nullptr;
+  MoveBufferSet& buffers = unit.MoveBuffers();
   const int target = GridDirectionOfFacing(facing);
   const MoveGridCell& goal = buffers.Cell(goalColumn, goalRow);
   if (goal.ap_reach[target] == 0) return nullptr;
@@ -97,11 +103,11 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
 
   // Walk forward as the unit will, checking every cell and every eighth turned.
   const GameStateStruct& game = GetGameState();
-  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(Owner()) : nullptr;
+  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(unit.Owner()) : nullptr;
   const uint32_t teamMask = owner ? static_cast<uint32_t>(owner->teamMask) & 0xFFFFu : 0u;
   float position[3];
-  PositionOf(this, position);
-  const float lift = static_cast<float>(FootprintHeight(this));
+  PositionOf(&unit, position);
+  const float step = static_cast<float>(pitch);
   column = kMoveGridCentre;
   row = kMoveGridCentre;
   int g = GridDirectionOfFacing(s.facing);
@@ -119,24 +125,24 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
     uint32_t value = teamMask;
     const uint32_t d = scratch.GetDirectionAt(k);
     if (scratch.GetKindAt(k) == kScratchMove) {
-      position[0] += 3.0f * MoveDirStep[d].column;
-      position[2] += 3.0f * MoveDirStep[d].row;
-      position[1] = GroundHeightAt(position[0], position[2]) + lift;
+      position[0] += step * MoveDirStep[d].column;
+      position[2] += step * MoveDirStep[d].row;
+      position[1] = surface(position[0], position[2]) + lift;
       column += MoveDirStep[d].column;
       row += MoveDirStep[d].row;
       const MoveGridCell& cell = buffers.Cell(column, row);
-      const int fire = CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
+      const int fire = unit.CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
       scratch.SetValueAt(k, value);
       path->StoreActionPoints(static_cast<int>(moved), cell.ap_reach[g], actionReserve);
       path->StoreEnergy(static_cast<int>(moved), cell.energy_reach[g], energyReserve);
-      const bool sighted = ScanSightFrom(position, FacingOfGridDirection(g), 2);
+      const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
       if (fire == 5 || sighted) halt(k, cell);
       ++moved;
     } else if (static_cast<int>(d) != g) {
       const int turn = ((static_cast<int>(d) - g + 8) % 8) <= 4 ? 1 : 7;
       while (g != static_cast<int>(d)) {
         g = (g + turn) % 8;
-        const bool sighted = ScanSightFrom(position, FacingOfGridDirection(g), 2);
+        const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
         scratch.SetValueAt(k, value);
         if (sighted) {
           scratch.SetDirectionAt(k, static_cast<uint32_t>(g));

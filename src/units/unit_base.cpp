@@ -19,6 +19,7 @@
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
+#include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -26,6 +27,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "ui/ui_services.h"
+#include "units/air_unit.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "world/world_services.h"
@@ -34,11 +36,6 @@ namespace kvz {
 namespace {
 
 namespace kw = defkw::object;
-
-// HUD action ids of the unit commands.
-constexpr int32_t kActionMove = 0x2000040;    // "ua_move"
-constexpr int32_t kActionAttack = 0x2000041;  // "ua_attack"
-constexpr int32_t kActionGetIn = 0x2000043;   // "ua_getin"
 
 // Order queue commands the unit base carries out; the others are dropped.
 constexpr int32_t kOrderMove = 0;
@@ -60,7 +57,7 @@ float FloatFromBits(int32_t bits) {
 
 bool IsAirborne(const Entity* entity) {
   const auto* air = dynamic_cast<const AirUnit*>(entity);
-  return air == nullptr || air->airStatus == kAirAirborne;
+  return air == nullptr || air->air_status == kAirAirborne;
 }
 
 const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
@@ -76,9 +73,9 @@ void ReadFloat(const DefToken& token, float& field, const char* keyword) {
   field = value;
 }
 
-// The indices of the model nodes whose names begin with the prefix (any letter case), in model
-// order.
-std::vector<int32_t> NodesWithPrefix(const ConstAnim* model, std::string_view prefix) {
+}  // namespace
+
+std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_view prefix) {
   std::vector<int32_t> nodes;
   for (int node = 0; node < model->node_count(); ++node) {
     const std::string_view name = model->node_name(node);
@@ -88,8 +85,6 @@ std::vector<int32_t> NodesWithPrefix(const ConstAnim* model, std::string_view pr
   }
   return nodes;
 }
-
-}  // namespace
 
 void InstallUnitEntityHooks() { GetEntityHooks().isAirborne = &IsAirborne; }
 
@@ -251,8 +246,8 @@ void UnitBase::BindModelNodes() {
   move_smoke_nodes.clear();
   start_smoke_nodes.clear();
   if (const ConstAnim* model = state->model) {
-    move_smoke_nodes = NodesWithPrefix(model, "_MoveSmoke");
-    start_smoke_nodes = NodesWithPrefix(model, "_StartSmoke");
+    move_smoke_nodes = ModelNodesWithPrefix(model, "_MoveSmoke");
+    start_smoke_nodes = ModelNodesWithPrefix(model, "_StartSmoke");
   }
   Entity::BindModelNodes();
 }
@@ -315,24 +310,6 @@ int32_t UnitBase::RTWaitStartUnitAction() { return 0; }
 int32_t UnitBase::RTWaitEndUnitAction() { return 0; }
 
 // ---------------------------------------------------------------- movement kinds
-
-// Take-off, landing and the jet and gear nodes belong to the air movement kind; until it is
-// built an aircraft only records its air status.
-void AirUnit::ApplyClassNetCommand(int32_t command, int32_t argument) {
-  if (command != 8) {
-    UnitBase::ApplyClassNetCommand(command, argument);
-  } else if (argument != 0) {
-    StartTakeOff();
-  } else {
-    StartLanding();
-  }
-}
-
-void AirUnit::StartTakeOff() { airStatus = kAirAirborne; }
-void AirUnit::StartLanding() { airStatus = kAirLanded; }
-float AirUnit::GetFlightHeight() { return 60.0f; }
-void AirUnit::ShowJets(bool) {}
-void AirUnit::ShowLandingGear(bool) {}
 
 void WaterUnit::StartSubmerge() { submerged = true; }
 void WaterUnit::StartEmerge() { submerged = false; }

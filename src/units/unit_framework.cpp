@@ -8,6 +8,7 @@
 #include "entities/unit_template.h"
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
+#include "units/air_unit.h"
 #include "units/land_unit.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
@@ -16,7 +17,7 @@
 namespace kvz {
 namespace {
 
-// The air, water and infantry kinds bring their own exit searches; until they do, every exit
+// The water and infantry kinds bring their own exit searches; until they do, every exit
 // of every cell stays free on ground the kind can stand on (deep water for ships, a road for
 // the others), so that their units are still placed.
 // What the arrival query answers for a cell no way leads into.
@@ -36,7 +37,11 @@ class UnitFrameworkServices final : public UnitServices {
   void ComputeExits(int32_t x, int32_t z, const UnitTemplate& unitTemplate, float referenceHeight,
                     ExitGrid& grid) override {
     switch (static_cast<MoveKind>(unitTemplate.movementKind)) {
-      case MoveKind::Air:
+      case MoveKind::Air: {
+        AirUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
+        return;
+      }
       case MoveKind::Infantry:
       case MoveKind::SmallWater:
       case MoveKind::Water:

@@ -9,6 +9,7 @@
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
 #include "support/log_capture.h"
+#include "units/air_unit.h"
 
 namespace kvz {
 namespace {
@@ -138,9 +139,18 @@ TEST_F(EntityAttackTest, TheAttackableListHoldsTheKnownEnemiesInRangeAndTheScrap
 TEST_F(EntityAttackTest, ALandedAircraftHasNoTargets) {
   Entity* plane = Unit("plane", 0, 0, 0);
   Entity* target = Unit("tank", 2, 100, 0);
+  auto* air = dynamic_cast<AirUnit*>(plane);
+  ASSERT_NE(air, nullptr);
+  // Each manoeuvre changes the air status when it ends.
+  plane->ApplyNetCommand(8, 0);
+  air->Update(air->landing_start_time + 1000.0f);
   plane->RefreshAttackableList();
   EXPECT_EQ(plane->state->attackable->count(), 0);
-  plane->ApplyNetCommand(8, 1);  // takes off
+  plane->ApplyNetCommand(8, 1);
+  air->Update(air->landing_start_time + 1000.0f);
+  // The manoeuvres were paid for; the plane gets the points of an attack back.
+  plane->state->actionPoints = plane->state->maxActionPoints;
+  plane->state->energy = plane->state->maxEnergy;
   plane->RefreshAttackableList();
   EXPECT_EQ(Ids(*plane->state->attackable), std::vector<EntityID>{target->Id()});
 }

@@ -16,6 +16,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "support/null_services.h"
+#include "units/air_unit.h"
 #include "units/unit_services.h"
 #include "world/grid_fixture.h"
 
@@ -178,9 +179,13 @@ TEST_F(EntityCargoTest, AnAircraftInFlightCannotUnload) {
   Entity* airlifter = At("airlifter", 0, kOrigin + 300, kOrigin + 300);
   Entity* tank = At("tank", 0, kOrigin + 300, kOrigin + 350);
   ASSERT_TRUE(tank->GoInside(airlifter->Id(), true));
-  airlifter->ApplyNetCommand(8, 1);  // takes off
+  // A new aircraft is airborne; it lands when its descent ends.
   EXPECT_FALSE(airlifter->SendEntityOut(tank->Id(), nullptr));
-  airlifter->ApplyNetCommand(8, 0);  // lands
+  auto* air = dynamic_cast<AirUnit*>(airlifter);
+  ASSERT_NE(air, nullptr);
+  airlifter->ApplyNetCommand(8, 0);
+  EXPECT_FALSE(airlifter->SendEntityOut(tank->Id(), nullptr));
+  air->Update(air->landing_start_time + 1000.0f);
   EXPECT_TRUE(airlifter->SendEntityOut(tank->Id(), nullptr));
 }
 

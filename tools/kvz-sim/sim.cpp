@@ -18,6 +18,7 @@
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/math.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 
@@ -397,6 +398,14 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
                 static_cast<double>(Now()), w[1].c_str(), s.position[0], s.position[2], s.position[1],
                 static_cast<double>(s.floatPosition[0]), static_cast<double>(s.floatPosition[2]), s.facing,
                 s.actionPoints, s.energy, (s.flags & kStateBusy) != 0 ? 1 : 0, unit->orders.count);
+    return true;
+  }
+  if (c == "takeoff" || c == "land") {
+    // As the player presses the HUD action.
+    if (w.size() != 2) return Fail("%s NAME", c.c_str());
+    if (!Unit(w[1], unit)) return false;
+    if (dynamic_cast<AirUnit*>(unit) == nullptr) return Fail("\"%s\" is no aircraft", w[1].c_str());
+    unit->ExecuteAction(c == "land" ? kActionLand : kActionTakeOff);
     return true;
   }
   if (c == "trace") {

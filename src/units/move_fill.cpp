@@ -1,0 +1,116 @@
+// The grid work every movement kind shares: see move_fill.h.
+#include "units/move_fill.h"
+
+#include <memory>
+
+#include "entities/entity_state.h"
+
+namespace kvz {
+namespace {
+
+// Tenths values are 16-bit: a budget never exceeds 6553 points.
+constexpr int32_t kMaxBudget = 6553;
+// The divisor of an attack that costs nothing: no quotient of 16-bit values reaches 1.
+constexpr uint32_t kNoAttackDivisor = 999999;
+
+}  // namespace
+
+void ClearMoveBuffers(MoveBufferSet& buffers) {
+  std::memset(buffers.move_footprint, 0, sizeof buffers.move_footprint);
+  std::memset(static_cast<void*>(buffers.move_cells), 0, sizeof buffers.move_cells);
+  std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
+}
+
+void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
+                       uint16_t energyTenths) {
+  MoveGridCell& cell = buffers.Cell(column, row);
+  const uint8_t fit = buffers.Fit(column, row);
+  const int g = facing & 7;
+  for (int m = 0; m < kMoveDirections; ++m) {
+    const uint8_t sweep = MoveTurnSweep[g][m];
+    if ((fit & sweep) != sweep) continue;
+    const int32_t t = MoveTurnSteps[g][m];
+    const int32_t a = actionTenths - t;
+    const int32_t e = energyTenths - t;
+    if (a > cell.ap_reach[m] && e >= 0) {
+      cell.ap_reach[m] = static_cast<uint16_t>(a);
+      cell.energy_reach[m] = static_cast<uint16_t>(e);
+      cell.SetEnteredWith(m, static_cast<uint16_t>(g));
+    }
+  }
+}
+
+void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
+                       int32_t column, int32_t row) {
+  MoveGridCell& cell = buffers.Cell(column, row);
+  const int g = k & 7;
+  cell.ap_reach[g] = actionTenths;
+  cell.energy_reach[g] = energyTenths;
+  cell.SetEnteredWith(g, static_cast<uint16_t>(g));
+  cell.SetEnteredBy(g, static_cast<uint16_t>(d & 0xF));
+  RelaxMoveGridCell(buffers, column, row, g, actionTenths, energyTenths);
+}
+
+MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch) {
+  const int32_t apPerMove = s.actionPointsPerMove;
+  if (apPerMove <= 0) return {};
+  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
+  const int32_t action = std::clamp<int32_t>(
+      static_cast<int32_t>(std::min<int64_t>(s.actionPoints, int64_t{steps} * pitch * apPerMove)), 0, kMaxBudget);
+  const int32_t energy = std::clamp<int32_t>(
+      static_cast<int32_t>(std::min<int64_t>(s.energy, int64_t{action / apPerMove} * energyPerMove)), 0, kMaxBudget);
+  return {static_cast<uint16_t>(action), static_cast<uint16_t>(energy)};
+}
+
+bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs) {
+  return static_cast<uint16_t>(s.actionPoints - budget.actionPoints) > costs.straightAp &&
+         static_cast<uint16_t>(s.energy - budget.energy / 10) > static_cast<uint32_t>(costs.straightEnergy);
+}
+
+FootprintMaskBox BoxOfFootprintMask(const uint8_t* mask) {
+  FootprintMaskBox box;
+  for (int r = 0; r < kFootprintMaskSide; ++r) {
+    for (int c = 0; c < kFootprintMaskSide; ++c) {
+      if (mask[r * kFootprintMaskSide + c] == kAllAxes) continue;
+      box.first = std::min({box.first, r, c});
+      box.last = std::max({box.last, r, c});
+    }
+  }
+  return box;
+}
+
+bool MoveCellOfPoint(const EntityState& s, int32_t x, int32_t z, int32_t pitch, int& column, int& row) {
+  column = kMoveGridCentre + static_cast<int>((static_cast<int64_t>(x) - s.position[0]) / pitch);
+  row = kMoveGridCentre + static_cast<int>((static_cast<int64_t>(z) - s.position[2]) / pitch);
+  return column >= 0 && row >= 0 && column < kMoveGridSide && row < kMoveGridSide;
+}
+
+ReachInfo* ReachInfoOfCell(const EntityState& s, const MoveBufferSet& buffers, int column, int row, bool worldOrder) {
+  uint32_t apDivisor = static_cast<uint32_t>(s.actionPointsPerAttack);
+  uint32_t energyDivisor = static_cast<uint32_t>(s.energyPerAttack);
+  if (s.actionPointsPerAttack <= 0 || s.energyPerAttack <= 0) apDivisor = energyDivisor = kNoAttackDivisor;
+  auto info = std::make_unique<ReachInfo>();
+  const MoveGridCell& cell = buffers.Cell(column, row);
+  for (int i = 0; i < kMoveDirections; ++i) {
+    if (cell.ap_reach[i] == 0) continue;
+    const int k = worldOrder ? FacingOfGridDirection(i) : i;
+    info->directions |= 1u << k;
+    const uint16_t apLeft = static_cast<uint16_t>(s.actionPoints + cell.ap_reach[i] / 10 - buffers.budget.actionPoints);
+    const uint16_t energyLeft = static_cast<uint16_t>(s.energy + cell.energy_reach[i] / 10 - buffers.budget.energy);
+    info->ap_left[k] = apLeft;
+    info->energy_left[k] = energyLeft;
+    info->shots[k] = static_cast<int32_t>(std::min(apLeft / apDivisor, energyLeft / energyDivisor));
+  }
+  return info.release();
+}
+
+int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row) {
+  const MoveGridCell& cell = buffers.Cell(column, row);
+  int best = -1;
+  for (int k = 0; k < kMoveDirections; ++k) {
+    if (cell.ap_reach[k] != 0 && (best < 0 || cell.ap_reach[k] > cell.ap_reach[best])) best = k;
+  }
+  return best < 0 ? 200 : FacingOfGridDirection(best);
+}
+
+}  // namespace kvz

@@ -1,0 +1,257 @@
+// The flood fill that every movement kind runs over its move grid, and the grid work around it:
+// the per-facing queues threaded through the cells, the steps forward, backward and sideways
+// with their turns, the obstacle pass that widens blocked cells by the body's footprint mask,
+// turning in place inside a cell, and the reach queries read back from a filled grid. A kind
+// gives the fill its step costs and what a cell costs; the rest is one piece of code for all.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "game/move_buffers.h"
+#include "units/move_grid.h"
+
+namespace kvz {
+
+class FRPath;
+class UnitBase;
+
+// Step costs of one fill, in tenths: a straight and a diagonal step of action points (floats:
+// the air kind's diagonal is 1.4 straight steps, not rounded) and of energy.
+struct MoveStepCosts {
+  float straightAp = 0.0f;
+  float diagonalAp = 0.0f;
+  int32_t straightEnergy = 0;
+  int32_t diagonalEnergy = 0;
+  // The forward step also pays its eighth turns in energy (the air kind).
+  bool energyPaysTurns = false;
+  // A forward step improves a cell when its unrounded action exceeds the cell's (the air kind),
+  // instead of its truncated action.
+  bool forwardComparesExact = false;
+};
+
+// Clears a buffer set for a fill: no cell reached, every axis free, the mask cleared.
+void ClearMoveBuffers(MoveBufferSet& buffers);
+
+// Turning in place inside a cell from grid direction `facing` with `actionTenths` and
+// `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
+// per eighth turn, when that is more than it holds.
+void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
+                       uint16_t energyTenths);
+
+// Stores the action and energy of arrival index k entered by grid direction d in a cell and
+// relaxes the cell's other facings from it; the fill states are not touched.
+void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
+                       int32_t column, int32_t row);
+
+// The budget of a fill: min(action points, steps x pitch x action points per move) and the
+// energy for as many moves, each within the 16-bit tenths; both 0 without a move cost.
+MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch);
+
+// Whether the unit holds points beyond the budget for one more straight step (the not-entered
+// mark tells the two apart).
+bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs);
+
+// ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
+// `blocked(i, j)` reports: fit(ti, tj, axes) for the cells within the mask's reach.
+struct FootprintMaskBox {
+  int first = kFootprintMaskSide;
+  int last = -1;
+};
+FootprintMaskBox BoxOfFootprintMask(const uint8_t* mask);
+
+template <typename Blocked, typename Fit>
+void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Fit&& fit) {
+  const FootprintMaskBox box = BoxOfFootprintMask(mask);
+  if (box.last < 0) return;
+  for (int i = first; i <= last; ++i) {
+    for (int j = first; j <= last; ++j) {
+      if (!blocked(i, j)) continue;
+      const int r0 = std::max(box.first, kFootprintMaskCentre - i);
+      const int r1 = std::min(box.last, side - 1 + kFootprintMaskCentre - i);
+      const int c0 = std::max(box.first, kFootprintMaskCentre - j);
+      const int c1 = std::min(box.last, side - 1 + kFootprintMaskCentre - j);
+      for (int r = r0; r <= r1; ++r) {
+        const uint8_t* row = mask + r * kFootprintMaskSide;
+        const int ti = i + r - kFootprintMaskCentre;
+        for (int c = c0; c <= c1; ++c) fit(ti, j + c - kFootprintMaskCentre, row[c]);
+      }
+    }
+  }
+}
+
+// The flood fill of one range over a buffer set. `Kind` answers:
+//   float Cost(const MoveGridCell& cell): the terrain factor of entering the cell (0 none);
+//   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
+//     entry improved (VisitMoveGridCell or the kind's own);
+//   void Relax(int column, int row, int k, uint16_t action, uint16_t energy): turning in place.
+template <typename Kind>
+class MoveFill {
+ public:
+  MoveFill(Kind& kind, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve)
+      : kind_(kind), buffers_(buffers), costs_(costs), reserve_(reserve) {}
+
+  void Start(int facing, uint16_t action, uint16_t energy) {
+    MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
+    start.ap_reach[facing] = action;
+    start.energy_reach[facing] = energy;
+    start.SetState(facing, kMoveEntryQueued);
+    start.SetEnteredWith(facing, static_cast<uint16_t>(facing));
+    kind_.Relax(kMoveGridCentre, kMoveGridCentre, facing, action, energy);
+    for (int k = 0; k < kMoveDirections; ++k) start.SetEnteredBy(k, kMoveEnterStart);
+    start.fill_a[facing] = 0;
+    start.fill_b[facing] = 0;
+    head_[facing] = tail_[facing] = {kMoveGridCentre, kMoveGridCentre};
+  }
+
+  void Run() {
+    bool any = true;
+    while (any) {
+      for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand(k);
+      any = false;
+      for (const CellRef& head : head_) any = any || !head.Empty();
+    }
+  }
+
+ private:
+  struct CellRef {
+    uint8_t column = 0;
+    uint8_t row = 0;
+    bool Empty() const { return column == 0 && row == 0; }
+    bool operator==(const CellRef& o) const { return column == o.column && row == o.row; }
+  };
+
+  MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
+
+  void TakeAndExpand(int k) {
+    const CellRef p = head_[k];
+    if (p.Empty()) return;
+    MoveGridCell& cell = At(p);
+    head_[k] = {cell.fill_a[k], cell.fill_b[k]};
+    if (head_[k].Empty()) tail_[k] = {};
+    cell.fill_a[k] = 0;
+    cell.fill_b[k] = 0;
+    cell.SetState(k, kMoveEntryExpanded);
+    // Only entries entered by a move are expanded: every move out of a cell turns from the
+    // facing the unit entered it with.
+    if (cell.EnteredWith(k) == k) Expand(p, k);
+  }
+
+  void Expand(CellRef p, int f) {
+    const MoveGridCell& from = At(p);
+    const int32_t action = from.ap_reach[f];
+    const int32_t energy = from.energy_reach[f];
+    const uint8_t pFit = buffers_.Fit(p.column, p.row);
+    for (int j = 0; j < kMoveDirections; ++j) {
+      const int nc = p.column + MoveDirStep[j].column;
+      const int nr = p.row + MoveDirStep[j].row;
+      if (nc < 0 || nr < 0 || nc >= kMoveGridSide || nr >= kMoveGridSide) continue;
+      const CellRef n{static_cast<uint8_t>(nc), static_cast<uint8_t>(nr)};
+      const uint8_t nFit = buffers_.Fit(nc, nr);
+      const uint8_t b = MoveAxisBit[j];
+      const bool lacksAxis = (nFit & b) == 0;
+      const float c = lacksAxis ? 0.0f : kind_.Cost(At(n));
+      const bool bothAxes = (pFit & b) != 0 && !lacksAxis;
+      auto sweeps = [pFit, f](int g) { return (pFit & MoveTurnSweep[f][g]) == MoveTurnSweep[f][g]; };
+
+      // Backing into N keeps the facing opposite to the move.
+      const int back = (j + 4) % kMoveDirections;
+      Candidate(n, j, back, bothAxes && sweeps(back), c * 1.25f, f, action, energy, lacksAxis, false);
+
+      if (bothAxes) {
+        Candidate(n, j, j, sweeps(j), c, f, action, energy, lacksAxis, true);
+      } else if (!lacksAxis) {
+        // The body cannot turn onto this axis here: it may slide into N keeping its facing.
+        const int turns = MoveTurnSteps[f][j];
+        const uint8_t own = MoveAxisBit[f];
+        const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
+        Candidate(n, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), f, action, energy, lacksAxis, true);
+      } else {
+        Candidate(n, j, j, false, 0.0f, f, action, energy, lacksAxis, true);
+      }
+    }
+  }
+
+  // A step from a cell with facing f in move direction j arriving with facing g.
+  void Candidate(CellRef n, int j, int g, bool allowed, float factor, int f, int32_t action, int32_t energy,
+                 bool lacksAxis, bool forward) {
+    float newAction = 0.0f;
+    int32_t newEnergy = 0;
+    const int32_t turns = MoveTurnSteps[f][g];
+    if (allowed && factor != 0.0f) {
+      const bool diagonal = (g & 1) != 0;
+      newAction = static_cast<float>(action) - kind_.Charge(factor, diagonal, costs_) - static_cast<float>(turns);
+      newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
+      if (forward && costs_.energyPaysTurns) newEnergy -= turns;
+    }
+    MoveGridCell& cell = At(n);
+    if (newAction > 0.0f && newEnergy > 0) {
+      const auto truncated = static_cast<uint16_t>(static_cast<int32_t>(newAction));
+      const bool better = forward && costs_.forwardComparesExact ? static_cast<float>(cell.ap_reach[g]) < newAction
+                                                                 : cell.ap_reach[g] < truncated;
+      if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
+    } else {
+      cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
+    }
+  }
+
+  void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
+    const uint16_t state = cell.State(g);
+    kind_.Visit(g, j, action, energy, n.column, n.row);
+    CellRef& head = head_[g];
+    CellRef& tail = tail_[g];
+    if (state == kMoveEntryUnreached) {
+      cell.SetState(g, kMoveEntryQueued);
+      cell.fill_a[g] = 0;
+      cell.fill_b[g] = 0;
+      if (tail.Empty()) {
+        head = tail = n;
+      } else {
+        MoveGridCell& last = At(tail);
+        last.fill_a[g] = n.column;
+        last.fill_b[g] = n.row;
+        tail = n;
+      }
+    } else if (state == kMoveEntryQueued) {
+      if (tail.Empty()) head = tail = n;
+    } else if (!(head == n)) {
+      // An expanded entry that improved is expanded again, first.
+      cell.SetState(g, kMoveEntryQueued);
+      cell.fill_a[g] = head.column;
+      cell.fill_b[g] = head.row;
+      if (head.Empty()) tail = n;
+      head = n;
+    }
+  }
+
+  Kind& kind_;
+  MoveBufferSet& buffers_;
+  MoveStepCosts costs_;
+  bool reserve_;
+  CellRef head_[kMoveDirections];
+  CellRef tail_[kMoveDirections];
+};
+
+// ---------------------------------------------------------------- reading a filled grid
+
+// The cell of a world point in a grid of `pitch` centred on the unit, false outside it.
+bool MoveCellOfPoint(const EntityState& s, int32_t x, int32_t z, int32_t pitch, int& column, int& row);
+
+// What the unit has left on arriving at a cell: per arrival index (grid order, or world facings
+// with `worldOrder`), the action points and energy beyond the fill's budget and the shots they
+// pay for. The caller owns the record.
+ReachInfo* ReachInfoOfCell(const EntityState& s, const MoveBufferSet& buffers, int column, int row, bool worldOrder);
+
+// The world facing of the best way into a cell (the first of the greatest reach), 200 when
+// none reaches it.
+int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row);
+
+// The path of a filled grid of `pitch` to (x, z) arriving with the world facing: the way back
+// through the entering directions, checked forward for enemy fire and sightings, its heights
+// `surface(x, z) + lift`. Null when the unit is locked, the goal lies outside or was never
+// reached with that facing, or the way back does not lead to the unit.
+FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, int32_t pitch,
+                         float (*surface)(float x, float z), float lift);
+
+}  // namespace kvz
