@@ -7,6 +7,7 @@
 #include "entities/entity_rules.h"
 #include "game/game_state.h"
 #include "units/land_unit.h"
+#include "units/move_fill.h"
 
 namespace kvz {
 namespace {
@@ -51,20 +52,35 @@ class SightingsSwap {
 }  // namespace
 
 FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
-  EntityState& s = *state;
-  if ((s.flags & kStateBusy) != 0 || IsBeingDestroyed()) return nullptr;
-  const int goalColumn = kMoveGridCentre + (x - s.position[0]) / 3;
-  const int goalRow = kMoveGridCentre + (z - s.position[2]) / 3;
+  return fill::FindGridPath(*this, 3, nullptr, false, x, z, facing);
+}
+
+FRPath* fill::FindGridPath(UnitBase& unit, int pitch, const float* waterline, bool singleEntry, int32_t x, int32_t z,
+                           int32_t facing) {
+  EntityState& s = *unit.state;
+  if ((s.flags & kStateBusy) != 0 || unit.IsBeingDestroyed()) return nullptr;
+  const int goalColumn = kMoveGridCentre + (x - s.position[0]) / pitch;
+  const int goalRow = kMoveGridCentre + (z - s.position[2]) / pitch;
   if (goalColumn < 0 || goalRow < 0 || goalColumn >= kMoveGridSide || goalRow >= kMoveGridSide) return nullptr;
-  MoveBufferSet& buffers = MoveBuffers();
+  MoveBufferSet& buffers = unit.MoveBuffers();
   const int target = GridDirectionOfFacing(facing);
   const MoveGridCell& goal = buffers.Cell(goalColumn, goalRow);
-  if (goal.ap_reach[target] == 0) return nullptr;
+  // What the range holds for standing in a cell with facing g: the entry of that facing, or,
+  // with one entry per cell, the cell's entry less the turn from `from` to g.
+  auto actionIn = [singleEntry](const MoveGridCell& cell, int g, int from) -> uint32_t {
+    if (!singleEntry) return cell.ap_reach[g];
+    return static_cast<uint32_t>(std::max(cell.ap_reach[0] - MoveTurnSteps[from & 7][g], 0));
+  };
+  auto energyIn = [singleEntry](const MoveGridCell& cell, int g, int from) -> uint32_t {
+    if (!singleEntry) return cell.energy_reach[g];
+    return static_cast<uint32_t>(std::max(cell.energy_reach[0] - MoveTurnSteps[from & 7][g], 0));
+  };
+  if (actionIn(goal, target, goal.EnteredWith(0)) == 0) return nullptr;
 
   auto path = std::make_unique<FRPath>();
   FRPath scratch;
-  uint32_t endAction = goal.ap_reach[target];
-  uint32_t endEnergy = goal.energy_reach[target];
+  uint32_t endAction = actionIn(goal, target, goal.EnteredWith(0));
+  uint32_t endEnergy = energyIn(goal, target, goal.EnteredWith(0));
   // The points beyond the budget of the fill, which the range does not count.
   const int32_t actionReserve = s.actionPoints - buffers.budget.actionPoints;
   const int32_t energyReserve = s.energy - buffers.budget.energy;
@@ -73,9 +89,9 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
   scratch.SetKindAt(1, kScratchTurn);
   scratch.SetDirectionAt(1, static_cast<uint32_t>(target));
   int column = goalColumn, row = goalRow;
-  int entered = buffers.Cell(column, row).EnteredWith(target);
-  int moving = buffers.Cell(column, row).EnteredWith(entered);
-  int by = buffers.Cell(column, row).EnteredBy(moving);
+  int entered = buffers.Cell(column, row).EnteredWith(singleEntry ? 0 : target);
+  int moving = singleEntry ? entered : buffers.Cell(column, row).EnteredWith(entered);
+  int by = buffers.Cell(column, row).EnteredBy(singleEntry ? 0 : moving);
   int i = 2;
   while (by != kMoveEnterStart) {
     // A grid that does not lead back to the unit (or leads round in circles) gives no path.
@@ -89,19 +105,19 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
     row -= MoveDirStep[by].row;
     if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
     const MoveGridCell& cell = buffers.Cell(column, row);
-    entered = cell.EnteredWith(moving);
-    moving = cell.EnteredWith(entered);
-    by = cell.EnteredBy(moving);
+    entered = cell.EnteredWith(singleEntry ? 0 : moving);
+    moving = singleEntry ? entered : cell.EnteredWith(entered);
+    by = cell.EnteredBy(singleEntry ? 0 : moving);
   }
   const int last = i - 1;
 
   // Walk forward as the unit will, checking every cell and every eighth turned.
   const GameStateStruct& game = GetGameState();
-  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(Owner()) : nullptr;
+  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(unit.Owner()) : nullptr;
   const uint32_t teamMask = owner ? static_cast<uint32_t>(owner->teamMask) & 0xFFFFu : 0u;
   float position[3];
-  PositionOf(this, position);
-  const float lift = static_cast<float>(FootprintHeight(this));
+  PositionOf(&unit, position);
+  const float lift = static_cast<float>(FootprintHeight(&unit));
   column = kMoveGridCentre;
   row = kMoveGridCentre;
   int g = GridDirectionOfFacing(s.facing);
@@ -109,8 +125,8 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
   int stop = 0;
   SightingsSwap lists(s);
   auto halt = [&](int index, const MoveGridCell& cell) {
-    endAction = cell.ap_reach[g];
-    endEnergy = cell.energy_reach[g];
+    endAction = actionIn(cell, g, cell.EnteredWith(0));
+    endEnergy = energyIn(cell, g, cell.EnteredWith(0));
     scratch.SetKindAt(index - 1, kScratchHalt);
     scratch.SetValueAt(index - 1, 0);
     stop = index - 1;
@@ -119,24 +135,25 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
     uint32_t value = teamMask;
     const uint32_t d = scratch.GetDirectionAt(k);
     if (scratch.GetKindAt(k) == kScratchMove) {
-      position[0] += 3.0f * MoveDirStep[d].column;
-      position[2] += 3.0f * MoveDirStep[d].row;
-      position[1] = GroundHeightAt(position[0], position[2]) + lift;
+      position[0] += static_cast<float>(pitch * MoveDirStep[d].column);
+      position[2] += static_cast<float>(pitch * MoveDirStep[d].row);
+      // A ship's checks stand at the waterline, everybody else's on the ground.
+      position[1] = (waterline ? *waterline : GroundHeightAt(position[0], position[2])) + lift;
       column += MoveDirStep[d].column;
       row += MoveDirStep[d].row;
       const MoveGridCell& cell = buffers.Cell(column, row);
-      const int fire = CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
+      const int fire = unit.CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
       scratch.SetValueAt(k, value);
-      path->StoreActionPoints(static_cast<int>(moved), cell.ap_reach[g], actionReserve);
-      path->StoreEnergy(static_cast<int>(moved), cell.energy_reach[g], energyReserve);
-      const bool sighted = ScanSightFrom(position, FacingOfGridDirection(g), 2);
+      path->StoreActionPoints(static_cast<int>(moved), actionIn(cell, g, g), actionReserve);
+      path->StoreEnergy(static_cast<int>(moved), energyIn(cell, g, g), energyReserve);
+      const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
       if (fire == 5 || sighted) halt(k, cell);
       ++moved;
     } else if (static_cast<int>(d) != g) {
       const int turn = ((static_cast<int>(d) - g + 8) % 8) <= 4 ? 1 : 7;
       while (g != static_cast<int>(d)) {
         g = (g + turn) % 8;
-        const bool sighted = ScanSightFrom(position, FacingOfGridDirection(g), 2);
+        const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
         scratch.SetValueAt(k, value);
         if (sighted) {
           scratch.SetDirectionAt(k, static_cast<uint32_t>(g));

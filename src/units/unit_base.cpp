@@ -334,8 +334,10 @@ float AirUnit::GetFlightHeight() { return 60.0f; }
 void AirUnit::ShowJets(bool) {}
 void AirUnit::ShowLandingGear(bool) {}
 
-void WaterUnit::StartSubmerge() { submerged = true; }
-void WaterUnit::StartEmerge() { submerged = false; }
-void StationaryUnit::RequestBuildAnimation() {}
+int AnimationFrameAt(float now, float start, int frames) {
+  if (frames <= 0) return 0;
+  const auto ticks = static_cast<int64_t>((now - start) * 25.0f);
+  return static_cast<int>(static_cast<uint32_t>(ticks) % static_cast<uint32_t>(frames));
+}
 
 }  // namespace kvz

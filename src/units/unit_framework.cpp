@@ -7,20 +7,19 @@
 #include "entities/unit_template.h"
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
+#include "units/infantry_unit.h"
 #include "units/land_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
+#include "units/water_unit.h"
 
 namespace kvz {
 namespace {
 
-// The air, water and infantry kinds bring their own exit searches; until they do, every exit
-// of every cell stays free on ground the kind can stand on (deep water for ships, a road for
-// the others), so that their units are still placed.
-void MarkEveryExitFree(const UnitTemplate& t, ExitGrid& grid) {
-  const int kind = t.movementKind;
-  const bool ship = kind == static_cast<int>(MoveKind::SmallWater) || kind == static_cast<int>(MoveKind::Water);
-  const uint32_t ground = static_cast<uint32_t>(ship ? TerrainClass::DeepWater : TerrainClass::Road);
+// The air kind brings its own exit search; until it does, every exit of every cell stays free
+// on a road, so that aircraft are still placed.
+void MarkEveryExitFree(ExitGrid& grid) {
+  const auto ground = static_cast<uint32_t>(TerrainClass::Road);
   for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits | (ground << 4);
 }
 
@@ -32,11 +31,19 @@ class UnitFrameworkServices final : public UnitServices {
                     ExitGrid& grid) override {
     switch (static_cast<MoveKind>(unitTemplate.movementKind)) {
       case MoveKind::Air:
-      case MoveKind::Infantry:
-      case MoveKind::SmallWater:
-      case MoveKind::Water:
-        MarkEveryExitFree(unitTemplate, grid);
+        MarkEveryExitFree(grid);
         return;
+      case MoveKind::Infantry: {
+        InfantryUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
+        return;
+      }
+      case MoveKind::SmallWater:
+      case MoveKind::Water: {
+        WaterUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
+        return;
+      }
       default: {
         LandUnit unit;
         unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
