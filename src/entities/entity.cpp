@@ -179,8 +179,8 @@ void Entity::GetPosition(int32_t& x, int32_t& z, int32_t& height) {
 }
 bool Entity::GetProgressBar(float&, uint32_t&) { return false; }
 bool Entity::FindLandingSpot(int32_t, int32_t, bool) { return false; }
-bool Entity::Land() { return false; }
-bool Entity::TakeOff() { return false; }
+bool Entity::CanLand() { return false; }
+bool Entity::CanTakeOff() { return false; }
 void Entity::CollectServiceTargets() {}
 bool Entity::IsInServiceList(Entity*) { return false; }
 bool Entity::CanRecharge(Entity*) { return false; }
@@ -559,12 +559,12 @@ int32_t Entity::GetShotsAvailable() {
 // ---------------------------------------------------------------- the classes' own operations
 
 void Entity::ApplyClassNetCommand(int32_t, int32_t) {}
-void Entity::ShowJets(bool) {}
-void Entity::ShowLandingGear(bool) {}
+void Entity::SetJetEmitters(bool) {}
+void Entity::SetLandingEmitters(bool) {}
 void Entity::SetUpgradeModel(int32_t) {}
 void Entity::OnGameLoaded() {}
 bool Entity::IsSubmerged() { return false; }
-float Entity::GetFlightHeight() { return 0.0f; }
+int32_t Entity::GetFlightHeight() { return 0; }
 const UnitTemplate* Entity::GetStandInTemplate() { return nullptr; }
 
 void Entity::HideHint() {

@@ -175,8 +175,8 @@ class Entity {
   // Returns the new sight range.
   virtual int32_t UpdateSightRange();                                               // 81
   virtual bool FindLandingSpot(int32_t x, int32_t z, bool checkCosts);              // 82
-  virtual bool Land();                                                              // 83
-  virtual bool TakeOff();                                                           // 84
+  virtual bool CanLand();                                                           // 83
+  virtual bool CanTakeOff();                                                        // 84
   virtual int32_t GetServiceEnergyBudget();                                         // 85
   virtual uint16_t GetHitWeightAt(Entity* target, const float point[3], int facing);  // 86
   virtual bool CanEngageAnyEnemy(const float point[3], int facing);                 // 87
@@ -220,9 +220,10 @@ class Entity {
   // 8 aircraft, 9 submarines, 10 scrap collectors, 14 service vehicles): a class carries out
   // its own and hands the others to its base.
   virtual void ApplyClassNetCommand(int32_t command, int32_t argument);
-  // An aircraft's jets and landing gear (hidden while it is carried or destroyed).
-  virtual void ShowJets(bool on);
-  virtual void ShowLandingGear(bool on);
+  // The particle emitters of an aircraft's "_jet" and "_land" nodes (stopped while it is carried
+  // or destroyed).
+  virtual void SetJetEmitters(bool on);
+  virtual void SetLandingEmitters(bool on);
   // A building's model of an upgrade level (1..3).
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.
@@ -230,7 +231,7 @@ class Entity {
   // A submarine under water (seen only from close by, and sees only water units).
   virtual bool IsSubmerged();
   // An aircraft's flight height above the ground.
-  virtual float GetFlightHeight();
+  virtual int32_t GetFlightHeight();
   // The template a transformer currently stands for (its info text names it), null for others.
   virtual const UnitTemplate* GetStandInTemplate();
   // The combat fields of a unit; null for every other entity.

@@ -35,7 +35,7 @@ void Entity::BuildAttackableListAt(int32_t x, int32_t, int32_t z, uint8_t arcWor
   list.clear();
   if (unitTemplate != nullptr && unitTemplate->movementKind == 0) {
     if (!IsAirborneEntity(this)) return;
-    point[1] += GetFlightHeight();
+    point[1] += static_cast<float>(GetFlightHeight());
   }
   CombatMath& combat = GetCombatMath();
   auto consider = [&](Entity* target) {

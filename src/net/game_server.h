@@ -260,7 +260,7 @@ class GameServer : public GameServerServices {
   // Entity::ApplyNetValue of the entity with that id.
   void SetEntityValue(EntityID id, int32_t key, int32_t value);
   // Entity::ApplyNetCommand of the entity; 0 when it is not found.
-  int32_t EntityCommand(EntityID id, int32_t command, int32_t argument);
+  int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) override;
   // An economy headquarters was deleted by the entity pass.
   void OnKeyEntityLost(Entity* entity);
   // An entity (not an explosion or rocket) was deleted by the entity pass.

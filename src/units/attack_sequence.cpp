@@ -16,6 +16,7 @@
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
 #include "render/const_anim.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 
 namespace kvz {
@@ -63,7 +64,7 @@ bool KeepsPoseAfterTurning(int32_t t) {
 bool IsAirborneAircraft(const Entity& e) {
   const auto* air = dynamic_cast<const AirUnit*>(&e);
   return air != nullptr && e.unitTemplate != nullptr && e.unitTemplate->movementKind == 0 &&
-         air->airStatus == kAirAirborne;
+         air->air_status == kAirAirborne;
 }
 
 // The eased progress of a phase: f is (t - start) / duration, 1 for a phase without length.

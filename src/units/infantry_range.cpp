@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/log_manager.h"
+#include "entities/entity_rules.h"
 #include "entities/unit_template.h"
 #include "game/movement_cost.h"
 #include "units/infantry_unit.h"
@@ -13,10 +14,27 @@
 namespace kvz {
 namespace {
 
-using namespace fill;
-
 constexpr int kInfantryKind = static_cast<int>(MoveKind::Infantry);
 constexpr int kPitch = 3;
+// The divisor of an attack that costs nothing: no quotient of 16-bit values reaches 1.
+constexpr uint32_t kNoAttackDivisor = 999999;
+
+float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
+
+struct CellRef {
+  uint8_t column = 0;
+  uint8_t row = 0;
+  bool Empty() const { return column == 0 && row == 0; }
+  bool operator==(const CellRef& o) const { return column == o.column && row == o.row; }
+};
+
+// The step costs of the fill in tenths.
+struct StepCosts {
+  uint32_t straightAp = 0;
+  uint32_t diagonalAp = 0;
+  int32_t straightEnergy = 0;
+  int32_t diagonalEnergy = 0;
+};
 
 // The single queue of the fill, threaded through entry 0's links.
 class InfantryFill {
@@ -138,11 +156,9 @@ void InfantryUnit::ComputeMoveRange() {
   if (apPerMove <= 0) return;
   const int32_t steps = ShortRangeMode() ? kShortMoveBudgetSteps : kMoveBudgetSteps;
   const int32_t energyPerMove = std::max(s.energyPerMove, 0);
-  const int32_t action =
-      std::clamp<int32_t>(std::min<int64_t>(s.actionPoints, int64_t{steps} * kPitch * apPerMove), 0, kMaxBudget);
-  const int32_t energy =
-      std::clamp<int32_t>(std::min<int64_t>(s.energy, int64_t{action / apPerMove} * energyPerMove), 0, kMaxBudget);
-  buffers.budget = {static_cast<uint16_t>(action), static_cast<uint16_t>(energy)};
+  buffers.budget = FillBudget(s, steps, kPitch);
+  const int32_t action = buffers.budget.actionPoints;
+  const int32_t energy = buffers.budget.energy;
   if (action * 10 < 10 || energy * 10 < 10) return;
   PrepareMoveGrid();
 
@@ -202,7 +218,7 @@ ReachInfo* InfantryReach(const EntityState& s, const MoveBufferSet& buffers, int
 
 ReachInfo* InfantryUnit::GetReachInfo(int32_t x, int32_t z) {
   int column = 0, row = 0;
-  if (!CellOf(*state, kPitch, x, z, column, row)) return nullptr;
+  if (!MoveCellOfPoint(*state, x, z, kPitch, column, row)) return nullptr;
   return InfantryReach(*state, MoveBuffers(), column, row, true);
 }
 
@@ -213,14 +229,15 @@ ReachInfo* InfantryUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
 
 int32_t InfantryUnit::GetArrivalDirection(int32_t x, int32_t z) {
   int column = 0, row = 0;
-  if (!CellOf(*state, kPitch, x, z, column, row)) return 200;
+  if (!MoveCellOfPoint(*state, x, z, kPitch, column, row)) return 200;
   const MoveGridCell& cell = MoveBuffers().Cell(column, row);
   if (cell.ap_reach[0] == 0) return 200;
   return FacingOfGridDirection(cell.EnteredWith(0));
 }
 
 FRPath* InfantryUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
-  return FindGridPath(*this, kPitch, nullptr, true, x, z, facing);
+  return FindMoveGridPath(*this, x, z, facing, kPitch, &GroundHeightAt, static_cast<float>(FootprintHeight(this)),
+                          true);
 }
 
 void InfantryUnit::PrepareLocalMoveGrid() { UnitBase::ComputeMoveRange(); }

@@ -1,5 +1,6 @@
-// The land unit's move path: the way back from a reached cell and facing through the filled
-// range, checked forward for enemy fire and sightings, encoded as runs and turns. See
+// The move path of a filled range, which every movement kind builds the same way with its own
+// pitch and heights: the way back from a reached cell and facing through the filled range,
+// checked forward for enemy fire and sightings, encoded as runs and turns. See move_fill.h and
 // land_unit.h.
 #include <algorithm>
 #include <utility>
@@ -52,16 +53,15 @@ class SightingsSwap {
 }  // namespace
 
 FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
-  return fill::FindGridPath(*this, 3, nullptr, false, x, z, facing);
+  return FindMoveGridPath(*this, x, z, facing, 3, &GroundHeightAt, static_cast<float>(FootprintHeight(this)));
 }
 
-FRPath* fill::FindGridPath(UnitBase& unit, int pitch, const float* waterline, bool singleEntry, int32_t x, int32_t z,
-                           int32_t facing) {
+FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, int32_t pitch,
+                         float (*surface)(float x, float z), float lift, bool singleEntry) {
   EntityState& s = *unit.state;
-  if ((s.flags & kStateBusy) != 0 || unit.IsBeingDestroyed()) return nullptr;
-  const int goalColumn = kMoveGridCentre + (x - s.position[0]) / pitch;
-  const int goalRow = kMoveGridCentre + (z - s.position[2]) / pitch;
-  if (goalColumn < 0 || goalRow < 0 || goalColumn >= kMoveGridSide || goalRow >= kMoveGridSide) return nullptr;
+  if ((s.flags & kStateBusy) != 0 || unit.IsBeingDestroyed() || pitch <= 0) return nullptr;
+  int goalColumn = 0, goalRow = 0;
+  if (!MoveCellOfPoint(s, x, z, pitch, goalColumn, goalRow)) return nullptr;
   MoveBufferSet& buffers = unit.MoveBuffers();
   const int target = GridDirectionOfFacing(facing);
   const MoveGridCell& goal = buffers.Cell(goalColumn, goalRow);
@@ -117,7 +117,7 @@ FRPath* fill::FindGridPath(UnitBase& unit, int pitch, const float* waterline, bo
   const uint32_t teamMask = owner ? static_cast<uint32_t>(owner->teamMask) & 0xFFFFu : 0u;
   float position[3];
   PositionOf(&unit, position);
-  const float lift = static_cast<float>(FootprintHeight(&unit));
+  const float step = static_cast<float>(pitch);
   column = kMoveGridCentre;
   row = kMoveGridCentre;
   int g = GridDirectionOfFacing(s.facing);
@@ -135,10 +135,9 @@ FRPath* fill::FindGridPath(UnitBase& unit, int pitch, const float* waterline, bo
     uint32_t value = teamMask;
     const uint32_t d = scratch.GetDirectionAt(k);
     if (scratch.GetKindAt(k) == kScratchMove) {
-      position[0] += static_cast<float>(pitch * MoveDirStep[d].column);
-      position[2] += static_cast<float>(pitch * MoveDirStep[d].row);
-      // A ship's checks stand at the waterline, everybody else's on the ground.
-      position[1] = (waterline ? *waterline : GroundHeightAt(position[0], position[2])) + lift;
+      position[0] += step * MoveDirStep[d].column;
+      position[2] += step * MoveDirStep[d].row;
+      position[1] = surface(position[0], position[2]) + lift;
       column += MoveDirStep[d].column;
       row += MoveDirStep[d].row;
       const MoveGridCell& cell = buffers.Cell(column, row);

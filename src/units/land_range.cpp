@@ -13,7 +13,39 @@
 namespace kvz {
 namespace {
 
-using namespace fill;
+// What the land fill asks of a cell: its terrain cost for the kind; cells are entered and
+// turned in as every kind does.
+class LandFillKind {
+ public:
+  LandFillKind(MoveBufferSet& buffers, LandUnit& unit, int kind) : buffers_(buffers), unit_(unit), kind_(kind) {}
+  float Cost(const MoveGridCell& cell) const { return MovementCostOfCell(kind_, cell.terrain); }
+  static float Charge(float factor, bool diagonal, const MoveStepCosts& costs) {
+    return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
+  }
+  void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
+    MoveGridCell& cell = buffers_.Cell(column, row);
+    cell.ap_reach[k] = action;
+    cell.energy_reach[k] = energy;
+    cell.SetEnteredWith(k, static_cast<uint16_t>(k));
+    cell.SetEnteredBy(k, static_cast<uint16_t>(d));
+    unit_.RelaxMoveCell(column, row, k, 0, action, energy);
+  }
+  void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
+    unit_.RelaxMoveCell(column, row, k, 0, action, energy);
+  }
+
+ private:
+  MoveBufferSet& buffers_;
+  LandUnit& unit_;
+  int kind_;
+};
+
+float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
+
+// The land kind's masks at its pitch of 3.
+void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow) {
+  BuildFootprintMask(mask, length, width, grow, 3);
+}
 
 int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int>(MoveKind::Chain); }
 
@@ -37,13 +69,13 @@ void LandUnit::BuildExitFootprint(const UnitTemplate* unitTemplate) {
 
 void LandUnit::RelaxMoveCell(int32_t column, int32_t row, int32_t facing, int32_t, uint16_t actionTenths,
                              uint16_t energyTenths) {
-  fill::TurnInPlace(MoveBuffers(), column, row, facing, actionTenths, energyTenths);
+  RelaxMoveGridCell(MoveBuffers(), column, row, facing, actionTenths, energyTenths);
 }
 
 void LandUnit::ComputeMoveRange() {
   SetCurrentRangeUnit(this);
   MoveBufferSet& buffers = MoveBuffers();
-  ClearBuffers(buffers);
+  ClearMoveBuffers(buffers);
   buffers.budget = MoveBudget{};
   EntityState& s = *state;
   const int32_t apPerMove = s.actionPointsPerMove;
@@ -56,25 +88,22 @@ void LandUnit::ComputeMoveRange() {
 
   const int32_t steps = ShortRangeMode() ? kShortMoveBudgetSteps : kMoveBudgetSteps;
   const int32_t energyPerMove = std::max(s.energyPerMove, 0);
-  const int32_t action =
-      std::clamp<int32_t>(std::min<int64_t>(s.actionPoints, int64_t{steps} * 3 * apPerMove), 0, kMaxBudget);
-  const int32_t energy =
-      std::clamp<int32_t>(std::min<int64_t>(s.energy, int64_t{action / apPerMove} * energyPerMove), 0, kMaxBudget);
-  buffers.budget = {static_cast<uint16_t>(action), static_cast<uint16_t>(energy)};
+  buffers.budget = FillBudget(s, steps, 3);
+  const int32_t action = buffers.budget.actionPoints;
+  const int32_t energy = buffers.budget.energy;
   if (action * 10 < 10 || energy * 10 < 10) return;
 
-  StepCosts costs;
-  costs.straightAp = static_cast<uint32_t>(apPerMove) * 30u;
-  costs.diagonalAp = static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f);
+  MoveStepCosts costs;
+  costs.straightAp = static_cast<float>(apPerMove * 30);
+  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f));
   costs.straightEnergy = energyPerMove * 3;
   costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 4.2f);
-  const bool reserve = static_cast<uint16_t>(s.actionPoints - action) > costs.straightAp &&
-                       static_cast<uint16_t>(s.energy - energy / 10) > static_cast<uint32_t>(costs.straightEnergy);
+  const bool reserve = HasMoveReserve(s, buffers.budget, costs);
 
   const int kind = KindOf(unitTemplate);
   const int first = ShortRangeMode() ? kShortRangeFirst : 0;
   const int last = ShortRangeMode() ? kShortRangeLast : kMoveGridSide - 1;
-  ObstaclePass(
+  ApplyFootprintMask(
       buffers.move_footprint, kMoveGridSide, first, last,
       [&](int i, int j) { return MovementCostBlocks(CostOf(kind, buffers.Cell(i, j))); },
       [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
@@ -88,8 +117,8 @@ void LandUnit::ComputeMoveRange() {
     own |= MoveAxisBit[start];
     LogTai("\n Avoiding unit struck");
   }
-  auto turn = [this](int32_t c, int32_t r, int32_t g, uint16_t a, uint16_t e) { RelaxMoveCell(c, r, g, 0, a, e); };
-  fill::MoveFill<decltype(turn)> fill(turn, buffers, kind, costs, reserve);
+  LandFillKind fillKind(buffers, *this, kind);
+  MoveFill<LandFillKind> fill(fillKind, buffers, costs, reserve);
   fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
 }
@@ -98,26 +127,26 @@ void LandUnit::ComputeMoveRange() {
 
 ReachInfo* LandUnit::GetReachInfo(int32_t x, int32_t z) {
   int column = 0, row = 0;
-  if (!CellOf(*state, 3, x, z, column, row)) return nullptr;
-  return Reach(*state, MoveBuffers(), column, row, true);
+  if (!MoveCellOfPoint(*state, x, z, 3, column, row)) return nullptr;
+  return ReachInfoOfCell(*state, MoveBuffers(), column, row, true);
 }
 
 ReachInfo* LandUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
   if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
-  return Reach(*state, MoveBuffers(), column, row, false);
+  return ReachInfoOfCell(*state, MoveBuffers(), column, row, false);
 }
 
 int32_t LandUnit::GetArrivalDirection(int32_t x, int32_t z) {
   int column = 0, row = 0;
-  if (!CellOf(*state, 3, x, z, column, row)) return 200;
-  return ArrivalDirection(MoveBuffers(), column, row);
+  if (!MoveCellOfPoint(*state, x, z, 3, column, row)) return 200;
+  return ArrivalFacingOfCell(MoveBuffers(), column, row);
 }
 
 // ---------------------------------------------------------------- local grid
 
 void LandUnit::PrepareLocalMoveGrid() {
   MoveBufferSet& buffers = MoveBuffers();
-  ClearBuffers(buffers);
+  ClearMoveBuffers(buffers);
   BuildMoveFootprint(nullptr);
   constexpr int kSide = 31;
   constexpr int kPitch = 3;
@@ -136,7 +165,7 @@ void LandUnit::PrepareLocalMoveGrid() {
   StampGroundEntities(this, cornerX, cornerZ, kPitch, kSide, true,
                       [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
   const int kind = KindOf(unitTemplate);
-  ObstaclePass(
+  ApplyFootprintMask(
       buffers.move_footprint, kSide, 0, kSide - 1,
       [&](int i, int j) { return MovementCostBlocks(CostOf(kind, buffers.Cell(i, j))); },
       [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
@@ -151,7 +180,7 @@ void LandUnit::ComputeExits(int32_t x, int32_t z, const UnitTemplate* unitTempla
   PrepareExitGrid(x, z, referenceHeight);
   ExitGrid& grid = GetExitGrid();
   const int kind = MovementCostKindOf(KindOf(unitTemplate ? unitTemplate : this->unitTemplate));
-  ObstaclePass(
+  ApplyFootprintMask(
       ExitFootprintMask(), ExitGrid::kSize, 0, ExitGrid::kSize - 1,
       [&](int i, int j) { return ExitGrid::Blocks(kind, grid.at(i, j)); },
       [&](int i, int j, uint8_t axes) { grid.at(i, j) &= ~ExitGrid::kExitBits | axes; });

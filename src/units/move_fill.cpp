@@ -1,47 +1,31 @@
-// The shared parts of the move-range fills. See move_fill.h.
+// The grid work every movement kind shares: see move_fill.h.
 #include "units/move_fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-namespace kvz::fill {
+#include "entities/entity_state.h"
 
-void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch, int halfCap, int reachCap) {
-  std::memset(mask, kAllAxes, kFootprintMaskBytes);
-  pitch = std::max(pitch, 1);
-  auto cells = [grow, pitch](int32_t extent) {
-    int32_t n = std::max(extent, 0) / pitch;
-    if (n % 2 == 0) ++n;
-    return n + 2 * grow;
-  };
-  // Half-sizes in cells; the cleared square of half-size h + 1 must stay within the mask.
-  const int hl = std::clamp((cells(length) - 1) / 2, 0, std::min(halfCap, kFootprintMaskCentre - 1));
-  const int hw = std::clamp((cells(width) - 1) / 2, 0, std::min(halfCap, kFootprintMaskCentre - 1));
-  const double radius = std::sqrt(static_cast<double>(hw) * hw + static_cast<double>(hl) * hl);
-  const int reach = std::clamp(hl + 1, 0, std::min(reachCap, kFootprintMaskCentre));
-  for (int di = -reach; di <= reach; ++di) {
-    for (int dj = -reach; dj <= reach; ++dj) {
-      uint8_t axes = 0;
-      if (std::abs(dj) >= hw + 1) axes |= 1;
-      if (std::abs(di) >= hw + 1) axes |= 4;
-      if (std::abs(di + dj) >= 2 * hw + 1) axes |= 2;
-      if (std::abs(di - dj) >= 2 * hw + 1) axes |= 8;
-      if (std::sqrt(static_cast<double>(di) * di + static_cast<double>(dj) * dj) >= radius + 0.7) axes = kAllAxes;
-      mask[(di + kFootprintMaskCentre) * kFootprintMaskSide + dj + kFootprintMaskCentre] = axes;
-    }
-  }
-}
+namespace kvz {
+namespace {
 
-void ClearBuffers(MoveBufferSet& buffers) {
+// Tenths values are 16-bit: a budget never exceeds 6553 points.
+constexpr int32_t kMaxBudget = 6553;
+// The divisor of an attack that costs nothing: no quotient of 16-bit values reaches 1.
+constexpr uint32_t kNoAttackDivisor = 999999;
+
+}  // namespace
+
+void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_footprint, 0, sizeof buffers.move_footprint);
   std::memset(static_cast<void*>(buffers.move_cells), 0, sizeof buffers.move_cells);
   std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
 }
 
-
-void TurnInPlace(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
-                 uint16_t energyTenths) {
+void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
+                       uint16_t energyTenths) {
   MoveGridCell& cell = buffers.Cell(column, row);
   const uint8_t fit = buffers.Fit(column, row);
   const int g = facing & 7;
@@ -59,14 +43,52 @@ void TurnInPlace(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t fa
   }
 }
 
-// The cell of a world point in a land unit's grid, false outside it.
-bool CellOf(const EntityState& s, int32_t x, int32_t z, int& column, int& row) {
-  column = kMoveGridCentre + (x - s.position[0]) / 3;
-  row = kMoveGridCentre + (z - s.position[2]) / 3;
+void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
+                       int32_t column, int32_t row) {
+  MoveGridCell& cell = buffers.Cell(column, row);
+  const int g = k & 7;
+  cell.ap_reach[g] = actionTenths;
+  cell.energy_reach[g] = energyTenths;
+  cell.SetEnteredWith(g, static_cast<uint16_t>(g));
+  cell.SetEnteredBy(g, static_cast<uint16_t>(d & 0xF));
+  RelaxMoveGridCell(buffers, column, row, g, actionTenths, energyTenths);
+}
+
+MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch) {
+  const int32_t apPerMove = s.actionPointsPerMove;
+  if (apPerMove <= 0) return {};
+  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
+  const int32_t action = std::clamp<int32_t>(
+      static_cast<int32_t>(std::min<int64_t>(s.actionPoints, int64_t{steps} * pitch * apPerMove)), 0, kMaxBudget);
+  const int32_t energy = std::clamp<int32_t>(
+      static_cast<int32_t>(std::min<int64_t>(s.energy, int64_t{action / apPerMove} * energyPerMove)), 0, kMaxBudget);
+  return {static_cast<uint16_t>(action), static_cast<uint16_t>(energy)};
+}
+
+bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs) {
+  return static_cast<uint16_t>(s.actionPoints - budget.actionPoints) > costs.straightAp &&
+         static_cast<uint16_t>(s.energy - budget.energy / 10) > static_cast<uint32_t>(costs.straightEnergy);
+}
+
+FootprintMaskBox BoxOfFootprintMask(const uint8_t* mask) {
+  FootprintMaskBox box;
+  for (int r = 0; r < kFootprintMaskSide; ++r) {
+    for (int c = 0; c < kFootprintMaskSide; ++c) {
+      if (mask[r * kFootprintMaskSide + c] == kAllAxes) continue;
+      box.first = std::min({box.first, r, c});
+      box.last = std::max({box.last, r, c});
+    }
+  }
+  return box;
+}
+
+bool MoveCellOfPoint(const EntityState& s, int32_t x, int32_t z, int32_t pitch, int& column, int& row) {
+  column = kMoveGridCentre + static_cast<int>((static_cast<int64_t>(x) - s.position[0]) / pitch);
+  row = kMoveGridCentre + static_cast<int>((static_cast<int64_t>(z) - s.position[2]) / pitch);
   return column >= 0 && row >= 0 && column < kMoveGridSide && row < kMoveGridSide;
 }
 
-ReachInfo* Reach(const EntityState& s, const MoveBufferSet& buffers, int column, int row, bool worldOrder) {
+ReachInfo* ReachInfoOfCell(const EntityState& s, const MoveBufferSet& buffers, int column, int row, bool worldOrder) {
   uint32_t apDivisor = static_cast<uint32_t>(s.actionPointsPerAttack);
   uint32_t energyDivisor = static_cast<uint32_t>(s.energyPerAttack);
   if (s.actionPointsPerAttack <= 0 || s.energyPerAttack <= 0) apDivisor = energyDivisor = kNoAttackDivisor;
@@ -85,14 +107,7 @@ ReachInfo* Reach(const EntityState& s, const MoveBufferSet& buffers, int column,
   return info.release();
 }
 
-
-bool CellOf(const EntityState& s, int pitch, int32_t x, int32_t z, int& column, int& row) {
-  column = kMoveGridCentre + (x - s.position[0]) / pitch;
-  row = kMoveGridCentre + (z - s.position[2]) / pitch;
-  return column >= 0 && row >= 0 && column < kMoveGridSide && row < kMoveGridSide;
-}
-
-int32_t ArrivalDirection(const MoveBufferSet& buffers, int column, int row) {
+int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row) {
   const MoveGridCell& cell = buffers.Cell(column, row);
   int best = -1;
   for (int k = 0; k < kMoveDirections; ++k) {
@@ -101,4 +116,32 @@ int32_t ArrivalDirection(const MoveBufferSet& buffers, int column, int row) {
   return best < 0 ? 200 : FacingOfGridDirection(best);
 }
 
-}  // namespace kvz::fill
+void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch, int halfCap,
+                        int reachCap) {
+  std::memset(mask, kAllAxes, kFootprintMaskBytes);
+  pitch = std::max(pitch, 1);
+  auto cells = [grow, pitch](int32_t extent) {
+    int32_t n = std::max(extent, 0) / pitch;
+    if (n % 2 == 0) ++n;
+    return n + 2 * grow;
+  };
+  // Half-sizes in cells; the cleared square of half-size h + 1 must stay within the mask.
+  const int limit = std::min(halfCap, kFootprintMaskCentre - 1);
+  const int hl = std::clamp((cells(length) - 1) / 2, 0, limit);
+  const int hw = std::clamp((cells(width) - 1) / 2, 0, limit);
+  const double radius = std::sqrt(static_cast<double>(hw) * hw + static_cast<double>(hl) * hl);
+  const int reach = std::clamp(hl + 1, 0, std::min(reachCap, kFootprintMaskCentre));
+  for (int di = -reach; di <= reach; ++di) {
+    for (int dj = -reach; dj <= reach; ++dj) {
+      uint8_t axes = 0;
+      if (std::abs(dj) >= hw + 1) axes |= 1;
+      if (std::abs(di) >= hw + 1) axes |= 4;
+      if (std::abs(di + dj) >= 2 * hw + 1) axes |= 2;
+      if (std::abs(di - dj) >= 2 * hw + 1) axes |= 8;
+      if (std::sqrt(static_cast<double>(di) * di + static_cast<double>(dj) * dj) >= radius + 0.7) axes = kAllAxes;
+      mask[(di + kFootprintMaskCentre) * kFootprintMaskSide + dj + kFootprintMaskCentre] = axes;
+    }
+  }
+}
+
+}  // namespace kvz

@@ -1,72 +1,76 @@
-// What the move-range fills of the movement kinds share: the per-facing fill over a buffer set
-// with its queues and step costs, the footprint masks and the obstacle pass that ANDs them
-// around blocked cells, and the reading of a filled range by the reach queries. The land and
-// water kinds fill with it; the kinds' own files say where they differ.
+// The flood fill that every movement kind runs over its move grid, and the grid work around it:
+// the per-facing queues threaded through the cells, the steps forward, backward and sideways
+// with their turns, the obstacle pass that widens blocked cells by the body's footprint mask,
+// turning in place inside a cell, and the reach queries read back from a filled grid. A kind
+// gives the fill its step costs and what a cell costs; the rest is one piece of code for all.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
-#include "entities/entity_state.h"
 #include "game/move_buffers.h"
-#include "game/movement_cost.h"
 #include "units/move_grid.h"
-#include "units/unit_base.h"
 
-namespace kvz::fill {
+namespace kvz {
 
-// Tenths values are 16-bit: a budget never exceeds 6553 points.
-constexpr int32_t kMaxBudget = 6553;
-// The divisor of an attack that costs nothing: no quotient of 16-bit values reaches 1.
-constexpr uint32_t kNoAttackDivisor = 999999;
+class FRPath;
+class UnitBase;
 
-struct CellRef {
-  uint8_t column = 0;
-  uint8_t row = 0;
-  bool Empty() const { return column == 0 && row == 0; }
-  bool operator==(const CellRef& o) const { return column == o.column && row == o.row; }
-};
-
-// The per-facing queues of one fill: heads and tails threaded through the cells' links.
-struct MoveQueues {
-  CellRef head[kMoveDirections];
-  CellRef tail[kMoveDirections];
-};
-
-// The step costs of one fill in tenths.
-struct StepCosts {
-  uint32_t straightAp = 0;
-  uint32_t diagonalAp = 0;
+// Step costs of one fill, in tenths: a straight and a diagonal step of action points (floats:
+// the air kind's diagonal is 1.4 straight steps, not rounded) and of energy.
+struct MoveStepCosts {
+  float straightAp = 0.0f;
+  float diagonalAp = 0.0f;
   int32_t straightEnergy = 0;
   int32_t diagonalEnergy = 0;
+  // The forward step also pays its eighth turns in energy (the air kind).
+  bool energyPaysTurns = false;
+  // A forward step improves a cell when its unrounded action exceeds the cell's (the air kind),
+  // instead of its truncated action.
+  bool forwardComparesExact = false;
 };
 
-inline float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
+// The footprint mask of a body `length` x `width` world units on a grid of `pitch` units,
+// `grow` cells larger on each side: the axes an obstacle at each offset leaves usable. Half
+// sizes in cells stay at most `halfCap`, the rebuilt square's half-size at most `reachCap`, so
+// extents of any size keep every index inside the 32 x 32 mask.
+void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch,
+                        int halfCap = kFootprintMaskCentre - 1, int reachCap = kFootprintMaskCentre);
 
-// The part of the footprint mask that is not all four axes, so that the obstacle pass ANDs only
-// the bytes that change something.
-struct MaskBox {
+// Clears a buffer set for a fill: no cell reached, every axis free, the mask cleared.
+void ClearMoveBuffers(MoveBufferSet& buffers);
+
+// Turning in place inside a cell from grid direction `facing` with `actionTenths` and
+// `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
+// per eighth turn, when that is more than it holds.
+void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
+                       uint16_t energyTenths);
+
+// Stores the action and energy of arrival index k entered by grid direction d in a cell and
+// relaxes the cell's other facings from it; the fill states are not touched.
+void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
+                       int32_t column, int32_t row);
+
+// The budget of a fill: min(action points, steps x pitch x action points per move) and the
+// energy for as many moves, each within the 16-bit tenths; both 0 without a move cost.
+MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch);
+
+// Whether the unit holds points beyond the budget for one more straight step (the not-entered
+// mark tells the two apart).
+bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs);
+
+// ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
+// `blocked(i, j)` reports: fit(ti, tj, axes) for the cells within the mask's reach.
+struct FootprintMaskBox {
   int first = kFootprintMaskSide;
   int last = -1;
 };
+FootprintMaskBox BoxOfFootprintMask(const uint8_t* mask);
 
-inline MaskBox BoxOf(const uint8_t* mask) {
-  MaskBox box;
-  for (int r = 0; r < kFootprintMaskSide; ++r) {
-    for (int c = 0; c < kFootprintMaskSide; ++c) {
-      if (mask[r * kFootprintMaskSide + c] == kAllAxes) continue;
-      box.first = std::min({box.first, r, c});
-      box.last = std::max({box.last, r, c});
-    }
-  }
-  return box;
-}
-
-// ANDs the mask around every cell of [first, last]^2 of a side x side grid whose cost blocks:
-// fit(c, r) & mask(dc, dr) for the cells within the mask's reach.
 template <typename Blocked, typename Fit>
-void ObstaclePass(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Fit&& fit) {
-  const MaskBox box = BoxOf(mask);
+void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Fit&& fit) {
+  const FootprintMaskBox box = BoxOfFootprintMask(mask);
   if (box.last < 0) return;
   for (int i = first; i <= last; ++i) {
     for (int j = first; j <= last; ++j) {
@@ -84,30 +88,16 @@ void ObstaclePass(const uint8_t* mask, int side, int first, int last, Blocked&& 
   }
 }
 
-// The footprint mask of a body `length` x `width` world units on a grid of `pitch` units,
-// `grow` cells larger on each side: the axes an obstacle at each offset leaves usable. The half
-// sizes in cells are at most `halfCap`, the rebuilt square's half-size at most `reachCap`, so
-// extents of any size keep every index inside the 32 x 32 mask.
-void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch = 3,
-               int halfCap = kFootprintMaskCentre - 1, int reachCap = kFootprintMaskCentre);
-
-// Clears the mask and the cells and frees every axis of every cell.
-void ClearBuffers(MoveBufferSet& buffers);
-
-// Turning in place inside a cell from grid direction `facing` with `actionTenths` and
-// `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
-// per eighth turn, when that is more than it holds.
-void TurnInPlace(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
-                 uint16_t energyTenths);
-
-// The flood fill of one range over a buffer set, per arrival facing with turning in place,
-// reversing and side-steps. `turn(column, row, facing, actionTenths, energyTenths)` is the
-// kind's turning in place inside a cell.
-template <typename Turn>
+// The flood fill of one range over a buffer set. `Kind` answers:
+//   float Cost(const MoveGridCell& cell): the terrain factor of entering the cell (0 none);
+//   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
+//     entry improved (VisitMoveGridCell or the kind's own);
+//   void Relax(int column, int row, int k, uint16_t action, uint16_t energy): turning in place.
+template <typename Kind>
 class MoveFill {
  public:
-  MoveFill(Turn turn, MoveBufferSet& buffers, int kind, const StepCosts& costs, bool reserve)
-      : turn_(turn), buffers_(buffers), kind_(kind), costs_(costs), reserve_(reserve) {}
+  MoveFill(Kind& kind, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve)
+      : kind_(kind), buffers_(buffers), costs_(costs), reserve_(reserve) {}
 
   void Start(int facing, uint16_t action, uint16_t energy) {
     MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
@@ -115,11 +105,11 @@ class MoveFill {
     start.energy_reach[facing] = energy;
     start.SetState(facing, kMoveEntryQueued);
     start.SetEnteredWith(facing, static_cast<uint16_t>(facing));
-    turn_(kMoveGridCentre, kMoveGridCentre, facing, action, energy);
+    kind_.Relax(kMoveGridCentre, kMoveGridCentre, facing, action, energy);
     for (int k = 0; k < kMoveDirections; ++k) start.SetEnteredBy(k, kMoveEnterStart);
     start.fill_a[facing] = 0;
     start.fill_b[facing] = 0;
-    queues_.head[facing] = queues_.tail[facing] = {kMoveGridCentre, kMoveGridCentre};
+    head_[facing] = tail_[facing] = {kMoveGridCentre, kMoveGridCentre};
   }
 
   void Run() {
@@ -127,19 +117,26 @@ class MoveFill {
     while (any) {
       for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand(k);
       any = false;
-      for (const CellRef& head : queues_.head) any = any || !head.Empty();
+      for (const CellRef& head : head_) any = any || !head.Empty();
     }
   }
 
  private:
+  struct CellRef {
+    uint8_t column = 0;
+    uint8_t row = 0;
+    bool Empty() const { return column == 0 && row == 0; }
+    bool operator==(const CellRef& o) const { return column == o.column && row == o.row; }
+  };
+
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
 
   void TakeAndExpand(int k) {
-    const CellRef p = queues_.head[k];
+    const CellRef p = head_[k];
     if (p.Empty()) return;
     MoveGridCell& cell = At(p);
-    queues_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
-    if (queues_.head[k].Empty()) queues_.tail[k] = {};
+    head_[k] = {cell.fill_a[k], cell.fill_b[k]};
+    if (head_[k].Empty()) tail_[k] = {};
     cell.fill_a[k] = 0;
     cell.fill_b[k] = 0;
     cell.SetState(k, kMoveEntryExpanded);
@@ -161,57 +158,56 @@ class MoveFill {
       const uint8_t nFit = buffers_.Fit(nc, nr);
       const uint8_t b = MoveAxisBit[j];
       const bool lacksAxis = (nFit & b) == 0;
-      const float c = lacksAxis ? 0.0f : CostOf(kind_, At(n));
+      const float c = lacksAxis ? 0.0f : kind_.Cost(At(n));
       const bool bothAxes = (pFit & b) != 0 && !lacksAxis;
       auto sweeps = [pFit, f](int g) { return (pFit & MoveTurnSweep[f][g]) == MoveTurnSweep[f][g]; };
 
       // Backing into N keeps the facing opposite to the move.
       const int back = (j + 4) % kMoveDirections;
-      Candidate(n, j, back, bothAxes && sweeps(back), c * 1.25f, f, action, energy, lacksAxis);
+      Candidate(n, j, back, bothAxes && sweeps(back), c * 1.25f, f, action, energy, lacksAxis, false);
 
       if (bothAxes) {
-        Candidate(n, j, j, sweeps(j), c, f, action, energy, lacksAxis);
+        Candidate(n, j, j, sweeps(j), c, f, action, energy, lacksAxis, true);
       } else if (!lacksAxis) {
         // The body cannot turn onto this axis here: it may slide into N keeping its facing.
         const int turns = MoveTurnSteps[f][j];
         const uint8_t own = MoveAxisBit[f];
         const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-        Candidate(n, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), f, action, energy, lacksAxis);
+        Candidate(n, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), f, action, energy, lacksAxis, true);
       } else {
-        Candidate(n, j, j, false, 0.0f, f, action, energy, lacksAxis);
+        Candidate(n, j, j, false, 0.0f, f, action, energy, lacksAxis, true);
       }
     }
   }
 
   // A step from a cell with facing f in move direction j arriving with facing g.
   void Candidate(CellRef n, int j, int g, bool allowed, float factor, int f, int32_t action, int32_t energy,
-                 bool lacksAxis) {
+                 bool lacksAxis, bool forward) {
     float newAction = 0.0f;
     int32_t newEnergy = 0;
+    const int32_t turns = MoveTurnSteps[f][g];
     if (allowed && factor != 0.0f) {
       const bool diagonal = (g & 1) != 0;
-      const float step = static_cast<float>(diagonal ? costs_.diagonalAp : costs_.straightAp);
-      newAction = static_cast<float>(action) - step * factor - static_cast<float>(MoveTurnSteps[f][g]);
+      newAction = static_cast<float>(action) - kind_.Charge(factor, diagonal, costs_) - static_cast<float>(turns);
       newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
+      if (forward && costs_.energyPaysTurns) newEnergy -= turns;
     }
     MoveGridCell& cell = At(n);
     if (newAction > 0.0f && newEnergy > 0) {
-      Enter(n, cell, j, g, static_cast<uint16_t>(static_cast<int32_t>(newAction)), static_cast<uint16_t>(newEnergy));
+      const auto truncated = static_cast<uint16_t>(static_cast<int32_t>(newAction));
+      const bool better = forward && costs_.forwardComparesExact ? static_cast<float>(cell.ap_reach[g]) < newAction
+                                                                 : cell.ap_reach[g] < truncated;
+      if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
     } else {
       cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
     }
   }
 
   void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
-    if (cell.ap_reach[g] >= action) return;
     const uint16_t state = cell.State(g);
-    cell.ap_reach[g] = action;
-    cell.energy_reach[g] = energy;
-    cell.SetEnteredWith(g, static_cast<uint16_t>(g));
-    cell.SetEnteredBy(g, static_cast<uint16_t>(j));
-    turn_(n.column, n.row, g, action, energy);
-    CellRef& head = queues_.head[g];
-    CellRef& tail = queues_.tail[g];
+    kind_.Visit(g, j, action, energy, n.column, n.row);
+    CellRef& head = head_[g];
+    CellRef& tail = tail_[g];
     if (state == kMoveEntryUnreached) {
       cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
@@ -236,31 +232,35 @@ class MoveFill {
     }
   }
 
-  Turn turn_;
+  Kind& kind_;
   MoveBufferSet& buffers_;
-  int kind_;
-  StepCosts costs_;
+  MoveStepCosts costs_;
   bool reserve_;
-  MoveQueues queues_;
+  CellRef head_[kMoveDirections];
+  CellRef tail_[kMoveDirections];
 };
 
+// ---------------------------------------------------------------- reading a filled grid
 
-// The reach record of a filled cell: per arrival index (grid order, or world order with
-// `worldOrder`) what the unit has left there on top of the points beyond the fill's budget.
-ReachInfo* Reach(const EntityState& s, const MoveBufferSet& buffers, int column, int row, bool worldOrder);
+// The cell of a world point in a grid of `pitch` centred on the unit, false outside it.
+bool MoveCellOfPoint(const EntityState& s, int32_t x, int32_t z, int32_t pitch, int& column, int& row);
 
-// The cell of a world point in a grid of `pitch` units centred on the unit; false outside it.
-bool CellOf(const EntityState& s, int pitch, int32_t x, int32_t z, int& column, int& row);
+// What the unit has left on arriving at a cell: per arrival index (grid order, or world facings
+// with `worldOrder`), the action points and energy beyond the fill's budget and the shots they
+// pay for. The caller owns the record.
+ReachInfo* ReachInfoOfCell(const EntityState& s, const MoveBufferSet& buffers, int column, int row, bool worldOrder);
 
-// The world facing of the best way into a cell (the lowest grid index on ties); 200 when none.
-int32_t ArrivalDirection(const MoveBufferSet& buffers, int column, int row);
+// The world facing of the best way into a cell (the first of the greatest reach), 200 when
+// none reaches it.
+int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row);
 
-// The path to (x, z) arriving with the facing through a filled range of `pitch` units: the way
-// back from the goal, checked forward for enemy fire and sightings at the ground (or at the
-// `waterline` height when given), encoded as runs and turns. With `singleEntry` the range
-// holds one entry per cell (entry 0, entered with the facing of the last step) and a facing
-// there costs its turn from that one. Null when there is none.
-FRPath* FindGridPath(UnitBase& unit, int pitch, const float* waterline, bool singleEntry, int32_t x, int32_t z,
-                     int32_t facing);
+// The path of a filled grid of `pitch` to (x, z) arriving with the world facing: the way back
+// through the entering directions, checked forward for enemy fire and sightings, its heights
+// `surface(x, z) + lift`. Null when the unit is locked, the goal lies outside or was never
+// reached with that facing, or the way back does not lead to the unit. With `singleEntry` the
+// grid holds one entry per cell (entry 0, entered with the facing of the last step, the
+// infantry's) and a facing there costs its turn from that one.
+FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, int32_t pitch,
+                         float (*surface)(float x, float z), float lift, bool singleEntry = false);
 
-}  // namespace kvz::fill
+}  // namespace kvz

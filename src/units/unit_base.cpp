@@ -26,6 +26,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "ui/ui_services.h"
+#include "units/air_unit.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "world/world_services.h"
@@ -60,7 +61,7 @@ float FloatFromBits(int32_t bits) {
 
 bool IsAirborne(const Entity* entity) {
   const auto* air = dynamic_cast<const AirUnit*>(entity);
-  return air == nullptr || air->airStatus == kAirAirborne;
+  return air == nullptr || air->air_status == kAirAirborne;
 }
 
 const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
@@ -76,9 +77,9 @@ void ReadFloat(const DefToken& token, float& field, const char* keyword) {
   field = value;
 }
 
-// The indices of the model nodes whose names begin with the prefix (any letter case), in model
-// order.
-std::vector<int32_t> NodesWithPrefix(const ConstAnim* model, std::string_view prefix) {
+}  // namespace
+
+std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_view prefix) {
   std::vector<int32_t> nodes;
   for (int node = 0; node < model->node_count(); ++node) {
     const std::string_view name = model->node_name(node);
@@ -88,8 +89,6 @@ std::vector<int32_t> NodesWithPrefix(const ConstAnim* model, std::string_view pr
   }
   return nodes;
 }
-
-}  // namespace
 
 void InstallUnitEntityHooks() { GetEntityHooks().isAirborne = &IsAirborne; }
 
@@ -251,8 +250,8 @@ void UnitBase::BindModelNodes() {
   move_smoke_nodes.clear();
   start_smoke_nodes.clear();
   if (const ConstAnim* model = state->model) {
-    move_smoke_nodes = NodesWithPrefix(model, "_MoveSmoke");
-    start_smoke_nodes = NodesWithPrefix(model, "_StartSmoke");
+    move_smoke_nodes = ModelNodesWithPrefix(model, "_MoveSmoke");
+    start_smoke_nodes = ModelNodesWithPrefix(model, "_StartSmoke");
   }
   Entity::BindModelNodes();
 }
@@ -315,24 +314,6 @@ int32_t UnitBase::RTWaitStartUnitAction() { return 0; }
 int32_t UnitBase::RTWaitEndUnitAction() { return 0; }
 
 // ---------------------------------------------------------------- movement kinds
-
-// Take-off, landing and the jet and gear nodes belong to the air movement kind; until it is
-// built an aircraft only records its air status.
-void AirUnit::ApplyClassNetCommand(int32_t command, int32_t argument) {
-  if (command != 8) {
-    UnitBase::ApplyClassNetCommand(command, argument);
-  } else if (argument != 0) {
-    StartTakeOff();
-  } else {
-    StartLanding();
-  }
-}
-
-void AirUnit::StartTakeOff() { airStatus = kAirAirborne; }
-void AirUnit::StartLanding() { airStatus = kAirLanded; }
-float AirUnit::GetFlightHeight() { return 60.0f; }
-void AirUnit::ShowJets(bool) {}
-void AirUnit::ShowLandingGear(bool) {}
 
 int AnimationFrameAt(float now, float start, int frames) {
   if (frames <= 0) return 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "entities/entity.h"
@@ -14,6 +15,7 @@
 
 namespace kvz {
 
+class ConstAnim;
 class FRPath;
 class ReachInfo;
 class MovePath;
@@ -216,26 +218,13 @@ class UnitBase : public Entity {
   RangeUnitLink rangeLink_;
 };
 
-// Air status values of an aircraft.
-constexpr uint8_t kAirLanded = 1;
-constexpr uint8_t kAirAirborne = 2;
-
-class AirUnit : public UnitBase {
- public:
-  // Network command 8: take off (non-zero) or land.
-  void ApplyClassNetCommand(int32_t command, int32_t argument) override;
-  virtual void StartTakeOff();
-  virtual void StartLanding();
-  float GetFlightHeight() override;
-  void ShowJets(bool on) override;
-  void ShowLandingGear(bool on) override;
-
-  uint8_t airStatus = kAirLanded;
-};
-
 // The marker of an enemy that cut a move short: a "Cursor" object above it and a beam from it to
 // the unit.
 void ShowInterceptionMarker(Entity& unit, Entity& enemy);
+
+// The indices of the model nodes whose names begin with the prefix (any letter case), in model
+// order.
+std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_view prefix);
 
 // Installs the entity hooks the unit classes answer (done at program start; tests that reset
 // the hooks call it again).

@@ -7,6 +7,7 @@
 #include "entities/unit_template.h"
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
+#include "units/air_unit.h"
 #include "units/infantry_unit.h"
 #include "units/land_unit.h"
 #include "units/unit_base.h"
@@ -16,23 +17,18 @@
 namespace kvz {
 namespace {
 
-// The air kind brings its own exit search; until it does, every exit of every cell stays free
-// on a road, so that aircraft are still placed.
-void MarkEveryExitFree(ExitGrid& grid) {
-  const auto ground = static_cast<uint32_t>(TerrainClass::Road);
-  for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits | (ground << 4);
-}
-
 class UnitFrameworkServices final : public UnitServices {
  public:
   // The exit search of a throw-away unit of the template's movement family, which writes the
   // exit grid the caller reads.
   void ComputeExits(int32_t x, int32_t z, const UnitTemplate& unitTemplate, float referenceHeight,
-                    ExitGrid& grid) override {
+                    ExitGrid&) override {
     switch (static_cast<MoveKind>(unitTemplate.movementKind)) {
-      case MoveKind::Air:
-        MarkEveryExitFree(grid);
+      case MoveKind::Air: {
+        AirUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
         return;
+      }
       case MoveKind::Infantry: {
         InfantryUnit unit;
         unit.ComputeExits(x, z, &unitTemplate, referenceHeight);

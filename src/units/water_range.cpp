@@ -22,8 +22,6 @@
 namespace kvz {
 namespace {
 
-using namespace fill;
-
 constexpr int kWaterKind = static_cast<int>(MoveKind::SmallWater);
 constexpr int kPitch = WaterUnit::kPitch;
 // Corner offsets of the move grid (101 cells), the local grid (31) and the exit grid (71).
@@ -73,6 +71,29 @@ bool BlocksExit(const Entity* e) { return !e->IsBeingDestroyed() && !IsFlyingAir
 
 float SeaCost(const MoveGridCell& cell) { return MovementCostOfCell(kWaterKind, cell.terrain); }
 
+// A ship's checks along its path stand at the waterline.
+float Waterline(float, float) { return static_cast<float>(WaterUnit::kWaterline); }
+
+// What the water fill asks of a cell: its cost in the deep-water row; the ship's own operations
+// enter cells and turn in them.
+class WaterFillKind {
+ public:
+  explicit WaterFillKind(WaterUnit& unit) : unit_(unit) {}
+  static float Cost(const MoveGridCell& cell) { return SeaCost(cell); }
+  static float Charge(float factor, bool diagonal, const MoveStepCosts& costs) {
+    return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
+  }
+  void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
+    unit_.VisitMoveCell(k, d, action, energy, column, row);
+  }
+  void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
+    unit_.TurnInPlace(column, row, k, 0, 0, action, energy);
+  }
+
+ private:
+  WaterUnit& unit_;
+};
+
 }  // namespace
 
 template <typename Blocks, typename Mark>
@@ -103,14 +124,15 @@ void WaterUnit::StampWaterObstacles(int32_t cornerX, int32_t cornerZ, int side, 
 void WaterUnit::BuildMoveFootprint(const UnitTemplate* unitTemplate) {
   const UnitTemplate* t = unitTemplate ? unitTemplate : this->unitTemplate;
   const UnitProjection* p = t ? t->footprint.get() : nullptr;
-  BuildMask(MoveBuffers().move_footprint, p ? p->width : 1, p ? p->depth : 1, 0, kPitch, kFootprintMaskCentre - 1,
-            kMoveMaskReach);
+  BuildFootprintMask(MoveBuffers().move_footprint, p ? p->width : 1, p ? p->depth : 1, 0, kPitch,
+                     kFootprintMaskCentre - 1, kMoveMaskReach);
 }
 
 void WaterUnit::BuildExitFootprint(const UnitTemplate* unitTemplate) {
   const UnitTemplate* t = unitTemplate ? unitTemplate : this->unitTemplate;
   const UnitProjection* p = t ? t->footprint.get() : nullptr;
-  BuildMask(ExitFootprintMask(), p ? p->width : 1, p ? p->depth : 1, 1, kPitch, kExitMaskHalf, kExitMaskReach);
+  BuildFootprintMask(ExitFootprintMask(), p ? p->width : 1, p ? p->depth : 1, 1, kPitch, kExitMaskHalf,
+                     kExitMaskReach);
 }
 
 // ---------------------------------------------------------------- the range
@@ -127,7 +149,7 @@ void WaterUnit::PrepareMoveGrid() {
 
 void WaterUnit::TurnInPlace(int32_t column, int32_t row, int32_t facing, int32_t, int32_t, uint16_t actionTenths,
                             uint16_t energyTenths) {
-  fill::TurnInPlace(MoveBuffers(), column, row, facing, actionTenths, energyTenths);
+  RelaxMoveGridCell(MoveBuffers(), column, row, facing, actionTenths, energyTenths);
 }
 
 void WaterUnit::VisitMoveCell(int32_t facing, int32_t direction, uint16_t actionTenths, uint16_t energyTenths,
@@ -174,7 +196,7 @@ void WaterUnit::NoOp() {}
 void WaterUnit::ComputeMoveRange() {
   SetCurrentRangeUnit(this);
   MoveBufferSet& buffers = MoveBuffers();
-  ClearBuffers(buffers);
+  ClearMoveBuffers(buffers);
   buffers.budget = MoveBudget{};
   BuildMoveFootprint(nullptr);
   EntityState& s = *state;
@@ -183,25 +205,22 @@ void WaterUnit::ComputeMoveRange() {
 
   const int32_t steps = ShortRangeMode() ? kShortMoveBudgetSteps : kMoveBudgetSteps;
   const int32_t energyPerMove = std::max(s.energyPerMove, 0);
-  const int32_t action =
-      std::clamp<int32_t>(std::min<int64_t>(s.actionPoints, int64_t{steps} * kPitch * apPerMove), 0, kMaxBudget);
-  const int32_t energy =
-      std::clamp<int32_t>(std::min<int64_t>(s.energy, int64_t{action / apPerMove} * energyPerMove), 0, kMaxBudget);
-  buffers.budget = {static_cast<uint16_t>(action), static_cast<uint16_t>(energy)};
+  buffers.budget = FillBudget(s, steps, kPitch);
+  const int32_t action = buffers.budget.actionPoints;
+  const int32_t energy = buffers.budget.energy;
   if (action * 10 < 10 || energy * 10 < 10) return;
   PrepareMoveGrid();
 
-  StepCosts costs;
-  costs.straightAp = static_cast<uint32_t>(apPerMove) * 90u;
-  costs.diagonalAp = static_cast<uint32_t>(static_cast<float>(apPerMove) * 125.99999f);
+  MoveStepCosts costs;
+  costs.straightAp = static_cast<float>(apPerMove * 90);
+  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 125.99999f));
   costs.straightEnergy = energyPerMove * 9;
   costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 12.599999f);
-  const bool reserve = static_cast<uint16_t>(s.actionPoints - action) > costs.straightAp &&
-                       static_cast<uint16_t>(s.energy - energy / 10) > static_cast<uint32_t>(costs.straightEnergy);
+  const bool reserve = HasMoveReserve(s, buffers.budget, costs);
 
   const int first = ShortRangeMode() ? kShortRangeFirst : 0;
   const int last = ShortRangeMode() ? kShortRangeLast : kMoveGridSide - 1;
-  ObstaclePass(
+  ApplyFootprintMask(
       buffers.move_footprint, kMoveGridSide, first, last,
       [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },
       [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
@@ -210,8 +229,8 @@ void WaterUnit::ComputeMoveRange() {
   const int start = GridDirectionOfFacing(s.facing);
   // A ship always leaves its own cell along its facing.
   buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[start];
-  auto turn = [this](int32_t c, int32_t r, int32_t g, uint16_t a, uint16_t e) { TurnInPlace(c, r, g, 0, 0, a, e); };
-  MoveFill<decltype(turn)> fill(turn, buffers, kWaterKind, costs, reserve);
+  WaterFillKind kind(*this);
+  MoveFill<WaterFillKind> fill(kind, buffers, costs, reserve);
   fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
 }
@@ -220,38 +239,37 @@ void WaterUnit::ComputeMoveRange() {
 
 ReachInfo* WaterUnit::GetReachInfo(int32_t x, int32_t z) {
   int column = 0, row = 0;
-  if (!CellOf(*state, kPitch, x, z, column, row)) return nullptr;
-  return Reach(*state, MoveBuffers(), column, row, true);
+  if (!MoveCellOfPoint(*state, x, z, kPitch, column, row)) return nullptr;
+  return ReachInfoOfCell(*state, MoveBuffers(), column, row, true);
 }
 
 ReachInfo* WaterUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
   if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
-  return Reach(*state, MoveBuffers(), column, row, false);
+  return ReachInfoOfCell(*state, MoveBuffers(), column, row, false);
 }
 
 int32_t WaterUnit::GetArrivalDirection(int32_t x, int32_t z) {
   int column = 0, row = 0;
-  if (!CellOf(*state, kPitch, x, z, column, row)) return 200;
-  return ArrivalDirection(MoveBuffers(), column, row);
+  if (!MoveCellOfPoint(*state, x, z, kPitch, column, row)) return 200;
+  return ArrivalFacingOfCell(MoveBuffers(), column, row);
 }
 
 FRPath* WaterUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
-  const float waterline = static_cast<float>(kWaterline);
-  return FindGridPath(*this, kPitch, &waterline, false, x, z, facing);
+  return FindMoveGridPath(*this, x, z, facing, kPitch, &Waterline, static_cast<float>(FootprintHeight(this)));
 }
 
 // ---------------------------------------------------------------- local grid
 
 void WaterUnit::PrepareLocalMoveGrid() {
   MoveBufferSet& buffers = MoveBuffers();
-  ClearBuffers(buffers);
+  ClearMoveBuffers(buffers);
   BuildMoveFootprint(nullptr);
   const int32_t cornerX = state->position[0] - kLocalCorner;
   const int32_t cornerZ = state->position[2] - kLocalCorner;
   PaintSea(buffers, cornerX, cornerZ, kLocalSide);
   StampWaterObstacles(cornerX, cornerZ, kLocalSide, &BlocksRange,
                       [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
-  ObstaclePass(
+  ApplyFootprintMask(
       buffers.move_footprint, kLocalSide, 0, kLocalSide - 1,
       [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },
       [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
@@ -282,7 +300,7 @@ void WaterUnit::ComputeExits(int32_t x, int32_t z, const UnitTemplate* unitTempl
   BuildExitFootprint(unitTemplate);
   PrepareExitGrid(x, z, referenceHeight);
   ExitGrid& grid = GetExitGrid();
-  ObstaclePass(
+  ApplyFootprintMask(
       ExitFootprintMask(), ExitGrid::kSize, 0, ExitGrid::kSize - 1,
       [&](int i, int j) { return ExitGrid::Blocks(kWaterKind, grid.at(i, j)); },
       [&](int i, int j, uint8_t axes) { grid.at(i, j) &= ~ExitGrid::kExitBits | axes; });

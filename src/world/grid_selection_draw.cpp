@@ -154,7 +154,7 @@ void Grid::prepare_move_preview() {
   if (selected == nullptr || !move_arrow_shown(true)) return;
   SetFlatOverlayStates();
   if (selected->unitTemplate != nullptr && selected->unitTemplate->unitType == kAirUnit && IsFlyingAircraft(selected)) {
-    move_preview_height = selected->GetFlightHeight();
+    move_preview_height = static_cast<float>(selected->GetFlightHeight());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game/frame_state.h"
 #include "platform/sys.h"
 #include "support/null_sound.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 
@@ -110,7 +111,7 @@ class CombatTest : public ::testing::Test, public Combatants {
     StartGameClock(t);
     GetFrameState().ReadFrameClocks();
   }
-  static void SetAirStatus(Entity* e, uint8_t status) { dynamic_cast<AirUnit*>(e)->airStatus = status; }
+  static void SetAirStatus(Entity* e, uint8_t status) { dynamic_cast<AirUnit*>(e)->air_status = status; }
 
   EntityWorld world_;
   RecordingSound sound_;

@@ -259,11 +259,21 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   EXPECT_EQ(tank->ApplyNetCommand(99, 5), 99);
   EXPECT_EQ(tank->ApplyNetCommand(29, 5), 29);
 
+  // 8: an aircraft starts its descent (0) or climb; the air status changes when it ends.
   UnitCrux crux;
-  crux.ApplyNetCommand(8, 1);
-  EXPECT_EQ(crux.airStatus, kAirAirborne);
   crux.ApplyNetCommand(8, 0);
-  EXPECT_EQ(crux.airStatus, kAirLanded);
+  EXPECT_EQ(crux.landing_state, kLandingDescending);
+  EXPECT_EQ(crux.air_status, kAirAirborne);
+  crux.Update(crux.landing_start_time + 1000.0f);
+  EXPECT_EQ(crux.air_status, kAirLanded);
+  crux.ApplyNetCommand(8, 1);
+  EXPECT_EQ(crux.landing_state, kLandingClimbing);
+  EXPECT_EQ(crux.air_status, kAirLanded);
+  crux.Update(crux.landing_start_time + 1000.0f);
+  EXPECT_EQ(crux.air_status, kAirAirborne);
+  EXPECT_EQ(crux.landing_state, kLandingNone);
+  crux.ApplyNetCommand(8, 0);
+  crux.Update(crux.landing_start_time + 1000.0f);
   UnitMagpie magpie;
   magpie.ApplyNetCommand(10, 0x2000000B);
   EXPECT_EQ(magpie.scrapTarget, 0x2000000Bu);
@@ -293,7 +303,7 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   pillbox.ApplyNetCommand(6, 0x11);
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
   crux.ApplyNetCommand(2, 900);
-  EXPECT_EQ(crux.airStatus, kAirLanded);
+  EXPECT_EQ(crux.air_status, kAirLanded);
 
   // 28: scrapped by its owner, destroyed with full-value scrap.
   tank->state->health = 50;
