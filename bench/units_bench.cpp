@@ -25,8 +25,10 @@
 #include "game/movement_cost.h"
 #include "platform/sys.h"
 #include "units/fr_path.h"
+#include "units/infantry_unit.h"
 #include "units/land_unit.h"
 #include "units/move_grid.h"
+#include "units/water_unit.h"
 
 namespace {
 std::atomic<long> heapAllocations{0};
@@ -342,3 +344,97 @@ void BM_AirCanTakeOff(benchmark::State& state) {
 BENCHMARK(BM_AirCanTakeOff)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------- ships and soldiers
+// The water fill at the full budget over open sea and the infantry fill on road (both without
+// heap allocation; targets 5 ms and 1 ms of CPU), the water exit search, and one frame of 50
+// idle soldiers (target 0.5 ms).
+
+namespace kvz_water_bench {
+
+using namespace kvz;
+
+// A soldier whose move grid is painted road.
+class BenchSoldier : public InfantryUnit {
+ public:
+  void PrepareMoveGrid() override {
+    MoveBufferSet& buffers = MoveBuffers();
+    for (int c = 0; c < kMoveGridSide; ++c)
+      for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(static_cast<int>(TerrainClass::Road), 0);
+  }
+};
+
+template <typename Unit>
+void SetUpMover(Unit& unit, int32_t points) {
+  unit.UseSharedMoveBuffers();
+  EntityState& s = *unit.state;
+  s.position[0] = 300;
+  s.position[2] = 600;
+  s.actionPoints = points;
+  s.energy = points;
+  s.actionPointsPerMove = 1;
+  s.energyPerMove = 1;
+}
+
+template <typename Unit>
+void Fill(benchmark::State& state, Unit& unit) {
+  unit.ComputeMoveRange();
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    unit.ComputeMoveRange();
+    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+    benchmark::DoNotOptimize(unit.MoveBuffers().move_cells[0]);
+  }
+  state.counters["allocations_per_fill"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+// Open sea all round: no world grid is loaded, which a ship reads as deep water.
+void BM_WaterRangeOpenSea(benchmark::State& state) {
+  ResetMoveGrids();
+  UnitTemplate ship;
+  ship.movementKind = static_cast<int>(MoveKind::Water);
+  WaterUnit unit;
+  unit.unitTemplate = &ship;
+  SetUpMover(unit, 405);
+  Fill(state, unit);
+  ResetMoveGrids();
+}
+BENCHMARK(BM_WaterRangeOpenSea)->Unit(benchmark::kMillisecond);
+
+void BM_InfantryRangeOnRoad(benchmark::State& state) {
+  ResetMoveGrids();
+  BenchSoldier unit;
+  SetUpMover(unit, 135);
+  Fill(state, unit);
+  ResetMoveGrids();
+}
+BENCHMARK(BM_InfantryRangeOnRoad)->Unit(benchmark::kMillisecond);
+
+// The exit search of a ship template over open sea (the free list is empty without a world
+// grid).
+void BM_WaterExitSearch(benchmark::State& state) {
+  UnitTemplate ship;
+  ship.movementKind = static_cast<int>(MoveKind::Water);
+  for (auto _ : state) {
+    WaterUnit unit;
+    unit.ComputeExits(300, 600, &ship, 40.0f);
+    benchmark::DoNotOptimize(GetExitGrid().cells[0]);
+  }
+}
+BENCHMARK(BM_WaterExitSearch)->Unit(benchmark::kMillisecond);
+
+// One frame of 50 idle soldiers without models.
+void BM_FrameOfFiftySoldiers(benchmark::State& state) {
+  std::vector<std::unique_ptr<InfantryUnit>> soldiers;
+  for (int i = 0; i < 50; ++i) soldiers.push_back(std::make_unique<InfantryUnit>());
+  float t = 1.0f;
+  for (auto _ : state) {
+    for (auto& soldier : soldiers) soldier->Update(t);
+    t += 0.02f;
+  }
+}
+BENCHMARK(BM_FrameOfFiftySoldiers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace kvz_water_bench

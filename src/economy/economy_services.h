@@ -13,6 +13,7 @@ namespace kvz {
 
 class Entity;
 class UnitTemplate;
+class UnitProjection;
 
 // BuildingState of a finished building that works.
 constexpr int32_t kBuildingWorking = 4;
@@ -106,6 +107,16 @@ class EconomyServices {
   // EnergyNet::IsWithinRailLength of the player's energy net: whether a node of the net lies
   // within the longest rail of the world point.
   virtual bool IsWithinRailLength(int player, int32_t x, int32_t z) = 0;
+  // EnergyNet::FindNearestBuilding of the player's energy net: its building nearest to the world
+  // point within the radius; null when the player has no net or none lies within it.
+  virtual Entity* EnergyNetNearestBuilding(int player, int32_t x, int32_t z, int32_t radius) = 0;
+  // EnergyNet::IsNear: whether the player's energy net reaches the world point within the radius.
+  virtual bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) = 0;
+
+  // ------------------------------------------------------------ shipyards
+  // BShipyard::IsDockFree and BShipyard::GetDockFootprint: the picture of the shipyard's dock
+  // when its dock is free, null when it is not (the shipyard then blocks with its own picture).
+  virtual const UnitProjection* ShipyardFreeDock(Entity* shipyard) = 0;
   // The tube route the player is planning, null when none.
   virtual const TubeRoutePlan* GetTubeRoutePlan(int player) = 0;
   // TubesNet::RateSegment: the share 0..1 of the segment between two cells that lies outside

@@ -1,7 +1,7 @@
 // The economy's stand-in until the player economy, the tubes net, the items net and the
-// building base's work are built: no player has an economy step, economy files or a tubes
-// net, every building is linked and without warnings, nothing is in production, and no item
-// is known. The work bookkeeping is the building base's own.
+// building base's work are built: no player has an economy step, economy files, a tubes net
+// or an energy net, every building is linked and without warnings, nothing is in production,
+// no shipyard has a free dock, and no item is known. The work bookkeeping is the building base's own.
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
 
@@ -33,6 +33,9 @@ class EconomyStandIn final : public EconomyServices {
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
   // No player has an energy net or plans tubes.
   bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
+  Entity* EnergyNetNearestBuilding(int, int32_t, int32_t, int32_t) override { return nullptr; }
+  bool EnergyNetIsNear(int, int32_t, int32_t, int32_t) override { return false; }
+  const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
   const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
   float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
 };

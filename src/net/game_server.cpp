@@ -18,6 +18,7 @@
 #include "game/game_results.h"
 #include "game/game_state.h"
 #include "units/classes/unit_klaywor.h"
+#include "units/stationary_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 

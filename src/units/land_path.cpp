@@ -57,7 +57,7 @@ FRPath* LandUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
 }
 
 FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, int32_t pitch,
-                         float (*surface)(float x, float z), float lift) {
+                         float (*surface)(float x, float z), float lift, bool singleEntry) {
   EntityState& s = *unit.state;
   if ((s.flags & kStateBusy) != 0 || unit.IsBeingDestroyed() || pitch <= 0) return nullptr;
   int goalColumn = 0, goalRow = 0;
@@ -65,12 +65,22 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   MoveBufferSet& buffers = unit.MoveBuffers();
   const int target = GridDirectionOfFacing(facing);
   const MoveGridCell& goal = buffers.Cell(goalColumn, goalRow);
-  if (goal.ap_reach[target] == 0) return nullptr;
+  // What the range holds for standing in a cell with facing g: the entry of that facing, or,
+  // with one entry per cell, the cell's entry less the turn from `from` to g.
+  auto actionIn = [singleEntry](const MoveGridCell& cell, int g, int from) -> uint32_t {
+    if (!singleEntry) return cell.ap_reach[g];
+    return static_cast<uint32_t>(std::max(cell.ap_reach[0] - MoveTurnSteps[from & 7][g], 0));
+  };
+  auto energyIn = [singleEntry](const MoveGridCell& cell, int g, int from) -> uint32_t {
+    if (!singleEntry) return cell.energy_reach[g];
+    return static_cast<uint32_t>(std::max(cell.energy_reach[0] - MoveTurnSteps[from & 7][g], 0));
+  };
+  if (actionIn(goal, target, goal.EnteredWith(0)) == 0) return nullptr;
 
   auto path = std::make_unique<FRPath>();
   FRPath scratch;
-  uint32_t endAction = goal.ap_reach[target];
-  uint32_t endEnergy = goal.energy_reach[target];
+  uint32_t endAction = actionIn(goal, target, goal.EnteredWith(0));
+  uint32_t endEnergy = energyIn(goal, target, goal.EnteredWith(0));
   // The points beyond the budget of the fill, which the range does not count.
   const int32_t actionReserve = s.actionPoints - buffers.budget.actionPoints;
   const int32_t energyReserve = s.energy - buffers.budget.energy;
@@ -79,9 +89,9 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   scratch.SetKindAt(1, kScratchTurn);
   scratch.SetDirectionAt(1, static_cast<uint32_t>(target));
   int column = goalColumn, row = goalRow;
-  int entered = buffers.Cell(column, row).EnteredWith(target);
-  int moving = buffers.Cell(column, row).EnteredWith(entered);
-  int by = buffers.Cell(column, row).EnteredBy(moving);
+  int entered = buffers.Cell(column, row).EnteredWith(singleEntry ? 0 : target);
+  int moving = singleEntry ? entered : buffers.Cell(column, row).EnteredWith(entered);
+  int by = buffers.Cell(column, row).EnteredBy(singleEntry ? 0 : moving);
   int i = 2;
   while (by != kMoveEnterStart) {
     // A grid that does not lead back to the unit (or leads round in circles) gives no path.
@@ -95,9 +105,9 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
     row -= MoveDirStep[by].row;
     if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
     const MoveGridCell& cell = buffers.Cell(column, row);
-    entered = cell.EnteredWith(moving);
-    moving = cell.EnteredWith(entered);
-    by = cell.EnteredBy(moving);
+    entered = cell.EnteredWith(singleEntry ? 0 : moving);
+    moving = singleEntry ? entered : cell.EnteredWith(entered);
+    by = cell.EnteredBy(singleEntry ? 0 : moving);
   }
   const int last = i - 1;
 
@@ -115,8 +125,8 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   int stop = 0;
   SightingsSwap lists(s);
   auto halt = [&](int index, const MoveGridCell& cell) {
-    endAction = cell.ap_reach[g];
-    endEnergy = cell.energy_reach[g];
+    endAction = actionIn(cell, g, cell.EnteredWith(0));
+    endEnergy = energyIn(cell, g, cell.EnteredWith(0));
     scratch.SetKindAt(index - 1, kScratchHalt);
     scratch.SetValueAt(index - 1, 0);
     stop = index - 1;
@@ -133,8 +143,8 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
       const MoveGridCell& cell = buffers.Cell(column, row);
       const int fire = unit.CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
       scratch.SetValueAt(k, value);
-      path->StoreActionPoints(static_cast<int>(moved), cell.ap_reach[g], actionReserve);
-      path->StoreEnergy(static_cast<int>(moved), cell.energy_reach[g], energyReserve);
+      path->StoreActionPoints(static_cast<int>(moved), actionIn(cell, g, g), actionReserve);
+      path->StoreEnergy(static_cast<int>(moved), energyIn(cell, g, g), energyReserve);
       const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
       if (fire == 5 || sighted) halt(k, cell);
       ++moved;

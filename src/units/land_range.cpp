@@ -42,32 +42,9 @@ class LandFillKind {
 
 float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
 
-// The footprint mask of a body `length` x `width` world units, `grow` cells larger on each
-// side: the axes an obstacle at each offset leaves usable. Extents of any size keep every
-// index inside the 32 x 32 mask.
+// The land kind's masks at its pitch of 3.
 void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow) {
-  std::memset(mask, kAllAxes, kFootprintMaskBytes);
-  auto cells = [grow](int32_t extent) {
-    int32_t n = std::max(extent, 0) / 3;
-    if (n % 2 == 0) ++n;
-    return n + 2 * grow;
-  };
-  // Half-sizes in cells; the cleared square of half-size h + 1 must stay within the mask.
-  const int hl = std::min((cells(length) - 1) / 2, kFootprintMaskCentre - 1);
-  const int hw = std::min((cells(width) - 1) / 2, kFootprintMaskCentre - 1);
-  const double radius = std::sqrt(static_cast<double>(hw) * hw + static_cast<double>(hl) * hl);
-  const int reach = hl + 1;
-  for (int di = -reach; di <= reach; ++di) {
-    for (int dj = -reach; dj <= reach; ++dj) {
-      uint8_t axes = 0;
-      if (std::abs(dj) >= hw + 1) axes |= 1;
-      if (std::abs(di) >= hw + 1) axes |= 4;
-      if (std::abs(di + dj) >= 2 * hw + 1) axes |= 2;
-      if (std::abs(di - dj) >= 2 * hw + 1) axes |= 8;
-      if (std::sqrt(static_cast<double>(di) * di + static_cast<double>(dj) * dj) >= radius + 0.7) axes = kAllAxes;
-      mask[(di + kFootprintMaskCentre) * kFootprintMaskSide + dj + kFootprintMaskCentre] = axes;
-    }
-  }
+  BuildFootprintMask(mask, length, width, grow, 3);
 }
 
 int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int>(MoveKind::Chain); }

@@ -1,6 +1,9 @@
 // The grid work every movement kind shares: see move_fill.h.
 #include "units/move_fill.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "entities/entity_state.h"
@@ -111,6 +114,34 @@ int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row) {
     if (cell.ap_reach[k] != 0 && (best < 0 || cell.ap_reach[k] > cell.ap_reach[best])) best = k;
   }
   return best < 0 ? 200 : FacingOfGridDirection(best);
+}
+
+void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch, int halfCap,
+                        int reachCap) {
+  std::memset(mask, kAllAxes, kFootprintMaskBytes);
+  pitch = std::max(pitch, 1);
+  auto cells = [grow, pitch](int32_t extent) {
+    int32_t n = std::max(extent, 0) / pitch;
+    if (n % 2 == 0) ++n;
+    return n + 2 * grow;
+  };
+  // Half-sizes in cells; the cleared square of half-size h + 1 must stay within the mask.
+  const int limit = std::min(halfCap, kFootprintMaskCentre - 1);
+  const int hl = std::clamp((cells(length) - 1) / 2, 0, limit);
+  const int hw = std::clamp((cells(width) - 1) / 2, 0, limit);
+  const double radius = std::sqrt(static_cast<double>(hw) * hw + static_cast<double>(hl) * hl);
+  const int reach = std::clamp(hl + 1, 0, std::min(reachCap, kFootprintMaskCentre));
+  for (int di = -reach; di <= reach; ++di) {
+    for (int dj = -reach; dj <= reach; ++dj) {
+      uint8_t axes = 0;
+      if (std::abs(dj) >= hw + 1) axes |= 1;
+      if (std::abs(di) >= hw + 1) axes |= 4;
+      if (std::abs(di + dj) >= 2 * hw + 1) axes |= 2;
+      if (std::abs(di - dj) >= 2 * hw + 1) axes |= 8;
+      if (std::sqrt(static_cast<double>(di) * di + static_cast<double>(dj) * dj) >= radius + 0.7) axes = kAllAxes;
+      mask[(di + kFootprintMaskCentre) * kFootprintMaskSide + dj + kFootprintMaskCentre] = axes;
+    }
+  }
 }
 
 }  // namespace kvz

@@ -31,6 +31,13 @@ struct MoveStepCosts {
   bool forwardComparesExact = false;
 };
 
+// The footprint mask of a body `length` x `width` world units on a grid of `pitch` units,
+// `grow` cells larger on each side: the axes an obstacle at each offset leaves usable. Half
+// sizes in cells stay at most `halfCap`, the rebuilt square's half-size at most `reachCap`, so
+// extents of any size keep every index inside the 32 x 32 mask.
+void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch,
+                        int halfCap = kFootprintMaskCentre - 1, int reachCap = kFootprintMaskCentre);
+
 // Clears a buffer set for a fill: no cell reached, every axis free, the mask cleared.
 void ClearMoveBuffers(MoveBufferSet& buffers);
 
@@ -250,8 +257,10 @@ int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row);
 // The path of a filled grid of `pitch` to (x, z) arriving with the world facing: the way back
 // through the entering directions, checked forward for enemy fire and sightings, its heights
 // `surface(x, z) + lift`. Null when the unit is locked, the goal lies outside or was never
-// reached with that facing, or the way back does not lead to the unit.
+// reached with that facing, or the way back does not lead to the unit. With `singleEntry` the
+// grid holds one entry per cell (entry 0, entered with the facing of the last step, the
+// infantry's) and a facing there costs its turn from that one.
 FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, int32_t pitch,
-                         float (*surface)(float x, float z), float lift);
+                         float (*surface)(float x, float z), float lift, bool singleEntry = false);
 
 }  // namespace kvz

@@ -147,9 +147,10 @@ bool PerceivedByLocalTeam(const Entity* entity);
 // (x - n/2 + j, z - n/2 + i) of the entity's integer position when UnitProjection::test
 // (facing, j, i) holds: the orientation of the world grid's own occupancy, which every grid
 // fill shares. Points outside the grid are skipped; a cell may be marked more than once.
+// The same with another picture in place of the template's (a shipyard's dock).
 template <typename Mark>
-void StampFootprint(const Entity& entity, int32_t cornerX, int32_t cornerZ, int pitch, int side, Mark&& mark) {
-  const UnitProjection* footprint = entity.unitTemplate ? entity.unitTemplate->footprint.get() : nullptr;
+void StampFootprint(const UnitProjection* footprint, const Entity& entity, int32_t cornerX, int32_t cornerZ, int pitch,
+                    int side, Mark&& mark) {
   if (footprint == nullptr || pitch <= 0 || side <= 0) return;
   const int32_t n = footprint->get_size();
   const int32_t facing = entity.state->facing & 7;
@@ -165,6 +166,11 @@ void StampFootprint(const Entity& entity, int32_t cornerX, int32_t cornerZ, int 
       if (footprint->test(facing, j, i) != 0) mark(static_cast<int>(dx / pitch), static_cast<int>(dz / pitch));
     }
   }
+}
+template <typename Mark>
+void StampFootprint(const Entity& entity, int32_t cornerX, int32_t cornerZ, int pitch, int side, Mark&& mark) {
+  StampFootprint(entity.unitTemplate ? entity.unitTemplate->footprint.get() : nullptr, entity, cornerX, cornerZ, pitch,
+                 side, mark);
 }
 
 // Marks the cells of a grid (corner, pitch, side) under every entity that stands on ground

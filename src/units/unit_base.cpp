@@ -311,8 +311,10 @@ int32_t UnitBase::RTWaitEndUnitAction() { return 0; }
 
 // ---------------------------------------------------------------- movement kinds
 
-void WaterUnit::StartSubmerge() { submerged = true; }
-void WaterUnit::StartEmerge() { submerged = false; }
-void StationaryUnit::RequestBuildAnimation() {}
+int AnimationFrameAt(float now, float start, int frames) {
+  if (frames <= 0) return 0;
+  const auto ticks = static_cast<int64_t>((now - start) * 25.0f);
+  return static_cast<int>(static_cast<uint32_t>(ticks) % static_cast<uint32_t>(frames));
+}
 
 }  // namespace kvz

@@ -230,22 +230,8 @@ std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_vi
 // the hooks call it again).
 void InstallUnitEntityHooks();
 
-class WaterUnit : public UnitBase {
- public:
-  virtual void StartSubmerge();
-  virtual void StartEmerge();
-  bool IsSubmerged() override { return submerged; }
-
-  // Until the diving is built a submarine only records whether it is under water.
-  bool submerged = false;
-};
-
-class InfantryUnit : public UnitBase {};
-
-class StationaryUnit : public UnitBase {
- public:
-  // The one-time build animation of a deployed emplacement.
-  virtual void RequestBuildAnimation();
-};
+// The frame of an animation of `frames` frames that started at `start`, at 25 frames per second
+// of game time (the truncated count modulo the frames); frame 0 for an animation without frames.
+int AnimationFrameAt(float now, float start, int frames);
 
 }  // namespace kvz

@@ -9,44 +9,42 @@
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
 #include "units/air_unit.h"
+#include "units/infantry_unit.h"
 #include "units/land_unit.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
+#include "units/water_unit.h"
 
 namespace kvz {
 namespace {
 
-// The water and infantry kinds bring their own exit searches; until they do, every exit
-// of every cell stays free on ground the kind can stand on (deep water for ships, a road for
-// the others), so that their units are still placed.
 // What the arrival query answers for a cell no way leads into.
 constexpr int32_t kNoArrivalDirection = 200;
-
-void MarkEveryExitFree(const UnitTemplate& t, ExitGrid& grid) {
-  const int kind = t.movementKind;
-  const bool ship = kind == static_cast<int>(MoveKind::SmallWater) || kind == static_cast<int>(MoveKind::Water);
-  const uint32_t ground = static_cast<uint32_t>(ship ? TerrainClass::DeepWater : TerrainClass::Road);
-  for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits | (ground << 4);
-}
 
 class UnitFrameworkServices final : public UnitServices {
  public:
   // The exit search of a throw-away unit of the template's movement family, which writes the
   // exit grid the caller reads.
   void ComputeExits(int32_t x, int32_t z, const UnitTemplate& unitTemplate, float referenceHeight,
-                    ExitGrid& grid) override {
+                    ExitGrid&) override {
     switch (static_cast<MoveKind>(unitTemplate.movementKind)) {
       case MoveKind::Air: {
         AirUnit unit;
         unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
         return;
       }
-      case MoveKind::Infantry:
-      case MoveKind::SmallWater:
-      case MoveKind::Water:
-        MarkEveryExitFree(unitTemplate, grid);
+      case MoveKind::Infantry: {
+        InfantryUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
         return;
+      }
+      case MoveKind::SmallWater:
+      case MoveKind::Water: {
+        WaterUnit unit;
+        unit.ComputeExits(x, z, &unitTemplate, referenceHeight);
+        return;
+      }
       default: {
         LandUnit unit;
         unit.ComputeExits(x, z, &unitTemplate, referenceHeight);

@@ -438,18 +438,18 @@ TEST_F(PlacementTest, SearchesRingsRowByRow) {
   EXPECT_FALSE(Place(*tank_, 0.0f, 0.0f));
 }
 
-// The movement kinds without an exit search of their own yet (air, infantry, water) leave every
-// exit free; land units search theirs on the world grid.
-TEST_F(PlacementTest, KindsWithoutAnExitSearchLeaveEveryExitFree) {
+// Aircraft have no exit search of their own yet and leave every exit free; soldiers and ships
+// search theirs, which without a map see open sea everywhere: a ship may leave every way there,
+// a soldier nowhere.
+TEST_F(PlacementTest, AircraftLeaveEveryExitFreeWhileShipsAndSoldiersSearch) {
   InstallUnitFramework(nullptr);
-  for (UnitTemplate* t : {jet_, trooper_}) {
-    ASSERT_TRUE(Place(*t, 10.0f, 10.0f));
-    EXPECT_EQ(bits_, 0xFu);
-    EXPECT_EQ(direction_, 0);
-  }
+  ASSERT_TRUE(Place(*jet_, 10.0f, 10.0f));
+  EXPECT_EQ(bits_, 0xFu);
+  EXPECT_EQ(direction_, 0);
   ship_->movementKind = 6;
   ASSERT_TRUE(Place(*ship_, 10.0f, 10.0f));
   EXPECT_EQ(bits_, 0xFu);
+  EXPECT_FALSE(Place(*trooper_, 10.0f, 10.0f));
 }
 
 // ---------------------------------------------------------------- attack records

@@ -190,8 +190,11 @@ TEST_F(EntityCargoTest, AnAircraftInFlightCannotUnload) {
 }
 
 // A ship leaves a harbour at its "_waterpos", 60 out on the water, snapped to the ships' step of
-// 9; a harbour without one sends it from its own place. Land units use "_UnitPos".
+// 9; a harbour without one sends it from its own place. Land units use "_UnitPos". (The map is
+// land: the exit search here finds water wherever it looks.)
 TEST_F(EntityCargoTest, ShipsLeaveAHarbourAtItsWaterExitOrFromItsOwnPlace) {
+  BlockingUnits everywhere;
+  InstallUnitFramework(&everywhere);
   const int x = kOrigin + 250, z = kOrigin + 100;
   Entity* harbor = At("harbor", 0, x, z);
   Entity* dry = At("dryharbor", 0, x, z + 200);

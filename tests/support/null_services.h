@@ -127,6 +127,9 @@ class NullEconomy : public EconomyServices {
   int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
   bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
+  Entity* EnergyNetNearestBuilding(int, int32_t, int32_t, int32_t) override { return nullptr; }
+  bool EnergyNetIsNear(int, int32_t, int32_t, int32_t) override { return false; }
+  const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
   const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
   float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
 };

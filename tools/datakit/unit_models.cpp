@@ -2,6 +2,7 @@
 #include "datakit/unit_models.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datakit/def_writer.h"
@@ -103,6 +104,65 @@ SampleModel CursorModel(std::string_view folder) {
   return model;
 }
 
+SampleModel ShipModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(1);
+  const int hull = b.AddMesh("hull", -1, BoxMesh({-5, 0, -14}, {5, 5, 14}, SimpleMaterial("ship_hull")),
+                             TranslationMatrix(0, 0, 0));
+  b.AddEmitter("_spume01", hull, SmokeParams({10, 0.8f, 12.0f, 0.6f, 0.2f, 0xF0F0FF, 0.7f, 1.0f, 3.0f, 3.0f}),
+               TranslationMatrix(0, 1, 14));
+  b.AddEmpty("Target", hull, TranslationMatrix(0, 6, 0));
+  SampleModel model{dir, "ship.ani", b.Files(dir, "ship.ani")};
+  model.files.push_back(CheckTexture(dir, "ship_hull", 120, 120, 130));
+  return model;
+}
+
+SampleModel SoldierModel(std::string_view folder) {
+  const std::string dir(folder);
+  // Every animation moves the same body: it bobs through its frames.
+  auto soldier = [](int frames, float bob) {
+    ModelBuilder b(frames);
+    const int body = b.AddMesh("body", -1, BoxMesh({-1, 0, -1}, {1, 5, 1}, SimpleMaterial("soldier_cloth")),
+                               TranslationMatrix(0, 0, 0));
+    b.AddEmpty("_shot", body, TranslationMatrix(0, 4, 1.5f));
+    for (int f = 0; f < frames; ++f) b.SetKey(body, f, TranslationMatrix(0, bob * static_cast<float>(f % 5), 0));
+    return b;
+  };
+  SampleModel model{dir, "soldier_base.msh", soldier(1, 0.0f).Files(dir, "soldier_base.msh")};
+  auto add = [&](const std::string& name, int frames, float bob) {
+    for (GameFile& file : soldier(frames, bob).Files(dir, name)) model.files.push_back(std::move(file));
+  };
+  for (int k = 1; k <= 3; ++k) {
+    add("soldier_nude" + std::to_string(k) + ".ani", kSoldierLoopFrames, 0.02f * static_cast<float>(k));
+    add("soldier_fire" + std::to_string(k) + ".ani", kSoldierFireFrames, 0.0f);
+  }
+  add("soldier_die.ani", kSoldierDeathFrames, -0.1f);
+  add("soldier_run.ani", kSoldierLoopFrames, 0.1f);
+  model.files.push_back(CheckTexture(dir, "soldier_cloth", 90, 110, 60));
+  return model;
+}
+
+SampleModel EmplacementModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder standing(1);
+  const int base = standing.AddMesh("base", -1, BoxMesh({-4, 0, -4}, {4, 4, 4}, SimpleMaterial("gun_base")),
+                                    TranslationMatrix(0, 0, 0));
+  standing.AddEmpty("_target", base, TranslationMatrix(0, 6, 0));
+  AddGun(standing, base, TranslationMatrix(0, 4, 1), "gun_base");
+  SampleModel model{dir, "gun.ani", standing.Files(dir, "gun.ani")};
+  // The build model rises out of the ground over its frames.
+  ModelBuilder rising(kGunBuildFrames);
+  const int part = rising.AddMesh("base", -1, BoxMesh({-4, 0, -4}, {4, 4, 4}, SimpleMaterial("gun_base")),
+                                  TranslationMatrix(0, -4, 0));
+  rising.AddEmpty("_target", part, TranslationMatrix(0, 6, 0));
+  for (int f = 0; f < kGunBuildFrames; ++f) {
+    rising.SetKey(part, f, TranslationMatrix(0, -4.0f + 4.0f * static_cast<float>(f) / (kGunBuildFrames - 1), 0));
+  }
+  for (GameFile& file : rising.Files(dir, "build")) model.files.push_back(std::move(file));
+  model.files.push_back(CheckTexture(dir, "gun_base", 110, 100, 90));
+  return model;
+}
+
 GameFiles UnitTemplateFiles() {
   GameFiles files;
   auto add = [&files](GameFiles more) { files.insert(files.end(), more.begin(), more.end()); };
@@ -114,6 +174,26 @@ GameFiles UnitTemplateFiles() {
   add(ModelTemplateFiles(CursorModel(std::string("data\\objects\\") + kCursorTemplate), "Explosion",
                          {DefCmd("unit_type", {V::Str("StaticUnit")}), DefCmd("state_points", {V::Float(1)})},
                          RectFootprint(8, 0, 0, 7, 7, 0, false)));
+  add(ModelTemplateFiles(ShipModel(units + kDemoShipTemplate), "UnitSpider",
+                         VehicleCommands("WaterUnit", 300, 50), RectFootprint(32, 12, 2, 19, 29, 40, true)));
+  std::vector<DefNodeText> soldier = UnitCommands("LightGroundUnit", 60, 20, 150, 0, 1);
+  soldier.push_back(DefCmd("step_frames", {V::Float(5), V::Float(15)}));
+  add(ModelTemplateFiles(SoldierModel(units + kDemoSoldierTemplate), "UnitLightInfantry", soldier,
+                         RectFootprint(4, 1, 1, 2, 2, 24, true)));
+  add(ModelTemplateFiles(EmplacementModel(units + kDemoGunTemplate), "UnitIonstar",
+                         UnitCommands("StaticUnit", 300, 50, 250, 0, 0), RectFootprint(12, 2, 2, 9, 9, 32, true)));
+  // The harbour and the shipyard: a quay of land with the water of a dock before it, whose
+  // picture is "proj2.tga".
+  const std::string buildings = "data\\buildings\\";
+  for (const auto& [name, className] : {std::pair{kDemoHarbourTemplate, "BHarbor"}, {kDemoShipyardTemplate, "BShipyard"}}) {
+    const std::string folder = buildings + name;
+    ModelBuilder quay(1);
+    quay.AddMesh("base", -1, BoxMesh({-24, 0, -24}, {24, 6, 0}, SimpleMaterial("quay")), TranslationMatrix(0, 0, 0));
+    SampleModel model{folder, "quay.ani", quay.Files(folder, "quay.ani")};
+    model.files.push_back(CheckTexture(folder, "quay", 140, 130, 120));
+    add(ModelTemplateFiles(model, className, BuildingCommands(800), RectFootprint(48, 0, 0, 47, 23, 60, true)));
+    files.push_back({folder + "\\proj2.tga", FootprintFile(RectFootprint(48, 16, 24, 31, 47, 8, true))});
+  }
   for (const char* sound : {"engine_start", "engine_stop", "engine_loop"}) {
     files.push_back({"data\\sounds\\u_movement\\" + std::string(sound) + ".wav", SilentWaveFile()});
   }

@@ -16,6 +16,17 @@ namespace kvz::datakit {
 inline constexpr const char* kDemoTankTemplate = "DemoPanzer";  // UnitNashorn, a turret vehicle
 inline constexpr const char* kDemoJeepTemplate = "DemoJeep";    // UnitBuggy, a fixed gun
 inline constexpr const char* kCursorTemplate = "Cursor";        // the interception marker
+inline constexpr const char* kDemoShipTemplate = "DemoShip";        // UnitSpider, a ship
+inline constexpr const char* kDemoSoldierTemplate = "DemoSoldier";  // UnitLightInfantry
+inline constexpr const char* kDemoGunTemplate = "DemoGun";          // UnitIonstar, an emplacement
+inline constexpr const char* kDemoHarbourTemplate = "DemoHarbour";  // BHarbor
+inline constexpr const char* kDemoShipyardTemplate = "DemoShipyard";  // BShipyard
+// Frames of the soldier's animations: the idle loops and the run, the firing poses, the death.
+inline constexpr int kSoldierLoopFrames = 20;
+inline constexpr int kSoldierFireFrames = 10;
+inline constexpr int kSoldierDeathFrames = 50;
+// Frames of the emplacement's build animation (two seconds).
+inline constexpr int kGunBuildFrames = 50;
 // Action points (maximum, per move step, per attack) and energy (maximum, per move step, per
 // attack) of both vehicles.
 inline constexpr int kDemoVehicleActionPoints[3] = {100, 2, 30};
@@ -33,9 +44,20 @@ SampleModel FixedGunJeepModel(std::string_view folder);
 // The marker: an arrow pointing down that bobs through kCursorFrames frames.
 SampleModel CursorModel(std::string_view folder);
 
+// A ship: a "hull" with the bow spray emitter "_spume01" and the aim point "Target".
+SampleModel ShipModel(std::string_view folder);
+// A soldier: the default model "soldier_base.msh" and beside it its eight animations
+// "soldier_nude1..3.ani", "soldier_fire1..3.ani", "soldier_die.ani" and "soldier_run.ani".
+SampleModel SoldierModel(std::string_view folder);
+// An emplacement: the standing gun with the beam node "_target", and the 50-frame "build" model
+// of it rising out of the ground.
+SampleModel EmplacementModel(std::string_view folder);
+
 // The template folders: the tank at "data\units\DemoPanzer", the jeep at "data\units\DemoJeep",
 // the marker at "data\objects\Cursor" (an explosion-class object that lives as long as its
-// animation), their models, and the movement sounds the vehicles name.
+// animation), their models, and the movement sounds the vehicles name; the ship, the soldier
+// (footsteps on run frames 5 and 15) and the emplacement under data\units, and the harbour and
+// the shipyard under data\buildings, each with its dock picture "proj2.tga".
 GameFiles UnitTemplateFiles();
 
 // The English texts of the unit actions ("ua_*" and their help texts "hlua_*"), of

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "entities/combat_math.h"
+#include "entities/entity_rules.h"
+#include "entities/unit_template.h"
 #include "game/move_buffers.h"
 #include "sim.h"
 #include "units/fr_path.h"
@@ -79,6 +82,20 @@ bool Simulation::Path(UnitBase& unit, int32_t x, int32_t z, int32_t facing) {
     }
   }
   std::printf("ap=%d energy=%d cells=%u\n", path->GetActionPointsTotal(), path->GetEnergyTotal(), path->GetStepCount());
+  return true;
+}
+
+bool Simulation::Exits(const std::string& templateName, int32_t x, int32_t z) {
+  const UnitTemplate* t = FindUnitTemplate(templateName, true);
+  if (t == nullptr) return Fail("no template \"%s\"", templateName.c_str());
+  GetCombatMath().ComputeExitsForTemplate(x, z, *t, GroundHeightAt(static_cast<float>(x), static_cast<float>(z)));
+  const ExitGrid& grid = GetExitGrid();
+  std::string line;
+  for (int c = 0; c < ExitGrid::kSize; ++c) {
+    line.clear();
+    for (int r = 0; r < ExitGrid::kSize; ++r) line.push_back("0123456789abcdef"[grid.exits(c, r)]);
+    std::printf("%s\n", line.c_str());
+  }
   return true;
 }
 

@@ -418,6 +418,15 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     }
     return true;
   }
+  if (c == "exits") {
+    if (w.size() != 4) return Fail("exits TEMPLATE X Z");
+    if (!Ints({c, w[2], w[3]}, 1, 2, v)) return false;
+    if (v[0] < kWorldMin || v[0] > kWorldMax || v[1] < kWorldMin || v[1] > kWorldMax) {
+      return Fail("(%d, %d) lies outside the world", v[0], v[1]);
+    }
+    if (!World()) return false;
+    return Exits(w[1], v[0], v[1]);
+  }
   if (c == "cell") {
     if (w.size() != 4) return Fail("cell NAME C R");
     if (!Unit(w[1], unit) || !Ints({c, w[2], w[3]}, 1, 2, v)) return false;

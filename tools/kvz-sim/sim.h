@@ -65,6 +65,9 @@ class Simulation {
   bool Cell(UnitBase& unit, int32_t column, int32_t row);
   bool Path(UnitBase& unit, int32_t x, int32_t z, int32_t facing);
   bool ShortRange(bool on);
+  // The exit search of a template around a point: 71 lines of 71 hexadecimal digits, the exit
+  // bits of each exit-grid cell, line c holding the cells (c, 0) to (c, 70).
+  bool Exits(const std::string& templateName, int32_t x, int32_t z);
 
   int frameMs_;
   uint32_t frames_ = 0;

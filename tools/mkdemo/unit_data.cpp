@@ -1,6 +1,7 @@
 // Demo data of the land units: a turret tank and a fixed-gun jeep with their movement smoke and
 // sounds, the marker of an interception, and the texts of the unit actions and messages (all
-// archived); and the kvz-sim script sim\land.txt (loose, to be read and changed).
+// archived); and the kvz-sim scripts sim\land.txt and sim\sea_and_foot.txt (loose, to be read
+// and changed).
 #include "datakit/unit_models.h"
 #include "mkdemo/demo_folder.h"
 
@@ -34,6 +35,34 @@ constexpr const char* kLandScript =
     "print b\n"
     "save b\n";
 
+// A ship sails on the deep water east of the shore and a soldier walks on the land west of it;
+// the exits of a ship beside the shore.
+constexpr const char* kSeaAndFootScript =
+    "# A ship sails east on the deep water beyond the shore (it cannot reach the land), a soldier\n"
+    "# walks on the land before it, and the ship's exits near the shore show where a new ship may\n"
+    "# be placed: deep water only, clear of the ship already there.\n"
+    "terrain -300 -300 300 300 0 40\n"
+    "paint 48 -300 300 300 8\n"
+    "player 0 alliance 0 team 1 speed 1\n"
+    "player 1 alliance 1 team 2 speed 1\n"
+    "local 0\n"
+    "turn 0\n"
+    "unit s DemoShip 0 150 0 2\n"
+    "unit f DemoSoldier 0 -60 0 2\n"
+    "set f ap 100\n"
+    "print s\n"
+    "path s 30 0 4\n"
+    "path s 195 0 0\n"
+    "move s 195 0 0\n"
+    "wait s 30\n"
+    "print s\n"
+    "print f\n"
+    "path f -45 0 0\n"
+    "move f -45 0 0\n"
+    "wait f 30\n"
+    "print f\n"
+    "exits DemoShip 120 0\n";
+
 }  // namespace
 
 void AddUnitData(DemoFolder& demo) {
@@ -41,6 +70,7 @@ void AddUnitData(DemoFolder& demo) {
   datakit::GameFile texts = datakit::UnitTextFile();
   demo.AddArchived(texts.path, std::move(texts.bytes));
   demo.AddLoose("sim\\land.txt", kLandScript);
+  demo.AddLoose("sim\\sea_and_foot.txt", kSeaAndFootScript);
 }
 
 }  // namespace kvz::mkdemo

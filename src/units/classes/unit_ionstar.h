@@ -2,7 +2,7 @@
 // its base class with its own class name.
 #pragma once
 
-#include "units/unit_base.h"
+#include "units/stationary_unit.h"
 
 namespace kvz {
 

@@ -1,10 +1,10 @@
 // The submarine: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// its base class with its own class name, and diving only records whether it is under water.
 #pragma once
 
 #include <cstdint>
 
-#include "units/unit_base.h"
+#include "units/water_unit.h"
 
 namespace kvz {
 
@@ -20,6 +20,11 @@ class UnitOrca : public WaterUnit {
       StartEmerge();
     }
   }
+  virtual void StartSubmerge() { submerged = true; }
+  virtual void StartEmerge() { submerged = false; }
+  bool IsSubmerged() override { return submerged; }
+
+  bool submerged = false;
 };
 
 }  // namespace kvz

@@ -2,7 +2,7 @@
 // its base class with its own class name.
 #pragma once
 
-#include "units/unit_base.h"
+#include "units/water_unit.h"
 
 namespace kvz {
 

@@ -1,0 +1,183 @@
+// The water movement kind: the range over deep water at 9-unit cells with the budget of the
+// fill, the ships, harbour buildings and docks that hold water, the waterline, and the exit
+// search of the placement code.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "economy/economy_services.h"
+#include "entities/entity_services.h"
+#include "game/move_buffers.h"
+#include "units/classes/unit_orca.h"
+#include "units/move_grid.h"
+#include "units/unit_world.h"
+#include "units/water_unit.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int C = kMoveGridCentre;
+// Open sea: no cluster is loaded this far out.
+constexpr int32_t kSeaX = 3000;
+constexpr int32_t kSeaZ = 3000;
+
+// A shipyard's dock that the test lays out, free or not.
+class DockEconomy : public NullEconomy {
+ public:
+  const UnitProjection* ShipyardFreeDock(Entity*) override { return dock.get(); }
+  std::unique_ptr<UnitProjection> dock;
+};
+
+class WaterUnitTest : public UnitWorldTest {
+ protected:
+  void SetUp() override {
+    UnitWorldTest::SetUp();
+    ResetMoveGrids();
+    InstallEconomy(&economy_);
+    UnitKind("ship", "UnitSpider", kWaterUnit, 9, 8);
+  }
+  void TearDown() override {
+    ShortRangeMode() = false;
+    InstallEconomy(nullptr);
+    ResetMoveGrids();
+    UnitWorldTest::TearDown();
+  }
+  WaterUnit* Ship(int player, int32_t x, int32_t z, const char* kind = "ship") {
+    auto* ship = dynamic_cast<WaterUnit*>(Spawn(kind, player, x, z));
+    EXPECT_NE(ship, nullptr);
+    if (ship != nullptr) ship->UseSharedMoveBuffers();
+    return ship;
+  }
+  static const MoveGridCell& Cell(WaterUnit* ship, int column, int row) {
+    return ship->MoveBuffers().Cell(column, row);
+  }
+  static int Slope(WaterUnit* ship, int column, int row) { return Cell(ship, column, row).SlopeClass(); }
+
+  DockEconomy economy_;
+};
+
+// With a budget of 405 x the points per move in open water the last cell straight ahead is the
+// 44th (the 45th would leave nothing); a diagonal step costs trunc(125.99999) tenths, plus the
+// tenth of the eighth turned; a short range stops after 24.
+TEST_F(WaterUnitTest, TheRangeRunsFortyFourCellsAheadAndChargesADiagonalStep125) {
+  FlatLand();
+  WaterUnit* ship = Ship(0, kSeaX, kSeaZ);
+  ship->state->actionPoints = ship->state->energy = 405;
+  ship->ComputeMoveRange();
+  EXPECT_EQ(ship->MoveBuffers().budget.actionPoints, 405);
+  EXPECT_EQ(Cell(ship, C + 44, C).ap_reach[0], 4050 - 44 * 90);
+  EXPECT_EQ(Cell(ship, C + 45, C).ap_reach[0], 0);
+  EXPECT_EQ(Cell(ship, C + 1, C - 1).ap_reach[1], 4050 - 125 - 1);
+  ShortRangeMode() = true;
+  ship->ComputeMoveRange();
+  EXPECT_EQ(ship->MoveBuffers().budget.actionPoints, 225);
+  EXPECT_NE(Cell(ship, C + 24, C).ap_reach[0], 0);
+  EXPECT_EQ(Cell(ship, C + 25, C).ap_reach[0], 0);
+  // The queries read the budget of the fill: a cell one step ahead leaves 405 - 225 + 216.
+  std::unique_ptr<ReachInfo> reach(ship->GetReachInfoAtCell(C + 1, C));
+  ASSERT_NE(reach, nullptr);
+  EXPECT_EQ(reach->ap_left[0], 405 - 225 + (2250 - 90) / 10);
+}
+
+// Land stops a ship: on the map's road nothing is reachable, and a ship without points per
+// move keeps its grid cleared.
+TEST_F(WaterUnitTest, LandStopsAShip) {
+  FlatLand();
+  WaterUnit* ship = Ship(0, 0, 0);
+  ship->ComputeMoveRange();
+  EXPECT_EQ(Cell(ship, C + 1, C).ap_reach[0], 0);
+  EXPECT_EQ(Cell(ship, C, C).TerrainClass(), static_cast<int>(TerrainClass::Road));
+}
+
+// Ships the local team knows hold water; a submerged submarine, an undetected ship and an
+// aircraft do not.
+TEST_F(WaterUnitTest, OnlyKnownSurfaceShipsBlock) {
+  FlatLand();
+  UnitKind("orca", "UnitOrca", kDeepWaterUnit, 9, 8);
+  UnitKind("plane", "UnitCrux", kAirUnit, 9, 8);
+  WaterUnit* ship = Ship(0, kSeaX, kSeaZ);
+  WaterUnit* known = Ship(2, kSeaX + 45, kSeaZ);
+  WaterUnit* unknown = Ship(2, kSeaX, kSeaZ + 45);
+  auto* orca = dynamic_cast<UnitOrca*>(Ship(2, kSeaX - 45, kSeaZ, "orca"));
+  Entity* plane = Spawn("plane", 2, kSeaX, kSeaZ - 45);
+  ASSERT_NE(orca, nullptr);
+  ASSERT_NE(plane, nullptr);
+  for (Entity* e : {static_cast<Entity*>(known), static_cast<Entity*>(orca), plane}) e->state->seenMask = 0x1;
+  unknown->state->seenMask = unknown->state->heardMask = unknown->state->radarMask = 0;
+  orca->StartSubmerge();
+  ship->ComputeMoveRange();
+  EXPECT_EQ(Slope(ship, C + 5, C), 4);
+  EXPECT_EQ(Slope(ship, C, C + 5), 0);
+  EXPECT_EQ(Slope(ship, C - 5, C), 0);
+  EXPECT_EQ(Slope(ship, C, C - 5), 0);
+  orca->StartEmerge();
+  ship->ComputeMoveRange();
+  EXPECT_EQ(Slope(ship, C - 5, C), 4);
+}
+
+// A shipyard blocks with its own picture, and while it builds a ship with its dock free, with
+// the dock's picture only.
+TEST_F(WaterUnitTest, AShipyardBuildingWithAFreeDockBlocksOnlyItsDock) {
+  FlatLand();
+  UnitTemplate* yard = EntityWorld::Template("yard", "BShipyard", kCategoryBuilding);
+  SetFootprint(yard, 45, 45, 45, 45, 40);
+  {
+    // The dock: the 9 x 9 square in the middle of the yard's 45 units.
+    UnitTemplate scratch;
+    SetFootprint(&scratch, 45, 9, 9, 9, 9);
+    economy_.dock = std::move(scratch.footprint);
+  }
+  WaterUnit* ship = Ship(0, kSeaX, kSeaZ);
+  Entity* shipyard = EntityWorld::Spawn("yard", 1, kSeaX + 90, kSeaZ);
+  ASSERT_NE(shipyard, nullptr);
+  ship->ComputeMoveRange();
+  EXPECT_EQ(Slope(ship, C + 10, C), 4);
+  EXPECT_EQ(Slope(ship, C + 8, C), 4) << "the yard's own picture";
+  shipyard->state->productionQueue.push_back(ProductionOrder{yard, 1});
+  ship->ComputeMoveRange();
+  EXPECT_EQ(Slope(ship, C + 10, C), 4);
+  EXPECT_EQ(Slope(ship, C + 8, C), 0) << "only the dock";
+  economy_.dock.reset();
+  ship->ComputeMoveRange();
+  EXPECT_EQ(Slope(ship, C + 8, C), 4) << "no free dock";
+}
+
+// A ship's integer height is 40 wherever it is put; its drawn height is 40 plus half the wave
+// height at its place.
+TEST_F(WaterUnitTest, AShipKeepsToTheWaterlineAndRidesTheWaves) {
+  FlatLand();
+  WaterUnit* ship = Ship(0, kSeaX, kSeaZ);
+  ship->SetPosition(kSeaX, kSeaZ, 120, true, false);
+  EXPECT_EQ(ship->state->position[1], 40);
+  int32_t x = 0, z = 0, h = 0;
+  ship->GetPosition(x, z, h);
+  EXPECT_EQ(h, 40);
+  ship->Update(3.5f);
+  const float wave = GetEntityServices().GetWaveHeight(kSeaX, kSeaZ, 3.5f);
+  EXPECT_FLOAT_EQ(ship->state->floatPosition[1], 40.0f + 0.5f * wave);
+  EXPECT_FLOAT_EQ(ship->min_ap_fraction, 0.04f);
+}
+
+// The exit search reads the deep-water row for every ship: open sea gives every axis, the map's
+// land none, and another ship in the free list takes its cells whether known or not.
+TEST_F(WaterUnitTest, TheExitSearchPlacesShipsOnDeepWaterOnly) {
+  FlatLand();
+  WaterUnit* other = Ship(2, kSeaX + 90, kSeaZ);
+  other->state->seenMask = other->state->heardMask = other->state->radarMask = 0;
+  UnitTemplate* t = EntityWorld::Template("bigship", "UnitTitan", kCategoryUnit);
+  t->movementKind = static_cast<int>(MoveKind::Water);
+  SetFootprint(t, 9, 9, 9, 9, 8);
+  ExitGrid& grid = GetExitGrid();
+  for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits;
+  UnitFramework().ComputeExits(kSeaX, kSeaZ, *t, 40.0f, grid);
+  EXPECT_EQ(grid.exits(ExitGrid::kCentre, ExitGrid::kCentre), 15u);
+  EXPECT_EQ(grid.groundType(ExitGrid::kCentre, ExitGrid::kCentre), 8u);
+  EXPECT_EQ(grid.slopeClass(ExitGrid::kCentre + 10, ExitGrid::kCentre), 4u);
+  EXPECT_EQ(grid.exits(ExitGrid::kCentre + 10, ExitGrid::kCentre), 0u);
+  for (uint32_t& cell : grid.cells) cell = ExitGrid::kExitBits;
+  UnitFramework().ComputeExits(0, 0, *t, 40.0f, grid);
+  EXPECT_EQ(grid.exits(ExitGrid::kCentre, ExitGrid::kCentre), 0u);
+}
+
+}  // namespace
+}  // namespace kvz::test
