@@ -333,7 +333,7 @@ bool BuildingBase::ReadBuildingData(const DefCommand& command) {
   for (int i = 0; i < 5; ++i) {
     if (u(i) != 0) buildingFlags |= bits[i];
   }
-  constructionTime = std::max<uint32_t>(u(5), 1);
+  constructionTime = u(5);
   roughness = u(6);
   meanHeight = u(7);
   levelStepsDone = u(8);

@@ -115,12 +115,6 @@ constexpr DemoTemplate kDemoTemplates[] = {
     {"data\\objects\\crate", "AttackableObject", 7},
     {"data\\objects\\rock", "UnattackableObject", 7},
     {"data\\objects\\expl_small", "Explosion", 8},
-    // The effects of buildings: a levelled object's default destruction and the debris of a
-    // destroyed building.
-    {"data\\objects\\obj_destruction", "Explosion", 8},
-    {"data\\objects\\explo_build_01", "Explosion", 8},
-    {"data\\objects\\explo_build_02", "Explosion", 8},
-    {"data\\objects\\explo_build_03", "Explosion", 8},
     {"data\\technologies\\sniperrifle", "Technology", 9},
     {"data\\objects\\pine", "BaseTree", 11},
 };
