@@ -35,8 +35,8 @@ void MakeTemplates() {
       {"tank", "UnitNashorn", kvz::kCategoryUnit},       {"dogster", "UnitDogster", kvz::kCategoryUnit},
       {"plane", "UnitCrux", kvz::kCategoryUnit},         {"hq", "BHQEconomyMode", kvz::kCategoryBuilding},
       {"tube", "BTubeCenter", kvz::kCategoryBuilding},   {"crate", "AttackableObject", kvz::kCategoryObject},
-      {"plant", "BPowerPlant", kvz::kCategoryBuilding},  {"creator", "UnitCreator", kvz::kCategoryUnit},
-      {"ground", "AttackableObject", kvz::kCategoryObject},
+      {"plant", "BPowerPlant", kvz::kCategoryBuilding},  {"hqmil", "BHQMilitary", kvz::kCategoryBuilding},
+      {"creator", "UnitCreator", kvz::kCategoryUnit},    {"ground", "AttackableObject", kvz::kCategoryObject},
   };
   for (const Row& row : kRows) {
     kvz::UnitTemplate* t = kvz::AddTemplate(row.category, row.name, std::string("data\\") + row.name);

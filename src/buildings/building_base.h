@@ -1,36 +1,177 @@
-// The base class of all buildings as far as the entity framework calls it: a building is an
-// active attack target and no map object, and offers the operations the game server's entity
-// commands and the entity creation start.
+// The base class of every building: the footprint on the world grid, the placement with its
+// levelling, the construction state machine driven by the builder drones of the economy
+// headquarters, dismantling, the destruction effects, the models with their nodes, the seven
+// warnings, the work switch with its switching by stock levels, and the building's save keys.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "economy/economy_services.h"
 #include "entities/entity.h"
 
 namespace kvz {
 
+class BHQEconomyMode;
+
+// The construction state of a building.
+enum BuildingState : int32_t {
+  kBuildingPlaced = 0,          // waiting for the first builder drone
+  kBuildingStartDelay = 1,
+  kBuildingLevelling = 2,
+  kBuildingConstructing = 3,
+  kBuildingFinished = 4,        // working
+  kBuildingDismantleWait = 5,   // dismantling asked for, waiting for a drone
+  kBuildingDismantling = 6,
+};
+constexpr int32_t kBuildingStateCount = 7;
+
+// Bits of BuildingBase::buildingFlags.
+enum BuildingFlag : uint32_t {
+  kBuildingGroundLaid = 0x1,       // the construction ground texture is laid
+  kBuildingReported = 0x2,         // the finished building was reported to the items net
+  kBuildingPreBuilt = 0x4,         // builds itself without drones in the length of its build animation
+  kBuildingKlayworRemoved = 0x8,
+  kBuildingNoTubes = 0x10,
+};
+
+// The seven warnings, each 0 none, 1 short, 2 none available or stopped.
+enum BuildingWarningIndex : int {
+  kWarningWater = 0,
+  kWarningEnergy = 1,
+  kWarningIron = 2,
+  kWarningAldinium = 3,
+  kWarningHighSteel = 4,
+  kWarningSteel = 5,
+  kWarningDelivery = 6,
+  kWarningCount = 7,
+};
+
+// Resource mask bits of SwitchByStockLevels.
+enum ResourceMaskBit : uint32_t {
+  kMaskWater = 1,
+  kMaskIron = 2,
+  kMaskAldinium = 4,
+  kMaskEnergy = 8,
+  kMaskSteel = 16,
+  kMaskHighSteel = 32,
+};
+
+// Seconds a new site waits in state 1 before the ground is levelled.
+constexpr float kSiteStartDelay = 5.0f;
+// Levelling steps per second per working drone.
+constexpr float kLevellingStepsPerSecond = 10.0f;
+
 class BuildingBase : public Entity {
  public:
   BuildingBase();
+  ~BuildingBase() override;
 
-  // Network commands 2-5.
+  // ------------------------------------------------------------ entity operations
+  void Save(std::string* file) override;
+  void LoadKey(const DefCommand& command) override;
+  void BindModelNodes() override;
+  int InitModels() override;
+  int Update(float gameTime) override;
+  void Draw() override;
+  void SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool relink) override;
+  void SetFacing(int32_t facing, bool setRotation) override;
+  int32_t UpdateSightRange() override;
+  void RebaseTimes(float now) override;
   void ApplyClassNetCommand(int32_t command, int32_t argument) override;
-  // Network commands 3, 4 and 5.
-  virtual void Dismantle(int32_t cancel);
-  virtual void RequestCreator(int32_t argument);
-  virtual void ReleaseCreator(int32_t argument);
-  // Network command 2: keeps the larger of the stored and the reported progress.
-  virtual void SetReportedProgress(float fraction);
-  // The model of an upgrade level (1..3).
   void SetUpgradeModel(int32_t level) override;
-  // A building put down through the game server with a placement argument.
-  virtual void OnPlaced(int32_t placement);
+  BuildingWork* GetBuildingWork() override { return &work; }
+  void ClearWarnings() override;
+  void CheckEnergyConnection() override;
 
+  // ------------------------------------------------------------ the building's own operations
+  virtual int OnPlaced(int32_t placement);
+  virtual int Dismantle(int32_t cancel);
+  virtual int RequestCreator(int32_t argument);
+  virtual int ReleaseCreator(int32_t argument);
+
+  void RecomputeFootprint();
+  // The footprint cells widened by one cell on every side: {x0, x1, z0, z1}, inclusive.
+  void GetFootprintRect(int32_t out[4]) const;
+  void SwitchByStockLevels(uint32_t resourceMask);
+  static float SafeRatio(float a, float b) { return b <= 0.0f ? 1.0f : a / b; }
+  void AddMovingCreator(Entity* drone);
+  void AddWorkingCreator(Entity* drone);
+  void RemoveWorkingCreator();
+  // Network command 2: keeps the larger of the stored and the reported progress.
+  void SetReportedProgress(float fraction);
+  void BuildConstructionPanels();
+  // 0..1 of the construction (or dismantling) time.
+  float GetConstructionProgress() const;
+  int32_t State() const { return work.buildingState; }
+  bool IsPreBuilt() const { return (buildingFlags & kBuildingPreBuilt) != 0; }
+
+  // ------------------------------------------------------------ fields
+  uint32_t buildingFlags = 0;
+  uint32_t constructionTime = 0;
+  uint32_t roughness = 0;
+  uint32_t meanHeight = 0;
+  uint32_t levelStepsDone = 0;
+  float stateTime = 0.0f;
+  float stepTime = 0.0f;
+  float progress = 0.0f;
+  float placementRetryDelay = 0.0f;
+  ConstAnim* buildModel = nullptr;  // owned by the model cache
+  ConstAnim* upgradeModels[3] = {};
+  int32_t levelRect[4] = {};        // x0, z0 in grid units, width, depth in grid units
+  uint32_t levelCursor[2] = {};
+  int32_t workingCreators = 0;
+  int32_t movingCreators = 0;
+  std::vector<int32_t> lightNodes;
+  int32_t targetNode = -1;
+  bool targetEmitterStarted = false;
+  int32_t footprintCells[4] = {};   // x0, z0 in cells, width, depth in cells
+  float rayTime = 0.0f;
+  float overlayOffsets[2] = {};
+  float overlayTime = 0.0f;
+  EntityID firstWorkingCreator = kNoEntity;
+  EntityID creatorChainHead = kNoEntity;
+  int32_t buildingSmokeNodes[4] = {-1, -1, -1, -1};
+  bool smokeOn[4] = {};
+  float debrisThreshold = -1.0f;
+  float destructionHeight = 0.0f;
+  bool demolishConfirmation = false;
+  float reportCountdown = 0.0f;
   float reportedProgress = 0.0f;
-  // The building state, the frames to wait before the next work step and the last work time,
-  // read and written by the player tick.
+  uint8_t warnings[kWarningCount] = {};
+  uint32_t animationBaseFrame = 0;
+  float animationBaseTime = 0.0f;
+  int32_t nightLightNode = -1;
+  float panelRefreshTime = -1.0f;
+  // The construction state, the player tick's warm-up count before the first work step and
+  // the time of the last work step.
   BuildingWork work;
+
+ protected:
+  // The owner's economy headquarters, null when it has none.
+  BHQEconomyMode* OwnerHQ() const;
+  bool ControlledHere() const { return computerRunHere; }
+
+ private:
+  void UpdateSmoke();
+  void UpdateDestructionEffects(float now);
+  void StepPlaced(float now);
+  void StepLevelling(float now);
+  // True when the building completed in this frame.
+  bool StepConstructing(float now);
+  void StepWorking(float now);
+  void StepDismantling(float now);
+  void Complete();
+  void RayBurst(float now);
+  void ShowBuildFrame(float fraction);
+  void CloseOwnPanel();
+  void DestroyLevelledObjects();
+  bool ReadBuildingData(const DefCommand& command);
 };
+
+// The game server's operations as the buildings reach them: through the entity hooks the
+// game server installs, else as a single-player game does them.
+int32_t BuildingEntityCommand(EntityID id, int32_t command, int32_t argument);
+void BuildingDestroyEntity(EntityID id);
 
 }  // namespace kvz

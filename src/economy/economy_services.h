@@ -1,7 +1,6 @@
 // What the game core asks of the economy: a player's economy step and headquarters links, the
-// tubes net's handling of a received tube path, the building base's work bookkeeping and
-// warnings, production progress and the items net's kinds and requirement texts. The economy
-// code implements it; until then a stand-in (economy_standin.cpp) does the least its callers
+// tubes net's handling of a received tube path, a building's production progress and the items
+// net's kinds and requirement texts. The economy code implements it; until then a stand-in (economy_standin.cpp) does the least its callers
 // need.
 // The saves ask it too: a player's economy files in a save folder.
 #pragma once
@@ -14,11 +13,6 @@ namespace kvz {
 class Entity;
 class UnitTemplate;
 class UnitProjection;
-
-// BuildingState of a finished building that works.
-constexpr int32_t kBuildingWorking = 4;
-// Frames a new building waits before its first work step.
-constexpr int32_t kBuildingWorkWarmUp = 4;
 
 // One straight segment of a planned tube route, in cells of 16 world units.
 struct TubeRouteSegment {
@@ -48,15 +42,6 @@ constexpr int32_t kTubeSteelRate = 1;
 // player.
 bool CanAffordBuilding(const UnitTemplate* unitTemplate);
 
-// What the player tick and the node-effect pass read and write of a building's work, kept by the
-// building base.
-struct BuildingWork {
-  int32_t buildingState = kBuildingWorking;  // BuildingState
-  int32_t workWaitCount = kBuildingWorkWarmUp;  // frames to skip before the next work step
-  float lastWorkTime = -1.0f;  // game time of the last work step, -1.0 for none
-  uint8_t workSwitch = 1;  // 0: switched off by its owner
-};
-
 class EconomyServices {
  public:
   virtual ~EconomyServices() = default;
@@ -78,13 +63,6 @@ class EconomyServices {
   virtual int SaveEconomy(int player, const char* folder) = 0;
 
   // ------------------------------------------------------------ the building base
-  // The work bookkeeping of a building; null for an entity that is no building.
-  virtual BuildingWork* GetBuildingWork(Entity* entity) = 0;
-  // BuildingBase::ClearWarnings: the building's shortage warnings cleared before a work step.
-  virtual void ClearWarnings(Entity* building) = 0;
-  // BuildingBase::CheckEnergyConnection: whether a building that needs the energy net is
-  // linked to it (setting or clearing its no-energy warning).
-  virtual bool CheckEnergyConnection(Entity* building) = 0;
   // BuildingBase::GetProductionProgress: progress and total cost or time of the building's
   // current production item; false when there is none.
   virtual bool GetProductionProgress(Entity* building, float& progress, float& total) = 0;

@@ -1,8 +1,6 @@
-// The economy's stand-in until the player economy, the tubes net, the items net and the
-// building base's work are built: no player has an economy step, economy files, a tubes net
-// or an energy net, every building is linked and without warnings, nothing is in production,
-// no shipyard has a free dock, and no item is known. The work bookkeeping is the building base's own.
-#include "buildings/building_base.h"
+// The economy's stand-in until the player economy, the tubes net and the items net are built:
+// no player has an economy step, economy files, a tubes net or an energy net, nothing is in
+// production, no shipyard has a free dock, and no item is known.
 #include "economy/economy_services.h"
 
 namespace kvz {
@@ -16,12 +14,6 @@ class EconomyStandIn final : public EconomyServices {
   void CreateTubePath(int, const int32_t*) override {}
   void ClearTubePathMarks(int) override {}
   int SaveEconomy(int, const char*) override { return 0; }
-  BuildingWork* GetBuildingWork(Entity* entity) override {
-    auto* building = dynamic_cast<BuildingBase*>(entity);
-    return building ? &building->work : nullptr;
-  }
-  void ClearWarnings(Entity*) override {}
-  bool CheckEnergyConnection(Entity*) override { return true; }
   bool GetProductionProgress(Entity*, float& progress, float& total) override {
     progress = 0.0f;
     total = 0.0f;

@@ -70,6 +70,20 @@ struct TargetPos {
   int32_t count = 0;
 };
 
+// BuildingState of a finished building that works.
+constexpr int32_t kBuildingWorking = 4;
+// Frames a new building waits before its first work step.
+constexpr int32_t kBuildingWorkWarmUp = 4;
+
+// What the player tick and the node-effect pass read and write of a building's work, kept by
+// the building base: its construction state, the ticks still skipped before its first work step
+// and the game time of its last work step (-1.0 before the first).
+struct BuildingWork {
+  int32_t buildingState = kBuildingWorking;
+  int32_t workWaitCount = kBuildingWorkWarmUp;
+  float lastWorkTime = -1.0f;
+};
+
 // The list state of one HUD panel tab: two scroll values and the list position.
 struct PanelTabState {
   int32_t scroll[2] = {};
@@ -240,6 +254,12 @@ class Entity {
   virtual TargetPos* GetTargetPos();
   // A service vehicle that refills its own energy from its owner's stock at a turn start.
   virtual bool SelfRecharges() const { return false; }
+  // A building's work bookkeeping; null for every other entity.
+  virtual BuildingWork* GetBuildingWork() { return nullptr; }
+  // A building's seven warnings cleared before its work step, and its energy warning set when it
+  // needs the energy net and is not linked to it.
+  virtual void ClearWarnings() {}
+  virtual void CheckEnergyConnection() {}
 
   // ------------------------------------------------------------ shared helpers
 

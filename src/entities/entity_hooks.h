@@ -70,6 +70,16 @@ struct EntityHooks {
                              const ScrapResources& amounts) = nullptr;
   // GameServer::SetEntityValue: Entity::ApplyNetValue of the entity on every computer.
   void (*setEntityValue)(EntityID id, int32_t key, int32_t value) = nullptr;
+  // GameServer::EntityCommand: Entity::ApplyNetCommand of the entity on every computer (the
+  // buildings' construction, dismantling and drone commands).
+  int32_t (*entityCommand)(EntityID id, int32_t command, int32_t argument) = nullptr;
+  // GameServer::DestroyEntity: the entity dies at once here and on every computer.
+  void (*destroyEntity)(EntityID id) = nullptr;
+  // GameServer::CreateEntity of an entity of the template for a player at (x, z, height) with
+  // a facing (the economy headquarters' builder drones); the entity, or null (also where
+  // another computer creates it).
+  Entity* (*createEntity)(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                          int32_t facing) = nullptr;
 
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "economy/economy_services.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "game/frame_state.h"
@@ -41,8 +40,8 @@ void RestartIfLooped(Entity* e, float gameTime, bool buildingRule) {
   }
   if (buildingRule) {
     // Only buildings have work bookkeeping.
-    const BuildingWork* work = Economy().GetBuildingWork(e);
-    if (work != nullptr && (work->workSwitch == 0 || work->buildingState != kBuildingWorking)) return;
+    const BuildingWork* work = e->GetBuildingWork();
+    if (work != nullptr && (s.workState == 0 || work->buildingState != kBuildingWorking)) return;
   }
   s.flags &= ~kNodeEffectsRestart;
   ReleaseNodeEffects(e, false);

@@ -35,8 +35,7 @@ bool Halted() { return GetGameState().paused || Missions().BriefingRunning(); }
 void BuildingWorkStep(Entity* e, int player, float t) {
   for (int i = 0; i < kBuildingWorkWords; ++i) e->state->buildingValues[i] = 0;
   if (e->Category() != kCategoryBuilding || e->TypeCode() == kTypeTubeCenter) return;
-  EconomyServices& economy = Economy();
-  BuildingWork* work = economy.GetBuildingWork(e);
+  BuildingWork* work = e->GetBuildingWork();
   if (work == nullptr || work->buildingState != kBuildingWorking) return;
   const bool local = player == GetGameState().localPlayer;
   if (work->workWaitCount != 0 && !((e->state->isleFlags & 1) != 0 && local)) {
@@ -45,8 +44,8 @@ void BuildingWorkStep(Entity* e, int player, float t) {
     return;
   }
   const float dt = work->lastWorkTime == -1.0f ? 0.0f : t - work->lastWorkTime;
-  economy.ClearWarnings(e);
-  if (local) economy.CheckEnergyConnection(e);
+  e->ClearWarnings();
+  if (local) e->CheckEnergyConnection();
   if (!Halted()) {
     e->state->flags &= ~static_cast<uint32_t>(kStateBuildingWorked);
     e->Work(t);

@@ -91,6 +91,24 @@ void InstallGameServerEntityHooks() {
     return GetGameServer().CreateEntity(info);
   };
   hooks.setEntityValue = [](EntityID id, int32_t key, int32_t value) { GetGameServer().SetEntityValue(id, key, value); };
+  hooks.entityCommand = [](EntityID id, int32_t command, int32_t argument) {
+    return GetGameServer().EntityCommand(id, command, argument);
+  };
+  hooks.destroyEntity = [](EntityID id) {
+    // Single player: dead at once (the network game adds its message to every computer).
+    if (Entity* entity = GetGameServer().FindEntity(id)) entity->Destroy(-1.0f);
+  };
+  hooks.createEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                          int32_t facing) {
+    EntityCreateInfo info;
+    info.templateName = templateName;
+    info.owner = owner;
+    info.x = x;
+    info.z = z;
+    info.height = height;
+    info.facing = static_cast<uint8_t>(facing & 7);
+    return GetGameServer().CreateEntity(info);
+  };
 }
 
 void InstallGameServerResultHooks() {

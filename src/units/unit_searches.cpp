@@ -11,7 +11,6 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "base/log_manager.h"
-#include "economy/economy_services.h"
 #include "entities/tai_unit_list.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
@@ -266,7 +265,7 @@ namespace {
 bool CanTakeUnit(Entity* candidate, const Entity& unit) {
   if (candidate == &unit || candidate->Owner() != unit.Owner()) return false;
   if (candidate->Category() == kCategoryBuilding) {
-    const BuildingWork* work = Economy().GetBuildingWork(candidate);
+    const BuildingWork* work = candidate->GetBuildingWork();
     if (work == nullptr || work->buildingState != kBuildingWorking) return false;
   } else if (candidate->Category() != kCategoryUnit) {
     return false;

@@ -16,20 +16,11 @@ namespace {
 
 constexpr const char* kFolder = "data\\units\\torch";
 
-// Buildings whose work the test sets.
-class WorkEconomy : public NullEconomy {
- public:
-  Entity* building = nullptr;
-  BuildingWork work;
-  BuildingWork* GetBuildingWork(Entity* e) override { return e == building ? &work : nullptr; }
-};
-
 class NodeEffectsTest : public GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
     ResetEmitters();
-    InstallEconomy(&economy_);
     Isle(0, "isle0");
     Cluster("isle0", 128, 128, Land());  // world 0 .. 512 on both axes
     Build();
@@ -40,7 +31,6 @@ class NodeEffectsTest : public GridTest {
   void TearDown() override {
     for (Entity* e : spawned_) e->state->nodeMatrixOverrides = nullptr;
     ResetEmitters();
-    InstallEconomy(nullptr);
     GridTest::TearDown();
     ConstAnim::release(ConstAnim::kMission);
   }
@@ -70,7 +60,6 @@ class NodeEffectsTest : public GridTest {
     if (tile->find_entity(e) < 0) tile->add_entity(e);
   }
 
-  WorkEconomy economy_;
   std::vector<Entity*> spawned_;
 };
 
@@ -125,12 +114,11 @@ TEST_F(NodeEffectsTest, AnEntityStandingOnFourTilesHasItsEmittersPlacedOncePerFr
 TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBuilding) {
   Entity* torch = Torch("torch", {2.0f}, 100, 100);
   Entity* plant = Torch("plant", {2.0f}, 300, 300);
-  economy_.building = plant;
   for (Entity* e : {torch, plant}) OnItsTile(e);
   const int torchBefore = Emitter(torch);
   const int plantBefore = Emitter(plant);
   ReleaseNodeEffects(plant, false);  // the building was switched off: its effects stopped
-  economy_.work.workSwitch = 0;
+  plant->state->workState = 0;
   for (Entity* e : {torch, plant}) e->state->flags |= kNodeEffectsRestart | kNodeEffectsModeA;
   UpdateNodeEffectsNearCamera();
   EXPECT_EQ(torch->state->flags & kNodeEffectsRestart, 0u);
@@ -139,7 +127,7 @@ TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBui
   EXPECT_NE(plant->state->flags & kNodeEffectsRestart, 0u);
   EXPECT_EQ(Emitter(plant), -1);
   // Switched on again, the next loop restarts them.
-  economy_.work.workSwitch = 1;
+  plant->state->workState = 1;
   UpdateNodeEffectsNearCamera();
   EXPECT_TRUE(EmitterExists(Emitter(plant)));
   EXPECT_NE(Emitter(plant), plantBefore);

@@ -143,11 +143,13 @@ TEST_F(PlayerTickTest, EveryDrivenPlayerSendsItsStatisticsAndTheLocalPlayerIsWar
 class BuildingWorkTest : public PlayerTickTest {
  protected:
   BuildingWorkTest() {
-    EntityWorld::Template("mine", "BIronOreMine", kCategoryBuilding);
+    // An energy-net building: the local player's is warned while it is not linked to the net.
+    EntityWorld::Template("mine", "BIronOreMine", kCategoryBuilding)->flags |= kTemplateEnergyNet;
     EntityWorld::Template("tube", "BTubeCenter", kCategoryBuilding);
     EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
   }
   static BuildingWork& Work(Entity* e) { return static_cast<BuildingBase*>(e)->work; }
+  static uint8_t* Warnings(Entity* e) { return static_cast<BuildingBase*>(e)->warnings; }
   static float WorkTime(Entity* e) { return std::bit_cast<float>(e->state->buildingValues[kBuildingWorkTimeWord]); }
 };
 
@@ -155,20 +157,20 @@ TEST_F(BuildingWorkTest, ABuildingWithAWaitCountOfThreeWorksOnTheFourthFrame) {
   Entity* mine = EntityWorld::Spawn("mine", 0);
   Work(mine).workWaitCount = 3;
   mine->state->flags |= kStateBuildingWorked;
+  Warnings(mine)[kWarningIron] = 1;
   for (int frame = 1; frame <= 3; ++frame) {
-    RulesCalls().clear();
     Tick();
     EXPECT_EQ(Work(mine).workWaitCount, 3 - frame);
     EXPECT_FLOAT_EQ(Work(mine).lastWorkTime, -1.0f);
-    EXPECT_FALSE(Called("ClearWarnings"));
+    EXPECT_EQ(Warnings(mine)[kWarningIron], 1);  // not cleared while it waits
   }
-  RulesCalls().clear();
   Tick();
   EXPECT_FLOAT_EQ(Work(mine).lastWorkTime, t_);
   EXPECT_FLOAT_EQ(WorkTime(mine), 0.0f);
   EXPECT_EQ(mine->state->flags & kStateBuildingWorked, 0u);
-  EXPECT_EQ(RulesCalls()[0], "ClearWarnings");
-  EXPECT_EQ(RulesCalls()[1], "CheckEnergyConnection");
+  // The warnings were cleared, then the missing energy link warned of.
+  EXPECT_EQ(Warnings(mine)[kWarningIron], 0);
+  EXPECT_EQ(Warnings(mine)[kWarningEnergy], 2);
   Tick();
   EXPECT_FLOAT_EQ(WorkTime(mine), 1.5f);
 
@@ -192,6 +194,7 @@ TEST_F(BuildingWorkTest, OnlyWorkingBuildingsOfDrivenPlayersWorkAndEveryEntityLo
   for (Entity* e : {tube, building, unit, remote, computer}) {
     if (auto* b = dynamic_cast<BuildingBase*>(e)) b->work.workWaitCount = 0;
     for (int i = 0; i < kBuildingWorkWords; ++i) e->state->buildingValues[i] = 9;
+    if (auto* b = dynamic_cast<BuildingBase*>(e)) b->warnings[kWarningIron] = 1;
   }
   Work(building).buildingState = 2;  // under construction
   Tick();
@@ -203,9 +206,12 @@ TEST_F(BuildingWorkTest, OnlyWorkingBuildingsOfDrivenPlayersWorkAndEveryEntityLo
   EXPECT_FLOAT_EQ(Work(building).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(remote).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(computer).lastWorkTime, t_);
-  // The energy link is checked for the local player's buildings only.
-  EXPECT_EQ(Count("ClearWarnings"), 1u);
-  EXPECT_EQ(Count("CheckEnergyConnection"), 0u);
+  // Only the working building's warnings were cleared; the energy link is checked for the local
+  // player's buildings only.
+  EXPECT_EQ(Warnings(computer)[kWarningIron], 0);
+  EXPECT_EQ(Warnings(computer)[kWarningEnergy], 0);
+  EXPECT_EQ(Warnings(building)[kWarningIron], 1);
+  EXPECT_EQ(Warnings(remote)[kWarningIron], 1);
 }
 
 TEST_F(BuildingWorkTest, TheLocalPlayersBuildingsOffItsIsleDoNotWait) {

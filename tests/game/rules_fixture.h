@@ -89,12 +89,6 @@ class RulesEconomy : public NullEconomy {
     RulesCall("CreatePath " + std::to_string(player) + " " + std::to_string(c[0]) + " " + std::to_string(c[3]));
   }
   void ClearTubePathMarks(int player) override { RulesCall("ClearPathMarks " + std::to_string(player)); }
-  BuildingWork* GetBuildingWork(Entity* entity) override { return real->GetBuildingWork(entity); }
-  void ClearWarnings(Entity*) override { RulesCall("ClearWarnings"); }
-  bool CheckEnergyConnection(Entity*) override {
-    RulesCall("CheckEnergyConnection");
-    return true;
-  }
 };
 
 class RulesSound : public NullSound {

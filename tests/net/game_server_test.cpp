@@ -144,8 +144,16 @@ TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
   EXPECT_EQ(man->state->position[0], 102);
   auto* ehq = dynamic_cast<BHQEconomyMode*>(hq);
   ASSERT_NE(ehq, nullptr);
-  EXPECT_EQ(ehq->creatorRequestEntity, man->Id());
-  EXPECT_EQ(ehq->creatorRequestCount, 255);
+  // A unit is no building: the headquarters queues no drones for it; a building gets them.
+  EXPECT_TRUE(ehq->requests.empty());
+  test::EntityWorld::Template("site", "BPowerPlant", kCategoryBuilding);
+  info.templateName = "site";
+  info.transport = kNoEntity;
+  Entity* site = server_.CreateEntity(info);
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(ehq->requests.size(), 1u);
+  EXPECT_EQ(ehq->requests[0].building, site->Id());
+  EXPECT_EQ(ehq->requests[0].wanted, 255);
 
   info.templateName = "klay";
   info.transport = kNoEntity;

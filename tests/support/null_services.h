@@ -115,9 +115,6 @@ class NullEconomy : public EconomyServices {
   void CreateTubePath(int, const int32_t*) override {}
   void ClearTubePathMarks(int) override {}
   int SaveEconomy(int, const char*) override { return 0; }
-  BuildingWork* GetBuildingWork(Entity*) override { return nullptr; }
-  void ClearWarnings(Entity*) override {}
-  bool CheckEnergyConnection(Entity*) override { return true; }
   bool GetProductionProgress(Entity*, float& progress, float& total) override {
     progress = total = 0.0f;
     return false;
