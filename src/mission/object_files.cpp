@@ -38,6 +38,7 @@
 #include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 
@@ -150,8 +151,8 @@ bool PlaceNear(Entity& entity, const float from[3], ObjectPlacement& placement, 
   if (!GetCombatMath().FindPlacementNear(point, from[1], *entity.unitTemplate, spot, direction, exits)) return false;
   spot[1] = GetEntityServices().GetSurfaceHeight(spot[0], spot[2]);
   if (auto* aircraft = dynamic_cast<AirUnit*>(&entity)) {
-    if (liftAircraft) aircraft->airStatus = kAirAirborne;
-    if (aircraft->airStatus == kAirAirborne) spot[1] += aircraft->GetFlightHeight();
+    if (liftAircraft) aircraft->SetAirborne();
+    if (aircraft->air_status == kAirAirborne) spot[1] += static_cast<float>(aircraft->GetFlightHeight());
   }
   placement.position[0] = static_cast<int32_t>(spot[0]);
   placement.position[1] = static_cast<int32_t>(spot[1]);
