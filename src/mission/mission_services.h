@@ -92,5 +92,9 @@ float& ExperienceCarry();
 // The experience that CreateUnit hands to the local player's new armed units during a mission,
 // saved as the third line of generic_data.
 float& CreateUnitPool();
+// Set once the first frame of the running mission did its work (the events' start, the
+// briefing, the autosave): a mission loaded from a save starts with it set, so that a loaded
+// game neither restarts its events nor replays its briefing nor autosaves.
+uint8_t& FirstFrameDone();
 
 }  // namespace kvz

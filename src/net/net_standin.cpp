@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/log_manager.h"
+#include "net/game_server.h"
 #include "platform/sys.h"
 #include "platform/net/address.h"
 
@@ -23,6 +24,10 @@ std::string_view Trim(std::string_view text) {
 }
 
 }  // namespace
+
+void NetStandIn::LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) {
+  GetGameServer().LoadMissionGame(scenario, mission, saveFolder);
+}
 
 bool NetStandIn::LoadParameterFile(const char* path) {
   std::string contents;
