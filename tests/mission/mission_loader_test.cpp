@@ -264,12 +264,13 @@ TEST_F(MissionLoaderTest, AUnitWhoseTransportIsGoneStaysWhereItWasPlaced) {
   ASSERT_NE(rover, nullptr);
   // The rover is no carrier: the tank stays out and forgets it.
   EXPECT_EQ(tank->state->transpId, kNoEntity);
-  EXPECT_EQ(tank->state->position[0], kCluster20 + 100);
+  EXPECT_NEAR(tank->state->position[0], kCluster20 + 100, 8);  // placed on the lattice near its point
   EXPECT_NE(Logged().find("LoadMission: 00000006: transport 00000007 is no carrier"), std::string::npos);
   // The rover goes into the ship.
   Entity* ship = GetEntityTable().FindEntity(5);
   ASSERT_NE(ship, nullptr);
-  EXPECT_EQ(ship->state->cargo.size(), 1u);
+  ASSERT_EQ(ship->state->cargo.size(), 1u);
+  EXPECT_EQ(ship->state->cargo[0], rover);
 }
 
 TEST_F(MissionLoaderTest, WithoutFreshArmedUnitsThePoolGoesToCreateUnit) {
