@@ -3,6 +3,7 @@
 // and a computer player 1 in alliance 1, goals.def with two goals, and each player's economy
 // headquarters and units in the object files of its isle folder.
 #include "datakit/mission_writer.h"
+#include "datakit/text_writer.h"
 #include "datakit/world_data.h"
 #include "mkdemo/demo_folder.h"
 
@@ -32,6 +33,22 @@ void AddMissionData(DemoFolder& demo) {
   def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
   def.missionName = "Demo";
   demo.AddArchived(std::string(kMapFolder) + "\\mission.def", datakit::MissionDefFileText(def));
+
+  // The loading screen's steps and the goals' texts.
+  datakit::TextFileWriter texts;
+  texts.Add("i_ld_init", "Preparing the mission")
+      .Add("i_ld_md", "Reading the map")
+      .Add("i_ld_world", "Building the world")
+      .Add("i_ld_snd", "Loading the sounds")
+      .Add("i_ld_isnd", "Loading the sounds of the isles")
+      .Add("i_ld_obj", "Placing the units and buildings")
+      .Add("i_ld_gui", "Preparing the interface")
+      .Add("i_ld_eai", "Starting the economies")
+      .Add("i_ld_log", "Reading the briefing")
+      .Add("i_ld_mus", "Starting the music")
+      .Add("goal_build", "Build up your base")
+      .Add("goal_hold", "Hold the north isle");
+  demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
   datakit::GoalsFile goals;
   goals.goals = {{"goal_build", false}, {"goal_hold", false}};
