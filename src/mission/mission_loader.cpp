@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
@@ -426,9 +426,8 @@ int LoadMission(const char* missionName, const char* saveFolder) {
 
   // 22.
   for (int p = 0; p < 8; ++p) {
-    char name[16];
-    std::snprintf(name, sizeof name, "player%d", p);
-    renderer.crTGet("data\\temp", name, kMissionTextureGroup);
+    const std::string name = "player" + std::to_string(p);
+    renderer.crTGet("data\\temp", name.c_str(), kMissionTextureGroup);
   }
 
   // 23.
