@@ -1,4 +1,4 @@
-// Speed of the save games: SaveGame into a slot (every writer into save\work, then the swap into
+// Speed of the mission loader and of the save games: LoadMission of a new game, SaveGame into a slot (every writer into save\work, then the swap into
 // the slot), and the check of a slot with 2,000 objects in eight object files that every load
 // runs before it touches save\work. A save is a visible hitch when the first frame autosaves, and
 // the check is part of the load's time.
@@ -7,14 +7,22 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "datakit/cluster_writer.h"
 #include "datakit/datakit.h"
 #include "datakit/mission_writer.h"
 #include "game/game_state.h"
+#include "entities/entity_class_table.h"
+#include "entities/unit_template.h"
 #include "mission/goal_list.h"
+#include "mission/mission_loader.h"
+#include "mission/mission_services.h"
 #include "mission/save_game.h"
 #include "platform/sys.h"
+#include "render/headless_renderer.h"
+#include "render/renderer.h"
 
 namespace kvz {
 namespace {
@@ -102,6 +110,57 @@ void BM_CheckSlotOf2000Objects(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CheckSlotOf2000Objects)->Unit(benchmark::kMillisecond);
+
+// LoadMission of a new game: 2,000 tanks of player 0's own file over an isle of 8 land clusters
+// (target: at most 500 ms).
+void BM_LoadMission2000Objects(benchmark::State& state) {
+  GameFolder folder;
+  if (!StartHeadlessRenderer(640, 480)) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  ResetGameState();
+  GetGameState().AllocatePlayerTable();
+  UnitTemplate* tank = AddTemplate(kCategoryUnit, "tank", "data\\units\\tank");
+  tank->className = "UnitNashorn";
+  tank->typeCode = GetTypeCodeByClassName("UnitNashorn");
+  tank->loadState = kTemplateLoaded;
+  tank->health = 100;
+  tank->attack[0] = 10;
+  datakit::MissionFolder mission;
+  mission.mission = "m";
+  mission.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
+  mission.isles.push_back({"data\\scenarios\\m\\isle0", std::nullopt, {}});
+  constexpr int kFirstCluster = 100;
+  for (int i = 0; i < kObjects; ++i) {
+    const int cluster = kFirstCluster + i % 8;
+    const int x = cluster * 512 - 65536 + 16 + (i / 8) % 30 * 16;
+    const int z = kFirstCluster * 512 - 65536 + 16 + (i / 240) * 16;
+    mission.playerObjects[0].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}});
+  }
+  bool written = datakit::WriteMissionFolder(folder.Root(), mission);
+  for (int c = 0; c < 8 && written; ++c) {
+    datakit::ClusterBuilder b;
+    b.Flat(40).TileNames({"grass"}).AllCells(datakit::CellWord(0));
+    written = b.Write(folder.Root(), "data\\scenarios\\m\\isle0", kFirstCluster + c, kFirstCluster);
+  }
+  if (!written) {
+    state.SkipWithError("the mission could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    FreshStartFlag() = 1;
+    if (LoadMission("m", nullptr) != kLoadMissionOk) {
+      state.SkipWithError("LoadMission failed");
+      break;
+    }
+  }
+  UnloadMission();
+  DeleteTemplates(kCategoryUnit);
+  ResetGameState();
+  crShutdown();
+}
+BENCHMARK(BM_LoadMission2000Objects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kvz

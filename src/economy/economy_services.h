@@ -100,6 +100,15 @@ class EconomyServices {
   // TubesNet::RateSegment: the share 0..1 of the segment between two cells that lies outside
   // the existing net's node rectangles (1 for an empty net).
   virtual float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
+
+  // ------------------------------------------------------------ mission load and unload
+  // PlayerEconomy::OnLoad: the player's economy reads its files when a mission has loaded;
+  // PlayerEconomy::Clear: it forgets everything when the mission unloads;
+  // PurgeCreatorList: the player's economy headquarters drops the drones that are gone.
+  // Nothing until the economy is built.
+  virtual void EconomyOnLoad(int player) { (void)player; }
+  virtual void EconomyClear(int player) { (void)player; }
+  virtual void PurgeCreatorList(int player) { (void)player; }
 };
 
 EconomyServices& Economy();

@@ -1,6 +1,9 @@
 // The mission services the program runs with; see mission_program.h.
 #include "mission/mission_program.h"
 
+#include "entities/template_loading.h"
+#include "game/game_state.h"
+#include "mission/mission_loader.h"
 #include "mission/save_game.h"
 
 namespace kvz {
@@ -16,6 +19,12 @@ MissionServices*& Installed() {
 int MissionProgram::SaveGame(const char* folder, int mode) { return kvz::SaveGame(folder, mode != 0); }
 void MissionProgram::StripCarryOverSave(const char* folder) { DeleteMissionWorkFiles(folder); }
 void MissionProgram::LoadGame(const char* folder) { kvz::LoadGame(folder); }
+void MissionProgram::UnloadMission() { kvz::UnloadMission(); }
+void MissionProgram::EnterStatisticsScreen() { kvz::EnterStatisticsScreen(); }
+std::string MissionProgram::CurrentScenarioName() {
+  const Scenario* current = GetGameState().scenario.current;
+  return current != nullptr ? current->name : std::string();
+}
 
 MissionProgram& ProgramMissions() {
   static MissionProgram missions;
@@ -43,5 +52,6 @@ float& CreateUnitPool() {
   static float pool = 0.0f;
   return pool;
 }
+
 
 }  // namespace kvz

@@ -1,7 +1,8 @@
 // The missions' side of MissionServices: saving into a folder, loading a slot and the cleanup
-// of a won mission's work files are the save-game code's (save_game.h). The scenario, the
-// unloading, the briefing, the camera effect, the spawn points, the mission events and the
-// statistics screen keep stand-in bodies (mission_standin.cpp) until they are built.
+// of a won mission's work files are the save-game code's (save_game.h), unloading and the
+// statistics screen the mission loader's (mission_loader.h). The scenario, the briefing, the
+// camera effect, the spawn points and the mission events keep stand-in bodies
+// (mission_standin.cpp) until they are built.
 #pragma once
 
 #include "mission/mission_services.h"

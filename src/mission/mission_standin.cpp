@@ -1,7 +1,6 @@
-// Stand-in bodies of the mission services not built yet: no scenario runs and no mission is
-// loaded, so there is nothing to step or unload, no briefing or camera effect to stop, no
-// mission event listens (the camera's neither), no briefing plays and no spawn point makes
-// units; the statistics screen is entered by its application mode.
+// Stand-in bodies of the mission services not built yet: no scenario runs, so there is nothing
+// to step, no briefing or camera effect to stop, no mission event listens (the camera's
+// neither), no briefing plays and no spawn point makes units.
 #include "base/log_manager.h"
 #include "game/game_state.h"
 #include "mission/mission_program.h"
@@ -10,7 +9,6 @@ namespace kvz {
 
 void MissionProgram::RunScenario() {}
 bool MissionProgram::ScenarioRunning() { return GetGameState().scenario.current != nullptr; }
-void MissionProgram::UnloadMission() {}
 void MissionProgram::BriefingStop() {}
 void MissionProgram::CameraFxStopEffect() {}
 // No scenario can be run yet: the request is logged and refused.
@@ -19,7 +17,6 @@ int MissionProgram::SelectScenario(const char* name, bool run) {
              run ? 1 : 0);
   return -1;
 }
-std::string MissionProgram::CurrentScenarioName() { return {}; }
 void MissionProgram::OnTurn(int32_t) {}
 void MissionProgram::OnObjectDestroyed(Entity*) {}
 void MissionProgram::OnUnitWounded(Entity*) {}
@@ -40,6 +37,5 @@ void MissionProgram::OnCameraPitchUp() {}
 void MissionProgram::OnCameraPitchDown() {}
 void MissionProgram::OnCameraUp() {}
 void MissionProgram::OnCameraDown() {}
-void MissionProgram::EnterStatisticsScreen() { GetGameState().appMode = AppMode::Statistics; }
 
 }  // namespace kvz

@@ -2,6 +2,10 @@
 // game_server.h.
 #include "net/game_server.h"
 
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
@@ -16,7 +20,16 @@
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_results.h"
+#include "entities/template_loading.h"
+#include "game/frame_state.h"
 #include "game/game_state.h"
+#include "game/player_visibility.h"
+#include "mission/editor_state.h"
+#include "mission/game_data_file.h"
+#include "mission/mission_loader.h"
+#include "mission/mission_services.h"
+#include "mission/scripting_services.h"
+#include "ui/ui_services.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/stationary_unit.h"
 #include "units/unit_base.h"
@@ -255,6 +268,137 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
 void GameServer::CheckPlayerEliminated(Entity* entity) {
   // Only network games eliminate players whose last unit or building is gone.
   if (IsNetworkGame() && network_ && entity) network_->CheckPlayerEliminated(entity);
+}
+
+// ---------------------------------------------------------------- mission start
+
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The scenario of the catalogue with that name (letter case aside) becomes the current one
+// without running; false when the catalogue has none.
+bool SelectScenarioOfCatalogue(const char* name) {
+  ScenarioState& scenarios = GetGameState().scenario;
+  for (int32_t i = 0; i < scenarios.scenarioCount && scenarios.scenarios != nullptr; ++i) {
+    Scenario* scenario = scenarios.scenarios[i];
+    if (scenario != nullptr && SameNameIgnoringCase(scenario->name, name)) {
+      scenarios.current = scenario;
+      scenarios.command = scenario->commands;
+      scenarios.depth = 0;
+      scenarios.exec = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The common part of every mission start: the present players' buffers, the units' move
+// buffers, the team masks of the alliances and the sight of the local team.
+void PreparePlayers() {
+  GameStateStruct& game = GetGameState();
+  int32_t active[kPlayerCount] = {};
+  const int count = GetGameServer().GetActivePlayers(active);
+  for (int i = 0; i < count; ++i) {
+    PlayerRecord* record = game.Player(active[i]);
+    if (record == nullptr) continue;
+    record->AllocateBuffers();
+    for (Entity* e = record->entityList; e != nullptr; e = e->nextOfOwner) {
+      const int32_t type = e->TypeCode();
+      if (e->Category() != kCategoryUnit || type == kTypeCreator || type == kTypeRocket) continue;
+      if (auto* unit = dynamic_cast<UnitBase*>(e)) unit->UsePlayerMoveBuffers();
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    PlayerRecord* record = game.Player(active[i]);
+    if (record == nullptr) continue;
+    int32_t mask = 1 << active[i];
+    for (int j = 0; j < count; ++j) {
+      const PlayerRecord* other = game.Player(active[j]);
+      if (other != nullptr && other->alliance == record->alliance) mask |= 1 << active[j];
+    }
+    record->teamMask = mask;
+  }
+  GetPlayerVisibility().RecomputeLocal();
+  for (int p = 0; p < kPlayerCount; ++p) {
+    PlayerRecord* record = game.Player(p);
+    if (record == nullptr) continue;
+    for (Entity* e = record->entityList; e != nullptr; e = e->nextOfOwner) e->ResetWorkTarget();
+  }
+}
+
+}  // namespace
+
+int GameServer::LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) {
+  GameStateStruct& game = GetGameState();
+  if (IsNetworkGame()) {
+    // The network game's start, with its barriers, is the network code's.
+    LogNet("GS: LoadMissionGame: no network game start installed\n");
+    return -1;
+  }
+  const char* scenarioName = scenario != nullptr ? scenario : "";
+  const char* missionName = mission != nullptr ? mission : "";
+  // 1.
+  if (game.scenario.current == nullptr && scenarioName[0] != '\0') {
+    if (!Scripting().SelectScenario(scenarioName) && !SelectScenarioOfCatalogue(scenarioName)) {
+      LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", scenarioName);
+    }
+    if (saveFolder != nullptr) Scripting().LoadScenarioPos((std::string(saveFolder) + "\\scenario_pos").c_str());
+  }
+  // 2.
+  game.localPlayer = 0;
+  game.appMode = AppMode::LoadingLocal;
+  // 3.
+  const int loaded = LoadMission(missionName, saveFolder);
+  if (loaded != kLoadMissionOk) {
+    // No world stands: the player goes back to the menu instead of into an empty mission.
+    LogGeneral("GS: LoadMissionGame: mission %s not loaded (%d), back to the main menu\n", missionName, loaded);
+    game.appMode = AppMode::MainMenu;
+    Ui().ShowMainMenu();
+    return loaded;
+  }
+  game.appMode = AppMode::Mission;
+  LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName, missionName);
+  // 4.
+  InitWeather();
+  game.weather_frame();
+  // 7. (The computer players' start and their item lists come with the computer players.)
+  otherAlliancePlayers = CountOtherAlliancePlayers();
+  endedTurnCount = 0;
+  PreparePlayers();
+
+  // End.
+  GetGameOptions().SetUnitSpeed(GetGameOptions().unitSpeed);
+  if (saveFolder == nullptr) {
+    StartTurn(1, true);
+  } else {
+    const LoadedTurn& turn = GetLoadedTurn();
+    game.allianceWithTurn = static_cast<uint16_t>(turn.alliance);
+    Ui().TurnTimerStart(turn.remainingSeconds);
+    const PlayerRecord* local = game.LocalPlayer();
+    Ui().TurnTimerSetActive(local != nullptr && local->alliance == turn.alliance);
+  }
+  ScriptingServices::StartCamera camera;
+  FrameState& frame = GetFrameState();
+  if (saveFolder == nullptr && Scripting().GetStartCamera(camera)) {
+    const float height = camera.position[1];
+    frame.SetCameraTarget(camera.position[0], camera.position[2], height);
+    frame.yaw = camera.yaw;
+    frame.pitch = camera.pitch;
+    frame.SetCameraHeight(height);
+  } else {
+    GetEditorState().LoadStateFile();
+  }
+  SetGameSpeed(1.0f);
+  FreshStartFlag() = 0;
+  game.appMode = AppMode::Mission;
+  return loaded;
 }
 
 NetSessionSettings& SessionSettings() {

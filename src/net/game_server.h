@@ -245,6 +245,14 @@ class GameServer : public GameServerServices {
   // Draws the records from the current count up to the capacity.
   void GenerateWeatherRecords();
 
+  // -------------------------------------------------------------- mission start
+  // The one mission start (saveFolder null for a new game): the scenario selected by name when
+  // none is current, the mission loaded, the weather started, the players' buffers, move
+  // buffers, team masks and sight prepared, the first turn started (or the saved one restored)
+  // and the camera placed. A mission that cannot be loaded is logged and the main menu shown
+  // again. The loader's result.
+  int LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder);
+
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
   EntityID AllocateEntityID(int player) { return GetEntityTable().AllocateEntityID(player); }

@@ -25,6 +25,10 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
+void NetStandIn::LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) {
+  GetGameServer().LoadMissionGame(scenario, mission, saveFolder);
+}
+
 bool NetStandIn::LoadParameterFile(const char* path) {
   std::string contents;
   if (path == nullptr || !platform::ReadWholeFile(path, contents)) return false;

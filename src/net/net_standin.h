@@ -15,8 +15,8 @@ class NetStandIn : public NetServices {
  public:
   // Single player: the passed cells of the moves under way are given up.
   void GameServerUpdate() override;
-  // No mission loader yet: the request is dropped.
-  void LoadMissionGame(const char*, const char*, const char*) override {}
+  // The single-player mission start of the game server.
+  void LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) override;
   // Reads lines of a key, '=' and a value (blanks around both trimmed; lines without '=' are
   // skipped). True when the file could be read.
   bool LoadParameterFile(const char* path) override;

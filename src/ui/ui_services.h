@@ -184,6 +184,20 @@ class UiServices {
   virtual void OrbitCameraAroundEntity(Entity* entity, float angle) = 0;
   virtual void AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) = 0;
   virtual void CameraZoomStep(float amount, Entity* entity, float out[3]) = 0;
+
+  // ------------------------------------------------------------ the mission's HUD at load
+  // What the mission loader asks of the interface while a mission loads and unloads. Until the
+  // in-game interface builds these windows and lists they do nothing.
+  // The game map and the compass window of a new mission (the bottom bar is the commands').
+  virtual void CreateMissionHud() {}
+  // The four HUD message lists emptied and given their looks (status, game, network, chat).
+  virtual void ResetMissionMessageLists() {}
+  // The hidden chat window and the four edge unit lists, added to the window manager.
+  virtual void CreateChatAndEdgeLists() {}
+  // The game map's zoom (10000: the whole world).
+  virtual void SetGameMapZoom(int32_t zoom) { (void)zoom; }
+  // The window manager's highlight list emptied.
+  virtual void ClearHighlights() {}
 };
 
 UiServices& Ui();

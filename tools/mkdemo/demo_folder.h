@@ -52,6 +52,7 @@ void AddHudData(DemoFolder& demo);
 void AddUserPathData(DemoFolder& demo);
 void AddUnitData(DemoFolder& demo);
 void AddSkyData(DemoFolder& demo);
+void AddMissionData(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
 // fixed-width test face with a warning on stderr when it is not installed.

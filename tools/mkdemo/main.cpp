@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddUserPathData(demo);
   kvz::mkdemo::AddUnitData(demo);
   kvz::mkdemo::AddSkyData(demo);
+  kvz::mkdemo::AddMissionData(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
               demo.archivedCount(), demo.looseCount());

@@ -1,0 +1,344 @@
+// The mission loader over generated mission folders: the order of its log lines and progress
+// texts, the folders it reads from, what stops a mission from starting, the transports of
+// loaded units, the experience handed to fresh units, the unload, and the single-player start.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text_database.h"
+#include "datakit/mission_writer.h"
+#include "entities/entity_state.h"
+#include "entities/entity_table.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "mission/goal_list.h"
+#include "mission/mission_loader.h"
+#include "mission/mission_services.h"
+#include "mission/scripting_services.h"
+#include "net/game_server.h"
+#include "platform/sys.h"
+#include "render/game_renderer.h"
+#include "render/render_services.h"
+#include "support/null_services.h"
+#include "ui/ui_services.h"
+#include "world/grid_fixture.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int kCluster20 = 20 * 512 - 65536;
+const char* const kLabels[] = {"i_ld_init", "i_ld_md",  "i_ld_world", "i_ld_snd", "i_ld_isnd", "i_ld_obj",
+                               "i_ld_gui",  "i_ld_eai", "i_ld_log",   "i_ld_mus"};
+
+// The loading progress as "set VALUE TEXT" and "add VALUE TEXT" (a call without text is left
+// out: it keeps the last one).
+class ProgressRenderer : public GameRenderer {
+ public:
+  void UpdateLoadingScreen() override {}
+  void SetLoadingProgress(float value, const char* label) override { Record("set", value, label); }
+  void AddLoadingProgress(float increment, const char* label) override { Record("add", increment, label); }
+  std::vector<std::string> calls;
+
+ private:
+  void Record(const char* kind, float value, const char* label) {
+    if (label == nullptr) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %.3f %s", kind, static_cast<double>(value), label);
+    calls.emplace_back(text);
+  }
+};
+
+// The scripting calls the loader makes, in order.
+class RecordingScripting : public ScriptingServices {
+ public:
+  void ClearEvents() override {}
+  int SaveEventsFlags(const char*) override { return 0; }
+  int SaveScenarioPos(const char*) override { return 0; }
+  int SaveSpawnPoints(const char*) override { return 0; }
+  void SetEventsEnabled(bool enabled) override { calls.push_back(enabled ? "events on" : "events off"); }
+  int LoadEvents(const char* folder) override {
+    calls.push_back(std::string("LoadEvents ") + folder);
+    return -1;
+  }
+  void LoadEventsFlags(const char* folder) override { calls.push_back(std::string("LoadEventsFlags ") + folder); }
+  void LoadBriefing(const char* folder) override { calls.push_back(std::string("LoadBriefing ") + folder); }
+  void LoadSpawnPoints() override { calls.push_back("LoadSpawnPoints"); }
+  bool GetStartCamera(StartCamera& out) override {
+    if (!camera) return false;
+    out = *camera;
+    return true;
+  }
+  std::vector<std::string> calls;
+  std::optional<StartCamera> camera;
+};
+
+class MenuUi : public NullUi {
+ public:
+  void ShowMainMenu() override { ++menus; }
+  int menus = 0;
+};
+
+class MissionLoaderTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    for (const char* label : kLabels) Texts().Set(label, std::string("T:") + label);
+    InstallRenderer(&progress_);
+    InstallScripting(&scripting_);
+    InstallUi(&ui_);
+    FreshStartFlag() = 1;
+    ExperienceCarry() = 0.0f;
+    CreateUnitPool() = 0.0f;
+    GetGoalList().Clear();
+    std::filesystem::create_directories(dir_.Path("save/work"));
+    UnitTemplate* tank = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+    tank->attack[0] = 30;
+    tank->health = 100;
+    tank->cargoSpace = 0;
+    EntityWorld::Template("ship", "UnitNashorn", kCategoryUnit)->cargoSpace = 40;
+    EntityWorld::Template("rover", "UnitNashorn", kCategoryUnit);  // unarmed
+
+    mission_.mission = "m";
+    mission_.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
+    mission_.res.tileset = "default";
+    mission_.res.startResources = {10, 20, 30, 40, 50, 60};
+    datakit::MissionDefFile def;
+    def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
+    mission_.missionDef = def;
+    mission_.goals = datakit::GoalsFile{{{"g1", false}, {"g2", true}}};
+    datakit::ObjectFile own;
+    own.objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(kCluster20 + 100, 0, kCluster20 + 100)}});
+    own.objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(kCluster20 + 200, 0, kCluster20 + 100)}});
+    mission_.playerObjects[0] = own;
+    mission_.isles.push_back({"data\\scenarios\\m\\isle0", std::nullopt, {}});
+  }
+  void TearDown() override {
+    UnloadMission();
+    InstallRenderer(nullptr);
+    InstallScripting(nullptr);
+    InstallUi(nullptr);
+    ResetTexts();
+    FreshStartFlag() = 0;
+    GetGameState().firstFrameDone = false;
+    ExperienceCarry() = 0.0f;
+    CreateUnitPool() = 0.0f;
+    GetGoalList().Clear();
+    GridTest::TearDown();
+  }
+
+  // Writes the mission and, unless `withWorld` is false, the isle's one land cluster.
+  void WriteMission(bool withWorld = true) {
+    ASSERT_TRUE(datakit::WriteMissionFolder(dir_.path(), mission_));
+    if (withWorld) Cluster("data\\scenarios\\m\\isle0", 20, 20, Land(40).Owner(0));
+  }
+  void WriteGameFile(const std::string& path, const std::string& text) {
+    std::string relative = path;
+    for (char& c : relative) {
+      if (c == '\\') c = '/';
+    }
+    dir_.Write(relative, text);
+  }
+  static int CountEntities(int player) {
+    int n = 0;
+    for (Entity* e = GetGameState().Player(player)->entityList; e != nullptr; e = e->nextOfOwner) ++n;
+    return n;
+  }
+  // Positions of the lines in the log, -1 for a missing one.
+  static std::vector<long> Positions(const std::string& log, const std::vector<std::string>& lines) {
+    std::vector<long> out;
+    for (const std::string& line : lines) {
+      const size_t at = log.find(line);
+      out.push_back(at == std::string::npos ? -1 : static_cast<long>(at));
+    }
+    return out;
+  }
+
+  datakit::MissionFolder mission_;
+  ProgressRenderer progress_;
+  RecordingScripting scripting_;
+  MenuUi ui_;
+};
+
+TEST(MissionFolders, MapAndStateFolders) {
+  struct Case {
+    const char* scenario;
+    const char* mission;
+    const char* map;
+  };
+  for (const Case& c : {Case{"", "m", "data\\scenarios\\m\\m"}, Case{"Camp", "m1", "data\\scenarios\\Camp\\m1"}}) {
+    EXPECT_EQ(MapFolder(c.scenario, c.mission), c.map);
+    EXPECT_EQ(StateFolder(c.map, nullptr), c.map);
+    EXPECT_EQ(StateFolder(c.map, "save\\save0001"), "save\\save0001");
+  }
+  ResetGameState();
+  EXPECT_EQ(MapFolder("m"), "data\\scenarios\\m\\m");  // no scenario selected
+  EXPECT_STREQ(WorkFolder(), "save\\work");
+}
+
+TEST_F(MissionLoaderTest, LoadsInOrderWithItsProgressTexts) {
+  WriteMission();
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+
+  const std::string log = Logged();
+  const std::vector<long> at = Positions(log, {"LoadMission: m start\n",
+                                               "LoadMission: mission directory data\\scenarios\\m\\m\n",
+                                               "LoadObjects: data\\scenarios\\m\\m\\player0\n",
+                                               "LoadMission: end\n"});
+  for (size_t i = 0; i < at.size(); ++i) {
+    ASSERT_GE(at[i], 0) << i << "\n" << log;
+    if (i > 0) {
+      EXPECT_LT(at[i - 1], at[i]) << i;
+    }
+  }
+  EXPECT_EQ(progress_.calls,
+            (std::vector<std::string>{"set 0.000 T:i_ld_init", "add 0.000 T:i_ld_md", "add 0.150 T:i_ld_world",
+                                      "add 0.120 T:i_ld_snd", "add 0.120 T:i_ld_isnd", "add 0.000 T:i_ld_obj",
+                                      "add 0.020 T:i_ld_gui", "add 0.000 T:i_ld_eai", "set 1.000 T:i_ld_log",
+                                      "set 1.000 T:i_ld_mus", "set 1.000 "}));
+  EXPECT_EQ(scripting_.calls,
+            (std::vector<std::string>{"events off", "LoadEvents data\\scenarios\\m\\m",
+                                      "LoadEventsFlags data\\scenarios\\m\\m", "LoadBriefing data\\scenarios\\m\\m",
+                                      "LoadSpawnPoints", "events on"}));
+
+  GameStateStruct& game = GetGameState();
+  EXPECT_EQ(game.missionName, "m");
+  ASSERT_NE(MissionGrid(), nullptr);
+  EXPECT_EQ(CountEntities(0), 2);
+  EXPECT_EQ(game.Player(0)->control, kPlayerHuman);
+  EXPECT_EQ(game.Player(1)->control, kPlayerComputer);
+  EXPECT_FLOAT_EQ(game.Player(0)->stocks[kResourceIron], 60.0f);
+  EXPECT_EQ(GetGoalList().Count(), 2);
+  EXPECT_FALSE(GetGameState().firstFrameDone);  // a new game runs its first-frame work
+  EXPECT_EQ(game.turnCounter, 0);
+}
+
+TEST_F(MissionLoaderTest, SaveWorkWinsForGoalsAndAGameLoadSkipsTheFirstFrame) {
+  WriteMission();
+  datakit::SaveFolderFiles work;
+  work.mission = "m";
+  work.goals = datakit::GoalsFile{{{"only", false}}};
+  ASSERT_TRUE(datakit::WriteSaveFolder(dir_.path(), "save\\work", work));
+  FreshStartFlag() = 0;
+  ASSERT_EQ(LoadMission("m", "save\\work"), kLoadMissionOk);
+  EXPECT_EQ(GetGoalList().Count(), 1);
+  EXPECT_TRUE(GetGameState().firstFrameDone);
+  // Events and the briefing come from the map folder, the events' state from the save.
+  EXPECT_EQ(scripting_.calls[1], "LoadEvents data\\scenarios\\m\\m");
+  EXPECT_EQ(scripting_.calls[2], "LoadEventsFlags save\\work");
+  // The mission's own player files belong to a fresh start only.
+  EXPECT_EQ(CountEntities(0), 0);
+  EXPECT_EQ(LoadedStateFolder(), "save\\work");
+}
+
+TEST_F(MissionLoaderTest, AMissionWithoutResOrWorldIsNotStarted) {
+  mission_.res = datakit::ResFile{};
+  WriteMission(false);
+  std::filesystem::remove(dir_.Path("data/scenarios/m/m/res"));
+  EXPECT_EQ(LoadMission("m", nullptr), kLoadMissionNoRes);
+  EXPECT_EQ(MissionGrid(), nullptr);
+  EXPECT_TRUE(GetGameState().missionName.empty());
+
+  mission_.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
+  WriteMission(false);  // an isle without cluster files
+  EXPECT_EQ(LoadMission("m", nullptr), kLoadMissionNoWorld);
+  EXPECT_EQ(MissionGrid(), nullptr);
+  EXPECT_EQ(CountEntities(0), 0);
+  const std::string log = Logged();
+  EXPECT_NE(log.find("LoadMission: m not loaded: no cluster of the world could be read\n"), std::string::npos) << log;
+}
+
+TEST_F(MissionLoaderTest, AUnitWhoseTransportIsGoneStaysWhereItWasPlaced) {
+  mission_.playerObjects[0].objects = {
+      {"ship", 0x00000005u, {datakit::PositionCmd(kCluster20 + 300, 0, kCluster20 + 300)}},
+      {"tank", 0x00000006u, {datakit::PositionCmd(kCluster20 + 100, 0, kCluster20 + 100), datakit::TransportCmd(0x7)}},
+      {"rover", 0x00000007u, {datakit::PositionCmd(kCluster20 + 120, 0, kCluster20 + 100), datakit::TransportCmd(0x5)}}};
+  WriteMission();
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+  Entity* tank = GetEntityTable().FindEntity(6);
+  Entity* rover = GetEntityTable().FindEntity(7);
+  ASSERT_NE(tank, nullptr);
+  ASSERT_NE(rover, nullptr);
+  // The rover is no carrier: the tank stays out and forgets it.
+  EXPECT_EQ(tank->state->transpId, kNoEntity);
+  EXPECT_NEAR(tank->state->position[0], kCluster20 + 100, 8);  // placed on the lattice near its point
+  EXPECT_NE(Logged().find("LoadMission: 00000006: transport 00000007 is no carrier"), std::string::npos);
+  // The rover goes into the ship.
+  Entity* ship = GetEntityTable().FindEntity(5);
+  ASSERT_NE(ship, nullptr);
+  ASSERT_EQ(ship->state->cargo.size(), 1u);
+  EXPECT_EQ(ship->state->cargo[0], rover);
+}
+
+TEST_F(MissionLoaderTest, WithoutFreshArmedUnitsThePoolGoesToCreateUnit) {
+  mission_.playerObjects.clear();
+  WriteMission();
+  WriteGameFile("save\\work\\generic_data", "\nm\n123.000000\n");
+  ExperienceCarry() = 500.0f;
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+  EXPECT_FLOAT_EQ(CreateUnitPool(), 623.0f);
+  EXPECT_FLOAT_EQ(ExperienceCarry(), 0.0f);
+}
+
+TEST_F(MissionLoaderTest, FreshArmedUnitsShareThePoolUpTo22000Each) {
+  // Three fresh units of the local player: two armed, one not; one armed unit not fresh.
+  Entity* a = EntityWorld::Spawn("tank", 0, kCluster20 + 100, kCluster20 + 100);
+  Entity* b = EntityWorld::Spawn("tank", 0, kCluster20 + 150, kCluster20 + 100);
+  Entity* rover = EntityWorld::Spawn("rover", 0, kCluster20 + 200, kCluster20 + 100);
+  Entity* old = EntityWorld::Spawn("tank", 0, kCluster20 + 250, kCluster20 + 100);
+  ASSERT_TRUE(a && b && rover && old);
+  for (Entity* e : {a, b, rover}) e->state->flags |= kStateFreshUnit;
+  for (Entity* e : {a, b, rover, old}) e->state->experience = 0.0f;
+  ExperienceCarry() = 50000.0f;
+  platform::SRand(7);
+  DistributeExperience();
+  // The list runs newest first (b before a); share 25000 is cut to 22000 before the random part.
+  platform::SRand(7);
+  const float first = 22000.0f + static_cast<float>(platform::Rand() % 200);
+  const float second = 22000.0f + static_cast<float>(platform::Rand() % 200);
+  EXPECT_FLOAT_EQ(b->state->experience, first);
+  EXPECT_FLOAT_EQ(a->state->experience, second);
+  EXPECT_EQ(a->state->level, 2);
+  EXPECT_FLOAT_EQ(rover->state->experience, 0.0f);
+  EXPECT_FLOAT_EQ(old->state->experience, 0.0f);
+  EXPECT_FLOAT_EQ(ExperienceCarry(), 50000.0f - first - second);
+}
+
+TEST_F(MissionLoaderTest, UnloadTwiceIsHarmless) {
+  WriteMission();
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+  EXPECT_EQ(UnloadMission(), 0);
+  EXPECT_EQ(UnloadMission(), 0);
+  EXPECT_EQ(MissionGrid(), nullptr);
+  EXPECT_EQ(CountEntities(0), 0);
+  EXPECT_EQ(GetEntityTable().RegisteredCount(), 0u);
+  EXPECT_TRUE(GetGameState().missionName.empty());
+}
+
+TEST_F(MissionLoaderTest, TheSinglePlayerStartRunsTheMissionOrGoesBackToTheMenu) {
+  WriteMission();
+  GameServer& server = GetGameServer();
+  scripting_.camera = ScriptingServices::StartCamera{{float(kCluster20 + 256), 30.0f, float(kCluster20 + 256)}, 0.5f, 0.25f};
+  ASSERT_EQ(server.LoadMissionGame("", "m", nullptr), kLoadMissionOk);
+  GameStateStruct& game = GetGameState();
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+  EXPECT_EQ(FreshStartFlag(), 0);
+  EXPECT_EQ(game.allianceWithTurn, 0);
+  EXPECT_EQ(server.otherAlliancePlayers, 1);  // the computer player of alliance 1
+  EXPECT_EQ(game.Player(0)->teamMask, 1);
+  EXPECT_FLOAT_EQ(GetFrameState().yaw, 0.5f);
+  EXPECT_FLOAT_EQ(GetFrameState().pitch, 0.25f);
+  EXPECT_NE(Logged().find("\nLoaded: Scenario: , Mission: m\n"), std::string::npos);
+  CaptureLog();
+
+  EXPECT_EQ(server.LoadMissionGame("", "nowhere", nullptr), kLoadMissionNoRes);
+  EXPECT_EQ(game.appMode, AppMode::MainMenu);
+  EXPECT_EQ(ui_.menus, 1);
+  EXPECT_EQ(Logged().find("Loaded: Scenario"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvz::test

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# kvz-mission on the demo mission: the report of a fresh start (players from mission.def, the
+# isles and start resources of the res file, the entities of the isle folders' object files, the
+# goals), a save into a slot that --from loads back to the same report, and the refusals (a
+# mission that does not exist, a corrupt slot, bad arguments).
+# Usage: kvz_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION
+set -euo pipefail
+mkdemo=$1
+mission=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$mkdemo" "$work/game" > /dev/null
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+"$mission" check "$work/game" demo --ticks 5 --save 'save\save0001' > "$work/first"
+grep -qx 'mission demo map data\\scenarios\\demo\\demo state data\\scenarios\\demo\\demo tileset default' "$work/first"
+# res: start resources energy 400, aldinium 50, steel 200, HG steel 20, water 300, iron 500,
+# printed as iron, aldinium, steel, HG steel, energy, water.
+grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\Isle_North stocks 500.000 50.000 200.000 20.000 400.000 300.000' "$work/first"
+grep -q '^player 1 control 1 alliance 1 flags 0x00 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
+grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
+[ "$(grep -c '^player ' "$work/first")" = 13 ]
+# The entities in ascending id order, buildings with their state.
+grep '^entity ' "$work/first" | cut -d' ' -f2-5 > "$work/entities"
+cat > "$work/expected" <<'END'
+0x00000001 player 0 template
+0x00000002 player 0 template
+0x00000003 player 0 template
+0x10000001 player 1 template
+0x10000002 player 1 template
+END
+diff -u "$work/expected" "$work/entities"
+grep -q '^entity 0x00000001 player 0 template hq pos .* facing 0 health 1000.000 upgrade 0 building [0-6]$' "$work/first"
+grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
+grep -qx 'goal 0 "goal_build" 0' "$work/first"
+grep -qx 'goal 1 "goal_hold" 0' "$work/first"
+grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
+[ "$(tail -n 1 "$work/first")" = 'saved save\save0001' ]
+
+# The slot loads back to the same report.
+"$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
+grep -v '^saved ' "$work/first" | grep -v '^mission ' > "$work/a"
+grep -v '^mission ' "$work/second" > "$work/b"
+diff -u "$work/a" "$work/b"
+grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
+
+# A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
+if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi
+grep -q '^kvz-mission: the mission could not be loaded$' "$work/err"
+head -c 20 /dev/zero > "$work/game/save/save0001/state.bin"
+if "$mission" check "$work/game" demo --from 'save\save0001' > "$work/out" 2> "$work/err"; then exit 1; fi
+grep -q '^kvz-mission: slot save\\save0001 was refused$' "$work/err"
+set +e
+"$mission" check "$work/game" > /dev/null 2>&1
+[ $? = 2 ] || exit 1
+"$mission" check "$work/game" demo --ticks many > /dev/null 2>&1
+[ $? = 2 ] || exit 1
+echo ok

@@ -1,0 +1,203 @@
+// kvz-mission: loads a mission of a game folder without window, sound or network, as the game
+// starts it from the menu (or from a save slot), runs game ticks, saves when asked and prints
+// what stands: the mission's folders, the players, every entity, the goals and the clock.
+//
+//   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
+//
+// Exit 0 when the mission loaded and any asked save succeeded, else 1 with the reason on stderr.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "base/log_manager.h"
+#include "base/packed_file_system.h"
+#include "base/text_database.h"
+#include "economy/economy_services.h"
+#include "entities/entity.h"
+#include "entities/entity_table.h"
+#include "entities/template_services.h"
+#include "entities/unit_template.h"
+#include "game/folder_files.h"
+#include "game/frame_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "mission/goal_list.h"
+#include "mission/mission_loader.h"
+#include "mission/mission_services.h"
+#include "mission/save_game.h"
+#include "net/game_server.h"
+#include "platform/sys.h"
+#include "render/headless_renderer.h"
+#include "render/renderer.h"
+
+namespace {
+
+struct Options {
+  std::string gameDir;
+  std::string mission;
+  std::string scenario;
+  std::string from;
+  std::string save;
+  long ticks = 0;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n");
+  return 2;
+}
+
+bool ParseArguments(int argc, char** argv, Options& o) {
+  if (argc < 4 || std::string(argv[1]) != "check") return false;
+  o.gameDir = argv[2];
+  o.mission = argv[3];
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (option == "--scenario") {
+      o.scenario = value;
+    } else if (option == "--from") {
+      o.from = value;
+    } else if (option == "--save") {
+      o.save = value;
+    } else if (option == "--ticks") {
+      char* end = nullptr;
+      errno = 0;
+      o.ticks = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || errno != 0 || o.ticks < 0 || o.ticks > 1000000) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The frame clock: game ticks of 100 ms each.
+uint32_t& Tick() {
+  static uint32_t tick = 1000;
+  return tick;
+}
+
+void RunTick() {
+  Tick() += 100;
+  kvz::GameTick();
+}
+
+const char* SaveFailure(int result) {
+  switch (result) {
+    case kvz::kSaveGameNothing: return "no mission is loaded";
+    case kvz::kSaveGameWriteFailed: return "a file of save\\work could not be written";
+    case kvz::kSaveGameCopyFailed: return "save\\work could not be put into the slot";
+    default: return "unknown failure";
+  }
+}
+
+void PrintReport() {
+  kvz::GameStateStruct& game = kvz::GetGameState();
+  std::printf("mission %s map %s state %s tileset %s\n", game.missionName.c_str(), kvz::LoadedMapFolder().c_str(),
+              kvz::LoadedStateFolder().c_str(), kvz::LoadedTileset().c_str());
+  std::vector<kvz::Entity*> entities;
+  for (int p = 0; p < kvz::kPlayerCount; ++p) {
+    const kvz::PlayerRecord* r = game.Player(p);
+    if (r == nullptr) continue;
+    std::printf("player %d control %d alliance %d flags 0x%02x isle %s stocks", p, static_cast<int>(r->control),
+                r->alliance, r->missionFlags, r->isleFolder.empty() ? "-" : r->isleFolder.c_str());
+    for (int k : {kvz::kResourceIron, kvz::kResourceAldinium, kvz::kResourceSteel, kvz::kResourceHighSteel,
+                  kvz::kResourceEnergy, kvz::kResourceWater}) {
+      std::printf(" %.3f", static_cast<double>(r->stocks[k]));
+    }
+    std::printf("\n");
+    for (kvz::Entity* e = r->entityList; e != nullptr; e = e->nextOfOwner) entities.push_back(e);
+  }
+  std::sort(entities.begin(), entities.end(),
+            [](const kvz::Entity* a, const kvz::Entity* b) { return a->state->entityId < b->state->entityId; });
+  for (kvz::Entity* e : entities) {
+    const kvz::EntityState& s = *e->state;
+    std::printf("entity 0x%08x player %d template %s pos %.3f %.3f %.3f facing %d health %.3f upgrade %d",
+                s.entityId, s.owner, e->unitTemplate != nullptr ? e->unitTemplate->name.c_str() : "-",
+                static_cast<double>(s.floatPosition[0]), static_cast<double>(s.floatPosition[1]),
+                static_cast<double>(s.floatPosition[2]), s.facing, static_cast<double>(s.health), s.upgradeLevel);
+    if (e->Category() == kvz::kCategoryBuilding) {
+      if (const kvz::BuildingWork* work = kvz::Economy().GetBuildingWork(e)) std::printf(" building %d", work->buildingState);
+    }
+    std::printf("\n");
+  }
+  const kvz::GoalList& goals = kvz::GetGoalList();
+  for (int32_t i = 0; i < goals.Count(); ++i) {
+    const kvz::Goal* goal = goals.Get(i);
+    std::printf("goal %d \"%s\" %d\n", i, goal->name ? goal->name->c_str() : "", goal->done);
+  }
+  std::printf("clock game %.3f turn %d alliance %d\n", static_cast<double>(kvz::GetFrameState().GameTime()),
+              game.turnCounter, game.allianceWithTurn);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, options)) return Usage();
+  if (!kvz::platform::SetWorkingDirectory(options.gameDir)) {
+    std::fprintf(stderr, "kvz-mission: no game folder %s\n", options.gameDir.c_str());
+    return 1;
+  }
+  kvz::platform::SetTickCountSource([] { return Tick(); });
+  kvz::LogManager().OpenGameLogs();
+  if (kvz::platform::FileExists("data\\system.fs")) kvz::FileSystem().Mount("data\\system.fs", 0);
+  kvz::LoadGameConstants();
+  kvz::LoadTextDatabase();
+  if (!kvz::StartHeadlessRenderer(640, 480)) {
+    std::fprintf(stderr, "kvz-mission: cannot start the renderer\n");
+    return 1;
+  }
+  kvz::InstallEngineHooks();
+  if (kvz::Templates().Prepare() != 0) {
+    std::fprintf(stderr, "kvz-mission: the definitions cannot be read\n");
+    return 1;
+  }
+  kvz::platform::CreateDirectory("save");
+  kvz::platform::CreateDirectory("save\\work");
+
+  std::string failure;
+  if (options.from.empty()) {
+    // As the menu starts a mission: save\work emptied, a fresh start without carried experience.
+    kvz::DeleteFolderFiles("save\\work");
+    kvz::FreshStartFlag() = 1;
+    kvz::ExperienceCarry() = 0.0f;
+    const int loaded = kvz::GetGameServer().LoadMissionGame(options.scenario.c_str(), options.mission.c_str(), nullptr);
+    if (loaded != kvz::kLoadMissionOk) failure = "the mission could not be loaded";
+  } else {
+    if (kvz::LoadGame(options.from.c_str()) != kvz::kLoadGameFiled) {
+      failure = "slot " + options.from + " was refused";
+    } else {
+      RunTick();
+      if (kvz::GetGameState().appMode != kvz::AppMode::Mission) failure = "the saved mission could not be loaded";
+    }
+  }
+  int result = failure.empty() ? 0 : 1;
+  if (result == 0) {
+    for (long i = 0; i < options.ticks; ++i) RunTick();
+    PrintReport();
+    if (!options.save.empty()) {
+      const int saved = kvz::SaveGame(options.save.c_str(), false);
+      if (saved == kvz::kSaveGameOk) {
+        std::printf("saved %s\n", options.save.c_str());
+      } else {
+        std::printf("save failed: %s\n", SaveFailure(saved));
+        failure = std::string("save failed: ") + SaveFailure(saved);
+        result = 1;
+      }
+    }
+  }
+  if (!failure.empty()) std::fprintf(stderr, "kvz-mission: %s\n", failure.c_str());
+  std::fflush(stdout);
+  kvz::UnloadMission();
+  kvz::crShutdown();
+  kvz::LogManager().CloseAll();
+  return result;
+}
