@@ -20,28 +20,44 @@ grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\I
 grep -q '^player 1 control 1 alliance 1 flags 0x00 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
-# The entities in ascending id order, buildings with their state.
+# The entities in ascending id order, buildings with their state; each economy headquarters
+# makes its first four builder drones.
 grep '^entity ' "$work/first" | cut -d' ' -f2-5 > "$work/entities"
 cat > "$work/expected" <<'END'
 0x00000001 player 0 template
 0x00000002 player 0 template
 0x00000003 player 0 template
+0x00000004 player 0 template
+0x00000005 player 0 template
+0x00000006 player 0 template
+0x00000007 player 0 template
 0x10000001 player 1 template
 0x10000002 player 1 template
+0x10000003 player 1 template
+0x10000004 player 1 template
+0x10000005 player 1 template
+0x10000006 player 1 template
 END
 diff -u "$work/expected" "$work/entities"
 grep -q '^entity 0x00000001 player 0 template hq pos .* facing 0 health 1000.000 upgrade 0 building [0-6]$' "$work/first"
+grep -q '^entity 0x00000004 player 0 template creator pos ' "$work/first"
 grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
 grep -qx 'goal 0 "goal_build" 0' "$work/first"
 grep -qx 'goal 1 "goal_hold" 0' "$work/first"
 grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 [ "$(tail -n 1 "$work/first")" = 'saved save\save0001' ]
 
-# The slot loads back to the same report.
+# The slot loads back to the same report: the same players, entities (ids, places, health,
+# building states) and goals. The stocks are left out: the computer players' economies are not
+# saved yet, and the player tick holds their stocks to their storage only once it has warmed
+# up, while the local headquarters pays its income; the clock is the saved 0.750.
 "$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
-grep -v '^saved ' "$work/first" | grep -v '^mission ' > "$work/a"
-grep -v '^mission ' "$work/second" > "$work/b"
+grep -v '^saved ' "$work/first" | grep -v '^mission \|^clock ' | sed 's/ stocks .*//' > "$work/a"
+grep -v '^mission \|^clock ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
+grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 200.000 20.000 400.000 300.000$'
+grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
+grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.

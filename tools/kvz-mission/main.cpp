@@ -124,7 +124,7 @@ void PrintReport() {
                 static_cast<double>(s.floatPosition[0]), static_cast<double>(s.floatPosition[1]),
                 static_cast<double>(s.floatPosition[2]), s.facing, static_cast<double>(s.health), s.upgradeLevel);
     if (e->Category() == kvz::kCategoryBuilding) {
-      if (const kvz::BuildingWork* work = kvz::Economy().GetBuildingWork(e)) std::printf(" building %d", work->buildingState);
+      if (const kvz::BuildingWork* work = e->GetBuildingWork()) std::printf(" building %d", work->buildingState);
     }
     std::printf("\n");
   }
