@@ -117,6 +117,23 @@ SampleModel ShipModel(std::string_view folder) {
   return model;
 }
 
+SampleModel AircraftModel(std::string_view folder) {
+  const std::string dir(folder);
+  ModelBuilder b(1);
+  const int fuselage = b.AddMesh("fuselage", -1, BoxMesh({-2, 0, -9}, {2, 3, 9}, SimpleMaterial("crux_body")),
+                                 TranslationMatrix(0, 0, 0));
+  b.AddMesh("wings", fuselage, BoxMesh({-10, 1, -3}, {10, 1.5f, 3}, SimpleMaterial("crux_body")),
+            TranslationMatrix(0, 0, 0));
+  b.AddEmitter("_jet01", fuselage, SmokeParams({8, 0.4f, 20.0f, 0.5f, 0.2f, 0xFFC060, 0.8f, 0.6f, 2.0f, 2.0f}),
+               TranslationMatrix(0, 1.5f, -9));
+  b.AddEmitter("_land01", fuselage, SmokeParams({12, 1.2f, 15.0f, 1.0f, 0.2f, 0xA09070, 0.6f, 2.0f, 6.0f, 6.0f}),
+               TranslationMatrix(0, 0, 0));
+  b.AddEmpty("Target", fuselage, TranslationMatrix(0, 2, 0));
+  SampleModel model{dir, "crux.ani", b.Files(dir, "crux.ani")};
+  model.files.push_back(CheckTexture(dir, "crux_body", 160, 165, 175));
+  return model;
+}
+
 SampleModel SoldierModel(std::string_view folder) {
   const std::string dir(folder);
   // Every animation moves the same body: it bobs through its frames.
@@ -176,6 +193,8 @@ GameFiles UnitTemplateFiles() {
                          RectFootprint(8, 0, 0, 7, 7, 0, false)));
   add(ModelTemplateFiles(ShipModel(units + kDemoShipTemplate), "UnitSpider",
                          VehicleCommands("WaterUnit", 300, 50), RectFootprint(32, 12, 2, 19, 29, 40, true)));
+  add(ModelTemplateFiles(AircraftModel(units + kDemoAircraftTemplate), "UnitCrux",
+                         VehicleCommands("AirUnit", 250, 40), RectFootprint(24, 3, 3, 20, 20, 16, true)));
   std::vector<DefNodeText> soldier = UnitCommands("LightGroundUnit", 60, 20, 150, 0, 1);
   soldier.push_back(DefCmd("step_frames", {V::Float(5), V::Float(15)}));
   add(ModelTemplateFiles(SoldierModel(units + kDemoSoldierTemplate), "UnitLightInfantry", soldier,

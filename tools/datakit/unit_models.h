@@ -21,6 +21,7 @@ inline constexpr const char* kDemoSoldierTemplate = "DemoSoldier";  // UnitLight
 inline constexpr const char* kDemoGunTemplate = "DemoGun";          // UnitIonstar, an emplacement
 inline constexpr const char* kDemoHarbourTemplate = "DemoHarbour";  // BHarbor
 inline constexpr const char* kDemoShipyardTemplate = "DemoShipyard";  // BShipyard
+inline constexpr const char* kDemoAircraftTemplate = "DemoCrux";      // UnitCrux, an aircraft
 // Frames of the soldier's animations: the idle loops and the run, the firing poses, the death.
 inline constexpr int kSoldierLoopFrames = 20;
 inline constexpr int kSoldierFireFrames = 10;
@@ -46,6 +47,9 @@ SampleModel CursorModel(std::string_view folder);
 
 // A ship: a "hull" with the bow spray emitter "_spume01" and the aim point "Target".
 SampleModel ShipModel(std::string_view folder);
+// An aircraft: a "fuselage" with the jet emitter "_jet01" under its tail, the landing-dust
+// emitter "_land01" under its belly and the aim point "Target".
+SampleModel AircraftModel(std::string_view folder);
 // A soldier: the default model "soldier_base.msh" and beside it its eight animations
 // "soldier_nude1..3.ani", "soldier_fire1..3.ani", "soldier_die.ani" and "soldier_run.ani".
 SampleModel SoldierModel(std::string_view folder);
@@ -55,8 +59,8 @@ SampleModel EmplacementModel(std::string_view folder);
 
 // The template folders: the tank at "data\units\DemoPanzer", the jeep at "data\units\DemoJeep",
 // the marker at "data\objects\Cursor" (an explosion-class object that lives as long as its
-// animation), their models, and the movement sounds the vehicles name; the ship, the soldier
-// (footsteps on run frames 5 and 15) and the emplacement under data\units, and the harbour and
+// animation), their models, and the movement sounds the vehicles name; the ship, the aircraft,
+// the soldier (footsteps on run frames 5 and 15) and the emplacement under data\units, and the harbour and
 // the shipyard under data\buildings, each with its dock picture "proj2.tga".
 GameFiles UnitTemplateFiles();
 

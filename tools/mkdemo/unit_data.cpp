@@ -1,7 +1,7 @@
 // Demo data of the land units: a turret tank and a fixed-gun jeep with their movement smoke and
 // sounds, the marker of an interception, and the texts of the unit actions and messages (all
-// archived); and the kvz-sim scripts sim\land.txt and sim\sea_and_foot.txt (loose, to be read
-// and changed).
+// archived); and the kvz-sim scripts sim\land.txt, sim\sea_and_foot.txt and sim\air.txt (loose,
+// to be read and changed).
 #include "datakit/unit_models.h"
 #include "mkdemo/demo_folder.h"
 
@@ -63,6 +63,42 @@ constexpr const char* kSeaAndFootScript =
     "print f\n"
     "exits DemoShip 120 0\n";
 
+// An aircraft flies east, lands, is refused a take-off without the action points for it, and
+// takes off once it has them; each manoeuvre pays when it ends.
+constexpr const char* kAirScript =
+    "# An aircraft flies east at its flight height, lands, is refused a take-off while it lacks the\n"
+    "# action points, and takes off once it has them; the flight, the landing and the take-off each\n"
+    "# charge their costs when they end, not while they run.\n"
+    "terrain -300 -300 300 300 0 40\n"
+    "player 0 alliance 0 team 1 speed 1\n"
+    "player 1 alliance 1 team 2 speed 1\n"
+    "local 0\n"
+    "turn 0\n"
+    "unit a DemoCrux 0 -60 0 0\n"
+    "set a maxap 400\n"
+    "set a ap 400\n"
+    "print a\n"
+    "path a 90 0 0\n"
+    "move a 90 0 0\n"
+    "run 1.5\n"
+    "print a\n"
+    "wait a 30\n"
+    "print a\n"
+    "land a\n"
+    "run 0.5\n"
+    "print a\n"
+    "wait a 30\n"
+    "print a\n"
+    "takeoff a\n"
+    "wait a 30\n"
+    "print a\n"
+    "set a ap 400\n"
+    "takeoff a\n"
+    "run 0.5\n"
+    "print a\n"
+    "wait a 30\n"
+    "print a\n";
+
 }  // namespace
 
 void AddUnitData(DemoFolder& demo) {
@@ -71,6 +107,7 @@ void AddUnitData(DemoFolder& demo) {
   demo.AddArchived(texts.path, std::move(texts.bytes));
   demo.AddLoose("sim\\land.txt", kLandScript);
   demo.AddLoose("sim\\sea_and_foot.txt", kSeaAndFootScript);
+  demo.AddLoose("sim\\air.txt", kAirScript);
 }
 
 }  // namespace kvz::mkdemo
