@@ -438,3 +438,96 @@ void BM_FrameOfFiftySoldiers(benchmark::State& state) {
 BENCHMARK(BM_FrameOfFiftySoldiers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace kvz_water_bench
+
+// ---------------------------------------------------------------- soldiers, aircraft and ships
+// One frame of the entity pass over 50 idle soldiers and 30 aircraft hovering at their flight
+// height (target 0.5 ms), and the exit search of a ship template in the middle of 300 ships,
+// all of them in the world grid's free list (target 0.5 ms).
+
+namespace kvz_kinds_bench {
+
+using namespace kvz;
+
+// A template of the battlefield's world beside its tank: a copy of the tank's figures with the
+// class, type code and movement kind of another kind.
+UnitTemplate& AddKind(bench::Battlefield& field, const char* name, const char* className, int32_t typeCode,
+                      MoveKind kind, int32_t unitType) {
+  UnitTemplate* t = AddTemplate(kCategoryUnit, name, std::string("data\\bench\\") + name);
+  const UnitTemplate& tank = field.tank();
+  t->className = className;
+  t->typeCode = typeCode;
+  t->movementKind = static_cast<int>(kind);
+  t->unitType = unitType;
+  t->loadState = kTemplateLoaded;
+  t->footprint = std::make_unique<UnitProjection>(*tank.footprint);
+  t->sight = tank.sight;
+  t->health = tank.health;
+  t->armorBase = tank.armorBase;
+  t->rangeMax = tank.rangeMax;
+  return *t;
+}
+
+Entity* MakeOf(const char* name, int player, float x, float z) {
+  EntityCreateInfo info;
+  info.templateName = name;
+  info.owner = player;
+  info.x = static_cast<int32_t>(x);
+  info.z = static_cast<int32_t>(z);
+  info.height = -1;
+  return GetGameServer().CreateEntity(info);
+}
+
+void BM_FrameOfSoldiersAndHoveringAircraft(benchmark::State& state) {
+  bench::Battlefield field("kinds", false, "road", "Road");
+  AddKind(field, "benchsoldier", "UnitLightInfantry", kTypeLightInfantry, MoveKind::Infantry, kLightGroundUnit);
+  AddKind(field, "benchjet", "UnitCrux", kTypeCrux, MoveKind::Air, kAirUnit);
+  platform::SetTickCountSource([] { return BenchTick(); });
+  StartGameClock(0.0f);
+  GetFrameState().ReadFrameClocks();
+  int soldiers = 0, hovering = 0;
+  for (int i = 0; i < 80; ++i) {
+    const float x = kCentre - 240.0f + 48.0f * static_cast<float>(i % 10);
+    const float z = kCentre - 192.0f + 48.0f * static_cast<float>(i / 10);
+    Entity* e = MakeOf(i < 50 ? "benchsoldier" : "benchjet", i % 2 == 0 ? 0 : 2, x, z);
+    if (dynamic_cast<InfantryUnit*>(e) != nullptr) ++soldiers;
+    if (IsAirborneAirUnit(e)) ++hovering;
+  }
+  if (soldiers != 50 || hovering != 30) {
+    platform::SetTickCountSource(nullptr);
+    state.SkipWithError("the soldiers and aircraft were not made");
+    return;
+  }
+  for (auto _ : state) {
+    BenchTick() += 20;
+    GetFrameState().ReadFrameClocks();
+    RunEntityPass(GetFrameState().GameTime());
+  }
+  platform::SetTickCountSource(nullptr);
+}
+BENCHMARK(BM_FrameOfSoldiersAndHoveringAircraft)->Unit(benchmark::kMicrosecond);
+
+void BM_WaterExitSearchAmong300Ships(benchmark::State& state) {
+  bench::Battlefield field("sea", false, "sea", "DeepWater");
+  UnitTemplate& ship = AddKind(field, "benchship", "UnitSpider", kTypeSpider, MoveKind::Water, kWaterUnit);
+  // 20 rows of 15 ships 48 units apart round the middle, where the search runs.
+  for (int i = 0; i < 300; ++i) {
+    MakeOf("benchship", i % 4, kCentre - 336.0f + 48.0f * static_cast<float>(i % 15),
+           kCentre - 456.0f + 48.0f * static_cast<float>(i / 15));
+  }
+  const Grid* grid = RunningWorldGrid();
+  const size_t free = grid != nullptr ? grid->free_entities().size() : 0;
+  if (free < 300) {
+    state.SkipWithError("the ships are not in the free list");
+    return;
+  }
+  const auto x = static_cast<int32_t>(kCentre) + 24, z = static_cast<int32_t>(kCentre) + 24;
+  for (auto _ : state) {
+    WaterUnit unit;
+    unit.ComputeExits(x, z, &ship, 60.0f);
+    benchmark::DoNotOptimize(GetExitGrid().cells[0]);
+  }
+  state.counters["free_entities"] = static_cast<double>(free);
+}
+BENCHMARK(BM_WaterExitSearchAmong300Ships)->Unit(benchmark::kMicrosecond);
+
+}  // namespace kvz_kinds_bench
