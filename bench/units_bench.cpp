@@ -459,7 +459,11 @@ UnitTemplate& AddKind(bench::Battlefield& field, const char* name, const char* c
   t->movementKind = static_cast<int>(kind);
   t->unitType = unitType;
   t->loadState = kTemplateLoaded;
-  t->footprint = std::make_unique<UnitProjection>(*tank.footprint);
+  t->footprint = std::make_unique<UnitProjection>();
+  t->footprint->width = tank.footprint->width;
+  t->footprint->depth = tank.footprint->depth;
+  t->footprint->height = tank.footprint->height;
+  t->footprint->extent = tank.footprint->extent;
   t->sight = tank.sight;
   t->health = tank.health;
   t->armorBase = tank.armorBase;
