@@ -248,8 +248,9 @@ int UnitBase::StartPathMovement(float time, FRPath* path, EntityID enter) {
     GetEntityServices().PlayUnitVoice(kVoiceMoveAcknowledged, this);
   }
   // Everything that asks for the unit's place sees the destination from now on; only the drawing
-  // follows the segments.
-  UnitBase::SetPosition(static_cast<int32_t>(x), static_cast<int32_t>(z),
+  // follows the segments. The kind's own placement keeps an aircraft at its flight height and a
+  // ship at the waterline.
+  SetPosition(static_cast<int32_t>(x), static_cast<int32_t>(z),
                         static_cast<int32_t>(StandingHeight(*this, x, z)), true, true);
   s.flags |= kStateBusy;
   return 0;
@@ -336,7 +337,7 @@ void UnitBase::FinishPathMovement(float time) {
   const int32_t facing = static_cast<int32_t>(end.yaw) & 7;
   const float x = end.dx;
   const float z = end.dz;
-  UnitBase::SetPosition(static_cast<int32_t>(x), static_cast<int32_t>(z),
+  SetPosition(static_cast<int32_t>(x), static_cast<int32_t>(z),
                         static_cast<int32_t>(StandingHeight(*this, x, z)), true, true);
   SetFacing(facing, true);
   s.actionPoints = s.move_ap_after;
