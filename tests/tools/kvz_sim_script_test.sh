@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kvz-sim on one of the demo folder's scripts against its stored output.
 # Usage: kvz_sim_script_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM SCRIPT EXPECTED
-# (SCRIPT as the game folder names it, e.g. 'sim\air.txt').
+# (SCRIPT as the game folder names it, e.g. 'sim\kinds.txt').
 set -euo pipefail
 mkdemo=$1
 sim=$2

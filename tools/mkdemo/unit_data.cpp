@@ -1,7 +1,7 @@
 // Demo data of the land units: a turret tank and a fixed-gun jeep with their movement smoke and
 // sounds, the marker of an interception, and the texts of the unit actions and messages (all
-// archived); and the kvz-sim scripts sim\land.txt, sim\sea_and_foot.txt and sim\air.txt (loose,
-// to be read and changed).
+// archived); and the kvz-sim scripts sim\land.txt and sim\kinds.txt (loose, to be read and
+// changed).
 #include "datakit/unit_models.h"
 #include "mkdemo/demo_folder.h"
 
@@ -35,9 +35,12 @@ constexpr const char* kLandScript =
     "print b\n"
     "save b\n";
 
-// A ship sails on the deep water east of the shore and a soldier walks on the land west of it;
-// the exits of a ship beside the shore.
-constexpr const char* kSeaAndFootScript =
+// The movement kinds side by side: a ship sails east on the deep water beyond the shore (it
+// cannot reach the land), a soldier walks on the land before it, the ship's exits near the shore
+// show where a new ship may be placed; an aircraft flies east over the land at its flight height,
+// lands, is refused a take-off while it lacks the action points, and takes off once it has them.
+// The flight, the landing and the take-off each charge their costs when they end.
+constexpr const char* kKindsScript =
     "# A ship sails east on the deep water beyond the shore (it cannot reach the land), a soldier\n"
     "# walks on the land before it, and the ship's exits near the shore show where a new ship may\n"
     "# be placed: deep water only, clear of the ship already there.\n"
@@ -61,25 +64,16 @@ constexpr const char* kSeaAndFootScript =
     "move f -45 0 0\n"
     "wait f 30\n"
     "print f\n"
-    "exits DemoShip 120 0\n";
-
-// An aircraft flies east, lands, is refused a take-off without the action points for it, and
-// takes off once it has them; each manoeuvre pays when it ends.
-constexpr const char* kAirScript =
-    "# An aircraft flies east at its flight height, lands, is refused a take-off while it lacks the\n"
-    "# action points, and takes off once it has them; the flight, the landing and the take-off each\n"
-    "# charge their costs when they end, not while they run.\n"
-    "terrain -300 -300 300 300 0 40\n"
-    "player 0 alliance 0 team 1 speed 1\n"
-    "player 1 alliance 1 team 2 speed 1\n"
-    "local 0\n"
-    "turn 0\n"
-    "unit a DemoCrux 0 -60 0 0\n"
+    "exits DemoShip 120 0\n"
+    "# An aircraft flies east over the land at its flight height, lands, is refused a take-off\n"
+    "# while it lacks the action points, and takes off once it has them; the flight, the landing\n"
+    "# and the take-off each charge their costs when they end, not while they run.\n"
+    "unit a DemoCrux 0 -150 -90 0\n"
     "set a maxap 400\n"
     "set a ap 400\n"
     "print a\n"
-    "path a 90 0 0\n"
-    "move a 90 0 0\n"
+    "path a 0 -90 0\n"
+    "move a 0 -90 0\n"
     "run 1.5\n"
     "print a\n"
     "wait a 30\n"
@@ -106,8 +100,7 @@ void AddUnitData(DemoFolder& demo) {
   datakit::GameFile texts = datakit::UnitTextFile();
   demo.AddArchived(texts.path, std::move(texts.bytes));
   demo.AddLoose("sim\\land.txt", kLandScript);
-  demo.AddLoose("sim\\sea_and_foot.txt", kSeaAndFootScript);
-  demo.AddLoose("sim\\air.txt", kAirScript);
+  demo.AddLoose("sim\\kinds.txt", kKindsScript);
 }
 
 }  // namespace kvz::mkdemo
