@@ -12,6 +12,7 @@
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
+#include "economy/economy_services.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
@@ -185,6 +186,7 @@ int BuildingBase::OnPlaced(int32_t) {
       constructionTime = std::max<uint32_t>(constructionTime, 1);
     }
   }
+  Economy().OnBuildingPlaced(state->owner, this);
   return 0;
 }
 

@@ -9,7 +9,9 @@
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "entities/entity_class_table.h"
+#include "economy/economy_services.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/object_creation.h"
@@ -17,6 +19,7 @@
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
@@ -33,6 +36,8 @@ constexpr uint32_t kLevellingRayColour = 0x4000FFFFu;
 constexpr int32_t kRayStyle = 7;
 constexpr int kMaxEntitiesPerCell = 16;
 constexpr float kOffsetStep = 5.0f;
+// The items net's kind of a building's items.
+constexpr int32_t kItemKindBuilding = 2;
 
 float Rand01() { return static_cast<float>(platform::Rand()) / 32767.0f; }
 
@@ -357,6 +362,11 @@ void BuildingBase::Complete() {
                               static_cast<uint32_t>(unitTemplate->creationSamples.count), this);
   }
   if (ControlledHere()) BuildingEntityCommand(Id(), 2, 10000);
+  Scripting().OnObjectCreated(this);
+  if (FindEconomyHQ(state->owner) != nullptr) {
+    Economy().OnBuildingCompleted(state->owner, this);
+    Economy().ItemsNetSetDoneByTemplate(state->owner, unitTemplate, kItemKindBuilding);
+  }
 }
 
 void BuildingBase::StepWorking(float now) {
@@ -388,7 +398,12 @@ void BuildingBase::StepWorking(float now) {
     SetNodeEmitter(targetNode, true, -1.0f);
     targetEmitterStarted = true;
   }
-  buildingFlags |= kBuildingReported;
+  // A building of the map, finished from the start, tells the items net once that its owner
+  // has it.
+  if ((buildingFlags & kBuildingReported) == 0) {
+    Economy().ItemsNetSetDoneByTemplate(state->owner, unitTemplate, kItemKindBuilding);
+    buildingFlags |= kBuildingReported;
+  }
 }
 
 void BuildingBase::StepDismantling(float now) {

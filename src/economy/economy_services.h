@@ -80,6 +80,12 @@ class EconomyServices {
   virtual void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) {}
   // The economic AI's building plan starts again from what the player now has.
   virtual void RestartEconomyPlan(int) {}
+  // PlayerEconomy::OnBuildingPlaced: the game server has put a new construction site of the
+  // player on the map (its tubes join it to the net, the economic AI plans it);
+  // PlayerEconomy::OnBuildingCompleted: a site of a player with an economy headquarters is
+  // finished. Nothing until the economy is built.
+  virtual void OnBuildingPlaced(int, Entity*) {}
+  virtual void OnBuildingCompleted(int, Entity*) {}
 
   // ------------------------------------------------------------ nets and tube plans
   // EnergyNet::IsWithinRailLength of the player's energy net: whether a node of the net lies

@@ -6,6 +6,8 @@
 
 #include "buildings/building_world.h"
 #include "entities/entity_table.h"
+#include "mission/scripting_services.h"
+#include "support/null_services.h"
 
 namespace kvz::test {
 namespace {
@@ -251,6 +253,98 @@ TEST_F(ConstructionTest, ADestroyedBuildingWithoutAFootprintShapeMakesNoDebris) 
   EXPECT_EQ(GetEntityTable().RegisteredCount(), before + 1);  // one explosion in the footprint
   // The building sinks by its footprint height times the square of the destruction's fraction.
   EXPECT_FLOAT_EQ(plant->state->floatPosition[1], plant->destructionHeight - 20.0f * 0.0625f);
+}
+
+// What the buildings tell the economy, the items net and the mission events.
+class RecordingEconomy : public NullEconomy {
+ public:
+  void OnBuildingPlaced(int player, Entity* building) override { placed.emplace_back(player, building); }
+  void OnBuildingCompleted(int player, Entity* building) override { completed.emplace_back(player, building); }
+  void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* t, int32_t kind) override {
+    done.push_back({player, t, kind});
+  }
+  struct Done {
+    int player;
+    const UnitTemplate* unitTemplate;
+    int32_t kind;
+  };
+  std::vector<std::pair<int, Entity*>> placed, completed;
+  std::vector<Done> done;
+};
+class RecordingScripting : public ScriptingServices {
+ public:
+  void ClearEvents() override {}
+  int SaveEventsFlags(const char*) override { return 0; }
+  int SaveScenarioPos(const char*) override { return 0; }
+  int SaveSpawnPoints(const char*) override { return 0; }
+  void OnObjectCreated(Entity* entity) override { created.push_back(entity); }
+  std::vector<Entity*> created;
+};
+
+class BuildingReportsTest : public ConstructionTest {
+ protected:
+  void SetUp() override {
+    ConstructionTest::SetUp();
+    InstallEconomy(&economy_);
+    InstallScripting(&scripting_);
+    FlatTerrain();
+  }
+  void TearDown() override {
+    InstallScripting(nullptr);
+    InstallEconomy(nullptr);
+    ConstructionTest::TearDown();
+  }
+  RecordingEconomy economy_;
+  RecordingScripting scripting_;
+};
+
+TEST_F(BuildingReportsTest, APlacedSiteIsToldToItsOwnersEconomy) {
+  BuildingBase* b = Site(200, 200, 1);
+  ASSERT_EQ(economy_.placed.size(), 1u);
+  EXPECT_EQ(economy_.placed[0], std::make_pair(1, static_cast<Entity*>(b)));
+  EXPECT_TRUE(scripting_.created.empty());  // a site is no new object yet
+  EXPECT_TRUE(economy_.done.empty());
+}
+
+TEST_F(BuildingReportsTest, CompletionFiresTheObjectEventAndWithAHeadquartersTellsTheEconomyAndTheItemsNet) {
+  struct Case {
+    bool withHQ;
+    size_t completed;
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+    SCOPED_TRACE(c.withHQ);
+    economy_ = RecordingEconomy();
+    scripting_.created.clear();
+    if (c.withHQ) Spawn("hq", 0, 400, 400);
+    BuildingBase* b = SiteIn(kBuildingConstructing, 1, 0.0f);
+    Frame(99.0f, {b});
+    EXPECT_TRUE(scripting_.created.empty());
+    Frame(100.0f, {b});
+    ASSERT_EQ(b->State(), kBuildingFinished);
+    EXPECT_EQ(scripting_.created, std::vector<Entity*>{b});
+    ASSERT_EQ(economy_.completed.size(), c.completed);
+    ASSERT_EQ(economy_.done.size(), c.completed);
+    if (c.withHQ) {
+      EXPECT_EQ(economy_.completed[0], std::make_pair(0, static_cast<Entity*>(b)));
+      EXPECT_EQ(economy_.done[0].player, 0);
+      EXPECT_EQ(economy_.done[0].unitTemplate, site_);
+      EXPECT_EQ(economy_.done[0].kind, 2);
+    }
+  }
+}
+
+TEST_F(BuildingReportsTest, AFinishedMapBuildingTellsTheItemsNetOnceAtItsFirstWorkingFrame) {
+  BuildingBase* b = Spawn("plant", 1, 200, 200);
+  ASSERT_EQ(b->State(), kBuildingFinished);
+  Frame(1.0f, {b});
+  Frame(2.0f, {b});
+  ASSERT_EQ(economy_.done.size(), 1u);
+  EXPECT_EQ(economy_.done[0].player, 1);
+  EXPECT_EQ(economy_.done[0].unitTemplate, site_);
+  EXPECT_EQ(economy_.done[0].kind, 2);
+  EXPECT_NE(b->buildingFlags & kBuildingReported, 0u);
+  EXPECT_TRUE(economy_.placed.empty());
+  EXPECT_TRUE(scripting_.created.empty());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kvz-mission on the demo mission: the report of a fresh start (players from mission.def, the
 # isles and start resources of the res file, the entities of the isle folders' object files, the
-# goals), a save into a slot that --from loads back to the same report, and the refusals (a
-# mission that does not exist, a corrupt slot, bad arguments).
+# goals), a save into a slot that --from loads back to the same report, the waiting construction
+# site built by the drones of the headquarters, and the refusals (a mission that does not exist,
+# a corrupt slot, bad arguments).
 # Usage: kvz_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION
 set -euo pipefail
 mkdemo=$1
@@ -14,9 +15,9 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 "$mission" check "$work/game" demo --ticks 5 --save 'save\save0001' > "$work/first"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state data\\scenarios\\demo\\demo tileset default' "$work/first"
-# res: start resources energy 400, aldinium 50, steel 200, HG steel 20, water 300, iron 500,
+# res: start resources energy 800, aldinium 50, steel 600, HG steel 20, water 300, iron 500,
 # printed as iron, aldinium, steel, HG steel, energy, water.
-grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\Isle_North stocks 500.000 50.000 200.000 20.000 400.000 300.000' "$work/first"
+grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\Isle_North stocks 500.000 50.000 600.000 20.000 800.000 300.000' "$work/first"
 grep -q '^player 1 control 1 alliance 1 flags 0x00 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
@@ -31,16 +32,27 @@ cat > "$work/expected" <<'END'
 0x00000005 player 0 template
 0x00000006 player 0 template
 0x00000007 player 0 template
+0x00000008 player 0 template
+0x00000009 player 0 template
 0x10000001 player 1 template
 0x10000002 player 1 template
 0x10000003 player 1 template
 0x10000004 player 1 template
 0x10000005 player 1 template
 0x10000006 player 1 template
+0x10000007 player 1 template
+0xb0000001 player 11 template
+0xb0000002 player 11 template
 END
 diff -u "$work/expected" "$work/entities"
-grep -q '^entity 0x00000001 player 0 template hq pos .* facing 0 health 1000.000 upgrade 0 building [0-6]$' "$work/first"
-grep -q '^entity 0x00000004 player 0 template creator pos ' "$work/first"
+# The buildings stand on the plateau at 60, as their files place them; the site has its first
+# drone and waits out its start delay.
+grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4' "$work/first"
+grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 1' "$work/first"
+grep -q '^entity 0x00000005 player 0 template powerplant pos .* building 4$' "$work/first"
+grep -q '^entity 0x00000006 player 0 template creator pos ' "$work/first"
+grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
+grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
 grep -qx 'goal 0 "goal_build" 0' "$work/first"
 grep -qx 'goal 1 "goal_hold" 0' "$work/first"
@@ -48,17 +60,28 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 [ "$(tail -n 1 "$work/first")" = 'saved save\save0001' ]
 
 # The slot loads back to the same report: the same players, entities (ids, places, health,
-# building states) and goals. The stocks are left out: the computer players' economies are not
+# building states) and goals; player 11's arrival markers are editor helpers, which a save never
+# holds (arrivals are placed at a fresh start only). The stocks are left out: the computer players' economies are not
 # saved yet, and the player tick holds their stocks to their storage only once it has warmed
 # up, while the local headquarters pays its income; the clock is the saved 0.750.
 "$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
-grep -v '^saved ' "$work/first" | grep -v '^mission \|^clock ' | sed 's/ stocks .*//' > "$work/a"
+grep -v '^saved ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb' | sed 's/ stocks .*//' > "$work/a"
 grep -v '^mission \|^clock ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
-grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 200.000 20.000 400.000 300.000$'
+grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
+
+# The waiting site is built by the four drones of player 0's headquarters: they work at the site
+# (10 s: construction, state 3), it is finished after 5 s of start delay and 120 s of work shared
+# by four drones (about 35 s), and the drones are back at the headquarters.
+"$mission" check "$work/game" demo --ticks 100 > "$work/building"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3$' "$work/building"
+[ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 [0-9.]* -13952.000 ' "$work/building")" = 4 ]
+"$mission" check "$work/game" demo --ticks 600 > "$work/built"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4$' "$work/built"
+[ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
 if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi

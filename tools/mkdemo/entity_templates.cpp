@@ -1,6 +1,9 @@
 // The demo folder's object templates: a template of every entity class with its footprint, the
 // weapon and sounds they name, and templates for the demo models (all archived); the unit voice
-// lists stay loose, as the game reads them from disk only.
+// lists stay loose, as the game reads them from disk only. Besides: the effects the buildings
+// create by name (the debris of levelled objects and the explosions of a destroyed building) and
+// player 11's arrival markers "ground" and "water"; they stay out of the template set of every
+// class that the tests count.
 #include "datakit/model_writer.h"
 #include "datakit/template_writer.h"
 #include "mkdemo/demo_folder.h"
@@ -23,6 +26,27 @@ void AddEntityTemplates(DemoFolder& demo) {
   for (ModelTemplate& m : models) {
     for (datakit::GameFile& file : datakit::ModelTemplateFiles(m.model, m.className, std::move(m.commands),
                                                                datakit::RectFootprint(16, 4, 2, 11, 13, 48, true))) {
+      demo.AddArchived(file.path, std::move(file.bytes));
+    }
+  }
+  struct NamedTemplate {
+    const char* folder;
+    const char* className;
+    std::vector<datakit::DefNodeText> commands;
+  };
+  const std::vector<datakit::DefNodeText> effect = {datakit::DefCmd("explosion_range", {datakit::DefValue::Float(0)})};
+  const std::vector<datakit::DefNodeText> marker = {datakit::DefCmd("info_id", {datakit::DefValue::Str("helper_marker")})};
+  const NamedTemplate named[] = {
+      {"data\\objects\\Obj_destruction", "Explosion", effect},
+      {"data\\objects\\Explo_build_01", "Explosion", effect},
+      {"data\\objects\\Explo_build_02", "Explosion", effect},
+      {"data\\objects\\Explo_build_03", "Explosion", effect},
+      {"data\\editor\\helpers\\ground", "GeneralHelper", marker},
+      {"data\\editor\\helpers\\water", "GeneralHelper", marker},
+  };
+  for (const NamedTemplate& t : named) {
+    for (datakit::GameFile& file :
+         datakit::TemplateFolderFiles(t.folder, t.className, t.commands, datakit::RectFootprint(8, 3, 3, 4, 4, 24, true))) {
       demo.AddArchived(file.path, std::move(file.bytes));
     }
   }

@@ -1,7 +1,8 @@
 // The demo mission "demo" (data\scenarios\demo\demo, no scenario): its res file with two isles of
 // the demo archipelago and the start resources, mission.def with a human player 0 in alliance 0
-// and a computer player 1 in alliance 1, goals.def with two goals, and each player's economy
-// headquarters and units in the object files of its isle folder.
+// and a computer player 1 in alliance 1, goals.def with two goals, and in the object files of the
+// isle folders each player's economy headquarters, a finished building and units, for player 0 a
+// construction site waiting for its builder drones, and player 11's arrival markers.
 #include "datakit/mission_writer.h"
 #include "datakit/text_writer.h"
 #include "datakit/world_data.h"
@@ -15,8 +16,37 @@ constexpr const char* kMapFolder = "data\\scenarios\\demo\\demo";
 // The world x or z of a point of a cluster (0..511 within it).
 int32_t World(int cluster, int offset) { return cluster * 512 - 65536 + offset; }
 
-datakit::ObjectBlock Object(const char* name, uint32_t id, int32_t x, int32_t z, int32_t facing) {
-  return {name, id, {datakit::PositionCmd(x, 0, z), datakit::DirectionCmd(facing)}};
+// The height of the isles' plateau, where the buildings stand: a map building is put on the map
+// at the height its file gives, as the levelling of its site left the ground.
+constexpr int32_t kPlateau = 60;
+
+datakit::ObjectBlock Object(const char* name, uint32_t id, int32_t x, int32_t z, int32_t facing, int32_t height = 0) {
+  return {name, id, {datakit::PositionCmd(x, height, z), datakit::DirectionCmd(facing)}};
+}
+
+// A construction site as the game server's placement leaves it: state 0, waiting for its first
+// drone. The plateau is flat, so the site needs no levelling (roughness 0 at the mean height
+// 60); the construction time is the template's 120 s. The footprint and levelling rectangle are
+// those of the template's 32 x 32 footprint (2 x 2 cells) centred at (x, z), as the placement
+// computed them: a saved site is read back only with a rectangle its footprint can give.
+datakit::ObjectBlock WaitingSite(const char* name, uint32_t id, int32_t x, int32_t z) {
+  using V = datakit::DefValue;
+  const int32_t cellX = (x - 16 + 65536) / 16;
+  const int32_t cellZ = (z - 16 + 65536) / 16;
+  auto hex = [](int32_t v) { return V::Hex8(static_cast<uint32_t>(v)); };
+  const std::array<V, 32> data = {
+      hex(0), hex(0), hex(0), hex(0), hex(0),      // ground laid, reported, pre-built, Klaywor removed, no tubes
+      hex(120), hex(0), hex(kPlateau), hex(0),     // construction time, roughness, mean height, levelling steps
+      V::Float(0), V::Float(0), V::Float(0), V::Float(0),  // state time, step time, progress, retry delay
+      hex(2 * cellX - 1), hex(2 * cellZ - 1), hex(6), hex(6),  // levelling rectangle
+      hex(0), hex(0),                              // levelling cursor
+      hex(0), hex(0), hex(0),                      // state 0, working and moving drones
+      hex(cellX), hex(cellZ), hex(2), hex(2),      // footprint cells
+      V::Float(0), hex(-1), hex(-1),               // ray time, first working drone, drone chain: none
+      V::Float(0), V::Float(0), V::Float(-1)};     // report countdown, reported progress, last work time
+  datakit::ObjectBlock block = Object(name, id, x, z, 0, kPlateau);
+  block.commands.push_back(datakit::BuildingDataCmd(data));
+  return block;
 }
 
 }  // namespace
@@ -26,7 +56,8 @@ void AddMissionData(DemoFolder& demo) {
   datakit::ResFile res;
   res.isles = {{isles[0], 0}, {isles[1], 1}};
   res.tileset = "default";
-  res.startResources = {400, 50, 200, 20, 300, 500};  // energy, aldinium, steel, HG steel, water, iron
+  // Energy, aldinium, steel, HG steel, water, iron: enough for player 0's waiting site.
+  res.startResources = {800, 50, 600, 20, 300, 500};
   demo.AddArchived(std::string(kMapFolder) + "\\res", datakit::ResFileText(res));
 
   datakit::MissionDefFile def;
@@ -56,15 +87,31 @@ void AddMissionData(DemoFolder& demo) {
 
   // Player 0 on the north isle (clusters 100 and 101 of row 100), player 1 on the east isle
   // (cluster 104 of row 100).
+  // Player 0's headquarters holds the site's request for every free drone (serial 0, none sent
+  // yet), as the game server's placement queued it.
+  using V = datakit::DefValue;
   datakit::ObjectFile north;
-  north.objects = {Object("hq", 0x00000001u, World(101, 256), World(100, 256), 0),
+  datakit::ObjectBlock hq = Object("hq", 0x00000001u, World(101, 256), World(100, 256), 0, kPlateau);
+  hq.commands.push_back(datakit::CrqDataCmd({V::Hex8(0x00000004u), V::Hex8(0), V::Int(0), V::Int(255), V::Int(0)}));
+  north.objects = {hq,
                    Object("nashorn", 0x00000002u, World(101, 128), World(100, 128), 2),
-                   Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2)};
+                   Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2),
+                   WaitingSite("heavyfactory", 0x00000004u, World(101, 384), World(100, 384)),
+                   Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateau)};
   demo.AddArchived(isles[0] + "\\player0", datakit::ObjectFileText(north));
   datakit::ObjectFile east;
-  east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4),
-                  Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6)};
+  east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4, kPlateau),
+                  Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6),
+                  Object("steelworks", 0x10000003u, World(104, 320), World(100, 400), 0, kPlateau)};
   demo.AddArchived(isles[1] + "\\player1", datakit::ObjectFileText(east));
+  // Player 11's markers where arriving units are put: ground on the north isle, water off the
+  // east isle's shallow west shore.
+  datakit::ObjectFile markersNorth;
+  markersNorth.objects = {Object("ground", 0xB0000001u, World(101, 160), World(100, 320), 0)};
+  demo.AddArchived(isles[0] + "\\player11", datakit::ObjectFileText(markersNorth));
+  datakit::ObjectFile markersEast;
+  markersEast.objects = {Object("water", 0xB0000002u, World(104, 32), World(100, 64), 0)};
+  demo.AddArchived(isles[1] + "\\player11", datakit::ObjectFileText(markersEast));
 }
 
 }  // namespace kvz::mkdemo
