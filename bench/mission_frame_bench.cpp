@@ -16,6 +16,7 @@
 #include "game/weather.h"
 #include "net/game_server.h"
 #include "render/mesh_entity.h"
+#include "ui/window_manager.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 #include "world_scene.h"
@@ -29,7 +30,7 @@ constexpr int kTanks = 1000;
 
 void BM_MissionFrame1000Entities(benchmark::State& state) {
   // The hooks go in once the scene stands, as the program installs them after start-up.
-  bench::WorldScene scene("mission_frame", kSide, kTanks, true);
+  bench::WorldScene scene("mission_frame", kSide, kTanks);
   if (!scene.Start()) {
     state.SkipWithError("the scene could not be made");
     return;
@@ -53,6 +54,8 @@ void BM_MissionFrame1000Entities(benchmark::State& state) {
   camera.z = scene.Centre() - 1500.0f;
   camera.pitch = 0.5f;
   GetFrameState().RestoreCamera(camera, 300.0f);
+  // The pointer rests in the middle of the screen: at an edge it would turn the camera.
+  GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
   void (*frame)() = GetGameTickHooks().missionFrame;
   frame();
   for (auto _ : state) frame();
