@@ -1,4 +1,4 @@
-// One mission frame of the running game with 1,000 tanks on a generated 16 x 16-cluster
+// One mission frame of the running game with 1,000 model-wearing tanks on a 16 x 16-cluster
 // archipelago, through the recording back end with its call log off: the game tick's mission
 // hook with the program's own hooks (weather, bullets, entity pass, player tick) and services,
 // the camera 300 above the middle of the map looking ahead and down. Target: 4 ms of our own
@@ -30,7 +30,7 @@ constexpr int kTanks = 1000;
 
 void BM_MissionFrame1000Entities(benchmark::State& state) {
   // The hooks go in once the scene stands, as the program installs them after start-up.
-  bench::WorldScene scene("mission_frame", kSide, kTanks);
+  bench::WorldScene scene("mission_frame", kSide, kTanks, true);
   if (!scene.Start()) {
     state.SkipWithError("the scene could not be made");
     return;
