@@ -1,0 +1,81 @@
+// One mission frame of the running game with 1,000 model-wearing tanks on a 16 x 16-cluster
+// archipelago, through the recording back end with its call log off: the game tick's mission
+// hook with the program's own hooks (weather, bullets, entity pass, player tick) and services,
+// the camera 300 above the middle of the map looking ahead and down. Target: 4 ms of our own
+// CPU time per frame (a quarter of a 60 Hz frame; the GPU's time is not in it).
+#include <benchmark/benchmark.h>
+
+#include "entities/bullet.h"
+#include "entities/entity.h"
+#include "entities/entity_pass.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "game/mission_frame.h"
+#include "game/player_tick.h"
+#include "game/weather.h"
+#include "net/game_server.h"
+#include "render/mesh_entity.h"
+#include "ui/window_manager.h"
+#include "units/unit_base.h"
+#include "world/grid.h"
+#include "world_scene.h"
+
+namespace {
+
+using namespace kvz;
+
+constexpr int kSide = 16;
+constexpr int kTanks = 1000;
+
+void BM_MissionFrame1000Entities(benchmark::State& state) {
+  // The hooks go in once the scene stands, as the program installs them after start-up.
+  bench::WorldScene scene("mission_frame", kSide, kTanks, true);
+  if (!scene.Start()) {
+    state.SkipWithError("the scene could not be made");
+    return;
+  }
+  InstallModelEntityHooks();
+  InstallGameServerEntityHooks();
+  InstallUnitEntityHooks();
+  InstallEntityPassHooks();
+  InstallWeatherHooks();
+  InstallPlayerTickHooks();
+  InstallBulletHooks();
+  InstallMissionFrameHooks();
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::Mission;
+  // The steady frame is measured: the first frame's briefing and autosave happen once a mission.
+  game.firstFrameDone = true;
+  ResetMissionFrame();
+  CameraRecord camera;
+  camera.x = scene.Centre();
+  camera.y = 300.0f;
+  camera.z = scene.Centre() - 1500.0f;
+  camera.pitch = 0.5f;
+  GetFrameState().RestoreCamera(camera, 300.0f);
+  // The pointer rests in the middle of the screen: at an edge it would turn the camera.
+  GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
+  void (*frame)() = GetGameTickHooks().missionFrame;
+  frame();
+  for (auto _ : state) frame();
+
+  int visible = 0, drawn = 0;
+  for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {
+    ++visible;
+    if (e->meshInstance != nullptr) ++drawn;
+  }
+  int tiles = 0;
+  for (GridTile* t = scene.grid().visible_tiles; t; t = t->next_visible) ++tiles;
+  state.counters["tiles"] = tiles;
+  state.counters["visible"] = visible;
+  state.counters["drawn"] = drawn;
+  if (tiles == 0) state.SkipWithError("the frame saw no ground");
+  if (game.appMode != AppMode::Mission) state.SkipWithError("the mission did not keep running");
+  game.appMode = AppMode::MainMenu;
+  game.firstFrameDone = false;
+  ResetMissionFrame();
+}
+BENCHMARK(BM_MissionFrame1000Entities)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
