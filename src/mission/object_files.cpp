@@ -139,6 +139,11 @@ class ProgramSaveParts final : public SavePartsServices {
   int SaveUserPaths(const char* path) override { return GetUserPaths().Save(path); }
 };
 
+SavePartsServices*& InstalledSaveParts() {
+  static SavePartsServices* installed = nullptr;
+  return installed;
+}
+
 bool FileExists(const std::string& path) { return FileSystem().Exists(path) != 0; }
 
 // The spot a unit of mode 1 or 2 is moved to: integer and float position at surface height,
@@ -599,10 +604,16 @@ int32_t LookUpBuildActionId(int32_t typeCode) {
   return kNoBuildAction;
 }
 
+SavePartsServices& SaveParts() {
+  static ProgramSaveParts program;
+  SavePartsServices* installed = InstalledSaveParts();
+  return installed ? *installed : program;
+}
+
+void InstallSaveParts(SavePartsServices* parts) { InstalledSaveParts() = parts; }
+
 void InstallObjectFiles() {
-  static ProgramSaveParts saveParts;
   InstallObjectCreation(&ProgramCreation());
-  InstallSaveParts(&saveParts);
   GetTemplateHooks().buildActionId = LookUpBuildActionId;
 }
 

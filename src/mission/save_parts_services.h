@@ -1,6 +1,6 @@
-// The writers of a save that belong to parts not built yet: the players' object files (the
-// object files of the missions) and the user-drawn paths. Those parts implement it; until then
-// a stand-in writes nothing, as no mission can be started that would have such state.
+// The writers of a save that belong to other parts of the missions: the players' object files
+// and the user-drawn paths. The object files answer it (object_files.cpp); tests install their
+// own writers.
 #pragma once
 
 namespace kvz {
@@ -16,7 +16,7 @@ class SavePartsServices {
 };
 
 SavePartsServices& SaveParts();
-// Installs the writers (not owned); null puts the stand-in back.
+// Installs the writers (not owned); null puts the program's own back.
 void InstallSaveParts(SavePartsServices* parts);
 
 }  // namespace kvz
