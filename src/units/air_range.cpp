@@ -196,21 +196,14 @@ void AirUnit::ComputeMoveRange() {
 
 // ---------------------------------------------------------------- reach queries and path
 
-ReachInfo* AirUnit::GetReachInfo(int32_t x, int32_t z) {
-  int column = 0, row = 0;
-  if (!MoveCellOfPoint(*state, x, z, kAirPitch, column, row)) return nullptr;
-  return ReachInfoOfCell(*state, MoveBuffers(), column, row, true);
-}
+ReachInfo* AirUnit::GetReachInfo(int32_t x, int32_t z) { return ReachInfoAtPoint(*state, MoveBuffers(), x, z, kAirPitch); }
 
 ReachInfo* AirUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
-  if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
-  return ReachInfoOfCell(*state, MoveBuffers(), column, row, false);
+  return ReachInfoAtGridCell(*state, MoveBuffers(), column, row);
 }
 
 int32_t AirUnit::GetArrivalDirection(int32_t x, int32_t z) {
-  int column = 0, row = 0;
-  if (!MoveCellOfPoint(*state, x, z, kAirPitch, column, row)) return 200;
-  return ArrivalFacingOfCell(MoveBuffers(), column, row);
+  return ArrivalFacingAtPoint(*state, MoveBuffers(), x, z, kAirPitch);
 }
 
 namespace {

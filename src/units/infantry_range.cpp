@@ -223,7 +223,7 @@ ReachInfo* InfantryUnit::GetReachInfo(int32_t x, int32_t z) {
 }
 
 ReachInfo* InfantryUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
-  if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
+  if (!IsMoveGridCell(column, row)) return nullptr;
   return InfantryReach(*state, MoveBuffers(), column, row, false);
 }
 

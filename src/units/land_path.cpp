@@ -103,7 +103,7 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
     i += 2;
     column -= MoveDirStep[by].column;
     row -= MoveDirStep[by].row;
-    if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
+    if (!IsMoveGridCell(column, row)) return nullptr;
     const MoveGridCell& cell = buffers.Cell(column, row);
     entered = cell.EnteredWith(singleEntry ? 0 : moving);
     moving = singleEntry ? entered : cell.EnteredWith(entered);

@@ -125,21 +125,14 @@ void LandUnit::ComputeMoveRange() {
 
 // ---------------------------------------------------------------- reach queries
 
-ReachInfo* LandUnit::GetReachInfo(int32_t x, int32_t z) {
-  int column = 0, row = 0;
-  if (!MoveCellOfPoint(*state, x, z, 3, column, row)) return nullptr;
-  return ReachInfoOfCell(*state, MoveBuffers(), column, row, true);
-}
+ReachInfo* LandUnit::GetReachInfo(int32_t x, int32_t z) { return ReachInfoAtPoint(*state, MoveBuffers(), x, z, 3); }
 
 ReachInfo* LandUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
-  if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
-  return ReachInfoOfCell(*state, MoveBuffers(), column, row, false);
+  return ReachInfoAtGridCell(*state, MoveBuffers(), column, row);
 }
 
 int32_t LandUnit::GetArrivalDirection(int32_t x, int32_t z) {
-  int column = 0, row = 0;
-  if (!MoveCellOfPoint(*state, x, z, 3, column, row)) return 200;
-  return ArrivalFacingOfCell(MoveBuffers(), column, row);
+  return ArrivalFacingAtPoint(*state, MoveBuffers(), x, z, 3);
 }
 
 // ---------------------------------------------------------------- local grid

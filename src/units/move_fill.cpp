@@ -116,6 +116,23 @@ int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row) {
   return best < 0 ? 200 : FacingOfGridDirection(best);
 }
 
+ReachInfo* ReachInfoAtPoint(const EntityState& s, const MoveBufferSet& buffers, int32_t x, int32_t z, int32_t pitch) {
+  int column = 0, row = 0;
+  if (!MoveCellOfPoint(s, x, z, pitch, column, row)) return nullptr;
+  return ReachInfoOfCell(s, buffers, column, row, true);
+}
+
+ReachInfo* ReachInfoAtGridCell(const EntityState& s, const MoveBufferSet& buffers, int column, int row) {
+  if (!IsMoveGridCell(column, row)) return nullptr;
+  return ReachInfoOfCell(s, buffers, column, row, false);
+}
+
+int32_t ArrivalFacingAtPoint(const EntityState& s, const MoveBufferSet& buffers, int32_t x, int32_t z, int32_t pitch) {
+  int column = 0, row = 0;
+  if (!MoveCellOfPoint(s, x, z, pitch, column, row)) return 200;
+  return ArrivalFacingOfCell(buffers, column, row);
+}
+
 void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch, int halfCap,
                         int reachCap) {
   std::memset(mask, kAllAxes, kFootprintMaskBytes);

@@ -254,6 +254,17 @@ ReachInfo* ReachInfoOfCell(const EntityState& s, const MoveBufferSet& buffers, i
 // none reaches it.
 int32_t ArrivalFacingOfCell(const MoveBufferSet& buffers, int column, int row);
 
+// The reach queries of the movement kinds that read the fill as it stands, over the kind's pitch:
+// the record of the cell under a world point (world facings), of a grid cell (grid order; null
+// outside the grid), and the arrival facing at a world point (200 outside or unreached).
+ReachInfo* ReachInfoAtPoint(const EntityState& s, const MoveBufferSet& buffers, int32_t x, int32_t z, int32_t pitch);
+ReachInfo* ReachInfoAtGridCell(const EntityState& s, const MoveBufferSet& buffers, int column, int row);
+int32_t ArrivalFacingAtPoint(const EntityState& s, const MoveBufferSet& buffers, int32_t x, int32_t z, int32_t pitch);
+// Whether a column and row lie inside the move grid.
+inline bool IsMoveGridCell(int column, int row) {
+  return column >= 0 && row >= 0 && column < kMoveGridSide && row < kMoveGridSide;
+}
+
 // The path of a filled grid of `pitch` to (x, z) arriving with the world facing: the way back
 // through the entering directions, checked forward for enemy fire and sightings, its heights
 // `surface(x, z) + lift`. Null when the unit is locked, the goal lies outside or was never

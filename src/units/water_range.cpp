@@ -237,21 +237,14 @@ void WaterUnit::ComputeMoveRange() {
 
 // ---------------------------------------------------------------- queries
 
-ReachInfo* WaterUnit::GetReachInfo(int32_t x, int32_t z) {
-  int column = 0, row = 0;
-  if (!MoveCellOfPoint(*state, x, z, kPitch, column, row)) return nullptr;
-  return ReachInfoOfCell(*state, MoveBuffers(), column, row, true);
-}
+ReachInfo* WaterUnit::GetReachInfo(int32_t x, int32_t z) { return ReachInfoAtPoint(*state, MoveBuffers(), x, z, kPitch); }
 
 ReachInfo* WaterUnit::GetReachInfoAtCell(int32_t column, int32_t row) {
-  if (column < 0 || row < 0 || column >= kMoveGridSide || row >= kMoveGridSide) return nullptr;
-  return ReachInfoOfCell(*state, MoveBuffers(), column, row, false);
+  return ReachInfoAtGridCell(*state, MoveBuffers(), column, row);
 }
 
 int32_t WaterUnit::GetArrivalDirection(int32_t x, int32_t z) {
-  int column = 0, row = 0;
-  if (!MoveCellOfPoint(*state, x, z, kPitch, column, row)) return 200;
-  return ArrivalFacingOfCell(MoveBuffers(), column, row);
+  return ArrivalFacingAtPoint(*state, MoveBuffers(), x, z, kPitch);
 }
 
 FRPath* WaterUnit::FindPath(int32_t x, int32_t z, int32_t facing) {
