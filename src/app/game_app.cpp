@@ -42,6 +42,7 @@
 #include "render/mesh_entity.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
+#include "render/screen_marks.h"
 #include "sound/sound_services.h"
 #include "ui/game_input.h"
 #include "ui/hud_setup.h"
@@ -201,6 +202,7 @@ void InstallEngineHooks() {
   InstallCameraHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
+  InstallScreenMarkHooks();
   InstallMissionDefinitionHooks();
   InstallObjectFiles();
   InstallMissionFrameHooks();

@@ -39,6 +39,7 @@
 #include "render/env_light.h"
 #include "entities/engine_links.h"
 #include "render/render_services.h"
+#include "render/screen_marks.h"
 #include "render/screen_state.h"
 #include "render/screens.h"
 #include "sound/sound_services.h"
@@ -141,13 +142,16 @@ void PutUnitsIntoTransports() {
 // Step 12: the HUD's textures, the lens flares and the ambience.
 void LoadHudTextures() {
   RenderServices& renderer = Renderer();
-  renderer.crTGet("data\\layout", "unitbar", kMissionTextureGroup);
-  renderer.crTGet("data\\layout", "buildbar", kMissionTextureGroup);
+  MissionOverlayTextures& overlays = OverlayTextures();
+  overlays.unitBar = renderer.crTGet("data\\layout", "unitbar", kMissionTextureGroup);
+  overlays.buildBar = renderer.crTGet("data\\layout", "buildbar", kMissionTextureGroup);
   // Overlays drawn flat over the world look blurred with mip maps.
   Cr().crMipLevels = 1;
-  for (const char* name : {"selection", "userpath0", "userpath1", "userpath2", "turnpoint", "air_place"}) {
-    renderer.crTGet("data\\textures", name, kMissionTextureGroup);
-  }
+  const auto overlay = [&renderer](const char* name) { return renderer.crTGet("data\\textures", name, kMissionTextureGroup); };
+  overlays.selection = overlay("selection");
+  for (int k = 0; k < 3; ++k) overlays.userPath[k] = overlay(("userpath" + std::to_string(k)).c_str());
+  overlays.turnPoint = overlay("turnpoint");
+  overlays.airPlace = overlay("air_place");
   renderer.LoadLensFlares();
   Cr().crMipLevels = -1;
   Sound().IndexRandomSoundSources();

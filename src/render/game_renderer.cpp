@@ -4,8 +4,12 @@
 #include "platform/window/window.h"
 #include "render/const_mesh.h"
 #include "render/font.h"
+#include "render/lens_flares.h"
 #include "render/renderer.h"
+#include "render/screen_marks.h"
 #include "render/screens.h"
+#include "render/view_lines.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
@@ -107,6 +111,23 @@ bool GameRenderer::PlayVideoFrame() { return ::kvz::PlayVideoFrame(); }
 void GameRenderer::UpdateSoundListener() { ::kvz::UpdateSoundListener(); }
 void GameRenderer::RestartMenuScene() { ::kvz::RestartMenuScene(); }
 void GameRenderer::StartCredits() { ::kvz::StartCredits(); }
+
+// The mission frame is the interface's: the world, its overlays, the windows and the texts over
+// them.
+void GameRenderer::DrawGameFrame() { Ui().DrawGameFrame(); }
+
+void GameRenderer::DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) {
+  ::kvz::DrawTerrainLine(x0, z0, x1, z1, colour0, colour1);
+}
+
+void GameRenderer::LoadLensFlares() { ::kvz::LoadLensFlares(); }
+void GameRenderer::ResetStatusBarRects() { ::kvz::ResetStatusBarRects(); }
+void GameRenderer::ResetEntityScreenPoints() { ::kvz::ResetEntityScreenPoints(); }
+int GameRenderer::EntityScreenPointCount() { return ::kvz::EntityScreenPointCount(); }
+EntityScreenPoint GameRenderer::GetEntityScreenPoint(int i) {
+  const EntityScreenMark& mark = GetEntityScreenMark(i);
+  return {mark.x, mark.y, mark.entity};
+}
 
 void GameRenderer::Reset() {
   ResetFonts();  // the fonts' page textures and ring belong to the context that goes

@@ -1,7 +1,7 @@
 // The renderer service the program runs with: the driver list, device, textures and fonts come
 // from the renderer core, the start-up, loading, menu, credits and statistics screens from their
-// own files. The mission frame draws the world in its order (render_standin.cpp) until the
-// interface's whole frame function is built.
+// own files. The mission frame is drawn by the interface, which owns the windows and texts it
+// ends with.
 #pragma once
 
 #include "render/render_services.h"
@@ -61,6 +61,7 @@ class GameRenderer : public RenderServices {
   int EntityScreenPointCount() override;
   EntityScreenPoint GetEntityScreenPoint(int i) override;
   void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) override;
+  void LoadLensFlares() override;
 
   // Starts the renderer context, the fonts and the screens over: no device, window, driver
   // list, choice, font or screen state (tests).

@@ -25,6 +25,7 @@ class InterfaceServices final : public UiServices {
   void DrawWindows() override;
   void DrawCursor(float realStep) override;
   void RequestHideTooltip() override;
+  void DrawGameFrame() override;
   bool IsGameMapWindowShown() override;
   void ToggleGameMapWindow() override;
   void ClosePathActionMenu() override;

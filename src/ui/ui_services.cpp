@@ -15,6 +15,7 @@
 #include "ui/bottom_bar.h"
 #include "ui/chat_window.h"
 #include "ui/event_messages.h"
+#include "ui/game_frame.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_texts.h"
 #include "ui/hud_windows.h"
@@ -45,6 +46,7 @@ void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor
 void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
 void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
 void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
+void InterfaceServices::DrawGameFrame() { DrawMissionFrame(); }
 void InterfaceServices::ClosePathActionMenu() { kvz::ClosePathActionMenu(); }
 void InterfaceServices::GetPointerPos(int32_t& x, int32_t& y) {
   const WidgetPoint p = GetWindowManager().GetPointerPos();

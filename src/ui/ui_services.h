@@ -74,6 +74,9 @@ class UiServices {
   virtual void DrawWindows() = 0;
   virtual void DrawCursor(float realStep) = 0;
   virtual void RequestHideTooltip() = 0;
+  // The frame of a running mission: the world with its overlays, the status bars, the lens
+  // flares, every window, the cursor and the texts over them.
+  virtual void DrawGameFrame() = 0;
 
   // The end of a mission: the game map window (closed by toggling it while shown), the path
   // action menu, and every HUD window and game dialog that exists, hidden.

@@ -10,7 +10,7 @@
 #include "game/game_state.h"
 #include "render/renderer.h"
 #include "ui/event_messages.h"
-#include "render/screen_tables.h"
+#include "render/screen_marks.h"
 #include "ui/game_map.h"
 #include "ui/hud_texts.h"
 #include "ui/ui_draw.h"
@@ -270,7 +270,7 @@ int ServicePanel::Draw(const WidgetPoint* origin) {
   const StatusBarRect* found = nullptr;
   for (int i = 0; i < StatusBarRectCount(); ++i) {
     const StatusBarRect* bar = GetStatusBarRect(i);
-    if (bar != nullptr && bar->visible && bar->entityId == targetId) found = bar;
+    if (bar != nullptr && bar->entity != nullptr && bar->entity->Id() == static_cast<EntityID>(targetId)) found = bar;
   }
   const WidgetRect r = Rect();
   const int32_t w = r.Width();
@@ -280,8 +280,9 @@ int ServicePanel::Draw(const WidgetPoint* origin) {
     const int32_t y = r.y0 >= kOutOfSight ? r.y0 : r.y0 + kOutOfSight;
     SetRect({r.x0, y, r.x0 + w, y + h});
   } else {
-    const int32_t cx = (found->x0 + found->x1) / 2;
-    SetRect(KeepInsideScreen({cx - w / 2, found->y1 + 16, cx - w / 2 + w, found->y1 + 16 + h}));
+    const int32_t cx = found->x + found->w / 2;
+    const int32_t bottom = found->y + found->h;
+    SetRect(KeepInsideScreen({cx - w / 2, bottom + 16, cx - w / 2 + w, bottom + 16 + h}));
   }
   const WidgetRect placed = origin ? Rect().Moved(origin->x, origin->y) : Rect();
   const WidgetPoint client{placed.x0, placed.y0};

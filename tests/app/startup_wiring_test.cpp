@@ -113,7 +113,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"selectionAddKey", "keyboard input"},
       {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
-      {"forgetScreenEntity", "screen markers and status bars"},
       {"fakeTimesFactor", "cheat mode"},
       // missions
       {"onObjectVisible", "mission events"},

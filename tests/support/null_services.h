@@ -26,6 +26,7 @@ class NullUi : public UiServices {
   void DrawWindows() override {}
   void DrawCursor(float) override {}
   void RequestHideTooltip() override {}
+  void DrawGameFrame() override {}
   bool IsGameMapWindowShown() override { return false; }
   void ToggleGameMapWindow() override {}
   void ClosePathActionMenu() override {}

@@ -8,7 +8,7 @@
 
 #include "datakit/hud_writer.h"
 #include "game/game_state.h"
-#include "render/screen_tables.h"
+#include "render/screen_marks.h"
 #include "ui/hud_layout.h"
 #include "ui/hud_setup.h"
 #include "ui/message_list.h"
@@ -37,7 +37,7 @@ class HudTest : public UiTest {
     UiTest::SetUp();
     ResetHudColors();
     ResetMessageLists();
-    ClearStatusBarRects();
+    ResetStatusBarRects();
     Wm().SetSkinDir(kSkin);
     tick_ = 0;
     GetFrameState().StartGameClock(0.0f);
@@ -49,7 +49,7 @@ class HudTest : public UiTest {
     hud = HudPanels{};
     ResetMessageLists();
     ResetHudColors();
-    ClearStatusBarRects();
+    ResetStatusBarRects();
     UiTest::TearDown();
   }
 

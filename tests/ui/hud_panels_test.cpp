@@ -6,6 +6,7 @@
 
 #include "entities/entity_world.h"
 #include "entities/entity_state.h"
+#include "render/screen_marks.h"
 #include "ui/action_panel.h"
 #include "ui/chat_window.h"
 #include "ui/game_map.h"
@@ -202,6 +203,11 @@ TEST_F(HudTest, AUnitPanelCentresItsStripOfFilledCells) {
   EXPECT_EQ(panel.ListButton(1, 0)->progress, 0.5f);
 }
 
+// An entity that only carries an id: the owner of a status-bar rectangle.
+struct BarOwner : Entity {
+  explicit BarOwner(EntityID id) { state->entityId = id; }
+};
+
 TEST_F(HudTest, AServicePanelWithoutItsTargetsBarStaysOutOfSight) {
   ServicePanel panel(1, {300, 300, 300, 300});
   panel.targetId = 5;
@@ -214,18 +220,19 @@ TEST_F(HudTest, AServicePanelWithoutItsTargetsBarStaysOutOfSight) {
   EXPECT_EQ(panel.Rect().y0, home + 16384);
   panel.Draw(nullptr);
   EXPECT_EQ(panel.Rect().y0, home + 16384);
-  ASSERT_TRUE(AddStatusBarRect({7, 0, 0, 10, 10, true}));
-  ASSERT_TRUE(AddStatusBarRect({5, 300, 200, 340, 210, true}));
+  BarOwner other(7), target(5);
+  ASSERT_NE(AddStatusBarRect(0, 0, 10, 10, kStatusBarBlock, &other), nullptr);
+  ASSERT_NE(AddStatusBarRect(300, 200, 40, 10, kStatusBarBlock, &target), nullptr);
   panel.Draw(nullptr);
   EXPECT_EQ(panel.Rect().y0, 226);
   EXPECT_EQ((panel.Rect().x0 + panel.Rect().x1) / 2, 320);
 }
 
 TEST_F(HudTest, StatusBarRectanglesStopAt256) {
-  for (int i = 0; i < kMaxStatusBarRects; ++i) ASSERT_TRUE(AddStatusBarRect({i, 0, 0, 1, 1, true}));
-  EXPECT_FALSE(AddStatusBarRect({999, 0, 0, 1, 1, true}));
+  for (int i = 0; i < kScreenMarkCapacity; ++i) ASSERT_NE(AddStatusBarRect(i, 0, 1, 1, kStatusBarBlock, nullptr), nullptr);
+  EXPECT_EQ(AddStatusBarRect(999, 0, 1, 1, kStatusBarBlock, nullptr), nullptr);
   EXPECT_EQ(StatusBarRectCount(), 256);
-  EXPECT_EQ(GetStatusBarRect(255)->entityId, 255);
+  EXPECT_EQ(GetStatusBarRect(255)->x, 255);
 }
 
 // ---------------------------------------------------------------- game map

@@ -1,0 +1,167 @@
+#include "render/screen_marks.h"
+
+#include <array>
+
+#include "entities/entity_hooks.h"
+#include "render/cr_context.h"
+
+namespace kvz {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+struct ScreenMarks {
+  std::array<StatusBarRect, kScreenMarkCapacity> rects{};
+  int rectCount = 0;
+  std::array<EntityScreenMark, kScreenMarkCapacity> points{};
+  int pointCount = 0;
+};
+
+ScreenMarks& Marks() {
+  static ScreenMarks marks;
+  return marks;
+}
+
+constexpr const char* kTooltipKeys[] = {
+    "unused",       "bt_water",     "bt_energy",      "bt_aldinium",    "bt_iron",          "bt_steel",
+    "bt_highsteel", "bt_target_full", "bt_not_working", "bt_damaged",   "bt_no_connection", "bt_klaywor_erp",
+    "bt_unit_energy",
+};
+
+constexpr uint32_t kScreenQuadFvf = gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1;
+
+}  // namespace
+
+MissionOverlayTextures& OverlayTextures() {
+  static MissionOverlayTextures textures;
+  return textures;
+}
+
+const char* StatusIconTooltipKey(int32_t kind) {
+  if (kind < 0 || kind >= static_cast<int32_t>(std::size(kTooltipKeys))) return nullptr;
+  return kTooltipKeys[kind];
+}
+
+void ResetStatusBarRects() { Marks().rectCount = 0; }
+
+StatusBarRect* AddStatusBarRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind, Entity* entity) {
+  ScreenMarks& m = Marks();
+  if (m.rectCount >= kScreenMarkCapacity) return nullptr;
+  StatusBarRect& r = m.rects[m.rectCount++];
+  r.x = static_cast<int16_t>(x);
+  r.y = static_cast<int16_t>(y);
+  r.w = static_cast<int16_t>(w);
+  r.h = static_cast<int16_t>(h);
+  r.kind = kind;
+  r.entity = entity;
+  return &r;
+}
+
+StatusBarRect* GetStatusBarRect(int i) {
+  if (i < 0 || i >= kScreenMarkCapacity) return nullptr;
+  return &Marks().rects[i];
+}
+
+int StatusBarRectCount() { return Marks().rectCount; }
+
+const StatusBarRect* FindStatusIconAt(int32_t px, int32_t py) {
+  const ScreenMarks& m = Marks();
+  for (int i = 0; i < m.rectCount; ++i) {
+    const StatusBarRect& r = m.rects[i];
+    if (r.kind != kStatusBarBlock && r.Contains(px, py)) return &r;
+  }
+  return nullptr;
+}
+
+const StatusBarRect* FindStatusBarRectOf(const Entity* entity) {
+  if (!entity) return nullptr;
+  const ScreenMarks& m = Marks();
+  for (int i = 0; i < m.rectCount; ++i) {
+    if (m.rects[i].entity == entity) return &m.rects[i];
+  }
+  return nullptr;
+}
+
+void ResetEntityScreenPoints() { Marks().pointCount = 0; }
+
+void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity) {
+  ScreenMarks& m = Marks();
+  // A full table starts again at its first entry: only the newest point stays visible.
+  if (m.pointCount >= kScreenMarkCapacity) m.pointCount = 0;
+  EntityScreenMark& p = m.points[m.pointCount++];
+  p.x = static_cast<int16_t>(x);
+  p.y = static_cast<int16_t>(y);
+  p.size = static_cast<int16_t>(size);
+  p.entity = entity;
+}
+
+EntityScreenMark& GetEntityScreenMark(int i) {
+  ScreenMarks& m = Marks();
+  if (i < 0 || i >= kScreenMarkCapacity) return m.points[0];
+  return m.points[i];
+}
+
+int EntityScreenPointCount() { return Marks().pointCount; }
+
+void ForgetScreenMarksOf(const Entity* entity) {
+  if (!entity) return;
+  ScreenMarks& m = Marks();
+  for (StatusBarRect& r : m.rects) {
+    if (r.entity == entity) r.entity = nullptr;
+  }
+  for (EntityScreenMark& p : m.points) {
+    if (p.entity == entity) p.entity = nullptr;
+  }
+}
+
+void InstallScreenMarkHooks() {
+  GetEntityHooks().forgetScreenEntity = [](Entity* entity) { ForgetScreenMarksOf(entity); };
+}
+
+int32_t DrawStatusIcon(int32_t state, ArgbColor onColour, ArgbColor otherColour, int32_t x, int32_t y, int32_t size,
+                       float u, float v, int32_t kind) {
+  if (state == 0) return 0;
+  if (kind != kStatusIconNoRect) AddStatusBarRect(x, y, size, size, kind, nullptr);
+  const ArgbColor colour = state == 1 ? onColour : otherColour;
+  const float x0 = static_cast<float>(x) - 0.5f, y0 = static_cast<float>(y) - 0.5f;
+  const float x1 = static_cast<float>(x + size) - 0.5f, y1 = static_cast<float>(y + size) - 0.5f;
+  crBegin(gfx::kPtTriangleFan, kScreenQuadFvf);
+  crDiffuse(colour);
+  crTexCoord(u, v);
+  crVertex2D(x0, y0);
+  crDiffuse(colour);
+  crTexCoord(u + 0.25f, v);
+  crVertex2D(x1, y0);
+  crDiffuse(colour);
+  crTexCoord(u + 0.25f, v + 0.25f);
+  crVertex2D(x1, y1);
+  crDiffuse(colour);
+  crTexCoord(u, v + 0.25f);
+  crVertex2D(x0, y1);
+  crEnd(0);
+  return size + (size >> 4);
+}
+
+void DrawAtlasPiece(int32_t ox, int32_t oy, int32_t ax, int32_t ay, int32_t w, int32_t h, ArgbColor colour,
+                    uint32_t& counter) {
+  const CrTexture* atlas = crTGetTexture(Cr().boundTexture[0]);
+  // Both axes are divided by the width: the atlas is square.
+  const float scale = atlas && atlas->width > 0 ? 1.0f / static_cast<float>(atlas->width) : 0.0f;
+  const float sx0 = static_cast<float>(ox + ax) - 0.5f, sy0 = static_cast<float>(oy + ay) - 0.5f;
+  const float sx1 = static_cast<float>(ox + ax + w) - 0.5f, sy1 = static_cast<float>(oy + ay + h) - 0.5f;
+  const float u0 = static_cast<float>(ax) * scale, v0 = static_cast<float>(ay) * scale;
+  const float u1 = static_cast<float>(ax + w) * scale, v1 = static_cast<float>(ay + h) * scale;
+  const float xs[4] = {sx0, sx1, sx1, sx0}, ys[4] = {sy0, sy0, sy1, sy1};
+  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int k = 0; k < 4; ++k) {
+    crDiffuse(colour);
+    crTexCoord(us[k], vs[k]);
+    crVertex2D(xs[k], ys[k]);
+  }
+  crIndex(counter, counter + 1, counter + 2);
+  crIndex(counter, counter + 2, counter + 3);
+  counter += 4;
+}
+
+}  // namespace kvz

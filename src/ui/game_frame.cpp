@@ -1,0 +1,349 @@
+#include "ui/game_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "base/text_database.h"
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/template_loading.h"
+#include "entities/unit_projection.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/user_paths.h"
+#include "mission/mission_services.h"
+#include "net/net_services.h"
+#include "platform/sys.h"
+#include "render/cr_context.h"
+#include "render/env_light.h"
+#include "render/font.h"
+#include "render/lens_flares.h"
+#include "render/render_services.h"
+#include "render/renderer.h"
+#include "render/screen_marks.h"
+#include "render/screens.h"
+#include "render/transparent_meshes.h"
+#include "ui/message_list.h"
+#include "ui/status_bars.h"
+#include "ui/view_overlays.h"
+#include "ui/window_manager.h"
+#include "world/grid.h"
+
+namespace kvz {
+
+namespace gfx = platform::gfx;
+
+// The particle pass (render/particle.h, whose parameter names clash with the upgrade table's).
+void DrawParticles();
+
+namespace {
+
+constexpr int32_t kWorldCursorSlot = 3;
+constexpr int32_t kHelpCursorSlot = 18;
+constexpr uint32_t kAirUnitType = 2;
+constexpr ArgbColor kPauseTint = 0xFFAA8888u;
+
+void WorldIdentity() {
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+}
+
+// Steps 6 and 7: the visible entities' models, opaque with fog, then their detail layer.
+void DrawEntities(Grid& grid) {
+  crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
+  crSetRenderMode(CR_MODE_OPAQUE);
+  SetCachedRenderState(gfx::kRsCullMode, gfx::kCullCW);
+  SetCachedRenderState(gfx::kRsZEnable, 1);
+  SetCachedRenderState(gfx::kRsZWriteEnable, 1);
+  SetCachedRenderState(gfx::kRsFogEnable, 1);
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+    if ((e->state->flags & kStateSeenThisFrame) != 0) e->Draw();
+  }
+  SetCachedRenderState(gfx::kRsFogEnable, 0);
+}
+
+// Step 9: a line from every visible aircraft down to the ground, with a ground mark under it.
+void DrawAirMarkers(Grid& grid, int32_t option) {
+  if (option == 0) return;
+  bool first = true;
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+    if (!e->unitTemplate || static_cast<uint32_t>(e->unitTemplate->unitType) != kAirUnitType) continue;
+    if (first) {
+      SetCachedRenderState(gfx::kRsFogEnable, 0);
+      WorldIdentity();
+      crSetRenderMode(CR_MODE_ALPHA);
+      SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+      first = false;
+    }
+    const EntityState& s = *e->state;
+    const float x = s.floatPosition[0], y = s.floatPosition[1], z = s.floatPosition[2];
+    if (option == 2) {
+      crSetTexture(OverlayTextures().airPlace, 0);
+      grid.draw_ground_decal(x, z, 16.0f, 16.0f, 0x8000FFFFu, false, 0.0f, 0.0f);
+    }
+    const float ground = grid.get_surface_height(x, z);
+    const Vector3 top{x, y, z}, bottom{x, ground, z};
+    const auto colour = [](const Vector3& p) {
+      const uint32_t fade = crDistanceFade(Vector3::Length(p - Cr().eye));
+      const uint32_t alpha = std::min<uint32_t>(255u, 16u * fade / 255u);
+      return (alpha << 24) | 0x00FFFFu;
+    };
+    crSetTexture(-1, 0);
+    crBegin(gfx::kPtLineList, gfx::kFvfXyz | gfx::kFvfDiffuse);
+    crDiffuse(colour(top));
+    crVertex3D(top.x, top.y, top.z);
+    crDiffuse(colour(bottom));
+    crVertex3D(bottom.x, bottom.y, bottom.z);
+    crEnd(1);
+  }
+  if (!first) SetCachedRenderState(gfx::kRsZWriteEnable, 1);
+}
+
+// Step 11: brackets around selected buildings, a ground ring under everything else selected.
+void DrawSelectionMarks(Grid& grid) {
+  WorldIdentity();
+  for (Entity* e = GetGameState().selectionHead; e; e = e->nextSelected) {
+    if (e->Category() == kCategoryBuilding) {
+      DrawSelectionMarker(1.0f, *e, 0xFF00u);
+      continue;
+    }
+    const UnitProjection* p = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
+    const float size = std::max(6.0f, p ? static_cast<float>(std::max(p->width, p->depth)) : 0.0f);
+    crSetRenderMode(CR_MODE_ALPHA);
+    SetCachedRenderState(gfx::kRsZEnable, 1);
+    SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+    crSetTexture(OverlayTextures().selection, 0);
+    crSetAlphaTest(gfx::kCmpGreater, 32);
+    grid.draw_ground_decal(e->state->floatPosition[0], e->state->floatPosition[2], size, size, 0x8000FF00u, false,
+                           0.0f, 0.0f);
+    crSetAlphaTest(gfx::kCmpAlways, 0);
+  }
+}
+
+// Step 14: entering another isle names it in the network message list.
+void IsleLabel(Grid& grid) {
+  uint32_t gx = 0, gy = 0;
+  const FrameState& frame = GetFrameState();
+  Grid::world_to_grid(frame.CameraX(), frame.CameraZ(), gx, gy);
+  const GridCluster* cluster = grid.get_cluster(gx, gy);
+  if (!cluster || cluster->isle < 0 || cluster->isle > 10 || cluster->isle == LabelledIsle()) return;
+  GameStateStruct& game = GetGameState();
+  const PlayerRecord* record = game.Player(cluster->isle);
+  if (!record || record->isleFolder.empty()) return;
+  LabelledIsle() = cluster->isle;
+  const std::string& folder = record->isleFolder;
+  const size_t slash = folder.rfind('\\');
+  const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  char line[512];
+  std::snprintf(line, sizeof line, "%s: %s", Texts().Get("i_isle"), name.c_str());
+  NetMessages().Add(line, -1.0f, -1.0f, -1, true, false);
+  if (NetworkGameFlag() != 0) {
+    if (!record->name.empty()) {
+      std::snprintf(line, sizeof line, "%s: %s", Texts().Get("i_pname"), record->name.c_str());
+      NetMessages().Add(line, -1.0f, -1.0f, -1, true, false);
+    }
+  } else if (cluster->isle == 0) {
+    NetMessages().Add(Texts().Get("i_pbase"), -1.0f, -1.0f, -1, true, false);
+  }
+}
+
+// Step 16: the status bars over the drawn entities, through the screen transform in slot 0.
+void DrawAllStatusBars(Grid& grid) {
+  crMatrixMode(0);
+  crLoadIdentity();
+  crMultViewportMatrix();
+  crMultMatrixSlot(kCrSlotProjection);
+  crMultMatrixSlot(kCrSlotView);
+  SetCachedRenderState(gfx::kRsCullMode, gfx::kCullNone);
+  SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+  SetCachedRenderState(gfx::kRsZEnable, 0);
+  SetCachedRenderState(gfx::kRsFogEnable, 0);
+  crSetRenderMode(CR_MODE_ALPHA);
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) DrawStatusBars(*e);
+  crMatrixMode(kCrSlotWorld);
+}
+
+void ScreenQuad(float x0, float y0, float x1, float y1, ArgbColor colour, float u0 = 0, float v0 = 0, float u1 = 1,
+                float v1 = 1) {
+  crBegin(gfx::kPtTriangleFan, gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1);
+  const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int k = 0; k < 4; ++k) {
+    crDiffuse(colour);
+    crTexCoord(us[k], vs[k]);
+    crVertex2D(xs[k], ys[k]);
+  }
+  crEnd(0);
+}
+
+// Step 23: the first status icon under the pointer shows its tooltip; true when one did.
+bool StatusIconTooltip(int32_t px, int32_t py) {
+  const StatusBarRect* rect = FindStatusIconAt(px, py);
+  if (!rect) return false;
+  const char* key = StatusIconTooltipKey(rect->kind);
+  if (!key) return false;
+  GetWindowManager().ShowTooltip(Texts().Get(key));
+  return true;
+}
+
+// Step 24: the hovered entity's text beside the pointer.
+void HoverText(int32_t px, int32_t py, int32_t cursorHeight) {
+  GameStateStruct& game = GetGameState();
+  Entity* hover = game.hoverEntities[0];
+  if (!hover || GetWindowManager().PointerOverWindow() || Missions().BriefingRunning()) return;
+  std::string text;
+  if (!hover->GetTooltipText(text) || text.empty()) return;
+  if (text.size() > 1023) text.resize(1023);
+  crSetRenderMode(CR_MODE_OVERLAY);
+  FontSelect(3);
+  FontSetScale(1.0f, 1.0f, 0.0f);
+  FontSetColor(0xFF000000u);
+  FontDrawAt(px + cursorHeight + 1, py + 2, text.c_str());
+  FontSetColor(0xFFFFFFFFu);
+  FontDrawAt(px + cursorHeight, py + 1, text.c_str());
+}
+
+// Step 25: what a move to the previewed cell leaves the unit.
+void MoveCostInfo(Grid& grid, int32_t px, int32_t py, int32_t cursorHeight) {
+  const GameStateStruct& game = GetGameState();
+  if (game.helpMode || (grid.target_marker & 3u) != 3u || GetDragSelection().active || game.hoverDelayArmed ||
+      GetWindowManager().GetCursorType() != kWorldCursorSlot) {
+    return;
+  }
+  const int32_t* keys = StartupTextIndexes();
+  TextDatabase& texts = Texts();
+  const auto text = [&texts](int32_t index) {
+    const char* t = texts.GetByIndex(index);
+    return t ? t : "";
+  };
+  char line[256];
+  std::snprintf(line, sizeof line, "%s: %d\n%s: %d\n%s: %d", text(keys[3]), grid.preview_values[0], text(keys[4]),
+                grid.preview_values[1], text(keys[5]), grid.preview_values[2]);
+  crSetRenderMode(CR_MODE_OVERLAY);
+  FontSelect(3);
+  FontSetShadow(0xFF000000u, 1, 1);
+  FontSetColor(0xFFFFFFFFu);
+  FontDrawShadowedAt(px, py + cursorHeight, line);
+}
+
+// Step 28: the paused picture, darkened, with its caption.
+void PauseOverlay() {
+  const float w = static_cast<float>(Renderer().ScreenWidth()), h = static_cast<float>(Renderer().ScreenHeight());
+  SetCachedRenderState(gfx::kRsZEnable, 0);
+  crSetTexture(-1, 0);
+  crSetBlend(gfx::kBlendDestColor, gfx::kBlendZero);
+  ScreenQuad(-0.5f, -0.5f, w - 0.5f, h - 0.5f, kPauseTint);
+  crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendZero);
+  SetCachedRenderState(gfx::kRsZEnable, 1);
+  const char* text = Texts().Get("i_gamepaused");
+  crSetRenderMode(CR_MODE_OVERLAY);
+  FontSelect(0);
+  FontSetScale(1.0f, 1.0f, 0.0f);
+  FontSetShadow(0xFF000000u, 1, 1);
+  FontSetColor(0xFFFFFFFFu);
+  const int32_t sw = Renderer().ScreenWidth(), sh = Renderer().ScreenHeight();
+  FontDrawShadowedAt((sw - static_cast<int32_t>(FontTextWidth(text))) / 2, sh / 8, text);
+}
+
+}  // namespace
+
+int& LabelledIsle() {
+  static int isle = -1;
+  return isle;
+}
+
+void DrawMissionFrame() {
+  // The game tick has set the clear colour for the mode: a running mission keeps the picture
+  // (only depth is cleared), an ended one clears it.
+  if (crBeginFrame() < 0) {
+    platform::SleepMs(30);
+    return;
+  }
+  GameStateStruct& game = GetGameState();
+  const FrameState& frame = GetFrameState();
+  const float gameTime = frame.GameTime();
+  Grid* grid = RunningWorldGrid();
+
+  ResetBillboards();
+  EnvironmentLight& light = GetEnvironmentLight();
+  light.Update(gameTime);
+  SetCachedRenderState(gfx::kRsFogColor, light.farColourPacked);
+  UpdateSoundListener();
+
+  WindowManager& windows = GetWindowManager();
+  const WidgetPoint pointer = windows.GetPointerPos();
+  const int32_t cursorHeight = windows.GetCursorHeight();
+
+  if (grid) {
+    grid->render_frame();
+    for (Entity* e = grid->visible_entities(); e; e = e->nextVisible) e->UpdateIdleAnimation();
+    DrawEntities(*grid);
+
+    // The world overlays of the grid.
+    grid->render_water();
+    SetCachedRenderState(gfx::kRsZEnable, 0);
+    grid->draw_move_range();
+    grid->prepare_move_preview();
+    grid->draw_move_arrow();
+    if (game.hoverDelayArmed && game.selectionHead && windows.GetCursorType() == kWorldCursorSlot) {
+      DrawMoveDirectionRing();
+    }
+    WorldIdentity();
+    grid->draw_placement_overlay();
+    crFlushSorted();
+
+    DrawAirMarkers(*grid, GetGameOptions().airMarker);
+    crShowStatistics(GetGameOptions().cameraMode == 1);
+    DrawSelectionMarks(*grid);
+
+    DrawDragSelection(GetDragSelection());
+    DrawBillboards();
+    grid->draw_rays();
+    DrawUserPaths();
+    DrawParticles();
+    DrawRangeOverlay(game.selectionHead);
+    if (game.hoverEntities[0] && game.hoverEntities[0] != game.selectionHead) DrawRangeOverlay(game.hoverEntities[0]);
+    grid->draw_tube_cost();
+
+    IsleLabel(*grid);
+    crFlushSorted();
+    grid->draw_precipitation();
+  }
+  ResetStatusBarRects();
+  ResetEntityScreenPoints();
+  if (grid) DrawAllStatusBars(*grid);
+
+  WorldIdentity();
+  DrawLensFlares();
+  windows.UpdateGameCursor();
+  windows.DrawAll();
+
+  // Status icons at the top centre: the path tool.
+  if (GetUserPaths().mode != kPathToolOff) {
+    crSetRenderMode(CR_MODE_OVERLAY);
+    crSetTexture(game.interfaceTextures[2], 0);
+    const float x = static_cast<float>((Renderer().ScreenWidth() - 24) / 2);
+    ScreenQuad(x, 4.0f, x + 24.0f, 28.0f, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f, 0.5625f);
+  }
+
+  GameMessages().Draw(gameTime);
+  NetMessages().Draw(gameTime);
+  ChatMessages().Draw(gameTime);
+
+  if (game.helpMode) windows.SetCursorType(kHelpCursorSlot);
+  windows.DrawCursor(frame.RealStep());
+
+  if (!StatusIconTooltip(pointer.x, pointer.y)) HoverText(pointer.x, pointer.y, cursorHeight);
+  if (grid) MoveCostInfo(*grid, pointer.x, pointer.y, cursorHeight);
+
+  if (game.appMode == AppMode::MissionLost) DrawMissionLostOverlay();
+  if (game.appMode == AppMode::MissionWon) DrawMissionAccomplishedOverlay();
+
+  Missions().BriefingUpdate(gameTime);
+  if (game.paused) PauseOverlay();
+  crEndFrame(1);
+}
+
+}  // namespace kvz
