@@ -53,6 +53,7 @@ void AddUserPathData(DemoFolder& demo);
 void AddUnitData(DemoFolder& demo);
 void AddSkyData(DemoFolder& demo);
 void AddMissionData(DemoFolder& demo);
+void AddOverlayData(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
 // fixed-width test face with a warning on stderr when it is not installed.

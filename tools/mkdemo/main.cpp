@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddUnitData(demo);
   kvz::mkdemo::AddSkyData(demo);
   kvz::mkdemo::AddMissionData(demo);
+  kvz::mkdemo::AddOverlayData(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
               demo.archivedCount(), demo.looseCount());
