@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "app/registry_key.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
 #include "entities/template_loading.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "game/camera.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/user_paths.h"
@@ -20,6 +22,7 @@
 #include "render/env_light.h"
 #include "render/font.h"
 #include "render/lens_flares.h"
+#include "render/mesh_instance.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
 #include "render/screen_marks.h"
@@ -62,6 +65,69 @@ void DrawEntities(Grid& grid) {
     if ((e->state->flags & kStateSeenThisFrame) != 0) e->Draw();
   }
   SetCachedRenderState(gfx::kRsFogEnable, 0);
+}
+
+// Step 5: the hook pass, only with land shadows and a shadow to cast: every pixel is touched at
+// most once (stencil), the projection moved 0.1 nearer. Drawn entities take part every frame,
+// the others every other 512 ms.
+void HookPass(Grid& grid) {
+  const EnvironmentLight& light = GetEnvironmentLight();
+  if (CurrentDisplayOptions().LandShadows == 0 || light.shadowIntensity[2] <= 0) return;
+  SetCachedRenderState(gfx::kRsFogEnable, 0);
+  crSetRenderMode(CR_MODE_ALPHA);
+  WorldIdentity();
+  SetCachedRenderState(gfx::kRsCullMode, gfx::kCullNone);
+  crSetTexture(-1, 0);
+  SetCachedRenderState(gfx::kRsZWriteEnable, 0);
+  SetCachedRenderState(gfx::kRsZEnable, 1);
+  Matrix4 saved;
+  crOffsetDepthRange(0.1f, &saved);
+  const bool odd = (platform::GetTickCount() & 0x200u) != 0;
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+    if ((e->state->flags & kStateSeenThisFrame) != 0 || odd) e->DrawExtra();
+  }
+  crMatrixMode(kCrSlotProjection);
+  crLoadMatrix(saved);
+  crMatrixMode(kCrSlotWorld);
+}
+
+// Step 7: the detail layer of the drawn models (1 detail textures, 2 bump-mapped environment,
+// 3 plain), the meshes drawing only that layer.
+void DetailPass(Grid& grid) {
+  const int mode = grid.get_material_mode();
+  if (mode == 0) return;
+  if (mode == 1 || mode == 2) crSetBlend(gfx::kBlendDestColor, gfx::kBlendSrcColor);
+  if (mode == 1) {
+    crSetColorOp(gfx::kTopBlendDiffuseAlpha, gfx::kTaTexture, gfx::kTaDiffuse, 0);
+    crSetAlphaOp(gfx::kTopSelectArg1, gfx::kTaDiffuse, gfx::kTaDiffuse, 0);
+  } else if (mode == 2) {
+    crSetColorOp(gfx::kTopSelectArg1, gfx::kTaDiffuse, gfx::kTaDiffuse, 0);
+    crSetColorOp(gfx::kTopBumpEnvMap, gfx::kTaTexture, gfx::kTaCurrent, 1);
+    crSetColorOp(gfx::kTopBlendDiffuseAlpha, gfx::kTaTexture, gfx::kTaCurrent, 2);
+    SetCachedTextureStageState(2, gfx::kTssTexCoordIndex, 1);
+  }
+  MeshDrawing().MeshSecondPass = 1;
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+    if ((e->state->flags & kStateSeenThisFrame) != 0) e->Draw();
+  }
+  MeshDrawing().MeshSecondPass = 0;
+  crSetTexture(-1, 1);
+  crSetTexture(-1, 2);
+  for (uint32_t stage = 0; stage < 3; ++stage) SetCachedTextureStageState(stage, gfx::kTssTexCoordIndex, stage);
+  crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
+  crSetColorOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaDiffuse, 0);
+  crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaDiffuse, 0);
+  crSetColorOp(gfx::kTopDisable, gfx::kTaTexture, gfx::kTaCurrent, 1);
+  crSetColorOp(gfx::kTopDisable, gfx::kTaTexture, gfx::kTaCurrent, 2);
+}
+
+// A line of the built-in font, right-aligned 4 pixels from the screen's right edge.
+void RightAlignedLine(const char* text, float y, ArgbColor colour) {
+  crSetRenderMode(CR_MODE_OVERLAY);
+  crSetFont(0);
+  crSetTextColor(colour);
+  const float x = static_cast<float>(Renderer().ScreenWidth()) - crTextWidth(text) - 4.0f - 0.5f;
+  crDrawText(x, y, text, -1);
 }
 
 // Step 9: a line from every visible aircraft down to the ground, with a ground mark under it.
@@ -128,11 +194,8 @@ void IsleLabel(Grid& grid) {
   const FrameState& frame = GetFrameState();
   Grid::world_to_grid(frame.CameraX(), frame.CameraZ(), gx, gy);
   const GridCluster* cluster = grid.get_cluster(gx, gy);
-  if (!cluster || cluster->isle < 0 || cluster->isle > 10 || cluster->isle == LabelledIsle()) return;
-  GameStateStruct& game = GetGameState();
-  const PlayerRecord* record = game.Player(cluster->isle);
-  if (!record || record->isleFolder.empty()) return;
-  LabelledIsle() = cluster->isle;
+  if (!cluster || !TakeIsleForLabel(cluster->isle)) return;
+  const PlayerRecord* record = GetGameState().Player(cluster->isle);
   const std::string& folder = record->isleFolder;
   const size_t slash = folder.rfind('\\');
   const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
@@ -249,9 +312,27 @@ void PauseOverlay() {
 
 }  // namespace
 
+bool& ShowFramesPerSecond() {
+  static bool shown = false;
+  return shown;
+}
+
+bool& ShowAiStatusMessages() {
+  static bool shown = false;
+  return shown;
+}
+
 int& LabelledIsle() {
   static int isle = -1;
   return isle;
+}
+
+bool TakeIsleForLabel(int isle) {
+  if (isle < 0 || isle > 10 || isle == LabelledIsle()) return false;
+  const PlayerRecord* record = GetGameState().Player(isle);
+  if (!record || record->isleFolder.empty()) return false;
+  LabelledIsle() = isle;
+  return true;
 }
 
 void DrawMissionFrame() {
@@ -279,7 +360,9 @@ void DrawMissionFrame() {
   if (grid) {
     grid->render_frame();
     for (Entity* e = grid->visible_entities(); e; e = e->nextVisible) e->UpdateIdleAnimation();
+    HookPass(*grid);
     DrawEntities(*grid);
+    DetailPass(*grid);
 
     // The world overlays of the grid.
     grid->render_water();
@@ -295,7 +378,14 @@ void DrawMissionFrame() {
     crFlushSorted();
 
     DrawAirMarkers(*grid, GetGameOptions().airMarker);
-    crShowStatistics(GetGameOptions().cameraMode == 1);
+    const bool editorCamera = GetGameOptions().cameraMode == 1;
+    crShowStatistics(editorCamera);
+    if (editorCamera) {
+      char line[96];
+      std::snprintf(line, sizeof line, "TEX: %2d ATEX: %2d MEM: %4d kB", grid->tile_texture_count(),
+                    static_cast<int>(Cr().textureCount), static_cast<int>(Cr().textureBytes >> 10));
+      RightAlignedLine(line, 23.5f, 0xFFFFFFFFu);
+    }
     DrawSelectionMarks(*grid);
 
     DrawDragSelection(GetDragSelection());
@@ -306,6 +396,11 @@ void DrawMissionFrame() {
     DrawRangeOverlay(game.selectionHead);
     if (game.hoverEntities[0] && game.hoverEntities[0] != game.selectionHead) DrawRangeOverlay(game.hoverEntities[0]);
     grid->draw_tube_cost();
+    if (ShowFramesPerSecond()) {
+      char line[32];
+      std::snprintf(line, sizeof line, "FPS: %2.1f", static_cast<double>(GetFramesPerSecond()));
+      RightAlignedLine(line, 13.5f, 0x80FFFF00u);
+    }
 
     IsleLabel(*grid);
     crFlushSorted();
@@ -320,20 +415,34 @@ void DrawMissionFrame() {
   windows.UpdateGameCursor();
   windows.DrawAll();
 
-  // Status icons at the top centre: the path tool.
-  if (GetUserPaths().mode != kPathToolOff) {
+  // Status icons at the top centre, 26 pixels apart: the path tool, the camera flying on its own.
+  {
     crSetRenderMode(CR_MODE_OVERLAY);
     crSetTexture(game.interfaceTextures[2], 0);
-    const float x = static_cast<float>((Renderer().ScreenWidth() - 24) / 2);
-    ScreenQuad(x, 4.0f, x + 24.0f, 28.0f, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f, 0.5625f);
+    float x = static_cast<float>((Renderer().ScreenWidth() - 24) / 2);
+    const auto icon = [&x](float u, float v) {
+      ScreenQuad(x, 4.0f, x + 24.0f, 28.0f, 0xFFFFFFFFu, u, v, u + 0.1875f, v + 0.1875f);
+      x += 26.0f;
+    };
+    if (GetUserPaths().mode != kPathToolOff) icon(0.5625f, 0.375f);
+    if (GetCameraState().flight.active) icon(0.1875f, 0.5625f);
   }
 
   GameMessages().Draw(gameTime);
   NetMessages().Draw(gameTime);
   ChatMessages().Draw(gameTime);
+  if (ShowAiStatusMessages()) AIStatusMessages().Draw(gameTime);
 
   if (game.helpMode) windows.SetCursorType(kHelpCursorSlot);
   windows.DrawCursor(frame.RealStep());
+  // The path tool's icon beside the pointer.
+  if (GetUserPaths().mode != kPathToolOff && pointer.x >= 0 && pointer.y >= 0 && pointer.x < Renderer().ScreenWidth() &&
+      pointer.y < Renderer().ScreenHeight()) {
+    crSetRenderMode(CR_MODE_OVERLAY);
+    crSetTexture(game.interfaceTextures[2], 0);
+    const float x = static_cast<float>(pointer.x + cursorHeight), y = static_cast<float>(pointer.y + cursorHeight);
+    ScreenQuad(x, y, x + 24.0f, y + 24.0f, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f, 0.5625f);
+  }
 
   if (!StatusIconTooltip(pointer.x, pointer.y)) HoverText(pointer.x, pointer.y, cursorHeight);
   if (grid) MoveCostInfo(*grid, pointer.x, pointer.y, cursorHeight);

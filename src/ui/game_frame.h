@@ -6,7 +6,14 @@ namespace kvz {
 
 void DrawMissionFrame();
 
+// The frames-per-second line of the mission keys, and the computer players' status list.
+bool& ShowFramesPerSecond();
+bool& ShowAiStatusMessages();
+
 // The remembered isle of the isle label (-1 none); a new mission on the same isle shows no label.
 int& LabelledIsle();
+// Whether the camera's isle (its index, above 10 none) is to be named now: an isle with a folder
+// other than the remembered one, which it then becomes.
+bool TakeIsleForLabel(int isle);
 
 }  // namespace kvz

@@ -1,6 +1,8 @@
 // The arithmetic of the status bars and the range and drag circles.
 #include <gtest/gtest.h>
 
+#include "game/game_state.h"
+#include "ui/game_frame.h"
 #include "ui/status_bars.h"
 #include "ui/view_overlays.h"
 
@@ -25,6 +27,23 @@ TEST(ViewOverlays, CircleSegmentCountsAreClamped) {
   EXPECT_EQ(RangeCircleSegments(30.0f, 0), 23);
   EXPECT_EQ(RangeCircleSegments(30.0f, 6), 29);
   EXPECT_EQ(RangeCircleSegments(500.0f, 6), 100);
+}
+
+TEST(MissionFrame, AnIsleIsNamedOnceUntilTheCameraReachesAnother) {
+  GameStateStruct& game = GetGameState();
+  game.AllocatePlayerTable();
+  game.Player(3)->isleFolder = "data\\isles\\north";
+  game.Player(4)->isleFolder = "data\\isles\\south";
+  LabelledIsle() = -1;
+  EXPECT_TRUE(TakeIsleForLabel(3));
+  EXPECT_FALSE(TakeIsleForLabel(3));
+  EXPECT_FALSE(TakeIsleForLabel(11));  // a cluster of no isle changes nothing
+  EXPECT_FALSE(TakeIsleForLabel(3));
+  EXPECT_FALSE(TakeIsleForLabel(5));   // an isle without a folder neither
+  EXPECT_TRUE(TakeIsleForLabel(4));
+  EXPECT_TRUE(TakeIsleForLabel(3));
+  LabelledIsle() = -1;
+  game.FreePlayerTable();
 }
 
 }  // namespace
