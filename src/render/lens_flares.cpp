@@ -26,7 +26,8 @@ constexpr float kSampleRadius = 3.0f;
 constexpr float kDiagonal = 0.7071f;
 
 uint32_t GreyChannel(float brightness) {
-  if (brightness <= 0.0f) return 0;
+  if (!(brightness > 0.0f)) return 0;
+  if (brightness >= 1.0f) return 255;
   return std::min<uint32_t>(255u, static_cast<uint32_t>(255.0f * brightness + 0.5f));
 }
 
@@ -64,7 +65,7 @@ int ParseLensFlareDefinition(std::string_view text, LensFlares& out) {
     // The table is full: further lines are left out.
     if (out.count >= kLensFlareCapacity) break;
     LensFlareElement& e = out.elements[out.count++];
-    e.kind = static_cast<uint8_t>(kind < 0 || kind > 4 ? 4 : kind);
+    e.kind = static_cast<uint8_t>(std::clamp(kind, 0, 4));
     e.position = static_cast<float>(position) * 0.01f;
     e.size = static_cast<float>(size) * 0.01f;
     const uint32_t grey = GreyChannel(static_cast<float>(brightness) * 0.01f);
@@ -104,7 +105,7 @@ float SunVisibility(Grid& grid, const Vector3& eye, const Vector3& right, const 
 
 void DrawFlareElements(const Vector3& sun, float intensity) {
   const LensFlares& flares = GetLensFlares();
-  if (flares.count == 0 || sun.y < 0.0f) return;
+  if (flares.count == 0 || sun.y < 0.0f || !(intensity > 0.0f)) return;
   Vector3 up, right, forward;
   crGetCameraAxes(up, right, forward);
   const float facing = Vector3::Dot(forward, sun);

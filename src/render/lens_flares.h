@@ -31,7 +31,7 @@ struct LensFlares {
 LensFlares& GetLensFlares();
 
 // The elements of a definition text; lines that do not hold four integers are skipped, kinds
-// above 4 (and below 0) become 4, lines past the 32nd are ignored. Returns the count.
+// above 4 become 4 and below 0 become 0, lines past the 32nd are ignored. Returns the count.
 int ParseLensFlareDefinition(std::string_view text, LensFlares& out);
 // At mission load: the five sprite textures (mission group) and the definition file; no file,
 // no flares.
@@ -42,7 +42,7 @@ void LoadLensFlares();
 float SunVisibility(Grid& grid, const Vector3& eye, const Vector3& right, const Vector3& up,
                     const Vector3& sun, float cloudCover);
 // The flare chain of one frame at an intensity (nothing without elements, with the sun below
-// the horizon or behind the camera).
+// the horizon or behind the camera, or at an intensity of 0).
 void DrawFlareElements(const Vector3& sun, float intensity);
 // The mission frame's flares: the sun's visibility tested, then the chain.
 void DrawLensFlares();

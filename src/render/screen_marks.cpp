@@ -87,8 +87,9 @@ void ResetEntityScreenPoints() { Marks().pointCount = 0; }
 
 void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity) {
   ScreenMarks& m = Marks();
-  // A full table starts again at its first entry: only the newest point stays visible.
-  if (m.pointCount >= kScreenMarkCapacity) m.pointCount = 0;
+  // A full table keeps its first 256 points, as the rectangle table does: starting it again
+  // would drop every earlier entity from the hover pick.
+  if (m.pointCount >= kScreenMarkCapacity) return;
   EntityScreenMark& p = m.points[m.pointCount++];
   p.x = static_cast<int16_t>(x);
   p.y = static_cast<int16_t>(y);

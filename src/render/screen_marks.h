@@ -82,7 +82,7 @@ const StatusBarRect* FindStatusIconAt(int32_t px, int32_t py);
 const StatusBarRect* FindStatusBarRectOf(const Entity* entity);
 
 void ResetEntityScreenPoints();
-// Appends a point; when the table is full the point goes into entry 0 and the count becomes 1.
+// Appends a point; nothing when the table is full (the first 256 stay).
 void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity);
 // Entry i; entry 0 for i outside the table.
 EntityScreenMark& GetEntityScreenMark(int i);

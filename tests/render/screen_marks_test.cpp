@@ -45,12 +45,13 @@ TEST_F(ScreenMarksTest, TheRectangleTableRefusesThe257thAndTheFirstIconUnderTheP
   EXPECT_EQ(GetStatusBarRect(kScreenMarkCapacity), nullptr);
 }
 
-TEST_F(ScreenMarksTest, The257thScreenPointStartsTheTableAgain) {
+TEST_F(ScreenMarksTest, The257thScreenPointIsRefusedAndTheFirst256Stay) {
   for (int i = 0; i < kScreenMarkCapacity; ++i) AddEntityScreenPoint(i, i, 4, nullptr);
   EXPECT_EQ(EntityScreenPointCount(), kScreenMarkCapacity);
   AddEntityScreenPoint(999, 7, 9, nullptr);
-  EXPECT_EQ(EntityScreenPointCount(), 1);
-  EXPECT_EQ(GetEntityScreenMark(0).x, 999);
+  EXPECT_EQ(EntityScreenPointCount(), kScreenMarkCapacity);
+  EXPECT_EQ(GetEntityScreenMark(0).x, 0);
+  EXPECT_EQ(GetEntityScreenMark(kScreenMarkCapacity - 1).x, kScreenMarkCapacity - 1);
   EXPECT_EQ(&GetEntityScreenMark(kScreenMarkCapacity), &GetEntityScreenMark(0));
 }
 
@@ -114,7 +115,7 @@ TEST(LensFlareDefinition, LinesBecomeElementsInHundredths) {
   EXPECT_EQ(flares.elements[0].colour, 0xFFFFFFFFu);
   EXPECT_EQ(flares.elements[1].kind, 4);  // kinds above 4 are half rings
   EXPECT_EQ(flares.elements[1].colour, 0xFF808080u);
-  EXPECT_EQ(flares.elements[2].kind, 4);  // and so are negative ones
+  EXPECT_EQ(flares.elements[2].kind, 0);  // negative ones are the first kind
   EXPECT_EQ(flares.elements[2].colour, 0xFF000000u);
 
   std::string many;
