@@ -47,9 +47,22 @@ END
 diff -u "$work/expected" "$work/out"
 
 # The route planner: a straight route, a land route over tiles crossed whole (their centres),
-# and no water route on dry land.
-printf 'terrain 0 0 1000 1000 2 50\nroute straight 0 0 24 8\nroute land 8196 8197 8238 8199 3\nroute water 8196 8196 8236 8196\n' \
-  > "$work/game/sim/route.txt"
+# and a water route between points on the shore, both moved to the open sea within two tiles
+# (the clusters beside the map's, grid 8184).
+# And the work state a computer player's wait goes on with: none 78, a move not yet started 76,
+# a refused one 77.
+cat > "$work/game/sim/route.txt" <<'END'
+terrain 0 0 1000 1000 2 50
+route straight 0 0 24 8
+route land 8196 8197 8238 8199 3
+route water 8196 8196 8236 8196
+player 1 alliance 1 team 2 speed 1
+turn 0
+unit b DemoPanzer 1 200 200 6
+waitstate b 0
+waitstate b 4
+waitstate b 6
+END
 "$sim" "$work/game" 'sim\route.txt' > "$work/route"
 cat > "$work/route.expected" <<'END'
 0 0
@@ -62,7 +75,15 @@ cat > "$work/route.expected" <<'END'
 8220 8196
 8228 8196
 8236 8196
-none
+8184 8184
+8192 8184
+8200 8184
+8208 8184
+8216 8184
+8224 8184
+78
+76
+77
 END
 diff -u "$work/route.expected" "$work/route"
 
