@@ -97,6 +97,15 @@ TEST_F(RtCommandsTest, ARunningInterceptedMoveRecordsTheFirstEnemyUnit) {
   EXPECT_EQ(unit_->intercepting_enemy, kNoEntity);
 }
 
+TEST_F(RtCommandsTest, AMoveToAnUnreachablePlaceIsRefusedAndWaitedFor) {
+  // Far beyond any move range: no path, the server refuses and says so (6), the unit waits.
+  PlayerCommands().SetCommand(2, 3);
+  EXPECT_EQ(unit_->RTCommandMove(30000, 30000, 0), 77);
+  EXPECT_EQ(PlayerCommands().GetCommand(2), 6);
+  unit_->state->flags &= ~kStateBusy;
+  EXPECT_EQ(unit_->RTWaitEndUnitAction(), 78);
+}
+
 TEST_F(RtCommandsTest, TheBaseHasNoSpecialAction) {
   PlayerCommands().SetCommand(2, 5);
   EXPECT_EQ(unit_->RTCommandSpecial(), 0);
