@@ -1,7 +1,7 @@
 // The route planner of the unit framework as the group orders ask it: a route over the world
 // grid, in grid coordinates, for the planner of a group's kind (straight for air groups, water
 // routes for ships, land routes with the group's movement class). The unit framework implements
-// it; until it is installed a stand-in (route_standin.cpp) gives the straight leg.
+// it (units/path_planner.cpp).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ class RoutePlannerServices {
 };
 
 RoutePlannerServices& RoutePlanner();
-// Installs the route planner (not owned); null puts the stand-in back.
+// Installs another route planner (not owned, tests); null puts the program's own back.
 void InstallRoutePlanner(RoutePlannerServices* planner);
 
 }  // namespace kvz

@@ -297,17 +297,10 @@ int32_t UnitBase::RTRateDefendPosition(const float[3], int32_t, int32_t, uint32_
 }
 int32_t UnitBase::RTSelectTargets(TAIUnitList*, int32_t, TAIUnitList*) { return 0; }
 int32_t UnitBase::RTFindNearestUnit(TAIUnitList*) { return 0; }
-int32_t UnitBase::RTFollowPath(MovePath*, int32_t*) { return 0; }
 int32_t UnitBase::RTRateThreat(const float[3], int32_t, TAIUnitList*) { return 0; }
 int32_t UnitBase::RTChooseAttackFightAction(TAIUnitList*) { return 0; }
 int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList*) { return 0; }
 int32_t UnitBase::RTChooseDefendNonFightAction(TAIUnitList*) { return 0; }
-int32_t UnitBase::RTCommandMoveToTarget(int32_t, int32_t, int32_t, Entity*) { return 0; }
-int32_t UnitBase::RTCommandMove(int32_t, int32_t, int32_t) { return 0; }
-int32_t UnitBase::RTCommandAttack(Entity*) { return 0; }
-int32_t UnitBase::RTCommandSpecial() { return 0; }
-int32_t UnitBase::RTWaitStartUnitAction() { return 0; }
-int32_t UnitBase::RTWaitEndUnitAction() { return 0; }
 
 // ---------------------------------------------------------------- movement kinds
 

@@ -14,6 +14,7 @@
 #include "entities/tai_unit_list.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
+#include "units/rt_reach.h"
 
 namespace kvz {
 namespace {
@@ -58,15 +59,6 @@ Entity* UnitBase::FindNearestShipyard() {
 
 // ---------------------------------------------------------------- searches over the move range
 
-namespace {
-
-// The best way into a cell: the reach in tenths and its arrival index. Infantry has one entry
-// (its arrival index in the first flag word); other units the largest of the eight, the lowest
-// index on ties.
-struct CellReach {
-  int32_t reach = 0;
-  int32_t index = 0;
-};
 CellReach BestReach(const MoveGridCell& cell, bool infantry) {
   if (infantry) return {cell.ap_reach[0], cell.EnteredWith(0)};
   CellReach best{cell.ap_reach[0], 0};
@@ -76,6 +68,8 @@ CellReach BestReach(const MoveGridCell& cell, bool infantry) {
   return best;
 }
 
+namespace {
+
 bool ReachableAnyWay(const MoveGridCell& cell) {
   for (uint16_t reach : cell.ap_reach) {
     if (reach != 0) return true;
@@ -83,13 +77,15 @@ bool ReachableAnyWay(const MoveGridCell& cell) {
   return false;
 }
 
-// The action points a unit holds back beyond what its move range spends (16-bit, as the range
-// stores them): on arrival at a cell it has base + reach / 10.
+}  // namespace
+
 uint16_t BudgetBase(const Entity& unit, int32_t stepsFactor) {
   const auto points = static_cast<uint16_t>(unit.state->actionPoints);
   const auto spent = static_cast<uint16_t>(stepsFactor * kMoveBudgetSteps * unit.state->actionPointsPerMove);
   return static_cast<uint16_t>(points - std::min(points, spent));
 }
+
+namespace {
 
 // The cells the position searches look at on each axis.
 void SearchWindow(int& first, int& last) {

@@ -74,7 +74,7 @@ bool& RefillMinesFlag() {
 GridCluster::GridCluster(Grid& owner) : grid(&owner) {
   for (TilePassInfo& p : pass_info) {
     p.pass &= 0xC0000000u;
-    p.flags &= static_cast<uint8_t>(~0x1Fu);
+    p.flags &= ~0x1Fu;
   }
 }
 

@@ -121,10 +121,14 @@ struct TextureRecord {
 };
 
 // Which movement kinds may cross a whole tile, per weather group (bits 0-29), two bits of
-// other users, and the tile properties of the terrain analysis.
+// other users, and the tile properties of the terrain analysis: flag bits 0-4 its water and
+// land classes, bit 5 the route search's tile mark, bits 6-10 the roughness class.
+constexpr uint32_t kTileSearchMark = 1u << 5;
+constexpr int kTileRoughnessShift = 6;
+constexpr uint32_t kTileRoughnessMask = 0x1Fu << kTileRoughnessShift;
 struct TilePassInfo {
   uint32_t pass = 0;
-  uint8_t flags = 0;
+  uint32_t flags = 0;
 
   void set_passable(int kind, int value, int weatherGroup);
   int is_passable(int kind, int weatherGroup) const;
@@ -460,6 +464,18 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int get_ground_type(uint32_t cx, uint32_t cy) const;
   int get_slope_class(uint32_t cx, uint32_t cy) const;
   int get_terrain_class(uint32_t gx, uint32_t gy) const;
+
+  // ------------------------------------------------------------ route search marks
+  // The pass record of the tile holding the grid point; null where no cluster is loaded.
+  TilePassInfo* get_tile_pass_info(uint32_t gx, uint32_t gy) const;
+  // The visited bit of the 2 x 2 cell holding the grid point (in its cluster's 256-byte map);
+  // clear_visited clears the whole byte (the four cells of that tile row). Nothing is marked,
+  // and nothing reads as marked, where no cluster is loaded.
+  void mark_visited(uint32_t gx, uint32_t gy);
+  bool is_visited(uint32_t gx, uint32_t gy) const;
+  void clear_visited(uint32_t gx, uint32_t gy);
+  // Clears the tile mark (flag bit 5) of the tile holding the grid point.
+  void clear_tile_search_flag(uint32_t gx, uint32_t gy);
 
   // ------------------------------------------------------------ heights
   float get_ground_height(float x, float z) override;

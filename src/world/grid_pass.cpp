@@ -32,3 +32,43 @@ int BoxInFrontOfPlane(const Plane& plane, float x, float z, float h, float lowY,
 }
 
 }  // namespace kvz
+
+namespace kvz {
+namespace {
+
+size_t PassIndex(uint32_t gx, uint32_t gy) { return ((gx / 8) % 8) * 8 + (gy / 8) % 8; }
+size_t VisitedByte(uint32_t gx, uint32_t gy) { return ((gx / 8) % 8) * 32 + ((gy / 8) % 8) * 4 + (gy / 2) % 4; }
+uint8_t VisitedBit(uint32_t gx) { return static_cast<uint8_t>(1u << ((gx / 2) % 4)); }
+
+}  // namespace
+
+TilePassInfo* Grid::get_tile_pass_info(uint32_t gx, uint32_t gy) const {
+  GridCluster* c = get_cluster(gx, gy);
+  return c ? &c->pass_info[PassIndex(gx, gy)] : nullptr;
+}
+
+void Grid::mark_visited(uint32_t gx, uint32_t gy) {
+  GridCluster* c = get_cluster(gx, gy);
+  if (c == nullptr) return;
+  // A sea cluster has no tile data and so no map until a search first marks one of its cells.
+  if (c->path_visited.size() != 256) c->path_visited.assign(256, 0);
+  c->path_visited[VisitedByte(gx, gy)] |= VisitedBit(gx);
+}
+
+bool Grid::is_visited(uint32_t gx, uint32_t gy) const {
+  const GridCluster* c = get_cluster(gx, gy);
+  if (c == nullptr || c->path_visited.size() != 256) return false;
+  return (c->path_visited[VisitedByte(gx, gy)] & VisitedBit(gx)) != 0;
+}
+
+void Grid::clear_visited(uint32_t gx, uint32_t gy) {
+  GridCluster* c = get_cluster(gx, gy);
+  if (c == nullptr || c->path_visited.size() != 256) return;
+  c->path_visited[VisitedByte(gx, gy)] = 0;
+}
+
+void Grid::clear_tile_search_flag(uint32_t gx, uint32_t gy) {
+  if (TilePassInfo* p = get_tile_pass_info(gx, gy)) p->flags &= ~kTileSearchMark;
+}
+
+}  // namespace kvz

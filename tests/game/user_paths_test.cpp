@@ -8,6 +8,7 @@
 #include "entities/tai_unit_list.h"
 #include "game/mission_control_fixture.h"
 #include "support/log_capture.h"
+#include "units/route_services.h"
 #include "world/grid.h"
 
 namespace kvz::test {
@@ -24,9 +25,23 @@ GroupRoutePoint Grid(float x, float z) {
   return {static_cast<int32_t>(gx), static_cast<int32_t>(gz)};
 }
 
+// Every leg is the straight step from its start to its goal: these tests run without a world
+// grid to plan over.
+class StraightLegs final : public RoutePlannerServices {
+ public:
+  bool PlanRoute(uint32_t, int32_t, GroupRoutePoint start, GroupRoutePoint goal,
+                 std::vector<GroupRoutePoint>& route) override {
+    route.push_back(start);
+    route.push_back(goal);
+    return true;
+  }
+};
+
 class UserPathsTest : public MissionControlTest {
  protected:
+  ~UserPathsTest() override { InstallRoutePlanner(nullptr); }
   UserPathsTest() {
+    InstallRoutePlanner(&legs_);
     Texts().Set("pw_fullpath", "full");
     Texts().Set("pw_partpath", "part");
     Texts().Set("pw_nopath", "none");
@@ -36,6 +51,7 @@ class UserPathsTest : public MissionControlTest {
     c_ = Spawn("tank", 0, -10, 0);
   }
 
+  StraightLegs legs_;
   static UserPaths& Paths() { return GetUserPaths(); }
   std::string Write(const std::string& text, const char* name = "user_paths") {
     log_.dir().Write(name, text);

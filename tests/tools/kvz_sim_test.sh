@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kvz-sim on the demo folder's sim\land.txt: the tank drives until the enemy comes into sight,
 # halts there and, after a turn of each alliance, hits it; and a script line it does not know
-# stops it with its line number.
+# stops it with its line number; and the routes of the route planner.
 # Usage: kvz_sim_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
 set -euo pipefail
 mkdemo=$1
@@ -45,6 +45,47 @@ object2 "demopanzer" 0x10000001 {
 
 END
 diff -u "$work/expected" "$work/out"
+
+# The route planner: a straight route, a land route over tiles crossed whole (their centres),
+# and a water route between points on the shore, both moved to the open sea within two tiles
+# (the clusters beside the map's, grid 8184).
+# And the work state a computer player's wait goes on with: none 78, a move not yet started 76,
+# a refused one 77.
+cat > "$work/game/sim/route.txt" <<'END'
+terrain 0 0 1000 1000 2 50
+route straight 0 0 24 8
+route land 8196 8197 8238 8199 3
+route water 8196 8196 8236 8196
+player 1 alliance 1 team 2 speed 1
+turn 0
+unit b DemoPanzer 1 200 200 6
+waitstate b 0
+waitstate b 4
+waitstate b 6
+END
+"$sim" "$work/game" 'sim\route.txt' > "$work/route"
+cat > "$work/route.expected" <<'END'
+0 0
+8 8
+16 8
+24 8
+8196 8196
+8204 8196
+8212 8196
+8220 8196
+8228 8196
+8236 8196
+8184 8184
+8192 8184
+8200 8184
+8208 8184
+8216 8184
+8224 8184
+78
+76
+77
+END
+diff -u "$work/route.expected" "$work/route"
 
 printf 'turn 0\nbogus 1 2\n' > "$work/game/sim/bad.txt"
 if "$sim" "$work/game" 'sim\bad.txt' > /dev/null 2> "$work/err"; then

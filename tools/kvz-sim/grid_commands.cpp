@@ -8,9 +8,11 @@
 #include "entities/entity_rules.h"
 #include "entities/unit_template.h"
 #include "game/move_buffers.h"
+#include "game/movement_cost.h"
 #include "sim.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
+#include "units/path_planner.h"
 #include "units/unit_base.h"
 
 namespace kvz::sim {
@@ -101,6 +103,21 @@ bool Simulation::Exits(const std::string& templateName, int32_t x, int32_t z) {
 
 bool Simulation::ShortRange(bool on) {
   short_ = on;
+  return true;
+}
+
+bool Simulation::Route(const std::string& planner, const std::vector<int32_t>& v) {
+  PathPlanner& p = GetPathPlanner();
+  // Without a kind a land route is a tracked vehicle's.
+  const int32_t kind = v.size() == 5 ? v[4] : static_cast<int32_t>(MoveKind::Chain);
+  std::unique_ptr<MovePath> route = planner == "straight" ? p.PlanStraightPath(v[0], v[1], v[2], v[3])
+                                    : planner == "water"  ? p.PlanWaterPath(v[0], v[1], v[2], v[3])
+                                                          : p.PlanLandPath(v[0], v[1], v[2], v[3], kind);
+  if (route == nullptr) {
+    std::printf("none\n");
+    return true;
+  }
+  for (int32_t i = 0; i < route->count(); ++i) std::printf("%d %d\n", route->GetPoint(i)->x, route->GetPoint(i)->y);
   return true;
 }
 

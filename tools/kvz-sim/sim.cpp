@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/ai_services.h"
 #include "datakit/cluster_writer.h"
 #include "datakit/model_writer.h"
 #include "entities/bullet.h"
@@ -426,6 +427,26 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     }
     if (!World()) return false;
     return Exits(w[1], v[0], v[1]);
+  }
+  if (c == "waitstate") {
+    // The work state the computer player's wait goes on with under a pending command.
+    if (w.size() != 3) return Fail("waitstate NAME COMMAND");
+    if (!Unit(w[1], unit) || !Ints({c, w[2]}, 1, 1, v)) return false;
+    PlayerCommands().SetCommand(unit->state->owner, v[0]);
+    std::printf("%d\n", unit->RTWaitStartUnitAction());
+    return true;
+  }
+  if (c == "route") {
+    if (w.size() < 6 || w.size() > 7 || (w[1] != "straight" && w[1] != "water" && w[1] != "land")) {
+      return Fail("route straight|water|land SX SY GX GY [KIND]");
+    }
+    if (!Ints(w, 2, w.size() - 2, v)) return false;
+    for (int i = 0; i < 4; ++i) {
+      if (v[i] < 0 || v[i] >= 16384) return Fail("%d is not a grid point (0..16383)", v[i]);
+    }
+    if (v.size() == 5 && (v[4] < 0 || v[4] > 9)) return Fail("movement kind %d is not 0..9", v[4]);
+    if (w[1] != "straight" && !World()) return false;
+    return Route(w[1], v);
   }
   if (c == "cell") {
     if (w.size() != 4) return Fail("cell NAME C R");

@@ -68,6 +68,9 @@ class Simulation {
   // The exit search of a template around a point: 71 lines of 71 hexadecimal digits, the exit
   // bits of each exit-grid cell, line c holding the cells (c, 0) to (c, 70).
   bool Exits(const std::string& templateName, int32_t x, int32_t z);
+  // The route planner's route between two grid points: straight, water or land (of a movement
+  // kind), its points as "x y" lines, or "none".
+  bool Route(const std::string& planner, const std::vector<int32_t>& v);
 
   int frameMs_;
   uint32_t frames_ = 0;

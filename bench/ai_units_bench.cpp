@@ -1,0 +1,129 @@
+// The route planner across generated maps of 8 x 8 clusters (256 x 256 terrain cells) whose
+// tiles are all searched cell by cell: a land route between opposite corners through the one gap
+// of a wall, a land search that gives up at its point cap, and a long water route.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "../tests/support/tile_pass_marks.h"
+#include "datakit/cluster_writer.h"
+#include "datakit/datakit.h"
+#include "game/game_state.h"
+#include "game/movement_cost.h"
+#include "game/weather.h"
+#include "platform/sys.h"
+#include "units/path_planner.h"
+#include "world/grid.h"
+
+namespace {
+
+using namespace kvz;
+
+constexpr int kFirst = 120;  // clusters 120..127 on both axes
+constexpr int kSide = 8;
+constexpr int32_t kOrigin = kFirst * 64;
+constexpr int32_t kEnd = (kFirst + kSide) * 64;
+// The wall runs along cell column kWallCell (grid x 2 x kWallCell) with its gap at kGapCell.
+constexpr int kWallCell = (kFirst + kSide / 2) * 32;
+constexpr int kGapCell = kFirst * 32 + 10;
+// The cell whose swamp ring shuts the failing search's goal in.
+constexpr int kRingCell = (kFirst + 6) * 32;
+
+class RouteWorld {
+ public:
+  explicit RouteWorld(bool sea) {
+    root_ = std::filesystem::temp_directory_path() / ("kvz_ai_units_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    previous_ = platform::WorkingDirectory();
+    datakit::WriteGameFile(root_.string(), "data\\tiles\\default\\__textures__",
+                           datakit::TextureListText({{"grass", "LevelGround", ""}, {"swamp", "Swamp", ""}}));
+    for (int cx = kFirst; cx < kFirst + kSide; ++cx) {
+      for (int cy = kFirst; cy < kFirst + kSide; ++cy) {
+        datakit::ClusterBuilder b;
+        b.Flat(sea ? 10 : 50).TileNames({"grass", "swamp"}).AllCells(datakit::CellWord(0));
+        for (int x = 0; x < 32; ++x) {
+          for (int y = 0; y < 32; ++y) {
+            const int gx = cx * 32 + x, gy = cy * 32 + y;
+            const bool wall = gx == kWallCell && gy != kGapCell;
+            const bool ring = std::max(std::abs(gx - kRingCell), std::abs(gy - kRingCell)) == 3;
+            if (!sea && (wall || ring)) b.Cell(x, y, datakit::CellWord(1));
+          }
+        }
+        if (sea) {
+          for (int t = 0; t < 64; ++t) b.Water(t % 8, t / 8, 40, 0);
+        }
+        datakit::WriteGameFile(root_.string(), "maps\\route\\" + datakit::ClusterFileName(cx, cy), b.Build());
+      }
+    }
+    platform::SetWorkingDirectory(root_.string());
+    GameStateStruct& game = GetGameState();
+    if (game.Player(0) == nullptr) game.AllocatePlayerTable();
+    game.Player(0)->isleFolder = "maps\\route";
+    game.weatherType = kWeatherSunny;
+    grid_ = std::make_unique<Grid>("", "", "default");
+    test::SetClusterSearch(*grid_, kFirst - 2, kFirst - 2, kFirst + kSide + 1, kFirst + kSide + 1,
+                           static_cast<int>(MoveKind::Chain), true);
+  }
+  ~RouteWorld() {
+    grid_.reset();
+    GetGameState().Player(0)->isleFolder.clear();
+    platform::SetWorkingDirectory(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  RouteWorld(const RouteWorld&) = delete;
+  RouteWorld& operator=(const RouteWorld&) = delete;
+
+ private:
+  std::filesystem::path root_;
+  std::string previous_;
+  std::unique_ptr<Grid> grid_;
+};
+
+void BM_PlanLandPathThroughTheGap(benchmark::State& state) {
+  RouteWorld world(false);
+  int32_t points = 0;
+  for (auto _ : state) {
+    auto route = GetPathPlanner().PlanLandPath(kOrigin + 2, kOrigin + 2, kEnd - 4, kEnd - 4,
+                                               static_cast<int32_t>(MoveKind::Chain));
+    // Corner to corner over cells the search may also give up at its cap: both are timed.
+    points = route != nullptr ? route->count() : 0;
+  }
+  state.counters["points"] = points;
+}
+BENCHMARK(BM_PlanLandPathThroughTheGap)->Unit(benchmark::kMillisecond);
+
+void BM_PlanLandPathToTheCap(benchmark::State& state) {
+  RouteWorld world(false);
+  for (auto _ : state) {
+    auto route = GetPathPlanner().PlanLandPath(kOrigin + 2, kOrigin + 2, 2 * kRingCell, 2 * kRingCell,
+                                               static_cast<int32_t>(MoveKind::Chain));
+    if (route != nullptr) {
+      state.SkipWithError("the walled goal was reached");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_PlanLandPathToTheCap)->Unit(benchmark::kMillisecond);
+
+void BM_PlanWaterPathAcrossTheSea(benchmark::State& state) {
+  RouteWorld world(true);
+  int32_t points = 0;
+  for (auto _ : state) {
+    auto route = GetPathPlanner().PlanWaterPath(kOrigin, kOrigin + 40, kEnd - 8, kEnd - 200);
+    if (route == nullptr) {
+      state.SkipWithError("no water route");
+      break;
+    }
+    points = route->count();
+  }
+  state.counters["points"] = points;
+}
+BENCHMARK(BM_PlanWaterPathAcrossTheSea)->Unit(benchmark::kMillisecond);
+
+}  // namespace
