@@ -589,11 +589,20 @@ int BuildingBase::ReleaseCreator(int32_t argument) {
 
 namespace {
 
-// Buildings that stand on no construction ground: the mines, the tube pieces and the wall.
+// Buildings that stand on no construction ground: the mines, the shipyard, the windmill, the solar
+// and tidal power plants, the harbour through the tube centre, and the military relay post.
 bool LaysNoGround(int32_t typeCode) {
   switch (typeCode) {
-    case 48: case 49: case 53: case 58: case 59: case 60: case 79: return true;
-    default: return typeCode >= 65 && typeCode <= 72;
+    case kTypeIronOreMine:
+    case kTypeAldiniumMine:
+    case kTypeShipyard:
+    case kTypeWindmill:
+    case kTypeSolarPowerPlant:
+    case kTypeTidalPowerPlant:
+    case kTypeERPMilitary:
+      return true;
+    default:
+      return typeCode >= kTypeHarbor && typeCode <= kTypeTubeCenter;
   }
 }
 

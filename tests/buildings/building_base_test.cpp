@@ -283,6 +283,19 @@ TEST_F(BuildingBaseTest, TheConstructionGroundFollowsTheTableAndSkipsATextureThe
   // The cell just outside the ring keeps its ground.
   const uint16_t outside = *grid.get_cell(4111, 4107);
   EXPECT_EQ(grid.get_cluster(2 * 4111, 2 * 4107)->tile_names[(outside >> 2) & 0x3FFu], "grass");
+  // A mine lays none.
+  BuildingBase* mine = Spawn("mine", 0, 400, 200);
+  mine->OnPlaced(0);
+  mine->BuildConstructionPanels();
+  EXPECT_EQ(mine->buildingFlags & kBuildingGroundLaid, 0u);
+  int32_t rect[4];
+  mine->GetFootprintRect(rect);
+  for (int32_t x = rect[0]; x <= rect[1]; ++x) {
+    for (int32_t z = rect[2]; z <= rect[3]; ++z) {
+      const uint16_t word = *grid.get_cell(static_cast<uint32_t>(x), static_cast<uint32_t>(z));
+      EXPECT_EQ(grid.get_cluster(2u * x, 2u * z)->tile_names[(word >> 2) & 0x3FFu], "grass") << x << " " << z;
+    }
+  }
 }
 
 TEST_F(BuildingBaseTest, SwitchingByStockLevelsUsesTheWatermarksAndCountsAStoreWithoutRoomAsEmpty) {
