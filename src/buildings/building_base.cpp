@@ -186,7 +186,9 @@ int BuildingBase::OnPlaced(int32_t) {
       constructionTime = std::max<uint32_t>(constructionTime, 1);
     }
   }
-  Economy().OnBuildingPlaced(state->owner, this);
+  // A saved site laid out again after its record was refused is no news to the economy, which
+  // has it from the same save.
+  if (!replaceAsSite_) Economy().OnBuildingPlaced(state->owner, this);
   return 0;
 }
 

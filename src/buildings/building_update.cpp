@@ -173,9 +173,9 @@ int BuildingBase::Update(float gameTime) {
 }
 
 void BuildingBase::PlaceAgain() {
-  replaceAsSite_ = false;
   LogGeneral("BuildingBase: %s (%08x) is laid out again as a new site\n", TemplateName(), Id());
   OnPlaced(0);
+  replaceAsSite_ = false;
   BHQEconomyMode* hq = OwnerHQ();
   if (hq != nullptr && !IsPreBuilt() && hq->GetRequestedCreators(Id()) <= 0) hq->AskForCreator(Id(), 1);
 }

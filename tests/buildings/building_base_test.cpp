@@ -168,8 +168,8 @@ TEST_F(BuildingBaseTest, BuildingDataRoundTripsWithTheRetryDelayBackToZero) {
 
 // Each row spoils one value of an otherwise sound line (of a levelling site); the key is
 // refused as a whole. The site is not finished for nothing: it starts again as a new one, laid
-// out at its first update as the placement does (3 x 2 cells, 100 s). A building saved as
-// working keeps working.
+// out at its first update as the placement does (3 x 2 cells, 100 s), and asks its headquarters
+// for a drone. A building saved as working keeps working.
 TEST_F(BuildingBaseTest, BuildingDataWithAStateOutsideTheTableAnOversizedRectangleOrNegativeCountsIsRefused) {
   FlatTerrain();
   struct Row {
@@ -181,6 +181,8 @@ TEST_F(BuildingBaseTest, BuildingDataWithAStateOutsideTheTableAnOversizedRectang
                       {15, "0x00000009", kBuildingPlaced}, {16, "0x00100000", kBuildingPlaced},
                       {20, "0xffffffff", kBuildingPlaced}, {21, "0x80000000", kBuildingPlaced},
                       {17, "0x00000009", kBuildingPlaced}, {-1, nullptr, kBuildingFinished}};
+  auto* hq = Spawn<BHQEconomyMode>("hq", 0, 600, 600);
+  ASSERT_NE(hq, nullptr);
   for (const Row& row : rows) {
     std::vector<std::string> v = {"0", "0", "0", "0", "0", "0x20", "0", "0x3c", "0", "1.0", "2.0", "3.0", "0.0",
                                   "0x200d", "0x200d", "0x8", "0x6", "0", "0", "0x2", "0x1", "0x0", "0x100b",
@@ -209,6 +211,10 @@ TEST_F(BuildingBaseTest, BuildingDataWithAStateOutsideTheTableAnOversizedRectang
       EXPECT_EQ(b->levelRect[2], 8) << row.index;
       EXPECT_EQ(b->levelRect[3], 6) << row.index;
       EXPECT_EQ(b->meanHeight, 60u) << row.index;
+      // The new site waits for a drone of its headquarters.
+      EXPECT_EQ(hq->GetRequestedCreators(b->Id()), 1) << row.index;
+    } else {
+      EXPECT_EQ(hq->GetRequestedCreators(b->Id()), 0) << row.index;
     }
   }
   // The sound line itself is taken.
