@@ -1,6 +1,7 @@
-// Speed of the mission loader and of the save games: LoadMission of a new game, SaveGame into a slot (every writer into save\work, then the swap into
-// the slot), and the check of a slot with 2,000 objects in eight object files that every load
-// runs before it touches save\work. A save is a visible hitch when the first frame autosaves, and
+// Speed of the mission loader and of the save games: LoadMission of a new game of 2,000 objects,
+// SaveGame of the same into a slot (every writer into save\work, then the swap into the slot),
+// and the check of a slot with 2,000 objects in eight object files that every load runs before
+// it touches save\work. A save is a visible hitch when the first frame autosaves, and
 // the check is part of the load's time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -51,34 +52,6 @@ class GameFolder {
   std::string previous_;
 };
 
-// A running mission with its weather schedule and goals, as a save sees it.
-void RunningMission() {
-  ResetGameState();
-  GameStateStruct& game = GetGameState();
-  game.AllocatePlayerTable();
-  game.missionName = "m1";
-  game.Player(0)->isleFolder = "data\\isles\\north";
-  game.weatherSchedule.assign(16, WeatherScheduleEntry{});
-  game.weatherForecast.assign(16, WeatherScheduleEntry{});
-  game.scheduleCapacity = 16;
-  game.scheduleCount = 16;
-  GetGoalList().Clear();
-  for (int i = 0; i < 8; ++i) GetGoalList().Add(("goal" + std::to_string(i)).c_str());
-}
-
-void BM_SaveGameIntoSlot(benchmark::State& state) {
-  GameFolder folder;
-  RunningMission();
-  for (auto _ : state) {
-    if (SaveGame("save\\save0001", false) != kSaveGameOk) {
-      state.SkipWithError("SaveGame failed");
-      break;
-    }
-  }
-  ResetGameState();
-}
-BENCHMARK(BM_SaveGameIntoSlot)->Unit(benchmark::kMillisecond);
-
 void BM_CheckSlotOf2000Objects(benchmark::State& state) {
   GameFolder folder;
   datakit::SaveFolderFiles save;
@@ -111,13 +84,13 @@ void BM_CheckSlotOf2000Objects(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckSlotOf2000Objects)->Unit(benchmark::kMillisecond);
 
-// LoadMission of a new game: 2,000 tanks of player 0's own file over an isle of 8 land clusters
-// (target: at most 500 ms).
-void BM_LoadMission2000Objects(benchmark::State& state) {
-  GameFolder folder;
+// The mission of the load and save benchmarks: 2,000 tanks of player 0's own file over an isle
+// of 8 land clusters, written into the game folder, with the tank's template. False with the
+// reason set when something could not be made.
+bool PrepareMission(const GameFolder& folder, benchmark::State& state) {
   if (!StartHeadlessRenderer(640, 480)) {
     state.SkipWithError("no renderer");
-    return;
+    return false;
   }
   ResetGameState();
   GetGameState().AllocatePlayerTable();
@@ -138,16 +111,30 @@ void BM_LoadMission2000Objects(benchmark::State& state) {
     const int z = kFirstCluster * 512 - 65536 + 16 + (i / 240) * 16;
     mission.playerObjects[0].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}});
   }
+  datakit::GoalsFile goals;
+  for (int i = 0; i < 8; ++i) goals.goals.push_back({"goal" + std::to_string(i), i % 2 == 0});
+  mission.goals = goals;
   bool written = datakit::WriteMissionFolder(folder.Root(), mission);
   for (int c = 0; c < 8 && written; ++c) {
     datakit::ClusterBuilder b;
     b.Flat(40).TileNames({"grass"}).AllCells(datakit::CellWord(0));
     written = b.Write(folder.Root(), "data\\scenarios\\m\\isle0", kFirstCluster + c, kFirstCluster);
   }
-  if (!written) {
-    state.SkipWithError("the mission could not be written");
-    return;
-  }
+  if (!written) state.SkipWithError("the mission could not be written");
+  return written;
+}
+
+void FinishMission() {
+  UnloadMission();
+  DeleteTemplates(kCategoryUnit);
+  ResetGameState();
+  crShutdown();
+}
+
+// LoadMission of a new game of that mission (target: at most 500 ms).
+void BM_LoadMission2000Objects(benchmark::State& state) {
+  GameFolder folder;
+  if (!PrepareMission(folder, state)) return;
   for (auto _ : state) {
     FreshStartFlag() = 1;
     if (LoadMission("m", nullptr) != kLoadMissionOk) {
@@ -155,12 +142,30 @@ void BM_LoadMission2000Objects(benchmark::State& state) {
       break;
     }
   }
-  UnloadMission();
-  DeleteTemplates(kCategoryUnit);
-  ResetGameState();
-  crShutdown();
+  FinishMission();
 }
 BENCHMARK(BM_LoadMission2000Objects)->Unit(benchmark::kMillisecond);
+
+// SaveGame of the same mission, loaded: every writer into save\work, then the swap into the slot
+// (target: at most 100 ms; the first frame's autosave is a visible hitch).
+void BM_SaveGame2000Objects(benchmark::State& state) {
+  GameFolder folder;
+  if (!PrepareMission(folder, state)) return;
+  FreshStartFlag() = 1;
+  if (LoadMission("m", nullptr) != kLoadMissionOk) {
+    state.SkipWithError("LoadMission failed");
+    FinishMission();
+    return;
+  }
+  for (auto _ : state) {
+    if (SaveGame("save\\save0001", false) != kSaveGameOk) {
+      state.SkipWithError("SaveGame failed");
+      break;
+    }
+  }
+  FinishMission();
+}
+BENCHMARK(BM_SaveGame2000Objects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kvz

@@ -161,6 +161,14 @@ void BHQEconomyMode::PurgeCreatorList() {
 
 // ---------------------------------------------------------------- the frame
 
+bool BHQEconomyMode::StartsFromHome(const UnitCreator& creator) const {
+  // Back from a site, a drone's work building is this headquarters. A new drone has never left:
+  // it waits at the creator position with neither a work building nor a target, and leaves in
+  // its turn like the others instead of with the first one.
+  return creator.GetWorkBuilding() == Id() ||
+         (creator.GetWorkBuilding() == kNoEntity && creator.GetTarget() == kNoEntity);
+}
+
 void BHQEconomyMode::Dispatch(float now) {
   if (freeCreators.empty()) return;
   // The drones' positions are looked up once: the pair search below runs over every drone for
@@ -233,7 +241,7 @@ void BHQEconomyMode::Dispatch(float now) {
       if (r.wanted != kAllCreators) --r.wanted;
       if (auto* c = dynamic_cast<UnitCreator*>(GetEntityTable().FindEntity(id))) {
         c->departureDelay = nextDispatchTime - now;
-        if (c->GetWorkBuilding() == Id()) {
+        if (StartsFromHome(*c)) {
           nextDispatchTime += fake > 0 ? kCreatorDepartureSpacing / static_cast<float>(fake) : kCreatorDepartureSpacing;
         }
         c->SetTarget(r.building);

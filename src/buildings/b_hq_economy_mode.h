@@ -62,6 +62,9 @@ class BHQEconomyMode : public BuildingBase {
   void PurgeCreatorList();
   // The dispatch of free drones to the queued requests, nearest first.
   void Dispatch(float now);
+  // True when a dispatched drone sets off from the headquarters itself: such departures are
+  // spaced 6.0 s apart.
+  bool StartsFromHome(const UnitCreator& creator) const;
 
   bool firstCreatorsOrdered = false;
   int32_t tabScroll[3] = {};

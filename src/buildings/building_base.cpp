@@ -186,7 +186,9 @@ int BuildingBase::OnPlaced(int32_t) {
       constructionTime = std::max<uint32_t>(constructionTime, 1);
     }
   }
-  Economy().OnBuildingPlaced(state->owner, this);
+  // A saved site laid out again after its record was refused is no news to the economy, which
+  // has it from the same save.
+  if (!replaceAsSite_) Economy().OnBuildingPlaced(state->owner, this);
   return 0;
 }
 
@@ -304,10 +306,26 @@ void BuildingBase::Save(std::string* file) {
                static_cast<double>(reportedProgress), static_cast<double>(work.lastWorkTime));
 }
 
+void BuildingBase::RefuseBuildingData(int32_t savedState) {
+  // Left as the constructor makes it, a refused building would stand finished: a site whose
+  // record is spoilt would be a building for nothing. Only a building saved as working (or about
+  // to be dismantled) keeps working; anything else starts again as a new site at its place,
+  // measured as the placement measures one once it stands there (its first update).
+  if (savedState >= kBuildingFinished && savedState < kBuildingStateCount) {
+    work.buildingState = kBuildingFinished;
+    return;
+  }
+  work.buildingState = kBuildingPlaced;
+  movingCreators = workingCreators = 0;
+  firstWorkingCreator = creatorChainHead = kNoEntity;
+  replaceAsSite_ = true;
+}
+
 bool BuildingBase::ReadBuildingData(const DefCommand& command) {
   if (command.paramCount < kBuildingDataCount) {
     LogGeneral("BuildingBase::LoadKey: building_data of %s has %d values, 32 needed\n", TemplateName(),
                command.paramCount);
+    RefuseBuildingData(command.paramCount > 19 ? command.Param(19).AsInt() : -1);
     return false;
   }
   auto u = [&command](int i) { return command.Param(i).AsUint(); };
@@ -327,6 +345,7 @@ bool BuildingBase::ReadBuildingData(const DefCommand& command) {
     LogGeneral("BuildingBase::LoadKey: building_data of %s refused (state %d, levelling %d x %d, footprint %d x %d, "
                "creators %d %d)\n",
                TemplateName(), newState, rect[2], rect[3], cells[2], cells[3], s(20), s(21));
+    RefuseBuildingData(newState);
     return false;
   }
   buildingFlags = 0;

@@ -101,6 +101,9 @@ class BuildingBase : public Entity {
   // Network command 2: keeps the larger of the stored and the reported progress.
   void SetReportedProgress(float fraction);
   void BuildConstructionPanels();
+  // The construction overlay: the current model's meshes once more with the "field1" texture,
+  // its offsets renewed every 0.1 s, queued with the blended meshes.
+  void DrawConstructionEffect(float now);
   // 0..1 of the construction (or dismantling) time.
   float GetConstructionProgress() const;
   int32_t State() const { return work.buildingState; }
@@ -129,6 +132,7 @@ class BuildingBase : public Entity {
   float rayTime = 0.0f;
   float overlayOffsets[2] = {};
   float overlayTime = 0.0f;
+  int32_t overlayTexture = -1;  // "field1", loaded at the first overlay
   EntityID firstWorkingCreator = kNoEntity;
   EntityID creatorChainHead = kNoEntity;
   int32_t buildingSmokeNodes[4] = {-1, -1, -1, -1};
@@ -167,6 +171,11 @@ class BuildingBase : public Entity {
   void CloseOwnPanel();
   void DestroyLevelledObjects();
   bool ReadBuildingData(const DefCommand& command);
+  // A "building_data" key that was refused: the building is finished only when it was saved so.
+  void RefuseBuildingData(int32_t savedState);
+  // Lays the site out again at its first update, as the placement does, and asks for a drone.
+  void PlaceAgain();
+  bool replaceAsSite_ = false;
 };
 
 // The game server's operations as the buildings reach them: through the entity hooks the

@@ -21,8 +21,13 @@
 #include "game/game_state.h"
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
+#include "platform/gfx/types.h"
 #include "render/const_anim.h"
+#include "render/const_mesh.h"
+#include "render/cr_context.h"
 #include "render/math.h"
+#include "render/renderer.h"
+#include "render/transparent_meshes.h"
 #include "units/classes/unit_creator.h"
 #include "world/grid.h"
 #include "world/grid_rays.h"
@@ -131,6 +136,7 @@ void BuildingBase::UpdateDestructionEffects(float now) {
 
 int BuildingBase::Update(float gameTime) {
   const float now = gameTime;
+  if (replaceAsSite_) PlaceAgain();
   UpdateSmoke();
   if (cargoSendOutPending && SendOutFirstCargo()) cargoSendOutPending = false;
   UpdateDestructionEffects(now);
@@ -164,6 +170,14 @@ int BuildingBase::Update(float gameTime) {
     default: break;
   }
   return 0;
+}
+
+void BuildingBase::PlaceAgain() {
+  LogGeneral("BuildingBase: %s (%08x) is laid out again as a new site\n", TemplateName(), Id());
+  OnPlaced(0);
+  replaceAsSite_ = false;
+  BHQEconomyMode* hq = OwnerHQ();
+  if (hq != nullptr && !IsPreBuilt() && hq->GetRequestedCreators(Id()) <= 0) hq->AskForCreator(Id(), 1);
 }
 
 void BuildingBase::StepPlaced(float now) {
@@ -573,13 +587,173 @@ int BuildingBase::ReleaseCreator(int32_t argument) {
 
 // ---------------------------------------------------------------- ground and drawing
 
-void BuildingBase::BuildConstructionPanels() {
-  if (Grid* grid = RunningWorldGrid()) {
-    const UnitProjection* shape = unitTemplate ? unitTemplate->footprint.get() : nullptr;
-    const float r = shape ? static_cast<float>(std::max(shape->width, shape->depth)) : 0.0f;
-    grid->refresh_area(static_cast<float>(state->position[0]), static_cast<float>(state->position[2]), r);
+namespace {
+
+// Buildings that stand on no construction ground: the mines, the shipyard, the windmill, the solar
+// and tidal power plants, the harbour through the tube centre, and the military relay post.
+bool LaysNoGround(int32_t typeCode) {
+  switch (typeCode) {
+    case kTypeIronOreMine:
+    case kTypeAldiniumMine:
+    case kTypeShipyard:
+    case kTypeWindmill:
+    case kTypeSolarPowerPlant:
+    case kTypeTidalPowerPlant:
+    case kTypeERPMilitary:
+      return true;
+    default:
+      return typeCode >= kTypeHarbor && typeCode <= kTypeTubeCenter;
   }
+}
+
+struct GroundTexture {
+  const char* name;
+  uint16_t rotation;
+};
+
+// The textures a cell of the construction ground may take, in the order of the table's rows:
+// the first row that applies and whose texture the tile set has is laid. The border ring (j = -1
+// or width, i = -1 or depth) has the corners and sides, the footprint's own edge cells the inner
+// edges, everything else the plain panel. j runs along the footprint's width (x), i along its
+// depth (z).
+int GroundTextures(int32_t j, int32_t i, int32_t width, int32_t depth, GroundTexture out[15]) {
+  int n = 0;
+  auto row = [&](bool applies, const char* name, uint16_t rotation) {
+    if (applies) out[n++] = {name, rotation};
+  };
+  const bool top = i == -1, bottom = i == depth, first = i == 0, last = i == depth - 1;
+  row(j == -1 && bottom, "build_corner", 1);
+  row(j == -1 && top, "build_corner", 2);
+  row(j == -1, "build_side", 3);
+  row(j == width && bottom, "build_corner", 0);
+  row(j == width && top, "build_corner", 3);
+  row(j == width, "build_side", 3);
+  row(top || bottom, "build_side", 0);
+  row(j == 0 && last, "build_sld", 1);
+  row(j == 0 && first, "build_sru", 1);
+  row(j == 0, "build_sl", 3);
+  row(j == width - 1 && last, "build_sru", 3);
+  row(j == width - 1 && first, "build_sld", 3);
+  row(j == width - 1, "build_sl", 3);
+  row(first || last, "build_su", 3);
+  row(true, "_1panel_0000", 0);
+  return n;
+}
+
+}  // namespace
+
+void BuildingBase::BuildConstructionPanels() {
+  Grid* grid = RunningWorldGrid();
+  if (grid == nullptr || LaysNoGround(TypeCode())) return;
+  const int32_t width = footprintCells[2];
+  const int32_t depth = footprintCells[3];
+  for (int32_t i = -1; i <= depth; ++i) {
+    for (int32_t j = -1; j <= width; ++j) {
+      const int64_t cx = static_cast<int64_t>(footprintCells[0]) + j;
+      const int64_t cz = static_cast<int64_t>(footprintCells[1]) + i;
+      // Cells are 2 grid points wide; the grid has 16384 points a side.
+      if (cx < 0 || cz < 0 || cx >= 8192 || cz >= 8192) continue;
+      const auto gx = static_cast<uint32_t>(2 * cx);
+      const auto gz = static_cast<uint32_t>(2 * cz);
+      GridCluster* cluster = grid->get_cluster(gx, gz);
+      GridTile* tile = grid->get_tile(gx, gz);
+      uint16_t* cell = grid->get_cell(static_cast<uint32_t>(cx), static_cast<uint32_t>(cz));
+      if (cluster == nullptr || tile == nullptr || cell == nullptr) continue;
+      GroundTexture choices[15];
+      const int count = GroundTextures(j, i, width, depth, choices);
+      for (int k = 0; k < count; ++k) {
+        if (grid->find_tile_pack_entry(choices[k].name) == nullptr) continue;
+        const int index = cluster->add_texture(choices[k].name);
+        if (index < 0) continue;
+        const int old = (*cell >> 2) & 0x3FF;
+        *cell = static_cast<uint16_t>((*cell & ~0x1FFFu) | (static_cast<uint32_t>(index) << 2) | choices[k].rotation);
+        if (old != index) cluster->release_texture(old);
+        break;
+      }
+      while (tile->remove_overlay(static_cast<int>(cx & 3), static_cast<int>(cz & 3)) != -1) {
+      }
+      grid->set_cell_detail_texture(static_cast<uint32_t>(cx), static_cast<uint32_t>(cz), "2panel");
+    }
+  }
+  const UnitProjection* shape = unitTemplate ? unitTemplate->footprint.get() : nullptr;
+  const float r = shape ? static_cast<float>(std::max(shape->width, shape->depth)) : 0.0f;
+  grid->refresh_area(static_cast<float>(state->position[0]), static_cast<float>(state->position[2]), r);
   buildingFlags |= kBuildingGroundLaid;
+}
+
+namespace {
+
+// The material every construction overlay shares: grey, blended over the model; the texture is
+// each building's "field1".
+const MeshMaterial& ConstructionOverlayMaterial() {
+  static const MeshMaterial material = [] {
+    MeshMaterial m;
+    m.diffuse = 0xFF808080u;
+    m.ambient = 0xFF808080u;
+    m.flags = 1;  // both sides
+    m.render_state[0] = static_cast<uint8_t>(platform::gfx::kBlendSrcAlpha);
+    m.render_state[1] = static_cast<uint8_t>(platform::gfx::kBlendInvSrcAlpha);
+    return m;
+  }();
+  return material;
+}
+
+// One overlay record per node with a mesh in this frame, from the root through the children,
+// with the node's world matrix (the renderer's current matrix times the node's key).
+void AddOverlayNode(const ConstAnim& model, int node, int frame, int texture, const float offsets[2]) {
+  if (node < 0 || node >= model.node_count()) return;
+  const Matrix4* key = model.node_matrix(node, frame);
+  if (key == nullptr) return;
+  if (crPushMatrix() != 0) return;
+  crMultMatrix(*key);
+  const ConstMesh* mesh = model.node_mesh(node);
+  if (mesh != nullptr && mesh->vertex_count() > 0) {
+    const Matrix4& world = crGetMatrix();
+    const Vector3 reference(world.m[3][0] + mesh->center().x, world.m[3][1] + mesh->center().y,
+                            world.m[3][2] + mesh->center().z);
+    const Vector3 eyeOffset = Cr().eye - reference;
+    const uint32_t fade = crDistanceFade(Vector3::Length(eyeOffset));
+    if (fade > 0) {
+      if (Billboard* record = AllocBillboard()) {
+        const MeshMaterial& material = ConstructionOverlayMaterial();
+        record->flags = BillboardFlags(true, kFacesBothSides, fade, 255);
+        record->world = world;
+        Matrix4::SetIdentity(record->textureMatrix);
+        record->textureMatrix.m[3][0] = offsets[0];
+        record->textureMatrix.m[3][1] = offsets[1];
+        record->mesh = mesh;
+        record->material = &material;
+        record->srcBlend = material.src_blend();
+        record->dstBlend = material.dst_blend();
+        record->colours = nullptr;
+        record->eyeOffset = eyeOffset;
+        record->distance = Vector3::LengthSq(eyeOffset);
+        record->texture = texture;
+        record->customDrawer = nullptr;
+      }
+    }
+  }
+  const int children = model.child_count(node);
+  for (int j = 0; j < children; ++j) AddOverlayNode(model, model.child(node, j), frame, texture, offsets);
+  crPopMatrix();
+}
+
+}  // namespace
+
+void BuildingBase::DrawConstructionEffect(float now) {
+  if (now > overlayTime + 0.1f) {
+    overlayTime += 0.1f;
+    overlayOffsets[0] = static_cast<float>(platform::Rand()) / 32767.0f;
+    overlayOffsets[1] = static_cast<float>(platform::Rand()) / 32767.0f;
+  }
+  const ConstAnim* model = state->model;
+  if (model == nullptr || model->node_count() == 0) return;
+  if (overlayTexture < 0) overlayTexture = GetEntityServices().LoadTexture("data\\textures", "field1");
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+  crTranslate(Vector3(state->floatPosition[0], state->floatPosition[1], state->floatPosition[2]));
+  crRotate(Quaternion(state->rotation[0], state->rotation[1], state->rotation[2], state->rotation[3]));
+  AddOverlayNode(*model, model->root_node(), static_cast<int>(state->animationFrame), overlayTexture, overlayOffsets);
 }
 
 void BuildingBase::Draw() {
@@ -589,7 +763,14 @@ void BuildingBase::Draw() {
       DrawTranslucent(t, 96 - static_cast<int>(-32.0f * std::sin(4.0f * t)));
       break;
     case kBuildingStartDelay:
+      break;
     case kBuildingLevelling:
+      DrawConstructionEffect(t);
+      break;
+    case kBuildingConstructing:
+    case kBuildingDismantling:
+      Entity::Draw();
+      if (!IsPreBuilt()) DrawConstructionEffect(t);
       break;
     default:
       Entity::Draw();

@@ -17,6 +17,7 @@
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "game/commands.h"
+#include "game/folder_files.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/group_orders.h"
@@ -222,6 +223,12 @@ const std::string& LoadedMapFolder() { return Loader().mapFolder; }
 const std::string& LoadedStateFolder() { return Loader().stateFolder; }
 const std::string& LoadedTileset() { return Loader().tileset; }
 Grid* MissionGrid() { return Loader().grid.get(); }
+
+void PrepareFreshStart() {
+  DeleteFolderFiles(WorkFolder());
+  FreshStartFlag() = 1;
+  ExperienceCarry() = 0.0f;
+}
 
 // ---------------------------------------------------------------- experience
 

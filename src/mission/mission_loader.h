@@ -40,6 +40,9 @@ enum LoadMissionResult : int {
 // without any cluster is not started (nothing stays loaded) and gives its non-zero result;
 // every other reader logs its own failures and loading goes on.
 int LoadMission(const char* mission, const char* saveFolder);
+// What every new game does before its start: save\work emptied, a fresh start without carried
+// experience.
+void PrepareFreshStart();
 // Tears the running mission down; harmless when none is loaded. Returns 0.
 int UnloadMission();
 // A game that is over leaves for the statistics screen; the mission stays loaded. Nothing

@@ -13,6 +13,7 @@
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "buildings/building_base.h"
 #include "economy/economy_services.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
@@ -213,6 +214,8 @@ void LoadBlock(const DefBlock& block, int player, bool refill, int mode, bool fr
   }
   PlaceLoadedEntity(*entity, placement, refill);
   if (fresh) entity->state->flags |= kStateFreshUnit;
+  // A building of a file stands on its construction ground from the start.
+  if (auto* building = dynamic_cast<BuildingBase*>(entity)) building->BuildConstructionPanels();
 }
 
 // The player block: control, name and iq of the file's player.

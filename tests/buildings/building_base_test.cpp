@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "buildings/building_world.h"
+#include "datakit/cluster_writer.h"
 
 namespace kvz::test {
 namespace {
@@ -165,29 +166,56 @@ TEST_F(BuildingBaseTest, BuildingDataRoundTripsWithTheRetryDelayBackToZero) {
   EXPECT_EQ(loaded->reportedProgress, 0.25f);
 }
 
-// Each row spoils one value of an otherwise sound line; the key is refused as a whole.
+// Each row spoils one value of an otherwise sound line (of a levelling site); the key is
+// refused as a whole. The site is not finished for nothing: it starts again as a new one, laid
+// out at its first update as the placement does (3 x 2 cells, 100 s), and asks its headquarters
+// for a drone. A building saved as working keeps working.
 TEST_F(BuildingBaseTest, BuildingDataWithAStateOutsideTheTableAnOversizedRectangleOrNegativeCountsIsRefused) {
   FlatTerrain();
   struct Row {
     int index;
     const char* value;
+    int32_t state;  // right after the key
   };
-  const Row rows[] = {{19, "0x00000007"}, {19, "0xffffffff"}, {15, "0x00000009"}, {16, "0x00100000"},
-                      {20, "0xffffffff"}, {21, "0x80000000"}, {17, "0x00000009"}};
+  const Row rows[] = {{19, "0x00000007", kBuildingPlaced}, {19, "0xffffffff", kBuildingPlaced},
+                      {15, "0x00000009", kBuildingPlaced}, {16, "0x00100000", kBuildingPlaced},
+                      {20, "0xffffffff", kBuildingPlaced}, {21, "0x80000000", kBuildingPlaced},
+                      {17, "0x00000009", kBuildingPlaced}, {-1, nullptr, kBuildingFinished}};
+  auto* hq = Spawn<BHQEconomyMode>("hq", 0, 600, 600);
+  ASSERT_NE(hq, nullptr);
   for (const Row& row : rows) {
     std::vector<std::string> v = {"0", "0", "0", "0", "0", "0x20", "0", "0x3c", "0", "1.0", "2.0", "3.0", "0.0",
                                   "0x200d", "0x200d", "0x8", "0x6", "0", "0", "0x2", "0x1", "0x0", "0x100b",
                                   "0x100b", "0x3", "0x2", "1.0", "0xffffffff", "0xffffffff", "0.0", "0.0", "-1.0"};
-    v[static_cast<size_t>(row.index)] = row.value;
+    if (row.index >= 0) {
+      v[static_cast<size_t>(row.index)] = row.value;
+    } else {
+      v[19] = "0x4";  // working, with a negative creator count
+      v[20] = "0xffffffff";
+    }
     std::string line = "\tbuilding_data";
     for (const std::string& s : v) line += " " + s;
     line += ";\n";
     BuildingBase* b = Spawn("plant", 0, 200, 200);
     CaptureLog();
     LoadKeys(b, line);
-    EXPECT_EQ(b->State(), kBuildingFinished) << row.index;
+    EXPECT_EQ(b->State(), row.state) << row.index;
     EXPECT_EQ(b->constructionTime, 0u) << row.index;
+    EXPECT_EQ(b->workingCreators, 0) << row.index;
     EXPECT_NE(Logged().find("building_data of plant refused"), std::string::npos) << row.index;
+    Frame(1.0f, {b});
+    EXPECT_EQ(b->State(), row.state) << row.index;
+    if (row.state == kBuildingPlaced) {
+      EXPECT_EQ(b->constructionTime, 100u) << row.index;
+      EXPECT_EQ(b->levelRect[0], 8213) << row.index;
+      EXPECT_EQ(b->levelRect[2], 8) << row.index;
+      EXPECT_EQ(b->levelRect[3], 6) << row.index;
+      EXPECT_EQ(b->meanHeight, 60u) << row.index;
+      // The new site waits for a drone of its headquarters.
+      EXPECT_EQ(hq->GetRequestedCreators(b->Id()), 1) << row.index;
+    } else {
+      EXPECT_EQ(hq->GetRequestedCreators(b->Id()), 0) << row.index;
+    }
   }
   // The sound line itself is taken.
   BuildingBase* b = Spawn("plant", 0, 200, 200);
@@ -195,6 +223,85 @@ TEST_F(BuildingBaseTest, BuildingDataWithAStateOutsideTheTableAnOversizedRectang
               "0x100b 0x100b 0x3 0x2 1.0 0xffffffff 0xffffffff 0.0 0.0 -1.0;\n");
   EXPECT_EQ(b->State(), kBuildingLevelling);
   EXPECT_EQ(b->constructionTime, 32u);
+}
+
+// The construction ground of the 3 x 2-cell plant at (200, 200), cells x 4107-4109 and
+// z 4107-4108, and the ring around them, with a tile set that lacks "build_sld": those two cells
+// take the next row that applies ("build_sl"). Every cell loses its overlays and gets the detail
+// texture "2panel"; the cell word's bit 12 is cleared.
+TEST_F(BuildingBaseTest, TheConstructionGroundFollowsTheTableAndSkipsATextureTheTileSetLacks) {
+  datakit::TileFolder tiles;
+  datakit::TexturePack pack{"Panels", 4, 2, {}, false};
+  const char* const names[] = {"grass",    "rock",      "build_corner", "build_side",
+                               "build_sl", "build_sru", "build_su",     "_1panel_0000"};
+  for (int k = 0; k < 8; ++k) {
+    pack.tiles.push_back({names[k], k, 0xFF000000u | static_cast<uint32_t>(0x101010 * (k + 1))});
+    tiles.classes.push_back({names[k], "LevelGround", ""});
+  }
+  tiles.packs.push_back(pack);
+  datakit::TileFolder overlays;
+  overlays.packs.push_back({"PanelMarks", 1, 1, {{"mark", 0, 0x80000000u}}, false});
+  overlays.classes.push_back({"mark", "Road", ""});
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::TileSetFiles("panels", tiles, overlays)));
+  Isle(0, "isle0");
+  datakit::ClusterBuilder land;
+  land.Flat(60).TileNames({"grass", "rock"}).AllCells(datakit::CellWord(0));
+  Cluster("isle0", 128, 128, land);
+  Grid& grid = Build("panels");
+  // Two overlays on cell (4108, 4107) and bit 12 on cell (4109, 4108).
+  GridTile* tile = grid.get_tile(2 * 4108, 2 * 4107);
+  ASSERT_NE(tile, nullptr);
+  const uint32_t mark = (4108u & 3u) | (4107u & 3u) << 2 | 5u << 7;
+  tile->add_overlay(mark);
+  tile->add_overlay(mark);
+  *grid.get_cell(4109, 4108) |= 0x1000;
+
+  BuildingBase* b = Site(200, 200);
+  b->BuildConstructionPanels();
+  EXPECT_NE(b->buildingFlags & kBuildingGroundLaid, 0u);
+  struct Expected {
+    const char* name;
+    int rotation;
+  };
+  // Rows i = -1 .. 2 (z 4106 .. 4109), columns j = -1 .. 3 (x 4106 .. 4110).
+  const Expected table[4][5] = {
+      {{"build_corner", 2}, {"build_side", 0}, {"build_side", 0}, {"build_side", 0}, {"build_corner", 3}},
+      {{"build_side", 3}, {"build_sru", 1}, {"build_su", 3}, {"build_sl", 3}, {"build_side", 3}},
+      {{"build_side", 3}, {"build_sl", 3}, {"build_su", 3}, {"build_sru", 3}, {"build_side", 3}},
+      {{"build_corner", 1}, {"build_side", 0}, {"build_side", 0}, {"build_side", 0}, {"build_corner", 0}},
+  };
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      const uint32_t cx = 4106u + static_cast<uint32_t>(j);
+      const uint32_t cz = 4106u + static_cast<uint32_t>(i);
+      const uint16_t word = *grid.get_cell(cx, cz);
+      const GridCluster* cluster = grid.get_cluster(2 * cx, 2 * cz);
+      const size_t index = (word >> 2) & 0x3FFu;
+      ASSERT_LT(index, cluster->tile_names.size());
+      EXPECT_EQ(cluster->tile_names[index], table[i][j].name) << "row " << i - 1 << " column " << j - 1;
+      EXPECT_EQ(word & 3, table[i][j].rotation) << "row " << i - 1 << " column " << j - 1;
+      EXPECT_EQ(word & 0x1000, 0) << "row " << i - 1 << " column " << j - 1;
+      const char* detail = grid.get_cell_detail_texture_name(cx, cz);
+      EXPECT_STREQ(detail ? detail : "", "2panel");
+    }
+  }
+  EXPECT_EQ(tile->remove_overlay(4108 & 3, 4107 & 3), -1);
+  // The cell just outside the ring keeps its ground.
+  const uint16_t outside = *grid.get_cell(4111, 4107);
+  EXPECT_EQ(grid.get_cluster(2 * 4111, 2 * 4107)->tile_names[(outside >> 2) & 0x3FFu], "grass");
+  // A mine lays none.
+  BuildingBase* mine = Spawn("mine", 0, 400, 200);
+  mine->OnPlaced(0);
+  mine->BuildConstructionPanels();
+  EXPECT_EQ(mine->buildingFlags & kBuildingGroundLaid, 0u);
+  int32_t rect[4];
+  mine->GetFootprintRect(rect);
+  for (int32_t x = rect[0]; x <= rect[1]; ++x) {
+    for (int32_t z = rect[2]; z <= rect[3]; ++z) {
+      const uint16_t word = *grid.get_cell(static_cast<uint32_t>(x), static_cast<uint32_t>(z));
+      EXPECT_EQ(grid.get_cluster(2u * x, 2u * z)->tile_names[(word >> 2) & 0x3FFu], "grass") << x << " " << z;
+    }
+  }
 }
 
 TEST_F(BuildingBaseTest, SwitchingByStockLevelsUsesTheWatermarksAndCountsAStoreWithoutRoomAsEmpty) {

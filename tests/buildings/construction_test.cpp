@@ -7,6 +7,12 @@
 #include "buildings/building_world.h"
 #include "entities/entity_table.h"
 #include "mission/scripting_services.h"
+#include "platform/sys.h"
+#include "render/const_mesh.h"
+#include "render/cr_context.h"
+#include "render/math_tables.h"
+#include "render/renderer.h"
+#include "render/transparent_meshes.h"
 #include "support/null_services.h"
 
 namespace kvz::test {
@@ -345,6 +351,79 @@ TEST_F(BuildingReportsTest, AFinishedMapBuildingTellsTheItemsNetOnceAtItsFirstWo
   EXPECT_NE(b->buildingFlags & kBuildingReported, 0u);
   EXPECT_TRUE(economy_.placed.empty());
   EXPECT_TRUE(scripting_.created.empty());
+}
+
+// The construction overlay by state: the levelling site shows the overlay only, a site under
+// construction or being dismantled its model and the overlay (a pre-built one no overlay), the
+// others none. One blended record per node with a mesh (the empty root adds none), textured
+// "field1" over the shared grey material, shifted by the building's two offsets, which are
+// renewed once 0.1 s have passed since the last renewal. Beyond the fade distance nothing.
+TEST_F(ConstructionTest, TheOverlayQueuesOneRecordPerMeshNodeInTheStatesThatShowIt) {
+  FlatTerrain();
+  datakit::ModelBuilder builder(1);
+  const MeshMaterial grey = datakit::SimpleMaterial("wall");
+  const int root = builder.AddEmpty("root", -1, datakit::TranslationMatrix(0, 0, 0));
+  builder.AddMesh("left", root, datakit::BoxMesh(Vector3(-8, 0, -8), Vector3(0, 8, 8), grey),
+                  datakit::TranslationMatrix(0, 0, 0));
+  builder.AddMesh("right", root, datakit::BoxMesh(Vector3(0, 0, -8), Vector3(8, 8, 8), grey),
+                  datakit::TranslationMatrix(0, 0, 0));
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), builder.Files("data\\test\\site", "site.ani")));
+  ConstAnim* model = ConstAnim::get_mission("data\\test\\site", "site.ani");
+  ASSERT_NE(model, nullptr);
+  BuildingBase* b = Site(200, 200);
+  b->state->model = model;
+  crInitFogTable(1.0f);
+  crSetFogEnd(2000.0f);
+  Cr().eye = Vector3(200.0f, 150.0f, 100.0f);
+
+  struct Row {
+    int32_t state;
+    bool preBuilt;
+    int records;
+  };
+  const Row rows[] = {{kBuildingStartDelay, false, 0},  {kBuildingLevelling, false, 2},
+                      {kBuildingConstructing, false, 2}, {kBuildingConstructing, true, 0},
+                      {kBuildingFinished, false, 0},     {kBuildingDismantleWait, false, 0},
+                      {kBuildingDismantling, false, 2}};
+  At(0.05f);
+  for (const Row& row : rows) {
+    ResetBillboards();
+    b->work.buildingState = row.state;
+    b->buildingFlags = row.preBuilt ? kBuildingPreBuilt : 0u;
+    b->Draw();
+    EXPECT_EQ(BillboardCount(), row.records) << row.state << " " << row.preBuilt;
+  }
+  // Not yet 0.1 s: the offsets are still the constructor's.
+  ResetBillboards();
+  b->work.buildingState = kBuildingLevelling;
+  b->buildingFlags = 0;
+  b->Draw();
+  ASSERT_EQ(BillboardCount(), 2);
+  EXPECT_EQ(BillboardRecords()[0].textureMatrix.m[3][0], 0.0f);
+  // Renewed from the generator: seeded with 1 it gives 41, then 18467.
+  platform::SRand(1);
+  At(0.15f);
+  ResetBillboards();
+  b->Draw();
+  EXPECT_FLOAT_EQ(b->overlayTime, 0.1f);
+  ASSERT_EQ(BillboardCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const Billboard& r = BillboardRecords()[i];
+    EXPECT_FLOAT_EQ(r.textureMatrix.m[3][0], 41.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(r.textureMatrix.m[3][1], 18467.0f / 32767.0f);
+    ASSERT_NE(r.material, nullptr);
+    EXPECT_EQ(r.material->diffuse, 0xFF808080u);
+    EXPECT_FALSE(r.material->is_opaque());
+    EXPECT_EQ(r.texture, b->overlayTexture);
+    EXPECT_NE(r.flags & kBillboardTextureOffset, 0u);
+    EXPECT_GT(r.Alpha(), 0u);
+  }
+  EXPECT_NE(BillboardRecords()[0].mesh, BillboardRecords()[1].mesh);
+  // Seen from beyond the fade distance.
+  Cr().eye = Vector3(200.0f, 150.0f, 5000.0f);
+  ResetBillboards();
+  b->Draw();
+  EXPECT_EQ(BillboardCount(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "buildings/building_world.h"
+#include "entities/entity_services.h"
+#include "entities/unit_projection.h"
+#include "entities/unit_template.h"
 #include "entities/entity_table.h"
 
 namespace kvz::test {
@@ -113,6 +116,34 @@ TEST_F(HeadquartersTest, DronesLeavingHomeStartSixSecondsApart) {
   EXPECT_EQ(site->movingCreators, 2);
   for (UnitCreator* c : drones) c->Update(16.5f);
   EXPECT_EQ(site->workingCreators, 2);
+}
+
+// New drones that were never sent home (a site's request was queued before the headquarters'
+// first frame, as a loaded mission has it) leave in turn too, and each stops at its own place in
+// the stack above the site: 5 units apart, the first 10 above the footprint.
+TEST_F(HeadquartersTest, NewDronesSentStraightToASiteLeaveSixSecondsApartAndStackAboveIt) {
+  FlatTerrain();
+  BHQEconomyMode* hq = HQ();
+  std::vector<UnitCreator*> drones = Drones(3);
+  BuildingBase* site = Site(100, 100);
+  hq->AskForCreator(site->Id(), 3);
+  Frame(10.0f, {hq});
+  std::sort(drones.begin(), drones.end(),
+            [](const UnitCreator* a, const UnitCreator* b) { return a->TripDelay() < b->TripDelay(); });
+  EXPECT_FLOAT_EQ(drones[0]->TripDelay(), 0.0f);
+  EXPECT_FLOAT_EQ(drones[1]->TripDelay(), 6.0f);
+  EXPECT_FLOAT_EQ(drones[2]->TripDelay(), 12.0f);
+  EXPECT_FLOAT_EQ(hq->nextDispatchTime, 28.0f);
+  for (float t : {10.0f, 16.0f, 22.0f}) {
+    for (UnitCreator* c : drones) c->Update(t);
+  }
+  EXPECT_EQ(site->workingCreators, 3);
+  EXPECT_EQ(site->movingCreators, 0);
+  EXPECT_FLOAT_EQ(drones[1]->state->floatPosition[1] - drones[0]->state->floatPosition[1], 5.0f);
+  EXPECT_FLOAT_EQ(drones[2]->state->floatPosition[1] - drones[0]->state->floatPosition[1], 10.0f);
+  const float ground = GetEntityServices().GetSurfaceHeight(site->state->floatPosition[0], site->state->floatPosition[2]);
+  EXPECT_FLOAT_EQ(drones[0]->state->floatPosition[1],
+                  ground + static_cast<float>(site->unitTemplate->footprint->height) + 10.0f);
 }
 
 // F8: the squared distance of points more than 65,536 apart needs 64 bits.

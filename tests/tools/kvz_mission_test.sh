@@ -73,12 +73,19 @@ grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
 
-# The waiting site is built by the four drones of player 0's headquarters: they work at the site
-# (10 s: construction, state 3), it is finished after 5 s of start delay and 120 s of work shared
-# by four drones (about 35 s), and the drones are back at the headquarters.
+# The waiting site is built by the four drones of player 0's headquarters. They leave home 6.0 s
+# apart (0, 6, 12, 18 s) and hover one above the other, 5 units apart from 10 above the
+# footprint's 40: at 10 s the first two work at the site (construction, state 3) and the others
+# wait at home; at 25 s all four work there. The site is finished within 60 s and the drones are
+# back at the headquarters.
 "$mission" check "$work/game" demo --ticks 100 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3$' "$work/building"
-[ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 [0-9.]* -13952.000 ' "$work/building")" = 4 ]
+grep '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
+printf '110.000\n115.000\n' | diff -u - "$work/heights"
+[ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 [0-9.]* -14080.000 ' "$work/building")" = 2 ]
+"$mission" check "$work/game" demo --ticks 250 > "$work/building"
+grep '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
+printf '110.000\n115.000\n120.000\n125.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 600 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4$' "$work/built"
 [ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]

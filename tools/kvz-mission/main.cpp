@@ -21,7 +21,6 @@
 #include "entities/entity_table.h"
 #include "entities/template_services.h"
 #include "entities/unit_template.h"
-#include "game/folder_files.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -165,10 +164,8 @@ int main(int argc, char** argv) {
 
   std::string failure;
   if (options.from.empty()) {
-    // As the menu starts a mission: save\work emptied, a fresh start without carried experience.
-    kvz::DeleteFolderFiles("save\\work");
-    kvz::FreshStartFlag() = 1;
-    kvz::ExperienceCarry() = 0.0f;
+    // As the menu starts a mission.
+    kvz::PrepareFreshStart();
     const int loaded = kvz::GetGameServer().LoadMissionGame(options.scenario.c_str(), options.mission.c_str(), nullptr);
     if (loaded != kvz::kLoadMissionOk) failure = "the mission could not be loaded";
   } else {

@@ -1,6 +1,7 @@
 // kvz-sim: the map, the players and units, the orders and the frames of a run: see sim.h.
 #include "sim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -14,8 +15,10 @@
 #include "entities/bullet.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_table.h"
+#include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
+#include "mission/mission_loader.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/math.h"
@@ -81,6 +84,7 @@ Simulation::Simulation(int frameMs) : frameMs_(frameMs) {
 }
 
 Simulation::~Simulation() {
+  if (mission_) UnloadMission();
   DeleteAllEntities();
   grid_.reset();
   RemoveMapFiles();
@@ -163,7 +167,7 @@ bool Simulation::Raise(const std::vector<int32_t>& v) {
 }
 
 bool Simulation::World() {
-  if (grid_) return true;
+  if (grid_ || mission_) return true;
   if (map_.empty()) return Fail("there is no terrain yet");
   RemoveMapFiles();
   mapWritten_ = true;
@@ -193,6 +197,35 @@ void Simulation::RemoveMapFiles() {
 
 // ---------------------------------------------------------------- players and units
 
+bool Simulation::Mission(const std::vector<std::string>& words) {
+  if (words.size() != 2 && words.size() != 3) return Fail("mission NAME [SCENARIO]");
+  if (mission_) return Fail("a mission is loaded already");
+  if (!map_.empty() || grid_ || !units_.empty()) return Fail("the script has its own map already");
+  platform::CreateDirectory("save");
+  platform::CreateDirectory(WorkFolder());
+  PrepareFreshStart();
+  const char* scenario = words.size() == 3 ? words[2].c_str() : nullptr;
+  if (GetGameServer().LoadMissionGame(scenario, words[1].c_str(), nullptr) != kLoadMissionOk) {
+    return Fail("mission %s could not be loaded", words[1].c_str());
+  }
+  mission_ = true;
+  // The mission's entities, in ascending id order: the names its units go by in the script.
+  std::vector<Entity*> entities;
+  GameStateStruct& game = GetGameState();
+  for (int p = 0; p < kPlayerCount; ++p) {
+    for (Entity* e = game.Player(p)->entityList; e != nullptr; e = e->nextOfOwner) entities.push_back(e);
+  }
+  std::sort(entities.begin(), entities.end(),
+            [](const Entity* a, const Entity* b) { return a->state->entityId < b->state->entityId; });
+  for (const Entity* e : entities) {
+    const EntityState& s = *e->state;
+    std::printf("0x%08x %s player %d x=%d z=%d h=%d facing=%d\n", s.entityId,
+                e->unitTemplate != nullptr ? e->unitTemplate->name.c_str() : "-", s.owner, s.position[0], s.position[2],
+                s.position[1], s.facing);
+  }
+  return true;
+}
+
 bool Simulation::Player(const std::vector<std::string>& words) {
   if (words.size() != 8 || words[2] != "alliance" || words[4] != "team" || words[6] != "speed") {
     return Fail("player P alliance A team MASK speed S");
@@ -214,9 +247,20 @@ bool Simulation::Player(const std::vector<std::string>& words) {
 }
 
 bool Simulation::Unit(const std::string& name, UnitBase*& out) {
+  EntityID id = kNoEntity;
   auto it = units_.find(name);
-  if (it == units_.end()) return Fail("no unit \"%s\"", name.c_str());
-  out = dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(it->second));
+  if (it != units_.end()) {
+    id = it->second;
+  } else if (mission_ && name.size() > 2 && name.compare(0, 2, "0x") == 0) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(name.c_str() + 2, &end, 16);
+    if (*end != '\0' || errno != 0 || value > UINT32_MAX) return Fail("\"%s\" is not an entity id", name.c_str());
+    id = static_cast<EntityID>(value);
+  } else {
+    return Fail("no unit \"%s\"", name.c_str());
+  }
+  out = dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(id));
   if (out == nullptr) return Fail("unit \"%s\" is gone", name.c_str());
   return true;
 }
@@ -310,12 +354,14 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
       if (v[i] < kWorldMin || v[i] > kWorldMax) return Fail("%d lies outside the world", v[i]);
     }
     if (v[0] > v[2] || v[1] > v[3]) return Fail("the rectangle runs backwards");
+    if (mission_) return Fail("the map is the mission's");
     if (grid_) {
       if (!units_.empty()) return Fail("the map cannot change once units stand on it");
       grid_.reset();
     }
     return c == "terrain" ? Terrain(v) : c == "paint" ? Paint(v) : Raise(v);
   }
+  if (c == "mission") return Mission(w);
   if (c == "player") return Player(w);
   if (c == "local" || c == "turn" || c == "weather" || c == "seed") {
     if (!Ints(w, 1, 1, v)) return false;

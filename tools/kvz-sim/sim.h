@@ -51,9 +51,13 @@ class Simulation {
   bool World();
   void RemoveMapFiles();
 
+  // `mission NAME [SCENARIO]`: the mission of the game folder started as the menu starts one,
+  // in place of the script's own map, players and units; prints its entities.
+  bool Mission(const std::vector<std::string>& words);
   bool Player(const std::vector<std::string>& words);
   bool CreateUnit(const std::vector<std::string>& words);
   bool Set(const std::vector<std::string>& words);
+  // A unit by its script name, or by its entity id ("0x...") for a mission's units.
   bool Unit(const std::string& name, UnitBase*& out);
 
   // Frames of the entity pass and the bullet list.
@@ -78,6 +82,8 @@ class Simulation {
   std::map<std::pair<int, int>, MapCluster> map_;
   bool mapWritten_ = false;
   std::unique_ptr<Grid> grid_;
+  // A mission was loaded: its grid is the loader's, its entities are the mission's.
+  bool mission_ = false;
   std::map<std::string, EntityID> units_;
   std::set<std::string> traced_;
   // `short on`: the move-grid commands compute with ShortRangeMode.

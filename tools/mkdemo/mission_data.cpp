@@ -51,6 +51,19 @@ datakit::ObjectBlock WaitingSite(const char* name, uint32_t id, int32_t x, int32
 
 }  // namespace
 
+// kvz-sim on the demo mission: loaded as the menu starts it, in place of a script's own map,
+// players and units; a tank of the script's own drives 32 units east on the north isle's plateau.
+constexpr const char* kMissionScript =
+    "# The demo mission, started as the menu starts it: its units go by their ids, and a unit of\n"
+    "# the script's own stands on its map. The tank drives 32 units east on the north isle's\n"
+    "# plateau, beside player 0's headquarters.\n"
+    "mission demo\n"
+    "print 0x00000002\n"
+    "unit t DemoPanzer 0 -13500 -14200 2\n"
+    "move t -13468 -14200 2\n"
+    "wait t 30\n"
+    "print t\n";
+
 void AddMissionData(DemoFolder& demo) {
   const std::vector<std::string> isles = datakit::DemoIsleFolders();
   datakit::ResFile res;
@@ -59,6 +72,7 @@ void AddMissionData(DemoFolder& demo) {
   // Energy, aldinium, steel, HG steel, water, iron: enough for player 0's waiting site.
   res.startResources = {800, 50, 600, 20, 300, 500};
   demo.AddArchived(std::string(kMapFolder) + "\\res", datakit::ResFileText(res));
+  demo.AddLoose("sim\\mission.txt", kMissionScript);
 
   datakit::MissionDefFile def;
   def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};

@@ -60,6 +60,10 @@ void UnitCreator::SetTarget(EntityID building) {
   }
   target = building;
   workBuilding = kNoEntity;
+  // Its place in the stack above the site is taken as it sets off: the headquarters lists it as
+  // working for the site already, so the drone counts itself. Counted on arrival instead, drones
+  // sent together would all stop at the height of the last one.
+  stackPlace_ = hq != nullptr ? hq->CountCreatorsWorkingFor(site) : 1;
   site->AddMovingCreator(this);
   if (hq != nullptr) hq->OpenDoor();
   departedAt_ = -1.0f;  // the delay counts from the drone's next update
@@ -84,8 +88,7 @@ int UnitCreator::Update(float gameTime) {
       GoHome();
     } else if (gameTime >= departedAt_ + tripDelay_) {
       travelling_ = false;
-      BHQEconomyMode* hq = Home();
-      const int32_t n = hq ? hq->CountCreatorsWorkingFor(site) : 1;
+      const int32_t n = stackPlace_;
       const UnitProjection* shape = site->unitTemplate ? site->unitTemplate->footprint.get() : nullptr;
       const float x = site->state->floatPosition[0];
       const float z = site->state->floatPosition[2];

@@ -57,6 +57,7 @@ class UnitCreator : public LightEntity {
   bool travelling_ = false;
   float departedAt_ = 0.0f;
   float tripDelay_ = 0.0f;
+  int32_t stackPlace_ = 1;  // n of the hovering point 5n + 5 above the site
 };
 
 }  // namespace kvz

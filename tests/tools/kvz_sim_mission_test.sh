@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# kvz-sim's mission command on the demo folder's sim\mission.txt: the demo mission loads as the
+# menu starts it and lists its entities by id (as the files place them: the headquarters and
+# the waiting site on the plateau at 60); a tank of the script's own drives east on the
+# plateau. A mission after a script's own map, a mission that does not exist and a second
+# mission are refused with their line numbers.
+# Usage: kvz_sim_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
+set -euo pipefail
+mkdemo=$1
+sim=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$mkdemo" "$work/game" > /dev/null
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+"$sim" "$work/game" 'sim\mission.txt' > "$work/out"
+# The entities of the mission's files in ascending id order; the drones come with the
+# headquarters' first update.
+grep '^0x' "$work/out" | cut -d' ' -f1-3 > "$work/ids"
+cat > "$work/expected" <<'END'
+0x00000001 hq player
+0x00000002 nashorn player
+0x00000003 nashorn player
+0x00000004 heavyfactory player
+0x00000005 powerplant player
+0x10000001 hq player
+0x10000002 nashorn player
+0x10000003 steelworks player
+0xb0000001 ground player
+0xb0000002 water player
+END
+diff -u "$work/expected" "$work/ids"
+grep -qx '0x00000001 hq player 0 x=-13568 z=-14080 h=60 facing=0' "$work/out"
+grep -qx '0x00000004 heavyfactory player 0 x=-13440 z=-13952 h=60 facing=0' "$work/out"
+grep -qx '0x10000001 hq player 1 x=-11968 z=-14080 h=60 facing=4' "$work/out"
+# A mission unit by its id, at its file's place.
+grep -q '^t=[0-9.]* 0x00000002 x=-1369[0-9] z=-14208 .* fx=-13696.00 fz=-14208.00 facing=2 ' "$work/out"
+# The script's tank, from x -13500: 32 units east at the plateau's height, its move done.
+grep -q '^t idle t=' "$work/out"
+line=$(grep '^t=[0-9.]* t ' "$work/out")
+fx=$(sed 's/.* fx=\([-0-9.]*\) .*/\1/' <<< "$line")
+awk -v fx="$fx" 'BEGIN { exit !(fx >= -13476 && fx <= -13464) }'
+grep -q ' h=60 ' <<< "$line"
+
+fail() {
+  printf "$1" > "$work/game/sim/bad.txt"
+  if "$sim" "$work/game" 'sim\bad.txt' > /dev/null 2> "$work/err"; then
+    echo "accepted: $1" >&2
+    exit 1
+  fi
+  grep -qx "$2" "$work/err"
+}
+fail 'terrain -300 -300 300 300 0 40\nmission demo\n' 'kvz-sim: line 2: the script has its own map already'
+fail 'mission nowhere\n' 'kvz-sim: line 1: mission nowhere could not be loaded'
+fail 'mission demo\nmission demo\n' 'kvz-sim: line 2: a mission is loaded already'
+fail 'mission demo\nterrain -300 -300 300 300 0 40\n' "kvz-sim: line 2: the map is the mission's"
+echo "kvz-sim mission: ok"
