@@ -46,26 +46,17 @@ bool Refuse(std::string* reason, const std::string& why) {
   return false;
 }
 
-struct LoadedPath {
-  uint32_t from = 0;
-  uint32_t to = 0;
-  std::vector<TubePoint> points;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- eaipaths and eaipthpl
 
-bool TubesNet::LoadPathsFrom(ChunkFileReader& reader, int which, std::string* reason) {
-  TubeGraph*& slot = which == 0 ? built : planned;
-  FreeGraphChain(slot);
-  if (which == 0) hqGraphNumber = -1;
+bool ReadTubePathsFile(ChunkFileReader& reader, TubePathsFile& out, std::string* reason) {
+  out = TubePathsFile();
   if (!reader.is_open()) return Refuse(reason, "missing");
   if (reader.type() != kTubePathsFileType) return Refuse(reason, "not a tube paths file");
   if (reader.version() != kTubeFileVersion) return Refuse(reason, "wrong version");
-  // Read and check every entry first.
-  std::vector<std::pair<int32_t, int32_t>> nodeCells;
-  std::vector<LoadedPath> paths;
+  std::vector<std::pair<int32_t, int32_t>>& nodeCells = out.nodes;
+  std::vector<TubePathsFile::Path>& paths = out.paths;
   const ChunkDirEntry* entry = reader.next_entry(nullptr);
   std::vector<uint8_t> body;
   if (entry == nullptr || entry->key != kTubeKeyNodes) return Refuse(reason, "no node table");
@@ -86,7 +77,7 @@ bool TubesNet::LoadPathsFrom(ChunkFileReader& reader, int which, std::string* re
     if (entry->key != kTubeKeyPathEnds || entry->size != 8 || reader.read_entry(body, entry) < 0) {
       return Refuse(reason, "bad path ends entry");
     }
-    LoadedPath path;
+    TubePathsFile::Path path;
     path.from = U32(&body[0]);
     path.to = U32(&body[4]);
     if (path.from >= nodeCells.size() || path.to >= nodeCells.size()) return Refuse(reason, "node index out of range");
@@ -96,23 +87,37 @@ bool TubesNet::LoadPathsFrom(ChunkFileReader& reader, int which, std::string* re
     body.clear();
     if (entry->size > 0 && reader.read_entry(body, entry) < 0) return Refuse(reason, "point entry unreadable");
     path.points.reserve(body.size() / 8);
-    for (size_t k = 0; k + 8 <= body.size(); k += 8) path.points.push_back({nullptr, I32(&body[k]), I32(&body[k + 4])});
+    for (size_t k = 0; k + 8 <= body.size(); k += 8) path.points.emplace_back(I32(&body[k]), I32(&body[k + 4]));
     pointsSeen += path.points.size();
     paths.push_back(std::move(path));
   }
   if (pointsSeen != pointTotal) return Refuse(reason, "point total differs from the points");
+  return true;
+}
+
+bool TubesNet::LoadPathsFrom(ChunkFileReader& reader, int which, std::string* reason) {
+  TubeGraph*& slot = which == 0 ? built : planned;
+  FreeGraphChain(slot);
+  if (which == 0) hqGraphNumber = -1;
+  TubePathsFile file;
+  if (!ReadTubePathsFile(reader, file, reason)) return false;
   // Build the graph.
   auto* graph = new TubeGraph;
   graph->kind = 0;
   slot = graph;
   std::vector<TubeNode*> nodes;
-  nodes.reserve(nodeCells.size());
-  for (const auto& [x, y] : nodeCells) {
+  nodes.reserve(file.nodes.size());
+  for (const auto& [x, y] : file.nodes) {
     TubeNode* n = graph->MakeNode(x, y);
     n->connected = which == 1 ? 1 : 0;
     nodes.push_back(n);
   }
-  for (LoadedPath& p : paths) graph->MakePath(nodes[p.from], nodes[p.to], std::move(p.points));
+  for (const TubePathsFile::Path& p : file.paths) {
+    std::vector<TubePoint> points;
+    points.reserve(p.points.size());
+    for (const auto& [x, y] : p.points) points.push_back({nullptr, x, y});
+    graph->MakePath(nodes[p.from], nodes[p.to], std::move(points));
+  }
   // The buildings join the loaded graph.
   PlayerRecord* owner = Owner();
   for (Entity* e = owner ? owner->entityList : nullptr; e != nullptr; e = e->nextOfOwner) {
@@ -250,12 +255,11 @@ bool TubesNet::SavePaths(int which) {
 
 // ---------------------------------------------------------------- eaibldpl
 
-bool TubesNet::LoadPlansFrom(ChunkFileReader& reader, std::string* reason) {
-  FreePlannedBuildings();
+bool ReadPlannedBuildingsFile(ChunkFileReader& reader, std::vector<PlannedBuilding>& loaded, std::string* reason) {
+  loaded.clear();
   if (!reader.is_open()) return Refuse(reason, "missing");
   if (reader.type() != kTubePlansFileType) return Refuse(reason, "not a planned buildings file");
   if (reader.version() != kTubeFileVersion) return Refuse(reason, "wrong version");
-  std::vector<PlannedBuilding> loaded;
   std::vector<uint8_t> body;
   for (const ChunkDirEntry* e = reader.next_entry(nullptr); e != nullptr && e->key == kTubeKeyClassName;) {
     if (reader.read_entry(body, e) < 0) return Refuse(reason, "class name unreadable");
@@ -273,6 +277,16 @@ bool TubesNet::LoadPlansFrom(ChunkFileReader& reader, std::string* reason) {
     p.z = I32(&body[8]);
     loaded.push_back(std::move(p));
     e = reader.next_entry(e);
+  }
+  return true;
+}
+
+bool TubesNet::LoadPlansFrom(ChunkFileReader& reader, std::string* reason) {
+  FreePlannedBuildings();
+  std::vector<PlannedBuilding> loaded;
+  if (!ReadPlannedBuildingsFile(reader, loaded, reason)) {
+    loaded.clear();
+    return false;
   }
   for (PlannedBuilding& p : loaded) {
     auto* record = new PlannedBuilding(std::move(p));

@@ -371,6 +371,21 @@ class TubesNet {
 // Frees a chain of graphs.
 void FreeGraphChain(TubeGraph*& chain);
 
+// The content of an eaipaths or eaipthpl file in file order (node cells; paths with their node
+// indices and point cells), and the planned buildings of an eaibldpl file in file order. False
+// with a reason when any entry is bad (nothing is then kept).
+struct TubePathsFile {
+  struct Path {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    std::vector<std::pair<int32_t, int32_t>> points;
+  };
+  std::vector<std::pair<int32_t, int32_t>> nodes;
+  std::vector<Path> paths;
+};
+bool ReadTubePathsFile(ChunkFileReader& reader, TubePathsFile& out, std::string* reason);
+bool ReadPlannedBuildingsFile(ChunkFileReader& reader, std::vector<PlannedBuilding>& out, std::string* reason);
+
 // The player's tubes net (the newest made for that player and not yet destroyed), or null.
 TubesNet* FindTubesNet(int player);
 // The entity hook by which the game server hands a new tube piece to its owner's tubes net: the
