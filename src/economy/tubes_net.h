@@ -246,11 +246,15 @@ struct TubeRouteRequest {
 class TubeRouteSearch {
  public:
   virtual ~TubeRouteSearch() = default;
-  // Steps the search until it is done or has failed, at most `stepCap` steps; the route's cells
-  // in order when found.
-  virtual bool Search(const TubeRouteRequest& request, int32_t stepCap,
-                      std::vector<std::pair<int32_t, int32_t>>& cells) = 0;
+  // A new search of the request.
+  virtual void Begin(const TubeRouteRequest& request) = 0;
+  // One step: kTubeSearchFound, kTubeSearchFailed, or any other state while it runs.
+  virtual int32_t Step() = 0;
+  // The found route's cells in order.
+  virtual std::vector<std::pair<int32_t, int32_t>> Route() const = 0;
 };
+constexpr int32_t kTubeSearchFailed = 0;
+constexpr int32_t kTubeSearchFound = 11;
 
 // ---------------------------------------------------------------- the net
 

@@ -557,11 +557,20 @@ bool TubesNet::FindAIPath(Entity* building, PlayerRecord* player) {
     request.goalCount = 2;
   }
   request.startCount = areasOf(building, 2, request.start);
-  std::vector<std::pair<int32_t, int32_t>> cells;
-  if (!routeSearch->Search(request, kTubePathfinderStepCap, cells)) return false;
-  TakePath(cells);
-  CreateRealTubes(player, 1);
-  return true;
+  routeSearch->Begin(request);
+  // The search ends with its own found or failed state, or after the step cap: a route it
+  // cannot settle must not hold the game for ever.
+  for (int32_t step = 0; step < kTubePathfinderStepCap; ++step) {
+    const int32_t searchState = routeSearch->Step();
+    if (searchState == kTubeSearchFailed) return false;
+    if (searchState == kTubeSearchFound) {
+      TakePath(routeSearch->Route());
+      CreateRealTubes(player, 1);
+      return true;
+    }
+  }
+  LogEai("           !!! too much iterations - pathfinding interrupted\n");
+  return false;
 }
 
 }  // namespace kvz

@@ -1,13 +1,20 @@
 // The tubes net with buildings: a segment drawn across a building ends on its ring, water is
-// shared among the connected working buildings, and eaipaths of a player with tube-joined
-// buildings keeps its size over loads and saves.
+// shared among the connected working buildings, eaipaths of a player with tube-joined buildings
+// keeps its size over loads and saves, a computer player's building is joined along the plan
+// and by the pathfinder within its step cap, and tube pieces made through the game server are
+// refreshed rather than made twice and go with their junction.
 #include <gtest/gtest.h>
+
+#include <strings.h>
 
 #include <filesystem>
 #include <string>
 
 #include "buildings/building_world.h"
+#include "buildings/b_tube_center.h"
 #include "economy/tubes_net.h"
+#include "entities/entity_hooks.h"
+#include "net/game_server_tubes.h"
 
 namespace kvz::test {
 namespace {
@@ -128,6 +135,178 @@ TEST_F(TubesNetTest, PathsOfAPlayerWithTubeJoinedBuildingsKeepTheirSize) {
     EXPECT_EQ(std::filesystem::file_size("save/work/eaipaths0"), paths) << "round " << round;
     EXPECT_EQ(std::filesystem::file_size("save/work/eaipthpl0"), plan) << "round " << round;
   }
+}
+
+// A pathfinder that reports a fixed route after a number of steps, or never settles.
+class ScriptedSearch final : public TubeRouteSearch {
+ public:
+  void Begin(const TubeRouteRequest& r) override {
+    request = r;
+    steps = 0;
+  }
+  int32_t Step() override {
+    ++steps;
+    if (stepsToFinish < 0) return 5;  // still searching
+    return steps >= stepsToFinish ? kTubeSearchFound : 5;
+  }
+  std::vector<std::pair<int32_t, int32_t>> Route() const override { return route; }
+
+  TubeRouteRequest request;
+  int32_t steps = 0;
+  int32_t stepsToFinish = 3;
+  std::vector<std::pair<int32_t, int32_t>> route;
+};
+
+TEST_F(TubesNetTest, FindAIPathFollowsThePlanThenThePathfinderWithinItsStepCap) {
+  FlatTerrain();
+  Entity* hq = Spawn("hq", 1, 100, 100);
+  BuildingBase* plant = Spawn("plant", 1, 400, 400);
+  const int32_t hx = TubesNet::CellOf(100);
+  const int32_t hy = TubesNet::CellOf(100);
+  const int32_t px = TubesNet::CellOf(400);
+  const int32_t py = TubesNet::CellOf(400);
+  auto makeNet = [&](TubesNet& net) {
+    // The plan: the headquarters' centre and a run east of it, ending at (hx + 6, hy).
+    net.planned = new TubeGraph;
+    TubeNode* home = net.planned->MakeNode(hx, hy);
+    home->building = hq;
+    home->connected = 1;
+    TubeNode* end = net.planned->MakeNode(hx + 6, hy);
+    end->connected = 1;
+    std::vector<TubePoint> points;
+    for (int i = 0; i <= 6; ++i) points.push_back({nullptr, hx + i, hy});
+    net.planned->MakePath(home, end, points);
+  };
+  TubesNet net(1);
+  makeNet(net);
+  ScriptedSearch search;
+  search.route = {{px, py}, {px, hy}, {hx + 6, hy}};
+  net.routeSearch = &search;
+  EXPECT_TRUE(net.FindAIPath(plant, GetGameState().Player(1)));
+  // The plan's run was laid first, then the pathfinder's route from the plant's centre.
+  EXPECT_EQ(search.steps, 3);
+  EXPECT_EQ(search.request.fromX, 2 * px);
+  EXPECT_EQ(search.request.fromY, 2 * py);
+  EXPECT_EQ(search.request.toX, 2 * (hx + 6));
+  EXPECT_EQ(search.request.toY, 2 * hy);
+  EXPECT_EQ(search.request.goalCount, 2);  // no building holds the target: the 3 x 3 cells twice
+  EXPECT_EQ(search.request.goal[0].x0, hx + 5);
+  EXPECT_EQ(search.request.startCount, 1);
+  ASSERT_NE(net.built, nullptr);
+  EXPECT_TRUE(net.built->HasPathPoint(hx + 3, hy));
+  EXPECT_TRUE(net.built->HasPathPoint(px, py + 0));
+  EXPECT_TRUE(net.built->HasPathPoint(px, hy + 1));
+
+  // A pathfinder that never settles is stopped after 2,000,000 steps.
+  TubesNet stuck(1);
+  makeNet(stuck);
+  search.stepsToFinish = -1;
+  stuck.routeSearch = &search;
+  EXPECT_FALSE(stuck.FindAIPath(plant, GetGameState().Player(1)));
+  EXPECT_EQ(search.steps, kTubePathfinderStepCap);
+}
+
+// The program's tube operations (the game server's), with the commands they carry recorded.
+class WatchedTubeServer final : public TubePieceServer {
+ public:
+  WatchedTubeServer() {
+    InstallGameServerTubes();
+    real_ = &TubeServer();
+    InstallTubeServer(this);
+  }
+  ~WatchedTubeServer() override { InstallTubeServer(nullptr); }
+  Entity* CreateTubePiece(int player, int32_t x, int32_t y, int32_t h, uint16_t word, int32_t code) override {
+    ++created;
+    return real_->CreateTubePiece(player, x, y, h, word, code);
+  }
+  void DestroyPiece(Entity* piece) override {
+    destroyed.push_back(piece);
+    real_->DestroyPiece(piece);
+  }
+  void EntityCommand(Entity* piece, int32_t command, int32_t argument) override {
+    commands.push_back({piece, command, argument});
+    real_->EntityCommand(piece, command, argument);
+  }
+  void ChangeTubeParams(Entity* piece, int32_t command, int32_t argument, int player) override {
+    changed.push_back({piece, command, argument});
+    real_->ChangeTubeParams(piece, command, argument, player);
+  }
+  void SendTubeCenters(int player) override { real_->SendTubeCenters(player); }
+  void SetLastCHParamFlag(int player) override { real_->SetLastCHParamFlag(player); }
+
+  struct Command {
+    Entity* piece;
+    int32_t command;
+    int32_t argument;
+  };
+  int created = 0;
+  std::vector<Entity*> destroyed;
+  std::vector<Command> commands;
+  std::vector<Command> changed;
+
+ private:
+  TubePieceServer* real_ = nullptr;
+};
+
+// Living entities of a template (template names are kept in lower case).
+int CountOf(int player, const char* templateName) {
+  int count = 0;
+  for (Entity* e = GetGameState().Player(player)->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (strcasecmp(e->TemplateName(), templateName) == 0 && !e->IsBeingDestroyed()) ++count;
+  }
+  return count;
+}
+
+TEST_F(TubesNetTest, PiecesAreMadeOnceThenRefreshedAndGoWithTheirJunction) {
+  FlatTerrain();
+  EntityWorld::Template("TubeCenter", "BTubeCenter", kCategoryBuilding);
+  EntityWorld::Template("explo_pipe", "Explosion", kCategoryObject);
+  auto* const before = GetEntityHooks().placeTubeEntity;
+  InstallTubesNetHooks();
+  WatchedTubeServer server;
+  TubesNet net(0);
+  const int32_t bx = TubesNet::CellOf(100);
+  const int32_t by = TubesNet::CellOf(100);
+  net.RouteSegment(bx, by, bx + 4, by, nullptr, nullptr);
+  net.RouteSegment(bx, by, bx, by + 3, nullptr, nullptr);
+  net.RouteSegment(bx + 4, by, bx + 4, by + 3, nullptr, nullptr);
+  PlayerRecord* player = GetGameState().Player(0);
+  player->stocks[kResourceSteel] = 500.0f;
+  net.CreateRealTubes(player, 1);
+  EXPECT_EQ(server.created, 11);
+  EXPECT_EQ(CountOf(0, "TubeCenter"), 11);
+  // Bound through the game server's hook: the junction at (bx, by) and a run cell.
+  TubeNode* junction = net.built->FindNode(bx, by);
+  ASSERT_NE(junction->tubePiece, nullptr);
+  auto* piece = dynamic_cast<BTubeCenter*>(junction->tubePiece);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_TRUE(piece->IsSelectable());
+  EXPECT_EQ(piece->Connections() & 0xFF, 1u | 64u);
+  EXPECT_EQ(piece->state->tubesValue, 1);
+  // Again: no new piece; command 7 again for the seven run cells (the junctions are done).
+  server.changed.clear();
+  net.CreateRealTubes(player, 1);
+  EXPECT_EQ(server.created, 11);
+  EXPECT_EQ(server.changed.size(), 7u);
+  for (const auto& c : server.changed) EXPECT_EQ(c.command, 7);
+  // Removing the junction destroys its piece and the pieces of its two runs, each with an
+  // "explo_pipe", and the far junctions hear their new masks through command 6.
+  Entity* east = net.built->FindNode(bx + 4, by)->tubePiece;
+  Entity* south = net.built->FindNode(bx, by + 3)->tubePiece;
+  net.RemoveNode(junction);
+  EXPECT_EQ(server.destroyed.size(), 3u + 2u + 1u);
+  EXPECT_EQ(CountOf(kNeutralPlayer, "explo_pipe"), 6);
+  bool eastTold = false;
+  bool southTold = false;
+  for (const auto& c : server.commands) {
+    eastTold = eastTold || (c.piece == east && c.command == 6 && c.argument == 64);
+    southTold = southTold || (c.piece == south && c.command == 6 && c.argument == 0);
+  }
+  EXPECT_TRUE(eastTold);
+  EXPECT_TRUE(southTold);
+  // The charge for destroyed pieces is never armed: the stocks stay.
+  EXPECT_FLOAT_EQ(player->stocks[kResourceSteel], 500.0f);
+  GetEntityHooks().placeTubeEntity = before;
 }
 
 }  // namespace

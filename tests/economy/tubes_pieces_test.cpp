@@ -132,7 +132,7 @@ TEST(TubesPieces, AStraightRunBetweenTwoJunctionsGetsFivePieces) {
 
 TEST(TubesPieces, TheHookReadsTheWordUnsignedAndBindsThePiece) {
   RecordingTubeServer server;
-  ResetEntityHooks();
+  auto* const before = GetEntityHooks().placeTubeEntity;
   InstallTubesNetHooks();
   TubesNet net(0);
   net.RouteSegment(0, 0, 4, 0, nullptr, nullptr);
@@ -167,7 +167,7 @@ TEST(TubesPieces, TheHookReadsTheWordUnsignedAndBindsThePiece) {
   EXPECT_EQ(net.built->FindNode(4, 0), nullptr);
   EXPECT_EQ(net.built->paths, nullptr);
   EXPECT_EQ(server.destroyed, std::vector<Entity*>{&inner});
-  ResetEntityHooks();
+  GetEntityHooks().placeTubeEntity = before;
 }
 
 class TubesConnectionTest : public BuildingTest {};
