@@ -129,7 +129,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"clearEconomy", "player economy"},
       {"destroyEconomy", "player economy"},
       {"onBuildingRemoved", "player economy"},
-      {"placeTubeEntity", "tubes net"},
       {"itemsNetUpgradeLevel", "items net"},
       // network play
       {"playerLogoTexture", "player logo exchange"},
