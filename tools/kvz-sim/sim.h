@@ -12,6 +12,7 @@
 #include "entities/entity_id.h"
 
 namespace kvz {
+class FireObserver;
 class Grid;
 class UnitBase;
 }  // namespace kvz
@@ -69,6 +70,11 @@ class Simulation {
   // bits of each exit-grid cell, line c holding the cells (c, 0) to (c, 70).
   bool Exits(const std::string& templateName, int32_t x, int32_t z);
 
+  // The fire commands: rockets launched by the script, dives on order, and the fire log.
+  bool FireCommand(const std::vector<std::string>& words, bool& handled);
+  bool Rocket(const std::vector<std::string>& words);
+  void TraceRockets();
+
   int frameMs_;
   uint32_t frames_ = 0;
   std::string* error_ = nullptr;
@@ -79,6 +85,10 @@ class Simulation {
   std::set<std::string> traced_;
   // `short on`: the move-grid commands compute with ShortRangeMode.
   bool short_ = false;
+  // The script's rockets ("rocket1", ...) in launch order, and those traced.
+  std::vector<std::pair<std::string, EntityID>> rockets_;
+  std::set<std::string> tracedRockets_;
+  std::unique_ptr<FireObserver> fireLog_;
 };
 
 }  // namespace kvz::sim
