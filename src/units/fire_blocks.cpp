@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "entities/bullet.h"
+#include "entities/engine_links.h"
 #include "entities/entity.h"
+#include "entities/entity_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
+#include "platform/sys.h"
+#include "render/const_anim.h"
 #include "units/classes/unit_rocket.h"
 
 namespace kvz {
@@ -84,6 +89,61 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
                  launch.totalTime, launch.maneuverWeight, launch.activeWeight, launch.ballisticWeight,
                  launch.swimWeight, launch.gravitation);
   return rocket;
+}
+
+void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
+  const ConstAnim* model = entity.state->model;
+  if (model == nullptr || node < 0 || node >= model->node_count() || entity.state->nodeMatrixOverrides == nullptr) {
+    return;
+  }
+  Quaternion q;
+  q.FromAxisAngle(model->rest_axis(node, axis), angle);
+  Matrix4 rotation;
+  q.ToMatrix(rotation);
+  entity.state->nodeMatrixOverrides->set(node, rotation);
+  links::RequestRelight(&entity, node, 0);
+}
+
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float gravity) {
+  const Bullet* shot = shooter.state->attack_shot;
+  if (shot == nullptr) return nullptr;
+  const EntityState& s = *shooter.state;
+  RocketLaunch launch;
+  launch.start = Vector3(point[0], point[1], point[2]);
+  launch.direction = AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch);
+  launch.startSpeed = 15.0f;
+  launch.startAcceleration = 0.5f;
+  const float* impact = shot->GetImpactPoint();
+  launch.hitPoint = Vector3(impact[0], impact[1], impact[2]);
+  launch.totalTime = shot->GetFlightTime();
+  launch.maneuverWeight = 1.0f;
+  launch.activeWeight = 1.0f;
+  launch.gravitation = gravity;
+  return LaunchRocket("_rocket_basic", launch);
+}
+
+void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes) {
+  const int n = platform::Rand() % tubes;
+  char muzzle[] = "_shot01_rocket";
+  char launcher[] = "_respawn_01_rocket";
+  muzzle[6] = static_cast<char>('1' + n);
+  launcher[10] = static_cast<char>('1' + n);
+  float m[3];
+  float l[3];
+  if (!shooter.GetNodePosition(muzzle, m) || !shooter.GetNodePosition(launcher, l)) return;
+  if (const Entity* target = GetEntityTable().FindEntity(targetId)) {
+    const EntityState& s = *shooter.state;
+    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, *target, muzzle, m,
+                                                 s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch));
+    char smoke[] = "_normal_smoke01";
+    smoke[14] = static_cast<char>('1' + n / (tubes / 2));
+    StartNodeEmitter(shooter, smoke);
+  }
+  // A target gone since the attack began still gets its rocket: the shot flies all the same.
+  LaunchBasicRocket(shooter, l, 2.0f);
+  for (const char* post : {"_smokepost01", "_smokepost02", "_smokepost03", "_smokepost04"}) {
+    StartNodeEmitter(shooter, post);
+  }
 }
 
 float BarrelSpinAngle(int32_t phase, float fraction) {

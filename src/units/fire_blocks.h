@@ -64,6 +64,21 @@ void NoteRay(int32_t style, uint32_t colour, float lifetime);
 // hands no entity back (a network client).
 UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, const float* createAt = nullptr);
 
+// Turns a model node (-1: none) about its rest axis 0, 1 or 2 by an angle, as an override of its
+// animation, and has it relit at once; nothing without a model or overrides.
+void TurnNode(Entity& entity, int32_t node, int axis, float angle);
+
+// The rocket vehicles' shot: tube n = rand() % tubes fires from "_shot0<n+1>_rocket" and
+// "_respawn_0<n+1>_rocket" (both must exist): with the target still there the muzzle effect at
+// pitch pi/7 and the smoke "_normal_smoke0<1 + n / (tubes / 2)>", then the "_rocket_basic" (15,
+// 0.5, weights 1, 1, 0, 0, gravity 2) and the four smoke posts.
+void FireRocketTubes(Entity& shooter, EntityID target, int tubes);
+// The muzzle pitch of the rocket vehicles.
+constexpr float kRocketTubePitch = 3.14159265358979f / 7.0f;
+// The "_rocket_basic" of the rocket vehicles from a launch point along the firing yaw pitched by
+// pi/7, to the attack's impact point in its flight time; null when none was made.
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float gravity);
+
 // The angle of a spinning barrel bundle in an attack phase (2 aim, 3 fire) at a fraction 0..1 of
 // it: it speeds up over the aim phase to 40 pi and runs on to 70 pi over the fire phase;
 // 0 in every other phase.
