@@ -1,6 +1,7 @@
 // The submarine: its dive, its orders and save keys, and its torpedo and rocket. See unit_orca.h.
 #include "units/classes/unit_orca.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,14 +13,20 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
+#include "entities/entity_class_table.h"
 #include "entities/entity_table.h"
 #include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/move_buffers.h"
+#include "game/movement_cost.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "units/fire_blocks.h"
+#include "units/move_fill.h"
+#include "units/move_grid.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -29,6 +36,16 @@ namespace kw = defkw::object;
 const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
 
 constexpr float kHalfPi = 1.5707964f;
+// The hull test's grid: the exit grid at the ship pitch, the Orca's point 4 units into its
+// middle cell; at most this many other vessels are stamped.
+constexpr int kPitch = WaterUnit::kPitch;
+constexpr int32_t kHullGridCorner = ExitGrid::kCentre * kPitch + 4;
+constexpr int kMaxHullEntities = 768;
+
+bool IsWaterMovement(const Entity* e) {
+  const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
+  return kind == static_cast<int32_t>(MoveKind::SmallWater) || kind == static_cast<int32_t>(MoveKind::Water);
+}
 
 }  // namespace
 
@@ -76,11 +93,54 @@ void UnitOrca::ApplyClassNetCommand(int32_t command, int32_t argument) {
 }
 
 bool UnitOrca::CanSubmerge() {
-  return state->actionPoints >= Orca_Submerge_ActionPoints && state->energy >= Orca_Submerge_EnergyPoints;
+  if (state->actionPoints < Orca_Submerge_ActionPoints || state->energy < Orca_Submerge_EnergyPoints) return false;
+  return HullClear(true);
 }
 
 bool UnitOrca::CanEmerge() {
-  return state->actionPoints >= Orca_Emerge_ActionPoints && state->energy >= Orca_Emerge_EnergyPoints;
+  if (state->actionPoints < Orca_Emerge_ActionPoints || state->energy < Orca_Emerge_EnergyPoints) return false;
+  return HullClear(false);
+}
+
+bool UnitOrca::HullClear(bool submerging) {
+  // The exit grid at the ship pitch with the Orca in its middle cell: every way open, then the
+  // other vessels' hulls stamped and the Orca's own hull mask laid around each of their cells.
+  ExitGrid& grid = GetExitGrid();
+  const int32_t cornerX = state->position[0] - kHullGridCorner;
+  const int32_t cornerZ = state->position[2] - kHullGridCorner;
+  const uint32_t keep = submerging ? 0u : 0xF0u;
+  for (uint32_t& word : grid.cells) word = (word & keep) | ExitGrid::kExitBits;
+  BuildMoveFootprint(unitTemplate);
+  const Grid* world = RunningWorldGrid();
+  if (world != nullptr) {
+    Entity* found[kMaxHullEntities];
+    int count = 0;
+    for (Entity* e : world->free_entities()) {
+      if (e == nullptr || e == this || count == kMaxHullEntities) continue;
+      const bool submergedOrca = e->TypeCode() == kTypeOrca && e->IsSubmerged();
+      if (submerging ? !submergedOrca : submergedOrca || !IsWaterMovement(e) || e->Category() < kCategoryBuilding ||
+                                            e->Category() > kCategoryObject) {
+        continue;
+      }
+      if (std::find(found, found + count, e) == found + count) found[count++] = e;
+    }
+    for (int k = 0; k < count; ++k) {
+      if (submerging) {
+        LogTai("\n %s", found[k]->TemplateName());
+        LogTai(" --> %s", found[k]->TemplateName());
+      }
+      StampFootprint(*found[k], cornerX, cornerZ, kPitch, ExitGrid::kSize, [&](int c, int r) {
+        uint32_t& word = grid.at(c, r);
+        word = (word & ~0x700u) | (4u << 8);
+      });
+    }
+  }
+  ApplyFootprintMask(
+      MoveBuffers().move_footprint, ExitGrid::kSize, 0, ExitGrid::kSize - 1,
+      [&](int i, int j) { return grid.slopeClass(i, j) == 4; },
+      [&](int i, int j, uint8_t axes) { grid.at(i, j) &= ~ExitGrid::kExitBits | (axes & 0xFu); });
+  const int gridFacing = (8 - (state->facing & 7)) % 8;
+  return (grid.exits(ExitGrid::kCentre, ExitGrid::kCentre) & MoveAxisBit[gridFacing]) != 0;
 }
 
 // ---------------------------------------------------------------- the dive

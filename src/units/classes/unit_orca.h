@@ -34,8 +34,9 @@ class UnitOrca : public WaterUnit {
   void ApplyClassNetCommand(int32_t command, int32_t argument) override;
   bool IsSubmerged() override { return sub_status == 1; }
 
-  // Whether the Orca may dive or surface here: it has the action points and energy for it (its
-  // hull's place among the other vessels is the caller's other question).
+  // Whether the Orca may dive or surface here: it has the action points and energy for it, and
+  // its hull at its place and heading stays clear of the submerged submarines (diving) or of the
+  // surface ships (surfacing).
   virtual bool CanSubmerge();
   virtual bool CanEmerge();
   // Begin a dive; neither checks the costs or the present state (the callers do).
@@ -49,6 +50,7 @@ class UnitOrca : public WaterUnit {
 
  private:
   void StartDive(int32_t kind);
+  bool HullClear(bool submerging);
 };
 
 }  // namespace kvz

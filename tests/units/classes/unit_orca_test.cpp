@@ -4,10 +4,13 @@
 // which tube fires at which target.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/def_reader.h"
+#include "entities/bullet.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/object_block.h"
@@ -161,6 +164,84 @@ TEST_F(UnitOrcaTest, SaveKeysWithBadValuesAndARebasedDive) {
   copy->prevTime = 4.0f;
   copy->RebaseTimes(100.0f);
   EXPECT_FLOAT_EQ(copy->dive_start_time, 99.0f);
+}
+
+// The hull at its place: a surfaced Orca cannot dive where it would overlap a submerged Orca but
+// can under a surface ship; a submerged one cannot surface under a ship.
+TEST_F(UnitOrcaTest, TheHullMustBeClearOfTheVesselsItMeets) {
+  FlatLand();
+  UnitKind("ship", "UnitSpider", kWaterUnit, 9, 8);
+  UnitOrca* orca = Orca();
+  orca->state->actionPoints = orca->state->energy = 100;
+  EXPECT_TRUE(orca->CanSubmerge());
+  UnitOrca* other = Orca();
+  other->SetPosition(kSeaX + 4, kSeaZ, 40, true, true);
+  other->sub_status = 1;
+  EXPECT_FALSE(orca->CanSubmerge());
+  other->sub_status = 0;  // the other one surfaced: it is a ship above the diving hull
+  EXPECT_TRUE(orca->CanSubmerge());
+  orca->sub_status = 1;
+  EXPECT_FALSE(orca->CanEmerge());
+  other->SetPosition(kSeaX + 200, kSeaZ, 40, true, true);
+  EXPECT_TRUE(orca->CanEmerge());
+}
+
+// Torpedoes at ships leave tube 06 when the turret angle is above 0, else tube 05, level along
+// the hull with 10:0:10:80 and gravity 100; rockets at anything else leave straight up from the
+// surfaced or submerged muzzle nodes with 20:20:60:0.
+TEST_F(UnitOrcaTest, TorpedoTubesAndRocketNodesFollowTheTargetAndTheDive) {
+  struct Record : FireObserver {
+    void OnMuzzle(const char* node, int32_t, float, float) override { muzzles.push_back(node); }
+    void OnEmitter(const char*) override {}
+    void OnRay(int32_t, uint32_t, float) override {}
+    void OnLaunch(const char* name, const RocketLaunch& l) override {
+      templates.push_back(name);
+      launches.push_back(l);
+    }
+    std::vector<std::string> muzzles;
+    std::vector<std::string> templates;
+    std::vector<RocketLaunch> launches;
+  } record;
+  SetFireObserver(&record);
+  EntityWorld::Template("_torpedo", "UnitRocket", kCategoryUnit);
+  EntityWorld::Template("_rocket_bighead", "UnitRocket", kCategoryUnit);
+  Model(FindUnitTemplate("orca", false),
+        {"root", "_shot05_torpedo", "_shot06_torpedo", "_respawn_05_torpedo", "_respawn_06_torpedo", "_shot01_rocket1",
+         "_shot02_rocket2", "_shot03_rocket2", "_shot04_rocket1", "_respawn_01_rocket1", "_respawn_02_rocket2"});
+  UnitKind("ship", "UnitSpider", kWaterUnit, 9, 8);
+  UnitKind("tank", "UnitNashorn", kHeavyGroundUnit, 9, 8);
+  UnitOrca* orca = Orca();
+  Entity* ship = Spawn("ship", 2, kSeaX + 300, kSeaZ);
+  Entity* tank = Spawn("tank", 2, kSeaX, kSeaZ + 300);
+  std::unique_ptr<Bullet> shot(MakeShot(orca, 0, 6.0f, 1));
+  orca->state->attack_shot = shot.get();
+  for (float turret : {0.5f, 0.0f, -0.5f}) {
+    record = {};
+    orca->state->attack_turret_yaw = turret;
+    orca->Fire(0.0f, ship->Id());
+    EXPECT_EQ(record.muzzles, std::vector<std::string>{turret > 0.0f ? "_shot06_torpedo" : "_shot05_torpedo"});
+    ASSERT_EQ(record.templates, std::vector<std::string>{"_torpedo"});
+    EXPECT_FLOAT_EQ(record.launches[0].swimWeight, 80.0f);
+    EXPECT_FLOAT_EQ(record.launches[0].direction.y, 0.0f);
+  }
+  for (int submerged : {0, 1}) {
+    orca->sub_status = submerged;
+    std::set<std::string> muzzles;
+    for (int i = 0; i < 40; ++i) {
+      record = {};
+      orca->Fire(0.0f, tank->Id());
+      ASSERT_EQ(record.templates, std::vector<std::string>{"_rocket_bighead"});
+      EXPECT_NEAR(record.launches[0].direction.y, 1.0f, 1e-5f);
+      EXPECT_FLOAT_EQ(record.launches[0].activeWeight, 20.0f);
+      muzzles.insert(record.muzzles.at(0));
+    }
+    const std::set<std::string> expected =
+        submerged ? std::set<std::string>{"_shot03_rocket2", "_shot04_rocket1"}
+                  : std::set<std::string>{"_shot01_rocket1", "_shot02_rocket2"};
+    EXPECT_EQ(muzzles, expected);
+  }
+  orca->state->attack_shot = nullptr;
+  SetFireObserver(nullptr);
 }
 
 }  // namespace
