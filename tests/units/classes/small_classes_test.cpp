@@ -10,9 +10,11 @@
 #include "entities/bullet.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "entities/unit_actions.h"
 #include "units/classes/unit_alligator.h"
 #include "units/classes/unit_archimedes.h"
 #include "units/classes/unit_mine.h"
+#include "units/classes/unit_rune.h"
 #include "units/classes/unit_scrap.h"
 #include "units/classes/unit_snake.h"
 #include "units/classes/unit_xodom.h"
@@ -137,6 +139,26 @@ TEST_F(SmallClassesTest, TheScrapHeapsAmountsAndTooltip) {
   EXPECT_TRUE(heap->GetTooltipText(text));
   const std::string missing = "MissingText";
   EXPECT_EQ(text, "\n" + missing + " = 0\n" + missing + " = 0\n" + missing + " = 100\n" + missing + " = 15");
+}
+
+// A rune's turret turns 0.4 rad per game second, not on its first update, and offers no
+// commands.
+TEST_F(SmallClassesTest, TheRuneTurnsWithoutPause) {
+  UnitTemplate* t = Kind("rune", "UnitRune", kStaticUnit, 0);
+  Model(t, {"base", "TURRET"});
+  auto* rune = dynamic_cast<UnitRune*>(Spawn("rune", 0, 0, 0));
+  ASSERT_NE(rune, nullptr);
+  rune->InitModels();
+  EXPECT_EQ(rune->turret_node, 1);
+  const float start = rune->turret_angle;
+  EXPECT_GE(start, 0.0f);
+  EXPECT_LT(start, 2.0f);
+  rune->Update(10.0f);
+  EXPECT_FLOAT_EQ(rune->turret_angle, start);
+  rune->Update(12.5f);
+  EXPECT_NEAR(rune->turret_angle, start - 1.0f, 1e-5f);
+  rune->BuildActionList();
+  EXPECT_FALSE(rune->HasAction(kActionAttack));
 }
 
 }  // namespace
