@@ -26,14 +26,12 @@ FireObserver*& Observer() {
   return observer;
 }
 
-// A launch point's coordinate as the game server's whole-number field: truncated toward zero,
-// and held inside the world so that a wild point never overflows the conversion.
-int32_t WorldInt(float v) {
+}  // namespace
+
+int32_t WorldCoordinate(float v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int32_t>(std::clamp(v, -65536.0f, 65535.0f));
 }
-
-}  // namespace
 
 void SetFireObserver(FireObserver* observer) { Observer() = observer; }
 FireObserver* GetFireObserver() { return Observer(); }
@@ -77,7 +75,8 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
   if (hooks.createEntity == nullptr) return nullptr;
   const float at[3] = {createAt ? createAt[0] : launch.start.x, createAt ? createAt[1] : launch.start.y,
                        createAt ? createAt[2] : launch.start.z};
-  Entity* entity = hooks.createEntity(templateName, kRocketOwner, WorldInt(at[0]), WorldInt(at[2]), WorldInt(at[1]), 0);
+  Entity* entity = hooks.createEntity(templateName, kRocketOwner, WorldCoordinate(at[0]), WorldCoordinate(at[2]),
+                                      WorldCoordinate(at[1]), 0);
   auto* rocket = dynamic_cast<UnitRocket*>(entity);
   if (rocket == nullptr) {
     // A template of another class would stand where it was made for good: take it away again.

@@ -40,6 +40,10 @@ class FireObserver {
 void SetFireObserver(FireObserver* observer);
 FireObserver* GetFireObserver();
 
+// A point's coordinate as the game server's whole-number field: truncated toward zero, and held
+// inside the world so that a wild point (a damaged save) never overflows the conversion.
+int32_t WorldCoordinate(float v);
+
 // The owner of rockets and torpedoes in flight.
 constexpr int32_t kRocketOwner = 11;
 

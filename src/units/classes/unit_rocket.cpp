@@ -17,6 +17,7 @@
 #include "entities/unit_template.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "units/fire_blocks.h"
 
 namespace kvz {
 namespace {
@@ -27,13 +28,6 @@ const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index
 
 ConstAnim* DefaultModelOf(const UnitTemplate* t) {
   return t != nullptr && !t->stateAnimations.empty() ? t->stateAnimations.front() : nullptr;
-}
-
-// A coordinate handed to the game server as a whole number: truncated toward zero, and held
-// inside the world so that a wild point (a damaged save) never overflows the conversion.
-int32_t WorldInt(float v) {
-  if (!std::isfinite(v)) return 0;
-  return TruncToInt(std::clamp(v, -65536.0f, 65535.0f));
 }
 
 void AppendVector(std::string& file, int32_t key, const Vector3& v) {
@@ -132,8 +126,8 @@ void UnitRocket::EnterState(int32_t next, float t) {
 void UnitRocket::Impact() {
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.createEntity) {
-    hooks.createEntity(kRocketImpactTemplate, state->owner, WorldInt(hit_point.x), WorldInt(hit_point.z),
-                       WorldInt(hit_point.y), 0);
+    hooks.createEntity(kRocketImpactTemplate, state->owner, WorldCoordinate(hit_point.x), WorldCoordinate(hit_point.z),
+                       WorldCoordinate(hit_point.y), 0);
   }
   if (hooks.destroyEntity) {
     hooks.destroyEntity(Id());
