@@ -103,13 +103,13 @@ void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
   links::RequestRelight(&entity, node, 0);
 }
 
-UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float gravity) {
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity) {
   const Bullet* shot = shooter.state->attack_shot;
   if (shot == nullptr) return nullptr;
   const EntityState& s = *shooter.state;
   RocketLaunch launch;
   launch.start = Vector3(point[0], point[1], point[2]);
-  launch.direction = AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch);
+  launch.direction = AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, pitch);
   launch.startSpeed = 15.0f;
   launch.startAcceleration = 0.5f;
   const float* impact = shot->GetImpactPoint();
@@ -139,7 +139,7 @@ void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes) {
     StartNodeEmitter(shooter, smoke);
   }
   // A target gone since the attack began still gets its rocket: the shot flies all the same.
-  LaunchBasicRocket(shooter, l, 2.0f);
+  LaunchBasicRocket(shooter, l, kRocketTubePitch, 2.0f);
   for (const char* post : {"_smokepost01", "_smokepost02", "_smokepost03", "_smokepost04"}) {
     StartNodeEmitter(shooter, post);
   }

@@ -79,9 +79,9 @@ void TurnNode(Entity& entity, int32_t node, int axis, float angle);
 void FireRocketTubes(Entity& shooter, EntityID target, int tubes);
 // The muzzle pitch of the rocket vehicles.
 constexpr float kRocketTubePitch = 3.14159265358979f / 7.0f;
-// The "_rocket_basic" of the rocket vehicles from a launch point along the firing yaw pitched by
-// pi/7, to the attack's impact point in its flight time; null when none was made.
-UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float gravity);
+// The "_rocket_basic" (15, 0.5, 1:1:0:0) from a launch point along the firing yaw at a pitch, to
+// the attack's impact point in its flight time; null when none was made.
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity);
 
 // The angle of a spinning barrel bundle in an attack phase (2 aim, 3 fire) at a fraction 0..1 of
 // it: it speeds up over the aim phase to 40 pi and runs on to 70 pi over the fire phase;

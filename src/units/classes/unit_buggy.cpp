@@ -78,7 +78,7 @@ void UnitBuggy::Fire(float, EntityID targetId) {
                                                s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch));
   }
   // The buggy's rocket flies without gravity.
-  LaunchBasicRocket(*this, point, 0.0f);
+  LaunchBasicRocket(*this, point, kRocketTubePitch, 0.0f);
 }
 
 }  // namespace kvz

@@ -4,10 +4,12 @@
 // its shell, never shorter than before.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "entities/entity_state.h"
+#include "units/classes/unit_samurai.h"
 #include "units/fire_blocks.h"
 #include "units/unit_world.h"
 
@@ -75,6 +77,38 @@ TEST_F(FirePhaseTest, EachClassHoldsItsFirePhase) {
     EXPECT_EQ(record_.emitters, c.emitters);
     EXPECT_FLOAT_EQ(record_.pitch, c.pitch);
   }
+}
+
+// The Samurai fires its big gatling at ground targets and a rocket at aircraft, from tubes 3 to
+// 6 with the smoke of their pair, at the aim pitch; over many shots every tube fires.
+TEST_F(FirePhaseTest, TheSamuraiChoosesItsWeaponByTheTargetsKind) {
+  EntityWorld::Template("_rocket_basic", "UnitRocket", kCategoryUnit);
+  UnitTemplate* t = UnitKind("samurai", "UnitSamurai", kHeavyGroundUnit);
+  Model(t, {"root", "_shot01_biggatling", "_shot03_rocket", "_shot04_rocket", "_shot05_rocket", "_shot06_rocket",
+            "_respawn_03_rocket", "_respawn_04_rocket", "_respawn_05_rocket", "_respawn_06_rocket"});
+  auto* samurai = dynamic_cast<UnitSamurai*>(Spawn("samurai", 0, 0, 0));
+  ASSERT_NE(samurai, nullptr);
+  EXPECT_FLOAT_EQ(samurai->shotTimePerDistance * 400.0f, 10.0f);
+  Entity* tank = Spawn("target", 2, 100, 0);
+  samurai->target_kind = kHeavyGroundUnit;
+  samurai->Fire(0.0f, tank->Id());
+  EXPECT_EQ(record_.muzzles, std::vector<std::string>{"_shot01_biggatling"});
+  EXPECT_TRUE(record_.emitters.empty());
+
+  samurai->target_kind = kAirUnit;
+  samurai->state->attack_pitch = 0.6f;
+  std::set<std::string> tubes;
+  for (int i = 0; i < 100; ++i) {
+    record_ = Record{};
+    samurai->Fire(0.0f, tank->Id());
+    ASSERT_EQ(record_.muzzles.size(), 1u);
+    const std::string muzzle = record_.muzzles[0];
+    tubes.insert(muzzle);
+    const int tube = muzzle[6] - '0';
+    EXPECT_FLOAT_EQ(record_.pitch, 0.6f);
+    EXPECT_EQ(record_.emitters, std::vector<std::string>{tube <= 4 ? "_normal_smoke02" : "_normal_smoke03"});
+  }
+  EXPECT_EQ(tubes.size(), 4u);
 }
 
 }  // namespace
