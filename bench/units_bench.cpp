@@ -2,9 +2,11 @@
 // and with every third cell blocked (the heap allocations during the fill are counted and
 // reported: there should be none); the path to a far cell on the filled range of a tank on a
 // generated map with 0, 50 and 200 enemies in its move window; and one frame of 300 tanks, 100
-// of them moving and 30 attacking, through the entity pass and the bullet list.
+// of them moving and 30 attacking, through the entity pass and the bullet list; and one frame of
+// 1,000 guided rockets in flight.
 // Targets: a fill at most 5 ms of CPU on open ground and 6 ms with blocked cells; a path at most
-// 2 ms with 50 enemies and 8 ms with 200; the 300-unit frame at most 1 ms.
+// 2 ms with 50 enemies and 8 ms with 200; the 300-unit frame at most 1 ms; the rockets' frame at
+// most 0.5 ms.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -24,6 +26,7 @@
 #include "game/frame_state.h"
 #include "game/movement_cost.h"
 #include "platform/sys.h"
+#include "units/classes/unit_rocket.h"
 #include "units/fr_path.h"
 #include "units/infantry_unit.h"
 #include "units/land_unit.h"
@@ -281,6 +284,39 @@ void BM_EntityPassOf300Units(benchmark::State& state) {
   state.counters["attacking"] = static_cast<double>(attacking) / frames;
 }
 BENCHMARK(BM_EntityPassOf300Units)->Unit(benchmark::kMicrosecond);
+
+// One frame of 1,000 rockets in flight, half on the rocket vehicles' profile (1:1:0:0) and half
+// on the big rocket's (20:20:60:0), spread over their phases. Target: at most 0.5 ms of CPU per
+// frame, with no heap allocation in the frame.
+void BM_RocketsInFlight(benchmark::State& state) {
+  constexpr int kRockets = 1000;
+  constexpr float kFlight = 1.0e6f;  // they stay in flight for the whole run
+  std::vector<std::unique_ptr<UnitRocket>> rockets;
+  for (int i = 0; i < kRockets; ++i) {
+    auto rocket = std::make_unique<UnitRocket>();
+    const float x = static_cast<float>(i % 40) * 10.0f;
+    const float z = static_cast<float>(i / 40) * 10.0f;
+    if (i % 2 == 0) {
+      rocket->Launch(Vector3(x, 50.0f, z), Vector3(1.0f, 0.4f, 0.0f), 15.0f, 0.5f, Vector3(x + 300.0f, 40.0f, z),
+                     kFlight, 1, 1, 0, 0, 2.0f);
+    } else {
+      rocket->Launch(Vector3(x, 50.0f, z), Vector3(0.0f, 1.0f, 0.0f), 55.0f, 0.5f, Vector3(x - 200.0f, 40.0f, z),
+                     kFlight, 20, 20, 60, 0, 100.0f);
+    }
+    rocket->Update(0.0f);
+    rockets.push_back(std::move(rocket));
+  }
+  float t = 0.0f;
+  long allocations = 0;
+  for (auto _ : state) {
+    t += 0.02f;
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    for (const auto& rocket : rockets) rocket->Update(t);
+    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RocketsInFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "entities/engine_links.h"
 #include "render/const_anim.h"
 #include "render/math.h"
+#include "units/fire_blocks.h"
 
 namespace kvz {
 
@@ -23,16 +24,7 @@ int TurretVehicle::InitModels() {
   return 0;
 }
 
-void TurretVehicle::TurnTower(float turretYaw) {
-  const ConstAnim* model = state->model;
-  if (model == nullptr || tower_node < 0 || state->nodeMatrixOverrides == nullptr) return;
-  Quaternion q;
-  q.FromAxisAngle(model->rest_axis(tower_node, 2), -turretYaw);
-  Matrix4 rotation;
-  q.ToMatrix(rotation);
-  state->nodeMatrixOverrides->set(tower_node, rotation);
-  links::RequestRelight(this, tower_node, 0);
-}
+void TurretVehicle::TurnTower(float turretYaw) { TurnNode(*this, tower_node, 2, -turretYaw); }
 
 void TurretVehicle::UpdateMoveStep(float gameTime) {
   if (cargoSendOutPending && SendOutFirstCargo()) cargoSendOutPending = false;
@@ -57,7 +49,7 @@ int TurretVehicle::Update(float gameTime) {
   if (UpdateAttack(gameTime, pose) != 0) return 0;
   AlignToTerrain(state->floatPosition[0], state->floatPosition[2], pose.yaw, true);
   if (state->model != nullptr) {
-    TurnTower(pose.turret_yaw);
+    TurnAttackNodes(pose);
     RefreshAllModelNodes();
   }
   AfterAttackStep(gameTime);

@@ -24,6 +24,8 @@ class TurretVehicle : public LandUnit {
   void UpdateMoveStep(float gameTime);
   // The tower node turned by the turret angle about its rest vertical axis.
   void TurnTower(float turretYaw);
+  // The nodes an attack frame turns from its pose: the tower; classes add their own.
+  virtual void TurnAttackNodes(const MotionSample& pose) { TurnTower(pose.turret_yaw); }
 };
 
 // Vehicles whose gun is fixed in the hull: while they attack, the whole vehicle turns about the

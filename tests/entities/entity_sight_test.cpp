@@ -8,6 +8,7 @@
 #include "entities/entity_table.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
+#include "units/classes/unit_orca.h"
 #include "units/unit_base.h"
 
 namespace kvz {
@@ -95,7 +96,7 @@ TEST_F(EntitySightTest, DetectionFactorsOfMinesAndSubmarines) {
     EXPECT_EQ(c.observer->GetDetectionFactor(c.observer, c.target), c.factor) << c.observer->TemplateName() << " "
                                                                                << c.target->TemplateName();
   }
-  sub->ApplyNetCommand(9, 1);  // under water
+  dynamic_cast<UnitOrca&>(*sub).sub_status = 1;  // under water
   const Case dived[] = {{tank, sub, 40.0f}, {man, sub, 40.0f}, {ship, sub, 3.0f},
                         {sub, tank, kNever}, {sub, ship, 1.0f}, {sub, mine, kNever}};
   for (const Case& c : dived) {

@@ -22,7 +22,7 @@ class AttackSequenceTest : public UnitWorldTest {
   void SetUp() override {
     UnitWorldTest::SetUp();
     UnitKind("xodom", "UnitXodom", kHeavyGroundUnit);
-    UnitKind("samurai", "UnitSamurai", kHeavyGroundUnit);
+    UnitKind("vulture", "UnitVulture", kHeavyGroundUnit);
     UnitKind("trooper", "UnitLightInfantry", kLightGroundUnit);
     UnitKind("wrecker", "UnitWrecker", kWaterUnit);
     UnitKind("crate", "UnitXodom", kHeavyGroundUnit);
@@ -116,7 +116,7 @@ TEST_F(AttackSequenceTest, TheWarshipsFireToTheRearBeyondAQuarterTurn) {
 // With its firing arc restricted a turret vehicle turns its hull to the exact heading; its
 // turret stays straight in every phase.
 TEST_F(AttackSequenceTest, WithTheRestrictedArcTheTurretStaysStraight) {
-  Attack("samurai", 100.0f, 30.0f, 0);
+  Attack("vulture", 100.0f, 30.0f, 0);
   const float heading = std::atan2(30.0f, 100.0f);
   EXPECT_NEAR(S().attack_target_yaw, heading, 1e-5f);
   std::vector<int> phases;
@@ -225,8 +225,8 @@ TEST_F(FireTest, TheFirePhaseLastsAtLeastAsLongAsTheShotEffect) {
   } cases[] = {{35, 1.4f}, {15, 1.0f}};
   for (const auto& c : cases) {
     const int32_t row = Gun(c.frames);
-    FindUnitTemplate("samurai", false)->weapons[kHeavyGroundUnit] = row;
-    Attack("samurai", 100.0f, 0.0f, 0);
+    FindUnitTemplate("vulture", false)->weapons[kHeavyGroundUnit] = row;
+    Attack("vulture", 100.0f, 0.0f, 0);
     EXPECT_EQ(S().attack_fire_time, 1.0f);
     float t = 1.0f;
     while (Play(t) != 3) t += 0.05f;

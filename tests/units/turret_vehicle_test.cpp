@@ -72,7 +72,7 @@ TEST_F(TurretVehicleTest, ATurretVehicleTurnsItsTowerAndHullWithThePose) {
 // On a slope a fixed-gun vehicle attacking turns about the world's vertical axis only.
 TEST_F(TurretVehicleTest, AFixedGunVehicleOnASlopeTurnsAboutTheVerticalOnly) {
   Land([](int x, int) { return 20 + 2 * x; });
-  for (const char* className : {"UnitBNR", "UnitBuggy"}) {
+  for (const char* className : {"UnitBNR", "UnitRanger"}) {
     UnitBase* unit = Fire(className, {"body", "tower"});
     unit->AlignToTerrain(0.0f, 0.0f, 0.0f, true);
     const float* r = unit->state->rotation;

@@ -104,13 +104,13 @@ TEST_F(WaterUnitTest, OnlyKnownSurfaceShipsBlock) {
   ASSERT_NE(plane, nullptr);
   for (Entity* e : {static_cast<Entity*>(known), static_cast<Entity*>(orca), plane}) e->state->seenMask = 0x1;
   unknown->state->seenMask = unknown->state->heardMask = unknown->state->radarMask = 0;
-  orca->StartSubmerge();
+  orca->sub_status = 1;  // under water
   ship->ComputeMoveRange();
   EXPECT_EQ(Slope(ship, C + 5, C), 4);
   EXPECT_EQ(Slope(ship, C, C + 5), 0);
   EXPECT_EQ(Slope(ship, C - 5, C), 0);
   EXPECT_EQ(Slope(ship, C, C - 5), 0);
-  orca->StartEmerge();
+  orca->sub_status = 0;  // surfaced again
   ship->ComputeMoveRange();
   EXPECT_EQ(Slope(ship, C - 5, C), 4);
 }

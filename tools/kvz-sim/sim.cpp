@@ -23,6 +23,7 @@
 #include "platform/sys.h"
 #include "render/math.h"
 #include "units/air_unit.h"
+#include "units/fire_blocks.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 
@@ -84,6 +85,7 @@ Simulation::Simulation(int frameMs) : frameMs_(frameMs) {
 }
 
 Simulation::~Simulation() {
+  if (fireLog_ && GetFireObserver() == fireLog_.get()) SetFireObserver(nullptr);
   if (mission_) UnloadMission();
   DeleteAllEntities();
   grid_.reset();
@@ -329,6 +331,7 @@ void Simulation::Frame() {
   const float now = Now();
   RunEntityPass(now);
   GetBulletList().Update(now);
+  TraceRockets();
   for (const std::string& name : traced_) {
     auto it = units_.find(name);
     auto* unit = it == units_.end() ? nullptr : dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(it->second));
@@ -348,6 +351,9 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   const std::string& c = w[0];
   std::vector<int32_t> v;
   UnitBase* unit = nullptr;
+  bool handled = false;
+  const bool fired = FireCommand(w, handled);
+  if (handled) return fired;
   if (c == "terrain" || c == "paint" || c == "raise") {
     if (!Ints(w, 1, c == "terrain" ? 6 : 5, v)) return false;
     for (int i = 0; i < 4; ++i) {
@@ -457,6 +463,15 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   }
   if (c == "trace") {
     if (w.size() != 3 || (w[2] != "on" && w[2] != "off")) return Fail("trace NAME on|off");
+    for (const auto& rocket : rockets_) {
+      if (rocket.first != w[1]) continue;
+      if (w[2] == "on") {
+        tracedRockets_.insert(w[1]);
+      } else {
+        tracedRockets_.erase(w[1]);
+      }
+      return true;
+    }
     if (!Unit(w[1], unit)) return false;
     if (w[2] == "on") {
       traced_.insert(w[1]);

@@ -12,6 +12,7 @@
 #include "entities/entity_id.h"
 
 namespace kvz {
+class FireObserver;
 class Grid;
 class UnitBase;
 }  // namespace kvz
@@ -76,6 +77,11 @@ class Simulation {
   // kind), its points as "x y" lines, or "none".
   bool Route(const std::string& planner, const std::vector<int32_t>& v);
 
+  // The fire commands: rockets launched by the script, dives on order, and the fire log.
+  bool FireCommand(const std::vector<std::string>& words, bool& handled);
+  bool Rocket(const std::vector<std::string>& words);
+  void TraceRockets();
+
   int frameMs_;
   uint32_t frames_ = 0;
   std::string* error_ = nullptr;
@@ -88,6 +94,10 @@ class Simulation {
   std::set<std::string> traced_;
   // `short on`: the move-grid commands compute with ShortRangeMode.
   bool short_ = false;
+  // The script's rockets ("rocket1", ...) in launch order, and those traced.
+  std::vector<std::pair<std::string, EntityID>> rockets_;
+  std::set<std::string> tracedRockets_;
+  std::unique_ptr<FireObserver> fireLog_;
 };
 
 }  // namespace kvz::sim

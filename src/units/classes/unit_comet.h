@@ -1,11 +1,23 @@
-// A rocket vehicle: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The six-tube rocket vehicle: its "TURRET" turns with the "tower" during the attack; each shot
+// a rocket that arrives with the shot.
 #pragma once
+
+#include <cstdint>
 
 #include "units/turret_vehicle.h"
 
 namespace kvz {
 
-class UnitComet : public TurretVehicle {};
+class UnitComet : public TurretVehicle {
+ public:
+  UnitComet() { shotTimePerDistance = 0.01f; }
+
+  void BindModelNodes() override;
+  int InitModels() override;
+  void TurnAttackNodes(const MotionSample& pose) override;
+  void Fire(float time, EntityID target) override;
+
+  int32_t turret_node = -1;
+};
 
 }  // namespace kvz

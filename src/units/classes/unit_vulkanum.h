@@ -1,11 +1,23 @@
-// A hover gun vehicle: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The self-propelled gun with a spinning cannon: in an attack its "TOWER" turns, its "ENGINE"
+// elevates and its "CANNON" spins; each shot ejects a shell.
 #pragma once
+
+#include <cstdint>
 
 #include "units/turret_vehicle.h"
 
 namespace kvz {
 
-class UnitVulkanum : public FixedGunVehicle {};
+class UnitVulkanum : public FixedGunVehicle {
+ public:
+  void BindModelNodes() override;
+  int InitModels() override;
+  int Update(float gameTime) override;
+  void Fire(float time, EntityID target) override;
+
+  int32_t tower2_node = -1;  // "TOWER"
+  int32_t engine_node = -1;
+  int32_t cannon_node = -1;
+};
 
 }  // namespace kvz

@@ -1,11 +1,17 @@
-// A gun vehicle: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The ground vehicle transporter: it takes light and heavy ground units aboard, but not another
+// of its own kind.
 #pragma once
 
+#include "units/cargo_rules.h"
 #include "units/turret_vehicle.h"
 
 namespace kvz {
 
-class UnitXodom : public TurretVehicle {};
+class UnitXodom : public TurretVehicle {
+ public:
+  bool CanLoad(const UnitTemplate* cargo) override {
+    return cargo != unitTemplate && TakesGroundCargo(*this, cargo);
+  }
+};
 
 }  // namespace kvz

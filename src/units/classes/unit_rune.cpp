@@ -1,0 +1,58 @@
+// The rune: see unit_rune.h.
+#include "units/classes/unit_rune.h"
+
+#include <cmath>
+
+#include "entities/engine_links.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "platform/sys.h"
+#include "render/const_anim.h"
+#include "render/math.h"
+
+namespace kvz {
+namespace {
+
+constexpr float kTurnPerSecond = 0.4f;
+constexpr float kTwoPi = 6.2831855f;
+
+}  // namespace
+
+// Runes made together start at different angles.
+UnitRune::UnitRune() { turret_angle = static_cast<float>(platform::Rand() % 200) / 100.0f; }
+
+void UnitRune::BindModelNodes() {
+  turret_node = state->model ? state->model->find_node("TURRET") : -1;
+  UnitBase::BindModelNodes();
+}
+
+void UnitRune::BuildActionList() { ClearActionLists(); }
+
+void UnitRune::OpenActionPanel() {
+  // Selecting a rune closes the panel instead of opening one.
+  if (GetEntityHooks().closeActionPanel) GetEntityHooks().closeActionPanel();
+}
+
+int UnitRune::InitModels() {
+  BindModelNodes();
+  return StationaryUnit::InitModels();
+}
+
+int UnitRune::Update(float t) {
+  EntityState& s = *state;
+  if (s.model != nullptr && turret_node >= 0 && turret_node < s.model->node_count() && last_update > 0.0f) {
+    if (s.nodeMatrixOverrides != nullptr) {
+      Quaternion q;
+      q.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), turret_angle);
+      Matrix4 rotation;
+      q.ToMatrix(rotation);
+      s.nodeMatrixOverrides->set(turret_node, rotation);
+      links::RequestRelight(this, turret_node, 0);
+    }
+    turret_angle = std::fmod(turret_angle - kTurnPerSecond * (t - last_update), kTwoPi);
+  }
+  last_update = t;
+  return StationaryUnit::Update(t);
+}
+
+}  // namespace kvz

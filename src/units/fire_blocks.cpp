@@ -1,0 +1,155 @@
+// The fire routines' building blocks: see fire_blocks.h.
+#include "units/fire_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entities/bullet.h"
+#include "entities/engine_links.h"
+#include "entities/entity.h"
+#include "entities/entity_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "entities/unit_template.h"
+#include "entities/weapon_effects.h"
+#include "platform/sys.h"
+#include "render/const_anim.h"
+#include "units/classes/unit_rocket.h"
+
+namespace kvz {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+FireObserver*& Observer() {
+  static FireObserver* observer = nullptr;
+  return observer;
+}
+
+}  // namespace
+
+int32_t WorldCoordinate(float v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -65536.0f, 65535.0f));
+}
+
+void SetFireObserver(FireObserver* observer) { Observer() = observer; }
+FireObserver* GetFireObserver() { return Observer(); }
+
+Vector3 AimedDirection(float yaw, float pitch) {
+  Quaternion qp;
+  qp.FromAxisAngle(Vector3(0.0f, 0.0f, -1.0f), pitch);
+  Quaternion qy;
+  qy.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), yaw);
+  Matrix4 m;
+  (qp * qy).ToMatrix(m);
+  // The image of (1, 0, 0) under the row-vector transform is the matrix's row 0.
+  return {m.m[0][0], m.m[0][1], m.m[0][2]};
+}
+
+float SpawnMuzzleEffect(Entity& shooter, const Entity& target, const char* node, const float point[3], float yaw,
+                        float pitch) {
+  const int32_t kind = target.UnitTypeOf();
+  int32_t row = -1;
+  if (shooter.unitTemplate != nullptr && kind >= 0 && kind < kWeaponSlots) row = shooter.unitTemplate->weapons[kind];
+  if (FireObserver* o = Observer()) o->OnMuzzle(node, row, yaw, pitch);
+  if (row < 0) return 0.0f;
+  return Weapons().SpawnShotEffectAimed(row, point[0], point[1], point[2], yaw, pitch, true);
+}
+
+void LengthenFirePhase(Entity& shooter, float length) {
+  shooter.state->attack_fire_time = std::max(shooter.state->attack_fire_time, length);
+}
+
+void StartNodeEmitter(Entity& shooter, const char* node) {
+  if (FireObserver* o = Observer()) o->OnEmitter(node);
+  shooter.SetNodeEmitterByName(node, true);
+}
+
+void NoteRay(int32_t style, uint32_t colour, float lifetime) {
+  if (FireObserver* o = Observer()) o->OnRay(style, colour, lifetime);
+}
+
+UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, const float* createAt) {
+  const EntityHooks& hooks = GetEntityHooks();
+  if (hooks.createEntity == nullptr) return nullptr;
+  const float at[3] = {createAt ? createAt[0] : launch.start.x, createAt ? createAt[1] : launch.start.y,
+                       createAt ? createAt[2] : launch.start.z};
+  Entity* entity = hooks.createEntity(templateName, kRocketOwner, WorldCoordinate(at[0]), WorldCoordinate(at[2]),
+                                      WorldCoordinate(at[1]), 0);
+  auto* rocket = dynamic_cast<UnitRocket*>(entity);
+  if (rocket == nullptr) {
+    // A template of another class would stand where it was made for good: take it away again.
+    if (entity != nullptr && hooks.destroyEntity) hooks.destroyEntity(entity->Id());
+    return nullptr;
+  }
+  if (FireObserver* o = Observer()) o->OnLaunch(templateName, launch);
+  rocket->Launch(launch.start, launch.direction, launch.startSpeed, launch.startAcceleration, launch.hitPoint,
+                 launch.totalTime, launch.maneuverWeight, launch.activeWeight, launch.ballisticWeight,
+                 launch.swimWeight, launch.gravitation);
+  return rocket;
+}
+
+void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
+  const ConstAnim* model = entity.state->model;
+  if (model == nullptr || node < 0 || node >= model->node_count() || entity.state->nodeMatrixOverrides == nullptr) {
+    return;
+  }
+  Quaternion q;
+  q.FromAxisAngle(model->rest_axis(node, axis), angle);
+  Matrix4 rotation;
+  q.ToMatrix(rotation);
+  entity.state->nodeMatrixOverrides->set(node, rotation);
+  links::RequestRelight(&entity, node, 0);
+}
+
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity) {
+  const Bullet* shot = shooter.state->attack_shot;
+  if (shot == nullptr) return nullptr;
+  const EntityState& s = *shooter.state;
+  RocketLaunch launch;
+  launch.start = Vector3(point[0], point[1], point[2]);
+  launch.direction = AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, pitch);
+  launch.startSpeed = 15.0f;
+  launch.startAcceleration = 0.5f;
+  const float* impact = shot->GetImpactPoint();
+  launch.hitPoint = Vector3(impact[0], impact[1], impact[2]);
+  launch.totalTime = shot->GetFlightTime();
+  launch.maneuverWeight = 1.0f;
+  launch.activeWeight = 1.0f;
+  launch.gravitation = gravity;
+  return LaunchRocket("_rocket_basic", launch);
+}
+
+void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes) {
+  const int n = platform::Rand() % tubes;
+  char muzzle[] = "_shot01_rocket";
+  char launcher[] = "_respawn_01_rocket";
+  muzzle[6] = static_cast<char>('1' + n);
+  launcher[10] = static_cast<char>('1' + n);
+  float m[3];
+  float l[3];
+  if (!shooter.GetNodePosition(muzzle, m) || !shooter.GetNodePosition(launcher, l)) return;
+  if (const Entity* target = GetEntityTable().FindEntity(targetId)) {
+    const EntityState& s = *shooter.state;
+    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, *target, muzzle, m,
+                                                 s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch));
+    char smoke[] = "_normal_smoke01";
+    smoke[14] = static_cast<char>('1' + n / (tubes / 2));
+    StartNodeEmitter(shooter, smoke);
+  }
+  // A target gone since the attack began still gets its rocket: the shot flies all the same.
+  LaunchBasicRocket(shooter, l, kRocketTubePitch, 2.0f);
+  for (const char* post : {"_smokepost01", "_smokepost02", "_smokepost03", "_smokepost04"}) {
+    StartNodeEmitter(shooter, post);
+  }
+}
+
+float BarrelSpinAngle(int32_t phase, float fraction) {
+  const float g = fraction;
+  if (phase == 2) return 40.0f * kPi * g * g;
+  if (phase == 3) return g < 0.5f ? (40.0f * g + 20.0f) * kPi : (g * (80.0f - 40.0f * g) + 30.0f) * kPi;
+  return 0.0f;
+}
+
+}  // namespace kvz

@@ -1,0 +1,91 @@
+// The pieces every unit class's fire routine is built from: node positions, the aimed muzzle
+// effect, the longer fire phase, node emitters, beams and the guided rocket, plus the barrel spin
+// curve of the gatling guns. An observer sees each of them (kvz-sim's fire log, tests).
+#pragma once
+
+#include <cstdint>
+
+#include "entities/entity_id.h"
+#include "render/math.h"
+
+namespace kvz {
+
+class Entity;
+class UnitRocket;
+
+// Everything a rocket launch is given, in the order UnitRocket::Launch takes it.
+struct RocketLaunch {
+  Vector3 start;
+  Vector3 direction;
+  float startSpeed = 0.0f;
+  float startAcceleration = 0.0f;
+  Vector3 hitPoint;
+  float totalTime = 0.0f;
+  float maneuverWeight = 0.0f;
+  float activeWeight = 0.0f;
+  float ballisticWeight = 0.0f;
+  float swimWeight = 0.0f;
+  float gravitation = 0.0f;
+};
+
+// Watches what fire routines show; installed by tools and tests, none by the game.
+class FireObserver {
+ public:
+  virtual ~FireObserver() = default;
+  virtual void OnMuzzle(const char* node, int32_t row, float yaw, float pitch) = 0;
+  virtual void OnEmitter(const char* node) = 0;
+  virtual void OnRay(int32_t style, uint32_t colour, float lifetime) = 0;
+  virtual void OnLaunch(const char* templateName, const RocketLaunch& launch) = 0;
+};
+void SetFireObserver(FireObserver* observer);
+FireObserver* GetFireObserver();
+
+// A point's coordinate as the game server's whole-number field: truncated toward zero, and held
+// inside the world so that a wild point (a damaged save) never overflows the conversion.
+int32_t WorldCoordinate(float v);
+
+// The owner of rockets and torpedoes in flight.
+constexpr int32_t kRocketOwner = 11;
+
+// The unit vector (1, 0, 0) turned by the pitch about (0, 0, -1) and then by the yaw about
+// (0, 1, 0): (cos p cos y, sin p, cos p sin y), y being up.
+Vector3 AimedDirection(float yaw, float pitch);
+
+// The muzzle effect at a named node of the shooter, with the row of the shooter template's
+// weapon for the target's unit type, and the sound on; the effect's length (0 when the target
+// or the row is missing). The node's position is looked up by the caller.
+float SpawnMuzzleEffect(Entity& shooter, const Entity& target, const char* node, const float point[3], float yaw,
+                        float pitch);
+// The fire phase lasts at least `length` (both sides may carry a class's constant).
+void LengthenFirePhase(Entity& shooter, float length);
+// Starts the emitter of a named model node (left alone while it runs; nothing when missing).
+void StartNodeEmitter(Entity& shooter, const char* node);
+// Tells the observer of a beam drawn by a fire routine.
+void NoteRay(int32_t style, uint32_t colour, float lifetime);
+
+// A rocket of the template for player 11, through the game server, made at `createAt` (the
+// launch's start point when null; truncated) and launched at once; null when the game server
+// hands no entity back (a network client).
+UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, const float* createAt = nullptr);
+
+// Turns a model node (-1: none) about its rest axis 0, 1 or 2 by an angle, as an override of its
+// animation, and has it relit at once; nothing without a model or overrides.
+void TurnNode(Entity& entity, int32_t node, int axis, float angle);
+
+// The rocket vehicles' shot: tube n = rand() % tubes fires from "_shot0<n+1>_rocket" and
+// "_respawn_0<n+1>_rocket" (both must exist): with the target still there the muzzle effect at
+// pitch pi/7 and the smoke "_normal_smoke0<1 + n / (tubes / 2)>", then the "_rocket_basic" (15,
+// 0.5, weights 1, 1, 0, 0, gravity 2) and the four smoke posts.
+void FireRocketTubes(Entity& shooter, EntityID target, int tubes);
+// The muzzle pitch of the rocket vehicles.
+constexpr float kRocketTubePitch = 3.14159265358979f / 7.0f;
+// The "_rocket_basic" (15, 0.5, 1:1:0:0) from a launch point along the firing yaw at a pitch, to
+// the attack's impact point in its flight time; null when none was made.
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity);
+
+// The angle of a spinning barrel bundle in an attack phase (2 aim, 3 fire) at a fraction 0..1 of
+// it: it speeds up over the aim phase to 40 pi and runs on to 70 pi over the fire phase;
+// 0 in every other phase.
+float BarrelSpinAngle(int32_t phase, float fraction);
+
+}  // namespace kvz
