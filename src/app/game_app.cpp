@@ -197,6 +197,7 @@ void InstallEngineHooks() {
   InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallInterfaceHooks();
+  InstallInputHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
   InstallUserPathHooks();
