@@ -26,6 +26,7 @@
 #include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "world/grid.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
 #include "ui/camera_control.h"
@@ -37,6 +38,7 @@
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/quick_icons.h"
+#include "ui/selection_orders.h"
 #include "ui/tooltip.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
@@ -94,6 +96,10 @@ constexpr int32_t kKeysHelpPages = 3;
 constexpr ArgbColor kKeysHelpText = 0xffaaffaa;
 constexpr ArgbColor kKeysHelpFill = 0xaa002800;
 constexpr float kHeightDragScale = 0.25f;
+// The grid's move preview: shown and its target reachable.
+constexpr uint32_t kPreviewReachable = 0x3;
+// GetCommandForTarget's answer for a move.
+constexpr int32_t kCommandMove = 2;
 
 AppMode Mode() { return GetGameState().appMode; }
 
@@ -565,6 +571,50 @@ void GameInput::OnButton(int button, int pressed) {
   if (button == kLeft && pressed) mouse_.leftClickArmed = true;
   if (UserPathClick(button, pressed != 0)) return;
   if (button == kRight) RightButton(pressed);
+  if (button == kLeft) LeftButton(pressed);
+}
+
+void GameInput::LeftButton(int pressed) {
+  GameStateStruct& game = GetGameState();
+  game.previewLock = false;
+  game.previewLockPending = false;
+  if (GetDragBox().active) return;
+  if (pressed) {
+    // A press on a reachable point with one unit selected may become a direction drag.
+    const Grid* grid = RunningWorldGrid();
+    if (!game.helpMode && SelectionCount() == 1 && game.pointerOnTerrain && grid != nullptr &&
+        (grid->target_marker & kPreviewReachable) == kPreviewReachable) {
+      game.previewLockPending = true;
+      game.previewLockPoint[0] = game.pickPosition[0];
+      game.previewLockPoint[1] = game.pickPosition[2];
+    }
+    if (GetHudPanels().keysHelpWindow != nullptr) CloseKeysHelp();
+    return;
+  }
+  if (game.helpMode || !mouse_.leftClickArmed || mouse_.pointerHiddenForDrag) return;
+  LeftClick();
+}
+
+void GameInput::LeftClick() {
+  GameStateStruct& game = GetGameState();
+  const bool centre = !GetGameOptions().centreOnSelection;
+  Entity* head = game.selectionHead;
+  if (head == nullptr) {
+    game.placementMode = 0;
+    SelectEntity(centre, nullptr);
+    return;
+  }
+  Entity* target = game.hoverEntities[0];
+  if (!IsPlayersTurn(game.localPlayer)) {
+    if (head->Category() == kCategoryBuilding) head->ExecuteCommandOnTarget(target);
+    else SelectEntity(centre, nullptr);
+    return;
+  }
+  if (target != nullptr) {
+    head->ExecuteCommandOnTarget(target);
+    return;
+  }
+  if (head->GetCommandForTarget(nullptr) != kCommandMove) head->ExecuteCommandOnTarget(nullptr);
 }
 
 void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
@@ -635,7 +685,8 @@ void GameInput::OnButtonDblClk(int button) {
   wm.UpdateHover();
   if (Mode() != AppMode::Mission || wm.WindowAt(wm.GetPointerPos()) != nullptr) return;
   const GameStateStruct& game = GetGameState();
-  if (game.hoverEntities[0] == nullptr && game.pointerOnTerrain) FlyToGroundPoint(game.pickPosition[0], game.pickPosition[2]);
+  if (game.hoverEntities[0] != nullptr) SelectEntity(GetGameOptions().centreOnSelection, nullptr);
+  else if (game.pointerOnTerrain) FlyToGroundPoint(game.pickPosition[0], game.pickPosition[2]);
 }
 
 void GameInput::OnMouseWheel(float notches) {

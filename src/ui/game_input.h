@@ -58,6 +58,8 @@ class GameInput final : public InputHandler {
   void ShowKeysHelp();
   void CloseKeysHelp();
   void RightButton(int pressed);
+  void LeftButton(int pressed);
+  void LeftClick();
 
   MouseInputState mouse_;
   int keysHelpPage_ = 0;
