@@ -98,6 +98,14 @@ constexpr ArgbColor kKeysHelpFill = 0xaa002800;
 constexpr float kHeightDragScale = 0.25f;
 // The grid's move preview: shown and its target reachable.
 constexpr uint32_t kPreviewReachable = 0x3;
+void HideRange() {
+  if (GetEntityHooks().gridClearRangeDisplay != nullptr) GetEntityHooks().gridClearRangeDisplay();
+}
+
+// A left press held this long may turn into a direction drag.
+constexpr float kDirectionDragHold = 0.24f;
+constexpr uint32_t kDirectionBits = 0x7;
+
 // GetCommandForTarget's answer for a move.
 constexpr int32_t kCommandMove = 2;
 
@@ -576,6 +584,7 @@ void GameInput::OnButton(int button, int pressed) {
 
 void GameInput::LeftButton(int pressed) {
   GameStateStruct& game = GetGameState();
+  const bool wasActive = game.previewLock;
   game.previewLock = false;
   game.previewLockPending = false;
   if (GetDragBox().active) return;
@@ -592,10 +601,10 @@ void GameInput::LeftButton(int pressed) {
     return;
   }
   if (game.helpMode || !mouse_.leftClickArmed || mouse_.pointerHiddenForDrag) return;
-  LeftClick();
+  LeftClick(wasActive);
 }
 
-void GameInput::LeftClick() {
+void GameInput::LeftClick(bool wasDirectionDrag) {
   GameStateStruct& game = GetGameState();
   const bool centre = !GetGameOptions().centreOnSelection;
   Entity* head = game.selectionHead;
@@ -614,7 +623,22 @@ void GameInput::LeftClick() {
     head->ExecuteCommandOnTarget(target);
     return;
   }
-  if (head->GetCommandForTarget(nullptr) != kCommandMove) head->ExecuteCommandOnTarget(nullptr);
+  if (head->GetCommandForTarget(nullptr) != kCommandMove) {
+    head->ExecuteCommandOnTarget(nullptr);
+    return;
+  }
+  const Grid* grid = RunningWorldGrid();
+  const bool single = head->nextSelected == nullptr;
+  const bool locked = (head->state->flags & kStateBusy) != 0;
+  if (single && grid != nullptr && (grid->target_marker & kPreviewReachable) == kPreviewReachable) {
+    if (!locked) OrderMoveSelected(wasDirectionDrag);
+    return;
+  }
+  if (!game.pointerOnTerrain || (single && locked)) return;
+  HideRange();
+  head->CloseServicePanel();
+  SpawnMoveTarget(static_cast<int32_t>(game.pickPosition[0]), static_cast<int32_t>(game.pickPosition[2]));
+  if (OrderGroupMove(game.pickPosition[0], game.pickPosition[2])) mouse_.groupOrderIssued = true;
 }
 
 void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
@@ -625,6 +649,7 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
   wm.OnPointerMove(x, y);
   if (game.appMode != AppMode::Mission) return;
   const FrameState& frame = GetFrameState();
+  DirectionDrag();
   int held = 0;
   if (frame.TimerElapsed(kLeft, 0.0f) && !ButtonLocked(kLeft)) held |= 1;
   if (frame.TimerElapsed(kRight, 0.0f) && !ButtonLocked(kRight)) held |= 2;
@@ -669,6 +694,18 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
     mouse_.camDragArmed = false;
     wm.ShowPointer(true);
   }
+}
+
+void GameInput::DirectionDrag() {
+  GameStateStruct& game = GetGameState();
+  // A pending drag that the mission frame did not make active in its time is dropped.
+  if (game.previewLockPending && !game.previewLock && GetFrameState().TimerElapsed(kLeft, kDirectionDragHold)) {
+    game.previewLockPending = false;
+  }
+  if (!game.previewLock || !game.pointerOnTerrain) return;
+  const int direction = DragDirection(game.pickPosition[0] - game.previewLockPoint[0],
+                                      game.pickPosition[2] - game.previewLockPoint[1]);
+  game.previewState = (game.previewState & ~kDirectionBits) | static_cast<uint32_t>(direction);
 }
 
 void GameInput::OnButtonDblClk(int button) {

@@ -59,7 +59,8 @@ class GameInput final : public InputHandler {
   void CloseKeysHelp();
   void RightButton(int pressed);
   void LeftButton(int pressed);
-  void LeftClick();
+  void LeftClick(bool wasDirectionDrag);
+  void DirectionDrag();
 
   MouseInputState mouse_;
   int keysHelpPage_ = 0;

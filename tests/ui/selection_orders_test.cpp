@@ -54,5 +54,13 @@ TEST_F(SelectionOrdersTest, AnotherPlayersEntityOrNothingEmptiesTheSelection) {
   EXPECT_TRUE(Called("DeselectAll"));
 }
 
+TEST_F(SelectionOrdersTest, ADragAlongXGivesZeroAndAlongZTwo) {
+  const struct {
+    float dx, dz;
+    int direction;
+  } cases[] = {{10.0f, 0.0f, 0}, {0.0f, 10.0f, 2}, {-10.0f, 0.0f, 4}, {0.0f, -10.0f, 6}, {10.0f, 10.0f, 1}};
+  for (const auto& c : cases) EXPECT_EQ(DragDirection(c.dx, c.dz), c.direction) << c.dx << " " << c.dz;
+}
+
 }  // namespace
 }  // namespace kvz::test
