@@ -13,7 +13,9 @@ constexpr int kKeyLeftCtrl = 29;
 
 class SelectionOrdersTest : public MissionControlTest {
  protected:
-  ~SelectionOrdersTest() override { GetFrameState().SetKey(kKeyLeftCtrl, false); }
+  ~SelectionOrdersTest() override {
+    GetFrameState().SetKey(kKeyLeftCtrl, false);
+  }
 };
 
 TEST_F(SelectionOrdersTest, APlainSelectionFollowsWithTheStrategicCamera) {
