@@ -200,6 +200,7 @@ void InstallEngineHooks() {
   InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallInterfaceHooks();
+  InstallInputHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
   InstallUserPathHooks();

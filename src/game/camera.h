@@ -69,6 +69,17 @@ struct SavedFollowCamera {
   float pitch = 0.0f;
 };
 
+// A camera the player stored on F9-F12 with Ctrl: x, height above ground, z, yaw, pitch.
+struct CameraBookmarkRecord {
+  bool valid = false;
+  float x = 0.0f;
+  float height = 0.0f;
+  float z = 0.0f;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+};
+constexpr int kCameraBookmarkCount = 4;
+
 // Everything the camera keeps between frames.
 struct CameraState {
   CameraFlight flight;
@@ -77,6 +88,7 @@ struct CameraState {
   ViewZoom viewZoom;
   bool followSelection = false;  // the camera keeps looking at the first selected entity
   SavedFollowCamera followSaved;
+  CameraBookmarkRecord bookmarks[kCameraBookmarkCount];
   // Scrolling at the screen edges: how long an edge has been held, and the motion coasting on
   // after it was left (sideways, forward).
   float edgeHold = 0.0f;

@@ -94,6 +94,8 @@ class FrameState {
   // Scan codes (extended keys + 128). Out-of-range codes are ignored / read as released.
   void SetKey(int scanCode, bool pressed);
   bool IsKeyDown(int scanCode) const;
+  // The whole key table (KeyState), 256 flags by code.
+  const bool* KeyState() const { return keys_.data(); }
 
   // ------------------------------------------------------------ camera
   // The grid the camera follows, or null while no mission grid exists. Not owned.

@@ -373,6 +373,10 @@ struct GameStateStruct {
   uint8_t inputFlag = 0;
   int32_t inputValues[3] = {};
   uint8_t facingDragFlag = 0;  // set by the game tick while the player turns a move order's facing
+  // The mission's input lock: with the flag set, mask bit 0 blocks the left button, 1 the
+  // right, 2 the middle, 3 the wheel; all four also stop pointer movement. Esc lifts it.
+  bool inputLock = false;
+  uint32_t inputLockMask = 0;
 
   std::string resultText;  // game result on the statistics screen, at most 127 characters
   int32_t statisticsPage = 0;

@@ -110,17 +110,26 @@ void StartSide(int player, PlayerRecord& record, bool refillEnergy) {
   ResetPathOrderPhases();
 }
 
-void AutoPause() {
+}  // namespace
+
+void PauseGame() {
   GameStateStruct& game = GetGameState();
   game.paused = true;
   game.pausedTurnSeconds = Ui().TurnTimerRemaining();
   Ui().ShowBottomBar(false);
   Ui().DeselectAll();
+  game.placementMode = 0;
   game.pauseMenu = 0;
   SetGameSpeed(0.0f);
 }
 
-}  // namespace
+void ResumeGame() {
+  GameStateStruct& game = GetGameState();
+  game.paused = false;
+  Ui().TurnTimerStart(game.pausedTurnSeconds);
+  Ui().ShowBottomBar(true);
+  SetGameSpeed(1.0f);
+}
 
 void StartAllianceTurn(int alliance, uint32_t seconds, bool quiet) {
   GameStateStruct& game = GetGameState();
@@ -158,7 +167,7 @@ void StartAllianceTurn(int alliance, uint32_t seconds, bool quiet) {
       if (FirstSelectedUnit()) game.frameFlags |= kFrameFlagRefreshSelection;
       if (!IsNetworkGameRunning() && !Missions().BriefingRunning() && GetGameOptions().autoPause &&
           game.turnCounter >= 2) {
-        AutoPause();
+        PauseGame();
       }
     } else {
       Missions().OnTurn(game.turnCounter);

@@ -14,6 +14,11 @@ constexpr int32_t kPillboxStockReserve = 150;
 // Starts the turn of alliance 0 or 1 with a turn clock of `seconds`; `quiet` keeps the turn
 // messages and voices back. Called by the game server.
 void StartAllianceTurn(int alliance, uint32_t seconds, bool quiet);
+// The pause of a single-player game: the turn clock's seconds kept, the bottom bar hidden, the
+// selection and a pending building placement dropped, the clock stopped; and its end, which
+// starts the turn clock again from the kept seconds.
+void PauseGame();
+void ResumeGame();
 // The turn time of an alliance in seconds: per member player its units times TurnTimePerUnit
 // within the player's minimum and maximum, the largest of them; a network game's limit instead
 // when it has one. 0 for an alliance that does not exist.

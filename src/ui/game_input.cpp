@@ -1,16 +1,46 @@
-// Keyboard and mouse input outside a mission; see game_input.h.
+// Keyboard and mouse input; see game_input.h.
 #include "ui/game_input.h"
 
+#include <cmath>
+#include <string>
+
 #include "base/log_manager.h"
+#include "base/text_database.h"
+#include "entities/entity.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "entities/template_loading.h"
+#include "entities/unit_template.h"
+#include "game/camera.h"
+#include "game/commands.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/group_orders.h"
+#include "game/selection.h"
+#include "game/turns.h"
+#include "game/user_paths.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
+#include "platform/sys.h"
+#include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "world/grid.h"
+#include "ui/action_panel.h"
+#include "ui/bottom_bar.h"
+#include "ui/camera_control.h"
+#include "ui/chat_window.h"
+#include "ui/cheat_mode.h"
+#include "ui/event_messages.h"
+#include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
+#include "ui/quick_icons.h"
+#include "ui/selection_orders.h"
+#include "ui/tooltip.h"
+#include "ui/unit_panel.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -19,12 +49,82 @@ namespace {
 constexpr int kCharEscape = 27;
 constexpr int kCharLineFeed = 10;
 
+// Key codes of the mission key table.
+constexpr int kCodeDigit1 = 2;
+constexpr int kCodeDigit0 = 11;
+constexpr int kCodeBackspace = 14;
+constexpr int kCodeTab = 15;
+constexpr int kCodeQ = 16;
+constexpr int kCodeE = 18;
+constexpr int kCodeP = 25;
+constexpr int kCodeF = 33;
+constexpr int kCodeG = 34;
+constexpr int kCodeH = 35;
+constexpr int kCodeL = 38;
+constexpr int kCodeLeftShift = 42;
+constexpr int kCodeZ = 44;
+constexpr int kCodeX = 45;
+constexpr int kCodeC = 46;
+constexpr int kCodeB = 48;
+constexpr int kCodeComma = 51;
+constexpr int kCodePeriod = 52;
+constexpr int kCodeRightShift = 54;
+constexpr int kCodeF1 = 59;
+constexpr int kCodeF4 = 62;
+constexpr int kCodeF6 = 64;
+constexpr int kCodeF9 = 67;
+constexpr int kCodeF10 = 68;
+constexpr int kCodeF11 = 87;
+constexpr int kCodeF12 = 88;
+constexpr int kCodeKeypad0 = 82;
+constexpr int kCodePageUp = 201;
+constexpr int kCodeEnd = 207;
+constexpr int kCodePageDown = 209;
+constexpr int kCodeU = 22;
+
+constexpr int kLeft = 0;
+constexpr int kRight = 1;
+constexpr int kMiddle = 2;
+constexpr uint32_t kLockAllButtons = 0xF;
+constexpr uint32_t kLockWheel = 0x8;
+
+constexpr char kUnitBarsFile[] = "save\\config\\unit_bars";
+constexpr char kUnitRangesFile[] = "save\\config\\unit_ranges";
+constexpr char kQuickSave[] = "save\\quicksave";
+constexpr int32_t kUnitBarsShown = 2;
+constexpr int32_t kKeysHelpPages = 3;
+constexpr ArgbColor kKeysHelpText = 0xffaaffaa;
+constexpr ArgbColor kKeysHelpFill = 0xaa002800;
+constexpr float kHeightDragScale = 0.25f;
+// The grid's move preview: shown and its target reachable.
+constexpr uint32_t kPreviewReachable = 0x3;
+void HideRange() {
+  if (GetEntityHooks().gridClearRangeDisplay != nullptr) GetEntityHooks().gridClearRangeDisplay();
+}
+
+// A left press held this long may turn into a direction drag.
+constexpr float kDirectionDragHold = 0.24f;
+constexpr uint32_t kDirectionBits = 0x7;
+
+// GetCommandForTarget's answer for a move.
+constexpr int32_t kCommandMove = 2;
+
 AppMode Mode() { return GetGameState().appMode; }
 
 bool EndOfMission(AppMode mode) { return mode == AppMode::MissionWon || mode == AppMode::MissionLost; }
 
-// A briefing or a camera effect owns the pointer while it runs.
+// A briefing or a camera effect owns the input while it runs.
 bool InputBlocked() { return Missions().BriefingRunning() || Missions().CameraFxRunning(); }
+
+bool NetworkGame() { return NetworkGameFlag() != 0; }
+
+// The mission's input lock of a button (bit 0 left, 1 right, 2 middle) or the wheel (bit 3).
+bool Locked(uint32_t bit) {
+  const GameStateStruct& game = GetGameState();
+  return game.appMode == AppMode::Mission && game.inputLock && (game.inputLockMask & bit) != 0;
+}
+
+bool ButtonLocked(int button) { return button >= 0 && button < 3 && Locked(1u << button); }
 
 // The slide show shows its next picture; after the last the program ends.
 void NextSlide() {
@@ -50,10 +150,126 @@ void KeyEnterAsChar(InputHandler& input, int code, int pressed) {
   if (pressed && (code == kCodeEnter || code == kCodeKeypadEnter)) input.OnChar(kCharLineFeed);
 }
 
+// The option files follow the options in memory; a failure to write or delete one leaves the
+// option changed all the same.
+void SetOptionFile(const char* path, bool present) {
+  if (present) {
+    platform::CreateDirectories("save\\config");
+    platform::WriteFileAtomic(path, "");
+  } else {
+    platform::DeleteFile(path);
+  }
+}
+
+void SetUnitBars(bool shown) {
+  UnitBarsOption() = shown ? kUnitBarsShown : 0;
+  SetOptionFile(kUnitBarsFile, shown);
+}
+
+void SetRangesShown(bool shown) {
+  UnitRangesOption() = shown ? 0 : 1;
+  SetOptionFile(kUnitRangesFile, shown);
+}
+
+// The quick save stops the clock (and the turn timer) while it writes, unless the game stands
+// still already.
+void QuickSave() {
+  const bool paused = GetGameState().paused;
+  int32_t seconds = 0;
+  if (!paused) {
+    seconds = Ui().TurnTimerRemaining();
+    SetGameSpeed(0.0f);
+  }
+  Missions().SaveGame(kQuickSave, 0);
+  if (!paused) {
+    Ui().TurnTimerStart(seconds);
+    SetGameSpeed(1.0f);
+  }
+}
+
+void TogglePause() {
+  if (GetGameState().paused) ResumeGame();
+  else PauseGame();
+}
+
+// L: an aircraft of the selection takes off when it stands, else lands.
+constexpr int32_t kActionTakeOff = 0x200004b;
+constexpr int32_t kActionLand = 0x200004a;
+
+void TakeOffOrLand() {
+  Entity* selected = GetGameState().selectionHead;
+  if (selected == nullptr || selected->UnitTypeOf() != kAirUnit) return;
+  const bool airborne = GetEntityHooks().isAirborne != nullptr && GetEntityHooks().isAirborne(selected);
+  selected->ExecuteAction(airborne ? kActionLand : kActionTakeOff);
+}
+
+// U: the action panel docked, while one entity is selected, the map is hidden and nothing is
+// being typed into; hidden otherwise.
+void ToggleActionPanelDocked() {
+  ActionPanel* panel = GetHudPanels().actionPanel;
+  if (panel == nullptr) return;
+  const bool show = !panel->IsVisible() && SelectionCount() == 1 && !IsGameMapWindowShown() &&
+                    GetWindowManager().Capture() == nullptr;
+  panel->ShowDocked(show);
+}
+
+// C: the camera follows the selection from behind.
+void FollowCameraKey() {
+  Entity* selected = GetGameState().selectionHead;
+  if (selected == nullptr) return;
+  CameraState& cs = GetCameraState();
+  if (GetGameOptions().strategicCamera && !cs.followSelection) {
+    const FrameState& frame = GetFrameState();
+    const SavedFollowCamera saved{true, frame.CameraX(), frame.GetCameraHeight(), frame.CameraZ(), frame.yaw,
+                                  frame.pitch};
+    MoveCameraBehindEntity(selected, selected->Category() == kCategoryUnit);
+    cs.followSaved = saved;
+    cs.followSelection = true;
+    return;
+  }
+  MoveCameraBehindEntity(selected, false);
+}
+
+template <typename T>
+void HideSlot(T* window) {
+  if (window != nullptr) window->Show(false);
+}
+
+// Esc with nothing else to close: the menu over the mission, the HUD put away.
+void OpenMenuOverMission() {
+  GameStateStruct& game = GetGameState();
+  MenuCallbackState& menu = GetMenuCallbackState();
+  if (!NetworkGame() && !game.paused) {
+    menu.menuPausedGame = true;
+    game.pausedTurnSeconds = Ui().TurnTimerRemaining();
+    game.paused = true;
+    SetGameSpeed(0.0f);
+    Ui().DeselectAll();
+    game.placementMode = 0;
+  }
+  Renderer().RestartMenuScene();
+  game.appMode = AppMode::InGameMenu;
+  ShowMainMenu();
+  HudPanels& hud = GetHudPanels();
+  HideSlot(hud.forecastPanel);
+  HideSlot(hud.compass);
+  menu.bottomBarWasVisible = hud.bottomBar != nullptr && hud.bottomBar->IsVisible();
+  HideSlot(hud.bottomBar);
+  HideSlot(hud.pointerIcon);
+  menu.actionPanelWasVisible = hud.actionPanel != nullptr && hud.actionPanel->IsVisible();
+  HideSlot(hud.actionPanel);
+  HideSlot(hud.eventMessagePanel);
+  for (EdgeUnitList* list : hud.edgeLists) HideSlot(list);
+  HideSlot(hud.quickIconsPanel);
+  CloseHudSlot(hud.servicePanel);
+}
+
 }  // namespace
 
 void GameInput::OnChar(int character) {
   LogGeneral("OnChar: %x %s\n", static_cast<unsigned>(character), character >= 256 ? "(unicode)" : "");
+  // The character that completes the cheat phrase is not typed anywhere.
+  if (FeedCheatPhrase(static_cast<unsigned>(character))) return;
   // Esc was offered to the windows by the key handler already.
   if (character != kCharEscape) GetWindowManager().DispatchChar(character);
 }
@@ -84,12 +300,19 @@ void GameInput::OnKey(int code, int pressed) {
   // While a field is being typed into, keys are its characters only.
   if (wm.Capture()) return;
   wm.HideTooltip();
+  if (mode == AppMode::Mission) MissionKeyRelease(pressed ? -1 : code);
+  if (mode == AppMode::Mission && pressed) MissionKeyPress(code);
   if (!pressed) return;
 
-  if (code == kCodeEscape) {
+  if (code == kCodeU && GetHudPanels().actionPanel != nullptr && mode == AppMode::Mission) {
+    ToggleActionPanelDocked();
+  } else if (code == kCodeEscape) {
     switch (mode) {
       case AppMode::InGameMenu:
         HideMainMenu();
+        break;
+      case AppMode::Mission:
+        EscCascade();
         break;
       case AppMode::Statistics:
         Missions().UnloadMission();
@@ -109,14 +332,215 @@ void GameInput::OnKey(int code, int pressed) {
     page = page == 0 ? 1 : 0;
   }
   if (code == kCodeF7 && (mode == AppMode::MainMenu || mode == AppMode::InGameMenu || mode == AppMode::Mission)) {
-    Missions().LoadGame("save\\quicksave");
+    Missions().LoadGame(kQuickSave);
   }
   if (code == kCodeF8) GetFrameState().screenshotRequest = true;
+  if (OnCheatKey(static_cast<unsigned>(code), 1, GetFrameState().KeyState())) return;
+  if (Mode() != AppMode::Mission) return;
+  GameStateStruct& game = GetGameState();
+  if (code == kCodeP && !NetworkGame() && !Missions().BriefingRunning()) TogglePause();
+  if (game.paused || InputBlocked()) return;
+  KeyTable(code);
 }
 
-void GameInput::MouseButtonGate(int, int) {
+// The keys of the camera that act in a mission even while a briefing plays: -1 for a press
+// (the release steps only), else the released code.
+void GameInput::MissionKeyRelease(int released) {
+  if (released < 0) return;
+  if (!InputBlocked() && (released == kCodeZ || released == kCodeKeypad0) && !GetGameOptions().strategicCamera) {
+    ToggleCameraOnSelection();
+  }
+  if (released == kCodeX || released == kCodeEnd) CloseUpRelease();
+}
+
+void GameInput::MissionKeyPress(int code) {
+  if (code == kCodeX || code == kCodeEnd) CloseUpPress(CtrlHeld());
+  if ((code == kCodeLeftShift || code == kCodeRightShift) && !Missions().CameraFxRunning()) ViewZoomPress();
+}
+
+void GameInput::CloseKeysHelp() {
+  Widget*& window = GetHudPanels().keysHelpWindow;
+  if (window != nullptr) CloseHudSlot(window);
+  keysHelpPage_ = 0;
+}
+
+void GameInput::ShowKeysHelp() {
+  Widget*& window = GetHudPanels().keysHelpWindow;
+  if (window != nullptr) CloseHudSlot(window);
+  const int n = keysHelpPage_ + 1;
+  keysHelpPage_ = (keysHelpPage_ + 1) % kKeysHelpPages;
+  const std::string key = "keys" + std::to_string(n);
+  auto* popup = new HelpPopup(WidgetRect{4, 4, 4, 4}, Texts().Get(key));
+  popup->textColor = kKeysHelpText;
+  popup->fillColor = kKeysHelpFill;
+  window = popup;
+  WindowManager& wm = GetWindowManager();
+  wm.AddWindow(popup);
+  wm.BringToFront(popup);
+}
+
+void GameInput::EscCascade() {
+  GameStateStruct& game = GetGameState();
+  HudPanels& hud = GetHudPanels();
+  GetGameLists().allowedCommands.clear();
+  GetGameFlags().commandRestriction = false;
+  game.inputLock = false;
+  if (game.queuedAttack) {
+    game.queuedAttack = false;
+    return;
+  }
+  if (hud.keysHelpWindow != nullptr) {
+    CloseKeysHelp();
+    return;
+  }
+  if (hud.eventMessagePanel != nullptr && hud.eventMessagePanel->CloseTopWindow()) return;
+  if (game.helpMode) {
+    game.helpMode = false;
+    return;
+  }
+  if (hud.autoMoveDialog != nullptr) {
+    ToggleAutoMoveDialog();
+    mouse_.groupOrderIssued = false;
+  } else if (mouse_.groupOrderIssued) {
+    PlayerRecord* local = game.LocalPlayer();
+    if (local != nullptr && local->groupOrders != nullptr) local->groupOrders->Clear();
+    mouse_.groupOrderIssued = false;
+    return;
+  }
+  if (Missions().BriefingRunning()) {
+    Missions().BriefingStop();
+    return;
+  }
+  if (Missions().CameraFxRunning()) {
+    Missions().CameraFxStopEffect();
+    return;
+  }
+  if (hud.goalsPanel != nullptr) {
+    CloseHudSlot(hud.goalsPanel);
+    return;
+  }
+  if (IsGameMapWindowShown()) {
+    ToggleGameMapWindow();
+    return;
+  }
+  ClosePathActionMenu();
+  if (GetUserPaths().mode != kPathToolOff) DropDrawnUserPath();
+  if (hud.chatWindow != nullptr && hud.chatWindow->IsVisible()) {
+    hud.chatWindow->Show(false);
+    return;
+  }
+  if (hud.setupChatWindow != nullptr && hud.setupChatWindow->IsVisible()) {
+    hud.setupChatWindow->Show(false);
+    return;
+  }
+  OpenMenuOverMission();
+}
+
+void GameInput::KeyTable(int code) {
+  GameStateStruct& game = GetGameState();
+  if (code >= kCodeDigit1 && code <= kCodeDigit0) {
+    SelectUnitGroup(code - kCodeDigit1, CtrlHeld(), AltHeld());
+    return;
+  }
+  if (code >= kCodeF1 && code <= kCodeF4) {
+    CameraPreset(code - kCodeF1);
+    return;
+  }
+  switch (code) {
+    case kCodeBackspace: EndTurnCommand(); break;
+    case kCodeTab: ToggleGameMapWindow(); break;
+    case kCodeQ: ToggleQuickIcons(); break;
+    case kCodeE: GoToEconomyHQ(); break;
+    case kCodeF:
+      // Bars and ranges together: both off when the bars show, else both on.
+      if (UnitBarsOption() == kUnitBarsShown) {
+        SetUnitBars(false);
+        SetRangesShown(false);
+      } else {
+        SetUnitBars(true);
+        SetRangesShown(true);
+      }
+      break;
+    case kCodeB: SetUnitBars(UnitBarsOption() == 0); break;
+    case kCodeG: ToggleForecastPanel(-1); break;
+    case kCodeH: ShowKeysHelp(); break;
+    case kCodeL: TakeOffOrLand(); break;
+    case kCodeC: FollowCameraKey(); break;
+    case kCodeComma: SelectNextUnit(); break;
+    case kCodePeriod: SelectPreviousUnit(); break;
+    case kCodeF6:
+      if (!NetworkGame()) QuickSave();
+      break;
+    case kCodeF9: CameraBookmark(0, CtrlHeld()); break;
+    case kCodeF10: CameraBookmark(1, CtrlHeld()); break;
+    case kCodeF11: CameraBookmark(2, CtrlHeld()); break;
+    case kCodeF12: CameraBookmark(3, CtrlHeld()); break;
+    case kCodePageUp:
+    case kCodePageDown:
+      if (game.placementMode != 0) {
+        const int turn = code == kCodePageUp ? 2 : -2;
+        game.placementFacing = static_cast<uint8_t>((game.placementFacing + turn + 8) % 8);
+      }
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- mouse
+
+void GameInput::MouseButtonGate(int button, int pressed) {
   if (InputBlocked() || GetGameState().paused) return;
-  // The selection rectangle belongs to the mission world.
+  if (ButtonLocked(button)) return;
+  if (Mode() != AppMode::Mission) return;
+  DragBox& box = GetDragBox();
+  box.leftDownOnGround = false;
+  if (button != kLeft || !pressed || GetGameState().previewLockPending) return;
+  // The selection rectangle, in screen fractions; the camera update grows it while the button
+  // is held.
+  float fx = 0.0f, fy = 0.0f;
+  GetWindowManager().GetPointerFraction(fx, fy);
+  box.leftDownOnGround = true;
+  box.first[0] = box.moving[0] = fx;
+  box.first[1] = box.moving[1] = fy;
+}
+
+void GameInput::RightButton(int pressed) {
+  WindowManager& wm = GetWindowManager();
+  const bool leftHeld = GetFrameState().TimerElapsed(kLeft, 0.0f);
+  if (pressed) {
+    GetDragBox().leftDownOnGround = false;
+    if (!leftHeld) mouse_.pointerHiddenForDrag = false;
+    mouse_.camDragArmed = true;
+    const WidgetPoint p = wm.GetPointerPos();
+    mouse_.savedPointer[0] = p.x;
+    mouse_.savedPointer[1] = p.y;
+    if (GetHudPanels().keysHelpWindow != nullptr) CloseKeysHelp();
+    return;
+  }
+  if (wm.HelpPopupOpen()) {
+    // only the clean-up below
+  } else if (mouse_.pointerHiddenForDrag) {
+    wm.SetPointerPos({mouse_.savedPointer[0], mouse_.savedPointer[1]});
+    if (!leftHeld) {
+      wm.ShowPointer(true);
+      mouse_.pointerHiddenForDrag = false;
+      mouse_.camDragArmed = false;
+    }
+  } else {
+    // The cancel: a pending placement, then a command mode, then the selection.
+    GameStateStruct& game = GetGameState();
+    if (Entity* selected = game.selectionHead) {
+      if (game.placementMode != 0) {
+        game.placementMode = 0;
+        selected->commandMode = 0;
+      } else if (selected->commandMode != 0) {
+        selected->commandMode = 0;
+      } else {
+        Ui().DeselectAll();
+      }
+    }
+  }
+  GetGameState().helpMode = false;
 }
 
 void GameInput::OnButton(int button, int pressed) {
@@ -131,35 +555,200 @@ void GameInput::OnButton(int button, int pressed) {
   }
   MouseButtonGate(button, pressed);
   if (InputBlocked()) return;
-  if (button == 0 && pressed) leftClickArmed_ = false;
+  if (ButtonLocked(button)) return;
+  if (button == kLeft && pressed) mouse_.leftClickArmed = false;
   if (button >= 0 && button < kMouseTimerCount) GetFrameState().SetMouseButton(button, pressed != 0);
   WindowManager& wm = GetWindowManager();
+  if (mode == AppMode::Mission && GetGameState().paused) {
+    if (button == kRight && pressed) RightButton(1);
+    if (button == kRight && !pressed) wm.ShowPointer(true);
+    return;
+  }
   const bool taken = wm.DispatchButton(button, pressed) != 0;
+  if (taken) {
+    GetDragBox().leftDownOnGround = false;
+    HudPanels& hud = GetHudPanels();
+    if (hud.actionPanel != nullptr) wm.BringToFront(hud.actionPanel);
+    if (hud.quickIconsPanel != nullptr) wm.BringToFront(hud.quickIconsPanel);
+    if (hud.eventMessagePanel != nullptr) wm.BringToFront(hud.eventMessagePanel);
+  }
   wm.UpdateHover();
   if (taken) return;
   if (EndOfMission(mode)) GetGameTickState().missionEnd.endConfirmed = true;
+  if (mode != AppMode::Mission) return;
+  if (button == kLeft && pressed) mouse_.leftClickArmed = true;
+  if (UserPathClick(button, pressed != 0)) return;
+  if (button == kRight) RightButton(pressed);
+  if (button == kLeft) LeftButton(pressed);
 }
 
-void GameInput::OnMouseMove(int x, int y, int, int) {
+void GameInput::LeftButton(int pressed) {
+  GameStateStruct& game = GetGameState();
+  const bool wasActive = game.previewLock;
+  game.previewLock = false;
+  game.previewLockPending = false;
+  if (GetDragBox().active) return;
+  if (pressed) {
+    // A press on a reachable point with one unit selected may become a direction drag.
+    const Grid* grid = RunningWorldGrid();
+    if (!game.helpMode && SelectionCount() == 1 && game.pointerOnTerrain && grid != nullptr &&
+        (grid->target_marker & kPreviewReachable) == kPreviewReachable) {
+      game.previewLockPending = true;
+      game.previewLockPoint[0] = game.pickPosition[0];
+      game.previewLockPoint[1] = game.pickPosition[2];
+    }
+    if (GetHudPanels().keysHelpWindow != nullptr) CloseKeysHelp();
+    return;
+  }
+  if (game.helpMode || !mouse_.leftClickArmed || mouse_.pointerHiddenForDrag) return;
+  LeftClick(wasActive);
+}
+
+void GameInput::LeftClick(bool wasDirectionDrag) {
+  GameStateStruct& game = GetGameState();
+  const bool centre = !GetGameOptions().centreOnSelection;
+  Entity* head = game.selectionHead;
+  if (head == nullptr) {
+    game.placementMode = 0;
+    SelectEntity(centre, nullptr);
+    return;
+  }
+  Entity* target = game.hoverEntities[0];
+  if (!IsPlayersTurn(game.localPlayer)) {
+    if (head->Category() == kCategoryBuilding) head->ExecuteCommandOnTarget(target);
+    else SelectEntity(centre, nullptr);
+    return;
+  }
+  if (target != nullptr) {
+    head->ExecuteCommandOnTarget(target);
+    return;
+  }
+  if (head->GetCommandForTarget(nullptr) != kCommandMove) {
+    head->ExecuteCommandOnTarget(nullptr);
+    return;
+  }
+  const Grid* grid = RunningWorldGrid();
+  const bool single = head->nextSelected == nullptr;
+  const bool locked = (head->state->flags & kStateBusy) != 0;
+  if (single && grid != nullptr && (grid->target_marker & kPreviewReachable) == kPreviewReachable) {
+    if (!locked) OrderMoveSelected(wasDirectionDrag);
+    return;
+  }
+  if (!game.pointerOnTerrain || (single && locked)) return;
+  HideRange();
+  head->CloseServicePanel();
+  SpawnMoveTarget(static_cast<int32_t>(game.pickPosition[0]), static_cast<int32_t>(game.pickPosition[2]));
+  if (OrderGroupMove(game.pickPosition[0], game.pickPosition[2])) mouse_.groupOrderIssued = true;
+}
+
+void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
   if (InputBlocked()) return;
-  GetWindowManager().OnPointerMove(x, y);
+  const GameStateStruct& game = GetGameState();
+  if (game.inputLock && (game.inputLockMask & kLockAllButtons) == kLockAllButtons) return;
+  WindowManager& wm = GetWindowManager();
+  wm.OnPointerMove(x, y);
+  if (game.appMode != AppMode::Mission) return;
+  const FrameState& frame = GetFrameState();
+  DirectionDrag();
+  int held = 0;
+  if (frame.TimerElapsed(kLeft, 0.0f) && !ButtonLocked(kLeft)) held |= 1;
+  if (frame.TimerElapsed(kRight, 0.0f) && !ButtonLocked(kRight)) held |= 2;
+  if (frame.TimerElapsed(kMiddle, 0.0f) && !ButtonLocked(kMiddle)) held |= 4;
+  if (mouse_.camDragArmed) {
+    const GameOptions& options = GetGameOptions();
+    const int lookDy = options.mouseYAxis ? -dy : dy;
+    bool moved = false;
+    if (held == 2 && !wm.HelpPopupOpen()) {
+      GetDragBox().leftDownOnGround = false;
+      if (options.cameraMode == 0) {
+        CameraState& cs = GetCameraState();
+        if (cs.followSelection && game.selectionHead != nullptr) {
+          if (options.strategicCamera) ToggleCameraOnSelection();
+          Ui().DeselectAll();
+          cs.flight.active = false;
+        }
+        CameraPanRelative(dx, lookDy);
+      } else {
+        CameraMouseLook(dx, lookDy);
+      }
+      moved = true;
+    } else if (held == 3) {
+      dy > 0 ? Missions().OnCameraUp() : Missions().OnCameraDown();
+      FrameState& f = GetFrameState();
+      f.SetCameraHeight(f.GetCameraHeight() + static_cast<float>(dy) * kHeightDragScale);
+      GetDragBox().leftDownOnGround = false;
+      CameraState& cs = GetCameraState();
+      cs.flight.active = false;
+      cs.zoomTarget.pitchActive = false;
+      cs.zoomTarget.height = -1.0f;
+      moved = true;
+    }
+    if (moved) {
+      if (!mouse_.pointerHiddenForDrag) wm.ShowPointer(false);
+      mouse_.pointerHiddenForDrag = true;
+      return;
+    }
+  }
+  if (held == 0 && mouse_.pointerHiddenForDrag) {
+    mouse_.pointerHiddenForDrag = false;
+    mouse_.camDragArmed = false;
+    wm.ShowPointer(true);
+  }
+}
+
+void GameInput::DirectionDrag() {
+  GameStateStruct& game = GetGameState();
+  // A pending drag that the mission frame did not make active in its time is dropped.
+  if (game.previewLockPending && !game.previewLock && GetFrameState().TimerElapsed(kLeft, kDirectionDragHold)) {
+    game.previewLockPending = false;
+  }
+  if (!game.previewLock || !game.pointerOnTerrain) return;
+  const int direction = DragDirection(game.pickPosition[0] - game.previewLockPoint[0],
+                                      game.pickPosition[2] - game.previewLockPoint[1]);
+  game.previewState = (game.previewState & ~kDirectionBits) | static_cast<uint32_t>(direction);
 }
 
 void GameInput::OnButtonDblClk(int button) {
-  if (InputBlocked() || GetGameState().paused) return;
+  if (InputBlocked() || GetGameState().paused || ButtonLocked(button)) return;
   WindowManager& wm = GetWindowManager();
-  wm.DispatchButton(button, 1);
+  if (wm.DispatchButton(button, 1)) {
+    HudPanels& hud = GetHudPanels();
+    if (hud.actionPanel != nullptr) wm.BringToFront(hud.actionPanel);
+    if (hud.quickIconsPanel != nullptr) wm.BringToFront(hud.quickIconsPanel);
+    if (hud.eventMessagePanel != nullptr) wm.BringToFront(hud.eventMessagePanel);
+    wm.UpdateHover();
+    return;
+  }
   wm.UpdateHover();
+  if (Mode() != AppMode::Mission || wm.WindowAt(wm.GetPointerPos()) != nullptr) return;
+  const GameStateStruct& game = GetGameState();
+  if (game.hoverEntities[0] != nullptr) SelectEntity(GetGameOptions().centreOnSelection, nullptr);
+  else if (game.pointerOnTerrain) FlyToGroundPoint(game.pickPosition[0], game.pickPosition[2]);
 }
 
 void GameInput::OnMouseWheel(float notches) {
-  if (InputBlocked()) return;
-  GetWindowManager().DispatchWheel(notches);
+  if (InputBlocked() || Locked(kLockWheel)) return;
+  if (GetWindowManager().DispatchWheel(notches)) return;
+  GameStateStruct& game = GetGameState();
+  if (game.appMode != AppMode::Mission) return;
+  if (game.placementMode != 0 && CtrlHeld()) {
+    const int turn = notches <= 0.0f ? -2 : 2;
+    game.placementFacing = static_cast<uint8_t>((game.placementFacing + turn + 8) % 8);
+    return;
+  }
+  CameraWheel(notches);
 }
 
 GameInput& GameInputHandler() {
   static GameInput input;
   return input;
+}
+
+void InstallInputHooks() {
+  EntityHooks& hooks = GetEntityHooks();
+  hooks.ctrlKeyHeld = CtrlHeld;
+  hooks.selectionAddKey = CtrlHeld;
+  hooks.fakeTimesFactor = [] { return static_cast<int>(FakeTimeFactor()); };
 }
 
 }  // namespace kvz

@@ -2,9 +2,9 @@
 // manager's tick, drawing, pointer and cursor, closing every window, the HUD text ids, the
 // mission windows opened and closed by kind, the message lists, the event messages, the bottom
 // bar with its turn timer and counters, the edge unit lists, the forecast, the unit panel and the
-// chat. The selection, the command buttons of the bar and the path action menu, the entity
-// hints, the visibility cheat and the camera helpers keep stand-in bodies (ui_standin.cpp) until
-// they are built.
+// chat, the visibility cheat, the camera helpers of the input and emptying the selection. The
+// command buttons of the bar and the path action menu and the entity hints keep stand-in bodies
+// (ui_standin.cpp) until they are built.
 #pragma once
 
 #include "ui/ui_services.h"

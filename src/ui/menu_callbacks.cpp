@@ -18,6 +18,7 @@
 #include "render/render_services.h"
 #include "render/screens.h"
 #include "sound/sound_services.h"
+#include "ui/action_panel.h"
 #include "ui/bound_file.h"
 #include "ui/cursor_set.h"
 #include "ui/edit_boxes.h"
@@ -25,6 +26,7 @@
 #include "ui/main_menu.h"
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
+#include "ui/ui_services.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -161,8 +163,13 @@ int LeaveMain(Widget*, Widget* const*) {
   if (menu.menuPausedGame) {
     menu.menuPausedGame = false;
     state.paused = false;
+    Ui().TurnTimerStart(state.pausedTurnSeconds);
     SetGameSpeed(1.0f);
   }
+  HudPanels& hud = GetHudPanels();
+  if (menu.bottomBarWasVisible && hud.bottomBar != nullptr) Ui().ShowBottomBar(true);
+  if (menu.actionPanelWasVisible && hud.actionPanel != nullptr) hud.actionPanel->ShowDocked(true);
+  menu.bottomBarWasVisible = menu.actionPanelWasVisible = false;
   state.appMode = AppMode::Mission;
   return 0;
 }

@@ -30,6 +30,9 @@ struct MenuCallbackState {
   bool hasCurrentMap = false;
   // Set when opening the menu over a mission paused the game; leaving the menu resumes it.
   bool menuPausedGame = false;
+  // The bottom bar and the action panel were visible when the menu opened over the mission.
+  bool bottomBarWasVisible = false;
+  bool actionPanelWasVisible = false;
 };
 MenuCallbackState& GetMenuCallbackState();
 void ResetMenuCallbackState();

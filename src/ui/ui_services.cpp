@@ -13,7 +13,9 @@
 #include "net/game_server.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
+#include "ui/camera_control.h"
 #include "ui/chat_window.h"
+#include "ui/cheat_mode.h"
 #include "ui/event_messages.h"
 #include "ui/game_frame.h"
 #include "ui/hud_setup.h"
@@ -240,5 +242,19 @@ UiServices& Ui() {
 }
 
 void InstallUi(UiServices* ui) { Installed() = ui; }
+
+bool InterfaceServices::VisibilityCheat() { return RevealAllUnits(); }
+void InterfaceServices::MoveCameraBehindEntity(Entity* entity, bool useTemplateView) {
+  kvz::MoveCameraBehindEntity(entity, useTemplateView);
+}
+void InterfaceServices::OrbitCameraAroundEntity(Entity* entity, float angle) {
+  kvz::OrbitCameraAroundEntity(entity, angle);
+}
+void InterfaceServices::AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) {
+  kvz::AimCameraAtEntity(entity, pitch, yaw);
+}
+void InterfaceServices::CameraZoomStep(float amount, Entity* entity, float out[3]) {
+  kvz::CameraZoomStep(amount, entity, out);
+}
 
 }  // namespace kvz

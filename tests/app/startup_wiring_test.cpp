@@ -110,10 +110,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"showUnitPanel", "action panels"},
       {"selectEntity", "selection and orders"},
       {"addEventMessageAt", "event message column"},
-      {"selectionAddKey", "keyboard input"},
       {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
-      {"fakeTimesFactor", "cheat mode"},
       // missions
       {"onObjectVisible", "mission events"},
       {"onObjectDeselected", "mission events"},
@@ -122,7 +120,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"freeCondition", "scenario conditions"},
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
-      {"ctrlKeyHeld", "keyboard input"},
       {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
       {"createEconomy", "player economy"},

@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "datakit/menu_writer.h"
+#include "entities/template_loading.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
+#include "net/net_services.h"
+#include "platform/sys.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "ui/cheat_mode.h"
 #include "ui/edit_boxes.h"
 #include "ui/game_input.h"
 #include "ui/main_menu.h"
+#include "ui/message_list.h"
+#include "ui/tooltip.h"
 #include "ui/menu_callbacks.h"
 #include "ui/ui_fixture.h"
 
@@ -36,7 +42,17 @@ class QuickMissions : public test::NullMissions {
  public:
   void UnloadMission() override { calls.push_back("UnloadMission"); }
   void LoadGame(const char* folder) override { calls.push_back(std::string("LoadGame ") + folder); }
+  int SaveGame(const char* folder, int) override {
+    calls.push_back(std::string("SaveGame ") + folder);
+    return 0;
+  }
+  bool BriefingRunning() override { return briefing; }
+  void BriefingStop() override {
+    calls.push_back("BriefingStop");
+    briefing = false;
+  }
   std::vector<std::string> calls;
+  bool briefing = false;
 };
 
 class GameInputTest : public test::UiTest {
@@ -50,6 +66,7 @@ class GameInputTest : public test::UiTest {
     ResetGameTick();
     GetFrameState().quit = false;
     input_.Reset();
+    ResetCheatState();
     dir_.Write("data/game/def",
                datakit::MenuFileText({datakit::MenuEntry("menu", "main_menu")
                                           .Num("x_poz", 0)
@@ -60,6 +77,9 @@ class GameInputTest : public test::UiTest {
                                           .Strs("leave_cb", {"leave_main"})}));
   }
   void TearDown() override {
+    ResetCheatState();
+    NetworkGameFlag() = 0;
+    SetGameSpeed(1.0f);
     ResetMainMenu();
     InstallMissions(nullptr);
     InstallSound(nullptr);
@@ -234,6 +254,176 @@ TEST_F(GameInputTest, ButtonsGoToTheWindowsFirst) {
   state.appMode = AppMode::ExitSlideshow;
   input_.OnButton(0, 1);
   EXPECT_TRUE(GetFrameState().quit);
+}
+
+// ---------------------------------------------------------------- in a mission
+
+constexpr int kCodeB = 48;
+constexpr int kCodeF = 33;
+constexpr int kCodeH = 35;
+constexpr int kCodeJ = 36;
+constexpr int kCodeP = 25;
+constexpr int kCodeAlt = 56;
+constexpr int kCodeF6 = 64;
+
+class MissionInputTest : public GameInputTest {
+ protected:
+  void SetUp() override {
+    GameInputTest::SetUp();
+    GetGameState().appMode = AppMode::Mission;
+    GetGameState().paused = false;
+  }
+  void TypeText(const char* text) {
+    for (const char* c = text; *c != 0; ++c) input_.OnChar(static_cast<unsigned char>(*c));
+  }
+  static std::string KeysHelpText() {
+    auto* popup = dynamic_cast<HelpPopup*>(GetHudPanels().keysHelpWindow);
+    return popup != nullptr ? popup->Text() : std::string("(none)");
+  }
+};
+
+TEST_F(MissionInputTest, HFourTimesShowsTheThreePagesAndTheFirstAgain) {
+  Texts().Set("keys1", "one");
+  Texts().Set("keys2", "two");
+  Texts().Set("keys3", "three");
+  std::vector<std::string> shown;
+  for (int i = 0; i < 4; ++i) {
+    Press(kCodeH);
+    shown.push_back(KeysHelpText());
+  }
+  EXPECT_EQ(shown, std::vector<std::string>({"one", "two", "three", "one"}));
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  // Esc closes it first, and the page starts again.
+  Press(kCodeEscape);
+  EXPECT_EQ(GetHudPanels().keysHelpWindow, nullptr);
+  EXPECT_EQ(input_.KeysHelpPage(), 0);
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+}
+
+TEST_F(MissionInputTest, TheCharacterCompletingThePhraseReachesNoEditBox) {
+  auto* window = AddWindow({0, 0, 400, 100});
+  auto* field = new EditBox({10, 10, 300, 40}, "");
+  window->AddChild(field);
+  Click(20, 20);
+  ASSERT_TRUE(field->IsEditing());
+  TypeText("QuorVex");
+  EXPECT_EQ(field->Text(), "QuorVe");
+  EXPECT_TRUE(GetCheatState().cheatMode);
+  bool said = false;
+  for (int i = 0; i < GameMessages().Count(); ++i) {
+    const MessageLine& line = GameMessages().Line(i);
+    said = said || (line.text != nullptr && *line.text == "Cheats activated");
+  }
+  EXPECT_TRUE(said);
+}
+
+TEST_F(MissionInputTest, PausedTheKeyTableIsDeadWhilePEscAndTheCheatKeysAct) {
+  TypeText("quorvex");
+  Press(kCodeP);
+  ASSERT_TRUE(GetGameState().paused);
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 0.0f);
+  const int32_t bars = UnitBarsOption();
+  Press(kCodeB);
+  EXPECT_EQ(UnitBarsOption(), bars);
+  input_.OnKey(kCodeAlt, 1);
+  Press(kCodeJ);
+  input_.OnKey(kCodeAlt, 0);
+  EXPECT_EQ(FakeTimeFactor(), 16);
+  Press(kCodeP);
+  EXPECT_FALSE(GetGameState().paused);
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
+  Press(kCodeB);
+  EXPECT_NE(UnitBarsOption(), bars);
+}
+
+TEST_F(MissionInputTest, TheCheatKeysDoNothingInANetworkGameAndAreNotConsumed) {
+  TypeText("quorvex");
+  NetworkGameFlag() = 1;
+  input_.OnKey(kCodeAlt, 1);
+  Press(kCodeJ);
+  input_.OnKey(kCodeAlt, 0);
+  EXPECT_EQ(FakeTimeFactor(), 0);
+  Press(kCodeP);  // no pause in a network game either
+  EXPECT_FALSE(GetGameState().paused);
+}
+
+TEST_F(MissionInputTest, DuringABriefingTheKeyTableIsDeadAndEscStopsTheBriefing) {
+  missions_.briefing = true;
+  const int32_t bars = UnitBarsOption();
+  Press(kCodeB);
+  Press(kCodeP);
+  EXPECT_EQ(UnitBarsOption(), bars);
+  EXPECT_FALSE(GetGameState().paused);
+  GetGameState().inputLock = true;
+  Press(kCodeEscape);
+  EXPECT_FALSE(GetGameState().inputLock);  // lifted first, whatever Esc closes
+  EXPECT_EQ(missions_.calls, std::vector<std::string>({"BriefingStop"}));
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+}
+
+TEST_F(MissionInputTest, TheOptionFilesFollowTheBarsAndRangesKeys) {
+  UnitBarsOption() = 0;
+  UnitRangesOption() = 1;
+  Press(kCodeF);
+  EXPECT_EQ(UnitBarsOption(), 2);
+  EXPECT_EQ(UnitRangesOption(), 0);
+  EXPECT_TRUE(platform::FileExists("save\\config\\unit_bars"));
+  EXPECT_TRUE(platform::FileExists("save\\config\\unit_ranges"));
+  Press(kCodeB);  // the bars alone
+  EXPECT_EQ(UnitBarsOption(), 0);
+  EXPECT_FALSE(platform::FileExists("save\\config\\unit_bars"));
+  EXPECT_TRUE(platform::FileExists("save\\config\\unit_ranges"));
+  Press(kCodeB);
+  Press(kCodeF);  // both off
+  EXPECT_EQ(UnitBarsOption(), 0);
+  EXPECT_EQ(UnitRangesOption(), 1);
+  EXPECT_FALSE(platform::FileExists("save\\config\\unit_ranges"));
+}
+
+TEST_F(MissionInputTest, F6SavesWithTheClockStoppedOutsideNetworkGames) {
+  Press(kCodeF6);
+  EXPECT_EQ(missions_.calls, std::vector<std::string>({"SaveGame save\\quicksave"}));
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
+  NetworkGameFlag() = 1;
+  Press(kCodeF6);
+  EXPECT_EQ(missions_.calls.size(), 1u);
+}
+
+TEST_F(MissionInputTest, EscWithNothingOpenPausesUnderTheMenuAndLeavingResumes) {
+  Press(kCodeEscape);
+  EXPECT_EQ(GetGameState().appMode, AppMode::InGameMenu);
+  EXPECT_TRUE(GetGameState().paused);
+  EXPECT_TRUE(GetMainMenu().shown);
+  Press(kCodeEscape);
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+  EXPECT_FALSE(GetGameState().paused);
+}
+
+TEST_F(MissionInputTest, TheInputLockStopsPointerAndWheel) {
+  AddProbeWindow({0, 0, 100, 100}, "w");
+  GameStateStruct& game = GetGameState();
+  game.inputLock = true;
+  game.inputLockMask = 0xF;
+  input_.OnMouseMove(50, 50, 50, 50);
+  EXPECT_EQ(Wm().GetPointerPos().x, 0);
+  game.inputLockMask = 0x8;
+  input_.OnMouseMove(50, 50, 50, 50);
+  EXPECT_EQ(Wm().GetPointerPos().x, 50);
+  input_.OnMouseWheel(1.0f);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "w:wheel1"), 0);
+}
+
+TEST_F(MissionInputTest, ALeftReleaseWhosePressWentToAWindowIsNotArmed) {
+  auto* window = AddProbeWindow({0, 0, 100, 100}, "w");
+  window->handlesButton = 1;
+  input_.OnMouseMove(50, 50, 50, 50);
+  input_.OnButton(0, 1);
+  EXPECT_FALSE(input_.LeftClickArmed());
+  input_.OnMouseMove(300, 300, 250, 250);
+  input_.OnButton(0, 0);
+  EXPECT_FALSE(input_.LeftClickArmed());
+  input_.OnButton(0, 1);
+  EXPECT_TRUE(input_.LeftClickArmed());
 }
 
 }  // namespace

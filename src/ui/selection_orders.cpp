@@ -1,0 +1,205 @@
+// The local player's selection as the interface changes it: selecting one entity (or toggling
+// it with Ctrl) with its move range, camera and panel, and emptying the selection with the
+// mission event of the entity that was first, its command mode, a pending building placement,
+// the move range on the grid, the action panel, and the follow camera's way back.
+#include "ui/selection_orders.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "base/log_manager.h"
+#include "entities/entity.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "entities/object_creation.h"
+#include "entities/tai_unit_list.h"
+#include "entities/unit_template.h"
+#include "game/camera.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/group_orders.h"
+#include "game/move_buffers.h"
+#include "game/selection.h"
+#include "game/turns.h"
+#include "game/user_paths.h"
+#include "ui/action_panel.h"
+#include "ui/camera_control.h"
+#include "ui/hud_setup.h"
+#include "ui/interface_services.h"
+#include "net/game_server.h"
+#include "units/unit_base.h"
+#include "units/unit_services.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+constexpr uint32_t kShown = 0x1;
+
+// Water units search their paths on the water.
+bool MovesOnWater(const Entity& e) { return e.UnitTypeOf() == kWaterUnit || e.UnitTypeOf() == kDeepWaterUnit; }
+
+void HideMoveRange() {
+  const EntityHooks& hooks = GetEntityHooks();
+  if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+}
+
+// The move range of the one selected unit on the grid, with the transporters it can reach and
+// the targets it can attack from where it stands.
+void ShowMoveRange(Entity& unit) {
+  Grid* grid = RunningWorldGrid();
+  if (unit.state->transpId != kNoEntity || grid == nullptr) {
+    HideMoveRange();
+    unit.RefreshAttackableList();
+    return;
+  }
+  UnitServices& units = UnitFramework();
+  const bool water = MovesOnWater(unit);
+  if (water) units.SetWaterMovementFlag(true);
+  units.UseSharedMoveBuffers(unit);
+  units.ComputeMoveRange(unit);
+  grid->target_marker |= kShown;
+  grid->target_position[0] = unit.state->position[0];
+  grid->target_position[1] = unit.state->position[2];
+  if (water) units.SetWaterMovementFlag(false);
+  units.DrawMoveRange(unit, 0);
+  grid->selection_marker |= kShown;
+  grid->selection_position[0] = unit.state->position[0];
+  grid->selection_position[1] = unit.state->position[2];
+  units.RTFindTransporters(unit);
+  units.UsePlayerMoveBuffers(unit);
+  unit.RefreshAttackableList();
+}
+
+constexpr int32_t kMarkerPlayer = 10;
+constexpr int32_t kDirectionBits = 0x7;
+constexpr int32_t kActionMove = 0;
+
+}  // namespace
+
+int DragDirection(float dx, float dz) {
+  constexpr float kTwoPi = 2.0f * kCameraPi;
+  float a = std::atan2(dz, dx);
+  if (a < 0.0f) a += kTwoPi;
+  // The sector is offset by pi/8 of a sector, not by half of one: the directions keep the
+  // boundaries players have learnt.
+  return static_cast<int>(a * 8.0f / kTwoPi + kCameraPi / 8.0f) & 7;
+}
+
+void SpawnMoveTarget(int32_t x, int32_t z) {
+  Entity* marker = CreateUnit("move_target", kMarkerPlayer, kNoEntity);
+  if (marker == nullptr) return;
+  const CameraGroundQuery* ground = GetFrameState().Ground();
+  const float h = ground != nullptr ? ground->GetSurfaceHeight(static_cast<float>(x), static_cast<float>(z)) : 0.0f;
+  marker->SetPosition(x, z, static_cast<int32_t>(h), true, false);
+  marker->SetFacing(std::rand() % 8, true);
+  InitUnit(marker);
+}
+
+void OrderMoveSelected(bool useDirectionDrag) {
+  GameStateStruct& game = GetGameState();
+  auto* unit = dynamic_cast<UnitBase*>(game.selectionHead);
+  if (unit == nullptr) return;
+  UnitServices& units = UnitFramework();
+  const bool water = MovesOnWater(*unit);
+  units.UseSharedMoveBuffers(*unit);
+  if (water) units.SetWaterMovementFlag(true);
+  int32_t direction = static_cast<int32_t>(game.previewState & kDirectionBits);
+  int32_t x = 0, z = 0;
+  if (useDirectionDrag) {
+    x = static_cast<int32_t>(game.previewLockPoint[0]);
+    z = static_cast<int32_t>(game.previewLockPoint[1]);
+  } else {
+    x = static_cast<int32_t>(game.pickPosition[0]);
+    z = static_cast<int32_t>(game.pickPosition[2]);
+    std::unique_ptr<ReachInfo> reach = units.GetReachInfo(*unit, x, z);
+    if (reach != nullptr && reach->directions != 0) direction = units.GetArrivalDirection(*unit, x, z);
+  }
+  LogGeneral("Creating path to (%d, %d) dir = %d\n", x, z, direction);
+  FRPath* path = unit->FindPath(x, z, direction);
+  if (path != nullptr) {
+    unit->ClearActionCommands();
+    unit->AddActionCommand(kActionMove, x, z, kNoEntity, direction);
+    unit->order_retry_count = 0;
+    unit->order_retry_time = GetFrameState().GameTime() + 1.0f + static_cast<float>(std::rand() % 100) * 0.01f;
+  }
+  units.UsePlayerMoveBuffers(*unit);
+  unit->CloseServicePanel();
+  GetGameServer().MoveUnit(unit, path, kNoEntity);  // the call owns the path
+  HideMoveRange();
+  if (water) units.SetWaterMovementFlag(false);
+  SpawnMoveTarget(x, z);
+}
+
+bool OrderGroupMove(float x, float z) {
+  PlayerRecord* local = GetGameState().LocalPlayer();
+  if (local == nullptr || local->groupOrders == nullptr) return false;
+  auto order = std::make_shared<GroupOrder>(SelectionUnitList(), 0);
+  uint32_t gx = 0, gz = 0;
+  Grid::world_to_grid(x, z, gx, gz);
+  order->SetMovePath({GroupRoutePoint{static_cast<int32_t>(gx), static_cast<int32_t>(gz)}}, false, kNoEntity);
+  RemoveGroupFromOtherOrders(order.get());
+  local->groupOrders->Add(order);
+  return true;
+}
+
+void SelectEntity(bool centreCamera, Entity* entity) {
+  GameStateStruct& game = GetGameState();
+  if (entity == nullptr) entity = game.hoverEntities[0];
+  if (entity == nullptr || !entity->IsSelectable() || entity->Owner() != game.localPlayer) {
+    Ui().DeselectAll();
+    return;
+  }
+  const bool toggle = CtrlHeld();
+  if (Entity* head = game.selectionHead) head->CloseServicePanel();
+  CameraState& camera = GetCameraState();
+  if (toggle) {
+    if (!UnlinkFromSelection(entity)) {
+      entity->nextSelected = game.selectionHead;
+      game.selectionHead = entity;
+    }
+  } else {
+    SelectOnly(entity);
+    if (!camera.followSelection && GetGameOptions().strategicCamera) ToggleCameraOnSelection();
+  }
+  const bool unit = entity->Category() == kCategoryUnit;
+  // A Ctrl click changes the selection only: the range and the camera stay as they are.
+  if (!toggle) {
+    if (entity->nextSelected == nullptr && GetUserPaths().mode == kPathToolOff && unit &&
+        (entity->state->flags & kStateBusy) == 0 && IsPlayersTurn(entity->Owner())) {
+      ShowMoveRange(*entity);
+    } else {
+      HideMoveRange();
+    }
+  }
+  if (!toggle && (centreCamera || camera.followSelection)) {
+    camera.flight.hold = true;
+    const FrameState& frame = GetFrameState();
+    const SavedFollowCamera saved{true, frame.CameraX(), frame.GetCameraHeight(), frame.CameraZ(), frame.yaw,
+                                  frame.pitch};
+    MoveCameraBehindEntity(entity, unit ? camera.followSelection : false);
+    if (camera.followSelection && !camera.followSaved.valid) camera.followSaved = saved;
+  }
+  entity->OpenActionPanel();
+  entity->ClearActionCommands();
+  RemoveFromAllGroupOrders(entity);
+}
+
+void InterfaceServices::DeselectAll() {
+  GameStateStruct& game = GetGameState();
+  const EntityHooks& hooks = GetEntityHooks();
+  if (Entity* head = game.selectionHead) {
+    if (hooks.onObjectDeselected != nullptr) hooks.onObjectDeselected(head);
+    head->commandMode = 0;
+  }
+  game.placementMode = 0;
+  ClearSelectionChain();
+  if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+  CameraState& camera = GetCameraState();
+  // A narrowed view widens again once nothing is selected.
+  if (camera.viewZoom.state != 0) camera.viewZoom.state = 5;
+  CloseHudSlot(GetHudPanels().actionPanel);
+  if (camera.followSelection && GetGameOptions().strategicCamera) ToggleCameraOnSelection();
+}
+
+}  // namespace kvz
