@@ -241,6 +241,47 @@ float Grid::get_bilinear_height(float gx, float gy) const {
   return Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
 }
 
+// The visible set tests every tile corner against the eye: the ground is sampled here, beside
+// the sampler, so the whole walk is one loop without calls. A point of the segment higher than
+// any height byte can be is never below the ground, and past the first such point a rising
+// segment stays above it.
+bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
+  constexpr float kAboveAnyGround = 256.0f;
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  world_to_grid_f(s.x, s.z, ax, ay);
+  world_to_grid_f(e.x, e.z, bx, by);
+  const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
+  if (dx * dx + dy * dy < 1.0f) return get_bilinear_height(ax, ay) >= s.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
+  for (int32_t i = 0; i < count; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(count);
+    const float h = s.y + dh * f;
+    if (h > kAboveAnyGround) {
+      if (dh >= 0.0f) break;
+      continue;
+    }
+    const float gx = ax + dx * f, gy = ay + dy * f;
+    const int32_t si = TruncToInt(gx - 0.5f), sj = TruncToInt(gy - 0.5f);
+    float ground = 0.0f;
+    if (si >= 0 && sj >= 0 && si < kGridPointsPerSide && sj < kGridPointsPerSide && (si & 63) != 63 &&
+        (sj & 63) != 63) {
+      // The sampler's common case, written out: four points of one cluster.
+      const GridCluster* c = clusters_[static_cast<size_t>((si >> 6) * 256 + (sj >> 6))].get();
+      if (c != nullptr && !c->heights.empty()) {
+        const uint8_t* p = &c->heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
+        const float fx = gx - 0.5f - static_cast<float>(si), fy = gy - 0.5f - static_cast<float>(sj);
+        ground = Bilinear(p[0], p[64], p[1], p[65], fx, fy);
+      }
+    } else {
+      const GridSample g = SampleAt(*this, gx, gy);
+      ground = Bilinear(g.h[0], g.h[1], g.h[2], g.h[3], g.fx, g.fy);
+    }
+    if (ground >= h) return true;
+  }
+  return false;
+}
+
 float Grid::get_surface_height_at_grid(float gx, float gy) const {
   const GridSample s = SampleAt(*this, gx, gy);
   const float ground = Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
