@@ -236,6 +236,21 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     crSetTexture(pack_texture(p), 0);
     for (; k != kNoCellEntry; k = cell_pool_[k].next) {
       const RenderCellEntry& e = cell_pool_[k];
+      // The cells of a pack lie all over the view: the next one's tile and the one after's entry
+      // are asked for ahead, so that their loads overlap this quad's writing.
+      if (e.next != kNoCellEntry) {
+        const RenderCellEntry& n = cell_pool_[e.next];
+        const GridTile& nt = *n.tile;
+        if (const ClusterRenderBlock* nb = nt.cluster->render_block) {
+          const int ni = static_cast<int>(CellRow(n.code)), nj = static_cast<int>(CellColumn(n.code));
+          const auto v = static_cast<size_t>(CornerVertex(nt, ni, nj, 0));
+          __builtin_prefetch(&nb->texture_codes[static_cast<size_t>((4 * nt.row() + ni) * 32 + 4 * nt.column() + nj)]);
+          __builtin_prefetch(&nb->colours[v]);
+          __builtin_prefetch(&nb->positions[v]);
+          __builtin_prefetch(&nb->positions[v + 33]);
+        }
+        if (n.next != kNoCellEntry) __builtin_prefetch(cell_pool_[n.next].tile);
+      }
       const GridTile& t = *e.tile;
       const ClusterRenderBlock* block = t.cluster->render_block;
       if (block == nullptr) continue;
