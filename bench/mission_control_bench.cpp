@@ -23,6 +23,12 @@
 #include "render/const_anim.h"
 #include "world/grid.h"
 
+namespace kvz {
+// render/particle_emitter.h (its particle header's parameter names clash with the unit
+// template's upgrade table here).
+void FreeAllParticleEmitters();
+}  // namespace kvz
+
 namespace {
 
 using namespace kvz;
@@ -99,6 +105,9 @@ void BM_NodeEffectPass(benchmark::State& state) {
   DeleteTemplates(kCategoryUnit);
   grid.reset();
   ConstAnim::release(ConstAnim::kMission);
+  // The smokers' emitters and particles go too: the benchmarks after this one run in the same
+  // process and would otherwise step them every frame.
+  FreeAllParticleEmitters();
 }
 BENCHMARK(BM_NodeEffectPass)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 #include "game/node_effects.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
@@ -122,25 +123,32 @@ void UpdateNodeEffectsNearCamera() {
   // The window is kept on the map: tiles past its edges have no cluster to ask for.
   const int32_t x0 = std::clamp(tx - r, 0, kLastTile), x1 = std::clamp(tx + r + 1, 0, kLastTile);
   const int32_t z0 = std::clamp(tz - r, 0, kLastTile), z1 = std::clamp(tz + r + 1, 0, kLastTile);
-  auto forEachTile = [&](auto&& visit) {
-    for (int32_t z = z0; z <= z1; ++z) {
-      for (int32_t x = x0; x <= x1; ++x) {
-        if (grid->get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8)) == nullptr) continue;
-        if (GridTile* tile = grid->get_tile(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8))) visit(*tile);
+  // The tiles of the window that hold entities, in rows of z and then x; a missing cluster is
+  // passed over whole.
+  static std::vector<GridTile*> tiles;
+  tiles.clear();
+  for (int32_t z = z0; z <= z1; ++z) {
+    for (int32_t x = x0; x <= x1; ++x) {
+      GridCluster* cluster = grid->get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8));
+      if (cluster == nullptr || !cluster->tiles) {
+        x |= 7;
+        continue;
       }
+      GridTile& tile = cluster->tiles[(z & 7) * 8 + (x & 7)];
+      if (!tile.entities.empty()) tiles.push_back(&tile);
     }
-  };
-  forEachTile([](GridTile& tile) {
-    for (Entity* e : tile.entities) e->state->flags &= ~kNodeEffectsPlaced;
-  });
-  forEachTile([gameTime](GridTile& tile) {
-    for (Entity* e : tile.entities) {
+  }
+  for (GridTile* tile : tiles) {
+    for (Entity* e : tile->entities) e->state->flags &= ~kNodeEffectsPlaced;
+  }
+  for (GridTile* tile : tiles) {
+    for (Entity* e : tile->entities) {
       if (e->state->flags & kNodeEffectsPlaced) continue;
       RestartIfLooped(e, gameTime, true);
       UpdateNodeEffects(e);
       e->state->flags |= kNodeEffectsPlaced;
     }
-  });
+  }
   for (Entity* e : grid->free_entities()) {
     RestartIfLooped(e, gameTime, false);
     UpdateNodeEffects(e);

@@ -6,15 +6,6 @@
 
 namespace kvz {
 
-namespace {
-
-CrContext& Instance() {
-  static CrContext context;
-  return context;
-}
-
-}  // namespace
-
 CrContext::CrContext() {
   for (Matrix4& m : matrices) Matrix4::SetIdentity(m);
   for (Matrix4& m : stack) Matrix4::SetIdentity(m);
@@ -40,10 +31,8 @@ CrContext::~CrContext() {
   directDraw.Reset();
 }
 
-CrContext& Cr() { return Instance(); }
-
 void crResetContext() {
-  CrContext& c = Instance();
+  CrContext& c = Cr();
   if (c.backBufferLocked && c.backBuffer) c.backBuffer->Unlock(nullptr);
   for (auto& t : c.textures) {
     if (t && t->lockedPixels && t->surface) t->surface->Unlock(nullptr);

@@ -327,7 +327,11 @@ struct CrContext {
 };
 
 // The one context. Tests start over with crResetContext, which rebuilds it at the same address.
-CrContext& Cr();
+// Defined here so that it inlines: every vertex and state the renderer writes asks for it.
+inline CrContext& Cr() {
+  static CrContext context;
+  return context;
+}
 // Releases every object the context holds and returns it to its state before crInit.
 void crResetContext();
 

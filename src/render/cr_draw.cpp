@@ -353,6 +353,19 @@ void crVertex3D(float x, float y, float z) {
   Advance(c);
 }
 
+void crVertex3DLit(float x, float y, float z, ArgbColor diffuse, ArgbColor specular, float u, float v) {
+  CrContext& c = Cr();
+  uint8_t* p = c.writePointer;
+  if (!p) return;
+  const uint32_t* offsets = c.layout.offsets;
+  if (offsets[kCrFieldDiffuse]) std::memcpy(p + offsets[kCrFieldDiffuse], &diffuse, 4);
+  if (offsets[kCrFieldSpecular]) std::memcpy(p + offsets[kCrFieldSpecular], &specular, 4);
+  if (offsets[kCrFieldTex0]) PutFloats(p + offsets[kCrFieldTex0], u, v);
+  const float xyz[3] = {x, y, z};
+  std::memcpy(p, xyz, sizeof xyz);
+  Advance(c);
+}
+
 void crSetDepth2D(float z) { Cr().depth2D = z; }
 
 void crIndex(uint32_t a, uint32_t b, uint32_t c3) {

@@ -2,6 +2,7 @@
 // knows them by id in 128 buckets.
 #include "render/particle_emitter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -15,8 +16,23 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
+// A bucket entry keeps its emitter's id beside the pointer: the node-effect pass looks up every
+// emitter near the camera each frame, and a walk over ids in one array stays in the cache where a
+// walk through the emitters themselves does not.
+struct Slot {
+  int id;
+  std::unique_ptr<ParticleEmitter> emitter;
+  ParticleEmitter* operator->() const { return emitter.get(); }
+};
+
 struct Registry {
-  std::array<std::vector<std::unique_ptr<ParticleEmitter>>, kEmitterBuckets> buckets;
+  std::array<std::vector<Slot>, kEmitterBuckets> buckets;
+  // Ids are handed out in rising order, so a bucket stays sorted and is searched by halving until
+  // the id counter wraps and an id lands before a larger one (then it is walked).
+  std::array<bool, kEmitterBuckets> unsorted{};
+  // Set when some emitter that carries its particles has moved since the emitters were last
+  // stepped; while it is clear, moving particles with their emitters has nothing to do.
+  bool anyMoved = false;
   int counter = 0;
   std::string folder = kDefaultParticleFolder;
 };
@@ -149,6 +165,7 @@ void ParticleEmitter::SetPosition(float x, float y, float z) {
     if (std::fabs(m.x) > 0.01f || std::fabs(m.y) > 0.01f || std::fabs(m.z) > 0.01f) {
       moved_ = true;
       movement_ = m;
+      Emitters().anyMoved = true;
     }
   }
   position_ = {x, y, z};
@@ -345,13 +362,23 @@ int CreateParticleEmitter(float time, const ParticleParams* params) {
   if (emitter->tracks().empty()) return -1;
   const int id = NewParticleEmitterId();
   emitter->id_ = id;
-  Emitters().buckets[static_cast<size_t>(BucketOf(id))].push_back(std::move(emitter));
+  Registry& r = Emitters();
+  const auto b = static_cast<size_t>(BucketOf(id));
+  if (!r.buckets[b].empty() && r.buckets[b].back().id > id) r.unsorted[b] = true;
+  r.buckets[b].push_back(Slot{id, std::move(emitter)});
   return id;
 }
 
 ParticleEmitter* FindParticleEmitter(int id) {
-  for (const auto& e : Emitters().buckets[static_cast<size_t>(BucketOf(id))]) {
-    if (e->id() == id) return e.get();
+  Registry& r = Emitters();
+  const auto b = static_cast<size_t>(BucketOf(id));
+  const std::vector<Slot>& bucket = r.buckets[b];
+  if (!r.unsorted[b]) {
+    const auto it = std::lower_bound(bucket.begin(), bucket.end(), id, [](const Slot& s, int v) { return s.id < v; });
+    return it != bucket.end() && it->id == id ? it->emitter.get() : nullptr;
+  }
+  for (const Slot& slot : bucket) {
+    if (slot.id == id) return slot.emitter.get();
   }
   return nullptr;
 }
@@ -378,9 +405,10 @@ bool ParticleEmitterAlignsToNode(int id) {
 void UpdateParticleEmitters(float t) {
   Registry& r = Emitters();
   for (auto& bucket : r.buckets) {
-    std::erase_if(bucket, [](const std::unique_ptr<ParticleEmitter>& e) { return e->is_stopped() && e->live_count() <= 0; });
+    std::erase_if(bucket, [](const Slot& e) { return e->is_stopped() && e->live_count() <= 0; });
   }
   UpdateAllParticles(t);
+  r.anyMoved = false;
   for (auto& bucket : r.buckets) {
     for (const auto& e : bucket) {
       e->ClearMoved();
@@ -404,8 +432,10 @@ void UpdateParticleEmitters(float t) {
 void MoveParticlesWithEmitters() {
   // Most frames no emitter that carries its particles has moved: then the particles are left
   // alone without a walk over all of them.
+  Registry& r = Emitters();
+  if (!r.anyMoved) return;
   bool any = false;
-  for (const auto& bucket : Emitters().buckets) {
+  for (const auto& bucket : r.buckets) {
     for (const auto& e : bucket) any |= e->moved();
   }
   if (!any) return;
@@ -417,7 +447,9 @@ void MoveParticlesWithEmitters() {
 
 void FreeAllParticleEmitters() {
   FreeAllParticles();
-  for (auto& bucket : Emitters().buckets) bucket.clear();
+  Registry& r = Emitters();
+  for (auto& bucket : r.buckets) bucket.clear();
+  r.unsorted.fill(false);
 }
 
 void SetParticleFolder(const char* folder) {
@@ -437,7 +469,7 @@ int ParticleEmitterCount() {
 std::vector<int> ParticleEmitterBucket(int bucket) {
   std::vector<int> ids;
   if (bucket < 0 || bucket >= kEmitterBuckets) return ids;
-  for (const auto& e : Emitters().buckets[static_cast<size_t>(bucket)]) ids.push_back(e->id());
+  for (const Slot& slot : Emitters().buckets[static_cast<size_t>(bucket)]) ids.push_back(slot.id);
   return ids;
 }
 

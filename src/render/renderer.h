@@ -152,6 +152,9 @@ void crNormal(float x, float y, float z);
 // Emits the current vertex: a screen position (rhw 1, z the 2D depth) or a world position.
 void crVertex2D(float x, float y);
 void crVertex3D(float x, float y, float z);
+// One lit, textured world vertex: the same as crDiffuse, crSpecular, crTexCoord and crVertex3D in
+// that order, in one call for the passes that emit tens of thousands of them a frame.
+void crVertex3DLit(float x, float y, float z, ArgbColor diffuse, ArgbColor specular, float u, float v);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);

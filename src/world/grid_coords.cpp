@@ -2,6 +2,11 @@
 // coordinates, and the height queries with their interpolation.
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/float_int.h"
 #include "entities/entity.h"
@@ -11,6 +16,7 @@
 #include "mission/mission_services.h"
 #include "entities/unit_projection.h"
 #include "world/grid.h"
+#include "world/grid_occlusion.h"
 
 namespace kvz {
 namespace {
@@ -239,6 +245,111 @@ GridSample SampleAt(const Grid& grid, float gx, float gy) {
 float Grid::get_bilinear_height(float gx, float gy) const {
   const GridSample s = SampleAt(*this, gx, gy);
   return Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
+}
+
+namespace {
+
+// The largest of n bytes, sixteen at a time.
+uint8_t HighestByte(const uint8_t* bytes, size_t n) {
+  uint8_t top = 0;
+  size_t k = 0;
+#if defined(__SSE2__)
+  __m128i wide = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    wide = _mm_max_epu8(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k)));
+  }
+  alignas(16) uint8_t lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+  for (const uint8_t lane : lanes) top = std::max(top, lane);
+#endif
+  for (; k < n; ++k) top = std::max(top, bytes[k]);
+  return top;
+}
+
+// The highest height byte of each cluster, gathered when first asked for during an occlusion
+// walk (a stamp per cluster says whether it was gathered in the current walk).
+struct ClusterTops {
+  const Grid* grid = nullptr;
+  uint32_t walk = 0;
+  std::vector<uint32_t> stamps;
+  std::vector<uint8_t> tops;
+
+  uint8_t Top(size_t index, const GridCluster& c) {
+    if (stamps[index] != walk) {
+      tops[index] = HighestByte(c.heights.data(), c.heights.size());
+      stamps[index] = walk;
+    }
+    return tops[index];
+  }
+};
+
+ClusterTops& Tops() {
+  static ClusterTops tops;
+  return tops;
+}
+
+}  // namespace
+
+OcclusionWalk::OcclusionWalk(const Grid& grid) {
+  ClusterTops& t = Tops();
+  if (t.stamps.empty()) {
+    t.stamps.assign(static_cast<size_t>(256) * 256, 0);
+    t.tops.assign(static_cast<size_t>(256) * 256, 0);
+  }
+  if (++t.walk == 0) {
+    std::fill(t.stamps.begin(), t.stamps.end(), 0u);
+    t.walk = 1;
+  }
+  t.grid = &grid;
+}
+
+OcclusionWalk::~OcclusionWalk() { Tops().grid = nullptr; }
+
+// The visible set tests every tile corner against the eye: the ground is sampled here, beside
+// the sampler, so the whole walk is one loop without calls. A point of the segment higher than
+// any height byte can be is never below the ground, and past the first such point a rising
+// segment stays above it; during an occlusion walk the same holds for the highest byte of the
+// cluster under the point (a bilinear mean never exceeds its largest corner by more than a
+// rounding, well inside the margin of 1).
+bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
+  constexpr float kAboveAnyGround = 256.0f;
+  ClusterTops* tops = Tops().grid == this ? &Tops() : nullptr;
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  world_to_grid_f(s.x, s.z, ax, ay);
+  world_to_grid_f(e.x, e.z, bx, by);
+  const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
+  if (dx * dx + dy * dy < 1.0f) return get_bilinear_height(ax, ay) >= s.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
+  for (int32_t i = 0; i < count; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(count);
+    const float h = s.y + dh * f;
+    if (h > kAboveAnyGround) {
+      if (dh >= 0.0f) break;
+      continue;
+    }
+    const float gx = ax + dx * f, gy = ay + dy * f;
+    const float vx = gx - 0.5f, vy = gy - 0.5f;
+    float ground = 0.0f;
+    if (vx >= 0.0f && vy >= 0.0f && vx < static_cast<float>(kGridPointsPerSide) &&
+        vy < static_cast<float>(kGridPointsPerSide) && (static_cast<int32_t>(vx) & 63) != 63 &&
+        (static_cast<int32_t>(vy) & 63) != 63) {
+      // The sampler's common case, written out: four points of one cluster.
+      const int32_t si = static_cast<int32_t>(vx), sj = static_cast<int32_t>(vy);
+      const auto index = static_cast<size_t>((si >> 6) * 256 + (sj >> 6));
+      const GridCluster* c = clusters_[index].get();
+      if (c != nullptr && !c->heights.empty()) {
+        if (tops != nullptr && h > static_cast<float>(tops->Top(index, *c)) + 1.0f) continue;
+        const uint8_t* p = &c->heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
+        ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
+      }
+    } else {
+      const GridSample g = SampleAt(*this, gx, gy);
+      ground = Bilinear(g.h[0], g.h[1], g.h[2], g.h[3], g.fx, g.fy);
+    }
+    if (ground >= h) return true;
+  }
+  return false;
 }
 
 float Grid::get_surface_height_at_grid(float gx, float gy) const {

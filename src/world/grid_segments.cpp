@@ -229,22 +229,6 @@ int Grid::intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* h
                      [this](float gx, float gy, float) { return get_surface_height_at_grid(gx, gy); });
 }
 
-bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
-  float ax = 0, ay = 0, bx = 0, by = 0;
-  world_to_grid_f(s.x, s.z, ax, ay);
-  world_to_grid_f(e.x, e.z, bx, by);
-  const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
-  if (dx * dx + dy * dy < 1.0f) return get_bilinear_height(ax, ay) >= s.y;
-  const float length = std::sqrt(dx * dx + dy * dy);
-  const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
-  for (int32_t i = 0; i < count; ++i) {
-    const float f = static_cast<float>(i) / static_cast<float>(count);
-    const float h = s.y + dh * f;
-    if (get_bilinear_height(ax + dx * f, ay + dy * f) >= h) return true;
-  }
-  return false;
-}
-
 int Grid::collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const {
   float ax = 0, ay = 0, bx = 0, by = 0;
   world_to_grid_f(s.x, s.z, ax, ay);

@@ -80,10 +80,7 @@ class QuadBatch {
 
 // One vertex of the current batch.
 inline void EmitVertex(const Vector3& p, uint32_t diffuse, uint32_t specular, float u, float v) {
-  crDiffuse(diffuse);
-  crSpecular(specular);
-  crTexCoord(u, v);
-  crVertex3D(p.x, p.y, p.z);
+  crVertex3DLit(p.x, p.y, p.z, diffuse, specular, u, v);
 }
 
 // Restores a projection saved by crOffsetDepthRange.

@@ -18,11 +18,22 @@ namespace gfx = platform::gfx;
 
 namespace terrain {
 
+namespace {
+
+// The open batch's buffer, as crGetBuffer gives it, read without a call: it is asked for before
+// every quad and every triangle.
+const CrVertexBuffer* CurrentBuffer(const CrContext& c) {
+  const int handle = c.currentBuffer;
+  return handle >= 0 && handle < kCrMaxVertexBuffers ? c.vertexBuffers[static_cast<size_t>(handle)].get() : nullptr;
+}
+
+}  // namespace
+
 void QuadBatch::Reserve() {
   if (open_) {
     // A batch without room for one more quad is drawn and a new one begun.
     const CrContext& c = Cr();
-    const CrVertexBuffer* b = crGetBuffer(c.currentBuffer);
+    const CrVertexBuffer* b = CurrentBuffer(c);
     const bool room = c.batchMode == kCrBatchBuffered && b != nullptr && c.vertexCount + 4 <= c.vertexLimit &&
                       b->indexCount + 6 <= b->indexCapacity;
     if (room) return;
@@ -93,7 +104,7 @@ void Grid::file_cell_entry(CellBuckets& heads, uint32_t bucket, uint32_t i, Rend
 
 int Grid::add_buffered_triangle(uint32_t i0, uint32_t i1, uint32_t i2) {
   const CrContext& c = Cr();
-  const CrVertexBuffer* b = crGetBuffer(c.currentBuffer);
+  const CrVertexBuffer* b = terrain::CurrentBuffer(c);
   if (c.batchMode != kCrBatchBuffered || b == nullptr || c.writePointer == nullptr) return -1;
   if (b->indexCount + 3 > b->indexCapacity) {
     if (!add_triangle_logged_) {
@@ -110,7 +121,8 @@ int Grid::add_buffered_triangle(uint32_t i0, uint32_t i1, uint32_t i2) {
 
 uint32_t Grid::fog_factor(const Vector3& point) const {
   const float view = static_cast<float>(view_distance_);
-  const float d = Vector3::Length(point - Cr().eye);
+  const Vector3 offset = point - Cr().eye;
+  const float d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
   if (!(d <= view) || !(view > 0.0f)) return 0;
   const int index = std::clamp(TruncToInt(d * 256.0f / view), 0, kFogTableSize - 1);
   return LookupTables().fogTable[index];
@@ -224,6 +236,21 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     crSetTexture(pack_texture(p), 0);
     for (; k != kNoCellEntry; k = cell_pool_[k].next) {
       const RenderCellEntry& e = cell_pool_[k];
+      // The cells of a pack lie all over the view: the next one's tile and the one after's entry
+      // are asked for ahead, so that their loads overlap this quad's writing.
+      if (e.next != kNoCellEntry) {
+        const RenderCellEntry& n = cell_pool_[e.next];
+        const GridTile& nt = *n.tile;
+        if (const ClusterRenderBlock* nb = nt.cluster->render_block) {
+          const int ni = static_cast<int>(CellRow(n.code)), nj = static_cast<int>(CellColumn(n.code));
+          const auto v = static_cast<size_t>(CornerVertex(nt, ni, nj, 0));
+          __builtin_prefetch(&nb->texture_codes[static_cast<size_t>((4 * nt.row() + ni) * 32 + 4 * nt.column() + nj)]);
+          __builtin_prefetch(&nb->colours[v]);
+          __builtin_prefetch(&nb->positions[v]);
+          __builtin_prefetch(&nb->positions[v + 33]);
+        }
+        if (n.next != kNoCellEntry) __builtin_prefetch(cell_pool_[n.next].tile);
+      }
       const GridTile& t = *e.tile;
       const ClusterRenderBlock* block = t.cluster->render_block;
       if (block == nullptr) continue;

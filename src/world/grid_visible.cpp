@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "render/renderer.h"
 #include "world/grid.h"
+#include "world/grid_occlusion.h"
 
 namespace kvz {
 namespace {
@@ -82,28 +83,33 @@ int Grid::collect_visible() {
   const int n = (view + 511) >> 9;
   const int cx = static_cast<int>(camera_gx >> 6), cy = static_cast<int>(camera_gy >> 6);
 
-  // 3-4.
-  visible_tiles = nullptr;
-  water_tiles.clear();
-  sea_tiles.clear();
-  for (int dy = -n; dy <= n; ++dy) {
-    for (int dx = -n; dx <= n; ++dx) {
-      GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
-      if (c) collect_visible_cluster(*c);
-    }
-  }
+  {
+    // The ground stays as it is until the entities are tested.
+    const OcclusionWalk walk(*this);
 
-  // 5-6.
-  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
-    for (Entity* e : t->entities) e->state->flags &= ~static_cast<uint32_t>(kStateVisibleSetMark);
-  }
-  clear_visible_entities();
-  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
-    for (Entity* e : t->entities) {
-      uint32_t& flags = e->state->flags;
-      if (flags & kStateVisibleSetMark) continue;
-      flags |= kStateVisibleSetMark;
-      if (test_entity_visible(e)) push_visible_entity(e);
+    // 3-4.
+    visible_tiles = nullptr;
+    water_tiles.clear();
+    sea_tiles.clear();
+    for (int dy = -n; dy <= n; ++dy) {
+      for (int dx = -n; dx <= n; ++dx) {
+        GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
+        if (c) collect_visible_cluster(*c);
+      }
+    }
+
+    // 5-6.
+    for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+      for (Entity* e : t->entities) e->state->flags &= ~static_cast<uint32_t>(kStateVisibleSetMark);
+    }
+    clear_visible_entities();
+    for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+      for (Entity* e : t->entities) {
+        uint32_t& flags = e->state->flags;
+        if (flags & kStateVisibleSetMark) continue;
+        flags |= kStateVisibleSetMark;
+        if (test_entity_visible(e)) push_visible_entity(e);
+      }
     }
   }
 

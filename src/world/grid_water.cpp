@@ -68,11 +68,8 @@ void DrawLayer(const WaterPatch& patch, int texture, Vertex&& vertex) {
     uint32_t diffuse = 0;
     float u = 0.0f, v = 0.0f;
     vertex(n, diffuse, u, v);
-    crDiffuse(diffuse);
-    crSpecular(patch.fog[n] << 24);
-    crTexCoord(u, v);
     const Vector3& p = patch.positions[n];
-    crVertex3D(p.x, p.y, p.z);
+    crVertex3DLit(p.x, p.y, p.z, diffuse, patch.fog[n] << 24, u, v);
   }
   EmitPatchIndices();
   crEnd(0);

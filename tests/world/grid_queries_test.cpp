@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "grid_fixture.h"
+#include "world/grid_occlusion.h"
 #include "render/const_anim.h"
 #include "render/particle_light.h"
 
@@ -169,6 +170,39 @@ TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
   At("box", x, z);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x), static_cast<float>(z)), 49.0f);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x + 40), static_cast<float>(z)), 45.0f);
+}
+
+// While the visible set is collected the sight-line test skips points above a cluster's highest
+// height byte: the answers are those of the test without it, right at the ridge's top too.
+TEST_F(GridQueryTest, SightLinesDuringAnOcclusionWalk) {
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder ridge = Land(20);
+  ridge.Heights([](int x, int) { return x >= 26 && x <= 37 ? 200 : 20; });
+  Cluster("maps\\isle0", 20, 20, ridge);
+  Grid& grid = Build();
+  const float z = kCluster20 + 256.0f, west = kCluster20 + 40.0f, east = kCluster20 + 480.0f;
+  const struct {
+    const char* name;
+    float fromY, toY;
+    bool blocked;
+  } cases[] = {
+      {"level just under the ridge top", 199.5f, 199.5f, true},
+      {"level just over the ridge top", 200.5f, 200.5f, false},
+      {"falling, over the ridge", 300.0f, 150.0f, false},
+      {"falling, into the ridge", 300.0f, 100.0f, true},
+      {"rising, from below the ridge", 100.0f, 300.0f, true},
+      {"high above every byte", 400.0f, 260.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vector3 from(west, c.fromY, z), to(east, c.toY, z);
+    EXPECT_EQ(grid.is_segment_blocked(from, to), c.blocked);
+    {
+      const OcclusionWalk walk(grid);
+      EXPECT_EQ(grid.is_segment_blocked(from, to), c.blocked);
+      EXPECT_EQ(grid.is_segment_blocked(to, from), c.blocked);
+    }
+  }
 }
 
 TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
