@@ -660,108 +660,149 @@ std::vector<std::vector<uint8_t>> SplitCommandBatch(uint8_t player, const std::v
 
 // ------------------------------------------------------------------ one rule per type
 
-bool CheckGameMessage(const uint8_t* data, size_t size, int weatherCapacity, std::string& reason) {
+namespace {
+
+// `ok` and a written message, or the refusal.
+bool Written(bool ok, std::vector<uint8_t> bytes, std::vector<uint8_t>& again) {
+  if (ok) again = std::move(bytes);
+  return ok;
+}
+
+}  // namespace
+
+bool RewriteGameMessage(const uint8_t* data, size_t size, int weatherCapacity, std::vector<uint8_t>& again,
+                        std::string& reason) {
   if (data == nullptr || size < 2) return Refuse(reason, "shorter than a game message");
   if (size > kMaxGameMessage) return Refuse(reason, "longer than a game message");
   const int type = data[0];
-  if (IsSignalType(type)) return ReadSignal(data, size, static_cast<GameMessageType>(type), reason);
+  const auto t = static_cast<GameMessageType>(type);
+  const std::vector<uint8_t> same(data, data + size);
+  if (IsSignalType(type)) return Written(ReadSignal(data, size, t, reason), WriteSignal(t), again);
   switch (type) {
     case KVMSG_Hello: {
       HelloMessage m;
-      return ReadHello(data, size, m, reason);
+      const bool ok = ReadHello(data, size, m, reason);
+      return Written(ok, ok ? WriteHello(m) : same, again);
     }
     case KVMSG_MissionInfo: {
       MissionInfoMessage m;
-      return ReadMissionInfo(data, size, m, reason);
+      const bool ok = ReadMissionInfo(data, size, m, reason);
+      return Written(ok, ok ? WriteMissionInfo(m) : same, again);
     }
     case KVMSG_MoveRequest: {
+      // A move message is written again only by its own export, which may cut it; it stays as it is.
       MoveMessage m;
-      return ReadMoveMessage(data, size, m, reason);
+      return Written(ReadMoveMessage(data, size, m, reason), same, again);
     }
     case KVMSG_Attack: {
       AttackMessage m;
-      return ReadAttack(data, size, m, reason);
+      const bool ok = ReadAttack(data, size, m, reason);
+      return Written(ok, ok ? WriteAttack(m) : same, again);
     }
     case KVMSG_CreateEntity:
     case KVMSG_CreateEntityRequest: {
       CreateEntityMessage m;
-      return ReadCreateEntity(data, size, m, reason);
+      const bool ok = ReadCreateEntity(data, size, m, reason);
+      if (!ok) return false;
+      return Written(true, type == KVMSG_CreateEntity ? WriteCreateEntity(m) : WriteCreateEntityRequest(m), again);
     }
     case KVMSG_StartMission:
     case KVMSG_ShowMission: {
       uint32_t tick = 0;
-      return ReadTickMessage(data, size, static_cast<GameMessageType>(type), tick, reason);
+      const bool ok = ReadTickMessage(data, size, t, tick, reason);
+      return Written(ok, WriteTickMessage(t, tick), again);
     }
     case KVMSG_MoveFailed:
     case KVMSG_EndMove: {
       EntityID unit = kNoEntity;
-      return ReadMoveNotice(data, size, static_cast<GameMessageType>(type), unit, reason);
+      const bool ok = ReadMoveNotice(data, size, t, unit, reason);
+      return Written(ok, ok ? WriteMoveNotice(t, unit) : same, again);
     }
     case KVMSG_MovePath: {
       MovePathMessage m;
-      return ReadMovePath(data, size, m, reason);
+      return Written(ReadMovePath(data, size, m, reason), same, again);
     }
     case KVMSG_AttackRequest: {
       AttackRequestMessage m;
-      return ReadAttackRequest(data, size, m, reason);
+      const bool ok = ReadAttackRequest(data, size, m, reason);
+      return Written(ok, WriteAttackRequest(m), again);
     }
     case KVMSG_EntityCommand: {
       EntityCommandMessage m;
-      return ReadEntityCommand(data, size, m, reason);
+      const bool ok = ReadEntityCommand(data, size, m, reason);
+      return Written(ok, ok ? WriteEntityCommand(m) : same, again);
     }
     case KVMSG_ChangeWeather: {
       WeatherMessage m;
-      return ReadChangeWeather(data, size, weatherCapacity, m, reason);
+      const bool ok = ReadChangeWeather(data, size, weatherCapacity, m, reason);
+      return Written(ok, WriteChangeWeather(m), again);
     }
     case KVMSG_TurnControl: {
       uint8_t alliance = 0;
-      return ReadTurnControl(data, size, alliance, reason);
+      const bool ok = ReadTurnControl(data, size, alliance, reason);
+      return Written(ok, WriteTurnControl(alliance), again);
     }
     case KVMSG_Chat: {
       std::string text;
-      return ReadChat(data, size, text, reason);
+      const bool ok = ReadChat(data, size, text, reason);
+      return Written(ok, WriteChat(text), again);
     }
     case KVMSG_SendEntOut: {
-      // Whether the exit counts depends on who sent it; the length is the rule here.
+      // Whether the exit counts depends on who sent it; the rule here is that of a request.
       SendEntOutMessage m;
-      return ReadSendEntOut(data, size, false, m, reason);
+      const bool ok = ReadSendEntOut(data, size, false, m, reason);
+      return Written(ok, WriteSendEntOut(m), again);
     }
     case KVMSG_Statistics: {
       StatisticsMessage m;
-      return ReadStatistics(data, size, m, reason);
+      const bool ok = ReadStatistics(data, size, m, reason);
+      return Written(ok, ok ? WriteStatistics(m) : same, again);
     }
     case KVMSG_DestroyEntity: {
       EntityID id = kNoEntity;
-      return ReadDestroyEntity(data, size, id, reason);
+      const bool ok = ReadDestroyEntity(data, size, id, reason);
+      return Written(ok, WriteDestroyEntity(id), again);
     }
     case KVMSG_PlayerSetting: {
       PlayerSettingMessage m;
-      return ReadPlayerSetting(data, size, m, reason);
+      const bool ok = ReadPlayerSetting(data, size, m, reason);
+      return Written(ok, ok ? WritePlayerSetting(m) : same, again);
     }
     case KVMSG_TubeCentersRequest:
     case KVMSG_TubeCentersCreated: {
       TubeCentersMessage m;
-      return ReadTubeCenters(data, size, m, reason);
+      const bool ok = ReadTubeCenters(data, size, m, reason);
+      return Written(ok, ok ? WriteTubeCenters(m) : same, again);
     }
     case KVMSG_EntityCommandBatch: {
       CommandBatchMessage m;
-      return ReadCommandBatch(data, size, m, reason);
+      const bool ok = ReadCommandBatch(data, size, m, reason);
+      return Written(ok, ok ? WriteCommandBatch(m) : same, again);
     }
     case KVMSG_TalkState: {
       int32_t state = 0;
-      return ReadTalkState(data, size, state, reason);
+      const bool ok = ReadTalkState(data, size, state, reason);
+      return Written(ok, WriteTalkState(state), again);
     }
     case KVMSG_GoInside: {
       GoInsideMessage m;
-      return ReadGoInside(data, size, m, reason);
+      const bool ok = ReadGoInside(data, size, m, reason);
+      return Written(ok, WriteGoInside(m), again);
     }
     case KVMSG_TransferCargo: {
       TransferCargoMessage m;
-      return ReadTransferCargo(data, size, m, reason);
+      const bool ok = ReadTransferCargo(data, size, m, reason);
+      return Written(ok, WriteTransferCargo(m), again);
     }
     default:
+      again = same;
       return true;
   }
+}
+
+bool CheckGameMessage(const uint8_t* data, size_t size, int weatherCapacity, std::string& reason) {
+  std::vector<uint8_t> again;
+  return RewriteGameMessage(data, size, weatherCapacity, again, reason);
 }
 
 }  // namespace kvz

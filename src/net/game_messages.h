@@ -278,5 +278,9 @@ std::vector<std::vector<uint8_t>> SplitCommandBatch(uint8_t player, const std::v
 // KVMSG_ChangeWeather against `weatherCapacity`). Types without a layout here (4, 10, 36 and
 // above) pass: their receivers ignore them or hand them on. False with the reason otherwise.
 bool CheckGameMessage(const uint8_t* data, size_t size, int weatherCapacity, std::string& reason);
+// The same rule, and what was read written again into `again`: the message as this program writes
+// it (undefined bytes zero; a move message and a type without a layout are kept as they are).
+bool RewriteGameMessage(const uint8_t* data, size_t size, int weatherCapacity, std::vector<uint8_t>& again,
+                        std::string& reason);
 
 }  // namespace kvz
