@@ -311,6 +311,19 @@ class GameServer : public GameServerServices {
   const std::vector<MoveReservation>& Reservations() const { return reservations_; }
   void ClearReservations() { reservations_.clear(); }
 
+  // -------------------------------------------------------------- session
+  // Starts a network session as the menus ask (0, 1, 0 to host, 0, 0, 0 to join): the driver's
+  // endpoint is made, the session state starts afresh and the network game is on. 1, or 0 when
+  // no endpoint could be made (the menus then say so). Listening, connecting and names are the
+  // menus' part.
+  int BeginSession(int mode, int asServer, int flags);
+  // Leaves a running network game (the driver's leave): false when none runs.
+  bool Disconnect();
+  // Ends any network session; in every mode the entity table is emptied.
+  void ResetSession();
+  // Without a player left in the other alliance the game stops (logged, session reset): true.
+  bool CheckAllianceEmpty();
+
   // -------------------------------------------------------------- game messages
   // Sends a game message to a game player, 200 (the server) or 1000 (every other computer); with
   // a loopback target set the message goes into the loopback queue instead, as from that player

@@ -55,6 +55,11 @@ class FakeDriver : public INetDriver {
   int32_t LastReceivedSafeID() const override { return lastSafeId; }
   int GetPlayerCount() const override { return players; }
   bool IsPlayerConnected(int player) const override { return player >= 0 && player < players; }
+  int Create(bool resetOnly, bool isServer) override {
+    created.push_back({resetOnly, isServer});
+    return canCreate ? 1 : 0;
+  }
+  void Leave() override { ++leaves; }
 
   void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
 
@@ -63,6 +68,9 @@ class FakeDriver : public INetDriver {
   int players = 2;
   int32_t preset = -1;
   int32_t lastSafeId = -1;
+  bool canCreate = true;
+  int leaves = 0;
+  std::vector<std::pair<bool, bool>> created;
   std::deque<std::tuple<Bytes, int, int32_t>> inbox;
   std::vector<Sent> sent;
   std::vector<Sent> relayed;
@@ -299,6 +307,47 @@ TEST_F(GameServerMessagesTest, AClientAsksTheServerForCargoChangesAndTheServerAn
   server_.SendUnitSpeed(1, 0, 3);
   EXPECT_EQ(driver_.sent[2].bytes, (Bytes{22, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
   EXPECT_EQ(driver_.sent[2].destination, 1000);
+  SessionSettings() = NetSessionSettings{};
+}
+
+
+TEST_F(GameServerMessagesTest, ASessionBeginsWithAnEndpointAndEndsWithTheDriversLeave) {
+  NetworkGameFlag() = 0;
+  driver_.canCreate = false;
+  EXPECT_EQ(server_.BeginSession(0, 1, 0), 0);
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  driver_.canCreate = true;
+  server_.netPlayerSlots[3].present = 1;
+  EXPECT_EQ(server_.BeginSession(0, 1, 0), 1);
+  ASSERT_EQ(driver_.created.size(), 2u);
+  EXPECT_EQ(driver_.created[1], (std::pair<bool, bool>{false, true}));
+  EXPECT_EQ(NetworkGameFlag(), 1);
+  EXPECT_FALSE(server_.missionRunning);
+  EXPECT_EQ(server_.netPlayerSlots[3].present, 0);
+  EXPECT_EQ(server_.BeginSession(0, 0, 0), 1);
+  EXPECT_EQ(driver_.created[2], (std::pair<bool, bool>{false, false}));
+  EXPECT_TRUE(server_.Disconnect());
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(driver_.leaves, 1);
+  EXPECT_FALSE(server_.Disconnect());
+  EXPECT_EQ(driver_.leaves, 1);
+}
+
+// The other alliance counts only with a player present and not lost; empty slots are nobody.
+TEST_F(GameServerMessagesTest, AGameStopsWhenTheOtherAllianceHasNobodyLeft) {
+  LogCapture log;
+  BeServer();
+  SessionSettings().ownAlliance = 0;
+  server_.netPlayerSlots[0] = {0, 1, 0};
+  server_.netPlayerSlots[2] = {1, 1, 0};
+  server_.netPlayerSlots[3] = {1, 1, 1};
+  EXPECT_FALSE(server_.CheckAllianceEmpty());
+  EXPECT_EQ(NetworkGameFlag(), 1);
+  server_.netPlayerSlots[2].lost = 1;
+  EXPECT_TRUE(server_.CheckAllianceEmpty());
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(driver_.leaves, 1);
+  EXPECT_NE(log.Read("net.log").find("\nGS: 0 players in alliance 1 - game stopped !"), std::string::npos);
   SessionSettings() = NetSessionSettings{};
 }
 
