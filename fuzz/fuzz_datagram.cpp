@@ -45,7 +45,7 @@ struct Computer {
       const int n = driver.Receive(buffer, sizeof buffer, sender);
       int any = 1001;
       if (n < 0 && !driver.HasMessage(any)) break;
-      if (n > kvz::kMaxGameMessage) std::abort();
+      if (n > static_cast<int>(kvz::kMaxGameMessage)) std::abort();
     }
     for (int sender = 0; sender < 8; ++sender) {
       if (driver.VoiceQueue(sender).size() > CNetDriver::kMaxQueuedVoice) std::abort();

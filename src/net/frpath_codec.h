@@ -17,18 +17,15 @@
 #include <vector>
 
 #include "entities/entity_id.h"
+#include "net/game_message_types.h"
 
 namespace kvz {
 
 class FRPath;
 
-// Game message types of the moves.
-enum MoveMessageType : uint8_t {
-  KVMSG_MoveRequest = 2,
-  KVMSG_MoveFailed = 11,
-  KVMSG_MovePath = 12,
-  KVMSG_EndMove = 13,
-};
+// The move messages are game messages of these types: KVMSG_MoveRequest, KVMSG_MoveFailed,
+// KVMSG_MovePath, KVMSG_EndMove.
+using MoveMessageType = GameMessageType;
 
 constexpr size_t kMoveHeaderSize = 28;
 constexpr size_t kMoveStepRecordSize = 12;

@@ -68,6 +68,7 @@ void ResetGameServer() {
   for (NetPlayerSlot& slot : server.netPlayerSlots) slot = NetPlayerSlot{};
   server.ResetStatistics();
   server.ClearReservations();
+  server.ResetMessages();
 }
 
 GameServerServices& Server() { return GetGameServer(); }
@@ -107,10 +108,7 @@ void InstallGameServerEntityHooks() {
   hooks.entityCommand = [](EntityID id, int32_t command, int32_t argument) {
     return GetGameServer().EntityCommand(id, command, argument);
   };
-  hooks.destroyEntity = [](EntityID id) {
-    // Single player: dead at once (the network game adds its message to every computer).
-    if (Entity* entity = GetGameServer().FindEntity(id)) entity->Destroy(-1.0f);
-  };
+  hooks.destroyEntity = [](EntityID id) { GetGameServer().DestroyEntity(id); };
   hooks.createEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
                           int32_t facing) {
     EntityCreateInfo info;
@@ -140,11 +138,7 @@ GameServer::Mode GameServer::GetMode() const {
 Entity* GameServer::CreateEntity(const EntityCreateInfo& info) {
   if (paused && idle) return nullptr;
   // A network game whose mission does not run yet counts as single player here.
-  if (GetMode() != Mode::kSinglePlayer && missionRunning) {
-    if (network_) return network_->CreateEntity(info);
-    NoNetwork("CreateEntity");
-    return nullptr;
-  }
+  if (GetMode() != Mode::kSinglePlayer && missionRunning) return CreateEntityNetwork(info);
   return CreateEntityHere(info, kNoEntity);
 }
 
@@ -192,22 +186,16 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
 
 void GameServer::SetEntityValue(EntityID id, int32_t key, int32_t value) {
   if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) {
-      network_->SetEntityValue(id, key, value);
-    } else {
-      NoNetwork("SetEntityValue");
-    }
+    // Every other computer applies it; the caller acted here already.
+    SendMessage(WriteEntityCommand({id, key, kEntityCommandValue, value, {}}), kToAllPlayers);
     return;
   }
   if (Entity* entity = FindEntity(id)) entity->ApplyNetValue(key, value);
 }
 
 int32_t GameServer::EntityCommand(EntityID id, int32_t command, int32_t argument) {
-  if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) return network_->EntityCommand(id, command, argument);
-    NoNetwork("EntityCommand");
-    return 0;
-  }
+  if (GetMode() != Mode::kSinglePlayer)
+    return SendMessage(WriteEntityCommand({id, command, kEntityCommandCommand, argument, {}}), kToAllPlayers);
   Entity* entity = FindEntity(id);
   return entity ? entity->ApplyNetCommand(command, argument) : 0;
 }

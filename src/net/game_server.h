@@ -7,11 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "entities/entity_id.h"
 #include "entities/entity_table.h"
+#include "net/game_messages.h"
 #include "net/game_server_services.h"
+#include "net/loopback_queue.h"
 #include "net/move_reservations.h"
 #include "net/net_services.h"
 
@@ -19,6 +22,7 @@ namespace kvz {
 
 class Entity;
 class Bullet;
+class UnitTemplate;
 class FRPath;
 struct AttackRecord;
 
@@ -82,6 +86,8 @@ class INetDriver {
   virtual const NetMessageHistory* ReceivedHistory() const { return nullptr; }
   // Index 0-999 of a received SafeID, -1 when it is not held.
   virtual int FindReceivedSafeID(int32_t) const { return -1; }
+  // The SafeID of the message Receive returned last (-1 none).
+  virtual int32_t LastReceivedSafeID() const { return -1; }
   virtual void SetResendPeriod(uint32_t) {}
   virtual void ResetSilenceTimers() {}
   virtual uint32_t GetServerTime() const { return 0; }
@@ -107,41 +113,15 @@ class INetDriver {
   virtual void ClearFirstCreation() {}
 };
 
-// The server and client columns of the entity operations. The network code installs them; a
-// network game without them changes nothing and logs why.
+// The network columns not built yet (eliminations, moves, attacks). The network code installs
+// them; a network game without them changes nothing and logs why.
 class GameServerNetwork {
  public:
   virtual ~GameServerNetwork() = default;
-  virtual Entity* CreateEntity(const EntityCreateInfo& info) = 0;
-  virtual void SetEntityValue(EntityID id, int32_t key, int32_t value) = 0;
-  virtual int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) = 0;
   // A deleted entity of a player in a network game: the elimination check.
   virtual void CheckPlayerEliminated(Entity* entity) = 0;
   // The economy HQ of a player was lost in a network game.
   virtual void OnKeyEntityLost(Entity* entity) = 0;
-  // The shared cargo changes of a network game. A network side that does not carry them changes
-  // nothing: an entity stays where it is.
-  virtual bool GoInside(Entity* entity, EntityID target, bool checkSpace) {
-    (void)entity;
-    (void)target;
-    (void)checkSpace;
-    return false;
-  }
-  virtual bool SendEntityOut(Entity* container, EntityID cargo) {
-    (void)container;
-    (void)cargo;
-    return false;
-  }
-  virtual void TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
-    (void)cargo;
-    (void)destination;
-    (void)source;
-  }
-  virtual void SendUnitSpeed(int player, int setting, int speed) {
-    (void)player;
-    (void)setting;
-    (void)speed;
-  }
   // An attack in a network game: the server fires and sends the shot, a client asks the server.
   // Without the network side nothing is fired.
   virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
@@ -165,6 +145,7 @@ struct NetPlayerSlot {
   uint8_t lost = 0;     // the connection to the player was lost
 };
 constexpr int kNetPlayerSlotCount = 8;
+
 
 class GameServer : public GameServerServices {
  public:
@@ -271,6 +252,9 @@ class GameServer : public GameServerServices {
   void SetEntityValue(EntityID id, int32_t key, int32_t value);
   // Entity::ApplyNetCommand of the entity; 0 when it is not found.
   int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) override;
+  // The entity dies at once (Entity::Destroy with -1.0); in a network game every other computer
+  // is told.
+  void DestroyEntity(EntityID id);
   // An economy headquarters was deleted by the entity pass.
   void OnKeyEntityLost(Entity* entity);
   // An entity (not an explosion or rocket) was deleted by the entity pass.
@@ -327,7 +311,89 @@ class GameServer : public GameServerServices {
   const std::vector<MoveReservation>& Reservations() const { return reservations_; }
   void ClearReservations() { reservations_.clear(); }
 
+  // -------------------------------------------------------------- session
+  // Starts a network session as the menus ask (0, 1, 0 to host, 0, 0, 0 to join): the driver's
+  // endpoint is made, the session state starts afresh and the network game is on. 1, or 0 when
+  // no endpoint could be made (the menus then say so). Listening, connecting and names are the
+  // menus' part.
+  int BeginSession(int mode, int asServer, int flags);
+  // Leaves a running network game (the driver's leave): false when none runs.
+  bool Disconnect();
+  // Ends any network session; in every mode the entity table is emptied.
+  void ResetSession();
+  // Without a player left in the other alliance the game stops (logged, session reset): true.
+  bool CheckAllianceEmpty();
+
+  // -------------------------------------------------------------- game messages
+  // Sends a game message to a game player, 200 (the server) or 1000 (every other computer); with
+  // a loopback target set the message goes into the loopback queue instead, as from that player
+  // (the target applies to this one message). The length, or what the driver gives.
+  int SendMessage(const uint8_t* message, int length, int destination);
+  int SendMessage(const std::vector<uint8_t>& message, int destination) {
+    return SendMessage(message.data(), static_cast<int>(message.size()), destination);
+  }
+  // The next message, from the loopback queue first, then from the driver: its length and its
+  // sender's game player, -1 when none waits.
+  int ReceiveMessage(uint8_t* buffer, int& sender);
+  void SetLoopbackTarget(int player) { loopbackTarget_ = player; }
+  LoopbackQueue& Loopback() { return loopback_; }
+  // Carries out one received game message of a game player (step 9 of Update, one message).
+  // 1 when it passed a mission-start barrier (Update then ends), else 0.
+  int HandleMessage(const uint8_t* message, int length, int sender);
+  // Receives and carries out messages until none waits (step 9 of Update): 1 when a barrier was
+  // passed, else 0.
+  int DispatchMessages();
+  // The per-frame step of a network game (steps that are built: reservations, lingering, the
+  // messages). The idle flag is 1 on every return; 1 tells a barrier loop it was passed.
+  int Update();
+  // A chat line to a game player, 200 or 1000, in every mode. The bytes sent.
+  int32_t SendChat(const char* text, int destination);
+  // The own talking state: the server keeps it, a client tells the server.
+  void SetTalkState(int32_t state);
+  // The own hello to the server: the own player, alliance and whether voice input is available.
+  void SendHello(int destination = kToServerPlayer);
+  // The scenario and mission names to a player that said hello.
+  void SendMissionInfo(int player);
+  // The server hands the hellos it kept on to the other players (not in a two-player session).
+  void ForwardHellos();
+  // The chat lines received, with their senders (the chat window shows them).
+  struct ChatLine {
+    std::string text;
+    int player = -1;
+  };
+  std::vector<ChatLine> receivedChat;
+  int32_t talkStates[kNetPlayerSlotCount] = {};
+  int32_t ownTalkState = 0;
+  uint8_t voiceFlags[kNetPlayerSlotCount] = {};
+  bool voiceInputAvailable = false;
+  // The hello exchange: hellos counted against the session's player count.
+  int32_t expectedCount = 0;
+  int32_t receivedCount = 0;
+  // The computer players this server hosts (game players), -1 empty.
+  int32_t computerPlayers[7] = {-1, -1, -1, -1, -1, -1, -1};
+  bool IsComputerPlayer(int player) const;
+  // The message side back to its start: queues, hellos, chat, talking states (a new session).
+  void ResetMessages();
+  // The weather schedule's capacity the messages are checked against.
+  int WeatherCapacity() const;
+
  private:
+  void HandleHello(const uint8_t* message, int length, int sender);
+  // The template of a received creation, null (logged) for an unknown type code or upgrade level.
+  const UnitTemplate* KnownTemplate(const CreateEntityMessage& m, int type, int sender);
+  void HandleCommandBatch(const uint8_t* message, int length, int sender);
+  // The server and client columns of CreateEntity.
+  Entity* CreateEntityNetwork(const EntityCreateInfo& info);
+  // Logs a refused message at most once a second per sender.
+  void LogRefused(int type, int sender, const std::string& reason);
+
+  LoopbackQueue loopback_;
+  int loopbackTarget_ = -1;
+  // The SafeID of the message being handled (-1 for one of the loopback queue).
+  int32_t currentSafeId_ = -1;
+  std::vector<uint8_t> savedHellos_[kNetPlayerSlotCount];
+  std::vector<EntityCommandRecord> commandQueues_[kNetPlayerSlotCount];
+  uint32_t lastRefusalLog_[kNetPlayerSlotCount + 1] = {};
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   INetDriver* driver_ = nullptr;

@@ -8,40 +8,60 @@
 #include "net/game_server.h"
 
 namespace kvz {
-namespace {
-
-void NoNetwork(const char* operation) { LogNet("GS: %s: no network game side installed\n", operation); }
-
-}  // namespace
-
 bool GameServer::GoInside(Entity* entity, EntityID target, bool checkSpace) {
   if (entity == nullptr) return false;
-  if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) return network_->GoInside(entity, target, checkSpace);
-    NoNetwork("GoInside");
-    return false;
+  switch (GetMode()) {
+    case Mode::kSinglePlayer:
+      return entity->GoInside(target, checkSpace);
+    case Mode::kServer:
+      if (!entity->GoInside(target, checkSpace)) return false;
+      LogNet("\nSend GoInside enity: %d, targetID = %d", entity->Id(), target);
+      SendMessage(WriteGoInside({entity->Id(), target}), kToAllPlayers);
+      return true;
+    case Mode::kClient: {
+      if (target == kNoEntity) return false;
+      Entity* into = FindEntity(target);
+      if (into == nullptr) return false;
+      if (checkSpace && !into->CanLoad(entity->unitTemplate)) {
+        // Tried here so that the player sees why the unit stays outside.
+        entity->GoInside(target, true);
+        return false;
+      }
+      LogNet("\nSend GoInside enity: %d, targetID = %d", entity->Id(), target);
+      SendMessage(WriteGoInside({entity->Id(), target}), kToServerPlayer);
+      return true;
+    }
   }
-  return entity->GoInside(target, checkSpace);
+  return false;
 }
 
 bool GameServer::SendEntityOut(Entity* container, EntityID cargo) {
   if (container == nullptr) return false;
-  if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) return network_->SendEntityOut(container, cargo);
-    NoNetwork("SendEntityOut");
-    return false;
+  switch (GetMode()) {
+    case Mode::kSinglePlayer:
+      return container->SendEntityOut(cargo, nullptr);
+    case Mode::kServer: {
+      CargoExitRecord exit;
+      if (!container->SendEntityOut(cargo, &exit)) return false;
+      LogNet("\nGS: SendEntityOut : ent_ID = %d, dir = %d, dir_pos = %d, tmp_V3.x = %d", cargo, exit.direction,
+             exit.arcWord, static_cast<int>(exit.position[0]));
+      SendMessage(WriteSendEntOut({cargo, container->Id(), exit.position[0], exit.position[1], exit.position[2],
+                                   exit.direction, exit.arcWord}),
+                  kToAllPlayers);
+      return true;
+    }
+    case Mode::kClient:
+      LogNet("\nGS: Send KVMSG_SendEntOut to server (entity_ID %d)", cargo);
+      SendMessage(WriteSendEntOut({cargo, container->Id(), 0.0f, 0.0f, 0.0f, 0, 0}), kToServerPlayer);
+      return true;
   }
-  return container->SendEntityOut(cargo, nullptr);
+  return false;
 }
 
 void GameServer::TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
   if (cargo == nullptr || destination == nullptr || source == nullptr) return;
-  if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) {
-      network_->TransferCargo(cargo, destination, source);
-    } else {
-      NoNetwork("TransferCargo");
-    }
+  if (GetMode() == Mode::kClient) {
+    SendMessage(WriteTransferCargo({cargo->Id(), destination->Id(), source->Id()}), kToServerPlayer);
     return;
   }
   const EntityID id = cargo->Id();
@@ -51,15 +71,13 @@ void GameServer::TransferCargo(Entity* cargo, Entity* destination, Entity* sourc
     LogNet("GS: TransferCargo: 0x%08x refused by 0x%08x, kept by 0x%08x\n", id, destination->Id(), source->Id());
     source->state->AddCargo(id);
   }
+  if (GetMode() == Mode::kServer)
+    SendMessage(WriteTransferCargo({id, destination->Id(), source->Id()}), kToAllPlayers);
 }
 
 void GameServer::SendUnitSpeed(int player, int setting, int speed) {
   if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) {
-      network_->SendUnitSpeed(player, setting, speed);
-    } else {
-      NoNetwork("SendUnitSpeed");
-    }
+    SendMessage(WritePlayerSetting({player, setting, kPlayerSettingUnitSpeed, speed, {}}), kToAllPlayers);
     return;
   }
   // The setting comes from this computer, whose own player already keeps it.

@@ -223,8 +223,8 @@ int CNetDriver::Transmit(const uint8_t* framed, int length, int destination) {
 int CNetDriver::Send(const uint8_t* message, int length, int destination) {
   if (message == nullptr) return 0;
   if (!context_.firstSession && GetState() != kStateRunning) return -1;
-  if (length < 2 || length > kMaxGameMessage) {
-    LogNet("\nNDRV: Send: refused a message of %d bytes (at most %d)", length, kMaxGameMessage);
+  if (length < 2 || length > static_cast<int>(kMaxGameMessage)) {
+    LogNet("\nNDRV: Send: refused a message of %d bytes (at most %d)", length, static_cast<int>(kMaxGameMessage));
     return -1;
   }
   LogNet("\nNDRV: Send message type %d to %d at time %d", message[0], destination,

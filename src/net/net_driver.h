@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/game_message_types.h"
 #include "net/game_server.h"
 #include "net/net_context.h"
 #include "net/transport.h"
@@ -34,11 +35,7 @@ enum NetDriverEvent : int {
   kDriverLostBeforeSession = 102,
 };
 
-// Destinations of Send besides the game players.
-constexpr int kToServerPlayer = 200;
-constexpr int kToAllPlayers = 1000;
-// The longest game message: the transport's payload less the SafeID.
-constexpr int kMaxGameMessage = static_cast<int>(kMaxDatagramPayload - kSafeIdSize);
+static_assert(kMaxGameMessage == kMaxDatagramPayload - kSafeIdSize, "a game message and its SafeID fill a payload");
 
 struct NetHistoryEntry {
   std::vector<uint8_t> message;  // the framed message (SafeID included); empty when free
@@ -138,7 +135,7 @@ class CNetDriver : public INetDriver {
   const NetMessageHistory* SentHistory() const override { return &sent_; }
   const NetMessageHistory* ReceivedHistory() const override { return &received_; }
   int FindReceivedSafeID(int32_t safeId) const override { return received_.Find(safeId); }
-  int32_t LastReceivedSafeID() const { return lastReceivedSafeId_; }
+  int32_t LastReceivedSafeID() const override { return lastReceivedSafeId_; }
   int32_t SafeIdCounter() const { return safeIdCounter_; }
   // The game server's table for carrying out received messages again after a host change.
   std::array<int32_t, 1000>& ReprocessTable() { return reprocess_; }

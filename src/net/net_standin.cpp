@@ -62,7 +62,7 @@ namespace {
 void Asked(const char* what, const char* detail = "") { LogGeneral("network: not built; %s%s\n", what, detail); }
 }  // namespace
 
-void NetStandIn::GameServerUpdate() { GetGameServer().PruneReservations(); }
+void NetStandIn::GameServerUpdate() { GetGameServer().Update(); }
 
 bool NetStandIn::BeginSession(int mode, int asServer, int flags) {
   LogGeneral("network: not built; session (%d, %d, %d) not begun\n", mode, asServer, flags);

@@ -333,10 +333,11 @@ TEST_F(EntityCargoTest, TheGameServerMovesCargoBetweenTransports) {
   EXPECT_EQ(tank->state->transpId, carrier->Id());
   ASSERT_TRUE(GetGameServer().SendEntityOut(carrier, tank->Id()));
   EXPECT_EQ(tank->state->transpId, kNoEntity);
-  // A network game without its network side changes nothing.
+  // A network client asks the server and changes nothing until the server's answer arrives.
   NetworkGameFlag() = 1;
-  EXPECT_FALSE(GetGameServer().GoInside(tank, carrier->Id(), true));
+  EXPECT_TRUE(GetGameServer().GoInside(tank, carrier->Id(), true));
   EXPECT_EQ(tank->state->transpId, kNoEntity);
+  EXPECT_FALSE(GetGameServer().GoInside(tank, kNoEntity, true));
   NetworkGameFlag() = 0;
 }
 

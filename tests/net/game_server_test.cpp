@@ -176,32 +176,29 @@ TEST_F(GameServerTest, ValuesAndCommandsReachTheEntityInSinglePlayer) {
   EXPECT_EQ(server_.EntityCommand(tank->Id(), 77, 1), 0);
 }
 
-// The network side as the network code will install it: it records what reached it.
+// The network columns not built yet, as the network code will install them: what reached them.
 class RecordingNetwork : public GameServerNetwork {
  public:
-  Entity* CreateEntity(const EntityCreateInfo&) override {
-    ++creates;
-    return nullptr;
-  }
-  void SetEntityValue(EntityID, int32_t, int32_t) override { ++values; }
-  int32_t EntityCommand(EntityID, int32_t, int32_t) override { return ++commands; }
   void CheckPlayerEliminated(Entity*) override { ++eliminations; }
   void OnKeyEntityLost(Entity*) override { ++keyLosses; }
-  int creates = 0;
-  int values = 0;
-  int commands = 0;
   int eliminations = 0;
   int keyLosses = 0;
 };
 
+// A driver that keeps what is sent: {bytes, destination}.
 class FakeDriver : public INetDriver {
  public:
   bool IsServer() const override { return server; }
   int GetOwnPlayer() const override { return 0; }
+  int Send(const uint8_t* message, int length, int destination) override {
+    sent.push_back({std::vector<uint8_t>(message, message + length), destination});
+    return length;
+  }
   bool server = false;
+  std::vector<std::pair<std::vector<uint8_t>, int>> sent;
 };
 
-TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
+TEST_F(GameServerTest, NetworkGamesSendTheirSharedChanges) {
   test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
   RecordingNetwork network;
   FakeDriver driver;
@@ -217,13 +214,22 @@ TEST_F(GameServerTest, NetworkGamesGoThroughTheNetworkSide) {
   EntityCreateInfo info;
   info.templateName = "tank";
   EXPECT_NE(server_.CreateEntity(info), nullptr);
-  EXPECT_EQ(network.creates, 0);
+  EXPECT_TRUE(driver.sent.empty());
+  // A client asks the server and gets nothing yet.
   server_.missionRunning = true;
+  driver.server = false;
   EXPECT_EQ(server_.CreateEntity(info), nullptr);
-  EXPECT_EQ(network.creates, 1);
+  ASSERT_EQ(driver.sent.size(), 1u);
+  EXPECT_EQ(driver.sent[0].first.size(), 44u);
+  EXPECT_EQ(driver.sent[0].first[0], 6);
+  EXPECT_EQ(driver.sent[0].second, 200);
+  // Values and commands go to every other computer and change nothing here.
   server_.SetEntityValue(1, 27, 1);
-  EXPECT_EQ(network.values, 1);
-  EXPECT_EQ(server_.EntityCommand(1, 0, 1), 1);
+  EXPECT_EQ(server_.EntityCommand(1, 0, 1), 20);
+  ASSERT_EQ(driver.sent.size(), 3u);
+  EXPECT_EQ(driver.sent[1].first[12], 1);
+  EXPECT_EQ(driver.sent[2].first[12], 2);
+  EXPECT_EQ(driver.sent[2].second, 1000);
   Technology lost;
   server_.CheckPlayerEliminated(&lost);
   server_.OnKeyEntityLost(&lost);

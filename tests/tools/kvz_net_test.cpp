@@ -28,7 +28,7 @@ TEST_F(KvzNetTest, ADataDatagramWithItsSafeIdAndGameMessage) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out,
             "type 3\ndestination 1000\nsource 2\nid 9\nlength 10\ntag 0\nunused 0\nsafe_id 10\ntype 18\nresent 0\n"
-            "body 02006869\n");
+            "length 2\ntext \"hi\"\n");
 }
 
 TEST_F(KvzNetTest, AForceConnectDatagram) {
@@ -41,7 +41,14 @@ TEST_F(KvzNetTest, AForceConnectDatagram) {
 TEST_F(KvzNetTest, AGameMessage) {
   const test::ToolRun run = Decode("game", {17, 0, 1});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "type 17\nresent 0\nbody 01\n");
+  EXPECT_EQ(run.out, "type 17\nresent 0\nalliance 1\n");
+  const test::ToolRun creation = Decode("game", {6,  0, 0x22, 0, 0x10, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 2,  0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                 1,  0, 79, 0, 3, 0, 0, 0, 1, 0, 0, 0});
+  EXPECT_EQ(creation.exitCode, 0);
+  EXPECT_EQ(creation.out,
+            "type 6\nresent 0\ntype_code 34\nx 16\nz -16\nheight -1\nplacement -1\nfacing 2\ntransport 0xffffffff\n"
+            "tube_value1 0\ntube_value2 0\ncreators_wanted 1\ncarried_type_code 79\nowner 3\nupgrade_level 1\n");
 }
 
 TEST_F(KvzNetTest, RefusalsAndUsage) {
@@ -53,6 +60,9 @@ TEST_F(KvzNetTest, RefusalsAndUsage) {
   const test::ToolRun unknown = Decode("game", {99, 0, 1, 2});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_EQ(unknown.out, "refused: unknown message type 99\n");
+  const test::ToolRun alliance = Decode("game", {17, 0, 2});
+  EXPECT_EQ(alliance.exitCode, 1);
+  EXPECT_EQ(alliance.out, "refused: alliance is neither 0 nor 1\n");
   EXPECT_EQ(test::RunTool("kvz-net", "decode").exitCode, 2);
   EXPECT_EQ(test::RunTool("kvz-net", "decode packet x").exitCode, 2);
   EXPECT_EQ(test::RunTool("kvz-net", "decode datagram /nonexistent/file").exitCode, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/datagram_text.h"
+#include "net/game_messages_text.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kvz::RegisterGameMessageDescribers();
   kvz::FieldPrinter out;
   std::string reason;
   const bool ok = what == "datagram" ? kvz::DescribeDatagram(bytes.data(), bytes.size(), out, reason)

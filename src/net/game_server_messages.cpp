@@ -1,0 +1,495 @@
+// The game server's messages: sending through the driver or the loopback queue, receiving, the
+// dispatcher that carries out each received message, the hello exchange and the network columns
+// of creation and destruction. See game_server.h.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/log_manager.h"
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_state.h"
+#include "entities/object_creation.h"
+#include "entities/unit_template.h"
+#include "entities/upgrade_table.h"
+#include "game/game_state.h"
+#include "game/turns.h"
+#include "mission/scripting_services.h"
+#include "net/game_server.h"
+#include "net/transport.h"
+#include "platform/sys.h"
+
+namespace kvz {
+namespace {
+
+// The driver's receive buffer: a game message and its SafeID.
+constexpr int kReceiveBuffer = static_cast<int>(kMaxGameMessage) + 4;
+
+bool ValidSender(int sender) { return sender >= 0 && sender < kNetPlayerSlotCount; }
+
+// While the server carries out a client's request, the announcement it sends carries the
+// request's SafeID, so that a computer holding either copy drops the other.
+class PresetSafeID {
+ public:
+  PresetSafeID(INetDriver* driver, int32_t safeId) : driver_(driver) {
+    if (driver_) driver_->SetPresetSafeID(safeId);
+  }
+  ~PresetSafeID() {
+    if (driver_) driver_->SetPresetSafeID(-1);
+  }
+  PresetSafeID(const PresetSafeID&) = delete;
+  PresetSafeID& operator=(const PresetSafeID&) = delete;
+
+ private:
+  INetDriver* driver_;
+};
+
+CreateEntityMessage CreationOf(const EntityCreateInfo& info) {
+  CreateEntityMessage m;
+  m.typeCode = static_cast<uint16_t>(GetTypeCodeByTemplateName(info.templateName ? info.templateName : ""));
+  m.x = info.x;
+  m.z = info.z;
+  m.height = static_cast<int16_t>(info.height);
+  m.placement = info.placement;
+  m.facing = info.facing;
+  m.transport = info.transport;
+  m.tubeNodeValue = info.tubeNodeValue;
+  m.tubeNodeValue2 = info.tubeNodeValue2;
+  m.creatorsWanted = info.creatorsWanted;
+  m.carriedTypeCode = info.carriedTypeCode;
+  m.owner = info.owner;
+  m.upgradeLevel = info.upgradeLevel;
+  for (int i = 0; i < 4; ++i) m.scrap[i] = info.scrap[i];
+  return m;
+}
+
+// The creation record of a received message; null template name when the type code names none.
+EntityCreateInfo InfoOf(const CreateEntityMessage& m, const UnitTemplate* tmpl) {
+  EntityCreateInfo info;
+  for (int i = 0; i < 4; ++i) info.scrap[i] = m.scrap[i];
+  info.templateName = tmpl ? tmpl->name.c_str() : nullptr;
+  info.owner = m.owner;
+  info.x = m.x;
+  info.z = m.z;
+  info.height = m.height;
+  info.facing = m.facing;
+  info.placement = m.placement;
+  info.transport = m.transport;
+  info.tubeNodeValue = m.tubeNodeValue;
+  info.tubeNodeValue2 = m.tubeNodeValue2;
+  info.creatorsWanted = m.creatorsWanted;
+  info.carriedTypeCode = m.carriedTypeCode;
+  info.upgradeLevel = m.upgradeLevel;
+  return info;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- sending and receiving
+
+int GameServer::SendMessage(const uint8_t* message, int length, int destination) {
+  if (message == nullptr || length <= 0) return 0;
+  if (loopbackTarget_ != -1) {
+    const int sender = loopbackTarget_;
+    loopbackTarget_ = -1;
+    loopback_.Push(message, static_cast<size_t>(length), sender);
+    return length;
+  }
+  if (driver_ == nullptr) return -1;
+  return driver_->Send(message, length, destination);
+}
+
+int GameServer::ReceiveMessage(uint8_t* buffer, int& sender) {
+  if (!loopback_.Empty()) {
+    currentSafeId_ = -1;
+    return loopback_.Pop(buffer, sender);
+  }
+  if (driver_ == nullptr) return -1;
+  const int length = driver_->Receive(buffer, kReceiveBuffer, sender);
+  currentSafeId_ = length >= 0 ? driver_->LastReceivedSafeID() : -1;
+  return length;
+}
+
+int GameServer::DispatchMessages() {
+  for (;;) {
+    bool waiting = !loopback_.Empty();
+    if (!waiting && driver_ != nullptr) {
+      int source = 1001;  // the server asks about every source
+      waiting = driver_->HasMessage(source);
+    }
+    if (!waiting) return 0;
+    // A buffer of this call only: handling may run Update (a barrier wait) and receive again.
+    uint8_t buffer[kReceiveBuffer];
+    int sender = -1;
+    const int length = ReceiveMessage(buffer, sender);
+    if (length < 0) return 0;
+    const bool callerIdle = idle;
+    idle = false;
+    const int result = HandleMessage(buffer, length, sender);
+    idle = callerIdle;
+    if (result == 1) return 1;
+  }
+}
+
+int GameServer::Update() {
+  const bool callerIdle = idle;
+  PruneReservations();
+  if (driver_ != nullptr && driver_->GetState() == 8) driver_->Linger();
+  int result = 0;
+  if (IsNetworkGame()) {
+    if (driver_ != nullptr) {
+      NetEvent event;
+      const int code = driver_->Update(event);
+      if (code != 0) LogNet("\nGS: driver event %d", code);
+    }
+    result = DispatchMessages();
+  }
+  // Nested calls (the barrier waits) give the caller back its own value; the game's own calls
+  // always find the flag set.
+  idle = callerIdle;
+  return result;
+}
+
+void GameServer::LogRefused(int type, int sender, const std::string& reason) {
+  const int slot = ValidSender(sender) ? sender : kNetPlayerSlotCount;
+  const uint32_t now = platform::GetTickCount();
+  if (lastRefusalLog_[slot] != 0 && now - lastRefusalLog_[slot] < 1000) return;
+  lastRefusalLog_[slot] = now == 0 ? 1 : now;
+  LogNet("\nGS: message of type %d from player %d dropped: %s", type, sender, reason.c_str());
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
+  if (message == nullptr || length < 2) return 0;
+  const size_t size = static_cast<size_t>(length);
+  const int type = message[0];
+  std::string why;
+  if (!ValidSender(sender)) {
+    LogRefused(type, sender, "sender is no game player");
+    return 0;
+  }
+  if (!CheckGameMessage(message, size, WeatherCapacity(), why)) {
+    LogRefused(type, sender, why);
+    return 0;
+  }
+  const Mode mode = GetMode();
+  const bool server = mode == Mode::kServer;
+  switch (type) {
+    case KVMSG_Hello:
+      HandleHello(message, length, sender);
+      return 0;
+    case KVMSG_MissionInfo: {
+      MissionInfoMessage m;
+      ReadMissionInfo(message, size, m, why);
+      SessionSettings().scenarioName = m.scenario;
+      SessionSettings().missionName = m.mission;
+      return 0;
+    }
+    case KVMSG_CreateEntity: {
+      if (server) {
+        LogRefused(type, sender, "creations are announced by the server only");
+        return 0;
+      }
+      CreateEntityMessage m;
+      ReadCreateEntity(message, size, m, why);
+      const UnitTemplate* tmpl = KnownTemplate(m, type, sender);
+      if (tmpl == nullptr) return 0;
+      if (CreateEntityHere(InfoOf(m, tmpl), m.id) == nullptr)
+        LogNet("\nGS: KVMSG_CreateEntity: 0x%08x of %s not created", m.id, tmpl->name.c_str());
+      return 0;
+    }
+    case KVMSG_CreateEntityRequest: {
+      if (!server) return 0;
+      CreateEntityMessage m;
+      ReadCreateEntity(message, size, m, why);
+      if (m.owner != sender) {
+        LogRefused(type, sender, "creation for player " + std::to_string(m.owner));
+        return 0;
+      }
+      const UnitTemplate* tmpl = KnownTemplate(m, type, sender);
+      if (tmpl == nullptr) return 0;
+      PresetSafeID preset(driver_, currentSafeId_);
+      CreateEntity(InfoOf(m, tmpl));
+      return 0;
+    }
+    case KVMSG_EntityCommand: {
+      EntityCommandMessage m;
+      ReadEntityCommand(message, size, m, why);
+      Entity* entity = FindEntity(m.id);
+      if (entity == nullptr) return 0;
+      if (m.subKind == kEntityCommandValue) entity->ApplyNetValue(m.key, m.value);
+      if (m.subKind == kEntityCommandCommand) entity->ApplyNetCommand(m.key, m.value);
+      return 0;
+    }
+    case KVMSG_Chat: {
+      std::string text;
+      ReadChat(message, size, text, why);
+      LogNet("\nGS: chat of player %d: %s", sender, text.c_str());
+      receivedChat.push_back({text, sender});
+      return 0;
+    }
+    case KVMSG_SendEntOut: {
+      SendEntOutMessage m;
+      if (server) {
+        ReadSendEntOut(message, size, false, m, why);
+        LogNet("\nGS: Receive KVMSG_SendEntOut for entity = %d", m.container);
+        if (Entity* container = FindEntity(m.container)) {
+          PresetSafeID preset(driver_, currentSafeId_);
+          SendEntityOut(container, m.cargo);
+        }
+        return 0;
+      }
+      if (!ReadSendEntOut(message, size, true, m, why)) {
+        LogRefused(type, sender, why);
+        return 0;
+      }
+      LogNet("\nGS: Receive KVMSG_SendEntOut  - call entity->SendEntityOut for ent_ID = %d", m.cargo);
+      LogNet("\nGS: seo.dir = %d, seo.dir_pos = %d , seo.v3d.x = %d", m.direction, m.directionPosition,
+             static_cast<int>(m.x));
+      if (Entity* container = FindEntity(m.container)) {
+        CargoExitRecord exit;
+        exit.position[0] = m.x;
+        exit.position[1] = m.y;
+        exit.position[2] = m.z;
+        exit.direction = m.direction;
+        exit.arcWord = static_cast<uint8_t>(m.directionPosition);
+        container->SendEntityOut(m.cargo, &exit);
+      }
+      return 0;
+    }
+    case KVMSG_DestroyEntity: {
+      EntityID id = kNoEntity;
+      ReadDestroyEntity(message, size, id, why);
+      if (Entity* entity = FindEntity(id)) entity->Destroy(-1.0f);
+      return 0;
+    }
+    case KVMSG_PlayerSetting: {
+      PlayerSettingMessage m;
+      ReadPlayerSetting(message, size, m, why);
+      if (m.subKind == kPlayerSettingUnitSpeed) {
+        if (m.setting == 0) SetRemoteUnitSpeed(m.player, m.player == GetGameState().localPlayer, m.speed);
+      } else {
+        int32_t coordinates[4];
+        std::memcpy(coordinates, m.tubePath.data(), sizeof coordinates);
+        ApplyRemoteTubePath(m.player, coordinates);
+      }
+      return 0;
+    }
+    case KVMSG_EntityCommandBatch:
+      HandleCommandBatch(message, length, sender);
+      return 0;
+    case KVMSG_TalkState: {
+      int32_t state = 0;
+      ReadTalkState(message, size, state, why);
+      talkStates[sender] = state;
+      return 0;
+    }
+    case KVMSG_GoInside: {
+      GoInsideMessage m;
+      ReadGoInside(message, size, m, why);
+      Entity* entity = FindEntity(m.entity);
+      if (entity == nullptr) return 0;
+      if (server) {
+        PresetSafeID preset(driver_, currentSafeId_);
+        GoInside(entity, m.target, false);
+      } else {
+        entity->GoInside(m.target, false);
+        LogNet("\nCall entity->GoInside enity: %d, targetID = %d", m.entity, m.target);
+      }
+      return 0;
+    }
+    case KVMSG_TransferCargo: {
+      TransferCargoMessage m;
+      ReadTransferCargo(message, size, m, why);
+      Entity* cargo = FindEntity(m.cargo);
+      Entity* destination = FindEntity(m.destination);
+      Entity* source = FindEntity(m.source);
+      if (server) {
+        if (cargo == nullptr || destination == nullptr || source == nullptr) return 0;
+        PresetSafeID preset(driver_, currentSafeId_);
+        TransferCargo(cargo, destination, source);
+      } else if (destination != nullptr && source != nullptr) {
+        source->state->RemoveCargo(m.cargo);
+        destination->state->AddCargo(m.cargo);
+      }
+      return 0;
+    }
+    case 4:
+    case 10:
+      return 0;
+    default:
+      if (type >= kGameMessageTypeCount) return 0;
+      // Moves, attacks, the mission start, turns, pause, weather, statistics and tube nodes are
+      // carried out by their own protocols.
+      LogRefused(type, sender, "not carried out by this computer");
+      return 0;
+  }
+}
+
+const UnitTemplate* GameServer::KnownTemplate(const CreateEntityMessage& m, int type, int sender) {
+  const UnitTemplate* tmpl = FindTemplateByTypeCode(m.typeCode);
+  if (tmpl == nullptr) {
+    LogRefused(type, sender, "unknown type code " + std::to_string(m.typeCode));
+    return nullptr;
+  }
+  if (m.upgradeLevel > kMaxUpgradeLevel) {
+    LogRefused(type, sender, "upgrade level " + std::to_string(m.upgradeLevel));
+    return nullptr;
+  }
+  return tmpl;
+}
+
+void GameServer::HandleHello(const uint8_t* message, int length, int sender) {
+  HelloMessage hello;
+  std::string why;
+  ReadHello(message, static_cast<size_t>(length), hello, why);
+  const bool computer = IsComputerPlayer(sender);
+  if (!computer && hello.player != sender) {
+    LogRefused(KVMSG_Hello, sender, "hello of player " + std::to_string(hello.player));
+    return;
+  }
+  if (!computer) {
+    netPlayerSlots[hello.player].alliance = hello.alliance;
+    netPlayerSlots[hello.player].present = 1;
+    if (hello.voice) voiceFlags[sender] = 1;
+  }
+  if (GetMode() != Mode::kServer) return;
+  if (driver_ != nullptr && driver_->GetPlayerCount() > 2)
+    savedHellos_[hello.player].assign(message, message + length);
+  if (!computer) {
+    ++receivedCount;
+    SendHello(sender);
+    SendMissionInfo(sender);
+  }
+  if (expectedCount > 0 && receivedCount >= expectedCount) {
+    receivedCount = 0;
+    expectedCount = driver_ != nullptr ? driver_->GetPlayerCount() : 0;
+    ForwardHellos();
+    SendMessage(WriteSignal(KVMSG_LoadMission), kToAllPlayers);
+    GetGameState().scenario.current = nullptr;
+    LoadMissionGame(SessionSettings().scenarioName.c_str(), SessionSettings().missionName.c_str(), nullptr);
+  }
+}
+
+void GameServer::HandleCommandBatch(const uint8_t* message, int length, int sender) {
+  CommandBatchMessage m;
+  std::string why;
+  ReadCommandBatch(message, static_cast<size_t>(length), m, why);
+  std::vector<EntityCommandRecord>& queue = commandQueues_[m.player];
+  if (queue.size() + m.records.size() > kMaxQueuedBatchRecords) {
+    LogRefused(KVMSG_EntityCommandBatch, sender, "more queued commands than a queue holds; the queue is dropped");
+    queue.clear();
+    return;
+  }
+  queue.insert(queue.end(), m.records.begin(), m.records.end());
+  if (m.part == m.partCount) {
+    // Moved out first: a command may lead to more messages of this player.
+    const std::vector<EntityCommandRecord> commands = std::move(queue);
+    queue.clear();
+    for (const EntityCommandRecord& r : commands)
+      if (Entity* entity = FindEntity(r.id)) entity->ApplyNetCommand(r.command, r.argument);
+  }
+  if (GetMode() == Mode::kServer && driver_ != nullptr) driver_->RelayToOthers(message, length, sender);
+}
+
+// ---------------------------------------------------------------- the smaller senders
+
+int32_t GameServer::SendChat(const char* text, int destination) {
+  return SendMessage(WriteChat(text ? text : ""), destination);
+}
+
+void GameServer::SetTalkState(int32_t state) {
+  if (!IsNetworkGame()) return;
+  ownTalkState = state;
+  if (GetMode() == Mode::kServer) {
+    const int own = driver_ ? driver_->GetOwnPlayer() : 0;
+    if (ValidSender(own)) talkStates[own] = state;
+    return;
+  }
+  SendMessage(WriteTalkState(state), kToServerPlayer);
+}
+
+void GameServer::SendHello(int destination) {
+  const int own = driver_ ? driver_->GetOwnPlayer() : 0;
+  HelloMessage hello;
+  hello.player = static_cast<uint8_t>(ValidSender(own) ? own : 0);
+  hello.alliance = static_cast<uint8_t>(SessionSettings().ownAlliance == 1 ? 1 : 0);
+  hello.voice = voiceInputAvailable ? 1 : 0;
+  SendMessage(WriteHello(hello), destination);
+}
+
+void GameServer::SendMissionInfo(int player) {
+  const std::vector<uint8_t> info = WriteMissionInfo({SessionSettings().scenarioName, SessionSettings().missionName});
+  if (info.empty()) {
+    LogNet("\nGS: SendMissionInfo: a name is longer than %d characters", static_cast<int>(kMaxMissionName));
+    return;
+  }
+  SendMessage(info, player);
+}
+
+void GameServer::ForwardHellos() {
+  if (driver_ == nullptr) return;
+  const int own = driver_->GetOwnPlayer();
+  const bool two = driver_->GetPlayerCount() == 2;
+  for (int p = 0; p < kNetPlayerSlotCount; ++p) {
+    std::vector<uint8_t>& hello = savedHellos_[p];
+    if (hello.empty()) continue;
+    if (!two && p != own && driver_->IsPlayerConnected(p))
+      driver_->RelayToOthers(hello.data(), static_cast<int>(hello.size()), p);
+    hello.clear();
+  }
+}
+
+bool GameServer::IsComputerPlayer(int player) const {
+  for (int32_t p : computerPlayers)
+    if (p >= 0 && p == player) return true;
+  return false;
+}
+
+int GameServer::WeatherCapacity() const { return static_cast<int>(GetGameState().scheduleCapacity); }
+
+void GameServer::ResetMessages() {
+  loopback_.Clear();
+  loopbackTarget_ = -1;
+  currentSafeId_ = -1;
+  for (auto& hello : savedHellos_) hello.clear();
+  for (auto& queue : commandQueues_) queue.clear();
+  for (uint32_t& t : lastRefusalLog_) t = 0;
+  receivedChat.clear();
+  for (int32_t& s : talkStates) s = 0;
+  for (uint8_t& v : voiceFlags) v = 0;
+  for (int32_t& p : computerPlayers) p = -1;
+  ownTalkState = 0;
+  voiceInputAvailable = false;
+  expectedCount = 0;
+  receivedCount = 0;
+}
+
+// ---------------------------------------------------------------- creation and destruction
+
+Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
+  if (info.templateName == nullptr) return nullptr;
+  if (std::string_view(info.templateName) == "TubeCenter") {
+    // Tube nodes travel in batches of their own, never as a single creation.
+    LogNet("\nGS: CreateEntity: tube nodes are created through their batches");
+    return nullptr;
+  }
+  CreateEntityMessage m = CreationOf(info);
+  if (GetMode() == Mode::kClient) {
+    SendMessage(WriteCreateEntityRequest(m), kToServerPlayer);
+    return nullptr;
+  }
+  Entity* entity = CreateEntityHere(info, AllocateEntityID(info.owner));
+  if (entity == nullptr) return nullptr;
+  m.id = entity->Id();
+  SendMessage(WriteCreateEntity(m), kToAllPlayers);
+  return entity;
+}
+
+void GameServer::DestroyEntity(EntityID id) {
+  if (Entity* entity = FindEntity(id)) entity->Destroy(-1.0f);
+  if (IsNetworkGame()) SendMessage(WriteDestroyEntity(id), kToAllPlayers);
+}
+
+}  // namespace kvz

@@ -1,0 +1,355 @@
+// The game server's messages on a driver that records what is sent and hands over what the test
+// puts in: the loopback queue, a client's creation request carried out by the server with the
+// request's SafeID, the announcement carried out by a client with the server's id, entity-command
+// batches applied on their last part, the hello exchange, and messages that change nothing.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_state.h"
+#include "entities/entity_world.h"
+#include "game/game_state.h"
+#include "net/game_server.h"
+#include "support/log_capture.h"
+
+namespace kvz::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Sent {
+  Bytes bytes;
+  int destination;
+  int32_t presetSafeId;
+};
+
+class FakeDriver : public INetDriver {
+ public:
+  bool IsServer() const override { return server; }
+  int GetOwnPlayer() const override { return own; }
+  int Send(const uint8_t* message, int length, int destination) override {
+    sent.push_back({Bytes(message, message + length), destination, preset});
+    return length;
+  }
+  int Receive(uint8_t* buffer, int, int& sender) override {
+    if (inbox.empty()) return -1;
+    const auto [bytes, from, safeId] = inbox.front();
+    inbox.pop_front();
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    sender = from;
+    lastSafeId = safeId;
+    return static_cast<int>(bytes.size());
+  }
+  bool HasMessage(int&) override { return !inbox.empty(); }
+  void RelayToOthers(const uint8_t* message, int length, int sender) override {
+    relayed.push_back({Bytes(message, message + length), sender, -1});
+  }
+  void SetPresetSafeID(int32_t id) override { preset = id; }
+  int32_t PresetSafeID() const override { return preset; }
+  int32_t LastReceivedSafeID() const override { return lastSafeId; }
+  int GetPlayerCount() const override { return players; }
+  bool IsPlayerConnected(int player) const override { return player >= 0 && player < players; }
+  int Create(bool resetOnly, bool isServer) override {
+    created.push_back({resetOnly, isServer});
+    return canCreate ? 1 : 0;
+  }
+  void Leave() override { ++leaves; }
+
+  void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
+
+  bool server = false;
+  int own = 0;
+  int players = 2;
+  int32_t preset = -1;
+  int32_t lastSafeId = -1;
+  bool canCreate = true;
+  int leaves = 0;
+  std::vector<std::pair<bool, bool>> created;
+  std::deque<std::tuple<Bytes, int, int32_t>> inbox;
+  std::vector<Sent> sent;
+  std::vector<Sent> relayed;
+};
+
+class GameServerMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tank_ = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+    server_.SetDriver(&driver_);
+    NetworkGameFlag() = 1;
+    server_.missionRunning = true;
+  }
+  void TearDown() override {
+    NetworkGameFlag() = 0;
+    server_.SetDriver(nullptr);
+  }
+  void BeServer(int own = 0) {
+    driver_.server = true;
+    driver_.own = own;
+  }
+  // An entity made as before the mission runs: on this computer alone.
+  Entity* Spawn(int player, int x, int z) {
+    server_.missionRunning = false;
+    Entity* e = EntityWorld::Spawn("tank", player, x, z);
+    server_.missionRunning = true;
+    return e;
+  }
+  void BeClient(int own) {
+    driver_.server = false;
+    driver_.own = own;
+  }
+
+  EntityWorld world_;
+  GameServer& server_ = GetGameServer();
+  FakeDriver driver_;
+  UnitTemplate* tank_ = nullptr;
+};
+
+TEST_F(GameServerMessagesTest, TheLoopbackQueueHandsMessagesBackInOrderAsFromItsTarget) {
+  LogCapture log;
+  BeServer();
+  server_.SetLoopbackTarget(3);
+  EXPECT_EQ(server_.SendChat("one", 3), 7);
+  server_.SendChat("two", 3);  // the target applied to one message only: this one goes out
+  EXPECT_EQ(driver_.sent.size(), 1u);
+  uint8_t buffer[1300];
+  int sender = -1;
+  ASSERT_EQ(server_.ReceiveMessage(buffer, sender), 7);
+  EXPECT_EQ(sender, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 4), 3), "one");
+  EXPECT_EQ(server_.ReceiveMessage(buffer, sender), -1);
+
+  // Ten records are at hand; the eleventh is made; past 1024 waiting nothing more is kept.
+  for (int i = 0; i < 1025; ++i) {
+    server_.SetLoopbackTarget(1);
+    server_.SendChat(std::to_string(i).c_str(), 1);
+  }
+  EXPECT_EQ(server_.Loopback().Size(), 1024u);
+  EXPECT_NE(log.Read("net.log").find("\nGS: Creating extended L.C. buffer"), std::string::npos);
+  EXPECT_NE(log.Read("net.log").find("loopback queue full"), std::string::npos);
+  ASSERT_EQ(server_.ReceiveMessage(buffer, sender), 5);
+  EXPECT_EQ(buffer[4], '0');
+  server_.Loopback().Clear();
+}
+
+TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnnouncesIt) {
+  BeClient(2);
+  EntityCreateInfo info;
+  info.templateName = "tank";
+  info.owner = 2;
+  info.x = 639;
+  info.z = 318;
+  info.facing = 3;
+  EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  const Bytes request = driver_.sent[0].bytes;
+  ASSERT_EQ(request.size(), 44u);
+  EXPECT_EQ(driver_.sent[0].destination, 200);
+
+  // The server: the id is its own allocation, the announcement carries the request's SafeID.
+  BeServer();
+  driver_.sent.clear();
+  GetGameState().Player(2)->nextEntitySerial = 9;
+  driver_.Put(request, 2, 10);
+  EXPECT_EQ(server_.Update(), 0);
+  EXPECT_TRUE(server_.idle);
+  Entity* made = server_.FindEntity(0x20000009);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->state->position[0], 639);
+  EXPECT_EQ(made->state->facing, 3);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  const Sent announcement = driver_.sent[0];
+  EXPECT_EQ(announcement.bytes.size(), 64u);
+  EXPECT_EQ(announcement.destination, 1000);
+  EXPECT_EQ(announcement.presetSafeId, 10);
+  EXPECT_EQ(driver_.preset, -1);  // only for the announcement
+  EXPECT_EQ((Bytes(announcement.bytes.begin() + 44, announcement.bytes.begin() + 48)), (Bytes{9, 0, 0, 0x20}));
+
+  // A client receiving it creates the entity with exactly that id, whatever its own serial says.
+  made->Destroy(-1.0f);
+  server_.UnregisterEntity(0x20000009);
+  BeClient(1);
+  driver_.sent.clear();
+  GetGameState().Player(2)->nextEntitySerial = 0;
+  driver_.Put(announcement.bytes, 0, 7);
+  server_.Update();
+  Entity* copy = server_.FindEntity(0x20000009);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->state->position[2], 318);
+  EXPECT_TRUE(driver_.sent.empty());
+}
+
+TEST_F(GameServerMessagesTest, TheServerCreatesOnlyForTheSendersOwnPlayer) {
+  LogCapture log;
+  BeServer();
+  CreateEntityMessage m;
+  m.typeCode = static_cast<uint16_t>(tank_->typeCode);
+  m.owner = 3;
+  driver_.Put(WriteCreateEntityRequest(m), 2, 10);
+  m.owner = 2;
+  m.upgradeLevel = 4;
+  driver_.Put(WriteCreateEntityRequest(m), 2, 18);
+  m.upgradeLevel = 0;
+  m.typeCode = 999;
+  driver_.Put(WriteCreateEntityRequest(m), 2, 26);
+  server_.Update();
+  EXPECT_EQ(server_.RegisteredCount(), 0u);
+  EXPECT_TRUE(driver_.sent.empty());
+  EXPECT_NE(log.Read("net.log").find("creation for player 3"), std::string::npos);
+}
+
+TEST_F(GameServerMessagesTest, CommandBatchesApplyOnTheirLastPartAndTheServerRelaysThem) {
+  BeServer();
+  driver_.players = 3;
+  std::vector<Entity*> tanks;
+  std::vector<EntityCommandRecord> records;
+  for (int i = 0; i < 200; ++i) {
+    tanks.push_back(Spawn(1, 100 + 3 * i, 100));
+    ASSERT_NE(tanks.back(), nullptr);
+    records.push_back({tanks.back()->Id(), 0, 2});  // command 0: the upgrade level
+  }
+  const auto parts = SplitCommandBatch(1, records);
+  ASSERT_EQ(parts.size(), 2u);
+  driver_.Put(parts[0], 1);
+  server_.Update();
+  for (Entity* t : tanks) ASSERT_EQ(t->state->upgradeLevel, 0);
+  driver_.Put(parts[1], 1);
+  server_.Update();
+  for (Entity* t : tanks) EXPECT_EQ(t->state->upgradeLevel, 2);
+  ASSERT_EQ(driver_.relayed.size(), 2u);
+  EXPECT_EQ(driver_.relayed[1].bytes, parts[1]);
+  EXPECT_EQ(driver_.relayed[1].destination, 1);  // the sender
+}
+
+TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {
+  BeClient(1);
+  Entity* a = Spawn(0, 102, 102);
+  Entity* b = Spawn(0, 201, 102);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  driver_.Put(WriteEntityCommand({a->Id(), 27, kEntityCommandValue, 25000, {}}), 0);
+  driver_.Put(WriteChat("hello"), 0);
+  driver_.Put(WriteTalkState(2), 3);
+  driver_.Put(WriteDestroyEntity(b->Id()), 0);
+  driver_.Put(Bytes{4, 0, 0, 0}, 0);    // no type: ignored
+  driver_.Put(Bytes{120, 0, 1}, 0);     // beyond the game types: ignored
+  server_.Update();
+  EXPECT_FLOAT_EQ(a->state->experience, 25000.0f);
+  ASSERT_EQ(server_.receivedChat.size(), 1u);
+  EXPECT_EQ(server_.receivedChat[0].text, "hello");
+  EXPECT_EQ(server_.receivedChat[0].player, 0);
+  EXPECT_EQ(server_.talkStates[3], 2);
+  EXPECT_EQ(server_.FindEntity(b->Id()), nullptr);
+}
+
+TEST_F(GameServerMessagesTest, MalformedMessagesChangeNothing) {
+  LogCapture log;
+  BeClient(1);
+  Entity* a = Spawn(0, 102, 102);
+  ASSERT_NE(a, nullptr);
+  Bytes command = WriteEntityCommand({a->Id(), 27, kEntityCommandValue, 25000, {}});
+  command.pop_back();
+  driver_.Put(command, 0);
+  driver_.Put(WriteTalkState(2), 9);  // no such player
+  Bytes chat = WriteChat("hello");
+  chat[2] = 0x88;
+  chat[3] = 0x13;  // 5000 characters
+  driver_.Put(chat, 0);
+  server_.Update();
+  EXPECT_FLOAT_EQ(a->state->experience, 0.0f);
+  EXPECT_TRUE(server_.receivedChat.empty());
+  EXPECT_NE(log.Read("net.log").find("dropped"), std::string::npos);
+}
+
+TEST_F(GameServerMessagesTest, TheServerAnswersAHelloAndStartsTheLoadingWhenAllSaidHello) {
+  BeServer();
+  driver_.players = 2;
+  SessionSettings().scenarioName = "netdemo";
+  SessionSettings().missionName = "netdemo";
+  SessionSettings().ownAlliance = 0;
+  server_.expectedCount = 1;
+  driver_.Put(WriteHello({1, 1, 1}), 1);
+  server_.Update();
+  EXPECT_EQ(server_.netPlayerSlots[1].present, 1);
+  EXPECT_EQ(server_.netPlayerSlots[1].alliance, 1);
+  EXPECT_EQ(server_.voiceFlags[1], 1);
+  ASSERT_EQ(driver_.sent.size(), 3u);
+  EXPECT_EQ(driver_.sent[0].bytes, (Bytes{0, 0, 0, 0, 0}));  // the server's own hello
+  EXPECT_EQ(driver_.sent[0].destination, 1);
+  EXPECT_EQ(driver_.sent[1].bytes[0], KVMSG_MissionInfo);
+  EXPECT_EQ(driver_.sent[1].destination, 1);
+  EXPECT_EQ(driver_.sent[2].bytes, (Bytes{7, 0, 0, 0}));  // KVMSG_LoadMission to all
+  EXPECT_EQ(driver_.sent[2].destination, 1000);
+  EXPECT_EQ(server_.receivedCount, 0);
+  EXPECT_EQ(server_.expectedCount, 2);
+
+  // A hello naming another player than its sender is not believed.
+  driver_.Put(WriteHello({4, 0, 0}), 1);
+  server_.Update();
+  EXPECT_EQ(server_.netPlayerSlots[4].present, 0);
+  SessionSettings() = NetSessionSettings{};
+}
+
+TEST_F(GameServerMessagesTest, AClientAsksTheServerForCargoChangesAndTheServerAnnouncesThem) {
+  BeClient(1);
+  SessionSettings().ownAlliance = 1;
+  server_.SetTalkState(2);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, (Bytes{31, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(driver_.sent[0].destination, 200);
+  server_.SendHello();
+  EXPECT_EQ(driver_.sent[1].bytes, (Bytes{0, 0, 1, 1, 0}));
+  server_.SendUnitSpeed(1, 0, 3);
+  EXPECT_EQ(driver_.sent[2].bytes, (Bytes{22, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(driver_.sent[2].destination, 1000);
+  SessionSettings() = NetSessionSettings{};
+}
+
+
+TEST_F(GameServerMessagesTest, ASessionBeginsWithAnEndpointAndEndsWithTheDriversLeave) {
+  NetworkGameFlag() = 0;
+  driver_.canCreate = false;
+  EXPECT_EQ(server_.BeginSession(0, 1, 0), 0);
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  driver_.canCreate = true;
+  server_.netPlayerSlots[3].present = 1;
+  EXPECT_EQ(server_.BeginSession(0, 1, 0), 1);
+  ASSERT_EQ(driver_.created.size(), 2u);
+  EXPECT_EQ(driver_.created[1], (std::pair<bool, bool>{false, true}));
+  EXPECT_EQ(NetworkGameFlag(), 1);
+  EXPECT_FALSE(server_.missionRunning);
+  EXPECT_EQ(server_.netPlayerSlots[3].present, 0);
+  EXPECT_EQ(server_.BeginSession(0, 0, 0), 1);
+  EXPECT_EQ(driver_.created[2], (std::pair<bool, bool>{false, false}));
+  EXPECT_TRUE(server_.Disconnect());
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(driver_.leaves, 1);
+  EXPECT_FALSE(server_.Disconnect());
+  EXPECT_EQ(driver_.leaves, 1);
+}
+
+// The other alliance counts only with a player present and not lost; empty slots are nobody.
+TEST_F(GameServerMessagesTest, AGameStopsWhenTheOtherAllianceHasNobodyLeft) {
+  LogCapture log;
+  BeServer();
+  SessionSettings().ownAlliance = 0;
+  server_.netPlayerSlots[0] = {0, 1, 0};
+  server_.netPlayerSlots[2] = {1, 1, 0};
+  server_.netPlayerSlots[3] = {1, 1, 1};
+  EXPECT_FALSE(server_.CheckAllianceEmpty());
+  EXPECT_EQ(NetworkGameFlag(), 1);
+  server_.netPlayerSlots[2].lost = 1;
+  EXPECT_TRUE(server_.CheckAllianceEmpty());
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(driver_.leaves, 1);
+  EXPECT_NE(log.Read("net.log").find("\nGS: 0 players in alliance 1 - game stopped !"), std::string::npos);
+  SessionSettings() = NetSessionSettings{};
+}
+
+}  // namespace
+}  // namespace kvz::test
