@@ -8,6 +8,7 @@
 #include "game/movement_cost.h"
 #include "units/land_unit.h"
 #include "units/move_fill.h"
+#include "units/rt_work.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -49,6 +50,38 @@ void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow) {
 
 int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int>(MoveKind::Chain); }
 
+// The land kind's steps in tenths: 30 and 42 action points a straight and a diagonal cell, 3
+// and 4.2 energy, per point a move costs.
+MoveStepCosts LandStepCosts(const EntityState& s) {
+  const int32_t apPerMove = s.actionPointsPerMove;
+  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
+  MoveStepCosts costs;
+  costs.straightAp = static_cast<float>(apPerMove * 30);
+  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f));
+  costs.straightEnergy = energyPerMove * 3;
+  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 4.2f);
+  return costs;
+}
+
+// Narrows the fit of the cells [first, last]^2 around every blocking cell by the body's mask,
+// then frees the unit's own cell for its facing's axis when it stands where it could not:
+// a unit can always leave along its facing. Stores the own cell's axes; true when it was freed.
+bool FitLandBody(MoveBufferSet& buffers, EntityState& s, int kind, int first, int last) {
+  ApplyFootprintMask(
+      buffers.move_footprint, kMoveGridSide, first, last,
+      [&](int i, int j) { return MovementCostBlocks(CostOf(kind, buffers.Cell(i, j))); },
+      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+  s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  const int start = GridDirectionOfFacing(s.facing);
+  uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  if ((own & MoveAxisBit[start]) != 0 &&
+      !MovementCostBlocks(CostOf(kind, buffers.Cell(kMoveGridCentre, kMoveGridCentre)))) {
+    return false;
+  }
+  own |= MoveAxisBit[start];
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- footprint masks
@@ -87,40 +120,74 @@ void LandUnit::ComputeMoveRange() {
   PrepareMoveGrid();
 
   const int32_t steps = ShortRangeMode() ? kShortMoveBudgetSteps : kMoveBudgetSteps;
-  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
   buffers.budget = FillBudget(s, steps, 3);
   const int32_t action = buffers.budget.actionPoints;
   const int32_t energy = buffers.budget.energy;
   if (action * 10 < 10 || energy * 10 < 10) return;
 
-  MoveStepCosts costs;
-  costs.straightAp = static_cast<float>(apPerMove * 30);
-  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f));
-  costs.straightEnergy = energyPerMove * 3;
-  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 4.2f);
+  const MoveStepCosts costs = LandStepCosts(s);
   const bool reserve = HasMoveReserve(s, buffers.budget, costs);
 
   const int kind = KindOf(unitTemplate);
   const int first = ShortRangeMode() ? kShortRangeFirst : 0;
   const int last = ShortRangeMode() ? kShortRangeLast : kMoveGridSide - 1;
-  ApplyFootprintMask(
-      buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return MovementCostBlocks(CostOf(kind, buffers.Cell(i, j))); },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
-
-  s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  if (FitLandBody(buffers, s, kind, first, last)) LogTai("\n Avoiding unit struck");
   const int start = GridDirectionOfFacing(s.facing);
-  uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
-  if ((own & MoveAxisBit[start]) == 0 ||
-      MovementCostBlocks(CostOf(kind, buffers.Cell(kMoveGridCentre, kMoveGridCentre)))) {
-    // A unit standing in a blocked spot can always leave along its facing.
-    own |= MoveAxisBit[start];
-    LogTai("\n Avoiding unit struck");
-  }
   LandFillKind fillKind(buffers, *this, kind);
   MoveFill<LandFillKind> fill(fillKind, buffers, costs, reserve);
   fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
+}
+
+// ---------------------------------------------------------------- the computer player's search
+
+int32_t LandUnit::RTFindRangeStart() {
+  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", unitTemplate ? unitTemplate->name.c_str() : "");
+  MoveBufferSet& buffers = MoveBuffers();
+  ClearMoveBuffers(buffers);
+  buffers.budget = MoveBudget{};
+  const EntityState& s = *state;
+  if (s.actionPointsPerMove <= 0 || s.actionPoints < s.actionPointsPerMove || s.energy < s.energyPerMove) {
+    range_search.reset();
+    return kStateFindRangeEnd;
+  }
+  range_search = std::make_unique<RangeSearchRecord>();
+  range_search->start_facing = GridDirectionOfFacing(s.facing);
+  range_search->movement_kind = KindOf(unitTemplate);
+  return kStateFillStart;
+}
+
+int32_t LandUnit::RTFindRangeRun1() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  RangeSearchRecord& search = *range_search;
+  MoveBufferSet& buffers = MoveBuffers();
+  EntityState& s = *state;
+  BuildMoveFootprint(nullptr);
+  // The whole grid: the short range of the interface does not apply to the computer player.
+  FitLandBody(buffers, s, search.movement_kind, 0, kMoveGridSide - 1);
+  // The same budget as the player's range, kept with the grid for the queries that read it.
+  buffers.budget = FillBudget(s, kMoveBudgetSteps, 3);
+  search.costs = LandStepCosts(s);
+  search.costs.reverseAddsTurns = true;
+  search.costs.writeMarks = false;
+  search.queues = MoveQueues{};
+  LandFillKind fillKind(buffers, *this, search.movement_kind);
+  MoveFill<LandFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
+  fill.Start(search.start_facing, static_cast<uint16_t>(buffers.budget.actionPoints * 10),
+             static_cast<uint16_t>(buffers.budget.energy * 10));
+  LogTai("\t\t\tRTFindRangeRun1 ( %s ) : place for unit", unitTemplate ? unitTemplate->name.c_str() : "");
+  return kStateFindRangeRun2;
+}
+
+int32_t LandUnit::RTFindRangeRun2() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  RangeSearchRecord& search = *range_search;
+  MoveBufferSet& buffers = MoveBuffers();
+  LandFillKind fillKind(buffers, *this, search.movement_kind);
+  MoveFill<LandFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
+  if (fill.Run(kRangeSearchRounds)) return kStateFindRangeRun2;
+  range_search.reset();
+  return kStateFindRangeEnd;
 }
 
 // ---------------------------------------------------------------- reach queries

@@ -32,6 +32,11 @@ class LandUnit : public UnitBase {
   void PrepareLocalMoveGrid() override;
   void ComputeExits(int32_t x, int32_t z, const UnitTemplate* unitTemplate, float referenceHeight) override;
   int32_t GetArrivalDirection(int32_t x, int32_t z) override;
+  // The computer player's range search: the move range cut into steps of its work-state
+  // machine, over the grid its own fill prepared with the owner's knowledge of other units.
+  int32_t RTFindRangeStart() override;
+  int32_t RTFindRangeRun1() override;
+  int32_t RTFindRangeRun2() override;
   // The footprint mask of a template (null: the unit's own), and the one for exits, one cell
   // larger on every side.
   void BuildMoveFootprint(const UnitTemplate* unitTemplate) override;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "game/move_buffers.h"
 #include "units/move_grid.h"
@@ -29,6 +30,23 @@ struct MoveStepCosts {
   // A forward step improves a cell when its unrounded action exceeds the cell's (the air kind),
   // instead of its truncated action.
   bool forwardComparesExact = false;
+  // The computer player's range search: a reverse step also pays its eighth turns in its
+  // factor, and cells a step cannot afford are left unmarked.
+  bool reverseAddsTurns = false;
+  bool writeMarks = true;
+};
+
+// The per-facing queues of a fill, threaded through the cells' links: kept outside the fill
+// when its rounds are spread over several calls. (0, 0) is the empty end.
+struct MoveQueueEnd {
+  uint8_t column = 0;
+  uint8_t row = 0;
+  bool Empty() const { return column == 0 && row == 0; }
+  bool operator==(const MoveQueueEnd& o) const { return column == o.column && row == o.row; }
+};
+struct MoveQueues {
+  MoveQueueEnd head[kMoveDirections];
+  MoveQueueEnd tail[kMoveDirections];
 };
 
 // The footprint mask of a body `length` x `width` world units on a grid of `pitch` units,
@@ -96,8 +114,10 @@ void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Bloc
 template <typename Kind>
 class MoveFill {
  public:
-  MoveFill(Kind& kind, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve)
-      : kind_(kind), buffers_(buffers), costs_(costs), reserve_(reserve) {}
+  // With `queues` the fill keeps its queues there, so that a later fill over the same grid
+  // goes on where this one stopped.
+  MoveFill(Kind& kind, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve, MoveQueues* queues = nullptr)
+      : kind_(kind), buffers_(buffers), costs_(costs), reserve_(reserve), q_(queues ? *queues : own_) {}
 
   void Start(int facing, uint16_t action, uint16_t energy) {
     MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
@@ -109,34 +129,36 @@ class MoveFill {
     for (int k = 0; k < kMoveDirections; ++k) start.SetEnteredBy(k, kMoveEnterStart);
     start.fill_a[facing] = 0;
     start.fill_b[facing] = 0;
-    head_[facing] = tail_[facing] = {kMoveGridCentre, kMoveGridCentre};
+    q_.head[facing] = q_.tail[facing] = {kMoveGridCentre, kMoveGridCentre};
   }
 
-  void Run() {
-    bool any = true;
-    while (any) {
+  // Runs rounds (one entry taken from every queue) until the queues are empty or `maxRounds`
+  // have run; true when work is left.
+  bool Run(int maxRounds = std::numeric_limits<int>::max()) {
+    for (int round = 0; round < maxRounds; ++round) {
+      if (Idle()) return false;
       for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand(k);
-      any = false;
-      for (const CellRef& head : head_) any = any || !head.Empty();
     }
+    return !Idle();
   }
 
  private:
-  struct CellRef {
-    uint8_t column = 0;
-    uint8_t row = 0;
-    bool Empty() const { return column == 0 && row == 0; }
-    bool operator==(const CellRef& o) const { return column == o.column && row == o.row; }
-  };
+  using CellRef = MoveQueueEnd;
+
+  bool Idle() const {
+    for (const CellRef& head : q_.head)
+      if (!head.Empty()) return false;
+    return true;
+  }
 
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
 
   void TakeAndExpand(int k) {
-    const CellRef p = head_[k];
+    const CellRef p = q_.head[k];
     if (p.Empty()) return;
     MoveGridCell& cell = At(p);
-    head_[k] = {cell.fill_a[k], cell.fill_b[k]};
-    if (head_[k].Empty()) tail_[k] = {};
+    q_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
+    if (q_.head[k].Empty()) q_.tail[k] = {};
     cell.fill_a[k] = 0;
     cell.fill_b[k] = 0;
     cell.SetState(k, kMoveEntryExpanded);
@@ -164,7 +186,9 @@ class MoveFill {
 
       // Backing into N keeps the facing opposite to the move.
       const int back = (j + 4) % kMoveDirections;
-      Candidate(n, j, back, bothAxes && sweeps(back), c * 1.25f, f, action, energy, lacksAxis, false);
+      const float backTurns =
+          costs_.reverseAddsTurns && c != 0.0f ? static_cast<float>(MoveTurnSteps[f][back]) : 0.0f;
+      Candidate(n, j, back, bothAxes && sweeps(back), c * 1.25f + backTurns, f, action, energy, lacksAxis, false);
 
       if (bothAxes) {
         Candidate(n, j, j, sweeps(j), c, f, action, energy, lacksAxis, true);
@@ -198,7 +222,7 @@ class MoveFill {
       const bool better = forward && costs_.forwardComparesExact ? static_cast<float>(cell.ap_reach[g]) < newAction
                                                                  : cell.ap_reach[g] < truncated;
       if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
-    } else {
+    } else if (costs_.writeMarks) {
       cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
     }
   }
@@ -206,8 +230,8 @@ class MoveFill {
   void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
     const uint16_t state = cell.State(g);
     kind_.Visit(g, j, action, energy, n.column, n.row);
-    CellRef& head = head_[g];
-    CellRef& tail = tail_[g];
+    CellRef& head = q_.head[g];
+    CellRef& tail = q_.tail[g];
     if (state == kMoveEntryUnreached) {
       cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
@@ -236,8 +260,8 @@ class MoveFill {
   MoveBufferSet& buffers_;
   MoveStepCosts costs_;
   bool reserve_;
-  CellRef head_[kMoveDirections];
-  CellRef tail_[kMoveDirections];
+  MoveQueues own_;
+  MoveQueues& q_;
 };
 
 // ---------------------------------------------------------------- reading a filled grid

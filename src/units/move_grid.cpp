@@ -185,22 +185,25 @@ MoveBufferSet& UnitBase::MoveBuffers() {
 
 // ---------------------------------------------------------------- UnitBase: terrain fills
 
-void UnitBase::PrepareMoveGrid() {
-  if (CurrentRangeUnit() == nullptr) return;
-  MoveBufferSet& buffers = MoveBuffers();
+void FillMoveGridTerrain(MoveBufferSet& buffers, int32_t cornerX, int32_t cornerZ) {
   const int weather = GetGameState().weatherType;
-  // The square is 101 cells of 3 units whatever the pitch, its corner 151 units from the unit.
-  constexpr int kPitch = 3;
-  const int32_t cornerX = state->position[0] - 151;
-  const int32_t cornerZ = state->position[2] - 151;
   for (int c = 0; c < kMoveGridSide; ++c) {
     for (int r = 0; r < kMoveGridSide; ++r) {
       int ground = 0, slope = 0;
-      GroundAndSlopeAt(static_cast<int64_t>(cornerX) + kPitch * c, static_cast<int64_t>(cornerZ) + kPitch * r, ground,
-                       slope);
+      GroundAndSlopeAt(static_cast<int64_t>(cornerX) + kMoveGridTerrainPitch * c,
+                       static_cast<int64_t>(cornerZ) + kMoveGridTerrainPitch * r, ground, slope);
       buffers.Cell(c, r).SetTerrain(TerrainClassForWeather(ground, weather), slope);
     }
   }
+}
+
+void UnitBase::PrepareMoveGrid() {
+  if (CurrentRangeUnit() == nullptr) return;
+  MoveBufferSet& buffers = MoveBuffers();
+  constexpr int kPitch = kMoveGridTerrainPitch;
+  const int32_t cornerX = state->position[0] - kMoveGridTerrainReach;
+  const int32_t cornerZ = state->position[2] - kMoveGridTerrainReach;
+  FillMoveGridTerrain(buffers, cornerX, cornerZ);
   StampGroundEntities(this, cornerX, cornerZ, kPitch, kMoveGridSide, true,
                       [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
 }

@@ -121,6 +121,14 @@ int TerrainClassForWeather(int groundType, int weatherType);
 // (deep water) and slope 0 off the map, where no cluster is loaded, or while no grid runs.
 void GroundAndSlopeAt(int64_t x, int64_t z, int& groundType, int& slopeClass);
 
+// The terrain of a move grid is read as 101 cells of 3 world units whatever the kind's pitch,
+// its corner 151 units before the unit on each axis.
+constexpr int kMoveGridTerrainPitch = 3;
+constexpr int32_t kMoveGridTerrainReach = 151;
+// Fills every cell's terrain class (under the weather) and slope class from the running world
+// grid, the cell (c, r) read at (cornerX + 3c, cornerZ + 3r); bit 7 of the terrain byte stays.
+void FillMoveGridTerrain(MoveBufferSet& buffers, int32_t cornerX, int32_t cornerZ);
+
 // ---------------------------------------------------------------- footprints
 
 // Collects the entities standing in a world rectangle for a grid fill: first those on the

@@ -30,6 +30,7 @@
 #include "units/air_unit.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
+#include "units/rt_work.h"
 #include "world/world_services.h"
 
 namespace kvz {
@@ -280,9 +281,6 @@ void UnitBase::BuildExitFootprint(const UnitTemplate*) {}
 
 // The computer player's tactical routines: what the tactical AI's issue builds. Until then a
 // unit has nothing to report and names no next work state.
-int32_t UnitBase::RTFRFillStart() { return 0; }
-int32_t UnitBase::RTFillRun1() { return 0; }
-int32_t UnitBase::RTFRFillRun2() { return 0; }
 int32_t UnitBase::RTComputeAttackFightPositionsStart(TAIUnitList*, TAIUnitList*) { return 0; }
 int32_t UnitBase::RTComputeAttackFightPositionsRun(TAIUnitList*, TAIUnitList*) { return 0; }
 int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList*, TAIUnitList*) { return 0; }

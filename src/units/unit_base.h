@@ -22,6 +22,8 @@ class MovePath;
 class TAIUnitList;
 class UnitTemplate;
 struct FightPosition;
+struct RTWork;
+struct RangeSearchRecord;
 
 // What the path movement and the attack sequence deliver each frame for the movement kinds'
 // Update, which place, turn and aim the model from it.
@@ -211,6 +213,10 @@ class UnitBase : public Entity {
   UnitCombatFields combat;
   // The move-range buffers the unit uses: its owner's or the shared set, never owned.
   MoveBufferSet* move_buffers = nullptr;
+  // The tactical routines' scratch record while a piece of their work spans several steps.
+  std::unique_ptr<RTWork> rt_work;
+  // The computer player's range search under way over the unit's move grid.
+  std::unique_ptr<RangeSearchRecord> range_search;
 
  private:
   friend void SetCurrentRangeUnit(UnitBase* unit);

@@ -1,0 +1,87 @@
+// The computer player's fill of a unit's move grid before a range search, cut into three steps
+// of its work-state machine: the terrain, then the collection of what stands in the window,
+// then the stamping of their footprints. Unlike the interface's fill it sees other units with
+// the eyes of the unit's owner and his allies, not of whoever sits at this screen.
+#include <algorithm>
+#include <memory>
+
+#include "base/log_manager.h"
+#include "entities/entity_state.h"
+#include "entities/entity_table.h"
+#include "game/game_state.h"
+#include "units/move_grid.h"
+#include "units/rt_work.h"
+#include "units/unit_base.h"
+
+namespace kvz {
+namespace {
+
+const char* NameOf(const UnitBase& unit) { return unit.unitTemplate ? unit.unitTemplate->name.c_str() : ""; }
+
+uint32_t OwnersTeamMask(const UnitBase& unit) {
+  GameStateStruct& game = GetGameState();
+  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(unit.Owner()) : nullptr;
+  return owner ? static_cast<uint32_t>(owner->teamMask) : 0u;
+}
+
+// What blocks the owner's fill: ground that something other than the unit stands on, alive,
+// and known to the owner's team.
+bool BlocksOwnersFill(Entity* e, const UnitBase& unit, uint32_t team) {
+  return e != nullptr && !e->IsBeingDestroyed() && StandsOnGround(e, &unit) && e->state->VisibleToTeam(team);
+}
+
+}  // namespace
+
+int32_t UnitBase::RTFRFillStart() {
+  LogTai("\tRTFRFillStart ( %s )", NameOf(*this));
+  rt_work = std::make_unique<RTWork>();
+  rt_work->origin_x = state->position[0] - kMoveGridTerrainReach + kRTWorldShift;
+  rt_work->origin_z = state->position[2] - kMoveGridTerrainReach + kRTWorldShift;
+  rt_work->phase = 0;
+  return kStateFillRun1;
+}
+
+int32_t UnitBase::RTFillRun1() {
+  LogTai("\tRTFillRun1 ( %s )", NameOf(*this));
+  // A run without its start (a state restored out of order) starts the fill here.
+  if (rt_work == nullptr) RTFRFillStart();
+  RTWork& work = *rt_work;
+  const int32_t cornerX = work.origin_x - kRTWorldShift;
+  const int32_t cornerZ = work.origin_z - kRTWorldShift;
+  if (work.phase < kRTFillTerrainDone) {
+    FillMoveGridTerrain(MoveBuffers(), cornerX, cornerZ);
+    work.phase = kRTFillTerrainDone;
+    return kStateFillRun1;
+  }
+  work.id_count = 0;
+  Entity* found[kMaxGridEntities];
+  const int32_t extent = kMoveGridTerrainPitch * kMoveGridSide;
+  const int n = CollectGridEntities(cornerX, cornerZ, cornerX + extent - 1, cornerZ + extent - 1, this,
+                                    &GroundFreeEntity, found, kMaxGridEntities);
+  const uint32_t team = OwnersTeamMask(*this);
+  for (int k = 0; k < n && work.id_count < static_cast<uint32_t>(kRTWorkIds); ++k) {
+    if (BlocksOwnersFill(found[k], *this, team)) work.ids[work.id_count++] = found[k]->Id();
+  }
+  LogTai("\tFRFill run1 end ( %s )", NameOf(*this));
+  return kStateFillRun2;
+}
+
+int32_t UnitBase::RTFRFillRun2() {
+  if (rt_work != nullptr) {
+    const RTWork& work = *rt_work;
+    MoveBufferSet& buffers = MoveBuffers();
+    const uint32_t team = OwnersTeamMask(*this);
+    const uint32_t count = std::min(work.id_count, static_cast<uint32_t>(kRTWorkIds));
+    for (uint32_t k = 0; k < count; ++k) {
+      // Whatever went or was hidden since the collection blocks nothing.
+      Entity* e = GetEntityTable().FindEntity(work.ids[k]);
+      if (!BlocksOwnersFill(e, *this, team)) continue;
+      StampFootprint(*e, work.origin_x - kRTWorldShift, work.origin_z - kRTWorldShift, kMoveGridTerrainPitch,
+                     kMoveGridSide, [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+    }
+  }
+  rt_work.reset();
+  return kStateFindRangeRun1;
+}
+
+}  // namespace kvz
