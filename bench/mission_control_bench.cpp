@@ -21,13 +21,8 @@
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "render/particle_emitter.h"
 #include "world/grid.h"
-
-namespace kvz {
-// render/particle_emitter.h (its particle header's parameter names clash with the unit
-// template's upgrade table here).
-void FreeAllParticleEmitters();
-}  // namespace kvz
 
 namespace {
 

@@ -16,7 +16,7 @@ enum UnitParameterId : int32_t {
   kParamNightSight = 2,
   kParamRadar = 3,
   kParamHealth = 4,
-  kParamSpeed = 5,
+  kParamUnitSpeed = 5,
   kParamNoiseStill = 6,
   kParamNoiseMove = 7,
   kParamNoiseAttack = 8,

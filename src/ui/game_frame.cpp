@@ -23,6 +23,7 @@
 #include "render/font.h"
 #include "render/lens_flares.h"
 #include "render/mesh_instance.h"
+#include "render/particle.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
 #include "render/screen_marks.h"
@@ -38,8 +39,6 @@ namespace kvz {
 
 namespace gfx = platform::gfx;
 
-// The particle pass (render/particle.h, whose parameter names clash with the upgrade table's).
-void DrawParticles();
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "render/renderer.h"
+#include "ui/ui_services.h"
 #include "world/grid.h"
 #include "world/grid_occlusion.h"
 
@@ -25,7 +26,7 @@ constexpr float kBoxMargin = 4.0f;
 constexpr int32_t kOcclusionRadius = 40;
 
 // Whether the local player sees everything inside the view (the interface's cheat key).
-bool VisibilityCheat() { return false; }
+bool VisibilityCheat() { return Ui().VisibilityCheat(); }
 
 }  // namespace
 
