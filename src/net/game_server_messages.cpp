@@ -270,9 +270,7 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       if (m.subKind == kPlayerSettingUnitSpeed) {
         if (m.setting == 0) SetRemoteUnitSpeed(m.player, m.player == GetGameState().localPlayer, m.speed);
       } else {
-        int32_t coordinates[4];
-        std::memcpy(coordinates, m.tubePath.data(), sizeof coordinates);
-        ApplyRemoteTubePath(m.player, coordinates);
+        ApplyRemoteTubePath(m.player, m.tubePath.data(), static_cast<int>(m.tubePath.size()));
       }
       return 0;
     }
