@@ -133,7 +133,7 @@ TEST_F(UnitTemplateTest, KeywordsFillTheParameterBlock) {
   EXPECT_EQ(t->parent, "BHeavyWeaponFactory");
   EXPECT_EQ(t->noiseStill, 0);
   EXPECT_EQ(t->BaseParameter(kParamArmorBase), 20);
-  EXPECT_EQ(t->BaseParameter(kParamSpeed), 0);
+  EXPECT_EQ(t->BaseParameter(kParamUnitSpeed), 0);
   EXPECT_EQ(t->BaseParameter(kParamCargoSpace), 0);
 }
 
