@@ -115,6 +115,8 @@ void PlayerTick(float gameTime) {
       PlayerRecord* record = game.Player(p);
       if (record != nullptr && DrivenHere(p, *record)) EconomyStep(p, *record, gameTime);
     }
+    // Every economy took the new time base of the warm-up.
+    if (!Halted()) state.economyResync = 0;
   }
 
   const EntityHooks& hooks = GetEntityHooks();

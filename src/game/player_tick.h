@@ -25,8 +25,8 @@ struct PlayerTickState {
   // warnings run whatever the numbers of the computer players.
   float statisticsTime[13] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f,
                               -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-  // Set while the warm-up runs; the economy's step takes and clears it and starts its clock
-  // anew.
+  // Set while the warm-up runs; every economy's first step after it starts its clock anew, and
+  // the tick clears it once all have run.
   uint8_t economyResync = 0;
 };
 

@@ -126,10 +126,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"ctrlKeyHeld", "keyboard input"},
       {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
-      {"createEconomy", "player economy"},
-      {"clearEconomy", "player economy"},
-      {"destroyEconomy", "player economy"},
-      {"onBuildingRemoved", "player economy"},
       {"placeTubeEntity", "tubes net"},
       {"itemsNetUpgradeLevel", "items net"},
       // network play
