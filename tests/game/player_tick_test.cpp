@@ -206,10 +206,10 @@ TEST_F(BuildingWorkTest, OnlyWorkingBuildingsOfDrivenPlayersWorkAndEveryEntityLo
   EXPECT_FLOAT_EQ(Work(building).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(remote).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(computer).lastWorkTime, t_);
-  // Only the working building's warnings were cleared; the energy link is checked for the local
-  // player's buildings only.
+  // Only the working building's warnings were cleared; the computer player's mine warns of its
+  // missing energy link in its own work step.
   EXPECT_EQ(Warnings(computer)[kWarningIron], 0);
-  EXPECT_EQ(Warnings(computer)[kWarningEnergy], 0);
+  EXPECT_EQ(Warnings(computer)[kWarningEnergy], 2);
   EXPECT_EQ(Warnings(building)[kWarningIron], 1);
   EXPECT_EQ(Warnings(remote)[kWarningIron], 1);
 }
