@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "buildings/building_values.h"
 #include "buildings/building_world.h"
 #include "economy/economy_install.h"
@@ -18,6 +21,36 @@
 #include "game/player_tick.h"
 
 namespace kvz::test {
+
+// A plan that records what the economy asks of it.
+class ScriptedPlan final : public EAIPlan {
+ public:
+  struct Site {
+    int32_t x1, z1, x2, z2;
+  };
+  void SetWeights(float, float, float) override {}
+  void SetOwner(PlayerEconomy*) override {}
+  void AddBuilding(Entity*) override {}
+  void RemoveBuilding(Entity*) override {}
+  void CacheKeyItems() override {}
+  void BuildInitialToDoList() override {}
+  void Restart() override { ++restarts; }
+  void Replan(const UnitTemplate*, Entity*) override { ++replans; }
+  void Clear() override {}
+  EAIPlanEntry* FindProducer(int32_t) override { return nullptr; }
+  void CreateBuilding(int32_t item, int32_t, int32_t creators, bool& created) override {
+    orders.push_back(item);
+    created = creators > 0;
+  }
+  bool ChooseSite(int32_t x1, int32_t z1, int32_t x2, int32_t z2) override {
+    sites.push_back({x1, z1, x2, z2});
+    return true;
+  }
+  int restarts = 0;
+  int replans = 0;
+  std::vector<int32_t> orders;
+  std::vector<Site> sites;
+};
 
 class EconomyTest : public BuildingTest {
  protected:
@@ -55,6 +88,16 @@ class EconomyTest : public BuildingTest {
     GetEntityHooks().onBuildingRemoved = nullptr;
     game.AllocatePlayerTable();
     BuildingTest::TearDown();
+  }
+
+  // Loads a player's economy and gives it the scripted plan.
+  ScriptedPlan& Load(int player = 0) {
+    PlayerEconomy& e = EconomyOf(player);
+    e.OnLoad(&Record(player));
+    auto plan = std::make_unique<ScriptedPlan>();
+    ScriptedPlan& ref = *plan;
+    e.plan = std::move(plan);
+    return ref;
   }
 
   static PlayerEconomy& EconomyOf(int player) { return *GetGameState().Player(player)->economy; }

@@ -10,35 +10,6 @@
 namespace kvz::test {
 namespace {
 
-// A plan that records what the economy asks of it.
-class ScriptedPlan final : public EAIPlan {
- public:
-  struct Site {
-    int32_t x1, z1, x2, z2;
-  };
-  void SetWeights(float, float, float) override {}
-  void SetOwner(PlayerEconomy*) override {}
-  void AddBuilding(Entity*) override {}
-  void RemoveBuilding(Entity*) override {}
-  void CacheKeyItems() override {}
-  void BuildInitialToDoList() override {}
-  void Restart() override { ++restarts; }
-  void Replan(const UnitTemplate*, Entity*) override {}
-  void Clear() override {}
-  EAIPlanEntry* FindProducer(int32_t) override { return nullptr; }
-  void CreateBuilding(int32_t item, int32_t, int32_t creators, bool& created) override {
-    orders.push_back(item);
-    created = creators > 0;
-  }
-  bool ChooseSite(int32_t x1, int32_t z1, int32_t x2, int32_t z2) override {
-    sites.push_back({x1, z1, x2, z2});
-    return true;
-  }
-  int restarts = 0;
-  std::vector<int32_t> orders;
-  std::vector<Site> sites;
-};
-
 class PlayerEconomyTest : public EconomyTest {
  protected:
   void SetUp() override {
@@ -48,15 +19,6 @@ class PlayerEconomyTest : public EconomyTest {
                              "BLightWeaponFactory", "BShipyard", "BBigAirport", "BHarbor", "BAcademy"}) {
       Footprint(EntityWorld::Template(name, name, kCategoryBuilding), 16, 16, 16, 16, 10);
     }
-  }
-  // Loads player 0's economy and gives it the scripted plan.
-  ScriptedPlan& Load(int player = 0) {
-    PlayerEconomy& e = EconomyOf(player);
-    e.OnLoad(&Record(player));
-    auto plan = std::make_unique<ScriptedPlan>();
-    ScriptedPlan& ref = *plan;
-    e.plan = std::move(plan);
-    return ref;
   }
 };
 
