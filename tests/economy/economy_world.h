@@ -15,6 +15,7 @@
 #include "economy/energy_net.h"
 #include "economy/player_economy.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -82,6 +83,8 @@ class EconomyTest : public BuildingTest {
     for (int p = 0; p < kPlayerCount; ++p) {
       if (PlayerRecord* r = game.Player(p); r != nullptr && r->economy != nullptr) r->economy->Clear();
     }
+    // The entities go while the players' lists still hold them.
+    DeleteAllEntities();
     game.playerTable.reset();
     ResetGameStateHooks();
     InstallEconomy(nullptr);
