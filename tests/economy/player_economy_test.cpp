@@ -189,6 +189,29 @@ TEST_F(PlayerEconomyTest, AFollowUpRelayPostIsPlannedOnlyBeyondThreeQuartersOfTh
   EXPECT_EQ(plan.sites[0].x2, 100);
 }
 
+TEST_F(PlayerEconomyTest, ACompletedBuildingWithinTheRailIsLinkedBeforeAnySiteIsChosen) {
+  FlatTerrain();
+  Finished("hq", 0, 100, 100);
+  BuildingBase* at180 = Finished("works", 0, 280, 100);
+  BuildingBase* at250 = Finished("works", 0, 100, 350);
+  for (BuildingBase* b : {at180, at250}) b->GetBuildingWork()->buildingState = kBuildingConstructing;
+  ScriptedPlan& plan = Load();
+  PlayerEconomy& e = EconomyOf(0);
+  e.eaiActive = 1;
+  // Completion rescans the net first: the building 180 units out is linked and needs no relay.
+  at180->GetBuildingWork()->buildingState = kBuildingWorking;
+  e.OnBuildingCompleted(at180);
+  EXPECT_EQ(at180->state->energyLink, 1);
+  EXPECT_TRUE(plan.sites.empty());
+  // One 250 units from the nearest net building stays outside and has a site chosen for a relay.
+  at250->GetBuildingWork()->buildingState = kBuildingWorking;
+  e.OnBuildingCompleted(at250);
+  EXPECT_EQ(at250->state->energyLink, 0);
+  ASSERT_EQ(plan.sites.size(), 1u);
+  EXPECT_EQ(plan.sites[0].x1, 100);
+  EXPECT_EQ(plan.sites[0].z1, 350);
+}
+
 TEST_F(PlayerEconomyTest, EnergyAndWaterBothCriticalMakeAnEmergencyOfOneMinute) {
   FlatTerrain();
   std::vector<BuildingBase*> buildings = {Finished("mine", 0, 60, 300), Finished("BPowerPlant", 0, 100, 300),

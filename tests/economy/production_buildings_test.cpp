@@ -181,6 +181,23 @@ TEST_F(ProductionTest, ASlowdownOfTwoAndAHalfGivesFortyPercent) {
   EXPECT_NEAR(BuildingValue(station, kOutputWater), 0.4f * PumpingStation_WaterPerSecond, 1e-3);
 }
 
+TEST_F(ProductionTest, WeatherPlantsIgnoreTheSlowdownAndTheConnections) {
+  FlatTerrain();
+  GameStateStruct& game = GetGameState();
+  game.isDay = true;
+  game.weatherType = 0;
+  game.temperature = 15.0f;
+  UnitTemplate* solarTemplate = EntityWorld::Template("BSolarPowerPlant", "BSolarPowerPlant", kCategoryBuilding);
+  solarTemplate->resourceConsumption[0] = 5.0f;  // a need nothing delivers
+  BuildingBase* solar = Working("BSolarPowerPlant");
+  solar->state->tubesLink = 0;
+  solar->state->energyLink = 0;
+  WorkTime(solar, 1.0f);
+  ASSERT_EQ(solar->GetProductionSlowdown(), 0.0f);
+  solar->Work(11.0f);
+  EXPECT_FLOAT_EQ(BuildingValue(solar, kOutputEnergy), 10.0f);
+}
+
 struct SlowdownCase {
   float energyRatio;
   float waterRatio;
