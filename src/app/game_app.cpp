@@ -48,6 +48,8 @@
 #include "ui/hud_setup.h"
 #include "ui/ui_services.h"
 #include "units/unit_base.h"
+#include "economy/tubes_net.h"
+#include "net/game_server_tubes.h"
 
 namespace kvz {
 namespace {
@@ -206,6 +208,8 @@ void InstallEngineHooks() {
   InstallObjectFiles();
   InstallMissionFrameHooks();
   InstallPlayerEconomy();
+  InstallTubesNetHooks();
+  InstallGameServerTubes();
 }
 
 int PumpAndTick() {

@@ -1,5 +1,8 @@
-// A tube centre: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The tube piece: one cell of a tube run of a player's tubes net. Its connection word says in
+// which of the eight directions it has arms (bits 0-7), the direction of an end adapter on a
+// building's ring (bits 8-15), whether it shows the centre model (bit 30) or the adapter model
+// (bit 31). It is made and destroyed only for the tubes net and stores nothing in save games:
+// the net's files restore it.
 #pragma once
 
 #include <cstdint>
@@ -8,22 +11,45 @@
 
 namespace kvz {
 
+constexpr uint32_t kTubeWordCentre = 0x40000000u;
+constexpr uint32_t kTubeWordAdapter = 0x80000000u;
+
 class BTubeCenter : public BuildingBase {
  public:
-  // The tube connection mask (bits 0-7 the directions, 256 and above an end adapter); network
-  // commands 6 and 7.
-  void ApplyClassNetCommand(int32_t command, int32_t argument) override {
-    if (command == 6) {
-      SetConnections(argument);
-    } else if (command == 7) {
-      AddConnections(argument);
-    } else {
-      BuildingBase::ApplyClassNetCommand(command, argument);
-    }
-  }
-  void SetConnections(int32_t mask) { connections = mask; }
-  void AddConnections(int32_t mask) { connections |= mask; }
-  int32_t connections = 0;
+  BTubeCenter();
+
+  bool CanSwitchOff() override { return false; }
+  void Save(std::string*) override {}
+  void LoadKey(const DefCommand&) override {}
+  int InitModels() override;
+  int Update(float gameTime) override;
+  void Draw() override;
+  void OnIdleEvent() override;
+  bool IsSelectable() override;
+  // Command 6: AddConnections (argument); command 7: SetConnections (argument & 0xFF), so only
+  // the direction mask reaches the piece.
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override;
+
+  void SetConnections(uint32_t word);
+  // The direction mask becomes the low 8 bits of the mask; the piece then shows its centre.
+  void AddConnections(uint32_t mask);
+  static bool IsStraightTubeMask(uint32_t mask);
+  static int32_t TubeDirectionFromBit(uint32_t value);
+
+  uint32_t Connections() const { return connections_; }
+  bool CentreLatched() const { return centreLatch_ != 0; }
+  bool ColourCacheValid() const { return (flags_ & 1u) != 0; }
+  ConstAnim* CentreModel() const { return centreModel_; }
+  ConstAnim* AdapterModel() const { return adapterModel_; }
+
+ private:
+  int32_t texture_ = -1;
+  ConstAnim* centreModel_ = nullptr;
+  ConstAnim* adapterModel_ = nullptr;
+  uint32_t armColours_[8][6] = {};
+  uint32_t flags_ = 0;  // bit 0: the arm colours are cached
+  uint32_t connections_ = 0;
+  uint8_t centreLatch_ = 0;
 };
 
 }  // namespace kvz

@@ -1,11 +1,19 @@
-// A wall segment: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// A wall segment: a passive building that builds itself without drones, offers no tube start,
+// cannot be switched off and cannot be selected.
 #pragma once
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BWallSegment : public BuildingBase {};
+class BWallSegment : public BuildingBase {
+ public:
+  BWallSegment() { buildingFlags |= kBuildingNoTubes | kBuildingPreBuilt; }
+  bool CanSwitchOff() override { return false; }
+  int InitModels() override {
+    state->flags &= ~static_cast<uint32_t>(kStateSelectable);
+    return BuildingBase::InitModels();
+  }
+};
 
 }  // namespace kvz

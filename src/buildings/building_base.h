@@ -186,5 +186,8 @@ class BuildingBase : public Entity {
 // game server installs, else as a single-player game does them.
 int32_t BuildingEntityCommand(EntityID id, int32_t command, int32_t argument);
 void BuildingDestroyEntity(EntityID id);
+// Objects cleared by construction (template flag 0x10) on a cell of the running grid are
+// destroyed at once, each leaving its destruction effect ("Obj_destruction" when it names none).
+void DestroyLevelledObjectsAt(uint32_t cx, uint32_t cy, const Entity* except);
 
 }  // namespace kvz

@@ -184,30 +184,33 @@ void BuildingBase::StepPlaced(float now) {
 }
 
 void BuildingBase::DestroyLevelledObjects() {
-  Grid* grid = RunningWorldGrid();
-  if (grid == nullptr) return;
   for (int32_t i = 0; i < footprintCells[2]; ++i) {
     for (int32_t j = 0; j < footprintCells[3]; ++j) {
       const int64_t cx = static_cast<int64_t>(footprintCells[0]) + i;
       const int64_t cy = static_cast<int64_t>(footprintCells[1]) + j;
       if (cx < 0 || cy < 0) continue;
-      Entity* found[kMaxEntitiesPerCell] = {};
-      const int n = grid->get_entities_at_cell(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), found,
-                                               kMaxEntitiesPerCell);
-      for (int k = 0; k < n; ++k) {
-        Entity* e = found[k];
-        if (e == nullptr || e == this || e->unitTemplate == nullptr ||
-            (e->unitTemplate->flags & kTemplateLevelingDestroy) == 0 || e->IsBeingDestroyed()) {
-          continue;
-        }
-        e->Destroy(-1.0f);
-        const std::string& effectName = e->unitTemplate->destructionEffect;
-        if (Entity* effect = CreateUnit(effectName.empty() ? "Obj_destruction" : effectName.c_str(), kNeutralPlayer)) {
-          effect->SetPosition(e->state->position[0], e->state->position[2], e->state->position[1], true, false);
-          effect->SetFacing(platform::Rand() % 8, true);
-          InitUnit(effect);
-        }
-      }
+      DestroyLevelledObjectsAt(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), this);
+    }
+  }
+}
+
+void DestroyLevelledObjectsAt(uint32_t cx, uint32_t cy, const Entity* except) {
+  Grid* grid = RunningWorldGrid();
+  if (grid == nullptr) return;
+  Entity* found[kMaxEntitiesPerCell] = {};
+  const int n = grid->get_entities_at_cell(cx, cy, found, kMaxEntitiesPerCell);
+  for (int k = 0; k < n; ++k) {
+    Entity* e = found[k];
+    if (e == nullptr || e == except || e->unitTemplate == nullptr ||
+        (e->unitTemplate->flags & kTemplateLevelingDestroy) == 0 || e->IsBeingDestroyed()) {
+      continue;
+    }
+    e->Destroy(-1.0f);
+    const std::string& effectName = e->unitTemplate->destructionEffect;
+    if (Entity* effect = CreateUnit(effectName.empty() ? "Obj_destruction" : effectName.c_str(), kNeutralPlayer)) {
+      effect->SetPosition(e->state->position[0], e->state->position[2], e->state->position[1], true, false);
+      effect->SetFacing(platform::Rand() % 8, true);
+      InitUnit(effect);
     }
   }
 }

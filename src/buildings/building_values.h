@@ -1,17 +1,14 @@
-// The per-tick values a building keeps in its entity state's building words: the outputs of its
-// work step (cleared by the player tick at the start of every tick), the seconds since its
-// previous work step, and the energy and water the nets delivered to it for the next step.
+// The per-tick values a building keeps in its entity state: the outputs of its work step
+// (cleared by the player tick at the start of every tick), the seconds since its previous work
+// step, and the energy and water the nets delivered to it for the next step.
 #pragma once
-
-#include <bit>
-#include <cstdint>
 
 #include "entities/entity.h"
 #include "entities/entity_state.h"
 
 namespace kvz {
 
-// Word indices of EntityState::buildingValues (floats kept as their bits).
+// The values by index: the seven outputs of the step, then the work time and what was received.
 enum BuildingValueWord : int {
   kOutputWater = 0,
   kOutputEnergy = 1,
@@ -24,11 +21,16 @@ enum BuildingValueWord : int {
   kWaterReceivedWord = 9,
 };
 
-inline float BuildingValue(const Entity* e, int word) {
-  return std::bit_cast<float>(e->state->buildingValues[word]);
+inline float& BuildingValueRef(Entity* e, int word) {
+  EntityState& s = *e->state;
+  switch (word) {
+    case kWorkTimeWord: return s.workTime;
+    case kEnergyReceivedWord: return s.energyReceived;
+    case kWaterReceivedWord: return s.waterReceived;
+    default: return s.tickOutput[word];
+  }
 }
-inline void SetBuildingValue(Entity* e, int word, float value) {
-  e->state->buildingValues[word] = std::bit_cast<int32_t>(value);
-}
+inline float BuildingValue(const Entity* e, int word) { return BuildingValueRef(const_cast<Entity*>(e), word); }
+inline void SetBuildingValue(Entity* e, int word, float value) { BuildingValueRef(e, word) = value; }
 
 }  // namespace kvz

@@ -1,13 +1,13 @@
-// The economy services over the players' economy objects, and their installation. The items net
-// and the shipyard dock are not built yet: their questions get the answers of an economy without
-// them (no kind known, no free dock, no planned tube route).
+// The economy services over the players' economy objects, and their installation. The items net,
+// the shipyard dock and the drawn tube route are not built yet: their questions get the answers
+// of an economy without them (no kind known, no free dock, no planned tube route).
 #include "economy/economy_install.h"
 
 #include "buildings/b_hq_economy_mode.h"
 #include "economy/economy_services.h"
-#include "economy/economy_tubes_link.h"
 #include "economy/energy_net.h"
 #include "economy/player_economy.h"
+#include "economy/tubes_net.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
@@ -36,15 +36,15 @@ class PlayerEconomyServices final : public EconomyServices {
   }
   void CreateRealTubes(int player) override {
     PlayerEconomy* e = EconomyOf(player);
-    if (e != nullptr && e->tubesNet != nullptr) TubesLink().CreateRealTubes(*e->tubesNet, e->owner, 1);
+    if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->CreateRealTubes(e->owner, 1);
   }
   void CreateTubePath(int player, const int32_t coordinates[4]) override {
     PlayerEconomy* e = EconomyOf(player);
-    if (e != nullptr && e->tubesNet != nullptr) TubesLink().CreatePath(*e->tubesNet, coordinates);
+    if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->CreatePath(coordinates[0], coordinates[1], coordinates[2], coordinates[3]);
   }
   void ClearTubePathMarks(int player) override {
     PlayerEconomy* e = EconomyOf(player);
-    if (e != nullptr && e->tubesNet != nullptr) TubesLink().ClearPathMarks(*e->tubesNet);
+    if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->ClearPathMarks();
   }
   int SaveEconomy(int player, const char*) override {
     PlayerEconomy* e = EconomyOf(player);
@@ -82,7 +82,10 @@ class PlayerEconomyServices final : public EconomyServices {
   }
   const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
   const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
-  float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
+  float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
+    PlayerEconomy* e = EconomyOf(player);
+    return e != nullptr && e->tubesNet != nullptr ? e->tubesNet->RateSegment(x0, y0, x1, y1) : 1.0f;
+  }
   void EconomyOnLoad(int player) override {
     if (PlayerEconomy* e = EconomyOf(player)) e->OnLoad(GetGameState().Player(player));
   }

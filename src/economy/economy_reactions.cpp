@@ -8,7 +8,6 @@
 #include "base/log_manager.h"
 #include "buildings/building_base.h"
 #include "buildings/deposit_tile.h"
-#include "economy/economy_tubes_link.h"
 #include "economy/energy_net.h"
 #include "economy/player_economy.h"
 #include "economy/tubes_net.h"
@@ -200,7 +199,7 @@ void PlayerEconomy::ConnectShortResource(int32_t count, int32_t typeCode, int32_
     for (auto it = noted.rbegin(); it != noted.rend(); ++it) {
       Entity* e = *it;
       if (Connected(e)) continue;
-      if (tubesNet != nullptr && TubesLink().FindAIPath(*tubesNet, e, owner)) {
+      if (tubesNet != nullptr && tubesNet->FindAIPath(e, owner)) {
         LogEai("           path finded in plan\n");
       } else if (std::unique_ptr<TubePathfinder> path = FindTubePathToHQ(e)) {
         LogEai("           path finded - building connection\n");
@@ -367,7 +366,7 @@ std::unique_ptr<TubePathfinder> PlayerEconomy::FindTubePathToHQ(Entity* building
   CheckHQConnections();
   int32_t px = 0, py = 0;
   Entity* goal = nullptr;
-  const bool found = tubesNet != nullptr && TubesLink().FindNearestConn(*tubesNet, building, px, py, goal);
+  const bool found = tubesNet != nullptr && tubesNet->FindNearestConn(building, px, py, goal);
   if (found && goal == nullptr) {
     for (Entity* e = FirstEntity(); e != nullptr && goal == nullptr; e = e->nextOfOwner) {
       if (!IsBuilding(e) || e->TypeCode() == kTypeRailwayTube || e->unitTemplate == nullptr ||
@@ -418,9 +417,11 @@ bool PlayerEconomy::FindTubePathFromSite(int32_t x, int32_t z, const TubeArea* s
   bool fromPlan = false;
   bool found = false;
   if (tubesNet != nullptr) {
-    found = TubesLink().FindNearestConnAt(*tubesNet, x, z, px, py, goal, true);
-    fromPlan = found;
-    if (!found) found = TubesLink().FindNearestConnAt(*tubesNet, x, z, px, py, goal, false);
+    if (tubesNet->planned != nullptr) {
+      found = tubesNet->FindNearestConn(x, z, px, py, goal, tubesNet->planned);
+      fromPlan = found;
+    }
+    if (!found) found = tubesNet->FindNearestConn(x, z, px, py, goal, nullptr);
   }
   std::unique_ptr<TubePathfinder> finder = MakeTubePathfinder();
   finder->Reset();

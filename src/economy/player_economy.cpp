@@ -9,7 +9,6 @@
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "buildings/deposit_tile.h"
-#include "economy/economy_tubes_link.h"
 #include "economy/energy_net.h"
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
@@ -98,12 +97,11 @@ void PlayerEconomy::OnLoad(PlayerRecord* newOwner) {
 
   LogEai("    Loading tubes net\n");
   tubesNet = std::make_unique<TubesNet>(owner->Index());
-  TubesNetLink& tubes = TubesLink();
-  tubes.ScanForBuildings(*tubesNet);
-  tubes.LoadPaths(*tubesNet, 0);
-  tubes.LoadPaths(*tubesNet, 1);
-  tubes.LoadPlans(*tubesNet);
-  tubes.CreateRealTubes(*tubesNet, owner, 0);
+  tubesNet->ScanForBuildings();
+  tubesNet->LoadPaths(0);
+  tubesNet->LoadPaths(1);
+  tubesNet->LoadPlans();
+  tubesNet->CreateRealTubes(owner, 0);
 
   LogEai("    EAI - init and apply forms\n");
   plan = MakeEAIPlan();
@@ -111,7 +109,7 @@ void PlayerEconomy::OnLoad(PlayerRecord* newOwner) {
   plan->SetOwner(this);
   for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
     if (!IsBuilding(e) || !PlannedKind(e->TypeCode())) continue;
-    if (EAI_IsActive == 0) tubes.AddBuildingToPlan(*tubesNet, e);
+    if (EAI_IsActive == 0) tubesNet->AddBuildingToPlan(e);
     plan->AddBuilding(e);
     CountBuilding(e);
   }
@@ -126,10 +124,9 @@ bool PlayerEconomy::OnSave() {
   LogEai("Player : %d\n", PlayerNumber());
   LogEai(" (OnSave) Player ID :%d\n", PlayerNumber());
   if (tubesNet == nullptr) return true;
-  TubesNetLink& tubes = TubesLink();
-  bool ok = tubes.SavePaths(*tubesNet, 0);
-  ok = tubes.SavePaths(*tubesNet, 1) && ok;
-  ok = tubes.SavePlans(*tubesNet) && ok;
+  bool ok = tubesNet->SavePaths(0);
+  ok = tubesNet->SavePaths(1) && ok;
+  ok = tubesNet->SavePlans() && ok;
   return ok;
 }
 
@@ -158,7 +155,7 @@ void PlayerEconomy::Update(float t) {
     energyNet->Distribute(dt, owner);
     energyNet->UpdateLinkStates();
   }
-  if (tubesNet != nullptr) TubesLink().DistributeWater(*tubesNet, dt, *owner);
+  if (tubesNet != nullptr) tubesNet->DistributeWater(dt, *owner);
 }
 
 void PlayerEconomy::StepTimedEvents(float dt) {
@@ -291,15 +288,14 @@ void PlayerEconomy::OnBuildingPlaced(Entity* building) {
   LogEai(" Player ID :%d\n", PlayerNumber());
   LogEai("        adding building_A : %s\n", building->TemplateName());
   RebuildEnergyNet();
-  TubesNetLink& tubes = TubesLink();
   if (tubesNet != nullptr && IsBuilding(building) && PlannedKind(building->TypeCode()) && EAI_IsActive == 0) {
-    tubes.AddBuildingToPlan(*tubesNet, building);
+    tubesNet->AddBuildingToPlan(building);
   }
   if (tubesNet != nullptr && HasFlag(building, kTemplateTubesNet)) {
     LogEai("        try to connect with HQ (tubes net)\n");
-    tubes.AddBuilding(*tubesNet, building);
+    tubesNet->AddBuilding(building);
     if (eaiActive != 0) {
-      if (tubes.FindAIPath(*tubesNet, building, owner)) {
+      if (tubesNet->FindAIPath(building, owner)) {
         LogEai("           path finded in plan\n");
       } else if (EAI_IsActive == 0) {
         if (std::unique_ptr<TubePathfinder> path = FindTubePathToHQ(building)) {
@@ -310,7 +306,7 @@ void PlayerEconomy::OnBuildingPlaced(Entity* building) {
         }
       }
     }
-    tubes.CreateRealTubes(*tubesNet, owner, 1);
+    tubesNet->CreateRealTubes(owner, 1);
   }
   CheckHQConnections();
 }
@@ -340,7 +336,7 @@ void PlayerEconomy::OnBuildingRemoved(Entity* building) {
   LogEai("        remove building\n");
   UncountBuilding(building);
   LogEai("        remove from tubes net\n");
-  if (tubesNet != nullptr) TubesLink().RemoveBuilding(*tubesNet, building);
+  if (tubesNet != nullptr) tubesNet->RemoveBuilding(building);
   CheckHQConnections();
   if (plan != nullptr) plan->RemoveBuilding(building);
   Entity*& removed = EnergyNet::RemovedBuilding();
@@ -384,13 +380,13 @@ void PlayerEconomy::CheckHQConnections() {
   LogEai("Player : %d\n", PlayerNumber());
   LogEai("        checking which buildings are connected to HQ\n");
   for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) e->state->tubesLink = 0;
-  if (tubesNet != nullptr) TubesLink().LookWhoIsWithHQ(*tubesNet);
+  if (tubesNet != nullptr) tubesNet->LookWhoIsWithHQ();
   LogEai("        checking which buildings are connected to HQ (END OK)\n");
 }
 
 void PlayerEconomy::SetLastTubePath(std::unique_ptr<TubePathfinder> path) {
   lastTubePath = std::move(path);
-  if (lastTubePath != nullptr && tubesNet != nullptr) TubesLink().TakePath(*tubesNet, lastTubePath->Cells());
+  if (lastTubePath != nullptr && tubesNet != nullptr) tubesNet->TakePath(lastTubePath->Cells());
 }
 
 // ---------------------------------------------------------------- tactical AI

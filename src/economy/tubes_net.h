@@ -211,16 +211,46 @@ class TubePieceServer {
   virtual void ChangeTubeParams(Entity* piece, int32_t command, int32_t argument, int player) = 0;
   virtual void SendTubeCenters(int player) = 0;
   virtual void SetLastCHParamFlag(int player) = 0;
-  // An effect entity of the neutral player at a world position with a random facing.
-  virtual void MakeEffect(const char* templateName, int32_t x, int32_t z, int32_t height) = 0;
-  // At most `capacity` entities on the cell.
-  virtual int EntitiesAtCell(int32_t cellX, int32_t cellY, Entity** out, int capacity) = 0;
-  // The tube piece height of the cell: the mean of its four terrain grid points.
-  virtual int32_t PieceHeight(int32_t cellX, int32_t cellY) = 0;
 };
-// The game server's tube operations (the default); null puts the game server back.
+// The installed tube operations; without one, commands and destructions go through the
+// building hooks and no piece is made. Null uninstalls.
 TubePieceServer& TubeServer();
 void InstallTubeServer(TubePieceServer* server);
+
+// The tube piece height of a cell: the mean of its four terrain grid points of the running
+// grid (0 outside it), truncated.
+int32_t TubePieceHeight(int32_t cellX, int32_t cellY);
+
+// The placement rule of a building type: 2 iron deposit, 3 aldinium deposit, 4 pumping station,
+// 5 shore, 1 flat land.
+int32_t GetBuildingPlacementKind(int32_t typeCode);
+
+// What the economic AI's grid pathfinder is given to join a building: its goal and start areas
+// (cells, bounds inclusive) and the route's ends in grid units.
+struct TubeSearchArea {
+  int32_t x0 = 0;
+  int32_t x1 = 0;
+  int32_t y0 = 0;
+  int32_t y1 = 0;
+};
+struct TubeRouteRequest {
+  TubeSearchArea goal[2];
+  int goalCount = 0;
+  TubeSearchArea start[2];
+  int startCount = 0;
+  int32_t fromX = 0;
+  int32_t fromY = 0;
+  int32_t toX = 0;
+  int32_t toY = 0;
+};
+class TubeRouteSearch {
+ public:
+  virtual ~TubeRouteSearch() = default;
+  // Steps the search until it is done or has failed, at most `stepCap` steps; the route's cells
+  // in order when found.
+  virtual bool Search(const TubeRouteRequest& request, int32_t stepCap,
+                      std::vector<std::pair<int32_t, int32_t>>& cells) = 0;
+};
 
 // ---------------------------------------------------------------- the net
 
@@ -316,6 +346,8 @@ class TubesNet {
   TubeGraph* planned = nullptr;
   TubeGraph* built = nullptr;
   TubeCreateRequest* creations = nullptr;
+  // The economic AI's pathfinder (not owned); without one FindAIPath joins only along the plan.
+  TubeRouteSearch* routeSearch = nullptr;
 
   // The built graph, made when missing.
   TubeGraph& BuiltGraph();
@@ -338,5 +370,26 @@ class TubesNet {
 
 // Frees a chain of graphs.
 void FreeGraphChain(TubeGraph*& chain);
+
+// The content of an eaipaths or eaipthpl file in file order (node cells; paths with their node
+// indices and point cells), and the planned buildings of an eaibldpl file in file order. False
+// with a reason when any entry is bad (nothing is then kept).
+struct TubePathsFile {
+  struct Path {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    std::vector<std::pair<int32_t, int32_t>> points;
+  };
+  std::vector<std::pair<int32_t, int32_t>> nodes;
+  std::vector<Path> paths;
+};
+bool ReadTubePathsFile(ChunkFileReader& reader, TubePathsFile& out, std::string* reason);
+bool ReadPlannedBuildingsFile(ChunkFileReader& reader, std::vector<PlannedBuilding>& out, std::string* reason);
+
+// The player's tubes net (the newest made for that player and not yet destroyed), or null.
+TubesNet* FindTubesNet(int player);
+// The entity hook by which the game server hands a new tube piece to its owner's tubes net: the
+// 16-bit connection word arrives as int16_t and is read as unsigned, never sign-extended.
+void InstallTubesNetHooks();
 
 }  // namespace kvz

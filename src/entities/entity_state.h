@@ -141,9 +141,16 @@ class EntityState {
   uint32_t flags = 0;
   uint32_t isleFlags = 0;
   uint8_t presence = 0;
-  uint8_t tubesLink = 0;
-  uint8_t energyLink = 0;
-  int32_t tubesValue = 0;
+  uint8_t tubesLink = 0;   // joined to the economy headquarters through tubes
+  uint8_t energyLink = 0;  // linked to the energy net
+  int32_t tubesValue = 0;  // a tube piece's graph number
+  // A building's economy step: energy and water the nets delivered for it, the seconds since
+  // its previous work step, and its output of the step (water, energy, steel, high-grade
+  // steel, iron, aldinium and one more; cleared each tick).
+  float energyReceived = 0.0f;
+  float waterReceived = 0.0f;
+  float workTime = 0.0f;
+  float tickOutput[7] = {};
   float serviceEnergy = 0.0f;
   EntityID transpId = kNoEntity;
   float destructionTimeBegin = 0.0f;

@@ -11,10 +11,6 @@ namespace kvz {
 
 class PlayerRecord;
 
-// The building values of an entity state the player tick uses: seven work words cleared at every
-// tick, and the seconds since the building's previous work step (a float's bits).
-constexpr int kBuildingWorkWords = 7;
-constexpr int kBuildingWorkTimeWord = 7;
 // The ticks after a mission load in which no economy step runs.
 constexpr int32_t kEconomyWarmUpTicks = 4;
 

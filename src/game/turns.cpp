@@ -7,6 +7,7 @@
 #include "ai/ai_services.h"
 #include "base/float_int.h"
 #include "base/text_database.h"
+#include "base/log_manager.h"
 #include "economy/economy_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -204,14 +205,37 @@ void SetRemoteUnitSpeed(int player, bool senderIsLocal, int32_t speed) {
   if (PlayerRecord* record = game.Player(player)) record->unitSpeed = speed >= 0 && speed < 4 ? speed : 0;
 }
 
-void ApplyRemoteTubePath(int player, const int32_t coordinates[4]) {
+bool ApplyRemoteTubePath(int player, const uint8_t* data, int length) {
   GameStateStruct& game = GetGameState();
-  if (player == game.localPlayer || game.Player(player) == nullptr || coordinates == nullptr) return;
+  if (player == game.localPlayer || game.Player(player) == nullptr) return false;
+  if (data == nullptr || length != 16) {
+    LogGeneral("ApplyRemoteTubePath: player %d sent %d octets instead of 16, refused\n", player, length);
+    return false;
+  }
+  int32_t c[4];
+  for (int i = 0; i < 4; ++i) {
+    c[i] = static_cast<int32_t>(static_cast<uint32_t>(data[4 * i]) | static_cast<uint32_t>(data[4 * i + 1]) << 8 |
+                                static_cast<uint32_t>(data[4 * i + 2]) << 16 |
+                                static_cast<uint32_t>(data[4 * i + 3]) << 24);
+  }
+  // A cell outside the grid or a segment of another slope would make a run of billions of
+  // cells or one whose steps are not between neighbours.
+  constexpr int32_t kLastCell = 8191;
+  bool valid = true;
+  for (int32_t v : c) valid = valid && v >= 0 && v <= kLastCell;
+  const int32_t dx = valid ? c[2] - c[0] : 0;
+  const int32_t dy = valid ? c[3] - c[1] : 0;
+  if (!valid || (dx != 0 && dy != 0 && dx != dy && dx != -dy)) {
+    LogGeneral("ApplyRemoteTubePath: player %d sent the segment (%d, %d)-(%d, %d), refused\n", player, c[0], c[1], c[2],
+               c[3]);
+    return false;
+  }
   EconomyServices& economy = Economy();
   economy.CreateRealTubes(player);
-  economy.CreateTubePath(player, coordinates);
+  economy.CreateTubePath(player, c);
   economy.ClearTubePathMarks(player);
   economy.CheckHQConnections(player);
+  return true;
 }
 
 }  // namespace kvz

@@ -22,8 +22,11 @@ uint32_t GetTurnTimeLimit(int alliance);
 bool IsPlayersTurn(int player);
 // Game message 22: the unit speed of another computer's player (0..3; other values become 0).
 void SetRemoteUnitSpeed(int player, bool senderIsLocal, int32_t speed);
-// Another player's tube path: his tubes net realises its planned tubes, takes the path as a
-// plan, clears its marks, and his headquarters links are looked at again.
-void ApplyRemoteTubePath(int player, const int32_t coordinates[4]);
+// Another player's tube path (16 octets: x0, y0, x1, y1 as little-endian 32-bit cells): his
+// tubes net realises its planned tubes, takes the path as a plan, clears its marks, and his
+// headquarters links are looked at again. A length other than 16, a cell outside 0..8191 or a
+// segment neither straight nor diagonal is refused with a log line (false), as is the local
+// player's own path.
+bool ApplyRemoteTubePath(int player, const uint8_t* data, int length);
 
 }  // namespace kvz

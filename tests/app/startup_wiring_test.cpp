@@ -126,7 +126,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"ctrlKeyHeld", "keyboard input"},
       {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
-      {"placeTubeEntity", "tubes net"},
       {"itemsNetUpgradeLevel", "items net"},
       // network play
       {"playerLogoTexture", "player logo exchange"},

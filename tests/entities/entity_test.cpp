@@ -281,9 +281,12 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   ant.ApplyNetCommand(14, 0x20000004);
   EXPECT_EQ(ant.serviceTarget, 0x20000004u);
   BTubeCenter tube;
+  // Command 6 adds the directions (the piece then shows its centre and adapter bits); command 7
+  // sets them from the low byte only.
   tube.ApplyNetCommand(6, 0x11);
-  tube.ApplyNetCommand(7, 0x100);
-  EXPECT_EQ(tube.connections, 0x111);
+  EXPECT_EQ(tube.Connections(), 0xC0000011u);
+  tube.ApplyNetCommand(7, 0x103);
+  EXPECT_EQ(tube.Connections(), 0x40000003u);
   BPillbox pillbox;
   pillbox.ApplyNetCommand(2, 750);
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);
@@ -294,7 +297,7 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   tube.ApplyNetCommand(2, 250);
   EXPECT_FLOAT_EQ(tube.reportedProgress, 0.25f);
   tube.ApplyNetCommand(10, 0x2000000B);
-  EXPECT_EQ(tube.connections, 0x111);
+  EXPECT_EQ(tube.Connections(), 0x40000003u);
   ant.ApplyNetCommand(10, 0x2000000B);
   EXPECT_EQ(ant.serviceTarget, 0x20000004u);
   magpie.ApplyNetCommand(14, 0x20000004);

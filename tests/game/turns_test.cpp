@@ -286,10 +286,24 @@ TEST_F(TurnsTest, RemoteUnitSpeedsAndTubePathsLeaveTheLocalPlayerAlone) {
   }
   SetRemoteUnitSpeed(13, false, 1);  // no such player
 
-  const int32_t path[4] = {10, 20, 30, 40};
-  ApplyRemoteTubePath(0, path);
+  auto bytes = [](std::initializer_list<int32_t> cells) {
+    std::vector<uint8_t> out;
+    for (int32_t v : cells) {
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    }
+    return out;
+  };
+  const std::vector<uint8_t> path = bytes({10, 20, 30, 40});
+  EXPECT_FALSE(ApplyRemoteTubePath(0, path.data(), 16));
   EXPECT_TRUE(RulesCalls().empty());
-  ApplyRemoteTubePath(1, path);
+  // Refused: a short or long message, a cell outside 0..8191, a segment of another slope.
+  const std::vector<uint8_t> refused[] = {bytes({10, 20, 30}), bytes({10, 20, 30, 40, 0}), bytes({-1, 20, 30, 20}),
+                                          bytes({10, 20, 8192, 20}), bytes({0, 0, 5, 2}),
+                                          bytes({0, 0, 2000000000, 0})};
+  for (const auto& r : refused) EXPECT_FALSE(ApplyRemoteTubePath(1, r.data(), static_cast<int>(r.size())));
+  EXPECT_FALSE(ApplyRemoteTubePath(1, nullptr, 16));
+  EXPECT_TRUE(RulesCalls().empty());
+  EXPECT_TRUE(ApplyRemoteTubePath(1, path.data(), 16));
   EXPECT_EQ(RulesCalls(), (std::vector<std::string>{"CreateRealTubes 1", "CreatePath 1 10 40", "ClearPathMarks 1",
                                                      "CheckHQConnections 1"}));
   EXPECT_TRUE(IsPlayersTurn(0));

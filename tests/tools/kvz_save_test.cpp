@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datakit/mission_writer.h"
+#include "datakit/tubes_writer.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
 
@@ -25,6 +26,13 @@ class KvzSaveTest : public ::testing::Test {
                        {"tank", 0x00000002u, {datakit::PositionCmd(4, 5, 6)}}};
     save.objectFiles["north.p00"] = objects;
     save.objectFiles["no_isle.p01"] = datakit::ObjectFile{};
+    datakit::TubeGraphFile graph;
+    graph.nodes = {{4100, 4100}, {4103, 4100}, {4103, 4102}};
+    graph.paths = {{0, 1, {{4100, 4100}, {4101, 4100}, {4102, 4100}, {4103, 4100}}}, {2, 1, {}}};
+    save.extraFiles["eaipaths0"] = datakit::TubePathsFileBytes(graph);
+    save.extraFiles["eaibldpl1"] = datakit::PlannedBuildingsFileBytes({{"BPowerPlant", 2, 300, -40}, {"BIronOreMine", 6, 10, 20}});
+    graph.paths[0].to = 7;  // an index beyond the nodes
+    save.extraFiles["eaipthpl1"] = datakit::TubePathsFileBytes(graph);
     ASSERT_TRUE(datakit::WriteSaveFolder(dir_.path(), "save\\save0001", save));
   }
   test::ToolRun Run(const std::string& arguments) { return test::RunTool("kvz-save", arguments, dir_.path()); }
@@ -46,6 +54,22 @@ TEST_F(KvzSaveTest, InfoPrintsTheSlotsFacts) {
   const size_t a = run.out.find("file generic_data"), b = run.out.find("file no_isle.p01"),
                c = run.out.find("file north.p00"), d = run.out.find("file state.bin");
   EXPECT_TRUE(a < b && b < c && c < d) << run.out;
+}
+
+TEST_F(KvzSaveTest, InfoPrintsTheTubesNetFilesInFileOrder) {
+  const test::ToolRun run = Run("info 'save\\save0001'");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const size_t at = run.out.find("eaibldpl 1 ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(at),
+            "eaibldpl 1 BPowerPlant 2 300 -40\n"
+            "eaibldpl 1 BIronOreMine 6 10 20\n"
+            "eaipaths 0 node 0 4100 4100\n"
+            "eaipaths 0 node 1 4103 4100\n"
+            "eaipaths 0 node 2 4103 4102\n"
+            "eaipaths 0 path 0 0 1 4100,4100 4101,4100 4102,4100 4103,4100\n"
+            "eaipaths 0 path 1 2 1\n"
+            "eaipthpl1 refused: node index out of range\n");
 }
 
 TEST_F(KvzSaveTest, CheckAcceptsAWholeSlotAndRefusesABrokenOne) {

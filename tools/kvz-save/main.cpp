@@ -1,6 +1,9 @@
 // kvz-save info SLOT | kvz-save check SLOT, run in a game folder.
 //   info: what a save folder holds: its generic_data, its camera, every file with its size
-//         (sorted without regard to case) and the number of objects of each object file.
+//         (sorted without regard to case), the number of objects of each object file, and the
+//         content of every tubes-net file in file order: "eaipaths P node I X Y",
+//         "eaipaths P path I FROM TO X,Y X,Y ..." (likewise eaipthpl), "eaibldpl P CLASS FACING
+//         X Z", or "FILE refused: REASON".
 //   check: "ok" (exit 0) or "refused FILE: REASON" (exit 1), by the check LoadGame makes before
 //          it lets a slot replace save\work.
 #include <algorithm>
@@ -12,10 +15,12 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/packed_file_system.h"
+#include "economy/tubes_net.h"
 #include "mission/editor_state.h"
 #include "mission/mission_files.h"
 #include "mission/save_game.h"
 #include "platform/sys.h"
+#include "render/chunk_file.h"
 
 namespace {
 
@@ -79,6 +84,45 @@ bool ListFiles(const std::string& slot, std::vector<FileInfo>& out) {
   return true;
 }
 
+// A tubes-net file of the slot ("eaipaths", "eaipthpl" or "eaibldpl" and a player number).
+void PrintTubesFile(const std::string& slot, const std::string& name) {
+  std::string kind;
+  for (const char* k : {"eaipaths", "eaipthpl", "eaibldpl"}) {
+    if (name.rfind(k, 0) == 0) kind = k;
+  }
+  if (kind.empty() || name.size() == kind.size()) return;
+  const std::string player = name.substr(kind.size());
+  if (player.find_first_not_of("0123456789") != std::string::npos) return;
+  ChunkFileReader reader(slot.c_str(), name.c_str());
+  std::string reason;
+  if (kind == "eaibldpl") {
+    std::vector<PlannedBuilding> plans;
+    if (!ReadPlannedBuildingsFile(reader, plans, &reason)) {
+      std::printf("%s refused: %s\n", name.c_str(), reason.c_str());
+      return;
+    }
+    for (const PlannedBuilding& p : plans) {
+      std::printf("eaibldpl %s %s %d %d %d\n", player.c_str(), p.className.c_str(), p.facing, p.x, p.z);
+    }
+    return;
+  }
+  TubePathsFile file;
+  if (!ReadTubePathsFile(reader, file, &reason)) {
+    std::printf("%s refused: %s\n", name.c_str(), reason.c_str());
+    return;
+  }
+  for (size_t i = 0; i < file.nodes.size(); ++i) {
+    std::printf("%s %s node %zu %d %d\n", kind.c_str(), player.c_str(), i, file.nodes[i].first, file.nodes[i].second);
+  }
+  for (size_t i = 0; i < file.paths.size(); ++i) {
+    const TubePathsFile::Path& p = file.paths[i];
+    std::string line = kind + " " + player + " path " + std::to_string(i) + " " + std::to_string(p.from) + " " +
+                       std::to_string(p.to);
+    for (const auto& [x, y] : p.points) line += " " + std::to_string(x) + "," + std::to_string(y);
+    std::printf("%s\n", line.c_str());
+  }
+}
+
 int Info(const std::string& slot) {
   std::vector<FileInfo> files;
   if (!ListFiles(slot, files)) {
@@ -102,6 +146,7 @@ int Info(const std::string& slot) {
     const int count = CountObjects(FolderFile(slot, f.name));
     if (count >= 0) std::printf("objects %s %d\n", f.name.c_str(), count);
   }
+  for (const FileInfo& f : files) PrintTubesFile(slot, f.name);
   return 0;
 }
 
