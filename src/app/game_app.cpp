@@ -16,6 +16,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "economy/economy_install.h"
 #include "entities/bullet.h"
 #include "entities/entity_pass.h"
 #include "entities/template_services.h"
@@ -209,6 +210,7 @@ void InstallEngineHooks() {
   InstallMissionDefinitionHooks();
   InstallObjectFiles();
   InstallMissionFrameHooks();
+  InstallPlayerEconomy();
   InstallTubesNetHooks();
   InstallGameServerTubes();
 }

@@ -1,11 +1,18 @@
-// The special steel works: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The special steel works: turns steel from the stock into high-grade steel, smoking while it
+// works.
 #pragma once
+
+#include <cstdint>
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BSpecialSteelWorks : public BuildingBase {};
+class BSpecialSteelWorks : public BuildingBase {
+ public:
+  BSpecialSteelWorks();
+  void Work(float gameTime) override;
+  int32_t smokeNodes[6] = {-1, -1, -1, -1, -1, -1};  // "smoke" .. "smoke05"
+};
 
 }  // namespace kvz

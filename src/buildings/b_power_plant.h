@@ -1,11 +1,16 @@
-// The power plant: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The power plant: burns aldinium from the stock into energy for the energy net.
 #pragma once
+
+#include <cstdint>
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BPowerPlant : public BuildingBase {};
+class BPowerPlant : public BuildingBase {
+ public:
+  void Work(float gameTime) override;
+  uint8_t beamsOn = 0;
+};
 
 }  // namespace kvz

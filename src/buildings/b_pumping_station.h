@@ -1,11 +1,16 @@
-// The pumping station: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The pumping station: makes water for the tubes net.
 #pragma once
+
+#include <cstdint>
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BPumpingStation : public BuildingBase {};
+class BPumpingStation : public BuildingBase {
+ public:
+  void Work(float gameTime) override;
+  uint8_t smokeOn = 0;
+};
 
 }  // namespace kvz

@@ -1,11 +1,18 @@
-// The steel works: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The steel works: turns iron from the stock into steel, its fires and smoke burning while it
+// works.
 #pragma once
+
+#include <cstdint>
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BSteelWorks : public BuildingBase {};
+class BSteelWorks : public BuildingBase {
+ public:
+  BSteelWorks();
+  void Work(float gameTime) override;
+  int32_t fireNodes[4] = {-1, -1, -1, -1};  // "fire01", "fire02", "smoke", "smoke01"
+};
 
 }  // namespace kvz

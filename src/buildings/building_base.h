@@ -109,6 +109,19 @@ class BuildingBase : public Entity {
   int32_t State() const { return work.buildingState; }
   bool IsPreBuilt() const { return (buildingFlags & kBuildingPreBuilt) != 0; }
 
+  // ------------------------------------------------------------ production (building_production.cpp)
+  // 0: no production this tick; else the divisor (1 .. the largest slowdown) of the work time,
+  // from the energy and water the nets delivered against the building's needs.
+  float GetProductionSlowdown();
+  void UpdateProduction(float now);
+  void EditProductionQueue(int32_t actionId, int32_t kind, int32_t index);
+  float GetProductionProgress(bool useItemsNetKind, float* total);
+  void SelectDeliveryPoint();
+  // Gives the energy and water received for this step back to the owner's stocks.
+  void GiveBackReceived(bool energy, bool water, float share = 1.0f);
+  // The delivery targets the production panel offers (index 0 of its list is "no target").
+  std::vector<EntityID> deliveryCandidates;
+
   // ------------------------------------------------------------ fields
   uint32_t buildingFlags = 0;
   uint32_t constructionTime = 0;

@@ -1,7 +1,6 @@
 // The player tick: see player_tick.h.
 #include "game/player_tick.h"
 
-#include <bit>
 #include <string>
 
 #include "base/text_database.h"
@@ -33,7 +32,7 @@ bool DrivenHere(int player, const PlayerRecord& record) {
 bool Halted() { return GetGameState().paused || Missions().BriefingRunning(); }
 
 void BuildingWorkStep(Entity* e, int player, float t) {
-  for (int i = 0; i < kBuildingWorkWords; ++i) e->state->buildingValues[i] = 0;
+  for (float& output : e->state->tickOutput) output = 0.0f;
   if (e->Category() != kCategoryBuilding || e->TypeCode() == kTypeTubeCenter) return;
   BuildingWork* work = e->GetBuildingWork();
   if (work == nullptr || work->buildingState != kBuildingWorking) return;
@@ -51,7 +50,7 @@ void BuildingWorkStep(Entity* e, int player, float t) {
     e->Work(t);
   }
   work->lastWorkTime = t;
-  e->state->buildingValues[kBuildingWorkTimeWord] = std::bit_cast<int32_t>(dt);
+  e->state->workTime = dt;
 }
 
 // One message for the listed resources: the key's text and a line per resource.
@@ -115,6 +114,8 @@ void PlayerTick(float gameTime) {
       PlayerRecord* record = game.Player(p);
       if (record != nullptr && DrivenHere(p, *record)) EconomyStep(p, *record, gameTime);
     }
+    // Every economy took the new time base of the warm-up.
+    if (!Halted()) state.economyResync = 0;
   }
 
   const EntityHooks& hooks = GetEntityHooks();

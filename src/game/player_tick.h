@@ -11,10 +11,6 @@ namespace kvz {
 
 class PlayerRecord;
 
-// The building values of an entity state the player tick uses: seven work words cleared at every
-// tick, and the seconds since the building's previous work step (a float's bits).
-constexpr int kBuildingWorkWords = 7;
-constexpr int kBuildingWorkTimeWord = 7;
 // The ticks after a mission load in which no economy step runs.
 constexpr int32_t kEconomyWarmUpTicks = 4;
 
@@ -25,8 +21,8 @@ struct PlayerTickState {
   // warnings run whatever the numbers of the computer players.
   float statisticsTime[13] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f,
                               -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-  // Set while the warm-up runs; the economy's step takes and clears it and starts its clock
-  // anew.
+  // Set while the warm-up runs; every economy's first step after it starts its clock anew, and
+  // the tick clears it once all have run.
   uint8_t economyResync = 0;
 };
 

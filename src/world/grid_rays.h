@@ -51,6 +51,7 @@ struct GridRay {
   float end_time = -1.0f;  // game time of expiry, -1 permanent
   float start_time = 0.0f;
   uint8_t reverse = 0;    // texture scroll: 0 forward, 1 backward
+  uint8_t brightness = 255;  // 0..255; the energy net dims the links of an unpowered tree
   // Different for every ray the grid hands out (also when a record is reused); the handle
   // carries it, and the lightning of the beam drawing seeds from it.
   uint32_t serial = 0;

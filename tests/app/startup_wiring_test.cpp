@@ -122,10 +122,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"freeScenarioCommandTree", "scenario scripts"},
       {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
-      {"createEconomy", "player economy"},
-      {"clearEconomy", "player economy"},
-      {"destroyEconomy", "player economy"},
-      {"onBuildingRemoved", "player economy"},
       {"itemsNetUpgradeLevel", "items net"},
       // network play
       {"playerLogoTexture", "player logo exchange"},

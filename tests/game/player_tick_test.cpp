@@ -150,7 +150,7 @@ class BuildingWorkTest : public PlayerTickTest {
   }
   static BuildingWork& Work(Entity* e) { return static_cast<BuildingBase*>(e)->work; }
   static uint8_t* Warnings(Entity* e) { return static_cast<BuildingBase*>(e)->warnings; }
-  static float WorkTime(Entity* e) { return std::bit_cast<float>(e->state->buildingValues[kBuildingWorkTimeWord]); }
+  static float WorkTime(Entity* e) { return e->state->workTime; }
 };
 
 TEST_F(BuildingWorkTest, ABuildingWithAWaitCountOfThreeWorksOnTheFourthFrame) {
@@ -193,23 +193,23 @@ TEST_F(BuildingWorkTest, OnlyWorkingBuildingsOfDrivenPlayersWorkAndEveryEntityLo
   Entity* computer = EntityWorld::Spawn("mine", 1);
   for (Entity* e : {tube, building, unit, remote, computer}) {
     if (auto* b = dynamic_cast<BuildingBase*>(e)) b->work.workWaitCount = 0;
-    for (int i = 0; i < kBuildingWorkWords; ++i) e->state->buildingValues[i] = 9;
+    for (float& output : e->state->tickOutput) output = 9.0f;
     if (auto* b = dynamic_cast<BuildingBase*>(e)) b->warnings[kWarningIron] = 1;
   }
   Work(building).buildingState = 2;  // under construction
   Tick();
   for (Entity* e : {tube, building, unit, computer}) {
-    for (int i = 0; i < kBuildingWorkWords; ++i) EXPECT_EQ(e->state->buildingValues[i], 0) << e->TemplateName();
+    for (float output : e->state->tickOutput) EXPECT_EQ(output, 0.0f) << e->TemplateName();
   }
-  EXPECT_EQ(remote->state->buildingValues[0], 9);
+  EXPECT_EQ(remote->state->tickOutput[0], 9.0f);
   EXPECT_FLOAT_EQ(Work(tube).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(building).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(remote).lastWorkTime, -1.0f);
   EXPECT_FLOAT_EQ(Work(computer).lastWorkTime, t_);
-  // Only the working building's warnings were cleared; the energy link is checked for the local
-  // player's buildings only.
+  // Only the working building's warnings were cleared; the computer player's mine warns of its
+  // missing energy link in its own work step.
   EXPECT_EQ(Warnings(computer)[kWarningIron], 0);
-  EXPECT_EQ(Warnings(computer)[kWarningEnergy], 0);
+  EXPECT_EQ(Warnings(computer)[kWarningEnergy], 2);
   EXPECT_EQ(Warnings(building)[kWarningIron], 1);
   EXPECT_EQ(Warnings(remote)[kWarningIron], 1);
 }

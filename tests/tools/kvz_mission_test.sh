@@ -46,10 +46,11 @@ cat > "$work/expected" <<'END'
 END
 diff -u "$work/expected" "$work/entities"
 # The buildings stand on the plateau at 60, as their files place them; the site has its first
-# drone and waits out its start delay.
-grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4' "$work/first"
-grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 1' "$work/first"
-grep -q '^entity 0x00000005 player 0 template powerplant pos .* building 4$' "$work/first"
+# drone and waits out its start delay. The headquarters and the power plant are linked into the
+# energy net; no tubes join anything yet.
+grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 0 enet 1' "$work/first"
+grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 1 connected 0 enet 0' "$work/first"
+grep -q '^entity 0x00000005 player 0 template powerplant pos .* building 4 connected 0 enet 1$' "$work/first"
 grep -q '^entity 0x00000006 player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
@@ -79,7 +80,7 @@ grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset 
 # wait at home; at 25 s all four work there. The site is finished within 60 s and the drones are
 # back at the headquarters.
 "$mission" check "$work/game" demo --ticks 100 > "$work/building"
-grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3$' "$work/building"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01]$' "$work/building"
 grep '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n' | diff -u - "$work/heights"
 [ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 [0-9.]* -14080.000 ' "$work/building")" = 2 ]
@@ -87,7 +88,7 @@ printf '110.000\n115.000\n' | diff -u - "$work/heights"
 grep '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n120.000\n125.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 600 > "$work/built"
-grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4$' "$work/built"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01]$' "$work/built"
 [ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.

@@ -124,6 +124,8 @@ void PrintReport() {
                 static_cast<double>(s.floatPosition[2]), s.facing, static_cast<double>(s.health), s.upgradeLevel);
     if (e->Category() == kvz::kCategoryBuilding) {
       if (const kvz::BuildingWork* work = e->GetBuildingWork()) std::printf(" building %d", work->buildingState);
+      // Joined to the economy headquarters by tubes, and linked into the energy net.
+      std::printf(" connected %d enet %d", s.tubesLink, s.energyLink);
     }
     std::printf("\n");
   }

@@ -1,0 +1,469 @@
+// The resource production buildings' work steps: mines, steel works, power plants, the pumping
+// station, and the windmill's rotor and head.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "buildings/b_aldinium_mine.h"
+#include "buildings/b_high_steel_works.h"
+#include "buildings/b_iron_ore_mine.h"
+#include "buildings/b_power_plant.h"
+#include "buildings/b_pumping_station.h"
+#include "buildings/b_solar_power_plant.h"
+#include "buildings/b_steel_works.h"
+#include "buildings/b_tidal_power_plant.h"
+#include "buildings/b_windmill.h"
+#include "buildings/building_values.h"
+#include "buildings/deposit_tile.h"
+#include "entities/engine_links.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "render/const_anim.h"
+#include "render/math.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * kPi;
+// The upgrade factor of the pumping station and both steel works, by upgrade level.
+float UpgradeFactor(int32_t level) {
+  switch (level) {
+    case 1: return 1.75f;
+    case 2: return 2.5f;
+    case 3: return 3.25f;
+    default: return 1.0f;
+  }
+}
+
+float MineEfficiency(int32_t level) {
+  switch (level) {
+    case 1: return Mines_Efficiency_Upg1;
+    case 2: return Mines_Efficiency_Upg2;
+    case 3: return Mines_Efficiency_Upg3;
+    default: return Mines_Efficiency_Bas;
+  }
+}
+
+void SetFlag(Entity* e, uint32_t flag, bool on) {
+  if (on) {
+    e->state->flags |= flag;
+  } else {
+    e->state->flags &= ~flag;
+  }
+}
+
+// The common frame of a production step: the slowdown, whether the building runs, and its
+// effective seconds.
+struct Step {
+  float slowdown = 0.0f;
+  bool runs = false;
+  float effective = 0.0f;
+};
+
+// `usesSupply`: reads the slowdown and needs the tubes; `needsNet`: also the energy net.
+Step BeginStep(BuildingBase& b, float now, bool usesSupply, bool needsNet) {
+  Step step;
+  if (usesSupply) step.slowdown = b.GetProductionSlowdown();
+  if (needsNet && b.state->energyLink == 0) b.warnings[kWarningEnergy] = 2;
+  const BuildingWork& work = *b.GetBuildingWork();
+  step.runs = work.lastWorkTime > 0.0f && b.state->workState != 0 && work.buildingState == kBuildingWorking &&
+              (!usesSupply || b.state->tubesLink != 0) && (!needsNet || b.state->energyLink != 0);
+  if (step.slowdown != 0.0f) step.effective = (now - work.lastWorkTime) / step.slowdown;
+  return step;
+}
+
+void EndStep(BuildingBase& b, float now, uint32_t mask) {
+  b.GetBuildingWork()->lastWorkTime = now;
+  if (mask != 0) b.SwitchByStockLevels(mask);
+}
+
+PlayerRecord* OwnerRecord(const Entity& e) { return GetGameState().Player(e.state->owner); }
+
+// One mine's booking: from the deposit `d` (changed in place) with the rates of its resource.
+struct MineResult {
+  float amount = 0.0f;
+  bool produced = false;
+};
+MineResult Mine(float& d, float effective, float perSecond, float emptyPlace, int32_t level) {
+  MineResult r;
+  r.amount = emptyPlace * effective;
+  if (d != 0.0f) {
+    const float taken = std::min(perSecond * effective, d);
+    d -= taken;
+    r.amount = MineEfficiency(level) * taken;
+  }
+  r.produced = r.amount > 0.0f;
+  return r;
+}
+
+void Book(PlayerRecord& owner, ResourceKind kind, Entity& b, int outputWord, float amount) {
+  owner.stocks[kind] += amount;
+  owner.productionRates[kind] += amount;
+  SetBuildingValue(&b, outputWord, amount);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- mines
+
+void BIronOreMine::Work(float now) {
+  const Step step = BeginStep(*this, now, true, true);
+  PlayerRecord* owner = OwnerRecord(*this);
+  if (step.runs && owner != nullptr) {
+    SetFlag(this, kStateAnimates, true);
+    SetFlag(this, kStateAlternateAnimation, false);
+    DepositTile tile = DepositTile::Under(this);
+    float d = tile.Iron();
+    if (d <= 0.0f) {
+      state->workState = 0;
+      SetFlag(this, kStateBuildingWorked, true);
+      SetFlag(this, kStateAlternateAnimation, false);
+      warnings[kWarningIron] = 2;
+    }
+    if (step.slowdown == 0.0f) SetFlag(this, kStateAlternateAnimation, true);
+    if (owner->stocks[kResourceIron] < owner->capacities[kResourceIron]) {
+      const bool hadDeposit = d != 0.0f;
+      const MineResult r = Mine(d, step.effective, IronMine_IronPerSecond, IronMine_IronInEmptyPlace,
+                                state->upgradeLevel);
+      if (hadDeposit) {
+        tile.SetIron(d);
+        shownDeposit = static_cast<int32_t>(d);
+        if (r.produced) SetFlag(this, kStateAlternateAnimation, false);
+      } else if (IronMine_IronInEmptyPlace == 0.0f) {
+        SetFlag(this, kStateAlternateAnimation, true);
+      }
+      Book(*owner, kResourceIron, *this, kOutputIron, r.amount);
+    } else {
+      GiveBackReceived(true, true);
+    }
+  } else {
+    SetFlag(this, kStateAlternateAnimation, true);
+  }
+  EndStep(*this, now, kMaskIron);
+}
+
+void BAldiniumMine::Work(float now) {
+  const Step step = BeginStep(*this, now, true, true);
+  PlayerRecord* owner = OwnerRecord(*this);
+  if (step.runs && owner != nullptr) {
+    SetFlag(this, kStateAnimates, true);
+    DepositTile tile = DepositTile::Under(this);
+    float d = tile.Aldinium();
+    if (d <= 0.0f) warnings[kWarningAldinium] = 2;
+    if (step.slowdown == 0.0f) SetFlag(this, kStateAnimates, false);
+    if (owner->stocks[kResourceAldinium] < owner->capacities[kResourceAldinium]) {
+      const bool hadDeposit = d != 0.0f;
+      const MineResult r = Mine(d, step.effective, AldiniumMine_AldiniumPerSecond,
+                                AldiniumMine_AldiniumInEmptyPlace, state->upgradeLevel);
+      if (hadDeposit) {
+        tile.SetAldinium(d);
+        shownDeposit = static_cast<int32_t>(d);
+        if (r.produced) SetFlag(this, kStateAlternateAnimation, false);
+      } else if (AldiniumMine_AldiniumInEmptyPlace == 0.0f) {
+        SetFlag(this, kStateAlternateAnimation, true);
+      }
+      Book(*owner, kResourceAldinium, *this, kOutputAldinium, r.amount);
+    } else {
+      GiveBackReceived(true, true);
+    }
+  } else {
+    SetFlag(this, kStateAnimates, false);
+  }
+  EndStep(*this, now, kMaskAldinium);
+}
+
+// ---------------------------------------------------------------- works
+
+namespace {
+
+// A works' conversion of one tick: input used from its stock, product made, and the share of the
+// received energy and water it did not need.
+struct Conversion {
+  float used = 0.0f;
+  float giveBack = 0.0f;
+  float product = 0.0f;
+};
+Conversion Convert(BuildingBase& b, const Step& step, float inputStock, float perSecond, float productPerInput,
+                   uint8_t& inputWarning) {
+  Conversion c;
+  if (step.slowdown > 0.0f) {
+    c.used = perSecond * step.effective;
+    if (c.used > inputStock) {
+      inputWarning = 1;
+      c.giveBack = 1.0f - inputStock / c.used;
+      c.used = inputStock;
+    }
+    if (c.used == 0.0f) inputWarning = 2;
+  }
+  c.product = productPerInput * c.used * UpgradeFactor(b.state->upgradeLevel);
+  return c;
+}
+
+// Starts or stops the particle emitters of the nodes.
+void SwitchEmitters(Entity& e, const int32_t* nodes, int count, bool on, float now) {
+  for (int i = 0; i < count; ++i) {
+    if (nodes[i] >= 0) e.SetNodeEmitter(nodes[i], on, now);
+  }
+}
+
+}  // namespace
+
+BSteelWorks::BSteelWorks() { state->flags |= kStateNodeEffectsRestart | kStateUnitEffects; }
+
+void BSteelWorks::Work(float now) {
+  const bool wasOn = (state->flags & kStateAnimates) != 0;
+  const Step step = BeginStep(*this, now, true, true);
+  PlayerRecord* owner = OwnerRecord(*this);
+  if (step.runs && owner != nullptr) {
+    SetFlag(this, kStateAnimates, true);
+    const Conversion c = Convert(*this, step, owner->stocks[kResourceIron], SteelWorks_IronPerSecond,
+                                 SteelWorks_SteelPerIron, warnings[kWarningIron]);
+    if (step.slowdown == 0.0f) SetFlag(this, kStateAnimates, false);
+    SetBuildingValue(this, kOutputSteel, c.product);
+    if (c.product == 0.0f) SetFlag(this, kStateAnimates, false);
+    if (owner->stocks[kResourceSteel] < owner->capacities[kResourceSteel]) {
+      owner->stocks[kResourceIron] -= c.used;
+      owner->stocks[kResourceSteel] += c.product;
+      owner->productionRates[kResourceSteel] += c.product;
+      GiveBackReceived(true, true, c.giveBack);
+    } else {
+      GiveBackReceived(true, true);
+    }
+  } else {
+    SetFlag(this, kStateAnimates, false);
+  }
+  const bool isOn = (state->flags & kStateAnimates) != 0;
+  if (isOn != wasOn) SwitchEmitters(*this, fireNodes, 4, isOn, now);
+  EndStep(*this, now, kMaskSteel);
+}
+
+BSpecialSteelWorks::BSpecialSteelWorks() { state->flags |= kStateNodeEffectsRestart | kStateUnitEffects; }
+
+void BSpecialSteelWorks::Work(float now) {
+  const bool wasStopped = (state->flags & kStateAlternateAnimation) != 0;
+  const Step step = BeginStep(*this, now, true, true);
+  PlayerRecord* owner = OwnerRecord(*this);
+  if (step.runs && owner != nullptr) {
+    SetFlag(this, kStateAlternateAnimation, false);
+    SetFlag(this, kStateAnimates, true);
+    const Conversion c = Convert(*this, step, owner->stocks[kResourceSteel], SpecSteelWorks_SteelPerSecond,
+                                 SpecSteelWorks_SpecSteelPerSteel, warnings[kWarningSteel]);
+    if (step.slowdown == 0.0f) SetFlag(this, kStateAlternateAnimation, true);
+    SetBuildingValue(this, kOutputHighSteel, c.product);
+    if (c.product == 0.0f) SetFlag(this, kStateAlternateAnimation, true);
+    if (owner->stocks[kResourceHighSteel] < owner->capacities[kResourceHighSteel]) {
+      owner->stocks[kResourceSteel] -= c.used;
+      owner->stocks[kResourceHighSteel] += c.product;
+      owner->productionRates[kResourceHighSteel] += c.product;
+      GiveBackReceived(true, true, c.giveBack);
+    } else {
+      GiveBackReceived(true, true);
+    }
+  } else {
+    SetFlag(this, kStateAlternateAnimation, true);
+  }
+  const bool isStopped = (state->flags & kStateAlternateAnimation) != 0;
+  if (isStopped != wasStopped) SwitchEmitters(*this, smokeNodes, 6, !isStopped, now);
+  EndStep(*this, now, kMaskHighSteel);
+}
+
+// ---------------------------------------------------------------- energy and water
+
+void BPowerPlant::Work(float now) {
+  const Step step = BeginStep(*this, now, true, false);
+  PlayerRecord* owner = OwnerRecord(*this);
+  if (step.runs && owner != nullptr) {
+    SetFlag(this, kStateAnimates, true);
+    float burnt = 0.0f;
+    if (step.slowdown > 0.0f) {
+      burnt = PowerPlant_AldiniumPerSecond * step.effective;
+      if (burnt > owner->stocks[kResourceAldinium]) {
+        warnings[kWarningAldinium] = 1;
+        burnt = owner->stocks[kResourceAldinium];
+      }
+      if (burnt == 0.0f) warnings[kWarningAldinium] = 2;
+    } else {
+      SetFlag(this, kStateAnimates, false);
+    }
+    const float energy = PowerPlant_EnergyPerAldinium * burnt;
+    SetBuildingValue(this, kOutputEnergy, energy);
+    owner->productionRates[kResourceEnergy] += energy;
+    // The plant burns what it gives, also into a full store: the energy net clips the stock to
+    // its capacity, so no energy comes from nothing.
+    owner->stocks[kResourceAldinium] -= burnt;
+    if (owner->stocks[kResourceEnergy] >= owner->capacities[kResourceEnergy]) GiveBackReceived(false, true);
+  } else {
+    SetFlag(this, kStateAnimates, false);
+  }
+  EndStep(*this, now, kMaskEnergy);
+}
+
+void BPumpingStation::Work(float now) {
+  const Step step = BeginStep(*this, now, true, true);
+  PlayerRecord* owner = OwnerRecord(*this);
+  if (step.runs && owner != nullptr) {
+    SetFlag(this, kStateAnimates, true);
+    if (step.slowdown > 0.0f) {
+      const float water = PumpingStation_WaterPerSecond * step.effective * UpgradeFactor(state->upgradeLevel);
+      SetBuildingValue(this, kOutputWater, water);
+      owner->productionRates[kResourceWater] += water;
+    } else {
+      SetFlag(this, kStateAnimates, false);
+    }
+    if (owner->stocks[kResourceWater] >= owner->capacities[kResourceWater]) GiveBackReceived(true, false);
+  } else {
+    SetFlag(this, kStateAnimates, false);
+  }
+  EndStep(*this, now, kMaskWater);
+}
+
+void BSolarPowerPlant::Work(float now) {
+  const Step step = BeginStep(*this, now, false, false);
+  if (step.runs) {
+    SetFlag(this, kStateAnimates, true);
+    const float dt = now - GetBuildingWork()->lastWorkTime;
+    const GameStateStruct& game = GetGameState();
+    float rate = SolarPowerPlant_EnergyPerSecond_Night;
+    if (game.isDay) {
+      const WeatherState weather = game.GetWeatherState();
+      const float k = 1.0f + 0.03f * std::fabs(weather.temperature - 15.0f);
+      switch (weather.type) {
+        case 0: rate = SolarPowerPlant_EnergyPerSecond_SunnyDay; break;
+        case 2:
+        case 3: rate = SolarPowerPlant_EnergyPerSecond_RainyDay; break;
+        default: rate = SolarPowerPlant_EnergyPerSecond_CloudyDay; break;
+      }
+      rate *= k;
+    }
+    SetBuildingValue(this, kOutputEnergy, rate * dt);
+  } else {
+    SetFlag(this, kStateAnimates, false);
+  }
+  EndStep(*this, now, 0);
+}
+
+float& BTidalPowerPlant::TidalPower() {
+  static float power = 1.0f;
+  return power;
+}
+
+void BTidalPowerPlant::Work(float now) {
+  const Step step = BeginStep(*this, now, false, false);
+  if (step.runs) {
+    SetFlag(this, kStateAnimates, true);
+    float amplitudes = 0.0f;
+    if (Grid* grid = RunningWorldGrid()) {
+      const WaveParams waves = grid->get_wave_params();
+      amplitudes = waves.amplitude[0] + waves.amplitude[1];
+    }
+    const float dt = now - GetBuildingWork()->lastWorkTime;
+    SetBuildingValue(this, kOutputEnergy, TidalPower() * TidalPowerPlant_EnergyPerSecond * dt * amplitudes);
+  } else {
+    SetFlag(this, kStateAnimates, false);
+  }
+  EndStep(*this, now, 0);
+}
+
+// ---------------------------------------------------------------- windmill
+
+BWindmill::BWindmill() {
+  // Constants that give no speed range make no energy rather than a division by zero.
+  const float range = Windmill_MaxSpeed - Windmill_MinSpeed;
+  energyPerSpeed = range > 0.0f ? Windmill_MaxEnergyPerSecond / range : 0.0f;
+  rotorSpeed = kPi + static_cast<float>(std::rand() % 200) / 100.0f;
+  headAngle = static_cast<float>(std::rand() % 1000) / 1000.0f * kPi;
+}
+
+void BWindmill::Work(float now) {
+  const Step step = BeginStep(*this, now, false, false);
+  if (step.runs) {
+    SetFlag(this, kStateAnimates, true);
+    const float dt = now - GetBuildingWork()->lastWorkTime;
+    SetBuildingValue(this, kOutputEnergy, (rotorSpeed - Windmill_MinSpeed) * energyPerSpeed * dt);
+  }
+  EndStep(*this, now, 0);
+}
+
+void BWindmill::BindModelNodes() {
+  headNode = -1;
+  rotorNode = -1;
+  if (state->model == nullptr) return;
+  rotorNode = state->model->find_node("Vrtula");
+  headNode = state->model->find_node("Hlavica");
+}
+
+int BWindmill::InitModels() {
+  BuildingBase::InitModels();
+  BWindmill::BindModelNodes();
+  return 0;
+}
+
+namespace {
+
+void TurnNode(Entity& e, int32_t node, const Vector3& axis, float angle) {
+  if (node < 0 || e.state->nodeMatrixOverrides == nullptr) return;
+  Quaternion q;
+  q.FromAxisAngle(axis, angle);
+  Matrix4 rotation;
+  q.ToMatrix(rotation);
+  e.state->nodeMatrixOverrides->set(node, rotation);
+  links::RequestRelight(&e, node, 0);
+}
+
+}  // namespace
+
+int BWindmill::Update(float now) {
+  GameStateStruct& game = GetGameState();
+  const WeatherScheduleEntry* weather = game.GetWeatherFrom();
+  const float strength = weather != nullptr ? weather->windStrength : 0.0f;
+  const float direction = weather != nullptr ? weather->windDirection : 0.0f;
+  static constexpr float kFacingBase[4] = {0.0f, 1.5f * kPi, kPi, 0.5f * kPi};
+  float a = direction - 0.5f * kPi - kFacingBase[(state->facing / 2) & 3];
+  if (a < 0.0f) a += kTwoPi;
+  const bool completed = GetBuildingWork()->buildingState == kBuildingWorking;
+  if (!completed) headAngle = 0.0f;
+  if (rotorNode >= 0 && lastUpdateTime > 0.0f && completed) {
+    const float dt = now - lastUpdateTime;
+    float target = strength / 10.0f * (Windmill_MaxSpeed - Windmill_MinSpeed) + Windmill_MinSpeed;
+    if (state->workState == 0 || (state->flags & kStateAnimates) == 0) target = 0.0f;
+    if (a == headAngle || !(target > 0.0f)) {
+      waitNeeded = 1;
+    } else {
+      if (waitNeeded != 0) {
+        waitNeeded = 0;
+        headWait = static_cast<float>(std::rand() % 8000) / 1000.0f;
+      }
+      if (headWait > 0.0f) headWait = std::max(0.0f, headWait - dt);
+      if (headWait == 0.0f) {
+        target = 0.08f;
+        const float d = std::fabs(a - headAngle);
+        float towards = a > headAngle ? 1.0f : -1.0f;
+        float distance = d;
+        if (d > kPi) {
+          towards = -towards;
+          distance = kTwoPi - d;
+        } else if (d == kPi) {
+          towards = 1.0f;
+        }
+        const float move = Windmill_HeadTurningSpeed * dt;
+        headAngle = distance < move ? a : headAngle + towards * move;
+        if (headAngle >= kTwoPi) headAngle -= kTwoPi;
+        if (headAngle < 0.0f) headAngle += kTwoPi;
+        TurnNode(*this, headNode, Vector3(0.0f, 0.0f, 1.0f), headAngle);
+      }
+    }
+    if (rotorSpeed != target) {
+      const float change = std::max(Windmill_SpeedChangeMultiplicator * rotorSpeed * dt, Windmill_SpeedChangeMin);
+      rotorSpeed = rotorSpeed < target ? std::min(target, rotorSpeed + change) : std::max(target, rotorSpeed - change);
+    }
+    TurnNode(*this, rotorNode, Vector3(0.0f, 1.0f, 0.0f), rotorAngle);
+    rotorAngle = std::fmod(rotorAngle - dt * rotorSpeed, kTwoPi);
+  }
+  lastUpdateTime = now;
+  return BuildingBase::Update(now);
+}
+
+}  // namespace kvz

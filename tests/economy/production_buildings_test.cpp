@@ -1,0 +1,234 @@
+// The resource production buildings' work steps and the production slowdown.
+#include <vector>
+
+#include "buildings/b_power_plant.h"
+#include "buildings/b_windmill.h"
+#include "buildings/deposit_tile.h"
+#include "economy/economy_world.h"
+#include "world/grid.h"
+
+namespace kvz::test {
+namespace {
+
+// World (96, 96) lies on tile (1, 1) of the cluster.
+constexpr int kMineX = 96;
+constexpr int kMineZ = 96;
+
+class ProductionTest : public EconomyTest {
+ protected:
+  void SetUp() override {
+    EconomyTest::SetUp();
+    for (const char* name : {"BAldiniumMine", "BSteelWorks", "BSpecialSteelWorks", "BPowerPlant",
+                             "BPumpingStation", "BSolarPowerPlant", "BWindmill", "BTidalPowerPlant"}) {
+      Footprint(EntityWorld::Template(name, name, kCategoryBuilding), 16, 16, 16, 16, 10);
+    }
+    PlayerRecord& r = Record(0);
+    for (int k = 0; k < kResourceCount; ++k) {
+      r.stocks[k] = 0.0f;
+      r.capacities[k] = 10000.0f;
+      r.productionRates[k] = 0.0f;
+    }
+  }
+  void DepositTerrain(float iron, float aldinium) {
+    Isle(0, "isle0");
+    datakit::ClusterBuilder b;
+    b.Heights([](int, int) { return 60; }).TileNames({"grass", "rock"}).AllCells(datakit::CellWord(0));
+    b.DepositAmounts(1, 1, iron, aldinium);
+    Cluster("isle0", 128, 128, b);
+    Build();
+  }
+  // A finished building joined to the headquarters and the energy net, its last work a second
+  // before `now`.
+  BuildingBase* Working(const char* name, int x = kMineX, int z = kMineZ) {
+    BuildingBase* b = Finished(name, 0, x, z);
+    b->state->tubesLink = 1;
+    b->state->energyLink = 1;
+    b->state->workState = 1;
+    b->GetBuildingWork()->lastWorkTime = 10.0f;
+    return b;
+  }
+  static float Stock(ResourceKind k) { return Record(0).stocks[k]; }
+};
+
+struct MineCase {
+  const char* name;
+  int level;
+  float deposit;
+  ResourceKind stock;
+  float added;
+  float left;
+  uint8_t warning;
+  uint8_t switchAfter;
+};
+
+TEST_F(ProductionTest, MinesTakeFromTheirTileAndBookByTheirEfficiency) {
+  const MineCase cases[] = {
+      {"mine", 0, 1000.0f, kResourceIron, 1.0f, 990.0f, 0, 1},
+      {"mine", 3, 1000.0f, kResourceIron, 9.0f, 990.0f, 0, 1},
+      {"mine", 0, 3.0f, kResourceIron, 0.3f, 0.0f, 0, 1},
+      {"mine", 0, 0.0f, kResourceIron, 0.1f, 0.0f, 2, 0},  // empty place: once, then off
+      {"BAldiniumMine", 0, 1000.0f, kResourceAldinium, 1.0f, 990.0f, 0, 1},
+      {"BAldiniumMine", 0, 0.0f, kResourceAldinium, 0.1f, 0.0f, 2, 1},  // keeps working
+  };
+  DepositTerrain(0.0f, 0.0f);
+  for (const MineCase& c : cases) {
+    BuildingBase* mine = Working(c.name);
+    mine->state->upgradeLevel = c.level;
+    // Without the switching by stock levels, which would switch an emptied mine on again.
+    mine->state->flags &= ~static_cast<uint32_t>(kStateBuildingSwitch);
+    DepositTile tile = DepositTile::Under(mine);
+    ASSERT_NE(tile.cluster, nullptr);
+    const bool iron = c.stock == kResourceIron;
+    iron ? tile.SetIron(c.deposit) : tile.SetAldinium(c.deposit);
+    Record(0).stocks[c.stock] = 0.0f;
+    mine->Work(11.0f);
+    EXPECT_NEAR(Stock(c.stock), c.added, 1e-4) << c.name << " " << c.deposit;
+    EXPECT_NEAR(iron ? tile.Iron() : tile.Aldinium(), c.left, 1e-3) << c.name << " " << c.deposit;
+    EXPECT_EQ(mine->warnings[iron ? kWarningIron : kWarningAldinium], c.warning) << c.name << " " << c.deposit;
+    EXPECT_EQ(mine->state->workState, c.switchAfter) << c.name << " " << c.deposit;
+  }
+}
+
+TEST_F(ProductionTest, ASteelWorksShortOfIronUsesWhatIsThereAndGivesBackTheRest) {
+  FlatTerrain();
+  BuildingBase* works = Working("BSteelWorks");
+  Record(0).stocks[kResourceIron] = 0.25f;
+  Output(works, kEnergyReceivedWord, 8.0f);
+  Output(works, kWaterReceivedWord, 4.0f);
+  works->Work(11.0f);
+  EXPECT_FLOAT_EQ(Stock(kResourceIron), 0.0f);
+  EXPECT_FLOAT_EQ(Stock(kResourceSteel), 2.5f);
+  EXPECT_FLOAT_EQ(Stock(kResourceEnergy), 6.0f);  // 75 % of what it received
+  EXPECT_FLOAT_EQ(Stock(kResourceWater), 3.0f);
+  EXPECT_EQ(works->warnings[kWarningIron], 1);
+}
+
+TEST_F(ProductionTest, APowerPlantWithAFullStoreStillBurnsForWhatItGives) {
+  FlatTerrain();
+  BuildingBase* plant = Working("BPowerPlant");
+  Record(0).stocks[kResourceAldinium] = 10.0f;
+  Record(0).stocks[kResourceEnergy] = Record(0).capacities[kResourceEnergy];
+  plant->Work(11.0f);
+  EXPECT_FLOAT_EQ(BuildingValue(plant, kOutputEnergy), 2.0f);
+  EXPECT_FLOAT_EQ(Stock(kResourceAldinium), 9.8f);
+}
+
+struct SolarCase {
+  float temperature;
+  float perSecond;
+};
+
+TEST_F(ProductionTest, TheSolarPlantFollowsTheTemperatureOnASunnyDay) {
+  FlatTerrain();
+  GameStateStruct& game = GetGameState();
+  game.isDay = true;
+  game.weatherType = 0;
+  for (const SolarCase& c : {SolarCase{35.0f, 16.0f}, SolarCase{-5.0f, 16.0f}, SolarCase{15.0f, 10.0f}}) {
+    game.temperature = c.temperature;
+    BuildingBase* solar = Working("BSolarPowerPlant");
+    solar->state->tubesLink = 0;  // it needs no tubes
+    solar->Work(11.0f);
+    EXPECT_NEAR(BuildingValue(solar, kOutputEnergy), c.perSecond, 1e-4) << c.temperature;
+  }
+  game.isDay = false;
+  BuildingBase* night = Working("BSolarPowerPlant");
+  night->Work(11.0f);
+  EXPECT_FLOAT_EQ(BuildingValue(night, kOutputEnergy), 0.0f);
+}
+
+TEST_F(ProductionTest, AWindmillInWindFiveSettlesAtRotorSpeedFourAndFiveEnergyPerSecond) {
+  FlatTerrain();
+  GameStateStruct& game = GetGameState();
+  WeatherScheduleEntry wind;
+  wind.windStrength = 5.0f;
+  wind.windDirection = 1.0f;
+  game.weatherSchedule = {wind};
+  game.scheduleCount = 1;
+  auto* mill = dynamic_cast<BWindmill*>(Working("BWindmill"));
+  ASSERT_NE(mill, nullptr);
+  mill->rotorNode = 0;  // the rotor turns; its model is not needed here
+  mill->state->flags |= kStateAnimates;
+  float t = 1.0f;
+  for (; t < 400.0f; t += 0.1f) mill->Update(t);
+  EXPECT_FLOAT_EQ(mill->rotorSpeed, 4.0f);
+  mill->GetBuildingWork()->lastWorkTime = t - 1.0f;
+  mill->Work(t);
+  EXPECT_NEAR(BuildingValue(mill, kOutputEnergy), 5.0f, 1e-3);
+}
+
+TEST_F(ProductionTest, AWindmillWithoutASpeedRangeMakesNoEnergy) {
+  FlatTerrain();
+  const float saveMax = Windmill_MaxSpeed;
+  Windmill_MaxSpeed = Windmill_MinSpeed;
+  auto* mill = dynamic_cast<BWindmill*>(Working("BWindmill"));
+  Windmill_MaxSpeed = saveMax;
+  ASSERT_NE(mill, nullptr);
+  EXPECT_EQ(mill->energyPerSpeed, 0.0f);
+  mill->Work(11.0f);
+  EXPECT_EQ(BuildingValue(mill, kOutputEnergy), 0.0f);
+}
+
+TEST_F(ProductionTest, ASlowdownOfTwoAndAHalfGivesFortyPercent) {
+  FlatTerrain();
+  UnitTemplate* pump = EntityWorld::Template("BPumpingStation", "BPumpingStation", kCategoryBuilding);
+  pump->resourceConsumption[0] = 1.0f;
+  BuildingBase* station = Working("BPumpingStation");
+  WorkTime(station, 1.0f);
+  // 1 + 9 x (0.98 - r) / 0.88 = 2.5
+  Output(station, kEnergyReceivedWord, 0.98f - 1.5f * 0.88f / 9.0f);
+  EXPECT_NEAR(station->GetProductionSlowdown(), 2.5f, 1e-4);
+  station->Work(11.0f);
+  EXPECT_NEAR(BuildingValue(station, kOutputWater), 0.4f * PumpingStation_WaterPerSecond, 1e-3);
+}
+
+TEST_F(ProductionTest, WeatherPlantsIgnoreTheSlowdownAndTheConnections) {
+  FlatTerrain();
+  GameStateStruct& game = GetGameState();
+  game.isDay = true;
+  game.weatherType = 0;
+  game.temperature = 15.0f;
+  UnitTemplate* solarTemplate = EntityWorld::Template("BSolarPowerPlant", "BSolarPowerPlant", kCategoryBuilding);
+  solarTemplate->resourceConsumption[0] = 5.0f;  // a need nothing delivers
+  BuildingBase* solar = Working("BSolarPowerPlant");
+  solar->state->tubesLink = 0;
+  solar->state->energyLink = 0;
+  WorkTime(solar, 1.0f);
+  ASSERT_EQ(solar->GetProductionSlowdown(), 0.0f);
+  solar->Work(11.0f);
+  EXPECT_FLOAT_EQ(BuildingValue(solar, kOutputEnergy), 10.0f);
+}
+
+struct SlowdownCase {
+  float energyRatio;
+  float waterRatio;
+  float slowdown;
+  uint8_t energyWarning;
+  uint8_t waterWarning;
+};
+
+TEST_F(ProductionTest, TheSlowdownFollowsTheSupplyRatios) {
+  FlatTerrain();
+  consumer_->resourceConsumption[0] = 2.0f;
+  consumer_->resourceConsumption[1] = 4.0f;
+  const SlowdownCase cases[] = {
+      {1.0f, 1.0f, 1.0f, 0, 0},   {0.98f, 1.0f, 1.0f, 0, 0},  {0.54f, 1.0f, 5.5f, 1, 0},
+      {0.1f, 1.0f, 10.0f, 1, 0},  {0.05f, 1.0f, 0.0f, 2, 0},  {1.0f, 0.05f, 0.0f, 0, 2},
+      // Both short: the larger factor (energy 5.5, water 1 + 7 x 0.44 / 0.88 = 4.5).
+      {0.54f, 0.54f, 5.5f, 1, 1},
+  };
+  for (const SlowdownCase& c : cases) {
+    BuildingBase* b = Working("works");
+    WorkTime(b, 0.5f);
+    Output(b, kEnergyReceivedWord, c.energyRatio * 2.0f * 0.5f);
+    Output(b, kWaterReceivedWord, c.waterRatio * 4.0f * 0.5f);
+    EXPECT_NEAR(b->GetProductionSlowdown(), c.slowdown, 1e-4) << c.energyRatio << " " << c.waterRatio;
+    EXPECT_EQ(b->warnings[kWarningEnergy], c.energyWarning) << c.energyRatio;
+    EXPECT_EQ(b->warnings[kWarningWater], c.waterWarning) << c.waterRatio;
+  }
+  BuildingBase* off = Working("works");
+  off->state->workState = 0;
+  EXPECT_EQ(off->GetProductionSlowdown(), 0.0f);
+}
+
+}  // namespace
+}  // namespace kvz::test
