@@ -31,6 +31,7 @@
 #include "game/player_tick.h"
 #include "game/user_paths.h"
 #include "game/weather.h"
+#include "mission/camera_fx.h"
 #include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
@@ -200,6 +201,7 @@ void InstallEngineHooks() {
   InstallInterfaceHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
+  InstallCameraFxHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallScreenMarkHooks();

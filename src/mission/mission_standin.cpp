@@ -10,7 +10,6 @@ namespace kvz {
 void MissionProgram::RunScenario() {}
 bool MissionProgram::ScenarioRunning() { return GetGameState().scenario.current != nullptr; }
 void MissionProgram::BriefingStop() {}
-void MissionProgram::CameraFxStopEffect() {}
 // No scenario can be run yet: the request is logged and refused.
 int MissionProgram::SelectScenario(const char* name, bool run) {
   LogGeneral("missions: no scenario interpreter; scenario \"%s\" (run %d) not selected\n", name ? name : "",

@@ -123,7 +123,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
       {"ctrlKeyHeld", "keyboard input"},
-      {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
       {"createEconomy", "player economy"},
       {"clearEconomy", "player economy"},
