@@ -1,5 +1,5 @@
 // Stand-in bodies of the mission services not built yet: no scenario runs, so there is nothing
-// to step, no briefing or camera effect to stop, no mission event listens (the camera's
+// to step, no briefing to stop, no mission event listens (the camera's
 // neither), no briefing plays and no spawn point makes units.
 #include "base/log_manager.h"
 #include "game/game_state.h"
