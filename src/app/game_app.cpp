@@ -32,6 +32,7 @@
 #include "game/player_tick.h"
 #include "game/user_paths.h"
 #include "game/weather.h"
+#include "mission/camera_fx.h"
 #include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
@@ -204,6 +205,7 @@ void InstallEngineHooks() {
   InstallInputHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
+  InstallCameraFxHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallScreenMarkHooks();

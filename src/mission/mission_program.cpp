@@ -3,6 +3,7 @@
 
 #include "entities/template_loading.h"
 #include "game/game_state.h"
+#include "mission/camera_fx.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
 
@@ -18,6 +19,9 @@ MissionServices*& Installed() {
 
 int MissionProgram::SaveGame(const char* folder, int mode) { return kvz::SaveGame(folder, mode != 0); }
 void MissionProgram::StripCarryOverSave(const char* folder) { DeleteMissionWorkFiles(folder); }
+void MissionProgram::CameraFxStopEffect() { GetCameraFx().StopEffect(); }
+bool MissionProgram::CameraFxRunning() { return GetCameraFx().IsRunning(); }
+void MissionProgram::CameraFxUpdate() { GetCameraFx().Update(); }
 void MissionProgram::LoadGame(const char* folder) { kvz::LoadGame(folder); }
 void MissionProgram::UnloadMission() { kvz::UnloadMission(); }
 void MissionProgram::EnterStatisticsScreen() { kvz::EnterStatisticsScreen(); }

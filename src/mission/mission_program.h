@@ -18,6 +18,8 @@ class MissionProgram final : public MissionServices {
   void StripCarryOverSave(const char* folder) override;
   void BriefingStop() override;
   void CameraFxStopEffect() override;
+  bool CameraFxRunning() override;
+  void CameraFxUpdate() override;
   int SelectScenario(const char* name, bool run) override;
   void LoadGame(const char* folder) override;
   std::string CurrentScenarioName() override;

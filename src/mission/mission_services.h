@@ -30,6 +30,8 @@ class MissionServices {
   virtual void CameraFxStopEffect() = 0;   // CameraFXClass::StopEffect
   // Whether a camera effect runs (the camera then follows the ground, not the objects on it).
   virtual bool CameraFxRunning() { return false; }
+  // One frame of the running camera effect (CameraFXClass::Update).
+  virtual void CameraFxUpdate() {}
   // The menus' entries: choosing (and with `run` starting) a scenario, 0 when it started;
   // loading a save folder (files a load request); the name of the current scenario, empty
   // when none is current.

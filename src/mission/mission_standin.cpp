@@ -1,5 +1,5 @@
 // Stand-in bodies of the mission services not built yet: no scenario runs, so there is nothing
-// to step, no briefing or camera effect to stop, no mission event listens (the camera's
+// to step, no briefing to stop, no mission event listens (the camera's
 // neither), no briefing plays and no spawn point makes units.
 #include "base/log_manager.h"
 #include "game/game_state.h"
@@ -10,7 +10,6 @@ namespace kvz {
 void MissionProgram::RunScenario() {}
 bool MissionProgram::ScenarioRunning() { return GetGameState().scenario.current != nullptr; }
 void MissionProgram::BriefingStop() {}
-void MissionProgram::CameraFxStopEffect() {}
 // No scenario can be run yet: the request is logged and refused.
 int MissionProgram::SelectScenario(const char* name, bool run) {
   LogGeneral("missions: no scenario interpreter; scenario \"%s\" (run %d) not selected\n", name ? name : "",

@@ -450,6 +450,7 @@ void DrawMissionFrame() {
   if (game.appMode == AppMode::MissionWon) DrawMissionAccomplishedOverlay();
 
   Missions().BriefingUpdate(gameTime);
+  Missions().CameraFxUpdate();
   if (game.paused) PauseOverlay();
   crEndFrame(1);
 }

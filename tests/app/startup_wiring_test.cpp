@@ -120,7 +120,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"freeCondition", "scenario conditions"},
       {"buildScenarioCommandTree", "scenario scripts"},
       {"freeScenarioCommandTree", "scenario scripts"},
-      {"startUnitCameraEffect", "camera effects of the missions"},
       // economy
       {"itemsNetUpgradeLevel", "items net"},
       // network play
