@@ -46,7 +46,6 @@ class BTubeCenter : public BuildingBase {
   int32_t texture_ = -1;
   ConstAnim* centreModel_ = nullptr;
   ConstAnim* adapterModel_ = nullptr;
-  uint32_t armColours_[8][6] = {};
   uint32_t flags_ = 0;  // bit 0: the arm colours are cached
   uint32_t connections_ = 0;
   uint8_t centreLatch_ = 0;
