@@ -7,7 +7,7 @@
 namespace kvz {
 
 class Entity;
-class GridCluster;
+struct GridCluster;
 
 struct DepositTile {
   GridCluster* cluster = nullptr;  // null outside every loaded cluster
