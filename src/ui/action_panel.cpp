@@ -23,7 +23,6 @@ namespace kvz {
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 constexpr uint32_t kPanelAlpha = 0xfe000000u;
 
 void CopyText(std::optional<std::string>& slot, const char* text) {

@@ -24,7 +24,6 @@ namespace kvz {
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 constexpr int32_t kTypeTechnology = 77;
 constexpr int32_t kTypeResearchCentre = 63;
 

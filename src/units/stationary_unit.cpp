@@ -25,8 +25,6 @@ constexpr int32_t kActionAttack = 0x2000041;
 // Ray style of the net beam and its parameters.
 constexpr int32_t kNetBeamKind = 9;
 constexpr float kNetBeamParams[3] = {64.0f, 1.0f, 0.5f};
-// The deploying Klaywor stands within this many units of the emplacement.
-constexpr int32_t kKlayworReach = 2;
 
 ConstAnim* DefaultModelOf(const UnitTemplate* t) {
   return t != nullptr && !t->stateAnimations.empty() ? t->stateAnimations.front() : nullptr;
