@@ -176,7 +176,9 @@ bool Simulation::World() {
   if (!datakit::WriteGameFiles(".", TileSet())) return Fail("cannot write the tile set");
   std::vector<std::string> names;
   for (int g = 0; g < kGroundTypes; ++g) names.push_back(TileName(g));
-  for (const auto& [key, cluster] : map_) {
+  for (const auto& entry : map_) {
+    const auto& key = entry.first;
+    const auto& cluster = entry.second;
     datakit::ClusterBuilder b;
     b.Heights([&cluster](int x, int y) { return cluster.heights[x * 64 + y]; });
     b.TileNames(names);
