@@ -217,8 +217,11 @@ int UserPaths::LoadParsed(DefReader& reader) {
       continue;
     }
     auto units = std::make_unique<TAIUnitList>(true);
+    // A unit named twice in one group is one member: a second entry would survive the unit's
+    // move into a later group and put it in two orders at once.
     for (int32_t i = 0; i < node->paramCount; ++i) {
-      if (Entity* e = GetEntityTable().FindEntity(node->Param(i).AsUint())) units->add_with_value(e, 1);
+      Entity* e = GetEntityTable().FindEntity(node->Param(i).AsUint());
+      if (e != nullptr && !units->contains(e)) units->add_with_value(e, 1);
     }
     index.push_back(std::make_shared<GroupOrder>(std::move(units), 0));
   }
