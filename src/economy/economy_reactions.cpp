@@ -362,6 +362,27 @@ void PlayerEconomy::PlaceFollowUpBuilding(Entity* building) {
   if (plan != nullptr) plan->ChooseSite(bx, bz, cx, cz);
 }
 
+// Without a net to join, a tube route runs to the player's economy headquarters: it and its
+// grid cell; false (with the log line) when the player has none.
+bool PlayerEconomy::EconomyHQCell(Entity*& hq, int32_t& gridX, int32_t& gridY) {
+  hq = nullptr;
+  for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
+    if (e->TypeCode() == kTypeHQEconomyMode) {
+      hq = e;
+      break;
+    }
+  }
+  if (hq == nullptr) {
+    LogEai("           DID NOT find HQ economy\n");
+    return false;
+  }
+  uint32_t gx = 0, gy = 0;
+  Grid::world_to_grid_int(hq->state->position[0], hq->state->position[2], gx, gy);
+  gridX = static_cast<int32_t>(gx);
+  gridY = static_cast<int32_t>(gy);
+  return true;
+}
+
 std::unique_ptr<TubePathfinder> PlayerEconomy::FindTubePathToHQ(Entity* building) {
   CheckHQConnections();
   int32_t px = 0, py = 0;
@@ -387,21 +408,7 @@ std::unique_ptr<TubePathfinder> PlayerEconomy::FindTubePathToHQ(Entity* building
   bool hasSide = false;
   TubeAreas(building, true, finder->startArea, finder->startSide, hasSide);
   if (!found) {
-    goal = nullptr;
-    for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
-      if (e->TypeCode() == kTypeHQEconomyMode) {
-        goal = e;
-        break;
-      }
-    }
-    if (goal == nullptr) {
-      LogEai("           DID NOT find HQ economy\n");
-      return nullptr;
-    }
-    uint32_t gx = 0, gy = 0;
-    Grid::world_to_grid_int(goal->state->position[0], goal->state->position[2], gx, gy);
-    px = static_cast<int32_t>(gx);
-    py = static_cast<int32_t>(gy);
+    if (!EconomyHQCell(goal, px, py)) return nullptr;
   }
   if (goal != nullptr) TubeAreas(goal, false, finder->goalArea, finder->goalSide, hasSide);
   finder->SetRouteFromEntity(building, px, py);
@@ -426,20 +433,7 @@ bool PlayerEconomy::FindTubePathFromSite(int32_t x, int32_t z, const TubeArea* s
   std::unique_ptr<TubePathfinder> finder = MakeTubePathfinder();
   finder->Reset();
   if (!found) {
-    for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
-      if (e->TypeCode() == kTypeHQEconomyMode) {
-        goal = e;
-        break;
-      }
-    }
-    if (goal == nullptr) {
-      LogEai("           DID NOT find HQ economy\n");
-      return false;
-    }
-    uint32_t gx = 0, gy = 0;
-    Grid::world_to_grid_int(goal->state->position[0], goal->state->position[2], gx, gy);
-    px = static_cast<int32_t>(gx);
-    py = static_cast<int32_t>(gy);
+    if (!EconomyHQCell(goal, px, py)) return false;
   }
   bool hasSide = false;
   if (goal != nullptr) {

@@ -115,6 +115,7 @@ class PlayerEconomy {
   void SwitchAllOff();
   void PlaceFollowUpBuilding(Entity* building);
   std::unique_ptr<TubePathfinder> FindTubePathToHQ(Entity* building);
+  bool EconomyHQCell(Entity*& hq, int32_t& gridX, int32_t& gridY);
   bool FindTubePathFromSite(int32_t x, int32_t z, const TubeArea* startArea, const TubeArea* startSide);
 
   // ------------------------------------------------------------ fields
