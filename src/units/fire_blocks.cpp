@@ -15,6 +15,8 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "units/classes/unit_rocket.h"
+#include "world/grid.h"
+#include "world/grid_rays.h"
 
 namespace kvz {
 namespace {
@@ -61,6 +63,14 @@ void LengthenFirePhase(Entity& shooter, float length) {
   shooter.state->attack_fire_time = std::max(shooter.state->attack_fire_time, length);
 }
 
+void FireMuzzles(Entity& shooter, const Entity& target, const char* const* nodes, int count, float yaw, float pitch) {
+  for (int i = 0; i < count; ++i) {
+    float point[3];
+    if (!shooter.GetNodePosition(nodes[i], point)) continue;
+    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, target, nodes[i], point, yaw, pitch));
+  }
+}
+
 void StartNodeEmitter(Entity& shooter, const char* node) {
   if (FireObserver* o = Observer()) o->OnEmitter(node);
   shooter.SetNodeEmitterByName(node, true);
@@ -92,33 +102,54 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
 
 void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
   const ConstAnim* model = entity.state->model;
+  if (model == nullptr || node < 0 || node >= model->node_count()) return;
+  TurnNodeAbout(entity, node, model->rest_axis(node, axis), angle);
+}
+
+void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle) {
+  const ConstAnim* model = entity.state->model;
   if (model == nullptr || node < 0 || node >= model->node_count() || entity.state->nodeMatrixOverrides == nullptr) {
     return;
   }
   Quaternion q;
-  q.FromAxisAngle(model->rest_axis(node, axis), angle);
+  q.FromAxisAngle(axis, angle);
   Matrix4 rotation;
   q.ToMatrix(rotation);
   entity.state->nodeMatrixOverrides->set(node, rotation);
   links::RequestRelight(&entity, node, 0);
 }
 
-UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity) {
+UnitRocket* LaunchShotRocket(Entity& shooter, const char* templateName, const float start[3],
+                             const Vector3& direction, const LaunchProfile& profile, const float* createAt) {
   const Bullet* shot = shooter.state->attack_shot;
   if (shot == nullptr) return nullptr;
-  const EntityState& s = *shooter.state;
   RocketLaunch launch;
-  launch.start = Vector3(point[0], point[1], point[2]);
-  launch.direction = AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, pitch);
-  launch.startSpeed = 15.0f;
-  launch.startAcceleration = 0.5f;
+  launch.start = Vector3(start[0], start[1], start[2]);
+  launch.direction = direction;
+  launch.startSpeed = profile.startSpeed;
+  launch.startAcceleration = profile.startAcceleration;
   const float* impact = shot->GetImpactPoint();
   launch.hitPoint = Vector3(impact[0], impact[1], impact[2]);
   launch.totalTime = shot->GetFlightTime();
-  launch.maneuverWeight = 1.0f;
-  launch.activeWeight = 1.0f;
-  launch.gravitation = gravity;
-  return LaunchRocket("_rocket_basic", launch);
+  launch.maneuverWeight = profile.maneuverWeight;
+  launch.activeWeight = profile.activeWeight;
+  launch.ballisticWeight = profile.ballisticWeight;
+  launch.swimWeight = profile.swimWeight;
+  launch.gravitation = profile.gravitation;
+  return LaunchRocket(templateName, launch, createAt);
+}
+
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity) {
+  const EntityState& s = *shooter.state;
+  const LaunchProfile basic{15.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, gravity};
+  return LaunchShotRocket(shooter, "_rocket_basic", point, AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, pitch),
+                          basic);
+}
+
+void DrawFireRay(const RayEnd& start, const RayEnd& end, int32_t style, uint32_t colour, float lifetime, float a,
+                 float b, float c) {
+  NoteRay(style, colour, lifetime);
+  if (Grid* grid = RunningWorldGrid()) grid->add_ray(&start, &end, style, colour, lifetime, a, b, c);
 }
 
 void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes) {

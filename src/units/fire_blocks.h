@@ -7,6 +7,7 @@
 
 #include "entities/entity_id.h"
 #include "render/math.h"
+#include "world/grid_rays.h"
 
 namespace kvz {
 
@@ -58,6 +59,9 @@ float SpawnMuzzleEffect(Entity& shooter, const Entity& target, const char* node,
                         float pitch);
 // The fire phase lasts at least `length` (both sides may carry a class's constant).
 void LengthenFirePhase(Entity& shooter, float length);
+// The muzzle effects of a row of gun muzzles, in order, at one yaw and pitch, each lengthening
+// the fire phase to its effect; missing nodes are skipped.
+void FireMuzzles(Entity& shooter, const Entity& target, const char* const* nodes, int count, float yaw, float pitch);
 // Starts the emitter of a named model node (left alone while it runs; nothing when missing).
 void StartNodeEmitter(Entity& shooter, const char* node);
 // Tells the observer of a beam drawn by a fire routine.
@@ -71,6 +75,8 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
 // Turns a model node (-1: none) about its rest axis 0, 1 or 2 by an angle, as an override of its
 // animation, and has it relit at once; nothing without a model or overrides.
 void TurnNode(Entity& entity, int32_t node, int axis, float angle);
+// The same about a fixed axis of the model.
+void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle);
 
 // The rocket vehicles' shot: tube n = rand() % tubes fires from "_shot0<n+1>_rocket" and
 // "_respawn_0<n+1>_rocket" (both must exist): with the target still there the muzzle effect at
@@ -82,6 +88,32 @@ constexpr float kRocketTubePitch = 3.14159265358979f / 7.0f;
 // The "_rocket_basic" (15, 0.5, 1:1:0:0) from a launch point along the firing yaw at a pitch, to
 // the attack's impact point in its flight time; null when none was made.
 UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity);
+
+// How a rocket of a fire routine flies: its start speed and acceleration, the weights of its
+// maneuver, active, ballistic and swim phases, and its gravitation.
+struct LaunchProfile {
+  float startSpeed;
+  float startAcceleration;
+  float maneuverWeight;
+  float activeWeight;
+  float ballisticWeight;
+  float swimWeight;
+  float gravitation;
+};
+// The big rocket fired straight up at buildings, the anti-aircraft rocket, and the torpedo.
+constexpr LaunchProfile kBigheadProfile{55.0f, 0.5f, 20.0f, 20.0f, 60.0f, 0.0f, 100.0f};
+constexpr LaunchProfile kAirAttackProfile{55.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0f};
+constexpr LaunchProfile kTorpedoProfile{55.0f, 0.5f, 10.0f, 0.0f, 10.0f, 80.0f, 100.0f};
+// A rocket of the template with the profile from `start` along `direction` to the attack's
+// impact point in its flight time, made at `createAt` (the start when null); null when the
+// attack has no shot or none was made.
+UnitRocket* LaunchShotRocket(Entity& shooter, const char* templateName, const float start[3],
+                             const Vector3& direction, const LaunchProfile& profile, const float* createAt = nullptr);
+
+// The beam of a fire routine (through the running world grid, not kept: it ends with its
+// lifetime) and the observer's note of it.
+void DrawFireRay(const RayEnd& start, const RayEnd& end, int32_t style, uint32_t colour, float lifetime, float a,
+                 float b, float c);
 
 // The angle of a spinning barrel bundle in an attack phase (2 aim, 3 fire) at a fraction 0..1 of
 // it: it speeds up over the aim phase to 40 pi and runs on to 70 pi over the fire phase;

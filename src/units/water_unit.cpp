@@ -85,14 +85,19 @@ int WaterUnit::Update(float gameTime) {
       AfterAttackStep(gameTime);
     }
   }
-  s.floatPosition[1] = GetEntityServices().GetWaveHeight(static_cast<float>(s.position[0]),
-                                                         static_cast<float>(s.position[2]), gameTime) *
-                           0.5f +
-                       static_cast<float>(kWaterline);
+  RideWaves(gameTime);
   if (cargoSendOutPending && SendOutFirstCargo()) cargoSendOutPending = false;
   DestructionProgress progress;
   UpdateDestruction(gameTime, &progress);
   return 0;
+}
+
+void WaterUnit::RideWaves(float gameTime) {
+  EntityState& s = *state;
+  s.floatPosition[1] = GetEntityServices().GetWaveHeight(static_cast<float>(s.position[0]),
+                                                         static_cast<float>(s.position[2]), gameTime) *
+                           0.5f +
+                       static_cast<float>(kWaterline);
 }
 
 }  // namespace kvz

@@ -61,6 +61,10 @@ class WaterUnit : public UnitBase {
   // classes that have them.
   const char* const* spray_nodes = nullptr;
 
+ protected:
+  // The hull's height for this frame: half the wave height above the waterline at its place.
+  void RideWaves(float gameTime);
+
  private:
   // Stamps the occupied cells of a grid of `side` cells from (cornerX, cornerZ) at the ship
   // pitch: harbour buildings of every player, then the free-list entities `blocks` accepts.

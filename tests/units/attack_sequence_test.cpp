@@ -23,6 +23,7 @@ class AttackSequenceTest : public UnitWorldTest {
     UnitWorldTest::SetUp();
     UnitKind("xodom", "UnitXodom", kHeavyGroundUnit);
     UnitKind("vulture", "UnitVulture", kHeavyGroundUnit);
+    UnitKind("magpie", "UnitMagpie", kHeavyGroundUnit);
     UnitKind("trooper", "UnitLightInfantry", kLightGroundUnit);
     UnitKind("wrecker", "UnitWrecker", kWaterUnit);
     UnitKind("crate", "UnitXodom", kHeavyGroundUnit);
@@ -217,7 +218,8 @@ class FireTest : public AttackSequenceTest {
   }
 };
 
-// The fire phase lasts as long as the shot effect when that is longer than the class's second.
+// The fire phase lasts as long as the shot effect when that is longer than the class's second
+// (the Magpie, which never fires its own weapons, keeps the unit base's shot).
 TEST_F(FireTest, TheFirePhaseLastsAtLeastAsLongAsTheShotEffect) {
   const struct {
     int frames;
@@ -225,8 +227,8 @@ TEST_F(FireTest, TheFirePhaseLastsAtLeastAsLongAsTheShotEffect) {
   } cases[] = {{35, 1.4f}, {15, 1.0f}};
   for (const auto& c : cases) {
     const int32_t row = Gun(c.frames);
-    FindUnitTemplate("vulture", false)->weapons[kHeavyGroundUnit] = row;
-    Attack("vulture", 100.0f, 0.0f, 0);
+    FindUnitTemplate("magpie", false)->weapons[kHeavyGroundUnit] = row;
+    Attack("magpie", 100.0f, 0.0f, 0);
     EXPECT_EQ(S().attack_fire_time, 1.0f);
     float t = 1.0f;
     while (Play(t) != 3) t += 0.05f;

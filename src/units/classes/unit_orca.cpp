@@ -207,7 +207,6 @@ int UnitOrca::InitModels() {
 
 void UnitOrca::Fire(float, EntityID targetId) {
   Entity* target = GetEntityTable().FindEntity(targetId);
-  const Bullet* shot = state->attack_shot;
   if (state->model == nullptr || target == nullptr) return;
   const int32_t kind = target->UnitTypeOf();
   const EntityState& s = *state;
@@ -233,30 +232,12 @@ void UnitOrca::Fire(float, EntityID targetId) {
   const float yaw = torpedo ? s.attack_target_yaw : s.attack_target_yaw + s.attack_turret_yaw;
   const float pitch = torpedo ? 0.0f : s.attack_pitch;
   LengthenFirePhase(*this, SpawnMuzzleEffect(*this, *target, muzzle, m, yaw, pitch));
-  if (shot == nullptr) return;
-  RocketLaunch launch;
-  const float* impact = shot->GetImpactPoint();
-  launch.hitPoint = Vector3(impact[0], impact[1], impact[2]);
-  launch.totalTime = shot->GetFlightTime();
-  launch.startSpeed = 55.0f;
-  launch.startAcceleration = 0.5f;
-  launch.gravitation = 100.0f;
   if (torpedo) {
     // The torpedo leaves from the muzzle, level, along the hull.
-    launch.start = Vector3(m[0], m[1], m[2]);
-    launch.direction = AimedDirection(s.attack_target_yaw, 0.0f);
-    launch.maneuverWeight = 10.0f;
-    launch.ballisticWeight = 10.0f;
-    launch.swimWeight = 80.0f;
-    LaunchRocket("_torpedo", launch, l);
+    LaunchShotRocket(*this, "_torpedo", m, AimedDirection(s.attack_target_yaw, 0.0f), kTorpedoProfile, l);
   } else {
     // The rocket leaves straight up.
-    launch.start = Vector3(l[0], l[1], l[2]);
-    launch.direction = AimedDirection(yaw, kHalfPi);
-    launch.maneuverWeight = 20.0f;
-    launch.activeWeight = 20.0f;
-    launch.ballisticWeight = 60.0f;
-    LaunchRocket("_rocket_bighead", launch, l);
+    LaunchShotRocket(*this, "_rocket_bighead", l, AimedDirection(yaw, kHalfPi), kBigheadProfile);
   }
 }
 

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
+#include "units/fire_blocks.h"
 
 namespace kvz {
 namespace {
@@ -40,15 +40,8 @@ int UnitRune::InitModels() {
 
 int UnitRune::Update(float t) {
   EntityState& s = *state;
-  if (s.model != nullptr && turret_node >= 0 && turret_node < s.model->node_count() && last_update > 0.0f) {
-    if (s.nodeMatrixOverrides != nullptr) {
-      Quaternion q;
-      q.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), turret_angle);
-      Matrix4 rotation;
-      q.ToMatrix(rotation);
-      s.nodeMatrixOverrides->set(turret_node, rotation);
-      links::RequestRelight(this, turret_node, 0);
-    }
+  if (s.model != nullptr && turret_node >= 0 && last_update > 0.0f) {
+    TurnNodeAbout(*this, turret_node, Vector3(0.0f, 0.0f, 1.0f), turret_angle);
     turret_angle = std::fmod(turret_angle - kTurnPerSecond * (t - last_update), kTwoPi);
   }
   last_update = t;

@@ -1,5 +1,5 @@
-// The spy: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The spy: an infantry man like the others, with its own class and type code (which counts among
+// the infantry wherever the program singles infantry out).
 #pragma once
 
 #include "units/infantry_unit.h"

@@ -1,11 +1,19 @@
-// A gun vehicle: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The beam tank: a turret vehicle whose shot is a flash at "_shot01" and a beam from there to the
+// impact point that lasts as long as the shot flies.
 #pragma once
 
 #include "units/turret_vehicle.h"
 
 namespace kvz {
 
-class UnitVulture : public TurretVehicle {};
+class UnitVulture : public TurretVehicle {
+ public:
+  // The shortest life of its beam: a beam without a lifetime would never go away.
+  static constexpr float kMinBeamLifetime = 0.05f;
+
+  UnitVulture() { shotTimePerDistance = 0.01f; }
+
+  void Fire(float time, EntityID target) override;
+};
 
 }  // namespace kvz
