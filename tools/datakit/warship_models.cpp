@@ -1,0 +1,161 @@
+// The beam tanks' and warships' models and templates: see warship_models.h.
+#include "datakit/warship_models.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "datakit/particle_writer.h"
+#include "datakit/template_writer.h"
+#include "render/particle.h"
+#include "render/particle_params.h"
+
+namespace kvz::datakit {
+namespace {
+
+using V = DefValue;
+
+Matrix4 At(float x, float y, float z) { return TranslationMatrix(x, y, z); }
+
+std::string Name(const char* pattern, int n) {
+  char name[48];
+  std::snprintf(name, sizeof name, pattern, n);
+  return name;
+}
+
+ParticleParams Spray() { return SmokeParams({10, 0.3f, 8.0f, 1.0f, 0.3f, 0xE0F0FF, 0.7f, 1.0f, 3.0f, 1.5f}); }
+ParticleParams Smoke() { return SmokeParams({12, 0.5f, 20.0f, 1.5f, 0.3f, 0xA0A0A0, 0.8f, 1.0f, 4.0f, 2.0f}); }
+
+// A ground vehicle's hull and aim point, and its turret "tower" with the muzzle "_shot01" on it.
+struct Vehicle {
+  int hull;
+  int tower;
+};
+Vehicle VehicleBody(ModelBuilder& b, const char* material) {
+  Vehicle v;
+  v.hull = b.AddMesh("body", -1, BoxMesh({-6, 0, -8}, {6, 4, 8}, SimpleMaterial(material)), At(0, 0, 0));
+  b.AddEmpty("Target", v.hull, At(0, 4, 0));
+  v.tower = b.AddMesh("tower", v.hull, BoxMesh({-3, 0, -3}, {3, 2, 3}, SimpleMaterial(material)), At(0, 4, 0));
+  b.AddEmpty("_shot01", v.tower, At(9, 1, 0));
+  return v;
+}
+
+// A ship's hull along x with its aim point.
+int Hull(ModelBuilder& b, const char* material) {
+  const int hull = b.AddMesh("hull", -1, BoxMesh({-20, 0, -6}, {20, 6, 6}, SimpleMaterial(material)), At(0, 0, 0));
+  b.AddEmpty("Target", hull, At(0, 5, 0));
+  return hull;
+}
+
+SampleModel Finish(ModelBuilder& b, std::string_view folder, const char* file, const char* material, int r, int g,
+                   int bl) {
+  const std::string dir(folder);
+  SampleModel model{dir, file, b.Files(dir, file)};
+  model.files.push_back(CheckTexture(dir, material, r, g, bl));
+  return model;
+}
+
+// A fighting unit of the type, with a weapon and an attack strength against every unit type.
+std::vector<DefNodeText> Armed(std::string_view unitType) {
+  std::vector<DefNodeText> commands = UnitCommands(unitType, 500, 60, 400, 0, 40);
+  for (DefNodeText& c : commands) {
+    if (c.keyword == "weapons") {
+      c = DefCmd("weapons", {V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"),
+                             V::Str("cannon")});
+    } else if (c.keyword == "attack_strength") {
+      c = DefCmd("attack_strength", {V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60)});
+    }
+  }
+  return commands;
+}
+
+}  // namespace
+
+SampleModel VultureModel(std::string_view folder) {
+  ModelBuilder b(1);
+  VehicleBody(b, "vulture_hull");
+  return Finish(b, folder, "vulture.ani", "vulture_hull", 90, 100, 80);
+}
+
+SampleModel TrogosModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const Vehicle v = VehicleBody(b, "trogos_hull");
+  b.AddMesh("ROTOR", v.tower, BoxMesh({-1, 0, -1}, {1, 3, 1}, SimpleMaterial("trogos_hull")), At(0, 2, 0));
+  // The arms point out along +x, -z, -x and +z; each carries its beam end at its tip.
+  const float arms[4][2] = {{4, 0}, {0, -4}, {-4, 0}, {0, 4}};
+  for (int i = 0; i < 4; ++i) {
+    const int arm = b.AddEmpty(Name("KATODA_%d", i + 1), v.tower, At(arms[i][0], 2, arms[i][1]));
+    b.AddEmpty(Name("_minus%02d", i + 1), arm, At(arms[i][0] / 2, 1, arms[i][1] / 2));
+  }
+  return Finish(b, folder, "trogos.ani", "trogos_hull", 100, 90, 110);
+}
+
+SampleModel WreckerModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int hull = Hull(b, "wrecker_hull");
+  const int front = b.AddMesh("TOWER_1", hull, BoxMesh({-3, 0, -3}, {3, 3, 3}, SimpleMaterial("wrecker_hull")),
+                              At(12, 6, 0));
+  const int rear = b.AddMesh("TOWER_2", hull, BoxMesh({-3, 0, -3}, {3, 3, 3}, SimpleMaterial("wrecker_hull")),
+                             At(-12, 6, 0));
+  for (int n = 1; n <= 3; ++n) b.AddEmpty(Name("_shot%02d_tower1", n), front, At(7, 2, static_cast<float>(n - 2)));
+  for (int n = 4; n <= 5; ++n) b.AddEmpty(Name("_shot%02d_tower2", n), rear, At(-7, 2, n == 4 ? -0.5f : 0.5f));
+  b.AddEmpty("RADAR", hull, At(0, 12, 0));
+  // Torpedo tubes: 01 04 05 08 on one side, 13 16 17 19 on the other, 25 and 26 at the ends.
+  const int tubes[] = {1, 4, 5, 8, 13, 16, 17, 19, 25, 26};
+  for (int n : tubes) {
+    const float x = n == 25 ? 20.0f : n == 26 ? -20.0f : static_cast<float>(n % 8) * 3.0f - 9.0f;
+    const float z = n < 10 ? -6.0f : n < 20 ? 6.0f : 0.0f;
+    b.AddEmpty(Name("_respawn_%02d_torpedo", n), hull, At(x, 1, z));
+  }
+  const struct {
+    const char* name;
+    float x, z;
+  } spray[] = {{"_spume01", 20, 0},    {"_spume_r03", -8, 6}, {"_spume_l02", 2, -6}, {"_spume_l01", 12, -6},
+               {"_spume_l03", -8, -6}, {"_spume_r02", 2, 6},  {"_spume_r01", 12, 6}};
+  for (const auto& p : spray) b.AddEmitter(p.name, hull, Spray(), At(p.x, 0, p.z));
+  for (const char* death : {"_death01", "_death03", "_death02_explo"}) b.AddEmpty(death, hull, At(0, 6, 0));
+  return Finish(b, folder, "wrecker.ani", "wrecker_hull", 120, 120, 130);
+}
+
+SampleModel ZenitModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int hull = Hull(b, "zenit_hull");
+  const float towers[4] = {14, 7, -7, -14};
+  for (int t = 0; t < 4; ++t) {
+    const int tower = b.AddMesh(Name("TOWER_%d", t + 1), hull,
+                                BoxMesh({-2, 0, -2}, {2, 2, 2}, SimpleMaterial("zenit_hull")), At(towers[t], 6, 0));
+    const float ahead = t < 2 ? 5.0f : -5.0f;
+    for (int k = 0; k < 3; ++k) {
+      const int n = 3 * t + k + 1;
+      b.AddEmpty(Name("_shot%02d_tower_", n) + std::to_string(t + 1), tower, At(ahead, 1, static_cast<float>(k - 1)));
+    }
+  }
+  for (int n = 13; n <= 16; ++n) {
+    const float z = n % 2 == 0 ? 4.0f : -4.0f;
+    const float x = n <= 14 ? 2.0f : -2.0f;
+    b.AddEmpty(Name("_shot%02d_rocket", n), hull, At(x, 7, z));
+    b.AddEmpty(Name("_respawn_%02d", n), hull, At(x, 8, z));
+    b.AddEmitter(Name("_normal_smoke%02d", n), hull, Smoke(), At(x, 6, z));
+  }
+  for (const char* death : {"_death01", "_death05", "_death02", "_death04", "_death03_explo"}) {
+    b.AddEmpty(death, hull, At(0, 6, 0));
+  }
+  return Finish(b, folder, "zenit.ani", "zenit_hull", 110, 115, 125);
+}
+
+GameFiles WarshipTemplateFiles() {
+  GameFiles files;
+  auto add = [&files](GameFiles more) { files.insert(files.end(), more.begin(), more.end()); };
+  const std::string units = "data\\units\\";
+  add(ModelTemplateFiles(VultureModel(units + kDemoVultureTemplate), "UnitVulture", Armed("HeavyGroundUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
+  add(ModelTemplateFiles(TrogosModel(units + kDemoTrogosTemplate), "UnitTrogos", Armed("HeavyGroundUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
+  add(ModelTemplateFiles(WreckerModel(units + kDemoWreckerTemplate), "UnitWrecker", Armed("WaterUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 40, true)));
+  add(ModelTemplateFiles(ZenitModel(units + kDemoZenitTemplate), "UnitZenit", Armed("WaterUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 40, true)));
+  return files;
+}
+
+}  // namespace kvz::datakit
