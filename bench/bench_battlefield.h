@@ -39,17 +39,7 @@ class Battlefield {
     }
     game.Player(0)->isleFolder = BenchMap::kIsleFolder;
     grid_ = std::make_unique<Grid>("", "", "default");
-    UnitTemplate* t = AddTemplate(kCategoryUnit, "benchtank", "data\\bench\\benchtank");
-    t->className = "UnitNashorn";
-    t->typeCode = kTypeNashorn;
-    t->movementKind = 3;
-    t->unitType = kHeavyGroundUnit;
-    t->loadState = kTemplateLoaded;
-    t->footprint = std::make_unique<UnitProjection>();
-    t->footprint->width = 10;
-    t->footprint->depth = 20;
-    t->footprint->height = 4;
-    t->footprint->extent = 20;
+    UnitTemplate* t = TrackedTemplate("benchtank", "data\\bench\\benchtank", "UnitNashorn", kTypeNashorn);
     t->sight = 300;
     t->health = 300;
     t->attack[kHeavyGroundUnit] = 40;
@@ -68,6 +58,23 @@ class Battlefield {
   }
   Battlefield(const Battlefield&) = delete;
   Battlefield& operator=(const Battlefield&) = delete;
+
+  // A loaded template of a class for tracked units of the tanks' 10 x 20 footprint, of heavy
+  // ground type; a benchmark adds the rest.
+  static UnitTemplate* TrackedTemplate(const char* name, const char* folder, const char* className, int32_t typeCode) {
+    UnitTemplate* t = AddTemplate(kCategoryUnit, name, folder);
+    t->className = className;
+    t->typeCode = typeCode;
+    t->movementKind = 3;
+    t->unitType = kHeavyGroundUnit;
+    t->loadState = kTemplateLoaded;
+    t->footprint = std::make_unique<UnitProjection>();
+    t->footprint->width = 10;
+    t->footprint->depth = 20;
+    t->footprint->height = 4;
+    t->footprint->extent = 20;
+    return t;
+  }
 
   // The tanks' template, for a benchmark to adjust before it makes them.
   UnitTemplate& tank() { return *tank_; }

@@ -571,3 +571,91 @@ void BM_WaterExitSearchAmong300Ships(benchmark::State& state) {
 BENCHMARK(BM_WaterExitSearchAmong300Ships)->Unit(benchmark::kMicrosecond);
 
 }  // namespace kvz_kinds_bench
+
+// ---------------------------------------------------------------- attack frames
+// One frame of 100 units in the middle of an attack, each turning its model's nodes from the
+// attack pose: 25 charge tanks (rotor, four arms), 25 heavy tanks with a gatling and a launcher,
+// 25 destroyers (towers, radar) and 25 cruisers (four towers), the heap allocations of the frame
+// counted. Target: at most 0.3 ms of CPU per frame, with no heap allocation in the frame.
+#include "datakit/warship_models.h"
+#include "entities/attack_payload.h"
+#include "entities/entity_class_table.h"
+#include "render/const_anim.h"
+
+namespace {
+
+using namespace kvz;
+
+void BM_AttackFramesOf100Units(benchmark::State& state) {
+  bench::Battlefield field("attackframes", false);
+  struct Kind {
+    const char* name;
+    const char* className;
+    int32_t unitType;
+    datakit::SampleModel model;
+  };
+  const Kind kinds[] = {
+      {"b_trogos", "UnitTrogos", kHeavyGroundUnit, datakit::TrogosModel("data\\bench\\trogos")},
+      {"b_samurai", "UnitSamurai", kHeavyGroundUnit, datakit::SamuraiModel("data\\bench\\samurai")},
+      {"b_wrecker", "UnitWrecker", kWaterUnit, datakit::WreckerModel("data\\bench\\wrecker")},
+      {"b_zenit", "UnitZenit", kWaterUnit, datakit::ZenitModel("data\\bench\\zenit")},
+  };
+  std::vector<UnitBase*> units;
+  for (const Kind& k : kinds) {
+    if (!datakit::WriteGameFiles(platform::WorkingDirectory(), k.model.files)) break;
+    UnitTemplate* t = bench::Battlefield::TrackedTemplate(k.name, k.model.folder.c_str(), k.className,
+                                                          FindEntityClass(k.className)->typeCode);
+    t->health = 300;
+    t->unitType = k.unitType;
+    t->stateAnimations.assign(1, ConstAnim::get_mission(k.model.folder.c_str(), k.model.aniName.c_str()));
+    if (t->stateAnimations.front() == nullptr) break;
+    for (int i = 0; i < 25; ++i) {
+      const int n = static_cast<int>(units.size());
+      EntityCreateInfo info;
+      info.templateName = k.name;
+      info.owner = 0;
+      info.x = static_cast<int32_t>(kCentre) - 300 + (n % 10) * 60;
+      info.z = static_cast<int32_t>(kCentre) - 300 + (n / 10) * 60;
+      auto* unit = dynamic_cast<UnitBase*>(GetGameServer().CreateEntity(info));
+      if (unit == nullptr) break;
+      unit->InitModels();
+      units.push_back(unit);
+    }
+  }
+  Entity* target = bench::Battlefield::Make(2, kCentre, kCentre + 400.0f, 0);
+  if (units.size() != 100 || target == nullptr) {
+    state.SkipWithError("the attackers were not made");
+    return;
+  }
+  for (UnitBase* unit : units) {
+    AttackPayload p;
+    p.flightTime = 1.0f;
+    p.attacker = unit->Id();
+    p.attackKind = 1;
+    const std::vector<uint8_t> bytes = EncodeAttackPayload(p);
+    auto* shot = new Bullet();
+    shot->Deserialize(bytes.data(), bytes.size());
+    unit->StartAttack(shot, target);
+    // The warships and the tank aim for as long as the run lasts; the charge tank sets its own.
+    unit->state->attack_aim_time = 1.0e6f;
+    unit->Update(0.0f);
+    unit->Update(5.0f);  // into the aim phase, past the charge tank's beams
+  }
+  long allocations = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    const float t = 5.0f + 0.02f * static_cast<float>(frame++ % 100);
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    for (UnitBase* unit : units) unit->Update(t);
+    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  long attacking = 0;
+  for (UnitBase* unit : units) attacking += unit->IsAttacking() ? 1 : 0;
+  state.counters["attacking"] = static_cast<double>(attacking);
+  DeleteAllEntities();
+  ConstAnim::release(ConstAnim::kMission);
+}
+BENCHMARK(BM_AttackFramesOf100Units)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

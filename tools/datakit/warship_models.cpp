@@ -1,4 +1,4 @@
-// The beam tanks' and warships' models and templates: see warship_models.h.
+// The combat classes' models and templates: see warship_models.h.
 #include "datakit/warship_models.h"
 
 #include <cstdio>
@@ -31,12 +31,12 @@ struct Vehicle {
   int hull;
   int tower;
 };
-Vehicle VehicleBody(ModelBuilder& b, const char* material) {
+Vehicle VehicleBody(ModelBuilder& b, const char* material, bool muzzle = true) {
   Vehicle v;
   v.hull = b.AddMesh("body", -1, BoxMesh({-6, 0, -8}, {6, 4, 8}, SimpleMaterial(material)), At(0, 0, 0));
   b.AddEmpty("Target", v.hull, At(0, 4, 0));
   v.tower = b.AddMesh("tower", v.hull, BoxMesh({-3, 0, -3}, {3, 2, 3}, SimpleMaterial(material)), At(0, 4, 0));
-  b.AddEmpty("_shot01", v.tower, At(9, 1, 0));
+  if (muzzle) b.AddEmpty("_shot01", v.tower, At(9, 1, 0));
   return v;
 }
 
@@ -143,6 +143,59 @@ SampleModel ZenitModel(std::string_view folder) {
   return Finish(b, folder, "zenit.ani", "zenit_hull", 110, 115, 125);
 }
 
+SampleModel SamuraiModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int hull = b.AddMesh("body", -1, BoxMesh({-7, 0, -9}, {7, 4, 9}, SimpleMaterial("samurai_hull")), At(0, 0, 0));
+  b.AddEmpty("Target", hull, At(0, 4, 0));
+  // One node serves as the base's "tower" and the class's "TOWER" (names compare without case).
+  const int tower = b.AddMesh("TOWER", hull, BoxMesh({-4, 0, -4}, {4, 2, 4}, SimpleMaterial("samurai_hull")), At(0, 4, 0));
+  const int gatling = b.AddEmpty("BIG_GATLING", tower, At(4, 1, -2));
+  b.AddEmpty("_shot01_biggatling", gatling, At(6, 0, 0));
+  const int launcher = b.AddEmpty("LAUNCHER", tower, At(-1, 2, 2));
+  for (int n = 3; n <= 6; ++n) {
+    b.AddEmpty(Name("_shot%02d_rocket", n), launcher, At(2, 0.5f, static_cast<float>(n - 4)));
+    b.AddEmpty(Name("_respawn_%02d_rocket", n), launcher, At(1, 0.5f, static_cast<float>(n - 4)));
+  }
+  b.AddEmitter("_normal_smoke02", launcher, Smoke(), At(-1, 0, -1));
+  b.AddEmitter("_normal_smoke03", launcher, Smoke(), At(-1, 0, 1));
+  return Finish(b, folder, "samurai.ani", "samurai_hull", 95, 105, 85);
+}
+
+SampleModel SnakeModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const Vehicle v = VehicleBody(b, "snake_hull", false);
+  const int cannon = b.AddEmpty("CANNON", v.tower, At(0, 1, 0));
+  b.AddEmpty("_shot01", cannon, At(9, 0, 0));
+  return Finish(b, folder, "snake.ani", "snake_hull", 85, 95, 75);
+}
+
+SampleModel VulkanumModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int hull = b.AddMesh("body", -1, BoxMesh({-6, 0, -8}, {6, 4, 8}, SimpleMaterial("vulkanum_hull")), At(0, 0, 0));
+  b.AddEmpty("Target", hull, At(0, 4, 0));
+  const int tower = b.AddMesh("TOWER", hull, BoxMesh({-3, 0, -3}, {3, 2, 3}, SimpleMaterial("vulkanum_hull")), At(0, 4, 0));
+  const int engine = b.AddEmpty("ENGINE", tower, At(2, 1, 0));
+  const int cannon = b.AddEmpty("CANNON", engine, At(1, 0, 0));
+  b.AddEmpty("_shot01", cannon, At(8, 0, 0));
+  b.AddEmitter("_shell01", tower, Smoke(), At(0, 1, 3));
+  return Finish(b, folder, "vulkanum.ani", "vulkanum_hull", 110, 95, 80);
+}
+
+SampleModel SkullModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int base = b.AddMesh("base", -1, BoxMesh({-5, 0, -5}, {5, 3, 5}, SimpleMaterial("skull_base")), At(0, 0, 0));
+  b.AddEmpty("Target", base, At(0, 4, 0));
+  b.AddEmitter("_target", base, Smoke(), At(0, 8, 0));
+  const int turret = b.AddMesh("TURRET", base, BoxMesh({-3, 0, -3}, {3, 2, 3}, SimpleMaterial("skull_base")), At(0, 3, 0));
+  const int cannons = b.AddEmpty("CANNONS", turret, At(2, 1, 0));
+  b.AddEmpty("_shot01", cannons, At(7, 0, -1));
+  b.AddEmpty("_shot02", cannons, At(7, 0, 1));
+  b.AddEmitter("_shell01", turret, Smoke(), At(0, 1, -3));
+  b.AddEmitter("_shell02", turret, Smoke(), At(0, 1, 3));
+  for (int n = 1; n <= 4; ++n) b.AddEmitter(Name("_smokepost%02d", n), cannons, Smoke(), At(7, 0, static_cast<float>(n) - 2.5f));
+  return Finish(b, folder, "skull.ani", "skull_base", 100, 100, 100);
+}
+
 GameFiles WarshipTemplateFiles() {
   GameFiles files;
   auto add = [&files](GameFiles more) { files.insert(files.end(), more.begin(), more.end()); };
@@ -155,6 +208,14 @@ GameFiles WarshipTemplateFiles() {
                          RectFootprint(16, 4, 0, 11, 15, 40, true)));
   add(ModelTemplateFiles(ZenitModel(units + kDemoZenitTemplate), "UnitZenit", Armed("WaterUnit"),
                          RectFootprint(16, 4, 0, 11, 15, 40, true)));
+  add(ModelTemplateFiles(SamuraiModel(units + kDemoSamuraiTemplate), "UnitSamurai", Armed("HeavyGroundUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
+  add(ModelTemplateFiles(SnakeModel(units + kDemoSnakeTemplate), "UnitSnake", Armed("HeavyGroundUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
+  add(ModelTemplateFiles(VulkanumModel(units + kDemoVulkanumTemplate), "UnitVulkanum", Armed("HeavyGroundUnit"),
+                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
+  add(ModelTemplateFiles(SkullModel(units + kDemoSkullTemplate), "UnitSkull", Armed("StaticUnit"),
+                         RectFootprint(12, 2, 2, 9, 9, 32, true)));
   return files;
 }
 
