@@ -641,6 +641,11 @@ void BM_AttackFramesOf100Units(benchmark::State& state) {
     unit->Update(0.0f);
     unit->Update(5.0f);  // into the aim phase, past the charge tank's beams
   }
+  // One untimed round of the frames the run repeats, so that what the first frames set up once
+  // is not counted.
+  for (int frame = 0; frame < 100; ++frame) {
+    for (UnitBase* unit : units) unit->Update(5.0f + 0.02f * static_cast<float>(frame));
+  }
   long allocations = 0;
   int frame = 0;
   for (auto _ : state) {
