@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "entities/bullet.h"
 #include "entities/engine_links.h"
@@ -15,6 +16,8 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "units/classes/unit_rocket.h"
+#include "world/grid.h"
+#include "world/grid_rays.h"
 
 namespace kvz {
 namespace {
@@ -90,20 +93,37 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
   return rocket;
 }
 
-void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
+namespace {
+
+bool HasNode(const Entity& entity, int32_t node) {
   const ConstAnim* model = entity.state->model;
-  if (model == nullptr || node < 0 || node >= model->node_count() || entity.state->nodeMatrixOverrides == nullptr) {
-    return;
-  }
-  Quaternion q;
-  q.FromAxisAngle(model->rest_axis(node, axis), angle);
-  Matrix4 rotation;
-  q.ToMatrix(rotation);
-  entity.state->nodeMatrixOverrides->set(node, rotation);
+  return model != nullptr && node >= 0 && node < model->node_count() && entity.state->nodeMatrixOverrides != nullptr;
+}
+
+}  // namespace
+
+void SetNodeMatrix(Entity& entity, int32_t node, const Matrix4& matrix) {
+  if (!HasNode(entity, node)) return;
+  entity.state->nodeMatrixOverrides->set(node, matrix);
   links::RequestRelight(&entity, node, 0);
 }
 
-UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity) {
+void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle) {
+  if (!HasNode(entity, node)) return;
+  Quaternion q;
+  q.FromAxisAngle(axis, angle);
+  Matrix4 rotation;
+  q.ToMatrix(rotation);
+  SetNodeMatrix(entity, node, rotation);
+}
+
+void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
+  if (!HasNode(entity, node)) return;
+  TurnNodeAbout(entity, node, entity.state->model->rest_axis(node, axis), angle);
+}
+
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity,
+                              const char* templateName) {
   const Bullet* shot = shooter.state->attack_shot;
   if (shot == nullptr) return nullptr;
   const EntityState& s = *shooter.state;
@@ -118,21 +138,22 @@ UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch
   launch.maneuverWeight = 1.0f;
   launch.activeWeight = 1.0f;
   launch.gravitation = gravity;
-  return LaunchRocket("_rocket_basic", launch);
+  return LaunchRocket(templateName, launch);
 }
 
-void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes) {
+void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes, const char* muzzleName, const char* launchName) {
   const int n = platform::Rand() % tubes;
-  char muzzle[] = "_shot01_rocket";
-  char launcher[] = "_respawn_01_rocket";
+  // The tube's digit is the muzzle name's seventh character and the launch name's eleventh.
+  std::string muzzle = muzzleName;
+  std::string launcher = launchName;
   muzzle[6] = static_cast<char>('1' + n);
   launcher[10] = static_cast<char>('1' + n);
   float m[3];
   float l[3];
-  if (!shooter.GetNodePosition(muzzle, m) || !shooter.GetNodePosition(launcher, l)) return;
+  if (!shooter.GetNodePosition(muzzle.c_str(), m) || !shooter.GetNodePosition(launcher.c_str(), l)) return;
   if (const Entity* target = GetEntityTable().FindEntity(targetId)) {
     const EntityState& s = *shooter.state;
-    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, *target, muzzle, m,
+    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, *target, muzzle.c_str(), m,
                                                  s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch));
     char smoke[] = "_normal_smoke01";
     smoke[14] = static_cast<char>('1' + n / (tubes / 2));
@@ -150,6 +171,28 @@ float BarrelSpinAngle(int32_t phase, float fraction) {
   if (phase == 2) return 40.0f * kPi * g * g;
   if (phase == 3) return g < 0.5f ? (40.0f * g + 20.0f) * kPi : (g * (80.0f - 40.0f * g) + 30.0f) * kPi;
   return 0.0f;
+}
+
+float RolledWheelAngle(float angle, float distance) {
+  angle -= 2.0f * distance;
+  if (angle < 0.0f || angle > 2.0f * kPi) angle = std::fmod(angle, 2.0f * kPi);
+  return angle;
+}
+
+void AddShotBeam(const float from[3], const float to[3], int32_t style, uint32_t colour, float lifetime, float a,
+                 float b, float c) {
+  constexpr float kShortestBeam = 0.05f;
+  if (!(lifetime >= kShortestBeam)) lifetime = kShortestBeam;
+  NoteRay(style, colour, lifetime);
+  Grid* grid = RunningWorldGrid();
+  if (grid == nullptr) return;
+  RayEnd start;
+  RayEnd end;
+  for (int i = 0; i < 3; ++i) {
+    start.point[i] = from[i];
+    end.point[i] = to[i];
+  }
+  grid->add_ray(&start, &end, style, colour, lifetime, a, b, c);
 }
 
 }  // namespace kvz
