@@ -46,6 +46,8 @@ struct UnitPanelContents {
   std::vector<EntityID> cargo;  // the local player's unit's cargo, in order
   int32_t scroll[2] = {};
   int32_t selectedTab = 0;
+  // Placed from the screen's origin rather than from the pointer.
+  bool atScreenOrigin = false;
 };
 
 struct EntityHooks {

@@ -27,6 +27,7 @@ enum UnitActionId : int32_t {
   kActionSubmerge = kUnitActionBase + 12,
   kActionEmerge = kUnitActionBase + 13,
   kActionAimTarget = kUnitActionBase + 14,
+  kActionSetMine = kUnitActionBase + 49,  // "ua_setmine"
 };
 
 // The id of an empty panel cell, and the HUD icon that sends all cargo out.

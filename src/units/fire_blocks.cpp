@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "entities/bullet.h"
 #include "entities/engine_links.h"
@@ -100,23 +101,33 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
   return rocket;
 }
 
-void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
+namespace {
+
+bool HasNode(const Entity& entity, int32_t node) {
   const ConstAnim* model = entity.state->model;
-  if (model == nullptr || node < 0 || node >= model->node_count()) return;
-  TurnNodeAbout(entity, node, model->rest_axis(node, axis), angle);
+  return model != nullptr && node >= 0 && node < model->node_count() && entity.state->nodeMatrixOverrides != nullptr;
+}
+
+}  // namespace
+
+void SetNodeMatrix(Entity& entity, int32_t node, const Matrix4& matrix) {
+  if (!HasNode(entity, node)) return;
+  entity.state->nodeMatrixOverrides->set(node, matrix);
+  links::RequestRelight(&entity, node, 0);
 }
 
 void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle) {
-  const ConstAnim* model = entity.state->model;
-  if (model == nullptr || node < 0 || node >= model->node_count() || entity.state->nodeMatrixOverrides == nullptr) {
-    return;
-  }
+  if (!HasNode(entity, node)) return;
   Quaternion q;
   q.FromAxisAngle(axis, angle);
   Matrix4 rotation;
   q.ToMatrix(rotation);
-  entity.state->nodeMatrixOverrides->set(node, rotation);
-  links::RequestRelight(&entity, node, 0);
+  SetNodeMatrix(entity, node, rotation);
+}
+
+void TurnNode(Entity& entity, int32_t node, int axis, float angle) {
+  if (!HasNode(entity, node)) return;
+  TurnNodeAbout(entity, node, entity.state->model->rest_axis(node, axis), angle);
 }
 
 UnitRocket* LaunchShotRocket(Entity& shooter, const char* templateName, const float start[3],
@@ -139,31 +150,36 @@ UnitRocket* LaunchShotRocket(Entity& shooter, const char* templateName, const fl
   return LaunchRocket(templateName, launch, createAt);
 }
 
-UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity) {
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity,
+                              const char* templateName) {
   const EntityState& s = *shooter.state;
   const LaunchProfile basic{15.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, gravity};
-  return LaunchShotRocket(shooter, "_rocket_basic", point, AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, pitch),
+  return LaunchShotRocket(shooter, templateName, point, AimedDirection(s.attack_target_yaw + s.attack_turret_yaw, pitch),
                           basic);
 }
 
 void DrawFireRay(const RayEnd& start, const RayEnd& end, int32_t style, uint32_t colour, float lifetime, float a,
                  float b, float c) {
+  // A beam of no lifetime would never be taken down: every fire-routine beam lives a little.
+  constexpr float kShortestBeam = 0.05f;
+  if (!(lifetime >= kShortestBeam)) lifetime = kShortestBeam;
   NoteRay(style, colour, lifetime);
   if (Grid* grid = RunningWorldGrid()) grid->add_ray(&start, &end, style, colour, lifetime, a, b, c);
 }
 
-void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes) {
+void FireRocketTubes(Entity& shooter, EntityID targetId, int tubes, const char* muzzleName, const char* launchName) {
   const int n = platform::Rand() % tubes;
-  char muzzle[] = "_shot01_rocket";
-  char launcher[] = "_respawn_01_rocket";
+  // The tube's digit is the muzzle name's seventh character and the launch name's eleventh.
+  std::string muzzle = muzzleName;
+  std::string launcher = launchName;
   muzzle[6] = static_cast<char>('1' + n);
   launcher[10] = static_cast<char>('1' + n);
   float m[3];
   float l[3];
-  if (!shooter.GetNodePosition(muzzle, m) || !shooter.GetNodePosition(launcher, l)) return;
+  if (!shooter.GetNodePosition(muzzle.c_str(), m) || !shooter.GetNodePosition(launcher.c_str(), l)) return;
   if (const Entity* target = GetEntityTable().FindEntity(targetId)) {
     const EntityState& s = *shooter.state;
-    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, *target, muzzle, m,
+    LengthenFirePhase(shooter, SpawnMuzzleEffect(shooter, *target, muzzle.c_str(), m,
                                                  s.attack_target_yaw + s.attack_turret_yaw, kRocketTubePitch));
     char smoke[] = "_normal_smoke01";
     smoke[14] = static_cast<char>('1' + n / (tubes / 2));
@@ -181,6 +197,23 @@ float BarrelSpinAngle(int32_t phase, float fraction) {
   if (phase == 2) return 40.0f * kPi * g * g;
   if (phase == 3) return g < 0.5f ? (40.0f * g + 20.0f) * kPi : (g * (80.0f - 40.0f * g) + 30.0f) * kPi;
   return 0.0f;
+}
+
+float RolledWheelAngle(float angle, float distance) {
+  angle -= 2.0f * distance;
+  if (angle < 0.0f || angle > 2.0f * kPi) angle = std::fmod(angle, 2.0f * kPi);
+  return angle;
+}
+
+void AddShotBeam(const float from[3], const float to[3], int32_t style, uint32_t colour, float lifetime, float a,
+                 float b, float c) {
+  RayEnd start;
+  RayEnd end;
+  for (int i = 0; i < 3; ++i) {
+    start.point[i] = from[i];
+    end.point[i] = to[i];
+  }
+  DrawFireRay(start, end, style, colour, lifetime, a, b, c);
 }
 
 }  // namespace kvz

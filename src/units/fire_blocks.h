@@ -75,19 +75,26 @@ UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, c
 // Turns a model node (-1: none) about its rest axis 0, 1 or 2 by an angle, as an override of its
 // animation, and has it relit at once; nothing without a model or overrides.
 void TurnNode(Entity& entity, int32_t node, int axis, float angle);
-// The same about a fixed axis of the model.
+// The same about an axis of the node's own frame.
 void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle);
+// A model node's (-1: none) override of its animation set to a matrix, relit at once.
+void SetNodeMatrix(Entity& entity, int32_t node, const Matrix4& matrix);
 
 // The rocket vehicles' shot: tube n = rand() % tubes fires from "_shot0<n+1>_rocket" and
 // "_respawn_0<n+1>_rocket" (both must exist): with the target still there the muzzle effect at
 // pitch pi/7 and the smoke "_normal_smoke0<1 + n / (tubes / 2)>", then the "_rocket_basic" (15,
 // 0.5, weights 1, 1, 0, 0, gravity 2) and the four smoke posts.
-void FireRocketTubes(Entity& shooter, EntityID target, int tubes);
+// Other launchers name their tubes "<muzzle>" and "<launch>" with the tube's digit at the same
+// places.
+void FireRocketTubes(Entity& shooter, EntityID target, int tubes, const char* muzzle = "_shot01_rocket",
+                     const char* launch = "_respawn_01_rocket");
 // The muzzle pitch of the rocket vehicles.
 constexpr float kRocketTubePitch = 3.14159265358979f / 7.0f;
 // The "_rocket_basic" (15, 0.5, 1:1:0:0) from a launch point along the firing yaw at a pitch, to
-// the attack's impact point in its flight time; null when none was made.
-UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity);
+// the attack's impact point in its flight time; null when none was made. Another template may fly
+// the same profile.
+UnitRocket* LaunchBasicRocket(Entity& shooter, const float point[3], float pitch, float gravity,
+                              const char* templateName = "_rocket_basic");
 
 // How a rocket of a fire routine flies: its start speed and acceleration, the weights of its
 // maneuver, active, ballistic and swim phases, and its gravitation.
@@ -110,8 +117,8 @@ constexpr LaunchProfile kTorpedoProfile{55.0f, 0.5f, 10.0f, 0.0f, 10.0f, 80.0f, 
 UnitRocket* LaunchShotRocket(Entity& shooter, const char* templateName, const float start[3],
                              const Vector3& direction, const LaunchProfile& profile, const float* createAt = nullptr);
 
-// The beam of a fire routine (through the running world grid, not kept: it ends with its
-// lifetime) and the observer's note of it.
+// The beam of a fire routine (through the running world grid, not kept: it ends with its lifetime,
+// at least 0.05 s so that none is a permanent one nobody removes) and the observer's note of it.
 void DrawFireRay(const RayEnd& start, const RayEnd& end, int32_t style, uint32_t colour, float lifetime, float a,
                  float b, float c);
 
@@ -119,5 +126,15 @@ void DrawFireRay(const RayEnd& start, const RayEnd& end, int32_t style, uint32_t
 // it: it speeds up over the aim phase to 40 pi and runs on to 70 pi over the fire phase;
 // 0 in every other phase.
 float BarrelSpinAngle(int32_t phase, float fraction);
+
+// The wheels' angle after driving a distance: back by two radians per unit, brought into
+// (-2 pi, 0] by the remainder whenever it leaves [0, 2 pi].
+float RolledWheelAngle(float angle, float distance);
+
+// A beam from a muzzle to the attack's impact point, both fixed world points, that fades away by
+// itself after its lifetime (at least 0.05 s, so it is never a permanent one nobody removes);
+// the observer hears of it, a world grid draws it.
+void AddShotBeam(const float from[3], const float to[3], int32_t style, uint32_t colour, float lifetime,
+                 float a, float b, float c);
 
 }  // namespace kvz

@@ -13,6 +13,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
+#include "units/fire_blocks.h"
 #include "units/move_grid.h"
 #include "world/grid.h"
 
@@ -99,6 +100,16 @@ int StationaryUnit::InitModels() {
 void StationaryUnit::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool regrid) {
   UnitBase::SetPosition(x, z, height, setFloatPosition, regrid);
   ResetWorkTarget();
+}
+
+int StationaryUnit::UpdateGunNodes(float gameTime, int32_t turretNode, int32_t pitchNode, int32_t spinNode) {
+  MotionSample pose;
+  if (IsAttacking() && UpdateAttack(gameTime, pose) == 0) {
+    TurnNode(*this, turretNode, 2, -pose.turret_yaw);
+    TurnNode(*this, pitchNode, 1, pose.pitch);
+    TurnNode(*this, spinNode, 0, BarrelSpinAngle(static_cast<int32_t>(pose.phase), pose.fraction));
+  }
+  return StationaryUnit::Update(gameTime);
 }
 
 int StationaryUnit::Update(float gameTime) {

@@ -30,6 +30,12 @@ class StationaryUnit : public UnitBase {
   int Update(float gameTime) override;
   void SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool regrid) override;
 
+  // The gun emplacements' frame: while an attack plays, the turret node turns by the pose's
+  // turret angle about its rest axis 2, the elevating node by its pitch about rest axis 1 and a
+  // gatling spins about rest axis 0 (-1: no such node); then the base's update, whose result it
+  // returns.
+  int UpdateGunNodes(float gameTime, int32_t turretNode, int32_t pitchNode, int32_t spinNode = -1);
+
   // The game server asks for the build animation when it creates an emplacement; the next
   // update starts it.
   void RequestBuildAnimation() { build_request = 1; }

@@ -2,6 +2,7 @@
 #include "units/turret_vehicle.h"
 
 #include "entities/engine_links.h"
+#include "entities/unit_actions.h"
 #include "render/const_anim.h"
 #include "render/math.h"
 #include "units/fire_blocks.h"
@@ -22,6 +23,13 @@ int TurretVehicle::InitModels() {
   TurretVehicle::BindModelNodes();
   LandUnit::InitModels();
   return 0;
+}
+
+void TurretVehicle::BuildUnarmedActionList() {
+  ClearActionLists();
+  AddCommandAction(kActionMove);
+  AddCommandAction(kActionEmptyCell);
+  AddSpecialAction(kActionGetIn);
 }
 
 void TurretVehicle::TurnTower(float turretYaw) { TurnNode(*this, tower_node, 2, -turretYaw); }

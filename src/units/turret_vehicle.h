@@ -26,6 +26,9 @@ class TurretVehicle : public LandUnit {
   void TurnTower(float turretYaw);
   // The nodes an attack frame turns from its pose: the tower; classes add their own.
   virtual void TurnAttackNodes(const MotionSample& pose) { TurnTower(pose.turret_yaw); }
+  // The panel of a vehicle without a weapon: move, an empty cell where others show attack, and
+  // get in.
+  void BuildUnarmedActionList();
 };
 
 // Vehicles whose gun is fixed in the hull: while they attack, the whole vehicle turns about the

@@ -172,6 +172,9 @@ class UnitBase : public Entity {
   int32_t ExecuteCommandOnTarget(Entity* target) override;
   void ExecuteAction(int32_t actionId) override;
   void OpenActionPanel() override;
+  // The unit panel of this unit's actions (and, when asked, the local player's cargo list),
+  // placed from the pointer or from the screen's origin.
+  void ShowUnitPanel(bool withCargo, bool atScreenOrigin);
   void OpenServicePanel(Entity* target) override;
   // The owner's nearest living shipyard when this ship lies close enough to it (the footprints'
   // larger sides together, squared and a tenth more); null otherwise and for any other unit.

@@ -245,11 +245,14 @@ std::vector<ServicePanelCell> UnitPanelIcons(Entity* unit) {
   return icons;
 }
 
-void UnitBase::OpenActionPanel() {
+void UnitBase::OpenActionPanel() { ShowUnitPanel(true, false); }
+
+void UnitBase::ShowUnitPanel(bool withCargo, bool atScreenOrigin) {
   UpdatePanel();
   UnitPanelContents contents;
   contents.icons = UnitPanelIcons(this);
-  if (Owner() == GetGameState().localPlayer) {
+  contents.atScreenOrigin = atScreenOrigin;
+  if (withCargo && Owner() == GetGameState().localPlayer) {
     for (const Entity* cargo : state->cargo) contents.cargo.push_back(cargo->Id());
   }
   contents.scroll[0] = tabStates[0].scroll[0];

@@ -20,11 +20,11 @@ halt
 ap=21 energy=992 cells=13
 a idle t=1.640
 t=1.640 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=21 energy=992 busy=0 orders=0
-a idle t=1.720
-t=1.720 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=70 energy=892 busy=0 orders=0
-t=1.720 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0
+a idle t=3.300
+t=3.300 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=70 energy=892 busy=0 orders=0
+t=3.300 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0
 object2 "demopanzer" 0x10000001 {
-	prev_time 1.720000;
+	prev_time 3.300000;
 	service_energy 40000.000000;
 	position 198 40 0;
 	anim_position 200.000000 40.000000 0.000000;

@@ -72,16 +72,20 @@ TEST_F(TurretVehicleTest, ATurretVehicleTurnsItsTowerAndHullWithThePose) {
 // On a slope a fixed-gun vehicle attacking turns about the world's vertical axis only.
 TEST_F(TurretVehicleTest, AFixedGunVehicleOnASlopeTurnsAboutTheVerticalOnly) {
   Land([](int x, int) { return 20 + 2 * x; });
-  for (const char* className : {"UnitBNR", "UnitRanger"}) {
-    UnitBase* unit = Fire(className, {"body", "tower"});
-    unit->AlignToTerrain(0.0f, 0.0f, 0.0f, true);
-    const float* r = unit->state->rotation;
-    EXPECT_GT(std::fabs(r[0]) + std::fabs(r[2]), 1e-3f) << "the slope tilts the vehicle at rest";
-    Aim(unit);
-    EXPECT_EQ(r[0], 0.0f) << className;
-    EXPECT_EQ(r[2], 0.0f) << className;
-    EXPECT_NEAR(Heading(unit), kPi / 4.0f, 1e-4f) << className;
-  }
+  // The BNR keeps the base's attack frames (the Ranger's own frames tilt it to the terrain).
+  UnitBase* unit = Fire("UnitBNR", {"body", "tower"});
+  unit->AlignToTerrain(0.0f, 0.0f, 0.0f, true);
+  const float* r = unit->state->rotation;
+  EXPECT_GT(std::fabs(r[0]) + std::fabs(r[2]), 1e-3f) << "the slope tilts the vehicle at rest";
+  Aim(unit);
+  EXPECT_EQ(r[0], 0.0f);
+  EXPECT_EQ(r[2], 0.0f);
+  EXPECT_NEAR(Heading(unit), kPi / 4.0f, 1e-4f);
+  // The Ranger's attack frames lie on the slope with the attack's heading.
+  UnitBase* ranger = Fire("UnitRanger", {"body", "tower"});
+  Aim(ranger);
+  const float* tilt = ranger->state->rotation;
+  EXPECT_GT(std::fabs(tilt[0]) + std::fabs(tilt[2]), 1e-3f);
 }
 
 // A model without "tower" attacks with its hull alone: no node is overridden.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "datakit/datakit.h"
+#include "datakit/gun_models.h"
 #include "datakit/tga_writer.h"
 
 namespace kvz::datakit {
@@ -388,6 +390,14 @@ GameFiles DemoTemplateFiles() {
       picture = RectFootprint(8, 3, 3, 4, 4, 24, true);
     } else {
       picture = RectFootprint(16, 4, 2, 11, 13, 48, true);
+    }
+    // Classes whose nodes the demo shows get their models.
+    std::optional<SampleModel> model = GunClassModel(t.folder, t.className);
+    if (model) {
+      for (GameFile& file : ModelTemplateFiles(*model, t.className, DemoCommands(t), picture)) {
+        files.push_back(std::move(file));
+      }
+      continue;
     }
     for (GameFile& file : TemplateFolderFiles(t.folder, t.className, DemoCommands(t), picture)) {
       files.push_back(std::move(file));

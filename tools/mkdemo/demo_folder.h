@@ -45,6 +45,7 @@ void AddCutscenes(DemoFolder& demo);
 void AddCargoData(DemoFolder& demo);
 void AddWeatherData(DemoFolder& demo);
 void AddCombatData(DemoFolder& demo);
+void AddGunData(DemoFolder& demo);
 void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
 void AddSlideshow(DemoFolder& demo);

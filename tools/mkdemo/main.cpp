@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddCargoData(demo);
   kvz::mkdemo::AddWeatherData(demo);
   kvz::mkdemo::AddCombatData(demo);
+  kvz::mkdemo::AddGunData(demo);
   kvz::mkdemo::AddSlideshow(demo);
   kvz::mkdemo::AddHudData(demo);
   kvz::mkdemo::AddUserPathData(demo);

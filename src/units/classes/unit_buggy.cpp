@@ -3,19 +3,12 @@
 
 #include <cmath>
 
-#include "entities/engine_links.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "render/const_anim.h"
 #include "units/fire_blocks.h"
 
 namespace kvz {
-namespace {
-
-constexpr float kTwoPi = 6.2831855f;
-
-}  // namespace
-
 void UnitBuggy::BindModelNodes() {
   shot_node = wheel_nodes[0] = wheel_nodes[1] = rockets_node = -1;
   if (const ConstAnim* model = state->model) {
@@ -48,21 +41,10 @@ int UnitBuggy::Update(float gameTime) {
   const bool moving = IsMoving();
   const int result = FixedGunVehicle2::Update(gameTime);
   if (moving && (prev_x != -1.0f || prev_z != -1.0f)) {
-    // The wheels roll back by two radians per unit driven, the angle kept in (-2 pi, 0].
     const float dx = s.floatPosition[0] - prev_x;
     const float dz = s.floatPosition[2] - prev_z;
-    wheel_angle -= 2.0f * std::sqrt(dx * dx + dz * dz);
-    if (wheel_angle < 0.0f || wheel_angle > kTwoPi) wheel_angle = std::fmod(wheel_angle, kTwoPi);
-    const ConstAnim* model = s.model;
-    for (int32_t node : wheel_nodes) {
-      if (model == nullptr || node < 0 || s.nodeMatrixOverrides == nullptr) continue;
-      Quaternion q;
-      q.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), wheel_angle);
-      Matrix4 rotation;
-      q.ToMatrix(rotation);
-      s.nodeMatrixOverrides->set(node, rotation);
-      links::RequestRelight(this, node, 0);
-    }
+    wheel_angle = RolledWheelAngle(wheel_angle, std::sqrt(dx * dx + dz * dz));
+    for (int32_t node : wheel_nodes) TurnNodeAbout(*this, node, Vector3(0.0f, 1.0f, 0.0f), wheel_angle);
   }
   prev_x = s.floatPosition[0];
   prev_z = s.floatPosition[2];

@@ -1,5 +1,5 @@
-// The commander: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The commander: a soldier who gives the units near him the commander bonus (the game core
+// reckons it from his type code); otherwise a foot soldier with the infantry shot.
 #pragma once
 
 #include "units/infantry_unit.h"

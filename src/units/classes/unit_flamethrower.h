@@ -1,11 +1,14 @@
-// The flamethrower infantry: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The flamethrower: a foot soldier with the infantry shot, whose flame takes 0.005 s per unit of
+// distance to arrive.
 #pragma once
 
 #include "units/infantry_unit.h"
 
 namespace kvz {
 
-class UnitFlamethrower : public InfantryUnit {};
+class UnitFlamethrower : public InfantryUnit {
+ public:
+  UnitFlamethrower() { shotTimePerDistance = 0.005f; }
+};
 
 }  // namespace kvz

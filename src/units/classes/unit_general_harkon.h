@@ -1,5 +1,5 @@
-// The general: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The general: a soldier who gives the units near him the general's commander bonus (the game
+// core reckons it from his type code); otherwise a foot soldier with the infantry shot.
 #pragma once
 
 #include "units/infantry_unit.h"

@@ -1,11 +1,23 @@
-// The grenadier: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The grenadier: a foot soldier who also lays mines ("ua_setmine") next to himself at a fixed
+// cost in action points and energy, and whose panel opens at the screen's origin.
 #pragma once
 
 #include "units/infantry_unit.h"
 
 namespace kvz {
 
-class UnitGrenadeLauncher : public InfantryUnit {};
+class UnitGrenadeLauncher : public InfantryUnit {
+ public:
+  UnitGrenadeLauncher() { shotTimePerDistance = 0.02f; }
+
+  void ExecuteAction(int32_t actionId) override;
+  void BuildActionList() override;
+  void OpenActionPanel() override;
+
+  // Lays a "_mine" of the soldier's owner at the nearest place a mine can stand, and pays for it;
+  // nothing happens (and nothing is paid) when he cannot pay, sits in a transport, or no place
+  // is found.
+  void LayMine();
+};
 
 }  // namespace kvz

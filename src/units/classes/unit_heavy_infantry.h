@@ -1,11 +1,16 @@
-// The heavy infantry: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The heavy infantry: a foot soldier who fires a small rocket from his "_shot" instead of the
+// infantry shot; it arrives with the shot, 0.015 s per unit of distance.
 #pragma once
 
 #include "units/infantry_unit.h"
 
 namespace kvz {
 
-class UnitHeavyInfantry : public InfantryUnit {};
+class UnitHeavyInfantry : public InfantryUnit {
+ public:
+  UnitHeavyInfantry() { shotTimePerDistance = 0.015f; }
+
+  void Fire(float time, EntityID target) override;
+};
 
 }  // namespace kvz

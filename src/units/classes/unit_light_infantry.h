@@ -1,5 +1,4 @@
-// The light infantry: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The light infantry: a foot soldier with the infantry shot.
 #pragma once
 
 #include "units/infantry_unit.h"

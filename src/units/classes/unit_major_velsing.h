@@ -1,5 +1,5 @@
-// The major: its own behaviour comes with the unit classes; until then it is
-// its base class with its own class name.
+// The major: a foot soldier with the infantry shot; what makes him the major lies in his
+// template.
 #pragma once
 
 #include "units/infantry_unit.h"

@@ -26,14 +26,7 @@ int UnitSkull::InitModels() {
   return StationaryUnit::InitModels();
 }
 
-int UnitSkull::Update(float gameTime) {
-  MotionSample pose;
-  if (IsAttacking() && UpdateAttack(gameTime, pose) == 0) {
-    TurnNode(*this, turret_node, 2, -pose.turret_yaw);
-    TurnNode(*this, cannons_node, 1, pose.pitch);
-  }
-  return StationaryUnit::Update(gameTime);
-}
+int UnitSkull::Update(float gameTime) { return UpdateGunNodes(gameTime, turret_node, cannons_node); }
 
 void UnitSkull::Fire(float, EntityID targetId) {
   const Entity* target = GetEntityTable().FindEntity(targetId);

@@ -1,0 +1,200 @@
+// The gun classes' models: see gun_models.h.
+#include "datakit/gun_models.h"
+
+#include <string>
+
+#include "datakit/particle_writer.h"
+#include "datakit/template_writer.h"
+
+namespace kvz::datakit {
+namespace {
+
+// The upright frame of a turning node at a place of its parent.
+Matrix4 Upright(float x, float y, float z) {
+  Matrix4 m;
+  Matrix4::SetIdentity(m);
+  m.m[1][1] = 0.0f;
+  m.m[1][2] = 1.0f;
+  m.m[2][1] = -1.0f;
+  m.m[2][2] = 0.0f;
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+ParticleParams Shells() { return SmokeParams({8, 0.3f, 40.0f, 0.6f, 0.1f, 0xC0A040, 1.0f, 0.3f, 0.3f, 6.0f}); }
+ParticleParams Smoke() { return SmokeParams({6, 1.0f, 20.0f, 1.5f, 0.3f, 0x808080, 0.7f, 1.0f, 4.0f, 2.0f}); }
+
+class GunModel {
+ public:
+  GunModel(std::string_view folder, std::string_view texture) : dir_(folder), texture_(texture) {}
+
+  int Box(const char* name, int parent, const Vector3& from, const Vector3& to, const Matrix4& local) {
+    return b_.AddMesh(name, parent, BoxMesh(from, to, SimpleMaterial(texture_)), local);
+  }
+  int Empty(const char* name, int parent, const Matrix4& local) { return b_.AddEmpty(name, parent, local); }
+  void Emitter(const char* name, int parent, const ParticleParams& params, const Matrix4& local) {
+    b_.AddEmitter(name, parent, params, local);
+  }
+  // The four smoke posts around the base.
+  void SmokePosts(int parent) {
+    const float at[4][2] = {{-4, -4}, {4, -4}, {-4, 4}, {4, 4}};
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = "_smokepost0" + std::to_string(i + 1);
+      Emitter(name.c_str(), parent, Smoke(), TranslationMatrix(at[i][0], 0.5f, at[i][1]));
+    }
+  }
+  SampleModel Take(const char* aniName) {
+    SampleModel model{dir_, aniName, b_.Files(dir_, aniName)};
+    model.files.push_back(CheckTexture(dir_, texture_, 120, 120, 100));
+    return model;
+  }
+
+ private:
+  std::string dir_;
+  std::string texture_;
+  ModelBuilder b_{1};
+};
+
+// A vehicle's hull with the aim point; its index.
+int Hull(GunModel& m) {
+  const int body = m.Box("body", -1, {-6, 0, -8}, {6, 4, 8}, TranslationMatrix(0, 0, 0));
+  m.Empty("Target", body, TranslationMatrix(0, 3, 0));
+  return body;
+}
+
+// An emplacement's base with the aim point and the beam node; its index.
+int Base(GunModel& m) {
+  const int base = m.Box("base", -1, {-4, 0, -4}, {4, 4, 4}, TranslationMatrix(0, 0, 0));
+  m.Empty("Target", base, TranslationMatrix(0, 3, 0));
+  m.Empty("_target", base, TranslationMatrix(0, 6, 0));
+  return base;
+}
+
+SampleModel Nashorn(std::string_view folder) {
+  GunModel m(folder, "nashorn");
+  const int body = Hull(m);
+  const int tower = m.Box("tower", body, {-3, 0, -3}, {3, 2, 3}, Upright(0, 4, 0));
+  m.Empty("_shot01", tower, TranslationMatrix(10, 1, 0));
+  const int turret = m.Box("TURRET", body, {-1, 0, -1}, {1, 1, 1}, Upright(-4, 4, -5));
+  const int gatling = m.Box("GATLING", turret, {0, -0.3f, -0.3f}, {4, 0.3f, 0.3f}, TranslationMatrix(0, 0, 1));
+  m.Empty("_shot02", gatling, TranslationMatrix(4, 0, 0));
+  return m.Take("nashorn.ani");
+}
+
+SampleModel Ranger(std::string_view folder) {
+  GunModel m(folder, "ranger");
+  const int body = Hull(m);
+  for (int i = 0; i < 2; ++i) {
+    const std::string gatling = "GATLING_" + std::to_string(i + 1);
+    const int gun = m.Box(gatling.c_str(), body, {0, -0.3f, -0.3f}, {5, 0.3f, 0.3f}, Upright(0, 4, i == 0 ? -2 : 2));
+    m.Empty(i == 0 ? "_shot01" : "_shot02", gun, TranslationMatrix(5, 0, 0));
+    m.Emitter(i == 0 ? "_shell01" : "_shell02", gun, Shells(), TranslationMatrix(1, 0, 0));
+    m.Box(i == 0 ? "wheel1" : "wheel2", body, {-1, -1, -0.5f}, {1, 1, 0.5f}, TranslationMatrix(0, 1, i == 0 ? -6 : 6));
+  }
+  return m.Take("ranger.ani");
+}
+
+SampleModel Pulsar(std::string_view folder) {
+  GunModel m(folder, "pulsar");
+  const int body = Hull(m);
+  const int tower = m.Box("tower", body, {-3, 0, -3}, {3, 2, 3}, Upright(0, 4, 0));
+  const int cannon = m.Box("cannon", tower, {0, -0.5f, -0.5f}, {2, 0.5f, 0.5f}, TranslationMatrix(2, 0, 1));
+  const int barrel = m.Box("cannon2", cannon, {0, -0.4f, -0.4f}, {10, 0.4f, 0.4f}, TranslationMatrix(1, 0, 0));
+  m.Empty("_shot", barrel, TranslationMatrix(10, 0, 0));
+  m.Box("pillar", body, {-0.5f, -3, -0.5f}, {0.5f, 0, 0.5f}, TranslationMatrix(6, 2, 0));
+  m.Box("Pillar2", body, {-0.5f, -3, -0.5f}, {0.5f, 0, 0.5f}, TranslationMatrix(-6, 2, -6));
+  m.Box("Pillar3", body, {-0.5f, -3, -0.5f}, {0.5f, 0, 0.5f}, TranslationMatrix(-6, 2, 6));
+  m.Box("radar", body, {-1.5f, 0, -0.2f}, {1.5f, 2, 0.2f}, Upright(-4, 4, 0));
+  return m.Take("pulsar.ani");
+}
+
+SampleModel Dish(std::string_view folder, const char* node, const char* texture) {
+  GunModel m(folder, texture);
+  const int body = Hull(m);
+  m.Box("tower", body, {-2, 0, -2}, {2, 1, 2}, Upright(0, 4, 2));
+  m.Box(node, body, {-2, 0, -0.3f}, {2, 3, 0.3f}, Upright(0, 4, -3));
+  return m.Take("dish.ani");
+}
+
+SampleModel Ionstar(std::string_view folder) {
+  GunModel m(folder, "ionstar");
+  const int base = Base(m);
+  const int tower = m.Box("TOWER", base, {-2, 0, -2}, {2, 2, 2}, Upright(0, 4, 0));
+  const int cannon = m.Box("CANNON", tower, {0, -0.5f, -0.5f}, {9, 0.5f, 0.5f}, TranslationMatrix(1, 0, 1));
+  m.Empty("_shot01", cannon, TranslationMatrix(9, 0, 0));
+  m.Emitter("_shell01", tower, Shells(), TranslationMatrix(0, 0, 1));
+  m.SmokePosts(base);
+  return m.Take("ionstar.ani");
+}
+
+SampleModel Medusa(std::string_view folder) {
+  GunModel m(folder, "medusa");
+  const int base = Base(m);
+  const int turret = m.Box("TURRET", base, {-3, -2, 0}, {3, 2, 3}, Upright(0, 4, 0));
+  for (int n = 1; n <= 6; ++n) {
+    const float side = n <= 3 ? -1.5f : 1.5f;
+    const float row = static_cast<float>((n - 1) % 3) - 1.0f;
+    const std::string digit = std::to_string(n);
+    m.Empty(("_respawn_0" + digit).c_str(), turret, TranslationMatrix(0, side + row * 0.2f, 1.5f + row));
+    m.Empty(("_shot0" + digit).c_str(), turret, TranslationMatrix(3, side + row * 0.2f, 1.5f + row));
+  }
+  m.Emitter("_normal_smoke01", turret, Smoke(), TranslationMatrix(-3, -1.5f, 1.5f));
+  m.Emitter("_normal_smoke02", turret, Smoke(), TranslationMatrix(-3, 1.5f, 1.5f));
+  m.SmokePosts(base);
+  return m.Take("medusa.ani");
+}
+
+SampleModel Pluton(std::string_view folder) {
+  GunModel m(folder, "pluton");
+  const int base = Base(m);
+  const int turret = m.Box("TURRET", base, {-2, -2, 0}, {2, 2, 2}, Upright(0, 4, 0));
+  const int engine = m.Box("ENGINE", turret, {0, -1, -1}, {2, 1, 1}, TranslationMatrix(1, 0, 1));
+  const int gatling = m.Box("GATLING", engine, {0, -0.5f, -0.5f}, {6, 0.5f, 0.5f}, TranslationMatrix(2, 0, 0));
+  m.Empty("_shot01", gatling, TranslationMatrix(6, 0, 0));
+  m.Emitter("_shell01", engine, Shells(), TranslationMatrix(1, 0, 1));
+  m.SmokePosts(base);
+  return m.Take("pluton.ani");
+}
+
+// A soldier standing still, his weapon's muzzle "_shot" at his shoulder.
+SampleModel Trooper(std::string_view folder) {
+  GunModel m(folder, "trooper");
+  const int body = m.Box("body", -1, {-1, 0, -1}, {1, 5, 1}, TranslationMatrix(0, 0, 0));
+  m.Empty("_shot", body, TranslationMatrix(1.5f, 4, 0));
+  m.Empty("Target", body, TranslationMatrix(0, 3, 0));
+  return m.Take("trooper.ani");
+}
+
+}  // namespace
+
+std::optional<SampleModel> GunClassModel(std::string_view folder, std::string_view className) {
+  if (className == "UnitNashorn") return Nashorn(folder);
+  if (className == "UnitRanger") return Ranger(folder);
+  if (className == "UnitPulsar") return Pulsar(folder);
+  if (className == "UnitBNR") return Dish(folder, "BNR", "bnr");
+  if (className == "UnitOrion") return Dish(folder, "TURRET", "orion");
+  if (className == "UnitIonstar") return Ionstar(folder);
+  if (className == "UnitMedusa") return Medusa(folder);
+  if (className == "UnitPluton") return Pluton(folder);
+  if (className == "UnitHeavyInfantry" || className == "UnitGrenadeLauncher") return Trooper(folder);
+  return std::nullopt;
+}
+
+GameFiles MineTemplateFiles() {
+  const std::string folder = "data\\units\\_mine";
+  GameFiles files;
+  ModelBuilder b(1);
+  const int body = b.AddMesh("body", -1, BoxMesh({-1, 0, -1}, {1, 0.3f, 1}, SimpleMaterial("mine")),
+                             TranslationMatrix(0, 0, 0));
+  // A faint red glow over the mine.
+  b.AddEmitter("_mine", body, SmokeParams({2, 0.2f, 5.0f, 1.0f, 0.1f, 0xC02020, 0.5f, 0.3f, 0.6f, 0.5f}),
+               TranslationMatrix(0, 0.5f, 0));
+  SampleModel model{folder, "mine.ani", b.Files(folder, "mine.ani")};
+  model.files.push_back(CheckTexture(folder, "mine", 70, 70, 60));
+  return ModelTemplateFiles(model, "UnitMine", UnitCommands("LightGroundUnit", 10, 80, 12, 0, 0),
+                            RectFootprint(8, 3, 3, 4, 4, 24, true));
+}
+
+}  // namespace kvz::datakit

@@ -1,0 +1,24 @@
+// Models of the gun, artillery and radar vehicles (Nashorn, Ranger, Pulsar, BNR, Orion) and of
+// the gun emplacements (Ionstar, Medusa, Pluton), carrying every node their classes look up:
+// turrets, towers, cannons, gatlings, wheels, pillars and dishes, the muzzles "_shot..", the
+// rocket tubes "_respawn_0N", the shell, smoke and smoke-post emitters and the beam node
+// "_target"; and of the heavy soldier and the grenadier, a standing figure with the muzzle
+// "_shot". Every node that turns stands in an upright frame: its rest axis 2 is the world's
+// vertical, rest axis 1 the horizontal (0, 0, -1) and rest axis 0 the x axis along its barrels.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "datakit/model_writer.h"
+
+namespace kvz::datakit {
+
+// The model of one of those classes in the folder; none for any other class.
+std::optional<SampleModel> GunClassModel(std::string_view folder, std::string_view className);
+
+// The mine the grenadier lays: the template "_mine" (class UnitMine) whose flat model carries the
+// marker emitter "_mine".
+GameFiles MineTemplateFiles();
+
+}  // namespace kvz::datakit
