@@ -26,6 +26,7 @@
 #include "ui/camera_control.h"
 #include "ui/hud_setup.h"
 #include "ui/interface_services.h"
+#include "ui/tube_drawing.h"
 #include "net/game_server.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
@@ -151,6 +152,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
     return;
   }
   const bool toggle = CtrlHeld();
+  CancelDrawnTube();
   if (Entity* head = game.selectionHead) head->CloseServicePanel();
   CameraState& camera = GetCameraState();
   if (toggle) {
