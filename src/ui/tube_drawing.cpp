@@ -62,8 +62,8 @@ float DrawnLength(const TubesNet& net) {
     float length = ez * 1.4f;
     if (ez <= 0.0001f) length = ex;
     else if (ex <= 0.0001f) length = ez;
-    total += length * net.RateSegment(static_cast<int32_t>(x0), static_cast<int32_t>(z0), static_cast<int32_t>(x1),
-                                      static_cast<int32_t>(z1));
+    // The share is rated over the segment's cells, where the buildings' tube rings lie.
+    total += length * net.RateSegment(s->x0, s->y0, s->x1, s->y1);
   }
   return total;
 }

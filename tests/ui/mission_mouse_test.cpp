@@ -2,7 +2,11 @@
 // snapping, help-mode hints, and the mission keys that act on entities and paths.
 #include <gtest/gtest.h>
 
+#include "base/text_database.h"
 #include "buildings/building_base.h"
+#include "economy/tubes_net.h"
+#include "game/game_constants.h"
+#include "ui/message_list.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "game/frame_state.h"
@@ -183,6 +187,71 @@ TEST_F(MissionMouseTest, GroundShapesSelectTheUnitsInsideThem) {
   EXPECT_TRUE(IsSelected(behind));
   EXPECT_FALSE(IsSelected(far));
   ResetMouseDrag();
+}
+
+
+class TubeEconomy : public NullEconomy {
+ public:
+  void CheckHQConnections(int player) override { ControlCall("hq connections " + std::to_string(player)); }
+  void CreateRealTubes(int player) override { ControlCall("real tubes " + std::to_string(player)); }
+};
+
+class TubeLayingTest : public MissionMouseTest {
+ protected:
+  TubeLayingTest() {
+    InstallEconomy(&economy_);
+    std::copy(std::begin(kCosts), std::end(kCosts), TubeCost_EWS_PerMeter);
+    Texts().Set("war_notuberes", "no tube stocks");
+    GameMessages().Clear();
+    // A line four cells along x from (10, 10), previewed.
+    net_.drawing = 2;
+    net_.drawnSegments = new DrawnTubeSegment{10, 10, 14, 10, nullptr};
+  }
+  ~TubeLayingTest() override {
+    InstallEconomy(nullptr);
+    GameMessages().Clear();
+  }
+  static constexpr int kCosts[3] = {2, 1, 1};
+  TubeEconomy economy_;
+  TubesNet net_{0};
+};
+
+TEST_F(TubeLayingTest, WithoutTheEnergyAndSteelNothingIsLaidAndThePlayerIsTold) {
+  PlayerRecord& player = *GetGameState().LocalPlayer();
+  // Four cells of 16 units: energy 2 x 64, steel 1 x 64 x 0.1 truncated.
+  player.stocks[kResourceEnergy] = 127.0f;
+  player.stocks[kResourceSteel] = 100.0f;
+  LayDrawnTube();
+  EXPECT_FLOAT_EQ(player.stocks[kResourceEnergy], 127.0f);
+  EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 100.0f);
+  ASSERT_EQ(GameMessages().Count(), 1);
+  EXPECT_EQ(*GameMessages().Line(0).text, "no tube stocks");
+  EXPECT_EQ(net_.drawing, 2);
+  ASSERT_NE(net_.drawnSegments, nullptr);
+  EXPECT_EQ(net_.drawnSegments->x0, 10);
+  EXPECT_TRUE(ControlCalls().empty());
+}
+
+TEST_F(TubeLayingTest, APaidSegmentIsRoutedBuiltAndTheNextStartsAtItsEnd) {
+  PlayerRecord& player = *GetGameState().LocalPlayer();
+  player.stocks[kResourceEnergy] = 128.0f;
+  player.stocks[kResourceSteel] = 6.0f;
+  player.stocks[kResourceWater] = 5.0f;
+  LayDrawnTube();
+  EXPECT_FLOAT_EQ(player.stocks[kResourceEnergy], 0.0f);
+  EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 0.0f);
+  EXPECT_FLOAT_EQ(player.stocks[kResourceWater], 5.0f);
+  EXPECT_EQ(ControlCalls(), std::vector<std::string>({"real tubes 0", "hq connections 0"}));
+  EXPECT_EQ(net_.drawing, 1);
+  ASSERT_NE(net_.drawnSegments, nullptr);
+  EXPECT_EQ(net_.drawnSegments->x0, 14);
+  EXPECT_EQ(net_.drawnSegments->y0, 10);
+  // A right press on the ground drops what is left.
+  GetGameState().pointerOnTerrain = true;
+  input_.OnButton(kRight, 1);
+  input_.OnButton(kRight, 0);
+  EXPECT_EQ(net_.drawnSegments, nullptr);
+  EXPECT_EQ(net_.drawing, 0);
 }
 
 }  // namespace
