@@ -27,6 +27,7 @@
 #include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "units/unit_base.h"
 #include "world/grid.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
@@ -114,6 +115,7 @@ constexpr ArgbColor kKeysHelpFill = 0xaa002800;
 constexpr float kHeightDragScale = 0.25f;
 // The grid's move preview: shown and its target reachable.
 constexpr uint32_t kPreviewReachable = 0x3;
+constexpr uint32_t kTargetReachable = 0x2;
 void HideRange() {
   if (GetEntityHooks().gridClearRangeDisplay != nullptr) GetEntityHooks().gridClearRangeDisplay();
 }
@@ -121,6 +123,8 @@ void HideRange() {
 // A left press held this long may turn into a direction drag.
 constexpr float kDirectionDragHold = 0.24f;
 constexpr uint32_t kDirectionBits = 0x7;
+
+constexpr float kMoveClickPause = 1.0f;
 
 // GetCommandForTarget's answer for a move.
 constexpr int32_t kCommandMove = 2;
@@ -603,7 +607,9 @@ void GameInput::MouseButtonGate(int button, int pressed) {
   if (Mode() != AppMode::Mission) return;
   DragBox& box = GetDragBox();
   box.leftDownOnGround = false;
-  if (button != kLeft || !pressed || GetGameState().previewLockPending) return;
+  // A press on a point the selected unit can reach is a move (or a direction drag), not a box.
+  const Grid* grid = RunningWorldGrid();
+  if (button != kLeft || !pressed || (grid != nullptr && (grid->target_marker & kTargetReachable) != 0)) return;
   // The selection shape from here: a screen rectangle in screen fractions, or a ground circle or
   // rectangle from the ground point; the camera update grows it while the button is held.
   const GameStateStruct& game = GetGameState();
@@ -813,7 +819,10 @@ void GameInput::LeftClick(bool wasDirectionDrag) {
   }
   const Grid* grid = RunningWorldGrid();
   const bool single = head->nextSelected == nullptr;
-  const bool locked = (head->state->flags & kStateBusy) != 0;
+  // A unit that is busy, or whose move ended less than a second ago, takes no move click.
+  const auto* unit = dynamic_cast<const UnitBase*>(head);
+  const bool locked = (head->state->flags & kStateBusy) != 0 ||
+                      (unit != nullptr && GetFrameState().GameTime() - unit->move_end_time <= kMoveClickPause);
   if (single && grid != nullptr && (grid->target_marker & kPreviewReachable) == kPreviewReachable) {
     if (!locked) OrderMoveSelected(wasDirectionDrag);
     return;

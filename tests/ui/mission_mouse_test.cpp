@@ -18,6 +18,7 @@
 #include "ui/status_bars.h"
 #include "ui/tube_drawing.h"
 #include "ui/window_manager.h"
+#include "units/unit_base.h"
 
 namespace kvz::test {
 namespace {
@@ -70,21 +71,36 @@ TEST(TubeSnapTest, TheEndSnapsToTheEightStraightDirections) {
 }
 
 TEST_F(MissionMouseTest, ARightClickOnAnOwnBuildingTogglesItsWorkAndKeepsTheSelection) {
+  EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
   Entity* tank = Spawn("tank", 0, 100, 0);
-  Entity* hq = Spawn("hq", 0, 300, 0);
-  ASSERT_NE(dynamic_cast<BuildingBase*>(hq), nullptr);
+  Entity* plant = Spawn("plant", 0, 300, 0);
+  ASSERT_NE(dynamic_cast<BuildingBase*>(plant), nullptr);
   SelectEntity(false, tank);
-  GetGameState().hoverEntities[1] = hq;
-  hq->state->workState = 0;
+  GetGameState().hoverEntities[1] = plant;
+  plant->state->workState = 0;
+  plant->state->flags &= ~0x10000000u;
   RightClick();
-  EXPECT_EQ(hq->state->workState, 1);
-  EXPECT_NE(hq->state->flags & 0x10000000u, 0u);
+  EXPECT_EQ(plant->state->workState, 1);
+  EXPECT_NE(plant->state->flags & 0x10000000u, 0u);
   EXPECT_EQ(GetGameState().selectionHead, tank);
   RightClick();
-  EXPECT_EQ(hq->state->workState, 0);
-  EXPECT_EQ(hq->state->flags & 0x10000000u, 0u);
+  EXPECT_EQ(plant->state->workState, 0);
+  EXPECT_EQ(plant->state->flags & 0x10000000u, 0u);
   EXPECT_EQ(GetGameState().selectionHead, tank);
   EXPECT_FALSE(Called("DeselectAll"));
+}
+
+TEST_F(MissionMouseTest, AHeadquartersThatCannotBeSwitchedOffKeepsWorkingAndTheSelection) {
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  auto* hq = dynamic_cast<BuildingBase*>(Spawn("hq", 0, 300, 0));
+  ASSERT_NE(hq, nullptr);
+  hq->work.buildingState = 4;
+  SelectEntity(false, tank);
+  GetGameState().hoverEntities[1] = hq;
+  const uint8_t before = hq->state->workState;
+  RightClick();
+  EXPECT_EQ(hq->state->workState, before);
+  EXPECT_EQ(GetGameState().selectionHead, tank);
 }
 
 TEST_F(MissionMouseTest, ARightClickOnNothingCancelsTheCommandModeFirstThenTheSelection) {
@@ -224,8 +240,9 @@ TEST_F(TubeLayingTest, WithoutTheEnergyAndSteelNothingIsLaidAndThePlayerIsTold) 
   LayDrawnTube();
   EXPECT_FLOAT_EQ(player.stocks[kResourceEnergy], 127.0f);
   EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 100.0f);
-  ASSERT_EQ(GameMessages().Count(), 1);
+  ASSERT_NE(GameMessages().Line(0).text, nullptr);
   EXPECT_EQ(*GameMessages().Line(0).text, "no tube stocks");
+  EXPECT_EQ(GameMessages().Line(1).text, nullptr);
   EXPECT_EQ(net_.drawing, 2);
   ASSERT_NE(net_.drawnSegments, nullptr);
   EXPECT_EQ(net_.drawnSegments->x0, 10);
@@ -252,6 +269,32 @@ TEST_F(TubeLayingTest, APaidSegmentIsRoutedBuiltAndTheNextStartsAtItsEnd) {
   input_.OnButton(kRight, 0);
   EXPECT_EQ(net_.drawnSegments, nullptr);
   EXPECT_EQ(net_.drawing, 0);
+}
+
+
+TEST_F(MissionMouseTest, AUnitWhoseMoveEndedLessThanASecondAgoIgnoresAMoveClick) {
+  auto* tank = dynamic_cast<UnitBase*>(Spawn("tank", 0, 100, 0));
+  ASSERT_NE(tank, nullptr);
+  SelectEntity(false, tank);
+  GameStateStruct& game = GetGameState();
+  GroupOrderList orders;
+  game.LocalPlayer()->groupOrders = &orders;
+  game.pointerOnTerrain = true;
+  game.pickPosition[0] = 300.0f;
+  game.pickPosition[1] = 40.0f;
+  game.pickPosition[2] = 0.0f;
+  At(10.0f);
+  const auto click = [this] {
+    input_.OnButton(0, 1);
+    input_.OnButton(0, 0);
+  };
+  tank->move_end_time = 9.5f;
+  click();
+  EXPECT_FALSE(input_.Mouse().groupOrderIssued);
+  tank->move_end_time = 8.9f;
+  click();
+  EXPECT_TRUE(input_.Mouse().groupOrderIssued);
+  game.LocalPlayer()->groupOrders = nullptr;
 }
 
 }  // namespace
