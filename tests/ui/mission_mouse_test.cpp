@@ -297,5 +297,24 @@ TEST_F(MissionMouseTest, AUnitWhoseMoveEndedLessThanASecondAgoIgnoresAMoveClick)
   game.LocalPlayer()->groupOrders = nullptr;
 }
 
+
+TEST_F(MissionMouseTest, TStartsATubeAtTheSelectedBuildingWhichTheNextSelectionDrops) {
+  constexpr int kCodeT = 20;
+  EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
+  TubesNet net(0);
+  Entity* plant = Spawn("plant", 0, 320, 160);
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  SelectEntity(false, plant);
+  Press(kCodeT);
+  EXPECT_EQ(net.drawing, 1);
+  ASSERT_NE(net.drawnSegments, nullptr);
+  EXPECT_EQ(net.drawnSegments->x0, TubesNet::CellOf(320));
+  EXPECT_EQ(net.drawnSegments->y0, TubesNet::CellOf(160));
+  EXPECT_EQ(net.drawnSegments->next, nullptr);
+  SelectEntity(false, tank);
+  EXPECT_EQ(net.drawing, 0);
+  EXPECT_EQ(net.drawnSegments, nullptr);
+}
+
 }  // namespace
 }  // namespace kvz::test
