@@ -13,6 +13,7 @@
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "economy/economy_services.h"
+#include "economy/tubes_net.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
@@ -409,6 +410,50 @@ void BuildingBase::RebaseTimes(float now) {
     if (work.lastWorkTime != -1.0f) work.lastWorkTime += d;
   }
   Entity::RebaseTimes(now);
+}
+
+
+void BuildingBase::StartTubeFromBuilding() {
+  TubesNet* net = FindTubesNet(GetGameState().localPlayer);
+  if (net == nullptr) return;
+  uint32_t gx = 0, gz = 0;
+  Grid::world_to_grid_int(state->position[0], state->position[2], gx, gz);
+  const auto cx = static_cast<int32_t>(gx / 2), cz = static_cast<int32_t>(gz / 2);
+  net->drawing = 1;
+  auto* segment = new DrawnTubeSegment;
+  segment->x0 = segment->x1 = cx;
+  segment->y0 = segment->y1 = cz;
+  segment->next = net->drawnSegments;
+  net->drawnSegments = segment;
+  // A shore building's tube leaves from the side it faces: the free cell nearest the middle of
+  // the line just outside that side.
+  if (GetBuildingPlacementKind(TypeCode()) != 5) return;
+  int32_t r[4];
+  GetFootprintRect(r);
+  const int32_t x0 = r[0], x1 = r[1], z0 = r[2], z1 = r[3];
+  bool alongX = true;
+  int32_t fixed = 0, a = 0, b = 0;
+  switch (state->facing) {
+    case 0: fixed = z1 + 1, a = x0, b = x1; break;
+    case 2: alongX = false, fixed = x0 - 1, a = z0, b = z1; break;
+    case 4: fixed = z0 - 1, a = x0, b = x1; break;
+    case 6: alongX = false, fixed = x1 + 1, a = z0, b = z1; break;
+    default: return;
+  }
+  const int32_t m = (a + b) / 2;
+  const int32_t steps = (b - a) / 2 + ((b - a) & 1);
+  for (int32_t k = 0; k <= steps; ++k) {
+    for (const int32_t v : {m - k, m + k}) {
+      if (v < a || v > b || (k == 0 && v != m - k)) continue;
+      const int32_t x = alongX ? v : fixed, z = alongX ? fixed : v;
+      if (!net->IsCellFree(x, z)) continue;
+      net->drawing = 1;
+      net->AddPlannedPath(cx, cz, x, z, this);
+      segment->x0 = segment->x1 = x;
+      segment->y0 = segment->y1 = z;
+      return;
+    }
+  }
 }
 
 }  // namespace kvz

@@ -93,6 +93,9 @@ class BuildingBase : public Entity {
   void RecomputeFootprint();
   // The footprint cells widened by one cell on every side: {x0, x1, z0, z1}, inclusive.
   void GetFootprintRect(int32_t out[4]) const;
+  // The local player starts drawing a tube at the building (from the side a shore building
+  // faces).
+  void StartTubeFromBuilding();
   void SwitchByStockLevels(uint32_t resourceMask);
   static float SafeRatio(float a, float b) { return b <= 0.0f ? 1.0f : a / b; }
   void AddMovingCreator(Entity* drone);

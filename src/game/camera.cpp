@@ -145,7 +145,13 @@ bool DragBoxStep() {
   FrameState& frame = GetFrameState();
   if (GetUserPaths().mode == kPathDrawing) return false;
   float fx = 0.0f, fy = 0.0f;
+  // A ground shape grows with the ground point under the pointer, the screen box with the pointer.
   auto pointer = [&] {
+    if (box.shape != 0) {
+      const GameStateStruct& game = GetGameState();
+      if (game.pointerOnTerrain) std::copy(game.pickPosition, game.pickPosition + 3, box.moving);
+      return;
+    }
     int32_t px = 0, py = 0;
     Ui().GetPointerPos(px, py);
     const CrContext& cr = Cr();
@@ -160,8 +166,10 @@ bool DragBoxStep() {
       return true;
     }
     pointer();
-    box.moving[0] = fx;
-    box.moving[1] = fy;
+    if (box.shape == 0) {
+      box.moving[0] = fx;
+      box.moving[1] = fy;
+    }
     return true;
   }
   const GameStateStruct& game = GetGameState();
@@ -171,8 +179,10 @@ bool DragBoxStep() {
   }
   box.active = true;
   pointer();
-  box.moving[0] = fx;
-  box.moving[1] = fy;
+  if (box.shape == 0) {
+    box.moving[0] = fx;
+    box.moving[1] = fy;
+  }
   if (!CtrlHeld()) Ui().DeselectAll();
   return true;
 }

@@ -1,6 +1,7 @@
 // The selection box, the selection chain and the group-order marks: see selection.h.
 #include "game/selection.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "entities/entity.h"
@@ -61,10 +62,39 @@ int SelectionCount() {
   return n;
 }
 
+// Whether a ground point lies in a ground shape of the box: the circle around the first point
+// through the second, or the rectangle with the two as opposite corners and its sides along and
+// across the camera's right axis laid flat.
+bool InsideGroundShape(const DragBox& box, float x, float z) {
+  const float dx = box.moving[0] - box.first[0], dz = box.moving[2] - box.first[2];
+  const float px = x - box.first[0], pz = z - box.first[2];
+  if (box.shape == 1) return px * px + pz * pz <= dx * dx + dz * dz;
+  Vector3 up, right, forward;
+  crGetCameraAxes(up, right, forward);
+  Vector3 across{right.x, 0.0f, right.z};
+  if (Vector3::Length(across) <= 0.0f) across = {1.0f, 0.0f, 0.0f};
+  Vector3::Normalize(across, across);
+  const Vector3 along{-across.z, 0.0f, across.x};
+  const float a = dx * across.x + dz * across.z, b = dx * along.x + dz * along.z;
+  const float pa = px * across.x + pz * across.z, pb = px * along.x + pz * along.z;
+  return pa >= std::min(0.0f, a) && pa <= std::max(0.0f, a) && pb >= std::min(0.0f, b) && pb <= std::max(0.0f, b);
+}
+
 void BoxSelect() {
   if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
   const bool add = CtrlHeld();
   if (!add) ClearSelectionChain();
+  const DragBox& ground = GetDragBox();
+  if (ground.shape != 0) {
+    GameStateStruct& game = GetGameState();
+    PlayerRecord* local = game.LocalPlayer();
+    if (local == nullptr) return;
+    for (Entity* e = local->entityList; e != nullptr; e = e->nextOfOwner) {
+      const float* p = e->state->floatPosition;
+      if (InsideGroundShape(ground, p[0], p[2])) SelectUnit(e, add);
+    }
+    return;
+  }
 
   Vector3 up, right, forward, corner, horizontal, vertical;
   crGetCameraAxes(up, right, forward);
@@ -94,19 +124,23 @@ void SelectInsidePlanes(const Plane planes[4], bool add) {
   PlayerRecord* local = game.LocalPlayer();
   if (local == nullptr) return;
   for (Entity* e = local->entityList; e != nullptr; e = e->nextOfOwner) {
-    if (!e->IsSelectable() || e->Category() != kCategoryUnit) continue;
     const float* p = e->state->floatPosition;
     const Vector3 position{p[0], p[1], p[2]};
     bool inside = true;
     for (int i = 0; i < 4 && inside; ++i) inside = planes[i].IsInFront(position);
-    if (!inside) continue;
-    if (add && IsSelected(e)) continue;
-    if (e->state->transpId != kNoEntity) continue;
-    e->nextSelected = game.selectionHead;
-    game.selectionHead = e;
-    e->ClearActionCommands();
-    RemoveFromAllGroupOrders(e);
+    if (inside) SelectUnit(e, add);
   }
+}
+
+void SelectUnit(Entity* e, bool add) {
+  if (!e->IsSelectable() || e->Category() != kCategoryUnit) return;
+  if (add && IsSelected(e)) return;
+  if (e->state->transpId != kNoEntity) return;
+  GameStateStruct& game = GetGameState();
+  e->nextSelected = game.selectionHead;
+  game.selectionHead = e;
+  e->ClearActionCommands();
+  RemoveFromAllGroupOrders(e);
 }
 
 int MarkGroupOrderMembers() {

@@ -111,6 +111,7 @@ class UserPaths {
   std::vector<std::unique_ptr<UserPath>> paths;
   std::unique_ptr<UserPath> drawing;  // the path under construction
   int32_t mode = kPathToolOff;
+  bool showPaths = false;  // the paths show outside the path tool too
   PathPointRef hover;    // the path (and point) under the mouse
   PathPointRef menu;     // the path and point of the open action menu (a pinned hover)
   PathPointRef grabbed;  // the point the left button holds

@@ -360,11 +360,15 @@ void CameraBookmark(int index, bool store) {
     Ui().AddListMessage(MessageListId::kGame, Texts().Get("i_camsaved"), false);
     return;
   }
-  if (!mark.valid) return;
-  frame.SetCameraTarget(mark.x, mark.z, -1.0f);
-  frame.SetCameraHeight(mark.height);
-  frame.yaw = mark.yaw;
-  frame.pitch = mark.pitch;
+  if (mark.valid) PlaceCamera(mark.x, mark.z, mark.height, mark.yaw, mark.pitch);
+}
+
+void PlaceCamera(float x, float z, float height, float yaw, float pitch) {
+  FrameState& frame = GetFrameState();
+  frame.SetCameraTarget(x, z, -1.0f);
+  frame.SetCameraHeight(height);
+  frame.yaw = yaw;
+  frame.pitch = pitch;
 }
 
 void CloseUpPress(bool backwards) {

@@ -46,6 +46,8 @@ void FlyToGroundPoint(float x, float z);
 void CameraPreset(int index);
 // The bookmarks 0..3: Ctrl stores the camera, else a stored one comes back at once.
 void CameraBookmark(int index, bool store);
+// The camera at once at a point, height above ground, yaw and pitch.
+void PlaceCamera(float x, float z, float height, float yaw, float pitch);
 // The close-up view from the selected unit: X or End pressed (Ctrl looks backwards) and
 // released.
 void CloseUpPress(bool backwards);

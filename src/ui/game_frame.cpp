@@ -270,7 +270,7 @@ void HoverText(int32_t px, int32_t py, int32_t cursorHeight) {
 // Step 25: what a move to the previewed cell leaves the unit.
 void MoveCostInfo(Grid& grid, int32_t px, int32_t py, int32_t cursorHeight) {
   const GameStateStruct& game = GetGameState();
-  if (game.helpMode || (grid.target_marker & 3u) != 3u || GetDragSelection().active || game.hoverDelayArmed ||
+  if (game.helpMode || (grid.target_marker & 3u) != 3u || GetDragBox().active || game.hoverDelayArmed ||
       GetWindowManager().GetCursorType() != kWorldCursorSlot) {
     return;
   }
@@ -387,7 +387,7 @@ void DrawMissionFrame() {
     }
     DrawSelectionMarks(*grid);
 
-    DrawDragSelection(GetDragSelection());
+    DrawDragSelection(GetDragBox());
     DrawBillboards();
     grid->draw_rays();
     DrawUserPaths();

@@ -1,6 +1,7 @@
 // Keyboard and mouse input; see game_input.h.
 #include "ui/game_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "units/unit_base.h"
 #include "world/grid.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
@@ -39,6 +41,13 @@
 #include "ui/menu_callbacks.h"
 #include "ui/quick_icons.h"
 #include "ui/selection_orders.h"
+#include "ui/status_bars.h"
+#include "ui/game_frame.h"
+#include "ui/tube_drawing.h"
+#include "buildings/building_base.h"
+#include "economy/tubes_net.h"
+#include "net/game_server_services.h"
+#include "entities/entity_table.h"
 #include "ui/tooltip.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
@@ -56,6 +65,14 @@ constexpr int kCodeBackspace = 14;
 constexpr int kCodeTab = 15;
 constexpr int kCodeQ = 16;
 constexpr int kCodeE = 18;
+constexpr int kCodeT = 20;
+constexpr int kCodeI = 23;
+constexpr int kCodeO = 24;
+constexpr int kCodeK = 37;
+constexpr int kCodeV = 47;
+constexpr int kCodeN = 49;
+constexpr int kCodeAlt = 56;
+constexpr int kCodeRightAlt = 184;
 constexpr int kCodeP = 25;
 constexpr int kCodeF = 33;
 constexpr int kCodeG = 34;
@@ -98,6 +115,7 @@ constexpr ArgbColor kKeysHelpFill = 0xaa002800;
 constexpr float kHeightDragScale = 0.25f;
 // The grid's move preview: shown and its target reachable.
 constexpr uint32_t kPreviewReachable = 0x3;
+constexpr uint32_t kTargetReachable = 0x2;
 void HideRange() {
   if (GetEntityHooks().gridClearRangeDisplay != nullptr) GetEntityHooks().gridClearRangeDisplay();
 }
@@ -105,6 +123,8 @@ void HideRange() {
 // A left press held this long may turn into a direction drag.
 constexpr float kDirectionDragHold = 0.24f;
 constexpr uint32_t kDirectionBits = 0x7;
+
+constexpr float kMoveClickPause = 1.0f;
 
 // GetCommandForTarget's answer for a move.
 constexpr int32_t kCommandMove = 2;
@@ -228,6 +248,86 @@ void FollowCameraKey() {
     return;
   }
   MoveCameraBehindEntity(selected, false);
+}
+
+// T: a selected building starts a drawn tube; a selected unit able to get in waits for the
+// transporter to click.
+constexpr int32_t kActionGetIn = 0x2000043;
+constexpr int32_t kCommandModeGetIn = 3;
+
+void TubeKey() {
+  Entity* selected = GetGameState().selectionHead;
+  if (selected == nullptr) return;
+  if (auto* building = dynamic_cast<BuildingBase*>(selected)) building->StartTubeFromBuilding();
+  if (selected->Category() == kCategoryUnit && selected->HasAction(kActionGetIn)) {
+    selected->commandMode = kCommandModeGetIn;
+  }
+}
+
+// O: the mission goals, while the mission has any; Alt+O is the cheat's.
+void GoalsKey() {
+  const bool* keys = GetFrameState().KeyState();
+  if (keys[kCodeAlt] && !keys[kCodeRightAlt]) return;
+  HudPanels& hud = GetHudPanels();
+  if (hud.goalsPanel != nullptr) {
+    CloseHudSlot(hud.goalsPanel);
+    return;
+  }
+  if (Missions().GoalCount() <= 0) return;
+  hud.goalsPanel = new MissionGoalsPanel();
+  GetWindowManager().AddWindow(hud.goalsPanel);
+}
+
+// Enter in a network game: the chat window's input line.
+void ChatKey() {
+  if (!NetworkGame()) return;
+  HudPanels& hud = GetHudPanels();
+  if (hud.chatWindow == nullptr) return;
+  const bool setupShown = hud.setupChatWindow != nullptr && hud.setupChatWindow->IsVisible();
+  if (!hud.chatWindow->IsVisible() && !setupShown) hud.chatWindow->Show(true);
+  hud.chatWindow->FocusInput();
+}
+
+// Ctrl+K: the own unit under the pointer destroys itself.
+constexpr uint32_t kStateSelfDestruct = 0x80000000u;
+constexpr int32_t kCommandSelfDestruct = 28;
+
+void SelfDestructKey() {
+  if (!CtrlHeld()) return;
+  const GameStateStruct& game = GetGameState();
+  Entity* unit = game.hoverEntities[1];
+  if (unit == nullptr || unit->Category() != kCategoryUnit || unit->Owner() != game.localPlayer) return;
+  unit->state->flags |= kStateSelfDestruct;
+  Server().EntityCommand(unit->Id(), kCommandSelfDestruct, 0);
+  if (NetworkGame()) unit->TakeDamage(unit->state->health + 1, nullptr);
+}
+
+// V: Ctrl shows the user paths always or only while editing; without Ctrl editing starts or
+// stops.
+void UserPathsKey() {
+  UserPaths& paths = GetUserPaths();
+  if (CtrlHeld()) {
+    paths.showPaths = !paths.showPaths;
+    return;
+  }
+  if (paths.mode == kPathToolOff) {
+    paths.mode = kPathToolIdle;
+    HideRange();
+  } else if (paths.mode == kPathToolIdle) {
+    DropDrawnUserPath();
+    GetGameState().frameFlags |= kFrameFlagRefreshSelection;
+  }
+}
+
+// Space: back to the camera a message click left, else the home and front camera.
+void SpaceKey() {
+  SavedMessageCamera& saved = MessageReturnCamera();
+  if (saved.valid) {
+    PlaceCamera(saved.x, saved.z, saved.height, saved.yaw, saved.pitch);
+    saved = SavedMessageCamera{};
+    return;
+  }
+  ToggleHomeFrontCamera();
 }
 
 template <typename T>
@@ -394,6 +494,7 @@ void GameInput::EscCascade() {
     return;
   }
   if (hud.eventMessagePanel != nullptr && hud.eventMessagePanel->CloseTopWindow()) return;
+  CloseHint();
   if (game.helpMode) {
     game.helpMode = false;
     return;
@@ -451,6 +552,18 @@ void GameInput::KeyTable(int code) {
     case kCodeTab: ToggleGameMapWindow(); break;
     case kCodeQ: ToggleQuickIcons(); break;
     case kCodeE: GoToEconomyHQ(); break;
+    case kCodeT: TubeKey(); break;
+    case kCodeI:
+      ToggleRangeDisplay();
+      ShowFramesPerSecond() = !ShowFramesPerSecond();
+      break;
+    case kCodeO: GoalsKey(); break;
+    case kCodeEnter:
+    case kCodeKeypadEnter: ChatKey(); break;
+    case kCodeK: SelfDestructKey(); break;
+    case kCodeV: UserPathsKey(); break;
+    case kCodeN: UnitNamesShown() = !UnitNamesShown(); break;
+    case kCodeSpace: SpaceKey(); break;
     case kCodeF:
       // Bars and ranges together: both off when the bars show, else both on.
       if (UnitBarsOption() == kUnitBarsShown) {
@@ -494,14 +607,25 @@ void GameInput::MouseButtonGate(int button, int pressed) {
   if (Mode() != AppMode::Mission) return;
   DragBox& box = GetDragBox();
   box.leftDownOnGround = false;
-  if (button != kLeft || !pressed || GetGameState().previewLockPending) return;
-  // The selection rectangle, in screen fractions; the camera update grows it while the button
-  // is held.
+  // A press on a point the selected unit can reach is a move (or a direction drag), not a box.
+  const Grid* grid = RunningWorldGrid();
+  if (button != kLeft || !pressed || (grid != nullptr && (grid->target_marker & kTargetReachable) != 0)) return;
+  // The selection shape from here: a screen rectangle in screen fractions, or a ground circle or
+  // rectangle from the ground point; the camera update grows it while the button is held.
+  const GameStateStruct& game = GetGameState();
+  box.shape = GetGameOptions().unitSelectionMode;
+  if (box.shape != 0) {
+    if (!game.pointerOnTerrain) return;
+    box.leftDownOnGround = true;
+    for (int i = 0; i < 3; ++i) box.first[i] = box.moving[i] = game.pickPosition[i];
+    return;
+  }
   float fx = 0.0f, fy = 0.0f;
   GetWindowManager().GetPointerFraction(fx, fy);
   box.leftDownOnGround = true;
   box.first[0] = box.moving[0] = fx;
   box.first[1] = box.moving[1] = fy;
+  box.first[2] = box.moving[2] = 0.0f;
 }
 
 void GameInput::RightButton(int pressed) {
@@ -527,20 +651,73 @@ void GameInput::RightButton(int pressed) {
       mouse_.camDragArmed = false;
     }
   } else {
-    // The cancel: a pending placement, then a command mode, then the selection.
-    GameStateStruct& game = GetGameState();
-    if (Entity* selected = game.selectionHead) {
-      if (game.placementMode != 0) {
-        game.placementMode = 0;
-        selected->commandMode = 0;
-      } else if (selected->commandMode != 0) {
-        selected->commandMode = 0;
-      } else {
-        Ui().DeselectAll();
-      }
+    RightClickCancel();
+  }
+  CloseHint();
+  GetGameState().helpMode = false;
+}
+
+void GameInput::CloseHint() {
+  if (Entity* e = GetEntityTable().FindEntity(mouse_.hintEntity)) e->HideHint();
+  mouse_.hintEntity = kNoEntity;
+}
+
+// Type codes of units whose panel a right click does not open.
+constexpr int32_t kNoPanelTypes[] = {46, 10, 45};
+constexpr uint32_t kStateWorking = 0x10000000u;
+constexpr int32_t kBuildingComplete = 4;
+
+void GameInput::RightClickCancel() {
+  GameStateStruct& game = GetGameState();
+  HudPanels& hud = GetHudPanels();
+  UserPaths& paths = GetUserPaths();
+  if (hud.pathPointGrid != nullptr) ClosePathActionMenu();
+  else if (paths.mode == kPathToolIdle && paths.hover.path != nullptr) OpenPathPointMenu();
+  if (hud.goalsPanel != nullptr) CloseHudSlot(hud.goalsPanel);
+  if (hud.servicePanel != nullptr) CloseHudSlot(hud.servicePanel);
+
+  bool handled = false;
+  Entity* under = game.hoverEntities[1];
+  if (under == nullptr) {
+    if (hud.actionPanel != nullptr && hud.actionPanel->IsVisible()) {
+      hud.actionPanel->ShowDocked(false);
+      handled = hud.actionPanel->ownerId != -1;
+    }
+  } else if (!under->IsBeingDestroyed() && under->Category() == kCategoryUnit &&
+             std::find(std::begin(kNoPanelTypes), std::end(kNoPanelTypes), under->TypeCode()) == std::end(kNoPanelTypes)) {
+    if (game.selectionHead != nullptr && game.selectionHead->Category() == kCategoryBuilding) {
+      game.selectionHead->nextSelected = nullptr;
+      game.selectionHead = nullptr;
+      CameraState& camera = GetCameraState();
+      if (camera.viewZoom.state != 0) camera.viewZoom.state = 5;
+    }
+    under->OpenActionPanel();
+    if (hud.actionPanel != nullptr) hud.actionPanel->ShowDocked(true);
+    handled = true;
+  }
+  if (under != nullptr && under->Category() == kCategoryBuilding && paths.mode == kPathToolOff) {
+    auto* building = dynamic_cast<BuildingBase*>(under);
+    const bool skip = building != nullptr && building->State() == kBuildingComplete && !under->CanSwitchOff();
+    if (!skip && building != nullptr && under->Owner() == game.localPlayer && !building->IsPreBuilt()) {
+      EntityState& s = *under->state;
+      s.workState = s.workState != 0 ? 0 : 1;
+      if (s.workState != 0) s.flags |= kStateWorking;
+      else s.flags &= ~kStateWorking;
+      game.frameFlags |= kFrameFlagRefreshSelection;
+    }
+    handled = true;
+  }
+  if (Entity* selected = game.selectionHead; selected != nullptr && !handled) {
+    if (game.placementMode != 0) {
+      game.placementMode = 0;
+      selected->commandMode = 0;
+    } else if (selected->commandMode != 0) {
+      selected->commandMode = 0;
+    } else {
+      Ui().DeselectAll();
     }
   }
-  GetGameState().helpMode = false;
+  if (!handled && hud.quickIconsPanel != nullptr) CloseHudSlot(hud.quickIconsPanel);
 }
 
 void GameInput::OnButton(int button, int pressed) {
@@ -578,6 +755,11 @@ void GameInput::OnButton(int button, int pressed) {
   if (mode != AppMode::Mission) return;
   if (button == kLeft && pressed) mouse_.leftClickArmed = true;
   if (UserPathClick(button, pressed != 0)) return;
+  // The drawn tube: a right press drops it, a left press lays a free one.
+  if (GetGameState().pointerOnTerrain && pressed && DrawingTube()) {
+    if (button == kRight) CancelDrawnTube();
+    else if (button == kLeft && DrawnTubeFree()) LayDrawnTube();
+  }
   if (button == kRight) RightButton(pressed);
   if (button == kLeft) LeftButton(pressed);
 }
@@ -589,6 +771,14 @@ void GameInput::LeftButton(int pressed) {
   game.previewLockPending = false;
   if (GetDragBox().active) return;
   if (pressed) {
+    // In help mode a press on a unit or a building opens its hint.
+    Entity* under = game.hoverEntities[1];
+    if (game.helpMode && under != nullptr &&
+        (under->Category() == kCategoryUnit || under->Category() == kCategoryBuilding)) {
+      CloseHint();
+      under->ShowHint();
+      mouse_.hintEntity = under->Id();
+    }
     // A press on a reachable point with one unit selected may become a direction drag.
     const Grid* grid = RunningWorldGrid();
     if (!game.helpMode && SelectionCount() == 1 && game.pointerOnTerrain && grid != nullptr &&
@@ -629,7 +819,10 @@ void GameInput::LeftClick(bool wasDirectionDrag) {
   }
   const Grid* grid = RunningWorldGrid();
   const bool single = head->nextSelected == nullptr;
-  const bool locked = (head->state->flags & kStateBusy) != 0;
+  // A unit that is busy, or whose move ended less than a second ago, takes no move click.
+  const auto* unit = dynamic_cast<const UnitBase*>(head);
+  const bool locked = (head->state->flags & kStateBusy) != 0 ||
+                      (unit != nullptr && GetFrameState().GameTime() - unit->move_end_time <= kMoveClickPause);
   if (single && grid != nullptr && (grid->target_marker & kPreviewReachable) == kPreviewReachable) {
     if (!locked) OrderMoveSelected(wasDirectionDrag);
     return;
@@ -650,6 +843,10 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
   if (game.appMode != AppMode::Mission) return;
   const FrameState& frame = GetFrameState();
   DirectionDrag();
+  if (game.pointerOnTerrain && DrawingTube()) {
+    PreviewDrawnTube(TubesNet::CellOf(static_cast<int32_t>(game.pickPosition[0])),
+                     TubesNet::CellOf(static_cast<int32_t>(game.pickPosition[2])));
+  }
   int held = 0;
   if (frame.TimerElapsed(kLeft, 0.0f) && !ButtonLocked(kLeft)) held |= 1;
   if (frame.TimerElapsed(kRight, 0.0f) && !ButtonLocked(kRight)) held |= 2;
@@ -748,6 +945,7 @@ void InstallInputHooks() {
   EntityHooks& hooks = GetEntityHooks();
   hooks.ctrlKeyHeld = CtrlHeld;
   hooks.selectionAddKey = CtrlHeld;
+  hooks.selectEntity = SelectEntity;
   hooks.fakeTimesFactor = [] { return static_cast<int>(FakeTimeFactor()); };
 }
 

@@ -5,6 +5,8 @@
 // camera drags, wheel, selection rectangle, move direction and cancel.
 #pragma once
 
+#include <cstdint>
+
 #include "ui/input_handler.h"
 
 namespace kvz {
@@ -29,6 +31,8 @@ struct MouseInputState {
   int savedPointer[2] = {0, 0};
   // A group move was given; Esc cancels it.
   bool groupOrderIssued = false;
+  // The entity whose hint help mode opened (kept by id: it may be gone by the next click).
+  uint32_t hintEntity = 0xFFFFFFFFu;
 };
 
 class GameInput final : public InputHandler {
@@ -58,6 +62,8 @@ class GameInput final : public InputHandler {
   void ShowKeysHelp();
   void CloseKeysHelp();
   void RightButton(int pressed);
+  void RightClickCancel();
+  void CloseHint();
   void LeftButton(int pressed);
   void LeftClick(bool wasDirectionDrag);
   void DirectionDrag();

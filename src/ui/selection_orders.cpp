@@ -4,12 +4,14 @@
 // the move range on the grid, the action panel, and the follow camera's way back.
 #include "ui/selection_orders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/object_creation.h"
 #include "entities/tai_unit_list.h"
@@ -26,7 +28,9 @@
 #include "ui/camera_control.h"
 #include "ui/hud_setup.h"
 #include "ui/interface_services.h"
+#include "ui/tube_drawing.h"
 #include "net/game_server.h"
+#include "platform/sys.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
@@ -71,6 +75,37 @@ void ShowMoveRange(Entity& unit) {
   unit.RefreshAttackableList();
 }
 
+// A selected unit answers by its state: out of energy (sometimes), badly or lightly hurt, or
+// ready; other entities play a sample of their selection sounds.
+constexpr int32_t kVoiceLowEnergy = 5;
+constexpr int32_t kVoiceReady = 10;
+constexpr int32_t kVoiceHurt = 11;
+constexpr int32_t kVoiceBadlyHurt = 12;
+constexpr int32_t kSilentTypes[] = {20, 34, 29, 25, 32};
+
+float Share(int32_t value, int32_t maximum) {
+  return maximum > 0 ? static_cast<float>(value) / static_cast<float>(maximum) : 1.0f;
+}
+
+void PlaySelectionVoice(const Entity& entity) {
+  EntityServices& services = GetEntityServices();
+  if (entity.Category() == kCategoryUnit) {
+    if (std::find(std::begin(kSilentTypes), std::end(kSilentTypes), entity.TypeCode()) != std::end(kSilentTypes)) return;
+    const EntityState& s = *entity.state;
+    const float h = Share(s.health, s.maxHealth), e = Share(s.energy, s.maxEnergy);
+    const int r = platform::Rand() % 100;
+    int32_t kind = kVoiceReady;
+    if (e < 0.2f && r < 40) kind = kVoiceLowEnergy;
+    else if (h < 0.2f) kind = kVoiceBadlyHurt;
+    else if (h < 0.6f) kind = kVoiceHurt;
+    services.PlayUnitVoice(kind, &entity);
+    return;
+  }
+  if (const UnitTemplate* t = entity.unitTemplate) {
+    services.PlayRandomSample(t->selectionSamples.samples, static_cast<uint32_t>(t->selectionSamples.count), &entity);
+  }
+}
+
 constexpr int32_t kMarkerPlayer = 10;
 constexpr int32_t kDirectionBits = 0x7;
 constexpr int32_t kActionMove = 0;
@@ -92,7 +127,7 @@ void SpawnMoveTarget(int32_t x, int32_t z) {
   const CameraGroundQuery* ground = GetFrameState().Ground();
   const float h = ground != nullptr ? ground->GetSurfaceHeight(static_cast<float>(x), static_cast<float>(z)) : 0.0f;
   marker->SetPosition(x, z, static_cast<int32_t>(h), true, false);
-  marker->SetFacing(std::rand() % 8, true);
+  marker->SetFacing(platform::Rand() % 8, true);
   InitUnit(marker);
 }
 
@@ -121,7 +156,7 @@ void OrderMoveSelected(bool useDirectionDrag) {
     unit->ClearActionCommands();
     unit->AddActionCommand(kActionMove, x, z, kNoEntity, direction);
     unit->order_retry_count = 0;
-    unit->order_retry_time = GetFrameState().GameTime() + 1.0f + static_cast<float>(std::rand() % 100) * 0.01f;
+    unit->order_retry_time = GetFrameState().GameTime() + 1.0f + static_cast<float>(platform::Rand() % 100) * 0.01f;
   }
   units.UsePlayerMoveBuffers(*unit);
   unit->CloseServicePanel();
@@ -151,6 +186,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
     return;
   }
   const bool toggle = CtrlHeld();
+  CancelDrawnTube();
   if (Entity* head = game.selectionHead) head->CloseServicePanel();
   CameraState& camera = GetCameraState();
   if (toggle) {
@@ -180,6 +216,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
     MoveCameraBehindEntity(entity, unit ? camera.followSelection : false);
     if (camera.followSelection && !camera.followSaved.valid) camera.followSaved = saved;
   }
+  PlaySelectionVoice(*entity);
   entity->OpenActionPanel();
   entity->ClearActionCommands();
   RemoveFromAllGroupOrders(entity);

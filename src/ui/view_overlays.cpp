@@ -89,11 +89,6 @@ float DistanceFade(float x, float z, Grid& grid) {
 
 }  // namespace
 
-DragSelection& GetDragSelection() {
-  static DragSelection drag;
-  return drag;
-}
-
 int32_t RangeCircleSegments(float radius, int32_t base) {
   return std::clamp(base + static_cast<int32_t>(kTwoPi * radius / 8.0f), 12, 100);
 }
@@ -136,8 +131,12 @@ void DrawSelectionMarker(float, Entity& building, ArgbColor) {
   crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
 }
 
-void DrawDragSelection(const DragSelection& drag) {
-  if (!drag.active) return;
+void DrawDragSelection(const DragBox& box) {
+  if (!box.active) return;
+  struct {
+    int32_t shape;
+    Vector3 start, end;
+  } drag{box.shape, {box.first[0], box.first[1], box.first[2]}, {box.moving[0], box.moving[1], box.moving[2]}};
   const Vector3 d = drag.end - drag.start;
   if (drag.shape != 0 && Vector3::Length(d) < 1.0f) return;
   WorldIdentity();
@@ -374,7 +373,7 @@ void DrawUserPath(const UserPath& path, float spacing, float speed, bool beingDr
 
 void DrawUserPaths() {
   const UserPaths& paths = GetUserPaths();
-  if (paths.mode == kPathToolOff) return;
+  if (paths.mode == kPathToolOff && !paths.showPaths) return;
   DecalStates();
   for (const auto& path : paths.paths) {
     if (path) DrawUserPath(*path, 64.0f, 0.5f, false);

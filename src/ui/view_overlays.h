@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/selection.h"
 #include "render/math.h"
 
 namespace kvz {
@@ -13,15 +14,6 @@ namespace kvz {
 class Entity;
 class UserPath;
 
-// The drag selection as the mouse handlers keep it: shape 0 holds pointer fractions of the
-// screen (x, y), shapes 1 (ground circle) and 2 (ground rectangle) ground points.
-struct DragSelection {
-  bool active = false;
-  int32_t shape = 0;
-  Vector3 start;
-  Vector3 end;
-};
-DragSelection& GetDragSelection();
 
 // Segment counts of the circles: n = base + trunc(2 pi r / step), clamped into [12, 100] for
 // the range circles (base 0 or 6, step 8) and at most 100 for the drag circle (base 10, step 4).
@@ -29,7 +21,7 @@ int32_t RangeCircleSegments(float radius, int32_t base);
 int32_t DragCircleSegments(float radius);
 
 void DrawSelectionMarker(float scale, Entity& building, ArgbColor colour);
-void DrawDragSelection(const DragSelection& drag);
+void DrawDragSelection(const DragBox& drag);
 // The ranges and target lines of one entity (nothing for null).
 void DrawRangeOverlay(Entity* entity);
 void DrawMoveDirectionRing();

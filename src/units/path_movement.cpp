@@ -389,6 +389,7 @@ void UnitBase::FinishPathMovement(float time) {
   }
   UpdateSight();
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
+  move_end_time = time;
   OnMoveEnd(time);
   Server().EndMove(Id(), -1);
   if (!intercepted) GoInside(s.move_enter_target, true);

@@ -108,7 +108,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
       {"showUnitPanel", "action panels"},
-      {"selectEntity", "selection and orders"},
       {"addEventMessageAt", "event message column"},
       {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},

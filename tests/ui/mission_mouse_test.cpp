@@ -1,0 +1,320 @@
+// The mouse in a mission over units and buildings: the right-click cancel, the drawn tube's
+// snapping, help-mode hints, and the mission keys that act on entities and paths.
+#include <gtest/gtest.h>
+
+#include "base/text_database.h"
+#include "buildings/building_base.h"
+#include "economy/tubes_net.h"
+#include "game/game_constants.h"
+#include "ui/message_list.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "game/mission_control_fixture.h"
+#include "ui/event_messages.h"
+#include "ui/game_input.h"
+#include "ui/selection_orders.h"
+#include "ui/status_bars.h"
+#include "ui/tube_drawing.h"
+#include "ui/window_manager.h"
+#include "units/unit_base.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int kRight = 1;
+constexpr int kCodeCtrl = 29;
+constexpr int kCodeV = 47;
+constexpr int kCodeN = 49;
+constexpr int kCodeK = 37;
+constexpr int kCodeSpace = 57;
+
+class MissionMouseTest : public MissionControlTest {
+ protected:
+  MissionMouseTest() {
+    GetGameState().appMode = AppMode::Mission;
+    input_.Reset();
+  }
+  ~MissionMouseTest() override {
+    GetFrameState().SetKey(kCodeCtrl, false);
+    GetWindowManager().Reset();
+  }
+  void RightClick() {
+    input_.OnButton(kRight, 1);
+    input_.OnButton(kRight, 0);
+  }
+  void Press(int code) {
+    input_.OnKey(code, 1);
+    input_.OnKey(code, 0);
+  }
+  GameInput input_;
+};
+
+TEST(TubeSnapTest, TheEndSnapsToTheEightStraightDirections) {
+  const struct {
+    int32_t cx, cz, ex, ez;
+  } cases[] = {
+      {14, 11, 14, 10},  // nearly along x: straight
+      {13, 11, 11, 11},  // half of 3 is 1, and 1 is not below it: diagonal
+      {13, 12, 12, 12},  // diagonal by the shorter side
+      {10, 17, 10, 17},  // already straight
+      {6, 6, 6, 6},      // already diagonal
+      {11, 16, 10, 16},  // nearly along z
+  };
+  for (const auto& c : cases) {
+    int32_t ex = 0, ez = 0;
+    SnapTubeEnd(10, 10, c.cx, c.cz, ex, ez);
+    EXPECT_EQ(ex, c.ex) << c.cx << "," << c.cz;
+    EXPECT_EQ(ez, c.ez) << c.cx << "," << c.cz;
+  }
+}
+
+TEST_F(MissionMouseTest, ARightClickOnAnOwnBuildingTogglesItsWorkAndKeepsTheSelection) {
+  EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  Entity* plant = Spawn("plant", 0, 300, 0);
+  ASSERT_NE(dynamic_cast<BuildingBase*>(plant), nullptr);
+  SelectEntity(false, tank);
+  GetGameState().hoverEntities[1] = plant;
+  plant->state->workState = 0;
+  plant->state->flags &= ~0x10000000u;
+  RightClick();
+  EXPECT_EQ(plant->state->workState, 1);
+  EXPECT_NE(plant->state->flags & 0x10000000u, 0u);
+  EXPECT_EQ(GetGameState().selectionHead, tank);
+  RightClick();
+  EXPECT_EQ(plant->state->workState, 0);
+  EXPECT_EQ(plant->state->flags & 0x10000000u, 0u);
+  EXPECT_EQ(GetGameState().selectionHead, tank);
+  EXPECT_FALSE(Called("DeselectAll"));
+}
+
+TEST_F(MissionMouseTest, AHeadquartersThatCannotBeSwitchedOffKeepsWorkingAndTheSelection) {
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  auto* hq = dynamic_cast<BuildingBase*>(Spawn("hq", 0, 300, 0));
+  ASSERT_NE(hq, nullptr);
+  hq->work.buildingState = 4;
+  SelectEntity(false, tank);
+  GetGameState().hoverEntities[1] = hq;
+  const uint8_t before = hq->state->workState;
+  RightClick();
+  EXPECT_EQ(hq->state->workState, before);
+  EXPECT_EQ(GetGameState().selectionHead, tank);
+}
+
+TEST_F(MissionMouseTest, ARightClickOnNothingCancelsTheCommandModeFirstThenTheSelection) {
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  SelectEntity(false, tank);
+  tank->commandMode = 3;
+  RightClick();
+  EXPECT_EQ(tank->commandMode, 0);
+  EXPECT_EQ(GetGameState().selectionHead, tank);
+  RightClick();
+  EXPECT_TRUE(Called("DeselectAll"));
+  EXPECT_EQ(GetGameState().selectionHead, nullptr);
+}
+
+TEST_F(MissionMouseTest, TheSelectHookOfTheEntitiesIsTheInterfacesSelection) {
+  InstallInputHooks();
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  ASSERT_NE(GetEntityHooks().selectEntity, nullptr);
+  GetEntityHooks().selectEntity(false, tank);
+  EXPECT_EQ(GetGameState().selectionHead, tank);
+  GetEntityHooks().selectEntity(false, Spawn("tank", 1, 200, 0));
+  EXPECT_EQ(GetGameState().selectionHead, nullptr);
+}
+
+TEST_F(MissionMouseTest, CtrlKDestroysTheOwnUnitUnderThePointerOnly) {
+  Entity* own = Spawn("tank", 0, 100, 0);
+  Entity* enemy = Spawn("tank", 1, 200, 0);
+  GetGameState().hoverEntities[1] = own;
+  Press(kCodeK);  // without Ctrl
+  EXPECT_EQ(own->state->flags & 0x80000000u, 0u);
+  GetFrameState().SetKey(kCodeCtrl, true);
+  input_.OnKey(kCodeK, 1);
+  EXPECT_NE(own->state->flags & 0x80000000u, 0u);
+  GetGameState().hoverEntities[1] = enemy;
+  input_.OnKey(kCodeK, 1);
+  EXPECT_EQ(enemy->state->flags & 0x80000000u, 0u);
+}
+
+TEST_F(MissionMouseTest, VStartsAndStopsPathEditingAndCtrlVShowsThePathsAlways) {
+  UserPaths& paths = GetUserPaths();
+  Press(kCodeV);
+  EXPECT_EQ(paths.mode, kPathToolIdle);
+  GetGameState().frameFlags = 0;
+  Press(kCodeV);
+  EXPECT_EQ(paths.mode, kPathToolOff);
+  EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);
+  GetFrameState().SetKey(kCodeCtrl, true);
+  input_.OnKey(kCodeV, 1);
+  EXPECT_TRUE(paths.showPaths);
+  EXPECT_EQ(paths.mode, kPathToolOff);
+}
+
+TEST_F(MissionMouseTest, NSwitchesTheNameLabels) {
+  const bool before = UnitNamesShown();
+  Press(kCodeN);
+  EXPECT_NE(UnitNamesShown(), before);
+  Press(kCodeN);
+  EXPECT_EQ(UnitNamesShown(), before);
+}
+
+TEST_F(MissionMouseTest, SpacePutsTheCameraAMessageSavedBackOnce) {
+  MessageReturnCamera() = SavedMessageCamera{true, 500.0f, 700.0f, 60.0f, 1.0f, 0.5f};
+  Press(kCodeSpace);
+  const FrameState& frame = GetFrameState();
+  EXPECT_FLOAT_EQ(frame.CameraX(), 500.0f);
+  EXPECT_FLOAT_EQ(frame.CameraZ(), 700.0f);
+  EXPECT_FLOAT_EQ(frame.yaw, 1.0f);
+  EXPECT_FLOAT_EQ(frame.pitch, 0.5f);
+  EXPECT_FALSE(MessageReturnCamera().valid);
+}
+
+
+TEST_F(MissionMouseTest, GroundShapesSelectTheUnitsInsideThem) {
+  LookAt({0.0f, 500.0f, 500.0f}, {0.0f, 40.0f, 0.0f});
+  Entity* near = Spawn("tank", 0, 100, 100);
+  Entity* far = Spawn("tank", 0, 100, 200);
+  Entity* behind = Spawn("tank", 0, -10, 50);
+  GameStateStruct& game = GetGameState();
+  GetGameOptions().unitSelectionMode = 2;
+  game.pointerOnTerrain = true;
+  game.pickPosition[0] = 0.0f;
+  game.pickPosition[1] = 40.0f;
+  game.pickPosition[2] = 0.0f;
+  input_.OnButton(0, 1);
+  DragBox& box = GetDragBox();
+  ASSERT_TRUE(box.leftDownOnGround);
+  EXPECT_EQ(box.shape, 2);
+  box.moving[0] = 150.0f;
+  box.moving[2] = 150.0f;
+  BoxSelect();
+  EXPECT_TRUE(IsSelected(near));
+  EXPECT_FALSE(IsSelected(far));
+  EXPECT_FALSE(IsSelected(behind));
+  // The circle around the first point through the moving one.
+  box.shape = 1;
+  box.moving[0] = 0.0f;
+  box.moving[2] = 150.0f;
+  BoxSelect();
+  EXPECT_TRUE(IsSelected(near));
+  EXPECT_TRUE(IsSelected(behind));
+  EXPECT_FALSE(IsSelected(far));
+  ResetMouseDrag();
+}
+
+
+class TubeEconomy : public NullEconomy {
+ public:
+  void CheckHQConnections(int player) override { ControlCall("hq connections " + std::to_string(player)); }
+  void CreateRealTubes(int player) override { ControlCall("real tubes " + std::to_string(player)); }
+};
+
+class TubeLayingTest : public MissionMouseTest {
+ protected:
+  TubeLayingTest() {
+    InstallEconomy(&economy_);
+    std::copy(std::begin(kCosts), std::end(kCosts), TubeCost_EWS_PerMeter);
+    Texts().Set("war_notuberes", "no tube stocks");
+    GameMessages().Clear();
+    // A line four cells along x from (10, 10), previewed.
+    net_.drawing = 2;
+    net_.drawnSegments = new DrawnTubeSegment{10, 10, 14, 10, nullptr};
+  }
+  ~TubeLayingTest() override {
+    InstallEconomy(nullptr);
+    GameMessages().Clear();
+  }
+  static constexpr int kCosts[3] = {2, 1, 1};
+  TubeEconomy economy_;
+  TubesNet net_{0};
+};
+
+TEST_F(TubeLayingTest, WithoutTheEnergyAndSteelNothingIsLaidAndThePlayerIsTold) {
+  PlayerRecord& player = *GetGameState().LocalPlayer();
+  // Four cells of 16 units: energy 2 x 64, steel 1 x 64 x 0.1 truncated.
+  player.stocks[kResourceEnergy] = 127.0f;
+  player.stocks[kResourceSteel] = 100.0f;
+  LayDrawnTube();
+  EXPECT_FLOAT_EQ(player.stocks[kResourceEnergy], 127.0f);
+  EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 100.0f);
+  ASSERT_NE(GameMessages().Line(0).text, nullptr);
+  EXPECT_EQ(*GameMessages().Line(0).text, "no tube stocks");
+  EXPECT_EQ(GameMessages().Line(1).text, nullptr);
+  EXPECT_EQ(net_.drawing, 2);
+  ASSERT_NE(net_.drawnSegments, nullptr);
+  EXPECT_EQ(net_.drawnSegments->x0, 10);
+  EXPECT_TRUE(ControlCalls().empty());
+}
+
+TEST_F(TubeLayingTest, APaidSegmentIsRoutedBuiltAndTheNextStartsAtItsEnd) {
+  PlayerRecord& player = *GetGameState().LocalPlayer();
+  player.stocks[kResourceEnergy] = 128.0f;
+  player.stocks[kResourceSteel] = 6.0f;
+  player.stocks[kResourceWater] = 5.0f;
+  LayDrawnTube();
+  EXPECT_FLOAT_EQ(player.stocks[kResourceEnergy], 0.0f);
+  EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 0.0f);
+  EXPECT_FLOAT_EQ(player.stocks[kResourceWater], 5.0f);
+  EXPECT_EQ(ControlCalls(), std::vector<std::string>({"real tubes 0", "hq connections 0"}));
+  EXPECT_EQ(net_.drawing, 1);
+  ASSERT_NE(net_.drawnSegments, nullptr);
+  EXPECT_EQ(net_.drawnSegments->x0, 14);
+  EXPECT_EQ(net_.drawnSegments->y0, 10);
+  // A right press on the ground drops what is left.
+  GetGameState().pointerOnTerrain = true;
+  input_.OnButton(kRight, 1);
+  input_.OnButton(kRight, 0);
+  EXPECT_EQ(net_.drawnSegments, nullptr);
+  EXPECT_EQ(net_.drawing, 0);
+}
+
+
+TEST_F(MissionMouseTest, AUnitWhoseMoveEndedLessThanASecondAgoIgnoresAMoveClick) {
+  auto* tank = dynamic_cast<UnitBase*>(Spawn("tank", 0, 100, 0));
+  ASSERT_NE(tank, nullptr);
+  SelectEntity(false, tank);
+  GameStateStruct& game = GetGameState();
+  GroupOrderList orders;
+  game.LocalPlayer()->groupOrders = &orders;
+  game.pointerOnTerrain = true;
+  game.pickPosition[0] = 300.0f;
+  game.pickPosition[1] = 40.0f;
+  game.pickPosition[2] = 0.0f;
+  At(10.0f);
+  const auto click = [this] {
+    input_.OnButton(0, 1);
+    input_.OnButton(0, 0);
+  };
+  tank->move_end_time = 9.5f;
+  click();
+  EXPECT_FALSE(input_.Mouse().groupOrderIssued);
+  tank->move_end_time = 8.9f;
+  click();
+  EXPECT_TRUE(input_.Mouse().groupOrderIssued);
+  game.LocalPlayer()->groupOrders = nullptr;
+}
+
+
+TEST_F(MissionMouseTest, TStartsATubeAtTheSelectedBuildingWhichTheNextSelectionDrops) {
+  constexpr int kCodeT = 20;
+  EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
+  TubesNet net(0);
+  Entity* plant = Spawn("plant", 0, 320, 160);
+  Entity* tank = Spawn("tank", 0, 100, 0);
+  SelectEntity(false, plant);
+  Press(kCodeT);
+  EXPECT_EQ(net.drawing, 1);
+  ASSERT_NE(net.drawnSegments, nullptr);
+  EXPECT_EQ(net.drawnSegments->x0, TubesNet::CellOf(320));
+  EXPECT_EQ(net.drawnSegments->y0, TubesNet::CellOf(160));
+  EXPECT_EQ(net.drawnSegments->next, nullptr);
+  SelectEntity(false, tank);
+  EXPECT_EQ(net.drawing, 0);
+  EXPECT_EQ(net.drawnSegments, nullptr);
+}
+
+}  // namespace
+}  // namespace kvz::test
