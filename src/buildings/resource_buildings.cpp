@@ -20,6 +20,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
+#include "render/env_light.h"
 #include "render/math.h"
 #include "world/grid.h"
 
@@ -345,11 +346,6 @@ void BSolarPowerPlant::Work(float now) {
   EndStep(*this, now, 0);
 }
 
-float& BTidalPowerPlant::TidalPower() {
-  static float power = 1.0f;
-  return power;
-}
-
 void BTidalPowerPlant::Work(float now) {
   const Step step = BeginStep(*this, now, false, false);
   if (step.runs) {
@@ -360,7 +356,9 @@ void BTidalPowerPlant::Work(float now) {
       amplitudes = waves.amplitude[0] + waves.amplitude[1];
     }
     const float dt = now - GetBuildingWork()->lastWorkTime;
-    SetBuildingValue(this, kOutputEnergy, TidalPower() * TidalPowerPlant_EnergyPerSecond * dt * amplitudes);
+    // The tide follows the first moon: the day and night light's tidal power, 0.2 .. 1.0.
+    const float tide = GetEnvironmentLight().moonBrightness;
+    SetBuildingValue(this, kOutputEnergy, tide * TidalPowerPlant_EnergyPerSecond * dt * amplitudes);
   } else {
     SetFlag(this, kStateAnimates, false);
   }
