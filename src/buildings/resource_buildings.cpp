@@ -210,7 +210,24 @@ void SwitchEmitters(Entity& e, const int32_t* nodes, int count, bool on, float n
   }
 }
 
+// The nodes of the model by name, -1 where it lacks one (or has no model).
+void FindNodes(const ConstAnim* model, const char* const* names, int32_t* nodes, int count) {
+  for (int i = 0; i < count; ++i) nodes[i] = model != nullptr ? model->find_node(names[i]) : -1;
+}
+
 }  // namespace
+
+void BSteelWorks::BindModelNodes() {
+  static const char* const kNames[4] = {"fire01", "fire02", "smoke", "smoke01"};
+  FindNodes(state->model, kNames, fireNodes, 4);
+  BuildingBase::BindModelNodes();
+}
+
+void BSpecialSteelWorks::BindModelNodes() {
+  static const char* const kNames[6] = {"smoke", "smoke01", "smoke02", "smoke03", "smoke04", "smoke05"};
+  FindNodes(state->model, kNames, smokeNodes, 6);
+  BuildingBase::BindModelNodes();
+}
 
 BSteelWorks::BSteelWorks() { state->flags |= kStateNodeEffectsRestart | kStateUnitEffects; }
 

@@ -1,7 +1,9 @@
 // The resource production buildings' work steps and the production slowdown.
 #include <vector>
 
+#include "buildings/b_high_steel_works.h"
 #include "buildings/b_power_plant.h"
+#include "buildings/b_steel_works.h"
 #include "buildings/b_windmill.h"
 #include "buildings/deposit_tile.h"
 #include "economy/economy_world.h"
@@ -167,6 +169,25 @@ TEST_F(ProductionTest, AWindmillWithoutASpeedRangeMakesNoEnergy) {
   EXPECT_EQ(mill->energyPerSpeed, 0.0f);
   mill->Work(11.0f);
   EXPECT_EQ(BuildingValue(mill, kOutputEnergy), 0.0f);
+}
+
+TEST_F(ProductionTest, TheWorksFindTheirFireAndSmokeNodes) {
+  FlatTerrain();
+  auto* works = dynamic_cast<BSteelWorks*>(Working("BSteelWorks"));
+  ASSERT_NE(works, nullptr);
+  works->state->model = Model("data\\test\\works", "works", {"root", "fire02", "smoke"});
+  works->BindModelNodes();
+  EXPECT_EQ(std::vector<int32_t>(works->fireNodes, works->fireNodes + 4), (std::vector<int32_t>{-1, 1, 2, -1}));
+  auto* special = dynamic_cast<BSpecialSteelWorks*>(Working("BSpecialSteelWorks"));
+  ASSERT_NE(special, nullptr);
+  special->state->model = Model("data\\test\\special", "special", {"root", "smoke05", "smoke01"});
+  special->BindModelNodes();
+  EXPECT_EQ(std::vector<int32_t>(special->smokeNodes, special->smokeNodes + 6),
+            (std::vector<int32_t>{-1, 2, -1, -1, -1, 1}));
+  // Without a model no node is found.
+  special->state->model = nullptr;
+  special->BindModelNodes();
+  EXPECT_EQ(special->smokeNodes[1], -1);
 }
 
 struct TideCase {
