@@ -1,11 +1,13 @@
 // Speed of the tubes net: routing one segment that crosses three runs and a building in a net of
-// 200 building rectangles and 1,000 runs (target 0.25 ms), and the search for what is joined to
-// the headquarters over 2,000 nodes and 2,000 paths (target 0.5 ms).
+// 200 building rectangles and 1,000 runs (target 0.25 ms), the search for what is joined to
+// the headquarters over 2,000 nodes and 2,000 paths (target 0.5 ms), and a connection through
+// a plan of 1,000 nodes (target 2 ms).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "buildings/b_tube_center.h"
 #include "economy/tubes_net.h"
 
 namespace {
@@ -75,5 +77,46 @@ void BM_LookWhoIsWithHQ(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LookWhoIsWithHQ)->Unit(benchmark::kMicrosecond);
+
+// A plan of 1,000 nodes on a 40 x 25 lattice, 3 cells apart, each joined by a straight run to
+// its east and south neighbours; the far corner holds a tube piece joined to the headquarters.
+// The connection from the near corner searches the whole plan and builds the way back.
+std::unique_ptr<TubesNet> PlanNet(Entity* joined) {
+  auto net = std::make_unique<TubesNet>(0);
+  auto* plan = new TubeGraph;
+  net->planned = plan;
+  constexpr int kColumns = 40, kRows = 25, kStep = 3;
+  std::vector<TubeNode*> nodes;
+  for (int i = 0; i < kColumns * kRows; ++i) nodes.push_back(plan->MakeNode(1000 + (i % kColumns) * kStep, 1000 + (i / kColumns) * kStep));
+  auto run = [&](TubeNode* a, TubeNode* b) {
+    std::vector<TubePoint> points;
+    const int dx = (b->x - a->x) / kStep, dy = (b->y - a->y) / kStep;
+    for (int k = 0; k <= kStep; ++k) points.push_back({nullptr, a->x + k * dx, a->y + k * dy});
+    plan->MakePath(a, b, std::move(points));
+  };
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    if (i % kColumns + 1 < kColumns) run(nodes[i], nodes[i + 1]);
+    if (i + kColumns < kColumns * kRows) run(nodes[i], nodes[i + kColumns]);
+  }
+  nodes.back()->tubePiece = joined;
+  return net;
+}
+
+void BM_ConnectViaPlans(benchmark::State& state) {
+  BTubeCenter joined;
+  joined.state->tubesLink = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<TubesNet> net = PlanNet(&joined);
+    state.ResumeTiming();
+    const bool connected = net->ConnectViaPlans(1000, 1000, nullptr);
+    benchmark::DoNotOptimize(connected);
+    state.PauseTiming();
+    if (!connected) state.SkipWithError("no connection through the plan");
+    net.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ConnectViaPlans)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,8 @@ class BSpecialSteelWorks : public BuildingBase {
  public:
   BSpecialSteelWorks();
   void Work(float gameTime) override;
+  // Finds its fire and smoke nodes in the current model, then the building base's.
+  void BindModelNodes() override;
   int32_t smokeNodes[6] = {-1, -1, -1, -1, -1, -1};  // "smoke" .. "smoke05"
 };
 

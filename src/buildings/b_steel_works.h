@@ -12,6 +12,8 @@ class BSteelWorks : public BuildingBase {
  public:
   BSteelWorks();
   void Work(float gameTime) override;
+  // Finds its fire and smoke nodes in the current model, then the building base's.
+  void BindModelNodes() override;
   int32_t fireNodes[4] = {-1, -1, -1, -1};  // "fire01", "fire02", "smoke", "smoke01"
 };
 

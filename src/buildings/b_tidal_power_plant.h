@@ -10,10 +10,8 @@ namespace kvz {
 class BTidalPowerPlant : public BuildingBase {
  public:
   bool CanSwitchOff() override { return false; }
+  // Energy from the day and night light's tidal power and the grid's two wave amplitudes.
   void Work(float gameTime) override;
-  // The environment's tidal power (0.2 .. 1.0); the day and night light sets it once it is built,
-  // until then the tide is always full.
-  static float& TidalPower();
 };
 
 }  // namespace kvz

@@ -46,7 +46,8 @@ class BTubeCenter : public BuildingBase {
   int32_t texture_ = -1;
   ConstAnim* centreModel_ = nullptr;
   ConstAnim* adapterModel_ = nullptr;
-  uint32_t flags_ = 0;  // bit 0: the arm colours are cached
+  uint32_t armColours_[8][6] = {};  // 0xRRGGBB per arm and cross-section point
+  uint32_t flags_ = 0;              // bit 0: the arm colours are cached
   uint32_t connections_ = 0;
   uint8_t centreLatch_ = 0;
 };

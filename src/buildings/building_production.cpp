@@ -6,6 +6,7 @@
 
 #include "base/log_manager.h"
 #include "economy/player_economy.h"
+#include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
 #include "buildings/building_values.h"
 #include "economy/economy_services.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr int32_t kKindResearch = 4;
 constexpr int32_t kKindUpgrade1 = 5;
 constexpr int32_t kKindUpgrade3 = 7;
+// The carried-structure code of a unit that carries none.
+constexpr uint16_t kNoCarriedStructure = 79;
 // Seconds before a unit that found no free spot is placed again.
 constexpr float kPlacementRetry = 4.0f;
 // Items-net kinds of a finished building and of a finished unit.
@@ -126,9 +129,27 @@ void BuildingBase::UpdateProduction(float now) {
     Entity* unit = nullptr;
     // The unit is made (here, or by the server of a network game that answers null).
     bool made = false;
+    // The unit's upgrade level is what the items net has done of its template; a Klaywor carries
+    // the ordered structure.
+    const int32_t doneKind = Economy().ItemsNetTopDoneKind(state->owner, head);
+    const int32_t upgrade = doneKind >= kKindUpgrade1 && doneKind <= kKindUpgrade3 ? doneKind - kKindResearch : 0;
+    const auto carried = static_cast<uint16_t>(structures ? GetTypeCodeByTemplateName(head->name) : kNoCarriedStructure);
+    auto create = [&](int32_t x, int32_t z, int32_t height, int32_t facing) {
+      return hooks.createProducedUnit != nullptr
+                 ? hooks.createProducedUnit(name, state->owner, x, z, height, facing, carried, upgrade)
+                 : nullptr;
+    };
     if (head->typeCode == kTypeCreator || state->creationTarget == kNoEntity) {
       if (placementRetryDelay > 0.0f) {
         placementRetryDelay = std::max(0.0f, placementRetryDelay - dt);
+        return end();
+      }
+      if (TypeCode() == kTypeShipyard) {
+        if (auto* yard = dynamic_cast<BShipyard*>(this)) yard->LaunchShip();
+        ReportProduced(*this, head);
+        state->RemoveProductionOrder(0, false);
+        std::fill(std::begin(state->creationResources), std::end(state->creationResources), 0.0f);
+        GetGameState().frameFlags |= kFrameFlagRefreshSelection;
         return end();
       }
       ConstAnim* model = state->model;
@@ -147,10 +168,7 @@ void BuildingBase::UpdateProduction(float now) {
         placementRetryDelay = kPlacementRetry;
         return end();
       }
-      if (hooks.createEntity != nullptr) {
-        unit = hooks.createEntity(name, state->owner, static_cast<int32_t>(spot[0]), static_cast<int32_t>(spot[2]), -1,
-                                  direction);
-      }
+      unit = create(static_cast<int32_t>(spot[0]), static_cast<int32_t>(spot[2]), -1, direction);
       made = true;
     } else {
       Entity* target = GetEntityTable().FindEntity(state->creationTarget);
@@ -159,10 +177,7 @@ void BuildingBase::UpdateProduction(float now) {
         return end();
       }
       if (target->state->tubesLink != 0 && placed != nullptr && target->CanLoad(placed)) {
-        if (hooks.createEntity != nullptr) {
-          unit = hooks.createEntity(name, state->owner, target->state->position[0], target->state->position[2],
-                                    target->state->position[1], 0);
-        }
+        unit = create(target->state->position[0], target->state->position[2], target->state->position[1], 0);
         if (unit != nullptr) target->AddCargo(unit->Id());
         made = true;
       } else {

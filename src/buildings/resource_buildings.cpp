@@ -20,6 +20,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
+#include "render/env_light.h"
 #include "render/math.h"
 #include "world/grid.h"
 
@@ -209,7 +210,24 @@ void SwitchEmitters(Entity& e, const int32_t* nodes, int count, bool on, float n
   }
 }
 
+// The nodes of the model by name, -1 where it lacks one (or has no model).
+void FindNodes(const ConstAnim* model, const char* const* names, int32_t* nodes, int count) {
+  for (int i = 0; i < count; ++i) nodes[i] = model != nullptr ? model->find_node(names[i]) : -1;
+}
+
 }  // namespace
+
+void BSteelWorks::BindModelNodes() {
+  static const char* const kNames[4] = {"fire01", "fire02", "smoke", "smoke01"};
+  FindNodes(state->model, kNames, fireNodes, 4);
+  BuildingBase::BindModelNodes();
+}
+
+void BSpecialSteelWorks::BindModelNodes() {
+  static const char* const kNames[6] = {"smoke", "smoke01", "smoke02", "smoke03", "smoke04", "smoke05"};
+  FindNodes(state->model, kNames, smokeNodes, 6);
+  BuildingBase::BindModelNodes();
+}
 
 BSteelWorks::BSteelWorks() { state->flags |= kStateNodeEffectsRestart | kStateUnitEffects; }
 
@@ -345,11 +363,6 @@ void BSolarPowerPlant::Work(float now) {
   EndStep(*this, now, 0);
 }
 
-float& BTidalPowerPlant::TidalPower() {
-  static float power = 1.0f;
-  return power;
-}
-
 void BTidalPowerPlant::Work(float now) {
   const Step step = BeginStep(*this, now, false, false);
   if (step.runs) {
@@ -360,7 +373,9 @@ void BTidalPowerPlant::Work(float now) {
       amplitudes = waves.amplitude[0] + waves.amplitude[1];
     }
     const float dt = now - GetBuildingWork()->lastWorkTime;
-    SetBuildingValue(this, kOutputEnergy, TidalPower() * TidalPowerPlant_EnergyPerSecond * dt * amplitudes);
+    // The tide follows the first moon: the day and night light's tidal power, 0.2 .. 1.0.
+    const float tide = GetEnvironmentLight().moonBrightness;
+    SetBuildingValue(this, kOutputEnergy, tide * TidalPowerPlant_EnergyPerSecond * dt * amplitudes);
   } else {
     SetFlag(this, kStateAnimates, false);
   }

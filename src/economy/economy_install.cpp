@@ -1,14 +1,17 @@
-// The economy services over the players' economy objects, and their installation. The items net,
-// the shipyard dock and the drawn tube route are not built yet: their questions get the answers
-// of an economy without them (no kind known, no free dock, no planned tube route).
+// The economy services over the players' economy objects (the program's answer to Economy()),
+// and the installation of the players' economy objects. The questions about the items net, the
+// shipyard's dock and the drawn tube route go to the parts that answer them (pending_services.h).
 #include "economy/economy_install.h"
 
 #include "buildings/b_hq_economy_mode.h"
+#include "buildings/building_base.h"
 #include "economy/economy_services.h"
 #include "economy/energy_net.h"
+#include "economy/pending_services.h"
 #include "economy/player_economy.h"
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
+#include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "game/game_state.h"
@@ -50,15 +53,34 @@ class PlayerEconomyServices final : public EconomyServices {
     PlayerEconomy* e = EconomyOf(player);
     return e == nullptr || e->OnSave() ? 0 : -1;
   }
-  bool GetProductionProgress(Entity*, float& progress, float& total) override {
+  bool GetProductionProgress(Entity* building, float& progress, float& total) override {
     progress = 0.0f;
     total = 0.0f;
-    return false;
+    auto* base = dynamic_cast<BuildingBase*>(building);
+    if (base == nullptr) return false;
+    // The research academy's queue is costed by the items-net kind of its head.
+    progress = base->GetProductionProgress(base->TypeCode() == kTypeAcademy, &total);
+    return total > 0.0f;
   }
-  int32_t ItemsNetTopKind(int, const UnitTemplate*) override { return -1; }
-  int32_t ItemsNetTopNextKind(int, const UnitTemplate*) override { return -1; }
-  int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
-  std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
+  int32_t ItemsNetTopKind(int player, const UnitTemplate* t) override { return PendingEconomy().ItemsNetTopKind(player, t); }
+  int32_t ItemsNetTopNextKind(int player, const UnitTemplate* t) override {
+    return PendingEconomy().ItemsNetTopNextKind(player, t);
+  }
+  int32_t ItemsNetTopDoneKind(int player, const UnitTemplate* t) override {
+    return PendingEconomy().ItemsNetTopDoneKind(player, t);
+  }
+  std::string ItemsNetRequirementsText(int player, const UnitTemplate* t, int32_t kind) override {
+    return PendingEconomy().ItemsNetRequirementsText(player, t, kind);
+  }
+  void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* t, int32_t kind) override {
+    PendingEconomy().ItemsNetSetDoneByTemplate(player, t, kind);
+  }
+  void ActivateEconomicAI(int player) override {
+    if (PlayerEconomy* e = EconomyOf(player)) {
+      e->eaiActive = 1;
+      e->RestartPlan();
+    }
+  }
   void RestartEconomyPlan(int player) override {
     if (PlayerEconomy* e = EconomyOf(player)) e->RestartPlan();
   }
@@ -80,8 +102,8 @@ class PlayerEconomyServices final : public EconomyServices {
     const EnergyNet* net = NetOf(player);
     return net != nullptr && net->IsNear(x, z, radius);
   }
-  const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
-  const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
+  const UnitProjection* ShipyardFreeDock(Entity* shipyard) override { return PendingEconomy().ShipyardFreeDock(shipyard); }
+  const TubeRoutePlan* GetTubeRoutePlan(int player) override { return PendingEconomy().GetTubeRoutePlan(player); }
   float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
     PlayerEconomy* e = EconomyOf(player);
     return e != nullptr && e->tubesNet != nullptr ? e->tubesNet->RateSegment(x0, y0, x1, y1) : 1.0f;
@@ -101,6 +123,16 @@ PlayerEconomy* CreateEconomy(int) { return new PlayerEconomy(); }
 void ClearEconomy(PlayerEconomy* economy) { economy->Clear(); }
 void DestroyEconomy(PlayerEconomy* economy) { delete economy; }
 
+PlayerEconomyServices& Services() {
+  static PlayerEconomyServices services;
+  return services;
+}
+
+EconomyServices*& Installed() {
+  static EconomyServices* installed = nullptr;
+  return installed;
+}
+
 void BuildingRemoved(Entity* building) {
   if (building == nullptr) return;
   if (PlayerEconomy* e = EconomyOf(building->Owner())) e->OnBuildingRemoved(building);
@@ -108,9 +140,15 @@ void BuildingRemoved(Entity* building) {
 
 }  // namespace
 
+EconomyServices& Economy() {
+  EconomyServices* installed = Installed();
+  return installed != nullptr ? *installed : Services();
+}
+
+void InstallEconomy(EconomyServices* economy) { Installed() = economy; }
+
 void InstallPlayerEconomy() {
-  static PlayerEconomyServices services;
-  InstallEconomy(&services);
+  InstallEconomy(nullptr);
   GameStateHooks& hooks = GetGameStateHooks();
   hooks.createEconomy = CreateEconomy;
   hooks.clearEconomy = ClearEconomy;

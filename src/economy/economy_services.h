@@ -1,7 +1,7 @@
 // What the game core asks of the economy: a player's economy step and headquarters links, the
 // tubes net's handling of a received tube path, a building's production progress and the items
-// net's kinds and requirement texts. The economy code implements it; until then a stand-in (economy_standin.cpp) does the least its callers
-// need.
+// net's kinds and requirement texts. The players' economy objects answer it (economy_install.cpp);
+// tests may install their own.
 // The saves ask it too: a player's economy files in a save folder.
 #pragma once
 
@@ -80,10 +80,12 @@ class EconomyServices {
   virtual void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) {}
   // The economic AI's building plan starts again from what the player now has.
   virtual void RestartEconomyPlan(int) {}
+  // The mission start marks a computer player's economic AI active and restarts its plan.
+  virtual void ActivateEconomicAI(int) {}
   // PlayerEconomy::OnBuildingPlaced: the game server has put a new construction site of the
   // player on the map (its tubes join it to the net, the economic AI plans it);
   // PlayerEconomy::OnBuildingCompleted: a site of a player with an economy headquarters is
-  // finished. Nothing until the economy is built.
+  // finished. Nothing for other services (tests).
   virtual void OnBuildingPlaced(int, Entity*) {}
   virtual void OnBuildingCompleted(int, Entity*) {}
 
@@ -111,14 +113,14 @@ class EconomyServices {
   // PlayerEconomy::OnLoad: the player's economy reads its files when a mission has loaded;
   // PlayerEconomy::Clear: it forgets everything when the mission unloads;
   // PurgeCreatorList: the player's economy headquarters drops the drones that are gone.
-  // Nothing until the economy is built.
+  // Nothing for other services (tests).
   virtual void EconomyOnLoad(int player) { (void)player; }
   virtual void EconomyClear(int player) { (void)player; }
   virtual void PurgeCreatorList(int player) { (void)player; }
 };
 
 EconomyServices& Economy();
-// Installs the economy code (not owned); null puts the stand-in back.
+// Installs other economy services (not owned, for tests); null puts the players' economies back.
 void InstallEconomy(EconomyServices* economy);
 
 }  // namespace kvz

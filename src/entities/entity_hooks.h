@@ -82,6 +82,10 @@ struct EntityHooks {
   // another computer creates it).
   Entity* (*createEntity)(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
                           int32_t facing) = nullptr;
+  // The same for a unit a factory made: with the type code of the structure a Klaywor carries
+  // (79 for none) and the unit's upgrade level.
+  Entity* (*createProducedUnit)(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                                int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) = nullptr;
 
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;

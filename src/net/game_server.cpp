@@ -10,6 +10,7 @@
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
+#include "economy/economy_services.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
@@ -22,6 +23,7 @@
 #include "game/game_results.h"
 #include "entities/template_loading.h"
 #include "game/frame_state.h"
+#include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
 #include "mission/editor_state.h"
@@ -118,6 +120,19 @@ void InstallGameServerEntityHooks() {
     info.z = z;
     info.height = height;
     info.facing = static_cast<uint8_t>(facing & 7);
+    return GetGameServer().CreateEntity(info);
+  };
+  hooks.createProducedUnit = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                                int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) {
+    EntityCreateInfo info;
+    info.templateName = templateName;
+    info.owner = owner;
+    info.x = x;
+    info.z = z;
+    info.height = height;
+    info.facing = static_cast<uint8_t>(facing & 7);
+    info.carriedTypeCode = carriedTypeCode;
+    info.upgradeLevel = upgradeLevel;
     return GetGameServer().CreateEntity(info);
   };
 }
@@ -356,7 +371,17 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   // 4.
   InitWeather();
   game.weather_frame();
-  // 7. (The computer players' start and their item lists come with the computer players.)
+  // 6. The computer players' economic AI runs when the game constant asks for it (their item
+  // lists come with the items net, their tactical AI with the computer players).
+  if (EAI_IsActive != 0) {
+    for (int p = 0; p < kPlayerCount; ++p) {
+      PlayerRecord* record = game.Player(p);
+      if (record == nullptr || record->control != kPlayerComputer) continue;
+      Economy().ActivateEconomicAI(p);
+      record->unitSpeed = 2;
+    }
+  }
+  // 7.
   otherAlliancePlayers = CountOtherAlliancePlayers();
   endedTurnCount = 0;
   PreparePlayers();

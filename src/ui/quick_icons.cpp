@@ -239,7 +239,8 @@ int QuickIconsPanel::Draw(const WidgetPoint*) {
       float progress = -1.0f;
       float done = 0.0f;
       float total = 0.0f;
-      if (j == 0 && Economy().GetProductionProgress(building, done, total)) progress = time > 0.0f ? done / time : -1.0f;
+      // The answer is a share of its total time: the seconds done over this item's own time.
+      if (j == 0 && Economy().GetProductionProgress(building, done, total)) progress = time > 0.0f ? done * total / time : -1.0f;
       const bool itemHovered = hovered && hoverRow_ == j + 1;
       ArgbColor itemColour = works ? (0xef808080u + 0x4c2a2au) : 0xef808080u;
       if (itemHovered) itemColour |= 0xff000000u;

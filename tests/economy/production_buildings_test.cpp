@@ -1,10 +1,13 @@
 // The resource production buildings' work steps and the production slowdown.
 #include <vector>
 
+#include "buildings/b_high_steel_works.h"
 #include "buildings/b_power_plant.h"
+#include "buildings/b_steel_works.h"
 #include "buildings/b_windmill.h"
 #include "buildings/deposit_tile.h"
 #include "economy/economy_world.h"
+#include "render/env_light.h"
 #include "world/grid.h"
 
 namespace kvz::test {
@@ -166,6 +169,53 @@ TEST_F(ProductionTest, AWindmillWithoutASpeedRangeMakesNoEnergy) {
   EXPECT_EQ(mill->energyPerSpeed, 0.0f);
   mill->Work(11.0f);
   EXPECT_EQ(BuildingValue(mill, kOutputEnergy), 0.0f);
+}
+
+TEST_F(ProductionTest, TheWorksFindTheirFireAndSmokeNodes) {
+  FlatTerrain();
+  auto* works = dynamic_cast<BSteelWorks*>(Working("BSteelWorks"));
+  ASSERT_NE(works, nullptr);
+  works->state->model = Model("data\\test\\works", "works", {"root", "fire02", "smoke"});
+  works->BindModelNodes();
+  EXPECT_EQ(std::vector<int32_t>(works->fireNodes, works->fireNodes + 4), (std::vector<int32_t>{-1, 1, 2, -1}));
+  auto* special = dynamic_cast<BSpecialSteelWorks*>(Working("BSpecialSteelWorks"));
+  ASSERT_NE(special, nullptr);
+  special->state->model = Model("data\\test\\special", "special", {"root", "smoke05", "smoke01"});
+  special->BindModelNodes();
+  EXPECT_EQ(std::vector<int32_t>(special->smokeNodes, special->smokeNodes + 6),
+            (std::vector<int32_t>{-1, 2, -1, -1, -1, 1}));
+  // Without a model no node is found.
+  special->state->model = nullptr;
+  special->BindModelNodes();
+  EXPECT_EQ(special->smokeNodes[1], -1);
+}
+
+struct TideCase {
+  float tidalPower;
+  float amplitude;
+  float perSecond;
+};
+
+TEST_F(ProductionTest, TheTidalPlantFollowsTheTideAndTheWaves) {
+  FlatTerrain();
+  Grid* grid = RunningWorldGrid();
+  ASSERT_NE(grid, nullptr);
+  EnvironmentLight& light = GetEnvironmentLight();
+  const float savedTide = light.moonBrightness;
+  // The second amplitude is half the first, as the weather sets them.
+  for (const TideCase& c : {TideCase{1.0f, 2.0f, 3.0f}, TideCase{0.2f, 2.0f, 0.6f}, TideCase{0.5f, 0.0f, 0.0f}}) {
+    light.moonBrightness = c.tidalPower;
+    grid->wave_params().amplitude[0] = c.amplitude;
+    grid->wave_params().amplitude[1] = c.amplitude / 2.0f;
+    BuildingBase* plant = Working("BTidalPowerPlant");
+    plant->state->tubesLink = 0;  // it needs neither tubes nor the energy net
+    plant->state->energyLink = 0;
+    plant->Work(11.0f);
+    EXPECT_NEAR(BuildingValue(plant, kOutputEnergy), c.perSecond * TidalPowerPlant_EnergyPerSecond, 1e-4)
+        << c.tidalPower << " " << c.amplitude;
+    EXPECT_FALSE(plant->CanSwitchOff());
+  }
+  light.moonBrightness = savedTide;
 }
 
 TEST_F(ProductionTest, ASlowdownOfTwoAndAHalfGivesFortyPercent) {

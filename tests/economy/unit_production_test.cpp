@@ -6,6 +6,7 @@
 
 #include "economy/economy_world.h"
 #include "entities/entity_table.h"
+#include "units/classes/unit_klaywor.h"
 
 namespace kvz::test {
 namespace {
@@ -101,6 +102,44 @@ TEST_F(UnitProductionTest, AFinishedUnitThatWaitsIsReportedOnlyWhenItIsMade) {
   f->UpdateProduction(11.0f);
   EXPECT_EQ(Tanks(1), 1);
   EXPECT_EQ(plan.replans, 1);
+}
+
+TEST_F(UnitProductionTest, TheStructuresFactoryMakesAKlayworCarryingTheOrderedStructure) {
+  UnitTemplate* klaywor = EntityWorld::Template("Klaywor", "UnitKlaywor", kCategoryUnit);
+  Footprint(klaywor, 1, 1, 8, 8, 4);
+  UnitTemplate* pillbox = EntityWorld::Template("pillbox", "BPillbox", kCategoryBuilding);
+  pillbox->buildCost = TimeCost{0, 0, 10, 0, 0, 1};
+  UnitTemplate* structures = EntityWorld::Template("structures", "BMilitaryStructuresFactory", kCategoryBuilding);
+  Footprint(structures, 16, 16, 16, 16, 10);
+  BuildingBase* f = Finished("structures", 0, 200, 200);
+  f->state->tubesLink = f->state->energyLink = f->state->workState = 1;
+  f->work.lastWorkTime = 1.0f;
+  f->state->model = Model("data\\test\\factory", "factory", {"root", "_UnitPos"});
+  f->state->AddProductionOrder(pillbox, 1);
+  for (float t = 2.0f; t < 5.0f; t += 1.0f) f->UpdateProduction(t);
+  UnitKlaywor* made = nullptr;
+  for (Entity* e = Record(0).entityList; e != nullptr; e = e->nextOfOwner) {
+    if (auto* k = dynamic_cast<UnitKlaywor*>(e)) made = k;
+  }
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->carriedTypeCode, pillbox->typeCode);
+  EXPECT_TRUE(f->state->productionQueue.empty());
+}
+
+TEST_F(UnitProductionTest, AFinishedShipLeavesTheQueueThroughTheShipyardsLaunch) {
+  UnitTemplate* yardTemplate = EntityWorld::Template("yard", "BShipyard", kCategoryBuilding);
+  Footprint(yardTemplate, 16, 16, 16, 16, 10);
+  BuildingBase* yard = Finished("yard", 0, 200, 200);
+  yard->state->tubesLink = yard->state->energyLink = yard->state->workState = 1;
+  yard->work.lastWorkTime = 1.0f;
+  yard->state->AddProductionOrder(tank_, 2);
+  for (float t = 2.0f; t < 5.0f; t += 1.0f) yard->UpdateProduction(t);
+  // No exit node is asked for: the launch has the ship, the queue holds the second one.
+  EXPECT_EQ(Tanks(0), 0);
+  ASSERT_EQ(yard->state->productionQueue.size(), 1u);
+  EXPECT_EQ(yard->state->productionQueue.front().count, 1);
+  EXPECT_FLOAT_EQ(yard->state->creationResources[kCreationElapsed], 0.0f);
+  EXPECT_FLOAT_EQ(Record(0).stocks[kResourceSteel], 900.0f);
 }
 
 TEST_F(UnitProductionTest, DeliveryRowsNameTheCandidateBeforeThem) {

@@ -13,6 +13,8 @@
 #include "datakit/mission_writer.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "economy/economy_services.h"
+#include "game/game_constants.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "mission/goal_list.h"
@@ -338,6 +340,35 @@ TEST_F(MissionLoaderTest, TheSinglePlayerStartRunsTheMissionOrGoesBackToTheMenu)
   EXPECT_EQ(game.appMode, AppMode::MainMenu);
   EXPECT_EQ(ui_.menus, 1);
   EXPECT_EQ(Logged().find("Loaded: Scenario"), std::string::npos);
+}
+
+// The economy's answer to the mission start: which players had their economic AI switched on.
+class ActivationEconomy final : public NullEconomy {
+ public:
+  void ActivateEconomicAI(int player) override { activated.push_back(player); }
+  std::vector<int> activated;
+};
+
+TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhenTheConstantAsks) {
+  WriteMission();
+  GameServer& server = GetGameServer();
+  ActivationEconomy economy;
+  InstallEconomy(&economy);
+  const int saved = EAI_IsActive;
+  for (const int constant : {0, 1}) {
+    EAI_IsActive = constant;
+    economy.activated.clear();
+    ASSERT_EQ(server.LoadMissionGame("", "m", nullptr), kLoadMissionOk);
+    GameStateStruct& game = GetGameState();
+    // Player 1 is the mission's computer player; the human player 0 never gets it.
+    EXPECT_EQ(economy.activated, constant != 0 ? std::vector<int>{1} : std::vector<int>{}) << constant;
+    if (constant != 0) {
+      EXPECT_EQ(game.Player(1)->unitSpeed, 2);
+    }
+    UnloadMission();
+  }
+  EAI_IsActive = saved;
+  InstallEconomy(nullptr);
 }
 
 }  // namespace

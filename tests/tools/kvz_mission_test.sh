@@ -2,12 +2,15 @@
 # kvz-mission on the demo mission: the report of a fresh start (players from mission.def, the
 # isles and start resources of the res file, the entities of the isle folders' object files, the
 # goals), a save into a slot that --from loads back to the same report, the waiting construction
-# site built by the drones of the headquarters, and the refusals (a mission that does not exist,
-# a corrupt slot, bad arguments).
-# Usage: kvz_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION
+# site built by the drones of the headquarters, player 0's economy (its tubes join every
+# finished building to the headquarters, the energy net links them, the mines and works fill the
+# stocks, the tubes-net files of the save load back to the same nets), and the refusals (a
+# mission that does not exist, a corrupt slot, bad arguments).
+# Usage: kvz_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION PATH_TO_KVZ_SAVE
 set -euo pipefail
 mkdemo=$1
 mission=$2
+save=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$mkdemo" "$work/game" > /dev/null
@@ -22,18 +25,22 @@ grep -q '^player 1 control 1 alliance 1 flags 0x00 isle data\\scenarios\\demo\\I
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
-# makes its first four builder drones.
-grep '^entity ' "$work/first" | cut -d' ' -f2-5 > "$work/entities"
+# makes its first four builder drones, after the tube pieces that the tubes net of player 0 made
+# from its eaipaths0 (one "TubeCenter" per cell of its four runs: 26).
+grep '^entity ' "$work/first" | grep -v ' template tubecenter ' | cut -d' ' -f2-5 > "$work/entities"
 cat > "$work/expected" <<'END'
 0x00000001 player 0 template
 0x00000002 player 0 template
 0x00000003 player 0 template
 0x00000004 player 0 template
 0x00000005 player 0 template
-0x00000006 player 0 template
-0x00000007 player 0 template
-0x00000008 player 0 template
-0x00000009 player 0 template
+0x0000000a player 0 template
+0x0000000b player 0 template
+0x0000000c player 0 template
+0x00000027 player 0 template
+0x00000028 player 0 template
+0x00000029 player 0 template
+0x0000002a player 0 template
 0x10000001 player 1 template
 0x10000002 player 1 template
 0x10000003 player 1 template
@@ -45,13 +52,18 @@ cat > "$work/expected" <<'END'
 0xb0000002 player 11 template
 END
 diff -u "$work/expected" "$work/entities"
+[ "$(grep -c '^entity 0x000000[0-2][0-9a-f] player 0 template tubecenter pos .* building 4 ' "$work/first")" = 26 ]
 # The buildings stand on the plateau at 60, as their files place them; the site has its first
-# drone and waits out its start delay. The headquarters and the power plant are linked into the
-# energy net; no tubes join anything yet.
-grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 0 enet 1' "$work/first"
+# drone and waits out its start delay. Every finished building of player 0 is joined to the
+# headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
+# Player 1's map ships no built tubes: its buildings are in its energy net only.
+grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1' "$work/first"
 grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 1 connected 0 enet 0' "$work/first"
-grep -q '^entity 0x00000005 player 0 template powerplant pos .* building 4 connected 0 enet 1$' "$work/first"
-grep -q '^entity 0x00000006 player 0 template creator pos ' "$work/first"
+for building in 00000005 0000000a 0000000b 0000000c; do
+  grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1\$" "$work/first"
+done
+grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 connected 0 enet 1$' "$work/first"
+grep -q '^entity 0x00000027 player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
@@ -61,18 +73,48 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 [ "$(tail -n 1 "$work/first")" = 'saved save\save0001' ]
 
 # The slot loads back to the same report: the same players, entities (ids, places, health,
-# building states) and goals; player 11's arrival markers are editor helpers, which a save never
+# building states, tubes and energy links) and goals, the tube pieces made again with new ids
+# after the loaded entities; player 11's arrival markers are editor helpers, which a save never
 # holds (arrivals are placed at a fresh start only). The stocks are left out: the computer players' economies are not
 # saved yet, and the player tick holds their stocks to their storage only once it has warmed
 # up, while the local headquarters pays its income; the clock is the saved 0.750.
 "$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
-grep -v '^saved ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb' | sed 's/ stocks .*//' > "$work/a"
-grep -v '^mission \|^clock ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
+grep -v '^saved ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
+grep -v '^mission \|^clock \| template tubecenter ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
+[ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 26 ]
 grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
+
+# The slot holds the tubes nets' files: player 0's graph (eaipaths0, and eaipthpl0 with the same
+# built runs before an empty plan) and both players' planned buildings. A load and a second save
+# gives the same entries, each graph's nodes and paths in reverse order (the loaders put every
+# entry at the head of its list).
+(cd "$work/game" && "$save" info 'save\save0001') > "$work/info"
+grep -q '^eaipaths 0 path [0-9]* [0-9]* [0-9]* 3248,3217 3248,3218 3248,3219 3248,3220 3248,3221 3248,3222 3248,3223 3248,3224$' "$work/info"
+[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 15 ]
+[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 13 ]
+[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 13 ]
+grep -q '^eaibldpl 1 BWindmill 0 -11840 -14080$' "$work/info"
+grep -q '^eaibldpl 0 BSteelWorks 0 -13440 -14080$' "$work/info"
+"$mission" check "$work/game" demo --from 'save\save0001' --save 'save\save0002' > /dev/null
+(cd "$work/game" && "$save" info 'save\save0002') > "$work/info2"
+# The entries without their indices, in any order.
+entries() { grep '^eai' "$1" | sed -E 's/^(eai[a-z]+ [0-9]+ node) [0-9]+/\1/; s/^(eai[a-z]+ [0-9]+ path) [0-9]+ [0-9]+ [0-9]+/\1/' | sort; }
+diff -u <(entries "$work/info") <(entries "$work/info2")
+for file in eaipaths0 eaipthpl0 eaibldpl0 eaibldpl1; do
+  [ "$(stat -c %s "$work/game/save/save0001/$file")" = "$(stat -c %s "$work/game/save/save0002/$file")" ]
+done
+
+# Player 0's economy over a minute: the mines add iron and aldinium, the steel works turns iron
+# into steel (stocks printed as iron, aldinium, steel, HG steel, energy, water).
+"$mission" check "$work/game" demo --ticks 240 > "$work/economy"
+grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
+  read -r iron aldinium steel _
+  awk -v a="$aldinium" -v s="$steel" -v i="$iron" 'BEGIN { exit !(a > 50.5 && s > 600.5 && i > 0) }'
+}
 
 # The waiting site is built by the four drones of player 0's headquarters. They leave home 6.0 s
 # apart (0, 6, 12, 18 s) and hover one above the other, 5 units apart from 10 above the
@@ -81,15 +123,15 @@ grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset 
 # back at the headquarters.
 "$mission" check "$work/game" demo --ticks 100 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01]$' "$work/building"
-grep '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
+grep '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n' | diff -u - "$work/heights"
-[ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 [0-9.]* -14080.000 ' "$work/building")" = 2 ]
+[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 [0-9.]* -14080.000 ' "$work/building")" = 2 ]
 "$mission" check "$work/game" demo --ticks 250 > "$work/building"
-grep '^entity 0x0000000[6-9] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
+grep '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n120.000\n125.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 600 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01]$' "$work/built"
-[ "$(grep -c '^entity 0x0000000[6-9] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]
+[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
 if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi

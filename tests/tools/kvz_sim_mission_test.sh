@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kvz-sim's mission command on the demo folder's sim\mission.txt: the demo mission loads as the
 # menu starts it and lists its entities by id (as the files place them: the headquarters and
-# the waiting site on the plateau at 60); a tank of the script's own drives east on the
+# the waiting site on the plateau at 60, and player 0's tube pieces); a tank of the script's own drives east on the
 # plateau. A mission after a script's own map, a mission that does not exist and a second
 # mission are refused with their line numbers.
 # Usage: kvz_sim_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
@@ -14,15 +14,20 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 "$sim" "$work/game" 'sim\mission.txt' > "$work/out"
-# The entities of the mission's files in ascending id order; the drones come with the
-# headquarters' first update.
-grep '^0x' "$work/out" | cut -d' ' -f1-3 > "$work/ids"
+# The entities of the mission's files in ascending id order, and the 26 tube pieces that player
+# 0's tubes net makes from its eaipaths0 at the load; the drones come with the headquarters'
+# first update.
+grep '^0x' "$work/out" | grep -v ' tubecenter ' | cut -d' ' -f1-3 > "$work/ids"
+[ "$(grep -c '^0x000000[0-2][0-9a-f] tubecenter player 0 ' "$work/out")" = 26 ]
 cat > "$work/expected" <<'END'
 0x00000001 hq player
 0x00000002 nashorn player
 0x00000003 nashorn player
 0x00000004 heavyfactory player
 0x00000005 powerplant player
+0x0000000a ironmine player
+0x0000000b aldiniummine player
+0x0000000c steelworks player
 0x10000001 hq player
 0x10000002 nashorn player
 0x10000003 steelworks player

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <string_view>
 
 #include "datakit/datakit.h"
 #include "datakit/gun_models.h"
@@ -110,7 +111,7 @@ constexpr DemoTemplate kDemoTemplates[] = {
     {"data\\buildings\\pillbox", "BPillbox", 6},
     {"data\\buildings\\wall", "BWallSegment", 6},
     {"data\\buildings\\smallairport", "BSmallAirport", 6},
-    {"data\\buildings\\tubecenter", "BTubeCenter", 6},
+    {"data\\buildings\\TubeCenter", "BTubeCenter", 6},
     {"data\\buildings\\militaryrelay", "BERPMilitary", 6},
     {"data\\buildings\\dummy", "BDummyBuilding", 6},
     {"data\\editor\\helpers\\marker", "GeneralHelper", 10},
@@ -148,6 +149,16 @@ std::vector<DefNodeText> DemoCommands(const DemoTemplate& t) {
     case 6: {
       auto c = BuildingCommands(1000);
       c.push_back(DefCmd("cargo", Nums({60, 0})));
+      // Energy and water needed per second while working: the mines and works draw on the
+      // energy net, the factories on both nets.
+      const std::string_view name = t.className;
+      if (name == "BIronOreMine" || name == "BAldiniumMine") {
+        c.push_back(DefCmd("resource_consumption", {V::Float(1), V::Float(0)}));
+      } else if (name == "BSteelWorks" || name == "BSpecialSteelWorks") {
+        c.push_back(DefCmd("resource_consumption", {V::Float(2), V::Float(0)}));
+      } else if (name.find("Factory") != std::string_view::npos || name == "BShipyard") {
+        c.push_back(DefCmd("resource_consumption", {V::Float(3), V::Float(1)}));
+      }
       return c;
     }
     case 7:

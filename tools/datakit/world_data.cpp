@@ -123,6 +123,9 @@ GameFiles DemoArchipelago() {
       for (int y = 0; y < 32; ++y) b.Cell(x, y, CellWord(west && x >= 14 && x <= 17 ? 1 : (x + y) % 7 == 0 ? 2 : 0, x % 4, false, (x + y) % 2 == 0));
     }
     if (west) b.Water(5, 5, 60, 2);
+    // Iron under tile (2, 4) and aldinium under tile (2, 6) of the east cluster, where the demo
+    // mission's mines stand.
+    if (!west) b.DepositBytes(2, 4, 15, 0).DepositBytes(2, 6, 0, 15);
     b.Overlay(OverlayEntry(1, 1, 2, 2, 0)).Owner(0);
     add(folders[0], cx, 100, b);
   }

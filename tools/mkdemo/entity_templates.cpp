@@ -3,7 +3,8 @@
 // lists stay loose, as the game reads them from disk only. Besides: the effects the buildings
 // create by name (the debris of levelled objects and the explosions of a destroyed building) and
 // player 11's arrival markers "ground" and "water"; they stay out of the template set of every
-// class that the tests count.
+// class that the tests count. The tube pieces' folder gets their centre and adapter models and
+// the pipe texture, and the tube pieces' destruction its effect "explo_pipe".
 #include "datakit/model_writer.h"
 #include "datakit/template_writer.h"
 #include "mkdemo/demo_folder.h"
@@ -41,9 +42,26 @@ void AddEntityTemplates(DemoFolder& demo) {
       {"data\\objects\\Explo_build_01", "Explosion", effect},
       {"data\\objects\\Explo_build_02", "Explosion", effect},
       {"data\\objects\\Explo_build_03", "Explosion", effect},
+      {"data\\objects\\explo_pipe", "Explosion", effect},
       {"data\\editor\\helpers\\ground", "GeneralHelper", marker},
       {"data\\editor\\helpers\\water", "GeneralHelper", marker},
   };
+  // The tube pieces' models and pipe texture: a junction's centre and a building's adapter.
+  {
+    constexpr const char* kTubeFolder = "data\\buildings\\TubeCenter";
+    datakit::ModelBuilder centre;
+    centre.AddMesh("center", -1, datakit::BoxMesh({-3, 12, -3}, {3, 20, 3}, datakit::SimpleMaterial("potrubie")),
+                   datakit::TranslationMatrix(0, 0, 0));
+    datakit::ModelBuilder adaptor;
+    adaptor.AddMesh("adaptor", -1, datakit::BoxMesh({-3, 12, -1}, {3, 20, 8}, datakit::SimpleMaterial("potrubie")),
+                    datakit::TranslationMatrix(0, 0, 0));
+    for (datakit::GameFile& file : centre.Files(kTubeFolder, "center.ani")) demo.AddArchived(file.path, std::move(file.bytes));
+    for (datakit::GameFile& file : adaptor.Files(kTubeFolder, "adaptor.ani")) {
+      demo.AddArchived(file.path, std::move(file.bytes));
+    }
+    datakit::GameFile pipe = datakit::CheckTexture(kTubeFolder, "potrubie", 110, 120, 140);
+    demo.AddArchived(pipe.path, std::move(pipe.bytes));
+  }
   for (const NamedTemplate& t : named) {
     for (datakit::GameFile& file :
          datakit::TemplateFolderFiles(t.folder, t.className, t.commands, datakit::RectFootprint(8, 3, 3, 4, 4, 24, true))) {

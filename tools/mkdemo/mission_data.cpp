@@ -5,6 +5,7 @@
 // construction site waiting for its builder drones, and player 11's arrival markers.
 #include "datakit/mission_writer.h"
 #include "datakit/text_writer.h"
+#include "datakit/tubes_writer.h"
 #include "datakit/world_data.h"
 #include "mkdemo/demo_folder.h"
 
@@ -47,6 +48,63 @@ datakit::ObjectBlock WaitingSite(const char* name, uint32_t id, int32_t x, int32
   datakit::ObjectBlock block = Object(name, id, x, z, 0, kPlateau);
   block.commands.push_back(datakit::BuildingDataCmd(data));
   return block;
+}
+
+// The cell (16 world units) of a world x or z.
+int32_t Cell(int32_t world) { return (world + 65536) / 16; }
+
+// A straight run of cells between two nodes of a graph, both ends included.
+datakit::TubeGraphFile::Path Run(uint32_t from, uint32_t to, std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
+  datakit::TubeGraphFile::Path path{from, to, {}};
+  const int32_t dx = b.first > a.first ? 1 : b.first < a.first ? -1 : 0;
+  const int32_t dy = b.second > a.second ? 1 : b.second < a.second ? -1 : 0;
+  for (std::pair<int32_t, int32_t> p = a;; p = {p.first + dx, p.second + dy}) {
+    path.points.push_back(p);
+    if (p == b) break;
+  }
+  return path;
+}
+
+// The tubes nets' files of the mission folder. Player 0's built tubes join its headquarters to
+// the power plant, the iron mine and the steel works, and the power plant to the aldinium mine:
+// each run goes from a node on one building's ring (the row or column just outside its 2 x 2
+// footprint) to a node on the other's, and each ring node is linked to its building's centre
+// node by a building link (a path without points), as the game saves them. The computer player
+// 1 plans a run from its headquarters to its steel works and a windmill east of its
+// headquarters.
+void AddTubesData(DemoFolder& demo) {
+  const int32_t hqX = Cell(World(101, 256));     // the headquarters and the power plant, x
+  const int32_t hqY = Cell(World(100, 256));     // the headquarters, both works and the iron mine, y
+  const int32_t plantY = Cell(World(100, 416));  // the power plant and the aldinium mine, y
+  const int32_t mineX = Cell(World(101, 128));   // both mines, x
+  const int32_t worksX = Cell(World(101, 384));  // the steel works, x
+  datakit::TubeGraphFile built;
+  // Centres 0-4: headquarters, power plant, iron mine, aldinium mine, steel works.
+  built.nodes = {{hqX, hqY}, {hqX, plantY}, {mineX, hqY}, {mineX, plantY}, {worksX, hqY}};
+  // A run between two ring nodes, each linked to its centre.
+  auto join = [&built](uint32_t centreA, std::pair<int32_t, int32_t> a, uint32_t centreB, std::pair<int32_t, int32_t> b) {
+    const auto n = static_cast<uint32_t>(built.nodes.size());
+    built.nodes.push_back(a);
+    built.nodes.push_back(b);
+    built.paths.push_back({n, centreA, {}});
+    built.paths.push_back({n + 1, centreB, {}});
+    built.paths.push_back(Run(n, n + 1, a, b));
+  };
+  join(0, {hqX, hqY + 1}, 1, {hqX, plantY - 2});         // headquarters south, power plant north
+  join(0, {hqX - 2, hqY}, 2, {mineX + 1, hqY});          // headquarters west, iron mine east
+  join(0, {hqX + 1, hqY}, 4, {worksX - 2, hqY});         // headquarters east, steel works west
+  join(1, {hqX - 2, plantY}, 3, {mineX + 1, plantY});    // power plant west, aldinium mine east
+  demo.AddArchived(std::string(kMapFolder) + "\\eaipaths0", datakit::TubePathsFileBytes(built));
+
+  const int32_t hq1X = Cell(World(104, 320));
+  const int32_t hq1Y = Cell(World(100, 256));
+  const int32_t works1Y = Cell(World(100, 400));
+  datakit::TubeGraphFile planned;
+  planned.nodes = {{hq1X, hq1Y + 1}, {hq1X, works1Y - 2}};
+  planned.paths = {Run(0, 1, planned.nodes[0], planned.nodes[1])};
+  demo.AddArchived(std::string(kMapFolder) + "\\eaipthpl1", datakit::TubePathsFileBytes(planned));
+  demo.AddArchived(std::string(kMapFolder) + "\\eaibldpl1",
+                   datakit::PlannedBuildingsFileBytes({{"BWindmill", 0, World(104, 448), World(100, 256)}}));
 }
 
 }  // namespace
@@ -111,8 +169,12 @@ void AddMissionData(DemoFolder& demo) {
                    Object("nashorn", 0x00000002u, World(101, 128), World(100, 128), 2),
                    Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2),
                    WaitingSite("heavyfactory", 0x00000004u, World(101, 384), World(100, 384)),
-                   Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateau)};
+                   Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateau),
+                   Object("ironmine", 0x0000000Au, World(101, 128), World(100, 256), 0, kPlateau),
+                   Object("aldiniummine", 0x0000000Bu, World(101, 128), World(100, 416), 0, kPlateau),
+                   Object("steelworks", 0x0000000Cu, World(101, 384), World(100, 256), 0, kPlateau)};
   demo.AddArchived(isles[0] + "\\player0", datakit::ObjectFileText(north));
+  AddTubesData(demo);
   datakit::ObjectFile east;
   east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4, kPlateau),
                   Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6),
