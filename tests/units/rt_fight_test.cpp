@@ -126,6 +126,25 @@ TEST_F(RtFightTest, APlaceNoEnemyCanReachIsSafe) {
   EXPECT_EQ(unit_->RTRateThreat(here, 0, nullptr), 2);
 }
 
+// A service unit's place is worth one more for each damaged own unit within 50 units of it.
+TEST_F(RtFightTest, AServiceUnitCountsTheDamagedUnitsNearThePlace) {
+  UnitKind("ant", "UnitAnt", kLightGroundUnit, 9, 8);
+  auto* ant = dynamic_cast<UnitBase*>(Spawn("ant", 2, 0, 0));
+  ASSERT_NE(ant, nullptr);
+  UnitBase* nearDamaged = Spawn("tank", 2, 30, 0);
+  UnitBase* farDamaged = Spawn("tank", 2, 0, 120);
+  UnitBase* nearSound = Spawn("tank", 2, -30, 0);
+  ASSERT_NE(nearSound, nullptr);
+  nearDamaged->state->health = farDamaged->state->health = 10;
+  for (UnitBase* u : {nearDamaged, farDamaged, nearSound}) own_->add(u);
+  FightPosition record{};
+  const float here[3] = {0.0f, 50.0f, 0.0f};
+  EXPECT_EQ(ant->RTRateDefendPosition(here, 0, 0, 0xF, 50, 50, enemies_.get(), own_.get(), &record), 0);
+  EXPECT_EQ(record.value, 2u);
+  EXPECT_EQ(record.threat, 2);
+  EXPECT_FLOAT_EQ(record.rating, 2.0f);
+}
+
 // A non-fighting unit under fire at its own place stays and turns to the first enemy, or keeps
 // its facing without one; otherwise it takes the best rated safe place, more points on a tie.
 TEST_F(RtFightTest, ANonFightingUnitStaysUnderFireOrTakesTheBestPlace) {
