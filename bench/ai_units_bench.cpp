@@ -11,13 +11,18 @@
 #include <system_error>
 
 #include "../tests/support/tile_pass_marks.h"
+#include "bench_battlefield.h"
 #include "datakit/cluster_writer.h"
 #include "datakit/datakit.h"
 #include "game/game_state.h"
 #include "game/movement_cost.h"
 #include "game/weather.h"
 #include "platform/sys.h"
+#include "entities/entity_state.h"
+#include "entities/tai_unit_list.h"
 #include "units/path_planner.h"
+#include "units/rt_states.h"
+#include "units/rt_work.h"
 #include "world/grid.h"
 
 namespace {
@@ -125,5 +130,92 @@ void BM_PlanWaterPathAcrossTheSea(benchmark::State& state) {
   state.counters["points"] = points;
 }
 BENCHMARK(BM_PlanWaterPathAcrossTheSea)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- the fight routines
+
+// A computer player's tank in the middle of the bench map, with points for a long search, its
+// own units around it and enemies within its range, everyone seen by everybody.
+class FightScene {
+ public:
+  FightScene(int ownUnits, int enemies) : field_("aiunits", false) {
+    constexpr float c = bench::kBenchMapCentre;
+    unit_ = dynamic_cast<UnitBase*>(bench::Battlefield::Make(2, c, c, 0));
+    EntityState& s = *unit_->state;
+    s.maxActionPoints = s.actionPoints = 500;
+    s.maxEnergy = s.energy = 500;
+    s.actionPointsPerMove = s.energyPerMove = 1;
+    s.actionPointsPerAttack = s.energyPerAttack = 10;
+    own_.add(unit_);
+    for (int i = 0; i < ownUnits; ++i) {
+      own_.add(bench::Battlefield::Make(2, c - 30.0f - 12.0f * static_cast<float>(i % 5),
+                                        c - 40.0f + 20.0f * static_cast<float>(i / 5), 0));
+    }
+    for (int i = 0; i < enemies; ++i) {
+      // Two rows of enemies 120 and 150 units ahead.
+      enemies_.add(bench::Battlefield::Make(0, c + 120.0f + 30.0f * static_cast<float>(i % 2),
+                                            c - 150.0f + 15.0f * static_cast<float>(i), 4));
+    }
+  }
+  UnitBase& unit() { return *unit_; }
+  TAIUnitList& own() { return own_; }
+  TAIUnitList& enemies() { return enemies_; }
+  // The range search as the work states run it.
+  void SearchRange() {
+    unit_->UseSharedMoveBuffers();
+    RunUnitStates(*unit_, 65);
+  }
+
+ private:
+  bench::Battlefield field_;
+  UnitBase* unit_ = nullptr;
+  TAIUnitList own_;
+  TAIUnitList enemies_;
+};
+
+// One step of the range search: 400 rounds of the fill from where the search was started.
+void BM_RangeSearchSlice(benchmark::State& state) {
+  FightScene scene(0, 0);
+  UnitBase& unit = scene.unit();
+  unit.UseSharedMoveBuffers();
+  for (auto _ : state) {
+    state.PauseTiming();
+    RunUnitStates(unit, 65, nullptr, nullptr, 6);  // to the first slice (67)
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(unit.RTFindRangeRun2());
+  }
+  unit.range_search.reset();
+}
+BENCHMARK(BM_RangeSearchSlice)->Unit(benchmark::kMicrosecond);
+
+// One step of the fight-position rating: four attack ratings against 20 enemies with 10 own
+// units, on the rows around the unit.
+void BM_FightPositionStep(benchmark::State& state) {
+  FightScene scene(10, 20);
+  UnitBase& unit = scene.unit();
+  scene.SearchRange();
+  if (unit.RTComputeDefendFightPositionsStart(&scene.own(), &scene.enemies()) != 74) {
+    state.SkipWithError("no target chosen");
+    return;
+  }
+  for (auto _ : state) {
+    unit.rt_work->cursor_x = 35;
+    unit.rt_work->cursor_z = 50;
+    benchmark::DoNotOptimize(unit.RTComputeDefendFightPositionsRun(&scene.enemies(), &scene.own()));
+  }
+  unit.rt_work.reset();
+}
+BENCHMARK(BM_FightPositionStep)->Unit(benchmark::kMicrosecond);
+
+// The target choice of 10 shots among 40 enemies.
+void BM_SelectTargets(benchmark::State& state) {
+  FightScene scene(10, 40);
+  UnitBase& unit = scene.unit();
+  for (auto _ : state) {
+    unit.RTSelectTargets(&scene.own(), 10, &scene.enemies());
+    benchmark::DoNotOptimize(unit.target_list->count());
+  }
+  state.counters["targets"] = unit.target_list->count();
+}
+BENCHMARK(BM_SelectTargets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace kvz {
 
 class Entity;
 class TAIGroup;
+class TAIUnitList;
 class Widget;
 class ConstAnim;
 class NodeMatrixOverrides;
@@ -103,6 +104,9 @@ struct EntityHooks {
 
   // ------------------------------------------------------------ computer players
   void (*removeFromTaiGroup)(TAIGroup* group, Entity* entity) = nullptr;
+  // The own units of a computer player's group (null: none), which the fight routines of its
+  // units read.
+  const TAIUnitList* (*taiGroupUnits)(const TAIGroup* group) = nullptr;
   // Ground units leave every group order.
   void (*removeFromAllGroupOrders)(Entity* entity) = nullptr;
 

@@ -9,8 +9,11 @@
 #include "entities/entity_rules.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
+#include "game/alliance_players.h"
+#include "game/game_state.h"
 #include "units/air_unit.h"
 #include "units/move_fill.h"
+#include "units/rt_work.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -19,16 +22,20 @@ namespace {
 constexpr int kAirPitch = 6;
 // The range square: 101 cells of 6 units, its corner 303 units from the unit.
 constexpr int32_t kAirSquareHalf = 303;
+// The computer player's search: a budget of 405 action points per move, and the forward
+// diagonal step charged 1.41 straight steps.
+constexpr int32_t kAirSearchBudgetPerMove = 405;
+constexpr float kAirSearchForwardDiagonal = 1.41f;
 
 // What the air fill asks of a cell: every cell costs the same; the diagonal step is 1.4
-// straight steps.
+// straight steps (the computer player's search charges a forward one 1.41).
 class AirFillKind {
  public:
-  explicit AirFillKind(AirUnit& unit) : unit_(unit) {}
+  explicit AirFillKind(AirUnit& unit, float forwardDiagonal = 1.4f) : unit_(unit), forwardDiagonal_(forwardDiagonal) {}
   static float Cost(const MoveGridCell&) { return 1.0f; }
-  static float Charge(float factor, bool diagonal, const MoveStepCosts& costs) {
+  float Charge(float factor, bool diagonal, bool forward, const MoveStepCosts& costs) const {
     const float cost = costs.straightAp * factor;
-    return diagonal ? cost * 1.4f : cost;
+    return diagonal ? cost * (forward ? forwardDiagonal_ : 1.4f) : cost;
   }
   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
     unit_.VisitMoveCell(k, d, action, energy, column, row);
@@ -39,7 +46,33 @@ class AirFillKind {
 
  private:
   AirUnit& unit_;
+  float forwardDiagonal_;
 };
+
+// The air kind's steps in tenths: 60 action points a straight cell per point a move costs (the
+// diagonal follows from it), 6 and 8.4 energy.
+MoveStepCosts AirStepCosts(const EntityState& s) {
+  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
+  MoveStepCosts costs;
+  costs.straightAp = static_cast<float>(s.actionPointsPerMove * 60);
+  costs.diagonalAp = costs.straightAp * 1.4f;
+  costs.straightEnergy = energyPerMove * 6;
+  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 8.4f);
+  costs.forwardComparesExact = true;
+  return costs;
+}
+
+// Narrows the fit around every cell an airborne aircraft holds by the body's mask, over
+// [first, last]^2; stores the own cell's axes and frees the own cell along the facing: an
+// aircraft may always fly on along its heading.
+void FitAirBody(MoveBufferSet& buffers, EntityState& s, int first, int last) {
+  ApplyFootprintMask(
+      buffers.move_footprint, kMoveGridSide, first, last,
+      [&](int i, int j) { return buffers.Cell(i, j).SlopeClass() == 4; },
+      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+  s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[GridDirectionOfFacing(s.facing)];
+}
 
 // The footprint mask of the air kind for a body of extents e1 x e2 (world units): the axes an
 // obstacle at each offset leaves usable. The half-sizes are clamped so that a body of any size
@@ -118,23 +151,29 @@ void AirUnit::BuildExitFootprint(const UnitTemplate* unitTemplate) {
 
 // ---------------------------------------------------------------- obstacles
 
-void AirUnit::PrepareMoveGrid() {
-  UnitBase* centre = CurrentRangeUnit();
-  if (centre == nullptr) return;
+// Stamps the airborne aircraft that the team perceives into the move grid around the unit
+// with slope class 4, after clearing every cell's terrain class.
+void AirUnit::StampKnownAirborneAircraft(const UnitBase& centre, uint32_t team) {
   MoveBufferSet& buffers = MoveBuffers();
   for (MoveGridCell& cell : buffers.move_cells) cell.terrain &= 0xF0u;
   const Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return;
-  const int32_t cornerX = centre->state->position[0] - kAirSquareHalf;
-  const int32_t cornerZ = centre->state->position[2] - kAirSquareHalf;
+  const int32_t cornerX = centre.state->position[0] - kAirSquareHalf;
+  const int32_t cornerZ = centre.state->position[2] - kAirSquareHalf;
   for (Entity* e : grid->free_entities()) {
-    if (e == nullptr || e == this || !IsTargetableEntity(e) || !PerceivedByLocalTeam(e) ||
+    if (e == nullptr || e == this || !IsTargetableEntity(e) || !e->state->VisibleToTeam(team) ||
         !IsAirborneAirUnit(e) || e->unitTemplate == nullptr || e->unitTemplate->movementKind != 0) {
       continue;
     }
     StampFootprint(*e, cornerX, cornerZ, kAirPitch, kMoveGridSide,
                    [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
   }
+}
+
+void AirUnit::PrepareMoveGrid() {
+  UnitBase* centre = CurrentRangeUnit();
+  if (centre == nullptr) return;
+  StampKnownAirborneAircraft(*centre, TeamMaskOf(GetGameState().localPlayer));
 }
 
 // ---------------------------------------------------------------- the range
@@ -166,32 +205,60 @@ void AirUnit::ComputeMoveRange() {
   LogTai("\n Air X max. energy : %d", energyPerMove > 0 ? energy / energyPerMove : 0);
   if (action * 10 < 10 || energy * 10 < 10) return;
 
-  MoveStepCosts costs;
-  costs.straightAp = static_cast<float>(apPerMove * 60);
-  costs.diagonalAp = costs.straightAp * 1.4f;
-  costs.straightEnergy = energyPerMove * 6;
-  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 8.4f);
+  MoveStepCosts costs = AirStepCosts(s);
+  // The player's range charges the forward step's turns in energy too; the search does not.
   costs.energyPaysTurns = true;
-  costs.forwardComparesExact = true;
   const bool reserve = HasMoveReserve(s, buffers.budget, costs);
 
   PrepareMoveGrid();
   const int first = ShortRangeMode() ? kShortRangeFirst : 0;
   const int last = ShortRangeMode() ? kShortRangeLast : kMoveGridSide - 1;
-  ApplyFootprintMask(
-      buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return buffers.Cell(i, j).SlopeClass() == 4; },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
-
-  s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  FitAirBody(buffers, s, first, last);
   const int start = GridDirectionOfFacing(s.facing);
-  // An aircraft may always fly on along its heading out of its own cell.
-  buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[start];
   LogTai("\n \n FRDirectionStart : %d", buffers.Fit(kMoveGridCentre, kMoveGridCentre));
   AirFillKind fillKind(*this);
   MoveFill<AirFillKind> fill(fillKind, buffers, costs, reserve);
   fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
+}
+
+// ---------------------------------------------------------------- the computer player's search
+
+int32_t AirUnit::RTFindRangeStart() {
+  return BeginRangeSearch(*this, unitTemplate ? unitTemplate->movementKind : static_cast<int>(MoveKind::Air),
+                          kStateFillRun1);
+}
+
+int32_t AirUnit::RTFillRun1() {
+  for (MoveGridCell& cell : MoveBuffers().move_cells) cell.terrain &= 0xF0u;
+  return kStateFillRun2;
+}
+
+int32_t AirUnit::RTFRFillRun2() {
+  StampKnownAirborneAircraft(*this, TeamMaskOf(Owner()));
+  return kStateFindRangeRun1;
+}
+
+int32_t AirUnit::RTFindRangeRun1() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  MoveBufferSet& buffers = MoveBuffers();
+  EntityState& s = *state;
+  BuildMoveFootprint(nullptr);
+  // The whole grid, whatever the interface's short range.
+  FitAirBody(buffers, s, 0, kMoveGridSide - 1);
+  // 405 action points per move, not the 270 of the player's range.
+  buffers.budget = FillBudget(s, kAirSearchBudgetPerMove, 1);
+  RangeSearchRecord& search = SetRangeSearchCosts(*this, AirStepCosts(s));
+  AirFillKind fillKind(*this, kAirSearchForwardDiagonal);
+  MoveFill<AirFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
+  return StartRangeSearchFill(*this, fill);
+}
+
+int32_t AirUnit::RTFindRangeRun2() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  AirFillKind fillKind(*this, kAirSearchForwardDiagonal);
+  MoveFill<AirFillKind> fill(fillKind, MoveBuffers(), range_search->costs, false, &range_search->queues);
+  return RunRangeSearchSlice(*this, fill);
 }
 
 // ---------------------------------------------------------------- reach queries and path

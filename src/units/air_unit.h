@@ -91,6 +91,13 @@ class AirUnit : public UnitBase {
   void BuildMoveFootprint(const UnitTemplate* unitTemplate) override;
   void BuildExitFootprint(const UnitTemplate* unitTemplate) override;
   void PrepareMoveGrid() override;
+  // The computer player's range search: the fill's own two steps (the terrain cleared, the
+  // airborne aircraft the owner's team perceives stamped), then the range in bounded steps.
+  int32_t RTFindRangeStart() override;
+  int32_t RTFindRangeRun1() override;
+  int32_t RTFindRangeRun2() override;
+  int32_t RTFillRun1() override;
+  int32_t RTFRFillRun2() override;
 
   // The object loader's aircraft placed on a ground or water marker: airborne, no manoeuvre.
   void SetAirborne();
@@ -112,6 +119,9 @@ class AirUnit : public UnitBase {
   int32_t hover_phase = 0;
 
  private:
+  // Clears the terrain class of the move grid's cells and stamps the airborne aircraft that
+  // `team` perceives around `centre` with slope class 4.
+  void StampKnownAirborneAircraft(const UnitBase& centre, uint32_t team);
   // The manoeuvre's end: the height is the target, the costs are charged (never below 0), the
   // lock is released and the selection refreshed.
   void FinishManoeuvre(uint8_t status, int32_t actionCost, int32_t energyCost);

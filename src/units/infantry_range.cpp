@@ -2,6 +2,7 @@
 // either passable or not, and turns charged only as part of a step. See infantry_unit.h.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "base/log_manager.h"
@@ -10,6 +11,7 @@
 #include "game/movement_cost.h"
 #include "units/infantry_unit.h"
 #include "units/move_fill.h"
+#include "units/rt_work.h"
 
 namespace kvz {
 namespace {
@@ -21,26 +23,30 @@ constexpr uint32_t kNoAttackDivisor = 999999;
 
 float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
 
-struct CellRef {
-  uint8_t column = 0;
-  uint8_t row = 0;
-  bool Empty() const { return column == 0 && row == 0; }
-  bool operator==(const CellRef& o) const { return column == o.column && row == o.row; }
-};
+using CellRef = MoveQueueEnd;
 
-// The step costs of the fill in tenths.
-struct StepCosts {
-  uint32_t straightAp = 0;
-  uint32_t diagonalAp = 0;
-  int32_t straightEnergy = 0;
-  int32_t diagonalEnergy = 0;
-};
+// Closes every cell a soldier cannot enter (the fit value 0, others 1): impassable ground and
+// what stands on it.
+void CloseImpassableCells(MoveBufferSet& buffers) {
+  for (int c = 0; c < kMoveGridSide; ++c) {
+    for (int r = 0; r < kMoveGridSide; ++r) {
+      buffers.Fit(c, r) = MovementCostBlocks(CostOf(kInfantryKind, buffers.Cell(c, r))) ? 0 : 1;
+    }
+  }
+}
 
-// The single queue of the fill, threaded through entry 0's links.
+// The single queue of the fill, threaded through entry 0's links; with `queues` it lives there
+// (queue 0), so that a fill spread over several calls goes on where it stopped.
 class InfantryFill {
  public:
-  InfantryFill(InfantryUnit& unit, MoveBufferSet& buffers, const StepCosts& costs, bool reserve)
-      : unit_(unit), buffers_(buffers), costs_(costs), reserve_(reserve) {}
+  InfantryFill(InfantryUnit& unit, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve,
+               MoveQueues* queues = nullptr)
+      : unit_(unit),
+        buffers_(buffers),
+        costs_(costs),
+        reserve_(reserve),
+        head_(queues ? queues->head[0] : own_.head[0]),
+        tail_(queues ? queues->tail[0] : own_.tail[0]) {}
 
   void Start(int facing, uint16_t action, uint16_t energy) {
     MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
@@ -52,8 +58,9 @@ class InfantryFill {
     head_ = tail_ = {kMoveGridCentre, kMoveGridCentre};
   }
 
-  void Run() {
-    while (!head_.Empty()) {
+  // Takes and expands at most `maxCells` cells; true when the queue still holds cells.
+  bool Run(int maxCells = std::numeric_limits<int>::max()) {
+    for (int taken = 0; taken < maxCells && !head_.Empty(); ++taken) {
       const CellRef p = head_;
       MoveGridCell& cell = At(p);
       head_ = {cell.fill_a[0], cell.fill_b[0]};
@@ -63,10 +70,15 @@ class InfantryFill {
       cell.SetState(0, kMoveEntryExpanded);
       Expand(p);
     }
+    return !head_.Empty();
   }
 
  private:
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
+
+  void Mark(MoveGridCell& cell, uint16_t mark) {
+    if (costs_.writeMarks) cell.SetMark(0, mark);
+  }
 
   void Expand(CellRef p) {
     const MoveGridCell& from = At(p);
@@ -80,19 +92,19 @@ class InfantryFill {
       const CellRef n{static_cast<uint8_t>(nc), static_cast<uint8_t>(nr)};
       MoveGridCell& cell = At(n);
       if (buffers_.Fit(nc, nr) == 0) {
-        cell.SetMark(0, kMoveMarkNoAxis);
+        Mark(cell, kMoveMarkNoAxis);
         continue;
       }
       const float c = CostOf(kInfantryKind, cell);
       const bool diagonal = (d & 1) != 0;
       float newAction = 0.0f, newEnergy = 0.0f;
       if (c != 0.0f) {
-        newAction = action - static_cast<float>(diagonal ? costs_.diagonalAp : costs_.straightAp) * c -
+        newAction = action - (diagonal ? costs_.diagonalAp : costs_.straightAp) * c -
                     static_cast<float>(MoveTurnSteps[k][d]);
         newEnergy = energy - static_cast<float>(diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
       }
       if (newAction <= 0.0f || newEnergy <= 0.0f) {
-        cell.SetMark(0, reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
+        Mark(cell, reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
         continue;
       }
       if (static_cast<float>(cell.ap_reach[0]) >= newAction) continue;
@@ -125,10 +137,11 @@ class InfantryFill {
 
   InfantryUnit& unit_;
   MoveBufferSet& buffers_;
-  StepCosts costs_;
+  MoveStepCosts costs_;
   bool reserve_;
-  CellRef head_;
-  CellRef tail_;
+  MoveQueues own_;
+  CellRef& head_;
+  CellRef& tail_;
 };
 
 }  // namespace
@@ -155,7 +168,6 @@ void InfantryUnit::ComputeMoveRange() {
   const int32_t apPerMove = s.actionPointsPerMove;
   if (apPerMove <= 0) return;
   const int32_t steps = ShortRangeMode() ? kShortMoveBudgetSteps : kMoveBudgetSteps;
-  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
   buffers.budget = FillBudget(s, steps, kPitch);
   const int32_t action = buffers.budget.actionPoints;
   const int32_t energy = buffers.budget.energy;
@@ -163,18 +175,10 @@ void InfantryUnit::ComputeMoveRange() {
   PrepareMoveGrid();
 
   // Impassable ground is closed to soldiers on the whole grid; there is no body to keep clear.
-  for (int c = 0; c < kMoveGridSide; ++c) {
-    for (int r = 0; r < kMoveGridSide; ++r) {
-      if (MovementCostBlocks(CostOf(kInfantryKind, buffers.Cell(c, r)))) buffers.Fit(c, r) = 0;
-    }
-  }
+  CloseImpassableCells(buffers);
   s.arcWord = kAllAxes;
 
-  StepCosts costs;
-  costs.straightAp = static_cast<uint32_t>(apPerMove) * 30u;
-  costs.diagonalAp = static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f);
-  costs.straightEnergy = energyPerMove * 3;
-  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 4.2f);
+  const MoveStepCosts costs = GroundStepCosts(s);
   const bool reserve = s.actionPoints - action > static_cast<int32_t>(costs.straightAp) &&
                        s.energy - energy / 10 > costs.straightEnergy;
 
@@ -182,6 +186,34 @@ void InfantryUnit::ComputeMoveRange() {
   InfantryFill fill(*this, buffers, costs, reserve);
   fill.Start(GridDirectionOfFacing(s.facing), static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
+}
+
+// ---------------------------------------------------------------- the computer player's search
+
+int32_t InfantryUnit::RTFindRangeStart() {
+  return BeginRangeSearch(*this, unitTemplate ? unitTemplate->movementKind : kInfantryKind, kStateFillStart);
+}
+
+int32_t InfantryUnit::RTFindRangeRun1() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  MoveBufferSet& buffers = MoveBuffers();
+  EntityState& s = *state;
+  // What the fill stamped as occupied, and also impassable ground: a soldier's search never
+  // leads over water or cliffs, as his own range does not.
+  CloseImpassableCells(buffers);
+  uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  own |= MoveAxisBit[range_search->start_facing];
+  s.arcWord = own;
+  buffers.budget = FillBudget(s, kMoveBudgetSteps, kPitch);
+  RangeSearchRecord& search = SetRangeSearchCosts(*this, GroundStepCosts(s));
+  InfantryFill fill(*this, buffers, search.costs, false, &search.queues);
+  return StartRangeSearchFill(*this, fill);
+}
+
+int32_t InfantryUnit::RTFindRangeRun2() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  InfantryFill fill(*this, MoveBuffers(), range_search->costs, false, &range_search->queues);
+  return RunRangeSearchSlice(*this, fill);
 }
 
 // ---------------------------------------------------------------- queries

@@ -39,6 +39,11 @@ class InfantryUnit : public UnitBase {
   void PrepareLocalMoveGrid() override;
   void ComputeExits(int32_t x, int32_t z, const UnitTemplate* unitTemplate, float referenceHeight) override;
   int32_t GetArrivalDirection(int32_t x, int32_t z) override;
+  // The computer player's range search over the unit base's fill: one queue, at most 400
+  // cells a step.
+  int32_t RTFindRangeStart() override;
+  int32_t RTFindRangeRun1() override;
+  int32_t RTFindRangeRun2() override;
 
   // Sets entry 0 of a cell: the points left, and the step's direction as both the entering
   // direction and the facing (a soldier faces the way he walked).

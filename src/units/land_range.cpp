@@ -20,7 +20,7 @@ class LandFillKind {
  public:
   LandFillKind(MoveBufferSet& buffers, LandUnit& unit, int kind) : buffers_(buffers), unit_(unit), kind_(kind) {}
   float Cost(const MoveGridCell& cell) const { return MovementCostOfCell(kind_, cell.terrain); }
-  static float Charge(float factor, bool diagonal, const MoveStepCosts& costs) {
+  static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
@@ -49,19 +49,6 @@ void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow) {
 }
 
 int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int>(MoveKind::Chain); }
-
-// The land kind's steps in tenths: 30 and 42 action points a straight and a diagonal cell, 3
-// and 4.2 energy, per point a move costs.
-MoveStepCosts LandStepCosts(const EntityState& s) {
-  const int32_t apPerMove = s.actionPointsPerMove;
-  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
-  MoveStepCosts costs;
-  costs.straightAp = static_cast<float>(apPerMove * 30);
-  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f));
-  costs.straightEnergy = energyPerMove * 3;
-  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 4.2f);
-  return costs;
-}
 
 // Narrows the fit of the cells [first, last]^2 around every blocking cell by the body's mask,
 // then frees the unit's own cell for its facing's axis when it stands where it could not:
@@ -125,7 +112,7 @@ void LandUnit::ComputeMoveRange() {
   const int32_t energy = buffers.budget.energy;
   if (action * 10 < 10 || energy * 10 < 10) return;
 
-  const MoveStepCosts costs = LandStepCosts(s);
+  const MoveStepCosts costs = GroundStepCosts(s);
   const bool reserve = HasMoveReserve(s, buffers.budget, costs);
 
   const int kind = KindOf(unitTemplate);
@@ -141,53 +128,31 @@ void LandUnit::ComputeMoveRange() {
 
 // ---------------------------------------------------------------- the computer player's search
 
-int32_t LandUnit::RTFindRangeStart() {
-  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", unitTemplate ? unitTemplate->name.c_str() : "");
-  MoveBufferSet& buffers = MoveBuffers();
-  ClearMoveBuffers(buffers);
-  buffers.budget = MoveBudget{};
-  const EntityState& s = *state;
-  if (s.actionPointsPerMove <= 0 || s.actionPoints < s.actionPointsPerMove || s.energy < s.energyPerMove) {
-    range_search.reset();
-    return kStateFindRangeEnd;
-  }
-  range_search = std::make_unique<RangeSearchRecord>();
-  range_search->start_facing = GridDirectionOfFacing(s.facing);
-  range_search->movement_kind = KindOf(unitTemplate);
-  return kStateFillStart;
-}
+int32_t LandUnit::RTFindRangeStart() { return BeginRangeSearch(*this, KindOf(unitTemplate), kStateFillStart); }
 
 int32_t LandUnit::RTFindRangeRun1() {
   if (range_search == nullptr) return kStateFindRangeEnd;
-  RangeSearchRecord& search = *range_search;
   MoveBufferSet& buffers = MoveBuffers();
   EntityState& s = *state;
   BuildMoveFootprint(nullptr);
   // The whole grid: the short range of the interface does not apply to the computer player.
-  FitLandBody(buffers, s, search.movement_kind, 0, kMoveGridSide - 1);
+  FitLandBody(buffers, s, range_search->movement_kind, 0, kMoveGridSide - 1);
   // The same budget as the player's range, kept with the grid for the queries that read it.
   buffers.budget = FillBudget(s, kMoveBudgetSteps, 3);
-  search.costs = LandStepCosts(s);
-  search.costs.reverseAddsTurns = true;
-  search.costs.writeMarks = false;
-  search.queues = MoveQueues{};
+  MoveStepCosts costs = GroundStepCosts(s);
+  costs.reverseAddsTurns = true;
+  RangeSearchRecord& search = SetRangeSearchCosts(*this, costs);
   LandFillKind fillKind(buffers, *this, search.movement_kind);
   MoveFill<LandFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
-  fill.Start(search.start_facing, static_cast<uint16_t>(buffers.budget.actionPoints * 10),
-             static_cast<uint16_t>(buffers.budget.energy * 10));
-  LogTai("\t\t\tRTFindRangeRun1 ( %s ) : place for unit", unitTemplate ? unitTemplate->name.c_str() : "");
-  return kStateFindRangeRun2;
+  return StartRangeSearchFill(*this, fill);
 }
 
 int32_t LandUnit::RTFindRangeRun2() {
   if (range_search == nullptr) return kStateFindRangeEnd;
   RangeSearchRecord& search = *range_search;
-  MoveBufferSet& buffers = MoveBuffers();
-  LandFillKind fillKind(buffers, *this, search.movement_kind);
-  MoveFill<LandFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
-  if (fill.Run(kRangeSearchRounds)) return kStateFindRangeRun2;
-  range_search.reset();
-  return kStateFindRangeEnd;
+  LandFillKind fillKind(MoveBuffers(), *this, search.movement_kind);
+  MoveFill<LandFillKind> fill(fillKind, MoveBuffers(), search.costs, false, &search.queues);
+  return RunRangeSearchSlice(*this, fill);
 }
 
 // ---------------------------------------------------------------- reach queries

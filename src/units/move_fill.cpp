@@ -65,6 +65,17 @@ MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch) {
   return {static_cast<uint16_t>(action), static_cast<uint16_t>(energy)};
 }
 
+MoveStepCosts GroundStepCosts(const EntityState& s) {
+  const int32_t apPerMove = s.actionPointsPerMove;
+  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
+  MoveStepCosts costs;
+  costs.straightAp = static_cast<float>(apPerMove * 30);
+  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 42.0f));
+  costs.straightEnergy = energyPerMove * 3;
+  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 4.2f);
+  return costs;
+}
+
 bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs) {
   return static_cast<uint16_t>(s.actionPoints - budget.actionPoints) > costs.straightAp &&
          static_cast<uint16_t>(s.energy - budget.energy / 10) > static_cast<uint32_t>(costs.straightEnergy);

@@ -74,6 +74,10 @@ void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t ac
 // energy for as many moves, each within the 16-bit tenths; both 0 without a move cost.
 MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch);
 
+// The steps of the kinds at pitch 3 (land and infantry) in tenths: 30 and trunc(42) action
+// points a straight and a diagonal cell, 3 and trunc(4.2) energy, per point a move costs.
+MoveStepCosts GroundStepCosts(const EntityState& s);
+
 // Whether the unit holds points beyond the budget for one more straight step (the not-entered
 // mark tells the two apart).
 bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs);
@@ -108,6 +112,8 @@ void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Bloc
 
 // The flood fill of one range over a buffer set. `Kind` answers:
 //   float Cost(const MoveGridCell& cell): the terrain factor of entering the cell (0 none);
+//   float Charge(float factor, bool diagonal, bool forward, const MoveStepCosts& costs): the
+//     action a step with that factor costs (forward: not a reverse step);
 //   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
 //     entry improved (VisitMoveGridCell or the kind's own);
 //   void Relax(int column, int row, int k, uint16_t action, uint16_t energy): turning in place.
@@ -212,7 +218,7 @@ class MoveFill {
     const int32_t turns = MoveTurnSteps[f][g];
     if (allowed && factor != 0.0f) {
       const bool diagonal = (g & 1) != 0;
-      newAction = static_cast<float>(action) - kind_.Charge(factor, diagonal, costs_) - static_cast<float>(turns);
+      newAction = static_cast<float>(action) - kind_.Charge(factor, diagonal, forward, costs_) - static_cast<float>(turns);
       newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
       if (forward && costs_.energyPaysTurns) newEnergy -= turns;
     }

@@ -8,6 +8,7 @@
 #include "base/log_manager.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "game/alliance_players.h"
 #include "game/game_state.h"
 #include "units/move_grid.h"
 #include "units/rt_work.h"
@@ -18,11 +19,7 @@ namespace {
 
 const char* NameOf(const UnitBase& unit) { return unit.unitTemplate ? unit.unitTemplate->name.c_str() : ""; }
 
-uint32_t OwnersTeamMask(const UnitBase& unit) {
-  GameStateStruct& game = GetGameState();
-  const PlayerRecord* owner = game.playerTable ? game.playerTable->Find(unit.Owner()) : nullptr;
-  return owner ? static_cast<uint32_t>(owner->teamMask) : 0u;
-}
+uint32_t OwnersTeamMask(const UnitBase& unit) { return TeamMaskOf(unit.Owner()); }
 
 // What blocks the owner's fill: ground that something other than the unit stands on, alive,
 // and known to the owner's team.
@@ -31,6 +28,30 @@ bool BlocksOwnersFill(Entity* e, const UnitBase& unit, uint32_t team) {
 }
 
 }  // namespace
+
+int32_t BeginRangeSearch(UnitBase& unit, int32_t movementKind, int32_t next) {
+  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", NameOf(unit));
+  MoveBufferSet& buffers = unit.MoveBuffers();
+  ClearMoveBuffers(buffers);
+  buffers.budget = MoveBudget{};
+  const EntityState& s = *unit.state;
+  if (s.actionPointsPerMove <= 0 || s.actionPoints < s.actionPointsPerMove || s.energy < s.energyPerMove) {
+    unit.range_search.reset();
+    return kStateFindRangeEnd;
+  }
+  unit.range_search = std::make_unique<RangeSearchRecord>();
+  unit.range_search->start_facing = GridDirectionOfFacing(s.facing);
+  unit.range_search->movement_kind = movementKind;
+  return next;
+}
+
+RangeSearchRecord& SetRangeSearchCosts(UnitBase& unit, const MoveStepCosts& costs) {
+  RangeSearchRecord& search = *unit.range_search;
+  search.costs = costs;
+  search.costs.writeMarks = false;
+  search.queues = MoveQueues{};
+  return search;
+}
 
 int32_t UnitBase::RTFRFillStart() {
   LogTai("\tRTFRFillStart ( %s )", NameOf(*this));

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "base/log_manager.h"
 #include "entities/entity_id.h"
+#include "entities/unit_template.h"
 #include "units/move_fill.h"
+#include "units/unit_base.h"
 
 namespace kvz {
 
@@ -38,6 +41,10 @@ struct RangeSearchRecord {
   MoveQueues queues;
 };
 
+// Removes from a list every entity that is gone, belongs to the neutral player, or is a wreck
+// of the wreck player: none of them is ever a target or a threat.
+void PurgeNeutralEntities(TAIUnitList* list);
+
 // Work states of the range search.
 constexpr int32_t kStateFindRangeRun1 = 66;
 constexpr int32_t kStateFindRangeRun2 = 67;
@@ -47,5 +54,33 @@ constexpr int32_t kStateFillRun1 = 70;
 constexpr int32_t kStateFillRun2 = 71;
 // Rounds of the fill one step of the range search runs at most.
 constexpr int kRangeSearchRounds = 400;
+
+// The first step of every kind's range search: clears the unit's move grid (every axis free)
+// and, when the unit can pay one move, hangs a new record for `movementKind` with the unit's
+// grid facing on it and answers `next` (the fill that follows); otherwise it keeps no record
+// and answers 68.
+int32_t BeginRangeSearch(UnitBase& unit, int32_t movementKind, int32_t next);
+
+// The second step, once the grid holds the obstacles: the record takes the step costs (no
+// not-entered marks) and empty queues; a fill over the record's costs and queues then starts
+// from the unit's cell with the budget of the buffer set (StartRangeSearchFill), answering 67.
+RangeSearchRecord& SetRangeSearchCosts(UnitBase& unit, const MoveStepCosts& costs);
+template <typename Fill>
+int32_t StartRangeSearchFill(UnitBase& unit, Fill& fill) {
+  const MoveBufferSet& buffers = unit.MoveBuffers();
+  fill.Start(unit.range_search->start_facing, static_cast<uint16_t>(buffers.budget.actionPoints * 10),
+             static_cast<uint16_t>(buffers.budget.energy * 10));
+  LogTai("\t\t\tRTFindRangeRun1 ( %s ) : place for unit", unit.unitTemplate ? unit.unitTemplate->name.c_str() : "");
+  return kStateFindRangeRun2;
+}
+
+// Every later step: at most kRangeSearchRounds rounds of the fill over the record's queues;
+// 67 while work is left, else the record is freed and 68.
+template <typename Fill>
+int32_t RunRangeSearchSlice(UnitBase& unit, Fill& fill) {
+  if (fill.Run(kRangeSearchRounds)) return kStateFindRangeRun2;
+  unit.range_search.reset();
+  return kStateFindRangeEnd;
+}
 
 }  // namespace kvz

@@ -279,27 +279,6 @@ void UnitBase::Reserved4(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
 void UnitBase::BuildMoveFootprint(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprint(const UnitTemplate*) {}
 
-// The computer player's tactical routines: what the tactical AI's issue builds. Until then a
-// unit has nothing to report and names no next work state.
-int32_t UnitBase::RTComputeAttackFightPositionsStart(TAIUnitList*, TAIUnitList*) { return 0; }
-int32_t UnitBase::RTComputeAttackFightPositionsRun(TAIUnitList*, TAIUnitList*) { return 0; }
-int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList*, TAIUnitList*) { return 0; }
-int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList*, TAIUnitList*) { return 0; }
-int32_t UnitBase::RTRateAttackPosition(const float[3], int32_t, int32_t, uint32_t, int32_t, int32_t, TAIUnitList*,
-                                       TAIUnitList*, int32_t, FightPosition*) {
-  return 0;
-}
-int32_t UnitBase::RTRateDefendPosition(const float[3], int32_t, int32_t, uint32_t, int32_t, int32_t, TAIUnitList*,
-                                       TAIUnitList*, FightPosition*) {
-  return 0;
-}
-int32_t UnitBase::RTSelectTargets(TAIUnitList*, int32_t, TAIUnitList*) { return 0; }
-int32_t UnitBase::RTFindNearestUnit(TAIUnitList*) { return 0; }
-int32_t UnitBase::RTRateThreat(const float[3], int32_t, TAIUnitList*) { return 0; }
-int32_t UnitBase::RTChooseAttackFightAction(TAIUnitList*) { return 0; }
-int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList*) { return 0; }
-int32_t UnitBase::RTChooseDefendNonFightAction(TAIUnitList*) { return 0; }
-
 // ---------------------------------------------------------------- movement kinds
 
 int AnimationFrameAt(float now, float start, int frames) {

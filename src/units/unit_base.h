@@ -135,6 +135,9 @@ class UnitBase : public Entity {
   virtual void Reserved4(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
   virtual void BuildMoveFootprint(const UnitTemplate* unitTemplate);
   virtual void BuildExitFootprint(const UnitTemplate* unitTemplate);
+  // The scrap heaps a scrap collector could take from where it stands (its scrap search), which
+  // a defence rating counts; 0 for every other unit.
+  virtual int32_t ScrapTargetCount();
   // Point the four move buffers at the owner's set or at the shared set.
   virtual void UsePlayerMoveBuffers();
   virtual void UseSharedMoveBuffers();
@@ -179,6 +182,26 @@ class UnitBase : public Entity {
   // The owner's nearest living shipyard when this ship lies close enough to it (the footprints'
   // larger sides together, squared and a tenth more); null otherwise and for any other unit.
   virtual Entity* FindNearestShipyard();
+
+
+  // ------------------------------------------------------------ helpers of the fight routines
+  // The action points per attack the ratings use: 0 when above the maximum action points.
+  int32_t RatingAttackCost() const;
+  // The world position of a move-grid cell at the height the unit would stand there.
+  void FightPositionOfCell(int32_t column, int32_t row, float out[3]);
+  // The units of the computer player's group the unit belongs to; null while it is in none.
+  const TAIUnitList* OwnGroupUnits() const;
+  // found_x and found_z the unit's own position, and with `keepFacing` found_facing its own.
+  void StayWhereStanding(bool keepFacing);
+  // found_x, found_z and found_facing of a fight-position record, shifted when it says so.
+  void MoveToRecord(int ix, int iz, bool logShift);
+  // found_facing towards the first enemy of the list, or the unit's own facing without one.
+  void TurnTowardsFirstEnemy(const TAIUnitList* enemies);
+  // Attack from where the unit stands: the targets chosen among the enemies it can fire at (or
+  // its attackable list); with `clearWhenNone` no target means no action and no command.
+  int32_t AttackFromHere(TAIUnitList* enemies, bool clearWhenNone);
+  // Refreshes and purges the attackable list; true when it names an enemy.
+  bool RefreshPurgedAttackable();
 
  protected:
   // The update that passes the move's duration: the unit stands at the end with the path's

@@ -13,9 +13,11 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_rules.h"
 #include "entities/unit_template.h"
+#include "game/alliance_players.h"
 #include "game/game_state.h"
 #include "game/movement_cost.h"
 #include "units/move_fill.h"
+#include "units/rt_work.h"
 #include "units/water_unit.h"
 #include "world/grid.h"
 
@@ -57,12 +59,13 @@ void PaintSea(MoveBufferSet& buffers, int32_t cornerX, int32_t cornerZ, int side
   }
 }
 
-// Free-list entities that hold water in a ship's own range: known to the local team, not an
-// aircraft, not a submarine under water.
-bool BlocksRange(const Entity* e) {
+// Free-list entities that hold water in a ship's own range: known to the team (the local
+// player's, or the owner's in the computer player's search), not an aircraft, not a submarine
+// under water.
+bool BlocksRangeOfTeam(const Entity* e, uint32_t team) {
   if (e->unitTemplate != nullptr && e->unitTemplate->movementKind == static_cast<int>(MoveKind::Air)) return false;
   if (e->TypeCode() == kTypeOrca && const_cast<Entity*>(e)->IsSubmerged()) return false;
-  return PerceivedByLocalTeam(e);
+  return e->state->VisibleToTeam(team);
 }
 
 // Free-list entities that hold water for a ship being placed: all but those being destroyed and
@@ -70,6 +73,31 @@ bool BlocksRange(const Entity* e) {
 bool BlocksExit(const Entity* e) { return !e->IsBeingDestroyed() && !IsFlyingAircraft(e); }
 
 float SeaCost(const MoveGridCell& cell) { return MovementCostOfCell(kWaterKind, cell.terrain); }
+
+// The water kind's steps in tenths: 90 action points a straight cell per point a move costs,
+// trunc(`diagonal` x that) a diagonal one, 9 and 12.6 energy.
+MoveStepCosts ShipStepCosts(const EntityState& s, float diagonal) {
+  const int32_t apPerMove = s.actionPointsPerMove;
+  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
+  MoveStepCosts costs;
+  costs.straightAp = static_cast<float>(apPerMove * 90);
+  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * diagonal));
+  costs.straightEnergy = energyPerMove * 9;
+  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 12.599999f);
+  return costs;
+}
+
+// Narrows the fit around every cell a ship cannot enter by the hull's mask over
+// [first, last]^2, stores the own cell's axes and frees the own cell along the facing: a ship
+// always leaves its own cell along its facing.
+void FitHull(MoveBufferSet& buffers, EntityState& s, int first, int last) {
+  ApplyFootprintMask(
+      buffers.move_footprint, kMoveGridSide, first, last,
+      [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },
+      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+  s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[GridDirectionOfFacing(s.facing)];
+}
 
 // A ship's checks along its path stand at the waterline.
 float Waterline(float, float) { return static_cast<float>(WaterUnit::kWaterline); }
@@ -80,7 +108,7 @@ class WaterFillKind {
  public:
   explicit WaterFillKind(WaterUnit& unit) : unit_(unit) {}
   static float Cost(const MoveGridCell& cell) { return SeaCost(cell); }
-  static float Charge(float factor, bool diagonal, const MoveStepCosts& costs) {
+  static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
@@ -143,8 +171,15 @@ void WaterUnit::PrepareMoveGrid() {
   const int32_t cornerX = state->position[0] - kMoveCorner;
   const int32_t cornerZ = state->position[2] - kMoveCorner;
   PaintSea(buffers, cornerX, cornerZ, kMoveGridSide);
-  StampWaterObstacles(cornerX, cornerZ, kMoveGridSide, &BlocksRange,
-                      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+  StampKnownWaterObstacles(TeamMaskOf(GetGameState().localPlayer));
+}
+
+void WaterUnit::StampKnownWaterObstacles(uint32_t team) {
+  MoveBufferSet& buffers = MoveBuffers();
+  StampWaterObstacles(
+      state->position[0] - kMoveCorner, state->position[2] - kMoveCorner, kMoveGridSide,
+      [team](const Entity* e) { return BlocksRangeOfTeam(e, team); },
+      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
 }
 
 void WaterUnit::TurnInPlace(int32_t column, int32_t row, int32_t facing, int32_t, int32_t, uint16_t actionTenths,
@@ -204,35 +239,60 @@ void WaterUnit::ComputeMoveRange() {
   if (apPerMove <= 0) return;
 
   const int32_t steps = ShortRangeMode() ? kShortMoveBudgetSteps : kMoveBudgetSteps;
-  const int32_t energyPerMove = std::max(s.energyPerMove, 0);
   buffers.budget = FillBudget(s, steps, kPitch);
   const int32_t action = buffers.budget.actionPoints;
   const int32_t energy = buffers.budget.energy;
   if (action * 10 < 10 || energy * 10 < 10) return;
   PrepareMoveGrid();
 
-  MoveStepCosts costs;
-  costs.straightAp = static_cast<float>(apPerMove * 90);
-  costs.diagonalAp = static_cast<float>(static_cast<uint32_t>(static_cast<float>(apPerMove) * 125.99999f));
-  costs.straightEnergy = energyPerMove * 9;
-  costs.diagonalEnergy = static_cast<int32_t>(static_cast<float>(energyPerMove) * 12.599999f);
+  const MoveStepCosts costs = ShipStepCosts(s, 125.99999f);
   const bool reserve = HasMoveReserve(s, buffers.budget, costs);
 
   const int first = ShortRangeMode() ? kShortRangeFirst : 0;
   const int last = ShortRangeMode() ? kShortRangeLast : kMoveGridSide - 1;
-  ApplyFootprintMask(
-      buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
-
-  s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
+  FitHull(buffers, s, first, last);
   const int start = GridDirectionOfFacing(s.facing);
-  // A ship always leaves its own cell along its facing.
-  buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[start];
   WaterFillKind kind(*this);
   MoveFill<WaterFillKind> fill(kind, buffers, costs, reserve);
   fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
+}
+
+// ---------------------------------------------------------------- the computer player's search
+
+int32_t WaterUnit::RTFindRangeStart() { return BeginRangeSearch(*this, kWaterKind, kStateFillRun1); }
+
+int32_t WaterUnit::RTFillRun1() {
+  PaintSea(MoveBuffers(), state->position[0] - kMoveCorner, state->position[2] - kMoveCorner, kMoveGridSide);
+  return kStateFillRun2;
+}
+
+int32_t WaterUnit::RTFRFillRun2() {
+  StampKnownWaterObstacles(TeamMaskOf(Owner()));
+  return kStateFindRangeRun1;
+}
+
+int32_t WaterUnit::RTFindRangeRun1() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  MoveBufferSet& buffers = MoveBuffers();
+  EntityState& s = *state;
+  BuildMoveFootprint(nullptr);
+  FitHull(buffers, s, 0, kMoveGridSide - 1);
+  buffers.budget = FillBudget(s, kMoveBudgetSteps, kPitch);
+  // The search's diagonal is 126 straight tenths, not the player's range's 125.99999.
+  MoveStepCosts costs = ShipStepCosts(s, 126.0f);
+  costs.reverseAddsTurns = true;
+  RangeSearchRecord& search = SetRangeSearchCosts(*this, costs);
+  WaterFillKind kind(*this);
+  MoveFill<WaterFillKind> fill(kind, buffers, search.costs, false, &search.queues);
+  return StartRangeSearchFill(*this, fill);
+}
+
+int32_t WaterUnit::RTFindRangeRun2() {
+  if (range_search == nullptr) return kStateFindRangeEnd;
+  WaterFillKind kind(*this);
+  MoveFill<WaterFillKind> fill(kind, MoveBuffers(), range_search->costs, false, &range_search->queues);
+  return RunRangeSearchSlice(*this, fill);
 }
 
 // ---------------------------------------------------------------- queries
@@ -260,8 +320,10 @@ void WaterUnit::PrepareLocalMoveGrid() {
   const int32_t cornerX = state->position[0] - kLocalCorner;
   const int32_t cornerZ = state->position[2] - kLocalCorner;
   PaintSea(buffers, cornerX, cornerZ, kLocalSide);
-  StampWaterObstacles(cornerX, cornerZ, kLocalSide, &BlocksRange,
-                      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+  const uint32_t team = TeamMaskOf(GetGameState().localPlayer);
+  StampWaterObstacles(
+      cornerX, cornerZ, kLocalSide, [team](const Entity* e) { return BlocksRangeOfTeam(e, team); },
+      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
   ApplyFootprintMask(
       buffers.move_footprint, kLocalSide, 0, kLocalSide - 1,
       [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },

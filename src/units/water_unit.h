@@ -42,6 +42,13 @@ class WaterUnit : public UnitBase {
   void BuildExitFootprint(const UnitTemplate* unitTemplate) override;
   // The sea under the grid and the cells that harbour buildings and known ships occupy.
   void PrepareMoveGrid() override;
+  // The computer player's range search (the grid's own two fill steps, the ships the owner's
+  // team knows as obstacles), in bounded steps.
+  int32_t RTFindRangeStart() override;
+  int32_t RTFindRangeRun1() override;
+  int32_t RTFindRangeRun2() override;
+  int32_t RTFillRun1() override;
+  int32_t RTFRFillRun2() override;
 
   // Sets entry `facing` of a cell (points left, entered with that facing by a step in
   // `direction`), then turns in place from it.
@@ -70,6 +77,9 @@ class WaterUnit : public UnitBase {
   // pitch: harbour buildings of every player, then the free-list entities `blocks` accepts.
   template <typename Blocks, typename Mark>
   void StampWaterObstacles(int32_t cornerX, int32_t cornerZ, int side, Blocks&& blocks, Mark&& mark);
+  // Slope class 4 into the move grid's cells under the harbour buildings and the ships `team`
+  // knows.
+  void StampKnownWaterObstacles(uint32_t team);
 };
 
 }  // namespace kvz

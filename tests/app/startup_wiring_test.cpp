@@ -53,7 +53,8 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
       KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
       KVZ_HOOK(e, gridSetMode),            KVZ_HOOK(e, gridMoveTargetFlag),     KVZ_HOOK(e, gridClearRangeDisplay),
-      KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, removeFromAllGroupOrders), KVZ_HOOK(e, removeWindow),
+      KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, taiGroupUnits),          KVZ_HOOK(e, removeFromAllGroupOrders),
+      KVZ_HOOK(e, removeWindow),
       KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
       KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),           KVZ_HOOK(e, selectionAddKey),
@@ -105,6 +106,7 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"createTacticalAi", "tactical AI"},
       {"destroyTacticalAi", "tactical AI"},
       {"removeFromTaiGroup", "tactical AI groups"},
+      {"taiGroupUnits", "tactical AI groups"},
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},

@@ -1,11 +1,14 @@
 // The move-grid commands of kvz-sim: the unit's move range into the shared buffers, one cell of
-// it, and the path its movement kind builds, printed without moving the unit.
+// it, and the path its movement kind builds, printed without moving the unit; the computer
+// player's range search and fight of a unit.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "entities/combat_math.h"
 #include "entities/entity_rules.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
@@ -13,6 +16,7 @@
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "units/path_planner.h"
+#include "units/rt_states.h"
 #include "units/unit_base.h"
 
 namespace kvz::sim {
@@ -28,9 +32,11 @@ void ComputeRange(UnitBase& unit, bool shortRange) {
 
 }  // namespace
 
-bool Simulation::Range(UnitBase& unit) {
-  ComputeRange(unit, short_);
-  const MoveBufferSet& buffers = unit.MoveBuffers();
+namespace {
+
+// The move grid as 101 lines of 101 numbers, the best action left in each cell (tenths), line c
+// holding the cells (c, 0) to (c, 100).
+void PrintRange(const MoveBufferSet& buffers) {
   std::string line;
   for (int c = 0; c < kMoveGridSide; ++c) {
     line.clear();
@@ -41,6 +47,63 @@ bool Simulation::Range(UnitBase& unit) {
       line += std::to_string(best);
     }
     std::printf("%s\n", line.c_str());
+  }
+}
+
+// The states of a unit's range search from 65 to its end (68).
+std::vector<int32_t> SearchRange(UnitBase& unit) {
+  unit.UsePlayerMoveBuffers();
+  std::vector<int32_t> states = RunUnitStates(unit, 65);
+  if (!states.empty() && states.back() == 0) states.pop_back();
+  return states;
+}
+
+}  // namespace
+
+bool Simulation::Range(UnitBase& unit) {
+  ComputeRange(unit, short_);
+  PrintRange(unit.MoveBuffers());
+  return true;
+}
+
+bool Simulation::RangeSearch(UnitBase& unit) {
+  const std::vector<int32_t> states = SearchRange(unit);
+  std::string line = "states";
+  for (const int32_t state : states) line += " " + std::to_string(state);
+  std::printf("%s\n", line.c_str());
+  PrintRange(unit.MoveBuffers());
+  return true;
+}
+
+bool Simulation::Fight(UnitBase& unit, const std::vector<std::string>& enemyNames) {
+  TAIUnitList enemies;
+  for (const std::string& name : enemyNames) {
+    UnitBase* enemy = nullptr;
+    if (!Unit(name, enemy)) return false;
+    enemies.add_unique(enemy);
+  }
+  // The unit's group: every unit of the script of the unit's owner.
+  TAIUnitList own;
+  for (const auto& entry : units_) {
+    Entity* e = GetEntityTable().FindEntity(entry.second);
+    if (e != nullptr && e->Owner() == unit.Owner()) own.add_unique(e);
+  }
+  SearchRange(unit);
+  RunUnitStates(unit, 44, &own, &enemies);
+  std::printf("tactical_state=%d found_x=%d found_z=%d found_facing=%d\n", unit.tactical_state, unit.found_x,
+              unit.found_z, unit.found_facing);
+  for (uint16_t i = 0; i < unit.target_list->count(); ++i) {
+    const EntityID id = unit.target_list->get_id(i);
+    std::string name;
+    for (const auto& entry : units_) {
+      if (entry.second == id) name = entry.first;
+    }
+    if (name.empty()) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(id));
+      name = hex;
+    }
+    std::printf("target %s value=%d\n", name.c_str(), unit.target_list->get_value(i));
   }
   return true;
 }

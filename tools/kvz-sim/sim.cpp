@@ -499,6 +499,16 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     std::printf("%d\n", unit->RTWaitStartUnitAction());
     return true;
   }
+  if (c == "rangesearch") {
+    if (w.size() != 2) return Fail("rangesearch NAME");
+    if (!Unit(w[1], unit)) return false;
+    return RangeSearch(*unit);
+  }
+  if (c == "fight") {
+    if (w.size() < 3) return Fail("fight NAME ENEMY...");
+    if (!Unit(w[1], unit)) return false;
+    return Fight(*unit, std::vector<std::string>(w.begin() + 2, w.end()));
+  }
   if (c == "route") {
     if (w.size() < 6 || w.size() > 7 || (w[1] != "straight" && w[1] != "water" && w[1] != "land")) {
       return Fail("route straight|water|land SX SY GX GY [KIND]");

@@ -67,6 +67,12 @@ class Simulation {
 
   // The move-grid commands.
   bool Range(UnitBase& unit);
+  // The computer player's range search of the unit in the player's buffers: the work states on
+  // one line, then the range as `range` prints it.
+  bool RangeSearch(UnitBase& unit);
+  // The computer player's fight of the unit against the named enemies after its range search:
+  // the action chosen, then its targets with their planned attacks.
+  bool Fight(UnitBase& unit, const std::vector<std::string>& enemyNames);
   bool Cell(UnitBase& unit, int32_t column, int32_t row);
   bool Path(UnitBase& unit, int32_t x, int32_t z, int32_t facing);
   bool ShortRange(bool on);

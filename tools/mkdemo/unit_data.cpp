@@ -1,7 +1,7 @@
 // Demo data of the land units: a turret tank and a fixed-gun jeep with their movement smoke and
 // sounds, the marker of an interception, and the texts of the unit actions and messages (all
-// archived); and the kvz-sim scripts sim\land.txt and sim\kinds.txt (loose, to be read and
-// changed).
+// archived); and the kvz-sim scripts sim\land.txt, sim\kinds.txt and sim\ai.txt (loose, to be
+// read and changed).
 #include "datakit/unit_models.h"
 #include "mkdemo/demo_folder.h"
 
@@ -93,6 +93,28 @@ constexpr const char* kKindsScript =
     "wait a 30\n"
     "print a\n";
 
+// A computer player's tank searches its range in the steps of its work states, rates the places
+// of its range against two enemy tanks, chooses to attack the nearer one from where it stands,
+// and attacks it.
+constexpr const char* kAiScript =
+    "# A computer player's tank searches its range in the steps of its work states, rates the\n"
+    "# places of its range against two enemy tanks, chooses to attack the nearer one from where it\n"
+    "# stands, and attacks it.\n"
+    "terrain -300 -300 300 300 0 40\n"
+    "player 0 alliance 0 team 1 speed 1\n"
+    "player 1 alliance 1 team 2 speed 1\n"
+    "local 0\n"
+    "turn 1\n"
+    "unit c DemoPanzer 1 0 0 2\n"
+    "unit e1 DemoPanzer 0 120 30 6\n"
+    "unit e2 DemoPanzer 0 150 -60 6\n"
+    "rangesearch c\n"
+    "fight c e1 e2\n"
+    "attack c e1\n"
+    "wait c 30\n"
+    "print c\n"
+    "print e1\n";
+
 }  // namespace
 
 void AddUnitData(DemoFolder& demo) {
@@ -101,6 +123,7 @@ void AddUnitData(DemoFolder& demo) {
   demo.AddArchived(texts.path, std::move(texts.bytes));
   demo.AddLoose("sim\\land.txt", kLandScript);
   demo.AddLoose("sim\\kinds.txt", kKindsScript);
+  demo.AddLoose("sim\\ai.txt", kAiScript);
 }
 
 }  // namespace kvz::mkdemo

@@ -1,0 +1,254 @@
+// The computer player's fight routines of a unit: the rating of the places in its searched
+// range in steps of at most four, the threat class, the approach to the nearest enemy, and the
+// choice of the next action read from hand-set fight-position records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "ai/ai_services.h"
+#include "ai/player_command_table.h"
+#include "entities/tai_unit_list.h"
+#include "game/move_buffers.h"
+#include "support/rt_driver.h"
+#include "units/move_grid.h"
+#include "units/rt_work.h"
+#include "units/unit_world.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int C = kMoveGridCentre;
+
+class RtFightTest : public UnitWorldTest {
+ protected:
+  void SetUp() override {
+    UnitWorldTest::SetUp();
+    ResetMoveGrids();
+    ResetPlayerCommandTable();
+    FlatLand();
+    UnitTemplate* tank = UnitKind("tank", "UnitNashorn", kHeavyGroundUnit, 9, 8);
+    tank->movementKind = static_cast<int>(MoveKind::Chain);
+    unit_ = Spawn("tank", 2, 0, 0);
+    ASSERT_NE(unit_, nullptr);
+    unit_->UseSharedMoveBuffers();
+    enemies_ = std::make_unique<TAIUnitList>();
+    own_ = std::make_unique<TAIUnitList>();
+  }
+  void TearDown() override {
+    ResetPlayerCommandTable();
+    ResetMoveGrids();
+    UnitWorldTest::TearDown();
+  }
+  FightPosition& Record(int ix, int iz) { return unit_->MoveBuffers().fight_ratings[ix * kFightPositionSide + iz]; }
+  void ClearRecords() {
+    std::memset(static_cast<void*>(unit_->MoveBuffers().fight_ratings), 0,
+                sizeof unit_->MoveBuffers().fight_ratings);
+  }
+  // A rated record: points left, rating, threat, targets hit and whether the first takes all.
+  FightPosition& Rate(int ix, int iz, uint16_t ap, float rating, uint8_t threat, uint8_t mask = 0x80,
+                      uint8_t full = 0) {
+    FightPosition& r = Record(ix, iz);
+    r.ap_left = ap;
+    r.rating = rating;
+    r.threat = threat;
+    r.target_mask = mask;
+    r.first_target_full = full;
+    r.shift = 9;
+    r.facing = 2;
+    return r;
+  }
+  int Rated() {
+    int n = 0;
+    for (const FightPosition& r : unit_->MoveBuffers().fight_ratings) n += r.ap_left != 0 ? 1 : 0;
+    return n;
+  }
+
+  UnitBase* unit_ = nullptr;
+  std::unique_ptr<TAIUnitList> enemies_;
+  std::unique_ptr<TAIUnitList> own_;
+};
+
+// A unit whose attack costs more than its maximum rates every place for defence, four a step,
+// after its range search; the rating ends when a step starts on row 95.
+TEST_F(RtFightTest, PlacesAreRatedAtMostFourAStepUntilRow95) {
+  unit_->state->actionPointsPerAttack = unit_->state->maxActionPoints + 1;
+  RunRangeSearchStates(*unit_, 65);
+  EXPECT_EQ(unit_->RTComputeDefendFightPositionsStart(own_.get(), enemies_.get()), 74);
+  ASSERT_NE(unit_->rt_work, nullptr);
+  EXPECT_EQ(unit_->rt_work->cursor_x, 5u);
+  EXPECT_EQ(unit_->rt_work->cursor_z, 5u);
+  int steps = 0;
+  int32_t state = 74;
+  while (state == 74) {
+    const int before = Rated();
+    state = unit_->RTComputeDefendFightPositionsRun(enemies_.get(), own_.get());
+    EXPECT_LE(Rated() - before, 4);
+    ++steps;
+  }
+  EXPECT_EQ(state, 75);
+  EXPECT_EQ(unit_->rt_work, nullptr);
+  EXPECT_GT(steps, 1);
+  // The own cell and its neighbours within the range are rated, with nothing to fear.
+  EXPECT_NE(Record(9, 9).ap_left, 0);
+  EXPECT_EQ(Record(9, 9).threat, 2);
+  EXPECT_EQ(Record(9, 9).value, 1u);
+  EXPECT_EQ(Record(0, 0).ap_left, 0);  // 135 units away diagonally: out of reach
+
+  // A step entered at the end of row 90 goes on into row 95 and rates its first three places;
+  // the next, entered on row 95, ends the rating.
+  unit_->RTComputeDefendFightPositionsStart(own_.get(), enemies_.get());
+  unit_->rt_work->cursor_x = 95;
+  unit_->rt_work->cursor_z = 90;
+  EXPECT_EQ(unit_->RTComputeDefendFightPositionsRun(enemies_.get(), own_.get()), 74);
+  EXPECT_EQ(unit_->rt_work->cursor_x, 20u);
+  EXPECT_EQ(unit_->rt_work->cursor_z, 95u);
+  EXPECT_EQ(Record(18, 17).shift, 9);
+  EXPECT_EQ(Record(2, 18).shift, 9);
+  EXPECT_EQ(Record(3, 18).shift, 0);
+  EXPECT_EQ(unit_->RTComputeDefendFightPositionsRun(enemies_.get(), own_.get()), 75);
+  EXPECT_EQ(unit_->rt_work, nullptr);
+}
+
+TEST_F(RtFightTest, AUnitWithoutShotsRatesNothing) {
+  unit_->state->actionPoints = 0;
+  EXPECT_EQ(unit_->RTComputeDefendFightPositionsStart(own_.get(), enemies_.get()), 75);
+  EXPECT_EQ(unit_->rt_work, nullptr);
+  EXPECT_EQ(Rated(), 0);
+}
+
+TEST_F(RtFightTest, APlaceNoEnemyCanReachIsSafe) {
+  Entity* far = Spawn("tank", 0, 5000, 5000);
+  ASSERT_NE(far, nullptr);
+  enemies_->add(far);
+  const float here[3] = {0.0f, 50.0f, 0.0f};
+  EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), 2);
+  EXPECT_EQ(unit_->RTRateThreat(here, 0, nullptr), 2);
+}
+
+// A service unit's place is worth one more for each damaged own unit within 50 units of it.
+TEST_F(RtFightTest, AServiceUnitCountsTheDamagedUnitsNearThePlace) {
+  UnitKind("ant", "UnitAnt", kLightGroundUnit, 9, 8);
+  auto* ant = dynamic_cast<UnitBase*>(Spawn("ant", 2, 0, 0));
+  ASSERT_NE(ant, nullptr);
+  UnitBase* nearDamaged = Spawn("tank", 2, 30, 0);
+  UnitBase* farDamaged = Spawn("tank", 2, 0, 120);
+  UnitBase* nearSound = Spawn("tank", 2, -30, 0);
+  ASSERT_NE(nearSound, nullptr);
+  nearDamaged->state->health = farDamaged->state->health = 10;
+  for (UnitBase* u : {nearDamaged, farDamaged, nearSound}) own_->add(u);
+  FightPosition record{};
+  const float here[3] = {0.0f, 50.0f, 0.0f};
+  EXPECT_EQ(ant->RTRateDefendPosition(here, 0, 0, 0xF, 50, 50, enemies_.get(), own_.get(), &record), 0);
+  EXPECT_EQ(record.value, 2u);
+  EXPECT_EQ(record.threat, 2);
+  EXPECT_FLOAT_EQ(record.rating, 2.0f);
+}
+
+// A non-fighting unit under fire at its own place stays and turns to the first enemy, or keeps
+// its facing without one; otherwise it takes the best rated safe place, more points on a tie.
+TEST_F(RtFightTest, ANonFightingUnitStaysUnderFireOrTakesTheBestPlace) {
+  Entity* enemy = Spawn("tank", 0, 0, 100);  // straight along +z: facing 2
+  ASSERT_NE(enemy, nullptr);
+  unit_->state->facing = 5;
+  for (const uint8_t threat : {0, 1}) {
+    ClearRecords();
+    Rate(9, 9, 50, 1.0f, threat);
+    Rate(12, 12, 50, 9.0f, 2);
+    enemies_->clear();
+    enemies_->add(enemy);
+    EXPECT_EQ(unit_->RTChooseDefendNonFightAction(enemies_.get()), 49);
+    EXPECT_EQ(unit_->tactical_state, 4);
+    EXPECT_EQ(unit_->found_x, 0);
+    EXPECT_EQ(unit_->found_z, 0);
+    EXPECT_EQ(unit_->found_facing, 2);
+    enemies_->clear();
+    unit_->RTChooseDefendNonFightAction(enemies_.get());
+    EXPECT_EQ(unit_->found_facing, 5);
+  }
+  ClearRecords();
+  Rate(9, 9, 50, 1.0f, 2);
+  Rate(12, 12, 40, 9.0f, 2);
+  Rate(14, 3, 60, 9.0f, 2);   // as good, more points left
+  Rate(15, 15, 99, 99.0f, 0);  // deadly
+  unit_->RTChooseDefendNonFightAction(enemies_.get());
+  EXPECT_EQ(unit_->tactical_state, 4);
+  EXPECT_EQ(unit_->found_x, (5 * 14 + 5 - C) * 3);
+  EXPECT_EQ(unit_->found_z, (5 * 3 + 5 - C) * 3);
+  EXPECT_EQ(unit_->found_facing, 6);  // (8 - 2) mod 8
+}
+
+// Under fire with nothing in reach to fire at, a fighting unit takes the record from which its
+// first target takes all its planned attacks before a better rated one.
+TEST_F(RtFightTest, UnderFireTheRecordWithTheWholeFirstTargetIsPreferred) {
+  Entity* enemy = Spawn("tank", 0, 4000, 4000);
+  ASSERT_NE(enemy, nullptr);
+  enemies_->add(enemy);
+  Rate(9, 9, 50, 1.0f, 1);
+  Rate(3, 4, 50, 100.0f, 2, 0xC0);
+  Rate(6, 7, 50, 1.0f, 2, 0x80, 1);
+  Rate(8, 2, 50, 50.0f, 2, 0x80);
+  FightPosition& shifted = Record(6, 7);
+  shifted.shift = 0;  // three cells along +x
+  EXPECT_EQ(unit_->RTChooseDefendFightAction(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 3);
+  EXPECT_EQ(unit_->found_x, (5 * 6 + 5 - C) * 3 + 9);
+  EXPECT_EQ(unit_->found_z, (5 * 7 + 5 - C) * 3);
+}
+
+TEST_F(RtFightTest, WithNoEnemyAndNothingToFireAtAFightingUnitDoesNothing) {
+  PlayerCommands().SetCommand(2, 5);
+  unit_->tactical_state = 3;
+  EXPECT_EQ(unit_->RTChooseDefendFightAction(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 0);
+  EXPECT_EQ(PlayerCommands().GetCommand(2), 0);
+}
+
+// Not under fire and with nothing worth taking, the unit moves to the best rated record nearer
+// to the enemy than its own cell is.
+TEST_F(RtFightTest, WithNothingToTakeTheUnitMovesNearerToTheEnemy) {
+  Entity* enemy = Spawn("tank", 0, 4000, 0);  // far along +x: its record lies beyond (18, 9)
+  ASSERT_NE(enemy, nullptr);
+  enemies_->add(enemy);
+  unit_->state->energy = 0;  // no shots this turn
+  Rate(9, 9, 50, 1.0f, 2, 0);
+  Rate(12, 9, 50, 2.0f, 2, 0);
+  Rate(13, 9, 50, 5.0f, 2, 0);
+  Rate(4, 9, 50, 9.0f, 2, 0);  // behind the unit
+  EXPECT_EQ(unit_->RTChooseDefendFightAction(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 2);
+  EXPECT_EQ(unit_->found_x, (5 * 13 + 5 - C) * 3);
+  EXPECT_EQ(unit_->found_z, (5 * 9 + 5 - C) * 3);
+}
+
+// The nearest enemy: the reachable cell nearest to it; none reachable, the unit stays and does
+// nothing; no enemy, nothing either.
+TEST_F(RtFightTest, TheNearestEnemyIsApproachedOrTheUnitStays) {
+  PlayerCommands().SetCommand(2, 5);
+  EXPECT_EQ(unit_->RTFindNearestUnit(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 0);
+  EXPECT_EQ(PlayerCommands().GetCommand(2), 0);
+
+  Entity* near = Spawn("tank", 0, 300, 0);
+  Entity* far = Spawn("tank", 0, -400, 0);
+  ASSERT_NE(near, nullptr);
+  enemies_->add(far);
+  enemies_->add(near);
+  ClearMoveBuffers(unit_->MoveBuffers());
+  unit_->state->facing = 3;
+  PlayerCommands().SetCommand(2, 5);
+  EXPECT_EQ(unit_->RTFindNearestUnit(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 0);
+  EXPECT_EQ(unit_->found_x, 0);
+  EXPECT_EQ(unit_->found_facing, 3);
+  EXPECT_EQ(PlayerCommands().GetCommand(2), 0);
+
+  RunRangeSearchStates(*unit_, 65);
+  EXPECT_EQ(unit_->RTFindNearestUnit(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 2);
+  EXPECT_GT(unit_->found_x, 60);  // towards the nearer enemy, as far as 100 points go
+  EXPECT_EQ(unit_->found_facing, 0);
+}
+
+}  // namespace
+}  // namespace kvz::test
