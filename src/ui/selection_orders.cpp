@@ -26,6 +26,7 @@
 #include "ui/camera_control.h"
 #include "ui/hud_setup.h"
 #include "ui/interface_services.h"
+#include "mission/mission_events.h"
 #include "net/game_server.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
@@ -183,6 +184,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
   entity->OpenActionPanel();
   entity->ClearActionCommands();
   RemoveFromAllGroupOrders(entity);
+  GetMissionEvents().OnObjectSelected(entity);
 }
 
 void InterfaceServices::DeselectAll() {
