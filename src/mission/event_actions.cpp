@@ -1,10 +1,13 @@
 // What a fired mission event does: its actions one by one (sounds, entities, the input locks,
 // highlights, the camera, goals, the end of the mission, terrain swaps, more units and goals),
 // and the mission text box. See mission_events.h.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
@@ -35,8 +38,9 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-constexpr float kPiF = 3.14159265358979f;
 constexpr uint32_t kMouseAllBits = 15;
+// A facing step, an eighth of a turn, in radians.
+constexpr float kFacingStep = 3.14159265f / 4.0f;
 constexpr int kEndMissionWon = 8;
 constexpr int kEndMissionLost = 9;
 constexpr size_t kAllowedListStep = 64;
@@ -45,11 +49,6 @@ bool ValidPlayer(int32_t player, const char* action) {
   if (player >= 0 && player < kPlayerCount) return true;
   LogGeneral("MissionEvent: %s for player %d skipped (players are 0..12)\n", action, player);
   return false;
-}
-
-int32_t Trunc(float f) {
-  if (!std::isfinite(f) || f >= 2147483648.0f || f < -2147483648.0f) return 0;
-  return static_cast<int32_t>(f);
 }
 
 float SurfaceHeight(float x, float z) {
@@ -65,13 +64,13 @@ void AllowButton(int32_t id) {
 }
 
 void CreateObject(const EventAction& a) {
-  const int32_t player = Trunc(a.numbers[0]);
+  const int32_t player = TruncToInt(a.numbers[0]);
   if (a.Name() == nullptr || !ValidPlayer(player, "create_object")) return;
   Entity* entity = CreateUnit(a.Name(), player);
   if (entity == nullptr) return;
-  const int32_t x = Trunc(a.numbers[1]);
-  const int32_t z = Trunc(a.numbers[2]);
-  const int32_t height = Trunc(SurfaceHeight(a.numbers[1], a.numbers[2]));
+  const int32_t x = TruncToInt(a.numbers[1]);
+  const int32_t z = TruncToInt(a.numbers[2]);
+  const int32_t height = TruncToInt(SurfaceHeight(a.numbers[1], a.numbers[2]));
   entity->SetPosition(x, z, height, true, false);
   entity->SetFacing(platform::Rand() % 8, true);
   InitUnit(entity);
@@ -85,7 +84,7 @@ void MoveWUnits() {
     if (!platform::EqualsI(e->TemplateName(), "MWUnits")) continue;
     GameStateStruct& game = GetGameState();
     game.aiEventSwitch = 1;
-    for (int i = 0; i < 3; ++i) game.aiEventValues[i] = Trunc(e->state->floatPosition[i]);
+    for (int i = 0; i < 3; ++i) game.aiEventValues[i] = TruncToInt(e->state->floatPosition[i]);
     return;
   }
 }
@@ -156,12 +155,12 @@ void ChangeCluster(Grid& grid, const std::string& folder, const std::string& nam
     const float z = e->state->floatPosition[2];
     float height = grid.get_surface_height(x, z);
     if (e->UnitTypeOf() == kAirUnit) height += static_cast<float>(e->GetFlightHeight());
-    e->SetPosition(Trunc(x), Trunc(z), Trunc(height), true, true);
+    e->SetPosition(TruncToInt(x), TruncToInt(z), TruncToInt(height), true, true);
     const float point[3] = {x, height, z};
     e->SetFloatPosition(point);
     if (AlignedAfterTerrainChange(e)) {
       e->AlignToTerrain(static_cast<float>(e->state->position[0]), static_cast<float>(e->state->position[2]),
-                        static_cast<float>(e->state->facing) * kPiF / 4.0f, true);
+                        static_cast<float>(e->state->facing) * kFacingStep, true);
     }
     e->RefreshAllModelNodes();
   }

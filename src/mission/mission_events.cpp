@@ -7,6 +7,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "entities/entity.h"
@@ -41,12 +42,7 @@ bool CodeIn(int32_t code, std::initializer_list<int32_t> codes) {
 
 float NumberParam(const DefNode& node, int32_t i) { return node.Param(i).AsFloat(); }
 
-// A float word truncated to an integer; what no integer can hold gives 0.
-int32_t TruncParam(const DefNode& node, int32_t i) {
-  const float f = node.Param(i).AsFloat();
-  if (!std::isfinite(f) || f >= 2147483648.0f || f < -2147483648.0f) return 0;
-  return static_cast<int32_t>(f);
-}
+int32_t TruncParam(const DefNode& node, int32_t i) { return TruncToInt(node.Param(i).AsFloat()); }
 
 void NamesFrom(const DefNode& node, int32_t first, int32_t count, ConvertedRecord& r) {
   for (int32_t i = first; i < first + count && i < node.paramCount; ++i) r.names.emplace_back(node.Param(i).CStr());
@@ -305,11 +301,6 @@ bool TurnHolds(const EventCondition& c, int32_t turn) {
   return false;
 }
 
-int32_t TruncNumber(float f) {
-  if (!std::isfinite(f) || f >= 2147483648.0f || f < -2147483648.0f) return 0;
-  return static_cast<int32_t>(f);
-}
-
 // Whether the hook's happening fulfils an unmet condition of a kind it examines.
 bool TestCondition(EventCondition& c, const HookArgs& a) {
   Entity* e = a.entity;
@@ -325,7 +316,7 @@ bool TestCondition(EventCondition& c, const HookArgs& a) {
     case kCondObjectVisible:
       return MatchEventObject(c.Name(), e, false);
     case kCondUnitsInSquare:
-      return TestObjectsInSquare(TruncNumber(c.numbers[0]), c.Name(), TruncNumber(c.numbers[1]), c.numbers[2],
+      return TestObjectsInSquare(TruncToInt(c.numbers[0]), c.Name(), TruncToInt(c.numbers[1]), c.numbers[2],
                                  c.numbers[3], c.numbers[4], c.numbers[5]);
     case kCondUnitWounded:
     case kCondUnitUpgraded:

@@ -276,7 +276,7 @@ TEST_F(MissionEventsTest, ProbabilityAndScenarioTextAreNeverMetByAHook) {
 // A new game: the turn start's hook before the first frame does not fire the events, so the
 // first frame's Start fires each once; a loaded game's events act on their first hook.
 TEST_F(MissionEventsTest, ANewGameFiresItsEventsOnceAndALoadedGameReactsAtOnce) {
-  log_.dir().Write("m/events", "event { activate_button 0x1; }\n"
+  log_.dir().Write("m/events", "event { create_object \"nashorn\" 1 100 200; activate_button 0x1; }\n"
                                "event { activation_conds { objects_destroyed 1 \"#any\" 0; } activate_button 0x2; }\n");
   MissionEventList& events = GetMissionEvents();
   events.SetEnabled(false);
@@ -290,6 +290,16 @@ TEST_F(MissionEventsTest, ANewGameFiresItsEventsOnceAndALoadedGameReactsAtOnce) 
   events.Start();
   events.OnObjectDestroyed(nullptr);
   EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{1}));
+  // One tank made, where the event put it (the unit's set-up keeps it on its placement step),
+  // with full action points.
+  int tanks = 0;
+  for (Entity* e = GetGameState().Player(1)->entityList; e != nullptr; e = e->nextOfOwner) {
+    ++tanks;
+    EXPECT_NEAR(e->state->position[0], 100, 8);
+    EXPECT_NEAR(e->state->position[2], 200, 8);
+    EXPECT_EQ(e->state->actionPoints, e->state->maxActionPoints);
+  }
+  EXPECT_EQ(tanks, 1);
 
   // Saved and loaded: flags come from the save, Start never runs.
   ASSERT_EQ(SaveEventsFlags("s"), 0);
