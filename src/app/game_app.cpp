@@ -34,6 +34,7 @@
 #include "game/weather.h"
 #include "mission/camera_fx.h"
 #include "mission/mission_def_file.h"
+#include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
 #include "net/game_server.h"
@@ -206,6 +207,7 @@ void InstallEngineHooks() {
   InstallGroupOrderHooks();
   InstallCameraHooks();
   InstallCameraFxHooks();
+  InstallMissionEventHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallScreenMarkHooks();

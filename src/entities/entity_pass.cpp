@@ -56,7 +56,9 @@ bool DeleteDeadEntity(Entity* entity) {
     game.selectionHead->state->attackable->clear_entry(entity);
   }
   int32_t type = entity->TypeCode();
-  if (type == kTypeHQEconomyMode && hooks.onKeyEntityLost) hooks.onKeyEntityLost(entity);
+  if (type == kTypeHQEconomyMode && !entity->state->lossKeepsMission && hooks.onKeyEntityLost) {
+    hooks.onKeyEntityLost(entity);
+  }
   if (entity->hintWindow) entity->HideHint();
   if (hooks.forgetBullets) hooks.forgetBullets(entity);
   ForgetHoverEntity(entity);

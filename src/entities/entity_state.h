@@ -140,6 +140,8 @@ class EntityState {
   // -------------------------------------------------------------- fields, in record order
   uint32_t flags = 0;
   uint32_t isleFlags = 0;
+  // Set by a mission event that removes this headquarters: its loss does not end the mission.
+  bool lossKeepsMission = false;
   uint8_t presence = 0;
   uint8_t tubesLink = 0;   // joined to the economy headquarters through tubes
   uint8_t energyLink = 0;  // linked to the energy net

@@ -4,6 +4,8 @@
 #include "entities/template_loading.h"
 #include "game/game_state.h"
 #include "mission/camera_fx.h"
+#include "mission/goal_list.h"
+#include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
 
@@ -25,6 +27,30 @@ void MissionProgram::CameraFxUpdate() { GetCameraFx().Update(); }
 void MissionProgram::LoadGame(const char* folder) { kvz::LoadGame(folder); }
 void MissionProgram::UnloadMission() { kvz::UnloadMission(); }
 void MissionProgram::EnterStatisticsScreen() { kvz::EnterStatisticsScreen(); }
+void MissionProgram::OnTurn(int32_t turn) { GetMissionEvents().OnTurn(turn); }
+void MissionProgram::OnObjectDestroyed(Entity* entity) { GetMissionEvents().OnObjectDestroyed(entity); }
+void MissionProgram::OnUnitWounded(Entity* entity) { GetMissionEvents().OnUnitWounded(entity); }
+void MissionProgram::OnUnitMoved(Entity* entity) { GetMissionEvents().OnUnitMoved(entity); }
+void MissionProgram::OnUnitAction(int32_t action, Entity* entity) { GetMissionEvents().OnUnitAction(action, entity); }
+void MissionProgram::StartEvents() { GetMissionEvents().Start(); }
+void MissionProgram::OnCameraLeft() { GetMissionEvents().OnCameraLeft(); }
+void MissionProgram::OnCameraRight() { GetMissionEvents().OnCameraRight(); }
+void MissionProgram::OnCameraForward() { GetMissionEvents().OnCameraForward(); }
+void MissionProgram::OnCameraBack() { GetMissionEvents().OnCameraBack(); }
+void MissionProgram::OnCameraYawLeft() { GetMissionEvents().OnCameraYawLeft(); }
+void MissionProgram::OnCameraYawRight() { GetMissionEvents().OnCameraYawRight(); }
+void MissionProgram::OnCameraPitchUp() { GetMissionEvents().OnCameraPitchUp(); }
+void MissionProgram::OnCameraPitchDown() { GetMissionEvents().OnCameraPitchDown(); }
+void MissionProgram::OnCameraUp() { GetMissionEvents().OnCameraUp(); }
+void MissionProgram::OnCameraDown() { GetMissionEvents().OnCameraDown(); }
+int MissionProgram::GoalCount() { return GetGoalList().Count(); }
+bool MissionProgram::GetGoal(int index, std::string& text, bool& done) {
+  const Goal* goal = GetGoalList().Get(index);
+  if (goal == nullptr) return false;
+  text = goal->name.value_or("");
+  done = goal->done != 0;
+  return true;
+}
 std::string MissionProgram::CurrentScenarioName() {
   const Scenario* current = GetGameState().scenario.current;
   return current != nullptr ? current->name : std::string();

@@ -1,7 +1,7 @@
 // The missions' side of MissionServices: saving into a folder, loading a slot and the cleanup
 // of a won mission's work files are the save-game code's (save_game.h), unloading and the
-// statistics screen the mission loader's (mission_loader.h). The scenario, the briefing, the
-// camera effect, the spawn points and the mission events keep stand-in bodies
+// statistics screen the mission loader's (mission_loader.h), the camera effect's and the mission
+// events' their own. The scenario, the briefing and the spawn points keep stand-in bodies
 // (mission_standin.cpp) until they are built.
 #pragma once
 
@@ -44,6 +44,8 @@ class MissionProgram final : public MissionServices {
   void OnCameraUp() override;
   void OnCameraDown() override;
   void EnterStatisticsScreen() override;
+  int GoalCount() override;
+  bool GetGoal(int index, std::string& text, bool& done) override;
 };
 
 // The program's missions, which Missions() answers with unless others are installed.

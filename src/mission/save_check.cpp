@@ -112,7 +112,7 @@ std::string CheckSaveFile(std::string_view folder, const std::string& name) {
   if (IsObjectFile(name)) return CheckDefinitionFile(path, ObjectGrammar(), false);
   if (platform::EqualsI(name, "scenario_pos")) return CheckDefinitionFile(path, ScriptStateGrammar(), true);
   if (platform::EqualsI(name, "user_paths")) return CheckDefinitionFile(path, UserPathGrammar(), false);
-  for (const char* file : {"game_data.def", "event_flags.def", "goals.def"}) {
+  for (const char* file : {"game_data.def", "event_flags.def", "event_counts.def", "goals.def"}) {
     if (platform::EqualsI(name, file)) return CheckDefinitionFile(path, MissionResourceGrammar(), true);
   }
   // Every other file of a save is a spawn point's, named after its definition file.

@@ -263,7 +263,7 @@ int SaveGame(const char* target, bool carryOver) {
 void DeleteMissionWorkFiles(const char* folder) {
   if (folder == nullptr) return;
   const std::string f(folder);
-  for (const char* name : {"goals.def", "event_flags.def", "state.bin", "TaiSave"}) platform::DeleteFile(FolderFile(f, name));
+  for (const char* name : {"goals.def", "event_flags.def", "event_counts.def", "state.bin", "TaiSave"}) platform::DeleteFile(FolderFile(f, name));
   GameStateStruct& game = GetGameState();
   if (const PlayerRecord* local = game.LocalPlayer();
       local != nullptr && (local->missionFlags & kPlayerInitializeGameData) != 0) {

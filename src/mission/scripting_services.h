@@ -1,7 +1,7 @@
 // What the mission files and the saves ask of the mission scripting (the mission events, the
-// scenario interpreter and the spawn points) until it is built: the events cleared when a map is
+// scenario interpreter and the spawn points): the events cleared when a map is
 // read, and the event flags, scenario position and spawn-point files of a save. The scripting
-// code implements it; until then a stand-in has no events, no scenario and no spawn points.
+// code implements it (scripting_program.h).
 #pragma once
 
 namespace kvz {
@@ -28,7 +28,7 @@ class ScriptingServices {
   // folder, LoadBriefing of the map folder, SpawnPoint_LoadAll, and the briefing's start camera
   // (false when it has none). The mission start asks SelectScenario by name (without running
   // it; false when there is no such scenario) and ScenarioState::Load of a save's scenario_pos.
-  // Until the scripting is built: no events, briefing, spawn points or scenarios.
+  // Until the briefing, the spawn points and the scenarios are built: none of them.
   virtual void SetEventsEnabled(bool enabled) { (void)enabled; }
   virtual int LoadEvents(const char* folder) {
     (void)folder;
@@ -55,7 +55,7 @@ class ScriptingServices {
 };
 
 ScriptingServices& Scripting();
-// Installs the scripting (not owned); null puts the stand-in back.
+// Installs the scripting (not owned); null puts the program's own back.
 void InstallScripting(ScriptingServices* scripting);
 
 }  // namespace kvz

@@ -15,6 +15,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/user_paths.h"
+#include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
@@ -450,6 +451,7 @@ void DrawMissionFrame() {
   if (game.appMode == AppMode::MissionWon) DrawMissionAccomplishedOverlay();
 
   Missions().BriefingUpdate(gameTime);
+  GetMissionEvents().DrawTextBox();
   Missions().CameraFxUpdate();
   if (game.paused) PauseOverlay();
   crEndFrame(1);

@@ -21,6 +21,7 @@
 #include "game/selection.h"
 #include "game/turns.h"
 #include "game/user_paths.h"
+#include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
@@ -440,6 +441,8 @@ void GameInput::OnKey(int code, int pressed) {
   GameStateStruct& game = GetGameState();
   if (code == kCodeP && !NetworkGame() && !Missions().BriefingRunning()) TogglePause();
   if (game.paused || InputBlocked()) return;
+  if (code == kCodeEnter) GetMissionEvents().OnEnterPressed();
+  if (code == kCodeSpace) GetMissionEvents().OnSpacePressed();
   KeyTable(code);
 }
 
@@ -485,6 +488,9 @@ void GameInput::EscCascade() {
   GetGameLists().allowedCommands.clear();
   GetGameFlags().commandRestriction = false;
   game.inputLock = false;
+  game.inputLockMask = 0;
+  MissionEventList& events = GetMissionEvents();
+  if (events.TextShown()) events.SetTextBox(nullptr);
   if (game.queuedAttack) {
     game.queuedAttack = false;
     return;

@@ -75,6 +75,10 @@ class InterfaceServices final : public UiServices {
   void AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) override;
   void CameraZoomStep(float amount, Entity* entity, float out[3]) override;
   int32_t GetCursorHeight() override;
+  void ClearHighlights() override;
+  void SetHighlight(int32_t id, bool on) override;
+  void SelectEntity(Entity* entity) override;
+  void ShowGoalsPanel(bool show) override;
 };
 
 // The program's interface, which Ui() answers with unless another is installed.

@@ -29,6 +29,7 @@
 #include "ui/hud_setup.h"
 #include "ui/interface_services.h"
 #include "ui/tube_drawing.h"
+#include "mission/mission_events.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "units/unit_base.h"
@@ -220,6 +221,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
   entity->OpenActionPanel();
   entity->ClearActionCommands();
   RemoveFromAllGroupOrders(entity);
+  GetMissionEvents().OnObjectSelected(entity);
 }
 
 void InterfaceServices::DeselectAll() {

@@ -24,6 +24,7 @@
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/message_list.h"
+#include "ui/selection_orders.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -255,6 +256,16 @@ void InterfaceServices::AimCameraAtEntity(Entity* entity, float* pitch, float* y
 }
 void InterfaceServices::CameraZoomStep(float amount, Entity* entity, float out[3]) {
   kvz::CameraZoomStep(amount, entity, out);
+}
+void InterfaceServices::ClearHighlights() { GetWindowManager().SetHighlight(kAllIcons, false); }
+void InterfaceServices::SetHighlight(int32_t id, bool on) { GetWindowManager().SetHighlight(static_cast<IconId>(id), on); }
+void InterfaceServices::SelectEntity(Entity* entity) { kvz::SelectEntity(false, entity); }
+void InterfaceServices::ShowGoalsPanel(bool show) {
+  HudPanels& hud = GetHudPanels();
+  if (hud.goalsPanel != nullptr) CloseHudSlot(hud.goalsPanel);
+  if (!show) return;
+  hud.goalsPanel = new MissionGoalsPanel();
+  GetWindowManager().AddWindow(hud.goalsPanel);
 }
 
 }  // namespace kvz

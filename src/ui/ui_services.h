@@ -201,6 +201,17 @@ class UiServices {
   virtual void SetGameMapZoom(int32_t zoom) { (void)zoom; }
   // The window manager's highlight list emptied.
   virtual void ClearHighlights() {}
+
+  // ------------------------------------------------------------ what mission events ask
+  // WindowManager::SetHighlight of a button id.
+  virtual void SetHighlight(int32_t id, bool on) {
+    (void)id;
+    (void)on;
+  }
+  // SelectEntity: the entity alone selected.
+  virtual void SelectEntity(Entity* entity) { (void)entity; }
+  // The mission goals panel closed, and with `show` opened again over the current goal list.
+  virtual void ShowGoalsPanel(bool show) { (void)show; }
 };
 
 UiServices& Ui();

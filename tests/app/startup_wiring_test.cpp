@@ -115,9 +115,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       // missions
-      {"onObjectVisible", "mission events"},
-      {"onObjectDeselected", "mission events"},
-      {"onButtonPressed", "mission events"},
       {"parseCondition", "scenario conditions"},
       {"freeCondition", "scenario conditions"},
       {"buildScenarioCommandTree", "scenario scripts"},

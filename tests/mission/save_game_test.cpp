@@ -205,7 +205,7 @@ TEST_F(SaveGameTest, TheObjectFilesOfAnEarlierSaveDoNotOutliveTheirEntities) {
 }
 
 TEST_F(SaveGameTest, TheWorkFilesOfAWonMissionAreRemoved) {
-  const char* files[] = {"goals.def", "event_flags.def", "state.bin", "TaiSave", "game_data.def", "north.p11",
+  const char* files[] = {"goals.def", "event_flags.def", "event_counts.def", "state.bin", "TaiSave", "game_data.def", "north.p11",
                          "NO_ISLE.P12", "north.p10", "eaibldpl3", "eaipthpl3", "eaipaths3", "eaiitm3",
                          "eaibldpl4", "xcl0808", "user_paths", "scenario_pos", "generic_data"};
   for (int initialise = 0; initialise < 2; ++initialise) {

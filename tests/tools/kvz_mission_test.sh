@@ -4,8 +4,9 @@
 # goals), a save into a slot that --from loads back to the same report, the waiting construction
 # site built by the drones of the headquarters, player 0's economy (its tubes join every
 # finished building to the headquarters, the energy net links them, the mines and works fill the
-# stocks, the tubes-net files of the save load back to the same nets), and the refusals (a
-# mission that does not exist, a corrupt slot, bad arguments).
+# stocks, the tubes-net files of the save load back to the same nets), the mission events run by
+# --start and --hook with their flags and counts kept by a save, and the refusals (a mission that
+# does not exist, a corrupt slot, bad arguments).
 # Usage: kvz_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION PATH_TO_KVZ_SAVE
 set -euo pipefail
 mkdemo=$1
@@ -132,6 +133,35 @@ printf '110.000\n115.000\n120.000\n125.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 600 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01]$' "$work/built"
 [ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]
+
+# The demo mission's events: the opening text at the start, the tank that Enter calls (counted
+# by its creation, which also finds the two tanks in the north isle's square), the first goal on
+# Space and the second at turn 2, which wins the mission.
+"$mission" check "$work/game" demo --start --hook enter --hook space --hook turn 2 > "$work/events"
+grep '^action \|^event ' "$work/events" > "$work/trace"
+cat > "$work/expected" <<'END'
+action 0 0 12
+action 1 0 5
+action 2 0 10
+action 3 0 17
+action 3 1 25
+action 4 0 17
+event 0 "opening" flags 0x03
+event 1 "reinforce" flags 0x03
+event 2 "tank_arrived" flags 0x03
+event 3 "north_held" flags 0x03
+event 4 "second_turn" flags 0x03
+END
+diff -u "$work/expected" "$work/trace"
+grep -qx 'goal 1 "goal_hold" 1' "$work/events"
+# Saved after Space, the flags and counts come back: turn 2 alone then ends the chain.
+"$mission" check "$work/game" demo --start --hook enter --hook space --save 'save\save0002' > "$work/events"
+grep -qx 'event 4 "second_turn" flags 0x00' "$work/events"
+grep -qx $'\tevent_actcond_flags 0x04 0x00000001 0x00000000;' "$work/game/save/save0002/event_flags.def"
+grep -qx $'\tevent_actcond_flags 0x02 0.000000;' "$work/game/save/save0002/event_counts.def"
+"$mission" check "$work/game" demo --from 'save\save0002' --hook turn 2 > "$work/events"
+grep '^action \|^event 4 ' "$work/events" > "$work/trace"
+printf 'action 4 0 17\nevent 4 "second_turn" flags 0x03\n' | diff -u - "$work/trace"
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
 if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi

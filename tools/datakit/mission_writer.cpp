@@ -180,6 +180,21 @@ std::string GoalsFileText(const GoalsFile& goals) {
   return text;
 }
 
+// ---------------------------------------------------------------- events
+
+std::string EventsFileText(const std::vector<EventBlock>& events) {
+  std::vector<DefNodeText> blocks;
+  for (const EventBlock& e : events) {
+    std::vector<DefNodeText> children;
+    if (!e.name.empty()) children.push_back(DefCmd("name", {V::Str(e.name)}));
+    if (!e.activation.empty()) children.push_back(DefBlk("activation_conds", {}, e.activation));
+    if (!e.start.empty()) children.push_back(DefBlk("start_conds", {}, e.start));
+    children.insert(children.end(), e.actions.begin(), e.actions.end());
+    blocks.push_back(DefBlk("event", {}, std::move(children)));
+  }
+  return DefFileText(blocks, false);
+}
+
 // ---------------------------------------------------------------- object files
 
 std::string ObjectFileText(const ObjectFile& file) {

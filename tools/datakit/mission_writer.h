@@ -164,6 +164,19 @@ struct GoalsFile {
 // As the game writes it: no header, the closing brace without a line end.
 std::string GoalsFileText(const GoalsFile& goals);
 
+// ---------------------------------------------------------------- events
+
+// One event block of an events file: its name, its two condition lists and its actions, each a
+// command of the events grammar.
+struct EventBlock {
+  std::string name;
+  std::vector<DefNodeText> activation;
+  std::vector<DefNodeText> start;
+  std::vector<DefNodeText> actions;
+};
+// The events file: one event block per event, without header.
+std::string EventsFileText(const std::vector<EventBlock>& events);
+
 // ---------------------------------------------------------------- object files
 
 struct ObjectBlock {

@@ -1,8 +1,13 @@
 // kvz-mission: loads a mission of a game folder without window, sound or network, as the game
 // starts it from the menu (or from a save slot), runs game ticks, saves when asked and prints
 // what stands: the mission's folders, the players, every entity, the goals and the clock.
+// --start runs the mission events' start as a new mission's first frame does (without briefing
+// or autosave); --hook raises a mission event hook after it (turn N, button ID, enter, space, in
+// the order given). Each action is printed as it runs ("action EVENT INDEX KIND"), and then every
+// event with its flags.
 //
 //   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
+//                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
 //
 // Exit 0 when the mission loaded and any asked save succeeded, else 1 with the reason on stderr.
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/goal_list.h"
+#include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
@@ -43,11 +49,26 @@ struct Options {
   std::string from;
   std::string save;
   long ticks = 0;
+  bool start = false;
+  struct Hook {
+    std::string kind;
+    long value = 0;
+  };
+  std::vector<Hook> hooks;
+  bool events = false;  // print the actions and events
 };
+
+bool ParseNumber(const std::string& text, long low, long high, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(text.c_str(), &end, 0);
+  return end != text.c_str() && *end == '\0' && errno == 0 && out >= low && out <= high;
+}
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n");
+               "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n"
+               "                         [--start] [--hook turn N|button ID|enter|space]...\n");
   return 2;
 }
 
@@ -57,7 +78,22 @@ bool ParseArguments(int argc, char** argv, Options& o) {
   o.mission = argv[3];
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--start") {
+      o.start = o.events = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
+    if (option == "--hook") {
+      Options::Hook hook{argv[++i], 0};
+      o.events = true;
+      if (hook.kind == "turn" || hook.kind == "button") {
+        if (i + 1 >= argc || !ParseNumber(argv[++i], -2147483647L, 2147483647L, hook.value)) return false;
+      } else if (hook.kind != "enter" && hook.kind != "space") {
+        return false;
+      }
+      o.hooks.push_back(hook);
+      continue;
+    }
     const std::string value = argv[++i];
     if (option == "--scenario") {
       o.scenario = value;
@@ -138,6 +174,35 @@ void PrintReport() {
               game.turnCounter, game.allianceWithTurn);
 }
 
+// The first frame's start of the events and the asked hooks, each action printed as it runs,
+// then every event with its flags.
+void RunEvents(const Options& options) {
+  kvz::MissionEventList& events = kvz::GetMissionEvents();
+  events.actionTrace = [](int32_t event, int32_t action, int32_t kind) {
+    std::printf("action %d %d %d\n", event, action, kind);
+  };
+  if (options.start) {
+    kvz::GetGameState().firstFrameDone = true;
+    events.Start();
+  }
+  for (const Options::Hook& hook : options.hooks) {
+    if (hook.kind == "turn") {
+      events.OnTurn(static_cast<int32_t>(hook.value));
+    } else if (hook.kind == "button") {
+      events.OnButtonPressed(static_cast<int32_t>(hook.value));
+    } else if (hook.kind == "enter") {
+      events.OnEnterPressed();
+    } else {
+      events.OnSpacePressed();
+    }
+  }
+  events.actionTrace = nullptr;
+  for (int32_t i = 0; i < events.Count(); ++i) {
+    const kvz::MissionEvent* event = events.GetEvent(i);
+    std::printf("event %d \"%s\" flags 0x%02x\n", i, event->Name() != nullptr ? event->Name() : "", event->flags);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +244,7 @@ int main(int argc, char** argv) {
     }
   }
   int result = failure.empty() ? 0 : 1;
+  if (result == 0 && options.events) RunEvents(options);
   if (result == 0) {
     for (long i = 0; i < options.ticks; ++i) RunTick();
     PrintReport();

@@ -150,18 +150,48 @@ void AddMissionData(DemoFolder& demo) {
       .Add("i_ld_log", "Reading the briefing")
       .Add("i_ld_mus", "Starting the music")
       .Add("goal_build", "Build up your base")
-      .Add("goal_hold", "Hold the north isle");
+      .Add("goal_hold", "Hold the north isle")
+      .Add("ev_welcome", "Press Enter to call a tank, then Space once your tanks hold the north isle.");
   demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
   datakit::GoalsFile goals;
   goals.goals = {{"goal_build", false}, {"goal_hold", false}};
   demo.AddArchived(std::string(kMapFolder) + "\\goals.def", datakit::GoalsFileText(goals));
 
+  // The events: the opening text at once; once it has ended, Enter brings a tank for player 0,
+  // whose creation is counted and also finds the two tanks already in the north isle's square;
+  // Space then reaches the first goal, and from turn 2 on the second is reached as well.
+  using V = datakit::DefValue;
+  const float square[4] = {static_cast<float>(World(101, 0)), static_cast<float>(World(101, 511)),
+                          static_cast<float>(World(100, 511)), static_cast<float>(World(100, 0))};
+  std::vector<datakit::EventBlock> events = {
+      {"opening", {}, {}, {datakit::DefCmd("display_text_box", {V::Str("ev_welcome")})}},
+      {"reinforce",
+       {datakit::DefCmd("event_ended", {V::Str("opening")})},
+       {datakit::DefCmd("enter_pressed")},
+       {datakit::DefCmd("create_object", {V::Str("nashorn"), V::Float(0), V::Float(World(101, 200)),
+                                          V::Float(World(100, 200))})}},
+      {"tank_arrived",
+       {datakit::DefCmd("objects_created", {V::Float(0), V::Str("#tank"), V::Float(1)})},
+       {},
+       {datakit::DefCmd("highlight_button", {V::Hex8(7)})}},
+      {"north_held",
+       {datakit::DefCmd("units_in_square", {V::Str("#tank"), V::Float(0), V::Float(2), V::Float(square[0]),
+                                            V::Float(square[1]), V::Float(square[2]), V::Float(square[3])})},
+       {datakit::DefCmd("space_pressed")},
+       {datakit::DefCmd("goal_reached", {V::Float(0)}), datakit::DefCmd("turn_off_highlight")}},
+      {"second_turn",
+       {datakit::DefCmd("event_ended", {V::Str("north_held")}),
+        datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(2)})},
+       {},
+       {datakit::DefCmd("goal_reached", {V::Float(1)})}},
+  };
+  demo.AddArchived(std::string(kMapFolder) + "\\events", datakit::EventsFileText(events));
+
   // Player 0 on the north isle (clusters 100 and 101 of row 100), player 1 on the east isle
   // (cluster 104 of row 100).
   // Player 0's headquarters holds the site's request for every free drone (serial 0, none sent
   // yet), as the game server's placement queued it.
-  using V = datakit::DefValue;
   datakit::ObjectFile north;
   datakit::ObjectBlock hq = Object("hq", 0x00000001u, World(101, 256), World(100, 256), 0, kPlateau);
   hq.commands.push_back(datakit::CrqDataCmd({V::Hex8(0x00000004u), V::Hex8(0), V::Int(0), V::Int(255), V::Int(0)}));

@@ -1,0 +1,87 @@
+// Speed of the mission events' hooks: one hook call over 200 events of five conditions each, a
+// camera hook while camera conditions are open and once every one of them is met (it then
+// switches itself off), and 1,000 visibility reports in one frame.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "game/game_state.h"
+#include "mission/mission_events.h"
+
+namespace kvz {
+namespace {
+
+constexpr int kEvents = 200;
+
+ConvertedRecord Condition(int32_t kind, const char* name = nullptr, float n0 = 0.0f, float n1 = 0.0f,
+                          int32_t w0 = 0) {
+  ConvertedRecord r;
+  r.kind = kind;
+  if (name != nullptr) r.names.emplace_back(name);
+  r.numbers[0] = n0;
+  r.numbers[1] = n1;
+  r.words[0] = w0;
+  return r;
+}
+
+// 200 events waiting for five conditions each that the benchmarks' hooks do not complete.
+void MakeEvents(bool cameraConditions) {
+  MissionEventList& list = GetMissionEvents();
+  list.Clear();
+  for (int i = 0; i < kEvents; ++i) {
+    MissionEvent* e = list.AddEvent();
+    e->SetName(("event" + std::to_string(i)).c_str());
+    e->AddActivationCondition(Condition(kCondObjectsCreated, "#tank", 1.0f, 1000.0f), 0);
+    e->AddActivationCondition(Condition(kCondUnitWounded, "wounded"), 0);
+    e->AddActivationCondition(Condition(kCondObjectVisible, ("tank" + std::to_string(i)).c_str()), 0);
+    e->AddActivationCondition(Condition(kCondButtonPressed, nullptr, 0.0f, 0.0f, 99), 0);
+    e->AddActivationCondition(cameraConditions ? Condition(kCondCameraLeft) : Condition(kCondEventEnded, "never"), 0);
+  }
+  GetGameState().firstFrameDone = true;
+  list.SetEnabled(true);
+}
+
+struct BenchEntity : Entity {};
+
+void BM_HookOver200EventsOf5Conditions(benchmark::State& state) {
+  MakeEvents(false);
+  MissionEventList& list = GetMissionEvents();
+  for (auto _ : state) list.OnButtonPressed(5);
+  list.Clear();
+}
+BENCHMARK(BM_HookOver200EventsOf5Conditions);
+
+void BM_CameraHookWhileOpen(benchmark::State& state) {
+  MakeEvents(true);
+  MissionEventList& list = GetMissionEvents();
+  for (auto _ : state) list.OnCameraRight();
+  list.Clear();
+}
+BENCHMARK(BM_CameraHookWhileOpen);
+
+void BM_CameraHookOnceEveryCameraConditionIsMet(benchmark::State& state) {
+  MakeEvents(true);
+  MissionEventList& list = GetMissionEvents();
+  list.OnCameraLeft();
+  if (list.CameraConditionsOpen()) state.SkipWithError("camera conditions still open");
+  for (auto _ : state) list.OnCameraRight();
+  list.Clear();
+}
+BENCHMARK(BM_CameraHookOnceEveryCameraConditionIsMet);
+
+void BM_1000VisibilityReportsInOneFrame(benchmark::State& state) {
+  MakeEvents(false);
+  MissionEventList& list = GetMissionEvents();
+  BenchEntity entity;
+  entity.state->SetEventName("nobody");
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) list.OnObjectVisible(&entity);
+  }
+  list.Clear();
+}
+BENCHMARK(BM_1000VisibilityReportsInOneFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kvz

@@ -1,0 +1,22 @@
+// The scripting services the program runs with: the mission events answer the event calls of
+// the mission files, the loader and the saves; the scenario interpreter and the spawn points
+// keep stand-in bodies (scripting_standin.cpp) until they are built.
+#pragma once
+
+#include "mission/scripting_services.h"
+
+namespace kvz {
+
+class ScriptingProgram final : public ScriptingServices {
+ public:
+  void ClearEvents() override;
+  int SaveEventsFlags(const char* folder) override;
+  int SaveScenarioPos(const char* path) override;
+  int SaveSpawnPoints(const char* folder) override;
+  void OnObjectCreated(Entity* entity) override;
+  void SetEventsEnabled(bool enabled) override;
+  int LoadEvents(const char* folder) override;
+  void LoadEventsFlags(const char* folder) override;
+};
+
+}  // namespace kvz
