@@ -22,6 +22,7 @@ namespace kvz {
 
 class Entity;
 class Bullet;
+class NetContext;
 class UnitTemplate;
 class FRPath;
 struct AttackRecord;
@@ -95,6 +96,8 @@ class INetDriver {
   virtual int NetIdToPlayer(int) const { return -1; }
   virtual int PlayerToNetId(int) const { return -1; }
   virtual const char* GetPlayerName(int) const { return nullptr; }
+  // The name a net id has in the transport's name table, null when it has none.
+  virtual const char* GetNetIdName(int) const { return nullptr; }
   virtual int GetClientCount() const { return 0; }
   virtual int GetPlayerCount() const { return 0; }
   virtual void SetMaxPlayers(int) {}
@@ -111,25 +114,6 @@ class INetDriver {
   // Set until the game server has handled the first session-ready event.
   virtual bool FirstCreation() const { return false; }
   virtual void ClearFirstCreation() {}
-};
-
-// The network columns not built yet (eliminations, moves, attacks). The network code installs
-// them; a network game without them changes nothing and logs why.
-class GameServerNetwork {
- public:
-  virtual ~GameServerNetwork() = default;
-  // A deleted entity of a player in a network game: the elimination check.
-  virtual void CheckPlayerEliminated(Entity* entity) = 0;
-  // The economy HQ of a player was lost in a network game.
-  virtual void OnKeyEntityLost(Entity* entity) = 0;
-  // An attack in a network game: the server fires and sends the shot, a client asks the server.
-  // Without the network side nothing is fired.
-  virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
-  // A move in a network game: the server checks and sends it, a client asks the server. Without
-  // the network side nothing moves.
-  virtual void MoveUnit(Entity* unit, std::unique_ptr<FRPath> path, EntityID enter);
-  // The end of a move in a network game, reported to the server.
-  virtual void EndMove(EntityID id, int player);
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -151,8 +135,8 @@ class GameServer : public GameServerServices {
  public:
   enum class Mode { kSinglePlayer, kServer, kClient };
 
-  GameServer() = default;
-  ~GameServer() override = default;
+  GameServer();
+  ~GameServer() override;
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
@@ -164,7 +148,6 @@ class GameServer : public GameServerServices {
   bool IsNetworkGame() const { return NetworkGameFlag() != 0; }
   void SetDriver(INetDriver* driver) { driver_ = driver; }
   INetDriver* Driver() const { return driver_; }
-  void SetNetwork(GameServerNetwork* network) { network_ = network; }
   GameServerHooks& Hooks() { return hooks_; }
 
   bool missionRunning = false;
@@ -279,6 +262,17 @@ class GameServer : public GameServerServices {
   // gains its experience; an explosion without a target is stamped with the game time and put
   // into flight. The shot, which the bullet list owns once it flies.
   Bullet* FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  // KVMSG_Attack of a shot: the attacker, the target (-1 none) and the serialised shot.
+  static std::vector<uint8_t> BuildAttackMessage(EntityID attacker, EntityID target, const Bullet& shot);
+  // The shot of a received KVMSG_Attack (null when it is refused) with its attacker and target,
+  // and the waiting group of this attacker and target, when there is one, into `group`.
+  std::unique_ptr<Bullet> ReadAttackMessage(const uint8_t* message, int length, EntityID& attacker, EntityID& target,
+                                            std::unique_ptr<AttackRecord>& group);
+  // Without a shot (a client's request on the server): the attack when both are found. With
+  // one (the server's shot on a client): the attacker plays it at the target, or it explodes
+  // where it is when the target is not found.
+  void ExecuteAttack(EntityID attacker, EntityID target, std::unique_ptr<Bullet> shot,
+                     std::unique_ptr<AttackRecord> group);
 
   // -------------------------------------------------------------- moves
   // The unit moves along the path (null: no path was found), which the call owns; `enter` is
@@ -288,7 +282,26 @@ class GameServer : public GameServerServices {
   // local player's selection).
   void MoveUnit(Entity* unit, FRPath* path, EntityID enter) override;
   // A unit's move has ended (player -1: on this computer); its reservation is released.
+  // A network client sends the end to the server; the server counts the reports (player -1:
+  // its own) and frees the cells once every computer of the session reported.
   void EndMove(EntityID id, int player) override;
+  // A player who left reports no more ends: the moves that waited only for him are done.
+  void ForgetMoveReports(int player);
+  // A client's move sent to the server and not answered yet.
+  struct PendingMoveRequest {
+    EntityID id = kNoEntity;
+    int32_t argument = 0;
+    std::unique_ptr<FRPath> path;
+  };
+  // The server's move under way: the players (bits 0-7) whose end report is still missing.
+  struct MoveCompletion {
+    EntityID id = kNoEntity;
+    uint8_t reporters = 0;
+  };
+  const std::vector<PendingMoveRequest>& PendingMoves() const { return pendingMoves_; }
+  const std::vector<MoveCompletion>& MoveCompletions() const { return moveCompletions_; }
+  // No move waits for an answer or an end report, and no group attack for its shot.
+  void ClearMoveBookkeeping();
 
   // -------------------------------------------------------------- move reservations
   // The cell (16 x 16 world units: two grid units) of a world position.
@@ -323,6 +336,15 @@ class GameServer : public GameServerServices {
   void ResetSession();
   // Without a player left in the other alliance the game stops (logged, session reset): true.
   bool CheckAllianceEmpty();
+  // The driver's status report (code 0-6 with a net id or player): while a mission is shown, a
+  // line of the network messages ("GS: Says : %s" in the network log); the losses of a
+  // connection go to OnConnectionLost.
+  void OnDriverStatus(int code, int value);
+  // The connection to a game player was lost while the mission runs: the slot and the player's
+  // record are marked lost, the network messages say so and the chat recipients are rebuilt.
+  void OnConnectionLost(const char* name, int player);
+  // The driver's report of a player gone for good (a net id): that game player is defeated.
+  void OnDriverPlayerDefeated(int netId);
 
   // -------------------------------------------------------------- game messages
   // Sends a game message to a game player, 200 (the server) or 1000 (every other computer); with
@@ -372,16 +394,46 @@ class GameServer : public GameServerServices {
   // The computer players this server hosts (game players), -1 empty.
   int32_t computerPlayers[7] = {-1, -1, -1, -1, -1, -1, -1};
   bool IsComputerPlayer(int player) const;
+  // The own game player of a network game (0 without a driver).
+  int OwnPlayer() const;
   // The message side back to its start: queues, hellos, chat, talking states (a new session).
   void ResetMessages();
   // The weather schedule's capacity the messages are checked against.
   int WeatherCapacity() const;
+
+  // -------------------------------------------------------------- tube nodes and their commands
+  // A network game's tube node is queued, not created: a client's in its own queue, the
+  // server's in the owner's (sent by SendTubeCenters).
+  void QueueTubeCenter(const EntityCreateInfo& info);
+  // The queued tube nodes of a player (-1 the own one): a client asks the server in parts of at
+  // most 63 records; the server creates them and announces the created ones in parts of at most
+  // 53. The queue is emptied.
+  void SendTubeCenters(int player);
+  // Makes one tube node of a player: the server with the id it allocates (written into the
+  // record), a client with the id the record carries. The entity, null when none was made.
+  Entity* CreateTubeCenter(TubeCenterRecord& record, int player);
+  // A tube node's command: at once in single player, else queued for the player's (-1 own)
+  // next command batch.
+  void ChangeTubeParamsDWORD(EntityID id, int32_t command, int32_t argument, int player);
+  // Sends the player's (-1 own) queued tube commands as command batches (to every computer
+  // from the server, to the server from a client) unless a received message is being handled;
+  // the queue is emptied either way. Nothing in single player.
+  void SetLastCHParamFlag(int player);
 
  private:
   void HandleHello(const uint8_t* message, int length, int sender);
   // The template of a received creation, null (logged) for an unknown type code or upgrade level.
   const UnitTemplate* KnownTemplate(const CreateEntityMessage& m, int type, int sender);
   void HandleCommandBatch(const uint8_t* message, int length, int sender);
+  void HandleTubeCenters(const uint8_t* message, int length, int sender);
+  void HandleMoveMessage(const uint8_t* message, int length, int sender);
+  void MoveUnitClient(Entity& unit, std::unique_ptr<FRPath> path, int32_t argument);
+  void MoveUnitServer(Entity& unit, std::unique_ptr<FRPath> path, int32_t argument);
+  void AddMoveCompletion(EntityID id);
+  void DropPendingMove(EntityID id);
+  // Sends a message that announces a carried-out request with that request's SafeID (-1: a new
+  // one).
+  int SendAnnouncement(const std::vector<uint8_t>& message, int destination, int32_t safeId);
   // The server and client columns of CreateEntity.
   Entity* CreateEntityNetwork(const EntityCreateInfo& info);
   // Logs a refused message at most once a second per sender.
@@ -392,17 +444,32 @@ class GameServer : public GameServerServices {
   // The SafeID of the message being handled (-1 for one of the loopback queue).
   int32_t currentSafeId_ = -1;
   std::vector<uint8_t> savedHellos_[kNetPlayerSlotCount];
+  // Received command batches, gathered per player until their last part.
   std::vector<EntityCommandRecord> commandQueues_[kNetPlayerSlotCount];
+  // Tube commands for the player's next command batch.
+  std::vector<EntityCommandRecord> tubeCommandQueues_[kNetPlayerSlotCount];
+  // Tube nodes to create: a client's own, the server's per player.
+  std::vector<TubeCenterRecord> tubeQueues_[kNetPlayerSlotCount];
+  // A client's received created tube nodes, gathered per player until their last part.
+  std::vector<TubeCenterRecord> receivedTubes_[kNetPlayerSlotCount];
   uint32_t lastRefusalLog_[kNetPlayerSlotCount + 1] = {};
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   INetDriver* driver_ = nullptr;
-  GameServerNetwork* network_ = nullptr;
   GameServerHooks hooks_;
   int32_t combatMode_ = kCombatModeNormal;
   int32_t turnTimeLimit_ = -1;
   PlayerStatistics statistics_[kStatisticsPlayerCount];
   std::vector<MoveReservation> reservations_;
+  std::vector<PendingMoveRequest> pendingMoves_;
+  std::vector<MoveCompletion> moveCompletions_;
+  // A client's group attack waiting for the server's shot (one at a time).
+  struct AttackGroupRecord {
+    std::unique_ptr<AttackRecord> group;
+    EntityID target = kNoEntity;
+    EntityID attacker = kNoEntity;
+  };
+  AttackGroupRecord attackGroup_;
 };
 
 GameServer& GetGameServer();
@@ -412,6 +479,8 @@ void ResetGameServer();
 // computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
 // entity for the elimination check). Done at program start.
 void InstallGameServerEntityHooks();
+// Fills the driver's status and player-lost slots with the game server's handlers.
+void InstallGameServerDriverCallbacks(NetContext& context);
 // Gives the game server the game's reactions to a fallen headquarters (OnLocalPlayerDefeated,
 // OnPlayerDefeated). Done at program start.
 void InstallGameServerResultHooks();

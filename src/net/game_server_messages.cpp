@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "base/log_manager.h"
+#include "entities/bullet.h"
+#include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
@@ -277,6 +279,39 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
     case KVMSG_EntityCommandBatch:
       HandleCommandBatch(message, length, sender);
       return 0;
+    case KVMSG_MoveRequest:
+    case KVMSG_MovePath:
+    case KVMSG_MoveFailed:
+    case KVMSG_EndMove:
+      HandleMoveMessage(message, length, sender);
+      return 0;
+    case KVMSG_AttackRequest: {
+      if (!server) return 0;
+      AttackRequestMessage m;
+      ReadAttackRequest(message, size, m, why);
+      const Entity* attacker = FindEntity(m.attacker);
+      if (attacker != nullptr && attacker->Owner() != sender) {
+        LogRefused(type, sender, "attack of a unit of player " + std::to_string(attacker->Owner()));
+        return 0;
+      }
+      PresetSafeID preset(driver_, currentSafeId_);
+      ExecuteAttack(m.attacker, m.target, nullptr, nullptr);
+      return 0;
+    }
+    case KVMSG_Attack: {
+      if (server) return 0;
+      std::unique_ptr<AttackRecord> group;
+      EntityID attacker = kNoEntity;
+      EntityID target = kNoEntity;
+      std::unique_ptr<Bullet> shot = ReadAttackMessage(message, length, attacker, target, group);
+      if (shot == nullptr) return 0;
+      ExecuteAttack(attacker, target, std::move(shot), std::move(group));
+      return 0;
+    }
+    case KVMSG_TubeCentersRequest:
+    case KVMSG_TubeCentersCreated:
+      HandleTubeCenters(message, length, sender);
+      return 0;
     case KVMSG_TalkState: {
       int32_t state = 0;
       ReadTalkState(message, size, state, why);
@@ -318,8 +353,8 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       return 0;
     default:
       if (type >= kGameMessageTypeCount) return 0;
-      // Moves, attacks, the mission start, turns, pause, weather, statistics and tube nodes are
-      // carried out by their own protocols.
+      // Moves, attacks, the mission start, turns, pause, weather and statistics are carried out
+      // by their own protocols.
       LogRefused(type, sender, "not carried out by this computer");
       return 0;
   }
@@ -453,6 +488,9 @@ void GameServer::ResetMessages() {
   currentSafeId_ = -1;
   for (auto& hello : savedHellos_) hello.clear();
   for (auto& queue : commandQueues_) queue.clear();
+  for (auto& queue : tubeCommandQueues_) queue.clear();
+  for (auto& queue : tubeQueues_) queue.clear();
+  for (auto& queue : receivedTubes_) queue.clear();
   for (uint32_t& t : lastRefusalLog_) t = 0;
   receivedChat.clear();
   for (int32_t& s : talkStates) s = 0;
@@ -470,7 +508,7 @@ Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
   if (info.templateName == nullptr) return nullptr;
   if (std::string_view(info.templateName) == "TubeCenter") {
     // Tube nodes travel in batches of their own, never as a single creation.
-    LogNet("\nGS: CreateEntity: tube nodes are created through their batches");
+    QueueTubeCenter(info);
     return nullptr;
   }
   CreateEntityMessage m = CreationOf(info);

@@ -1,7 +1,15 @@
 // The game server's network session: its start from the menus, its end, leaving it, and the
 // stop of a game whose other alliance has nobody left. See game_server.h.
+#include <cstdio>
+#include <string>
+
 #include "base/log_manager.h"
+#include "base/text_database.h"
+#include "game/game_state.h"
 #include "net/game_server.h"
+#include "net/net_context.h"
+#include "ui/message_list.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 
@@ -31,8 +39,102 @@ void GameServer::ResetSession() {
   // The statistics' last exchange, the lobby's notice, the turn tracker and the voice channel
   // are ended by their own parts when they are built.
   Disconnect();
+  ClearMoveBookkeeping();
   ResetMessages();
   ClearEntityTable();
+}
+
+namespace {
+
+constexpr size_t kMaxStatusText = 500;
+constexpr float kNetMessageShowTime = 10.0f;
+
+void ShowNetMessage(const char* text) {
+  MessageList& list = NetMessages();
+  list.defaultShowTime = kNetMessageShowTime;
+  list.Add(text);
+}
+
+// "%s %s" of two texts, at most kMaxStatusText characters.
+std::string Joined(const char* a, const char* b) {
+  char text[kMaxStatusText + 1];
+  std::snprintf(text, sizeof text, "%s %s", a ? a : "", b ? b : "");
+  return text;
+}
+
+const char* RecordName(int player) {
+  const PlayerRecord* record = player >= 0 ? GetGameState().Player(player) : nullptr;
+  return record != nullptr ? record->name.c_str() : "";
+}
+
+}  // namespace
+
+void GameServer::OnDriverStatus(int code, int value) {
+  if (GetGameState().appMode != AppMode::Mission || code < 0 || code > 6) return;
+  std::string text;
+  switch (code) {
+    case 0: {
+      text = Texts().Get("nt_BadConn");
+      const int player = driver_ != nullptr && value >= 0 && value < 8 ? driver_->NetIdToPlayer(value) : -1;
+      if (GetMode() == Mode::kServer && player >= 0) {
+        const char* name = driver_->GetPlayerName(player);
+        text = text + " (" + (name ? name : RecordName(player)) + ")";
+      } else if (GetMode() == Mode::kClient && ownTalkState != 0) {
+        // The own voice stops: a bad connection cannot carry it.
+        SetTalkState(0);
+      }
+      break;
+    }
+    case 1:
+      text = Texts().Get("nt_CreateNewServer");
+      break;
+    case 2:
+      if (value == -1) break;
+      text = Joined(Texts().Get("nt_ConTo"), RecordName(driver_ ? driver_->NetIdToPlayer(value) : -1));
+      break;
+    case 3: {
+      if (value == -1) break;
+      const char* name = driver_ ? driver_->GetNetIdName(value) : nullptr;
+      text = Joined(name ? name : "", Texts().Get("nt_connected"));
+      break;
+    }
+    default: {
+      // 4 and 5 name a net id, 6 a game player.
+      const int player = code == 6 ? value : (driver_ ? driver_->NetIdToPlayer(value) : -1);
+      const char* name = code != 6 && driver_ ? driver_->GetNetIdName(value) : nullptr;
+      OnConnectionLost(name ? name : RecordName(player), player);
+      break;
+    }
+  }
+  if (text.size() > kMaxStatusText) text.resize(kMaxStatusText);
+  if (text.empty()) return;
+  ShowNetMessage(text.c_str());
+  LogNet("GS: Says : %s", text.c_str());
+}
+
+void GameServer::OnConnectionLost(const char* name, int player) {
+  if (!missionRunning) return;
+  if (player >= 0 && player < kNetPlayerSlotCount) netPlayerSlots[player].lost = 1;
+  // The player reports the ends of no more moves.
+  ForgetMoveReports(player);
+  char text[kMaxStatusText + 1];
+  std::snprintf(text, sizeof text, "%s %s %s", Texts().Get("nt_ConWith"), name ? name : "", Texts().Get("nt_lost"));
+  ShowNetMessage(text);
+  GameStateStruct& game = GetGameState();
+  if (game.appMode != AppMode::Mission) return;
+  if (PlayerRecord* record = player >= 0 ? game.Player(player) : nullptr) record->lost = true;
+  Ui().RefreshChatRecipients();
+}
+
+void GameServer::OnDriverPlayerDefeated(int netId) {
+  const int player = driver_ != nullptr ? driver_->NetIdToPlayer(netId) : -1;
+  if (player < 0 || player >= kNetPlayerSlotCount) return;
+  if (hooks_.onPlayerDefeated) hooks_.onPlayerDefeated(player);
+}
+
+void InstallGameServerDriverCallbacks(NetContext& context) {
+  context.status = [](int code, int value) { GetGameServer().OnDriverStatus(code, value); };
+  context.playerLost = [](int netId, int) { GetGameServer().OnDriverPlayerDefeated(netId); };
 }
 
 bool GameServer::CheckAllianceEmpty() {

@@ -112,6 +112,7 @@ class CNetDriver : public INetDriver {
   bool IsServer() const override { return isServer_ != 0; }
   int GetOwnPlayer() const override;
   const char* GetPlayerName(int player) const override;
+  const char* GetNetIdName(int netId) const override;
   // "a.b.c.d" of an address (0: the own one), in one buffer of the driver.
   const char* GetAddressText(uint32_t address);
   int GetClientCount() const override;
