@@ -70,6 +70,7 @@ void ResetGameServer() {
   server.ResetStatistics();
   server.ClearReservations();
   server.ClearMoveBookkeeping();
+  server.ClearTurnsAndPause();
   server.ResetMessages();
 }
 

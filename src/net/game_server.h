@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "net/loopback_queue.h"
 #include "net/move_reservations.h"
 #include "net/net_services.h"
+#include "net/turn_tracker.h"
 
 namespace kvz {
 
@@ -191,6 +193,32 @@ class GameServer : public GameServerServices {
   // The computer players still in the game whose alliance is not the local player's.
   int CountOtherAlliancePlayers() const;
   bool ownTurnDone = false;  // a network client declared its turn done
+  // A network game's turn ended before the server had its tracker (carried out when the session
+  // is ready); a client's forced end, carried out should it become the server.
+  bool endTurnPending = false;
+  bool forcedTurnEndPending = false;
+  // The server's turn tracker, made anew from the connected and computer players 0-7 by their
+  // slots' alliances.
+  void BuildTurnTracker();
+  const TurnTracker* Tracker() const { return turnTracker_ ? &*turnTracker_ : nullptr; }
+  // The server: once every member of the alliance with the turn declared, the turn passes on
+  // every computer.
+  void CheckAllianceDone();
+
+  // -------------------------------------------------------------- pause
+  // The server pauses every computer (a client asks the server to).
+  void RequestPause();
+  void PauseAll();
+  void ContinueAll();
+  // This computer is ready to go on: the server counts it, a client tells the server. Once every
+  // computer of the session reported, the game goes on.
+  void ReportReady();
+  // Every Update of the server while the mission runs: a pause requested more than 5 s ago with
+  // no move under way asks every computer whether it is ready.
+  void PeriodicChecks();
+  static constexpr uint32_t kPauseReadyDelayMs = 5000;
+  bool pauseRequested = false;
+  uint32_t pauseRequestTime = 0;
   // Single player: the computer players of the other alliance and how many of them ended their
   // turn. The count is taken again at every turn start, so that a defeated player is not
   // waited for.
@@ -287,6 +315,8 @@ class GameServer : public GameServerServices {
   void EndMove(EntityID id, int player) override;
   // A player who left reports no more ends: the moves that waited only for him are done.
   void ForgetMoveReports(int player);
+  // The turn tracker is gone and no pause waits (a new session).
+  void ClearTurnsAndPause();
   // A client's move sent to the server and not answered yet.
   struct PendingMoveRequest {
     EntityID id = kNoEntity;
@@ -430,6 +460,13 @@ class GameServer : public GameServerServices {
   void MoveUnitClient(Entity& unit, std::unique_ptr<FRPath> path, int32_t argument);
   void MoveUnitServer(Entity& unit, std::unique_ptr<FRPath> path, int32_t argument);
   void AddMoveCompletion(EntityID id);
+  // The computers of the session as game players (bits 0-7): the own one and each connected
+  // human player's.
+  uint8_t SessionComputers() const;
+  void EndTurnNetwork(bool forced, int player);
+  // A computer's ready report (-1: none, only the check); a departed one is no longer awaited.
+  void ReadyReportOf(int player);
+  void ForgetReadyReport(int player);
   void DropPendingMove(EntityID id);
   // Sends a message that announces a carried-out request with that request's SafeID (-1: a new
   // one).
@@ -470,6 +507,10 @@ class GameServer : public GameServerServices {
     EntityID attacker = kNoEntity;
   };
   AttackGroupRecord attackGroup_;
+  std::optional<TurnTracker> turnTracker_;
+  // The computers whose ready report the pause waits for, and those that reported.
+  uint8_t readyExpected_ = 0;
+  uint8_t readyReported_ = 0;
 };
 
 GameServer& GetGameServer();

@@ -144,6 +144,7 @@ int GameServer::Update() {
       const int code = driver_->Update(event);
       if (code != 0) LogNet("\nGS: driver event %d", code);
     }
+    PeriodicChecks();
     result = DispatchMessages();
   }
   // Nested calls (the barrier waits) give the caller back its own value; the game's own calls
@@ -308,6 +309,31 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       ExecuteAttack(attacker, target, std::move(shot), std::move(group));
       return 0;
     }
+    case KVMSG_TurnControl: {
+      if (server) {
+        if (turnTracker_) turnTracker_->Toggle(sender, GetGameState().allianceWithTurn);
+        CheckAllianceDone();
+        return 0;
+      }
+      uint8_t alliance = 0;
+      ReadTurnControl(message, size, alliance, why);
+      forcedTurnEndPending = false;
+      StartTurn(alliance, false);
+      return 0;
+    }
+    case KVMSG_PauseAll:
+    case KVMSG_ContinueAll:
+      if (!server) paused = type == KVMSG_PauseAll;
+      return 0;
+    case KVMSG_ReadyCheck:
+      if (!server) ReportReady();
+      return 0;
+    case KVMSG_ClientReady:
+      if (server) ReadyReportOf(sender);
+      return 0;
+    case KVMSG_PauseRequest:
+      if (server) RequestPause();
+      return 0;
     case KVMSG_TubeCentersRequest:
     case KVMSG_TubeCentersCreated:
       HandleTubeCenters(message, length, sender);
@@ -353,8 +379,7 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       return 0;
     default:
       if (type >= kGameMessageTypeCount) return 0;
-      // Moves, attacks, the mission start, turns, pause, weather and statistics are carried out
-      // by their own protocols.
+      // The mission start, weather and statistics are carried out by their own protocols.
       LogRefused(type, sender, "not carried out by this computer");
       return 0;
   }

@@ -129,17 +129,20 @@ int GameServer::SendAnnouncement(const std::vector<uint8_t>& message, int destin
   return sent;
 }
 
-void GameServer::AddMoveCompletion(EntityID id) {
-  // Every computer of the session reports the end of the move it plays: the own one and each
-  // connected human player's.
-  uint8_t reporters = 0;
+uint8_t GameServer::SessionComputers() const {
+  uint8_t computers = 0;
   const int own = OwnPlayer();
   for (int p = 0; p < kNetPlayerSlotCount; ++p) {
     const bool connected = driver_ != nullptr && driver_->IsPlayerConnected(p) && !netPlayerSlots[p].lost;
-    if (p == own || (connected && !IsComputerPlayer(p))) reporters |= static_cast<uint8_t>(1u << p);
+    if (p == own || (connected && !IsComputerPlayer(p))) computers |= static_cast<uint8_t>(1u << p);
   }
+  return computers;
+}
+
+void GameServer::AddMoveCompletion(EntityID id) {
+  // Every computer of the session reports the end of the move it plays.
   std::erase_if(moveCompletions_, [id](const MoveCompletion& c) { return c.id == id; });
-  moveCompletions_.push_back({id, reporters});
+  moveCompletions_.push_back({id, SessionComputers()});
 }
 
 void GameServer::DropPendingMove(EntityID id) {

@@ -36,10 +36,11 @@ bool GameServer::Disconnect() {
 }
 
 void GameServer::ResetSession() {
-  // The statistics' last exchange, the lobby's notice, the turn tracker and the voice channel
-  // are ended by their own parts when they are built.
+  // The statistics' last exchange, the lobby's notice and the voice channel are ended by their
+  // own parts when they are built.
   Disconnect();
   ClearMoveBookkeeping();
+  ClearTurnsAndPause();
   ResetMessages();
   ClearEntityTable();
 }
@@ -115,8 +116,9 @@ void GameServer::OnDriverStatus(int code, int value) {
 void GameServer::OnConnectionLost(const char* name, int player) {
   if (!missionRunning) return;
   if (player >= 0 && player < kNetPlayerSlotCount) netPlayerSlots[player].lost = 1;
-  // The player reports the ends of no more moves.
+  // The player reports the ends of no more moves, and is not asked whether he is ready.
   ForgetMoveReports(player);
+  ForgetReadyReport(player);
   char text[kMaxStatusText + 1];
   std::snprintf(text, sizeof text, "%s %s %s", Texts().Get("nt_ConWith"), name ? name : "", Texts().Get("nt_lost"));
   ShowNetMessage(text);

@@ -337,5 +337,86 @@ TEST_F(GameServerNetworkTest, DefeatsOfANetworkGame) {
   EXPECT_EQ(g_localDefeats, 1);
 }
 
+// The server passes the turn of an alliance once every member declared; a second declaration
+// withdraws the first; an alliance without members loses its turn at once; only the server's
+// forced end changes the turn.
+TEST_F(GameServerNetworkTest, TheServerPassesTheTurnWhenTheWholeAllianceDeclared) {
+  LogCapture log;
+  GameStateStruct& game = GetGameState();
+  for (int p = 0; p < 4; ++p) {
+    game.Player(p)->control = kPlayerHuman;
+    game.Player(p)->alliance = p == 3 ? 1 : 0;
+    server_.netPlayerSlots[p].alliance = static_cast<uint8_t>(game.Player(p)->alliance);
+    server_.netPlayerSlots[p].present = 1;
+  }
+  game.Player(3)->control = kPlayerComputer;
+  server_.computerPlayers[0] = 3;
+  game.allianceWithTurn = 0;
+  Be(true, 0);
+  driver_.players = 3;
+  // Before the tracker exists an end waits.
+  server_.EndTurn(false, -1);
+  EXPECT_TRUE(server_.endTurnPending);
+  server_.BuildTurnTracker();
+  ASSERT_NE(server_.Tracker(), nullptr);
+  EXPECT_EQ(server_.Tracker()->MemberCount(0), 3);
+  EXPECT_EQ(server_.Tracker()->MemberCount(1), 1);
+
+  server_.EndTurn(false, -1);
+  driver_.Put(WriteTurnControl(0), 1);
+  driver_.Put(WriteTurnControl(0), 1);  // withdrawn
+  driver_.Put(WriteTurnControl(0), 2);
+  server_.Update();
+  EXPECT_EQ(game.allianceWithTurn, 0);
+  EXPECT_TRUE(driver_.sent.empty());
+  driver_.Put(WriteTurnControl(0), 1);
+  server_.Update();
+  EXPECT_EQ(game.allianceWithTurn, 1);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteTurnControl(0));
+  EXPECT_EQ(driver_.sent[0].destination, 1000);
+  // The declarations start afresh with the next turn.
+  EXPECT_FALSE(server_.Tracker()->AllDone(0));
+
+  // A client's forced end changes nothing; the server's announcement does.
+  Be(false, 1);
+  driver_.sent.clear();
+  server_.EndTurn(true, -1);
+  EXPECT_TRUE(server_.forcedTurnEndPending);
+  EXPECT_EQ(game.allianceWithTurn, 1);
+  EXPECT_TRUE(driver_.sent.empty());
+  driver_.Put(WriteTurnControl(1), 0);
+  server_.Update();
+  EXPECT_EQ(game.allianceWithTurn, 0);
+  EXPECT_FALSE(server_.forcedTurnEndPending);
+  // A client declares only in its own alliance's turn.
+  driver_.sent.clear();
+  server_.EndTurn(false, -1);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].destination, 200);
+  EXPECT_TRUE(server_.ownTurnDone);
+
+  // Without its computer player alliance 1 has nobody: the server's forced end passes the turn
+  // to it and at once back.
+  server_.computerPlayers[0] = -1;
+  Be(true, 0);
+  server_.BuildTurnTracker();
+  server_.EndTurn(true, -1);
+  EXPECT_EQ(game.allianceWithTurn, 0);
+  EXPECT_NE(log.Read("net.log").find("\nBreak turn for alliance 1\n"), std::string::npos);
+}
+
+TEST(TurnTrackerTest, ALeavingMemberTakesOnlyHisOwnDeclarationAway) {
+  TurnTracker tracker;
+  for (int p : {0, 1, 2}) tracker.Add(p, 0);
+  tracker.Toggle(2, 0);
+  tracker.RemovePlayer(0, 0);  // player 2 moves into his place with his declaration
+  EXPECT_EQ(tracker.MemberCount(0), 2);
+  EXPECT_FALSE(tracker.AllDone(0));
+  tracker.Toggle(1, 0);
+  EXPECT_TRUE(tracker.AllDone(0));
+  EXPECT_TRUE(tracker.AllDone(1));  // no members
+}
+
 }  // namespace
 }  // namespace kvz::test

@@ -495,5 +495,54 @@ TEST_F(NetworkMoveTest, WhilePausedOnlyAMoveFromTheServerIsCarriedOut) {
   server_.paused = false;
 }
 
+// A pause goes on only 5 s after the request, once no move waits for its end reports, and when
+// every computer reported ready (each once).
+TEST_F(NetworkMoveTest, APauseGoesOnWhenNoMoveRunsAndEveryComputerIsReady) {
+  UnitBase* unit = Place("tank", 0, 0, 0);
+  Be(true, 0);
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), kNoEntity);
+  ASSERT_EQ(server_.MoveCompletions().size(), 1u);
+  Be(true, 0);
+  driver_.Put(WriteSignal(KVMSG_PauseRequest), 1);
+  server_.Update();
+  EXPECT_TRUE(server_.paused);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteSignal(KVMSG_PauseAll));
+  // The game's own moves wait; the clock runs past 5 s, but the move has not ended everywhere.
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), kNoEntity);
+  clock_.SetGameTime(6.0f);
+  server_.Update();
+  EXPECT_EQ(driver_.sent.size(), 1u);
+  server_.EndMove(unit->Id(), -1);
+  driver_.Put(WriteMoveNotice(KVMSG_EndMove, unit->Id()), 1);
+  driver_.Put(WriteMoveNotice(KVMSG_EndMove, unit->Id()), 2);
+  server_.Update();
+  EXPECT_TRUE(server_.MoveCompletions().empty());
+  server_.Update();  // the next frame's checks see it
+  ASSERT_EQ(driver_.sent.size(), 2u);
+  EXPECT_EQ(driver_.sent[1].bytes, WriteSignal(KVMSG_ReadyCheck));
+  driver_.Put(WriteSignal(KVMSG_ClientReady), 1);
+  driver_.Put(WriteSignal(KVMSG_ClientReady), 1);
+  server_.Update();
+  EXPECT_TRUE(server_.paused);
+  driver_.Put(WriteSignal(KVMSG_ClientReady), 2);
+  server_.Update();
+  EXPECT_FALSE(server_.paused);
+  EXPECT_EQ(driver_.sent.back().bytes, WriteSignal(KVMSG_ContinueAll));
+
+  // A client pauses, answers the check and goes on as the server says.
+  Be(false, 1);
+  driver_.Put(WriteSignal(KVMSG_PauseAll), 0);
+  server_.Update();
+  EXPECT_TRUE(server_.paused);
+  driver_.Put(WriteSignal(KVMSG_ReadyCheck), 0);
+  driver_.Put(WriteSignal(KVMSG_ContinueAll), 0);
+  server_.Update();
+  EXPECT_FALSE(server_.paused);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteSignal(KVMSG_ClientReady));
+  EXPECT_EQ(driver_.sent[0].destination, 200);
+}
+
 }  // namespace
 }  // namespace kvz::test
