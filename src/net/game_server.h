@@ -110,6 +110,8 @@ class INetDriver {
   virtual void Leave() {}
   virtual void Linger() {}
   virtual void Close() {}
+  // The game players lost at the server's last event 2 (-1 ends the list).
+  virtual const int32_t* LostPlayers() const { return nullptr; }
   // The game player of the server, and the one before the last host change.
   virtual int ServerPlayer() const { return -1; }
   virtual int PreviousServerPlayer() const { return -1; }
@@ -236,6 +238,11 @@ class GameServer : public GameServerServices {
   void GenerWeatherFrame();
   // Draws the records from the current count up to the capacity.
   void GenerateWeatherRecords();
+  // A network server's record of the schedule to every other computer.
+  void SendWeatherRecord(uint32_t index);
+  // A network client's record from the server: a refill of the last index moves the schedule
+  // down one record first, an index beyond the count extends it.
+  void ReceiveWeatherRecord(const WeatherMessage& m);
 
   // -------------------------------------------------------------- mission start
   // The one mission start (saveFolder null for a new game): the scenario selected by name when
@@ -360,6 +367,14 @@ class GameServer : public GameServerServices {
   // no endpoint could be made (the menus then say so). Listening, connecting and names are the
   // menus' part.
   int BeginSession(int mode, int asServer, int flags);
+  // A driver event of Update (step 6): the reactions of the game. -1 when Update goes on, else
+  // the result Update ends with (1: a waiting barrier was released).
+  int HandleDriverEvent(int code, const NetEvent& event);
+  // A player left or was lost: the server no longer waits for his move ends and turn
+  // declaration; the game stops when his alliance has nobody left.
+  void OnPlayerLeft(int player);
+  // 1 the connection was lost, 2 the session is ready.
+  int32_t connectionState = 0;
   // Leaves a running network game (the driver's leave): false when none runs.
   bool Disconnect();
   // Ends any network session; in every mode the entity table is emptied.

@@ -18,6 +18,7 @@
 #include "game/turns.h"
 #include "mission/scripting_services.h"
 #include "net/game_server.h"
+#include "net/net_driver.h"
 #include "net/transport.h"
 #include "platform/sys.h"
 
@@ -139,13 +140,21 @@ int GameServer::Update() {
   if (driver_ != nullptr && driver_->GetState() == 8) driver_->Linger();
   int result = 0;
   if (IsNetworkGame()) {
+    int ended = -1;
     if (driver_ != nullptr) {
       NetEvent event;
       const int code = driver_->Update(event);
-      if (code != 0) LogNet("\nGS: driver event %d", code);
+      if (code != 0) {
+        LogNet("\nGS: driver event %d", code);
+        ended = HandleDriverEvent(code, event);
+      }
     }
-    PeriodicChecks();
-    result = DispatchMessages();
+    if (ended != -1) {
+      result = ended;
+    } else if (IsNetworkGame()) {
+      PeriodicChecks();
+      result = DispatchMessages();
+    }
   }
   // Nested calls (the barrier waits) give the caller back its own value; the game's own calls
   // always find the flag set.
@@ -309,6 +318,13 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       ExecuteAttack(attacker, target, std::move(shot), std::move(group));
       return 0;
     }
+    case KVMSG_ChangeWeather: {
+      if (server) return 0;
+      WeatherMessage m;
+      ReadChangeWeather(message, size, WeatherCapacity(), m, why);
+      ReceiveWeatherRecord(m);
+      return 0;
+    }
     case KVMSG_TurnControl: {
       if (server) {
         if (turnTracker_) turnTracker_->Toggle(sender, GetGameState().allianceWithTurn);
@@ -379,7 +395,7 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       return 0;
     default:
       if (type >= kGameMessageTypeCount) return 0;
-      // The mission start, weather and statistics are carried out by their own protocols.
+      // The mission start and statistics are carried out by their own protocols.
       LogRefused(type, sender, "not carried out by this computer");
       return 0;
   }

@@ -6,8 +6,10 @@
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "game/game_state.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
 #include "net/net_context.h"
+#include "net/net_driver.h"
 #include "ui/message_list.h"
 #include "ui/ui_services.h"
 
@@ -132,6 +134,89 @@ void GameServer::OnDriverPlayerDefeated(int netId) {
   const int player = driver_ != nullptr ? driver_->NetIdToPlayer(netId) : -1;
   if (player < 0 || player >= kNetPlayerSlotCount) return;
   if (hooks_.onPlayerDefeated) hooks_.onPlayerDefeated(player);
+}
+
+void GameServer::OnPlayerLeft(int player) {
+  if (missionRunning && player >= 0 && player < kNetPlayerSlotCount) netPlayerSlots[player].lost = 1;
+  if (GetMode() == Mode::kServer) {
+    // His move ends are reported on his behalf, his turn declaration is not waited for.
+    ForgetMoveReports(player);
+    ForgetReadyReport(player);
+    if (turnTracker_ && player >= 0 && player < kNetPlayerSlotCount) {
+      turnTracker_->RemovePlayer(player, netPlayerSlots[player].alliance);
+      CheckAllianceDone();
+    }
+  }
+  // Before the mission runs no slot is taken yet: a player leaving the setup stops nothing.
+  if (missionRunning) CheckAllianceEmpty();
+}
+
+int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
+  const bool server = GetMode() == Mode::kServer;
+  // A barrier waiting for the players counts a loss as an answer.
+  auto countAnswer = [this]() {
+    if (++receivedCount < expectedCount) return -1;
+    receivedCount = 0;
+    return 1;
+  };
+  switch (code) {
+    case kDriverPlayerLeft:
+      OnPlayerLeft(event.netId);
+      return server ? countAnswer() : -1;
+    case kDriverPlayersLost:
+      if (!server) {
+        connectionState = 1;
+        OnPlayerLeft(event.netId);
+        return -1;
+      }
+      if (const int32_t* lost = driver_->LostPlayers()) {
+        for (int i = 0; i < 7 && lost[i] != -1; ++i) OnPlayerLeft(lost[i]);
+      }
+      if (!IsNetworkGame()) return 0;
+      return countAnswer();
+    case kDriverRefused:
+      ResetSession();
+      driver_->Close();
+      return 0;
+    case kDriverServerLeft:
+    case kDriverNewServer:
+      connectionState = 1;
+      if (!missionRunning) return -1;
+      CheckAllianceEmpty();
+      return 1;
+    case kDriverSessionReady: {
+      connectionState = 2;
+      if (driver_->FirstCreation())
+        for (uint8_t& v : voiceFlags) v = 0;
+      if (missionRunning && CheckAllianceEmpty()) return -1;
+      GameStateStruct& game = GetGameState();
+      if (server) {
+        driver_->SetClosed(false);
+        if (missionRunning) {
+          BuildTurnTracker();
+          if (endTurnPending) {
+            endTurnPending = false;
+            EndTurn(true, -1);
+          }
+        }
+        expectedCount = driver_->GetClientCount();
+        driver_->ClearFirstCreation();
+        if (forcedTurnEndPending) {
+          forcedTurnEndPending = false;
+          EndTurn(true, -1);
+        }
+        return -1;
+      }
+      if (!missionRunning) SendHello();
+      const PlayerRecord* own = game.Player(OwnPlayer());
+      if (own != nullptr && own->alliance == game.allianceWithTurn && ownTurnDone)
+        SendMessage(WriteTurnControl(static_cast<uint8_t>(game.allianceWithTurn)), kToServerPlayer);
+      driver_->ClearFirstCreation();
+      return -1;
+    }
+    default:
+      return -1;
+  }
 }
 
 void InstallGameServerDriverCallbacks(NetContext& context) {

@@ -148,7 +148,7 @@ class CNetDriver : public INetDriver {
   bool FirstCreation() const override { return firstCreation_ != 0; }
   void ClearFirstCreation() override { firstCreation_ = 0; }
   bool SessionRunning() const { return sessionRunning_ != 0; }
-  const int32_t* LostPlayers() const { return lostPlayers_; }
+  const int32_t* LostPlayers() const override { return lostPlayers_; }
 
   // ------------------------------------------------------------ voice
   // The received voice datagrams of a sender net id, in id order, for the voice chat.

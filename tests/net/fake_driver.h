@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/game_server.h"
+#include "net/transport.h"
 
 namespace kvz::test {
 
@@ -61,6 +62,18 @@ class FakeDriver : public INetDriver {
     return netId >= 0 && netId < 8 && !netIdNames[netId].empty() ? netIdNames[netId].c_str() : nullptr;
   }
 
+  int Update(NetEvent& event) override {
+    if (events.empty()) return 0;
+    const auto [code, netId] = events.front();
+    events.pop_front();
+    event.Clear();
+    event.netId = netId;
+    return code;
+  }
+  const int32_t* LostPlayers() const override { return lost; }
+  void SetClosed(bool closed) override { this->closed = closed; }
+  int GetClientCount() const override { return players - 1; }
+
   void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
 
   bool server = false;
@@ -77,6 +90,9 @@ class FakeDriver : public INetDriver {
   int netIdPlayers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   std::string playerNames[8];
   std::string netIdNames[8];
+  std::deque<std::pair<int, int>> events;  // {event code, the event record's net id or player}
+  int32_t lost[7] = {-1, -1, -1, -1, -1, -1, -1};
+  bool closed = true;
 };
 
 }  // namespace kvz::test

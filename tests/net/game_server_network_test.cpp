@@ -406,6 +406,64 @@ TEST_F(GameServerNetworkTest, TheServerPassesTheTurnWhenTheWholeAllianceDeclared
   EXPECT_NE(log.Read("net.log").find("\nBreak turn for alliance 1\n"), std::string::npos);
 }
 
+// A player who leaves is no longer waited for: his alliance's turn passes without him, a barrier
+// counts him as answered, and a game whose other alliance has nobody left stops.
+TEST_F(GameServerNetworkTest, APlayerWhoLeavesIsNoLongerWaitedFor) {
+  LogCapture log;
+  GameStateStruct& game = GetGameState();
+  const int alliances[3] = {0, 0, 1};
+  for (int p = 0; p < 3; ++p) {
+    game.Player(p)->control = kPlayerHuman;
+    game.Player(p)->alliance = alliances[p];
+    server_.netPlayerSlots[p] = {static_cast<uint8_t>(alliances[p]), 1, 0};
+  }
+  SessionSettings().ownAlliance = 0;
+  game.allianceWithTurn = 0;
+  Be(true, 0);
+  driver_.players = 3;
+  // The session becomes ready while the mission runs: the tracker is made, new players are
+  // refused no more.
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  EXPECT_FALSE(driver_.closed);
+  EXPECT_EQ(server_.connectionState, 2);
+  ASSERT_NE(server_.Tracker(), nullptr);
+  EXPECT_EQ(server_.Tracker()->MemberCount(0), 2);
+
+  server_.EndTurn(false, -1);
+  EXPECT_EQ(game.allianceWithTurn, 0);
+  server_.expectedCount = 1;
+  driver_.events.push_back({1, 1});
+  EXPECT_EQ(server_.Update(), 1);  // a waiting barrier is released
+  EXPECT_TRUE(server_.idle);
+  EXPECT_EQ(game.allianceWithTurn, 1);
+  EXPECT_EQ(driver_.sent.back().bytes, WriteTurnControl(0));
+
+  // The last player of the other alliance is lost: the game stops.
+  driver_.lost[0] = 2;
+  driver_.events.push_back({2, -1});
+  EXPECT_EQ(server_.Update(), 0);
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_NE(log.Read("net.log").find("\nGS: 0 players in alliance 1 - game stopped !"), std::string::npos);
+  SessionSettings().ownAlliance = 0;
+}
+
+// After a host change a client declares its turn done again to the new server.
+TEST_F(GameServerNetworkTest, AClientDeclaresItsTurnAgainToTheNewServer) {
+  GameStateStruct& game = GetGameState();
+  game.Player(1)->alliance = 0;
+  game.allianceWithTurn = 0;
+  server_.netPlayerSlots[2] = {1, 1, 0};
+  Be(false, 1);
+  server_.EndTurn(false, -1);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  ASSERT_EQ(driver_.sent.size(), 2u);
+  EXPECT_EQ(driver_.sent[1].bytes, WriteTurnControl(0));
+  EXPECT_EQ(driver_.sent[1].destination, 200);
+}
+
 TEST(TurnTrackerTest, ALeavingMemberTakesOnlyHisOwnDeclarationAway) {
   TurnTracker tracker;
   for (int p : {0, 1, 2}) tracker.Add(p, 0);
