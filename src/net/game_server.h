@@ -1,7 +1,8 @@
-// The one object through which every change shared by all computers passes. This part holds the
-// entity operations in a single-player game and answers for the entity framework's table
-// (entities found by their EntityID); the network side (server and client columns) stands
-// behind the driver seam and is installed by the network code.
+// The one object through which every change shared by all computers passes, in its three modes:
+// a single-player game changes at once; in a network game the server changes and announces, a
+// client asks the server and changes when the announcement comes. It answers for the entity
+// framework's table (entities found by their EntityID) and reaches the other computers through
+// its driver (tests give it a fake one).
 #pragma once
 
 #include <cstddef>
@@ -410,8 +411,9 @@ class GameServer : public GameServerServices {
   // Receives and carries out messages until none waits (step 9 of Update): 1 when a barrier was
   // passed, else 0.
   int DispatchMessages();
-  // The per-frame step of a network game (steps that are built: reservations, lingering, the
-  // messages). The idle flag is 1 on every return; 1 tells a barrier loop it was passed.
+  // The per-frame step: the reservations pruned, a left driver lingering, and in a network game
+  // the driver's event handled, the server's periodic checks and the received messages. The
+  // idle flag is 1 on every return; 1 tells a barrier loop it was passed.
   int Update();
   // A chat line to a game player, 200 or 1000, in every mode. The bytes sent.
   int32_t SendChat(const char* text, int destination);
