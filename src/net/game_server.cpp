@@ -33,18 +33,20 @@
 #include "mission/scripting_services.h"
 #include "ui/ui_services.h"
 #include "units/classes/unit_klaywor.h"
+#include "units/fr_path.h"
 #include "units/stationary_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 
 namespace kvz {
-namespace {
+GameServer::GameServer() = default;
+GameServer::~GameServer() = default;
 
-void NoNetwork(const char* operation) {
-  LogNet("GS: %s: no network game side installed\n", operation);
+void GameServer::ClearMoveBookkeeping() {
+  pendingMoves_.clear();
+  moveCompletions_.clear();
+  attackGroup_ = AttackGroupRecord{};
 }
-
-}  // namespace
 
 GameServer& GetGameServer() {
   static GameServer server;
@@ -60,7 +62,6 @@ void ResetGameServer() {
   server.idle = true;
   server.gameOver = false;
   server.SetDriver(nullptr);
-  server.SetNetwork(nullptr);
   server.Hooks() = GameServerHooks{};
   server.ownTurnDone = false;
   server.otherAlliancePlayers = 0;
@@ -70,6 +71,8 @@ void ResetGameServer() {
   for (NetPlayerSlot& slot : server.netPlayerSlots) slot = NetPlayerSlot{};
   server.ResetStatistics();
   server.ClearReservations();
+  server.ClearMoveBookkeeping();
+  server.ClearTurnsAndPause();
   server.ResetMessages();
 }
 
@@ -215,23 +218,29 @@ int32_t GameServer::EntityCommand(EntityID id, int32_t command, int32_t argument
   return entity ? entity->ApplyNetCommand(command, argument) : 0;
 }
 
-void GameServer::OnKeyEntityLost(Entity* entity) {
-  if (gameOver || entity == nullptr) return;
-  if (IsNetworkGame()) {
-    if (network_) network_->OnKeyEntityLost(entity);
+namespace {
+
+// A player is out of the game: the own player's defeat ends the session for this computer (once
+// per run), another's is only reported.
+void DefeatPlayer(GameServer& server, int owner, bool network) {
+  GameServerHooks& hooks = server.Hooks();
+  const bool local = network ? owner == server.OwnPlayer() : owner == 0;
+  if (!local) {
+    if (hooks.onPlayerDefeated) hooks.onPlayerDefeated(owner);
     return;
   }
-  int owner = EntityIdOwner(entity->Id());
-  if (owner == 0) {
-    if (hooks_.onLocalPlayerDefeated) hooks_.onLocalPlayerDefeated();
-  } else if (hooks_.onPlayerDefeated) {
-    hooks_.onPlayerDefeated(owner);
-  }
+  if (network) server.gameOver = true;
+  if (hooks.onLocalPlayerDefeated) hooks.onLocalPlayerDefeated();
+  if (network) server.ResetSession();
 }
 
-Bullet* GameServerNetwork::AttackUnit(Entity*, Entity*, std::unique_ptr<AttackRecord>) {
-  NoNetwork("AttackUnit");
-  return nullptr;
+}  // namespace
+
+int GameServer::OwnPlayer() const { return driver_ != nullptr ? driver_->GetOwnPlayer() : 0; }
+
+void GameServer::OnKeyEntityLost(Entity* entity) {
+  if (gameOver || entity == nullptr) return;
+  DefeatPlayer(*this, EntityIdOwner(entity->Id()), IsNetworkGame());
 }
 
 // ---------------------------------------------------------------- attacks
@@ -241,12 +250,87 @@ Bullet* GameServer::AttackUnit(Entity* attacker, Entity* target, std::unique_ptr
   const EntityState& s = *attacker->state;
   if (s.energy < s.energyPerAttack || s.actionPoints < s.actionPointsPerAttack) return nullptr;
   if (paused && idle) return nullptr;
-  if (GetMode() != Mode::kSinglePlayer) {
-    if (network_) return network_->AttackUnit(attacker, target, std::move(group));
-    NoNetwork("AttackUnit");
+  const Mode mode = GetMode();
+  if (mode == Mode::kSinglePlayer) return FireShot(attacker, target, std::move(group));
+  const EntityID targetId = target != nullptr ? target->Id() : kNoEntity;
+  if (mode == Mode::kClient) {
+    // One group attack waits for the server's shot at a time.
+    if (group != nullptr && attackGroup_.group == nullptr) {
+      attackGroup_.group = std::move(group);
+      attackGroup_.target = target != nullptr ? targetId : 0;
+      attackGroup_.attacker = attacker->Id();
+    }
+    SendMessage(WriteAttackRequest({attacker->Id(), targetId}), kToServerPlayer);
     return nullptr;
   }
-  return FireShot(attacker, target, std::move(group));
+  // The request's SafeID marks the announcement only, not what the shot sets off.
+  const int32_t announce = driver_ != nullptr ? driver_->PresetSafeID() : -1;
+  if (driver_ != nullptr) driver_->SetPresetSafeID(-1);
+  Bullet* shot = FireShot(attacker, target, std::move(group));
+  if (shot != nullptr) {
+    const uint32_t serverTime = driver_ != nullptr ? driver_->GetServerTime() : 0;
+    if (target != nullptr)
+      LogNet("\nAttack: Unit %x attacked unit %x at servers time %u!\n", attacker->Id(), targetId, serverTime);
+    SendAnnouncement(BuildAttackMessage(attacker->Id(), targetId, *shot), kToAllPlayers, announce);
+  }
+  if (driver_ != nullptr) driver_->SetPresetSafeID(announce);
+  return shot;
+}
+
+std::vector<uint8_t> GameServer::BuildAttackMessage(EntityID attacker, EntityID target, const Bullet& shot) {
+  std::vector<uint8_t> message(kAttackHeaderSize, 0);
+  message[0] = KVMSG_Attack;
+  for (int i = 0; i < 4; ++i) {
+    message[4 + i] = static_cast<uint8_t>(attacker >> (8 * i));
+    message[8 + i] = static_cast<uint8_t>(target >> (8 * i));
+  }
+  const std::vector<uint8_t> payload = shot.Serialize();
+  message.insert(message.end(), payload.begin(), payload.end());
+  return message;
+}
+
+std::unique_ptr<Bullet> GameServer::ReadAttackMessage(const uint8_t* message, int length, EntityID& attacker,
+                                                      EntityID& target, std::unique_ptr<AttackRecord>& group) {
+  AttackMessage m;
+  std::string why;
+  if (!ReadAttack(message, static_cast<size_t>(length), m, why)) return nullptr;
+  attacker = m.attacker;
+  target = m.target;
+  auto shot = std::make_unique<Bullet>();
+  if (!shot->Deserialize(message + kAttackHeaderSize, static_cast<size_t>(length) - kAttackHeaderSize, &why)) {
+    LogNet("\nGS: KVMSG_Attack of 0x%08x refused: %s", m.attacker, why.c_str());
+    return nullptr;
+  }
+  const EntityID recordedTarget = m.target == kNoEntity ? 0 : m.target;
+  if (attackGroup_.group != nullptr && attackGroup_.attacker == m.attacker && attackGroup_.target == recordedTarget) {
+    group = std::move(attackGroup_.group);
+    attackGroup_ = AttackGroupRecord{};
+  }
+  return shot;
+}
+
+void GameServer::ExecuteAttack(EntityID attackerId, EntityID targetId, std::unique_ptr<Bullet> shot,
+                               std::unique_ptr<AttackRecord> group) {
+  Entity* attacker = FindEntity(attackerId);
+  Entity* target = FindEntity(targetId);
+  if (shot == nullptr) {
+    // A client's request: carried out by the server as its own attack.
+    if (attacker != nullptr && target != nullptr) AttackUnit(attacker, target, nullptr);
+    return;
+  }
+  const uint32_t serverTime = driver_ != nullptr ? driver_->GetServerTime() : 0;
+  if (target == nullptr) {
+    shot->SetStartTime(GetEntityServices().GetGameTime());
+    GetBulletList().Add(std::move(shot));
+    LogNet("\nAttack: Unit exploded at servers time %u!\n", serverTime);
+    return;
+  }
+  if (attacker == nullptr) return;
+  Bullet* fired = shot.release();
+  if (group != nullptr) fired->SetAttackRecord(std::move(group));
+  UnitFramework().StartAttack(*attacker, fired, target);
+  PlayerCommands().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, fired->GetShotId());
+  LogNet("\nAttack: Unit %x attacked unit %x at servers time %u!\n", attackerId, targetId, serverTime);
 }
 
 Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
@@ -269,8 +353,19 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
 }
 
 void GameServer::CheckPlayerEliminated(Entity* entity) {
-  // Only network games eliminate players whose last unit or building is gone.
-  if (IsNetworkGame() && network_ && entity) network_->CheckPlayerEliminated(entity);
+  // Only combat games eliminate a player whose last unit and building are gone.
+  if (!IsNetworkGame() || entity == nullptr || gameOver || combatMode_ != kCombatModeCombat) return;
+  const int owner = EntityIdOwner(entity->Id());
+  const bool connected = driver_ != nullptr && driver_->IsPlayerConnected(owner);
+  if (!connected && !IsComputerPlayer(owner)) return;
+  const PlayerRecord* record = GetGameState().Player(owner);
+  if (record == nullptr) return;
+  for (const Entity* e = record->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (e == entity) continue;
+    const int32_t category = e->Category();
+    if (category == kCategoryBuilding || category == kCategoryUnit) return;
+  }
+  DefeatPlayer(*this, owner, true);
 }
 
 // ---------------------------------------------------------------- mission start

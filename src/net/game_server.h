@@ -1,12 +1,14 @@
-// The one object through which every change shared by all computers passes. This part holds the
-// entity operations in a single-player game and answers for the entity framework's table
-// (entities found by their EntityID); the network side (server and client columns) stands
-// behind the driver seam and is installed by the network code.
+// The one object through which every change shared by all computers passes, in its three modes:
+// a single-player game changes at once; in a network game the server changes and announces, a
+// client asks the server and changes when the announcement comes. It answers for the entity
+// framework's table (entities found by their EntityID) and reaches the other computers through
+// its driver (tests give it a fake one).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,13 @@
 #include "net/loopback_queue.h"
 #include "net/move_reservations.h"
 #include "net/net_services.h"
+#include "net/turn_tracker.h"
 
 namespace kvz {
 
 class Entity;
 class Bullet;
+class NetContext;
 class UnitTemplate;
 class FRPath;
 struct AttackRecord;
@@ -95,6 +99,8 @@ class INetDriver {
   virtual int NetIdToPlayer(int) const { return -1; }
   virtual int PlayerToNetId(int) const { return -1; }
   virtual const char* GetPlayerName(int) const { return nullptr; }
+  // The name a net id has in the transport's name table, null when it has none.
+  virtual const char* GetNetIdName(int) const { return nullptr; }
   virtual int GetClientCount() const { return 0; }
   virtual int GetPlayerCount() const { return 0; }
   virtual void SetMaxPlayers(int) {}
@@ -105,31 +111,14 @@ class INetDriver {
   virtual void Leave() {}
   virtual void Linger() {}
   virtual void Close() {}
+  // The game players lost at the server's last event 2 (-1 ends the list).
+  virtual const int32_t* LostPlayers() const { return nullptr; }
   // The game player of the server, and the one before the last host change.
   virtual int ServerPlayer() const { return -1; }
   virtual int PreviousServerPlayer() const { return -1; }
   // Set until the game server has handled the first session-ready event.
   virtual bool FirstCreation() const { return false; }
   virtual void ClearFirstCreation() {}
-};
-
-// The network columns not built yet (eliminations, moves, attacks). The network code installs
-// them; a network game without them changes nothing and logs why.
-class GameServerNetwork {
- public:
-  virtual ~GameServerNetwork() = default;
-  // A deleted entity of a player in a network game: the elimination check.
-  virtual void CheckPlayerEliminated(Entity* entity) = 0;
-  // The economy HQ of a player was lost in a network game.
-  virtual void OnKeyEntityLost(Entity* entity) = 0;
-  // An attack in a network game: the server fires and sends the shot, a client asks the server.
-  // Without the network side nothing is fired.
-  virtual Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
-  // A move in a network game: the server checks and sends it, a client asks the server. Without
-  // the network side nothing moves.
-  virtual void MoveUnit(Entity* unit, std::unique_ptr<FRPath> path, EntityID enter);
-  // The end of a move in a network game, reported to the server.
-  virtual void EndMove(EntityID id, int player);
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -151,8 +140,8 @@ class GameServer : public GameServerServices {
  public:
   enum class Mode { kSinglePlayer, kServer, kClient };
 
-  GameServer() = default;
-  ~GameServer() override = default;
+  GameServer();
+  ~GameServer() override;
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
@@ -164,7 +153,6 @@ class GameServer : public GameServerServices {
   bool IsNetworkGame() const { return NetworkGameFlag() != 0; }
   void SetDriver(INetDriver* driver) { driver_ = driver; }
   INetDriver* Driver() const { return driver_; }
-  void SetNetwork(GameServerNetwork* network) { network_ = network; }
   GameServerHooks& Hooks() { return hooks_; }
 
   bool missionRunning = false;
@@ -208,6 +196,32 @@ class GameServer : public GameServerServices {
   // The computer players still in the game whose alliance is not the local player's.
   int CountOtherAlliancePlayers() const;
   bool ownTurnDone = false;  // a network client declared its turn done
+  // A network game's turn ended before the server had its tracker (carried out when the session
+  // is ready); a client's forced end, carried out should it become the server.
+  bool endTurnPending = false;
+  bool forcedTurnEndPending = false;
+  // The server's turn tracker, made anew from the connected and computer players 0-7 by their
+  // slots' alliances.
+  void BuildTurnTracker();
+  const TurnTracker* Tracker() const { return turnTracker_ ? &*turnTracker_ : nullptr; }
+  // The server: once every member of the alliance with the turn declared, the turn passes on
+  // every computer.
+  void CheckAllianceDone();
+
+  // -------------------------------------------------------------- pause
+  // The server pauses every computer (a client asks the server to).
+  void RequestPause();
+  void PauseAll();
+  void ContinueAll();
+  // This computer is ready to go on: the server counts it, a client tells the server. Once every
+  // computer of the session reported, the game goes on.
+  void ReportReady();
+  // Every Update of the server while the mission runs: a pause requested more than 5 s ago with
+  // no move under way asks every computer whether it is ready.
+  void PeriodicChecks();
+  static constexpr uint32_t kPauseReadyDelayMs = 5000;
+  bool pauseRequested = false;
+  uint32_t pauseRequestTime = 0;
   // Single player: the computer players of the other alliance and how many of them ended their
   // turn. The count is taken again at every turn start, so that a defeated player is not
   // waited for.
@@ -225,6 +239,11 @@ class GameServer : public GameServerServices {
   void GenerWeatherFrame();
   // Draws the records from the current count up to the capacity.
   void GenerateWeatherRecords();
+  // A network server's record of the schedule to every other computer.
+  void SendWeatherRecord(uint32_t index);
+  // A network client's record from the server: a refill of the last index moves the schedule
+  // down one record first, an index beyond the count extends it.
+  void ReceiveWeatherRecord(const WeatherMessage& m);
 
   // -------------------------------------------------------------- mission start
   // The one mission start (saveFolder null for a new game): the scenario selected by name when
@@ -279,6 +298,17 @@ class GameServer : public GameServerServices {
   // gains its experience; an explosion without a target is stamped with the game time and put
   // into flight. The shot, which the bullet list owns once it flies.
   Bullet* FireShot(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  // KVMSG_Attack of a shot: the attacker, the target (-1 none) and the serialised shot.
+  static std::vector<uint8_t> BuildAttackMessage(EntityID attacker, EntityID target, const Bullet& shot);
+  // The shot of a received KVMSG_Attack (null when it is refused) with its attacker and target,
+  // and the waiting group of this attacker and target, when there is one, into `group`.
+  std::unique_ptr<Bullet> ReadAttackMessage(const uint8_t* message, int length, EntityID& attacker, EntityID& target,
+                                            std::unique_ptr<AttackRecord>& group);
+  // Without a shot (a client's request on the server): the attack when both are found. With
+  // one (the server's shot on a client): the attacker plays it at the target, or it explodes
+  // where it is when the target is not found.
+  void ExecuteAttack(EntityID attacker, EntityID target, std::unique_ptr<Bullet> shot,
+                     std::unique_ptr<AttackRecord> group);
 
   // -------------------------------------------------------------- moves
   // The unit moves along the path (null: no path was found), which the call owns; `enter` is
@@ -288,7 +318,28 @@ class GameServer : public GameServerServices {
   // local player's selection).
   void MoveUnit(Entity* unit, FRPath* path, EntityID enter) override;
   // A unit's move has ended (player -1: on this computer); its reservation is released.
+  // A network client sends the end to the server; the server counts the reports (player -1:
+  // its own) and frees the cells once every computer of the session reported.
   void EndMove(EntityID id, int player) override;
+  // A player who left reports no more ends: the moves that waited only for him are done.
+  void ForgetMoveReports(int player);
+  // The turn tracker is gone and no pause waits (a new session).
+  void ClearTurnsAndPause();
+  // A client's move sent to the server and not answered yet.
+  struct PendingMoveRequest {
+    EntityID id = kNoEntity;
+    int32_t argument = 0;
+    std::unique_ptr<FRPath> path;
+  };
+  // The server's move under way: the players (bits 0-7) whose end report is still missing.
+  struct MoveCompletion {
+    EntityID id = kNoEntity;
+    uint8_t reporters = 0;
+  };
+  const std::vector<PendingMoveRequest>& PendingMoves() const { return pendingMoves_; }
+  const std::vector<MoveCompletion>& MoveCompletions() const { return moveCompletions_; }
+  // No move waits for an answer or an end report, and no group attack for its shot.
+  void ClearMoveBookkeeping();
 
   // -------------------------------------------------------------- move reservations
   // The cell (16 x 16 world units: two grid units) of a world position.
@@ -317,12 +368,29 @@ class GameServer : public GameServerServices {
   // no endpoint could be made (the menus then say so). Listening, connecting and names are the
   // menus' part.
   int BeginSession(int mode, int asServer, int flags);
+  // A driver event of Update (step 6): the reactions of the game. -1 when Update goes on, else
+  // the result Update ends with (1: a waiting barrier was released).
+  int HandleDriverEvent(int code, const NetEvent& event);
+  // A player left or was lost: the server no longer waits for his move ends and turn
+  // declaration; the game stops when his alliance has nobody left.
+  void OnPlayerLeft(int player);
+  // 1 the connection was lost, 2 the session is ready.
+  int32_t connectionState = 0;
   // Leaves a running network game (the driver's leave): false when none runs.
   bool Disconnect();
   // Ends any network session; in every mode the entity table is emptied.
   void ResetSession();
   // Without a player left in the other alliance the game stops (logged, session reset): true.
   bool CheckAllianceEmpty();
+  // The driver's status report (code 0-6 with a net id or player): while a mission is shown, a
+  // line of the network messages ("GS: Says : %s" in the network log); the losses of a
+  // connection go to OnConnectionLost.
+  void OnDriverStatus(int code, int value);
+  // The connection to a game player was lost while the mission runs: the slot and the player's
+  // record are marked lost, the network messages say so and the chat recipients are rebuilt.
+  void OnConnectionLost(const char* name, int player);
+  // The driver's report of a player gone for good (a net id): that game player is defeated.
+  void OnDriverPlayerDefeated(int netId);
 
   // -------------------------------------------------------------- game messages
   // Sends a game message to a game player, 200 (the server) or 1000 (every other computer); with
@@ -343,8 +411,9 @@ class GameServer : public GameServerServices {
   // Receives and carries out messages until none waits (step 9 of Update): 1 when a barrier was
   // passed, else 0.
   int DispatchMessages();
-  // The per-frame step of a network game (steps that are built: reservations, lingering, the
-  // messages). The idle flag is 1 on every return; 1 tells a barrier loop it was passed.
+  // The per-frame step: the reservations pruned, a left driver lingering, and in a network game
+  // the driver's event handled, the server's periodic checks and the received messages. The
+  // idle flag is 1 on every return; 1 tells a barrier loop it was passed.
   int Update();
   // A chat line to a game player, 200 or 1000, in every mode. The bytes sent.
   int32_t SendChat(const char* text, int destination);
@@ -372,16 +441,53 @@ class GameServer : public GameServerServices {
   // The computer players this server hosts (game players), -1 empty.
   int32_t computerPlayers[7] = {-1, -1, -1, -1, -1, -1, -1};
   bool IsComputerPlayer(int player) const;
+  // The own game player of a network game (0 without a driver).
+  int OwnPlayer() const;
   // The message side back to its start: queues, hellos, chat, talking states (a new session).
   void ResetMessages();
   // The weather schedule's capacity the messages are checked against.
   int WeatherCapacity() const;
+
+  // -------------------------------------------------------------- tube nodes and their commands
+  // A network game's tube node is queued, not created: a client's in its own queue, the
+  // server's in the owner's (sent by SendTubeCenters).
+  void QueueTubeCenter(const EntityCreateInfo& info);
+  // The queued tube nodes of a player (-1 the own one): a client asks the server in parts of at
+  // most 63 records; the server creates them and announces the created ones in parts of at most
+  // 53. The queue is emptied.
+  void SendTubeCenters(int player);
+  // Makes one tube node of a player: the server with the id it allocates (written into the
+  // record), a client with the id the record carries. The entity, null when none was made.
+  Entity* CreateTubeCenter(TubeCenterRecord& record, int player);
+  // A tube node's command: at once in single player, else queued for the player's (-1 own)
+  // next command batch.
+  void ChangeTubeParamsDWORD(EntityID id, int32_t command, int32_t argument, int player);
+  // Sends the player's (-1 own) queued tube commands as command batches (to every computer
+  // from the server, to the server from a client) unless a received message is being handled;
+  // the queue is emptied either way. Nothing in single player.
+  void SetLastCHParamFlag(int player);
 
  private:
   void HandleHello(const uint8_t* message, int length, int sender);
   // The template of a received creation, null (logged) for an unknown type code or upgrade level.
   const UnitTemplate* KnownTemplate(const CreateEntityMessage& m, int type, int sender);
   void HandleCommandBatch(const uint8_t* message, int length, int sender);
+  void HandleTubeCenters(const uint8_t* message, int length, int sender);
+  void HandleMoveMessage(const uint8_t* message, int length, int sender);
+  void MoveUnitClient(Entity& unit, std::unique_ptr<FRPath> path, int32_t argument);
+  void MoveUnitServer(Entity& unit, std::unique_ptr<FRPath> path, int32_t argument);
+  void AddMoveCompletion(EntityID id);
+  // The computers of the session as game players (bits 0-7): the own one and each connected
+  // human player's.
+  uint8_t SessionComputers() const;
+  void EndTurnNetwork(bool forced, int player);
+  // A computer's ready report (-1: none, only the check); a departed one is no longer awaited.
+  void ReadyReportOf(int player);
+  void ForgetReadyReport(int player);
+  void DropPendingMove(EntityID id);
+  // Sends a message that announces a carried-out request with that request's SafeID (-1: a new
+  // one).
+  int SendAnnouncement(const std::vector<uint8_t>& message, int destination, int32_t safeId);
   // The server and client columns of CreateEntity.
   Entity* CreateEntityNetwork(const EntityCreateInfo& info);
   // Logs a refused message at most once a second per sender.
@@ -392,17 +498,36 @@ class GameServer : public GameServerServices {
   // The SafeID of the message being handled (-1 for one of the loopback queue).
   int32_t currentSafeId_ = -1;
   std::vector<uint8_t> savedHellos_[kNetPlayerSlotCount];
+  // Received command batches, gathered per player until their last part.
   std::vector<EntityCommandRecord> commandQueues_[kNetPlayerSlotCount];
+  // Tube commands for the player's next command batch.
+  std::vector<EntityCommandRecord> tubeCommandQueues_[kNetPlayerSlotCount];
+  // Tube nodes to create: a client's own, the server's per player.
+  std::vector<TubeCenterRecord> tubeQueues_[kNetPlayerSlotCount];
+  // A client's received created tube nodes, gathered per player until their last part.
+  std::vector<TubeCenterRecord> receivedTubes_[kNetPlayerSlotCount];
   uint32_t lastRefusalLog_[kNetPlayerSlotCount + 1] = {};
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   INetDriver* driver_ = nullptr;
-  GameServerNetwork* network_ = nullptr;
   GameServerHooks hooks_;
   int32_t combatMode_ = kCombatModeNormal;
   int32_t turnTimeLimit_ = -1;
   PlayerStatistics statistics_[kStatisticsPlayerCount];
   std::vector<MoveReservation> reservations_;
+  std::vector<PendingMoveRequest> pendingMoves_;
+  std::vector<MoveCompletion> moveCompletions_;
+  // A client's group attack waiting for the server's shot (one at a time).
+  struct AttackGroupRecord {
+    std::unique_ptr<AttackRecord> group;
+    EntityID target = kNoEntity;
+    EntityID attacker = kNoEntity;
+  };
+  AttackGroupRecord attackGroup_;
+  std::optional<TurnTracker> turnTracker_;
+  // The computers whose ready report the pause waits for, and those that reported.
+  uint8_t readyExpected_ = 0;
+  uint8_t readyReported_ = 0;
 };
 
 GameServer& GetGameServer();
@@ -412,6 +537,8 @@ void ResetGameServer();
 // computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
 // entity for the elimination check). Done at program start.
 void InstallGameServerEntityHooks();
+// Fills the driver's status and player-lost slots with the game server's handlers.
+void InstallGameServerDriverCallbacks(NetContext& context);
 // Gives the game server the game's reactions to a fallen headquarters (OnLocalPlayerDefeated,
 // OnPlayerDefeated). Done at program start.
 void InstallGameServerResultHooks();

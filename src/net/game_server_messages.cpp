@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "base/log_manager.h"
+#include "entities/bullet.h"
+#include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
@@ -16,6 +18,7 @@
 #include "game/turns.h"
 #include "mission/scripting_services.h"
 #include "net/game_server.h"
+#include "net/net_driver.h"
 #include "net/transport.h"
 #include "platform/sys.h"
 
@@ -137,12 +140,21 @@ int GameServer::Update() {
   if (driver_ != nullptr && driver_->GetState() == 8) driver_->Linger();
   int result = 0;
   if (IsNetworkGame()) {
+    int ended = -1;
     if (driver_ != nullptr) {
       NetEvent event;
       const int code = driver_->Update(event);
-      if (code != 0) LogNet("\nGS: driver event %d", code);
+      if (code != 0) {
+        LogNet("\nGS: driver event %d", code);
+        ended = HandleDriverEvent(code, event);
+      }
     }
-    result = DispatchMessages();
+    if (ended != -1) {
+      result = ended;
+    } else if (IsNetworkGame()) {
+      PeriodicChecks();
+      result = DispatchMessages();
+    }
   }
   // Nested calls (the barrier waits) give the caller back its own value; the game's own calls
   // always find the flag set.
@@ -277,6 +289,71 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
     case KVMSG_EntityCommandBatch:
       HandleCommandBatch(message, length, sender);
       return 0;
+    case KVMSG_MoveRequest:
+    case KVMSG_MovePath:
+    case KVMSG_MoveFailed:
+    case KVMSG_EndMove:
+      HandleMoveMessage(message, length, sender);
+      return 0;
+    case KVMSG_AttackRequest: {
+      if (!server) return 0;
+      AttackRequestMessage m;
+      ReadAttackRequest(message, size, m, why);
+      const Entity* attacker = FindEntity(m.attacker);
+      if (attacker != nullptr && attacker->Owner() != sender) {
+        LogRefused(type, sender, "attack of a unit of player " + std::to_string(attacker->Owner()));
+        return 0;
+      }
+      PresetSafeID preset(driver_, currentSafeId_);
+      ExecuteAttack(m.attacker, m.target, nullptr, nullptr);
+      return 0;
+    }
+    case KVMSG_Attack: {
+      if (server) return 0;
+      std::unique_ptr<AttackRecord> group;
+      EntityID attacker = kNoEntity;
+      EntityID target = kNoEntity;
+      std::unique_ptr<Bullet> shot = ReadAttackMessage(message, length, attacker, target, group);
+      if (shot == nullptr) return 0;
+      ExecuteAttack(attacker, target, std::move(shot), std::move(group));
+      return 0;
+    }
+    case KVMSG_ChangeWeather: {
+      if (server) return 0;
+      WeatherMessage m;
+      ReadChangeWeather(message, size, WeatherCapacity(), m, why);
+      ReceiveWeatherRecord(m);
+      return 0;
+    }
+    case KVMSG_TurnControl: {
+      if (server) {
+        if (turnTracker_) turnTracker_->Toggle(sender, GetGameState().allianceWithTurn);
+        CheckAllianceDone();
+        return 0;
+      }
+      uint8_t alliance = 0;
+      ReadTurnControl(message, size, alliance, why);
+      forcedTurnEndPending = false;
+      StartTurn(alliance, false);
+      return 0;
+    }
+    case KVMSG_PauseAll:
+    case KVMSG_ContinueAll:
+      if (!server) paused = type == KVMSG_PauseAll;
+      return 0;
+    case KVMSG_ReadyCheck:
+      if (!server) ReportReady();
+      return 0;
+    case KVMSG_ClientReady:
+      if (server) ReadyReportOf(sender);
+      return 0;
+    case KVMSG_PauseRequest:
+      if (server) RequestPause();
+      return 0;
+    case KVMSG_TubeCentersRequest:
+    case KVMSG_TubeCentersCreated:
+      HandleTubeCenters(message, length, sender);
+      return 0;
     case KVMSG_TalkState: {
       int32_t state = 0;
       ReadTalkState(message, size, state, why);
@@ -318,8 +395,7 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       return 0;
     default:
       if (type >= kGameMessageTypeCount) return 0;
-      // Moves, attacks, the mission start, turns, pause, weather, statistics and tube nodes are
-      // carried out by their own protocols.
+      // The mission start and statistics are carried out by their own protocols.
       LogRefused(type, sender, "not carried out by this computer");
       return 0;
   }
@@ -453,6 +529,9 @@ void GameServer::ResetMessages() {
   currentSafeId_ = -1;
   for (auto& hello : savedHellos_) hello.clear();
   for (auto& queue : commandQueues_) queue.clear();
+  for (auto& queue : tubeCommandQueues_) queue.clear();
+  for (auto& queue : tubeQueues_) queue.clear();
+  for (auto& queue : receivedTubes_) queue.clear();
   for (uint32_t& t : lastRefusalLog_) t = 0;
   receivedChat.clear();
   for (int32_t& s : talkStates) s = 0;
@@ -470,7 +549,7 @@ Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
   if (info.templateName == nullptr) return nullptr;
   if (std::string_view(info.templateName) == "TubeCenter") {
     // Tube nodes travel in batches of their own, never as a single creation.
-    LogNet("\nGS: CreateEntity: tube nodes are created through their batches");
+    QueueTubeCenter(info);
     return nullptr;
   }
   CreateEntityMessage m = CreationOf(info);

@@ -1,7 +1,17 @@
 // The game server's network session: its start from the menus, its end, leaving it, and the
 // stop of a game whose other alliance has nobody left. See game_server.h.
+#include <cstdio>
+#include <string>
+
 #include "base/log_manager.h"
+#include "base/text_database.h"
+#include "game/game_state.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
+#include "net/net_context.h"
+#include "net/net_driver.h"
+#include "ui/message_list.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 
@@ -28,11 +38,190 @@ bool GameServer::Disconnect() {
 }
 
 void GameServer::ResetSession() {
-  // The statistics' last exchange, the lobby's notice, the turn tracker and the voice channel
-  // are ended by their own parts when they are built.
+  // The statistics' last exchange, the lobby's notice and the voice channel are ended by their
+  // own parts when they are built.
   Disconnect();
+  ClearMoveBookkeeping();
+  ClearTurnsAndPause();
   ResetMessages();
   ClearEntityTable();
+}
+
+namespace {
+
+constexpr size_t kMaxStatusText = 500;
+constexpr float kNetMessageShowTime = 10.0f;
+
+void ShowNetMessage(const char* text) {
+  MessageList& list = NetMessages();
+  list.defaultShowTime = kNetMessageShowTime;
+  list.Add(text);
+}
+
+// "%s %s" of two texts, at most kMaxStatusText characters.
+std::string Joined(const char* a, const char* b) {
+  char text[kMaxStatusText + 1];
+  std::snprintf(text, sizeof text, "%s %s", a ? a : "", b ? b : "");
+  return text;
+}
+
+const char* RecordName(int player) {
+  const PlayerRecord* record = player >= 0 ? GetGameState().Player(player) : nullptr;
+  return record != nullptr ? record->name.c_str() : "";
+}
+
+}  // namespace
+
+void GameServer::OnDriverStatus(int code, int value) {
+  if (GetGameState().appMode != AppMode::Mission || code < 0 || code > 6) return;
+  std::string text;
+  switch (code) {
+    case 0: {
+      text = Texts().Get("nt_BadConn");
+      const int player = driver_ != nullptr && value >= 0 && value < 8 ? driver_->NetIdToPlayer(value) : -1;
+      if (GetMode() == Mode::kServer && player >= 0) {
+        const char* name = driver_->GetPlayerName(player);
+        text = text + " (" + (name ? name : RecordName(player)) + ")";
+      } else if (GetMode() == Mode::kClient && ownTalkState != 0) {
+        // The own voice stops: a bad connection cannot carry it.
+        SetTalkState(0);
+      }
+      break;
+    }
+    case 1:
+      text = Texts().Get("nt_CreateNewServer");
+      break;
+    case 2:
+      if (value == -1) break;
+      text = Joined(Texts().Get("nt_ConTo"), RecordName(driver_ ? driver_->NetIdToPlayer(value) : -1));
+      break;
+    case 3: {
+      if (value == -1) break;
+      const char* name = driver_ ? driver_->GetNetIdName(value) : nullptr;
+      text = Joined(name ? name : "", Texts().Get("nt_connected"));
+      break;
+    }
+    default: {
+      // 4 and 5 name a net id, 6 a game player.
+      const int player = code == 6 ? value : (driver_ ? driver_->NetIdToPlayer(value) : -1);
+      const char* name = code != 6 && driver_ ? driver_->GetNetIdName(value) : nullptr;
+      OnConnectionLost(name ? name : RecordName(player), player);
+      break;
+    }
+  }
+  if (text.size() > kMaxStatusText) text.resize(kMaxStatusText);
+  if (text.empty()) return;
+  ShowNetMessage(text.c_str());
+  LogNet("GS: Says : %s", text.c_str());
+}
+
+void GameServer::OnConnectionLost(const char* name, int player) {
+  if (!missionRunning) return;
+  if (player >= 0 && player < kNetPlayerSlotCount) netPlayerSlots[player].lost = 1;
+  // The player reports the ends of no more moves, and is not asked whether he is ready.
+  ForgetMoveReports(player);
+  ForgetReadyReport(player);
+  char text[kMaxStatusText + 1];
+  std::snprintf(text, sizeof text, "%s %s %s", Texts().Get("nt_ConWith"), name ? name : "", Texts().Get("nt_lost"));
+  ShowNetMessage(text);
+  GameStateStruct& game = GetGameState();
+  if (game.appMode != AppMode::Mission) return;
+  if (PlayerRecord* record = player >= 0 ? game.Player(player) : nullptr) record->lost = true;
+  Ui().RefreshChatRecipients();
+}
+
+void GameServer::OnDriverPlayerDefeated(int netId) {
+  const int player = driver_ != nullptr ? driver_->NetIdToPlayer(netId) : -1;
+  if (player < 0 || player >= kNetPlayerSlotCount) return;
+  if (hooks_.onPlayerDefeated) hooks_.onPlayerDefeated(player);
+}
+
+void GameServer::OnPlayerLeft(int player) {
+  if (missionRunning && player >= 0 && player < kNetPlayerSlotCount) netPlayerSlots[player].lost = 1;
+  if (GetMode() == Mode::kServer) {
+    // His move ends are reported on his behalf, his turn declaration is not waited for.
+    ForgetMoveReports(player);
+    ForgetReadyReport(player);
+    if (turnTracker_ && player >= 0 && player < kNetPlayerSlotCount) {
+      turnTracker_->RemovePlayer(player, netPlayerSlots[player].alliance);
+      CheckAllianceDone();
+    }
+  }
+  // Before the mission runs no slot is taken yet: a player leaving the setup stops nothing.
+  if (missionRunning) CheckAllianceEmpty();
+}
+
+int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
+  const bool server = GetMode() == Mode::kServer;
+  // A barrier waiting for the players counts a loss as an answer.
+  auto countAnswer = [this]() {
+    if (++receivedCount < expectedCount) return -1;
+    receivedCount = 0;
+    return 1;
+  };
+  switch (code) {
+    case kDriverPlayerLeft:
+      OnPlayerLeft(event.netId);
+      return server ? countAnswer() : -1;
+    case kDriverPlayersLost:
+      if (!server) {
+        connectionState = 1;
+        OnPlayerLeft(event.netId);
+        return -1;
+      }
+      if (const int32_t* lost = driver_->LostPlayers()) {
+        for (int i = 0; i < 7 && lost[i] != -1; ++i) OnPlayerLeft(lost[i]);
+      }
+      if (!IsNetworkGame()) return 0;
+      return countAnswer();
+    case kDriverRefused:
+      ResetSession();
+      driver_->Close();
+      return 0;
+    case kDriverServerLeft:
+    case kDriverNewServer:
+      connectionState = 1;
+      if (!missionRunning) return -1;
+      CheckAllianceEmpty();
+      return 1;
+    case kDriverSessionReady: {
+      connectionState = 2;
+      if (driver_->FirstCreation())
+        for (uint8_t& v : voiceFlags) v = 0;
+      if (missionRunning && CheckAllianceEmpty()) return -1;
+      GameStateStruct& game = GetGameState();
+      if (server) {
+        driver_->SetClosed(false);
+        if (missionRunning) {
+          BuildTurnTracker();
+          if (endTurnPending) {
+            endTurnPending = false;
+            EndTurn(true, -1);
+          }
+        }
+        expectedCount = driver_->GetClientCount();
+        driver_->ClearFirstCreation();
+        if (forcedTurnEndPending) {
+          forcedTurnEndPending = false;
+          EndTurn(true, -1);
+        }
+        return -1;
+      }
+      if (!missionRunning) SendHello();
+      const PlayerRecord* own = game.Player(OwnPlayer());
+      if (own != nullptr && own->alliance == game.allianceWithTurn && ownTurnDone)
+        SendMessage(WriteTurnControl(static_cast<uint8_t>(game.allianceWithTurn)), kToServerPlayer);
+      driver_->ClearFirstCreation();
+      return -1;
+    }
+    default:
+      return -1;
+  }
+}
+
+void InstallGameServerDriverCallbacks(NetContext& context) {
+  context.status = [](int code, int value) { GetGameServer().OnDriverStatus(code, value); };
+  context.playerLost = [](int netId, int) { GetGameServer().OnDriverPlayerDefeated(netId); };
 }
 
 bool GameServer::CheckAllianceEmpty() {

@@ -34,12 +34,12 @@ class GameServerTubes final : public TubePieceServer {
   void EntityCommand(Entity* piece, int32_t command, int32_t argument) override {
     GetGameServer().EntityCommand(piece->Id(), command, argument);
   }
-  // Single player: at once. The queue and its batch are the network game's.
-  void ChangeTubeParams(Entity* piece, int32_t command, int32_t argument, int) override {
-    if (GetGameServer().GetMode() == GameServer::Mode::kSinglePlayer) piece->ApplyNetCommand(command, argument);
+  // Single player: at once; a network game queues it for the player's next command batch.
+  void ChangeTubeParams(Entity* piece, int32_t command, int32_t argument, int player) override {
+    GetGameServer().ChangeTubeParamsDWORD(piece->Id(), command, argument, player);
   }
-  void SendTubeCenters(int) override {}
-  void SetLastCHParamFlag(int) override {}
+  void SendTubeCenters(int player) override { GetGameServer().SendTubeCenters(player); }
+  void SetLastCHParamFlag(int player) override { GetGameServer().SetLastCHParamFlag(player); }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The game server's weather: the schedule filled at mission start and refilled once its first
-// record has been passed; see game_server.h.
+// record has been passed; in a network game the server sends every record it makes and the
+// clients keep the schedule from its messages alone. See game_server.h.
 #include <algorithm>
 #include <cstdint>
 
@@ -7,7 +8,9 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/weather.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
+#include "platform/sys.h"
 
 namespace kvz {
 
@@ -27,9 +30,44 @@ void GameServer::GenerateWeatherRecords() {
   game.scheduleStartTime = now;
 }
 
+void GameServer::SendWeatherRecord(uint32_t index) {
+  const GameStateStruct& game = GetGameState();
+  if (index >= game.weatherSchedule.size()) return;
+  const WeatherScheduleEntry& record = game.weatherSchedule[index];
+  SendMessage(WriteChangeWeather({record.windStrength, record.windDirection, record.temperature, record.type,
+                                  record.startTime, static_cast<uint8_t>(index)}),
+              kToAllPlayers);
+}
+
+void GameServer::ReceiveWeatherRecord(const WeatherMessage& m) {
+  GameStateStruct& game = GetGameState();
+  game.scheduleStartTime = GetFrameState().GameTime();
+  const uint32_t capacity = std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
+  const uint32_t index = m.index;
+  if (index >= capacity) return;
+  if (index == capacity - 1 && game.scheduleCount >= capacity) {
+    // The server's refill: the passed first record goes.
+    std::copy(game.weatherSchedule.begin() + 1, game.weatherSchedule.begin() + capacity, game.weatherSchedule.begin());
+    std::copy(game.weatherForecast.begin() + 1, game.weatherForecast.begin() + capacity, game.weatherForecast.begin());
+  }
+  if (index >= game.scheduleCount) game.scheduleCount = index + 1;
+  WeatherScheduleEntry& record = game.weatherSchedule[index];
+  record.windStrength = m.windStrength;
+  record.windDirection = m.windDirection;
+  record.temperature = m.temperature;
+  record.type = m.type;
+  record.startTime = m.time;
+  // Rolled as the server rolled it: with the chance value of its own index.
+  game.RollWeather(index, GetWeatherRollBias(static_cast<int>(index)));
+  LogNet("\n Received KVMSG_ChangeWeather: weather rec index %d, time %d, game time = %f\n", static_cast<int>(index),
+         static_cast<int>(platform::GetTickCount()), m.time);
+}
+
 int GameServer::InitWeather() {
   GameStateStruct& game = GetGameState();
   GenerateWeatherRecords();
+  if (GetMode() == Mode::kServer)
+    for (uint32_t i = 0; i < game.scheduleCount; ++i) SendWeatherRecord(i);
   game.ApplyWeatherChange();
   LogNet("\n\tWeathers: (count is %d)\n\n", static_cast<int>(game.scheduleCount));
   for (uint32_t i = 0; i < game.scheduleCount && i < game.weatherSchedule.size(); ++i) {
@@ -47,7 +85,13 @@ void GameServer::GenerateWeather() {
   GameStateStruct& game = GetGameState();
   const WeatherScheduleEntry* first = game.GetWeatherFrom();
   if (first == nullptr || !(GetFrameState().GameTime() > first->startTime)) return;
-  if (GetMode() != Mode::kClient) GenerWeatherFrame();
+  const Mode mode = GetMode();
+  if (mode != Mode::kClient) GenerWeatherFrame();
+  if (mode == Mode::kServer) {
+    LogNet("\n\nGenerated new weather ! Time = %d , game time = %5.1f, maxcount = %d",
+           static_cast<int>(platform::GetTickCount()), GetFrameState().GameTime(), static_cast<int>(game.scheduleCapacity));
+    if (game.scheduleCount > 0) SendWeatherRecord(game.scheduleCount - 1);
+  }
   game.ApplyWeatherChange();
 }
 

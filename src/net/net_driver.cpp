@@ -463,6 +463,12 @@ const char* CNetDriver::GetPlayerName(int player) const {
   return name ? name->c_str() : nullptr;
 }
 
+const char* CNetDriver::GetNetIdName(int netId) const {
+  if (!endpoint_) return nullptr;
+  const std::string* name = endpoint_->NameOf(netId);
+  return name ? name->c_str() : nullptr;
+}
+
 const char* CNetDriver::GetAddressText(uint32_t address) {
   if (address == 0 && endpoint_) address = endpoint_->OwnAddress();
   const std::string text = platform::net::FormatDottedQuad(address);

@@ -112,6 +112,7 @@ class CNetDriver : public INetDriver {
   bool IsServer() const override { return isServer_ != 0; }
   int GetOwnPlayer() const override;
   const char* GetPlayerName(int player) const override;
+  const char* GetNetIdName(int netId) const override;
   // "a.b.c.d" of an address (0: the own one), in one buffer of the driver.
   const char* GetAddressText(uint32_t address);
   int GetClientCount() const override;
@@ -147,7 +148,7 @@ class CNetDriver : public INetDriver {
   bool FirstCreation() const override { return firstCreation_ != 0; }
   void ClearFirstCreation() override { firstCreation_ = 0; }
   bool SessionRunning() const { return sessionRunning_ != 0; }
-  const int32_t* LostPlayers() const { return lostPlayers_; }
+  const int32_t* LostPlayers() const override { return lostPlayers_; }
 
   // ------------------------------------------------------------ voice
   // The received voice datagrams of a sender net id, in id order, for the voice chat.

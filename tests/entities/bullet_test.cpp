@@ -14,6 +14,7 @@
 #include "entities/tai_unit_list.h"
 #include "entities/weapon_effects.h"
 #include "game/frame_state.h"
+#include "net/fake_driver.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 
@@ -424,6 +425,65 @@ TEST_F(BulletTest, AttackUnitInSinglePlayer) {
   EXPECT_TRUE(GetBulletList().Contains(boom));
   EXPECT_FLOAT_EQ(boom->GetStartTime(), 20.0f);
   EXPECT_EQ(GetBulletList().Count(), 1u);
+}
+
+// In a network game a client asks the server, which fires and sends the shot to every computer
+// with the request's SafeID; the clients play the shot they receive.
+TEST_F(BulletTest, AttackUnitInANetworkGame) {
+  SetGameTime(20.0f);
+  Entity* a = Unit("tank", 1, 0, 0);
+  Entity* t = Unit("tank", 2, 100, 0);
+  a->state->energy = 100;
+  GameServer& server = GetGameServer();
+  FakeDriver driver;
+  driver.players = 3;
+  server.SetDriver(&driver);
+  NetworkGameFlag() = 1;
+  server.missionRunning = true;
+
+  driver.own = 1;
+  auto group = std::make_unique<AttackRecord>();
+  EXPECT_EQ(server.AttackUnit(a, t, std::move(group)), nullptr);
+  EXPECT_EQ(a->state->attack_shot, nullptr);
+  ASSERT_EQ(driver.sent.size(), 1u);
+  const Bytes request = driver.sent[0].bytes;
+  EXPECT_EQ(request, WriteAttackRequest({a->Id(), t->Id()}));
+  EXPECT_EQ(driver.sent[0].destination, 200);
+
+  // The server carries out the request of the attacker's owner only.
+  driver.server = true;
+  driver.own = 0;
+  driver.sent.clear();
+  driver.Put(request, 2, 10);
+  driver.Put(request, 1, 9);
+  server.Update();
+  ASSERT_NE(a->state->attack_shot, nullptr);
+  const int32_t shotId = a->state->attack_shot->GetShotId();
+  // What the shot sets off (the attacker's own changes) goes out under SafeIDs of its own.
+  ASSERT_FALSE(driver.sent.empty());
+  const Sent& announcement = driver.sent.back();
+  const Bytes attack = announcement.bytes;
+  EXPECT_EQ(attack[0], KVMSG_Attack);
+  EXPECT_EQ(attack.size(), 12u + a->state->attack_shot->Serialize().size());
+  EXPECT_EQ(announcement.destination, 1000);
+  EXPECT_EQ(announcement.presetSafeId, 9);
+  for (size_t i = 0; i + 1 < driver.sent.size(); ++i) EXPECT_EQ(driver.sent[i].presetSafeId, -1);
+  EXPECT_EQ(driver.preset, -1);
+
+  // A client plays the server's shot: the same shot at the same target.
+  a->state->attack_shot_held.reset();
+  a->state->attack_shot = nullptr;
+  driver.server = false;
+  driver.own = 2;
+  driver.sent.clear();
+  driver.Put(attack, 0, 7);
+  server.Update();
+  ASSERT_NE(a->state->attack_shot, nullptr);
+  EXPECT_EQ(a->state->attack_shot->GetShotId(), shotId);
+  for (const Sent& sent : driver.sent) EXPECT_NE(sent.bytes[0], KVMSG_Attack);
+
+  NetworkGameFlag() = 0;
+  server.SetDriver(nullptr);
 }
 
 }  // namespace

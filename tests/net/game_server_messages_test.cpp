@@ -15,66 +15,12 @@
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
 #include "game/game_state.h"
+#include "net/fake_driver.h"
 #include "net/game_server.h"
 #include "support/log_capture.h"
 
 namespace kvz::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct Sent {
-  Bytes bytes;
-  int destination;
-  int32_t presetSafeId;
-};
-
-class FakeDriver : public INetDriver {
- public:
-  bool IsServer() const override { return server; }
-  int GetOwnPlayer() const override { return own; }
-  int Send(const uint8_t* message, int length, int destination) override {
-    sent.push_back({Bytes(message, message + length), destination, preset});
-    return length;
-  }
-  int Receive(uint8_t* buffer, int, int& sender) override {
-    if (inbox.empty()) return -1;
-    const auto [bytes, from, safeId] = inbox.front();
-    inbox.pop_front();
-    std::copy(bytes.begin(), bytes.end(), buffer);
-    sender = from;
-    lastSafeId = safeId;
-    return static_cast<int>(bytes.size());
-  }
-  bool HasMessage(int&) override { return !inbox.empty(); }
-  void RelayToOthers(const uint8_t* message, int length, int sender) override {
-    relayed.push_back({Bytes(message, message + length), sender, -1});
-  }
-  void SetPresetSafeID(int32_t id) override { preset = id; }
-  int32_t PresetSafeID() const override { return preset; }
-  int32_t LastReceivedSafeID() const override { return lastSafeId; }
-  int GetPlayerCount() const override { return players; }
-  bool IsPlayerConnected(int player) const override { return player >= 0 && player < players; }
-  int Create(bool resetOnly, bool isServer) override {
-    created.push_back({resetOnly, isServer});
-    return canCreate ? 1 : 0;
-  }
-  void Leave() override { ++leaves; }
-
-  void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
-
-  bool server = false;
-  int own = 0;
-  int players = 2;
-  int32_t preset = -1;
-  int32_t lastSafeId = -1;
-  bool canCreate = true;
-  int leaves = 0;
-  std::vector<std::pair<bool, bool>> created;
-  std::deque<std::tuple<Bytes, int, int32_t>> inbox;
-  std::vector<Sent> sent;
-  std::vector<Sent> relayed;
-};
 
 class GameServerMessagesTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "game/frame_state.h"
 #include "game/rules_fixture.h"
 #include "game/weather.h"
+#include "net/fake_driver.h"
 #include "net/game_server.h"
 
 namespace kvz::test {
@@ -188,6 +189,57 @@ TEST_F(GameServerWeatherTest, ANetworkClientGeneratesNothingAndItsRefillOnlyDrop
   server_.GenerWeatherFrame();
   EXPECT_EQ(game_.scheduleCount, 3u);
   EXPECT_FLOAT_EQ(game_.weatherSchedule[0].startTime, 200.0f);
+  NetworkGameFlag() = 0;
+  server_.SetDriver(nullptr);
+}
+
+// The server sends its four records at the start and the new last one per refill; a client
+// keeps the same schedule from them alone (each computer rolls its own forecast of it).
+TEST_F(GameServerWeatherTest, TheServersRecordsMakeTheClientsSchedule) {
+  FakeDriver driver;
+  driver.server = true;
+  server_.SetDriver(&driver);
+  NetworkGameFlag() = 1;
+  clock_.SetGameTime(50.0f);
+  server_.InitWeather();
+  ASSERT_EQ(driver.sent.size(), 4u);
+  for (uint8_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(driver.sent[i].bytes[24], i);
+    EXPECT_EQ(driver.sent[i].destination, 1000);
+  }
+  clock_.SetGameTime(150.5f);
+  server_.GenerateWeather();
+  ASSERT_EQ(driver.sent.size(), 5u);
+  EXPECT_EQ(driver.sent[4].bytes[24], 3);
+  const std::vector<WeatherScheduleEntry> serverSchedule = game_.weatherSchedule;
+
+  // The client: an empty schedule that the messages fill and the refill moves down once.
+  driver.server = false;
+  driver.own = 1;
+  game_.weatherSchedule.assign(4, WeatherScheduleEntry{});
+  game_.weatherForecast.assign(4, WeatherScheduleEntry{});
+  game_.scheduleCount = 0;
+  clock_.SetGameTime(50.0f);
+  EXPECT_EQ(server_.InitWeather(), 0);
+  for (size_t i = 0; i < 4; ++i) driver.Put(driver.sent[i].bytes, 0);
+  server_.Update();
+  EXPECT_EQ(game_.scheduleCount, 4u);
+  EXPECT_FLOAT_EQ(game_.weatherSchedule[3].startTime, 450.0f);
+  clock_.SetGameTime(150.5f);
+  server_.GenerateWeather();
+  driver.Put(driver.sent[4].bytes, 0);
+  server_.Update();
+  ASSERT_EQ(game_.scheduleCount, 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(game_.weatherSchedule[i].type, serverSchedule[i].type) << i;
+    EXPECT_FLOAT_EQ(game_.weatherSchedule[i].startTime, serverSchedule[i].startTime) << i;
+    EXPECT_NE(game_.weatherForecast[i].type, kWeatherUnfilled) << i;  // rolled here
+  }
+  // An index beyond the count extends the schedule.
+  game_.scheduleCount = 1;
+  driver.Put(driver.sent[2].bytes, 0);
+  server_.Update();
+  EXPECT_EQ(game_.scheduleCount, 3u);
   NetworkGameFlag() = 0;
   server_.SetDriver(nullptr);
 }

@@ -176,15 +176,6 @@ TEST_F(GameServerTest, ValuesAndCommandsReachTheEntityInSinglePlayer) {
   EXPECT_EQ(server_.EntityCommand(tank->Id(), 77, 1), 0);
 }
 
-// The network columns not built yet, as the network code will install them: what reached them.
-class RecordingNetwork : public GameServerNetwork {
- public:
-  void CheckPlayerEliminated(Entity*) override { ++eliminations; }
-  void OnKeyEntityLost(Entity*) override { ++keyLosses; }
-  int eliminations = 0;
-  int keyLosses = 0;
-};
-
 // A driver that keeps what is sent: {bytes, destination}.
 class FakeDriver : public INetDriver {
  public:
@@ -200,9 +191,7 @@ class FakeDriver : public INetDriver {
 
 TEST_F(GameServerTest, NetworkGamesSendTheirSharedChanges) {
   test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-  RecordingNetwork network;
   FakeDriver driver;
-  server_.SetNetwork(&network);
   server_.SetDriver(&driver);
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
   NetworkGameFlag() = 1;
@@ -230,12 +219,6 @@ TEST_F(GameServerTest, NetworkGamesSendTheirSharedChanges) {
   EXPECT_EQ(driver.sent[1].first[12], 1);
   EXPECT_EQ(driver.sent[2].first[12], 2);
   EXPECT_EQ(driver.sent[2].second, 1000);
-  Technology lost;
-  server_.CheckPlayerEliminated(&lost);
-  server_.OnKeyEntityLost(&lost);
-  EXPECT_EQ(network.eliminations, 1);
-  EXPECT_EQ(network.keyLosses, 1);
-
   // The game server keeps no flag of its own: its reset ends the network game for the whole
   // program.
   ResetGameServer();

@@ -15,6 +15,8 @@
 
 #include "ai/ai_services.h"
 #include "entities/entity_world.h"
+#include "net/fake_driver.h"
+#include "net/frpath_codec.h"
 #include "entities/unit_projection.h"
 #include "net/game_server.h"
 #include "support/fake_game_clock.h"
@@ -340,6 +342,206 @@ TEST_F(MoveReservationTest, SinglePlayerMovesRunThroughTheCheck) {
   char line[64];
   std::snprintf(line, sizeof line, "\nMove: Unit %x moves !\n", human->Id());
   EXPECT_NE(log.Read("net.log").find(line), std::string::npos);
+}
+
+// A network game of the server (player 0) and clients 1 and 2 on a recording driver.
+class NetworkMoveTest : public MoveReservationTest {
+ protected:
+  NetworkMoveTest() {
+    GetGameState().Player(1)->control = kPlayerHuman;
+    GetGameState().Player(2)->control = kPlayerHuman;
+    server_.SetDriver(&driver_);
+    driver_.players = 3;
+  }
+  ~NetworkMoveTest() override {
+    NetworkGameFlag() = 0;
+    server_.SetDriver(nullptr);
+  }
+  // Units are made on every computer alike before the mission runs.
+  UnitBase* Place(const char* kind, int player, int x, int z) {
+    server_.missionRunning = false;
+    UnitBase* unit = Spawn(kind, player, x, z);
+    NetworkGameFlag() = 1;
+    server_.missionRunning = true;
+    return unit;
+  }
+  void Be(bool server, int own) {
+    driver_.server = server;
+    driver_.own = own;
+    driver_.sent.clear();
+    driver_.relayed.clear();
+  }
+
+  FakeDriver driver_;
+};
+
+TEST_F(NetworkMoveTest, TheServerDecidesAClientsMoveAndEveryComputerReportsItsEnd) {
+  UnitBase* unit = Place("tank", 1, 0, 0);
+  // The client asks and keeps its path; nothing moves yet.
+  Be(false, 1);
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), 7);
+  EXPECT_FALSE(unit->IsMoving());
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  const Bytes request = driver_.sent[0].bytes;
+  EXPECT_EQ(request[0], KVMSG_MoveRequest);
+  EXPECT_EQ(driver_.sent[0].destination, 200);
+  ASSERT_EQ(server_.PendingMoves().size(), 1u);
+  EXPECT_TRUE(server_.Reservations().empty());
+
+  // The server checks it, starts it, hands it to the others and answers the owner, both with the
+  // request's SafeID; only these announcements carry it.
+  Be(true, 0);
+  driver_.Put(request, 1, 9);
+  server_.Update();
+  EXPECT_TRUE(unit->IsMoving());
+  ASSERT_EQ(driver_.relayed.size(), 1u);
+  EXPECT_EQ(driver_.relayed[0].bytes, request);
+  EXPECT_EQ(driver_.relayed[0].destination, 1);  // to all but the owner
+  EXPECT_EQ(driver_.relayed[0].presetSafeId, 9);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteMovePath(unit->Id(), nullptr));
+  EXPECT_EQ(driver_.sent[0].destination, 1);
+  EXPECT_EQ(driver_.sent[0].presetSafeId, 9);
+  EXPECT_EQ(driver_.preset, -1);
+  ASSERT_EQ(server_.Reservations().size(), 1u);
+  ASSERT_EQ(server_.MoveCompletions().size(), 1u);
+  EXPECT_EQ(server_.MoveCompletions()[0].reporters, 0b111);
+
+  // The cells are free once the server, the owner and the third computer reported the end; a
+  // lost player reports nothing more.
+  server_.EndMove(unit->Id(), -1);
+  driver_.Put(WriteMoveNotice(KVMSG_EndMove, unit->Id()), 1);
+  driver_.Put(WriteMoveNotice(KVMSG_EndMove, unit->Id()), 1);  // once is enough
+  server_.Update();
+  ASSERT_EQ(server_.MoveCompletions().size(), 1u);
+  EXPECT_EQ(server_.MoveCompletions()[0].reporters, 0b100);
+  EXPECT_EQ(server_.Reservations().size(), 1u);
+  server_.OnConnectionLost("two", 2);
+  EXPECT_TRUE(server_.MoveCompletions().empty());
+  EXPECT_TRUE(server_.Reservations().empty());
+
+  // The client starts its own move on the answer, with exactly the path it asked for, and
+  // reports the end to the server.
+  Be(false, 1);
+  unit->state->move_segments.clear();
+  driver_.Put(WriteMovePath(unit->Id(), nullptr), 0, 7);
+  server_.Update();
+  EXPECT_TRUE(unit->IsMoving());
+  EXPECT_TRUE(server_.PendingMoves().empty());
+  server_.EndMove(unit->Id(), -1);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteMoveNotice(KVMSG_EndMove, unit->Id()));
+}
+
+TEST_F(NetworkMoveTest, AShortenedMoveGoesWithItsPathAndARefusedOneFails) {
+  UnitBase* blocker = Place("tank", 0, 48, 0);
+  UnitBase* unit = Place("tank", 1, 0, 24);
+  Be(true, 0);
+  server_.MoveUnit(blocker, MakePath({{kRun, 10, 2}}, 10).release(), kNoEntity);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes[0], KVMSG_MoveRequest);  // the own move goes to all
+  EXPECT_EQ(driver_.sent[0].destination, 1000);
+  EXPECT_EQ(driver_.sent[0].presetSafeId, -1);
+
+  // The client's path runs into the blocker's cells: cut, and the owner gets the cut path.
+  Be(true, 0);
+  std::unique_ptr<FRPath> asked = MakePath({{kRun, 10, 0}}, 10);
+  driver_.Put(ExportFRPath(*asked, unit->Id(), 0), 1, 17);
+  server_.Update();
+  EXPECT_TRUE(unit->IsMoving());
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  MovePathMessage answer;
+  std::string why;
+  ASSERT_TRUE(ReadMovePath(driver_.sent[0].bytes.data(), driver_.sent[0].bytes.size(), answer, why)) << why;
+  EXPECT_TRUE(answer.attached);
+  EXPECT_LT(answer.move.path->GetStepCount(), 10u);
+
+  // A client's move whose first step conflicts is refused: the owner hears so.
+  UnitBase* stuck = Place("tank", 2, 30, 24);
+  Be(true, 0);
+  std::unique_ptr<FRPath> blocked = MakePath({{kRun, 3, 0}}, 3);
+  driver_.Put(ExportFRPath(*blocked, stuck->Id(), 0), 2, 26);
+  // A client asking to move another player's unit is not heard.
+  driver_.Put(ExportFRPath(*MakePath({{kRun, 3, 6}}, 3), blocker->Id(), 0), 2, 34);
+  server_.Update();
+  EXPECT_FALSE(stuck->IsMoving());
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteMoveNotice(KVMSG_MoveFailed, stuck->Id()));
+  EXPECT_EQ(driver_.sent[0].destination, 2);
+  EXPECT_EQ(driver_.sent[0].presetSafeId, 26);
+
+  Be(false, 2);
+  GetGameState().localPlayer = 2;
+  server_.MoveUnit(stuck, MakePath({{kRun, 3, 0}}, 3).release(), kNoEntity);
+  GetGameState().frameFlags &= ~kFrameFlagRefreshSelection;
+  driver_.Put(WriteMoveNotice(KVMSG_MoveFailed, stuck->Id()), 0, 7);
+  server_.Update();
+  EXPECT_TRUE(server_.PendingMoves().empty());
+  EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);
+  EXPECT_FALSE(stuck->IsMoving());
+}
+
+TEST_F(NetworkMoveTest, WhilePausedOnlyAMoveFromTheServerIsCarriedOut) {
+  UnitBase* unit = Place("tank", 2, 0, 0);
+  Be(false, 1);
+  server_.paused = true;
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), kNoEntity);
+  EXPECT_TRUE(driver_.sent.empty());
+  std::unique_ptr<FRPath> path = MakePath({{kRun, 3, 0}}, 3);
+  driver_.Put(ExportFRPath(*path, unit->Id(), 0), 0, 7);
+  server_.Update();
+  EXPECT_TRUE(unit->IsMoving());
+  EXPECT_TRUE(server_.idle);
+  server_.paused = false;
+}
+
+// A pause goes on only 5 s after the request, once no move waits for its end reports, and when
+// every computer reported ready (each once).
+TEST_F(NetworkMoveTest, APauseGoesOnWhenNoMoveRunsAndEveryComputerIsReady) {
+  UnitBase* unit = Place("tank", 0, 0, 0);
+  Be(true, 0);
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), kNoEntity);
+  ASSERT_EQ(server_.MoveCompletions().size(), 1u);
+  Be(true, 0);
+  driver_.Put(WriteSignal(KVMSG_PauseRequest), 1);
+  server_.Update();
+  EXPECT_TRUE(server_.paused);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteSignal(KVMSG_PauseAll));
+  // The game's own moves wait; the clock runs past 5 s, but the move has not ended everywhere.
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), kNoEntity);
+  clock_.SetGameTime(6.0f);
+  server_.Update();
+  EXPECT_EQ(driver_.sent.size(), 1u);
+  server_.EndMove(unit->Id(), -1);
+  driver_.Put(WriteMoveNotice(KVMSG_EndMove, unit->Id()), 1);
+  driver_.Put(WriteMoveNotice(KVMSG_EndMove, unit->Id()), 2);
+  server_.Update();
+  EXPECT_TRUE(server_.MoveCompletions().empty());
+  server_.Update();  // the next frame's checks see it
+  ASSERT_EQ(driver_.sent.size(), 2u);
+  EXPECT_EQ(driver_.sent[1].bytes, WriteSignal(KVMSG_ReadyCheck));
+  driver_.Put(WriteSignal(KVMSG_ClientReady), 1);
+  driver_.Put(WriteSignal(KVMSG_ClientReady), 1);
+  server_.Update();
+  EXPECT_TRUE(server_.paused);
+  driver_.Put(WriteSignal(KVMSG_ClientReady), 2);
+  server_.Update();
+  EXPECT_FALSE(server_.paused);
+  EXPECT_EQ(driver_.sent.back().bytes, WriteSignal(KVMSG_ContinueAll));
+
+  // A client pauses, answers the check and goes on as the server says.
+  Be(false, 1);
+  driver_.Put(WriteSignal(KVMSG_PauseAll), 0);
+  server_.Update();
+  EXPECT_TRUE(server_.paused);
+  driver_.Put(WriteSignal(KVMSG_ReadyCheck), 0);
+  driver_.Put(WriteSignal(KVMSG_ContinueAll), 0);
+  server_.Update();
+  EXPECT_FALSE(server_.paused);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes, WriteSignal(KVMSG_ClientReady));
+  EXPECT_EQ(driver_.sent[0].destination, 200);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// A network driver for game-server tests: it records what is sent (with the SafeID preset at the
+// time) and relayed, and hands over the messages a test puts in as from a game player.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "net/game_server.h"
+#include "net/transport.h"
+
+namespace kvz::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Sent {
+  Bytes bytes;
+  int destination;
+  int32_t presetSafeId;
+};
+
+class FakeDriver : public INetDriver {
+ public:
+  bool IsServer() const override { return server; }
+  int GetOwnPlayer() const override { return own; }
+  int Send(const uint8_t* message, int length, int destination) override {
+    sent.push_back({Bytes(message, message + length), destination, preset});
+    return length;
+  }
+  int Receive(uint8_t* buffer, int, int& sender) override {
+    if (inbox.empty()) return -1;
+    const auto [bytes, from, safeId] = inbox.front();
+    inbox.pop_front();
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    sender = from;
+    lastSafeId = safeId;
+    return static_cast<int>(bytes.size());
+  }
+  bool HasMessage(int&) override { return !inbox.empty(); }
+  void RelayToOthers(const uint8_t* message, int length, int sender) override {
+    relayed.push_back({Bytes(message, message + length), sender, preset});
+  }
+  void SetPresetSafeID(int32_t id) override { preset = id; }
+  int32_t PresetSafeID() const override { return preset; }
+  int32_t LastReceivedSafeID() const override { return lastSafeId; }
+  int GetPlayerCount() const override { return players; }
+  bool IsPlayerConnected(int player) const override { return player >= 0 && player < players; }
+  int Create(bool resetOnly, bool isServer) override {
+    created.push_back({resetOnly, isServer});
+    return canCreate ? 1 : 0;
+  }
+  void Leave() override { ++leaves; }
+  int NetIdToPlayer(int netId) const override { return netId >= 0 && netId < 8 ? netIdPlayers[netId] : -1; }
+  const char* GetPlayerName(int player) const override {
+    return player >= 0 && player < 8 && !playerNames[player].empty() ? playerNames[player].c_str() : nullptr;
+  }
+  const char* GetNetIdName(int netId) const override {
+    return netId >= 0 && netId < 8 && !netIdNames[netId].empty() ? netIdNames[netId].c_str() : nullptr;
+  }
+
+  int Update(NetEvent& event) override {
+    if (events.empty()) return 0;
+    const auto [code, netId] = events.front();
+    events.pop_front();
+    event.Clear();
+    event.netId = netId;
+    return code;
+  }
+  const int32_t* LostPlayers() const override { return lost; }
+  void SetClosed(bool closed) override { this->closed = closed; }
+  int GetClientCount() const override { return players - 1; }
+
+  void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
+
+  bool server = false;
+  int own = 0;
+  int players = 2;
+  int32_t preset = -1;
+  int32_t lastSafeId = -1;
+  bool canCreate = true;
+  int leaves = 0;
+  std::vector<std::pair<bool, bool>> created;
+  std::deque<std::tuple<Bytes, int, int32_t>> inbox;
+  std::vector<Sent> sent;
+  std::vector<Sent> relayed;
+  int netIdPlayers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  std::string playerNames[8];
+  std::string netIdNames[8];
+  std::deque<std::pair<int, int>> events;  // {event code, the event record's net id or player}
+  int32_t lost[7] = {-1, -1, -1, -1, -1, -1, -1};
+  bool closed = true;
+};
+
+}  // namespace kvz::test
