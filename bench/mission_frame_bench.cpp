@@ -16,6 +16,7 @@
 #include "game/weather.h"
 #include "net/game_server.h"
 #include "render/mesh_entity.h"
+#include "render/screen_marks.h"
 #include "ui/window_manager.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
@@ -72,8 +73,13 @@ void BM_MissionFrame1000Entities(benchmark::State& state) {
   state.counters["drawn"] = drawn;
   if (tiles == 0) state.SkipWithError("the frame saw no ground");
   if (game.appMode != AppMode::Mission) state.SkipWithError("the mission did not keep running");
+  // As at the end of a mission: nothing of this run's entities stays in the hover slots and the
+  // screen points, which the next run's first frame would pick from after the scene is gone.
   game.appMode = AppMode::MainMenu;
   game.firstFrameDone = false;
+  game.hoverEntities[0] = game.hoverEntities[1] = nullptr;
+  ResetStatusBarRects();
+  ResetEntityScreenPoints();
   ResetMissionFrame();
 }
 BENCHMARK(BM_MissionFrame1000Entities)->Unit(benchmark::kMicrosecond);

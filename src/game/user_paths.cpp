@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
@@ -236,6 +237,9 @@ int UserPaths::LoadParsed(DefReader& reader) {
     if (node == nullptr || !node->IsBlock() || node->KeywordIndex() != kw::kBlockPath) return kLoadMisplaced;
     auto path = std::make_unique<UserPath>();
     bool valid = true;
+    // The groups named once the path has two points, by index and direction: they are sent when
+    // the whole path is read and kept, so a path dropped for a later point sends nobody.
+    std::vector<std::pair<uint32_t, bool>> named;
     for (const DefNode* command : node->AsBlock()->children) {
       if (command == nullptr || !command->IsCommand()) return kLoadMisplaced;
       switch (command->KeywordIndex()) {
@@ -252,12 +256,9 @@ int UserPaths::LoadParsed(DefReader& reader) {
         }
         case kw::kGroups:
         case kw::kRgroups: {
-          if (!valid) break;
+          if (path->points.size() < 2) break;
           const bool reverse = command->KeywordIndex() == kw::kRgroups;
-          for (int32_t i = 0; i < command->paramCount; ++i) {
-            const uint32_t at = command->Param(i).AsUint();
-            if (at < index.size() && index[at]) AssignUserPath(nullptr, path.get(), reverse, index[at], nullptr, false);
-          }
+          for (int32_t i = 0; i < command->paramCount; ++i) named.emplace_back(command->Param(i).AsUint(), reverse);
           break;
         }
         default:
@@ -265,8 +266,21 @@ int UserPaths::LoadParsed(DefReader& reader) {
       }
     }
     // A path needs two points to be drawn and travelled.
-    if (valid && path->points.size() >= 2) paths.push_back(std::move(path));
+    if (!valid || path->points.size() < 2) continue;
+    for (const auto& [at, reverse] : named) {
+      if (at < index.size() && index[at]) AssignUserPath(nullptr, path.get(), reverse, index[at], nullptr, false);
+    }
+    paths.push_back(std::move(path));
   }
+  // The list keeps the file's order, not the order in which the paths happened to send their
+  // groups (a path's rgroups may come before its groups), so a load and a save write the same
+  // list again.
+  std::vector<std::shared_ptr<GroupOrder>> listed;
+  for (const auto& order : index) {
+    if (order && groups.IndexOf(order.get()) >= 0) listed.push_back(order);
+  }
+  groups.Clear();
+  for (auto& order : listed) groups.Add(std::move(order));
   return 0;
 }
 

@@ -366,6 +366,39 @@ void crVertex3DLit(float x, float y, float z, ArgbColor diffuse, ArgbColor specu
   Advance(c);
 }
 
+bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) {
+  CrContext& c = Cr();
+  // Room for the four vertices before the storage's end (the last one would make room
+  // first) and for the six indices.
+  if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || c.vertexCount + 4 >= c.vertexLimit ||
+      !ValidBuffer(c, c.currentBuffer)) {
+    return false;
+  }
+  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
+  if (vb.indexCount + 6 > vb.indexCapacity) return false;
+  const uint32_t* offsets = c.layout.offsets;
+  const uint32_t stride = c.layout.stride;
+  uint8_t* p = c.writePointer;
+  for (const CrLitVertex& v : vertices) {
+    if (offsets[kCrFieldDiffuse]) std::memcpy(p + offsets[kCrFieldDiffuse], &v.diffuse, 4);
+    if (offsets[kCrFieldSpecular]) std::memcpy(p + offsets[kCrFieldSpecular], &v.specular, 4);
+    if (offsets[kCrFieldTex0]) PutFloats(p + offsets[kCrFieldTex0], v.u, v.v);
+    const float xyz[3] = {v.x, v.y, v.z};
+    std::memcpy(p, xyz, sizeof xyz);
+    p += stride;
+  }
+  c.writePointer = p;
+  c.vertexCount += 4;
+  const auto base = static_cast<uint16_t>(first - c.bufferFirstVertex);
+  uint16_t* out = vb.indices.data() + vb.indexCount;
+  static constexpr uint16_t kDiagonal[6] = {0, 1, 2, 0, 2, 3};
+  static constexpr uint16_t kOther[6] = {0, 1, 3, 1, 2, 3};
+  const uint16_t* order = diagonal ? kDiagonal : kOther;
+  for (int i = 0; i < 6; ++i) out[i] = static_cast<uint16_t>(base + order[i]);
+  vb.indexCount += 6;
+  return true;
+}
+
 void crSetDepth2D(float z) { Cr().depth2D = z; }
 
 void crIndex(uint32_t a, uint32_t b, uint32_t c3) {

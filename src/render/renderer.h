@@ -155,6 +155,18 @@ void crVertex3D(float x, float y, float z);
 // One lit, textured world vertex: the same as crDiffuse, crSpecular, crTexCoord and crVertex3D in
 // that order, in one call for the passes that emit tens of thousands of them a frame.
 void crVertex3DLit(float x, float y, float z, ArgbColor diffuse, ArgbColor specular, float u, float v);
+// A lit, textured world vertex as crVertex3DLit takes it.
+struct CrLitVertex {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  ArgbColor diffuse = 0, specular = 0;
+  float u = 0.0f, v = 0.0f;
+};
+// A quad of the open buffered batch in one call: its four vertices, then its two triangles from
+// `first`, the number of its first vertex (0-1-2 and 0-2-3 with `diagonal`, else 0-1-3 and
+// 1-2-3), exactly as four crVertex3DLit and two crIndex calls write them. It writes nothing
+// and returns false when the batch lacks room for all of it: the caller then takes the
+// vertex-by-vertex path with its checks.
+bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);

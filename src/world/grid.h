@@ -150,11 +150,17 @@ struct ClusterRenderBlock {
 // One visible cell of one terrain pass, filed in a bucket of cells that share a texture: the
 // next entry of the bucket (an index into the grid's pool, kNoCellEntry at the end), the tile
 // and the pass's code (bits 0-1 cell column, 2-3 cell row, 4 the diagonal, the rest the pass's).
+// The base pass also keeps what it draws the cell from, taken while the tile is collected: the
+// tile's render block (null: nothing to draw), the block vertex of the cell's corner (i, j) and
+// the cell's texture code.
 constexpr uint32_t kNoCellEntry = 0xFFFFFFFFu;
 struct RenderCellEntry {
   uint32_t next = kNoCellEntry;
-  GridTile* tile = nullptr;
   uint32_t code = 0;
+  GridTile* tile = nullptr;
+  const ClusterRenderBlock* block = nullptr;
+  uint32_t vertex = 0;
+  uint32_t texture = 0;
 };
 // The bucket heads of a terrain pass: one per texture pack (detail slots use the first 64).
 constexpr int kCellBuckets = 256;

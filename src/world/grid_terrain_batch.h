@@ -63,8 +63,11 @@ class QuadBatch {
   QuadBatch(const QuadBatch&) = delete;
   QuadBatch& operator=(const QuadBatch&) = delete;
 
-  // Makes room for one quad's four vertices; write them next, then call Triangles.
+  // Makes room for one quad's four vertices; write them next, then call Triangles (or hand the
+  // whole quad to Quad).
   void Reserve();
+  // After Reserve: the quad's four vertices and its two triangles, split as Triangles splits.
+  void Quad(const CrLitVertex (&vertices)[4], bool diagonal);
   // The quad's two triangles, split along (i, j)-(i + 1, j + 1) with the diagonal bit, else
   // along (i, j + 1)-(i + 1, j).
   void Triangles(bool diagonal);
@@ -77,11 +80,6 @@ class QuadBatch {
   uint32_t first_ = 0;
   uint32_t quads_ = 0;
 };
-
-// One vertex of the current batch.
-inline void EmitVertex(const Vector3& p, uint32_t diffuse, uint32_t specular, float u, float v) {
-  crVertex3DLit(p.x, p.y, p.z, diffuse, specular, u, v);
-}
 
 // Restores a projection saved by crOffsetDepthRange.
 void RestoreProjection(const Matrix4& saved);

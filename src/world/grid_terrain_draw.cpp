@@ -56,6 +56,15 @@ void QuadBatch::Triangles(bool diagonal) {
   if (++quads_ == kQuadsPerBatch) Close();
 }
 
+void QuadBatch::Quad(const CrLitVertex (&vertices)[4], bool diagonal) {
+  if (crQuadLit(vertices, first_ + 4 * quads_, diagonal)) {
+    if (++quads_ == kQuadsPerBatch) Close();
+    return;
+  }
+  for (const CrLitVertex& v : vertices) crVertex3DLit(v.x, v.y, v.z, v.diffuse, v.specular, v.u, v.v);
+  Triangles(diagonal);
+}
+
 void QuadBatch::Close() {
   if (!open_) return;
   crEnd(0);
@@ -71,7 +80,6 @@ void RestoreProjection(const Matrix4& saved) {
 }  // namespace terrain
 
 using terrain::CornerVertex;
-using terrain::EmitVertex;
 using terrain::QuadBatch;
 
 namespace {
@@ -83,6 +91,44 @@ uint32_t CellRow(uint32_t code) { return (code >> 2) & 3u; }
 bool CellDiagonal(uint32_t code) { return (code & 16u) != 0; }
 uint32_t CellCode(int j, int i, uint16_t word) {
   return static_cast<uint32_t>(j) | (static_cast<uint32_t>(i) << 2) | ((word & 0x4000u) ? 16u : 0u);
+}
+
+// The fog factor of points seen from one eye with one view distance (255 clear, 0 beyond the
+// view distance), with the eye, the distance and the table fetched once for many points.
+class FogRamp {
+ public:
+  FogRamp(const Vector3& eye, int32_t viewDistance)
+      : eye_(eye), view_(static_cast<float>(viewDistance)), table_(LookupTables().fogTable) {}
+  uint32_t operator()(const Vector3& point) const {
+    const Vector3 offset = point - eye_;
+    const float d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    if (!(d <= view_) || !(view_ > 0.0f)) return 0;
+    return table_[std::clamp(TruncToInt(d * 256.0f / view_), 0, kFogTableSize - 1)];
+  }
+
+ private:
+  Vector3 eye_;
+  float view_;
+  const uint8_t* table_;
+};
+
+// The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
+constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
+
+// Asks for what the base pass's collection reads of a tile (its 5 x 5 positions and colours and
+// its 4 x 4 texture codes), so that the loads of the next tile overlap the work on this one.
+void PrefetchTileData(const GridTile& t) {
+  const ClusterRenderBlock* block = t.cluster != nullptr ? t.cluster->render_block : nullptr;
+  if (block == nullptr) return;
+  const size_t first = static_cast<size_t>(terrain::TileVertex(t, 0, 0));
+  const size_t codes = static_cast<size_t>(4 * t.row() * 32 + 4 * t.column());
+  for (size_t r = 0; r < 5; ++r) {
+    __builtin_prefetch(&block->positions[first + r * 33]);
+    __builtin_prefetch(&block->positions[first + r * 33 + 4]);
+    __builtin_prefetch(&block->colours[first + r * 33]);
+    __builtin_prefetch(&block->colours[first + r * 33 + 4]);
+  }
+  for (size_t r = 0; r < 4; ++r) __builtin_prefetch(&block->texture_codes[codes + r * 32]);
 }
 
 }  // namespace
@@ -119,28 +165,19 @@ int Grid::add_buffered_triangle(uint32_t i0, uint32_t i1, uint32_t i2) {
 
 // ---------------------------------------------------------------- fog
 
-uint32_t Grid::fog_factor(const Vector3& point) const {
-  const float view = static_cast<float>(view_distance_);
-  const Vector3 offset = point - Cr().eye;
-  const float d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
-  if (!(d <= view) || !(view > 0.0f)) return 0;
-  const int index = std::clamp(TruncToInt(d * 256.0f / view), 0, kFogTableSize - 1);
-  return LookupTables().fogTable[index];
-}
+uint32_t Grid::fog_factor(const Vector3& point) const { return FogRamp(Cr().eye, view_distance_)(point); }
 
 void Grid::compute_tile_fog(GridTile& tile) {
   ClusterRenderBlock* block = tile.cluster->render_block;
   if (block == nullptr) return;
+  const FogRamp ramp(Cr().eye, view_distance_);
+  const size_t first = static_cast<size_t>(terrain::TileVertex(tile, 0, 0));
   uint32_t fog[5][5] = {};
-  auto sample = [&](int r, int c) {
-    return fog_factor(block->positions[static_cast<size_t>(terrain::TileVertex(tile, r, c))]);
-  };
+  auto sample = [&](int r, int c) { return ramp(block->positions[first + static_cast<size_t>(r * 33 + c)]); };
   terrain::FillTileGrid(sample, fog);  // all zero when the corners are
   for (int r = 0; r < 5; ++r) {
-    for (int c = 0; c < 5; ++c) {
-      uint32_t& colour = block->colours[static_cast<size_t>(terrain::TileVertex(tile, r, c))];
-      colour = (colour & 0x00FFFFFFu) | (fog[r][c] << 24);
-    }
+    uint32_t* row = &block->colours[first + static_cast<size_t>(r * 33)];
+    for (int c = 0; c < 5; ++c) row[c] = (row[c] & 0x00FFFFFFu) | (fog[r][c] << 24);
   }
 }
 
@@ -207,20 +244,34 @@ void Grid::render_grid() {
 void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   count = 0;
   for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+    if (const GridTile* n = t->next_visible) {
+      if (n->next_visible != nullptr) __builtin_prefetch(n->next_visible);
+      PrefetchTileData(*n);
+    }
     compute_tile_fog(*t);
     const GridCluster& c = *t->cluster;
+    if (c.tile_name_count <= 0) continue;
+    // The tile's 4 x 4 cells lie in one cluster: its cell words from the first, and its render
+    // block's vertices and texture codes, read while the tile's fog has them at hand.
+    const uint16_t* words = get_cell(t->x0 / 2, t->y0 / 2);
+    if (words == nullptr) continue;
+    const ClusterRenderBlock* block = c.render_block;
+    const uint32_t first = static_cast<uint32_t>(terrain::TileVertex(*t, 0, 0));
+    const size_t codes = static_cast<size_t>(4 * t->row() * 32 + 4 * t->column());
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
-        const uint16_t* word = get_cell(t->x0 / 2 + static_cast<uint32_t>(j), t->y0 / 2 + static_cast<uint32_t>(i));
-        if (word == nullptr || c.tile_name_count <= 0) continue;
-        const int index = (*word >> 2) & 0x3FF;
+        const uint16_t word = words[j * 32 + i];
+        const int index = (word >> 2) & 0x3FF;
         if (index >= c.tile_name_count || static_cast<size_t>(index) >= c.tile_entries.size()) continue;
         const PackEntry* entry = c.tile_entries[static_cast<size_t>(index)];
         if (entry == nullptr || entry->pack < 0 || entry->pack >= kCellBuckets) continue;
         const uint32_t k = take_cell_entry(count);
         RenderCellEntry& e = cell_pool_[k];
         e.tile = t;
-        e.code = CellCode(j, i, *word);
+        e.code = CellCode(j, i, word);
+        e.block = block;
+        e.vertex = first + static_cast<uint32_t>(i * 33 + j);
+        e.texture = block != nullptr ? block->texture_codes[codes + static_cast<size_t>(i * 32 + j)] : 0u;
         file_cell_entry(heads, static_cast<uint32_t>(entry->pack), k, e);
       }
     }
@@ -236,35 +287,36 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     crSetTexture(pack_texture(p), 0);
     for (; k != kNoCellEntry; k = cell_pool_[k].next) {
       const RenderCellEntry& e = cell_pool_[k];
-      // The cells of a pack lie all over the view: the next one's tile and the one after's entry
-      // are asked for ahead, so that their loads overlap this quad's writing.
+      // The cells of a pack lie all over the view: the next one's vertices and the one after's
+      // entry are asked for ahead, so that their loads overlap this quad's writing.
       if (e.next != kNoCellEntry) {
         const RenderCellEntry& n = cell_pool_[e.next];
-        const GridTile& nt = *n.tile;
-        if (const ClusterRenderBlock* nb = nt.cluster->render_block) {
-          const int ni = static_cast<int>(CellRow(n.code)), nj = static_cast<int>(CellColumn(n.code));
-          const auto v = static_cast<size_t>(CornerVertex(nt, ni, nj, 0));
-          __builtin_prefetch(&nb->texture_codes[static_cast<size_t>((4 * nt.row() + ni) * 32 + 4 * nt.column() + nj)]);
-          __builtin_prefetch(&nb->colours[v]);
-          __builtin_prefetch(&nb->positions[v]);
-          __builtin_prefetch(&nb->positions[v + 33]);
+        if (const ClusterRenderBlock* nb = n.block) {
+          __builtin_prefetch(&nb->colours[n.vertex]);
+          __builtin_prefetch(&nb->colours[n.vertex + 33]);
+          __builtin_prefetch(&nb->positions[n.vertex]);
+          __builtin_prefetch(&nb->positions[n.vertex + 33]);
         }
-        if (n.next != kNoCellEntry) __builtin_prefetch(cell_pool_[n.next].tile);
+        if (n.next != kNoCellEntry) __builtin_prefetch(&cell_pool_[n.next]);
       }
-      const GridTile& t = *e.tile;
-      const ClusterRenderBlock* block = t.cluster->render_block;
+      const ClusterRenderBlock* block = e.block;
       if (block == nullptr) continue;
-      const int i = static_cast<int>(CellRow(e.code)), j = static_cast<int>(CellColumn(e.code));
-      const uint32_t texture = block->texture_codes[static_cast<size_t>((4 * t.row() + i) * 32 + 4 * t.column() + j)];
+      const uint32_t texture = e.texture;
       batch.Reserve();
-      for (int corner = 0; corner < 4; ++corner) {
-        const size_t v = static_cast<size_t>(CornerVertex(t, i, j, corner));
+      CrLitVertex quad[4];
+      for (uint32_t corner = 0; corner < 4; ++corner) {
+        const size_t v = e.vertex + kCornerStep[corner];
+        const Vector3& position = block->positions[v];
         const uint32_t colour = block->colours[v];
-        EmitVertex(block->positions[v], colour, colour & 0xFF000000u,
-                   static_cast<float>((texture >> (4 * corner)) & 15u) / 8.0f,
-                   static_cast<float>((texture >> (16 + 4 * corner)) & 15u) / 8.0f);
+        quad[corner] = {position.x,
+                        position.y,
+                        position.z,
+                        colour,
+                        colour & 0xFF000000u,
+                        static_cast<float>((texture >> (4 * corner)) & 15u) / 8.0f,
+                        static_cast<float>((texture >> (16 + 4 * corner)) & 15u) / 8.0f};
       }
-      batch.Triangles(CellDiagonal(e.code));
+      batch.Quad(quad, CellDiagonal(e.code));
     }
     batch.Close();
   }
@@ -335,12 +387,15 @@ void Grid::draw_overlay_cells(const CellBuckets& heads) {
                                 overlay_packs_[index].position);
         const int i = static_cast<int>(CellRow(e.code)), j = static_cast<int>(CellColumn(e.code));
         batch.Reserve();
+        CrLitVertex quad[4];
         for (int corner = 0; corner < 4; ++corner) {
           const size_t v = static_cast<size_t>(CornerVertex(t, i, j, corner));
+          const Vector3& position = block->positions[v];
           const uint32_t colour = block->colours[v];
-          EmitVertex(block->positions[v], colour, colour & 0xFF000000u, corners[2 * corner], corners[2 * corner + 1]);
+          quad[corner] = {position.x,           position.y, position.z, colour, colour & 0xFF000000u,
+                          corners[2 * corner], corners[2 * corner + 1]};
         }
-        batch.Triangles(CellDiagonal(e.code));
+        batch.Quad(quad, CellDiagonal(e.code));
       }
       batch.Close();
     }

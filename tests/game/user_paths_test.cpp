@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "datakit/user_paths_writer.h"
 #include "entities/tai_unit_list.h"
 #include "game/mission_control_fixture.h"
@@ -136,7 +139,7 @@ TEST_F(UserPathsTest, LoadResultsNameWhatIsWrong) {
   }
 }
 
-TEST_F(UserPathsTest, APathWithAPointOutsideTheWorldIsDroppedWithTheGroupsAssignedBeforeIt) {
+TEST_F(UserPathsTest, APathWithAPointOutsideTheWorldIsDroppedAndSendsNoneOfItsGroups) {
   datakit::UserPathsFile file;
   file.groups = {{a_->Id()}};
   datakit::UserPathsFile::Path path;
@@ -148,8 +151,51 @@ TEST_F(UserPathsTest, APathWithAPointOutsideTheWorldIsDroppedWithTheGroupsAssign
   text.insert(text.find("\t\trgroups"), "\t\tpoint 5000.0000 0.0000 24.0000 0x0 0xffffffff;\n");
   ASSERT_EQ(Paths().LoadText(text), 0);
   EXPECT_TRUE(Paths().paths.empty());
-  ASSERT_EQ(Paths().groups.GetCount(), 1);
-  EXPECT_TRUE(Paths().groups.Get(0)->IsUnitDone(a_));
+  // The groups named before the point would travel a path nobody sees, and a save would keep
+  // their group without a path (which the next load drops).
+  EXPECT_EQ(Paths().groups.GetCount(), 0);
+  EXPECT_EQ(a_->state->flags & kStateFrameMark, 0u);
+  EXPECT_EQ(Paths().SaveText(), datakit::UserPathsText(datakit::UserPathsFile{}));
+}
+
+// The group list keeps the file's order whatever order the paths send their groups in, so a
+// load and a save write the file again, and that text reads back to itself.
+TEST_F(UserPathsTest, TheGroupListKeepsTheFilesOrderThroughALoadAndASave) {
+  char ids[3][16];
+  const Entity* units[3] = {a_, b_, c_};
+  for (int i = 0; i < 3; ++i) std::snprintf(ids[i], sizeof ids[i], "0x%x", static_cast<unsigned>(units[i]->Id()));
+  const std::string list = std::string("path_group_list {\n\tgroup ") + ids[0] + ";\n\tgroup " + ids[1] +
+                           ";\n\tgroup " + ids[2] + ";\n}\n\n";
+  const std::string first = "\tpath {\n\t\tpoint 0.0000 0.0000 24.0000 0x0 0xffffffff;\n"
+                            "\t\tpoint 100.0000 0.0000 24.0000 0x0 0xffffffff;\n";
+  const std::string second = "\tpath {\n\t\tpoint 0.0000 100.0000 24.0000 0x0 0xffffffff;\n"
+                             "\t\tpoint 100.0000 100.0000 24.0000 0x0 0xffffffff;\n";
+  struct Case {
+    const char* what;
+    std::string paths;
+  };
+  const Case cases[] = {
+      {"a path's rgroups before its groups", first + "\t\trgroups 0x0;\n\t\tgroups 0x1 0x2;\n\t}\n"},
+      {"groups, rgroups and groups again", first + "\t\tgroups 0x2;\n\t\trgroups 0x0;\n\t\tgroups 0x1;\n\t}\n"},
+      {"the second path sending the first group",
+       first + "\t\tgroups 0x2;\n\t}\n" + second + "\t\tgroups 0x1 0x0;\n\t}\n"},
+      {"a dropped path sending the last group first",
+       first + "\t\tgroups 0x2;\n\t\tpoint 9000.0000 0.0000 24.0000 0x0 0xffffffff;\n\t}\n" + second +
+           "\t\tgroups 0x1 0x0 0x2;\n\t}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetUserPaths();
+    ASSERT_EQ(Paths().LoadText(list + "user_paths {\n" + c.paths + "}\n"), 0);
+    ASSERT_EQ(Paths().groups.GetCount(), 3);
+    EXPECT_TRUE(Paths().groups.Get(0)->IsUnitDone(a_));
+    EXPECT_TRUE(Paths().groups.Get(1)->IsUnitDone(b_));
+    EXPECT_TRUE(Paths().groups.Get(2)->IsUnitDone(c_));
+    const std::string saved = Paths().SaveText();
+    EXPECT_EQ(saved.substr(0, list.size()), list);
+    ASSERT_EQ(Paths().LoadText(saved), 0);
+    EXPECT_EQ(Paths().SaveText(), saved);
+  }
 }
 
 TEST_F(UserPathsTest, AGroupIndexPastTheListIsIgnored) {

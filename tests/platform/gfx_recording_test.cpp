@@ -631,6 +631,15 @@ TEST_F(GfxRecording, RefusesDrawsThatWouldReadOutsideTheirVertices) {
   const uint16_t bad[3] = {0, 1, 3};
   EXPECT_EQ(d.DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, v, 3, bad, 3, 0),
             kErrInvalidParams);
+  // Longer lists, checked eight at a time: one index past the vertices among the first eight or
+  // in the rest is refused, the last vertex itself is not.
+  for (const int at : {-1, 4, 10}) {
+    uint16_t many[12] = {0, 1, 2, 2, 1, 0, 1, 2, 0, 2, 0, 1};
+    if (at >= 0) many[at] = 3;
+    EXPECT_EQ(d.DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, v, 3, many, 12, 0),
+              at < 0 ? kOk : kErrInvalidParams)
+        << at;
+  }
   EXPECT_EQ(d.DrawPrimitive(kPtTriangleList, 0x6, v, 3, 0), kErrInvalidParams);
   EXPECT_EQ(d.DrawPrimitive(7, test::kFvfTl, v, 3, 0), kErrInvalidParams);
   EXPECT_EQ(d.DrawPrimitive(kPtTriangleList, test::kFvfTl, nullptr, 3, 0), kErrInvalidParams);

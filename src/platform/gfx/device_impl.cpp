@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gfx/core.h"
 
 namespace kvz::platform::gfx::detail {
@@ -27,6 +31,27 @@ uint32_t MinimumVertices(uint32_t primitiveType) {
     default:
       return 3;
   }
+}
+
+// Whether every index names one of `vertexCount` vertices, eight at a time: every batch of
+// every frame is checked, the terrain's alone hundreds of them.
+bool IndicesWithin(const uint16_t* indices, uint32_t indexCount, uint32_t vertexCount) {
+  if (vertexCount > 0xFFFFu) return true;
+  const auto last = static_cast<uint16_t>(vertexCount - 1);
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  // An index past the last vertex leaves something after the saturating subtraction.
+  const __m128i limit = _mm_set1_epi16(static_cast<short>(last));
+  __m128i over = _mm_setzero_si128();
+  for (; k + 8 <= indexCount; k += 8) {
+    over = _mm_or_si128(over, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k)), limit));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  for (; k < indexCount; ++k) {
+    if (indices[k] > last) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -319,8 +344,7 @@ HResult DeviceImpl::Submit(Trace& t, uint32_t primitiveType, const VertexLayout&
   if (!vertices) return kErrInvalidParams;
   if (indexed) {
     // An index past the vertices would make the device read outside them.
-    const uint16_t top = *std::max_element(indices, indices + indexCount);
-    if (top >= vertexCount) return kErrInvalidParams;
+    if (!IndicesWithin(indices, indexCount, vertexCount)) return kErrInvalidParams;
   }
   t.Data(vertices, static_cast<size_t>(layout.stride) * vertexCount);
   t.Indices(indices, indexCount);
