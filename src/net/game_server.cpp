@@ -78,6 +78,24 @@ void ResetGameServer() {
 
 GameServerServices& Server() { return GetGameServer(); }
 
+namespace {
+
+// The creation record of an entity of a template and owner at a place (height -1: the surface)
+// facing one of the eight directions.
+EntityCreateInfo PlacedCreateInfo(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                                  int32_t facing) {
+  EntityCreateInfo info;
+  info.templateName = templateName;
+  info.owner = owner;
+  info.x = x;
+  info.z = z;
+  info.height = height;
+  info.facing = static_cast<uint8_t>(facing & 7);
+  return info;
+}
+
+}  // namespace
+
 void InstallGameServerEntityHooks() {
   EntityHooks& hooks = GetEntityHooks();
   hooks.isNetworkGame = [] { return GetGameServer().IsNetworkGame(); };
@@ -97,16 +115,12 @@ void InstallGameServerEntityHooks() {
   };
   hooks.createScrapHeap = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                              const ScrapResources& amounts) {
-    EntityCreateInfo info;
+    // A heap lies on the surface.
+    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
     info.scrap[0] = amounts.water;
     info.scrap[1] = amounts.energy;
     info.scrap[2] = amounts.steel;
     info.scrap[3] = amounts.highSteel;
-    info.templateName = templateName;
-    info.owner = owner;
-    info.x = x;
-    info.z = z;
-    info.facing = static_cast<uint8_t>(facing & 7);
     return GetGameServer().CreateEntity(info);
   };
   hooks.setEntityValue = [](EntityID id, int32_t key, int32_t value) { GetGameServer().SetEntityValue(id, key, value); };
@@ -116,24 +130,11 @@ void InstallGameServerEntityHooks() {
   hooks.destroyEntity = [](EntityID id) { GetGameServer().DestroyEntity(id); };
   hooks.createEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
                           int32_t facing) {
-    EntityCreateInfo info;
-    info.templateName = templateName;
-    info.owner = owner;
-    info.x = x;
-    info.z = z;
-    info.height = height;
-    info.facing = static_cast<uint8_t>(facing & 7);
-    return GetGameServer().CreateEntity(info);
+    return GetGameServer().CreateEntity(PlacedCreateInfo(templateName, owner, x, z, height, facing));
   };
   hooks.createProducedUnit = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
                                 int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) {
-    EntityCreateInfo info;
-    info.templateName = templateName;
-    info.owner = owner;
-    info.x = x;
-    info.z = z;
-    info.height = height;
-    info.facing = static_cast<uint8_t>(facing & 7);
+    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, height, facing);
     info.carriedTypeCode = carriedTypeCode;
     info.upgradeLevel = upgradeLevel;
     return GetGameServer().CreateEntity(info);

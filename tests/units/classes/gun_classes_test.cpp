@@ -18,6 +18,7 @@
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
 #include "render/const_anim.h"
+#include "units/classes/fire_record.h"
 #include "units/classes/unit_bnr.h"
 #include "units/classes/unit_nashorn.h"
 #include "units/classes/unit_orion.h"
@@ -32,32 +33,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct Ray {
-  int32_t style;
-  uint32_t colour;
-  float lifetime;
-};
-
-struct FireLog : FireObserver {
-  void OnMuzzle(const char* node, int32_t, float yaw, float pitch) override {
-    muzzles.push_back(node);
-    yaws.push_back(yaw);
-    pitches.push_back(pitch);
-  }
-  void OnEmitter(const char* node) override { emitters.push_back(node); }
-  void OnRay(int32_t style, uint32_t colour, float lifetime) override { rays.push_back({style, colour, lifetime}); }
-  void OnLaunch(const char* templateName, const RocketLaunch& launch) override {
-    templates.push_back(templateName);
-    launches.push_back(launch);
-  }
-  std::vector<std::string> muzzles;
-  std::vector<float> yaws;
-  std::vector<float> pitches;
-  std::vector<std::string> emitters;
-  std::vector<Ray> rays;
-  std::vector<std::string> templates;
-  std::vector<RocketLaunch> launches;
-};
+using Ray = FireRecord::Ray;
 
 class GunClassesTest : public UnitWorldTest {
  protected:
@@ -105,7 +81,7 @@ class GunClassesTest : public UnitWorldTest {
   // A target of the kind's template 300 units east.
   Entity* Target(const char* kind) { return Spawn(kind, 2, 300, 0); }
 
-  FireLog log_;
+  FireRecord log_;
   int serial_ = 0;
   std::vector<std::unique_ptr<Bullet>> shots_;
 };
@@ -150,7 +126,7 @@ TEST_F(GunClassesTest, EachGunFiresItsMuzzlesEmittersAndBeams) {
     SCOPED_TRACE(std::string(c.className) + " at " + c.target);
     UnitBase* shooter = Shooter(c.className, c.nodes, c.before);
     Entity* target = Target(c.target);
-    log_ = FireLog{};
+    log_ = FireRecord{};
     shooter->Fire(0.0f, target->Id());
     EXPECT_FLOAT_EQ(shooter->state->attack_fire_time, c.after);
     EXPECT_EQ(log_.muzzles, c.muzzles);
@@ -167,7 +143,7 @@ TEST_F(GunClassesTest, EachGunFiresItsMuzzlesEmittersAndBeams) {
     }
     EXPECT_TRUE(log_.launches.empty());
     // A target gone since the attack began: nothing at all.
-    log_ = FireLog{};
+    log_ = FireRecord{};
     shooter->Fire(0.0f, 0x7FFFFFF0);
     EXPECT_TRUE(log_.muzzles.empty());
     EXPECT_TRUE(log_.emitters.empty());
@@ -189,7 +165,7 @@ TEST_F(GunClassesTest, TheMedusaFiresEveryTube) {
   Entity* target = Target("ground");
   std::set<std::string> fired;
   for (int i = 0; i < 200; ++i) {
-    log_ = FireLog{};
+    log_ = FireRecord{};
     medusa->Fire(0.0f, target->Id());
     ASSERT_EQ(log_.muzzles.size(), 1u);
     const std::string muzzle = log_.muzzles[0];
@@ -212,7 +188,7 @@ TEST_F(GunClassesTest, TheMedusaFiresEveryTube) {
     EXPECT_FLOAT_EQ(l.gravitation, 2.0f);
   }
   EXPECT_EQ(fired.size(), 6u);
-  log_ = FireLog{};
+  log_ = FireRecord{};
   medusa->Fire(0.0f, 0x7FFFFFF0);
   EXPECT_TRUE(log_.muzzles.empty());
   EXPECT_EQ(log_.templates.size(), 1u);

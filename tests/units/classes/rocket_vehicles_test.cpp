@@ -13,6 +13,7 @@
 #include "entities/bullet.h"
 #include "entities/entity_state.h"
 #include "entities/weapon_effects.h"
+#include "units/classes/fire_record.h"
 #include "units/classes/unit_archimedes.h"
 #include "units/classes/unit_buggy.h"
 #include "units/classes/unit_comet.h"
@@ -24,28 +25,6 @@ namespace kvz::test {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-struct FireRecord : FireObserver {
-  void OnMuzzle(const char* node, int32_t row, float yaw, float pitch) override {
-    muzzles.push_back(node);
-    rows.push_back(row);
-    yaws.push_back(yaw);
-    pitches.push_back(pitch);
-  }
-  void OnEmitter(const char* node) override { emitters.push_back(node); }
-  void OnRay(int32_t, uint32_t, float) override {}
-  void OnLaunch(const char* templateName, const RocketLaunch& launch) override {
-    templates.push_back(templateName);
-    launches.push_back(launch);
-  }
-  std::vector<std::string> muzzles;
-  std::vector<int32_t> rows;
-  std::vector<float> yaws;
-  std::vector<float> pitches;
-  std::vector<std::string> emitters;
-  std::vector<std::string> templates;
-  std::vector<RocketLaunch> launches;
-};
 
 class RocketVehiclesTest : public UnitWorldTest {
  protected:

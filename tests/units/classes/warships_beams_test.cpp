@@ -16,6 +16,7 @@
 #include "entities/weapon_effects.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "units/classes/fire_record.h"
 #include "units/classes/unit_trogos.h"
 #include "units/classes/unit_vulture.h"
 #include "units/classes/unit_wrecker.h"
@@ -28,32 +29,6 @@ namespace kvz::test {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-struct FireRecord : FireObserver {
-  struct Ray {
-    int32_t style;
-    uint32_t colour;
-    float lifetime;
-  };
-  void OnMuzzle(const char* node, int32_t, float yaw, float pitch) override {
-    muzzles.push_back(node);
-    yaws.push_back(yaw);
-    pitches.push_back(pitch);
-  }
-  void OnEmitter(const char* node) override { emitters.push_back(node); }
-  void OnRay(int32_t style, uint32_t colour, float lifetime) override { rays.push_back({style, colour, lifetime}); }
-  void OnLaunch(const char* templateName, const RocketLaunch& launch) override {
-    templates.push_back(templateName);
-    launches.push_back(launch);
-  }
-  std::vector<std::string> muzzles;
-  std::vector<float> yaws;
-  std::vector<float> pitches;
-  std::vector<std::string> emitters;
-  std::vector<Ray> rays;
-  std::vector<std::string> templates;
-  std::vector<RocketLaunch> launches;
-};
 
 std::vector<std::string> Numbered(const char* pattern, int from, int to) {
   std::vector<std::string> names;
