@@ -335,6 +335,8 @@ TEST_F(GameServerNetworkTest, DefeatsOfANetworkGame) {
   EXPECT_EQ(server_.RegisteredCount(), 0u);
   server_.OnKeyEntityLost(mine);
   EXPECT_EQ(g_localDefeats, 1);
+  // As the entity pass does with dead entities: out of the owner's list, then the object.
+  for (Entity* gone : {tank, other, stranger}) DestroyEntityObject(gone);
 }
 
 // The server passes the turn of an alliance once every member declared; a second declaration
