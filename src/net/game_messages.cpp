@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/weather.h"
 #include "net/datagram.h"
 #include "net/frpath_codec.h"
 #include "render/byte_fields.h"
@@ -323,6 +324,8 @@ bool ReadChangeWeather(const uint8_t* data, size_t size, int capacity, WeatherMe
   m.time = in.F32(20);
   m.index = in.U8(24);
   if (static_cast<int>(m.index) >= capacity) return Refuse(reason, "record index at or beyond the capacity");
+  // The server sends only records it generated: sunny, cloudy, rainy or snowy.
+  if (m.type < kWeatherSunny || m.type > kWeatherSnowy) return Refuse(reason, "weather type out of range");
   for (float f : {m.windStrength, m.windDirection, m.temperature, m.time})
     if (!std::isfinite(f)) return Refuse(reason, "value not finite");
   out = m;

@@ -356,6 +356,8 @@ std::vector<Malformed> MalformedMessages() {
       {"entity command n = -1", With(command, [](Bytes& b) { Le(b, 16, 0xFFFFFFFF, 4); })},
       {"change weather index = capacity", With(weather, [](Bytes& b) { b[24] = 5; })},
       {"change weather NaN", With(weather, [](Bytes& b) { Le(b, 12, 0x7FC00000, 4); })},
+      {"change weather type 4", With(weather, [](Bytes& b) { Le(b, 16, 4, 4); })},
+      {"change weather type -1", With(weather, [](Bytes& b) { Le(b, 16, 0xFFFFFFFF, 4); })},
       {"change weather infinite time", With(weather, [](Bytes& b) { Le(b, 20, 0x7F800000, 4); })},
       {"turn control alliance 2", {17, 0, 2}},
       {"chat n = 5000", With(WriteChat("hello"), [](Bytes& b) { Le(b, 2, 5000, 2); })},
