@@ -197,25 +197,32 @@ SampleModel SkullModel(std::string_view folder) {
 }
 
 GameFiles WarshipTemplateFiles() {
+  // The land classes stand on a 16-cell hull, the ships on one 40 high, the emplacement on 12.
+  struct Row {
+    SampleModel (*model)(std::string_view);
+    const char* templateName;
+    const char* className;
+    const char* unitType;
+    FootprintPicture footprint;
+  };
+  const FootprintPicture land = RectFootprint(16, 4, 0, 11, 15, 12, true);
+  const FootprintPicture ship = RectFootprint(16, 4, 0, 11, 15, 40, true);
+  const Row rows[] = {
+      {VultureModel, kDemoVultureTemplate, "UnitVulture", "HeavyGroundUnit", land},
+      {TrogosModel, kDemoTrogosTemplate, "UnitTrogos", "HeavyGroundUnit", land},
+      {WreckerModel, kDemoWreckerTemplate, "UnitWrecker", "WaterUnit", ship},
+      {ZenitModel, kDemoZenitTemplate, "UnitZenit", "WaterUnit", ship},
+      {SamuraiModel, kDemoSamuraiTemplate, "UnitSamurai", "HeavyGroundUnit", land},
+      {SnakeModel, kDemoSnakeTemplate, "UnitSnake", "HeavyGroundUnit", land},
+      {VulkanumModel, kDemoVulkanumTemplate, "UnitVulkanum", "HeavyGroundUnit", land},
+      {SkullModel, kDemoSkullTemplate, "UnitSkull", "StaticUnit", RectFootprint(12, 2, 2, 9, 9, 32, true)},
+  };
   GameFiles files;
-  auto add = [&files](GameFiles more) { files.insert(files.end(), more.begin(), more.end()); };
-  const std::string units = "data\\units\\";
-  add(ModelTemplateFiles(VultureModel(units + kDemoVultureTemplate), "UnitVulture", Armed("HeavyGroundUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
-  add(ModelTemplateFiles(TrogosModel(units + kDemoTrogosTemplate), "UnitTrogos", Armed("HeavyGroundUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
-  add(ModelTemplateFiles(WreckerModel(units + kDemoWreckerTemplate), "UnitWrecker", Armed("WaterUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 40, true)));
-  add(ModelTemplateFiles(ZenitModel(units + kDemoZenitTemplate), "UnitZenit", Armed("WaterUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 40, true)));
-  add(ModelTemplateFiles(SamuraiModel(units + kDemoSamuraiTemplate), "UnitSamurai", Armed("HeavyGroundUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
-  add(ModelTemplateFiles(SnakeModel(units + kDemoSnakeTemplate), "UnitSnake", Armed("HeavyGroundUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
-  add(ModelTemplateFiles(VulkanumModel(units + kDemoVulkanumTemplate), "UnitVulkanum", Armed("HeavyGroundUnit"),
-                         RectFootprint(16, 4, 0, 11, 15, 12, true)));
-  add(ModelTemplateFiles(SkullModel(units + kDemoSkullTemplate), "UnitSkull", Armed("StaticUnit"),
-                         RectFootprint(12, 2, 2, 9, 9, 32, true)));
+  for (const Row& row : rows) {
+    GameFiles more = ModelTemplateFiles(row.model(std::string("data\\units\\") + row.templateName), row.className,
+                                        Armed(row.unitType), row.footprint);
+    files.insert(files.end(), more.begin(), more.end());
+  }
   return files;
 }
 
