@@ -8,6 +8,7 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "ui/action_panel.h"
@@ -20,6 +21,7 @@
 #include "ui/quick_icons.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
+#include "units/unit_commands.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -239,6 +241,36 @@ void OnServiceList(ActionPanel* panel, int tab, int area, int index, void*) {
   OnServicePanelList(service->opener, target, static_cast<int32_t>(action), area, cargo);
 }
 
+// The icon cells an entity offers, with their texts (looked up, or the key itself when the
+// database lacks it) and their bars.
+void FillTabCells(PanelTab& tab, const std::vector<ServicePanelCell>& cells) {
+  for (const ServicePanelCell& cell : cells) {
+    if (cell.text.empty()) {
+      tab.SetIcon(cell.column, cell.row, static_cast<IconId>(cell.actionId), cell.hint.c_str(), nullptr);
+    } else {
+      tab.SetIcon(cell.column, cell.row, static_cast<IconId>(cell.actionId), TextOrKey(cell.text), TextOrKey(cell.hint));
+    }
+    for (int32_t i = 0; i < cell.barCount && i < 3; ++i) tab.SetCellValue(cell.column, cell.row, i, cell.bars[i]);
+  }
+}
+
+// The unit panel reaches its unit by id, so a unit destroyed under an open panel is not touched.
+Entity* PanelUnit(const ActionPanel* panel) {
+  return panel->ownerId >= 0 ? GetEntityTable().FindEntity(static_cast<EntityID>(panel->ownerId)) : nullptr;
+}
+
+void OnUnitPanelList(ActionPanel* panel, int tab, int area, int index, void*) {
+  UnitPanelListClicked(tab, area, index, PanelUnit(panel));
+}
+
+void OnUnitPanelTab(ActionPanel* panel, void*) {
+  const int current = panel->CurrentTab();
+  const PanelTab* tab = panel->GetTab(current);
+  if (tab == nullptr) return;
+  const int32_t scroll[2] = {static_cast<int32_t>(tab->GetScroll(0)), static_cast<int32_t>(tab->GetScroll(1))};
+  UnitPanelTabChanged(PanelUnit(panel), current, scroll);
+}
+
 }  // namespace
 
 void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells) {
@@ -249,16 +281,43 @@ void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServiceP
   panel->targetId = target != nullptr ? static_cast<int32_t>(target->Id()) : -1;
   AddHudWindow(hud.servicePanel, panel);
   auto* tab = new PanelTab();
-  for (const ServicePanelCell& cell : cells) {
-    if (cell.text.empty()) {
-      tab->SetIcon(cell.column, cell.row, static_cast<IconId>(cell.actionId), cell.hint.c_str(), nullptr);
-    } else {
-      tab->SetIcon(cell.column, cell.row, static_cast<IconId>(cell.actionId), TextOrKey(cell.text), TextOrKey(cell.hint));
-    }
-  }
+  FillTabCells(*tab, cells);
   panel->AddTab(tab);
   panel->SetListCallback(OnServiceList, nullptr);
   panel->SelectTab(0);
+}
+
+void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) {
+  if (unit == nullptr) return;
+  WidgetRect rect{0, 0, 0, 0};
+  if (!contents.atScreenOrigin) {
+    const WidgetPoint p = GetWindowManager().GetPointerPos();
+    rect = {p.x, p.y, p.x, p.y};
+  }
+  auto* panel = new UnitPanel(0, rect, unit);
+  AddHudWindow<ActionPanel>(GetHudPanels().actionPanel, panel);
+  // The unit fills the info area now that its panel is the one shown.
+  unit->UpdatePanel();
+  auto* tab = new PanelTab();
+  FillTabCells(*tab, contents.icons);
+  // The cargo in the second list: each carried unit's build icon and its info text.
+  tab->SetListSize(1, static_cast<uint32_t>(contents.cargo.size()));
+  std::string info;
+  for (size_t i = 0; i < contents.cargo.size(); ++i) {
+    Entity* carried = GetEntityTable().FindEntity(contents.cargo[i]);
+    if (carried == nullptr) continue;
+    carried->GetInfoText(info);
+    const IconId icon = carried->unitTemplate != nullptr ? static_cast<IconId>(carried->unitTemplate->buildActionId) : 0;
+    tab->SetListItem(1, static_cast<int>(i), icon, info.empty() ? nullptr : info.c_str(), nullptr);
+  }
+  panel->AddTab(tab);
+  tab->SetScroll(contents.scroll[0], 0);
+  tab->SetScroll(contents.scroll[1], 1);
+  // A kept tab the panel does not have (a loaded game can hold any) shows its one tab rather
+  // than empty buttons.
+  if (panel->SelectTab(contents.selectedTab) < 0) panel->SelectTab(0);
+  panel->SetListCallback(OnUnitPanelList, nullptr);
+  panel->SetTabCallback(OnUnitPanelTab, nullptr);
 }
 
 void InstallInterfaceHooks() {
@@ -275,6 +334,12 @@ void InstallInterfaceHooks() {
     return panel != nullptr ? panel->ShowDocked(docked) : 0;
   };
   hooks.showServicePanel = ShowServicePanel;
+  hooks.showUnitPanel = ShowUnitPanel;
+  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3]) {
+    if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) {
+      panel->AddMessage(text, static_cast<uint32_t>(type), place, nullptr);
+    }
+  };
   hooks.closeServicePanel = [] { CloseHudSlot(GetHudPanels().servicePanel); };
   hooks.servicePanelOpen = [] { return GetHudPanels().servicePanel != nullptr; };
   hooks.refreshQuickIcons = [] {

@@ -12,6 +12,7 @@ namespace kvz {
 class Widget;
 class Entity;
 struct ServicePanelCell;
+struct UnitPanelContents;
 
 // Removes a window of a HUD slot from the window manager, deletes it and empties the slot (the
 // slot's class must be complete where this is used).
@@ -60,5 +61,9 @@ void CreateMissionHudWindows();
 void InstallInterfaceHooks();
 // The service panel an entity offers for a target, with its cells.
 void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells);
+// A new unit panel for the unit in place of the open action panel (from the screen's origin or
+// the pointer), its info area filled, its one tab holding the unit's icons and cargo, the kept
+// scrolls and the last tab restored; its clicks go back to the unit by its id.
+void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents);
 
 }  // namespace kvz

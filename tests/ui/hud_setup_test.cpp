@@ -16,6 +16,7 @@
 #include "ui/interface_services.h"
 #include "ui/menu_callbacks.h"
 #include "ui/quick_icons.h"
+#include "ui/unit_panel.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -227,6 +228,68 @@ TEST_F(QuickIconsTest, TheLocalPlayersVisibleFactoriesAreListedAndADeletedOneRef
   DestroyEntityObject(first);
   ASSERT_EQ(panel->Count(), 1);
   EXPECT_EQ(panel->Building(0), second);
+}
+
+std::vector<int32_t>& PressedButtons() {
+  static std::vector<int32_t> pressed;
+  return pressed;
+}
+
+TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsClicksToTheUnitById) {
+  test::EntityWorld::Template("dogster", "UnitDogster", kCategoryUnit)->cargoSpace = 100;
+  UnitTemplate* tank = FindUnitTemplate("tank", false);
+  ASSERT_NE(tank, nullptr);
+  tank->cargoVolume = 30;
+  tank->buildActionId = 0x2000101;
+  Entity* dogster = test::EntityWorld::Spawn("dogster", 0, 100, 100);
+  Entity* carried = test::EntityWorld::Spawn("tank", 0, 100, 100);
+  ASSERT_TRUE(dogster != nullptr && carried != nullptr);
+  ASSERT_EQ(dogster->AddCargo(carried->Id()), 1);
+  dogster->state->maxHealth = 100;
+  dogster->state->health = 70;
+  dogster->ClearActionLists();
+  dogster->AddCommandAction(0x2000040);
+  dogster->AddCommandAction(0x2000041);
+  dogster->AddSpecialAction(0x2000049);
+  // A kept tab the one-tab panel does not have (a save can hold any): the panel shows its tab.
+  dogster->state->lastTab = 5;
+  PressedButtons().clear();
+  GetEntityHooks().onButtonPressed = [](int32_t id) { PressedButtons().push_back(id); };
+  GetGameState().selectionHead = dogster;
+  dogster->OpenActionPanel();
+
+  auto* panel = dynamic_cast<UnitPanel*>(GetHudPanels().actionPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->owner, dogster);
+  EXPECT_EQ(panel->InfoValue(0), 70);
+  EXPECT_EQ(panel->InfoValue(1), 100);
+  ASSERT_EQ(panel->TabCount(), 1);
+  EXPECT_EQ(panel->CurrentTab(), 0);
+  const PanelTab* tab = panel->GetTab(0);
+  EXPECT_EQ(tab->GetIcon(kAreaGrid, 1), 0x2000041u);
+  EXPECT_EQ(tab->GetIcon(kAreaGrid, 4), 0x2000049u);  // the special actions' row
+  ASSERT_EQ(tab->GetList(1).Size(), 1u);
+  EXPECT_EQ(tab->GetIcon(kAreaSecondList, 0), 0x2000101u);
+  EXPECT_TRUE(tab->GetList(1).items[0].text.has_value());
+
+  // A click on the strip's second cell reaches the unit, which reports its action.
+  panel->GridClick(1);
+  EXPECT_EQ(PressedButtons(), std::vector<int32_t>{0x2000041});
+
+  // A second panel replaces the first; once its unit is gone a click reaches nobody.
+  dogster->OpenActionPanel();
+  auto* second = dynamic_cast<UnitPanel*>(GetHudPanels().actionPanel);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  GetGameState().selectionHead = nullptr;
+  second->owner = nullptr;
+  RemoveEntityFromPlayer(dogster);
+  DestroyEntityObject(dogster);
+  PressedButtons().clear();
+  second->GridClick(1);
+  EXPECT_TRUE(PressedButtons().empty());
+  GetEntityHooks().onButtonPressed = nullptr;
+  CloseHudSlot(GetHudPanels().actionPanel);
 }
 
 }  // namespace
