@@ -417,6 +417,7 @@ void InstallGroupOrderHooks() {
   hooks.removeFromAllGroupOrders = RemoveFromAllGroupOrders;
   hooks.removeFromDigitGroups = RemoveFromDigitGroups;
   hooks.orderSelectionAttack = OrderSelectionAttack;
+  hooks.orderSelectionGetIn = OrderSelectionMoveTo;
 }
 
 }  // namespace kvz

@@ -110,9 +110,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
-      {"showUnitPanel", "action panels"},
-      {"addEventMessageAt", "event message column"},
-      {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
       // missions
       {"parseCondition", "scenario conditions"},
