@@ -370,6 +370,7 @@ void DrawMissionFrame() {
     grid->draw_move_range();
     grid->prepare_move_preview();
     grid->draw_move_arrow();
+    grid->draw_cursor_cell();
     if (game.hoverDelayArmed && game.selectionHead && windows.GetCursorType() == kWorldCursorSlot) {
       DrawMoveDirectionRing();
     }

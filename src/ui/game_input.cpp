@@ -86,6 +86,7 @@ constexpr int kCodeC = 46;
 constexpr int kCodeB = 48;
 constexpr int kCodeComma = 51;
 constexpr int kCodePeriod = 52;
+constexpr int kCodeSlash = 53;
 constexpr int kCodeRightShift = 54;
 constexpr int kCodeF1 = 59;
 constexpr int kCodeF4 = 62;
@@ -587,6 +588,9 @@ void GameInput::KeyTable(int code) {
     case kCodeC: FollowCameraKey(); break;
     case kCodeComma: SelectNextUnit(); break;
     case kCodePeriod: SelectPreviousUnit(); break;
+    case kCodeSlash:
+      if (Grid* grid = RunningWorldGrid()) grid->pointer_cell_overlay = grid->pointer_cell_overlay == 0 ? 1 : 0;
+      break;
     case kCodeF6:
       if (!NetworkGame()) QuickSave();
       break;

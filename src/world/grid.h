@@ -788,6 +788,14 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint8_t reseed_clouds = 1;  // scatter every cloud anew at the next update
 
   // ------------------------------------------------------------ placement and tube overlays
+  // The pointer-cell overlay (switched by the slash key): while the selected unit's move range
+  // shows and the world cursor is up, outside help mode and the hover delay, the 16-unit cell
+  // under the pointer is marked.
+  uint8_t pointer_cell_overlay = 0;
+  void draw_cursor_cell();
+  // A square a unit in from the edges of the 16-unit cell whose corner is (x0, z0), lying on
+  // the ground, in the states and texture set.
+  void draw_cell_square(float x0, float z0, ArgbColor colour);
   // The site under the pointer while a building is being placed: a green or red square per
   // cell, the pulsing model where the whole site is allowed, and a note beside the pointer when
   // the player cannot pay for it.

@@ -31,6 +31,8 @@ constexpr int kLabelFont = 3;
 constexpr float kQuarterTurn = 0.78539816f;
 constexpr uint32_t kTubeBuildable = 0x00FF00u;
 constexpr uint32_t kTubeBlocked = 0xFF0000u;
+constexpr ArgbColor kPointerCell = 0x60FFFFFFu;
+constexpr int32_t kWorldCursor = 3;
 
 // A label in the interface font beside the pointer, below the cursor image.
 void DrawPointerLabel(const char* text) {
@@ -61,6 +63,37 @@ void SetFlatOverlayStates() {
   SetCachedRenderState(gfx::kRsFogEnable, 0);
   SetCachedRenderState(gfx::kRsSpecularEnable, 0);
   crSetTextureAddress(gfx::kTAddressWrap, gfx::kTAddressWrap, 0);
+}
+
+// ---------------------------------------------------------------- cells under the pointer
+
+void Grid::draw_cell_square(float x0, float z0, ArgbColor colour) {
+  const float xa = x0 + 1.0f, xb = x0 + 15.0f, za = z0 + 1.0f, zb = z0 + 15.0f;
+  const float corners[4][4] = {{xa, za, 0.0f, 0.0f}, {xb, za, 1.0f, 0.0f}, {xb, zb, 1.0f, 1.0f}, {xa, zb, 0.0f, 1.0f}};
+  crBegin(gfx::kPtTriangleFan, kOverlayFormat);
+  for (const auto& p : corners) {
+    crDiffuse(colour);
+    crTexCoord(p[2], p[3]);
+    crVertex3D(p[0], surface_height(p[0], p[1]), p[1]);
+  }
+  crEnd(0);
+}
+
+void Grid::draw_cursor_cell() {
+  const GameStateStruct& game = GetGameState();
+  if (pointer_cell_overlay == 0 || (selection_marker & 1u) == 0 || game.selectionHead == nullptr) return;
+  if (game.helpMode || game.hoverDelayArmed != 0 || !game.pointerOnTerrain || Ui().GetCursorType() != kWorldCursor) {
+    return;
+  }
+  uint32_t gx = 0, gy = 0;
+  world_to_grid_int(static_cast<int32_t>(game.pickPosition[0]), static_cast<int32_t>(game.pickPosition[2]), gx, gy);
+  float x0 = 0.0f, z0 = 0.0f;
+  grid_to_world(gx & ~1u, gy & ~1u, x0, z0);
+  crMatrixMode(kCrSlotWorld);
+  crLoadIdentity();
+  SetFlatOverlayStates();
+  crSetTexture(-1, 0);
+  draw_cell_square(x0, z0, kPointerCell);
 }
 
 // ---------------------------------------------------------------- building placement
@@ -103,17 +136,8 @@ void Grid::draw_placement_overlay() {
   // 5. A square per cell, a unit in from its edges.
   for (int r = 0; r < cellsD; ++r) {
     for (int c = 0; c < cellsW; ++c) {
-      const float xa = x0 + static_cast<float>(16 * c + 1), xb = x0 + static_cast<float>(16 * c + 15);
-      const float za = z0 + static_cast<float>(16 * r + 1), zb = z0 + static_cast<float>(16 * r + 15);
       const ArgbColor colour = mask[static_cast<size_t>(r * cellsW + c)] != 0 ? kSiteAllowed : kSiteRefused;
-      const float corners[4][4] = {{xa, za, 0.0f, 0.0f}, {xb, za, 1.0f, 0.0f}, {xb, zb, 1.0f, 1.0f}, {xa, zb, 0.0f, 1.0f}};
-      crBegin(gfx::kPtTriangleFan, kOverlayFormat);
-      for (const auto& p : corners) {
-        crDiffuse(colour);
-        crTexCoord(p[2], p[3]);
-        crVertex3D(p[0], surface_height(p[0], p[1]), p[1]);
-      }
-      crEnd(0);
+      draw_cell_square(x0 + static_cast<float>(16 * c), z0 + static_cast<float>(16 * r), colour);
     }
   }
   if (t == nullptr) return;

@@ -2,6 +2,8 @@
 // snapping, help-mode hints, and the mission keys that act on entities and paths.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/text_database.h"
 #include "buildings/building_base.h"
 #include "economy/tubes_net.h"
@@ -19,6 +21,7 @@
 #include "ui/tube_drawing.h"
 #include "ui/window_manager.h"
 #include "units/unit_base.h"
+#include "world/grid.h"
 
 namespace kvz::test {
 namespace {
@@ -29,6 +32,7 @@ constexpr int kCodeV = 47;
 constexpr int kCodeN = 49;
 constexpr int kCodeK = 37;
 constexpr int kCodeSpace = 57;
+constexpr int kCodeSlash = 53;
 
 class MissionMouseTest : public MissionControlTest {
  protected:
@@ -159,6 +163,20 @@ TEST_F(MissionMouseTest, NSwitchesTheNameLabels) {
   EXPECT_NE(UnitNamesShown(), before);
   Press(kCodeN);
   EXPECT_EQ(UnitNamesShown(), before);
+}
+
+TEST_F(MissionMouseTest, SlashSwitchesTheGridsPointerCellOverlay) {
+  Press(kCodeSlash);  // no world: nothing to switch
+  // The grid's construction runs nested ticks, which a mission load runs in a loading mode.
+  GetGameState().appMode = AppMode::LoadingLocal;
+  auto grid = std::make_unique<Grid>("", "", "");
+  GetGameState().appMode = AppMode::Mission;
+  ASSERT_EQ(RunningWorldGrid(), grid.get());
+  EXPECT_EQ(grid->pointer_cell_overlay, 0);
+  Press(kCodeSlash);
+  EXPECT_EQ(grid->pointer_cell_overlay, 1);
+  Press(kCodeSlash);
+  EXPECT_EQ(grid->pointer_cell_overlay, 0);
 }
 
 TEST_F(MissionMouseTest, SpacePutsTheCameraAMessageSavedBackOnce) {

@@ -51,7 +51,9 @@ class PointerUi : public NullUi {
     y = 80;
   }
   int32_t GetCursorHeight() override { return 32; }
+  int32_t GetCursorType() override { return cursor; }
   int asked = 0;
+  int32_t cursor = 3;  // the world cursor
 };
 
 // A renderer that keeps the terrain lines it is asked for.
@@ -114,9 +116,9 @@ class OverlayTest : public GridTest {
     float x0, x1, z0, z1;
     uint32_t colour;
   };
-  std::vector<Square> Draw() {
+  std::vector<Square> Draw(void (Grid::*pass)() = &Grid::draw_placement_overlay) {
     ClearLog();
-    grid_->draw_placement_overlay();
+    (grid_.get()->*pass)();
     std::vector<Square> out;
     for (const gfx::Call* c : Log().Find("DrawPrimitive")) {
       if (c->args[0] != gfx::kPtTriangleFan || c->args[1] != kOverlayFormat) continue;
@@ -247,6 +249,52 @@ TEST_F(OverlayTest, TheRoutePriceCountsBuildableAndBlockedSegments) {
   economy_.planner = 1;
   int32_t energy = 0, steel = 0;
   EXPECT_FALSE(grid_->tube_route_cost(energy, steel));
+}
+
+TEST_F(OverlayTest, ThePointerCellIsMarkedOnlyWhileItsOverlayTheRangeAndTheWorldCursorShow) {
+  GameStateStruct& game = GetGameState();
+  game.placementMode = 0;
+  // The cell corner under the pointer, as the building site's.
+  const float x0 = 1304.0f * 8.0f - 65536.0f, z0 = 1316.0f * 8.0f - 65536.0f;
+  struct Case {
+    const char* name;
+    uint8_t overlay;
+    uint32_t range;
+    int32_t cursor;
+    bool help, hoverDelay, onTerrain;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"everything on", 1, 1, 3, false, false, true, true},
+      {"overlay off", 0, 1, 3, false, false, true, false},
+      {"no range shown", 1, 0, 3, false, false, true, false},
+      {"another cursor", 1, 1, 4, false, false, true, false},
+      {"help mode", 1, 1, 3, true, false, true, false},
+      {"hover delay", 1, 1, 3, false, true, true, false},
+      {"pointer off the ground", 1, 1, 3, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    grid_->pointer_cell_overlay = c.overlay;
+    grid_->selection_marker = c.range;
+    ui_.cursor = c.cursor;
+    game.helpMode = c.help;
+    game.hoverDelayArmed = c.hoverDelay ? 1 : 0;
+    game.pointerOnTerrain = c.onTerrain;
+    const std::vector<Square> squares = Draw(&Grid::draw_cursor_cell);
+    if (!c.drawn) {
+      EXPECT_TRUE(squares.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(squares.size(), 1u) << c.name;
+    EXPECT_FLOAT_EQ(squares[0].x0, x0 + 1.0f);
+    EXPECT_FLOAT_EQ(squares[0].x1, x0 + 15.0f);
+    EXPECT_FLOAT_EQ(squares[0].z0, z0 + 1.0f);
+    EXPECT_FLOAT_EQ(squares[0].z1, z0 + 15.0f);
+    EXPECT_EQ(squares[0].colour, 0x60FFFFFFu);
+    EXPECT_EQ(Cr().boundTexture[0], -1);
+  }
+  game.helpMode = false;
+  game.hoverDelayArmed = 0;
 }
 
 TEST_F(OverlayTest, ThePriceIsShownBesideThePointerOnlyForARoute) {
