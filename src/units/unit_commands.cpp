@@ -190,8 +190,9 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
       if (IsTransporterOf(this, target)) GetIn(*this, target);
       break;
     case kTargetSelect:
-      // The entity under the pointer, as a click on it selects it everywhere.
-      if (Hooks().selectEntity) Hooks().selectEntity(Hooks().selectionAddKey ? Hooks().selectionAddKey() : true, target);
+      // The entity under the pointer; the camera moves to it unless the option leaves that to a
+      // double click (Ctrl, which toggles it in the selection, is the selection's own business).
+      if (Hooks().selectEntity) Hooks().selectEntity(!GetGameOptions().centreOnSelection, target);
       break;
     case kTargetAttack:
       if (SeveralSelected(this)) {

@@ -40,6 +40,7 @@ struct Recorded {
   int unitPanels = 0;
   std::vector<float> cameraTimes;
   bool ctrl = false;
+  std::vector<std::pair<bool, Entity*>> selections;
 };
 Recorded g_rec;
 
@@ -129,6 +130,26 @@ TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {
   GetEntityHooks().userPathDrawing = [] { return true; };
   tank->commandMode = kCommandModeNone;
   EXPECT_EQ(tank->GetCommandForTarget(nullptr), 0);
+}
+
+TEST_F(UnitCommandsTest, AClickOnAnOwnUnitSelectsItCentringTheCameraUnlessTheOptionLeavesThatToADoubleClick) {
+  Entity* tank = ArmedTank();
+  Entity* own = test::EntityWorld::Spawn("tank", 0);
+  own->SetSelectable(true);
+  GetEntityHooks().selectEntity = [](bool centre, Entity* e) { g_rec.selections.emplace_back(centre, e); };
+  for (const bool ctrl : {false, true}) {  // Ctrl is the selection's own business
+    g_rec.ctrl = ctrl;
+    GetEntityHooks().selectionAddKey = [] { return g_rec.ctrl; };
+    for (const bool option : {false, true}) {
+      GetGameOptions().centreOnSelection = option;
+      g_rec.selections.clear();
+      tank->ExecuteCommandOnTarget(own);
+      ASSERT_EQ(g_rec.selections.size(), 1u);
+      EXPECT_EQ(g_rec.selections[0].first, !option) << ctrl;
+      EXPECT_EQ(g_rec.selections[0].second, own);
+    }
+  }
+  GetGameOptions().centreOnSelection = false;
 }
 
 TEST_F(UnitCommandsTest, PausedEveryCommandIsNothing) {
