@@ -81,7 +81,8 @@ void Grid::draw_cell_square(float x0, float z0, ArgbColor colour) {
 
 void Grid::draw_cursor_cell() {
   const GameStateStruct& game = GetGameState();
-  if (pointer_cell_overlay == 0 || (selection_marker & 1u) == 0 || game.selectionHead == nullptr) return;
+  // The range's bit is cleared by the range drawing whenever no unit is selected.
+  if (pointer_cell_overlay == 0 || (selection_marker & 1u) == 0) return;
   if (game.helpMode || game.hoverDelayArmed != 0 || !game.pointerOnTerrain || Ui().GetCursorType() != kWorldCursor) {
     return;
   }

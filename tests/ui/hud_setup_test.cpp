@@ -272,9 +272,9 @@ TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsCli
   EXPECT_EQ(tab->GetIcon(kAreaSecondList, 0), 0x2000101u);
   EXPECT_TRUE(tab->GetList(1).items[0].text.has_value());
 
-  // A click on the strip's second cell reaches the unit, which reports its action.
+  // A click on the strip's second cell: the panel reports the cell, the unit its action.
   panel->GridClick(1);
-  EXPECT_EQ(PressedButtons(), std::vector<int32_t>{0x2000041});
+  EXPECT_EQ(PressedButtons(), (std::vector<int32_t>{1, 0x2000041}));
 
   // A second panel replaces the first; once its unit is gone a click reaches nobody.
   dogster->OpenActionPanel();
@@ -287,7 +287,7 @@ TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsCli
   DestroyEntityObject(dogster);
   PressedButtons().clear();
   second->GridClick(1);
-  EXPECT_TRUE(PressedButtons().empty());
+  EXPECT_EQ(PressedButtons(), std::vector<int32_t>{1});
   GetEntityHooks().onButtonPressed = nullptr;
   CloseHudSlot(GetHudPanels().actionPanel);
 }
