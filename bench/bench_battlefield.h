@@ -23,8 +23,9 @@ namespace kvz::bench {
 
 class Battlefield {
  public:
-  Battlefield(const std::string& name, bool rolling, const char* tile = "grass", const char* terrainClass = "LevelGround")
-      : map_(name, rolling, tile, terrainClass) {
+  Battlefield(const std::string& name, bool rolling, const char* tile = "grass", const char* terrainClass = "LevelGround",
+              int clusters = 3)
+      : map_(name, rolling, tile, terrainClass, clusters) {
     Clear();
     InstallGameServerEntityHooks();
     InstallUnitEntityHooks();
