@@ -144,8 +144,10 @@ class TubesWorld {
     GetGameState().localPlayer = 0;
     // The map's first cluster starts at world 20 * 512 - 65536.
     constexpr int kOrigin = 20 * 512 - 65536;
-    Create("bench_hq", kOrigin + 100 + 10 * 150, kOrigin + 100);
-    for (int i = 0; i < kPlants; ++i) Create("bench_plant", kOrigin + 100 + (i % 10) * 150, kOrigin + 100 + (i / 10) * 150);
+    bench::Battlefield::Create("bench_hq", 0, kOrigin + 100 + 10 * 150, kOrigin + 100, 60);
+    for (int i = 0; i < kPlants; ++i) {
+      bench::Battlefield::Create("bench_plant", 0, kOrigin + 100 + (i % 10) * 150, kOrigin + 100 + (i / 10) * 150, 60);
+    }
     record_ = GetGameState().Player(0);
     record_->economy->OnLoad(record_);
     net_ = record_->economy->tubesNet.get();
@@ -205,15 +207,6 @@ class TubesWorld {
     t->loadState = kTemplateLoaded;
     t->unitType = kStaticUnit;
     t->flags |= flags;
-  }
-  static void Create(const char* name, int x, int z) {
-    EntityCreateInfo info;
-    info.templateName = name;
-    info.owner = 0;
-    info.x = x;
-    info.z = z;
-    info.height = 60;
-    GetGameServer().CreateEntity(info);
   }
 
   InstalledEconomy economy_;
