@@ -23,8 +23,9 @@ namespace kvz::bench {
 
 class Battlefield {
  public:
-  Battlefield(const std::string& name, bool rolling, const char* tile = "grass", const char* terrainClass = "LevelGround")
-      : map_(name, rolling, tile, terrainClass) {
+  Battlefield(const std::string& name, bool rolling, const char* tile = "grass", const char* terrainClass = "LevelGround",
+              int clusters = 3)
+      : map_(name, rolling, tile, terrainClass, clusters) {
     Clear();
     InstallGameServerEntityHooks();
     InstallUnitEntityHooks();
@@ -79,15 +80,21 @@ class Battlefield {
   // The tanks' template, for a benchmark to adjust before it makes them.
   UnitTemplate& tank() { return *tank_; }
 
+  // An entity of a template for a player at (x, z) and the height (-1 the ground's), made by the
+  // game server.
+  static Entity* Create(const char* templateName, int player, int32_t x, int32_t z, int32_t height = -1, int facing = 0) {
+    EntityCreateInfo info;
+    info.templateName = templateName;
+    info.owner = player;
+    info.x = x;
+    info.z = z;
+    info.height = height;
+    info.facing = static_cast<uint8_t>(facing);
+    return GetGameServer().CreateEntity(info);
+  }
   // A tank of a player at (x, z) facing that way, seen by everybody and free to fire all round.
   static Entity* Make(int player, float x, float z, int facing) {
-    EntityCreateInfo info;
-    info.templateName = "benchtank";
-    info.owner = player;
-    info.x = static_cast<int32_t>(x);
-    info.z = static_cast<int32_t>(z);
-    info.facing = static_cast<uint8_t>(facing);
-    Entity* e = GetGameServer().CreateEntity(info);
+    Entity* e = Create("benchtank", player, static_cast<int32_t>(x), static_cast<int32_t>(z), -1, facing);
     e->state->seenMask = 0xFFFFFFFFu;
     e->state->arcWord = 0xF;
     return e;

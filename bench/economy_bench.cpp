@@ -1,24 +1,33 @@
 // Economy benchmarks: the energy-net recompute (Clear and ScanForBuildings) for 200 and for 500
 // energy buildings, and one economy update (energy distribution and link states) of a player with
 // 300 buildings of which 150 are energy-net nodes. The buildings stand in a grid 150 units apart,
-// so every one is linked; no world grid runs, so no beams are drawn.
+// so every one is linked; no world grid runs, so no beams are drawn. Last, the destruction of a
+// run of 100 tube pieces in the real world grid, with the game server, the player's economy and
+// its energy net of 50 buildings (beams drawn), among 510 tube pieces.
 // Targets per call: the recompute at most 1 ms for 200 and 5 ms for 500 buildings; the update at
-// most 0.05 ms per player.
+// most 0.05 ms per player; the 100-piece run at most 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_battlefield.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/b_power_plant.h"
 #include "buildings/building_values.h"
+#include "economy/economy_install.h"
+#include "economy/economy_services.h"
 #include "economy/energy_net.h"
 #include "economy/player_economy.h"
+#include "economy/tubes_net.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_tubes.h"
 
 namespace {
 
@@ -92,5 +101,138 @@ void BM_PlayerEconomyUpdate(benchmark::State& state) {
   record.entityList = nullptr;
 }
 BENCHMARK(BM_PlayerEconomyUpdate)->Unit(benchmark::kMicrosecond);
+
+// The player economy installed for the life of a world: the player records made meanwhile own
+// economies, and the hooks are put back afterwards.
+class InstalledEconomy {
+ public:
+  InstalledEconomy() : hooks_(GetGameStateHooks()), placeTube_(GetEntityHooks().placeTubeEntity) {
+    InstallPlayerEconomy();
+    InstallGameServerTubes();
+    InstallTubesNetHooks();
+  }
+  ~InstalledEconomy() {
+    InstallTubeServer(nullptr);
+    InstallEconomy(nullptr);
+    GetEntityHooks().onBuildingRemoved = nullptr;
+    GetEntityHooks().placeTubeEntity = placeTube_;
+    GetGameStateHooks() = hooks_;
+  }
+  InstalledEconomy(const InstalledEconomy&) = delete;
+  InstalledEconomy& operator=(const InstalledEconomy&) = delete;
+
+ private:
+  GameStateHooks hooks_;
+  decltype(EntityHooks::placeTubeEntity) placeTube_;
+};
+
+// Player 0's base on a flat map of 5 x 5 clusters: an economy headquarters and 50 power plants
+// 150 units apart (one energy net), and five parallel straight tube runs of 100 pieces between
+// two junctions each, south of the buildings. Everything is made through the game server.
+class TubesWorld {
+ public:
+  static constexpr int kRunCount = 5;
+  static constexpr int kRunPieces = 100;
+  static constexpr int kPlants = 50;
+
+  TubesWorld() {
+    Template("bench_hq", "BHQEconomyMode", kCategoryBuilding, kTemplateEnergyNet);
+    Template("bench_plant", "BPowerPlant", kCategoryBuilding, kTemplateEnergyNet);
+    Template("TubeCenter", "BTubeCenter", kCategoryBuilding, 0);
+    Template("explo_pipe", "Explosion", kCategoryObject, 0);
+    EAI_EnergyNet_MaxRailLength = 200;
+    GetGameState().localPlayer = 0;
+    // The map's first cluster starts at world 20 * 512 - 65536.
+    constexpr int kOrigin = 20 * 512 - 65536;
+    bench::Battlefield::Create("bench_hq", 0, kOrigin + 100 + 10 * 150, kOrigin + 100, 60);
+    for (int i = 0; i < kPlants; ++i) {
+      bench::Battlefield::Create("bench_plant", 0, kOrigin + 100 + (i % 10) * 150, kOrigin + 100 + (i / 10) * 150, 60);
+    }
+    record_ = GetGameState().Player(0);
+    record_->economy->OnLoad(record_);
+    net_ = record_->economy->tubesNet.get();
+    const int32_t x0 = TubesNet::CellOf(kOrigin + 160);
+    for (int k = 0; k < kRunCount; ++k) {
+      const int32_t y = TubesNet::CellOf(kOrigin + 960) + 5 * k;
+      net_->RouteSegment(x0, y, x0 + kRunPieces + 1, y, nullptr, nullptr);
+    }
+    net_->CreateRealTubes(record_, 1);
+    runY_ = TubesNet::CellOf(kOrigin + 960);
+    runX0_ = x0;
+  }
+  ~TubesWorld() {
+    for (int p = 0; p < kPlayerCount; ++p) {
+      if (PlayerRecord* r = GetGameState().Player(p); r != nullptr && r->economy != nullptr) r->economy->Clear();
+    }
+  }
+  TubesWorld(const TubesWorld&) = delete;
+  TubesWorld& operator=(const TubesWorld&) = delete;
+
+  // Destroys the pieces of the first run; its junctions stay.
+  void DestroyRun() {
+    net_->RemoveNodeS(net_->built->FindNode(runX0_, runY_), net_->built->FindNode(runX0_ + kRunPieces + 1, runY_));
+  }
+  // Lays the first run again and deletes the destroyed pieces and their explosions.
+  void Restore() {
+    for (int p = 0; p < kPlayerCount; ++p) {
+      PlayerRecord* r = GetGameState().Player(p);
+      for (Entity* e = r != nullptr ? r->entityList : nullptr; e != nullptr;) {
+        Entity* next = e->nextOfOwner;
+        if (e->IsBeingDestroyed() || p == kNeutralPlayer) {
+          RemoveEntityFromPlayer(e);
+          DestroyEntityObject(e);
+        }
+        e = next;
+      }
+    }
+    net_->RouteSegment(runX0_, runY_, runX0_ + kRunPieces + 1, runY_, nullptr, nullptr);
+    net_->CreateRealTubes(record_, 1);
+  }
+  // The living tube pieces of player 0.
+  int Pieces() const {
+    int n = 0;
+    for (Entity* e = record_->entityList; e != nullptr; e = e->nextOfOwner) {
+      n += e->TypeCode() == kTypeTubeCenter && !e->IsBeingDestroyed() ? 1 : 0;
+    }
+    return n;
+  }
+  // The energy net's links.
+  size_t Links() const { return record_->economy->energyNet->Links().size(); }
+
+ private:
+  static void Template(const char* name, const char* className, int32_t category, uint32_t flags) {
+    UnitTemplate* t = AddTemplate(category, name, std::string("data\\bench\\") + name);
+    t->className = className;
+    t->typeCode = GetTypeCodeByClassName(className);
+    t->loadState = kTemplateLoaded;
+    t->unitType = kStaticUnit;
+    t->flags |= flags;
+  }
+
+  InstalledEconomy economy_;
+  bench::Battlefield field_{"economy", false, "grass", "LevelGround", 5};
+  PlayerRecord* record_ = nullptr;
+  TubesNet* net_ = nullptr;
+  int32_t runX0_ = 0;
+  int32_t runY_ = 0;
+};
+
+void BM_DestroyTubeRun(benchmark::State& state) {
+  TubesWorld world;
+  const int pieces = world.Pieces();
+  if (pieces != TubesWorld::kRunCount * (TubesWorld::kRunPieces + 2) || world.Links() != TubesWorld::kPlants) {
+    state.SkipWithError("the tube pieces or the energy net were not made");
+    return;
+  }
+  for (auto _ : state) {
+    world.DestroyRun();
+    state.PauseTiming();
+    if (world.Pieces() != pieces - TubesWorld::kRunPieces) state.SkipWithError("the run was not destroyed");
+    world.Restore();
+    if (world.Pieces() != pieces) state.SkipWithError("the run was not laid again");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DestroyTubeRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace

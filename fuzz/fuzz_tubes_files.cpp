@@ -1,13 +1,17 @@
 // Fuzz target of the tubes net's loaders and of another player's tube path. The first byte picks
 // the input: 0 and 1 an eaipaths or eaipthpl file, 2 an eaibldpl file, 3 a remote path message
-// applied to a small net. A refused file leaves the chain or list empty and names its reason;
-// a loaded graph has both ends of every path among its nodes and every point beside the last.
+// applied to player 1's small net (one run) through the player economies. A refused file leaves
+// the chain or list empty and names its reason; a loaded graph has both ends of every path among
+// its nodes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "economy/economy_install.h"
+#include "economy/player_economy.h"
 #include "economy/tubes_net.h"
 #include "game/game_state.h"
 #include "game/turns.h"
@@ -46,21 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!net.LoadPlansFrom(reader, &reason) && (reason.empty() || net.plannedBuildings != nullptr)) std::abort();
   } else {
     // Another player's segment: refused unless it is 16 octets of a straight or diagonal segment
-    // inside the grid; an accepted one is added to a small net.
-    kvz::GetGameState().localPlayer = 0;
+    // inside the grid; an accepted one joins player 1's net of one run.
+    kvz::GameStateStruct& game = kvz::GetGameState();
+    if (game.Player(1) == nullptr) {
+      kvz::InstallPlayerEconomy();
+      game.AllocatePlayerTable();
+    }
+    game.localPlayer = 0;
+    kvz::PlayerRecord* player = game.Player(1);
+    kvz::PlayerEconomy& economy = *player->economy;
+    economy.owner = player;
+    economy.tubesNet = std::make_unique<kvz::TubesNet>(1);
+    economy.tubesNet->RouteSegment(100, 100, 110, 100, nullptr, nullptr);
     const bool accepted = kvz::ApplyRemoteTubePath(1, rest, static_cast<int>(n));
     if (accepted) {
       if (n != 16) std::abort();
-      int32_t c[4];
       for (int i = 0; i < 4; ++i) {
-        c[i] = static_cast<int32_t>(rest[4 * i] | rest[4 * i + 1] << 8 | rest[4 * i + 2] << 16 |
-                                    static_cast<uint32_t>(rest[4 * i + 3]) << 24);
-        if (c[i] < 0 || c[i] > 8191) std::abort();
+        const auto c = static_cast<int32_t>(rest[4 * i] | rest[4 * i + 1] << 8 | rest[4 * i + 2] << 16 |
+                                            static_cast<uint32_t>(rest[4 * i + 3]) << 24);
+        if (c < 0 || c > 8191) std::abort();
       }
-      net.RouteSegment(100, 100, 110, 100, nullptr, nullptr);
-      net.CreatePath(c[0], c[1], c[2], c[3]);
-      CheckGraph(net.built);
     }
+    CheckGraph(economy.tubesNet->built);
+    economy.tubesNet.reset();
   }
   return 0;
 }

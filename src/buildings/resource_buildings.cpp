@@ -2,7 +2,6 @@
 // station, and the windmill's rotor and head.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 #include "buildings/b_aldinium_mine.h"
@@ -19,6 +18,7 @@
 #include "entities/engine_links.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/env_light.h"
 #include "render/math.h"
@@ -388,8 +388,8 @@ BWindmill::BWindmill() {
   // Constants that give no speed range make no energy rather than a division by zero.
   const float range = Windmill_MaxSpeed - Windmill_MinSpeed;
   energyPerSpeed = range > 0.0f ? Windmill_MaxEnergyPerSecond / range : 0.0f;
-  rotorSpeed = kPi + static_cast<float>(std::rand() % 200) / 100.0f;
-  headAngle = static_cast<float>(std::rand() % 1000) / 1000.0f * kPi;
+  rotorSpeed = kPi + static_cast<float>(platform::Rand() % 200) / 100.0f;
+  headAngle = static_cast<float>(platform::Rand() % 1000) / 1000.0f * kPi;
 }
 
 void BWindmill::Work(float now) {
@@ -449,7 +449,7 @@ int BWindmill::Update(float now) {
     } else {
       if (waitNeeded != 0) {
         waitNeeded = 0;
-        headWait = static_cast<float>(std::rand() % 8000) / 1000.0f;
+        headWait = static_cast<float>(platform::Rand() % 8000) / 1000.0f;
       }
       if (headWait > 0.0f) headWait = std::max(0.0f, headWait - dt);
       if (headWait == 0.0f) {

@@ -466,6 +466,10 @@ class GameServer : public GameServerServices {
   // from the server, to the server from a client) unless a received message is being handled;
   // the queue is emptied either way. Nothing in single player.
   void SetLastCHParamFlag(int player);
+  // A drawn tube segment of a player (16 octets: x0, y0, x1, y1 as 32-bit cells) for the other
+  // computers, where it reaches ApplyRemoteTubePath. A single-player game hands it to
+  // ApplyRemoteTubePath at once, which lays only another player's segment.
+  void SendTubePathData(int player, const uint8_t* data, int length);
 
  private:
   void HandleHello(const uint8_t* message, int length, int sender);

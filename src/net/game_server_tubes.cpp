@@ -3,6 +3,7 @@
 #include "buildings/building_base.h"
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
+#include "game/turns.h"
 #include "net/game_server.h"
 #include "world/grid.h"
 
@@ -47,6 +48,10 @@ class GameServerTubes final : public TubePieceServer {
 void InstallGameServerTubes() {
   static GameServerTubes tubes;
   InstallTubeServer(&tubes);
+}
+
+void GameServer::SendTubePathData(int player, const uint8_t* data, int length) {
+  if (GetMode() == Mode::kSinglePlayer) ApplyRemoteTubePath(player, data, length);
 }
 
 }  // namespace kvz

@@ -10,6 +10,8 @@
 #include "economy/tubes_net.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/datagram.h"
+#include "net/game_server.h"
 #include "sound/sound_services.h"
 #include "ui/message_list.h"
 #include "world/grid.h"
@@ -133,8 +135,11 @@ void LayDrawnTube() {
   player->stocks[kResourceSteel] -= steel;
   for (DrawnTubeSegment* s = net->drawnSegments; s != nullptr; s = s->next) {
     const bool connects = net->IsDrawnPathConnecting();
-    // The other computers of a network game lay the same segment when the game server
-    // carries drawn tubes; a single-player game has nobody to tell.
+    // The other computers lay the same segment: its four cells as 32-bit values.
+    uint8_t data[16];
+    const int32_t cells[4] = {s->x0, s->y0, s->x1, s->y1};
+    for (int i = 0; i < 4; ++i) PutU32(data + 4 * i, static_cast<uint32_t>(cells[i]));
+    GetGameServer().SendTubePathData(game.localPlayer, data, static_cast<int>(sizeof data));
     net->drawing = kDrawingLaying;
     net->RouteSegment(s->x0, s->y0, s->x1, s->y1, nullptr, nullptr);
     Economy().CreateRealTubes(game.localPlayer);

@@ -1,4 +1,5 @@
 // The resource production buildings' work steps and the production slowdown.
+#include <numbers>
 #include <vector>
 
 #include "buildings/b_high_steel_works.h"
@@ -7,6 +8,7 @@
 #include "buildings/b_windmill.h"
 #include "buildings/deposit_tile.h"
 #include "economy/economy_world.h"
+#include "platform/sys.h"
 #include "render/env_light.h"
 #include "world/grid.h"
 
@@ -169,6 +171,23 @@ TEST_F(ProductionTest, AWindmillWithoutASpeedRangeMakesNoEnergy) {
   EXPECT_EQ(mill->energyPerSpeed, 0.0f);
   mill->Work(11.0f);
   EXPECT_EQ(BuildingValue(mill, kOutputEnergy), 0.0f);
+}
+
+// The rotor's first speed and the head's first angle come from the program's one generator, so
+// a seeded game starts its windmills alike.
+TEST_F(ProductionTest, AWindmillStartsFromTheProgramsGenerator) {
+  FlatTerrain();
+  platform::SRand(77);
+  auto* first = dynamic_cast<BWindmill*>(Working("BWindmill"));
+  platform::SRand(77);
+  auto* second = dynamic_cast<BWindmill*>(Working("BWindmill", kMineX + 64, kMineZ));
+  platform::SRand(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->rotorSpeed, second->rotorSpeed);
+  EXPECT_EQ(first->headAngle, second->headAngle);
+  EXPECT_GE(first->rotorSpeed, std::numbers::pi_v<float>);
+  EXPECT_LT(first->rotorSpeed, std::numbers::pi_v<float> + 2.0f);
 }
 
 TEST_F(ProductionTest, TheWorksFindTheirFireAndSmokeNodes) {

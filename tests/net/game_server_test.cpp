@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "buildings/b_hq_economy_mode.h"
+#include "economy/economy_services.h"
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 #include "units/classes/unit_klaywor.h"
 
 namespace kvz {
@@ -224,6 +228,28 @@ TEST_F(GameServerTest, NetworkGamesSendTheirSharedChanges) {
   ResetGameServer();
   EXPECT_EQ(NetworkGameFlag(), 0);
   EXPECT_EQ(server_.GetMode(), GameServer::Mode::kSinglePlayer);
+}
+
+// An economy that keeps the tube paths it is given: player, then the four cells.
+class PathEconomy final : public test::NullEconomy {
+ public:
+  void CreateTubePath(int player, const int32_t* c) override { paths.push_back({player, c[0], c[1], c[2], c[3]}); }
+  std::vector<std::vector<int32_t>> paths;
+};
+
+TEST_F(GameServerTest, ADrawnTubeSegmentInSinglePlayerIsLaidForAnotherPlayerOnly) {
+  PathEconomy economy;
+  InstallEconomy(&economy);
+  GetGameState().localPlayer = 0;
+  const uint8_t segment[16] = {10, 0, 0, 0, 20, 0, 0, 0, 14, 0, 0, 0, 24, 0, 0, 0};
+  // The local player's own segment is laid where it was drawn, not a second time.
+  server_.SendTubePathData(0, segment, 16);
+  EXPECT_TRUE(economy.paths.empty());
+  server_.SendTubePathData(1, segment, 15);
+  EXPECT_TRUE(economy.paths.empty());
+  server_.SendTubePathData(1, segment, 16);
+  EXPECT_EQ(economy.paths, (std::vector<std::vector<int32_t>>{{1, 10, 20, 14, 24}}));
+  InstallEconomy(nullptr);
 }
 
 int g_localDefeats = 0;
