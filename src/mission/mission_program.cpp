@@ -8,6 +8,7 @@
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
+#include "mission/scenario_script.h"
 
 namespace kvz {
 namespace {
@@ -51,6 +52,12 @@ bool MissionProgram::GetGoal(int index, std::string& text, bool& done) {
   done = goal->done != 0;
   return true;
 }
+void MissionProgram::RunScenario() { kvz::RunScenario(); }
+bool MissionProgram::ScenarioRunning() {
+  const Scenario* current = GetGameState().scenario.current;
+  return current != nullptr && current->commands != nullptr;
+}
+int MissionProgram::SelectScenario(const char* name, bool run) { return kvz::SelectScenario(name, run); }
 std::string MissionProgram::CurrentScenarioName() {
   const Scenario* current = GetGameState().scenario.current;
   return current != nullptr ? current->name : std::string();

@@ -114,11 +114,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"addEventMessageAt", "event message column"},
       {"orderSelectionGetIn", "selection and orders"},
       {"panelSlideState", "in-game panels"},
-      // missions
-      {"parseCondition", "scenario conditions"},
-      {"freeCondition", "scenario conditions"},
-      {"buildScenarioCommandTree", "scenario scripts"},
-      {"freeScenarioCommandTree", "scenario scripts"},
       // economy
       {"itemsNetUpgradeLevel", "items net"},
       // network play
