@@ -508,16 +508,20 @@ int SaveScenarioPos(const char* path) {
   return out.Save(path != nullptr ? path : "") ? 0 : -1;
 }
 
-int LoadScenarioPos(const char* path) {
+namespace {
+
+void ClearScenarioPosition() {
   ScenarioState& runtime = GetGameState().scenario;
   runtime.current = nullptr;
   runtime.command = nullptr;
   runtime.depth = 0;
   runtime.strings.clear();
-  DefReader reader;
-  reader.SetScriptStateGrammar();
-  const int loaded = reader.Load(path != nullptr ? path : "");
-  if (loaded == -2 || (loaded == -1 && !FileSystem().Exists(path != nullptr ? path : ""))) return -1;
+}
+
+// The position of a scenario_pos file the reader has read (`loaded` its result); `path` names it
+// in the log.
+int ApplyScenarioPos(DefReader& reader, int loaded, const char* path) {
+  ScenarioState& runtime = GetGameState().scenario;
   if (loaded != 0 || reader.Validate() != 0) {
     LogGeneral("LoadScenarioPos: %s: %s\n", path, reader.GetErrorText());
     return -2;
@@ -578,6 +582,26 @@ int LoadScenarioPos(const char* path) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int LoadScenarioPos(const char* path) {
+  ClearScenarioPosition();
+  const std::string file = path != nullptr ? path : "";
+  DefReader reader;
+  reader.SetScriptStateGrammar();
+  const int loaded = reader.Load(file);
+  if (loaded == -2 || (loaded == -1 && !FileSystem().Exists(file))) return -1;
+  return ApplyScenarioPos(reader, loaded, file.c_str());
+}
+
+int LoadScenarioPosText(std::string_view text) {
+  ClearScenarioPosition();
+  DefReader reader;
+  reader.SetScriptStateGrammar();
+  const int loaded = reader.LoadText(text);
+  return ApplyScenarioPos(reader, loaded, "(text)");
 }
 
 void InstallScenarioHooks() {

@@ -131,6 +131,8 @@ int SaveScenarioPos(const char* path);
 // stack values, a negative or non-numeric one); -3 not exactly one block. Anything but 0 leaves
 // no current scenario.
 int LoadScenarioPos(const char* path);
+// The same of a text in memory (never -1).
+int LoadScenarioPosText(std::string_view text);
 // The text SaveScenarioPos writes.
 std::string ScenarioPosText();
 
