@@ -9,6 +9,7 @@
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
 #include "mission/scenario_script.h"
+#include "mission/spawn_points.h"
 
 namespace kvz {
 namespace {
@@ -53,6 +54,7 @@ bool MissionProgram::GetGoal(int index, std::string& text, bool& done) {
   return true;
 }
 void MissionProgram::RunScenario() { kvz::RunScenario(); }
+void MissionProgram::SpawnPointGenerate(float gameTime) { SpawnPoint_Generate(gameTime); }
 bool MissionProgram::ScenarioRunning() {
   const Scenario* current = GetGameState().scenario.current;
   return current != nullptr && current->commands != nullptr;

@@ -1,5 +1,4 @@
-// Stand-in bodies of the mission services not built yet: no briefing to stop or play, and no
-// spawn point makes units.
+// Stand-in bodies of the mission services not built yet: no briefing to stop or play.
 #include "mission/mission_program.h"
 
 namespace kvz {
@@ -8,6 +7,5 @@ void MissionProgram::BriefingStop() {}
 bool MissionProgram::BriefingRunning() { return false; }
 void MissionProgram::BriefingStart() {}
 void MissionProgram::BriefingUpdate(float) {}
-void MissionProgram::SpawnPointGenerate(float) {}
 
 }  // namespace kvz

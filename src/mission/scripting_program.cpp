@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "mission/mission_events.h"
 #include "mission/scenario_script.h"
+#include "mission/spawn_points.h"
 
 namespace kvz {
 namespace {
@@ -30,6 +31,8 @@ bool ScriptingProgram::SelectScenario(const char* name) {
   return true;
 }
 void ScriptingProgram::LoadScenarioPos(const char* path) { kvz::LoadScenarioPos(path); }
+void ScriptingProgram::LoadSpawnPoints() { SpawnPoint_LoadAll(); }
+int ScriptingProgram::SaveSpawnPoints(const char* folder) { return SpawnPoint_Save(folder); }
 
 ScriptingServices& Scripting() {
   static ScriptingProgram program;
