@@ -1,14 +1,17 @@
 // Speed of the mission events' hooks: one hook call over 200 events of five conditions each, a
 // camera hook while camera conditions are open and once every one of them is met (it then
-// switches itself off), and 1,000 visibility reports in one frame.
+// switches itself off), 1,000 visibility reports in one frame, and one frame of 50 spawn points
+// counting down to their next wave.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "entities/entity.h"
 #include "entities/entity_state.h"
+#include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_events.h"
+#include "mission/spawn_points.h"
 
 namespace kvz {
 namespace {
@@ -82,6 +85,20 @@ void BM_1000VisibilityReportsInOneFrame(benchmark::State& state) {
   list.Clear();
 }
 BENCHMARK(BM_1000VisibilityReportsInOneFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SpawnPointFrameOf50(benchmark::State& state) {
+  SpawningPointsActive = 1;
+  for (int i = 0; i < 50; ++i) {
+    SpawnPoint_Add(("sp" + std::to_string(i)).c_str(), 1, i * 100, 0, 1, {"tank", "boat"}, 1, 3, 1, 1.0e9f, 240.0f, -1.0f);
+  }
+  float now = 0.0f;
+  for (auto _ : state) {
+    SpawnPoint_Generate(now);
+    now += 1.0f / 60.0f;
+  }
+  SpawnPoint_Clear();
+}
+BENCHMARK(BM_SpawnPointFrameOf50);
 
 }  // namespace
 }  // namespace kvz

@@ -35,6 +35,7 @@
 #include "mission/camera_fx.h"
 #include "mission/mission_def_file.h"
 #include "mission/mission_events.h"
+#include "mission/scenario_script.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
 #include "net/game_server.h"
@@ -208,6 +209,7 @@ void InstallEngineHooks() {
   InstallCameraHooks();
   InstallCameraFxHooks();
   InstallMissionEventHooks();
+  InstallScenarioHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallScreenMarkHooks();

@@ -8,6 +8,8 @@
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
+#include "mission/scenario_script.h"
+#include "mission/spawn_points.h"
 
 namespace kvz {
 namespace {
@@ -51,6 +53,13 @@ bool MissionProgram::GetGoal(int index, std::string& text, bool& done) {
   done = goal->done != 0;
   return true;
 }
+void MissionProgram::RunScenario() { kvz::RunScenario(); }
+void MissionProgram::SpawnPointGenerate(float gameTime) { SpawnPoint_Generate(gameTime); }
+bool MissionProgram::ScenarioRunning() {
+  const Scenario* current = GetGameState().scenario.current;
+  return current != nullptr && current->commands != nullptr;
+}
+int MissionProgram::SelectScenario(const char* name, bool run) { return kvz::SelectScenario(name, run); }
 std::string MissionProgram::CurrentScenarioName() {
   const Scenario* current = GetGameState().scenario.current;
   return current != nullptr ? current->name : std::string();

@@ -1,8 +1,8 @@
 // The missions' side of MissionServices: saving into a folder, loading a slot and the cleanup
 // of a won mission's work files are the save-game code's (save_game.h), unloading and the
 // statistics screen the mission loader's (mission_loader.h), the camera effect's and the mission
-// events' their own. The scenario, the briefing and the spawn points keep stand-in bodies
-// (mission_standin.cpp) until they are built.
+// events', the scenario interpreter's and the spawn points' their own. The briefing keeps
+// stand-in bodies (mission_standin.cpp) until it is built.
 #pragma once
 
 #include "mission/mission_services.h"

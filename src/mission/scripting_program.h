@@ -1,6 +1,6 @@
 // The scripting services the program runs with: the mission events answer the event calls of
-// the mission files, the loader and the saves; the scenario interpreter and the spawn points
-// keep stand-in bodies (scripting_standin.cpp) until they are built.
+// the mission files, the loader and the saves, the scenario interpreter the mission start's and
+// the saves' scenario calls, and the spawn points their loading and saving.
 #pragma once
 
 #include "mission/scripting_services.h"
@@ -17,6 +17,9 @@ class ScriptingProgram final : public ScriptingServices {
   void SetEventsEnabled(bool enabled) override;
   int LoadEvents(const char* folder) override;
   void LoadEventsFlags(const char* folder) override;
+  bool SelectScenario(const char* name) override;
+  void LoadScenarioPos(const char* path) override;
+  void LoadSpawnPoints() override;
 };
 
 }  // namespace kvz

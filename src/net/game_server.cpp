@@ -373,31 +373,6 @@ void GameServer::CheckPlayerEliminated(Entity* entity) {
 
 namespace {
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// The scenario of the catalogue with that name (letter case aside) becomes the current one
-// without running; false when the catalogue has none.
-bool SelectScenarioOfCatalogue(const char* name) {
-  ScenarioState& scenarios = GetGameState().scenario;
-  for (int32_t i = 0; i < scenarios.scenarioCount && scenarios.scenarios != nullptr; ++i) {
-    Scenario* scenario = scenarios.scenarios[i];
-    if (scenario != nullptr && SameNameIgnoringCase(scenario->name, name)) {
-      scenarios.current = scenario;
-      scenarios.command = scenario->commands;
-      scenarios.depth = 0;
-      scenarios.exec = false;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The common part of every mission start: the present players' buffers, the units' move
 // buffers, the team masks of the alliances and the sight of the local team.
 void PreparePlayers() {
@@ -445,7 +420,7 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   const char* missionName = mission != nullptr ? mission : "";
   // 1.
   if (game.scenario.current == nullptr && scenarioName[0] != '\0') {
-    if (!Scripting().SelectScenario(scenarioName) && !SelectScenarioOfCatalogue(scenarioName)) {
+    if (!Scripting().SelectScenario(scenarioName)) {
       LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", scenarioName);
     }
     if (saveFolder != nullptr) Scripting().LoadScenarioPos((std::string(saveFolder) + "\\scenario_pos").c_str());

@@ -111,11 +111,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
       {"panelSlideState", "in-game panels"},
-      // missions
-      {"parseCondition", "scenario conditions"},
-      {"freeCondition", "scenario conditions"},
-      {"buildScenarioCommandTree", "scenario scripts"},
-      {"freeScenarioCommandTree", "scenario scripts"},
       // economy
       {"itemsNetUpgradeLevel", "items net"},
       // network play

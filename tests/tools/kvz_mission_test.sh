@@ -51,6 +51,7 @@ cat > "$work/expected" <<'END'
 0x10000007 player 1 template
 0xb0000001 player 11 template
 0xb0000002 player 11 template
+0xb0000003 player 11 template
 END
 diff -u "$work/expected" "$work/entities"
 [ "$(grep -c '^entity 0x000000[0-2][0-9a-f] player 0 template tubecenter pos .* building 4 ' "$work/first")" = 26 ]
@@ -67,6 +68,9 @@ grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 conne
 grep -q '^entity 0x00000027 player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
+# The spawn point of the east isle's "Spawn" marker is read at the mission load.
+grep -q '^entity 0xb0000003 player 11 template spawn pos ' "$work/first"
+grep -q 'SpawnPoint_Load: Start(data\\scenarios\\demo\\demo\\east_wave)' "$work/game/logs/log.log"
 grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
 grep -qx 'goal 0 "goal_build" 0' "$work/first"
 grep -qx 'goal 1 "goal_hold" 0' "$work/first"

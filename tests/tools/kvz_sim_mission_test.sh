@@ -33,6 +33,7 @@ cat > "$work/expected" <<'END'
 0x10000003 steelworks player
 0xb0000001 ground player
 0xb0000002 water player
+0xb0000003 spawn player
 END
 diff -u "$work/expected" "$work/ids"
 grep -qx '0x00000001 hq player 0 x=-13568 z=-14080 h=60 facing=0' "$work/out"

@@ -17,6 +17,18 @@ void DemoFolder::AddLoose(std::string_view gamePath, std::string bytes) {
   loose_.push_back({std::string(gamePath), std::move(bytes)});
 }
 
+void DemoFolder::CopyFolder(std::string_view from, std::string_view to) {
+  const std::string prefix = std::string(from) + "\\";
+  for (std::vector<File>* files : {&archived_, &loose_}) {
+    const size_t count = files->size();
+    for (size_t i = 0; i < count; ++i) {
+      const File& f = (*files)[i];
+      if (f.path.compare(0, prefix.size(), prefix) != 0) continue;
+      files->push_back({std::string(to) + f.path.substr(from.size()), f.bytes});
+    }
+  }
+}
+
 bool DemoFolder::Write(const std::string& root) const {
   datakit::ArchiveWriter archive;
   for (const File& f : archived_) {

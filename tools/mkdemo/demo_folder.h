@@ -16,6 +16,9 @@ class DemoFolder {
   void AddArchived(std::string_view gamePath, std::string bytes);
   // A file written loose under the folder.
   void AddLoose(std::string_view gamePath, std::string bytes);
+  // Copies every file added so far below the folder `from` (archived or loose, as it was) to the
+  // same place below `to`.
+  void CopyFolder(std::string_view from, std::string_view to);
 
   // Writes the archive and the loose files below `root`. False with a message on stderr when
   // anything cannot be written.
@@ -55,6 +58,8 @@ void AddUnitData(DemoFolder& demo);
 void AddSkyData(DemoFolder& demo);
 void AddMissionData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
+// Last: the scenario copies the demo mission as its second mission.
+void AddScenarioData(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
 // fixed-width test face with a warning on stderr when it is not installed.

@@ -8,6 +8,7 @@
 #include "datakit/tubes_writer.h"
 #include "datakit/world_data.h"
 #include "mkdemo/demo_folder.h"
+#include "mission/spawn_points.h"
 
 namespace kvz::mkdemo {
 namespace {
@@ -215,9 +216,21 @@ void AddMissionData(DemoFolder& demo) {
   datakit::ObjectFile markersNorth;
   markersNorth.objects = {Object("ground", 0xB0000001u, World(101, 160), World(100, 320), 0)};
   demo.AddArchived(isles[0] + "\\player11", datakit::ObjectFileText(markersNorth));
+  // And the spawn point "east_wave" behind the east headquarters: one or two Nashorns of player 1
+  // every 10 to 14 minutes.
   datakit::ObjectFile markersEast;
-  markersEast.objects = {Object("water", 0xB0000002u, World(104, 32), World(100, 64), 0)};
+  datakit::ObjectBlock spawn = Object("Spawn", 0xB0000003u, World(104, 400), World(100, 320), 0);
+  spawn.commands.push_back(datakit::DefCmd("event_name", {datakit::DefValue::Str("east_wave")}));
+  markersEast.objects = {Object("water", 0xB0000002u, World(104, 32), World(100, 64), 0), spawn};
   demo.AddArchived(isles[1] + "\\player11", datakit::ObjectFileText(markersEast));
+  SpawnPoint wave;
+  wave.player = 1;
+  wave.units = {"nashorn"};
+  wave.ground = 1;
+  wave.minCount = 1;
+  wave.maxCount = 3;
+  wave.active = 1;
+  demo.AddArchived(std::string(kMapFolder) + "\\east_wave", SpawnPointText(wave));
 }
 
 }  // namespace kvz::mkdemo

@@ -1,0 +1,142 @@
+// Scenario scripts: the condition chains (also the templates' requirement expressions), the
+// command tree of a scenario's def file, its interpreter with the return stack, the selection of
+// a scenario and the scenario_pos file that keeps the script's position in a save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvz {
+
+struct DefBlock;
+struct DefToken;
+
+// One item of a condition list; the items of a list are linked by `next` and must all hold.
+class ScenarioCondition {
+ public:
+  enum Kind : int32_t { kFlagSet = 0, kAnyOf = 1, kFlagClear = 2, kRandom = 3 };
+  static constexpr int kMaxNames = 8;
+
+  int32_t kind = kFlagSet;
+  std::string names[kMaxNames];
+  float probability = 0.0f;  // kRandom
+  int32_t nameCount = 0;
+  ScenarioCondition* next = nullptr;
+};
+
+// The chain of a condition list's tokens; null for a malformed or empty list (an "or" of more
+// than eight names is malformed).
+ScenarioCondition* ParseScenarioCondition(const DefToken* tokens, int32_t count);
+// Deletes every item of a chain.
+void DeleteScenarioConditions(ScenarioCondition* chain);
+// True when every item holds (a null chain holds); a random item draws from the program's
+// 15-bit generator.
+bool EvaluateScenarioCondition(const ScenarioCondition* chain);
+
+// ---------------------------------------------------------------- command nodes
+
+enum ScenarioOpcode : int32_t {
+  kScenarioPlay = 1,
+  kScenarioCond = 2,
+  kScenarioSwitch = 3,
+  kScenarioMap = 4,
+  kScenarioSet = 5,
+  kScenarioSetSkin = 6,
+};
+
+// Cond and switch bodies nest at most this deep: each entered body takes one return-stack entry.
+constexpr int kScenarioMaxNesting = 16;
+
+class ScenarioCommand {
+ public:
+  explicit ScenarioCommand(int32_t op) : opcode(op) {}
+  virtual ~ScenarioCommand() = default;
+  ScenarioCommand(const ScenarioCommand&) = delete;
+  ScenarioCommand& operator=(const ScenarioCommand&) = delete;
+
+  int32_t opcode;
+  ScenarioCommand* next = nullptr;
+};
+
+// play, map, set and set_skin.
+class ScenarioTextCommand final : public ScenarioCommand {
+ public:
+  ScenarioTextCommand(int32_t op, std::string_view value) : ScenarioCommand(op), text(value) {}
+  std::string text;
+};
+
+class ScenarioCondCommand final : public ScenarioCommand {
+ public:
+  ScenarioCondCommand() : ScenarioCommand(kScenarioCond) {}
+  ~ScenarioCondCommand() override;
+  ScenarioCondition* condition = nullptr;
+  ScenarioCommand* body = nullptr;
+};
+
+// The entries are tried in order; the default, if any, is the last one, with a null condition.
+class ScenarioSwitchCommand final : public ScenarioCommand {
+ public:
+  struct Entry {
+    ScenarioCondition* condition = nullptr;
+    ScenarioCommand* body = nullptr;
+  };
+  ScenarioSwitchCommand() : ScenarioCommand(kScenarioSwitch) {}
+  ~ScenarioSwitchCommand() override;
+  std::vector<Entry> entries;
+};
+
+// The command list of a scenario block; null on an error (logged "ERROR at line:column ...") or
+// when the block has no usable command.
+ScenarioCommand* ParseScenarioBlock(const DefBlock& block);
+// Deletes a command list with every body.
+void DeleteScenarioCommands(ScenarioCommand* first);
+
+// The depth-first index of `command` in the tree of `first` (each node, then its bodies, then
+// its next), counted on from `counter`: true when found, `counter` then holding the index;
+// otherwise `counter` has advanced by the number of nodes.
+bool GetScenarioCommandIndex(const ScenarioCommand* first, const ScenarioCommand* command, int32_t& counter);
+// The node at a depth-first index, null past the end.
+ScenarioCommand* FindScenarioCommandByIndex(ScenarioCommand* first, int32_t index);
+
+// ---------------------------------------------------------------- the interpreter
+
+// What the commands do outside the script. The program's own by default; a tool that traces a
+// script without playing videos or missions puts its own in (null puts the default back).
+struct ScenarioActions {
+  void (*unloadMission)() = nullptr;                                    // on a selection
+  void (*playVideo)(const char* path) = nullptr;                        // the resolved video path
+  void (*startMission)(const char* scenario, const char* mission) = nullptr;
+  void (*setString)(const char* name) = nullptr;
+  void (*selectSkin)(const char* name) = nullptr;
+  void (*endScript)() = nullptr;  // the end of the script: the main menu
+};
+void SetScenarioActions(const ScenarioActions* actions);
+
+// 0, or -1 when no scenario has that name. The return stack starts empty; the script runs at
+// once with `runNow`, otherwise on the next tick (never by itself in a network game).
+int SelectScenario(const char* name, bool runNow);
+// Executes commands until one yields or the script ends.
+void RunScenario();
+// True to go on with the next command, false at a yield.
+bool InterpretScenarioCommand(const ScenarioCommand* command);
+// The video a play command opens: "data\cutscenes\<name>.bik", or under the "CDPath" folder
+// when the archive lacks it and a folder is set.
+std::string ScenarioVideoPath(std::string_view name, std::string_view cdPath);
+
+// The scenario_pos file: 0 written (nothing is written without a current scenario), -1 not.
+int SaveScenarioPos(const char* path);
+// 0; -1 a missing or unreadable file; -2 an invalid one (an unknown scenario, more than 16
+// stack values, a negative or non-numeric one); -3 not exactly one block. Anything but 0 leaves
+// no current scenario.
+int LoadScenarioPos(const char* path);
+// The same of a text in memory (never -1).
+int LoadScenarioPosText(std::string_view text);
+// The text SaveScenarioPos writes.
+std::string ScenarioPosText();
+
+// Installs the condition parser and the command-tree builder into the template reader.
+void InstallScenarioHooks();
+
+}  // namespace kvz
