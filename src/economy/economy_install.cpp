@@ -98,6 +98,7 @@ class PlayerEconomyServices final : public EconomyServices {
     const EnergyNet* net = NetOf(player);
     return net != nullptr ? net->FindNearestBuilding(x, z, radius) : nullptr;
   }
+  bool HasEnergyNet(int player) override { return NetOf(player) != nullptr; }
   bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) override {
     const EnergyNet* net = NetOf(player);
     return net != nullptr && net->IsNear(x, z, radius);

@@ -98,6 +98,8 @@ class EconomyServices {
   virtual Entity* EnergyNetNearestBuilding(int player, int32_t x, int32_t z, int32_t radius) = 0;
   // EnergyNet::IsNear: whether the player's energy net reaches the world point within the radius.
   virtual bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) = 0;
+  // Whether the player's economy has an energy net (none for services without economies).
+  virtual bool HasEnergyNet(int) { return false; }
 
   // ------------------------------------------------------------ shipyards
   // BShipyard::IsDockFree and BShipyard::GetDockFootprint: the picture of the shipyard's dock

@@ -87,6 +87,10 @@ struct EntityHooks {
   // (79 for none) and the unit's upgrade level.
   Entity* (*createProducedUnit)(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
                                 int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) = nullptr;
+  // The same for the building or emplacement a Klaywor turns into: placed (a building is laid
+  // out, an emplacement plays its build animation), on the terrain, with the Klaywor's facing.
+  Entity* (*createDeployedEntity)(const char* templateName, int owner, int32_t x, int32_t z,
+                                  int32_t facing) = nullptr;
 
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;

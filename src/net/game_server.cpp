@@ -139,6 +139,11 @@ void InstallGameServerEntityHooks() {
     info.upgradeLevel = upgradeLevel;
     return GetGameServer().CreateEntity(info);
   };
+  hooks.createDeployedEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing) {
+    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
+    info.placement = 0;
+    return GetGameServer().CreateEntity(info);
+  };
 }
 
 void InstallGameServerResultHooks() {

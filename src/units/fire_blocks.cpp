@@ -116,6 +116,23 @@ void SetNodeMatrix(Entity& entity, int32_t node, const Matrix4& matrix) {
   links::RequestRelight(&entity, node, 0);
 }
 
+RayEnd NodeRayEnd(const Entity& entity, const char* node) {
+  RayEnd end;
+  end.kind = kRayEndEntity;
+  end.entity = entity.Id();
+  end.node = entity.state->model ? entity.state->model->find_node(node) : -1;
+  end.flags = kRayEndFollow;
+  return end;
+}
+
+Matrix4 ShiftedMatrix(float x, float y) {
+  Matrix4 m;
+  Matrix4::SetIdentity(m);
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  return m;
+}
+
 void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle) {
   if (!HasNode(entity, node)) return;
   Quaternion q;

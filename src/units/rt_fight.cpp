@@ -17,6 +17,7 @@
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "units/air_unit.h"
+#include "units/classes/unit_magpie.h"
 #include "units/move_grid.h"
 #include "units/rt_reach.h"
 #include "units/rt_work.h"
@@ -341,14 +342,13 @@ int32_t UnitBase::RTRateDefendPosition(const float position[3], int32_t arrival,
       Entity* q = own->get(i);
       if (q != nullptr && q->FootprintDistance(position, true) <= kServeDistance && q->NeedsService()) ++R.value;
     }
-  } else if (TypeCode() == kTypeMagpie) {
-    R.value += static_cast<uint32_t>(ScrapTargetCount());
+  } else if (auto* magpie = dynamic_cast<UnitMagpie*>(this)) {
+    // A scrap collector is worth the heaps it could take from where it stands.
+    R.value += static_cast<uint32_t>(magpie->FindScrapTargets());
   }
   R.rating = static_cast<float>(R.value) / (static_cast<float>(R.incoming) + 1.0f);
   return 0;
 }
-
-int32_t UnitBase::ScrapTargetCount() { return 0; }
 
 // ---------------------------------------------------------------- targets
 

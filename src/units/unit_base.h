@@ -135,9 +135,6 @@ class UnitBase : public Entity {
   virtual void Reserved4(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
   virtual void BuildMoveFootprint(const UnitTemplate* unitTemplate);
   virtual void BuildExitFootprint(const UnitTemplate* unitTemplate);
-  // The scrap heaps a scrap collector could take from where it stands (its scrap search), which
-  // a defence rating counts; 0 for every other unit.
-  virtual int32_t ScrapTargetCount();
   // Point the four move buffers at the owner's set or at the shared set.
   virtual void UsePlayerMoveBuffers();
   virtual void UseSharedMoveBuffers();

@@ -122,7 +122,7 @@ TEST_F(UnitProductionTest, TheStructuresFactoryMakesAKlayworCarryingTheOrderedSt
     if (auto* k = dynamic_cast<UnitKlaywor*>(e)) made = k;
   }
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->carriedTypeCode, pillbox->typeCode);
+  EXPECT_EQ(made->entity_inside, pillbox->typeCode);
   EXPECT_TRUE(f->state->productionQueue.empty());
 }
 

@@ -274,9 +274,12 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   EXPECT_EQ(crux.landing_state, kLandingNone);
   crux.ApplyNetCommand(8, 0);
   crux.Update(crux.landing_start_time + 1000.0f);
+  // A take from a heap this computer does not know starts nothing (the scrap classes' tests
+  // take from real heaps).
   UnitMagpie magpie;
   magpie.ApplyNetCommand(10, 0x2000000B);
-  EXPECT_EQ(magpie.scrapTarget, 0x2000000Bu);
+  EXPECT_EQ(magpie.target, kNoEntity);
+  EXPECT_EQ(magpie.state->flags & kStateBusy, 0u);
   UnitAnt ant;
   ant.ApplyNetCommand(14, 0x20000004);
   EXPECT_EQ(ant.serviceTarget, 0x20000004u);
@@ -301,7 +304,7 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   ant.ApplyNetCommand(10, 0x2000000B);
   EXPECT_EQ(ant.serviceTarget, 0x20000004u);
   magpie.ApplyNetCommand(14, 0x20000004);
-  EXPECT_EQ(magpie.scrapTarget, 0x2000000Bu);
+  EXPECT_EQ(magpie.target, kNoEntity);
   pillbox.ApplyNetCommand(8, 1);
   pillbox.ApplyNetCommand(6, 0x11);
   EXPECT_FLOAT_EQ(pillbox.reportedProgress, 0.75f);

@@ -164,7 +164,7 @@ TEST_F(GameServerTest, CreateEntityLoadsIntoATransportAndAsksTheHqForDrones) {
   info.carriedTypeCode = 71;
   auto* klaywor = dynamic_cast<UnitKlaywor*>(server_.CreateEntity(info));
   ASSERT_NE(klaywor, nullptr);
-  EXPECT_EQ(klaywor->carriedTypeCode, 71);
+  EXPECT_EQ(klaywor->entity_inside, 71);
 }
 
 TEST_F(GameServerTest, ValuesAndCommandsReachTheEntityInSinglePlayer) {

@@ -145,6 +145,19 @@ TEST_F(RtFightTest, AServiceUnitCountsTheDamagedUnitsNearThePlace) {
   EXPECT_FLOAT_EQ(record.rating, 2.0f);
 }
 
+// A scrap collector's place is worth one more for each heap its scrap search lists.
+TEST_F(RtFightTest, AScrapCollectorCountsTheHeapsItCouldTake) {
+  UnitKind("magpie", "UnitMagpie", kHeavyGroundUnit, 9, 8);
+  UnitKind("heap", "UnitScrap", kHeavyGroundUnit, 3, 2);
+  auto* magpie = dynamic_cast<UnitBase*>(Spawn("magpie", 2, 0, 0));
+  ASSERT_NE(magpie, nullptr);
+  for (int x : {30, -30, 300}) Spawn("heap", kNeutralPlayer, x, 0);
+  FightPosition record{};
+  const float here[3] = {0.0f, 50.0f, 0.0f};
+  magpie->RTRateDefendPosition(here, 0, 0, 0xF, 50, 50, enemies_.get(), own_.get(), &record);
+  EXPECT_EQ(record.value, 3u);
+}
+
 // A non-fighting unit under fire at its own place stays and turns to the first enemy, or keeps
 // its facing without one; otherwise it takes the best rated safe place, more points on a tie.
 TEST_F(RtFightTest, ANonFightingUnitStaysUnderFireOrTakesTheBestPlace) {

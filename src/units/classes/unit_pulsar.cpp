@@ -26,14 +26,6 @@ constexpr float kRecoil = 3.0f;
 // The fire phase lasts this much longer than the gun's default.
 constexpr float kExtraFireTime = 2.0f;
 
-Matrix4 Shifted(float x, float y) {
-  Matrix4 m;
-  Matrix4::SetIdentity(m);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  return m;
-}
-
 }  // namespace
 
 float UnitPulsar::RangeElevation(float distance) {
@@ -83,7 +75,7 @@ int UnitPulsar::Update(float gameTime) {
   AlignToTerrain(s.floatPosition[0], s.floatPosition[2], pose.yaw, true);
   TurnNode(*this, gun_tower_node, 2, -pose.turret_yaw);
   TurnNode(*this, cannon_node, 1, pose.pitch);
-  SetNodeMatrix(*this, cannon2_node, Shifted(phase == 3 ? -kRecoil * (1.0f - p) : 0.0f, 0.0f));
+  SetNodeMatrix(*this, cannon2_node, ShiftedMatrix(phase == 3 ? -kRecoil * (1.0f - p) : 0.0f, 0.0f));
   // The pillars go down as the aim completes, stay down through the first half of the fire
   // phase and come back up in its second half.
   float v = 0.0f;
@@ -92,9 +84,9 @@ int UnitPulsar::Update(float gameTime) {
   } else if (phase == 3) {
     v = p > 0.5f ? -2.0f * (1.0f - p) : -1.0f;
   }
-  SetNodeMatrix(*this, pillar_nodes[0], Shifted(v, v));
-  SetNodeMatrix(*this, pillar_nodes[1], Shifted(-2.0f * v, v));
-  SetNodeMatrix(*this, pillar_nodes[2], Shifted(-2.0f * v, v));
+  SetNodeMatrix(*this, pillar_nodes[0], ShiftedMatrix(v, v));
+  SetNodeMatrix(*this, pillar_nodes[1], ShiftedMatrix(-2.0f * v, v));
+  SetNodeMatrix(*this, pillar_nodes[2], ShiftedMatrix(-2.0f * v, v));
   AfterAttackStep(gameTime);
   return 0;
 }

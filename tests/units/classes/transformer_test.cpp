@@ -1,0 +1,178 @@
+// The transformer: its deploy state and marker test against the energy net, the carried type
+// saved and loaded, the deployment through the game server's creation with the facing, the
+// placement and the event name, the selection it leaves, and one deployment only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/def_reader.h"
+#include "entities/entity_state.h"
+#include "entities/object_block.h"
+#include "entities/unit_actions.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "units/classes/unit_klaywor.h"
+#include "units/unit_world.h"
+
+namespace kvz::test {
+namespace {
+
+// One energy-net node at the origin that reaches as far as the radius asked, for player 0 only.
+class OneNodeEconomy : public NullEconomy {
+ public:
+  bool HasEnergyNet(int player) override { return player == 0; }
+  bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) override {
+    return player == 0 && int64_t{x} * x + int64_t{z} * z <= int64_t{radius} * radius;
+  }
+};
+
+// What the game server was asked to create for a deployment.
+struct Deployment {
+  std::string templateName;
+  int owner = -1;
+  int32_t x = 0, z = 0, facing = -1;
+};
+std::vector<Deployment>& Deployments() {
+  static std::vector<Deployment> list;
+  return list;
+}
+Entity*& DeployedEntity() {
+  static Entity* made = nullptr;
+  return made;
+}
+
+class TransformerTest : public UnitWorldTest {
+ protected:
+  void SetUp() override {
+    UnitWorldTest::SetUp();
+    FlatLand(50);
+    InstallEconomy(&economy_);
+    savedRail_ = EAI_EnergyNet_MaxRailLength;
+    EAI_EnergyNet_MaxRailLength = 200;
+    UnitKind("klay", "UnitKlaywor", kHeavyGroundUnit)->typeCode = 21;
+    UnitKind("airport", "UnitNashorn", kHeavyGroundUnit)->typeCode = 71;
+    UnitKind("relay", "UnitNashorn", kHeavyGroundUnit)->typeCode = 79;
+    UnitKind("gun", "UnitNashorn", kHeavyGroundUnit)->typeCode = 25;
+    Deployments().clear();
+    DeployedEntity() = nullptr;
+    GetEntityHooks().createDeployedEntity = [](const char* name, int owner, int32_t x, int32_t z, int32_t facing) {
+      Deployments().push_back({name, owner, x, z, facing});
+      return DeployedEntity();
+    };
+  }
+  void TearDown() override {
+    GetEntityHooks().createDeployedEntity = nullptr;
+    EAI_EnergyNet_MaxRailLength = savedRail_;
+    InstallEconomy(nullptr);
+    UnitWorldTest::TearDown();
+  }
+  UnitKlaywor* Klaywor(int x, int z, int32_t carried, int player = 0, int facing = 0) {
+    auto* k = dynamic_cast<UnitKlaywor*>(Spawn("klay", player, x, z, facing));
+    k->SetEntityInside(carried);
+    return k;
+  }
+  OneNodeEconomy economy_;
+  int savedRail_ = 0;
+};
+
+// The rail reach less 8 (192) decides: 192 units from the node is in reach, 198 not; the marker
+// point is rounded down to a multiple of 3 first (194 counts as 192, 197 as 195); types other
+// than 71 and 79, and an owner without a net, are not checked.
+TEST_F(TransformerTest, TheDeployStateFollowsTheEnergyNet) {
+  struct Case {
+    int x, player;
+    int32_t carried;
+    uint8_t state;
+  };
+  const Case cases[] = {{192, 0, 71, UnitKlaywor::kDeployInReach},   {198, 0, 71, UnitKlaywor::kDeployOutOfReach},
+                        {192, 0, 79, UnitKlaywor::kDeployInReach},   {198, 0, 79, UnitKlaywor::kDeployOutOfReach},
+                        {198, 0, 25, UnitKlaywor::kDeployUnchecked}, {192, 1, 71, UnitKlaywor::kDeployUnchecked}};
+  for (const Case& c : cases) {
+    UnitKlaywor* k = Klaywor(c.x, 0, c.carried, c.player);
+    EXPECT_EQ(k->deploy_state, c.state) << c.x << " " << c.carried << " " << c.player;
+    EXPECT_EQ(k->IsCheckedDeployType(), c.carried != 25);
+  }
+  UnitKlaywor* k = Klaywor(0, 0, 71);
+  EXPECT_TRUE(k->CanDeployAt(192, 0));
+  EXPECT_TRUE(k->CanDeployAt(194, 0));
+  EXPECT_FALSE(k->CanDeployAt(195, 0));
+  EXPECT_FALSE(k->CanDeployAt(197, 0));
+  EXPECT_FALSE(Klaywor(0, 0, 71, 1)->CanDeployAt(0, 0));
+}
+
+// A move makes the state stale; the next frame takes it again at the new place.
+TEST_F(TransformerTest, AFinishedMoveChecksThePlaceAgain) {
+  UnitKlaywor* k = Klaywor(192, 0, 71);
+  k->Update(0.1f);
+  ASSERT_EQ(k->deploy_state, UnitKlaywor::kDeployInReach);
+  k->SetPosition(300, 0, 50, true, true);
+  k->Update(0.2f);
+  EXPECT_EQ(k->deploy_state, UnitKlaywor::kDeployInReach);
+  k->ResetWorkTarget();
+  k->Update(0.3f);
+  EXPECT_EQ(k->deploy_state, UnitKlaywor::kDeployOutOfReach);
+}
+
+// Carried type 0 is saved as 0 and loads as 79; other types load as they are.
+TEST_F(TransformerTest, TheCarriedTypeIsSavedAndLoaded) {
+  UnitKlaywor* k = Klaywor(0, 0, 0);
+  std::string block;
+  k->Save(&block);
+  EXPECT_NE(block.find("\tentity_inside 0x00000000;\n"), std::string::npos);
+  UnitKlaywor* copy = Klaywor(30, 0, 25);
+  auto load = [&](const std::string& text) {
+    DefReader reader;
+    reader.SetObjectGrammar();
+    ASSERT_EQ(reader.LoadText(("object2 \"klay\" 0x00000015 {\n" + text + "}\n").c_str()), 0) << reader.GetErrorText();
+    ASSERT_EQ(reader.Validate(), 0);
+    ObjectPlacement placement;
+    ApplyObjectBlock(*copy, *reader.GetBlock(0), placement);
+  };
+  load(block);
+  EXPECT_EQ(copy->entity_inside, 79);
+  load("\tentity_inside 0x00000047;\n");
+  EXPECT_EQ(copy->entity_inside, 71);
+}
+
+// The deployment asks for the carried template at the Klaywor's place with its facing, hands
+// its event name to what was made, plays its sound, and leaves no selection; a second one does
+// nothing, and the Klaywor can no longer be selected.
+TEST_F(TransformerTest, DeployingCreatesTheCarriedStructureOnce) {
+  UnitKlaywor* k = Klaywor(60, 30, 71, 0, 5);
+  k->state->SetEventName("watched");
+  k->SetSelectable(true);
+  Entity* made = Spawn("airport", 0, 60, 30);
+  DeployedEntity() = made;
+  GameStateStruct& game = GetGameState();
+  game.selectionHead = k;
+  k->ExecuteAction(kActionTransform);
+  ASSERT_EQ(Deployments().size(), 1u);
+  EXPECT_EQ(Deployments()[0].templateName, "airport");
+  EXPECT_EQ(Deployments()[0].owner, 0);
+  EXPECT_EQ(Deployments()[0].x, k->state->position[0]);
+  EXPECT_EQ(Deployments()[0].z, k->state->position[2]);
+  EXPECT_EQ(Deployments()[0].facing, 5);
+  ASSERT_NE(made->state->GetEventName(), nullptr);
+  EXPECT_STREQ(made->state->GetEventName(), "watched");
+  EXPECT_EQ(game.selectionHead, nullptr);
+  EXPECT_EQ(sounds_.played.size(), 1u);
+  EXPECT_NE(sounds_.played.back().find("build_03_klayvor.wav"), std::string::npos);
+  EXPECT_FALSE(k->IsSelectable());
+  EXPECT_NE(k->state->flags & kStateBusy, 0u);
+  k->ExecuteAction(kActionTransform);
+  k->Deploy();
+  EXPECT_EQ(Deployments().size(), 1u);
+}
+
+// Carried type 0 deploys as 79; a type without a template creates nothing.
+TEST_F(TransformerTest, TypeZeroDeploysAsTheRelay) {
+  Klaywor(0, 0, 0)->ExecuteAction(kActionTransform);
+  ASSERT_EQ(Deployments().size(), 1u);
+  EXPECT_EQ(Deployments()[0].templateName, "relay");
+  Klaywor(30, 0, 55)->ExecuteAction(kActionTransform);
+  EXPECT_EQ(Deployments().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kvz::test
