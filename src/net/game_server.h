@@ -252,6 +252,16 @@ class GameServer : public GameServerServices {
   // and the camera placed. A mission that cannot be loaded is logged and the main menu shown
   // again. The loader's result.
   int LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder);
+  // The two barriers of a network game's start: every computer has loaded the mission, and
+  // every computer has started its computer players.
+  enum Barrier { kBarrierLoaded = 1, kBarrierShown = 2 };
+  // A computer reached the barrier: the server counts its own report, a client tells the
+  // server. Once the count reaches the expected count the server tells every computer to go on.
+  void ReportBarrier(Barrier barrier);
+  // Set when this computer may pass the barrier it waits at; cleared after each barrier.
+  bool barrierPassed = false;
+  // The barrier a network start waits at (0 none): a lost player counts as its report.
+  int waitingBarrier = 0;
 
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
@@ -488,6 +498,17 @@ class GameServer : public GameServerServices {
   // Sends a message that announces a carried-out request with that request's SafeID (-1: a new
   // one).
   int SendAnnouncement(const std::vector<uint8_t>& message, int destination, int32_t safeId);
+  // The network mission start (the names are the session's), and the parts both starts share:
+  // the players' buffers, team masks and sight, and the end (unit speed, turn, camera).
+  int LoadMissionGameNetwork(const char* saveFolder);
+  void PrepareMissionPlayers();
+  void FinishMissionStart(const char* saveFolder);
+  // The server counts a report of the barrier; at the expected count every computer is told to
+  // go on and the barrier is passed (1), else 0.
+  int CountBarrierReport(Barrier barrier);
+  // Runs the game server and the loading screen in turn until the barrier is passed: false when
+  // the network game ended meanwhile.
+  bool WaitForBarrier(Barrier barrier);
   // The server and client columns of CreateEntity.
   Entity* CreateEntityNetwork(const EntityCreateInfo& info);
   // Logs a refused message at most once a second per sender.

@@ -155,6 +155,9 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
   const bool server = GetMode() == Mode::kServer;
   // A barrier waiting for the players counts a loss as an answer.
   auto countAnswer = [this]() {
+    // At a mission-start barrier the loss is a report like any other: the last one tells
+    // every computer to go on, so that none waits for the lost player.
+    if (waitingBarrier != 0) return CountBarrierReport(static_cast<Barrier>(waitingBarrier)) == 1 ? 1 : -1;
     if (++receivedCount < expectedCount) return -1;
     receivedCount = 0;
     return 1;
