@@ -34,6 +34,9 @@
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
 #include "net/game_messages.h"
+#include "net/net_context.h"
+#include "net/net_driver.h"
+#include "platform/net/posix_sockets.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
 #include "ui/ui_services.h"
@@ -45,8 +48,18 @@
 #include "world/grid.h"
 
 namespace kvz {
-GameServer::GameServer() = default;
+GameServer::GameServer() { ResetOwnDriver(); }
 GameServer::~GameServer() = default;
+
+INetDriver* GameServer::OwnDriver() const { return ownDriver_.get(); }
+
+void GameServer::ResetOwnDriver() {
+  ownDriver_.reset();
+  ownContext_ = std::make_unique<NetContext>(platform::net::ProcessSockets());
+  ownDriver_ = std::make_unique<CNetDriver>(*ownContext_);
+  InstallGameServerDriverCallbacks(*ownContext_);
+  driver_ = ownDriver_.get();
+}
 
 void GameServer::ClearMoveBookkeeping() {
   pendingMoves_.clear();
@@ -67,7 +80,7 @@ void ResetGameServer() {
   server.paused = false;
   server.idle = true;
   server.gameOver = false;
-  server.SetDriver(nullptr);
+  server.ResetOwnDriver();
   server.Hooks() = GameServerHooks{};
   server.ownTurnDone = false;
   server.otherAlliancePlayers = 0;
@@ -243,7 +256,7 @@ void DefeatPlayer(GameServer& server, int owner, bool network) {
 
 }  // namespace
 
-int GameServer::OwnPlayer() const { return driver_ != nullptr ? driver_->GetOwnPlayer() : 0; }
+int GameServer::OwnPlayer() const { return IsNetworkGame() && driver_ != nullptr ? driver_->GetOwnPlayer() : 0; }
 
 void GameServer::OnKeyEntityLost(Entity* entity) {
   if (gameOver || entity == nullptr) return;

@@ -26,6 +26,7 @@ namespace kvz {
 class Entity;
 class Bullet;
 class NetContext;
+class CNetDriver;
 class UnitTemplate;
 class FRPath;
 struct AttackRecord;
@@ -153,6 +154,11 @@ class GameServer : public GameServerServices {
   bool IsNetworkGame() const { return NetworkGameFlag() != 0; }
   void SetDriver(INetDriver* driver) { driver_ = driver; }
   INetDriver* Driver() const { return driver_; }
+  // The program's own driver over the process's sockets, the one in use unless a test sets
+  // another.
+  INetDriver* OwnDriver() const;
+  // The own driver closed and made afresh, and in use again (tests).
+  void ResetOwnDriver();
   GameServerHooks& Hooks() { return hooks_; }
 
   bool missionRunning = false;
@@ -530,6 +536,8 @@ class GameServer : public GameServerServices {
   uint32_t lastRefusalLog_[kNetPlayerSlotCount + 1] = {};
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
+  std::unique_ptr<NetContext> ownContext_;
+  std::unique_ptr<CNetDriver> ownDriver_;
   INetDriver* driver_ = nullptr;
   GameServerHooks hooks_;
   int32_t combatMode_ = kCombatModeNormal;
