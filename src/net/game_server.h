@@ -189,6 +189,17 @@ class GameServer : public GameServerServices {
   void RecordUnitStatistic(Entity* entity, bool created) override;
   // Every record back to zero (a new session).
   void ResetStatistics();
+  // The economy values of the players whose statistics this computer keeps (a client its own
+  // player, the server also the session's computer players), each with the deposits under
+  // its iron ore and aldinium mines, to every other computer.
+  void SendStatistics();
+  // A received record: its values go to the player's record, its mines to the sender's table.
+  void ReceiveStatistics(const StatisticsMessage& m, int sender);
+  // The mines a player last reported (sending player 0-7), at most 100.
+  const MineRecord* MineTable(int player) const {
+    return player >= 0 && player < kNetPlayerSlotCount ? mineTables_[player] : nullptr;
+  }
+  static constexpr uint32_t kStatisticsPeriodMs = 10000;
 
   // -------------------------------------------------------------- turns
   // The end of a turn: forced (the turn time ran out) it passes at once; otherwise one player
@@ -543,6 +554,9 @@ class GameServer : public GameServerServices {
   int32_t combatMode_ = kCombatModeNormal;
   int32_t turnTimeLimit_ = -1;
   PlayerStatistics statistics_[kStatisticsPlayerCount];
+  MineRecord mineTables_[kNetPlayerSlotCount][kMaxStatisticsMines];
+  // When the statistics went out last (0: the clock starts at the next check).
+  uint32_t lastStatisticsSend_ = 0;
   std::vector<MoveReservation> reservations_;
   std::vector<PendingMoveRequest> pendingMoves_;
   std::vector<MoveCompletion> moveCompletions_;

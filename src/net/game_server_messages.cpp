@@ -390,6 +390,16 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       }
       return 0;
     }
+    case KVMSG_Statistics: {
+      StatisticsMessage m;
+      ReadStatistics(message, size, m, why);
+      if (m.player != sender && !IsComputerPlayer(m.player)) {
+        LogRefused(type, sender, "statistics of player " + std::to_string(m.player));
+        return 0;
+      }
+      ReceiveStatistics(m, sender);
+      return 0;
+    }
     case KVMSG_LoadMission:
       if (server) return 0;
       GetGameState().scenario.current = nullptr;
@@ -453,7 +463,8 @@ void GameServer::HandleHello(const uint8_t* message, int length, int sender) {
     SendHello(sender);
     SendMissionInfo(sender);
   }
-  if (expectedCount > 0 && receivedCount >= expectedCount) {
+  // The loopback hello of a game against computer players only finds nobody to wait for.
+  if ((expectedCount > 0 || computer) && receivedCount >= expectedCount) {
     receivedCount = 0;
     expectedCount = driver_ != nullptr ? driver_->GetPlayerCount() : 0;
     ForwardHellos();

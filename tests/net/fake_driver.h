@@ -74,6 +74,8 @@ class FakeDriver : public INetDriver {
   void SetClosed(bool closed) override { this->closed = closed; }
   int GetClientCount() const override { return players - 1; }
 
+  bool FirstCreation() const override { return firstCreation; }
+  void ClearFirstCreation() override { firstCreation = false; }
   void SetResendPeriod(uint32_t ms) override { resendPeriods.push_back(ms); }
   void ResetSilenceTimers() override { ++silenceResets; }
   uint32_t GetServerTime() const override { return serverTime; }
@@ -100,6 +102,7 @@ class FakeDriver : public INetDriver {
   std::vector<uint32_t> resendPeriods;
   int silenceResets = 0;
   uint32_t serverTime = 0;
+  bool firstCreation = false;
 };
 
 }  // namespace kvz::test
