@@ -8,6 +8,7 @@
 
 #include "ai/ai_services.h"
 #include "base/log_manager.h"
+#include "base/text_database.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
@@ -19,11 +20,12 @@
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/object_creation.h"
-#include "entities/unit_template.h"
-#include "game/game_results.h"
 #include "entities/template_loading.h"
+#include "entities/unit_template.h"
+#include "game/camera.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
+#include "game/game_results.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
 #include "mission/editor_state.h"
@@ -31,16 +33,33 @@
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
+#include "net/game_messages.h"
+#include "net/net_context.h"
+#include "net/net_driver.h"
+#include "platform/net/posix_sockets.h"
+#include "platform/sys.h"
+#include "render/render_services.h"
 #include "ui/ui_services.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/fr_path.h"
 #include "units/stationary_unit.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
+#include "world/grid.h"
 
 namespace kvz {
-GameServer::GameServer() = default;
+GameServer::GameServer() { ResetOwnDriver(); }
 GameServer::~GameServer() = default;
+
+INetDriver* GameServer::OwnDriver() const { return ownDriver_.get(); }
+
+void GameServer::ResetOwnDriver() {
+  ownDriver_.reset();
+  ownContext_ = std::make_unique<NetContext>(platform::net::ProcessSockets());
+  ownDriver_ = std::make_unique<CNetDriver>(*ownContext_);
+  InstallGameServerDriverCallbacks(*ownContext_);
+  driver_ = ownDriver_.get();
+}
 
 void GameServer::ClearMoveBookkeeping() {
   pendingMoves_.clear();
@@ -61,7 +80,7 @@ void ResetGameServer() {
   server.paused = false;
   server.idle = true;
   server.gameOver = false;
-  server.SetDriver(nullptr);
+  server.ResetOwnDriver();
   server.Hooks() = GameServerHooks{};
   server.ownTurnDone = false;
   server.otherAlliancePlayers = 0;
@@ -242,7 +261,7 @@ void DefeatPlayer(GameServer& server, int owner, bool network) {
 
 }  // namespace
 
-int GameServer::OwnPlayer() const { return driver_ != nullptr ? driver_->GetOwnPlayer() : 0; }
+int GameServer::OwnPlayer() const { return IsNetworkGame() && driver_ != nullptr ? driver_->GetOwnPlayer() : 0; }
 
 void GameServer::OnKeyEntityLost(Entity* entity) {
   if (gameOver || entity == nullptr) return;
@@ -378,12 +397,22 @@ void GameServer::CheckPlayerEliminated(Entity* entity) {
 
 namespace {
 
+// A network game's camera starts this high above the own headquarters or isle.
+constexpr float kNetworkStartCameraHeight = 64.0f;
+
+// The scenario of that name becomes the current one, or a log line says there is none.
+void SelectScenarioByName(const char* name) {
+  if (!Scripting().SelectScenario(name)) LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", name);
+}
+
+}  // namespace
+
 // The common part of every mission start: the present players' buffers, the units' move
 // buffers, the team masks of the alliances and the sight of the local team.
-void PreparePlayers() {
+void GameServer::PrepareMissionPlayers() {
   GameStateStruct& game = GetGameState();
   int32_t active[kPlayerCount] = {};
-  const int count = GetGameServer().GetActivePlayers(active);
+  const int count = GetActivePlayers(active);
   for (int i = 0; i < count; ++i) {
     PlayerRecord* record = game.Player(active[i]);
     if (record == nullptr) continue;
@@ -412,22 +441,14 @@ void PreparePlayers() {
   }
 }
 
-}  // namespace
-
 int GameServer::LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) {
+  if (IsNetworkGame()) return LoadMissionGameNetwork(saveFolder);
   GameStateStruct& game = GetGameState();
-  if (IsNetworkGame()) {
-    // The network game's start, with its barriers, is the network code's.
-    LogNet("GS: LoadMissionGame: no network game start installed\n");
-    return -1;
-  }
   const char* scenarioName = scenario != nullptr ? scenario : "";
   const char* missionName = mission != nullptr ? mission : "";
   // 1.
   if (game.scenario.current == nullptr && scenarioName[0] != '\0') {
-    if (!Scripting().SelectScenario(scenarioName)) {
-      LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", scenarioName);
-    }
+    SelectScenarioByName(scenarioName);
     if (saveFolder != nullptr) Scripting().LoadScenarioPos((std::string(saveFolder) + "\\scenario_pos").c_str());
   }
   // 2.
@@ -460,9 +481,137 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   // 7.
   otherAlliancePlayers = CountOtherAlliancePlayers();
   endedTurnCount = 0;
-  PreparePlayers();
+  PrepareMissionPlayers();
+  FinishMissionStart(saveFolder);
+  return loaded;
+}
 
-  // End.
+int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
+  GameStateStruct& game = GetGameState();
+  const std::string scenarioName = SessionSettings().scenarioName;
+  const std::string missionName = SessionSettings().missionName;
+  const bool server = GetMode() == Mode::kServer;
+  // 1. Reports of the barriers count from here; the load itself resends slowly.
+  receivedCount = 0;
+  barrierPassed = false;
+  if (driver_ != nullptr) driver_->SetResendPeriod(5000);
+  LogNet("\nGS: local_player_index == %d", game.localPlayer);
+  // 2.
+  SelectScenarioByName(scenarioName.c_str());
+  game.appMode = AppMode::LoadingNetwork;
+  // 3.
+  for (int p = 0; p < kNetPlayerSlotCount; ++p) {
+    PlayerRecord* record = game.Player(p);
+    if (record == nullptr) continue;
+    if (driver_ != nullptr && driver_->IsPlayerConnected(p)) record->control = kPlayerHuman;
+    else if (IsComputerPlayer(p)) record->control = kPlayerComputer;
+  }
+  // 4. A failed load is not reported as loaded, but the others wait for this computer: it goes
+  // through the barriers all the same.
+  const int loaded = LoadMission(missionName.c_str(), saveFolder);
+  if (loaded == kLoadMissionOk)
+    LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName.c_str(), missionName.c_str());
+  // 5.
+  game.localPlayer = OwnPlayer();
+  Renderer().SetLoadingProgress(1.0f, Texts().Get("i_ld_synchro"));
+  // 6. The first barrier: this computer has loaded.
+  waitingBarrier = kBarrierLoaded;
+  ReportBarrier(kBarrierLoaded);
+  // 7. The alliances of the session's players, by their slots.
+  game.allianceMemberCount[0] = 0;
+  game.allianceMemberCount[1] = 0;
+  auto inSession = [this](int p) { return IsComputerPlayer(p) || (driver_ != nullptr && driver_->IsPlayerConnected(p)); };
+  for (int p = 0; p < kNetPlayerSlotCount; ++p) {
+    if (!inSession(p)) continue;
+    const int alliance = netPlayerSlots[p].alliance == 1 ? 1 : 0;
+    game.AddAllianceMember(alliance, p);
+    if (PlayerRecord* record = game.Player(p)) record->alliance = alliance;
+  }
+  // 8. The human players with their names. (The tech level's item lists come with the items
+  // net's list files.)
+  for (int p = 0; p < kNetPlayerSlotCount; ++p) {
+    PlayerRecord* record = game.Player(p);
+    if (record == nullptr || driver_ == nullptr || !driver_->IsPlayerConnected(p)) continue;
+    record->control = kPlayerHuman;
+    if (const char* name = driver_->GetPlayerName(p)) record->name = name;
+    LogNet("GS: Player %d is in alliance %d ", p, record->alliance);
+  }
+  // 9.
+  if (!WaitForBarrier(kBarrierLoaded)) return loaded;
+  LogNet("\nMission loaded on all computers !\n");
+  if (driver_ != nullptr) driver_->SetResendPeriod(2000);
+  missionRunning = true;
+  if (server) BuildTurnTracker();
+  // 10. The server runs the computer players.
+  if (server) {
+    for (int p = 0; p < kNetPlayerSlotCount; ++p) {
+      PlayerRecord* record = game.Player(p);
+      if (record == nullptr || !IsComputerPlayer(p)) continue;
+      record->control = kPlayerComputer;
+      Economy().ActivateEconomicAI(p);
+    }
+  }
+  // The common part, then the second barrier: every computer has started its computer players.
+  PrepareMissionPlayers();
+  waitingBarrier = kBarrierShown;
+  ReportBarrier(kBarrierShown);
+  if (!WaitForBarrier(kBarrierShown)) return loaded;
+  if (driver_ != nullptr) driver_->ResetSilenceTimers();
+  LogNet("\nEAI intitialized on all computers !\n");
+  if (driver_ != nullptr) driver_->SetResendPeriod(1000);
+  // 14. Voice chat is not part of this program yet.
+  LogNet("\nGS: Voice chat initialization error !");
+  FinishMissionStart(saveFolder);
+  return loaded;
+}
+
+void GameServer::ReportBarrier(Barrier barrier) {
+  if (GetMode() == Mode::kServer) {
+    CountBarrierReport(barrier);
+    return;
+  }
+  SendMessage(WriteSignal(barrier == kBarrierLoaded ? KVMSG_LoadingDone : KVMSG_EAIInitDone), kToServerPlayer);
+}
+
+int GameServer::CountBarrierReport(Barrier barrier) {
+  if (++receivedCount < expectedCount) return 0;
+  receivedCount = 0;
+  const uint32_t now = platform::GetTickCount();
+  if (barrier == kBarrierLoaded) {
+    InitWeather();
+    SendMessage(WriteTickMessage(KVMSG_StartMission, now), kToAllPlayers);
+    LogNet("\nGS: Send KVMSG_StartMission to all players at %d", static_cast<int>(now));
+  } else {
+    SendMessage(WriteTickMessage(KVMSG_ShowMission, now), kToAllPlayers);
+    LogNet("\nGS: Send KVMSG_ShowMission to all players at %d", static_cast<int>(now));
+  }
+  barrierPassed = true;
+  return 1;
+}
+
+bool GameServer::WaitForBarrier(Barrier barrier) {
+  // A session that ends while this computer waits (the other alliance left, the connection was
+  // refused) leaves the start instead of waiting for ever.
+  while (!barrierPassed && IsNetworkGame()) {
+    Update();
+    Renderer().UpdateLoadingScreen();
+  }
+  const bool passed = barrierPassed;
+  receivedCount = 0;
+  barrierPassed = false;
+  waitingBarrier = 0;
+  if (!passed) {
+    LogNet("\nGS: the network game ended before barrier %d was passed", static_cast<int>(barrier));
+    GetGameState().appMode = AppMode::MainMenu;
+    Ui().ShowMainMenu();
+  }
+  return passed;
+}
+
+// The end of every mission start: the unit speed announced, the first turn (or the saved one)
+// and the camera.
+void GameServer::FinishMissionStart(const char* saveFolder) {
+  GameStateStruct& game = GetGameState();
   GetGameOptions().SetUnitSpeed(GetGameOptions().unitSpeed);
   if (saveFolder == nullptr) {
     StartTurn(1, true);
@@ -473,21 +622,35 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
     const PlayerRecord* local = game.LocalPlayer();
     Ui().TurnTimerSetActive(local != nullptr && local->alliance == turn.alliance);
   }
-  ScriptingServices::StartCamera camera;
   FrameState& frame = GetFrameState();
-  if (saveFolder == nullptr && Scripting().GetStartCamera(camera)) {
-    const float height = camera.position[1];
-    frame.SetCameraTarget(camera.position[0], camera.position[2], height);
-    frame.yaw = camera.yaw;
-    frame.pitch = camera.pitch;
-    frame.SetCameraHeight(height);
+  if (IsNetworkGame()) {
+    // Above the own economy headquarters, else the middle of the own isle.
+    frame.yaw = 0.0f;
+    frame.pitch = kCameraPi / 4.0f;
+    float centre[3] = {};
+    if (Entity* hq = FindEconomyHQ(game.localPlayer)) {
+      int32_t x = 0, z = 0, height = 0;
+      hq->GetPosition(x, z, height);
+      frame.SetCameraTarget(static_cast<float>(x), static_cast<float>(z), kNetworkStartCameraHeight);
+    } else if (GetIsleCentre(game.localPlayer, centre)) {
+      frame.SetCameraTarget(centre[0], centre[2], kNetworkStartCameraHeight);
+    }
+    forcedTurnEndPending = false;
   } else {
-    GetEditorState().LoadStateFile();
+    ScriptingServices::StartCamera camera;
+    if (saveFolder == nullptr && Scripting().GetStartCamera(camera)) {
+      const float height = camera.position[1];
+      frame.SetCameraTarget(camera.position[0], camera.position[2], height);
+      frame.yaw = camera.yaw;
+      frame.pitch = camera.pitch;
+      frame.SetCameraHeight(height);
+    } else {
+      GetEditorState().LoadStateFile();
+    }
   }
   SetGameSpeed(1.0f);
   FreshStartFlag() = 0;
   game.appMode = AppMode::Mission;
-  return loaded;
 }
 
 NetSessionSettings& SessionSettings() {

@@ -26,6 +26,7 @@ namespace kvz {
 class Entity;
 class Bullet;
 class NetContext;
+class CNetDriver;
 class UnitTemplate;
 class FRPath;
 struct AttackRecord;
@@ -153,6 +154,11 @@ class GameServer : public GameServerServices {
   bool IsNetworkGame() const { return NetworkGameFlag() != 0; }
   void SetDriver(INetDriver* driver) { driver_ = driver; }
   INetDriver* Driver() const { return driver_; }
+  // The program's own driver over the process's sockets, the one in use unless a test sets
+  // another.
+  INetDriver* OwnDriver() const;
+  // The own driver closed and made afresh, and in use again (tests).
+  void ResetOwnDriver();
   GameServerHooks& Hooks() { return hooks_; }
 
   bool missionRunning = false;
@@ -183,6 +189,17 @@ class GameServer : public GameServerServices {
   void RecordUnitStatistic(Entity* entity, bool created) override;
   // Every record back to zero (a new session).
   void ResetStatistics();
+  // The economy values of the players whose statistics this computer keeps (a client its own
+  // player, the server also the session's computer players), each with the deposits under
+  // its iron ore and aldinium mines, to every other computer.
+  void SendStatistics();
+  // A received record: its values go to the player's record, its mines to the sender's table.
+  void ReceiveStatistics(const StatisticsMessage& m, int sender);
+  // The mines a player last reported (sending player 0-7), at most 100.
+  const MineRecord* MineTable(int player) const {
+    return player >= 0 && player < kNetPlayerSlotCount ? mineTables_[player] : nullptr;
+  }
+  static constexpr uint32_t kStatisticsPeriodMs = 10000;
 
   // -------------------------------------------------------------- turns
   // The end of a turn: forced (the turn time ran out) it passes at once; otherwise one player
@@ -252,6 +269,16 @@ class GameServer : public GameServerServices {
   // and the camera placed. A mission that cannot be loaded is logged and the main menu shown
   // again. The loader's result.
   int LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder);
+  // The two barriers of a network game's start: every computer has loaded the mission, and
+  // every computer has started its computer players.
+  enum Barrier { kBarrierLoaded = 1, kBarrierShown = 2 };
+  // A computer reached the barrier: the server counts its own report, a client tells the
+  // server. Once the count reaches the expected count the server tells every computer to go on.
+  void ReportBarrier(Barrier barrier);
+  // Set when this computer may pass the barrier it waits at; cleared after each barrier.
+  bool barrierPassed = false;
+  // The barrier a network start waits at (0 none): a lost player counts as its report.
+  int waitingBarrier = 0;
 
   // -------------------------------------------------------------- the entity table
   // The entity framework's table under the game server's names (see entity_table.h).
@@ -492,6 +519,17 @@ class GameServer : public GameServerServices {
   // Sends a message that announces a carried-out request with that request's SafeID (-1: a new
   // one).
   int SendAnnouncement(const std::vector<uint8_t>& message, int destination, int32_t safeId);
+  // The network mission start (the names are the session's), and the parts both starts share:
+  // the players' buffers, team masks and sight, and the end (unit speed, turn, camera).
+  int LoadMissionGameNetwork(const char* saveFolder);
+  void PrepareMissionPlayers();
+  void FinishMissionStart(const char* saveFolder);
+  // The server counts a report of the barrier; at the expected count every computer is told to
+  // go on and the barrier is passed (1), else 0.
+  int CountBarrierReport(Barrier barrier);
+  // Runs the game server and the loading screen in turn until the barrier is passed: false when
+  // the network game ended meanwhile.
+  bool WaitForBarrier(Barrier barrier);
   // The server and client columns of CreateEntity.
   Entity* CreateEntityNetwork(const EntityCreateInfo& info);
   // Logs a refused message at most once a second per sender.
@@ -513,11 +551,16 @@ class GameServer : public GameServerServices {
   uint32_t lastRefusalLog_[kNetPlayerSlotCount + 1] = {};
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
+  std::unique_ptr<NetContext> ownContext_;
+  std::unique_ptr<CNetDriver> ownDriver_;
   INetDriver* driver_ = nullptr;
   GameServerHooks hooks_;
   int32_t combatMode_ = kCombatModeNormal;
   int32_t turnTimeLimit_ = -1;
   PlayerStatistics statistics_[kStatisticsPlayerCount];
+  MineRecord mineTables_[kNetPlayerSlotCount][kMaxStatisticsMines];
+  // When the statistics went out last (0: the clock starts at the next check).
+  uint32_t lastStatisticsSend_ = 0;
   std::vector<MoveReservation> reservations_;
   std::vector<PendingMoveRequest> pendingMoves_;
   std::vector<MoveCompletion> moveCompletions_;

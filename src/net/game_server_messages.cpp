@@ -390,6 +390,33 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       }
       return 0;
     }
+    case KVMSG_Statistics: {
+      StatisticsMessage m;
+      ReadStatistics(message, size, m, why);
+      if (m.player != sender && !IsComputerPlayer(m.player)) {
+        LogRefused(type, sender, "statistics of player " + std::to_string(m.player));
+        return 0;
+      }
+      ReceiveStatistics(m, sender);
+      return 0;
+    }
+    case KVMSG_LoadMission:
+      if (server) return 0;
+      GetGameState().scenario.current = nullptr;
+      LoadMissionGame(nullptr, nullptr, nullptr);
+      return 0;
+    case KVMSG_LoadingDone:
+    case KVMSG_EAIInitDone:
+      if (!server) return 0;
+      LogNet(type == KVMSG_LoadingDone ? "\nGS: Receive KVMSG_LoadingDone" : "\nGS: Receive KVMSG_EAIInitDone");
+      return CountBarrierReport(type == KVMSG_LoadingDone ? kBarrierLoaded : kBarrierShown);
+    case KVMSG_StartMission:
+    case KVMSG_ShowMission:
+      if (server) return 0;
+      LogNet(type == KVMSG_StartMission ? "\nGS: Receive KVMSG_StartMission at %d" : "\nGS: Receive KVMSG_ShowMission at %d",
+             driver_ != nullptr ? static_cast<int>(driver_->GetServerTime()) : 0);
+      barrierPassed = true;
+      return 1;
     case 4:
     case 10:
       return 0;
@@ -436,7 +463,8 @@ void GameServer::HandleHello(const uint8_t* message, int length, int sender) {
     SendHello(sender);
     SendMissionInfo(sender);
   }
-  if (expectedCount > 0 && receivedCount >= expectedCount) {
+  // The loopback hello of a game against computer players only finds nobody to wait for.
+  if ((expectedCount > 0 || computer) && receivedCount >= expectedCount) {
     receivedCount = 0;
     expectedCount = driver_ != nullptr ? driver_->GetPlayerCount() : 0;
     ForwardHellos();
@@ -541,6 +569,8 @@ void GameServer::ResetMessages() {
   voiceInputAvailable = false;
   expectedCount = 0;
   receivedCount = 0;
+  barrierPassed = false;
+  waitingBarrier = 0;
 }
 
 // ---------------------------------------------------------------- creation and destruction

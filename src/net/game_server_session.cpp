@@ -38,8 +38,9 @@ bool GameServer::Disconnect() {
 }
 
 void GameServer::ResetSession() {
-  // The statistics' last exchange, the lobby's notice and the voice channel are ended by their
-  // own parts when they are built.
+  // The players' statistics go out once more as the network game ends. The lobby's notice and
+  // the voice channel are ended by their own parts when they are built.
+  if (IsNetworkGame()) SendStatistics();
   Disconnect();
   ClearMoveBookkeeping();
   ClearTurnsAndPause();
@@ -155,6 +156,9 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
   const bool server = GetMode() == Mode::kServer;
   // A barrier waiting for the players counts a loss as an answer.
   auto countAnswer = [this]() {
+    // At a mission-start barrier the loss is a report like any other: the last one tells
+    // every computer to go on, so that none waits for the lost player.
+    if (waitingBarrier != 0) return CountBarrierReport(static_cast<Barrier>(waitingBarrier)) == 1 ? 1 : -1;
     if (++receivedCount < expectedCount) return -1;
     receivedCount = 0;
     return 1;
@@ -200,6 +204,12 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
           }
         }
         expectedCount = driver_->GetClientCount();
+        // A game against computer players only: a hello as from the first of them starts
+        // the mission, since nobody else is waited for.
+        if (driver_->FirstCreation() && expectedCount == 0 && computerPlayers[0] != -1) {
+          SetLoopbackTarget(computerPlayers[0]);
+          SendHello(driver_->ServerPlayer() >= 0 ? driver_->ServerPlayer() : OwnPlayer());
+        }
         driver_->ClearFirstCreation();
         if (forcedTurnEndPending) {
           forcedTurnEndPending = false;

@@ -2,11 +2,14 @@
 #include <cstdint>
 
 #include "base/float_int.h"
+#include "base/log_manager.h"
+#include "buildings/deposit_tile.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "net/game_server.h"
+#include "platform/sys.h"
 
 namespace kvz {
 
@@ -28,6 +31,37 @@ int GameServer::GetActivePlayers(int32_t* out) const {
 
 void GameServer::ResetStatistics() {
   for (PlayerStatistics& record : statistics_) record = PlayerStatistics{};
+  for (auto& table : mineTables_)
+    for (MineRecord& mine : table) mine = MineRecord{};
+  lastStatisticsSend_ = 0;
+}
+
+void GameServer::SendStatistics() {
+  if (!IsNetworkGame()) return;
+  const bool server = GetMode() == Mode::kServer;
+  const int own = OwnPlayer();
+  for (int p = 0; p < kNetPlayerSlotCount && p < kStatisticsPlayerCount; ++p) {
+    if (p != own && !(server && IsComputerPlayer(p))) continue;
+    StatisticsMessage m;
+    m.player = static_cast<uint8_t>(p);
+    for (int i = 0; i < 6; ++i) m.values[i] = statistics_[p].economy[i];
+    const PlayerRecord* record = GetGameState().Player(p);
+    for (Entity* e = record != nullptr ? record->entityList : nullptr;
+         e != nullptr && m.mines.size() < kMaxStatisticsMines; e = e->nextOfOwner) {
+      const int32_t type = e->TypeCode();
+      if (e->Category() != kCategoryBuilding || (type != kTypeIronOreMine && type != kTypeAldiniumMine)) continue;
+      const DepositTile tile = DepositTile::Under(e);
+      m.mines.push_back({e->Id(), tile.Iron(), tile.Aldinium()});
+    }
+    SendMessage(WriteStatistics(m), kToAllPlayers);
+    LogNet("\nSend player %d statistic table to all players at %d \n", p, static_cast<int>(platform::GetTickCount()));
+  }
+}
+
+void GameServer::ReceiveStatistics(const StatisticsMessage& m, int sender) {
+  if (sender < 0 || sender >= kNetPlayerSlotCount || m.player >= kStatisticsPlayerCount) return;
+  for (int i = 0; i < 6; ++i) statistics_[m.player].economy[i] = m.values[i];
+  for (size_t i = 0; i < m.mines.size() && i < kMaxStatisticsMines; ++i) mineTables_[sender][i] = m.mines[i];
 }
 
 void GameServer::SetPlayerStatistics(int player, const float values[6]) {

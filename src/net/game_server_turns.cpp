@@ -164,7 +164,16 @@ void GameServer::ForgetReadyReport(int player) {
 }
 
 void GameServer::PeriodicChecks() {
-  if (GetMode() != Mode::kServer || !missionRunning) return;
+  if (!IsNetworkGame() || !missionRunning) return;
+  // Every computer sends its players' statistics every 10 s.
+  const uint32_t now = platform::GetTickCount();
+  if (lastStatisticsSend_ == 0) {
+    lastStatisticsSend_ = now == 0 ? 1 : now;
+  } else if (!gameOver && now - lastStatisticsSend_ >= kStatisticsPeriodMs) {
+    lastStatisticsSend_ = now == 0 ? 1 : now;
+    SendStatistics();
+  }
+  if (GetMode() != Mode::kServer) return;
   if (!pauseRequested || !moveCompletions_.empty()) return;
   if (platform::GetTickCount() - pauseRequestTime <= kPauseReadyDelayMs) return;
   pauseRequested = false;

@@ -25,7 +25,7 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
-#include "net/net_standin.h"
+#include "net/game_net_services.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
@@ -194,15 +194,15 @@ class RecordingCrash : public CrashServices {
   void DeleteCrashFlag() override { Record("DeleteCrashFlag"); }
 };
 
-class RecordingNet : public NetStandIn {
+class RecordingNet : public GameNetServices {
  public:
   bool LoadParameterFile(const char* path) override {
     Record(std::string("LoadParameterFile ") + path);
-    return NetStandIn::LoadParameterFile(path);
+    return GameNetServices::LoadParameterFile(path);
   }
   bool ParseAddress(const char* text) override {
     Record(std::string("ParseAddress ") + text);
-    return NetStandIn::ParseAddress(text);
+    return GameNetServices::ParseAddress(text);
   }
   void InstallPlayerConnectionHandler() override { Record("InstallPlayerConnectionHandler"); }
   void GameServerUpdate() override {}
@@ -290,7 +290,7 @@ class AppTest : public ::testing::Test {
     sound_.initResult = 0;
     templates_.prepareResult = 0;
     missions_.scenarioSteps = 0;
-    net_.Reset();
+    net_ = RecordingNet();
     InstallRenderer(&renderer_);
     InstallSound(&sound_);
     InstallUi(&ui_);

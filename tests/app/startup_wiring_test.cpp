@@ -14,7 +14,9 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "net/game_net_services.h"
 #include "net/game_server.h"
+#include "net/net_driver.h"
 #include "render/mesh_instance.h"
 #include "ui/game_input.h"
 
@@ -157,6 +159,21 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   };
   for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
   for (const std::string& name : kTestSeams) EXPECT_TRUE(known(name)) << name;
+}
+
+// With nothing installed the program's network services answer, and the game server sends
+// through its own driver, whose status and player-lost reports reach the game server.
+TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
+  InstallNet(nullptr);
+  EXPECT_EQ(&Net(), static_cast<NetServices*>(&ProgramNet()));
+  ResetGameServer();
+  GameServer& server = GetGameServer();
+  ASSERT_NE(server.OwnDriver(), nullptr);
+  EXPECT_EQ(server.Driver(), server.OwnDriver());
+  EXPECT_NE(dynamic_cast<CNetDriver*>(server.Driver()), nullptr);
+  // Single player: the own driver has no endpoint and the own player is 0.
+  EXPECT_EQ(server.GetMode(), GameServer::Mode::kSinglePlayer);
+  EXPECT_EQ(server.OwnPlayer(), 0);
 }
 
 class StartupTest : public test::AppTest {};

@@ -23,7 +23,7 @@
 #include "game/game_state.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
-#include "net/net_standin.h"
+#include "net/game_net_services.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "render/game_renderer.h"
@@ -118,7 +118,7 @@ class RecordingMissions : public test::NullMissions {
   void CameraFxStopEffect() override { Record("CameraFxStopEffect"); }
 };
 
-class RecordingNet : public NetStandIn {
+class RecordingNet : public GameNetServices {
  public:
   void GameServerUpdate() override { Record("GameServerUpdate"); }
   void LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) override {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/log_manager.h"
 #include "base/text_database.h"
 #include "datakit/mission_writer.h"
 #include "entities/entity_state.h"
@@ -21,7 +24,11 @@
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
+#include "game/camera.h"
+#include "net/fake_driver.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
+#include "net/net_driver.h"
 #include "platform/sys.h"
 #include "render/game_renderer.h"
 #include "render/render_services.h"
@@ -369,6 +376,162 @@ TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhen
   }
   EAI_IsActive = saved;
   InstallEconomy(nullptr);
+}
+
+// The loading screen of a network start: each frame of a barrier wait gives the test its turn
+// (the messages of the other computers arrive there). A wait that goes on too long ends the
+// session, so a failing test stops instead of waiting for ever.
+class BarrierRenderer : public ProgressRenderer {
+ public:
+  void UpdateLoadingScreen() override {
+    const int barrier = GetGameServer().waitingBarrier;
+    if (barrier == 0) return;
+    if (++frames > 50) {
+      GetGameServer().ResetSession();
+      return;
+    }
+    if (atBarrier) atBarrier(barrier, framesAt[barrier]++);
+  }
+  std::function<void(int barrier, int frame)> atBarrier;
+  int frames = 0;
+  int framesAt[3] = {};
+};
+
+class NetworkStartTest : public MissionLoaderTest {
+ protected:
+  void SetUp() override {
+    MissionLoaderTest::SetUp();
+    InstallRenderer(&barriers_);
+    WriteMission();
+    GameServer& server = GetGameServer();
+    server.SetDriver(&driver_);
+    NetworkGameFlag() = 1;
+    SessionSettings().scenarioName = "";
+    SessionSettings().missionName = "m";
+  }
+  void TearDown() override {
+    ResetGameServer();
+    SessionSettings() = NetSessionSettings{};
+    MissionLoaderTest::TearDown();
+  }
+  // The session of the server (player 0) and `clients` humans: alliances 0, 1, 0 by player.
+  void Session(bool server, int own, int clients) {
+    driver_.server = server;
+    driver_.own = own;
+    driver_.players = clients + 1;
+    for (int p = 0; p <= clients; ++p) {
+      GetGameServer().netPlayerSlots[p] = NetPlayerSlot{static_cast<uint8_t>(p % 2), 1, 0};
+      driver_.playerNames[p] = "P" + std::to_string(p);
+    }
+    GetGameServer().expectedCount = clients + 1;  // as after the last hello
+  }
+  std::string NetLogged() {
+    LogManager().CloseAll();
+    return dir_.Exists("logs/net.log") ? dir_.Read("logs/net.log") : std::string();
+  }
+  // The types of the messages sent to a destination, in order.
+  std::vector<int> SentTypes(int destination) const {
+    std::vector<int> types;
+    for (const Sent& s : driver_.sent)
+      if (s.destination == destination && s.bytes[0] != KVMSG_ChangeWeather) types.push_back(s.bytes[0]);
+    return types;
+  }
+
+  FakeDriver driver_;
+  BarrierRenderer barriers_;
+};
+
+TEST_F(NetworkStartTest, TheServerPassesEachBarrierOnlyWhenEveryComputerReportedOrWasLost) {
+  Session(true, 0, 2);
+  GameServer& server = GetGameServer();
+  barriers_.atBarrier = [&](int barrier, int frame) {
+    if (barrier == GameServer::kBarrierLoaded) {
+      // Not before both clients loaded: the server's own report is one of three. (The frame
+      // after the wait's last Update, frame 2, follows the pass.)
+      if (frame < 2) {
+        EXPECT_TRUE(SentTypes(kToAllPlayers).empty()) << frame;
+        driver_.Put(WriteSignal(KVMSG_LoadingDone), frame + 1);
+      }
+      return;
+    }
+    if (frame < 2) {
+      EXPECT_EQ(SentTypes(kToAllPlayers), std::vector<int>{KVMSG_StartMission}) << frame;
+    }
+    // Player 1 reports, player 2 is lost before he does: the loss counts as his report.
+    if (frame == 0) driver_.Put(WriteSignal(KVMSG_EAIInitDone), 1);
+    if (frame == 1) driver_.events.push_back({kDriverPlayerLeft, 2});
+  };
+  ASSERT_EQ(server.LoadMissionGame(nullptr, nullptr, nullptr), kLoadMissionOk);
+  EXPECT_EQ(barriers_.framesAt[1], 3);
+  EXPECT_EQ(barriers_.framesAt[2], 3);
+  // At the end the own unit speed is announced.
+  EXPECT_EQ(SentTypes(kToAllPlayers), (std::vector<int>{KVMSG_StartMission, KVMSG_ShowMission, KVMSG_PlayerSetting}));
+  EXPECT_EQ(driver_.resendPeriods, (std::vector<uint32_t>{5000, 2000, 1000}));
+  EXPECT_EQ(driver_.silenceResets, 1);
+  GameStateStruct& game = GetGameState();
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+  EXPECT_TRUE(server.missionRunning);
+  EXPECT_NE(server.Tracker(), nullptr);
+  EXPECT_EQ(game.allianceWithTurn, 0);  // a new game starts alliance 0's turn
+  EXPECT_EQ(game.localPlayer, 0);
+  for (int p = 1; p <= 2; ++p) {
+    EXPECT_EQ(game.Player(p)->control, kPlayerHuman) << p;
+    EXPECT_EQ(game.Player(p)->name, "P" + std::to_string(p)) << p;
+    EXPECT_EQ(game.Player(p)->alliance, p % 2) << p;
+  }
+  EXPECT_EQ(game.allianceMemberCount[0], 2u);
+  EXPECT_EQ(game.allianceMemberCount[1], 1u);
+  EXPECT_FLOAT_EQ(GetFrameState().yaw, 0.0f);
+  EXPECT_FLOAT_EQ(GetFrameState().pitch, kCameraPi / 4.0f);
+  const std::string log = NetLogged();
+  const std::vector<long> at = Positions(log, {"\nGS: Receive KVMSG_LoadingDone", "\nGS: Send KVMSG_StartMission to all players at ",
+                                               "\nMission loaded on all computers !\n", "\nGS: Receive KVMSG_EAIInitDone",
+                                               "\nGS: Send KVMSG_ShowMission to all players at ", "\nEAI intitialized on all computers !\n"});
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], -1) << i;
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+}
+
+TEST_F(NetworkStartTest, AServerAloneWithComputerPlayersPassesBothBarriersWithItsOwnReports) {
+  Session(true, 0, 0);
+  GameServer& server = GetGameServer();
+  server.computerPlayers[0] = 1;
+  server.netPlayerSlots[1] = NetPlayerSlot{1, 1, 0};
+  ASSERT_EQ(server.LoadMissionGame(nullptr, nullptr, nullptr), kLoadMissionOk);
+  EXPECT_EQ(barriers_.frames, 0);
+  EXPECT_EQ(SentTypes(kToAllPlayers), (std::vector<int>{KVMSG_StartMission, KVMSG_ShowMission, KVMSG_PlayerSetting}));
+  EXPECT_EQ(GetGameState().Player(1)->control, kPlayerComputer);
+  EXPECT_EQ(GetGameState().Player(1)->alliance, 1);
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+}
+
+TEST_F(NetworkStartTest, AClientReportsEachBarrierAndGoesOnWhenTheServerSaysSo) {
+  Session(false, 1, 1);
+  GameServer& server = GetGameServer();
+  barriers_.atBarrier = [&](int barrier, int frame) {
+    // Its own report went first; the server's answer is carried out by the next Update.
+    EXPECT_EQ(SentTypes(kToServerPlayer).size(), static_cast<size_t>(barrier)) << barrier;
+    if (frame == 0) driver_.Put(WriteTickMessage(barrier == 1 ? KVMSG_StartMission : KVMSG_ShowMission, 77), 0);
+  };
+  driver_.serverTime = 1234;
+  ASSERT_EQ(server.LoadMissionGame(nullptr, nullptr, nullptr), kLoadMissionOk);
+  EXPECT_EQ(SentTypes(kToServerPlayer), (std::vector<int>{KVMSG_LoadingDone, KVMSG_EAIInitDone}));
+  EXPECT_EQ(barriers_.framesAt[1], 2);
+  EXPECT_EQ(barriers_.framesAt[2], 2);
+  EXPECT_EQ(server.Tracker(), nullptr);
+  EXPECT_EQ(GetGameState().localPlayer, 1);
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+  const std::string log = NetLogged();
+  EXPECT_NE(log.find("\nGS: Receive KVMSG_StartMission at 1234"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nGS: Receive KVMSG_ShowMission at 1234"), std::string::npos) << log;
+}
+
+TEST_F(NetworkStartTest, AStartWhoseSessionEndsWhileWaitingGoesBackToTheMenu) {
+  Session(false, 1, 1);
+  ASSERT_EQ(GetGameServer().LoadMissionGame(nullptr, nullptr, nullptr), kLoadMissionOk);
+  EXPECT_EQ(barriers_.frames, 51);
+  EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
+  EXPECT_EQ(ui_.menus, 1);
+  EXPECT_FALSE(GetGameServer().missionRunning);
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ class FakeDriver : public INetDriver {
   void SetClosed(bool closed) override { this->closed = closed; }
   int GetClientCount() const override { return players - 1; }
 
+  bool FirstCreation() const override { return firstCreation; }
+  void ClearFirstCreation() override { firstCreation = false; }
+  void SetResendPeriod(uint32_t ms) override { resendPeriods.push_back(ms); }
+  void ResetSilenceTimers() override { ++silenceResets; }
+  uint32_t GetServerTime() const override { return serverTime; }
+
   void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
 
   bool server = false;
@@ -93,6 +99,10 @@ class FakeDriver : public INetDriver {
   std::deque<std::pair<int, int>> events;  // {event code, the event record's net id or player}
   int32_t lost[7] = {-1, -1, -1, -1, -1, -1, -1};
   bool closed = true;
+  std::vector<uint32_t> resendPeriods;
+  int silenceResets = 0;
+  uint32_t serverTime = 0;
+  bool firstCreation = false;
 };
 
 }  // namespace kvz::test

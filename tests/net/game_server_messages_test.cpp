@@ -220,11 +220,14 @@ TEST_F(GameServerMessagesTest, TheServerAnswersAHelloAndStartsTheLoadingWhenAllS
   SessionSettings().ownAlliance = 0;
   server_.expectedCount = 1;
   driver_.Put(WriteHello({1, 1, 1}), 1);
+  // The client's reports of the two barriers of the start that the last hello begins.
+  driver_.Put(WriteSignal(KVMSG_LoadingDone), 1);
+  driver_.Put(WriteSignal(KVMSG_EAIInitDone), 1);
   server_.Update();
   EXPECT_EQ(server_.netPlayerSlots[1].present, 1);
   EXPECT_EQ(server_.netPlayerSlots[1].alliance, 1);
   EXPECT_EQ(server_.voiceFlags[1], 1);
-  ASSERT_EQ(driver_.sent.size(), 3u);
+  ASSERT_GE(driver_.sent.size(), 3u);
   EXPECT_EQ(driver_.sent[0].bytes, (Bytes{0, 0, 0, 0, 0}));  // the server's own hello
   EXPECT_EQ(driver_.sent[0].destination, 1);
   EXPECT_EQ(driver_.sent[1].bytes[0], KVMSG_MissionInfo);
@@ -233,6 +236,13 @@ TEST_F(GameServerMessagesTest, TheServerAnswersAHelloAndStartsTheLoadingWhenAllS
   EXPECT_EQ(driver_.sent[2].destination, 1000);
   EXPECT_EQ(server_.receivedCount, 0);
   EXPECT_EQ(server_.expectedCount, 2);
+  // Then the start passed both barriers on the client's reports.
+  std::vector<int> toAll;
+  for (size_t i = 3; i < driver_.sent.size(); ++i)
+    if (driver_.sent[i].destination == 1000 && driver_.sent[i].bytes[0] != KVMSG_ChangeWeather)
+      toAll.push_back(driver_.sent[i].bytes[0]);
+  EXPECT_EQ(toAll, (std::vector<int>{KVMSG_StartMission, KVMSG_ShowMission, KVMSG_PlayerSetting}));
+  EXPECT_TRUE(server_.missionRunning);
 
   // A hello naming another player than its sender is not believed.
   driver_.Put(WriteHello({4, 0, 0}), 1);

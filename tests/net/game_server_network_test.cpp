@@ -466,6 +466,31 @@ TEST_F(GameServerNetworkTest, AClientDeclaresItsTurnAgainToTheNewServer) {
   EXPECT_EQ(driver_.sent[1].destination, 200);
 }
 
+// A server whose session is ready with nobody connected plays against its computer players:
+// the hello it sends itself as from the first of them starts the mission, whose barriers wait
+// for nobody.
+TEST_F(GameServerNetworkTest, AServerWithOnlyComputerOpponentsStartsTheMissionByItsLoopbackHello) {
+  Be(true, 0);
+  driver_.players = 1;
+  driver_.firstCreation = true;
+  server_.missionRunning = false;
+  server_.computerPlayers[0] = 1;
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  std::vector<int> toAll;
+  for (const Sent& s : driver_.sent)
+    if (s.destination == 1000 && s.bytes[0] != KVMSG_ChangeWeather) toAll.push_back(s.bytes[0]);
+  EXPECT_EQ(toAll, (std::vector<int>{KVMSG_LoadMission, KVMSG_StartMission, KVMSG_ShowMission, KVMSG_PlayerSetting}));
+  EXPECT_TRUE(server_.missionRunning);
+  EXPECT_FALSE(driver_.firstCreation);
+  // A later session-ready event (a host change) sends no hello again.
+  driver_.sent.clear();
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  for (const Sent& s : driver_.sent) EXPECT_NE(s.bytes[0], KVMSG_LoadMission);
+  ResetGameServer();
+}
+
 TEST(TurnTrackerTest, ALeavingMemberTakesOnlyHisOwnDeclarationAway) {
   TurnTracker tracker;
   for (int p : {0, 1, 2}) tracker.Add(p, 0);

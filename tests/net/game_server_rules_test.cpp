@@ -10,6 +10,7 @@
 #include "game/rules_fixture.h"
 #include "game/weather.h"
 #include "net/fake_driver.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
 
 namespace kvz::test {
@@ -292,6 +293,56 @@ TEST_F(GameServerStatisticsTest, TheRecordsCountUnitsByTypeAndBuildingsOfPlayers
   server_.SetPlayerStatistics(9, values);  // no record: nothing
   const int32_t expected[6] = {1, 3, 4, -2, 5, 2147483647};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(server_.GetPlayerStatistics(0)->economy[i], expected[i]) << i;
+}
+
+// The server sends its own player's and its computer players' values with their mines; a
+// receiver keeps the values in the player's record and the mines in the sender's table.
+TEST_F(GameServerStatisticsTest, TheStatisticsOfTheOwnedPlayersGoToAllWithTheirMines) {
+  EntityWorld::Template("mine", "BIronOreMine", kCategoryBuilding);
+  EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  Entity* mine = EntityWorld::Spawn("mine", 0);
+  EntityWorld::Spawn("tank", 0);
+  EntityWorld::Spawn("mine", 3);  // a human player's: his own computer sends it
+  FakeDriver driver;
+  driver.server = true;
+  driver.players = 4;
+  server_.SetDriver(&driver);
+  NetworkGameFlag() = 1;
+  server_.computerPlayers[0] = 2;
+  server_.netPlayerSlots[0].present = 1;
+  const float values[6] = {1.9f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+  server_.SetPlayerStatistics(0, values);
+  server_.SendStatistics();
+  ASSERT_EQ(driver.sent.size(), 2u);
+  StatisticsMessage own, computer;
+  std::string why;
+  ASSERT_TRUE(ReadStatistics(driver.sent[0].bytes.data(), driver.sent[0].bytes.size(), own, why)) << why;
+  ASSERT_TRUE(ReadStatistics(driver.sent[1].bytes.data(), driver.sent[1].bytes.size(), computer, why)) << why;
+  EXPECT_EQ(driver.sent[0].destination, 1000);
+  EXPECT_EQ(own.player, 0);
+  EXPECT_EQ(driver.sent[0].bytes.size(), 88u + 12u);
+  ASSERT_EQ(own.mines.size(), 1u);
+  EXPECT_EQ(own.mines[0].id, mine->Id());
+  ASSERT_NE(server_.GetPlayerStatistics(0), nullptr);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(own.values[i], server_.GetPlayerStatistics(0)->economy[i]) << i;
+  EXPECT_EQ(computer.player, 2);
+  EXPECT_EQ(driver.sent[1].bytes.size(), 88u);  // no mines
+
+  // A client keeps what the server sent; a record of another human player is refused.
+  driver.server = false;
+  driver.own = 1;
+  own.values[3] = -7;
+  driver.Put(WriteStatistics(own), 0);
+  StatisticsMessage foreign = own;
+  foreign.player = 3;
+  driver.Put(WriteStatistics(foreign), 0);
+  server_.Update();
+  EXPECT_EQ(server_.GetPlayerStatistics(0)->economy[3], -7);
+  EXPECT_EQ(server_.MineTable(0)[0].id, mine->Id());
+  EXPECT_EQ(server_.MineTable(0)[1].id, kNoEntity);
+  server_.netPlayerSlots[3].present = 1;
+  EXPECT_EQ(server_.GetPlayerStatistics(3)->economy[3], 0);
+  ResetGameServer();
 }
 
 TEST_F(GameServerStatisticsTest, TheActivePlayersAreTheSlotsInUseOrThePresentSlotsOfANetworkGame) {

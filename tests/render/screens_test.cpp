@@ -13,7 +13,7 @@
 #include "app/game_app.h"
 #include "game/game_constants.h"
 #include "game/game_tick.h"
-#include "net/net_standin.h"
+#include "net/game_net_services.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
 #include "screens_fixture.h"
@@ -515,7 +515,7 @@ TEST_F(ScreensTest, StatisticsPlayersWithoutNamesAreNumberedInTheirSidesColour) 
   EXPECT_EQ(glyphs[4], 3u);
 }
 
-class StatisticsNet : public NetStandIn {
+class StatisticsNet : public GameNetServices {
  public:
   uint32_t values[kPlayerStatisticsValues] = {};
   const uint32_t* GetPlayerStatistics(int player) override { return player == 0 ? values : nullptr; }

@@ -11,7 +11,7 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
-#include "net/net_standin.h"
+#include "net/game_net_services.h"
 #include "platform/sys.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
@@ -43,7 +43,7 @@ class FakeMissions : public test::NullMissions {
   std::vector<std::string> calls;
 };
 
-class FakeNet : public NetStandIn {
+class FakeNet : public GameNetServices {
  public:
   bool BeginSession(int mode, int asServer, int flags) override {
     calls.push_back("BeginSession " + std::to_string(mode) + " " + std::to_string(asServer) + " " +

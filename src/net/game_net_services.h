@@ -1,5 +1,7 @@
-// The network code's stand-in until the network is built: single-player only, but it reads
-// the lobby's command-line options so that a start from the web lobby gets that far.
+// The program's network services: the menus, the game tick and the command line reach the game
+// server and its network driver through them. The setup screen, the map descriptions and the
+// player name file belong to the multiplayer setup; until it is built they answer that there
+// is none.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +13,13 @@
 
 namespace kvz {
 
-class NetStandIn : public NetServices {
+class CNetDriver;
+
+class GameNetServices : public NetServices {
  public:
-  // Single player: the passed cells of the moves under way are given up.
+  // GameServer::Update.
   void GameServerUpdate() override;
-  // The single-player mission start of the game server.
+  // GameServer::LoadMissionGame: the one mission start.
   void LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) override;
   // Reads lines of a key, '=' and a value (blanks around both trimmed; lines without '=' are
   // skipped). True when the file could be read.
@@ -23,17 +27,17 @@ class NetStandIn : public NetServices {
   // "a.b.c.d:port", each part 0..255, the port 1..65535.
   bool ParseAddress(const char* text) override;
   void InstallPlayerConnectionHandler() override {}
-  // No network game has been played and no setup screen exists.
-  const uint32_t* GetPlayerStatistics(int) override { return nullptr; }
+  // The game server's statistics record of a player 0-7 as whole numbers, null without one.
+  const uint32_t* GetPlayerStatistics(int player) override;
   bool SetupScreenExists() override { return false; }
   bool SetupScreenShown() override { return false; }
   void DrawSetupScreenMessages(float) override {}
 
-  // No session can begin: the menus take their failure branches. The rest logs what it was
-  // asked and does nothing.
+  // The session and its driver: the game server's.
   bool BeginSession(int mode, int asServer, int flags) override;
-  void ResetSession() override {}
+  void ResetSession() override;
   void Disconnect() override;
+  void SendChat(const char* text, int destination) override;
   void DriverClose() override;
   void DriverResetPlayerMap() override;
   void DriverStartListening() override;
@@ -41,31 +45,34 @@ class NetStandIn : public NetServices {
   void DriverSetLocalName(const char* name) override;
   void DriverReportServerName() override;
   void DriverDiscoverServers() override;
-  bool DriverNextDiscoveredServer(DiscoveredServer&) override { return false; }
-  // The dotted form of a.b.c.d stored as (a << 24) | ... | d.
+  // "NAME (COUNT)" and the address of each server that answered, once each.
+  bool DriverNextDiscoveredServer(DiscoveredServer& server) override;
+  // The dotted form of an address as the driver keeps it.
   std::string DriverAddressText(uint32_t address) override;
   void DriverConnect(const char* address) override;
   bool ReadMapDescription(const char* path, MapDescription& out) override;
   bool FindMapDescription(const char* name, MapDescription& out) override;
   std::string LoadPlayerName() override { return {}; }
-  void SavePlayerName(const char* name) override;
-  void CreateSetupScreen(int players) override;
-  void RebuildSetupScreen() override;
-  void SetSetupLocalTeam(int team) override;
-  void ShowSetupMessage(int message) override;
-  void CloseSetupScreen() override;
+  void SavePlayerName(const char*) override {}
+  void CreateSetupScreen(int) override {}
+  void RebuildSetupScreen() override {}
+  void SetSetupLocalTeam(int) override {}
+  void ShowSetupMessage(int) override {}
+  void CloseSetupScreen() override {}
 
+  // What the lobby's parameter file and address said.
   const std::vector<std::pair<std::string, std::string>>& Parameters() const { return parameters_; }
   uint32_t Address() const { return address_; }  // a.b.c.d as (a << 24) | ... | d
   uint16_t Port() const { return port_; }
-  void Reset() { *this = NetStandIn(); }
 
  private:
   std::vector<std::pair<std::string, std::string>> parameters_;
   uint32_t address_ = 0;
   uint16_t port_ = 0;
+  uint32_t statistics_[kPlayerStatisticsValues] = {};
 };
 
-NetStandIn& StandInNet();
+// The program's network services, which Net() gives while no other is installed.
+GameNetServices& ProgramNet();
 
 }  // namespace kvz

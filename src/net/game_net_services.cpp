@@ -1,0 +1,160 @@
+// The program's network services: see game_net_services.h.
+#include "net/game_net_services.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "base/log_manager.h"
+#include "net/game_server.h"
+#include "net/net_driver.h"
+#include "platform/net/address.h"
+#include "platform/sys.h"
+
+namespace kvz {
+namespace {
+
+NetServices*& Installed() {
+  static NetServices* installed = nullptr;
+  return installed;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+// The game server's own driver (null only while a test put another in its place).
+CNetDriver* Driver() { return dynamic_cast<CNetDriver*>(GetGameServer().Driver()); }
+
+}  // namespace
+
+void GameNetServices::GameServerUpdate() { GetGameServer().Update(); }
+
+void GameNetServices::LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) {
+  GetGameServer().LoadMissionGame(scenario, mission, saveFolder);
+}
+
+bool GameNetServices::LoadParameterFile(const char* path) {
+  std::string contents;
+  if (path == nullptr || !platform::ReadWholeFile(path, contents)) return false;
+  std::string_view rest = contents;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view key = Trim(line.substr(0, equals));
+    if (key.empty()) continue;
+    parameters_.emplace_back(std::string(key), std::string(Trim(line.substr(equals + 1))));
+  }
+  return true;
+}
+
+bool GameNetServices::ParseAddress(const char* text) {
+  // The port is required here: without one the default 0 is refused.
+  platform::net::SocketAddress parsed;
+  if (text == nullptr || !platform::net::ParseSocketAddress(text, 0, parsed) || parsed.port == 0) return false;
+  address_ = parsed.ip;
+  port_ = static_cast<uint16_t>(parsed.port);
+  return true;
+}
+
+const uint32_t* GameNetServices::GetPlayerStatistics(int player) {
+  const PlayerStatistics* record = GetGameServer().GetPlayerStatistics(player);
+  if (record == nullptr) return nullptr;
+  constexpr int kCreated = 6, kDestroyed = 12, kBuildings = 4;
+  for (int i = 0; i < 6; ++i) statistics_[i] = static_cast<uint32_t>(record->economy[i]);
+  for (int k = 0; k < kStatisticsUnitKinds; ++k) {
+    statistics_[kCreated + k] = static_cast<uint32_t>(record->unitsCreated[k]);
+    statistics_[kDestroyed + k] = static_cast<uint32_t>(record->unitsDestroyed[k]);
+  }
+  statistics_[kCreated + kBuildings] += static_cast<uint32_t>(record->buildingsCreated);
+  statistics_[kDestroyed + kBuildings] += static_cast<uint32_t>(record->buildingsDestroyed);
+  return statistics_;
+}
+
+// ---------------------------------------------------------------- the session and its driver
+
+bool GameNetServices::BeginSession(int mode, int asServer, int flags) {
+  return GetGameServer().BeginSession(mode, asServer, flags) == 1;
+}
+void GameNetServices::ResetSession() { GetGameServer().ResetSession(); }
+void GameNetServices::Disconnect() { GetGameServer().Disconnect(); }
+void GameNetServices::SendChat(const char* text, int destination) { GetGameServer().SendChat(text, destination); }
+
+void GameNetServices::DriverClose() {
+  if (INetDriver* driver = GetGameServer().Driver()) driver->Close();
+}
+void GameNetServices::DriverResetPlayerMap() {
+  if (CNetDriver* driver = Driver()) driver->ResetPlayerMap();
+}
+void GameNetServices::DriverStartListening() {
+  if (CNetDriver* driver = Driver()) driver->StartListening();
+}
+void GameNetServices::DriverSetMaxPlayers(int count) {
+  if (INetDriver* driver = GetGameServer().Driver()) driver->SetMaxPlayers(count);
+}
+void GameNetServices::DriverSetLocalName(const char* name) {
+  if (CNetDriver* driver = Driver()) driver->SetLocalName(name);
+}
+void GameNetServices::DriverReportServerName() {
+  if (CNetDriver* driver = Driver()) driver->ReportServerName();
+}
+void GameNetServices::DriverDiscoverServers() {
+  if (CNetDriver* driver = Driver()) driver->DiscoverServers();
+}
+bool GameNetServices::DriverNextDiscoveredServer(DiscoveredServer& server) {
+  CNetDriver* driver = Driver();
+  const DiscoveredServerEntry* entry = driver != nullptr ? driver->GetDiscoveredServers() : nullptr;
+  if (entry == nullptr) return false;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s (%d)", entry->name.c_str(), static_cast<int>(entry->clients));
+  server.text = text;
+  server.address = entry->address;
+  return true;
+}
+std::string GameNetServices::DriverAddressText(uint32_t address) { return platform::net::FormatDottedQuad(address); }
+void GameNetServices::DriverConnect(const char* address) {
+  CNetDriver* driver = Driver();
+  if (driver == nullptr || driver->Connect(address) == 0)
+    LogNet("\nGS: no connection to \"%s\"", address != nullptr ? address : "");
+}
+
+// ---------------------------------------------------------------- the multiplayer setup's part
+
+bool GameNetServices::ReadMapDescription(const char* path, MapDescription&) {
+  LogGeneral("network: map description %s: the multiplayer setup does not read map descriptions yet\n",
+             path ? path : "");
+  return false;
+}
+bool GameNetServices::FindMapDescription(const char* name, MapDescription&) {
+  LogGeneral("network: map description %s: the multiplayer setup does not read map descriptions yet\n",
+             name ? name : "");
+  return false;
+}
+
+GameNetServices& ProgramNet() {
+  static GameNetServices net;
+  return net;
+}
+
+NetServices& Net() {
+  NetServices* installed = Installed();
+  return installed ? *installed : ProgramNet();
+}
+
+void InstallNet(NetServices* net) { Installed() = net; }
+
+uint8_t& NetworkGameFlag() {
+  static uint8_t flag = 0;
+  return flag;
+}
+
+uint8_t& LobbyStartFlag() {
+  static uint8_t flag = 0;
+  return flag;
+}
+
+}  // namespace kvz
