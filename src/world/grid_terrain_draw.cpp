@@ -122,6 +122,10 @@ class FogRamp {
 // The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
 constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
 
+// A texture code's 4-bit coordinate n as the texture coordinate n / 8.
+constexpr float kEighths[16] = {0.0f,   0.125f, 0.25f,  0.375f, 0.5f,   0.625f, 0.75f,  0.875f,
+                                1.0f,   1.125f, 1.25f,  1.375f, 1.5f,   1.625f, 1.75f,  1.875f};
+
 // Asks for what the base pass's collection reads of a tile (its 5 x 5 positions and colours and
 // its 4 x 4 texture codes), so that the loads of the next tile overlap the work on this one.
 void PrefetchTileData(const GridTile& t) {
@@ -319,8 +323,8 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
                 position.z,
                 colour,
                 colour & 0xFF000000u,
-                static_cast<float>((texture >> (4 * k)) & 15u) / 8.0f,
-                static_cast<float>((texture >> (16 + 4 * k)) & 15u) / 8.0f};
+                kEighths[(texture >> (4 * k)) & 15u],
+                kEighths[(texture >> (16 + 4 * k)) & 15u]};
       };
       const CrLitVertex quad[4] = {corner(0), corner(1), corner(2), corner(3)};
       batch.Quad(quad, CellDiagonal(e.code));
