@@ -2,6 +2,7 @@
 // depth-sorted, indexed immediate, buffered through rings of vertex buffers), the vertex and
 // index writers with every storage limit checked, and the far-to-near transparent pass.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "base/log_manager.h"
@@ -379,13 +380,23 @@ bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) 
   const uint32_t* offsets = c.layout.offsets;
   const uint32_t stride = c.layout.stride;
   uint8_t* p = c.writePointer;
-  for (const CrLitVertex& v : vertices) {
-    if (offsets[kCrFieldDiffuse]) std::memcpy(p + offsets[kCrFieldDiffuse], &v.diffuse, 4);
-    if (offsets[kCrFieldSpecular]) std::memcpy(p + offsets[kCrFieldSpecular], &v.specular, 4);
-    if (offsets[kCrFieldTex0]) PutFloats(p + offsets[kCrFieldTex0], v.u, v.v);
-    const float xyz[3] = {v.x, v.y, v.z};
-    std::memcpy(p, xyz, sizeof xyz);
-    p += stride;
+  if (stride == sizeof(CrLitVertex) && offsets[kCrFieldDiffuse] == offsetof(CrLitVertex, diffuse) &&
+      offsets[kCrFieldSpecular] == offsetof(CrLitVertex, specular) && offsets[kCrFieldTex0] == offsetof(CrLitVertex, u)) {
+    // The lit format is laid out as the vertex record itself: the four go in as one block,
+    // copied sixteen bytes at a time.
+    static_assert(sizeof vertices % 16 == 0);
+    const auto* from = reinterpret_cast<const uint8_t*>(vertices);
+    for (size_t k = 0; k < sizeof vertices; k += 16) std::memcpy(p + k, from + k, 16);
+    p += sizeof vertices;
+  } else {
+    for (const CrLitVertex& v : vertices) {
+      if (offsets[kCrFieldDiffuse]) std::memcpy(p + offsets[kCrFieldDiffuse], &v.diffuse, 4);
+      if (offsets[kCrFieldSpecular]) std::memcpy(p + offsets[kCrFieldSpecular], &v.specular, 4);
+      if (offsets[kCrFieldTex0]) PutFloats(p + offsets[kCrFieldTex0], v.u, v.v);
+      const float xyz[3] = {v.x, v.y, v.z};
+      std::memcpy(p, xyz, sizeof xyz);
+      p += stride;
+    }
   }
   c.writePointer = p;
   c.vertexCount += 4;
@@ -394,7 +405,12 @@ bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) 
   static constexpr uint16_t kDiagonal[6] = {0, 1, 2, 0, 2, 3};
   static constexpr uint16_t kOther[6] = {0, 1, 3, 1, 2, 3};
   const uint16_t* order = diagonal ? kDiagonal : kOther;
-  for (int i = 0; i < 6; ++i) out[i] = static_cast<uint16_t>(base + order[i]);
+  out[0] = static_cast<uint16_t>(base + order[0]);
+  out[1] = static_cast<uint16_t>(base + order[1]);
+  out[2] = static_cast<uint16_t>(base + order[2]);
+  out[3] = static_cast<uint16_t>(base + order[3]);
+  out[4] = static_cast<uint16_t>(base + order[4]);
+  out[5] = static_cast<uint16_t>(base + order[5]);
   vb.indexCount += 6;
   return true;
 }

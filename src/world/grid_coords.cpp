@@ -273,6 +273,10 @@ struct ClusterTops {
   uint32_t walk = 0;
   std::vector<uint32_t> stamps;
   std::vector<uint8_t> tops;
+  // The walk's area, in grid points [x0, x1) x [y0, y1) (empty without one), and one over the
+  // highest byte of its clusters: no point of the area above that is below the ground.
+  float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
+  float ceiling = 0.0f;
 
   uint8_t Top(size_t index, const GridCluster& c) {
     if (stamps[index] != walk) {
@@ -301,6 +305,28 @@ OcclusionWalk::OcclusionWalk(const Grid& grid) {
     t.walk = 1;
   }
   t.grid = &grid;
+  t.x0 = t.x1 = t.y0 = t.y1 = t.ceiling = 0.0f;
+}
+
+OcclusionWalk::OcclusionWalk(const Grid& grid, int cx, int cy, int n) : OcclusionWalk(grid) {
+  ClusterTops& t = Tops();
+  // The part of the square inside the world: the walk's segments that stay in it never meet
+  // ground higher than its highest byte.
+  const int first_x = std::max(cx - n, 0), last_x = std::min(cx + n, 255);
+  const int first_y = std::max(cy - n, 0), last_y = std::min(cy + n, 255);
+  if (n < 0 || first_x > last_x || first_y > last_y) return;
+  uint8_t top = 0;
+  for (int x = first_x; x <= last_x; ++x) {
+    for (int y = first_y; y <= last_y; ++y) {
+      const GridCluster* c = grid.get_cluster_at(x, y);
+      if (c != nullptr && !c->heights.empty()) top = std::max(top, t.Top(static_cast<size_t>(x * 256 + y), *c));
+    }
+  }
+  t.x0 = static_cast<float>(64 * first_x);
+  t.x1 = static_cast<float>(64 * (last_x + 1));
+  t.y0 = static_cast<float>(64 * first_y);
+  t.y1 = static_cast<float>(64 * (last_y + 1));
+  t.ceiling = static_cast<float>(top) + 1.0f;
 }
 
 OcclusionWalk::~OcclusionWalk() { Tops().grid = nullptr; }
@@ -310,21 +336,28 @@ OcclusionWalk::~OcclusionWalk() { Tops().grid = nullptr; }
 // any height byte can be is never below the ground, and past the first such point a rising
 // segment stays above it; during an occlusion walk the same holds for the highest byte of the
 // cluster under the point (a bilinear mean never exceeds its largest corner by more than a
-// rounding, well inside the margin of 1).
+// rounding, well inside the margin of 1), and for a segment inside the walk's area the highest
+// byte of the area.
 bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
-  constexpr float kAboveAnyGround = 256.0f;
   ClusterTops* tops = Tops().grid == this ? &Tops() : nullptr;
   float ax = 0, ay = 0, bx = 0, by = 0;
   world_to_grid_f(s.x, s.z, ax, ay);
   world_to_grid_f(e.x, e.z, bx, by);
   const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
   if (dx * dx + dy * dy < 1.0f) return get_bilinear_height(ax, ay) >= s.y;
+  // Every sample of the segment, with the points beside it that the sampler reads, lies within
+  // a margin of 2 around its two ends.
+  float above_ground = 256.0f;
+  if (tops != nullptr && std::min(ax, bx) - 2.0f >= tops->x0 && std::max(ax, bx) + 2.0f < tops->x1 &&
+      std::min(ay, by) - 2.0f >= tops->y0 && std::max(ay, by) + 2.0f < tops->y1) {
+    above_ground = std::min(above_ground, tops->ceiling);
+  }
   const float length = std::sqrt(dx * dx + dy * dy);
   const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
   for (int32_t i = 0; i < count; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(count);
     const float h = s.y + dh * f;
-    if (h > kAboveAnyGround) {
+    if (h > above_ground) {
       if (dh >= 0.0f) break;
       continue;
     }

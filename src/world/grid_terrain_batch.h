@@ -63,10 +63,10 @@ class QuadBatch {
   QuadBatch(const QuadBatch&) = delete;
   QuadBatch& operator=(const QuadBatch&) = delete;
 
-  // Makes room for one quad's four vertices; write them next, then call Triangles (or hand the
-  // whole quad to Quad).
+  // Makes room for one quad's four vertices; write them next, then call Triangles.
   void Reserve();
-  // After Reserve: the quad's four vertices and its two triangles, split as Triangles splits.
+  // A whole quad, its four vertices and its two triangles split as Triangles splits, with the
+  // room made first as Reserve makes it.
   void Quad(const CrLitVertex (&vertices)[4], bool diagonal);
   // The quad's two triangles, split along (i, j)-(i + 1, j + 1) with the diagonal bit, else
   // along (i, j + 1)-(i + 1, j).

@@ -57,10 +57,17 @@ void QuadBatch::Triangles(bool diagonal) {
 }
 
 void QuadBatch::Quad(const CrLitVertex (&vertices)[4], bool diagonal) {
-  if (crQuadLit(vertices, first_ + 4 * quads_, diagonal)) {
+  // An open batch with room for the whole quad takes it at once (crQuadLit checks the room as
+  // Reserve does, and a little more strictly); otherwise room is made and, if need be, the
+  // quad goes in vertex by vertex.
+  auto whole = [&] {
+    if (!crQuadLit(vertices, first_ + 4 * quads_, diagonal)) return false;
     if (++quads_ == kQuadsPerBatch) Close();
-    return;
-  }
+    return true;
+  };
+  if (open_ && whole()) return;
+  Reserve();
+  if (whole()) return;
   for (const CrLitVertex& v : vertices) crVertex3DLit(v.x, v.y, v.z, v.diffuse, v.specular, v.u, v.v);
   Triangles(diagonal);
 }
@@ -114,6 +121,10 @@ class FogRamp {
 
 // The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
 constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
+
+// A texture code's 4-bit coordinate n as the texture coordinate n / 8.
+constexpr float kEighths[16] = {0.0f,   0.125f, 0.25f,  0.375f, 0.5f,   0.625f, 0.75f,  0.875f,
+                                1.0f,   1.125f, 1.25f,  1.375f, 1.5f,   1.625f, 1.75f,  1.875f};
 
 // Asks for what the base pass's collection reads of a tile (its 5 x 5 positions and colours and
 // its 4 x 4 texture codes), so that the loads of the next tile overlap the work on this one.
@@ -302,20 +313,20 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
       const ClusterRenderBlock* block = e.block;
       if (block == nullptr) continue;
       const uint32_t texture = e.texture;
-      batch.Reserve();
-      CrLitVertex quad[4];
-      for (uint32_t corner = 0; corner < 4; ++corner) {
-        const size_t v = e.vertex + kCornerStep[corner];
-        const Vector3& position = block->positions[v];
-        const uint32_t colour = block->colours[v];
-        quad[corner] = {position.x,
-                        position.y,
-                        position.z,
-                        colour,
-                        colour & 0xFF000000u,
-                        static_cast<float>((texture >> (4 * corner)) & 15u) / 8.0f,
-                        static_cast<float>((texture >> (16 + 4 * corner)) & 15u) / 8.0f};
-      }
+      const Vector3* positions = &block->positions[e.vertex];
+      const uint32_t* colours = &block->colours[e.vertex];
+      auto corner = [&](uint32_t k) -> CrLitVertex {
+        const Vector3& position = positions[kCornerStep[k]];
+        const uint32_t colour = colours[kCornerStep[k]];
+        return {position.x,
+                position.y,
+                position.z,
+                colour,
+                colour & 0xFF000000u,
+                kEighths[(texture >> (4 * k)) & 15u],
+                kEighths[(texture >> (16 + 4 * k)) & 15u]};
+      };
+      const CrLitVertex quad[4] = {corner(0), corner(1), corner(2), corner(3)};
       batch.Quad(quad, CellDiagonal(e.code));
     }
     batch.Close();
@@ -386,7 +397,6 @@ void Grid::draw_overlay_cells(const CellBuckets& heads) {
             get_texture_corners(static_cast<int>((e.code >> 9) & 3u), static_cast<int>((e.code >> 11) & 1u),
                                 overlay_packs_[index].position);
         const int i = static_cast<int>(CellRow(e.code)), j = static_cast<int>(CellColumn(e.code));
-        batch.Reserve();
         CrLitVertex quad[4];
         for (int corner = 0; corner < 4; ++corner) {
           const size_t v = static_cast<size_t>(CornerVertex(t, i, j, corner));

@@ -86,7 +86,7 @@ int Grid::collect_visible() {
 
   {
     // The ground stays as it is until the entities are tested.
-    const OcclusionWalk walk(*this);
+    const OcclusionWalk walk(*this, cx, cy, n);
 
     // 3-4.
     visible_tiles = nullptr;

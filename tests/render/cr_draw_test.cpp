@@ -437,6 +437,70 @@ TEST_F(RingTest, OpeningAnotherBatchClosesTheBufferedOne) {
   crEnd(0);
 }
 
+// A whole quad in one call writes the bytes and the triangles that its four lit vertices and
+// two crIndex calls write, in every layout: the lit layout, copied as one block, and the
+// others field by field.
+TEST_F(DrawTest, AQuadInOneCallWritesWhatItsVerticesAndTrianglesWrite) {
+  const CrLitVertex quads[2][4] = {
+      {{1, 2, 3, 0x11223344u, 0x55000000u, 0.25f, 0.5f},
+       {4, 5, 6, 0x66778899u, 0xAA000000u, 0.75f, 1.0f},
+       {7, 8, 9, 0xBBCCDDEEu, 0xFF000000u, 1.25f, 1.5f},
+       {10, 11, 12, 0x01020304u, 0x05000000u, 1.75f, 2.0f}},
+      {{-1, -2, -3, 0x10203040u, 0x50000000u, 0.125f, 0.375f},
+       {-4, -5, -6, 0x60708090u, 0xA0000000u, 0.625f, 0.875f},
+       {-7, -8, -9, 0xB0C0D0E0u, 0xF0000000u, 1.125f, 1.375f},
+       {-10, -11, -12, 0x0A0B0C0Du, 0x0E000000u, 1.625f, 1.875f}},
+  };
+  //                  lit   plain  screen  normal+3 sets  colour only
+  for (const uint32_t fvf : {0x1C2u, 0x142u, 0x144u, 0x352u, 0x42u}) {
+    for (const bool diagonal : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "format 0x" << std::hex << fvf << (diagonal ? " diagonal" : ""));
+      const int rings[2] = {crCreateBufferRing(1, fvf, 16, kPtTriangleList, 24),
+                            crCreateBufferRing(1, fvf, 16, kPtTriangleList, 24)};
+      ASSERT_GE(rings[0], 0);
+      ASSERT_GE(rings[1], 0);
+      std::vector<uint16_t> drawn[2];
+      for (int r = 0; r < 2; ++r) {
+        uint32_t first = 0;
+        crBeginBuffered(rings[r], 12, &first);
+        for (uint32_t q = 0; q < 2; ++q) {
+          const uint32_t v = first + 4 * q;
+          if (r == 0) {
+            ASSERT_TRUE(crQuadLit(quads[q], v, diagonal));
+            continue;
+          }
+          for (const CrLitVertex& x : quads[q]) crVertex3DLit(x.x, x.y, x.z, x.diffuse, x.specular, x.u, x.v);
+          if (diagonal) {
+            crIndex(v, v + 1, v + 2);
+            crIndex(v, v + 2, v + 3);
+          } else {
+            crIndex(v, v + 1, v + 3);
+            crIndex(v + 1, v + 2, v + 3);
+          }
+        }
+        crEnd(0);
+        const Call* draw = Log().Last("DrawIndexedPrimitiveVB");
+        ASSERT_NE(draw, nullptr);
+        drawn[r] = draw->indices;
+      }
+      EXPECT_EQ(drawn[0].size(), 12u);
+      EXPECT_EQ(drawn[0], drawn[1]);
+      crSetVertexFormat(fvf);
+      const size_t bytes = 8 * crGetVertexLayout().stride;
+      const int buffers[2] = {crGetBufferRing(rings[0])->buffers[0], crGetBufferRing(rings[1])->buffers[0]};
+      const auto* one = static_cast<const uint8_t*>(crLockBuffer(buffers[0], 0));
+      const auto* other = static_cast<const uint8_t*>(crLockBuffer(buffers[1], 0));
+      ASSERT_NE(one, nullptr);
+      ASSERT_NE(other, nullptr);
+      EXPECT_EQ(std::vector<uint8_t>(one, one + bytes), std::vector<uint8_t>(other, other + bytes));
+      crUnlockBuffer(buffers[0]);
+      crUnlockBuffer(buffers[1]);
+      crDestroyBufferRing(rings[0]);
+      crDestroyBufferRing(rings[1]);
+    }
+  }
+}
+
 TEST_F(DrawTest, BufferHandlesAndDrawing) {
   EXPECT_EQ(crCreateBuffer(kWorldFvf, 0, kPtTriangleList, 0), -2);
   EXPECT_EQ(crCreateBuffer(kWorldFvf, 70000, kPtTriangleList, 0), -2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "grid_fixture.h"
 #include "world/grid_occlusion.h"
@@ -202,6 +203,47 @@ TEST_F(GridQueryTest, SightLinesDuringAnOcclusionWalk) {
       EXPECT_EQ(grid.is_segment_blocked(from, to), c.blocked);
       EXPECT_EQ(grid.is_segment_blocked(to, from), c.blocked);
     }
+    {
+      const OcclusionWalk walk(grid, 20, 20, 1);
+      EXPECT_EQ(grid.is_segment_blocked(from, to), c.blocked);
+      EXPECT_EQ(grid.is_segment_blocked(to, from), c.blocked);
+    }
+  }
+}
+
+// A walk's area is the square of clusters it names: a sight line that leaves it may meet ground
+// higher than any byte inside it.
+TEST_F(GridQueryTest, SightLinesLeavingAnOcclusionWalksArea) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land(20));
+  datakit::ClusterBuilder ridge = Land(20);
+  ridge.Heights([](int x, int) { return x >= 10 && x <= 20 ? 240 : 20; });
+  Cluster("maps\\isle0", 21, 20, ridge);
+  Grid& grid = Build();
+  const float z = kCluster20 + 256.0f;
+  // Rising from 100 over cluster (20, 20) to 300 beyond the ridge of cluster (21, 20): the ridge
+  // stands above the line where it crosses it.
+  const Vector3 from(kCluster20 + 40.0f, 100.0f, z), over(kCluster20 + 912.0f, 300.0f, z);
+  // Inside cluster (20, 20) alone: clear.
+  const Vector3 near(kCluster20 + 480.0f, 300.0f, z);
+  const struct {
+    const char* name;
+    int cx, cy, n;
+  } areas[] = {
+      {"no walk", -1, -1, -1},
+      {"the first cluster alone", 20, 20, 0},
+      {"both clusters", 20, 20, 1},
+      {"the ridge's cluster alone", 21, 20, 0},
+      {"a square past the world's edge", 0, 0, 3},
+  };
+  for (const auto& a : areas) {
+    SCOPED_TRACE(a.name);
+    std::optional<OcclusionWalk> walk;
+    if (a.n >= 0) walk.emplace(grid, a.cx, a.cy, a.n);
+    EXPECT_TRUE(grid.is_segment_blocked(from, over));
+    EXPECT_TRUE(grid.is_segment_blocked(over, from));
+    EXPECT_FALSE(grid.is_segment_blocked(from, near));
+    EXPECT_FALSE(grid.is_segment_blocked(near, from));
   }
 }
 
