@@ -116,6 +116,15 @@ void SetNodeMatrix(Entity& entity, int32_t node, const Matrix4& matrix) {
   links::RequestRelight(&entity, node, 0);
 }
 
+RayEnd NodeRayEnd(const Entity& entity, const char* node) {
+  RayEnd end;
+  end.kind = kRayEndEntity;
+  end.entity = entity.Id();
+  end.node = entity.state->model ? entity.state->model->find_node(node) : -1;
+  end.flags = kRayEndFollow;
+  return end;
+}
+
 void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle) {
   if (!HasNode(entity, node)) return;
   Quaternion q;

@@ -79,6 +79,8 @@ void TurnNode(Entity& entity, int32_t node, int axis, float angle);
 void TurnNodeAbout(Entity& entity, int32_t node, const Vector3& axis, float angle);
 // A model node's (-1: none) override of its animation set to a matrix, relit at once.
 void SetNodeMatrix(Entity& entity, int32_t node, const Matrix4& matrix);
+// A beam end that follows a node of the entity every frame (node -1 without a model or node).
+RayEnd NodeRayEnd(const Entity& entity, const char* node);
 
 // The rocket vehicles' shot: tube n = rand() % tubes fires from "_shot0<n+1>_rocket" and
 // "_respawn_0<n+1>_rocket" (both must exist): with the target still there the muzzle effect at

@@ -22,16 +22,6 @@ const char* const kArmNames[4] = {"KATODA_1", "KATODA_2", "KATODA_3", "KATODA_4"
 const Vector3 kArmAxes[4] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 const char* const kArmEnds[4] = {"_minus01", "_minus02", "_minus03", "_minus04"};
 
-// An end that follows a node of the tank every frame.
-RayEnd NodeEnd(const Entity& e, const char* node) {
-  RayEnd end;
-  end.kind = kRayEndEntity;
-  end.entity = e.Id();
-  end.node = e.state->model ? e.state->model->find_node(node) : -1;
-  end.flags = kRayEndFollow;
-  return end;
-}
-
 }  // namespace
 
 void UnitTrogos::BindModelNodes() {
@@ -100,15 +90,15 @@ void UnitTrogos::StartCharge() {
   if (GetNodePosition("_shot01", muzzle) && target != nullptr) {
     SpawnMuzzleEffect(*this, *target, "_shot01", muzzle, static_cast<float>(state->facing) * kPi / 4.0f, kPi / 3.0f);
   }
-  const RayEnd from = NodeEnd(*this, "_shot01");
-  for (const char* arm : kArmEnds) DrawFireRay(from, NodeEnd(*this, arm), 7, 0x80FF80C0u, 8.4f, 0.0f, 1.0f, 1.0f);
+  const RayEnd from = NodeRayEnd(*this, "_shot01");
+  for (const char* arm : kArmEnds) DrawFireRay(from, NodeRayEnd(*this, arm), 7, 0x80FF80C0u, 8.4f, 0.0f, 1.0f, 1.0f);
 }
 
 void UnitTrogos::Fire(float, EntityID targetId) {
   float muzzle[3];
   const Bullet* shot = state->attack_shot;
   if (GetEntityTable().FindEntity(targetId) == nullptr || !GetNodePosition("_shot01", muzzle) || shot == nullptr) return;
-  RayEnd from = NodeEnd(*this, "_shot01");
+  RayEnd from = NodeRayEnd(*this, "_shot01");
   from.nextRefresh = -2.0f;
   from.flags = kRayEndFollow | kRayEndRefreshOnce;
   RayEnd to;
