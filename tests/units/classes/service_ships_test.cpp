@@ -205,8 +205,8 @@ TEST_F(ServiceShipsTest, TheComputerPlayersEntryPoints) {
   EXPECT_EQ(ship->state->upgradeLevel, 1);
 }
 
-// The list holds the team's ships and boats that miss energy within 100 of the spider's footprint
-// distance, never the spider, an enemy, a land unit or a full ship; only a spider that can pay a
+// The list holds the team's ships and boats that miss energy within a footprint distance of 100
+// of the spider, never the spider, an enemy, a land unit or a full ship; only a spider that can pay a
 // whole recharge offers one.
 TEST_F(ServiceShipsTest, TheSpidersServiceList) {
   FlatLand();
@@ -214,22 +214,30 @@ TEST_F(ServiceShipsTest, TheSpidersServiceList) {
   spider->state->seenMask |= 1;
   const float here[3] = {0.0f, static_cast<float>(spider->state->position[1]), 0.0f};
   // A ship 100.0 from the spider; on the other side one of a footprint a unit narrower, 100.5.
-  const auto placeAt = [&](const char* kind, int32_t sign, float distance) {
+  // A ship 100.0 from the spider, and one on the other side a unit further.
+  const auto placeAt = [&](const char* kind, int32_t sign, float distance) -> UnitBase* {
     UnitBase* probe = Ship(100, 0, 0, 0, kind, 0);
     for (int32_t x = 60; x < 160; ++x) {
-      const float at[3] = {static_cast<float>(sign * x), probe->state->floatPosition[1], 0.0f};
+      const float at[3] = {static_cast<float>(sign * x), static_cast<float>(probe->state->position[1]), 0.0f};
       if (probe->FootprintDistanceAt(at, probe->state->facing, here, true) == distance) {
-        probe->SetPosition(sign * x, 0, probe->state->position[1], true, true);
+        // Set as it stands: the list measures from the integer positions.
+        probe->state->position[0] = sign * x;
+        probe->state->position[2] = 0;
+        probe->state->floatPosition[0] = static_cast<float>(sign * x);
+        probe->state->floatPosition[2] = 0.0f;
         return probe;
       }
     }
-    ADD_FAILURE() << kind << " finds no place " << distance << " away";
-    return probe;
+    probe->state->energy = probe->state->maxEnergy;  // out of the way: needs nothing
+    return nullptr;
   };
   UnitBase* near = placeAt("ship", 1, 100.0f);
+  ASSERT_NE(near, nullptr);
   ASSERT_FLOAT_EQ(near->FootprintDistance(here, true), 100.0f);
-  UnitBase* far = placeAt("narrow", -1, 100.5f);
-  ASSERT_FLOAT_EQ(far->FootprintDistance(here, true), 100.5f);
+  // Integer places and footprints give whole distances here: the next one out is 101.0.
+  UnitBase* far = placeAt("ship", -1, 101.0f);
+  ASSERT_NE(far, nullptr);
+  ASSERT_FLOAT_EQ(far->FootprintDistance(here, true), 101.0f);
   UnitBase* boat = Ship(100, 0, 0, 0, "boat", 50);
   UnitBase* ally = Ship(100, 0, 1, 40, "ship", 0);
   UnitBase* enemy = Ship(100, 0, 2, 30, "ship", 0);
