@@ -302,25 +302,21 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
       ApplyClassNetCommand(command, argument);
       return 0;
     case 11:
-    case 15:
-    case 18:
-    case 21:
-    case 24:
-      Repair(static_cast<EntityID>(argument), -1);
-      return 0;
     case 12:
-    case 16:
-    case 19:
-    case 22:
-    case 25:
-      Recharge(static_cast<EntityID>(argument), -1);
-      return 0;
     case 13:
+    case 15:
+    case 16:
     case 17:
+    case 18:
+    case 19:
     case 20:
+    case 21:
+    case 22:
     case 23:
+    case 24:
+    case 25:
     case 26:
-      Upgrade(static_cast<EntityID>(argument), -1);
+      ApplyNetServiceAct(command, static_cast<EntityID>(argument), -1);
       return 0;
     case 28:
       state->flags |= kStateScrappedByOwner;
@@ -328,6 +324,20 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
       return 0;
     default:
       return command;
+  }
+}
+
+void Entity::ApplyNetServiceAct(int32_t command, EntityID target, int32_t amount) {
+  if (command < 11 || command > 26 || command == 14) return;
+  // Each server's three acts follow one another: repair, recharge, upgrade (the service
+  // vehicle's 11-13, then 15-17, 18-20, 21-23 and the carrier's 24-26).
+  const int32_t act = command < 14 ? command - 11 : (command - 15) % 3;
+  if (act == 0) {
+    Repair(target, amount);
+  } else if (act == 1) {
+    Recharge(target, amount);
+  } else {
+    Upgrade(target, amount);
   }
 }
 

@@ -283,6 +283,10 @@ class Entity {
   void ApplyNetValue(int32_t key, int32_t value);
   // The receiving end of GameServer::EntityCommand: the executed operation's result.
   int32_t ApplyNetCommand(int32_t command, int32_t argument);
+  // A service act replayed on this computer (commands 11-13 and 15-26; 14 goes to the class)
+  // with the amount the acting computer gave, -1 when it came without one: the entity's Repair,
+  // Recharge or Upgrade of the target. Other commands are ignored.
+  void ApplyNetServiceAct(int32_t command, EntityID target, int32_t amount);
 
   // The order queue.
   void AddActionCommand(int32_t command, int32_t value, int32_t value2, EntityID object, int32_t direction);

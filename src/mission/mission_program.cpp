@@ -34,6 +34,7 @@ void MissionProgram::OnObjectDestroyed(Entity* entity) { GetMissionEvents().OnOb
 void MissionProgram::OnUnitWounded(Entity* entity) { GetMissionEvents().OnUnitWounded(entity); }
 void MissionProgram::OnUnitMoved(Entity* entity) { GetMissionEvents().OnUnitMoved(entity); }
 void MissionProgram::OnUnitAction(int32_t action, Entity* entity) { GetMissionEvents().OnUnitAction(action, entity); }
+void MissionProgram::OnUnitUpgraded(Entity* entity) { GetMissionEvents().OnUnitUpgraded(entity); }
 void MissionProgram::StartEvents() { GetMissionEvents().Start(); }
 void MissionProgram::OnCameraLeft() { GetMissionEvents().OnCameraLeft(); }
 void MissionProgram::OnCameraRight() { GetMissionEvents().OnCameraRight(); }

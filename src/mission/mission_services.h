@@ -51,6 +51,8 @@ class MissionServices {
   virtual void OnUnitMoved(Entity* entity) = 0;
   // MissionEventList::OnUnitAction: a unit has moved (action 0) or attacked (1).
   virtual void OnUnitAction(int32_t action, Entity* entity) = 0;
+  // MissionEventList::OnUnitUpgraded: a service raised the unit's upgrade level.
+  virtual void OnUnitUpgraded(Entity*) {}
 
   // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
   // it is done; false for an index outside the list.

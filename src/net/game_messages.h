@@ -119,6 +119,8 @@ struct EntityCommandMessage {
   std::vector<uint8_t> data;  // sub-kinds 3 and 4
 };
 constexpr size_t kEntityCommandSize = 20;
+// The data of a service act (commands 11-26, sub-kind 4): the target's id and the amount given.
+constexpr size_t kServiceActDataSize = 8;
 // Sub-kinds 3 and 4 carry `data` (its size is written as the count); empty when it does not fit.
 std::vector<uint8_t> WriteEntityCommand(const EntityCommandMessage& m);
 bool ReadEntityCommand(const uint8_t* data, size_t size, EntityCommandMessage& out, std::string& reason);

@@ -21,6 +21,7 @@
 #include "net/net_driver.h"
 #include "net/transport.h"
 #include "platform/sys.h"
+#include "render/byte_fields.h"
 
 namespace kvz {
 namespace {
@@ -232,6 +233,11 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
       if (entity == nullptr) return 0;
       if (m.subKind == kEntityCommandValue) entity->ApplyNetValue(m.key, m.value);
       if (m.subKind == kEntityCommandCommand) entity->ApplyNetCommand(m.key, m.value);
+      // A service act with the amount the acting computer gave: {u32 target, i32 amount}.
+      if (m.subKind == kEntityCommandData && m.data.size() == kServiceActDataSize) {
+        const ByteFields act(m.data.data(), m.data.size());
+        entity->ApplyNetServiceAct(m.key, act.U32(0), act.I32(4));
+      }
       return 0;
     }
     case KVMSG_Chat: {

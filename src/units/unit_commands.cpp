@@ -49,12 +49,6 @@ bool IsTransporterOf(const Entity* unit, Entity* target) {
   return target != nullptr && unit->state->transporters && unit->state->transporters->contains(target);
 }
 
-void DockUnitPanel() {
-  if (Hooks().actionPanelOpen && Hooks().actionPanelOpen() && Hooks().actionPanelShowDocked) {
-    Hooks().actionPanelShowDocked(false);
-  }
-}
-
 // The grid's marks of the move under the pointer go once a command has taken the unit elsewhere.
 void ClearMovePreview() {
   if (Grid* grid = RunningWorldGrid()) {
@@ -119,6 +113,12 @@ void GetIn(UnitBase& unit, Entity* transporter) {
 }
 
 }  // namespace
+
+void DockUnitPanel() {
+  if (Hooks().actionPanelOpen && Hooks().actionPanelOpen() && Hooks().actionPanelShowDocked) {
+    Hooks().actionPanelShowDocked(false);
+  }
+}
 
 int32_t CommandModeOfAction(int32_t actionId) {
   switch (actionId) {

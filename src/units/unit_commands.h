@@ -16,6 +16,9 @@ class Entity;
 // The command mode a HUD action icon gives a unit, -1 for an icon that leaves the mode as it is.
 int32_t CommandModeOfAction(int32_t actionId);
 
+// After a unit command the open action panel is hidden (docked).
+void DockUnitPanel();
+
 // The icon grid of a unit's panel: the unit's first HUD action list from row 0 and its second
 // from the row after it, four to a row, with the actions' names; empty unless the unit heads the
 // selection.

@@ -14,6 +14,7 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
+#include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "net/fake_driver.h"
 #include "net/game_server.h"
@@ -39,9 +40,9 @@ class GameServerMessagesTest : public ::testing::Test {
     driver_.own = own;
   }
   // An entity made as before the mission runs: on this computer alone.
-  Entity* Spawn(int player, int x, int z) {
+  Entity* Spawn(int player, int x, int z, const char* kind = "tank") {
     server_.missionRunning = false;
-    Entity* e = EntityWorld::Spawn("tank", player, x, z);
+    Entity* e = EntityWorld::Spawn(kind, player, x, z);
     server_.missionRunning = true;
     return e;
   }
@@ -191,6 +192,42 @@ TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {
   EXPECT_EQ(server_.receivedChat[0].player, 0);
   EXPECT_EQ(server_.talkStates[3], 2);
   EXPECT_EQ(server_.FindEntity(b->Id()), nullptr);
+}
+
+// A carrier's recharge replayed with the amount the acting computer gave ({target, amount}) gives
+// exactly that; one that came without its amount, or with data of another size, gives nothing.
+TEST_F(GameServerMessagesTest, AServiceActBringsItsAmount) {
+  BeClient(1);
+  EntityWorld::Template("titan", "UnitTitan", kCategoryUnit);
+  EntityWorld::Template("jet", "UnitGhost", kCategoryUnit)->unitType = kAirUnit;
+  Entity* titan = Spawn(0, 102, 102, "titan");
+  Entity* jet = Spawn(0, 102, 102, "jet");
+  ASSERT_NE(titan, nullptr);
+  ASSERT_NE(jet, nullptr);
+  titan->state->energy = 1000;
+  jet->state->maxEnergy = 400;
+  jet->state->energy = 100;
+  ASSERT_EQ(titan->state->AddCargo(jet->Id()), 1);
+  const auto act = [&](int32_t amount, size_t size) {
+    Bytes data(size, 0);
+    for (int i = 0; i < 4 && static_cast<size_t>(i) < size; ++i) data[i] = static_cast<uint8_t>(jet->Id() >> (8 * i));
+    for (int i = 0; i < 4 && static_cast<size_t>(4 + i) < size; ++i) data[4 + i] = static_cast<uint8_t>(amount >> (8 * i));
+    return WriteEntityCommand({titan->Id(), 25, kEntityCommandData, static_cast<int32_t>(size), data});
+  };
+  driver_.Put(WriteEntityCommand({titan->Id(), 25, kEntityCommandCommand, static_cast<int32_t>(jet->Id()), {}}), 0);
+  driver_.Put(act(40, 6), 0);
+  server_.Update();
+  EXPECT_EQ(jet->state->energy, 100);
+  EXPECT_EQ(titan->state->energy, 1000);
+  driver_.Put(act(40, kServiceActDataSize), 0);
+  server_.Update();
+  EXPECT_EQ(jet->state->energy, 140);
+  EXPECT_EQ(titan->state->energy, 960);
+  // Never past the target's maximum.
+  driver_.Put(act(500, kServiceActDataSize), 0);
+  server_.Update();
+  EXPECT_EQ(jet->state->energy, 400);
+  EXPECT_EQ(titan->state->energy, 700);
 }
 
 TEST_F(GameServerMessagesTest, MalformedMessagesChangeNothing) {

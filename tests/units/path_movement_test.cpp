@@ -171,7 +171,7 @@ TEST_F(PathMovementTest, PositionsFollowTheEasedProgress) {
 // The unit's place is the destination from the start; its points change only at the finish; the
 // finish reports to the game server and the mission events and enters the transport.
 TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
-  UnitKind("carrier", "UnitDogster", kHeavyGroundUnit);
+  UnitKind("carrier", "UnitXodom", kHeavyGroundUnit);
   UnitBase* carrier = Spawn("carrier", 0, 30, 30);
   carrier->state->cargoCapacity = carrier->state->freeCargoSpace = 100;
   UnitBase* unit = Move({{kRun, 10, 2}}, 0, 70, 60, carrier->Id());
@@ -232,7 +232,7 @@ TEST_F(PathMovementTest, APathNeverRaisesPointsAndEndsAtAnUnreadableStep) {
 TEST_F(PathMovementTest, AnInterceptionDropsTheOrdersAndShowsTheEnemiesToTheLocalPlayer) {
   UnitKind("enemy", "UnitXodom", kHeavyGroundUnit);
   EntityWorld::Template("Cursor", "GeneralHelper", kCategoryObject);
-  UnitKind("carrier", "UnitDogster", kHeavyGroundUnit);
+  UnitKind("carrier", "UnitXodom", kHeavyGroundUnit);
   const struct {
     int player;
     bool seen, heard;

@@ -38,7 +38,7 @@ class GetInTest : public UnitWorldTest {
     grid_ = &FlatLand(50);
     tank_ = UnitKind("tank", "UnitXodom", kHeavyGroundUnit);
     tank_->cargoVolume = 30;
-    UnitKind("carrier", "UnitDogster", kHeavyGroundUnit)->cargoSpace = 100;
+    UnitKind("carrier", "UnitXodom", kHeavyGroundUnit)->cargoSpace = 100;
     // Voice event 0 of the tank answers a get-in.
     GiveVoices(tank_);
     tank_->voiceLists[0] = 2;
@@ -132,7 +132,7 @@ TEST_F(GetInTest, ShipsLookForTheirPlaceWithinTheShortRange) {
 }
 
 TEST_F(GetInTest, AShipCarrierCountsWhenAReachableCellLiesWithinFiftyUnits) {
-  UnitTemplate* ship = UnitKind("carrier ship", "UnitDogster", kWaterUnit);
+  UnitTemplate* ship = UnitKind("carrier ship", "UnitAlligator", kWaterUnit);
   ship->movementKind = 6;
   ship->cargoSpace = 100;
   UnitBase* tank = Spawn("tank", 0, 30, 60, 0);

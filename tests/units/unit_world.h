@@ -36,13 +36,14 @@
 
 namespace kvz::test {
 
-// The mission events units raise, in order: "moved <id>" and "action <n> <id>".
+// The mission events units raise, in order: "moved <id>", "action <n> <id>" and "upgraded <id>".
 class UnitEventRecorder : public NullMissions {
  public:
   void OnUnitMoved(Entity* entity) override { events.push_back("moved " + Hex(entity)); }
   void OnUnitAction(int32_t action, Entity* entity) override {
     events.push_back("action " + std::to_string(action) + " " + Hex(entity));
   }
+  void OnUnitUpgraded(Entity* entity) override { events.push_back("upgraded " + Hex(entity)); }
   int Count(const std::string& event) const {
     int n = 0;
     for (const std::string& e : events) n += e == event ? 1 : 0;

@@ -18,6 +18,7 @@
 #include "units/classes/unit_scrap.h"
 #include "units/classes/unit_snake.h"
 #include "units/classes/unit_xodom.h"
+#include "units/air_unit.h"
 #include "units/fire_blocks.h"
 #include "units/unit_world.h"
 
@@ -44,8 +45,13 @@ TEST_F(SmallClassesTest, TransportsTakeTheirKindByVolume) {
   UnitTemplate* man = Kind("man", "UnitLightInfantry", kLightGroundUnit, 10);
   UnitTemplate* spy = Kind("spy", "UnitSpy", kLightGroundUnit, 10);
   UnitTemplate* xodomKind = Kind("xodom", "UnitXodom", kHeavyGroundUnit, 10);
+  UnitTemplate* nobody = Kind("nobody", "UnitLightInfantry", kLightGroundUnit, 0);
   Kind("alligator", "UnitAlligator", kWaterUnit, 0);
   Kind("snake", "UnitSnake", kHeavyGroundUnit, 0);
+  Kind("dogster", "UnitDogster", kHeavyGroundUnit, 0);
+  Kind("spider", "UnitSpider", kWaterUnit, 0);
+  Kind("titan", "UnitTitan", kWaterUnit, 0);
+  UnitTemplate* bigJet = Kind("big jet", "UnitCrux", kAirUnit, 11);
   struct Case {
     const char* transport;
     UnitTemplate* cargo;
@@ -55,7 +61,10 @@ TEST_F(SmallClassesTest, TransportsTakeTheirKindByVolume) {
       {"alligator", light, true}, {"alligator", heavy, true}, {"alligator", big, false}, {"alligator", jet, false},
       {"alligator", boat, false}, {"xodom", light, true},     {"xodom", big, false},     {"xodom", xodomKind, false},
       {"xodom", jet, false},      {"snake", man, true},       {"snake", spy, true},      {"snake", light, false},
-      {"snake", heavy, false},
+      {"snake", heavy, false},    {"dogster", man, true},     {"dogster", spy, true},    {"dogster", light, false},
+      {"dogster", jet, false},    {"spider", light, true},    {"spider", heavy, true},   {"spider", big, false},
+      {"spider", boat, false},    {"spider", jet, false},     {"titan", jet, true},      {"titan", bigJet, false},
+      {"titan", light, false},    {"titan", boat, false},     {"titan", man, false},
   };
   for (const Case& c : cases) {
     UnitBase* transport = Spawn(c.transport, 0, 0, 0);
@@ -65,6 +74,66 @@ TEST_F(SmallClassesTest, TransportsTakeTheirKindByVolume) {
   }
   Kind("tiny", "UnitLightInfantry", kLightGroundUnit, 11);
   EXPECT_FALSE(Spawn("snake", 0, 0, 0)->CanLoad(FindUnitTemplate("tiny", false)));
+  // With no space left the bunkers still take a soldier of volume 0, and nothing else.
+  for (const char* bunker : {"snake", "dogster"}) {
+    UnitBase* full = Spawn(bunker, 0, 0, 0);
+    full->state->freeCargoSpace = 0;
+    EXPECT_TRUE(full->CanLoad(nobody)) << bunker;
+    EXPECT_FALSE(full->CanLoad(man)) << bunker;
+  }
+}
+
+// The air transport takes light and heavy ground units that fit only while it stands on the
+// ground or is itself carried; in the air it refuses everything.
+TEST_F(SmallClassesTest, TheCruxLoadsOnTheGroundOnly) {
+  UnitTemplate* light = Kind("light", "UnitBuggy", kLightGroundUnit, 10);
+  UnitTemplate* heavy = Kind("heavy", "UnitNashorn", kHeavyGroundUnit, 10);
+  UnitTemplate* big = Kind("big", "UnitNashorn", kHeavyGroundUnit, 11);
+  UnitTemplate* jet = Kind("jet", "UnitEID", kAirUnit, 1);
+  UnitTemplate* boat = Kind("boat", "UnitSpider", kWaterUnit, 1);
+  UnitTemplate* fort = Kind("fort", "UnitSkull", kStaticUnit, 1);
+  Kind("crux", "UnitCrux", kAirUnit, 0);
+  Kind("titan", "UnitTitan", kWaterUnit, 0);
+  auto* crux = dynamic_cast<AirUnit*>(Spawn("crux", 0, 0, 0));
+  ASSERT_NE(crux, nullptr);
+  crux->state->freeCargoSpace = 10;
+  struct Case {
+    uint8_t status;
+    bool carried;
+    UnitTemplate* cargo;
+    bool takes;
+  };
+  const Case cases[] = {
+      {kAirAirborne, false, light, false}, {kAirAirborne, false, heavy, false}, {kAirLanded, false, light, true},
+      {kAirLanded, false, heavy, true},    {kAirLanded, false, big, false},     {kAirLanded, false, jet, false},
+      {kAirLanded, false, boat, false},    {kAirLanded, false, fort, false},    {kAirAirborne, true, light, true},
+      {kAirAirborne, true, jet, false},
+  };
+  const EntityID carrier = Spawn("titan", 0, 100, 0)->Id();
+  for (const Case& c : cases) {
+    crux->air_status = c.status;
+    crux->state->transpId = c.carried ? carrier : kNoEntity;
+    EXPECT_EQ(crux->CanLoad(c.cargo), c.takes) << int(c.status) << " " << c.carried << " " << c.cargo->name;
+  }
+}
+
+// A soldier in the infantry transport pays its maximum action points less one per attack when it
+// paid more than one; the Dogster's rule decides who gets in.
+TEST_F(SmallClassesTest, ASoldierInTheDogsterPaysAlmostAllItsPointsPerAttack) {
+  UnitTemplate* carrier = Kind("dogster", "UnitDogster", kHeavyGroundUnit, 0);
+  carrier->cargoSpace = 100;
+  UnitTemplate* man = Kind("man", "UnitLightInfantry", kLightGroundUnit, 10);
+  man->apTurn = 10;
+  man->apAttack = 4;
+  UnitTemplate* tank = Kind("tank", "UnitNashorn", kHeavyGroundUnit, 10);
+  UnitBase* dogster = Spawn("dogster", 0, 0, 0);
+  dogster->RecalculateParameters();
+  UnitBase* soldier = Spawn("man", 0, 0, 0);
+  ASSERT_TRUE(soldier->GoInside(dogster->Id(), true));
+  EXPECT_EQ(soldier->state->maxActionPoints, 10);
+  EXPECT_EQ(soldier->state->actionPointsPerAttack, 9);
+  EXPECT_FALSE(Spawn("tank", 0, 0, 0)->GoInside(dogster->Id(), true));
+  (void)tank;
 }
 
 // Shots arrive after distance x shot time: 0.001 x 500 = 0.5 s for the Alligator, 0.01 x 300 =
