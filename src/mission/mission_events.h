@@ -16,7 +16,7 @@ namespace kvz {
 
 class Entity;
 struct DefNode;
-struct UnitTemplate;
+class UnitTemplate;
 
 enum EventConditionKind : int32_t {
   kCondProbability = 0,
