@@ -201,6 +201,19 @@ TEST_F(RoutePlannerTest, AWaterRouteEndsAtTheFirstPointNearTheGoal) {
   EXPECT_FALSE(Marked());
 }
 
+// 8 x 8 clusters of open sea hold 4,096 tiles: a search for a goal off the map gives up once its
+// list holds more than 3,500 points, and a route across the whole sea is still found.
+TEST_F(RoutePlannerTest, AWaterSearchGivesUpAtItsCapAndLeavesNoMark) {
+  Grid& grid = SeaMap(8);
+  const int32_t offMap = (kFirst + 12) * 64;
+  EXPECT_EQ(GetPathPlanner().PlanWaterPath(kOrigin + 4, kOrigin + 4, offMap, offMap), nullptr);
+  EXPECT_FALSE(test::AnySearchMark(grid, kFirst - 2, kFirst - 2, kFirst + 10, kFirst + 10));
+  auto route = GetPathPlanner().PlanWaterPath(kOrigin + 4, kOrigin + 4, kOrigin + 8 * 64 - 4, kOrigin + 8 * 64 - 4);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route->count(), 64);
+  EXPECT_FALSE(test::AnySearchMark(grid, kFirst - 2, kFirst - 2, kFirst + 10, kFirst + 10));
+}
+
 TEST_F(RoutePlannerTest, ALandStartOnAWholeTileBecomesItsCentre) {
   LandMap(2);
   auto route = GetPathPlanner().PlanLandPath(kOrigin + 2, kOrigin + 5, kOrigin + 41, kOrigin + 46, 3);
