@@ -58,11 +58,9 @@ SampleModel Finish(ModelBuilder& b, std::string_view folder, const char* file, c
 // A fighting unit of the type, with a weapon and an attack strength against every unit type.
 std::vector<DefNodeText> Armed(std::string_view unitType) {
   std::vector<DefNodeText> commands = UnitCommands(unitType, 500, 60, 400, 0, 40);
+  ArmAgainstEveryUnitType(commands);
   for (DefNodeText& c : commands) {
-    if (c.keyword == "weapons") {
-      c = DefCmd("weapons", {V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"),
-                             V::Str("cannon")});
-    } else if (c.keyword == "attack_strength") {
+    if (c.keyword == "attack_strength") {
       c = DefCmd("attack_strength", {V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60)});
     }
   }
