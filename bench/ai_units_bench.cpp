@@ -1,6 +1,7 @@
 // The route planner across generated maps of 8 x 8 clusters (256 x 256 terrain cells) whose
-// tiles are all searched cell by cell: a land route between opposite corners through the one gap
-// of a wall, a land search that gives up at its point cap, and a long water route.
+// tiles are all searched cell by cell: a land route through the one gap of a wall between opposite
+// corners of the cells around it, a land search that gives up at its point cap, and a long water
+// route.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,9 +34,17 @@ constexpr int kFirst = 120;  // clusters 120..127 on both axes
 constexpr int kSide = 8;
 constexpr int32_t kOrigin = kFirst * 64;
 constexpr int32_t kEnd = (kFirst + kSide) * 64;
-// The wall runs along cell column kWallCell (grid x 2 x kWallCell) with its gap at kGapCell.
+// The wall runs along the middle cell column (grid x 2 x kWallCell) with its gap ten cells off
+// the middle row.
 constexpr int kWallCell = (kFirst + kSide / 2) * 32;
-constexpr int kGapCell = kFirst * 32 + 10;
+constexpr int kGapCell = kWallCell - 10;
+// The land route runs between opposite corners of the 64 x 64 cells around the middle of the
+// map. Searched by cells, a route between the map's own corners needs some 58,000 points (on
+// level ground a cell step costs 2.8 to 4 a grid unit, the estimate counts 1.41), far beyond the
+// cap of 9,500, so the planner rightly gives up there; this route needs about three quarters of
+// the cap.
+constexpr int32_t kRouteLow = 2 * (kWallCell - 32);
+constexpr int32_t kRouteHigh = 2 * (kWallCell + 32);
 // The cell whose swamp ring shuts the failing search's goal in.
 constexpr int kRingCell = (kFirst + 6) * 32;
 
@@ -94,10 +103,13 @@ void BM_PlanLandPathThroughTheGap(benchmark::State& state) {
   RouteWorld world(false);
   int32_t points = 0;
   for (auto _ : state) {
-    auto route = GetPathPlanner().PlanLandPath(kOrigin + 2, kOrigin + 2, kEnd - 4, kEnd - 4,
+    auto route = GetPathPlanner().PlanLandPath(kRouteLow, kRouteLow, kRouteHigh, kRouteHigh,
                                                static_cast<int32_t>(MoveKind::Chain));
-    // Corner to corner over cells the search may also give up at its cap: both are timed.
-    points = route != nullptr ? route->count() : 0;
+    if (route == nullptr) {
+      state.SkipWithError("no land route through the gap");
+      break;
+    }
+    points = route->count();
   }
   state.counters["points"] = points;
 }

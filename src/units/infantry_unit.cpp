@@ -14,6 +14,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
+#include "units/fire_blocks.h"
 #include "units/move_grid.h"
 
 namespace kvz {
@@ -105,7 +106,7 @@ void InfantryUnit::ScheduleNextIdle() {
 }
 
 void InfantryUnit::Fire(float time, EntityID target) {
-  SetNodeEmitterByName("_shot", true);
+  StartNodeEmitter(*this, "_shot");
   UnitBase::Fire(time, target);
 }
 

@@ -171,14 +171,17 @@ class RoutePlannerTest : public test::GridTest {
     }
     return Build();
   }
-  // n x n clusters of open sea: every tile under 40 units of plain sea water.
-  Grid& SeaMap(int n) {
+  // n x n clusters of open sea: every tile under 40 units of plain sea water, but those `land`
+  // names (tile indices of the grid).
+  Grid& SeaMap(int n, const std::function<bool(int tx, int ty)>& land = nullptr) {
     Isle(0, "maps\\isle0");
     for (int cx = kFirst; cx < kFirst + n; ++cx) {
       for (int cy = kFirst; cy < kFirst + n; ++cy) {
         datakit::ClusterBuilder b;
         b.Flat(10).TileNames({"grass"}).AllCells(datakit::CellWord(0));
-        for (int t = 0; t < 64; ++t) b.Water(t % 8, t / 8, 40, 0);
+        for (int t = 0; t < 64; ++t) {
+          if (!land || !land(cx * 8 + t % 8, cy * 8 + t / 8)) b.Water(t % 8, t / 8, 40, 0);
+        }
         Cluster("maps\\isle0", cx, cy, b);
       }
     }
@@ -199,6 +202,20 @@ TEST_F(RoutePlannerTest, AWaterRouteEndsAtTheFirstPointNearTheGoal) {
                                       {kOrigin + 32, kOrigin + 8},
                                       {kOrigin + 40, kOrigin + 8}}));
   EXPECT_FALSE(Marked());
+}
+
+// 8 x 8 clusters of sea hold 4,096 tiles: a search for a goal that land rings in gives up once its
+// list holds more than 3,500 points; a route across the whole sea, round the ring, is still found.
+TEST_F(RoutePlannerTest, AWaterSearchGivesUpAtItsCapAndLeavesNoMark) {
+  constexpr int kGoalTile = kFirst * 8 + 32;
+  Grid& grid = SeaMap(8, [](int tx, int ty) { return std::max(std::abs(tx - kGoalTile), std::abs(ty - kGoalTile)) == 1; });
+  EXPECT_EQ(GetPathPlanner().PlanWaterPath(kOrigin + 4, kOrigin + 4, kGoalTile * 8, kGoalTile * 8), nullptr);
+  EXPECT_FALSE(test::AnySearchMark(grid, kFirst - 2, kFirst - 2, kFirst + 10, kFirst + 10));
+  auto route = GetPathPlanner().PlanWaterPath(kOrigin + 4, kOrigin + 4, kOrigin + 8 * 64 - 4, kOrigin + 8 * 64 - 4);
+  ASSERT_NE(route, nullptr);
+  const MovePoint* last = route->GetPoint(route->count() - 1);
+  EXPECT_EQ(std::make_pair(last->x, last->y), std::make_pair(kOrigin + 504, kOrigin + 504));
+  EXPECT_FALSE(test::AnySearchMark(grid, kFirst - 2, kFirst - 2, kFirst + 10, kFirst + 10));
 }
 
 TEST_F(RoutePlannerTest, ALandStartOnAWholeTileBecomesItsCentre) {

@@ -126,6 +126,116 @@ TEST_F(RtFightTest, APlaceNoEnemyCanReachIsSafe) {
   EXPECT_EQ(unit_->RTRateThreat(here, 0, nullptr), 2);
 }
 
+// The enemies' hit weights are summed until they pass the unit's health: a sum of exactly the
+// health is not deadly, and a sum above 0.23 of the maximum health is dangerous.
+TEST_F(RtFightTest, TheThreatClassComparesTheSummedHitWeightsWithTheHealth) {
+  // Enemies on the ground facing the unit that fire at heavy ground units.
+  auto armed = [](UnitBase* e) {
+    e->state->position[1] = 50;
+    e->state->attack[kHeavyGroundUnit] = 40;
+  };
+  UnitBase* enemy = Spawn("tank", 0, 100, 0, 4);
+  ASSERT_NE(enemy, nullptr);
+  armed(enemy);
+  enemies_->add(enemy);
+  unit_->state->seenMask = ~0u;  // the enemies know of the unit
+  const float here[3] = {0.0f, 50.0f, 0.0f};
+  const auto w = static_cast<int32_t>(enemy->GetHitWeightAt(unit_, here, 0));
+  ASSERT_GT(w, 0);
+  const struct {
+    int32_t health;
+    int32_t maxHealth;
+    int32_t threat;
+  } cases[] = {
+      {w, 4 * w, 1},      // the sum equals the health; 0.25 of the maximum
+      {w - 1, 4 * w, 0},  // one more than the health
+      {w, 5 * w, 2},      // 0.2 of the maximum
+      {2 * w, 4 * w, 1},
+  };
+  for (const auto& c : cases) {
+    unit_->state->health = c.health;
+    unit_->state->maxHealth = c.maxHealth;
+    EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), c.threat) << c.health << " of " << c.maxHealth;
+  }
+  // A second enemy of the same weight doubles the sum.
+  UnitBase* second = Spawn("tank", 0, 100, 30, 4);
+  ASSERT_NE(second, nullptr);
+  armed(second);
+  ASSERT_EQ(second->GetHitWeightAt(unit_, here, 0), w);
+  enemies_->add(second);
+  unit_->state->health = 2 * w;
+  unit_->state->maxHealth = 4 * w;
+  EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), 1);
+  unit_->state->health = 2 * w - 1;
+  EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), 0);
+}
+
+// Targets one shot each: the buildings among the candidates move behind the units, which keep
+// their order, and are chosen after them.
+TEST_F(RtFightTest, BuildingsAreChosenAfterTheUnits) {
+  UnitTemplate* relay = EntityWorld::Template("relay", "BEnergyRelayPost", kCategoryBuilding);
+  SetFootprint(relay, 9, 9, 9, 9, 8);
+  UnitKind("buggy", "UnitBuggy", kLightGroundUnit, 9, 8);
+  for (int32_t kind = 0; kind < kUnitTypeCount; ++kind) unit_->state->attack[kind] = 60;
+  Entity* b1 = EntityWorld::Spawn("relay", 0, 100, 0);
+  Entity* u1 = Spawn("buggy", 0, 100, 40);
+  Entity* b2 = EntityWorld::Spawn("relay", 0, 100, 80);
+  Entity* u2 = Spawn("buggy", 0, 100, 120);
+  ASSERT_TRUE(b1 != nullptr && u1 != nullptr && b2 != nullptr && u2 != nullptr);
+  for (Entity* e : {b1, u1, b2, u2}) {
+    e->state->health = 1;
+    enemies_->add(e);
+  }
+  unit_->RTSelectTargets(own_.get(), 4, enemies_.get());
+  const Entity* order[] = {u1, u2, b1, b2};
+  ASSERT_EQ(unit_->target_list->count(), 4);
+  for (uint16_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(enemies_->get(i), order[i]) << i;
+    EXPECT_EQ(unit_->target_list->get(i), order[i]) << i;
+    EXPECT_EQ(unit_->target_list->get_value(i), 1) << i;
+  }
+}
+
+// A target that needs more than seven hits is passed over when an own unit endangers it and a
+// later candidate takes more than three times the hit weight; lacking any of the three, it is
+// chosen.
+TEST_F(RtFightTest, ATargetOfManyHitsInDangerAndOutgunnedIsPassedOver) {
+  UnitKind("buggy", "UnitBuggy", kLightGroundUnit, 9, 8);
+  UnitBase* strong = Spawn("tank", 0, 100, 0);
+  UnitBase* weak = Spawn("buggy", 0, 100, 60);
+  UnitBase* friendTank = Spawn("tank", 2, -30, 0);
+  ASSERT_TRUE(strong != nullptr && weak != nullptr && friendTank != nullptr);
+  strong->state->armorBase = 50;
+  friendTank->state->attack[kHeavyGroundUnit] = 100;  // w(50): the strong tank takes few hits
+  unit_->state->attack[kHeavyGroundUnit] = 10;        // w(-40) = 4 on the strong tank
+  const struct {
+    int32_t strongHealth;
+    bool endangered;
+    int32_t attackOnWeak, weakArmour;  // w(60) = 119 outguns 4 three times over; w(-15) = 9 does not
+    bool passedOver;
+  } cases[] = {
+      {100, true, 60, 0, true},
+      {28, true, 60, 0, false},  // seven hits
+      {100, false, 60, 0, false},
+      {100, true, 1, 16, false},
+  };
+  for (const auto& c : cases) {
+    strong->state->health = c.strongHealth;
+    weak->state->health = 100;
+    weak->state->armorBase = c.weakArmour;
+    unit_->state->attack[kLightGroundUnit] = c.attackOnWeak;
+    own_->clear();
+    if (c.endangered) own_->add(friendTank);
+    enemies_->clear();
+    enemies_->add(strong);
+    enemies_->add(weak);
+    unit_->RTSelectTargets(own_.get(), 1, enemies_.get());
+    ASSERT_EQ(unit_->target_list->count(), 1);
+    EXPECT_EQ(unit_->target_list->get(0), c.passedOver ? static_cast<Entity*>(weak) : strong)
+        << c.strongHealth << " " << c.endangered << " " << c.attackOnWeak;
+  }
+}
+
 // A service unit's place is worth one more for each damaged own unit within 50 units of it.
 TEST_F(RtFightTest, AServiceUnitCountsTheDamagedUnitsNearThePlace) {
   UnitKind("ant", "UnitAnt", kLightGroundUnit, 9, 8);

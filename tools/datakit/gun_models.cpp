@@ -129,21 +129,70 @@ SampleModel Ionstar(std::string_view folder) {
   return m.Take("ionstar.ani");
 }
 
+// A launcher's rocket tubes in two halves, each with its launch point "_respawn_0N<suffix>" and
+// muzzle "_shot0N<suffix>", and the smoke "_normal_smoke01" behind the first half and
+// "_normal_smoke02" behind the second.
+void RocketTubes(GunModel& m, int launcher, int tubes, const std::string& suffix) {
+  const int half = tubes / 2;
+  for (int n = 1; n <= tubes; ++n) {
+    const float side = n <= half ? -1.5f : 1.5f;
+    const float row = static_cast<float>((n - 1) % half) - 1.0f;
+    const std::string digit = std::to_string(n);
+    m.Empty(("_respawn_0" + digit + suffix).c_str(), launcher, TranslationMatrix(0, side + row * 0.2f, 1.5f + row));
+    m.Empty(("_shot0" + digit + suffix).c_str(), launcher, TranslationMatrix(3, side + row * 0.2f, 1.5f + row));
+  }
+  m.Emitter("_normal_smoke01", launcher, Smoke(), TranslationMatrix(-3, -1.5f, 1.5f));
+  m.Emitter("_normal_smoke02", launcher, Smoke(), TranslationMatrix(-3, 1.5f, 1.5f));
+}
+
 SampleModel Medusa(std::string_view folder) {
   GunModel m(folder, "medusa");
   const int base = Base(m);
   const int turret = m.Box("TURRET", base, {-3, -2, 0}, {3, 2, 3}, Upright(0, 4, 0));
-  for (int n = 1; n <= 6; ++n) {
-    const float side = n <= 3 ? -1.5f : 1.5f;
-    const float row = static_cast<float>((n - 1) % 3) - 1.0f;
-    const std::string digit = std::to_string(n);
-    m.Empty(("_respawn_0" + digit).c_str(), turret, TranslationMatrix(0, side + row * 0.2f, 1.5f + row));
-    m.Empty(("_shot0" + digit).c_str(), turret, TranslationMatrix(3, side + row * 0.2f, 1.5f + row));
-  }
-  m.Emitter("_normal_smoke01", turret, Smoke(), TranslationMatrix(-3, -1.5f, 1.5f));
-  m.Emitter("_normal_smoke02", turret, Smoke(), TranslationMatrix(-3, 1.5f, 1.5f));
+  RocketTubes(m, turret, 6, "");
   m.SmokePosts(base);
   return m.Take("medusa.ani");
+}
+
+// The rocket vehicles: the Archimedes's four tubes on its "LAUNCHER", the Comet's six on its
+// "TURRET", each beside the "tower", with the smoke posts around the hull.
+SampleModel RocketVehicle(std::string_view folder, const char* launcherNode, int tubes, const char* texture) {
+  GunModel m(folder, texture);
+  const int body = Hull(m);
+  m.Box("tower", body, {-2, 0, -2}, {2, 1, 2}, Upright(0, 4, 3));
+  const int launcher = m.Box(launcherNode, body, {-3, -2, 0}, {3, 2, 3}, Upright(0, 4, -3));
+  RocketTubes(m, launcher, tubes, "_rocket");
+  m.SmokePosts(body);
+  return m.Take("launcher.ani");
+}
+
+// The Buggy: two wheels and the rocket pod "rockets" with its muzzle "_shot".
+SampleModel Buggy(std::string_view folder) {
+  GunModel m(folder, "buggy");
+  const int body = Hull(m);
+  for (const char* wheel : {"WHEEL1", "WHEEL2"}) {
+    m.Box(wheel, body, {-1, -1, -0.5f}, {1, 1, 0.5f}, TranslationMatrix(0, 1, wheel[5] == '1' ? -6 : 6));
+  }
+  const int pod = m.Box("rockets", body, {-1, -1, 0}, {3, 1, 1.5f}, Upright(0, 4, 0));
+  m.Empty("_shot", pod, TranslationMatrix(3, 0, 0.75f));
+  return m.Take("buggy.ani");
+}
+
+// The Alligator's hull with its gun's muzzle "_shot01", its sprays "_spume.." and the death
+// effect's node "_death01".
+SampleModel Alligator(std::string_view folder) {
+  GunModel m(folder, "alligator");
+  const int hull = m.Box("hull", -1, {-14, 0, -5}, {14, 5, 5}, TranslationMatrix(0, 0, 0));
+  m.Empty("Target", hull, TranslationMatrix(0, 6, 0));
+  m.Empty("_shot01", hull, TranslationMatrix(12, 6, 0));
+  m.Empty("_death01", hull, TranslationMatrix(0, 5, 0));
+  const struct {
+    const char* name;
+    float x, z;
+  } sprays[] = {{"_spume01", 14, 0}, {"_spume_l01", 6, -5}, {"_spume_l02", -6, -5}, {"_spume_r01", 6, 5},
+                {"_spume_r02", -6, 5}};
+  for (const auto& spray : sprays) m.Emitter(spray.name, hull, Smoke(), TranslationMatrix(spray.x, 1, spray.z));
+  return m.Take("alligator.ani");
 }
 
 SampleModel Pluton(std::string_view folder) {
@@ -177,8 +226,16 @@ std::optional<SampleModel> GunClassModel(std::string_view folder, std::string_vi
   if (className == "UnitOrion") return Dish(folder, "TURRET", "orion");
   if (className == "UnitIonstar") return Ionstar(folder);
   if (className == "UnitMedusa") return Medusa(folder);
+  if (className == "UnitArchimedes") return RocketVehicle(folder, "LAUNCHER", 4, "archimedes");
+  if (className == "UnitComet") return RocketVehicle(folder, "TURRET", 6, "comet");
+  if (className == "UnitBuggy") return Buggy(folder);
+  if (className == "UnitAlligator") return Alligator(folder);
   if (className == "UnitPluton") return Pluton(folder);
-  if (className == "UnitHeavyInfantry" || className == "UnitGrenadeLauncher") return Trooper(folder);
+  for (std::string_view soldier : {"UnitHeavyInfantry", "UnitGrenadeLauncher", "UnitLightInfantry", "UnitCommander",
+                                   "UnitCommando", "UnitFlamethrower", "UnitGeneralHarkon", "UnitMajorVelsing",
+                                   "UnitSpy"}) {
+    if (className == soldier) return Trooper(folder);
+  }
   return std::nullopt;
 }
 

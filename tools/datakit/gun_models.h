@@ -1,10 +1,11 @@
-// Models of the gun, artillery and radar vehicles (Nashorn, Ranger, Pulsar, BNR, Orion) and of
-// the gun emplacements (Ionstar, Medusa, Pluton), carrying every node their classes look up:
-// turrets, towers, cannons, gatlings, wheels, pillars and dishes, the muzzles "_shot..", the
-// rocket tubes "_respawn_0N", the shell, smoke and smoke-post emitters and the beam node
-// "_target"; and of the heavy soldier and the grenadier, a standing figure with the muzzle
-// "_shot". Every node that turns stands in an upright frame: its rest axis 2 is the world's
-// vertical, rest axis 1 the horizontal (0, 0, -1) and rest axis 0 the x axis along its barrels.
+// Models of the gun, artillery and radar vehicles (Nashorn, Ranger, Pulsar, BNR, Orion), of the
+// rocket vehicles (Archimedes, Comet, Buggy), of the gun emplacements (Ionstar, Medusa, Pluton)
+// and of the Alligator, carrying every node their classes look up: turrets, towers, launchers,
+// cannons, gatlings, wheels, pillars and dishes, the muzzles "_shot..", the rocket tubes
+// "_respawn_0N..", the shell, smoke, smoke-post and spray emitters and the beam node "_target";
+// and of the foot soldiers, a standing figure with the muzzle "_shot". Every node that turns
+// stands in an upright frame: its rest axis 2 is the world's vertical, rest axis 1 the horizontal
+// (0, 0, -1) and rest axis 0 the x axis along its barrels.
 #pragma once
 
 #include <optional>

@@ -332,6 +332,14 @@ std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int
   };
 }
 
+void ArmAgainstEveryUnitType(std::vector<DefNodeText>& commands) {
+  for (DefNodeText& c : commands) {
+    if (c.keyword != "weapons") continue;
+    c = DefCmd("weapons", {V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"),
+                           V::Str("cannon")});
+  }
+}
+
 std::vector<DefNodeText> BuildingCommands(int health) {
   return {
       DefCmd("state_points", {V::Float(health)}),
@@ -405,7 +413,10 @@ GameFiles DemoTemplateFiles() {
     // Classes whose nodes the demo shows get their models.
     std::optional<SampleModel> model = GunClassModel(t.folder, t.className);
     if (model) {
-      for (GameFile& file : ModelTemplateFiles(*model, t.className, DemoCommands(t), picture)) {
+      // They fire at every unit type in sim\guns.txt.
+      std::vector<DefNodeText> commands = DemoCommands(t);
+      ArmAgainstEveryUnitType(commands);
+      for (GameFile& file : ModelTemplateFiles(*model, t.className, commands, picture)) {
         files.push_back(std::move(file));
       }
       continue;

@@ -78,6 +78,9 @@ bool WriteSilentWave(const std::string& root, std::string_view gamePath);
 // armour, range, cargo and weapons.
 std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int attack, int rangeMax, int cargoSpace,
                                       int cargoVolume);
+// The weapons of those commands made a cannon against every unit type instead of light ground
+// units only.
+void ArmAgainstEveryUnitType(std::vector<DefNodeText>& commands);
 // Commands of a building: health, armour and its build cost.
 std::vector<DefNodeText> BuildingCommands(int health);
 

@@ -58,11 +58,9 @@ SampleModel Finish(ModelBuilder& b, std::string_view folder, const char* file, c
 // A fighting unit of the type, with a weapon and an attack strength against every unit type.
 std::vector<DefNodeText> Armed(std::string_view unitType) {
   std::vector<DefNodeText> commands = UnitCommands(unitType, 500, 60, 400, 0, 40);
+  ArmAgainstEveryUnitType(commands);
   for (DefNodeText& c : commands) {
-    if (c.keyword == "weapons") {
-      c = DefCmd("weapons", {V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"),
-                             V::Str("cannon")});
-    } else if (c.keyword == "attack_strength") {
+    if (c.keyword == "attack_strength") {
       c = DefCmd("attack_strength", {V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60)});
     }
   }
@@ -115,6 +113,24 @@ SampleModel WreckerModel(std::string_view folder) {
   for (const auto& p : spray) b.AddEmitter(p.name, hull, Spray(), At(p.x, 0, p.z));
   for (const char* death : {"_death01", "_death03", "_death02_explo"}) b.AddEmpty(death, hull, At(0, 6, 0));
   return Finish(b, folder, "wrecker.ani", "wrecker_hull", 120, 120, 130);
+}
+
+SampleModel OrcaModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int hull = Hull(b, "orca_hull");
+  // Two rocket launchers on the deck, their muzzles above water (01, 02) and below it (04, 03),
+  // and the torpedo tubes 05 and 06 at the bow.
+  for (int n = 1; n <= 2; ++n) {
+    const float z = n == 1 ? -2.0f : 2.0f;
+    b.AddEmpty(Name("_respawn_%02d_rocket", n) + std::to_string(n), hull, At(4, 6, z));
+    b.AddEmpty(Name("_shot%02d_rocket", n) + std::to_string(n), hull, At(4, 7, z));
+    b.AddEmpty(Name("_shot%02d_rocket", 5 - n) + std::to_string(n), hull, At(4, 1, z));
+  }
+  b.AddEmpty("_respawn_05_torpedo", hull, At(18, 1, -2));
+  b.AddEmpty("_shot05_torpedo", hull, At(20, 1, -2));
+  b.AddEmpty("_respawn_06_torpedo", hull, At(18, 1, 2));
+  b.AddEmpty("_shot06_torpedo", hull, At(20, 1, 2));
+  return Finish(b, folder, "orca.ani", "orca_hull", 80, 90, 110);
 }
 
 SampleModel ZenitModel(std::string_view folder) {
@@ -216,6 +232,7 @@ GameFiles WarshipTemplateFiles() {
       {SnakeModel, kDemoSnakeTemplate, "UnitSnake", "HeavyGroundUnit", land},
       {VulkanumModel, kDemoVulkanumTemplate, "UnitVulkanum", "HeavyGroundUnit", land},
       {SkullModel, kDemoSkullTemplate, "UnitSkull", "StaticUnit", RectFootprint(12, 2, 2, 9, 9, 32, true)},
+      {OrcaModel, kDemoOrcaTemplate, "UnitOrca", "DeepWaterUnit", ship},
   };
   GameFiles files;
   for (const Row& row : rows) {

@@ -4,8 +4,9 @@
 // emitters and death points; the Zenit's four towers with their muzzles, four rocket tubes with
 // launch and smoke nodes, and death points; the Samurai's tower, big gatling and launcher with
 // tubes 3 to 6 and their smoke; the Snake's cannon; the Vulkanum's tower, engine, cannon and
-// shell emitter; the Skull's turret, cannons, aim beam, shells and smoke posts. Every node is
-// placed by a translation alone, so its rest axes are the model's own x, y and z.
+// shell emitter; the Skull's turret, cannons, aim beam, shells and smoke posts; the Orca's two
+// rocket launchers with their muzzles above and below water and its two torpedo tubes. Every node
+// is placed by a translation alone, so its rest axes are the model's own x, y and z.
 #pragma once
 
 #include <string_view>
@@ -23,6 +24,7 @@ inline constexpr const char* kDemoSamuraiTemplate = "DemoSamurai";
 inline constexpr const char* kDemoSnakeTemplate = "DemoSnake";
 inline constexpr const char* kDemoVulkanumTemplate = "DemoVulkanum";
 inline constexpr const char* kDemoSkullTemplate = "DemoSkull";
+inline constexpr const char* kDemoOrcaTemplate = "DemoOrca";
 
 SampleModel VultureModel(std::string_view folder);
 SampleModel TrogosModel(std::string_view folder);
@@ -32,8 +34,9 @@ SampleModel SamuraiModel(std::string_view folder);
 SampleModel SnakeModel(std::string_view folder);
 SampleModel VulkanumModel(std::string_view folder);
 SampleModel SkullModel(std::string_view folder);
+SampleModel OrcaModel(std::string_view folder);
 
-// The eight templates with their models, each armed against every unit type.
+// The nine templates with their models, each armed against every unit type.
 GameFiles WarshipTemplateFiles();
 
 }  // namespace kvz::datakit

@@ -12,7 +12,8 @@ namespace kvz::mkdemo {
 namespace {
 
 // Rockets launched by hand with the profiles the fire routines use, traced to their impact; and
-// every class with a fire routine of its own here firing at a target of each unit type.
+// every class with a fire routine of its own here firing at a target of each unit type: the beam
+// tanks, the warships, the Samurai, Snake, Vulkanum and Skull, the Alligator and the Orca.
 constexpr const char* kCombatScript =
     "# Rockets launched by hand with the profiles of the fire routines, each traced frame by frame\n"
     "# to its impact, where it arrives when its shot's flight time has passed.\n"
@@ -256,7 +257,61 @@ constexpr const char* kCombatScript =
     "set skull ap 100\n"
     "set skull energy 1000\n"
     "attack skull static\n"
-    "wait skull 30\n";
+    "wait skull 30\n"
+    "# The Alligator's gun from the water.\n"
+    "seed 18\n"
+    "unit alligator alligator 0 300 0 2\n"
+    "set alligator ap 100\n"
+    "set alligator energy 1000\n"
+    "attack alligator light\n"
+    "wait alligator 30\n"
+    "set alligator ap 100\n"
+    "set alligator energy 1000\n"
+    "attack alligator heavy\n"
+    "wait alligator 30\n"
+    "set alligator ap 100\n"
+    "set alligator energy 1000\n"
+    "attack alligator air\n"
+    "wait alligator 30\n"
+    "set alligator ap 100\n"
+    "set alligator energy 1000\n"
+    "attack alligator water\n"
+    "wait alligator 30\n"
+    "set alligator ap 100\n"
+    "set alligator energy 1000\n"
+    "attack alligator deep\n"
+    "wait alligator 30\n"
+    "set alligator ap 100\n"
+    "set alligator energy 1000\n"
+    "attack alligator static\n"
+    "wait alligator 30\n"
+    "# The Orca's torpedoes at ships and its rockets straight up at everything else.\n"
+    "seed 19\n"
+    "unit orca2 DemoOrca 0 300 240 2\n"
+    "set orca2 ap 100\n"
+    "set orca2 energy 1000\n"
+    "attack orca2 light\n"
+    "wait orca2 30\n"
+    "set orca2 ap 100\n"
+    "set orca2 energy 1000\n"
+    "attack orca2 heavy\n"
+    "wait orca2 30\n"
+    "set orca2 ap 100\n"
+    "set orca2 energy 1000\n"
+    "attack orca2 air\n"
+    "wait orca2 30\n"
+    "set orca2 ap 100\n"
+    "set orca2 energy 1000\n"
+    "attack orca2 water\n"
+    "wait orca2 30\n"
+    "set orca2 ap 100\n"
+    "set orca2 energy 1000\n"
+    "attack orca2 deep\n"
+    "wait orca2 30\n"
+    "set orca2 ap 100\n"
+    "set orca2 energy 1000\n"
+    "attack orca2 static\n"
+    "wait orca2 30\n";
 
 }  // namespace
 

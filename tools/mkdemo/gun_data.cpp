@@ -1,6 +1,6 @@
 // Demo data of the gun classes: the mine the grenadier lays (archived), and the kvz-sim script
-// sim\guns.txt (loose, to be read and changed) in which each gun vehicle, gun emplacement and the
-// heavy soldier fires at a target of each unit type with the fire log on.
+// sim\guns.txt (loose, to be read and changed) in which each gun and rocket vehicle, gun
+// emplacement and foot soldier fires at a target of each unit type with the fire log on.
 #include <iterator>
 #include <string>
 
@@ -12,7 +12,9 @@ namespace {
 
 // The shooters (player 0) and the targets (player 1) by template; each shooter has a station of
 // its own along the shore, with one target of each unit type around it.
-constexpr const char* kShooters[] = {"nashorn", "ranger", "pulsar", "ionstar", "medusa", "pluton", "heavyinfantry"};
+constexpr const char* kShooters[] = {"nashorn",       "ranger",       "pulsar", "ionstar", "medusa",        "pluton",
+                                     "heavyinfantry", "archimedes",   "comet",  "buggy",   "lightinfantry", "commander",
+                                     "commando",      "flamethrower", "harkon", "velsing", "grenadier",     "spy"};
 struct Target {
   const char* name;
   const char* templateName;
@@ -24,16 +26,18 @@ constexpr Target kTargets[] = {
     {"water", "spider", 95, 0},         {"deep", "orca", 95, -50},  {"static", "skull", -60, 55},
 };
 constexpr int kStationX = 120;
+constexpr int kFirstStationZ = -480;
 constexpr int kStationSpacing = 160;
 
 std::string GunScript() {
   std::string s =
-      "# Each gun vehicle, gun emplacement and the heavy soldier fires at a target of each unit type\n"
-      "# (light and heavy ground, aircraft, ship, submarine, emplacement) with the fire log on: the\n"
-      "# muzzles with their weapon rows and aim, the shells and smoke, the main gun's beam and the\n"
-      "# rockets launched. A target its weapons cannot reach is not fired at.\n"
-      "terrain -600 -600 600 600 0 40\n"
-      "paint 200 -600 600 600 8\n"
+      "# Each gun and rocket vehicle, gun emplacement and foot soldier fires at a target of each\n"
+      "# unit type (light and heavy ground, aircraft, ship, submarine, emplacement) with the fire\n"
+      "# log on: the muzzles with their weapon rows and aim, the shells and smoke, the main gun's\n"
+      "# beam, the rockets launched and the soldiers' muzzle flashes. A target its weapons cannot\n"
+      "# reach is not fired at.\n"
+      "terrain -600 -600 600 2400 0 40\n"
+      "paint 200 -600 600 2400 8\n"
       "player 0 alliance 0 team 1 speed 1\n"
       "player 1 alliance 1 team 2 speed 1\n"
       "local 0\n"
@@ -41,7 +45,7 @@ std::string GunScript() {
       "seed 17\n";
   const int count = static_cast<int>(std::size(kShooters));
   for (int i = 0; i < count; ++i) {
-    const int z = (i - count / 2) * kStationSpacing;
+    const int z = kFirstStationZ + i * kStationSpacing;
     const std::string shooter = std::string("s") + std::to_string(i + 1);
     s += "unit " + shooter + " " + kShooters[i] + " 0 " + std::to_string(kStationX) + " " + std::to_string(z) + " 0\n";
     for (const Target& t : kTargets) {
