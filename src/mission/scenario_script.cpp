@@ -17,7 +17,6 @@
 #include "platform/sys.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
-#include "ui/menu_callbacks.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
@@ -191,6 +190,8 @@ void StartMission(const char* scenario, const char* mission) {
   Net().LoadMissionGame(scenario, mission, nullptr);
 }
 
+void SelectInterfaceSkin(const char* name) { Ui().SelectSkin(name); }
+
 void EndScript() {
   Missions().UnloadMission();
   Renderer().RestartMenuScene();
@@ -200,7 +201,7 @@ void EndScript() {
 }
 
 const ScenarioActions& ProgramActions() {
-  static const ScenarioActions actions{UnloadMission, PlayVideo, StartMission, SetScenarioString, SelectSkin, EndScript};
+  static const ScenarioActions actions{UnloadMission, PlayVideo, StartMission, SetScenarioString, SelectInterfaceSkin, EndScript};
   return actions;
 }
 

@@ -18,6 +18,7 @@ class InterfaceServices final : public UiServices {
   void ShowMainMenu() override;
   void ForgetMainMenu() override;
   void WriteSaveSlotName(const char* slotFolder) override;
+  void SelectSkin(const char* name) override;
   void WindowManagerTick(float realTime) override;
   void CloseAllWindows() override;
   void ShowPointer(bool show) override;

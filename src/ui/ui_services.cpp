@@ -42,6 +42,7 @@ void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); 
 void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
 void InterfaceServices::ForgetMainMenu() { kvz::ForgetMainMenu(false); }
 void InterfaceServices::WriteSaveSlotName(const char* slotFolder) { kvz::WriteSaveSlotName(slotFolder); }
+void InterfaceServices::SelectSkin(const char* name) { kvz::SelectSkin(name); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }

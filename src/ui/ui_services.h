@@ -62,6 +62,8 @@ class UiServices {
   virtual void ForgetMainMenu() = 0;
   // A save slot's name file: the scenario (or mission) with the date and time.
   virtual void WriteSaveSlotName(const char* slotFolder) = 0;
+  // The interface skin of that name becomes the current one (a scenario's set_skin).
+  virtual void SelectSkin(const char* name) = 0;
 
   // The window manager.
   virtual void WindowManagerTick(float realTime) = 0;

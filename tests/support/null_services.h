@@ -19,6 +19,7 @@ class NullUi : public UiServices {
   void ShowMainMenu() override {}
   void ForgetMainMenu() override {}
   void WriteSaveSlotName(const char*) override {}
+  void SelectSkin(const char*) override {}
   void WindowManagerTick(float) override {}
   void CloseAllWindows() override {}
   void ShowPointer(bool) override {}
