@@ -1,6 +1,7 @@
 // Fuzz target of the texts that reach the HUD from other computers and from game code: a chat
-// line wrapped to the chat width keeps every character but the spaces after an over-wide word,
-// in order, and each line fits unless it is one word; the same bytes as an event message are
+// line wrapped to the chat width keeps every character but the spaces after an over-wide word
+// that stands alone, in order, and each line fits unless it is one word (with the separators
+// after it when it started a new line); the same bytes as an event message are
 // kept whole, whatever their length.
 #include <unistd.h>
 
@@ -56,10 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string joined;
   for (const std::string& line : lines) {
     Check(!line.empty());
+    // A word wider than the limit that starts a new line keeps the separators after it, as the
+    // wrap is described; any other line fits, or fits without its trailing separators.
+    const std::string trimmed = line.substr(0, line.find_last_not_of(" ,;:") + 1);
     bool oneWord = true;
-    for (char c : line) oneWord = oneWord && !IsSeparator(c);
+    for (char c : trimmed) oneWord = oneWord && !IsSeparator(c);
     Check(oneWord || TextWidth(PlainFont(kFontSlotNormal), line.c_str()) <= limit + 1e-3f ||
-          TextWidth(PlainFont(kFontSlotNormal), line.substr(0, line.find_last_not_of(" ,;:") + 1).c_str()) <= limit + 1e-3f);
+          TextWidth(PlainFont(kFontSlotNormal), trimmed.c_str()) <= limit + 1e-3f);
     joined += line;
   }
   std::string expected;
