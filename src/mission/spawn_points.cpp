@@ -34,7 +34,15 @@ constexpr int32_t kSpawnAiOrder = 4;
 constexpr float kFacingStep = 3.14159265f / 4.0f;
 constexpr const char* kTransporter = "Spider_H2";
 
-std::vector<SpawnPoint*>& Points() { return GetGameLists().spawnPoints; }
+// The game's list of spawn points. They stay from one mission load to the next; the program's
+// end frees the last mission's, after the first use made this guard (so before the lists go).
+std::vector<SpawnPoint*>& Points() {
+  std::vector<SpawnPoint*>& points = GetGameLists().spawnPoints;
+  static const struct FreeAtExit {
+    ~FreeAtExit() { SpawnPoint_Clear(); }
+  } freeAtExit;
+  return points;
+}
 
 // The commands of a definition block over the defaults.
 void ApplySpawnBlock(const DefBlock& block, SpawnPoint& point) {
