@@ -1,7 +1,6 @@
 // The armed aircraft's and the service ships' models and templates: see aircraft_models.h.
 #include "datakit/aircraft_models.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,7 @@
 namespace kvz::datakit {
 namespace {
 
-using V = DefValue;
-
 Matrix4 At(float x, float y, float z) { return TranslationMatrix(x, y, z); }
-
-std::string Name(const char* pattern, int n) {
-  char name[48];
-  std::snprintf(name, sizeof name, pattern, n);
-  return name;
-}
 
 ParticleParams Jet() { return SmokeParams({8, 0.4f, 20.0f, 0.5f, 0.2f, 0xFFC060, 0.8f, 0.6f, 2.0f, 2.0f}); }
 ParticleParams Smoke() { return SmokeParams({12, 0.5f, 20.0f, 1.5f, 0.3f, 0xA0A0A0, 0.8f, 1.0f, 4.0f, 2.0f}); }
@@ -46,28 +37,6 @@ void DeathPoints(ModelBuilder& b, int parent, std::initializer_list<const char*>
   for (const char* name : names) b.AddEmpty(name, parent, At(0, 3, 0));
 }
 
-SampleModel Finish(ModelBuilder& b, std::string_view folder, const char* file, const char* material, int r, int g,
-                   int bl) {
-  const std::string dir(folder);
-  SampleModel model{dir, file, b.Files(dir, file)};
-  model.files.push_back(CheckTexture(dir, material, r, g, bl));
-  return model;
-}
-
-// A fighting unit of the type, with a weapon and an attack strength against every unit type.
-std::vector<DefNodeText> Armed(std::string_view unitType) {
-  std::vector<DefNodeText> commands = UnitCommands(unitType, 400, 60, 400, 0, 30);
-  for (DefNodeText& c : commands) {
-    if (c.keyword == "weapons") {
-      c = DefCmd("weapons", {V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"), V::Str("cannon"),
-                             V::Str("cannon")});
-    } else if (c.keyword == "attack_strength") {
-      c = DefCmd("attack_strength", {V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60), V::Float(60)});
-    }
-  }
-  return commands;
-}
-
 }  // namespace
 
 SampleModel EidModel(std::string_view folder) {
@@ -75,12 +44,12 @@ SampleModel EidModel(std::string_view folder) {
   const int body = Fuselage(b, "eid_body");
   for (int gun = 1; gun <= 2; ++gun) {
     const float side = gun == 1 ? -2.5f : 2.5f;
-    const int gatling = b.AddEmpty(Name("GATLING_%d", gun), body, At(5, 0, side));
-    b.AddEmpty(Name("_shot%02d", gun), gatling, At(3, 0, 0));
-    b.AddEmitter(Name("_shell%02d", gun), gatling, Smoke(), At(0, -0.5f, 0));
+    const int gatling = b.AddEmpty(NumberedName("GATLING_%d", gun), body, At(5, 0, side));
+    b.AddEmpty(NumberedName("_shot%02d", gun), gatling, At(3, 0, 0));
+    b.AddEmitter(NumberedName("_shell%02d", gun), gatling, Smoke(), At(0, -0.5f, 0));
   }
   DeathPoints(b, body, {"_death01_explo"});
-  return Finish(b, folder, "eid.ani", "eid_body", 150, 160, 150);
+  return FinishSampleModel(b, folder, "eid.ani", "eid_body", 150, 160, 150);
 }
 
 SampleModel ExterminatorModel(std::string_view folder) {
@@ -88,7 +57,7 @@ SampleModel ExterminatorModel(std::string_view folder) {
   const int body = Fuselage(b, "exterminator_body");
   b.AddEmpty("_shot01", body, At(2, -1, 0));
   DeathPoints(b, body, {"_death01", "_death05", "_death02", "_death04", "_death03_explo"});
-  return Finish(b, folder, "exterminator.ani", "exterminator_body", 140, 130, 150);
+  return FinishSampleModel(b, folder, "exterminator.ani", "exterminator_body", 140, 130, 150);
 }
 
 SampleModel GenomModel(std::string_view folder) {
@@ -97,15 +66,15 @@ SampleModel GenomModel(std::string_view folder) {
   // Mounts 1-5 under the left wing, 6-10 under the right, each side with its smoke.
   for (int m = 1; m <= 10; ++m) {
     const float z = m <= 5 ? -3.0f - static_cast<float>(m) : 3.0f + static_cast<float>(m - 5);
-    b.AddEmpty(Name("_shot%02d_rocket", m), body, At(3, 0.5f, z));
-    b.AddEmpty(Name("_respawn_%02d_rocket", m), body, At(1, 0.5f, z));
+    b.AddEmpty(NumberedName("_shot%02d_rocket", m), body, At(3, 0.5f, z));
+    b.AddEmpty(NumberedName("_respawn_%02d_rocket", m), body, At(1, 0.5f, z));
   }
   b.AddEmitter("_normal_smoke01", body, Smoke(), At(-2, 0.5f, -6));
   b.AddEmitter("_normal_smoke02", body, Smoke(), At(-2, 0.5f, 6));
   b.AddEmpty("_shot11_gatling", body, At(9, 0, -1));
   b.AddEmpty("_shot12_gatling", body, At(9, 0, 1));
   DeathPoints(b, body, {"_death01", "_death03", "_death02_explo"});
-  return Finish(b, folder, "genom.ani", "genom_body", 120, 140, 110);
+  return FinishSampleModel(b, folder, "genom.ani", "genom_body", 120, 140, 110);
 }
 
 SampleModel GhostModel(std::string_view folder) {
@@ -113,7 +82,7 @@ SampleModel GhostModel(std::string_view folder) {
   const int body = Fuselage(b, "ghost_body");
   b.AddEmpty("_bomb", body, At(0, -0.5f, 0));
   DeathPoints(b, body, {"_death01", "_death03", "_death02_explo"});
-  return Finish(b, folder, "ghost.ani", "ghost_body", 90, 90, 100);
+  return FinishSampleModel(b, folder, "ghost.ani", "ghost_body", 90, 90, 100);
 }
 
 SampleModel SpiderModel(std::string_view folder) {
@@ -121,7 +90,7 @@ SampleModel SpiderModel(std::string_view folder) {
   const int hull = Hull(b, "spider_hull");
   b.AddEmpty("_target", hull, At(10, 10, 0));
   DeathPoints(b, hull, {"_death01", "_death03", "_death02_explo"});
-  return Finish(b, folder, "spider.ani", "spider_hull", 130, 140, 120);
+  return FinishSampleModel(b, folder, "spider.ani", "spider_hull", 130, 140, 120);
 }
 
 SampleModel TitanModel(std::string_view folder) {
@@ -129,7 +98,7 @@ SampleModel TitanModel(std::string_view folder) {
   const int hull = Hull(b, "titan_hull");
   b.AddMesh("deck", hull, BoxMesh({-16, 6, -8}, {16, 7, 8}, SimpleMaterial("titan_hull")), At(0, 0, 0));
   DeathPoints(b, hull, {"_death01", "_death05", "_death02", "_death04", "_death03_explo"});
-  return Finish(b, folder, "titan.ani", "titan_hull", 110, 110, 120);
+  return FinishSampleModel(b, folder, "titan.ani", "titan_hull", 110, 110, 120);
 }
 
 GameFiles AircraftTemplateFiles() {
@@ -143,10 +112,10 @@ GameFiles AircraftTemplateFiles() {
   const FootprintPicture plane = RectFootprint(24, 3, 3, 20, 20, 16, true);
   const FootprintPicture ship = RectFootprint(32, 4, 0, 27, 31, 40, true);
   const Row rows[] = {
-      {EidModel, kDemoEidTemplate, "UnitEID", Armed("AirUnit"), plane},
-      {ExterminatorModel, kDemoExterminatorTemplate, "UnitExterminator", Armed("AirUnit"), plane},
-      {GenomModel, kDemoGenomTemplate, "UnitGenom", Armed("AirUnit"), plane},
-      {GhostModel, kDemoGhostTemplate, "UnitGhost", Armed("AirUnit"), plane},
+      {EidModel, kDemoEidTemplate, "UnitEID", ArmedUnitCommands("AirUnit", 400, 30, 60), plane},
+      {ExterminatorModel, kDemoExterminatorTemplate, "UnitExterminator", ArmedUnitCommands("AirUnit", 400, 30, 60), plane},
+      {GenomModel, kDemoGenomTemplate, "UnitGenom", ArmedUnitCommands("AirUnit", 400, 30, 60), plane},
+      {GhostModel, kDemoGhostTemplate, "UnitGhost", ArmedUnitCommands("AirUnit", 400, 30, 60), plane},
       {SpiderModel, kDemoSpiderTemplate, "UnitSpider", UnitCommands("WaterUnit", 600, 0, 0, 60, 0), ship},
       {TitanModel, kDemoTitanTemplate, "UnitTitan", UnitCommands("WaterUnit", 1200, 0, 0, 120, 0), ship},
   };

@@ -1,6 +1,8 @@
 // Model files written field by field: meshes, node files, node hierarchies and sample models.
 #include "datakit/model_writer.h"
 
+#include <cstdio>
+
 #include <cmath>
 #include <cstring>
 
@@ -387,6 +389,21 @@ GameFiles ModelBuilder::Files(std::string_view folder, std::string_view aniName)
 }
 
 // ---------------------------------------------------------------- sample models
+
+SampleModel FinishSampleModel(ModelBuilder& b, std::string_view folder, const char* file, const char* material, int r,
+                              int g, int bl) {
+  const std::string dir(folder);
+  SampleModel model{dir, file, b.Files(dir, file)};
+  model.files.push_back(CheckTexture(dir, material, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                     static_cast<uint8_t>(bl)));
+  return model;
+}
+
+std::string NumberedName(const char* pattern, int n) {
+  char name[48];
+  std::snprintf(name, sizeof name, pattern, n);
+  return name;
+}
 
 GameFile CheckTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
   TgaFileSpec spec;

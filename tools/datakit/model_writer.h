@@ -180,6 +180,12 @@ SampleModel BoxVehicleModel(std::string_view folder = "data\\units\\DemoTank");
 SampleModel BuildingModel(std::string_view folder = "data\\buildings\\DemoDepot");
 // A tree: "trunk" and a two-sided, blended "crown". One frame.
 SampleModel TreeModel(std::string_view folder = "data\\objects\\DemoTree");
+// The builder's files as the model `file` in `folder`, with a check texture of the colour for
+// its one material.
+SampleModel FinishSampleModel(ModelBuilder& b, std::string_view folder, const char* file, const char* material, int r,
+                              int g, int bl);
+// A node name from a printf pattern with one number ("_shot%02d", 3 gives "_shot03").
+std::string NumberedName(const char* pattern, int n);
 // A small picture for a material: a two-colour check of 16 x 16 in the colour, with alpha when
 // `alpha` is below 255, at "<folder>\<name>.tga".
 GameFile CheckTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b,

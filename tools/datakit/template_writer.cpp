@@ -340,6 +340,17 @@ void ArmAgainstEveryUnitType(std::vector<DefNodeText>& commands) {
   }
 }
 
+std::vector<DefNodeText> ArmedUnitCommands(std::string_view unitType, int health, int cargoVolume, float strength) {
+  std::vector<DefNodeText> commands = UnitCommands(unitType, health, 60, 400, 0, cargoVolume);
+  ArmAgainstEveryUnitType(commands);
+  for (DefNodeText& c : commands) {
+    if (c.keyword != "attack_strength") continue;
+    c = DefCmd("attack_strength", {V::Float(strength), V::Float(strength), V::Float(strength), V::Float(strength),
+                                   V::Float(strength), V::Float(strength)});
+  }
+  return commands;
+}
+
 std::vector<DefNodeText> BuildingCommands(int health) {
   return {
       DefCmd("state_points", {V::Float(health)}),

@@ -81,6 +81,8 @@ std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int
 // The weapons of those commands made a cannon against every unit type instead of light ground
 // units only.
 void ArmAgainstEveryUnitType(std::vector<DefNodeText>& commands);
+// Commands of a fighting unit with a cannon and the same attack strength against every unit type.
+std::vector<DefNodeText> ArmedUnitCommands(std::string_view unitType, int health, int cargoVolume, float strength);
 // Commands of a building: health, armour and its build cost.
 std::vector<DefNodeText> BuildingCommands(int health);
 
