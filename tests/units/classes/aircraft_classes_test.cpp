@@ -69,20 +69,7 @@ class AircraftClassesTest : public UnitWorldTest {
     for (int32_t& weapon : t->weapons) weapon = row;
     Model(t, nodes);
     UnitBase* shooter = Spawn(t->name, 0, 0, 0);
-    EntityState& s = *shooter->state;
-    s.attack_target_yaw = 0.25f;
-    s.attack_turret_yaw = 0.5f;
-    s.attack_pitch = 0.3f;
-    s.attack_fire_time = before;
-    AttackPayload p;
-    p.flightTime = 3.0f;
-    p.attacker = shooter->Id();
-    p.impact[0] = 300.0f;
-    p.impact[1] = 40.0f;
-    const std::vector<uint8_t> bytes = EncodeAttackPayload(p);
-    shots_.push_back(std::make_unique<Bullet>());
-    shots_.back()->Deserialize(bytes.data(), bytes.size());
-    s.attack_shot = shots_.back().get();
+    StartTestAttack(shooter, before, shots_);
     return shooter;
   }
 

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "entities/attack_payload.h"
+#include "entities/bullet.h"
+#include "entities/entity_state.h"
 #include "units/fire_blocks.h"
+#include "units/unit_base.h"
 
 namespace kvz::test {
 
@@ -37,5 +42,25 @@ struct FireRecord : FireObserver {
   std::vector<std::string> templates;
   std::vector<RocketLaunch> launches;
 };
+
+
+// Puts the shooter in an attack (firing yaw 0.25 + 0.5, pitch 0.3, fire phase `before`) whose
+// shot, kept in `shots`, flies 3 s to (300, 40, 0).
+inline void StartTestAttack(UnitBase* shooter, float before, std::vector<std::unique_ptr<Bullet>>& shots) {
+  EntityState& s = *shooter->state;
+  s.attack_target_yaw = 0.25f;
+  s.attack_turret_yaw = 0.5f;
+  s.attack_pitch = 0.3f;
+  s.attack_fire_time = before;
+  AttackPayload p;
+  p.flightTime = 3.0f;
+  p.attacker = shooter->Id();
+  p.impact[0] = 300.0f;
+  p.impact[1] = 40.0f;
+  const std::vector<uint8_t> bytes = EncodeAttackPayload(p);
+  shots.push_back(std::make_unique<Bullet>());
+  shots.back()->Deserialize(bytes.data(), bytes.size());
+  s.attack_shot = shots.back().get();
+}
 
 }  // namespace kvz::test
