@@ -27,6 +27,14 @@ int& Counter() {
   return counter;
 }
 
+// Set once the exit sequence has cleaned up: the game's objects are being destroyed, and a
+// fault from then on (in a destructor, or in a library's own exit handlers) has no game left
+// to save.
+bool& GameEnded() {
+  static bool ended = false;
+  return ended;
+}
+
 // "%x" as the C runtime reads it: blanks, an optional sign, an optional "0x", then at least one
 // hexadecimal digit; the value wraps as the runtime's conversion to a 32-bit number does.
 bool ReadHexAddress(std::string_view line, uint64_t& value) {
@@ -77,6 +85,7 @@ CrashServices*& Installed() {
 }  // namespace
 
 void ImageInit() {
+  GameEnded() = false;
   LogGeneral("ImageInit: ");
   switch (Lines().Open(crash::ProgramFilePath())) {
     case crash::DebugLines::Status::kLibraryFailed:
@@ -102,7 +111,10 @@ void ImageGetLine(uint64_t address, SourceLineRecord& record) {
   Lines().Lookup(address, record);
 }
 
-void ImageCleanup() { Lines().Close(); }
+void ImageCleanup() {
+  Lines().Close();
+  GameEnded() = true;
+}
 
 std::string TranslateAddresses(std::string_view input,
                                const std::function<void(uint64_t, SourceLineRecord&)>& lookup) {
@@ -185,7 +197,7 @@ void CrashExceptionFilter(const crash::FaultInfo& fault) {
     platform::ShowMessageOnStderr(text, "Kvz Internal Error");
   }
   // The game state belongs to the main thread: another thread's fault saves nothing.
-  if (fault.mainThread) SaveCrashGame();
+  if (fault.mainThread && !GameEnded()) SaveCrashGame();
 }
 
 int CrashCount() { return Counter(); }

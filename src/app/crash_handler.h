@@ -21,6 +21,7 @@ using SourceLineRecord = platform::crash::SourceLine;
 void ImageInit();
 // Fills the record for an address of the program file; line -1 when it is not known.
 void ImageGetLine(uint64_t address, SourceLineRecord& record);
+// Closes the look-up at the end of the exit sequence; ImageInit opens it again.
 void ImageCleanup();
 
 // The translation of an address file: one line of output per input line of at most 255
@@ -35,7 +36,7 @@ std::string TranslateAddresses(std::string_view input,
 // line %d (+%d bytes)\n" where it is known, closes each channel, runs ProfilerReport, shows the
 // "Kvz Internal Error" box and, for a fault of the main thread, saves the game into
 // save\crashsave (through a folder beside it that takes its place only when the save
-// succeeded).
+// succeeded); once ImageCleanup ran (the end of the exit sequence) there is no game to save.
 void CrashExceptionFilter(const platform::crash::FaultInfo& fault);
 // Crashes reported in this run.
 int CrashCount();

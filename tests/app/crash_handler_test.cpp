@@ -166,6 +166,22 @@ TEST_F(CrashTest, AFailedSaveKeepsThePreviousCrashSave) {
   EXPECT_FALSE(dir_.Exists("save/crashsave.new~"));
 }
 
+// After the exit sequence's clean-up the game's objects are going away: a fault then (in a
+// static destructor, or in a library's exit handler) is reported but saves nothing.
+TEST_F(CrashTest, AFaultAfterTheExitSequenceIsReportedButSavesNothing) {
+  dir_.Write("save/crashsave/generic_data", "old save");
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kSucceed);
+        Crash().ImageCleanup();
+        test::WriteToNowhere();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "Kvz Internal Error");
+  EXPECT_NE(Log("fatal.log").find("Exception (0) 0xc0000005"), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("asked.txt"));
+  EXPECT_EQ(dir_.Read("save/crashsave/generic_data"), "old save");
+}
+
 TEST_F(CrashTest, AFaultOfAnotherThreadIsReportedButSavesNothing) {
   EXPECT_EXIT(
       {

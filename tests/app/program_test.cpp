@@ -81,6 +81,12 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const ch
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", audio, 1);
     setenv("SDL_DISKAUDIOFILE", "mix.raw", 1);
+    // The software GL driver draws on the calling thread and keeps no shader cache: no driver
+    // threads are left running when the program ends (LeakSanitizer's check at exit walks
+    // every thread's storage, and its tracer has crashed on threads the driver keeps), and no
+    // cache is written outside the test's folders.
+    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (!script.empty()) {
       setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
       // In the sanitizer build LeakSanitizer's own tracer crashes in this child at its exit
