@@ -34,6 +34,7 @@
 #include "ui/status_bars.h"
 #include "ui/view_overlays.h"
 #include "ui/window_manager.h"
+#include "units/classes/unit_klaywor.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -47,6 +48,8 @@ constexpr int32_t kWorldCursorSlot = 3;
 constexpr int32_t kHelpCursorSlot = 18;
 constexpr uint32_t kAirUnitType = 2;
 constexpr ArgbColor kPauseTint = 0xFFAA8888u;
+constexpr ArgbColor kDeployAllowed = 0xFF00FF00u;
+constexpr ArgbColor kDeployRefused = 0xFFFF0000u;
 
 void WorldIdentity() {
   crMatrixMode(kCrSlotWorld);
@@ -310,6 +313,26 @@ void PauseOverlay() {
   FontDrawShadowedAt((sw - static_cast<int32_t>(FontTextWidth(text))) / 2, sh / 8, text);
 }
 
+bool InsideScreen(const WidgetPoint& p) {
+  return p.x >= 0 && p.y >= 0 && p.x < Renderer().ScreenWidth() && p.y < Renderer().ScreenHeight();
+}
+
+// The deploy preview: with one transformer selected whose carried type is checked, a marker below
+// the world cursor tells whether it could deploy at the terrain point under the pointer.
+void DeployPreview(const WidgetPoint& pointer, int32_t cursorHeight) {
+  const GameStateStruct& game = GetGameState();
+  auto* klaywor = dynamic_cast<UnitKlaywor*>(game.selectionHead);
+  if (klaywor == nullptr || klaywor->nextSelected != nullptr || !klaywor->IsCheckedDeployType()) return;
+  if (GetWindowManager().GetCursorType() != kWorldCursorSlot || !game.pointerOnTerrain || !InsideScreen(pointer)) return;
+  const bool allowed = klaywor->CanDeployAt(static_cast<int32_t>(game.pickPosition[0]),
+                                            static_cast<int32_t>(game.pickPosition[2]));
+  const ArgbColor colour = allowed ? kDeployAllowed : kDeployRefused;
+  crSetRenderMode(CR_MODE_OVERLAY);
+  crSetTexture(OverlayTextures().buildBar, 0);
+  DrawStatusIcon(1, colour, colour, pointer.x + (cursorHeight - 16) / 2, pointer.y + cursorHeight + 1, 16, 0.0f, 0.0f,
+                 kStatusIconNoRect);
+}
+
 }  // namespace
 
 bool& ShowFramesPerSecond() {
@@ -437,13 +460,14 @@ void DrawMissionFrame() {
   if (game.helpMode) windows.SetCursorType(kHelpCursorSlot);
   windows.DrawCursor(frame.RealStep());
   // The path tool's icon beside the pointer.
-  if (GetUserPaths().mode != kPathToolOff && pointer.x >= 0 && pointer.y >= 0 && pointer.x < Renderer().ScreenWidth() &&
-      pointer.y < Renderer().ScreenHeight()) {
+  if (GetUserPaths().mode != kPathToolOff && InsideScreen(pointer)) {
     crSetRenderMode(CR_MODE_OVERLAY);
     crSetTexture(game.interfaceTextures[2], 0);
     const float x = static_cast<float>(pointer.x + cursorHeight), y = static_cast<float>(pointer.y + cursorHeight);
     ScreenQuad(x, y, x + 24.0f, y + 24.0f, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f, 0.5625f);
   }
+
+  DeployPreview(pointer, cursorHeight);
 
   if (!StatusIconTooltip(pointer.x, pointer.y)) HoverText(pointer.x, pointer.y, cursorHeight);
   if (grid) MoveCostInfo(*grid, pointer.x, pointer.y, cursorHeight);

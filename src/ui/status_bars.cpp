@@ -23,6 +23,7 @@
 #include "render/renderer.h"
 #include "render/screen_marks.h"
 #include "ui/window_manager.h"
+#include "units/classes/unit_klaywor.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -229,6 +230,11 @@ void DrawStatusBars(Entity& e) {
   if (category == kCategoryUnit && (own || allied) && type != kTypeScrap &&
       static_cast<float>(s.energy) < 0.25f * static_cast<float>(s.maxEnergy)) {
     DrawStatusIcon(1, yellow, red, x0 - 12, y0 + 2, 14, 0.0f, 0.0f, kStatusIconNoRect);
+  }
+  // A transformer shown or pointed at: whether the energy net reaches its place (nothing unchecked).
+  if (const auto* klaywor = dynamic_cast<const UnitKlaywor*>(&e);
+      klaywor != nullptr && (IsSelected(&e) || game.hoverEntities[0] == &e)) {
+    DrawStatusIcon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
   }
   if ((s.flags & kStateFrameMark) != 0) DrawStatusIcon(1, green, green, x0 - 2, y0 + 18, 16, 0.0f, 0.25f, kStatusIconNoRect);
   if (category == kCategoryBuilding && own) {

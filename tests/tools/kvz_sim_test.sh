@@ -12,17 +12,17 @@ trap 'rm -rf "$work"' EXIT
 
 "$sim" "$work/game" 'sim\land.txt' > "$work/out"
 cat > "$work/expected" <<'END'
-t=0.000 a x=0 z=0 h=40 fx=0.00 fz=0.00 facing=2 ap=100 energy=1000 busy=0 orders=0
-t=0.000 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0
+t=0.000 a x=0 z=0 h=40 fx=0.00 fz=0.00 facing=2 ap=100 energy=1000 busy=0 orders=0 health=400
+t=0.000 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0 health=400
 turn 0
 run 0 13
 halt
 ap=21 energy=992 cells=13
 a idle t=1.640
-t=1.640 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=21 energy=992 busy=0 orders=0
+t=1.640 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=21 energy=992 busy=0 orders=0 health=400
 a idle t=3.300
-t=3.300 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=70 energy=892 busy=0 orders=0
-t=3.300 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0
+t=3.300 a x=39 z=0 h=40 fx=39.00 fz=0.00 facing=0 ap=70 energy=892 busy=0 orders=0 health=400
+t=3.300 b x=198 z=0 h=40 fx=200.00 fz=0.00 facing=6 ap=100 energy=1000 busy=0 orders=0 health=284
 object2 "demopanzer" 0x10000001 {
 	prev_time 3.300000;
 	service_energy 40000.000000;

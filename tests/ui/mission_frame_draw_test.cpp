@@ -1,11 +1,19 @@
-// The mission frame's own drawing without a world: the paused picture and the end tints.
+// The mission frame's own drawing without a world: the paused picture and the end tints, and
+// the marker below the world cursor of a selected transformer.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "entities/entity_world.h"
+#include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/renderer_fixture.h"
+#include "support/null_services.h"
+#include "ui/cursor.h"
 #include "ui/game_frame.h"
+#include "ui/window_manager.h"
+#include "units/classes/unit_klaywor.h"
 
 namespace kvz {
 namespace {
@@ -41,6 +49,73 @@ TEST_F(MissionFrameDrawTest, APausedFrameIsMultipliedByItsTint) {
   DrawMissionFrame();
   EXPECT_EQ(QuadsOfColour(0xFFAA8888u), 1);
   EXPECT_EQ(Log().Count("EndScene"), 1u);
+}
+
+// Player 0's energy net: one node at the origin reaching as far as the radius asked.
+class NodeAtOrigin : public test::NullEconomy {
+ public:
+  bool HasEnergyNet(int player) override { return player == 0; }
+  bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) override {
+    return player == 0 && int64_t{x} * x + int64_t{z} * z <= int64_t{radius} * radius;
+  }
+};
+
+// With the rail reach at 200 the net reaches 192 units: a pointer 194 units out counts as 192
+// (green), 195 is too far (red). No marker off the terrain, without the world cursor, for a
+// transformer whose carried type is not checked, or with a second unit selected.
+TEST_F(MissionFrameDrawTest, TheSelectedTransformerShowsWhetherItCouldDeployUnderThePointer) {
+  StartRenderer();
+  test::EntityWorld world;
+  NodeAtOrigin economy;
+  InstallEconomy(&economy);
+  const int32_t savedRail = EAI_EnergyNet_MaxRailLength;
+  EAI_EnergyNet_MaxRailLength = 200;
+  test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
+  Entity* klaywor = test::EntityWorld::Spawn("klay", 0, 0, 0);
+  Entity* other = test::EntityWorld::Spawn("klay", 0, 30, 0);
+  ASSERT_NE(klaywor, nullptr);
+  GameStateStruct& game = GetGameState();
+  WindowManager& windows = GetWindowManager();
+  windows.SetPointerPos({200, 200});
+  struct Case {
+    float x;
+    bool onTerrain;
+    int cursor;
+    int32_t carried;
+    bool two;
+    int green, red;
+  };
+  const Case cases[] = {{194, true, 3, 79, false, 1, 0}, {195, true, 3, 79, false, 0, 1}, {194, true, 3, 71, false, 1, 0},
+                        {194, false, 3, 79, false, 0, 0}, {194, true, 4, 79, false, 0, 0}, {194, true, 3, 25, false, 0, 0},
+                        {194, true, 3, 79, true, 0, 0}};
+  for (const Case& c : cases) {
+    // The frame picks the cursor of the selected unit's command; a slot without a cursor is not
+    // taken.
+    for (int slot : {0, 3}) {
+      auto drawn = std::make_unique<CursorRecord>();
+      drawn->frames = {-1};
+      drawn->delays = {0};
+      windows.SetCursor(slot, slot == c.cursor || slot == 0 ? std::move(drawn) : nullptr);
+    }
+    windows.SetCursorType(0);
+    game.selectionHead = klaywor;
+    klaywor->nextSelected = c.two ? other : nullptr;
+    static_cast<UnitKlaywor*>(klaywor)->SetEntityInside(c.carried);
+    game.pickPosition[0] = c.x;
+    game.pickPosition[2] = 0.0f;
+    game.pointerOnTerrain = c.onTerrain;
+    ClearLog();
+    DrawMissionFrame();
+    EXPECT_EQ(windows.GetCursorType(), c.cursor == 3 ? 3 : 0);
+    EXPECT_EQ(QuadsOfColour(0xFF00FF00u), c.green) << c.x << " " << c.onTerrain << " " << c.cursor << " " << c.carried;
+    EXPECT_EQ(QuadsOfColour(0xFFFF0000u), c.red) << c.x << " " << c.onTerrain << " " << c.cursor << " " << c.carried;
+  }
+  klaywor->nextSelected = nullptr;
+  game.selectionHead = nullptr;
+  EAI_EnergyNet_MaxRailLength = savedRail;
+  InstallEconomy(nullptr);
+  windows.FreeCursors();
+  windows.Reset();
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include "datakit/template_writer.h"
 
 namespace kvz::datakit {
-namespace {
 
-// The upright frame of a turning node at a place of its parent.
 Matrix4 Upright(float x, float y, float z) {
   Matrix4 m;
   Matrix4::SetIdentity(m);
@@ -22,6 +20,8 @@ Matrix4 Upright(float x, float y, float z) {
   m.m[3][2] = z;
   return m;
 }
+
+namespace {
 
 ParticleParams Shells() { return SmokeParams({8, 0.3f, 40.0f, 0.6f, 0.1f, 0xC0A040, 1.0f, 0.3f, 0.3f, 6.0f}); }
 ParticleParams Smoke() { return SmokeParams({6, 1.0f, 20.0f, 1.5f, 0.3f, 0x808080, 0.7f, 1.0f, 4.0f, 2.0f}); }

@@ -15,6 +15,9 @@
 
 namespace kvz::datakit {
 
+// The upright frame of a turning node at a place of its parent.
+Matrix4 Upright(float x, float y, float z);
+
 // The model of one of those classes in the folder; none for any other class.
 std::optional<SampleModel> GunClassModel(std::string_view folder, std::string_view className);
 

@@ -255,7 +255,7 @@ bool Simulation::Unit(const std::string& name, UnitBase*& out) {
   auto it = units_.find(name);
   if (it != units_.end()) {
     id = it->second;
-  } else if (mission_ && name.size() > 2 && name.compare(0, 2, "0x") == 0) {
+  } else if (name.size() > 2 && name.compare(0, 2, "0x") == 0) {
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(name.c_str() + 2, &end, 16);
@@ -315,6 +315,7 @@ bool Simulation::Set(const std::vector<std::string>& words) {
   if (field == "emove") target = &s.energyPerMove;
   if (field == "eattack") target = &s.energyPerAttack;
   if (field == "health") target = &s.health;
+  if (field == "maxhealth") target = &s.maxHealth;
   if (field == "level") target = &s.level;
   if (field == "aiorder") target = &s.aiOrder;
   if (target == nullptr) return Fail("no field \"%s\"", field.c_str());
@@ -356,6 +357,8 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   bool handled = false;
   const bool fired = FireCommand(w, handled);
   if (handled) return fired;
+  const bool ordered = OrderCommand(w, handled);
+  if (handled) return ordered;
   if (c == "terrain" || c == "paint" || c == "raise") {
     if (!Ints(w, 1, c == "terrain" ? 6 : 5, v)) return false;
     for (int i = 0; i < 4; ++i) {
@@ -449,10 +452,16 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
       return true;
     }
     const EntityState& s = *unit->state;
-    std::printf("t=%.3f %s x=%d z=%d h=%d fx=%.2f fz=%.2f facing=%d ap=%d energy=%d busy=%d orders=%d\n",
+    std::printf("t=%.3f %s x=%d z=%d h=%d fx=%.2f fz=%.2f facing=%d ap=%d energy=%d busy=%d orders=%d health=%d",
                 static_cast<double>(Now()), w[1].c_str(), s.position[0], s.position[2], s.position[1],
                 static_cast<double>(s.floatPosition[0]), static_cast<double>(s.floatPosition[2]), s.facing,
-                s.actionPoints, s.energy, (s.flags & kStateBusy) != 0 ? 1 : 0, unit->orders.count);
+                s.actionPoints, s.energy, (s.flags & kStateBusy) != 0 ? 1 : 0, unit->orders.count, s.health);
+    // A transport's cargo in loading order.
+    if (s.cargoCapacity > 0 || !s.cargo.empty()) {
+      std::printf(" cargo=%zu", s.cargo.size());
+      for (const Entity* carried : s.cargo) std::printf(" 0x%08x", carried->state->entityId);
+    }
+    std::printf("\n");
     return true;
   }
   if (c == "takeoff" || c == "land") {

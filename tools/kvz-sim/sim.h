@@ -58,7 +58,8 @@ class Simulation {
   bool Player(const std::vector<std::string>& words);
   bool CreateUnit(const std::vector<std::string>& words);
   bool Set(const std::vector<std::string>& words);
-  // A unit by its script name, or by its entity id ("0x...") for a mission's units.
+  // A unit by its script name, or by its entity id ("0x...": a mission's units, or what the
+  // script's units made, such as a deployed emplacement).
   bool Unit(const std::string& name, UnitBase*& out);
 
   // Frames of the entity pass and the bullet list.
@@ -87,6 +88,10 @@ class Simulation {
   bool FireCommand(const std::vector<std::string>& words, bool& handled);
   bool Rocket(const std::vector<std::string>& words);
   void TraceRockets();
+
+  // The service orders as the HUD gives them (a take of scrap, a transformer's deploy), a unit
+  // put into a carrier, a scrap heap with its amounts and a player's stocks.
+  bool OrderCommand(const std::vector<std::string>& words, bool& handled);
 
   int frameMs_;
   uint32_t frames_ = 0;

@@ -5,6 +5,7 @@
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
+#include "base/text_database.h"
 #include "economy/economy_services.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -14,6 +15,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
@@ -26,7 +28,37 @@ ConstAnim* DefaultModel(const UnitTemplate* t) {
   return t != nullptr && !t->stateAnimations.empty() ? t->stateAnimations.front() : nullptr;
 }
 
+// The name text of a template; none without a name key or text.
+const char* NameText(const UnitTemplate* t) {
+  return t != nullptr && !t->nameKey.empty() && Texts().Has(t->nameKey) ? Texts().Get(t->nameKey) : nullptr;
+}
+
 }  // namespace
+
+bool UnitKlaywor::GetTooltipText(std::string& out) {
+  out.clear();
+  const char* own = NameText(unitTemplate);
+  if (own == nullptr) return false;
+  out = own;
+  if (const char* carried = NameText(FindTemplateByTypeCode(entity_inside))) AppendFormat(out, "\n(%s)", carried);
+  if (!unitTemplate->mouseOverKey.empty() && GetGameOptions().movementOption == 0) {
+    out += "\n";
+    out += Texts().Get(unitTemplate->mouseOverKey);
+  }
+  return true;
+}
+
+void UnitKlaywor::UpdatePanel() {
+  TurretVehicle::UpdatePanel();
+  const EntityHooks& hooks = GetEntityHooks();
+  if (GetHudPanels().actionPanel == nullptr || !(hooks.actionPanelShows && hooks.actionPanelShows(this))) return;
+  const char* own = NameText(unitTemplate);
+  const char* carried = NameText(FindTemplateByTypeCode(entity_inside));
+  if (own == nullptr || carried == nullptr) return;
+  std::string line;
+  AppendFormat(line, "%s (%s)", own, carried);
+  Ui().SetPanelInfoText(0, line.c_str());
+}
 
 const UnitTemplate* UnitKlaywor::GetStandInTemplate() { return FindTemplateByTypeCode(entity_inside); }
 

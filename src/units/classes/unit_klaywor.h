@@ -21,6 +21,10 @@ class UnitKlaywor : public TurretVehicle {
   static constexpr uint8_t kDeployInReach = 1;
   static constexpr uint8_t kDeployOutOfReach = 2;
 
+  // Its name text, with the carried type's name text below it in brackets when that is known.
+  bool GetTooltipText(std::string& out) override;
+  // The unit panel, whose first info line names the carried type after the own name.
+  void UpdatePanel() override;
   void Save(std::string* file) override;
   void LoadKey(const DefCommand& command) override;
   void ExecuteAction(int32_t actionId) override;

@@ -1,12 +1,16 @@
 // The transformer: its deploy state and marker test against the energy net, the carried type
 // saved and loaded, the deployment through the game server's creation with the facing, the
-// placement and the event name, the selection it leaves, and one deployment only.
+// placement and the event name, the selection it leaves, one deployment only, and the tooltip and
+// panel line that name the carried type.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/def_reader.h"
+#include "base/text_database.h"
+#include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
 #include "entities/object_block.h"
 #include "entities/unit_actions.h"
@@ -14,6 +18,7 @@
 #include "game/game_state.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/unit_world.h"
+#include "ui/ui_services.h"
 
 namespace kvz::test {
 namespace {
@@ -172,6 +177,57 @@ TEST_F(TransformerTest, TypeZeroDeploysAsTheRelay) {
   EXPECT_EQ(Deployments()[0].templateName, "relay");
   Klaywor(30, 0, 55)->ExecuteAction(kActionTransform);
   EXPECT_EQ(Deployments().size(), 1u);
+}
+
+// The panel's text lines as the interface receives them.
+struct PanelTexts : NullUi {
+  void SetPanelInfoText(int32_t index, const char* text) override { texts[index] = text; }
+  std::map<int32_t, std::string> texts;
+};
+
+// The own name text with the carried type's name text in brackets: below it in the tooltip, after
+// it on the panel's first line; a carried type without a template leaves the own name alone, and
+// without an own name text there is no tooltip.
+TEST_F(TransformerTest, TheTooltipAndThePanelNameTheCarriedType) {
+  Texts().Set("n_klay", "Klaywor");
+  Texts().Set("n_airport", "Small airport");
+  Texts().Set("d_klay", "Turns into what it carries");
+  UnitKlaywor* k = Klaywor(0, 0, 71);
+  UnitTemplate* klay = k->unitTemplate;
+  klay->nameKey = "n_klay";
+  FindTemplateByTypeCode(71)->nameKey = "n_airport";
+  std::string tip;
+  ASSERT_TRUE(k->GetTooltipText(tip));
+  EXPECT_EQ(tip, "Klaywor\n(Small airport)");
+  klay->mouseOverKey = "d_klay";
+  ASSERT_TRUE(k->GetTooltipText(tip));
+  EXPECT_EQ(tip, "Klaywor\n(Small airport)\nTurns into what it carries");
+  klay->mouseOverKey.clear();
+  UnitKlaywor* unknown = Klaywor(30, 0, 55);
+  ASSERT_TRUE(unknown->GetTooltipText(tip));
+  EXPECT_EQ(tip, "Klaywor");
+
+  PanelTexts panel;
+  InstallUi(&panel);
+  static Entity* shown = nullptr;
+  shown = k;
+  GetEntityHooks().actionPanelShows = [](const Entity* e) { return e == shown; };
+  GetHudPanels().actionPanel = reinterpret_cast<ActionPanel*>(&panel);
+  k->UpdatePanel();
+  EXPECT_EQ(panel.texts[0], "Klaywor (Small airport)");
+  shown = unknown;
+  unknown->UpdatePanel();
+  EXPECT_EQ(panel.texts[0], "Klaywor");
+  // A panel that shows another unit is left alone.
+  panel.texts.clear();
+  k->UpdatePanel();
+  EXPECT_TRUE(panel.texts.empty());
+  GetHudPanels().actionPanel = nullptr;
+  GetEntityHooks().actionPanelShows = nullptr;
+  InstallUi(nullptr);
+
+  klay->nameKey = "n_missing";
+  EXPECT_FALSE(k->GetTooltipText(tip));
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// Demo data of the service units: the scrap collector's and the transformer's templates with
+// their models, names and deploy sound (archived), and the kvz-sim script sim\service.txt (loose,
+// to be read and changed), one part per service unit.
+#include <string>
+
+#include "datakit/scrap_models.h"
+#include "mkdemo/demo_folder.h"
+
+namespace kvz::mkdemo {
+namespace {
+
+std::string ServiceScript() {
+  return std::string(
+             "# The service units at work, each in a part of its own on the same map.\n"
+             "terrain -600 -600 600 600 2 40\n"
+             "paint 200 -600 600 600 7\n"
+             "player 0 alliance 0 team 1 speed 1\n"
+             "local 0\n"
+             "turn 0\n") +
+         "# The Magpie: a heap of 40 water, 25 energy, 100 steel and 15 high-grade steel lies 40 units\n"
+         "# east of it, another of 60 steel 40 units north. A take costs 20 action points; the heap goes\n"
+         "# whole into player 0's stocks and a tenth of its energy into the Magpie, while its arm's\n"
+         "# emitters and beams show the transfer. The second take, ordered while the first runs, waits\n"
+         "# as a buffered order until the Magpie is idle.\n"
+         "unit magpie DemoMagpie 0 -300 -300 2\n"
+         "heap pile -260 -300 40 25 100 15\n"
+         "heap pile2 -300 -260 0 0 60 0\n"
+         "set magpie maxap 100\n"
+         "set magpie ap 100\n"
+         "set magpie energy 500\n"
+         "print magpie\n"
+         "stocks 0\n"
+         "firelog on\n"
+         "scrap magpie pile\n"
+         "scrap magpie pile2\n"
+         "print magpie\n"
+         "wait magpie 10\n"
+         "print magpie\n"
+         "stocks 0\n"
+         "run 0.1\n"
+         "wait magpie 10\n"
+         "firelog off\n"
+         "print magpie\n"
+         "stocks 0\n"
+         "# The Klaywor carries the gun emplacement and turns into it where it stands: the emplacement\n"
+         "# rises through its build animation and removes the Klaywor.\n"
+         "unit klaywor DemoKlaywor 0 -300 0 2\n"
+         "inside klaywor 20\n"
+         "deploy klaywor\n"
+         "print klaywor\n"
+         "run 0.1\n"
+         "print 0x00000003\n"
+         "# The carrier serves the aircraft it carries once a second from its own energy.\n"
+         "unit titan DemoTitan 0 400 0 2\n"
+         "unit eid DemoEID 0 400 100 2\n"
+         "load eid titan\n"
+         "set eid health 100\n"
+         "set eid energy 0\n"
+         "set titan energy 1000\n"
+         "print titan\n"
+         "run 2.5\n"
+         "print eid\n"
+         "print titan\n";
+}
+
+}  // namespace
+
+void AddServiceData(DemoFolder& demo) {
+  // The template of the carried type code 20 that the game finds first: the template set's.
+  for (datakit::GameFile& file : datakit::ScrapServiceTemplateFiles("ionstar")) {
+    demo.AddArchived(file.path, std::move(file.bytes));
+  }
+  datakit::GameFile texts = datakit::ScrapServiceTextFile("name_StaticUnit", "Emplacement");
+  demo.AddArchived(texts.path, std::move(texts.bytes));
+  demo.AddLoose("sim\\service.txt", ServiceScript());
+}
+
+}  // namespace kvz::mkdemo
