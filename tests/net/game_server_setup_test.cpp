@@ -344,5 +344,31 @@ TEST_F(GameServerSetupTest, ASurvivingClientResendsAnnouncementsAndUnansweredReq
   EXPECT_EQ(driver_.stored[1].destination, 200);
 }
 
+// A client whose turn clock ran out keeps the forced end for the server; should it become the
+// server itself, the end is carried out once the session is ready, after the resending.
+TEST_F(GameServerSetupTest, ANewServerCarriesOutTheForcedTurnEndItKept) {
+  LogCapture log;
+  Be(false, 1);
+  Running(2);
+  GetGameState().allianceWithTurn = 0;
+  server_.EndTurn(true, -1);
+  EXPECT_TRUE(server_.forcedTurnEndPending);
+  EXPECT_TRUE(driver_.sent.empty());
+  Be(true, 1);
+  driver_.players = 3;
+  driver_.serverPlayer = 1;
+  driver_.previousServerPlayer = 0;
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  EXPECT_FALSE(server_.forcedTurnEndPending);
+  std::vector<Bytes> turns;
+  for (const Sent& s : driver_.sent)
+    if (s.bytes[0] == KVMSG_TurnControl && s.destination == 1000) turns.push_back(s.bytes);
+  EXPECT_EQ(turns, std::vector<Bytes>{WriteTurnControl(0)});
+  EXPECT_EQ(GetGameState().allianceWithTurn, 1);
+  const std::string text = log.Read("net.log");
+  EXPECT_NE(text.find("\nEnd of posible lost data resending"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvz::test
