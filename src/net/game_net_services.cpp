@@ -6,6 +6,7 @@
 
 #include "base/log_manager.h"
 #include "net/game_server.h"
+#include "net/multiplayer_services.h"
 #include "net/net_driver.h"
 #include "platform/net/address.h"
 #include "platform/sys.h"
@@ -134,6 +135,10 @@ bool GameNetServices::FindMapDescription(const char* name, MapDescription&) {
              name ? name : "");
   return false;
 }
+
+bool GameNetServices::SetupScreenExists() { return Multiplayer().SetupScreenExists(); }
+void GameNetServices::ShowSetupMessage(int message) { Multiplayer().ShowSetupMessage(message); }
+void GameNetServices::CloseSetupScreen() { Multiplayer().CloseSetupScreen(); }
 
 GameNetServices& ProgramNet() {
   static GameNetServices net;

@@ -29,7 +29,8 @@ class GameNetServices : public NetServices {
   void InstallPlayerConnectionHandler() override {}
   // The game server's statistics record of a player 0-7 as whole numbers, null without one.
   const uint32_t* GetPlayerStatistics(int player) override;
-  bool SetupScreenExists() override { return false; }
+  // The setup screen is the multiplayer setup's.
+  bool SetupScreenExists() override;
   bool SetupScreenShown() override { return false; }
   void DrawSetupScreenMessages(float) override {}
 
@@ -57,8 +58,8 @@ class GameNetServices : public NetServices {
   void CreateSetupScreen(int) override {}
   void RebuildSetupScreen() override {}
   void SetSetupLocalTeam(int) override {}
-  void ShowSetupMessage(int) override {}
-  void CloseSetupScreen() override {}
+  void ShowSetupMessage(int message) override;
+  void CloseSetupScreen() override;
 
   // What the lobby's parameter file and address said.
   const std::vector<std::pair<std::string, std::string>>& Parameters() const { return parameters_; }

@@ -34,6 +34,7 @@
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
 #include "net/game_messages.h"
+#include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "net/net_driver.h"
 #include "platform/net/posix_sockets.h"
@@ -553,14 +554,18 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
   }
   // The common part, then the second barrier: every computer has started its computer players.
   PrepareMissionPlayers();
+  if (Multiplayer().LobbyActive()) Multiplayer().LobbySendMissionStarted();
   waitingBarrier = kBarrierShown;
   ReportBarrier(kBarrierShown);
   if (!WaitForBarrier(kBarrierShown)) return loaded;
   if (driver_ != nullptr) driver_->ResetSilenceTimers();
   LogNet("\nEAI intitialized on all computers !\n");
   if (driver_ != nullptr) driver_->SetResendPeriod(1000);
-  // 14. Voice chat is not part of this program yet.
-  LogNet("\nGS: Voice chat initialization error !");
+  // 14. The voice chat; the game goes on without it.
+  if (!Multiplayer().VoiceInit()) {
+    Multiplayer().VoiceShutdown();
+    LogNet("\nGS: Voice chat initialization error !");
+  }
   FinishMissionStart(saveFolder);
   return loaded;
 }

@@ -120,6 +120,15 @@ class INetDriver {
   // Set until the game server has handled the first session-ready event.
   virtual bool FirstCreation() const { return false; }
   virtual void ClearFirstCreation() {}
+  // While the players are still on the setup screen (the transport's first session).
+  virtual bool InFirstSession() const { return false; }
+  // Every entry of both histories freed.
+  virtual void ClearHistories() {}
+  // The game player of a slot 0-7 of the player map, -1 when the slot has no net id; a slot's
+  // game player given anew; the server's game player given anew.
+  virtual int MapSlotPlayer(int) const { return -1; }
+  virtual void SetMapSlotPlayer(int, int) {}
+  virtual void SetServerPlayer(int) {}
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -403,6 +412,27 @@ class GameServer : public GameServerServices {
   void OnPlayerLeft(int player);
   // 1 the connection was lost, 2 the session is ready.
   int32_t connectionState = 0;
+  // The first session-ready event: every connected player becomes the game player of the
+  // island the setup's final slot table gave him (the server's player too), the own alliance and
+  // the computer players come from the table, its players' slots are present with their
+  // alliances, and the connected players' logos are loaded.
+  void AssignPlayersFromSlots();
+  // A new server after a host change: its sent entity commands, destructions and player settings
+  // go to all again with the resent byte set, its own requests to the old server are listed for
+  // ProcessMessagesForServer, and what it received from the old server goes to all again.
+  void SendAllSavedMsg();
+  // The listed requests: a turn declaration is counted again, any other request the server does
+  // not hold the result of is carried out under its SafeID.
+  void ProcessMessagesForServer();
+  // A survivor of a host change sends every announcement of the old server it still holds to
+  // all again, with its SafeID and the resent byte set.
+  void ResendReceivedFromOldServer();
+  // A client after a host change: its requests to the old server whose answer it does not hold
+  // go to the new server again.
+  void ResendRequestsToNewServer();
+  // The setup's start was answered by every player: the session's player count is fixed to the
+  // human players and the session starts.
+  void StartSessionFromSetup(int humans);
   // Leaves a running network game (the driver's leave): false when none runs.
   bool Disconnect();
   // Ends any network session; in every mode the entity table is emptied.
@@ -499,6 +529,11 @@ class GameServer : public GameServerServices {
   void SendTubePathData(int player, const uint8_t* data, int length);
 
  private:
+  int HandleMessageOfType(const uint8_t* message, int length, int sender);
+  // The setup screen's step of Update (-1: Update goes on) and its return to the main menu with
+  // one of its notices (-1 none), the driver closed and the network game off.
+  int SetupScreenStep();
+  void CloseSetupToMainMenu(int message);
   void HandleHello(const uint8_t* message, int length, int sender);
   // The template of a received creation, null (logged) for an unknown type code or upgrade level.
   const UnitTemplate* KnownTemplate(const CreateEntityMessage& m, int type, int sender);
@@ -534,6 +569,15 @@ class GameServer : public GameServerServices {
   Entity* CreateEntityNetwork(const EntityCreateInfo& info);
   // Logs a refused message at most once a second per sender.
   void LogRefused(int type, int sender, const std::string& reason);
+
+  // The server column of a received message: on the server, unless the message is an
+  // announcement of the old server sent again after a host change (the resent byte).
+  bool ServerColumn() const { return GetMode() == Mode::kServer && !handlingResent_; }
+  bool handlingResent_ = false;
+  // A message of the types a survivor sends again after a host change, with its resent byte set.
+  static bool IsResentAnnouncement(const uint8_t* message, int length);
+  // The sent-history indices of the own requests to the old server (ProcessMessagesForServer).
+  std::vector<int> reprocessList_;
 
   LoopbackQueue loopback_;
   int loopbackTarget_ = -1;

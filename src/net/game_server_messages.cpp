@@ -18,6 +18,7 @@
 #include "game/turns.h"
 #include "mission/scripting_services.h"
 #include "net/game_server.h"
+#include "net/multiplayer_services.h"
 #include "net/net_driver.h"
 #include "net/transport.h"
 #include "platform/sys.h"
@@ -127,6 +128,15 @@ int GameServer::DispatchMessages() {
     int sender = -1;
     const int length = ReceiveMessage(buffer, sender);
     if (length < 0) return 0;
+    // The setup screen takes every message, one a frame.
+    if (Multiplayer().SetupScreenExists()) {
+      Multiplayer().HandleSetupMessage(buffer, length, sender);
+      if (Multiplayer().SetupKicked()) {
+        if (driver_ != nullptr) driver_->Close();
+        LogNet("\n GS: Kicked...");
+      }
+      return 0;
+    }
     const bool callerIdle = idle;
     idle = false;
     const int result = HandleMessage(buffer, length, sender);
@@ -141,15 +151,22 @@ int GameServer::Update() {
   if (driver_ != nullptr && driver_->GetState() == 8) driver_->Linger();
   int result = 0;
   if (IsNetworkGame()) {
+    MultiplayerServices& setup = Multiplayer();
+    setup.VoiceUpdate();
+    if (setup.SetupScreenExists()) setup.SetupLogoStep();
+    if (setup.LobbyActive()) setup.LobbyReceive();
     int ended = -1;
     if (driver_ != nullptr) {
       NetEvent event;
       const int code = driver_->Update(event);
-      if (code != 0) {
+      if (setup.LobbyStartPending()) {
+        ended = setup.LobbyStart(code);
+      } else if (code != 0) {
         LogNet("\nGS: driver event %d", code);
         ended = HandleDriverEvent(code, event);
       }
     }
+    if (ended == -1 && IsNetworkGame()) ended = SetupScreenStep();
     if (ended != -1) {
       result = ended;
     } else if (IsNetworkGame()) {
@@ -186,8 +203,20 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
     LogRefused(type, sender, why);
     return 0;
   }
-  const Mode mode = GetMode();
-  const bool server = mode == Mode::kServer;
+  // An announcement of the old server sent again after a host change is carried out as the
+  // announcement it is, on the new server too.
+  const bool callerResent = handlingResent_;
+  handlingResent_ = IsResentAnnouncement(message, length);
+  const int result = HandleMessageOfType(message, length, sender);
+  handlingResent_ = callerResent;
+  return result;
+}
+
+int GameServer::HandleMessageOfType(const uint8_t* message, int length, int sender) {
+  const size_t size = static_cast<size_t>(length);
+  const int type = message[0];
+  std::string why;
+  const bool server = ServerColumn();
   switch (type) {
     case KVMSG_Hello:
       HandleHello(message, length, sender);
@@ -498,7 +527,7 @@ void GameServer::HandleCommandBatch(const uint8_t* message, int length, int send
     for (const EntityCommandRecord& r : commands)
       if (Entity* entity = FindEntity(r.id)) entity->ApplyNetCommand(r.command, r.argument);
   }
-  if (GetMode() == Mode::kServer && driver_ != nullptr) driver_->RelayToOthers(message, length, sender);
+  if (ServerColumn() && driver_ != nullptr) driver_->RelayToOthers(message, length, sender);
 }
 
 // ---------------------------------------------------------------- the smaller senders

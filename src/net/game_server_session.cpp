@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
+#include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "net/net_driver.h"
 #include "ui/message_list.h"
@@ -38,14 +39,42 @@ bool GameServer::Disconnect() {
 }
 
 void GameServer::ResetSession() {
-  // The players' statistics go out once more as the network game ends. The lobby's notice and
-  // the voice channel are ended by their own parts when they are built.
+  // The players' statistics go out once more as the network game ends, and the lobby hears of
+  // the end.
   if (IsNetworkGame()) SendStatistics();
+  if (Multiplayer().LobbyActive()) Multiplayer().LobbySendGameEnded();
   Disconnect();
   ClearMoveBookkeeping();
   ClearTurnsAndPause();
+  // The own voice transmission stops (the talking state goes with the messages).
+  if (ownTalkState != 0) Multiplayer().VoiceStopTalking();
   ResetMessages();
   ClearEntityTable();
+}
+
+void GameServer::CloseSetupToMainMenu(int message) {
+  MultiplayerServices& setup = Multiplayer();
+  Ui().ShowMainMenu();
+  if (message >= 0) setup.ShowSetupMessage(message);
+  setup.CloseSetupScreen();
+  if (driver_ != nullptr) driver_->Close();
+  NetworkGameFlag() = 0;
+}
+
+int GameServer::SetupScreenStep() {
+  MultiplayerServices& setup = Multiplayer();
+  if (!setup.SetupScreenExists()) return -1;
+  if (setup.SetupLeaveRequested()) {
+    CloseSetupToMainMenu(-1);
+    return 0;
+  }
+  if (setup.SetupStartReady()) {
+    StartSessionFromSetup(setup.SetupHumanCount());
+    setup.CloseSetupScreen();
+  } else if (setup.SetupStartReceived()) {
+    setup.CloseSetupScreen();
+  }
+  return -1;
 }
 
 namespace {
@@ -85,6 +114,7 @@ void GameServer::OnDriverStatus(int code, int value) {
         text = text + " (" + (name ? name : RecordName(player)) + ")";
       } else if (GetMode() == Mode::kClient && ownTalkState != 0) {
         // The own voice stops: a bad connection cannot carry it.
+        Multiplayer().VoiceStopTalking();
         SetTalkState(0);
       }
       break;
@@ -181,17 +211,40 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
     case kDriverRefused:
       ResetSession();
       driver_->Close();
+      // 0xABCABCFF: the session is full.
+      if (Multiplayer().SetupScreenExists())
+        CloseSetupToMainMenu(static_cast<uint32_t>(event.netId) == 0xABCABCFFu ? 12 : 7);
       return 0;
+    case kDriverClientConnected:
+      // A newcomer on the setup screen: nothing of an earlier session is sent again.
+      if (!missionRunning) {
+        reprocessList_.clear();
+        driver_->ClearHistories();
+      }
+      return -1;
+    case kDriverTimedOut:
+      if (driver_->InFirstSession()) CloseSetupToMainMenu(6);
+      return -1;
     case kDriverServerLeft:
     case kDriverNewServer:
       connectionState = 1;
+      if (driver_->InFirstSession()) {
+        CloseSetupToMainMenu(8);
+        return -1;
+      }
       if (!missionRunning) return -1;
       CheckAllianceEmpty();
       return 1;
     case kDriverSessionReady: {
       connectionState = 2;
-      if (driver_->FirstCreation())
+      const bool first = driver_->FirstCreation();
+      // A session-ready event that ends a host change: the server's player changed.
+      const bool hostChanged = !first && driver_->PreviousServerPlayer() >= 0 &&
+                               driver_->PreviousServerPlayer() != driver_->ServerPlayer();
+      if (first) {
+        AssignPlayersFromSlots();
         for (uint8_t& v : voiceFlags) v = 0;
+      }
       if (missionRunning && CheckAllianceEmpty()) return -1;
       GameStateStruct& game = GetGameState();
       if (server) {
@@ -211,6 +264,12 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
           SendHello(driver_->ServerPlayer() >= 0 ? driver_->ServerPlayer() : OwnPlayer());
         }
         driver_->ClearFirstCreation();
+        Multiplayer().VoiceRebuildChannels();
+        LogNet("\nCall SendAllSavedMsg()");
+        SendAllSavedMsg();
+        LogNet("\nCall ProcessMessagesForServer()");
+        ProcessMessagesForServer();
+        LogNet("\nEnd of posible lost data resending");
         if (forcedTurnEndPending) {
           forcedTurnEndPending = false;
           EndTurn(true, -1);
@@ -222,6 +281,12 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
       if (own != nullptr && own->alliance == game.allianceWithTurn && ownTurnDone)
         SendMessage(WriteTurnControl(static_cast<uint8_t>(game.allianceWithTurn)), kToServerPlayer);
       driver_->ClearFirstCreation();
+      // What the old server announced and some computers may have missed goes to all again, and
+      // the requests it left unanswered go to the new server.
+      if (hostChanged && missionRunning) {
+        ResendReceivedFromOldServer();
+        ResendRequestsToNewServer();
+      }
       return -1;
     }
     default:

@@ -87,7 +87,7 @@ void GameServer::HandleTubeCenters(const uint8_t* message, int length, int sende
   std::string why;
   ReadTubeCenters(message, static_cast<size_t>(length), m, why);
   const bool request = m.type == KVMSG_TubeCentersRequest;
-  if (request != (GetMode() == Mode::kServer)) {
+  if (request != ServerColumn()) {
     LogRefused(m.type, sender, request ? "tube requests go to the server" : "created tube nodes come from the server");
     return;
   }

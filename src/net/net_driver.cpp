@@ -58,7 +58,6 @@ void NetMessageHistory::Clear() {
 // ---------------------------------------------------------------- CNetDriver
 
 CNetDriver::CNetDriver(NetContext& context) : context_(context) {
-  reprocess_.fill(-1);
   std::fill(std::begin(lastVoiceConsumed_), std::end(lastVoiceConsumed_), -1);
   std::fill(std::begin(lostPlayers_), std::end(lostPlayers_), -1);
   context_.voice = [this](const uint8_t* datagram, size_t size) { OnVoiceDatagram(datagram, size); };
@@ -76,7 +75,6 @@ int CNetDriver::Create(bool resetOnly, bool isServer) {
     std::fill(std::begin(voiceSendIds_), std::end(voiceSendIds_), 0u);
     std::fill(std::begin(lastVoiceConsumed_), std::end(lastVoiceConsumed_), -1);
     for (auto& queue : voiceQueues_) queue.clear();
-    reprocess_.fill(-1);
     sent_.Clear();
     received_.Clear();
   }
@@ -525,6 +523,22 @@ void CNetDriver::RenumberPlayers() {
 }
 
 void CNetDriver::ResetPlayerMap() { context_.ClearGameToNet(); }
+
+int CNetDriver::MapSlotPlayer(int slot) const {
+  if (slot < 0 || slot >= static_cast<int>(std::size(context_.gameToNet))) return -1;
+  const GameToNetSlot& s = context_.gameToNet[slot];
+  return s.netId == -1 ? -1 : s.player;
+}
+
+void CNetDriver::SetMapSlotPlayer(int slot, int player) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(context_.gameToNet))) return;
+  if (context_.gameToNet[slot].netId != -1) context_.gameToNet[slot].player = player;
+}
+
+void CNetDriver::ClearHistories() {
+  sent_.Clear();
+  received_.Clear();
+}
 
 int CNetDriver::GetState() const { return endpoint_ ? endpoint_->State() : -1; }
 

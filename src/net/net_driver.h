@@ -126,6 +126,11 @@ class CNetDriver : public INetDriver {
   int PlayerToNetId(int player) const override;
   void RenumberPlayers();
   void ResetPlayerMap();
+  int MapSlotPlayer(int slot) const override;
+  void SetMapSlotPlayer(int slot, int player) override;
+  void SetServerPlayer(int player) override { serverPlayer_ = player; }
+  bool InFirstSession() const override { return context_.firstSession != 0; }
+  void ClearHistories() override;
   int GetState() const override;
 
   // ------------------------------------------------------------ histories
@@ -138,8 +143,6 @@ class CNetDriver : public INetDriver {
   int FindReceivedSafeID(int32_t safeId) const override { return received_.Find(safeId); }
   int32_t LastReceivedSafeID() const override { return lastReceivedSafeId_; }
   int32_t SafeIdCounter() const { return safeIdCounter_; }
-  // The game server's table for carrying out received messages again after a host change.
-  std::array<int32_t, 1000>& ReprocessTable() { return reprocess_; }
   // From the loss of the server to the session-ready event that ends the change.
   bool HostChangeUnderWay() const;
 
@@ -183,7 +186,6 @@ class CNetDriver : public INetDriver {
   int32_t historyEnabled_ = 1;
   NetMessageHistory sent_{false};
   NetMessageHistory received_{true};
-  std::array<int32_t, 1000> reprocess_;
   uint32_t voiceSendIds_[kNetIdSlots] = {};
   int32_t lastVoiceConsumed_[kNetIdSlots];
   int32_t isServer_ = 0;

@@ -16,6 +16,7 @@
 #include "game/game_tick.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
+#include "net/multiplayer_services.h"
 #include "net/net_driver.h"
 #include "render/mesh_instance.h"
 #include "ui/game_input.h"
@@ -174,6 +175,20 @@ TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
   // Single player: the own driver has no endpoint and the own player is 0.
   EXPECT_EQ(server.GetMode(), GameServer::Mode::kSinglePlayer);
   EXPECT_EQ(server.OwnPlayer(), 0);
+}
+
+// Until the multiplayer setup is built its stand-in answers: no setup screen, no lobby, no voice
+// chat; the setup's start table is empty at program start.
+TEST(StartupWiringTest, TheMultiplayerSetupIsTheStandInWithoutScreenLobbyOrVoice) {
+  InstallMultiplayer(nullptr);
+  MultiplayerServices& setup = Multiplayer();
+  EXPECT_FALSE(setup.SetupScreenExists());
+  EXPECT_FALSE(setup.LobbyActive());
+  EXPECT_FALSE(setup.LobbyStartPending());
+  EXPECT_FALSE(setup.VoiceInit());
+  EXPECT_FALSE(setup.VoiceStartTalking());
+  EXPECT_FALSE(ProgramNet().SetupScreenExists());
+  for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
 }
 
 class StartupTest : public test::AppTest {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/game_server.h"
+#include "net/net_driver.h"
 #include "net/transport.h"
 
 namespace kvz::test {
@@ -80,6 +81,46 @@ class FakeDriver : public INetDriver {
   void ResetSilenceTimers() override { ++silenceResets; }
   uint32_t GetServerTime() const override { return serverTime; }
 
+  // Stored messages sent again, as they were recorded (SafeID included).
+  int SendStored(const uint8_t* framed, int length, int destination) override {
+    stored.push_back({Bytes(framed, framed + length), destination, preset});
+    return length;
+  }
+  void SetHistoryEnabled(bool enabled) override { historyEnabled = enabled; }
+  const NetMessageHistory* SentHistory() const override { return &sentHistory; }
+  const NetMessageHistory* ReceivedHistory() const override { return &receivedHistory; }
+  int FindReceivedSafeID(int32_t safeId) const override { return receivedHistory.Find(safeId); }
+  void ClearHistories() override {
+    sentHistory.Clear();
+    receivedHistory.Clear();
+  }
+  int ServerPlayer() const override { return serverPlayer; }
+  int PreviousServerPlayer() const override { return previousServerPlayer; }
+  void SetServerPlayer(int player) override { serverPlayer = player; }
+  bool InFirstSession() const override { return firstSession; }
+  void Close() override { ++closes; }
+  int MapSlotPlayer(int slot) const override { return slot >= 0 && slot < 8 ? mapPlayers[slot] : -1; }
+  void SetMapSlotPlayer(int slot, int player) override {
+    if (slot >= 0 && slot < 8 && mapPlayers[slot] != -1) mapPlayers[slot] = player;
+  }
+  void SetMaxPlayers(int count) override { maxPlayers = count; }
+  void StartSession(int count) override { sessionStarts.push_back(count); }
+  // Records a framed copy of a message in a history, as the driver does: sent ones with their
+  // destination, received ones with their sender.
+  static Bytes Framed(const Bytes& message, int32_t safeId) {
+    Bytes framed = message;
+    for (int i = 0; i < 4; ++i) framed.push_back(static_cast<uint8_t>(static_cast<uint32_t>(safeId) >> (8 * i)));
+    return framed;
+  }
+  void RecordSent(const Bytes& message, int32_t safeId, int destination) {
+    const Bytes framed = Framed(message, safeId);
+    sentHistory.Push(framed.data(), framed.size(), safeId, destination, serverPlayer, -1, 0);
+  }
+  void RecordReceived(const Bytes& message, int32_t safeId, int sender) {
+    const Bytes framed = Framed(message, safeId);
+    receivedHistory.Push(framed.data(), framed.size(), safeId, -1, -1, sender, 0);
+  }
+
   void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
 
   bool server = false;
@@ -103,6 +144,17 @@ class FakeDriver : public INetDriver {
   int silenceResets = 0;
   uint32_t serverTime = 0;
   bool firstCreation = false;
+  std::vector<Sent> stored;
+  bool historyEnabled = true;
+  NetMessageHistory sentHistory{false};
+  NetMessageHistory receivedHistory{true};
+  int serverPlayer = 0;
+  int previousServerPlayer = -1;
+  bool firstSession = false;
+  int closes = 0;
+  int mapPlayers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int maxPlayers = 0;
+  std::vector<int> sessionStarts;
 };
 
 }  // namespace kvz::test

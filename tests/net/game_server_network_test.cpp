@@ -15,6 +15,7 @@
 #include "game/game_state.h"
 #include "net/fake_driver.h"
 #include "net/game_server.h"
+#include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "support/log_capture.h"
 #include "support/sim_network.h"
@@ -474,9 +475,19 @@ TEST_F(GameServerNetworkTest, AServerWithOnlyComputerOpponentsStartsTheMissionBy
   driver_.players = 1;
   driver_.firstCreation = true;
   server_.missionRunning = false;
-  server_.computerPlayers[0] = 1;
+  // The setup's final table: the host on isle 0, a computer player on isle 1.
+  auto& table = SetupStartTable();
+  const auto saved = table;
+  table[kSetupStartPlayers] = 0;
+  table[kSetupStartPlayers + 1] = 100;
+  table[kSetupStartAlliances] = 0;
+  table[kSetupStartAlliances + 1] = 1;
+  table[kSetupStartIslands] = 0;
+  table[kSetupStartIslands + 1] = 1;
   driver_.events.push_back({8, -1});
   server_.Update();
+  table = saved;
+  EXPECT_EQ(server_.computerPlayers[0], 1);
   std::vector<int> toAll;
   for (const Sent& s : driver_.sent)
     if (s.destination == 1000 && s.bytes[0] != KVMSG_ChangeWeather) toAll.push_back(s.bytes[0]);

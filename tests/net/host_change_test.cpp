@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "net/datagram.h"
+#include "net/game_messages.h"
+#include "net/game_server.h"
 #include "net/net_driver.h"
 #include "net/net_fixture.h"
 #include "support/log_capture.h"
@@ -98,6 +100,51 @@ TEST_F(HostChangeTest, TheFirstInOrderBecomesTheServerAndEveryPlayerKeepsItsNumb
   EXPECT_NE(log.find("\nNDRV: New server listening!\n"), std::string::npos);
   EXPECT_NE(log.find("\nNDRV: Create new client !"), std::string::npos);
   EXPECT_NE(log.find("\nNet: Send NETMSG_FORCECON to 1"), std::string::npos);
+}
+
+// The old server's destruction reached only one survivor before the server was lost: after the
+// change each survivor holds it exactly once, and the new server's own entity command, which both
+// had, is not carried out twice.
+TEST_F(HostChangeTest, AMessageOfTheOldServerThatReachedOneSurvivorReachesAllOnce) {
+  test::LogCapture logs;
+  Session(2);
+  DriverComputer& host = At(0);
+  DriverComputer& a = At(1);  // game player 1, the next server
+  DriverComputer& b = At(2);  // game player 2
+  const Bytes destroy = WriteDestroyEntity(0x10000005);
+  EntityCommandMessage m;
+  m.id = 0x20000003;
+  const Bytes command = WriteEntityCommand(m);
+  ASSERT_GT(host.driver.Send(destroy.data(), static_cast<int>(destroy.size()), 2), 0);
+  ASSERT_GT(a.driver.Send(command.data(), static_cast<int>(command.size()), 1000), 0);
+  RunFor(100);
+  network_.Crash(SimIp(1));
+  ASSERT_TRUE(RunUntil([&] { return Count(a, kDriverSessionReady) == 1 && Count(b, kDriverSessionReady) == 1; }));
+  GameServer newServer;
+  newServer.SetDriver(&a.driver);
+  newServer.SendAllSavedMsg();
+  GameServer survivor;
+  survivor.SetDriver(&b.driver);
+  survivor.ResendReceivedFromOldServer();
+  RunFor(300);
+  // A message as carried out, whatever its resent byte.
+  auto count = [](const DriverComputer& c, const Bytes& message) {
+    int n = 0;
+    for (const auto& [sender, bytes] : c.received) {
+      if (bytes.size() != message.size() || static_cast<uint8_t>(bytes[0]) != message[0]) continue;
+      if (std::equal(message.begin() + 2, message.end(), bytes.begin() + 2, [](uint8_t x, char y) {
+            return x == static_cast<uint8_t>(y);
+          }))
+        ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count(a, destroy), 1);
+  EXPECT_EQ(count(b, destroy), 1);
+  EXPECT_EQ(count(b, command), 1);
+  const std::string log = logs.Read("net.log");
+  EXPECT_NE(log.find("\nResend received message with SafeID == "), std::string::npos);
+  EXPECT_NE(log.find("\nResend sent message with SafeID == "), std::string::npos);
 }
 
 TEST_F(HostChangeTest, AMigratedServerRefusesPlayersOfNoOldSession) {

@@ -1,0 +1,271 @@
+// The game server and the multiplayer setup: the setup's final slot table and logo data, the
+// game players given by the table at the first session-ready event, and after a host change the
+// resending of what some computers may have missed. See game_server.h.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/log_manager.h"
+#include "game/game_state.h"
+#include "net/frpath_codec.h"
+#include "net/game_server.h"
+#include "net/multiplayer_services.h"
+#include "net/net_driver.h"
+#include "units/fr_path.h"
+
+namespace kvz {
+
+std::array<uint8_t, kSetupStartTableSize>& SetupStartTable() {
+  static std::array<uint8_t, kSetupStartTableSize> table = [] {
+    std::array<uint8_t, kSetupStartTableSize> t;
+    t.fill(0xff);
+    return t;
+  }();
+  return table;
+}
+
+std::array<uint8_t, kSetupSlotCount>& PlayerHasCustomLogo() {
+  static std::array<uint8_t, kSetupSlotCount> flags{};
+  return flags;
+}
+
+std::array<int32_t, kSetupSlotCount>& LobbyLogoIndex() {
+  static std::array<int32_t, kSetupSlotCount> indices = {-1, -1, -1, -1, -1, -1, -1, -1};
+  return indices;
+}
+
+namespace {
+
+constexpr uint8_t kEmptySetupSlot = 0xff;
+constexpr uint8_t kFirstComputerSetupNumber = 100;
+
+// The entry of the start table whose setup number is `number`, -1 when none.
+int SetupEntryOf(int number) {
+  const auto& table = SetupStartTable();
+  for (int k = 0; k < kSetupSlotCount; ++k) {
+    const uint8_t id = table[kSetupStartPlayers + k];
+    if (id != kEmptySetupSlot && id == number) return k;
+  }
+  return -1;
+}
+
+// The announcements of a server that a survivor of a host change sends to all again.
+bool ResentAfterHostChange(int type) {
+  switch (type) {
+    case KVMSG_MoveRequest:
+    case KVMSG_Attack:
+    case KVMSG_CreateEntity:
+    case KVMSG_EntityCommand:
+    case KVMSG_TurnControl:
+    case KVMSG_SendEntOut:
+    case KVMSG_DestroyEntity:
+    case KVMSG_PlayerSetting:
+    case KVMSG_TubeCentersCreated:
+    case KVMSG_EntityCommandBatch:
+    case KVMSG_GoInside:
+    case KVMSG_TransferCargo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A client's request that the server carries out and answers.
+bool IsRequest(int type) {
+  switch (type) {
+    case KVMSG_MoveRequest:
+    case KVMSG_CreateEntityRequest:
+    case KVMSG_AttackRequest:
+    case KVMSG_SendEntOut:
+    case KVMSG_TubeCentersRequest:
+    case KVMSG_GoInside:
+    case KVMSG_TransferCargo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The history's used entries, oldest first.
+template <typename Visit>
+void ForEachEntry(const NetMessageHistory& history, Visit visit) {
+  for (int n = 0; n < NetMessageHistory::kSize; ++n) {
+    const int index = (history.WriteIndex() + n) % NetMessageHistory::kSize;
+    const NetHistoryEntry& e = history.Entry(index);
+    if (e.used && e.message.size() >= kMinFramedMessage) visit(index, e);
+  }
+}
+
+// The stored message with its resent byte set.
+std::vector<uint8_t> Resent(const NetHistoryEntry& e) {
+  std::vector<uint8_t> copy = e.message;
+  copy[1] = 1;
+  return copy;
+}
+
+}  // namespace
+
+bool GameServer::IsResentAnnouncement(const uint8_t* message, int length) {
+  return length >= 2 && message[1] != 0 && ResentAfterHostChange(message[0]);
+}
+
+void GameServer::AssignPlayersFromSlots() {
+  if (driver_ == nullptr) return;
+  const auto& table = SetupStartTable();
+  // The map still names the players by setup number (the server 0, a client its net id + 1).
+  const int own = OwnPlayer();
+  std::array<int32_t, kSetupSlotCount> logos;
+  logos.fill(-1);
+  uint8_t given = 0;  // the game players given so far (bits 0-7)
+  for (int slot = 0; slot < kNetPlayerSlotCount; ++slot) {
+    const int number = driver_->MapSlotPlayer(slot);
+    if (number < 0 || number >= kSetupSlotCount) continue;
+    const int k = SetupEntryOf(number);
+    if (k < 0) continue;
+    const int player = table[kSetupStartIslands + k];
+    if (player >= kNetPlayerSlotCount || (given & (1u << player)) != 0) {
+      LogNet("\nGS: setup slot of player %d names island %d, which no player can take", number, player);
+      continue;
+    }
+    given = static_cast<uint8_t>(given | (1u << player));
+    if (number == own) SessionSettings().ownAlliance = table[kSetupStartAlliances + k] == 1 ? 1 : 0;
+    if (number == 0) driver_->SetServerPlayer(player);
+    logos[player] = LobbyLogoIndex()[number];
+    driver_->SetMapSlotPlayer(slot, player);
+  }
+  LobbyLogoIndex() = logos;
+  // The computer players the server hosts, and the slots of everybody in the table.
+  std::fill(std::begin(computerPlayers), std::end(computerPlayers), -1);
+  int computers = 0;
+  for (int k = 0; k < kSetupSlotCount; ++k) {
+    const uint8_t id = table[kSetupStartPlayers + k];
+    const uint8_t player = table[kSetupStartIslands + k];
+    if (id == kEmptySetupSlot || player >= kNetPlayerSlotCount) continue;
+    if (id >= kFirstComputerSetupNumber && computers < static_cast<int>(std::size(computerPlayers)))
+      computerPlayers[computers++] = player;
+    netPlayerSlots[player].alliance = table[kSetupStartAlliances + k] == 1 ? 1 : 0;
+    netPlayerSlots[player].present = 1;
+  }
+  // The connected players' logos: the default one unless the player chose his own.
+  for (int player = 0; player < kNetPlayerSlotCount; ++player) {
+    if (!driver_->IsPlayerConnected(player)) continue;
+    bool useDefault = true;
+    for (int k = 0; k < kSetupSlotCount; ++k) {
+      const uint8_t id = table[kSetupStartPlayers + k];
+      if (id == kEmptySetupSlot || table[kSetupStartIslands + k] != player) continue;
+      if (id < kSetupSlotCount) useDefault = PlayerHasCustomLogo()[id] == 0;
+      break;
+    }
+    const char* name = driver_->GetPlayerName(player);
+    Multiplayer().LoadPlayerLogo(name ? name : "", player, useDefault);
+  }
+}
+
+void GameServer::SendAllSavedMsg() {
+  if (driver_ == nullptr) return;
+  driver_->SetHistoryEnabled(false);
+  driver_->SetPresetSafeID(-1);
+  reprocessList_.clear();
+  if (const NetMessageHistory* sent = driver_->SentHistory()) {
+    const int own = OwnPlayer();
+    const int oldServer = driver_->PreviousServerPlayer();
+    ForEachEntry(*sent, [&](int index, const NetHistoryEntry& e) {
+      // A request sent to the server is recorded with the server's player of the time: the old
+      // server's, which this computer has taken over.
+      const int destination = e.flag ? driver_->ServerPlayer() : e.destination;
+      if (destination == own || (oldServer >= 0 && e.destination == oldServer)) {
+        reprocessList_.push_back(index);
+        return;
+      }
+      const int type = e.message[0];
+      if (type != KVMSG_EntityCommand && type != KVMSG_DestroyEntity && type != KVMSG_PlayerSetting) return;
+      if (destination != kToAllPlayers && !driver_->IsPlayerConnected(destination)) return;
+      LogNet("\nResend sent message with SafeID == %d", e.safeId);
+      const std::vector<uint8_t> copy = Resent(e);
+      driver_->SendStored(copy.data(), static_cast<int>(copy.size()), kToAllPlayers);
+    });
+  }
+  ResendReceivedFromOldServer();
+  driver_->SetHistoryEnabled(true);
+}
+
+void GameServer::ResendReceivedFromOldServer() {
+  if (driver_ == nullptr) return;
+  const NetMessageHistory* received = driver_->ReceivedHistory();
+  const int oldServer = driver_->PreviousServerPlayer();
+  if (received == nullptr || oldServer < 0) return;
+  // Copies first: sending may not touch the ring, but the walk should not depend on it.
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> resend;
+  ForEachEntry(*received, [&](int, const NetHistoryEntry& e) {
+    if (e.sender == oldServer && ResentAfterHostChange(e.message[0])) resend.emplace_back(e.safeId, Resent(e));
+  });
+  for (const auto& [safeId, copy] : resend) {
+    LogNet("\nResend received message with SafeID == %d", safeId);
+    driver_->SendStored(copy.data(), static_cast<int>(copy.size()), kToAllPlayers);
+  }
+}
+
+void GameServer::ProcessMessagesForServer() {
+  if (driver_ == nullptr) return;
+  const NetMessageHistory* sent = driver_->SentHistory();
+  if (sent == nullptr) return;
+  driver_->SetHistoryEnabled(false);
+  GameStateStruct& game = GetGameState();
+  const int own = OwnPlayer();
+  // Copies: carrying a request out sends messages.
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> listed;
+  for (size_t i = 0; i < reprocessList_.size() && i < static_cast<size_t>(NetMessageHistory::kSize); ++i) {
+    const NetHistoryEntry& e = sent->Entry(reprocessList_[i]);
+    if (e.used && e.message.size() >= kMinFramedMessage) listed.emplace_back(e.safeId, e.message);
+  }
+  for (const auto& [safeId, message] : listed) {
+    driver_->SetPresetSafeID(safeId);
+    const int type = message[0];
+    if (type == KVMSG_TurnControl) {
+      const PlayerRecord* record = game.Player(own);
+      if (turnTracker_ && record != nullptr && record->alliance == game.allianceWithTurn && ownTurnDone) {
+        turnTracker_->Toggle(own, game.allianceWithTurn);
+        CheckAllianceDone();
+      }
+    } else if (IsRequest(type) && driver_->FindReceivedSafeID(safeId) < 0) {
+      // Its announcement reached nobody that told this computer: carried out now.
+      LogNet("\nGS: carry out the own request of type %d with SafeID == %d", type, safeId);
+      const int32_t callerSafeId = currentSafeId_;
+      currentSafeId_ = safeId;
+      HandleMessage(message.data(), static_cast<int>(message.size() - kSafeIdSize), own);
+      currentSafeId_ = callerSafeId;
+      MoveMessage move;
+      std::string why;
+      if (type == KVMSG_MoveRequest && ReadMoveMessage(message.data(), message.size() - kSafeIdSize, move, why))
+        DropPendingMove(move.unit);
+    }
+    driver_->SetPresetSafeID(-1);
+  }
+  driver_->SetHistoryEnabled(true);
+}
+
+void GameServer::ResendRequestsToNewServer() {
+  if (driver_ == nullptr) return;
+  const NetMessageHistory* sent = driver_->SentHistory();
+  const int oldServer = driver_->PreviousServerPlayer();
+  if (sent == nullptr || oldServer < 0) return;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> resend;
+  ForEachEntry(*sent, [&](int, const NetHistoryEntry& e) {
+    // The answer of a carried-out request bears the request's SafeID.
+    if (e.destination == oldServer && IsRequest(e.message[0]) && driver_->FindReceivedSafeID(e.safeId) < 0)
+      resend.emplace_back(e.safeId, e.message);
+  });
+  for (const auto& [safeId, copy] : resend) {
+    LogNet("\nGS: Resend request with SafeID == %d to the new server", safeId);
+    driver_->SendStored(copy.data(), static_cast<int>(copy.size()), kToServerPlayer);
+  }
+}
+
+void GameServer::StartSessionFromSetup(int humans) {
+  if (driver_ == nullptr) return;
+  driver_->SetMaxPlayers(humans);
+  driver_->StartSession(humans);
+}
+
+}  // namespace kvz

@@ -1,0 +1,84 @@
+// What the game server asks of the multiplayer setup around a network game: the setup screen
+// (its messages, logo exchange, leave and kick, the start handshake, its notices), the link to
+// the web lobby and the voice chat, and the player logos. The multiplayer setup implements it;
+// until then a stand-in (multiplayer_standin.cpp) answers for a program without a setup screen,
+// lobby or voice. The data the setup leaves for the game's start (the final slot table, the
+// players' logo flags and lobby logo indices) are program-wide and belong to the game server.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kvz {
+
+class MultiplayerServices {
+ public:
+  virtual ~MultiplayerServices() = default;
+
+  // ------------------------------------------------------------ MultiplayerSetupScreen
+  virtual bool SetupScreenExists() = 0;
+  // MultiplayerSetupScreen::HandleMessage: a received message while the screen exists.
+  virtual void HandleSetupMessage(const uint8_t* message, int length, int sender) = 0;
+  // The logo exchange's step of a frame (LogoCache).
+  virtual void SetupLogoStep() = 0;
+  // The local player left the screen (Back) or was removed.
+  virtual bool SetupLeaveRequested() = 0;
+  // The host removed the local player (the screen showed its message 9).
+  virtual bool SetupKicked() = 0;
+  // Host: every human player acknowledged the start; the number of used human slots.
+  virtual bool SetupStartReady() = 0;
+  virtual int SetupHumanCount() = 0;
+  // Client: the host's start table arrived.
+  virtual bool SetupStartReceived() = 0;
+  // One of the screen's numbered notices (6 timed out, 7 refused, 8 server left, 12 full, ...).
+  virtual void ShowSetupMessage(int index) = 0;
+  virtual void CloseSetupScreen() = 0;
+
+  // ------------------------------------------------------------ LobbyLink
+  virtual bool LobbyActive() = 0;
+  virtual bool LobbyStartPending() = 0;
+  // One lobby datagram (the result is not used).
+  virtual void LobbyReceive() = 0;
+  // The lobby start, served with the frame's driver event in place of the event's own handling:
+  // -1 when GameServer::Update goes on, else its result.
+  virtual int LobbyStart(int driverEvent) = 0;
+  virtual void LobbySendMissionStarted() = 0;
+  virtual void LobbySendGameEnded() = 0;
+
+  // ------------------------------------------------------------ VoiceChat
+  // False when no voice chat could be started.
+  virtual bool VoiceInit() = 0;
+  virtual void VoiceUpdate() = 0;
+  // The own transmission: false when it could not start.
+  virtual bool VoiceStartTalking() = 0;
+  virtual void VoiceStopTalking() = 0;
+  virtual void VoiceShutdown() = 0;
+  // While the voice chat runs, its player channels are made anew (a new session map).
+  virtual void VoiceRebuildChannels() = 0;
+
+  // A connected player's logo for the game (`useDefault`: he chose none of his own).
+  virtual void LoadPlayerLogo(const char* name, int player, bool useDefault) = 0;
+};
+
+MultiplayerServices& Multiplayer();
+// Installs the multiplayer setup (not owned); null puts the stand-in back.
+void InstallMultiplayer(MultiplayerServices* services);
+
+// The setup's last start message (KVMSG_SetupStart, 26 bytes): at 2 the setup numbers of up to
+// eight players (0xff after the last one; 100 and more a computer player), at 10 their alliances,
+// at 18 their islands, each island becoming that player's game player number. All 0xff at
+// program start.
+constexpr std::size_t kSetupStartTableSize = 26;
+constexpr int kSetupStartPlayers = 2;
+constexpr int kSetupStartAlliances = 10;
+constexpr int kSetupStartIslands = 18;
+constexpr int kSetupSlotCount = 8;
+std::array<uint8_t, kSetupStartTableSize>& SetupStartTable();
+// Per setup number: the player chose (or announced) a logo of his own.
+std::array<uint8_t, kSetupSlotCount>& PlayerHasCustomLogo();
+// Per player: the index of the player's logo file in the lobby's list, -1 none. Indexed by
+// setup number until the game starts, by game player afterwards.
+std::array<int32_t, kSetupSlotCount>& LobbyLogoIndex();
+
+}  // namespace kvz

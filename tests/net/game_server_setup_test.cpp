@@ -1,0 +1,374 @@
+// The game server with the multiplayer setup and across a host change, on a driver that records
+// what is sent: the setup's reactions to the driver's events, its one message a frame, its start
+// and its leave; the game players the setup's final slot table gives; what a new server and the
+// surviving clients send again after a host change, and a resent announcement carried out as one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/entity_world.h"
+#include "entities/unit_template.h"
+#include "game/game_state.h"
+#include "net/fake_driver.h"
+#include "net/game_server.h"
+#include "net/multiplayer_services.h"
+#include "support/log_capture.h"
+
+namespace kvz::test {
+namespace {
+
+// The multiplayer setup as a test sets it up: its answers, and the calls it got.
+class RecordingMultiplayer : public MultiplayerServices {
+ public:
+  bool SetupScreenExists() override { return screen; }
+  void HandleSetupMessage(const uint8_t* message, int, int sender) override {
+    calls.push_back("message " + std::to_string(message[0]) + " from " + std::to_string(sender));
+  }
+  void SetupLogoStep() override { ++logoSteps; }
+  bool SetupLeaveRequested() override { return leave; }
+  bool SetupKicked() override { return kicked; }
+  bool SetupStartReady() override { return startReady; }
+  int SetupHumanCount() override { return humans; }
+  bool SetupStartReceived() override { return startReceived; }
+  void ShowSetupMessage(int index) override { calls.push_back("show " + std::to_string(index)); }
+  void CloseSetupScreen() override {
+    calls.push_back("close");
+    screen = false;
+  }
+  bool LobbyActive() override { return false; }
+  bool LobbyStartPending() override { return false; }
+  void LobbyReceive() override {}
+  int LobbyStart(int) override { return -1; }
+  void LobbySendMissionStarted() override {}
+  void LobbySendGameEnded() override {}
+  bool VoiceInit() override { return false; }
+  void VoiceUpdate() override {}
+  bool VoiceStartTalking() override { return false; }
+  void VoiceStopTalking() override {}
+  void VoiceShutdown() override {}
+  void VoiceRebuildChannels() override { calls.push_back("voice channels"); }
+  void LoadPlayerLogo(const char* name, int player, bool useDefault) override {
+    calls.push_back("logo " + std::string(name) + " " + std::to_string(player) + (useDefault ? " default" : " own"));
+  }
+
+  bool screen = true;
+  bool leave = false;
+  bool kicked = false;
+  bool startReady = false;
+  bool startReceived = false;
+  int humans = 0;
+  int logoSteps = 0;
+  std::vector<std::string> calls;
+};
+
+class GameServerSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tank_ = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+    server_.SetDriver(&driver_);
+    InstallMultiplayer(&setup_);
+    NetworkGameFlag() = 1;
+    savedTable_ = SetupStartTable();
+    savedLogos_ = LobbyLogoIndex();
+    savedCustom_ = PlayerHasCustomLogo();
+  }
+  void TearDown() override {
+    SetupStartTable() = savedTable_;
+    LobbyLogoIndex() = savedLogos_;
+    PlayerHasCustomLogo() = savedCustom_;
+    SessionSettings().ownAlliance = 0;
+    InstallMultiplayer(nullptr);
+    NetworkGameFlag() = 0;
+    ResetGameServer();
+  }
+  void Be(bool server, int own) {
+    driver_.server = server;
+    driver_.own = own;
+  }
+  // A running mission whose other alliance has player `opponent`.
+  void Running(int opponent) {
+    server_.missionRunning = true;
+    server_.netPlayerSlots[opponent] = {1, 1, 0};
+    setup_.screen = false;
+  }
+  // An entry of the setup's final slot table.
+  static void Slot(int k, uint8_t number, uint8_t alliance, uint8_t island) {
+    SetupStartTable()[kSetupStartPlayers + k] = number;
+    SetupStartTable()[kSetupStartAlliances + k] = alliance;
+    SetupStartTable()[kSetupStartIslands + k] = island;
+  }
+  CreateEntityMessage Creation(int owner) const {
+    CreateEntityMessage m;
+    m.typeCode = static_cast<uint16_t>(tank_->typeCode);
+    m.owner = owner;
+    m.x = 300;
+    m.z = 200;
+    return m;
+  }
+
+  EntityWorld world_;
+  GameServer& server_ = GetGameServer();
+  FakeDriver driver_;
+  RecordingMultiplayer setup_;
+  UnitTemplate* tank_ = nullptr;
+  std::array<uint8_t, kSetupStartTableSize> savedTable_{};
+  std::array<int32_t, kSetupSlotCount> savedLogos_{};
+  std::array<uint8_t, kSetupSlotCount> savedCustom_{};
+};
+
+// Losing the connection before the session runs closes the setup with its notice and goes back
+// to the main menu; the same events later leave the setup alone.
+TEST_F(GameServerSetupTest, ALostConnectionClosesTheSetupWithItsNotice) {
+  struct Case {
+    int code;
+    int32_t value;
+    bool firstSession;
+    int notice;  // -1: the setup is left alone
+  };
+  const Case cases[] = {
+      {3, static_cast<int32_t>(0xABCABCFFu), true, 12},
+      {3, 4, true, 7},
+      {6, -1, true, 6},
+      {6, -1, false, -1},
+      {7, -1, true, 8},
+      {100, -1, true, 8},
+      {7, -1, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("event " + std::to_string(c.code) + (c.firstSession ? " in the first session" : ""));
+    NetworkGameFlag() = 1;
+    setup_.screen = true;
+    setup_.calls.clear();
+    driver_.closes = 0;
+    driver_.firstSession = c.firstSession;
+    driver_.events.push_back({c.code, c.value});
+    server_.Update();
+    if (c.notice < 0) {
+      EXPECT_EQ(setup_.calls, std::vector<std::string>{});
+      EXPECT_EQ(driver_.closes, 0);
+      EXPECT_EQ(NetworkGameFlag(), 1);
+      continue;
+    }
+    EXPECT_EQ(setup_.calls, (std::vector<std::string>{"show " + std::to_string(c.notice), "close"}));
+    EXPECT_GE(driver_.closes, 1);
+    EXPECT_EQ(NetworkGameFlag(), 0);
+  }
+}
+
+TEST_F(GameServerSetupTest, TheSetupScreenTakesOneMessageAFrameAndAKickClosesTheDriver) {
+  LogCapture log;
+  Be(true, 0);
+  driver_.Put(WriteChat("one"), 1);
+  driver_.Put(WriteChat("two"), 2);
+  EXPECT_EQ(server_.Update(), 0);
+  EXPECT_EQ(setup_.calls, (std::vector<std::string>{"message 18 from 1"}));
+  EXPECT_EQ(setup_.logoSteps, 1);
+  EXPECT_TRUE(server_.receivedChat.empty());
+  EXPECT_TRUE(server_.idle);
+  setup_.kicked = true;
+  server_.Update();
+  EXPECT_EQ(setup_.calls.back(), "message 18 from 2");
+  EXPECT_EQ(driver_.closes, 1);
+  EXPECT_NE(log.Read("net.log").find("\n GS: Kicked..."), std::string::npos);
+  EXPECT_TRUE(server_.receivedChat.empty());
+}
+
+TEST_F(GameServerSetupTest, TheAnsweredStartFixesTheHumanCountAndALeaveGoesBackToTheMenu) {
+  Be(true, 0);
+  setup_.startReady = true;
+  setup_.humans = 3;
+  server_.Update();
+  EXPECT_EQ(driver_.maxPlayers, 3);
+  EXPECT_EQ(driver_.sessionStarts, std::vector<int>{3});
+  EXPECT_EQ(setup_.calls, std::vector<std::string>{"close"});
+  EXPECT_EQ(NetworkGameFlag(), 1);
+
+  // A client closes its screen once the host's start table came.
+  Be(false, 1);
+  setup_ = RecordingMultiplayer{};
+  setup_.startReceived = true;
+  server_.Update();
+  EXPECT_EQ(setup_.calls, std::vector<std::string>{"close"});
+  EXPECT_TRUE(driver_.sessionStarts.size() == 1u);
+
+  // Back: the screen and the driver are closed and the network game is off.
+  setup_ = RecordingMultiplayer{};
+  setup_.leave = true;
+  driver_.Put(WriteChat("late"), 0);
+  EXPECT_EQ(server_.Update(), 0);
+  EXPECT_EQ(setup_.calls, std::vector<std::string>{"close"});
+  EXPECT_EQ(driver_.closes, 1);
+  EXPECT_EQ(NetworkGameFlag(), 0);
+}
+
+// The first session-ready event: every player becomes the game player of his isle.
+TEST_F(GameServerSetupTest, TheFinalSlotTableGivesEveryPlayerTheNumberOfHisIsle) {
+  Be(false, 1);
+  driver_.players = 3;  // game players 0-2 connected
+  driver_.firstCreation = true;
+  driver_.mapPlayers[0] = 0;  // the host
+  driver_.mapPlayers[1] = 1;  // this computer
+  driver_.mapPlayers[2] = 2;
+  driver_.playerNames[0] = "Ann";
+  driver_.playerNames[1] = "Bob";
+  driver_.playerNames[2] = "Cid";
+  Slot(0, 0, 1, 2);
+  Slot(1, 1, 0, 0);
+  Slot(2, 2, 1, 1);
+  Slot(3, 100, 0, 3);  // a computer player on isle 3
+  LobbyLogoIndex() = {5, 6, 7, -1, -1, -1, -1, -1};
+  PlayerHasCustomLogo() = {0, 1, 0, 0, 0, 0, 0, 0};
+  SessionSettings().ownAlliance = 1;
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  EXPECT_EQ(driver_.mapPlayers[0], 2);
+  EXPECT_EQ(driver_.mapPlayers[1], 0);
+  EXPECT_EQ(driver_.mapPlayers[2], 1);
+  EXPECT_EQ(driver_.serverPlayer, 2);
+  EXPECT_EQ(SessionSettings().ownAlliance, 0);
+  EXPECT_EQ(server_.computerPlayers[0], 3);
+  EXPECT_EQ(server_.computerPlayers[1], -1);
+  EXPECT_EQ(LobbyLogoIndex(), (std::array<int32_t, kSetupSlotCount>{6, 7, 5, -1, -1, -1, -1, -1}));
+  const int alliances[4] = {0, 1, 1, 0};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(server_.netPlayerSlots[p].present, 1) << p;
+    EXPECT_EQ(server_.netPlayerSlots[p].alliance, alliances[p]) << p;
+  }
+  EXPECT_EQ(server_.netPlayerSlots[4].present, 0);
+  // Game player 0 is setup player 1, who chose a logo of his own.
+  EXPECT_EQ(setup_.calls, (std::vector<std::string>{"logo Ann 0 own", "logo Bob 1 default", "logo Cid 2 default"}));
+  EXPECT_FALSE(driver_.firstCreation);
+}
+
+// The new server after a host change: its entity commands, destructions and player settings go
+// to all again, its own requests to the old server are carried out unless their answer came, and
+// the announcements it received from the old server go to all again.
+TEST_F(GameServerSetupTest, ANewServerSendsAgainWhatTheOldServerMayHaveLeftUnsaid) {
+  LogCapture log;
+  Be(true, 1);
+  driver_.players = 3;
+  driver_.serverPlayer = 1;
+  driver_.previousServerPlayer = 0;
+  Running(2);
+  const Bytes command = WriteEntityCommand({});
+  const Bytes destroy = WriteDestroyEntity(0x20000005);
+  const Bytes chat = WriteChat("hi");
+  const Bytes request = WriteCreateEntityRequest(Creation(1));
+  CreateEntityMessage answered = Creation(1);
+  answered.id = 0x10000004;
+  driver_.RecordSent(command, 9, 1000);
+  driver_.RecordSent(destroy, 17, 1000);
+  driver_.RecordSent(chat, 25, 1000);
+  driver_.RecordSent(request, 33, 0);  // to the old server, unanswered
+  driver_.RecordSent(request, 41, 0);  // to the old server, its announcement received
+  driver_.RecordReceived(WriteCreateEntity(answered), 41, 0);
+  driver_.RecordReceived(chat, 57, 0);
+  driver_.RecordReceived(destroy, 65, 2);  // not the old server's
+  GetGameState().Player(1)->nextEntitySerial = 7;
+  driver_.events.push_back({8, -1});
+  server_.Update();
+
+  auto resent = [](const Bytes& message, int32_t safeId) {
+    Bytes framed = FakeDriver::Framed(message, safeId);
+    framed[1] = 1;
+    return framed;
+  };
+  ASSERT_EQ(driver_.stored.size(), 3u);
+  EXPECT_EQ(driver_.stored[0].bytes, resent(command, 9));
+  EXPECT_EQ(driver_.stored[1].bytes, resent(destroy, 17));
+  EXPECT_EQ(driver_.stored[2].bytes, resent(WriteCreateEntity(answered), 41));
+  for (const Sent& s : driver_.stored) EXPECT_EQ(s.destination, 1000);
+  // The unanswered request is carried out under its SafeID, the answered one is not.
+  std::vector<int32_t> creations;
+  for (const Sent& s : driver_.sent)
+    if (s.bytes[0] == KVMSG_CreateEntity) creations.push_back(s.presetSafeId);
+  EXPECT_EQ(creations, std::vector<int32_t>{33});
+  EXPECT_NE(server_.FindEntity(0x10000007), nullptr);
+  EXPECT_TRUE(driver_.historyEnabled);
+  EXPECT_EQ(driver_.preset, -1);
+  const std::string text = log.Read("net.log");
+  const size_t call = text.find("\nCall SendAllSavedMsg()");
+  const size_t process = text.find("\nCall ProcessMessagesForServer()");
+  const size_t end = text.find("\nEnd of posible lost data resending");
+  ASSERT_NE(call, std::string::npos);
+  EXPECT_LT(call, text.find("\nResend sent message with SafeID == 9"));
+  EXPECT_LT(text.find("\nResend received message with SafeID == 41"), process);
+  EXPECT_LT(process, end);
+  EXPECT_NE(end, std::string::npos);
+}
+
+// A resent announcement of the old server is carried out as such, on the new server too; a
+// creation without the resent byte is refused there.
+TEST_F(GameServerSetupTest, AResentAnnouncementIsCarriedOutOnTheNewServer) {
+  Be(true, 1);
+  Running(2);
+  for (const bool resentByte : {false, true}) {
+    SCOPED_TRACE(resentByte ? "resent" : "not resent");
+    CreateEntityMessage m = Creation(2);
+    m.id = resentByte ? 0x20000003 : 0x20000002;
+    Bytes announcement = WriteCreateEntity(m);
+    announcement[1] = resentByte ? 1 : 0;
+    driver_.Put(announcement, 2, 50 + resentByte);
+    server_.Update();
+    EXPECT_EQ(server_.FindEntity(m.id) != nullptr, resentByte);
+  }
+  EXPECT_TRUE(driver_.sent.empty());
+}
+
+// A surviving client: the old server's announcements it holds go to all, its requests to the old
+// server whose answer it never got go to the new server.
+TEST_F(GameServerSetupTest, ASurvivingClientResendsAnnouncementsAndUnansweredRequests) {
+  Be(false, 2);
+  driver_.players = 3;
+  driver_.serverPlayer = 1;
+  driver_.previousServerPlayer = 0;
+  Running(1);
+  const Bytes request = WriteCreateEntityRequest(Creation(2));
+  CreateEntityMessage answered = Creation(2);
+  answered.id = 0x20000004;
+  driver_.RecordSent(request, 10, 0);
+  driver_.RecordSent(request, 18, 0);
+  driver_.RecordSent(WriteEntityCommand({}), 26, 1000);
+  driver_.RecordReceived(WriteCreateEntity(answered), 18, 0);
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  ASSERT_EQ(driver_.stored.size(), 2u);
+  Bytes announcement = FakeDriver::Framed(WriteCreateEntity(answered), 18);
+  announcement[1] = 1;
+  EXPECT_EQ(driver_.stored[0].bytes, announcement);
+  EXPECT_EQ(driver_.stored[0].destination, 1000);
+  EXPECT_EQ(driver_.stored[1].bytes, FakeDriver::Framed(request, 10));
+  EXPECT_EQ(driver_.stored[1].destination, 200);
+}
+
+// A client whose turn clock ran out keeps the forced end for the server; should it become the
+// server itself, the end is carried out once the session is ready, after the resending.
+TEST_F(GameServerSetupTest, ANewServerCarriesOutTheForcedTurnEndItKept) {
+  LogCapture log;
+  Be(false, 1);
+  Running(2);
+  GetGameState().allianceWithTurn = 0;
+  server_.EndTurn(true, -1);
+  EXPECT_TRUE(server_.forcedTurnEndPending);
+  EXPECT_TRUE(driver_.sent.empty());
+  Be(true, 1);
+  driver_.players = 3;
+  driver_.serverPlayer = 1;
+  driver_.previousServerPlayer = 0;
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  EXPECT_FALSE(server_.forcedTurnEndPending);
+  std::vector<Bytes> turns;
+  for (const Sent& s : driver_.sent)
+    if (s.bytes[0] == KVMSG_TurnControl && s.destination == 1000) turns.push_back(s.bytes);
+  EXPECT_EQ(turns, std::vector<Bytes>{WriteTurnControl(0)});
+  EXPECT_EQ(GetGameState().allianceWithTurn, 1);
+  const std::string text = log.Read("net.log");
+  EXPECT_NE(text.find("\nEnd of posible lost data resending"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvz::test
