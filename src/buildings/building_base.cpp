@@ -419,12 +419,12 @@ void BuildingBase::StartTubeFromBuilding() {
   uint32_t gx = 0, gz = 0;
   Grid::world_to_grid_int(state->position[0], state->position[2], gx, gz);
   const auto cx = static_cast<int32_t>(gx / 2), cz = static_cast<int32_t>(gz / 2);
-  net->drawing = 1;
+  net->drawnPath.drawing = kTubeLaying;
   auto* segment = new DrawnTubeSegment;
   segment->x0 = segment->x1 = cx;
   segment->y0 = segment->y1 = cz;
-  segment->next = net->drawnSegments;
-  net->drawnSegments = segment;
+  segment->next = net->drawnPath.first;
+  net->drawnPath.first = segment;
   // A shore building's tube leaves from the side it faces: the free cell nearest the middle of
   // the line just outside that side.
   if (GetBuildingPlacementKind(TypeCode()) != 5) return;
@@ -447,7 +447,7 @@ void BuildingBase::StartTubeFromBuilding() {
       if (v < a || v > b || (k == 0 && v != m - k)) continue;
       const int32_t x = alongX ? v : fixed, z = alongX ? fixed : v;
       if (!net->IsCellFree(x, z)) continue;
-      net->drawing = 1;
+      net->drawnPath.drawing = kTubeLaying;
       net->AddPlannedPath(cx, cz, x, z, this);
       segment->x0 = segment->x1 = x;
       segment->y0 = segment->y1 = z;

@@ -1,6 +1,6 @@
 // The economy services over the players' economy objects (the program's answer to Economy()),
-// and the installation of the players' economy objects. The questions about the items net, the
-// shipyard's dock and the drawn tube route go to the parts that answer them (pending_services.h).
+// and the installation of the players' economy objects. The questions about the items net and the
+// shipyard's dock go to the parts that answer them (pending_services.h).
 #include "economy/economy_install.h"
 
 #include "buildings/b_hq_economy_mode.h"
@@ -104,7 +104,12 @@ class PlayerEconomyServices final : public EconomyServices {
     return net != nullptr && net->IsNear(x, z, radius);
   }
   const UnitProjection* ShipyardFreeDock(Entity* shipyard) override { return PendingEconomy().ShipyardFreeDock(shipyard); }
-  const TubeRoutePlan* GetTubeRoutePlan(int player) override { return PendingEconomy().GetTubeRoutePlan(player); }
+  const TubeRoutePlan* GetTubeRoutePlan(int player) override {
+    PlayerEconomy* e = EconomyOf(player);
+    if (e == nullptr || e->tubesNet == nullptr) return nullptr;
+    const TubeRoutePlan& path = e->tubesNet->drawnPath;
+    return path.drawing != kTubeNotDrawing && path.first != nullptr ? &path : nullptr;
+  }
   float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
     PlayerEconomy* e = EconomyOf(player);
     return e != nullptr && e->tubesNet != nullptr ? e->tubesNet->RateSegment(x0, y0, x1, y1) : 1.0f;

@@ -14,28 +14,37 @@ class Entity;
 class UnitTemplate;
 class UnitProjection;
 
-// One straight segment of a planned tube route, in cells of 16 world units.
-struct TubeRouteSegment {
-  int32_t startX = 0;
-  int32_t startY = 0;
-  int32_t endX = 0;
-  int32_t endY = 0;
+// One straight segment of the tube a player draws, in cells of 16 world units.
+struct DrawnTubeSegment {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
   int32_t state = 0;  // TubeSegmentState
-  const TubeRouteSegment* next = nullptr;
+  DrawnTubeSegment* next = nullptr;
 };
 enum TubeSegmentState : int32_t {
   kTubeSegmentBuildable = 0,
   kTubeSegmentBlocked = 1,
   kTubeSegmentHidden = 2,
 };
-// The tube route a player plans: its segment count and the first of its segments.
+// The tube route a player draws, kept by the player's tubes net: the drawing state and the
+// drawn segments, first to last (owned by the tubes net). The preview and its price show only
+// while a previewed end exists.
 struct TubeRoutePlan {
-  int32_t count = 0;
-  const TubeRouteSegment* first = nullptr;
+  int32_t drawing = 0;  // kTubeNotDrawing, kTubeLaying or kTubePreviewed
+  DrawnTubeSegment* first = nullptr;
 };
+constexpr int32_t kTubeNotDrawing = 0;
+constexpr int32_t kTubeLaying = 1;
+constexpr int32_t kTubePreviewed = 2;
 // The price of a tube: energy and steel per world unit of its length (steel taken x 0.1).
 constexpr int32_t kTubeEnergyRate = 2;
 constexpr int32_t kTubeSteelRate = 1;
+// The length a drawn route is priced by: each buildable or blocked segment from cell centre to
+// cell centre (a diagonal one 1.4 times a side), times the share of it the player's tubes net
+// rates as new.
+float DrawnTubeLength(int player, const DrawnTubeSegment* first);
 
 // True when the local player's stocks of energy, high-grade steel, steel and water each cover
 // the template's building cost (exactly the cost is enough); false for no template or no local
@@ -105,7 +114,8 @@ class EconomyServices {
   // BShipyard::IsDockFree and BShipyard::GetDockFootprint: the picture of the shipyard's dock
   // when its dock is free, null when it is not (the shipyard then blocks with its own picture).
   virtual const UnitProjection* ShipyardFreeDock(Entity* shipyard) = 0;
-  // The tube route the player is planning, null when none.
+  // The tube route the player draws (its tubes net's drawing state and segments), null when
+  // the player draws none.
   virtual const TubeRoutePlan* GetTubeRoutePlan(int player) = 0;
   // TubesNet::RateSegment: the share 0..1 of the segment between two cells that lies outside
   // the existing net's node rectangles (1 for an empty net).

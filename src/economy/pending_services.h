@@ -1,7 +1,7 @@
 // What the economy answers for the parts that are built after it: the items net's kinds,
-// requirement texts and done marks, the shipyard's free dock (both come with the factories and the
-// research), and the tube route the interface's tube drawing plans. Until those parts install
-// themselves a stand-in (pending_standin.cpp) answers as a player without them.
+// requirement texts and done marks, and the shipyard's free dock (both come with the factories and
+// the research). Until those parts install themselves a stand-in (pending_standin.cpp) answers as
+// a player without them.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,6 @@ class PendingEconomyServices {
   virtual void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
   // BShipyard::IsDockFree and GetDockFootprint: null when the dock is not free.
   virtual const UnitProjection* ShipyardFreeDock(Entity* shipyard) = 0;
-  // The tube route the player is drawing, null when none.
-  virtual const TubeRoutePlan* GetTubeRoutePlan(int player) = 0;
 };
 
 PendingEconomyServices& PendingEconomy();

@@ -13,7 +13,6 @@ class PendingStandIn final : public PendingEconomyServices {
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
   void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) override {}
   const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
-  const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
 };
 
 PendingEconomyServices*& Installed() {

@@ -432,11 +432,12 @@ void TubesNet::FreePlannedBuildings() {
 }
 
 void TubesNet::FreeDrawnSegments() {
-  while (drawnSegments != nullptr) {
-    DrawnTubeSegment* next = drawnSegments->next;
-    delete drawnSegments;
-    drawnSegments = next;
+  while (drawnPath.first != nullptr) {
+    DrawnTubeSegment* next = drawnPath.first->next;
+    delete drawnPath.first;
+    drawnPath.first = next;
   }
+  drawnPath.drawing = kTubeNotDrawing;
 }
 
 void TubesNet::FreeCreations() {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "economy/economy_services.h"
+
 namespace kvz {
 
 class Entity;
@@ -131,14 +133,6 @@ struct PlannedBuilding {
   int32_t z = 0;
   uint8_t facing = 0;
   PlannedBuilding* next = nullptr;
-};
-
-struct DrawnTubeSegment {
-  int32_t x0 = 0;
-  int32_t y0 = 0;
-  int32_t x1 = 0;
-  int32_t y1 = 0;
-  DrawnTubeSegment* next = nullptr;
 };
 
 struct TubeGraph;
@@ -342,8 +336,9 @@ class TubesNet {
   // ------------------------------------------------------------ fields
   uint8_t chargeArmed = 0;
   int32_t hqGraphNumber = -1;
-  int32_t drawing = 0;
-  DrawnTubeSegment* drawnSegments = nullptr;  // owned
+  // The tube the local player draws: set up at a building, previewed and laid by the
+  // interface's tube drawing.
+  TubeRoutePlan drawnPath;
   TubeMaskUpdate* maskUpdates = nullptr;
   TubeBuildingRect* rects = nullptr;
   PlannedBuilding* plannedBuildings = nullptr;

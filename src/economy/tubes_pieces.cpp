@@ -277,11 +277,11 @@ void TubesNet::ChargeTubeDestruction() {
 }
 
 bool TubesNet::IsDrawnPathConnecting() const {
-  if (!drawing || drawnSegments == nullptr) return false;
-  const DrawnTubeSegment* last = drawnSegments;
+  if (drawnPath.drawing == kTubeNotDrawing || drawnPath.first == nullptr) return false;
+  const DrawnTubeSegment* last = drawnPath.first;
   while (last->next != nullptr) last = last->next;
-  const int32_t sx = drawnSegments->x0;
-  const int32_t sy = drawnSegments->y0;
+  const int32_t sx = drawnPath.first->x0;
+  const int32_t sy = drawnPath.first->y0;
   const int32_t ex = last->x1;
   const int32_t ey = last->y1;
   Entity* startBuilding = nullptr;

@@ -51,7 +51,7 @@ int32_t GetBuildingPlacementKind(int32_t typeCode) {
 bool TubesNet::IsCellFree(int32_t x, int32_t y) {
   uint8_t mask = 0;
   const uint8_t flat = CheckBuildingPlacement(&mask, player_, 2 * x, 2 * y, 1, 1,
-                                              GetBuildingPlacementKind(kTypeTubeCenter), 0, false, 2, nullptr);
+                                              GetBuildingPlacementKind(kTypeTubeCenter), 0, false, 0, nullptr);
   if (mask != 0 && flat != 0) return true;
   for (const TubeBuildingRect* r = rects; r != nullptr; r = r->next) {
     if (r->Holds(x, y)) return true;

@@ -458,6 +458,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   static void world_to_grid_f(float x, float z, float& gx, float& gy);
   static void grid_to_world(uint32_t gx, uint32_t gy, float& x, float& z);
   static void grid_to_world_f(float gx, float gy, float& x, float& z);
+  // The world point of the centre of a tube cell (cells of 16 units).
+  static void tube_cell_centre(int32_t cx, int32_t cy, float& x, float& z);
 
   // ------------------------------------------------------------ lookups
   GridCluster* get_cluster(uint32_t gx, uint32_t gy) const;

@@ -45,14 +45,13 @@ void DrawPointerLabel(const char* text) {
   FontDrawAt(x, y + Ui().GetCursorHeight(), text);
 }
 
-// A cell of the route (cells of 16 units) as the world point of its centre.
-void CellCentre(int32_t cx, int32_t cy, float& x, float& z) {
-  Grid::grid_to_world_f(2.0f * static_cast<float>(cx), 2.0f * static_cast<float>(cy), x, z);
-  x += 8.0f;
-  z += 8.0f;
-}
-
 bool Priced(int32_t state) { return state == kTubeSegmentBuildable || state == kTubeSegmentBlocked; }
+
+// The local player's route while its end is previewed, else null.
+const TubeRoutePlan* PreviewedRoute() {
+  const TubeRoutePlan* plan = Economy().GetTubeRoutePlan(GetGameState().localPlayer);
+  return plan != nullptr && plan->drawing >= kTubePreviewed ? plan : nullptr;
+}
 
 }  // namespace
 
@@ -159,34 +158,30 @@ void Grid::draw_placement_overlay() {
 
 // ---------------------------------------------------------------- tube route
 
+void Grid::tube_cell_centre(int32_t cx, int32_t cy, float& x, float& z) {
+  grid_to_world_f(2.0f * static_cast<float>(cx), 2.0f * static_cast<float>(cy), x, z);
+  x += 8.0f;
+  z += 8.0f;
+}
+
 bool Grid::tube_route_cost(int32_t& energy, int32_t& steel) const {
   energy = steel = 0;
-  const int player = GetGameState().localPlayer;
-  const TubeRoutePlan* plan = Economy().GetTubeRoutePlan(player);
-  if (plan == nullptr || plan->count < 2) return false;
-  float total = 0.0f;
-  for (const TubeRouteSegment* s = plan->first; s != nullptr; s = s->next) {
-    if (!Priced(s->state)) continue;
-    float ax = 0.0f, az = 0.0f, bx = 0.0f, bz = 0.0f;
-    CellCentre(s->startX, s->startY, ax, az);
-    CellCentre(s->endX, s->endY, bx, bz);
-    const float dx = std::fabs(ax - bx), dz = std::fabs(az - bz);
-    const float length = dx <= 0.0001f ? dz : dz <= 0.0001f ? dx : dx * 1.4f;
-    total += length * Economy().RateTubeSegment(player, s->startX, s->startY, s->endX, s->endY);
-  }
+  const TubeRoutePlan* plan = PreviewedRoute();
+  if (plan == nullptr) return false;
+  const float total = DrawnTubeLength(GetGameState().localPlayer, plan->first);
   energy = static_cast<int32_t>(static_cast<float>(kTubeEnergyRate) * total);
   steel = static_cast<int32_t>(static_cast<float>(kTubeSteelRate) * total * 0.1f);
   return true;
 }
 
 void Grid::draw_tube_route() {
-  const TubeRoutePlan* plan = Economy().GetTubeRoutePlan(GetGameState().localPlayer);
-  if (plan == nullptr || plan->count < 2) return;
-  for (const TubeRouteSegment* s = plan->first; s != nullptr; s = s->next) {
+  const TubeRoutePlan* plan = PreviewedRoute();
+  if (plan == nullptr) return;
+  for (const DrawnTubeSegment* s = plan->first; s != nullptr; s = s->next) {
     if (!Priced(s->state)) continue;
     float ax = 0.0f, az = 0.0f, bx = 0.0f, bz = 0.0f;
-    CellCentre(s->startX, s->startY, ax, az);
-    CellCentre(s->endX, s->endY, bx, bz);
+    tube_cell_centre(s->x0, s->y0, ax, az);
+    tube_cell_centre(s->x1, s->y1, bx, bz);
     const uint32_t colour = s->state == kTubeSegmentBlocked ? kTubeBlocked : kTubeBuildable;
     Renderer().DrawTerrainLine(ax, az, bx, bz, colour, colour);
   }

@@ -238,8 +238,8 @@ class TubeLayingTest : public MissionMouseTest {
     Texts().Set("war_notuberes", "no tube stocks");
     GameMessages().Clear();
     // A line four cells along x from (10, 10), previewed.
-    net_.drawing = 2;
-    net_.drawnSegments = new DrawnTubeSegment{10, 10, 14, 10, nullptr};
+    net_.drawnPath.drawing = kTubePreviewed;
+    net_.drawnPath.first = new DrawnTubeSegment{10, 10, 14, 10, kTubeSegmentBuildable, nullptr};
   }
   ~TubeLayingTest() override {
     InstallEconomy(nullptr);
@@ -261,9 +261,9 @@ TEST_F(TubeLayingTest, WithoutTheEnergyAndSteelNothingIsLaidAndThePlayerIsTold) 
   ASSERT_NE(GameMessages().Line(0).text, nullptr);
   EXPECT_EQ(*GameMessages().Line(0).text, "no tube stocks");
   EXPECT_EQ(GameMessages().Line(1).text, nullptr);
-  EXPECT_EQ(net_.drawing, 2);
-  ASSERT_NE(net_.drawnSegments, nullptr);
-  EXPECT_EQ(net_.drawnSegments->x0, 10);
+  EXPECT_EQ(net_.drawnPath.drawing, 2);
+  ASSERT_NE(net_.drawnPath.first, nullptr);
+  EXPECT_EQ(net_.drawnPath.first->x0, 10);
   EXPECT_TRUE(ControlCalls().empty());
 }
 
@@ -277,16 +277,16 @@ TEST_F(TubeLayingTest, APaidSegmentIsRoutedBuiltAndTheNextStartsAtItsEnd) {
   EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 0.0f);
   EXPECT_FLOAT_EQ(player.stocks[kResourceWater], 5.0f);
   EXPECT_EQ(ControlCalls(), std::vector<std::string>({"real tubes 0", "hq connections 0"}));
-  EXPECT_EQ(net_.drawing, 1);
-  ASSERT_NE(net_.drawnSegments, nullptr);
-  EXPECT_EQ(net_.drawnSegments->x0, 14);
-  EXPECT_EQ(net_.drawnSegments->y0, 10);
+  EXPECT_EQ(net_.drawnPath.drawing, 1);
+  ASSERT_NE(net_.drawnPath.first, nullptr);
+  EXPECT_EQ(net_.drawnPath.first->x0, 14);
+  EXPECT_EQ(net_.drawnPath.first->y0, 10);
   // A right press on the ground drops what is left.
   GetGameState().pointerOnTerrain = true;
   input_.OnButton(kRight, 1);
   input_.OnButton(kRight, 0);
-  EXPECT_EQ(net_.drawnSegments, nullptr);
-  EXPECT_EQ(net_.drawing, 0);
+  EXPECT_EQ(net_.drawnPath.first, nullptr);
+  EXPECT_EQ(net_.drawnPath.drawing, 0);
 }
 
 
@@ -324,14 +324,14 @@ TEST_F(MissionMouseTest, TStartsATubeAtTheSelectedBuildingWhichTheNextSelectionD
   Entity* tank = Spawn("tank", 0, 100, 0);
   SelectEntity(false, plant);
   Press(kCodeT);
-  EXPECT_EQ(net.drawing, 1);
-  ASSERT_NE(net.drawnSegments, nullptr);
-  EXPECT_EQ(net.drawnSegments->x0, TubesNet::CellOf(320));
-  EXPECT_EQ(net.drawnSegments->y0, TubesNet::CellOf(160));
-  EXPECT_EQ(net.drawnSegments->next, nullptr);
+  EXPECT_EQ(net.drawnPath.drawing, 1);
+  ASSERT_NE(net.drawnPath.first, nullptr);
+  EXPECT_EQ(net.drawnPath.first->x0, TubesNet::CellOf(320));
+  EXPECT_EQ(net.drawnPath.first->y0, TubesNet::CellOf(160));
+  EXPECT_EQ(net.drawnPath.first->next, nullptr);
   SelectEntity(false, tank);
-  EXPECT_EQ(net.drawing, 0);
-  EXPECT_EQ(net.drawnSegments, nullptr);
+  EXPECT_EQ(net.drawnPath.drawing, 0);
+  EXPECT_EQ(net.drawnPath.first, nullptr);
 }
 
 }  // namespace

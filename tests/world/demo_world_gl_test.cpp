@@ -11,6 +11,7 @@
 
 #include "app/registry_key.h"
 #include "datakit/world_data.h"
+#include "economy/economy_services.h"
 #include "entities/entity_world.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -21,6 +22,7 @@
 #include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
 #include "sound/sound_services.h"
+#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
@@ -39,6 +41,7 @@ struct PictureStats {
   double green = 0.0;       // share of pixels clearly more green than red and blue (grass)
   double blue = 0.0;        // share clearly more blue than red (water)
   double white = 0.0;       // share bright and grey (snow)
+  double red = 0.0;         // share clearly red (a blocked tube's line)
   size_t colours = 0;       // distinct colours
 };
 
@@ -51,6 +54,7 @@ PictureStats Measure(const std::vector<uint32_t>& px) {
     if (g > r + 12 && g > b + 12) s.green += 1;
     if (b > r + 12) s.blue += 1;
     if (r > 150 && std::abs(r - g) < 24 && std::abs(g - b) < 40) s.white += 1;
+    if (r > 150 && g < 80 && b < 80) s.red += 1;
     distinct.push_back(p & 0xFFFFFFu);
   }
   const double n = static_cast<double>(px.size());
@@ -58,6 +62,7 @@ PictureStats Measure(const std::vector<uint32_t>& px) {
   s.green /= n;
   s.blue /= n;
   s.white /= n;
+  s.red /= n;
   std::sort(distinct.begin(), distinct.end());
   s.colours = static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
   return s;
@@ -170,6 +175,34 @@ TEST_F(DemoWorldPictureTest, ByDayByNightAndInSnow) {
   // Snow covers the ground.
   EXPECT_GT(snow.white, 0.15);
   EXPECT_LT(snow.green, day.green / 2);
+}
+
+// The local player previews a tube across the isle below the camera: a free segment in green,
+// then a blocked one in red.
+class RouteEconomy final : public NullEconomy {
+ public:
+  RouteEconomy() {
+    // The cells of the picture's centre: cluster (101, 100), 200 units in.
+    const int32_t cx = 101 * 32, cz = (100 * 512 + 200) / 16;
+    segments[0] = {cx - 12, cz, cx, cz, kTubeSegmentBuildable, &segments[1]};
+    segments[1] = {cx, cz, cx + 12, cz + 12, kTubeSegmentBlocked, nullptr};
+    plan.drawing = kTubePreviewed;
+    plan.first = &segments[0];
+  }
+  const TubeRoutePlan* GetTubeRoutePlan(int player) override { return player == 0 ? &plan : nullptr; }
+  DrawnTubeSegment segments[2];
+  TubeRoutePlan plan;
+};
+
+TEST_F(DemoWorldPictureTest, APreviewedTubeRouteLiesOnTheGround) {
+  if (!backend_) return;
+  const PictureStats without = Measure(Picture("tube_route_before", 0.5f));
+  RouteEconomy economy;
+  InstallEconomy(&economy);
+  const PictureStats with = Measure(Picture("tube_route", 0.5f));
+  InstallEconomy(nullptr);
+  EXPECT_EQ(without.red, 0.0);
+  EXPECT_GT(with.red, 0.0);
 }
 
 }  // namespace

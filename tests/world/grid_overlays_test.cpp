@@ -27,11 +27,11 @@ class PlanningEconomy : public NullEconomy {
   const TubeRoutePlan* GetTubeRoutePlan(int player) override { return player == planner ? &plan : nullptr; }
   float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return rate; }
 
-  // Links the segments into the plan.
-  void Route(std::vector<TubeRouteSegment> s) {
+  // Links the segments into the plan, drawn in the given state (by default with a previewed end).
+  void Route(std::vector<DrawnTubeSegment> s, int32_t drawing = kTubePreviewed) {
     segments = std::move(s);
     for (size_t i = 0; i + 1 < segments.size(); ++i) segments[i].next = &segments[i + 1];
-    plan.count = static_cast<int32_t>(segments.size());
+    plan.drawing = drawing;
     plan.first = segments.empty() ? nullptr : &segments[0];
   }
 
@@ -39,7 +39,7 @@ class PlanningEconomy : public NullEconomy {
   int planner = 0;
   float rate = 1.0f;
   TubeRoutePlan plan;
-  std::vector<TubeRouteSegment> segments;
+  std::vector<DrawnTubeSegment> segments;
 };
 
 // An interface that says where the pointer is and counts who asks.
@@ -224,20 +224,24 @@ TEST_F(OverlayTest, TheBuildingShowsOnAnAllowedSite) {
 TEST_F(OverlayTest, TheRoutePriceCountsBuildableAndBlockedSegments) {
   struct Case {
     const char* what;
-    std::vector<TubeRouteSegment> route;
+    std::vector<DrawnTubeSegment> route;
+    int32_t drawing;
     float rate;
     bool shown;
     int32_t energy, steel;
   };
+  const std::vector<DrawnTubeSegment> tenCells = {{0, 0, 10, 0, 0, nullptr}};
   const Case cases[] = {
-      {"ten straight cells", {{0, 0, 10, 0, 0, nullptr}, {10, 0, 30, 0, kTubeSegmentHidden, nullptr}}, 1.0f, true, 320, 16},
-      {"a diagonal counts 1.4", {{0, 0, 10, 10, 0, nullptr}, {10, 10, 10, 40, 2, nullptr}}, 1.0f, true, 448, 22},
-      {"blocked segments still count", {{0, 0, 0, 10, 1, nullptr}, {0, 10, 5, 10, 0, nullptr}}, 1.0f, true, 480, 24},
-      {"the net's share is not paid", {{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}}, 0.25f, true, 160, 8},
-      {"one segment shows nothing", {{0, 0, 10, 0, 0, nullptr}}, 1.0f, false, 0, 0},
+      {"ten straight cells", {{0, 0, 10, 0, 0, nullptr}, {10, 0, 30, 0, kTubeSegmentHidden, nullptr}}, kTubePreviewed, 1.0f, true, 320, 16},
+      {"a diagonal counts 1.4", {{0, 0, 10, 10, 0, nullptr}, {10, 10, 10, 40, 2, nullptr}}, kTubePreviewed, 1.0f, true, 448, 22},
+      {"blocked segments still count", {{0, 0, 0, 10, 1, nullptr}, {0, 10, 5, 10, 0, nullptr}}, kTubePreviewed, 1.0f, true, 480, 24},
+      {"the net's share is not paid", {{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}}, kTubePreviewed, 0.25f, true, 160, 8},
+      {"one previewed segment", tenCells, kTubePreviewed, 1.0f, true, 320, 16},
+      {"a route being laid shows nothing", tenCells, kTubeLaying, 1.0f, false, 0, 0},
+      {"no drawing shows nothing", tenCells, kTubeNotDrawing, 1.0f, false, 0, 0},
   };
   for (const Case& c : cases) {
-    economy_.Route(c.route);
+    economy_.Route(c.route, c.drawing);
     economy_.rate = c.rate;
     int32_t energy = -1, steel = -1;
     EXPECT_EQ(grid_->tube_route_cost(energy, steel), c.shown) << c.what;
@@ -298,10 +302,10 @@ TEST_F(OverlayTest, ThePointerCellIsMarkedOnlyWhileItsOverlayTheRangeAndTheWorld
 }
 
 TEST_F(OverlayTest, ThePriceIsShownBesideThePointerOnlyForARoute) {
-  economy_.Route({{0, 0, 10, 0, 0, nullptr}});
+  economy_.Route({{0, 0, 10, 0, 0, nullptr}}, kTubeLaying);
   grid_->draw_tube_cost();
   EXPECT_EQ(ui_.asked, 0);
-  economy_.Route({{0, 0, 10, 0, 0, nullptr}, {10, 0, 20, 0, 0, nullptr}});
+  economy_.Route({{0, 0, 10, 0, 0, nullptr}});
   grid_->draw_tube_cost();
   EXPECT_EQ(ui_.asked, 1);
 }
@@ -335,9 +339,9 @@ TEST_F(OverlayTest, TheRouteIsDrawnFromCellCentreToCellCentreGreenOrRed) {
   EXPECT_EQ(b.colour0, 0xFF0000u);
   EXPECT_EQ(b.colour1, 0xFF0000u);
 
-  // A route of one segment shows no line.
+  // A route being laid shows no line.
   renderer.lines.clear();
-  economy_.Route({{0, 0, 10, 0, kTubeSegmentBuildable, nullptr}});
+  economy_.Route({{0, 0, 10, 0, kTubeSegmentBuildable, nullptr}}, kTubeLaying);
   grid_->draw_tube_route();
   EXPECT_TRUE(renderer.lines.empty());
   InstallRenderer(nullptr);
