@@ -58,6 +58,7 @@ void AddUnitData(DemoFolder& demo);
 void AddSkyData(DemoFolder& demo);
 void AddMissionData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
+void AddNetDemoData(DemoFolder& demo);
 // Last: the scenario copies the demo mission as its second mission.
 void AddScenarioData(DemoFolder& demo);
 
