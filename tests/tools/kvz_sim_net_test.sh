@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# kvz-sim's network game: the demo folder's sim\net_host.txt and sim\net_join.txt, run together
+# as two processes in two game folders, host, join, start the network demo mission and play two
+# turns; both end with the same hash and the same state, in which both moved tanks stand where
+# they went. Then once more with loss, duplication, reordering and delay injected into what
+# each process sends. A third computer's `net discover` finds the host, whose await of a second
+# player times out with status 2. The addresses are the test's own /24 of the loopback (the
+# scripts' 127.0.0.x replaced), so runs at the same time do not meet; every process has a
+# wall-clock limit and every await a timeout.
+# Usage: kvz_sim_net_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
+set -euo pipefail
+mkdemo=$1
+sim=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+"$mkdemo" "$work/host" > /dev/null
+cp -r "$work/host" "$work/join"
+net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
+for side in host join; do
+  sed -e "s/127\.0\.0\./$net./g" -e 's/^hash$/hash\ndump state.txt/' "$work/$side/sim/net_$side.txt" > "$work/$side/sim/run.txt"
+done
+
+# Both computers, each with its options; fails unless both end well with one hash.
+play() {
+  rm -f "$work/host/state.txt" "$work/join/state.txt"
+  # shellcheck disable=SC2086
+  timeout 90 "$sim" "$work/host" 'sim\run.txt' --bind "$net.1" $1 > "$work/host.out" 2> "$work/host.err" &
+  pids=($!)
+  sleep 0.3
+  # shellcheck disable=SC2086
+  timeout 90 "$sim" "$work/join" 'sim\run.txt' --bind "$net.2" $2 > "$work/join.out" 2> "$work/join.err" &
+  pids+=($!)
+  local host=0 join=0
+  wait "${pids[0]}" || host=$?
+  wait "${pids[1]}" || join=$?
+  pids=()
+  if [ "$host" != 0 ] || [ "$join" != 0 ]; then
+    echo "host $host, join $join" >&2
+    cat "$work/host.out" "$work/host.err" "$work/join.out" "$work/join.err" >&2
+    exit 1
+  fi
+  local hash
+  hash=$(grep '^hash ' "$work/host.out")
+  [[ $hash =~ ^hash\ [0-9a-f]{16}$ ]]
+  [ "$hash" = "$(grep '^hash ' "$work/join.out")" ]
+  diff -u "$work/host/state.txt" "$work/join/state.txt"
+  # Player 0's first tank went 64 units east in two turns, player 1's 32 in one; the others stand.
+  grep -Eq '^turn 2 alliance 1 paused 0$' "$work/host/state.txt"
+  grep -Eq '^0x00000003 owner 0 type [0-9]+ x -141(3[5-9]|4[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
+  grep -Eq '^0x10000003 owner 1 type [0-9]+ x -131(4[5-9]|5[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
+  grep -Eq '^0x00000004 owner 0 type [0-9]+ x -14208 ' "$work/host/state.txt"
+}
+
+play "" ""
+play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
+  "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
+
+# Discovery through the list of addresses; the host's await gives up with status 2.
+printf 'net host Host netdemo netdemo\nnet await players 2 2\n' > "$work/host/sim/alone.txt"
+printf 'net discover\n' > "$work/join/sim/discover.txt"
+timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
+pids=($!)
+sleep 0.5
+timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
+grep -qx "server Host $net.1 0" "$work/join.out"
+status=0
+wait "${pids[0]}" || status=$?
+pids=()
+[ "$status" = 2 ]
+grep -qx 'timeout players 2' "$work/host.out"
+grep -qx 'kvz-sim: line 2: net await players 2 timed out' "$work/host.err"
+echo "kvz-sim net: ok"
