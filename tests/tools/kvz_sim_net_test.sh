@@ -2,7 +2,8 @@
 # kvz-sim's network game: the demo folder's sim\net_host.txt and sim\net_join.txt, run together
 # as two processes in two game folders, host, join, start the network demo mission and play two
 # turns; both end with the same hash and the same state, in which both moved tanks stand where
-# they went. Then once more with loss, duplication, reordering and delay injected into what
+# they went, though a hostile sender throws a table of malformed and foreign datagrams at the
+# host meanwhile. Then once more with loss, duplication, reordering and delay injected into what
 # each process sends. A third computer's `net discover` finds the host, whose await of a second
 # player times out with status 2. The addresses are the test's own /24 of the loopback (the
 # scripts' 127.0.0.x replaced), so runs at the same time do not meet; every process has a
@@ -26,7 +27,34 @@ for side in host join; do
   sed -e "s/127\.0\.0\./$net./g" -e 's/^hash$/hash\ndump state.txt/' "$work/$side/sim/net_$side.txt" > "$work/$side/sim/run.txt"
 done
 
-# Both computers, each with its options; fails unless both end well with one hash.
+# The bytes of a little-endian u32 and of a datagram header (type, destination, source, id,
+# length, tag) as printf escapes.
+u32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+header() { printf '%s%s%s%s\\x%02x\\x%02x\\x%02x\\x00' "$(u32 "$1")" "$(u32 "$2")" "$(u32 "$3")" "$(u32 "$4")" $(($5 & 255)) $(($5 >> 8)) "$6"; }
+# A hostile sender on the loopback: a table of malformed and foreign datagrams to the host's game
+# and discovery ports while the game runs.
+hostile() {
+  local port bytes
+  for port in 3000 6002; do
+    for bytes in \
+      '\x03\x00\x00\x00\x07\x00' \
+      "$(header 3 7 0 1 100 0)\\x01\\x02" \
+      "$(header 3 7 99 2 0 0)" \
+      "$(header 3 5000 0 3 0 0)" \
+      "$(header 3 7 0 4 0 85)\\x01" \
+      "$(header 3 7 0 5000 0 0)" \
+      "$(header 0 7 0 6 650 0)\\x60\\xea$(printf '\\x41%.0s' {1..648})" \
+      "$(header 13 0 7 100 4 0)\\x7f\\x00\\x00\\x01" \
+      "$(header 15 7 12 7 4 0)\\x00\\x00\\x00\\x00"; do
+      # shellcheck disable=SC2059
+      printf "$bytes" > "/dev/udp/$net.1/$port" 2> /dev/null || true
+    done
+    head -c 1400 /dev/zero > "/dev/udp/$net.1/$port" 2> /dev/null || true
+  done
+}
+
+# Both computers, each with its options; fails unless both end well with one hash. A third
+# argument "hostile" sends the hostile table to the host during the game.
 play() {
   rm -f "$work/host/state.txt" "$work/join/state.txt"
   # shellcheck disable=SC2086
@@ -36,6 +64,10 @@ play() {
   # shellcheck disable=SC2086
   timeout 90 "$sim" "$work/join" 'sim\run.txt' --bind "$net.2" $2 > "$work/join.out" 2> "$work/join.err" &
   pids+=($!)
+  if [ "${3:-}" = hostile ]; then
+    sleep 3
+    hostile
+  fi
   local host=0 join=0
   wait "${pids[0]}" || host=$?
   wait "${pids[1]}" || join=$?
@@ -57,7 +89,7 @@ play() {
   grep -Eq '^0x00000004 owner 0 type [0-9]+ x -14208 ' "$work/host/state.txt"
 }
 
-play "" ""
+play "" "" hostile
 play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
   "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
 
