@@ -98,7 +98,8 @@ void Simulation::BindCreatedUnits() {
     const PlayerRecord* record = GetGameState().Player(want.owner);
     for (const Entity* e = record ? record->entityList : nullptr; e != nullptr && found == kNoEntity; e = e->nextOfOwner) {
       const EntityState& s = *e->state;
-      if (e->unitTemplate == nullptr || e->unitTemplate->name != want.templateName) continue;
+      // The creation names its template by type code, which the server takes for the template.
+      if (e->unitTemplate == nullptr || e->TypeCode() != want.typeCode) continue;
       if (std::abs(s.position[0] - want.x) > 8 || std::abs(s.position[2] - want.z) > 8) continue;
       const bool bound = std::any_of(units_.begin(), units_.end(), [&s](const auto& u) { return u.second == s.entityId; });
       if (!bound) found = s.entityId;

@@ -290,7 +290,8 @@ bool Simulation::CreateUnit(const std::vector<std::string>& words) {
   Entity* entity = GetGameServer().CreateEntity(info);
   if (entity == nullptr && network_ && GetGameServer().GetMode() == GameServer::Mode::kClient) {
     // The server creates it: the name goes with the creation when it arrives.
-    pendingUnits_.push_back({words[1], words[2], v[0], v[1], v[2]});
+    const UnitTemplate* requested = FindUnitTemplate(words[2], false);
+    pendingUnits_.push_back({words[1], requested != nullptr ? requested->typeCode : -1, v[0], v[1], v[2]});
     return true;
   }
   if (entity == nullptr) return Fail("cannot create a \"%s\"", words[2].c_str());

@@ -124,7 +124,7 @@ class Simulation {
   uint32_t nextFrameTick_ = 0;
   struct PendingUnit {
     std::string name;
-    std::string templateName;
+    int32_t typeCode = 0;
     int32_t owner = 0;
     int32_t x = 0;
     int32_t z = 0;

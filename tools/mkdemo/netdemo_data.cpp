@@ -65,7 +65,8 @@ constexpr const char* kHostScript =
     "net await chat done 1 30\n";
 
 // The second computer: it joins the host and plays alliance 1's first turn with player 1's
-// first tank; its second turn begins before the computers compare.
+// first tank and a new tank that the server creates for it; its second turn begins before the
+// computers compare.
 constexpr const char* kJoinScript =
     "# The network demo's second computer on 127.0.0.2 (run with --bind 127.0.0.2): it joins the\n"
     "# host of sim\\net_host.txt on 127.0.0.1 and plays alliance 1's turn; both computers end with\n"
@@ -77,6 +78,8 @@ constexpr const char* kJoinScript =
     "net name tank 0x10000003\n"
     "net await turn 1 60\n"
     "move tank -13152 -14208 2\n"
+    "# A new tank of player 1: the server creates it, and the name goes with its creation.\n"
+    "unit extra DemoPanzer 1 -13100 -14000 4\n"
     "net await calm 30\n"
     "net endturn\n"
     "net await turn 0 30\n"
@@ -85,6 +88,7 @@ constexpr const char* kJoinScript =
     "net await chat turns 1 30\n"
     "net chat 1000 turns\n"
     "hash\n"
+    "print extra\n"
     "net await chat done 1 30\n"
     "net chat 1000 done\n"
     "# The last chat line reaches the host before this computer leaves.\n"
