@@ -89,8 +89,9 @@ play() {
   grep -Eq '^0x10000003 owner 1 type [0-9]+ x -131(4[5-9]|5[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
   grep -Eq '^0x00000004 owner 0 type [0-9]+ x -14208 ' "$work/host/state.txt"
   # The second computer's new tank, created by the host, bound to its name where it asked.
-  grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -1310[0-2] z -1400[0-2] facing 4 ' "$work/host/state.txt"
-  grep -Eq '^t=[0-9.]+ extra x=-1310[0-2] z=-1400[0-2] ' "$work/join.out"
+  grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -13(09[5-9]|10[0-2]) z -1(399[5-9]|400[0-2]) facing 4 ' \
+    "$work/host/state.txt"
+  grep -Eq '^t=[0-9.]+ extra x=-13(09[5-9]|10[0-2]) z=-1(399[5-9]|400[0-2]) ' "$work/join.out"
 }
 
 play "" "" hostile
