@@ -553,6 +553,10 @@ void GameServer::SendHello(int destination) {
   hello.player = static_cast<uint8_t>(ValidSender(own) ? own : 0);
   hello.alliance = static_cast<uint8_t>(SessionSettings().ownAlliance == 1 ? 1 : 0);
   hello.voice = voiceInputAvailable ? 1 : 0;
+  // The own slot holds what the hello says: the mission start takes every player's alliance,
+  // its own too, from the slots (in a two-player session no hello comes back forwarded).
+  netPlayerSlots[hello.player].alliance = hello.alliance;
+  netPlayerSlots[hello.player].present = 1;
   SendMessage(WriteHello(hello), destination);
 }
 

@@ -297,6 +297,9 @@ TEST_F(GameServerMessagesTest, AClientAsksTheServerForCargoChangesAndTheServerAn
   EXPECT_EQ(driver_.sent[0].destination, 200);
   server_.SendHello();
   EXPECT_EQ(driver_.sent[1].bytes, (Bytes{0, 0, 1, 1, 0}));
+  // The own slot takes the alliance the hello announces, as the mission start reads it there.
+  EXPECT_EQ(server_.netPlayerSlots[1].alliance, 1);
+  EXPECT_EQ(server_.netPlayerSlots[1].present, 1);
   server_.SendUnitSpeed(1, 0, 3);
   EXPECT_EQ(driver_.sent[2].bytes, (Bytes{22, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
   EXPECT_EQ(driver_.sent[2].destination, 1000);

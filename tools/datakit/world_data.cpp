@@ -96,19 +96,26 @@ std::vector<std::string> DemoIsleFolders() {
   return {"data\\scenarios\\demo\\Isle_North", "data\\scenarios\\demo\\Isle_East", "data\\scenarios\\demo\\Isle_South"};
 }
 
+namespace {
+
+// The height of a cluster's height point (x, y) on an isle: land rises from a shore at 30 to a
+// plateau at 60; `ridge` adds a north-south ridge.
+int IsleHeight(int x, int y, bool ridge) {
+  const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
+  int h = edge < 6 ? 30 + edge * 5 : 60;
+  if (ridge && x >= 28 && x <= 35) h += 100 - 12 * std::abs(2 * x - 63);
+  return std::clamp(h, 0, 255);
+}
+
+}  // namespace
+
 GameFiles DemoArchipelago() {
   const std::vector<std::string> folders = DemoIsleFolders();
   GameFiles files;
   auto add = [&files](const std::string& folder, int cx, int cy, const ClusterBuilder& b) {
     files.push_back({folder + "\\" + ClusterFileName(cx, cy), b.Build()});
   };
-  // Land rises from a shore at 30 to a plateau at 60; `ridge` adds a north-south ridge.
-  auto island = [](int x, int y, bool ridge) {
-    const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
-    int h = edge < 6 ? 30 + edge * 5 : 60;
-    if (ridge && x >= 28 && x <= 35) h += 100 - 12 * std::abs(2 * x - 63);
-    return std::clamp(h, 0, 255);
-  };
+  auto island = IsleHeight;
   // Isle folder 0: clusters (100, 100) and (101, 100), a ridge and a lake at level 60.
   for (int cx = 100; cx <= 101; ++cx) {
     ClusterBuilder b;
@@ -155,6 +162,23 @@ GameFiles DemoArchipelago() {
     b.DetailNames({"1Pebbles", "2Grass"}).Owner(2);
     for (int x = 8; x < 24; ++x) b.Detail(x, 8, x < 16 ? 0 : 1);
     add(folders[2], 100, cy, b);
+  }
+  return files;
+}
+
+std::vector<std::string> NetDemoIsleFolders() {
+  return {"data\\scenarios\\netdemo\\Isle_0", "data\\scenarios\\netdemo\\Isle_1", "data\\scenarios\\netdemo\\Isle_2",
+          "data\\scenarios\\netdemo\\Isle_3"};
+}
+
+GameFiles NetDemoArchipelago() {
+  const std::vector<std::string> folders = NetDemoIsleFolders();
+  GameFiles files;
+  for (int i = 0; i < 4; ++i) {
+    ClusterBuilder b;
+    b.Heights([](int x, int y) { return IsleHeight(x, y, false); });
+    b.TileNames({"grass", "Sand"}).AllCells(CellWord(0)).Owner(i);
+    files.push_back({folders[static_cast<size_t>(i)] + "\\" + ClusterFileName(100 + 2 * i, 100), b.Build()});
   }
   return files;
 }

@@ -20,5 +20,10 @@ std::vector<std::string> DemoIsleFolders();
 // isle with a ridge and a lake at level 60, folder 1 a single cluster with shallow water,
 // deposits and overlays, folder 2 a two-cluster isle with detail textures.
 GameFiles DemoArchipelago();
+// The isle folders of the network demo mission, in player order (players 0-3).
+std::vector<std::string> NetDemoIsleFolders();
+// The network demo's four single-cluster isles in a row from west to east (clusters (100, 100),
+// (102, 100), (104, 100) and (106, 100), open sea between them), each with a plateau at 60.
+GameFiles NetDemoArchipelago();
 
 }  // namespace kvz::datakit

@@ -1,7 +1,10 @@
-// kvz-sim GAMEDIR SCRIPT [--frame-ms N]: drives units headless. The game folder becomes the
+// kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]:
+// drives units headless. The game folder becomes the
 // working folder and its templates load as the game's start-up loads them; then the script's
 // lines build a map and units, give orders, run frames and print what the units do. No window,
-// no sound device; the program-wide generator starts from seed 1.
+// no sound device; the program-wide generator starts from seed 1. The network options set the
+// network layer's configuration for the `net` commands (the process binds 127.0.0.1 unless
+// --bind or KVZ_NET_BIND says otherwise); an await that times out ends the run with status 2.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include "base/text_database.h"
 #include "entities/template_loading.h"
 #include "game/game_constants.h"
+#include "platform/net/config.h"
+#include "platform/net/posix_sockets.h"
 #include "platform/sys.h"
 #include "render/headless_renderer.h"
 #include "render/renderer.h"
@@ -22,7 +27,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: kvz-sim GAMEDIR SCRIPT [--frame-ms N]\n");
+  std::fprintf(stderr,
+               "usage: kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]\n");
   return 2;
 }
 
@@ -62,9 +68,26 @@ bool ReadScript(const std::string& path, std::string& text, bool inGameFolder) {
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
   int frameMs = 20;
+  namespace net = kvz::platform::net;
+  std::vector<std::string> configErrors;
+  net::NetConfig config = net::ConfigFromEnvironment(configErrors);
+  for (const std::string& e : configErrors) std::fprintf(stderr, "kvz-sim: %s\n", e.c_str());
+  const char* boundByEnvironment = std::getenv("KVZ_NET_BIND");
+  if (boundByEnvironment == nullptr || *boundByEnvironment == '\0') config.bindAddress = 0x7F000001u;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--frame-ms") {
+    if (a == "--bind" || a == "--discovery" || a == "--net-faults") {
+      if (++i >= argc) return Usage();
+      std::string error;
+      if (a == "--discovery") config.discovery.clear();
+      const bool ok = a == "--bind"         ? net::ParseDottedQuad(argv[i], config.bindAddress)
+                      : a == "--discovery" ? net::ParseDiscoveryList(argv[i], config.discovery)
+                                           : net::ParseFaultSpec(argv[i], config.faults, error);
+      if (!ok) {
+        std::fprintf(stderr, "kvz-sim: %s %s: %s\n", a.c_str(), argv[i], error.empty() ? "not understood" : error.c_str());
+        return Usage();
+      }
+    } else if (a == "--frame-ms") {
       if (++i >= argc) return Usage();
       char* end = nullptr;
       errno = 0;
@@ -76,6 +99,8 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != 2) return Usage();
+  net::SetProcessNetConfig(config);
+  net::ProcessSockets();  // the process's sockets take the configuration
   std::string script;
   const bool local = ReadScript(positional[1], script, false);
   if (!kvz::platform::SetWorkingDirectory(positional[0])) {
@@ -116,7 +141,7 @@ int main(int argc, char** argv) {
       if (!simulation.Command(words, error)) {
         std::fflush(stdout);
         std::fprintf(stderr, "kvz-sim: line %d: %s\n", number, error.c_str());
-        result = 1;
+        result = simulation.ExitStatus() != 0 ? simulation.ExitStatus() : 1;
       }
     }
   }

@@ -86,6 +86,8 @@ Simulation::Simulation(int frameMs) : frameMs_(frameMs) {
 
 Simulation::~Simulation() {
   if (fireLog_ && GetFireObserver() == fireLog_.get()) SetFireObserver(nullptr);
+  // A network game still open ends as the end of a network game ends it.
+  if (network_ && GetGameServer().IsNetworkGame()) GetGameServer().ResetSession();
   if (mission_) UnloadMission();
   DeleteAllEntities();
   grid_.reset();
@@ -204,6 +206,7 @@ void Simulation::RemoveMapFiles() {
 bool Simulation::Mission(const std::vector<std::string>& words) {
   if (words.size() != 2 && words.size() != 3) return Fail("mission NAME [SCENARIO]");
   if (mission_) return Fail("a mission is loaded already");
+  if (network_) return Fail("the network game loads its mission");
   if (!map_.empty() || grid_ || !units_.empty()) return Fail("the script has its own map already");
   platform::CreateDirectory("save");
   platform::CreateDirectory(WorkFolder());
@@ -285,6 +288,12 @@ bool Simulation::CreateUnit(const std::vector<std::string>& words) {
   info.height = -1;
   info.facing = static_cast<uint8_t>(v[3]);
   Entity* entity = GetGameServer().CreateEntity(info);
+  if (entity == nullptr && network_ && GetGameServer().GetMode() == GameServer::Mode::kClient) {
+    // The server creates it: the name goes with the creation when it arrives.
+    const UnitTemplate* requested = FindUnitTemplate(words[2], false);
+    pendingUnits_.push_back({words[1], requested != nullptr ? requested->typeCode : -1, v[0], v[1], v[2]});
+    return true;
+  }
   if (entity == nullptr) return Fail("cannot create a \"%s\"", words[2].c_str());
   if (dynamic_cast<UnitBase*>(entity) == nullptr) return Fail("\"%s\" is not a unit", words[2].c_str());
   units_[words[1]] = entity->Id();
@@ -329,7 +338,11 @@ float Simulation::Now() const { return GetFrameState().GameTime(); }
 
 void Simulation::Frame() {
   ++frames_;
-  Tick() = 1000 + frames_ * static_cast<uint32_t>(frameMs_);
+  if (network_) {
+    NetworkFrame();
+  } else {
+    Tick() = 1000 + frames_ * static_cast<uint32_t>(frameMs_);
+  }
   GetFrameState().ReadFrameClocks();
   const float now = Now();
   RunEntityPass(now);
@@ -359,6 +372,8 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   if (handled) return fired;
   const bool ordered = OrderCommand(w, handled);
   if (handled) return ordered;
+  const bool networked = NetCommand(w, handled);
+  if (handled) return networked;
   if (c == "terrain" || c == "paint" || c == "raise") {
     if (!Ints(w, 1, c == "terrain" ? 6 : 5, v)) return false;
     for (int i = 0; i < 4; ++i) {

@@ -36,6 +36,8 @@ class Simulation {
   // Runs one script line (its words, without the comment); false with the reason for a line
   // that is unknown, malformed or cannot be carried out.
   bool Command(const std::vector<std::string>& words, std::string& error);
+  // 2 once an await of the network commands timed out (the run ends with it), else 0.
+  int ExitStatus() const { return exitStatus_; }
 
  private:
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -92,6 +94,18 @@ class Simulation {
   // The service orders as the HUD gives them (a take of scrap, a transformer's deploy), a unit
   // put into a carrier, a scrap heap with its amounts and a player's stocks.
   bool OrderCommand(const std::vector<std::string>& words, bool& handled);
+  // The network commands (net_commands.cpp): `net ...`, `dump FILE` and `hash`.
+  bool NetCommand(const std::vector<std::string>& words, bool& handled);
+  bool NetOperation(const std::vector<std::string>& words);
+  bool Await(const std::vector<std::string>& words);
+  // From the first network command on, the clocks are the real ones and every frame runs the
+  // game server's update first, paced to frameMs_ of real time.
+  void EnterNetwork();
+  void NetworkFrame();
+  // A client's `unit`: the name is bound once the server's creation arrives.
+  void BindCreatedUnits();
+  // The state every computer of a network game must agree on, as `dump` writes it.
+  std::string Dump() const;
 
   int frameMs_;
   uint32_t frames_ = 0;
@@ -109,6 +123,18 @@ class Simulation {
   std::vector<std::pair<std::string, EntityID>> rockets_;
   std::set<std::string> tracedRockets_;
   std::unique_ptr<FireObserver> fireLog_;
+  // The network game.
+  bool network_ = false;
+  uint32_t nextFrameTick_ = 0;
+  struct PendingUnit {
+    std::string name;
+    int32_t typeCode = 0;
+    int32_t owner = 0;
+    int32_t x = 0;
+    int32_t z = 0;
+  };
+  std::vector<PendingUnit> pendingUnits_;
+  int exitStatus_ = 0;
 };
 
 }  // namespace kvz::sim

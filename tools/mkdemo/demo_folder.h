@@ -59,6 +59,7 @@ void AddSkyData(DemoFolder& demo);
 void AddMissionData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
 void AddServiceData(DemoFolder& demo);
+void AddNetDemoData(DemoFolder& demo);
 // Last: the scenario copies the demo mission as its second mission.
 void AddScenarioData(DemoFolder& demo);
 

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# kvz-sim's network game: the demo folder's sim\net_host.txt and sim\net_join.txt, run together
+# as two processes in two game folders, host, join, start the network demo mission and play two
+# turns; both end with the same hash and the same state, in which both moved tanks stand where
+# they went and the second computer's new tank (created by the host) where it asked for it,
+# though a hostile sender throws a table of malformed and foreign datagrams at the host
+# meanwhile. Then once more with loss, duplication, reordering and delay injected into what each
+# process sends, and with three computers (the third in alliance 0). A computer's `net discover`
+# finds the host, whose await of a second player times out with status 2. The addresses are the
+# test's own /24 of the loopback (the scripts' 127.0.0.x replaced), so runs at the same time do
+# not meet; every process has a wall-clock limit and every await a timeout.
+# Usage: kvz_sim_net_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
+set -euo pipefail
+mkdemo=$1
+sim=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+"$mkdemo" "$work/host" > /dev/null
+cp -r "$work/host" "$work/join"
+net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
+for side in host join; do
+  sed -e "s/127\.0\.0\./$net./g" -e 's/^hash$/hash\ndump state.txt/' "$work/$side/sim/net_$side.txt" > "$work/$side/sim/run.txt"
+done
+
+# The bytes of a little-endian u32 and of a datagram header (type, destination, source, id,
+# length, tag) as printf escapes.
+u32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+header() { printf '%s%s%s%s\\x%02x\\x%02x\\x%02x\\x00' "$(u32 "$1")" "$(u32 "$2")" "$(u32 "$3")" "$(u32 "$4")" $(($5 & 255)) $(($5 >> 8)) "$6"; }
+# A hostile sender on the loopback: a table of malformed and foreign datagrams to the host's game
+# and discovery ports while the game runs.
+hostile() {
+  local port bytes
+  for port in 3000 6002; do
+    for bytes in \
+      '\x03\x00\x00\x00\x07\x00' \
+      "$(header 3 7 0 1 100 0)\\x01\\x02" \
+      "$(header 3 7 99 2 0 0)" \
+      "$(header 3 5000 0 3 0 0)" \
+      "$(header 3 7 0 4 0 85)\\x01" \
+      "$(header 3 7 0 5000 0 0)" \
+      "$(header 0 7 0 6 650 0)\\x60\\xea$(printf '\\x41%.0s' {1..648})" \
+      "$(header 13 0 7 100 4 0)\\x7f\\x00\\x00\\x01" \
+      "$(header 15 7 12 7 4 0)\\x00\\x00\\x00\\x00"; do
+      # shellcheck disable=SC2059
+      printf "$bytes" > "/dev/udp/$net.1/$port" 2> /dev/null || true
+    done
+    head -c 1400 /dev/zero > "/dev/udp/$net.1/$port" 2> /dev/null || true
+  done
+}
+
+# Both computers, each with its options; fails unless both end well with one hash. A third
+# argument "hostile" sends the hostile table to the host during the game.
+play() {
+  rm -f "$work/host/state.txt" "$work/join/state.txt"
+  # shellcheck disable=SC2086
+  timeout 90 "$sim" "$work/host" 'sim\run.txt' --bind "$net.1" $1 > "$work/host.out" 2> "$work/host.err" &
+  pids=($!)
+  sleep 0.3
+  # shellcheck disable=SC2086
+  timeout 90 "$sim" "$work/join" 'sim\run.txt' --bind "$net.2" $2 > "$work/join.out" 2> "$work/join.err" &
+  pids+=($!)
+  if [ "${3:-}" = hostile ]; then
+    sleep 3
+    hostile
+  fi
+  local host=0 join=0
+  wait "${pids[0]}" || host=$?
+  wait "${pids[1]}" || join=$?
+  pids=()
+  if [ "$host" != 0 ] || [ "$join" != 0 ]; then
+    echo "host $host, join $join" >&2
+    cat "$work/host.out" "$work/host.err" "$work/join.out" "$work/join.err" >&2
+    exit 1
+  fi
+  local hash
+  hash=$(grep '^hash ' "$work/host.out")
+  [[ $hash =~ ^hash\ [0-9a-f]{16}$ ]]
+  [ "$hash" = "$(grep '^hash ' "$work/join.out")" ]
+  diff -u "$work/host/state.txt" "$work/join/state.txt"
+  # Player 0's first tank went 64 units east in two turns, player 1's 32 in one; the others stand.
+  grep -Eq '^turn 2 alliance 1 paused 0$' "$work/host/state.txt"
+  grep -Eq '^0x00000003 owner 0 type [0-9]+ x -141(3[5-9]|4[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
+  grep -Eq '^0x10000003 owner 1 type [0-9]+ x -131(4[5-9]|5[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
+  grep -Eq '^0x00000004 owner 0 type [0-9]+ x -14208 ' "$work/host/state.txt"
+  # The second computer's new tank, created by the host, bound to its name where it asked.
+  grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -13(09[5-9]|10[0-2]) z -1(399[5-9]|400[0-2]) facing 4 ' \
+    "$work/host/state.txt"
+  grep -Eq '^t=[0-9.]+ extra x=-13(09[5-9]|10[0-2]) z=-1(399[5-9]|400[0-2]) ' "$work/join.out"
+}
+
+play "" "" hostile
+play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
+  "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
+
+# Three computers: a third joins as player 2 in alliance 0 (after the second, so it is second in
+# order), moves its tank in alliance 0's first turn and ends both of its turns; the host waits
+# for three players and for both others' chat lines.
+cp -r "$work/host" "$work/third"
+sed -e 's/^net await players 2 /net await players 3 /' -e 's/^net await chat \(turns\|done\) 1 /net await chat \1 2 /' \
+  "$work/host/sim/run.txt" > "$work/host/sim/three.txt"
+sed -e 's/^net await chat turns 1 /net await chat turns 2 /' "$work/join/sim/run.txt" > "$work/join/sim/three.txt"
+cat > "$work/third/sim/three.txt" << END
+net settings 1 -1 0
+net alliance 0
+net join Third $net.1
+net await mission 60
+net name tank 0x20000003
+net await turn 0 60
+move tank -12128 -14208 2
+net await calm 30
+net endturn
+net await turn 1 30
+net await turn 0 60
+net endturn
+net await turn 1 30
+net await calm 30
+net await chat turns 1 30
+net chat 1000 turns
+hash
+dump state.txt
+net await chat done 2 30
+net chat 1000 done
+run 2
+END
+timeout 90 "$sim" "$work/host" 'sim\three.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
+pids=($!)
+sleep 0.3
+timeout 90 "$sim" "$work/join" 'sim\three.txt' --bind "$net.2" > "$work/join.out" 2> "$work/join.err" &
+pids+=($!)
+sleep 1
+timeout 90 "$sim" "$work/third" 'sim\three.txt' --bind "$net.3" > "$work/third.out" 2> "$work/third.err" &
+pids+=($!)
+statuses=""
+for pid in "${pids[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  statuses="$statuses $status"
+done
+pids=()
+if [ "$statuses" != " 0 0 0" ]; then
+  echo "three computers:$statuses" >&2
+  cat "$work"/{host,join,third}.{out,err} >&2
+  exit 1
+fi
+hash=$(grep '^hash ' "$work/host.out")
+[ "$hash" = "$(grep '^hash ' "$work/join.out")" ]
+[ "$hash" = "$(grep '^hash ' "$work/third.out")" ]
+diff -u "$work/host/state.txt" "$work/join/state.txt"
+diff -u "$work/host/state.txt" "$work/third/state.txt"
+grep -Eq '^0x20000003 owner 2 type [0-9]+ x -121(1[5-9]|2[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
+
+# Discovery through the list of addresses; the host's await gives up with status 2.
+printf 'net host Host netdemo netdemo\nnet await players 2 2\n' > "$work/host/sim/alone.txt"
+printf 'net discover\n' > "$work/join/sim/discover.txt"
+timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
+pids=($!)
+sleep 0.5
+timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
+grep -qx "server Host $net.1 0" "$work/join.out"
+status=0
+wait "${pids[0]}" || status=$?
+pids=()
+[ "$status" = 2 ]
+grep -qx 'timeout players 2' "$work/host.out"
+grep -qx 'kvz-sim: line 2: net await players 2 timed out' "$work/host.err"
+echo "kvz-sim net: ok"
