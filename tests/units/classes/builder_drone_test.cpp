@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "buildings/building_world.h"
+#include "datakit/aircraft_models.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "render/const_anim.h"
 
 namespace kvz::test {
 namespace {
@@ -322,13 +324,48 @@ TEST_F(BuilderDroneTest, LoadedFlightsAreCheckedAndUnknownBuildingsSendTheDroneH
   EXPECT_EQ(hq_->freeCreators.back(), drone->Id());
   EXPECT_TRUE(std::isfinite(drone->state->floatPosition[0]));
 
-  // Resting at a work building that names nothing: home too.
+  // Resting at a work building that names nothing: home too. A height beyond the float range
+  // is none, and a point beyond it is left out.
   UnitCreator* resting = Drone();
-  LoadKeys(resting, "\tcreator_data 9.0 5.0 80.0 4.0 0x0abcdef0 0x0abcdef1 0x0 0x3 0.0;\n");
+  LoadKeys(resting, "\tcreator_data 9.0 5.0 1e39 4.0 0x0abcdef0 0x0abcdef1 0x0 0x3 0.0;\n"
+                    "\tcreator_path 1e39 0.0 0.0 1.0;\n");
+  EXPECT_EQ(resting->height, 0.0f);
+  EXPECT_FALSE(resting->IsFlying());
   EXPECT_GE(resting->yaw, 0.0f);
   EXPECT_LT(resting->yaw, 6.2832f);
   Frame(7.0f, {resting});
   EXPECT_EQ(resting->GetTarget(), hq_->Id());
+}
+
+// With the demo's drone model: the jets run while it flies, the plasma while it works at a site;
+// going home stops the plasma, arriving home the jets.
+TEST_F(BuilderDroneTest, TheDemoDroneRunsItsJetsInFlightAndItsPlasmaAtWork) {
+  const datakit::SampleModel model = datakit::DroneModel("data\\test\\creator");
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), model.files));
+  ConstAnim* anim = ConstAnim::get_mission(model.folder.c_str(), model.aniName.c_str());
+  ASSERT_NE(anim, nullptr);
+  FindUnitTemplate("Creator", false)->stateAnimations.assign(1, anim);
+  BuildingBase* site = Site(100, 100);
+  UnitCreator* drone = Sent(site, 1.0f);
+  ASSERT_EQ(drone->state->model, anim);
+  auto running = [drone, anim](const char* node) {
+    const int index = anim->find_node(node);
+    EXPECT_GE(index, 0) << node;
+    return index >= 0 && static_cast<size_t>(index) < drone->state->nodeEmitters.size() &&
+           drone->state->nodeEmitters[static_cast<size_t>(index)] >= 0;
+  };
+  EXPECT_TRUE(running("_jet1") && running("_jet2"));
+  EXPECT_FALSE(running("_plasma01") || running("_plasma02"));
+  Fly({drone}, 1.0f, 1.0f + Total(drone->Path()) + 0.25f);
+  ASSERT_EQ(drone->GetWorkBuilding(), site->Id());
+  EXPECT_TRUE(running("_plasma01") && running("_plasma02"));
+  drone->GoHome();
+  EXPECT_FALSE(running("_plasma01") || running("_plasma02"));
+  EXPECT_TRUE(running("_jet1") && running("_jet2"));
+  const float start = drone->pathStart;
+  Fly({drone}, start + 0.25f, start + Total(drone->Path()) + 0.25f);
+  ASSERT_EQ(drone->GetWorkBuilding(), hq_->Id());
+  EXPECT_FALSE(running("_jet1") || running("_jet2"));
 }
 
 // Without a headquarters of its owner a drone does nothing.
