@@ -3,10 +3,10 @@
 // reported: there should be none); the path to a far cell on the filled range of a tank on a
 // generated map with 0, 50 and 200 enemies in its move window; and one frame of 300 tanks, 100
 // of them moving and 30 attacking, through the entity pass and the bullet list; and one frame of
-// 1,000 guided rockets in flight.
+// 1,000 guided rockets in flight; and one frame of 250 builder drones in flight.
 // Targets: a fill at most 5 ms of CPU on open ground and 6 ms with blocked cells; a path at most
 // 2 ms with 50 enemies and 8 ms with 200; the 300-unit frame at most 1 ms; the rockets' frame at
-// most 0.5 ms.
+// most 0.5 ms; the drones' frame at most 0.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -26,6 +26,8 @@
 #include "game/frame_state.h"
 #include "game/movement_cost.h"
 #include "platform/sys.h"
+#include "buildings/b_hq_economy_mode.h"
+#include "units/classes/unit_creator.h"
 #include "units/classes/unit_rocket.h"
 #include "units/fr_path.h"
 #include "units/infantry_unit.h"
@@ -662,5 +664,61 @@ void BM_AttackFramesOf100Units(benchmark::State& state) {
   ConstAnim::release(ConstAnim::kMission);
 }
 BENCHMARK(BM_AttackFramesOf100Units)->Unit(benchmark::kMicrosecond);
+
+// One frame of 250 builder drones of one headquarters in flight to 25 sites spread over the
+// map, so slowly that they stay on their way for the whole run: each follows its path, looks
+// its site and its headquarters up, turns and takes its new place. Target: at most 0.2 ms of CPU
+// per frame, with no heap allocation in the frame.
+void BM_FrameOf250DronesInFlight(benchmark::State& state) {
+  bench::Battlefield field("drones", true);
+  for (const char* name : {"benchhq", "benchsite"}) {
+    UnitTemplate* t = AddTemplate(kCategoryBuilding, name, std::string("data\\bench\\") + name);
+    t->className = name == std::string("benchhq") ? "BHQEconomyMode" : "BPowerPlant";
+    t->typeCode = GetTypeCodeByClassName(t->className);
+    t->loadState = kTemplateLoaded;
+  }
+  UnitTemplate* drone = AddTemplate(kCategoryUnit, "Creator", "data\\bench\\creator");
+  drone->className = "UnitCreator";
+  drone->typeCode = kTypeCreator;
+  drone->loadState = kTemplateLoaded;
+  drone->speed = 0.001f;
+  auto* hq = dynamic_cast<BHQEconomyMode*>(bench::Battlefield::Create("benchhq", 0, 600, 600));
+  std::vector<BuildingBase*> sites;
+  for (int i = 0; i < 25; ++i) {
+    auto* site = dynamic_cast<BuildingBase*>(bench::Battlefield::Create("benchsite", 0, 200 + (i % 5) * 160, 200 + (i / 5) * 160));
+    if (site == nullptr) {
+      state.SkipWithError("no site");
+      return;
+    }
+    site->work.buildingState = kBuildingConstructing;  // made as a working building
+    sites.push_back(site);
+  }
+  std::vector<UnitCreator*> drones;
+  for (int i = 0; i < 250; ++i) {
+    drones.push_back(dynamic_cast<UnitCreator*>(bench::Battlefield::Create("Creator", 0, 600, 600)));
+  }
+  if (hq == nullptr || hq->freeCreators.size() != drones.size()) {
+    state.SkipWithError("the headquarters has not 250 drones");
+    return;
+  }
+  for (size_t i = 0; i < drones.size(); ++i) {
+    hq->workingCreatorIds.push_back(drones[i]->Id());
+    drones[i]->SetTarget(sites[i % sites.size()]->Id());
+  }
+  hq->freeCreators.clear();
+  float t = 0.0f;
+  long allocations = 0;
+  for (auto _ : state) {
+    t += 0.02f;
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    for (UnitCreator* d : drones) d->Update(t);
+    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+  }
+  long flying = 0;
+  for (const UnitCreator* d : drones) flying += d->IsFlying() ? 1 : 0;
+  if (flying != static_cast<long>(drones.size())) state.SkipWithError("drones arrived during the run");
+  state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameOf250DronesInFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

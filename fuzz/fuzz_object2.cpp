@@ -38,6 +38,7 @@ void MakeTemplates() {
       {"plant", "BPowerPlant", kvz::kCategoryBuilding},  {"hqmil", "BHQMilitary", kvz::kCategoryBuilding},
       {"creator", "UnitCreator", kvz::kCategoryUnit},    {"ground", "AttackableObject", kvz::kCategoryObject},
       {"rocket", "UnitRocket", kvz::kCategoryUnit},      {"orca", "UnitOrca", kvz::kCategoryUnit},
+      {"klaywor", "UnitKlaywor", kvz::kCategoryUnit},
   };
   for (const Row& row : kRows) {
     kvz::UnitTemplate* t = kvz::AddTemplate(row.category, row.name, std::string("data\\") + row.name);

@@ -240,7 +240,7 @@ void BHQEconomyMode::Dispatch(float now) {
       ++r.sent;
       if (r.wanted != kAllCreators) --r.wanted;
       if (auto* c = dynamic_cast<UnitCreator*>(GetEntityTable().FindEntity(id))) {
-        c->departureDelay = nextDispatchTime - now;
+        c->SetDepartureDelay(nextDispatchTime - now);
         if (StartsFromHome(*c)) {
           nextDispatchTime += fake > 0 ? kCreatorDepartureSpacing / static_cast<float>(fake) : kCreatorDepartureSpacing;
         }

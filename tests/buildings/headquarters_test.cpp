@@ -1,5 +1,5 @@
 // The headquarters: drone pool and dispatch, door, income, save keys; the military
-// headquarters' panel; the drone's stand-in trips; a site built by a drone from the headquarters.
+// headquarters' panel; a site built by a drone from the headquarters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,12 @@ class HeadquartersTest : public BuildingTest {
   void SetUp() override {
     BuildingTest::SetUp();
     for (int k = 0; k < kResourceCount; ++k) Stocks(0)[k] = 100000.0f;
+    // The drones here fly at speed 0: each arrives at its first update after its departure
+    // delay, which is all of a flight these tests look at (the flights are the drone's tests).
+    FindUnitTemplate("Creator", false)->speed = 0.0f;
   }
+  // A drone's departure delay: at speed 0 its flight's first segment takes that long.
+  static float Delay(const UnitCreator* c) { return c->Path().durations[0]; }
   // The economy headquarters of a player at (x, z) with its door model ("Creatorpos" 1 up).
   BHQEconomyMode* HQ(int player = 0, int x = 300, int z = 300) {
     if (!doorWritten_) Model("data\\test\\hq\\open", "hqeconomy.ani", {"root", "Creatorpos"}, 25);
@@ -59,15 +64,19 @@ TEST_F(HeadquartersTest, WithNoRequestFreeDronesGoHomeAndStayFree) {
   std::vector<UnitCreator*> drones = Drones(3);
   ASSERT_EQ(hq->freeCreators.size(), 3u);
   for (int frame = 1; frame <= 2; ++frame) {
-    Frame(static_cast<float>(frame), {hq});
+    Frame(static_cast<float>(frame), {hq, drones[0], drones[1], drones[2]});
     EXPECT_EQ(hq->freeCreators.size(), 3u);
     EXPECT_TRUE(hq->workingCreatorIds.empty());
   }
   float home[3];
   hq->GetCreatorNodePosition(home);
+  // The test headquarters stands below the ground: the drones rest on it above their node.
+  const float surface = GetEntityServices().GetSurfaceHeight(home[0], home[2]);
   for (UnitCreator* c : drones) {
     EXPECT_EQ(c->GetWorkBuilding(), hq->Id());
-    EXPECT_FLOAT_EQ(c->state->floatPosition[1], home[1]);
+    EXPECT_FLOAT_EQ(c->state->floatPosition[0], home[0]);
+    EXPECT_FLOAT_EQ(c->state->floatPosition[1], std::max(home[1], surface));
+    EXPECT_FLOAT_EQ(c->state->floatPosition[2], home[2]);
   }
 }
 
@@ -98,12 +107,12 @@ TEST_F(HeadquartersTest, DronesLeavingHomeStartSixSecondsApart) {
   FlatTerrain();
   BHQEconomyMode* hq = HQ();
   std::vector<UnitCreator*> drones = Drones(3);
-  Frame(10.0f, {hq});  // no request: home
+  Frame(10.0f, {hq, drones[0], drones[1], drones[2]});  // no request: home
   BuildingBase* site = Site(100, 100);
   hq->AskForCreator(site->Id(), 3);
   Frame(10.5f, {hq});
   std::vector<float> delays;
-  for (UnitCreator* c : drones) delays.push_back(c->TripDelay());
+  for (UnitCreator* c : drones) delays.push_back(Delay(c));
   std::sort(delays.begin(), delays.end());
   EXPECT_FLOAT_EQ(delays[0], 0.0f);
   EXPECT_FLOAT_EQ(delays[1], 6.0f);
@@ -129,10 +138,10 @@ TEST_F(HeadquartersTest, NewDronesSentStraightToASiteLeaveSixSecondsApartAndStac
   hq->AskForCreator(site->Id(), 3);
   Frame(10.0f, {hq});
   std::sort(drones.begin(), drones.end(),
-            [](const UnitCreator* a, const UnitCreator* b) { return a->TripDelay() < b->TripDelay(); });
-  EXPECT_FLOAT_EQ(drones[0]->TripDelay(), 0.0f);
-  EXPECT_FLOAT_EQ(drones[1]->TripDelay(), 6.0f);
-  EXPECT_FLOAT_EQ(drones[2]->TripDelay(), 12.0f);
+            [](const UnitCreator* a, const UnitCreator* b) { return Delay(a) < Delay(b); });
+  EXPECT_FLOAT_EQ(Delay(drones[0]), 0.0f);
+  EXPECT_FLOAT_EQ(Delay(drones[1]), 6.0f);
+  EXPECT_FLOAT_EQ(Delay(drones[2]), 12.0f);
   EXPECT_FLOAT_EQ(hq->nextDispatchTime, 28.0f);
   for (float t : {10.0f, 16.0f, 22.0f}) {
     for (UnitCreator* c : drones) c->Update(t);
@@ -355,6 +364,9 @@ TEST_F(HeadquartersTest, ASiteIsBuiltByADroneFromTheHeadquartersAndTheDroneComes
   EXPECT_EQ(site->State(), kBuildingFinished);
   EXPECT_GT(t, 106.0f);  // 5 s delay, no levelling, 100 s of work
   Frame(t, {hq, drone, site});
+  EXPECT_EQ(drone->GetTarget(), hq->Id());
+  t += 0.1f;
+  Frame(t, {hq, drone, site});  // the flight home, at speed 0
   EXPECT_EQ(drone->GetWorkBuilding(), hq->Id());
   EXPECT_EQ(hq->freeCreators, (std::vector<EntityID>{drone->Id()}));
   EXPECT_TRUE(hq->workingCreatorIds.empty());
@@ -367,6 +379,8 @@ TEST_F(HeadquartersTest, ASiteIsBuiltByADroneFromTheHeadquartersAndTheDroneComes
   EXPECT_EQ(drone->GetTarget(), other->Id());
   other->Destroy(-1.0f);
   Frame(t + 0.2f, {drone});
+  EXPECT_EQ(drone->GetTarget(), hq->Id());
+  Frame(t + 0.3f, {drone});  // the flight home, at speed 0
   EXPECT_EQ(drone->GetWorkBuilding(), hq->Id());
   EXPECT_EQ(hq->freeCreators.size(), 1u);
 }

@@ -55,12 +55,12 @@ cat > "$work/expected" <<'END'
 END
 diff -u "$work/expected" "$work/entities"
 [ "$(grep -c '^entity 0x000000[0-2][0-9a-f] player 0 template tubecenter pos .* building 4 ' "$work/first")" = 26 ]
-# The buildings stand on the plateau at 60, as their files place them; the site has its first
-# drone and waits out its start delay. Every finished building of player 0 is joined to the
+# The buildings stand on the plateau at 60, as their files place them; the site waits for its
+# first drone, which is on its way. Every finished building of player 0 is joined to the
 # headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
 # Player 1's map ships no built tubes: its buildings are in its energy net only.
 grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1' "$work/first"
-grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 1 connected 0 enet 0' "$work/first"
+grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 0 enet 0' "$work/first"
 for building in 00000005 0000000a 0000000b 0000000c; do
   grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1\$" "$work/first"
 done
@@ -122,21 +122,22 @@ grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
 }
 
 # The waiting site is built by the four drones of player 0's headquarters. They leave home 6.0 s
-# apart (0, 6, 12, 18 s) and hover one above the other, 5 units apart from 10 above the
-# footprint's 40: at 10 s the first two work at the site (construction, state 3) and the others
-# wait at home; at 25 s all four work there. The site is finished within 60 s and the drones are
-# back at the headquarters.
-"$mission" check "$work/game" demo --ticks 100 > "$work/building"
+# apart (0, 6, 12, 18 s), climb to 65 above the ground, fly across and sink to hover one above
+# the other, 5 units apart from 10 above the footprint's 40: at 25 s all four are still on their
+# way and the site waits; at 60 s three work at the site (construction, state 3) and the last
+# one sinks to its place. The site is finished within 120 s, and by 200 s the drones are back at
+# the headquarters' creator node (raised to the ground's height + their footprint's 12).
+"$mission" check "$work/game" demo --ticks 250 > "$work/building"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 0 connected [01] enet [01]$' "$work/building"
+[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
+"$mission" check "$work/game" demo --ticks 600 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01]$' "$work/building"
 grep '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
-printf '110.000\n115.000\n' | diff -u - "$work/heights"
-[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 [0-9.]* -14080.000 ' "$work/building")" = 2 ]
-"$mission" check "$work/game" demo --ticks 250 > "$work/building"
-grep '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
-printf '110.000\n115.000\n120.000\n125.000\n' | diff -u - "$work/heights"
-"$mission" check "$work/game" demo --ticks 600 > "$work/built"
+printf '110.000\n115.000\n120.000\n' | diff -u - "$work/heights"
+"$mission" check "$work/game" demo --ticks 1200 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01]$' "$work/built"
-[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 60.000 -14080.000 ' "$work/built")" = 4 ]
+"$mission" check "$work/game" demo --ticks 2000 > "$work/built"
+[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 72.000 -14080.000 ' "$work/built")" = 4 ]
 
 # The demo mission's events: the opening text at the start, the tank that Enter calls (counted
 # by its creation, which also finds the two tanks in the north isle's square), the first goal on

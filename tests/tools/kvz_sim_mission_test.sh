@@ -60,4 +60,10 @@ fail 'terrain -300 -300 300 300 0 40\nmission demo\n' 'kvz-sim: line 2: the scri
 fail 'mission nowhere\n' 'kvz-sim: line 1: mission nowhere could not be loaded'
 fail 'mission demo\nmission demo\n' 'kvz-sim: line 2: a mission is loaded already'
 fail 'mission demo\nterrain -300 -300 300 300 0 40\n' "kvz-sim: line 2: the map is the mission's"
+# The drone command: the headquarters has no drone before its first frame; a building of another
+# player is refused; once the site is built its drones are free, but none is sent to a finished
+# building.
+fail 'mission demo\ndrone 0x00000001 0x00000004\n' 'kvz-sim: line 2: the headquarters has no free drone'
+fail 'mission demo\nrun 1\ndrone 0x10000001 0x00000004\n' "kvz-sim: line 3: \"0x00000004\" is not the headquarters' player's"
+fail 'mission demo\nrun 150\ndrone 0x00000001 0x00000004\n' 'kvz-sim: line 3: no drone was sent to "0x00000004"'
 echo "kvz-sim mission: ok"

@@ -101,6 +101,18 @@ SampleModel TitanModel(std::string_view folder) {
   return FinishSampleModel(b, folder, "titan.ani", "titan_hull", 110, 110, 120);
 }
 
+SampleModel DroneModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int body = b.AddMesh("body", -1, BoxMesh({-3, 0, -3}, {3, 3, 3}, SimpleMaterial("creator_body")), At(0, 0, 0));
+  b.AddEmitter("_jet1", body, Jet(), At(-3, 1.5f, -2));
+  b.AddEmitter("_jet2", body, Jet(), At(-3, 1.5f, 2));
+  // The work effects: two bright streams down onto the site.
+  const ParticleParams plasma = SmokeParams({10, 0.3f, 30.0f, 0.6f, 0.2f, 0x60C0FF, 0.9f, 0.5f, 1.5f, 1.0f});
+  b.AddEmitter("_plasma01", body, plasma, At(0, 0, -2));
+  b.AddEmitter("_plasma02", body, plasma, At(0, 0, 2));
+  return FinishSampleModel(b, folder, "creator.ani", "creator_body", 200, 180, 60);
+}
+
 GameFiles AircraftTemplateFiles() {
   struct Row {
     SampleModel (*model)(std::string_view);

@@ -26,6 +26,8 @@ SampleModel GenomModel(std::string_view folder);
 SampleModel GhostModel(std::string_view folder);
 SampleModel SpiderModel(std::string_view folder);
 SampleModel TitanModel(std::string_view folder);
+// The builder drone: a small body with its two jets and its two plasma emitters.
+SampleModel DroneModel(std::string_view folder);
 
 // The six templates with their models: the aircraft armed against every unit type, the service
 // ships with cargo space.

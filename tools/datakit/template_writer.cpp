@@ -9,6 +9,7 @@
 #include <utility>
 #include <string_view>
 
+#include "datakit/aircraft_models.h"
 #include "datakit/datakit.h"
 #include "datakit/gun_models.h"
 #include "datakit/tga_writer.h"
@@ -422,6 +423,12 @@ GameFiles DemoTemplateFiles() {
       picture = RectFootprint(16, 4, 2, 11, 13, 48, true);
     }
     // Classes whose nodes the demo shows get their models.
+    if (std::string_view(t.className) == "UnitCreator") {
+      for (GameFile& file : ModelTemplateFiles(DroneModel(t.folder), t.className, DemoCommands(t), picture)) {
+        files.push_back(std::move(file));
+      }
+      continue;
+    }
     std::optional<SampleModel> model = GunClassModel(t.folder, t.className);
     if (model) {
       // They fire at every unit type in sim\guns.txt.

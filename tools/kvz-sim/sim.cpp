@@ -253,7 +253,7 @@ bool Simulation::Player(const std::vector<std::string>& words) {
   return true;
 }
 
-bool Simulation::Unit(const std::string& name, UnitBase*& out) {
+bool Simulation::Named(const std::string& name, Entity*& out, const char* noun) {
   EntityID id = kNoEntity;
   auto it = units_.find(name);
   if (it != units_.end()) {
@@ -265,9 +265,17 @@ bool Simulation::Unit(const std::string& name, UnitBase*& out) {
     if (*end != '\0' || errno != 0 || value > UINT32_MAX) return Fail("\"%s\" is not an entity id", name.c_str());
     id = static_cast<EntityID>(value);
   } else {
-    return Fail("no unit \"%s\"", name.c_str());
+    return Fail("no %s \"%s\"", noun, name.c_str());
   }
-  out = dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(id));
+  out = GetEntityTable().FindEntity(id);
+  if (out == nullptr) return Fail("%s \"%s\" is gone", noun, name.c_str());
+  return true;
+}
+
+bool Simulation::Unit(const std::string& name, UnitBase*& out) {
+  Entity* entity = nullptr;
+  if (!Named(name, entity, "unit")) return false;
+  out = dynamic_cast<UnitBase*>(entity);
   if (out == nullptr) return Fail("unit \"%s\" is gone", name.c_str());
   return true;
 }
@@ -388,6 +396,7 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     return c == "terrain" ? Terrain(v) : c == "paint" ? Paint(v) : Raise(v);
   }
   if (c == "mission") return Mission(w);
+  if (c == "drone") return Drone(w);
   if (c == "player") return Player(w);
   if (c == "local" || c == "turn" || c == "weather" || c == "seed") {
     if (!Ints(w, 1, 1, v)) return false;

@@ -12,6 +12,7 @@
 #include "entities/entity_id.h"
 
 namespace kvz {
+class Entity;
 class FireObserver;
 class Grid;
 class UnitBase;
@@ -61,8 +62,10 @@ class Simulation {
   bool CreateUnit(const std::vector<std::string>& words);
   bool Set(const std::vector<std::string>& words);
   // A unit by its script name, or by its entity id ("0x...": a mission's units, or what the
-  // script's units made, such as a deployed emplacement).
+  // script's units made, such as a deployed emplacement); Named finds any entity so (`noun` names
+  // it in the errors).
   bool Unit(const std::string& name, UnitBase*& out);
+  bool Named(const std::string& name, Entity*& out, const char* noun);
 
   // Frames of the entity pass and the bullet list.
   void Frame();
@@ -89,6 +92,8 @@ class Simulation {
   // The fire commands: rockets launched by the script, dives on order, and the fire log.
   bool FireCommand(const std::vector<std::string>& words, bool& handled);
   bool Rocket(const std::vector<std::string>& words);
+  // The drone command.
+  bool Drone(const std::vector<std::string>& words);
   void TraceRockets();
 
   // The service orders as the HUD gives them (a take of scrap, a transformer's deploy), a unit
