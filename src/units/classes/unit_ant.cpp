@@ -456,7 +456,7 @@ void UnitAnt::ResetWorkTarget() {
   Entity* building =
       Economy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2], Ant_RangeFromERP);
   if (building != nullptr) supplyBuilding = building->Id();
-  SupplyEnergy();
+  RefreshSupplyBeam();
 }
 
 void UnitAnt::SupplyEnergy() {
@@ -467,8 +467,13 @@ void UnitAnt::SupplyEnergy() {
     return;
   }
   if (PlayerRecord* owner = GetGameState().Player(Owner())) DrawEnergyFromStock(*state, owner->stocks[kResourceEnergy]);
-  const bool shown = building->state->model != nullptr && state->model != nullptr && PerceivedByLocalTeam(this) &&
-                     state->transpId == kNoEntity;
+  RefreshSupplyBeam();
+}
+
+void UnitAnt::RefreshSupplyBeam() {
+  Entity* building = supplyBuilding != kNoEntity ? GetEntityTable().FindEntity(supplyBuilding) : nullptr;
+  const bool shown = building != nullptr && building->state->model != nullptr && state->model != nullptr &&
+                     PerceivedByLocalTeam(this) && state->transpId == kNoEntity;
   Grid* grid = RunningWorldGrid();
   if (!shown || grid == nullptr) {
     RemoveSupplyBeam();

@@ -137,6 +137,9 @@ class UnitAnt : public TurretVehicle {
 
  private:
   void RemoveSupplyBeam();
+  // The supply beam added while the building and the Ant both show and the Ant is not carried,
+  // removed otherwise.
+  void RefreshSupplyBeam();
   void PrepareAction(const Entity& target);
 };
 
