@@ -722,3 +722,90 @@ void BM_FrameOf250DronesInFlight(benchmark::State& state) {
 BENCHMARK(BM_FrameOf250DronesInFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------- the service vehicle
+// The Ant's arm pose search on the demo model toward a point it cannot reach, so that it runs
+// all of its 1,000 iterations of four poses; and the Ant's service list among 768 candidates
+// (allied tanks in its 303-unit square, every one damaged, 60 of them within the reach).
+// Targets: the pose search at most 2 ms of CPU per service, the list at most 0.5 ms.
+#include "datakit/ant_model.h"
+#include "units/classes/unit_ant.h"
+
+namespace {
+
+using namespace kvz;
+
+UnitAnt* MakeBenchAnt(bool withModel) {
+  UnitTemplate* t = bench::Battlefield::TrackedTemplate("b_ant", "data\\bench\\ant", "UnitAnt", kTypeAnt);
+  t->unitType = kLightGroundUnit;
+  if (withModel) {
+    const datakit::SampleModel model = datakit::AntModel("data\\bench\\ant");
+    if (!datakit::WriteGameFiles(platform::WorkingDirectory(), model.files)) return nullptr;
+    t->stateAnimations.assign(1, ConstAnim::get_mission(model.folder.c_str(), model.aniName.c_str()));
+    if (t->stateAnimations.front() == nullptr) return nullptr;
+  }
+  auto* ant = dynamic_cast<UnitAnt*>(bench::Battlefield::Create("b_ant", 0, static_cast<int32_t>(kCentre),
+                                                                static_cast<int32_t>(kCentre)));
+  if (ant == nullptr) return nullptr;
+  ant->InitModels();
+  ant->state->actionPoints = 100;
+  ant->state->energy = ant->state->maxEnergy = 1000;
+  return ant;
+}
+
+void BM_AntPoseSearchThatDoesNotConverge(benchmark::State& state) {
+  bench::Battlefield field("antpose", false);
+  UnitAnt* ant = MakeBenchAnt(true);
+  if (ant == nullptr || ant->armNodes[5] < 0) {
+    state.SkipWithError("the service vehicle was not made");
+    return;
+  }
+  const Vector3 unreachable(kCentre, ant->state->floatPosition[1] + 200.0f, kCentre + 30.0f);
+  float miss = 0.0f;
+  for (auto _ : state) {
+    float yaw = 0.0f;
+    float arm1 = ant->restAngles[0];
+    float arm = ant->restAngles[1];
+    miss = ant->SearchArmPose(unreachable, yaw, arm1, arm);
+    benchmark::DoNotOptimize(miss);
+  }
+  state.counters["miss"] = static_cast<double>(miss);
+  DeleteAllEntities();
+  ConstAnim::release(ConstAnim::kMission);
+}
+BENCHMARK(BM_AntPoseSearchThatDoesNotConverge)->Unit(benchmark::kMillisecond);
+
+void BM_AntServiceListOf768Candidates(benchmark::State& state) {
+  bench::Battlefield field("antlist", false);
+  UnitAnt* ant = MakeBenchAnt(false);
+  if (ant == nullptr) {
+    state.SkipWithError("the service vehicle was not made");
+    return;
+  }
+  // 768 tanks on a 28 x 28 lattice of 11-unit steps round the Ant (fewer than 784 cells, the
+  // Ant's own left out).
+  int made = 0;
+  for (int row = 0; row < 28 && made < 768; ++row) {
+    for (int column = 0; column < 28 && made < 768; ++column) {
+      const float x = kCentre - 148.0f + 11.0f * static_cast<float>(column);
+      const float z = kCentre - 148.0f + 11.0f * static_cast<float>(row);
+      Entity* tank = bench::Battlefield::Make(1, x, z, 0);
+      if (tank == nullptr) break;
+      tank->state->health = tank->state->maxHealth / 2;
+      ++made;
+    }
+  }
+  if (made != 768) {
+    state.SkipWithError("the candidates were not made");
+    return;
+  }
+  for (auto _ : state) {
+    ant->CollectServiceTargets();
+    benchmark::DoNotOptimize(ant->service_list->count());
+  }
+  state.counters["listed"] = static_cast<double>(ant->service_list->count());
+  DeleteAllEntities();
+}
+BENCHMARK(BM_AntServiceListOf768Candidates)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

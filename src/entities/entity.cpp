@@ -207,7 +207,7 @@ int32_t Entity::RepairWithEnergy(Entity*, int32_t) { return 0; }
 int32_t Entity::RechargeWithEnergy(Entity*, int32_t) { return 0; }
 int32_t Entity::UpgradeWithEnergy(Entity*, int32_t) { return 0; }
 int32_t Entity::GetRepairEnergyCost() { return (state->maxHealth - state->health) * Ant_RepairEnergyPerHealthPoint; }
-int32_t Entity::GetMissingEnergy() { return state->maxEnergy - state->energy; }
+int32_t Entity::GetMissingEnergy() { return std::max(0, state->maxEnergy - state->energy); }
 void Entity::CheckServiceSupply() {}
 
 int32_t Entity::GetServiceEnergyBudget() {
@@ -298,12 +298,12 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
     case 8:
     case 9:
     case 10:
-    case 14:
       ApplyClassNetCommand(command, argument);
       return 0;
     case 11:
     case 12:
     case 13:
+    case 14:
     case 15:
     case 16:
     case 17:
@@ -328,7 +328,11 @@ int32_t Entity::ApplyNetCommand(int32_t command, int32_t argument) {
 }
 
 void Entity::ApplyNetServiceAct(int32_t command, EntityID target, int32_t amount) {
-  if (command < 11 || command > 26 || command == 14) return;
+  if (command < 11 || command > 26) return;
+  if (command == 14) {
+    CompleteService(target, amount);
+    return;
+  }
   // Each server's three acts follow one another: repair, recharge, upgrade (the service
   // vehicle's 11-13, then 15-17, 18-20, 21-23 and the carrier's 24-26).
   const int32_t act = command < 14 ? command - 11 : (command - 15) % 3;

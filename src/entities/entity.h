@@ -231,7 +231,7 @@ class Entity {
   // a body to its own, the root's does nothing.
 
   // The commands of ApplyNetCommand that belong to a class (2-5 buildings, 6-7 tube centres,
-  // 8 aircraft, 9 submarines, 10 scrap collectors, 14 service vehicles): a class carries out
+  // 8 aircraft, 9 submarines, 10 scrap collectors): a class carries out
   // its own and hands the others to its base.
   virtual void ApplyClassNetCommand(int32_t command, int32_t argument);
   // The particle emitters of an aircraft's "_jet" and "_land" nodes (stopped while it is carried
@@ -254,6 +254,8 @@ class Entity {
   virtual TargetPos* GetTargetPos();
   // A service vehicle that refills its own energy from its owner's stock at a turn start.
   virtual bool SelfRecharges() const { return false; }
+  // A service vehicle's complete service of the target with an energy budget (command 14).
+  virtual void CompleteService(EntityID, int32_t) {}
   // A building's work bookkeeping; null for every other entity.
   virtual BuildingWork* GetBuildingWork() { return nullptr; }
   // A building's seven warnings cleared before its work step, and its energy warning set when it

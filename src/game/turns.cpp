@@ -78,23 +78,14 @@ void StartEntityTurn(Entity* e, PlayerRecord& owner, bool refillEnergy) {
   s.serviceEnergy = Max_MaitenancePerTurn;
 
   float& stock = owner.stocks[kResourceEnergy];
-  if (e->TypeCode() == kTypeAnt && e->SelfRecharges()) {
-    // An ant above its maximum misses nothing: it never gives energy back to the stock.
-    int32_t missing = std::max(0, s.maxEnergy - s.energy);
-    if (static_cast<float>(missing) > stock) missing = std::max(0, TruncToInt(stock));
-    s.energy += missing;
-    stock -= static_cast<float>(missing);
-  }
+  // A service vehicle with a supply building refills itself as its supply does every frame.
+  if (e->TypeCode() == kTypeAnt && e->SelfRecharges()) DrawEnergyFromStock(s, stock);
   if (s.transpId != kNoEntity) {
     Entity* transport = GetEntityTable().FindEntity(s.transpId);
     if (transport == nullptr) {
       s.transpId = kNoEntity;
     } else if (transport->TypeCode() == kTypePillbox && transport->state->supplyFlag) {
-      const int64_t wanted = static_cast<int64_t>(s.maxEnergy) - s.energy;
-      const int64_t available = static_cast<int64_t>(TruncToInt(stock)) - kPillboxStockReserve;
-      const int64_t amount = std::max<int64_t>(0, std::min(wanted, available));
-      stock -= static_cast<float>(amount);
-      s.energy = static_cast<int32_t>(s.energy + amount);
+      DrawEnergyFromStock(s, stock);
     }
   }
 }
@@ -111,6 +102,15 @@ void StartSide(int player, PlayerRecord& record, bool refillEnergy) {
 }
 
 }  // namespace
+
+int32_t DrawEnergyFromStock(EntityState& s, float& stock) {
+  const int64_t wanted = static_cast<int64_t>(s.maxEnergy) - s.energy;
+  const int64_t available = static_cast<int64_t>(TruncToInt(stock)) - kPillboxStockReserve;
+  const int32_t amount = static_cast<int32_t>(std::max<int64_t>(0, std::min(wanted, available)));
+  stock -= static_cast<float>(amount);
+  s.energy += amount;
+  return amount;
+}
 
 void PauseGame() {
   GameStateStruct& game = GetGameState();

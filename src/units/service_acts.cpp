@@ -4,10 +4,13 @@
 #include <algorithm>
 
 #include "entities/entity.h"
+#include "base/text_database.h"
+#include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/upgrade_table.h"
 #include "mission/mission_services.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
@@ -44,6 +47,11 @@ void AnnounceServiceAct(Entity& server, int32_t command, EntityID target) {
   if (IsNetworkGameRunning() && server.computerRunHere && hooks.entityCommand) {
     hooks.entityCommand(server.Id(), command, static_cast<int32_t>(target));
   }
+}
+
+void GiveServiceWarning(const char* key, const char* voice) {
+  Ui().AddListMessage(MessageListId::kGame, Texts().Get(key), false);
+  links::PlaySound(voice, "data\\sounds\\voice");
 }
 
 }  // namespace kvz

@@ -22,5 +22,8 @@ int32_t GrantUpgradeLevels(Entity& target, int32_t levels);
 // In a network game, the acting computer's copy of the server announces the act (entity command
 // with the target's id) to the other computers, which replay it; nothing anywhere else.
 void AnnounceServiceAct(Entity& server, int32_t command, EntityID target);
+// A service unit's supply warning: the text of the key in the game messages and the voice file
+// from the voice folder.
+void GiveServiceWarning(const char* key, const char* voice);
 
 }  // namespace kvz

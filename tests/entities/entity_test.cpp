@@ -280,9 +280,14 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   magpie.ApplyNetCommand(10, 0x2000000B);
   EXPECT_EQ(magpie.target, kNoEntity);
   EXPECT_EQ(magpie.state->flags & kStateBusy, 0u);
+  // A complete service on a target this computer does not know starts nothing and pays nothing.
   UnitAnt ant;
+  ant.state->energy = 500;
+  ant.state->actionPoints = 40;
   ant.ApplyNetCommand(14, 0x20000004);
-  EXPECT_EQ(ant.serviceTarget, 0x20000004u);
+  EXPECT_EQ(ant.kind, UnitAnt::kServiceNone);
+  EXPECT_EQ(ant.state->energy, 500);
+  EXPECT_EQ(ant.state->actionPoints, 40);
   BTubeCenter tube;
   // Command 6 adds the directions (the piece then shows its centre and adapter bits); command 7
   // sets them from the low byte only.
@@ -302,7 +307,8 @@ TEST_F(EntityTest, NetCommandsReachTheirOperations) {
   tube.ApplyNetCommand(10, 0x2000000B);
   EXPECT_EQ(tube.Connections(), 0x40000003u);
   ant.ApplyNetCommand(10, 0x2000000B);
-  EXPECT_EQ(ant.serviceTarget, 0x20000004u);
+  EXPECT_EQ(ant.kind, UnitAnt::kServiceNone);
+  EXPECT_EQ(ant.state->flags & kStateBusy, 0u);
   magpie.ApplyNetCommand(14, 0x20000004);
   EXPECT_EQ(magpie.target, kNoEntity);
   pillbox.ApplyNetCommand(8, 1);

@@ -67,21 +67,22 @@ TEST_F(TurnsTest, TheStartingSideRegainsActionPointsEnergyAndItsTurnFlags) {
   EXPECT_EQ(GetGameState().allianceWithTurn, 1);
 }
 
-TEST_F(TurnsTest, AnAntRefillsItselfFromTheStockAndAPillboxFromAllButOneHundredFifty) {
+TEST_F(TurnsTest, ASuppliedAntAndAPillboxRefillFromAllButOneHundredFiftyOfTheStock) {
   PlayerRecord& owner = *GetGameState().Player(1);
+  // An Ant with a supply building refills at the turn start by its supply's rule.
   auto* ant = static_cast<UnitAnt*>(Unit("ant", 1, 1000, 460));  // 500 missing after the +40
-  ant->selfRecharge = 1;
-  Entity* idle = Unit("ant", 1, 1000, 460);  // no self-recharge
+  ant->supplyBuilding = EntityWorld::Spawn("pillbox", 1)->Id();
+  Entity* idle = Unit("ant", 1, 1000, 460);  // no supply building
   owner.stocks[kResourceEnergy] = 320.7f;
   StartAllianceTurn(1, 300, true);
-  EXPECT_EQ(ant->state->energy, 820);
-  EXPECT_NEAR(owner.stocks[kResourceEnergy], 0.7f, 1e-4f);
+  EXPECT_EQ(ant->state->energy, 670);
+  EXPECT_NEAR(owner.stocks[kResourceEnergy], 150.7f, 1e-4f);
   EXPECT_EQ(idle->state->energy, 500);
 
   // Supplied pillboxes: stock 100 gives nothing, stock 1000 gives the 300 missing.
   Entity* pillbox = EntityWorld::Spawn("pillbox", 1);
   pillbox->state->supplyFlag = 1;
-  ant->selfRecharge = 0;
+  ant->supplyBuilding = kNoEntity;
   const struct {
     float stock;
     int32_t energy;
@@ -111,10 +112,10 @@ TEST_F(TurnsTest, AnAntRefillsItselfFromTheStockAndAPillboxFromAllButOneHundredF
 
 TEST_F(TurnsTest, AnAntAboveItsMaximumTakesNothingFromTheStock) {
   auto* ant = static_cast<UnitAnt*>(Unit("ant", 1, -100, -50));
-  ant->selfRecharge = 1;
-  GetGameState().Player(1)->stocks[kResourceEnergy] = 50.0f;
+  ant->supplyBuilding = EntityWorld::Spawn("pillbox", 1)->Id();
+  GetGameState().Player(1)->stocks[kResourceEnergy] = 500.0f;
   StartAllianceTurn(1, 300, true);
-  EXPECT_FLOAT_EQ(GetGameState().Player(1)->stocks[kResourceEnergy], 50.0f);
+  EXPECT_FLOAT_EQ(GetGameState().Player(1)->stocks[kResourceEnergy], 500.0f);
 }
 
 TEST_F(TurnsTest, CombatModeFillsTheEnergyInANetworkGame) {

@@ -250,6 +250,9 @@ GameFile UnitTextFile() {
     texts.Add(key, t.name).Add("hl" + key, t.help);
   }
   texts.Add("war_enemyinterc", "Enemy contact: the move was cut short");
+  texts.Add("war_noenergyinhq", "No energy left in the headquarters");
+  texts.Add("war_noapleft", "No action points left");
+  texts.Add("war_noerpnearby", "No energy relay point nearby");
   return {"data\\texts\\units.eng", texts.str()};
 }
 

@@ -91,6 +91,7 @@ class Simulation {
 
   // The fire commands: rockets launched by the script, dives on order, and the fire log.
   bool FireCommand(const std::vector<std::string>& words, bool& handled);
+  bool ServiceCommand(const std::vector<std::string>& words, bool& handled);
   bool Rocket(const std::vector<std::string>& words);
   // The drone command.
   bool Drone(const std::vector<std::string>& words);

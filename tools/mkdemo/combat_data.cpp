@@ -3,6 +3,7 @@
 // animation, and the guided rockets with their impact effect (all archived); and the kvz-sim
 // script sim\combat.txt (loose, to be read and changed).
 #include "datakit/aircraft_models.h"
+#include "datakit/ant_model.h"
 #include "datakit/combat_models.h"
 #include "datakit/rocket_models.h"
 #include "datakit/warship_models.h"
@@ -320,6 +321,7 @@ void AddCombatData(DemoFolder& demo) {
   for (datakit::GameFile& file : datakit::RocketTemplateFiles()) demo.AddArchived(file.path, std::move(file.bytes));
   for (datakit::GameFile& file : datakit::WarshipTemplateFiles()) demo.AddArchived(file.path, std::move(file.bytes));
   for (datakit::GameFile& file : datakit::AircraftTemplateFiles()) demo.AddArchived(file.path, std::move(file.bytes));
+  for (datakit::GameFile& file : datakit::AntTemplateFiles()) demo.AddArchived(file.path, std::move(file.bytes));
   demo.AddLoose("sim\\combat.txt", kCombatScript);
 }
 

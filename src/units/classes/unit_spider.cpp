@@ -50,7 +50,6 @@ constexpr int32_t kUpgradeCommand = 13;
 constexpr int32_t kBeamStyle = 9;
 constexpr uint32_t kBeamColour = 0x80C0FFE0u;
 constexpr float kBeamLifetime = 2.0f;
-constexpr const char* kVoiceFolder = "data\\sounds\\voice";
 
 // The action points and the energy a whole act of the kind costs, the base included: an act the
 // spider cannot pay whole is refused, so that it never gives energy it does not have.
@@ -65,11 +64,6 @@ int32_t EnergyOfAct(int32_t kind) {
 bool IsShip(const Entity& e) {
   const int32_t kind = e.unitTemplate ? e.unitTemplate->movementKind : -1;
   return kind == static_cast<int32_t>(MoveKind::Water) || kind == static_cast<int32_t>(MoveKind::SmallWater);
-}
-
-void Warn(const char* key, const char* voice) {
-  Ui().AddListMessage(MessageListId::kGame, Texts().Get(key), false);
-  links::PlaySound(voice, kVoiceFolder);
 }
 
 const char* NameOf(const Entity& e) { return e.unitTemplate ? e.unitTemplate->name.c_str() : ""; }
@@ -277,17 +271,17 @@ int UnitSpider::Update(float gameTime) {
 void UnitSpider::RefillFromEnergyNet() {
   EntityState& s = *state;
   if (!Economy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], Ant_RangeFromERP)) {
-    Warn("war_noerpnearby", "c010.wav");
+    GiveServiceWarning("war_noerpnearby", "c010.wav");
     return;
   }
   PlayerRecord* owner = GetGameState().Player(Owner());
   float* stock = owner ? &owner->stocks[kResourceEnergy] : nullptr;
   if (stock == nullptr || *stock == 0.0f) {
-    Warn("war_noenergyinhq", "c011.wav");
+    GiveServiceWarning("war_noenergyinhq", "c011.wav");
     return;
   }
   if (s.actionPoints == 0) {
-    Warn("war_noapleft", "c012.wav");
+    GiveServiceWarning("war_noapleft", "c012.wav");
     return;
   }
   const float missing = static_cast<float>(std::max(s.maxEnergy - s.energy, 0));
