@@ -1,6 +1,7 @@
 // The demo's item lists and texts: the network technology levels "UpgLevel1.txt" and
-// "UpgLevel2.txt", the mission's limit list (named by its mission.def) and the item kinds'
-// texts of the requirement lines. The technology tree itself comes with the templates.
+// "UpgLevel2.txt", the mission's limit list (named by its mission.def), and the texts of the
+// requirement lines: the item kinds and the names of the tree's templates. The technology tree
+// itself comes with the templates.
 #include "datakit/items_writer.h"
 #include "datakit/text_writer.h"
 #include "mkdemo/demo_folder.h"
@@ -17,6 +18,8 @@ void AddItemsData(DemoFolder& demo) {
       {"sm_building", "building"}, {"sm_unit", "unit"},        {"sm_research", "research"},
       {"sm_upg1", "level 1"},      {"sm_upg2", "level 2"},     {"sm_upg3", "level 3"},
       {"sm_neededitems", "Needed"},
+      // the names of the tree's templates in the requirement lines
+      {"name_building", "Structure"}, {"name_HeavyGroundUnit", "Heavy vehicle"}, {"tech_sniper", "Sniper rifle"},
   };
   for (const auto& p : pairs) t.Add(p[0], p[1]);
   demo.AddArchived("data\\texts\\items.eng", t.str());
