@@ -90,11 +90,8 @@ int32_t items_net::kind_of_list(int32_t category) {
 }
 
 int32_t items_net::FirstItemOf(const UnitTemplate* t) const {
-  if (t == nullptr) return -1;
-  for (int32_t i = 0; i < count(); ++i) {
-    if (items[i].unitTemplate == t) return i;
-  }
-  return -1;
+  auto found = firstItems_.find(t);
+  return found != firstItems_.end() ? found->second : -1;
 }
 
 int32_t items_net::index_of(const UnitTemplate* t, int32_t kind) const {
@@ -211,8 +208,9 @@ void items_net::add_requirement(int32_t item, const UnitTemplate* u, int32_t kin
 void items_net::build(PlayerRecord*) {
   clear();
   items.clear();
+  firstItems_.clear();
   // 2. Items, template by template: research, base, upgrades 1 to 3.
-  std::unordered_map<const UnitTemplate*, int32_t> firstItem;
+  std::unordered_map<const UnitTemplate*, int32_t>& firstItem = firstItems_;
   for (int32_t category : kCategoryOrder) {
     const int32_t listKind = kind_of_list(category);
     for (const UnitTemplate* t = TemplateListHead(category); t != nullptr; t = t->next) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kvz {
@@ -181,6 +182,9 @@ class items_net {
   void Mark(std::string_view name, int mode);
   void ApplyEntries(bool release);
   uint32_t TextColor(int32_t item) const;
+
+  // The first item of every template that has one (made by build).
+  std::unordered_map<const UnitTemplate*, int32_t> firstItems_;
 };
 
 // Reads the entries of an eaiitm file: false with a reason when it is not one (nothing kept);
