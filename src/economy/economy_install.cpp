@@ -1,12 +1,13 @@
 // The economy services over the players' economy objects (the program's answer to Economy()),
-// and the installation of the players' economy objects. The questions about the items net and the
-// shipyard's dock go to the parts that answer them (pending_services.h).
+// and the installation of the players' economy objects. The question about the shipyard's dock
+// goes to the part that answers it (pending_services.h).
 #include "economy/economy_install.h"
 
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
 #include "economy/energy_net.h"
+#include "economy/items_net.h"
 #include "economy/pending_services.h"
 #include "economy/player_economy.h"
 #include "economy/tubes_net.h"
@@ -62,18 +63,25 @@ class PlayerEconomyServices final : public EconomyServices {
     progress = base->GetProductionProgress(base->TypeCode() == kTypeAcademy, &total);
     return total > 0.0f;
   }
-  int32_t ItemsNetTopKind(int player, const UnitTemplate* t) override { return PendingEconomy().ItemsNetTopKind(player, t); }
+  int32_t ItemsNetTopKind(int player, const UnitTemplate* t) override {
+    const items_net* net = ItemsNetOf(player);
+    return net != nullptr ? net->get_top_kind(t) : -1;
+  }
   int32_t ItemsNetTopNextKind(int player, const UnitTemplate* t) override {
-    return PendingEconomy().ItemsNetTopNextKind(player, t);
+    const items_net* net = ItemsNetOf(player);
+    return net != nullptr ? net->get_top_next_kind(t) : -1;
   }
   int32_t ItemsNetTopDoneKind(int player, const UnitTemplate* t) override {
-    return PendingEconomy().ItemsNetTopDoneKind(player, t);
+    const items_net* net = ItemsNetOf(player);
+    return net != nullptr ? net->get_top_done_kind(t) : -1;
   }
   std::string ItemsNetRequirementsText(int player, const UnitTemplate* t, int32_t kind) override {
-    return PendingEconomy().ItemsNetRequirementsText(player, t, kind);
+    std::string text;
+    if (const items_net* net = ItemsNetOf(player)) net->get_requirements_text(t, kind, text);
+    return text;
   }
   void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* t, int32_t kind) override {
-    PendingEconomy().ItemsNetSetDoneByTemplate(player, t, kind);
+    if (items_net* net = ItemsNetOf(player)) net->set_done_by_template(t, kind, 1);
   }
   void ActivateEconomicAI(int player) override {
     if (PlayerEconomy* e = EconomyOf(player)) {
@@ -160,6 +168,7 @@ void InstallPlayerEconomy() {
   hooks.clearEconomy = ClearEconomy;
   hooks.destroyEconomy = DestroyEconomy;
   GetEntityHooks().onBuildingRemoved = BuildingRemoved;
+  GetEntityHooks().itemsNetUpgradeLevel = ItemsNetUpgradeLevel;
 }
 
 }  // namespace kvz

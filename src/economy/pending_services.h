@@ -1,7 +1,6 @@
-// What the economy answers for the parts that are built after it: the items net's kinds,
-// requirement texts and done marks, and the shipyard's free dock (both come with the factories and
-// the research). Until those parts install themselves a stand-in (pending_standin.cpp) answers as
-// a player without them.
+// What the economy answers for the parts that are built after it: the shipyard's free dock (it
+// comes with the factories). Until that part installs itself a stand-in (pending_standin.cpp)
+// answers as a player without it.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +13,6 @@ namespace kvz {
 class PendingEconomyServices {
  public:
   virtual ~PendingEconomyServices() = default;
-  // items_net::get_top_kind, get_top_next_kind, get_top_done_kind: -1 when none.
-  virtual int32_t ItemsNetTopKind(int player, const UnitTemplate* unitTemplate) = 0;
-  virtual int32_t ItemsNetTopNextKind(int player, const UnitTemplate* unitTemplate) = 0;
-  virtual int32_t ItemsNetTopDoneKind(int player, const UnitTemplate* unitTemplate) = 0;
-  // items_net::get_requirements_text: empty when nothing is missing.
-  virtual std::string ItemsNetRequirementsText(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
-  // items_net::set_done_by_template.
-  virtual void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
   // BShipyard::IsDockFree and GetDockFootprint: null when the dock is not free.
   virtual const UnitProjection* ShipyardFreeDock(Entity* shipyard) = 0;
 };

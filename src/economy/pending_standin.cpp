@@ -1,5 +1,4 @@
-// The stand-in for the economy's parts built later: no player has an items net (no kind known,
-// nothing missing, nothing to mark), no shipyard has a free dock and nobody draws a tube route.
+// The stand-in for the economy's part built later: no shipyard has a free dock.
 #include "economy/pending_services.h"
 
 namespace kvz {
@@ -7,11 +6,6 @@ namespace {
 
 class PendingStandIn final : public PendingEconomyServices {
  public:
-  int32_t ItemsNetTopKind(int, const UnitTemplate*) override { return -1; }
-  int32_t ItemsNetTopNextKind(int, const UnitTemplate*) override { return -1; }
-  int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
-  std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
-  void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) override {}
   const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
 };
 

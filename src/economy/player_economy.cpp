@@ -10,6 +10,7 @@
 #include "buildings/building_base.h"
 #include "buildings/deposit_tile.h"
 #include "economy/energy_net.h"
+#include "economy/items_net.h"
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -63,6 +64,7 @@ int32_t PlayerEconomy::FreeCreators() const {
 // ---------------------------------------------------------------- lifecycle
 
 void PlayerEconomy::Clear() {
+  itemsNet.reset();
   if (energyNet != nullptr) energyNet->Clear();
   energyNet.reset();
   if (tubesNet != nullptr) tubesNet->Destroy();
@@ -115,8 +117,12 @@ void PlayerEconomy::OnLoad(PlayerRecord* newOwner) {
   }
   CheckHQConnections();
   LogEai("    Initializing items net\n");
+  itemsNet = std::make_unique<items_net>();
+  itemsNet->build(owner);
+  itemsNet->mark_existing_entities(owner);
   plan->CacheKeyItems();
   plan->BuildInitialToDoList();
+  itemsNet->load(owner);
   LogEai(" (OnLoad - END OK) Player ID :%d\n", owner->Index());
 }
 
@@ -127,6 +133,7 @@ bool PlayerEconomy::OnSave() {
   bool ok = tubesNet->SavePaths(0);
   ok = tubesNet->SavePaths(1) && ok;
   ok = tubesNet->SavePlans() && ok;
+  if (itemsNet != nullptr) ok = itemsNet->save(owner) && ok;
   return ok;
 }
 

@@ -20,6 +20,7 @@ class EnergyNet;
 class PlayerRecord;
 class TubesNet;
 class UnitTemplate;
+class items_net;
 
 enum ShortageLevel : int32_t {
   kShortageCalm = 0,
@@ -133,6 +134,7 @@ class PlayerEconomy {
   float lastUpdateTime = 0.0f;
   uint8_t eaiActive = 0;
   PlayerRecord* owner = nullptr;
+  std::unique_ptr<items_net> itemsNet;
   std::unique_ptr<EAIPlan> plan;
   std::unique_ptr<EnergyNet> energyNet;
   std::unique_ptr<TubesNet> tubesNet;

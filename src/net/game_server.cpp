@@ -12,6 +12,7 @@
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
+#include "economy/items_net.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
@@ -30,6 +31,7 @@
 #include "game/player_visibility.h"
 #include "mission/editor_state.h"
 #include "mission/game_data_file.h"
+#include "mission/mission_def_file.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
@@ -406,6 +408,15 @@ void SelectScenarioByName(const char* name) {
   if (!Scripting().SelectScenario(name)) LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", name);
 }
 
+// A single-player mission's limit list (named by mission.def) applied to a player's items net.
+void ApplyMissionLimitList(int player) {
+  const std::string& file = GetMissionDefinition().techLevelFile;
+  items_net* net = ItemsNetOf(player);
+  if (file.empty() || net == nullptr) return;
+  net->load_list_file(file);
+  net->apply_list_release();
+}
+
 }  // namespace
 
 // The common part of every mission start: the present players' buffers, the units' move
@@ -469,12 +480,15 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   // 4.
   InitWeather();
   game.weather_frame();
-  // 6. The computer players' economic AI runs when the game constant asks for it (their item
-  // lists come with the items net, their tactical AI with the computer players).
+  // 6. When the game constant asks for it, the players' items nets take the mission's limit
+  // list and the computer players' economic AI runs (their tactical AI comes with the computer
+  // players).
   if (EAI_IsActive != 0) {
     for (int p = 0; p < kPlayerCount; ++p) {
       PlayerRecord* record = game.Player(p);
-      if (record == nullptr || record->control != kPlayerComputer) continue;
+      if (record == nullptr || record->control == kPlayerEmpty) continue;
+      ApplyMissionLimitList(p);
+      if (record->control != kPlayerComputer) continue;
       Economy().ActivateEconomicAI(p);
       record->unitSpeed = 2;
     }

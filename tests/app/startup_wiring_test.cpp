@@ -114,8 +114,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
       {"panelSlideState", "in-game panels"},
-      // economy
-      {"itemsNetUpgradeLevel", "items net"},
       // network play
       {"playerLogoTexture", "player logo exchange"},
   };

@@ -94,7 +94,7 @@ grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
 
 # The slot holds the tubes nets' files: player 0's graph (eaipaths0, and eaipthpl0 with the same
-# built runs before an empty plan) and both players' planned buildings. A load and a second save
+# built runs before an empty plan) and both players' planned buildings, and the items nets' files. A load and a second save
 # gives the same entries, each graph's nodes and paths in reverse order (the loaders put every
 # entry at the head of its list).
 (cd "$work/game" && "$save" info 'save\save0001') > "$work/info"
@@ -104,12 +104,16 @@ grep -q '^eaipaths 0 path [0-9]* [0-9]* [0-9]* 3248,3217 3248,3218 3248,3219 324
 [ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 13 ]
 grep -q '^eaibldpl 1 BWindmill 0 -11840 -14080$' "$work/info"
 grep -q '^eaibldpl 0 BSteelWorks 0 -13440 -14080$' "$work/info"
+# The items nets' done items: the buildings and units each player owns.
+grep -qx 'eaiitm 0 2 hq' "$work/info"
+grep -qx 'eaiitm 0 3 nashorn' "$work/info"
+grep -qx 'eaiitm 1 2 steelworks' "$work/info"
 "$mission" check "$work/game" demo --from 'save\save0001' --save 'save\save0002' > /dev/null
 (cd "$work/game" && "$save" info 'save\save0002') > "$work/info2"
 # The entries without their indices, in any order.
 entries() { grep '^eai' "$1" | sed -E 's/^(eai[a-z]+ [0-9]+ node) [0-9]+/\1/; s/^(eai[a-z]+ [0-9]+ path) [0-9]+ [0-9]+ [0-9]+/\1/' | sort; }
 diff -u <(entries "$work/info") <(entries "$work/info2")
-for file in eaipaths0 eaipthpl0 eaibldpl0 eaibldpl1; do
+for file in eaipaths0 eaipthpl0 eaibldpl0 eaibldpl1 eaiitm0 eaiitm1; do
   [ "$(stat -c %s "$work/game/save/save0001/$file")" = "$(stat -c %s "$work/game/save/save0002/$file")" ]
 done
 

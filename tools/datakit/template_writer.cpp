@@ -12,6 +12,7 @@
 #include "datakit/aircraft_models.h"
 #include "datakit/datakit.h"
 #include "datakit/gun_models.h"
+#include "datakit/items_writer.h"
 #include "datakit/tga_writer.h"
 
 namespace kvz::datakit {
@@ -422,6 +423,8 @@ GameFiles DemoTemplateFiles() {
     } else {
       picture = RectFootprint(16, 4, 2, 11, 13, 48, true);
     }
+    std::vector<DefNodeText> commands = DemoCommands(t);
+    AddDemoTechTree(t.folder, commands);
     // Classes whose nodes the demo shows get their models.
     if (std::string_view(t.className) == "UnitCreator") {
       for (GameFile& file : ModelTemplateFiles(DroneModel(t.folder), t.className, DemoCommands(t), picture)) {
@@ -432,14 +435,13 @@ GameFiles DemoTemplateFiles() {
     std::optional<SampleModel> model = GunClassModel(t.folder, t.className);
     if (model) {
       // They fire at every unit type in sim\guns.txt.
-      std::vector<DefNodeText> commands = DemoCommands(t);
       ArmAgainstEveryUnitType(commands);
       for (GameFile& file : ModelTemplateFiles(*model, t.className, commands, picture)) {
         files.push_back(std::move(file));
       }
       continue;
     }
-    for (GameFile& file : TemplateFolderFiles(t.folder, t.className, DemoCommands(t), picture)) {
+    for (GameFile& file : TemplateFolderFiles(t.folder, t.className, std::move(commands), picture)) {
       files.push_back(std::move(file));
     }
   }

@@ -3,7 +3,8 @@
 //         (sorted without regard to case), the number of objects of each object file, and the
 //         content of every tubes-net file in file order: "eaipaths P node I X Y",
 //         "eaipaths P path I FROM TO X,Y X,Y ..." (likewise eaipthpl), "eaibldpl P CLASS FACING
-//         X Z", or "FILE refused: REASON".
+//         X Z", of every items-net file "eaiitm P KIND NAME" for each entry in file order, or
+//         "FILE refused: REASON".
 //   check: "ok" (exit 0) or "refused FILE: REASON" (exit 1), by the check LoadGame makes before
 //          it lets a slot replace save\work.
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/packed_file_system.h"
+#include "economy/items_net.h"
 #include "economy/tubes_net.h"
 #include "mission/editor_state.h"
 #include "mission/mission_files.h"
@@ -84,10 +86,11 @@ bool ListFiles(const std::string& slot, std::vector<FileInfo>& out) {
   return true;
 }
 
-// A tubes-net file of the slot ("eaipaths", "eaipthpl" or "eaibldpl" and a player number).
+// A tubes-net or items-net file of the slot ("eaipaths", "eaipthpl", "eaibldpl" or "eaiitm" and
+// a player number).
 void PrintTubesFile(const std::string& slot, const std::string& name) {
   std::string kind;
-  for (const char* k : {"eaipaths", "eaipthpl", "eaibldpl"}) {
+  for (const char* k : {"eaipaths", "eaipthpl", "eaibldpl", "eaiitm"}) {
     if (name.rfind(k, 0) == 0) kind = k;
   }
   if (kind.empty() || name.size() == kind.size()) return;
@@ -95,6 +98,15 @@ void PrintTubesFile(const std::string& slot, const std::string& name) {
   if (player.find_first_not_of("0123456789") != std::string::npos) return;
   ChunkFileReader reader(slot.c_str(), name.c_str());
   std::string reason;
+  if (kind == "eaiitm") {
+    std::vector<ItemsFileEntry> entries;
+    if (!ReadItemsFile(reader, entries, &reason)) {
+      std::printf("%s refused: %s\n", name.c_str(), reason.c_str());
+      return;
+    }
+    for (const ItemsFileEntry& e : entries) std::printf("eaiitm %s %d %s\n", player.c_str(), e.kind, e.name.c_str());
+    return;
+  }
   if (kind == "eaibldpl") {
     std::vector<PlannedBuilding> plans;
     if (!ReadPlannedBuildingsFile(reader, plans, &reason)) {

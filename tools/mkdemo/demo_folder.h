@@ -60,6 +60,10 @@ void AddMissionData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
 void AddServiceData(DemoFolder& demo);
 void AddNetDemoData(DemoFolder& demo);
+// The item lists (technology levels and the mission's limit list, whose name mission.def gives)
+// and the item kinds' texts.
+void AddItemsData(DemoFolder& demo);
+constexpr const char* kDemoLimitList = "demo_limits.txt";
 // Last: the scenario copies the demo mission as its second mission.
 void AddScenarioData(DemoFolder& demo);
 

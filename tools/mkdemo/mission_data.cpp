@@ -136,6 +136,7 @@ void AddMissionData(DemoFolder& demo) {
   datakit::MissionDefFile def;
   def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
   def.missionName = "Demo";
+  def.techLevel = kDemoLimitList;
   demo.AddArchived(std::string(kMapFolder) + "\\mission.def", datakit::MissionDefFileText(def));
 
   // The loading screen's steps and the goals' texts.
