@@ -69,7 +69,7 @@ class BriefingTest : public test::RendererTest {
     StartRenderer();
     InstallUi(&ui_);
     InstallSound(&sound_);
-    GetFrameState().ResetForMission();
+    ResetFrameState();
     ResetCamera();
   }
   void TearDown() override {
@@ -77,7 +77,7 @@ class BriefingTest : public test::RendererTest {
     GetBriefingPlayer().Clear();
     InstallUi(nullptr);
     InstallSound(nullptr);
-    GetFrameState().ResetForMission();
+    ResetFrameState();
     ResetCamera();
     RendererTest::TearDown();
   }
