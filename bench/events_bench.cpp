@@ -1,15 +1,17 @@
 // Speed of the mission events' hooks: one hook call over 200 events of five conditions each, a
 // camera hook while camera conditions are open and once every one of them is met (it then
-// switches itself off), 1,000 visibility reports in one frame, and one frame of 50 spawn points
-// counting down to their next wave.
+// switches itself off), 1,000 visibility reports in one frame, one frame of 50 spawn points
+// counting down to their next wave, and one frame of a briefing's smooth camera move.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "datakit/briefing_writer.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/briefing_player.h"
 #include "mission/mission_events.h"
 #include "mission/spawn_points.h"
 
@@ -99,6 +101,25 @@ void BM_SpawnPointFrameOf50(benchmark::State& state) {
   SpawnPoint_Clear();
 }
 BENCHMARK(BM_SpawnPointFrameOf50);
+
+// A smooth camera move that lasts far longer than the benchmark: every frame eases the camera.
+void BM_BriefingFrameOfASmoothMove(benchmark::State& state) {
+  std::vector<BriefingCommand> steps;
+  const datakit::BriefingLine move = datakit::BriefCamera(5000.0f, 80.0f, -3000.0f, 0.6f, 1.0f, 1000000, true);
+  ParseBriefing(datakit::BriefingText({move}), steps);
+  BriefingPlayer& player = GetBriefingPlayer();
+  player.Clear();
+  for (const BriefingCommand& step : steps) player.AddCommand(step);
+  player.Start();
+  float now = 0.0f;
+  for (auto _ : state) {
+    player.Update(now);
+    now += 1.0f / 60.0f;
+  }
+  player.Stop();
+  player.Clear();
+}
+BENCHMARK(BM_BriefingFrameOfASmoothMove);
 
 }  // namespace
 }  // namespace kvz

@@ -3,6 +3,7 @@
 
 #include "entities/template_loading.h"
 #include "game/game_state.h"
+#include "mission/briefing_player.h"
 #include "mission/camera_fx.h"
 #include "mission/goal_list.h"
 #include "mission/mission_events.h"
@@ -23,6 +24,10 @@ MissionServices*& Installed() {
 
 int MissionProgram::SaveGame(const char* folder, int mode) { return kvz::SaveGame(folder, mode != 0); }
 void MissionProgram::StripCarryOverSave(const char* folder) { DeleteMissionWorkFiles(folder); }
+void MissionProgram::BriefingStop() { GetBriefingPlayer().Stop(); }
+bool MissionProgram::BriefingRunning() { return GetBriefingPlayer().IsRunning(); }
+void MissionProgram::BriefingStart() { GetBriefingPlayer().Start(); }
+void MissionProgram::BriefingUpdate(float gameTime) { GetBriefingPlayer().Update(gameTime); }
 void MissionProgram::CameraFxStopEffect() { GetCameraFx().StopEffect(); }
 bool MissionProgram::CameraFxRunning() { return GetCameraFx().IsRunning(); }
 void MissionProgram::CameraFxUpdate() { GetCameraFx().Update(); }

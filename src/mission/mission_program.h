@@ -1,8 +1,7 @@
 // The missions' side of MissionServices: saving into a folder, loading a slot and the cleanup
 // of a won mission's work files are the save-game code's (save_game.h), unloading and the
 // statistics screen the mission loader's (mission_loader.h), the camera effect's and the mission
-// events', the scenario interpreter's and the spawn points' their own. The briefing keeps
-// stand-in bodies (mission_standin.cpp) until it is built.
+// events', the scenario interpreter's, the spawn points' and the briefing player's their own.
 #pragma once
 
 #include "mission/mission_services.h"
@@ -31,7 +30,7 @@ class MissionProgram final : public MissionServices {
   void OnUnitUpgraded(Entity* entity) override;
   bool BriefingRunning() override;
   void BriefingStart() override;
-  void BriefingUpdate(float step) override;
+  void BriefingUpdate(float gameTime) override;
   void StartEvents() override;
   void SpawnPointGenerate(float step) override;
   void OnCameraLeft() override;

@@ -2,6 +2,7 @@
 #include "mission/scripting_program.h"
 
 #include "game/game_state.h"
+#include "mission/briefing_player.h"
 #include "mission/mission_events.h"
 #include "mission/scenario_script.h"
 #include "mission/spawn_points.h"
@@ -33,6 +34,10 @@ bool ScriptingProgram::SelectScenario(const char* name) {
 void ScriptingProgram::LoadScenarioPos(const char* path) { kvz::LoadScenarioPos(path); }
 void ScriptingProgram::LoadSpawnPoints() { SpawnPoint_LoadAll(); }
 int ScriptingProgram::SaveSpawnPoints(const char* folder) { return SpawnPoint_Save(folder); }
+void ScriptingProgram::LoadBriefing(const char* folder) { kvz::LoadBriefing(folder != nullptr ? folder : ""); }
+bool ScriptingProgram::GetStartCamera(StartCamera& out) {
+  return GetBriefingPlayer().GetStartCamera(out.position, out.pitch, out.yaw);
+}
 
 ScriptingServices& Scripting() {
   static ScriptingProgram program;

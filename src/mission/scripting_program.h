@@ -1,6 +1,7 @@
 // The scripting services the program runs with: the mission events answer the event calls of
 // the mission files, the loader and the saves, the scenario interpreter the mission start's and
-// the saves' scenario calls, and the spawn points their loading and saving.
+// the saves' scenario calls, the spawn points their loading and saving, and the briefing player
+// the loading of briefing.def and the start camera.
 #pragma once
 
 #include "mission/scripting_services.h"
@@ -20,6 +21,8 @@ class ScriptingProgram final : public ScriptingServices {
   bool SelectScenario(const char* name) override;
   void LoadScenarioPos(const char* path) override;
   void LoadSpawnPoints() override;
+  void LoadBriefing(const char* folder) override;
+  bool GetStartCamera(StartCamera& out) override;
 };
 
 }  // namespace kvz

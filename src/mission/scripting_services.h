@@ -28,7 +28,6 @@ class ScriptingServices {
   // folder, LoadBriefing of the map folder, SpawnPoint_LoadAll, and the briefing's start camera
   // (false when it has none). The mission start asks SelectScenario by name (without running
   // it; false when there is no such scenario) and ScenarioState::Load of a save's scenario_pos.
-  // Until the briefing is built: none of it.
   virtual void SetEventsEnabled(bool enabled) { (void)enabled; }
   virtual int LoadEvents(const char* folder) {
     (void)folder;

@@ -11,6 +11,7 @@
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
+#include "mission/mission_services.h"
 #include "world/world_services.h"
 
 namespace kvz {
@@ -26,8 +27,7 @@ namespace {
 
 class LiveSoundWorld : public SoundWorld {
  public:
-  // No briefing player runs in this build of the game yet; until one does, no briefing damps.
-  bool BriefingRunning() override { return false; }
+  bool BriefingRunning() override { return Missions().BriefingRunning(); }
   float CameraHeight() override { return GetFrameState().GetCameraHeight(); }
   bool IsDay() override { return GetGameState().isDay; }
   int32_t WeatherType() override { return GetGameState().weatherType; }

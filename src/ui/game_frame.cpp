@@ -15,6 +15,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/user_paths.h"
+#include "mission/briefing_player.h"
 #include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
@@ -295,14 +296,20 @@ void MoveCostInfo(Grid& grid, int32_t px, int32_t py, int32_t cursorHeight) {
 }
 
 // Step 28: the paused picture, darkened, with its caption.
-void PauseOverlay() {
+// The whole picture multiplied by a colour (source = destination colour, destination = zero),
+// then the blend and depth test of the 2D steps back.
+void MultiplyScreen(ArgbColor colour) {
   const float w = static_cast<float>(Renderer().ScreenWidth()), h = static_cast<float>(Renderer().ScreenHeight());
   SetCachedRenderState(gfx::kRsZEnable, 0);
   crSetTexture(-1, 0);
   crSetBlend(gfx::kBlendDestColor, gfx::kBlendZero);
-  ScreenQuad(-0.5f, -0.5f, w - 0.5f, h - 0.5f, kPauseTint);
+  ScreenQuad(-0.5f, -0.5f, w - 0.5f, h - 0.5f, colour);
   crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendZero);
   SetCachedRenderState(gfx::kRsZEnable, 1);
+}
+
+void PauseOverlay() {
+  MultiplyScreen(kPauseTint);
   const char* text = Texts().Get("i_gamepaused");
   crSetRenderMode(CR_MODE_OVERLAY);
   FontSelect(0);
@@ -331,6 +338,12 @@ void DeployPreview(const WidgetPoint& pointer, int32_t cursorHeight) {
   crSetTexture(OverlayTextures().buildBar, 0);
   DrawStatusIcon(1, colour, colour, pointer.x + (cursorHeight - 16) / 2, pointer.y + cursorHeight + 1, 16, 0.0f, 0.0f,
                  kStatusIconNoRect);
+}
+
+// Step 29: while the briefing fades, the whole picture is multiplied by its fade colour.
+void BriefingFade() {
+  const BriefingPlayer& briefing = GetBriefingPlayer();
+  if (briefing.IsFading()) MultiplyScreen(briefing.GetFadeColour());
 }
 
 }  // namespace
@@ -479,6 +492,7 @@ void DrawMissionFrame() {
   GetMissionEvents().DrawTextBox();
   Missions().CameraFxUpdate();
   if (game.paused) PauseOverlay();
+  BriefingFade();
   crEndFrame(1);
 }
 

@@ -22,6 +22,7 @@ class InterfaceServices final : public UiServices {
   void WindowManagerTick(float realTime) override;
   void CloseAllWindows() override;
   void ShowPointer(bool show) override;
+  void SetInterfaceSuppressed(bool on) override;
   void UpdateGameCursor() override;
   void DrawWindows() override;
   void DrawCursor(float realStep) override;
@@ -40,6 +41,7 @@ class InterfaceServices final : public UiServices {
   void TurnTimerStart(int32_t seconds) override;
   int32_t TurnTimerRemaining() override;
   void TurnTimerSetActive(bool active) override;
+  void TurnTimerUpdate() override;
   void SetPanelInfoText(int32_t index, const char* text) override;
   void SetPanelInfoValue(int32_t index, int32_t value) override;
   void DeselectAll() override;

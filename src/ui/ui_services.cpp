@@ -46,6 +46,7 @@ void InterfaceServices::SelectSkin(const char* name) { kvz::SelectSkin(name); }
 void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().Tick(realTime); }
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }
+void InterfaceServices::SetInterfaceSuppressed(bool on) { GetWindowManager().SetInterfaceSuppressed(on); }
 void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor(); }
 void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
 void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
@@ -124,6 +125,10 @@ int32_t InterfaceServices::TurnTimerRemaining() {
 
 void InterfaceServices::TurnTimerSetActive(bool active) {
   if (BottomBar* bar = GetHudPanels().bottomBar) bar->GetTurnTimer()->SetActive(active);
+}
+
+void InterfaceServices::TurnTimerUpdate() {
+  if (BottomBar* bar = GetHudPanels().bottomBar) bar->GetTurnTimer()->Update();
 }
 
 void InterfaceServices::SetPanelInfoText(int32_t index, const char* text) {

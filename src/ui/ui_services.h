@@ -69,6 +69,8 @@ class UiServices {
   virtual void WindowManagerTick(float realTime) = 0;
   virtual void CloseAllWindows() = 0;
   virtual void ShowPointer(bool show) = 0;
+  // The briefing flag: while set the interface windows are neither drawn nor given input.
+  virtual void SetInterfaceSuppressed(bool on) { (void)on; }
   // What the screens draw over their scenes: the cursor slot for the pointer's place, every
   // window, the cursor advanced by the frame's real-time step; the tooltip's hiding on the next
   // hover (start-up asks for it once).
@@ -107,6 +109,8 @@ class UiServices {
   virtual void TurnTimerStart(int32_t seconds) = 0;
   virtual int32_t TurnTimerRemaining() = 0;
   virtual void TurnTimerSetActive(bool active) = 0;
+  // TurnTimer::Update: the timer catches up with the time that passed.
+  virtual void TurnTimerUpdate() {}
   // The unit panel's slots: ActionPanel::SetInfoText (index 0-15), ActionPanel::SetInfoValue
   // (index 0-31).
   virtual void SetPanelInfoText(int32_t index, const char* text) = 0;

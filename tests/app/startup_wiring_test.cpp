@@ -10,15 +10,22 @@
 
 #include "app/app_test_services.h"
 #include "app/game_app.h"
+#include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "mission/briefing_player.h"
+#include "mission/mission_services.h"
+#include "mission/scripting_services.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
 #include "net/net_driver.h"
 #include "render/mesh_instance.h"
+#include "sound/sound_services.h"
+#include "support/null_services.h"
+#include "support/null_sound.h"
 #include "ui/game_input.h"
 
 namespace kvz {
@@ -187,6 +194,43 @@ TEST(StartupWiringTest, TheMultiplayerSetupIsTheStandInWithoutScreenLobbyOrVoice
   EXPECT_FALSE(setup.VoiceStartTalking());
   EXPECT_FALSE(ProgramNet().SetupScreenExists());
   for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
+}
+
+// The briefing is the program's own: the loader's briefing.def and the mission start's camera
+// through the scripting services, the first frame's start and update and the skip through the
+// missions.
+TEST(StartupWiringTest, TheBriefingIsReachedThroughTheProgramsServices) {
+  InstallMissions(nullptr);
+  InstallScripting(nullptr);
+  test::NullUi ui;
+  test::NullSound sound;
+  InstallUi(&ui);
+  InstallSound(&sound);
+  std::vector<BriefingCommand> steps;
+  ASSERT_TRUE(ParseBriefing(datakit::BriefingText({datakit::BriefCamera(100.0f, 40.0f, -200.0f, 0.5f, 0.25f, 0, false),
+                                                   datakit::BriefWait(60.0f)}),
+                            steps));
+  BriefingPlayer& player = GetBriefingPlayer();
+  player.Clear();
+  for (const BriefingCommand& step : steps) player.AddCommand(step);
+  ScriptingServices::StartCamera camera;
+  ASSERT_TRUE(Scripting().GetStartCamera(camera));
+  EXPECT_EQ(camera.position[0], 100.0f);
+  EXPECT_EQ(camera.position[1], 40.0f);
+  EXPECT_EQ(camera.position[2], -200.0f);
+  EXPECT_EQ(camera.pitch, 0.5f);
+  EXPECT_EQ(camera.yaw, 0.25f);
+  Missions().BriefingStart();
+  EXPECT_TRUE(Missions().BriefingRunning());
+  Missions().BriefingUpdate(1.0f);
+  EXPECT_TRUE(player.IsRunning());
+  Missions().BriefingStop();
+  EXPECT_FALSE(Missions().BriefingRunning());
+  Scripting().LoadBriefing("data\\scenarios\\none\\none");
+  EXPECT_EQ(player.StepCount(), 0);
+  EXPECT_FALSE(Scripting().GetStartCamera(camera));
+  InstallUi(nullptr);
+  InstallSound(nullptr);
 }
 
 class StartupTest : public test::AppTest {};
