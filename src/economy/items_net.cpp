@@ -12,9 +12,9 @@
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
+#include "entities/scenario_condition.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
-#include "mission/scenario_script.h"
 
 namespace kvz {
 

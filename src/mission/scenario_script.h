@@ -8,23 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "entities/scenario_condition.h"
+
 namespace kvz {
 
 struct DefBlock;
 struct DefToken;
-
-// One item of a condition list; the items of a list are linked by `next` and must all hold.
-class ScenarioCondition {
- public:
-  enum Kind : int32_t { kFlagSet = 0, kAnyOf = 1, kFlagClear = 2, kRandom = 3 };
-  static constexpr int kMaxNames = 8;
-
-  int32_t kind = kFlagSet;
-  std::string names[kMaxNames];
-  float probability = 0.0f;  // kRandom
-  int32_t nameCount = 0;
-  ScenarioCondition* next = nullptr;
-};
 
 // The chain of a condition list's tokens; null for a malformed or empty list (an "or" of more
 // than eight names is malformed).

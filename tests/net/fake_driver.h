@@ -100,8 +100,11 @@ class FakeDriver : public INetDriver {
   bool InFirstSession() const override { return firstSession; }
   void Close() override { ++closes; }
   int MapSlotPlayer(int slot) const override { return slot >= 0 && slot < 8 ? mapPlayers[slot] : -1; }
+  // As in the driver, the own player number follows its slot's renumbering.
   void SetMapSlotPlayer(int slot, int player) override {
-    if (slot >= 0 && slot < 8 && mapPlayers[slot] != -1) mapPlayers[slot] = player;
+    if (slot < 0 || slot >= 8 || mapPlayers[slot] == -1) return;
+    if (mapPlayers[slot] == own) own = player;
+    mapPlayers[slot] = player;
   }
   void SetMaxPlayers(int count) override { maxPlayers = count; }
   void StartSession(int count) override { sessionStarts.push_back(count); }

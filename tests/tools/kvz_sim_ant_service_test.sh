@@ -3,7 +3,7 @@
 # complete service with a budget of 300: 100 energy and 8 health points, 14 action points); once
 # it is idle the tank misses nothing, then 40 energy; an enemy gets nothing, and a malformed line
 # stops the script with its reason.
-# Usage: kvz_sim_service_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
+# Usage: kvz_sim_ant_service_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
 set -euo pipefail
 mkdemo=$1
 sim=$2
