@@ -37,7 +37,6 @@ std::array<int32_t, kSetupSlotCount>& LobbyLogoIndex() {
 
 namespace {
 
-constexpr uint8_t kEmptySetupSlot = 0xff;
 constexpr uint8_t kFirstComputerSetupNumber = 100;
 
 // The entry of the start table whose setup number is `number`, -1 when none.

@@ -74,6 +74,8 @@ constexpr int kSetupStartPlayers = 2;
 constexpr int kSetupStartAlliances = 10;
 constexpr int kSetupStartIslands = 18;
 constexpr int kSetupSlotCount = 8;
+// The setup number of an unused entry.
+constexpr uint8_t kEmptySetupSlot = 0xff;
 std::array<uint8_t, kSetupStartTableSize>& SetupStartTable();
 // Per setup number: the player chose (or announced) a logo of his own.
 std::array<uint8_t, kSetupSlotCount>& PlayerHasCustomLogo();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/frame_state.h"
+#include "game/shared_constants.h"
 #include "render/math.h"
 #include "world/grid_rays.h"
 #include "world/world_services.h"
@@ -35,7 +36,6 @@ constexpr int kCellsPerSide = 8192;
 constexpr int kClusterPoints = 64;   // grid points per cluster side
 constexpr int kClusterCells = 32;    // cells per cluster side
 constexpr int kTilesPerCluster = 64; // 8 x 8
-constexpr float kWorldExtent = 131072.0f;
 constexpr float kOpenSeaHeight = 40.0f;
 // Land clusters must keep the generated sea border inside the table.
 constexpr int kFirstValidCluster = 8;

@@ -155,8 +155,9 @@ diff -u "$work/host/state.txt" "$work/join/state.txt"
 diff -u "$work/host/state.txt" "$work/third/state.txt"
 grep -Eq '^0x20000003 owner 2 type [0-9]+ x -121(1[5-9]|2[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
 
-# Discovery through the list of addresses; the host's await gives up with status 2.
-printf 'net host Host netdemo netdemo\nnet await players 2 2\n' > "$work/host/sim/alone.txt"
+# Discovery through the list of addresses; the host (its start table written first) gives up
+# its await with status 2.
+printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await players 2 2\n' > "$work/host/sim/alone.txt"
 printf 'net discover\n' > "$work/join/sim/discover.txt"
 timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
 pids=($!)
@@ -168,5 +169,20 @@ wait "${pids[0]}" || status=$?
 pids=()
 [ "$status" = 2 ]
 grep -qx 'timeout players 2' "$work/host.out"
-grep -qx 'kvz-sim: line 2: net await players 2 timed out' "$work/host.err"
+grep -qx 'kvz-sim: line 4: net await players 2 timed out' "$work/host.err"
 echo "kvz-sim net: ok"
+
+# The start table's entries are checked: an alliance outside 0..1 stops the script with its
+# reason, and a ninth entry finds no room.
+printf 'net slot 0 0 0\nnet slot 1 2 1\n' > "$work/join/sim/slot.txt"
+if timeout 30 "$sim" "$work/join" 'sim\slot.txt' > /dev/null 2> "$work/slot.err"; then
+  echo "kvz_sim_net_test: a slot of alliance 2 was taken" >&2
+  exit 1
+fi
+grep -q 'alliance 2 is not 0 or 1' "$work/slot.err"
+for k in 0 1 2 3 4 5 6 7 8; do echo "net slot $k 0 $((k % 8))"; done > "$work/join/sim/slot.txt"
+if timeout 30 "$sim" "$work/join" 'sim\slot.txt' > /dev/null 2> "$work/slot.err"; then
+  echo "kvz_sim_net_test: a ninth slot was taken" >&2
+  exit 1
+fi
+grep -q 'the start table holds eight players already' "$work/slot.err"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "world_draw_fixture.h"
 
@@ -221,6 +222,13 @@ TEST_F(VisibleSetTest, AnEntityLeavingTheGridLeavesTheVisibleList) {
   EXPECT_EQ(made[0]->state->flags & kStateMarkerDrawn, 0u);
   grid_->collect_visible();  // walks last frame's list: only live entities are on it
   EXPECT_EQ(listed().size(), 1u);
+  // A mission's unload deletes every entity at once, without taking them off their tiles first:
+  // the visible list lets them go all the same, so the grid's end walks no deleted entity.
+  grid_->set_entity_mode(made[0], 0);
+  grid_->collect_visible();
+  ASSERT_EQ(listed().size(), 2u);
+  DeleteAllEntities();
+  EXPECT_EQ(grid_->visible_entities(), nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "mission/mission_loader.h"
 #include "net/game_server.h"
 #include "net/net_driver.h"
+#include "net/multiplayer_services.h"
 #include "net/net_services.h"
 #include "platform/net/address.h"
 #include "platform/sys.h"
@@ -203,6 +204,21 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     if (server.IsNetworkGame()) return Fail("net alliance comes before hosting or joining");
     if (v[0] != 0 && v[0] != 1) return Fail("alliance %d is not 0 or 1", v[0]);
     session.ownAlliance = v[0];
+    return true;
+  }
+  if (op == "slot") {
+    // One entry of the setup's start table, as the setup's start message writes it.
+    if (!Ints(w, 2, 3, v)) return false;
+    if (v[0] < 0 || v[0] >= kEmptySetupSlot) return Fail("setup number %d is not 0..254", v[0]);
+    if (v[1] != 0 && v[1] != 1) return Fail("alliance %d is not 0 or 1", v[1]);
+    if (v[2] < 0 || v[2] >= kSetupSlotCount) return Fail("island %d is not 0..7", v[2]);
+    auto& table = SetupStartTable();
+    int k = 0;
+    while (k < kSetupSlotCount && table[kSetupStartPlayers + k] != kEmptySetupSlot) ++k;
+    if (k == kSetupSlotCount) return Fail("the start table holds eight players already");
+    table[kSetupStartPlayers + k] = static_cast<uint8_t>(v[0]);
+    table[kSetupStartAlliances + k] = static_cast<uint8_t>(v[1]);
+    table[kSetupStartIslands + k] = static_cast<uint8_t>(v[2]);
     return true;
   }
   if (op == "host") {
