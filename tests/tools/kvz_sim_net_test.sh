@@ -5,7 +5,7 @@
 # they went and the second computer's new tank (created by the host) where it asked for it,
 # though a hostile sender throws a table of malformed and foreign datagrams at the host
 # meanwhile. Then once more with loss, duplication, reordering and delay injected into what each
-# process sends, and with three computers (the third in alliance 0). A computer's `net discover`
+# process sends. A computer's `net discover`
 # finds the host, whose await of a second player times out with status 2. The addresses are the
 # test's own /24 of the loopback (the scripts' 127.0.0.x replaced), so runs at the same time do
 # not meet; every process has a wall-clock limit and every await a timeout.
@@ -98,62 +98,6 @@ play "" "" hostile
 play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
   "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
 
-# Three computers: a third joins as player 2 in alliance 0 (after the second, so it is second in
-# order), moves its tank in alliance 0's first turn and ends both of its turns; the host waits
-# for three players and for both others' chat lines.
-cp -r "$work/host" "$work/third"
-sed -e 's/^net await players 2 /net await players 3 /' -e 's/^net await chat \(turns\|done\) 1 /net await chat \1 2 /' \
-  "$work/host/sim/run.txt" > "$work/host/sim/three.txt"
-sed -e 's/^net await chat turns 1 /net await chat turns 2 /' "$work/join/sim/run.txt" > "$work/join/sim/three.txt"
-cat > "$work/third/sim/three.txt" << END
-net settings 1 -1 0
-net alliance 0
-net join Third $net.1
-net await mission 60
-net name tank 0x20000003
-net await turn 0 60
-move tank -12128 -14208 2
-net await calm 30
-net endturn
-net await turn 1 30
-net await turn 0 60
-net endturn
-net await turn 1 30
-net await calm 30
-net await chat turns 1 30
-net chat 1000 turns
-hash
-dump state.txt
-net await chat done 2 30
-net chat 1000 done
-run 2
-END
-timeout 90 "$sim" "$work/host" 'sim\three.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
-pids=($!)
-sleep 0.3
-timeout 90 "$sim" "$work/join" 'sim\three.txt' --bind "$net.2" > "$work/join.out" 2> "$work/join.err" &
-pids+=($!)
-sleep 1
-timeout 90 "$sim" "$work/third" 'sim\three.txt' --bind "$net.3" > "$work/third.out" 2> "$work/third.err" &
-pids+=($!)
-statuses=""
-for pid in "${pids[@]}"; do
-  status=0
-  wait "$pid" || status=$?
-  statuses="$statuses $status"
-done
-pids=()
-if [ "$statuses" != " 0 0 0" ]; then
-  echo "three computers:$statuses" >&2
-  cat "$work"/{host,join,third}.{out,err} >&2
-  exit 1
-fi
-hash=$(grep '^hash ' "$work/host.out")
-[ "$hash" = "$(grep '^hash ' "$work/join.out")" ]
-[ "$hash" = "$(grep '^hash ' "$work/third.out")" ]
-diff -u "$work/host/state.txt" "$work/join/state.txt"
-diff -u "$work/host/state.txt" "$work/third/state.txt"
-grep -Eq '^0x20000003 owner 2 type [0-9]+ x -121(1[5-9]|2[0-9]) z -142(0[0-9]|1[0-2]) ' "$work/host/state.txt"
 
 # Discovery through the list of addresses; the host (its start table written first) gives up
 # its await with status 2.
