@@ -7,6 +7,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "economy/economy_files.h"
 #include "economy/items_net.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
@@ -17,8 +18,6 @@
 namespace kvz {
 
 namespace {
-
-constexpr const char* kSaveWork = "save\\work";
 
 bool NameByte(unsigned char c) { return c >= 33 && c <= 127; }
 
@@ -208,12 +207,7 @@ bool items_net::load_from(ChunkFileReader& reader, std::string* reason) {
 void items_net::load(const PlayerRecord* player) {
   if (player == nullptr) return;
   const std::string name = FileName(player->Index());
-  std::string folder;
-  if (FileSystem().Exists(std::string(kSaveWork) + "\\" + name)) {
-    folder = kSaveWork;
-  } else if (Grid* grid = RunningWorldGrid()) {
-    folder = grid->mission_dir();
-  }
+  const std::string folder = EconomyLoadFolder(name);
   ChunkFileReader reader(folder.c_str(), name.c_str());
   if (!reader.is_open()) return;
   std::string reason;
@@ -243,7 +237,7 @@ bool items_net::save_to(const char* folder, const char* name) const {
 
 bool items_net::save(const PlayerRecord* player) const {
   if (player == nullptr) return true;
-  return save_to(kSaveWork, FileName(player->Index()).c_str());
+  return save_to(kEconomySaveFolder, FileName(player->Index()).c_str());
 }
 
 }  // namespace kvz

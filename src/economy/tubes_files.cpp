@@ -8,6 +8,7 @@
 
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "economy/economy_files.h"
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -20,17 +21,7 @@ namespace kvz {
 
 namespace {
 
-constexpr const char* kSaveWork = "save\\work";
-
 std::string FileName(const char* stem, int player) { return std::string(stem) + std::to_string(player); }
-
-// The folder a tubes-net file is read from: "save\work" when it holds the file, else the
-// mission folder of the running grid.
-std::string LoadFolder(const std::string& name) {
-  if (FileSystem().Exists(std::string(kSaveWork) + "\\" + name)) return kSaveWork;
-  Grid* grid = RunningWorldGrid();
-  return grid != nullptr ? grid->mission_dir() : std::string();
-}
 
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -145,7 +136,7 @@ bool TubesNet::LoadPathsFrom(ChunkFileReader& reader, int which, std::string* re
 
 void TubesNet::LoadPaths(int which) {
   const std::string name = FileName(which == 0 ? "eaipaths" : "eaipthpl", player_);
-  const std::string folder = LoadFolder(name);
+  const std::string folder = EconomyLoadFolder(name);
   ChunkFileReader reader(folder.c_str(), name.c_str());
   if (!reader.is_open()) {
     FreeGraphChain(which == 0 ? built : planned);
@@ -250,7 +241,7 @@ bool TubesNet::SavePathsTo(const char* folder, const char* name, int which) {
 
 bool TubesNet::SavePaths(int which) {
   const std::string name = FileName(which == 0 ? "eaipaths" : "eaipthpl", player_);
-  return SavePathsTo(kSaveWork, name.c_str(), which);
+  return SavePathsTo(kEconomySaveFolder, name.c_str(), which);
 }
 
 // ---------------------------------------------------------------- eaibldpl
@@ -304,7 +295,7 @@ bool TubesNet::LoadPlansFrom(ChunkFileReader& reader, std::string* reason) {
 
 void TubesNet::LoadPlans() {
   const std::string name = FileName("eaibldpl", player_);
-  const std::string folder = LoadFolder(name);
+  const std::string folder = EconomyLoadFolder(name);
   ChunkFileReader reader(folder.c_str(), name.c_str());
   if (!reader.is_open()) {
     FreePlannedBuildings();
@@ -335,7 +326,7 @@ bool TubesNet::SavePlansTo(const char* folder, const char* name) {
 
 bool TubesNet::SavePlans() {
   const std::string name = FileName("eaibldpl", player_);
-  return SavePlansTo(kSaveWork, name.c_str());
+  return SavePlansTo(kEconomySaveFolder, name.c_str());
 }
 
 }  // namespace kvz

@@ -1,0 +1,14 @@
+// Where the per-player economy files (eaiitm, eaipaths, eaipthpl, eaibldpl) live: a save writes
+// them to "save\work"; loading reads the copy there first and the mission folder's otherwise.
+#pragma once
+
+#include <string>
+
+namespace kvz {
+
+inline constexpr const char* kEconomySaveFolder = "save\\work";
+
+// "save\work" when it holds the file, else the running grid's mission folder (empty without one).
+std::string EconomyLoadFolder(const std::string& name);
+
+}  // namespace kvz
