@@ -3,6 +3,7 @@
 // and a computer player 1 in alliance 1, goals.def with two goals, and in the object files of the
 // isle folders each player's economy headquarters, a finished building and units, for player 0 a
 // construction site waiting for its builder drones, and player 11's arrival markers.
+#include "datakit/briefing_writer.h"
 #include "datakit/mission_writer.h"
 #include "datakit/text_writer.h"
 #include "datakit/tubes_writer.h"
@@ -153,7 +154,9 @@ void AddMissionData(DemoFolder& demo) {
       .Add("i_ld_mus", "Starting the music")
       .Add("goal_build", "Build up your base")
       .Add("goal_hold", "Hold the north isle")
-      .Add("ev_welcome", "Press Enter to call a tank, then Space once your tanks hold the north isle.");
+      .Add("ev_welcome", "Press Enter to call a tank, then Space once your tanks hold the north isle.")
+      .Add("br_title", "Operation North Isle")
+      .Add("br_base", "Your base lies on the north isle. Build it up and hold the isle.");
   demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
   datakit::GoalsFile goals;
@@ -189,6 +192,30 @@ void AddMissionData(DemoFolder& demo) {
        {datakit::DefCmd("goal_reached", {V::Float(1)})}},
   };
   demo.AddArchived(std::string(kMapFolder) + "\\events", datakit::EventsFileText(events));
+
+  // The briefing: out of black, a view from high above the north isle, the title, a flight down
+  // to the headquarters with the task below it, a wait, the texts fading, and through black to
+  // the view the mission begins with.
+  {
+    using namespace datakit;
+    const float hqX = static_cast<float>(World(101, 256)), hqZ = static_cast<float>(World(100, 256));
+    const std::vector<BriefingLine> briefing = {
+        BriefFade(true, 1.5f),
+        BriefCamera(hqX - 300.0f, 260.0f, hqZ - 300.0f, 0.55f, 0.785f, 0, false),
+        BriefText(0, 40.0f, 40.0f, 0, 0x203860u, "br_title", true),
+        BriefCamera(hqX - 120.0f, 90.0f, hqZ - 120.0f, 0.5f, 0.785f, 4, true),
+        BriefText(1, 40.0f, 80.0f, 6, 0x205020u, "br_base"),
+        BriefWait(3.0f),
+        BriefTextOff(0, 1.0f),
+        BriefTextOff(1, 1.0f),
+        BriefFade(false, 1.0f),
+        BriefWait(1.2f),
+        BriefCamera(hqX - 80.0f, 70.0f, hqZ - 160.0f, 0.4f, 0.464f, 0, false),
+        BriefFade(true, 1.0f),
+        BriefWait(1.0f),
+    };
+    demo.AddArchived(std::string(kMapFolder) + "\\briefing.def", BriefingText(briefing));
+  }
 
   // Player 0 on the north isle (clusters 100 and 101 of row 100), player 1 on the east isle
   // (cluster 104 of row 100).
