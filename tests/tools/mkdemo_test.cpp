@@ -51,7 +51,8 @@ TEST(MkdemoTest, WritesAFolderTheEngineReads) {
     EXPECT_EQ(total - header, (bits == 8 ? 640u : 640u * 3) * 480u) << name;
   }
 
-  // The demo mission's briefing: camera moves, texts of the text database, a wait and fades.
+  // The demo mission's briefing: camera moves, texts of the text database, a picture, a wait and
+  // fades.
   LoadBriefing("data\\scenarios\\demo\\demo");
   const BriefingPlayer& briefing = GetBriefingPlayer();
   int counts[11] = {};
@@ -69,6 +70,9 @@ TEST(MkdemoTest, WritesAFolderTheEngineReads) {
   EXPECT_GE(counts[kBriefWait], 1);
   EXPECT_GE(counts[kBriefFadeIn], 1);
   EXPECT_GE(counts[kBriefFadeOut], 1);
+  // Its map picture lies in the archive, where the briefing's picture step looks for it.
+  EXPECT_GE(counts[kBriefPicture], 1);
+  EXPECT_EQ(FileSystem().Exists("data\\briefings\\pictures\\demo_isles.tga"), 1);
   float position[3] = {};
   float pitch = 0.0f, yaw = 0.0f;
   EXPECT_TRUE(briefing.GetStartCamera(position, pitch, yaw));
