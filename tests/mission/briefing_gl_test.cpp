@@ -32,20 +32,26 @@ constexpr int kW = 160, kH = 120;
 
 using platform::gfx::test::Near;
 
-class BriefingGl : public test::GlDeviceTest<kW, kH> {
+// The briefing's services on a W x H offscreen screen, in a folder of the test's own; whatever a
+// test mounted, loaded or started is let go.
+template <int W, int H>
+class BriefingGlOn : public test::GlDeviceTest<W, H> {
  protected:
   void SetUp() override {
-    test::GlDeviceTest<kW, kH>::SetUp();
-    if (!backend_) return;
+    test::GlDeviceTest<W, H>::SetUp();
+    if (!this->backend_) return;
     InstallUi(&ui_);
     InstallSound(&sound_);
   }
   void TearDown() override {
     GetBriefingPlayer().Stop();
     GetBriefingPlayer().Clear();
+    ResetFonts();
+    ResetTexts();
+    FileSystem().UnmountAll();
     InstallUi(nullptr);
     InstallSound(nullptr);
-    test::GlDeviceTest<kW, kH>::TearDown();
+    test::GlDeviceTest<W, H>::TearDown();
   }
 
   test::TempDir dir_;
@@ -53,6 +59,8 @@ class BriefingGl : public test::GlDeviceTest<kW, kH> {
   test::NullUi ui_;
   test::NullSound sound_;
 };
+
+using BriefingGl = BriefingGlOn<kW, kH>;
 
 TEST_F(BriefingGl, APictureAndATextBoxOverTheScene) {
   // An 8 x 8 picture: red above, blue below.
@@ -109,30 +117,7 @@ TEST_F(BriefingGl, APictureAndATextBoxOverTheScene) {
 // A game-sized screen for the demo's briefing, which places its slots for one.
 constexpr int kGameW = 640, kGameH = 480;
 
-class DemoBriefingGl : public test::GlDeviceTest<kGameW, kGameH> {
- protected:
-  void SetUp() override {
-    test::GlDeviceTest<kGameW, kGameH>::SetUp();
-    if (!backend_) return;
-    InstallUi(&ui_);
-    InstallSound(&sound_);
-  }
-  void TearDown() override {
-    GetBriefingPlayer().Stop();
-    GetBriefingPlayer().Clear();
-    FontShutdown();
-    ResetTexts();
-    FileSystem().UnmountAll();
-    InstallUi(nullptr);
-    InstallSound(nullptr);
-    test::GlDeviceTest<kGameW, kGameH>::TearDown();
-  }
-
-  test::TempDir dir_;
-  test::ScopedChdir cd_{dir_.path()};
-  test::NullUi ui_;
-  test::NullSound sound_;
-};
+using DemoBriefingGl = BriefingGlOn<kGameW, kGameH>;
 
 // The demo folder's briefing as the demo mission plays it: 3.5 s in, the eased flight to the
 // headquarters is over, the fade in is done and the title, the task and the map of the isles
