@@ -35,6 +35,7 @@
 #include "ui/status_bars.h"
 #include "ui/view_overlays.h"
 #include "ui/window_manager.h"
+#include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
 #include "world/grid.h"
 
@@ -324,15 +325,18 @@ bool InsideScreen(const WidgetPoint& p) {
   return p.x >= 0 && p.y >= 0 && p.x < Renderer().ScreenWidth() && p.y < Renderer().ScreenHeight();
 }
 
-// The deploy preview: with one transformer selected whose carried type is checked, a marker below
-// the world cursor tells whether it could deploy at the terrain point under the pointer.
+// The deploy preview: with one transformer selected whose carried type is checked, or one service
+// vehicle, a marker below the world cursor tells whether it could deploy (the transformer) or be
+// supplied from the energy net (the service vehicle) at the terrain point under the pointer.
 void DeployPreview(const WidgetPoint& pointer, int32_t cursorHeight) {
   const GameStateStruct& game = GetGameState();
+  if (game.selectionHead == nullptr || game.selectionHead->nextSelected != nullptr) return;
   auto* klaywor = dynamic_cast<UnitKlaywor*>(game.selectionHead);
-  if (klaywor == nullptr || klaywor->nextSelected != nullptr || !klaywor->IsCheckedDeployType()) return;
+  auto* ant = dynamic_cast<UnitAnt*>(game.selectionHead);
+  if ((klaywor == nullptr || !klaywor->IsCheckedDeployType()) && ant == nullptr) return;
   if (GetWindowManager().GetCursorType() != kWorldCursorSlot || !game.pointerOnTerrain || !InsideScreen(pointer)) return;
-  const bool allowed = klaywor->CanDeployAt(static_cast<int32_t>(game.pickPosition[0]),
-                                            static_cast<int32_t>(game.pickPosition[2]));
+  const int32_t x = static_cast<int32_t>(game.pickPosition[0]), z = static_cast<int32_t>(game.pickPosition[2]);
+  const bool allowed = klaywor != nullptr ? klaywor->CanDeployAt(x, z) : ant->CanPlaceAt(x, z);
   const ArgbColor colour = allowed ? kDeployAllowed : kDeployRefused;
   crSetRenderMode(CR_MODE_OVERLAY);
   crSetTexture(OverlayTextures().buildBar, 0);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # kvz-mission on the demo mission: the report of a fresh start (players from mission.def, the
 # isles and start resources of the res file, the entities of the isle folders' object files, the
-# goals), a save into a slot that --from loads back to the same report, the waiting construction
-# site built by the drones of the headquarters, player 0's economy (its tubes join every
-# finished building to the headquarters, the energy net links them, the mines and works fill the
-# stocks, the tubes-net files of the save load back to the same nets), the mission events run by
+# goals), the briefing that the first tick starts and the tick it stops in, a save into a slot
+# that --from loads back to the same report, the waiting construction site built by the drones
+# of the headquarters, player 0's economy (its tubes join every finished building to the
+# headquarters, the energy net links them, the mines and works fill the stocks, the tubes-net
+# files of the save load back to the same nets), the mission events run by
 # --start and --hook with their flags and counts kept by a save, and the refusals (a mission that
 # does not exist, a corrupt slot, bad arguments).
 # Usage: kvz_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION PATH_TO_KVZ_SAVE
@@ -72,6 +73,8 @@ grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 grep -q '^entity 0xb0000003 player 11 template spawn pos ' "$work/first"
 grep -q 'SpawnPoint_Load: Start(data\\scenarios\\demo\\demo\\east_wave)' "$work/game/logs/log.log"
 grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
+# The first ticks start the demo briefing, which still plays after five.
+grep -qx 'briefing running' "$work/first"
 grep -qx 'goal 0 "goal_build" 0' "$work/first"
 grep -qx 'goal 1 "goal_hold" 0' "$work/first"
 grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
@@ -84,7 +87,7 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 # saved yet, and the player tick holds their stocks to their storage only once it has warmed
 # up, while the local headquarters pays its income; the clock is the saved 0.750.
 "$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
-grep -v '^saved ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
+grep -v '^saved \|^briefing ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
 grep -v '^mission \|^clock \| template tubecenter ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
 [ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 26 ]
@@ -118,8 +121,11 @@ for file in eaipaths0 eaipthpl0 eaibldpl0 eaibldpl1 eaiitm0 eaiitm1; do
 done
 
 # Player 0's economy over a minute: the mines add iron and aldinium, the steel works turns iron
-# into steel (stocks printed as iron, aldinium, steel, HG steel, energy, water).
+# into steel (stocks printed as iron, aldinium, steel, HG steel, energy, water). The demo
+# briefing plays first (a 3 s flight, waits of 2, 0.6 and 0.5 s: it stops in tick 65), and the
+# economy stands still while it plays; the drones below fly by the game clock, which runs on.
 "$mission" check "$work/game" demo --ticks 240 > "$work/economy"
+grep -qx 'briefing stopped tick 65' "$work/economy"
 grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
   read -r iron aldinium steel _
   awk -v a="$aldinium" -v s="$steel" -v i="$iron" 'BEGIN { exit !(a > 50.5 && s > 600.5 && i > 0) }'

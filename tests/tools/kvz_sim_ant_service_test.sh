@@ -2,7 +2,8 @@
 # kvz-sim's service command: the demo's service vehicle serves a damaged tank beside it (a
 # complete service with a budget of 300: 100 energy and 8 health points, 14 action points); once
 # it is idle the tank misses nothing, then 40 energy; an enemy gets nothing, and a malformed line
-# stops the script with its reason.
+# stops the script with its reason. The water service unit serves a ship through the same
+# command.
 # Usage: kvz_sim_ant_service_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
 set -euo pipefail
 mkdemo=$1
@@ -45,3 +46,33 @@ recharge=0 repair=0 upgrade=0 energy=0 ap=0
 END
 diff -u "$work/expected" "$work/out"
 grep -qx 'kvz-sim: line 19: service NAME TARGET recharge|repair|upgrade|complete AMOUNT' "$work/err"
+
+# The water service unit through the same command: with 90 action points its recharge is refused
+# and costs nothing; with 200 it recharges the ship's missing 500 (base 70 + 30 action points,
+# 70 + 500 energy); it gives no complete service, and a warship serves nobody.
+cat > "$folder/spiderservice.txt" <<'END'
+terrain -300 -300 300 300 7 40
+player 0 alliance 0 team 1 speed 0
+local 0
+turn 0
+unit spider DemoSpider 0 0 0 2
+unit ship DemoOrca 0 30 0 6
+set spider maxap 200
+set spider ap 90
+set spider energy 1000
+set ship energy 500
+service spider ship recharge -1
+set spider ap 200
+service spider ship recharge -1
+service spider ship complete -1
+END
+if "$sim" "$work/game" 'sim\spiderservice.txt' > "$work/out" 2> "$work/err"; then
+  echo "a complete service of the water service unit was accepted" >&2
+  exit 1
+fi
+printf 'recharge=0 repair=0 upgrade=0 energy=0 ap=0\nrecharge=500 repair=0 upgrade=0 energy=570 ap=100\n' |
+  diff -u - "$work/out"
+grep -qx 'kvz-sim: line 14: "spider" gives no complete service' "$work/err"
+sed -i 's/^service spider ship complete -1$/service ship spider recharge -1/' "$folder/spiderservice.txt"
+if "$sim" "$work/game" 'sim\spiderservice.txt' > /dev/null 2> "$work/err"; then exit 1; fi
+grep -qx 'kvz-sim: line 14: "ship" is no service vehicle' "$work/err"

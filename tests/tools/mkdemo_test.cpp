@@ -9,6 +9,7 @@
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "game/game_constants.h"
+#include "mission/briefing_player.h"
 #include "platform/sys.h"
 #include "render/jpeg_dib.h"
 #include "support/temp_dir.h"
@@ -49,6 +50,33 @@ TEST(MkdemoTest, WritesAFolderTheEngineReads) {
     EXPECT_EQ(header, bits == 8 ? 40u + 1024u : 40u) << name;
     EXPECT_EQ(total - header, (bits == 8 ? 640u : 640u * 3) * 480u) << name;
   }
+
+  // The demo mission's briefing: camera moves, texts of the text database, a picture, a wait and
+  // fades.
+  LoadBriefing("data\\scenarios\\demo\\demo");
+  const BriefingPlayer& briefing = GetBriefingPlayer();
+  int counts[11] = {};
+  for (int32_t i = 0; i < briefing.StepCount(); ++i) {
+    const BriefingCommand& step = briefing.Step(i);
+    ASSERT_GE(step.type, 0);
+    ASSERT_LE(step.type, 10);
+    ++counts[step.type];
+    if (step.type == kBriefText || step.type == kBriefTextLarge) {
+      EXPECT_EQ(Texts().Has(*step.text), 1) << *step.text;
+    }
+  }
+  EXPECT_GE(counts[kBriefCameraMove], 2);
+  EXPECT_GE(counts[kBriefText] + counts[kBriefTextLarge], 2);
+  EXPECT_GE(counts[kBriefWait], 1);
+  EXPECT_GE(counts[kBriefFadeIn], 1);
+  EXPECT_GE(counts[kBriefFadeOut], 1);
+  // Its map picture lies in the archive, where the briefing's picture step looks for it.
+  EXPECT_GE(counts[kBriefPicture], 1);
+  EXPECT_EQ(FileSystem().Exists("data\\briefings\\pictures\\demo_isles.tga"), 1);
+  float position[3] = {};
+  float pitch = 0.0f, yaw = 0.0f;
+  EXPECT_TRUE(briefing.GetStartCamera(position, pitch, yaw));
+  GetBriefingPlayer().Clear();
 
   ResetTexts();
   FileSystem().UnmountAll();

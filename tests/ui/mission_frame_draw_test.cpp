@@ -1,5 +1,6 @@
 // The mission frame's own drawing without a world: the paused picture, the end tints, the
-// marker below the world cursor of a selected transformer and the briefing's slots and fade.
+// marker below the world cursor of a selected transformer or service vehicle and the briefing's
+// slots and fade.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "ui/cursor.h"
 #include "ui/game_frame.h"
 #include "ui/window_manager.h"
+#include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
 
 namespace kvz {
@@ -64,24 +66,32 @@ class NodeAtOrigin : public test::NullEconomy {
   }
 };
 
-// With the rail reach at 200 the net reaches 192 units: a pointer 194 units out counts as 192
-// (green), 195 is too far (red). No marker off the terrain, without the world cursor, for a
-// transformer whose carried type is not checked, or with a second unit selected.
-TEST_F(MissionFrameDrawTest, TheSelectedTransformerShowsWhetherItCouldDeployUnderThePointer) {
+// With the rail reach at 200 the net reaches 192 units for a transformer: a pointer 194 units out
+// counts as 192 (green), 195 is too far (red). A service vehicle's reach from the net is its
+// supply range less 8: at 140, 134 counts as 132 (green), 135 is too far (red). No marker off the
+// terrain, without the world cursor, for a transformer whose carried type is not checked, or with
+// a second unit selected.
+TEST_F(MissionFrameDrawTest, TheSelectedTransformerOrServiceVehicleShowsWhetherItCouldWorkUnderThePointer) {
   StartRenderer();
   test::EntityWorld world;
   NodeAtOrigin economy;
   InstallEconomy(&economy);
   const int32_t savedRail = EAI_EnergyNet_MaxRailLength;
+  const int savedSupply = Ant_RangeFromERP;
   EAI_EnergyNet_MaxRailLength = 200;
+  Ant_RangeFromERP = 140;
   test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
+  test::EntityWorld::Template("ant", "UnitAnt", kCategoryUnit);
   Entity* klaywor = test::EntityWorld::Spawn("klay", 0, 0, 0);
+  Entity* ant = test::EntityWorld::Spawn("ant", 0, 0, 30);
   Entity* other = test::EntityWorld::Spawn("klay", 0, 30, 0);
   ASSERT_NE(klaywor, nullptr);
+  ASSERT_NE(ant, nullptr);
   GameStateStruct& game = GetGameState();
   WindowManager& windows = GetWindowManager();
   windows.SetPointerPos({200, 200});
   struct Case {
+    bool ant;
     float x;
     bool onTerrain;
     int cursor;
@@ -89,9 +99,13 @@ TEST_F(MissionFrameDrawTest, TheSelectedTransformerShowsWhetherItCouldDeployUnde
     bool two;
     int green, red;
   };
-  const Case cases[] = {{194, true, 3, 79, false, 1, 0}, {195, true, 3, 79, false, 0, 1}, {194, true, 3, 71, false, 1, 0},
-                        {194, false, 3, 79, false, 0, 0}, {194, true, 4, 79, false, 0, 0}, {194, true, 3, 25, false, 0, 0},
-                        {194, true, 3, 79, true, 0, 0}};
+  const Case cases[] = {{false, 194, true, 3, 79, false, 1, 0}, {false, 195, true, 3, 79, false, 0, 1},
+                        {false, 194, true, 3, 71, false, 1, 0}, {false, 194, false, 3, 79, false, 0, 0},
+                        {false, 194, true, 4, 79, false, 0, 0}, {false, 194, true, 3, 25, false, 0, 0},
+                        {false, 194, true, 3, 79, true, 0, 0},  {true, 134, true, 3, 0, false, 1, 0},
+                        {true, 135, true, 3, 0, false, 0, 1},   {true, -134, true, 3, 0, false, 0, 1},
+                        {true, 134, false, 3, 0, false, 0, 0},  {true, 134, true, 4, 0, false, 0, 0},
+                        {true, 134, true, 3, 0, true, 0, 0}};
   for (const Case& c : cases) {
     // The frame picks the cursor of the selected unit's command; a slot without a cursor is not
     // taken.
@@ -102,21 +116,25 @@ TEST_F(MissionFrameDrawTest, TheSelectedTransformerShowsWhetherItCouldDeployUnde
       windows.SetCursor(slot, slot == c.cursor || slot == 0 ? std::move(drawn) : nullptr);
     }
     windows.SetCursorType(0);
-    game.selectionHead = klaywor;
-    klaywor->nextSelected = c.two ? other : nullptr;
-    static_cast<UnitKlaywor*>(klaywor)->SetEntityInside(c.carried);
+    Entity* selected = c.ant ? ant : klaywor;
+    game.selectionHead = selected;
+    selected->nextSelected = c.two ? other : nullptr;
+    if (!c.ant) static_cast<UnitKlaywor*>(klaywor)->SetEntityInside(c.carried);
     game.pickPosition[0] = c.x;
     game.pickPosition[2] = 0.0f;
     game.pointerOnTerrain = c.onTerrain;
     ClearLog();
     DrawMissionFrame();
     EXPECT_EQ(windows.GetCursorType(), c.cursor == 3 ? 3 : 0);
-    EXPECT_EQ(QuadsOfColour(0xFF00FF00u), c.green) << c.x << " " << c.onTerrain << " " << c.cursor << " " << c.carried;
-    EXPECT_EQ(QuadsOfColour(0xFFFF0000u), c.red) << c.x << " " << c.onTerrain << " " << c.cursor << " " << c.carried;
+    EXPECT_EQ(QuadsOfColour(0xFF00FF00u), c.green)
+        << c.ant << " " << c.x << " " << c.onTerrain << " " << c.cursor << " " << c.carried;
+    EXPECT_EQ(QuadsOfColour(0xFFFF0000u), c.red)
+        << c.ant << " " << c.x << " " << c.onTerrain << " " << c.cursor << " " << c.carried;
+    selected->nextSelected = nullptr;
   }
-  klaywor->nextSelected = nullptr;
   game.selectionHead = nullptr;
   EAI_EnergyNet_MaxRailLength = savedRail;
+  Ant_RangeFromERP = savedSupply;
   InstallEconomy(nullptr);
   windows.FreeCursors();
   windows.Reset();

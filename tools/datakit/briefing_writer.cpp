@@ -48,6 +48,22 @@ BriefingLine BriefTextOff(int32_t slot, float seconds) {
   return l;
 }
 
+BriefingLine BriefPicture(int32_t slot, float a, float b, int32_t anchor, const std::string& name) {
+  BriefingLine l;
+  l.type = 5;
+  l.x = a, l.z = b;
+  l.p4 = static_cast<float>(slot);
+  l.p8 = static_cast<uint32_t>(anchor);
+  l.text = name;
+  return l;
+}
+
+BriefingLine BriefPictureOff(int32_t slot, float seconds) {
+  BriefingLine l = BriefTextOff(slot, seconds);
+  l.type = 6;
+  return l;
+}
+
 std::string BriefingText(const std::vector<BriefingLine>& lines) {
   using V = DefValue;
   std::vector<DefNodeText> commands;

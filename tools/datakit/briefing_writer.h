@@ -27,8 +27,12 @@ BriefingLine BriefText(int32_t slot, float a, float b, int32_t anchor, uint32_t 
 BriefingLine BriefWait(float seconds);
 // A fade in (or out) over `seconds`.
 BriefingLine BriefFade(bool in, float seconds);
-// Text (or picture) slot off, fading over `seconds` (0 at once).
+// Text slot off, fading over `seconds` (0 at once).
 BriefingLine BriefTextOff(int32_t slot, float seconds);
+// The picture data\briefings\pictures\NAME in a slot at offsets (a, b) from an anchor corner.
+BriefingLine BriefPicture(int32_t slot, float a, float b, int32_t anchor, const std::string& name);
+// Picture slot off, fading over `seconds` (0 at once).
+BriefingLine BriefPictureOff(int32_t slot, float seconds);
 
 std::string BriefingText(const std::vector<BriefingLine>& lines);
 

@@ -5,6 +5,11 @@
 // or autosave); --hook raises a mission event hook after it (turn N, button ID, enter, space, in
 // the order given). Each action is printed as it runs ("action EVENT INDEX KIND"), and then every
 // event with its flags.
+// A new mission's first tick starts its briefing, as the first frame does in a game of one
+// computer; while it plays, the economy and the entities' work stand still, so timed checks
+// count their ticks after its end. When a briefing played during the ticks, a line before the
+// report tells the tick that saw it stop ("briefing stopped tick N", ticks counted from 1), or
+// "briefing running" when it still plays after the last tick.
 //
 //   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
 //                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
@@ -246,7 +251,21 @@ int main(int argc, char** argv) {
   int result = failure.empty() ? 0 : 1;
   if (result == 0 && options.events) RunEvents(options);
   if (result == 0) {
-    for (long i = 0; i < options.ticks; ++i) RunTick();
+    long briefingStopped = 0;
+    bool briefingSeen = false;
+    for (long i = 0; i < options.ticks; ++i) {
+      RunTick();
+      if (kvz::Missions().BriefingRunning()) {
+        briefingSeen = true;
+      } else if (briefingSeen && briefingStopped == 0) {
+        briefingStopped = i + 1;
+      }
+    }
+    if (briefingStopped > 0) {
+      std::printf("briefing stopped tick %ld\n", briefingStopped);
+    } else if (briefingSeen) {
+      std::printf("briefing running\n");
+    }
     PrintReport();
     if (!options.save.empty()) {
       const int saved = kvz::SaveGame(options.save.c_str(), false);

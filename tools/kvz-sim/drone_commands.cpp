@@ -1,5 +1,6 @@
 // kvz-sim's drone command: a headquarters dispatches one of its free builder drones to a
-// building as its dispatch sends one, and the drone's flight is printed point by point.
+// building as its dispatch sends one, and the drone's flight is printed point by point; and the
+// print line of entities that are no units (buildings, drones).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -50,6 +51,19 @@ bool Simulation::Drone(const std::vector<std::string>& w) {
     return true;
   }
   return Fail("no drone was sent to \"%s\"", w[2].c_str());
+}
+
+// `print` of an entity that is no unit (a building, a builder drone): its tile place, its float
+// position with the height (a drone flies by its float position alone), its health and a
+// building's state.
+bool Simulation::PrintEntity(const std::string& name, Entity& entity) {
+  const EntityState& s = *entity.state;
+  std::printf("t=%.3f %s x=%d z=%d h=%d fx=%.2f fy=%.2f fz=%.2f health=%d", static_cast<double>(Now()), name.c_str(),
+              s.position[0], s.position[2], s.position[1], static_cast<double>(s.floatPosition[0]),
+              static_cast<double>(s.floatPosition[1]), static_cast<double>(s.floatPosition[2]), s.health);
+  if (const BuildingWork* work = entity.GetBuildingWork()) std::printf(" building=%d", work->buildingState);
+  std::printf("\n");
+  return true;
 }
 
 }  // namespace kvz::sim

@@ -295,6 +295,10 @@ bool Simulation::CreateUnit(const std::vector<std::string>& words) {
   info.z = v[2];
   info.height = -1;
   info.facing = static_cast<uint8_t>(v[3]);
+  // A building of a player with an economy headquarters is placed as the player places one: a
+  // site that waits for the headquarters' builder drones. Others stand finished.
+  const UnitTemplate* kind = FindUnitTemplate(words[2], false);
+  if (kind != nullptr && kind->category == kCategoryBuilding && FindEconomyHQ(v[0]) != nullptr) info.placement = 0;
   Entity* entity = GetGameServer().CreateEntity(info);
   if (entity == nullptr && network_ && GetGameServer().GetMode() == GameServer::Mode::kClient) {
     // The server creates it: the name goes with the creation when it arrives.
@@ -303,7 +307,9 @@ bool Simulation::CreateUnit(const std::vector<std::string>& words) {
     return true;
   }
   if (entity == nullptr) return Fail("cannot create a \"%s\"", words[2].c_str());
-  if (dynamic_cast<UnitBase*>(entity) == nullptr) return Fail("\"%s\" is not a unit", words[2].c_str());
+  if (dynamic_cast<UnitBase*>(entity) == nullptr && entity->Category() != kCategoryBuilding) {
+    return Fail("\"%s\" is not a unit", words[2].c_str());
+  }
   units_[words[1]] = entity->Id();
   return true;
 }
@@ -468,6 +474,10 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   }
   if (c == "print" || c == "save" || c == "range") {
     if (w.size() != 2) return Fail("%s NAME", c.c_str());
+    Entity* entity = nullptr;
+    if (c == "print" && Named(w[1], entity, "unit") && dynamic_cast<UnitBase*>(entity) == nullptr) {
+      return PrintEntity(w[1], *entity);
+    }
     if (!Unit(w[1], unit)) return false;
     if (c == "range") return Range(*unit);
     if (c == "save") {

@@ -95,6 +95,7 @@ class Simulation {
   bool Rocket(const std::vector<std::string>& words);
   // The drone command.
   bool Drone(const std::vector<std::string>& words);
+  bool PrintEntity(const std::string& name, Entity& entity);
   void TraceRockets();
 
   // The service orders as the HUD gives them (a take of scrap, a transformer's deploy), a unit

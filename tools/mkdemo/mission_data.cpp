@@ -2,9 +2,16 @@
 // the demo archipelago and the start resources, mission.def with a human player 0 in alliance 0
 // and a computer player 1 in alliance 1, goals.def with two goals, and in the object files of the
 // isle folders each player's economy headquarters, a finished building and units, for player 0 a
-// construction site waiting for its builder drones, and player 11's arrival markers.
+// construction site waiting for its builder drones, and player 11's arrival markers; the
+// mission's briefing with its map picture.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datakit/briefing_writer.h"
 #include "datakit/mission_writer.h"
 #include "datakit/text_writer.h"
+#include "datakit/tga_writer.h"
 #include "datakit/tubes_writer.h"
 #include "datakit/world_data.h"
 #include "mkdemo/demo_folder.h"
@@ -21,6 +28,29 @@ int32_t World(int cluster, int offset) { return cluster * 512 - 65536 + offset; 
 // The height of the isles' plateau, where the buildings stand: a map building is put on the map
 // at the height its file gives, as the levelling of its site left the ground.
 constexpr int32_t kPlateau = 60;
+
+// The briefing's map of the archipelago, 64 x 32 pixels: sea blue, the north isle (clusters 100
+// and 101 of row 100) and the east isle (cluster 104) green, each headquarters a white dot.
+std::string IslesPicture() {
+  constexpr int kW = 64, kH = 32;
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool north = x >= 4 && x < 28 && y >= 8 && y < 24, east = x >= 44 && x < 56 && y >= 8 && y < 24;
+      const bool hq = (x == 20 || x == 50) && y == 16;
+      // Blue, green, red bytes in the file's order.
+      const uint8_t bgr[3] = {static_cast<uint8_t>(hq ? 255 : north || east ? 40 : 160),
+                              static_cast<uint8_t>(hq ? 255 : north || east ? 150 : 80),
+                              static_cast<uint8_t>(hq ? 255 : north || east ? 50 : 20)};
+      pixels.insert(pixels.end(), bgr, bgr + 3);
+    }
+  }
+  datakit::TgaFileSpec spec;
+  spec.width = kW;
+  spec.height = kH;
+  spec.topDown = true;
+  return datakit::MakeTga(spec, pixels);
+}
 
 datakit::ObjectBlock Object(const char* name, uint32_t id, int32_t x, int32_t z, int32_t facing, int32_t height = 0) {
   return {name, id, {datakit::PositionCmd(x, height, z), datakit::DirectionCmd(facing)}};
@@ -153,7 +183,9 @@ void AddMissionData(DemoFolder& demo) {
       .Add("i_ld_mus", "Starting the music")
       .Add("goal_build", "Build up your base")
       .Add("goal_hold", "Hold the north isle")
-      .Add("ev_welcome", "Press Enter to call a tank, then Space once your tanks hold the north isle.");
+      .Add("ev_welcome", "Press Enter to call a tank, then Space once your tanks hold the north isle.")
+      .Add("br_title", "Operation North Isle")
+      .Add("br_base", "Your base lies on the north isle. Build it up and hold the isle.");
   demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
   datakit::GoalsFile goals;
@@ -189,6 +221,34 @@ void AddMissionData(DemoFolder& demo) {
        {datakit::DefCmd("goal_reached", {V::Float(1)})}},
   };
   demo.AddArchived(std::string(kMapFolder) + "\\events", datakit::EventsFileText(events));
+
+  // The briefing, about six seconds: out of black, a view from high above the north isle with the
+  // title and a map of the two isles at the top right, a flight down to the headquarters with the
+  // task below the title, a wait, the texts and the map fading, and through black to the view the
+  // mission begins with.
+  {
+    using namespace datakit;
+    const float hqX = static_cast<float>(World(101, 256)), hqZ = static_cast<float>(World(100, 256));
+    const std::vector<BriefingLine> briefing = {
+        BriefFade(true, 1.0f),
+        BriefCamera(hqX - 300.0f, 260.0f, hqZ - 300.0f, 0.55f, 0.785f, 0, false),
+        BriefText(0, 40.0f, 40.0f, 0, 0x203860u, "br_title", true),
+        BriefPicture(0, 40.0f, 40.0f, 2, "demo_isles"),
+        BriefCamera(hqX - 120.0f, 90.0f, hqZ - 120.0f, 0.5f, 0.785f, 3, true),
+        BriefText(1, 40.0f, 80.0f, 0, 0x205020u, "br_base"),
+        BriefWait(2.0f),
+        BriefTextOff(0, 0.5f),
+        BriefTextOff(1, 0.5f),
+        BriefPictureOff(0, 0.5f),
+        BriefFade(false, 0.5f),
+        BriefWait(0.6f),
+        BriefCamera(hqX - 80.0f, 70.0f, hqZ - 160.0f, 0.4f, 0.464f, 0, false),
+        BriefFade(true, 0.5f),
+        BriefWait(0.5f),
+    };
+    demo.AddArchived(std::string(kMapFolder) + "\\briefing.def", BriefingText(briefing));
+    demo.AddArchived("data\\briefings\\pictures\\demo_isles.tga", IslesPicture());
+  }
 
   // Player 0 on the north isle (clusters 100 and 101 of row 100), player 1 on the east isle
   // (cluster 104 of row 100).

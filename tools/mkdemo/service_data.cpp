@@ -1,6 +1,6 @@
 // Demo data of the service units: the scrap collector's and the transformer's templates with
 // their models, names and deploy sound (archived), and the kvz-sim script sim\service.txt (loose,
-// to be read and changed), one part per service unit.
+// to be read and changed), one part per service unit and one for a builder drone's flight.
 #include <string>
 
 #include "datakit/scrap_models.h"
@@ -8,6 +8,14 @@
 
 namespace kvz::mkdemo {
 namespace {
+
+// Every 20 s for 260 s: the site and the drone sent to it (the headquarters' second drone, by its
+// id).
+std::string DroneWatch() {
+  std::string lines;
+  for (int i = 0; i < 13; ++i) lines += "run 20\nprint site\nprint 0x0000000d\n";
+  return lines;
+}
 
 std::string ServiceScript() {
   return std::string(
@@ -75,7 +83,44 @@ std::string ServiceScript() {
          "service ant tank complete 300\n"
          "wait ant 30\n"
          "print ant\n"
-         "print tank\n";
+         "print tank\n"
+         "# The water service unit recharges a ship beside it that misses 500 energy: each act costs a\n"
+         "# base of 70 action points and 70 energy, a recharge 30 action points more and the energy it\n"
+         "# gives; the ship receives it on the third update of the act. Then it repairs the ship's\n"
+         "# missing health as far as its energy left after the base goes (25 energy a point).\n"
+         "unit spider DemoSpider 0 300 -300 2\n"
+         "unit ship DemoOrca 0 330 -300 6\n"
+         "set spider maxap 200\n"
+         "set spider ap 200\n"
+         "set spider energy 1000\n"
+         "set ship energy 500\n"
+         "set ship health 460\n"
+         "print spider\n"
+         "print ship\n"
+         "service spider ship recharge -1\n"
+         "print spider\n"
+         "wait spider 10\n"
+         "print spider\n"
+         "print ship\n"
+         "service spider ship repair -1\n"
+         "wait spider 10\n"
+         "print spider\n"
+         "print ship\n"
+         "# A builder drone flies from the headquarters to a new site and home again. The Magpie's\n"
+         "# haul of a heap pays for the power plant; the headquarters makes its four drones at its first\n"
+         "# update and sends one to the site: it climbs to 65 above the ground, crosses, sinks to hover\n"
+         "# 10 above the footprint and builds the site alone (120 s), then flies home to its creator\n"
+         "# node. The points of its path are printed, then the site and the drone as it flies.\n"
+         "heap pile3 -260 -300 100 500 400 0\n"
+         "scrap magpie pile3\n"
+         "wait magpie 10\n"
+         "stocks 0\n"
+         "unit hq hq 0 -300 300 0\n"
+         "unit site powerplant 0 -120 300 0\n"
+         "run 0.1\n"
+         "print site\n"
+         "drone hq site\n" +
+         DroneWatch();
 }
 
 }  // namespace
