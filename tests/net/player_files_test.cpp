@@ -7,8 +7,10 @@
 
 #include "base/packed_file_system.h"
 #include "datakit/archive_writer.h"
+#include "datakit/setup_pictures.h"
 #include "net/player_files.h"
 #include "platform/sys.h"
+#include "render/tga_image.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
@@ -155,6 +157,22 @@ TEST_F(PlayerFilesTest, AMissingSourceCopiesNothing) {
   dir_.Write("data/temp/logocache/___x_Kvz.tga", "inside");
   EXPECT_EQ(LoadPlayerLogo("../x", 2, false, 0), 1);
   EXPECT_EQ(dir_.Read("data/temp/player2.tga"), "inside");
+}
+
+// The logos of the tests and the demo: exactly the size asked for, and pictures the TGA reader
+// loads.
+TEST(SetupPicturesTest, LogosHaveTheSizeAskedForAndLoad) {
+  for (size_t size : {size_t{22}, size_t{1000}, size_t{2500}, size_t{3000}, size_t{65654}, size_t{150000}}) {
+    const std::string logo = datakit::MakeLogoPicture(size, 7);
+    EXPECT_EQ(logo.size(), size);
+    TgaImage image;
+    EXPECT_EQ(image.LoadFromMemory(reinterpret_cast<const uint8_t*>(logo.data()), logo.size()), TgaImage::kOk) << size;
+  }
+  EXPECT_NE(datakit::MakeLogoPicture(3000, 1), datakit::MakeLogoPicture(3000, 2));
+  for (const std::string& picture : {datakit::MakeFlagsPicture(), datakit::MakeDefaultLogo(7)}) {
+    TgaImage image;
+    EXPECT_EQ(image.LoadFromMemory(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()), TgaImage::kOk);
+  }
 }
 
 }  // namespace
