@@ -2,8 +2,6 @@
 // file system, FindFirstFile-style search, the tick counter and the C runtime behaviours.
 #include "platform/sys.h"
 
-#include "platform/atomic_file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +18,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include "platform/atomic_file.h"
 
 namespace kvz::platform {
 
