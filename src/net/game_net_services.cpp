@@ -6,8 +6,10 @@
 
 #include "base/log_manager.h"
 #include "net/game_server.h"
+#include "net/map_description.h"
 #include "net/multiplayer_services.h"
 #include "net/net_driver.h"
+#include "net/player_files.h"
 #include "platform/net/address.h"
 #include "platform/sys.h"
 
@@ -125,16 +127,18 @@ void GameNetServices::DriverConnect(const char* address) {
 
 // ---------------------------------------------------------------- the multiplayer setup's part
 
-bool GameNetServices::ReadMapDescription(const char* path, MapDescription&) {
-  LogGeneral("network: map description %s: the multiplayer setup does not read map descriptions yet\n",
-             path ? path : "");
-  return false;
+bool GameNetServices::ReadMapDescription(const char* path, MapDescription& out) {
+  return kvz::ReadMapDescription(path, out) >= 0;
 }
-bool GameNetServices::FindMapDescription(const char* name, MapDescription&) {
-  LogGeneral("network: map description %s: the multiplayer setup does not read map descriptions yet\n",
-             name ? name : "");
-  return false;
+bool GameNetServices::FindMapDescription(const char* name, MapDescription& out) {
+  return kvz::FindMapDescription(name, out);
 }
+std::vector<std::string> GameNetServices::MapDescriptionNames() { return kvz::MapDescriptionNames(); }
+std::string GameNetServices::LoadPlayerName() {
+  std::string name;
+  return kvz::LoadPlayerName(name) ? name : std::string();
+}
+void GameNetServices::SavePlayerName(const char* name) { kvz::SavePlayerName(name); }
 
 bool GameNetServices::SetupScreenExists() { return Multiplayer().SetupScreenExists(); }
 void GameNetServices::ShowSetupMessage(int message) { Multiplayer().ShowSetupMessage(message); }

@@ -1,7 +1,7 @@
 // The program's network services: the menus, the game tick and the command line reach the game
-// server and its network driver through them. The setup screen, the map descriptions and the
-// player name file belong to the multiplayer setup; until it is built they answer that there
-// is none.
+// server and its network driver through them. The map descriptions and the player name file
+// are read and written by map_description.h and player_files.h; the setup screen is the
+// multiplayer setup's.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +53,9 @@ class GameNetServices : public NetServices {
   void DriverConnect(const char* address) override;
   bool ReadMapDescription(const char* path, MapDescription& out) override;
   bool FindMapDescription(const char* name, MapDescription& out) override;
-  std::string LoadPlayerName() override { return {}; }
-  void SavePlayerName(const char*) override {}
+  std::vector<std::string> MapDescriptionNames() override;
+  std::string LoadPlayerName() override;
+  void SavePlayerName(const char* name) override;
   void CreateSetupScreen(int) override {}
   void RebuildSetupScreen() override {}
   void SetSetupLocalTeam(int) override {}

@@ -1,6 +1,9 @@
 // The multiplayer setup's stand-in: no setup screen, no lobby link, no voice chat.
 #include "net/multiplayer_services.h"
 
+#include "net/game_server.h"
+#include "net/player_files.h"
+
 namespace kvz {
 namespace {
 
@@ -28,7 +31,10 @@ class MultiplayerStandIn final : public MultiplayerServices {
   void VoiceStopTalking() override {}
   void VoiceShutdown() override {}
   void VoiceRebuildChannels() override {}
-  void LoadPlayerLogo(const char*, int, bool) override {}
+  // No lobby here: the logo is the default, the own pick or the cached one.
+  void LoadPlayerLogo(const char* name, int player, bool useDefault) override {
+    kvz::LoadPlayerLogo(name, player, useDefault, GetGameServer().OwnPlayer());
+  }
 };
 
 MultiplayerServices*& Installed() {

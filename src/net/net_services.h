@@ -17,7 +17,10 @@ struct MapDescription {
   uint32_t modeFlags = 0;
   int32_t islandCount = 0;
   std::vector<std::string> islandNames;
+  uint8_t reserved = 0;  // the byte after the mode flags, kept as read
 };
+// The description the create page chose and the setup screen shows (empty at program start).
+MapDescription& CurrentMapDescription();
 
 // A server that answered a search: the text the server list shows and its address.
 struct DiscoveredServer {
@@ -81,6 +84,8 @@ class NetServices {
   // Map descriptions and the player name file.
   virtual bool ReadMapDescription(const char* path, MapDescription& out) = 0;
   virtual bool FindMapDescription(const char* name, MapDescription& out) = 0;
+  // The names of the readable descriptions of data\map_desc, sorted without regard to case.
+  virtual std::vector<std::string> MapDescriptionNames() = 0;
   // Empty when no name is saved.
   virtual std::string LoadPlayerName() = 0;
   virtual void SavePlayerName(const char* name) = 0;

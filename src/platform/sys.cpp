@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/atomic_file.h"
+
 namespace kvz::platform {
 
 namespace {
@@ -195,27 +197,8 @@ bool ReadWholeFile(std::string_view gamePath, std::string& out) {
 }
 
 bool WriteFileAtomic(std::string_view gamePath, std::string_view data) {
-  std::string path = ResolvePath(gamePath);
-  if (path.empty() || path.back() == '/') return false;
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  AtomicFileWriter file;
+  return file.Open(gamePath) && file.Write(data.data(), data.size()) && file.Commit();
 }
 
 bool CreateDirectory(std::string_view gamePath) {

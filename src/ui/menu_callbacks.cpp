@@ -326,17 +326,7 @@ int SelectSkinCb(Widget* caller, Widget* const* arguments) {
 int EnterCrMission(Widget*, Widget* const* arguments) {
   auto* list = MenuArgument<MenuList>(arguments, 0);
   if (!list) return 0;
-  std::vector<std::string> names;
-  PackedFileFind* find = nullptr;
-  while (FileSystem().FindNextFile("data\\map_desc", "*.def", &find)) {
-    MapDescription description;
-    if (Net().ReadMapDescription(("data\\map_desc\\" + find->currentName).c_str(), description)) {
-      names.push_back(description.name);
-    }
-  }
-  std::stable_sort(names.begin(), names.end(),
-                   [](const std::string& a, const std::string& b) { return platform::StrCmpI(a, b) < 0; });
-  FillList(*list, names);
+  FillList(*list, Net().MapDescriptionNames());
   return 0;
 }
 
@@ -345,21 +335,21 @@ int EnterCreate(Widget*, Widget* const* arguments) {
   auto* players = MenuArgument<MenuList>(arguments, 1);
   auto* maps = MenuArgument<MenuList>(arguments, 2);
   auto* modes = MenuArgument<MenuList>(arguments, 3);
-  MenuCallbackState& menu = GetMenuCallbackState();
-  menu.currentMap = MapDescription();
-  menu.hasCurrentMap = false;
-  if (const char* chosen = ChosenText(maps)) menu.hasCurrentMap = Net().FindMapDescription(chosen, menu.currentMap);
+  // Emptied before each lookup: without a description the page offers no players and no modes.
+  MapDescription& current = CurrentMapDescription();
+  current = MapDescription();
+  if (const char* chosen = ChosenText(maps)) Net().FindMapDescription(chosen, current);
   if (players) {
     std::vector<std::string> counts;
     // One player an island; a map set for more than 8 players is not a game this menu makes.
-    const int islands = menu.hasCurrentMap ? std::min(menu.currentMap.islandCount, 8) : 0;
+    const int islands = std::min(current.islandCount, 8);
     for (int n = 2; n <= islands; ++n) counts.push_back(std::to_string(n));
     FillList(*players, counts);
     if (!counts.empty()) players->Choose(players->GetCount() - 1);
   }
   if (modes) {
     std::vector<std::string> offered;
-    const uint32_t flags = menu.hasCurrentMap ? menu.currentMap.modeFlags : 0;
+    const uint32_t flags = current.modeFlags;
     if (flags & 1u) offered.push_back(Texts().Get("mode_normal"));
     if (flags & 2u) offered.push_back(Texts().Get("mode_combat"));
     FillList(*modes, offered);
@@ -394,9 +384,8 @@ int CreateCb(Widget*, Widget* const* arguments) {
   Net().DriverStartListening();
   Net().DriverSetMaxPlayers(8);
   Net().DriverSetLocalName(playerName.c_str());
-  const MenuCallbackState& menu = GetMenuCallbackState();
-  session.scenarioName = menu.currentMap.mapSet;
-  session.missionName = menu.currentMap.name;
+  session.scenarioName = CurrentMapDescription().mapSet;
+  session.missionName = CurrentMapDescription().name;
   ForgetMainMenu(true);
   PrepareNewGame();
   Net().CreateSetupScreen(count);

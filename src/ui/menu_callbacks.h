@@ -26,8 +26,6 @@ struct MenuCallbackState {
   AppMode creditsReturnMode = AppMode::MainMenu;     // CreditsReturnMode
   std::array<uint32_t, kMaxDiscoveredServers> discoveredServers{};  // DiscoveredServerAddresses
   int discoveredCount = 0;
-  MapDescription currentMap;  // CurrentMapDescription
-  bool hasCurrentMap = false;
   // Set when opening the menu over a mission paused the game; leaving the menu resumes it.
   bool menuPausedGame = false;
   // The bottom bar and the action panel were visible when the menu opened over the mission.

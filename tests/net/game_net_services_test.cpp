@@ -2,9 +2,13 @@
 // game server's records, and the session operations reach the game server and its driver.
 #include <gtest/gtest.h>
 
+#include "base/packed_file_system.h"
+#include "datakit/map_desc_writer.h"
 #include "net/fake_driver.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
+#include "net/multiplayer_services.h"
+#include "support/temp_dir.h"
 
 namespace kvz::test {
 namespace {
@@ -49,6 +53,34 @@ TEST_F(GameNetServicesTest, TheMenusSessionOperationsReachTheGameServerAndItsDri
   EXPECT_EQ(NetworkGameFlag(), 0);
   driver_.canCreate = false;
   EXPECT_FALSE(net_.BeginSession(0, 0, 0));
+}
+
+// The menus' map descriptions and player name are the files', and the game's start copies the
+// connected players' logos through the multiplayer setup's services.
+TEST_F(GameNetServicesTest, TheMenusFilesAndTheLogoCopiesAreThePlayersFiles) {
+  FileSystem().UnmountAll();
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  datakit::MapDescFile file;
+  file.name = u"Two Isles";
+  file.mapSet = u"isles2";
+  file.islands = {u"West", u"East"};
+  dir.Write("data/map_desc/two.def", datakit::MapDescFileBytes(file));
+  MapDescription found;
+  ASSERT_TRUE(net_.FindMapDescription("two isles", found));
+  EXPECT_EQ(found.islandNames, (std::vector<std::string>{"West", "East"}));
+  EXPECT_TRUE(net_.ReadMapDescription("data\\map_desc\\two.def", found));
+  EXPECT_EQ(net_.MapDescriptionNames(), std::vector<std::string>{"Two Isles"});
+
+  EXPECT_EQ(net_.LoadPlayerName(), "");
+  dir.Write("save/config/.keep", "");
+  net_.SavePlayerName("Ann");
+  EXPECT_EQ(net_.LoadPlayerName(), "Ann");
+
+  InstallMultiplayer(nullptr);
+  dir.Write("data/logos/player2.tga", "logo of player 2");
+  Multiplayer().LoadPlayerLogo("Ann", 2, true);
+  EXPECT_EQ(dir.Read("data/temp/player2.tga"), "logo of player 2");
 }
 
 }  // namespace

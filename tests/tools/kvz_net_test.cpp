@@ -66,6 +66,23 @@ TEST_F(KvzNetTest, RefusalsAndUsage) {
   EXPECT_EQ(test::RunTool("kvz-net", "decode").exitCode, 2);
   EXPECT_EQ(test::RunTool("kvz-net", "decode packet x").exitCode, 2);
   EXPECT_EQ(test::RunTool("kvz-net", "decode datagram /nonexistent/file").exitCode, 2);
+  EXPECT_EQ(test::RunTool("kvz-net", "mapdesc").exitCode, 2);
+  EXPECT_EQ(test::RunTool("kvz-net", "mapdesc /nonexistent/file").exitCode, 2);
+  EXPECT_EQ(test::RunTool("kvz-net", "maps").exitCode, 2);
+  EXPECT_EQ(test::RunTool("kvz-net", "maps /nonexistent/folder").exitCode, 2);
+}
+
+// A description written here: its lines, and the refusal of one with a character outside the
+// code page (the exit status tells that one of the files was refused).
+TEST_F(KvzNetTest, MapDescriptions) {
+  // "Ab", map set "S", mode flags 2, reserved 7, one island "\u00e9" (0xe9 in the code page).
+  dir_.Write("good.def", std::string("A\0b\0\0\0S\0\0\0\2\7\1\xe9\0\0\0", 17));
+  dir_.Write("bad.def", std::string("\x16\x04\0\0S\0\0\0\2\7\0", 11));
+  const test::ToolRun run =
+      test::RunTool("kvz-net", "mapdesc '" + dir_.Path("good.def") + "' '" + dir_.Path("bad.def") + "'");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "name \"Ab\" mapset \"S\" modes 2 islands 1\nisland 0 \"\xe9\"\n"
+                     "refused: a string has a character outside Windows-1252\n");
 }
 
 }  // namespace

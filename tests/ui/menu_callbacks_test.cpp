@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datakit/map_desc_writer.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
@@ -374,6 +375,25 @@ TEST_F(MenuCallbacksTest, CampaignLists) {
   EXPECT_EQ(missions.GetCount(), 0);
 }
 
+// The create page's map list: the names of the readable descriptions, sorted without regard to
+// case; a file that cannot be read is left out without a message.
+TEST_F(MenuCallbacksTest, TheMapListShowsTheReadableDescriptionsSorted) {
+  auto description = [](const char16_t* name, int islands) {
+    datakit::MapDescFile file;
+    file.name = name;
+    file.mapSet = u"set";
+    file.islands.assign(static_cast<size_t>(islands), u"Isle");
+    return datakit::MapDescFileBytes(file);
+  };
+  dir_.Write("data/map_desc/b.def", description(u"beta", 2));
+  dir_.Write("data/map_desc/a.def", description(u"Gamma", 3));
+  dir_.Write("data/map_desc/c.def", description(u"alpha", 4));
+  dir_.Write("data/map_desc/d.def", description(u"Nine", 9));
+  ChooseItem maps({0, 0, 100, 20}, 0, 32);
+  Run("enter_cr_mission", nullptr, {&maps});
+  EXPECT_EQ(Items(maps), std::vector<std::string>({"alpha", "beta", "Gamma"}));
+}
+
 TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   net_.map = {"Four Isles", "isles4", 2, 4, {}};
   ChooseItem maps({0, 0, 100, 20}, 0, 32);
@@ -387,6 +407,7 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   EXPECT_EQ(players.GetChoice(), 2);
   EXPECT_EQ(Items(modes), std::vector<std::string>({"Combat"}));  // mode flags 2: combat only
   EXPECT_EQ(name.Text(), "Ada");
+  EXPECT_EQ(CurrentMapDescription().mapSet, "isles4");
 
   // The session start fails in this program: the setup screen only shows why.
   Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});

@@ -11,6 +11,7 @@
 
 #include "datakit/datakit.h"
 #include "datakit/tga_writer.h"
+#include "platform/codepage.h"
 #include "render/renderer.h"
 
 namespace kvz::datakit {
@@ -19,17 +20,6 @@ namespace {
 constexpr int kPictureWidth = 1024;
 constexpr int kIconSize = 16;
 constexpr int kIconsPerSide = 8;
-
-// Unicode of the Windows-1252 codes 0x80..0x9F (0 where the code page has none).
-constexpr uint32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-uint32_t Cp1252ToUnicode(int code) {
-  if (code >= 0x80 && code < 0xA0) return kCp1252High[code - 0x80];
-  return static_cast<uint32_t>(code);
-}
 
 struct FtLibrary {
   FT_Library library = nullptr;
@@ -177,7 +167,7 @@ bool RasteriseFace(const std::string& fontFile, int emPixels, int firstCode, int
   out.lineHeight = std::clamp(ascender + descender, 1, 255);
   for (int code = firstCode; code < firstCode + count; ++code) {
     FontGlyphBitmap g;
-    const uint32_t unicode = Cp1252ToUnicode(code);
+    const uint32_t unicode = platform::Cp1252ToCodePoint(static_cast<uint8_t>(code));
     const FT_UInt index = unicode ? FT_Get_Char_Index(face.face, unicode) : 0;
     if (index != 0 && FT_Load_Glyph(face.face, index, FT_LOAD_RENDER) == 0) {
       const FT_GlyphSlot slot = face.face->glyph;

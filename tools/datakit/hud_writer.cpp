@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "datakit/setup_pictures.h"
 #include "datakit/tga_writer.h"
 
 namespace kvz::datakit {
@@ -255,7 +256,7 @@ GameFiles HudSkinFiles(const std::string& folder, uint32_t tint) {
 GameFiles HudSharedFiles() {
   GameFiles files;
   files.push_back({"data\\layout\\unitbar.tga", Gradient(256, 64, 0xff404850u, 0xff101418u)});
-  files.push_back({"data\\layout\\flags.tga", MakeIconSheet(128, 128, 4, 4)});
+  files.push_back({"data\\layout\\flags.tga", MakeFlagsPicture()});
   files.push_back({"data\\layout\\GoalCircle.tga", Spot(16, 0xffffff, 0.0f)});
   files.push_back({"data\\layout\\gm_detail.tga", Gradient(64, 64, 0xffe0e0e0u, 0xffa0a0a0u)});
   for (int i = 0; i < 3; ++i) {

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddOverlayData(demo);
   kvz::mkdemo::AddServiceData(demo);
   kvz::mkdemo::AddNetDemoData(demo);
+  kvz::mkdemo::AddSetupData(demo);
   kvz::mkdemo::AddScenarioData(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),

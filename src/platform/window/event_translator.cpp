@@ -5,16 +5,11 @@
 
 #include <cmath>
 
+#include "platform/codepage.h"
 #include "platform/window/key_codes.h"
 
 namespace kvz::platform {
 namespace {
-
-// The characters 0x80..0x9F of Windows-1252 with their code points; 0 where the set has none.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Decodes one UTF-8 sequence at text[i] (i < length); advances i. Returns the code point, or -1
 // for a malformed sequence (then i has moved past its first byte).
@@ -60,11 +55,7 @@ uint32_t ButtonBase(uint8_t button) {
 
 int CharacterFor(uint32_t codePoint) {
   if (codePoint < 0x20 || codePoint == 0x7F) return -1;
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
-  for (int k = 0; k < 32; ++k) {
-    if (kCp1252High[k] != 0 && kCp1252High[k] == codePoint) return 0x80 + k;
-  }
-  return -1;
+  return Cp1252FromCodePoint(codePoint);
 }
 
 void EventTranslator::Translate(const SDL_Event& event, std::vector<RoutedMessage>& out) {
