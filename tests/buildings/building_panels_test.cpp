@@ -229,6 +229,52 @@ TEST_F(BuildingPanelsTest, TheMissionsButtonRestrictionStopsAClickWithoutSoundOr
   EXPECT_EQ(sound_.played, (std::vector<std::string>{"m_click_list.wav"}));
 }
 
+TEST_F(BuildingPanelsTest, UnitsInsideAreListedAndAClickOnOneSendsItOut) {
+  UnitTemplate* tank = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  tank->buildActionId = 0x2000300;
+  BuildingBase* b = Spawn("plant", 0, 200, 200);
+  std::vector<EntityID> inside;
+  for (int i = 0; i < 6; ++i) {
+    Entity* unit = EntityWorld::Spawn("tank", 0, 100 + 10 * i, 100);
+    ASSERT_EQ(b->AddCargo(unit->Id()), 1);
+    inside.push_back(unit->Id());
+  }
+  static std::vector<std::pair<Entity*, EntityID>> sent;
+  sent.clear();
+  GetEntityHooks().sendEntityOut = [](Entity* transport, EntityID cargo) {
+    sent.emplace_back(transport, cargo);
+    return true;
+  };
+  b->OpenActionPanel();
+  ASSERT_EQ(Panel().TabCount(), 1);
+  EXPECT_EQ(Panel().GetTabIcon(0), 0x2000008u);
+  ASSERT_EQ(Panel().List(0, 1).Size(), 6u);
+  EXPECT_EQ(Panel().Item(0, 1, 0).icon, 0x2000300u);
+  ASSERT_TRUE(Panel().Item(0, 1, 0).text.has_value());
+
+  ASSERT_TRUE(Panel().ClickList(0, kPanelAreaSecondList, 4));
+  GetEntityHooks().sendEntityOut = nullptr;
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, b);
+  EXPECT_EQ(sent[0].second, inside[4]);
+  EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);
+}
+
+TEST_F(BuildingPanelsTest, ATabClickKeepsTheTabsScrollPositionsForTheNextOpening) {
+  EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  BuildingBase* b = Spawn("plant", 0, 200, 200);
+  for (int i = 0; i < 6; ++i) b->AddCargo(EntityWorld::Spawn("tank", 0, 100 + 10 * i, 100)->Id());
+  b->OpenActionPanel();
+  Panel().SetScroll(0, 2, kPanelScrollSecondList);
+  ASSERT_TRUE(Panel().ClickTab(0));
+  EXPECT_EQ(b->tabStates[0].scroll[1], 2);
+  EXPECT_EQ(b->state->lastTab, 0);
+  EXPECT_EQ(sound_.played, (std::vector<std::string>{"m_click_table.wav"}));
+  EXPECT_EQ(Pressed(), (std::vector<int32_t>{0x2000008}));
+  b->OpenActionPanel();
+  EXPECT_EQ(Panel().GetScroll(0, kPanelScrollSecondList), 2u);
+}
+
 class ProductionPanelTest : public BuildingPanelsTest {
  protected:
   void SetUp() override {
