@@ -47,7 +47,6 @@ constexpr PanelIconId kTabBuildingGroups[3] = {0x2000064, 0x2000066, 0x2000068};
 // Items-net kinds.
 constexpr int32_t kKindBuilding = 2;
 constexpr int32_t kKindUnit = 3;
-constexpr int32_t kKindResearch = 4;
 constexpr int32_t kKindUpgrade1 = 5;
 constexpr int32_t kKindUpgrade3 = 7;
 
@@ -355,7 +354,7 @@ void BuildingBase::FillProductionList(int tab, bool useAvailableKind) {
     tooltip(t, -1.0f);
     panel->SetListItem(tab, kPanelSecondList, row, icon, title.c_str(), help.c_str());
     const int32_t kind = useAvailableKind ? economy.ItemsNetTopKind(Owner(), t) : economy.ItemsNetTopDoneKind(Owner(), t);
-    panel->SetListMark(tab, kPanelSecondList, row, kind == kKindResearch ? 'B' : KindMark(kind));
+    panel->SetListMark(tab, kPanelSecondList, row, KindMark(kind));
     panel->SetListValue(tab, kPanelSecondList, row, queue[i].count > 1 ? queue[i].count : -1);
     if (i != 0) continue;
     float total = 0.0f;
