@@ -134,8 +134,9 @@ TEST_F(UnitProductionTest, AFinishedShipLeavesTheQueueThroughTheShipyardsLaunch)
   yard->work.lastWorkTime = 1.0f;
   yard->state->AddProductionOrder(tank_, 2);
   for (float t = 2.0f; t < 5.0f; t += 1.0f) yard->UpdateProduction(t);
-  // No exit node is asked for: the launch has the ship, the queue holds the second one.
-  EXPECT_EQ(Tanks(0), 0);
+  // No exit node is asked for: the launch makes the ship at the yard (its model has no "Center"),
+  // the queue holds the second one.
+  EXPECT_EQ(Tanks(0), 1);
   ASSERT_EQ(yard->state->productionQueue.size(), 1u);
   EXPECT_EQ(yard->state->productionQueue.front().count, 1);
   EXPECT_FLOAT_EQ(yard->state->creationResources[kCreationElapsed], 0.0f);
