@@ -81,8 +81,9 @@ void BM_ItemsNetBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsNetBuild)->Unit(benchmark::kMillisecond);
 
-// A shipyard with its dock free among 300 free entities: 100 ships around it, 30 of them close
-// enough for the edge tests, and 200 tanks. Every call walks the whole list.
+// A shipyard with its dock free among 300 free entities (ships; the grid keeps ground units in
+// its tiles): 30 of them just beyond the dock's open end, close enough for the edge tests, the
+// rest farther out. Every call walks the whole list.
 void BM_ShipyardIsDockFree(benchmark::State& state) {
   bench::Battlefield field{"dock", false};
   UnitTemplate* yardTemplate = AddTemplate(kCategoryBuilding, "bench_yard", "data\\bench\\bench_yard");
@@ -98,14 +99,13 @@ void BM_ShipyardIsDockFree(benchmark::State& state) {
   ship->unitType = kWaterUnit;
   const auto centre = static_cast<int32_t>(bench::kBenchMapCentre);
   auto* yard = dynamic_cast<BShipyard*>(bench::Battlefield::Create("bench_yard", 0, centre, centre, 40));
-  for (int i = 0; i < 100; ++i) {
-    // 30 ships just beyond the dock's open end, the rest farther out.
-    const int32_t x = i < 30 ? centre + 60 + (i % 6) * 25 : centre - 400 + (i % 10) * 80;
-    const int32_t z = i < 30 ? centre - 80 + (i / 6) * 40 : centre + 300 + (i / 10) * 30;
-    bench::Battlefield::Create("bench_ship", 1, x, z, 40, i % 8);
-  }
-  for (int i = 0; i < 200; ++i) {
-    bench::Battlefield::Make(2, static_cast<float>(centre - 300 + (i % 20) * 30), static_cast<float>(centre - 400 + (i / 20) * 20), 0);
+  for (int i = 0; i < 300; ++i) {
+    // (straight near the dock: a diagonal ship before its open end blocks it, as no edge of the
+    // ship's own separates it from the dock)
+    const bool near = i < 30;
+    const int32_t x = near ? centre + 60 + (i % 6) * 25 : centre - 600 + (i % 20) * 60;
+    const int32_t z = near ? centre - 80 + (i / 6) * 40 : centre + 300 + (i / 20) * 20;
+    bench::Battlefield::Create("bench_ship", 1, x, z, 40, near ? 2 * (i % 4) : i % 8);
   }
   if (yard == nullptr || !yard->IsDockFree()) {
     state.SkipWithError("the dock is not free");
