@@ -12,6 +12,7 @@ class BFactory : public BuildingBase {
  public:
   void Work(float gameTime) override;
   void OnUnitTabCommand(int32_t actionId, int32_t editType, int32_t index) override;
+  void OpenActionPanel() override { OpenProductionPanel(); }
 };
 
 // A factory with two smoke nodes that smoke while it produces.

@@ -27,6 +27,7 @@ class BShipyard : public BuildingBase {
   void Work(float gameTime) override;
   // Refuses to add a ship while the dock is not free, and to take the launched ship off.
   void OnUnitTabCommand(int32_t actionId, int32_t editType, int32_t index) override;
+  void OpenActionPanel() override { OpenProductionPanel(); }
   void BindModelNodes() override;
   int InitModels() override;
   int Update(float gameTime) override;

@@ -13,13 +13,12 @@
 #include "buildings/b_steel_works.h"
 #include "buildings/b_tidal_power_plant.h"
 #include "buildings/b_windmill.h"
+#include "buildings/building_panel.h"
 #include "buildings/building_values.h"
 #include "buildings/deposit_tile.h"
 #include "base/string_append.h"
 #include "entities/engine_links.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
-#include "ui/ui_services.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
@@ -494,10 +493,10 @@ namespace {
 
 bool Completed(BuildingBase& b) { return b.State() == kBuildingFinished; }
 
-// The action panel is open and shows this building.
-bool PanelShows(Entity* e) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return GetHudPanels().actionPanel != nullptr && hooks.actionPanelShows != nullptr && hooks.actionPanelShows(e);
+// The building panel is open and shows this building.
+BuildingPanelView* PanelShowing(const Entity* e) {
+  BuildingPanelView* panel = GetBuildingPanelView();
+  return panel != nullptr && panel->IsShowing(e) ? panel : nullptr;
 }
 
 // A mine that does not work shows the deposit its tile holds now; one that works keeps the value
@@ -506,7 +505,7 @@ void ShowDeposit(BuildingBase& mine, int32_t& shown, bool iron) {
   if (Completed(mine) && mine.state->workState != 0 && mine.state->tubesLink != 0) return;
   const DepositTile tile = DepositTile::Under(&mine);
   shown = static_cast<int32_t>(iron ? tile.Iron() : tile.Aldinium());
-  if (PanelShows(&mine)) Ui().SetPanelInfoValue(6, shown);
+  if (BuildingPanelView* panel = PanelShowing(&mine)) panel->SetInfoValue(6, shown);
 }
 
 // The building's tooltip, and for its owner, once completed, the deposit left under it.
@@ -519,7 +518,8 @@ bool MineTooltip(BuildingBase& mine, std::string& out, int32_t shown, const char
 }
 
 void MinePanel(BuildingBase& mine) {
-  if (mine.state->owner == GetGameState().localPlayer && PanelShows(&mine)) Ui().SetPanelInfoText(2, "e");
+  BuildingPanelView* panel = PanelShowing(&mine);
+  if (panel != nullptr && mine.state->owner == GetGameState().localPlayer) panel->SetInfoText(2, "e");
   mine.BuildingBase::UpdatePanel();
 }
 

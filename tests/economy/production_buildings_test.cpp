@@ -14,6 +14,7 @@
 #include "economy/economy_world.h"
 #include "platform/sys.h"
 #include "render/env_light.h"
+#include "support/recording_panel.h"
 #include "world/grid.h"
 #include "world/grid_rays.h"
 
@@ -412,6 +413,15 @@ TEST_F(ProductionTest, AMineThatDoesNotWorkShowsItsTilesDeposit) {
   EXPECT_TRUE(endsWith("\n{g}{q16}{p}1234")) << text;
   ASSERT_TRUE(aldinium->GetTooltipText(text));
   EXPECT_TRUE(endsWith("\n{g}{q21}{p}77")) << text;
+  // Its open panel shows the deposit and the line "e".
+  ScopedRecordingPanel scoped;
+  iron->OpenActionPanel();
+  ASSERT_TRUE(scoped.panel.IsShowing(iron));
+  DepositTile::Under(iron).SetIron(500.0f);
+  iron->Update(12.0f);
+  EXPECT_EQ(scoped.panel.infoValues[6], 500);
+  iron->UpdatePanel();
+  EXPECT_EQ(scoped.panel.InfoText(2), "e");
   // Another player's mine shows no deposit.
   auto* foreign = dynamic_cast<BIronOreMine*>(Finished("mine", 1, kMineX, kMineZ));
   foreign->Update(11.0f);

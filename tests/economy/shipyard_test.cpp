@@ -7,8 +7,10 @@
 
 #include "buildings/b_shipyard.h"
 #include "economy/economy_world.h"
+#include "economy/items_net.h"
 #include "entities/entity_table.h"
 #include "render/const_anim.h"
+#include "support/recording_panel.h"
 
 namespace kvz::test {
 namespace {
@@ -218,6 +220,43 @@ TEST_F(ShipyardTest, ABlockedDockRefusesNewShipsAndWaitsToStartOnly) {
   EXPECT_FLOAT_EQ(y->state->creationResources[kCreationElapsed], 2.0f);
   y->Update(4.0f);
   EXPECT_EQ(y->state->model, creation_);
+}
+
+// The yard's panel is the production panel, without a delivery list; a click on the ship's cell
+// adds it only while the dock is free. The light weapon factory opens the same panel, with its
+// delivery list.
+TEST_F(ShipyardTest, TheProductionPanelAddsAShipOnlyWhileTheDockIsFree) {
+  ScopedRecordingPanel scoped;
+  RecordingPanel& panel = scoped.panel;
+  yard_->producedUnits = {ship_};
+  ship_->buildCost = TimeCost{0, 0, 100, 0, 0, 40};
+  items_net& net = *(EconomyOf(0).itemsNet = std::make_unique<items_net>());
+  net.build(nullptr);
+  net.set_available(net.index_of(ship_, 3), 1);
+  BShipyard* y = Yard();
+  Entity* inDock = Ship(185, 200);
+  y->OpenActionPanel();
+  ASSERT_TRUE(panel.IsShowing(y));
+  ASSERT_EQ(panel.TabCount(), 1);
+  EXPECT_EQ(panel.Cell(0, 0, 0).icon, ship_->buildActionId);
+  EXPECT_EQ(panel.List(0, 0).Size(), 0u) << "ships go to no delivery point";
+  ASSERT_TRUE(panel.ClickList(0, kPanelAreaGrid, 0));
+  EXPECT_TRUE(y->state->productionQueue.empty());
+  inDock->SetPosition(300, 300, 40, true, true);
+  ASSERT_TRUE(panel.ClickList(0, kPanelAreaGrid, 0));
+  ASSERT_EQ(y->state->productionQueue.size(), 1u);
+  EXPECT_EQ(panel.List(0, 1).Size(), 1u) << "the rebuilt panel lists the queue";
+
+  UnitTemplate* factory = EntityWorld::Template("factory", "BLightWeaponFactory", kCategoryBuilding);
+  Footprint(factory, 16, 16, 16, 16, 10);
+  factory->producedUnits = {ship_};
+  BuildingBase* f = Finished("factory", 0, 100, 400);
+  f->state->tubesLink = 1;
+  f->OpenActionPanel();
+  ASSERT_TRUE(panel.IsShowing(f));
+  EXPECT_EQ(panel.List(0, 0).Size(), 1u) << "the delivery list with its row \"go out\"";
+  ASSERT_TRUE(panel.ClickList(0, kPanelAreaGrid, 0));
+  EXPECT_EQ(f->state->productionQueue.size(), 1u);
 }
 
 }  // namespace
