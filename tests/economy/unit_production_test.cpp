@@ -6,6 +6,7 @@
 
 #include "economy/economy_world.h"
 #include "entities/entity_table.h"
+#include "buildings/b_light_weapon_factory.h"
 #include "units/classes/unit_klaywor.h"
 
 namespace kvz::test {
@@ -141,6 +142,26 @@ TEST_F(UnitProductionTest, AFinishedShipLeavesTheQueueThroughTheShipyardsLaunch)
   EXPECT_EQ(yard->state->productionQueue.front().count, 1);
   EXPECT_FLOAT_EQ(yard->state->creationResources[kCreationElapsed], 0.0f);
   EXPECT_FLOAT_EQ(Record(0).stocks[kResourceSteel], 900.0f);
+}
+
+// The light weapon factory smokes while its working animation runs on and it has units queued.
+TEST_F(UnitProductionTest, ALightWeaponFactorySmokesOnlyWhileItProduces) {
+  auto* f = dynamic_cast<BLightWeaponFactory*>(Factory(0));
+  ASSERT_NE(f, nullptr);
+  f->state->model = Model("data\\test\\factory", "smoking", {"root", "_UnitPos", "Smoke01", "Smoke"});
+  f->BindModelNodes();
+  EXPECT_EQ(f->smokeNodes[0], 3);
+  EXPECT_EQ(f->smokeNodes[1], 2);
+  f->UpdateProduction(2.0f);
+  f->Update(2.0f);
+  EXPECT_EQ(f->smokeOn, 0) << "an empty queue";
+  f->EditProductionQueue(0x1234, 0, 0);
+  f->UpdateProduction(3.0f);
+  f->Update(3.0f);
+  EXPECT_EQ(f->smokeOn, 1);
+  f->state->flags |= kStateAlternateAnimation;  // the animation stops at its next wrap
+  f->Update(3.5f);
+  EXPECT_EQ(f->smokeOn, 0);
 }
 
 TEST_F(UnitProductionTest, DeliveryRowsNameTheCandidateBeforeThem) {

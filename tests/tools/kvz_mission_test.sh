@@ -35,6 +35,7 @@ cat > "$work/expected" <<'END'
 0x00000003 player 0 template
 0x00000004 player 0 template
 0x00000005 player 0 template
+0x00000006 player 0 template
 0x0000000a player 0 template
 0x0000000b player 0 template
 0x0000000c player 0 template
