@@ -1,5 +1,5 @@
 // The demo folder's factory and shipyard deliver units: with the demo's templates and models, the
-// heavy weapon factory puts its unit out at its exit node, and the shipyard shows the Wrecker
+// heavy weapon factory "DemoDepot" puts its unit out at its exit node, and the shipyard shows the Wrecker
 // rising out of its dock and launches it at the dock's "Center".
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +46,7 @@ class DemoProductionTest : public EconomyTest {
     BuildingBase* b = Spawn(name, 0, x, 200);
     EXPECT_NE(b, nullptr) << name;
     if (b == nullptr) return nullptr;
+    b->SetPosition(x, 200, 60, true, false);  // on the ground
     b->state->tubesLink = b->state->energyLink = b->state->workState = 1;
     b->work.lastWorkTime = 1.0f;
     return b;
@@ -73,10 +74,11 @@ class DemoProductionTest : public EconomyTest {
 };
 
 TEST_F(DemoProductionTest, TheDemosFactoryAndShipyardDeliverUnits) {
-  UnitTemplate* factoryTemplate = FindUnitTemplate("heavyfactory", false);
-  ASSERT_NE(factoryTemplate, nullptr);
-  ASSERT_FALSE(factoryTemplate->producedUnits.empty());
-  UnitTemplate* unit = factoryTemplate->producedUnits.front();
+  // The heavy weapon factories' units (the first template of the class has them).
+  UnitTemplate* heavy = FindUnitTemplate("heavyfactory", false);
+  ASSERT_NE(heavy, nullptr);
+  ASSERT_FALSE(heavy->producedUnits.empty());
+  UnitTemplate* unit = heavy->producedUnits.front();
   UnitTemplate* wrecker = FindUnitTemplate("wrecker", false);
   ASSERT_NE(wrecker, nullptr);
   const auto unitTime = static_cast<float>(ScaleTimeForMultiplayer(unit->buildCost));
@@ -84,7 +86,8 @@ TEST_F(DemoProductionTest, TheDemosFactoryAndShipyardDeliverUnits) {
   ASSERT_GT(unitTime, 8.0f);
   ASSERT_GT(shipTime, 8.0f);
 
-  BuildingBase* factory = Producer("heavyfactory", 120);
+  // The heavy weapon factory with the demo's building model and its exit node "_UnitPos".
+  BuildingBase* factory = Producer("demodepot", 120);
   auto* yard = dynamic_cast<BShipyard*>(Producer(datakit::kDemoShipyardTemplate, 360));
   ASSERT_NE(factory, nullptr);
   ASSERT_NE(yard, nullptr);
@@ -93,8 +96,9 @@ TEST_F(DemoProductionTest, TheDemosFactoryAndShipyardDeliverUnits) {
   ASSERT_NE(creation, nullptr) << "the Wrecker's creation animation";
   ASSERT_NE(yard->GetDockFootprint(), nullptr) << "the dock's own picture";
   EXPECT_EQ(yard->buoyCount, 2);
-  factory->OnUnitTabCommand(unit->buildActionId, 0, 0);
-  yard->OnUnitTabCommand(wrecker->buildActionId, 0, 0);
+  // (by template: the demo's templates of one type code share their build action id)
+  factory->state->AddProductionOrder(unit, 1);
+  yard->state->AddProductionOrder(wrecker, 1);
   ASSERT_EQ(factory->state->productionQueue.size(), 1u);
   ASSERT_EQ(yard->state->productionQueue.size(), 1u);
 
@@ -124,3 +128,4 @@ TEST_F(DemoProductionTest, TheDemosFactoryAndShipyardDeliverUnits) {
 
 }  // namespace
 }  // namespace kvz::test
+
