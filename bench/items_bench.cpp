@@ -2,13 +2,20 @@
 // items each (research, base item, three upgrade levels: 3,000 items), every item with one
 // requirement term of 5 names (an "or" of other templates' research and upgrade names), and the
 // buildings producing the units. Target: at most 20 ms per player at mission load.
+// The shipyard's dock test among 300 free entities. Target: at most 0.05 ms a call.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench_battlefield.h"
+#include "bench_map.h"
+#include "buildings/b_shipyard.h"
 #include "economy/items_net.h"
+#include "entities/entity_class_table.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "mission/scenario_script.h"
+#include "world/grid.h"
 
 namespace {
 
@@ -73,5 +80,40 @@ void BM_ItemsNetBuild(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(net.count());
 }
 BENCHMARK(BM_ItemsNetBuild)->Unit(benchmark::kMillisecond);
+
+// A shipyard with its dock free among 300 free entities (ships; the grid keeps ground units in
+// its tiles): 30 of them just beyond the dock's open end, close enough for the edge tests, the
+// rest farther out. Every call walks the whole list.
+void BM_ShipyardIsDockFree(benchmark::State& state) {
+  bench::Battlefield field{"dock", false};
+  UnitTemplate* yardTemplate = AddTemplate(kCategoryBuilding, "bench_yard", "data\\bench\\bench_yard");
+  yardTemplate->className = "BShipyard";
+  yardTemplate->typeCode = kTypeShipyard;
+  yardTemplate->loadState = kTemplateLoaded;
+  yardTemplate->footprint = std::make_unique<UnitProjection>();
+  yardTemplate->footprint->width = 101;
+  yardTemplate->footprint->depth = 175;
+  UnitTemplate* ship = bench::Battlefield::TrackedTemplate("bench_ship", "data\\bench\\bench_ship", "UnitSpider",
+                                                           GetTypeCodeByClassName("UnitSpider"));
+  ship->movementKind = 6;
+  ship->unitType = kWaterUnit;
+  const auto centre = static_cast<int32_t>(bench::kBenchMapCentre);
+  auto* yard = dynamic_cast<BShipyard*>(bench::Battlefield::Create("bench_yard", 0, centre, centre, 40));
+  for (int i = 0; i < 300; ++i) {
+    // (straight near the dock: a diagonal ship before its open end blocks it, as no edge of the
+    // ship's own separates it from the dock)
+    const bool near = i < 30;
+    const int32_t x = near ? centre + 60 + (i % 6) * 25 : centre - 600 + (i % 20) * 60;
+    const int32_t z = near ? centre - 80 + (i / 6) * 40 : centre + 300 + (i / 20) * 20;
+    bench::Battlefield::Create("bench_ship", 1, x, z, 40, near ? 2 * (i % 4) : i % 8);
+  }
+  if (yard == nullptr || !yard->IsDockFree()) {
+    state.SkipWithError("the dock is not free");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(yard->IsDockFree());
+  state.counters["free"] = static_cast<double>(RunningWorldGrid()->free_entities().size());
+}
+BENCHMARK(BM_ShipyardIsDockFree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

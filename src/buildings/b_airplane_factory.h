@@ -1,11 +1,14 @@
-// The airplane factory: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The airplane factory builds aircraft, smoking while it produces.
 #pragma once
 
-#include "buildings/building_base.h"
+#include "buildings/b_factory.h"
 
 namespace kvz {
 
-class BAirplaneFactory : public BuildingBase {};
+class BAirplaneFactory : public BSmokingFactory {
+ public:
+  BAirplaneFactory();
+  ~BAirplaneFactory() override;
+};
 
 }  // namespace kvz

@@ -1,11 +1,14 @@
-// A dummy building: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The dummy building: the plain building base with its own class, a placeholder structure of
+// the maps.
 #pragma once
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BDummyBuilding : public BuildingBase {};
+class BDummyBuilding : public BuildingBase {
+ public:
+  ~BDummyBuilding() override;
+};
 
 }  // namespace kvz

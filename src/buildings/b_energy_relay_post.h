@@ -1,11 +1,16 @@
-// The energy relay post: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The energy relay post: extends the energy net; it is not joined by tubes and cannot be
+// switched off.
 #pragma once
 
 #include "buildings/building_base.h"
 
 namespace kvz {
 
-class BEnergyRelayPost : public BuildingBase {};
+class BEnergyRelayPost : public BuildingBase {
+ public:
+  BEnergyRelayPost();
+  ~BEnergyRelayPost() override;
+  bool CanSwitchOff() override { return false; }
+};
 
 }  // namespace kvz

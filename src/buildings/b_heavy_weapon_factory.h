@@ -1,11 +1,13 @@
-// The heavy weapon factory: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The heavy weapon factory builds heavy units.
 #pragma once
 
-#include "buildings/building_base.h"
+#include "buildings/b_factory.h"
 
 namespace kvz {
 
-class BHeavyWeaponFactory : public BuildingBase {};
+class BHeavyWeaponFactory : public BFactory {
+ public:
+  ~BHeavyWeaponFactory() override;
+};
 
 }  // namespace kvz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "buildings/building_base.h"
 
@@ -11,6 +12,11 @@ namespace kvz {
 class BIronOreMine : public BuildingBase {
  public:
   void Work(float gameTime) override;
+  // The building's tooltip with the deposit left for its owner.
+  bool GetTooltipText(std::string& out) override;
+  void UpdatePanel() override;
+  // Shows the tile's deposit while it does not work.
+  int Update(float gameTime) override;
   int32_t shownDeposit = 0;  // whole units left in the tile
 };
 

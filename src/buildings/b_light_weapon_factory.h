@@ -1,11 +1,14 @@
-// The light weapon factory: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The light weapon factory builds light units, smoking while it produces.
 #pragma once
 
-#include "buildings/building_base.h"
+#include "buildings/b_factory.h"
 
 namespace kvz {
 
-class BLightWeaponFactory : public BuildingBase {};
+class BLightWeaponFactory : public BSmokingFactory {
+ public:
+  BLightWeaponFactory();
+  ~BLightWeaponFactory() override;
+};
 
 }  // namespace kvz

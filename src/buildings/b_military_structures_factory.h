@@ -1,11 +1,13 @@
-// The military structures factory: its own behaviour comes with the building classes; until then it is
-// the building base with its own class name.
+// The military structures factory builds the Klaywors that carry the ordered structures.
 #pragma once
 
-#include "buildings/building_base.h"
+#include "buildings/b_factory.h"
 
 namespace kvz {
 
-class BMilitaryStructuresFactory : public BuildingBase {};
+class BMilitaryStructuresFactory : public BFactory {
+ public:
+  ~BMilitaryStructuresFactory() override;
+};
 
 }  // namespace kvz

@@ -1,15 +1,18 @@
-// The pillbox: its own behaviour comes with the building classes; until then it is the building
-// base with its own class name and the bunker's cargo rule (foot soldiers that fit).
+// The pillbox: a small bunker that builds itself without drones and takes foot soldiers that
+// fit into its free space; it is not joined by tubes and cannot be switched off.
 #pragma once
 
 #include "buildings/building_base.h"
-#include "units/cargo_rules.h"
 
 namespace kvz {
 
 class BPillbox : public BuildingBase {
  public:
-  bool CanLoad(const UnitTemplate* cargo) override { return TakesInfantryCargo(*this, cargo); }
+  BPillbox();
+  ~BPillbox() override;
+  bool CanSwitchOff() override { return false; }
+  // Infantry of the nine infantry classes whose volume fits into the free cargo space.
+  bool CanLoad(const UnitTemplate* cargo) override;
 };
 
 }  // namespace kvz

@@ -12,6 +12,8 @@ class BTidalPowerPlant : public BuildingBase {
   bool CanSwitchOff() override { return false; }
   // Energy from the day and night light's tidal power and the grid's two wave amplitudes.
   void Work(float gameTime) override;
+  // Floats on the waves.
+  int Update(float gameTime) override;
 };
 
 }  // namespace kvz

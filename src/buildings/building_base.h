@@ -224,5 +224,7 @@ void BuildingDestroyEntity(EntityID id);
 // Objects cleared by construction (template flag 0x10) on a cell of the running grid are
 // destroyed at once, each leaving its destruction effect ("Obj_destruction" when it names none).
 void DestroyLevelledObjectsAt(uint32_t cx, uint32_t cy, const Entity* except);
+// The upgrade level a produced unit starts at: the level the owner's items net has researched.
+int32_t ProducedUnitUpgradeLevel(int owner, const UnitTemplate* unitTemplate);
 
 }  // namespace kvz

@@ -71,6 +71,11 @@ void ReportProduced(const Entity& building, UnitTemplate* t) {
 
 }  // namespace
 
+int32_t ProducedUnitUpgradeLevel(int owner, const UnitTemplate* unitTemplate) {
+  const int32_t doneKind = Economy().ItemsNetTopDoneKind(owner, unitTemplate);
+  return doneKind >= kKindUpgrade1 && doneKind <= kKindUpgrade3 ? doneKind - kKindResearch : 0;
+}
+
 float BuildingBase::GetProductionSlowdown() {
   if (state->workState == 0) return 0.0f;
   const float workTime = BuildingValue(this, kWorkTimeWord);
@@ -131,8 +136,7 @@ void BuildingBase::UpdateProduction(float now) {
     bool made = false;
     // The unit's upgrade level is what the items net has done of its template; a Klaywor carries
     // the ordered structure.
-    const int32_t doneKind = Economy().ItemsNetTopDoneKind(state->owner, head);
-    const int32_t upgrade = doneKind >= kKindUpgrade1 && doneKind <= kKindUpgrade3 ? doneKind - kKindResearch : 0;
+    const int32_t upgrade = ProducedUnitUpgradeLevel(state->owner, head);
     const auto carried = static_cast<uint16_t>(structures ? GetTypeCodeByTemplateName(head->name) : kNoCarriedStructure);
     auto create = [&](int32_t x, int32_t z, int32_t height, int32_t facing) {
       return hooks.createProducedUnit != nullptr

@@ -13,9 +13,12 @@
 #include "buildings/b_steel_works.h"
 #include "buildings/b_tidal_power_plant.h"
 #include "buildings/b_windmill.h"
+#include "buildings/building_panel.h"
 #include "buildings/building_values.h"
 #include "buildings/deposit_tile.h"
+#include "base/string_append.h"
 #include "entities/engine_links.h"
+#include "entities/entity_services.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
@@ -23,6 +26,7 @@
 #include "render/env_light.h"
 #include "render/math.h"
 #include "world/grid.h"
+#include "world/grid_rays.h"
 
 namespace kvz {
 namespace {
@@ -54,6 +58,18 @@ void SetFlag(Entity* e, uint32_t flag, bool on) {
   } else {
     e->state->flags &= ~flag;
   }
+}
+
+// Starts or stops the particle emitters of the nodes.
+void SwitchEmitters(Entity& e, const int32_t* nodes, int count, bool on, float now) {
+  for (int i = 0; i < count; ++i) {
+    if (nodes[i] >= 0) e.SetNodeEmitter(nodes[i], on, now);
+  }
+}
+
+// The nodes of the model by name, -1 where it lacks one (or has no model).
+void FindNodes(const ConstAnim* model, const char* const* names, int32_t* nodes, int count) {
+  for (int i = 0; i < count; ++i) nodes[i] = model != nullptr ? model->find_node(names[i]) : -1;
 }
 
 // The common frame of a production step: the slowdown, whether the building runs, and its
@@ -201,18 +217,6 @@ Conversion Convert(BuildingBase& b, const Step& step, float inputStock, float pe
   }
   c.product = productPerInput * c.used * UpgradeFactor(b.state->upgradeLevel);
   return c;
-}
-
-// Starts or stops the particle emitters of the nodes.
-void SwitchEmitters(Entity& e, const int32_t* nodes, int count, bool on, float now) {
-  for (int i = 0; i < count; ++i) {
-    if (nodes[i] >= 0) e.SetNodeEmitter(nodes[i], on, now);
-  }
-}
-
-// The nodes of the model by name, -1 where it lacks one (or has no model).
-void FindNodes(const ConstAnim* model, const char* const* names, int32_t* nodes, int count) {
-  for (int i = 0; i < count; ++i) nodes[i] = model != nullptr ? model->find_node(names[i]) : -1;
 }
 
 }  // namespace
@@ -418,12 +422,14 @@ int BWindmill::InitModels() {
 
 namespace {
 
-void TurnNode(Entity& e, int32_t node, const Vector3& axis, float angle) {
+// Turns a node about an axis of the model (then shifts it along y), with a relight.
+void TurnNode(Entity& e, int32_t node, const Vector3& axis, float angle, float shiftY = 0.0f) {
   if (node < 0 || e.state->nodeMatrixOverrides == nullptr) return;
   Quaternion q;
   q.FromAxisAngle(axis, angle);
   Matrix4 rotation;
   q.ToMatrix(rotation);
+  rotation.m[3][1] += shiftY;
   e.state->nodeMatrixOverrides->set(node, rotation);
   links::RequestRelight(&e, node, 0);
 }
@@ -478,6 +484,183 @@ int BWindmill::Update(float now) {
     rotorAngle = std::fmod(rotorAngle - dt * rotorSpeed, kTwoPi);
   }
   lastUpdateTime = now;
+  return BuildingBase::Update(now);
+}
+
+// ---------------------------------------------------------------- model effects, panel and tooltip lines
+
+namespace {
+
+bool Completed(BuildingBase& b) { return b.State() == kBuildingFinished; }
+
+// The building panel is open and shows this building.
+BuildingPanelView* PanelShowing(const Entity* e) {
+  BuildingPanelView* panel = GetBuildingPanelView();
+  return panel != nullptr && panel->IsShowing(e) ? panel : nullptr;
+}
+
+// A mine that does not work shows the deposit its tile holds now; one that works keeps the value
+// of its last production step.
+void ShowDeposit(BuildingBase& mine, int32_t& shown, bool iron) {
+  if (Completed(mine) && mine.state->workState != 0 && mine.state->tubesLink != 0) return;
+  const DepositTile tile = DepositTile::Under(&mine);
+  shown = static_cast<int32_t>(iron ? tile.Iron() : tile.Aldinium());
+  if (BuildingPanelView* panel = PanelShowing(&mine)) panel->SetInfoValue(6, shown);
+}
+
+// The building's tooltip, and for its owner, once completed, the deposit left under it.
+bool MineTooltip(BuildingBase& mine, std::string& out, int32_t shown, const char* icon) {
+  const bool result = mine.BuildingBase::GetTooltipText(out);
+  if (result && mine.state->owner == GetGameState().localPlayer && Completed(mine)) {
+    AppendFormat(out, "\n{g}{%s}{p}%d", icon, shown);
+  }
+  return result;
+}
+
+void MinePanel(BuildingBase& mine) {
+  BuildingPanelView* panel = PanelShowing(&mine);
+  if (panel != nullptr && mine.state->owner == GetGameState().localPlayer) panel->SetInfoText(2, "e");
+  mine.BuildingBase::UpdatePanel();
+}
+
+}  // namespace
+
+bool BIronOreMine::GetTooltipText(std::string& out) { return MineTooltip(*this, out, shownDeposit, "q16"); }
+
+bool BAldiniumMine::GetTooltipText(std::string& out) { return MineTooltip(*this, out, shownDeposit, "q21"); }
+
+void BIronOreMine::UpdatePanel() { MinePanel(*this); }
+
+void BAldiniumMine::UpdatePanel() { MinePanel(*this); }
+
+int BIronOreMine::Update(float now) {
+  ShowDeposit(*this, shownDeposit, true);
+  return BuildingBase::Update(now);
+}
+
+void BAldiniumMine::BindModelNodes() {
+  static const char* const kNames[2] = {"Smoke01", "Smoke02"};
+  FindNodes(state->model, kNames, smokeNodes, 2);
+  BuildingBase::BindModelNodes();
+}
+
+int BAldiniumMine::Update(float now) {
+  if (Completed(*this)) {
+    const bool on = (state->flags & kStateAnimates) != 0 && (state->flags & kStateAlternateAnimation) == 0;
+    SwitchEmitters(*this, smokeNodes, 2, on, now);
+  }
+  ShowDeposit(*this, shownDeposit, false);
+  return BuildingBase::Update(now);
+}
+
+void BPumpingStation::BindModelNodes() {
+  static const char* const kNames[2] = {"Smoke1", "Smoke02"};
+  smokeOn = 0;
+  FindNodes(state->model, kNames, smokeNodes, 2);
+  BuildingBase::BindModelNodes();
+}
+
+int BPumpingStation::Update(float now) {
+  if (Completed(*this)) {
+    const bool on = (state->flags & kStateAnimates) != 0 && (state->flags & kStateAlternateAnimation) == 0;
+    if (on != (smokeOn != 0)) {
+      SwitchEmitters(*this, smokeNodes, 2, on, now);
+      smokeOn = on ? 1 : 0;
+    }
+  }
+  return BuildingBase::Update(now);
+}
+
+// ---------------------------------------------------------------- power plant beams
+
+BPowerPlant::~BPowerPlant() { RemoveBeams(); }
+
+void BPowerPlant::BindModelNodes() {
+  static const char* const kNames[1 + kPowerPlantBeams] = {"beam_center", "beam_00", "beam_01", "beam_02", "beam_03"};
+  int32_t nodes[1 + kPowerPlantBeams];
+  FindNodes(state->model, kNames, nodes, 1 + kPowerPlantBeams);
+  beamCenterNode = nodes[0];
+  std::copy(nodes + 1, nodes + 1 + kPowerPlantBeams, beamNodes);
+  BuildingBase::BindModelNodes();
+}
+
+void BPowerPlant::AddBeams() {
+  Grid* grid = RunningWorldGrid();
+  for (int i = 0; i < kPowerPlantBeams; ++i) {
+    RayEnd from;
+    from.kind = kRayEndEntity;
+    from.entity = Id();
+    from.node = beamCenterNode;
+    RayEnd to = from;
+    to.node = beamNodes[i];
+    // Kind 7 in colour 0xFFFF, for as long as the plant keeps them.
+    if (grid != nullptr) beams[i] = grid->add_ray(&from, &to, 7, 0xFFFFu, -1.0f, 0.0f, 1.0f, 1.0f);
+  }
+  beamsOn = 1;
+}
+
+void BPowerPlant::RemoveBeams() {
+  if (beamsOn == 0) return;
+  Grid* grid = RunningWorldGrid();
+  for (RayHandle& beam : beams) {
+    if (grid != nullptr && beam) grid->remove_ray(beam);
+    beam = RayHandle{};
+  }
+  beamsOn = 0;
+}
+
+void BPowerPlant::ReleaseModelEffects() {
+  RemoveBeams();
+  BuildingBase::ReleaseModelEffects();
+}
+
+void BPowerPlant::Destroy(float seconds) {
+  BuildingBase::Destroy(seconds);
+  RemoveBeams();
+}
+
+int BPowerPlant::Update(float now) {
+  if (Completed(*this)) {
+    const bool on = state->workState != 0 && state->tubesLink != 0;
+    if (on && beamsOn == 0) {
+      AddBeams();
+    } else if (!on && beamsOn != 0) {
+      RemoveBeams();
+    }
+  }
+  return BuildingBase::Update(now);
+}
+
+// ---------------------------------------------------------------- solar panel and tidal plant
+
+void BSolarPowerPlant::BindModelNodes() {
+  panelNode = state->model != nullptr ? state->model->find_node("Panel") : -1;
+  standNode = state->model != nullptr ? state->model->find_node("Stlp") : -1;
+  BuildingBase::BindModelNodes();
+}
+
+float SolarPanelTilt(float timeOfDay, float dayLength) {
+  if (!(dayLength > 0.0f)) return 0.0f;
+  return std::max(0.0f, 1.0f - 4.0f * std::fabs(timeOfDay / dayLength - 0.5f));
+}
+
+int BSolarPowerPlant::Update(float now) {
+  if (Completed(*this) && now - lastPanelTurn > 4.0f) {
+    const EnvironmentLight& light = GetEnvironmentLight();
+    static constexpr float kFacingBase[4] = {kPi, 0.5f * kPi, 0.0f, -0.5f * kPi};
+    const float turn = std::atan2(light.sunDirection.x, light.sunDirection.z) - kFacingBase[(state->facing / 2) & 3];
+    TurnNode(*this, standNode, Vector3(0.0f, 0.0f, 1.0f), turn);
+    const float p = SolarPanelTilt(light.timeOfDay, light.dayLength);
+    TurnNode(*this, panelNode, Vector3(1.0f, 0.0f, 0.0f), 35.0f * kPi / 180.0f * p, -1.8f * p);
+    lastPanelTurn = now;
+  }
+  return BuildingBase::Update(now);
+}
+
+int BTidalPowerPlant::Update(float now) {
+  const float x = static_cast<float>(state->position[0]), z = static_cast<float>(state->position[2]);
+  state->floatPosition[1] =
+      static_cast<float>(state->position[1]) + 0.8f * GetEntityServices().GetWaveHeight(x, z, now);
   return BuildingBase::Update(now);
 }
 

@@ -1,14 +1,13 @@
 // The economy services over the players' economy objects (the program's answer to Economy()),
-// and the installation of the players' economy objects. The question about the shipyard's dock
-// goes to the part that answers it (pending_services.h).
+// and the installation of the players' economy objects.
 #include "economy/economy_install.h"
 
 #include "buildings/b_hq_economy_mode.h"
+#include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
 #include "economy/energy_net.h"
 #include "economy/items_net.h"
-#include "economy/pending_services.h"
 #include "economy/player_economy.h"
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
@@ -111,7 +110,10 @@ class PlayerEconomyServices final : public EconomyServices {
     const EnergyNet* net = NetOf(player);
     return net != nullptr && net->IsNear(x, z, radius);
   }
-  const UnitProjection* ShipyardFreeDock(Entity* shipyard) override { return PendingEconomy().ShipyardFreeDock(shipyard); }
+  const UnitProjection* ShipyardFreeDock(Entity* shipyard) override {
+    auto* yard = dynamic_cast<BShipyard*>(shipyard);
+    return yard != nullptr && yard->IsDockFree() ? yard->GetDockFootprint() : nullptr;
+  }
   const TubeRoutePlan* GetTubeRoutePlan(int player) override {
     PlayerEconomy* e = EconomyOf(player);
     if (e == nullptr || e->tubesNet == nullptr) return nullptr;

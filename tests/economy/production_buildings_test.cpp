@@ -1,16 +1,22 @@
 // The resource production buildings' work steps and the production slowdown.
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "buildings/b_aldinium_mine.h"
 #include "buildings/b_high_steel_works.h"
+#include "buildings/b_iron_ore_mine.h"
 #include "buildings/b_power_plant.h"
+#include "buildings/b_solar_power_plant.h"
 #include "buildings/b_steel_works.h"
 #include "buildings/b_windmill.h"
 #include "buildings/deposit_tile.h"
 #include "economy/economy_world.h"
 #include "platform/sys.h"
 #include "render/env_light.h"
+#include "support/recording_panel.h"
 #include "world/grid.h"
+#include "world/grid_rays.h"
 
 namespace kvz::test {
 namespace {
@@ -297,6 +303,130 @@ TEST_F(ProductionTest, TheSlowdownFollowsTheSupplyRatios) {
   BuildingBase* off = Working("works");
   off->state->workState = 0;
   EXPECT_EQ(off->GetProductionSlowdown(), 0.0f);
+}
+
+}  // namespace
+}  // namespace kvz::test
+
+namespace kvz::test {
+namespace {
+
+int PowerBeams() {
+  int n = 0;
+  for (const GridRay* r = RunningWorldGrid()->ray_list(); r != nullptr; r = r->next) n += r->kind == 7;
+  return n;
+}
+
+// The four beams stand while the plant is switched on and joined to the headquarters; its
+// destruction removes them once, and releasing its model afterwards removes nothing more.
+TEST_F(ProductionTest, APowerPlantsFourBeamsFollowItsSwitchAndLinkAndGoOnceWhenDestroyed) {
+  FlatTerrain();
+  auto* plant = dynamic_cast<BPowerPlant*>(Working("BPowerPlant"));
+  ASSERT_NE(plant, nullptr);
+  plant->state->model = Model("data\\test\\plant", "plant",
+                              {"root", "beam_center", "beam_00", "beam_01", "beam_02", "beam_03"});
+  plant->BindModelNodes();
+  EXPECT_EQ(plant->beamCenterNode, 1);
+  EXPECT_EQ(std::vector<int32_t>(plant->beamNodes, plant->beamNodes + 4), (std::vector<int32_t>{2, 3, 4, 5}));
+  plant->Update(11.0f);
+  EXPECT_EQ(PowerBeams(), 4);
+  for (const RayHandle& beam : plant->beams) {
+    const GridRay* ray = RunningWorldGrid()->get_ray(beam);
+    ASSERT_NE(ray, nullptr);
+    EXPECT_EQ(ray->start.node, 1);
+    EXPECT_EQ(ray->start.entity, plant->Id());
+  }
+  plant->Update(11.1f);
+  EXPECT_EQ(PowerBeams(), 4) << "made once";
+  plant->state->tubesLink = 0;
+  plant->Update(11.2f);
+  EXPECT_EQ(PowerBeams(), 0) << "the link broke";
+  plant->state->tubesLink = 1;
+  plant->Update(11.3f);
+  EXPECT_EQ(PowerBeams(), 4) << "the link is back";
+  plant->state->workState = 0;
+  plant->Update(11.4f);
+  EXPECT_EQ(PowerBeams(), 0) << "switched off";
+  plant->state->workState = 1;
+  plant->Update(11.5f);
+  const RayHandle first = plant->beams[0];
+  plant->Destroy(2.0f);
+  EXPECT_EQ(PowerBeams(), 0);
+  EXPECT_EQ(plant->beamsOn, 0);
+  EXPECT_EQ(RunningWorldGrid()->get_ray(first), nullptr);
+  plant->ReleaseModelEffects();
+  EXPECT_EQ(PowerBeams(), 0);
+  EXPECT_FALSE(plant->beams[0]) << "nothing is left to remove twice";
+}
+
+struct TiltCase {
+  float dayFraction;
+  float tilt;
+};
+
+// p = 1 at noon (the panel tilted 35 degrees and shifted -1.8), 0.5 at 0.375 and 0.625 of the day,
+// and 0 up to a quarter and from three quarters on.
+TEST_F(ProductionTest, TheSolarPanelTiltsByTheTimeOfDay) {
+  const TiltCase cases[] = {{0.5f, 1.0f},  {0.375f, 0.5f}, {0.625f, 0.5f}, {0.0f, 0.0f},
+                            {0.25f, 0.0f}, {0.2f, 0.0f},   {0.75f, 0.0f},  {0.9f, 0.0f}};
+  for (const TiltCase& c : cases) {
+    EXPECT_FLOAT_EQ(SolarPanelTilt(c.dayFraction * 1200.0f, 1200.0f), c.tilt) << c.dayFraction;
+  }
+  EXPECT_FLOAT_EQ(SolarPanelTilt(600.0f, 0.0f), 0.0f) << "a day without length";
+}
+
+// The panel turns at most every 4 s of game time, the first time once the game time exceeds 4 s.
+TEST_F(ProductionTest, TheSolarPanelTurnsEveryFourSeconds) {
+  FlatTerrain();
+  auto* plant = dynamic_cast<BSolarPowerPlant*>(Working("BSolarPowerPlant"));
+  ASSERT_NE(plant, nullptr);
+  const float times[] = {3.0f, 4.5f, 6.0f, 8.6f};
+  const float turns[] = {0.0f, 4.5f, 4.5f, 8.6f};
+  for (size_t i = 0; i < 4; ++i) {
+    plant->Update(times[i]);
+    EXPECT_FLOAT_EQ(plant->lastPanelTurn, turns[i]) << times[i];
+  }
+}
+
+// A switched-off mine shows the deposit its tile holds now; its owner's tooltip ends with it.
+TEST_F(ProductionTest, AMineThatDoesNotWorkShowsItsTilesDeposit) {
+  DepositTerrain(1234.9f, 77.0f);
+  FindUnitTemplate("mine", false)->nameKey = "bl_mine";
+  FindUnitTemplate("BAldiniumMine", false)->nameKey = "bl_amine";
+  auto* iron = dynamic_cast<BIronOreMine*>(Working("mine"));
+  auto* aldinium = dynamic_cast<BAldiniumMine*>(Working("BAldiniumMine"));
+  ASSERT_NE(iron, nullptr);
+  ASSERT_NE(aldinium, nullptr);
+  iron->Update(11.0f);
+  EXPECT_EQ(iron->shownDeposit, 0) << "a working mine keeps the value of its last step";
+  iron->state->workState = 0;
+  aldinium->state->tubesLink = 0;
+  iron->Update(11.0f);
+  aldinium->Update(11.0f);
+  EXPECT_EQ(iron->shownDeposit, 1234);
+  EXPECT_EQ(aldinium->shownDeposit, 77);
+  std::string text;
+  auto endsWith = [&text](const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  ASSERT_TRUE(iron->GetTooltipText(text));
+  EXPECT_TRUE(endsWith("\n{g}{q16}{p}1234")) << text;
+  ASSERT_TRUE(aldinium->GetTooltipText(text));
+  EXPECT_TRUE(endsWith("\n{g}{q21}{p}77")) << text;
+  // Its open panel shows the deposit and the line "e".
+  ScopedRecordingPanel scoped;
+  iron->OpenActionPanel();
+  ASSERT_TRUE(scoped.panel.IsShowing(iron));
+  DepositTile::Under(iron).SetIron(500.0f);
+  iron->Update(12.0f);
+  EXPECT_EQ(scoped.panel.infoValues[6], 500);
+  iron->UpdatePanel();
+  EXPECT_EQ(scoped.panel.InfoText(2), "e");
+  // Another player's mine shows no deposit.
+  auto* foreign = dynamic_cast<BIronOreMine*>(Finished("mine", 1, kMineX, kMineZ));
+  foreign->Update(11.0f);
+  ASSERT_TRUE(foreign->GetTooltipText(text));
+  EXPECT_EQ(text.find("{q16}"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "economy/economy_world.h"
 #include "entities/entity_table.h"
+#include "buildings/b_light_weapon_factory.h"
 #include "units/classes/unit_klaywor.h"
 
 namespace kvz::test {
@@ -134,12 +135,33 @@ TEST_F(UnitProductionTest, AFinishedShipLeavesTheQueueThroughTheShipyardsLaunch)
   yard->work.lastWorkTime = 1.0f;
   yard->state->AddProductionOrder(tank_, 2);
   for (float t = 2.0f; t < 5.0f; t += 1.0f) yard->UpdateProduction(t);
-  // No exit node is asked for: the launch has the ship, the queue holds the second one.
-  EXPECT_EQ(Tanks(0), 0);
+  // No exit node is asked for: the launch makes the ship at the yard (its model has no "Center"),
+  // the queue holds the second one.
+  EXPECT_EQ(Tanks(0), 1);
   ASSERT_EQ(yard->state->productionQueue.size(), 1u);
   EXPECT_EQ(yard->state->productionQueue.front().count, 1);
   EXPECT_FLOAT_EQ(yard->state->creationResources[kCreationElapsed], 0.0f);
   EXPECT_FLOAT_EQ(Record(0).stocks[kResourceSteel], 900.0f);
+}
+
+// The light weapon factory smokes while its working animation runs on and it has units queued.
+TEST_F(UnitProductionTest, ALightWeaponFactorySmokesOnlyWhileItProduces) {
+  auto* f = dynamic_cast<BLightWeaponFactory*>(Factory(0));
+  ASSERT_NE(f, nullptr);
+  f->state->model = Model("data\\test\\factory", "smoking", {"root", "_UnitPos", "Smoke01", "Smoke"});
+  f->BindModelNodes();
+  EXPECT_EQ(f->smokeNodes[0], 3);
+  EXPECT_EQ(f->smokeNodes[1], 2);
+  f->UpdateProduction(2.0f);
+  f->Update(2.0f);
+  EXPECT_EQ(f->smokeOn, 0) << "an empty queue";
+  f->EditProductionQueue(0x1234, 0, 0);
+  f->UpdateProduction(3.0f);
+  f->Update(3.0f);
+  EXPECT_EQ(f->smokeOn, 1);
+  f->state->flags |= kStateAlternateAnimation;  // the animation stops at its next wrap
+  f->Update(3.5f);
+  EXPECT_EQ(f->smokeOn, 0);
 }
 
 TEST_F(UnitProductionTest, DeliveryRowsNameTheCandidateBeforeThem) {

@@ -36,6 +36,7 @@ cat > "$work/expected" <<'END'
 0x00000003 player 0 template
 0x00000004 player 0 template
 0x00000005 player 0 template
+0x00000006 player 0 template
 0x0000000a player 0 template
 0x0000000b player 0 template
 0x0000000c player 0 template
@@ -102,9 +103,11 @@ grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset 
 # entry at the head of its list).
 (cd "$work/game" && "$save" info 'save\save0001') > "$work/info"
 grep -q '^eaipaths 0 path [0-9]* [0-9]* [0-9]* 3248,3217 3248,3218 3248,3219 3248,3220 3248,3221 3248,3222 3248,3223 3248,3224$' "$work/info"
-[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 15 ]
-[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 13 ]
-[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 13 ]
+# (the shipyard by the lake adds a pair of nodes at its centre and the path between them, as the
+# headquarters has: 17 nodes and 14 paths)
+[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 17 ]
+[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 14 ]
+[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 14 ]
 grep -q '^eaibldpl 1 BWindmill 0 -11840 -14080$' "$work/info"
 grep -q '^eaibldpl 0 BSteelWorks 0 -13440 -14080$' "$work/info"
 # The items nets' done items: the buildings and units each player owns.

@@ -25,6 +25,7 @@ cat > "$work/expected" <<'END'
 0x00000003 nashorn player
 0x00000004 heavyfactory player
 0x00000005 powerplant player
+0x00000006 demoshipyard player
 0x0000000a ironmine player
 0x0000000b aldiniummine player
 0x0000000c steelworks player

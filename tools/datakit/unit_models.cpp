@@ -2,6 +2,7 @@
 #include "datakit/unit_models.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -202,13 +203,38 @@ GameFiles UnitTemplateFiles() {
   add(ModelTemplateFiles(EmplacementModel(units + kDemoGunTemplate), "UnitIonstar",
                          UnitCommands("StaticUnit", 300, 50, 250, 0, 0), RectFootprint(12, 2, 2, 9, 9, 32, true)));
   // The harbour and the shipyard: a quay of land with the water of a dock before it, whose
-  // picture is "proj2.tga".
+  // picture is "proj2.tga". The shipyard's quay has two buoys on the dock and the point
+  // "Center" in its water where ships are launched; while it builds a Wrecker it shows the ship
+  // rising out of the dock over the 25 frames of "create\A_Shipyard_wrecker.ani".
   const std::string buildings = "data\\buildings\\";
   for (const auto& [name, className] : {std::pair{kDemoHarbourTemplate, "BHarbor"}, {kDemoShipyardTemplate, "BShipyard"}}) {
     const std::string folder = buildings + name;
-    ModelBuilder quay(1);
-    quay.AddMesh("base", -1, BoxMesh({-24, 0, -24}, {24, 6, 0}, SimpleMaterial("quay")), TranslationMatrix(0, 0, 0));
-    SampleModel model{folder, "quay.ani", quay.Files(folder, "quay.ani")};
+    const bool shipyard = std::string_view(className) == "BShipyard";
+    auto quayModel = [shipyard](int frames) {
+      ModelBuilder quay(frames);
+      const int base =
+          quay.AddMesh("base", -1, BoxMesh({-24, 0, -24}, {24, 6, 0}, SimpleMaterial("quay")), TranslationMatrix(0, 0, 0));
+      if (shipyard) {
+        quay.AddEmpty("Center", base, TranslationMatrix(0, 0, 12));
+        const int buoys = quay.AddEmpty("bojkynebojtesa", base, TranslationMatrix(0, 0, 0));
+        // (placed by their meshes: the waves replace the buoys' own matrices)
+        quay.AddMesh("buoy1", buoys, BoxMesh({-21, 0, 21}, {-19, 2, 23}, SimpleMaterial("quay")), TranslationMatrix(0, 0, 0));
+        quay.AddMesh("buoy2", buoys, BoxMesh({19, 0, 21}, {21, 2, 23}, SimpleMaterial("quay")), TranslationMatrix(0, 0, 0));
+      }
+      return quay;
+    };
+    SampleModel model{folder, "quay.ani", quayModel(1).Files(folder, "quay.ani")};
+    if (shipyard) {
+      constexpr int kCreationFrames = 25;
+      ModelBuilder creation = quayModel(kCreationFrames);
+      const int hull = creation.AddMesh("hull", 0, BoxMesh({-6, 0, -3}, {6, 4, 3}, SimpleMaterial("quay")),
+                                        TranslationMatrix(0, -4, 12));
+      for (int f = 0; f < kCreationFrames; ++f) {
+        creation.SetKey(hull, f, TranslationMatrix(0, -4.0f + 4.0f * static_cast<float>(f) / (kCreationFrames - 1), 12));
+      }
+      for (GameFile& file : creation.Files(folder + "\\create", "A_Shipyard_wrecker.ani")) files.push_back(std::move(file));
+      files.push_back(CheckTexture(folder + "\\create", "quay", 140, 130, 120));
+    }
     model.files.push_back(CheckTexture(folder, "quay", 140, 130, 120));
     add(ModelTemplateFiles(model, className, BuildingCommands(800), RectFootprint(48, 0, 0, 47, 23, 60, true)));
     files.push_back({folder + "\\proj2.tga", FootprintFile(RectFootprint(48, 16, 24, 31, 47, 8, true))});

@@ -264,7 +264,10 @@ void AddMissionData(DemoFolder& demo) {
                    Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateau),
                    Object("ironmine", 0x0000000Au, World(101, 128), World(100, 256), 0, kPlateau),
                    Object("aldiniummine", 0x0000000Bu, World(101, 128), World(100, 416), 0, kPlateau),
-                   Object("steelworks", 0x0000000Cu, World(101, 384), World(100, 256), 0, kPlateau)};
+                   Object("steelworks", 0x0000000Cu, World(101, 384), World(100, 256), 0, kPlateau),
+                   // The shipyard's quay on the south shore of the west cluster's lake, its dock
+                   // in the lake.
+                   Object("demoshipyard", 0x00000006u, World(100, 352), World(100, 312), 0, kPlateau)};
   demo.AddArchived(isles[0] + "\\player0", datakit::ObjectFileText(north));
   AddTubesData(demo);
   datakit::ObjectFile east;
