@@ -419,6 +419,15 @@ void ApplyMissionLimitList(int player) {
 
 }  // namespace
 
+void GameServer::ApplyTechLevelList(int player) {
+  const int32_t level = SessionSettings().techLevel;
+  if (level != 1 && level != 2) return;
+  items_net* net = ItemsNetOf(player);
+  if (net == nullptr) return;
+  net->load_list_file(level == 1 ? "data\\game\\UpgLevel1.txt" : "data\\game\\UpgLevel2.txt");
+  net->apply_list();
+}
+
 // The common part of every mission start: the present players' buffers, the units' move
 // buffers, the team masks of the alliances and the sight of the local team.
 void GameServer::PrepareMissionPlayers() {
@@ -550,6 +559,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
     record->control = kPlayerHuman;
     if (const char* name = driver_->GetPlayerName(p)) record->name = name;
     LogNet("GS: Player %d is in alliance %d ", p, record->alliance);
+    ApplyTechLevelList(p);
   }
   // 9.
   if (!WaitForBarrier(kBarrierLoaded)) return loaded;
@@ -563,6 +573,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
       PlayerRecord* record = game.Player(p);
       if (record == nullptr || !IsComputerPlayer(p)) continue;
       record->control = kPlayerComputer;
+      ApplyTechLevelList(p);
       Economy().ActivateEconomicAI(p);
     }
   }
