@@ -680,6 +680,7 @@ void GameServer::FinishMissionStart(const char* saveFolder) {
   }
   SetGameSpeed(1.0f);
   FreshStartFlag() = 0;
+  ResetDamageVoice();
   game.appMode = AppMode::Mission;
 }
 
