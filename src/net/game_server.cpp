@@ -100,6 +100,9 @@ void ResetGameServer() {
 
 GameServerServices& Server() { return GetGameServer(); }
 
+// The slots of a network game are its game players.
+static_assert(kNetPlayerSlotCount == kNetworkPlayerCount);
+
 namespace {
 
 // The creation record of an entity of a template and owner at a place (height -1: the surface)
