@@ -12,7 +12,7 @@ namespace kvz {
 // owner's stock.
 constexpr int32_t kPillboxStockReserve = 150;
 
-struct EntityState;
+class EntityState;
 // The one refill from the owner's energy stock: the unit's missing energy, at most the whole
 // stock above the reserve (nothing at or below it, nothing for a unit above its maximum); the
 // energy rises and the stock falls by the amount, which is returned.
