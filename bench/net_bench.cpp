@@ -1,7 +1,8 @@
 // Speed of the transport and the network driver on a simulated network, per frame: a server's
 // Update with seven clients, 200 reliable datagrams outstanding and data arriving partly out of
 // order (target 0.5 ms), an idle server's Update (target 10 us), the driver's Receive with full
-// histories (target 2 us a message) and the histories' expiry (target 20 us a frame).
+// histories (target 2 us a message) and the histories' expiry (target 20 us a frame); the game
+// server's look-up of an id among 13 players' 500 entities each (target 50 ns a look-up).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "entities/entity_table.h"
+#include "net/game_server.h"
 #include "net/net_driver.h"
 #include "platform/net/address.h"
 #include "support/sim_network.h"
+#include "units/classes/unit_nashorn.h"
 
 namespace {
 
@@ -171,5 +175,36 @@ void BM_HistoriesExpiry(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HistoriesExpiry)->Unit(benchmark::kMicrosecond);
+
+// 13 players with 500 registered entities each, all ids of one low byte, and look-ups of as
+// many ids again that nobody holds (serials past the registered ones), shuffled: half hit.
+void BM_FindEntity(benchmark::State& state) {
+  constexpr int kPlayers = 13;
+  constexpr uint32_t kPerPlayer = 500;
+  kvz::GameServer& server = kvz::GetGameServer();
+  std::vector<std::unique_ptr<kvz::UnitNashorn>> entities;
+  std::vector<kvz::EntityID> lookups;
+  for (int player = 0; player < kPlayers; ++player) {
+    for (uint32_t i = 0; i < 2 * kPerPlayer; ++i) {
+      const kvz::EntityID id = kvz::MakeEntityID(player, (i << 8) | 0x5Au);
+      lookups.push_back(id);
+      if (i >= kPerPlayer) continue;
+      auto entity = std::make_unique<kvz::UnitNashorn>();
+      entity->state->entityId = id;
+      server.RegisterEntity(id, entity.get());
+      entities.push_back(std::move(entity));
+    }
+  }
+  std::shuffle(lookups.begin(), lookups.end(), std::mt19937(3));
+  int64_t hits = 0;
+  for (auto _ : state) {
+    for (kvz::EntityID id : lookups) hits += server.FindEntity(id) != nullptr;
+    benchmark::DoNotOptimize(hits);
+  }
+  for (auto& entity : entities) server.UnregisterEntity(entity->Id());
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * lookups.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lookups.size()));
+}
+BENCHMARK(BM_FindEntity)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

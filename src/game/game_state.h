@@ -84,7 +84,7 @@ extern const char* const kResourceNameKeys[kResourceCount];
 
 constexpr int kPlayerCount = 13;
 constexpr int kNeutralPlayer = 10;
-constexpr int kNetworkPlayerCount = 7;  // network games use players 0..6
+constexpr int kNetworkPlayerCount = 8;  // network games use players 0..7
 
 // ---------------------------------------------------------------- weather data
 

@@ -100,6 +100,9 @@ void ResetGameServer() {
 
 GameServerServices& Server() { return GetGameServer(); }
 
+// The slots of a network game are its game players.
+static_assert(kNetPlayerSlotCount == kNetworkPlayerCount);
+
 namespace {
 
 // The creation record of an entity of a template and owner at a place (height -1: the surface)
@@ -419,6 +422,15 @@ void ApplyMissionLimitList(int player) {
 
 }  // namespace
 
+void GameServer::ApplyTechLevelList(int player) {
+  const int32_t level = SessionSettings().techLevel;
+  if (level != 1 && level != 2) return;
+  items_net* net = ItemsNetOf(player);
+  if (net == nullptr) return;
+  net->load_list_file(level == 1 ? "data\\game\\UpgLevel1.txt" : "data\\game\\UpgLevel2.txt");
+  net->apply_list();
+}
+
 // The common part of every mission start: the present players' buffers, the units' move
 // buffers, the team masks of the alliances and the sight of the local team.
 void GameServer::PrepareMissionPlayers() {
@@ -550,6 +562,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
     record->control = kPlayerHuman;
     if (const char* name = driver_->GetPlayerName(p)) record->name = name;
     LogNet("GS: Player %d is in alliance %d ", p, record->alliance);
+    ApplyTechLevelList(p);
   }
   // 9.
   if (!WaitForBarrier(kBarrierLoaded)) return loaded;
@@ -563,6 +576,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
       PlayerRecord* record = game.Player(p);
       if (record == nullptr || !IsComputerPlayer(p)) continue;
       record->control = kPlayerComputer;
+      ApplyTechLevelList(p);
       Economy().ActivateEconomicAI(p);
     }
   }
@@ -669,6 +683,7 @@ void GameServer::FinishMissionStart(const char* saveFolder) {
   }
   SetGameSpeed(1.0f);
   FreshStartFlag() = 0;
+  ResetDamageVoice();
   game.appMode = AppMode::Mission;
 }
 

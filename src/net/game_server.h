@@ -278,6 +278,10 @@ class GameServer : public GameServerServices {
   // and the camera placed. A mission that cannot be loaded is logged and the main menu shown
   // again. The loader's result.
   int LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder);
+  // A network game's tech-level list for a player's items net: level 1 reads
+  // data\game\UpgLevel1.txt, level 2 data\game\UpgLevel2.txt, and applies it; the basic level
+  // 0 (and a player without an items net) gets none.
+  void ApplyTechLevelList(int player);
   // The two barriers of a network game's start: every computer has loaded the mission, and
   // every computer has started its computer players.
   enum Barrier { kBarrierLoaded = 1, kBarrierShown = 2 };

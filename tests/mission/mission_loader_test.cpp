@@ -32,7 +32,9 @@
 #include "platform/sys.h"
 #include "render/game_renderer.h"
 #include "render/render_services.h"
+#include "sound/sound_services.h"
 #include "support/null_services.h"
+#include "support/null_sound.h"
 #include "ui/ui_services.h"
 #include "world/grid_fixture.h"
 
@@ -347,6 +349,37 @@ TEST_F(MissionLoaderTest, TheSinglePlayerStartRunsTheMissionOrGoesBackToTheMenu)
   EXPECT_EQ(game.appMode, AppMode::MainMenu);
   EXPECT_EQ(ui_.menus, 1);
   EXPECT_EQ(Logged().find("Loaded: Scenario"), std::string::npos);
+}
+
+// The damage voice of the last mission does not silence the first hit of the next one: every
+// start forgets the unit warned last and the time of that warning.
+TEST_F(MissionLoaderTest, EveryStartResetsTheDamageVoice) {
+  struct VoiceCount : NullSound {
+    int PlayEffect(const char* name, const SampleParams*, const char* folder, const SoundPosition*) override {
+      count += std::string(folder ? folder : "") + "|" + (name ? name : "") == "data\\sounds\\voice|c015.wav";
+      return 0;
+    }
+    int count = 0;
+  };
+  WriteMission();
+  VoiceCount sound;
+  InstallSound(&sound);
+  int heard[2] = {};
+  for (int start = 0; start < 2; ++start) {
+    if (start > 0) {
+      UnloadMission();
+      FreshStartFlag() = 1;  // as a new game's start sets it
+    }
+    if (GetGameServer().LoadMissionGame("", "m", nullptr) != kLoadMissionOk) break;
+    Entity* tank = GetGameState().Player(0)->entityList;
+    if (tank == nullptr) break;
+    tank->TakeDamage(5, nullptr);
+    tank->TakeDamage(5, nullptr);  // the unit warned last stays silent
+    heard[start] = sound.count;
+  }
+  InstallSound(nullptr);
+  EXPECT_EQ(heard[0], 1);
+  EXPECT_EQ(heard[1], 2);
 }
 
 // The economy's answer to the mission start: which players had their economic AI switched on.

@@ -8,6 +8,7 @@
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "units/fire_blocks.h"
 
 namespace kvz {
@@ -45,13 +46,27 @@ void UnitGrenadeLauncher::LayMine() {
   int32_t direction = 0;
   uint32_t exits = 0;
   if (!GetCombatMath().FindPlacementNear(point, s.floatPosition[1], *mine, place, direction, exits)) return;
-  s.actionPoints -= LayMine_ActionPoints;
-  s.energy -= LayMine_Energy;
+  PayForMine();
+  // The payment is a shared change: every computer charges the soldier alike.
+  if (IsNetworkGameRunning()) Server().EntityCommand(Id(), kLayMineNetCommand, 0);
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.createEntity) {
     hooks.createEntity("_mine", Owner(), WorldCoordinate(place[0]), WorldCoordinate(place[2]), -1, 0);
   }
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
+}
+
+void UnitGrenadeLauncher::PayForMine() {
+  state->actionPoints -= LayMine_ActionPoints;
+  state->energy -= LayMine_Energy;
+}
+
+void UnitGrenadeLauncher::ApplyClassNetCommand(int32_t command, int32_t argument) {
+  if (command == kLayMineNetCommand) {
+    PayForMine();
+  } else {
+    InfantryUnit::ApplyClassNetCommand(command, argument);
+  }
 }
 
 }  // namespace kvz

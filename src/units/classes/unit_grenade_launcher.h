@@ -18,6 +18,12 @@ class UnitGrenadeLauncher : public InfantryUnit {
   // nothing happens (and nothing is paid) when he cannot pay, sits in a transport, or no place
   // is found.
   void LayMine();
+  // The other computers of a network game charge the soldier what laying the mine cost.
+  void ApplyClassNetCommand(int32_t command, int32_t argument) override;
+  static constexpr int32_t kLayMineNetCommand = 8;
+
+ private:
+  void PayForMine();
 };
 
 }  // namespace kvz

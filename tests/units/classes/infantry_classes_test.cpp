@@ -15,6 +15,9 @@
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/fake_driver.h"
+#include "net/game_messages.h"
+#include "net/game_server.h"
 #include "units/classes/unit_grenade_launcher.h"
 #include "units/unit_world.h"
 
@@ -119,6 +122,52 @@ TEST_F(InfantryClassesTest, NoPlaceNoMineNoPayment) {
   EXPECT_TRUE(Mines(0).empty());
   EXPECT_EQ(soldier->state->actionPoints, 70);
   EXPECT_EQ(soldier->state->energy, 90);
+}
+
+// In a network game the mine's payment is a shared change: the soldier's computer pays and tells
+// the others, which charge him alike without laying a mine of their own.
+TEST_F(InfantryClassesTest, ANetworkGameSharesTheMinesPayment) {
+  FlatLand(50, "grass");
+  UnitKind("_mine", "UnitMine", kLightGroundUnit, 3, 1);
+  UnitGrenadeLauncher* soldier = Grenadier(100, 40);
+  UnitGrenadeLauncher* copy = Grenadier(200, 40);  // the same soldier on another computer
+  for (UnitGrenadeLauncher* u : {soldier, copy}) {
+    u->state->actionPoints = 100;
+    u->state->energy = 100;
+  }
+  FakeDriver driver;
+  driver.server = true;
+  GameServer& server = GetGameServer();
+  server.SetDriver(&driver);
+  NetworkGameFlag() = 1;
+  server.missionRunning = true;
+  GetEntityHooks().isNetworkGame = [] { return GetGameServer().IsNetworkGame(); };
+  soldier->LayMine();
+  const size_t mines = Mines(0).size();
+  copy->ApplyNetCommand(UnitGrenadeLauncher::kLayMineNetCommand, 0);
+  GetEntityHooks().isNetworkGame = nullptr;
+  NetworkGameFlag() = 0;
+  server.missionRunning = false;
+  server.SetDriver(nullptr);
+
+  for (UnitGrenadeLauncher* u : {soldier, copy}) {
+    EXPECT_EQ(u->state->actionPoints, 100 - LayMine_ActionPoints);
+    EXPECT_EQ(u->state->energy, 100 - LayMine_Energy);
+  }
+  EXPECT_EQ(Mines(0).size(), mines);  // the command lays nothing
+  int commands = 0;
+  for (const Sent& s : driver.sent) {
+    if (s.bytes[0] != KVMSG_EntityCommand) continue;
+    EntityCommandMessage m;
+    std::string why;
+    ASSERT_TRUE(ReadEntityCommand(s.bytes.data(), s.bytes.size(), m, why)) << why;
+    EXPECT_EQ(m.id, soldier->Id());
+    EXPECT_EQ(m.key, UnitGrenadeLauncher::kLayMineNetCommand);
+    EXPECT_EQ(m.subKind, kEntityCommandCommand);
+    EXPECT_EQ(s.destination, kToAllPlayers);
+    ++commands;
+  }
+  EXPECT_EQ(commands, 1);
 }
 
 // The grenadier's special list is "ua_getin", "ua_setmine"; his panel opens at the screen's
