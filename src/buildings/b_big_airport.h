@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buildings/building_base.h"
+#include "buildings/building_panel.h"
 
 namespace kvz {
 
@@ -36,6 +37,8 @@ class BBigAirport : public BuildingBase {
   void Repair(EntityID id, int32_t amount) override;
   void Upgrade(EntityID id, int32_t amount) override;
 
+  void OpenActionPanel() override;
+
   // ------------------------------------------------------------ the building's own operations
   // What the owner's energy stock pays for this target now.
   int32_t GetAffordableRecharge(const Entity& target) const;
@@ -46,6 +49,13 @@ class BBigAirport : public BuildingBase {
   // (backwards when it is not the path's first point): it is sent out (unless `sentOut`: the
   // caller sent it already) and handed to the path. Nothing at all when no path has it.
   static void SendOutAlongUserPaths(Entity* building, Entity* unit, bool sentOut);
+
+  // ------------------------------------------------------------ panel (b_big_airport_panel.cpp)
+  // The first list of the tab: the cargo of the transport (empty without one), as the second
+  // list shows the units inside (FillCargoList, building_panel.h).
+  static void FillSelectedCargoList(BuildingPanelView& panel, int tab, Entity* transport);
+  // The list callback of the two tabs.
+  static void OnPanelList(BuildingPanelView& panel, int tab, int area, int index, BuildingBase* building);
 
   // ------------------------------------------------------------ fields
   // The transport grid by cell (row x 4 + column), the selected cell and transport, all by id:
@@ -75,6 +85,16 @@ class BBigAirport : public BuildingBase {
   virtual int32_t RepairCommand() const { return 15; }
   // The transports of the grid, in grid order: every unit inside with cargo space of the kind.
   virtual std::vector<Entity*> GridTransports();
+  // The actions tab's second list: the units inside (the harbour puts its ships first).
+  virtual void FillActionsList(BuildingPanelView& panel, int tab);
+  // A click on the actions tab's second list.
+  virtual void OnActionsListClick(int index);
+  // The cargo tab: the grid with the selection, the selected transport's cargo, the loadable
+  // cargo.
+  void FillCargoTab(BuildingPanelView& panel, int tab);
+  void FillLoadableCargoList(BuildingPanelView& panel, int tab);
+  // The unit of cargo entry `index`, null outside the cargo.
+  Entity* CargoAt(int index) const;
   // The service list from the cells of the grid.
   void CollectFromGrid();
   // Lays the transports out in the grid and finds the remembered transport again.

@@ -33,6 +33,8 @@ class BHarbor : public BBigAirport {
   bool IsOwnUnitType(const Entity& unit) const override;
   int32_t RepairCommand() const override { return 18; }
   std::vector<Entity*> GridTransports() override;
+  void FillActionsList(BuildingPanelView& panel, int tab) override;
+  void OnActionsListClick(int index) override;
 };
 
 }  // namespace kvz

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "buildings/building_base.h"
+#include "buildings/building_panel.h"
 
 namespace kvz {
 
@@ -24,6 +25,7 @@ class BSmallAirport : public BuildingBase {
   bool CanSwitchOff() override { return false; }
   void ExecuteAction(int32_t actionId) override;
   void BuildActionList() override;
+  void OpenActionPanel() override;
   int32_t GetFriendlyClickCommand(Entity* target) override;
   int32_t ExecuteCommandOnTarget(Entity* target) override;
   bool CanLoad(const UnitTemplate*) override { return false; }
@@ -45,6 +47,8 @@ class BSmallAirport : public BuildingBase {
   int32_t GetRepairAmount(const Entity& target) const;
   // A click on an own entity selects it; nothing for any other (the water service unit's too).
   static int32_t SelectOwnOnly(const Entity* target);
+  // The list callback of the pad's panel: a click on an icon of its grid runs its action.
+  static void OnPanelList(BuildingPanelView& panel, int tab, int area, int index, BuildingBase* building);
 
   std::unique_ptr<TAIUnitList> serviceList;
 };
