@@ -163,7 +163,9 @@ int32_t BSmallAirport::ExecuteCommandOnTarget(Entity* target) {
       break;
     case kTargetSelect: {
       const EntityHooks& hooks = GetEntityHooks();
-      if (hooks.selectEntity) hooks.selectEntity(hooks.selectionAddKey ? hooks.selectionAddKey() : true, target);
+      // Selected with its first flag set while the Ctrl key is up.
+      const bool ctrl = hooks.ctrlKeyHeld != nullptr && hooks.ctrlKeyHeld();
+      if (hooks.selectEntity) hooks.selectEntity(!ctrl, target);
       break;
     }
     default:

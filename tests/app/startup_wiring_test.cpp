@@ -39,7 +39,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 59;
+constexpr size_t kEntityHookCount = 60;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;

@@ -655,5 +655,24 @@ TEST_F(ServiceBuildingTest, PadPanelHasOneEmptyUnitTab) {
   // Building the panel gathers the units to serve.
   EXPECT_TRUE(pad->CanRecharge(jet));
 }
+
+TEST_F(ServiceBuildingTest, GridShowsTheFirstFortyEightTransports) {
+  auto* airport = Building<BBigAirport>("airport");
+  airport->state->cargoCapacity = airport->state->freeCargoSpace = 200;
+  std::vector<Entity*> lifters;
+  for (int i = 0; i < 50; ++i) {
+    lifters.push_back(Spawn("lifter", 0, 200, 200));
+    lifters.back()->state->cargoCapacity = 4;
+    Load(airport, lifters.back());
+  }
+  airport->rememberedTransport = lifters[49]->Id();
+  ScopedRecordingPanel view;
+  airport->OpenActionPanel();
+  // Three to a row in cargo order; the last two are not shown, so not selected either.
+  EXPECT_EQ(airport->transportGrid[15 * 4 + 2], lifters[47]->Id());
+  EXPECT_EQ(std::count(airport->transportGrid.begin(), airport->transportGrid.end(), kNoEntity), 64 - 48);
+  EXPECT_EQ(airport->selectedTransport, kNoEntity);
+  EXPECT_EQ(view.panel.Cell(1, 2, 15).icon, 0x2000105u);
+}
 }  // namespace
 }  // namespace kvz::test
