@@ -64,6 +64,8 @@ struct EntityHooks {
   // transport sends a carried entity out (GameServer::SendEntityOut).
   bool (*goInside)(Entity* entity, EntityID transport, bool checkSpace) = nullptr;
   bool (*sendEntityOut)(Entity* transport, EntityID cargo) = nullptr;
+  // GameServer::TransferCargo: the cargo goes from the source transport into the destination.
+  void (*transferCargo)(Entity* cargo, Entity* destination, Entity* source) = nullptr;
   // GameServer::AttackUnit: the attacker fires at the target (an explosion without a target),
   // the group record going with the shot; the shot made, or null.
   Bullet* (*attackUnit)(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) = nullptr;

@@ -131,6 +131,7 @@ void InstallGameServerEntityHooks() {
     return GetGameServer().GoInside(entity, transport, checkSpace);
   };
   hooks.sendEntityOut = [](Entity* transport, EntityID cargo) { return GetGameServer().SendEntityOut(transport, cargo); };
+  hooks.transferCargo = [](Entity* cargo, Entity* to, Entity* from) { GetGameServer().TransferCargo(cargo, to, from); };
   // The unit speed chosen in the options reaches every computer.
   GetGameStateHooks().sendPlayerSetting = [](int player, int setting, int value) {
     GetGameServer().SendUnitSpeed(player, setting, value);

@@ -35,7 +35,7 @@ class EntityWorldRulesTest : public GridTest {
     ConstAnim* model = ConstAnim::get_mission(building.folder.c_str(), building.aniName.c_str());
     ASSERT_NE(model, nullptr);
     // Buildings of 32 x 32 with the sample building's model (its walls 10 high).
-    for (auto [name, className] : {std::pair{"pillbox", "BPillbox"}, std::pair{"hangar", "BSmallAirport"}}) {
+    for (auto [name, className] : {std::pair{"pillbox", "BPillbox"}, std::pair{"hangar", "BBigAirport"}}) {
       UnitTemplate* t = RulesWorld::Kind(name, className, kCategoryBuilding, 32, 32, 18);
       t->cargoSpace = 100;
       t->stateAnimations.push_back(model);

@@ -7,6 +7,7 @@
 #include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "economy/economy_services.h"
+#include "buildings/b_small_airport.h"
 #include "entities/action_buffer.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
@@ -541,9 +542,7 @@ void UnitAnt::OpenActionPanel() {
   ShowUnitPanel(false, true);
 }
 
-int32_t UnitAnt::GetFriendlyClickCommand(Entity* target) {
-  return target != nullptr && target->Owner() == GetGameState().localPlayer ? kTargetSelect : kTargetNothing;
-}
+int32_t UnitAnt::GetFriendlyClickCommand(Entity* target) { return BSmallAirport::SelectOwnOnly(target); }
 
 void UnitAnt::ExecuteAction(int32_t actionId) {
   UseSharedMoveBuffers();

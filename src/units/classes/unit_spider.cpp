@@ -8,6 +8,8 @@
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
+#include "buildings/b_small_airport.h"
+#include "buildings/building_service.h"
 #include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -116,10 +118,7 @@ void UnitSpider::CollectServiceTargets() {
       service_list->add_with_value(e, kNeedRecharge);
     }
   }
-  LogTai("\n Units for recharge and repair ... ");
-  for (uint16_t i = 0; i < service_list->count(); ++i) {
-    if (const Entity* e = service_list->get(i)) LogTai("\n\t\t%s(%d)", NameOf(*e), service_list->get_value(i));
-  }
+  LogServiceList(*service_list);
 }
 
 bool UnitSpider::IsInServiceList(Entity* entity) { return entity != nullptr && service_list->contains(entity); }
@@ -301,9 +300,7 @@ void UnitSpider::ExecuteAction(int32_t actionId) {
   UsePlayerMoveBuffers();
 }
 
-int32_t UnitSpider::GetFriendlyClickCommand(Entity* target) {
-  return target != nullptr && target->Owner() == GetGameState().localPlayer ? kTargetSelect : kTargetNothing;
-}
+int32_t UnitSpider::GetFriendlyClickCommand(Entity* target) { return BSmallAirport::SelectOwnOnly(target); }
 
 int32_t UnitSpider::ExecuteCommandOnTarget(Entity* target) {
   UseSharedMoveBuffers();
