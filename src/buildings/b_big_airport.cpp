@@ -91,31 +91,34 @@ int32_t BBigAirport::GetAffordableUpgradeLevels(const Entity& target) const {
 }
 
 void BBigAirport::Recharge(EntityID id, int32_t amount) {
-  AnnounceServiceAct(*this, RepairCommand() + 1, id);
   Entity* target = GetEntityTable().FindEntity(id);
   float* stock = OwnerEnergyStock(*this);
   if (target == nullptr || stock == nullptr) return;
   const int32_t wanted = IsReplayedAct(*this, amount) ? amount : std::min(amount, GetAffordableRecharge(*target));
-  PayFromStock(*stock, static_cast<float>(GiveEnergy(*target, wanted)));
+  const int32_t given = GiveEnergy(*target, wanted);
+  PayFromStock(*stock, static_cast<float>(given));
+  AnnounceServiceAct(*this, RepairCommand() + 1, id, given);
   UpdateHealthWarnings();
 }
 
 void BBigAirport::Repair(EntityID id, int32_t amount) {
-  AnnounceServiceAct(*this, RepairCommand(), id);
   Entity* target = GetEntityTable().FindEntity(id);
   float* stock = OwnerEnergyStock(*this);
   if (target == nullptr || stock == nullptr) return;
   const int32_t wanted = IsReplayedAct(*this, amount) ? amount : std::min(amount, GetAffordableRepair(*target));
-  PayFromStock(*stock, static_cast<float>(GiveHealth(*target, wanted) * Ant_RepairEnergyPerHealthPoint));
+  const int32_t points = GiveHealth(*target, wanted);
+  PayFromStock(*stock, static_cast<float>(points * Ant_RepairEnergyPerHealthPoint));
+  AnnounceServiceAct(*this, RepairCommand(), id, points);
   UpdateHealthWarnings();
 }
 
 void BBigAirport::Upgrade(EntityID id, int32_t) {
-  AnnounceServiceAct(*this, RepairCommand() + 2, id);
   Entity* target = GetEntityTable().FindEntity(id);
   float* stock = OwnerEnergyStock(*this);
   if (target == nullptr || stock == nullptr) return;
+  // Levels follow the grant rule on every computer; no amount travels.
   UpgradeFromStock(*target, *stock);
+  AnnounceServiceAct(*this, RepairCommand() + 2, id, -1);
 }
 
 // ---------------------------------------------------------------- entry test and service list

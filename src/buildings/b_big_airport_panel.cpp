@@ -17,13 +17,6 @@
 namespace kvz {
 namespace {
 
-// The building's action buttons.
-constexpr PanelIconId kTurnOn = 0x2000072;
-constexpr PanelIconId kTurnOff = 0x2000073;
-constexpr PanelIconId kDemolish = 0x2000074;
-constexpr PanelIconId kConnectTubes = 0x2000075;
-constexpr PanelIconId kDemolishNo = 0x20000B5;
-constexpr PanelIconId kDemolishYes = 0x20000B6;
 // The tabs and the two items of the actions tab's first list.
 constexpr PanelIconId kActionsTabIcon = 0x2000008;
 constexpr PanelIconId kCargoTabIcon = 0x200000C;
@@ -31,25 +24,6 @@ constexpr PanelIconId kGoOutIcon = 0x200006C;
 constexpr PanelIconId kAssignToPathIcon = 0x20000C5;
 constexpr int kActionsTab = 0;
 constexpr int kCargoTab = 1;
-
-const char* KeyOf(PanelIconId action) {
-  switch (action) {
-    case kTurnOn: return "ua_turnon";
-    case kTurnOff: return "ua_turnoff";
-    case kDemolish: return "ua_demolish";
-    case kConnectTubes: return "ua_contubes";
-    case kDemolishNo: return "ic2_demolishno";
-    case kDemolishYes: return "ic2_demolishyes";
-    default: return "";
-  }
-}
-
-void SetButton(BuildingPanelView& panel, int button, PanelIconId action) {
-  const std::string key = KeyOf(action);
-  panel.SetActionIcon(button, action);
-  panel.SetActionTooltip(button, Texts().Get(key));
-  panel.SetActionHelpText(button, Texts().Get("hl" + key));
-}
 
 PanelIconId IconOf(const Entity& unit) {
   return unit.unitTemplate ? static_cast<PanelIconId>(unit.unitTemplate->buildActionId) : kPanelNoIcon;
@@ -148,15 +122,7 @@ void BBigAirport::OpenActionPanel() {
   if (panel == nullptr || !panel->Open(this, IconOf(*this))) return;
   UpdatePanel();
   panel->AddWindow();
-  if (!demolishConfirmation) {
-    SetButton(*panel, 0, state->workState != 0 ? kTurnOff : kTurnOn);
-    SetButton(*panel, 1, kConnectTubes);
-    SetButton(*panel, 3, kDemolish);
-  } else {
-    const int32_t s = work.buildingState;
-    if (s != kBuildingDismantleWait && s != kBuildingDismantling) SetButton(*panel, 2, kDemolishYes);
-    if (s != kBuildingDismantling) SetButton(*panel, 3, kDemolishNo);
-  }
+  FillBuildingActionButtons(*panel, *this, BuildingPanelKind::kProduction);
   demolishConfirmation = false;
 
   const int actions = panel->AddTab(kActionsTabIcon, Texts().Get("ua_actiontab"), Texts().Get("hlua_actiontab"));

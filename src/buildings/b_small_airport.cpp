@@ -93,18 +93,17 @@ int32_t BSmallAirport::GetRepairAmount(const Entity& target) const {
 }
 
 void BSmallAirport::Recharge(EntityID id, int32_t amount) {
-  AnnounceServiceAct(*this, kRechargeCommand, id);
   Entity* target = GetEntityTable().FindEntity(id);
   float* stock = OwnerEnergyStock(*this);
   if (target == nullptr || stock == nullptr) return;
   const int32_t given = GiveEnergy(*target, IsReplayedAct(*this, amount) ? amount : GetRechargeAmount(*target));
   PayFromStock(*stock, static_cast<float>(given));
   PayFromStock(state->serviceEnergy, static_cast<float>(given));
+  AnnounceServiceAct(*this, kRechargeCommand, id, given);
   UpdateHealthWarnings();
 }
 
 void BSmallAirport::Repair(EntityID id, int32_t amount) {
-  AnnounceServiceAct(*this, kRepairCommand, id);
   Entity* target = GetEntityTable().FindEntity(id);
   float* stock = OwnerEnergyStock(*this);
   if (target == nullptr || stock == nullptr) return;
@@ -112,16 +111,17 @@ void BSmallAirport::Repair(EntityID id, int32_t amount) {
   const float cost = static_cast<float>(points * Ant_RepairEnergyPerHealthPoint);
   PayFromStock(*stock, cost);
   PayFromStock(state->serviceEnergy, cost);
+  AnnounceServiceAct(*this, kRepairCommand, id, points);
   UpdateHealthWarnings();
 }
 
 void BSmallAirport::Upgrade(EntityID id, int32_t) {
-  AnnounceServiceAct(*this, kUpgradeCommand, id);
   Entity* target = GetEntityTable().FindEntity(id);
   float* stock = OwnerEnergyStock(*this);
   if (target == nullptr || stock == nullptr) return;
   // Levels as the big airport grants them; the upgrade event fires only for a level granted.
   UpgradeFromStock(*target, *stock);
+  AnnounceServiceAct(*this, kUpgradeCommand, id, -1);
 }
 
 // ---------------------------------------------------------------- commands

@@ -127,6 +127,13 @@ class BuildingPanelView {
 // the unit's build action id and its info text.
 void FillCargoList(BuildingPanelView& panel, int tab, Entity* entity);
 
+// Which panel a building's action buttons are for: the plain building panel (work switch only
+// when the building can be switched off, tubes by its flags), a production or service panel
+// (switch and tubes always), or the drone panel of an unfinished building.
+enum class BuildingPanelKind { kBuilding, kProduction, kCreators };
+// The four action buttons (work switch, tubes, demolish, or the demolish confirmation).
+void FillBuildingActionButtons(BuildingPanelView& panel, BuildingBase& building, BuildingPanelKind kind);
+
 // The installed building panel view, null when none is.
 BuildingPanelView* GetBuildingPanelView();
 // Installs a view (not owned; null removes it). The previous one is returned.

@@ -78,34 +78,6 @@ char KindMark(int32_t kind) {
   return kind >= kKindUpgrade1 && kind <= kKindUpgrade3 ? static_cast<char>('1' + kind - kKindUpgrade1) : 'B';
 }
 
-// Which panel the action buttons are for.
-enum class PanelKind { kBuilding, kProduction, kCreators };
-
-void FillActionButtons(BuildingPanelView& panel, BuildingBase& b, PanelKind kind) {
-  const int32_t state = b.State();
-  const uint32_t templateFlags = b.unitTemplate != nullptr ? b.unitTemplate->flags : 0;
-  if (!b.demolishConfirmation) {
-    if (kind == PanelKind::kProduction || b.CanSwitchOff()) {
-      SetAction(panel, 0, b.state->workState != 0 ? kActionTurnOff : kActionTurnOn);
-    }
-    bool tubes = (templateFlags & kTemplateTubesNet) != 0;
-    if (kind == PanelKind::kBuilding) {
-      tubes = ((b.buildingFlags & kBuildingNoTubes) == 0 && tubes) || b.TypeCode() == kTypeTubeCenter;
-    } else if (kind == PanelKind::kProduction) {
-      tubes = true;
-    }
-    if (tubes) SetAction(panel, 1, kActionConnectTubes);
-    SetAction(panel, 3, kActionDemolish);
-    return;
-  }
-  bool confirm = state != kBuildingDismantleWait && state != kBuildingDismantling;
-  if (kind == PanelKind::kCreators && state == kBuildingConstructing) {
-    confirm = confirm && (b.movingCreators > 0 || b.workingCreators > 0);
-  }
-  if (confirm) SetAction(panel, 2, kActionDemolishYes);
-  if (state != kBuildingDismantling) SetAction(panel, 3, kActionDemolishNo);
-}
-
 // Closes the open panel and opens a new one for the building with its info area filled; null
 // when there is no panel.
 BuildingPanelView* BeginPanel(BuildingBase& b) {
@@ -229,6 +201,31 @@ void RememberTab(BuildingBase& b, int tab) {
 
 }  // namespace
 
+void FillBuildingActionButtons(BuildingPanelView& panel, BuildingBase& b, BuildingPanelKind kind) {
+  const int32_t state = b.State();
+  const uint32_t templateFlags = b.unitTemplate != nullptr ? b.unitTemplate->flags : 0;
+  if (!b.demolishConfirmation) {
+    if (kind == BuildingPanelKind::kProduction || b.CanSwitchOff()) {
+      SetAction(panel, 0, b.state->workState != 0 ? kActionTurnOff : kActionTurnOn);
+    }
+    bool tubes = (templateFlags & kTemplateTubesNet) != 0;
+    if (kind == BuildingPanelKind::kBuilding) {
+      tubes = ((b.buildingFlags & kBuildingNoTubes) == 0 && tubes) || b.TypeCode() == kTypeTubeCenter;
+    } else if (kind == BuildingPanelKind::kProduction) {
+      tubes = true;
+    }
+    if (tubes) SetAction(panel, 1, kActionConnectTubes);
+    SetAction(panel, 3, kActionDemolish);
+    return;
+  }
+  bool confirm = state != kBuildingDismantleWait && state != kBuildingDismantling;
+  if (kind == BuildingPanelKind::kCreators && state == kBuildingConstructing) {
+    confirm = confirm && (b.movingCreators > 0 || b.workingCreators > 0);
+  }
+  if (confirm) SetAction(panel, 2, kActionDemolishYes);
+  if (state != kBuildingDismantling) SetAction(panel, 3, kActionDemolishNo);
+}
+
 BuildingPanelView* GetBuildingPanelView() { return g_panelView; }
 
 BuildingPanelView* InstallBuildingPanelView(BuildingPanelView* view) {
@@ -260,7 +257,7 @@ void BuildingBase::OpenActionPanel() {
   }
   BuildingPanelView* panel = BeginPanel(*this);
   if (panel == nullptr) return;
-  FillActionButtons(*panel, *this, PanelKind::kBuilding);
+  FillBuildingActionButtons(*panel, *this, BuildingPanelKind::kBuilding);
   int tab = unitTemplate != nullptr ? AddUnitTab(*panel, *this, unitTemplate->producedUnits, 4) : -1;
   if (!state->cargo.empty()) {
     if (tab < 0) tab = panel->AddTab(kTabUnitsInside, Text("ua_actiontab"), Text("hlua_actiontab"));
@@ -277,7 +274,7 @@ void BuildingBase::OpenProductionPanel() {
   }
   BuildingPanelView* panel = BeginPanel(*this);
   if (panel == nullptr) return;
-  FillActionButtons(*panel, *this, PanelKind::kProduction);
+  FillBuildingActionButtons(*panel, *this, BuildingPanelKind::kProduction);
   // What the owner's items net has available; the military headquarters is not for the local
   // player of a single-player game.
   std::vector<UnitTemplate*> available;
@@ -303,7 +300,7 @@ void BuildingBase::OpenProductionPanel() {
 void BuildingBase::FillCreatorTab() {
   BuildingPanelView* panel = BeginPanel(*this);
   if (panel == nullptr) return;
-  FillActionButtons(*panel, *this, PanelKind::kCreators);
+  FillBuildingActionButtons(*panel, *this, BuildingPanelKind::kCreators);
   const int tab = panel->AddTab(kTabUnitsInside, Text("ua_actiontab"), Text("hlua_actiontab"));
   if (tab >= 0) {
     panel->SetIcon(tab, 0, 0, kCreatorIcon, Text("bl_addcreator"), Text("hlbl_addcreator"));

@@ -78,6 +78,9 @@ struct EntityHooks {
   // GameServer::EntityCommand: Entity::ApplyNetCommand of the entity on every computer (the
   // buildings' construction, dismantling and drone commands).
   int32_t (*entityCommand)(EntityID id, int32_t command, int32_t argument) = nullptr;
+  // GameServer::SendServiceAct: a service act (commands 11-26) of the server entity on the
+  // target, with the amount this computer applied, replayed exactly on every other computer.
+  void (*serviceAct)(EntityID server, int32_t command, EntityID target, int32_t amount) = nullptr;
   // GameServer::DestroyEntity: the entity dies at once here and on every computer.
   void (*destroyEntity)(EntityID id) = nullptr;
   // GameServer::CreateEntity of an entity of the template for a player at (x, z, height) with

@@ -153,6 +153,9 @@ void InstallGameServerEntityHooks() {
   hooks.entityCommand = [](EntityID id, int32_t command, int32_t argument) {
     return GetGameServer().EntityCommand(id, command, argument);
   };
+  hooks.serviceAct = [](EntityID server, int32_t command, EntityID target, int32_t amount) {
+    GetGameServer().SendServiceAct(server, command, target, amount);
+  };
   hooks.destroyEntity = [](EntityID id) { GetGameServer().DestroyEntity(id); };
   hooks.createEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
                           int32_t facing) {
@@ -248,6 +251,17 @@ int32_t GameServer::EntityCommand(EntityID id, int32_t command, int32_t argument
     return SendMessage(WriteEntityCommand({id, command, kEntityCommandCommand, argument, {}}), kToAllPlayers);
   Entity* entity = FindEntity(id);
   return entity ? entity->ApplyNetCommand(command, argument) : 0;
+}
+
+void GameServer::SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount) {
+  if (GetMode() == Mode::kSinglePlayer || command < 11 || command > 26) return;
+  std::vector<uint8_t> data(kServiceActDataSize);
+  for (int i = 0; i < 4; ++i) {
+    data[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(target) >> (8 * i));
+    data[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(static_cast<uint32_t>(amount) >> (8 * i));
+  }
+  SendMessage(WriteEntityCommand({server, command, kEntityCommandData, static_cast<int32_t>(data.size()), data}),
+              kToAllPlayers);
 }
 
 namespace {

@@ -311,6 +311,10 @@ class GameServer : public GameServerServices {
   void SetEntityValue(EntityID id, int32_t key, int32_t value);
   // Entity::ApplyNetCommand of the entity; 0 when it is not found.
   int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) override;
+  // In a network game, tells every other computer that the server entity served the target with
+  // this amount (entity command sub-kind 4 with {target, amount}); nothing in single player,
+  // where the act has been applied already.
+  void SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount);
   // The entity dies at once (Entity::Destroy with -1.0); in a network game every other computer
   // is told.
   void DestroyEntity(EntityID id);

@@ -42,10 +42,10 @@ int32_t GrantUpgradeLevels(Entity& target, int32_t levels) {
   return to - from;
 }
 
-void AnnounceServiceAct(Entity& server, int32_t command, EntityID target) {
+void AnnounceServiceAct(Entity& server, int32_t command, EntityID target, int32_t amount) {
   const EntityHooks& hooks = GetEntityHooks();
-  if (IsNetworkGameRunning() && server.computerRunHere && hooks.entityCommand) {
-    hooks.entityCommand(server.Id(), command, static_cast<int32_t>(target));
+  if (IsNetworkGameRunning() && server.computerRunHere && hooks.serviceAct) {
+    hooks.serviceAct(server.Id(), command, target, amount);
   }
 }
 

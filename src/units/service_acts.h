@@ -19,9 +19,10 @@ int32_t GiveHealth(Entity& target, int32_t amount);
 // Raises the target's upgrade level by `levels` (at most to the highest level) and raises the
 // mission's upgrade event; the levels actually granted (nothing happens for none).
 int32_t GrantUpgradeLevels(Entity& target, int32_t levels);
-// In a network game, the acting computer's copy of the server announces the act (entity command
-// with the target's id) to the other computers, which replay it; nothing anywhere else.
-void AnnounceServiceAct(Entity& server, int32_t command, EntityID target);
+// In a network game, the acting computer's copy of the server announces the act with the amount
+// it applied (-1: the receiver's own rule) to the other computers, which replay exactly that;
+// nothing anywhere else.
+void AnnounceServiceAct(Entity& server, int32_t command, EntityID target, int32_t amount);
 // A service unit's supply warning: the text of the key in the game messages and the voice file
 // from the voice folder.
 void GiveServiceWarning(const char* key, const char* voice);

@@ -36,8 +36,8 @@ namespace {
 int g_grantedLevel = 0;
 // Ids the test has in the air.
 std::vector<EntityID> g_airborne;
-// What went through the game server's hooks: "command <server> <kind> <target>", "out <transport>
-// <cargo>".
+// What went through the game server's hooks: "command <server> <kind> <argument>", "act <server>
+// <command> <target> <amount>", "out <transport> <cargo>".
 std::vector<std::string> g_server;
 
 class UpgradeRecorder : public NullMissions {
@@ -74,6 +74,10 @@ class ServiceBuildingTest : public BuildingTest {
       g_server.push_back("command " + std::to_string(id) + " " + std::to_string(command) + " " +
                          std::to_string(target));
       return 0;
+    };
+    hooks.serviceAct = [](EntityID server, int32_t command, EntityID target, int32_t amount) {
+      g_server.push_back("act " + std::to_string(server) + " " + std::to_string(command) + " " +
+                         std::to_string(target) + " " + std::to_string(amount));
     };
     hooks.sendEntityOut = [](Entity* transport, EntityID cargo) {
       g_server.push_back("out " + std::to_string(transport->Id()) + " " + std::to_string(cargo));
@@ -292,12 +296,12 @@ TEST_F(ServiceBuildingTest, ActsAreAnnouncedAndReplayedWithTheirAmount) {
   auto* pad = Building<BSmallAirport>("pad", 300, 300);
   Entity* jet = Spawn("jet", 0, 200, 200, 300, 50);
   Stock() = 10;
-  // The controlling computer announces the act and caps it by what the stock pays.
+  // The controlling computer caps the act by what the stock pays and announces the amount it gave.
   airport->Recharge(jet->Id(), 40);
   EXPECT_EQ(jet->state->energy, 710);
   EXPECT_FLOAT_EQ(Stock(), 0);
   ASSERT_EQ(g_server.size(), 1u);
-  EXPECT_EQ(g_server[0], "command " + std::to_string(airport->Id()) + " 16 " + std::to_string(jet->Id()));
+  EXPECT_EQ(g_server[0], "act " + std::to_string(airport->Id()) + " 16 " + std::to_string(jet->Id()) + " 10");
 
   // Another computer's copies apply the amount it sent, capped only by the target's maxima.
   airport->computerRunHere = false;

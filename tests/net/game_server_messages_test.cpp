@@ -17,7 +17,9 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "net/fake_driver.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
+#include "render/byte_fields.h"
 #include "support/log_capture.h"
 
 namespace kvz::test {
@@ -228,6 +230,39 @@ TEST_F(GameServerMessagesTest, AServiceActBringsItsAmount) {
   server_.Update();
   EXPECT_EQ(jet->state->energy, 400);
   EXPECT_EQ(titan->state->energy, 700);
+}
+
+// The acting computer's announcement carries the amount it gave, and another computer that
+// receives it applies exactly that amount.
+TEST_F(GameServerMessagesTest, AServiceActIsSentWithItsAmount) {
+  BeClient(1);
+  EntityWorld::Template("titan", "UnitTitan", kCategoryUnit);
+  EntityWorld::Template("jet", "UnitGhost", kCategoryUnit)->unitType = kAirUnit;
+  Entity* titan = Spawn(0, 102, 102, "titan");
+  Entity* jet = Spawn(0, 102, 102, "jet");
+  ASSERT_NE(titan, nullptr);
+  ASSERT_NE(jet, nullptr);
+  titan->state->energy = 1000;
+  jet->state->maxEnergy = 400;
+  jet->state->energy = 100;
+  ASSERT_EQ(titan->state->AddCargo(jet->Id()), 1);
+  server_.SendServiceAct(titan->Id(), 25, jet->Id(), 40);
+  server_.SendServiceAct(titan->Id(), 27, jet->Id(), 40);  // no service act: nothing sent
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EntityCommandMessage m;
+  std::string why;
+  ASSERT_TRUE(ReadEntityCommand(driver_.sent[0].bytes.data(), driver_.sent[0].bytes.size(), m, why)) << why;
+  EXPECT_EQ(m.id, titan->Id());
+  EXPECT_EQ(m.key, 25);
+  EXPECT_EQ(m.subKind, kEntityCommandData);
+  ASSERT_EQ(m.data.size(), kServiceActDataSize);
+  const ByteFields fields(m.data.data(), m.data.size());
+  EXPECT_EQ(fields.U32(0), jet->Id());
+  EXPECT_EQ(fields.I32(4), 40);
+  driver_.Put(driver_.sent[0].bytes, 0);
+  server_.Update();
+  EXPECT_EQ(jet->state->energy, 140);
+  EXPECT_EQ(titan->state->energy, 960);
 }
 
 TEST_F(GameServerMessagesTest, MalformedMessagesChangeNothing) {

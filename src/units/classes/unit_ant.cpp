@@ -184,7 +184,8 @@ void UnitAnt::StartService(EntityID requested, int32_t serviceKind, int32_t amou
     }
   }
   if (serviceKind >= kServiceRecharge && serviceKind <= kServiceComplete) {
-    AnnounceServiceAct(*this, kNetCommandOfKind[serviceKind], id);
+    // The budget travels: every computer then reserves the same amounts from the same state.
+    AnnounceServiceAct(*this, kNetCommandOfKind[serviceKind], id, amount);
   }
   Entity* target = GetEntityTable().FindEntity(id);
   if (target == nullptr) return;

@@ -157,9 +157,6 @@ void UnitSpider::Upgrade(EntityID target, int32_t) { StartService(target, kServi
 void UnitSpider::StartService(EntityID targetId, int32_t kind, int32_t amount) {
   service_kind = kind;
   service_amount = amount;
-  AnnounceServiceAct(*this,
-                     kind == kServiceRecharge ? kRechargeCommand : kind == kServiceRepair ? kRepairCommand : kUpgradeCommand,
-                     targetId);
   const Entity* target = GetEntityTable().FindEntity(targetId);
   EntityState& s = *state;
   if (target == nullptr || s.actionPoints < ActionPointsOfAct(kind) || s.energy < EnergyOfAct(kind)) {
@@ -186,6 +183,10 @@ void UnitSpider::StartService(EntityID targetId, int32_t kind, int32_t amount) {
   }
   s.actionPoints = s.actionPoints >= actionCost ? s.actionPoints - actionCost : 0;
   s.energy = s.energy >= energyCost ? s.energy - energyCost : 0;
+  // Only an act that starts is announced, with the amount it moves (the upgrade none).
+  AnnounceServiceAct(*this,
+                     kind == kServiceRecharge ? kRechargeCommand : kind == kServiceRepair ? kRepairCommand : kUpgradeCommand,
+                     targetId, kind == kServiceUpgrade ? -1 : service_amount);
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
 }
 

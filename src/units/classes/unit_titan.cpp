@@ -82,29 +82,29 @@ int32_t UnitTitan::GetAffordableUpgradeLevels(const Entity& target) const {
 }
 
 void UnitTitan::Recharge(EntityID targetId, int32_t amount) {
-  AnnounceServiceAct(*this, kRechargeCommand, targetId);
   Entity* target = GetEntityTable().FindEntity(targetId);
   if (target == nullptr) return;
   const int32_t given = GiveEnergy(*target, std::min(amount, GetAffordableRecharge(*target)));
   state->energy -= given;
+  AnnounceServiceAct(*this, kRechargeCommand, targetId, given);
   UpdateHealthWarnings();
 }
 
 void UnitTitan::Repair(EntityID targetId, int32_t amount) {
-  AnnounceServiceAct(*this, kRepairCommand, targetId);
   Entity* target = GetEntityTable().FindEntity(targetId);
   if (target == nullptr) return;
   const int32_t points = GiveHealth(*target, std::min(amount, GetAffordableRepair(*target)));
   state->energy -= points * Ant_RepairEnergyPerHealthPoint;
+  AnnounceServiceAct(*this, kRepairCommand, targetId, points);
   UpdateHealthWarnings();
 }
 
 void UnitTitan::Upgrade(EntityID targetId, int32_t) {
-  AnnounceServiceAct(*this, kUpgradeCommand, targetId);
   Entity* target = GetEntityTable().FindEntity(targetId);
   if (target == nullptr) return;
   const int32_t levels = GetAffordableUpgradeLevels(*target);
   if (levels > 0) state->energy -= kUpgradeLevelCost * GrantUpgradeLevels(*target, levels);
+  AnnounceServiceAct(*this, kUpgradeCommand, targetId, -1);
 }
 
 }  // namespace kvz
