@@ -6,6 +6,7 @@
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
+#include "buildings/building_panel.h"
 #include "economy/items_net.h"
 #include "economy/player_economy.h"
 #include "entities/entity_class_table.h"
@@ -255,8 +256,123 @@ void BAcademy::CompleteResearch(UnitTemplate* t, int32_t kind, float now) {
 
 // ---------------------------------------------------------------- panel
 
-void BAcademy::RefreshResearchPanel(const UnitTemplate*, float, float, float) {}
+namespace {
 
-void BAcademy::OpenActionPanel() { BuildingBase::OpenActionPanel(); }
+// The tab buttons of the three lists (unit actions "ua_unittab", "ua_buildingtab", "ua_techtab").
+constexpr PanelIconId kResearchTabIcons[3] = {0x2000078, 0x200007A, 0x200007C};
+constexpr const char* kResearchTabKeys[3] = {"ua_unittab", "ua_buildingtab", "ua_techtab"};
+// The grid shows three cells a row.
+constexpr int kCellsPerRow = 3;
+constexpr int kGridRows = 16;
+
+char KindMark(int32_t kind) {
+  switch (kind) {
+    case kItemUpgrade1: return '1';
+    case kItemUpgrade2: return '2';
+    case kItemUpgrade3: return '3';
+    default: return 'B';
+  }
+}
+
+}  // namespace
+
+// Fills the panel's research tabs of an academy.
+struct AcademyPanel {
+  static void FillTab(BAcademy& academy, BuildingPanelView& panel, int tab, const BAcademy::ResearchList& list) {
+    panel.ResetTab(tab);
+    const items_net* net = ItemsNetOf(academy.Owner());
+    int cell = 0;
+    std::string title, help;
+    for (int32_t id : list.entries) {
+      UnitTemplate* t = list.tab == BAcademy::kTechnologyTab ? FindTechnologyTemplate(id)
+                        : FindTemplateByBuildAction(id, list.tab == BAcademy::kUnitTab ? kCategoryUnit : kCategoryBuilding);
+      if (t == nullptr || net == nullptr) continue;
+      int32_t kind = net->get_top_kind(t);
+      bool nextStep = false;
+      if (kind != -1) {
+        academy.BuildItemTooltip(t, title, help, -1.0f);
+      } else {
+        kind = net->get_top_next_kind(t);
+        if (kind == -1) continue;
+        academy.BuildItemTooltipSecondList(t, title, help, -1.0f);
+        nextStep = true;
+      }
+      if (cell >= kGridRows * kCellsPerRow) {
+        // The grid is full: the first ones are shown.
+        if (!academy.overflowLogged_) {
+          LogGeneral("BAcademy: more research than the panel shows (%d entries)\n", static_cast<int>(list.entries.size()));
+          academy.overflowLogged_ = true;
+        }
+        break;
+      }
+      const int column = cell % kCellsPerRow;
+      const int row = cell / kCellsPerRow;
+      panel.SetIcon(tab, column, row, static_cast<PanelIconId>(id), title.c_str(), help.c_str());
+      if (nextStep) panel.SetCellFlag(tab, column, row, 1);
+      panel.SetCellMark(tab, column, row, KindMark(kind));
+      ++cell;
+    }
+    panel.SortGrid(tab, PanelGridOrder::kTechnologyWithPlayerLists);
+    panel.SetScroll(tab, list.scroll, kPanelScrollGrid);
+    panel.SelectTab(tab);
+  }
+};
+
+void BAcademy::RefreshResearchPanel(const UnitTemplate* t, float fraction, float remaining, float now) {
+  BuildingPanelView* panel = GetBuildingPanelView();
+  if (GetGameState().selectionHead != this || panel == nullptr || !panel->IsShowing(this)) return;
+  if (panelRefreshTime != -1.0f && now - panelRefreshTime <= 1.0f) return;
+  panel->SetQueueProgress(kPanelSecondList, fraction);
+  panelRefreshTime = now;
+  std::string title, help;
+  BuildItemTooltip(t, title, help, remaining);
+  panel->SetQueueHeadText(kPanelSecondList, title.c_str());
+}
+
+void BAcademy::OpenActionPanel() {
+  if (State() != kBuildingFinished && !IsPreBuilt()) {
+    BuildingBase::OpenActionPanel();
+    return;
+  }
+  BuildingPanelView* panel = GetBuildingPanelView();
+  if (panel == nullptr) return;
+  if (!panel->Open(this, unitTemplate != nullptr ? static_cast<PanelIconId>(unitTemplate->buildActionId) : kPanelNoIcon)) {
+    return;
+  }
+  UpdatePanel();
+  panel->AddWindow();
+  TextDatabase& texts = Texts();
+  int tabs[3] = {-1, -1, -1};
+  for (int i = 0; i < 3; ++i) {
+    const std::string help = std::string("hl") + kResearchTabKeys[i];
+    tabs[i] = panel->AddTab(kResearchTabIcons[i], texts.Get(kResearchTabKeys[i]), texts.Get(help));
+  }
+  RebuildResearchLists();
+  const ResearchList* lists[3] = {&unitUpgrades, &buildingUpgrades, &technologies};
+  for (int i = 0; i < 3; ++i) {
+    if (tabs[i] >= 0) AcademyPanel::FillTab(*this, *panel, tabs[i], *lists[i]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (tabs[i] >= 0) panel->SetScroll(tabs[i], tabStates[i].scroll[1], kPanelScrollSecondList);
+  }
+  panel->SelectTab(state->lastTab);
+  panel->SetTabCallback(&BAcademy::OnPanelTabSelected, this);
+}
+
+void BAcademy::OnPanelTabSelected(BuildingPanelView& panel, BuildingBase* building) {
+  auto* academy = dynamic_cast<BAcademy*>(building);
+  const int tab = panel.CurrentTab();
+  if (academy == nullptr || tab < 0) return;
+  academy->state->lastTab = static_cast<uint8_t>(tab);
+  const EntityHooks& hooks = GetEntityHooks();
+  if (hooks.onButtonPressed != nullptr) hooks.onButtonPressed(static_cast<int32_t>(panel.GetTabIcon(tab)));
+  const uint32_t scroll = panel.GetScroll(tab, kPanelScrollSecondList);
+  for (int i = 0; i < 3 && i < panel.TabCount(); ++i) {
+    panel.SetScroll(i, static_cast<int32_t>(scroll), kPanelScrollSecondList);
+    academy->tabStates[i].scroll[1] = static_cast<int32_t>(scroll);
+  }
+  Sound().PlayEffect("m_click_table.wav", nullptr, nullptr, nullptr);
+  academy->SetTabListPosition(tab, static_cast<int32_t>(panel.GetScroll(tab, kPanelScrollGrid)));
+}
 
 }  // namespace kvz

@@ -11,6 +11,7 @@
 
 namespace kvz {
 
+class BuildingPanelView;
 struct TimeCost;
 class UnitTemplate;
 
@@ -52,6 +53,8 @@ class BAcademy : public BuildingBase {
   // Rebuilds the three lists from the template lists (what the owner may research now or one
   // step later and no academy of the owner has queued).
   void RebuildResearchLists();
+  // The panel's tab callback.
+  static void OnPanelTabSelected(BuildingPanelView& panel, BuildingBase* building);
 
   ResearchList technologies;
   ResearchList unitUpgrades;

@@ -39,7 +39,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 59;
+constexpr size_t kEntityHookCount = 60;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -78,7 +78,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followMovingUnit),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
       KVZ_HOOK(e, entityCommand),          KVZ_HOOK(e, destroyEntity),          KVZ_HOOK(e, createEntity),
-      KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),
+      KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),   KVZ_HOOK(e, createPlacedBuilding),
       KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
       KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
