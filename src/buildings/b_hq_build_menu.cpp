@@ -230,6 +230,16 @@ void BHQEconomyMode::OnBuildingTabCommand(int32_t value, int32_t area, int32_t i
 
 // ---------------------------------------------------------------- placing a building
 
+void ReportPlacementRefusal(uint32_t reasons) {
+  bool spoken = false;
+  for (const Refusal& r : kRefusals) {
+    if ((reasons & r.bit) == 0) continue;
+    AddGameMessage(r.text);
+    if (!spoken) Sound().PlayEffect(r.voice, nullptr, "data\\sounds\\voice", nullptr);
+    spoken = true;
+  }
+}
+
 int32_t BHQEconomyMode::ExecuteCommandOnTarget(Entity* target) {
   if (commandMode != kCommandModePlaceBuilding) return BuildingBase::ExecuteCommandOnTarget(target);
   GameStateStruct& game = GetGameState();
@@ -249,13 +259,7 @@ int32_t BHQEconomyMode::ExecuteCommandOnTarget(Entity* target) {
                          (t->flags & kTemplateBuildingKind) != 0, 2, &reasons);
   const bool valid = std::all_of(cells.begin(), cells.end(), [](uint8_t c) { return c != 0; });
   if (!valid) {
-    bool spoken = false;
-    for (const Refusal& r : kRefusals) {
-      if ((reasons & r.bit) == 0) continue;
-      AddGameMessage(r.text);
-      if (!spoken) Sound().PlayEffect(r.voice, nullptr, "data\\sounds\\voice", nullptr);
-      spoken = true;
-    }
+    ReportPlacementRefusal(reasons);
     return 0;
   }
   const uint8_t wanted =

@@ -33,6 +33,10 @@ constexpr float kCreatorDepartureSpacing = 6.0f;
 
 enum HQDoorState : int32_t { kDoorOpening = 0, kDoorClosing = 1, kDoorOpen = 2, kDoorClosed = 3 };
 
+// The texts of every reason of a refused building placement, in the game messages, and the
+// voice of the first.
+void ReportPlacementRefusal(uint32_t reasons);
+
 class BHQEconomyMode : public BuildingBase {
  public:
   BHQEconomyMode();
