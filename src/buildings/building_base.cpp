@@ -282,7 +282,9 @@ void BuildingBase::SwitchByStockLevels(uint32_t resourceMask) {
 }
 
 float BuildingBase::GetConstructionProgress() const {
-  return constructionTime == 0 ? 0.0f : progress / static_cast<float>(constructionTime);
+  if (work.buildingState == kBuildingFinished) return 1.0f;
+  if (work.buildingState != kBuildingConstructing || constructionTime == 0) return 0.0f;
+  return progress / static_cast<float>(constructionTime);
 }
 
 // ---------------------------------------------------------------- saves

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/building_panel.h"
 #include "entities/entity.h"
 
 namespace kvz {
@@ -107,10 +108,32 @@ class BuildingBase : public Entity {
   // The construction overlay: the current model's meshes once more with the "field1" texture,
   // its offsets renewed every 0.1 s, queued with the blended meshes.
   void DrawConstructionEffect(float now);
-  // 0..1 of the construction (or dismantling) time.
+  // 1 when finished, the fraction of the construction time while constructing, else 0.
   float GetConstructionProgress() const;
   int32_t State() const { return work.buildingState; }
   bool IsPreBuilt() const { return (buildingFlags & kBuildingPreBuilt) != 0; }
+
+  // ------------------------------------------------------------ panels (building_panels.cpp)
+  void OpenActionPanel() override;
+  void UpdatePanel() override;
+  bool GetTooltipText(std::string& out) override;
+  bool GetProgressBar(float& fraction, uint32_t& colour) override;
+  // The panel of the factories and the shipyard: the available units, the delivery list and
+  // the production queue.
+  void OpenProductionPanel();
+  // The panel of an unfinished building: its builder drones.
+  void FillCreatorTab();
+  // The production queue into the second list of a panel tab; `useAvailableKind` marks the
+  // entries by the items-net kind to be made (research) rather than the kind done.
+  void FillProductionList(int tab, bool useAvailableKind);
+  // Step 8 of the production step: the open panel's queue head shows the head unit's progress
+  // (elapsed of total seconds), at most once a second.
+  void RefreshQueuePanel(float now, const UnitTemplate* head, float elapsed, float total);
+  // The callbacks every building panel registers (the building is the parameter).
+  static void OnCommandClick(BuildingPanelView& panel, int button, PanelIconId action, BuildingBase* building);
+  static void OnTabClick(BuildingPanelView& panel, BuildingBase* building);
+  static void OnListClick(BuildingPanelView& panel, int tab, int area, int index, BuildingBase* building);
+  static void OnCreatorListClick(BuildingPanelView& panel, int tab, int area, int index, BuildingBase* building);
 
   // ------------------------------------------------------------ production (building_production.cpp)
   // 0: no production this tick; else the divisor (1 .. the largest slowdown) of the work time,

@@ -123,6 +123,10 @@ class BuildingPanelView {
   virtual void SetTabCallback(BuildingTabCallback function, BuildingBase* building) = 0;
 };
 
+// The units inside an entity into the second list of a panel tab: one item per cargo entry with
+// the unit's build action id and its info text.
+void FillCargoList(BuildingPanelView& panel, int tab, Entity* entity);
+
 // The installed building panel view, null when none is.
 BuildingPanelView* GetBuildingPanelView();
 // Installs a view (not owned; null removes it). The previous one is returned.

@@ -191,6 +191,7 @@ void BuildingBase::UpdateProduction(float now) {
   }
   // One step of the head unit, paid piece by piece.
   if (used[kCreationElapsed] + dt > total) dt = total - used[kCreationElapsed];
+  RefreshQueuePanel(now, head, used[kCreationElapsed] + dt, total);
   const float g = dt / total;
   const float blockAmounts[4] = {static_cast<float>(block.water), static_cast<float>(block.energy),
                                  static_cast<float>(block.steel), static_cast<float>(block.highSteel)};

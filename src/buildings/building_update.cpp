@@ -460,6 +460,10 @@ void BuildingBase::StepDismantling(float now) {
 }
 
 void BuildingBase::CloseOwnPanel() {
+  if (BuildingPanelView* panel = GetBuildingPanelView()) {
+    if (panel->IsShowing(this)) panel->Close();
+    return;
+  }
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.actionPanelShows && hooks.actionPanelShows(this) && hooks.closeActionPanel) hooks.closeActionPanel();
 }

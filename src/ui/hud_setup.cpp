@@ -13,6 +13,7 @@
 #include "game/game_state.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
+#include "ui/building_panel_view.h"
 #include "ui/chat_window.h"
 #include "ui/event_messages.h"
 #include "ui/game_map.h"
@@ -321,6 +322,7 @@ void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) {
 }
 
 void InstallInterfaceHooks() {
+  InstallHudBuildingPanelView();
   EntityHooks& hooks = GetEntityHooks();
   hooks.removeWindow = [](Widget* window) { CloseHudWindow(window); };
   hooks.closeActionPanel = [] { CloseHudSlot(GetHudPanels().actionPanel); };

@@ -26,6 +26,7 @@
 #include "sound/sound_services.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "ui/building_panel_view.h"
 #include "ui/game_input.h"
 
 namespace kvz {
@@ -138,6 +139,7 @@ void ResetAllHooks() {
   GetGameServer().Hooks() = GameServerHooks{};
   ResetGameStateHooks();
   GetMeshDrawHooks() = MeshDrawHooks{};
+  InstallBuildingPanelView(nullptr);
 }
 
 void ExpectTheProgramsHooks() {
@@ -157,6 +159,8 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   ResetAllHooks();
   InstallEngineHooks();
   ExpectTheProgramsHooks();
+  // The buildings fill their panels through the HUD's view.
+  EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
   ResetAllHooks();
   // Every name on the lists is a hook, so that a renamed or removed one leaves no stale line.
   const std::vector<Hook> hooks = AllHooks();

@@ -61,6 +61,7 @@ void AddBuildMenuData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
 void AddServiceData(DemoFolder& demo);
 void AddNetDemoData(DemoFolder& demo);
+void AddPanelTexts(DemoFolder& demo);
 // The item lists (technology levels and the mission's limit list, whose name mission.def gives)
 // and the item kinds' texts.
 void AddItemsData(DemoFolder& demo);

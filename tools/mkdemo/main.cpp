@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddGunData(demo);
   kvz::mkdemo::AddSlideshow(demo);
   kvz::mkdemo::AddHudData(demo);
+  kvz::mkdemo::AddPanelTexts(demo);
   kvz::mkdemo::AddUserPathData(demo);
   kvz::mkdemo::AddUnitData(demo);
   kvz::mkdemo::AddSkyData(demo);
