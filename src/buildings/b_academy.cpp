@@ -330,17 +330,14 @@ void BAcademy::RefreshResearchPanel(const UnitTemplate* t, float fraction, float
 }
 
 void BAcademy::OpenActionPanel() {
-  if (State() != kBuildingFinished && !IsPreBuilt()) {
-    BuildingBase::OpenActionPanel();
-    return;
-  }
+  // The building base opens the panel with the command buttons of every finished building (or,
+  // while the academy is unfinished, its construction panel); the research tabs go on top.
+  BuildingBase::OpenActionPanel();
+  if (State() != kBuildingFinished && !IsPreBuilt()) return;
   BuildingPanelView* panel = GetBuildingPanelView();
-  if (panel == nullptr) return;
-  if (!panel->Open(this, unitTemplate != nullptr ? static_cast<PanelIconId>(unitTemplate->buildActionId) : kPanelNoIcon)) {
-    return;
-  }
-  UpdatePanel();
-  panel->AddWindow();
+  if (panel == nullptr || !panel->IsShowing(this)) return;
+  // No tab callback while the panel is built.
+  panel->SetTabCallback(nullptr, this);
   TextDatabase& texts = Texts();
   int tabs[3] = {-1, -1, -1};
   for (int i = 0; i < 3; ++i) {
@@ -352,10 +349,13 @@ void BAcademy::OpenActionPanel() {
   for (int i = 0; i < 3; ++i) {
     if (tabs[i] >= 0) AcademyPanel::FillTab(*this, *panel, tabs[i], *lists[i]);
   }
+  FillProductionList(state->lastTab, true);
   for (int i = 0; i < 3; ++i) {
     if (tabs[i] >= 0) panel->SetScroll(tabs[i], tabStates[i].scroll[1], kPanelScrollSecondList);
   }
-  panel->SelectTab(state->lastTab);
+  panel->SelectTab(state->lastTab < panel->TabCount() ? state->lastTab : 0);
+  panel->SetListCallback(&BuildingBase::OnListClick, this);
+  panel->SetActionCallback(&BuildingBase::OnCommandClick, this);
   panel->SetTabCallback(&BAcademy::OnPanelTabSelected, this);
 }
 
@@ -366,6 +366,7 @@ void BAcademy::OnPanelTabSelected(BuildingPanelView& panel, BuildingBase* buildi
   academy->state->lastTab = static_cast<uint8_t>(tab);
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.onButtonPressed != nullptr) hooks.onButtonPressed(static_cast<int32_t>(panel.GetTabIcon(tab)));
+  academy->FillProductionList(tab, true);
   const uint32_t scroll = panel.GetScroll(tab, kPanelScrollSecondList);
   for (int i = 0; i < 3 && i < panel.TabCount(); ++i) {
     panel.SetScroll(i, static_cast<int32_t>(scroll), kPanelScrollSecondList);

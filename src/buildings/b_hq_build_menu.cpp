@@ -120,6 +120,7 @@ void BHQEconomyMode::FillCreatorList(BuildingPanelView& panel, int tab) const {
 void BHQEconomyMode::OpenActionPanel() {
   BuildingPanelView* panel = GetBuildingPanelView();
   if (panel == nullptr) return;
+  panel->Close();
   if (!panel->Open(this, unitTemplate != nullptr ? static_cast<PanelIconId>(unitTemplate->buildActionId) : kPanelNoIcon)) {
     return;
   }
@@ -137,6 +138,7 @@ void BHQEconomyMode::OpenActionPanel() {
     const int tab = panel->AddTab(group.icon, texts.Get(group.tooltip), texts.Get(group.help));
     if (tab < 0) break;
     FillCreatorList(*panel, tab);
+    FillCargoList(*panel, tab, this);
     for (const MenuCell& cell : group.cells) {
       for (UnitTemplate* t = TemplateListHead(kCategoryBuilding); t != nullptr; t = t->next) {
         if (t->typeCode != cell.typeCode || net == nullptr || !net->is_available(t, kItemBuilding)) continue;
@@ -152,7 +154,9 @@ void BHQEconomyMode::OpenActionPanel() {
     panel->SetScroll(tab, saved.scroll[0], kPanelScrollFirstList);
     panel->SetScroll(tab, saved.scroll[1], kPanelScrollSecondList);
   }
-  panel->SelectTab(state->lastTab);
+  panel->SelectTab(state->lastTab < panel->TabCount() ? state->lastTab : 0);
+  panel->SetListCallback(&BuildingBase::OnListClick, this);
+  panel->SetActionCallback(&BuildingBase::OnCommandClick, this);
   panel->SetTabCallback(&BHQEconomyMode::OnPanelTabSelected, this);
 }
 

@@ -327,6 +327,8 @@ TEST_F(AcademyTest, ThePanelListsWhatCanBeResearchedNowOrOneStepLater) {
   EXPECT_EQ(panel.GetTabIcon(0), 0x2000078u);
   EXPECT_EQ(panel.GetTabIcon(1), 0x200007Au);
   EXPECT_EQ(panel.GetTabIcon(2), 0x200007Cu);
+  // The command buttons of every finished building (demolish on button 3).
+  EXPECT_EQ(panel.ButtonOf(0x2000074), 3);
   // The tank now ('B', research), the heavy tank one step away (cell flag 1), nothing else.
   EXPECT_EQ(CellCount(panel, 0), 2);
   const PanelTab::Cell* tank = CellOf(panel, 0, static_cast<PanelIconId>(tank_->buildActionId));
@@ -337,12 +339,25 @@ TEST_F(AcademyTest, ThePanelListsWhatCanBeResearchedNowOrOneStepLater) {
   EXPECT_EQ(heavy->flag, 1);
   EXPECT_EQ(CellCount(panel, 1), 0);
   EXPECT_NE(CellOf(panel, 2, static_cast<PanelIconId>(GetTechnologyId("Radar"))), nullptr);
-  // A queued research is not offered again.
-  a->OnUnitTabCommand(tank_->buildActionId, 0, 0);
-  a->OpenActionPanel();
+  // A click on the tank's cell queues it and rebuilds the panel, where it is not offered again.
+  int index = -1;
+  for (int i = 0; i < 64 && index < 0; ++i) {
+    if (panel.GetIcon(0, kPanelAreaGrid, i) == static_cast<PanelIconId>(tank_->buildActionId)) index = i;
+  }
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(panel.ClickList(0, kPanelAreaGrid, index));
+  EXPECT_EQ(Queue(a), (std::vector<const UnitTemplate*>{tank_}));
+  ASSERT_TRUE(panel.IsShowing(a));
   EXPECT_EQ(CellCount(panel, 0), 1);
   EXPECT_EQ(CellOf(panel, 0, static_cast<PanelIconId>(tank_->buildActionId)), nullptr);
   // A tab change remembers the tab and the grid position.
+  // An unfinished academy shows its drones instead.
+  a->work.buildingState = kBuildingConstructing;
+  a->OpenActionPanel();
+  ASSERT_EQ(panel.TabCount(), 1);
+  EXPECT_EQ(panel.GetTabIcon(0), 0x2000008u);
+  a->work.buildingState = kBuildingFinished;
+  a->OpenActionPanel();
   panel.SetScroll(2, 1, kPanelScrollGrid);
   ASSERT_TRUE(panel.ClickTab(2));
   EXPECT_EQ(a->state->lastTab, 2);

@@ -142,7 +142,8 @@ TEST_F(BuildMenuTest, PlusAndMinusChangeTheCreatorSetting) {
     hq_->registeredCreators = c.registered;
     hq_->creatorsPerBuilding = c.before;
     hq_->OpenActionPanel();
-    hq_->OnBuildingTabCommand(0, 1, c.index);
+    // A click on the creator list (the panel is rebuilt afterwards).
+    ASSERT_TRUE(panel.ClickList(panel.CurrentTab(), kPanelAreaFirstList, c.index));
     EXPECT_EQ(hq_->creatorsPerBuilding, c.after) << c.registered << " " << c.before << " " << c.index;
     const PanelTab::Item& item = panel.Item(panel.CurrentTab(), kPanelFirstList, 0);
     EXPECT_EQ(item.mark == '*', c.after > c.registered) << c.before;
