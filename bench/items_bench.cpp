@@ -3,18 +3,31 @@
 // requirement term of 5 names (an "or" of other templates' research and upgrade names), and the
 // buildings producing the units. Target: at most 20 ms per player at mission load.
 // The shipyard's dock test among 300 free entities. Target: at most 0.05 ms a call.
+// And opening the research academy's panel with its three research tabs full (64 unit and 64
+// building types and every technology of the table researchable): target at most 1 ms.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_battlefield.h"
 #include "bench_map.h"
+#include "buildings/b_academy.h"
 #include "buildings/b_shipyard.h"
+#include "buildings/building_panel.h"
+#include "economy/economy_install.h"
+#include "economy/economy_services.h"
 #include "economy/items_net.h"
+#include "economy/player_economy.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/technology.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "game/game_state.h"
 #include "mission/scenario_script.h"
+#include "ui/action_panel.h"
 #include "world/grid.h"
 
 namespace {
@@ -115,5 +128,136 @@ void BM_ShipyardIsDockFree(benchmark::State& state) {
   state.counters["free"] = static_cast<double>(RunningWorldGrid()->free_entities().size());
 }
 BENCHMARK(BM_ShipyardIsDockFree)->Unit(benchmark::kMicrosecond);
+// A building panel that keeps its tabs as the HUD's panel tabs do and nothing else.
+class BenchPanelView : public BuildingPanelView {
+ public:
+  bool Open(Entity* entity, PanelIconId) override {
+    tabs_.clear();
+    entity_ = entity;
+    current_ = -1;
+    return true;
+  }
+  void AddWindow() override {}
+  void Close() override { entity_ = nullptr; }
+  bool IsOpen() const override { return entity_ != nullptr; }
+  Entity* Shows() const override { return entity_; }
+  int ShowDocked(bool) override { return 1; }
+  void SetActionIcon(int, PanelIconId) override {}
+  void SetActionTooltip(int, const char*) override {}
+  void SetActionHelpText(int, const char*) override {}
+  void SetInfoText(int, const char*) override {}
+  void SetInfoValue(int, int32_t) override {}
+  void SetQueueProgress(int, float) override {}
+  void SetQueueHeadText(int, const char*) override {}
+  int AddTab(PanelIconId icon, const char*, const char*) override {
+    tabs_.push_back(std::make_unique<PanelTab>());
+    icons_.resize(tabs_.size());
+    icons_.back() = icon;
+    return static_cast<int>(tabs_.size()) - 1;
+  }
+  int TabCount() const override { return static_cast<int>(tabs_.size()); }
+  int SelectTab(int tab) override { return current_ = tab < TabCount() ? tab : -1; }
+  int CurrentTab() const override { return current_; }
+  PanelIconId GetTabIcon(int tab) const override { return tab >= 0 && tab < TabCount() ? icons_[tab] : kPanelNoIcon; }
+  void SetIcon(int tab, int column, int row, PanelIconId icon, const char* text, const char* hint) override {
+    if (PanelTab* t = Tab(tab)) t->SetIcon(column, row, icon, text, hint);
+  }
+  PanelIconId GetIcon(int tab, int area, int index) const override {
+    return tab >= 0 && tab < TabCount() ? tabs_[tab]->GetIcon(area, index) : kPanelNoIcon;
+  }
+  void SetCellFlag(int tab, int column, int row, int32_t flag) override {
+    if (PanelTab* t = Tab(tab)) t->SetCellFlag(column, row, flag);
+  }
+  void SetCellMark(int tab, int column, int row, char mark) override {
+    if (PanelTab* t = Tab(tab)) t->SetCellMark(column, row, mark);
+  }
+  void SetCellMark2(int, int, int, uint8_t) override {}
+  void SetCellValue(int, int, int, int, float) override {}
+  void SortGrid(int tab, PanelGridOrder) override {
+    if (PanelTab* t = Tab(tab)) t->SortGrid(CompareTechItemsWithPlayerLists);
+  }
+  void SetListSize(int tab, int list, uint32_t size) override {
+    if (PanelTab* t = Tab(tab)) t->SetListSize(list, size);
+  }
+  uint32_t GetListSize(int, int) const override { return 0; }
+  void SetListItem(int tab, int list, int index, PanelIconId icon, const char* text, const char* hint) override {
+    if (PanelTab* t = Tab(tab)) t->SetListItem(list, index, icon, text, hint);
+  }
+  void SetListValue(int, int, int, int32_t) override {}
+  void SetListMark(int, int, int, char) override {}
+  void SetSelection(int, int, int) override {}
+  void SetProgress(int, int, float) override {}
+  void SetScroll(int tab, int32_t position, int area) override {
+    if (PanelTab* t = Tab(tab)) t->SetScroll(position, area);
+  }
+  uint32_t GetScroll(int tab, int area) const override {
+    return tab >= 0 && tab < TabCount() ? tabs_[tab]->GetScroll(area) : 0;
+  }
+  void ResetTab(int tab) override {
+    if (PanelTab* t = Tab(tab)) t->Reset();
+  }
+  void SetListCallback(BuildingListCallback, BuildingBase*) override {}
+  void SetActionCallback(BuildingActionCallback, BuildingBase*) override {}
+  void SetTabCallback(BuildingTabCallback, BuildingBase*) override {}
+
+ private:
+  PanelTab* Tab(int tab) { return tab >= 0 && tab < TabCount() ? tabs_[tab].get() : nullptr; }
+  std::vector<std::unique_ptr<PanelTab>> tabs_;
+  std::vector<PanelIconId> icons_;
+  Entity* entity_ = nullptr;
+  int current_ = -1;
+};
+
+// Player 0's academy with 64 unit types, 64 building types and the table's technologies, every
+// one researchable now.
+void BM_AcademyPanel(benchmark::State& state) {
+  bench::Battlefield field("bench_academy", false);
+  const GameStateHooks savedHooks = GetGameStateHooks();
+  InstallPlayerEconomy();
+  GameStateStruct& game = GetGameState();
+  game.playerTable.reset();
+  game.AllocatePlayerTable();
+  game.localPlayer = 0;
+  UnitTemplate* academy = AddTemplate(kCategoryBuilding, "bench_academy", "data\\bench\\academy");
+  academy->className = "BAcademy";
+  academy->typeCode = kTypeAcademy;
+  academy->loadState = kTemplateLoaded;
+  academy->buildCost.time = 10;
+  auto researchable = [](int32_t category, const std::string& name, int32_t action) {
+    UnitTemplate* t = AddTemplate(category, name, name);
+    t->category = category;
+    t->loadState = kTemplateLoaded;
+    t->buildActionId = action;
+    t->nameKey = "name_" + name;
+    t->buildCost.time = 10;
+    t->unitResearchCost = TimeCost{10, 20, 30, 40, 0, 60};
+    t->researchUnitSet = {name + "_tech"};
+  };
+  for (int i = 0; i < 64; ++i) {
+    researchable(kCategoryUnit, "bench_unit" + std::to_string(i), 0x3000 + i);
+    researchable(kCategoryBuilding, "bench_building" + std::to_string(i), 0x3100 + i);
+  }
+  for (const TechnologyRow* row = kTechnologyTable; row->name != nullptr; ++row) {
+    researchable(kCategoryTechnology, row->name, 0);
+  }
+  auto* a = dynamic_cast<BAcademy*>(bench::Battlefield::Create("bench_academy", 0, 20 * 512 - 65536 + 200,
+                                                              20 * 512 - 65536 + 200, 60));
+  PlayerRecord* record = game.Player(0);
+  record->economy->OnLoad(record);
+  BenchPanelView view;
+  BuildingPanelView* previous = InstallBuildingPanelView(&view);
+  for (auto _ : state) {
+    a->OpenActionPanel();
+    benchmark::DoNotOptimize(view.GetIcon(0, 0, 0));
+  }
+  state.counters["listed"] = static_cast<double>(a->unitUpgrades.entries.size() + a->buildingUpgrades.entries.size() +
+                                                 a->technologies.entries.size());
+  InstallBuildingPanelView(previous);
+  record->economy->Clear();
+  DeleteAllEntities();
+  InstallEconomy(nullptr);
+  GetGameStateHooks() = savedHooks;
+}
+BENCHMARK(BM_AcademyPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 namespace kvz {
 
+class BuildingPanelView;
 class UnitCreator;
 
 // A building's request for drones.
@@ -31,6 +32,10 @@ constexpr int32_t kAllCreators = 255;
 constexpr float kCreatorDepartureSpacing = 6.0f;
 
 enum HQDoorState : int32_t { kDoorOpening = 0, kDoorClosing = 1, kDoorOpen = 2, kDoorClosed = 3 };
+
+// The texts of every reason of a refused building placement, in the game messages, and the
+// voice of the first.
+void ReportPlacementRefusal(uint32_t reasons);
 
 class BHQEconomyMode : public BuildingBase {
  public:
@@ -65,6 +70,17 @@ class BHQEconomyMode : public BuildingBase {
   // True when a dispatched drone sets off from the headquarters itself: such departures are
   // spaced 6.0 s apart.
   bool StartsFromHome(const UnitCreator& creator) const;
+
+  // ------------------------------------------------------------ the build menu (b_hq_build_menu.cpp)
+  void OpenActionPanel() override;
+  // The group tabs' list events: area 0 a building type's cell (value: its build action id),
+  // area 1 the creator list (index 0 "+", 1 "-"), area 2 the units inside.
+  void OnBuildingTabCommand(int32_t value, int32_t area, int32_t index) override;
+  // In command mode 12 places the building chosen in the menu at the pointer's terrain point.
+  int32_t ExecuteCommandOnTarget(Entity* target) override;
+  static void OnPanelTabSelected(BuildingPanelView& panel, BuildingBase* building);
+  // The three creator items of a tab's first list.
+  void FillCreatorList(BuildingPanelView& panel, int tab) const;
 
   bool firstCreatorsOrdered = false;
   int32_t tabScroll[3] = {};

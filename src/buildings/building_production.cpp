@@ -6,6 +6,7 @@
 
 #include "base/log_manager.h"
 #include "economy/player_economy.h"
+#include "buildings/b_academy.h"
 #include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
 #include "buildings/building_values.h"
@@ -49,16 +50,6 @@ float SupplyFactor(float ratio, float full, float zero, float maxSlowdown, uint8
   // Equal ratios would divide by zero: the slowdown is then a step at the zero ratio.
   if (full <= zero) return 1.0f;
   return 1.0f + (maxSlowdown - 1.0f) * (full - ratio) / (full - zero);
-}
-
-const TimeCost& CostBlock(const UnitTemplate* t, int32_t kind) {
-  switch (kind) {
-    case kKindResearch: return t->unitResearchCost;
-    case kKindUpgrade1:
-    case kKindUpgrade1 + 1:
-    case kKindUpgrade3: return t->upgradeResearchCost[kind - kKindUpgrade1];
-    default: return t->buildCost;
-  }
 }
 
 // The owner records a finished unit: the items net has it and the economy's plan goes on.
@@ -252,7 +243,7 @@ float BuildingBase::GetProductionProgress(bool useItemsNetKind, float* total) {
   const UnitTemplate* head = state->productionQueue.front().unitTemplate;
   if (head == nullptr) return 0.0f;
   const int32_t kind = useItemsNetKind ? Economy().ItemsNetTopKind(state->owner, head) : -1;
-  const float time = static_cast<float>(ScaleTimeForMultiplayer(CostBlock(head, kind)));
+  const float time = static_cast<float>(ScaleTimeForMultiplayer(ItemCostBlock(head, kind)));
   if (time == 0.0f) return 0.0f;
   if (total != nullptr) *total = time;
   return state->creationResources[kCreationElapsed] / time;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/log_manager.h"
+#include "buildings/b_academy.h"
 #include "economy/player_economy.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -54,18 +55,6 @@ bool IsBaseKind(int32_t kind) { return kind == kItemBuilding || kind == kItemUni
 bool IsResearchKind(int32_t kind) { return kind >= kItemResearch && kind <= kItemUpgrade3; }
 
 bool HasTime(const TimeCost& cost) { return ScaleTimeForMultiplayer(cost) != 0; }
-
-// The player's academies that have the template in their research queue.
-bool InAnyResearchQueue(int owner, const UnitTemplate* t) {
-  PlayerRecord* record = GetGameState().Player(owner);
-  for (Entity* e = record != nullptr ? record->entityList : nullptr; e != nullptr; e = e->nextOfOwner) {
-    if (e->TypeCode() != kTypeAcademy || e->state == nullptr) continue;
-    for (const ProductionOrder& order : e->state->productionQueue) {
-      if (order.unitTemplate == t) return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -549,7 +538,7 @@ void items_net::queue_prerequisite_research(const UnitTemplate* t, Entity* acade
   if (i < 0 || !IsResearchKind(items[i].kind)) return;
   const int owner = academy->Owner();
   auto order = [&](const UnitTemplate* wanted) {
-    if (InAnyResearchQueue(owner, wanted)) return;
+    if (BAcademy::IsInResearchQueue(owner, wanted)) return;
     academy->state->AddProductionOrder(const_cast<UnitTemplate*>(wanted), 1);
   };
   for (const ItemRequirementGroup& g : items[i].groups) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/log_manager.h"
+#include "buildings/b_academy.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "buildings/deposit_tile.h"
@@ -214,9 +215,11 @@ void PlayerEconomy::CheckPlan(float dt) {
     for (EAIPlanEntry& e : plan->producers) {
       if (e.jobItem < 0) continue;
       if (e.building != nullptr && e.building->TypeCode() == kTypeAcademy) {
-        // Whether an academy still researches the job comes with the academies; until then the
-        // entry counts as busy while its own queue holds anything.
-        if (!queueEmpty(e)) {
+        // Busy while any academy of the player has the job's template queued.
+        const UnitTemplate* job = itemsNet && e.jobItem < itemsNet->count()
+                                      ? itemsNet->items[static_cast<size_t>(e.jobItem)].unitTemplate
+                                      : nullptr;
+        if (job != nullptr && BAcademy::IsInResearchQueue(PlayerNumber(), job)) {
           busy = true;
         } else {
           e.jobItem = -1;

@@ -96,6 +96,10 @@ struct EntityHooks {
   // out, an emplacement plays its build animation), on the terrain, with the Klaywor's facing.
   Entity* (*createDeployedEntity)(const char* templateName, int owner, int32_t x, int32_t z,
                                   int32_t facing) = nullptr;
+  // The same for a building placed from the headquarters' menu: a construction site on the
+  // terrain asking for that many drones (255: all free ones), at an upgrade level.
+  Entity* (*createPlacedBuilding)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                                  uint8_t creatorsWanted, int32_t upgradeLevel) = nullptr;
 
   // ------------------------------------------------------------ world grid
   void (*gridRegister)(Entity* entity) = nullptr;

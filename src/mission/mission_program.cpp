@@ -40,6 +40,7 @@ void MissionProgram::OnUnitWounded(Entity* entity) { GetMissionEvents().OnUnitWo
 void MissionProgram::OnUnitMoved(Entity* entity) { GetMissionEvents().OnUnitMoved(entity); }
 void MissionProgram::OnUnitAction(int32_t action, Entity* entity) { GetMissionEvents().OnUnitAction(action, entity); }
 void MissionProgram::OnUnitUpgraded(Entity* entity) { GetMissionEvents().OnUnitUpgraded(entity); }
+void MissionProgram::OnResearchFinished(const UnitTemplate* t) { GetMissionEvents().OnResearchFinished(t); }
 void MissionProgram::StartEvents() { GetMissionEvents().Start(); }
 void MissionProgram::OnCameraLeft() { GetMissionEvents().OnCameraLeft(); }
 void MissionProgram::OnCameraRight() { GetMissionEvents().OnCameraRight(); }

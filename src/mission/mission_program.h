@@ -28,6 +28,7 @@ class MissionProgram final : public MissionServices {
   void OnUnitMoved(Entity* entity) override;
   void OnUnitAction(int32_t action, Entity* entity) override;
   void OnUnitUpgraded(Entity* entity) override;
+  void OnResearchFinished(const UnitTemplate* t) override;
   bool BriefingRunning() override;
   void BriefingStart() override;
   void BriefingUpdate(float gameTime) override;

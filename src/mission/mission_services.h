@@ -11,6 +11,7 @@
 namespace kvz {
 
 class Entity;
+class UnitTemplate;
 
 class MissionServices {
  public:
@@ -53,6 +54,8 @@ class MissionServices {
   virtual void OnUnitAction(int32_t action, Entity* entity) = 0;
   // MissionEventList::OnUnitUpgraded: a service raised the unit's upgrade level.
   virtual void OnUnitUpgraded(Entity*) {}
+  // MissionEventList::OnResearchFinished: an academy completed the research of a template.
+  virtual void OnResearchFinished(const UnitTemplate*) {}
 
   // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
   // it is done; false for an index outside the list.

@@ -173,6 +173,15 @@ void InstallGameServerEntityHooks() {
     info.placement = 0;
     return GetGameServer().CreateEntity(info);
   };
+  hooks.createPlacedBuilding = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                                  uint8_t creatorsWanted, int32_t upgradeLevel) {
+    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
+    // Placed (not -1): the game server lays the building out as a construction site.
+    info.placement = 0;
+    info.creatorsWanted = creatorsWanted;
+    info.upgradeLevel = upgradeLevel;
+    return GetGameServer().CreateEntity(info);
+  };
 }
 
 void InstallGameServerResultHooks() {

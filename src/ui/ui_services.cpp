@@ -69,7 +69,9 @@ void InterfaceServices::ToggleGameMapWindow() { kvz::ToggleGameMapWindow(); }
 void InterfaceServices::HideHudWindows() { kvz::HideHudWindows(); }
 
 void InterfaceServices::AddListMessage(MessageListId list, const char* text, bool smallFont) {
-  MessageList& target = list == MessageListId::kComputerPlayers ? AIStatusMessages() : GameMessages();
+  MessageList& target = list == MessageListId::kComputerPlayers ? AIStatusMessages()
+                        : list == MessageListId::kNetwork        ? NetMessages()
+                                                                 : GameMessages();
   target.Add(text, -1.0f, -1.0f, -1, smallFont, false);
 }
 

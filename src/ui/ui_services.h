@@ -46,6 +46,7 @@ enum EdgeListId : int32_t {
 enum class MessageListId : int32_t {
   kGame = 0,            // the game messages (12 lines at the top left)
   kComputerPlayers = 1,  // the computer players' status lines
+  kNetwork = 2,          // the network and status messages
 };
 
 class UiServices {

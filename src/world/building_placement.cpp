@@ -60,6 +60,22 @@ bool HasLandOnSide(int cx, int cz, int directions) {
   return AnyOnSide(cx, cz, directions, [](int x, int z) { return !IsWaterCell(x, z); });
 }
 
+PlacementSite GetPlacementSite(float x, float z, int width, int depth, int facing) {
+  PlacementSite s;
+  s.width = width;
+  s.depth = depth;
+  if ((facing & 2) != 0) std::swap(s.width, s.depth);
+  s.cellsW = (s.width + 15) >> 4;
+  s.cellsD = (s.depth + 15) >> 4;
+  Grid::world_to_grid_int(static_cast<int32_t>(x), static_cast<int32_t>(z), s.gx, s.gy);
+  s.gx &= ~1u;
+  s.gy &= ~1u;
+  Grid::grid_to_world(s.gx, s.gy, s.x0, s.z0);
+  s.x = static_cast<int32_t>(s.x0 + static_cast<float>(s.width / 2)) + (16 * s.cellsW - s.width) / 2;
+  s.z = static_cast<int32_t>(s.z0 + static_cast<float>(s.depth / 2)) + (16 * s.cellsD - s.depth) / 2;
+  return s;
+}
+
 uint8_t CheckBuildingPlacement(uint8_t* mask, int isle, int gx, int gz, int w, int h, int type, int kind, bool any,
                                int margin, uint32_t* reasons) {
   const Grid* grid = RunningWorldGrid();

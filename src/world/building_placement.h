@@ -42,6 +42,23 @@ enum PlacementDirection : int {
 uint8_t CheckBuildingPlacement(uint8_t* mask, int isle, int gx, int gz, int w, int h, int type, int kind, bool any,
                                int margin, uint32_t* reasons);
 
+// The site of a building placed at a terrain point (x, z): its footprint of width x depth world
+// units (exchanged when bit 1 of the facing makes a quarter turn) in whole 16-unit cells from the
+// even grid unit under the point, and the building's position, centred in those cells.
+struct PlacementSite {
+  uint32_t gx = 0;  // the first cell in grid units (even)
+  uint32_t gy = 0;
+  float x0 = 0.0f;  // its corner in world units
+  float z0 = 0.0f;
+  int width = 0;    // the footprint as faced
+  int depth = 0;
+  int cellsW = 0;
+  int cellsD = 0;
+  int32_t x = 0;    // the building's position
+  int32_t z = 0;
+};
+PlacementSite GetPlacementSite(float x, float z, int width, int depth, int facing);
+
 bool IsNearWater(int cx, int cz);
 bool IsWaterCell(int cx, int cz);
 bool HasWaterOnSide(int cx, int cz, int directions);

@@ -103,18 +103,13 @@ void Grid::draw_placement_overlay() {
   if (game.placementMode == 0 || !game.pointerOnTerrain) return;
 
   // 1. The site: whole cells from the cell corner under the pointer.
-  int w = game.placementWidth, d = game.placementDepth;
-  if ((game.placementFacing & 2) != 0) std::swap(w, d);
-  const int cellsW = (w + 15) >> 4, cellsD = (d + 15) >> 4;
+  const PlacementSite site = GetPlacementSite(game.pickPosition[0], game.pickPosition[2], game.placementWidth,
+                                              game.placementDepth, game.placementFacing);
+  const int cellsW = site.cellsW, cellsD = site.cellsD;
   if (cellsW <= 0 || cellsD <= 0) return;
-  uint32_t gx = 0, gy = 0;
-  world_to_grid_int(static_cast<int32_t>(game.pickPosition[0]), static_cast<int32_t>(game.pickPosition[2]), gx, gy);
-  gx &= ~1u;
-  gy &= ~1u;
-  float x0 = 0.0f, z0 = 0.0f;
-  grid_to_world(gx, gy, x0, z0);
-  const int32_t cx = static_cast<int32_t>(x0 + static_cast<float>(w / 2)) + (16 * cellsW - w) / 2;
-  const int32_t cz = static_cast<int32_t>(z0 + static_cast<float>(d / 2)) + (16 * cellsD - d) / 2;
+  const uint32_t gx = site.gx, gy = site.gy;
+  const float x0 = site.x0, z0 = site.z0;
+  const int32_t cx = site.x, cz = site.z;
   const float hc = std::trunc(surface_height(static_cast<float>(cx), static_cast<float>(cz)));
 
   // 2.

@@ -40,7 +40,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 61;
+constexpr size_t kEntityHookCount = 62;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -78,8 +78,9 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
       KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followMovingUnit),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
-      KVZ_HOOK(e, entityCommand),          KVZ_HOOK(e, serviceAct),          KVZ_HOOK(e, destroyEntity),          KVZ_HOOK(e, createEntity),
-      KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),   KVZ_HOOK(e, transferCargo),
+      KVZ_HOOK(e, entityCommand),          KVZ_HOOK(e, serviceAct),             KVZ_HOOK(e, destroyEntity),
+      KVZ_HOOK(e, createEntity),           KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),
+      KVZ_HOOK(e, transferCargo),          KVZ_HOOK(e, createPlacedBuilding),
       KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
       KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 

@@ -12,6 +12,7 @@
 
 #include "base/text_database.h"
 #include "economy/items_net.h"
+#include "economy/tech_tree.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "mission/scenario_script.h"
@@ -20,26 +21,6 @@
 
 namespace kvz::test {
 namespace {
-
-// A chain of terms: single names, or an "or" of several; a leading "!" makes a "not" term.
-ScenarioCondition* Expression(std::initializer_list<std::vector<std::string>> terms) {
-  ScenarioCondition* head = nullptr;
-  ScenarioCondition** tail = &head;
-  for (const std::vector<std::string>& names : terms) {
-    auto* term = new ScenarioCondition;
-    term->kind = names.size() > 1 ? ScenarioCondition::kAnyOf : ScenarioCondition::kFlagSet;
-    for (std::string name : names) {
-      if (!name.empty() && name[0] == '!') {
-        term->kind = ScenarioCondition::kFlagClear;
-        name.erase(0, 1);
-      }
-      term->names[term->nameCount++] = name;
-    }
-    *tail = term;
-    tail = &term->next;
-  }
-  return head;
-}
 
 class ItemsNetTest : public ::testing::Test {
  protected:

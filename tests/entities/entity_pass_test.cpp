@@ -263,12 +263,17 @@ TEST_F(EntityPassTest, AnEconomyHqIsTakenOutAndReportedButKeptUntilUnload) {
 }
 
 TEST_F(EntityPassTest, AcademiesAreRefreshed) {
+  // Every player's academy that researches finishes its research; an idle one is unaffected.
   auto* academy = dynamic_cast<BAcademy*>(test::EntityWorld::Spawn("academy", 1));
   auto* second = dynamic_cast<BAcademy*>(test::EntityWorld::Spawn("academy", 6));
-  ASSERT_TRUE(academy && second);
+  auto* idle = dynamic_cast<BAcademy*>(test::EntityWorld::Spawn("academy", 6));
+  ASSERT_TRUE(academy && second && idle);
+  academy->state->AddProductionOrder(academy->unitTemplate, 1);
+  second->state->AddProductionOrder(second->unitTemplate, 1);
   RefreshAcademies();
-  EXPECT_EQ(academy->gameLoadedCount, 1);
-  EXPECT_EQ(second->gameLoadedCount, 1);
+  EXPECT_TRUE(academy->finishNow);
+  EXPECT_TRUE(second->finishNow);
+  EXPECT_FALSE(idle->finishNow);
 }
 
 }  // namespace

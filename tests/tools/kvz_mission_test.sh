@@ -28,7 +28,7 @@ grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
 # makes its first four builder drones, after the tube pieces that the tubes net of player 0 made
-# from its eaipaths0 (one "TubeCenter" per cell of its four runs: 26).
+# from its eaipaths0 (one "TubeCenter" per cell of its five runs: 32).
 grep '^entity ' "$work/first" | grep -v ' template tubecenter ' | cut -d' ' -f2-5 > "$work/entities"
 cat > "$work/expected" <<'END'
 0x00000001 player 0 template
@@ -40,10 +40,11 @@ cat > "$work/expected" <<'END'
 0x0000000a player 0 template
 0x0000000b player 0 template
 0x0000000c player 0 template
-0x00000027 player 0 template
-0x00000028 player 0 template
-0x00000029 player 0 template
-0x0000002a player 0 template
+0x0000000d player 0 template
+0x0000002e player 0 template
+0x0000002f player 0 template
+0x00000030 player 0 template
+0x00000031 player 0 template
 0x10000001 player 1 template
 0x10000002 player 1 template
 0x10000003 player 1 template
@@ -56,18 +57,18 @@ cat > "$work/expected" <<'END'
 0xb0000003 player 11 template
 END
 diff -u "$work/expected" "$work/entities"
-[ "$(grep -c '^entity 0x000000[0-2][0-9a-f] player 0 template tubecenter pos .* building 4 ' "$work/first")" = 26 ]
+[ "$(grep -c '^entity 0x000000[0-2][0-9a-f] player 0 template tubecenter pos .* building 4 ' "$work/first")" = 32 ]
 # The buildings stand on the plateau at 60, as their files place them; the site waits for its
 # first drone, which is on its way. Every finished building of player 0 is joined to the
 # headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
 # Player 1's map ships no built tubes: its buildings are in its energy net only.
 grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1' "$work/first"
 grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 0 enet 0' "$work/first"
-for building in 00000005 0000000a 0000000b 0000000c; do
+for building in 00000005 0000000a 0000000b 0000000c 0000000d; do
   grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1\$" "$work/first"
 done
 grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 connected 0 enet 1$' "$work/first"
-grep -q '^entity 0x00000027 player 0 template creator pos ' "$work/first"
+grep -q '^entity 0x0000002e player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 # The spawn point of the east isle's "Spawn" marker is read at the mission load.
@@ -91,7 +92,7 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 grep -v '^saved \|^briefing ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
 grep -v '^mission \|^clock \| template tubecenter ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
-[ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 26 ]
+[ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 32 ]
 grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
@@ -104,10 +105,10 @@ grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset 
 (cd "$work/game" && "$save" info 'save\save0001') > "$work/info"
 grep -q '^eaipaths 0 path [0-9]* [0-9]* [0-9]* 3248,3217 3248,3218 3248,3219 3248,3220 3248,3221 3248,3222 3248,3223 3248,3224$' "$work/info"
 # (the shipyard by the lake adds a pair of nodes at its centre and the path between them, as the
-# headquarters has: 17 nodes and 14 paths)
-[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 17 ]
-[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 14 ]
-[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 14 ]
+# headquarters has, and the academy's tube run three nodes and three paths: 20 nodes and 17 paths)
+[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 20 ]
+[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 17 ]
+[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 17 ]
 grep -q '^eaibldpl 1 BWindmill 0 -11840 -14080$' "$work/info"
 grep -q '^eaibldpl 0 BSteelWorks 0 -13440 -14080$' "$work/info"
 # The items nets' done items: the buildings and units each player owns.
@@ -142,15 +143,15 @@ grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
 # the headquarters' creator node (raised to the ground's height + their footprint's 12).
 "$mission" check "$work/game" demo --ticks 250 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 0 connected [01] enet [01]$' "$work/building"
-[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
+[ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
 "$mission" check "$work/game" demo --ticks 600 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01]$' "$work/building"
-grep '^entity 0x0000002[7-9a] player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
+grep -E '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n120.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 1200 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01]$' "$work/built"
 "$mission" check "$work/game" demo --ticks 2000 > "$work/built"
-[ "$(grep -c '^entity 0x0000002[7-9a] player 0 template creator pos -13568.000 72.000 -14080.000 ' "$work/built")" = 4 ]
+[ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13568.000 72.000 -14080.000 ' "$work/built")" = 4 ]
 
 # The demo mission's events: the opening text at the start, the tank that Enter calls (counted
 # by its creation, which also finds the two tanks in the north isle's square), the first goal on

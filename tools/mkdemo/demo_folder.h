@@ -57,6 +57,7 @@ void AddUserPathData(DemoFolder& demo);
 void AddUnitData(DemoFolder& demo);
 void AddSkyData(DemoFolder& demo);
 void AddMissionData(DemoFolder& demo);
+void AddBuildMenuData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
 void AddServiceData(DemoFolder& demo);
 void AddNetDemoData(DemoFolder& demo);

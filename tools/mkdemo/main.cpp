@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddSkyData(demo);
   kvz::mkdemo::AddMissionData(demo);
   kvz::mkdemo::AddItemsData(demo);
+  kvz::mkdemo::AddBuildMenuData(demo);
   kvz::mkdemo::AddOverlayData(demo);
   kvz::mkdemo::AddServiceData(demo);
   kvz::mkdemo::AddNetDemoData(demo);

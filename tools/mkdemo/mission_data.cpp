@@ -97,7 +97,8 @@ datakit::TubeGraphFile::Path Run(uint32_t from, uint32_t to, std::pair<int32_t, 
 }
 
 // The tubes nets' files of the mission folder. Player 0's built tubes join its headquarters to
-// the power plant, the iron mine and the steel works, and the power plant to the aldinium mine:
+// the power plant, the iron mine and the steel works, the power plant to the aldinium mine and
+// the steel works to the academy:
 // each run goes from a node on one building's ring (the row or column just outside its 2 x 2
 // footprint) to a node on the other's, and each ring node is linked to its building's centre
 // node by a building link (a path without points), as the game saves them. The computer player
@@ -108,10 +109,11 @@ void AddTubesData(DemoFolder& demo) {
   const int32_t hqY = Cell(World(100, 256));     // the headquarters, both works and the iron mine, y
   const int32_t plantY = Cell(World(100, 416));  // the power plant and the aldinium mine, y
   const int32_t mineX = Cell(World(101, 128));   // both mines, x
-  const int32_t worksX = Cell(World(101, 384));  // the steel works, x
+  const int32_t worksX = Cell(World(101, 384));  // the steel works and the academy, x
+  const int32_t academyY = Cell(World(100, 128));  // the academy, y
   datakit::TubeGraphFile built;
-  // Centres 0-4: headquarters, power plant, iron mine, aldinium mine, steel works.
-  built.nodes = {{hqX, hqY}, {hqX, plantY}, {mineX, hqY}, {mineX, plantY}, {worksX, hqY}};
+  // Centres 0-5: headquarters, power plant, iron mine, aldinium mine, steel works, academy.
+  built.nodes = {{hqX, hqY}, {hqX, plantY}, {mineX, hqY}, {mineX, plantY}, {worksX, hqY}, {worksX, academyY}};
   // A run between two ring nodes, each linked to its centre.
   auto join = [&built](uint32_t centreA, std::pair<int32_t, int32_t> a, uint32_t centreB, std::pair<int32_t, int32_t> b) {
     const auto n = static_cast<uint32_t>(built.nodes.size());
@@ -125,6 +127,7 @@ void AddTubesData(DemoFolder& demo) {
   join(0, {hqX - 2, hqY}, 2, {mineX + 1, hqY});          // headquarters west, iron mine east
   join(0, {hqX + 1, hqY}, 4, {worksX - 2, hqY});         // headquarters east, steel works west
   join(1, {hqX - 2, plantY}, 3, {mineX + 1, plantY});    // power plant west, aldinium mine east
+  join(5, {worksX, academyY + 1}, 4, {worksX, hqY - 2});  // academy south, steel works north
   demo.AddArchived(std::string(kMapFolder) + "\\eaipaths0", datakit::TubePathsFileBytes(built));
 
   const int32_t hq1X = Cell(World(104, 320));
@@ -267,7 +270,8 @@ void AddMissionData(DemoFolder& demo) {
                    Object("steelworks", 0x0000000Cu, World(101, 384), World(100, 256), 0, kPlateau),
                    // The shipyard's quay on the south shore of the west cluster's lake, its dock
                    // in the lake.
-                   Object("demoshipyard", 0x00000006u, World(100, 352), World(100, 312), 0, kPlateau)};
+                   Object("demoshipyard", 0x00000006u, World(100, 352), World(100, 312), 0, kPlateau),
+                   Object("academy", 0x0000000Du, World(101, 384), World(100, 128), 0, kPlateau)};
   demo.AddArchived(isles[0] + "\\player0", datakit::ObjectFileText(north));
   AddTubesData(demo);
   datakit::ObjectFile east;
