@@ -37,17 +37,9 @@ if [ "$mode" = netns ] && [ "${KVZ_NETNS_HUB:-}" != 1 ]; then
   exec timeout 400 unshare "${flags[@]}" bash "$0" "$@"
 fi
 for variable in $(compgen -e | grep '^KVZ_NET_' || true); do unset "$variable"; done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-"$mkdemo" "$work/host" > /dev/null
-cp -r "$work/host" "$work/join"
-cp -r "$work/host" "$work/third"
+# shellcheck source=kvz_sim_net_folders.sh
+source "$(dirname "$0")/kvz_sim_net_folders.sh"
+net_folders join third
 if [ "$mode" = netns ]; then
   # The hub: a bridge, and a namespace per computer linked to it, with a route for broadcasts.
   net=198.18.0
