@@ -119,12 +119,17 @@ play() {
   sleep 0.3
   # shellcheck disable=SC2086
   if [ "$mode" = netns ] && [ "$kind" != netem ]; then
-    # Broadcast discovery from the third computer's namespace finds the host.
+    # Broadcast discovery from the third computer's namespace finds the host, once it listens
+    # (its start takes a while in a slow build: asked again, 20 times at most).
     printf 'net discover\n' > "$work/third/sim/discover.txt"
-    sleep 1
-    ip netns exec computer3 timeout 30 "$sim" "$work/third" 'sim\discover.txt' --bind 0.0.0.0 > "$work/third.out" 2> "$work/third.err" ||
-      fail "discovery failed"
-    grep -qx "server Host $net.1 0" "$work/third.out" || fail "discovery did not find the host"
+    local found=0 attempt
+    for ((attempt = 0; attempt < 20 && found == 0; ++attempt)); do
+      sleep 1
+      ip netns exec computer3 timeout 30 "$sim" "$work/third" 'sim\discover.txt' --bind 0.0.0.0 > "$work/third.out" \
+        2> "$work/third.err" || fail "discovery failed"
+      grep -qx "server Host $net.1 0" "$work/third.out" && found=1
+    done
+    [ "$found" = 1 ] || fail "discovery did not find the host"
   fi
   # shellcheck disable=SC2086
   start join "net_join3$suffix.txt" 2 ${options[1]}
