@@ -2,7 +2,10 @@
 // name): four isles in a row from west to east, players 0-3 in alliances 0, 1, 0, 1, each isle
 // with its player's economy headquarters, military headquarters and three of the demo's tanks (which move); the texts of
 // the network's messages; and the kvz-sim scripts of two computers, sim\net_host.txt (on
-// 127.0.0.1) and sim\net_join.txt (on 127.0.0.2), that play two turns of the mission together.
+// 127.0.0.1) and sim\net_join.txt (on 127.0.0.2), that play two turns of the mission together,
+// and of three, sim\net_host3.txt, sim\net_join3.txt and sim\net_third3.txt (127.0.0.1-3), that
+// play four (with sim\net_join3k.txt and sim\net_third3k.txt for the two that go on without
+// the host).
 #include <string>
 
 #include "datakit/mission_writer.h"
