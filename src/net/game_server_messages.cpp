@@ -481,14 +481,18 @@ void GameServer::HandleHello(const uint8_t* message, int length, int sender) {
   std::string why;
   ReadHello(message, static_cast<size_t>(length), hello, why);
   const bool computer = IsComputerPlayer(sender);
-  if (!computer && hello.player != sender) {
+  // The server forwards the other clients' hellos to each client as its own messages, so a
+  // client believes the server's word about any player but itself.
+  const bool forwarded = GetMode() == Mode::kClient && driver_ != nullptr && sender == driver_->ServerPlayer() &&
+                         static_cast<int>(hello.player) != OwnPlayer();
+  if (!computer && hello.player != sender && !forwarded) {
     LogRefused(KVMSG_Hello, sender, "hello of player " + std::to_string(hello.player));
     return;
   }
   if (!computer) {
     netPlayerSlots[hello.player].alliance = hello.alliance;
     netPlayerSlots[hello.player].present = 1;
-    if (hello.voice) voiceFlags[sender] = 1;
+    if (hello.voice) voiceFlags[hello.player] = 1;
   }
   if (GetMode() != Mode::kServer) return;
   if (driver_ != nullptr && driver_->GetPlayerCount() > 2)
@@ -626,7 +630,17 @@ Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
     SendMessage(WriteCreateEntityRequest(m), kToServerPlayer);
     return nullptr;
   }
-  Entity* entity = CreateEntityHere(info, AllocateEntityID(info.owner));
+  // The creation names its template by type code, and every computer makes the first template
+  // of that code: so does the server, or a template sharing its code with an earlier one would
+  // be another unit here than on the others.
+  EntityCreateInfo here = info;
+  const UnitTemplate* named = FindTemplateByTypeCode(m.typeCode);
+  if (named != nullptr && !platform::EqualsI(named->name, info.templateName)) {
+    LogNet("\nGS: creation of %s made as %s, the template of its type code %d", info.templateName, named->name.c_str(),
+           static_cast<int>(m.typeCode));
+    here.templateName = named->name.c_str();
+  }
+  Entity* entity = CreateEntityHere(here, AllocateEntityID(info.owner));
   if (entity == nullptr) return nullptr;
   m.id = entity->Id();
   SendMessage(WriteCreateEntity(m), kToAllPlayers);

@@ -74,6 +74,15 @@ void GameServer::MoveUnitClient(Entity& unit, std::unique_ptr<FRPath> path, int3
     PathNotFound(unit);
     return;
   }
+  // One request at a time: the unit asks again when its answer is slow to come (a lost datagram
+  // is resent after a second), and the server would carry out both paths, the second from
+  // where the first ended, while the unit here plays the one answered.
+  const auto waiting = std::find_if(pendingMoves_.begin(), pendingMoves_.end(),
+                                    [&unit](const PendingMoveRequest& p) { return p.id == unit.Id(); });
+  if (waiting != pendingMoves_.end()) {
+    LogNet("\nGS: unit %x waits for the answer to its move request", unit.Id());
+    return;
+  }
   const std::vector<uint8_t> request = ExportFRPath(*path, unit.Id(), argument);
   if (request.empty()) {
     RefuseMove(unit);
@@ -81,7 +90,6 @@ void GameServer::MoveUnitClient(Entity& unit, std::unique_ptr<FRPath> path, int3
   }
   SendMessage(request, kToServerPlayer);
   // The path as sent (cut to what a message holds) waits for the server's answer.
-  DropPendingMove(unit.Id());
   pendingMoves_.push_back({unit.Id(), argument, std::move(path)});
 }
 

@@ -338,6 +338,9 @@ void NetClient::HandleDisconnect(const DatagramHeader& h, const uint8_t* payload
 }
 
 void NetClient::HandleSessionInfo(const DatagramHeader& h, const uint8_t* payload) {
+  // A client whose connection acknowledge was lost has no net id to answer with yet: left
+  // unacknowledged, the information comes again once the acknowledge of a resent request came.
+  if (!connected_) return;
   SendAckFor(h);
   if (state_ != kStateConnecting) return;
   LogNet("\nNet: Receive NETMSG_SESSIONINFO from server");

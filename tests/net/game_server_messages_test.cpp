@@ -133,6 +133,35 @@ TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnn
   EXPECT_TRUE(driver_.sent.empty());
 }
 
+// A creation names its template by type code and every receiver makes the first template of
+// that code: so does the server when it creates for itself, else two templates sharing a code
+// would give it another unit than every other computer.
+TEST_F(GameServerMessagesTest, TheServerMakesTheTemplateItsCreationNames) {
+  UnitTemplate* heavy = EntityWorld::Template("heavy", "UnitNashorn", kCategoryUnit);
+  ASSERT_EQ(heavy->typeCode, tank_->typeCode);
+  const UnitTemplate* first = FindTemplateByTypeCode(tank_->typeCode);
+  const UnitTemplate* other = first == tank_ ? heavy : tank_;
+  BeServer();
+  EntityCreateInfo info;
+  info.templateName = other->name.c_str();
+  info.x = 300;
+  info.z = 300;
+  Entity* made = server_.CreateEntity(info);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->unitTemplate, first);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  const Bytes announcement = driver_.sent[0].bytes;
+  const EntityID id = made->Id();
+  made->Destroy(-1.0f);
+  server_.UnregisterEntity(id);
+  BeClient(1);
+  driver_.Put(announcement, 0, 7);
+  server_.Update();
+  Entity* copy = server_.FindEntity(id);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->unitTemplate, first);
+}
+
 TEST_F(GameServerMessagesTest, TheServerCreatesOnlyForTheSendersOwnPlayer) {
   LogCapture log;
   BeServer();
@@ -321,6 +350,26 @@ TEST_F(GameServerMessagesTest, TheServerAnswersAHelloAndStartsTheLoadingWhenAllS
   server_.Update();
   EXPECT_EQ(server_.netPlayerSlots[4].present, 0);
   SessionSettings() = NetSessionSettings{};
+}
+
+// With three or more computers the server forwards each client's hello to the others as its
+// own message: a client takes the server's word about the other players, never about itself,
+// and another client's word about nobody but that client.
+TEST_F(GameServerMessagesTest, AClientTakesTheHellosTheServerForwards) {
+  BeClient(2);
+  driver_.serverPlayer = 0;
+  driver_.Put(WriteHello({0, 0, 0}), 0);  // the server's own
+  driver_.Put(WriteHello({1, 1, 1}), 0);  // player 1's, forwarded
+  driver_.Put(WriteHello({2, 1, 0}), 0);  // about this computer: not believed
+  driver_.Put(WriteHello({3, 1, 0}), 1);  // another client's word about player 3
+  server_.Update();
+  EXPECT_EQ(server_.netPlayerSlots[0].present, 1);
+  EXPECT_EQ(server_.netPlayerSlots[0].alliance, 0);
+  EXPECT_EQ(server_.netPlayerSlots[1].present, 1);
+  EXPECT_EQ(server_.netPlayerSlots[1].alliance, 1);
+  EXPECT_EQ(server_.voiceFlags[1], 1);
+  EXPECT_EQ(server_.netPlayerSlots[2].present, 0);
+  EXPECT_EQ(server_.netPlayerSlots[3].present, 0);
 }
 
 TEST_F(GameServerMessagesTest, AClientAsksTheServerForCargoChangesAndTheServerAnnouncesThem) {

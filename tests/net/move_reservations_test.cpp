@@ -433,6 +433,29 @@ TEST_F(NetworkMoveTest, TheServerDecidesAClientsMoveAndEveryComputerReportsItsEn
   EXPECT_EQ(driver_.sent[0].bytes, WriteMoveNotice(KVMSG_EndMove, unit->Id()));
 }
 
+// A unit whose answer is slow to come asks again (its order is retried): the server would carry
+// out both paths, so a client sends one request at a time and keeps the path of the first.
+TEST_F(NetworkMoveTest, AClientAsksOnceWhileItsRequestWaits) {
+  UnitBase* unit = Place("tank", 1, 0, 0);
+  Be(false, 1);
+  server_.MoveUnit(unit, MakePath({{kRun, 3, 0}}, 3).release(), 7);
+  server_.MoveUnit(unit, MakePath({{kRun, 2, 2}}, 2).release(), 7);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  ASSERT_EQ(server_.PendingMoves().size(), 1u);
+  // The answer starts the path that was asked for; then the unit may ask again.
+  driver_.Put(WriteMovePath(unit->Id(), nullptr), 0, 7);
+  server_.Update();
+  EXPECT_TRUE(unit->IsMoving());
+  UnitBase* twin = Place("tank", 1, 300, 300);
+  auto asked = MakePath({{kRun, 3, 0}}, 3);
+  twin->StartPathMovement(0.0f, asked.get(), 7);
+  EXPECT_EQ(unit->state->move_segments.size(), twin->state->move_segments.size());
+  server_.EndMove(unit->Id(), -1);
+  driver_.sent.clear();
+  server_.MoveUnit(unit, MakePath({{kRun, 2, 2}}, 2).release(), 7);
+  EXPECT_EQ(driver_.sent.size(), 1u);
+}
+
 TEST_F(NetworkMoveTest, AShortenedMoveGoesWithItsPathAndARefusedOneFails) {
   UnitBase* blocker = Place("tank", 0, 48, 0);
   UnitBase* unit = Place("tank", 1, 0, 24);

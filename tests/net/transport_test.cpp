@@ -413,6 +413,42 @@ TEST_F(TransportTest, AResentConnectCarriesANewIdAndTheOffsetComesFromItsProbe) 
   EXPECT_EQ(client.client()->ClockOffset(), 5005);
 }
 
+// Session information that comes before the client's connection acknowledge (which was lost)
+// is left unacknowledged and unanswered: the client has no net id to answer with yet. The
+// server sends it again, and the session becomes ready once the acknowledge came.
+TEST_F(TransportTest, SessionInformationBeforeTheConnectionAcknowledgeWaitsForIt) {
+  TransportComputer& server = AddServer();
+  TransportComputer& first = AddClient(2, "First");
+  Connect(first);
+  TransportComputer& late = AddClient(3, "Late");
+  network_.Block(SimIp(1), SimIp(3));
+  ASSERT_EQ(late.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return server.server()->ClientCount() == 2; }));
+  SessionInfo info;
+  info.netId = 0;
+  info.playerCount = 3;
+  info.address = SimIp(2);
+  info.order = 1;
+  info.ownOrder = 2;
+  info.name = "First";
+  const Bytes payload = EncodeSessionInfo(info);
+  // The next acknowledge follows the request resent a second after the first.
+  network_.Block(SimIp(1), SimIp(3), false);
+  network_.record = true;
+  network_.Inject({SimIp(1), kGamePort}, {SimIp(3), late.client()->GamePort()},
+                  BuildDatagram({NETMSG_SESSIONINFO, 1, 7, 50, 0, 0, 0}, payload.data(), payload.size()));
+  RunFor(30);
+  EXPECT_TRUE(SentFrom(SimIp(3), NETMSG_ACK).empty());
+  EXPECT_TRUE(SentFrom(SimIp(3), NETMSG_READY).empty());
+  EXPECT_FALSE(late.Saw(kNetConnected));
+  ASSERT_TRUE(RunUntil([&] { return late.Saw(kNetConnected); }));
+  server.server()->StartSession(3);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::all_of(computers_.begin(), computers_.end(), [](auto& c) { return c->Saw(kNetSessionReady); });
+  }));
+  EXPECT_EQ(late.client()->ConfirmedNetId(), 1);
+}
+
 TEST_F(TransportTest, DiscoveryListsEachAnsweringServerOnce) {
   TransportComputer& server = AddServer();
   Connect(AddClient(2, "A"));

@@ -13,16 +13,9 @@
 set -euo pipefail
 mkdemo=$1
 sim=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-"$mkdemo" "$work/host" > /dev/null
-cp -r "$work/host" "$work/join"
+# shellcheck source=kvz_sim_net_folders.sh
+source "$(dirname "$0")/kvz_sim_net_folders.sh"
+net_folders join
 net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
 for side in host join; do
   sed -e "s/127\.0\.0\./$net./g" -e 's/^hash$/hash\ndump state.txt/' "$work/$side/sim/net_$side.txt" > "$work/$side/sim/run.txt"

@@ -14,6 +14,7 @@
 #include "entities/bullet.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "entities/static_objects.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -360,13 +361,15 @@ bool Simulation::Await(const std::vector<std::string>& w) {
                                        [&w](const GameServer::ChatLine& line) { return line.text == w[3]; });
       return count >= v[0];
     }
-    // calm: nothing moves or fires, no order waits, no move is reserved or outstanding.
+    // calm: nothing moves or fires or explodes, no order waits, no move is reserved or outstanding.
     if (GetBulletList().Count() != 0 || !server.Reservations().empty() || !server.PendingMoves().empty() ||
         !server.MoveCompletions().empty()) {
       return false;
     }
     for (const Entity* e : EntitiesById()) {
       if ((e->state->flags & kStateBusy) != 0 || e->orders.count != 0) return false;
+      // A shot's explosion plays on each computer's own clock until it removes itself.
+      if (dynamic_cast<const Explosion*>(e) != nullptr && !e->IsBeingDestroyed()) return false;
     }
     return true;
   };

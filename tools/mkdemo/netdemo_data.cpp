@@ -2,7 +2,10 @@
 // name): four isles in a row from west to east, players 0-3 in alliances 0, 1, 0, 1, each isle
 // with its player's economy headquarters, military headquarters and three of the demo's tanks (which move); the texts of
 // the network's messages; and the kvz-sim scripts of two computers, sim\net_host.txt (on
-// 127.0.0.1) and sim\net_join.txt (on 127.0.0.2), that play two turns of the mission together.
+// 127.0.0.1) and sim\net_join.txt (on 127.0.0.2), that play two turns of the mission together,
+// and of three, sim\net_host3.txt, sim\net_join3.txt and sim\net_third3.txt (127.0.0.1-3), that
+// play four (with sim\net_join3k.txt and sim\net_third3k.txt for the two that go on without
+// the host).
 #include <string>
 
 #include "datakit/mission_writer.h"
@@ -94,6 +97,135 @@ constexpr const char* kJoinScript =
     "# The last chat line reaches the host before this computer leaves.\n"
     "run 2\n";
 
+// Three computers: the host (player 0) and a third computer (player 2) play alliance 0, the
+// second computer (player 1) alliance 1, for four turns. After every turn, once the next one has
+// begun, the computers meet at chat lines, each writes the state every computer must agree on to
+// turnN.txt, and they meet again before anybody acts. The second computer joins before the
+// third (the order of joining gives the game player numbers).
+std::string Meet(int turn, int others) {
+  const std::string n = std::to_string(turn);
+  const std::string count = std::to_string(others);
+  return "net await calm 30\n"
+         "net chat 1000 calm" + n + "\n"
+         "net await chat calm" + n + " " + count + " 60\n"
+         "net await calm 30\n"
+         "dump turn" + n + ".txt\n"
+         "net chat 1000 dumped" + n + "\n"
+         "net await chat dumped" + n + " " + count + " 60\n";
+}
+
+// The host: player 0's first tank drives east in turns 1 and 3; in turn 1 it makes a tank on
+// player 1's isle, which attacks player 1's third tank in turn 3.
+std::string HostOfThree() {
+  return "# The host of three computers on 127.0.0.1 (run with --bind 127.0.0.1): the second\n"
+         "# computer (sim\\net_join3.txt, 127.0.0.2) joins first, then the third (sim\\net_third3.txt,\n"
+         "# 127.0.0.3); four turns with a dump of the shared state after each.\n"
+         "net settings 1 -1 0\n"
+         "net alliance 0\n"
+         "net host Host netdemo netdemo\n"
+         "net await players 2 60\n"
+         "net await players 3 60\n"
+         "net start\n"
+         "net await mission 60\n"
+         "net name tank 0x00000003\n"
+         "net name target 0x10000005\n"
+         "net await turn 0 30\n"
+         "move tank -14176 -14208 2\n"
+         "unit gunner DemoPanzer 0 -13150 -13940 6\n"
+         "net await calm 30\n"
+         "net endturn\n"
+         "net await turn 1 60\n" +
+         Meet(1, 2) +
+         "net await turn 0 90\n" +
+         Meet(2, 2) +
+         "move tank -14144 -14208 2\n"
+         "attack gunner target\n"
+         "net await calm 30\n"
+         "net endturn\n"
+         "net await turn 1 60\n" +
+         Meet(3, 2) +
+         "net await turn 0 90\n" +
+         Meet(4, 2) +
+         "# The last chat lines reach the others before this computer leaves.\n"
+         "run 3\n";
+}
+
+// The second computer, alliance 1: player 1's first tank drives east in turn 2, where the
+// computer also asks the host for a new tank; in turn 4 its second tank drives east.
+std::string JoinOfThree(bool hostLost) {
+  const int others = hostLost ? 1 : 2;
+  std::string script =
+      "# The second of three computers on 127.0.0.2 (run with --bind 127.0.0.2), joining the host of\n"
+      "# sim\\net_host3.txt on 127.0.0.1 before the third computer does.\n";
+  if (hostLost) {
+    script = "# The second of three computers on 127.0.0.2, as sim\\net_join3.txt, but the host's process\n"
+             "# is ended at the start of turn 2: this computer, first in order, becomes the server and\n"
+             "# plays on with the third computer (sim\\net_third3k.txt).\n";
+  }
+  script += "net settings 1 -1 0\n"
+            "net alliance 1\n"
+            "net join Guest 127.0.0.1\n"
+            "net await mission 60\n"
+            "net name tank 0x10000003\n"
+            "net name second 0x10000004\n"
+            "net await turn 1 90\n" +
+            Meet(1, 2);
+  // The host is gone; the game goes on once the new server's session is ready.
+  if (hostLost) script += "net await left 0 60\nnet await session 60\n";
+  script += "move tank -13152 -14208 2\n"
+            "unit extra DemoPanzer 1 -13100 -14000 4\n"
+            "net await calm 30\n"
+            "net endturn\n"
+            "net await turn 0 60\n" +
+            Meet(2, others) +
+            "net await turn 1 90\n" +
+            Meet(3, others) +
+            "move second -13150 -14142 2\n"
+            "net await calm 30\n"
+            "net endturn\n"
+            "net await turn 0 60\n" +
+            Meet(4, others) +
+            "run 3\n";
+  return script;
+}
+
+// The third computer, player 2 in alliance 0: its first tank drives west in turn 1, where it
+// also asks for a tank on player 1's isle, which attacks player 1's third tank in turn 3.
+std::string ThirdOfThree(bool hostLost) {
+  const int others = hostLost ? 1 : 2;
+  std::string script =
+      hostLost ? "# The third of three computers on 127.0.0.3, as sim\\net_third3.txt, but the host's process is\n"
+                 "# ended at the start of turn 2 and the second computer becomes the server.\n"
+               : "# The third of three computers on 127.0.0.3 (run with --bind 127.0.0.3), joining the host of\n"
+                 "# sim\\net_host3.txt on 127.0.0.1 after the second computer did.\n";
+  script += "net settings 1 -1 0\n"
+            "net alliance 0\n"
+            "net join Third 127.0.0.1\n"
+            "net await mission 60\n"
+            "net name tank 0x20000003\n"
+            "net name target 0x10000005\n"
+            "net await turn 0 60\n"
+            "move tank -12128 -14208 2\n"
+            "unit raider DemoPanzer 2 -13110 -13960 6\n"
+            "net await calm 30\n"
+            "net endturn\n"
+            "net await turn 1 60\n" +
+            Meet(1, 2);
+  // The host is gone; the game goes on once the new server's session is ready.
+  if (hostLost) script += "net await left 0 60\nnet await session 60\n";
+  script += "net await turn 0 90\n" +
+            Meet(2, others) +
+            "attack raider target\n"
+            "net await calm 30\n"
+            "net endturn\n"
+            "net await turn 1 60\n" +
+            Meet(3, others) +
+            "net await turn 0 90\n" +
+            Meet(4, others) +
+            "run 3\n";
+  return script;
+}
+
 }  // namespace
 
 void AddNetDemoData(DemoFolder& demo) {
@@ -145,6 +277,11 @@ void AddNetDemoData(DemoFolder& demo) {
 
   demo.AddLoose("sim\\net_host.txt", kHostScript);
   demo.AddLoose("sim\\net_join.txt", kJoinScript);
+  demo.AddLoose("sim\\net_host3.txt", HostOfThree());
+  demo.AddLoose("sim\\net_join3.txt", JoinOfThree(false));
+  demo.AddLoose("sim\\net_third3.txt", ThirdOfThree(false));
+  demo.AddLoose("sim\\net_join3k.txt", JoinOfThree(true));
+  demo.AddLoose("sim\\net_third3k.txt", ThirdOfThree(true));
 }
 
 }  // namespace kvz::mkdemo

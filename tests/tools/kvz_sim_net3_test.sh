@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Three kvz-sim computers play the network demo mission: the demo folder's sim\net_host3.txt,
+# sim\net_join3.txt and sim\net_third3.txt, each in its own game folder on the test's own /24 of
+# the loopback (the scripts' 127.0.0.x replaced, so runs at the same time do not meet). Four
+# turns of moves, creations on the server and on request, attacks and ends of turn; after every
+# turn the three write the shared state, which must be equal. First as they stand, then with
+# loss, duplication, reordering and delay injected into what each process sends. Then the host's
+# process is ended (by its pid) at the start of turn 2: the second computer becomes the server
+# and the two survivors play two more turns with equal states (sim\net_join3k.txt and
+# sim\net_third3k.txt). Every process has a wall-clock limit and every await a timeout.
+#
+# With a third argument "netns" the three computers are network namespaces instead, joined by a
+# bridge in a hub namespace that this test makes (in new user, network and mount namespaces, so
+# nothing of it outlives the test and nothing leaves it), on 198.18.0.1-3/15, each kvz-sim bound
+# to the any address with no KVZ_NET_* setting and no discovery list: the third computer's
+# broadcast discovery finds the host, the game runs on the fixed ports, and once more with loss
+# and delay on the links by tc netem. Skipped (status 77) when no namespaces can be made;
+# the netem run is skipped when netem is missing.
+# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns]
+set -euo pipefail
+mkdemo=$1
+sim=$2
+mode=${3:-loopback}
+if [ "$mode" = netns ] && [ "${KVZ_NETNS_HUB:-}" != 1 ]; then
+  if ! command -v unshare > /dev/null || ! command -v ip > /dev/null; then
+    echo "kvz_sim_net3_test: unshare or ip missing: skipped"
+    exit 77
+  fi
+  # Root makes the namespaces as it is; others in a user namespace of their own.
+  flags=(-n -m --propagation private)
+  [ "$(id -u)" = 0 ] || flags=(-r "${flags[@]}")
+  if ! unshare "${flags[@]}" true 2> /dev/null; then
+    echo "kvz_sim_net3_test: no network namespaces can be made here: skipped"
+    exit 77
+  fi
+  export KVZ_NETNS_HUB=1
+  exec timeout 400 unshare "${flags[@]}" bash "$0" "$@"
+fi
+for variable in $(compgen -e | grep '^KVZ_NET_' || true); do unset "$variable"; done
+# shellcheck source=kvz_sim_net_folders.sh
+source "$(dirname "$0")/kvz_sim_net_folders.sh"
+net_folders join third
+if [ "$mode" = netns ]; then
+  # The hub: a bridge, and a namespace per computer linked to it, with a route for broadcasts.
+  net=198.18.0
+  mount -t tmpfs kvz-netns /run
+  mkdir -p /run/netns
+  ip link set lo up
+  ip link add hub type bridge
+  ip link set hub up
+  for k in 1 2 3; do
+    ip netns add "computer$k"
+    ip link add "link$k" type veth peer name eth0 netns "computer$k"
+    ip link set "link$k" master hub up
+    ip netns exec "computer$k" ip addr add "$net.$k/15" dev eth0
+    ip netns exec "computer$k" ip link set eth0 up
+    ip netns exec "computer$k" ip link set lo up
+    ip netns exec "computer$k" ip route add default dev eth0
+  done
+else
+  net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
+fi
+sides=(host join third)
+for side in "${sides[@]}"; do
+  for script in "$work/$side"/sim/net_*3*.txt; do
+    sed -i -e "s/127\.0\.0\./$net./g" "$script"
+  done
+done
+
+fail() {
+  echo "kvz_sim_net3_test: $*" >&2
+  for side in "${sides[@]}"; do
+    echo "== $side" >&2
+    cat "$work/$side.out" "$work/$side.err" >&2 || true
+  done
+  exit 1
+}
+
+# Waits (at most 120 s) until FILE has the line LINE, or the process PID has ended.
+await_line() {
+  local i
+  for ((i = 0; i < 1200; ++i)); do
+    grep -qx "$2" "$1" 2> /dev/null && return 0
+    kill -0 "$3" 2> /dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# One computer in the background: SIDE SCRIPT ADDRESS-SUFFIX OPTIONS...
+start() {
+  local side=$1 script=$2 k=$3
+  shift 3
+  rm -f "$work/$side"/turn*.txt
+  if [ "$mode" = netns ]; then
+    ip netns exec "computer$k" timeout 150 "$sim" "$work/$side" "sim\\$script" --bind 0.0.0.0 "$@" \
+      > "$work/$side.out" 2> "$work/$side.err" &
+  else
+    timeout 150 "$sim" "$work/$side" "sim\\$script" --bind "$net.$k" "$@" > "$work/$side.out" 2> "$work/$side.err" &
+  fi
+  pids+=($!)
+}
+
+# The three computers, the second joining before the third, since the order of joining gives
+# the game player numbers the scripts name. "faults" injects faults into what every computer
+# sends; "kill" ends the host's process at the start of turn 2; "netem" plays in the namespaces
+# without the discovery.
+play() {
+  local kind=${1:-} suffix="" k
+  local -a options=(host join third)
+  for k in 1 2 3; do
+    options[k - 1]=""
+    [ "$kind" = faults ] && options[k - 1]="--net-faults seed=1$k,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
+  done
+  [ "$kind" = kill ] && suffix=k
+  pids=()
+  # shellcheck disable=SC2086
+  start host net_host3.txt 1 ${options[0]}
+  sleep 0.3
+  # shellcheck disable=SC2086
+  if [ "$mode" = netns ] && [ "$kind" != netem ]; then
+    # Broadcast discovery from the third computer's namespace finds the host, once it listens
+    # (its start takes a while in a slow build: asked again, 20 times at most).
+    printf 'net discover\n' > "$work/third/sim/discover.txt"
+    local found=0 attempt
+    for ((attempt = 0; attempt < 20 && found == 0; ++attempt)); do
+      sleep 1
+      ip netns exec computer3 timeout 30 "$sim" "$work/third" 'sim\discover.txt' --bind 0.0.0.0 > "$work/third.out" \
+        2> "$work/third.err" || fail "discovery failed"
+      grep -qx "server Host $net.1 0" "$work/third.out" && found=1
+    done
+    [ "$found" = 1 ] || fail "discovery did not find the host"
+  fi
+  # shellcheck disable=SC2086
+  start join "net_join3$suffix.txt" 2 ${options[1]}
+  await_line "$work/host.out" "reached players 2" "${pids[0]}" || fail "the second computer did not join"
+  # shellcheck disable=SC2086
+  start third "net_third3$suffix.txt" 3 ${options[2]}
+  if [ "$kind" = kill ]; then
+    await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || fail "turn 1 did not end"
+    await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || fail "turn 1 did not end"
+    # The host's own process (timeout's child).
+    kill -9 "$(pgrep -P "${pids[0]}")"
+  fi
+  local statuses="" status pid
+  for pid in "${pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    statuses="$statuses $status"
+  done
+  pids=()
+  if [ "$kind" = kill ]; then
+    [ "$statuses" = " 137 0 0" ] || fail "statuses$statuses"
+  else
+    [ "$statuses" = " 0 0 0" ] || fail "statuses$statuses"
+  fi
+}
+
+# The dumps after turns FIRST..LAST of the computers named are equal, but for the turn counter
+# of the first line: the game counts the turns of a computer's own alliance, so in alliance 0's
+# turn its computers are one turn ahead of alliance 1's.
+compare() {
+  local first=$1 last=$2 t side counter alliance
+  shift 2
+  for ((t = first; t <= last; ++t)); do
+    for side in "$@"; do
+      [ -s "$work/$side/turn$t.txt" ] || fail "$side wrote no dump after turn $t"
+      diff -u <(tail -n +2 "$work/$1/turn$t.txt") <(tail -n +2 "$work/$side/turn$t.txt") ||
+        fail "$1 and $side differ after turn $t"
+      # After turn t turn t + 1 runs, alliance 0's when t is even.
+      alliance=$((t % 2))
+      if [ "$side" = join ]; then counter=$(((t + 1) / 2)); else counter=$(((t + 2) / 2)); fi
+      head -n 1 "$work/$side/turn$t.txt" | grep -qx "turn $counter alliance $alliance paused 0" ||
+        fail "$side: $(head -n 1 "$work/$side/turn$t.txt") after turn $t"
+    done
+  done
+}
+
+# What the scripts did: player 0's tank went 64 units east, player 2's 32 west, player 1's first
+# and second 32 east; the new tanks of players 0, 1 and 2 stand where they were asked for, and
+# player 1's third tank took the attacks of turn 3.
+check_moves() {
+  local state=$1
+  grep -Eq '^0x00000003 owner 0 type [0-9]+ x -141(3[5-9]|4[0-9]) z -142(0[0-9]|1[0-2]) ' "$state" || fail "player 0's tank"
+  grep -Eq '^0x20000003 owner 2 type [0-9]+ x -121(1[5-9]|2[0-9]|3[0-2]) z -142(0[0-9]|1[0-2]) ' "$state" || fail "player 2's tank"
+  grep -Eq '^0x10000003 owner 1 type [0-9]+ x -131(4[5-9]|5[0-9]) z -142(0[0-9]|1[0-2]) ' "$state" || fail "player 1's tank"
+  grep -Eq '^0x[0-9a-f]{8} owner 0 type [0-9]+ x -131(4[5-9]|5[0-5]) z -139(3[5-9]|4[0-5]) ' "$state" || fail "player 0's new tank"
+  grep -Eq '^0x2[0-9a-f]{7} owner 2 type [0-9]+ x -131(0[5-9]|1[0-5]) z -139(5[5-9]|6[0-5]) ' "$state" || fail "player 2's new tank"
+  grep -Eq '^0x10000004 owner 1 type [0-9]+ x -131(4[5-9]|5[0-5]) z -141(3[7-9]|4[0-7]) ' "$state" || fail "player 1's second tank"
+  grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -1(309[5-9]|310[0-5]) z -1(399[5-9]|400[0-5]) facing 4 ' "$state" || fail "player 1's new tank"
+  grep -Eq '^0x10000005 owner 1 .* health ([1-9][0-9]?|[1-3][0-9]{2}) ' "$state" || fail "player 1's attacked tank"
+}
+
+if [ "$mode" = netns ]; then
+  play
+  compare 1 4 host join third
+  check_moves "$work/host/turn4.txt"
+  echo "three namespaces: ok"
+  # Loss and delay on every link of the hub.
+  netem=1
+  for k in 1 2 3; do
+    tc qdisc add dev "link$k" root netem loss 5% delay 20ms 2> /dev/null || netem=0
+  done
+  if [ "$netem" = 0 ]; then
+    echo "three namespaces with netem: skipped, tc netem is missing"
+    exit 0
+  fi
+  play netem
+  compare 1 4 host join third
+  check_moves "$work/host/turn4.txt"
+  echo "three namespaces with netem: ok"
+  exit 0
+fi
+
+play
+compare 1 4 host join third
+check_moves "$work/host/turn4.txt"
+echo "three computers: ok"
+
+play faults
+compare 1 4 host join third
+check_moves "$work/host/turn4.txt"
+echo "three computers with faults: ok"
+
+play kill
+compare 1 1 host join third
+sides=(join third)
+compare 2 4 join third
+for line in 'NDRV: New server listening!' 'Call SendAllSavedMsg()' 'End of posible lost data resending'; do
+  grep -qxF "$line" "$work/join/logs/net.log" || fail "the new server's net.log has no \"$line\""
+done
+echo "host lost: ok"
