@@ -7,6 +7,7 @@
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "buildings/building_panel.h"
+#include "buildings/queue_step.h"
 #include "economy/items_net.h"
 #include "economy/player_economy.h"
 #include "entities/entity_class_table.h"
@@ -143,21 +144,10 @@ void BAcademy::OrderResearch(UnitTemplate* t, int32_t area, int32_t index) {
 void BAcademy::Work(float now) {
   BuildingWork& w = work;
   const float slowdown = GetProductionSlowdown();
-  if (state->energyLink == 0) warnings[kWarningEnergy] = 2;
-  const bool runs = w.lastWorkTime > 0.0f && state->tubesLink != 0 && state->workState != 0 &&
-                    state->energyLink != 0 && w.buildingState == kBuildingFinished;
   auto end = [&] { w.lastWorkTime = now; };
-  if (!runs) {
-    state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-    return end();
-  }
-  state->flags |= kStateAnimates;
-  if (state->productionQueue.empty()) {
-    state->flags |= kStateBuildingWorked;
-    state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-    GiveBackReceived(true, true);
-    finishNow = false;
-    return end();
+  if (!QueueStepRuns(*this, now)) {
+    if (state->productionQueue.empty()) finishNow = false;
+    return;
   }
   UnitTemplate* head = state->productionQueue.front().unitTemplate;
   const int32_t kind = TopKind(Owner(), head);
@@ -175,18 +165,8 @@ void BAcademy::Work(float now) {
   }
   const TimeCost& cost = ItemCostBlock(head, kind);
   const float time = static_cast<float>(ScaleTimeForMultiplayer(cost));
-  if (time == 0.0f) {
-    LogGeneral("Warning !!!! Zero creation time occured in template \"%s\"\n", head->name.c_str());
-    return end();
-  }
-  float dt = now - w.lastWorkTime;
-  if (slowdown != 1.0f) {
-    if (slowdown == 0.0f) {
-      state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-      return end();
-    }
-    dt /= slowdown;
-  }
+  float dt = QueueStepTime(*this, now, slowdown, *head, time);
+  if (dt < 0.0f) return;
   float* spent = state->creationResources;
   if (spent[kCreationElapsed] >= time || finishNow) {
     CompleteResearch(head, kind, now);

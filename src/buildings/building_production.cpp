@@ -10,6 +10,7 @@
 #include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
 #include "buildings/building_values.h"
+#include "buildings/queue_step.h"
 #include "economy/economy_services.h"
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
@@ -83,39 +84,54 @@ float BuildingBase::GetProductionSlowdown() {
   return std::max(energy, water);
 }
 
+bool QueueStepRuns(BuildingBase& b, float now) {
+  EntityState& s = *b.state;
+  if (s.energyLink == 0) b.warnings[kWarningEnergy] = 2;
+  const BuildingWork& w = b.work;
+  const bool runs = w.lastWorkTime > 0.0f && s.tubesLink != 0 && s.workState != 0 &&
+                    w.buildingState == kBuildingWorking && s.energyLink != 0;
+  if (!runs) {
+    s.flags &= ~static_cast<uint32_t>(kStateAnimates);
+  } else if (s.productionQueue.empty()) {
+    s.flags |= kStateBuildingWorked;
+    s.flags &= ~static_cast<uint32_t>(kStateAnimates);
+    b.GiveBackReceived(true, true);
+  } else {
+    s.flags |= kStateAnimates;
+    return true;
+  }
+  b.work.lastWorkTime = now;
+  return false;
+}
+
+float QueueStepTime(BuildingBase& b, float now, float slowdown, const UnitTemplate& head, float total) {
+  if (total == 0.0f) {
+    LogGeneral("Warning !!!! Zero creation time occured in template \"%s\"\n", head.name.c_str());
+    b.work.lastWorkTime = now;
+    return -1.0f;
+  }
+  float dt = now - b.work.lastWorkTime;
+  if (slowdown != 1.0f) {
+    if (slowdown == 0.0f) {
+      b.state->flags &= ~static_cast<uint32_t>(kStateAnimates);
+      b.work.lastWorkTime = now;
+      return -1.0f;
+    }
+    dt /= slowdown;
+  }
+  return dt;
+}
+
 void BuildingBase::UpdateProduction(float now) {
   BuildingWork& w = work;
-  float s = GetProductionSlowdown();
-  if (state->energyLink == 0) warnings[kWarningEnergy] = 2;
-  const bool runs = w.lastWorkTime > 0.0f && state->tubesLink != 0 && state->workState != 0 &&
-                    w.buildingState == kBuildingWorking && state->energyLink != 0;
+  const float s = GetProductionSlowdown();
   auto end = [&] { w.lastWorkTime = now; };
-  if (!runs) {
-    state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-    return end();
-  }
-  state->flags |= kStateAnimates;
-  if (state->productionQueue.empty()) {
-    state->flags |= kStateBuildingWorked;
-    state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-    GiveBackReceived(true, true);
-    return end();
-  }
+  if (!QueueStepRuns(*this, now)) return;
   UnitTemplate* head = state->productionQueue.front().unitTemplate;
   const TimeCost& block = head->buildCost;
   const float total = static_cast<float>(ScaleTimeForMultiplayer(block));
-  if (total == 0.0f) {
-    LogGeneral("Warning !!!! Zero creation time occured in template \"%s\"\n", head->name.c_str());
-    return end();
-  }
-  float dt = now - w.lastWorkTime;
-  if (s != 1.0f) {
-    if (s == 0.0f) {
-      state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-      return end();
-    }
-    dt /= s;
-  }
+  float dt = QueueStepTime(*this, now, s, *head, total);
+  if (dt < 0.0f) return;
   float* used = state->creationResources;
   const bool structures = TypeCode() == kTypeMilitaryStructuresFactory;
   if (used[kCreationElapsed] >= total) {

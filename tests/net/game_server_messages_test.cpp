@@ -52,6 +52,19 @@ class GameServerMessagesTest : public ::testing::Test {
     driver_.server = false;
     driver_.own = own;
   }
+  // A carrier with 1000 energy carrying an aircraft at 100 of 400 energy.
+  void CarrierWithAircraft(Entity*& titan, Entity*& jet) {
+    EntityWorld::Template("titan", "UnitTitan", kCategoryUnit);
+    EntityWorld::Template("jet", "UnitGhost", kCategoryUnit)->unitType = kAirUnit;
+    titan = Spawn(0, 102, 102, "titan");
+    jet = Spawn(0, 102, 102, "jet");
+    ASSERT_NE(titan, nullptr);
+    ASSERT_NE(jet, nullptr);
+    titan->state->energy = 1000;
+    jet->state->maxEnergy = 400;
+    jet->state->energy = 100;
+    ASSERT_EQ(titan->state->AddCargo(jet->Id()), 1);
+  }
 
   EntityWorld world_;
   GameServer& server_ = GetGameServer();
@@ -229,16 +242,9 @@ TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {
 // exactly that; one that came without its amount, or with data of another size, gives nothing.
 TEST_F(GameServerMessagesTest, AServiceActBringsItsAmount) {
   BeClient(1);
-  EntityWorld::Template("titan", "UnitTitan", kCategoryUnit);
-  EntityWorld::Template("jet", "UnitGhost", kCategoryUnit)->unitType = kAirUnit;
-  Entity* titan = Spawn(0, 102, 102, "titan");
-  Entity* jet = Spawn(0, 102, 102, "jet");
-  ASSERT_NE(titan, nullptr);
-  ASSERT_NE(jet, nullptr);
-  titan->state->energy = 1000;
-  jet->state->maxEnergy = 400;
-  jet->state->energy = 100;
-  ASSERT_EQ(titan->state->AddCargo(jet->Id()), 1);
+  Entity* titan = nullptr;
+  Entity* jet = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CarrierWithAircraft(titan, jet));
   const auto act = [&](int32_t amount, size_t size) {
     Bytes data(size, 0);
     for (int i = 0; i < 4 && static_cast<size_t>(i) < size; ++i) data[i] = static_cast<uint8_t>(jet->Id() >> (8 * i));
@@ -265,16 +271,9 @@ TEST_F(GameServerMessagesTest, AServiceActBringsItsAmount) {
 // receives it applies exactly that amount.
 TEST_F(GameServerMessagesTest, AServiceActIsSentWithItsAmount) {
   BeClient(1);
-  EntityWorld::Template("titan", "UnitTitan", kCategoryUnit);
-  EntityWorld::Template("jet", "UnitGhost", kCategoryUnit)->unitType = kAirUnit;
-  Entity* titan = Spawn(0, 102, 102, "titan");
-  Entity* jet = Spawn(0, 102, 102, "jet");
-  ASSERT_NE(titan, nullptr);
-  ASSERT_NE(jet, nullptr);
-  titan->state->energy = 1000;
-  jet->state->maxEnergy = 400;
-  jet->state->energy = 100;
-  ASSERT_EQ(titan->state->AddCargo(jet->Id()), 1);
+  Entity* titan = nullptr;
+  Entity* jet = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CarrierWithAircraft(titan, jet));
   server_.SendServiceAct(titan->Id(), 25, jet->Id(), 40);
   server_.SendServiceAct(titan->Id(), 27, jet->Id(), 40);  // no service act: nothing sent
   ASSERT_EQ(driver_.sent.size(), 1u);
