@@ -13,6 +13,7 @@
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "economy/economy_services.h"
+#include "economy/items_net.h"
 #include "economy/tubes_net.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
@@ -22,6 +23,7 @@
 #include "entities/unit_template.h"
 #include "entities/entity_class_table.h"
 #include "game/game_state.h"
+#include "mission/mission_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "world/grid.h"
@@ -246,6 +248,21 @@ void BuildingBase::SetUpgradeModel(int32_t level) {
   if (model == nullptr || model == state->model) return;
   GetEntityServices().SetModel(this, model);
   GetEntityServices().SetAnimationFrame(this, 0);
+}
+
+void BuildingBase::RefreshUpgradeLevel() {
+  const items_net* net = ItemsNetOf(Owner());
+  int32_t level = 0;
+  if (net != nullptr) {
+    while (level < 3 && net->is_done(unitTemplate, kItemUpgrade1 + level)) ++level;
+  }
+  const bool changed = level != state->upgradeLevel;
+  if (changed) state->upgradeLevel = level;
+  if (level > 0) SetUpgradeModel(level);
+  if (!changed) return;
+  Missions().OnUnitUpgraded(this);
+  BuildingEntityCommand(Id(), 0, level);
+  if (IsNetworkGameRunning()) RecalculateParameters();
 }
 
 // ---------------------------------------------------------------- warnings and the switch

@@ -81,6 +81,10 @@ class BuildingBase : public Entity {
   void RebaseTimes(float now) override;
   void ApplyClassNetCommand(int32_t command, int32_t argument) override;
   void SetUpgradeModel(int32_t level) override;
+  // Takes up the upgrade levels the owner has researched for this type: the upgrade items done in
+  // order (level 1, 2, 3, stopping at the first not done), with the upgrade model and, when the
+  // level changed, the mission's upgrade event and the level to every computer.
+  void RefreshUpgradeLevel() override;
   BuildingWork* GetBuildingWork() override { return &work; }
   void ClearWarnings() override;
   void CheckEnergyConnection() override;

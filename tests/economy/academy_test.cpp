@@ -45,7 +45,9 @@ class ListRecorder : public NullUi {
 class ResearchEvents : public NullMissions {
  public:
   void OnResearchFinished(const UnitTemplate* t) override { finished.push_back(t); }
+  void OnUnitUpgraded(Entity* e) override { upgraded.push_back(e); }
   std::vector<const UnitTemplate*> finished;
+  std::vector<Entity*> upgraded;
 };
 
 std::vector<std::string>* g_events = nullptr;
@@ -227,6 +229,26 @@ TEST_F(AcademyTest, CompletingResearchMarksItDoneAndTellsThePlayer) {
   EXPECT_EQ(voices_.played, (std::vector<std::string>{"c026.wav", "c029.wav"}));
   EXPECT_EQ(eventMessages_, (std::vector<std::string>{"The academy has no task"}));
   EXPECT_TRUE(a->state->productionQueue.empty());
+}
+
+// A building counts its researched upgrade levels in order, stopping at the first not done, and
+// reports a change once.
+TEST_F(AcademyTest, ABuildingTakesUpItsResearchedUpgradeLevelsInOrder) {
+  for (TimeCost& c : academy_->upgradeResearchCost) c = TimeCost{0, 10, 10, 0, 0, 10};
+  BAcademy* a = Academy();
+  Start();
+  a->RefreshUpgradeLevel();
+  EXPECT_EQ(a->state->upgradeLevel, 0);
+  Net().set_done_by_template(academy_, kItemUpgrade2, 1);
+  a->RefreshUpgradeLevel();
+  EXPECT_EQ(a->state->upgradeLevel, 0);
+  EXPECT_TRUE(events_.upgraded.empty());
+  Net().set_done_by_template(academy_, kItemUpgrade1, 1);
+  a->RefreshUpgradeLevel();
+  EXPECT_EQ(a->state->upgradeLevel, 2);
+  EXPECT_EQ(events_.upgraded, (std::vector<Entity*>{a}));
+  a->RefreshUpgradeLevel();
+  EXPECT_EQ(events_.upgraded.size(), 1u);
 }
 
 TEST_F(AcademyTest, AFinishRequestCompletesTheRunningResearchAtTheNextTick) {
