@@ -174,7 +174,7 @@ class BenchPanelView : public BuildingPanelView {
   void SetCellMark2(int, int, int, uint8_t) override {}
   void SetCellValue(int, int, int, int, float) override {}
   void SortGrid(int tab, PanelGridOrder) override {
-    if (PanelTab* t = Tab(tab)) t->SortGrid(CompareTechItemsWithPlayerLists);
+    if (PanelTab* t = Tab(tab)) t->SortGridByTechOrder(true);
   }
   void SetListSize(int tab, int list, uint32_t size) override {
     if (PanelTab* t = Tab(tab)) t->SetListSize(list, size);

@@ -149,16 +149,19 @@ IconId PanelTab::GetIcon(int area, int index) const {
 
 void PanelTab::SortGrid(bool (*compare)(IconId a, IconId b)) {
   if (compare == nullptr) return;
-  auto at = [this](int k) -> Cell& { return CellRef(k % 4, k / 4); };
   for (int i = kPanelTabCells - 1; i >= 0; --i) {
     for (int j = 0; j < i; ++j) {
-      if (compare(at(j).icon, at(j + 1).icon)) std::swap(at(j), at(j + 1));
+      if (compare(GridCell(j).icon, GridCell(j + 1).icon)) std::swap(GridCell(j), GridCell(j + 1));
     }
   }
+  RepackGrid();
+}
+
+void PanelTab::RepackGrid() {
   // Repack 3 to a row; positions 0-2 stand where they are.
   for (int n = 47; n >= 3; --n) {
-    Cell moved = std::move(at(n));
-    at(n) = Cell{};
+    Cell moved = std::move(GridCell(n));
+    GridCell(n) = Cell{};
     CellRef(n % 3, n / 3) = std::move(moved);
   }
   // Cells beyond reading position 47 are not moved by the repack; cleared, so that no stray
@@ -751,23 +754,45 @@ TimeCost ItemRecord(const UnitTemplate* t, bool usePlayerLists, bool& next) {
 
 }  // namespace
 
+TechItemKey TechItemKeyOf(IconId icon, bool usePlayerLists) {
+  TechItemKey key;
+  const UnitTemplate* t = FindItemTemplate(icon);
+  if (t == nullptr) return key;
+  key.found = true;
+  const TimeCost record = ItemRecord(t, usePlayerLists, key.next);
+  key.cost = static_cast<uint32_t>(record.water);
+  key.time = ScaleTimeForMultiplayer(record);
+  key.buildActionId = t->buildActionId;
+  return key;
+}
+
+bool TechItemAfter(const TechItemKey& a, const TechItemKey& b) {
+  if (!a.found) return b.found;
+  if (!b.found) return false;
+  if (a.next != b.next) return a.next;
+  if (a.cost != b.cost) return a.cost > b.cost;
+  if (a.time != b.time) return a.time > b.time;
+  return a.buildActionId > b.buildActionId;
+}
+
 bool CompareTechItems(IconId a, IconId b, bool usePlayerLists) {
-  const UnitTemplate* ta = FindItemTemplate(a);
-  const UnitTemplate* tb = FindItemTemplate(b);
-  if (ta == nullptr) return tb != nullptr;
-  if (tb == nullptr) return false;
-  bool nextA = false;
-  bool nextB = false;
-  const TimeCost ra = ItemRecord(ta, usePlayerLists, nextA);
-  const TimeCost rb = ItemRecord(tb, usePlayerLists, nextB);
-  if (nextA != nextB) return nextA;
-  const uint32_t costA = static_cast<uint32_t>(ra.water);
-  const uint32_t costB = static_cast<uint32_t>(rb.water);
-  if (costA != costB) return costA > costB;
-  const uint32_t timeA = ScaleTimeForMultiplayer(ra);
-  const uint32_t timeB = ScaleTimeForMultiplayer(rb);
-  if (timeA != timeB) return timeA > timeB;
-  return ta->buildActionId > tb->buildActionId;
+  return TechItemAfter(TechItemKeyOf(a, usePlayerLists), TechItemKeyOf(b, usePlayerLists));
+}
+
+void PanelTab::SortGridByTechOrder(bool usePlayerLists) {
+  // Each cell's item is looked up once and its key travels with it through the sort.
+  std::array<TechItemKey, kPanelTabCells> keys;
+  for (int k = 0; k < kPanelTabCells; ++k) keys[static_cast<size_t>(k)] = TechItemKeyOf(GridCell(k).icon, usePlayerLists);
+  for (int i = kPanelTabCells - 1; i >= 0; --i) {
+    for (int j = 0; j < i; ++j) {
+      const auto uj = static_cast<size_t>(j);
+      if (TechItemAfter(keys[uj], keys[uj + 1])) {
+        std::swap(GridCell(j), GridCell(j + 1));
+        std::swap(keys[uj], keys[uj + 1]);
+      }
+    }
+  }
+  RepackGrid();
 }
 
 bool CompareTechItemsWithPlayerLists(IconId a, IconId b) { return CompareTechItems(a, b, true); }

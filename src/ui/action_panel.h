@@ -91,6 +91,8 @@ class PanelTab {
   // Bubble sort of the 64 cells in reading order (compare(a, b) true: a belongs after b), then
   // repacked 3 to a row; at most 48 items survive.
   void SortGrid(bool (*compare)(IconId a, IconId b));
+  // The same sort in the order of CompareTechItems, each cell's item looked up once.
+  void SortGridByTechOrder(bool usePlayerLists);
   // Texts, hints and lists freed; sizes, rows and list scrolls 0, selections -1, progress -1,
   // cell icons -1, marks 0. Grid scroll, flags, frames and values stay.
   void Reset();
@@ -106,6 +108,10 @@ class PanelTab {
     return column >= 0 && column < kPanelTabColumns && row >= 0 && row < kPanelTabRows;
   }
   Cell& CellRef(int column, int row) { return cells_[static_cast<size_t>(column * kPanelTabRows + row)]; }
+  // The cell at a reading-order position (four to a row).
+  Cell& GridCell(int k) { return CellRef(k % kPanelTabColumns, k / kPanelTabColumns); }
+  // After a sort: repacked 3 to a row (at most 48 items survive) and the row count taken anew.
+  void RepackGrid();
   Item* ItemRef(int list, int index);
 
   List lists_[2];
@@ -231,6 +237,18 @@ class ActionPanel : public Widget {
 // player's lists (research tabs) the items' research records, else their create records; then
 // the first cost, the time and the build action id, larger after.
 bool CompareTechItems(IconId a, IconId b, bool usePlayerLists);
+// What that comparison reads of an item, looked up once: whether it has a template, whether it
+// is one step away, its first cost, its time and its build action id.
+struct TechItemKey {
+  bool found = false;
+  bool next = false;
+  uint32_t cost = 0;
+  uint32_t time = 0;
+  int32_t buildActionId = 0;
+};
+TechItemKey TechItemKeyOf(IconId icon, bool usePlayerLists);
+// a belongs after b.
+bool TechItemAfter(const TechItemKey& a, const TechItemKey& b);
 bool CompareTechItemsWithPlayerLists(IconId a, IconId b);
 bool CompareTechItemsPlain(IconId a, IconId b);
 

@@ -154,10 +154,7 @@ class HudView : public BuildingPanelView {
     if (PanelTab* t = Tab(tab)) t->SetCellValue(column, row, which, value);
   }
   void SortGrid(int tab, PanelGridOrder order) override {
-    if (PanelTab* t = Tab(tab)) {
-      t->SortGrid(order == PanelGridOrder::kTechnologyWithPlayerLists ? CompareTechItemsWithPlayerLists
-                                                                      : CompareTechItemsPlain);
-    }
+    if (PanelTab* t = Tab(tab)) t->SortGridByTechOrder(order == PanelGridOrder::kTechnologyWithPlayerLists);
   }
   void SetListSize(int tab, int list, uint32_t size) override {
     if (PanelTab* t = Tab(tab)) t->SetListSize(list, size);

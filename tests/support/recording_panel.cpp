@@ -146,8 +146,7 @@ void RecordingPanel::SetCellValue(int tab, int column, int row, int which, float
 void RecordingPanel::SortGrid(int tab, PanelGridOrder order) {
   Tab* t = TabAt(tab);
   if (t == nullptr) return;
-  t->contents.SortGrid(order == PanelGridOrder::kTechnologyWithPlayerLists ? CompareTechItemsWithPlayerLists
-                                                                           : CompareTechItemsPlain);
+  t->contents.SortGridByTechOrder(order == PanelGridOrder::kTechnologyWithPlayerLists);
 }
 
 void RecordingPanel::SetListSize(int tab, int list, uint32_t size) {

@@ -98,6 +98,26 @@ TEST_F(PanelSortTest, SortGridRepacksThreeToARowWithUnknownIdsLast) {
   EXPECT_EQ(*tab.CellAt(1, 1).text, "999");
 }
 
+// The sort with keys looked up once puts every cell where the comparison's sort does.
+TEST_F(PanelSortTest, SortingByTechOrderMatchesTheComparison) {
+  PanelTab byCompare;
+  PanelTab byKeys;
+  const IconId ids[9] = {104, 999, 102, 101, 103, 0xFFFFFFFFu, 102, 998, 101};
+  for (int k = 0; k < 9; ++k) {
+    byCompare.SetIcon(k % 4, k / 4, ids[k], std::to_string(k).c_str(), nullptr);
+    byKeys.SetIcon(k % 4, k / 4, ids[k], std::to_string(k).c_str(), nullptr);
+  }
+  byCompare.SortGrid(CompareTechItemsPlain);
+  byKeys.SortGridByTechOrder(false);
+  EXPECT_EQ(byKeys.GridRows(), byCompare.GridRows());
+  for (int row = 0; row < kPanelTabRows; ++row) {
+    for (int column = 0; column < kPanelTabColumns; ++column) {
+      EXPECT_EQ(byKeys.CellAt(column, row).icon, byCompare.CellAt(column, row).icon) << column << "," << row;
+      EXPECT_EQ(byKeys.CellAt(column, row).text, byCompare.CellAt(column, row).text) << column << "," << row;
+    }
+  }
+}
+
 TEST_F(PanelSortTest, SortGridKeepsAtMostFortyEightItemsAndNoStrayCells) {
   PanelTab tab;
   for (int k = 0; k < kPanelTabCells; ++k) tab.SetIcon(k % 4, k / 4, 101 + k % 4, nullptr, nullptr);
