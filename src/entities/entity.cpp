@@ -113,11 +113,11 @@ Entity::~Entity() {
   LeaveTacticalAiGroups(this);
 
   // No list may keep a pointer to a deleted entity: a carried entity leaves its transport's
-  // cargo and the world grid's visible list (a mission's unload deletes entities still standing
-  // on their tiles), a transport's cargo forgets its transport, and a registration left behind
-  // by a caller is dropped.
+  // cargo, every entity leaves the world grid's tiles and visible list (a mission's unload
+  // deletes entities still standing on their tiles), a transport's cargo forgets its transport,
+  // and a registration left behind by a caller is dropped.
   LeaveTransportCargo(this);
-  if (Grid* grid = RunningWorldGrid()) grid->forget_visible_entity(this);
+  if (Grid* grid = RunningWorldGrid()) grid->unregister_entity(this);
   for (Entity* cargo : state->cargo) {
     if (cargo && cargo->state->transpId == state->entityId) cargo->state->transpId = kNoEntity;
   }

@@ -132,9 +132,8 @@ TEST_F(ShipyardTest, TheShipIsLaunchedOnceAtTheCentreNode) {
   EXPECT_EQ(y->launched, 0) << "the next ship may be launched";
 }
 
-// A launched ship's entry cannot be taken off for a refund; a ship without production time is
-// never built and the yard keeps its own model at frame 0.
-TEST_F(ShipyardTest, TheLaunchedShipIsNotRefundedAndAZeroTimeShipShowsTheYard) {
+// A launched ship's entry cannot be taken off for a refund.
+TEST_F(ShipyardTest, TheLaunchedShipIsNotRefunded) {
   ship_->buildCost = TimeCost{0, 0, 100, 0, 0, 40};
   BShipyard* y = Yard();
   y->OnUnitTabCommand(0x2345, 0, 0);
@@ -146,10 +145,12 @@ TEST_F(ShipyardTest, TheLaunchedShipIsNotRefundedAndAZeroTimeShipShowsTheYard) {
   y->OnUnitTabCommand(0, 2, 0);
   EXPECT_EQ(y->state->productionQueue.size(), 1u);
   EXPECT_FLOAT_EQ(Record(0).stocks[kResourceSteel], 1000.0f);
+}
 
-  DeleteAllEntities();
+// A ship without production time is never built and the yard keeps its own model at frame 0.
+TEST_F(ShipyardTest, AZeroTimeShipShowsTheYard) {
   ship_->buildCost = TimeCost{0, 0, 100, 0, 0, 0};
-  y = Yard();
+  BShipyard* y = Yard();
   y->state->AddProductionOrder(ship_, 1);
   y->Update(5.0f);
   EXPECT_EQ(y->state->model, defaultModel_);

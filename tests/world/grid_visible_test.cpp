@@ -223,12 +223,18 @@ TEST_F(VisibleSetTest, AnEntityLeavingTheGridLeavesTheVisibleList) {
   grid_->collect_visible();  // walks last frame's list: only live entities are on it
   EXPECT_EQ(listed().size(), 1u);
   // A mission's unload deletes every entity at once, without taking them off their tiles first:
-  // the visible list lets them go all the same, so the grid's end walks no deleted entity.
+  // each leaves its tiles and the visible list all the same, so neither the grid's end nor an
+  // entity registered there later walks a deleted entity.
   grid_->set_entity_mode(made[0], 0);
   grid_->collect_visible();
   ASSERT_EQ(listed().size(), 2u);
+  const int32_t* tiles = made[2]->state->footprintTiles;
+  GridTile* tile = grid_->get_tile(static_cast<uint32_t>(tiles[0]) * 8, static_cast<uint32_t>(tiles[1]) * 8);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_GE(tile->find_entity(made[2]), 0);
   DeleteAllEntities();
   EXPECT_EQ(grid_->visible_entities(), nullptr);
+  EXPECT_TRUE(tile->entities.empty());
 }
 
 }  // namespace
