@@ -35,6 +35,7 @@
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
+#include "net/datagram.h"
 #include "net/game_messages.h"
 #include "net/multiplayer_services.h"
 #include "net/net_context.h"
@@ -265,10 +266,8 @@ int32_t GameServer::EntityCommand(EntityID id, int32_t command, int32_t argument
 void GameServer::SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount) {
   if (GetMode() == Mode::kSinglePlayer || command < 11 || command > 26) return;
   std::vector<uint8_t> data(kServiceActDataSize);
-  for (int i = 0; i < 4; ++i) {
-    data[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(target) >> (8 * i));
-    data[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(static_cast<uint32_t>(amount) >> (8 * i));
-  }
+  PutU32(data.data(), target);
+  PutU32(data.data() + 4, static_cast<uint32_t>(amount));
   SendMessage(WriteEntityCommand({server, command, kEntityCommandData, static_cast<int32_t>(data.size()), data}),
               kToAllPlayers);
 }
