@@ -1,0 +1,155 @@
+// The tactical AI of one player (every player record owns one; computer players run it): per
+// isle its own and the recognised enemy groups, the buildings that matter, an 8 x 8 table of
+// squares, and the work-state machine that works its units while its alliance has the turn.
+#pragma once
+
+#include <cstdint>
+
+#include "ai/tai_containers.h"
+#include "ai/tai_group.h"
+#include "entities/entity_id.h"
+
+namespace kvz {
+
+class Entity;
+class UnitTemplate;
+
+// Isle numbers 0..10: player n's home isle is isle n, isle 10 the neutral player's.
+constexpr int kIsleCount = 11;
+constexpr uint8_t kNoIsle = 99;
+constexpr int kSquareRows = 8;
+constexpr int kSquareColumns = 8;
+
+// The analysis state of an isle.
+enum IsleStatus : int32_t {
+  kIsleNotAnalysed = 0,
+  kIsleWorked = 2,
+  kIsleNoCluster = 7,  // no cluster of the map belongs to the isle
+};
+
+// The program-wide ranking of the unit templates per attack kind, built once per program run
+// (AIT::DumpAttackOrder); the turn level reads it when it requests units.
+struct AttackOrderTable {
+  static constexpr int kRows = 47;
+  static constexpr int kKinds = 6;  // AttackLight, AttackHeavy, AttackAir, AttackWater,
+                                    // AttackDeep, AttackObject
+  const UnitTemplate* cells[kRows][kKinds] = {};  // row 0 hits hardest; null for empty
+  const UnitTemplate* spider = nullptr;           // the template of type code 36
+  const UnitTemplate* alligator = nullptr;        // the template of type code 1
+  int32_t spare = 0;
+};
+const AttackOrderTable& GetAttackOrderTable();
+// Empties the table and lets the next AIT::Init build and log it again (tests).
+void ResetAttackOrderTable();
+
+class AIT {
+ public:
+  static constexpr int kWorkStateCount = 80;  // states 1..79; 0 idle
+
+  // Work state 0, run flag 0, player 1, isle 10 worked and the others not analysed, first-turn
+  // and mobile headquarters flags 1, everything else 0.
+  AIT();
+  // Deletes the groups and building records of every isle that has clusters.
+  virtual ~AIT();
+  AIT(const AIT&) = delete;
+  AIT& operator=(const AIT&) = delete;
+
+  // Mission start: forgets every square's cluster, deletes every group and building record and
+  // sets the first-turn and mobile headquarters flags; the isle statuses stay.
+  void Reset();
+  void SetPlayerIndex(int player);
+  // Mission start of a computer player: reset, settings, analysis and grouping.
+  void Init();
+  // Reset and the isle and tile analysis only (the local player of a network game).
+  void AnalyseTerrainOnly();
+  // One step of the work-state machine (with its two chains) while the run flag is set.
+  void RunRealTime();
+  bool IsWorking() const { return workState != 0; }
+  // Builds the attack-order table and writes it to the tactical-AI log.
+  void DumpAttackOrder();
+
+  // A new group of this AI's player held by `ownerList` (not added to it), numbered with the
+  // next group id.
+  TAIGroup* NewGroup(TAIGroupList* ownerList, int32_t creationDatum);
+  // Deletes a group safely: takes it out of every list of this AI, clears every reference to it
+  // in this AI's groups and in the attacker groups of the other players' AIs, then deletes it.
+  void DeleteGroupObject(TAIGroup* group);
+  // Removes and deletes the own and enemy groups of an isle.
+  void DeleteIsleGroups(int isle);
+
+  TAISquare& Square(int isle, int row, int column) { return squares[isle][row][column]; }
+  int player() const { return playerIndex; }
+
+  // ------------------------------------------------------------ fields, in order
+  TAIIntStack returnStack;              // work states to return to
+  int32_t workState = 0;                // 0 idle; 1..79 a state of the machine
+  float turnStartTime = 0.0f;           // game seconds when the machine entered state 1
+  uint8_t currentIsle = 0;              // isle being worked; 11 when all are done
+  int32_t maxUnitCount = 0;             // tai_max_unit_count, default 50
+  int32_t minEnemyIsleUnitCount = 0;    // tai_min_eisle_unit_count, default 10
+  int32_t maxEnemyIsleUnitCount = 0;    // tai_max_eisle_unit_count, default 35
+  int32_t maxAttackGroupSize = 0;       // tai_max_attack_group_size, default 15
+  int32_t unitCounters[5] = {};         // filled by the turn level
+  uint8_t firstTurn = 1;                // 1 after construction and Reset; turn level clears it
+  uint8_t isleHqFlags[kIsleCount] = {}; // isles holding an own headquarters (turn level)
+  uint8_t mobileHqFlag = 1;             // turn level
+  uint16_t itemCount = 0;               // groups or buildings of the current isle
+  uint16_t itemIndex = 0;               // the one being worked
+  TAIGroup* currentGroup = nullptr;     // the group being worked
+  TAIGroup* partnerGroup = nullptr;     // enemy of the current fight, or temporary building group
+  uint16_t unitCount = 0;               // entries of the current group's own-unit list
+  uint16_t unitIndex = 0;               // the one being worked
+  EntityID currentUnit = 0;             // picked from the own-unit list
+  EntityID workingUnit = 0;             // whose routines the low-level states call
+  uint8_t runFlag = 0;                  // 1 while the player's alliance has the turn
+  uint8_t playerIndex = 1;              // the player this AI plays for
+  uint8_t isleBytes[2][kIsleCount] = {};  // turn level
+  int32_t isleStatus[kIsleCount] = {};    // IsleStatus
+  int32_t isleValues[kIsleCount] = {};    // turn level
+  int32_t islePairs[kIsleCount][2] = {};  // turn level
+  TAIGroupList ownGroups[kIsleCount];        // the player's groups
+  TAIGroupList enemyGroups[kIsleCount];      // recognised enemy groups
+  TAIBuildingList enemyBuildings[kIsleCount];
+  TAIBuildingList ownBuildings[kIsleCount];  // own buildings and stationary units
+  TAISquare squares[kIsleCount][kSquareRows][kSquareColumns];
+  // The id the next group gets (from 1 at each mission start).
+  uint32_t nextGroupId = 1;
+
+  // ==== BEGIN aiterrain25: isle and terrain analysis, group routes (ait_terrain.cpp, ait_routes.cpp)
+
+
+
+  // ==== END aiterrain25
+
+  // ==== BEGIN aigroup25: grouping and enemy regrouping, lookups (ait_grouping.cpp)
+
+
+
+  // ==== END aigroup25
+
+  // ==== BEGIN aimachine25: work-state machine and unit work states (ait_machine.cpp, ait_unit_states.cpp)
+
+
+
+  // ==== END aimachine25
+
+  // ==== BEGIN aifight25: group fights and danger lists (ait_fight.cpp)
+
+
+
+  // ==== END aifight25
+
+  // ==== BEGIN aimove25: group movement, arrival and repair orders (tai_move.cpp)
+
+
+
+  // ==== END aimove25
+
+  // ==== BEGIN aiturn25: turn level and per-isle group pass (ait_turn.cpp, ait_isle_pass.cpp)
+
+
+
+  // ==== END aiturn25
+};
+
+}  // namespace kvz
