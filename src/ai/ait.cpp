@@ -5,6 +5,7 @@
 
 #include "ai/tai_building.h"
 #include "ai/tai_trace.h"
+#include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity_class_table.h"
 #include "entities/unit_template.h"
@@ -15,9 +16,10 @@ namespace {
 
 // Every AI alive, in creation order: deleting a group clears the references the other AIs keep
 // of it (an attacker group names a group of another player's AI).
+// Never destroyed: a player record may delete its AI during the program's exit.
 std::vector<AIT*>& LiveAis() {
-  static std::vector<AIT*> ais;
-  return ais;
+  static auto* ais = new std::vector<AIT*>();
+  return *ais;
 }
 
 void ForgetGroupIn(TAIGroup* holder, const TAIGroup* gone) {
@@ -142,6 +144,7 @@ void AIT::Init() {
   for (int isle = 0; isle < kIsleCount; ++isle) {
     if (isleStatus[isle] != kIsleNoCluster) FormConvoyGroups(isle);
   }
+  DumpAiTrace(*this, "init");
 }
 
 void AIT::RunRealTime() {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
+#include "ai/tai_trace.h"
 #include "game/turns.h"
 #include "support/ai_core_world.h"
 #include "support/null_services.h"
@@ -117,6 +120,23 @@ TEST_F(AITTest, TheMissionStartTakesTheSettingsOrTheirDefaultsAndStopsTheMachine
     EXPECT_FALSE(ai.IsWorking()) << c.player;
     EXPECT_EQ(ai.returnStack.length(), 0) << c.player;
   }
+}
+
+TEST_F(AITTest, TheMissionStartDumpsWhatTheAiKnowsToTheTraceAsThePlayerThatRuns) {
+  std::vector<std::string> lines;
+  int playerWhileTracing = -1;
+  SetTaiTraceSink([&](const std::string& line) {
+    lines.push_back(line);
+    playerWhileTracing = TaiTracePlayer();
+  });
+  AIT& ai = world_.Ai(3);
+  ai.SetPlayerIndex(3);
+  ai.Init();
+  SetTaiTraceSink({});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("tai 3 init isles ", 0), 0u) << lines[0];
+  EXPECT_EQ(playerWhileTracing, 3);
+  EXPECT_EQ(TaiTracePlayer(), -1);
 }
 
 TEST_F(AITTest, TheServicesReachEachPlayersAiAndAnswerNothingWithoutOne) {
