@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/app_test_services.h"
+#include "ai/ai_services.h"
+#include "ai/ait.h"
 #include "app/game_app.h"
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
@@ -165,6 +167,20 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   };
   for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
   for (const std::string& name : kTestSeams) EXPECT_TRUE(known(name)) << name;
+}
+
+// After start-up every player record owns a tactical AI that the computer-player services reach.
+TEST(StartupWiringTest, EveryPlayerRecordGetsItsTacticalAiReachedByTheComputerPlayerServices) {
+  ResetAllHooks();
+  InstallEngineHooks();
+  GameStateStruct& game = GetGameState();
+  game.FreePlayerTable();
+  game.AllocatePlayerTable();
+  for (int p = 0; p < kPlayerCount; ++p) ASSERT_NE(game.Player(p)->tacticalAi, nullptr) << p;
+  ComputerPlayers().SetRunFlag(5, true);
+  EXPECT_EQ(game.Player(5)->tacticalAi->runFlag, 1);
+  game.FreePlayerTable();
+  ResetAllHooks();
 }
 
 // With nothing installed the program's network services answer, and the game server sends
