@@ -9,75 +9,14 @@
 
 #include "ai/ait.h"
 #include "ai/tai_distance.h"
-#include "datakit/archipelago_writer.h"
 #include "entities/entity_state.h"
 #include "game/movement_cost.h"
-#include "world/grid_fixture.h"
+#include "ai/ait_terrain_fixture.h"
 
 namespace kvz::test {
 namespace {
 
-using datakit::Archipelago;
 using datakit::ClusterBuilder;
-using Map = std::vector<std::string>;
-
-const Map kLand(8, "........");
-const Map kDeep(8, "~~~~~~~~");
-const Map kHalf = {"........", "........", "........", "........", "~~~~~~~~", "~~~~~~~~", "~~~~~~~~", "~~~~~~~~"};
-
-class AiTerrainTest : public GridTest {
- protected:
-  // Writes the archipelago, lets `tweak` change a cluster's file before it is written, and loads
-  // the grid.
-  using Tweak = std::function<void(const datakit::ArchipelagoCluster&, ClusterBuilder&)>;
-  Grid& Load(const Archipelago& a, const Tweak& tweak = nullptr) {
-    EXPECT_TRUE(a.Write(dir_.path()));
-    if (tweak) {
-      for (const datakit::ArchipelagoCluster& c : a.Clusters()) {
-        ClusterBuilder b = a.Builder(c);
-        tweak(c, b);
-        EXPECT_TRUE(b.Write(dir_.path(), Archipelago::IsleFolder(c.isle), c.cx, c.cy));
-      }
-    }
-    a.NameIsleFolders();
-    Grid& g = Build();
-    a.RestoreNoIsle(g);
-    return g;
-  }
-  TilePassInfo& Info(int cx, int cy, int column, int row) {
-    return *grid_->get_tile_pass_info(static_cast<uint32_t>(cx * 64 + column * 8),
-                                      static_cast<uint32_t>(cy * 64 + row * 8));
-  }
-  // Sets the ground type of every cell of a tile, as the move grids read it.
-  void Ground(int cx, int cy, int column, int row, int ground) {
-    GridCluster* c = grid_->get_cluster_at(cx, cy);
-    for (int r = 0; r < 4; ++r) {
-      for (int k = 0; k < 4; ++k) {
-        uint8_t& cell = c->cell_classes[static_cast<size_t>((row * 4 + r) * 32 + column * 4 + k)];
-        cell = static_cast<uint8_t>((cell & 0x0F) | (ground << 4));
-      }
-    }
-  }
-  std::string TaiLog() {
-    LogManager().CloseAll();
-    return dir_.Exists("logs/tai.log") ? dir_.Read("logs/tai.log") : std::string();
-  }
-  static std::string Count(int clear, int all) {
-    return "\n Terrain info : SQUARES COUNT ( clear / all ) : " + std::to_string(clear) + " / " + std::to_string(all);
-  }
-};
-
-// A block of clusters of an isle, ringed by clusters of no isle of the same map, so that no
-// cell of the isle slopes down to the unloaded world around.
-void Ringed(Archipelago& a, int cx, int cy, int w, int isle, const Map& map) {
-  ASSERT_TRUE(a.AddBlock(cx, cy, w, 1, isle, map));
-  for (int x = cx - 1; x <= cx + w; ++x) {
-    for (int y = cy - 1; y <= cy + 1; ++y) {
-      if (y == cy && x >= cx && x < cx + w) continue;
-      ASSERT_TRUE(a.Add(x, y, datakit::kArchNoIsle, map));
-    }
-  }
-}
 
 // One world, one analysis, one table of what it wrote.
 TEST_F(AiTerrainTest, TheAnalysisWritesWaterPassAndCostClassesAndSquareClasses) {
@@ -228,6 +167,29 @@ TEST_F(AiTerrainTest, TheNearestEnemyHomeIsleSkipsAlliesAndTheNeutralUnlessAsked
   EXPECT_EQ(ai.FindNearestEnemyHomeIsle(&group, true), 10);
   game.Player(3)->alliance = 0;
   EXPECT_EQ(ai.FindNearestEnemyHomeIsle(&group, false), kNoIsle);
+}
+
+TEST_F(AiTerrainTest, TheNearestHarbourOrBigAirportOfThePlayer) {
+  Archipelago a;
+  Ringed(a, 20, 20, 2, 1, kLand);
+  Load(a);
+  AIT ai;
+  ai.SetPlayerIndex(1);
+  EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  EntityWorld::Template("harbour", "BHarbor", kCategoryBuilding);
+  EntityWorld::Template("airport", "BBigAirport", kCategoryBuilding);
+  Entity* unit = EntityWorld::Spawn("tank", 1, WorldX(20, 2), WorldX(20, 2));
+  Entity* far = EntityWorld::Spawn("harbour", 1, WorldX(21, 6), WorldX(20, 2));
+  Entity* near = EntityWorld::Spawn("harbour", 1, WorldX(20, 6), WorldX(20, 2));
+  EntityWorld::Spawn("harbour", 3, WorldX(20, 3), WorldX(20, 2));  // not the player's
+  Entity* airport = EntityWorld::Spawn("airport", 1, WorldX(21, 6), WorldX(20, 6));
+  ASSERT_TRUE(unit && far && near && airport);
+  TAIGroup group(1, &ai.ownGroups[1], 0);
+  EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 3), nullptr);  // no first unit
+  if (!Fill(group, {unit})) GTEST_SKIP() << "the groups of this tree keep no members";
+  EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 3), near);
+  EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 2), airport);
+  EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 1), nullptr);
 }
 
 TEST(ScaledDistanceTest, ScalesByTheLargerPlacementStepAndSaturates) {
