@@ -9,10 +9,10 @@ namespace kvz {
 
 class Grid;
 
-// The cost of the cell (cell indices, 2 grid units each) for the kind under the weather group:
-// the cell's ground type through the weather table, with its slope class, in the movement-cost
-// table (ground types and slopes the table does not know read as blocked).
-float AiCellCost(const Grid& grid, uint32_t cellX, uint32_t cellY, int kind, int weather);
+// The move-grid byte of a cell (cell indices, 2 grid units each) under a weather group: the
+// cell's ground type through the weather table in bits 0-3, its slope class in bits 4-6, as
+// MovementCostOfCell reads it (ground types and slopes the cost table does not know block).
+uint8_t AiCellByte(const Grid& grid, uint32_t cellX, uint32_t cellY, int weather);
 
 // Whether a group of the movement class can enter the grid point's cell under the running
 // weather; with `coveredBlocks`, a cell that something stands on counts as blocked too.

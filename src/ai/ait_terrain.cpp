@@ -62,11 +62,10 @@ SquareTile TileOf(const Grid& grid, const GridCluster& cluster, int column, int 
 
 }  // namespace
 
-float AiCellCost(const Grid& grid, uint32_t cellX, uint32_t cellY, int kind, int weather) {
+uint8_t AiCellByte(const Grid& grid, uint32_t cellX, uint32_t cellY, int weather) {
   const int terrain = TerrainClassForWeather(grid.get_ground_type(cellX, cellY), weather);
   const int slope = grid.get_slope_class(cellX, cellY);
-  if (terrain < 0 || terrain > 15 || slope < 0 || slope > 7) return kMovementCostBlocked;
-  return MovementCostOfCell(kind, static_cast<uint8_t>(terrain | (slope << 4)));
+  return static_cast<uint8_t>((terrain & 0x0F) | ((slope & 0x07) << 4));
 }
 
 bool AiCellPassable(const Grid& grid, int32_t gx, int32_t gy, int moveClass, bool coveredBlocks) {
@@ -74,8 +73,8 @@ bool AiCellPassable(const Grid& grid, int32_t gx, int32_t gy, int moveClass, boo
   const uint32_t cx = static_cast<uint32_t>(gx) / 2, cy = static_cast<uint32_t>(gy) / 2;
   if (coveredBlocks && grid.is_cell_covered(cx, cy)) return false;
   const int32_t weather = GetGameState().weatherType;
-  return !MovementCostBlocks(
-      AiCellCost(grid, cx, cy, moveClass, weather >= kWeatherSunny && weather <= kWeatherSnowy ? weather : kWeatherSunny));
+  const int group = weather >= kWeatherSunny && weather <= kWeatherSnowy ? weather : kWeatherSunny;
+  return !MovementCostBlocks(MovementCostOfCell(moveClass, AiCellByte(grid, cx, cy, group)));
 }
 
 void AiGridPosition(int32_t x, int32_t z, int32_t& gx, int32_t& gy) {
@@ -181,24 +180,27 @@ void AIT::AnalyseIsleTerrain(int isle) {
         TilePassInfo& info = *st.info;
         info.pass &= ~kPassBits;
         info.flags &= ~kTileSearchMark;
+        // The tile's 16 cells, 2 grid units apart from its corner, under each weather group.
         const uint32_t cx0 = st.tile->x0 / 2, cy0 = st.tile->y0 / 2;
+        uint8_t cells[3][16];
+        for (int w = 0; w < 3; ++w) {
+          for (uint32_t c = 0; c < 16; ++c) cells[w][c] = AiCellByte(*grid, cx0 + c % 4, cy0 + c / 4, kAnalysedWeathers[w]);
+        }
         for (int kind = 0; kind < kMovementKindCount; ++kind) {
-          for (int weather : kAnalysedWeathers) {
+          for (int w = 0; w < 3; ++w) {
             bool blocked = false;
             // Aircraft fly over every cell.
             for (uint32_t c = 0; kind != 0 && c < 16 && !blocked; ++c) {
-              blocked = MovementCostBlocks(AiCellCost(*grid, cx0 + c % 4, cy0 + c / 4, kind, weather));
+              blocked = MovementCostBlocks(MovementCostOfCell(kind, cells[w][c]));
             }
             ++all;
             if (!blocked) ++clear;
             // Every tile is searched cell by cell, whatever the result.
-            info.set_passable(kind, 1, weather);
+            info.set_passable(kind, 1, kAnalysedWeathers[w]);
           }
         }
         float sum = 0.0f;
-        for (uint32_t c = 0; c < 16; ++c) {
-          sum += AiCellCost(*grid, cx0 + c % 4, cy0 + c / 4, static_cast<int>(MoveKind::Infantry), kWeatherSunny);
-        }
+        for (uint32_t c = 0; c < 16; ++c) sum += MovementCostOfCell(static_cast<int>(MoveKind::Infantry), cells[0][c]);
         info.flags = (info.flags & ~kTileRoughnessMask) | (CostClassOf(sum / 64.0f) << kTileRoughnessShift);
       }
     }
