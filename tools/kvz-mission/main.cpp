@@ -13,6 +13,7 @@
 //
 //   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
 //                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
+//                     [--ai-map P]
 //
 // Exit 0 when the mission loaded and any asked save succeeded, else 1 with the reason on stderr.
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_map.h"
 #include "app/game_app.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
@@ -61,6 +63,7 @@ struct Options {
   };
   std::vector<Hook> hooks;
   bool events = false;  // print the actions and events
+  long aiMap = -1;      // --ai-map P: player P's squares and tiles after its AI's start
 };
 
 bool ParseNumber(const std::string& text, long low, long high, long& out) {
@@ -73,7 +76,7 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n"
-               "                         [--start] [--hook turn N|button ID|enter|space]...\n");
+               "                         [--start] [--hook turn N|button ID|enter|space]... [--ai-map P]\n");
   return 2;
 }
 
@@ -106,6 +109,8 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       o.from = value;
     } else if (option == "--save") {
       o.save = value;
+    } else if (option == "--ai-map") {
+      if (!ParseNumber(value, 0, 12, o.aiMap)) return false;
     } else if (option == "--ticks") {
       char* end = nullptr;
       errno = 0;
@@ -249,6 +254,7 @@ int main(int argc, char** argv) {
     }
   }
   int result = failure.empty() ? 0 : 1;
+  if (result == 0 && options.aiMap >= 0) kvz_mission::PrintAiMap(static_cast<int>(options.aiMap));
   if (result == 0 && options.events) RunEvents(options);
   if (result == 0) {
     long briefingStopped = 0;
