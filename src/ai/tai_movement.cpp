@@ -42,6 +42,12 @@ void PointToWorld(const MovePoint& p, int32_t& x, int32_t& z) { Grid::grid_to_wo
 
 int64_t Truncated(double value) { return static_cast<int64_t>(value); }
 
+// No own group deals with the enemy group any more. One whose members are all gone stays marked
+// destroyed, so the turn level still drops it and the own groups let go of it.
+void ReleaseEnemyGroup(TAIGroup& enemy) {
+  if (enemy.status != kEnemyDestroyed) enemy.status = kEnemyReleased;
+}
+
 // The entity of a group's id field (0 for none).
 Entity* Resolve(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
 
@@ -177,7 +183,7 @@ void TAIGroup::JoinEnemyGroups() {
         } else {
           // The enemy got away: nobody deals with it any more.
           ReturnToSavedStatus();
-          target->status = kEnemyReleased;
+          ReleaseEnemyGroup(*target);
           moveTargetGroup = nullptr;
         }
       } else if (enemyGroup == nullptr) {
@@ -233,7 +239,7 @@ void TAIGroup::JoinEnemyGroups() {
         moveTargetGroup = enemyGroup;
       } else {
         status = kGroupFree;
-        enemyGroup->status = kEnemyReleased;
+        ReleaseEnemyGroup(*enemyGroup);
       }
       enemyGroup = nullptr;
       break;
@@ -294,7 +300,7 @@ void TAIGroup::CancelMove() {
         // It is on its own way: it stays so.
       } else if (target->status >= 30) {
         LogTai(" it's origin target");
-        target->status = kEnemyReleased;
+        ReleaseEnemyGroup(*target);
       } else {
         target->flags &= ~kChosenAsTarget;
       }

@@ -3,6 +3,7 @@
 // a move, the repair order of a damaged group, and the terrain tests by group kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,8 @@
 
 #include "ai/ait.h"
 #include "ai/tai_group.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
 #include "game/game_constants.h"
@@ -562,6 +565,109 @@ TEST_F(RepairOrderTest, ReleasingTheRepairerFreesItsGroup) {
   repairers->EndRepairVisit();
   EXPECT_EQ(repairers->status, kGroupConvoy);
   EXPECT_EQ(repairers->flags & (TAIGroup::kToRepairer | TAIGroup::kHasPath), 0u);
+}
+
+// ------------------------------------------------------------------ lifetimes
+
+// A join, the death of members on both sides and the deletion of the enemy group, in every
+// order: no group keeps a reference to a deleted group, and no unit's slot names one (the
+// sanitizer build reports any use of a deleted group).
+TEST_F(GroupMovementTest, JoiningWhileMembersDieLeavesNoReferenceToADeletedGroup) {
+  GetEntityHooks().removeFromTaiGroup = [](TAIGroup* group, Entity* entity) {
+    if (group != nullptr) group->RemoveUnit(entity);
+  };
+  enum Event { kJoin, kLeaderDies, kTargetMemberDies, kEnemyDies, kEnemyDeleted };
+  std::vector<int> order = {kJoin, kLeaderDies, kTargetMemberDies, kEnemyDies, kEnemyDeleted};
+  int orders = 0;
+  do {
+    // The enemy group's members die before it is deleted.
+    if (std::find(order.begin(), order.end(), kEnemyDies) > std::find(order.begin(), order.end(), kEnemyDeleted)) {
+      continue;
+    }
+    ++orders;
+    std::string trace;
+    for (int e : order) trace += std::to_string(e);
+    SCOPED_TRACE(trace);
+    std::vector<Entity*> alive;
+    auto unit = [&](int32_t x, int player) {
+      alive.push_back(Unit("tank", x, kZ, 100, player));
+      return alive.back();
+    };
+    auto kill = [&](Entity* e) {
+      e->Destroy(-1.0f);
+      alive.erase(std::remove(alive.begin(), alive.end(), e), alive.end());
+      RemoveEntityFromPlayer(e);
+      DestroyEntityObject(e);
+    };
+    Entity* leader = unit(kX, kPlayer);
+    TAIGroup* joining = Group(kGroupJoin, {leader, unit(kX + 10, kPlayer)});
+    joining->savedStatus = kGroupExplore;
+    Entity* targetMember = unit(kX + 50, kPlayer);
+    TAIGroup* target = Group(kGroupFree, {targetMember, unit(kX + 60, kPlayer)});
+    joining->moveTargetGroup = target;
+    target->flags |= TAIGroup::kChosenAsTarget;
+    TAIGroup* enemy = ai_.NewGroup(&ai_.enemyGroups[2], 0);
+    ai_.enemyGroups[2].Add(enemy);
+    std::vector<Entity*> enemies = {unit(kX + 100, 0), unit(kX + 110, 0)};
+    for (Entity* e : enemies) enemy->AddUnit(e);
+    enemy->UpdateKind();
+    enemy->status = kEnemyEngaged;
+    target->enemyGroup = enemy;
+    enemy->attackerGroup = target;  // as a hit on the target's members would record it
+
+    for (int event : order) {
+      switch (event) {
+        case kJoin:
+          joining->JoinEnemyGroups();
+          break;
+        case kLeaderDies:
+          kill(leader);
+          break;
+        case kTargetMemberDies:
+          kill(targetMember);
+          break;
+        case kEnemyDies:
+          for (Entity* e : enemies) kill(e);
+          EXPECT_EQ(enemy->status, kEnemyDestroyed);
+          break;
+        case kEnemyDeleted:
+          ai_.DeleteGroupObject(enemy);
+          enemy = nullptr;
+          break;
+      }
+      // Every reference points at a group the AI still lists.
+      std::vector<const TAIGroup*> listed;
+      for (int isle = 0; isle < kIsleCount; ++isle) {
+        for (TAIGroupList* list : {&ai_.ownGroups[isle], &ai_.enemyGroups[isle]}) {
+          for (uint16_t i = 0; i < list->count(); ++i) listed.push_back(list->Get(i));
+        }
+      }
+      auto known = [&](const TAIGroup* g) {
+        return g == nullptr || std::find(listed.begin(), listed.end(), g) != listed.end();
+      };
+      for (const TAIGroup* g : listed) {
+        EXPECT_TRUE(known(g->enemyGroup) && known(g->attackerGroup) && known(g->moveTargetGroup) &&
+                    known(g->linkedGroup))
+            << "group " << g->id << " after event " << event;
+        // A destroyed enemy group is not released: the turn level still has to drop it.
+        if (!g->IsOwn() && g->GetUnitCount() == 0) {
+          EXPECT_EQ(g->status, kEnemyDestroyed);
+        }
+      }
+      for (Entity* e : alive) {
+        const TAIGroup* slot = e->state->tacticalAiGroups[kPlayer];
+        EXPECT_TRUE(known(slot)) << "after event " << event;
+        if (slot != nullptr) {
+          EXPECT_TRUE(slot->units->contains(e));
+        }
+      }
+    }
+    // The leaders are always near enough: the target was merged into the joining group.
+    EXPECT_EQ(ai_.ownGroups[0].count(), 1);
+    EXPECT_EQ(joining->GetUnitCount(), 2);
+    ai_.Reset();
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 60);
 }
 
 // ------------------------------------------------------------------ terrain tests by kind
