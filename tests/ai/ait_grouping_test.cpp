@@ -378,6 +378,42 @@ TEST_F(GroupingTest, IslesAndSquaresOfEntities) {
   EXPECT_EQ(ai_->FindGroupSquare(GroupOf(home)), &ai_->Square(0, 0, 0));
 }
 
+TEST_F(GroupingTest, DockMarkersAreTheNeutralPlayersNearestOnTheIsle) {
+  EntityWorld::Template("DC_Air", "GeneralHelper", kCategoryObject);
+  EntityWorld::Template("dc_water", "GeneralHelper", kCategoryObject);
+  Entity* ship = Place("ship", 0, 300, 100);
+  const int z = ClusterWorld(130);
+  Entity* farAir = Place("DC_Air", kNeutralPlayer, 900, 100);
+  Entity* nearAir = Place("DC_Air", kNeutralPlayer, 500, 100);
+  Place("DC_Air", 1, 310, 100);                 // not the neutral player's
+  Place("DC_Air", kNeutralPlayer, 300, z);      // on isle 1
+  Entity* harbour = Place("dc_water", kNeutralPlayer, 100, 100);
+  Entity* otherIsle = Place("dc_water", kNeutralPlayer, 300, z);
+  GroupAtMissionStart();
+  TAIGroup* group = GroupOf(ship);
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(farAir, nullptr);
+  EXPECT_EQ(ai_->FindDockMarker(group, 2), nearAir);
+  EXPECT_EQ(ai_->FindDockMarker(group, 3), harbour);
+  EXPECT_EQ(ai_->FindNearestDockMarker(1, group, 3), otherIsle);
+  EXPECT_EQ(ai_->FindDockMarker(group, 1), nullptr);
+  TAIGroup empty;
+  EXPECT_EQ(ai_->FindDockMarker(&empty, 2), nullptr);
+}
+
+TEST_F(GroupingTest, TheHomeIslesFreeGroupIsTheFirstOfStatusNineteen) {
+  Entity* a = Place("tank", 0, 100, 100);
+  Entity* b = Place("tank", 0, 400, 100);
+  Entity* c = Place("tank", 0, 800, 100);
+  GroupAtMissionStart();
+  EXPECT_EQ(ai_->FindHomeFreeGroup(), nullptr);
+  GroupOf(c)->status = kGroupFree19;
+  GroupOf(b)->status = kGroupFree19;
+  // The list holds a's, b's and c's groups in that order (squares, then tiles in order).
+  ASSERT_EQ(ai_->ownGroups[0].Get(0), GroupOf(a));
+  EXPECT_EQ(ai_->FindHomeFreeGroup(), GroupOf(b));
+}
+
 TEST_F(GroupingTest, ALaterUnitJoinsTheNearGroupsThatTakeItOrFormsItsOwn) {
   Entity* tank = Place("tank", 0, 100, 100);
   GroupAtMissionStart();
