@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "ai/ait.h"
+#include "ai/tai_building.h"
 #include "ai/tai_group.h"
 #include "datakit/archipelago_writer.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "game/game_state.h"
 #include "support/log_capture.h"
+#include "units/classes/unit_klaywor.h"
 #include "world/grid_fixture.h"
 
 namespace kvz::test {
@@ -376,6 +378,42 @@ TEST_F(GroupingTest, IslesAndSquaresOfEntities) {
   EXPECT_EQ(GroupOf(noIsle)->square, &ai_->Square(0, 0, 1));
   EXPECT_TRUE(ai_->ownGroups[0].Contains(GroupOf(noIsle)));
   EXPECT_EQ(ai_->FindGroupSquare(GroupOf(home)), &ai_->Square(0, 0, 0));
+}
+
+TEST_F(GroupingTest, BuildingsAreFiledAndUnitsInsideThemWaitToGrow) {
+  SetFootprint(EntityWorld::Template("pillbox", "BPillbox", kCategoryBuilding), 20, 20, 20, 20, 8);
+  UnitTemplate* stationary = EntityWorld::Template("ionstar", "UnitIonstar", kCategoryUnit);
+  stationary->unitType = kStaticUnit;
+  SetFootprint(stationary, 20, 20, 20, 20, 8);
+  Entity* pillbox = Place("pillbox", 0, 300, 100);
+  Entity* gun = Place("ionstar", 0, 600, 100);
+  Entity* enemyPillbox = Place("pillbox", 1, 300, ClusterWorld(130));
+  Entity* inside = Place("tank", 0, 300, 100);
+  Entity* hq = Place("klaywor", 0, 300, 100);
+  Entity* transporter = Place("alligator", 0, 100, 300);
+  Entity* carried = Place("tank", 0, 100, 300);
+  for (Entity* e : {inside, hq}) e->state->transpId = pillbox->Id();
+  carried->state->transpId = transporter->Id();
+  transporter->state->cargoCapacity = 4;
+  ASSERT_NE(dynamic_cast<UnitKlaywor*>(hq), nullptr);
+  dynamic_cast<UnitKlaywor*>(hq)->entity_inside = kTypeHQMilitary;
+  GroupAtMissionStart();
+  ASSERT_NE(GroupOf(inside), nullptr);
+  EXPECT_EQ(GroupOf(inside)->status, kGroupGrowing);
+  EXPECT_EQ(GroupOf(hq), nullptr);
+  EXPECT_EQ(GroupOf(carried), nullptr);
+  EXPECT_NE(GroupOf(transporter), nullptr);
+  EXPECT_EQ(GroupOf(pillbox), nullptr);
+  EXPECT_EQ(GroupOf(gun), nullptr);
+  ASSERT_EQ(ai_->ownBuildings[0].count(), 2);
+  EXPECT_EQ(ai_->ownBuildings[0].Get(0)->entityId, pillbox->Id());
+  EXPECT_EQ(ai_->ownBuildings[0].Get(1)->entityId, gun->Id());
+  EXPECT_EQ(ai_->ownBuildings[0].Get(1)->square, &ai_->Square(0, 0, 1));
+  ASSERT_EQ(ai_->enemyBuildings[1].count(), 1);
+  EXPECT_EQ(ai_->enemyBuildings[1].Get(0)->entityId, enemyPillbox->Id());
+  for (Entity* e : {pillbox, gun, enemyPillbox}) EXPECT_NE(e->state->groupMask & 1, 0) << e->TemplateName();
+  EXPECT_TRUE(AIT::IsFiringType(gun));
+  EXPECT_FALSE(AIT::IsFiringType(pillbox));
 }
 
 TEST_F(GroupingTest, DockMarkersAreTheNeutralPlayersNearestOnTheIsle) {
