@@ -26,9 +26,15 @@ void GridPointOf(const Entity* e, int32_t& gx, int32_t& gy) {
   gy = static_cast<int32_t>(y);
 }
 
-int64_t Squared(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
+// Unsigned: an emptied enemy group remembers INT_MAX as its place, whose squared distance to
+// the far side of the map needs all 64 bits.
+uint64_t Squared(int64_t dx, int64_t dy) {
+  const uint64_t x = static_cast<uint64_t>(dx < 0 ? -dx : dx);
+  const uint64_t y = static_cast<uint64_t>(dy < 0 ? -dy : dy);
+  return x * x + y * y;
+}
 
-int64_t OriginDistance(const TAISquare& square, int32_t gx, int32_t gy) {
+uint64_t OriginDistance(const TAISquare& square, int32_t gx, int32_t gy) {
   return Squared(static_cast<int64_t>(square.cluster->x0) - gx, static_cast<int64_t>(square.cluster->y0) - gy);
 }
 
@@ -47,12 +53,12 @@ int AIT::GetIsleOfEntity(Entity* entity) {
   if (IsIsle(under->owner)) return under->owner;
   // On a cluster of no isle: the isle of the square whose cluster origin is nearest.
   int best = kNoIsle;
-  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  uint64_t bestDistance = std::numeric_limits<uint64_t>::max();
   for (int isle = 0; isle < kIsleCount; ++isle) {
     for (auto& row : squares[isle]) {
       for (TAISquare& square : row) {
         if (square.cluster == nullptr || !IsIsle(square.cluster->owner)) continue;
-        const int64_t d = OriginDistance(square, gx, gy);
+        const uint64_t d = OriginDistance(square, gx, gy);
         if (d == 0) return isle;
         if (d < bestDistance) {
           bestDistance = d;
@@ -66,12 +72,12 @@ int AIT::GetIsleOfEntity(Entity* entity) {
 
 TAISquare* AIT::FindNearestSquare(int32_t gridX, int32_t gridY) {
   TAISquare* best = nullptr;
-  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  uint64_t bestDistance = std::numeric_limits<uint64_t>::max();
   for (auto& isle : squares) {
     for (auto& row : isle) {
       for (TAISquare& square : row) {
         if (square.cluster == nullptr) continue;
-        const int64_t d = OriginDistance(square, gridX, gridY);
+        const uint64_t d = OriginDistance(square, gridX, gridY);
         if (d == 0) return &square;
         if (d < bestDistance) {
           bestDistance = d;
@@ -108,15 +114,15 @@ TAIGroup* AIT::FindNearestEnemyGroup(TAIGroup* group) {
   Entity* first = group->GetUnit(0);
   const bool empty = group->GetUnitCount() == 0;
   TAIGroup* best = nullptr;
-  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  uint64_t bestDistance = std::numeric_limits<uint64_t>::max();
   for (const TAIGroupList& groups : enemyGroups) {
     for (uint16_t g = 0; g < groups.Count(); ++g) {
       TAIGroup* other = groups.Get(g);
       if (other == nullptr || other == group || other->GetUnitCount() == 0) continue;
       Entity* leader = other->GetUnit(0);
-      int64_t d = kMissingScaledDistance;
+      uint64_t d = kMissingScaledDistance;
       if (!empty) {
-        d = ScaledDistance2(first, leader);
+        d = static_cast<uint64_t>(ScaledDistance2(first, leader));
       } else if (leader != nullptr) {
         d = Squared(static_cast<int64_t>(group->originX) - leader->state->position[0],
                     static_cast<int64_t>(group->originZ) - leader->state->position[2]);
@@ -135,11 +141,11 @@ Entity* AIT::FindNearestDockMarker(int isle, TAIGroup* group, int kind) {
   const Entity* first = group != nullptr ? group->GetUnit(0) : nullptr;
   if (name == nullptr || first == nullptr) return nullptr;
   Entity* best = nullptr;
-  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  uint64_t bestDistance = std::numeric_limits<uint64_t>::max();
   ForEachEntityOf(kNeutralPlayer, [&](Entity* marker) {
     if (marker->IsBeingDestroyed() || strcasecmp(marker->TemplateName(), name) != 0) return;
     if (CombatMath::IsleNumberUnder(marker) != isle) return;
-    const int64_t d = Squared(static_cast<int64_t>(marker->state->position[0]) - first->state->position[0],
+    const uint64_t d = Squared(static_cast<int64_t>(marker->state->position[0]) - first->state->position[0],
                               static_cast<int64_t>(marker->state->position[2]) - first->state->position[2]);
     if (d < bestDistance) {
       bestDistance = d;

@@ -3,6 +3,7 @@
 // turn start, the sighting counter of the enemy groups, and the isle and square lookups.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -354,6 +355,14 @@ TEST_F(GroupingTest, OwnGroupsTurnFromAnEmptiedEnemyGroupToTheNearestOne) {
   EXPECT_EQ(mine->moveTargetGroup, nearGroup);
   EXPECT_EQ(mine->linkedGroup, nearGroup);
   EXPECT_EQ(ai_->FindNearestEnemyGroup(nearGroup), GroupOf(far));
+  // A group whose members all died remembers no place (INT_MAX): its heir is still found.
+  TAIGroup* dead = GroupOf(far);
+  mine->enemyGroup = dead;
+  far->state->destructionTime = 1.0f;
+  ai_->ReorganizeEnemyGroups();
+  EXPECT_EQ(dead->GetUnitCount(), 0);
+  EXPECT_EQ(dead->originX, INT_MAX);
+  EXPECT_EQ(mine->enemyGroup, nearGroup);
   EXPECT_NE(log.Read("tai.log").find("\n\t\tAdding unit tank(" + std::to_string(static_cast<int>(mover->Id())) + ") to " +
                                      std::to_string(nearGroup->id) + " unit is changing group"),
             std::string::npos);
