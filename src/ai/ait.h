@@ -271,8 +271,65 @@ class AIT {
   // ==== END aimove25
 
   // ==== BEGIN aiturn25: turn level and per-isle group pass (ait_turn.cpp, ait_isle_pass.cpp)
+  // The turn start: what the AI knows refreshed, groups formed and updated, units requested,
+  // headquarters deployed, transports unloaded and every group of every isle given its task;
+  // work state 1 at the end.
+  void NewGroupCommand();
+  // The turn end: groups reset for the next turn, records of lost buildings dropped, squares
+  // aged; work state 1.
+  void CloseTurn();
+  // The unit census and the headquarters flags that the unit requests read.
+  void CountUnits();
+  // Visibility from this player's point of view, the enemies its groups and buildings see.
+  void StartTurnVision();
+  // Takes destroyed enemy groups (54) and destroyed own groups (12) out of the isle's enemy list.
+  void DropFinishedEnemyGroups(int isle);
+  // Convoys of the isle forget a move target group that is in no own list any more.
+  void CheckConvoyTargets(int isle);
+  // Klaywors of the isle's groups that carry a headquarters or a relay deploy where they may.
+  void DeployMobileHQs(int isle);
+  bool IsGoodHQPlace(Entity* unit);
+  bool IsGoodERPPlace(Entity* unit);
+  // The first turn after the move-units marker was set: the water units named "mwu" become a
+  // convoy with a water route to the marker.
+  void FormScriptedConvoy();
+  // Ground groups leave the buildings they sit in; unknown units leave their transports (but
+  // those of type codes 1, 9 and 36) and are taken into groups.
+  void UnloadUnits(int isle);
+  // The square, in the AI of the entity's owner, of the cluster under the entity; null for none.
+  static TAISquare* SquareOfEntity(Entity* entity);
 
+  // Seams whose real work comes with the convoys, repairs and unit intake (stand-ins in
+  // ai_turn_seams_standin.cpp do nothing; FindDamagedGroupOf answers null).
+  void AssignNewUnits();
+  void GrowGroups(int isle);
+  void RequestUnits();
+  void AssignRepairs(int isle, TAIGroupList& providers, TAIGroupList& damaged);
+  void RunConvoys(int isle);
+  TAIGroup* FindDamagedGroupOf(EntityID repairer);
 
+  // The per-isle group pass: fights closed, groups filed by status and each kind of work run.
+  void GroupStatusPass(int isle);
+  // Deletes the isle's destroyed groups and closes ended fights; true when either happened.
+  bool CloseFights(int isle);
+  // Releases what the group holds of other groups, takes it out of the isle's list, deletes it.
+  void DeleteGroup(int isle, TAIGroup* group);
+  // A fighting group calls for help or retreats; true when its situation was settled.
+  bool FindHelp(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
+  TAIGroup* FindHelpCandidate(TAIGroupList& list, TAIGroup* group);
+  TAIGroup* FindRetreatGroup(TAIGroupList& list, TAIGroup* group);
+  void KeepFighting(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
+  // The decision for one fleeing group.
+  void HandleFleeing(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
+  // Free groups go for the enemy groups in sight, or else guard the nearest own building.
+  void HandleFreeGroups(int isle);
+  TAIGroup* FindGroupToAttack(int isle, TAIGroup* enemy);
+  // Joining groups that are near their target group merge with it.
+  void CheckJoining(int isle);
+  // Exploring groups without a route pick the oldest usable square and a cell in it.
+  void ExploreIsle(int isle);
+  // Building groups of a foreign isle get an unload point near its headquarters.
+  void GuardHeadquarters(int isle);
 
   // ==== END aiturn25
 };
