@@ -374,7 +374,10 @@ int32_t AIT::GroupFightStart(TAIGroup& group) {
     case kFightBuilding: {
       LogTai("fight building");
       if (target == nullptr) return kStateGroupEnd;
-      auto* temporary = new TAIGroup(playerIndex, nullptr, 0);
+      // A building group left from a fight that the turn's end cut short goes first.
+      if (group.enemyGroup != nullptr && group.enemyGroup->status == kEnemyBuildingTarget)
+        DeleteGroupObject(group.enemyGroup);
+      TAIGroup* temporary = NewGroup(nullptr, 0);
       temporary->status = kEnemyBuildingTarget;
       temporary->AddUnit(target);
       // The building keeps no record of the temporary group.
@@ -500,10 +503,7 @@ int32_t AIT::WSGroupFightDefenceExecution() {
       return kStateFindRangeStart;
     }
     LogTai("\n\t\t\tNo enemy units in dangerouslist, end of group working");
-    if (partnerGroup->status == kEnemyBuildingTarget) {
-      delete partnerGroup;
-      partnerGroup = nullptr;
-    }
+    if (partnerGroup->status == kEnemyBuildingTarget) DeleteGroupObject(partnerGroup);
     LeaveFight(group);
     return kStateGroupEnd;
   }
@@ -545,8 +545,7 @@ int32_t AIT::WSGroupFightDefence2Execution() {
   }
   if (partnerGroup != nullptr && partnerGroup->status == kEnemyBuildingTarget) {
     if (group.enemyGroup == partnerGroup) group.enemyGroup = nullptr;
-    delete partnerGroup;
-    partnerGroup = nullptr;
+    DeleteGroupObject(partnerGroup);
   }
   return kStateGroupEnd;
 }

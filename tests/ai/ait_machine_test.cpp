@@ -5,6 +5,7 @@
 // unit's action.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -108,6 +109,8 @@ class MachineTest : public ::testing::Test {
     game.Player(kHuman)->alliance = 0;
     game.Player(kAi)->control = kPlayerComputer;
     game.Player(kAi)->alliance = 1;
+    game.Player(kHuman)->teamMask = 1 << kHuman;
+    game.Player(kAi)->teamMask = 1 << kAi;
     game.AddAllianceMember(0, kHuman);
     game.AddAllianceMember(1, kAi);
     game.allianceWithTurn = 1;
@@ -148,6 +151,7 @@ class MachineTest : public ::testing::Test {
     s.maxEnergy = s.energy = 100;
     s.maxHealth = s.health = 100;
     s.actionPointsPerMove = s.energyPerMove = 1;
+    s.seenMask = 0xFFFFFFFFu;  // everybody sees it
     return e;
   }
   ScriptedUnit* Tank(int player, int x = 100, int z = 100) { return Place<ScriptedUnit>(tank_, player, x, z); }
@@ -331,6 +335,64 @@ TEST_F(MachineTest, AFightWithoutAnActionEndsTheGroupsExecution) {
     EXPECT_EQ(CallOf(calls_, 26), CallOf(calls_, 13) + 1) << int{mode};
     GetGameState().allianceWithTurn = 1;
   }
+}
+
+// The states of one turn from the first group start on (isle 0's groups first).
+std::vector<int> FromFirstGroup(const std::vector<int>& states) {
+  auto at = std::find(states.begin(), states.end(), 13);
+  auto end = std::find(at, states.end(), 6);
+  return std::vector<int>(at, end);
+}
+
+TEST_F(MachineTest, EachUnitOfAFightingGroupFacesTheEnemyInTwoPasses) {
+  for (int k = 0; k < 6; ++k) tank_->attack[k] = 80;
+  ScriptedUnit* own = Tank(kAi);
+  ScriptedUnit* foe = Tank(kHuman, 130, 100);
+  for (ScriptedUnit* u : {own, foe})
+    for (int k = 0; k < 6; ++k) u->state->attack[k] = 80;
+  TAIGroup* enemy = Group(ai_.enemyGroups[0], {foe}, kEnemyEngaged);
+  TAIGroup* group = Group(ai_.ownGroups[0], {own}, kGroupFight);
+  group->fightMode = kFightDefend4;
+  group->enemyGroup = enemy;
+  clock_.SetGameTime(0.0f);
+  ai_.workState = 1;
+  Call();
+  clock_.SetGameTime(16.0f);
+  ASSERT_TRUE(RunTurn(200));
+  const std::vector<int> expected = {13, 18, 65, 68, 44, 75, 48, 49, 76, 77, 78, 18,
+                                     39, 65, 68, 51, 75, 48, 49, 76, 77, 78, 39, 26, 5};
+  EXPECT_EQ(FromFirstGroup(states_), expected);
+  EXPECT_EQ(ai_.returnStack.length(), 0);
+}
+
+TEST_F(MachineTest, AFightAgainstABuildingUsesATemporaryGroupOfTheBuilding) {
+  ScriptedUnit* own = Tank(kAi);
+  Entity* plant = Place<ScriptedUnit>(plant_, kHuman, 140, 100);
+  TAIGroup* group = Group(ai_.ownGroups[0], {own}, kGroupFight);
+  group->fightMode = kFightBuilding;
+  group->targetEntity = plant->Id();
+  group->savedStatus = kGroupExplore;
+  ai_.workState = 13;
+  ai_.currentGroup = group;
+  ai_.RunState();
+  ASSERT_NE(group->enemyGroup, nullptr);
+  EXPECT_EQ(group->enemyGroup->status, kEnemyBuildingTarget);
+  EXPECT_EQ(group->enemyGroup, ai_.partnerGroup);
+  EXPECT_EQ(group->enemyGroup->GetUnit(0), plant);
+  EXPECT_EQ(plant->state->tacticalAiGroups[kAi], nullptr);
+  // However the fight goes, the building group is gone at its end.
+  ai_.runFlag = 1;
+  for (int i = 0; i < 200 && ai_.workState != 5; ++i) Call();
+  EXPECT_EQ(ai_.workState, 5);
+  EXPECT_EQ(group->enemyGroup, nullptr);
+  EXPECT_EQ(ai_.partnerGroup, nullptr);
+  // With the building gone the fight ends at once.
+  plant->Destroy(-1.0f);
+  group->status = kGroupFight;
+  ai_.workState = 13;
+  ai_.RunState();
+  EXPECT_EQ(ai_.workState, 26);
+  EXPECT_EQ(group->enemyGroup, nullptr);
 }
 
 TEST_F(MachineTest, AnExploringGroupThatArrivesOrHasNoRouteEndsItsExecution) {
