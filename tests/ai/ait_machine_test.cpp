@@ -6,28 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
+#include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/ait.h"
-#include "ai/player_command_table.h"
 #include "ai/tai_building.h"
-#include "ai/tai_trace.h"
-#include "entities/entity_pass.h"
-#include "entities/entity_world.h"
+#include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "game/game_constants.h"
+#include "game/frame_state.h"
 #include "game/game_state.h"
-#include "net/game_server.h"
-#include "support/fake_game_clock.h"
-#include "support/log_capture.h"
-#include "units/land_unit.h"
+#include "mission/object_files.h"
+#include "support/ai_world.h"
 #include "units/move_path.h"
-#include "units/stationary_unit.h"
+#include "units/unit_base.h"
 
 namespace kvz {
 namespace {
@@ -36,129 +31,88 @@ namespace {
 constexpr int kAi = 1;
 constexpr int kHuman = 0;
 
-// A land unit whose tactical routines answer what the test scripts (a queue per routine, then a
-// default) and record what they were asked to do.
-class ScriptedUnit : public LandUnit {
- public:
-  int32_t Answer(const std::string& routine, int32_t fallback) {
-    calls.push_back(routine);
-    auto& queue = answers[routine];
-    if (queue.empty()) return fallback;
-    const int32_t answer = queue.front();
-    queue.pop_front();
-    return answer;
-  }
-  int32_t RTFindRangeStart() override { return Answer("RTFindRangeStart", 68); }
-  int32_t RTFindRangeRun1() override { return Answer("RTFindRangeRun1", 68); }
-  int32_t RTFindRangeRun2() override { return Answer("RTFindRangeRun2", 68); }
-  int32_t RTFollowPath(MovePath*, int32_t* point) override {
-    *point = followPoint;
-    found_x = state->position[0] + followStep;
-    found_z = state->position[2];
-    return Answer("RTFollowPath", 45);
-  }
-  int32_t RTCommandMove(int32_t x, int32_t z, int32_t) override {
-    moves.push_back({x, z});
-    return Answer("RTCommandMove", 76);
-  }
-  int32_t RTCommandAttack(Entity* target) override {
-    attacks.push_back(target != nullptr ? target->Id() : kNoEntity);
-    return Answer("RTCommandAttack", 76);
-  }
-  int32_t RTCommandSpecial() override { return Answer("RTCommandSpecial", 1); }
-  int32_t RTWaitStartUnitAction() override { return Answer("RTWaitStartUnitAction", 77); }
-  int32_t RTWaitEndUnitAction() override { return Answer("RTWaitEndUnitAction", 78); }
-  int32_t RTComputeDefendFightPositionsStart(TAIUnitList*, TAIUnitList*) override {
-    return Answer("RTComputeDefendFightPositionsStart", 75);
-  }
-  int32_t RTChooseDefendFightAction(TAIUnitList*) override { return Answer("RTChooseDefendFightAction", 49); }
-  int32_t RTChooseDefendNonFightAction(TAIUnitList*) override { return Answer("RTChooseDefendNonFightAction", 49); }
-  int32_t RTFindNearestUnit(TAIUnitList*) override { return Answer("RTFindNearestUnit", 49); }
+// Flat land.
+const std::vector<std::string> kLand(8, "........");
 
-  std::map<std::string, std::deque<int32_t>> answers;
-  std::vector<std::string> calls;
-  std::vector<std::pair<int32_t, int32_t>> moves;
-  std::vector<EntityID> attacks;
-  // What RTFollowPath leaves: the path point chosen and the target point's offset in x.
-  int32_t followPoint = 1;
-  int32_t followStep = 30;
-};
+std::string Hex(const Entity* e) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", e->Id());
+  return text;
+}
 
-// A firing gun whose list of attackable targets is what the test lays out for each refresh.
-class ScriptedGun : public StationaryUnit {
+// A gun of the scripted units whose attackable targets are what the test lays out for each
+// refresh (none once the list of refreshes is used up).
+class ScriptedGun : public test::ScriptedUnit<StationaryUnit> {
  public:
   void RefreshAttackableList() override {
     state->attackable->clear();
     if (refreshes.empty()) return;
     for (Entity* target : refreshes.front()) state->attackable->add(target);
-    refreshes.pop_front();
+    refreshes.erase(refreshes.begin());
   }
-  std::deque<std::vector<Entity*>> refreshes;
+  std::vector<std::vector<Entity*>> refreshes;
 };
 
-class MachineTest : public ::testing::Test {
+class MachineTest : public test::AiWorldTest {
  protected:
   void SetUp() override {
-    ResetPlayerCommandTable();
+    AiWorldTest::SetUp();
+    datakit::Archipelago a;
+    ASSERT_TRUE(a.AddBlock(20, 20, 2, 2, kHuman, kLand)) << a.Error();
+    LoadArchipelago(a);
     TAI_TURN_MINIMAL_TIME = 16;
-    tank_ = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-    gun_ = test::EntityWorld::Template("gun", "UnitIonstar", kCategoryUnit);
-    plant_ = test::EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
-    GameStateStruct& game = GetGameState();
-    game.Player(kHuman)->control = kPlayerHuman;
-    game.Player(kHuman)->alliance = 0;
-    game.Player(kAi)->control = kPlayerComputer;
-    game.Player(kAi)->alliance = 1;
-    game.Player(kHuman)->teamMask = 1 << kHuman;
-    game.Player(kAi)->teamMask = 1 << kAi;
-    game.AddAllianceMember(0, kHuman);
-    game.AddAllianceMember(1, kAi);
-    game.allianceWithTurn = 1;
-    ai_.SetPlayerIndex(kAi);
-    for (int isle = 0; isle < kIsleCount; ++isle) ai_.isleStatus[isle] = kIsleNotAnalysed;
-    ai_.isleStatus[0] = kIsleWorked;
-    ai_.runFlag = 1;
-    SetTaiTraceSink([this](const std::string& line) { OnTrace(line); });
-  }
-  void TearDown() override {
-    SetTaiTraceSink(nullptr);
-    ResetPlayerCommandTable();
+    // The game clock runs (the grid world leaves it standing).
+    GetFrameState().SetGameSpeed(1.0f);
+    GetGameState().allianceWithTurn = kAi;
+    ai_ = &Ai(kAi);
+    ai_->SetPlayerIndex(kAi);
+    for (int isle = 0; isle < kIsleCount; ++isle) ai_->isleStatus[isle] = kIsleNotAnalysed;
+    ai_->isleStatus[0] = kIsleWorked;
+    ai_->runFlag = 1;
+    // The units' routines answer as a quiet unit's would: a range search that ends at once, a
+    // path step, orders that run and end.
+    test::UnitScript& script = test::Script();
+    script.Always("RTFindRangeStart", 68);
+    script.Always("RTFollowPath", 45);
+    script.Always("RTCommandMove", 76);
+    script.Always("RTCommandAttack", 76);
+    script.Always("RTCommandSpecial", 1);
+    script.Always("RTWaitStartUnitAction", 77);
+    script.Always("RTWaitEndUnitAction", 78);
+    script.Always("RTComputeDefendFightPositionsStart", 75);
+    script.Always("RTChooseDefendFightAction", 49);
+    script.Always("RTChooseDefendNonFightAction", 49);
+    script.Always("RTFindNearestUnit", 49);
   }
 
-  void OnTrace(const std::string& line) {
-    int player = -1, state = -1;
-    if (std::sscanf(line.c_str(), "tai %d state %d", &player, &state) == 2) {
-      if (calls_.empty()) calls_.emplace_back();
-      calls_.back().push_back(state);
-      states_.push_back(state);
-    } else {
-      other_.push_back(line);
+  // A scripted tank of a player on grid tile (column, row) of the archipelago (160..175), with
+  // its target point where it stands.
+  UnitBase* Tank(int player, int column = 162, int row = 162) {
+    auto* unit = dynamic_cast<UnitBase*>(PlaceOnTile("nashorn", player, column, row));
+    if (unit == nullptr) {
+      ADD_FAILURE() << "no tank";
+      return nullptr;
     }
+    unit->found_x = unit->state->position[0];
+    unit->found_z = unit->state->position[2];
+    return unit;
   }
 
-  // One entity of a class made here, of a template, for a player, at (x, z).
-  template <typename T>
-  T* Place(UnitTemplate* unitTemplate, int player, int x, int z) {
-    auto* e = new T();
-    e->unitTemplate = unitTemplate;
-    e->state->entityId = GetGameServer().AllocateEntityID(player);
-    GetGameServer().RegisterEntity(e->Id(), e);
-    AddEntityToPlayer(e, player);
-    EntityState& s = *e->state;
-    s.position[0] = x;
-    s.position[2] = z;
-    s.maxActionPoints = s.actionPoints = 100;
-    s.maxEnergy = s.energy = 100;
-    s.maxHealth = s.health = 100;
-    s.actionPointsPerMove = s.energyPerMove = 1;
-    s.seenMask = 0xFFFFFFFFu;  // everybody sees it
-    return e;
+  // A scripted gun of the computer player on grid tile (column, row).
+  ScriptedGun* Gun(int column, int row) {
+    Entity* e = CreateObjectUnit("ionstar", kAi, kNoEntity, [](const UnitTemplate&) -> Entity* { return new ScriptedGun(); });
+    auto* gun = dynamic_cast<ScriptedGun*>(e);
+    if (gun == nullptr) {
+      ADD_FAILURE() << "no gun";
+      return nullptr;
+    }
+    gun->SetPosition(TileCentre(column), TileCentre(row), 40, true, false);
+    return gun;
   }
-  ScriptedUnit* Tank(int player, int x = 100, int z = 100) { return Place<ScriptedUnit>(tank_, player, x, z); }
 
   // A group of the AI on an isle (own or enemy list) holding the units, with a status.
   TAIGroup* Group(TAIGroupList& list, std::vector<Entity*> members, uint8_t status) {
-    TAIGroup* group = ai_.NewGroup(&list, 0);
+    TAIGroup* group = ai_->NewGroup(&list, 0);
     list.Add(group);
     auto units = std::make_unique<TAIUnitList>();
     for (Entity* e : members) units->add(e);
@@ -166,10 +120,10 @@ class MachineTest : public ::testing::Test {
     group->UpdateKind();
     return group;
   }
-  // A path far from the units, for a group to follow.
-  static std::unique_ptr<MovePath> FarPath() {
+  // A path of grid points away from the units, for a group to follow.
+  static std::unique_ptr<MovePath> FarPath(int points = 4) {
     auto path = std::make_unique<MovePath>();
-    for (int i = 0; i < 4; ++i) path->AddPoint(100 + 40 * i, 100 + 40 * i, 0, 0.0f, false);
+    for (int i = 0; i < points; ++i) path->AddPoint(100 + 40 * i, 100 + 40 * i, 0, 0.0f, false);
     return path;
   }
 
@@ -177,52 +131,66 @@ class MachineTest : public ::testing::Test {
   // runs out first. Answers whether the turn ended.
   bool RunTurn(int budget = 2000) {
     for (int i = 0; i < budget; ++i) {
-      if (ai_.workState == 0) return true;
+      if (ai_->workState == 0) return true;
       Call();
     }
-    ADD_FAILURE() << "the turn did not end within " << budget << " calls; state " << ai_.workState;
+    ADD_FAILURE() << "the turn did not end within " << budget << " calls; state " << ai_->workState;
     return false;
   }
+  // One call of the AI's real-time work, the states it ran noted as one call.
   void Call() {
-    calls_.emplace_back();
-    ai_.RunRealTime();
+    const size_t before = trace_.States(kAi).size();
+    ai_->RunRealTime();
+    const std::vector<int32_t> states = trace_.States(kAi);
+    calls_.emplace_back(states.begin() + static_cast<long>(before), states.end());
     if (afterCall_) afterCall_();
   }
+  // One state run outside a call.
+  void Run(int32_t state) {
+    ai_->workState = state;
+    ai_->RunState();
+  }
+  std::vector<int32_t> States() const { return trace_.States(kAi); }
+  // The lines of tai.log that contain a text.
+  int LogCount(const std::string& text) {
+    const std::string tai = TaiLog();
+    int n = 0;
+    for (size_t at = tai.find(text); at != std::string::npos; at = tai.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  AIT* ai_ = nullptr;
+  // The calls, each the states it ran.
+  std::vector<std::vector<int32_t>> calls_;
   // What happens in the world between two calls.
   std::function<void()> afterCall_;
-  // The calls, each the states it ran.
-  std::vector<std::vector<int>> calls_;
-  std::vector<int> states_;
-  std::vector<std::string> other_;
-
-  test::EntityWorld world_;
-  test::FakeGameClock clock_;
-  test::LogCapture log_;
-  UnitTemplate* tank_ = nullptr;
-  UnitTemplate* gun_ = nullptr;
-  UnitTemplate* plant_ = nullptr;
-  AIT ai_;
 };
 
-// The call that ran a state (its first run from `from` on), -1 when none did.
-int CallOf(const std::vector<std::vector<int>>& calls, int state, size_t from = 0) {
-  for (size_t i = from; i < calls.size(); ++i)
-    for (int s : calls[i])
-      if (s == state) return static_cast<int>(i);
+// The call that ran a state (its first run), -1 when none did.
+int CallOf(const std::vector<std::vector<int32_t>>& calls, int32_t state) {
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (std::find(calls[i].begin(), calls[i].end(), state) != calls[i].end()) return static_cast<int>(i);
   return -1;
 }
 
+// The states of one turn from the first group start on, up to the building scan.
+std::vector<int32_t> FromFirstGroup(const std::vector<int32_t>& states) {
+  auto at = std::find(states.begin(), states.end(), 13);
+  auto end = std::find(at, states.end(), 6);
+  return std::vector<int32_t>(at, end);
+}
+
 TEST_F(MachineTest, OneIsleWithAMovingGroupAndAFiringGunRunsItsStatesInOrder) {
-  ScriptedUnit* tank = Tank(kAi);
-  TAIGroup* group = Group(ai_.ownGroups[0], {tank}, kGroupExplore);
+  UnitBase* tank = Tank(kAi);
+  TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupExplore);
   group->path = FarPath();
   group->flags |= TAIGroup::kHasPath;
-  // The tank ends its move with too few action points for another leg.
-  tank->followStep = 0;
-  ScriptedGun* gun = Place<ScriptedGun>(gun_, kAi, 300, 300);
-  ScriptedUnit* enemy = Tank(kHuman, 340, 300);
-  gun->refreshes = {{enemy}, {}};
-  ai_.ownBuildings[0].register_building(gun, &ai_.Square(0, 0, 0));
+  ScriptedGun* gun = Gun(166, 166);
+  Entity* enemy = PlaceOnTile("nashorn", kHuman, 167, 166);
+  ASSERT_TRUE(gun && enemy);
+  // It can fire at the enemy once; then nothing is in its reach.
+  gun->refreshes = {{enemy}};
+  ai_->ownBuildings[0].register_building(gun, &ai_->Square(0, 0, 0));
   // The gun's shot plays out before the next call.
   int shots = 0;
   afterCall_ = [gun, &shots] {
@@ -230,281 +198,264 @@ TEST_F(MachineTest, OneIsleWithAMovingGroupAndAFiringGunRunsItsStatesInOrder) {
     gun->state->flags &= ~kStateBusy;
     ++shots;
   };
-  ai_.workState = 1;
+  ai_->workState = 1;
+  for (int i = 0; i < 200; ++i) Call();  // the minimal time has not passed: it stays in state 3
+  EXPECT_EQ(ai_->workState, 3);
 
-  clock_.SetGameTime(0.0f);
-  for (int i = 0; i < 200; ++i) Call();  // stays in state 3 until the minimal time has passed
-  EXPECT_EQ(ai_.workState, 3);
-  std::vector<int> expected = {1, 2, 4, 5, 13, 14, 65, 68, 15, 45, 16, 76, 77, 78, 14, 26, 5, 6, 8, 9, 11, 12, 8, 10, 6, 7};
+  std::vector<int32_t> expected = {1, 2, 4, 5, 13, 14, 65, 68, 15, 45, 16, 76, 77, 78, 14, 26, 5, 6, 8, 9, 11, 12, 8, 10, 6, 7};
   for (int isle = 1; isle <= 11; ++isle) expected.push_back(2);
   expected.push_back(3);
-  ASSERT_GE(states_.size(), expected.size());
-  EXPECT_EQ(std::vector<int>(states_.begin(), states_.begin() + static_cast<long>(expected.size())), expected);
-  for (size_t i = expected.size(); i < states_.size(); ++i) ASSERT_EQ(states_[i], 3);
+  const std::vector<int32_t> states = States();
+  ASSERT_GE(states.size(), expected.size());
+  EXPECT_EQ(std::vector<int32_t>(states.begin(), states.begin() + static_cast<long>(expected.size())), expected);
+  for (size_t i = expected.size(); i < states.size(); ++i) ASSERT_EQ(states[i], 3) << i;
   // 65 runs in the call that picked the unit, 8 in the call that found the gun.
   EXPECT_EQ(CallOf(calls_, 65), CallOf(calls_, 14));
   EXPECT_EQ(CallOf(calls_, 8), CallOf(calls_, 6));
-  // The tank moved once to where its path step led; the gun fired once.
-  ASSERT_EQ(tank->moves.size(), 1u);
-  EXPECT_EQ(tank->moves[0], std::make_pair(100, 100));
+  // The tank was ordered once to its target point; the gun fired once at the enemy.
+  const std::string move = "RTCommandMove " + Hex(tank) + " " + std::to_string(tank->found_x) + " " +
+                           std::to_string(tank->found_z);
+  EXPECT_EQ(test::Script().Count(move), 1);
   EXPECT_EQ(shots, 1);
-  EXPECT_EQ(ai_.returnStack.length(), 0);
-  clock_.SetGameTime(16.0f);
+  EXPECT_EQ(trace_.Of("attack"), std::vector<std::string>{"1 attack " + Hex(gun) + " " + Hex(enemy)});
+  EXPECT_EQ(ai_->returnStack.length(), 0);
+  SetGameTime(16.0f);
   EXPECT_TRUE(RunTurn(5));
 }
 
 TEST_F(MachineTest, ACallThatMeetsOnlyNonFiringBuildingsScansTheWholeList) {
-  for (int i = 0; i < 3; ++i) ai_.ownBuildings[0].register_building(Place<ScriptedUnit>(plant_, kAi, 50 * i, 0), nullptr);
-  ai_.workState = 4;
+  for (int i = 0; i < 3; ++i)
+    ai_->ownBuildings[0].register_building(PlaceOnTile("windmill", kAi, 161 + 4 * i, 170), nullptr);
+  ai_->workState = 4;
   Call();  // 4
   Call();  // 5: no groups
   Call();  // 6: the whole list
-  EXPECT_EQ(calls_.back(), std::vector<int>{6});
-  EXPECT_EQ(ai_.workState, 7);
-  EXPECT_EQ(ai_.itemIndex, 3);
-  const std::string tai = log_.Read("tai.log");
-  size_t skipped = 0;
-  for (size_t at = tai.find("WSIsleRun2Execution : skipping building"); at != std::string::npos;
-       at = tai.find("WSIsleRun2Execution : skipping building", at + 1))
-    ++skipped;
-  EXPECT_EQ(skipped, 3u);
+  EXPECT_EQ(calls_.back(), std::vector<int32_t>{6});
+  EXPECT_EQ(ai_->workState, 7);
+  EXPECT_EQ(ai_->itemIndex, 3);
+  EXPECT_EQ(LogCount("WSIsleRun2Execution : skipping building"), 3);
 }
 
 TEST_F(MachineTest, TheTurnEndsOnlyOnceTheMinimalGameTimeHasPassed) {
-  clock_.SetGameTime(5.0f);
-  ai_.workState = 1;
+  SetGameTime(5.0f);
+  ai_->workState = 1;
   for (int i = 0; i < 50; ++i) Call();
-  EXPECT_EQ(ai_.workState, 3);
-  EXPECT_EQ(GetGameState().allianceWithTurn, 1);
+  EXPECT_EQ(ai_->workState, 3);
   // With the clock standing just short of the minimal time the machine stays in state 3.
-  clock_.SetGameTime(20.999f);
+  SetGameTime(20.999f);
   for (int i = 0; i < 50; ++i) Call();
-  EXPECT_EQ(ai_.workState, 3);
-  clock_.SetGameTime(21.0f);
+  EXPECT_EQ(ai_->workState, 3);
+  EXPECT_TRUE(trace_.Of("endturn").empty());
+  EXPECT_EQ(GetGameState().allianceWithTurn, kAi);
+  SetGameTime(21.0f);
   Call();
-  EXPECT_EQ(GetGameState().allianceWithTurn, 0);  // the game server ended the alliance's turn
-  EXPECT_FALSE(ai_.IsWorking() && ai_.workState == 3);
-  ASSERT_FALSE(other_.empty());
-  EXPECT_EQ(other_.back(), "tai 1 endturn game 21.000 start 5.000");
-  EXPECT_NE(log_.Read("tai.log").find("\n  END OF TAI REAL TIME WORKING \n"), std::string::npos);
+  EXPECT_EQ(GetGameState().allianceWithTurn, kHuman);  // the game server ended the alliance's turn
+  EXPECT_NE(ai_->workState, 3);
+  EXPECT_EQ(trace_.Of("endturn"), std::vector<std::string>{"1 endturn game 21.000 start 5.000"});
+  EXPECT_EQ(LogCount("\n  END OF TAI REAL TIME WORKING \n"), 1);
 }
 
 TEST_F(MachineTest, AWorkingUnitThatIsGoneEndsItsWork) {
   const struct {
     int32_t state;
-    int32_t next;     // -1: the state pushed last
-    bool keepsStack;  // the stack keeps the entry below
-  } cases[] = {{44, 13, false}, {46, 13, false}, {48, 13, false}, {49, 13, false}, {51, 13, false},
-               {65, 13, false}, {66, 13, false}, {67, 13, false}, {68, 13, false}, {69, 13, false},
-               {70, 13, false}, {71, 13, false}, {73, 13, false}, {74, 13, false}, {75, 13, false},
-               {76, 13, false}, {45, -1, true},  {77, 78, true},  {78, -1, true}};
-  TAIGroup* group = Group(ai_.ownGroups[0], {}, kGroupExplore);
+    int32_t next;  // -1: the state pushed last
+  } cases[] = {{44, 13}, {46, 13}, {48, 13}, {49, 13}, {51, 13}, {65, 13}, {66, 13},
+               {67, 13}, {68, 13}, {69, 13}, {70, 13}, {71, 13}, {73, 13}, {74, 13},
+               {75, 13}, {76, 13}, {45, -1}, {77, 78}, {78, -1}};
+  TAIGroup* group = Group(ai_->ownGroups[0], {}, kGroupExplore);
   for (const auto& c : cases) {
-    ai_.returnStack.clear();
-    ai_.returnStack.push(14);
-    ai_.returnStack.push(15);
-    ai_.currentGroup = group;
-    ai_.workingUnit = 0x10000123u;  // nobody
-    ai_.unitIndex = 3;
-    ai_.workState = c.state;
-    ai_.RunState();
-    EXPECT_EQ(ai_.workState, c.next == -1 ? 15 : c.next) << c.state;
-    EXPECT_EQ(ai_.returnStack.length(), c.keepsStack ? (c.next == -1 ? 1 : 2) : 0) << c.state;
-    if (!c.keepsStack) {
-      EXPECT_EQ(ai_.unitIndex, 0) << c.state;
+    ai_->returnStack.clear();
+    ai_->returnStack.push(14);
+    ai_->returnStack.push(15);
+    ai_->currentGroup = group;
+    ai_->workingUnit = 0x10000123u;  // nobody
+    ai_->unitIndex = 3;
+    Run(c.state);
+    if (c.next == 13) {
+      // The stack is cleared and the group dispatched again from its first unit.
+      EXPECT_EQ(ai_->workState, 13) << c.state;
+      EXPECT_EQ(ai_->returnStack.length(), 0) << c.state;
+      EXPECT_EQ(ai_->unitIndex, 0) << c.state;
+    } else {
+      EXPECT_EQ(ai_->workState, c.next == -1 ? 15 : c.next) << c.state;
+      EXPECT_EQ(ai_->returnStack.length(), c.next == -1 ? 1 : 2) << c.state;
     }
   }
 }
 
 TEST_F(MachineTest, AFightWithoutAnActionEndsTheGroupsExecution) {
+  int turn = 0;
   for (uint8_t mode : {uint8_t{kFightNoAction}, uint8_t{kFightNone}, uint8_t{9}}) {
-    ai_.DeleteIsleGroups(0);
-    calls_.clear();
-    states_.clear();
-    TAIGroup* enemy = Group(ai_.enemyGroups[0], {Tank(kHuman, 200, 100)}, kEnemyEngaged);
-    TAIGroup* group = Group(ai_.ownGroups[0], {Tank(kAi)}, kGroupFight);
+    ai_->DeleteIsleGroups(0);
+    TAIGroup* enemy = Group(ai_->enemyGroups[0], {Tank(kHuman, 170, 162)}, kEnemyEngaged);
+    TAIGroup* group = Group(ai_->ownGroups[0], {Tank(kAi)}, kGroupFight);
     group->fightMode = mode;
     group->enemyGroup = enemy;
-    clock_.SetGameTime(100.0f * mode);
-    ai_.runFlag = 1;
-    ai_.workState = 1;
+    GetGameState().allianceWithTurn = kAi;
+    SetGameTime(100.0f * static_cast<float>(++turn));
+    ai_->runFlag = 1;
+    ai_->workState = 1;
+    calls_.clear();
+    trace_.Clear();
     Call();
-    // The minimal time passes while the machine works.
-    clock_.SetGameTime(100.0f * mode + 16.0f);
+    SetGameTime(now() + 16.0f);  // the minimal time passes while the machine works
     EXPECT_TRUE(RunTurn(100)) << int{mode};
-    EXPECT_EQ(CallOf(calls_, 26), CallOf(calls_, 13) + 1) << int{mode};
-    GetGameState().allianceWithTurn = 1;
+    const std::vector<int32_t> states = States();
+    const auto start = std::find(states.begin(), states.end(), 13);
+    ASSERT_NE(start, states.end()) << int{mode};
+    EXPECT_EQ(*(start + 1), 26) << int{mode};
   }
 }
 
-// The states of one turn from the first group start on (isle 0's groups first).
-std::vector<int> FromFirstGroup(const std::vector<int>& states) {
-  auto at = std::find(states.begin(), states.end(), 13);
-  auto end = std::find(at, states.end(), 6);
-  return std::vector<int>(at, end);
-}
-
 TEST_F(MachineTest, EachUnitOfAFightingGroupFacesTheEnemyInTwoPasses) {
-  for (int k = 0; k < 6; ++k) tank_->attack[k] = 80;
-  ScriptedUnit* own = Tank(kAi);
-  ScriptedUnit* foe = Tank(kHuman, 130, 100);
-  for (ScriptedUnit* u : {own, foe})
-    for (int k = 0; k < 6; ++k) u->state->attack[k] = 80;
-  TAIGroup* enemy = Group(ai_.enemyGroups[0], {foe}, kEnemyEngaged);
-  TAIGroup* group = Group(ai_.ownGroups[0], {own}, kGroupFight);
+  UnitBase* own = Tank(kAi);
+  UnitBase* foe = Tank(kHuman, 165, 162);
+  foe->state->seenMask |= 1u << kAi;
+  TAIGroup* enemy = Group(ai_->enemyGroups[0], {foe}, kEnemyEngaged);
+  TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupFight);
   group->fightMode = kFightDefend4;
   group->enemyGroup = enemy;
-  clock_.SetGameTime(0.0f);
-  ai_.workState = 1;
+  ai_->workState = 1;
   Call();
-  clock_.SetGameTime(16.0f);
+  SetGameTime(16.0f);
   ASSERT_TRUE(RunTurn(200));
-  const std::vector<int> expected = {13, 18, 65, 68, 44, 75, 48, 49, 76, 77, 78, 18,
-                                     39, 65, 68, 51, 75, 48, 49, 76, 77, 78, 39, 26, 5};
-  EXPECT_EQ(FromFirstGroup(states_), expected);
-  EXPECT_EQ(ai_.returnStack.length(), 0);
+  const std::vector<int32_t> expected = {13, 18, 65, 68, 44, 75, 48, 49, 76, 77, 78, 18,
+                                         39, 65, 68, 51, 75, 48, 49, 76, 77, 78, 39, 26, 5};
+  EXPECT_EQ(FromFirstGroup(States()), expected);
+  EXPECT_EQ(ai_->returnStack.length(), 0);
 }
 
 TEST_F(MachineTest, AFightAgainstABuildingUsesATemporaryGroupOfTheBuilding) {
-  ScriptedUnit* own = Tank(kAi);
-  Entity* plant = Place<ScriptedUnit>(plant_, kHuman, 140, 100);
-  TAIGroup* group = Group(ai_.ownGroups[0], {own}, kGroupFight);
+  UnitBase* own = Tank(kAi);
+  Entity* mill = PlaceOnTile("windmill", kHuman, 166, 162);
+  ASSERT_NE(mill, nullptr);
+  TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupFight);
   group->fightMode = kFightBuilding;
-  group->targetEntity = plant->Id();
+  group->targetEntity = mill->Id();
   group->savedStatus = kGroupExplore;
-  ai_.workState = 13;
-  ai_.currentGroup = group;
-  ai_.RunState();
+  ai_->currentGroup = group;
+  Run(13);
   ASSERT_NE(group->enemyGroup, nullptr);
   EXPECT_EQ(group->enemyGroup->status, kEnemyBuildingTarget);
-  EXPECT_EQ(group->enemyGroup, ai_.partnerGroup);
-  EXPECT_EQ(group->enemyGroup->GetUnit(0), plant);
-  EXPECT_EQ(plant->state->tacticalAiGroups[kAi], nullptr);
+  EXPECT_EQ(group->enemyGroup, ai_->partnerGroup);
+  EXPECT_EQ(group->enemyGroup->GetUnit(0), mill);
+  EXPECT_EQ(mill->state->tacticalAiGroups[kAi], nullptr);
   // However the fight goes, the building group is gone at its end.
-  ai_.runFlag = 1;
-  for (int i = 0; i < 200 && ai_.workState != 5; ++i) Call();
-  EXPECT_EQ(ai_.workState, 5);
+  for (int i = 0; i < 200 && ai_->workState != 5; ++i) Call();
+  EXPECT_EQ(ai_->workState, 5);
   EXPECT_EQ(group->enemyGroup, nullptr);
-  EXPECT_EQ(ai_.partnerGroup, nullptr);
+  EXPECT_EQ(ai_->partnerGroup, nullptr);
   // With the building gone the fight ends at once.
-  plant->Destroy(-1.0f);
+  mill->Destroy(-1.0f);
   group->status = kGroupFight;
-  ai_.workState = 13;
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 26);
+  Run(13);
+  EXPECT_EQ(ai_->workState, 26);
   EXPECT_EQ(group->enemyGroup, nullptr);
 }
 
 TEST_F(MachineTest, AnExploringGroupThatArrivesOrHasNoRouteEndsItsExecution) {
-  // Arrived: its path ends where it stands. No route: no path at all.
-  ScriptedUnit* arrived = Tank(kAi, 800, 800);
-  TAIGroup* there = Group(ai_.ownGroups[0], {arrived}, kGroupExplore);
-  there->path = std::make_unique<MovePath>();
-  there->path->AddPoint(100, 100, 0, 0.0f, false);
+  // Arrived: the only point of its path is reached. No route: no path at all.
+  TAIGroup* there = Group(ai_->ownGroups[0], {Tank(kAi)}, kGroupExplore);
+  there->path = FarPath(1);
   there->flags |= TAIGroup::kHasPath;
-  Group(ai_.ownGroups[0], {Tank(kAi, 300, 300)}, kGroupExplore);
-  ai_.workState = 1;
+  TAIGroup* lost = Group(ai_->ownGroups[0], {Tank(kAi, 166, 162)}, kGroupExplore);
+  ai_->workState = 1;
   Call();
-  clock_.SetGameTime(16.0f);
+  SetGameTime(16.0f);
   ASSERT_TRUE(RunTurn(100));
   // Each group is started once and ends at once.
+  const std::vector<int32_t> states = States();
   int starts = 0;
-  for (size_t i = 0; i + 1 < states_.size(); ++i) {
-    if (states_[i] != 13) continue;
+  for (size_t i = 0; i + 1 < states.size(); ++i) {
+    if (states[i] != 13) continue;
     ++starts;
-    EXPECT_EQ(states_[i + 1], 26);
+    EXPECT_EQ(states[i + 1], 26);
   }
   EXPECT_EQ(starts, 2);
-  // The arrival ran: the path is gone and the group keeps exploring.
+  // The arrival ran: the path is gone and both groups keep exploring.
   EXPECT_EQ(there->status, kGroupExplore);
   EXPECT_EQ(there->path, nullptr);
   EXPECT_EQ(there->flags & TAIGroup::kHasPath, 0u);
+  EXPECT_EQ(lost->status, kGroupExplore);
 }
 
 TEST_F(MachineTest, AnInterceptedMovingGroupAttacksOnlyAnEnemyItCanReachAndHurt) {
   const struct {
     const char* name;
-    bool enemyAtSea;  // a ground group cannot reach a group of ships
-    bool armed;       // an unarmed group cannot hurt the enemy (99000)
+    const char* interceptor;  // a ground group cannot reach a group of ships
+    bool armed;               // an unarmed group cannot hurt the enemy (99000)
     bool attacks;
-  } cases[] = {{"reachable and hurt", false, true, true},
-               {"at sea", true, true, false},
-               {"unarmed", false, false, false}};
-  UnitTemplate* ship = test::EntityWorld::Template("ship", "UnitOrca", kCategoryUnit);
-  ship->unitType = kWaterUnit;
+  } cases[] = {{"reachable and hurt", "nashorn", true, true},
+               {"at sea", "orca", true, false},
+               {"unarmed", "nashorn", false, false}};
   for (const auto& c : cases) {
-    ai_.DeleteIsleGroups(0);
-    for (int k = 0; k < 6; ++k) tank_->attack[k] = c.armed ? 80 : 0;
-    ScriptedUnit* own = Tank(kAi);
-    for (int k = 0; k < 6; ++k) own->state->attack[k] = tank_->attack[k];
-    ScriptedUnit* interceptor = c.enemyAtSea ? Place<ScriptedUnit>(ship, kHuman, 150, 100) : Tank(kHuman, 150, 100);
-    TAIGroup* enemy = Group(ai_.enemyGroups[0], {interceptor}, kEnemyReleased);
-    TAIGroup* group = Group(ai_.ownGroups[0], {own}, kGroupMove);
+    ai_->DeleteIsleGroups(0);
+    UnitBase* own = Tank(kAi);
+    if (!c.armed)
+      for (int32_t& a : own->state->attack) a = 0;
+    Entity* interceptor = PlaceOnTile(c.interceptor, kHuman, 165, 162);
+    ASSERT_NE(interceptor, nullptr);
+    TAIGroup* enemy = Group(ai_->enemyGroups[0], {interceptor}, kEnemyReleased);
+    TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupMove);
     own->intercepting_enemy = interceptor->Id();
-    ai_.currentGroup = group;
-    ai_.currentUnit = ai_.workingUnit = own->Id();
-    ai_.returnStack.clear();
-    ai_.returnStack.push(14);
-    ai_.workState = 79;
-    test::LogCapture log;
-    ai_.RunState();
-    EXPECT_EQ(ai_.workState, 13) << c.name;
-    EXPECT_EQ(ai_.unitIndex, 0) << c.name;
+    ai_->currentGroup = group;
+    ai_->currentUnit = ai_->workingUnit = own->Id();
+    ai_->returnStack.clear();
+    ai_->returnStack.push(14);
+    const int before = LogCount("\n\t\t\t\tStart attack enemy group : " + std::to_string(enemy->id));
+    Run(79);
+    EXPECT_EQ(ai_->workState, 13) << c.name;
+    EXPECT_EQ(ai_->unitIndex, 0) << c.name;
     EXPECT_EQ(own->intercepting_enemy, kNoEntity) << c.name;
-    const std::string tai = log.Read("tai.log");
-    EXPECT_NE(tai.find(" -->Moving group was interupted by enemy group"), std::string::npos) << c.name;
-    const std::string start = "\n\t\t\t\tStart attack enemy group : " + std::to_string(enemy->id);
-    EXPECT_EQ(tai.find(start) != std::string::npos, c.attacks) << c.name << tai;
+    EXPECT_EQ(LogCount("\n\t\t\t\tStart attack enemy group : " + std::to_string(enemy->id)) - before,
+              c.attacks ? 1 : 0)
+        << c.name;
     EXPECT_EQ(group->status == kGroupFight, c.attacks) << c.name;
   }
+  EXPECT_EQ(LogCount(" -->Moving group was interupted by enemy group"), 3);
 }
 
 TEST_F(MachineTest, AGroupThatKeepsMovingOrAConvoyUnitIgnoresTheInterception) {
-  ScriptedUnit* own = Tank(kAi);
-  TAIGroup* group = Group(ai_.ownGroups[0], {own}, kGroupBuilding);
-  ai_.currentGroup = group;
-  ai_.currentUnit = own->Id();
-  ai_.returnStack.push(14);
-  ai_.workState = 79;
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 14);
+  UnitBase* own = Tank(kAi);
+  TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupBuilding);
+  ai_->currentGroup = group;
+  ai_->currentUnit = own->Id();
+  ai_->returnStack.push(14);
+  Run(79);
+  EXPECT_EQ(ai_->workState, 14);
   // A convoy unit intercepted while unloading repeats its unloading step.
   group->status = kGroupConvoy;
-  ai_.unitIndex = 2;
-  ai_.returnStack.push(37);
-  ai_.workState = 79;
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 34);
-  EXPECT_EQ(ai_.unitIndex, 1);
-  ai_.returnStack.push(30);
-  ai_.workState = 79;
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 30);
+  ai_->unitIndex = 2;
+  ai_->returnStack.push(37);
+  Run(79);
+  EXPECT_EQ(ai_->workState, 34);
+  EXPECT_EQ(ai_->unitIndex, 1);
+  ai_->returnStack.push(30);
+  Run(79);
+  EXPECT_EQ(ai_->workState, 30);
 }
 
 TEST_F(MachineTest, AFullOrEmptyStackEndsTheGroupsExecution) {
-  ScriptedUnit* tank = Tank(kAi);
-  TAIGroup* group = Group(ai_.ownGroups[0], {tank}, kGroupExplore);
+  UnitBase* tank = Tank(kAi);
+  TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupExplore);
   group->ownUnits = std::make_unique<TAIUnitList>(true);
   group->ownUnits->add_with_value(tank, 0);
-  ai_.currentGroup = group;
-  ai_.unitCount = 1;
-  for (int i = 0; i < 49; ++i) ai_.returnStack.push(14);
-  ai_.workState = 14;  // pushes two states: the 51st fails
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 26);
-  EXPECT_EQ(ai_.returnStack.length(), 0);
-  ai_.workState = 12;  // pops an empty stack
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 26);
-  EXPECT_EQ(ai_.returnStack.length(), 0);
+  ai_->currentGroup = group;
+  ai_->unitCount = 1;
+  for (int i = 0; i < 49; ++i) ai_->returnStack.push(14);
+  Run(14);  // pushes two states: the 51st does not fit
+  EXPECT_EQ(ai_->workState, 26);
+  EXPECT_EQ(ai_->returnStack.length(), 0);
+  Run(12);  // pops an empty stack
+  EXPECT_EQ(ai_->workState, 26);
+  EXPECT_EQ(ai_->returnStack.length(), 0);
 }
 
 TEST_F(MachineTest, AUnitsActionGivesItsOrdersOneAtATime) {
-  ScriptedUnit* tank = Tank(kAi);
-  ScriptedUnit* a = Tank(kHuman, 200, 100);
-  ScriptedUnit* b = Tank(kHuman, 210, 100);
-  ScriptedUnit* c = Tank(kHuman, 220, 100);
+  UnitBase* tank = Tank(kAi);
+  UnitBase* a = Tank(kHuman, 170, 162);
+  UnitBase* b = Tank(kHuman, 171, 162);
+  UnitBase* c = Tank(kHuman, 172, 162);
   EntityState& s = *tank->state;
   s.actionPoints = 7;
   s.actionPointsPerAttack = 3;
@@ -514,57 +465,51 @@ TEST_F(MachineTest, AUnitsActionGivesItsOrdersOneAtATime) {
   tank->target_list->add_with_value(a, 1);
   tank->target_list->add_with_value(b, 1);
   tank->target_list->add_with_value(c, 2);
-  TAIGroup* group = Group(ai_.ownGroups[0], {tank}, kGroupFight);
-  ai_.currentGroup = group;
-  ai_.workingUnit = tank->Id();
+  TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupFight);
+  ai_->currentGroup = group;
+  ai_->workingUnit = tank->Id();
   // Move, then attack: the move goes in one pass of 49, the attack in the next.
   tank->tactical_state = 3;
-  tank->found_x = 150;
-  tank->found_z = 120;
-  ai_.returnStack.push(18);
-  ai_.workState = 49;
-  test::LogCapture log;
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 76);
+  tank->found_x = 150 - 65536;
+  tank->found_z = 120 - 65536;
+  ai_->returnStack.push(18);
+  Run(49);
+  EXPECT_EQ(ai_->workState, 76);
   EXPECT_EQ(tank->tactical_state, 5);
-  ASSERT_EQ(tank->moves.size(), 1u);
-  EXPECT_EQ(tank->moves[0], std::make_pair(150, 120));
-  EXPECT_TRUE(tank->attacks.empty());
-  ai_.RunState();  // 76
-  ai_.RunState();  // 77
-  ai_.RunState();  // 78: the action goes on
-  EXPECT_EQ(ai_.workState, 49);
+  const std::string t = Hex(tank);
+  EXPECT_EQ(test::Script().Count("RTCommandMove " + t + " " + std::to_string(150 - 65536) + " " +
+                                 std::to_string(120 - 65536)),
+            1);
+  EXPECT_EQ(test::Script().Count("RTCommandAttack"), 0);
+  ai_->RunState();  // 76
+  ai_->RunState();  // 77
+  ai_->RunState();  // 78: the action goes on
+  EXPECT_EQ(ai_->workState, 49);
   a->Destroy(-1.0f);
   b->Destroy(-1.0f);
-  ai_.RunState();  // 49: two gone targets dropped, the third attacked
-  EXPECT_EQ(tank->attacks, std::vector<EntityID>{c->Id()});
+  ai_->RunState();  // 49: two gone targets dropped, the third attacked
+  EXPECT_EQ(test::Script().Count("RTCommandAttack " + t + " " + Hex(c)), 1);
   EXPECT_EQ(tank->target_list->count(), 1);
   EXPECT_EQ(tank->target_list->get_value(0), 1);
-  const std::string tai = log.Read("tai.log");
-  EXPECT_NE(tai.find("\n attacks_count tank = 2"), std::string::npos) << tai;
-  size_t missing = 0;
-  for (size_t at = tai.find("\n  enemy from target list doesn't exist "); at != std::string::npos;
-       at = tai.find("\n  enemy from target list doesn't exist ", at + 1))
-    ++missing;
-  EXPECT_EQ(missing, 2u);
+  EXPECT_EQ(LogCount("\n attacks_count nashorn = 2"), 1);
+  EXPECT_EQ(LogCount("\n  enemy from target list doesn't exist "), 2);
   // A target with no attacks left is dropped without a shot.
   tank->target_list->set_value(0, 0);
-  ai_.workState = 49;
-  ai_.RunState();
-  EXPECT_EQ(tank->attacks.size(), 1u);
+  Run(49);
+  EXPECT_EQ(test::Script().Count("RTCommandAttack"), 1);
   EXPECT_EQ(tank->target_list->count(), 0);
   // Once the action kind is 0 the end of the order returns to the group.
   tank->tactical_state = 0;
-  ai_.workState = 78;
-  ai_.RunState();
-  EXPECT_EQ(ai_.workState, 18);
+  Run(78);
+  EXPECT_EQ(ai_->workState, 18);
 }
 
 TEST_F(MachineTest, AUnitWhoseAttackCostsNothingChoosesWithoutAFight) {
-  ScriptedUnit* tank = Tank(kAi);
-  TAIGroup* group = Group(ai_.ownGroups[0], {tank}, kGroupFight);
-  ai_.currentGroup = group;
-  ai_.workingUnit = tank->Id();
+  UnitBase* tank = Tank(kAi);
+  TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupFight);
+  ai_->currentGroup = group;
+  ai_->workingUnit = tank->Id();
+  tank->state->maxActionPoints = 100;
   const struct {
     int32_t perAttack;
     const char* routine;
@@ -572,12 +517,12 @@ TEST_F(MachineTest, AUnitWhoseAttackCostsNothingChoosesWithoutAFight) {
                {100, "RTChooseDefendFightAction"}, {3, "RTChooseDefendFightAction"}};
   for (const auto& c : cases) {
     tank->state->actionPointsPerAttack = c.perAttack;
-    tank->calls.clear();
-    ai_.workState = 48;
-    ai_.RunState();
-    ASSERT_EQ(tank->calls.size(), 1u);
-    EXPECT_EQ(tank->calls[0], c.routine) << c.perAttack;
-    EXPECT_EQ(ai_.workState, 49);
+    test::Script().Reset();
+    test::Script().Always(c.routine, 49);
+    Run(48);
+    ASSERT_EQ(test::Script().calls().size(), 1u) << c.perAttack;
+    EXPECT_EQ(test::Script().calls()[0].rfind(c.routine, 0), 0u) << c.perAttack;
+    EXPECT_EQ(ai_->workState, 49);
   }
 }
 
