@@ -189,12 +189,14 @@ int32_t AIT::WSEndExecution() {
 }
 
 int32_t AIT::WSIsleStartExecution() {
+  if (currentIsle >= kIslesDone) return 2;
   itemCount = ownGroups[currentIsle].Count();
   itemIndex = 0;
   return kStateIsleRun;
 }
 
 int32_t AIT::WSIsleRunExecution() {
+  if (currentIsle >= kIslesDone) return 2;
   if (itemIndex < itemCount) {
     LogTai("\n\t\tWSIsleRunExecution : group = %d ( isle = %d )", itemIndex, currentIsle);
     currentGroup = ownGroups[currentIsle].Get(itemIndex);
@@ -209,6 +211,7 @@ int32_t AIT::WSIsleRunExecution() {
 }
 
 int32_t AIT::WSIsleRun2Execution() {
+  if (currentIsle >= kIslesDone) return 2;
   for (; itemIndex < itemCount && runFlag != 0; ++itemIndex) {
     TAIBuilding* record = CurrentBuilding(*this);
     if (record == nullptr) {
