@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_battlefield.h"
+#include "heap_count.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity_pass.h"
@@ -35,9 +36,7 @@
 #include "units/move_grid.h"
 #include "units/water_unit.h"
 
-namespace {
 std::atomic<long> heapAllocations{0};
-}  // namespace
 
 // Every allocation of the benchmark program is counted (the other benchmarks ignore the count).
 // The replacements pair malloc with free, which the compiler cannot see through.

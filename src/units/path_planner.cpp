@@ -242,6 +242,7 @@ float PathPlanner::LineDistance(int32_t x, int32_t y) const {
 }
 
 std::unique_ptr<MovePath> PathPlanner::PlanStraightPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
+  ++requests_;
   auto path = std::make_unique<MovePath>();
   sx = Floor8(sx);
   sy = Floor8(sy);
@@ -259,6 +260,7 @@ std::unique_ptr<MovePath> PathPlanner::PlanStraightPath(int32_t sx, int32_t sy, 
 }
 
 std::unique_ptr<MovePath> PathPlanner::PlanWaterPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
+  ++requests_;
   Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return nullptr;
   PlaceOnWater(*grid, sx, sy);
@@ -306,6 +308,7 @@ std::unique_ptr<MovePath> PathPlanner::PlanWaterPath(int32_t sx, int32_t sy, int
 }
 
 std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t kind) {
+  ++requests_;
   Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return nullptr;
   const int32_t weather = GetGameState().weatherType;

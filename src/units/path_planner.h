@@ -31,7 +31,11 @@ class PathPlanner {
   std::unique_ptr<MovePath> PlanWaterPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy);
   std::unique_ptr<MovePath> PlanLandPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t kind);
 
+  // The routes asked for since the planner was made (the benchmarks report them).
+  uint64_t requests() const { return requests_; }
+
  private:
+  uint64_t requests_ = 0;
   int32_t goal_x_ = 0;
   int32_t goal_y_ = 0;
   int32_t weather_type_ = 0;

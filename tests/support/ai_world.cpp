@@ -151,6 +151,8 @@ void AiWorldTest::SetUp() {
   ASSERT_EQ(Prepare(), 0);
   creation_ = std::make_unique<Creation>();
   InstallObjectCreation(creation_.get());
+  // The game clock runs at speed 1, as in a mission: the turn's minimal time passes.
+  GetFrameState().SetGameSpeed(1.0f);
   SetGameTime(0.0f);
 }
 

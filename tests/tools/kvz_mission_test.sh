@@ -37,6 +37,9 @@ cat > "$work/expected" <<'END'
 0x00000004 player 0 template
 0x00000005 player 0 template
 0x00000006 player 0 template
+0x00000007 player 0 template
+0x00000008 player 0 template
+0x00000009 player 0 template
 0x0000000a player 0 template
 0x0000000b player 0 template
 0x0000000c player 0 template
@@ -52,6 +55,15 @@ cat > "$work/expected" <<'END'
 0x10000005 player 1 template
 0x10000006 player 1 template
 0x10000007 player 1 template
+0x10000008 player 1 template
+0x10000009 player 1 template
+0x1000000a player 1 template
+0x1000000b player 1 template
+0x1000000c player 1 template
+0x1000000d player 1 template
+0x1000000e player 1 template
+0x1000000f player 1 template
+0x10000010 player 1 template
 0xb0000001 player 11 template
 0xb0000002 player 11 template
 0xb0000003 player 11 template

@@ -26,6 +26,9 @@ cat > "$work/expected" <<'END'
 0x00000004 heavyfactory player
 0x00000005 powerplant player
 0x00000006 demoshipyard player
+0x00000007 nashorn player
+0x00000008 nashorn player
+0x00000009 nashorn player
 0x0000000a ironmine player
 0x0000000b aldiniummine player
 0x0000000c steelworks player
@@ -33,6 +36,15 @@ cat > "$work/expected" <<'END'
 0x10000001 hq player
 0x10000002 nashorn player
 0x10000003 steelworks player
+0x10000004 nashorn player
+0x10000005 nashorn player
+0x10000006 nashorn player
+0x10000007 ant player
+0x10000008 nashorn player
+0x10000009 magpie player
+0x1000000a ionstar player
+0x1000000b titan player
+0x1000000c klaywor player
 0xb0000001 ground player
 0xb0000002 water player
 0xb0000003 spawn player

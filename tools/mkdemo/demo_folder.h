@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datakit/font_writer.h"
+#include "datakit/mission_writer.h"
 
 namespace kvz::mkdemo {
 
@@ -67,6 +68,9 @@ void AddPanelTexts(DemoFolder& demo);
 // and the item kinds' texts.
 void AddItemsData(DemoFolder& demo);
 constexpr const char* kDemoLimitList = "demo_limits.txt";
+// The demo mission's computer player's units and player 0's near its isle; its mission.def limits.
+void AddAiData(DemoFolder& demo);
+std::vector<datakit::MissionDefFile::TaiSetting> DemoTaiSettings();
 // Last: the scenario copies the demo mission as its second mission.
 void AddScenarioData(DemoFolder& demo);
 

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddUnitData(demo);
   kvz::mkdemo::AddSkyData(demo);
   kvz::mkdemo::AddMissionData(demo);
+  kvz::mkdemo::AddAiData(demo);
   kvz::mkdemo::AddItemsData(demo);
   kvz::mkdemo::AddBuildMenuData(demo);
   kvz::mkdemo::AddOverlayData(demo);

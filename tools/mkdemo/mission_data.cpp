@@ -170,6 +170,7 @@ void AddMissionData(DemoFolder& demo) {
   def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
   def.missionName = "Demo";
   def.techLevel = kDemoLimitList;
+  def.taiSettings = DemoTaiSettings();
   demo.AddArchived(std::string(kMapFolder) + "\\mission.def", datakit::MissionDefFileText(def));
 
   // The loading screen's steps and the goals' texts.

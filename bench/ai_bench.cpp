@@ -1,0 +1,305 @@
+// The computer player's tactical AI on a generated archipelago of 11 isles of 4 x 4 clusters
+// (the datakit ASCII builder): the computer player 1 with 200 tanks in groups of five on its home
+// isle and on isle 10, the human player 0 with 300 tanks on isle 0 and near player 1's groups, the
+// demo's templates, the real unit routines, world grid and game server. Measured: AIT::Init,
+// AIT::NewGroupCommand with the routes it asks for, a whole turn of 20 ms frames (entity pass,
+// bullet list, AIT::RunRealTime) from the turn start until the AI ends it, AIT::CloseTurn, and
+// the group comparison and the shooter's danger list with the heap allocations they make.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ai/ait.h"
+#include "app/game_app.h"
+#include "datakit/archipelago_writer.h"
+#include "datakit/datakit.h"
+#include "datakit/template_writer.h"
+#include "entities/bullet.h"
+#include "entities/entity.h"
+#include "entities/entity_pass.h"
+#include "entities/entity_state.h"
+#include "entities/template_loading.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "heap_count.h"
+#include "net/game_server.h"
+#include "platform/sys.h"
+#include "units/path_planner.h"
+#include "world/grid.h"
+
+namespace {
+
+using namespace kvz;
+
+constexpr int kComputer = 1;
+constexpr int kHuman = 0;
+constexpr int kNeutralIsle = 10;
+// Isle i's 4 x 4 clusters start at (kFirstCluster + 6 (i % 4), kFirstCluster + 6 (i / 4)): two
+// clusters of open sea between neighbouring isles.
+constexpr int kFirstCluster = 40;
+constexpr int kIsleSide = 4;
+constexpr float kFrame = 0.02f;
+// A turn that has not ended after this many frames (ten minutes of game time) is reported.
+constexpr int kFrameCap = 30000;
+
+// Every isle cluster: land with a steep ridge, a shallow bay and a deep corner.
+const std::vector<std::string> kIsleMap = {"........", "..^^....", "........", "......,,",
+                                           "......,,", "........", "........", ".......~"};
+
+int IsleOriginX(int isle) { return kFirstCluster + 6 * (isle % 4); }
+int IsleOriginY(int isle) { return kFirstCluster + 6 * (isle / 4); }
+// World x or z of a point `offset` units into cluster `cluster`.
+int32_t World(int cluster, int offset) { return cluster * 512 - 65536 + offset; }
+
+// The game clock the frames move: ticks of the frame state's source.
+uint32_t& Tick() {
+  static uint32_t tick = 1000;
+  return tick;
+}
+
+float ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<float>(t.tv_sec) + static_cast<float>(t.tv_nsec) * 1e-9f;
+}
+
+class AiArchipelago {
+ public:
+  AiArchipelago() {
+    root_ = std::filesystem::temp_directory_path() / ("kvz_ai_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    previous_ = platform::WorkingDirectory();
+    datakit::Archipelago map;
+    for (int isle = 0; isle < kIsleCount; ++isle) {
+      map.AddBlock(IsleOriginX(isle), IsleOriginY(isle), kIsleSide, kIsleSide, isle, kIsleMap);
+    }
+    map.Write(root_.string());
+    datakit::WriteGameFiles(root_.string(), datakit::DemoTemplateFiles());
+    platform::SetWorkingDirectory(root_.string());
+    platform::SetTickCountSource([] { return Tick(); });
+
+    DeleteAllEntities();
+    DeleteAllTemplates();
+    ResetGameServer();
+    ResetGameState();
+    InstallEngineHooks();
+    Prepare();
+    GameStateStruct& game = GetGameState();
+    game.AllocatePlayerTable();
+    game.isDay = true;
+    for (int p : {kHuman, kComputer}) {
+      game.AddAllianceMember(p, p);
+      game.Player(p)->alliance = p;
+      game.Player(p)->teamMask = 1 << p;
+      game.Player(p)->control = p == kHuman ? kPlayerHuman : kPlayerComputer;
+    }
+    game.localPlayer = kHuman;
+    map.NameIsleFolders();
+    grid_ = std::make_unique<Grid>("", "", "default");
+    map.RestoreNoIsle(*grid_);
+    GetFrameState().StartGameClock(0.0f);
+    GetFrameState().SetGameSpeed(1.0f);
+    GetFrameState().ReadFrameClocks();
+
+    // The computer player: 20 groups of five tanks on its home isle and 20 on isle 10; the
+    // human: a group of five tanks 150 units from each of the computer's on its home isle, the
+    // rest (200) in groups on isle 0.
+    int human = 0;
+    for (int isle : {kComputer, kNeutralIsle}) {
+      for (int g = 0; g < 20; ++g) {
+        const int cx = IsleOriginX(isle) + g % 4, cy = IsleOriginY(isle) + (g / 4) % 4;
+        const int ox = 60 + 220 * (g / 16);
+        for (int u = 0; u < 5; ++u) Tank(kComputer, World(cx, ox + 30 * u), World(cy, 60));
+        if (isle == kComputer) {
+          for (int u = 0; u < 5; ++u, ++human) Tank(kHuman, World(cx, ox + 30 * u), World(cy, 210));
+        }
+      }
+    }
+    for (int g = 0; human < 300; ++g) {
+      const int cx = IsleOriginX(kHuman) + g % 4, cy = IsleOriginY(kHuman) + (g / 4) % 4;
+      const int oz = 40 + 90 * (g / 16);
+      for (int u = 0; u < 5 && human < 300; ++u, ++human) Tank(kHuman, World(cx, 60 + 40 * u), World(cy, oz));
+    }
+    PlayerRecord* record = game.Player(kComputer);
+    if (record->tacticalAi == nullptr) {
+      owned_ = std::make_unique<AIT>();
+      record->tacticalAi = owned_.get();
+    }
+    ai_ = record->tacticalAi;
+    ai_->SetPlayerIndex(kComputer);
+  }
+  ~AiArchipelago() {
+    if (owned_ != nullptr) GetGameState().Player(kComputer)->tacticalAi = nullptr;
+    ResetBulletList();
+    DeleteAllEntities();
+    owned_.reset();
+    grid_.reset();
+    DeleteAllTemplates();
+    ResetGameServer();
+    ResetGameState();
+    platform::SetTickCountSource(nullptr);
+    platform::SetWorkingDirectory(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  AiArchipelago(const AiArchipelago&) = delete;
+  AiArchipelago& operator=(const AiArchipelago&) = delete;
+
+  AIT& ai() { return *ai_; }
+  float now() const { return now_; }
+  // One frame of game time: the clock, the entities, the shots.
+  void Frame() {
+    now_ += kFrame;
+    Tick() = 1000 + static_cast<uint32_t>(std::lround(now_ * 1000.0f));
+    GetFrameState().ReadFrameClocks();
+    RunEntityPass(now_);
+    GetBulletList().Update(now_);
+  }
+  // The computer alliance's turn starts as the turn change starts it.
+  void StartTurn() {
+    GetGameState().allianceWithTurn = kComputer;
+    ai_->NewGroupCommand();
+    ai_->runFlag = 1;
+  }
+  // The first `n` tanks of a player, in creation order.
+  std::vector<Entity*> Tanks(int player, size_t n) const {
+    std::vector<Entity*> out;
+    for (Entity* e : tanks_) {
+      if (e->Owner() == player && out.size() < n) out.push_back(e);
+    }
+    return out;
+  }
+
+ private:
+  void Tank(int player, int32_t x, int32_t z) {
+    EntityCreateInfo info;
+    info.templateName = "nashorn";
+    info.owner = player;
+    info.x = x;
+    info.z = z;
+    info.height = -1;
+    if (Entity* e = GetGameServer().CreateEntity(info)) tanks_.push_back(e);
+  }
+
+  std::filesystem::path root_;
+  std::string previous_;
+  std::unique_ptr<Grid> grid_;
+  std::unique_ptr<AIT> owned_;
+  AIT* ai_ = nullptr;
+  std::vector<Entity*> tanks_;
+  float now_ = 0.0f;
+};
+
+// Analysis and grouping at mission start, per computer player.
+void BM_AiInit(benchmark::State& state) {
+  AiArchipelago world;
+  for (auto _ : state) world.ai().Init();
+  state.counters["units"] = static_cast<double>(world.Tanks(kComputer, 1000).size());
+}
+BENCHMARK(BM_AiInit)->Unit(benchmark::kMillisecond);
+
+// The turn start, with the routes it asks the planner for.
+void BM_AiNewGroupCommand(benchmark::State& state) {
+  AiArchipelago world;
+  world.ai().Init();
+  const uint64_t before = GetPathPlanner().requests();
+  for (auto _ : state) world.ai().NewGroupCommand();
+  state.counters["routes"] = benchmark::Counter(static_cast<double>(GetPathPlanner().requests() - before),
+                                                benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AiNewGroupCommand)->Unit(benchmark::kMillisecond);
+
+// A whole turn: from the turn start, frames of 20 ms until the AI's work state is 0 (or its run
+// flag is taken, as its own end of the turn does). The CPU time of each AIT::RunRealTime call is
+// measured: its 99th percentile, its largest, and the AI's sum over the turn.
+void BM_AiWholeTurn(benchmark::State& state) {
+  AiArchipelago world;
+  world.ai().Init();
+  std::vector<float> calls;
+  double total = 0.0, frames = 0.0;
+  bool ended = true;
+  for (auto _ : state) {
+    world.StartTurn();
+    int n = 0;
+    for (; n < kFrameCap && world.ai().IsWorking() && world.ai().runFlag != 0; ++n) {
+      world.Frame();
+      const float start = ThreadCpuSeconds();
+      world.ai().RunRealTime();
+      const float spent = ThreadCpuSeconds() - start;
+      calls.push_back(spent);
+      total += spent;
+    }
+    frames += n;
+    ended = ended && n < kFrameCap;
+    world.ai().runFlag = 0;
+    world.ai().CloseTurn();
+  }
+  if (!ended) state.SkipWithError("a turn did not end within ten minutes of game time");
+  std::sort(calls.begin(), calls.end());
+  const auto at = [&calls](double q) {
+    return calls.empty() ? 0.0 : static_cast<double>(calls[static_cast<size_t>(q * static_cast<double>(calls.size() - 1))]);
+  };
+  state.counters["rt_p99_ms"] = at(0.99) * 1e3;
+  state.counters["rt_max_ms"] = calls.empty() ? 0.0 : static_cast<double>(calls.back()) * 1e3;
+  state.counters["ai_cpu_s"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AiWholeTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The turn end.
+void BM_AiCloseTurn(benchmark::State& state) {
+  AiArchipelago world;
+  world.ai().Init();
+  world.ai().NewGroupCommand();
+  for (auto _ : state) world.ai().CloseTurn();
+}
+BENCHMARK(BM_AiCloseTurn)->Unit(benchmark::kMicrosecond);
+
+// Two groups of `n` tanks each, the computer's and the human's, as the fights compare them.
+struct GroupPair {
+  GroupPair(AiArchipelago& world, size_t n) : own(kComputer, nullptr, 0), enemy(kComputer, nullptr, 0) {
+    own.units = std::make_unique<TAIUnitList>();
+    enemy.units = std::make_unique<TAIUnitList>();
+    for (Entity* e : world.Tanks(kComputer, n)) own.units->add(e);
+    for (Entity* e : world.Tanks(kHuman, n)) enemy.units->add(e);
+    own.status = kGroupFight;
+    enemy.status = kEnemyEngaged;
+    own.enemyGroup = &enemy;
+  }
+  ~GroupPair() { own.enemyGroup = nullptr; }
+  TAIGroup own;
+  TAIGroup enemy;
+};
+
+void BM_AiCompareGroups(benchmark::State& state) {
+  AiArchipelago world;
+  GroupPair pair(world, static_cast<size_t>(state.range(0)));
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    benchmark::DoNotOptimize(pair.own.CompareGroups(&pair.enemy));
+    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AiCompareGroups)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The danger list of one shooter of 20 against 20 enemies.
+void BM_AiRateEnemiesForShooter(benchmark::State& state) {
+  AiArchipelago world;
+  GroupPair pair(world, 20);
+  const EntityID shooter = pair.own.units->get_id(0);
+  for (auto _ : state) pair.own.RateEnemiesForShooter(&pair.enemy, shooter);
+}
+BENCHMARK(BM_AiRateEnemiesForShooter)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The demo mission's computer player, as its work-state machine is exercised: besides its
+// headquarters, steel works and tank, player 1 gets on the east isle a pair of tanks and a lone
+// tank, an Ant, a Magpie, a Klaywor carrying a military headquarters, a tank on "Defense", an
+// Ionstar emplacement (a firing type) and a Titan at sea east of the isle; three tanks of player 0
+// stand on the isle's west edge within the emplacement's reach, so that the first turns bring
+// fights. They are the mission's own units (its folder's player files, read on a fresh start);
+// mission.def's tai_setting lines give player 1 its limits.
+#include <cstdint>
+#include <string>
+
+#include "datakit/mission_writer.h"
+#include "mkdemo/demo_folder.h"
+
+namespace kvz::mkdemo {
+namespace {
+
+constexpr const char* kDemoMissionFolder = "data\\scenarios\\demo\\demo";
+// The east isle is cluster (104, 100); the sea east of it cluster 105.
+constexpr int kIsleX = 104, kSeaX = 105, kRowZ = 100;
+
+datakit::ObjectBlock Unit(const char* name, uint32_t id, int cx, int x, int z, int32_t facing) {
+  return {name, id,
+          {datakit::PositionCmd(cx * 512 - 65536 + x, 0, kRowZ * 512 - 65536 + z), datakit::DirectionCmd(facing)}};
+}
+
+}  // namespace
+
+std::vector<datakit::MissionDefFile::TaiSetting> DemoTaiSettings() {
+  return {{"tai_max_unit_count", 1, 40},
+          {"tai_min_eisle_unit_count", 1, 4},
+          {"tai_max_eisle_unit_count", 1, 20},
+          {"tai_max_attack_group_size", 1, 6}};
+}
+
+void AddAiData(DemoFolder& demo) {
+  using V = datakit::DefValue;
+  datakit::ObjectBlock defence = Unit("nashorn", 0x10000008u, kIsleX, 200, 470, 6);
+  defence.commands.push_back(datakit::DefCmd("ai_order", {V::Str("Defense")}));
+  datakit::ObjectBlock klaywor = Unit("klaywor", 0x1000000Cu, kIsleX, 200, 360, 6);
+  klaywor.commands.push_back(datakit::DefCmd("entity_inside", {V::Hex8(68)}));
+  datakit::ObjectFile computer;
+  computer.objects = {Unit("nashorn", 0x10000004u, kIsleX, 300, 100, 4),  // the pair, 30 apart
+                      Unit("nashorn", 0x10000005u, kIsleX, 330, 100, 4),
+                      Unit("nashorn", 0x10000006u, kIsleX, 460, 460, 4),  // the lone tank
+                      Unit("ant", 0x10000007u, kIsleX, 460, 330, 4),
+                      defence,
+                      Unit("magpie", 0x10000009u, kIsleX, 460, 80, 4),
+                      Unit("ionstar", 0x1000000Au, kIsleX, 190, 200, 4),
+                      Unit("titan", 0x1000000Bu, kSeaX, 100, 256, 4),
+                      klaywor};
+  demo.AddArchived(std::string(kDemoMissionFolder) + "\\player1", datakit::ObjectFileText(computer));
+  // Ids 7-9 are free below the mission's highest of player 0: its later ids stay as they were.
+  datakit::ObjectFile human;
+  human.objects = {Unit("nashorn", 0x00000007u, kIsleX, 150, 140, 0), Unit("nashorn", 0x00000008u, kIsleX, 150, 200, 0),
+                   Unit("nashorn", 0x00000009u, kIsleX, 150, 260, 0)};
+  demo.AddArchived(std::string(kDemoMissionFolder) + "\\player0", datakit::ObjectFileText(human));
+}
+
+}  // namespace kvz::mkdemo
