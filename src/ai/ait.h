@@ -122,9 +122,44 @@ class AIT {
   // ==== END aiterrain25
 
   // ==== BEGIN aigroup25: grouping and enemy regrouping, lookups (ait_grouping.cpp)
-
-
-
+  // Mission start: the own buildings and groups of an isle, its enemy buildings and groups, the
+  // sighting state of its enemy groups; then the units no isle pass filed; then the convoys.
+  void GroupOwnUnits(int isle);
+  void GroupEnemyUnits(int isle);
+  void UpdateEnemySighting(int isle);
+  void GroupRemainingOwnUnits();
+  void GroupRemainingEnemyUnits();
+  void FormConvoyGroups(int isle);
+  // Turn start: every enemy unit regrouped (too-far members leave, near ones join, new groups
+  // formed, emptied groups inherited, groups moved to the isle they now stand on).
+  void ReorganizeEnemyGroups();
+  // The enemy group changes isle: released, own groups let go of it, moved between the lists.
+  void MoveEnemyGroupToIsle(TAIGroup* group, int oldIsle, int newIsle);
+  // Puts one own unit into the groups of its isle that take it, or into a new group.
+  void AssignUnitToGroup(Entity* unit);
+  // The first group of status 19 on the home isle, or null.
+  TAIGroup* FindHomeFreeGroup();
+  // The isle of an entity: the cluster's under it, else the nearest square's; 99 for none.
+  int GetIsleOfEntity(Entity* entity);
+  // The square with a cluster whose origin is nearest to a grid point; null when none has one.
+  TAISquare* FindNearestSquare(int32_t gridX, int32_t gridY);
+  // The square nearest to the group's first unit; null for an empty group.
+  TAISquare* FindGroupSquare(TAIGroup* group);
+  // The enemy group (with members) nearest to the group, by first units or by the emptied
+  // group's remembered position; null for none.
+  TAIGroup* FindNearestEnemyGroup(TAIGroup* group);
+  // The nearest neutral marker "dc_air" (kind 2) or "dc_water" (kind 3) on the isle; null for
+  // other kinds, an empty group or none. FindDockMarker asks for isle 0.
+  Entity* FindNearestDockMarker(int isle, TAIGroup* group, int kind);
+  Entity* FindDockMarker(TAIGroup* group, int kind);
+  // Type code 20, 25, 29, 32 or 34.
+  static bool IsFiringType(Entity* entity);
+  // Whether b may be grouped with a (domains: water with water, ground and air together).
+  static bool CanGroupWith(Entity* a, Entity* b);
+  // CanGroupWith (the group's first unit, unit).
+  static bool CanJoinLeader(TAIGroup* group, Entity* unit);
+  // The players of the other alliance than this AI's player.
+  bool IsEnemyPlayer(int player) const;
   // ==== END aigroup25
 
   // ==== BEGIN aimachine25: work-state machine and unit work states (ait_machine.cpp, ait_unit_states.cpp)

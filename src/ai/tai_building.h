@@ -21,9 +21,22 @@ class TAIBuilding {
   uint32_t flags = 0;           // bits 0 and 1 cleared at construction
 
   // ==== BEGIN aigroup25: the record's target choice and firing (tai_building.cpp)
+  // Entity id 0, no square, flags 0: the registering list sets them.
+  TAIBuilding() = default;
+  // Logs the building's deletion while the building still exists.
+  virtual ~TAIBuilding();
+  TAIBuilding(const TAIBuilding&) = delete;
+  TAIBuilding& operator=(const TAIBuilding&) = delete;
 
-
-
+  // The attackable target worth most to shoot at, after dead, neutral and ownerless-scrap
+  // entries left the building's target list; null for none.
+  Entity* GetBestTarget();
+  // Fires at the target through the game server; 11 while the shot is under way, else 12.
+  int32_t RTCommandAttack(Entity* target);
+  // 11 while the building's action runs, 12 when it is over or the building is gone.
+  int32_t RTWaitEndAction();
+  // The weight factor of a target's type code.
+  static float TargetFactor(int32_t typeCode);
   // ==== END aigroup25
 };
 
