@@ -116,9 +116,33 @@ class AIT {
   uint32_t nextGroupId = 1;
 
   // ==== BEGIN aiterrain25: isle and terrain analysis, group routes (ait_terrain.cpp, ait_routes.cpp)
+  // Isle statuses and the square table from the loaded clusters of each isle.
+  void FindIsleClusters();
+  // Water classes and square classes, then the pass bits and cost classes of every worked isle.
+  void AnalyseTiles();
+  // The pass bits and cost classes of the tiles of an isle's squares.
+  void AnalyseIsleTerrain(int isle);
+  // The group's unload point: the unloading tile of the isle nearest to the entity (then a route
+  // toward it), or (-1, -1).
+  void FindUnloadTile(int isle, Entity* entity, TAIGroup* group);
+  // The player's big airport (kind 2) or harbour (kind 3) nearest to the group's first unit.
+  Entity* FindNearestTransportBuilding(TAIGroup* group, int kind);
+  // The isle of the nearest square of an enemy home isle; kNoIsle when none.
+  int FindNearestEnemyHomeIsle(TAIGroup* group, bool withNeutral);
 
-
-
+  // Group routes: each request first drops the group's route; a stored route rewinds the group's
+  // and its members' progress along it. True when a route was stored.
+  std::unique_ptr<MovePath> PlanGroupPath(TAIGroup* group, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
+                                          int32_t moveClass);
+  bool PlanGroupPaths(TAIGroup* a, TAIGroup* b, bool both);
+  bool PathToEntity(TAIGroup* group, Entity* entity);
+  bool PathTowardEntity(TAIGroup* group, EntityID entity);
+  bool PathToPoint(TAIGroup* group, int32_t x, int32_t y);
+  bool PathToSquareCell(TAIGroup* group, TAISquare* square, int m, int l);
+  bool PathForRepair(TAIGroup* group);
+  bool WaterPathToBuilding(TAIGroup* group, Entity* building);
+  bool ConvoyPathToPoint(TAIGroup* group, int32_t x, int32_t y);
+  bool AirPathToEntity(TAIGroup* group, Entity* entity);
   // ==== END aiterrain25
 
   // ==== BEGIN aigroup25: grouping and enemy regrouping, lookups (ait_grouping.cpp)
