@@ -187,9 +187,75 @@ class AIT {
   // ==== END aigroup25
 
   // ==== BEGIN aimachine25: work-state machine and unit work states (ait_machine.cpp, ait_unit_states.cpp)
+  // Runs the handler of the current work state once and stores the state it names (states
+  // without a handler, 0 and numbers above 79 change nothing); answers the work state then.
+  // The trace line "tai P state S" goes out before a handler runs.
+  int32_t RunState();
+  // The common unit test: the entity as a unit when it is present and not inside a unit; with
+  // `movingTest` also only while its action points are not below trunc(maximum x the unit's
+  // spent fraction). Null otherwise.
+  class UnitBase* WorkableUnit(Entity* entity, bool movingTest) const;
+  // The return-state stack: false when a push finds it full or a pop finds it empty (logged, the
+  // stack cleared; the caller goes to state 26).
+  bool PushStates(int32_t resume, int32_t next);
+  bool PopState(int32_t& state);
+  // A working unit that is gone: the stack cleared, unit index 0, the group dispatched again.
+  int32_t WorkingUnitGone();
 
+  // Isle, building and group states.
+  int32_t WSStartExecution();                     // 1
+  int32_t WSIsleSelectExecution();                // 2
+  int32_t WSEndExecution();                       // 3
+  int32_t WSIsleStartExecution();                 // 4
+  int32_t WSIsleRunExecution();                   // 5
+  int32_t WSIsleRun2Execution();                  // 6
+  int32_t WSIsleEndExecution();                   // 7
+  int32_t WSBuildingStartExecution();             // 8
+  int32_t WSBuildingRunExecution();               // 9
+  int32_t WSBuildingEndExecution();               // 10
+  int32_t WSBuildingWaitEndAction();              // 11
+  int32_t WSReturnExecution();                    // 12
+  int32_t WSGroupStartExecution();                // 13
+  int32_t WSGroupMoveExecution();                 // 14
+  int32_t WSGroupMoveRun2Execution();             // 15
+  int32_t WSGroupMoveRun3Execution();             // 16
+  int32_t WSGroupFightDefenceExecution();         // 18
+  int32_t WSGroupBuildingExecution();             // 19
+  int32_t WSGroupCollectingExecution();           // 22
+  int32_t WSGroupConvoyRunExecution();            // 24
+  int32_t GroupEndExecution();                    // 26
+  int32_t WSGroupFightDefence2Execution();        // 39
+  int32_t WSUnitEnemyInterceptionExecution();     // 79
+  // State 13's movement step and fight start.
+  int32_t GroupMovementStep(TAIGroup& group);
+  int32_t GroupFightStart(TAIGroup& group);
 
+  // Unit states.
+  int32_t WSUnitFightDefendRunExecution();        // 44
+  int32_t WSUnitGetTargetPosEndExecution();       // 45
+  int32_t WSUnitFindEnemyExecution();             // 46
+  int32_t WSUnitChooseDefendActionExecution();    // 48
+  int32_t WSUnitExecuteAction1Execution();        // 49
+  int32_t WSUnitFightDefendRun2Execution();       // 51
+  int32_t WSLowFindRangeStartExecution();         // 65
+  int32_t WSLowFindRangeRun1Execution();          // 66
+  int32_t WSLowFindRangeRun2Execution();          // 67
+  int32_t WSLowFindRangeEndExecution();           // 68
+  int32_t WSLowFRFillStartExecution();            // 69
+  int32_t WSLowFRFillRun1Execution();             // 70
+  int32_t WSLowFRFillRun2Execution();             // 71
+  int32_t WSLowComputeAttackFightPositionsRunExecution();  // 73
+  int32_t WSLowComputeDefendFightPositionsRunExecution();  // 74
+  int32_t WSLowReturnExecution();                 // 75
+  int32_t WSUnitWaitStartActionExecution();       // 76
+  int32_t WSUnitWaitEndActionExecution();         // 77
+  int32_t WaitEndActionExecution();               // 78
 
+  // The group states of convoys, repairs and new ships (20, 21, 25, 27-37, 52-64), and state
+  // 13's start of a damaged group (status 13, its log line already written) and of a repair
+  // (15) or convoy (17) group without a path: each answers the next work state.
+  int32_t StartServiceGroup();
+  int32_t RunServiceGroupState(int32_t state);
   // ==== END aimachine25
 
   // ==== BEGIN aifight25: group fights and danger lists (ait_fight.cpp)

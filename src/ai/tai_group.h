@@ -199,9 +199,9 @@ class TAIGroup {
   // ==== END aigroup25
 
   // ==== BEGIN aimachine25: work-state machine and unit work states (ait_machine.cpp, ait_unit_states.cpp)
-
-
-
+  // The work-state machine's exhausted flag in the first flag byte: a member of the moving
+  // group is spent (bit 0 is the record's "marked" flag).
+  static constexpr uint8_t kExhausted = 1u << 1;
   // ==== END aimachine25
 
   // ==== BEGIN aifight25: group fights and danger lists (tai_fight.cpp, tai_danger.cpp)

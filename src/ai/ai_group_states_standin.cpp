@@ -1,0 +1,10 @@
+// The group states of convoys, repairs and new ships until they are written: a group that would
+// enter them ends its execution for this turn (state 26).
+#include "ai/ait.h"
+
+namespace kvz {
+
+int32_t AIT::StartServiceGroup() { return 26; }
+int32_t AIT::RunServiceGroupState(int32_t) { return 26; }
+
+}  // namespace kvz
