@@ -271,6 +271,16 @@ class AIT {
   // ==== END aimove25
 
   // ==== BEGIN aiturn25: turn level and per-isle group pass (ait_turn.cpp, ait_isle_pass.cpp)
+  // The census in unitCounters (CountUnits; the unit requests read it).
+  enum UnitCounter : int {
+    kCountOwnHome = 0,      // own units on the home isle
+    kCountOwnAway = 1,      // own units elsewhere
+    kCountOwnIsle10 = 2,    // own units on isle 10
+    kCountEnemyHome = 3,    // enemy units on the home isle
+    kCountEnemyIsle10 = 4,  // enemy units on isle 10
+  };
+  // The status an enemy group gets when one of this AI's buildings sees a member.
+  static constexpr uint8_t kEnemySeenByBuilding = 51;
   // The turn start: what the AI knows refreshed, groups formed and updated, units requested,
   // headquarters deployed, transports unloaded and every group of every isle given its task;
   // work state 1 at the end.
