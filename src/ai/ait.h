@@ -259,9 +259,12 @@ class AIT {
   // ==== END aimachine25
 
   // ==== BEGIN aifight25: group fights and danger lists (ait_fight.cpp)
-
-
-
+  static constexpr float kCannotAttack = TAIGroup::kCannotAttack;
+  // Among the enemies' living buildings and stationary units but tube centres, the one nearest to
+  // the group's first member; null when the group has no member or there is none.
+  Entity* FindAirTarget(TAIGroup* group);
+  // The enemy shipyard, tidal power plant, pumping station or harbour nearest to the unit.
+  Entity* FindNearestEnemyPort(Entity* unit);
   // ==== END aifight25
 
   // ==== BEGIN aimove25: group movement, arrival and repair orders (tai_move.cpp)

@@ -205,9 +205,54 @@ class TAIGroup {
   // ==== END aimachine25
 
   // ==== BEGIN aifight25: group fights and danger lists (tai_fight.cpp, tai_danger.cpp)
+  // A comparison of this value or above: the own group cannot hurt the enemy at all; it cannot
+  // attack, and a running fight ends.
+  static constexpr float kCannotAttack = 99000.0f;
+  // The thresholds of the game's difficulty (1 easiest, 0 middle, 2 hardest; others count as 0):
+  // a comparison above the flee threshold may make a group flee or raises its fight mode, one
+  // above the defence threshold makes it fight in defence.
+  static float FleeThreshold();
+  static float DefenceThreshold();
+  // The enemy's strength relative to this group: the enemy's hit potential over this group's,
+  // scaled by the ratio of combat units; kCannotAttack when this group cannot hurt any member of
+  // the enemy. Members that no longer resolve are removed from both groups first.
+  float CompareGroups(TAIGroup* enemy);
+  // Defence (4) above the defence threshold, else attack (3).
+  static uint8_t FightModeFor(float comparison);
+  // The fight mode from the losses and the damage dealt so far, raised once when the enemy
+  // (compared again) is above the flee threshold; stores the comparison.
+  void FightStatus();
+  // One fight mode more, at most 8.
+  void RaiseFightMode();
+  // Fight the enemy group, or flee from it (status 14) when the comparison is above the flee
+  // threshold, a draw of 0-100 is below `fleeChance`, the enemy is not engaged and the group is
+  // not small.
+  void startattackenemygroup(TAIGroup* enemy, int fleeChance);
+  // The turn's fight decision: go on with, re-rate or end the fight, or start one against the
+  // attacker or a seen enemy.
+  void UpdateFight();
+  // The first enemy group of the player's AI, isle by isle, of this group's kind and nearer than
+  // 90 world units; null for none.
+  TAIGroup* FindNearEnemyGroup();
+  // Ends the fight: the enemy released, the losses taken off the health total, the damage check,
+  // fight mode 5 and back to the saved status (unless damaged). The enemy group pointer stays.
+  void EndFight();
+  // A moving (5) or joining (6) group met by an enemy group fights it, or keeps going.
+  void CheckInterception(TAIGroup* enemy);
+  // Fights the entity now when it is within reach of the first member, else plans a route to it.
+  void SetTargetEntity(EntityID target);
+  // The enemies the members see this turn, handed to the player's detection.
+  void CollectSeenEnemies();
 
-
-
+  // Danger lists: the enemy group's units with their importance, most important first.
+  // At a fight start; with `withOwnList` the own-unit list also orders the members by how hard
+  // they hit the most dangerous enemy.
+  void RateEnemies(TAIGroup* enemy, bool withOwnList);
+  // When the machine takes up the next working unit.
+  void RateEnemiesForUnit(TAIGroup* enemy);
+  // For a working unit about to fire: weighs the enemies it alone can hurt, the area its shot
+  // covers and the own units it would hit.
+  void RateEnemiesForShooter(TAIGroup* enemy, EntityID shooter);
   // ==== END aifight25
 
   // ==== BEGIN aimove25: group movement, arrival and repair orders (tai_move.cpp)
