@@ -256,6 +256,32 @@ class TAIGroup {
   // ==== END aifight25
 
   // ==== BEGIN aimove25: group movement, arrival and repair orders (tai_move.cpp)
+  // Work states that PlanMovement answers: go on with the movement step, or the movement is over.
+  static constexpr int32_t kMoveStepState = 14;
+  static constexpr int32_t kMoveOverState = 40;
+  // One step of the group's journey along its path, paced by its slowest member: the step reach
+  // and the own-unit list (nearest to the step's goal first) for the machine; 40 once there is
+  // no path, no member that can move, or the group has arrived.
+  int32_t PlanMovement();
+  // What arriving means for the group's status: a fight, a merge, a move toward the enemy, a
+  // repair hand-over or the return to the saved status.
+  void JoinEnemyGroups();
+  // Cancels a move (5), a join (6) or a trip that has a path.
+  void CancelMove();
+  // Forgets a move target group that is an enemy group (status above 30).
+  void DropEnemyMoveTarget();
+  // The order in which the repair partner serves the members, with the energy it may spend on
+  // each: 0 (the partner cannot serve), 1 (built, or built before) or 3 (the partner is too far).
+  int32_t BuildRepairOrder();
+  // On a repairing group: its visit is over; the damaged group it served lets go of it.
+  void EndRepairVisit();
+  // Forgets the repair partner and returns to the saved status.
+  void ReleaseRepairTarget();
+  // Terrain tests by kind: a square or a tile of a square the group can stand on, a group it
+  // can reach.
+  bool CanUseSquare(const TAISquare* square) const;
+  bool CanUseCell(const TAISquare* square, int i, int j) const;
+  bool CanReachGroup(const TAIGroup* other) const;
 
 
 
