@@ -21,8 +21,6 @@ namespace {
 // Help candidates have at most this many members; retreat targets fewer than kRetreatMembers.
 constexpr uint16_t kHelperMembers = 21;
 constexpr uint16_t kRetreatMembers = 22;
-// A comparison value from here on means the group cannot hurt its enemy.
-constexpr float kCannotAttack = 99000.0f;
 // Scaled distances: a headquarters to retreat to lies farther than this; groups nearer than
 // kNear are together.
 constexpr int32_t kHqRetreatDistance = 3600;
@@ -329,7 +327,7 @@ TAIGroup* AIT::FindHelpCandidate(TAIGroupList& list, TAIGroup* group) {
     TAIGroup* candidate = list.Get(i);
     if (candidate == nullptr || candidate == group || (candidate->flags & TAIGroup::kToRepairer) != 0) continue;
     if (candidate->GetUnitCount() > kHelperMembers || !candidate->CanReachGroup(group)) continue;
-    const float c = TAIGroup::CompareGroups(candidate, group->enemyGroup);
+    const float c = candidate->CompareGroups(group->enemyGroup);
     const float g = static_cast<float>(ScaledDistance2(FirstMember(candidate), leader));
     if (best == nullptr) {
       best = candidate;
@@ -465,7 +463,7 @@ void AIT::HandleFreeGroups(int isle) {
         nearestDistance = d;
       }
     }
-    if (nearest != nullptr) group->SetTargetEntity(*this, nearest->Id());
+    if (nearest != nullptr) group->SetTargetEntity(nearest->Id());
   }
 }
 
@@ -476,7 +474,7 @@ TAIGroup* AIT::FindGroupToAttack(int isle, TAIGroup* enemy) {
   for (uint16_t i = 0; i < ownGroups[isle].Count(); ++i) {
     TAIGroup* group = ownGroups[isle].Get(i);
     if (group == nullptr || group->status != kGroupFree) continue;
-    const float c = TAIGroup::CompareGroups(group, enemy);
+    const float c = group->CompareGroups(enemy);
     const float d = static_cast<float>(LeaderDistance(group, enemy));
     if (chosen == nullptr) {
       chosen = group;
@@ -513,7 +511,7 @@ void AIT::CheckJoining(int isle) {
     }
     LogTai("\n group is near target");
     const uint16_t countBefore = groups.Count();
-    group->JoinEnemyGroups(*this);
+    group->JoinEnemyGroups();
     // After a merge the walk starts again; a join that changed nothing goes on with the next
     // group, so the walk always ends.
     if (groups.Count() != countBefore || groups.Get(i) != group || group->status != kGroupJoin ||

@@ -88,11 +88,6 @@ void AIT::NewGroupCommand() {
     GroupStatusPass(isle);
   }
   workState = 1;
-  if (TaiTraceOn()) {
-    char when[16];
-    std::snprintf(when, sizeof when, "%d", game.turnCounter);
-    DumpAiTrace(*this, when);
-  }
 }
 
 void AIT::CloseTurn() {
