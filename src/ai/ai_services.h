@@ -1,8 +1,8 @@
 // What the game core, the entity framework and the units ask of the computer players: the
 // tactical AI's start and end of its alliance's turn with its run flag, its real-time work of a
 // frame, and the per-player tactical-AI records an entity has while a computer player keeps one;
-// the computer players implement it, and until then a stand-in (ai_standin.cpp) stands for a game
-// without them. The player command table, through which the engine tells the computer players
+// the computer players implement it over each player record's tactical AI (ai_services.cpp); a
+// player without one answers as a player with nothing to do. The player command table, through which the engine tells the computer players
 // what a player's last unit command did, is ai/player_command_table.h, made at start-up.
 #pragma once
 
@@ -48,8 +48,16 @@ class ComputerPlayerServices {
 };
 
 ComputerPlayerServices& ComputerPlayers();
-// Installs the computer players (not owned); null puts the stand-in back.
+// Installs other computer players (not owned; tests); null puts the program's own back.
 void InstallComputerPlayers(ComputerPlayerServices* players);
+// Start-up: the program's computer players, the player records' tactical AI and the groups'
+// entity hooks.
+void InstallTacticalAi();
+// Mission start: every computer player's AI takes its player index and starts; on a fresh start
+// the computer players of the first turn's alliance (0) then plan that turn.
+void InitComputerPlayers(bool freshStart);
+// A loaded game: the computer players of the alliance with the turn plan it and run.
+void ResumeComputerPlayers(int alliance);
 
 // A player's pending unit command, as the engine writes it and the unit routines read it.
 enum PlayerCommand : int32_t {

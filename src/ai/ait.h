@@ -39,6 +39,8 @@ struct AttackOrderTable {
   int32_t spare = 0;
 };
 const AttackOrderTable& GetAttackOrderTable();
+// Whether AIT::DumpAttackOrder ran in this program run.
+bool AttackOrderTableBuilt();
 // Empties the table and lets the next AIT::Init build and log it again (tests).
 void ResetAttackOrderTable();
 

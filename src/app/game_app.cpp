@@ -12,6 +12,7 @@
 #include "app/display_config.h"
 #include "app/registry_key.h"
 #include "app/setup_sheet.h"
+#include "ai/ai_services.h"
 #include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
@@ -217,6 +218,7 @@ void InstallEngineHooks() {
   InstallObjectFiles();
   InstallMissionFrameHooks();
   InstallPlayerEconomy();
+  InstallTacticalAi();
   InstallTubesNetHooks();
   InstallGameServerTubes();
 }

@@ -515,9 +515,10 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   // 4.
   InitWeather();
   game.weather_frame();
+  // 5.
+  InitComputerPlayers(saveFolder == nullptr);
   // 6. When the game constant asks for it, the players' items nets take the mission's limit
-  // list and the computer players' economic AI runs (their tactical AI comes with the computer
-  // players).
+  // list and the computer players' economic AI runs.
   if (EAI_IsActive != 0) {
     for (int p = 0; p < kPlayerCount; ++p) {
       PlayerRecord* record = game.Player(p);
@@ -677,6 +678,7 @@ void GameServer::FinishMissionStart(const char* saveFolder) {
     Ui().TurnTimerStart(turn.remainingSeconds);
     const PlayerRecord* local = game.LocalPlayer();
     Ui().TurnTimerSetActive(local != nullptr && local->alliance == turn.alliance);
+    if (!IsNetworkGame()) ResumeComputerPlayers(turn.alliance);
   }
   FrameState& frame = GetFrameState();
   if (IsNetworkGame()) {

@@ -114,11 +114,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"gridSetMode", "world grid"},
       {"gridMoveTargetFlag", "world grid"},
       {"gridClearRangeDisplay", "world grid"},
-      // computer players
-      {"createTacticalAi", "tactical AI"},
-      {"destroyTacticalAi", "tactical AI"},
-      {"removeFromTaiGroup", "tactical AI groups"},
-      {"taiGroupUnits", "tactical AI groups"},
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},

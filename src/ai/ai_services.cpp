@@ -1,0 +1,154 @@
+// The computer players as the engine reaches them: each player record's tactical AI, and the
+// groups of the AIs as the per-player tactical-AI records of the entities. A player without an
+// AI (no player table, or before the AI's hooks are installed) answers as a player that has
+// none: nothing to plan, close or run, no record.
+#include "ai/ai_services.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "ai/ait.h"
+#include "ai/tai_group.h"
+#include "ai/tai_trace.h"
+#include "entities/entity.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "game/game_state.h"
+
+namespace kvz {
+namespace {
+
+AIT* AiOf(int player) {
+  if (player < 0 || player >= kPlayerCount) return nullptr;
+  PlayerRecord* record = GetGameState().Player(player);
+  return record ? record->tacticalAi : nullptr;
+}
+
+TAIGroup* RecordOf(const Entity* entity, int player) {
+  if (entity == nullptr || player < 0 || player >= kTacticalAiSlots) return nullptr;
+  return entity->state->tacticalAiGroups[player];
+}
+
+uint32_t AddClamped(uint32_t sum, int32_t amount) {
+  if (amount <= 0) return sum;
+  const uint64_t total = static_cast<uint64_t>(sum) + static_cast<uint32_t>(amount);
+  return total > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                      : static_cast<uint32_t>(total);
+}
+
+class TacticalAiServices final : public ComputerPlayerServices {
+ public:
+  void NewGroupCommand(int player) override {
+    if (AIT* ai = AiOf(player)) {
+      TaiTracePlayerScope running(player);
+      ai->NewGroupCommand();
+    }
+  }
+  void CloseTurn(int player) override {
+    if (AIT* ai = AiOf(player)) {
+      TaiTracePlayerScope running(player);
+      ai->CloseTurn();
+    }
+  }
+  void SetRunFlag(int player, bool run) override {
+    if (AIT* ai = AiOf(player)) ai->runFlag = run ? 1 : 0;
+  }
+  bool RunFlag(int player) override {
+    const AIT* ai = AiOf(player);
+    return ai != nullptr && ai->runFlag != 0;
+  }
+  bool IsWorking(int player) override {
+    const AIT* ai = AiOf(player);
+    return ai != nullptr && ai->IsWorking();
+  }
+  void RunRealTime(int player) override {
+    if (AIT* ai = AiOf(player)) ai->RunRealTime();
+  }
+
+  bool HasRecord(Entity* entity, int player) override { return RecordOf(entity, player) != nullptr; }
+  void ClearMarked(Entity* entity, int player) override {
+    TAIGroup* record = RecordOf(entity, player);
+    if (record != nullptr && record->markFlags == TAIGroup::kMarked) record->markFlags = 0;
+  }
+  void AddDamageDealt(Entity* entity, int player, int32_t damage) override {
+    if (TAIGroup* record = RecordOf(entity, player)) record->damageDealt = AddClamped(record->damageDealt, damage);
+  }
+  void RecordHitTaken(Entity* entity, int player, int32_t damage, Entity* attacker,
+                      int attackerRecordPlayer) override {
+    TAIGroup* record = RecordOf(entity, player);
+    if (record == nullptr) return;
+    record->flags |= TAIGroup::kAttacked;
+    record->losses = AddClamped(record->losses, damage);
+    if (record->attackerGroup == nullptr) record->attackerGroup = RecordOf(attacker, attackerRecordPlayer);
+  }
+};
+
+TacticalAiServices& Program() {
+  static TacticalAiServices services;
+  return services;
+}
+
+ComputerPlayerServices*& Installed() {
+  static ComputerPlayerServices* installed = nullptr;
+  return installed;
+}
+
+AIT* CreateTacticalAi(int) { return new AIT(); }
+void DestroyTacticalAi(AIT* ai) { delete ai; }
+void RemoveFromTaiGroup(TAIGroup* group, Entity* entity) {
+  if (group != nullptr) group->RemoveUnit(entity);
+}
+const TAIUnitList* TaiGroupUnits(const TAIGroup* group) { return group ? group->units.get() : nullptr; }
+
+template <typename Visit>
+void ForComputerPlayers(Visit visit) {
+  GameStateStruct& game = GetGameState();
+  for (int p = 0; p < kPlayerCount; ++p) {
+    PlayerRecord* record = game.Player(p);
+    if (record != nullptr && record->control == kPlayerComputer && record->tacticalAi != nullptr) {
+      visit(p, *record);
+    }
+  }
+}
+
+}  // namespace
+
+ComputerPlayerServices& ComputerPlayers() {
+  ComputerPlayerServices* installed = Installed();
+  return installed ? *installed : Program();
+}
+
+void InstallComputerPlayers(ComputerPlayerServices* players) { Installed() = players; }
+
+void InstallTacticalAi() {
+  InstallComputerPlayers(nullptr);
+  GameStateHooks& state = GetGameStateHooks();
+  state.createTacticalAi = CreateTacticalAi;
+  state.destroyTacticalAi = DestroyTacticalAi;
+  EntityHooks& entity = GetEntityHooks();
+  entity.removeFromTaiGroup = RemoveFromTaiGroup;
+  entity.taiGroupUnits = TaiGroupUnits;
+}
+
+void InitComputerPlayers(bool freshStart) {
+  ForComputerPlayers([](int p, PlayerRecord& record) {
+    record.tacticalAi->SetPlayerIndex(p);
+    record.tacticalAi->Init();
+  });
+  if (!freshStart) return;
+  // The first turn is alliance 0's: its computer players plan it now; the turn start gives them
+  // their run flag.
+  ForComputerPlayers([](int p, PlayerRecord& record) {
+    if (record.alliance == 0) ComputerPlayers().NewGroupCommand(p);
+  });
+}
+
+void ResumeComputerPlayers(int alliance) {
+  ForComputerPlayers([alliance](int p, PlayerRecord& record) {
+    if (record.alliance != alliance) return;
+    ComputerPlayers().NewGroupCommand(p);
+    ComputerPlayers().SetRunFlag(p, true);
+  });
+}
+
+}  // namespace kvz

@@ -1,0 +1,153 @@
+#include "ai/ait.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ai/tai_building.h"
+#include "ai/tai_trace.h"
+#include "base/log_manager.h"
+#include "entities/entity_class_table.h"
+#include "entities/unit_template.h"
+#include "game/game_state.h"
+
+namespace kvz {
+namespace {
+
+// Every AI alive, in creation order: deleting a group clears the references the other AIs keep
+// of it (an attacker group names a group of another player's AI).
+std::vector<AIT*>& LiveAis() {
+  static std::vector<AIT*> ais;
+  return ais;
+}
+
+void ForgetGroupIn(TAIGroup* holder, const TAIGroup* gone) {
+  if (holder->enemyGroup == gone) holder->enemyGroup = nullptr;
+  if (holder->attackerGroup == gone) {
+    holder->attackerGroup = nullptr;
+    holder->flags &= ~TAIGroup::kAttacked;
+  }
+  if (holder->moveTargetGroup == gone) holder->moveTargetGroup = nullptr;
+  if (holder->linkedGroup == gone) holder->linkedGroup = nullptr;
+}
+
+void ForgetGroupInLists(TAIGroupList* lists, const TAIGroup* gone) {
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    for (uint16_t i = 0; i < lists[isle].count(); ++i) ForgetGroupIn(lists[isle].Get(i), gone);
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ life
+
+AIT::AIT() {
+  isleStatus[kIsleCount - 1] = kIsleWorked;
+  LiveAis().push_back(this);
+}
+
+AIT::~AIT() {
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    DeleteIsleGroups(isle);
+    enemyBuildings[isle].DeleteAll();
+    ownBuildings[isle].DeleteAll();
+  }
+  std::vector<AIT*>& ais = LiveAis();
+  ais.erase(std::remove(ais.begin(), ais.end(), this), ais.end());
+}
+
+void AIT::Reset() {
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    for (auto& row : squares[isle]) {
+      for (TAISquare& square : row) square.cluster = nullptr;
+    }
+    DeleteIsleGroups(isle);
+    enemyBuildings[isle].DeleteAll();
+    ownBuildings[isle].DeleteAll();
+  }
+  firstTurn = 1;
+  std::fill(std::begin(isleHqFlags), std::end(isleHqFlags), 0);
+  mobileHqFlag = 1;
+  // The groups are gone: nothing may point at them, and the next ones are numbered from 1.
+  currentGroup = nullptr;
+  partnerGroup = nullptr;
+  nextGroupId = 1;
+}
+
+void AIT::SetPlayerIndex(int player) { playerIndex = static_cast<uint8_t>(player); }
+
+// ------------------------------------------------------------------ groups
+
+TAIGroup* AIT::NewGroup(TAIGroupList* ownerList, int32_t creationDatum) {
+  auto* group = new TAIGroup(playerIndex, ownerList, creationDatum);
+  group->id = nextGroupId++;
+  return group;
+}
+
+void AIT::DeleteGroupObject(TAIGroup* group) {
+  if (group == nullptr) return;
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    while (ownGroups[isle].Contains(group)) ownGroups[isle].Remove(group, false);
+    while (enemyGroups[isle].Contains(group)) enemyGroups[isle].Remove(group, false);
+  }
+  for (AIT* ai : LiveAis()) {
+    ForgetGroupInLists(ai->ownGroups, group);
+    ForgetGroupInLists(ai->enemyGroups, group);
+    if (ai->currentGroup == group) ai->currentGroup = nullptr;
+    if (ai->partnerGroup == group) ai->partnerGroup = nullptr;
+  }
+  delete group;
+}
+
+void AIT::DeleteIsleGroups(int isle) {
+  if (isle < 0 || isle >= kIsleCount) return;
+  for (TAIGroupList* list : {&ownGroups[isle], &enemyGroups[isle]}) {
+    while (list->count() > 0) DeleteGroupObject(list->Get(0));
+  }
+}
+
+// ------------------------------------------------------------------ mission start
+
+void AIT::Init() {
+  TaiTracePlayerScope running(playerIndex);
+  Reset();
+  // A loaded game must not run on what the previous mission left: the turn start sets these.
+  runFlag = 0;
+  workState = 0;
+  returnStack.clear();
+
+  if (!AttackOrderTableBuilt()) DumpAttackOrder();
+
+  static constexpr int32_t kDefaults[4] = {50, 10, 35, 15};
+  int32_t settings[4];
+  for (int k = 0; k < 4; ++k) {
+    const int32_t given = playerIndex < kPlayerCount ? GetGameState().aiLimits[playerIndex][k] : 0;
+    settings[k] = given != 0 ? given : kDefaults[k];
+  }
+  maxUnitCount = settings[kTaiMaxUnitCount];
+  minEnemyIsleUnitCount = settings[kTaiMinEisleUnitCount];
+  maxEnemyIsleUnitCount = settings[kTaiMaxEisleUnitCount];
+  maxAttackGroupSize = settings[kTaiMaxAttackGroupSize];
+
+  FindIsleClusters();
+  AnalyseTiles();
+
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    if (isleStatus[isle] == kIsleNoCluster) continue;
+    GroupOwnUnits(isle);
+    GroupEnemyUnits(isle);
+    UpdateEnemySighting(isle);
+  }
+  GroupRemainingOwnUnits();
+  GroupRemainingEnemyUnits();
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    if (isleStatus[isle] != kIsleNoCluster) FormConvoyGroups(isle);
+  }
+}
+
+void AIT::AnalyseTerrainOnly() {
+  Reset();
+  FindIsleClusters();
+  AnalyseTiles();
+}
+
+}  // namespace kvz
