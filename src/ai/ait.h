@@ -171,6 +171,8 @@ class AIT {
   TAISquare* FindNearestSquare(int32_t gridX, int32_t gridY);
   // The square nearest to the group's first unit; null for an empty group.
   TAISquare* FindGroupSquare(TAIGroup* group);
+  // The square nearest to the entity's grid point; null for none.
+  TAISquare* FindEntitySquare(const Entity* entity);
   // The enemy group (with members) nearest to the group, by first units or by the emptied
   // group's remembered position; null for none.
   TAIGroup* FindNearestEnemyGroup(TAIGroup* group);
