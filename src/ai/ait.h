@@ -334,6 +334,10 @@ class AIT {
   // A fighting group calls for help or retreats; true when its situation was settled.
   bool FindHelp(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
   TAIGroup* FindHelpCandidate(TAIGroupList& list, TAIGroup* group);
+  // Whether a later help candidate (comparison c, distance g) replaces the current one
+  // (comparison a, distance b), h being the group's last comparison: (g / b) x 1.55 <
+  // (a x h) / (c x h) in single precision, quotients by IEEE rules (no trap on 0 or NaN).
+  static bool HelpCandidateReplaces(float a, float b, float c, float g, float h);
   TAIGroup* FindRetreatGroup(TAIGroupList& list, TAIGroup* group);
   void KeepFighting(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
   // The decision for one fleeing group.

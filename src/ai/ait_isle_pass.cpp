@@ -335,15 +335,20 @@ TAIGroup* AIT::FindHelpCandidate(TAIGroupList& list, TAIGroup* group) {
       b = g;
       continue;
     }
-    // IEEE quotients on purpose: a distance b of 0 never gives way, c = 0 wins while a x h is
-    // positive, h = 0 (NaN) never replaces.
-    if ((g / b) * 1.55f < (a * h) / (c * h)) {
+    if (HelpCandidateReplaces(a, b, c, g, h)) {
       best = candidate;
       a = c;
       b = g;
     }
   }
   return best;
+}
+
+bool AIT::HelpCandidateReplaces(float a, float b, float c, float g, float h) {
+  // IEEE quotients on purpose: a current candidate at distance 0 never gives way (g / 0 is
+  // infinite or NaN), a comparison c of 0 wins while a x h is positive, h = 0 (0 / 0) never
+  // replaces.
+  return (g / b) * 1.55f < (a * h) / (c * h);
 }
 
 TAIGroup* AIT::FindRetreatGroup(TAIGroupList& list, TAIGroup* group) {

@@ -376,8 +376,8 @@ TAISquare* AIT::SquareOfEntity(Entity* entity) {
   uint32_t gy = 0;
   Grid::world_to_grid(entity->state->floatPosition[0], entity->state->floatPosition[2], gx, gy);
   GridCluster* cluster = grid->get_cluster(gx, gy);
-  if (cluster == nullptr || cluster->isle < 0 || cluster->isle >= kIsleCount) return nullptr;
-  for (auto& row : ai->squares[cluster->isle]) {
+  if (cluster == nullptr || cluster->owner < 0 || cluster->owner >= kIsleCount) return nullptr;
+  for (auto& row : ai->squares[cluster->owner]) {
     for (TAISquare& square : row) {
       if (square.cluster == cluster) return &square;
     }
