@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ai/ai_services.h"
+#include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "buildings/b_hq_economy_mode.h"
@@ -301,6 +302,7 @@ void GameServer::OnKeyEntityLost(Entity* entity) {
 
 Bullet* GameServer::AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
   if (attacker == nullptr) return nullptr;
+  TraceAiAttack(*attacker, target);
   const EntityState& s = *attacker->state;
   if (s.energy < s.energyPerAttack || s.actionPoints < s.actionPointsPerAttack) return nullptr;
   if (paused && idle) return nullptr;

@@ -1,6 +1,7 @@
 // The game server's shared cargo changes and the unit speed setting in a single-player game:
 // entering a transport, leaving it, moving cargo between transports. The server and client
 // columns belong to the network side.
+#include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
@@ -10,6 +11,7 @@
 namespace kvz {
 bool GameServer::GoInside(Entity* entity, EntityID target, bool checkSpace) {
   if (entity == nullptr) return false;
+  TraceAiGoInside(*entity, target);
   switch (GetMode()) {
     case Mode::kSinglePlayer:
       return entity->GoInside(target, checkSpace);
@@ -37,6 +39,7 @@ bool GameServer::GoInside(Entity* entity, EntityID target, bool checkSpace) {
 
 bool GameServer::SendEntityOut(Entity* container, EntityID cargo) {
   if (container == nullptr) return false;
+  TraceAiSendOut(*container, cargo);
   switch (GetMode()) {
     case Mode::kSinglePlayer:
       return container->SendEntityOut(cargo, nullptr);
@@ -60,6 +63,7 @@ bool GameServer::SendEntityOut(Entity* container, EntityID cargo) {
 
 void GameServer::TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
   if (cargo == nullptr || destination == nullptr || source == nullptr) return;
+  TraceAiTransfer(*cargo, *destination, *source);
   if (GetMode() == Mode::kClient) {
     SendMessage(WriteTransferCargo({cargo->Id(), destination->Id(), source->Id()}), kToServerPlayer);
     return;

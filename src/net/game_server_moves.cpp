@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ai_services.h"
+#include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_services.h"
@@ -48,6 +49,7 @@ void PathNotFound(const Entity& unit) {
 void GameServer::MoveUnit(Entity* unit, FRPath* given, EntityID enter) {
   std::unique_ptr<FRPath> path(given);
   if ((paused && idle) || unit == nullptr) return;
+  TraceAiMove(*unit, path.get());
   const Mode mode = GetMode();
   if (mode == Mode::kClient) {
     MoveUnitClient(*unit, std::move(path), enter);
