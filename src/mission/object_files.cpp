@@ -367,7 +367,8 @@ bool IsArmedUnit(const Entity* entity) {
   return std::any_of(std::begin(t.attack), std::end(t.attack), [](int32_t a) { return a != 0; });
 }
 
-Entity* CreateObjectUnit(const char* templateName, int player, EntityID id) {
+Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
+                         Entity* (*construct)(const UnitTemplate&)) {
   PreloadScope preload;
   UnitTemplate* unitTemplate = FindUnitTemplate(templateName ? templateName : "", true);
   if (unitTemplate == nullptr) return nullptr;
@@ -376,7 +377,7 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id) {
   if (record == nullptr) return nullptr;
   id = ResolveEntityId(player, id);
   if (id == kNoEntity) return nullptr;
-  Entity* entity = CreateEntityByClassName(unitTemplate->className);
+  Entity* entity = construct ? construct(*unitTemplate) : CreateEntityByClassName(unitTemplate->className);
   if (entity == nullptr) return nullptr;
   entity->unitTemplate = unitTemplate;
   AddEntityToPlayer(entity, player);

@@ -12,6 +12,7 @@
 namespace kvz {
 
 class Entity;
+class UnitTemplate;
 
 // Placement of LoadObjects' entities.
 enum ObjectPlacementMode : int {
@@ -20,8 +21,10 @@ enum ObjectPlacementMode : int {
   kPlaceAtMarker = 2,   // campaign arrivals: near a "ground" or "water" marker of player 11
 };
 
-// CreateUnit (template name, player, id or -1): the entity, or null.
-Entity* CreateObjectUnit(const char* templateName, int player, EntityID id);
+// CreateUnit (template name, player, id or -1): the entity, or null. `construct`, when given,
+// makes the entity in place of the class table's constructor of the template's class.
+Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
+                         Entity* (*construct)(const UnitTemplate&) = nullptr);
 // InitUnit: binds the template's model and places the entity in the world.
 void InitObjectUnit(Entity* entity);
 
