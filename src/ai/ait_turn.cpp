@@ -7,6 +7,7 @@
 #include "ai/tai_building.h"
 #include "ai/tai_distance.h"
 #include "ai/tai_trace.h"
+#include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
@@ -88,6 +89,11 @@ void AIT::NewGroupCommand() {
     GroupStatusPass(isle);
   }
   workState = 1;
+  if (TaiTraceOn()) {
+    char when[16];
+    std::snprintf(when, sizeof when, "%d", game.turnCounter);
+    DumpAiTrace(*this, when);
+  }
 }
 
 void AIT::CloseTurn() {
