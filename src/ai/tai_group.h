@@ -282,6 +282,10 @@ class TAIGroup {
   bool CanUseSquare(const TAISquare* square) const;
   bool CanUseCell(const TAISquare* square, int i, int j) const;
   bool CanReachGroup(const TAIGroup* other) const;
+  // The AI of the group's player (null for a group of no player, or a player without one).
+  AIT* OwnerAi() const;
+  // Status := saved status, and the saved status is spent (0).
+  void ReturnToSavedStatus();
 
 
 
