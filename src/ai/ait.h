@@ -195,12 +195,31 @@ class AIT {
   // without a handler, 0 and numbers above 79 change nothing); answers the work state then.
   // The trace line "tai P state S" goes out before a handler runs.
   int32_t RunState();
+  // Work states the handlers name by name (the others by number).
+  enum MachineState : int32_t {
+    kStateIsleRun = 5,
+    kStateIsleRun2 = 6,
+    kStateBuildingStart = 8,
+    kStateBuildingEnd = 10,
+    kStateGroupStart = 13,
+    kStateGroupMove = 14,
+    kStateFight = 18,
+    kStateGrowingRun = 25,
+    kStateGroupEnd = 26,
+    kStateConvoyUnload = 34,
+    kStateConvoyUnloadRepeat = 37,
+    kStateFight2 = 39,
+    kStateFindRangeStart = 65,
+  };
+  // The template name of an entity for the log ("" for none).
+  static const char* UnitName(const Entity* entity);
   // The common unit test: the entity as a unit when it is present and not inside a unit; with
   // `movingTest` also only while its action points are not below trunc(maximum x the unit's
   // spent fraction). Null otherwise.
   class UnitBase* WorkableUnit(Entity* entity, bool movingTest) const;
   // The return-state stack: false when a push finds it full or a pop finds it empty (logged, the
   // stack cleared; the caller goes to state 26).
+  bool PushState(int32_t state);
   bool PushStates(int32_t resume, int32_t next);
   bool PopState(int32_t& state);
   // A working unit that is gone: the stack cleared, unit index 0, the group dispatched again.

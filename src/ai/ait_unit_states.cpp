@@ -1,0 +1,248 @@
+// The work states of one unit, the working unit of the AI: its range search, its fight
+// positions, the choice of its action, the orders and the waits. Each state calls one tactical
+// routine of the unit and takes its answer as the next state; a unit that is gone ends its work
+// and the group is dispatched again.
+#include <algorithm>
+
+#include "ai/ait.h"
+#include "ai/ai_services.h"
+#include "base/log_manager.h"
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/entity_table.h"
+#include "entities/tai_unit_list.h"
+#include "units/unit_base.h"
+
+namespace kvz {
+namespace {
+
+// Action kinds the tactical routines leave in a unit.
+enum ActionKind : int32_t {
+  kActionNone = 0,
+  kActionNothing = 1,
+  kActionMove = 2,
+  kActionMoveAttack = 3,
+  kActionMoveSpecial = 4,
+  kActionAttack = 5,
+  kActionSpecial = 6,
+};
+
+UnitBase* FindUnit(EntityID id) { return dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(id)); }
+
+TAIUnitList* MemberList(TAIGroup* group) { return group != nullptr ? group->units.get() : nullptr; }
+TAIUnitList* DangerList(TAIGroup* group) { return group != nullptr ? group->dangerList.get() : nullptr; }
+
+// Attacks the unit can still pay: 0 when either cost per attack is 0.
+int32_t AttacksLeft(const EntityState& s) {
+  if (s.actionPointsPerAttack == 0 || s.energyPerAttack == 0) return 0;
+  return std::min(s.actionPoints / s.actionPointsPerAttack, s.energy / s.energyPerAttack);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fight
+
+int32_t AIT::WSUnitFightDefendRunExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\tWSUnitFightDefendRunExecution ( working unit : %s )", UnitName(unit));
+  if (!PushState(48)) return kStateGroupEnd;
+  return unit->RTComputeDefendFightPositionsStart(MemberList(currentGroup), DangerList(currentGroup));
+}
+
+int32_t AIT::WSUnitGetTargetPosEndExecution() {
+  if (UnitBase* unit = FindUnit(workingUnit))
+    LogTai("\n\t\t\t\tWSUnitGetTargetPosEndExecution ( working unit : %s )", UnitName(unit));
+  int32_t state = 0;
+  PopState(state);
+  return state;
+}
+
+int32_t AIT::WSUnitFindEnemyExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\tWSUnitFindEnemyExecution( working unit : %s )", UnitName(unit));
+  TAIGroup* enemy = currentGroup != nullptr ? currentGroup->enemyGroup : nullptr;
+  return unit->RTFindNearestUnit(MemberList(enemy));
+}
+
+int32_t AIT::WSUnitChooseDefendActionExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  const EntityState& s = *unit->state;
+  if (s.actionPointsPerAttack != 0 && s.actionPointsPerAttack <= s.maxActionPoints) {
+    LogTai("\n\t\t\t\tWSUnitChooseDefendFightActionExecution ( working unit : %s )", UnitName(unit));
+    return unit->RTChooseDefendFightAction(DangerList(currentGroup));
+  }
+  LogTai("\n\t\t\t\tWSUnitChooseDefendNonFightActionExecution ( working unit : %s )", UnitName(unit));
+  return unit->RTChooseDefendNonFightAction(DangerList(currentGroup));
+}
+
+int32_t AIT::WSUnitExecuteAction1Execution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\tWSUnitExecuteAction1Execution ( working unit : %s )", UnitName(unit));
+  const int32_t attacks = AttacksLeft(*unit->state);
+  TAIUnitList* targets = unit->target_list.get();
+  switch (unit->tactical_state) {
+    case kActionNone:
+      PlayerCommands().ClearCommand(unit->Owner());
+      break;
+    case kActionNothing:
+      break;
+    case kActionMove:
+      LogTai(" move ");
+      unit->tactical_state = kActionNone;
+      unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
+      break;
+    case kActionMoveAttack: {
+      Entity* target = targets != nullptr && targets->count() != 0 ? targets->get(0) : nullptr;
+      if (target == nullptr) {
+        LogTai("attack on nonexist target");
+        unit->tactical_state = kActionNone;
+        break;
+      }
+      LogTai(" move_attack on %s", UnitName(target));
+      unit->tactical_state = kActionAttack;
+      unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
+      break;
+    }
+    case kActionMoveSpecial:
+      LogTai(" move_spec ");
+      PlayerCommands().ClearCommand(unit->Owner());
+      unit->tactical_state = kActionSpecial;
+      unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
+      break;
+    case kActionAttack: {
+      LogTai("\n attacks_count %s = %d", UnitName(unit), attacks);
+      if (targets == nullptr || targets->count() == 0 || attacks == 0) {
+        unit->tactical_state = kActionNone;
+        break;
+      }
+      while (targets->count() != 0 && targets->get(0) == nullptr) {
+        targets->remove_at(0);
+        LogTai("\n  enemy from target list doesn't exist ");
+      }
+      if (targets->count() == 0) {
+        LogTai("\n  no enemy from target list exist ");
+        unit->tactical_state = kActionNone;
+        return 77;
+      }
+      Entity* target = targets->get(0);
+      const int32_t remaining = targets->get_value(0);
+      LogTai("\n  attack on %s, remainig attacks : %d", UnitName(target), remaining - 1);
+      if (remaining != 0) {
+        targets->set_value(0, remaining - 1);
+        unit->RTCommandAttack(target);
+      } else {
+        targets->remove_at(0);
+      }
+      break;
+    }
+    case kActionSpecial:
+      LogTai(" spec ");
+      PlayerCommands().ClearCommand(unit->Owner());
+      unit->tactical_state = unit->RTCommandSpecial() != 0 ? kActionSpecial : kActionNone;
+      break;
+    default:
+      break;
+  }
+  return 76;
+}
+
+int32_t AIT::WSUnitFightDefendRun2Execution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\tWSUnitFightDefendRun2Execution ( working unit : %s )", UnitName(unit));
+  if (!PushState(48)) return kStateGroupEnd;
+  return unit->RTComputeDefendFightPositionsStart(MemberList(currentGroup), DangerList(currentGroup));
+}
+
+// ---------------------------------------------------------------- range search and fill
+
+int32_t AIT::WSLowFindRangeStartExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\t\tWSLowFindRangeStartExecution ( working unit : %s )", UnitName(unit));
+  return unit->RTFindRangeStart();
+}
+
+int32_t AIT::WSLowFindRangeRun1Execution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  return unit != nullptr ? unit->RTFindRangeRun1() : WorkingUnitGone();
+}
+
+int32_t AIT::WSLowFindRangeRun2Execution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  return unit != nullptr ? unit->RTFindRangeRun2() : WorkingUnitGone();
+}
+
+int32_t AIT::WSLowFindRangeEndExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\t\tWSLowFindRangeEndExecution ( working unit : %s )", UnitName(unit));
+  int32_t state = 0;
+  PopState(state);
+  return state;
+}
+
+int32_t AIT::WSLowFRFillStartExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  LogTai("\n\t\t\t\t\tWSLowFRFillStartExecution ( working unit : %s )", UnitName(unit));
+  return unit->RTFRFillStart();
+}
+
+int32_t AIT::WSLowFRFillRun1Execution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  return unit != nullptr ? unit->RTFillRun1() : WorkingUnitGone();
+}
+
+int32_t AIT::WSLowFRFillRun2Execution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  return unit != nullptr ? unit->RTFRFillRun2() : WorkingUnitGone();
+}
+
+int32_t AIT::WSLowComputeAttackFightPositionsRunExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  return unit->RTComputeAttackFightPositionsRun(DangerList(currentGroup), MemberList(currentGroup));
+}
+
+int32_t AIT::WSLowComputeDefendFightPositionsRunExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return WorkingUnitGone();
+  return unit->RTComputeDefendFightPositionsRun(DangerList(currentGroup), MemberList(currentGroup));
+}
+
+int32_t AIT::WSLowReturnExecution() {
+  if (FindUnit(workingUnit) == nullptr) return WorkingUnitGone();
+  int32_t state = 0;
+  PopState(state);
+  return state;
+}
+
+// ---------------------------------------------------------------- waits
+
+int32_t AIT::WSUnitWaitStartActionExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  return unit != nullptr ? unit->RTWaitStartUnitAction() : WorkingUnitGone();
+}
+
+int32_t AIT::WSUnitWaitEndActionExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  return unit != nullptr ? unit->RTWaitEndUnitAction() : 78;
+}
+
+int32_t AIT::WaitEndActionExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit != nullptr) {
+    LogTai("\n\t\t\t\t\tWaitEndActionExecution ( %s )", UnitName(unit));
+    if (unit->tactical_state != kActionNone) return 49;
+  }
+  int32_t state = 0;
+  PopState(state);
+  return state;
+}
+
+}  // namespace kvz
