@@ -214,6 +214,53 @@ TEST_F(AitIslePassTest, AJoinNearItsTargetIsHandledAndTheWalkEnds) {
   EXPECT_EQ(far->status, kGroupJoin);
 }
 
+TEST_F(AitIslePassTest, TwoExplorersNeverTakeTheSameSquare) {
+  ai_->squares[kAi][0][0].age = 2;
+  ai_->squares[kAi][0][1].age = 5;  // the oldest goes first
+  TAIGroup* first = Group(kAi, {Put("plane", kAi, kHomeA, 1)}, kGroupExplore);
+  TAIGroup* second = Group(kAi, {Put("plane", kAi, kHomeA, 2)}, kGroupExplore);
+  TAIGroup* third = Group(kAi, {Put("plane", kAi, kHomeA, 3)}, kGroupExplore);
+  TAIGroup* moving = Group(kAi, {Put("plane", kAi, kHomeA, 4)}, kGroupExplore);
+  moving->flags |= TAIGroup::kHasPath;  // has its route: left alone
+  ASSERT_EQ(first->kind(), kKindAir);
+
+  ai_->ExploreIsle(kAi);
+
+  EXPECT_NE(ai_->squares[kAi][0][0].flags & TAISquare::kExploreChosen, 0u);
+  EXPECT_NE(ai_->squares[kAi][0][1].flags & TAISquare::kExploreChosen, 0u);
+  EXPECT_NE(first->flags & TAIGroup::kHasPath, 0u);
+  EXPECT_NE(second->flags & TAIGroup::kHasPath, 0u);
+  // No square is left for the third.
+  EXPECT_EQ(third->flags & TAIGroup::kHasPath, 0u);
+  // Squares without a cluster are never chosen.
+  EXPECT_EQ(ai_->squares[kAi][1][0].flags & TAISquare::kExploreChosen, 0u);
+}
+
+TEST_F(AitIslePassTest, AnExplorerWithoutAUsableCellGetsNoPathAndReleasesTheSquare) {
+  // A land square whose tiles (and those of the next cluster, which offset 8 reaches) hold no
+  // land for a ground group; the other square is water.
+  TAISquare& land = ai_->squares[kAi][0][0];
+  TAISquare& water = ai_->squares[kAi][0][1];
+  land.flags = (land.flags & ~TAISquare::kClassMask) | (TAISquare::kClassLand << TAISquare::kClassShift);
+  water.flags = (water.flags & ~TAISquare::kClassMask) | (TAISquare::kClassWater << TAISquare::kClassShift);
+  for (int cx : {kHomeA, kHomeB, kHomeB + 1}) {
+    for (int cy : {kRow, kRow + 1}) {
+      if (GridCluster* c = grid_->get_cluster_at(cx, cy)) {
+        for (TilePassInfo& tile : c->pass_info) tile.flags = 0;
+      }
+    }
+  }
+  TAIGroup* group = Group(kAi, {Put("tank", kAi, kHomeA, 1)}, kGroupExplore);
+  ASSERT_EQ(group->kind(), kKindGround);
+
+  ai_->ExploreIsle(kAi);
+
+  EXPECT_EQ(group->flags & TAIGroup::kHasPath, 0u);
+  EXPECT_EQ(group->path, nullptr);
+  EXPECT_EQ(land.flags & TAISquare::kExploreChosen, 0u);
+  EXPECT_EQ(water.flags & TAISquare::kExploreChosen, 0u);
+}
+
 TEST_F(AitIslePassTest, OrderedInsertionPutsGroupsWithSquaresByClass) {
   TAISquare& water = ai_->squares[kAi][1][0];
   TAISquare& land = ai_->squares[kAi][1][1];

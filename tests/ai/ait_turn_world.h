@@ -57,6 +57,7 @@ class AitTurnWorld : public GridTest {
     EntityWorld::Template("spider", "UnitSpider", kCategoryUnit);
     EntityWorld::Template("xodom", "UnitXodom", kCategoryUnit);
     EntityWorld::Template("creator", "UnitCreator", kCategoryUnit);
+    EntityWorld::Template("plane", "UnitComet", kCategoryUnit)->unitType = kAirUnit;
     EntityWorld::Template("hq", "BHQMilitary", kCategoryBuilding);
     EntityWorld::Template("powerplant", "BPowerPlant", kCategoryBuilding);
 
