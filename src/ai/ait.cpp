@@ -144,6 +144,23 @@ void AIT::Init() {
   }
 }
 
+void AIT::RunRealTime() {
+  if (runFlag == 0) return;
+  TaiTracePlayerScope running(playerIndex);
+  int32_t from = workState;
+  RunState();
+  // Within the same call: the building scan goes on from a finished building to the next one
+  // (10 -> 6) and works a firing one at once (6 -> 8); a working unit picked by a group handler
+  // starts its range search at once (65).
+  while (runFlag != 0) {
+    const int32_t to = workState;
+    const bool chained = (from == 6 && to == 8) || (from == 10 && to == 6) || (to == 65 && from != 65);
+    if (!chained) break;
+    from = to;
+    RunState();
+  }
+}
+
 void AIT::AnalyseTerrainOnly() {
   Reset();
   FindIsleClusters();

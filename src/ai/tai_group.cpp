@@ -371,7 +371,7 @@ void TAIGroup::CheckDamage() {
   ComputeEnergyRatio();
   if (healthRatio < 0.45f || energyRatio < 0.3f) {
     if (fightMode == kFightNone) savedStatus = status;
-    // (moving and joining groups cancel their move: CancelMove)
+    if (status == kGroupMove || status == kGroupJoin) CancelMove();
     status = kGroupDamaged;
     if (fightMode != kFightNone) fightMode = kFightDefend5;
   } else if (status == kGroupFight) {
