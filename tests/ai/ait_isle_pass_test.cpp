@@ -6,6 +6,7 @@
 #include "ai/ait.h"
 #include "ai/tai_group.h"
 #include "ait_turn_world.h"
+#include "support/ai_world.h"
 
 namespace kvz::test {
 namespace {
@@ -286,6 +287,55 @@ TEST_F(AitIslePassTest, OrderedInsertionPutsGroupsWithSquaresByClass) {
   noSquareFirst.InsertOrdered(lower);  // the first entry has none: last
   EXPECT_EQ(noSquareFirst.Get(1), lower);
   for (TAIGroup* g : {first, lower, none}) ai_->DeleteGroupObject(g);
+}
+
+// The real machine after the turn start: an exploring group that got no route ends its work and
+// the turn ends (after the turn's minimal time) within the frame budget.
+class AitIslePassTurnTest : public AiWorldTest {
+ protected:
+  void SetUp() override {
+    AiWorldTest::SetUp();
+    // The world's reset stopped the game clock that the fake clock had started.
+    GetFrameState().StartGameClock(0.0f);
+    SetGameTime(0.0f);
+  }
+};
+
+TEST_F(AitIslePassTurnTest, AnExplorerWithoutARouteLetsTheTurnEnd) {
+  const std::vector<std::string> land(8, "........");
+  datakit::Archipelago a;
+  ASSERT_TRUE(a.Add(16, 20, 0, land));
+  ASSERT_TRUE(a.Add(20, 20, 1, land));
+  Grid& grid = LoadArchipelago(a);
+  GameStateStruct& game = GetGameState();
+  game.allianceWithTurn = 1;
+  AIT& ai = Ai(1);
+  ai.SetPlayerIndex(1);
+  for (int isle = 0; isle < kIsleCount; ++isle) ai.isleStatus[isle] = isle == 1 ? kIsleWorked : kIsleNoCluster;
+  TAISquare& square = ai.squares[1][0][0];
+  square.cluster = grid.get_cluster_at(20, 20);
+  square.clusterX = 20;
+  square.clusterY = 20;
+  square.flags |= TAISquare::kClassLand << TAISquare::kClassShift;
+  for (TilePassInfo& tile : square.cluster->pass_info) tile.flags = 0;  // no land for a ground group
+  Entity* tank = PlaceOnTile("nashorn", 1, 20 * 8 + 2, 20 * 8 + 2);
+  ASSERT_NE(tank, nullptr);
+  TAIGroup* group = ai.NewGroup(&ai.ownGroups[1], 0);
+  auto units = std::make_unique<TAIUnitList>();
+  units->add(tank);
+  group->SetUnits(std::move(units), kGroupExplore);
+  group->UpdateKind();
+  ai.ownGroups[1].Add(group);
+
+  ai.NewGroupCommand();
+  ai.runFlag = 1;
+  EXPECT_EQ(group->flags & TAIGroup::kHasPath, 0u);
+  EXPECT_EQ(square.flags & TAISquare::kExploreChosen, 0u);
+
+  // Not before the turn's 16 game seconds (frames of 20 ms).
+  EXPECT_GE(RunFrames(ai, 5000), 800);
+  EXPECT_EQ(trace_.Of("endturn").size(), 1u);
+  EXPECT_EQ(ai.workState, 0);
 }
 
 }  // namespace
