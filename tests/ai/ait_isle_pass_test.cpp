@@ -262,6 +262,39 @@ TEST_F(AitIslePassTest, AnExplorerWithoutAUsableCellGetsNoPathAndReleasesTheSqua
   EXPECT_EQ(water.flags & TAISquare::kExploreChosen, 0u);
 }
 
+TEST_F(AitIslePassTest, TheGroupToAttackWeighsItsComparisonAgainstADistance) {
+  // The test templates have no attack: every comparison is the "cannot attack" 99000. The rule
+  // as it stands then takes the first free group, and any later one whose leader is nearer the
+  // enemy's than 99000 (scaled), a comparison weighed against a distance.
+  TAIGroup* enemy = EnemyGroup(kAi, {Put("tank", kEnemy, kHomeA, 1)}, kEnemyReleased);
+  enemy->flags |= 1u << TAIGroup::kSightShift;  // seen
+  TAIGroup* near = Group(kAi, {Put("tank", kAi, kHomeA, 2)}, kGroupFree);
+  TAIGroup* nearer = Group(kAi, {Put("tank", kAi, kHomeA, 3)}, kGroupFree);
+  TAIGroup* far = Group(kAi, {Put("tank", kAi, kHomeB, 7)}, kGroupFree);  // 896 units: 802816
+  TAIGroup* busy = Group(kAi, {Put("tank", kAi, kHomeA, 4)}, kGroupDefence);
+  ASSERT_GE(nearer->CompareGroups(enemy), TAIGroup::kCannotAttack);
+
+  EXPECT_EQ(ai_->FindGroupToAttack(kAi, enemy), nearer);
+  // Alone, the far group is taken all the same.
+  TAIGroupList& groups = ai_->ownGroups[kAi];
+  for (TAIGroup* g : {near, nearer}) g->status = kGroupDefence;
+  EXPECT_EQ(ai_->FindGroupToAttack(kAi, enemy), far);
+  for (TAIGroup* g : {near, nearer}) g->status = kGroupFree;
+
+  ai_->HandleFreeGroups(kAi);
+
+  EXPECT_EQ(nearer->status, kGroupMove);
+  EXPECT_EQ(nearer->moveTargetGroup, enemy);
+  EXPECT_EQ(nearer->enemyGroup, nullptr);
+  EXPECT_EQ(enemy->status, kEnemyEngaged);
+  EXPECT_EQ(near->status, kGroupFree);
+  EXPECT_EQ(busy->status, kGroupDefence);
+  EXPECT_EQ(groups.Count(), 4);
+  // An engaged enemy group is not answered twice.
+  ai_->HandleFreeGroups(kAi);
+  EXPECT_EQ(near->status, kGroupFree);
+}
+
 TEST_F(AitIslePassTest, OrderedInsertionPutsGroupsWithSquaresByClass) {
   TAISquare& water = ai_->squares[kAi][1][0];
   TAISquare& land = ai_->squares[kAi][1][1];
