@@ -13,6 +13,8 @@
 //
 //   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
 //                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
+//                     [--seed N] [--turns N] [--ai-trace]
+// (the last three: ai_run.h)
 //
 // Exit 0 when the mission loaded and any asked save succeeded, else 1 with the reason on stderr.
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
+#include "kvz-mission/ai_run.h"
 #include "entities/entity.h"
 #include "entities/entity_table.h"
 #include "entities/template_services.h"
@@ -53,7 +56,7 @@ struct Options {
   std::string scenario;
   std::string from;
   std::string save;
-  long ticks = 0;
+  long ticks = -1;  // -1: not given
   bool start = false;
   struct Hook {
     std::string kind;
@@ -73,7 +76,8 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n"
-               "                         [--start] [--hook turn N|button ID|enter|space]...\n");
+               "                         [--start] [--hook turn N|button ID|enter|space]... [--seed N] [--turns N]\n"
+               "                         [--ai-trace]\n");
   return 2;
 }
 
@@ -83,6 +87,10 @@ bool ParseArguments(int argc, char** argv, Options& o) {
   o.mission = argv[3];
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
+    if (const int taken = kvz::mission_tool::TakeAiRunOption(argc, argv, i)) {
+      if (taken < 0) return false;
+      continue;
+    }
     if (option == "--start") {
       o.start = o.events = true;
       continue;
@@ -235,6 +243,7 @@ int main(int argc, char** argv) {
   kvz::platform::CreateDirectory("save\\work");
 
   std::string failure;
+  kvz::mission_tool::StartAiRun();
   if (options.from.empty()) {
     // As the menu starts a mission.
     kvz::PrepareFreshStart();
@@ -253,7 +262,11 @@ int main(int argc, char** argv) {
   if (result == 0) {
     long briefingStopped = 0;
     bool briefingSeen = false;
-    for (long i = 0; i < options.ticks; ++i) {
+    if (kvz::mission_tool::AiRun().turns >= 0) {
+      const long most = options.ticks >= 0 ? options.ticks : kvz::mission_tool::kDefaultTurnTicks;
+      if (!kvz::mission_tool::RunTurns(most, RunTick)) result = 1;
+    }
+    for (long i = 0; kvz::mission_tool::AiRun().turns < 0 && i < options.ticks; ++i) {
       RunTick();
       if (kvz::Missions().BriefingRunning()) {
         briefingSeen = true;
@@ -280,6 +293,7 @@ int main(int argc, char** argv) {
   }
   if (!failure.empty()) std::fprintf(stderr, "kvz-mission: %s\n", failure.c_str());
   std::fflush(stdout);
+  kvz::mission_tool::EndAiRun();
   kvz::UnloadMission();
   kvz::crShutdown();
   kvz::LogManager().CloseAll();

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# kvz-mission's options for the computer players on the demo mission: --turns runs ticks until
+# that many alliance turns have ended (the local alliance ends its turn at its first tick), and
+# prints "timeout" with exit status 1 when --ticks runs out first; --seed and --ai-trace give the
+# same output on every run; bad values are refused.
+# Usage: kvz_mission_ai_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION
+set -euo pipefail
+mkdemo=$1
+mission=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$mkdemo" "$work/game" > /dev/null
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+# The first tick ends the local alliance's turn: the computer alliance has it then.
+"$mission" check "$work/game" demo --turns 1 --ticks 5 > "$work/one"
+grep -q '^clock game [0-9.]* turn 1 alliance 1$' "$work/one"
+if grep -q '^timeout$' "$work/one"; then exit 1; fi
+# No tick to run: the turn does not end.
+set +e
+"$mission" check "$work/game" demo --turns 1 --ticks 0 > "$work/timeout"
+[ $? = 1 ] || exit 1
+set -e
+[ "$(head -1 "$work/timeout")" = timeout ]
+grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/timeout"
+
+# Two runs from one seed print the same.
+"$mission" check "$work/game" demo --seed 7 --turns 2 --ai-trace > "$work/first"
+"$mission" check "$work/game" demo --seed 7 --turns 2 --ai-trace > "$work/second"
+diff -u "$work/first" "$work/second"
+grep -q '^clock game [0-9.]* turn 2 alliance 0$' "$work/first"
+
+set +e
+for bad in "--seed x" "--seed -1" "--turns" "--turns 1x"; do
+  # shellcheck disable=SC2086
+  "$mission" check "$work/game" demo $bad > /dev/null 2>&1
+  [ $? = 2 ] || { echo "accepted: $bad"; exit 1; }
+done
+echo ok
