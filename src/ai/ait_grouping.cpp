@@ -158,6 +158,14 @@ int IsleOfSquare(const AIT& ai, const TAISquare* square) {
   return static_cast<int>((square - first) / (kSquareRows * kSquareColumns));
 }
 
+// The isle whose enemy list holds the group (by its square when no list does); 99 for none.
+int IsleOfEnemyGroup(const AIT& ai, const TAIGroup& group) {
+  for (int isle = 0; isle < kIsleCount; ++isle) {
+    if (group.ownerList == &ai.enemyGroups[isle]) return isle;
+  }
+  return group.square != nullptr ? IsleOfSquare(ai, group.square) : kNoIsle;
+}
+
 void SetOrigin(TAIGroup& group, const Entity* e) {
   group.originX = e->state->position[0];
   group.originZ = e->state->position[2];
@@ -536,8 +544,9 @@ void AIT::ReorganizeEnemyGroups() {
       TAIGroup* empty = groups.Get(g);
       if (empty == nullptr || empty->GetUnitCount() != 0) continue;
       TAIGroup* nearest = FindNearestEnemyGroup(empty);
-      if (nearest == nullptr || nearest->square == nullptr) continue;
-      TAIGroupList& own = ownGroups[IsleOfSquare(*this, nearest->square)];
+      const int isle = nearest != nullptr ? IsleOfEnemyGroup(*this, *nearest) : kNoIsle;
+      if (isle == kNoIsle) continue;
+      TAIGroupList& own = ownGroups[isle];
       for (uint16_t o = 0; o < own.Count(); ++o) {
         TAIGroup* mine = own.Get(o);
         if (mine == nullptr) continue;

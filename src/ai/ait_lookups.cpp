@@ -44,14 +44,14 @@ int AIT::GetIsleOfEntity(Entity* entity) {
   GridPointOf(entity, gx, gy);
   const GridCluster* under = grid->get_cluster(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
   if (under == nullptr) return kNoIsle;
-  if (IsIsle(under->isle)) return under->isle;
+  if (IsIsle(under->owner)) return under->owner;
   // On a cluster of no isle: the isle of the square whose cluster origin is nearest.
   int best = kNoIsle;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
   for (int isle = 0; isle < kIsleCount; ++isle) {
     for (auto& row : squares[isle]) {
       for (TAISquare& square : row) {
-        if (square.cluster == nullptr || !IsIsle(square.cluster->isle)) continue;
+        if (square.cluster == nullptr || !IsIsle(square.cluster->owner)) continue;
         const int64_t d = OriginDistance(square, gx, gy);
         if (d == 0) return isle;
         if (d < bestDistance) {

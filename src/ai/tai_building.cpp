@@ -78,6 +78,14 @@ float TAIBuilding::TargetFactor(int32_t typeCode) {
   }
 }
 
+uint16_t TAIBuilding::TargetScore(Entity& building, Entity& target) {
+  int32_t weight = CombatMath::HitWeight(GetCombatMath().BasicDamage(building, target));
+  // A weight above the target's health finishes it: worth twice as much.
+  if (weight > target.state->health) weight *= 2;
+  const float score = static_cast<float>(weight) * TargetFactor(target.TypeCode());
+  return static_cast<uint16_t>(static_cast<int32_t>(score));
+}
+
 Entity* TAIBuilding::GetBestTarget() {
   LogTai("\n\t\t\t\tTAIBuilding::GetBestTarget");
   Entity* building = GetEntityTable().FindEntity(entityId);
@@ -93,13 +101,9 @@ Entity* TAIBuilding::GetBestTarget() {
   for (uint16_t j = 0; j < targets->count(); ++j) {
     Entity* target = targets->get(j);
     if (target == nullptr) continue;
-    int32_t weight = CombatMath::HitWeight(GetCombatMath().BasicDamage(*building, *target));
-    // A weight above the target's health finishes it: worth twice as much.
-    if (weight > target->state->health) weight *= 2;
-    const float score = static_cast<float>(weight) * TargetFactor(target->TypeCode());
-    const uint16_t truncated = static_cast<uint16_t>(static_cast<int32_t>(score));
-    if (truncated > bestScore) {
-      bestScore = truncated;
+    const uint16_t score = TargetScore(*building, *target);
+    if (score > bestScore) {
+      bestScore = score;
       best = target;
     }
   }

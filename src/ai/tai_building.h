@@ -37,6 +37,9 @@ class TAIBuilding {
   int32_t RTWaitEndAction();
   // The weight factor of a target's type code.
   static float TargetFactor(int32_t typeCode);
+  // What a shot of the building at the target is worth: the hit weight of the basic damage,
+  // doubled when it exceeds the target's health, times the target's factor (16 bits).
+  static uint16_t TargetScore(Entity& building, Entity& target);
   // ==== END aigroup25
 };
 
