@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "ai/ait.h"
 #include "ai/tai_group.h"
@@ -206,7 +205,7 @@ void TAIGroup::JoinEnemyGroups() {
         moveTargetGroup = nullptr;
         break;
       }
-      LogTai(" groups %u and %u are joining", id, target->id);
+      LogTai(" groups %d and %d are joining", static_cast<int>(id), static_cast<int>(target->id));
       Merge(target);
       if (target->enemyGroup != nullptr) enemyGroup = target->enemyGroup;
       if (ownerList != nullptr) ownerList->Remove(target, true);
@@ -218,7 +217,7 @@ void TAIGroup::JoinEnemyGroups() {
         delete target;
       }
       ReturnToSavedStatus();
-      LogTai("\n Enemy group = %u", enemyGroup != nullptr ? enemyGroup->id : 0u);
+      LogTai("\n Enemy group = %d", enemyGroup != nullptr ? static_cast<int>(enemyGroup->id) : 0);
       if (enemyGroup != nullptr) {
         bool listed = false;
         for (int isle = 0; ai != nullptr && isle < kIsleCount && !listed; ++isle) {
