@@ -211,8 +211,6 @@ class AIT {
     kStateFight2 = 39,
     kStateFindRangeStart = 65,
   };
-  // The template name of an entity for the log ("" for none).
-  static const char* UnitName(const Entity* entity);
   // The common unit test: the entity as a unit when it is present and not inside a unit; with
   // `movingTest` also only while its action points are not below trunc(maximum x the unit's
   // spent fraction). Null otherwise.

@@ -125,10 +125,6 @@ int32_t AIT::RunState() {
   return next;
 }
 
-const char* AIT::UnitName(const Entity* entity) {
-  return entity != nullptr && entity->unitTemplate != nullptr ? entity->unitTemplate->name.c_str() : "";
-}
-
 UnitBase* AIT::WorkableUnit(Entity* entity, bool movingTest) const {
   auto* unit = dynamic_cast<UnitBase*>(entity);
   if (unit == nullptr) return nullptr;
@@ -224,7 +220,7 @@ int32_t AIT::WSIsleRun2Execution() {
       LogTai("\n\t\tWSIsleRun2Execution : skipping building");
       continue;
     }
-    LogTai("\n\t\tWSIsleRun2Execution : building = %s", UnitName(building));
+    LogTai("\n\t\tWSIsleRun2Execution : building = %s", building->TemplateName());
     return kStateBuildingStart;
   }
   if (itemIndex < itemCount) return kStateIsleRun2;
@@ -248,7 +244,7 @@ int32_t AIT::WSBuildingStartExecution() {
   building->RefreshAttackableList();
   const TAIUnitList* targets = building->state->attackable.get();
   const int count = targets != nullptr ? targets->count() : 0;
-  LogTai(" %s att_count = %d", UnitName(building), count);
+  LogTai(" %s att_count = %d", building->TemplateName(), count);
   return count != 0 ? 9 : kStateBuildingEnd;
 }
 
@@ -260,7 +256,7 @@ int32_t AIT::WSBuildingRunExecution() {
     LogTai(" none");
     return kStateBuildingEnd;
   }
-  LogTai(" %s", UnitName(building));
+  LogTai(" %s", building->TemplateName());
   Entity* target = record->GetBestTarget();
   if (target == nullptr) return kStateBuildingEnd;
   if (!PushState(kStateBuildingStart)) return kStateGroupEnd;
@@ -378,7 +374,10 @@ int32_t AIT::GroupFightStart(TAIGroup& group) {
     case kFightBuilding: {
       LogTai("fight building");
       if (target == nullptr) return kStateGroupEnd;
-      auto* temporary = new TAIGroup(playerIndex, nullptr, 0);
+      // A building group left from a fight that the turn's end cut short goes first.
+      if (group.enemyGroup != nullptr && group.enemyGroup->status == kEnemyBuildingTarget)
+        DeleteGroupObject(group.enemyGroup);
+      TAIGroup* temporary = NewGroup(nullptr, 0);
       temporary->status = kEnemyBuildingTarget;
       temporary->AddUnit(target);
       // The building keeps no record of the temporary group.
@@ -504,10 +503,7 @@ int32_t AIT::WSGroupFightDefenceExecution() {
       return kStateFindRangeStart;
     }
     LogTai("\n\t\t\tNo enemy units in dangerouslist, end of group working");
-    if (partnerGroup->status == kEnemyBuildingTarget) {
-      delete partnerGroup;
-      partnerGroup = nullptr;
-    }
+    if (partnerGroup->status == kEnemyBuildingTarget) DeleteGroupObject(partnerGroup);
     LeaveFight(group);
     return kStateGroupEnd;
   }
@@ -524,7 +520,7 @@ int32_t AIT::WSGroupFightDefenceExecution() {
     return kStateFight;
   }
   currentUnit = workingUnit = unit->Id();
-  LogTai("\n\t\t\t\tGroup fight defence execution ( %s )", UnitName(unit));
+  LogTai("\n\t\t\t\tGroup fight defence execution ( %s )", unit->TemplateName());
   if (!PushStates(kStateFight, 44)) return kStateGroupEnd;
   ++unitIndex;
   return kStateFindRangeStart;
@@ -542,15 +538,14 @@ int32_t AIT::WSGroupFightDefence2Execution() {
       return kStateFight2;
     }
     currentUnit = workingUnit = unit->Id();
-    LogTai("\n\t\t\t\tGroup fight defence execution2 ( %s )", UnitName(unit));
+    LogTai("\n\t\t\t\tGroup fight defence execution2 ( %s )", unit->TemplateName());
     if (!PushStates(kStateFight2, 51)) return kStateGroupEnd;
     ++unitIndex;
     return kStateFindRangeStart;
   }
   if (partnerGroup != nullptr && partnerGroup->status == kEnemyBuildingTarget) {
     if (group.enemyGroup == partnerGroup) group.enemyGroup = nullptr;
-    delete partnerGroup;
-    partnerGroup = nullptr;
+    DeleteGroupObject(partnerGroup);
   }
   return kStateGroupEnd;
 }

@@ -45,14 +45,14 @@ int32_t AttacksLeft(const EntityState& s) {
 int32_t AIT::WSUnitFightDefendRunExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\tWSUnitFightDefendRunExecution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\tWSUnitFightDefendRunExecution ( working unit : %s )", unit->TemplateName());
   if (!PushState(48)) return kStateGroupEnd;
   return unit->RTComputeDefendFightPositionsStart(MemberList(currentGroup), DangerList(currentGroup));
 }
 
 int32_t AIT::WSUnitGetTargetPosEndExecution() {
   if (UnitBase* unit = FindUnit(workingUnit))
-    LogTai("\n\t\t\t\tWSUnitGetTargetPosEndExecution ( working unit : %s )", UnitName(unit));
+    LogTai("\n\t\t\t\tWSUnitGetTargetPosEndExecution ( working unit : %s )", unit->TemplateName());
   int32_t state = 0;
   PopState(state);
   return state;
@@ -61,7 +61,7 @@ int32_t AIT::WSUnitGetTargetPosEndExecution() {
 int32_t AIT::WSUnitFindEnemyExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\tWSUnitFindEnemyExecution( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\tWSUnitFindEnemyExecution( working unit : %s )", unit->TemplateName());
   TAIGroup* enemy = currentGroup != nullptr ? currentGroup->enemyGroup : nullptr;
   return unit->RTFindNearestUnit(MemberList(enemy));
 }
@@ -71,17 +71,17 @@ int32_t AIT::WSUnitChooseDefendActionExecution() {
   if (unit == nullptr) return WorkingUnitGone();
   const EntityState& s = *unit->state;
   if (s.actionPointsPerAttack != 0 && s.actionPointsPerAttack <= s.maxActionPoints) {
-    LogTai("\n\t\t\t\tWSUnitChooseDefendFightActionExecution ( working unit : %s )", UnitName(unit));
+    LogTai("\n\t\t\t\tWSUnitChooseDefendFightActionExecution ( working unit : %s )", unit->TemplateName());
     return unit->RTChooseDefendFightAction(DangerList(currentGroup));
   }
-  LogTai("\n\t\t\t\tWSUnitChooseDefendNonFightActionExecution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\tWSUnitChooseDefendNonFightActionExecution ( working unit : %s )", unit->TemplateName());
   return unit->RTChooseDefendNonFightAction(DangerList(currentGroup));
 }
 
 int32_t AIT::WSUnitExecuteAction1Execution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\tWSUnitExecuteAction1Execution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\tWSUnitExecuteAction1Execution ( working unit : %s )", unit->TemplateName());
   const int32_t attacks = AttacksLeft(*unit->state);
   TAIUnitList* targets = unit->target_list.get();
   switch (unit->tactical_state) {
@@ -102,7 +102,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
         unit->tactical_state = kActionNone;
         break;
       }
-      LogTai(" move_attack on %s", UnitName(target));
+      LogTai(" move_attack on %s", target->TemplateName());
       unit->tactical_state = kActionAttack;
       unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
       break;
@@ -114,7 +114,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
       unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
       break;
     case kActionAttack: {
-      LogTai("\n attacks_count %s = %d", UnitName(unit), attacks);
+      LogTai("\n attacks_count %s = %d", unit->TemplateName(), attacks);
       if (targets == nullptr || targets->count() == 0 || attacks == 0) {
         unit->tactical_state = kActionNone;
         break;
@@ -130,7 +130,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
       }
       Entity* target = targets->get(0);
       const int32_t remaining = targets->get_value(0);
-      LogTai("\n  attack on %s, remainig attacks : %d", UnitName(target), remaining - 1);
+      LogTai("\n  attack on %s, remainig attacks : %d", target->TemplateName(), remaining - 1);
       if (remaining != 0) {
         targets->set_value(0, remaining - 1);
         unit->RTCommandAttack(target);
@@ -153,7 +153,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
 int32_t AIT::WSUnitFightDefendRun2Execution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\tWSUnitFightDefendRun2Execution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\tWSUnitFightDefendRun2Execution ( working unit : %s )", unit->TemplateName());
   if (!PushState(48)) return kStateGroupEnd;
   return unit->RTComputeDefendFightPositionsStart(MemberList(currentGroup), DangerList(currentGroup));
 }
@@ -163,7 +163,7 @@ int32_t AIT::WSUnitFightDefendRun2Execution() {
 int32_t AIT::WSLowFindRangeStartExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\t\tWSLowFindRangeStartExecution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\t\tWSLowFindRangeStartExecution ( working unit : %s )", unit->TemplateName());
   return unit->RTFindRangeStart();
 }
 
@@ -180,7 +180,7 @@ int32_t AIT::WSLowFindRangeRun2Execution() {
 int32_t AIT::WSLowFindRangeEndExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\t\tWSLowFindRangeEndExecution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\t\tWSLowFindRangeEndExecution ( working unit : %s )", unit->TemplateName());
   int32_t state = 0;
   PopState(state);
   return state;
@@ -189,7 +189,7 @@ int32_t AIT::WSLowFindRangeEndExecution() {
 int32_t AIT::WSLowFRFillStartExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
-  LogTai("\n\t\t\t\t\tWSLowFRFillStartExecution ( working unit : %s )", UnitName(unit));
+  LogTai("\n\t\t\t\t\tWSLowFRFillStartExecution ( working unit : %s )", unit->TemplateName());
   return unit->RTFRFillStart();
 }
 
@@ -237,7 +237,7 @@ int32_t AIT::WSUnitWaitEndActionExecution() {
 int32_t AIT::WaitEndActionExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit != nullptr) {
-    LogTai("\n\t\t\t\t\tWaitEndActionExecution ( %s )", UnitName(unit));
+    LogTai("\n\t\t\t\t\tWaitEndActionExecution ( %s )", unit->TemplateName());
     if (unit->tactical_state != kActionNone) return 49;
   }
   int32_t state = 0;
