@@ -156,8 +156,10 @@ bool AIT::CloseFights(int isle) {
     if (group != nullptr && group->status == kGroupDestroyed) {
       group->damageDealt = 0;
       group->losses = 0;
+      const uint16_t before = groups.Count();
       DeleteGroup(isle, group);
       changed = true;
+      if (groups.Count() == before) ++i;
       continue;  // the group behind it has moved into its place
     }
     if (group != nullptr && group->fightMode == kFightDefend5) {

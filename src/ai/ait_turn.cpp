@@ -2,10 +2,10 @@
 // (what it sees, its groups, its unit requests, mobile headquarters, unloading, the per-isle
 // group pass) and the tidying at the turn's end.
 #include <cstdio>
+#include <memory>
 
 #include "ai/ait.h"
 #include "ai/tai_building.h"
-#include "ai/tai_distance.h"
 #include "ai/tai_trace.h"
 #include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
@@ -19,6 +19,7 @@
 #include "platform/sys.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/path_planner.h"
+#include "units/unit_base.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -329,8 +330,15 @@ void AIT::FormScriptedConvoy() {
   uint32_t sx = 0, sy = 0, gx = 0, gy = 0;
   Grid::world_to_grid_int(last->state->position[0], last->state->position[2], sx, sy);
   Grid::world_to_grid_int(game.aiEventValues[0], game.aiEventValues[2], gx, gy);
+  // A new route: the group and its members start from its first point.
   group->pathIndex = 0;
   group->turnPathIndex = 0;
+  for (uint16_t i = 0; i < group->GetUnitCount(); ++i) {
+    if (auto* unit = dynamic_cast<UnitBase*>(group->GetUnit(i))) {
+      unit->path_point_index = 0;
+      unit->path_points_pending = 0;
+    }
+  }
   group->path = GetPathPlanner().PlanWaterPath(static_cast<int32_t>(sx), static_cast<int32_t>(sy),
                                                static_cast<int32_t>(gx), static_cast<int32_t>(gy));
   if (group->path != nullptr) group->flags |= TAIGroup::kHasPath;
@@ -342,9 +350,7 @@ void AIT::UnloadUnits(int isle) {
   const EntityHooks& hooks = GetEntityHooks();
   for (uint16_t i = 0; i < ownGroups[isle].Count(); ++i) {
     TAIGroup* group = ownGroups[isle].Get(i);
-    if (group == nullptr) continue;
-    group->UpdateKind();
-    if (group->kind() != kKindGround) continue;
+    if (group == nullptr || group->kind() != kKindGround) continue;
     for (uint16_t k = 0; k < group->GetUnitCount(); ++k) {
       Entity* unit = group->GetUnit(k);
       if (unit == nullptr || !IsInside(unit)) continue;

@@ -10,6 +10,7 @@
 #include "entities/entity_hooks.h"
 #include "game/game_state.h"
 #include "units/classes/unit_klaywor.h"
+#include "units/unit_base.h"
 #include "ait_turn_world.h"
 
 namespace kvz::test {
@@ -133,6 +134,8 @@ TEST_F(AitTurnTest, ShipsNamedMwuBecomeAConvoy) {
   EXPECT_EQ(first->state->tacticalAiGroups[kAi], convoy);
   EXPECT_EQ(second->state->tacticalAiGroups[kAi], convoy);
   EXPECT_EQ(tank->state->tacticalAiGroups[kAi], nullptr);
+  // The members start from the new route's first point.
+  for (Entity* ship : {first, second}) EXPECT_EQ(dynamic_cast<UnitBase*>(ship)->path_point_index, 0);
 }
 
 TEST_F(AitTurnTest, AKlayworDeploysItsHeadquartersOnDryLandAndLeavesItsGroup) {
