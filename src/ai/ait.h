@@ -295,6 +295,16 @@ class AIT {
   // ==== END aimove25
 
   // ==== BEGIN aiturn25: turn level and per-isle group pass (ait_turn.cpp, ait_isle_pass.cpp)
+  // The census in unitCounters (CountUnits; the unit requests read it).
+  enum UnitCounter : int {
+    kCountOwnHome = 0,      // own units on the home isle
+    kCountOwnAway = 1,      // own units elsewhere
+    kCountOwnIsle10 = 2,    // own units on isle 10
+    kCountEnemyHome = 3,    // enemy units on the home isle
+    kCountEnemyIsle10 = 4,  // enemy units on isle 10
+  };
+  // The status an enemy group gets when one of this AI's buildings sees a member.
+  static constexpr uint8_t kEnemySeenByBuilding = 51;
   // The turn start: what the AI knows refreshed, groups formed and updated, units requested,
   // headquarters deployed, transports unloaded and every group of every isle given its task;
   // work state 1 at the end.
@@ -341,6 +351,10 @@ class AIT {
   // A fighting group calls for help or retreats; true when its situation was settled.
   bool FindHelp(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
   TAIGroup* FindHelpCandidate(TAIGroupList& list, TAIGroup* group);
+  // Whether a later help candidate (comparison c, distance g) replaces the current one
+  // (comparison a, distance b), h being the group's last comparison: (g / b) x 1.55 <
+  // (a x h) / (c x h) in single precision, quotients by IEEE rules (no trap on 0 or NaN).
+  static bool HelpCandidateReplaces(float a, float b, float c, float g, float h);
   TAIGroup* FindRetreatGroup(TAIGroupList& list, TAIGroup* group);
   void KeepFighting(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group);
   // The decision for one fleeing group.

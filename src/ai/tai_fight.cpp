@@ -436,7 +436,7 @@ Entity* AIT::FindAirTarget(TAIGroup* group) {
   int32_t bestDistance = 0;
   for (int32_t p : EnemiesOf(playerIndex)) {
     ForEachEntityOf(p, [&](Entity* e) {
-      if (e->IsBeingDestroyed() || e->state->health <= 0 || e->TypeCode() == kTypeTubeCenter) return;
+      if (e->IsBeingDestroyed() || e->TypeCode() == kTypeTubeCenter) return;
       if (e->Category() != kCategoryBuilding && e->UnitTypeOf() != kStaticUnit) return;
       const int32_t d = ScaledDistance2(*first, *e);
       if (best == nullptr || d < bestDistance) {

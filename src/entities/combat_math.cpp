@@ -457,7 +457,7 @@ int32_t CombatMath::IsleNumberUnder(const Entity* e) {
   uint32_t gy = 0;
   Grid::world_to_grid(e->state->floatPosition[0], e->state->floatPosition[2], gx, gy);
   const GridCluster* cluster = grid->get_cluster(gx, gy);
-  return cluster ? cluster->isle : 99;
+  return cluster ? cluster->owner : 99;
 }
 
 int CombatMath::CompareInts(int32_t a, int32_t b) {

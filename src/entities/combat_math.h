@@ -113,7 +113,8 @@ class CombatMath {
   // The next attacker of the record fires at the target (the shot it makes), or the record ends
   // (null).
   Bullet* ResolveAttackRecord(std::unique_ptr<AttackRecord> record) const;
-  // The isle number of the cluster under E's float position, 99 without one.
+  // The isle number of the cluster under E's float position (its owner: the player whose isle
+  // folder held it), 99 without one.
   static int32_t IsleNumberUnder(const Entity* e);
   static int CompareInts(int32_t a, int32_t b);
   static float GetAimHeightOffset() { return 0.0f; }

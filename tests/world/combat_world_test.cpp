@@ -167,7 +167,7 @@ TEST_F(CombatOnTheMapTest, TheCommanderBonusComesFromTheWorldAlone) {
 
 TEST_F(CombatOnTheMapTest, IsleNumberUnderAnEntity) {
   Entity* tank = At("tank", 0, 100, 100);
-  EXPECT_EQ(CombatMath::IsleNumberUnder(tank), grid_->get_cluster_at(20, 20)->isle);
+  EXPECT_EQ(CombatMath::IsleNumberUnder(tank), grid_->get_cluster_at(20, 20)->owner);
   EXPECT_NE(CombatMath::IsleNumberUnder(tank), 99);
 }
 
