@@ -5,10 +5,12 @@
 
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "net/datagram.h"
 #include "net/multiplayer_services.h"
 #include "net/player_files.h"
 #include "platform/atomic_file.h"
 #include "platform/sys.h"
+#include "render/byte_fields.h"
 
 namespace kvz {
 namespace {
@@ -16,18 +18,6 @@ namespace {
 LogoCache*& ActivePointer() {
   static LogoCache* active = nullptr;
   return active;
-}
-
-void PutU16(uint8_t* at, uint32_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU16(const uint8_t* at) { return at[0] | (uint32_t{at[1]} << 8); }
-uint32_t GetU32(const uint8_t* at) {
-  return at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24);
 }
 
 // The setup number of a transport net id: client net id k is k + 1, the server's id 7 is 0.
@@ -64,7 +54,7 @@ std::vector<uint8_t> EncodeLogoData(int owner, const uint8_t* chunk, int length)
   length = std::clamp(length, 0, kLogoChunkBytes);
   std::vector<uint8_t> m(static_cast<size_t>(kLogoDataHeaderBytes + length), 0);
   m[0] = kLogoDataType;
-  PutU16(&m[2], static_cast<uint32_t>(length));
+  PutU16(&m[2], static_cast<uint16_t>(length));
   m[4] = static_cast<uint8_t>(owner);
   if (length > 0) std::copy(chunk, chunk + length, m.begin() + kLogoDataHeaderBytes);
   return m;
@@ -73,7 +63,7 @@ std::vector<uint8_t> EncodeLogoData(int owner, const uint8_t* chunk, int length)
 bool DecodeLogoAnnounce(const uint8_t* message, int length, LogoAnnounce& out) {
   if (message == nullptr || length < kLogoAnnounceBytes || message[0] != kLogoAnnounceType) return false;
   const int owner = message[2];
-  const int32_t size = static_cast<int32_t>(GetU32(&message[4]));
+  const int32_t size = ByteFields(message, static_cast<size_t>(length)).I32(4);
   if (owner >= kLogoPlayers || size <= 0 || size > kLogoMaxBytes) return false;
   out = {owner, size, message[8]};
   return true;
@@ -81,7 +71,7 @@ bool DecodeLogoAnnounce(const uint8_t* message, int length, LogoAnnounce& out) {
 
 bool DecodeLogoRequest(const uint8_t* message, int length, int& wanted) {
   if (message == nullptr || length < kLogoRequestBytes || message[0] != kLogoRequestType) return false;
-  const uint32_t w = GetU32(&message[4]);
+  const uint32_t w = ByteFields(message, static_cast<size_t>(length)).U32(4);
   if (w >= static_cast<uint32_t>(kLogoPlayers)) return false;
   wanted = static_cast<int>(w);
   return true;
@@ -89,7 +79,7 @@ bool DecodeLogoRequest(const uint8_t* message, int length, int& wanted) {
 
 bool DecodeLogoData(const uint8_t* message, int length, LogoChunk& out) {
   if (message == nullptr || length < kLogoDataHeaderBytes || message[0] != kLogoDataType) return false;
-  const int n = static_cast<int>(GetU16(&message[2]));
+  const int n = static_cast<int>(ByteFields(message, static_cast<size_t>(length)).U16(2));
   const int owner = message[4];
   if (n < 1 || n > kLogoChunkBytes || kLogoDataHeaderBytes + n > length || owner >= kLogoPlayers) return false;
   out = {owner, message + kLogoDataHeaderBytes, n};
@@ -176,11 +166,7 @@ bool LogoCache::StoreChunk(const uint8_t* data, int length, int n) {
   r.count = -1;
   if (!link_.server) {
     receivingFrom_ = -1;
-    if (!queue_.empty()) {
-      const int next = queue_.front();
-      queue_.erase(queue_.begin());
-      Request(next, received_[next].expected);
-    }
+    RequestNextQueued();
   }
   return true;
 }
@@ -232,8 +218,12 @@ void LogoCache::RemovePlayer(int n) {
     EndTransfersFrom(n);
   } else {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), n), queue_.end());
-    if (receivingFrom_ == n) receivingFrom_ = -1;
     if (sendingTo_ == n) sendingTo_ = -1;
+    if (receivingFrom_ == n) {
+      // The next queued logo is asked for in its place.
+      receivingFrom_ = -1;
+      RequestNextQueued();
+    }
   }
 }
 
@@ -317,6 +307,13 @@ bool LogoCache::TransfersRunning() const {
     if (transfers_[p].active || received_[p].count >= 0) return true;
   }
   return receivingFrom_ != -1 || !queue_.empty();
+}
+
+void LogoCache::RequestNextQueued() {
+  if (queue_.empty()) return;
+  const int next = queue_.front();
+  queue_.erase(queue_.begin());
+  Request(next, received_[next].expected);
 }
 
 void LogoCache::Request(int owner, int32_t size) {

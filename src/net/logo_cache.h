@@ -78,6 +78,8 @@ class LogoCache {
 
   // The cache of the setup screen that lives now (null when none).
   static LogoCache* Active();
+  // A client learns its setup number once it is connected.
+  void SetOwnSetup(int setup) { link_.ownSetup = setup; }
 
   // ------------------------------------------------------------ the Part's operations
   // Reads a logo file (packed file system) as the own logo: false for a missing or empty file.
@@ -149,6 +151,8 @@ class LogoCache {
   static bool Valid(int n) { return n >= 0 && n < kLogoPlayers; }
   uint32_t Now() const { return link_.now ? link_.now() : 0; }
   void Request(int owner, int32_t size);
+  // A client: the first queued owner's logo is asked for next.
+  void RequestNextQueued();
   void EndTransfersFrom(int source);
   // The next chunk for player n (its bytes and the logo's owner): false when none is ready now.
   bool NextChunk(int n, const uint8_t*& data, int& length);
