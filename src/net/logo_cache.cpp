@@ -88,16 +88,10 @@ bool DecodeLogoData(const uint8_t* message, int length, LogoChunk& out) {
 
 LogoCache::LogoCache(Link link) : link_(std::move(link)) {
   ActivePointer() = this;
-  if (link_.resendSlot != nullptr) {
-    *link_.resendSlot = [](const uint32_t*, int destination) {
-      if (LogoCache* cache = LogoCache::Active()) cache->OnDatagramResent(destination);
-    };
-  }
 }
 
 LogoCache::~LogoCache() {
   if (ActivePointer() == this) ActivePointer() = nullptr;
-  if (link_.resendSlot != nullptr) *link_.resendSlot = nullptr;
 }
 
 LogoCache* LogoCache::Active() { return ActivePointer(); }

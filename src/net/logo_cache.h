@@ -67,8 +67,6 @@ class LogoCache {
     std::function<uint32_t()> now;
     // The name shown in setup slot n (empty when the slot is unused).
     std::function<std::string(int)> slotName;
-    // The transport's resend slot, filled while the cache lives (may be null).
-    std::function<void(const uint32_t*, int)>* resendSlot = nullptr;
   };
 
   explicit LogoCache(Link link);

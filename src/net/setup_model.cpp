@@ -53,7 +53,6 @@ SetupModel::SetupModel(Link link, int players) : link_(std::move(link)), players
   logoLink.send = link_.send;
   logoLink.now = link_.now;
   logoLink.slotName = [this](int n) { return SlotName(n); };
-  logoLink.resendSlot = link_.resendSlot;
   logos_ = std::make_unique<LogoCache>(std::move(logoLink));
   for (int r = 0; r < kRows; ++r) {
     rowStates_[r] = link_.server && r < players ? kRowAwaiting : kRowNotUsed;

@@ -103,8 +103,6 @@ class SetupModel {
     // The lobby's logo files (a lobby game) and the logos of data\logos.
     std::vector<std::string> lobbyLogos;
     std::vector<std::string> logoFiles;
-    // The transport's resend slot for the logo cache (may be null).
-    std::function<void(const uint32_t*, int)>* resendSlot = nullptr;
   };
 
   SetupModel(Link link, int players);
