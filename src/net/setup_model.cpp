@@ -76,6 +76,14 @@ void SetupModel::SetOwnSetup(int setup) {
   logos_->SetOwnSetup(setup);
 }
 
+void SetupModel::SetLocalTeam(int32_t team) {
+  link_.localTeam = team == 1 ? 1 : 0;
+  if (ownSlot_ >= 0) {
+    slots_[ownSlot_].alliance = link_.localTeam;
+    SetRowAlliance(slots_[ownSlot_].row, link_.localTeam);
+  }
+}
+
 int SetupModel::IslandCount() const {
   return std::clamp<int>(CurrentMapDescription().islandCount, 0, kSetupMaxIslands);
 }

@@ -111,6 +111,8 @@ class SetupModel {
   SetupModel& operator=(const SetupModel&) = delete;
 
   void SetOwnSetup(int setup);
+  // The alliance the own slot takes when it is made (and the own row's, once it is there).
+  void SetLocalTeam(int32_t team);
   int OwnSetup() const { return link_.ownSetup; }
   bool IsServer() const { return link_.server; }
 
