@@ -119,7 +119,10 @@ void MultiplayerSetup::HandleSetupMessage(const uint8_t* message, int length, in
 }
 
 void MultiplayerSetup::SetupLogoStep() {
-  if (model_) model_->LogoStep();
+  if (!model_) return;
+  model_->LogoStep();
+  // Once a frame, outside every widget callback, the widgets show what the player changed.
+  Refresh();
 }
 
 bool MultiplayerSetup::SetupLeaveRequested() { return model_ && model_->LeaveRequested(); }

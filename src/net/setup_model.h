@@ -172,6 +172,7 @@ class SetupModel {
   const std::vector<SetupChatLine>& Chat() const { return chat_; }
   const std::vector<std::string>& SettingsLines() const { return settingsLines_; }
   int LogoScroll() const { return logoScroll_; }
+  const std::vector<std::string>& LogoFiles() const { return link_.logoFiles; }
   bool LeftArrow() const;
   bool RightArrow() const;
   LogoCache& Logos() { return *logos_; }

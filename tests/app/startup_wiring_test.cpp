@@ -25,12 +25,14 @@
 #include "net/net_context.h"
 #include "net/net_driver.h"
 #include "net/setup_model.h"
+#include "net/setup_view.h"
 #include "render/mesh_instance.h"
 #include "sound/sound_services.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/building_panel_view.h"
 #include "ui/game_input.h"
+#include "ui/multiplayer_setup_screen.h"
 
 namespace kvz {
 namespace {
@@ -163,8 +165,10 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   ResetAllHooks();
   InstallEngineHooks();
   ExpectTheProgramsHooks();
-  // The buildings fill their panels through the HUD's view.
+  // The buildings fill their panels through the HUD's view; setup screens get their widgets.
   EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
+  EXPECT_EQ(InstalledSetupViewFactory(), &MakeMultiplayerSetupScreen);
+  InstallSetupViewFactory(nullptr);
   ResetAllHooks();
   // Every name on the lists is a hook, so that a renamed or removed one leaves no stale line.
   const std::vector<Hook> hooks = AllHooks();
@@ -204,6 +208,7 @@ TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
   for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
   ResetGameServer();
   ProgramNet().InstallPlayerConnectionHandler();
+  InstallSetupViewFactory(nullptr);  // the model alone, without widgets
   setup.CreateSetupScreen(2);
   ASSERT_TRUE(setup.SetupScreenExists());
   GetGameServer().OwnContext().ReportPlayerName("Host", 0, "127.0.0.1", false);
