@@ -25,8 +25,9 @@ namespace {
 
 constexpr int kRows = 8;
 constexpr uint32_t kTextureGroup = 1;
-// The flags texture: cells 0 and 1 the alliances, cell 2 the kick button (a 4 x 4 grid).
-constexpr IconId kKickCell = 2;
+// The flags texture in quarters: 0 and 1 the alliances, 2 the kick button.
+constexpr IconId kQuarter = 0x03000000u;
+constexpr IconId kKickCell = kQuarter | 2u;
 // A whole texture as an icon.
 constexpr IconId kWholeTexture = 0x04000000u;
 constexpr int kChatFontSlot = kFontSlotNormal;
@@ -39,6 +40,18 @@ template <typename T>
 T* Add(Widget* parent, T* child) {
   parent->AddChild(child);
   return child;
+}
+
+// A picture button: the whole icon in white, a little darker under the pointer.
+IconButton* AddPicture(Widget* parent, const WidgetRect& rect, int texture, IconId icon) {
+  auto* button = Add(parent, new IconButton(rect));
+  button->SetTexture(texture);
+  button->SetIcon(icon);
+  button->useOwnNormalColor = true;
+  button->ownNormalColor = 0xffffffffu;
+  button->useOwnHoverColor = true;
+  button->ownHoverColor = 0xffc0c0c0u;
+  return button;
 }
 
 }  // namespace
@@ -163,15 +176,13 @@ void MultiplayerSetupScreen::BuildRows() {
       Add(content_, new StaticText(nameRect, name, false, kFontSlotMenu));
     }
     if (host && r > 0 && human) {
-      auto* kick = Add(content_, new IconButton({Frac(width_, 0.255), y0, Frac(width_, 0.255) + rowHeight - 4, y1}));
-      kick->SetTexture(flagsTexture_);
-      kick->SetIcon(kKickCell);
+      auto* kick = AddPicture(content_, {Frac(width_, 0.255), y0, Frac(width_, 0.255) + rowHeight - 4, y1},
+                              flagsTexture_, kKickCell);
       kick->tag = static_cast<uint32_t>(r);
       kick->click = {&MultiplayerSetupScreen::OnKick, this};
     }
-    auto* flag = Add(content_, new IconButton({Frac(width_, 0.29), y0, Frac(width_, 0.29) + rowHeight - 4, y1}));
-    flag->SetTexture(flagsTexture_);
-    flag->SetIcon(static_cast<IconId>(row.flagAlliance == 1 ? 1 : 0));
+    auto* flag = AddPicture(content_, {Frac(width_, 0.29), y0, Frac(width_, 0.29) + rowHeight - 4, y1}, flagsTexture_,
+                            kQuarter | (row.flagAlliance == 1 ? 1u : 0u));
     flag->tag = static_cast<uint32_t>(r);
     flag->click = {&MultiplayerSetupScreen::OnFlag, this};
     const WidgetRect islandRect{Frac(width_, 0.33), y0, Frac(width_, 0.47), y1};
@@ -190,9 +201,8 @@ void MultiplayerSetupScreen::BuildRows() {
       Add(content_, new StaticText(islandRect, island, false, kFontSlotMenu));
     }
     if (!row.logo.empty()) {
-      auto* logo = Add(content_, new IconButton({Frac(width_, 0.48), y0, Frac(width_, 0.48) + rowHeight - 4, y1}));
-      logo->SetTexture(LogoTexture(row.logo, row.customLogo));
-      logo->SetIcon(kWholeTexture);
+      AddPicture(content_, {Frac(width_, 0.48), y0, Frac(width_, 0.48) + rowHeight - 4, y1},
+                 LogoTexture(row.logo, row.customLogo), kWholeTexture);
     }
   }
   // The settings lines under the rows.
@@ -217,9 +227,8 @@ void MultiplayerSetupScreen::BuildRows() {
   x += cell / 2 + 4;
   const std::vector<std::string>& files = model_.LogoFiles();
   for (int i = 0; i < 4 && model_.LogoScroll() + i < static_cast<int>(files.size()); ++i) {
-    auto* logo = Add(content_, new IconButton({x, pickY, x + cell, pickY + cell}));
-    logo->SetTexture(LogoTexture(files[static_cast<size_t>(model_.LogoScroll() + i)], false));
-    logo->SetIcon(kWholeTexture);
+    auto* logo = AddPicture(content_, {x, pickY, x + cell, pickY + cell},
+                            LogoTexture(files[static_cast<size_t>(model_.LogoScroll() + i)], false), kWholeTexture);
     logo->tag = static_cast<uint32_t>(i);
     logo->click = {&MultiplayerSetupScreen::OnLogoPick, this};
     x += cell + 4;
@@ -261,7 +270,7 @@ void MultiplayerSetupScreen::AddNewChatLines() {
     const SetupChatLine& line = lines[shownChat_];
     for (const std::string& piece :
          WrapChatLine(line.text, width, [&](const std::string& t) { return TextWidth(font, t.c_str()); })) {
-      chat_->Add(piece.c_str(), -1.0f, -1.0f, static_cast<int32_t>(line.colour & 0xffffffu), true);
+      chat_->Add(piece.c_str(), -1.0f, -1.0f, static_cast<int32_t>(line.colour & 0xffffffu));
     }
   }
 }
