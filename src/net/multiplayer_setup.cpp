@@ -68,6 +68,7 @@ void MultiplayerSetup::CreateSetupScreen(int players) {
     const NetSessionSettings& session = SessionSettings();
     return SetupSettings{CurrentMapDescription().name, session.combatMode, session.turnTimeLimit, session.techLevel};
   };
+  link.missionName = [] { return SessionSettings().missionName; };
   link.applySettings = [](const SetupSettings& settings) {
     NetSessionSettings& session = SessionSettings();
     session.combatMode = settings.combatMode;
@@ -138,6 +139,10 @@ void MultiplayerSetup::ShowSetupMessage(int index) {
 }
 
 void MultiplayerSetup::CloseSetupScreen() {
+  if (model_) {
+    if (model_->StartReady() || model_->StartReceived()) ++startsSeen_;
+    if (model_->Kicked()) ++kicksSeen_;
+  }
   view_.reset();
   model_.reset();
 }

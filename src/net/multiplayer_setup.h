@@ -59,6 +59,10 @@ class MultiplayerSetup final : public MultiplayerServices {
   SetupModel* Model() { return model_.get(); }
   SetupScreenView* View() { return view_.get(); }
   VoiceChat& Voice() { return voice_; }
+  // Screens closed after their start (host: every player acknowledged; client: the start table
+  // came) and after the local player was kicked, since the program started.
+  int StartsSeen() const { return startsSeen_; }
+  int KicksSeen() const { return kicksSeen_; }
 
  private:
   void Refresh();
@@ -66,6 +70,8 @@ class MultiplayerSetup final : public MultiplayerServices {
   std::unique_ptr<SetupModel> model_;
   std::unique_ptr<SetupScreenView> view_;
   VoiceChat voice_;
+  int startsSeen_ = 0;
+  int kicksSeen_ = 0;
 };
 
 // The program's own, which Multiplayer() gives while no other is installed.

@@ -203,8 +203,8 @@ bool SetupModel::AddPlayer(const std::string& name, int setup) {
     slot.alliance = link_.localTeam;
     if (link_.lobby) {
       if (link_.server) {
-        const SetupSettings settings = link_.settings ? link_.settings() : SetupSettings{};
-        FindMapDescription(settings.mapName.c_str(), CurrentMapDescription());
+        const std::string mission = link_.missionName ? link_.missionName() : std::string();
+        FindMapDescription(mission.c_str(), CurrentMapDescription());
         shownRows_ = IslandCount();
         ShowSettings();
         // The lobby's island numbers count from 1, on the host as on a client.

@@ -99,6 +99,8 @@ class SetupModel {
     std::function<uint32_t()> now;
     // The host's settings (from the game server) and their application on a client.
     std::function<SetupSettings()> settings;
+    // The game server's mission name (a lobby game's host looks its map description up by it).
+    std::function<std::string()> missionName;
     std::function<void(const SetupSettings&)> applySettings;
     // The lobby's logo files (a lobby game) and the logos of data\logos.
     std::vector<std::string> lobbyLogos;
