@@ -68,6 +68,7 @@ bool LobbyLink::LoadParameterFile(const char* path) {
 bool LobbyLink::LoadParameters(std::string_view text) {
   playerIds_.clear();
   logos_.clear();
+  setFields_ = 0;
   if (!sockets_.Startup()) return false;
   ownAddress_ = sockets_.OwnAddress(0);
   sockets_.Cleanup();
@@ -85,12 +86,15 @@ bool LobbyLink::LoadParameters(std::string_view text) {
     const std::string_view address = value.substr(0, value.find(':'));
     if (key == "GameParamName") {
       settings_.missionName = std::string(value);
+      setFields_ |= kLobbyFieldMission;
       LogNet("\nLobby: Mission name:%s", settings_.missionName.c_str());
     } else if (key == "NumberOfPlayers") {
       playerCount_ = Integer(value);
+      setFields_ |= kLobbyFieldPlayers;
       LogNet("\nLobby: Number of players = %d", playerCount_);
     } else if (key == "LocalPlayerNickname") {
       nickname_ = std::string(value);
+      setFields_ |= kLobbyFieldNickname;
       if (nickname_.size() > kLobbyNicknameMax) {
         nickname_.resize(kLobbyNicknameMax);
         LogNet("\nLobby: nickname cut to %d characters", static_cast<int>(kLobbyNicknameMax));
@@ -98,25 +102,32 @@ bool LobbyLink::LoadParameters(std::string_view text) {
       LogNet("\nLobby: Local player name:%s", nickname_.c_str());
     } else if (key == "LocalPlayerCreator") {
       creator_ = StartsWith(value, "true") ? 1 : 0;
+      setFields_ |= kLobbyFieldCreator;
       LogNet("\nLobby: Local player creates game = %s", std::string(value).c_str());
     } else if (key == "LocalPlayerTeamID") {
       settings_.ownAlliance = Integer(value);
+      setFields_ |= kLobbyFieldAlliance;
       LogNet("\nLOBBY: LocalPlayerTeamID = %d", settings_.ownAlliance);
     } else if (key == "MapSet") {
       settings_.scenarioName = std::string(value);
+      setFields_ |= kLobbyFieldScenario;
       LogNet("\nLOBBY: MapSet = %s", settings_.scenarioName.c_str());
     } else if (key == "LocalPlayerIslandID") {
       islandId_ = Integer(value);
+      setFields_ |= kLobbyFieldIsland;
       LogNet("\nLOBBY: LocalPlayerIslandID = %d", islandId_);
     } else if (key == "TurnTime") {
       // The lobby gives minutes; the game keeps seconds.
       const int32_t minutes = Integer(value);
       settings_.turnTimeLimit = minutes == 0 ? -1 : minutes * 60;
+      setFields_ |= kLobbyFieldTurnTime;
       LogNet("\nLOBBY: Turntimelimit = %d", settings_.turnTimeLimit);
     } else if (key == "CombatMode") {
       settings_.combatMode = value == "Normal" ? 1 : 2;
+      setFields_ |= kLobbyFieldCombat;
     } else if (key == "TechLevel") {
       settings_.techLevel = value == "Basic" ? 0 : value == "Level1" ? 1 : 2;
+      setFields_ |= kLobbyFieldTech;
     } else if (key == "ParameterCount") {
       parameterCount_ = Integer(value);
     } else if (key == "Parameter") {
@@ -136,7 +147,10 @@ bool LobbyLink::LoadParameters(std::string_view text) {
     } else {
       if (key == "PlayerIP0") {
         platform::net::SocketAddress host;
-        if (platform::net::ParseSocketAddress(address, 1, host)) gameHost_ = host.ip;
+        if (platform::net::ParseSocketAddress(address, 1, host)) {
+          gameHost_ = host.ip;
+          setFields_ |= kLobbyFieldGameHost;
+        }
       }
       if (StartsWith(key, "PlayerID")) {
         if (playerIds_.size() < static_cast<size_t>(kLobbyPlayers)) playerIds_.push_back(Integer(value));
@@ -147,6 +161,7 @@ bool LobbyLink::LoadParameters(std::string_view text) {
         if (n >= 0 && n < kLobbyPlayers && platform::net::ParseSocketAddress(address, 1, player) &&
             player.ip == ownAddress_) {
           ownLobbyId_ = static_cast<size_t>(n) < playerIds_.size() ? playerIds_[static_cast<size_t>(n)] : -1;
+          setFields_ |= kLobbyFieldLobbyId;
           LogNet("\nLOBBY: MyLobby ID = %d", ownLobbyId_);
         }
       } else if (StartsWith(key, "Player") && !StartsWith(key, "PlayerI")) {

@@ -56,6 +56,23 @@ struct LobbyGameSettings {
   int32_t techLevel = 2;       // "TechLevel": 0 "Basic", 1 "Level1", else 2
 };
 
+// The fields a parameter file set (LobbyLink::SetFields), in the order of the link's fields and
+// then the game server's.
+enum LobbyField : uint32_t {
+  kLobbyFieldLobbyId = 1u << 0,
+  kLobbyFieldGameHost = 1u << 1,
+  kLobbyFieldCreator = 1u << 2,
+  kLobbyFieldPlayers = 1u << 3,
+  kLobbyFieldNickname = 1u << 4,
+  kLobbyFieldIsland = 1u << 5,
+  kLobbyFieldMission = 1u << 6,
+  kLobbyFieldScenario = 1u << 7,
+  kLobbyFieldAlliance = 1u << 8,
+  kLobbyFieldTurnTime = 1u << 9,
+  kLobbyFieldCombat = 1u << 10,
+  kLobbyFieldTech = 1u << 11,
+};
+
 class LobbyLink {
  public:
   explicit LobbyLink(platform::net::SocketFactory& sockets);
@@ -99,6 +116,8 @@ class LobbyLink {
   uint32_t GameHostAddress() const { return gameHost_; }
   const std::vector<std::string>& LogoFiles() const { return logos_; }
   const LobbyGameSettings& Settings() const { return settings_; }
+  // The LobbyField bits of what the last parameter file set.
+  uint32_t SetFields() const { return setFields_; }
   const platform::net::SocketAddress& ServerAddress() const { return server_; }
   bool HasServerAddress() const { return server_.port != 0; }
   // The client's connection attempts in this run (at most ten) and whether one is due.
@@ -126,6 +145,7 @@ class LobbyLink {
   LobbyGameSettings settings_;
   std::vector<int32_t> playerIds_;
   int32_t parameterCount_ = 0;
+  uint32_t setFields_ = 0;
   int attempts_ = 0;
   bool connectPending_ = true;
   bool screenMade_ = false;
