@@ -21,12 +21,6 @@ NetServices*& Installed() {
   return installed;
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
 // The game server's own driver (null only while a test put another in its place).
 CNetDriver* Driver() { return dynamic_cast<CNetDriver*>(GetGameServer().Driver()); }
 
@@ -39,30 +33,20 @@ void GameNetServices::LoadMissionGame(const char* scenario, const char* mission,
 }
 
 bool GameNetServices::LoadParameterFile(const char* path) {
-  std::string contents;
-  if (path == nullptr || !platform::ReadWholeFile(path, contents)) return false;
-  std::string_view rest = contents;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    std::string_view key = Trim(line.substr(0, equals));
-    if (key.empty()) continue;
-    parameters_.emplace_back(std::string(key), std::string(Trim(line.substr(equals + 1))));
+  LobbyLink& lobby = GetGameServer().Lobby();
+  if (!lobby.LoadParameterFile(path)) return false;
+  // Started by the lobby: the link opens, the menu is built without being shown, and the game
+  // server's update runs the lobby start.
+  if (lobby.Open()) {
+    LobbyStartFlag() = 1;
+    NetworkGameFlag() = 1;
   }
   return true;
 }
 
-bool GameNetServices::ParseAddress(const char* text) {
-  // The port is required here: without one the default 0 is refused.
-  platform::net::SocketAddress parsed;
-  if (text == nullptr || !platform::net::ParseSocketAddress(text, 0, parsed) || parsed.port == 0) return false;
-  address_ = parsed.ip;
-  port_ = static_cast<uint16_t>(parsed.port);
-  return true;
-}
+bool GameNetServices::ParseAddress(const char* text) { return GetGameServer().Lobby().ParseAddress(text); }
+
+void GameNetServices::InstallPlayerConnectionHandler() { GetGameServer().InstallDriverCallbacks(); }
 
 const uint32_t* GameNetServices::GetPlayerStatistics(int player) {
   const PlayerStatistics* record = GetGameServer().GetPlayerStatistics(player);
@@ -141,6 +125,11 @@ std::string GameNetServices::LoadPlayerName() {
 void GameNetServices::SavePlayerName(const char* name) { kvz::SavePlayerName(name); }
 
 bool GameNetServices::SetupScreenExists() { return Multiplayer().SetupScreenExists(); }
+bool GameNetServices::SetupScreenShown() { return Multiplayer().SetupScreenShown(); }
+void GameNetServices::DrawSetupScreenMessages(float gameTime) { Multiplayer().DrawSetupScreenMessages(gameTime); }
+void GameNetServices::CreateSetupScreen(int players) { Multiplayer().CreateSetupScreen(players); }
+void GameNetServices::RebuildSetupScreen() { Multiplayer().RebuildSetupScreen(); }
+void GameNetServices::SetSetupLocalTeam(int team) { Multiplayer().SetSetupLocalTeam(team); }
 void GameNetServices::ShowSetupMessage(int message) { Multiplayer().ShowSetupMessage(message); }
 void GameNetServices::CloseSetupScreen() { Multiplayer().CloseSetupScreen(); }
 

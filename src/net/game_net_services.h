@@ -21,18 +21,19 @@ class GameNetServices : public NetServices {
   void GameServerUpdate() override;
   // GameServer::LoadMissionGame: the one mission start.
   void LoadMissionGame(const char* scenario, const char* mission, const char* saveFolder) override;
-  // Reads lines of a key, '=' and a value (blanks around both trimmed; lines without '=' are
-  // skipped). True when the file could be read.
+  // The lobby's parameter file into the game server's lobby link, which then opens (the lobby
+  // start is pending).
   bool LoadParameterFile(const char* path) override;
-  // "a.b.c.d:port", each part 0..255, the port 1..65535.
+  // The lobby server's "a.b.c.d:port", each part 0..255, the port 1..65535.
   bool ParseAddress(const char* text) override;
-  void InstallPlayerConnectionHandler() override {}
+  // The multiplayer setup's player handler and the logo cache's resend slot on the driver.
+  void InstallPlayerConnectionHandler() override;
   // The game server's statistics record of a player 0-7 as whole numbers, null without one.
   const uint32_t* GetPlayerStatistics(int player) override;
   // The setup screen is the multiplayer setup's.
   bool SetupScreenExists() override;
-  bool SetupScreenShown() override { return false; }
-  void DrawSetupScreenMessages(float) override {}
+  bool SetupScreenShown() override;
+  void DrawSetupScreenMessages(float gameTime) override;
 
   // The session and its driver: the game server's.
   bool BeginSession(int mode, int asServer, int flags) override;
@@ -56,21 +57,13 @@ class GameNetServices : public NetServices {
   std::vector<std::string> MapDescriptionNames() override;
   std::string LoadPlayerName() override;
   void SavePlayerName(const char* name) override;
-  void CreateSetupScreen(int) override {}
-  void RebuildSetupScreen() override {}
-  void SetSetupLocalTeam(int) override {}
+  void CreateSetupScreen(int players) override;
+  void RebuildSetupScreen() override;
+  void SetSetupLocalTeam(int team) override;
   void ShowSetupMessage(int message) override;
   void CloseSetupScreen() override;
 
-  // What the lobby's parameter file and address said.
-  const std::vector<std::pair<std::string, std::string>>& Parameters() const { return parameters_; }
-  uint32_t Address() const { return address_; }  // a.b.c.d as (a << 24) | ... | d
-  uint16_t Port() const { return port_; }
-
  private:
-  std::vector<std::pair<std::string, std::string>> parameters_;
-  uint32_t address_ = 0;
-  uint16_t port_ = 0;
   uint32_t statistics_[kPlayerStatisticsValues] = {};
 };
 

@@ -16,6 +16,7 @@
 #include "entities/entity_table.h"
 #include "net/game_messages.h"
 #include "net/game_server_services.h"
+#include "net/lobby_link.h"
 #include "net/loopback_queue.h"
 #include "net/move_reservations.h"
 #include "net/net_services.h"
@@ -166,6 +167,9 @@ class GameServer : public GameServerServices {
   // The program's own driver over the process's sockets, the one in use unless a test sets
   // another.
   INetDriver* OwnDriver() const;
+  // The slots of the own driver's context filled again (InstallGameServerDriverCallbacks).
+  void InstallDriverCallbacks();
+  NetContext& OwnContext() const { return *ownContext_; }
   // The own driver closed and made afresh, and in use again (tests).
   void ResetOwnDriver();
   GameServerHooks& Hooks() { return hooks_; }
@@ -406,6 +410,16 @@ class GameServer : public GameServerServices {
   const std::vector<MoveReservation>& Reservations() const { return reservations_; }
   void ClearReservations() { reservations_.clear(); }
 
+  // -------------------------------------------------------------- the web lobby
+  // The link to the lobby that started the program (made with the process's sockets).
+  LobbyLink& Lobby();
+  // The lobby start, run by Update with the frame's driver event while the lobby start is
+  // pending: -1 when Update goes on, else the result it ends with.
+  int LobbyStart(int driverEvent);
+  // The session from the lobby's parameters: the creator listens and makes the setup screen, the
+  // others connect to the creator (at most ten attempts in a run). False when no attempt is left.
+  bool ConnectFromLobby();
+
   // -------------------------------------------------------------- session
   // Starts a network session as the menus ask (0, 1, 0 to host, 0, 0, 0 to join): the driver's
   // endpoint is made, the session state starts afresh and the network game is on. 1, or 0 when
@@ -604,6 +618,8 @@ class GameServer : public GameServerServices {
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   std::unique_ptr<NetContext> ownContext_;
+  std::unique_ptr<LobbyLink> lobby_;
+  bool lobbySessionBegun_ = false;
   std::unique_ptr<CNetDriver> ownDriver_;
   INetDriver* driver_ = nullptr;
   GameServerHooks hooks_;
@@ -636,7 +652,8 @@ void ResetGameServer();
 // computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
 // entity for the elimination check). Done at program start.
 void InstallGameServerEntityHooks();
-// Fills the driver's status and player-lost slots with the game server's handlers.
+// Fills the driver's slots: status and player-lost with the game server's handlers, the player
+// names with the multiplayer setup's handler, resends with the logo cache's.
 void InstallGameServerDriverCallbacks(NetContext& context);
 // Gives the game server the game's reactions to a fallen headquarters (OnLocalPlayerDefeated,
 // OnPlayerDefeated). Done at program start.

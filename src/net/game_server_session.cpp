@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
+#include "net/logo_cache.h"
 #include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "net/net_driver.h"
@@ -297,7 +298,15 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
 void InstallGameServerDriverCallbacks(NetContext& context) {
   context.status = [](int code, int value) { GetGameServer().OnDriverStatus(code, value); };
   context.playerLost = [](int netId, int) { GetGameServer().OnDriverPlayerDefeated(netId); };
+  context.playerName = [](const PlayerNameReport& report) {
+    Multiplayer().SetupPlayerName(report.name.c_str(), report.id, report.remove);
+  };
+  context.resend = [](const uint32_t*, int destination) {
+    if (LogoCache* logos = LogoCache::Active()) logos->OnDatagramResent(destination);
+  };
 }
+
+void GameServer::InstallDriverCallbacks() { InstallGameServerDriverCallbacks(*ownContext_); }
 
 bool GameServer::CheckAllianceEmpty() {
   const int opposing = 1 - (SessionSettings().ownAlliance == 1 ? 1 : 0);

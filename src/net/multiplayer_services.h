@@ -1,9 +1,9 @@
-// What the game server asks of the multiplayer setup around a network game: the setup screen
-// (its messages, logo exchange, leave and kick, the start handshake, its notices), the link to
-// the web lobby and the voice chat, and the player logos. The multiplayer setup implements it;
-// until then a stand-in (multiplayer_standin.cpp) answers for a program without a setup screen,
-// lobby or voice. The data the setup leaves for the game's start (the final slot table, the
-// players' logo flags and lobby logo indices) are program-wide and belong to the game server.
+// What the game server and the menus ask of the multiplayer setup around a network game: the
+// setup screen (its making, its messages, logo exchange, leave and kick, the start handshake,
+// its notices), the link to the web lobby and the voice chat, and the player logos. The
+// program's multiplayer setup (multiplayer_setup.h) implements it; tests may install their own.
+// The data the setup leaves for the game's start (the final slot table, the players' logo flags
+// and lobby logo indices) are program-wide and belong to the game server.
 #pragma once
 
 #include <array>
@@ -17,6 +17,17 @@ class MultiplayerServices {
   virtual ~MultiplayerServices() = default;
 
   // ------------------------------------------------------------ MultiplayerSetupScreen
+  // The menus make the screen (players 0: a client's, the count comes from the host), build its
+  // widgets and give the local player's team.
+  virtual void CreateSetupScreen(int) {}
+  virtual void RebuildSetupScreen() {}
+  virtual void SetSetupLocalTeam(int) {}
+  // Whether the screen's settings are shown, and its message lists drawn by the main menu.
+  virtual bool SetupScreenShown() { return false; }
+  virtual void DrawSetupScreenMessages(float) {}
+  // SetupPlayerNameCallback, the network driver's CB_PlayerName: a player (setup number) joined
+  // or left. Nothing happens without a screen.
+  virtual void SetupPlayerName(const char*, int, bool) {}
   virtual bool SetupScreenExists() = 0;
   // MultiplayerSetupScreen::HandleMessage: a received message while the screen exists.
   virtual void HandleSetupMessage(const uint8_t* message, int length, int sender) = 0;
@@ -62,7 +73,7 @@ class MultiplayerServices {
 };
 
 MultiplayerServices& Multiplayer();
-// Installs the multiplayer setup (not owned); null puts the stand-in back.
+// Installs another multiplayer setup (not owned); null puts the program's own back.
 void InstallMultiplayer(MultiplayerServices* services);
 
 // The setup's last start message (KVMSG_SetupStart, 26 bytes): at 2 the setup numbers of up to

@@ -11,6 +11,7 @@
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
+#include "net/setup_view.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
 #include "ui/building_panel_view.h"
@@ -19,6 +20,7 @@
 #include "ui/game_map.h"
 #include "ui/hud_windows.h"
 #include "ui/message_list.h"
+#include "ui/multiplayer_setup_screen.h"
 #include "ui/quick_icons.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
@@ -323,6 +325,7 @@ void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) {
 
 void InstallInterfaceHooks() {
   InstallHudBuildingPanelView();
+  InstallSetupViewFactory(MakeMultiplayerSetupScreen);
   EntityHooks& hooks = GetEntityHooks();
   hooks.removeWindow = [](Widget* window) { CloseHudWindow(window); };
   hooks.closeActionPanel = [] { CloseHudSlot(GetHudPanels().actionPanel); };

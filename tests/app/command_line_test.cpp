@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_test_services.h"
+#include "net/game_server.h"
+#include "net/net_services.h"
 
 namespace kvz {
 namespace {
@@ -22,7 +24,7 @@ struct CommandLineCase {
 };
 
 TEST_F(AppTest, TheCommandLineTable) {
-  Game().Write("lobby.txt", "Nick = someone\nCombatMode=Normal\nno separator\n");
+  Game().Write("lobby.txt", "LocalPlayerNickname=someone\nCombatMode=Hard\nno separator\n");
   const std::vector<CommandLineCase> cases = {
       {{}, false, "", 0, {}, {}},
       {{"-setup"}, true, "", 0, {}, {}},
@@ -53,13 +55,20 @@ TEST_F(AppTest, TheCommandLineTable) {
     EXPECT_EQ(LogLines("log.log"), c.logLines);
     platform::DeleteFile("logs\\log.log");
   }
-  // The lobby's parameters as the file gives them.
-  ASSERT_EQ(net_.Parameters().size(), 6u);  // three cases read the file, two parameters each
-  EXPECT_EQ(net_.Parameters()[0].first, "Nick");
-  EXPECT_EQ(net_.Parameters()[0].second, "someone");
-  EXPECT_EQ(net_.Parameters()[1].second, "Normal");
-  EXPECT_EQ(net_.Address(), 0x0A010203u);
-  EXPECT_EQ(net_.Port(), 6002);
+  // The lobby's parameters as the file gives them, in the game server's lobby link, which
+  // opened: the lobby start is pending.
+  LobbyLink& lobby = GetGameServer().Lobby();
+  EXPECT_EQ(lobby.Nickname(), "someone");
+  EXPECT_EQ(lobby.Settings().combatMode, 2);
+  EXPECT_EQ(lobby.ServerAddress().ip, 0x0A010203u);
+  EXPECT_EQ(lobby.ServerAddress().port, 6002);
+  EXPECT_TRUE(lobby.Active());
+  EXPECT_TRUE(lobby.StartPending());
+  EXPECT_EQ(LobbyStartFlag(), 1);
+  lobby.Close();
+  lobby.SetStartPending(false);
+  LobbyStartFlag() = 0;
+  NetworkGameFlag() = 0;
 }
 
 TEST_F(AppTest, SetDirMovesToTheProgramsFolderAndLeavesNoOption) {

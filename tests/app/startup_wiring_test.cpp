@@ -23,13 +23,18 @@
 #include "net/game_net_services.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
+#include "net/net_context.h"
 #include "net/net_driver.h"
+#include "net/setup_model.h"
+#include "net/setup_view.h"
 #include "render/mesh_instance.h"
 #include "sound/sound_services.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/building_panel_view.h"
 #include "ui/game_input.h"
+#include "ui/multiplayer_setup_screen.h"
 
 namespace kvz {
 namespace {
@@ -157,8 +162,10 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   ResetAllHooks();
   InstallEngineHooks();
   ExpectTheProgramsHooks();
-  // The buildings fill their panels through the HUD's view.
+  // The buildings fill their panels through the HUD's view; setup screens get their widgets.
   EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
+  EXPECT_EQ(InstalledSetupViewFactory(), &MakeMultiplayerSetupScreen);
+  InstallSetupViewFactory(nullptr);
   ResetAllHooks();
   // Every name on the lists is a hook, so that a renamed or removed one leaves no stale line.
   const std::vector<Hook> hooks = AllHooks();
@@ -198,18 +205,27 @@ TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
   EXPECT_EQ(server.OwnPlayer(), 0);
 }
 
-// Until the multiplayer setup is built its stand-in answers: no setup screen, no lobby, no voice
-// chat; the setup's start table is empty at program start.
-TEST(StartupWiringTest, TheMultiplayerSetupIsTheStandInWithoutScreenLobbyOrVoice) {
+// With nothing installed the multiplayer setup is the program's own: no screen until the menus
+// make one, the game server's lobby link closed, no voice chat before a game; the setup's start
+// table is empty at program start, and the driver's player names reach the setup.
+TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
   InstallMultiplayer(nullptr);
   MultiplayerServices& setup = Multiplayer();
+  EXPECT_EQ(&setup, static_cast<MultiplayerServices*>(&ProgramMultiplayer()));
   EXPECT_FALSE(setup.SetupScreenExists());
   EXPECT_FALSE(setup.LobbyActive());
   EXPECT_FALSE(setup.LobbyStartPending());
-  EXPECT_FALSE(setup.VoiceInit());
-  EXPECT_FALSE(setup.VoiceStartTalking());
   EXPECT_FALSE(ProgramNet().SetupScreenExists());
   for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
+  ResetGameServer();
+  ProgramNet().InstallPlayerConnectionHandler();
+  InstallSetupViewFactory(nullptr);  // the model alone, without widgets
+  setup.CreateSetupScreen(2);
+  ASSERT_TRUE(setup.SetupScreenExists());
+  GetGameServer().OwnContext().ReportPlayerName("Host", 0, "127.0.0.1", false);
+  EXPECT_EQ(ProgramMultiplayer().Model()->HumanCount(), 1);
+  setup.CloseSetupScreen();
+  EXPECT_FALSE(setup.SetupScreenExists());
 }
 
 // The briefing is the program's own: the loader's briefing.def and the mission start's camera

@@ -87,3 +87,59 @@ TEST_F(KvzNetTest, MapDescriptions) {
 
 }  // namespace
 }  // namespace kvz
+
+namespace kvz {
+namespace {
+
+TEST_F(KvzNetTest, SetupMessagesAndLobbyDatagrams) {
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    int exitCode;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"setup", {103, 0, 5, 0, 'h', 'e', 'l', 'l', 'o'}, 0, "type 103\nresent 0\ntext \"hello\"\n"},
+      {"setup", {110, 0, 2, 3, 0, 0, 0, 0, 1, 2, 0, 0, 'A', 'n', 'n'}, 0,
+       "type 110\nresent 0\nplayer 2\nname \"Ann\"\nalliance 1\nisland 2\n"},
+      {"setup", {104, 0, 3, 2, 0x2c, 1, 0, 0, 1, 0, 0, 0, 'n', 'e', 't'}, 0,
+       "type 104\nresent 0\nmap \"net\"\ncombat 2\nturnlimit 300\ntech 1\n"},
+      {"setup", {111, 0, 1, 0, 0xc4, 9, 0, 0, 0x5a, 0, 0, 0}, 0, "type 111\nresent 0\nowner 1\nsize 2500\nchecksum 90\n"},
+      // An alliance of 2, a chat text reaching past the message, a logo chunk of 0 bytes.
+      {"setup", {101, 0, 2}, 1, "refused: alliance not 0 or 1\n"},
+      {"setup", {103, 0, 9, 0, 'h', 'i'}, 1, "refused: text beyond the message\n"},
+      {"setup", {113, 0, 0, 0, 1, 0}, 1, "refused: bad logo chunk\n"},
+      {"setup", {17, 0, 1}, 1, "refused: not a setup message\n"},
+      {"lobby", {2, 0, 0x58, 2, 24, 0, 0, 0, 10, 0, 0, 2, 1, 0, 0, 0, 0xd2, 4, 0, 0, 0xf5, 1, 0, 0}, 0,
+       "version 2\ntype 600\nlength 24\naddress 10.0.0.2\nack 1\ntick 1234\ndata 501\n"},
+      {"lobby", {2, 0, 1, 0, 24, 0, 0, 0, 10}, 1, "refused: not a lobby datagram of 24 bytes and version 2\n"},
+  };
+  for (const Case& c : cases) {
+    const test::ToolRun run = Decode(c.what, c.bytes);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.out;
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
+TEST_F(KvzNetTest, LobbyParametersAsTheGameReadsThem) {
+  dir_.Write("lobby.txt",
+             "GameParamName=netdemo\r\nMapSet=netdemo\r\nNumberOfPlayers=2\r\nLocalPlayerNickname=Ann\r\n"
+             "LocalPlayerCreator=false\r\nPlayerID0=71\r\nPlayerID1=72\r\nPlayerIP0=10.0.0.1:6000\r\n"
+             "PlayerIP1=10.0.0.2:6000\r\nPlayer0=a.tga\r\nPlayer1=b.tga\r\nPlayer2=c.tga\r\nTurnTime=3\r\n"
+             "CombatMode=Normal\r\nTechLevel=Level1\r\nLocalPlayerTeamID=1\r\nLocalPlayerIslandID=2\r\n");
+  const test::ToolRun run =
+      test::RunTool("kvz-net", "lobby-params '" + dir_.Path("lobby.txt") + "' --own-address 10.0.0.2");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out,
+            "own_address 10.0.0.2\nlobby_id 72\ngame_host 10.0.0.1\ncreator 0\nplayers 2\nnickname \"Ann\"\n"
+            "island 2\nlogo0 \"a.tga\"\nlogo1 \"b.tga\"\nmission \"netdemo\"\nscenario \"netdemo\"\nalliance 1\n"
+            "turnlimit 180\ncombat 1\ntech 1\nresult 1\n");
+  dir_.Write("short.txt", "ParameterCount=3\nParameter=1,2\n");
+  const test::ToolRun refused =
+      test::RunTool("kvz-net", "lobby-params '" + dir_.Path("short.txt") + "' --own-address 10.0.0.2");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "own_address 10.0.0.2\nresult 0\n");
+}
+
+}  // namespace
+}  // namespace kvz

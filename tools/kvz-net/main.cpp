@@ -6,9 +6,16 @@
 // `name "N" mapset "S" modes M islands C` and one `island K "NAME"` line per island, or
 // "refused: REASON" (status 1 when any file was refused); `kvz-net maps GAMEDIR` the sorted
 // list of map names the create page shows for that game folder, one a line.
+// `kvz-net decode setup FILE` prints a setup-screen message (types 100-113) and `kvz-net decode
+// lobby FILE` a lobby datagram the same way. `kvz-net lobby-params FILE [--own-address A]` reads
+// a lobby parameter file as the game does (the computer's own address A, else its own) and
+// prints one `NAME VALUE` line per field the file set, in the order of the lobby link's fields
+// (addresses as dotted quads), then the game server's fields it set, then `result 1` or
+// `result 0`.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,13 +23,20 @@
 #include "base/packed_file_system.h"
 #include "net/datagram_text.h"
 #include "net/game_messages_text.h"
+#include "net/lobby_link.h"
 #include "net/map_description.h"
+#include "net/setup_messages_text.h"
+#include "platform/net/address.h"
+#include "platform/net/posix_sockets.h"
+#include "platform/net/socket.h"
 #include "platform/sys.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: kvz-net decode datagram|game FILE | mapdesc FILE... | maps GAMEDIR\n");
+  std::fprintf(stderr,
+               "usage: kvz-net decode datagram|game|setup|lobby FILE | mapdesc FILE... | maps GAMEDIR\n"
+               "       kvz-net lobby-params FILE [--own-address A.B.C.D]\n");
   return 2;
 }
 
@@ -37,14 +51,23 @@ bool ReadFileBytes(const char* path, std::vector<uint8_t>& bytes) {
 }
 
 int Decode(const std::string& what, const char* path) {
-  if (what != "datagram" && what != "game") return Usage();
+  if (what != "datagram" && what != "game" && what != "setup" && what != "lobby") return Usage();
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes)) return 2;
   kvz::RegisterGameMessageDescribers();
+  kvz::RegisterSetupMessageDescribers();
   kvz::FieldPrinter out;
   std::string reason;
-  const bool ok = what == "datagram" ? kvz::DescribeDatagram(bytes.data(), bytes.size(), out, reason)
-                                     : kvz::DescribeGameMessage(bytes.data(), bytes.size(), out, reason);
+  bool ok = false;
+  if (what == "datagram") {
+    ok = kvz::DescribeDatagram(bytes.data(), bytes.size(), out, reason);
+  } else if (what == "game") {
+    ok = kvz::DescribeGameMessage(bytes.data(), bytes.size(), out, reason);
+  } else if (what == "setup") {
+    ok = kvz::DescribeSetupMessage(bytes.data(), bytes.size(), out, reason);
+  } else {
+    ok = kvz::DescribeLobbyMessage(bytes.data(), bytes.size(), out, reason);
+  }
   if (!ok) {
     std::printf("refused: %s\n", reason.c_str());
     return 1;
@@ -86,6 +109,51 @@ int Maps(const char* gameDir) {
   return 0;
 }
 
+// The process's sockets, but for the own address the command line gives.
+class OwnAddressSockets final : public kvz::platform::net::SocketFactory {
+ public:
+  explicit OwnAddressSockets(uint32_t own) : own_(own) {}
+  std::unique_ptr<kvz::platform::net::UdpSocket> Open() override { return nullptr; }
+  std::string HostName() override { return kvz::platform::net::ProcessSockets().HostName(); }
+  uint32_t OwnAddress(uint32_t) override { return own_; }
+
+ private:
+  uint32_t own_;
+};
+
+int LobbyParams(int argc, char** argv) {
+  namespace net = kvz::platform::net;
+  if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--own-address") == 0)) return Usage();
+  uint32_t own = 0;
+  if (argc == 5 && !net::ParseDottedQuad(argv[4], own)) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(argv[2], bytes)) return 2;
+  OwnAddressSockets fixed(own);
+  net::SocketFactory& sockets = argc == 5 ? static_cast<net::SocketFactory&>(fixed) : net::ProcessSockets();
+  kvz::LobbyLink link(sockets);
+  const bool ok = link.LoadParameters(std::string(bytes.begin(), bytes.end()));
+  const uint32_t set = link.SetFields();
+  const kvz::LobbyGameSettings& game = link.Settings();
+  kvz::FieldPrinter out;
+  out.Address("own_address", link.OwnAddress());
+  if (set & kvz::kLobbyFieldLobbyId) out.Int("lobby_id", link.OwnLobbyId());
+  if (set & kvz::kLobbyFieldGameHost) out.Address("game_host", link.GameHostAddress());
+  if (set & kvz::kLobbyFieldCreator) out.Int("creator", link.Creator() ? 1 : 0);
+  if (set & kvz::kLobbyFieldPlayers) out.Int("players", link.PlayerCount());
+  if (set & kvz::kLobbyFieldNickname) out.Text("nickname", link.Nickname());
+  if (set & kvz::kLobbyFieldIsland) out.Int("island", link.IslandId());
+  for (size_t k = 0; k < link.LogoFiles().size(); ++k) out.Text("logo" + std::to_string(k), link.LogoFiles()[k]);
+  if (set & kvz::kLobbyFieldMission) out.Text("mission", game.missionName);
+  if (set & kvz::kLobbyFieldScenario) out.Text("scenario", game.scenarioName);
+  if (set & kvz::kLobbyFieldAlliance) out.Int("alliance", game.ownAlliance);
+  if (set & kvz::kLobbyFieldTurnTime) out.Int("turnlimit", game.turnTimeLimit);
+  if (set & kvz::kLobbyFieldCombat) out.Int("combat", game.combatMode);
+  if (set & kvz::kLobbyFieldTech) out.Int("tech", game.techLevel);
+  out.Int("result", ok ? 1 : 0);
+  std::fputs(out.Out().c_str(), stdout);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,5 +162,6 @@ int main(int argc, char** argv) {
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
   if (command == "mapdesc" && argc >= 3) return MapDesc(argc - 2, argv + 2);
   if (command == "maps" && argc == 3) return Maps(argv[2]);
+  if (command == "lobby-params") return LobbyParams(argc, argv);
   return Usage();
 }

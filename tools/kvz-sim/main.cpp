@@ -1,4 +1,5 @@
-// kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]:
+// kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]
+//         [--lobby FILE] [--lobby-server ADDRESS:PORT]:
 // drives units headless. The game folder becomes the
 // working folder and its templates load as the game's start-up loads them; then the script's
 // lines build a map and units, give orders, run frames and print what the units do. No window,
@@ -28,7 +29,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]\n");
+               "usage: kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]\n"
+               "               [--lobby FILE] [--lobby-server ADDRESS:PORT]\n");
   return 2;
 }
 
@@ -68,6 +70,8 @@ bool ReadScript(const std::string& path, std::string& text, bool inGameFolder) {
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
   int frameMs = 20;
+  std::string lobbyFile;
+  std::string lobbyServer;
   namespace net = kvz::platform::net;
   std::vector<std::string> configErrors;
   net::NetConfig config = net::ConfigFromEnvironment(configErrors);
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz-sim: %s %s: %s\n", a.c_str(), argv[i], error.empty() ? "not understood" : error.c_str());
         return Usage();
       }
+    } else if (a == "--lobby" || a == "--lobby-server") {
+      if (++i >= argc) return Usage();
+      (a == "--lobby" ? lobbyFile : lobbyServer) = argv[i];
     } else if (a == "--frame-ms") {
       if (++i >= argc) return Usage();
       char* end = nullptr;
@@ -127,6 +134,13 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     kvz::sim::Simulation simulation(frameMs);
+    if (!lobbyFile.empty()) {
+      std::string error;
+      if (!simulation.StartFromLobby(lobbyFile, lobbyServer, error)) {
+        std::fprintf(stderr, "kvz-sim: %s\n", error.c_str());
+        result = 1;
+      }
+    }
     int number = 0;
     size_t start = 0;
     while (start <= script.size() && result == 0) {

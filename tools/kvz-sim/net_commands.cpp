@@ -22,6 +22,8 @@
 #include "net/game_server.h"
 #include "net/net_driver.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
+#include "net/setup_model.h"
 #include "net/net_services.h"
 #include "platform/net/address.h"
 #include "platform/sys.h"
@@ -220,6 +222,7 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     table[kSetupStartPlayers + k] = static_cast<uint8_t>(v[0]);
     table[kSetupStartAlliances + k] = static_cast<uint8_t>(v[1]);
     table[kSetupStartIslands + k] = static_cast<uint8_t>(v[2]);
+    slotsGiven_ = true;
     return true;
   }
   if (op == "host") {
@@ -234,6 +237,15 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     Net().DriverSetLocalName(w[2].c_str());
     session.scenarioName = w[3];
     session.missionName = w[4];
+    if (!slotsGiven_) {
+      // The setup screen for the map's islands, as the create page opens it.
+      if (!Net().FindMapDescription(w[4].c_str(), CurrentMapDescription())) {
+        return Fail("no map description names %s", w[4].c_str());
+      }
+      Net().CreateSetupScreen(CurrentMapDescription().islandCount);
+      Net().RebuildSetupScreen();
+      Net().SetSetupLocalTeam(session.ownAlliance);
+    }
     Net().DriverReportServerName();
     return true;
   }
@@ -250,6 +262,11 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     Net().DriverResetPlayerMap();
     CNetDriver* driver = Driver();
     if (driver == nullptr || driver->Connect(w[3].c_str()) == 0) return Fail("cannot connect to %s", w[3].c_str());
+    if (!slotsGiven_) {
+      Net().CreateSetupScreen(0);
+      Net().SetSetupLocalTeam(session.ownAlliance);
+      Net().RebuildSetupScreen();
+    }
     return true;
   }
   if (op == "discover") {
@@ -325,13 +342,31 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
   return Fail("unknown network command \"%s\"", op.c_str());
 }
 
+bool Simulation::StartFromLobby(const std::string& file, const std::string& server, std::string& error) {
+  error_ = &error;
+  if (!server.empty() && !Net().ParseAddress(server.c_str())) return Fail("\"%s\" is no lobby server address", server.c_str());
+  if (!Net().LoadParameterFile(file.c_str())) return Fail("the lobby's parameter file %s cannot be read", file.c_str());
+  if (!GetGameServer().Lobby().Active()) return Fail("the lobby link cannot open");
+  // The session and its setup screen come from the lobby start of the network frames.
+  EnterNetwork();
+  platform::CreateDirectory("save");
+  platform::CreateDirectory(WorkFolder());
+  PrepareFreshStart();
+  return true;
+}
+
 bool Simulation::Await(const std::vector<std::string>& w) {
-  if (w.size() < 3) return Fail("net await players N|session|mission|turn A|calm|left P|chat TEXT N [SECONDS]");
+  if (w.size() < 3) {
+    return Fail("net await players N|session|mission|turn A|calm|left P|chat TEXT N|setup-start|kicked|logos [SECONDS]");
+  }
   const std::string& kind = w[2];
   size_t arguments = 0;
   if (kind == "players" || kind == "turn" || kind == "left") arguments = 1;
   else if (kind == "chat") arguments = 2;
-  else if (kind != "session" && kind != "mission" && kind != "calm") return Fail("no event \"%s\" to await", kind.c_str());
+  else if (kind != "session" && kind != "mission" && kind != "calm" && kind != "setup-start" && kind != "kicked" &&
+           kind != "logos") {
+    return Fail("no event \"%s\" to await", kind.c_str());
+  }
   const size_t end = 3 + arguments;
   if (w.size() != end && w.size() != end + 1) return Fail("net await %s takes %zu words and a time", kind.c_str(), arguments);
   std::vector<int32_t> v;
@@ -346,10 +381,19 @@ bool Simulation::Await(const std::vector<std::string>& w) {
     const GameStateStruct& game = GetGameState();
     CNetDriver* driver = Driver();
     if (kind == "players") {
+      // On the setup screen: the players it shows.
+      if (const SetupModel* model = ProgramMultiplayer().Model()) return model->HumanCount() >= v[0];
       if (driver == nullptr) return false;
       return (server.GetMode() == GameServer::Mode::kServer ? driver->GetClientCount() + 1 : driver->GetPlayerCount()) >= v[0];
     }
     if (kind == "session") return server.connectionState == 2;
+    // The setup screen closed for the start, or because the host removed this player.
+    if (kind == "setup-start") return ProgramMultiplayer().StartsSeen() > 0;
+    if (kind == "kicked") return ProgramMultiplayer().KicksSeen() > 0;
+    if (kind == "logos") {
+      const SetupModel* model = ProgramMultiplayer().Model();
+      return model != nullptr && !model->Logos().TransfersRunning();
+    }
     if (kind == "mission") return mission_;
     if (kind == "turn") return mission_ && game.allianceWithTurn == v[0];
     if (kind == "left") {
@@ -357,8 +401,18 @@ bool Simulation::Await(const std::vector<std::string>& w) {
       return server.netPlayerSlots[v[0]].lost != 0 || driver == nullptr || !driver->IsPlayerConnected(v[0]);
     }
     if (kind == "chat") {
-      const auto count = std::count_if(server.receivedChat.begin(), server.receivedChat.end(),
-                                       [&w](const GameServer::ChatLine& line) { return line.text == w[3]; });
+      auto count = std::count_if(server.receivedChat.begin(), server.receivedChat.end(),
+                                 [&w](const GameServer::ChatLine& line) { return line.text == w[3]; });
+      // On the setup screen: the lines of the other players, "[NAME] TEXT".
+      if (const SetupModel* model = ProgramMultiplayer().Model()) {
+        const std::string tail = "] " + w[3];
+        for (const SetupChatLine& line : model->Chat()) {
+          if (line.colour == kChatOtherColour && line.text.size() >= tail.size() &&
+              line.text.compare(line.text.size() - tail.size(), tail.size(), tail) == 0) {
+            ++count;
+          }
+        }
+      }
       return count >= v[0];
     }
     // calm: nothing moves or fires or explodes, no order waits, no move is reserved or outstanding.

@@ -39,6 +39,9 @@ class Simulation {
   bool Command(const std::vector<std::string>& words, std::string& error);
   // 2 once an await of the network commands timed out (the run ends with it), else 0.
   int ExitStatus() const { return exitStatus_; }
+  // The lobby's parameter file and server (--lobby, --lobby-server) as the game's "P" and "IP":
+  // the lobby start then runs in the network frames. False with the reason when refused.
+  bool StartFromLobby(const std::string& file, const std::string& server, std::string& error);
 
  private:
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -104,6 +107,8 @@ class Simulation {
   // The network commands (net_commands.cpp): `net ...`, `dump FILE` and `hash`.
   bool NetCommand(const std::vector<std::string>& words, bool& handled);
   bool NetOperation(const std::vector<std::string>& words);
+  // The setup screen's commands (setup_commands.cpp): `setup ...`.
+  bool SetupCommand(const std::vector<std::string>& words, bool& handled);
   bool Await(const std::vector<std::string>& words);
   // From the first network command on, the clocks are the real ones and every frame runs the
   // game server's update first, paced to frameMs_ of real time.
@@ -132,6 +137,8 @@ class Simulation {
   std::unique_ptr<FireObserver> fireLog_;
   // The network game.
   bool network_ = false;
+  // The script gave the start table itself (`net slot`): no setup screen opens.
+  bool slotsGiven_ = false;
   uint32_t nextFrameTick_ = 0;
   struct PendingUnit {
     std::string name;

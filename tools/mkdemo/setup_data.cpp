@@ -10,6 +10,60 @@
 #include "mkdemo/demo_folder.h"
 
 namespace kvz::mkdemo {
+namespace {
+
+// Three computers gather on the network demo map's setup screen (kvz-sim, each with --bind of
+// its address): the host takes island 2 and the small custom logo, the second computer island 0,
+// alliance 1 and the large logo, the third island 1 with its default logo; the host puts a
+// computer player on island 3 in alliance 1, waits for every logo, and plays. Each computer's game
+// player is its island; the host stays until the other two, in the mission, have left.
+constexpr const char* kSetupHost =
+    "# The host of the setup screen on 127.0.0.1 (sim\\setup_join.txt and sim\\setup_third.txt\n"
+    "# join it from 127.0.0.2 and 127.0.0.3).\n"
+    "net settings 1 -1 0\n"
+    "net alliance 0\n"
+    "net host Host netdemo netdemo\n"
+    "setup island 2\n"
+    "setup logo logo_small.tga\n"
+    "net await players 3 60\n"
+    "setup row 3 computer\n"
+    "setup computer-row 3 3 1\n"
+    "net await chat ready 2 60\n"
+    "net await logos 60\n"
+    "setup print\n"
+    "setup play\n"
+    "net await setup-start 60\n"
+    "net await mission 60\n"
+    "net await left 0 60\n"
+    "net await left 1 60\n";
+
+constexpr const char* kSetupJoin =
+    "# The second computer of the setup screen on 127.0.0.2, joining sim\\setup_host.txt.\n"
+    "net settings 1 -1 0\n"
+    "net join Ann 127.0.0.1\n"
+    "net await players 3 60\n"
+    "setup island 0\n"
+    "setup alliance 1\n"
+    "setup logo logo_large.tga\n"
+    "setup chat picked\n"
+    "net await logos 60\n"
+    "setup chat ready\n"
+    "net await setup-start 60\n"
+    "net await mission 60\n";
+
+constexpr const char* kSetupThird =
+    "# The third computer of the setup screen on 127.0.0.3, joining sim\\setup_host.txt.\n"
+    "net settings 1 -1 0\n"
+    "net join Bob 127.0.0.1\n"
+    "net await players 3 60\n"
+    "setup island 1\n"
+    "net await chat picked 1 60\n"
+    "net await logos 60\n"
+    "setup chat ready\n"
+    "net await setup-start 60\n"
+    "net await mission 60\n";
+
+}  // namespace
 
 void AddSetupData(DemoFolder& demo) {
   datakit::MapDescFile netdemo;
@@ -55,6 +109,10 @@ void AddSetupData(DemoFolder& demo) {
       .Add("lm_tllevel1", "Level 1")
       .Add("lm_tllevel2", "Level 2");
   demo.AddArchived("data\\texts\\setup.eng", texts.str());
+
+  demo.AddLoose("sim\\setup_host.txt", kSetupHost);
+  demo.AddLoose("sim\\setup_join.txt", kSetupJoin);
+  demo.AddLoose("sim\\setup_third.txt", kSetupThird);
 }
 
 }  // namespace kvz::mkdemo

@@ -1,0 +1,181 @@
+// The program's multiplayer setup: see multiplayer_setup.h.
+#include "net/multiplayer_setup.h"
+
+#include "base/packed_file_system.h"
+#include "net/game_server.h"
+#include "net/logo_cache.h"
+#include "net/net_driver.h"
+#include "net/player_files.h"
+#include "net/setup_model.h"
+#include "net/setup_view.h"
+#include "platform/sys.h"
+
+namespace kvz {
+namespace {
+
+MultiplayerServices*& Installed() {
+  static MultiplayerServices* installed = nullptr;
+  return installed;
+}
+
+SetupViewFactory& Factory() {
+  static SetupViewFactory factory = nullptr;
+  return factory;
+}
+
+CNetDriver* Driver() { return dynamic_cast<CNetDriver*>(GetGameServer().Driver()); }
+
+// The logos of data\logos (archived and on disk), as the picker lists them.
+std::vector<std::string> LogoFiles() {
+  std::vector<std::string> files;
+  PackedFileFind* find = nullptr;
+  while (FileSystem().FindNextFile(kLogoFolder, "*.tga", &find)) files.push_back(find->currentName);
+  return files;
+}
+
+}  // namespace
+
+void InstallSetupViewFactory(SetupViewFactory factory) { Factory() = factory; }
+SetupViewFactory InstalledSetupViewFactory() { return Factory(); }
+
+MultiplayerSetup::MultiplayerSetup() = default;
+MultiplayerSetup::~MultiplayerSetup() = default;
+
+void MultiplayerSetup::CreateSetupScreen(int players) {
+  CloseSetupScreen();
+  GameServer& server = GetGameServer();
+  LobbyLink& lobby = server.Lobby();
+  const bool host = players > 0;
+  SetupModel::Link link;
+  link.server = host;
+  // A client learns its setup number when its driver reports it connected.
+  link.ownSetup = host ? 0 : -1;
+  link.lobby = lobby.Active();
+  link.lobbyIsland = lobby.IslandId();
+  link.lobbyLogos = lobby.LogoFiles();
+  link.send = [](const uint8_t* message, int length, int destination) {
+    return GetGameServer().SendMessage(message, length, destination);
+  };
+  link.dropConnection = [](int setup) {
+    if (CNetDriver* driver = Driver()) driver->KickPlayer(setup);
+  };
+  link.setClosed = [](bool closed) {
+    if (INetDriver* driver = GetGameServer().Driver()) driver->SetClosed(closed);
+  };
+  link.connected = [this] { return model_ && model_->OwnSetup() >= 0; };
+  link.now = [] { return platform::GetTickCount(); };
+  link.settings = [] {
+    const NetSessionSettings& session = SessionSettings();
+    return SetupSettings{CurrentMapDescription().name, session.combatMode, session.turnTimeLimit, session.techLevel};
+  };
+  link.missionName = [] { return SessionSettings().missionName; };
+  link.applySettings = [](const SetupSettings& settings) {
+    NetSessionSettings& session = SessionSettings();
+    session.combatMode = settings.combatMode;
+    session.turnTimeLimit = settings.turnTimeLimit;
+    session.techLevel = settings.techLevel;
+    GetGameServer().SetCombatMode(settings.combatMode);
+    GetGameServer().SetTurnTimeLimit(settings.turnTimeLimit);
+  };
+  link.logoFiles = LogoFiles();
+  if (host) {
+    // The host plays with the settings of its create page.
+    server.SetCombatMode(SessionSettings().combatMode);
+    server.SetTurnTimeLimit(SessionSettings().turnTimeLimit);
+  }
+  model_ = std::make_unique<SetupModel>(std::move(link), players);
+  if (SetupViewFactory factory = Factory()) view_ = factory(*model_);
+}
+
+void MultiplayerSetup::RebuildSetupScreen() {
+  if (view_) view_->Rebuild();
+}
+
+void MultiplayerSetup::SetSetupLocalTeam(int team) {
+  if (model_) model_->SetLocalTeam(team);
+}
+
+bool MultiplayerSetup::SetupScreenShown() { return model_ && model_->SettingsShown(); }
+
+void MultiplayerSetup::DrawSetupScreenMessages(float gameTime) {
+  if (view_) view_->DrawMessages(gameTime);
+}
+
+void MultiplayerSetup::Refresh() {
+  if (view_) view_->Refresh();
+}
+
+void MultiplayerSetup::SetupPlayerName(const char* name, int setup, bool left) {
+  if (!model_) return;
+  // A client's driver reports only the client itself as joining: that is its setup number.
+  if (!model_->IsServer() && !left && model_->OwnSetup() < 0) model_->SetOwnSetup(setup);
+  model_->PlayerNameCallback(name != nullptr ? name : "", setup, left);
+  Refresh();
+}
+
+void MultiplayerSetup::HandleSetupMessage(const uint8_t* message, int length, int sender) {
+  if (!model_) return;
+  model_->HandleMessage(message, length, sender);
+  Refresh();
+}
+
+void MultiplayerSetup::SetupLogoStep() {
+  if (!model_) return;
+  model_->LogoStep();
+  // Once a frame, outside every widget callback, the widgets show what the player changed.
+  Refresh();
+}
+
+bool MultiplayerSetup::SetupLeaveRequested() { return model_ && model_->LeaveRequested(); }
+bool MultiplayerSetup::SetupKicked() { return model_ && model_->Kicked(); }
+bool MultiplayerSetup::SetupStartReady() { return model_ && model_->StartReady(); }
+int MultiplayerSetup::SetupHumanCount() { return model_ ? model_->HumanCount() : 0; }
+bool MultiplayerSetup::SetupStartReceived() { return model_ && model_->StartReceived(); }
+
+void MultiplayerSetup::ShowSetupMessage(int index) {
+  if (!model_) return;
+  model_->ShowMessage(index);
+  Refresh();
+}
+
+void MultiplayerSetup::CloseSetupScreen() {
+  if (model_) {
+    if (model_->StartReady() || model_->StartReceived()) ++startsSeen_;
+    if (model_->Kicked()) ++kicksSeen_;
+  }
+  view_.reset();
+  model_.reset();
+}
+
+bool MultiplayerSetup::LobbyActive() { return GetGameServer().Lobby().Active(); }
+bool MultiplayerSetup::LobbyStartPending() { return GetGameServer().Lobby().StartPending(); }
+void MultiplayerSetup::LobbyReceive() { GetGameServer().Lobby().Receive(); }
+int MultiplayerSetup::LobbyStart(int driverEvent) { return GetGameServer().LobbyStart(driverEvent); }
+void MultiplayerSetup::LobbySendMissionStarted() { GetGameServer().Lobby().SendMissionStarted(); }
+void MultiplayerSetup::LobbySendGameEnded() { GetGameServer().Lobby().SendGameEnded(); }
+
+void MultiplayerSetup::LoadPlayerLogo(const char* name, int player, bool useDefault) {
+  const LobbyLink& lobby = GetGameServer().Lobby();
+  const char* lobbyFile = nullptr;
+  if (lobby.Active() && player >= 0 && player < kSetupSlotCount) {
+    const int32_t index = LobbyLogoIndex()[static_cast<size_t>(player)];
+    if (index >= 0 && static_cast<size_t>(index) < lobby.LogoFiles().size()) {
+      lobbyFile = lobby.LogoFiles()[static_cast<size_t>(index)].c_str();
+    }
+  }
+  kvz::LoadPlayerLogo(name, player, useDefault, GetGameServer().OwnPlayer(), lobbyFile);
+}
+
+MultiplayerSetup& ProgramMultiplayer() {
+  static MultiplayerSetup setup;
+  return setup;
+}
+
+MultiplayerServices& Multiplayer() {
+  MultiplayerServices* installed = Installed();
+  return installed ? *installed : ProgramMultiplayer();
+}
+
+void InstallMultiplayer(MultiplayerServices* services) { Installed() = services; }
+
+}  // namespace kvz

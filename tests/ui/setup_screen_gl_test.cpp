@@ -1,0 +1,206 @@
+// The multiplayer setup screen drawn offscreen on the OpenGL back end for a host and a client
+// (four rows, a computer player, logos, a chat line, a notice box) and left in test-output/ for
+// people to look at; the chat's wrapping measured with a fixed width.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/packed_file_system.h"
+#include "base/text_database.h"
+#include "datakit/datakit.h"
+#include "datakit/font_writer.h"
+#include "datakit/setup_pictures.h"
+#include "game/game_state.h"
+#include "net/multiplayer_services.h"
+#include "net/net_services.h"
+#include "net/setup_model.h"
+#include "platform/sys.h"
+#include "render/font.h"
+#include "render/gl_device_fixture.h"
+#include "render/renderer.h"
+#include "support/null_sound.h"
+#include "support/temp_dir.h"
+#include "support/tga_dump.h"
+#include "ui/message_list.h"
+#include "ui/multiplayer_setup_screen.h"
+#include "ui/ui_gl_frame.h"
+#include "ui/window_manager.h"
+
+namespace kvz {
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+TEST(SetupChatWrap, BreaksAfterRunsAndGivesLongWordsALineOfTheirOwn) {
+  // Ten pixels a character.
+  auto measure = [](const std::string& t) { return 10.0f * static_cast<float>(t.size()); };
+  EXPECT_EQ(WrapChatLine("[Ann] hello there, friend", 120.0f, measure),
+            (std::vector<std::string>{"[Ann] hello ", "there, ", "friend"}));
+  EXPECT_EQ(WrapChatLine("ab:cd;ef gh", 60.0f, measure), (std::vector<std::string>{"ab:cd;", "ef gh"}));
+  EXPECT_EQ(WrapChatLine("tiny averyveryverylongword end", 100.0f, measure),
+            (std::vector<std::string>{"tiny ", "averyveryverylongword ", "end"}));
+  EXPECT_EQ(WrapChatLine("", 100.0f, measure), (std::vector<std::string>{""}));
+}
+
+datakit::FontFace Face(const char* file, int em) {
+  datakit::FontFace face;
+  const std::string path = datakit::DejaVuFontFile(file);
+  if (!path.empty() && datakit::RasteriseFace(path, em, 32, 224, face, nullptr)) return face;
+  return datakit::FixedWidthFace(32, 224, em + em / 4, em * 3 / 4);
+}
+
+struct Wire {
+  int from;
+  int to;
+  std::vector<uint8_t> message;
+};
+
+class SetupScreenGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    crResetContext();
+    FileSystem().UnmountAll();
+    ResetGameState();
+    ResetTexts();
+    std::string error;
+    backend_ = test::CreateGlDevice(kW, kH, error);
+    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
+    InstallSound(&sound_);
+    ResetWindowManager();
+    crInitFontTables();
+    ResetFonts();
+    ASSERT_EQ(FontInit(), 0);
+    for (const auto& [name, file, em] : {std::tuple{"menufont", "DejaVuSans-Bold.ttf", 16},
+                                         std::tuple{"normal", "DejaVuSans.ttf", 11}}) {
+      for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", name, Face(file, em), false)) {
+        ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
+      }
+    }
+    ASSERT_EQ(FontLoad(kFontSlotMenu, "data\\layout\\fonts", "menufont", 5, 256), 0);
+    ASSERT_EQ(FontLoad(kFontSlotNormal, "data\\layout\\fonts", "normal", 5, 256), 0);
+    ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), "data\\layout\\flags.tga", datakit::MakeFlagsPicture()));
+    for (int p = 0; p < 5; ++p) {
+      ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), "data\\logos\\player" + std::to_string(p) + ".tga",
+                                         datakit::MakeDefaultLogo(p)));
+    }
+    for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+             {"lm_awaiting", "Awaiting a player"}, {"lm_computer", "Computer"}, {"lm_NotUsed", "Not used"},
+             {"lm_play", "Play"}, {"lm_back", "Back"}, {"lm_TextNoIsle", "No island"},
+             {"lm_AwaitConnection", "Waiting for the host"}, {"lm_mission", "Map:"},
+             {"lm_numberplayers", "Players:"}, {"lm_gamemode", "Mode:"}, {"mode_normal", "Normal"},
+             {"lm_ttlimitno", "No turn time limit"}, {"lm_turntime", "Turn time:"},
+             {"lm_turntimegener", "unlimited"}, {"lm_techlevel", "Technology:"}, {"lm_tlbasic", "Basic"},
+             {"lm_SomeAwaiting", "A row still awaits a player"}}) {
+      Texts().Set(key, text);
+    }
+    saved_ = CurrentMapDescription();
+    CurrentMapDescription() = MapDescription{"netdemo", "netdemo", 3, 4, {"North", "East", "South", "West"}, 0};
+    PlayerHasCustomLogo().fill(0);
+  }
+  void TearDown() override {
+    screens_.clear();
+    models_.clear();
+    CurrentMapDescription() = saved_;
+    PlayerHasCustomLogo().fill(0);
+    SetupStartTable().fill(0xff);
+    ResetWindowManager();
+    ResetFonts();
+    InstallSound(nullptr);
+    crResetContext();
+    platform::gfx::ResetCurrentBackend();
+    FileSystem().UnmountAll();
+    ResetTexts();
+    ResetGameState();
+  }
+
+  SetupModel& Make(int id, int players) {
+    SetupModel::Link link;
+    link.server = id == 0;
+    link.ownSetup = id;
+    link.send = [this, id](const uint8_t* m, int length, int to) {
+      wire_.push_back({id, to, std::vector<uint8_t>(m, m + length)});
+      return length;
+    };
+    link.connected = [] { return true; };
+    link.settings = [] { return SetupSettings{"netdemo", 1, -1, 0}; };
+    link.logoFiles = {"player0.tga", "player1.tga", "player2.tga", "player3.tga", "player4.tga"};
+    models_[id] = std::make_unique<SetupModel>(link, players);
+    return *models_[id];
+  }
+  void Deliver() {
+    while (!wire_.empty()) {
+      const Wire w = wire_.front();
+      wire_.pop_front();
+      for (auto& [id, model] : models_) {
+        if (id != w.from && (w.to == kSetupToAll || w.to == id)) {
+          model->HandleMessage(w.message.data(), static_cast<int>(w.message.size()), w.from);
+        }
+      }
+    }
+  }
+  std::vector<uint32_t> Draw(MultiplayerSetupScreen& screen, const std::string& name) {
+    screen.Refresh();
+    crSetClearColor(0x00000000u);
+    EXPECT_EQ(crBeginFrame(), 0);
+    GetWindowManager().DrawAll();
+    screen.DrawMessages(1.0f);
+    EXPECT_EQ(crEndFrame(1), 0);
+    std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
+    test::DumpTga(name, kW, kH, px);
+    return px;
+  }
+
+  test::TempDir dir_;
+  test::ScopedChdir cd_{dir_.path()};
+  std::shared_ptr<platform::gfx::Backend> backend_;
+  test::NullSound sound_;
+  MapDescription saved_;
+  std::map<int, std::unique_ptr<SetupModel>> models_;
+  std::vector<std::unique_ptr<MultiplayerSetupScreen>> screens_;
+  std::deque<Wire> wire_;
+};
+
+TEST_F(SetupScreenGl, TheHostsAndAClientsScreens) {
+  SetupModel& host = Make(0, 4);
+  host.PlayerNameCallback("Host", 0, false);
+  SetupModel& ann = Make(1, 0);
+  ann.PlayerNameCallback("Ann", 1, false);
+  host.PlayerNameCallback("Ann", 1, false);
+  Deliver();
+  host.ChooseRowState(2, kRowComputer);
+  host.ChooseComputerIsland(2, 2);
+  ann.ChooseOwnIsland(1);
+  ann.EnterChat("Hello everybody, the east island is mine: see you on the shore");
+  Deliver();
+  // The host's screen, with the notice of a failed start (row 3 still awaits).
+  host.Play();
+  screens_.push_back(std::make_unique<MultiplayerSetupScreen>(host));
+  screens_.back()->Rebuild();
+  const std::vector<uint32_t> hostPicture = Draw(*screens_.back(), "setup_screen_host");
+  // Rows on the left, the chat on the right, the notice in the middle.
+  EXPECT_GT(test::LitPixels(hostPicture, kW, 20, 60, 400, 280), 1500);
+  EXPECT_GT(test::LitPixels(hostPicture, kW, 472, 60, 780, 120), 100);
+  EXPECT_GT(test::LitPixels(hostPicture, kW, 240, 240, 560, 360), 1000);
+  screens_.clear();
+  GetWindowManager().CloseAllWindows();
+
+  screens_.push_back(std::make_unique<MultiplayerSetupScreen>(ann));
+  screens_.back()->Rebuild();
+  const std::vector<uint32_t> clientPicture = Draw(*screens_.back(), "setup_screen_client");
+  EXPECT_GT(test::LitPixels(clientPicture, kW, 20, 60, 400, 280), 1500);
+  EXPECT_NE(hostPicture, clientPicture);
+  // The client's own chat line wrapped into the chat column, in its own colour.
+  MessageList& chat = screens_.back()->ChatList();
+  int ownLines = 0;
+  for (int i = 0; i < chat.Count(); ++i) {
+    if (chat.Line(i).text != nullptr && chat.Line(i).color == (kChatOwnColour & 0xffffffu)) ++ownLines;
+  }
+  EXPECT_GE(ownLines, 2);
+}
+
+}  // namespace
+}  // namespace kvz
