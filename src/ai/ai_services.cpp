@@ -111,6 +111,14 @@ void ForComputerPlayers(Visit visit) {
   }
 }
 
+// Every computer player's AI takes its player index and starts.
+void StartComputerPlayerAis() {
+  ForComputerPlayers([](int p, PlayerRecord& record) {
+    record.tacticalAi->SetPlayerIndex(p);
+    record.tacticalAi->Init();
+  });
+}
+
 }  // namespace
 
 ComputerPlayerServices& ComputerPlayers() {
@@ -131,16 +139,19 @@ void InstallTacticalAi() {
 }
 
 void InitComputerPlayers(bool freshStart) {
-  ForComputerPlayers([](int p, PlayerRecord& record) {
-    record.tacticalAi->SetPlayerIndex(p);
-    record.tacticalAi->Init();
-  });
+  StartComputerPlayerAis();
   if (!freshStart) return;
   // The first turn is alliance 0's: its computer players plan it now; the turn start gives them
   // their run flag.
   ForComputerPlayers([](int p, PlayerRecord& record) {
     if (record.alliance == 0) ComputerPlayers().NewGroupCommand(p);
   });
+}
+
+void StartNetworkComputerPlayers(bool server, int localPlayer) {
+  if (server) StartComputerPlayerAis();
+  PlayerRecord* local = GetGameState().Player(localPlayer);
+  if (local != nullptr && local->tacticalAi != nullptr) local->tacticalAi->AnalyseTerrainOnly();
 }
 
 void ResumeComputerPlayers(int alliance) {

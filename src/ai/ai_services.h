@@ -58,6 +58,10 @@ void InstallTacticalAi();
 void InitComputerPlayers(bool freshStart);
 // A loaded game: the computer players of the alliance with the turn plan it and run.
 void ResumeComputerPlayers(int alliance);
+// A network mission once every computer has loaded it: the server starts its computer players'
+// AIs (player index and start; the turn change plans their turns), and every computer's local
+// player's AI analyses the terrain, whose tile bits the route planner reads.
+void StartNetworkComputerPlayers(bool server, int localPlayer);
 
 // A player's pending unit command, as the engine writes it and the unit routines read it.
 enum PlayerCommand : int32_t {

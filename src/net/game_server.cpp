@@ -606,6 +606,9 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
       Economy().ActivateEconomicAI(p);
     }
   }
+  // 11. The computer players' AIs start on the server; every computer's own AI analyses the
+  // terrain for the route planner.
+  StartNetworkComputerPlayers(server, game.localPlayer);
   // The common part, then the second barrier: every computer has started its computer players.
   PrepareMissionPlayers();
   if (Multiplayer().LobbyActive()) Multiplayer().LobbySendMissionStarted();

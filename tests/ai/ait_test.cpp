@@ -214,5 +214,22 @@ TEST_F(AITTest, TheMissionStartStartsTheComputerPlayersAndALoadedGameRunsTheSide
   EXPECT_EQ(world_.Ai(0).runFlag, 0);
 }
 
+// A network mission: only the server starts the computer players; every computer's own player
+// has its AI analyse the terrain.
+TEST_F(AITTest, ANetworkMissionStartsTheComputerPlayersOnTheServerAndAnalysesTheLocalTerrain) {
+  Player(0, kPlayerHuman, 0);
+  Player(1, kPlayerHuman, 1);
+  Player(3, kPlayerComputer, 1);
+  StartNetworkComputerPlayers(false, 1);
+  EXPECT_EQ(world_.Ai(3).playerIndex, 1) << "a client starts no computer player";
+  EXPECT_NE(world_.Ai(1).isleStatus[0], kIsleNotAnalysed);
+  EXPECT_EQ(world_.Ai(0).isleStatus[0], kIsleNotAnalysed) << "only the local player's AI analyses";
+  StartNetworkComputerPlayers(true, 0);
+  EXPECT_EQ(world_.Ai(3).playerIndex, 3);
+  EXPECT_TRUE(AttackOrderTableBuilt());
+  EXPECT_NE(world_.Ai(0).isleStatus[0], kIsleNotAnalysed);
+  EXPECT_EQ(world_.Ai(0).runFlag, 0);
+}
+
 }  // namespace
 }  // namespace kvz
