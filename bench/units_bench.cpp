@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_battlefield.h"
+#include "heap_count.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity_pass.h"
@@ -49,6 +50,8 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+long kvz::bench::HeapAllocationCount() { return heapAllocations.load(std::memory_order_relaxed); }
 
 namespace {
 
