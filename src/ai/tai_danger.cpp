@@ -100,7 +100,7 @@ std::vector<FightFacts>& MemberFacts(const TAIUnitList* units) {
 float WeightedStrength(uint32_t strength, const Entity& e) {
   float v = strength == 0 ? 1.0f : static_cast<float>(strength) * static_cast<float>(strength);
   v *= HealthFactor(e);
-  return static_cast<float>(static_cast<uint64_t>(v * TypeFactor(e)));
+  return std::trunc(v * TypeFactor(e));
 }
 
 bool Detected(const Entity& e, uint32_t team) { return e.state->VisibleToTeam(team); }
@@ -131,7 +131,7 @@ void TAIGroup::RateEnemies(TAIGroup* enemy, bool withOwnList) {
     const int64_t meanDistance = (sums.distance + 1) / (static_cast<int64_t>(sums.members) + 1);
     const float v = WeightedStrength(s, *e);
     const int64_t divisor = std::max<int64_t>(1, meanDistance / 4);
-    dangerList->add_with_value(e, ListValue(std::trunc(static_cast<double>(v) / static_cast<double>(divisor))));
+    dangerList->add_with_value(e, ListValue(std::trunc(v / static_cast<float>(divisor))));
   }
   dangerList->sort_by_value_desc();
   if (dangerList->count() == 0) {
@@ -160,7 +160,7 @@ void TAIGroup::RateEnemiesForUnit(TAIGroup* enemy) {
     const PairSums sums = SumOverMembers(members, FactsOf(*e), 1.0f);
     const float v = WeightedStrength(sums.strength, *e);
     // The product is taken as an unsigned 32-bit value; no distance (no members) divides by 1.
-    const uint32_t scaled = static_cast<uint32_t>(static_cast<uint64_t>(v) * 16u);
+    const uint32_t scaled = static_cast<uint32_t>(static_cast<uint64_t>(std::min(v, 1.0e19f)) * 16u);
     const int64_t divisor = std::max<int64_t>(1, sums.distance);
     dangerList->add_with_value(e, ListValue(static_cast<double>(scaled / divisor)));
   }
@@ -193,7 +193,7 @@ void TAIGroup::RateEnemiesForShooter(TAIGroup* enemy, EntityID shooter) {
     const float v = WeightedStrength(sums.strength, *e);
     const int64_t meanDistance = sums.distance / (static_cast<int64_t>(ownEntries) + 1);
     const int64_t divisor = std::max<int64_t>(1, meanDistance / 4);
-    dangerList->add_with_value(e, ListValue(std::trunc(static_cast<double>(v) / static_cast<double>(divisor))));
+    dangerList->add_with_value(e, ListValue(std::trunc(v / static_cast<float>(divisor))));
     if (u != nullptr && CanHurt(*u, *e)) hurtsDetected = true;
   }
   // Enemies the shooter alone knows how to hurt: the unseen ones it can hit lead the list.

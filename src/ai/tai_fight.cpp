@@ -264,7 +264,10 @@ void TAIGroup::UpdateFight() {
     g = attackerGroup;
   } else if (seenCount > 0 && player < kTacticalAiSlots) {
     for (uint16_t i = 0; i < seenCount && g == nullptr; ++i) {
-      if (const Entity* e = seenEnemies->get(i)) g = e->state->tacticalAiGroups[player];
+      const Entity* e = seenEnemies->get(i);
+      TAIGroup* holder = e != nullptr ? e->state->tacticalAiGroups[player] : nullptr;
+      // Only an enemy group is fought (a seen unit of this player's own groups is not).
+      if (holder != nullptr && !holder->IsOwn()) g = holder;
     }
   }
   const uint8_t old = status;
