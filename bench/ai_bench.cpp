@@ -285,9 +285,9 @@ void BM_AiCompareGroups(benchmark::State& state) {
   GroupPair pair(world, static_cast<size_t>(state.range(0)));
   long allocations = 0;
   for (auto _ : state) {
-    const long before = heapAllocations.load(std::memory_order_relaxed);
+    const long before = kvz::bench::HeapAllocationCount();
     benchmark::DoNotOptimize(pair.own.CompareGroups(&pair.enemy));
-    allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+    allocations += kvz::bench::HeapAllocationCount() - before;
   }
   state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

@@ -1,7 +1,10 @@
-// The count of every heap allocation of the benchmark program (operator new is replaced in
-// units_bench.cpp); a benchmark reads it before and after the call it measures.
+// The number of heap allocations the benchmark program made so far (every operator new is
+// counted, see units_bench.cpp): a benchmark reads it before and after a call to show that the
+// call allocates nothing.
 #pragma once
 
-#include <atomic>
+namespace kvz::bench {
 
-extern std::atomic<long> heapAllocations;
+long HeapAllocationCount();
+
+}  // namespace kvz::bench

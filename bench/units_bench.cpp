@@ -36,7 +36,9 @@
 #include "units/move_grid.h"
 #include "units/water_unit.h"
 
+namespace {
 std::atomic<long> heapAllocations{0};
+}  // namespace
 
 // Every allocation of the benchmark program is counted (the other benchmarks ignore the count).
 // The replacements pair malloc with free, which the compiler cannot see through.
@@ -48,6 +50,8 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+long kvz::bench::HeapAllocationCount() { return heapAllocations.load(std::memory_order_relaxed); }
 
 namespace {
 

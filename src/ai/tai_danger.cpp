@@ -79,24 +79,28 @@ struct PairSums {
   int64_t distance = 0;
   uint32_t members = 0;
 };
-PairSums SumOverMembers(const TAIUnitList* units, Entity& e, float ownFactor) {
+PairSums SumOverMembers(const std::vector<FightFacts>& members, const FightFacts& e, float ownFactor) {
   PairSums sums;
-  const uint16_t count = units != nullptr ? units->count() : 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    Entity* m = units->get(i);
-    if (m == nullptr) continue;
+  for (const FightFacts& m : members) {
     ++sums.members;
-    sums.distance += Dist2(m, &e);
-    sums.strength += PairWeight(e, *m) + static_cast<uint32_t>(static_cast<float>(PairWeight(*m, e)) * ownFactor);
+    sums.distance += Dist2(m.entity, e.entity);
+    sums.strength += PairWeight(e, m) + static_cast<uint32_t>(static_cast<float>(PairWeight(m, e)) * ownFactor);
   }
   return sums;
+}
+
+// The members' facts of the current call; the buffer keeps its room between calls.
+std::vector<FightFacts>& MemberFacts(const TAIUnitList* units) {
+  static thread_local std::vector<FightFacts> facts;
+  CollectFacts(units, facts);
+  return facts;
 }
 
 // S squared (1 for S = 0) times the health factor, times the type factor, truncated.
 float WeightedStrength(uint32_t strength, const Entity& e) {
   float v = strength == 0 ? 1.0f : static_cast<float>(strength) * static_cast<float>(strength);
   v *= HealthFactor(e);
-  return static_cast<float>(static_cast<uint64_t>(v * TypeFactor(e)));
+  return std::trunc(v * TypeFactor(e));
 }
 
 bool Detected(const Entity& e, uint32_t team) { return e.state->VisibleToTeam(team); }
@@ -117,16 +121,17 @@ void TAIGroup::RateEnemies(TAIGroup* enemy, bool withOwnList) {
   const uint32_t team = TeamMaskOf(player);
   const TAIUnitList* foes = enemy != nullptr ? enemy->units.get() : nullptr;
   const uint16_t foeCount = foes != nullptr ? foes->count() : 0;
+  const std::vector<FightFacts>& members = MemberFacts(units.get());
   for (uint16_t k = 0; k < foeCount; ++k) {
     Entity* e = foes->get(k);
     if (e == nullptr || !Detected(*e, team)) continue;
-    PairSums sums = SumOverMembers(units.get(), *e, 2.25f);
+    const PairSums sums = SumOverMembers(members, FactsOf(*e), 2.25f);
     // The sums start at 1: one for S, N and T each.
     const uint32_t s = sums.strength + 1;
     const int64_t meanDistance = (sums.distance + 1) / (static_cast<int64_t>(sums.members) + 1);
     const float v = WeightedStrength(s, *e);
     const int64_t divisor = std::max<int64_t>(1, meanDistance / 4);
-    dangerList->add_with_value(e, ListValue(std::trunc(static_cast<double>(v) / static_cast<double>(divisor))));
+    dangerList->add_with_value(e, ListValue(std::trunc(v / static_cast<float>(divisor))));
   }
   dangerList->sort_by_value_desc();
   if (dangerList->count() == 0) {
@@ -136,11 +141,9 @@ void TAIGroup::RateEnemies(TAIGroup* enemy, bool withOwnList) {
   if (!withOwnList) return;
   EnsureList(ownUnits);
   Entity* first = dangerList->get(0);
-  const uint16_t count = units != nullptr ? units->count() : 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    Entity* m = units->get(i);
-    if (m == nullptr) continue;
-    ownUnits->add_with_value(m, first != nullptr ? PairWeight(*m, *first) : 0);
+  const FightFacts firstFacts = first != nullptr ? FactsOf(*first) : FightFacts{};
+  for (const FightFacts& m : members) {
+    ownUnits->add_with_value(m.entity, first != nullptr ? PairWeight(m, firstFacts) : 0);
   }
   if (first != nullptr) ownUnits->sort_by_value_desc();
 }
@@ -150,13 +153,14 @@ void TAIGroup::RateEnemiesForUnit(TAIGroup* enemy) {
   const uint32_t team = TeamMaskOf(player);
   const TAIUnitList* foes = enemy != nullptr ? enemy->units.get() : nullptr;
   const uint16_t foeCount = foes != nullptr ? foes->count() : 0;
+  const std::vector<FightFacts>& members = MemberFacts(units.get());
   for (uint16_t k = 0; k < foeCount; ++k) {
     Entity* e = foes->get(k);
     if (e == nullptr || !Detected(*e, team)) continue;
-    const PairSums sums = SumOverMembers(units.get(), *e, 1.0f);
+    const PairSums sums = SumOverMembers(members, FactsOf(*e), 1.0f);
     const float v = WeightedStrength(sums.strength, *e);
     // The product is taken as an unsigned 32-bit value; no distance (no members) divides by 1.
-    const uint32_t scaled = static_cast<uint32_t>(static_cast<uint64_t>(v) * 16u);
+    const uint32_t scaled = static_cast<uint32_t>(static_cast<uint64_t>(std::min(v, 1.0e19f)) * 16u);
     const int64_t divisor = std::max<int64_t>(1, sums.distance);
     dangerList->add_with_value(e, ListValue(static_cast<double>(scaled / divisor)));
   }
@@ -178,17 +182,18 @@ void TAIGroup::RateEnemiesForShooter(TAIGroup* enemy, EntityID shooter) {
 
   const uint32_t team = TeamMaskOf(player);
   const uint16_t ownEntries = units != nullptr ? units->count() : 0;
+  const std::vector<FightFacts>& members = MemberFacts(units.get());
   uint16_t rated = 0;
   bool hurtsDetected = false;
   for (uint16_t k = 0; k < foeCount; ++k) {
     Entity* e = foes->get(k);
     if (e == nullptr || !Detected(*e, team)) continue;
     ++rated;
-    const PairSums sums = SumOverMembers(units.get(), *e, 2.25f);
+    const PairSums sums = SumOverMembers(members, FactsOf(*e), 2.25f);
     const float v = WeightedStrength(sums.strength, *e);
     const int64_t meanDistance = sums.distance / (static_cast<int64_t>(ownEntries) + 1);
     const int64_t divisor = std::max<int64_t>(1, meanDistance / 4);
-    dangerList->add_with_value(e, ListValue(std::trunc(static_cast<double>(v) / static_cast<double>(divisor))));
+    dangerList->add_with_value(e, ListValue(std::trunc(v / static_cast<float>(divisor))));
     if (u != nullptr && CanHurt(*u, *e)) hurtsDetected = true;
   }
   // Enemies the shooter alone knows how to hurt: the unseen ones it can hit lead the list.
@@ -197,7 +202,7 @@ void TAIGroup::RateEnemiesForShooter(TAIGroup* enemy, EntityID shooter) {
       Entity* e = foes->get(k);
       if (e == nullptr || Detected(*e, team) || !CanHurt(*u, *e)) continue;
       ++rated;
-      const PairSums sums = SumOverMembers(units.get(), *e, 2.25f);
+      const PairSums sums = SumOverMembers(members, FactsOf(*e), 2.25f);
       const float v = WeightedStrength(sums.strength, *e);
       const int64_t divisor = std::max<int64_t>(1, Dist2(u, e) / 4);
       const float value = v * 100.0f / static_cast<float>(divisor) + 1.0f;

@@ -3,6 +3,7 @@
 // moving or joining group met by an enemy, building targets and the enemies a group sees.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "ai/ait.h"
 #include "ai/tai_distance.h"
@@ -81,26 +82,29 @@ float TAIGroup::CompareGroups(TAIGroup* enemy) {
   const uint16_t ownCount = own != nullptr ? own->count() : 0;
   const uint16_t otherCount = other != nullptr ? other->count() : 0;
 
-  // The pair loop resolves every member once per pass and keeps nothing on the heap.
-  uint32_t ownPower = 0;
-  uint32_t enemyPower = 0;
+  // Each member's facts are worked out once; the buffers keep their room between calls.
+  static thread_local std::vector<FightFacts> ownFacts;
+  static thread_local std::vector<FightFacts> otherFacts;
+  static thread_local std::vector<float> otherHealth;
+  CollectFacts(own, ownFacts);
+  CollectFacts(other, otherFacts);
+  otherHealth.clear();
   uint32_t ownCombat = 0;
   uint32_t enemyCombat = 0;
-  for (uint16_t j = 0; j < otherCount; ++j) {
-    const Entity* v = other->get(j);
-    if (v != nullptr && IsCombatUnit(*v)) ++enemyCombat;
+  for (const FightFacts& v : otherFacts) {
+    otherHealth.push_back(HealthFraction(*v.entity));
+    if (IsCombatUnit(*v.entity)) ++enemyCombat;
   }
-  for (uint16_t i = 0; i < ownCount; ++i) {
-    Entity* u = own->get(i);
-    if (u == nullptr) continue;
-    if (IsCombatUnit(*u)) ++ownCombat;
-    const float hu = HealthFraction(*u);
-    for (uint16_t j = 0; j < otherCount; ++j) {
-      Entity* v = other->get(j);
-      if (v == nullptr) continue;
-      if (CanHurt(*u, *v)) ownPower += static_cast<uint32_t>(static_cast<float>(PairWeight(*u, *v)) * hu);
-      if (CanHurt(*v, *u)) {
-        enemyPower += static_cast<uint32_t>(static_cast<float>(PairWeight(*v, *u)) * HealthFraction(*v));
+  uint32_t ownPower = 0;
+  uint32_t enemyPower = 0;
+  for (const FightFacts& u : ownFacts) {
+    if (IsCombatUnit(*u.entity)) ++ownCombat;
+    const float hu = HealthFraction(*u.entity);
+    for (size_t j = 0; j < otherFacts.size(); ++j) {
+      const FightFacts& v = otherFacts[j];
+      if (CanHurt(*u.entity, *v.entity)) ownPower += static_cast<uint32_t>(static_cast<float>(PairWeight(u, v)) * hu);
+      if (CanHurt(*v.entity, *u.entity)) {
+        enemyPower += static_cast<uint32_t>(static_cast<float>(PairWeight(v, u)) * otherHealth[j]);
       }
     }
   }
@@ -260,7 +264,10 @@ void TAIGroup::UpdateFight() {
     g = attackerGroup;
   } else if (seenCount > 0 && player < kTacticalAiSlots) {
     for (uint16_t i = 0; i < seenCount && g == nullptr; ++i) {
-      if (const Entity* e = seenEnemies->get(i)) g = e->state->tacticalAiGroups[player];
+      const Entity* e = seenEnemies->get(i);
+      TAIGroup* holder = e != nullptr ? e->state->tacticalAiGroups[player] : nullptr;
+      // Only an enemy group is fought (a seen unit of this player's own groups is not).
+      if (holder != nullptr && !holder->IsOwn()) g = holder;
     }
   }
   const uint8_t old = status;

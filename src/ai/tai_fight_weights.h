@@ -1,13 +1,17 @@
 // What the fight comparison and the danger lists share: whether one unit can hurt another, the
-// hit weight of a pair, and the purge of members that no longer resolve.
+// hit weight of a pair, the purge of members that no longer resolve, and the facts of each
+// member that its pairs read (worked out once per call: the commander bonus looks at the tiles
+// around the unit).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ai/tai_group.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
+#include "entities/tai_unit_list.h"
 
 namespace kvz {
 
@@ -17,8 +21,29 @@ inline bool CanHurt(const Entity& a, const Entity& t) {
   return kind >= 0 && kind < 6 && a.state->attack[kind] != 0;
 }
 
+// A member that resolved, with its commander bonus and base armour.
+struct FightFacts {
+  Entity* entity = nullptr;
+  float commanderBonus = 0.0f;
+  int32_t armour = 0;
+};
+
+inline FightFacts FactsOf(Entity& e) { return FightFacts{&e, e.GetCommanderBonus(), e.GetBaseArmour()}; }
+
 // The hit weight of A on T: W(basic damage), at least 4, truncated to 16 bits.
-inline uint16_t PairWeight(Entity& a, Entity& t) { return CombatMath::HitWeight(GetCombatMath().BasicDamage(a, t)); }
+inline uint16_t PairWeight(const FightFacts& a, const FightFacts& t) {
+  return CombatMath::HitWeight(GetCombatMath().BasicDamageWith(*a.entity, a.commanderBonus, *t.entity, t.armour));
+}
+
+// The facts of every member of the list that resolves, in list order, into a buffer that keeps
+// its room between calls (so that a call allocates nothing once the buffers have grown).
+inline void CollectFacts(const TAIUnitList* units, std::vector<FightFacts>& out) {
+  out.clear();
+  const uint16_t count = units != nullptr ? units->count() : 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (Entity* e = units->get(i)) out.push_back(FactsOf(*e));
+  }
+}
 
 // Removes every entry of the group that no longer resolves (the group may be marked destroyed).
 inline void PurgeUnresolved(TAIGroup& group) {

@@ -256,7 +256,14 @@ int CombatMath::Damage(Entity& a, Entity& t) const {
 }
 
 int CombatMath::BasicDamage(Entity& a, Entity& t) const {
-  return a.GetAttackValueVs(t.unitTemplate) - t.GetBaseArmour();
+  const int32_t armour = t.GetBaseArmour();
+  return BasicDamageWith(a, t.unitTemplate != nullptr ? a.GetCommanderBonus() : 0.0f, t, armour);
+}
+
+int CombatMath::BasicDamageWith(Entity& a, float aCommanderBonus, const Entity& t, int32_t tArmour) const {
+  const UnitTemplate* target = t.unitTemplate;
+  const int32_t attack = target != nullptr ? a.GetAttackStrengthWithBonus(target->unitType, target, aCommanderBonus) : 0;
+  return attack - tArmour;
 }
 
 int CombatMath::ExplosionDamageAgainst(Entity& e, Entity& t, const float*) const {
@@ -328,9 +335,11 @@ uint16_t CombatMath::HitWeight(int32_t x) {
 }
 
 int CombatMath::ShotDamage(Entity& a, Entity& u, const float point[3], int kind) const {
-  const int x = (a.state->level - u.state->level) * 3 + DamageWithDifficulty(a, u, point, kind);
   const float r = static_cast<float>(BlastRadius(a, kind) + 1);
   const float f = std::max(0.0f, (r - u.FootprintDistance(point, true)) / r);
+  // Outside the blast the weight does not matter (and its damage is not worked out).
+  if (f == 0.0f) return 0;
+  const int x = (a.state->level - u.state->level) * 3 + DamageWithDifficulty(a, u, point, kind);
   return static_cast<int>(static_cast<float>(HitWeight(x)) * f);
 }
 

@@ -84,6 +84,8 @@ class CombatMath {
   int Damage(Entity& a, Entity& t) const;
   // A's attack value against T's template minus T's base armour (no side).
   int BasicDamage(Entity& a, Entity& t) const;
+  // The same from parts worked out beforehand: A's commander bonus and T's base armour.
+  int BasicDamageWith(Entity& a, float aCommanderBonus, const Entity& t, int32_t tArmour) const;
   int ExplosionDamageAgainst(Entity& e, Entity& t, const float point[3]) const;
   bool CanDamage(Entity& a, const Entity& t) const;
 

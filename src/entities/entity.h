@@ -382,6 +382,8 @@ class Entity {
   // target template's infantry and exterminator bonuses, halved below a quarter of the health),
   // the same without a target template, and the one against a template's own unit type.
   int32_t GetAttackStrength(int32_t kind, const UnitTemplate* target);
+  // The same with the commander bonus already known (GetCommanderBonus looks at the tiles around).
+  int32_t GetAttackStrengthWithBonus(int32_t kind, const UnitTemplate* target, float commanderBonus);
   int32_t GetAttackStrengthPlain(int32_t kind);
   int32_t GetAttackValueVs(const UnitTemplate* target);
   // Armour of a side (0 front, 1 side, 2 back, 3 top) without bonus; explosion value of a unit

@@ -89,7 +89,12 @@ int32_t Entity::GetAttackStrengthPlain(int32_t kind) {
 
 int32_t Entity::GetAttackStrength(int32_t kind, const UnitTemplate* target) {
   if (kind < 0 || kind >= kUnitTypeCount) return 0;
-  int32_t s = WithBonus(GetCommanderBonus(), Commander_AttackBonus, state->attack[kind]);
+  return GetAttackStrengthWithBonus(kind, target, GetCommanderBonus());
+}
+
+int32_t Entity::GetAttackStrengthWithBonus(int32_t kind, const UnitTemplate* target, float commanderBonus) {
+  if (kind < 0 || kind >= kUnitTypeCount) return 0;
+  int32_t s = WithBonus(commanderBonus, Commander_AttackBonus, state->attack[kind]);
   if (target != nullptr && unitTemplate != nullptr) {
     if (IsInfantryTypeCode(target->typeCode)) {
       s = static_cast<int32_t>(static_cast<float>(s) * unitTemplate->infantryBonus);

@@ -291,6 +291,25 @@ TEST_F(TaiFightTest, ATargetWithinReachIsFoughtAtOnceAndItsLossEndsTheFight) {
   EXPECT_EQ(own_->status, kGroupFree);
 }
 
+TEST_F(TaiFightTest, ANewGroupThatWasAttackedBecomesFreeWhenItCollectsWhatItSees) {
+  Pair(1, 10, 10);
+  own_->status = kGroupNewFree;
+  own_->seenEnemies = std::make_unique<TAIUnitList>();
+  own_->seenEnemies->add(foe_->GetUnit(0));
+  own_->CollectSeenEnemies();
+  // The list of the turn starts empty again; nothing seen and not attacked: still new.
+  ASSERT_NE(own_->seenEnemies, nullptr);
+  EXPECT_EQ(own_->seenEnemies->count(), 0);
+  EXPECT_EQ(own_->status, kGroupNewFree);
+  own_->flags |= TAIGroup::kAttacked;
+  own_->CollectSeenEnemies();
+  EXPECT_EQ(own_->status, kGroupFree);
+  // Other statuses stay.
+  own_->status = kGroupPatrol;
+  own_->CollectSeenEnemies();
+  EXPECT_EQ(own_->status, kGroupPatrol);
+}
+
 TEST_F(TaiFightTest, TheTargetSearchesTakeTheNearestEnemyOfTheirKinds) {
   w_.world.Template("harbor", "BHarbor", kCategoryBuilding);
   w_.world.Template("shipyard", "BShipyard", kCategoryBuilding);
