@@ -167,7 +167,7 @@ TEST_F(AiWorldFixtureTest, TheDumpShowsOwnBuildingsBeforeEnemyBuildings) {
   ai.enemyBuildings[2].register_building(c, nullptr);
   ai.ownBuildings[2].register_building(hq, nullptr);
   ai.ownBuildings[2].register_building(gun, nullptr);
-  if (ai.ownBuildings[2].count() != 2) GTEST_SKIP() << "the AI keeps no building records yet";
+  ASSERT_EQ(ai.ownBuildings[2].count(), 2);
   DumpAiTrace(ai, "init");
   ai.ownBuildings[2].DeleteAll();
   ai.enemyBuildings[2].DeleteAll();

@@ -65,7 +65,7 @@ TEST_F(AiRoutesTest, AGroundGroupsRouteEndsAtTheEntityAndRewindsEveryProgress) {
   Entity* tank = At("tank", 1, 20, 2, 1);
   Entity* target = At("tank", 3, 21, 5, 2);
   TAIGroup group(1, &ai_.ownGroups[0], 0);
-  if (!Fill(group, {tank})) GTEST_SKIP() << "the groups of this tree keep no members";
+  ASSERT_TRUE(Fill(group, {tank}));
   group.pathIndex = group.turnPathIndex = 5;
   auto* unit = dynamic_cast<UnitBase*>(tank);
   ASSERT_NE(unit, nullptr);
@@ -89,7 +89,7 @@ TEST_F(AiRoutesTest, AGroundGroupsRouteEndsAtTheEntityAndRewindsEveryProgress) {
 
 TEST_F(AiRoutesTest, APointOnWaterMovesUpToTheFirstPassableCellAndNoneBeforeTheEdgeGivesNoRoute) {
   TAIGroup group(1, &ai_.ownGroups[0], 0);
-  if (!Fill(group, {At("tank", 1, 20, 2, 1)})) GTEST_SKIP() << "the groups of this tree keep no members";
+  ASSERT_TRUE(Fill(group, {At("tank", 1, 20, 2, 1)}));
   // Tile row 6 of cluster (20, 20) is deep water; the land of the cluster below starts at grid
   // y 21 x 64.
   const int32_t x = 20 * 64 + 20;
@@ -115,7 +115,7 @@ TEST_F(AiRoutesTest, APointOnWaterMovesUpToTheFirstPassableCellAndNoneBeforeTheE
 TEST_F(AiRoutesTest, ShipsTakeWaterRoutesAndAircraftStraightOnes) {
   TAIGroup ships(1, &ai_.ownGroups[0], 0);
   Entity* harbour = At("harbour", 1, 21, 4, 2);
-  if (!Fill(ships, {At("ship", 1, 20, 1, 6)})) GTEST_SKIP() << "the groups of this tree keep no members";
+  ASSERT_TRUE(Fill(ships, {At("ship", 1, 20, 1, 6)}));
   ships.targetEntity = 99;
   ASSERT_TRUE(ai_.ConvoyPathToPoint(&ships, 21 * 64 + 44, 20 * 64 + 44));
   EXPECT_EQ(ships.targetEntity, 0u);
@@ -147,7 +147,7 @@ TEST_F(AiRoutesTest, ShipsTakeWaterRoutesAndAircraftStraightOnes) {
 
 TEST_F(AiRoutesTest, GroupsPlannedTogetherUseTheLargerClassAndAMissingFirstMemberPlansNothing) {
   TAIGroup tanks(1, &ai_.ownGroups[0], 0), ships(1, &ai_.ownGroups[0], 0), empty(1, &ai_.ownGroups[0], 0);
-  if (!Fill(tanks, {At("tank", 1, 20, 2, 1)})) GTEST_SKIP() << "the groups of this tree keep no members";
+  ASSERT_TRUE(Fill(tanks, {At("tank", 1, 20, 2, 1)}));
   ASSERT_TRUE(Fill(ships, {At("ship", 1, 21, 2, 6)}));
   // Both planned with the larger class, the ships'.
   ai_.PlanGroupPaths(&tanks, &ships, true);

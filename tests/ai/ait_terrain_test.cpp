@@ -162,7 +162,7 @@ TEST_F(AiTerrainTest, TheNearestEnemyHomeIsleSkipsAlliesAndTheNeutralUnlessAsked
   ASSERT_NE(unit, nullptr);
   TAIGroup group(1, &ai.ownGroups[1], 0);
   group.AddUnit(unit);
-  if (group.GetUnit(0) == nullptr) GTEST_SKIP() << "the group's membership is not built in this tree";
+  ASSERT_NE(group.GetUnit(0), nullptr);
   EXPECT_EQ(ai.FindNearestEnemyHomeIsle(&group, false), 3);
   EXPECT_EQ(ai.FindNearestEnemyHomeIsle(&group, true), 10);
   game.Player(3)->alliance = 0;
@@ -186,7 +186,7 @@ TEST_F(AiTerrainTest, TheNearestHarbourOrBigAirportOfThePlayer) {
   ASSERT_TRUE(unit && far && near && airport);
   TAIGroup group(1, &ai.ownGroups[1], 0);
   EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 3), nullptr);  // no first unit
-  if (!Fill(group, {unit})) GTEST_SKIP() << "the groups of this tree keep no members";
+  ASSERT_TRUE(Fill(group, {unit}));
   EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 3), near);
   EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 2), airport);
   EXPECT_EQ(ai.FindNearestTransportBuilding(&group, 1), nullptr);

@@ -3,10 +3,14 @@
 # that many alliance turns have ended (the local alliance ends its turn at its first tick), and
 # prints "timeout" with exit status 1 when --ticks runs out first; --seed and --ai-trace give the
 # same output on every run; bad values are refused.
-# Usage: kvz_mission_ai_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION
+# The demo's computer player over four turns prints the stored trace (its groups form, move and
+# fight, its emplacement fires, and each of its turns ends no earlier than 16 game seconds after
+# it began), and writes the same tai.log on a second run.
+# Usage: kvz_mission_ai_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION [EXPECTED_DEMO_TRACE]
 set -euo pipefail
 mkdemo=$1
 mission=$2
+expected=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$mkdemo" "$work/game" > /dev/null
@@ -29,6 +33,20 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/timeout"
 "$mission" check "$work/game" demo --seed 7 --turns 2 --ai-trace > "$work/second"
 diff -u "$work/first" "$work/second"
 grep -q '^clock game [0-9.]* turn 2 alliance 0$' "$work/first"
+
+if [ -n "$expected" ]; then
+  for run in 1 2; do
+    "$mission" check "$work/game" demo --turns 4 --ai-trace > "$work/demo$run"
+    grep -v '^\[\(Open\|Close\)\]' "$work/game/logs/tai.log" > "$work/tai$run"
+  done
+  grep '^tai ' "$work/demo1" | diff -u "$expected" - || { echo "the demo's trace differs"; exit 1; }
+  diff -u "$work/demo1" "$work/demo2"
+  diff -u "$work/tai1" "$work/tai2"
+  grep -q '^clock game [0-9.]* turn 3 alliance 0$' "$work/demo1"
+  # Every turn of the computer ends at least 16 game seconds after it began.
+  awk '/^tai 1 endturn / { if ($5 - $7 < 16.0) bad = 1; n++ } END { exit (bad || n < 2) }' "$work/demo1" ||
+    { echo "a computer turn ended early"; exit 1; }
+fi
 
 set +e
 for bad in "--seed x" "--seed -1" "--turns" "--turns 1x"; do
