@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > request || (n & 1u) != 0) std::abort();
     if (n == 0) break;
     total += n;
-    request = request == 1024u ? 1024u : (request * 7u) % 1023u + 1u;
+    request = request == 1024u ? 1024u : (request * 7u) % 1022u + 2u;  // never below one sample
   }
   if (total != bytes / audio::kVoiceBlockBytes * audio::kVoiceBlockSamples * 2) std::abort();
   return 0;
