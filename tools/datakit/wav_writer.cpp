@@ -89,25 +89,7 @@ std::string EncodeImaAdpcm(const std::vector<int16_t>& samples, int channels, ui
     std::vector<uint8_t> codes[2];
     for (size_t k = 1; k < perBlock; ++k) {
       for (size_t c = 0; c < ch; ++c) {
-        int32_t diff = frameAt(start + k, c) - predictor[c];
-        uint8_t code = 0;
-        if (diff < 0) {
-          code = 8;
-          diff = -diff;
-        }
-        int32_t step = platform::ImaAdpcmStep(index[c]);
-        if (diff >= step) {
-          code |= 4;
-          diff -= step;
-        }
-        step >>= 1;
-        if (diff >= step) {
-          code |= 2;
-          diff -= step;
-        }
-        step >>= 1;
-        if (diff >= step) code |= 1;
-        platform::ImaAdpcmDecodeNibble(code, predictor[c], index[c]);
+        const uint8_t code = platform::ImaAdpcmEncodeNibble(frameAt(start + k, c), predictor[c], index[c]);
         codes[c].push_back(code);
       }
     }

@@ -12,6 +12,11 @@
 // prints one `NAME VALUE` line per field the file set, in the order of the lobby link's fields
 // (addresses as dotted quads), then the game server's fields it set, then `result 1` or
 // `result 0`.
+// `kvz-net voice encode IN.raw OUT` encodes 16-bit little-endian mono PCM at 8000 Hz into the
+// voice chat's 54-byte packets (a last part of fewer than 101 samples is filled up with
+// silence); `kvz-net voice decode IN OUT.raw` decodes such packets back into that PCM ("refused:
+// REASON" and status 1 for input that is not whole samples or whole packets).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,6 +31,7 @@
 #include "net/lobby_link.h"
 #include "net/map_description.h"
 #include "net/setup_messages_text.h"
+#include "platform/audio/voice_codec.h"
 #include "platform/net/address.h"
 #include "platform/net/posix_sockets.h"
 #include "platform/net/socket.h"
@@ -36,7 +42,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kvz-net decode datagram|game|setup|lobby FILE | mapdesc FILE... | maps GAMEDIR\n"
-               "       kvz-net lobby-params FILE [--own-address A.B.C.D]\n");
+               "       kvz-net lobby-params FILE [--own-address A.B.C.D]\n"
+               "       kvz-net voice encode IN.raw OUT | voice decode IN OUT.raw\n");
   return 2;
 }
 
@@ -156,6 +163,48 @@ int LobbyParams(int argc, char** argv) {
 
 }  // namespace
 
+bool WriteFileBytes(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "kvz-net: cannot write %s\n", path);
+    return false;
+  }
+  return true;
+}
+
+// Both directions run through the codec's streams, as the voice chat pulls from them.
+int Voice(const std::string& what, const char* in, const char* outPath) {
+  namespace audio = kvz::platform;
+  if (what != "encode" && what != "decode") return Usage();
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(in, bytes)) return 2;
+  const uint32_t unit = what == "encode" ? 2u : audio::kVoiceBlockBytes;
+  if (bytes.size() % unit != 0) {
+    std::printf("refused: %s\n", what == "encode" ? "the PCM input is not whole 16-bit samples"
+                                                    : "the input is not whole 54-byte packets");
+    return 1;
+  }
+  if (what == "encode") bytes.resize((bytes.size() + 2 * audio::kVoiceBlockSamples - 1) / (2 * audio::kVoiceBlockSamples) * 2 * audio::kVoiceBlockSamples, 0);
+  size_t pos = 0;
+  auto source = [&](uint8_t* dest, uint32_t want) -> uint32_t {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(want, bytes.size() - pos));
+    std::memcpy(dest, bytes.data() + pos, n);
+    pos += n;
+    return n;
+  };
+  std::vector<uint8_t> result;
+  uint8_t chunk[1024];
+  if (what == "encode") {
+    audio::VoiceEncoderStream encoder(source);
+    while (uint32_t n = encoder.Process(chunk, sizeof chunk)) result.insert(result.end(), chunk, chunk + n);
+  } else {
+    audio::VoiceDecoderStream decoder(source);
+    while (uint32_t n = decoder.Process(chunk, sizeof chunk)) result.insert(result.end(), chunk, chunk + n);
+  }
+  return WriteFileBytes(outPath, result) ? 0 : 2;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
@@ -163,5 +212,6 @@ int main(int argc, char** argv) {
   if (command == "mapdesc" && argc >= 3) return MapDesc(argc - 2, argv + 2);
   if (command == "maps" && argc == 3) return Maps(argv[2]);
   if (command == "lobby-params") return LobbyParams(argc, argv);
+  if (command == "voice" && argc == 5) return Voice(argv[2], argv[3], argv[4]);
   return Usage();
 }

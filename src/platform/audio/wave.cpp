@@ -110,6 +110,29 @@ void ImaAdpcmDecodeNibble(uint8_t code, int32_t& predictor, int32_t& index) {
   index = std::clamp(index + kIndexTable[code & 15], 0, 88);
 }
 
+uint8_t ImaAdpcmEncodeNibble(int32_t sample, int32_t& predictor, int32_t& index) {
+  int32_t diff = sample - predictor;
+  uint8_t code = 0;
+  if (diff < 0) {
+    code = 8;
+    diff = -diff;
+  }
+  int32_t step = kStepTable[index];
+  if (diff >= step) {
+    code |= 4;
+    diff -= step;
+  }
+  step >>= 1;
+  if (diff >= step) {
+    code |= 2;
+    diff -= step;
+  }
+  step >>= 1;
+  if (diff >= step) code |= 1;
+  ImaAdpcmDecodeNibble(code, predictor, index);
+  return code;
+}
+
 uint64_t ImaAdpcmFrameCount(uint32_t bytes, uint32_t blockAlign, int channels) {
   const uint32_t header = 4u * static_cast<uint32_t>(channels);
   if (channels < 1 || blockAlign <= header) return 0;

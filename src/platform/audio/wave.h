@@ -48,6 +48,10 @@ int32_t ImaAdpcmStep(int32_t index);
 int32_t ImaAdpcmIndexChange(uint8_t code);
 // One decoding step: the new predictor (clamped to 16 bits) and step index (0..88) for a code.
 void ImaAdpcmDecodeNibble(uint8_t code, int32_t& predictor, int32_t& index);
+// One encoding step as the IMA reference encoder takes it: the code for `sample` (bit 8 for a
+// negative difference, bits 4, 2 and 1 by taking step, step >> 1 and step >> 2 in turn from the
+// absolute difference), then predictor and index moved on by the decoding step above.
+uint8_t ImaAdpcmEncodeNibble(int32_t sample, int32_t& predictor, int32_t& index);
 
 // A 16-bit PCM WAV image of interleaved frames (the capture sink's files).
 std::string BuildWavImage(const int16_t* samples, size_t sampleCount, int channels, uint32_t rate);
