@@ -204,11 +204,13 @@ TEST_F(AitIslePassTest, AJoinNearItsTargetIsHandledAndTheWalkEnds) {
   joining->moveTargetGroup = target;
   joining->savedStatus = kGroupFree;
   far->moveTargetGroup = target;
+  // The join may merge the target away: its number is read before.
+  const int targetId = target->id;
 
   ai_->CheckJoining(kAi);
 
   const std::string tai = Tai();
-  EXPECT_NE(tai.find("\n group has target : " + std::to_string(target->id) + "\n group is near target"),
+  EXPECT_NE(tai.find("\n group has target : " + std::to_string(targetId) + "\n group is near target"),
             std::string::npos)
       << tai;
   // The far group is looked at but not near.

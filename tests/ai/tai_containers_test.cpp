@@ -74,6 +74,7 @@ TEST_F(TAIBuildingListTest, GrowsByFiveAtTheFifthRecordAndKeepsTheFirstRecordOfA
   list.remove_at(7);
   EXPECT_EQ(list.count(), 5);
   list.remove(first);
+  delete first;  // a record removed from its list is the remover's to delete
   ASSERT_EQ(list.count(), 4);
   EXPECT_EQ(list.Get(2)->entityId, units[3]->Id());
   list.DeleteAll();
