@@ -8,6 +8,7 @@
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/tai_group.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
 
@@ -26,6 +27,9 @@ class AiCoreWorld {
     Kind("sub", kDeepWaterUnit, 6);
   }
   ~AiCoreWorld() {
+    // The entities go first, while the player table that lists them is there; their
+    // destruction leaves their groups.
+    DeleteAllEntities();
     GetGameState().FreePlayerTable();
     ResetGameStateHooks();
     InstallComputerPlayers(nullptr);
