@@ -275,7 +275,9 @@ TEST_F(LogoExchange, MessagesFromTheWrongSenderOrBeyondTheSizeAreRefused) {
   std::vector<uint8_t> first = EncodeLogoData(1, raw, 1000);
   EXPECT_EQ(caches_[0]->HandleData(first.data(), static_cast<int>(first.size()), 1), -1);
   EXPECT_EQ(caches_[0]->ReceivedCount(1), 1000);
-  std::vector<uint8_t> tooLong = EncodeLogoData(1, raw + 1000, 1000);  // 500 bytes are left
+  const std::string more = Pattern(1000, 9);
+  // 500 bytes are left: a whole chunk of 1000 goes past the size.
+  std::vector<uint8_t> tooLong = EncodeLogoData(1, reinterpret_cast<const uint8_t*>(more.data()), 1000);
   EXPECT_EQ(caches_[0]->HandleData(tooLong.data(), static_cast<int>(tooLong.size()), 1), -1);
   EXPECT_EQ(caches_[0]->ReceivedCount(1), 1000);
   // A client takes chunks only from the host; Ann's own chunk to Bob is dropped.
