@@ -96,8 +96,9 @@ if [ "$mode" = lobby ]; then
   done
   # The islands the files gave (counted from 1): the host 2, Ann 0, Bob 1.
   grep -q '^row 0 state 3 name "Host" alliance 0 island 2 ' "$work/host.out" || fail "the host's island"
-  grep -q '^row 1 state 3 name "Ann" alliance 1 island 0 ' "$work/host.out" || fail "Ann's island"
-  grep -q '^row 2 state 3 name "Bob" alliance 0 island 1 ' "$work/host.out" || fail "Bob's island"
+  # The clients take rows 1 and 2 in the order they happen to join.
+  grep -q '^row [12] state 3 name "Ann" alliance 1 island 0 ' "$work/host.out" || fail "Ann's island"
+  grep -q '^row [12] state 3 name "Bob" alliance 0 island 1 ' "$work/host.out" || fail "Bob's island"
   echo "lobby start: ok"
   exit 0
 fi
@@ -120,9 +121,10 @@ for side in "${sides[@]}"; do
 done
 # The host's screen before Play.
 grep -qx 'row 0 state 3 name "Host" alliance 0 island 2 logo "logo_small.tga"' "$work/host.out" || fail "host's row"
-grep -qx 'row 1 state 3 name "Ann" alliance 1 island 0 logo "data\\temp\\logocache\\Ann_Kvz.tga"' "$work/host.out" ||
+# The clients take rows 1 and 2 in the order they happen to join.
+grep -Eqx 'row [12] state 3 name "Ann" alliance 1 island 0 logo "data\\temp\\logocache\\Ann_Kvz.tga"' "$work/host.out" ||
   fail "Ann's row"
-grep -qx 'row 2 state 3 name "Bob" alliance 0 island 1 logo "player1.tga"' "$work/host.out" || fail "Bob's row"
+grep -Eqx 'row [12] state 3 name "Bob" alliance 0 island 1 logo "player1.tga"' "$work/host.out" || fail "Bob's row"
 grep -qx 'row 3 state 1 name "" alliance 1 island 3 logo "player3.tga"' "$work/host.out" || fail "the computer's row"
 grep -qx 'settings combat 1 turnlimit -1 tech 0' "$work/host.out" || fail "settings"
 logos="$work/host/data/logos"
