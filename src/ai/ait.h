@@ -333,8 +333,9 @@ class AIT {
   // The square, in the AI of the entity's owner, of the cluster under the entity; null for none.
   static TAISquare* SquareOfEntity(Entity* entity);
 
-  // Seams whose real work comes with the convoys, repairs and unit intake (stand-ins in
-  // ai_turn_seams_standin.cpp do nothing; FindDamagedGroupOf answers null).
+  // Turn steps of the unit intake and requests (stand-ins in ai_turn_seams_standin.cpp do
+  // nothing) and of the repairs and convoys (stand-ins in ai_group_states_standin.cpp do nothing;
+  // FindDamagedGroupOf answers null).
   void AssignNewUnits();
   void GrowGroups(int isle);
   void RequestUnits();
@@ -370,6 +371,18 @@ class AIT {
   void GuardHeadquarters(int isle);
 
   // ==== END aiturn25
+
+  // ==== BEGIN aiconv26: convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
+
+
+
+  // ==== END aiconv26
+
+  // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
+
+
+
+  // ==== END aireq26
 };
 
 }  // namespace kvz

@@ -302,6 +302,18 @@ class TAIGroup {
 
 
   // ==== END aiterrain25
+
+  // ==== BEGIN aiconv26: convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
+
+
+
+  // ==== END aiconv26
+
+  // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
+
+
+
+  // ==== END aireq26
 };
 
 }  // namespace kvz
