@@ -33,6 +33,7 @@
 #include "heap_count.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
+#include "units/move_grid.h"
 #include "units/path_planner.h"
 #include "world/grid.h"
 
@@ -91,6 +92,9 @@ class AiArchipelago {
     DeleteAllTemplates();
     ResetGameServer();
     ResetGameState();
+    // The shared move buffers are a static of some 700 KB: clearing them here maps their pages
+    // before the turns are measured, as a running game has long done by its first AI turn.
+    ResetMoveGrids();
     InstallEngineHooks();
     Prepare();
     GameStateStruct& game = GetGameState();

@@ -52,7 +52,6 @@ void HookClearRangeDisplay() {
 
 }  // namespace
 
-Grid* RunningWorldGrid() { return dynamic_cast<Grid*>(RunningGrid()); }
 
 int32_t& ViewDistanceSetting() {
   static int32_t setting = 2048;
