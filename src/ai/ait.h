@@ -373,9 +373,31 @@ class AIT {
   // ==== END aiturn25
 
   // ==== BEGIN aiconv26: convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
-
-
-
+  // Damaged and repair groups, growing groups and idle convoys, convoy loading and unloading.
+  int32_t WSGroupDamagedExecution();              // 20
+  int32_t WSGroupRepairExecution();               // 21
+  int32_t WSGroupGrowingRunExecution();           // 25
+  int32_t WSConvoyStartLoadingExecution();        // 27
+  int32_t WSConvoyRunLoadingExecution();          // 28
+  int32_t WSConvoyRun2LoadingExecution();         // 29
+  int32_t WSConvoyRun3LoadingExecution();         // 30
+  int32_t WSConvoyRun4LoadingExecution();         // 31
+  int32_t WSConvoyRun5LoadingExecution();         // 32
+  int32_t WSConvoyStartUnloadingExecution();      // 33
+  int32_t WSConvoyRunUnloadingExecution();        // 34
+  int32_t WSConvoyRun2UnloadingExecution();       // 36 (35 only passes to 37)
+  int32_t WSConvoyRun3UnloadingExecution();       // 37
+  // The service steps 52-56 (the service unit serves its own group) and 57-61 (a repair group's
+  // service unit serves the damaged group it visits).
+  int32_t WSUnitRepairExecution(int32_t state);
+  int32_t WSUnitGoAwayRepairerExecution();        // 62
+  int32_t WSUnitGoNearRepairerExecution();        // 63
+  int32_t WSUnitLeaveShipyardExecution();         // 64
+  // The Klaywors carrying a military headquarters that no group holds board the transporter
+  // (state 32, first transporter of a convoy).
+  void LoadHeadquartersCarriers(class UnitBase* transporter);
+  // The entity boards the transporter: moved over from its carrier when it is inside one.
+  static bool BoardTransporter(Entity* entity, Entity* transporter);
   // ==== END aiconv26
 
   // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
