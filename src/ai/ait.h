@@ -401,9 +401,45 @@ class AIT {
   // ==== END aiconv26
 
   // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
+  // The unit types of the attack-order table's columns, by which requests are chosen.
+  enum UnitTypeIndex : int {
+    kLightGroundUnit = 0, kHeavyGroundUnit = 1, kAirUnit = 2, kWaterUnit = 3, kDeepWaterUnit = 4,
+    kStaticUnit = 5, kUnitTypeCount = 6,
+  };
+  // The log name of a unit type ("LightGroundUnit" ...; "?" out of range).
+  static const char* UnitTypeName(int type);
+  // The chance (0-100) that a new group goes ahead at a GameDifficulty (1 easiest, 0 middle, 2
+  // hardest; other values count as 0).
+  static int GroupAcceptance(int difficulty);
+  // Military headquarters asked for on enemy isles and on isle 10 that hold none of ours.
+  void RequestHQs();
+  // Ground types (0, 1) fit a ground primary, air (2) only air, water (3, 4) a water primary;
+  // static units (5) and a null template fit nothing.
+  static bool UnitFitsPrimaryType(const UnitTemplate* unitTemplate, int primaryType);
+  // The own-group entries of all isles that are null or convoys (status 17).
+  int CountConvoyEntries() const;
 
-
-
+  // The new-group class of a scripted unit (0 air transporter, 1 air, 2 water transporter,
+  // 3 water, 4 land) and the status its group gets.
+  static int NewGroupClassOf(Entity* unit);
+  static bool UnitFitsGroupClass(Entity* unit, int groupClass);
+  static uint8_t NewGroupClassStatus(int groupClass);
+  // Air (movement kind 0), water (5, 6) or land (every other kind).
+  static bool SameMovementClass(Entity* a, Entity* b);
+  // Appends a new group of the isle made of `units` with `status`, or, when it finds no square,
+  // takes its members out and deletes it; answers the group or null.
+  TAIGroup* FileNewGroup(int isle, std::unique_ptr<TAIUnitList> units, uint8_t status);
+  // Whether the home isle needs the growing groups (" My isle need help ").
+  bool MyIsleNeedsHelp();
+  // Whether isle 10 needs help; false without a line when it does not exist.
+  bool NeutralIsleNeedsHelp();
+  // The first own military headquarters, else this player's "dc_thq" marker of player 11; null.
+  Entity* FindMilitaryHQ();
+  // The enemy military headquarters nearest to the group's first member; null for none.
+  Entity* FindEnemyHQ(TAIGroup* group);
+  // The growing group sets out (status 5) toward the entity, or becomes free.
+  static void SendGrowingGroup(TAIGroup* group, Entity* target);
+  static void FreeGrowingGroup(TAIGroup* group);
   // ==== END aireq26
 };
 
