@@ -61,8 +61,9 @@ enum ServiceStep : int32_t { kServeStart = 0, kServeRecharge = 1, kServeRepair =
 constexpr int32_t kWishRecharge = 1 << 0;
 constexpr int32_t kWishRepair = 1 << 1;
 constexpr int32_t kWishUpgrade = 1 << 2;
-// The share of a budget that the repair gets when recharge and repair are both wished.
-constexpr float kRepairShare = 0.3f;
+// The shares of a budget that the recharge and the repair get when both are wished.
+constexpr double kRechargeShare = 1.0 - 0.3;
+constexpr double kRepairShare = 0.3;
 // A served entry of a damaged group.
 constexpr int32_t kServed = -1;
 
@@ -154,8 +155,7 @@ int32_t ServeEntry(Entity& repairer, Entity& target, int32_t v, bool recharge) {
   const bool both = (wishes & kWishRecharge) != 0 && (wishes & kWishRepair) != 0;
   int32_t amount = v;
   if (both)
-    amount = recharge ? static_cast<int32_t>(static_cast<float>(v) * (1.0f - kRepairShare))
-                      : static_cast<int32_t>(static_cast<float>(v) * kRepairShare);
+    amount = static_cast<int32_t>(static_cast<double>(v) * (recharge ? kRechargeShare : kRepairShare));
   const int32_t given = recharge ? repairer.RechargeWithEnergy(&target, amount) : repairer.RepairWithEnergy(&target, amount);
   int32_t left = given < v ? v - given : kServed;
   if (!recharge && left != kServed && left < Ant_RepairEnergyPerHealthPoint) left = kServed;
