@@ -20,6 +20,7 @@
 #include "mission/object_files.h"
 #include "support/ai_world.h"
 #include "units/unit_base.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -175,6 +176,34 @@ TEST_F(LogisticsTest, AMemberOfADamagedGroupComesNearOrGoesAwayByItsServiceUnits
   }
 }
 
+TEST_F(LogisticsTest, ADamagedGroupsPassEndsOrGoesOnByItsServiceUnitsEnergyAndPoints) {
+  const struct {
+    int32_t energy, maxEnergy, actionPoints;
+    int32_t next;
+  } rows[] = {
+      {1000, 1000, 400, 20},  // another pass: 400 / 1000 above 0.3
+      {1000, 1000, 300, 26},  // points measured against the energy maximum: 0.3 is not above
+      {300, 1000, 400, 26},   // the energy not above 30 %
+      {0, 0, 400, 26},        // no energy maximum: the pass ends, nothing divided by 0
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.maxEnergy);
+    FakeRepairer* repairer = Repairer("ant");
+    UnitBase* tank = Unit("nashorn", 20, 0);
+    ASSERT_TRUE(repairer && tank);
+    repairer->state->energy = row.energy;
+    repairer->state->maxEnergy = row.maxEnergy;
+    repairer->state->actionPoints = row.actionPoints;
+    TAIGroup* group = Group({tank, repairer}, kGroupDamaged);
+    group->repairPartner = repairer->Id();
+    Work(group, {{tank, -1}, {repairer, -1}});
+    ai_->unitIndex = 2;  // every entry worked
+    EXPECT_EQ(Run(20), row.next);
+    EXPECT_EQ(ai_->unitIndex, 0);
+    ai_->DeleteGroupObject(group);
+  }
+}
+
 TEST_F(LogisticsTest, ADamagedGroupWhoseServiceUnitIsGoneLetsGoOfIt) {
   UnitBase* tank = Unit("nashorn");
   TAIGroup* group = Group({tank}, kGroupDamaged);
@@ -293,6 +322,62 @@ TEST_F(LogisticsTest, UnloadingThreeCargoUnitsTakesFourStepsAndPassesOverAGoneOn
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(transporter->state->cargo.size(), withGone ? 1u : 0u);
     EXPECT_EQ(LogCount("Transporter") - logged, withGone ? 2 : 3);
+    ai_->DeleteGroupObject(convoy);
+  }
+}
+
+// A transporter that records the move-grid cell its unloading place is searched around.
+class RecordingTransporter : public test::ScriptedUnit<LandUnit> {
+ public:
+  bool RTFindAttackPosition(int32_t column, int32_t row, int32_t& outX, int32_t& outZ, int32_t& arrival) override {
+    cells.emplace_back(column, row);
+    outX = state->position[0];
+    outZ = state->position[2];
+    arrival = 3;
+    return true;
+  }
+  std::vector<std::pair<int32_t, int32_t>> cells;
+};
+
+TEST_F(LogisticsTest, TheUnloadingPlaceIsSearchedWithinTheMoveGrid) {
+  const struct {
+    int gx, gy;  // the unload point, grid units (8 world units) from the transporter
+    std::pair<int32_t, int32_t> cell;  // {-1, -1}: the unclamped offset in cells of the unit's pitch
+  } rows[] = {
+      {8, -8, {-1, -1}},        // near: the offset as it is
+      {1000, 0, {100, 50}},     // 8000 units east: the grid's last column
+      {-1000, -1000, {0, 0}},   // far to the north-west: its first cell
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.gx);
+    Entity* e = CreateObjectUnit("alligator", kAi, kNoEntity,
+                                 [](const UnitTemplate&) -> Entity* { return new RecordingTransporter(); });
+    auto* transporter = dynamic_cast<RecordingTransporter*>(e);
+    ASSERT_NE(transporter, nullptr);
+    transporter->SetPosition(kX, kZ, 40, true, false);
+    TAIGroup* convoy = Group({transporter}, kGroupConvoy);
+    uint32_t gx = 0;
+    uint32_t gy = 0;
+    Grid::world_to_grid_int(kX, kZ, gx, gy);
+    convoy->unloadX = static_cast<int32_t>(gx) + row.gx;
+    convoy->unloadY = static_cast<int32_t>(gy) + row.gy;
+    Work(convoy, {{transporter, 0}});
+    ai_->workingUnit = transporter->Id();
+    EXPECT_EQ(Run(36), 76);
+    ASSERT_EQ(transporter->cells.size(), 1u);
+    std::pair<int32_t, int32_t> cell = row.cell;
+    if (cell.first < 0) {
+      int32_t px = 0;
+      int32_t pz = 0;
+      Grid::grid_to_world_int(convoy->unloadX, convoy->unloadY, px, pz);
+      const int32_t pitch = transporter->GetMoveGridPitch();
+      cell = {(px - transporter->state->position[0]) / pitch + 50, (pz - transporter->state->position[2]) / pitch + 50};
+      ASSERT_GT(cell.first, 50);
+      ASSERT_LT(cell.first, 100);
+    }
+    EXPECT_EQ(transporter->cells[0], cell);
+    EXPECT_EQ(transporter->found_facing, 3);
+    EXPECT_EQ(Top(), 37);  // not an aircraft
     ai_->DeleteGroupObject(convoy);
   }
 }
