@@ -162,6 +162,37 @@ int32_t ServeEntry(Entity& repairer, Entity& target, int32_t v, bool recharge) {
   return left;
 }
 
+// The state the machine returns to: the top of the stack, 26 when it is empty.
+int32_t Return(AIT& ai) {
+  int32_t state = AIT::kStateGroupEnd;
+  ai.PopState(state);
+  return state;
+}
+
+// States 62 and 63: the working unit of the damaged group moves to a place at the service unit's
+// distance for leaving it (away) or for being served (near).
+int32_t MoveByRepairer(AIT& ai, bool near) {
+  UnitBase* unit = FindUnit(ai.workingUnit);
+  if (unit != nullptr)
+    LogTai(near ? "\n\t\t\t\tWSUnitGoNearRepairerExecution ( working unit : %s )"
+                : "\n\t\t\t\tWSUnitGoAwayRepairerExecution ( working unit : %s )",
+           unit->TemplateName());
+  TAIGroup* group = ai.currentGroup;
+  Entity* repairer = group != nullptr ? Find(group->repairPartner) : nullptr;
+  if (repairer == nullptr) {
+    ai.returnStack.clear();
+    if (group != nullptr) group->ReleaseRepairTarget();
+    return kGroupEnd;
+  }
+  const RepairerBounds* bounds = BoundsOf(repairer);
+  if (unit == nullptr || bounds == nullptr ||
+      !unit->RTFindPositionNear(repairer, near ? bounds->comeNearRadius : bounds->goAwayRadius, false))
+    return Return(ai);
+  if (near) unit->tactical_state = 0;
+  unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
+  return kWaitAction;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- dispatch
@@ -295,46 +326,9 @@ int32_t AIT::WSGroupRepairExecution() {
   return kRangeSearch;
 }
 
-int32_t AIT::WSUnitGoAwayRepairerExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
-  if (unit != nullptr)
-    LogTai("\n\t\t\t\tWSUnitGoAwayRepairerExecution ( working unit : %s )", unit->TemplateName());
-  Entity* repairer = currentGroup != nullptr ? Find(currentGroup->repairPartner) : nullptr;
-  if (repairer == nullptr) {
-    returnStack.clear();
-    if (currentGroup != nullptr) currentGroup->ReleaseRepairTarget();
-    return kGroupEnd;
-  }
-  int32_t state = kGroupEnd;
-  const RepairerBounds* bounds = BoundsOf(repairer);
-  if (unit == nullptr || bounds == nullptr || !unit->RTFindPositionNear(repairer, bounds->goAwayRadius, false)) {
-    PopState(state);
-    return state;
-  }
-  unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
-  return kWaitAction;
-}
+int32_t AIT::WSUnitGoAwayRepairerExecution() { return MoveByRepairer(*this, false); }
 
-int32_t AIT::WSUnitGoNearRepairerExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
-  if (unit != nullptr)
-    LogTai("\n\t\t\t\tWSUnitGoNearRepairerExecution ( working unit : %s )", unit->TemplateName());
-  Entity* repairer = currentGroup != nullptr ? Find(currentGroup->repairPartner) : nullptr;
-  if (repairer == nullptr) {
-    returnStack.clear();
-    if (currentGroup != nullptr) currentGroup->ReleaseRepairTarget();
-    return kGroupEnd;
-  }
-  int32_t state = kGroupEnd;
-  const RepairerBounds* bounds = BoundsOf(repairer);
-  if (unit == nullptr || bounds == nullptr || !unit->RTFindPositionNear(repairer, bounds->comeNearRadius, false)) {
-    PopState(state);
-    return state;
-  }
-  unit->tactical_state = 0;
-  unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
-  return kWaitAction;
-}
+int32_t AIT::WSUnitGoNearRepairerExecution() { return MoveByRepairer(*this, true); }
 
 int32_t AIT::WSUnitRepairExecution(int32_t state) {
   static const char* const kNames[10] = {
@@ -346,11 +340,7 @@ int32_t AIT::WSUnitRepairExecution(int32_t state) {
   const int32_t base = own ? kServeOwn : kServeOther;
   const int32_t step = state - base;
   UnitBase* repairer = FindUnit(workingUnit);
-  int32_t popped = kGroupEnd;
-  if (repairer == nullptr) {
-    PopState(popped);
-    return popped;
-  }
+  if (repairer == nullptr) return Return(*this);
   LogTai("\n\t\t\t\t%s ( working unit : %s )", kNames[state - kServeOwn], repairer->TemplateName());
   // The group served: the current one, or the damaged group that the repairer visits.
   TAIGroup* served = own ? currentGroup : FindDamagedGroupOf(repairer->Id());
@@ -421,8 +411,11 @@ int32_t AIT::WSUnitRepairExecution(int32_t state) {
       if (FirstEligible(work, 0) >= list.count()) return release();
       if (own && repairer->TypeCode() == kTypeAnt) repairer->CheckServiceSupply();
       if (points <= repairer->GetServiceStepA() && points <= repairer->GetServiceStepB() &&
-          points <= repairer->GetUpgradeCostA())
+          points <= repairer->GetUpgradeCostA()) {
+        // The group's work ends for this turn: nothing it pushed is returned to.
+        returnStack.clear();
         return kGroupEnd;
+      }
       if (!PushState(base)) return kGroupEnd;
       return kRangeSearch;
     }
@@ -458,23 +451,13 @@ int32_t AIT::WSGroupGrowingRunExecution() {
 
 int32_t AIT::WSUnitLeaveShipyardExecution() {
   UnitBase* unit = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (unit == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (unit == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tWSUnitLeaveShipyardExecution ( working unit : %s )", unit->TemplateName());
   Entity* shipyard = unit->FindNearestShipyard();
-  if (shipyard == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (shipyard == nullptr) return Return(*this);
   const double reach = static_cast<double>(Extent(shipyard) + Extent(unit));
   const auto radius = static_cast<int32_t>(std::min(reach * reach * 1.13, 2147483647.0));
-  if (!unit->RTFindPositionNear(shipyard, radius, false)) {
-    PopState(state);
-    return state;
-  }
+  if (!unit->RTFindPositionNear(shipyard, radius, false)) return Return(*this);
   unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
   return kWaitAction;
 }
@@ -551,11 +534,7 @@ int32_t AIT::WSConvoyRunLoadingExecution() {
 
 int32_t AIT::WSConvoyRun2LoadingExecution() {
   UnitBase* unit = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (unit == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (unit == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run2 loading execution ( working unit : %s )", unit->TemplateName());
   Entity* target = currentGroup != nullptr ? Find(currentGroup->targetEntity) : nullptr;
   if (target == nullptr) {
@@ -572,11 +551,7 @@ int32_t AIT::WSConvoyRun2LoadingExecution() {
 
 int32_t AIT::WSConvoyRun3LoadingExecution() {
   UnitBase* unit = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (unit == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (unit == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run3 loading execution ( working unit : %s )", unit->TemplateName());
   if (!PushState(kLoadRun4)) return kGroupEnd;
   return kRangeSearch;
@@ -584,11 +559,7 @@ int32_t AIT::WSConvoyRun3LoadingExecution() {
 
 int32_t AIT::WSConvoyRun4LoadingExecution() {
   UnitBase* unit = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (unit == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (unit == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run4 loading execution ( working unit : %s )", unit->TemplateName());
   Entity* target = currentGroup != nullptr ? Find(currentGroup->targetEntity) : nullptr;
   if (target == nullptr) {
@@ -644,11 +615,7 @@ void AIT::LoadHeadquartersCarriers(UnitBase* transporter) {
 
 int32_t AIT::WSConvoyRun5LoadingExecution() {
   UnitBase* transporter = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (transporter == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (transporter == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run5 loading execution ( working unit : %s )", transporter->TemplateName());
   if (currentGroup == nullptr) return kGroupEnd;
   TAIGroup& group = *currentGroup;
@@ -739,11 +706,7 @@ int32_t AIT::WSConvoyRunUnloadingExecution() {
 
 int32_t AIT::WSConvoyRun2UnloadingExecution() {
   UnitBase* unit = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (unit == nullptr || currentGroup == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (unit == nullptr || currentGroup == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run2 unloading execution ( working unit : %s )", unit->TemplateName());
   int32_t px = 0;
   int32_t pz = 0;
@@ -770,11 +733,7 @@ int32_t AIT::WSConvoyRun2UnloadingExecution() {
 
 int32_t AIT::WSConvoyRun3UnloadingExecution() {
   UnitBase* transporter = FindUnit(workingUnit);
-  int32_t state = kGroupEnd;
-  if (transporter == nullptr) {
-    PopState(state);
-    return state;
-  }
+  if (transporter == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run3 unloading execution ( working unit : %s )", transporter->TemplateName());
   EntityState& s = *transporter->state;
   if (transporter->unload_index < 0) transporter->unload_index = 0;

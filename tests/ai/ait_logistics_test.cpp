@@ -269,6 +269,7 @@ TEST_F(LogisticsTest, AServiceUnitWithoutActionPointsForAnyStepEndsThePass) {
   group->repairPartner = repairer->Id();
   Work(group, {{tank, 100}, {repairer, -1}});
   ai_->workingUnit = repairer->Id();
+  ai_->returnStack.push(20);  // left by the damaged group's pass
   std::vector<int32_t> states;
   int32_t state = 52;
   for (int i = 0; i < 10 && state != 26; ++i) {
@@ -277,6 +278,7 @@ TEST_F(LogisticsTest, AServiceUnitWithoutActionPointsForAnyStepEndsThePass) {
   }
   EXPECT_EQ(states, (std::vector<int32_t>{52, 53, 54, 55, 56}));
   EXPECT_EQ(state, 26);
+  EXPECT_EQ(ai_->returnStack.length(), 0);
   EXPECT_TRUE(repairer->spent.empty());
   EXPECT_EQ(repairer->supplyChecks, 1);  // an Ant serving its own group
   EXPECT_EQ(group->ownUnits->get_value(0), 100);
