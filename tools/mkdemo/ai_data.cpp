@@ -42,7 +42,7 @@ void AddAiData(DemoFolder& demo) {
   // Two tanks worn down to a fifth of their health beside the Ant: a damaged group it serves.
   datakit::ObjectBlock worn1 = Unit("nashorn", 0x1000000Du, kIsleX, 420, 300, 4);
   datakit::ObjectBlock worn2 = Unit("nashorn", 0x1000000Eu, kIsleX, 420, 360, 4);
-  for (datakit::ObjectBlock* worn : {&worn1, &worn2}) worn->commands.push_back(datakit::DefCmd("healh", {V::Hex8(60)}));
+  for (datakit::ObjectBlock* worn : {&worn1, &worn2}) worn->commands.push_back(datakit::DefCmd("healh", {V::Int(60)}));
   datakit::ObjectFile computer;
   computer.objects = {Unit("nashorn", 0x10000004u, kIsleX, 300, 100, 4),  // the pair, 30 apart
                       Unit("nashorn", 0x10000005u, kIsleX, 330, 100, 4),
@@ -56,7 +56,7 @@ void AddAiData(DemoFolder& demo) {
                       worn1,
                       worn2,
                       // Transporters at sea east of the isle: an Alligator and a Spider, each a convoy.
-                      Unit("alligator", 0x1000000Fu, kSeaX, 100, 120, 4),
+                      Unit("alligator", 0x1000000Fu, kSeaX, 100, 330, 4),
                       Unit("spider", 0x10000010u, kSeaX, 100, 400, 4)};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player1", datakit::ObjectFileText(computer));
   // Ids 7-9 are free below the mission's highest of player 0: its later ids stay as they were.
