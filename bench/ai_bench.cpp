@@ -268,6 +268,31 @@ void BM_AiCloseTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_AiCloseTurn)->Unit(benchmark::kMicrosecond);
 
+// The turn's repair and convoy assignments over the 11 isles: every third own group damaged, the
+// others free, as the group pass hands them over (damaged and provider lists per isle).
+void BM_AiLogisticsTurnSteps(benchmark::State& state) {
+  AiArchipelago world;
+  AIT& ai = world.ai();
+  ai.Init();
+  for (auto _ : state) {
+    for (int isle = 0; isle < kIsleCount; ++isle) {
+      TAIGroupList providers;
+      TAIGroupList damaged;
+      for (uint16_t i = 0; i < ai.ownGroups[isle].Count(); ++i) {
+        TAIGroup* group = ai.ownGroups[isle].Get(i);
+        if (group == nullptr) continue;
+        group->flags &= ~TAIGroup::kRepairEngaged;
+        group->repairPartner = 0;
+        group->status = i % 3 == 0 ? kGroupDamaged : kGroupFree;
+        if (group->status == kGroupDamaged) damaged.Add(group);
+      }
+      ai.AssignRepairs(isle, providers, damaged);
+      ai.RunConvoys(isle);
+    }
+  }
+}
+BENCHMARK(BM_AiLogisticsTurnSteps)->Unit(benchmark::kMicrosecond);
+
 // Two groups of `n` tanks each, the computer's and the human's, as the fights compare them.
 struct GroupPair {
   GroupPair(AiArchipelago& world, size_t n) : own(kComputer, nullptr, 0), enemy(kComputer, nullptr, 0) {

@@ -373,15 +373,73 @@ class AIT {
   // ==== END aiturn25
 
   // ==== BEGIN aiconv26: convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
-
-
-
+  // Damaged and repair groups, growing groups and idle convoys, convoy loading and unloading.
+  int32_t WSGroupDamagedExecution();              // 20
+  int32_t WSGroupRepairExecution();               // 21
+  int32_t WSGroupGrowingRunExecution();           // 25
+  int32_t WSConvoyStartLoadingExecution();        // 27
+  int32_t WSConvoyRunLoadingExecution();          // 28
+  int32_t WSConvoyRun2LoadingExecution();         // 29
+  int32_t WSConvoyRun3LoadingExecution();         // 30
+  int32_t WSConvoyRun4LoadingExecution();         // 31
+  int32_t WSConvoyRun5LoadingExecution();         // 32
+  int32_t WSConvoyStartUnloadingExecution();      // 33
+  int32_t WSConvoyRunUnloadingExecution();        // 34
+  int32_t WSConvoyRun2UnloadingExecution();       // 36 (35 only passes to 37)
+  int32_t WSConvoyRun3UnloadingExecution();       // 37
+  // The service steps 52-56 (the service unit serves its own group) and 57-61 (a repair group's
+  // service unit serves the damaged group it visits).
+  int32_t WSUnitRepairExecution(int32_t state);
+  int32_t WSUnitGoAwayRepairerExecution();        // 62
+  int32_t WSUnitGoNearRepairerExecution();        // 63
+  int32_t WSUnitLeaveShipyardExecution();         // 64
+  // The Klaywors carrying a military headquarters that no group holds board the transporter
+  // (state 32, first transporter of a convoy).
+  void LoadHeadquartersCarriers(class UnitBase* transporter);
+  // The entity boards the transporter: moved over from its carrier when it is inside one.
+  static bool BoardTransporter(Entity* entity, Entity* transporter);
   // ==== END aiconv26
 
   // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
+  // The unit types of the attack-order table's columns, by which requests are chosen.
+  enum UnitTypeIndex : int {
+    kLightGroundUnit = 0, kHeavyGroundUnit = 1, kAirUnit = 2, kWaterUnit = 3, kDeepWaterUnit = 4,
+    kStaticUnit = 5, kUnitTypeCount = 6,
+  };
+  // The log name of a unit type ("LightGroundUnit" ...; "?" out of range).
+  static const char* UnitTypeName(int type);
+  // The chance (0-100) that a new group goes ahead at a GameDifficulty (1 easiest, 0 middle, 2
+  // hardest; other values count as 0).
+  static int GroupAcceptance(int difficulty);
+  // Military headquarters asked for on enemy isles and on isle 10 that hold none of ours.
+  void RequestHQs();
+  // Ground types (0, 1) fit a ground primary, air (2) only air, water (3, 4) a water primary;
+  // static units (5) and a null template fit nothing.
+  static bool UnitFitsPrimaryType(const UnitTemplate* unitTemplate, int primaryType);
+  // The own-group entries of all isles that are null or convoys (status 17).
+  int CountConvoyEntries() const;
 
-
-
+  // The new-group class of a scripted unit (0 air transporter, 1 air, 2 water transporter,
+  // 3 water, 4 land) and the status its group gets.
+  static int NewGroupClassOf(Entity* unit);
+  static bool UnitFitsGroupClass(Entity* unit, int groupClass);
+  static uint8_t NewGroupClassStatus(int groupClass);
+  // Air (movement kind 0), water (5, 6) or land (every other kind).
+  static bool SameMovementClass(Entity* a, Entity* b);
+  // Appends a new group of the isle made of `units` with `status`, or, when it finds no square,
+  // takes its members out and deletes it; answers the group or null.
+  TAIGroup* FileNewGroup(int isle, std::unique_ptr<TAIUnitList> units, uint8_t status);
+  // Whether the home isle needs the growing groups (" My isle need help ").
+  bool MyIsleNeedsHelp();
+  // Whether isle 10 needs help; false without a line when it does not exist.
+  bool NeutralIsleNeedsHelp();
+  // The first own military headquarters, else this player's "dc_thq" marker of player 11; null.
+  Entity* FindMilitaryHQ();
+  // The enemy military headquarters nearest to the group's first member; null for none.
+  Entity* FindEnemyHQ(TAIGroup* group);
+  // The growing group sets out (status 5) toward the entity, or becomes free.
+  static void SendGrowingGroup(TAIGroup* group, Entity* target);
+  static void FreeGrowingGroup(TAIGroup* group);
   // ==== END aireq26
 };
 

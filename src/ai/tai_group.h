@@ -310,9 +310,12 @@ class TAIGroup {
   // ==== END aiconv26
 
   // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
-
-
-
+  // Whether the group may be sent against buildings: air groups with attack against objects,
+  // water groups with it and a repairer; ground groups never.
+  bool CanAttackBuildings();
+  // Whether the group is strong enough to set out against the enemy's area (full size, or by
+  // its hit power against the defence around the target); draws for ground groups.
+  bool CanAttackTargetArea();
   // ==== END aireq26
 };
 

@@ -232,6 +232,10 @@ class UnitBase : public Entity {
   // Below this fraction of its maximum action points a unit of a group counts as spent (set by
   // the movement kinds).
   float min_ap_fraction = 0.0f;
+  // A computer player's transporter unloading: the next cargo slot to send out, and a second
+  // index cleared with it.
+  int32_t unload_index = 0;
+  int32_t unload_index2 = 0;
   TargetPos target_pos;
 
   // The group's planning values the combat arithmetic keeps in the unit.

@@ -64,6 +64,12 @@ cat > "$work/expected" <<'END'
 0x1000000e player 1 template
 0x1000000f player 1 template
 0x10000010 player 1 template
+0x10000011 player 1 template
+0x10000012 player 1 template
+0x10000013 player 1 template
+0x10000014 player 1 template
+0xa0000001 player 10 template
+0xa0000002 player 10 template
 0xb0000001 player 11 template
 0xb0000002 player 11 template
 0xb0000003 player 11 template
@@ -96,12 +102,12 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 
 # The slot loads back to the same report: the same players, entities (ids, places, health,
 # building states, tubes and energy links) and goals, the tube pieces made again with new ids
-# after the loaded entities; player 11's arrival markers are editor helpers, which a save never
-# holds (arrivals are placed at a fresh start only). The stocks are left out: the computer players' economies are not
+# after the loaded entities; player 11's arrival markers and player 10's dock markers are editor
+# helpers, which a save never holds (arrivals are placed at a fresh start only). The stocks are left out: the computer players' economies are not
 # saved yet, and the player tick holds their stocks to their storage only once it has warmed
 # up, while the local headquarters pays its income; the clock is the saved 0.750.
 "$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
-grep -v '^saved \|^briefing ' "$work/first" | grep -v '^mission \|^clock \|^entity 0xb\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
+grep -v '^saved \|^briefing ' "$work/first" | grep -v '^mission \|^clock \|^entity 0x[ab]\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
 grep -v '^mission \|^clock \| template tubecenter ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
 [ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 32 ]

@@ -45,6 +45,12 @@ cat > "$work/expected" <<'END'
 0x1000000a ionstar player
 0x1000000b titan player
 0x1000000c klaywor player
+0x1000000d nashorn player
+0x1000000e nashorn player
+0x1000000f alligator player
+0x10000010 spider player
+0xa0000001 dc_air player
+0xa0000002 dc_water player
 0xb0000001 ground player
 0xb0000002 water player
 0xb0000003 spawn player

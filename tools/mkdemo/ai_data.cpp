@@ -1,7 +1,8 @@
 // The demo mission's computer player, as its work-state machine is exercised: besides its
 // headquarters, steel works and tank, player 1 gets on the east isle a pair of tanks and a lone
-// tank, an Ant, a Magpie, a Klaywor carrying a military headquarters, a tank on "Defense", an
-// Ionstar emplacement (a firing type) and a Titan at sea east of the isle; three tanks of player 0
+// tank, an Ant with two worn-down tanks beside it, a Magpie, a Klaywor carrying a military
+// headquarters, a tank on "Defense", an Ionstar emplacement (a firing type), and at sea east of the
+// isle a Titan and the transporters Alligator and Spider; three tanks of player 0
 // stand on the isle's west edge within the emplacement's reach, so that the first turns bring
 // fights. They are the mission's own units (its folder's player files, read on a fresh start);
 // mission.def's tai_setting lines give player 1 its limits.
@@ -38,6 +39,10 @@ void AddAiData(DemoFolder& demo) {
   defence.commands.push_back(datakit::DefCmd("ai_order", {V::Str("Defense")}));
   datakit::ObjectBlock klaywor = Unit("klaywor", 0x1000000Cu, kIsleX, 200, 360, 6);
   klaywor.commands.push_back(datakit::DefCmd("entity_inside", {V::Hex8(68)}));
+  // Two tanks worn down to a fifth of their health beside the Ant: a damaged group it serves.
+  datakit::ObjectBlock worn1 = Unit("nashorn", 0x1000000Du, kIsleX, 420, 300, 4);
+  datakit::ObjectBlock worn2 = Unit("nashorn", 0x1000000Eu, kIsleX, 420, 360, 4);
+  for (datakit::ObjectBlock* worn : {&worn1, &worn2}) worn->commands.push_back(datakit::DefCmd("healh", {V::Int(60)}));
   datakit::ObjectFile computer;
   computer.objects = {Unit("nashorn", 0x10000004u, kIsleX, 300, 100, 4),  // the pair, 30 apart
                       Unit("nashorn", 0x10000005u, kIsleX, 330, 100, 4),
@@ -47,7 +52,12 @@ void AddAiData(DemoFolder& demo) {
                       Unit("magpie", 0x10000009u, kIsleX, 460, 80, 4),
                       Unit("ionstar", 0x1000000Au, kIsleX, 190, 200, 4),
                       Unit("titan", 0x1000000Bu, kSeaX, 100, 256, 4),
-                      klaywor};
+                      klaywor,
+                      worn1,
+                      worn2,
+                      // Transporters at sea east of the isle: an Alligator and a Spider, each a convoy.
+                      Unit("alligator", 0x1000000Fu, kSeaX, 100, 330, 4),
+                      Unit("spider", 0x10000010u, kSeaX, 100, 400, 4)};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player1", datakit::ObjectFileText(computer));
   // Ids 7-9 are free below the mission's highest of player 0: its later ids stay as they were.
   datakit::ObjectFile human;

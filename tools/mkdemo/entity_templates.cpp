@@ -2,7 +2,8 @@
 // weapon and sounds they name, and templates for the demo models (all archived); the unit voice
 // lists stay loose, as the game reads them from disk only. Besides: the effects the buildings
 // create by name (the debris of levelled objects and the explosions of a destroyed building) and
-// player 11's arrival markers "ground" and "water" and its spawn-point marker "Spawn"; they stay out of the template set of every
+// player 11's arrival markers "ground" and "water" and its spawn-point marker "Spawn", and player
+// 10's dock markers "dc_air" and "dc_water"; they stay out of the template set of every
 // class that the tests count. The tube pieces' folder gets their centre and adapter models and
 // the pipe texture, and the tube pieces' destruction its effect "explo_pipe".
 #include "datakit/model_writer.h"
@@ -46,6 +47,8 @@ void AddEntityTemplates(DemoFolder& demo) {
       {"data\\editor\\helpers\\ground", "GeneralHelper", marker},
       {"data\\editor\\helpers\\water", "GeneralHelper", marker},
       {"data\\editor\\helpers\\Spawn", "GeneralHelper", marker},
+      {"data\\editor\\helpers\\dc_air", "GeneralHelper", marker},
+      {"data\\editor\\helpers\\dc_water", "GeneralHelper", marker},
   };
   // The tube pieces' models and pipe texture: a junction's centre and a building's adapter.
   {

@@ -285,6 +285,12 @@ void AddMissionData(DemoFolder& demo) {
   datakit::ObjectFile markersNorth;
   markersNorth.objects = {Object("ground", 0xB0000001u, World(101, 160), World(100, 320), 0)};
   demo.AddArchived(isles[0] + "\\player11", datakit::ObjectFileText(markersNorth));
+  // Player 10's dock markers on the north isle, where the computer player's convoys unload: by
+  // air on the east cluster's open land, by water at the west cluster's lake.
+  datakit::ObjectFile docksNorth;
+  docksNorth.objects = {Object("dc_air", 0xA0000001u, World(101, 256), World(100, 192), 0),
+                        Object("dc_water", 0xA0000002u, World(100, 352), World(100, 400), 0)};
+  demo.AddArchived(isles[0] + "\\player10", datakit::ObjectFileText(docksNorth));
   // And the spawn point "east_wave" behind the east headquarters: one or two Nashorns of player 1
   // every 10 to 14 minutes.
   datakit::ObjectFile markersEast;
