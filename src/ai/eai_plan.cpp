@@ -14,6 +14,7 @@
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr float kBaseWeight = 1.0f / 3.0f;
 constexpr int kMaxPasses = 6;
-
-bool IsBuildingEntity(const Entity* e) { return e != nullptr && e->Category() == kCategoryBuilding; }
 
 // The family switch of a unit type.
 int FamilyOf(int32_t unitType) {
@@ -306,20 +305,12 @@ bool EAIBuildPlan::PlaceBuilding(int32_t item, int32_t create, int32_t creators,
   if (IsUnplaceable(t)) return true;
   const int32_t width = FootprintWidth(t);
   const int32_t depth = FootprintDepth(t);
-  Entity* hq = nullptr;
-  for (Entity* e = owner->FirstEntity(); e != nullptr; e = e->nextOfOwner) {
-    if (IsBuildingEntity(e) && e->TypeCode() == kTypeHQEconomyMode) {
-      hq = e;
-      break;
-    }
-  }
+  Entity* hq = FindEconomyHQ(owner->PlayerNumber());
   if (hq == nullptr) return false;
   int32_t x = hq->state->position[0];
   int32_t z = hq->state->position[2];
   uint8_t dir = 0;
-  const int32_t rule = GetBuildingPlacementKind(t->typeCode);
-  bool found = FindNearestPlace(x, z, width, depth, rule, dir, t);
-  if (!found) found = FindNearestPlaceCached(x, z, width, depth, rule, dir, (t->flags & kTemplateTubesNet) != 0);
+  const bool found = SearchSite(t, width, depth, x, z, dir);
   if (!unplaceable.empty() && unplaceable.front() == t) return true;
   if (!found) {
     unplaceable.push_front(t);
@@ -347,6 +338,13 @@ bool EAIBuildPlan::PlaceBuilding(int32_t item, int32_t create, int32_t creators,
   }
   if (created != nullptr) *created = true;
   return true;
+}
+
+bool EAIBuildPlan::SearchSite(const UnitTemplate* type, int32_t width, int32_t depth, int32_t& x, int32_t& z,
+                              uint8_t& dir) {
+  const int32_t rule = GetBuildingPlacementKind(type->typeCode);
+  if (FindNearestPlace(x, z, width, depth, rule, dir, type)) return true;
+  return FindNearestPlaceCached(x, z, width, depth, rule, dir, (type->flags & kTemplateTubesNet) != 0);
 }
 
 // ---------------------------------------------------------------- the to-do blocks

@@ -35,7 +35,7 @@ enum PlanSource : int { kSourceToDo = 0, kSourceUpgrades = 1, kSourceRequest = 2
 enum UnitFamily : int { kFamilyWater = 0, kFamilyAir = 1, kFamilyLight = 2, kFamilyStatic = 3, kFamilyHeavy = 4 };
 constexpr int kUnitFamilyCount = 5;
 
-class EAIBuildPlan final : public EAIPlan {
+class EAIBuildPlan : public EAIPlan {
  public:
   EAIBuildPlan();
   ~EAIBuildPlan() override;
@@ -89,6 +89,12 @@ class EAIBuildPlan final : public EAIPlan {
   bool TestEnergyNetSite(int32_t x, int32_t z);
   bool ChooseSite(int32_t x1, int32_t z1, int32_t x2, int32_t z2) override;
   // ==== END eaisite26
+
+ protected:
+  // Steps 5 of the placement: the planned sites of the type first, then the cached search around
+  // the HQ point (x, z); the site's corner (world units) and direction byte. False without a site.
+  virtual bool SearchSite(const UnitTemplate* type, int32_t width, int32_t depth, int32_t& x, int32_t& z,
+                          uint8_t& dir);
 
  private:
   // The items-net entry of an index, null when out of range or without an items net.
