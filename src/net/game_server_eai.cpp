@@ -1,6 +1,7 @@
 #include "net/game_server_eai.h"
 
 #include "ai/eai_plan.h"
+#include "ai/tube_pathfinder.h"
 #include "net/game_server.h"
 
 namespace kvz {
@@ -24,6 +25,7 @@ Entity* CreateEaiBuildingThroughServer(const EAIBuildingOrder& order) {
 void InstallEconomicAi() {
   EAIMakers makers;
   makers.makePlan = &MakeEAIBuildPlan;
+  makers.makePathfinder = &MakeAiTubePathfinder;
   makers.createBuilding = &CreateEaiBuildingThroughServer;
   InstallEAIMakers(makers);
 }

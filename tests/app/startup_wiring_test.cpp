@@ -12,6 +12,7 @@
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/eai_plan.h"
+#include "ai/tube_pathfinder.h"
 #include "app/game_app.h"
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
@@ -199,8 +200,10 @@ TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanWithBuildingsCreatedThroug
   InstallEngineHooks();
   const EAIMakers& makers = InstalledEAIMakers();
   EXPECT_EQ(makers.makePlan, &MakeEAIBuildPlan);
+  EXPECT_EQ(makers.makePathfinder, &MakeAiTubePathfinder);
   EXPECT_EQ(makers.createBuilding, &CreateEaiBuildingThroughServer);
   EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
+  EXPECT_NE(MakeTubePathfinder(), nullptr);
 }
 
 TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
