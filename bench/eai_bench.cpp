@@ -51,8 +51,6 @@ class PlanWorld {
       templates_.push_back(std::move(t));
     }
     // Units up to 150 items, made by the factories four each.
-    factory_.typeCode = kTypeLightWeaponFactory;
-    factory_.category = kCategoryBuilding;
     while (economy_.itemsNet->count() < kPlanItems) {
       auto t = std::make_unique<UnitTemplate>();
       t->category = kCategoryUnit;
@@ -65,7 +63,9 @@ class PlanWorld {
     hq_.category = kCategoryBuilding;
     Add(std::make_unique<BHQEconomyMode>(), &hq_);
     for (int i = 0; i < kFactories; ++i) {
-      auto t = std::make_unique<UnitTemplate>(factory_);
+      auto t = std::make_unique<UnitTemplate>();
+      t->typeCode = kTypeLightWeaponFactory;
+      t->category = kCategoryBuilding;
       for (int u = 0; u < 4; ++u) t->producedUnits.push_back(units_[static_cast<size_t>((i * 4 + u) % units_.size())]);
       auto e = std::make_unique<BPowerPlant>();
       // Busy: one unit in production.
@@ -113,7 +113,7 @@ class PlanWorld {
   PlayerRecord* record_ = nullptr;
   PlayerEconomy economy_;
   EAIBuildPlan plan_;
-  UnitTemplate hq_, factory_;
+  UnitTemplate hq_;
   std::vector<std::unique_ptr<UnitTemplate>> templates_;
   std::vector<UnitTemplate*> units_;
   std::vector<std::unique_ptr<Entity>> buildings_;
