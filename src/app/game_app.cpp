@@ -54,6 +54,7 @@
 #include "ui/ui_services.h"
 #include "units/unit_base.h"
 #include "economy/tubes_net.h"
+#include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
 
 namespace kvz {
@@ -221,6 +222,7 @@ void InstallEngineHooks() {
   InstallTacticalAi();
   InstallTubesNetHooks();
   InstallGameServerTubes();
+  InstallEconomicAi();
 }
 
 int PumpAndTick() {

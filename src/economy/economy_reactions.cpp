@@ -404,6 +404,7 @@ std::unique_ptr<TubePathfinder> PlayerEconomy::FindTubePathToHQ(Entity* building
     }
   }
   std::unique_ptr<TubePathfinder> finder = MakeTubePathfinder();
+  if (finder == nullptr) return nullptr;
   finder->Reset();
   bool hasSide = false;
   TubeAreas(building, true, finder->startArea, finder->startSide, hasSide);
@@ -431,6 +432,7 @@ bool PlayerEconomy::FindTubePathFromSite(int32_t x, int32_t z, const TubeArea* s
     if (!found) found = tubesNet->FindNearestConn(x, z, px, py, goal, nullptr);
   }
   std::unique_ptr<TubePathfinder> finder = MakeTubePathfinder();
+  if (finder == nullptr) return false;
   finder->Reset();
   if (!found) {
     if (!EconomyHQCell(goal, px, py)) return false;

@@ -108,12 +108,14 @@ void PlayerEconomy::OnLoad(PlayerRecord* newOwner) {
 
   LogEai("    EAI - init and apply forms\n");
   plan = MakeEAIPlan();
-  plan->SetWeights(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f);
-  plan->SetOwner(this);
+  if (plan != nullptr) {
+    plan->SetWeights(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f);
+    plan->SetOwner(this);
+  }
   for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
     if (!IsBuilding(e) || !PlannedKind(e->TypeCode())) continue;
     if (EAI_IsActive == 0) tubesNet->AddBuildingToPlan(e);
-    plan->AddBuilding(e);
+    if (plan != nullptr) plan->AddBuilding(e);
     CountBuilding(e);
   }
   CheckHQConnections();
@@ -121,8 +123,10 @@ void PlayerEconomy::OnLoad(PlayerRecord* newOwner) {
   itemsNet = std::make_unique<items_net>();
   itemsNet->build(owner);
   itemsNet->mark_existing_entities(owner);
-  plan->CacheKeyItems();
-  plan->BuildInitialToDoList();
+  if (plan != nullptr) {
+    plan->CacheKeyItems();
+    plan->BuildInitialToDoList();
+  }
   itemsNet->load(owner);
   LogEai(" (OnLoad - END OK) Player ID :%d\n", owner->Index());
 }
@@ -197,12 +201,15 @@ void PlayerEconomy::CheckPlan(float dt) {
   planCheckTimer += dt;
   if (eaiActive == 0 || plan == nullptr || planCheckTimer < kPlanCheckPeriod) return;
   planCheckTimer = 0.0f;
-  if (plan->hqEntry != nullptr && plan->hqEntry->jobItem >= 0) return;
-  auto queueEmpty = [](const EAIPlanEntry& e) {
-    return e.building == nullptr || e.building->state->productionQueue.empty();
+  for (const ProducerSlot& hq : plan->hqSlots) {
+    if (hq.jobItem >= 0) return;
+  }
+  auto queueEmpty = [](const ProducerSlot& e) {
+    Entity* building = e.Building();
+    return building == nullptr || building->state->productionQueue.empty();
   };
   bool anyWorking = false;
-  for (EAIPlanEntry& e : plan->producers) {
+  for (ProducerSlot& e : plan->producers) {
     if (e.jobItem < 0) continue;
     if (!queueEmpty(e)) {
       anyWorking = true;
@@ -212,9 +219,10 @@ void PlayerEconomy::CheckPlan(float dt) {
   }
   bool busy = false;
   if (anyWorking) {
-    for (EAIPlanEntry& e : plan->producers) {
+    for (ProducerSlot& e : plan->producers) {
       if (e.jobItem < 0) continue;
-      if (e.building != nullptr && e.building->TypeCode() == kTypeAcademy) {
+      Entity* building = e.Building();
+      if (building != nullptr && building->TypeCode() == kTypeAcademy) {
         // Busy while any academy of the player has the job's template queued.
         const UnitTemplate* job = itemsNet && e.jobItem < itemsNet->count()
                                       ? itemsNet->items[static_cast<size_t>(e.jobItem)].unitTemplate
@@ -223,7 +231,7 @@ void PlayerEconomy::CheckPlan(float dt) {
           busy = true;
         } else {
           e.jobItem = -1;
-          e.jobReference = 0;
+          e.entry = nullptr;
         }
       } else if (!queueEmpty(e)) {
         busy = true;

@@ -11,6 +11,8 @@
 #include "app/app_test_services.h"
 #include "ai/ai_services.h"
 #include "ai/ait.h"
+#include "ai/eai_plan.h"
+#include "ai/tube_pathfinder.h"
 #include "app/game_app.h"
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
@@ -22,6 +24,7 @@
 #include "mission/scripting_services.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
+#include "net/game_server_eai.h"
 #include "net/multiplayer_services.h"
 #include "net/multiplayer_setup.h"
 #include "net/net_context.h"
@@ -192,6 +195,17 @@ TEST(StartupWiringTest, EveryPlayerRecordGetsItsTacticalAiReachedByTheComputerPl
 
 // With nothing installed the program's network services answer, and the game server sends
 // through its own driver, whose status and player-lost reports reach the game server.
+TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanWithBuildingsCreatedThroughTheGameServer) {
+  InstallEAIMakers({});
+  InstallEngineHooks();
+  const EAIMakers& makers = InstalledEAIMakers();
+  EXPECT_EQ(makers.makePlan, &MakeEAIBuildPlan);
+  EXPECT_EQ(makers.makePathfinder, &MakeAiTubePathfinder);
+  EXPECT_EQ(makers.createBuilding, &CreateEaiBuildingThroughServer);
+  EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
+  EXPECT_NE(MakeTubePathfinder(), nullptr);
+}
+
 TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
   InstallNet(nullptr);
   EXPECT_EQ(&Net(), static_cast<NetServices*>(&ProgramNet()));

@@ -38,7 +38,7 @@ class ScriptedPlan final : public EAIPlan {
   void Restart() override { ++restarts; }
   void Replan(const UnitTemplate*, Entity*) override { ++replans; }
   void Clear() override {}
-  EAIPlanEntry* FindProducer(int32_t) override { return nullptr; }
+  ProducerSlot* FindProducer(int32_t) override { return nullptr; }
   void CreateBuilding(int32_t item, int32_t, int32_t creators, bool& created) override {
     orders.push_back(item);
     created = creators > 0;

@@ -14,7 +14,9 @@ namespace {
 constexpr int kTilesPerSide = 8;
 constexpr int kPointsPerTile = 8;
 
-bool KnownTile(char c) { return c == '.' || c == '^' || c == ',' || c == '~' || c == '#'; }
+bool KnownTile(char c) {
+  return c == '.' || c == '^' || c == ',' || c == '~' || c == '#' || c == 'L' || c == 'i' || c == 'a';
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -101,7 +103,12 @@ ClusterBuilder Archipelago::Builder(const ArchipelagoCluster& cluster) const {
           cluster.waterKinds.empty() ? 0 : HexDigit(cluster.waterKinds[static_cast<size_t>(row)][static_cast<size_t>(column)]);
       // Land keeps a water level of 0, so that it stays dry beside the sea (a tile's height
       // range takes in its neighbours' edge points); water tiles beside land are coast tiles.
-      b.Water(column, row, static_cast<uint8_t>(IsWater(tile) ? kArchWaterLevel : 0), kind);
+      const int level = IsWater(tile) ? kArchWaterLevel : tile == 'L' ? kArchLowWaterLevel : 0;
+      b.Water(column, row, static_cast<uint8_t>(level), kind);
+      if (tile == 'i' || tile == 'a') {
+        const uint8_t first = tile == 'i' ? kArchDepositAmount : 0, second = tile == 'a' ? kArchDepositAmount : 0;
+        b.DepositBytes(column, row, first, second).DepositAmounts(column, row, first, second);
+      }
     }
   }
   b.Owner(cluster.isle);

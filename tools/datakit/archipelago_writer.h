@@ -7,6 +7,9 @@
 //   '^' steep land: a ramp rising kArchSteepRise per grid point across the tile;
 //   ',' shallow water: ground kArchShallowDepth under the water level kArchWaterLevel;
 //   '~' deep water: ground kArchDeepDepth under the water level;
+//   'L' low flat land: flat land at kArchLandHeight under a water level of kArchLowWaterLevel
+//       (dry, but at most 9 units above its water level);
+//   'i' / 'a' flat land with a first (iron) / second (aldinium) deposit of kArchDepositAmount;
 //   '#' flat land on which a blocking object stands (the tile is listed by BlockedTiles for the
 //       world that places the objects: cluster files hold no entities).
 #pragma once
@@ -31,6 +34,8 @@ constexpr int kArchShallowDepth = 10;  // shallower than the renderer's 20 units
 constexpr int kArchDeepDepth = 40;
 constexpr int kArchSteepRise = 6;      // 12 units between cell centres: slope class 3
 constexpr int kArchNoIsle = 99;
+constexpr int kArchLowWaterLevel = kArchLandHeight - 9;
+constexpr int kArchDepositAmount = 100;
 // The texture every cluster of an archipelago paints its cells with, of class "Road" (ground 0).
 constexpr const char* kArchGroundTexture = "arch_ground";
 // The player whose isle folder holds the clusters of no isle: the grid loads clusters only from

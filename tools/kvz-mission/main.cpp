@@ -13,8 +13,10 @@
 //
 //   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
 //                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
-//                     [--ai-map P] [--seed N] [--turns N] [--ai-trace]
-// (--ai-map: ai_map.h; the last three: ai_run.h)
+//                     [--ai-map P] [--seed N] [--turns N] [--ai-trace] [--eai]
+// (--ai-map: ai_map.h; --seed, --turns, --ai-trace: ai_run.h)
+// --eai starts the mission as the game constant EAI_IsActive 1 does: every computer player's
+// economic AI runs from the start.
 //
 // Exit 0 when the mission loaded and any asked save succeeded, else 1 with the reason on stderr.
 #include <algorithm>
@@ -66,6 +68,7 @@ struct Options {
   std::vector<Hook> hooks;
   bool events = false;  // print the actions and events
   long aiMap = -1;      // --ai-map P: player P's squares and tiles after its AI's start
+  bool eai = false;     // --eai: the computer players' economic AI runs
 };
 
 bool ParseNumber(const std::string& text, long low, long high, long& out) {
@@ -79,7 +82,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n"
                "                         [--start] [--hook turn N|button ID|enter|space]... [--ai-map P]\n"
-               "                         [--seed N] [--turns N] [--ai-trace]\n");
+               "                         [--seed N] [--turns N] [--ai-trace] [--eai]\n");
   return 2;
 }
 
@@ -95,6 +98,10 @@ bool ParseArguments(int argc, char** argv, Options& o) {
     }
     if (option == "--start") {
       o.start = o.events = true;
+      continue;
+    }
+    if (option == "--eai") {
+      o.eai = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -233,6 +240,7 @@ int main(int argc, char** argv) {
   kvz::LogManager().OpenGameLogs();
   if (kvz::platform::FileExists("data\\system.fs")) kvz::FileSystem().Mount("data\\system.fs", 0);
   kvz::LoadGameConstants();
+  if (options.eai) kvz::EAI_IsActive = 1;
   kvz::LoadTextDatabase();
   if (!kvz::StartHeadlessRenderer(640, 480)) {
     std::fprintf(stderr, "kvz-mission: cannot start the renderer\n");

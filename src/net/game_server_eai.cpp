@@ -1,0 +1,33 @@
+#include "net/game_server_eai.h"
+
+#include "ai/eai_plan.h"
+#include "ai/tube_pathfinder.h"
+#include "net/game_server.h"
+
+namespace kvz {
+
+Entity* CreateEaiBuildingThroughServer(const EAIBuildingOrder& order) {
+  EntityCreateInfo info;
+  info.templateName = order.templateName;
+  info.owner = order.owner;
+  info.x = order.x;
+  info.z = order.z;
+  info.height = order.height;
+  info.facing = order.facing;
+  info.creatorsWanted = order.creators;
+  info.carriedTypeCode = 79;
+  info.transport = kNoEntity;
+  // Placed as a construction site (the record's default -1 would leave it unplaced).
+  info.placement = 0;
+  return GetGameServer().CreateEntity(info);
+}
+
+void InstallEconomicAi() {
+  EAIMakers makers;
+  makers.makePlan = &MakeEAIBuildPlan;
+  makers.makePathfinder = &MakeAiTubePathfinder;
+  makers.createBuilding = &CreateEaiBuildingThroughServer;
+  InstallEAIMakers(makers);
+}
+
+}  // namespace kvz
