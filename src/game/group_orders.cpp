@@ -14,6 +14,7 @@
 #include "game/game_state.h"
 #include "game/selection.h"
 #include "game/user_paths.h"
+#include "units/group_unit_services.h"
 #include "units/route_services.h"
 #include "world/grid.h"
 
@@ -36,6 +37,18 @@ template <class Visit>
 void ForEachOrder(const GroupOrderList& list, Visit&& visit) {
   for (int i = 0; i < list.GetCount(); ++i) {
     if (GroupOrder* order = list.Get(i)) visit(*order);
+  }
+}
+
+// The paths let go of an order that leaves its list for good.
+void ForgetPathOrder(const GroupOrder* order) {
+  auto erase = [order](std::vector<std::shared_ptr<GroupOrder>>& orders) {
+    orders.erase(std::remove_if(orders.begin(), orders.end(), [order](const auto& o) { return o.get() == order; }),
+                 orders.end());
+  };
+  for (auto& path : GetUserPaths().paths) {
+    erase(path->forwardGroups);
+    erase(path->reverseGroups);
   }
 }
 
@@ -102,10 +115,11 @@ int GroupOrder::SetMovePath(const std::vector<GroupRoutePoint>& points, bool pla
     route_.clear();
   }
   for (uint16_t i = 0; i < units_->count();) {
-    if (units_->get(i) == nullptr) {
-      units_->remove_at(i);
-    } else {
+    if (Entity* unit = units_->get(i)) {
+      GroupUnits().SetPathProgress(*unit, 0, 0);
       ++i;
+    } else {
+      units_->remove_at(i);
     }
   }
   return result;
@@ -153,21 +167,6 @@ void GroupOrder::SetTargetOrder(uint32_t type, int32_t x, int32_t z, EntityID ta
   type_ = type;
 }
 
-int GroupOrder::Run() {
-  switch (type_) {
-    case kGroupOrderMove:
-    case kGroupOrderBoard:
-    case kGroupOrderAttack:
-    case kGroupOrderEnter:
-    case kGroupOrderUnload:
-      // The steps that move, shoot and load the members one after the other belong to the
-      // computer players' group movement; until they serve it the order waits where it is.
-      return kOrderIdle;
-    default:
-      return kOrderFinished;
-  }
-}
-
 void GroupOrder::ResetPhases() {
   if (phaseRunning()) return;
   stepReady_ = false;
@@ -176,6 +175,7 @@ void GroupOrder::ResetPhases() {
   if (!followPath_) route_.clear();
   ordered_.reset();
   cursor_ = 0;
+  load_ = approach_ = landing_ = inside_ = false;
 }
 
 uint16_t GroupOrder::GetUnitCount() const { return units_->count(); }
@@ -274,6 +274,8 @@ GroupOrder* GroupOrderList::FindById(uint32_t id) const {
 }
 
 void GroupOrderList::Clear() {
+  // The orders go: the paths they travel let go of them too.
+  for (const auto& order : orders_) ForgetPathOrder(order.get());
   orders_.clear();
   current_ = 0;
 }
@@ -330,7 +332,7 @@ int GroupOrderList::Update(GroupOrder** ran) {
 
 // ---------------------------------------------------------------- the program's lists
 
-GroupOrderList& AutoMoveOrders() {
+GroupOrderList& CommandOrderList() {
   static GroupOrderList list;
   return list;
 }
@@ -341,7 +343,7 @@ bool& AutoMoveFlag() {
 }
 
 void ResetGroupOrders() {
-  AutoMoveOrders().Clear();
+  CommandOrderList().Clear();
   AutoMoveFlag() = false;
 }
 
@@ -355,7 +357,7 @@ void ResetPathOrderPhases() {
   ForEachOrder(GetUserPaths().groups, [](GroupOrder& order) { order.ResetPhases(); });
 }
 
-void ClearAutoMoveOrders() { AutoMoveOrders().Clear(); }
+void ClearCommandOrderList() { CommandOrderList().Clear(); }
 
 void RemoveGroupFromOtherOrders(const GroupOrder* group) {
   if (group == nullptr) return;
@@ -366,7 +368,7 @@ void RemoveGroupFromOtherOrders(const GroupOrder* group) {
       if (unit != nullptr && order.IsUnitDone(unit)) order.RemoveUnit(unit);
     }
   };
-  ForEachOrder(AutoMoveOrders(), leave);
+  ForEachOrder(CommandOrderList(), leave);
   ForEachOrder(GetUserPaths().groups, leave);
   MarkGroupOrderMembers();
 }
@@ -381,7 +383,7 @@ void RemoveFromDigitGroups(Entity* entity) {
 
 void RemoveFromAllGroupOrders(Entity* entity) {
   if (entity == nullptr) return;
-  ForEachOrder(AutoMoveOrders(), [entity](GroupOrder& order) {
+  ForEachOrder(CommandOrderList(), [entity](GroupOrder& order) {
     if (!order.IsUnitDone(entity)) return;
     order.RemoveUnit(entity);
     order.RemoveFromOrderedUnits(entity);
@@ -400,7 +402,7 @@ void OrderSelection(uint32_t type, EntityID target) {
   order->SetTargetList(type, target);
   if (type == kGroupOrderBoard && first != nullptr) GetEntityServices().PlayUnitVoice(0, first);
   RemoveGroupFromOtherOrders(order.get());
-  AutoMoveOrders().Add(std::move(order));
+  CommandOrderList().Add(std::move(order));
   AutoMoveFlag() = true;
 }
 

@@ -106,21 +106,70 @@ class GroupOrder {
   // The units the current step serves, in their order (the step set-ups fill it).
   void SetOrderedUnits(std::unique_ptr<TAIUnitList> ordered, uint16_t cursor);
   bool phaseRunning() const { return load_ || approach_ || landing_ || inside_; }
+  // The gather's formation slots (world units), one per member in member order; empty until the
+  // gather's set-up has built them.
+  const std::vector<GroupRoutePoint>& slots() const { return slots_; }
+  // The last movement offset computed for a unit (world units).
+  int32_t stepX() const { return stepX_; }
+  int32_t stepZ() const { return stepZ_; }
+  // The phases of an enter or unload order.
+  bool inLoadPhase() const { return load_; }
+  bool inApproachPhase() const { return approach_; }
+  bool inLandingPhase() const { return landing_; }
+  bool inInsidePhase() const { return inside_; }
+  // A route point that is one of the given points: equal, or equal after clearing the lowest bit,
+  // or the lowest three bits.
+  bool IsPathPoint(const GroupRoutePoint& point) const;
+  // The squared distance of two entities in the ground plane.
+  static int64_t Distance2(const Entity* a, const Entity* b);
 
  private:
   int PlanRoute();
+  // The steps of Run (group_orders_steps.cpp).
+  int PrepareGather();
+  int GatherTurn();
+  int PrepareMoveTurn();
+  int MoveTurn();
+  int PrepareApproach();
+  int ApproachTurn();
+  int PrepareAttack();
+  int AttackTurn();
+  int PrepareLoad();
+  int LoadTurn();
+  int ApproachPhase();
+  int LandingPhase();
+  int InsidePhase();
+  void EnterLoadPhase();
+  void EnterApproachPhase();
+  void EnterLandingPhase();
+  void EnterInsidePhase();
+  // The guards at the start of every step after the set-up: kOrderFinished without members,
+  // kOrderRunning while the unit at the cursor is command-locked, kOrderWaiting (once) when its
+  // wait byte is set; -1 to go on.
+  int Guards(bool checkWait);
+  // The ordered unit at the cursor when it is a member that takes part; null otherwise.
+  Entity* UnitAtCursor() const;
+  bool TakesPart(const Entity* unit) const;
+  Entity* Target() const;
+  // Passes the unit at the cursor over: the cursor advances and the load phase starts again.
+  int PassOver();
 
   uint32_t kind_ = kGroupKindAir;
   std::unique_ptr<TAIUnitList> units_;
   std::vector<GroupRoutePoint> route_;  // the planned route; empty when none
   std::vector<GroupRoutePoint> given_;
   int32_t airFacing_ = -1;
+  int32_t moveCounter_ = 0;
+  std::vector<GroupRoutePoint> slots_;  // world units
   EntityID target_ = 0;
   uint32_t type_ = kGroupOrderNone;
   bool stepReady_ = false;
   bool followPath_ = false;
   bool movedThisPass_ = false;
   bool pathDone_ = false;
+  bool slotsBuilt_ = false;
+  int32_t stepX_ = 0;
+  int32_t stepZ_ = 0;
   bool load_ = false;
   bool approach_ = false;
   bool landing_ = false;
@@ -144,7 +193,7 @@ class GroupOrderList {
   void Remove(const GroupOrder* order);
   void RemoveById(uint32_t id);
   GroupOrder* FindById(uint32_t id) const;
-  // Empties the list; the orders live on while someone else shares them.
+  // Empties the list; its orders go, and the user paths travelled by them let go of them too.
   void Clear();
   // Null beyond the count.
   GroupOrder* Get(int index) const;
@@ -165,7 +214,7 @@ class GroupOrderList {
 
 // The local player's auto-move orders (the group orders of the selection), run by the mission
 // frame while the auto-move flag is set.
-GroupOrderList& AutoMoveOrders();
+GroupOrderList& CommandOrderList();
 // The auto-move flag: the mission frame runs the auto-move orders and shows their dialog.
 bool& AutoMoveFlag();
 
@@ -182,7 +231,7 @@ std::unique_ptr<TAIUnitList> SelectionUnitList();
 // The turn hooks of the orders: at an alliance's turn start every order travelling a user path
 // restarts its step; at the end of the local player's turn its auto-move orders are dropped.
 void ResetPathOrderPhases();
-void ClearAutoMoveOrders();
+void ClearCommandOrderList();
 
 // Takes every active member of `group` out of every other order of the auto-move list and the
 // path group list, then marks the group-order members again.

@@ -387,13 +387,13 @@ void RunAutoMove() {
     AutoMoveFlag() = false;
     return;
   }
-  if (!AutoMoveFlag() || AutoMoveOrders().GetCount() == 0) return;
+  if (!AutoMoveFlag() || CommandOrderList().GetCount() == 0) return;
   if (!ui.IsHudWindowOpen(HudWindow::kAutoMoveDialog)) {
     const int32_t h = Cr().screenHeight;
     ui.OpenHudWindow(HudWindow::kAutoMoveDialog, HudRect{kAutoMoveLeft, h - kAutoMoveTopFromBottom, kAutoMoveRight,
                                                          h - kAutoMoveBottomFromBottom});
   }
-  AutoMoveOrders().Update();
+  CommandOrderList().Update();
 }
 
 // Step 25: the screenshot shows a settled frame: the frame is drawn twice more first.

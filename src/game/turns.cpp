@@ -45,7 +45,7 @@ Entity* FirstSelectedUnit() {
 // orders and hits, and what they carry leaves the world grid.
 void EndSide(int player, PlayerRecord& record) {
   GameStateStruct& game = GetGameState();
-  if (player == game.localPlayer) ClearAutoMoveOrders();
+  if (player == game.localPlayer) ClearCommandOrderList();
   if (record.control == kPlayerComputer) {
     ComputerPlayers().SetRunFlag(player, false);
     ComputerPlayers().CloseTurn(player);

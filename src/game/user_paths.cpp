@@ -279,7 +279,7 @@ int UserPaths::LoadParsed(DefReader& reader) {
   for (const auto& order : index) {
     if (order && groups.IndexOf(order.get()) >= 0) listed.push_back(order);
   }
-  groups.Clear();
+  while (groups.GetCount() > 0) groups.Remove(groups.Get(0));  // the paths keep their orders
   for (auto& order : listed) groups.Add(std::move(order));
   return 0;
 }

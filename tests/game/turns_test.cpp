@@ -141,7 +141,7 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   ASSERT_EQ(local->state->AddCargo(cargo->Id()), 1);
   GetGameState().queuedAttack = true;
   GetGameState().queuedAttacker = 5;
-  AutoMoveOrders().Add(std::make_shared<GroupOrder>(nullptr, 0));
+  CommandOrderList().Add(std::make_shared<GroupOrder>(nullptr, 0));
   auto onPath = std::make_shared<GroupOrder>(nullptr, 0);
   onPath->SetOrderedUnits(std::make_unique<TAIUnitList>(true), 1);
   GetUserPaths().groups.Add(onPath);
@@ -153,7 +153,7 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   EXPECT_TRUE(Called("grid mode 2"));
   EXPECT_TRUE(Called("timer start 240"));
   EXPECT_TRUE(Called("timer inactive"));
-  EXPECT_EQ(AutoMoveOrders().GetCount(), 0);  // the local side's auto-move orders are dropped
+  EXPECT_EQ(CommandOrderList().GetCount(), 0);  // the local side's auto-move orders are dropped
   EXPECT_TRUE(Called("run flag 2 off"));
   EXPECT_TRUE(Called("CloseTurn 2"));
   EXPECT_EQ(Count("ai TAI end of turn"), 1u);  // the computer player 2

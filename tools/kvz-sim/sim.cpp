@@ -362,6 +362,7 @@ void Simulation::Frame() {
   RunEntityPass(now);
   GetBulletList().Update(now);
   TraceRockets();
+  RunGroupOrders();
   for (const std::string& name : traced_) {
     auto it = units_.find(name);
     auto* unit = it == units_.end() ? nullptr : dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(it->second));
@@ -386,6 +387,7 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   if (handled) return fired;
   const bool ordered = OrderCommand(w, handled);
   if (handled) return ordered;
+  if (const bool grouped = GroupOrderCommand(w, handled); handled) return grouped;
   const bool networked = NetCommand(w, handled);
   if (handled) return networked;
   if (const bool set = SetupCommand(w, handled); handled) return set;

@@ -104,6 +104,10 @@ class Simulation {
   // The service orders as the HUD gives them (a take of scrap, a transformer's deploy), a unit
   // put into a carrier, a scrap heap with its amounts and a player's stocks.
   bool OrderCommand(const std::vector<std::string>& words, bool& handled);
+  // The group orders (group_order_commands.cpp): `order ...` and `slots ID`, and the command
+  // orders run once a frame with their results printed as they change.
+  bool GroupOrderCommand(const std::vector<std::string>& words, bool& handled);
+  void RunGroupOrders();
   // The network commands (net_commands.cpp): `net ...`, `dump FILE` and `hash`.
   bool NetCommand(const std::vector<std::string>& words, bool& handled);
   bool NetOperation(const std::vector<std::string>& words);
@@ -149,6 +153,8 @@ class Simulation {
   };
   std::vector<PendingUnit> pendingUnits_;
   int exitStatus_ = 0;
+  // The last result printed of each command order, by order id.
+  std::map<uint32_t, int> orderResults_;
 };
 
 }  // namespace kvz::sim

@@ -61,6 +61,7 @@ void AddMissionData(DemoFolder& demo);
 void AddBuildMenuData(DemoFolder& demo);
 void AddOverlayData(DemoFolder& demo);
 void AddServiceData(DemoFolder& demo);
+void AddOrderData(DemoFolder& demo);
 void AddNetDemoData(DemoFolder& demo);
 void AddSetupData(DemoFolder& demo);
 void AddPanelTexts(DemoFolder& demo);

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddBuildMenuData(demo);
   kvz::mkdemo::AddOverlayData(demo);
   kvz::mkdemo::AddServiceData(demo);
+  kvz::mkdemo::AddOrderData(demo);
   kvz::mkdemo::AddNetDemoData(demo);
   kvz::mkdemo::AddSetupData(demo);
   kvz::mkdemo::AddScenarioData(demo);
