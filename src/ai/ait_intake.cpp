@@ -455,7 +455,7 @@ bool TAIGroup::CanAttackTargetArea() {
     }
     default: {
       if (platform::Rand() % 101 <= 50) return false;
-      return entries * 2 >= ai->maxAttackGroupSize;
+      return entries >= ai->maxAttackGroupSize / 2;
     }
   }
   return static_cast<float>(heavy) / static_cast<float>(defence + 1) >= 0.8f;

@@ -291,6 +291,35 @@ TEST_F(AitIntakeTest, TheAirTestCountsDefenceThatReachesTheTargetAndTheWaterTest
   EXPECT_FALSE(water->CanAttackTargetArea());
 }
 
+TEST_F(AitIntakeTest, AGroundGroupMaySetOutWithHalfItsSizeOnADrawAboveFifty) {
+  const auto seedFor = [](int draw) {
+    for (uint32_t seed = 1;; ++seed) {
+      platform::SRand(seed);
+      if (platform::Rand() % 101 == draw) return seed;
+    }
+  };
+  struct Case {
+    int members;
+    int draw;
+    bool attack;
+  };
+  // Size limit 15: half is 7.
+  for (const Case c : {Case{7, 51, true}, Case{7, 50, false}, Case{6, 100, false}, Case{15, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.members << " " << c.draw);
+    TAIGroup* g = ai_->NewGroup(&ai_->ownGroups[3], 0);
+    auto list = std::make_unique<TAIUnitList>();
+    for (int i = 0; i < c.members; ++i) {
+      Entity* tank = Put("tank", kAi, kIsle3, i % 8);
+      tank->state->attack[kHeavyGroundUnit] = 2;
+      list->add(tank);
+    }
+    g->SetUnits(std::move(list), kGroupGrowing);
+    ai_->ownGroups[3].Add(g);
+    platform::SRand(seedFor(c.draw));
+    EXPECT_EQ(g->CanAttackTargetArea(), c.attack);
+  }
+}
+
 TEST_F(AitIntakeTest, OnlyAirAndRepairedWaterGroupsWithAttackOnObjectsMayAttackBuildings) {
   Entity* plane = Put("plane", kAi, kHomeA, 2);
   Entity* tank = Put("tank", kAi, kHomeA, 3);

@@ -238,11 +238,18 @@ TEST_F(PlayerEconomyTest, TheTacticalAiRequestsAddUp) {
   FlatTerrain();
   Load();
   PlayerEconomy& e = EconomyOf(0);
+  // Requests name type codes; the list holds the templates' items.
+  const UnitTemplate* hq = FindTemplateByTypeCode(68);
+  const UnitTemplate* other = FindTemplateByTypeCode(62);
+  ASSERT_NE(hq, nullptr);
+  ASSERT_NE(other, nullptr);
   e.RequestItem(68, 1);
   e.RequestItem(68, 1);
+  e.RequestItem(0, 5);  // no template of that type code: nothing
   EXPECT_EQ(e.GetRequestTotal(), 2);
-  EXPECT_TRUE(e.IsRequested(68));
-  EXPECT_FALSE(e.IsRequested(69));
+  EXPECT_TRUE(e.IsRequested(hq));
+  EXPECT_FALSE(e.IsRequested(other));
+  EXPECT_FALSE(e.IsRequested(nullptr));
   e.ClearRequests();
   EXPECT_EQ(e.GetRequestTotal(), 0);
 }
