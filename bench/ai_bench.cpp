@@ -2,9 +2,9 @@
 // (the datakit ASCII builder): the computer player 1 with 200 tanks in groups of five on its home
 // isle and on isle 10, the human player 0 with 300 tanks on isle 0 and near player 1's groups, the
 // demo's templates, the real unit routines, world grid and game server. Measured: AIT::Init,
-// AIT::NewGroupCommand with the routes it asks for, a whole turn of 20 ms frames (entity pass,
-// bullet list, AIT::RunRealTime) from the turn start until the AI ends it, AIT::CloseTurn, and
-// the group comparison and the shooter's danger list with the heap allocations they make.
+// AIT::NewGroupCommand with the routes it asks for, its steps of unit intake, requests and growing
+// groups, a whole turn of 20 ms frames (entity pass, bullet list, AIT::RunRealTime) from the turn
+// start until the AI ends it, AIT::CloseTurn, and the group comparison and the shooter's danger list with the heap allocations they make.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,6 +22,8 @@
 #include "datakit/archipelago_writer.h"
 #include "datakit/datakit.h"
 #include "datakit/template_writer.h"
+#include "economy/eai_services.h"
+#include "economy/player_economy.h"
 #include "entities/bullet.h"
 #include "entities/entity.h"
 #include "entities/entity_pass.h"
@@ -292,6 +294,51 @@ void BM_AiLogisticsTurnSteps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AiLogisticsTurnSteps)->Unit(benchmark::kMicrosecond);
+// The turn steps of the unit intake, the unit requests and the growing groups (with the repair
+// and convoy assignments) for the computer's 200 tanks on the archipelago of 11 isles, as
+// AIT::NewGroupCommand runs them after the census; the economy's plan is past its growing phases,
+// so the requests weigh the forces and walk the attack order. One iteration is one turn's worth.
+void BM_AiTurnSteps(benchmark::State& state) {
+  AiArchipelago world;
+  AIT& ai = world.ai();
+  ai.Init();
+  // An economy whose plan is past its growing phases (the installed plan answers what it can make).
+  PlayerRecord* record = GetGameState().Player(kComputer);
+  PlayerEconomy* const installed = record->economy;
+  auto economy = std::make_unique<PlayerEconomy>();
+  economy->plan = MakeEAIPlan();
+  if (economy->plan != nullptr) economy->plan->phase = 3;
+  record->economy = economy.get();
+  // Every group of the computer grows: each turn decides for all of them.
+  std::vector<TAIGroup*> groups;
+  for (const TAIGroupList& list : ai.ownGroups) {
+    for (uint16_t i = 0; i < list.Count(); ++i) {
+      if (list.Get(i) != nullptr) groups.push_back(list.Get(i));
+    }
+  }
+  for (auto _ : state) {
+    for (TAIGroup* group : groups) group->status = kGroupGrowing;
+    ai.AssignNewUnits();
+    ai.CountUnits();
+    ai.RequestUnits();
+    for (int isle = 0; isle < kIsleCount; ++isle) ai.GrowGroups(isle);
+    for (int isle = 0; isle < kIsleCount; ++isle) {
+      TAIGroupList providers;
+      TAIGroupList damaged;
+      for (uint16_t i = 0; i < ai.ownGroups[isle].Count(); ++i) {
+        TAIGroup* group = ai.ownGroups[isle].Get(i);
+        if (group != nullptr && group->status == kGroupDamaged) damaged.Add(group);
+      }
+      ai.AssignRepairs(isle, providers, damaged);
+      ai.RunConvoys(isle);
+    }
+    economy->ClearRequests();
+  }
+  record->economy = installed;
+  state.counters["units"] = static_cast<double>(world.Tanks(kComputer, 1000).size());
+  state.counters["groups"] = static_cast<double>(groups.size());
+}
+BENCHMARK(BM_AiTurnSteps)->Unit(benchmark::kMicrosecond);
 
 // Two groups of `n` tanks each, the computer's and the human's, as the fights compare them.
 struct GroupPair {

@@ -401,12 +401,7 @@ class AIT {
   // ==== END aiconv26
 
   // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
-  // The unit types of the attack-order table's columns, by which requests are chosen.
-  enum UnitTypeIndex : int {
-    kLightGroundUnit = 0, kHeavyGroundUnit = 1, kAirUnit = 2, kWaterUnit = 3, kDeepWaterUnit = 4,
-    kStaticUnit = 5, kUnitTypeCount = 6,
-  };
-  // The log name of a unit type ("LightGroundUnit" ...; "?" out of range).
+  // The log name of a unit type (UnitType; "LightGroundUnit" ...; "?" out of range).
   static const char* UnitTypeName(int type);
   // The chance (0-100) that a new group goes ahead at a GameDifficulty (1 easiest, 0 middle, 2
   // hardest; other values count as 0).

@@ -409,13 +409,40 @@ void PlayerEconomy::SetLastTubePath(std::unique_ptr<TubePathfinder> path) {
 
 // ---------------------------------------------------------------- tactical AI
 
-bool PlayerEconomy::IsRequested(int32_t item) const {
-  if (plan == nullptr) return false;
+namespace {
+
+// The item of a template in the items net: kind 2 for a building, 3 for anything else.
+int32_t RequestItemOf(const items_net* net, const UnitTemplate* t) {
+  if (net == nullptr || t == nullptr) return -1;
+  return net->index_of(t, t->category == kCategoryBuilding ? kItemBuilding : kItemUnit);
+}
+
+}  // namespace
+
+bool PlayerEconomy::CanObtain(const UnitTemplate* unitTemplate) const {
+  const int32_t item = RequestItemOf(itemsNet.get(), unitTemplate);
+  if (plan == nullptr || item < 0 || plan->FindProducer(item) == nullptr) return false;
+  if (itemsNet->items[item].available != 0) return true;
+  // Each step is followed until it names itself; the walk is bounded by the size of the net.
+  int32_t step = item;
+  for (int32_t guard = 0; guard <= itemsNet->count(); ++guard) {
+    const int32_t next = itemsNet->find_next_step(step);
+    if (next < 0) return false;
+    if (next == step) return true;
+    step = next;
+  }
+  return false;
+}
+
+bool PlayerEconomy::IsRequested(const UnitTemplate* unitTemplate) const {
+  const int32_t item = RequestItemOf(itemsNet.get(), unitTemplate);
+  if (plan == nullptr || item < 0) return false;
   return std::any_of(plan->requests.begin(), plan->requests.end(),
                      [item](const EAIRequest& r) { return r.item == item; });
 }
 
-void PlayerEconomy::RequestItem(int32_t item, int32_t count) {
+void PlayerEconomy::RequestItem(int32_t typeCode, int32_t count) {
+  const int32_t item = RequestItemOf(itemsNet.get(), FindTemplateByTypeCode(typeCode));
   if (plan == nullptr || item < 0) return;
   plan->requests.push_back(EAIRequest{item, count, {0, 0}});
 }

@@ -100,8 +100,12 @@ class PlayerEconomy {
   void SetLastTubePath(std::unique_ptr<TubePathfinder> path);
 
   // ------------------------------------------------------------ tactical AI
-  bool IsRequested(int32_t item) const;
-  void RequestItem(int32_t item, int32_t count);
+  // Whether the plan has a producer for the template's item and the item can be produced now or
+  // lies on a way of producible steps.
+  bool CanObtain(const UnitTemplate* unitTemplate) const;
+  bool IsRequested(const UnitTemplate* unitTemplate) const;
+  // Appends {item, count} for the first template of the type code; nothing when it has no item.
+  void RequestItem(int32_t typeCode, int32_t count);
   void ClearRequests();
   int32_t GetRequestTotal() const;
 

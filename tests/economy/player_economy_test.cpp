@@ -236,13 +236,21 @@ TEST_F(PlayerEconomyTest, EnergyAndWaterBothCriticalMakeAnEmergencyOfOneMinute) 
 
 TEST_F(PlayerEconomyTest, TheTacticalAiRequestsAddUp) {
   FlatTerrain();
+  // Requests name type codes (a shipyard, 53); the list holds the templates' items.
+  UnitTemplate* shipyard = FindTemplateByTypeCode(53);
+  UnitTemplate* harbour = FindTemplateByTypeCode(65);
+  ASSERT_NE(shipyard, nullptr);
+  ASSERT_NE(harbour, nullptr);
+  shipyard->buildCost.time = harbour->buildCost.time = 10;
   Load();
   PlayerEconomy& e = EconomyOf(0);
-  e.RequestItem(68, 1);
-  e.RequestItem(68, 1);
+  e.RequestItem(53, 1);
+  e.RequestItem(53, 1);
+  e.RequestItem(0, 5);  // no template of that type code: nothing
   EXPECT_EQ(e.GetRequestTotal(), 2);
-  EXPECT_TRUE(e.IsRequested(68));
-  EXPECT_FALSE(e.IsRequested(69));
+  EXPECT_TRUE(e.IsRequested(shipyard));
+  EXPECT_FALSE(e.IsRequested(harbour));
+  EXPECT_FALSE(e.IsRequested(nullptr));
   e.ClearRequests();
   EXPECT_EQ(e.GetRequestTotal(), 0);
 }
