@@ -226,7 +226,9 @@ bool EAIBuildPlan::ChooseSite(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
     if (!have) return false;
     if (!ChooseSite(qx, qz, bx, bz)) return false;
     const int slot = KeyItemSlot(kTypeEnergyRelayPost, kItemBuilding);
-    CreateBuildingAt(qx, qz, slot >= 0 ? keyItems[slot] : -1, 1, 1);
+    if (CreateBuildingAt(qx, qz, slot >= 0 ? keyItems[slot] : -1, 1, 1) && search.relayPosts != nullptr) {
+      search.relayPosts->emplace_back(qx, qz);
+    }
     return true;
   }();
   search.relayAttempts = 0;
