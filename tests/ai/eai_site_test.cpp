@@ -242,6 +242,7 @@ struct FakeRoutes {
   int searches = 0;
   std::vector<PathWindowMode> modes;
   std::vector<std::pair<int32_t, int32_t>> starts;
+  std::vector<std::pair<TubeArea, TubeArea>> areas;  // the start's rectangle and entrance strip
 };
 FakeRoutes& Routes() {
   static FakeRoutes routes;
@@ -256,6 +257,7 @@ class FakePathfinder final : public TubePathfinder {
     ++Routes().searches;
     Routes().modes.push_back(TubePathWindow().mode);
     Routes().starts.emplace_back(x / 2, z / 2);
+    Routes().areas.emplace_back(startArea, startSide);
     state = Routes().endless ? 1 : kPathfinderFailed;
   }
   void Step() override {}
@@ -420,6 +422,29 @@ TEST_F(EAISiteWorldTest, SiteTestFollowsThePlacementCheckAndItsTubeRectangles) {
   ASSERT_EQ(Routes().searches, 1);
   EXPECT_EQ(Routes().starts[0], std::make_pair(kCell0 + 2, kCell0 + 2));
   EXPECT_EQ(Routes().modes[0], PathWindowMode::kIdle);
+}
+
+std::vector<int32_t> Bounds(const TubeArea& a) { return {a.x0, a.x1, a.y0, a.y1}; }
+
+TEST_F(EAISiteWorldTest, AShoreSiteHandsOnItsInnerRectangleAndItsEntranceStrip) {
+  std::vector<std::string> rows = FlatCluster();
+  for (int z = 8; z < 12; ++z) rows[static_cast<size_t>(z)] = std::string(32, '~');
+  Load(rows);
+  test::EntityWorld::Spawn("hq", kPlayer, 400, 400);
+  // 3 x 2 cells of water at cells (10..12, 10..11) with land beyond on +z: facing 0.
+  EXPECT_FALSE(plan_.TestSite(160, 160, 48, 32, kSiteRuleShore, 0, 0, 2, true));
+  ASSERT_EQ(Routes().searches, 1);
+  const int32_t x0 = kCell0 + 10, z0 = kCell0 + 10;
+  EXPECT_EQ(Routes().starts[0], std::make_pair(x0, z0));
+  // The rectangle x0..x0 + 3, z0..z0 + 2 less one cell on each side; the strip one cell deep
+  // beyond its +z side.
+  EXPECT_EQ(Bounds(Routes().areas[0].first), (std::vector<int32_t>{x0 + 1, x0 + 2, z0 + 1, z0 + 1}));
+  EXPECT_EQ(Bounds(Routes().areas[0].second), (std::vector<int32_t>{x0, x0 + 3, z0 + 2, z0 + 3}));
+  // A flat site hands on its whole rectangle and no strip.
+  EXPECT_FALSE(plan_.TestSite(160, 320, 48, 32, kSiteRuleFlat, 0, 0, 2, true));
+  ASSERT_EQ(Routes().searches, 2);
+  EXPECT_EQ(Bounds(Routes().areas[1].first), (std::vector<int32_t>{x0, x0 + 3, z0 + 10, z0 + 12}));
+  EXPECT_EQ(Bounds(Routes().areas[1].second), (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
 TEST_F(EAISiteWorldTest, CachedSearchTakesTheFirstPassingCornerAndLogsToTheGeneralLog) {
