@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace kvz {
 
@@ -56,6 +58,8 @@ struct SiteSearchState {
   int32_t player = -1;      // the searching player
   uint8_t anyEntity = 0;    // handed to the occupancy query (always 0 here)
   int32_t relayAttempts = 0;  // the relay chain's ring counter
+  // When set, the points of the relay posts the chain created, in creation order (kvz-mission).
+  std::vector<std::pair<int32_t, int32_t>>* relayPosts = nullptr;
 };
 
 SiteMap& TheSiteMap();

@@ -94,7 +94,8 @@ bool TubeAreas(Entity* building, bool start, TubeArea& area, TubeArea& side, boo
 
 // Steps the pathfinder until it has a route or gave up; the cap stops a search that would never
 // end.
-bool RunSearch(TubePathfinder& finder) {
+bool RunSearch(TubePathfinder& finder, uint8_t* capped = nullptr) {
+  if (capped != nullptr) *capped = 0;
   for (int32_t steps = 0; steps < kRouteSearchStepCap; ++steps) {
     if (finder.state == kPathfinderReady) return true;
     if (finder.state == kPathfinderFailed) return false;
@@ -102,6 +103,7 @@ bool RunSearch(TubePathfinder& finder) {
   }
   if (finder.state == kPathfinderReady) return true;
   LogEai("           !!! too much iterations - pathfinding interrupted\n");
+  if (capped != nullptr) *capped = 1;
   finder.state = kPathfinderFailed;
   return false;
 }
@@ -419,6 +421,7 @@ std::unique_ptr<TubePathfinder> PlayerEconomy::FindTubePathToHQ(Entity* building
 
 bool PlayerEconomy::FindTubePathFromSite(int32_t x, int32_t z, const TubeArea* startArea,
                                          const TubeArea* startSide) {
+  lastRouteSearchCapped = 0;
   CheckHQConnections();
   int32_t px = 0, py = 0;
   Entity* goal = nullptr;
@@ -447,7 +450,7 @@ bool PlayerEconomy::FindTubePathFromSite(int32_t x, int32_t z, const TubeArea* s
   if (startArea != nullptr) finder->startArea = *startArea;
   if (startSide != nullptr) finder->startSide = *startSide;
   finder->SetRoute(2 * x, 2 * z, px, py);
-  return RunSearch(*finder);
+  return RunSearch(*finder, &lastRouteSearchCapped);
 }
 
 }  // namespace kvz

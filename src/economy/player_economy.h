@@ -137,6 +137,7 @@ class PlayerEconomy {
   Entity* economyHQ = nullptr;  // not owned; cleared when the HQ is uncounted
   float lastUpdateTime = 0.0f;
   uint8_t eaiActive = 0;
+  uint8_t lastRouteSearchCapped = 0;  // the last FindTubePathFromSite ended at its step cap
   PlayerRecord* owner = nullptr;
   std::unique_ptr<items_net> itemsNet;
   std::unique_ptr<EAIPlan> plan;

@@ -14,7 +14,8 @@
 //   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
 //                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
 //                     [--ai-map P] [--seed N] [--turns N] [--ai-trace] [--eai]
-// (--ai-map: ai_map.h; --seed, --turns, --ai-trace: ai_run.h)
+//                     [--site P TEMPLATE [X,Z]]... [--relay P AX,AZ BX,BZ]...
+// (--ai-map: ai_map.h; --seed, --turns, --ai-trace: ai_run.h; --site, --relay: site_check.h)
 // --eai starts the mission as the game constant EAI_IsActive 1 does: every computer player's
 // economic AI runs from the start.
 //
@@ -33,6 +34,7 @@
 #include "base/text_database.h"
 #include "economy/economy_services.h"
 #include "kvz-mission/ai_run.h"
+#include "kvz-mission/site_check.h"
 #include "entities/entity.h"
 #include "entities/entity_table.h"
 #include "entities/template_services.h"
@@ -82,7 +84,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n"
                "                         [--start] [--hook turn N|button ID|enter|space]... [--ai-map P]\n"
-               "                         [--seed N] [--turns N] [--ai-trace] [--eai]\n");
+               "                         [--seed N] [--turns N] [--ai-trace] [--eai] [--site P TEMPLATE [X,Z]]...\n"
+               "                         [--relay P AX,AZ BX,BZ]...\n");
   return 2;
 }
 
@@ -93,6 +96,10 @@ bool ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
     if (const int taken = kvz::mission_tool::TakeAiRunOption(argc, argv, i)) {
+      if (taken < 0) return false;
+      continue;
+    }
+    if (const int taken = kvz::mission_tool::TakeSiteOption(argc, argv, i)) {
       if (taken < 0) return false;
       continue;
     }
@@ -272,6 +279,7 @@ int main(int argc, char** argv) {
   int result = failure.empty() ? 0 : 1;
   if (result == 0 && options.aiMap >= 0) kvz_mission::PrintAiMap(static_cast<int>(options.aiMap));
   if (result == 0 && options.events) RunEvents(options);
+  if (result == 0 && !kvz::mission_tool::RunSiteChecks()) result = 1;
   if (result == 0) {
     long briefingStopped = 0;
     bool briefingSeen = false;
