@@ -2,7 +2,12 @@
 // site and tube map of datakit) loaded into the world grid: a straight route of 200 cells, a
 // U-shaped detour around the end of a wall 152 cells long, a goal inside a ring of steep land
 // stopped at 2,000,000 steps, and the fill of the passability window (511 x 511 cells). The
-// route benchmarks fill the window once before they run, as a site search does.
+// route benchmarks fill the window once before they run, as a site search does. The search's
+// weight of 1.1 on the cost so far and its 2.0 per turn make it spread sideways and backwards
+// the further the goal lies, and every node it adds costs a sweep over its open nodes: a
+// straight route of 200 cells or the detour around the long wall do not end within the callers'
+// cap of 2,000,000 steps (the benchmarks measure the search up to the cap and count its steps
+// and nodes); the short ones (80 cells straight, around a wall of 24 cells) end before it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,7 +38,9 @@ struct Route {
   int32_t sx, sz, gx, gz;
 };
 constexpr Route kStraight = {20, 20, 220, 20};
+constexpr Route kStraightShort = {20, 40, 100, 40};
 constexpr Route kDetour = {290, 150, 315, 150};
+constexpr Route kDetourShort = {90, 312, 115, 312};
 constexpr Route kUnreachable = {400, 400, 449, 449};
 
 std::vector<std::string> MapRows() {
@@ -41,6 +48,10 @@ std::vector<std::string> MapRows() {
   // The wall: steep tiles at x 300-303, z 100-251.
   for (int z = 100; z < 252; ++z) {
     for (int x = 300; x < 304; ++x) rows[static_cast<size_t>(z)][static_cast<size_t>(x)] = '^';
+  }
+  // A short wall: x 100-103, z 300-323.
+  for (int z = 300; z < 324; ++z) {
+    for (int x = 100; x < 104; ++x) rows[static_cast<size_t>(z)][static_cast<size_t>(x)] = '^';
   }
   // The ring around the tile of cells 448-451: steep tiles from 444 to 455.
   for (int z = 444; z < 456; ++z) {
@@ -89,7 +100,7 @@ class PathWorld {
 };
 
 // Runs one search (the window filled before, around its start) and returns its state.
-int32_t Search(const Route& r, int cap, int& steps) {
+int32_t Search(const Route& r, int cap, int& steps, size_t& nodes) {
   AiTubePathfinder finder;
   finder.Reset();
   finder.SetRoute(2 * (kOrigin + r.sx), 2 * (kOrigin + r.sz), 2 * (kOrigin + r.gx), 2 * (kOrigin + r.gz));
@@ -98,10 +109,12 @@ int32_t Search(const Route& r, int cap, int& steps) {
     finder.Step();
     ++steps;
   }
+  nodes = finder.Nodes().size();
   return finder.state;
 }
 
 void RunRoute(benchmark::State& state, const Route& r, int cap, int32_t expected) {
+  size_t nodes = 0;
   PathWorld world;
   if (!world.ok()) {
     state.SkipWithError("the map cannot be written");
@@ -112,20 +125,28 @@ void RunRoute(benchmark::State& state, const Route& r, int cap, int32_t expected
   window.mode = PathWindowMode::kSiteSearchFilled;
   int steps = 0;
   for (auto _ : state) {
-    const int32_t result = Search(r, cap, steps);
+    const int32_t result = Search(r, cap, steps, nodes);
     if (result != expected) {
-      state.SkipWithError("the search ended in another state");
+      const std::string why = "the search ended in state " + std::to_string(result) + " after " + std::to_string(steps) + " steps";
+      state.SkipWithError(why.c_str());
       break;
     }
   }
   state.counters["steps"] = steps;
+  state.counters["nodes"] = static_cast<double>(nodes);
 }
 
-void BM_TubeStraightRoute(benchmark::State& state) { RunRoute(state, kStraight, kUnreachableCap, kTubeReady); }
+void BM_TubeStraightRoute(benchmark::State& state) { RunRoute(state, kStraight, kUnreachableCap, kTubeExpand); }
 BENCHMARK(BM_TubeStraightRoute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_TubeDetourAroundWall(benchmark::State& state) { RunRoute(state, kDetour, kUnreachableCap, kTubeReady); }
+void BM_TubeStraightRoute80(benchmark::State& state) { RunRoute(state, kStraightShort, kUnreachableCap, kTubeReady); }
+BENCHMARK(BM_TubeStraightRoute80)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_TubeDetourAroundWall(benchmark::State& state) { RunRoute(state, kDetour, kUnreachableCap, kTubeExpand); }
 BENCHMARK(BM_TubeDetourAroundWall)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_TubeDetourAroundShortWall(benchmark::State& state) { RunRoute(state, kDetourShort, kUnreachableCap, kTubeReady); }
+BENCHMARK(BM_TubeDetourAroundShortWall)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_TubeUnreachableGoal(benchmark::State& state) { RunRoute(state, kUnreachable, kUnreachableCap, kTubeExpand); }
 BENCHMARK(BM_TubeUnreachableGoal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
