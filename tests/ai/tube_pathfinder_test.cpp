@@ -8,6 +8,7 @@
 
 #include "ai/tube_pathfinder.h"
 #include "base/log_manager.h"
+#include "economy/tubes_net.h"
 #include "support/ai_world.h"
 
 namespace kvz::test {
@@ -263,6 +264,43 @@ TEST_F(TubePathfinderTest, TheEconomysMakerGivesTheRealPathfinder) {
   for (int n = 0; n < kStepBudget && f->state != kPathfinderReady && f->state != kPathfinderFailed; ++n) f->Step();
   EXPECT_EQ(f->state, kPathfinderReady);
   EXPECT_EQ(f->Cells(), (std::vector<std::pair<int32_t, int32_t>>{{map.Start().x, map.Start().z}, {map.Goal().x, map.Goal().z}}));
+}
+
+TEST_F(TubePathfinderTest, TheTubesNetsRouteSearchRunsTheInstalledPathfinder) {
+  const std::vector<CellMap> maps = Load({kEnclosed});
+  const CellMap& map = maps[0];
+  InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder});
+  std::unique_ptr<TubeRouteSearch> search = MakePathfinderRouteSearch();
+  TubeRouteRequest request;
+  const datakit::CellRect& r = map.Rects()[0];
+  request.start[0] = TubeSearchArea{r.x0, r.x1, r.z0, r.z1};
+  request.startCount = 1;
+  request.fromX = CellMap::GridUnit(map.Start().x);
+  request.fromY = CellMap::GridUnit(map.Start().z);
+  request.toX = CellMap::GridUnit(map.Goal().x);
+  request.toY = CellMap::GridUnit(map.Goal().z);
+  search->Begin(request);
+  int32_t result = -1;
+  for (int n = 0; n < kStepBudget; ++n) {
+    result = search->Step();
+    if (result == kTubeSearchFound || result == kTubeSearchFailed) break;
+  }
+  InstallEAIMakers(EAIMakers{});
+  ASSERT_EQ(result, kTubeSearchFound);
+  // The same route as the pathfinder's own, start first.
+  AiTubePathfinder& direct = Run(map, true);
+  ASSERT_EQ(direct.state, kTubeReady);
+  EXPECT_EQ(search->Route(), direct.Cells());
+  // Without its start area the start is walled in.
+  request.startCount = 0;
+  InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder});
+  search->Begin(request);
+  for (int n = 0; n < kStepBudget; ++n) {
+    result = search->Step();
+    if (result == kTubeSearchFound || result == kTubeSearchFailed) break;
+  }
+  InstallEAIMakers(EAIMakers{});
+  EXPECT_EQ(result, kTubeSearchFailed);
 }
 
 }  // namespace
