@@ -12,6 +12,7 @@ class PathfinderRouteSearch final : public TubeRouteSearch {
  public:
   void Begin(const TubeRouteRequest& request) override {
     finder_ = MakeTubePathfinder();
+    if (finder_ == nullptr) return;  // no pathfinder installed: the search fails
     finder_->Reset();
     auto area = [](const TubeSearchArea& a) { return TubeArea{a.x0, a.x1, a.y0, a.y1}; };
     if (request.startCount > 0) finder_->startArea = area(request.start[0]);
