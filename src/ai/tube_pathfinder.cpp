@@ -44,13 +44,13 @@ void PathWindow::Fill(const Grid* grid, int32_t x, int32_t z) {
       if (tile == nullptr) continue;
       const bool anyEntity = !tile->entities.empty();
       for (int32_t cz = std::max(tz, z0); cz <= std::min(tz + 3, z1); ++cz) {
-        uint8_t* row = cells + (cz - z + kPathWindowHalf) * kPathWindowSize - x + kPathWindowHalf;
+        const int32_t row = (cz - z + kPathWindowHalf) * kPathWindowSize - x + kPathWindowHalf;
         for (int32_t cx = std::max(tx, x0); cx <= std::min(tx + 3, x1); ++cx) {
           const int surface = tile->get_surface_class(cx & 3, cz & 3);
           bool blocked = surface == 1 || surface == 3;
           if (!blocked && anyEntity)
             blocked = grid->is_cell_occupied(static_cast<uint32_t>(cx), static_cast<uint32_t>(cz), false);
-          row[cx] = blocked ? 1 : 0;
+          cells[row + cx] = blocked ? 1 : 0;
         }
       }
     }

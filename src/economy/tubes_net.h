@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,6 +250,8 @@ class TubeRouteSearch {
 };
 constexpr int32_t kTubeSearchFailed = 0;
 constexpr int32_t kTubeSearchFound = 11;
+// The search over the economic AI's grid pathfinder that FindAIPath runs when none is given.
+std::unique_ptr<TubeRouteSearch> MakePathfinderRouteSearch();
 
 // ---------------------------------------------------------------- the net
 
@@ -345,7 +348,7 @@ class TubesNet {
   TubeGraph* planned = nullptr;
   TubeGraph* built = nullptr;
   TubeCreateRequest* creations = nullptr;
-  // The economic AI's pathfinder (not owned); without one FindAIPath joins only along the plan.
+  // A route search to use in place of the economic AI's pathfinder (not owned; tests script it).
   TubeRouteSearch* routeSearch = nullptr;
 
   // The built graph, made when missing.

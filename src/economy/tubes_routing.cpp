@@ -517,7 +517,12 @@ bool TubesNet::FindAIPath(Entity* building, PlayerRecord* player) {
   if (!FindNearestConn(cx, cy, tx, ty, entity, planned)) return false;
   if (!ConnectViaPlans(tx / 2, ty / 2, player)) return false;
   // 4-5. The grid pathfinder between the building and the connection.
-  if (routeSearch == nullptr) return false;
+  std::unique_ptr<TubeRouteSearch> pathfinder;
+  TubeRouteSearch* search = routeSearch;
+  if (search == nullptr) {
+    pathfinder = MakePathfinderRouteSearch();
+    search = pathfinder.get();
+  }
   TubeRouteRequest request;
   request.fromX = 2 * cx;
   request.fromY = 2 * cy;
@@ -557,14 +562,14 @@ bool TubesNet::FindAIPath(Entity* building, PlayerRecord* player) {
     request.goalCount = 2;
   }
   request.startCount = areasOf(building, 2, request.start);
-  routeSearch->Begin(request);
+  search->Begin(request);
   // The search ends with its own found or failed state, or after the step cap: a route it
   // cannot settle must not hold the game for ever.
   for (int32_t step = 0; step < kTubePathfinderStepCap; ++step) {
-    const int32_t searchState = routeSearch->Step();
+    const int32_t searchState = search->Step();
     if (searchState == kTubeSearchFailed) return false;
     if (searchState == kTubeSearchFound) {
-      TakePath(routeSearch->Route());
+      TakePath(search->Route());
       CreateRealTubes(player, 1);
       return true;
     }

@@ -189,6 +189,29 @@ Grid& AiWorldTest::LoadArchipelago(const datakit::Archipelago& archipelago) {
   return grid;
 }
 
+Grid& AiWorldTest::LoadCellMaps(const std::vector<const datakit::CellMap*>& maps) {
+  using datakit::CellMap;
+  datakit::Archipelago terrain;
+  for (const CellMap* map : maps) EXPECT_TRUE(map->AddTerrain(terrain)) << terrain.Error();
+  Grid& grid = LoadArchipelago(terrain);
+  auto place = [this](const char* name, const datakit::MapCell& c) {
+    Place(name, kObjectPlayer, CellMap::WorldCentre(c.x), CellMap::WorldCentre(c.z), false);
+  };
+  for (const CellMap* map : maps) {
+    for (const datakit::MapCell& c : map->Occupied()) place("lightinfantry", c);
+    for (const datakit::CellRect& r : map->Rects()) {
+      for (int32_t z = r.z0; z <= r.z1; ++z) {
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+          if (map->At(x, z) == 'B') place("lightinfantry", {x, z});
+        }
+      }
+    }
+    for (const datakit::MapCell& c : map->Blockers()) place("dummy", c);
+    for (const datakit::MapCell& c : map->Tubes()) place("railwaytube", c);
+  }
+  return grid;
+}
+
 Entity* AiWorldTest::Place(const char* templateName, int player, int x, int z, bool scripted) {
   creation_->scripted = scripted;
   EntityCreateInfo info;

@@ -18,6 +18,7 @@
 
 #include "ai/ait.h"
 #include "datakit/archipelago_writer.h"
+#include "datakit/cell_map.h"
 #include "entities/object_creation.h"
 #include "support/fake_game_clock.h"
 #include "units/air_unit.h"
@@ -176,6 +177,11 @@ class AiWorldTest : public GridTest {
   // Loads the archipelago into the world grid (clusters of no isle keep 99) with a rock of the
   // marker player standing on each of its '#' tiles.
   Grid& LoadArchipelago(const datakit::Archipelago& archipelago);
+  // Loads the terrain of ASCII site and tube maps (each on clusters of its own) and places the
+  // marker player's entities on their cells: a light infantry (one cell) on 'o' and 'B' (a
+  // building's occupied footprint), a dummy building (a blocking object; its footprint also
+  // touches the eight cells around) on 'x', a railway tube on 't'.
+  Grid& LoadCellMaps(const std::vector<const datakit::CellMap*>& maps);
 
   // A unit or building of a demo template (by name: "nashorn", "ant", "magpie", "klaywor",
   // "orca", "ionstar", "hq", ...) for a player at world (x, z) on the surface. Units of category

@@ -1,20 +1,23 @@
 // kvz-tubes route X0,Y0,X1,Y1 [X0,Y0,X1,Y1 ...]: routes the segments (cells), one after another,
 // into an empty tubes net without buildings as a drawn tube is routed, then prints the net's
 // graph in list order (newest first): "node X,Y" for every node, then "run X,Y X,Y ..." for every
-// path with its points from its from node's cell to its to node's cell.
+// path with its points from its from node's cell to its to node's cell. kvz-tubes find: find.cpp.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "economy/tubes_net.h"
+#include "find.h"
 
 namespace {
 
 using namespace kvz;
 
 int Usage() {
-  std::fprintf(stderr, "usage: kvz-tubes route X0,Y0,X1,Y1 [X0,Y0,X1,Y1 ...]\n");
+  std::fprintf(stderr,
+               "usage: kvz-tubes route X0,Y0,X1,Y1 [X0,Y0,X1,Y1 ...]\n"
+               "       kvz-tubes find GAMEDIR FOLDER... --from CX,CZ --to CX,CZ [--rect X0,X1,Z0,Z1]... [--cap N]\n");
   return 2;
 }
 
@@ -40,6 +43,7 @@ bool ParseSegment(const char* text, int32_t out[4]) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "find") return kvz::tubes::RunFind(argc, argv);
   if (argc < 3 || std::string(argv[1]) != "route") return Usage();
   TubesNet net(0);
   for (int i = 2; i < argc; ++i) {
