@@ -98,7 +98,7 @@ bool VoiceChat::Init() {
     mixSum_ = std::make_unique<int32_t[]>(blockSize_ / 2);
     streamsMade_ = true;
   }
-  RebuildChannels();
+  AllocateChannels();
   for (auto& buffer : playback_) {
     if (!buffer) buffer = std::make_unique<uint8_t[]>(blockSize_);
   }
@@ -107,7 +107,10 @@ bool VoiceChat::Init() {
 }
 
 void VoiceChat::RebuildChannels() {
-  if (!streamsMade_) return;
+  if (initialised_) AllocateChannels();
+}
+
+void VoiceChat::AllocateChannels() {
   INetDriver* driver = Driver();
   if (driver == nullptr) return;
   ResetChannels();

@@ -125,6 +125,9 @@ class VoiceChat {
   bool HasVoice(int player) const;
   bool Served(int player) const;
   bool Connected(int player) const;
+  // Every channel and queue reset, then the channels of this computer's role: the server's for
+  // every connected player with the voice flag and itself, a client's own.
+  void AllocateChannels();
   void AllocateChannel(int player, bool mixRing);
   void ResetChannels();
   void Decode();
