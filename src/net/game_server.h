@@ -130,6 +130,14 @@ class INetDriver {
   virtual int MapSlotPlayer(int) const { return -1; }
   virtual void SetMapSlotPlayer(int, int) {}
   virtual void SetServerPlayer(int) {}
+  // Voice (the voice chat): the payload size of the oldest queued voice datagram of a sender
+  // net id (-1 none); taking it (its payload copied when `out` is given; its id becomes the last
+  // one consumed from that sender); every queue emptied; one packet sent once to a game player
+  // (the bytes sent, -1 when it cannot go).
+  virtual int PeekVoice(int) const { return -1; }
+  virtual void TakeVoice(int, uint8_t*) {}
+  virtual void ClearVoiceQueues() {}
+  virtual int SendVoice(const uint8_t*, int, int) { return -1; }
 };
 
 // Game reactions the game server triggers; installed by the game code.
@@ -498,6 +506,8 @@ class GameServer : public GameServerServices {
   int32_t SendChat(const char* text, int destination);
   // The own talking state: the server keeps it, a client tells the server.
   void SetTalkState(int32_t state);
+  // The voice key: the own transmission stopped when it runs, else started, with a note.
+  void ToggleVoiceRecording();
   // The own hello to the server: the own player, alliance and whether voice input is available.
   void SendHello(int destination = kToServerPlayer);
   // The scenario and mission names to a player that said hello.

@@ -22,6 +22,7 @@
 #include "net/net_driver.h"
 #include "net/transport.h"
 #include "platform/sys.h"
+#include "sound/sound_device.h"
 #include "render/byte_fields.h"
 
 namespace kvz {
@@ -556,7 +557,8 @@ void GameServer::SendHello(int destination) {
   HelloMessage hello;
   hello.player = static_cast<uint8_t>(ValidSender(own) ? own : 0);
   hello.alliance = static_cast<uint8_t>(SessionSettings().ownAlliance == 1 ? 1 : 0);
-  hello.voice = voiceInputAvailable ? 1 : 0;
+  // The sound device opened its input (or the game server was told so).
+  hello.voice = voiceInputAvailable || VoiceInputAvailable() ? 1 : 0;
   // The own slot holds what the hello says: the mission start takes every player's alliance,
   // its own too, from the slots (in a two-player session no hello comes back forwarded).
   netPlayerSlots[hello.player].alliance = hello.alliance;

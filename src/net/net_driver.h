@@ -159,6 +159,10 @@ class CNetDriver : public INetDriver {
   std::deque<std::vector<uint8_t>>& VoiceQueue(int sender) { return voiceQueues_[sender]; }
   int32_t& LastVoiceConsumed(int sender) { return lastVoiceConsumed_[sender]; }
   uint32_t& VoiceSendId(int netId) { return voiceSendIds_[netId]; }
+  int PeekVoice(int sender) const override;
+  void TakeVoice(int sender, uint8_t* out) override;
+  void ClearVoiceQueues() override;
+  int SendVoice(const uint8_t* payload, int size, int player) override;
 
   NetPeer* Endpoint() const { return endpoint_.get(); }
   NetServer* Server() const { return server_; }

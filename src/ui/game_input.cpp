@@ -47,6 +47,7 @@
 #include "ui/tube_drawing.h"
 #include "buildings/building_base.h"
 #include "economy/tubes_net.h"
+#include "net/game_server.h"
 #include "net/game_server_services.h"
 #include "entities/entity_table.h"
 #include "ui/tooltip.h"
@@ -72,6 +73,7 @@ constexpr int kCodeO = 24;
 constexpr int kCodeK = 37;
 constexpr int kCodeV = 47;
 constexpr int kCodeN = 49;
+constexpr int kCodeM = 50;
 constexpr int kCodeAlt = 56;
 constexpr int kCodeRightAlt = 184;
 constexpr int kCodeP = 25;
@@ -570,6 +572,7 @@ void GameInput::KeyTable(int code) {
     case kCodeK: SelfDestructKey(); break;
     case kCodeV: UserPathsKey(); break;
     case kCodeN: UnitNamesShown() = !UnitNamesShown(); break;
+    case kCodeM: GetGameServer().ToggleVoiceRecording(); break;
     case kCodeSpace: SpaceKey(); break;
     case kCodeF:
       // Bars and ranges together: both off when the bars show, else both on.

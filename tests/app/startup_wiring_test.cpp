@@ -230,6 +230,9 @@ TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
   EXPECT_FALSE(setup.LobbyActive());
   EXPECT_FALSE(setup.LobbyStartPending());
   EXPECT_FALSE(ProgramNet().SetupScreenExists());
+  // The program-wide voice chat is the setup's; without a network game it does not start.
+  EXPECT_EQ(ProgramVoiceChat(), &ProgramMultiplayer().Voice());
+  EXPECT_FALSE(setup.VoiceInit());
   for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
   ResetGameServer();
   ProgramNet().InstallPlayerConnectionHandler();

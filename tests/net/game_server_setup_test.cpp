@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "net/fake_driver.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
 #include "support/log_capture.h"
+#include "ui/message_list.h"
 
 namespace kvz::test {
 namespace {
@@ -46,8 +49,11 @@ class RecordingMultiplayer : public MultiplayerServices {
   void LobbySendGameEnded() override {}
   bool VoiceInit() override { return false; }
   void VoiceUpdate() override {}
-  bool VoiceStartTalking() override { return false; }
-  void VoiceStopTalking() override {}
+  bool VoiceStartTalking() override {
+    calls.push_back("voice start");
+    return voiceStarts;
+  }
+  void VoiceStopTalking() override { calls.push_back("voice stop"); }
   void VoiceShutdown() override {}
   void VoiceRebuildChannels() override { calls.push_back("voice channels"); }
   void LoadPlayerLogo(const char* name, int player, bool useDefault) override {
@@ -61,6 +67,7 @@ class RecordingMultiplayer : public MultiplayerServices {
   bool startReceived = false;
   int humans = 0;
   int logoSteps = 0;
+  bool voiceStarts = false;
   std::vector<std::string> calls;
 };
 
@@ -368,6 +375,50 @@ TEST_F(GameServerSetupTest, ANewServerCarriesOutTheForcedTurnEndItKept) {
   EXPECT_EQ(GetGameState().allianceWithTurn, 1);
   const std::string text = log.Read("net.log");
   EXPECT_NE(text.find("\nEnd of posible lost data resending"), std::string::npos);
+}
+
+TEST_F(GameServerSetupTest, TheVoiceKeyStartsAndStopsTheOwnTransmission) {
+  Texts().Set("vc_startrec", "Talking");
+  Texts().Set("vc_stoprec", "Not talking");
+  Texts().Set("vc_unablestart", "No microphone");
+  Be(false, 2);
+  GetGameState().appMode = AppMode::Mission;
+  server_.connectionState = 2;
+  // What one press of the key shows.
+  auto said = [] {
+    const MessageLine& line = NetMessages().Line(0);
+    return line.text ? *line.text : std::string();
+  };
+  auto press = [this] {
+    ResetMessageLists();
+    server_.ToggleVoiceRecording();
+  };
+  press();
+  EXPECT_EQ(said(), "No microphone");
+  EXPECT_EQ(server_.ownTalkState, 0);
+  setup_.voiceStarts = true;
+  press();
+  EXPECT_EQ(said(), "Talking");
+  EXPECT_EQ(server_.ownTalkState, 2);
+  // The client tells the server it is served again.
+  ASSERT_FALSE(driver_.sent.empty());
+  EXPECT_EQ(driver_.sent.back().bytes, WriteTalkState(2));
+  const size_t sent = driver_.sent.size();
+  press();
+  EXPECT_EQ(said(), "Not talking");
+  EXPECT_EQ(server_.ownTalkState, 0);
+  EXPECT_EQ(driver_.sent.size(), sent) << "stopping keeps the player served";
+  EXPECT_EQ(setup_.calls, (std::vector<std::string>{"voice start", "voice start", "voice stop"}));
+  // Only in a running network mission with the session ready.
+  for (int blocked = 0; blocked < 3; ++blocked) {
+    SCOPED_TRACE(blocked);
+    GetGameState().appMode = blocked == 0 ? AppMode::MainMenu : AppMode::Mission;
+    server_.connectionState = blocked == 1 ? 1 : 2;
+    NetworkGameFlag() = blocked == 2 ? 0 : 1;
+    setup_.calls.clear();
+    server_.ToggleVoiceRecording();
+    EXPECT_TRUE(setup_.calls.empty());
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/mission_control_fixture.h"
+#include "net/game_server.h"
+#include "net/net_services.h"
 #include "ui/event_messages.h"
 #include "ui/game_input.h"
 #include "ui/selection_orders.h"
@@ -30,6 +32,7 @@ constexpr int kRight = 1;
 constexpr int kCodeCtrl = 29;
 constexpr int kCodeV = 47;
 constexpr int kCodeN = 49;
+constexpr int kCodeM = 50;
 constexpr int kCodeK = 37;
 constexpr int kCodeSpace = 57;
 constexpr int kCodeSlash = 53;
@@ -163,6 +166,20 @@ TEST_F(MissionMouseTest, NSwitchesTheNameLabels) {
   EXPECT_NE(UnitNamesShown(), before);
   Press(kCodeN);
   EXPECT_EQ(UnitNamesShown(), before);
+}
+
+TEST_F(MissionMouseTest, MIsTheVoiceKeyOfANetworkGame) {
+  Texts().Set("vc_unablestart", "No voice");
+  ResetMessageLists();
+  Press(kCodeM);  // not a network game: nothing
+  EXPECT_EQ(NetMessages().Line(0).text, nullptr);
+  NetworkGameFlag() = 1;
+  GetGameServer().connectionState = 2;
+  Press(kCodeM);  // the voice chat has not started: it cannot talk
+  NetworkGameFlag() = 0;
+  GetGameServer().connectionState = 0;
+  ASSERT_NE(NetMessages().Line(0).text, nullptr);
+  EXPECT_EQ(*NetMessages().Line(0).text, "No voice");
 }
 
 TEST_F(MissionMouseTest, SlashSwitchesTheGridsPointerCellOverlay) {

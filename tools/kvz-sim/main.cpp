@@ -1,11 +1,13 @@
 // kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]
-//         [--lobby FILE] [--lobby-server ADDRESS:PORT]:
+//         [--lobby FILE] [--lobby-server ADDRESS:PORT] [--capture SOURCE] [--play-out FILE.wav]:
 // drives units headless. The game folder becomes the
 // working folder and its templates load as the game's start-up loads them; then the script's
 // lines build a map and units, give orders, run frames and print what the units do. No window,
 // no sound device; the program-wide generator starts from seed 1. The network options set the
 // network layer's configuration for the `net` commands (the process binds 127.0.0.1 unless
 // --bind or KVZ_NET_BIND says otherwise); an await that times out ends the run with status 2.
+// --capture (sine:HZ, silence, lowbytes or FILE.wav) and --play-out open a sound device without
+// a sound card for the voice chat (voice_commands.cpp).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +26,15 @@
 #include "render/headless_renderer.h"
 #include "render/renderer.h"
 #include "sim.h"
+#include "voice_commands.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]\n"
-               "               [--lobby FILE] [--lobby-server ADDRESS:PORT]\n");
+               "               [--lobby FILE] [--lobby-server ADDRESS:PORT] [--capture sine:HZ|silence|lowbytes|FILE.wav]\n"
+               "               [--play-out FILE.wav]\n");
   return 2;
 }
 
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
   int frameMs = 20;
   std::string lobbyFile;
   std::string lobbyServer;
+  std::string capture;
+  std::string playOut;
   namespace net = kvz::platform::net;
   std::vector<std::string> configErrors;
   net::NetConfig config = net::ConfigFromEnvironment(configErrors);
@@ -94,6 +100,9 @@ int main(int argc, char** argv) {
     } else if (a == "--lobby" || a == "--lobby-server") {
       if (++i >= argc) return Usage();
       (a == "--lobby" ? lobbyFile : lobbyServer) = argv[i];
+    } else if (a == "--capture" || a == "--play-out") {
+      if (++i >= argc) return Usage();
+      (a == "--capture" ? capture : playOut) = argv[i];
     } else if (a == "--frame-ms") {
       if (++i >= argc) return Usage();
       char* end = nullptr;
@@ -110,6 +119,11 @@ int main(int argc, char** argv) {
   net::ProcessSockets();  // the process's sockets take the configuration
   std::string script;
   const bool local = ReadScript(positional[1], script, false);
+  std::string voiceError;
+  if (!kvz::sim::StartVoice(capture, playOut, voiceError)) {
+    std::fprintf(stderr, "kvz-sim: %s\n", voiceError.c_str());
+    return 1;
+  }
   if (!kvz::platform::SetWorkingDirectory(positional[0])) {
     std::fprintf(stderr, "kvz-sim: cannot enter %s\n", positional[0].c_str());
     return 1;
@@ -158,6 +172,10 @@ int main(int argc, char** argv) {
         result = simulation.ExitStatus() != 0 ? simulation.ExitStatus() : 1;
       }
     }
+  }
+  if (!kvz::sim::FinishVoice(voiceError)) {
+    std::fprintf(stderr, "kvz-sim: %s\n", voiceError.c_str());
+    if (result == 0) result = 1;
   }
   std::fflush(stdout);
   kvz::FreeAllTemplates();

@@ -28,6 +28,7 @@
 #include "platform/net/address.h"
 #include "platform/sys.h"
 #include "sim.h"
+#include "voice_commands.h"
 
 namespace kvz::sim {
 namespace {
@@ -91,6 +92,7 @@ void Simulation::NetworkFrame() {
                        : nextFrameTick_ + static_cast<uint32_t>(frameMs_);
   GameServer& server = GetGameServer();
   server.Update();
+  VoiceFrame(frameMs_);
   if (!mission_ && server.missionRunning && GetGameState().appMode == AppMode::Mission) mission_ = true;
   BindCreatedUnits();
 }

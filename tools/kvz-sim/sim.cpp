@@ -391,6 +391,7 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
   const bool networked = NetCommand(w, handled);
   if (handled) return networked;
   if (const bool set = SetupCommand(w, handled); handled) return set;
+  if (const bool talked = VoiceCommand(w, handled); handled) return talked;
   if (const bool served = ServiceCommand(w, handled); handled) return served;
   if (c == "terrain" || c == "paint" || c == "raise") {
     if (!Ints(w, 1, c == "terrain" ? 6 : 5, v)) return false;

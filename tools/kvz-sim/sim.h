@@ -113,6 +113,8 @@ class Simulation {
   bool NetOperation(const std::vector<std::string>& words);
   // The setup screen's commands (setup_commands.cpp): `setup ...`.
   bool SetupCommand(const std::vector<std::string>& words, bool& handled);
+  // The voice key (voice_commands.cpp): `voice talk on|off`.
+  bool VoiceCommand(const std::vector<std::string>& words, bool& handled);
   bool Await(const std::vector<std::string>& words);
   // From the first network command on, the clocks are the real ones and every frame runs the
   // game server's update first, paced to frameMs_ of real time.
