@@ -618,6 +618,8 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
   if (driver_ != nullptr) driver_->ResetSilenceTimers();
   LogNet("\nEAI intitialized on all computers !\n");
   if (driver_ != nullptr) driver_->SetResendPeriod(1000);
+  // 13. The setup chat window, hidden until its key shows it.
+  Ui().CreateSetupChatWindow();
   // 14. The voice chat; the game goes on without it.
   if (!Multiplayer().VoiceInit()) {
     Multiplayer().VoiceShutdown();

@@ -447,8 +447,9 @@ class GameServer : public GameServerServices {
   // the computer players come from the table, its players' slots are present with their
   // alliances, and the connected players' logos are loaded.
   void AssignPlayersFromSlots();
-  // A new server after a host change: its sent entity commands, destructions and player settings
-  // go to all again with the resent byte set, its own requests to the old server are listed for
+  // A new server after a host change: its sent entity commands, destructions and player settings,
+  // and its announcements as the server (those of the change went to nobody), go to all again
+  // with the resent byte set, its own requests to the old server are listed for
   // ProcessMessagesForServer, and what it received from the old server goes to all again.
   void SendAllSavedMsg();
   // The listed requests: a turn declaration is counted again, any other request the server does

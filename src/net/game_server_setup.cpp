@@ -177,8 +177,10 @@ void GameServer::SendAllSavedMsg() {
         reprocessList_.push_back(index);
         return;
       }
-      const int type = e.message[0];
-      if (type != KVMSG_EntityCommand && type != KVMSG_DestroyEntity && type != KVMSG_PlayerSetting) return;
+      // Its entity commands, destructions and player settings, and its announcements as the
+      // server (made while the change was under way, they went to nobody): receivers that hold
+      // one drop it by its SafeID.
+      if (!ResentAfterHostChange(e.message[0])) return;
       if (destination != kToAllPlayers && !driver_->IsPlayerConnected(destination)) return;
       LogNet("\nResend sent message with SafeID == %d", e.safeId);
       const std::vector<uint8_t> copy = Resent(e);

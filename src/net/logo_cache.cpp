@@ -26,6 +26,13 @@ int SetupOfNetId(int netId) {
   return netId >= 0 && netId < 7 ? netId + 1 : -1;
 }
 
+// A logo file (archived or loose) of 1 byte to kLogoMaxBytes: a larger one is refused after
+// reading one byte past the limit, never read whole.
+bool ReadLogoFile(std::string_view path, std::string& bytes) {
+  const auto read = FileSystem().ReadWholeFile(path, bytes, static_cast<uint32_t>(kLogoMaxBytes) + 1);
+  return read == PackedFileSystem::WholeRead::kRead && !bytes.empty() && bytes.size() <= static_cast<size_t>(kLogoMaxBytes);
+}
+
 }  // namespace
 
 uint8_t LogoChecksum(const uint8_t* data, size_t size) {
@@ -98,10 +105,7 @@ LogoCache* LogoCache::Active() { return ActivePointer(); }
 
 bool LogoCache::LoadOwnLogo(std::string_view path) {
   std::string bytes;
-  const auto read = FileSystem().ReadWholeFile(path, bytes, static_cast<uint32_t>(kLogoMaxBytes) + 1);
-  if (read != PackedFileSystem::WholeRead::kRead || bytes.empty() || bytes.size() > static_cast<size_t>(kLogoMaxBytes)) {
-    return false;
-  }
+  if (!ReadLogoFile(path, bytes)) return false;
   own_.assign(bytes.begin(), bytes.end());
   ownChecksum_ = LogoChecksum(own_.data(), own_.size());
   return true;
@@ -110,9 +114,7 @@ bool LogoCache::LoadOwnLogo(std::string_view path) {
 bool LogoCache::LoadCachedLogo(int n, std::string_view path) {
   if (!Valid(n)) return false;
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > static_cast<size_t>(kLogoMaxBytes)) {
-    return false;
-  }
+  if (!ReadLogoFile(path, bytes)) return false;
   Received& r = received_[n];
   r.data.assign(bytes.begin(), bytes.end());
   r.expected = static_cast<int32_t>(r.data.size());
@@ -122,7 +124,7 @@ bool LogoCache::LoadCachedLogo(int n, std::string_view path) {
 
 bool LogoCache::CheckCacheFile(std::string_view name, int32_t size, uint8_t checksum) const {
   std::string bytes;
-  if (!platform::ReadWholeFile(CachedLogoPath(name), bytes)) return false;
+  if (!ReadLogoFile(CachedLogoPath(name), bytes)) return false;
   return static_cast<int64_t>(bytes.size()) == size &&
          LogoChecksum(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == checksum;
 }

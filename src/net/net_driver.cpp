@@ -220,7 +220,11 @@ int CNetDriver::Transmit(const uint8_t* framed, int length, int destination) {
 
 int CNetDriver::Send(const uint8_t* message, int length, int destination) {
   if (message == nullptr) return 0;
-  if (!context_.firstSession && GetState() != kStateRunning) return -1;
+  const bool running = context_.firstSession || GetState() == kStateRunning;
+  // During a host change nothing goes out, but what the game sends is kept in the sent history:
+  // the recovery at the session-ready event that ends the change sends it again.
+  const bool keep = !running && HostChangeUnderWay() && historyEnabled_;
+  if (!running && !keep) return -1;
   if (length < 2 || length > static_cast<int>(kMaxGameMessage)) {
     LogNet("\nNDRV: Send: refused a message of %d bytes (at most %d)", length, static_cast<int>(kMaxGameMessage));
     return -1;
@@ -239,6 +243,10 @@ int CNetDriver::Send(const uint8_t* message, int length, int destination) {
     } else {
       sent_.Push(framed.data(), framed.size(), safeId, destination, serverPlayer_, -1, context_.Now());
     }
+  }
+  if (!running) {
+    LogNet("\nNDRV: Send: kept message type %d with SafeID == %d until the host change ends", message[0], safeId);
+    return -1;
   }
   return Transmit(framed.data(), static_cast<int>(framed.size()), destination);
 }

@@ -188,6 +188,8 @@ void CreateMissionHudWindows() {
   AddHudWindow(hud.chatWindow, new ChatWindow())->Show(false);
 }
 
+void CreateSetupChatWindow() { AddHudWindow(GetHudPanels().setupChatWindow, new SetupChatWindow())->Show(false); }
+
 void ReloadHudForSkin() {
   HudPanels& hud = GetHudPanels();
   if (hud.bottomBar != nullptr) {

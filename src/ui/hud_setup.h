@@ -56,6 +56,8 @@ void HideHudWindows();
 void ReloadHudForSkin();
 // The four edge unit lists and the in-game chat window of a mission, hidden.
 void CreateMissionHudWindows();
+// The setup chat window of a network mission, hidden (replacing an open one).
+void CreateSetupChatWindow();
 
 // The unit panel's, the service panel's and the quick-icons panel's entity hooks.
 void InstallInterfaceHooks();

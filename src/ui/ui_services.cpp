@@ -147,6 +147,8 @@ void InterfaceServices::RefreshChatRecipients() {
   if (hud.setupChatWindow) hud.setupChatWindow->RefreshRecipients();
 }
 
+void InterfaceServices::CreateSetupChatWindow() { kvz::CreateSetupChatWindow(); }
+
 // ------------------------------------------------------------ HUD windows
 // The members named CloseHudWindow shadow the free function of hud_setup.h, so it is called
 // qualified here.

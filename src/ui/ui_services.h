@@ -120,6 +120,9 @@ class UiServices {
   virtual void DeselectAll() = 0;
   // ChatWindow::RefreshRecipients and SetupChatWindow::RefreshRecipients.
   virtual void RefreshChatRecipients() = 0;
+  // The network mission start's setup chat window: made, added as a window and hidden (an open
+  // one is closed first).
+  virtual void CreateSetupChatWindow() = 0;
 
   // ------------------------------------------------------------ pointer and capture
   // The window manager's pointer position in screen pixels, whether it is over a window, whether

@@ -90,7 +90,9 @@ class RecordingScripting : public ScriptingServices {
 class MenuUi : public NullUi {
  public:
   void ShowMainMenu() override { ++menus; }
+  void CreateSetupChatWindow() override { ++setupChatWindows; }
   int menus = 0;
+  int setupChatWindows = 0;
 };
 
 class MissionLoaderTest : public GridTest {
@@ -478,6 +480,7 @@ TEST_F(NetworkStartTest, TheServerPassesEachBarrierOnlyWhenEveryComputerReported
   Session(true, 0, 2);
   GameServer& server = GetGameServer();
   barriers_.atBarrier = [&](int barrier, int frame) {
+    EXPECT_EQ(ui_.setupChatWindows, 0) << barrier;  // made once every computer has started
     if (barrier == GameServer::kBarrierLoaded) {
       // Not before both clients loaded: the server's own report is one of three. (The frame
       // after the wait's last Update, frame 2, follows the pass.)
@@ -501,6 +504,7 @@ TEST_F(NetworkStartTest, TheServerPassesEachBarrierOnlyWhenEveryComputerReported
   EXPECT_EQ(SentTypes(kToAllPlayers), (std::vector<int>{KVMSG_StartMission, KVMSG_ShowMission, KVMSG_PlayerSetting}));
   EXPECT_EQ(driver_.resendPeriods, (std::vector<uint32_t>{5000, 2000, 1000}));
   EXPECT_EQ(driver_.silenceResets, 1);
+  EXPECT_EQ(ui_.setupChatWindows, 1);
   GameStateStruct& game = GetGameState();
   EXPECT_EQ(game.appMode, AppMode::Mission);
   EXPECT_TRUE(server.missionRunning);
@@ -551,6 +555,7 @@ TEST_F(NetworkStartTest, AClientReportsEachBarrierAndGoesOnWhenTheServerSaysSo) 
   EXPECT_EQ(barriers_.framesAt[1], 2);
   EXPECT_EQ(barriers_.framesAt[2], 2);
   EXPECT_EQ(server.Tracker(), nullptr);
+  EXPECT_EQ(ui_.setupChatWindows, 1);
   EXPECT_EQ(GetGameState().localPlayer, 1);
   EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
   const std::string log = NetLogged();
@@ -564,6 +569,7 @@ TEST_F(NetworkStartTest, AStartWhoseSessionEndsWhileWaitingGoesBackToTheMenu) {
   EXPECT_EQ(barriers_.frames, 51);
   EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
   EXPECT_EQ(ui_.menus, 1);
+  EXPECT_EQ(ui_.setupChatWindows, 0);
   EXPECT_FALSE(GetGameServer().missionRunning);
 }
 

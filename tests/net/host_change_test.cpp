@@ -1,6 +1,7 @@
 // The change of host on a simulated network: when the server is lost the client first in the
 // server-creation order becomes the server and calls the others back; every player keeps its
-// game player number; strangers are refused; a client that hears nobody above becomes the
+// game player number; what the old server or the new one (before its session was ready) sent
+// reaches every survivor once; strangers are refused; a client that hears nobody above becomes the
 // server, and one that heard somebody waits ten resend periods to be called.
 #include <gtest/gtest.h>
 
@@ -144,6 +145,47 @@ TEST_F(HostChangeTest, AMessageOfTheOldServerThatReachedOneSurvivorReachesAllOnc
   EXPECT_EQ(count(b, command), 1);
   const std::string log = logs.Read("net.log");
   EXPECT_NE(log.find("\nResend received message with SafeID == "), std::string::npos);
+  EXPECT_NE(log.find("\nResend sent message with SafeID == "), std::string::npos);
+}
+
+// The new server orders a move of its own unit before its session is ready: the announcement
+// goes to nobody then, but it is kept and sent to all at the session-ready event, so the other
+// survivor carries it out, once, as an announcement (the resent byte); what the survivor already
+// had is not delivered again.
+TEST_F(HostChangeTest, AMoveTheNewServerAnnouncedBeforeItsSessionWasReadyReachesTheOthersOnce) {
+  test::LogCapture logs;
+  Session(2);
+  DriverComputer& a = At(1);  // game player 1, the next server
+  DriverComputer& b = At(2);  // game player 2
+  // A move announcement of player 1's unit, as the server's move column relays it.
+  const Bytes early = {KVMSG_MoveRequest, 0, 0x03, 0x00, 0x00, 0x10, 1, 2, 3, 4};
+  const Bytes late = {KVMSG_MoveRequest, 0, 0x04, 0x00, 0x00, 0x10, 5, 6, 7, 8};
+  network_.Crash(SimIp(1));
+  ASSERT_TRUE(RunUntil([&] { return a.Saw(kDriverNewServer); }));
+  ASSERT_FALSE(a.Saw(kDriverSessionReady));
+  EXPECT_EQ(a.driver.Send(early.data(), static_cast<int>(early.size()), kToAllPlayers), -1);  // nobody to send to
+  ASSERT_TRUE(RunUntil([&] { return Count(a, kDriverSessionReady) == 1 && Count(b, kDriverSessionReady) == 1; }));
+  ASSERT_GT(a.driver.Send(late.data(), static_cast<int>(late.size()), kToAllPlayers), 0);
+  RunFor(100);
+  GameServer newServer;
+  newServer.SetDriver(&a.driver);
+  newServer.SendAllSavedMsg();
+  RunFor(300);
+  auto received = [&](const Bytes& message) {
+    std::vector<int> resentBytes;
+    for (const auto& [sender, bytes] : b.received) {
+      if (sender != 1 || bytes.size() != message.size()) continue;
+      if (std::equal(message.begin() + 2, message.end(), bytes.begin() + 2,
+                     [](uint8_t x, char y) { return x == static_cast<uint8_t>(y); }) &&
+          static_cast<uint8_t>(bytes[0]) == message[0])
+        resentBytes.push_back(bytes[1]);
+    }
+    return resentBytes;
+  };
+  EXPECT_EQ(received(early), std::vector<int>{1});  // carried out as the announcement it is
+  EXPECT_EQ(received(late), std::vector<int>{0});   // dropped by its SafeID the second time
+  const std::string log = logs.Read("net.log");
+  EXPECT_NE(log.find("\nNDRV: Send: kept message type 2 with SafeID == "), std::string::npos);
   EXPECT_NE(log.find("\nResend sent message with SafeID == "), std::string::npos);
 }
 

@@ -234,6 +234,28 @@ TEST_F(LogoExchange, ACachedLogoIsUsedOnlyWithTheRightSizeAndChecksum) {
   EXPECT_EQ(CacheOf(0, 1), logo);
 }
 
+TEST_F(LogoExchange, ACacheFileAboveTheLogoLimitIsRefusedWhateverItsSizeIsSaidToBe) {
+  struct Case {
+    size_t size;
+    bool taken;
+  };
+  const Case kCases[] = {{1, true}, {kLogoMaxBytes, true}, {kLogoMaxBytes + 1, false}, {4 * kLogoMaxBytes, false}};
+  for (const Case& c : kCases) {
+    const std::string file = Pattern(c.size, 5);
+    dirs_[0].Write(CachedLogoPath("Ann"), file);
+    const uint8_t checksum = LogoChecksum(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    const int32_t size = static_cast<int32_t>(c.size);
+    EXPECT_EQ(On(0, [&](LogoCache& cache) { return cache.CheckCacheFile("Ann", size, checksum); }), c.taken) << c.size;
+    EXPECT_EQ(On(0, [&](LogoCache& cache) { return cache.LoadCachedLogo(1, CachedLogoPath("Ann")); }), c.taken)
+        << c.size;
+    dirs_[1].Write("data\\logos\\mine.tga", file);
+    EXPECT_EQ(On(1, [](LogoCache& cache) { return cache.LoadOwnLogo("data\\logos\\mine.tga"); }), c.taken) << c.size;
+  }
+  // An empty cache file is no logo.
+  dirs_[0].Write(CachedLogoPath("Ann"), "");
+  EXPECT_FALSE(On(0, [](LogoCache& cache) { return cache.LoadCachedLogo(1, CachedLogoPath("Ann")); }));
+}
+
 TEST_F(LogoExchange, AClientAnnouncedTwoLogosReceivesThemOneAfterTheOther) {
   const std::string hostLogo = Pattern(2200, 11);
   const std::string annLogo = Pattern(1800, 12);

@@ -15,7 +15,7 @@
 # to the any address with no KVZ_NET_* setting and no discovery list: the third computer's
 # broadcast discovery finds the host, the game runs on the fixed ports, and once more with loss
 # and delay on the links by tc netem. Skipped (status 77) when no namespaces can be made;
-# the netem run is skipped when netem is missing.
+# the netem run is skipped, with tc's reason, where the kernel has no netem.
 # Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns]
 set -euo pipefail
 mkdemo=$1
@@ -67,15 +67,6 @@ for side in "${sides[@]}"; do
   done
 done
 
-fail() {
-  echo "kvz_sim_net3_test: $*" >&2
-  for side in "${sides[@]}"; do
-    echo "== $side" >&2
-    cat "$work/$side.out" "$work/$side.err" >&2 || true
-  done
-  exit 1
-}
-
 # Waits (at most 120 s) until FILE has the line LINE, or the process PID has ended.
 await_line() {
   local i
@@ -87,18 +78,12 @@ await_line() {
   return 1
 }
 
-# One computer in the background: SIDE SCRIPT ADDRESS-SUFFIX OPTIONS...
+# One computer in the background: SIDE SCRIPT ADDRESS-SUFFIX OPTIONS..., its old dumps removed.
 start() {
   local side=$1 script=$2 k=$3
   shift 3
   rm -f "$work/$side"/turn*.txt
-  if [ "$mode" = netns ]; then
-    ip netns exec "computer$k" timeout 150 "$sim" "$work/$side" "sim\\$script" --bind 0.0.0.0 "$@" \
-      > "$work/$side.out" 2> "$work/$side.err" &
-  else
-    timeout 150 "$sim" "$work/$side" "sim\\$script" --bind "$net.$k" "$@" > "$work/$side.out" 2> "$work/$side.err" &
-  fi
-  pids+=($!)
+  net_start "$side" "$k" "sim\\$script" "$@"
 }
 
 # The three computers, the second joining before the third, since the order of joining gives
@@ -126,19 +111,19 @@ play() {
     for ((attempt = 0; attempt < 20 && found == 0; ++attempt)); do
       sleep 1
       ip netns exec computer3 timeout 30 "$sim" "$work/third" 'sim\discover.txt' --bind 0.0.0.0 > "$work/third.out" \
-        2> "$work/third.err" || fail "discovery failed"
+        2> "$work/third.err" || net_fail "discovery failed"
       grep -qx "server Host $net.1 0" "$work/third.out" && found=1
     done
-    [ "$found" = 1 ] || fail "discovery did not find the host"
+    [ "$found" = 1 ] || net_fail "discovery did not find the host"
   fi
   # shellcheck disable=SC2086
   start join "net_join3$suffix.txt" 2 ${options[1]}
-  await_line "$work/host.out" "reached players 2" "${pids[0]}" || fail "the second computer did not join"
+  await_line "$work/host.out" "reached players 2" "${pids[0]}" || net_fail "the second computer did not join"
   # shellcheck disable=SC2086
   start third "net_third3$suffix.txt" 3 ${options[2]}
   if [ "$kind" = kill ]; then
-    await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || fail "turn 1 did not end"
-    await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || fail "turn 1 did not end"
+    await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || net_fail "turn 1 did not end"
+    await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || net_fail "turn 1 did not end"
     # The host's own process (timeout's child).
     kill -9 "$(pgrep -P "${pids[0]}")"
   fi
@@ -150,9 +135,9 @@ play() {
   done
   pids=()
   if [ "$kind" = kill ]; then
-    [ "$statuses" = " 137 0 0" ] || fail "statuses$statuses"
+    [ "$statuses" = " 137 0 0" ] || net_fail "statuses$statuses"
   else
-    [ "$statuses" = " 0 0 0" ] || fail "statuses$statuses"
+    [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
   fi
 }
 
@@ -164,14 +149,14 @@ compare() {
   shift 2
   for ((t = first; t <= last; ++t)); do
     for side in "$@"; do
-      [ -s "$work/$side/turn$t.txt" ] || fail "$side wrote no dump after turn $t"
+      [ -s "$work/$side/turn$t.txt" ] || net_fail "$side wrote no dump after turn $t"
       diff -u <(tail -n +2 "$work/$1/turn$t.txt") <(tail -n +2 "$work/$side/turn$t.txt") ||
-        fail "$1 and $side differ after turn $t"
+        net_fail "$1 and $side differ after turn $t"
       # After turn t turn t + 1 runs, alliance 0's when t is even.
       alliance=$((t % 2))
       if [ "$side" = join ]; then counter=$(((t + 1) / 2)); else counter=$(((t + 2) / 2)); fi
       head -n 1 "$work/$side/turn$t.txt" | grep -qx "turn $counter alliance $alliance paused 0" ||
-        fail "$side: $(head -n 1 "$work/$side/turn$t.txt") after turn $t"
+        net_fail "$side: $(head -n 1 "$work/$side/turn$t.txt") after turn $t"
     done
   done
 }
@@ -181,14 +166,14 @@ compare() {
 # player 1's third tank took the attacks of turn 3.
 check_moves() {
   local state=$1
-  grep -Eq '^0x00000003 owner 0 type [0-9]+ x -141(3[5-9]|4[0-9]) z -142(0[0-9]|1[0-2]) ' "$state" || fail "player 0's tank"
-  grep -Eq '^0x20000003 owner 2 type [0-9]+ x -121(1[5-9]|2[0-9]|3[0-2]) z -142(0[0-9]|1[0-2]) ' "$state" || fail "player 2's tank"
-  grep -Eq '^0x10000003 owner 1 type [0-9]+ x -131(4[5-9]|5[0-9]) z -142(0[0-9]|1[0-2]) ' "$state" || fail "player 1's tank"
-  grep -Eq '^0x[0-9a-f]{8} owner 0 type [0-9]+ x -131(4[5-9]|5[0-5]) z -139(3[5-9]|4[0-5]) ' "$state" || fail "player 0's new tank"
-  grep -Eq '^0x2[0-9a-f]{7} owner 2 type [0-9]+ x -131(0[5-9]|1[0-5]) z -139(5[5-9]|6[0-5]) ' "$state" || fail "player 2's new tank"
-  grep -Eq '^0x10000004 owner 1 type [0-9]+ x -131(4[5-9]|5[0-5]) z -141(3[7-9]|4[0-7]) ' "$state" || fail "player 1's second tank"
-  grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -1(309[5-9]|310[0-5]) z -1(399[5-9]|400[0-5]) facing 4 ' "$state" || fail "player 1's new tank"
-  grep -Eq '^0x10000005 owner 1 .* health ([1-9][0-9]?|[1-3][0-9]{2}) ' "$state" || fail "player 1's attacked tank"
+  grep -Eq '^0x00000003 owner 0 type [0-9]+ x -141(3[5-9]|4[0-9]) z -142(0[0-9]|1[0-2]) ' "$state" || net_fail "player 0's tank"
+  grep -Eq '^0x20000003 owner 2 type [0-9]+ x -121(1[5-9]|2[0-9]|3[0-2]) z -142(0[0-9]|1[0-2]) ' "$state" || net_fail "player 2's tank"
+  grep -Eq '^0x10000003 owner 1 type [0-9]+ x -131(4[5-9]|5[0-9]) z -142(0[0-9]|1[0-2]) ' "$state" || net_fail "player 1's tank"
+  grep -Eq '^0x[0-9a-f]{8} owner 0 type [0-9]+ x -131(4[5-9]|5[0-5]) z -139(3[5-9]|4[0-5]) ' "$state" || net_fail "player 0's new tank"
+  grep -Eq '^0x2[0-9a-f]{7} owner 2 type [0-9]+ x -131(0[5-9]|1[0-5]) z -139(5[5-9]|6[0-5]) ' "$state" || net_fail "player 2's new tank"
+  grep -Eq '^0x10000004 owner 1 type [0-9]+ x -131(4[5-9]|5[0-5]) z -141(3[7-9]|4[0-7]) ' "$state" || net_fail "player 1's second tank"
+  grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -1(309[5-9]|310[0-5]) z -1(399[5-9]|400[0-5]) facing 4 ' "$state" || net_fail "player 1's new tank"
+  grep -Eq '^0x10000005 owner 1 .* health ([1-9][0-9]?|[1-3][0-9]{2}) ' "$state" || net_fail "player 1's attacked tank"
 }
 
 if [ "$mode" = netns ]; then
@@ -197,12 +182,14 @@ if [ "$mode" = netns ]; then
   check_moves "$work/host/turn4.txt"
   echo "three namespaces: ok"
   # Loss and delay on every link of the hub.
-  netem=1
+  # Where the kernel has no netem queueing discipline (sch_netem, CONFIG_NET_SCH_NETEM) tc says
+  # so and the run is skipped: a module cannot be loaded from inside the test's namespaces.
+  netem=1 error="" out=""
   for k in 1 2 3; do
-    tc qdisc add dev "link$k" root netem loss 5% delay 20ms 2> /dev/null || netem=0
+    out=$(tc qdisc add dev "link$k" root netem loss 5% delay 20ms 2>&1) || { netem=0; error=$out; }
   done
   if [ "$netem" = 0 ]; then
-    echo "three namespaces with netem: skipped, tc netem is missing"
+    echo "three namespaces with netem: skipped, the kernel has no tc netem here (tc: ${error//$'\n'/ })"
     exit 0
   fi
   play netem
@@ -227,6 +214,6 @@ compare 1 1 host join third
 sides=(join third)
 compare 2 4 join third
 for line in 'NDRV: New server listening!' 'Call SendAllSavedMsg()' 'End of posible lost data resending'; do
-  grep -qxF "$line" "$work/join/logs/net.log" || fail "the new server's net.log has no \"$line\""
+  grep -qxF "$line" "$work/join/logs/net.log" || net_fail "the new server's net.log has no \"$line\""
 done
 echo "host lost: ok"

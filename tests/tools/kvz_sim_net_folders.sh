@@ -15,3 +15,34 @@ net_folders() {
   "$mkdemo" "$work/host" > /dev/null
   for side in "$@"; do cp -r "$work/host" "$work/$side"; done
 }
+
+# net_fail TEXT...: the test's failure with every side's output (the sides of `sides`, and a
+# fake lobby's when there is one); ends the test.
+net_fail() {
+  local side
+  echo "$(basename "$0" .sh): $*" >&2
+  for side in "${sides[@]}"; do
+    echo "== $side" >&2
+    cat "$work/$side.out" "$work/$side.err" >&2 || true
+  done
+  if [ -f "$work/lobby.out" ]; then
+    echo "== lobby" >&2
+    cat "$work/lobby.out" >&2
+  fi
+  exit 1
+}
+
+# net_start SIDE K ARGUMENTS...: one kvz-sim computer in the background in SIDE's folder, bound
+# to $net.K (in mode netns: in namespace computerK, bound to the any address), with a limit of
+# $net_limit seconds (150 unless set); its output in $work/SIDE.out and .err, its pid in `pids`.
+net_start() {
+  local side=$1 k=$2
+  shift 2
+  if [ "${mode:-}" = netns ]; then
+    ip netns exec "computer$k" timeout "${net_limit:-150}" "$sim" "$work/$side" "$@" --bind 0.0.0.0 \
+      > "$work/$side.out" 2> "$work/$side.err" &
+  else
+    timeout "${net_limit:-150}" "$sim" "$work/$side" "$@" --bind "$net.$k" > "$work/$side.out" 2> "$work/$side.err" &
+  fi
+  pids+=($!)
+}

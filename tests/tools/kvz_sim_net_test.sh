@@ -6,7 +6,9 @@
 # though a hostile sender throws a table of malformed and foreign datagrams at the host
 # meanwhile. Then once more with loss, duplication, reordering and delay injected into what each
 # process sends. A computer's `net discover`
-# finds the host, whose await of a second player times out with status 2. The addresses are the
+# finds the host, whose await of a second player times out with status 2. The hostile sender
+# also replays a data datagram the client sent, captured on the loopback, byte for byte and
+# with its SafeID under a new data id (where packets can be captured: kvz_sim_net_replay.pl). The addresses are the
 # test's own /24 of the loopback (the scripts' 127.0.0.x replaced), so runs at the same time do
 # not meet; every process has a wall-clock limit and every await a timeout.
 # Usage: kvz_sim_net_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
@@ -51,25 +53,48 @@ hostile() {
 # argument "hostile" sends the hostile table to the host during the game.
 play() {
   rm -f "$work/host/state.txt" "$work/join/state.txt"
+  pids=()
+  if [ "${3:-}" = hostile ]; then
+    # The replays of a captured data datagram of the client (kvz_sim_net_replay.pl).
+    perl "$(dirname "$0")/kvz_sim_net_replay.pl" "$net.1" "$net.2" 5 60 > "$work/replay.out" 2>&1 &
+    replay=$!
+    pids+=("$replay")
+    sleep 0.3
+  fi
   # shellcheck disable=SC2086
   timeout 90 "$sim" "$work/host" 'sim\run.txt' --bind "$net.1" $1 > "$work/host.out" 2> "$work/host.err" &
-  pids=($!)
+  host_pid=$!
+  pids+=("$host_pid")
   sleep 0.3
   # shellcheck disable=SC2086
   timeout 90 "$sim" "$work/join" 'sim\run.txt' --bind "$net.2" $2 > "$work/join.out" 2> "$work/join.err" &
-  pids+=($!)
+  join_pid=$!
+  pids+=("$join_pid")
   if [ "${3:-}" = hostile ]; then
     sleep 3
     hostile
   fi
-  local host=0 join=0
-  wait "${pids[0]}" || host=$?
-  wait "${pids[1]}" || join=$?
+  local host=0 join=0 replayed=0
+  wait "$host_pid" || host=$?
+  wait "$join_pid" || join=$?
+  [ "${3:-}" = hostile ] && { wait "$replay" || replayed=$?; }
   pids=()
-  if [ "$host" != 0 ] || [ "$join" != 0 ]; then
-    echo "host $host, join $join" >&2
+  if [ "$host" != 0 ] || [ "$join" != 0 ] || [ "$replayed" != 0 ]; then
+    echo "host $host, join $join, replay $replayed" >&2
     cat "$work/host.out" "$work/host.err" "$work/join.out" "$work/join.err" >&2
+    [ "${3:-}" = hostile ] && cat "$work/replay.out" >&2
     exit 1
+  fi
+  if [ "${3:-}" = hostile ]; then
+    if grep -qx 'replay: no capture' "$work/replay.out"; then
+      echo "kvz-sim net: the replayed datagrams skipped, no packet capture here (root or CAP_NET_RAW)"
+    else
+      # The data datagram again is dropped by the transport as delivered already; its message
+      # under a new data id reaches the driver, whose SafeID check drops it.
+      grep -Eqx 'replay: data id [0-9]+' "$work/replay.out"
+      grep -Eqx 'replay: setup id [0-9]+' "$work/replay.out"
+      [ "$(grep -c 'NDRV: Receive: data skiped (already received)' "$work/host/logs/net.log")" = 1 ]
+    fi
   fi
   local hash
   hash=$(grep '^hash ' "$work/host.out")
@@ -93,14 +118,19 @@ play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
 
 
 # Discovery through the list of addresses; the host (its start table written first) gives up
-# its await with status 2.
-printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await players 2 2\n' > "$work/host/sim/alone.txt"
+# its await (10 s, long enough for the asking on a loaded machine) with status 2.
+printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await players 2 10\n' > "$work/host/sim/alone.txt"
 printf 'net discover\n' > "$work/join/sim/discover.txt"
 timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
 pids=($!)
-sleep 0.5
-timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
-grep -qx "server Host $net.1 0" "$work/join.out"
+# Asked again until the host listens (its start takes a while on a loaded machine), 20 times at most.
+found=0
+for ((attempt = 0; attempt < 20 && found == 0; ++attempt)); do
+  sleep 0.5
+  timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
+  grep -qx "server Host $net.1 0" "$work/join.out" && found=1
+done
+[ "$found" = 1 ]
 status=0
 wait "${pids[0]}" || status=$?
 pids=()

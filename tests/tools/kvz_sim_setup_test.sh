@@ -23,22 +23,7 @@ for side in "${sides[@]}"; do
   sed -i -e "s/127\.0\.0\./$net./g" "$work/$side"/sim/setup_*.txt
 done
 
-fail() {
-  echo "kvz_sim_setup_test: $*" >&2
-  for side in "${sides[@]}"; do
-    echo "== $side" >&2
-    cat "$work/$side.out" "$work/$side.err" >&2 || true
-  done
-  [ -f "$work/lobby.out" ] && { echo "== lobby" >&2; cat "$work/lobby.out" >&2; }
-  exit 1
-}
-
-start() {
-  local side=$1 k=$2
-  shift 2
-  timeout 120 "$sim" "$work/$side" "$@" --bind "$net.$k" > "$work/$side.out" 2> "$work/$side.err" &
-  pids+=($!)
-}
+net_limit=120
 
 if [ "$mode" = lobby ]; then
   # The lobby's files: the host creates the game; every file names the three players' ids and
@@ -70,44 +55,44 @@ if [ "$mode" = lobby ]; then
       *) printf 'net await players 3 60\nsetup chat ready\nnet await setup-start 60\nnet await mission 60\nnet leave\n' ;;
     esac > "$work/$side/sim/lobby_run.txt"
   done
-  start host 1 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
+  net_start host 1 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
   sleep 0.5
-  start join 2 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
+  net_start join 2 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
   sleep 0.5
-  start third 3 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
+  net_start third 3 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
   statuses=""
   for pid in "${pids[@]:1}"; do
     status=0
     wait "$pid" || status=$?
     statuses="$statuses $status"
   done
-  [ "$statuses" = " 0 0 0" ] || fail "statuses$statuses"
-  wait "$lobbypid" || fail "the fake lobby did not hear from every computer"
+  [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
+  wait "$lobbypid" || net_fail "the fake lobby did not hear from every computer"
   pids=()
   # One 600 from each computer with its lobby id, its address in the message.
   for k in 1 2 3; do
     grep -qx "from $net.$k type 600 ack 1 address $net.$k data $((500 + k))" "$work/lobby.out" ||
-      fail "no mission-started message from $net.$k"
+      net_fail "no mission-started message from $net.$k"
   done
   # After `net leave` one 2001 from each, with its address as data.
   for k in 1 2 3; do
     [ "$(grep -c "^from $net.$k type 2001 ack 1 address $net.$k " "$work/lobby.out")" = 1 ] ||
-      fail "not one game-ended message from $net.$k"
+      net_fail "not one game-ended message from $net.$k"
   done
   # The islands the files gave (counted from 1): the host 2, Ann 0, Bob 1.
-  grep -q '^row 0 state 3 name "Host" alliance 0 island 2 ' "$work/host.out" || fail "the host's island"
+  grep -q '^row 0 state 3 name "Host" alliance 0 island 2 ' "$work/host.out" || net_fail "the host's island"
   # The clients take rows 1 and 2 in the order they happen to join.
-  grep -q '^row [12] state 3 name "Ann" alliance 1 island 0 ' "$work/host.out" || fail "Ann's island"
-  grep -q '^row [12] state 3 name "Bob" alliance 0 island 1 ' "$work/host.out" || fail "Bob's island"
+  grep -q '^row [12] state 3 name "Ann" alliance 1 island 0 ' "$work/host.out" || net_fail "Ann's island"
+  grep -q '^row [12] state 3 name "Bob" alliance 0 island 1 ' "$work/host.out" || net_fail "Bob's island"
   echo "lobby start: ok"
   exit 0
 fi
 
-start host 1 'sim\setup_host.txt'
+net_start host 1 'sim\setup_host.txt'
 sleep 0.5
-start join 2 'sim\setup_join.txt'
+net_start join 2 'sim\setup_join.txt'
 sleep 0.5
-start third 3 'sim\setup_third.txt'
+net_start third 3 'sim\setup_third.txt'
 statuses=""
 for pid in "${pids[@]}"; do
   status=0
@@ -115,28 +100,28 @@ for pid in "${pids[@]}"; do
   statuses="$statuses $status"
 done
 pids=()
-[ "$statuses" = " 0 0 0" ] || fail "statuses$statuses"
+[ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
 for side in "${sides[@]}"; do
-  grep -qx "reached mission" "$work/$side.out" || fail "$side did not reach the mission"
+  grep -qx "reached mission" "$work/$side.out" || net_fail "$side did not reach the mission"
 done
 # The host's screen before Play.
-grep -qx 'row 0 state 3 name "Host" alliance 0 island 2 logo "logo_small.tga"' "$work/host.out" || fail "host's row"
+grep -qx 'row 0 state 3 name "Host" alliance 0 island 2 logo "logo_small.tga"' "$work/host.out" || net_fail "host's row"
 # The clients take rows 1 and 2 in the order they happen to join.
 grep -Eqx 'row [12] state 3 name "Ann" alliance 1 island 0 logo "data\\temp\\logocache\\Ann_Kvz.tga"' "$work/host.out" ||
-  fail "Ann's row"
-grep -Eqx 'row [12] state 3 name "Bob" alliance 0 island 1 logo "player1.tga"' "$work/host.out" || fail "Bob's row"
-grep -qx 'row 3 state 1 name "" alliance 1 island 3 logo "player3.tga"' "$work/host.out" || fail "the computer's row"
-grep -qx 'settings combat 1 turnlimit -1 tech 0' "$work/host.out" || fail "settings"
+  net_fail "Ann's row"
+grep -Eqx 'row [12] state 3 name "Bob" alliance 0 island 1 logo "player1.tga"' "$work/host.out" || net_fail "Bob's row"
+grep -qx 'row 3 state 1 name "" alliance 1 island 3 logo "player3.tga"' "$work/host.out" || net_fail "the computer's row"
+grep -qx 'settings combat 1 turnlimit -1 tech 0' "$work/host.out" || net_fail "settings"
 logos="$work/host/data/logos"
 # The caches: the other players' custom logos, byte for byte.
-cmp "$logos/logo_large.tga" "$work/host/data/temp/logocache/Ann_Kvz.tga" || fail "the host's cache of Ann's logo"
-cmp "$logos/logo_small.tga" "$work/join/data/temp/logocache/Host_Kvz.tga" || fail "Ann's cache of the host's logo"
-cmp "$logos/logo_small.tga" "$work/third/data/temp/logocache/Host_Kvz.tga" || fail "Bob's cache of the host's logo"
-cmp "$logos/logo_large.tga" "$work/third/data/temp/logocache/Ann_Kvz.tga" || fail "Bob's cache of Ann's logo"
+cmp "$logos/logo_large.tga" "$work/host/data/temp/logocache/Ann_Kvz.tga" || net_fail "the host's cache of Ann's logo"
+cmp "$logos/logo_small.tga" "$work/join/data/temp/logocache/Host_Kvz.tga" || net_fail "Ann's cache of the host's logo"
+cmp "$logos/logo_small.tga" "$work/third/data/temp/logocache/Host_Kvz.tga" || net_fail "Bob's cache of the host's logo"
+cmp "$logos/logo_large.tga" "$work/third/data/temp/logocache/Ann_Kvz.tga" || net_fail "Bob's cache of Ann's logo"
 # The mission's logos: player n is the player of island n.
 for side in "${sides[@]}"; do
-  cmp "$logos/logo_large.tga" "$work/$side/data/temp/player0.tga" || fail "$side: player 0 is not Ann"
-  cmp "$logos/player1.tga" "$work/$side/data/temp/player1.tga" || fail "$side: player 1 is not Bob"
-  cmp "$logos/logo_small.tga" "$work/$side/data/temp/player2.tga" || fail "$side: player 2 is not the host"
+  cmp "$logos/logo_large.tga" "$work/$side/data/temp/player0.tga" || net_fail "$side: player 0 is not Ann"
+  cmp "$logos/player1.tga" "$work/$side/data/temp/player1.tga" || net_fail "$side: player 1 is not Bob"
+  cmp "$logos/logo_small.tga" "$work/$side/data/temp/player2.tga" || net_fail "$side: player 2 is not the host"
 done
 echo "setup screen: ok"

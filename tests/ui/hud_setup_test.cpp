@@ -10,7 +10,9 @@
 #include "game/commands.h"
 #include "game/game_state.h"
 #include "ui/bottom_bar.h"
+#include "ui/chat_window.h"
 #include "ui/game_map.h"
+#include "ui/hud_setup.h"
 #include "ui/hud_fixture.h"
 #include "ui/hud_windows.h"
 #include "ui/interface_services.h"
@@ -126,6 +128,21 @@ TEST_F(HudTest, TheGameCoreOpensAndClosesTheHudWindowsByKind) {
     EXPECT_FALSE(ui.IsHudWindowVisible(c.window)) << kind;
     EXPECT_EQ(Wm().WindowCount(), 0) << kind;
   }
+}
+
+TEST_F(HudTest, TheNetworkStartsSetupChatWindowIsMadeHiddenAndReplacesAnOpenOne) {
+  InterfaceServices& ui = Interface();
+  ui.CreateSetupChatWindow();
+  SetupChatWindow* first = GetHudPanels().setupChatWindow;
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->IsVisible());
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  ui.CreateSetupChatWindow();  // a second network start
+  ASSERT_NE(GetHudPanels().setupChatWindow, nullptr);
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  ui.RefreshChatRecipients();  // the players' changes reach it
+  CloseHudSlot(GetHudPanels().setupChatWindow);
+  EXPECT_EQ(Wm().WindowCount(), 0);
 }
 
 TEST_F(HudTest, ThePathActionMenuIsAGridOfTheRectanglesCellsAndMovesWithItsSize) {

@@ -23,6 +23,7 @@
 #include "ui/menu_callbacks.h"
 #include "ui/menu_slider.h"
 #include "ui/ui_gl_frame.h"
+#include "ui/ui_gl_fixture.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -31,56 +32,25 @@ namespace {
 // The program's offscreen window size, so the clicks are those of the whole-program run.
 constexpr int kW = 640, kH = 480;
 
-// DejaVu where it is installed (as the demo has it), else the fixed-width face.
-datakit::FontFace Face(const char* file, int em) {
-  datakit::FontFace face;
-  const std::string path = datakit::DejaVuFontFile(file);
-  if (!path.empty() && datakit::RasteriseFace(path, em, 32, 224, face, nullptr)) return face;
-  return datakit::FixedWidthFace(32, 224, em + em / 4, em * 3 / 4);
-}
-
-class MainMenuGl : public ::testing::Test {
+class MainMenuGl : public test::UiGlTest {
  protected:
   void SetUp() override {
-    crResetContext();
-    FileSystem().UnmountAll();
-    ResetGameState();
-    ResetTexts();
-    std::string error;
-    backend_ = test::CreateGlDevice(kW, kH, error);
-    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-    InstallSound(&sound_);
-    ResetWindowManager();
+    StartGl(kW, kH);
+    if (IsSkipped()) return;
     ResetMainMenu();
     ResetMenuCallbackState();
     for (const auto& f : datakit::DemoMenuFiles()) ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
     ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), "data\\layout\\font33.tga",
-                                       datakit::MakeBuiltInFontPicture(2, Face("DejaVuSans.ttf", 28))));
+                                       datakit::MakeBuiltInFontPicture(2, test::GlTestFace("DejaVuSans.ttf", 28))));
     ASSERT_EQ(crLoadFontTexture(2, "data\\layout\\font33"), 0);
-    crInitFontTables();
-    ResetFonts();
-    ASSERT_EQ(FontInit(), 0);
-    for (const auto& [name, file, em] : {std::tuple{"menufont", "DejaVuSans-Bold.ttf", 16},
-                                         std::tuple{"normal", "DejaVuSans.ttf", 10}}) {
-      for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", name, Face(file, em), false)) {
-        ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
-      }
-    }
-    ASSERT_EQ(FontLoad(kFontSlotMenu, "data\\layout\\fonts", "menufont", 5, 256), 0);
-    ASSERT_EQ(FontLoad(kFontSlotNormal, "data\\layout\\fonts", "normal", 5, 256), 0);
+    LoadUiFonts(10);
+    if (HasFatalFailure()) return;
     Texts().LoadFile("data\\texts\\menu.eng");
     platform::CreateDirectories("save\\config");
   }
   void TearDown() override {
     ResetMainMenu();
-    ResetWindowManager();
-    ResetFonts();
-    InstallSound(nullptr);
-    crResetContext();
-    platform::gfx::ResetCurrentBackend();
-    FileSystem().UnmountAll();
-    ResetTexts();
-    ResetGameState();
+    UiGlTest::TearDown();
   }
 
   // One frame of the windows, read back and left as a picture.
@@ -94,11 +64,6 @@ class MainMenuGl : public ::testing::Test {
   static int Lit(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
     return test::LitPixels(px, kW, x0, y0, x1, y1);
   }
-
-  test::TempDir dir_;
-  test::ScopedChdir cd_{dir_.path()};
-  std::shared_ptr<platform::gfx::Backend> backend_;
-  test::NullSound sound_;
 };
 
 TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {

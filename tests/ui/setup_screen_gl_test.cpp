@@ -27,6 +27,7 @@
 #include "support/tga_dump.h"
 #include "ui/message_list.h"
 #include "ui/multiplayer_setup_screen.h"
+#include "ui/ui_gl_fixture.h"
 #include "ui/ui_gl_frame.h"
 #include "ui/window_manager.h"
 
@@ -46,42 +47,19 @@ TEST(SetupChatWrap, BreaksAfterRunsAndGivesLongWordsALineOfTheirOwn) {
   EXPECT_EQ(WrapChatLine("", 100.0f, measure), (std::vector<std::string>{""}));
 }
 
-datakit::FontFace Face(const char* file, int em) {
-  datakit::FontFace face;
-  const std::string path = datakit::DejaVuFontFile(file);
-  if (!path.empty() && datakit::RasteriseFace(path, em, 32, 224, face, nullptr)) return face;
-  return datakit::FixedWidthFace(32, 224, em + em / 4, em * 3 / 4);
-}
-
 struct Wire {
   int from;
   int to;
   std::vector<uint8_t> message;
 };
 
-class SetupScreenGl : public ::testing::Test {
+class SetupScreenGl : public test::UiGlTest {
  protected:
   void SetUp() override {
-    crResetContext();
-    FileSystem().UnmountAll();
-    ResetGameState();
-    ResetTexts();
-    std::string error;
-    backend_ = test::CreateGlDevice(kW, kH, error);
-    if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-    InstallSound(&sound_);
-    ResetWindowManager();
-    crInitFontTables();
-    ResetFonts();
-    ASSERT_EQ(FontInit(), 0);
-    for (const auto& [name, file, em] : {std::tuple{"menufont", "DejaVuSans-Bold.ttf", 16},
-                                         std::tuple{"normal", "DejaVuSans.ttf", 11}}) {
-      for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", name, Face(file, em), false)) {
-        ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
-      }
-    }
-    ASSERT_EQ(FontLoad(kFontSlotMenu, "data\\layout\\fonts", "menufont", 5, 256), 0);
-    ASSERT_EQ(FontLoad(kFontSlotNormal, "data\\layout\\fonts", "normal", 5, 256), 0);
+    StartGl(kW, kH);
+    if (IsSkipped()) return;
+    LoadUiFonts(11);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), "data\\layout\\flags.tga", datakit::MakeFlagsPicture()));
     for (int p = 0; p < 5; ++p) {
       ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), "data\\logos\\player" + std::to_string(p) + ".tga",
@@ -107,14 +85,7 @@ class SetupScreenGl : public ::testing::Test {
     CurrentMapDescription() = saved_;
     PlayerHasCustomLogo().fill(0);
     SetupStartTable().fill(0xff);
-    ResetWindowManager();
-    ResetFonts();
-    InstallSound(nullptr);
-    crResetContext();
-    platform::gfx::ResetCurrentBackend();
-    FileSystem().UnmountAll();
-    ResetTexts();
-    ResetGameState();
+    UiGlTest::TearDown();
   }
 
   SetupModel& Make(int id, int players) {
@@ -154,10 +125,6 @@ class SetupScreenGl : public ::testing::Test {
     return px;
   }
 
-  test::TempDir dir_;
-  test::ScopedChdir cd_{dir_.path()};
-  std::shared_ptr<platform::gfx::Backend> backend_;
-  test::NullSound sound_;
   MapDescription saved_;
   std::map<int, std::unique_ptr<SetupModel>> models_;
   std::vector<std::unique_ptr<MultiplayerSetupScreen>> screens_;
