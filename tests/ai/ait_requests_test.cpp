@@ -38,12 +38,12 @@ class ProducerPlan final : public EAIPlan {
   void Restart() override {}
   void Replan(const UnitTemplate*, Entity*) override {}
   void Clear() override {}
-  EAIPlanEntry* FindProducer(int32_t item) override { return producible.count(item) != 0 ? &entry_ : nullptr; }
+  ProducerSlot* FindProducer(int32_t item) override { return producible.count(item) != 0 ? &entry_ : nullptr; }
   void CreateBuilding(int32_t, int32_t, int32_t, bool& created) override { created = false; }
   bool ChooseSite(int32_t, int32_t, int32_t, int32_t) override { return false; }
 
  private:
-  EAIPlanEntry entry_;
+  ProducerSlot entry_;
 };
 
 class AitRequestsTest : public AitTurnWorld {

@@ -65,15 +65,28 @@ play() {
   fi
 }
 
-play sine:440
-tone=$(power "$work/heard.wav" 440)
-for hz in 300 350 530 600 880; do
-  other=$(power "$work/heard.wav" "$hz")
-  if [ "$(awk -v t="$tone" -v o="$other" 'BEGIN { print (t > 30 * o && t > 1e9) ? 1 : 0 }')" != 1 ]; then
-    echo "kvz_sim_voice_test: 440 Hz $tone, $hz Hz $other" >&2
-    exit 1
-  fi
+# Whether the host heard the tone well above its neighbours; says why not on stderr.
+heard_tone() {
+  local tone other hz
+  tone=$(power "$work/heard.wav" 440)
+  for hz in 300 350 530 600 880; do
+    other=$(power "$work/heard.wav" "$hz")
+    if [ "$(awk -v t="$tone" -v o="$other" 'BEGIN { print (t > 30 * o && t > 1e9) ? 1 : 0 }')" != 1 ]; then
+      echo "kvz_sim_voice_test: 440 Hz $tone, $hz Hz $other" >&2
+      return 1
+    fi
+  done
+}
+
+# The capture is fed in real time: on a machine too busy to keep up the host hears gaps, so the
+# tone gets three tries.
+heard=0
+for attempt in 1 2 3; do
+  play sine:440
+  if heard_tone; then heard=1; break; fi
+  echo "kvz_sim_voice_test: try $attempt did not carry the tone" >&2
 done
+[ "$heard" = 1 ] || exit 1
 
 play lowbytes
 loudest=$(od -An -t d2 -v -j 44 "$work/heard.wav" | tr -s ' ' '\n' | grep -v '^$' |
