@@ -22,9 +22,6 @@ namespace kvz {
 
 namespace {
 
-// A comparison of groups at or above this means that the group cannot hurt the enemy.
-constexpr float kCannotAttack = 99000.0f;
-
 // Whether a work state has a handler: states 1..79 but those that the machine never enters and
 // those whose step does nothing.
 bool HasStateHandler(int32_t state) {

@@ -203,7 +203,7 @@ class SetupModel {
   bool startReady_ = false;
   bool started_ = false;
   int ownSlot_ = -1;
-  int players_ = 0;
+  [[maybe_unused]] int players_ = 0;  // the player count the screen was opened for
   std::array<int32_t, 8> rowStates_{};
   std::array<int32_t, 8> rowAlliances_{};
   std::array<SetupSlot, 8> slots_{};

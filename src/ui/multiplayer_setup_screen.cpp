@@ -24,7 +24,6 @@ namespace kvz {
 namespace {
 
 constexpr int kRows = 8;
-constexpr uint32_t kTextureGroup = 1;
 // The flags texture in quarters: 0 and 1 the alliances, 2 the kick button.
 constexpr IconId kQuarter = 0x03000000u;
 constexpr IconId kKickCell = kQuarter | 2u;
