@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/tai_fight_weights.h"
+#include "ai/tai_building.h"
 #include "ai/tai_group.h"
 #include "base/log_manager.h"
 #include "entities/combat_math.h"
@@ -31,33 +32,6 @@ float HealthFactor(const Entity& e) {
   if (f <= 0.5f) return 4.0f;
   if (f <= 0.75f) return 2.0f;
   return 1.0f;
-}
-
-float TypeFactor(const Entity& e) {
-  switch (e.TypeCode()) {
-    case kTypeAlligator:
-    case kTypeCrux:
-    case kTypeDogster:
-    case kTypeSpider:
-    case kTypeXodom:
-      return 3.0f;
-    case kTypeAnt:
-      return 2.2f;
-    case kTypeBNR:
-    case kTypeOrion:
-    case kTypeRune:
-    case kTypeEnergyRelayPost:
-    case kTypeERPMilitary:
-      return 2.0f;
-    case kTypeCommander:
-    case kTypeGeneralHarkon:
-    case kTypeMajorVelsing:
-      return 4.0f;
-    case kTypeSpy:
-      return 0.3f;
-    default:
-      return 1.0f;
-  }
 }
 
 // Squared 3D distance of the integer positions, truncated.
@@ -100,7 +74,7 @@ std::vector<FightFacts>& MemberFacts(const TAIUnitList* units) {
 float WeightedStrength(uint32_t strength, const Entity& e) {
   float v = strength == 0 ? 1.0f : static_cast<float>(strength) * static_cast<float>(strength);
   v *= HealthFactor(e);
-  return std::trunc(v * TypeFactor(e));
+  return std::trunc(v * TAIBuilding::TargetFactor(e.TypeCode()));
 }
 
 bool Detected(const Entity& e, uint32_t team) { return e.state->VisibleToTeam(team); }

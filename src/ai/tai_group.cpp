@@ -8,6 +8,7 @@
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
+#include "game/group_orders.h"
 
 namespace kvz {
 namespace {
@@ -235,20 +236,7 @@ int TAIGroup::GetGroupMoveClass() const {
       moveClass = std::max(moveClass, type);
     }
   }
-  if (!mixed) return moveClass;
-  switch (moveClass) {
-    case 0:
-    case 4:
-      return 4;
-    case 1:
-      return 7;
-    case 2:
-      return 8;
-    case 3:
-      return 9;
-    default:
-      return moveClass;
-  }
+  return mixed ? MixedGroupMoveClass(moveClass) : moveClass;
 }
 
 float TAIGroup::GetReach2() const {

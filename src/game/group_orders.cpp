@@ -229,22 +229,7 @@ int32_t GroupOrder::GetGroupMoveClass() const {
       moveClass = std::max(moveClass, m);
     }
   }
-  if (mixed) {
-    switch (moveClass) {
-      case 0:
-      case 4:
-        return 4;
-      case 1:
-        return 7;
-      case 2:
-        return 8;
-      case 3:
-        return 9;
-      default:
-        break;
-    }
-  }
-  return moveClass;
+  return mixed ? MixedGroupMoveClass(moveClass) : moveClass;
 }
 
 // ---------------------------------------------------------------- GroupOrderList

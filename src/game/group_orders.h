@@ -47,6 +47,24 @@ enum GroupPathResult : int {
   kFullPath = 2,
 };
 
+// The movement class of a group in which members of movement kind 4 join others of the
+// combined class: 0 and 4 give 4, 1 gives 7, 2 gives 8, 3 gives 9, any other stays.
+inline int32_t MixedGroupMoveClass(int32_t moveClass) {
+  switch (moveClass) {
+    case 0:
+    case 4:
+      return 4;
+    case 1:
+      return 7;
+    case 2:
+      return 8;
+    case 3:
+      return 9;
+    default:
+      return moveClass;
+  }
+}
+
 // A point of a route or of the given points, in grid coordinates ((world + 65536) / 8).
 struct GroupRoutePoint {
   int32_t x = 0;
