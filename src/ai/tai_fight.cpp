@@ -386,6 +386,7 @@ void TAIGroup::SetTargetEntity(EntityID target) {
   Entity* e = GetEntityTable().FindEntity(target);
   if (e == nullptr) return;
   if (DistanceTo(e) < GetReach2()) {
+    if (!IsFightableTarget(*e)) return;
     targetEntity = target;
     status = kGroupFight;
     fightMode = kFightBuilding;
@@ -398,6 +399,10 @@ void TAIGroup::SetTargetEntity(EntityID target) {
     status = kGroupMove;
     targetEntity = target;
   }
+}
+
+bool TAIGroup::IsFightableTarget(const Entity& target) const {
+  return target.Owner() != player && target.Owner() != 11;
 }
 
 void TAIGroup::CollectSeenEnemies() {

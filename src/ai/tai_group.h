@@ -240,7 +240,11 @@ class TAIGroup {
   // A moving (5) or joining (6) group met by an enemy group fights it, or keeps going.
   void CheckInterception(TAIGroup* enemy);
   // Fights the entity now when it is within reach of the first member, else plans a route to it.
+  // An entity of the group's own player or of player 11 is never fought: a group that guards an
+  // own building and stands beside it just stays.
   void SetTargetEntity(EntityID target);
+  // Whether the group would fight the entity once it reaches it (not its own, not player 11's).
+  bool IsFightableTarget(const Entity& target) const;
   // The enemies the members see this turn, handed to the player's detection.
   void CollectSeenEnemies();
 

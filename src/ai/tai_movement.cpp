@@ -187,7 +187,7 @@ void TAIGroup::JoinEnemyGroups() {
         }
       } else if (enemyGroup == nullptr) {
         Entity* target = Resolve(targetEntity);
-        if (target != nullptr && target->Owner() != player && target->Owner() != 11) {
+        if (target != nullptr && IsFightableTarget(*target)) {
           status = kGroupFight;
           fightMode = kFightBuilding;
         } else {

@@ -291,6 +291,19 @@ TEST_F(TaiFightTest, ATargetWithinReachIsFoughtAtOnceAndItsLossEndsTheFight) {
   EXPECT_EQ(own_->status, kGroupFree);
 }
 
+TEST_F(TaiFightTest, AGroupGuardingAnOwnOrNeutralEntityWithinReachDoesNotFightIt) {
+  Pair(1, 10, 10);
+  for (int32_t owner : {test::FightWorld::kOwn, 11}) {
+    Entity* beside = w_.Unit(owner, 150, 150, 10);
+    own_->status = kGroupFree;
+    own_->targetEntity = 0;
+    own_->SetTargetEntity(beside->Id());
+    EXPECT_EQ(own_->status, kGroupFree) << "owner " << owner;
+    EXPECT_EQ(own_->targetEntity, 0u) << "owner " << owner;
+    EXPECT_FALSE(own_->IsFightableTarget(*beside));
+  }
+}
+
 TEST_F(TaiFightTest, ANewGroupThatWasAttackedBecomesFreeWhenItCollectsWhatItSees) {
   Pair(1, 10, 10);
   own_->status = kGroupNewFree;
