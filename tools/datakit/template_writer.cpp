@@ -13,6 +13,7 @@
 #include "datakit/datakit.h"
 #include "datakit/gun_models.h"
 #include "datakit/items_writer.h"
+#include "datakit/model_writer.h"
 #include "datakit/tga_writer.h"
 
 namespace kvz::datakit {
@@ -138,6 +139,9 @@ std::vector<DefNodeText> DemoCommands(const DemoTemplate& t) {
       c.push_back(DefCmd("upgrade", {V::Float(2), V::Str("AttackLight"), V::Float(55)}));
       c.push_back(DefCmd("upgrade", {V::Float(3), V::Str("CargoSpace"), V::Float(30)}));
       c.push_back(DefCmd("parent", {V::Str("BHeavyWeaponFactory")}));
+      // Built in 30 seconds and without HG steel, which a computer player starts without: its
+      // factory delivers the vehicles its tactical AI asks for within the demo's first turns.
+      c.push_back(DefCmd("create_unit", Nums({30, 200, 10, 150, 0})));
       return c;
     }
     case 2:
@@ -358,7 +362,8 @@ std::vector<DefNodeText> BuildingCommands(int health) {
       DefCmd("state_points", {V::Float(health)}),
       DefCmd("sight", Nums({300, 0})),
       DefCmd("armor_base", Nums({60})),
-      DefCmd("create_unit", Nums({120, 500, 100, 400, 0})),
+      // Built in 45 seconds, so that the buildings a computer player places stand within a turn.
+      DefCmd("create_unit", Nums({45, 500, 100, 400, 0})),
       DefCmd("info_id", {V::Str("name_building")}),
   };
 }
@@ -428,6 +433,15 @@ GameFiles DemoTemplateFiles() {
     // Classes whose nodes the demo shows get their models.
     if (std::string_view(t.className) == "UnitCreator") {
       for (GameFile& file : ModelTemplateFiles(DroneModel(t.folder), t.className, DemoCommands(t), picture)) {
+        files.push_back(std::move(file));
+      }
+      continue;
+    }
+    // The factories need the exit node "_UnitPos" of the building model: a finished unit is put
+    // there.
+    const std::string_view className = t.className;
+    if (className == "BHeavyWeaponFactory" || className == "BLightWeaponFactory") {
+      for (GameFile& file : ModelTemplateFiles(BuildingModel(t.folder), t.className, std::move(commands), picture)) {
         files.push_back(std::move(file));
       }
       continue;

@@ -147,6 +147,9 @@ GameFiles DemoArchipelago() {
     }
     for (int row = 0; row < 8; ++row) b.Water(0, row, 40, 3).Water(1, row, 40, 3);
     b.DepositBytes(4, 4, 12, 0).DepositBytes(5, 4, 0, 7).DepositAmounts(4, 4, 1200.0f, 0.0f);
+    // Free iron and aldinium near the computer player's headquarters, for the mines its economy
+    // places.
+    b.DepositBytes(3, 1, 12, 0).DepositBytes(3, 2, 12, 0).DepositBytes(6, 1, 0, 9).DepositBytes(6, 2, 0, 9);
     // In tile order (row by row), as the game writes them.
     b.Overlay(OverlayEntry(4, 2, 2, 1, 2, 3)).Overlay(OverlayEntry(3, 3, 0, 0, 0)).Overlay(OverlayEntry(3, 3, 1, 0, 1));
     b.Owner(1);

@@ -14,7 +14,9 @@ void AddFoundationData(DemoFolder& demo) {
                 "# Game constants of the demo\n"
                 "MinimumTurnTime 120\n"
                 "MaximumTurnTime 600\n"
-                "TurnTimePerUnit 20\n");
+                "TurnTimePerUnit 20\n"
+                "# The computer players run their economy: they build, research and produce\n"
+                "EAI_IsActive 1\n");
 
   datakit::TextFileWriter texts;
   texts.Add("demo_title", "Korvane demo")

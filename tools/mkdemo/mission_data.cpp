@@ -103,7 +103,7 @@ datakit::TubeGraphFile::Path Run(uint32_t from, uint32_t to, std::pair<int32_t, 
 // footprint) to a node on the other's, and each ring node is linked to its building's centre
 // node by a building link (a path without points), as the game saves them. The computer player
 // 1 plans a run from its headquarters to its steel works and a windmill east of its
-// headquarters.
+// headquarters, and has built a run from its headquarters to its heavy factory.
 void AddTubesData(DemoFolder& demo) {
   const int32_t hqX = Cell(World(101, 256));     // the headquarters and the power plant, x
   const int32_t hqY = Cell(World(100, 256));     // the headquarters, both works and the iron mine, y
@@ -136,6 +136,12 @@ void AddTubesData(DemoFolder& demo) {
   datakit::TubeGraphFile planned;
   planned.nodes = {{hq1X, hq1Y + 1}, {hq1X, works1Y - 2}};
   planned.paths = {Run(0, 1, planned.nodes[0], planned.nodes[1])};
+  // Built: the headquarters' east ring node to the factory's west one, each linked to its centre.
+  const int32_t factory1X = Cell(World(104, 416));
+  datakit::TubeGraphFile built1;
+  built1.nodes = {{hq1X, hq1Y}, {factory1X, hq1Y}, {hq1X + 1, hq1Y}, {factory1X - 2, hq1Y}};
+  built1.paths = {{2, 0, {}}, {3, 1, {}}, Run(2, 3, built1.nodes[2], built1.nodes[3])};
+  demo.AddArchived(std::string(kMapFolder) + "\\eaipaths1", datakit::TubePathsFileBytes(built1));
   demo.AddArchived(std::string(kMapFolder) + "\\eaipthpl1", datakit::TubePathsFileBytes(planned));
   demo.AddArchived(std::string(kMapFolder) + "\\eaibldpl1",
                    datakit::PlannedBuildingsFileBytes({{"BWindmill", 0, World(104, 448), World(100, 256)}}));
@@ -278,7 +284,15 @@ void AddMissionData(DemoFolder& demo) {
   datakit::ObjectFile east;
   east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4, kPlateau),
                   Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6),
-                  Object("steelworks", 0x10000003u, World(104, 320), World(100, 400), 0, kPlateau)};
+                  Object("steelworks", 0x10000003u, World(104, 320), World(100, 400), 0, kPlateau),
+                  // The computer player's economy: power and water, both mines on the deposits
+                  // beside them, and the factory its tactical AI orders units from (tubes join it
+                  // to the headquarters).
+                  Object("powerplant", 0x10000011u, World(104, 352), World(100, 176), 0, kPlateau),
+                  Object("pumpingstation", 0x10000012u, World(104, 152), World(100, 88), 4, kPlateau),
+                  Object("ironmine", 0x10000013u, World(104, 224), World(100, 112), 0, kPlateau),
+                  Object("aldiniummine", 0x10000014u, World(104, 416), World(100, 112), 0, kPlateau),
+                  Object("heavyfactory", 0x10000015u, World(104, 416), World(100, 256), 0, kPlateau)};
   demo.AddArchived(isles[1] + "\\player1", datakit::ObjectFileText(east));
   // Player 11's markers where arriving units are put: ground on the north isle, water off the
   // east isle's shallow west shore.
