@@ -18,7 +18,7 @@ bounds 98 106 98 106
 world -15360.0 -10752.0 -15360.0 -10752.0
 cluster 100 100 owner 0 names 3 1 heights 30 148 water 1 deposits 0.0
 cluster 101 100 owner 0 names 3 1 heights 30 60 water 0 deposits 3000.0
-cluster 104 100 owner 1 names 4 3 heights 30 60 water 16 deposits 1900.0
+cluster 104 100 owner 1 names 4 3 heights 30 60 water 16 deposits 6100.0
 cluster 100 103 owner 2 names 3 0 heights 30 60 water 0 deposits 0.0
 cluster 100 104 owner 2 names 3 0 heights 30 60 water 0 deposits 0.0
 isle 0 100 100 2 1 texture 64

@@ -27,8 +27,10 @@ grep -q '^player 1 control 1 alliance 1 flags 0x00 isle data\\scenarios\\demo\\I
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
-# makes its first four builder drones, after the tube pieces that the tubes net of player 0 made
-# from its eaipaths0 (one "TubeCenter" per cell of its five runs: 32).
+# makes its first four builder drones, after the tube pieces that the tubes nets made from
+# eaipaths0 (one "TubeCenter" per cell of player 0's five runs: 32) and eaipaths1; the economic AI
+# of the computer player 1 places its first sites meanwhile (0x1000001c and on, between its
+# drones).
 grep '^entity ' "$work/first" | grep -v ' template tubecenter ' | cut -d' ' -f2-5 > "$work/entities"
 cat > "$work/expected" <<'END'
 0x00000001 player 0 template
@@ -68,6 +70,15 @@ cat > "$work/expected" <<'END'
 0x10000012 player 1 template
 0x10000013 player 1 template
 0x10000014 player 1 template
+0x10000015 player 1 template
+0x1000001a player 1 template
+0x1000001b player 1 template
+0x1000001c player 1 template
+0x1000001d player 1 template
+0x1000001e player 1 template
+0x1000001f player 1 template
+0x10000020 player 1 template
+0x10000021 player 1 template
 0xa0000001 player 10 template
 0xa0000002 player 10 template
 0xb0000001 player 11 template
@@ -79,13 +90,15 @@ diff -u "$work/expected" "$work/entities"
 # The buildings stand on the plateau at 60, as their files place them; the site waits for its
 # first drone, which is on its way. Every finished building of player 0 is joined to the
 # headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
-# Player 1's map ships no built tubes: its buildings are in its energy net only.
+# Player 1's map ships one built run, from its headquarters to its heavy factory; its other
+# buildings are in its energy net only.
 grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1' "$work/first"
 grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 0 enet 0' "$work/first"
 for building in 00000005 0000000a 0000000b 0000000c 0000000d; do
   grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1\$" "$work/first"
 done
 grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 connected 0 enet 1$' "$work/first"
+grep -q '^entity 0x10000015 player 1 template heavyfactory pos .* building 4 connected 1 enet 1$' "$work/first"
 grep -q '^entity 0x0000002e player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
@@ -110,7 +123,8 @@ grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 grep -v '^saved \|^briefing ' "$work/first" | grep -v '^mission \|^clock \|^entity 0x[ab]\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
 grep -v '^mission \|^clock \| template tubecenter ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
 diff -u "$work/a" "$work/b"
-[ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 32 ]
+# (player 0's 32 and the 4 of player 1's run)
+[ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 36 ]
 grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
@@ -128,7 +142,9 @@ grep -q '^eaipaths 0 path [0-9]* [0-9]* [0-9]* 3248,3217 3248,3218 3248,3219 324
 [ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 17 ]
 [ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 17 ]
 grep -q '^eaibldpl 1 BWindmill 0 -11840 -14080$' "$work/info"
-grep -q '^eaibldpl 0 BSteelWorks 0 -13440 -14080$' "$work/info"
+# With EAI_IsActive (the demo's constants) the standing buildings join no plan: player 1 keeps only
+# its file's windmill and player 0 has none to save.
+[ "$(grep -c '^eaibldpl ' "$work/info")" = 1 ]
 # The items nets' done items: the buildings and units each player owns.
 grep -qx 'eaiitm 0 2 hq' "$work/info"
 grep -qx 'eaiitm 0 3 nashorn' "$work/info"
@@ -138,7 +154,8 @@ grep -qx 'eaiitm 1 2 steelworks' "$work/info"
 # The entries without their indices, in any order.
 entries() { grep '^eai' "$1" | sed -E 's/^(eai[a-z]+ [0-9]+ node) [0-9]+/\1/; s/^(eai[a-z]+ [0-9]+ path) [0-9]+ [0-9]+ [0-9]+/\1/' | sort; }
 diff -u <(entries "$work/info") <(entries "$work/info2")
-for file in eaipaths0 eaipthpl0 eaibldpl0 eaibldpl1 eaiitm0 eaiitm1; do
+for file in eaipaths0 eaipaths1 eaipthpl0 eaipthpl1 eaibldpl1 eaiitm0 eaiitm1; do
+  [ -f "$work/game/save/save0002/$file" ]
   [ "$(stat -c %s "$work/game/save/save0001/$file")" = "$(stat -c %s "$work/game/save/save0002/$file")" ]
 done
 

@@ -49,6 +49,11 @@ cat > "$work/expected" <<'END'
 0x1000000e nashorn player
 0x1000000f alligator player
 0x10000010 spider player
+0x10000011 powerplant player
+0x10000012 pumpingstation player
+0x10000013 ironmine player
+0x10000014 aldiniummine player
+0x10000015 heavyfactory player
 0xa0000001 dc_air player
 0xa0000002 dc_water player
 0xb0000001 ground player
