@@ -437,6 +437,14 @@ void ToggleCameraOnSelection() {
   cs.followSelection = false;
 }
 
+void EndCameraFollowing() {
+  CameraState& cs = GetCameraState();
+  cs.followSelection = false;
+  cs.followSaved.valid = false;
+  cs.flight.active = false;
+  cs.flight.hold = false;
+}
+
 void InstallCameraHooks() { GetEntityHooks().followMovingUnit = FollowMovingUnit; }
 
 void FollowMovingUnit(Entity* unit) {
