@@ -445,6 +445,7 @@ void DrawMissionFrame() {
 
     IsleLabel(*grid);
     crFlushSorted();
+    grid->draw_direction_rose();
     grid->draw_precipitation();
   }
   ResetStatusBarRects();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/briefing_writer.h"
+#include "datakit/world_data.h"
 #include "entities/entity_world.h"
 #include "game/camera.h"
 #include "game/frame_state.h"
@@ -15,6 +16,8 @@
 #include "game/game_state.h"
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
+#include "render/const_anim.h"
+#include "render/cr_context.h"
 #include "render/render_services.h"
 #include "render/renderer_fixture.h"
 #include "support/null_services.h"
@@ -24,6 +27,7 @@
 #include "ui/window_manager.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -110,6 +114,48 @@ TEST_F(MissionFrameDrawTest, TheStatusIconsShowTheFollowCameraThePathToolAndTheC
   }
   ResetCamera();
   GetUserPaths().mode = kPathToolOff;
+}
+
+// The direction rose of a move order is drawn by the frame once, after the sorted pass, and only
+// while it is shown; the world grid's own drawing leaves it out. Drawing it puts the stage
+// states it changes back.
+TEST_F(MissionFrameDrawTest, TheDirectionRoseIsDrawnOnceAFrameWhileShown) {
+  StartRenderer();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
+  GameStateStruct& game = GetGameState();
+  const AppMode savedMode = game.appMode;
+  // The grid's construction runs nested ticks, which a mission load runs in a loading mode.
+  game.appMode = AppMode::LoadingLocal;
+  auto grid = std::make_unique<Grid>("", "", "");
+  game.appMode = AppMode::Mission;
+  ASSERT_EQ(RunningWorldGrid(), grid.get());
+  ASSERT_NE(grid->direction_rose(), nullptr);
+  const auto draws = [this] { return Log().Count("DrawPrimitive") + Log().Count("DrawIndexedPrimitive"); };
+  const auto frame = [&] {
+    ClearLog();
+    DrawMissionFrame();
+    return draws();
+  };
+  const auto world = [&] {
+    ClearLog();
+    grid->render_frame();
+    return draws();
+  };
+  const size_t hiddenFrame = frame(), hiddenWorld = world();
+  grid->rose_state |= 1u << 18;
+  grid->rose_position[2] = 50.0f;
+  ClearLog();
+  grid->draw_direction_rose();
+  const size_t rose = draws();
+  ASSERT_GT(rose, 0u);
+  // It draws untextured in its vertex colours and leaves the textured stage the next pass expects.
+  EXPECT_EQ(Cr().stageStates[0][gfx::kTssColorOp], gfx::kTopModulate);
+  EXPECT_EQ(Cr().stageStates[0][gfx::kTssAlphaOp], gfx::kTopModulate);
+  EXPECT_EQ(frame(), hiddenFrame + rose);
+  EXPECT_EQ(world(), hiddenWorld);
+  grid.reset();
+  game.appMode = savedMode;
+  ConstAnim::release(ConstAnim::kMission);
 }
 
 // Player 0's energy net: one node at the origin reaching as far as the radius asked.
