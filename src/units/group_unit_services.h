@@ -30,8 +30,8 @@ class GroupUnitServices {
   virtual void GetMoveTarget(Entity& unit, int32_t& x, int32_t& z) = 0;
   virtual void SetMoveTarget(Entity& unit, int32_t x, int32_t z) = 0;
 
-  // The wait byte of a unit: raised when a move starts a route with a step that asks the group to
-  // wait; a group order step takes it (true once, clearing it) and holds the order for one call.
+  // The wait byte of a unit: raised when a move starts a route that ends at an interception; a
+  // group order step takes it (true once, clearing it) and holds the order for one call.
   virtual void SetWaitByte(Entity& unit, bool on) = 0;
   virtual bool TakeWaitByte(Entity& unit) = 0;
   // The unit framework's short range (move ranges 25 steps deep instead of 45), set around one
