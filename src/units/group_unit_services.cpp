@@ -114,9 +114,9 @@ class UnitGroupServices final : public GroupUnitServices {
     return a != nullptr && a->FindNearestExit(x, z, facing);
   }
   void SetLanded(Entity& unit) override {
-    // The landing gear has no model nodes of its own yet: the status is what the rules read.
     if (AirUnit* a = dynamic_cast<AirUnit*>(&unit)) a->air_status = kAirLanded;
   }
+  void ShowLandingGear(Entity& unit, bool on) override { unit.ShowLandingGear(on); }
 };
 
 GroupUnitServices*& Installed() {

@@ -66,8 +66,10 @@ class GroupUnitServices {
   virtual void StartLanding(Entity& unit) = 0;
   // AirUnit::FindNearestExit: a landing spot and the facing there.
   virtual bool FindLandingSpot(Entity& unit, int32_t& x, int32_t& z, int32_t& facing) = 0;
-  // A landed aircraft: air status 1 and its landing gear down.
+  // A landed aircraft: air status 1.
   virtual void SetLanded(Entity& unit) = 0;
+  // AirUnit::ShowLandingGear: lowers (shows) or raises (hides) an aircraft's landing gear.
+  virtual void ShowLandingGear(Entity& unit, bool on) = 0;
 };
 
 // The program's services, or the installed ones.
