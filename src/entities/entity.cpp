@@ -576,8 +576,8 @@ int32_t Entity::GetShotsAvailable() {
 // ---------------------------------------------------------------- the classes' own operations
 
 void Entity::ApplyClassNetCommand(int32_t, int32_t) {}
-void Entity::SetJetEmitters(bool) {}
-void Entity::SetLandingEmitters(bool) {}
+void Entity::ShowJets(bool) {}
+void Entity::ShowLandingGear(bool) {}
 void Entity::SetUpgradeModel(int32_t) {}
 void Entity::OnGameLoaded() {}
 bool Entity::IsSubmerged() { return false; }

@@ -234,10 +234,10 @@ class Entity {
   // 8 aircraft, 9 submarines, 10 scrap collectors): a class carries out
   // its own and hands the others to its base.
   virtual void ApplyClassNetCommand(int32_t command, int32_t argument);
-  // The particle emitters of an aircraft's "_jet" and "_land" nodes (stopped while it is carried
-  // or destroyed).
-  virtual void SetJetEmitters(bool on);
-  virtual void SetLandingEmitters(bool on);
+  // Shows or hides an aircraft's jets and its landing gear: the particle emitters of its "_jet"
+  // and "_land" nodes (both hidden while it is carried, the jets while it is destroyed).
+  virtual void ShowJets(bool on);
+  virtual void ShowLandingGear(bool on);
   // A building's model of an upgrade level (1..3).
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.

@@ -141,7 +141,7 @@ bool Entity::SendEntityOut(EntityID cargoId, CargoExitRecord* record) {
   cargo->UpdateDetectionAt(exit[0], exit[2], direction);
   state->RemoveCargo(cargoId);
   cargo->RecalculateParameters();
-  if (unitType == kAirUnit) cargo->SetJetEmitters(true);
+  if (unitType == kAirUnit) cargo->ShowJets(true);
   SetGridMode(cargo, unitType == kLightGroundUnit || unitType == kHeavyGroundUnit ? 0 : 1);
   Missions().OnUnitMoved(cargo);
   cargo->ResetWorkTarget();

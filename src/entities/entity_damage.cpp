@@ -335,7 +335,7 @@ void Entity::Destroy(float seconds) {
   state->flags &= ~static_cast<uint32_t>(kStateActive);
   state->flags |= kStateBusy;
   state->presence = 0;
-  SetJetEmitters(false);
+  ShowJets(false);
   const float now = GetEntityServices().GetGameTime();
   if (seconds < 0.0f) {
     state->isDead = 1.0f;

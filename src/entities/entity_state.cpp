@@ -77,8 +77,8 @@ int EntityState::AddCargo(EntityID id) {
   entity->state->transpId = entityId;
   freeCargoSpace -= CargoVolume(entity);
   if (entity->UnitTypeOf() == kAirUnit) {
-    entity->SetJetEmitters(false);
-    entity->SetLandingEmitters(false);
+    entity->ShowJets(false);
+    entity->ShowLandingGear(false);
   }
   return 1;
 }

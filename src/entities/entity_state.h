@@ -200,6 +200,10 @@ class EntityState {
   // The movement block of a unit: the move along a path under way.
   uint8_t move_intercepted = 0;    // the path ends early at an interception
   uint8_t move_start_pending = 0;  // the first update has not taken the start time yet
+  // Set when the path a move starts ends at an interception, cleared by the next move: the
+  // group order serving the unit takes it and holds the group for one step. Like the rest of the
+  // move under way it is not saved.
+  uint8_t move_wait = 0;
   float move_duration = 0.0f;      // movement time units of the whole move
   int32_t move_ap_after = 0;       // action points once the move is complete
   int32_t move_energy_after = 0;

@@ -14,6 +14,7 @@
 #include "mission/mission_services.h"
 #include "render/cr_context.h"
 #include "render/math.h"
+#include "render/mesh_instance.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
@@ -437,7 +438,18 @@ void ToggleCameraOnSelection() {
   cs.followSelection = false;
 }
 
-void InstallCameraHooks() { GetEntityHooks().followMovingUnit = FollowMovingUnit; }
+void EndCameraFollowing() {
+  CameraState& cs = GetCameraState();
+  cs.followSelection = false;
+  cs.followSaved.valid = false;
+  cs.flight.active = false;
+  cs.flight.hold = false;
+}
+
+void InstallCameraHooks() {
+  GetEntityHooks().followMovingUnit = FollowMovingUnit;
+  GetMeshDrawHooks().panelSlideState = [] { return static_cast<int>(GetCameraState().viewZoom.state); };
+}
 
 void FollowMovingUnit(Entity* unit) {
   const GameStateStruct& game = GetGameState();

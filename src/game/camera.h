@@ -121,10 +121,14 @@ void SetCameraPoint(const float point[3]);
 // Follow mode on (a flight behind the first selected entity, remembering the camera) or off
 // (a flight back to the remembered camera).
 void ToggleCameraOnSelection();
+// Follow mode off at once, without the flight back: the remembered camera is forgotten and a
+// flight in progress (the one that took the camera behind the selection) stops where it is.
+void EndCameraFollowing();
 // The path movement's follow camera: with the follow mode on and the unit the only one
 // selected, a flight behind it from its template's view.
 void FollowMovingUnit(Entity* unit);
-// Start-up: the path movement's follow camera is FollowMovingUnit.
+// Start-up: the path movement's follow camera is FollowMovingUnit, and the model drawing reads
+// the view zoom's state (infantry lose detail with distance only while the view is not zoomed).
 void InstallCameraHooks();
 
 }  // namespace kvz

@@ -756,6 +756,7 @@ int GroupOrder::LandingPhase() {
   Entity* unit = UnitAtCursor();
   if (unit != nullptr && type_ == kGroupOrderUnload && units.IsAircraft(*unit) && units.CanLandHere(*unit)) {
     units.SetLanded(*unit);
+    units.ShowLandingGear(*unit, true);
     EnterInsidePhase();
     return kOrderRunning;
   }

@@ -445,6 +445,7 @@ void DrawMissionFrame() {
 
     IsleLabel(*grid);
     crFlushSorted();
+    grid->draw_direction_rose();
     grid->draw_precipitation();
   }
   ResetStatusBarRects();
@@ -456,7 +457,8 @@ void DrawMissionFrame() {
   windows.UpdateGameCursor();
   windows.DrawAll();
 
-  // Status icons at the top centre, 26 pixels apart: the path tool, the camera flying on its own.
+  // Status icons at the top centre, 26 pixels apart: the camera following the selection, the
+  // path tool, the camera flying on its own.
   {
     crSetRenderMode(CR_MODE_OVERLAY);
     crSetTexture(game.interfaceTextures[2], 0);
@@ -465,6 +467,7 @@ void DrawMissionFrame() {
       ScreenQuad(x, 4.0f, x + 24.0f, 28.0f, 0xFFFFFFFFu, u, v, u + 0.1875f, v + 0.1875f);
       x += 26.0f;
     };
+    if (GetCameraState().followSelection) icon(0.375f, 0.375f);
     if (GetUserPaths().mode != kPathToolOff) icon(0.5625f, 0.375f);
     if (GetCameraState().flight.active) icon(0.1875f, 0.5625f);
   }

@@ -8,6 +8,7 @@
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "game/camera.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/gfx/types.h"
@@ -307,6 +308,7 @@ int GameMap::OnButton(int button, int pressed, int x, int y) {
     float wz = 0.0f;
     MapToWorld(static_cast<float>(x - 8) / side, static_cast<float>(y - 8) / side, wx, wz);
     GetFrameState().SetCameraTarget(wx, wz, -1.0f);
+    EndCameraFollowing();  // the camera stays over the clicked point
   } else if (button == 1 && pressed) {
     dragging_ = true;
     dragPointer_ = {x, y};

@@ -91,7 +91,7 @@ void AirUnit::StartTakeOff() {
   target_altitude = static_cast<float>(GetFlightHeight()) + static_cast<float>(state->position[1]);
   landing_start_time = GetEntityServices().GetGameTime();
   DeriveStartHeight();
-  SetLandingEmitters(false);
+  ShowLandingGear(false);
 }
 
 void AirUnit::StartLanding() {
@@ -122,7 +122,7 @@ void AirUnit::FinishManoeuvre(uint8_t status, int32_t actionCost, int32_t energy
   s.flags &= ~static_cast<uint32_t>(kStateBusy);
   landing_state = kLandingNone;
   air_status = status;
-  if (status == kAirLanded) SetLandingEmitters(true);
+  if (status == kAirLanded) ShowLandingGear(true);
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
 }
 
@@ -249,31 +249,24 @@ int AirUnit::InitModels() {
   if (unitTemplate != nullptr) unitTemplate->flags |= kTemplateRadarVisible;
   // The node lists first, so that the jets of the model just made start.
   AirUnit::BindModelNodes();
-  SetJetEmitters(true);
+  ShowJets(true);
   // Each aircraft bobs with its own phase for its whole life.
   hover_phase = static_cast<int32_t>(Id() % 32u);
   return UnitBase::InitModels();
 }
 
-void AirUnit::SetJetEmitters(bool on) {
-  if (on) {
-    if (state->model != nullptr) {
-      for (int32_t node : jet_nodes) SetNodeEmitter(node, true, -1.0f);
-    }
-    SetAllEmitterParameter(PerceivedByLocalTeam(this));
-  } else if (!state->nodeEmitters.empty()) {
-    for (int32_t node : jet_nodes) SetNodeEmitter(node, false, -1.0f);
-  }
-}
+void AirUnit::ShowJets(bool on) { ShowNodes(jet_nodes, on); }
 
-void AirUnit::SetLandingEmitters(bool on) {
+void AirUnit::ShowLandingGear(bool on) { ShowNodes(land_nodes, on); }
+
+void AirUnit::ShowNodes(const std::vector<int32_t>& nodes, bool on) {
   if (on) {
     if (state->model != nullptr) {
-      for (int32_t node : land_nodes) SetNodeEmitter(node, true, -1.0f);
+      for (int32_t node : nodes) SetNodeEmitter(node, true, -1.0f);
     }
     SetAllEmitterParameter(PerceivedByLocalTeam(this));
   } else if (!state->nodeEmitters.empty()) {
-    for (int32_t node : land_nodes) SetNodeEmitter(node, false, -1.0f);
+    for (int32_t node : nodes) SetNodeEmitter(node, false, -1.0f);
   }
 }
 

@@ -77,8 +77,8 @@ class AirUnit : public UnitBase {
   void RebaseTimes(float now) override;
   // Network command 8: take off (non-zero) or land.
   void ApplyClassNetCommand(int32_t command, int32_t argument) override;
-  void SetJetEmitters(bool on) override;
-  void SetLandingEmitters(bool on) override;
+  void ShowJets(bool on) override;
+  void ShowLandingGear(bool on) override;
 
   void ComputeMoveRange() override;
   FRPath* FindPath(int32_t x, int32_t z, int32_t facing) override;
@@ -122,6 +122,9 @@ class AirUnit : public UnitBase {
   // Clears the terrain class of the move grid's cells and stamps the airborne aircraft that
   // `team` perceives around `centre` with slope class 4.
   void StampKnownAirborneAircraft(const UnitBase& centre, uint32_t team);
+  // Shows (the emitters started, shown when the local team perceives the aircraft) or hides
+  // (stopped) the emitters of a list of model nodes.
+  void ShowNodes(const std::vector<int32_t>& nodes, bool on);
   // The manoeuvre's end: the height is the target, the costs are charged (never below 0), the
   // lock is released and the selection refreshed.
   void FinishManoeuvre(uint8_t status, int32_t actionCost, int32_t energyCost);

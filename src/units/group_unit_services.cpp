@@ -1,8 +1,6 @@
 // The group order steps' services over the unit classes: see group_unit_services.h.
 #include "units/group_unit_services.h"
 
-#include <unordered_set>
-
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
@@ -50,14 +48,12 @@ class UnitGroupServices final : public GroupUnitServices {
       u->found_z = z;
     }
   }
-  void SetWaitByte(Entity& unit, bool on) override {
-    if (on) {
-      waiting_.insert(unit.Id());
-    } else {
-      waiting_.erase(unit.Id());
-    }
+  void SetWaitByte(Entity& unit, bool on) override { unit.state->move_wait = on ? 1 : 0; }
+  bool TakeWaitByte(Entity& unit) override {
+    const bool set = unit.state->move_wait != 0;
+    unit.state->move_wait = 0;
+    return set;
   }
-  bool TakeWaitByte(Entity& unit) override { return waiting_.erase(unit.Id()) != 0; }
   void SetShortRange(bool on) override { ShortRangeMode() = on; }
   void ComputeMoveRange(Entity& unit) override {
     if (UnitBase* u = dynamic_cast<UnitBase*>(&unit)) u->ComputeMoveRange();
@@ -118,14 +114,9 @@ class UnitGroupServices final : public GroupUnitServices {
     return a != nullptr && a->FindNearestExit(x, z, facing);
   }
   void SetLanded(Entity& unit) override {
-    // The landing gear has no model nodes of its own yet: the status is what the rules read.
     if (AirUnit* a = dynamic_cast<AirUnit*>(&unit)) a->air_status = kAirLanded;
   }
-
- private:
-  // The units whose wait byte is up, by id.
-  std::unordered_set<EntityID> waiting_;
-
+  void ShowLandingGear(Entity& unit, bool on) override { unit.ShowLandingGear(on); }
 };
 
 GroupUnitServices*& Installed() {

@@ -30,8 +30,8 @@ class GroupUnitServices {
   virtual void GetMoveTarget(Entity& unit, int32_t& x, int32_t& z) = 0;
   virtual void SetMoveTarget(Entity& unit, int32_t x, int32_t z) = 0;
 
-  // The wait byte of a unit: raised when a move starts a route with a step that asks the group to
-  // wait; a group order step takes it (true once, clearing it) and holds the order for one call.
+  // The wait byte of a unit: raised when a move starts a route that ends at an interception; a
+  // group order step takes it (true once, clearing it) and holds the order for one call.
   virtual void SetWaitByte(Entity& unit, bool on) = 0;
   virtual bool TakeWaitByte(Entity& unit) = 0;
   // The unit framework's short range (move ranges 25 steps deep instead of 45), set around one
@@ -66,8 +66,10 @@ class GroupUnitServices {
   virtual void StartLanding(Entity& unit) = 0;
   // AirUnit::FindNearestExit: a landing spot and the facing there.
   virtual bool FindLandingSpot(Entity& unit, int32_t& x, int32_t& z, int32_t& facing) = 0;
-  // A landed aircraft: air status 1 and its landing gear down.
+  // A landed aircraft: air status 1.
   virtual void SetLanded(Entity& unit) = 0;
+  // AirUnit::ShowLandingGear: lowers (shows) or raises (hides) an aircraft's landing gear.
+  virtual void ShowLandingGear(Entity& unit, bool on) = 0;
 };
 
 // The program's services, or the installed ones.

@@ -151,6 +151,7 @@ float NormalizeAngle(float angle) {
 
 int UnitBase::StartPathMovement(float time, FRPath* path, EntityID enter) {
   EntityState& s = *state;
+  s.move_wait = 0;
   if (s.attackable) s.attackable->clear();
   s.move_record_count = 0;
   s.move_duration = 0.0f;
@@ -168,6 +169,8 @@ int UnitBase::StartPathMovement(float time, FRPath* path, EntityID enter) {
     steps = ReadSteps(*path, intercepted);
   }
   s.move_intercepted = intercepted ? 1 : 0;
+  // A route cut short at an interception makes the unit's group wait a step.
+  if (intercepted) s.move_wait = 1;
 
   s.move_segments.assign(2 * steps.size() + 4, MoveSegment{});
   std::vector<MoveSegment>& seg = s.move_segments;

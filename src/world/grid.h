@@ -585,6 +585,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int render_block_count() const;
   void destroy_cgd();
   int init_direction_rose(const char* folder);
+  // The rose while it is loaded and shown; the mission frame draws it once a frame, after the
+  // sorted transparent pass.
   void draw_direction_rose();
   void pick_direction_rose(const Vector3& rayStart, const Vector3& rayDirection);
   ConstAnim* direction_rose() const { return rose_; }

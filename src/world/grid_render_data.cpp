@@ -336,9 +336,10 @@ void DrawRoseNode(const ConstAnim& rose, int node, uint32_t state, int depth) {
 
 void Grid::draw_direction_rose() {
   if (rose_ == nullptr || (rose_state & (1u << 18)) == 0) return;
-  crSetRenderMode(1);
-  crSetColorOp(platform::gfx::kTopSelectArg1, platform::gfx::kTaDiffuse, platform::gfx::kTaDiffuse, 0);
-  crSetAlphaOp(platform::gfx::kTopSelectArg1, platform::gfx::kTaDiffuse, platform::gfx::kTaDiffuse, 0);
+  namespace gfx = platform::gfx;
+  crSetRenderMode(CR_MODE_ALPHA);
+  crSetColorOp(gfx::kTopSelectArg1, gfx::kTaDiffuse, gfx::kTaDiffuse, 0);
+  crSetAlphaOp(gfx::kTopSelectArg1, gfx::kTaDiffuse, gfx::kTaDiffuse, 0);
   crSetTexture(-1, 0);
   const int previous = crMatrixMode(kCrSlotWorld);
   crLoadIdentity();
@@ -346,6 +347,9 @@ void Grid::draw_direction_rose() {
   crScale(Vector3(20.0f, 20.0f, 20.0f));
   DrawRoseNode(*rose_, rose_->root_node(), rose_state, 0);
   crMatrixMode(previous);
+  // Back to the textured stage the passes after it expect.
+  crSetColorOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaDiffuse, 0);
+  crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaDiffuse, 0);
 }
 
 void Grid::pick_direction_rose(const Vector3& rayStart, const Vector3& rayDirection) {

@@ -100,7 +100,6 @@ int Grid::render_frame() {
   GetFrameState().GetCameraTarget(targetX, targetZ, targetHeight);
   draw_steepness_overlay(targetX, targetZ);
   age_render_blocks();
-  draw_direction_rose();
   draw_tube_route();
   for (Entity* e : free_entities_) {
     if (test_entity_visible(e)) push_visible_entity(e);

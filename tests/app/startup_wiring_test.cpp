@@ -17,6 +17,7 @@
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
+#include "game/camera.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/briefing_player.h"
@@ -127,7 +128,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
-      {"panelSlideState", "in-game panels"},
       // network play
       {"playerLogoTexture", "player logo exchange"},
   };
@@ -165,6 +165,12 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   ResetAllHooks();
   InstallEngineHooks();
   ExpectTheProgramsHooks();
+  // The model drawing reads the view zoom of the running camera.
+  for (int32_t state : {0, 1, 2, 5}) {
+    GetCameraState().viewZoom.state = state;
+    EXPECT_EQ(GetMeshDrawHooks().panelSlideState(), state);
+  }
+  ResetCamera();
   // The buildings fill their panels through the HUD's view; setup screens get their widgets.
   EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
   EXPECT_EQ(InstalledSetupViewFactory(), &MakeMultiplayerSetupScreen);

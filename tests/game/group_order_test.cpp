@@ -55,6 +55,11 @@ class ScriptedUnits final : public GroupUnitServices {
   std::set<const Entity*> landed;
   std::set<const Entity*> waiting;
   std::vector<std::string> moves;
+  // Whether an aircraft can land where it is, and whether it finds a landing spot elsewhere.
+  bool landHere = true;
+  bool landingSpot = false;
+  // The landing gear shown or hidden: "<template> down" or "<template> up".
+  std::vector<std::string> gear;
   int fireTests = 0;
 
   int32_t Pitch(Entity& unit) override { return IsAircraft(unit) ? 6 : 3; }
@@ -107,10 +112,18 @@ class ScriptedUnits final : public GroupUnitServices {
   bool IsAircraft(Entity& unit) override { return unit.unitTemplate != nullptr && unit.unitTemplate->unitType == kAirUnit; }
   bool IsAirborne(Entity& unit) override { return landed.count(&unit) == 0; }
   bool TakeOff(Entity& unit) override { return landed.erase(&unit) != 0; }
-  bool CanLandHere(Entity&) override { return true; }
+  bool CanLandHere(Entity&) override { return landHere; }
   void StartLanding(Entity& unit) override { landed.insert(&unit); }
-  bool FindLandingSpot(Entity&, int32_t&, int32_t&, int32_t&) override { return false; }
+  bool FindLandingSpot(Entity& unit, int32_t& x, int32_t& z, int32_t& facing) override {
+    x = unit.state->position[0] + 30;
+    z = unit.state->position[2];
+    facing = 0;
+    return landingSpot;
+  }
   void SetLanded(Entity& unit) override { landed.insert(&unit); }
+  void ShowLandingGear(Entity& unit, bool on) override {
+    gear.push_back(std::string(unit.TemplateName()) + (on ? " down" : " up"));
+  }
 
  private:
   std::map<const Entity*, std::pair<int32_t, int32_t>> progress_;
@@ -366,6 +379,36 @@ TEST_F(GroupOrderTest, EnterAndUnloadOrdersSkipWhatIsDoneAlready) {
   EXPECT_EQ(enter.Run(), kOrderRunning);
   EXPECT_TRUE(enter.inInsidePhase());
   EXPECT_TRUE(units_.moves.empty());
+}
+
+// An unloading aircraft that cannot land where it is flies to a landing spot; there, once it can
+// land, it is landed with its gear down and the order goes inside; otherwise it is passed over.
+TEST_F(GroupOrderTest, AnAircraftLandingAtItsSpotLowersItsGearAndGoesInside) {
+  for (const bool canLand : {true, false}) {
+    SCOPED_TRACE(canLand);
+    units_.landed.clear();
+    units_.gear.clear();
+    units_.moves.clear();
+    units_.landHere = false;
+    units_.landingSpot = true;
+    Entity* plane = Unit("plane", 0, 0);
+    GroupOrder order(Units({plane}), 0);
+    order.SetTargetOrder(kGroupOrderUnload, 300, 0, kNoEntity);
+    EXPECT_EQ(order.Run(), kOrderRunning);  // no path: the load phase
+    EXPECT_EQ(order.Run(), kOrderRunning);  // its set-up
+    EXPECT_EQ(order.Run(), kOrderRunning);  // the move toward the unloading point
+    ASSERT_TRUE(order.inApproachPhase());
+    EXPECT_EQ(order.Run(), kOrderRunning);  // no landing here: off to the landing spot
+    ASSERT_TRUE(order.inLandingPhase());
+    ASSERT_EQ(units_.moves.size(), 2u);
+    units_.landHere = canLand;
+    EXPECT_EQ(order.Run(), kOrderRunning);
+    EXPECT_EQ(units_.landed.count(plane), canLand ? 1u : 0u);
+    EXPECT_EQ(units_.gear, canLand ? std::vector<std::string>{"plane down"} : std::vector<std::string>{});
+    EXPECT_EQ(order.inInsidePhase(), canLand);
+    EXPECT_EQ(order.inLoadPhase(), !canLand);
+    EXPECT_EQ(order.cursor(), canLand ? 0 : 1);
+  }
 }
 
 TEST_F(GroupOrderTest, ASetWaitByteHoldsTheOrderOnce) {

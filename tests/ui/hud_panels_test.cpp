@@ -6,6 +6,8 @@
 
 #include "entities/entity_world.h"
 #include "entities/entity_state.h"
+#include "game/camera.h"
+#include "game/frame_state.h"
 #include "render/screen_marks.h"
 #include "ui/action_panel.h"
 #include "ui/chat_window.h"
@@ -313,6 +315,39 @@ TEST_F(GameMapTest, TheMapIsCentredAndArrowsShowNearItsEdges) {
   map.MapToWorld(0.5f, 0.5f, x, z);
   EXPECT_EQ(static_cast<int32_t>(x), map.CenterX());
   EXPECT_EQ(static_cast<int32_t>(z), map.CenterZ());
+}
+
+// A right press or release only drags the map; a left press puts the camera over the clicked
+// point and ends the follow camera at once: the flight behind the selection stops and there is
+// no camera left to fly back to.
+TEST_F(GameMapTest, ALeftPressPutsTheCameraThereAndEndsFollowingTheSelection) {
+  auto wide = World(40);
+  GameMap map(wide.get());
+  const int32_t middle = 8 + map.Side() / 2;
+  struct Case {
+    int button, pressed;
+    bool following;
+  };
+  for (const Case& c : {Case{1, 1, true}, Case{1, 0, true}, Case{0, 0, true}, Case{0, 1, false}}) {
+    ResetCamera();
+    CameraState& camera = GetCameraState();
+    camera.followSelection = true;
+    camera.followSaved = {true, 1.0f, 80.0f, 2.0f, 0.3f, 0.6f};
+    camera.flight = {true, false, 5.0f, 60.0f, 6.0f, 0.1f, 0.2f};
+    GetFrameState().SetCameraTarget(-300.0f, -400.0f, -1.0f);
+    EXPECT_EQ(map.OnButton(c.button, c.pressed, middle, middle), 1);
+    EXPECT_EQ(camera.followSelection, c.following) << c.button << " " << c.pressed;
+    EXPECT_EQ(camera.followSaved.valid, c.following) << c.button << " " << c.pressed;
+    EXPECT_EQ(camera.flight.active, c.following) << c.button << " " << c.pressed;
+    if (c.following) continue;
+    float x = 0.0f, z = 0.0f;
+    map.MapToWorld(static_cast<float>(middle - 8) / static_cast<float>(map.Side()),
+                   static_cast<float>(middle - 8) / static_cast<float>(map.Side()), x, z);
+    EXPECT_FLOAT_EQ(GetFrameState().CameraX(), x);
+    EXPECT_FLOAT_EQ(GetFrameState().CameraZ(), z);
+  }
+  map.OnButton(1, 0, 0, 0);
+  ResetCamera();
 }
 
 // ---------------------------------------------------------------- edge unit lists and forecast

@@ -5,13 +5,20 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "datakit/briefing_writer.h"
+#include "datakit/world_data.h"
 #include "entities/entity_world.h"
+#include "game/camera.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/user_paths.h"
 #include "mission/briefing_player.h"
+#include "render/const_anim.h"
+#include "render/cr_context.h"
+#include "render/render_services.h"
 #include "render/renderer_fixture.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
@@ -20,6 +27,7 @@
 #include "ui/window_manager.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -55,6 +63,99 @@ TEST_F(MissionFrameDrawTest, APausedFrameIsMultipliedByItsTint) {
   DrawMissionFrame();
   EXPECT_EQ(QuadsOfColour(0xFFAA8888u), 1);
   EXPECT_EQ(Log().Count("EndScene"), 1u);
+}
+
+// The status icons at the top centre, left to right, from the quads drawn in white with their
+// top edge at y = 4: each one's left edge and its atlas corner (u, v).
+struct StatusIcon {
+  float x, u, v;
+};
+
+// The first icon sits at the middle of the screen, each further one 26 pixels to its right: the
+// camera following the selection, the path tool, the camera flying on its own, each only while
+// its state is on.
+TEST_F(MissionFrameDrawTest, TheStatusIconsShowTheFollowCameraThePathToolAndTheCameraFlight) {
+  StartRenderer();
+  GetWindowManager().SetPointerPos({200, 200});
+  const float first = static_cast<float>((Renderer().ScreenWidth() - 24) / 2);
+  const StatusIcon follow{0, 0.375f, 0.375f}, path{0, 0.5625f, 0.375f}, flight{0, 0.1875f, 0.5625f};
+  struct Case {
+    bool following;
+    int32_t pathMode;
+    bool flying;
+    std::vector<StatusIcon> icons;
+  };
+  const Case cases[] = {{false, kPathToolOff, false, {}},
+                        {true, kPathToolOff, false, {follow}},
+                        {true, kPathToolIdle, true, {follow, path, flight}},
+                        {false, kPathToolIdle, true, {path, flight}},
+                        {true, kPathToolOff, true, {follow, flight}}};
+  for (const Case& c : cases) {
+    GetCameraState().followSelection = c.following;
+    GetCameraState().flight.active = c.flying;
+    GetUserPaths().mode = c.pathMode;
+    ClearLog();
+    DrawMissionFrame();
+    std::vector<StatusIcon> drawn;
+    for (const gfx::Call* call : Log().Find("DrawPrimitive")) {
+      if (call->args.size() < 3 || call->args[2] != 4 || call->data.size() != 4 * 28) continue;
+      float vertex[7];
+      std::memcpy(vertex, call->data.data(), sizeof vertex);
+      uint32_t colour = 0;
+      std::memcpy(&colour, call->data.data() + 16, 4);
+      if (colour == 0xFFFFFFFFu && vertex[1] == 4.0f) drawn.push_back({vertex[0], vertex[5], vertex[6]});
+    }
+    ASSERT_EQ(drawn.size(), c.icons.size()) << c.following << " " << c.pathMode << " " << c.flying;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_FLOAT_EQ(drawn[i].x, first + 26.0f * static_cast<float>(i));
+      EXPECT_FLOAT_EQ(drawn[i].u, c.icons[i].u) << i;
+      EXPECT_FLOAT_EQ(drawn[i].v, c.icons[i].v) << i;
+    }
+  }
+  ResetCamera();
+  GetUserPaths().mode = kPathToolOff;
+}
+
+// The direction rose of a move order is drawn by the frame once, after the sorted pass, and only
+// while it is shown; the world grid's own drawing leaves it out. Drawing it puts the stage
+// states it changes back.
+TEST_F(MissionFrameDrawTest, TheDirectionRoseIsDrawnOnceAFrameWhileShown) {
+  StartRenderer();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
+  GameStateStruct& game = GetGameState();
+  const AppMode savedMode = game.appMode;
+  // The grid's construction runs nested ticks, which a mission load runs in a loading mode.
+  game.appMode = AppMode::LoadingLocal;
+  auto grid = std::make_unique<Grid>("", "", "");
+  game.appMode = AppMode::Mission;
+  ASSERT_EQ(RunningWorldGrid(), grid.get());
+  ASSERT_NE(grid->direction_rose(), nullptr);
+  const auto draws = [this] { return Log().Count("DrawPrimitive") + Log().Count("DrawIndexedPrimitive"); };
+  const auto frame = [&] {
+    ClearLog();
+    DrawMissionFrame();
+    return draws();
+  };
+  const auto world = [&] {
+    ClearLog();
+    grid->render_frame();
+    return draws();
+  };
+  const size_t hiddenFrame = frame(), hiddenWorld = world();
+  grid->rose_state |= 1u << 18;
+  grid->rose_position[2] = 50.0f;
+  ClearLog();
+  grid->draw_direction_rose();
+  const size_t rose = draws();
+  ASSERT_GT(rose, 0u);
+  // It draws untextured in its vertex colours and leaves the textured stage the next pass expects.
+  EXPECT_EQ(Cr().stageStates[0][gfx::kTssColorOp], gfx::kTopModulate);
+  EXPECT_EQ(Cr().stageStates[0][gfx::kTssAlphaOp], gfx::kTopModulate);
+  EXPECT_EQ(frame(), hiddenFrame + rose);
+  EXPECT_EQ(world(), hiddenWorld);
+  grid.reset();
+  game.appMode = savedMode;
+  ConstAnim::release(ConstAnim::kMission);
 }
 
 // Player 0's energy net: one node at the origin reaching as far as the radius asked.

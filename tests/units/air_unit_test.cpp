@@ -11,9 +11,13 @@
 #include <string>
 
 #include "base/def_reader.h"
+#include "datakit/model_writer.h"
+#include "datakit/particle_writer.h"
 #include "entities/entity_rules.h"
 #include "entities/object_block.h"
 #include "game/game_constants.h"
+#include "render/const_anim.h"
+#include "render/particle_emitter.h"
 #include "units/air_unit.h"
 #include "units/unit_world.h"
 
@@ -64,6 +68,53 @@ class AirUnitTest : public UnitWorldTest {
 
   UnitTemplate* jet_ = nullptr;
 };
+
+// ---------------------------------------------------------------- jets and landing gear
+
+// The jets and the landing gear are the emitters of the "_jet" and "_land" nodes, each shown and
+// hidden on its own; an aircraft loaded into a transport hides both.
+TEST_F(AirUnitTest, JetsAndLandingGearShowTheirOwnNodesAndHideInACargo) {
+  FlatLand();
+  datakit::ModelBuilder b;
+  const int root = b.AddEmpty("root", -1, datakit::TranslationMatrix(0, 0, 0));
+  datakit::ParticleSetBuilder exhaust;
+  exhaust.Track(kParamAlpha, {datakit::FloatKey(0, 1)});
+  b.AddEmitter("_Jet01", root, exhaust.params(), datakit::TranslationMatrix(0, 1, -2));
+  b.AddEmitter("_land01", root, exhaust.params(), datakit::TranslationMatrix(0, -1, 0));
+  b.AddEmitter("_LAND02", root, exhaust.params(), datakit::TranslationMatrix(0, -1, 1));
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), b.Files("data\\units\\jet", "m.ani")));
+  AirUnit* jet = Jet();
+  jet->state->model = ConstAnim::get_mission("data\\units\\jet", "m.ani");
+  ASSERT_NE(jet->state->model, nullptr);
+  jet->BindModelNodes();
+  ASSERT_EQ(jet->jet_nodes, std::vector<int32_t>{1});
+  ASSERT_EQ(jet->land_nodes, (std::vector<int32_t>{2, 3}));
+  std::vector<int32_t>& handles = jet->state->nodeEmitters;
+  handles.assign(4, -1);
+  auto running = [&handles](int node) {
+    return handles[static_cast<size_t>(node)] >= 0 && ParticleEmitterExists(handles[static_cast<size_t>(node)]);
+  };
+
+  jet->ShowLandingGear(true);
+  EXPECT_FALSE(running(1));
+  EXPECT_TRUE(running(2));
+  EXPECT_TRUE(running(3));
+  jet->ShowJets(true);
+  EXPECT_TRUE(running(1));
+  jet->ShowLandingGear(false);
+  EXPECT_TRUE(running(1));
+  EXPECT_EQ(handles[2], -1);
+  EXPECT_EQ(handles[3], -1);
+
+  UnitKind("carrier", "UnitXodom", kHeavyGroundUnit)->cargoSpace = 500;
+  jet->ShowLandingGear(true);
+  UnitBase* carrier = Spawn("carrier", 0, 30, 0);
+  ASSERT_EQ(carrier->state->AddCargo(jet->Id()), 1);
+  EXPECT_EQ(handles, std::vector<int32_t>(4, -1));
+  ResetParticleSystem();
+  jet->state->model = nullptr;
+  ConstAnim::release(ConstAnim::kMission);
+}
 
 // ---------------------------------------------------------------- manoeuvres
 

@@ -14,6 +14,7 @@
 #include "entities/object_creation.h"
 #include "net/game_server.h"
 #include "units/fr_path.h"
+#include "units/group_unit_services.h"
 #include "units/unit_world.h"
 
 namespace kvz::test {
@@ -224,6 +225,36 @@ TEST_F(PathMovementTest, APathNeverRaisesPointsAndEndsAtAnUnreadableStep) {
   UnitBase* unit = Move(endless);
   EXPECT_EQ(unit->state->move_record_count, 201);
   EXPECT_FLOAT_EQ(unit->state->move_duration, 600.0f);
+}
+
+// A move whose route ends at an interception raises the unit's wait byte; every move starts by
+// clearing it, and the group order serving the unit takes it once.
+TEST_F(PathMovementTest, ARouteCutAtAnInterceptionRaisesTheWaitByteForOneGroupStep) {
+  const struct {
+    std::vector<Step> steps;
+    uint8_t wait;
+  } cases[] = {{{{kRun, 10, 0}, {kStop, 0, 0}, {kRun, 10, 0}}, 1},
+               {{{kStop, 0, 0}}, 1},
+               {{{kRun, 10, 0}, {kTurn, 0, 2}}, 0},
+               {{{kRun, 10, 0}, {0, 0, 0}, {kStop, 0, 0}}, 0},  // past the end: not in the route
+               {{{kRun, 10, 0}, {9, 0, 0}, {kStop, 0, 0}}, 0}};  // past an unreadable step
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps.size());
+    UnitBase* unit = Spawn("tank", 0, 30, 30, 0);
+    unit->state->move_wait = 1;  // left from an earlier move
+    const std::unique_ptr<FRPath> path = MakePath(c.steps, 70, 60);
+    unit->StartPathMovement(1.0f, path.get(), kNoEntity);
+    EXPECT_EQ(unit->state->move_wait, c.wait);
+    EXPECT_EQ(GroupUnits().TakeWaitByte(*unit), c.wait != 0);
+    EXPECT_FALSE(GroupUnits().TakeWaitByte(*unit));
+    EXPECT_EQ(unit->state->move_wait, 0);
+  }
+  // A move without a path clears it as well.
+  UnitBase* unit = Spawn("tank", 0, 30, 30, 0);
+  GroupUnits().SetWaitByte(*unit, true);
+  EXPECT_EQ(unit->state->move_wait, 1);
+  unit->StartPathMovement(1.0f, nullptr, kNoEntity);
+  EXPECT_EQ(unit->state->move_wait, 0);
 }
 
 // An intercepted move drops the queued orders and enters nothing; for the local player it shows
