@@ -5,7 +5,7 @@
 # same output on every run; bad values are refused.
 # The demo's computer player over four turns prints the stored trace (its groups form, move and
 # fight, its emplacement fires, and each of its turns ends no earlier than 16 game seconds after
-# it began), and writes the same tai.log on a second run; over twelve turns its economy builds
+# it began), and writes the same tai.log on a second run; over eight turns its economy builds
 # and its first requested unit founds a growing group.
 # Usage: kvz_mission_ai_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION [EXPECTED_DEMO_TRACE]
 set -euo pipefail
@@ -49,18 +49,18 @@ if [ -n "$expected" ]; then
     { echo "a computer turn ended early"; exit 1; }
 fi
 
-# Over twelve turns the computer player's economy (EAI_IsActive in the demo's constants) builds
+# Over eight turns the computer player's economy (EAI_IsActive in the demo's constants) builds
 # from its headquarters: an academy, a light factory, more power plants and the tubes that join
 # them; its tactical AI asks for a group of units, and the unit its factory delivers founds a
 # growing group (status 18).
-"$mission" check "$work/game" demo --turns 12 --ai-trace > "$work/twelve"
+"$mission" check "$work/game" demo --eai --turns 8 --ai-trace > "$work/eight"
 for template in academy lightfactory xodom; do
-  grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/twelve" || { echo "no $template"; exit 1; }
+  grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/eight" || { echo "no $template"; exit 1; }
 done
-[ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template powerplant ' "$work/twelve")" -ge 2 ]
-[ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template tubecenter ' "$work/twelve")" -gt 4 ]
+[ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template powerplant ' "$work/eight")" -ge 2 ]
+[ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template tubecenter ' "$work/eight")" -gt 4 ]
 grep -q 'Building group : primary target type' "$work/game/logs/tai.log"
-grep -q '^tai 1 [0-9]* group [0-9]* isle [0-9]* status 18 ' "$work/twelve" || { echo "no growing group"; exit 1; }
+grep -q '^tai 1 [0-9]* group [0-9]* isle [0-9]* status 18 ' "$work/eight" || { echo "no growing group"; exit 1; }
 
 set +e
 for bad in "--seed x" "--seed -1" "--turns" "--turns 1x"; do

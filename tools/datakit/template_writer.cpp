@@ -139,9 +139,9 @@ std::vector<DefNodeText> DemoCommands(const DemoTemplate& t) {
       c.push_back(DefCmd("upgrade", {V::Float(2), V::Str("AttackLight"), V::Float(55)}));
       c.push_back(DefCmd("upgrade", {V::Float(3), V::Str("CargoSpace"), V::Float(30)}));
       c.push_back(DefCmd("parent", {V::Str("BHeavyWeaponFactory")}));
-      // Built in 30 seconds and without HG steel, which a computer player starts without: its
+      // Built in 15 seconds and without HG steel, which a computer player starts without: its
       // factory delivers the vehicles its tactical AI asks for within the demo's first turns.
-      c.push_back(DefCmd("create_unit", Nums({30, 200, 10, 150, 0})));
+      c.push_back(DefCmd("create_unit", Nums({15, 200, 10, 150, 0})));
       return c;
     }
     case 2:
@@ -362,8 +362,8 @@ std::vector<DefNodeText> BuildingCommands(int health) {
       DefCmd("state_points", {V::Float(health)}),
       DefCmd("sight", Nums({300, 0})),
       DefCmd("armor_base", Nums({60})),
-      // Built in 45 seconds, so that the buildings a computer player places stand within a turn.
-      DefCmd("create_unit", Nums({45, 500, 100, 400, 0})),
+      // Built in 20 seconds, so that the buildings a computer player places stand within a turn.
+      DefCmd("create_unit", Nums({20, 500, 100, 400, 0})),
       DefCmd("info_id", {V::Str("name_building")}),
   };
 }

@@ -109,7 +109,7 @@ std::string ServiceScript() {
          "# A builder drone flies from the headquarters to a new site and home again. The Magpie's\n"
          "# haul of a heap pays for the power plant; the headquarters makes its four drones at its first\n"
          "# update and sends one to the site: it climbs to 65 above the ground, crosses, sinks to hover\n"
-         "# 10 above the footprint and builds the site alone (45 s), then flies home to its creator\n"
+         "# 10 above the footprint and builds the site alone (20 s), then flies home to its creator\n"
          "# node. The points of its path are printed, then the site and the drone as it flies.\n"
          "heap pile3 -260 -300 100 500 400 0\n"
          "scrap magpie pile3\n"
