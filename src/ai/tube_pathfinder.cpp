@@ -274,8 +274,8 @@ void AiTubePathfinder::Discover(int32_t node) {
 }
 
 // The sweep's best new cell joins as a node: its cell is no longer new to the nodes around it.
-void AiTubePathfinder::Join(const Frontier& best) {
-  const TubePathNode& from = nodes_[static_cast<size_t>(best.node)];
+void AiTubePathfinder::Join(Frontier best) {
+  const TubePathNode from = nodes_[static_cast<size_t>(best.node)];
   const TubeStep& s = kSteps[best.dir];
   const int32_t x = from.x + s.dx, z = from.z + s.dz;
   if (!AddNode(TubePathNode{8, x, z, best.node, best.f, StepCost(from, best.dir), best.dir, 0})) return;

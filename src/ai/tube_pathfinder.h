@@ -149,7 +149,7 @@ class AiTubePathfinder final : public TubePathfinder {
   void Recomp();
   bool NewCell(int32_t x, int32_t z) const;
   void Discover(int32_t node);
-  void Join(const Frontier& best);
+  void Join(Frontier best);
   void SearchEvent();
   void EndSweep(int64_t step);
   void BeginSweep(int64_t base);
