@@ -76,17 +76,20 @@ void AiTubePathfinder::Reset() {
   nodes_.push_back(TubePathNode{});
   path_.clear();
   startX_ = startZ_ = goalX_ = goalZ_ = 0;
-  noNewCell_ = true;
-  scratch_ = TubePathNode{};
-  candidate_ = TubePathNode{};
   current_ = 0;
   goalNode_ = -1;
-  dirCounter_ = 0;
   std::fill(std::begin(win_), std::end(win_), -1);
   optim3Runs_ = 0;
   optim3Unchanged_ = true;
+  frontier_.clear();
+  newCells_.clear();
   open_.clear();
-  openPos_ = 0;
+  closing_.clear();
+  closeAt_.clear();
+  closePos_ = 0;
+  closedInSweep_ = false;
+  sweepEnd_ = eventStep_ = 0;
+  idleSteps_ = 0;
   farIndex_.clear();
 }
 
@@ -159,6 +162,7 @@ void AiTubePathfinder::Start(int32_t startX, int32_t startZ, int32_t goalX, int3
   path_.clear();
   goalNode_ = -1;
   state = kTubeIdle;
+  idleSteps_ = 0;
   if (!Passable(startX, startZ) || !Passable(goalX, goalZ)) return;
 
   // AddPathStart.
@@ -170,28 +174,25 @@ void AiTubePathfinder::Start(int32_t startX, int32_t startZ, int32_t goalX, int3
   IndexCell(startX, startZ, 0);
   state = kTubeExpand;
   current_ = 0;
-  open_.assign(1, 0);
-  openPos_ = 0;
-  candidate_ = TubePathNode{};
-  noNewCell_ = true;
-  dirCounter_ = 0;
-  scratch_ = nodes_[0];
   if (startX == goalX && startZ == goalZ) {
     TubePathNode copy = nodes_[0];
     copy.parent = 0;
     if (AddNode(copy)) Recomp();
+    return;
   }
+  frontier_.clear();
+  newCells_.clear();
+  closing_.clear();
+  open_.assign(1, 0);
+  Discover(0);
+  // The first sweep has one step more: its first neighbour is looked at by a step of its own.
+  BeginSweep(1);
+  Schedule(0);
 }
 
-void AiTubePathfinder::Step() {
+void AiTubePathfinder::Work() {
   switch (state) {
-    case kTubeExpand:
-      if (dirCounter_ < 8) {
-        Expand();
-      } else {
-        Select();
-      }
-      break;
+    case kTubeExpand: SearchEvent(); break;
     case kTubeFirstPass: FirstPass(); break;
     case kTubeOptim1: {
       CutCorner(win_[0], win_[1], win_[2]);
@@ -231,49 +232,129 @@ void AiTubePathfinder::Step() {
 
 // ---------------------------------------------------------------- the search
 
-void AiTubePathfinder::Expand() {
-  const int32_t d = dirCounter_++;
-  const TubeStep& s = kSteps[d];
-  const int32_t x = scratch_.x + s.dx, z = scratch_.z + s.dz;
-  if (!Passable(x, z)) return;
-  const double g = scratch_.g + (scratch_.dir >= 0 && scratch_.dir != d ? 2.0 : 0.0) + (s.diagonal ? 1.4 : 1.0);
-  if (!(x == goalX_ && z == goalZ_) && CellNode(x, z) >= 0) return;
-  noNewCell_ = false;
-  const double f = std::hypot(static_cast<double>(x - goalX_), static_cast<double>(z - goalZ_)) + 1.1 * g;
-  if (candidate_.f < 0.0 || f < candidate_.f) candidate_ = TubePathNode{8, x, z, current_, f, g, d, 0};
+namespace {
+
+// The cost so far of the step from `from` in direction `d`: 1.0 straight or 1.4 diagonal, 2.0 more
+// for a turn.
+double StepCost(const TubePathNode& from, int32_t d) {
+  return from.g + (from.dir >= 0 && from.dir != d ? 2.0 : 0.0) + (AiTubePathfinder::kSteps[d].diagonal ? 1.4 : 1.0);
 }
 
-void AiTubePathfinder::Select() {
-  if (noNewCell_) nodes_[static_cast<size_t>(current_)].closed = 1;
-  dirCounter_ = 0;
-  noNewCell_ = true;
-  ++openPos_;
-  if (openPos_ >= open_.size()) {
-    // The end of a sweep: the best new frontier cell joins, and the scan starts again.
-    std::erase_if(open_, [this](int32_t n) { return nodes_[static_cast<size_t>(n)].closed != 0; });
-    if (candidate_.f >= 0.0) {
-      if (!AddNode(candidate_)) return;
-      const int32_t added = static_cast<int32_t>(nodes_.size()) - 1;
-      IndexCell(candidate_.x, candidate_.z, added);
-      open_.push_back(added);
-      candidate_ = TubePathNode{};
-    }
-    openPos_ = 0;
-    const TubePathNode& last = nodes_.back();
-    if (last.x == goalX_ && last.z == goalZ_ && nodes_.size() > 1) {
-      TubePathNode copy = last;
-      copy.parent = static_cast<int32_t>(nodes_.size()) - 1;
-      if (AddNode(copy)) Recomp();
-      return;
-    }
-    if (open_.empty()) {
-      state = kTubeIdle;  // no path
-      return;
+}  // namespace
+
+// The heap order of the frontier: the least search value on top, on a tie the entry a sweep
+// meets first (lower node index, then lower direction).
+bool AiTubePathfinder::FrontierAfter(const Frontier& a, const Frontier& b) {
+  if (a.f != b.f) return a.f > b.f;
+  if (a.node != b.node) return a.node > b.node;
+  return a.dir > b.dir;
+}
+
+bool AiTubePathfinder::NewCell(int32_t x, int32_t z) const {
+  return (x == goalX_ && z == goalZ_) || CellNode(x, z) < 0;
+}
+
+// A node joins the search: its passable neighbours that are new cells go to the frontier with
+// their search values. Without any it is closed by the next sweep.
+void AiTubePathfinder::Discover(int32_t node) {
+  const TubePathNode n = nodes_[static_cast<size_t>(node)];
+  uint8_t count = 0;
+  for (int32_t d = 0; d < 8; ++d) {
+    const TubeStep& s = kSteps[d];
+    const int32_t x = n.x + s.dx, z = n.z + s.dz;
+    if (!Passable(x, z) || !NewCell(x, z)) continue;
+    ++count;
+    const double f = std::hypot(static_cast<double>(x - goalX_), static_cast<double>(z - goalZ_)) + 1.1 * StepCost(n, d);
+    frontier_.push_back(Frontier{f, node, d});
+    std::push_heap(frontier_.begin(), frontier_.end(), FrontierAfter);
+  }
+  if (newCells_.size() <= static_cast<size_t>(node)) newCells_.resize(static_cast<size_t>(node) + 1, 0);
+  newCells_[static_cast<size_t>(node)] = count;
+  if (count == 0) closing_.push_back(node);
+}
+
+// The sweep's best new cell joins as a node: its cell is no longer new to the nodes around it.
+void AiTubePathfinder::Join(Frontier best) {
+  const TubePathNode from = nodes_[static_cast<size_t>(best.node)];
+  const TubeStep& s = kSteps[best.dir];
+  const int32_t x = from.x + s.dx, z = from.z + s.dz;
+  if (!AddNode(TubePathNode{8, x, z, best.node, best.f, StepCost(from, best.dir), best.dir, 0})) return;
+  const int32_t added = static_cast<int32_t>(nodes_.size()) - 1;
+  IndexCell(x, z, added);
+  open_.push_back(added);
+  if (!NewCell(x, z)) {
+    for (const TubeStep& t : kSteps) {
+      const int32_t m = CellNode(x - t.dx, z - t.dz);
+      if (m < 0 || m == added || newCells_[static_cast<size_t>(m)] == 0) continue;
+      if (--newCells_[static_cast<size_t>(m)] == 0) closing_.push_back(m);
     }
   }
-  current_ = open_[openPos_];
-  scratch_ = nodes_[static_cast<size_t>(current_)];
-  Expand();
+  Discover(added);
+}
+
+void AiTubePathfinder::SearchEvent() {
+  const int64_t step = eventStep_;
+  // A node is closed by the step that moves the sweep past it.
+  while (closePos_ < closeAt_.size() && closeAt_[closePos_].first == step) {
+    nodes_[static_cast<size_t>(closeAt_[closePos_].second)].closed = 1;
+    closedInSweep_ = true;
+    ++closePos_;
+  }
+  if (step == sweepEnd_) {
+    EndSweep(step);
+  } else {
+    Schedule(step);
+  }
+}
+
+void AiTubePathfinder::EndSweep(int64_t step) {
+  if (closedInSweep_) std::erase_if(open_, [this](int32_t n) { return nodes_[static_cast<size_t>(n)].closed != 0; });
+  closedInSweep_ = false;
+  // The best new frontier cell joins, and the scan starts again.
+  while (!frontier_.empty()) {
+    const Frontier& top = frontier_.front();
+    const TubePathNode& from = nodes_[static_cast<size_t>(top.node)];
+    if (NewCell(from.x + kSteps[top.dir].dx, from.z + kSteps[top.dir].dz)) break;
+    std::pop_heap(frontier_.begin(), frontier_.end(), FrontierAfter);
+    frontier_.pop_back();
+  }
+  if (!frontier_.empty()) {
+    Join(frontier_.front());
+    if (state != kTubeExpand) return;  // the node store is full
+  }
+  const TubePathNode& last = nodes_.back();
+  if (last.x == goalX_ && last.z == goalZ_ && nodes_.size() > 1) {
+    TubePathNode copy = last;
+    copy.parent = static_cast<int32_t>(nodes_.size()) - 1;
+    if (AddNode(copy)) Recomp();
+    return;
+  }
+  if (open_.empty()) {
+    state = kTubeIdle;  // no path
+    return;
+  }
+  BeginSweep(step);
+  Schedule(step);
+}
+
+// A sweep over the open nodes, its first neighbour looked at by the step `base`: eight steps a
+// node, and the nodes without new neighbours closed by the step that leaves them.
+void AiTubePathfinder::BeginSweep(int64_t base) {
+  sweepEnd_ = base + 8 * static_cast<int64_t>(open_.size());
+  std::sort(closing_.begin(), closing_.end());
+  closeAt_.clear();
+  closePos_ = 0;
+  for (int32_t n : closing_) {
+    const auto rank = std::lower_bound(open_.begin(), open_.end(), n) - open_.begin();
+    closeAt_.emplace_back(base + 8 * (static_cast<int64_t>(rank) + 1), n);
+  }
+  closing_.clear();
+}
+
+// After the event of `step`: the steps up to the next event only count down.
+void AiTubePathfinder::Schedule(int64_t step) {
+  eventStep_ = closePos_ < closeAt_.size() ? std::min(closeAt_[closePos_].first, sweepEnd_) : sweepEnd_;
+  idleSteps_ = static_cast<int32_t>(eventStep_ - step - 1);
 }
 
 void AiTubePathfinder::Recomp() {

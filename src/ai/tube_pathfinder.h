@@ -106,7 +106,15 @@ class AiTubePathfinder final : public TubePathfinder {
   void Reset() override;
   void SetRouteFromEntity(Entity* entity, int32_t goalX, int32_t goalY) override;
   void SetRoute(int32_t startX, int32_t startY, int32_t goalX, int32_t goalY) override;
-  void Step() override;
+  // One unit of work of the current state. The search (state 1) is worked out a sweep at a time
+  // (see below); the steps in between change nothing that can be seen and only count down.
+  void Step() override {
+    if (idleSteps_ > 0 && state == kTubeExpand) {
+      --idleSteps_;
+      return;
+    }
+    Work();
+  }
   // The corner cells of a ready route, start first.
   std::vector<std::pair<int32_t, int32_t>> Cells() const override;
 
@@ -127,11 +135,25 @@ class AiTubePathfinder final : public TubePathfinder {
   static const TubeStep kSteps[8];
 
  private:
+  // A neighbour of an open node that was a new cell when the node joined, with its search value.
+  struct Frontier {
+    double f;
+    int32_t node;
+    int32_t dir;
+  };
+
+  static bool FrontierAfter(const Frontier& a, const Frontier& b);
   bool InArea(int32_t x, int32_t z) const;
   bool AddNode(const TubePathNode& node);
+  void Work();
   void Recomp();
-  void Expand();
-  void Select();
+  bool NewCell(int32_t x, int32_t z) const;
+  void Discover(int32_t node);
+  void Join(Frontier best);
+  void SearchEvent();
+  void EndSweep(int64_t step);
+  void BeginSweep(int64_t base);
+  void Schedule(int64_t step);
   void FirstPass();
   void Clean();
   void Merge();
@@ -147,16 +169,26 @@ class AiTubePathfinder final : public TubePathfinder {
 
   std::vector<TubePathNode> nodes_;
   std::vector<int32_t> path_;
-  std::vector<int32_t> open_;  // the open nodes in index order
-  size_t openPos_ = 0;
   int32_t capacity_ = kTubeNodeCapacity;
   int32_t startX_ = 0, startZ_ = 0, goalX_ = 0, goalZ_ = 0;
-  bool noNewCell_ = true;
-  TubePathNode scratch_;
-  TubePathNode candidate_;  // f -1.0: none
   int32_t current_ = 0;
   int32_t goalNode_ = -1;
-  int32_t dirCounter_ = 0;
+  // The search. A sweep visits the open nodes in index order, eight steps each (one neighbour a
+  // step; the step that moves on to the next node also looks at its first neighbour), closes a
+  // node that found no new cell and, at its end, adds the best new cell it saw (least search
+  // value, the first seen on a tie). So the sweep's outcome is known when it begins: the best
+  // entry of the frontier heap whose cell is still new, and the nodes whose neighbours are all
+  // taken. Only these events are worked at their steps; the steps between them count down.
+  std::vector<Frontier> frontier_;  // heap, least (f, node, dir) first; taken cells dropped lazily
+  std::vector<uint8_t> newCells_;   // per node: its neighbours still new
+  std::vector<int32_t> open_;       // the open nodes in index order
+  std::vector<int32_t> closing_;    // open nodes without new neighbours, closed by the next sweep
+  std::vector<std::pair<int64_t, int32_t>> closeAt_;  // this sweep's closings: step, node
+  size_t closePos_ = 0;
+  bool closedInSweep_ = false;
+  int64_t sweepEnd_ = 0;   // the step that ends the sweep
+  int64_t eventStep_ = 0;  // the step of the next event
+  int32_t idleSteps_ = 0;  // steps before it
   int32_t win_[4] = {-1, -1, -1, -1};
   int32_t optim3Runs_ = 0;
   bool optim3Unchanged_ = true;

@@ -1,9 +1,12 @@
 // The economic AI's tube-route pathfinder on ASCII site and tube maps loaded into the world grid:
 // routes and their straightening, rectangles over occupied footprints and beyond the window,
-// refusals, the node store's limit, the turn penalty and the log lines.
+// refusals, the node store's limit, the turn penalty and the log lines; and the search on seeded
+// random windows against a plain one-neighbour-per-step search.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <sstream>
 
 #include "ai/tube_pathfinder.h"
@@ -53,6 +56,117 @@ std::vector<std::string> FarMap() {
   b1[1] = 'S';
   b1[301] = 'G';
   return {lane, b1, b2, lane};
+}
+
+// The search done the plain way, one neighbour per step: a sweep visits the open nodes in index
+// order, every node is compared for a taken cell, and the best new cell of the sweep joins at its
+// end. Passability is the pathfinder's own (its window and areas).
+class PlainSearch {
+ public:
+  PlainSearch(const AiTubePathfinder& finder, int32_t sx, int32_t sz, int32_t gx, int32_t gz, size_t capacity)
+      : finder_(finder), gx_(gx), gz_(gz), capacity_(capacity) {
+    nodes.push_back(TubePathNode{8, sx, sz, -1, -1.0, 0.0, -1, 0});
+    if (!finder.Passable(sx, sz) || !finder.Passable(gx, gz)) return;
+    state = kTubeExpand;
+    scratch_ = nodes[0];
+    if (sx == gx && sz == gz) Append(nodes[0], 0);
+  }
+
+  void Step() {
+    if (state != kTubeExpand) return;
+    if (dir_ < 8) {
+      Expand();
+      return;
+    }
+    if (noNew_) nodes[static_cast<size_t>(current_)].closed = 1;
+    dir_ = 0;
+    noNew_ = true;
+    int32_t next = NextOpen(current_ + 1);
+    if (next < 0) {
+      if (candidate_.f >= 0.0) {
+        if (nodes.size() >= capacity_) {
+          state = kTubeIdle;
+          return;
+        }
+        nodes.push_back(candidate_);
+        candidate_ = TubePathNode{};
+      }
+      const TubePathNode& last = nodes.back();
+      if (nodes.size() > 1 && last.x == gx_ && last.z == gz_) {
+        Append(last, static_cast<int32_t>(nodes.size()) - 1);
+        return;
+      }
+      next = NextOpen(0);
+      if (next < 0) {
+        state = kTubeIdle;
+        return;
+      }
+    }
+    current_ = next;
+    scratch_ = nodes[static_cast<size_t>(current_)];
+    Expand();
+  }
+
+  int32_t state = kTubeIdle;
+  std::vector<TubePathNode> nodes;
+
+ private:
+  int32_t NextOpen(int32_t from) const {
+    for (size_t n = static_cast<size_t>(from); n < nodes.size(); ++n) {
+      if (nodes[n].closed == 0) return static_cast<int32_t>(n);
+    }
+    return -1;
+  }
+
+  // The goal reached: a copy on the goal cell ends the search.
+  void Append(TubePathNode copy, int32_t parent) {
+    if (nodes.size() >= capacity_) {
+      state = kTubeIdle;
+      return;
+    }
+    copy.parent = parent;
+    nodes.push_back(copy);
+    state = kTubeFirstPass;
+  }
+
+  void Expand() {
+    const int32_t d = dir_++;
+    const TubeStep& s = AiTubePathfinder::kSteps[d];
+    const int32_t x = scratch_.x + s.dx, z = scratch_.z + s.dz;
+    if (!finder_.Passable(x, z)) return;
+    const double g = scratch_.g + (scratch_.dir >= 0 && scratch_.dir != d ? 2.0 : 0.0) + (s.diagonal ? 1.4 : 1.0);
+    if (x != gx_ || z != gz_) {
+      for (const TubePathNode& n : nodes) {
+        if (n.x == x && n.z == z) return;
+      }
+    }
+    noNew_ = false;
+    const double f = std::hypot(static_cast<double>(x - gx_), static_cast<double>(z - gz_)) + 1.1 * g;
+    if (candidate_.f < 0.0 || f < candidate_.f) candidate_ = TubePathNode{8, x, z, current_, f, g, d, 0};
+  }
+
+  const AiTubePathfinder& finder_;
+  int32_t gx_, gz_;
+  size_t capacity_;
+  TubePathNode scratch_;
+  TubePathNode candidate_;
+  int32_t current_ = 0;
+  int32_t dir_ = 0;
+  bool noNew_ = true;
+};
+
+// The first difference of two node stores ("" when equal), closed flags only or every field.
+std::string NodeDifference(const std::vector<TubePathNode>& a, const std::vector<TubePathNode>& b, bool closedOnly) {
+  if (a.size() != b.size()) return "node count " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    const TubePathNode& p = a[i];
+    const TubePathNode& q = b[i];
+    const bool same = p.closed == q.closed && (closedOnly || (p.level == q.level && p.x == q.x && p.z == q.z &&
+                                                              p.parent == q.parent && p.f == q.f && p.g == q.g &&
+                                                              p.dir == q.dir));
+    if (!same) return "node " + std::to_string(i);
+  }
+  return "";
 }
 
 class TubePathfinderTest : public AiWorldTest {
@@ -301,6 +415,100 @@ TEST_F(TubePathfinderTest, TheTubesNetsRouteSearchRunsTheInstalledPathfinder) {
   }
   InstallEAIMakers(EAIMakers{});
   EXPECT_EQ(result, kTubeSearchFailed);
+}
+
+TEST_F(TubePathfinderTest, TheSearchMatchesThePlainSearchStepForStepOnRandomWindows) {
+  // Random open patches in an otherwise blocked window, some across its edge (offset 256), with
+  // random areas, a small node store now and then, and start or goal sometimes blocked.
+  constexpr int32_t kOrigin = 1000;
+  std::mt19937 random(20261213u);
+  auto below = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+  PathWindow& window = TubePathWindow();
+  int refused = 0, found = 0, failed = 0, full = 0;
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int32_t w = 1 + below(22), h = 1 + below(22);
+    const bool acrossEdge = below(8) == 0;
+    const int32_t x0 = kOrigin + (acrossEdge ? 255 - below(w) : below(40) - 20), z0 = kOrigin + below(40) - 20;
+    const int blockedPercent = below(70);
+    std::memset(window.cells, 1, sizeof window.cells);
+    window.originX = window.originZ = kOrigin;
+    window.mode = PathWindowMode::kSiteSearchFilled;
+    for (int32_t z = z0; z < z0 + h; ++z) {
+      for (int32_t x = x0; x < x0 + w; ++x) {
+        const int32_t col = x - kOrigin + kPathWindowHalf, row = z - kOrigin + kPathWindowHalf;
+        if (col < kPathWindowSize && below(100) >= blockedPercent) window.cells[row * kPathWindowSize + col] = 0;
+      }
+    }
+    const int32_t sx = x0 + below(w), sz = z0 + below(h);
+    const bool sameCell = below(16) == 0;
+    const int32_t gx = sameCell ? sx : x0 + below(w), gz = sameCell ? sz : z0 + below(h);
+    if (below(8) != 0) {
+      for (const auto& [x, z] : {std::make_pair(sx, sz), std::make_pair(gx, gz)}) {
+        const int32_t col = x - kOrigin + kPathWindowHalf, row = z - kOrigin + kPathWindowHalf;
+        if (col < kPathWindowSize) window.cells[row * kPathWindowSize + col] = 0;
+      }
+    }
+    AiTubePathfinder finder;
+    finder.Reset();
+    const size_t capacity = below(6) == 0 ? static_cast<size_t>(2 + below(30)) : static_cast<size_t>(kTubeNodeCapacity);
+    finder.SetNodeCapacity(static_cast<int32_t>(capacity));
+    TubeArea* areas[] = {&finder.startArea, &finder.goalArea, &finder.startSide, &finder.goalSide};
+    for (int i = below(3); i > 0; --i) {
+      const int32_t ax = x0 + below(w), az = z0 + below(h);
+      *areas[below(4)] = TubeArea{ax, ax + below(4), az, az + below(4)};
+    }
+    finder.SetRoute(2 * sx, 2 * sz, 2 * gx, 2 * gz);
+    PlainSearch plain(finder, sx, sz, gx, gz, capacity);
+    ASSERT_EQ(finder.state, plain.state);
+    ASSERT_EQ(NodeDifference(finder.Nodes(), plain.nodes, false), "");
+    if (plain.state == kTubeIdle) ++refused;
+    // Step for step: the same state and node count after every step, the same closed flags
+    // around every sweep's turn from node to node, every field whenever a node joins.
+    int steps = 0;
+    while (plain.state == kTubeExpand) {
+      const bool select = steps > 0 && steps % 8 == 0;
+      if (select) {
+        ASSERT_EQ(NodeDifference(finder.Nodes(), plain.nodes, true), "") << "before step " << steps + 1;
+      }
+      const size_t count = plain.nodes.size();
+      finder.Step();
+      plain.Step();
+      ++steps;
+      ASSERT_EQ(finder.state, plain.state) << "step " << steps;
+      ASSERT_EQ(finder.Nodes().size(), plain.nodes.size()) << "step " << steps;
+      if (select || count != plain.nodes.size()) {
+        ASSERT_EQ(NodeDifference(finder.Nodes(), plain.nodes, count == plain.nodes.size()), "") << "step " << steps;
+      }
+      ASSERT_LT(steps, 2000000);
+    }
+    ASSERT_EQ(NodeDifference(finder.Nodes(), plain.nodes, false), "") << "at the end, step " << steps;
+    if (plain.state == kTubeIdle) {
+      if (steps > 0) ++(plain.nodes.size() >= capacity ? full : failed);
+      continue;
+    }
+    // The search's route (the parents from the goal) is the plain one; the straightened route
+    // runs from the start to the goal over free cells.
+    std::vector<std::pair<int32_t, int32_t>> chain;
+    for (int32_t n = static_cast<int32_t>(plain.nodes.size()) - 1; n >= 0; n = plain.nodes[static_cast<size_t>(n)].parent) {
+      chain.emplace_back(plain.nodes[static_cast<size_t>(n)].x, plain.nodes[static_cast<size_t>(n)].z);
+    }
+    ASSERT_EQ(chain.front(), std::make_pair(gx, gz));
+    ASSERT_EQ(chain.back(), std::make_pair(sx, sz));
+    for (int n = 0; n < kStepBudget && finder.state != kTubeReady && finder.state != kTubeIdle; ++n) finder.Step();
+    if (finder.state != kTubeReady) continue;  // the store filled during the straightening
+    ++found;
+    const auto cells = finder.Cells();
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.front(), std::make_pair(sx, sz));
+    EXPECT_EQ(cells.back(), std::make_pair(gx, gz));
+  }
+  window.mode = PathWindowMode::kIdle;
+  // The rounds cover refusals, found routes, dead ends and full stores.
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(found, 100);
+  EXPECT_GT(failed, 20);
+  EXPECT_GT(full, 5);
 }
 
 }  // namespace
