@@ -1,6 +1,11 @@
 // The tactical AI of one player (every player record owns one; computer players run it): per
 // isle its own and the recognised enemy groups, the buildings that matter, an 8 x 8 table of
 // squares, and the work-state machine that works its units while its alliance has the turn.
+// Its members are defined by subject: the turn level (ait_turn.cpp) and the per-isle group pass
+// (ait_isle_pass.cpp), grouping and terrain (ait_grouping.cpp, ait_terrain.cpp), the unit intake
+// and growing groups (ait_intake.cpp), the unit requests (ait_requests.cpp), the repair and
+// convoy assignments (ait_logistics_assign.cpp) and the work states that carry them out
+// (ait_logistics.cpp, ait_machine.cpp, ait_unit_states.cpp).
 #pragma once
 
 #include <cstdint>
