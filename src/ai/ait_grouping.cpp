@@ -33,6 +33,36 @@ constexpr int32_t kCarriedHeadquarters = kTypeHQMilitary;
 
 Entity* Find(EntityID id) { return id == kNoEntity ? nullptr : GetEntityTable().FindEntity(id); }
 
+// A unit met on an isle's tiles by the mission-start grouping, in the order first met.
+struct GroupCandidate {
+  EntityID id;
+  TAISquare* square;
+};
+
+// Hands every entity on the tiles of the isle's squares to `visit`, square by square and tile
+// by tile.
+template <typename Visit>
+void ForEachSquareEntity(TAISquare (&isleSquares)[kSquareRows][kSquareColumns], Visit&& visit) {
+  for (auto& row : isleSquares) {
+    for (TAISquare& square : row) {
+      if (square.cluster == nullptr || !square.cluster->has_tiles()) continue;
+      for (int t = 0; t < kTilesPerCluster; ++t) {
+        for (Entity* e : square.cluster->tiles[t].entities) {
+          if (e != nullptr) visit(e, square);
+        }
+      }
+    }
+  }
+}
+
+// Notes a unit once, with the square it was first met in.
+void AddCandidate(std::vector<GroupCandidate>& candidates, const Entity* e, TAISquare& square) {
+  for (const GroupCandidate& c : candidates) {
+    if (c.id == e->Id()) return;
+  }
+  candidates.push_back({e->Id(), &square});
+}
+
 bool IsDying(const Entity* e) { return e->state->destructionTime >= 0.0f; }
 
 // A unit counts: it exists, is a unit, is not dying and is no builder drone.
@@ -211,32 +241,19 @@ static void GatherEnemyGroup(const AIT& ai, TAIUnitList& list, Entity* first, in
 void AIT::GroupOwnUnits(int isle) {
   const int player = playerIndex;
   ownGroups[isle].Clear();
-  struct Candidate {
-    EntityID id;
-    TAISquare* square;
-  };
-  std::vector<Candidate> candidates;
-  for (auto& row : squares[isle]) {
-    for (TAISquare& square : row) {
-      if (square.cluster == nullptr || !square.cluster->has_tiles()) continue;
-      for (int t = 0; t < kTilesPerCluster; ++t) {
-        for (Entity* e : square.cluster->tiles[t].entities) {
-          if (e == nullptr || e->Owner() != player || IsFiled(e, player) || IsDying(e)) continue;
-          if (IsInsideUnit(e) || IsStowedHeadquarters(e)) continue;
-          const bool stationary = e->Category() == kCategoryUnit && e->UnitTypeOf() == kStaticUnit;
-          if (e->Category() == kCategoryBuilding || stationary) {
-            ownBuildings[isle].register_building(e, &square);
-            File(e, player);
-          } else if (e->Category() == kCategoryUnit) {
-            bool listed = false;
-            for (const Candidate& c : candidates) listed = listed || c.id == e->Id();
-            if (!listed) candidates.push_back({e->Id(), &square});
-          }
-        }
-      }
+  std::vector<GroupCandidate> candidates;
+  ForEachSquareEntity(squares[isle], [&](Entity* e, TAISquare& square) {
+    if (e->Owner() != player || IsFiled(e, player) || IsDying(e)) return;
+    if (IsInsideUnit(e) || IsStowedHeadquarters(e)) return;
+    const bool stationary = e->Category() == kCategoryUnit && e->UnitTypeOf() == kStaticUnit;
+    if (e->Category() == kCategoryBuilding || stationary) {
+      ownBuildings[isle].register_building(e, &square);
+      File(e, player);
+    } else if (e->Category() == kCategoryUnit) {
+      AddCandidate(candidates, e, square);
     }
-  }
-  for (const Candidate& c : candidates) {
+  });
+  for (const GroupCandidate& c : candidates) {
     Entity* first = Find(c.id);
     if (first == nullptr || IsFiled(first, player)) continue;
     std::unique_ptr<TAIUnitList> list = GatherOwnGroup(player, first, true);
@@ -322,32 +339,19 @@ void AIT::FormConvoyGroups(int isle) {
 void AIT::GroupEnemyUnits(int isle) {
   const int player = playerIndex;
   enemyGroups[isle].Clear();
-  struct Candidate {
-    EntityID id;
-    TAISquare* square;
-  };
-  std::vector<Candidate> candidates;
-  for (auto& row : squares[isle]) {
-    for (TAISquare& square : row) {
-      if (square.cluster == nullptr || !square.cluster->has_tiles()) continue;
-      for (int t = 0; t < kTilesPerCluster; ++t) {
-        for (Entity* e : square.cluster->tiles[t].entities) {
-          if (e == nullptr || IsDying(e) || IsFiled(e, player) || e->TypeCode() == kTypeCreator) continue;
-          const int owner = e->Owner();
-          if (owner >= kNeutralPlayer || owner == player || AlliesOf(owner).Contains(player)) continue;
-          if (e->Category() == kCategoryBuilding) {
-            enemyBuildings[isle].register_building(e, &square);
-            File(e, player);
-          } else if (e->Category() == kCategoryUnit) {
-            bool listed = false;
-            for (const Candidate& c : candidates) listed = listed || c.id == e->Id();
-            if (!listed) candidates.push_back({e->Id(), &square});
-          }
-        }
-      }
+  std::vector<GroupCandidate> candidates;
+  ForEachSquareEntity(squares[isle], [&](Entity* e, TAISquare& square) {
+    if (IsDying(e) || IsFiled(e, player) || e->TypeCode() == kTypeCreator) return;
+    const int owner = e->Owner();
+    if (owner >= kNeutralPlayer || owner == player || AlliesOf(owner).Contains(player)) return;
+    if (e->Category() == kCategoryBuilding) {
+      enemyBuildings[isle].register_building(e, &square);
+      File(e, player);
+    } else if (e->Category() == kCategoryUnit) {
+      AddCandidate(candidates, e, square);
     }
-  }
-  for (const Candidate& c : candidates) {
+  });
+  for (const GroupCandidate& c : candidates) {
     Entity* first = Find(c.id);
     if (first == nullptr || IsFiled(first, player)) continue;
     auto list = std::make_unique<TAIUnitList>();
