@@ -10,6 +10,7 @@
 #include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
+#include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -24,12 +25,6 @@
 
 namespace kvz {
 namespace {
-
-constexpr int32_t kTypeKlaywor = 21;
-constexpr int32_t kTypeHqEconomy = 62;
-constexpr int32_t kTypeHqMilitary = 68;
-constexpr int32_t kTypeErpMilitary = 79;
-constexpr int32_t kTypeCreator = 10;
 
 Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
 
@@ -141,9 +136,9 @@ void AIT::CountUnits() {
     for (Entity* e = own->entityList; e != nullptr; e = e->nextOfOwner) {
       const int32_t type = e->TypeCode();
       const int isle = GetIsleOfEntity(e);
-      if (type == kTypeHqMilitary || type == kTypeHqEconomy) {
+      if (type == kTypeHQMilitary || type == kTypeHQEconomyMode) {
         if (isle < kIsleCount) isleHqFlags[isle] = 1;
-      } else if (UnitKlaywor* klaywor = AsKlaywor(e); klaywor != nullptr && klaywor->entity_inside == kTypeHqMilitary) {
+      } else if (UnitKlaywor* klaywor = AsKlaywor(e); klaywor != nullptr && klaywor->entity_inside == kTypeHQMilitary) {
         if (isle < kIsleCount && isle != home) {
           isleHqFlags[isle] = 1;
         } else {
@@ -249,9 +244,9 @@ void AIT::DeployMobileHQs(int isle) {
       UnitKlaywor* klaywor = AsKlaywor(group->GetUnit(k));
       bool deploy = false;
       if (klaywor != nullptr && !IsInside(klaywor) && !klaywor->deploying) {
-        if (klaywor->entity_inside == kTypeHqMilitary) {
+        if (klaywor->entity_inside == kTypeHQMilitary) {
           deploy = IsGoodHQPlace(klaywor);
-        } else if (klaywor->entity_inside == kTypeErpMilitary) {
+        } else if (klaywor->entity_inside == kTypeERPMilitary) {
           deploy = IsGoodERPPlace(klaywor);
         }
       }
@@ -290,7 +285,7 @@ bool AIT::IsGoodERPPlace(Entity* unit) {
   if (PlayerRecord* own = GetGameState().Player(playerIndex)) {
     for (Entity* e = own->entityList; e != nullptr; e = e->nextOfOwner) {
       const int32_t type = e->TypeCode();
-      if (type != kTypeHqEconomy && type != kTypeHqMilitary && type != kTypeErpMilitary) continue;
+      if (type != kTypeHQEconomyMode && type != kTypeHQMilitary && type != kTypeERPMilitary) continue;
       const int64_t dx = static_cast<int64_t>(e->state->position[0]) - x;
       const int64_t dz = static_cast<int64_t>(e->state->position[2]) - z;
       if (dx * dx + dz * dz < r * r) return false;
