@@ -122,7 +122,7 @@ class AIT {
   // The id the next group gets (from 1 at each mission start).
   uint32_t nextGroupId = 1;
 
-  // ==== BEGIN aiterrain25: isle and terrain analysis, group routes (ait_terrain.cpp, ait_routes.cpp)
+  // ---- isle and terrain analysis, group routes (ait_terrain.cpp, ait_routes.cpp)
   // Isle statuses and the square table from the loaded clusters of each isle.
   void FindIsleClusters();
   // Water classes and square classes, then the pass bits and cost classes of every worked isle.
@@ -150,9 +150,8 @@ class AIT {
   bool WaterPathToBuilding(TAIGroup* group, Entity* building);
   bool ConvoyPathToPoint(TAIGroup* group, int32_t x, int32_t y);
   bool AirPathToEntity(TAIGroup* group, Entity* entity);
-  // ==== END aiterrain25
 
-  // ==== BEGIN aigroup25: grouping and enemy regrouping, lookups (ait_grouping.cpp)
+  // ---- grouping and enemy regrouping, lookups (ait_grouping.cpp)
   // Mission start: the own buildings and groups of an isle, its enemy buildings and groups, the
   // sighting state of its enemy groups; then the units no isle pass filed; then the convoys.
   void GroupOwnUnits(int isle);
@@ -193,9 +192,8 @@ class AIT {
   static bool CanJoinLeader(TAIGroup* group, Entity* unit);
   // The players of the other alliance than this AI's player.
   bool IsEnemyPlayer(int player) const;
-  // ==== END aigroup25
 
-  // ==== BEGIN aimachine25: work-state machine and unit work states (ait_machine.cpp, ait_unit_states.cpp)
+  // ---- work-state machine and unit work states (ait_machine.cpp, ait_unit_states.cpp)
   // Runs the handler of the current work state once and stores the state it names (states
   // without a handler, 0 and numbers above 79 change nothing); answers the work state then.
   // The trace line "tai P state S" goes out before a handler runs.
@@ -282,24 +280,24 @@ class AIT {
   // (15) or convoy (17) group without a path: each answers the next work state.
   int32_t StartServiceGroup();
   int32_t RunServiceGroupState(int32_t state);
-  // ==== END aimachine25
 
-  // ==== BEGIN aifight25: group fights and danger lists (ait_fight.cpp)
+  // ---- group fights and danger lists (tai_fight.cpp, tai_danger.cpp)
   static constexpr float kCannotAttack = TAIGroup::kCannotAttack;
   // Among the enemies' living buildings and stationary units but tube centres, the one nearest to
   // the group's first member; null when the group has no member or there is none.
   Entity* FindAirTarget(TAIGroup* group);
   // The enemy shipyard, tidal power plant, pumping station or harbour nearest to the unit.
   Entity* FindNearestEnemyPort(Entity* unit);
-  // ==== END aifight25
+  // Among the enemies' entities that `wanted` accepts, the one nearest to `from` by scaled
+  // distance (the first met on ties); null for none.
+  Entity* NearestEnemyEntity(const Entity& from, bool (*wanted)(const Entity&)) const;
 
-  // ==== BEGIN aimove25: group movement, arrival and repair orders (tai_move.cpp)
+  // ---- group movement, arrival and repair orders (tai_movement.cpp, tai_repair_order.cpp)
 
 
 
-  // ==== END aimove25
 
-  // ==== BEGIN aiturn25: turn level and per-isle group pass (ait_turn.cpp, ait_isle_pass.cpp)
+  // ---- turn level and per-isle group pass (ait_turn.cpp, ait_isle_pass.cpp)
   // The census in unitCounters (CountUnits; the unit requests read it).
   enum UnitCounter : int {
     kCountOwnHome = 0,      // own units on the home isle
@@ -375,9 +373,8 @@ class AIT {
   // Building groups of a foreign isle get an unload point near its headquarters.
   void GuardHeadquarters(int isle);
 
-  // ==== END aiturn25
 
-  // ==== BEGIN aiconv26: convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
+  // ---- convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
   // Damaged and repair groups, growing groups and idle convoys, convoy loading and unloading.
   int32_t WSGroupDamagedExecution();              // 20
   int32_t WSGroupRepairExecution();               // 21
@@ -403,9 +400,8 @@ class AIT {
   void LoadHeadquartersCarriers(class UnitBase* transporter);
   // The entity boards the transporter: moved over from its carrier when it is inside one.
   static bool BoardTransporter(Entity* entity, Entity* transporter);
-  // ==== END aiconv26
 
-  // ==== BEGIN aireq26: unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
+  // ---- unit requests, unit intake and growing groups (ait_requests.cpp, ait_intake.cpp)
   // The log name of a unit type (UnitType; "LightGroundUnit" ...; "?" out of range).
   static const char* UnitTypeName(int type);
   // The chance (0-100) that a new group goes ahead at a GameDifficulty (1 easiest, 0 middle, 2
@@ -440,7 +436,6 @@ class AIT {
   // The growing group sets out (status 5) toward the entity, or becomes free.
   static void SendGrowingGroup(TAIGroup* group, Entity* target);
   static void FreeGrowingGroup(TAIGroup* group);
-  // ==== END aireq26
 };
 
 }  // namespace kvz

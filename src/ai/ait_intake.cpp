@@ -343,21 +343,9 @@ Entity* AIT::FindMilitaryHQ() {
 }
 
 Entity* AIT::FindEnemyHQ(TAIGroup* group) {
-  Entity* first = group != nullptr ? group->GetUnit(0) : nullptr;
+  const Entity* first = group != nullptr ? group->GetUnit(0) : nullptr;
   if (first == nullptr) return nullptr;
-  Entity* best = nullptr;
-  int32_t bestDistance = 0;
-  for (int32_t p : EnemiesOf(playerIndex)) {
-    ForEachEntityOf(p, [&](Entity* e) {
-      if (e->TypeCode() != kTypeHQMilitary) return;
-      const int32_t d = ScaledDistance2(*first, *e);
-      if (best == nullptr || d < bestDistance) {
-        best = e;
-        bestDistance = d;
-      }
-    });
-  }
-  return best;
+  return NearestEnemyEntity(*first, [](const Entity& e) { return e.TypeCode() == kTypeHQMilitary; });
 }
 
 // ---------------------------------------------------------------- attack tests

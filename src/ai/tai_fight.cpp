@@ -441,16 +441,13 @@ void TAIGroup::CollectSeenEnemies() {
 
 // ---------------------------------------------------------------- target searches of the AI
 
-Entity* AIT::FindAirTarget(TAIGroup* group) {
-  Entity* first = group != nullptr ? group->GetUnit(0) : nullptr;
-  if (first == nullptr) return nullptr;
+Entity* AIT::NearestEnemyEntity(const Entity& from, bool (*wanted)(const Entity&)) const {
   Entity* best = nullptr;
   int32_t bestDistance = 0;
   for (int32_t p : EnemiesOf(playerIndex)) {
     ForEachEntityOf(p, [&](Entity* e) {
-      if (e->IsBeingDestroyed() || e->TypeCode() == kTypeTubeCenter) return;
-      if (e->Category() != kCategoryBuilding && e->UnitTypeOf() != kStaticUnit) return;
-      const int32_t d = ScaledDistance2(*first, *e);
+      if (!wanted(*e)) return;
+      const int32_t d = ScaledDistance2(from, *e);
       if (best == nullptr || d < bestDistance) {
         best = e;
         bestDistance = d;
@@ -460,25 +457,22 @@ Entity* AIT::FindAirTarget(TAIGroup* group) {
   return best;
 }
 
+Entity* AIT::FindAirTarget(TAIGroup* group) {
+  const Entity* first = group != nullptr ? group->GetUnit(0) : nullptr;
+  if (first == nullptr) return nullptr;
+  return NearestEnemyEntity(*first, [](const Entity& e) {
+    if (e.IsBeingDestroyed() || e.TypeCode() == kTypeTubeCenter) return false;
+    return e.Category() == kCategoryBuilding || e.UnitTypeOf() == kStaticUnit;
+  });
+}
+
 Entity* AIT::FindNearestEnemyPort(Entity* unit) {
   if (unit == nullptr) return nullptr;
-  Entity* best = nullptr;
-  int32_t bestDistance = 0;
-  for (int32_t p : EnemiesOf(playerIndex)) {
-    ForEachEntityOf(p, [&](Entity* e) {
-      if (e->IsBeingDestroyed()) return;
-      const int32_t code = e->TypeCode();
-      if (code != kTypeShipyard && code != kTypeTidalPowerPlant && code != kTypePumpingStation && code != kTypeHarbor) {
-        return;
-      }
-      const int32_t d = ScaledDistance2(*unit, *e);
-      if (best == nullptr || d < bestDistance) {
-        best = e;
-        bestDistance = d;
-      }
-    });
-  }
-  return best;
+  return NearestEnemyEntity(*unit, [](const Entity& e) {
+    if (e.IsBeingDestroyed()) return false;
+    const int32_t code = e.TypeCode();
+    return code == kTypeShipyard || code == kTypeTidalPowerPlant || code == kTypePumpingStation || code == kTypeHarbor;
+  });
 }
 
 }  // namespace kvz
