@@ -36,7 +36,9 @@ int32_t FootprintSize(const UnitTemplate* t, bool depth) {
 
 // The tube rectangles of a site whose first cell is (x0, z0) and which covers m x n cells: the
 // building itself and, for a shore site, the building less its rim with an entrance strip of
-// `strip` cells on the side it faces.
+// `strip` cells on its land side (0 +z, 2 -x, 4 -z, 6 +x, the side the shore rule finds land on),
+// where the economy also puts a shore building's entrance when a tube search starts from it. On
+// the water side, as the sides of facings 2 and 6 were once swapped, no route can leave it.
 void SiteTubeAreas(int32_t rule, int32_t dir, int32_t x0, int32_t z0, int32_t m, int32_t n, int32_t strip,
                    TubeArea& area, TubeArea& side, bool& hasSide) {
   const int32_t x1 = x0 + m, z1 = z0 + n;
@@ -47,9 +49,9 @@ void SiteTubeAreas(int32_t rule, int32_t dir, int32_t x0, int32_t z0, int32_t m,
   area = TubeArea{x0 + 1, x1 - 1, z0 + 1, z1 - 1};
   switch (dir & 6) {
     case 0: side = TubeArea{x0, x1, z1, z1 + strip}; break;
-    case 2: side = TubeArea{x1, x1 + strip, z0, z1}; break;
+    case 2: side = TubeArea{x0 - strip, x0, z0, z1}; break;
     case 4: side = TubeArea{x0, x1, z0 - strip, z0}; break;
-    default: side = TubeArea{x0 - strip, x0, z0, z1}; break;
+    default: side = TubeArea{x1, x1 + strip, z0, z1}; break;
   }
 }
 

@@ -447,6 +447,25 @@ TEST_F(EAISiteWorldTest, AShoreSiteHandsOnItsInnerRectangleAndItsEntranceStrip) 
   EXPECT_EQ(Bounds(Routes().areas[1].second), (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
+TEST_F(EAISiteWorldTest, AShoreSiteFacingAlongXHasItsEntranceStripOnItsLandSide) {
+  // A channel of water along z in cell columns 8..11 (one tile wide), land on both sides: a shore
+  // footprint in its west half has land on -x (facing 2), one in its east half land on +x (6).
+  std::vector<std::string> rows = FlatCluster();
+  for (std::string& row : rows) row.replace(8, 4, "~~~~");
+  Load(rows);
+  test::EntityWorld::Spawn("hq", kPlayer, 400, 400);
+  // A 48 x 32 building turned across x covers 2 x 3 cells.
+  EXPECT_FALSE(plan_.TestSite(128, 160, 48, 32, kSiteRuleShore, 2, 0, 2, true));
+  EXPECT_FALSE(plan_.TestSite(160, 160, 48, 32, kSiteRuleShore, 6, 0, 2, true));
+  ASSERT_EQ(Routes().searches, 2);
+  const int32_t z0 = kCell0 + 10;
+  const int32_t west = kCell0 + 8, east = kCell0 + 10;
+  // Inside: the 2 x 3 cells less their rim; the strip one cell deep on the land side.
+  EXPECT_EQ(Bounds(Routes().areas[0].first), (std::vector<int32_t>{west + 1, west + 1, z0 + 1, z0 + 2}));
+  EXPECT_EQ(Bounds(Routes().areas[0].second), (std::vector<int32_t>{west - 1, west, z0, z0 + 3}));
+  EXPECT_EQ(Bounds(Routes().areas[1].second), (std::vector<int32_t>{east + 2, east + 3, z0, z0 + 3}));
+}
+
 TEST_F(EAISiteWorldTest, CachedSearchTakesTheFirstPassingCornerAndLogsToTheGeneralLog) {
   Load(FlatCluster());
   test::LogCapture log;
