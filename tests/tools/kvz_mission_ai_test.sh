@@ -50,11 +50,11 @@ if [ -n "$expected" ]; then
 fi
 
 # Over eight turns the computer player's economy (EAI_IsActive in the demo's constants) builds
-# from its headquarters: an academy, a light factory, more power plants and the tubes that join
-# them; its tactical AI asks for a group of units, and the unit its factory delivers founds a
+# from its headquarters: an academy, a light factory, a harbour on the west shore, more power plants
+# and the tubes that join them; its tactical AI asks for a group of units, and the unit its factory delivers founds a
 # growing group (status 18).
 "$mission" check "$work/game" demo --eai --turns 8 --ai-trace > "$work/eight"
-for template in academy lightfactory xodom; do
+for template in academy lightfactory demoharbor xodom; do
   grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/eight" || { echo "no $template"; exit 1; }
 done
 [ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template powerplant ' "$work/eight")" -ge 2 ]

@@ -4,7 +4,8 @@
 # around a point), or "none" where no footprint fits (player 0 has no iron deposit near its
 # planned mines); --relay needs no post within sqrt(3/4) of the longest rail and fails, with no
 # post, where the player's items list no relay post; player 1's chain of 500 units across its isle
-# lays three posts, created from the far end back. Bad values are refused.
+# lays three posts, created from the far end back; a harbour finds its site on the east isle's west
+# shore, facing 6 (land on +x). Bad values are refused.
 # Usage: kvz_mission_site_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_MISSION
 set -euo pipefail
 mkdemo=$1
@@ -16,7 +17,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 "$mission" check "$work/game" demo --site 0 tubecenter --site 1 tubecenter --site 1 tubecenter -11968,-14400 \
   --site 0 ironmine --relay 0 -13568,-13920 -13568,-13760 --relay 0 -13568,-13920 -13568,-12920 \
-  --relay 1 -11968,-14400 -11968,-13900 > "$work/out"
+  --relay 1 -11968,-14400 -11968,-13900 --site 1 harbor > "$work/out"
 grep '^\(site\|post\|relay\) ' "$work/out" > "$work/checks"
 cat > "$work/expected" <<'END'
 site 0 tubecenter -13568 -14032 dir 0
@@ -29,6 +30,7 @@ post -11958 -13985
 post -11936 -14113
 post -11952 -14250
 relay true
+site 1 harbor -12192 -14128 dir 6
 END
 diff -u "$work/expected" "$work/checks"
 # The report follows the checks.
