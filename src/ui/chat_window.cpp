@@ -19,7 +19,6 @@ namespace kvz {
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 
 // Both chat windows: a see-through grey frame with a black edge, and their children on it.
 int DrawChatFrame(Widget& window, const WidgetPoint* origin) {

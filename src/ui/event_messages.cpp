@@ -23,7 +23,6 @@ namespace kvz {
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 constexpr IconId kQuestionIcon = 0x20000a0u;
 
 EventMessagePanel* SlotPanel() { return GetHudPanels().eventMessagePanel; }

@@ -27,7 +27,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 constexpr uint32_t kFvfScreen = gfx::kFvfXyzRhw | gfx::kFvfDiffuse;
 constexpr uint32_t kFvfScreenTextured = gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1;
 

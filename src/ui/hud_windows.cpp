@@ -36,7 +36,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 constexpr float kTwoPi = 6.28318530718f;
 
 const char* const kWindKeys[8] = {"wd_east", "wd_north_east", "wd_north", "wd_north_west",

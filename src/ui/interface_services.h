@@ -1,10 +1,9 @@
 // The interface's side of UiServices: the main menu, the slots' name files, the window
 // manager's tick, drawing, pointer and cursor, closing every window, the HUD text ids, the
 // mission windows opened and closed by kind, the message lists, the event messages, the bottom
-// bar with its turn timer and counters, the edge unit lists, the forecast, the unit panel and the
-// chat, the visibility cheat, the camera helpers of the input and emptying the selection. The
-// command buttons of the bar and the path action menu and the entity hints keep stand-in bodies
-// (ui_standin.cpp) until they are built.
+// bar with its command buttons, turn timer and counters, the path point menu's buttons, the edge
+// unit lists and the entity hints, the forecast, the unit panel and the chat, the visibility
+// cheat, the camera helpers of the input and emptying the selection.
 #pragma once
 
 #include "ui/ui_services.h"

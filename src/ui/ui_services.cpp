@@ -2,6 +2,8 @@
 #include "ui/interface_services.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "entities/entity.h"
 #include "entities/entity_table.h"
@@ -21,6 +23,7 @@
 #include "ui/hud_setup.h"
 #include "ui/hud_texts.h"
 #include "ui/hud_windows.h"
+#include "ui/icon_button.h"
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/message_list.h"
@@ -179,6 +182,65 @@ void InterfaceServices::GetHudWindowSize(HudWindow window, int32_t& width, int32
 
 void InterfaceServices::MoveHudWindow(HudWindow window, int32_t left, int32_t top) {
   if (Widget* widget = HudWindowOf(window)) widget->MoveBy(left - widget->Rect().x0, top - widget->Rect().y0);
+}
+
+// ------------------------------------------------------------ command buttons
+
+namespace {
+
+// An icon button whose press runs an action of the game's: the bottom bar's commands and the
+// path point menu's.
+class ActionIconButton final : public IconButton {
+ public:
+  explicit ActionIconButton(std::function<void()> action) : action_(std::move(action)) {
+    click = {&ActionIconButton::Run, this};
+  }
+
+ private:
+  static void Run(Widget*, void* self) {
+    // The action may close the window that holds the button: it runs from a copy.
+    const std::function<void()> action = static_cast<ActionIconButton*>(self)->action_;
+    if (action) action();
+  }
+
+  std::function<void()> action_;
+};
+
+void SetTexts(Widget& widget, const char* tooltip, const char* help) {
+  if (tooltip != nullptr) widget.SetTooltip(tooltip);
+  if (help != nullptr) widget.SetHelpText(help);
+}
+
+}  // namespace
+
+void InterfaceServices::AddBottomBarButton(int32_t group, int32_t commandId, const char* tooltip, const char* help,
+                                           int (*command)()) {
+  BottomBar* bar = GetHudPanels().bottomBar;
+  if (bar == nullptr) return;
+  auto* button = new ActionIconButton([command] {
+    if (command != nullptr) command();
+  });
+  button->SetIcon(static_cast<IconId>(commandId));
+  SetTexts(*button, tooltip, help);
+  bar->AddButton(group, button);
+}
+
+void InterfaceServices::AddIconGridButton(const char* iconSet, int32_t iconId, int32_t column, int32_t row,
+                                          const char* tooltip, bool pressed, void (*command)(int32_t iconId)) {
+  auto* grid = dynamic_cast<IconGrid*>(HudWindowOf(HudWindow::kPathPointMenu));
+  if (grid == nullptr || iconSet == nullptr) return;
+  auto* button = new ActionIconButton([command, iconId] {
+    if (command != nullptr) command(iconId);
+  });
+  button->SetTexture(GetUiTexture(GetWindowManager().GetSkinDir(), iconSet, kInterfaceGroup));
+  button->SetIcon(static_cast<IconId>(iconId));
+  SetTexts(*button, tooltip, nullptr);
+  if (pressed) button->buttonFlags |= kButtonPressed;
+  grid->AddIcon(button, column, row);
+}
+
+void InterfaceServices::BringEntityHintToFront(Entity* entity) {
+  if (entity != nullptr && entity->hintWindow != nullptr) GetWindowManager().BringToFront(entity->hintWindow);
 }
 
 // ------------------------------------------------------------ the bottom bar's counters

@@ -20,7 +20,6 @@ namespace kvz {
 
 namespace {
 
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
 constexpr int32_t kOutOfSight = 16384;
 
 // A box of a size centred in a rectangle (the difference halved toward zero).

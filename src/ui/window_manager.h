@@ -170,6 +170,8 @@ extern bool TooltipChanged;
 
 // The texture every widget requests: without mip levels, in the given texture group.
 int GetUiTexture(std::string_view folder, std::string_view name, uint32_t group);
+// The texture group of the interface's own textures (the skin's sheets and panels).
+inline constexpr uint32_t kInterfaceGroup = 0x80000000u;
 
 // The entity whose hint window help mode opened (the game's mouse input sets it), and closing
 // that window.

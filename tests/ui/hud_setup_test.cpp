@@ -188,6 +188,63 @@ TEST_F(HudTest, ResourceCountersAreSetByKindThroughTheirCounterIcons) {
   ui.SetResourceCounter(-1, 7, false);
 }
 
+int g_commandRuns = 0;
+int32_t g_menuIcon = 0;
+
+TEST_F(HudTest, BottomBarButtonsCarryTheirCommandIdsAndTextsAndRunTheirCommands) {
+  g_commandRuns = 0;
+  InterfaceServices& ui = Interface();
+  ui.AddBottomBarButton(0, 4, "t", "h", [] { return ++g_commandRuns; });  // no bar: nothing
+  ui.OpenHudWindow(HudWindow::kBottomBar, HudRect{});
+  BottomBar* bar = GetHudPanels().bottomBar;
+  const int before = bar->GetChildCount();
+  ui.AddBottomBarButton(0, 4, "tip", "help", [] { return ++g_commandRuns; });
+  ui.AddBottomBarButton(3, 5, "t", "h", [] { return ++g_commandRuns; });  // no such group: dropped
+  ui.AddBottomBarButton(1, 6, nullptr, nullptr, nullptr);
+  ASSERT_EQ(bar->GetChildCount(), before + 2);
+  auto* button = dynamic_cast<IconButton*>(bar->GetChild(before));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Icon(), 4u);
+  EXPECT_STREQ(button->Tooltip(), "tip");
+  button->OnButton(0, 1, 0, 0);
+  EXPECT_EQ(g_commandRuns, 1);
+  // A button without a command does nothing when pressed.
+  bar->GetChild(before + 1)->OnButton(0, 1, 0, 0);
+  EXPECT_EQ(g_commandRuns, 1);
+}
+
+TEST_F(HudTest, PathMenuButtonsSitInTheirCellsShowTheirStateAndMayCloseTheMenu) {
+  g_menuIcon = 0;
+  InterfaceServices& ui = Interface();
+  const auto command = [](int32_t icon) {
+    g_menuIcon = icon;
+    Interface().CloseHudWindow(HudWindow::kPathPointMenu);
+  };
+  ui.AddIconGridButton("icons1", 0x20000bd, 0, 1, "t", false, command);  // no menu: nothing
+  ui.OpenHudWindow(HudWindow::kPathPointMenu, HudRect{0, 0, 4, 3});
+  ui.AddIconGridButton("icons1", 0x20000bd, 0, 1, "before", false, command);
+  ui.AddIconGridButton("icons4", 0x20000c2, 2, 0, "load", true, command);
+  IconGrid* grid = GetHudPanels().pathPointGrid;
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->GetChildCount(), 2);
+  auto* before = dynamic_cast<IconButton*>(grid->GetChild(0));
+  auto* load = dynamic_cast<IconButton*>(grid->GetChild(1));
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(before->Rect().x0, 0);
+  EXPECT_EQ(before->Rect().y0, 33);
+  EXPECT_EQ(load->Rect().x0, 66);
+  EXPECT_EQ(load->Rect().y0, 0);
+  EXPECT_EQ(load->Icon(), 0x20000c2u);
+  EXPECT_STREQ(load->Tooltip(), "load");
+  EXPECT_FALSE(before->IsPressed());
+  EXPECT_TRUE(load->IsPressed());
+  // The command gets its icon id and closes the menu, deleting the button it runs from.
+  load->OnButton(0, 1, 0, 0);
+  EXPECT_EQ(g_menuIcon, 0x20000c2);
+  EXPECT_EQ(GetHudPanels().pathPointGrid, nullptr);
+}
+
 int g_expired = 0;
 
 TEST_F(HudTest, TheTurnTimersExpiryCallIsKeptForEveryBarOpenedLater) {
@@ -307,6 +364,22 @@ TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsCli
   EXPECT_EQ(PressedButtons(), std::vector<int32_t>{1});
   GetEntityHooks().onButtonPressed = nullptr;
   CloseHudSlot(GetHudPanels().actionPanel);
+}
+
+TEST_F(QuickIconsTest, AnEntitysHintWindowComesToTheFront) {
+  Entity* entity = test::EntityWorld::Spawn("tank", 0, 100, 100);
+  auto* hint = new Widget(WidgetRect{0, 0, 10, 10});
+  auto* other = new Widget(WidgetRect{0, 0, 10, 10});
+  Wm().AddWindow(hint);
+  Wm().AddWindow(other);
+  Wm().SendToBack(hint);
+  ASSERT_NE(Wm().IndexOf(hint), 0);
+  Interface().BringEntityHintToFront(entity);  // no hint window: nothing
+  Interface().BringEntityHintToFront(nullptr);
+  entity->hintWindow = hint;
+  Interface().BringEntityHintToFront(entity);
+  EXPECT_EQ(Wm().IndexOf(hint), 0);
+  entity->hintWindow = nullptr;
 }
 
 }  // namespace
