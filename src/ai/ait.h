@@ -336,9 +336,8 @@ class AIT {
   // The square, in the AI of the entity's owner, of the cluster under the entity; null for none.
   static TAISquare* SquareOfEntity(Entity* entity);
 
-  // Turn steps of the unit intake and requests (stand-ins in ai_turn_seams_standin.cpp do
-  // nothing) and of the repairs and convoys (stand-ins in ai_group_states_standin.cpp do nothing;
-  // FindDamagedGroupOf answers null).
+  // Turn steps of the unit intake and growing groups (ait_intake.cpp), the unit requests
+  // (ait_requests.cpp) and the repair and convoy assignments (ait_logistics_assign.cpp).
   void AssignNewUnits();
   void GrowGroups(int isle);
   void RequestUnits();

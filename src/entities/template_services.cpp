@@ -1,6 +1,6 @@
-// The template services of start-up and shutdown: the unit voice lists, the loading of every
-// definition, the step sounds and the teardown of all templates; an installed implementation
-// (tests) takes their place.
+// The program's template services of start-up and shutdown: the unit voice lists, the loading of
+// every definition, the step sounds and the teardown of all templates; a test may install an
+// implementation of its own in their place.
 #include "entities/template_loading.h"
 #include "entities/template_services.h"
 

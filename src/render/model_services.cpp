@@ -1,5 +1,6 @@
-// The model services over the model code: the mesh and animation caches, the node queries of an
-// animation, the mesh instances of entities and the particle emitter registry.
+// The program's model services over the model code: the mesh and animation caches, the node
+// queries of an animation, the mesh instances of entities and the particle emitter registry; a
+// test may install services of its own in their place.
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/mesh_entity.h"

@@ -1,5 +1,5 @@
-// The entity fields the entity services read and change, over the entity's state record; an
-// installed access (tests) takes its place.
+// The program's entity access: the entity fields the entity services read and change, over the
+// entity's state record; a test may install an access of its own in its place.
 #include "entities/entity_access.h"
 
 #include "entities/entity.h"
