@@ -116,8 +116,8 @@ void ResetGameStateForMission() {
   RefillMinesFlag() = false;
 }
 
-// Step 9: units saved inside a transport go back into it. A transport that is gone, or that
-// carries nothing, leaves the unit where it was placed.
+// Step 9: units saved inside a transport go back into it, at its place. A transport that is
+// gone, or that carries nothing, leaves the unit where it was placed.
 void PutUnitsIntoTransports() {
   EntityTable& table = GetEntityTable();
   ForEachEntity([&table](int, Entity* e) {
@@ -136,7 +136,14 @@ void PutUnitsIntoTransports() {
       LogGeneral("LoadMission: %08x: transport %08x has no room, the unit stays where it was placed\n",
                  e->state->entityId, target);
       e->state->transpId = kNoEntity;
+      return;
     }
+    // Aboard, it stands where its transport stands, as every move of the transport keeps it: a
+    // fresh start and a saved game loaded back place it alike.
+    const int32_t* at = transport->state->position;
+    const float point[3] = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
+    e->SetFloatPosition(point);
+    e->SetPosition(at[0], at[2], at[1], false, false);
   });
 }
 

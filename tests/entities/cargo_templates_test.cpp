@@ -37,8 +37,8 @@ TEST(CargoTemplatesTest, TransportsAndHarboursLoadWithTheirExitNodes) {
     bool waterPos;
   };
   const Case cases[] = {{"demotransport", kTypeTrogos, 60, true, false},
-                        {"demoharbor", kTypeHarbor, 120, false, true},
-                        {"demoharbordry", kTypeHarbor, 120, false, false}};
+                        {"demoharbor", kTypeHarbor, 60, false, true},
+                        {"demoharbordry", kTypeHarbor, 60, false, false}};
   for (const Case& c : cases) {
     UnitTemplate* t = FindUnitTemplate(c.name, true);
     ASSERT_NE(t, nullptr) << c.name;

@@ -284,6 +284,11 @@ TEST_F(MissionLoaderTest, AUnitWhoseTransportIsGoneStaysWhereItWasPlaced) {
   ASSERT_NE(ship, nullptr);
   ASSERT_EQ(ship->state->cargo.size(), 1u);
   EXPECT_EQ(ship->state->cargo[0], rover);
+  // Aboard, it stands where the ship stands, as a saved game loaded back puts it.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rover->state->position[i], ship->state->position[i]) << i;
+    EXPECT_EQ(rover->state->floatPosition[i], static_cast<float>(ship->state->position[i])) << i;
+  }
 }
 
 TEST_F(MissionLoaderTest, WithoutFreshArmedUnitsThePoolGoesToCreateUnit) {

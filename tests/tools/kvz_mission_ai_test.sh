@@ -50,17 +50,25 @@ if [ -n "$expected" ]; then
 fi
 
 # Over eight turns the computer player's economy (EAI_IsActive in the demo's constants) builds
-# from its headquarters: an academy, a light factory, a harbour on the west shore, more power plants
-# and the tubes that join them; its tactical AI asks for a group of units, and the unit its factory delivers founds a
-# growing group (status 18).
+# from its headquarters: an academy, a light factory, more power plants and the tubes that join
+# them; its tactical AI asks for a group of units, and the unit its factory delivers founds a
+# growing group (status 18). Its convoys carry units: one ferry takes the spawn point's first
+# wave aboard at the harbour, the other, under way with two tanks, puts them ashore at the
+# water dock marker on the north isle, where they stand on land.
 "$mission" check "$work/game" demo --eai --turns 8 --ai-trace > "$work/eight"
-for template in academy lightfactory demoharbor xodom; do
+for template in academy lightfactory xodom; do
   grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/eight" || { echo "no $template"; exit 1; }
 done
 [ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template powerplant ' "$work/eight")" -ge 2 ]
 [ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template tubecenter ' "$work/eight")" -gt 4 ]
 grep -q 'Building group : primary target type' "$work/game/logs/tai.log"
 grep -q '^tai 1 [0-9]* group [0-9]* isle [0-9]* status 18 ' "$work/eight" || { echo "no growing group"; exit 1; }
+grep -q 'Group : convoy run5 loading execution ( working unit : demoferry )' "$work/game/logs/tai.log"
+grep -q 'Loading unit nashorn to transporter : demoferry' "$work/game/logs/tai.log" || { echo "no loading"; exit 1; }
+[ "$(grep -c 'Transporter demoferry unloads nashorn' "$work/game/logs/tai.log")" -ge 2 ] || { echo "no unloading"; exit 1; }
+# x below -13312 is the north isle's east cluster; its plateau's south slope is above 45.
+awk '$1 == "entity" && $4 == 1 && $6 == "nashorn" && $8 < -13312 && $9 > 45 { n++ } END { exit n < 2 }' "$work/eight" ||
+  { echo "no tanks put ashore on the north isle"; exit 1; }
 
 set +e
 for bad in "--seed x" "--seed -1" "--turns" "--turns 1x"; do

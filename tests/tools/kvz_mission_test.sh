@@ -29,7 +29,7 @@ grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first
 # The entities in ascending id order, buildings with their state; each economy headquarters
 # makes its first four builder drones, after the tube pieces that the tubes nets made from
 # eaipaths0 (one "TubeCenter" per cell of player 0's five runs: 32) and eaipaths1; the economic AI
-# of the computer player 1 places its first sites meanwhile (0x1000001c and on, between its
+# of the computer player 1 places its first sites meanwhile (0x10000021 and on, between its
 # drones).
 grep '^entity ' "$work/first" | grep -v ' template tubecenter ' | cut -d' ' -f2-5 > "$work/entities"
 cat > "$work/expected" <<'END'
@@ -71,14 +71,19 @@ cat > "$work/expected" <<'END'
 0x10000013 player 1 template
 0x10000014 player 1 template
 0x10000015 player 1 template
+0x10000016 player 1 template
+0x10000017 player 1 template
+0x10000018 player 1 template
+0x10000019 player 1 template
 0x1000001a player 1 template
-0x1000001b player 1 template
-0x1000001c player 1 template
-0x1000001d player 1 template
-0x1000001e player 1 template
 0x1000001f player 1 template
 0x10000020 player 1 template
 0x10000021 player 1 template
+0x10000022 player 1 template
+0x10000023 player 1 template
+0x10000024 player 1 template
+0x10000025 player 1 template
+0x10000026 player 1 template
 0xa0000001 player 10 template
 0xa0000002 player 10 template
 0xb0000001 player 11 template

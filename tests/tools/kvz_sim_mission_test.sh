@@ -54,6 +54,11 @@ cat > "$work/expected" <<'END'
 0x10000013 ironmine player
 0x10000014 aldiniummine player
 0x10000015 heavyfactory player
+0x10000016 demoharbor player
+0x10000017 demoferry player
+0x10000018 demoferry player
+0x10000019 nashorn player
+0x1000001a nashorn player
 0xa0000001 dc_air player
 0xa0000002 dc_water player
 0xb0000001 ground player

@@ -45,7 +45,9 @@ GameFiles CargoTemplateFiles() {
   add(ModelTemplateFiles(TransportModel("data\\units\\DemoTransport"), "UnitTrogos",
                     UnitCommands("HeavyGroundUnit", 400, 20, 150, 60, 444), RectFootprint(16, 2, 0, 13, 15, 48, true)));
   std::vector<DefNodeText> harbor = BuildingCommands(1500);
-  harbor.push_back(DefCmd("cargo", {DefValue::Float(120), DefValue::Float(0)}));
+  // A hold for one ferry: a tank (100) does not fit, so a factory delivers its tanks outside and
+  // not into a harbour that no tube joins yet, where they would wait.
+  harbor.push_back(DefCmd("cargo", {DefValue::Float(60), DefValue::Float(0)}));
   add(ModelTemplateFiles(HarborModel("data\\buildings\\DemoHarbor", true), "BHarbor", harbor,
                     RectFootprint(32, 0, 0, 31, 31, 24, true)));
   add(ModelTemplateFiles(HarborModel("data\\buildings\\DemoHarborDry", false), "BHarbor", harbor,

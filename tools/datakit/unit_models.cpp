@@ -194,6 +194,15 @@ GameFiles UnitTemplateFiles() {
                          RectFootprint(8, 0, 0, 7, 7, 0, false)));
   add(ModelTemplateFiles(ShipModel(units + kDemoShipTemplate), "UnitSpider",
                          VehicleCommands("WaterUnit", 300, 50), RectFootprint(32, 12, 2, 19, 29, 40, true)));
+  // The ferry: a ship with a hold for two tanks, small enough (60) for a harbour's hold, and
+  // action points for the two steps a computer player's group sails in a turn.
+  std::vector<DefNodeText> ferry = VehicleCommands("WaterUnit", 400, 20);
+  for (DefNodeText& command : ferry) {
+    if (command.keyword == "cargo") command = DefCmd("cargo", {V::Float(200), V::Float(60)});
+    if (command.keyword == "action_points") command = DefCmd("action_points", {V::Float(1500), V::Float(2), V::Float(30)});
+  }
+  add(ModelTemplateFiles(ShipModel(units + kDemoFerryTemplate), "UnitAlligator", ferry,
+                         RectFootprint(32, 12, 2, 19, 29, 40, true)));
   add(ModelTemplateFiles(AircraftModel(units + kDemoAircraftTemplate), "UnitCrux",
                          VehicleCommands("AirUnit", 250, 40), RectFootprint(24, 3, 3, 20, 20, 16, true)));
   std::vector<DefNodeText> soldier = UnitCommands("LightGroundUnit", 60, 20, 150, 0, 1);

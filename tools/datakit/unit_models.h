@@ -22,6 +22,7 @@ inline constexpr const char* kDemoGunTemplate = "DemoGun";          // UnitIonst
 inline constexpr const char* kDemoHarbourTemplate = "DemoHarbour";  // BHarbor
 inline constexpr const char* kDemoShipyardTemplate = "DemoShipyard";  // BShipyard
 inline constexpr const char* kDemoAircraftTemplate = "DemoCrux";      // UnitCrux, an aircraft
+inline constexpr const char* kDemoFerryTemplate = "DemoFerry";        // UnitAlligator, a transport ship
 // Frames of the soldier's animations: the idle loops and the run, the firing poses, the death.
 inline constexpr int kSoldierLoopFrames = 20;
 inline constexpr int kSoldierFireFrames = 10;

@@ -2,7 +2,8 @@
 // headquarters, steel works and tank, player 1 gets on the east isle a pair of tanks and a lone
 // tank, an Ant with two worn-down tanks beside it, a Magpie, a Klaywor carrying a military
 // headquarters, a tank on "Defense", an Ionstar emplacement (a firing type), and at sea east of the
-// isle a Titan and the transporters Alligator and Spider; three tanks of player 0
+// isle a Titan and the transporters Alligator and Spider, a harbour with a ferry on the isle's west
+// shore and a second ferry under way with two tanks aboard; three tanks of player 0
 // stand on the isle's west edge within the emplacement's reach, so that the first turns bring
 // fights. They are the mission's own units (its folder's player files, read on a fresh start);
 // mission.def's tai_setting lines give player 1 its limits.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "datakit/mission_writer.h"
+#include "datakit/unit_models.h"
 #include "mkdemo/demo_folder.h"
 
 namespace kvz::mkdemo {
@@ -43,6 +45,18 @@ void AddAiData(DemoFolder& demo) {
   datakit::ObjectBlock worn1 = Unit("nashorn", 0x1000000Du, kIsleX, 420, 300, 4);
   datakit::ObjectBlock worn2 = Unit("nashorn", 0x1000000Eu, kIsleX, 420, 360, 4);
   for (datakit::ObjectBlock* worn : {&worn1, &worn2}) worn->commands.push_back(datakit::DefCmd("healh", {V::Int(60)}));
+  // The convoy: a harbour on the isle's west shore with a ferry in its water. It carries the
+  // tanks of the first wave of the spawn point "east_wave" to the north isle.
+  datakit::ObjectBlock harbour = {"demoharbor", 0x10000016u,
+                                  {datakit::PositionCmd(kIsleX * 512 - 65536 + 111, 40, kRowZ * 512 - 65536 + 420),
+                                   datakit::DirectionCmd(6)}};
+  // A second ferry already under way with two tanks aboard: it makes for the water dock marker
+  // on the north isle and puts them ashore there.
+  datakit::ObjectBlock aboard1 = Unit("nashorn", 0x10000019u, kIsleX - 2, 412, 636, 6);
+  datakit::ObjectBlock aboard2 = Unit("nashorn", 0x1000001Au, kIsleX - 2, 412, 636, 6);
+  for (datakit::ObjectBlock* aboard : {&aboard1, &aboard2}) {
+    aboard->commands.push_back(datakit::DefCmd("transp_id", {V::Hex8(0x10000018u)}));
+  }
   datakit::ObjectFile computer;
   computer.objects = {Unit("nashorn", 0x10000004u, kIsleX, 300, 100, 4),  // the pair, 30 apart
                       Unit("nashorn", 0x10000005u, kIsleX, 330, 100, 4),
@@ -57,7 +71,12 @@ void AddAiData(DemoFolder& demo) {
                       worn2,
                       // Transporters at sea east of the isle: an Alligator and a Spider, each a convoy.
                       Unit("alligator", 0x1000000Fu, kSeaX, 100, 330, 4),
-                      Unit("spider", 0x10000010u, kSeaX, 100, 400, 4)};
+                      Unit("spider", 0x10000010u, kSeaX, 100, 400, 4),
+                      harbour,
+                      Unit(datakit::kDemoFerryTemplate, 0x10000017u, kIsleX, 48, 420, 6),
+                      Unit(datakit::kDemoFerryTemplate, 0x10000018u, kIsleX - 2, 412, 636, 6),
+                      aboard1,
+                      aboard2};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player1", datakit::ObjectFileText(computer));
   // Ids 7-9 are free below the mission's highest of player 0: its later ids stay as they were.
   datakit::ObjectFile human;

@@ -300,13 +300,13 @@ void AddMissionData(DemoFolder& demo) {
   markersNorth.objects = {Object("ground", 0xB0000001u, World(101, 160), World(100, 320), 0)};
   demo.AddArchived(isles[0] + "\\player11", datakit::ObjectFileText(markersNorth));
   // Player 10's dock markers on the north isle, where the computer player's convoys unload: by
-  // air on the east cluster's open land, by water at the west cluster's lake.
+  // air on the east cluster's open land, by water on the east cluster's south shore.
   datakit::ObjectFile docksNorth;
   docksNorth.objects = {Object("dc_air", 0xA0000001u, World(101, 256), World(100, 192), 0),
-                        Object("dc_water", 0xA0000002u, World(100, 352), World(100, 400), 0)};
+                        Object("dc_water", 0xA0000002u, World(101, 384), World(100, 488), 0)};
   demo.AddArchived(isles[0] + "\\player10", datakit::ObjectFileText(docksNorth));
-  // And the spawn point "east_wave" behind the east headquarters: one or two Nashorns of player 1
-  // every 10 to 14 minutes.
+  // And the spawn point "east_wave" behind the east headquarters: two Nashorns of player 1 five
+  // seconds into the game, then every 10 to 14 minutes.
   datakit::ObjectFile markersEast;
   datakit::ObjectBlock spawn = Object("Spawn", 0xB0000003u, World(104, 400), World(100, 320), 0);
   spawn.commands.push_back(datakit::DefCmd("event_name", {datakit::DefValue::Str("east_wave")}));
@@ -316,9 +316,11 @@ void AddMissionData(DemoFolder& demo) {
   wave.player = 1;
   wave.units = {"nashorn"};
   wave.ground = 1;
-  wave.minCount = 1;
-  wave.maxCount = 3;
+  wave.minCount = 2;
+  wave.maxCount = 2;
   wave.active = 1;
+  // The first wave comes five seconds into the game: the computer player's convoy carries it.
+  wave.currentDelay = 5.0f;
   demo.AddArchived(std::string(kMapFolder) + "\\east_wave", SpawnPointText(wave));
 }
 
