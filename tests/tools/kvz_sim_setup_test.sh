@@ -49,10 +49,13 @@ if [ "$mode" = lobby ]; then
       printf 'Player0=player2.tga\nPlayer1=player0.tga\nPlayer2=player1.tga\n'
     } > "$work/$side/lobby.txt"
     # The lobby start makes the screen and takes the islands; the host plays once the others
-    # said they are there (their island choices go before their chat line).
+    # said they are there (their island choices go before their chat line). Ann is alone in her
+    # alliance, so her leaving ends the game: she leaves only once Bob said that his mission
+    # runs, and Bob leaves on his own.
     case $k in
-      1) printf 'net await players 3 60\nnet await chat ready 2 60\nnet await logos 60\nsetup print\nsetup play\nnet await setup-start 60\nnet await mission 60\nnet await left 0 60\nnet await left 1 60\nnet leave\n' ;;
-      *) printf 'net await players 3 60\nsetup chat ready\nnet await setup-start 60\nnet await mission 60\nnet leave\n' ;;
+      1) printf 'net await players 3 60\nnet await chat ready 2 60\nnet await logos 60\nsetup print\nsetup play\nnet await setup-start 60\nnet await mission 60\nnet await chat in 1 60\nnet await left 0 60\nnet await left 1 60\nnet leave\n' ;;
+      2) printf 'net await players 3 60\nsetup chat ready\nnet await setup-start 60\nnet await mission 60\nnet await chat in 1 60\nnet leave\n' ;;
+      *) printf 'net await players 3 60\nsetup chat ready\nnet await setup-start 60\nnet await mission 60\nnet chat 1000 in\nrun 1\nnet leave\n' ;;
     esac > "$work/$side/sim/lobby_run.txt"
   done
   net_start host 1 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
