@@ -631,12 +631,15 @@ bool Entity::TakeScrapResources(ScrapResources& out, int32_t n) {
 
 // ---------------------------------------------------------------- positions and model nodes
 
+void Entity::StandAboardAt(int32_t x, int32_t z, int32_t height) {
+  const float point[3] = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(z)};
+  SetFloatPosition(point);
+  SetPosition(x, z, height, false, false);
+}
+
 void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool relink) {
   for (Entity* cargo : state->cargo) {
-    if (cargo == nullptr) continue;
-    const float point[3] = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(z)};
-    cargo->SetFloatPosition(point);
-    cargo->SetPosition(x, z, height, false, false);
+    if (cargo != nullptr) cargo->StandAboardAt(x, z, height);
   }
   if (relink && Hooks().gridUnregister) Hooks().gridUnregister(this);
   state->position[0] = x;

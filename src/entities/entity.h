@@ -319,6 +319,8 @@ class Entity {
 
   // Positions and orientation.
   void SetFloatPosition(const float point[3]);
+  // A carried unit stands at its transport's integer point, float position and all.
+  void StandAboardAt(int32_t x, int32_t z, int32_t height);
   void SetRotation(const float quaternion[4]);
   void ComputeFootprintCells();
   // Shows or hides the particle emitters of the model's nodes.

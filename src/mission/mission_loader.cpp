@@ -141,9 +141,7 @@ void PutUnitsIntoTransports() {
     // Aboard, it stands where its transport stands, as every move of the transport keeps it: a
     // fresh start and a saved game loaded back place it alike.
     const int32_t* at = transport->state->position;
-    const float point[3] = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
-    e->SetFloatPosition(point);
-    e->SetPosition(at[0], at[2], at[1], false, false);
+    e->StandAboardAt(at[0], at[2], at[1]);
   });
 }
 

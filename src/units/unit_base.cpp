@@ -188,10 +188,7 @@ void UnitBase::LoadKey(const DefCommand& command) {
 
 void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool regrid) {
   for (Entity* cargo : state->cargo) {
-    if (cargo == nullptr) continue;
-    const float point[3] = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(z)};
-    cargo->SetFloatPosition(point);
-    cargo->SetPosition(x, z, height, false, false);
+    if (cargo != nullptr) cargo->StandAboardAt(x, z, height);
   }
   const EntityHooks& hooks = GetEntityHooks();
   if (regrid && hooks.gridUnregister) hooks.gridUnregister(this);
