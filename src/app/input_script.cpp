@@ -57,7 +57,9 @@ constexpr long kCoordinateLimit = 65535;
 
 }  // namespace
 
-InputScript::InputScript(uint32_t windowId, std::function<void()> shot) : windowId_(windowId), shot_(std::move(shot)) {}
+InputScript::InputScript(uint32_t windowId, std::function<void()> shot,
+                         std::function<void(const std::string& path)> dump)
+    : windowId_(windowId), shot_(std::move(shot)), dump_(std::move(dump)) {}
 
 void InputScript::LoadText(std::string_view text) {
   lines_.clear();
@@ -80,7 +82,8 @@ bool InputScript::LoadFile(const std::string& hostPath) {
 }
 
 bool InputScript::Finished() const {
-  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !shotPending_;
+  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !shotPending_ &&
+         dumpsPending_.empty();
 }
 
 bool InputScript::Expand(std::string_view line) {
@@ -149,6 +152,12 @@ bool InputScript::Expand(std::string_view line) {
     queue_.push_back({Step::kShot});
     return true;
   }
+  if (command == "dump" && n == 2) {
+    Action dump{Step::kDump};
+    dump.text = w[1];
+    queue_.push_back(dump);
+    return true;
+  }
   if (command == "quit" && n == 1) {
     queue_.push_back({Step::kQuit});
     return true;
@@ -197,6 +206,9 @@ void InputScript::Run(const Action& action) {
     case Step::kShot:
       shotPending_ = true;
       break;
+    case Step::kDump:
+      dumpsPending_.push_back(action.text);
+      break;
     case Step::kQuit:
       platform::PushWindowClose(windowId_);
       break;
@@ -227,9 +239,15 @@ void InputScript::BeforeTick() {
 }
 
 void InputScript::AfterTick() {
-  if (!shotPending_) return;
-  shotPending_ = false;
-  if (shot_) shot_();
+  if (shotPending_) {
+    shotPending_ = false;
+    if (shot_) shot_();
+  }
+  std::vector<std::string> dumps;
+  dumps.swap(dumpsPending_);
+  for (const std::string& path : dumps) {
+    if (dump_) dump_(path);
+  }
 }
 
 }  // namespace kvz

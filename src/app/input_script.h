@@ -12,6 +12,8 @@
 //                   releases it on consecutive ticks
 //   text S          S typed
 //   shot            a screenshot after the next presented frame
+//   dump FILE       the game's state report (the lines kvz-mission check prints) written into
+//                   FILE (a path of the host, relative to the game folder) after the next frame
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -32,8 +34,10 @@ constexpr const char* kInputScriptVariable = "KVZ_INPUT_SCRIPT";
 
 class InputScript {
  public:
-  // `windowId`: the window the events are for; `shot` takes a screenshot.
-  InputScript(uint32_t windowId, std::function<void()> shot);
+  // `windowId`: the window the events are for; `shot` takes a screenshot; `dump` writes the
+  // state report into a file of the host.
+  InputScript(uint32_t windowId, std::function<void()> shot,
+              std::function<void(const std::string& path)> dump = nullptr);
 
   void LoadText(std::string_view text);
   // A file on the host (the variable's value): false, logged, when it cannot be read.
@@ -46,7 +50,7 @@ class InputScript {
   bool Finished() const;
 
  private:
-  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kQuit };
+  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kQuit };
   struct Action {
     Action(Step s, int first = 0, int second = 0) : step(s), a(first), b(second) {}
     Step step;
@@ -64,6 +68,7 @@ class InputScript {
 
   uint32_t windowId_;
   std::function<void()> shot_;
+  std::function<void(const std::string& path)> dump_;
   std::vector<std::string> lines_;
   size_t next_ = 0;
   std::deque<Action> queue_;
@@ -72,6 +77,8 @@ class InputScript {
   uint32_t sleepStart_ = 0;
   uint32_t sleepMs_ = 0;
   bool shotPending_ = false;
+  // The files to write the state report into after the next frame, in the script's order.
+  std::vector<std::string> dumpsPending_;
   int pointerX_ = 0;
   int pointerY_ = 0;
 };

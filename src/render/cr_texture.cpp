@@ -142,6 +142,13 @@ void crCollapsePath(std::string& path) {
   }
 }
 
+std::string_view crTNameKey(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  const size_t separator = name.find_last_of("\\/");
+  if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) return name;
+  return name.substr(0, dot);
+}
+
 int crTFind(std::string_view folder, std::string_view name) {
   const CrContext& c = Cr();
   for (int i = 0; i < kCrMaxTextures; ++i) {
@@ -160,7 +167,7 @@ int GetTexture(const char* who, std::string_view folder, std::string_view name, 
   const CrContext& c = Cr();
   if (!c.directDraw) return -1;
   const std::array<std::string, 4> folders = SearchFolders(folder);
-  const int found = FindInSearchFolders(c, folders, name);
+  const int found = FindInSearchFolders(c, folders, crTNameKey(name));
   if (found >= 0) return found;
   const std::string f(folder), n(name);
   for (const std::string& searchFolder : folders) {
@@ -219,8 +226,7 @@ void crTRecordFile(int index, std::string_view folder, std::string_view name) {
   if (!t) return;
   t->named = true;
   t->folder = std::string(folder);
-  const size_t dot = name.rfind('.');
-  t->name = std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+  t->name = std::string(crTNameKey(name));
   if (c.texturePreload && c.device) c.device->PreLoad(t->surface.get());
 }
 

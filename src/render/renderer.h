@@ -75,17 +75,20 @@ bool crReadDriverCache(std::string_view bytes);
 // ================================================================ texture table
 
 // The texture index of folder\name in one of the four search folders, loading it when it is
-// not loaded yet; -1 when it cannot be had (logged).
+// not loaded yet; -1 when it cannot be had (logged). A name asked for with its extension finds
+// the texture loaded before with or without it: both look up the name's key.
 int crTGet(std::string_view folder, std::string_view name, uint32_t group);
 int crTGetBumpmap(std::string_view folder, std::string_view name, uint32_t group, int mode, float heightScale);
 // The lowest index whose texture was loaded from that folder under that name (both compared
 // case-insensitively), else -1.
 int crTFind(std::string_view folder, std::string_view name);
+// The name a texture file is kept under in the table: the name without the extension of its
+// last path component ("slider.tga" and "slider" are one texture).
+std::string_view crTNameKey(std::string_view name);
 // Removes each "component\..\" that has a backslash before it, in place: a\b\..\c -> a\c.
 void crCollapsePath(std::string& path);
 int crTLoad(std::string_view folder, std::string_view name, uint32_t group, int index);
-// Records the file a texture came from, its folder and its name without the part from the last
-// ".", and hands it to the device's preload while the preload flag is set: the last step of
+// Records the file a texture came from, its folder and its name's key, and hands it to the device's preload while the preload flag is set: the last step of
 // crTLoad and crTCreateBumpmap.
 void crTRecordFile(int index, std::string_view folder, std::string_view name);
 int crTCreate(int width, int height, int bitDepth, uint32_t group, uint32_t kind, uint32_t stageHint, int dynamic,

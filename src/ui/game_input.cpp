@@ -195,22 +195,6 @@ void SetRangesShown(bool shown) {
   SetOptionFile(kUnitRangesFile, shown);
 }
 
-// The quick save stops the clock (and the turn timer) while it writes, unless the game stands
-// still already.
-void QuickSave() {
-  const bool paused = GetGameState().paused;
-  int32_t seconds = 0;
-  if (!paused) {
-    seconds = Ui().TurnTimerRemaining();
-    SetGameSpeed(0.0f);
-  }
-  Missions().SaveGame(kQuickSave, 0);
-  if (!paused) {
-    Ui().TurnTimerStart(seconds);
-    SetGameSpeed(1.0f);
-  }
-}
-
 void TogglePause() {
   if (GetGameState().paused) ResumeGame();
   else PauseGame();
@@ -595,7 +579,7 @@ void GameInput::KeyTable(int code) {
       if (Grid* grid = RunningWorldGrid()) grid->pointer_cell_overlay = grid->pointer_cell_overlay == 0 ? 1 : 0;
       break;
     case kCodeF6:
-      if (!NetworkGame()) QuickSave();
+      if (!NetworkGame()) SaveGameClockStopped(kQuickSave);
       break;
     case kCodeF9: CameraBookmark(0, CtrlHeld()); break;
     case kCodeF10: CameraBookmark(1, CtrlHeld()); break;

@@ -10,6 +10,7 @@
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
+#include "game/commands.h"
 #include "game/game_state.h"
 #include "net/setup_view.h"
 #include "ui/action_panel.h"
@@ -118,15 +119,6 @@ void SetBarTurnTimerExpiry(void (*expired)()) {
   ApplyBarTimerExpiry();
 }
 
-void CreateHudBarWindows() {
-  GetGameFlags().rangeDisplay = false;
-  CloseHudWindowOf(HudWindow::kBottomBar);
-  CloseHudWindowOf(HudWindow::kPointerIcon);
-  OpenHudWindowOf(HudWindow::kBottomBar, HudRect{});
-  OpenHudWindowOf(HudWindow::kPointerIcon, HudRect{});
-  OpenHudWindowOf(HudWindow::kEventMessagePanel, HudRect{});
-}
-
 void CreateGameMap() {
   HudPanels& hud = GetHudPanels();
   GameMap* map = AddHudWindow(hud.gameMap, new GameMap(RunningWorldGrid()));
@@ -184,7 +176,8 @@ void HideHudWindows() {
 
 void CreateMissionHudWindows() {
   HudPanels& hud = GetHudPanels();
-  for (int side = 0; side < 4; ++side) AddHudWindow(hud.edgeLists[side], new EdgeUnitList(side))->Show(false);
+  // The lists show: their buttons are hidden until the frame offers them units.
+  for (int side = 0; side < 4; ++side) AddHudWindow(hud.edgeLists[side], new EdgeUnitList(side));
   AddHudWindow(hud.chatWindow, new ChatWindow())->Show(false);
 }
 
@@ -197,7 +190,8 @@ void ReloadHudForSkin() {
     TurnTimer* timer = hud.bottomBar->GetTurnTimer();
     const bool active = timer != nullptr && timer->IsActive();
     const int32_t seconds = timer != nullptr ? timer->GetRemaining() : 0;
-    CreateHudBarWindows();
+    // The game's own bar: its nine command buttons and six resource counters with it.
+    CreateBottomBar();
     hud.bottomBar->Show(visible);
     if (TurnTimer* fresh = hud.bottomBar->GetTurnTimer()) {
       fresh->Start(seconds);

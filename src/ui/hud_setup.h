@@ -37,9 +37,6 @@ void CloseHudWindowOf(HudWindow window);
 // opened later too.
 void SetBarTurnTimerExpiry(void (*expired)());
 
-// The bottom bar (with its turn timer), the pointer icon and the event message panel, replacing
-// open ones; the bar's buttons and counters are the caller's.
-void CreateHudBarWindows();
 // A new hidden game map on the running world grid, replacing an open one.
 void CreateGameMap();
 // A new compass, shown, replacing an open one.
@@ -54,7 +51,8 @@ bool IsGameMapWindowShown();
 void HideHudWindows();
 // The HUD rebuilt or reloaded for the window manager's new skin folder.
 void ReloadHudForSkin();
-// The four edge unit lists and the in-game chat window of a mission, hidden.
+// The four edge unit lists (their buttons hidden) and the in-game chat window of a mission,
+// hidden.
 void CreateMissionHudWindows();
 // The setup chat window of a network mission, hidden (replacing an open one).
 void CreateSetupChatWindow();

@@ -3,7 +3,8 @@
 // mission windows opened and closed by kind, the message lists, the event messages, the bottom
 // bar with its command buttons, turn timer and counters, the path point menu's buttons, the edge
 // unit lists and the entity hints, the forecast, the unit panel and the chat, the visibility
-// cheat, the camera helpers of the input and emptying the selection.
+// cheat, the camera helpers of the input and emptying the selection; the game map, compass,
+// chat window, edge lists and message lists of a mission being loaded.
 #pragma once
 
 #include "ui/ui_services.h"
@@ -78,6 +79,10 @@ class InterfaceServices final : public UiServices {
   void AimCameraAtEntity(Entity* entity, float* pitch, float* yaw) override;
   void CameraZoomStep(float amount, Entity* entity, float out[3]) override;
   int32_t GetCursorHeight() override;
+  void CreateMissionHud() override;
+  void ResetMissionMessageLists() override;
+  void CreateChatAndEdgeLists() override;
+  void SetGameMapZoom(int32_t zoom) override;
   void ClearHighlights() override;
   void SetHighlight(int32_t id, bool on) override;
   void SelectEntity(Entity* entity) override;

@@ -22,10 +22,13 @@
 #include "ui/bound_file.h"
 #include "ui/cursor_set.h"
 #include "ui/edit_boxes.h"
+#include "ui/event_messages.h"
 #include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
 #include "ui/main_menu.h"
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
+#include "ui/quick_icons.h"
 #include "ui/ui_services.h"
 #include "ui/window_manager.h"
 
@@ -94,14 +97,6 @@ void PrepareNewGame() {
   ExperienceCarry() = 0.0f;
 }
 
-// Saves into a slot folder; a running single-player game stops its clock meanwhile.
-void SaveIntoSlot(const std::string& folder) {
-  const bool stopClock = !GetGameState().paused && NetworkGameFlag() == 0;
-  if (stopClock) SetGameSpeed(0.0f);
-  Missions().SaveGame(folder.c_str(), 0);
-  if (stopClock) SetGameSpeed(1.0f);
-}
-
 // A single mission started from the menus: filed as a load request for the next tick.
 void StartSingleMission(const char* scenario, const char* mission) {
   PendingLoadRequest& request = GetGameTickState().pendingLoad;
@@ -135,6 +130,11 @@ void ReportSessionFailure(int players) {
 
 // ---------------------------------------------------------------- main page
 
+template <typename T>
+void ShowSlot(T* window) {
+  if (window != nullptr) window->Show(true);
+}
+
 int EnterMain(Widget* caller, Widget* const*) {
   Sound().SetEnvironmentVolumeScale(80);
   GetMainMenu().shown = true;
@@ -166,9 +166,15 @@ int LeaveMain(Widget*, Widget* const*) {
     Ui().TurnTimerStart(state.pausedTurnSeconds);
     SetGameSpeed(1.0f);
   }
+  // The HUD the menu put away comes back (the bar and the unit panel as they were).
   HudPanels& hud = GetHudPanels();
   if (menu.bottomBarWasVisible && hud.bottomBar != nullptr) Ui().ShowBottomBar(true);
+  ShowSlot(hud.pointerIcon);
   if (menu.actionPanelWasVisible && hud.actionPanel != nullptr) hud.actionPanel->ShowDocked(true);
+  ShowSlot(hud.eventMessagePanel);
+  ShowSlot(hud.compass);
+  for (EdgeUnitList* list : hud.edgeLists) ShowSlot(list);
+  ShowSlot(hud.quickIconsPanel);
   menu.bottomBarWasVisible = menu.actionPanelWasVisible = false;
   state.appMode = AppMode::Mission;
   return 0;
@@ -274,7 +280,7 @@ int SaveGameCb(Widget* caller, Widget* const* arguments) {
   if (folder.empty()) return 0;
   const char* chosen = ChosenText(list);
   if (chosen && std::string_view(chosen) == Texts().Get("menu_empty")) {
-    SaveIntoSlot(folder);
+    SaveGameClockStopped(folder.c_str());
     FillSaveSlotList(*list);
     return 0;
   }
@@ -286,7 +292,7 @@ int ForcedSave(Widget* caller, Widget* const* arguments) {
   auto* list = MenuArgument<MenuList>(arguments, 0);
   const std::string folder = SlotFolder(list);
   if (folder.empty()) return 0;
-  SaveIntoSlot(folder);
+  SaveGameClockStopped(folder.c_str());
   FillSaveSlotList(*list);
   if (auto* page = dynamic_cast<MenuPage*>(TopLevelOf(caller))) page->Close();
   return 0;
@@ -517,6 +523,20 @@ void WriteSaveSlotName(const char* slotFolder) {
     line = scenario + " - " + mission;
   }
   WriteBoundFile(std::string(slotFolder) + "\\name", line);
+}
+
+void SaveGameClockStopped(const char* folder) {
+  const bool stopClock = !GetGameState().paused && NetworkGameFlag() == 0;
+  int32_t seconds = 0;
+  if (stopClock) {
+    seconds = Ui().TurnTimerRemaining();
+    SetGameSpeed(0.0f);
+  }
+  Missions().SaveGame(folder, 0);
+  if (stopClock) {
+    Ui().TurnTimerStart(seconds);
+    SetGameSpeed(1.0f);
+  }
 }
 
 void SelectSkin(const char* name) {

@@ -48,6 +48,10 @@ std::string ReadSlotLabel(const std::string& nameFile);
 // when no scenario is current), day, month, hour and minute; "%s - %s" with the two names when
 // the local time cannot be had.
 void WriteSaveSlotName(const char* slotFolder);
+// Saves the running game into a slot folder; unless the game stands still already or a network
+// game runs, the game clock and the turn timer stop while it writes and go on with the seconds
+// the timer had (the menu's slots and F6 alike).
+void SaveGameClockStopped(const char* folder);
 // The skin folder becomes data\layout\skins\<name>, and the name goes to save\config\skins.
 void SelectSkin(const char* name);
 

@@ -38,6 +38,9 @@ class MenuSlider : public MenuItem {
   static std::string FormatValue(float value);
   // The knob's drawn width, scaled to the rectangle.
   float KnobWidth() const { return knobWidth_; }
+  // The track's and the knob's texture indices.
+  int TrackTexture() const { return trackTexture_; }
+  int KnobTexture() const { return knobTexture_; }
 
   MenuCallbackCall changeCallback;
   ArgbColor color = 0x40ffffffu;        // not drawn

@@ -19,15 +19,23 @@ int MenuItem::Draw(const WidgetPoint* origin) {
 
 int MenuItem::OnChar(int, bool) { return 0; }
 
-void MenuItem::OnEnter() {
+void MenuItem::EnterChildren() {
   for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->OnEnter();
+}
+
+void MenuItem::LeaveChildren() {
+  for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->OnLeave();
+  CloseHelpPopup();
+}
+
+void MenuItem::OnEnter() {
+  EnterChildren();
   enterCallback.Run(this);
 }
 
 void MenuItem::OnLeave() {
-  for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->OnLeave();
   // The popup goes before the callback, which may delete the item.
-  CloseHelpPopup();
+  LeaveChildren();
   leaveCallback.Run(this);
 }
 
@@ -57,6 +65,14 @@ int MenuPage::OnChar(int character, bool firstPass) {
   Close();
   return 1;
 }
+
+// A page's enter and leave callbacks bracket its opening and closing: the main page's leave
+// resumes the mission under a menu over it, a save page's enter fills its slots or closes it.
+// Run also by the pointer's passing over the page's own background, as an element's are, they
+// resumed the mission under the still open menu as soon as the pointer moved from the page onto
+// one of its links, and the save page then closed at once; so the pointer runs none of them.
+void MenuPage::OnEnter() { EnterChildren(); }
+void MenuPage::OnLeave() { LeaveChildren(); }
 
 void MenuPage::OnOpen() {}
 void MenuPage::OnClose() {}

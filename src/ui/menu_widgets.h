@@ -27,6 +27,12 @@ class MenuItem : public Widget {
 
   MenuCallbackCall leaveCallback;
   MenuCallbackCall enterCallback;
+
+ protected:
+  // The pointer's enter and leave passed on to the children (the leave also closes the item's
+  // help popup), without the item's callbacks.
+  void EnterChildren();
+  void LeaveChildren();
 };
 
 class MenuPage : public MenuItem {
@@ -37,6 +43,10 @@ class MenuPage : public MenuItem {
 
   int Draw(const WidgetPoint* origin) override;
   int OnChar(int character, bool firstPass) override;
+  // The pointer over the page's own background: its children light up, its callbacks stay for
+  // its opening and closing.
+  void OnEnter() override;
+  void OnLeave() override;
   virtual void OnOpen();   // 20
   virtual void OnClose();  // 21
 

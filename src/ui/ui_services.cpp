@@ -20,6 +20,7 @@
 #include "ui/cheat_mode.h"
 #include "ui/event_messages.h"
 #include "ui/game_frame.h"
+#include "ui/game_map.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_texts.h"
 #include "ui/hud_windows.h"
@@ -328,6 +329,15 @@ void InterfaceServices::AimCameraAtEntity(Entity* entity, float* pitch, float* y
 }
 void InterfaceServices::CameraZoomStep(float amount, Entity* entity, float out[3]) {
   kvz::CameraZoomStep(amount, entity, out);
+}
+void InterfaceServices::CreateMissionHud() {
+  CreateGameMap();
+  CreateCompass();
+}
+void InterfaceServices::ResetMissionMessageLists() { ConfigureMessageListsForMission(); }
+void InterfaceServices::CreateChatAndEdgeLists() { CreateMissionHudWindows(); }
+void InterfaceServices::SetGameMapZoom(int32_t zoom) {
+  if (GameMap* map = GetHudPanels().gameMap) map->SetZoom(zoom);
 }
 void InterfaceServices::ClearHighlights() { GetWindowManager().SetHighlight(kAllIcons, false); }
 void InterfaceServices::SetHighlight(int32_t id, bool on) { GetWindowManager().SetHighlight(static_cast<IconId>(id), on); }

@@ -71,7 +71,7 @@ class UiServices {
   virtual void CloseAllWindows() = 0;
   virtual void ShowPointer(bool show) = 0;
   // The briefing flag: while set the interface windows are neither drawn nor given input.
-  virtual void SetInterfaceSuppressed(bool on) { (void)on; }
+  virtual void SetInterfaceSuppressed(bool on) = 0;
   // What the screens draw over their scenes: the cursor slot for the pointer's place, every
   // window, the cursor advanced by the frame's real-time step; the tooltip's hiding on the next
   // hover (start-up asks for it once).
@@ -111,7 +111,7 @@ class UiServices {
   virtual int32_t TurnTimerRemaining() = 0;
   virtual void TurnTimerSetActive(bool active) = 0;
   // TurnTimer::Update: the timer catches up with the time that passed.
-  virtual void TurnTimerUpdate() {}
+  virtual void TurnTimerUpdate() = 0;
   // The unit panel's slots: ActionPanel::SetInfoText (index 0-15), ActionPanel::SetInfoValue
   // (index 0-31).
   virtual void SetPanelInfoText(int32_t index, const char* text) = 0;
@@ -199,29 +199,26 @@ class UiServices {
   virtual void CameraZoomStep(float amount, Entity* entity, float out[3]) = 0;
 
   // ------------------------------------------------------------ the mission's HUD at load
-  // What the mission loader asks of the interface while a mission loads and unloads. Until the
-  // in-game interface builds these windows and lists they do nothing.
-  // The game map and the compass window of a new mission (the bottom bar is the commands').
-  virtual void CreateMissionHud() {}
+  // What the mission loader asks of the interface while a mission loads and unloads.
+  // The game map (hidden) and the compass window of a new mission (the bottom bar is the
+  // commands').
+  virtual void CreateMissionHud() = 0;
   // The four HUD message lists emptied and given their looks (status, game, network, chat).
-  virtual void ResetMissionMessageLists() {}
+  virtual void ResetMissionMessageLists() = 0;
   // The hidden chat window and the four edge unit lists, added to the window manager.
-  virtual void CreateChatAndEdgeLists() {}
-  // The game map's zoom (10000: the whole world).
-  virtual void SetGameMapZoom(int32_t zoom) { (void)zoom; }
+  virtual void CreateChatAndEdgeLists() = 0;
+  // The game map's zoom (10000: the whole world); nothing without a map.
+  virtual void SetGameMapZoom(int32_t zoom) = 0;
   // The window manager's highlight list emptied.
-  virtual void ClearHighlights() {}
+  virtual void ClearHighlights() = 0;
 
   // ------------------------------------------------------------ what mission events ask
   // WindowManager::SetHighlight of a button id.
-  virtual void SetHighlight(int32_t id, bool on) {
-    (void)id;
-    (void)on;
-  }
+  virtual void SetHighlight(int32_t id, bool on) = 0;
   // SelectEntity: the entity alone selected.
-  virtual void SelectEntity(Entity* entity) { (void)entity; }
+  virtual void SelectEntity(Entity* entity) = 0;
   // The mission goals panel closed, and with `show` opened again over the current goal list.
-  virtual void ShowGoalsPanel(bool show) { (void)show; }
+  virtual void ShowGoalsPanel(bool show) = 0;
 };
 
 UiServices& Ui();

@@ -106,6 +106,47 @@ TEST_F(InputScriptTest, CommandsBecomeEventsOneStepATick) {
   }
 }
 
+// `dump FILE` asks for the state report after the frame of the tick it runs in, in the script's
+// order beside a shot of the same tick; a dump without a file, or with two, is a bad line.
+TEST_F(InputScriptTest, DumpWritesItsFileAfterTheNextFrame) {
+  test::LogCapture logs;
+  std::vector<std::string> written;
+  int shots = 0;
+  InputScript script(
+      3, [&] { written.push_back("shot " + std::to_string(++shots)); },
+      [&](const std::string& path) { written.push_back("dump " + path); });
+  script.LoadText(
+      "dump first.txt
+"
+      "dump
+"
+      "dump a b
+"
+      "shot
+"
+      "dump second.txt
+"
+      "wait 1
+");
+  std::vector<std::vector<std::string>> perTick;
+  for (int i = 0; i < 5; ++i) {
+    script.BeforeTick();
+    written.clear();
+    script.AfterTick();
+    perTick.push_back(written);
+    Events();
+  }
+  using V = std::vector<std::string>;
+  const std::vector<V> expected = {{"dump first.txt"}, {"shot 1"}, {"dump second.txt"}, {}, {}};
+  EXPECT_EQ(perTick, expected);
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: dump first.txt\n", "script: bad line 2 skipped: dump\n",
+                           "script: bad line 3 skipped: dump a b\n", "script: dump second.txt\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
 TEST_F(InputScriptTest, SleepWaitsForRealTime) {
   InputScript script(1, nullptr);
   script.LoadText("sleep 60\nmove 1 1\n");

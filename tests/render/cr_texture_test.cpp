@@ -294,6 +294,37 @@ TEST_F(TextureTest, NamesAreStoredWithoutTheirExtension) {
   EXPECT_EQ(crTFind("", ""), -1);
 }
 
+// A texture is cached under its name's key, so asking for it again with or without its extension
+// reads no file and takes no new slot: a page that asks for "slider.tga" at every build keeps
+// one copy.
+TEST_F(TextureTest, ANameWithItsExtensionFindsTheCachedTexture) {
+  WriteTga("data\\layout\\slider\\slider.tga", 4, 4, 1, 2, 3);
+  WriteTga("data\\maps\\v1.2\\hill.tga", 4, 4, 4, 5, 6);
+  const int slider = crTGet("data\\layout\\slider", "slider.tga", 1);
+  ASSERT_GE(slider, 0);
+  const int hill = crTGet("data\\maps", "v1.2\\hill", 1);
+  ASSERT_GE(hill, 0);
+  // A dot in a folder of the name is no extension.
+  EXPECT_EQ(crTGetTexture(hill)->name, "v1.2\\hill");
+  const int count = Cr().textureCount;
+  dir_.Write("data/layout/slider/slider.tga", "no longer a picture");
+  dir_.Write("data/maps/v1.2/hill.tga", "no longer a picture");
+  CaptureLog();
+  struct Ask {
+    const char* folder;
+    const char* name;
+    int index;
+  };
+  const Ask kAsks[] = {{"data\\layout\\slider", "slider.tga", slider}, {"DATA\\Layout\\Slider", "SLIDER.TGA", slider},
+                       {"data\\layout\\slider", "slider", slider},     {"data\\layout\\x\\..\\slider", "slider.tga", slider},
+                       {"data\\maps", "v1.2\\hill", hill},             {"data\\maps", "v1.2\\hill.tga", hill}};
+  for (const Ask& ask : kAsks) EXPECT_EQ(crTGet(ask.folder, ask.name, 1), ask.index) << ask.folder << " " << ask.name;
+  EXPECT_EQ(Cr().textureCount, count);
+  EXPECT_EQ(Logged().find("crTGet: loaded"), std::string::npos) << Logged();
+  // The bump maps share the key.
+  EXPECT_EQ(crTGetBumpmap("data\\layout\\slider", "slider.tga", 1, 0, 1.0f), slider);
+}
+
 TEST_F(TextureTest, LoadTriesTheExtensionsInTurn) {
   // A folder path with no name, as the built-in fonts are asked for.
   WriteTga("data\\layout\\font10.tga", 8, 8, 1, 2, 3);

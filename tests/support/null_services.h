@@ -76,6 +76,16 @@ class NullUi : public UiServices {
   void AimCameraAtEntity(Entity*, float*, float*) override {}
   void CameraZoomStep(float, Entity*, float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
   int32_t GetCursorHeight() override { return 0; }
+  void SetInterfaceSuppressed(bool) override {}
+  void TurnTimerUpdate() override {}
+  void CreateMissionHud() override {}
+  void ResetMissionMessageLists() override {}
+  void CreateChatAndEdgeLists() override {}
+  void SetGameMapZoom(int32_t) override {}
+  void ClearHighlights() override {}
+  void SetHighlight(int32_t, bool) override {}
+  void SelectEntity(Entity*) override {}
+  void ShowGoalsPanel(bool) override {}
 };
 
 class NullMissions : public MissionServices {

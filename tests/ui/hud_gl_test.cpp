@@ -17,6 +17,7 @@
 #include "ui/bottom_bar.h"
 #include "ui/hud_layout.h"
 #include "ui/hud_setup.h"
+#include "ui/interface_services.h"
 #include "ui/hud_windows.h"
 #include "ui/icon_button.h"
 #include "ui/ui_gl_frame.h"
@@ -66,7 +67,7 @@ class HudGl : public ::testing::Test {
 };
 
 TEST_F(HudGl, TheBottomBarCompassAndForecast) {
-  CreateHudBarWindows();
+  Interface().OpenHudWindow(HudWindow::kBottomBar, HudRect{});
   BottomBar* bar = GetHudPanels().bottomBar;
   ASSERT_NE(bar, nullptr);
   for (int i = 0; i < 6; ++i) {

@@ -15,8 +15,10 @@
 #include "ui/hud_setup.h"
 #include "ui/hud_fixture.h"
 #include "ui/hud_windows.h"
+#include "ui/icon_button.h"
 #include "ui/interface_services.h"
 #include "ui/menu_callbacks.h"
+#include "ui/message_list.h"
 #include "ui/quick_icons.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
@@ -67,33 +69,66 @@ TEST_F(HudTest, TheForecastPanelTogglesOnANegativeArgumentAndFollowsAnyOther) {
   }
 }
 
-TEST_F(HudTest, ANewSkinRemakesTheBarKeepingItsTimerAndRemakesTheMapAndForecast) {
-  CreateHudBarWindows();
+// What the game's bottom bar holds: its command buttons and resource counters.
+struct BarContents {
+  int buttons = 0;
+  int counters = 0;
+};
+BarContents Contents(const BottomBar* bar) {
+  BarContents contents;
+  for (int i = 0; i < bar->GetChildCount(); ++i) {
+    if (dynamic_cast<const ResourceCounter*>(bar->GetChild(i)) != nullptr) {
+      ++contents.counters;
+    } else if (dynamic_cast<const IconButton*>(bar->GetChild(i)) != nullptr) {
+      ++contents.buttons;
+    }
+  }
+  return contents;
+}
+
+TEST_F(HudTest, ANewSkinRemakesTheGamesBarKeepingItsLookAndTimerAndRemakesTheMapAndForecast) {
+  CreateBottomBar();
   BottomBar* bar = GetHudPanels().bottomBar;
   ASSERT_NE(bar, nullptr);
-  bar->Show(false);
-  bar->GetTurnTimer()->Start(187);
-  bar->GetTurnTimer()->SetActive(true);
+  ASSERT_EQ(Contents(bar).buttons, 9);
+  ASSERT_EQ(Contents(bar).counters, 6);
   CreateGameMap();
   CreateCompass();
   ToggleForecastPanel(1);
   const int windows = Wm().WindowCount();
 
-  SelectSkin("slate");
+  // Shown and hidden, timer running or not: the new bar is the game's own with what the old one
+  // showed.
+  struct Case {
+    bool visible;
+    bool active;
+    int32_t seconds;
+  };
+  const Case kCases[] = {{false, true, 187}, {true, false, 42}, {true, true, 5}};
+  for (const Case& c : kCases) {
+    BottomBar* old = GetHudPanels().bottomBar;
+    old->Show(c.visible);
+    old->GetTurnTimer()->Start(c.seconds);
+    old->GetTurnTimer()->SetActive(c.active);
 
-  EXPECT_STREQ(Wm().GetSkinDir(), "data\\layout\\skins\\slate");
-  HudPanels& hud = GetHudPanels();
-  ASSERT_NE(hud.bottomBar, nullptr);
-  EXPECT_FALSE(hud.bottomBar->IsVisible());
-  EXPECT_EQ(hud.bottomBar->GetTurnTimer()->GetRemaining(), 187);
-  EXPECT_TRUE(hud.bottomBar->GetTurnTimer()->IsActive());
-  ASSERT_NE(hud.forecastPanel, nullptr);
-  EXPECT_TRUE(hud.forecastPanel->IsVisible());
-  ASSERT_NE(hud.gameMap, nullptr);
-  EXPECT_FALSE(hud.gameMap->IsVisible());
-  ASSERT_NE(hud.compass, nullptr);
-  EXPECT_TRUE(hud.compass->IsVisible());
-  EXPECT_EQ(Wm().WindowCount(), windows);
+    SelectSkin("slate");
+
+    EXPECT_STREQ(Wm().GetSkinDir(), "data\\layout\\skins\\slate");
+    HudPanels& hud = GetHudPanels();
+    ASSERT_NE(hud.bottomBar, nullptr);
+    EXPECT_EQ(Contents(hud.bottomBar).buttons, 9) << c.seconds;
+    EXPECT_EQ(Contents(hud.bottomBar).counters, 6) << c.seconds;
+    EXPECT_EQ(hud.bottomBar->IsVisible(), c.visible) << c.seconds;
+    EXPECT_EQ(hud.bottomBar->GetTurnTimer()->GetRemaining(), c.seconds);
+    EXPECT_EQ(hud.bottomBar->GetTurnTimer()->IsActive(), c.active) << c.seconds;
+    ASSERT_NE(hud.forecastPanel, nullptr);
+    EXPECT_TRUE(hud.forecastPanel->IsVisible());
+    ASSERT_NE(hud.gameMap, nullptr);
+    EXPECT_FALSE(hud.gameMap->IsVisible());
+    ASSERT_NE(hud.compass, nullptr);
+    EXPECT_TRUE(hud.compass->IsVisible());
+    EXPECT_EQ(Wm().WindowCount(), windows);
+  }
 }
 
 TEST_F(HudTest, ANewSkinWithoutHudWindowsMakesNone) {
@@ -103,6 +138,45 @@ TEST_F(HudTest, ANewSkinWithoutHudWindowsMakesNone) {
   EXPECT_EQ(hud.bottomBar, nullptr);
   EXPECT_EQ(hud.forecastPanel, nullptr);
   EXPECT_EQ(hud.gameMap, nullptr);
+}
+
+// What a mission's load asks of the program's interface: the game map (hidden, so Tab shows it)
+// and the compass; the hidden chat window and the four edge lists, shown; the map at its whole-world
+// zoom; the message lists emptied with their mission looks.
+TEST_F(HudTest, TheMissionLoadsHudCallsMakeTheMapCompassChatEdgeListsAndListLooks) {
+  InterfaceServices& ui = Interface();
+  GameMessages().Add("left over from the last mission");
+  ui.CreateMissionHud();
+  HudPanels& hud = GetHudPanels();
+  ASSERT_NE(hud.gameMap, nullptr);
+  EXPECT_FALSE(hud.gameMap->IsVisible());
+  ASSERT_NE(hud.compass, nullptr);
+  EXPECT_TRUE(hud.compass->IsVisible());
+  ui.CreateChatAndEdgeLists();
+  // The lists show; the frame shows their buttons as it offers them units.
+  for (EdgeUnitList* list : hud.edgeLists) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsVisible());
+  }
+  ASSERT_NE(hud.chatWindow, nullptr);
+  EXPECT_FALSE(hud.chatWindow->IsVisible());
+  EXPECT_EQ(Wm().WindowCount(), 2 + 4 + 1);
+
+  const int32_t world = hud.gameMap->Zoom();
+  hud.gameMap->SetCenter(0, 0, world + 5000);
+  ui.SetGameMapZoom(kMapZoomWorld);
+  EXPECT_EQ(hud.gameMap->Zoom(), world);
+
+  ui.ResetMissionMessageLists();
+  EXPECT_EQ(GameMessages().Line(0).text, nullptr);
+  EXPECT_TRUE(GameMessages().shadow);
+  EXPECT_EQ(NetMessages().centreWidth, kWidth);
+  EXPECT_EQ(ChatMessages().x, 256);
+  EXPECT_FALSE(AIStatusMessages().fading);
+
+  // Tab's toggle finds the map the load made.
+  ToggleGameMapWindow();
+  EXPECT_TRUE(IsGameMapWindowShown());
 }
 
 TEST_F(HudTest, TheGameCoreOpensAndClosesTheHudWindowsByKind) {

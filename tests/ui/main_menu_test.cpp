@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datakit/menu_writer.h"
+#include "datakit/tga_writer.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
@@ -250,6 +251,43 @@ TEST_F(MainMenuTest, SliderOrientationDefaultsAndBoundFiles) {
   EXPECT_NE(log.find("main menu: \"none\" has no number for x_size; 0 is used"), std::string::npos) << log;
   EXPECT_NE(log.find("main menu: \"none\" has no number for step; 0 is used"), std::string::npos) << log;
   EXPECT_NE(log.find("is not a file name under save\\config; not bound"), std::string::npos) << log;
+}
+
+// Every showing of the menu over a mission builds it anew: the second build finds the slider's
+// textures (asked for with their extension) in the table and takes no new slots, so a long game
+// that opens the menu hundreds of times does not run out of them.
+TEST_F(MainMenuTest, TwoBuildsUseTheSameTextureIndices) {
+  datakit::TgaFileSpec spec;
+  spec.width = 64;
+  spec.height = 16;
+  spec.bitsPerPixel = 32;
+  for (const char* file : {"data\\layout\\slider\\slider.tga", "data\\layout\\slider\\slidercok.tga"}) {
+    ASSERT_TRUE(datakit::WriteTga(dir_.path(), file, spec, datakit::TgaTestPattern(64, 16, 4)));
+  }
+  const std::vector<MenuEntry> entries = {
+      MainPage().Place("item", 0, 0, "volume"),
+      MenuEntry("slider", "volume").Num("x_size", 100).Num("y_size", 20).Num("min_val", 0).Num("max_val", 10)
+          .Num("step", 1)};
+  MenuPage* first = Build(entries);
+  ASSERT_NE(first, nullptr);
+  const MenuSlider* slider = ChildOf<MenuSlider>(first);
+  ASSERT_NE(slider, nullptr);
+  const int track = slider->TrackTexture();
+  const int knob = slider->KnobTexture();
+  ASSERT_GE(track, 0);
+  ASSERT_GE(knob, 0);
+  const int32_t textures = Cr().textureCount;
+  delete first;
+  for (int build = 2; build <= 3; ++build) {
+    MenuPage* again = Build(entries);
+    ASSERT_NE(again, nullptr);
+    slider = ChildOf<MenuSlider>(again);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->TrackTexture(), track) << "build " << build;
+    EXPECT_EQ(slider->KnobTexture(), knob) << "build " << build;
+    EXPECT_EQ(Cr().textureCount, textures) << "build " << build;
+    delete again;
+  }
 }
 
 TEST_F(MainMenuTest, TheVersionLabelIsTheMainPagesLastChildInTheBottomRightCorner) {
