@@ -97,20 +97,20 @@ diff -u "$work/expected" "$work/entities"
 # headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
 # Player 1's map ships one built run, from its headquarters to its heavy factory; its other
 # buildings are in its energy net only.
-grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1' "$work/first"
-grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 0 enet 0' "$work/first"
+grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1 energy 0 ap 0 transport 0x00000000' "$work/first"
+grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 0 enet 0 energy 0 ap 0 transport 0x00000000' "$work/first"
 for building in 00000005 0000000a 0000000b 0000000c 0000000d; do
-  grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1\$" "$work/first"
+  grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1 energy 0 ap 0 transport 0x00000000\$" "$work/first"
 done
-grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 connected 0 enet 1$' "$work/first"
-grep -q '^entity 0x10000015 player 1 template heavyfactory pos .* building 4 connected 1 enet 1$' "$work/first"
+grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 connected 0 enet 1 energy 0 ap 0 transport 0x00000000$' "$work/first"
+grep -q '^entity 0x10000015 player 1 template heavyfactory pos .* building 4 connected 1 enet 1 energy 0 ap 0 transport 0x00000000$' "$work/first"
 grep -q '^entity 0x0000002e player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 # The spawn point of the east isle's "Spawn" marker is read at the mission load.
 grep -q '^entity 0xb0000003 player 11 template spawn pos ' "$work/first"
 grep -q 'SpawnPoint_Load: Start(data\\scenarios\\demo\\demo\\east_wave)' "$work/game/logs/log.log"
-grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0$' "$work/first"
+grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0 energy 1000 ap 30 transport 0x00000000$' "$work/first"
 # The first ticks start the demo briefing, which still plays after five.
 grep -qx 'briefing running' "$work/first"
 grep -qx 'goal 0 "goal_build" 0' "$work/first"
@@ -182,14 +182,14 @@ grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
 # one sinks to its place. The site is finished within 120 s, and by 200 s the drones are back at
 # the headquarters' creator node (raised to the ground's height + their footprint's 12).
 "$mission" check "$work/game" demo --ticks 250 > "$work/building"
-grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 0 connected [01] enet [01]$' "$work/building"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 0 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/building"
 [ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
 "$mission" check "$work/game" demo --ticks 600 > "$work/building"
-grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01]$' "$work/building"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/building"
 grep -E '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n120.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 1200 > "$work/built"
-grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01]$' "$work/built"
+grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/built"
 "$mission" check "$work/game" demo --ticks 2000 > "$work/built"
 [ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13568.000 72.000 -14080.000 ' "$work/built")" = 4 ]
 

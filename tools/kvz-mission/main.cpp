@@ -1,6 +1,9 @@
 // kvz-mission: loads a mission of a game folder without window, sound or network, as the game
 // starts it from the menu (or from a save slot), runs game ticks, saves when asked and prints
-// what stands: the mission's folders, the players, every entity, the goals and the clock.
+// what stands, in the state report that the game's input-script command `dump` also writes
+// (mission/state_report.h): the mission's folders, the players, every entity (with its energy,
+// action points and the transport it is aboard, 0x00000000 for none), the goals and, last, the
+// clock.
 // --start runs the mission events' start as a new mission's first frame does (without briefing
 // or autosave); --hook raises a mission event hook after it (turn N, button ID, enter, space, in
 // the order given). Each action is printed as it runs ("action EVENT INDEX KIND"), and then every
@@ -20,7 +23,6 @@
 // economic AI runs from the start.
 //
 // Exit 0 when the mission loaded and any asked save succeeded, else 1 with the reason on stderr.
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,19 +37,16 @@
 #include "economy/economy_services.h"
 #include "kvz-mission/ai_run.h"
 #include "kvz-mission/site_check.h"
-#include "entities/entity.h"
 #include "entities/entity_table.h"
 #include "entities/template_services.h"
-#include "entities/unit_template.h"
-#include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
-#include "mission/goal_list.h"
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
+#include "mission/state_report.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/headless_renderer.h"
@@ -164,47 +163,6 @@ const char* SaveFailure(int result) {
   }
 }
 
-void PrintReport() {
-  kvz::GameStateStruct& game = kvz::GetGameState();
-  std::printf("mission %s map %s state %s tileset %s\n", game.missionName.c_str(), kvz::LoadedMapFolder().c_str(),
-              kvz::LoadedStateFolder().c_str(), kvz::LoadedTileset().c_str());
-  std::vector<kvz::Entity*> entities;
-  for (int p = 0; p < kvz::kPlayerCount; ++p) {
-    const kvz::PlayerRecord* r = game.Player(p);
-    if (r == nullptr) continue;
-    std::printf("player %d control %d alliance %d flags 0x%02x isle %s stocks", p, static_cast<int>(r->control),
-                r->alliance, r->missionFlags, r->isleFolder.empty() ? "-" : r->isleFolder.c_str());
-    for (int k : {kvz::kResourceIron, kvz::kResourceAldinium, kvz::kResourceSteel, kvz::kResourceHighSteel,
-                  kvz::kResourceEnergy, kvz::kResourceWater}) {
-      std::printf(" %.3f", static_cast<double>(r->stocks[k]));
-    }
-    std::printf("\n");
-    for (kvz::Entity* e = r->entityList; e != nullptr; e = e->nextOfOwner) entities.push_back(e);
-  }
-  std::sort(entities.begin(), entities.end(),
-            [](const kvz::Entity* a, const kvz::Entity* b) { return a->state->entityId < b->state->entityId; });
-  for (kvz::Entity* e : entities) {
-    const kvz::EntityState& s = *e->state;
-    std::printf("entity 0x%08x player %d template %s pos %.3f %.3f %.3f facing %d health %.3f upgrade %d",
-                s.entityId, s.owner, e->unitTemplate != nullptr ? e->unitTemplate->name.c_str() : "-",
-                static_cast<double>(s.floatPosition[0]), static_cast<double>(s.floatPosition[1]),
-                static_cast<double>(s.floatPosition[2]), s.facing, static_cast<double>(s.health), s.upgradeLevel);
-    if (e->Category() == kvz::kCategoryBuilding) {
-      if (const kvz::BuildingWork* work = e->GetBuildingWork()) std::printf(" building %d", work->buildingState);
-      // Joined to the economy headquarters by tubes, and linked into the energy net.
-      std::printf(" connected %d enet %d", s.tubesLink, s.energyLink);
-    }
-    std::printf("\n");
-  }
-  const kvz::GoalList& goals = kvz::GetGoalList();
-  for (int32_t i = 0; i < goals.Count(); ++i) {
-    const kvz::Goal* goal = goals.Get(i);
-    std::printf("goal %d \"%s\" %d\n", i, goal->name ? goal->name->c_str() : "", goal->done);
-  }
-  std::printf("clock game %.3f turn %d alliance %d\n", static_cast<double>(kvz::GetFrameState().GameTime()),
-              game.turnCounter, game.allianceWithTurn);
-}
-
 // The first frame's start of the events and the asked hooks, each action printed as it runs,
 // then every event with its flags.
 void RunEvents(const Options& options) {
@@ -300,7 +258,7 @@ int main(int argc, char** argv) {
     } else if (briefingSeen) {
       std::printf("briefing running\n");
     }
-    PrintReport();
+    kvz::WriteStateReport(stdout);
     if (!options.save.empty()) {
       const int saved = kvz::SaveGame(options.save.c_str(), false);
       if (saved == kvz::kSaveGameOk) {
