@@ -37,6 +37,7 @@
 #include "mission/mission_def_file.h"
 #include "mission/mission_events.h"
 #include "mission/scenario_script.h"
+#include "mission/state_report.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
 #include "net/game_server.h"
@@ -132,6 +133,23 @@ void CreateSaveFolders() {
     char folder[32];
     std::snprintf(folder, sizeof folder, "save\\save%04d", slot);
     platform::CreateDirectory(folder);
+  }
+}
+
+// The input script's dump: the state report into a file of the host, whole or not at all (a
+// reader polling for it never sees half of it).
+void WriteStateReportFile(const std::string& path) {
+  const std::string temporary = path + ".tmp";
+  std::FILE* out = std::fopen(temporary.c_str(), "w");
+  bool written = out != nullptr;
+  if (out != nullptr) {
+    WriteStateReport(out);
+    written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    written = std::fclose(out) == 0 && written;
+  }
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    LogGeneral("script: cannot write the state report to %s\n", path.c_str());
   }
 }
 
@@ -393,7 +411,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     DeleteFolderFiles("save\\work");
   }
   if (const char* path = std::getenv(kInputScriptVariable); path && *path) {
-    script_ = std::make_unique<InputScript>(window_.Id(), [] { SaveScreenshot(); });
+    script_ = std::make_unique<InputScript>(window_.Id(), [] { SaveScreenshot(); }, WriteStateReportFile);
     if (!script_->LoadFile(path)) script_.reset();
   }
   return true;

@@ -116,18 +116,12 @@ TEST_F(InputScriptTest, DumpWritesItsFileAfterTheNextFrame) {
       3, [&] { written.push_back("shot " + std::to_string(++shots)); },
       [&](const std::string& path) { written.push_back("dump " + path); });
   script.LoadText(
-      "dump first.txt
-"
-      "dump
-"
-      "dump a b
-"
-      "shot
-"
-      "dump second.txt
-"
-      "wait 1
-");
+      "dump first.txt\n"
+      "dump\n"
+      "dump a b\n"
+      "shot\n"
+      "dump second.txt\n"
+      "wait 1\n");
   std::vector<std::vector<std::string>> perTick;
   for (int i = 0; i < 5; ++i) {
     script.BeforeTick();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/map_desc_writer.h"
+#include "datakit/menu_writer.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
@@ -17,6 +18,8 @@
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/edit_boxes.h"
+#include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/menu_lists.h"
@@ -217,6 +220,84 @@ TEST_F(MenuCallbacksTest, TheSavePageOpensOnlyOverAMission) {
   EXPECT_TRUE(page->IsVisible());
   EXPECT_EQ(list.GetCount(), 12);
   Wm().RemoveWindow(page, true);
+}
+
+// The menu over a mission as a player uses it: the pointer crosses the main page's background
+// onto the "Save game" link, the save page opens with its slots, "Back" leads to the main page
+// and Esc resumes. Only the page's opening and closing run its enter and leave callbacks: the
+// pointer passing over the page leaves the mission paused under the menu.
+TEST_F(MenuCallbacksTest, TheMenuOverAMissionStaysUpUntilItIsLeft) {
+  using datakit::MenuEntry;
+  auto link = [](const char* kind, const char* name) {
+    return MenuEntry(kind, name).Num("x_size", 300).Num("y_size", 60);
+  };
+  dir_.Write("data/game/def",
+             datakit::MenuFileText({
+                 link("submenu", "s_save").Str("menu_id", "save"),
+                 link("back", "resume"),
+                 MenuEntry("menu", "main_menu")
+                     .Num("x_poz", 0).Num("y_poz", 0).Num("x_size", 1024).Num("y_size", 1024)
+                     .Strs("enter_cb", {"enter_main"}).Strs("leave_cb", {"leave_main"})
+                     .Place("item", 60, 440, "s_save").Place("item", 60, 790, "resume"),
+                 MenuEntry("listing", "l_saveslots").Num("x_size", 500).Num("y_size", 360).Num("max_item_size", 28),
+                 link("back", "back_save"),
+                 MenuEntry("menu", "save")
+                     .Num("x_poz", 212).Num("y_poz", 200).Num("x_size", 600).Num("y_size", 600)
+                     .Strs("enter_cb", {"cb_OpenSave", "l_saveslots"})
+                     .Place("item", 50, 20, "l_saveslots").Place("item", 150, 480, "back_save"),
+             }));
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::InGameMenu;
+  game.paused = true;
+  GetMenuCallbackState().menuPausedGame = true;
+  GetFrameState().SetGameSpeed(0.0f);
+  // The HUD the menu put away.
+  CreateCompass();
+  Compass* compass = GetHudPanels().compass;
+  compass->Show(false);
+  ShowMainMenu();
+  MenuPage* main = GetMainMenu().page;
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(GetMainMenu().shown);
+
+  // 800 x 600: the link lies at (46..281, 257..292), the background is free at (600, 100).
+  Wm().OnPointerMove(600, 100);
+  Wm().OnPointerMove(100, 270);
+  Wm().OnPointerMove(600, 100);
+  Wm().OnPointerMove(100, 270);
+  EXPECT_EQ(game.appMode, AppMode::InGameMenu);
+  EXPECT_TRUE(game.paused);
+  EXPECT_TRUE(GetMainMenu().shown);
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 0.0f);
+
+  Wm().DispatchButton(0, 1);
+  Wm().DispatchButton(0, 0);
+  auto* save = dynamic_cast<MenuPage*>(Wm().WindowAtIndex(0));
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(save, main);
+  EXPECT_TRUE(save->IsVisible());
+  const ListingItem* slots = nullptr;
+  for (int i = 0; i < save->GetChildCount() && slots == nullptr; ++i) slots = dynamic_cast<ListingItem*>(save->GetChild(i));
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(slots->GetCount(), kSaveSlotCount);
+  EXPECT_EQ(game.appMode, AppMode::InGameMenu);
+
+  // Over the page and back to the main page: still the menu over the paused mission.
+  Wm().OnPointerMove(700, 580);
+  Wm().OnPointerMove(400, 200);
+  save->Close();
+  EXPECT_EQ(Wm().WindowAtIndex(0), main);
+  EXPECT_EQ(game.appMode, AppMode::InGameMenu);
+  EXPECT_TRUE(game.paused);
+
+  // Esc leaves the menu: the mission runs on with its HUD.
+  HideMainMenu();
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+  EXPECT_FALSE(game.paused);
+  EXPECT_FALSE(GetMainMenu().shown);
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
+  EXPECT_TRUE(compass->IsVisible());
+  CloseHudSlot(GetHudPanels().compass);
 }
 
 TEST_F(MenuCallbacksTest, StockMarksStayFiveApart) {
