@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Play: two tanks box-selected with the left button and sent to a far point by one click both
+# move there (a group order). The digit groups stay as they were: key 1 afterwards selects digit
+# group 0, which holds nothing, so a further click moves no tank.
+PLAY_NAME=group_move
+PLAY_BUDGET=150
+source "$(dirname "$0")/play_lib.sh"
+TANKS="0x00000002 0x00000003"
+
+play_make_demo
+{
+  play_to_mission
+  # Three notches out bring the two tanks south of the headquarters into view, tank 2 at
+  # (202, 377) and tank 3 at (263, 347); the box is drawn around both from open ground.
+  cat <<'SCRIPT'
+move 320 240
+wheel 3
+wait 5
+sleep 2000
+wait 5
+dump before.txt
+move 160 300
+wait 2
+down 0
+wait 2
+move 220 350
+wait 2
+move 300 410
+wait 5
+shot
+up 0
+wait 5
+shot
+click 0 420 260
+wait 5
+sleep 10000
+wait 5
+shot
+dump moved.txt
+key 2
+wait 5
+click 0 200 250
+wait 5
+sleep 6000
+wait 5
+shot
+dump after.txt
+quit
+SCRIPT
+} | play_run
+
+before=$(play_dump before.txt)
+moved=$(play_dump moved.txt)
+after=$(play_dump after.txt)
+for tank in $TANKS; do
+  [ -n "$(entity_xz "$before" "$tank")" ] || play_fail "no tank $tank in the report"
+  read -r x0 z0 <<< "$(entity_xz "$before" "$tank")"
+  read -r x1 z1 <<< "$(entity_xz "$moved" "$tank")"
+  read -r x2 z2 <<< "$(entity_xz "$after" "$tank")"
+  awk -v a="$x0" -v b="$z0" -v c="$x1" -v d="$z1" 'BEGIN { exit !((a - c) ^ 2 + (b - d) ^ 2 > 64 * 64) }' ||
+    play_fail "tank $tank did not go far: ($x0, $z0) -> ($x1, $z1)"
+  ! differs "$x1" "$x2" 0.5 && ! differs "$z1" "$z2" 0.5 ||
+    play_fail "key 1 selected tank $tank for another move: ($x1, $z1) -> ($x2, $z2)"
+done
+play_done

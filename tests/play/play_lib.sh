@@ -1,0 +1,150 @@
+# What the whole-program play tests share (sourced by each): a fresh demo folder, the real game
+# started offscreen in it with an input script, the state reports the script's `dump` commands
+# write, and the script's screenshots left in the build's test-output folder.
+#
+# Each test is called as: TEST.sh MKDEMO KVZ TEST_OUTPUT_DIR. It sets PLAY_NAME and PLAY_BUDGET
+# (seconds of real time the whole test may take, in the optimised and the sanitizer build) before
+# sourcing this file.
+#
+# At 640 x 480 the main menu's links lie in a column at x 37..224: "Campaign" at y 140..169,
+# "Load game" 173..201, "Save game" 206..234, "Resume" 337..365 (shown only over a mission); a
+# sub-page's first list starts at (150, 112), its lines 14 pixels apart; its first button is at
+# (318, 293), its "Back" at (318, 331).
+
+set -u
+PLAY_MKDEMO=$1
+PLAY_KVZ=$2
+PLAY_OUTPUT=$3
+PLAY_START=$(date +%s)
+PLAY_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kvz_play_${PLAY_NAME}.XXXXXX")
+trap '[ -n "${PLAY_KEEP:-}" ] || rm -rf "$PLAY_DIR"' EXIT
+PLAY_GAME=$PLAY_DIR/game
+PLAY_RUNS=0
+
+# A failed check: what the game logged and printed, then the test ends.
+play_fail() {
+  echo "FAIL ($PLAY_NAME): $*" >&2
+  if [ -f "$PLAY_GAME/logs/log.log" ]; then
+    echo "--- logs/log.log (end):" >&2
+    tail -n 40 "$PLAY_GAME/logs/log.log" >&2
+  fi
+  if [ -f "$PLAY_DIR/output.txt" ]; then
+    echo "--- output of the game:" >&2
+    tail -n 20 "$PLAY_DIR/output.txt" >&2
+  fi
+  exit 1
+}
+
+play_check() {
+  local message=$1
+  shift
+  "$@" || play_fail "$message"
+}
+
+# A fresh demo folder.
+play_make_demo() {
+  rm -rf "$PLAY_GAME"
+  "$PLAY_MKDEMO" "$PLAY_GAME" > /dev/null || play_fail "mkdemo failed"
+}
+
+# Runs the game once in the demo folder with the script given on stdin, within what is left of
+# the budget; the game must end by the script's quit with status 0. The script's screenshots go
+# to test-output as play_NAME_R_NN.tga (R the run, NN the step); the files of its dumps stay in
+# the game folder.
+play_run() {
+  PLAY_RUNS=$((PLAY_RUNS + 1))
+  local script=$PLAY_DIR/script$PLAY_RUNS.txt
+  cat > "$script"
+  local left=$((PLAY_BUDGET - ($(date +%s) - PLAY_START)))
+  [ "$left" -gt 0 ] || play_fail "the budget of $PLAY_BUDGET s is spent before run $PLAY_RUNS"
+  rm -f "$PLAY_GAME"/sshot*.tga
+  local status=0
+  (
+    cd "$PLAY_GAME" || exit 126
+    export XDG_CONFIG_HOME=$PLAY_DIR/config SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+    # The software GL driver draws on the calling thread and keeps no shader cache.
+    export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true KVZ_INPUT_SCRIPT=$script
+    exec timeout -k 5 "$left" "$PLAY_KVZ"
+  ) > "$PLAY_DIR/output.txt" 2>&1 || status=$?
+  mkdir -p "$PLAY_OUTPUT"
+  local shot n=0
+  for shot in "$PLAY_GAME"/sshot*.tga; do
+    [ -f "$shot" ] || continue
+    cp "$shot" "$(printf '%s/play_%s_%d_%02d.tga' "$PLAY_OUTPUT" "$PLAY_NAME" "$PLAY_RUNS" "$n")"
+    n=$((n + 1))
+  done
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || play_fail "run $PLAY_RUNS did not end within the budget of $PLAY_BUDGET s"
+  [ "$status" -eq 0 ] || play_fail "run $PLAY_RUNS ended with status $status"
+}
+
+# A dump file of the game folder; fails when the script did not write it.
+play_dump() {
+  [ -s "$PLAY_GAME/$1" ] || play_fail "no state report $1"
+  echo "$PLAY_GAME/$1"
+}
+
+# The value after FIELD on the line of entity ID (0x........) in a dump; empty when there is none.
+entity_field() {
+  awk -v id="$2" -v field="$3" '$1 == "entity" && $2 == id {
+    for (i = 3; i < NF; ++i) if ($i == field) { print $(i + 1); exit }
+    if (field == "pos") exit
+  }' "$1"
+}
+
+# The position of an entity as "X Z".
+entity_xz() {
+  awk -v id="$2" '$1 == "entity" && $2 == id { for (i = 3; i < NF; ++i) if ($i == "pos") { print $(i + 1), $(i + 3); exit } }' "$1"
+}
+
+# The ids of a player's entities of a template, one a line.
+entity_ids() {
+  awk -v player="$2" -v template="$3" '$1 == "entity" && $4 == player && $6 == template { print $2 }' "$1"
+}
+
+# The number of entity lines of a player.
+entity_count() {
+  awk -v player="$2" '$1 == "entity" && $4 == player { n++ } END { print n + 0 }' "$1"
+}
+
+# The value after WORD on the report's clock line.
+clock_field() {
+  awk -v word="$2" '$1 == "clock" { for (i = 2; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
+}
+
+# Whether two numbers differ by more than a tolerance.
+differs() {
+  awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > t) }'
+}
+
+# The log lines the game wrote, or a text of a log (logs/NAME).
+play_log() { cat "$PLAY_GAME/logs/${1:-log.log}"; }
+
+# The test's time, said at its end.
+play_done() {
+  echo "$PLAY_NAME: passed in $(($(date +%s) - PLAY_START)) s of its budget of $PLAY_BUDGET s"
+}
+
+# The script lines that take the game from its start to the demo mission's first frames: the main
+# menu, the campaign page, the demo scenario (its click starts the scenario), the intro cut-scene
+# skipped with Esc, and the mission's briefing (about six seconds of game time) left to end. A
+# shot at each step; with arguments, a dump into the first file at the main menu and into the
+# second during the cut-scene.
+play_to_mission() {
+  cat <<SCRIPT
+wait 10
+shot
+${1:+dump $1}
+click 0 130 155
+wait 5
+shot
+click 0 170 118
+wait 20
+shot
+${2:+dump $2}
+key 1
+wait 20
+sleep 9000
+wait 5
+shot
+SCRIPT
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Play: a tank selected by a click on it shows its move range; a click on a cell inside the range
+# moves it there along its path: over the next frames its position in the report becomes that
+# cell's and its action points drop by the path's cost, which kvz-sim computes for the same
+# target and arrival direction on a fresh copy of the demo.
+# Called as: select_move.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM
+PLAY_NAME=select_move
+PLAY_BUDGET=150
+source "$(dirname "$0")/play_lib.sh"
+SIM=$4
+TANK=0x00000003
+
+play_make_demo
+{
+  play_to_mission
+  # Three notches out from the screen's centre bring the tanks south of the headquarters into
+  # view: tank 3 at (263, 347).
+  cat <<'SCRIPT'
+move 320 240
+wheel 3
+wait 5
+sleep 2000
+wait 5
+shot
+dump before.txt
+click 0 263 347
+wait 10
+move 330 318
+wait 10
+shot
+click 0 330 318
+wait 5
+sleep 8000
+wait 5
+shot
+dump after.txt
+quit
+SCRIPT
+} | play_run
+
+before=$(play_dump before.txt)
+after=$(play_dump after.txt)
+[ -n "$(entity_xz "$before" $TANK)" ] || play_fail "no tank $TANK in the report"
+order=$(play_log | sed -n 's/^Creating path to (\(-\{0,1\}[0-9]*\), \(-\{0,1\}[0-9]*\)) dir = \([0-9]*\)$/\1 \2 \3/p')
+[ "$(echo "$order" | grep -c .)" = 1 ] || play_fail "the click gave $(echo "$order" | grep -c .) move orders, not one"
+read -r x z dir <<< "$order"
+read -r x0 z0 <<< "$(entity_xz "$before" $TANK)"
+read -r x1 z1 <<< "$(entity_xz "$after" $TANK)"
+differs "$x0" "$x1" 1 || differs "$z0" "$z1" 1 || play_fail "the tank did not move from ($x0, $z0)"
+# The cell's centre: within half a cell's diagonal of the point clicked.
+awk -v a="$x1" -v b="$z1" -v x="$x" -v z="$z" 'BEGIN { exit !((a - x) ^ 2 + (b - z) ^ 2 <= 128) }' ||
+  play_fail "the tank stands at ($x1, $z1), not in the cell of ($x, $z)"
+
+# The path's cost by kvz-sim on a fresh demo folder.
+simdemo=$PLAY_DIR/simdemo
+"$PLAY_MKDEMO" "$simdemo" > /dev/null || play_fail "mkdemo failed"
+printf 'mission demo\npath %s %s %s %s\n' $TANK "$x" "$z" "$dir" > "$PLAY_DIR/path.txt"
+cost=$("$SIM" "$simdemo" "$PLAY_DIR/path.txt" | sed -n 's/^ap=\([0-9]*\) .*/\1/p')
+[ -n "$cost" ] || play_fail "kvz-sim finds no path to ($x, $z) direction $dir"
+ap0=$(entity_field "$before" $TANK ap)
+ap1=$(entity_field "$after" $TANK ap)
+[ "$((ap0 - ap1))" = "$cost" ] || play_fail "action points $ap0 -> $ap1: the path costs $cost"
+play_done
