@@ -9,7 +9,7 @@ source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo
 printf 'TAI_TURN_MINIMAL_TIME 2\n' >> "$PLAY_GAME/data/game/GameConstants.def"
-{
+play_run < <(
   play_to_mission
   echo "dump before.txt"
   echo "key 14"
@@ -23,7 +23,7 @@ printf 'TAI_TURN_MINIMAL_TIME 2\n' >> "$PLAY_GAME/data/game/GameConstants.def"
   done
   echo "shot"
   echo "quit"
-} | play_run
+)
 
 before=$(play_dump before.txt)
 ended=$(play_dump ended.txt)

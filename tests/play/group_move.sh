@@ -8,7 +8,7 @@ source "$(dirname "$0")/play_lib.sh"
 TANKS="0x00000002 0x00000003"
 
 play_make_demo
-{
+play_run < <(
   play_to_mission
   # Three notches out bring the two tanks south of the headquarters into view, tank 2 at
   # (202, 377) and tank 3 at (263, 347); the box is drawn around both from open ground.
@@ -47,7 +47,7 @@ shot
 dump after.txt
 quit
 SCRIPT
-} | play_run
+)
 
 before=$(play_dump before.txt)
 moved=$(play_dump moved.txt)

@@ -7,11 +7,11 @@ PLAY_BUDGET=120
 source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo
-{
+play_run < <(
   play_to_mission menu.txt cutscene.txt
   echo "dump mission.txt"
   echo "quit"
-} | play_run
+)
 
 menu=$(play_dump menu.txt)
 cutscene=$(play_dump cutscene.txt)

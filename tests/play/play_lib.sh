@@ -116,6 +116,36 @@ differs() {
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > t) }'
 }
 
+# The number of pixels inside the rectangle X0 Y0 X1 Y1 (from the top left, ends excluded) that
+# differ between two of the run's screenshots (uncompressed TGA, 24 or 32 bits, rows from the
+# bottom).
+shot_changes() {
+  local width height depth
+  read -r width height depth <<< "$(od -A n -t u2 -j 12 -N 6 "$1" | awk '{ print $1, $2, $3 % 256 }')"
+  cmp -l "$1" "$2" | awk -v w="$width" -v h="$height" -v b=$((depth / 8)) \
+    -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" '
+    { p = int(($1 - 19) / b); x = p % w; y = h - 1 - int(p / w)
+      if (x >= x0 && x < x1 && y >= y0 && y < y1 && !(p in seen)) { seen[p] = 1; n++ } }
+    END { print n + 0 }'
+}
+
+# The number of pixels of the colour R G B inside the rectangle X0 Y0 X1 Y1 of a screenshot: what
+# a window draws opaque in a colour of its own. Each channel may be 8 off (the picture keeps five
+# or six bits of a channel).
+shot_colour_count() {
+  local width height depth
+  read -r width height depth <<< "$(od -A n -t u2 -j 12 -N 6 "$1" | awk '{ print $1, $2, $3 % 256 }')"
+  od -v -A n -t u1 -j 18 -w$((depth / 8)) "$1" | awk -v w="$width" -v h="$height" \
+    -v r="$2" -v g="$3" -v b="$4" -v x0="$5" -v y0="$6" -v x1="$7" -v y1="$8" '
+    { x = (NR - 1) % w; y = h - 1 - int((NR - 1) / w)
+      if (x >= x0 && x < x1 && y >= y0 && y < y1 && near($3, r) && near($2, g) && near($1, b)) n++ }
+    function near(a, c) { return a - c <= 8 && c - a <= 8 }
+    END { print n + 0 }'
+}
+
+# A screenshot of the run, by its step number.
+play_shot() { printf '%s/play_%s_%d_%02d.tga' "$PLAY_OUTPUT" "$PLAY_NAME" "$PLAY_RUNS" "$1"; }
+
 # The log lines the game wrote, or a text of a log (logs/NAME).
 play_log() { cat "$PLAY_GAME/logs/${1:-log.log}"; }
 

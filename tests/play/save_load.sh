@@ -10,7 +10,7 @@ PLAY_BUDGET=180
 source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo
-{
+play_run < <(
   play_to_mission
   cat <<'SCRIPT'
 key 1
@@ -57,7 +57,7 @@ wait 5
 shot
 quit
 SCRIPT
-} | play_run
+)
 
 # A report without its clock line and without the folder the game was read from.
 state_of() {

@@ -11,7 +11,7 @@ SIM=$4
 TANK=0x00000003
 
 play_make_demo
-{
+play_run < <(
   play_to_mission
   # Three notches out from the screen's centre bring the tanks south of the headquarters into
   # view: tank 3 at (263, 347).
@@ -36,7 +36,7 @@ shot
 dump after.txt
 quit
 SCRIPT
-} | play_run
+)
 
 before=$(play_dump before.txt)
 after=$(play_dump after.txt)
