@@ -382,7 +382,7 @@ void UnitBase::FinishPathMovement(float time) {
             const float place[3] = {static_cast<float>(enemy->state->position[0]),
                                     static_cast<float>(enemy->state->position[1]),
                                     static_cast<float>(enemy->state->position[2])};
-            hooks.addEventMessageAt(Texts().Get("war_enemyinterc"), 0, place);
+            hooks.addEventMessageAt(Texts().Get("war_enemyinterc"), 0, place, nullptr);
           }
         }
       }
