@@ -512,8 +512,10 @@ void GameInput::EscCascade() {
     ToggleAutoMoveDialog();
     mouse_.groupOrderIssued = false;
   } else if (mouse_.groupOrderIssued) {
-    PlayerRecord* local = game.LocalPlayer();
-    if (local != nullptr && local->groupOrders != nullptr) local->groupOrders->Clear();
+    // The group moves of the mouse wait in the command orders, so that is what Esc cancels.
+    // Clearing the local player's own group list here was a fault: that list holds the
+    // digit-key groups, so Esc lost every stored group and left the moves running.
+    ClearCommandOrderList();
     mouse_.groupOrderIssued = false;
     return;
   }

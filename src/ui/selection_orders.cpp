@@ -168,14 +168,17 @@ void OrderMoveSelected(bool useDirectionDrag) {
 }
 
 bool OrderGroupMove(float x, float z) {
-  PlayerRecord* local = GetGameState().LocalPlayer();
-  if (local == nullptr || local->groupOrders == nullptr) return false;
   auto order = std::make_shared<GroupOrder>(SelectionUnitList(), 0);
   uint32_t gx = 0, gz = 0;
   Grid::world_to_grid(x, z, gx, gz);
   order->SetMovePath({GroupRoutePoint{static_cast<int32_t>(gx), static_cast<int32_t>(gz)}}, false, kNoEntity);
   RemoveGroupFromOtherOrders(order.get());
-  local->groupOrders->Add(order);
+  // The move goes to the command orders, which the frame runs while the commands-pending flag is
+  // set. The local player's own group list is no place for it: that list holds the digit-key
+  // groups and is never run, so the move never happened, and with the id 0 of digit group 1
+  // the key 1 selected the units of an old move and Ctrl+1 replaced the move instead of the group.
+  if (!CommandOrderList().Add(std::move(order))) return false;
+  AutoMoveFlag() = true;
   return true;
 }
 
