@@ -407,6 +407,10 @@ void GameInput::OnKey(int code, int pressed) {
   if (mode == AppMode::Mission) MissionKeyRelease(pressed ? -1 : code);
   if (mode == AppMode::Mission && pressed) MissionKeyPress(code);
   if (!pressed) return;
+  // The mission hears Enter and Space before anything below can end the key's way: a briefing
+  // or a pause that waits for them must still get them.
+  if (code == kCodeEnter) GetMissionEvents().OnEnterPressed();
+  if (code == kCodeSpace) GetMissionEvents().OnSpacePressed();
 
   if (code == kCodeU && GetHudPanels().actionPanel != nullptr && mode == AppMode::Mission) {
     ToggleActionPanelDocked();
@@ -444,8 +448,6 @@ void GameInput::OnKey(int code, int pressed) {
   GameStateStruct& game = GetGameState();
   if (code == kCodeP && !NetworkGame() && !Missions().BriefingRunning()) TogglePause();
   if (game.paused || InputBlocked()) return;
-  if (code == kCodeEnter) GetMissionEvents().OnEnterPressed();
-  if (code == kCodeSpace) GetMissionEvents().OnSpacePressed();
   KeyTable(code);
 }
 
