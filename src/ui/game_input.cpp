@@ -910,6 +910,10 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
   }
 }
 
+// Whatever lies under the pointer's last place is not pointed at any more: the texts beside the
+// pointer go until it comes back.
+void GameInput::OnMouseLeave() { GetWindowManager().OnPointerLeave(); }
+
 void GameInput::DirectionDrag() {
   GameStateStruct& game = GetGameState();
   // A pending drag that the mission frame did not make active in its time is dropped.

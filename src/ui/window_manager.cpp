@@ -81,6 +81,7 @@ void WindowManager::Reset() {
   suppressed_ = false;
   hideTooltipOnHover_ = false;
   pointer_ = {};
+  pointerInside_ = true;
   cursorImagePos_ = {};
   windowUnder_ = hovered_ = capture_ = entering_ = nullptr;
   inHoverUpdate_ = hoverDirty_ = false;
@@ -191,6 +192,7 @@ Widget* WindowManager::WindowAt(const WidgetPoint& point) const {
 
 void WindowManager::OnPointerMove(int x, int y) {
   pointer_ = {x, y};
+  pointerInside_ = true;
   UpdateHover();
 }
 
