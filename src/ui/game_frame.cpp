@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
+#include "mission/editor_state.h"
 #include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
@@ -434,6 +435,7 @@ void DrawMissionFrame() {
     const bool editorCamera = GetGameOptions().cameraMode == 1;
     crShowStatistics(editorCamera);
     if (editorCamera) {
+      RightAlignedLine(GetEditorState().GetModeName(), 7.5f, 0xFFFFFFFFu);
       char line[96];
       std::snprintf(line, sizeof line, "TEX: %2d ATEX: %2d MEM: %4d kB", grid->tile_texture_count(),
                     static_cast<int>(Cr().textureCount), static_cast<int>(Cr().textureBytes >> 10));
