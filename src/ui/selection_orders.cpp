@@ -20,6 +20,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/group_orders.h"
+#include "game/mission_frame.h"
 #include "game/move_buffers.h"
 #include "game/selection.h"
 #include "game/turns.h"
@@ -39,41 +40,12 @@
 namespace kvz {
 namespace {
 
-constexpr uint32_t kShown = 0x1;
-
 // Water units search their paths on the water.
 bool MovesOnWater(const Entity& e) { return e.UnitTypeOf() == kWaterUnit || e.UnitTypeOf() == kDeepWaterUnit; }
 
 void HideMoveRange() {
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
-}
-
-// The move range of the one selected unit on the grid, with the transporters it can reach and
-// the targets it can attack from where it stands.
-void ShowMoveRange(Entity& unit) {
-  Grid* grid = RunningWorldGrid();
-  if (unit.state->transpId != kNoEntity || grid == nullptr) {
-    HideMoveRange();
-    unit.RefreshAttackableList();
-    return;
-  }
-  UnitServices& units = UnitFramework();
-  const bool water = MovesOnWater(unit);
-  if (water) units.SetWaterMovementFlag(true);
-  units.UseSharedMoveBuffers(unit);
-  units.ComputeMoveRange(unit);
-  grid->target_marker |= kShown;
-  grid->target_position[0] = unit.state->position[0];
-  grid->target_position[1] = unit.state->position[2];
-  if (water) units.SetWaterMovementFlag(false);
-  units.DrawMoveRange(unit, 0);
-  grid->selection_marker |= kShown;
-  grid->selection_position[0] = unit.state->position[0];
-  grid->selection_position[1] = unit.state->position[2];
-  units.RTFindTransporters(unit);
-  units.UsePlayerMoveBuffers(unit);
-  unit.RefreshAttackableList();
 }
 
 // A selected unit answers by its state: out of energy (sometimes), badly or lightly hurt, or
@@ -208,6 +180,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
     if (entity->nextSelected == nullptr && GetUserPaths().mode == kPathToolOff && unit &&
         (entity->state->flags & kStateBusy) == 0 && IsPlayersTurn(entity->Owner())) {
       ShowMoveRange(*entity);
+      entity->RefreshAttackableList();
     } else {
       HideMoveRange();
     }
