@@ -427,6 +427,12 @@ void WindowManager::RaiseHelpPopups() {
     window->RaiseHelpPopup();
     for (int c = 0; c < window->GetChildCount(); ++c) window->GetChild(c)->RaiseHelpPopup();
   }
+  // A help popup that is a window of its own, such as the keys help, comes forward as well: the
+  // frame brings the HUD's panels to the front before this, and the keys help opened over a
+  // building's action panel was drawn beneath it.
+  for (Widget* window : windows) {
+    if (IndexOf(window) >= 0 && dynamic_cast<HelpPopup*>(window) != nullptr) BringToFront(window);
+  }
 }
 
 void WindowManager::OnHelpPopupCreated() {
