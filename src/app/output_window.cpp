@@ -77,6 +77,9 @@ void COutputWindow::WindowProc(const WindowMessage& message) {
       OnMouseMoveMessage(x, y);
       break;
     }
+    case kWmMouseLeave:
+      if (input_) input_->OnMouseLeave();
+      break;
     case kWmMouseWheel:
       if (input_) input_->OnMouseWheel(static_cast<float>(WheelDelta(message.wParam) / 120.0));
       break;

@@ -228,7 +228,9 @@ void BAcademy::CompleteResearch(UnitTemplate* t, int32_t kind, float now) {
   if (state->productionQueue.empty()) {
     Sound().PlayEffect("c029.wav", nullptr, kVoiceFolder, nullptr);
     const EntityHooks& hooks = GetEntityHooks();
-    if (hooks.addEventMessageAt != nullptr) hooks.addEventMessageAt(texts.Get("war_acadnotask"), 0, state->floatPosition);
+    if (hooks.addEventMessageAt != nullptr) {
+      hooks.addEventMessageAt(texts.Get("war_acadnotask"), 0, state->floatPosition, nullptr);
+    }
   } else {
     Sound().PlayEffect("c026.wav", nullptr, kVoiceFolder, nullptr);
   }

@@ -118,16 +118,20 @@ std::string NameLine(const Entity& e) {
   return Printed("\n    %s", TypeNameText(e), "");
 }
 
-// The event message of the key's text and the name line.
-void ReportEvent(const Entity& e, const char* key, int32_t eventType) {
-  Ui().AddEventMessage((std::string(Texts().Get(key)) + NameLine(e)).c_str(), eventType);
+// The event message of the key's text and the name line, placed where the entity stands and,
+// when it is known, where the attacker stands, so that a click on its icon shows both.
+void ReportEvent(const Entity& e, const Entity* attacker, const char* key, int32_t eventType) {
+  const auto add = GetEntityHooks().addEventMessageAt;
+  if (add == nullptr) return;
+  add((std::string(Texts().Get(key)) + NameLine(e)).c_str(), eventType, e.state->floatPosition,
+      attacker != nullptr ? attacker->state->floatPosition : nullptr);
 }
 
 // A destruction: the key's text and the name line as two game messages, then the event.
-void ReportDestruction(const Entity& e, const char* key) {
+void ReportDestruction(const Entity& e, const Entity* attacker, const char* key) {
   Ui().AddListMessage(MessageListId::kGame, Texts().Get(key), false);
   Ui().AddListMessage(MessageListId::kGame, NameLine(e).c_str(), false);
-  ReportEvent(e, key, 3);
+  ReportEvent(e, attacker, key, 3);
 }
 
 // ---------------------------------------------------------------- scrap
@@ -250,7 +254,7 @@ void ResetDamageVoice() { LastDamageVoice() = DamageVoice{}; }
 
 // ---------------------------------------------------------------- damage
 
-void Entity::TakeDamage(int32_t damage, Entity*) {
+void Entity::TakeDamage(int32_t damage, Entity* attacker) {
   LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
   const int32_t type = TypeCode();
   if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
@@ -270,7 +274,7 @@ void Entity::TakeDamage(int32_t damage, Entity*) {
     if (IsUnitOrBuilding(*this)) Server().RecordUnitStatistic(this, false);
     if (IsLocal(*this) && IsUnitOrBuilding(*this)) {
       const bool unit = Category() == kCategoryUnit;
-      ReportDestruction(*this, unit ? "war_unitkilled" : "war_blddestr");
+      ReportDestruction(*this, attacker, unit ? "war_unitkilled" : "war_blddestr");
       links::PlaySound(unit ? "c017.wav" : "c018.wav", kVoiceFolder);
     }
     return;
@@ -286,7 +290,7 @@ void Entity::TakeDamage(int32_t damage, Entity*) {
     Ui().AddListMessage(MessageListId::kGame, line, false);
     std::snprintf(line, sizeof line, "    %s: %d", Texts().Get("par_health"), state->health);
     Ui().AddListMessage(MessageListId::kGame, line, false);
-    ReportEvent(*this, unit ? "war_unitdmg" : "war_blddmg", 5);
+    ReportEvent(*this, attacker, unit ? "war_unitdmg" : "war_blddmg", 5);
     DamageVoice& last = LastDamageVoice();
     const float now = GetEntityServices().GetGameTime();
     if (last.entity != state->entityId && (last.time < 0.0f || now - last.time > kDamageVoicePause)) {

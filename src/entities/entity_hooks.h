@@ -151,8 +151,9 @@ struct EntityHooks {
   // Opens the help window of an entity at the pointer with a text, in front of every window.
   Widget* (*openEntityHint)(Entity* entity, const char* text) = nullptr;
   // EventMessagePanel::AddMessage: an icon message of a type in the right-hand message column,
-  // placed at a world point (x, height, z) that a click on it shows.
-  void (*addEventMessageAt)(const char* text, int32_t type, const float place[3]) = nullptr;
+  // placed at a world point (x, height, z) that a click on it shows, with a second point (or
+  // null) that the click joins to the first by a ray.
+  void (*addEventMessageAt)(const char* text, int32_t type, const float place[3], const float* place2) = nullptr;
   // The end of a unit's move: with the follow camera on and the unit the only one selected, the
   // camera flies behind it (FollowMovingUnit).
   void (*followMovingUnit)(Entity* unit) = nullptr;

@@ -115,8 +115,10 @@ void LockMovePreview(Grid* grid) {
   game.previewLockPending = false;
 }
 
-// The move range of the only selected unit, drawn into the grid's range texture.
-void ShowMoveRange(Entity& unit, Grid* grid) {
+}  // namespace
+
+void ShowMoveRange(Entity& unit) {
+  Grid* grid = RunningWorldGrid();
   UnitServices& units = UnitFramework();
   if (unit.state->transpId != kNoEntity) {
     if (grid != nullptr) {
@@ -149,6 +151,8 @@ void ShowMoveRange(Entity& unit, Grid* grid) {
   }
 }
 
+namespace {
+
 // The attack queued behind a move: repeated at every refresh of the turn while the attacker can
 // still pay it and the target still stands; dropped once it cannot.
 void RunQueuedAttack() {
@@ -168,7 +172,7 @@ void RunQueuedAttack() {
 }
 
 // Step 6: the selection changed: the move range, the panels and the queued attack follow.
-void RefreshSelection(Grid* grid) {
+void RefreshSelection() {
   GameStateStruct& game = GetGameState();
   if ((game.frameFlags & kFrameFlagRefreshSelection) == 0 || Missions().CameraFxRunning()) return;
   MissionFrameState& fs = GetMissionFrameState();
@@ -177,7 +181,7 @@ void RefreshSelection(Grid* grid) {
   Entity* first = game.selectionHead;
   if (first != nullptr && LocalPlayersTurn() && first->Category() == kCategoryUnit && !IsBusy(first) &&
       AloneSelected() == first) {
-    ShowMoveRange(*first, grid);
+    ShowMoveRange(*first);
     first->RefreshAttackableList();
   }
   EntityHooks& hooks = GetEntityHooks();
@@ -473,7 +477,7 @@ void MissionFrame() {
   Missions().SpawnPointGenerate(gameTime);
   UpdateCamera(frame.RealStep());
   LockMovePreview(grid);
-  RefreshSelection(grid);
+  RefreshSelection();
   HideRangeWhenIdle(grid);
   if (hooks.weatherFrame) hooks.weatherFrame();
   if (hooks.updateBullets) hooks.updateBullets(gameTime);

@@ -13,6 +13,8 @@
 
 namespace kvz {
 
+class Entity;
+
 // Numbers of the frame.
 constexpr float kPickRayLength = 680.0f;
 // Squared pixel distances within which an entity's screen point counts as under the pointer:
@@ -67,6 +69,13 @@ float NearPlaneForHeight(float h);
 
 // One mission frame.
 void MissionFrame();
+
+// The move range of the one selected unit on the world grid, computed in the shared move
+// buffers, where the frame's move preview and the move order read it: the range drawn into the
+// grid's range texture and shown with the preview around the unit's cell, and the transporters
+// the unit can reach. A unit inside a transporter has no range (nor one while a path is drawn).
+// The caller refreshes the unit's attackable targets.
+void ShowMoveRange(Entity& unit);
 
 // The frame's camera: full-screen viewport, projection with the field of view (aspect height /
 // width, the near plane from the eye's height above the surface, the far plane at the view

@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
+#include "mission/editor_state.h"
 #include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
@@ -48,6 +49,8 @@ namespace {
 
 constexpr int32_t kWorldCursorSlot = 3;
 constexpr int32_t kHelpCursorSlot = 18;
+// The mouse-over option that turns the hover text off.
+constexpr int32_t kNoHoverText = 2;
 constexpr uint32_t kAirUnitType = 2;
 constexpr ArgbColor kPauseTint = 0xFFAA8888u;
 constexpr ArgbColor kDeployAllowed = 0xFF00FF00u;
@@ -256,11 +259,22 @@ bool StatusIconTooltip(int32_t px, int32_t py) {
   return true;
 }
 
-// Step 24: the hovered entity's text beside the pointer.
+// The pointer is inside the main window: it has not left it since it last moved, and its place
+// lies on the screen.
+bool PointerInMainWindow(const WidgetPoint& p) {
+  return GetWindowManager().PointerInside() && p.x >= 0 && p.y >= 0 && p.x < Renderer().ScreenWidth() &&
+         p.y < Renderer().ScreenHeight();
+}
+
+// Step 24: the hovered entity's text beside the pointer, unless the player chose no texts on
+// mouse-over.
 void HoverText(int32_t px, int32_t py, int32_t cursorHeight) {
   GameStateStruct& game = GetGameState();
   Entity* hover = game.hoverEntities[0];
-  if (!hover || GetWindowManager().PointerOverWindow() || Missions().BriefingRunning()) return;
+  if (!hover || GetWindowManager().PointerOverWindow() || !PointerInMainWindow({px, py}) ||
+      Missions().BriefingRunning() || GetGameOptions().movementOption == kNoHoverText) {
+    return;
+  }
   std::string text;
   if (!hover->GetTooltipText(text) || text.empty()) return;
   if (text.size() > 1023) text.resize(1023);
@@ -321,10 +335,6 @@ void PauseOverlay() {
   FontDrawShadowedAt((sw - static_cast<int32_t>(FontTextWidth(text))) / 2, sh / 8, text);
 }
 
-bool InsideScreen(const WidgetPoint& p) {
-  return p.x >= 0 && p.y >= 0 && p.x < Renderer().ScreenWidth() && p.y < Renderer().ScreenHeight();
-}
-
 // The deploy preview: with one transformer selected whose carried type is checked, or one service
 // vehicle, a marker below the world cursor tells whether it could deploy (the transformer) or be
 // supplied from the energy net (the service vehicle) at the terrain point under the pointer.
@@ -334,7 +344,10 @@ void DeployPreview(const WidgetPoint& pointer, int32_t cursorHeight) {
   auto* klaywor = dynamic_cast<UnitKlaywor*>(game.selectionHead);
   auto* ant = dynamic_cast<UnitAnt*>(game.selectionHead);
   if ((klaywor == nullptr || !klaywor->IsCheckedDeployType()) && ant == nullptr) return;
-  if (GetWindowManager().GetCursorType() != kWorldCursorSlot || !game.pointerOnTerrain || !InsideScreen(pointer)) return;
+  if (GetWindowManager().GetCursorType() != kWorldCursorSlot || !game.pointerOnTerrain ||
+      !PointerInMainWindow(pointer)) {
+    return;
+  }
   const int32_t x = static_cast<int32_t>(game.pickPosition[0]), z = static_cast<int32_t>(game.pickPosition[2]);
   const bool allowed = klaywor != nullptr ? klaywor->CanDeployAt(x, z) : ant->CanPlaceAt(x, z);
   const ArgbColor colour = allowed ? kDeployAllowed : kDeployRefused;
@@ -422,6 +435,7 @@ void DrawMissionFrame() {
     const bool editorCamera = GetGameOptions().cameraMode == 1;
     crShowStatistics(editorCamera);
     if (editorCamera) {
+      RightAlignedLine(GetEditorState().GetModeName(), 7.5f, 0xFFFFFFFFu);
       char line[96];
       std::snprintf(line, sizeof line, "TEX: %2d ATEX: %2d MEM: %4d kB", grid->tile_texture_count(),
                     static_cast<int>(Cr().textureCount), static_cast<int>(Cr().textureBytes >> 10));
@@ -480,7 +494,7 @@ void DrawMissionFrame() {
   if (game.helpMode) windows.SetCursorType(kHelpCursorSlot);
   windows.DrawCursor(frame.RealStep());
   // The path tool's icon beside the pointer.
-  if (GetUserPaths().mode != kPathToolOff && InsideScreen(pointer)) {
+  if (GetUserPaths().mode != kPathToolOff && PointerInMainWindow(pointer)) {
     crSetRenderMode(CR_MODE_OVERLAY);
     crSetTexture(game.interfaceTextures[2], 0);
     const float x = static_cast<float>(pointer.x + cursorHeight), y = static_cast<float>(pointer.y + cursorHeight);

@@ -391,6 +391,10 @@ void GameInput::OnKey(int code, int pressed) {
   if (mode == AppMode::Mission) MissionKeyRelease(pressed ? -1 : code);
   if (mode == AppMode::Mission && pressed) MissionKeyPress(code);
   if (!pressed) return;
+  // The mission hears Enter and Space before anything below can end the key's way: a briefing
+  // or a pause that waits for them must still get them.
+  if (code == kCodeEnter) GetMissionEvents().OnEnterPressed();
+  if (code == kCodeSpace) GetMissionEvents().OnSpacePressed();
 
   if (code == kCodeU && GetHudPanels().actionPanel != nullptr && mode == AppMode::Mission) {
     ToggleActionPanelDocked();
@@ -428,8 +432,6 @@ void GameInput::OnKey(int code, int pressed) {
   GameStateStruct& game = GetGameState();
   if (code == kCodeP && !NetworkGame() && !Missions().BriefingRunning()) TogglePause();
   if (game.paused || InputBlocked()) return;
-  if (code == kCodeEnter) GetMissionEvents().OnEnterPressed();
-  if (code == kCodeSpace) GetMissionEvents().OnSpacePressed();
   KeyTable(code);
 }
 
@@ -496,8 +498,10 @@ void GameInput::EscCascade() {
     ToggleAutoMoveDialog();
     mouse_.groupOrderIssued = false;
   } else if (mouse_.groupOrderIssued) {
-    PlayerRecord* local = game.LocalPlayer();
-    if (local != nullptr && local->groupOrders != nullptr) local->groupOrders->Clear();
+    // The group moves of the mouse wait in the command orders, so that is what Esc cancels.
+    // Clearing the local player's own group list here was a fault: that list holds the
+    // digit-key groups, so Esc lost every stored group and left the moves running.
+    ClearCommandOrderList();
     mouse_.groupOrderIssued = false;
     return;
   }
@@ -889,6 +893,10 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
     wm.ShowPointer(true);
   }
 }
+
+// Whatever lies under the pointer's last place is not pointed at any more: the texts beside the
+// pointer go until it comes back.
+void GameInput::OnMouseLeave() { GetWindowManager().OnPointerLeave(); }
 
 void GameInput::DirectionDrag() {
   GameStateStruct& game = GetGameState();

@@ -40,6 +40,7 @@ class GameInput final : public InputHandler {
   void OnKey(int code, int pressed) override;
   void OnChar(int character) override;
   void OnMouseMove(int x, int y, int dx, int dy) override;
+  void OnMouseLeave() override;
   void OnMouseWheel(float notches) override;
   void OnButton(int button, int pressed) override;
   void OnButtonDblClk(int button) override;

@@ -336,9 +336,9 @@ void InstallInterfaceHooks() {
   };
   hooks.showServicePanel = ShowServicePanel;
   hooks.showUnitPanel = ShowUnitPanel;
-  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3]) {
+  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3], const float* place2) {
     if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) {
-      panel->AddMessage(text, static_cast<uint32_t>(type), place, nullptr);
+      panel->AddMessage(text, static_cast<uint32_t>(type), place, place2);
     }
   };
   hooks.closeServicePanel = [] { CloseHudSlot(GetHudPanels().servicePanel); };

@@ -13,6 +13,8 @@ class InputHandler {
   virtual void OnChar(int character) = 0;
   // Pointer position in screen pixels and its change since the last call.
   virtual void OnMouseMove(int x, int y, int dx, int dy) = 0;
+  // The pointer left the window; it is back with the next movement.
+  virtual void OnMouseLeave() = 0;
   // Wheel turn in notches (delta / 120), positive away from the user.
   virtual void OnMouseWheel(float notches) = 0;
   // button 0 left, 1 right, 2 middle; pressed 1 or 0.

@@ -20,6 +20,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/group_orders.h"
+#include "game/mission_frame.h"
 #include "game/move_buffers.h"
 #include "game/selection.h"
 #include "game/turns.h"
@@ -39,41 +40,12 @@
 namespace kvz {
 namespace {
 
-constexpr uint32_t kShown = 0x1;
-
 // Water units search their paths on the water.
 bool MovesOnWater(const Entity& e) { return e.UnitTypeOf() == kWaterUnit || e.UnitTypeOf() == kDeepWaterUnit; }
 
 void HideMoveRange() {
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
-}
-
-// The move range of the one selected unit on the grid, with the transporters it can reach and
-// the targets it can attack from where it stands.
-void ShowMoveRange(Entity& unit) {
-  Grid* grid = RunningWorldGrid();
-  if (unit.state->transpId != kNoEntity || grid == nullptr) {
-    HideMoveRange();
-    unit.RefreshAttackableList();
-    return;
-  }
-  UnitServices& units = UnitFramework();
-  const bool water = MovesOnWater(unit);
-  if (water) units.SetWaterMovementFlag(true);
-  units.UseSharedMoveBuffers(unit);
-  units.ComputeMoveRange(unit);
-  grid->target_marker |= kShown;
-  grid->target_position[0] = unit.state->position[0];
-  grid->target_position[1] = unit.state->position[2];
-  if (water) units.SetWaterMovementFlag(false);
-  units.DrawMoveRange(unit, 0);
-  grid->selection_marker |= kShown;
-  grid->selection_position[0] = unit.state->position[0];
-  grid->selection_position[1] = unit.state->position[2];
-  units.RTFindTransporters(unit);
-  units.UsePlayerMoveBuffers(unit);
-  unit.RefreshAttackableList();
 }
 
 // A selected unit answers by its state: out of energy (sometimes), badly or lightly hurt, or
@@ -168,14 +140,17 @@ void OrderMoveSelected(bool useDirectionDrag) {
 }
 
 bool OrderGroupMove(float x, float z) {
-  PlayerRecord* local = GetGameState().LocalPlayer();
-  if (local == nullptr || local->groupOrders == nullptr) return false;
   auto order = std::make_shared<GroupOrder>(SelectionUnitList(), 0);
   uint32_t gx = 0, gz = 0;
   Grid::world_to_grid(x, z, gx, gz);
   order->SetMovePath({GroupRoutePoint{static_cast<int32_t>(gx), static_cast<int32_t>(gz)}}, false, kNoEntity);
   RemoveGroupFromOtherOrders(order.get());
-  local->groupOrders->Add(order);
+  // The move goes to the command orders, which the frame runs while the commands-pending flag is
+  // set. The local player's own group list is no place for it: that list holds the digit-key
+  // groups and is never run, so the move never happened, and with the id 0 of digit group 1
+  // the key 1 selected the units of an old move and Ctrl+1 replaced the move instead of the group.
+  if (!CommandOrderList().Add(std::move(order))) return false;
+  AutoMoveFlag() = true;
   return true;
 }
 
@@ -205,6 +180,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
     if (entity->nextSelected == nullptr && GetUserPaths().mode == kPathToolOff && unit &&
         (entity->state->flags & kStateBusy) == 0 && IsPlayersTurn(entity->Owner())) {
       ShowMoveRange(*entity);
+      entity->RefreshAttackableList();
     } else {
       HideMoveRange();
     }

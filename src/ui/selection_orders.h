@@ -16,7 +16,8 @@ void SelectEntity(bool centreCamera, Entity* entity);
 // move grid suggests, or with `useDirectionDrag` to the dragged point with the dragged direction.
 // A failed path search still reaches the game server, without a path; the marker shows where.
 void OrderMoveSelected(bool useDirectionDrag);
-// One group move of the whole selection to the point; true when it was given.
+// One group move of the whole selection to the point, appended to the command orders with the
+// commands-pending flag set (its units leave every other order); true when it was given.
 bool OrderGroupMove(float x, float z);
 // The arrival direction 0..7 that a drag by (dx, dz) on the ground chooses.
 int DragDirection(float dx, float dz);

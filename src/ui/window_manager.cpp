@@ -81,6 +81,7 @@ void WindowManager::Reset() {
   suppressed_ = false;
   hideTooltipOnHover_ = false;
   pointer_ = {};
+  pointerInside_ = true;
   cursorImagePos_ = {};
   windowUnder_ = hovered_ = capture_ = entering_ = nullptr;
   inHoverUpdate_ = hoverDirty_ = false;
@@ -191,6 +192,7 @@ Widget* WindowManager::WindowAt(const WidgetPoint& point) const {
 
 void WindowManager::OnPointerMove(int x, int y) {
   pointer_ = {x, y};
+  pointerInside_ = true;
   UpdateHover();
 }
 
@@ -424,6 +426,12 @@ void WindowManager::RaiseHelpPopups() {
     if (IndexOf(window) < 0) continue;
     window->RaiseHelpPopup();
     for (int c = 0; c < window->GetChildCount(); ++c) window->GetChild(c)->RaiseHelpPopup();
+  }
+  // A help popup that is a window of its own, such as the keys help, comes forward as well: the
+  // frame brings the HUD's panels to the front before this, and the keys help opened over a
+  // building's action panel was drawn beneath it.
+  for (Widget* window : windows) {
+    if (IndexOf(window) >= 0 && dynamic_cast<HelpPopup*>(window) != nullptr) BringToFront(window);
   }
 }
 

@@ -56,6 +56,9 @@ class WindowManager {
 
   // ------------------------------------------------------------ input
   void OnPointerMove(int x, int y);
+  // The pointer left the main window; the next movement brings it back in.
+  void OnPointerLeave() { pointerInside_ = false; }
+  bool PointerInside() const { return pointerInside_; }
   // Also moves the system pointer there.
   void SetPointerPos(const WidgetPoint& point);
   WidgetPoint GetPointerPos() const { return pointer_; }
@@ -144,6 +147,7 @@ class WindowManager {
   bool suppressed_ = false;
   bool hideTooltipOnHover_ = false;
   WidgetPoint pointer_;
+  bool pointerInside_ = true;
   WidgetPoint cursorImagePos_;
   std::vector<Widget*> windows_;  // owned while listed
   Widget* windowUnder_ = nullptr;

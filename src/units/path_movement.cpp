@@ -153,6 +153,9 @@ int UnitBase::StartPathMovement(float time, FRPath* path, EntityID enter) {
   EntityState& s = *state;
   s.move_wait = 0;
   if (s.attackable) s.attackable->clear();
+  // The enemies the search found watching or firing at the way become the unit's lists now that
+  // the move is under way; the end of the move reports them and lets the attackers fire.
+  if (path != nullptr) path->CommitSightings(*this);
   s.move_record_count = 0;
   s.move_duration = 0.0f;
   s.move_start_pending = 1;
@@ -382,7 +385,7 @@ void UnitBase::FinishPathMovement(float time) {
             const float place[3] = {static_cast<float>(enemy->state->position[0]),
                                     static_cast<float>(enemy->state->position[1]),
                                     static_cast<float>(enemy->state->position[2])};
-            hooks.addEventMessageAt(Texts().Get("war_enemyinterc"), 0, place);
+            hooks.addEventMessageAt(Texts().Get("war_enemyinterc"), 0, place, nullptr);
           }
         }
       }

@@ -47,6 +47,7 @@ class RecordingInput : public InputHandler {
   void OnMouseMove(int x, int y, int dx, int dy) override {
     calls.push_back(Call("OnMouseMove(%d,%d,%d,%d)", x, y, dx, dy));
   }
+  void OnMouseLeave() override { calls.push_back("OnMouseLeave"); }
   void OnMouseWheel(float notches) override { calls.push_back(Call("OnMouseWheel(%.3f)", notches)); }
   void OnButton(int button, int pressed) override { calls.push_back(Call("OnButton(%d,%d)", button, pressed)); }
   void OnButtonDblClk(int button) override { calls.push_back(Call("OnButtonDblClk(%d)", button)); }
@@ -432,6 +433,7 @@ class StateKeepingInput : public InputHandler {
     pointerX_ = x;
     pointerY_ = y;
   }
+  void OnMouseLeave() override { ++leaves_; }
   void OnMouseWheel(float notches) override { wheel_ += notches; }
   void OnButton(int button, int pressed) override {
     if (button >= 0 && button < 3) GetFrameState().SetMouseButton(button, pressed != 0);
@@ -442,6 +444,7 @@ class StateKeepingInput : public InputHandler {
   int PointerX() const { return pointerX_; }
   int PointerY() const { return pointerY_; }
   float WheelTotal() const { return wheel_; }
+  int Leaves() const { return leaves_; }
   int DoubleClicks(int button) const { return doubleClicks_[static_cast<size_t>(button)]; }
   std::string TakeTypedText() { return std::exchange(typed_, std::string()); }
 
@@ -450,10 +453,11 @@ class StateKeepingInput : public InputHandler {
   int pointerX_ = 0;
   int pointerY_ = 0;
   float wheel_ = 0.0f;
+  int leaves_ = 0;
   std::string typed_;
 };
 
-TEST_F(OutputWindowTest, TheInputLayerGetsKeysCharactersPointerButtonsAndWheel) {
+TEST_F(OutputWindowTest, TheInputLayerGetsKeysCharactersPointerLeaveButtonsAndWheel) {
   ResetFrameState();
   StateKeepingInput standIn;
   window_.SetInputHandler(&standIn);
@@ -471,6 +475,7 @@ TEST_F(OutputWindowTest, TheInputLayerGetsKeysCharactersPointerButtonsAndWheel) 
   Push(Button(SDL_BUTTON_LEFT, true, 2));
   Push(Wheel(0.5f));
   Push(Wheel(1.0f));
+  Push(WindowEvent(SDL_WINDOWEVENT_LEAVE));
   EXPECT_TRUE(PumpAll());
   const FrameState& frame = GetFrameState();
   EXPECT_TRUE(frame.IsKeyDown(42));
@@ -484,6 +489,7 @@ TEST_F(OutputWindowTest, TheInputLayerGetsKeysCharactersPointerButtonsAndWheel) 
   EXPECT_EQ(frame.MouseTimer(0).state, 0u);
   EXPECT_EQ(standIn.DoubleClicks(0), 1);
   EXPECT_FLOAT_EQ(standIn.WheelTotal(), 1.5f);
+  EXPECT_EQ(standIn.Leaves(), 1);
 
   Push(Focus(true));  // coming back releases Shift and Ctrl
   EXPECT_TRUE(PumpAll());

@@ -83,7 +83,9 @@ class AcademyTest : public EconomyTest {
     InstallUi(&ui_);
     InstallMissions(&events_);
     g_events = &eventMessages_;
-    GetEntityHooks().addEventMessageAt = [](const char* text, int32_t, const float*) { g_events->emplace_back(text); };
+    GetEntityHooks().addEventMessageAt = [](const char* text, int32_t, const float*, const float*) {
+      g_events->emplace_back(text);
+    };
     academy_ = Make("academy", "BAcademy", kCategoryBuilding);
     Footprint(academy_, 16, 16, 16, 16, 10);
     academy_->buildCost.time = 10;

@@ -23,7 +23,8 @@
 namespace kvz::test {
 namespace {
 
-// The interface's message lists and event messages as the entity code fills them.
+// The interface's message lists and event messages as the entity code fills them: event
+// messages without a place through the interface, those placed in the world through the hook.
 class RecordingUi : public NullUi {
  public:
   void AddListMessage(MessageListId, const char* text, bool) override { lines.emplace_back(text); }
@@ -31,10 +32,13 @@ class RecordingUi : public NullUi {
   struct Event {
     std::string text;
     int32_t type;
+    std::vector<float> place = {};
+    std::vector<float> place2 = {};
   };
   std::vector<std::string> lines;
   std::vector<Event> events;
 };
+RecordingUi* g_ui = nullptr;
 
 class RecordingMissions : public NullMissions {
  public:
@@ -78,6 +82,13 @@ class DamageTest : public CombatTest {
     CombatTest::SetUp();
     InstallUnitFramework(&exits_);
     InstallUi(&ui_);
+    g_ui = &ui_;
+    GetEntityHooks().addEventMessageAt = [](const char* text, int32_t type, const float place[3], const float* place2) {
+      RecordingUi::Event e{text, type};
+      e.place.assign(place, place + 3);
+      if (place2 != nullptr) e.place2.assign(place2, place2 + 3);
+      g_ui->events.push_back(e);
+    };
     InstallMissions(&missions_);
     SetGameTime(1.0f);
     Texts().Set("war_unitkilled", "Unit destroyed");
@@ -90,6 +101,8 @@ class DamageTest : public CombatTest {
   }
   void TearDown() override {
     InstallUnitFramework(nullptr);
+    GetEntityHooks().addEventMessageAt = nullptr;
+    g_ui = nullptr;
     InstallUi(nullptr);
     InstallMissions(nullptr);
     ConstAnim::release_permanent();
@@ -191,10 +204,11 @@ TEST_F(DamageTest, AFinishedDestructionMarksTheEntityDead) {
 }
 
 TEST_F(DamageTest, ReportsToTheLocalPlayerWithOneVoiceInFourSeconds) {
-  Entity* first = Unit("tank", 0, 0, 0);
+  Entity* first = Unit("tank", 0, 16, 8);
   Entity* second = Unit("tank", 0, 10, 0);
+  Entity* shooter = Unit("tank", 2, 40, 24);
   first->state->SetName("Bravo");
-  first->TakeDamage(20, nullptr);
+  first->TakeDamage(20, shooter);
   ASSERT_EQ(ui_.lines.size(), 3u);
   EXPECT_EQ(ui_.lines[0], "Unit hit");
   EXPECT_EQ(ui_.lines[1], "    Bravo (20)");
@@ -202,6 +216,13 @@ TEST_F(DamageTest, ReportsToTheLocalPlayerWithOneVoiceInFourSeconds) {
   ASSERT_EQ(ui_.events.size(), 1u);
   EXPECT_EQ(ui_.events[0].text, "Unit hit\n    Bravo (Tank)");
   EXPECT_EQ(ui_.events[0].type, 5);
+  // Placed where the unit stands and where the shot came from.
+  const float* at = first->state->floatPosition;
+  const float* from = shooter->state->floatPosition;
+  EXPECT_EQ(ui_.events[0].place, (std::vector<float>{at[0], at[1], at[2]}));
+  EXPECT_EQ(ui_.events[0].place2, (std::vector<float>{from[0], from[1], from[2]}));
+  EXPECT_FLOAT_EQ(at[0], 16.0f);
+  EXPECT_FLOAT_EQ(from[2], 24.0f);
   EXPECT_NE(first->state->flags & kStateHitThisTurn, 0u);
   EXPECT_EQ(missions_.wounded, (std::vector<Entity*>{first}));
   const std::string voice = "data\\sounds\\voice|c015.wav";
@@ -224,7 +245,7 @@ TEST_F(DamageTest, ReportsToTheLocalPlayerWithOneVoiceInFourSeconds) {
 }
 
 TEST_F(DamageTest, ALocalUnitDestroyedIsReported) {
-  Entity* u = Unit("tank", 0, 0, 0);
+  Entity* u = Unit("tank", 0, 48, 8);
   u->TakeDamage(500, nullptr);
   ASSERT_EQ(ui_.lines.size(), 2u);
   EXPECT_EQ(ui_.lines[0], "Unit destroyed");
@@ -232,6 +253,11 @@ TEST_F(DamageTest, ALocalUnitDestroyedIsReported) {
   ASSERT_EQ(ui_.events.size(), 1u);
   EXPECT_EQ(ui_.events[0].text, "Unit destroyed\n    Tank");
   EXPECT_EQ(ui_.events[0].type, 3);
+  // Placed where it stood; without an attacker there is no second place.
+  EXPECT_EQ(ui_.events[0].place,
+            (std::vector<float>{u->state->floatPosition[0], u->state->floatPosition[1], u->state->floatPosition[2]}));
+  EXPECT_FLOAT_EQ(ui_.events[0].place[0], 48.0f);
+  EXPECT_TRUE(ui_.events[0].place2.empty());
   EXPECT_EQ(sound_.Count("data\\sounds\\voice|c017.wav"), 1);
   EXPECT_EQ(missions_.destroyed, (std::vector<Entity*>{u}));
   EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);

@@ -303,7 +303,7 @@ TEST(EventTranslator, WheelDeltaIs120PerNotch) {
   }
 }
 
-TEST(EventTranslator, FocusPaintCloseAndQuit) {
+TEST(EventTranslator, FocusLeavePaintCloseAndQuit) {
   struct Case {
     SDL_Event event;
     uint32_t windowId;
@@ -315,6 +315,7 @@ TEST(EventTranslator, FocusPaintCloseAndQuit) {
   const Case cases[] = {
       {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 7), 7, kWmActivateApp, 1},
       {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 7), 7, kWmActivateApp, 0},
+      {WindowEvent(SDL_WINDOWEVENT_LEAVE, 7), 7, kWmMouseLeave, 0},
       {WindowEvent(SDL_WINDOWEVENT_EXPOSED, 7), 7, kWmPaint, 0},
       {WindowEvent(SDL_WINDOWEVENT_CLOSE, 7), 7, kWmClose, 0},
       {quit, 0, kWmClose, 0},

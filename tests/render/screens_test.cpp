@@ -311,6 +311,7 @@ class KeyRecorder : public InputHandler {
   void OnKey(int code, int pressed) override { keys.push_back(std::to_string(code) + (pressed ? " down" : " up")); }
   void OnChar(int) override {}
   void OnMouseMove(int, int, int, int) override {}
+  void OnMouseLeave() override {}
   void OnMouseWheel(float) override {}
   void OnButton(int, int) override {}
   void OnButtonDblClk(int) override {}

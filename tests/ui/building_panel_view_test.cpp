@@ -8,8 +8,12 @@
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
 #include "entities/unit_template.h"
+#include "game/edge_lists.h"
+#include "game/game_state.h"
 #include "ui/action_panel.h"
 #include "ui/building_panel_view.h"
+#include "ui/game_input.h"
+#include "ui/hud_setup.h"
 #include "ui/hud_fixture.h"
 #include "ui/window_manager.h"
 
@@ -98,6 +102,27 @@ TEST_F(BuildingPanelViewTest, APanelWhoseBuildingIsNoLongerKnownCallsNothingBack
   IconButton* demolish = panel->ActionButton(3);
   demolish->click.Run(demolish);
   EXPECT_FALSE(b->demolishConfirmation);
+}
+
+// The keys help opened over a building's panel stays in front of it when the frame brings the
+// HUD's panels forward (which it does every frame, the help popups after them).
+TEST_F(BuildingPanelViewTest, TheKeysHelpStaysInFrontOfABuildingsPanelTheFrameBringsForward) {
+  constexpr int kCodeH = 35;
+  BuildingBase* b = Plant();
+  ASSERT_NE(b, nullptr);
+  b->OpenActionPanel();
+  ActionPanel* panel = GetHudPanels().actionPanel;
+  ASSERT_NE(panel, nullptr);
+  GetGameState().appMode = AppMode::Mission;
+  GameInput input;
+  input.OnKey(kCodeH, 1);
+  input.OnKey(kCodeH, 0);
+  Widget* help = GetHudPanels().keysHelpWindow;
+  ASSERT_NE(help, nullptr);
+  FillEdgeUnitLists();
+  EXPECT_EQ(Wm().IndexOf(help), 0);  // in front of everything, the panel too
+  EXPECT_GT(Wm().IndexOf(panel), 0);
+  CloseHudSlot(GetHudPanels().keysHelpWindow);
 }
 
 }  // namespace

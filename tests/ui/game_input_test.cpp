@@ -12,6 +12,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "mission/mission_events.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
@@ -359,6 +360,35 @@ TEST_F(MissionInputTest, DuringABriefingTheKeyTableIsDeadAndEscStopsTheBriefing)
   EXPECT_FALSE(GetGameState().inputLock);  // lifted first, whatever Esc closes
   EXPECT_EQ(missions_.calls, std::vector<std::string>({"BriefingStop"}));
   EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+}
+
+// A mission that waits for Enter or Space hears them while its briefing plays and while the
+// game is paused, when the key table is dead.
+TEST_F(MissionInputTest, EnterAndSpaceReachTheMissionDuringABriefingAndAPause) {
+  dir_.Write("m/events",
+             "event { activation_conds { enter_pressed; } activate_button 0x1; }\n"
+             "event { activation_conds { space_pressed; } activate_button 0x2; }\n");
+  MissionEventList& events = GetMissionEvents();
+  const struct {
+    bool briefing, paused;
+  } cases[] = {{false, false}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.briefing) + " " + std::to_string(c.paused));
+    ASSERT_EQ(LoadEvents("m"), 0);
+    events.SetEnabled(true);
+    GetGameState().firstFrameDone = true;
+    events.Start();
+    GetGameLists().allowedCommands.clear();
+    missions_.briefing = c.briefing;
+    GetGameState().paused = c.paused;
+    Press(kCodeEnter);
+    Press(kCodeSpace);
+    EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{1, 2}));
+  }
+  GetGameState().paused = false;
+  events.Clear();
+  events.SetEnabled(false);
+  GetGameLists().allowedCommands.clear();
 }
 
 TEST_F(MissionInputTest, TheOptionFilesFollowTheBarsAndRangesKeys) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "datakit/briefing_writer.h"
@@ -16,6 +17,7 @@
 #include "game/game_state.h"
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
+#include "mission/editor_state.h"
 #include "render/const_anim.h"
 #include "render/cr_context.h"
 #include "render/render_services.h"
@@ -153,6 +155,51 @@ TEST_F(MissionFrameDrawTest, TheDirectionRoseIsDrawnOnceAFrameWhileShown) {
   EXPECT_EQ(Cr().stageStates[0][gfx::kTssAlphaOp], gfx::kTopModulate);
   EXPECT_EQ(frame(), hiddenFrame + rose);
   EXPECT_EQ(world(), hiddenWorld);
+  grid.reset();
+  game.appMode = savedMode;
+  ConstAnim::release(ConstAnim::kMission);
+}
+
+// With the editor camera the frame names the editor's mode in white in the top right corner,
+// right-aligned 4 pixels from the edge, above the line of the texture counts.
+TEST_F(MissionFrameDrawTest, TheEditorCameraShowsTheEditorsModeTopRight) {
+  StartRenderer();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
+  GameStateStruct& game = GetGameState();
+  const AppMode savedMode = game.appMode;
+  game.appMode = AppMode::LoadingLocal;
+  auto grid = std::make_unique<Grid>("", "", "");
+  game.appMode = AppMode::Mission;
+  GetEditorState().modeIndex = 15;  // "Units"
+  // The glyphs drawn with their top at y, as (left, right) in drawing order.
+  const auto row = [this](float y) {
+    std::vector<std::pair<float, float>> glyphs;
+    for (const gfx::Call* c : Log().Find("DrawPrimitive")) {
+      if (c->args.size() < 3 || c->args[2] != 4 || c->data.size() != 4 * 32) continue;
+      float top = 0.0f, left = 0.0f, right = 0.0f;
+      std::memcpy(&left, c->data.data(), 4);
+      std::memcpy(&top, c->data.data() + 4, 4);
+      std::memcpy(&right, c->data.data() + 64, 4);
+      if (top == y) glyphs.emplace_back(left, right);
+    }
+    return glyphs;
+  };
+  for (int32_t cameraMode : {0, 1}) {
+    SCOPED_TRACE(cameraMode);
+    GetGameOptions().cameraMode = cameraMode;
+    ClearLog();
+    DrawMissionFrame();
+    const auto name = row(7.5f);
+    if (cameraMode == 0) {
+      EXPECT_TRUE(name.empty());
+      continue;
+    }
+    ASSERT_EQ(name.size(), 5u);
+    const float width = static_cast<float>(Renderer().ScreenWidth());
+    EXPECT_FLOAT_EQ(name.front().first, width - crTextWidth("Units") - 4.5f);
+  }
+  GetGameOptions().cameraMode = 0;
+  GetEditorState().modeIndex = 0;
   grid.reset();
   game.appMode = savedMode;
   ConstAnim::release(ConstAnim::kMission);

@@ -333,6 +333,53 @@ TEST_F(MissionMouseTest, AUnitWhoseMoveEndedLessThanASecondAgoIgnoresAMoveClick)
 }
 
 
+// A click on the ground with two units selected gives one group move; it waits in the command
+// orders, which the frame runs, and Esc cancels it there. The digit-key groups are not where it
+// goes and Esc leaves them alone: key 1 still selects the group stored under it.
+TEST_F(MissionMouseTest, AGroupMoveWaitsInTheCommandOrdersAndEscCancelsItButNotTheDigitGroups) {
+  constexpr int kCodeEscape = 1;
+  constexpr int kCodeDigit1 = 2;
+  Entity* a = Spawn("tank", 0, 100, 0);
+  Entity* b = Spawn("tank", 0, 140, 0);
+  GameStateStruct& game = GetGameState();
+  GroupOrderList digits;
+  game.LocalPlayer()->groupOrders = &digits;
+  SelectEntity(false, a);
+  GetFrameState().SetKey(kCodeCtrl, true);
+  SelectEntity(false, b);
+  GetFrameState().SetKey(kCodeCtrl, false);
+  input_.OnKey(kCodeCtrl, 1);
+  Press(kCodeDigit1);  // Ctrl+1 stores the two as group 1
+  input_.OnKey(kCodeCtrl, 0);
+  ASSERT_EQ(digits.GetCount(), 1);
+  game.pointerOnTerrain = true;
+  game.pickPosition[0] = 600.0f;
+  game.pickPosition[1] = 40.0f;
+  game.pickPosition[2] = 320.0f;
+  At(10.0f);
+  input_.OnButton(0, 1);
+  input_.OnButton(0, 0);
+  EXPECT_TRUE(input_.Mouse().groupOrderIssued);
+  ASSERT_EQ(CommandOrderList().GetCount(), 1);
+  EXPECT_TRUE(AutoMoveFlag());
+  const GroupOrder* move = CommandOrderList().Get(0);
+  EXPECT_EQ(move->type(), kGroupOrderMove);
+  EXPECT_TRUE(move->IsUnitDone(a));
+  EXPECT_TRUE(move->IsUnitDone(b));
+  EXPECT_EQ(digits.GetCount(), 1);
+
+  Press(kCodeEscape);
+  EXPECT_EQ(CommandOrderList().GetCount(), 0);
+  EXPECT_FALSE(input_.Mouse().groupOrderIssued);
+  EXPECT_EQ(game.appMode, AppMode::Mission);  // the cancel was all that Esc did
+  ASSERT_EQ(digits.GetCount(), 1);
+  ClearSelectionChain();
+  Press(kCodeDigit1);
+  EXPECT_TRUE(IsSelected(a));
+  EXPECT_TRUE(IsSelected(b));
+  game.LocalPlayer()->groupOrders = nullptr;
+}
+
 TEST_F(MissionMouseTest, TStartsATubeAtTheSelectedBuildingWhichTheNextSelectionDrops) {
   constexpr int kCodeT = 20;
   EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "entities/entity_state.h"
+#include "entities/entity_world.h"
+#include "game/game_state.h"
+#include "ui/game_frame.h"
 #include "ui/tooltip.h"
 #include "ui_fixture.h"
 
@@ -147,6 +151,47 @@ TEST_F(TooltipTest, TooltipDrawsLastOverTheCursor) {
   Wm().HideTooltip();
   Wm().DrawCursor(0.0f);
   EXPECT_EQ(Calls().Count("DrawPrimitive"), 1u);
+}
+
+// The hovered entity's text beside the pointer: drawn while the pointer is inside the main
+// window, unless the mouse-over option is 2 (no texts). Once the pointer has left the window the
+// text goes, until the pointer moves in again.
+TEST_F(TooltipTest, TheHoverTextNeedsThePointerInTheWindowAndTextsOnMouseOver) {
+  EntityWorld world;
+  EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  Entity* tank = EntityWorld::Spawn("tank", 0, 0, 0);
+  ASSERT_NE(tank, nullptr);
+  tank->state->SetName("Bravo");
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::Mission;
+  const auto drawCalls = [this] {
+    Calls().Clear();
+    DrawMissionFrame();
+    // Texts go to the device in batches.
+    return Calls().Count("DrawPrimitive") + Calls().Count("DrawIndexedPrimitiveVB");
+  };
+  MovePointer(200, 200);
+  const size_t without = drawCalls();  // nothing under the pointer
+  game.hoverEntities[0] = tank;
+  const struct {
+    int32_t option;
+    bool left;
+    bool drawn;
+  } cases[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}, {1, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + (c.left ? " left" : ""));
+    GetGameOptions().movementOption = c.option;
+    MovePointer(200, 200);
+    if (c.left) Wm().OnPointerLeave();
+    const size_t calls = drawCalls();
+    if (c.drawn) {
+      EXPECT_GT(calls, without);
+    } else {
+      EXPECT_EQ(calls, without);
+    }
+  }
+  GetGameOptions().movementOption = 0;
+  game.hoverEntities[0] = nullptr;
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/text_database.h"
 #include "entities/entity_table.h"
+#include "game/alliance_players.h"
 #include "entities/object_creation.h"
 #include "net/game_server.h"
 #include "units/fr_path.h"
@@ -304,6 +306,51 @@ TEST_F(PathMovementTest, AnInterceptionDropsTheOrdersAndShowsTheEnemiesToTheLoca
                                [](const std::string& s) { return s.find("seen") != std::string::npos; }));
     }
   }
+}
+
+// The whole way of an interception, through the real range, path search and move: an enemy the
+// player's side does not know yet comes into the tank's sight as soon as it sets off east, and
+// can fire at it there. The move stops at that cell; when it has been played out the enemy is
+// shown to the player with its message, and it fires at the tank.
+std::vector<std::pair<EntityID, EntityID>>& Shots() {
+  static std::vector<std::pair<EntityID, EntityID>> shots;
+  return shots;
+}
+
+TEST_F(PathMovementTest, AnEnemyMetOnASearchedPathIsShownAndFiresWhenTheMoveEnds) {
+  EntityWorld::Template("Cursor", "GeneralHelper", kCategoryObject);
+  UnitTemplate* gun = UnitKind("gun", "UnitXodom", kHeavyGroundUnit);
+  gun->attack[kHeavyGroundUnit] = 40;
+  // The shots the combat asks the game server for (attacker, target).
+  Shots().clear();
+  struct HookBack {
+    decltype(EntityHooks::attackUnit) saved = GetEntityHooks().attackUnit;
+    ~HookBack() { GetEntityHooks().attackUnit = saved; }
+  } hookBack;
+  GetEntityHooks().attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord>) -> Bullet* {
+    Shots().emplace_back(attacker->Id(), target->Id());
+    return nullptr;
+  };
+  UnitBase* enemy = Spawn("gun", 2, 200, 30, 4);
+  enemy->SetPosition(200, 30, 50, true, true);  // on the ground, from where it sees the way
+  enemy->state->seenMask = TeamMaskOf(2);
+  UnitBase* unit = Spawn("tank", 0, 30, 30, 0);
+  unit->state->sightRange = 500;
+  // The enemy's side knows where the tank is, so it may fire wherever it can reach.
+  unit->state->seenMask = TeamMaskOf(0) | TeamMaskOf(2);
+  unit->ComputeMoveRange();
+  FRPath* path = unit->FindPath(120, 30, 0);
+  ASSERT_NE(path, nullptr);
+  GetGameServer().MoveUnit(unit, path, kNoEntity);
+  EXPECT_EQ(unit->state->move_intercepted, 1);
+  // The move stops at the first cell, where the enemy came into sight and could fire.
+  EXPECT_EQ(unit->state->position[0], 33);
+  EXPECT_TRUE(Shots().empty());
+  Finish(unit, 1.0f);
+  ASSERT_EQ(Interface().messages.size(), 1u);
+  EXPECT_EQ(Interface().messages[0].text, Texts().Get("war_enemyinterc"));
+  EXPECT_EQ(Interface().messages[0].place[0], static_cast<float>(enemy->state->position[0]));
+  EXPECT_EQ(Shots(), (std::vector<std::pair<EntityID, EntityID>>{{enemy->Id(), unit->Id()}}));
 }
 
 }  // namespace

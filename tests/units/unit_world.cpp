@@ -29,7 +29,7 @@ void UnitWorldTest::SetUp() {
   InstallSound(&sounds_);
   Interface() = InterfaceRecord{};
   EntityHooks& hooks = GetEntityHooks();
-  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3]) {
+  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3], const float*) {
     InterfaceRecord::Message m;
     m.text = text ? text : "";
     m.type = type;

@@ -135,6 +135,15 @@ std::vector<DefNodeText> DemoCommands(const DemoTemplate& t) {
     }
     case 1: {
       auto c = UnitCommands("HeavyGroundUnit", 300, 40, 200, 20, 100);
+      // The tank of the demo's missions moves as a player expects: a move costs its points per
+      // unit of way (a cell of 3 units three times over), so 30 points at 5 a unit reached one
+      // cell, which lies under the tank's own body; 100 points at 2 a unit reach about a dozen
+      // cells on open ground and still pay for attacks after a move.
+      if (std::string_view(t.className) == "UnitNashorn") {
+        for (DefNodeText& command : c) {
+          if (command.keyword == "action_points") command = DefCmd("action_points", Nums({100, 2, 10}));
+        }
+      }
       c.push_back(DefCmd("upgrade", {V::Float(1), V::Str("Health"), V::Float(360)}));
       c.push_back(DefCmd("upgrade", {V::Float(2), V::Str("AttackLight"), V::Float(55)}));
       c.push_back(DefCmd("upgrade", {V::Float(3), V::Str("CargoSpace"), V::Float(30)}));

@@ -102,6 +102,9 @@ void EventTranslator::Translate(const SDL_Event& event, std::vector<RoutedMessag
         case SDL_WINDOWEVENT_FOCUS_LOST:
           out.push_back({w.windowID, {kWmActivateApp, 0, 0, 0, 0}});
           break;
+        case SDL_WINDOWEVENT_LEAVE:
+          out.push_back({w.windowID, {kWmMouseLeave, 0, 0, 0, 0}});
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           out.push_back({w.windowID, {kWmPaint, 0, 0, 0, 0}});
           break;

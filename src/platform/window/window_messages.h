@@ -32,6 +32,7 @@ constexpr uint32_t kWmMButtonDown = 0x0207;
 constexpr uint32_t kWmMButtonUp = 0x0208;
 constexpr uint32_t kWmMButtonDblClk = 0x0209;
 constexpr uint32_t kWmMouseWheel = 0x020A;
+constexpr uint32_t kWmMouseLeave = 0x02A3;
 
 // System command ids (wParam of kWmSysCommand).
 constexpr uint32_t kScMinimize = 0xF020;

@@ -1,0 +1,140 @@
+// A tank of the demo mission can be moved with the mouse: the mission loaded from a fresh demo
+// folder as the menu starts it, a tank of the player selected as a click selects it has a move
+// range beyond its own body, and the mission frame's move preview marks a free cell beside the
+// tank reachable.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/game_app.h"
+#include "base/log_manager.h"
+#include "base/packed_file_system.h"
+#include "base/text_database.h"
+#include "entities/entity.h"
+#include "entities/entity_state.h"
+#include "entities/template_services.h"
+#include "entities/unit_projection.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/game_tick.h"
+#include "game/move_buffers.h"
+#include "mission/mission_loader.h"
+#include "net/game_server.h"
+#include "platform/sys.h"
+#include "render/headless_renderer.h"
+#include "support/temp_dir.h"
+#include "ui/selection_orders.h"
+#include "ui/window_manager.h"
+#include "units/unit_services.h"
+#include "world/grid.h"
+
+namespace kvz {
+namespace {
+
+uint32_t& FakeTicks() {
+  static uint32_t ticks = 1000;
+  return ticks;
+}
+
+void RunTick() {
+  FakeTicks() += 100;
+  GameTick();
+}
+
+// The first tank of the player outside every transporter.
+Entity* PlayersTank() {
+  for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (std::string(e->TemplateName()) == "nashorn" && e->state->transpId == kNoEntity) return e;
+  }
+  return nullptr;
+}
+
+class DemoMoveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + "/demo > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    cd_ = std::make_unique<test::ScopedChdir>(dir_.path() + "/demo");
+    platform::SetTickCountSource([] { return FakeTicks(); });
+    LogManager().OpenGameLogs();
+    ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
+    LoadGameConstants();
+    LoadTextDatabase();
+    ASSERT_TRUE(StartHeadlessRenderer(640, 480));
+    InstallEngineHooks();
+    ASSERT_EQ(Templates().Prepare(), 0);
+    platform::CreateDirectory("save");
+    platform::CreateDirectory("save\\work");
+    PrepareFreshStart();
+    ASSERT_EQ(GetGameServer().LoadMissionGame("", "demo", nullptr), kLoadMissionOk);
+    loaded_ = true;
+  }
+  void TearDown() override {
+    if (loaded_) UnloadMission();
+    LogManager().CloseAll();
+    FileSystem().UnmountAll();
+    platform::SetTickCountSource(nullptr);
+    cd_.reset();
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::ScopedChdir> cd_;
+  bool loaded_ = false;
+};
+
+TEST_F(DemoMoveTest, ATankOfTheMissionReachesAFreeCellBesideItAndThePreviewMarksIt) {
+  for (int i = 0; i < 3; ++i) RunTick();
+  ASSERT_EQ(GetGameState().appMode, AppMode::Mission);
+  Entity* tank = PlayersTank();
+  ASSERT_NE(tank, nullptr);
+  Grid* grid = RunningWorldGrid();
+  ASSERT_NE(grid, nullptr);
+  SelectEntity(false, tank);
+  ASSERT_EQ(GetGameState().selectionHead, tank);
+  EXPECT_EQ(grid->selection_marker & 1u, 1u);  // the range is shown
+  EXPECT_EQ(grid->target_marker & 1u, 1u);      // and so is the preview
+
+  // A cell beside the tank, clear of its body by a cell, on the side with no other entity.
+  const UnitProjection& body = *tank->unitTemplate->footprint;
+  const int32_t reach = (body.width > body.depth ? body.width : body.depth) / 2 + 6;
+  const int32_t x = tank->state->position[0], z = tank->state->position[2];
+  const int32_t sides[4][2] = {{reach, 0}, {-reach, 0}, {0, reach}, {0, -reach}};
+  UnitServices& units = UnitFramework();
+  int32_t cellX = 0, cellZ = 0;
+  bool found = false;
+  units.UseSharedMoveBuffers(*tank);
+  for (const auto& side : sides) {
+    const std::unique_ptr<ReachInfo> info = units.GetReachInfo(*tank, x + side[0], z + side[1]);
+    if (info != nullptr && info->directions != 0) {
+      cellX = x + side[0];
+      cellZ = z + side[1];
+      found = true;
+      break;
+    }
+  }
+  units.UsePlayerMoveBuffers(*tank);
+  ASSERT_TRUE(found) << "no cell " << reach << " units beside the tank at " << x << ", " << z << " is in its range";
+
+  // The frame's preview of that cell, held there as a held button holds it, with the pointer on
+  // the ground below the middle of the screen.
+  GameStateStruct& game = GetGameState();
+  GetWindowManager().OnPointerMove(320, 420);
+  game.previewLock = true;
+  game.previewLockPoint[0] = static_cast<float>(cellX);
+  game.previewLockPoint[1] = static_cast<float>(cellZ);
+  RunTick();
+  EXPECT_TRUE(game.pointerOnTerrain);
+  EXPECT_EQ(grid->target_marker & 3u, 3u);  // shown and reachable
+  EXPECT_EQ(grid->target_position[0], cellX);
+  EXPECT_EQ(grid->target_position[1], cellZ);
+  EXPECT_GT(grid->preview_values[0], 0);  // action points left there
+  game.previewLock = false;
+}
+
+}  // namespace
+}  // namespace kvz
