@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # kvz-mission on the demo mission: the report of a fresh start (players from mission.def, the
 # isles and start resources of the res file, the entities of the isle folders' object files, the
-# goals), the briefing that the first tick starts and the tick it stops in, saves into slots that
-# --from loads back to the same report, every line (at the start, during a construction, after
-# four turns of the computer player, during a research, with a computer player wiped out), the
-# spawn waves that go on after a load, the waiting construction site built by the drones
+# goals), the briefing that the first tick starts and the tick it stops in, a save into a slot
+# that --from loads back to the same report, every line (kvz_mission_save_test.sh saves at
+# further points of the game), the waiting construction site built by the drones
 # of the headquarters, player 0's economy (its tubes join every finished building to the
 # headquarters, the energy net links them, the mines and works fill the stocks, the tubes-net
 # files of the save load back to the same nets), the mission events run by
