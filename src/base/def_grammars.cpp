@@ -235,6 +235,12 @@ const DefGrammar& ObjectGrammar() {
       {"sub_status", "N", "object object2"},  // 57
       {"dive_state", "N3", "object object2"},  // 58
       {"scrap_resources", "N4", "object object2"},  // 59
+      // Our addition: whether an economy headquarters has made its first drones, so that a
+      // loaded one that lost them all does not make them again.
+      {"ehq_first_creators", "N", "object object2"},  // 60
+      // Our addition: where an editor marker stands in its bob and spin, so that a loaded one
+      // moves on from there.
+      {"helper_bob", "N2", "object object2"},  // 61
   };
   static const DefGrammar grammar("object", Table(kBlocks), Table(kCommands));
   return grammar;
@@ -428,6 +434,9 @@ const DefGrammar& MissionResourceGrammar() {
       {"add_spawn_unit", "S", "resource"},  // 64
       {"set_spawn_properties", "N3SN3", "resource"},  // 65
       {"set_spawn_save", "N", "resource"},  // 66
+      // Our addition: the stocks of every player that takes part, in a saved game's
+      // game_data.def (player number, then the six stocks in resource order).
+      {"player_resources", "N7", "resource"},  // 67
   };
   static const DefGrammar grammar("mission_resource", Table(kBlocks), Table(kCommands));
   return grammar;

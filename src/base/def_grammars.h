@@ -192,7 +192,9 @@ enum Command : int32_t {
   kSubStatus = 57,
   kDiveState = 58,
   kScrapResources = 59,
-  kCommandCount = 60,
+  kEhqFirstCreators = 60,
+  kHelperBob = 61,
+  kCommandCount = 62,
 };
 }  // namespace object
 
@@ -385,7 +387,8 @@ enum Command : int32_t {
   kAddSpawnUnit = 64,
   kSetSpawnProperties = 65,
   kSetSpawnSave = 66,
-  kCommandCount = 67,
+  kPlayerResources = 67,
+  kCommandCount = 68,
 };
 }  // namespace mission_resource
 

@@ -395,6 +395,10 @@ void BHQEconomyMode::Save(std::string* file) {
     AppendFormat(*file, "\t%s 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x;\n", Keyword(kw::kCrqData), r.building, r.reserved,
                  static_cast<uint32_t>(r.serial), static_cast<uint32_t>(r.wanted), static_cast<uint32_t>(r.sent));
   }
+  // Whether the first drones were made: a headquarters that lost every drone would otherwise
+  // make four free ones at every load (the saving once described kept no such flag). A map's
+  // own headquarters has no such line and makes its first drones.
+  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kEhqFirstCreators), firstCreatorsOrdered ? 1 : 0);
 }
 
 void BHQEconomyMode::LoadKey(const DefCommand& command) {
@@ -405,6 +409,9 @@ void BHQEconomyMode::LoadKey(const DefCommand& command) {
       doorState = std::clamp(command.Param(2).AsInt(), 0, 3);
       doorPosition = std::clamp(command.Param(3).AsFloat(), 0.0f, 1.0f);
       doorOpenedTime = command.Param(4).AsFloat();
+      return;
+    case kw::kEhqFirstCreators:
+      firstCreatorsOrdered = command.Param(0).AsFloat() != 0.0f;
       return;
     case kw::kFreeCreatorId:
     case kw::kWorkingCreatorId: {

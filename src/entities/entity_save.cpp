@@ -85,7 +85,9 @@ void Entity::Save(std::string* file) {
   if (s.creationTarget != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kCreationTarget), s.creationTarget);
   const float* r = s.creationResources;
   if (std::any_of(r, r + kCreationResourceCount, [](float v) { return v != 0.0f; })) {
-    AppendFormat(*file, "\t%s %.2f %.2f %.2f %.2f %.2f %.2f %.2f;\n", Keyword(kw::kCreationResources),
+    // Written in full: with two decimals, as the format was once given, a loaded production
+    // lost up to 5 ms of its progress and a share of every amount already paid.
+    AppendFormat(*file, "\t%s %f %f %f %f %f %f %f;\n", Keyword(kw::kCreationResources),
            static_cast<double>(r[kCreationSixth]), static_cast<double>(r[kCreationEnergy]),
            static_cast<double>(r[kCreationHighSteel]), static_cast<double>(r[kCreationFifth]),
            static_cast<double>(r[kCreationSteel]), static_cast<double>(r[kCreationElapsed]),

@@ -3,7 +3,12 @@
 #include "entities/static_objects.h"
 
 #include <cmath>
+#include <string>
 
+#include "base/def_grammars.h"
+#include "base/def_reader.h"
+#include "base/log_manager.h"
+#include "base/string_append.h"
 #include "entities/engine_links.h"
 #include "entities/entity_services.h"
 #include "render/const_anim.h"
@@ -53,6 +58,30 @@ int GeneralHelper::Update(float now) {
     }
   }
   return 0;
+}
+
+void GeneralHelper::Save(std::string* file) {
+  StaticObject::Save(file);
+  if (file == nullptr) return;
+  AppendFormat(*file, "\t%s %d %f;\n", ObjectGrammar().CommandKeyword(defkw::object::kHelperBob), bobCounter,
+               static_cast<double>(spinAngle));
+}
+
+void GeneralHelper::LoadKey(const DefCommand& command) {
+  if (command.KeywordIndex() != defkw::object::kHelperBob) {
+    StaticObject::LoadKey(command);
+    return;
+  }
+  const float counter = command.Param(0).AsFloat();
+  const float angle = command.Param(1).AsFloat();
+  if (!std::isfinite(counter) || counter < 0.0f || counter >= static_cast<float>(kHelperBobSteps) ||
+      !std::isfinite(angle)) {
+    LogGeneral("GeneralHelper::LoadKey: helper_bob %f %f ignored\n", static_cast<double>(counter),
+               static_cast<double>(angle));
+    return;
+  }
+  bobCounter = static_cast<int32_t>(counter);
+  spinAngle = std::fmod(angle, kFullTurn);
 }
 
 Explosion::Explosion() {

@@ -31,6 +31,10 @@ class UnattackableObject : public StaticObject {};
 class GeneralHelper : public StaticObject {
  public:
   int Update(float now) override;
+  // The root's keys, then "helper_bob" with the bob counter and the spin angle: a saved marker's
+  // height is mid-bob, and a counter started afresh at the load would bob it from there.
+  void Save(std::string* file) override;
+  void LoadKey(const DefCommand& command) override;
 
   float amplitude = 0.4f;
   float spinAngle = 0.0f;

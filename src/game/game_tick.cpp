@@ -97,7 +97,13 @@ void EndFlightFrame(AppMode mode) {
   // carry-over save, so they do not reach the next mission.
   if (hooks.markDyingEntitiesDead) hooks.markDyingEntitiesDead();
   if (hooks.entityPass) hooks.entityPass(gameTime);
-  Missions().SaveGame("save\\work", 1);
+  // The next mission starts from this save: a failed one (its message is in the game messages)
+  // keeps the won screen, and the next confirmation tries again, rather than moving the
+  // campaign on over a half-written save\work that may have lost the carried units.
+  if (Missions().SaveGame("save\\work", 1) != 0) {
+    tick.missionEnd.endConfirmed = false;
+    return;
+  }
   Missions().StripCarryOverSave("save\\work");
   state.scenario.exec = true;
 }
@@ -166,24 +172,27 @@ void ResetGameTick() {
   GetGameTickHooks() = GameTickHooks();
 }
 
+void RunPendingLoad() {
+  GameTickState& tick = GetGameTickState();
+  if (tick.pendingLoad.flag == 0) return;
+  // The request is consumed before the load runs (a failing load is not retried), and the
+  // names are copied because the load may file the next request while it runs.
+  GetGameState().scenario.current = nullptr;
+  tick.pendingLoad.flag = 0;
+  const std::string scenario = tick.pendingLoad.scenario;
+  const std::string mission = tick.pendingLoad.mission;
+  const std::string saveFolder = tick.pendingLoad.saveFolder;
+  Net().LoadMissionGame(scenario.c_str(), mission.c_str(), saveFolder.empty() ? nullptr : saveFolder.c_str());
+  tick.pendingLoad.saveFolder.clear();
+}
+
 void GameTick() {
   GameTickState& tick = GetGameTickState();
   GameStateStruct& state = GetGameState();
   FrameState& frame = GetFrameState();
 
   Net().GameServerUpdate();
-
-  if (tick.pendingLoad.flag != 0) {
-    // The request is consumed before the load runs (a failing load is not retried), and the
-    // names are copied because the load may file the next request while it runs.
-    state.scenario.current = nullptr;
-    tick.pendingLoad.flag = 0;
-    const std::string scenario = tick.pendingLoad.scenario;
-    const std::string mission = tick.pendingLoad.mission;
-    const std::string saveFolder = tick.pendingLoad.saveFolder;
-    Net().LoadMissionGame(scenario.c_str(), mission.c_str(), saveFolder.empty() ? nullptr : saveFolder.c_str());
-    tick.pendingLoad.saveFolder.clear();
-  }
+  RunPendingLoad();
 
   if (tick.lobby.requested && !tick.lobby.browserStarted) {
     state.appMode = AppMode::LobbyHandOver;

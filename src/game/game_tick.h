@@ -71,6 +71,9 @@ GameTickHooks& GetGameTickHooks();
 void ResetGameTick();
 
 void GameTick();
+// The tick's first step: a filed load request becomes the mission start (nothing without one).
+// Tools that load a slot without playing a frame call it alone.
+void RunPendingLoad();
 
 // The exit slide show: app mode 11 and its first picture; without a picture the quit flag is
 // set. A press in the slide show shows the next picture: true while one was shown.

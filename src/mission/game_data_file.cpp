@@ -93,11 +93,26 @@ void ApplyGameData(const DefBlock& block, ClockStarts& clocks) {
           for (int r = 0; r < kResourceCount; ++r) local->productionRates[r] = node->Param(r).AsFloat();
         }
         break;
+      case kw::kPlayerResources: {
+        // The stocks of a saved game's players; a new mission starts from its own.
+        const uint32_t player = node->Param(0).AsUint();
+        PlayerRecord* record = player < static_cast<uint32_t>(kPlayerCount) ? game.Player(static_cast<int>(player)) : nullptr;
+        if (fresh) break;
+        if (record == nullptr || !FiniteFloats(*node, 1, kResourceCount)) {
+          LogGeneral("LoadEngineAndGameData: player_resources of player %u ignored\n", player);
+          break;
+        }
+        for (int r = 0; r < kResourceCount; ++r) record->stocks[r] = node->Param(r + 1).AsFloat();
+        break;
+      }
       case kw::kWeatherData:
         ReadWeatherData(*node);
         break;
       case kw::kWeatherStartTime:
-        if (!fresh && FiniteFloats(*node, 0, 1)) game.scheduleStartTime = node->Param(0).AsFloat();
+        if (!fresh && FiniteFloats(*node, 0, 1)) {
+          game.scheduleStartTime = node->Param(0).AsFloat();
+          turn.weatherStartLoaded = true;
+        }
         break;
       case kw::kAllianceTurn:
         if (fresh) break;
@@ -138,6 +153,16 @@ int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
     line.End();
   }
   if (!carryOver) {
+    // Every player's stocks, the computer players' as well as the local player's (whose
+    // resources_cur is left out when it has erase_infrastructure): without them a loaded game
+    // gave every other player the stocks its map starts with.
+    for (int p = 0; p < kPlayerCount; ++p) {
+      const PlayerRecord* record = game.Player(p);
+      if (record == nullptr || record->control == kPlayerEmpty) continue;
+      DefWriter& line = Line(w, kw::kPlayerResources).Hex(static_cast<uint32_t>(p));
+      for (float stock : record->stocks) line.Float(stock);
+      line.End();
+    }
     for (uint32_t i = 0; i < game.scheduleCount && i < game.weatherSchedule.size(); ++i) {
       const WeatherScheduleEntry& e = game.weatherSchedule[i];
       Line(w, kw::kWeatherData)

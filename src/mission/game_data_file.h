@@ -22,6 +22,8 @@ int LoadEngineAndGameData(std::string_view stateFolder);
 struct LoadedTurn {
   int32_t alliance = 0;
   int32_t remainingSeconds = 4;
+  // A saved game's weather schedule came with its start time, which the mission start keeps.
+  bool weatherStartLoaded = false;
 };
 LoadedTurn& GetLoadedTurn();
 

@@ -306,8 +306,13 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   LogGeneral("LoadMission: %s start\n", mission.c_str());
   game.turnCounter = 0;
 
-  // 3.
-  loader.mapFolder = MapFolder(mission);
+  // 3. A saved game's map lies under the scenario its generic_data names. The current scenario
+  // is no guide there: the scenario position read before the load leaves none when the slot has
+  // no scenario_pos, and the map would then be looked for under the mission's own name.
+  GenericData saved;
+  const bool savedMission = saveFolder != nullptr && ReadGenericData(saveFolder, saved) &&
+                            platform::EqualsI(saved.mission, mission);
+  loader.mapFolder = savedMission ? MapFolder(saved.scenario, mission) : MapFolder(mission);
   loader.stateFolder = StateFolder(loader.mapFolder, saveFolder);
   const std::string& map = loader.mapFolder;
   const std::string& state = loader.stateFolder;

@@ -318,8 +318,12 @@ struct CarryLists {
 // Whether the entity goes into the file; a unit of a moving isle is collected instead.
 bool ShouldWrite(Entity& entity, const PlayerRecord& owner, bool carryOver, bool moveIsleUnits, CarryLists& lists) {
   const int32_t category = entity.Category();
-  if (category == kCategoryHelper) return false;
+  // Helpers are the map's markers: spawn points (whose event names name their saved files),
+  // arrival places and the docks the computer players look for. Left out of every save, as the
+  // object files were once described, a loaded game would lose its spawn waves and its docks
+  // for good; only the next mission of a campaign has no use for this one's markers.
   if (!carryOver) return true;
+  if (category == kCategoryHelper) return false;
   const int32_t type = entity.TypeCode();
   const uint32_t flags = owner.missionFlags;
   if (type == kTypeSpy) return false;
@@ -336,14 +340,39 @@ bool ShouldWrite(Entity& entity, const PlayerRecord& owner, bool carryOver, bool
   return true;
 }
 
+// The place of a carried entity in its transport's cargo, -1 when it is aboard none.
+int32_t CargoIndex(const Entity& entity) {
+  if (entity.state->transpId == kNoEntity) return -1;
+  const Entity* transport = GetEntityTable().FindEntity(entity.state->transpId);
+  if (transport == nullptr) return -1;
+  const std::vector<Entity*>& cargo = transport->state->cargo;
+  const auto at = std::find(cargo.begin(), cargo.end(), &entity);
+  return at == cargo.end() ? -1 : static_cast<int32_t>(at - cargo.begin());
+}
+
 // Writes one object file of a player's entities that `take` accepts: false when it cannot be
-// created.
+// created. The reader puts each entity it creates at the head of its player's list, so the file
+// holds them from the tail of the list to its head, and the list comes back in its order (the
+// order the entities are updated in). Entities aboard a transport come last, from its last cargo
+// entry to its first: they head the list after the load, and the mission loader, which walks the
+// list to put them aboard, loads them in their saved order.
 template <typename Take>
 bool WriteObjectFile(const std::string& path, PlayerRecord& owner, Take take) {
-  std::string text(GeneratedFileHeader);
+  std::vector<Entity*> standing;
+  std::vector<std::pair<Entity*, int32_t>> aboard;
   for (Entity* entity = owner.entityList; entity; entity = entity->nextOfOwner) {
-    if (take(*entity)) entity->WriteObjectBlock(&text);
+    if (!take(*entity)) continue;
+    const int32_t index = CargoIndex(*entity);
+    if (index < 0) {
+      standing.push_back(entity);
+    } else {
+      aboard.emplace_back(entity, index);
+    }
   }
+  std::stable_sort(aboard.begin(), aboard.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text(GeneratedFileHeader);
+  for (auto it = standing.rbegin(); it != standing.rend(); ++it) (*it)->WriteObjectBlock(&text);
+  for (const auto& [entity, index] : aboard) entity->WriteObjectBlock(&text);
   return WriteWholeFile(path, text.data(), text.size());
 }
 
@@ -548,7 +577,13 @@ void InsertByExperience(Entity* unit, std::vector<Entity*>& ground, std::vector<
 int SavePlayerObjects(int player, const char* folder, bool carryOver) {
   GameStateStruct& game = GetGameState();
   PlayerRecord* owner = game.Player(player);
-  if (owner == nullptr || owner->entityList == nullptr) return 0;
+  if (owner == nullptr) return 0;
+  // A player without entities writes nothing into the carry-over save: the next mission's map
+  // gives it what its own files hold. An ordinary save writes its files all the same, empty: a
+  // load reads the map's own player file for an isle only where save\work has none, and so,
+  // as the object files were once described (nothing written for such a player), a computer
+  // player wiped out before a save came back at full strength after the load.
+  if (carryOver && owner->entityList == nullptr) return 0;
   const std::string dir = folder ? folder : "";
   const bool local = player == game.localPlayer;
   CarryLists lists;

@@ -7,8 +7,11 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "mission/editor_state.h"
+#include "base/packed_file_system.h"
 #include "mission/mission_files.h"
+#include "mission/mission_loader.h"
 #include "mission/save_game.h"
+#include "mission/scenario_script.h"
 #include "platform/sys.h"
 #include "render/chunk_file.h"
 #include "world/grid.h"
@@ -17,6 +20,8 @@ namespace kvz {
 namespace {
 
 constexpr uint32_t kSmallFileLimit = 4096;
+// A scenario position holds a few numbers and the scenario's strings.
+constexpr uint32_t kScenarioPosLimit = 1 << 20;
 
 // The economy's chunk files: "<prefix><player>" with their type (all of version 0x10000).
 struct EconomyFile {
@@ -158,7 +163,36 @@ SaveFolderCheck CheckSlotForLoad(std::string_view slot) {
     check.reason = slot.empty() ? "no slot" : "it is the running game's own folder";
     return check;
   }
-  return CheckSaveFolder(slot);
+  check = CheckSaveFolder(slot);
+  if (!check.ok) return check;
+  // What the load will start: the running game is unloaded before the mission loads, so a slot
+  // whose mission or scenario this game does not have is refused before anything is touched.
+  GenericData data;
+  ReadGenericData(slot, data);
+  const std::string map = MapFolder(data.scenario, data.mission);
+  if (FileSystem().Exists(FolderFile(map, "res")) == 0) {
+    check.ok = false;
+    check.file = "generic_data";
+    check.reason = "the mission " + data.mission + " has no res file in " + map;
+    return check;
+  }
+  const std::string position = FolderFile(slot, "scenario_pos");
+  if (data.scenario.empty() || !platform::FileExists(position)) return check;
+  std::vector<uint8_t> bytes;
+  ReadWholeFile(position, bytes, kScenarioPosLimit + 1);
+  std::string named;
+  std::string reason = bytes.size() > kScenarioPosLimit
+                           ? "longer than a scenario position"
+                           : CheckScenarioPosText(std::string(bytes.begin(), bytes.end()), named);
+  if (reason.empty() && !platform::EqualsI(named, data.scenario)) {
+    reason = "names the scenario " + named + ", generic_data " + data.scenario;
+  }
+  if (!reason.empty()) {
+    check.ok = false;
+    check.file = "scenario_pos";
+    check.reason = reason;
+  }
+  return check;
 }
 
 }  // namespace kvz

@@ -137,15 +137,22 @@ bool ParseGenericData(std::string_view text, GenericData& out, std::string* reas
   return true;
 }
 
-void LoadExperiencePool() {
-  const std::string path = WorkFile("generic_data");
-  if (FileSystem().Exists(path) == 0) return;
+bool ReadGenericData(std::string_view folder, GenericData& out, std::string* reason) {
+  const std::string path = FolderFile(folder, "generic_data");
+  if (FileSystem().Exists(path) == 0) {
+    if (reason != nullptr) *reason = "missing";
+    return false;
+  }
   std::vector<uint8_t> bytes;
   ReadWholeFile(path, bytes, kGenericDataLimit + 1);
+  return ParseGenericData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out, reason);
+}
+
+void LoadExperiencePool() {
   GenericData data;
   std::string reason;
-  if (!ParseGenericData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), data, &reason)) {
-    LogGeneral("LoadExperiencePool: %s not read: %s\n", path.c_str(), reason.c_str());
+  if (!ReadGenericData(kWorkFolder, data, &reason)) {
+    if (reason != "missing") LogGeneral("LoadExperiencePool: %s not read: %s\n", WorkFile("generic_data").c_str(), reason.c_str());
     return;
   }
   CreateUnitPool() = data.pool;
@@ -295,13 +302,9 @@ int LoadGame(const char* slot) {
   if (CopyFolderFiles(folder, kWorkFolder) != kFolderOk) {
     return LoadRefused(folder, kLoadGameCopyFailed, "it could not be copied into save\\work");
   }
-  std::vector<uint8_t> bytes;
-  ReadWholeFile(WorkFile("generic_data"), bytes, kGenericDataLimit + 1);
   GenericData data;
   std::string reason;
-  if (!ParseGenericData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), data, &reason)) {
-    return LoadRefused(folder, kLoadGameRefused, "generic_data: " + reason);
-  }
+  if (!ReadGenericData(kWorkFolder, data, &reason)) return LoadRefused(folder, kLoadGameRefused, "generic_data: " + reason);
   PendingLoadRequest& request = GetGameTickState().pendingLoad;
   request.scenario = data.scenario;
   request.mission = data.mission;

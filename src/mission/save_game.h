@@ -65,6 +65,8 @@ std::string GenericDataText(const GenericData& data);
 // False with the reason when the text is not three such lines: a mission name and a scenario
 // name that stay inside the scenarios folder, and a number.
 bool ParseGenericData(std::string_view text, GenericData& out, std::string* reason = nullptr);
+// Reads generic_data of a folder: false with the reason when it is missing or does not parse.
+bool ReadGenericData(std::string_view folder, GenericData& out, std::string* reason = nullptr);
 // The experience pool of CreateUnit from the third line of save\work\generic_data; nothing
 // happens without one.
 void LoadExperiencePool();

@@ -519,45 +519,58 @@ void ClearScenarioPosition() {
   runtime.strings.clear();
 }
 
-// The position of a scenario_pos file the reader has read (`loaded` its result); `path` names it
-// in the log.
-int ApplyScenarioPos(DefReader& reader, int loaded, const char* path) {
-  ScenarioState& runtime = GetGameState().scenario;
+// Whether a read scenario_pos (`loaded` the reader's result) can be applied: 0, -2 invalid (an
+// unreadable file, an unknown scenario, a bad stack or cur_command) or -3 not one block, the
+// reason into `fault` (": " and the reader's error for an unreadable file) and the scenario it
+// names into `scenario`. Everything is checked before anything is applied, so an invalid file
+// leaves nothing behind, and the check of a slot before a load answers as the load will.
+int ScenarioPosFault(DefReader& reader, int loaded, Scenario*& scenario, std::string& fault) {
+  scenario = nullptr;
   if (loaded != 0 || reader.Validate() != 0) {
-    LogGeneral("LoadScenarioPos: %s: %s\n", path, reader.GetErrorText());
+    fault = std::string(": ") + reader.GetErrorText();
     return -2;
   }
-  if (reader.GetBlockCount() != 1) return -3;
+  if (reader.GetBlockCount() != 1) {
+    fault = " has " + std::to_string(reader.GetBlockCount()) + " blocks instead of one";
+    return -3;
+  }
   const DefBlock& block = *reader.GetBlock(0);
-
-  // Everything is checked before anything is applied, so an invalid file leaves nothing behind.
-  Scenario* scenario = nullptr;
   const DefNode* stack = nullptr;
   for (const DefNode* node : block.children) {
     if (node == nullptr || !node->IsCommand()) continue;
     if (node->KeywordIndex() == defkw::script_state::kScenario) scenario = FindScenario(node->Param(0).Text());
     if (node->KeywordIndex() == defkw::script_state::kStack) stack = node;
   }
-  if (scenario == nullptr) {
-    LogGeneral("LoadScenarioPos: %s names no known scenario\n", path);
-    return -2;
-  }
+  fault = " names no known scenario";
+  if (scenario == nullptr) return -2;
+  fault = " has an invalid stack";
   if (stack != nullptr) {
     bool valid = stack->paramCount <= kScenarioReturnStackSize;
     for (int32_t i = 0; valid && i < stack->paramCount; ++i) valid = PositionValue(stack->Param(i)) >= 0;
-    if (!valid) {
-      LogGeneral("LoadScenarioPos: %s has an invalid stack\n", path);
-      return -2;
-    }
+    if (!valid) return -2;
   }
+  fault = " has an invalid cur_command";
   for (const DefNode* node : block.children) {
     if (node == nullptr || !node->IsCommand() || node->KeywordIndex() != defkw::script_state::kCurCommand) continue;
-    if (PositionValue(node->Param(0)) < 0) {
-      LogGeneral("LoadScenarioPos: %s has an invalid cur_command\n", path);
-      return -2;
-    }
+    if (PositionValue(node->Param(0)) < 0) return -2;
   }
+  fault.clear();
+  return 0;
+}
 
+// The position of a scenario_pos file the reader has read (`loaded` its result); `path` names it
+// in the log.
+int ApplyScenarioPos(DefReader& reader, int loaded, const char* path) {
+  ScenarioState& runtime = GetGameState().scenario;
+  Scenario* scenario = nullptr;
+  std::string fault;
+  const int refused = ScenarioPosFault(reader, loaded, scenario, fault);
+  if (refused == -3) return refused;
+  if (refused != 0) {
+    LogGeneral("LoadScenarioPos: %s%s\n", path, fault.c_str());
+    return refused;
+  }
+  const DefBlock& block = *reader.GetBlock(0);
   runtime.current = scenario;
   for (const DefNode* node : block.children) {
     if (node == nullptr || !node->IsCommand()) continue;
@@ -595,6 +608,17 @@ int LoadScenarioPos(const char* path) {
   const int loaded = reader.Load(file);
   if (loaded == -2 || (loaded == -1 && !FileSystem().Exists(file))) return -1;
   return ApplyScenarioPos(reader, loaded, file.c_str());
+}
+
+std::string CheckScenarioPosText(std::string_view text, std::string& scenarioName) {
+  DefReader reader;
+  reader.SetScriptStateGrammar();
+  const int loaded = reader.LoadText(text);
+  Scenario* scenario = nullptr;
+  std::string fault;
+  if (ScenarioPosFault(reader, loaded, scenario, fault) != 0) return fault.substr(fault.find_first_not_of(": "));
+  scenarioName = scenario->name;
+  return {};
 }
 
 int LoadScenarioPosText(std::string_view text) {

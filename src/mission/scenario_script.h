@@ -122,6 +122,9 @@ int SaveScenarioPos(const char* path);
 int LoadScenarioPos(const char* path);
 // The same of a text in memory (never -1).
 int LoadScenarioPosText(std::string_view text);
+// Whether LoadScenarioPosText would take the text, without taking it: "" with the name of the
+// scenario it names in `scenarioName`, else the reason.
+std::string CheckScenarioPosText(std::string_view text, std::string& scenarioName);
 // The text SaveScenarioPos writes.
 std::string ScenarioPosText();
 

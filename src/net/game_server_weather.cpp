@@ -8,6 +8,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/weather.h"
+#include "mission/game_data_file.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
@@ -27,7 +28,9 @@ void GameServer::GenerateWeatherRecords() {
     game.scheduleCount = i + 1;
     game.RollWeather(i, GetWeatherRollBias(static_cast<int>(i)));
   }
-  game.scheduleStartTime = now;
+  // A loaded game's schedule keeps the start its save read back: the record in force began
+  // then, and starting it anew at the load would blend the weather from the wrong moment.
+  if (!GetLoadedTurn().weatherStartLoaded) game.scheduleStartTime = now;
 }
 
 void GameServer::SendWeatherRecord(uint32_t index) {

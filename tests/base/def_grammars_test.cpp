@@ -101,6 +101,8 @@ Command table:
 | 57 | "sub_status" | NUM | "object", "object2" |
 | 58 | "dive_state" | NUM x3 | "object", "object2" |
 | 59 | "scrap_resources" | NUM x4 | "object", "object2" |
+| 60 | "ehq_first_creators" | NUM | "object", "object2" |
+| 61 | "helper_bob" | NUM x2 | "object", "object2" |
 grammar unit_type
 Block table:
 | 0 | "object" | STR x3 | top level |
@@ -279,6 +281,7 @@ All rows allowed in "resource".
 | 64 | "add_spawn_unit" | STR |
 | 65 | "set_spawn_properties" | NUM x3, STR, NUM x3 |
 | 66 | "set_spawn_save" | NUM |
+| 67 | "player_resources" | NUM x7 |
 grammar event
 Block table:
 | 0 | "event" | none | top level |
@@ -608,10 +611,10 @@ TEST(DefGrammarsTest, RowCountsPerGrammar) {
   } counts[] = {
       {"scenario", 5, 4, defkw::scenario::kBlockCount, defkw::scenario::kCommandCount},
       {"scenario_resource", 1, 1, defkw::scenario_resource::kBlockCount, defkw::scenario_resource::kCommandCount},
-      {"object", 3, 60, defkw::object::kBlockCount, defkw::object::kCommandCount},
+      {"object", 3, 62, defkw::object::kBlockCount, defkw::object::kCommandCount},
       {"unit_type", 1, 77, defkw::unit_type::kBlockCount, defkw::unit_type::kCommandCount},
       {"cursor", 1, 19, defkw::cursor::kBlockCount, defkw::cursor::kCommandCount},
-      {"mission_resource", 1, 67, defkw::mission_resource::kBlockCount, defkw::mission_resource::kCommandCount},
+      {"mission_resource", 1, 68, defkw::mission_resource::kBlockCount, defkw::mission_resource::kCommandCount},
       {"event", 3, 66, defkw::event::kBlockCount, defkw::event::kCommandCount},
       {"weapon", 1, 4, defkw::weapon::kBlockCount, defkw::weapon::kCommandCount},
       {"menu", 10, 41, defkw::menu::kBlockCount, defkw::menu::kCommandCount},
@@ -639,9 +642,12 @@ TEST(DefGrammarsTest, KeywordConstantsNameTheirRows) {
     const char* keyword;
   } spots[] = {
       {ObjectGrammar(), defkw::object::kScrapResources, "scrap_resources"},
+      {ObjectGrammar(), defkw::object::kEhqFirstCreators, "ehq_first_creators"},
+      {ObjectGrammar(), defkw::object::kHelperBob, "helper_bob"},
       {ObjectGrammar(), defkw::object::kHealh, "healh"},
       {UnitTypeGrammar(), defkw::unit_type::kCameraFx, "camera_fx"},
       {MissionResourceGrammar(), defkw::mission_resource::kSetSpawnSave, "set_spawn_save"},
+      {MissionResourceGrammar(), defkw::mission_resource::kPlayerResources, "player_resources"},
       {MissionResourceGrammar(), defkw::mission_resource::kInitiliazeGameData, "initiliaze_game_data"},
       {EventGrammar(), defkw::event::kCameraControls, "camera_controls"},
       {EventGrammar(), defkw::event::kCameraFoward, "camera_foward"},

@@ -287,6 +287,34 @@ TEST_F(HeadquartersTest, TheFourKeysRoundTrip) {
   EXPECT_EQ(loaded->workingCreatorIds.size(), 1u);
 }
 
+// A headquarters that lost every drone makes no new ones after a load: whether it made its
+// first drones is saved with it. A map's headquarters whose keys say nothing of it (an ehq_data
+// line and no drones) makes its first four.
+TEST_F(HeadquartersTest, OnlyAHeadquartersThatNeverMadeItsFirstDronesMakesThemAfterALoad) {
+  FlatTerrain();
+  BHQEconomyMode* hq = HQ();
+  Frame(1.0f, {hq});
+  ASSERT_TRUE(hq->firstCreatorsOrdered);
+  for (EntityID id : hq->freeCreators) GetEntityTable().FindEntity(id)->Destroy(-1.0f);
+  hq->freeCreators.clear();
+  std::string file;
+  hq->Save(&file);
+  EXPECT_NE(file.find("\tehq_first_creators 1;\n"), std::string::npos) << file;
+
+  BHQEconomyMode* loaded = HQ(1, 100, 100);
+  SaveAndLoad(hq, loaded);
+  EXPECT_TRUE(loaded->firstCreatorsOrdered);
+  Frame(2.0f, {loaded});
+  EXPECT_TRUE(loaded->freeCreators.empty());
+  EXPECT_TRUE(loaded->workingCreatorIds.empty());
+
+  BHQEconomyMode* map = HQ(2, 500, 500);
+  LoadKeys(map, "\tehq_data 0x00000001 0.000000 0x00000003 0.000000 0.000000;\n");
+  Frame(3.0f, {map});
+  EXPECT_TRUE(map->firstCreatorsOrdered);
+  EXPECT_EQ(map->freeCreators.size(), 4u);
+}
+
 // F8: the queue holds 16 requests and the pool 254 drones; lines beyond are logged and ignored.
 TEST_F(HeadquartersTest, RequestLinesBeyondSixteenAndIdsBeyondTheTwoHundredFiftyFourthAreIgnored) {
   FlatTerrain();

@@ -93,7 +93,7 @@ TEST_F(ObjectBlockTest, WrittenLoadedAndWrittenAgainIsTheSame) {
   UnitTemplate* jeep = FindUnitTemplate("jeep", false);
   s.AddProductionOrder(jeep, 11);
   s.creationTarget = ship->Id();
-  float spent[kCreationResourceCount] = {1.25f, 2.5f, 3.75f, 4, 5, 6, 7.5f};
+  float spent[kCreationResourceCount] = {1.25f, 2.5f, 3.75f, 4, 5, 6, 7.515625f};
   std::copy(spent, spent + kCreationResourceCount, s.creationResources);
   ScrapResources scrap{10, 20, 30, 40};
   tank->SetScrapResources(scrap);
@@ -103,7 +103,9 @@ TEST_F(ObjectBlockTest, WrittenLoadedAndWrittenAgainIsTheSame) {
   tank->WriteObjectBlock(&first);
   EXPECT_NE(first.find("\tname \"Big 'Red' One\";\n"), std::string::npos);
   EXPECT_NE(first.find("\tcreating_entity \"jeep\" 0x09;\n\tcreating_entity \"jeep\" 0x02;\n"), std::string::npos);
-  EXPECT_NE(first.find("\tcreation_resources 6.00 2.50 4.00 5.00 3.75 7.50 1.25;\n"), std::string::npos);
+  // In full: the production's progress (7.515625 s) is not rounded to hundredths.
+  EXPECT_NE(first.find("\tcreation_resources 6.000000 2.500000 4.000000 5.000000 3.750000 7.515625 1.250000;\n"),
+            std::string::npos);
   EXPECT_NE(first.find("\tscrap_resources 20 10 30 40;\n"), std::string::npos);
   EXPECT_NE(first.find("\tlast_tab 0x03;\n"), std::string::npos);
 

@@ -7,7 +7,9 @@
 
 #include <cmath>
 
+#include "base/def_reader.h"
 #include "datakit/model_writer.h"
+#include "entities/object_block.h"
 #include "entities/data_folder.h"
 #include "entities/entity_services.h"
 #include "entities/entity_world.h"
@@ -101,6 +103,44 @@ TEST_F(StaticObjectsTest, AHelperBobsBackToItsStartAfterThirtyTwoUpdates) {
   EXPECT_EQ(helper.bobCounter, 0);
   // The spin turns only a model.
   EXPECT_FLOAT_EQ(helper.spinAngle, 0.0f);
+}
+
+// A saved marker stands mid-bob: its counter and spin are saved with it, so a loaded one bobs on
+// from where it was and comes back to its rest height, not above it. A key out of range is
+// refused.
+TEST_F(StaticObjectsTest, ALoadedHelperBobsOnFromWhereItWasSaved) {
+  GeneralHelper helper;
+  helper.state->floatPosition[1] = 100.0f;
+  for (int i = 0; i < 5; ++i) helper.Update(static_cast<float>(i));
+  helper.spinAngle = 1.5f;
+  std::string file;
+  helper.WriteObjectBlock(&file);
+  EXPECT_NE(file.find("\thelper_bob 5 1.500000;\n"), std::string::npos) << file;
+
+  struct Case {
+    const char* key;
+    int32_t counter;
+    float spin;
+  };
+  for (const Case& c : {Case{"helper_bob 5 1.5", 5, 1.5f}, Case{"helper_bob 32 1.5", 0, 0.0f},
+                        Case{"helper_bob -1 1.5", 0, 0.0f}, Case{"helper_bob 3 0x7fc00000", 0, 0.0f}}) {
+    SCOPED_TRACE(c.key);
+    DefReader reader;
+    reader.SetObjectGrammar();
+    ASSERT_EQ(reader.LoadText(std::string("object2 \"x\" 0x9 {\n\t") + c.key + ";\n}\n"), 0);
+    ASSERT_EQ(reader.Validate(), 0);
+    GeneralHelper loaded;
+    ObjectPlacement placement;
+    ApplyObjectBlock(loaded, *reader.GetBlock(0), placement);
+    EXPECT_EQ(loaded.bobCounter, c.counter);
+    EXPECT_FLOAT_EQ(loaded.spinAngle, c.spin);
+  }
+
+  GeneralHelper loaded;
+  loaded.bobCounter = 5;
+  loaded.state->floatPosition[1] = helper.state->floatPosition[1];
+  for (int i = 5; i < 32; ++i) loaded.Update(static_cast<float>(i));
+  EXPECT_NEAR(loaded.state->floatPosition[1], 100.0f, 1e-3f);
 }
 
 TEST_F(StaticObjectsTest, WithoutAnimationTheStartFollowsTheClock) {

@@ -111,8 +111,9 @@ class RecordingMissions : public test::NullMissions {
   void UnloadMission() override { Record("UnloadMission"); }
   int SaveGame(const char* folder, int mode) override {
     Record(std::string("SaveGame ") + folder + " " + std::to_string(mode));
-    return 0;
+    return saveResult;
   }
+  int saveResult = 0;
   void StripCarryOverSave(const char* folder) override { Record(std::string("StripCarryOverSave ") + folder); }
   void BriefingStop() override { Record("BriefingStop"); }
   void CameraFxStopEffect() override { Record("CameraFxStopEffect"); }
@@ -434,6 +435,38 @@ TEST_F(GameTickTest, ConfirmingAWonScenarioMissionSavesTheCarryOver) {
   Calls().clear();
   GameTick();
   EXPECT_EQ(Calls()[1], "RunScenario");
+}
+
+// A carry-over save that fails leaves the campaign where it is: the won screen stays, and the
+// next confirmation saves again; only a save that succeeded moves the scenario on.
+TEST_F(GameTickTest, AFailedCarryOverSaveKeepsTheWonScreenUntilASaveSucceeds) {
+  missions_.scenarioRunning = true;
+  EndMission(8);
+  missions_.saveResult = -2;
+  GetGameTickState().missionEnd.endConfirmed = true;
+  Calls().clear();
+  GameTick();
+  std::vector<std::string> calls = FrameCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "SaveGame save\\work 1");
+  EXPECT_FALSE(GetGameState().scenario.exec);
+  EXPECT_FALSE(GetGameTickState().missionEnd.endConfirmed);
+  EXPECT_EQ(GetGameState().appMode, AppMode::MissionWon);
+  // Unconfirmed, the next frames only fly the camera: nothing is saved again by itself.
+  Calls().clear();
+  GameTick();
+  calls = FrameCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SaveGame save\\work 1"), 0);
+  // The next confirmation saves, and this time the campaign goes on.
+  missions_.saveResult = 0;
+  GetGameTickState().missionEnd.endConfirmed = true;
+  Calls().clear();
+  GameTick();
+  calls = FrameCalls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "SaveGame save\\work 1");
+  EXPECT_EQ(calls.back(), "StripCarryOverSave save\\work");
+  EXPECT_TRUE(GetGameState().scenario.exec);
 }
 
 // ---------------------------------------------------------------- the lobby hand-over

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "datakit/mission_writer.h"
 #include "game/weather.h"
 #include "mission/mission_fixture.h"
@@ -178,6 +180,54 @@ TEST_F(GameDataTest, WeatherIndicesBeyondTheScheduleAndUnknownTypesAreIgnored) {
   EXPECT_NE(log.find("LoadEngineAndGameData: weather_data 3 ignored"), std::string::npos);
   EXPECT_NE(log.find("LoadEngineAndGameData: weather_data 1 ignored (weather type 9"), std::string::npos);
   EXPECT_NE(log.find("LoadEngineAndGameData: alliance_turn of alliance 2 ignored\n"), std::string::npos);
+}
+
+// Every player that takes part keeps its stocks in a saved game: the computer players' (which
+// the map would give again), and the local player's when erased infrastructure leaves
+// resources_cur out. A carry-over save leaves them out and a new mission starts from its own.
+TEST_F(GameDataTest, EveryPlayersStocksComeBackWithASavedGameOnly) {
+  game_.Player(0)->control = kPlayerHuman;
+  game_.Player(0)->missionFlags = kPlayerEraseInfrastructure;
+  game_.Player(3)->control = kPlayerComputer;
+  for (int r = 0; r < kResourceCount; ++r) game_.Player(3)->stocks[r] = 100.25f + float(r);
+  game_.Player(5)->stocks[0] = 9.0f;  // passive: nothing of it is saved
+  const std::string text = Saved(false);
+  EXPECT_EQ(text.find("resources_cur"), std::string::npos);
+  EXPECT_NE(text.find("\tresources_stats 0.000000 0.500000 1.000000 1.500000 2.000000 2.500000;\n"
+                      "\tplayer_resources 0x0 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000;\n"
+                      "\tplayer_resources 0x3 100.250000 101.250000 102.250000 103.250000 104.250000 105.250000;\n"
+                      "\tweather_data 0x0 "),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("player_resources 0x5"), std::string::npos);
+  EXPECT_EQ(Saved(true).find("player_resources"), std::string::npos);
+
+  Saved(false);
+  struct Case {
+    bool fresh;
+    float local;     // the local player's water after the load
+    float computer;  // player 3's water
+  };
+  for (const Case c : {Case{false, 6.0f, 105.25f}, Case{true, 0.0f, 0.0f}}) {
+    for (int p : {0, 3}) std::fill(std::begin(game_.Player(p)->stocks), std::end(game_.Player(p)->stocks), 0.0f);
+    FreshStartFlag() = c.fresh ? 1 : 0;
+    LoadEngineAndGameData("save\\work");
+    EXPECT_FLOAT_EQ(game_.Player(0)->stocks[kResourceWater], c.local) << c.fresh;
+    EXPECT_FLOAT_EQ(game_.Player(3)->stocks[kResourceWater], c.computer) << c.fresh;
+    EXPECT_FLOAT_EQ(game_.Player(3)->stocks[kResourceIron], c.fresh ? 0.0f : 100.25f) << c.fresh;
+  }
+  FreshStartFlag() = 0;
+
+  // A line naming no player, or with a value that is no number, changes nothing.
+  Write("save\\work\\game_data.def",
+        "resource {\n\tplayer_resources 0xd 1.0 1.0 1.0 1.0 1.0 1.0;\n"
+        "\tplayer_resources 0x3 1.0 1.0 1.0 1.0 0x7fc00000 1.0;\n}\n");
+  game_.Player(3)->stocks[kResourceIron] = 7.0f;
+  LoadEngineAndGameData("save\\work");
+  EXPECT_FLOAT_EQ(game_.Player(3)->stocks[kResourceIron], 7.0f);
+  const std::string log = Logged();
+  EXPECT_NE(log.find("LoadEngineAndGameData: player_resources of player 13 ignored\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("LoadEngineAndGameData: player_resources of player 3 ignored\n"), std::string::npos) << log;
 }
 
 TEST_F(GameDataTest, AFileThatDoesNotReadIsLogged) {

@@ -23,6 +23,7 @@
 #include "mission/goal_list.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
+#include "mission/object_files.h"
 #include "mission/scripting_services.h"
 #include "game/camera.h"
 #include "net/fake_driver.h"
@@ -289,6 +290,61 @@ TEST_F(MissionLoaderTest, AUnitWhoseTransportIsGoneStaysWhereItWasPlaced) {
     EXPECT_EQ(rover->state->position[i], ship->state->position[i]) << i;
     EXPECT_EQ(rover->state->floatPosition[i], static_cast<float>(ship->state->position[i])) << i;
   }
+}
+
+// A saved game comes back with every transport's cargo in its loading order, and every player's
+// entities in the order they are updated in (those aboard a transport lead the list).
+TEST_F(MissionLoaderTest, ASavedGameKeepsTheOrderOfTheCargoAndOfTheEntities) {
+  const auto at = [](int32_t dx) { return datakit::PositionCmd(kCluster20 + dx, 0, kCluster20 + 300); };
+  mission_.playerObjects[0].objects = {{"ship", 0x5u, {at(300)}},
+                                       {"rover", 0x6u, {at(300), datakit::TransportCmd(0x5)}},
+                                       {"rover", 0x7u, {at(300), datakit::TransportCmd(0x5)}},
+                                       {"rover", 0x8u, {at(300), datakit::TransportCmd(0x5)}},
+                                       {"tank", 0x9u, {at(100)}},
+                                       {"tank", 0xau, {at(150)}}};
+  WriteMission();
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+  const auto cargo = [] {
+    std::vector<EntityID> ids;
+    for (const Entity* e : GetEntityTable().FindEntity(5)->state->cargo) ids.push_back(e->Id());
+    return ids;
+  };
+  const auto standing = [] {
+    std::vector<EntityID> ids;
+    for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr; e = e->nextOfOwner) {
+      if (e->state->transpId == kNoEntity) ids.push_back(e->Id());
+    }
+    return ids;
+  };
+  const std::vector<EntityID> aboard = cargo();
+  const std::vector<EntityID> order = standing();
+  ASSERT_EQ(aboard.size(), 3u);
+  ASSERT_EQ(order.size(), 3u);
+  ASSERT_EQ(SavePlayerObjects(0, "save\\work", false), 0);
+  FreshStartFlag() = 0;
+  ASSERT_EQ(LoadMission("m", "save\\work"), kLoadMissionOk);
+  EXPECT_EQ(cargo(), aboard);
+  EXPECT_EQ(standing(), order);
+  std::vector<EntityID> head;
+  for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr && head.size() < 3; e = e->nextOfOwner) {
+    head.push_back(e->Id());
+  }
+  EXPECT_EQ(head, aboard);
+}
+
+// A saved game's map lies under the scenario its generic_data names, also when no scenario is
+// selected (a slot without scenario_pos leaves none), and not under the mission's own name.
+TEST_F(MissionLoaderTest, ASavedGameFindsItsMapUnderTheScenarioOfItsGenericData) {
+  mission_.scenario = "Camp";
+  WriteMission();
+  FreshStartFlag() = 0;
+  ASSERT_EQ(GetGameState().scenario.current, nullptr);
+  WriteGameFile("save\\work\\generic_data", "Camp\nm\n0.000000\n");
+  ASSERT_EQ(LoadMission("m", "save\\work"), kLoadMissionOk);
+  EXPECT_EQ(LoadedMapFolder(), "data\\scenarios\\Camp\\m");
+  // generic_data of another mission says nothing of this one: the current scenario's rule.
+  WriteGameFile("save\\work\\generic_data", "Camp\nother\n0.000000\n");
+  EXPECT_EQ(LoadMission("m", "save\\work"), kLoadMissionNoRes);
 }
 
 TEST_F(MissionLoaderTest, WithoutFreshArmedUnitsThePoolGoesToCreateUnit) {

@@ -235,20 +235,53 @@ TEST_F(CarryOverTest, TheFiltersOfAWonMission) {
     bool carryOver;
     std::vector<std::string> written;
   };
+  // An ordinary save keeps the spy and the map's markers (helpers); a won mission's save, which
+  // the next mission starts from, drops both.
+  world_.Template("marker", "GeneralHelper", kCategoryHelper);
   const Case cases[] = {
-      {0, false, {"creator", "hq", "plant", "spy", "tank"}},               // an ordinary save keeps the spy
-      {0, true, {"creator", "hq", "plant", "tank"}},                       // a spy never crosses
+      {0, false, {"creator", "hq", "marker", "plant", "spy", "tank"}},
+      {0, true, {"creator", "hq", "plant", "tank"}},
       {kPlayerEraseInfrastructure, true, {"tank"}},                        // buildings and drones
       {kPlayerEraseEhq, true, {"plant", "tank"}},                          // the HQ and drones
       {kPlayerEraseUnits, true, {"hq", "plant"}},                          // units and drones
-      {kPlayerEraseUnits | kPlayerEraseInfrastructure, false, {"creator", "hq", "plant", "spy", "tank"}},
+      {kPlayerEraseUnits | kPlayerEraseInfrastructure, false, {"creator", "hq", "marker", "plant", "spy", "tank"}},
   };
   for (const Case& c : cases) {
     DeleteAllEntities();
-    for (const char* name : {"tank", "spy", "creator", "hq", "plant"}) ASSERT_NE(CreateUnit(name, 1), nullptr) << name;
+    for (const char* name : {"tank", "spy", "creator", "hq", "plant", "marker"}) {
+      ASSERT_NE(CreateUnit(name, 1), nullptr) << name;
+    }
     GetGameState().Player(1)->missionFlags = c.flags;
     EXPECT_EQ(SavedTemplates(1, c.carryOver), c.written) << c.flags << " " << c.carryOver;
   }
+}
+
+// A player whose entities are all gone still gets its files in an ordinary save, empty ones: a
+// load reads an isle folder's own player file wherever save\work has none, and would bring the
+// player's map units back. A won mission's save writes nothing for it: the next mission's map
+// gives it what its own files hold.
+TEST_F(CarryOverTest, APlayerWithoutEntitiesStaysWithoutThemAfterALoad) {
+  GameStateStruct& game = GetGameState();
+  game.Player(0)->isleFolder = "data\\isles\\north";
+  datakit::ObjectFile own;
+  own.objects = {Object("tank", 0x30000001u), Object("tank", 0x30000002u)};
+  Write("data\\isles\\north\\player3", File(own));
+  std::filesystem::create_directories(log_.dir().Path("save/work"));
+  std::filesystem::create_directories(log_.dir().Path("slot"));
+  ASSERT_EQ(game.Player(3)->entityList, nullptr);
+
+  EXPECT_EQ(SavePlayerObjects(3, "slot", true), 0);
+  EXPECT_FALSE(Exists("slot\\north.p03"));
+  EXPECT_FALSE(Exists("slot\\no_isle.p03"));
+
+  EXPECT_EQ(SavePlayerObjects(3, "save\\work", false), 0);
+  for (const char* file : {"save\\work\\north.p03", "save\\work\\no_isle.p03"}) {
+    ASSERT_TRUE(Exists(file)) << file;
+    EXPECT_EQ(Read(file).find("object"), std::string::npos) << file;
+  }
+  FreshStartFlag() = 0;
+  ASSERT_EQ(LoadAllObjects("m", 0, 0.0f), 0);
+  EXPECT_TRUE(Entities(3).empty());
 }
 
 TEST_F(CarryOverTest, MovedIsleUnitsGoToTheListsAndTheirExperienceToThePool) {

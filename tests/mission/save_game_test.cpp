@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "datakit/chunk_writer.h"
 #include "datakit/mission_writer.h"
+#include "entities/template_loading.h"
 #include "mission/mission_fixture.h"
 #include "mission/save_parts_services.h"
 #include "mission/scripting_services.h"
@@ -249,8 +251,24 @@ class LoadGameTest : public SaveGameTest {
         log_.dir().path(), "save\\save0003\\eaiitm0"));
     Write("save\\work\\running.p00", "the running game's");
     work_ = Folder("save\\work");
+    // The game's scenarios "Camp" (with the mission m1) and "Other".
+    Write("data\\scenarios\\Camp\\m1\\res", "resource {\n}\n");
+    for (const char* name : {"Camp", "Other"}) {
+      if (catalogue_.size() == 2) break;
+      scenarios_.push_back(std::make_unique<Scenario>());
+      scenarios_.back()->name = name;
+      catalogue_.push_back(scenarios_.back().get());
+    }
+    GetGameState().scenario.scenarios = catalogue_.data();
+    GetGameState().scenario.scenarioCount = static_cast<int32_t>(catalogue_.size());
+  }
+  ~LoadGameTest() override {
+    GetGameState().scenario.scenarios = nullptr;
+    GetGameState().scenario.scenarioCount = 0;
   }
   std::map<std::string, std::string> work_;
+  std::vector<std::unique_ptr<Scenario>> scenarios_;
+  std::vector<Scenario*> catalogue_;
 };
 
 TEST_F(LoadGameTest, AGoodSlotReplacesSaveWorkAndFilesTheLoad) {
@@ -301,6 +319,29 @@ TEST_F(LoadGameTest, ABadSlotIsRefusedAndSaveWorkStaysAsItWas) {
       {"a spawn-point file that does not parse",
        [](LoadGameTest& t) { t.Write("save\\save0003\\spawn1", "resource { add_spawn_unit; }"); }, "save\\save0003",
        "spawn1: "},
+      // Slots that pass the file checks but would not start: the running game stays.
+      {"a mission the game has not",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\generic_data", "Camp\nm2\n1.0\n"); }, "save\\save0003",
+       "generic_data: the mission m2 has no res file in data\\scenarios\\Camp\\m2"},
+      {"a mission outside its scenario's folder",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\generic_data", "Other\nm1\n1.0\n"); }, "save\\save0003",
+       "generic_data: the mission m1 has no res file in data\\scenarios\\Other\\m1"},
+      {"a scenario position of no scenario of the game",
+       [](LoadGameTest& t) {
+         t.Write("save\\save0003\\scenario_pos", "state {\n\tscenario \"Gone\";\n\tcur_command 3;\n\tstack;\n}");
+       },
+       "save\\save0003", "scenario_pos: names no known scenario"},
+      {"a scenario position of another scenario",
+       [](LoadGameTest& t) {
+         t.Write("save\\save0003\\scenario_pos", "state {\n\tscenario \"Other\";\n\tcur_command 3;\n\tstack;\n}");
+       },
+       "save\\save0003", "scenario_pos: names the scenario Other, generic_data Camp"},
+      {"a scenario position with seventeen return points",
+       [](LoadGameTest& t) {
+         t.Write("save\\save0003\\scenario_pos",
+                 "state {\n\tscenario \"Camp\";\n\tstack 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1;\n}");
+       },
+       "save\\save0003", "scenario_pos: has an invalid stack"},
       {"save\\work itself", [](LoadGameTest&) {}, "SAVE/Work/", "it is the running game's own folder"},
       {"no such slot", [](LoadGameTest&) {}, "save\\save0009", "the folder cannot be read"},
   };

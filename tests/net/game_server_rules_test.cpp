@@ -9,6 +9,7 @@
 #include "game/frame_state.h"
 #include "game/rules_fixture.h"
 #include "game/weather.h"
+#include "mission/game_data_file.h"
 #include "net/fake_driver.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
@@ -137,6 +138,22 @@ TEST_F(GameServerWeatherTest, InitWeatherFillsTheScheduleAfterTypeFiveAndLogsEve
   std::string expected = "\n\tWeathers: (count is 4)\n\n";
   for (int i = 0; i < 4; ++i) expected += Record(10.0f * static_cast<float>(types[i]), 150.0f + 100.0f * i, types[i]);
   EXPECT_EQ(log_.Read("net.log").find(expected) != std::string::npos, true) << expected;
+}
+
+// A loaded game's schedule keeps the start its game_data.def gave back: the record in force
+// began then, not at the load. A new mission's schedule starts at the mission start.
+TEST_F(GameServerWeatherTest, ALoadedScheduleKeepsItsStartTime) {
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded);
+    game_.scheduleCount = 4;
+    game_.scheduleStartTime = 20.0f;
+    GetLoadedTurn() = LoadedTurn{};
+    GetLoadedTurn().weatherStartLoaded = loaded;
+    clock_.SetGameTime(50.0f);
+    server_.InitWeather();
+    EXPECT_FLOAT_EQ(game_.scheduleStartTime, loaded ? 20.0f : 50.0f);
+  }
+  GetLoadedTurn() = LoadedTurn{};
 }
 
 TEST_F(GameServerWeatherTest, APassedFirstRecordIsDroppedAndOneNewRecordAppended) {

@@ -60,7 +60,7 @@ for template in academy lightfactory xodom; do
   grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/eight" || { echo "no $template"; exit 1; }
 done
 [ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template powerplant ' "$work/eight")" -ge 2 ]
-[ "$(grep -c '^entity 0x1[0-9a-f]* player 1 template tubecenter ' "$work/eight")" -gt 4 ]
+[ "$(grep -c '^tube player 1 template tubecenter ' "$work/eight")" -gt 4 ]
 grep -q 'Building group : primary target type' "$work/game/logs/tai.log"
 grep -q '^tai 1 [0-9]* group [0-9]* isle [0-9]* status 18 ' "$work/eight" || { echo "no growing group"; exit 1; }
 grep -q 'Group : convoy run5 loading execution ( working unit : demoferry )' "$work/game/logs/tai.log"

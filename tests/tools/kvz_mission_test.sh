@@ -2,7 +2,8 @@
 # kvz-mission on the demo mission: the report of a fresh start (players from mission.def, the
 # isles and start resources of the res file, the entities of the isle folders' object files, the
 # goals), the briefing that the first tick starts and the tick it stops in, a save into a slot
-# that --from loads back to the same report, the waiting construction site built by the drones
+# that --from loads back to the same report, every line (kvz_mission_save_test.sh saves at
+# further points of the game), the waiting construction site built by the drones
 # of the headquarters, player 0's economy (its tubes join every finished building to the
 # headquarters, the energy net links them, the mines and works fill the stocks, the tubes-net
 # files of the save load back to the same nets), the mission events run by
@@ -17,6 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$mkdemo" "$work/game" > /dev/null
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# shellcheck source=tests/tools/kvz_mission_report.sh
+source "$(dirname "$0")/kvz_mission_report.sh"
 
 "$mission" check "$work/game" demo --ticks 5 --save 'save\save0001' > "$work/first"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state data\\scenarios\\demo\\demo tileset default' "$work/first"
@@ -28,10 +31,11 @@ grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
 # makes its first four builder drones, after the tube pieces that the tubes nets made from
-# eaipaths0 (one "TubeCenter" per cell of player 0's five runs: 32) and eaipaths1; the economic AI
+# eaipaths0 (one "TubeCenter" per cell of player 0's five runs: 32) and eaipaths1, which the
+# report lists apart ("tube" lines, without their ids: a load makes them anew); the economic AI
 # of the computer player 1 places its first sites meanwhile (0x10000021 and on, between its
 # drones).
-grep '^entity ' "$work/first" | grep -v ' template tubecenter ' | cut -d' ' -f2-5 > "$work/entities"
+grep '^entity ' "$work/first" | cut -d' ' -f2-5 > "$work/entities"
 cat > "$work/expected" <<'END'
 0x00000001 player 0 template
 0x00000002 player 0 template
@@ -91,7 +95,8 @@ cat > "$work/expected" <<'END'
 0xb0000003 player 11 template
 END
 diff -u "$work/expected" "$work/entities"
-[ "$(grep -c '^entity 0x000000[0-2][0-9a-f] player 0 template tubecenter pos .* building 4 ' "$work/first")" = 32 ]
+[ "$(grep -c '^tube player 0 template tubecenter pos .* building 4 ' "$work/first")" = 32 ]
+if grep -q '^entity .* template tubecenter ' "$work/first"; then exit 1; fi
 # The buildings stand on the plateau at 60, as their files place them; the site waits for its
 # first drone, which is on its way. Every finished building of player 0 is joined to the
 # headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
@@ -118,22 +123,22 @@ grep -qx 'goal 1 "goal_hold" 0' "$work/first"
 grep -q '^clock game [0-9.]* turn 1 alliance 0$' "$work/first"
 [ "$(tail -n 1 "$work/first")" = 'saved save\save0001' ]
 
-# The slot loads back to the same report: the same players, entities (ids, places, health,
-# building states, tubes and energy links) and goals, the tube pieces made again with new ids
-# after the loaded entities; player 11's arrival markers and player 10's dock markers are editor
-# helpers, which a save never holds (arrivals are placed at a fresh start only). The stocks are left out: the computer players' economies are not
-# saved yet, and the player tick holds their stocks to their storage only once it has warmed
-# up, while the local headquarters pays its income; the clock is the saved 0.750.
+# The slot loads back to the same report, every line (kvz_mission_report.sh; more cases in
+# kvz_mission_save_test.sh): at the start the briefing plays, the clock stands at the saved 0.750,
+# the computer player has its own stocks (not the map's again), the harbour holds the spawned
+# tanks in their order, and the markers, the spawn point of the "Spawn" marker and the
+# headquarters' first drones are kept.
 "$mission" check "$work/game" demo --from 'save\save0001' > "$work/second"
-grep -v '^saved \|^briefing ' "$work/first" | grep -v '^mission \|^clock \|^entity 0x[ab]\| template tubecenter ' | sed 's/ stocks .*//' > "$work/a"
-grep -v '^mission \|^clock \| template tubecenter ' "$work/second" | sed 's/ stocks .*//' > "$work/b"
-diff -u "$work/a" "$work/b"
-# (player 0's 32 and the 4 of player 1's run)
-[ "$(grep -c ' template tubecenter pos .* building 4 ' "$work/second")" = 36 ]
-grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
-grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/first"
+same_report "$work/first" "$work/second"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
+grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
+# (player 0's 32 tube pieces and the 4 of player 1's run)
+[ "$(grep -c '^tube player [01] template tubecenter pos .* building 4 ' "$work/second")" = 36 ]
+grep -q '^entity 0xb0000003 player 11 template spawn pos ' "$work/second"
+grep -q '^spawn east_wave player 1 pos -11888 -14016 ground ' "$work/second"
+grep -q '^cargo 0x10000018 0x1000001a 0x10000019$' "$work/second"
+grep -q '^ehq 0x00000001 first 1 per 5 ' "$work/second"
 
 # The slot holds the tubes nets' files: player 0's graph (eaipaths0, and eaipthpl0 with the same
 # built runs before an empty plan) and both players' planned buildings, and the items nets' files. A load and a second save
@@ -199,12 +204,12 @@ grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000
 "$mission" check "$work/game" demo --start --hook enter --hook space --hook turn 2 > "$work/events"
 grep '^action \|^event ' "$work/events" > "$work/trace"
 cat > "$work/expected" <<'END'
-action 0 0 12
-action 1 0 5
-action 2 0 10
-action 3 0 17
-action 3 1 25
-action 4 0 17
+action 0 12
+action 1 5
+action 2 10
+action 3 17
+action 3 25
+action 4 17
 event 0 "opening" flags 0x03
 event 1 "reinforce" flags 0x03
 event 2 "tank_arrived" flags 0x03
@@ -220,7 +225,7 @@ grep -qx $'\tevent_actcond_flags 0x04 0x00000001 0x00000000;' "$work/game/save/s
 grep -qx $'\tevent_actcond_flags 0x02 0.000000;' "$work/game/save/save0002/event_counts.def"
 "$mission" check "$work/game" demo --from 'save\save0002' --hook turn 2 > "$work/events"
 grep '^action \|^event 4 ' "$work/events" > "$work/trace"
-printf 'action 4 0 17\nevent 4 "second_turn" flags 0x03\n' | diff -u - "$work/trace"
+printf 'action 4 17\nevent 4 "second_turn" flags 0x03\n' | diff -u - "$work/trace"
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
 if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi

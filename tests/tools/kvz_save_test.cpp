@@ -1,6 +1,6 @@
 // kvz-save in a game folder written by the data kit: the facts of a slot, and the check that
-// LoadGame makes, accepting a whole slot and refusing a truncated object file, a short state.bin
-// and save\work itself.
+// LoadGame makes, accepting a whole slot and refusing a truncated object file, a short state.bin,
+// a mission or scenario the game folder has not, and save\work itself.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +34,8 @@ class KvzSaveTest : public ::testing::Test {
     graph.paths[0].to = 7;  // an index beyond the nodes
     save.extraFiles["eaipthpl1"] = datakit::TubePathsFileBytes(graph);
     ASSERT_TRUE(datakit::WriteSaveFolder(dir_.path(), "save\\save0001", save));
+    // The game's scenario "Camp" with its mission "m1".
+    dir_.Write("data/scenarios/Camp/m1/res", "resource {\n}\n");
   }
   test::ToolRun Run(const std::string& arguments) { return test::RunTool("kvz-save", arguments, dir_.path()); }
 
@@ -80,15 +82,24 @@ TEST_F(KvzSaveTest, CheckAcceptsAWholeSlotAndRefusesABrokenOne) {
     const char* file;
     std::string contents;
     std::string refusal;
+    std::string generic = "Camp\nm1\n0.000000\n";
   };
   const Case cases[] = {
       {"save/save0002/state.bin", std::string(20, '\0'), "refused state.bin: "},
       {"save/save0003/north.p00", "object2 \"tank\" 0x00000001 {\n\tposition 1 2", "refused north.p00: "},
+      // A slot whose mission or scenario the game has not: a load would unload the running game
+      // for a mission that cannot start.
+      {"save/save0004/TaiSave", "0 0 0 0", "refused generic_data: the mission m2 has no res file in data\\scenarios\\Camp\\m2\n",
+       "Camp\nm2\n0.000000\n"},
+      {"save/save0005/TaiSave", "0 0 0 0", "refused generic_data: the mission m1 has no res file in data\\scenarios\\m1\\m1\n",
+       "\nm1\n0.000000\n"},
+      {"save/save0006/scenario_pos", "state {\n\tscenario \"Elsewhere\";\n\tcur_command 0;\n\tstack;\n\texec 1;\n\tstrings;\n}",
+       "refused scenario_pos: names no known scenario\n"},
   };
   for (const Case& c : cases) {
     dir_.Write(c.file, c.contents);
     const std::string slot = std::string(c.file).substr(0, 13);
-    dir_.Write(slot + "/generic_data", "Camp\nm1\n0.000000\n");
+    dir_.Write(slot + "/generic_data", c.generic);
     const test::ToolRun run = Run("check '" + slot + "'");
     EXPECT_EQ(run.exitCode, 1) << c.file;
     EXPECT_EQ(run.out.rfind(c.refusal, 0), 0u) << run.out;

@@ -1,13 +1,40 @@
 // kvz-mission: loads a mission of a game folder without window, sound or network, as the game
-// starts it from the menu (or from a save slot), runs game ticks, saves when asked and prints
-// what stands, in the state report that the game's input-script command `dump` also writes
-// (mission/state_report.h): the mission's folders, the players, every entity (with its energy,
-// action points and the transport it is aboard, 0x00000000 for none), the goals and, last, the
-// clock.
+// starts it from the menu, or a save slot (--from) as the game's next tick loads it, without
+// playing that tick; runs game ticks, saves when asked and prints what stands in the state
+// report, which the game's input-script command `dump` also writes (mission/state_report.h),
+// one line each:
+//   mission M map FOLDER state FOLDER tileset T
+//   player P control C alliance A flags 0xFF isle FOLDER stocks IRON ALDINIUM STEEL HGSTEEL ENERGY WATER
+//   entity 0xID player P template T pos X Y Z facing F health H upgrade U
+//          [building STATE connected 0|1 enet 0|1] energy N ap N transport 0xID   (id order; no
+//          transport 0x00000000), each followed, where it has them, by
+//     cargo 0xID 0xCARGO...                       its cargo in loading order
+//     construction 0xID progress P levelled N creators WORKING MOVING first 0xID   an unfinished
+//                                                 building
+//     queue 0xID TEMPLATE COUNT... made WATER ENERGY STEEL HGSTEEL FIFTH SIXTH SECONDS
+//                                                 its production or research queue and what
+//                                                 the head has cost and taken so far
+//   tube player P template T ...                  a tube piece: an entity line without its id,
+//                                                 sorted (a load makes the pieces anew, new ids)
+//   ehq 0xID first 0|1 per N free 0xID... working 0xID... requests 0xBUILDING/SERIAL/WANTED/SENT...
+//                                                 an economy headquarters: first drones made,
+//                                                 drones per building, its drones and requests
+//   spawn NAME player P pos X Z ground|water count MIN MAX active A delay BASE RANGE next SECONDS units T...
+//   weather start T records N, then weather I type T start S wind STRENGTH DIRECTION
+//          temperature T values 0xW 0xW 0xW         the weather schedule
+//   event I "NAME" flags 0xFF, each followed by
+//     condition I activation|start J kind K met 0xW [left N]   (left: objects still to create)
+//   scenario "NAME" cur_command I stack I... exec E strings "S"...   (scenario - without one)
+//   pathgroup I 0xID...                           the user paths' groups and their units
+//   path I point X Z RADIUS flags 0xF target 0xID, path I groups|rgroups GROUP...
+//   goal I "NAME" DONE
+//   clock game T turn N alliance A                always the last line
+// The report comes after the last tick, its player tick included; a slot loaded without --ticks
+// reports the state its save held, so a save and its load print the same report but for the
+// state folder of the first line.
 // --start runs the mission events' start as a new mission's first frame does (without briefing
 // or autosave); --hook raises a mission event hook after it (turn N, button ID, enter, space, in
-// the order given). Each action is printed as it runs ("action EVENT INDEX KIND"), and then every
-// event with its flags.
+// the order given). Each action is printed as it runs ("action I KIND", I the event's index).
 // A new mission's first tick starts its briefing, as the first frame does in a game of one
 // computer; while it plays, the economy and the entities' work stand still, so timed checks
 // count their ticks after its end. When a briefing played during the ticks, a line before the
@@ -163,13 +190,10 @@ const char* SaveFailure(int result) {
   }
 }
 
-// The first frame's start of the events and the asked hooks, each action printed as it runs,
-// then every event with its flags.
+// The first frame's start of the events and the asked hooks, each action printed as it runs.
 void RunEvents(const Options& options) {
   kvz::MissionEventList& events = kvz::GetMissionEvents();
-  events.actionTrace = [](int32_t event, int32_t action, int32_t kind) {
-    std::printf("action %d %d %d\n", event, action, kind);
-  };
+  events.actionTrace = [](int32_t event, int32_t /*action*/, int32_t kind) { std::printf("action %d %d\n", event, kind); };
   if (options.start) {
     kvz::GetGameState().firstFrameDone = true;
     events.Start();
@@ -186,10 +210,6 @@ void RunEvents(const Options& options) {
     }
   }
   events.actionTrace = nullptr;
-  for (int32_t i = 0; i < events.Count(); ++i) {
-    const kvz::MissionEvent* event = events.GetEvent(i);
-    std::printf("event %d \"%s\" flags 0x%02x\n", i, event->Name() != nullptr ? event->Name() : "", event->flags);
-  }
 }
 
 }  // namespace
@@ -230,7 +250,9 @@ int main(int argc, char** argv) {
     if (kvz::LoadGame(options.from.c_str()) != kvz::kLoadGameFiled) {
       failure = "slot " + options.from + " was refused";
     } else {
-      RunTick();
+      // As the next tick starts it, without that tick's frame: the report of a slot loaded
+      // without --ticks is the state its save held.
+      kvz::RunPendingLoad();
       if (kvz::GetGameState().appMode != kvz::AppMode::Mission) failure = "the saved mission could not be loaded";
     }
   }

@@ -6,7 +6,8 @@
 //         X Z", of every items-net file "eaiitm P KIND NAME" for each entry in file order, or
 //         "FILE refused: REASON".
 //   check: "ok" (exit 0) or "refused FILE: REASON" (exit 1), by the check LoadGame makes before
-//          it lets a slot replace save\work.
+//          it lets a slot replace save\work (with the game folder's scenarios and missions: the
+//          slot's mission must have its res file, its scenario_pos must name its scenario).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,12 @@
 #include "base/def_reader.h"
 #include "base/packed_file_system.h"
 #include "economy/items_net.h"
+#include "entities/template_loading.h"
 #include "economy/tubes_net.h"
 #include "mission/editor_state.h"
 #include "mission/mission_files.h"
 #include "mission/save_game.h"
+#include "mission/scenario_script.h"
 #include "platform/sys.h"
 #include "render/chunk_file.h"
 
@@ -179,6 +182,9 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const std::string slot = argv[2];
   if (platform::FileExists("data\\system.fs")) FileSystem().Mount("data\\system.fs", 0);
+  // The check asks, as a load does, whether the slot's scenario is one of the game's.
+  InstallScenarioHooks();
+  LoadScenarioList("data\\scenarios");
   if (command == "info") return Info(slot);
   if (command == "check") return Check(slot);
   return Usage();
