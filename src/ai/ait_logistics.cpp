@@ -94,6 +94,15 @@ bool CarriesCargo(const Entity* e) {
   return e->state->cargoCapacity != 0 && e->state->freeCargoSpace < e->state->cargoCapacity;
 }
 
+// Whether a present member of the group carries something.
+bool GroupCarriesCargo(const TAIGroup& group) {
+  for (uint16_t i = 0; i < group.GetUnitCount(); ++i) {
+    const Entity* member = group.GetUnit(i);
+    if (member != nullptr && CarriesCargo(member)) return true;
+  }
+  return false;
+}
+
 // The own-unit list of the group made anew: every present member with the value `valueOf`
 // gives it.
 template <typename ValueOf>
@@ -524,10 +533,7 @@ int32_t AIT::WSConvoyRunLoadingExecution() {
   }
   group.targetEntity = 0;
   group.moveTargetGroup = nullptr;
-  for (uint16_t i = 0; i < group.GetUnitCount(); ++i) {
-    Entity* member = group.GetUnit(i);
-    if (member != nullptr && CarriesCargo(member)) group.unloadingFlag = 1;
-  }
+  if (GroupCarriesCargo(group)) group.unloadingFlag = 1;
   group.loadingFlag = 0;
   return kGroupEnd;
 }
@@ -699,7 +705,10 @@ int32_t AIT::WSConvoyRunUnloadingExecution() {
   }
   group.targetEntity = 0;
   group.moveTargetGroup = nullptr;
-  group.unloadingFlag = 0;
+  // A transporter that could not set all its cargo down (an aircraft without the points to land,
+  // no free place beside a ship at that moment) tries again at the next turn: with the unloading
+  // flag cleared the convoy went home with its cargo aboard.
+  group.unloadingFlag = GroupCarriesCargo(group) ? 1 : 0;
   group.loadingFlag = 0;
   return kGroupEnd;
 }

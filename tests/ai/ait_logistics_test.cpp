@@ -384,6 +384,30 @@ TEST_F(LogisticsTest, TheUnloadingPlaceIsSearchedWithinTheMoveGrid) {
   }
 }
 
+// A convoy whose transporters could not set all their cargo down (no place beside a ship at
+// that moment, an aircraft without the points to land) keeps its unloading flag and tries again
+// at the next turn, rather than going home with its cargo.
+TEST_F(LogisticsTest, AConvoyStillCarryingCargoAfterItsUnloadingPassTriesAgain) {
+  UnitBase* transporter = Unit("alligator");
+  Entity* tank = Unit("nashorn", 100, 0);
+  ASSERT_TRUE(transporter && tank);
+  ASSERT_TRUE(GetEntityHooks().goInside(tank, transporter->Id(), false));
+  TAIGroup* convoy = Group({transporter}, kGroupConvoy);
+  for (const bool aboard : {true, false}) {
+    SCOPED_TRACE(aboard ? "a tank still aboard" : "the hold empty");
+    if (!aboard) {
+      ASSERT_TRUE(GetEntityHooks().sendEntityOut(transporter, tank->Id()));
+    }
+    convoy->unloadingFlag = 1;
+    convoy->loadingFlag = 1;
+    Work(convoy, {{transporter, 0}});
+    ai_->unitIndex = 1;  // every transporter has had its step
+    EXPECT_EQ(Run(34), 26);
+    EXPECT_EQ(convoy->unloadingFlag, aboard ? 1 : 0);
+    EXPECT_EQ(convoy->loadingFlag, 0);
+  }
+}
+
 TEST_F(LogisticsTest, AnInterceptionDuringUnloadingRepeatsTheUnloadingStep) {
   UnitBase* transporter = Unit("alligator");
   ASSERT_NE(transporter, nullptr);
