@@ -386,8 +386,12 @@ class AIT {
   int32_t WSConvoyRun5LoadingExecution();         // 32
   int32_t WSConvoyStartUnloadingExecution();      // 33
   int32_t WSConvoyRunUnloadingExecution();        // 34
-  int32_t WSConvoyRun2UnloadingExecution();       // 36 (35 only passes to 37)
+  int32_t WSConvoyAirUnloadExecution();           // 35
+  int32_t WSConvoyRun2UnloadingExecution();       // 36
   int32_t WSConvoyRun3UnloadingExecution();       // 37
+  // The air transporter of the unloading step that has flown to a landing spot already (it
+  // lands there or keeps its cargo); none at the start of each transporter's step.
+  EntityID landingSpotSought = kNoEntity;
   // The service steps 52-56 (the service unit serves its own group) and 57-61 (a repair group's
   // service unit serves the damaged group it visits).
   int32_t WSUnitRepairExecution(int32_t state);

@@ -12,6 +12,7 @@
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
+#include "units/air_unit.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -192,7 +193,14 @@ void AIT::RunConvoys(int isle) {
     Entity* first = group->GetUnit(0);
     if (first == nullptr) continue;
     const auto setPath = [group](bool routed) {
-      if (routed) group->flags |= TAIGroup::kHasPath;
+      if (!routed) return;
+      group->flags |= TAIGroup::kHasPath;
+      // An air transporter still standing where it set its cargo down takes off to set out: on
+      // the ground it has no range to fly on.
+      for (uint16_t m = 0; m < group->GetUnitCount(); ++m) {
+        auto* aircraft = dynamic_cast<AirUnit*>(group->GetUnit(m));
+        if (aircraft != nullptr && aircraft->state->transpId == kNoEntity) aircraft->OrderManoeuvre(false);
+      }
     };
 
     if (group->unloadingFlag != 0) {

@@ -213,7 +213,10 @@ bool AIT::ConvoyPathToPoint(TAIGroup* group, int32_t x, int32_t y) {
   group->path.reset();
   int32_t sx = 0, sy = 0;
   GridPointOf(*first, sx, sy);
-  group->path = GetPathPlanner().PlanWaterPath(sx, sy, x, y);
+  // Transporters that fly take the straight line, over land and sea alike: the water planner's
+  // routes keep to the sea, where an airport inland has none.
+  PathPlanner& planner = GetPathPlanner();
+  group->path = group->kind() == kKindAir ? planner.PlanStraightPath(sx, sy, x, y) : planner.PlanWaterPath(sx, sy, x, y);
   RewindRoute(*group);
   group->targetEntity = 0;
   return group->path != nullptr;
