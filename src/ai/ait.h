@@ -129,8 +129,12 @@ class AIT {
   void AnalyseTiles();
   // The pass bits and cost classes of the tiles of an isle's squares.
   void AnalyseIsleTerrain(int isle);
-  // The group's unload point: the unloading tile of the isle nearest to the entity (then a route
-  // toward it), or (-1, -1).
+  // The group's unload point. The analysis marks as unloading tiles the dry tiles beside open
+  // water (along x or z a tile with water in it, of no water kind of its own as a lake has),
+  // where a transport can set units down; the group takes the free one of the isle nearest to
+  // the entity (no other group's, nothing standing on its centre, which the group can enter) and
+  // a route to it. A group keeps the tile it holds while it goes there and once it stands at it
+  // (no new route); (-1, -1) when there is none or no route to it.
   void FindUnloadTile(int isle, Entity* entity, TAIGroup* group);
   // The player's big airport (kind 2) or harbour (kind 3) nearest to the group's first unit.
   Entity* FindNearestTransportBuilding(TAIGroup* group, int kind);

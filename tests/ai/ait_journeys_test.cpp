@@ -1,0 +1,116 @@
+// A computer player's groups on their way, played turn after turn with the real unit routines,
+// world grid, route planner and game server: a building group crosses its isle to the unloading
+// tile by its headquarters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/ait.h"
+#include "entities/entity_state.h"
+#include "game/game_state.h"
+#include "support/ai_world.h"
+#include "units/classes/unit_klaywor.h"
+#include "world/grid.h"
+
+namespace kvz::test {
+namespace {
+
+constexpr int kAi = 1;
+constexpr int kHuman = 0;
+constexpr int kFramesPerTurn = 6000;  // ten minutes of game time in frames of 0.1 s
+
+// Land in tile rows 0-3, deep water in rows 4-7.
+const std::vector<std::string> kCoast = {"........", "........", "........", "........",
+                                         "~~~~~~~~", "~~~~~~~~", "~~~~~~~~", "~~~~~~~~"};
+const std::vector<std::string> kLand(8, "........");
+
+class JourneysTest : public AiWorldTest {
+ protected:
+  // The tile index (grid tiles of 8 grid units) of tile `tile` of cluster `cluster`.
+  static int Tile(int cluster, int tile) { return cluster * 8 + tile; }
+  // The world distance between an entity and a point.
+  static double Distance(const Entity* e, int x, int z) {
+    return std::hypot(static_cast<double>(e->state->position[0] - x), static_cast<double>(e->state->position[2] - z));
+  }
+  static double Distance(const Entity* a, const Entity* b) {
+    return Distance(a, b->state->position[0], b->state->position[2]);
+  }
+
+  // One turn of the computer player: its units get their points, the turn level decides, the
+  // machine works until it ends the turn.
+  void PlayTurn(AIT& ai) {
+    for (Entity* e = GetGameState().Player(kAi)->entityList; e != nullptr; e = e->nextOfOwner) {
+      e->state->actionPoints = e->state->maxActionPoints;
+      e->state->flags &= ~static_cast<uint32_t>(kStateBusy);
+    }
+    GetGameState().allianceWithTurn = kAi;
+    ai.NewGroupCommand();
+    ai.runFlag = 1;
+    EXPECT_GE(RunFrames(ai, kFramesPerTurn, 0.1f, true), 0);
+    if (ai.runFlag != 0) {
+      ai.runFlag = 0;
+      ai.CloseTurn();
+    }
+  }
+
+  // Points for a long step each turn: a leg of a group's route is as long as its units' range.
+  static void Swift(Entity* unit) { unit->state->maxActionPoints = 1000; }
+
+  AIT& StartAi() {
+    AIT& ai = Ai(kAi);
+    ai.SetPlayerIndex(kAi);
+    ai.Init();
+    return ai;
+  }
+};
+
+// A building group on an isle away from home walks across it to the unloading tile nearest the
+// headquarters there: a dry tile beside the open water, which it takes and reaches.
+TEST_F(JourneysTest, ABuildingGroupCrossesItsIsleToTheUnloadingTileByItsHeadquarters) {
+  datakit::Archipelago a;
+  ASSERT_TRUE(a.AddBlock(20, 20, 2, 1, kHuman, kCoast)) << a.Error();
+  ASSERT_TRUE(a.Add(24, 20, kAi, kLand)) << a.Error();
+  LoadArchipelago(a);
+  Entity* hq = PlaceOnTile("militaryhq", kAi, Tile(20, 1), Tile(20, 1), false);
+  auto* klaywor = dynamic_cast<UnitKlaywor*>(PlaceOnTile("klaywor", kAi, Tile(21, 4), Tile(20, 0), false));
+  ASSERT_TRUE(hq && klaywor);
+  klaywor->entity_inside = 20;  // an emplacement: nowhere a good place to deploy on this isle
+  Swift(klaywor);
+  AIT& ai = StartAi();
+  TAIGroup* group = klaywor->state->tacticalAiGroups[kAi];
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->status, kGroupBuilding);
+  ASSERT_TRUE(ai.ownGroups[kHuman].Contains(group));
+
+  PlayTurn(ai);
+  // The unloading tile: the dry tile beside the coast (row 3, the coast in row 4, the sea
+  // beyond) nearest the headquarters, taken by the group.
+  ASSERT_NE(group->unloadX, -1);
+  EXPECT_EQ(group->unloadY, 20 * 64 + 24);
+  EXPECT_LT(group->unloadX, 20 * 64 + 32);
+  const TilePassInfo* info =
+      grid_->get_tile_pass_info(static_cast<uint32_t>(group->unloadX), static_cast<uint32_t>(group->unloadY));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ((info->flags >> 2) & 7u, 4u);
+  const GridTile* below =
+      grid_->get_tile(static_cast<uint32_t>(group->unloadX), static_cast<uint32_t>(group->unloadY + 8));
+  ASSERT_NE(below, nullptr);
+  EXPECT_LT(below->min_height, below->water_level);
+  int32_t tx = 0, tz = 0;
+  Grid::grid_to_world_int(group->unloadX + 4, group->unloadY + 4, tx, tz);
+  const double start = Distance(klaywor, tx, tz);
+  EXPECT_GT(start, 400.0);
+
+  for (int turn = 0; turn < 6 && Distance(klaywor, tx, tz) > 80.0; ++turn) PlayTurn(ai);
+  EXPECT_LE(Distance(klaywor, tx, tz), 80.0) << "from " << start;
+  // There it keeps the tile and stays.
+  const int32_t x = klaywor->state->position[0];
+  PlayTurn(ai);
+  EXPECT_EQ(klaywor->state->position[0], x);
+  EXPECT_EQ((info->flags >> 2) & 7u, 4u);
+}
+
+}  // namespace
+}  // namespace kvz::test
