@@ -375,6 +375,10 @@ class AIT {
   void ExploreIsle(int isle);
   // Building groups of a foreign isle get an unload point near its headquarters.
   void GuardHeadquarters(int isle);
+  // A group whose move an enemy interrupted (TAIGroup::kMoveInterrupted) and whose fight is over
+  // plans its route to its move target group or target entity again and moves on (status 5); with
+  // nothing left to go to it ends the move as a cancelled one.
+  void ResumeInterruptedMove(TAIGroup* group);
 
 
   // ---- convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)

@@ -1,6 +1,6 @@
 // A computer player's groups on their way, played turn after turn with the real unit routines,
 // world grid, route planner and game server: a building group crosses its isle to the unloading
-// tile by its headquarters.
+// tile by its headquarters, and a group intercepted on its way goes on once the fight is over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +53,13 @@ class JourneysTest : public AiWorldTest {
       ai.runFlag = 0;
       ai.CloseTurn();
     }
+  }
+
+  // The computer player's home isle: three clusters of flat land in a row from cluster (20, 20).
+  void LoadHomeLand() {
+    datakit::Archipelago a;
+    ASSERT_TRUE(a.AddBlock(20, 20, 3, 1, kAi, kLand)) << a.Error();
+    LoadArchipelago(a);
   }
 
   // Points for a long step each turn: a leg of a group's route is as long as its units' range.
@@ -110,6 +117,44 @@ TEST_F(JourneysTest, ABuildingGroupCrossesItsIsleToTheUnloadingTileByItsHeadquar
   PlayTurn(ai);
   EXPECT_EQ(klaywor->state->position[0], x);
   EXPECT_EQ((info->flags >> 2) & 7u, 4u);
+}
+
+// A group on its way to an enemy building meets an enemy group and fights it; once that enemy is
+// destroyed, the next turn plans its route to the building again and the group goes on.
+TEST_F(JourneysTest, AGroupInterceptedOnItsWayGoesOnOnceTheFightIsOver) {
+  LoadHomeLand();
+  Entity* tank = PlaceOnTile("nashorn", kAi, Tile(20, 1), Tile(20, 2), false);
+  Entity* second = PlaceOnTile("nashorn", kAi, Tile(20, 1), Tile(20, 3), false);
+  Entity* target = PlaceOnTile("powerplant", kHuman, Tile(22, 6), Tile(20, 2), false);
+  Entity* foe = PlaceOnTile("nashorn", kHuman, Tile(21, 3), Tile(20, 6), false);
+  ASSERT_TRUE(tank && second && target && foe);
+  Swift(tank);
+  Swift(second);
+  AIT& ai = StartAi();
+  TAIGroup* group = tank->state->tacticalAiGroups[kAi];
+  TAIGroup* enemy = foe->state->tacticalAiGroups[kAi];
+  ASSERT_TRUE(group && enemy);
+  ASSERT_EQ(second->state->tacticalAiGroups[kAi], group);
+
+  // On its way to the building, the group is met by the enemy group and fights it.
+  group->SetTargetEntity(target->Id());
+  ASSERT_EQ(group->status, kGroupMove);
+  ASSERT_NE(group->path, nullptr);
+  group->CheckInterception(enemy);
+  ASSERT_EQ(group->status, kGroupFight);
+  EXPECT_EQ(group->enemyGroup, enemy);
+  EXPECT_EQ(group->path, nullptr);
+  EXPECT_EQ(group->targetEntity, target->Id());  // what it was going to stays
+
+  // The enemy is destroyed: the fight ends at the next turn's start and the group goes on.
+  foe->Destroy(-1.0f);
+  enemy->status = kEnemyDestroyed;
+  const double before = Distance(tank, target);
+  PlayTurn(ai);
+  EXPECT_EQ(group->targetEntity, target->Id());
+  EXPECT_NE(group->status, kGroupFree);
+  EXPECT_LT(Distance(tank, target), before - 100.0);
+  EXPECT_NE(TaiLog().find("goes on with its interrupted move"), std::string::npos);
 }
 
 }  // namespace

@@ -252,7 +252,8 @@ TEST_F(TaiFightTest, AnEnemyWithoutSightFlagsIsReleasedAndOneWithFlagsSixOrSeven
 TEST_F(TaiFightTest, AnInterceptedGroupFightsOrKeepsGoing) {
   Pair(1, 10, 10);
   TAIGroup* target = w_.OwnGroup({w_.Unit(test::FightWorld::kOwn, 900, 900, 10)}, kGroupDefence);
-  // A moving group met by an enemy that is not its target fights it; its target lets go of it.
+  // A moving group met by an enemy that is not its target fights it; it keeps its target, which
+  // goes on waiting for it, and goes on once the fight is over.
   own_->status = kGroupMove;
   own_->moveTargetGroup = target;
   own_->flags |= TAIGroup::kHasPath;
@@ -266,8 +267,17 @@ TEST_F(TaiFightTest, AnInterceptedGroupFightsOrKeepsGoing) {
   EXPECT_EQ(foe_->status, kEnemyEngaged);
   EXPECT_EQ(own_->path, nullptr);
   EXPECT_EQ(own_->flags & TAIGroup::kHasPath, 0u);
-  EXPECT_EQ(target->flags & TAIGroup::kChosenAsTarget, 0u);
-  EXPECT_EQ(target->moveTargetGroup, nullptr);
+  EXPECT_EQ(own_->moveTargetGroup, target);
+  EXPECT_NE(own_->flags & TAIGroup::kMoveInterrupted, 0u);
+  EXPECT_NE(target->flags & TAIGroup::kChosenAsTarget, 0u);
+  EXPECT_EQ(target->moveTargetGroup, own_);
+  // Met by its own target, it fights that and has nothing to go on to.
+  TAIGroup* mover = w_.OwnGroup({w_.Unit(test::FightWorld::kOwn, 140, 100, 10)}, kGroupMove);
+  mover->moveTargetGroup = foe_;
+  mover->CheckInterception(foe_);
+  EXPECT_EQ(mover->status, kGroupFight);
+  EXPECT_EQ(mover->moveTargetGroup, nullptr);
+  EXPECT_EQ(mover->flags & TAIGroup::kMoveInterrupted, 0u);
 
   // A joining group met by the group it flees from keeps joining.
   own_->status = kGroupJoin;
