@@ -150,6 +150,9 @@ class AIT {
   bool PathTowardEntity(TAIGroup* group, EntityID entity);
   bool PathToPoint(TAIGroup* group, int32_t x, int32_t y);
   bool PathToSquareCell(TAIGroup* group, TAISquare* square, int m, int l);
+  // The route of a damaged group to the nearest own repair point it can reach (a service unit
+  // able to serve, or a repair building, for the group's kind); false when it has none or
+  // stands within twice its reach of it already.
   bool PathForRepair(TAIGroup* group);
   bool WaterPathToBuilding(TAIGroup* group, Entity* building);
   bool ConvoyPathToPoint(TAIGroup* group, int32_t x, int32_t y);

@@ -281,6 +281,8 @@ class TAIGroup {
   // The order in which the repair partner serves the members, with the energy it may spend on
   // each: 0 (the partner cannot serve), 1 (built, or built before) or 3 (the partner is too far).
   int32_t BuildRepairOrder();
+  // Whether a provider has the energy to serve: more than 30 % of its maximum.
+  static bool HasEnergyToServe(const Entity& provider);
   // On a repairing group: its visit is over; the damaged group it served lets go of it.
   void EndRepairVisit();
   // Forgets the repair partner and returns to the saved status.

@@ -1,6 +1,7 @@
 // A computer player's groups on their way, played turn after turn with the real unit routines,
 // world grid, route planner and game server: a building group crosses its isle to the unloading
-// tile by its headquarters, and a group intercepted on its way goes on once the fight is over.
+// tile by its headquarters, a group intercepted on its way goes on once the fight is over, and a
+// damaged group whose service vehicle is spent marches to another one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,6 +156,41 @@ TEST_F(JourneysTest, AGroupInterceptedOnItsWayGoesOnOnceTheFightIsOver) {
   EXPECT_NE(group->status, kGroupFree);
   EXPECT_LT(Distance(tank, target), before - 100.0);
   EXPECT_NE(TaiLog().find("goes on with its interrupted move"), std::string::npos);
+}
+
+// A damaged ground group whose service vehicle has 30 % of its energy or less cannot be served by
+// it: it marches to the service vehicle of a repair group, which serves it once it is there.
+TEST_F(JourneysTest, ADamagedGroupWithASpentServiceVehicleMarchesToAnother) {
+  LoadHomeLand();
+  Entity* tank = PlaceOnTile("nashorn", kAi, Tile(20, 1), Tile(20, 2), false);
+  Entity* spent = PlaceOnTile("ant", kAi, Tile(20, 1), Tile(20, 3), false);
+  Entity* able = PlaceOnTile("ant", kAi, Tile(22, 6), Tile(20, 2), false);
+  ASSERT_TRUE(tank && spent && able);
+  Swift(tank);
+  Swift(spent);
+  tank->state->health = tank->state->maxHealth / 10;
+  spent->state->health = spent->state->maxHealth / 2;
+  spent->state->energy = spent->state->maxEnergy / 4;
+  AIT& ai = StartAi();
+  TAIGroup* group = tank->state->tacticalAiGroups[kAi];
+  TAIGroup* repairers = able->state->tacticalAiGroups[kAi];
+  ASSERT_TRUE(group && repairers);
+  ASSERT_NE(group, repairers);
+  ASSERT_EQ(spent->state->tacticalAiGroups[kAi], group);
+  ASSERT_EQ(repairers->status, kGroupRepair);
+  ASSERT_TRUE(group->HasEnergyForMarch());
+
+  const double start = Distance(tank, able);
+  PlayTurn(ai);
+  EXPECT_EQ(group->status, kGroupDamaged);
+  EXPECT_NE(TaiLog().find("marches for repair to"), std::string::npos);
+  EXPECT_LT(Distance(tank, able), start - 100.0);
+  for (int turn = 0; turn < 6 && Distance(tank, able) > 200.0; ++turn) PlayTurn(ai);
+  EXPECT_LE(Distance(tank, able), 200.0) << "from " << start;
+  // There the repair group serves it.
+  const int32_t health = tank->state->health;
+  for (int turn = 0; turn < 4 && tank->state->health == health; ++turn) PlayTurn(ai);
+  EXPECT_GT(tank->state->health, health);
 }
 
 }  // namespace

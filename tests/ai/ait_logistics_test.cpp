@@ -561,12 +561,14 @@ TEST_F(LogisticsTest, ADamagedGroupWithItsAntEndsItsTurnWithinTheBudget) {
 
 // ---------------------------------------------------------------- the turn's assignments
 
+// A damaged group serves itself when its repairer has more than 30 % of its energy, a service
+// vehicle no different from a service ship: one with less could not build the repair order.
 TEST_F(LogisticsTest, ADamagedGroupServesItselfWhenItsRepairerCan) {
   const struct {
     const char* repairer;
     int energy;  // of 1000
     bool served;
-  } rows[] = {{"spider", 310, true}, {"spider", 300, false}, {"ant", 300, true}, {"ant", 100, true}};
+  } rows[] = {{"spider", 310, true}, {"spider", 300, false}, {"ant", 310, true}, {"ant", 300, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.repairer) + " " + std::to_string(row.energy));
     UnitBase* tank = Unit("nashorn");
