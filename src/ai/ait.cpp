@@ -38,6 +38,20 @@ void ForgetGroupInLists(TAIGroupList* lists, const TAIGroup* gone) {
   }
 }
 
+// The group handlers that pick a working unit from their group's list and hand it to the range
+// search: the moving group (14), the two fight passes (18, 39), the damaged and repair groups
+// (20, 21), the growing group (25) and the convoy's loading and unloading walks (28, 34). A unit
+// state that asks for a range search (a convoy unit's next leg, a service unit moving on) waits
+// for the next call like every other step.
+bool PicksWorkingUnit(int32_t state) {
+  switch (state) {
+    case 14: case 18: case 39: case 20: case 21: case 25: case 28: case 34:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ life
@@ -157,7 +171,8 @@ void AIT::RunRealTime() {
   // starts its range search at once (65).
   while (runFlag != 0) {
     const int32_t to = workState;
-    const bool chained = (from == 6 && to == 8) || (from == 10 && to == 6) || (to == 65 && from != 65);
+    const bool chained =
+        (from == 6 && to == 8) || (from == 10 && to == 6) || (to == kStateFindRangeStart && PicksWorkingUnit(from));
     if (!chained) break;
     from = to;
     RunState();

@@ -129,8 +129,12 @@ class AIT {
   void AnalyseTiles();
   // The pass bits and cost classes of the tiles of an isle's squares.
   void AnalyseIsleTerrain(int isle);
-  // The group's unload point: the unloading tile of the isle nearest to the entity (then a route
-  // toward it), or (-1, -1).
+  // The group's unload point. The analysis marks as unloading tiles the dry tiles beside open
+  // water (along x or z a tile with water in it, of no water kind of its own as a lake has),
+  // where a transport can set units down; the group takes the free one of the isle nearest to
+  // the entity (no other group's, nothing standing on its centre, which the group can enter) and
+  // a route to it. A group keeps the tile it holds while it goes there and once it stands at it
+  // (no new route); (-1, -1) when there is none or no route to it.
   void FindUnloadTile(int isle, Entity* entity, TAIGroup* group);
   // The player's big airport (kind 2) or harbour (kind 3) nearest to the group's first unit.
   Entity* FindNearestTransportBuilding(TAIGroup* group, int kind);
@@ -146,6 +150,9 @@ class AIT {
   bool PathTowardEntity(TAIGroup* group, EntityID entity);
   bool PathToPoint(TAIGroup* group, int32_t x, int32_t y);
   bool PathToSquareCell(TAIGroup* group, TAISquare* square, int m, int l);
+  // The route of a damaged group to the nearest own repair point it can reach (a service unit
+  // able to serve, or a repair building, for the group's kind); false when it has none or
+  // stands within twice its reach of it already.
   bool PathForRepair(TAIGroup* group);
   bool WaterPathToBuilding(TAIGroup* group, Entity* building);
   bool ConvoyPathToPoint(TAIGroup* group, int32_t x, int32_t y);
@@ -371,6 +378,10 @@ class AIT {
   void ExploreIsle(int isle);
   // Building groups of a foreign isle get an unload point near its headquarters.
   void GuardHeadquarters(int isle);
+  // A group whose move an enemy interrupted (TAIGroup::kMoveInterrupted) and whose fight is over
+  // plans its route to its move target group or target entity again and moves on (status 5); with
+  // nothing left to go to it ends the move as a cancelled one.
+  void ResumeInterruptedMove(TAIGroup* group);
 
 
   // ---- convoys, repairs and new ships; repair and convoy assignments (ait_logistics.cpp)
@@ -386,8 +397,12 @@ class AIT {
   int32_t WSConvoyRun5LoadingExecution();         // 32
   int32_t WSConvoyStartUnloadingExecution();      // 33
   int32_t WSConvoyRunUnloadingExecution();        // 34
-  int32_t WSConvoyRun2UnloadingExecution();       // 36 (35 only passes to 37)
+  int32_t WSConvoyAirUnloadExecution();           // 35
+  int32_t WSConvoyRun2UnloadingExecution();       // 36
   int32_t WSConvoyRun3UnloadingExecution();       // 37
+  // The air transporter of the unloading step that has flown to a landing spot already (it
+  // lands there or keeps its cargo); none at the start of each transporter's step.
+  EntityID landingSpotSought = kNoEntity;
   // The service steps 52-56 (the service unit serves its own group) and 57-61 (a repair group's
   // service unit serves the damaged group it visits).
   int32_t WSUnitRepairExecution(int32_t state);

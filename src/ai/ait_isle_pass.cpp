@@ -77,6 +77,7 @@ void AIT::GroupStatusPass(int isle) {
   CloseFights(isle);
   TAIGroupList fighting, fleeing, damaged, providers, available, busy;
   TAIGroupList& groups = ownGroups[isle];
+  for (uint16_t i = 0; i < groups.Count(); ++i) ResumeInterruptedMove(groups.Get(i));
   for (uint16_t i = 0; i < groups.Count(); ++i) {
     TAIGroup* group = groups.Get(i);
     if (group == nullptr) continue;
@@ -577,6 +578,54 @@ void AIT::ExploreIsle(int isle) {
     }
     PathToSquareCell(group, chosen, m, l);
   }
+}
+
+void AIT::ResumeInterruptedMove(TAIGroup* group) {
+  if (group == nullptr || (group->flags & TAIGroup::kMoveInterrupted) == 0) return;
+  switch (group->status) {
+    case kGroupFight:
+    case kGroupFleeing:
+    case kGroupDamaged:
+      return;  // the fight (or the repair) comes first
+    case kGroupFree:
+    case kGroupNewFree:
+    case kGroupFree19:
+      break;
+    case kGroupMove:
+      if (group->path == nullptr) break;
+      [[fallthrough]];
+    default:
+      // Given other work meanwhile: that work stands.
+      group->flags &= ~TAIGroup::kMoveInterrupted;
+      return;
+  }
+  group->flags &= ~TAIGroup::kMoveInterrupted;
+  TAIGroup* target = group->moveTargetGroup;
+  if (target != nullptr && (target->status == kGroupDestroyed || target->status == kEnemyDestroyed)) target = nullptr;
+  Entity* entity = Find(group->targetEntity);
+  if (entity != nullptr && entity->IsBeingDestroyed()) entity = nullptr;
+  group->moveTargetGroup = target;
+  if (entity == nullptr) group->targetEntity = 0;
+  bool routed = false;
+  if (target != nullptr) {
+    routed = PlanGroupPaths(group, target, false);
+  } else if (entity != nullptr) {
+    routed = PathTowardEntity(group, group->targetEntity);
+  }
+  if (routed) {
+    LogTai("\n group %d goes on with its interrupted move", static_cast<int32_t>(group->id));
+    group->status = kGroupMove;
+    group->flags |= TAIGroup::kHasPath;
+    return;
+  }
+  // Nothing left to go to, or no route to it: the move ends as a cancelled one does.
+  LogTai("\n group %d gives up its interrupted move", static_cast<int32_t>(group->id));
+  const uint8_t status = group->status;
+  group->status = kGroupMove;
+  group->savedStatus = status == kGroupMove ? 0 : status;
+  group->CancelMove();
+  group->moveTargetGroup = nullptr;
+  group->targetEntity = 0;
 }
 
 void AIT::GuardHeadquarters(int isle) {

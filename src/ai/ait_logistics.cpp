@@ -20,6 +20,7 @@
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "units/classes/unit_klaywor.h"
 #include "world/grid.h"
@@ -92,6 +93,15 @@ int32_t Saturated(int64_t value) {
 // Whether the transporter carries something (it has a hold and part of it is taken).
 bool CarriesCargo(const Entity* e) {
   return e->state->cargoCapacity != 0 && e->state->freeCargoSpace < e->state->cargoCapacity;
+}
+
+// Whether a present member of the group carries something.
+bool GroupCarriesCargo(const TAIGroup& group) {
+  for (uint16_t i = 0; i < group.GetUnitCount(); ++i) {
+    const Entity* member = group.GetUnit(i);
+    if (member != nullptr && CarriesCargo(member)) return true;
+  }
+  return false;
 }
 
 // The own-unit list of the group made anew: every present member with the value `valueOf`
@@ -241,7 +251,7 @@ int32_t AIT::RunServiceGroupState(int32_t state) {
     case kLoadRun5: return WSConvoyRun5LoadingExecution();
     case kUnloadStart: return WSConvoyStartUnloadingExecution();
     case kUnloadRun: return WSConvoyRunUnloadingExecution();
-    case kUnloadAir: return kUnloadRun3;
+    case kUnloadAir: return WSConvoyAirUnloadExecution();
     case kUnloadRun2: return WSConvoyRun2UnloadingExecution();
     case kUnloadRun3: return WSConvoyRun3UnloadingExecution();
     case kGoAway: return WSUnitGoAwayRepairerExecution();
@@ -524,10 +534,7 @@ int32_t AIT::WSConvoyRunLoadingExecution() {
   }
   group.targetEntity = 0;
   group.moveTargetGroup = nullptr;
-  for (uint16_t i = 0; i < group.GetUnitCount(); ++i) {
-    Entity* member = group.GetUnit(i);
-    if (member != nullptr && CarriesCargo(member)) group.unloadingFlag = 1;
-  }
+  if (GroupCarriesCargo(group)) group.unloadingFlag = 1;
   group.loadingFlag = 0;
   return kGroupEnd;
 }
@@ -699,7 +706,10 @@ int32_t AIT::WSConvoyRunUnloadingExecution() {
   }
   group.targetEntity = 0;
   group.moveTargetGroup = nullptr;
-  group.unloadingFlag = 0;
+  // A transporter that could not set all its cargo down (an aircraft without the points to land,
+  // no free place beside a ship at that moment) tries again at the next turn: with the unloading
+  // flag cleared the convoy went home with its cargo aboard.
+  group.unloadingFlag = GroupCarriesCargo(group) ? 1 : 0;
   group.loadingFlag = 0;
   return kGroupEnd;
 }
@@ -725,10 +735,40 @@ int32_t AIT::WSConvoyRun2UnloadingExecution() {
   unit->found_z = z;
   unit->found_facing = flags;
   const bool air = unit->unitTemplate != nullptr && unit->unitTemplate->movementKind == 0;
+  landingSpotSought = kNoEntity;
   if (!PushState(air ? kUnloadAir : kUnloadRun3)) return kGroupEnd;
   unit->RTCommandMove(x, z, flags);
   unit->tactical_state = 0;
   return kWaitAction;
+}
+
+int32_t AIT::WSConvoyAirUnloadExecution() {
+  UnitBase* unit = FindUnit(workingUnit);
+  if (unit == nullptr) return Return(*this);
+  auto* aircraft = dynamic_cast<AirUnit*>(unit);
+  if (aircraft == nullptr) return kUnloadRun3;
+  LogTai("\n\t\t\t\tGroup : convoy air unload execution ( working unit : %s )", unit->TemplateName());
+  // An aircraft sends nothing out while it flies: it lands at the unloading point first, and the
+  // machine waits here while the landing runs. Going straight on to the unloading left every
+  // air transporter of a computer player with its cargo aboard.
+  if (aircraft->landing_state != kLandingNone) return kUnloadAir;
+  if (aircraft->air_status != kAirAirborne) return kUnloadRun3;
+  if (aircraft->OrderManoeuvre(true)) {
+    if (aircraft->landing_state != kLandingNone) return kUnloadAir;
+  } else if (landingSpotSought != unit->Id()) {
+    // No room to land where it stands: once, it flies to the nearest spot where it may land.
+    landingSpotSought = unit->Id();
+    int32_t x = 0, z = 0, facing = 0;
+    if (aircraft->FindNearestExit(x, z, facing) &&
+        (x != unit->state->position[0] || z != unit->state->position[2])) {
+      if (!PushState(kUnloadAir)) return kGroupEnd;
+      unit->RTCommandMove(x, z, facing);
+      unit->tactical_state = 0;
+      return kWaitAction;
+    }
+  }
+  LogTai(" --> no place to land, the cargo stays aboard");
+  return Return(*this);
 }
 
 int32_t AIT::WSConvoyRun3UnloadingExecution() {
@@ -738,6 +778,9 @@ int32_t AIT::WSConvoyRun3UnloadingExecution() {
   EntityState& s = *transporter->state;
   if (transporter->unload_index < 0) transporter->unload_index = 0;
   if (static_cast<size_t>(transporter->unload_index) >= s.cargo.size()) {
+    // An aircraft that landed to set its cargo down takes off again when it can, as a player's
+    // unload order has it do: on the ground it has no range to fly on.
+    if (auto* aircraft = dynamic_cast<AirUnit*>(transporter)) aircraft->OrderManoeuvre(false);
     returnStack.clear();
     return kUnloadRun;
   }

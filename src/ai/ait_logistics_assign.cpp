@@ -12,22 +12,16 @@
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
+#include "units/air_unit.h"
 #include "world/grid.h"
 
 namespace kvz {
 namespace {
 
-// A service unit with more than this share of its energy can serve.
-constexpr float kServeEnergyShare = 0.3f;
 // A building below this share of its maximum health is damaged.
 constexpr float kDamagedBuildingHealth = 0.55f;
 
 Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
-
-bool CanServe(const Entity* repairer) {
-  const EntityState& s = *repairer->state;
-  return static_cast<float>(s.energy) > kServeEnergyShare * static_cast<float>(s.maxEnergy);
-}
 
 bool IsMember(const TAIGroup& group, const Entity* entity) {
   return entity != nullptr && group.units != nullptr && group.units->contains(entity);
@@ -84,7 +78,11 @@ void AIT::AssignRepairs(int isle, TAIGroupList& providers, TAIGroupList& damaged
     switch (group->kind()) {
       case kKindGround:
         if (repairer == nullptr) break;
-        if (CanServe(repairer) || repairer->TypeCode() == kTypeAnt) {
+        // A spent service vehicle counts as spent like any repairer: the repair order refuses a
+        // provider at 30 % of its energy or less, so a group that served itself with one was let
+        // go again at once and, marked as served, never got a provider either. It marches to a
+        // repair point instead (or waits for a provider).
+        if (TAIGroup::HasEnergyToServe(*repairer)) {
           ServeItself(*group, repairer->Id());
         } else if (group->HasEnergyForMarch() && PathForRepair(group)) {
           ServeItself(*group, 0);
@@ -93,7 +91,7 @@ void AIT::AssignRepairs(int isle, TAIGroupList& providers, TAIGroupList& damaged
         }
         break;
       case kKindWater:
-        if (repairer != nullptr && group->IsLowOnEnergy() && CanServe(repairer))
+        if (repairer != nullptr && group->IsLowOnEnergy() && TAIGroup::HasEnergyToServe(*repairer))
           ServeItself(*group, repairer->Id());
         else
           ResetRepair(*group);
@@ -192,7 +190,14 @@ void AIT::RunConvoys(int isle) {
     Entity* first = group->GetUnit(0);
     if (first == nullptr) continue;
     const auto setPath = [group](bool routed) {
-      if (routed) group->flags |= TAIGroup::kHasPath;
+      if (!routed) return;
+      group->flags |= TAIGroup::kHasPath;
+      // An air transporter still standing where it set its cargo down takes off to set out: on
+      // the ground it has no range to fly on.
+      for (uint16_t m = 0; m < group->GetUnitCount(); ++m) {
+        auto* aircraft = dynamic_cast<AirUnit*>(group->GetUnit(m));
+        if (aircraft != nullptr && aircraft->state->transpId == kNoEntity) aircraft->OrderManoeuvre(false);
+      }
     };
 
     if (group->unloadingFlag != 0) {

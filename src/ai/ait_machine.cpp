@@ -322,6 +322,10 @@ int32_t AIT::WSGroupStartExecution() {
       return GroupFightStart(group);
     case kGroupDamaged:
       LogTai(" damaged group");
+      // Marked as served with no partner and given a route: it marches to its repair point.
+      if (hasPath && group.path != nullptr && group.repairPartner == 0 &&
+          (group.flags & TAIGroup::kRepairEngaged) != 0)
+        return GroupMovementStep(group);
       return StartServiceGroup();
     case kGroupRepair:
       LogTai(" repair");

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ai/ait.h"
 #include "ai/ait_cells.h"
+#include "ai/tai_distance.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
+#include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "game/game_state.h"
 #include "units/move_path.h"
 #include "units/path_planner.h"
 #include "units/unit_base.h"
@@ -20,6 +24,26 @@ namespace kvz {
 namespace {
 
 constexpr int kAirClass = 0;
+// The repair points nearest to a damaged group that it tries to find a route to.
+constexpr size_t kRepairPointTries = 3;
+
+// Whether an own entity repairs the members of a group of the kind: the service vehicle ground
+// units, the service ship and the harbour ships, the small airport aircraft; a service unit only
+// while it has more than 30 % of its energy, as a repair order wants of its provider.
+bool RepairsKind(const Entity& e, GroupKind kind) {
+  const int32_t type = e.TypeCode();
+  const bool serviceUnit = type == kTypeAnt || type == kTypeSpider;
+  if (serviceUnit && !TAIGroup::HasEnergyToServe(e)) return false;
+  switch (kind) {
+    case kKindGround: return type == kTypeAnt;
+    case kKindWater: return type == kTypeSpider || type == kTypeHarbor;
+    case kKindAir: return type == kTypeSmallAirport;
+    default: return false;
+  }
+}
+
+// Inside a transporter or a building.
+bool IsCarried(const Entity& e) { return e.state->transpId != kNoEntity && e.state->transpId != 0; }
 
 // The grid point of an entity's integer position.
 void GridPointOf(const Entity& e, int32_t& gx, int32_t& gy) {
@@ -165,9 +189,37 @@ bool AIT::PathToSquareCell(TAIGroup* group, TAISquare* square, int m, int l) {
 }
 
 bool AIT::PathForRepair(TAIGroup* group) {
-  // The repair point (-1, -1) lies off the grid, where no route can end: the group loses its
-  // route and nothing is searched.
-  if (group != nullptr) group->path.reset();
+  // The repair point is the nearest own entity that repairs the group's kind and that the group
+  // can reach by a route: a service unit able to serve (more than 30 % of its energy) or a
+  // repair building. A point off the grid, where no route ends, left every damaged group that
+  // could not serve itself where it stood.
+  if (group == nullptr) return false;
+  group->path.reset();
+  Entity* first = group->GetUnit(0);
+  const PlayerRecord* record = GetGameState().Player(playerIndex);
+  if (first == nullptr || record == nullptr) return false;
+  struct RepairPoint {
+    Entity* entity;
+    int32_t distance;
+  };
+  std::vector<RepairPoint> points;
+  for (Entity* e = record->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (!RepairsKind(*e, group->kind()) || e->IsBeingDestroyed() || IsCarried(*e)) continue;
+    if (group->units != nullptr && group->units->contains(e)) continue;
+    points.push_back({e, ScaledDistance2(*first, *e)});
+  }
+  std::stable_sort(points.begin(), points.end(),
+                   [](const RepairPoint& a, const RepairPoint& b) { return a.distance < b.distance; });
+  // Within twice the group's reach already: a march would end no nearer, and a repair group
+  // comes the rest of the way.
+  if (!points.empty() && 4.0f * group->GetReach2() > static_cast<float>(points.front().distance)) return false;
+  const size_t tries = std::min(points.size(), kRepairPointTries);
+  for (size_t i = 0; i < tries; ++i) {
+    if (!PathTowardEntity(group, points[i].entity->Id())) continue;
+    LogTai("\n group %d marches for repair to %s", static_cast<int32_t>(group->id), points[i].entity->TemplateName());
+    group->flags |= TAIGroup::kHasPath;
+    return true;
+  }
   return false;
 }
 
@@ -213,7 +265,10 @@ bool AIT::ConvoyPathToPoint(TAIGroup* group, int32_t x, int32_t y) {
   group->path.reset();
   int32_t sx = 0, sy = 0;
   GridPointOf(*first, sx, sy);
-  group->path = GetPathPlanner().PlanWaterPath(sx, sy, x, y);
+  // Transporters that fly take the straight line, over land and sea alike: the water planner's
+  // routes keep to the sea, where an airport inland has none.
+  PathPlanner& planner = GetPathPlanner();
+  group->path = group->kind() == kKindAir ? planner.PlanStraightPath(sx, sy, x, y) : planner.PlanWaterPath(sx, sy, x, y);
   RewindRoute(*group);
   group->targetEntity = 0;
   return group->path != nullptr;

@@ -60,6 +60,26 @@ SquareTile TileOf(const Grid& grid, const GridCluster& cluster, int column, int 
   return {grid.get_tile(gx, gy), grid.get_tile_pass_info(gx, gy)};
 }
 
+// Whether a dry tile borders open water a transport can reach: a tile beside it (along x or z)
+// holds water (its lowest point under its water level: the coast or the sea beyond) of no water
+// kind of its own, as a lake or a river has.
+bool BordersOpenWater(const Grid& grid, const GridTile& tile) {
+  static constexpr int32_t kSteps[4][2] = {{8, 0}, {-8, 0}, {0, 8}, {0, -8}};
+  for (const auto& step : kSteps) {
+    const int64_t x = static_cast<int64_t>(tile.x0) + step[0], y = static_cast<int64_t>(tile.y0) + step[1];
+    if (x < 0 || y < 0 || x >= kGridPointsPerSide || y >= kGridPointsPerSide) continue;
+    const GridTile* next = grid.get_tile(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    if (next != nullptr && next->min_height < next->water_level && next->water_kind() == 0) return true;
+  }
+  return false;
+}
+
+uint32_t WaterClassValue(const TilePassInfo& info) { return (info.flags & kWaterClassValueMask) >> kWaterClassValueShift; }
+
+void SetWaterClassValue(TilePassInfo& info, uint32_t value) {
+  info.flags = (info.flags & ~kWaterClassValueMask) | (value << kWaterClassValueShift);
+}
+
 }  // namespace
 
 uint8_t AiCellByte(const Grid& grid, uint32_t cellX, uint32_t cellY, int weather) {
@@ -148,6 +168,9 @@ void AIT::AnalyseTiles() {
             dryOrKindCoast = dryOrKindCoast || !plain;
           } else {
             dryOrKindCoast = true;
+            // A dry tile beside open water is where a transport can set units down and take
+            // them aboard: an unloading tile.
+            if (BordersOpenWater(*grid, *st.tile)) water |= kUnloadTileValue << kWaterClassValueShift;
           }
           st.info->flags = (st.info->flags & ~kWaterClassMask) | water;
         }
@@ -210,9 +233,34 @@ void AIT::AnalyseIsleTerrain(int isle) {
 
 void AIT::FindUnloadTile(int isle, Entity* entity, TAIGroup* group) {
   if (group == nullptr) return;
-  group->unloadX = group->unloadY = -1;
   Grid* grid = RunningWorldGrid();
-  if (grid == nullptr || entity == nullptr || isle < 0 || isle >= kIsleCount) return;
+  // The unloading tile the group holds from an earlier turn, when it is still marked taken.
+  TilePassInfo* held = nullptr;
+  if (grid != nullptr && group->unloadX >= 0 && group->unloadY >= 0) {
+    held = grid->get_tile_pass_info(static_cast<uint32_t>(group->unloadX), static_cast<uint32_t>(group->unloadY));
+    if (held != nullptr && WaterClassValue(*held) != kUnloadTakenValue) held = nullptr;
+  }
+  const auto release = [&] {
+    if (held != nullptr) SetWaterClassValue(*held, kUnloadTileValue);
+    group->unloadX = group->unloadY = -1;
+  };
+  if (grid == nullptr || entity == nullptr || isle < 0 || isle >= kIsleCount) {
+    release();
+    return;
+  }
+  // At the tile it holds (as near as a movement counts as arrived): the group keeps it and
+  // needs no route.
+  if (Entity* first = group->GetUnit(0); held != nullptr && first != nullptr) {
+    int32_t x = 0, z = 0;
+    Grid::grid_to_world_int(group->unloadX, group->unloadY, x, z);
+    const int64_t dx = static_cast<int64_t>(first->state->position[0]) - x;
+    const int64_t dz = static_cast<int64_t>(first->state->position[2]) - z;
+    if (static_cast<double>(dx * dx + dz * dz) < 0.65 * static_cast<double>(group->GetReach2())) return;
+  }
+  // An unloading tile is free when no other group took it and nothing stands on its centre, which
+  // the group can enter; the one nearest to the entity wins (in three dimensions, the first on
+  // equal distance).
+  const int moveClass = group->GetGroupMoveClass();
   const float* p = entity->state->floatPosition;
   TilePassInfo* best = nullptr;
   const GridTile* bestTile = nullptr;
@@ -228,7 +276,10 @@ void AIT::FindUnloadTile(int isle, Entity* entity, TAIGroup* group) {
       for (int t = 0; t < kTilesPerCluster; ++t) {
         const SquareTile st = TileOf(*grid, *square.cluster, t % 8, t / 8);
         if (st.tile == nullptr || st.info == nullptr) continue;
-        if (((st.info->flags & kWaterClassValueMask) >> kWaterClassValueShift) != kUnloadTileValue) continue;
+        const uint32_t value = WaterClassValue(*st.info);
+        if (value != kUnloadTileValue && !(value == kUnloadTakenValue && st.info == held)) continue;
+        const int32_t cx = static_cast<int32_t>(st.tile->x0) + 4, cy = static_cast<int32_t>(st.tile->y0) + 4;
+        if (!AiCellPassable(*grid, cx, cy, moveClass, true)) continue;
         float x = 0.0f, z = 0.0f;
         Grid::grid_to_world(st.tile->x0 + 4, st.tile->y0 + 4, x, z);
         const float y = grid->get_ground_height(x, z);
@@ -242,12 +293,21 @@ void AIT::FindUnloadTile(int isle, Entity* entity, TAIGroup* group) {
       }
     }
   }
-  if (best == nullptr) return;
+  if (best == nullptr) {
+    release();
+    return;
+  }
+  if (held != nullptr && held != best) SetWaterClassValue(*held, kUnloadTileValue);
+  held = best;
+  SetWaterClassValue(*best, kUnloadTakenValue);
   group->unloadX = static_cast<int32_t>(bestTile->x0);
   group->unloadY = static_cast<int32_t>(bestTile->y0);
-  group->flags |= TAIGroup::kHasPath;
-  best->flags = (best->flags & ~kWaterClassValueMask) | (kUnloadTakenValue << kWaterClassValueShift);
-  PathToPoint(group, group->unloadX, group->unloadY);
+  // The tile stays the group's only with a route to it.
+  if (PathToPoint(group, group->unloadX, group->unloadY)) {
+    group->flags |= TAIGroup::kHasPath;
+  } else {
+    release();
+  }
 }
 
 Entity* AIT::FindNearestTransportBuilding(TAIGroup* group, int kind) {

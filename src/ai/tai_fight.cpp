@@ -330,19 +330,11 @@ void TAIGroup::CheckInterception(TAIGroup* enemy) {
       moveTargetGroup = nullptr;
     } else {
       LogTai(" it isn't origin target");
-      if (TAIGroup* target = moveTargetGroup) {
-        if (IsMovingOrJoining(target->status)) {
-          // A group on its own way keeps it.
-        } else if (target->status >= 30) {
-          target->status = kEnemyReleased;
-        } else {
-          target->flags &= ~kMoveFlags;
-          target->moveTargetGroup = nullptr;
-          target->targetEntity = 0;
-        }
-      } else {
-        targetEntity = 0;
-      }
+      // The group keeps what it was going to (its target group, which goes on waiting for it, or
+      // its target entity) and goes on once this fight is over (AIT::ResumeInterruptedMove).
+      // Letting go of it here, with the route gone, left the group free after the fight and its
+      // objective dropped.
+      if (moveTargetGroup != nullptr || targetEntity != 0) flags |= kMoveInterrupted;
     }
     savedStatus = kGroupMove;
   } else if (status == kGroupJoin) {

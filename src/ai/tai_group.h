@@ -88,6 +88,9 @@ class TAIGroup {
   static constexpr uint32_t kKindMask = 3u << kKindShift;
   static constexpr uint32_t kMemberRemoved = 1u << 10;
   static constexpr uint32_t kRepairOrderBuilt = 1u << 11;
+  // An enemy group intercepted the group's move (status 5): it goes on toward its move target
+  // group or target entity once the fight is over.
+  static constexpr uint32_t kMoveInterrupted = 1u << 12;
   // The first flag byte (`markFlags`): bit 0 the "marked" flag of the player's record of a unit
   // (cleared by a new sighting).
   static constexpr uint8_t kMarked = 1u << 0;
@@ -237,7 +240,8 @@ class TAIGroup {
   // Ends the fight: the enemy released, the losses taken off the health total, the damage check,
   // fight mode 5 and back to the saved status (unless damaged). The enemy group pointer stays.
   void EndFight();
-  // A moving (5) or joining (6) group met by an enemy group fights it, or keeps going.
+  // A moving (5) or joining (6) group met by an enemy group fights it, or keeps going. A moving
+  // group met by another enemy than its target keeps its objective for after the fight.
   void CheckInterception(TAIGroup* enemy);
   // Fights the entity now when it is within reach of the first member, else plans a route to it.
   // An entity of the group's own player or of player 11 is never fought: a group that guards an
@@ -277,6 +281,8 @@ class TAIGroup {
   // The order in which the repair partner serves the members, with the energy it may spend on
   // each: 0 (the partner cannot serve), 1 (built, or built before) or 3 (the partner is too far).
   int32_t BuildRepairOrder();
+  // Whether a provider has the energy to serve: more than 30 % of its maximum.
+  static bool HasEnergyToServe(const Entity& provider);
   // On a repairing group: its visit is over; the damaged group it served lets go of it.
   void EndRepairVisit();
   // Forgets the repair partner and returns to the saved status.

@@ -40,11 +40,16 @@ RepairNeeds NeedsOf(Entity& member, Entity& provider) {
 
 }  // namespace
 
+bool TAIGroup::HasEnergyToServe(const Entity& provider) {
+  const EntityState& s = *provider.state;
+  return static_cast<float>(s.energy) > 0.3f * static_cast<float>(s.maxEnergy);
+}
+
 int32_t TAIGroup::BuildRepairOrder() {
   Entity* provider = Resolve(repairPartner);
   if (provider == nullptr) return 0;
   const EntityState& ps = *provider->state;
-  if (!(static_cast<float>(ps.energy) > 0.3f * static_cast<float>(ps.maxEnergy))) return 0;
+  if (!HasEnergyToServe(*provider)) return 0;
   if ((flags & kRepairOrderBuilt) != 0) return 1;
   if (DistanceTo(provider) > GetReach2()) return 3;
 

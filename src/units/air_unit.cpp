@@ -203,22 +203,25 @@ void AirUnit::RebaseTimes(float now) {
 
 // ---------------------------------------------------------------- commands
 
+bool AirUnit::OrderManoeuvre(bool landing) {
+  if (landing ? air_status != kAirAirborne || !CanLand() : air_status == kAirAirborne || !CanTakeOff()) return false;
+  Server().EntityCommand(Id(), kAirNetCommand, landing ? 0 : 1);
+  // On another computer's game the command comes back later; the manoeuvre starts here now.
+  if (IsNetworkGameRunning()) {
+    if (landing) {
+      StartLanding();
+    } else {
+      StartTakeOff();
+    }
+  }
+  return true;
+}
+
 void AirUnit::ExecuteAction(int32_t actionId) {
   UseSharedMoveBuffers();
   if (actionId == kActionLand || actionId == kActionTakeOff) {
     const bool landing = actionId == kActionLand;
-    if (landing ? air_status == kAirAirborne && CanLand() : air_status != kAirAirborne && CanTakeOff()) {
-      Server().EntityCommand(Id(), kAirNetCommand, landing ? 0 : 1);
-      // On another computer's game the command comes back later; the manoeuvre starts here now.
-      if (IsNetworkGameRunning()) {
-        if (landing) {
-          StartLanding();
-        } else {
-          StartTakeOff();
-        }
-      }
-      GetEntityServices().PlayUnitVoice(landing ? 7 : 8, this);
-    }
+    if (OrderManoeuvre(landing)) GetEntityServices().PlayUnitVoice(landing ? 7 : 8, this);
   }
   // The panel docks for every action; the base carries out the others.
   UnitBase::ExecuteAction(actionId);

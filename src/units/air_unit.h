@@ -58,6 +58,9 @@ class AirUnit : public UnitBase {
   virtual void AnimateAttackStep(float time, const MotionSample& sample);
   virtual void StartTakeOff();
   virtual void StartLanding();
+  // A landing (or a take-off) as the player's command gives it, through the game server: false
+  // when the aircraft is not airborne (not landed) or cannot land (take off) where it stands.
+  bool OrderManoeuvre(bool landing);
   int32_t GetFlightHeight() override;
 
   // ------------------------------------------------------------ Entity and UnitBase operations

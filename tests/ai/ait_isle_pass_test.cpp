@@ -297,6 +297,57 @@ TEST_F(AitIslePassTest, TheGroupToAttackWeighsItsComparisonAgainstADistance) {
   EXPECT_EQ(near->status, kGroupFree);
 }
 
+// A group whose move an enemy interrupted waits while it fights or is repaired; free again, it
+// plans its route to what it was going to and moves on, or, with that gone, ends the move as a
+// cancelled one; a group given other work meanwhile keeps that work.
+TEST_F(AitIslePassTest, AnInterruptedMoveGoesOnOnceTheGroupIsFreeOrIsGivenUp) {
+  Entity* building = Put("powerplant", kEnemy, kHomeB, 6);
+  TAIGroup* waiting = Group(kAi, {Put("tank", kAi, kHomeB, 7)}, kGroupDefence);
+  const struct {
+    const char* what;
+    uint8_t status;
+    bool targetAlive;
+    bool toGroup;
+    uint8_t after;
+    bool flagKept;
+  } cases[] = {
+      {"fighting", kGroupFight, true, false, kGroupFight, true},
+      {"damaged", kGroupDamaged, true, false, kGroupDamaged, true},
+      {"free, to its building", kGroupFree, true, false, kGroupMove, false},
+      {"free, to its group", kGroupNewFree, true, true, kGroupMove, false},
+      {"free, the building gone", kGroupFree, false, false, kGroupFree, false},
+      {"exploring meanwhile", kGroupExplore, true, false, kGroupExplore, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAIGroup* group = Group(kAi, {Put("tank", kAi, kHomeA, 1)}, c.status);
+    if (c.toGroup) {
+      group->moveTargetGroup = waiting;
+      waiting->flags |= TAIGroup::kChosenAsTarget;
+    } else {
+      group->targetEntity = c.targetAlive ? building->Id() : 0x10007fffu;
+    }
+    group->flags |= TAIGroup::kMoveInterrupted;
+
+    ai_->ResumeInterruptedMove(group);
+
+    EXPECT_EQ(group->status, c.after);
+    EXPECT_EQ((group->flags & TAIGroup::kMoveInterrupted) != 0, c.flagKept);
+    const bool goesOn = c.after == kGroupMove;
+    EXPECT_EQ(group->path != nullptr, goesOn);
+    EXPECT_EQ((group->flags & TAIGroup::kHasPath) != 0, goesOn);
+    if (c.toGroup) {
+      EXPECT_EQ(group->moveTargetGroup, waiting);
+      EXPECT_NE(waiting->flags & TAIGroup::kChosenAsTarget, 0u);
+    } else if (c.targetAlive) {
+      EXPECT_EQ(group->targetEntity, building->Id());
+    } else {
+      EXPECT_EQ(group->targetEntity, 0u);
+    }
+    ai_->DeleteGroupObject(group);
+  }
+}
+
 TEST_F(AitIslePassTest, OrderedInsertionPutsGroupsWithSquaresByClass) {
   TAISquare& water = ai_->squares[kAi][1][0];
   TAISquare& land = ai_->squares[kAi][1][1];

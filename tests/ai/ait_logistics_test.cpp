@@ -12,6 +12,9 @@
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_services.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
@@ -19,6 +22,7 @@
 #include "game/game_state.h"
 #include "mission/object_files.h"
 #include "support/ai_world.h"
+#include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 
@@ -384,6 +388,92 @@ TEST_F(LogisticsTest, TheUnloadingPlaceIsSearchedWithinTheMoveGrid) {
   }
 }
 
+// A convoy whose transporters could not set all their cargo down (no place beside a ship at
+// that moment, an aircraft without the points to land) keeps its unloading flag and tries again
+// at the next turn, rather than going home with its cargo.
+TEST_F(LogisticsTest, AConvoyStillCarryingCargoAfterItsUnloadingPassTriesAgain) {
+  UnitBase* transporter = Unit("alligator");
+  Entity* tank = Unit("nashorn", 100, 0);
+  ASSERT_TRUE(transporter && tank);
+  ASSERT_TRUE(GetEntityHooks().goInside(tank, transporter->Id(), false));
+  TAIGroup* convoy = Group({transporter}, kGroupConvoy);
+  for (const bool aboard : {true, false}) {
+    SCOPED_TRACE(aboard ? "a tank still aboard" : "the hold empty");
+    if (!aboard) {
+      ASSERT_TRUE(GetEntityHooks().sendEntityOut(transporter, tank->Id()));
+    }
+    convoy->unloadingFlag = 1;
+    convoy->loadingFlag = 1;
+    Work(convoy, {{transporter, 0}});
+    ai_->unitIndex = 1;  // every transporter has had its step
+    EXPECT_EQ(Run(34), 26);
+    EXPECT_EQ(convoy->unloadingFlag, aboard ? 1 : 0);
+    EXPECT_EQ(convoy->loadingFlag, 0);
+  }
+}
+
+// An air transporter at its unloading point lands first (an aircraft sends nothing out while it
+// flies), the machine waiting while it comes down; then its cargo goes out and it takes off.
+TEST_F(LogisticsTest, AnAirTransporterLandsToSetItsCargoDownAndTakesOffAgain) {
+  auto* aircraft = dynamic_cast<AirUnit*>(Place("crux", kAi, kX, kZ, false));
+  ASSERT_NE(aircraft, nullptr);
+  // The test set's aircraft have no model, which a transport needs to send its cargo out: it
+  // borrows the ferry's.
+  Entity* ferry = Unit("alligator", -300, 0);
+  ASSERT_TRUE(ferry && ferry->state->model);
+  GetEntityServices().SetModel(aircraft, ferry->state->model);
+  ASSERT_EQ(aircraft->air_status, kAirAirborne);
+  aircraft->state->maxActionPoints = aircraft->state->actionPoints = 1000;
+  aircraft->state->maxEnergy = aircraft->state->energy = 1000;
+  std::vector<Entity*> cargo;
+  for (int i = 0; i < 2; ++i) {
+    cargo.push_back(Unit("nashorn", 100, 40 * i));
+    ASSERT_TRUE(GetEntityHooks().goInside(cargo.back(), aircraft->Id(), false));
+  }
+  TAIGroup* convoy = Group({aircraft}, kGroupConvoy);
+  Work(convoy, {{aircraft, 0}});
+  ai_->currentUnit = ai_->workingUnit = aircraft->Id();
+  aircraft->unload_index = 0;
+  ai_->returnStack.push(34);  // the convoy's walk over its transporters
+
+  EXPECT_EQ(Run(35), 35);
+  EXPECT_EQ(aircraft->landing_state, kLandingDescending);
+  int steps = 0;
+  int32_t state = 35;
+  for (; state == 35 && steps < 200; ++steps) {
+    SetGameTime(now() + 0.1f);
+    RunEntityPass(now());
+    state = Run(35);
+  }
+  ASSERT_EQ(state, 37);
+  EXPECT_EQ(aircraft->air_status, kAirLanded);
+  EXPECT_GT(steps, 1);  // the machine waited for the landing
+  for (steps = 0; state == 37 && steps < 10; ++steps) state = Run(37);
+  EXPECT_EQ(state, 34);
+  EXPECT_TRUE(aircraft->state->cargo.empty());
+  for (Entity* unit : cargo) EXPECT_EQ(unit->state->transpId, kNoEntity);
+  EXPECT_EQ(aircraft->landing_state, kLandingClimbing);  // off again
+  ai_->DeleteGroupObject(convoy);
+}
+
+// An air convoy that set its cargo down and is sent to its airport takes off to go there: on
+// the ground an aircraft has no range.
+TEST_F(LogisticsTest, ALandedAirTransporterTakesOffWhenItsConvoySetsOut) {
+  Entity* airport = Place("bigairport", kAi, kX + 300, kZ);
+  auto* aircraft = dynamic_cast<AirUnit*>(Unit("crux"));
+  ASSERT_TRUE(airport && aircraft);
+  aircraft->state->maxActionPoints = aircraft->state->actionPoints = 1000;
+  aircraft->state->maxEnergy = aircraft->state->energy = 1000;
+  aircraft->air_status = kAirLanded;
+  TAIGroup* convoy = Group({aircraft}, kGroupConvoy);
+  ASSERT_EQ(convoy->kind(), kKindAir);
+  ai_->RunConvoys(0);
+  EXPECT_EQ(convoy->targetEntity, airport->Id());
+  EXPECT_NE(convoy->flags & TAIGroup::kHasPath, 0u);
+  EXPECT_EQ(aircraft->landing_state, kLandingClimbing);
+  ai_->DeleteGroupObject(convoy);
+}
+
 TEST_F(LogisticsTest, AnInterceptionDuringUnloadingRepeatsTheUnloadingStep) {
   UnitBase* transporter = Unit("alligator");
   ASSERT_NE(transporter, nullptr);
@@ -471,12 +561,14 @@ TEST_F(LogisticsTest, ADamagedGroupWithItsAntEndsItsTurnWithinTheBudget) {
 
 // ---------------------------------------------------------------- the turn's assignments
 
+// A damaged group serves itself when its repairer has more than 30 % of its energy, a service
+// vehicle no different from a service ship: one with less could not build the repair order.
 TEST_F(LogisticsTest, ADamagedGroupServesItselfWhenItsRepairerCan) {
   const struct {
     const char* repairer;
     int energy;  // of 1000
     bool served;
-  } rows[] = {{"spider", 310, true}, {"spider", 300, false}, {"ant", 300, true}, {"ant", 100, true}};
+  } rows[] = {{"spider", 310, true}, {"spider", 300, false}, {"ant", 310, true}, {"ant", 300, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.repairer) + " " + std::to_string(row.energy));
     UnitBase* tank = Unit("nashorn");

@@ -236,6 +236,34 @@ TEST_F(MachineTest, ACallThatMeetsOnlyNonFiringBuildingsScansTheWholeList) {
   EXPECT_EQ(LogCount("WSIsleRun2Execution : skipping building"), 3);
 }
 
+// Only a group handler that picks a working unit runs the unit's range search in the same call;
+// a unit state that asks for one (a convoy unit's leg toward its building, a service unit that
+// goes on serving) leaves it to the next call.
+TEST_F(MachineTest, OnlyAGroupHandlerThatPicksAUnitStartsItsRangeSearchInTheSameCall) {
+  UnitBase* tank = Tank(kAi);
+  TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupExplore);
+  ai_->currentGroup = group;
+  ai_->workingUnit = ai_->currentUnit = tank->Id();
+  // 30: the convoy unit moves on toward its building.
+  ai_->workState = 30;
+  Call();
+  EXPECT_EQ(calls_.back(), std::vector<int32_t>{30});
+  EXPECT_EQ(ai_->workState, 65);
+  Call();
+  EXPECT_EQ(calls_.back(), std::vector<int32_t>{65});
+
+  // 14: the moving group's walk picks its unit, whose search starts at once.
+  ai_->returnStack.clear();
+  group->ownUnits = std::make_unique<TAIUnitList>(true);
+  group->ownUnits->add_with_value(tank, 0);
+  ai_->unitCount = 1;
+  ai_->unitIndex = 0;
+  ai_->workState = 14;
+  group->path = FarPath();
+  Call();
+  EXPECT_EQ(calls_.back(), (std::vector<int32_t>{14, 65}));
+}
+
 TEST_F(MachineTest, TheTurnEndsOnlyOnceTheMinimalGameTimeHasPassed) {
   SetGameTime(5.0f);
   ai_->workState = 1;

@@ -145,6 +145,32 @@ TEST_F(AiRoutesTest, ShipsTakeWaterRoutesAndAircraftStraightOnes) {
   EXPECT_EQ(Last(*jets.path), std::make_pair(21 * 64 + 8, 20 * 64 + 50));
 }
 
+// A convoy of aircraft flies the straight line to its unloading point, over the land between
+// (the water planner's route keeps to the water around it).
+TEST_F(AiRoutesTest, AnAirConvoyFliesStraightToItsUnloadingPoint) {
+  EntityWorld::Template("jet", "UnitCrux", kCategoryUnit)->unitType = kAirUnit;
+  TAIGroup jets(1, &ai_.ownGroups[0], 0);
+  Entity* jet = At("jet", 1, 20, 2, 1);
+  ASSERT_TRUE(Fill(jets, {jet}));
+  jets.UpdateKind();
+  ASSERT_EQ(jets.kind(), kKindAir);
+  const auto [sx, sy] = GridOf(jet);
+  const int32_t gx = 21 * 64 + 44, gy = sy;  // tile (5, 1) of the second cluster, due east over land
+  jets.targetEntity = 99;
+  ASSERT_TRUE(ai_.ConvoyPathToPoint(&jets, gx, gy));
+  EXPECT_EQ(jets.targetEntity, 0u);
+  EXPECT_EQ(jets.pathIndex, 0);
+  const auto [lx, ly] = Last(*jets.path);
+  EXPECT_LT(std::max(std::abs(lx - gx), std::abs(ly - gy)), 8);
+  for (int i = 0; i < jets.path->count(); ++i) {
+    const MovePoint* p = jets.path->GetPoint(i);
+    EXPECT_LE(std::abs(p->y - sy), 4) << i;  // on the line, not out to the water of rows 4-7
+    const GridTile* tile = grid_->get_tile(static_cast<uint32_t>(p->x), static_cast<uint32_t>(p->y));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_GE(tile->min_height, tile->water_level) << i;  // over the land
+  }
+}
+
 TEST_F(AiRoutesTest, GroupsPlannedTogetherUseTheLargerClassAndAMissingFirstMemberPlansNothing) {
   TAIGroup tanks(1, &ai_.ownGroups[0], 0), ships(1, &ai_.ownGroups[0], 0), empty(1, &ai_.ownGroups[0], 0);
   ASSERT_TRUE(Fill(tanks, {At("tank", 1, 20, 2, 1)}));

@@ -63,6 +63,9 @@ TEST_F(AiTerrainTest, TheAnalysisWritesWaterPassAndCostClassesAndSquareClasses) 
       {30, 3, 3, 0x02, 0},     // dry flat ground of type 0: infantry's cost 1.0
       {40, 5, 1, 0x02, kAny},  // lowest height at the water level: dry
       {40, 2, 2, 0x09, kAny},  // coast: 40 to 80 under 60
+      {40, 2, 1, 0x0E, kAny},  // dry beside that coast: an unloading tile (value 3)
+      {40, 3, 3, 0x0E, kAny},  // dry beside the coast of the sea (row 4, its first)
+      {40, 6, 2, 0x02, kAny},  // dry inland
       {40, 1, 6, 0x09, 16},    // deep water beside land
       {50, 0, 0, 0x02, 16},    // ground type 12: blocked
       {50, 1, 0, 0x02, 0},     // ground type 10: free
@@ -109,37 +112,75 @@ TEST_F(AiTerrainTest, TheAnalysisWritesWaterPassAndCostClassesAndSquareClasses) 
   EXPECT_NE(log.find("\n CLUSTER [ 1920 , 1280 ]"), std::string::npos);
 }
 
-TEST_F(AiTerrainTest, AnUnloadingTileNearestTheUnitBecomesTheGroupsUnloadPoint) {
+// The unloading tiles are the dry tiles beside open water that a transport reaches (beside the
+// water of a lake, of its own water kind, they are not); a group gets the free one nearest to
+// its goal, which no other group takes, and keeps it while it goes there and once it is there.
+TEST_F(AiTerrainTest, TheDryTilesBesideOpenWaterAreUnloadingTilesAndAGroupTakesTheFreeOneNearestItsGoal) {
+  const Map lakeKinds = {"00000000", "00000000", "00000000", "00000000",
+                         "11111111", "11111111", "11111111", "11111111"};
+  const Map lake = {"........", "........", "........", "........",
+                    ",,,,,,,,", ",,,,,,,,", ",,,,,,,,", ",,,,,,,,"};
   Archipelago a;
-  ASSERT_TRUE(a.AddBlock(20, 20, 2, 1, 0, kLand));
+  ASSERT_TRUE(a.Add(20, 20, 0, kHalf));             // land north, the sea south
+  ASSERT_TRUE(a.Add(22, 20, 0, lake, lakeKinds));  // land north, a lake south
   Load(a);
   AIT ai;
   ai.FindIsleClusters();
   ai.AnalyseTiles();
-  TAIGroup group(1, &ai.ownGroups[0], 0);
-  // No tile is marked as an unloading place by the analysis.
-  ai.FindUnloadTile(0, nullptr, &group);
-  EXPECT_EQ(group.unloadX, -1);
-  EXPECT_EQ(group.unloadY, -1);
+  const auto value = [&](int cx, int column, int row) { return (Info(cx, 20, column, row).flags >> 2) & 7u; };
+  for (int column = 0; column < 8; ++column) {
+    // Row 4, the sea's first, is its coast (its highest point on the land's edge); row 3 lies
+    // beside it.
+    EXPECT_EQ(value(20, column, 3), 3u) << column;
+    EXPECT_EQ(value(20, column, 2), 0u) << column;
+    EXPECT_EQ(value(20, column, 4), 2u) << column;
+    EXPECT_EQ(value(22, column, 3), 0u) << column;  // beside the lake
+  }
 
-  UnitTemplate* tank = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-  ASSERT_NE(tank, nullptr);
-  // World x of grid 1280 is -55296: the unit stands over tile (6, 3) of cluster (20, 20).
-  Entity* unit = EntityWorld::Spawn("tank", 1, 20 * 512 - 65536 + 6 * 64 + 32, 20 * 512 - 65536 + 3 * 64 + 32);
-  ASSERT_NE(unit, nullptr);
-  // Two marked tiles: (1, 1) of the first cluster and (0, 3) of the second; the second is nearer.
-  auto mark = [&](int cx, int column, int row) {
-    TilePassInfo& info = Info(cx, 20, column, row);
-    info.flags = (info.flags & ~0x1Cu) | (3u << 2);
-  };
-  mark(20, 1, 1);
-  mark(21, 0, 3);
-  ai.FindUnloadTile(0, unit, &group);
-  EXPECT_EQ(group.unloadX, 21 * 64);
-  EXPECT_EQ(group.unloadY, 20 * 64 + 24);
-  EXPECT_NE(group.flags & TAIGroup::kHasPath, 0u);
-  EXPECT_EQ((Info(21, 20, 0, 3).flags >> 2) & 7u, 4u);  // taken
-  EXPECT_EQ((Info(20, 20, 1, 1).flags >> 2) & 7u, 3u);
+  EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  EntityWorld::Template("hq", "BHQMilitary", kCategoryBuilding);
+  // The goal stands over tile (2, 0) of the first cluster; the groups farther east.
+  Entity* hq = EntityWorld::Spawn("hq", 1, WorldX(20, 2), WorldX(20, 0));
+  Entity* first = EntityWorld::Spawn("tank", 1, WorldX(20, 7), WorldX(20, 0));
+  Entity* second = EntityWorld::Spawn("tank", 1, WorldX(20, 7), WorldX(20, 1));
+  Entity* third = EntityWorld::Spawn("tank", 1, WorldX(20, 6), WorldX(20, 1));
+  ASSERT_TRUE(hq && first && second && third);
+  TAIGroup a1(1, &ai.ownGroups[0], 0), a2(1, &ai.ownGroups[0], 0), a3(1, &ai.ownGroups[0], 0);
+  ASSERT_TRUE(Fill(a1, {first}) && Fill(a2, {second}) && Fill(a3, {third}));
+  ai.FindUnloadTile(0, nullptr, &a1);  // no goal: no tile
+  EXPECT_EQ(a1.unloadX, -1);
+  EXPECT_EQ(a1.unloadY, -1);
+
+  // The nearest to the goal: tile (2, 3), with a route there.
+  ai.FindUnloadTile(0, hq, &a1);
+  EXPECT_EQ(a1.unloadX, 20 * 64 + 16);
+  EXPECT_EQ(a1.unloadY, 20 * 64 + 24);
+  EXPECT_NE(a1.flags & TAIGroup::kHasPath, 0u);
+  ASSERT_NE(a1.path, nullptr);
+  EXPECT_EQ(value(20, 2, 3), 4u);  // taken
+  // Taken, it is no other group's: of the two next, equally near, the first in the square's
+  // order goes to the next group, the other to the third.
+  ai.FindUnloadTile(0, hq, &a2);
+  EXPECT_EQ(a2.unloadX, 20 * 64 + 8);
+  EXPECT_EQ(a2.unloadY, 20 * 64 + 24);
+  ai.FindUnloadTile(0, hq, &a3);
+  EXPECT_EQ(a3.unloadX, 20 * 64 + 24);
+  EXPECT_EQ(a3.unloadY, 20 * 64 + 24);
+
+  // Asked again on its way, the group keeps its tile; there, it needs no route.
+  a1.path.reset();
+  a1.flags &= ~TAIGroup::kHasPath;
+  ai.FindUnloadTile(0, hq, &a1);
+  EXPECT_EQ(a1.unloadX, 20 * 64 + 16);
+  EXPECT_NE(a1.path, nullptr);
+  first->SetPosition(WorldX(20, 2), WorldX(20, 3), 80, true, true);
+  a1.path.reset();
+  a1.flags &= ~TAIGroup::kHasPath;
+  ai.FindUnloadTile(0, hq, &a1);
+  EXPECT_EQ(a1.unloadX, 20 * 64 + 16);
+  EXPECT_EQ(a1.unloadY, 20 * 64 + 24);
+  EXPECT_EQ(a1.path, nullptr);
+  EXPECT_EQ(value(20, 2, 3), 4u);
 }
 
 TEST_F(AiTerrainTest, TheNearestEnemyHomeIsleSkipsAlliesAndTheNeutralUnlessAsked) {

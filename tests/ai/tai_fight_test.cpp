@@ -3,6 +3,8 @@
 // the AI's target searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ai/ait.h"
@@ -17,6 +19,12 @@ namespace {
 
 class TaiFightTest : public ::testing::Test {
  protected:
+  // The hit weight of an attacker whose basic damage on its target is d: 120 / (1 + e^(1 - d/10)),
+  // at least 4, truncated.
+  static float Weight(int d) {
+    return static_cast<float>(std::max(4.0, std::trunc(120.0 / (1.0 + std::exp(1.0 - d / 10.0)))));
+  }
+
   // Groups of n tanks each: own tanks of attack `ownAttack` against enemy tanks of `foeAttack`.
   void Pair(int n, int ownAttack, int foeAttack) {
     own_ = w_.OwnGroup({});
@@ -75,16 +83,24 @@ TEST_F(TaiFightTest, TheFightModeFollowsTheLossRatioAndTheComparison) {
   Pair(1, 1, 40);
   TAIGroup* weakFoe = w_.EnemyGroup({w_.Unit(test::FightWorld::kFoe, 100, 300, 1)});
   TAIGroup* strongOwn = w_.OwnGroup({w_.Unit(test::FightWorld::kOwn, 300, 300, 40)});
-  ASSERT_GT(own_->CompareGroups(foe_), 3.0f);
-  ASSERT_LE(strongOwn->CompareGroups(weakFoe), 3.0f);
+  // One tank against one at full health: the enemy's weight over the own one. A tank of attack 1
+  // weighs trunc(120 / (1 + e^0.9)) = 34 on its enemy, one of attack 40 trunc(120 / (1 + e^-3))
+  // = 114.
+  const float strong = Weight(40) / Weight(1);
+  const float weak = Weight(1) / Weight(40);
+  ASSERT_FLOAT_EQ(strong, 114.0f / 34.0f);
+  ASSERT_GT(strong, 3.0f);
+  ASSERT_LE(weak, 3.0f);
   for (const Case& c : cases) {
     TAIGroup* g = c.strongEnemy ? own_ : strongOwn;
     g->enemyGroup = c.strongEnemy ? foe_ : weakFoe;
+    g->comparison = -1.0f;
     g->losses = c.losses;
     g->damageDealt = c.damage;
     g->FightStatus();
     EXPECT_EQ(g->fightMode, c.mode) << c.losses << " / " << c.damage << " strong " << c.strongEnemy;
-    EXPECT_EQ(g->comparison, g->CompareGroups(g->enemyGroup));
+    // The comparison it made is stored.
+    EXPECT_FLOAT_EQ(g->comparison, c.strongEnemy ? strong : weak) << c.losses << " / " << c.damage;
   }
   own_->fightMode = kFightNoAction;
   own_->RaiseFightMode();
@@ -236,7 +252,8 @@ TEST_F(TaiFightTest, AnEnemyWithoutSightFlagsIsReleasedAndOneWithFlagsSixOrSeven
 TEST_F(TaiFightTest, AnInterceptedGroupFightsOrKeepsGoing) {
   Pair(1, 10, 10);
   TAIGroup* target = w_.OwnGroup({w_.Unit(test::FightWorld::kOwn, 900, 900, 10)}, kGroupDefence);
-  // A moving group met by an enemy that is not its target fights it; its target lets go of it.
+  // A moving group met by an enemy that is not its target fights it; it keeps its target, which
+  // goes on waiting for it, and goes on once the fight is over.
   own_->status = kGroupMove;
   own_->moveTargetGroup = target;
   own_->flags |= TAIGroup::kHasPath;
@@ -250,8 +267,17 @@ TEST_F(TaiFightTest, AnInterceptedGroupFightsOrKeepsGoing) {
   EXPECT_EQ(foe_->status, kEnemyEngaged);
   EXPECT_EQ(own_->path, nullptr);
   EXPECT_EQ(own_->flags & TAIGroup::kHasPath, 0u);
-  EXPECT_EQ(target->flags & TAIGroup::kChosenAsTarget, 0u);
-  EXPECT_EQ(target->moveTargetGroup, nullptr);
+  EXPECT_EQ(own_->moveTargetGroup, target);
+  EXPECT_NE(own_->flags & TAIGroup::kMoveInterrupted, 0u);
+  EXPECT_NE(target->flags & TAIGroup::kChosenAsTarget, 0u);
+  EXPECT_EQ(target->moveTargetGroup, own_);
+  // Met by its own target, it fights that and has nothing to go on to.
+  TAIGroup* mover = w_.OwnGroup({w_.Unit(test::FightWorld::kOwn, 140, 100, 10)}, kGroupMove);
+  mover->moveTargetGroup = foe_;
+  mover->CheckInterception(foe_);
+  EXPECT_EQ(mover->status, kGroupFight);
+  EXPECT_EQ(mover->moveTargetGroup, nullptr);
+  EXPECT_EQ(mover->flags & TAIGroup::kMoveInterrupted, 0u);
 
   // A joining group met by the group it flees from keeps joining.
   own_->status = kGroupJoin;

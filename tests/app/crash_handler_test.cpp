@@ -250,9 +250,10 @@ TEST_F(CrashTest, ImageInitTranslatesXlatInOnlyWhenItExists) {
   LogManager().CloseAll();
   EXPECT_NE(Log("log.log").find("ImageInit: OK\n"), std::string::npos) << Log("log.log");
 
-  dir_.Write("xlat.in", "not an address\nffffffff\n");
+  // Address 0 lies in no function of the program, whatever rows the line table keeps there.
+  dir_.Write("xlat.in", "not an address\nffffffff\n0\n");
   ImageInit();
-  EXPECT_EQ(dir_.Read("xlat.out"), "Error reading address\nNo debug info available\n");
+  EXPECT_EQ(dir_.Read("xlat.out"), "Error reading address\nNo debug info available\nNo debug info available\n");
   ImageCleanup();
 }
 

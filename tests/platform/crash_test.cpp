@@ -66,6 +66,24 @@ TEST(CrashLayerTest, AddressesOfTheProgramAreThoseOfItsFile) {
   EXPECT_NE(std::string(ProgramFilePath()).find("kvz_test_platform"), std::string::npos);
 }
 
+// Only an address in a function of the program has a source line: address 0, where the line
+// table keeps the rows of the inline copies the linker discarded, has none.
+TEST(CrashLayerTest, OnlyAnAddressInAFunctionOfTheProgramHasASourceLine) {
+  DebugLines lines;
+  ASSERT_EQ(lines.Open(ProgramFilePath()), DebugLines::Status::kOk);
+  ASSERT_TRUE(lines.HasDebugInfo());
+  SourceLine line;
+  // A function of the engine (built with line tables).
+  const uint64_t engine = ProgramFileAddress(reinterpret_cast<uintptr_t>(&ExceptionCodeFor));
+  ASSERT_TRUE(lines.Lookup(engine, line));
+  EXPECT_NE(line.file.find("fault_handler.cpp"), std::string::npos) << line.file;
+  EXPECT_GT(line.line, 0);
+  for (uint64_t nowhere : {uint64_t{0}, uint64_t{1}, uint64_t{0x10}}) {
+    EXPECT_FALSE(lines.Lookup(nowhere, line)) << nowhere << " -> " << line.file << " : " << line.line;
+    EXPECT_EQ(line.line, -1);
+  }
+}
+
 TEST(CrashLayerTest, TheProgramFileOpensAndAFileThatIsNoProgramDoesNot) {
   DebugLines lines;
   EXPECT_EQ(lines.Open(ProgramFilePath()), DebugLines::Status::kOk);

@@ -3,7 +3,7 @@
 # menu starts it and lists its entities by id (as the files place them: the headquarters and
 # the waiting site on the plateau at 60, and player 0's tube pieces); a tank of the script's own drives east on the
 # plateau. A mission after a script's own map, a mission that does not exist and a second
-# mission are refused with their line numbers.
+# mission are refused with their line numbers. A tank attacks a headquarters by its id.
 # Usage: kvz_sim_mission_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
 set -euo pipefail
 mkdemo=$1
@@ -96,4 +96,23 @@ fail 'mission demo\nterrain -300 -300 300 300 0 40\n' "kvz-sim: line 2: the map 
 fail 'mission demo\ndrone 0x00000001 0x00000004\n' 'kvz-sim: line 2: the headquarters has no free drone'
 fail 'mission demo\nrun 1\ndrone 0x10000001 0x00000004\n' "kvz-sim: line 3: \"0x00000004\" is not the headquarters' player's"
 fail 'mission demo\nrun 150\ndrone 0x00000001 0x00000004\n' 'kvz-sim: line 3: no drone was sent to "0x00000004"'
+# attack addresses any entity: a tank of player 0 beside player 1's headquarters fires at the
+# building; a target that does not exist is refused with its line number.
+cat > "$work/game/sim/attack.txt" <<'END'
+mission demo
+unit t DemoPanzer 0 -12100 -14080 2
+print 0x10000001
+turn 1
+turn 0
+set t ap 100
+attack t 0x10000001
+wait t 30
+print 0x10000001
+END
+"$sim" "$work/game" 'sim\attack.txt' > "$work/attack"
+health() { grep "^t=[0-9.]* 0x10000001 " "$work/attack" | sed -n "$1p" | sed 's/.* health=\([0-9]*\).*/\1/'; }
+[ -n "$(health 1)" ] && [ -n "$(health 2)" ] && [ "$(health 2)" -lt "$(health 1)" ] ||
+  { echo "the headquarters was not hit"; cat "$work/attack"; exit 1; }
+fail 'mission demo\nunit t DemoPanzer 0 -12100 -14080 2\nattack t 0x10000fff\n' 'kvz-sim: line 3: entity "0x10000fff" is gone'
+fail 'mission demo\nunit t DemoPanzer 0 -12100 -14080 2\nattack t nobody\n' 'kvz-sim: line 3: no entity "nobody"'
 echo "kvz-sim mission: ok"

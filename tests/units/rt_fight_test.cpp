@@ -344,6 +344,29 @@ TEST_F(RtFightTest, WithNothingToTakeTheUnitMovesNearerToTheEnemy) {
   EXPECT_EQ(unit_->found_z, (5 * 9 + 5 - C) * 3);
 }
 
+// Beside the enemy no record lies nearer to it than the unit's own: the unit moves to the best
+// rated record within its range, the squared distance in records from the enemy's record
+// compared with the squared range in records (three records off counts as within a range of
+// four, five records off does not).
+TEST_F(RtFightTest, BesideTheEnemyTheUnitMovesToTheBestRatedRecordWithinItsRange) {
+  Entity* enemy = Spawn("tank", 0, 20, 0);
+  ASSERT_NE(enemy, nullptr);
+  enemy->state->position[0] = 20;  // the record beside the unit's own: (10, 9)
+  enemy->state->position[2] = 0;
+  enemies_->add(enemy);
+  unit_->state->energy = 0;      // no shots this turn
+  unit_->state->rangeMax = 60;   // four records of 5 cells of 3 units
+  Rate(9, 9, 50, 1.0f, 2, 0);
+  Rate(12, 12, 50, 2.0f, 2, 0);  // 13 from the enemy's record
+  Rate(9, 12, 50, 3.0f, 2, 0);   // 10: beyond 4, within 16
+  Rate(9, 14, 50, 9.0f, 2, 0);   // 26: beyond the range
+  Rate(10, 9, 0, 9.0f, 2, 0);    // the enemy's own record, with no points left there
+  EXPECT_EQ(unit_->RTChooseDefendFightAction(enemies_.get()), 49);
+  EXPECT_EQ(unit_->tactical_state, 2);
+  EXPECT_EQ(unit_->found_x, (5 * 9 + 5 - C) * 3);
+  EXPECT_EQ(unit_->found_z, (5 * 12 + 5 - C) * 3);
+}
+
 // The nearest enemy: the reachable cell nearest to it; none reachable, the unit stays and does
 // nothing; no enemy, nothing either.
 TEST_F(RtFightTest, TheNearestEnemyIsApproachedOrTheUnitStays) {

@@ -446,9 +446,11 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     return true;
   }
   if (c == "attack") {
-    UnitBase* target = nullptr;
+    // The target is any entity, a building as well as a unit, as the player's attack cursor
+    // takes it.
+    Entity* target = nullptr;
     if (w.size() != 3) return Fail("attack NAME TARGET");
-    if (!Unit(w[1], unit) || !Unit(w[2], target)) return false;
+    if (!Unit(w[1], unit) || !Named(w[2], target, "entity")) return false;
     unit->AddActionCommand(1, 0, 0, target->Id(), 0);
     return true;
   }

@@ -1,12 +1,47 @@
 // Line look-up through libdw; see debug_lines.h.
 #include "platform/crash/debug_lines.h"
 
+#include <algorithm>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
+#include <gelf.h>
 #include <libelf.h>
 #include <unistd.h>
 
 namespace kvz::platform::crash {
+namespace {
+
+// Whether the address lies in a function of the program file: in a function symbol of its symbol
+// table, or, in a file without one, in a section of code. The line table alone is not enough:
+// the copies of inline functions that the linker discarded keep their rows at address 0, so an
+// address of no code at all would be named after a header's line.
+bool InFunction(Elf* elf, uint64_t address) {
+  bool haveSymbols = false;
+  bool inCode = false;
+  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr) continue;
+    if ((header.sh_flags & SHF_ALLOC) != 0 && (header.sh_flags & SHF_EXECINSTR) != 0 && address >= header.sh_addr &&
+        address - header.sh_addr < header.sh_size) {
+      inCode = true;
+    }
+    if (header.sh_type != SHT_SYMTAB || header.sh_entsize == 0) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    if (data == nullptr) continue;
+    haveSymbols = true;
+    const size_t count = header.sh_size / header.sh_entsize;
+    for (size_t i = 0; i < count; ++i) {
+      GElf_Sym symbol;
+      if (gelf_getsym(data, static_cast<int>(i), &symbol) == nullptr) continue;
+      const int type = GELF_ST_TYPE(symbol.st_info);
+      if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF) continue;
+      if (address >= symbol.st_value && address - symbol.st_value < std::max<uint64_t>(symbol.st_size, 1)) return true;
+    }
+  }
+  return !haveSymbols && inCode;
+}
+
+}  // namespace
 
 struct DebugLines::State {
   int fd = -1;
@@ -45,7 +80,7 @@ bool DebugLines::HasDebugInfo() const { return state_ != nullptr && state_->dwar
 
 bool DebugLines::Lookup(uint64_t fileAddress, SourceLine& out) {
   out = SourceLine();
-  if (!HasDebugInfo()) return false;
+  if (!HasDebugInfo() || !InFunction(state_->elf, fileAddress)) return false;
   Dwarf_Die unit;
   if (dwarf_addrdie(state_->dwarf, fileAddress, &unit) == nullptr) return false;
   Dwarf_Line* line = dwarf_getsrc_die(&unit, fileAddress);

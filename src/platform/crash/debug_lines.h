@@ -33,7 +33,8 @@ class DebugLines {
   bool IsOpen() const;
   bool HasDebugInfo() const;
 
-  // Fills `out` for an address of the program file; false (line -1) when it has no line.
+  // Fills `out` for an address of the program file; false (line -1) when the address lies in no
+  // function of the file or has no line.
   bool Lookup(uint64_t fileAddress, SourceLine& out);
 
  private:
