@@ -47,15 +47,25 @@ int NetContext::SlotOfNetId(int netId) const {
 
 bool NetContext::DropLogAllowed(uint64_t sender) {
   const uint32_t now = Now();
+  // A flood from ever new senders writes a bounded log too: at most so many lines a second in
+  // all.
+  if (!dropLinesCounted_ || now - dropLinesSince_ >= 1000) {
+    dropLinesCounted_ = true;
+    dropLinesSince_ = now;
+    dropLines_ = 0;
+  }
+  if (dropLines_ >= kMaxDropLinesPerSecond) return false;
   for (DropLog& d : drops_) {
     if (d.sender != sender) continue;
     if (now - d.time < 1000) return false;
     d.time = now;
+    ++dropLines_;
     return true;
   }
-  // A flood from ever new senders keeps the list small: the oldest entries make room.
+  // The list stays small: the oldest entries make room.
   if (drops_.size() >= 64) drops_.erase(drops_.begin());
   drops_.push_back({sender, now});
+  ++dropLines_;
   return true;
 }
 

@@ -553,7 +553,6 @@ int CNetDriver::GetState() const { return endpoint_ ? endpoint_->State() : -1; }
 // ---------------------------------------------------------------- voice
 
 void CNetDriver::OnVoiceDatagram(const uint8_t* datagram, size_t size) {
-  LogNet("\nNDRV: Time = %d", static_cast<int>(context_.Now()));
   if (size < kDatagramHeaderSize) return;
   const DatagramHeader h = ReadDatagramHeader(datagram);
   const int sender = h.source;
@@ -564,6 +563,7 @@ void CNetDriver::OnVoiceDatagram(const uint8_t* datagram, size_t size) {
     }
     return;
   }
+  LogNet("\nNDRV: Time = %d", static_cast<int>(context_.Now()));
   if (lastVoiceConsumed_[sender] != -1 &&
       static_cast<int32_t>(h.id - static_cast<uint32_t>(lastVoiceConsumed_[sender])) <= 0) {
     LogNet("\nNDRV: Recv voice chat msg and remove it (ID == %d)", static_cast<int>(h.id));

@@ -333,6 +333,7 @@ TEST_F(VoiceChatTest, APlayerWhoseTalkStateIsNotTwoIsNeitherServedNorHeard) {
 }
 
 TEST_F(VoiceChatTest, AClientTakesOnlyNewWholePacketsFromAServerWithVoice) {
+  network_.record = true;
   Start();
   int16_t samples[platform::kVoiceBlockSamples];
   std::fill(std::begin(samples), std::end(samples), int16_t{12000});
@@ -341,9 +342,18 @@ TEST_F(VoiceChatTest, AClientTakesOnlyNewWholePacketsFromAServerWithVoice) {
   platform::EncodeVoiceBlock(samples, index, packet.data());
   const uint16_t port = Bob().driver.Client()->GamePort();
   const int bobNetId = Bob().driver.PlayerToNetId(2);
+  // The server sends to Bob from a socket of its own.
+  uint16_t serverPort = 0;
+  for (const auto& sent : network_.sent) {
+    if (sent.from.ip == test::SimIp(1) && sent.to == platform::net::SocketAddress{test::SimIp(3), port}) {
+      serverPort = sent.from.port;
+    }
+  }
+  ASSERT_NE(serverPort, 0);
+  network_.record = false;
   auto hears = [&](const Bytes& payload, uint32_t id) {
     const size_t from = Bob().played.size();
-    network_.Inject({test::SimIp(1), 3000}, {test::SimIp(3), port},
+    network_.Inject({test::SimIp(1), serverPort}, {test::SimIp(3), port},
                     BuildDatagram({NETMSG_VOICE, bobNetId, kServerNetId, id, 0, 0, 0}, payload.data(), payload.size()));
     RunFor(300);
     return Bob().Loudest(from) > 0;
