@@ -732,6 +732,13 @@ Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
   }
   CreateEntityMessage m = CreationOf(info);
   if (GetMode() == Mode::kClient) {
+    // A client asks only for its own player's creations: what the shared game makes for others
+    // (a scrap heap, a rocket's impact) the server makes on its own copy and announces, and it
+    // refuses any other player's request.
+    if (info.owner != OwnPlayer()) {
+      LogNet("\nGS: creation of %s for player %d is not this computer's to ask for", info.templateName, info.owner);
+      return nullptr;
+    }
     SendMessage(WriteCreateEntityRequest(m), kToServerPlayer);
     return nullptr;
   }

@@ -151,6 +151,24 @@ TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnn
   EXPECT_TRUE(driver_.sent.empty());
 }
 
+// A client asks only for its own player's creations. What the shared game makes for another
+// player on every computer (a headquarters' drones, a scrap heap) the server makes on its own copy
+// and announces; it would refuse the client's request anyway.
+TEST_F(GameServerMessagesTest, AClientAsksOnlyForItsOwnPlayersCreations) {
+  BeClient(1);
+  EntityCreateInfo info = Tank(0, 300, 300);
+  for (int owner : {0, 2, 12}) {
+    info.owner = owner;
+    EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  }
+  EXPECT_TRUE(driver_.sent.empty());
+  info.owner = 1;
+  EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes[0], KVMSG_CreateEntityRequest);
+  EXPECT_EQ(server_.RegisteredCount(), 0u);
+}
+
 // A creation names its template by type code and every receiver makes the first template of
 // that code: so does the server when it creates for itself, else two templates sharing a code
 // would give it another unit than every other computer.
