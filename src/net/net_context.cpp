@@ -14,6 +14,14 @@ NetContext::NetContext(platform::net::SocketFactory& sockets, std::function<uint
 
 uint32_t NetContext::Now() const { return clock_ ? clock_() : platform::GetTickCount(); }
 
+void NetContext::Wait(uint32_t ms) const {
+  if (wait) {
+    wait(ms);
+  } else {
+    platform::SleepMs(ms);
+  }
+}
+
 void NetContext::ReportPlayerName(const std::string& name, int id, const std::string& address, bool remove) const {
   if (playerName) playerName({name, id, address, remove});
 }

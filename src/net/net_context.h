@@ -40,6 +40,9 @@ class NetContext {
 
   platform::net::SocketFactory& Sockets() const { return *sockets_; }
   uint32_t Now() const;
+  // Lets about `ms` milliseconds pass (the system's sleep unless `wait` is set).
+  void Wait(uint32_t ms) const;
+  std::function<void(uint32_t ms)> wait;
 
   PlayerAddressEntry playerAddress[7];
   GameToNetSlot gameToNet[8];
