@@ -262,6 +262,24 @@ TEST_F(VoiceChatTest, OneClientsToneReachesTheOtherClientAndNotItself) {
   EXPECT_GT(Ann().voice->PacketsSent(), 100u);
 }
 
+// Speech between clients plays whole: the server mixes every block a talking client sent since
+// its last mix, not one a mix (a block holds 64 ms, a mix comes every 100 ms at most).
+TEST_F(VoiceChatTest, AClientsSpeechReachesTheOtherClientWhole) {
+  Start();
+  // Eight seconds: far more than the server queues of a sender (64 packets, under a second).
+  Talk(Ann(), Talk::kConstant, 5000);
+  RunFor(8000);
+  Ann().voice->StopTalking();
+  Ann().talk = Talk::kNone;
+  RunFor(2000);
+  const uint32_t spoken = Ann().t;
+  const auto heard = static_cast<uint32_t>(
+      std::count_if(Bob().played.begin(), Bob().played.end(), [](int16_t s) { return s != 0; }));
+  ASSERT_GT(spoken, 60000u);
+  EXPECT_GT(heard, spoken * 9 / 10) << heard << " of " << spoken;
+  EXPECT_LT(heard, spoken + 2048) << "nothing is played twice";
+}
+
 TEST_F(VoiceChatTest, OnlyCapturedSoundWithANonZeroHighByteIsSent) {
   struct Case {
     enum Talk talk;
