@@ -451,7 +451,9 @@ std::string NetServer::SlotRefusal(const SocketAddress& from) const {
   for (int c = 0; c < kClientSlots; ++c) {
     const ClientSlot& slot = clients_[c];
     if (!slot.connected || clientAddresses_[c].ip != from.ip || clientAddresses_[c] == from) continue;
-    if (Now() - slot.lastHeard < kSlotInUseFor * resendPeriod_) return "the slot of net id " + std::to_string(c) + " is in use";
+    if (Now() - slot.lastHeard < kSlotInUseFor * resendPeriod_) {
+      return "the slot of net id " + std::to_string(c) + " is in use";
+    }
   }
   return {};
 }

@@ -113,6 +113,13 @@ class GameServerSetupTest : public ::testing::Test {
     driver_.previousServerPlayer = 0;
     Running(opponent);
   }
+  // A message framed with its SafeID, the resent byte set: as it is sent again after a host
+  // change.
+  static Bytes Resent(const Bytes& message, int32_t safeId) {
+    Bytes framed = FakeDriver::Framed(message, safeId);
+    framed[1] = 1;
+    return framed;
+  }
   // An entry of the setup's final slot table.
   static void Slot(int k, uint8_t number, uint8_t alliance, uint8_t island) {
     SetupStartTable()[kSetupStartPlayers + k] = number;
@@ -286,15 +293,10 @@ TEST_F(GameServerSetupTest, ANewServerSendsAgainWhatTheOldServerMayHaveLeftUnsai
   driver_.events.push_back({8, -1});
   server_.Update();
 
-  auto resent = [](const Bytes& message, int32_t safeId) {
-    Bytes framed = FakeDriver::Framed(message, safeId);
-    framed[1] = 1;
-    return framed;
-  };
   ASSERT_EQ(driver_.stored.size(), 3u);
-  EXPECT_EQ(driver_.stored[0].bytes, resent(command, 9));
-  EXPECT_EQ(driver_.stored[1].bytes, resent(destroy, 17));
-  EXPECT_EQ(driver_.stored[2].bytes, resent(WriteCreateEntity(answered), 41));
+  EXPECT_EQ(driver_.stored[0].bytes, Resent(command, 9));
+  EXPECT_EQ(driver_.stored[1].bytes, Resent(destroy, 17));
+  EXPECT_EQ(driver_.stored[2].bytes, Resent(WriteCreateEntity(answered), 41));
   for (const Sent& s : driver_.stored) EXPECT_EQ(s.destination, 1000);
   // The unanswered request is carried out under its SafeID, the answered one is not.
   std::vector<int32_t> creations;
@@ -368,9 +370,7 @@ TEST_F(GameServerSetupTest, ASurvivingClientResendsAnnouncementsAndEveryRequest)
   driver_.events.push_back({8, -1});
   server_.Update();
   ASSERT_EQ(driver_.stored.size(), 4u);
-  Bytes announcement = FakeDriver::Framed(WriteCreateEntity(answered), 18);
-  announcement[1] = 1;
-  EXPECT_EQ(driver_.stored[0].bytes, announcement);
+  EXPECT_EQ(driver_.stored[0].bytes, Resent(WriteCreateEntity(answered), 18));
   EXPECT_EQ(driver_.stored[0].destination, 1000);
   EXPECT_EQ(driver_.stored[1].bytes, FakeDriver::Framed(request, 10));
   EXPECT_EQ(driver_.stored[2].bytes, FakeDriver::Framed(request, 18));
@@ -402,11 +402,6 @@ TEST_F(GameServerSetupTest, ANewServerAnnouncesItsOwnMoveTheOldServerAnswered) {
   driver_.RecordReceived(WriteMoveNotice(KVMSG_MoveFailed, 0x10000003), 25, 0);
   driver_.events.push_back({8, -1});
   server_.Update();
-  auto resent = [](const Bytes& message, int32_t safeId) {
-    Bytes framed = FakeDriver::Framed(message, safeId);
-    framed[1] = 1;
-    return framed;
-  };
   std::vector<Bytes> moves;
   for (const Sent& s : driver_.stored) {
     if (s.bytes[0] == KVMSG_MoveRequest) {
@@ -414,7 +409,7 @@ TEST_F(GameServerSetupTest, ANewServerAnnouncesItsOwnMoveTheOldServerAnswered) {
       EXPECT_EQ(s.destination, 1000);
     }
   }
-  EXPECT_EQ(moves, (std::vector<Bytes>{resent(asked, 9), resent(shortened, 17)}));
+  EXPECT_EQ(moves, (std::vector<Bytes>{Resent(asked, 9), Resent(shortened, 17)}));
 }
 
 // A client whose turn clock ran out keeps the forced end for the server; should it become the
