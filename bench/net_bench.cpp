@@ -89,7 +89,9 @@ void Arrivals(Session& s, std::vector<uint32_t>& nextId, std::vector<int32_t>& n
     for (size_t k = 0; k + 1 < batch.size(); ++k) {
       if (random() % 10 == 0) std::swap(batch[k], batch[k + 1]);
     }
-    for (const auto& d : batch) s.network.Inject({Ip(2 + client), 50000}, {Ip(1), kvz::kGamePort}, d);
+    // From the client's own game socket: a client is known by its address and port.
+    const uint16_t port = s.computers[static_cast<size_t>(1 + client)]->driver.Endpoint()->GamePort();
+    for (const auto& d : batch) s.network.Inject({Ip(2 + client), port}, {Ip(1), kvz::kGamePort}, d);
   }
 }
 

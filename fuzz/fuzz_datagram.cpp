@@ -1,6 +1,6 @@
 // Fuzz target of the transport and the network driver: a sequence of datagrams, each a flags
 // byte (bit 0: from the peer's own address rather than a stranger's; bit 1: to the discovery
-// port), a u16 length and the bytes, put on a simulated network into a server or a client
+// port; bits 2-7: not 0, from another port), a u16 length and the bytes, put on a simulated network into a server or a client
 // endpoint brought into a chosen state first (the first byte: bit 0 the client, bits 1-2 the
 // setup phase, a running session, or a change of host under way). Every datagram is followed
 // by a frame of every computer; whatever arrives, the endpoints keep to their tables.
@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool targetClient = (data[0] & 1) != 0;
   const int phase = (data[0] >> 1) % 3;  // 0 setup, 1 running, 2 host change
   World world;
+  world.network.record = true;  // where each computer sends from (below)
   const int clients = phase == 2 ? 2 : 1;
   for (uint32_t n = 1; n <= static_cast<uint32_t>(1 + clients); ++n) {
     world.computers.push_back(std::make_unique<Computer>(world.network, n));
@@ -109,9 +110,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.network.AddHost(stranger);
   const uint32_t targetIp = target->host.ip();
   // The peer the target hears most: its server, or its first client (after the change, the two
-  // former clients are each other's).
+  // former clients are each other's). A peer's datagrams come from where it sends from (a client
+  // is known by its address and port, the server by the socket it sends that client from);
+  // bits 2-7 of the flags, when not 0, choose another port of its address.
   uint32_t peerIp = targetClient ? Ip(1) : Ip(2);
   if (phase == 2) peerIp = targetClient ? Ip(2) : Ip(3);
+  const uint16_t targetPort = target->driver.Endpoint() ? target->driver.Endpoint()->GamePort() : 0;
+  uint16_t peerPort = 40000;
+  for (const SimNetwork::Sent& sent : world.network.sent) {
+    if (sent.from.ip == peerIp && sent.to.ip == targetIp && (targetClient || sent.to.port == kvz::kGamePort) &&
+        (!targetClient || sent.to.port == targetPort)) {
+      peerPort = sent.from.port;
+    }
+  }
+  world.network.record = false;
+  world.network.sent.clear();
   size_t at = 1;
   while (at + 3 <= size) {
     const uint8_t flags = data[at];
@@ -121,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     const uint16_t port = (flags & 2) ? kvz::kDiscoveryPort
                                       : (target->driver.Endpoint() ? target->driver.Endpoint()->GamePort() : 0);
-    world.network.Inject({(flags & 1) ? peerIp : stranger, static_cast<uint16_t>(40000 + (flags >> 2))},
-                         {targetIp, port}, datagram);
+    const uint16_t fromPort = (flags >> 2) == 0 ? peerPort : static_cast<uint16_t>(40000 + (flags >> 2));
+    world.network.Inject({(flags & 1) ? peerIp : stranger, fromPort}, {targetIp, port}, datagram);
     world.Frame();
   }
   for (int i = 0; i < 20; ++i) world.Frame();

@@ -145,6 +145,10 @@ void BHQEconomyMode::SpawnCreator() {
   if (freeCreators.size() + workingCreatorIds.size() >= static_cast<size_t>(kCreatorsSpawnedMax)) return;
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.createEntity == nullptr) return;
+  // In a network game the server's headquarters make the drones of every player and announce
+  // them: a client that asked too would have another player's refused and its own player's
+  // made twice.
+  if (IsNetworkGameRunning() && !(hooks.isNetworkServer && hooks.isNetworkServer())) return;
   const float x = state->floatPosition[0] + creatorNodeOffset[0];
   const float z = state->floatPosition[2] + creatorNodeOffset[2];
   const float ground = GetEntityServices().GetGroundHeight(state->floatPosition[0], state->floatPosition[2]);

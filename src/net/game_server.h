@@ -458,9 +458,12 @@ class GameServer : public GameServerServices {
   // A survivor of a host change sends every announcement of the old server it still holds to
   // all again, with its SafeID and the resent byte set.
   void ResendReceivedFromOldServer();
-  // A client after a host change: its requests to the old server whose answer it does not hold
-  // go to the new server again.
+  // A client after a host change: its requests to the old server, and its reports of ended
+  // moves, go to the new server again.
   void ResendRequestsToNewServer();
+  // A new server's own move request that the old server answered: the move as played here goes
+  // to the others (framed `request`, its SafeID).
+  void AnnounceOwnAnsweredMove(const std::vector<uint8_t>& request, int32_t safeId);
   // The setup's start was answered by every player: the session's player count is fixed to the
   // human players and the session starts.
   void StartSessionFromSetup(int humans);
@@ -625,7 +628,18 @@ class GameServer : public GameServerServices {
   std::vector<TubeCenterRecord> tubeQueues_[kNetPlayerSlotCount];
   // A client's received created tube nodes, gathered per player until their last part.
   std::vector<TubeCenterRecord> receivedTubes_[kNetPlayerSlotCount];
-  uint32_t lastRefusalLog_[kNetPlayerSlotCount + 1] = {};
+  uint32_t lastRefusalLog_[kGameMessageTypeCount + 1][kNetPlayerSlotCount + 1] = {};
+  // The sender is the server's player (a client's view; the server's own player on the server).
+  bool FromServer(int sender) const;
+  // Why this computer does not carry out a message of that type from that sender; empty when it
+  // does.
+  std::string SenderRefusal(int type, int sender) const;
+  // After a host change the survivors send the old server's announcements they hold to all
+  // again: for a while after the session-ready event that ended the change they are carried
+  // out from any player.
+  bool ResentFromSurvivor(const uint8_t* message, int length, int sender) const;
+  static constexpr uint32_t kResentFromSurvivorsMs = 20000;
+  std::optional<uint32_t> hostChangedAt_;
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   std::unique_ptr<NetContext> ownContext_;

@@ -1,7 +1,9 @@
 // The game server's messages: sending through the driver or the loopback queue, receiving, the
 // dispatcher that carries out each received message, the hello exchange and the network columns
 // of creation and destruction. See game_server.h.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,61 @@ constexpr int kReceiveBuffer = static_cast<int>(kMaxGameMessage) + 4;
 
 bool ValidSender(int sender) { return sender >= 0 && sender < kNetPlayerSlotCount; }
 
+// Who sends a message of a type, as the computers of a network game send them.
+enum class Senders {
+  kNobody,         // no game message of this type exists
+  kServer,         // the server's announcements and answers: a client carries them out from the server only
+  kClient,         // a client's requests and reports: only the server carries them out
+  kEither,         // a client's request to the server, which announces it to the others
+  kAnyone,         // changes any computer announces for entities it does not own (a rocket's
+                   // impact, a kill its shot made), trusted from every player
+};
+
+Senders SendersOf(int type) {
+  switch (type) {
+    case KVMSG_MissionInfo:
+    case KVMSG_Attack:
+    case KVMSG_CreateEntity:
+    case KVMSG_LoadMission:
+    case KVMSG_StartMission:
+    case KVMSG_MoveFailed:
+    case KVMSG_MovePath:
+    case KVMSG_ChangeWeather:
+    case KVMSG_PauseAll:
+    case KVMSG_ContinueAll:
+    case KVMSG_ReadyCheck:
+    case KVMSG_TubeCentersCreated:
+    case KVMSG_ShowMission:
+      return Senders::kServer;
+    case KVMSG_CreateEntityRequest:
+    case KVMSG_LoadingDone:
+    case KVMSG_EndMove:
+    case KVMSG_AttackRequest:
+    case KVMSG_ClientReady:
+    case KVMSG_PauseRequest:
+    case KVMSG_TubeCentersRequest:
+    case KVMSG_TalkState:
+    case KVMSG_EAIInitDone:
+      return Senders::kClient;
+    case KVMSG_Hello:
+    case KVMSG_MoveRequest:
+    case KVMSG_TurnControl:
+    case KVMSG_SendEntOut:
+    case KVMSG_GoInside:
+    case KVMSG_TransferCargo:
+      return Senders::kEither;
+    case KVMSG_EntityCommand:
+    case KVMSG_Chat:
+    case KVMSG_Statistics:
+    case KVMSG_DestroyEntity:
+    case KVMSG_PlayerSetting:
+    case KVMSG_EntityCommandBatch:
+      return Senders::kAnyone;
+    default:
+      return Senders::kNobody;
+  }
+}
+
 // While the server carries out a client's request, the announcement it sends carries the
 // request's SafeID, so that a computer holding either copy drops the other.
 class PresetSafeID {
@@ -49,6 +106,25 @@ class PresetSafeID {
  private:
   INetDriver* driver_;
 };
+
+// The upgrade levels a template has: one for each step of its upgrade research (the items net
+// offers no other, so no computer makes a unit of a higher level).
+int32_t TemplateUpgradeLevels(const UnitTemplate& t) {
+  int32_t levels = 0;
+  while (levels < kMaxUpgradeLevel && t.upgradeResearchCost[levels].time != 0) ++levels;
+  return levels;
+}
+
+// The highest upgrade level a creation may carry: its template's, and for a Klaywor that carries a
+// structure the structure's (it is made at the level the structure has).
+int32_t AllowedUpgradeLevel(const CreateEntityMessage& m, const UnitTemplate& t) {
+  int32_t levels = TemplateUpgradeLevels(t);
+  if (t.typeCode == kTypeKlaywor) {
+    if (const UnitTemplate* carried = FindTemplateByTypeCode(m.carriedTypeCode))
+      levels = std::max(levels, TemplateUpgradeLevels(*carried));
+  }
+  return levels;
+}
 
 CreateEntityMessage CreationOf(const EntityCreateInfo& info) {
   CreateEntityMessage m;
@@ -182,11 +258,36 @@ int GameServer::Update() {
 }
 
 void GameServer::LogRefused(int type, int sender, const std::string& reason) {
-  const int slot = ValidSender(sender) ? sender : kNetPlayerSlotCount;
+  // Once a second per type and sender: a flood of refused messages writes a bounded log.
+  const int kind = type >= 0 && type < kGameMessageTypeCount ? type : kGameMessageTypeCount;
+  uint32_t& last = lastRefusalLog_[kind][ValidSender(sender) ? sender : kNetPlayerSlotCount];
   const uint32_t now = platform::GetTickCount();
-  if (lastRefusalLog_[slot] != 0 && now - lastRefusalLog_[slot] < 1000) return;
-  lastRefusalLog_[slot] = now == 0 ? 1 : now;
+  if (last != 0 && now - last < 1000) return;
+  last = now == 0 ? 1 : now;
   LogNet("\nGS: message of type %d from player %d dropped: %s", type, sender, reason.c_str());
+}
+
+bool GameServer::FromServer(int sender) const {
+  return driver_ != nullptr && sender >= 0 && sender == driver_->ServerPlayer();
+}
+
+bool GameServer::ResentFromSurvivor(const uint8_t* message, int length, int sender) const {
+  if (!IsResentAnnouncement(message, length) || FromServer(sender) || !hostChangedAt_) return false;
+  return platform::GetTickCount() - *hostChangedAt_ < kResentFromSurvivorsMs;
+}
+
+std::string GameServer::SenderRefusal(int type, int sender) const {
+  const bool server = GetMode() == Mode::kServer;
+  switch (SendersOf(type)) {
+    case Senders::kServer:
+      return !server && FromServer(sender) ? std::string() : "only the server sends it";
+    case Senders::kClient:
+      return server ? std::string() : "only the server carries it out";
+    case Senders::kEither:
+      return server || FromServer(sender) ? std::string() : "a client carries it out from the server only";
+    default:
+      return {};
+  }
 }
 
 // ---------------------------------------------------------------- the dispatcher
@@ -204,15 +305,27 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
     LogRefused(type, sender, why);
     return 0;
   }
-  // An announcement of the old server sent again after a host change is carried out as the
-  // announcement it is, on the new server too.
+  // An announcement of the old server that a survivor sends again right after a host change is
+  // carried out as the announcement it is, on the new server too. Otherwise each message is
+  // carried out only from the computers that send its type: the server relays what a client
+  // sends to all before the game sees it, so every receiver checks, not the server alone.
+  const bool resent = ResentFromSurvivor(message, length, sender) ||
+                      (IsResentAnnouncement(message, length) && FromServer(sender));
+  if (!resent) {
+    why = SenderRefusal(type, sender);
+    if (!why.empty()) {
+      LogRefused(type, sender, why);
+      return 0;
+    }
+  }
   const bool callerResent = handlingResent_;
-  handlingResent_ = IsResentAnnouncement(message, length);
+  handlingResent_ = resent;
   const int result = HandleMessageOfType(message, length, sender);
   handlingResent_ = callerResent;
   return result;
 }
 
+// Only the messages this computer takes from their sender get here (HandleMessage).
 int GameServer::HandleMessageOfType(const uint8_t* message, int length, int sender) {
   const size_t size = static_cast<size_t>(length);
   const int type = message[0];
@@ -230,10 +343,6 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       return 0;
     }
     case KVMSG_CreateEntity: {
-      if (server) {
-        LogRefused(type, sender, "creations are announced by the server only");
-        return 0;
-      }
       CreateEntityMessage m;
       ReadCreateEntity(message, size, m, why);
       const UnitTemplate* tmpl = KnownTemplate(m, type, sender);
@@ -243,7 +352,6 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       return 0;
     }
     case KVMSG_CreateEntityRequest: {
-      if (!server) return 0;
       CreateEntityMessage m;
       ReadCreateEntity(message, size, m, why);
       if (m.owner != sender) {
@@ -332,7 +440,6 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       HandleMoveMessage(message, length, sender);
       return 0;
     case KVMSG_AttackRequest: {
-      if (!server) return 0;
       AttackRequestMessage m;
       ReadAttackRequest(message, size, m, why);
       const Entity* attacker = FindEntity(m.attacker);
@@ -345,7 +452,6 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       return 0;
     }
     case KVMSG_Attack: {
-      if (server) return 0;
       std::unique_ptr<AttackRecord> group;
       EntityID attacker = kNoEntity;
       EntityID target = kNoEntity;
@@ -355,7 +461,6 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       return 0;
     }
     case KVMSG_ChangeWeather: {
-      if (server) return 0;
       WeatherMessage m;
       ReadChangeWeather(message, size, WeatherCapacity(), m, why);
       ReceiveWeatherRecord(m);
@@ -375,16 +480,16 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
     }
     case KVMSG_PauseAll:
     case KVMSG_ContinueAll:
-      if (!server) paused = type == KVMSG_PauseAll;
+      paused = type == KVMSG_PauseAll;
       return 0;
     case KVMSG_ReadyCheck:
-      if (!server) ReportReady();
+      ReportReady();
       return 0;
     case KVMSG_ClientReady:
-      if (server) ReadyReportOf(sender);
+      ReadyReportOf(sender);
       return 0;
     case KVMSG_PauseRequest:
-      if (server) RequestPause();
+      RequestPause();
       return 0;
     case KVMSG_TubeCentersRequest:
     case KVMSG_TubeCentersCreated:
@@ -437,18 +542,15 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       return 0;
     }
     case KVMSG_LoadMission:
-      if (server) return 0;
       GetGameState().scenario.current = nullptr;
       LoadMissionGame(nullptr, nullptr, nullptr);
       return 0;
     case KVMSG_LoadingDone:
     case KVMSG_EAIInitDone:
-      if (!server) return 0;
       LogNet(type == KVMSG_LoadingDone ? "\nGS: Receive KVMSG_LoadingDone" : "\nGS: Receive KVMSG_EAIInitDone");
       return CountBarrierReport(type == KVMSG_LoadingDone ? kBarrierLoaded : kBarrierShown);
     case KVMSG_StartMission:
     case KVMSG_ShowMission:
-      if (server) return 0;
       LogNet(type == KVMSG_StartMission ? "\nGS: Receive KVMSG_StartMission at %d" : "\nGS: Receive KVMSG_ShowMission at %d",
              driver_ != nullptr ? static_cast<int>(driver_->GetServerTime()) : 0);
       barrierPassed = true;
@@ -470,8 +572,8 @@ const UnitTemplate* GameServer::KnownTemplate(const CreateEntityMessage& m, int 
     LogRefused(type, sender, "unknown type code " + std::to_string(m.typeCode));
     return nullptr;
   }
-  if (m.upgradeLevel > kMaxUpgradeLevel) {
-    LogRefused(type, sender, "upgrade level " + std::to_string(m.upgradeLevel));
+  if (m.upgradeLevel > AllowedUpgradeLevel(m, *tmpl)) {
+    LogRefused(type, sender, "upgrade level " + std::to_string(m.upgradeLevel) + " of " + tmpl->name);
     return nullptr;
   }
   return tmpl;
@@ -605,7 +707,8 @@ void GameServer::ResetMessages() {
   for (auto& queue : tubeCommandQueues_) queue.clear();
   for (auto& queue : tubeQueues_) queue.clear();
   for (auto& queue : receivedTubes_) queue.clear();
-  for (uint32_t& t : lastRefusalLog_) t = 0;
+  for (auto& kind : lastRefusalLog_) std::fill(std::begin(kind), std::end(kind), 0u);
+  hostChangedAt_.reset();
   receivedChat.clear();
   for (int32_t& s : talkStates) s = 0;
   for (uint8_t& v : voiceFlags) v = 0;
@@ -629,6 +732,13 @@ Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
   }
   CreateEntityMessage m = CreationOf(info);
   if (GetMode() == Mode::kClient) {
+    // A client asks only for its own player's creations: what the shared game makes for others
+    // (a scrap heap, a rocket's impact) the server makes on its own copy and announces, and it
+    // refuses any other player's request.
+    if (info.owner != OwnPlayer()) {
+      LogNet("\nGS: creation of %s for player %d is not this computer's to ask for", info.templateName, info.owner);
+      return nullptr;
+    }
     SendMessage(WriteCreateEntityRequest(m), kToServerPlayer);
     return nullptr;
   }

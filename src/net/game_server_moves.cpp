@@ -206,15 +206,11 @@ void GameServer::HandleMoveMessage(const uint8_t* message, int length, int sende
       LogNet("\nGS: Receive move command (unit %d)", m.unit);
       Entity* unit = FindEntity(m.unit);
       if (unit == nullptr) return;
-      if (mode == Mode::kServer) {
-        if (!message[1] && unit->Owner() != sender) {
+      // A move announced by the old server and sent again after the host change is played as
+      // it stands, on the new server too (below).
+      if (ServerColumn()) {
+        if (unit->Owner() != sender) {
           LogRefused(KVMSG_MoveRequest, sender, "move of a unit of player " + std::to_string(unit->Owner()));
-          return;
-        }
-        if (message[1]) {
-          // A move announced by the old server, sent again after the host change: played as it
-          // stands.
-          StartMove(*unit, *m.path, m.argument);
           return;
         }
         driver_->SetPresetSafeID(currentSafeId_);

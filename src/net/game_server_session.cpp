@@ -12,6 +12,7 @@
 #include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "net/net_driver.h"
+#include "platform/sys.h"
 #include "ui/message_list.h"
 #include "ui/ui_services.h"
 
@@ -242,6 +243,7 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
       // A session-ready event that ends a host change: the server's player changed.
       const bool hostChanged = !first && driver_->PreviousServerPlayer() >= 0 &&
                                driver_->PreviousServerPlayer() != driver_->ServerPlayer();
+      if (hostChanged) hostChangedAt_ = platform::GetTickCount();
       if (first) {
         AssignPlayersFromSlots();
         for (uint8_t& v : voiceFlags) v = 0;

@@ -229,6 +229,8 @@ void GameServer::ProcessMessagesForServer() {
         turnTracker_->Toggle(own, game.allianceWithTurn);
         CheckAllianceDone();
       }
+    } else if (type == KVMSG_MoveRequest && driver_->FindReceivedSafeID(safeId) >= 0) {
+      AnnounceOwnAnsweredMove(message, safeId);
     } else if (IsRequest(type) && driver_->FindReceivedSafeID(safeId) < 0) {
       // Its announcement reached nobody that told this computer: carried out now.
       LogNet("\nGS: carry out the own request of type %d with SafeID == %d", type, safeId);
@@ -246,6 +248,27 @@ void GameServer::ProcessMessagesForServer() {
   driver_->SetHistoryEnabled(true);
 }
 
+void GameServer::AnnounceOwnAnsweredMove(const std::vector<uint8_t>& request, int32_t safeId) {
+  const NetMessageHistory* received = driver_->ReceivedHistory();
+  const int index = driver_->FindReceivedSafeID(safeId);
+  if (received == nullptr || index < 0) return;
+  const std::vector<uint8_t>& answer = received->Entry(index).message;
+  if (answer.size() < kMinFramedMessage || answer[0] != KVMSG_MovePath) return;
+  // The old server answered this computer's move, which its unit plays, and may have died before
+  // it told the others: they get the move as it is played here (the path the old server sent
+  // along, or the one asked for), with the request's SafeID, so that who had it drops it.
+  MovePathMessage m;
+  std::string why;
+  if (!ReadMovePath(answer.data(), answer.size() - kSafeIdSize, m, why)) return;
+  // Both are framed with that SafeID: the answer's is the request's, and follows the attached
+  // move message.
+  std::vector<uint8_t> move = m.attached ? std::vector<uint8_t>(answer.begin() + kMovePathHeaderSize, answer.end())
+                                         : request;
+  move[1] = 1;
+  LogNet("\nGS: announce the own move of unit %x the old server answered (SafeID == %d)", m.unit, safeId);
+  driver_->SendStored(move.data(), static_cast<int>(move.size()), kToAllPlayers);
+}
+
 void GameServer::ResendRequestsToNewServer() {
   if (driver_ == nullptr) return;
   const NetMessageHistory* sent = driver_->SentHistory();
@@ -253,8 +276,12 @@ void GameServer::ResendRequestsToNewServer() {
   if (sent == nullptr || oldServer < 0) return;
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> resend;
   ForEachEntry(*sent, [&](int, const NetHistoryEntry& e) {
-    // The answer of a carried-out request bears the request's SafeID.
-    if (e.destination == oldServer && IsRequest(e.message[0]) && driver_->FindReceivedSafeID(e.safeId) < 0)
+    // Every request, answered or not: the old server may have answered this computer and died
+    // before it told the others (a move played here and nowhere else). The new server drops
+    // what it holds by its SafeID, and its answers to this computer are dropped here alike.
+    // The ends of moves go with them, for the new server waits for them before it frees the
+    // cells of a move it carries out again.
+    if (e.destination == oldServer && (IsRequest(e.message[0]) || e.message[0] == KVMSG_EndMove))
       resend.emplace_back(e.safeId, e.message);
   });
   for (const auto& [safeId, copy] : resend) {

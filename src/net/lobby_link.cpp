@@ -68,6 +68,7 @@ bool LobbyLink::LoadParameterFile(const char* path) {
 bool LobbyLink::LoadParameters(std::string_view text) {
   playerIds_.clear();
   logos_.clear();
+  playerAddresses_.clear();
   setFields_ = 0;
   if (!sockets_.Startup()) return false;
   ownAddress_ = sockets_.OwnAddress(0);
@@ -158,6 +159,10 @@ bool LobbyLink::LoadParameters(std::string_view text) {
         const std::string_view number = key.substr(8);
         const int32_t n = number.empty() ? -1 : Integer(number);
         platform::net::SocketAddress player;
+        if (n >= 0 && n < kLobbyPlayers && platform::net::ParseSocketAddress(address, 1, player)) {
+          if (playerAddresses_.size() <= static_cast<size_t>(n)) playerAddresses_.resize(static_cast<size_t>(n) + 1, 0);
+          playerAddresses_[static_cast<size_t>(n)] = player.ip;
+        }
         if (n >= 0 && n < kLobbyPlayers && platform::net::ParseSocketAddress(address, 1, player) &&
             player.ip == ownAddress_) {
           ownLobbyId_ = static_cast<size_t>(n) < playerIds_.size() ? playerIds_[static_cast<size_t>(n)] : -1;
@@ -170,6 +175,14 @@ bool LobbyLink::LoadParameters(std::string_view text) {
     }
   }
   return true;
+}
+
+int32_t LobbyLink::LogoIndexOfAddress(uint32_t address) const {
+  if (address == 0) return -1;
+  for (size_t n = 0; n < playerAddresses_.size() && n < logos_.size(); ++n) {
+    if (playerAddresses_[n] == address) return static_cast<int32_t>(n);
+  }
+  return -1;
 }
 
 bool LobbyLink::ParseAddress(const char* text) {

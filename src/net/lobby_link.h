@@ -115,6 +115,10 @@ class LobbyLink {
   uint32_t OwnAddress() const { return ownAddress_; }
   uint32_t GameHostAddress() const { return gameHost_; }
   const std::vector<std::string>& LogoFiles() const { return logos_; }
+  // The index in LogoFiles of the player at that address: the file's lines of players are in
+  // one order ("PlayerIPn" and the n-th logo line name the same player). -1 when no line names
+  // the address or it has no logo.
+  int32_t LogoIndexOfAddress(uint32_t address) const;
   const LobbyGameSettings& Settings() const { return settings_; }
   // The LobbyField bits of what the last parameter file set.
   uint32_t SetFields() const { return setFields_; }
@@ -144,6 +148,7 @@ class LobbyLink {
   bool startPending_ = false;
   LobbyGameSettings settings_;
   std::vector<int32_t> playerIds_;
+  std::vector<uint32_t> playerAddresses_;  // by the number of their "PlayerIP" line, 0 none
   int32_t parameterCount_ = 0;
   uint32_t setFields_ = 0;
   int attempts_ = 0;

@@ -33,6 +33,23 @@ std::vector<std::string> LogoFiles() {
   return files;
 }
 
+// The address of a net id's computer as this one knows it: the host's from the lobby's file,
+// this computer's own, a client's to the server, the others' once the session told them.
+uint32_t AddressOfNetId(int netId) {
+  const LobbyLink& lobby = GetGameServer().Lobby();
+  if (netId == kServerNetId) return lobby.GameHostAddress();
+  const CNetDriver* driver = Driver();
+  if (netId < 0 || netId >= kClientSlots || driver == nullptr) return 0;
+  if (const NetServer* server = driver->Server()) return server->GetPlayerAddress(netId);
+  if (const NetClient* client = driver->Client(); client != nullptr && client->OwnNetId() == netId) {
+    return lobby.OwnAddress();
+  }
+  return GetGameServer().OwnContext().playerAddress[netId].address;
+}
+
+// The lobby's logo of a player by his place in its lists (-1 when unknown here).
+int32_t LobbyLogoOfNetId(int netId) { return GetGameServer().Lobby().LogoIndexOfAddress(AddressOfNetId(netId)); }
+
 }  // namespace
 
 void InstallSetupViewFactory(SetupViewFactory factory) { Factory() = factory; }
@@ -53,6 +70,8 @@ void MultiplayerSetup::CreateSetupScreen(int players) {
   link.lobby = lobby.Active();
   link.lobbyIsland = lobby.IslandId();
   link.lobbyLogos = lobby.LogoFiles();
+  // Setup number 0 is the host, k the client of net id k - 1.
+  link.lobbyLogoOf = [](int setup) { return LobbyLogoOfNetId(setup == 0 ? kServerNetId : setup - 1); };
   link.send = [](const uint8_t* message, int length, int destination) {
     return GetGameServer().SendMessage(message, length, destination);
   };
@@ -158,7 +177,12 @@ void MultiplayerSetup::LoadPlayerLogo(const char* name, int player, bool useDefa
   const LobbyLink& lobby = GetGameServer().Lobby();
   const char* lobbyFile = nullptr;
   if (lobby.Active() && player >= 0 && player < kSetupSlotCount) {
-    const int32_t index = LobbyLogoIndex()[static_cast<size_t>(player)];
+    int32_t index = LobbyLogoIndex()[static_cast<size_t>(player)];
+    // One the setup could not tell (another client's, on a client) the session's addresses tell.
+    if (index < 0) {
+      const CNetDriver* driver = Driver();
+      if (driver != nullptr) index = LobbyLogoOfNetId(driver->PlayerToNetId(player));
+    }
     if (index >= 0 && static_cast<size_t>(index) < lobby.LogoFiles().size()) {
       lobbyFile = lobby.LogoFiles()[static_cast<size_t>(index)].c_str();
     }

@@ -14,6 +14,14 @@ NetContext::NetContext(platform::net::SocketFactory& sockets, std::function<uint
 
 uint32_t NetContext::Now() const { return clock_ ? clock_() : platform::GetTickCount(); }
 
+void NetContext::Wait(uint32_t ms) const {
+  if (wait) {
+    wait(ms);
+  } else {
+    platform::SleepMs(ms);
+  }
+}
+
 void NetContext::ReportPlayerName(const std::string& name, int id, const std::string& address, bool remove) const {
   if (playerName) playerName({name, id, address, remove});
 }
@@ -47,15 +55,25 @@ int NetContext::SlotOfNetId(int netId) const {
 
 bool NetContext::DropLogAllowed(uint64_t sender) {
   const uint32_t now = Now();
+  // A flood from ever new senders writes a bounded log too: at most so many lines a second in
+  // all.
+  if (!dropLinesCounted_ || now - dropLinesSince_ >= 1000) {
+    dropLinesCounted_ = true;
+    dropLinesSince_ = now;
+    dropLines_ = 0;
+  }
+  if (dropLines_ >= kMaxDropLinesPerSecond) return false;
   for (DropLog& d : drops_) {
     if (d.sender != sender) continue;
     if (now - d.time < 1000) return false;
     d.time = now;
+    ++dropLines_;
     return true;
   }
-  // A flood from ever new senders keeps the list small: the oldest entries make room.
+  // The list stays small: the oldest entries make room.
   if (drops_.size() >= 64) drops_.erase(drops_.begin());
   drops_.push_back({sender, now});
+  ++dropLines_;
   return true;
 }
 

@@ -40,6 +40,9 @@ class NetContext {
 
   platform::net::SocketFactory& Sockets() const { return *sockets_; }
   uint32_t Now() const;
+  // Lets about `ms` milliseconds pass (the system's sleep unless `wait` is set).
+  void Wait(uint32_t ms) const;
+  std::function<void(uint32_t ms)> wait;
 
   PlayerAddressEntry playerAddress[7];
   GameToNetSlot gameToNet[8];
@@ -72,7 +75,7 @@ class NetContext {
   int SlotOfNetId(int netId) const;
 
   // Whether a refusal from `sender` (an address, or a net id above 2^32) may be logged now: at
-  // most once a second per sender.
+  // most once a second per sender, and at most 20 lines a second in all.
   bool DropLogAllowed(uint64_t sender);
   // Logs a refused datagram from an address, at most once a second per address.
   void LogDropped(uint32_t sender, const char* what, const char* reason);
@@ -85,6 +88,10 @@ class NetContext {
     uint32_t time;
   };
   std::vector<DropLog> drops_;
+  static constexpr int kMaxDropLinesPerSecond = 20;
+  bool dropLinesCounted_ = false;
+  uint32_t dropLinesSince_ = 0;
+  int dropLines_ = 0;
 };
 
 }  // namespace kvz

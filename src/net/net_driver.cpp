@@ -157,8 +157,26 @@ void CNetDriver::StartSession(int players) {
 }
 
 void CNetDriver::Leave() {
-  if (server_ && listening_) server_->Leave();
-  if (client_ && connected_) client_->Leave();
+  const bool server = server_ != nullptr && listening_;
+  const bool client = client_ != nullptr && connected_;
+  if (!server && !client) return;
+  // What this computer sent last (a chat line, the end of its turn) is acknowledged before it
+  // says goodbye: the goodbye ends its connection at once, and what is still on the way with it
+  // would be lost. The wait has a bound, for a network that no longer answers.
+  const uint32_t start = context_.Now();
+  while (endpoint_->SendQueueSize() > 0 && context_.Now() - start < kLeaveWaitMs) {
+    NetEvent ignored;
+    endpoint_->Update(ignored);
+    if (endpoint_->SendQueueSize() == 0) break;
+    const uint32_t before = context_.Now();
+    context_.Wait(kLeaveWaitStepMs);
+    if (context_.Now() == before) break;  // a clock that stands still (a test's) waits for nothing
+  }
+  if (endpoint_->SendQueueSize() > 0) {
+    LogNet("\nNDRV: Leaving with %d datagrams unacknowledged", static_cast<int>(endpoint_->SendQueueSize()));
+  }
+  if (server) server_->Leave();
+  if (client) client_->Leave();
 }
 
 void CNetDriver::Linger() {
@@ -553,7 +571,6 @@ int CNetDriver::GetState() const { return endpoint_ ? endpoint_->State() : -1; }
 // ---------------------------------------------------------------- voice
 
 void CNetDriver::OnVoiceDatagram(const uint8_t* datagram, size_t size) {
-  LogNet("\nNDRV: Time = %d", static_cast<int>(context_.Now()));
   if (size < kDatagramHeaderSize) return;
   const DatagramHeader h = ReadDatagramHeader(datagram);
   const int sender = h.source;
@@ -564,6 +581,7 @@ void CNetDriver::OnVoiceDatagram(const uint8_t* datagram, size_t size) {
     }
     return;
   }
+  LogNet("\nNDRV: Time = %d", static_cast<int>(context_.Now()));
   if (lastVoiceConsumed_[sender] != -1 &&
       static_cast<int32_t>(h.id - static_cast<uint32_t>(lastVoiceConsumed_[sender])) <= 0) {
     LogNet("\nNDRV: Recv voice chat msg and remove it (ID == %d)", static_cast<int>(h.id));

@@ -37,6 +37,11 @@ enum NetDriverEvent : int {
 
 static_assert(kMaxGameMessage == kMaxDatagramPayload - kSafeIdSize, "a game message and its SafeID fill a payload");
 
+// Leaving waits at most this long for the acknowledgement of what this computer sent, looking
+// again every step.
+constexpr uint32_t kLeaveWaitMs = 2000;
+constexpr uint32_t kLeaveWaitStepMs = 5;
+
 struct NetHistoryEntry {
   std::vector<uint8_t> message;  // the framed message (SafeID included); empty when free
   int32_t safeId = -1;
@@ -95,6 +100,8 @@ class CNetDriver : public INetDriver {
   void ReportServerName();
   void SetClosed(bool closed) override;
   void StartSession(int players) override;
+  // Says goodbye (the server to every client, a client to the server) once what this computer
+  // sent is acknowledged, or after kLeaveWaitMs; the endpoint then lingers.
   void Leave() override;
   void Linger() override;
   // A setup number 1-7: the server drops that client, a client forgets that player.

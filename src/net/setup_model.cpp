@@ -188,14 +188,18 @@ bool SetupModel::AddPlayer(const std::string& name, int setup) {
   rowLogos_[row] = "player0.tga";
   rowCustomLogo_[row] = false;
   if (link_.lobby) {
-    // The lobby's logo file whose name begins with the player's name, from the cache.
-    for (size_t i = 0; i < link_.lobbyLogos.size(); ++i) {
-      if (!name.empty() && link_.lobbyLogos[i].rfind(name, 0) == 0) {
-        rowLogos_[row] = std::string(kLogoCacheFolder) + "\\" + link_.lobbyLogos[i];
-        rowCustomLogo_[row] = true;
-        LobbyLogoIndex()[setup] = static_cast<int32_t>(i);
-        break;
-      }
+    // The lobby's logo file whose name begins with the player's name, from the cache; else the
+    // one in the player's place of the lobby's lists (its files name the logos in the order of
+    // the players, whatever the names), when this computer knows that place.
+    int32_t index = -1;
+    for (size_t i = 0; i < link_.lobbyLogos.size() && index < 0; ++i) {
+      if (!name.empty() && link_.lobbyLogos[i].rfind(name, 0) == 0) index = static_cast<int32_t>(i);
+    }
+    if (index < 0 && link_.lobbyLogoOf) index = link_.lobbyLogoOf(setup);
+    if (index >= 0 && static_cast<size_t>(index) < link_.lobbyLogos.size()) {
+      rowLogos_[row] = std::string(kLogoCacheFolder) + "\\" + link_.lobbyLogos[static_cast<size_t>(index)];
+      rowCustomLogo_[row] = true;
+      LobbyLogoIndex()[setup] = index;
     }
   }
   if (setup == link_.ownSetup) {

@@ -104,6 +104,9 @@ class SetupModel {
     std::function<void(const SetupSettings&)> applySettings;
     // The lobby's logo files (a lobby game) and the logos of data\logos.
     std::vector<std::string> lobbyLogos;
+    // A lobby game: the index in lobbyLogos of a setup number's player by his place in the
+    // lobby's lists, -1 when this computer cannot tell.
+    std::function<int32_t(int setup)> lobbyLogoOf;
     std::vector<std::string> logoFiles;
   };
 

@@ -35,6 +35,8 @@ constexpr uint32_t kReceiveWindow = 1024;
 constexpr int kMaxReadsPerUpdate = 4096;
 // At most this many servers are listed after a discovery.
 constexpr size_t kMaxDiscoveredServers = 100;
+// A client slot heard from within this many resend periods is in use: no connection takes it.
+constexpr uint32_t kSlotInUseFor = 2;
 
 // Events returned by Update.
 enum NetEventCode : int {
@@ -358,10 +360,14 @@ class NetServer : public NetServerBase {
   void HandleData(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from);
   void HandleAck(const DatagramHeader& h, const platform::net::SocketAddress& from);
   void HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& result);
-  void HandleSyn(const DatagramHeader& h);
-  void HandleReady(const DatagramHeader& h, int& result);
+  void HandleSyn(const DatagramHeader& h, const platform::net::SocketAddress& from);
+  void HandleReady(const DatagramHeader& h, const platform::net::SocketAddress& from, int& result);
   void ReadDiscovery();
   void Refuse(const platform::net::SocketAddress& to);
+  // Why a connection request from that address may not have a slot; empty when it may.
+  std::string SlotRefusal(const platform::net::SocketAddress& from) const;
+  // "Datagram from unknown player!", at most once a second per address.
+  void LogUnknownPlayer(const platform::net::SocketAddress& from);
   // Relays the records of a source that are next in order and not yet relayed.
   void Relay(int source, Sequence sequence);
   // Looks for the next deliverable record of a source; true when it has one ready.
@@ -460,7 +466,15 @@ class NetClient : public NetClientBase {
   void SendInDataSequence(int type, const uint8_t* payload, size_t size);
   void HandleDatagram(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from,
                       NetEvent& event, int& result);
-  void HandleConnAck(const DatagramHeader& h, const uint8_t* payload, NetEvent& event, int& result);
+  void HandleConnAck(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from,
+                     NetEvent& event, int& result);
+  // Whether a datagram comes from the server: from its address, and once connected from the
+  // socket its connection acknowledge came from.
+  bool FromServer(const platform::net::SocketAddress& from) const;
+  // Whether it comes from the table address of a client net id.
+  bool FromPlayer(int netId, const platform::net::SocketAddress& from) const;
+  // Whether a datagram of its type may come from that address.
+  bool Admits(const DatagramHeader& h, const platform::net::SocketAddress& from, bool server) const;
   void HandleDisconnect(const DatagramHeader& h, const uint8_t* payload, NetEvent& event, int& result);
   void HandleSessionInfo(const DatagramHeader& h, const uint8_t* payload);
   void HandleReady(const DatagramHeader& h, int& result);
@@ -474,6 +488,8 @@ class NetClient : public NetClientBase {
   ReceivedRecord* NextDeliverable(Sequence& sequence);
 
   platform::net::SocketAddress serverAddress_;
+  // Where the server sends to this client from (learnt from its connection acknowledge).
+  platform::net::SocketAddress serverSendAddress_;
   std::vector<DiscoveredServerEntry> discovered_;
   size_t discoveredNext_ = 0;
 };

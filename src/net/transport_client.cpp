@@ -11,26 +11,31 @@ namespace kvz {
 
 using platform::net::SocketAddress;
 
-namespace {
-
-// Types only the server sends to a client.
-bool FromServerOnly(int type) {
-  switch (type) {
-    case NETMSG_CONNACK:
-    case NETMSG_CONNREF:
-    case NETMSG_DATA:
-    case NETMSG_SETUPDATA:
-    case NETMSG_DISCONNECT:
-    case NETMSG_SERVERLEFT:
-    case NETMSG_SESSIONINFO:
-    case NETMSG_READY:
-      return true;
-    default:
-      return false;
-  }
+bool NetClient::FromServer(const SocketAddress& from) const {
+  if (serverAddress_.ip == 0 || from.ip != serverAddress_.ip) return false;
+  return !connected_ || from == serverSendAddress_;
 }
 
-}  // namespace
+bool NetClient::FromPlayer(int netId, const SocketAddress& from) const {
+  return IsClientNetId(netId) && context_.playerAddress[netId].address != 0 &&
+         context_.playerAddress[netId].address == from.ip;
+}
+
+bool NetClient::Admits(const DatagramHeader& h, const SocketAddress& from, bool server) const {
+  switch (h.type) {
+    case NETMSG_FORCECON:
+      return true;  // a new server's call, checked against the players' addresses
+    case NETMSG_ACK:
+      // While the server is lost, the players ranked above answer the probes.
+      return server || (Reconnecting() && FromPlayer(h.source, from));
+    case NETMSG_PING:
+      // A player ranked below probes whether this one is alive.
+      return h.source == kServerNetId ? server : FromPlayer(h.source, from);
+    default:
+      // Everything else a client hears comes from its server.
+      return server;
+  }
+}
 
 int NetClientBase::InsertReceived(ReceivedRecord&& record) {
   return queues_[SequenceOf(record.header.type)].Insert(std::move(record)) ? 1 : 0;
@@ -114,6 +119,7 @@ int NetClient::Connect(uint32_t address) {
   sockets_.gameSocket = OpenSocket(-1, false);
   if (!sockets_.gameSocket) return 0;
   serverAddress_ = {address, kGamePort};
+  serverSendAddress_ = {};
   clockProbes_.clear();
   clockProbes_.push_front({Now(), 1});
   state_ = kStateConnecting;
@@ -144,6 +150,7 @@ void NetClient::Leave() {
 void NetClient::ResetSession() {
   if (!connected_) return;
   serverAddress_ = {};
+  serverSendAddress_ = {};
   queues_[kSetupSequence].Reset();
   queues_[kDataSequence].Reset();
   sendQueue_.clear();
@@ -269,7 +276,8 @@ int NetClient::ReceiveNext(uint8_t* buffer, size_t capacity, int& sender) {
 
 // ---------------------------------------------------------------- receiving
 
-void NetClient::HandleConnAck(const DatagramHeader& h, const uint8_t* payload, NetEvent& event, int& result) {
+void NetClient::HandleConnAck(const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from,
+                              NetEvent& event, int& result) {
   if (connected_) return;
   ConnAck ack;
   std::string reason;
@@ -277,6 +285,9 @@ void NetClient::HandleConnAck(const DatagramHeader& h, const uint8_t* payload, N
     context_.LogDropped(serverAddress_.ip, "connection acknowledge", reason.c_str());
     return;
   }
+  // The server sends to this client from a socket of its own: from here on only that address
+  // speaks for the server.
+  serverSendAddress_ = from;
   ownNetId_ = h.destination;
   SendInDataSequence(NETMSG_SYN, nullptr, 0);
   sendQueue_.remove_if([](const SendRecord& r) { return r.header.type == NETMSG_CONNECT; });
@@ -432,7 +443,7 @@ void NetClient::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
                                NetEvent& event, int& result) {
   switch (h.type) {
     case NETMSG_CONNACK:
-      HandleConnAck(h, payload, event, result);
+      HandleConnAck(h, payload, from, event, result);
       break;
     case NETMSG_CONNREF:
       if (connected_) break;
@@ -511,11 +522,13 @@ int NetClient::Update(NetEvent& event) {
   ReadDiscovery();
   int result = kNetNothing;
   ReadDatagrams(false, "datagram", [&](const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
-    if (FromServerOnly(h.type) && from.ip != serverAddress_.ip) {
-      context_.LogDropped(from.ip, "datagram", "server datagram from another address");
+    const bool server = FromServer(from);
+    if (!Admits(h, from, server)) {
+      context_.LogDropped(from.ip, "datagram", "not from the server's address");
       return true;
     }
-    if (h.type != NETMSG_VOICE) lastHeard_ = Now();
+    // Only the server keeps the connection alive: nothing else tells that it still answers.
+    if (server && h.type != NETMSG_VOICE) lastHeard_ = Now();
     if (h.tag != tag_ && h.type != NETMSG_CONNREF) return true;
     HandleDatagram(h, payload, from, event, result);
     return result == kNetNothing;  // an event ends the reading for this frame

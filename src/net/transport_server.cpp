@@ -105,6 +105,9 @@ int NetServer::SendSetupData(const uint8_t* data, size_t size, int destination, 
 
 int NetServer::FindOrAddClient(const SocketAddress& address) {
   for (int c = 0; c < kClientSlots; ++c) {
+    if (clients_[c].connected && clientAddresses_[c] == address) return c;
+  }
+  for (int c = 0; c < kClientSlots; ++c) {
     if (clientAddresses_[c].ip != 0 && clientAddresses_[c].ip == address.ip) {
       // The latest connection from that computer is the one answered.
       clientAddresses_[c] = address;
@@ -420,6 +423,10 @@ int NetServer::BecomeAlone() {
 
 // ---------------------------------------------------------------- receiving
 
+void NetServer::LogUnknownPlayer(const SocketAddress& from) {
+  if (context_.DropLogAllowed(from.ip)) LogNet("\nNet: Datagram from unknown player!");
+}
+
 void NetServer::Refuse(const SocketAddress& to) {
   DatagramHeader header;
   header.type = NETMSG_CONNREF;
@@ -427,6 +434,28 @@ void NetServer::Refuse(const SocketAddress& to) {
   header.source = kServerNetId;
   header.id = 0;
   SendDatagram(header, nullptr, 0, -1, &to);
+}
+
+std::string NetServer::SlotRefusal(const SocketAddress& from) const {
+  // On the setup screen the latest connection of a computer takes its slot.
+  if (context_.firstSession) return {};
+  // Nobody joins a session that runs: no message carries a running game to a newcomer, and a
+  // connection that took a player's slot would send his traffic elsewhere while his own
+  // computer, which loses its server, makes a second one and splits the game. A program
+  // restarted after a crash is refused too; the players go on without it once its old
+  // connection falls silent. (A late copy of a connected client's own request is refused as
+  // well: the client, connected already, ignores the refusal.)
+  if (state_ == kStateRunning) return "the session runs";
+  // While the players come back to a new server, a slot whose computer still sends is taken by
+  // nobody else, even from that computer's address.
+  for (int c = 0; c < kClientSlots; ++c) {
+    const ClientSlot& slot = clients_[c];
+    if (!slot.connected || clientAddresses_[c].ip != from.ip || clientAddresses_[c] == from) continue;
+    if (Now() - slot.lastHeard < kSlotInUseFor * resendPeriod_) {
+      return "the slot of net id " + std::to_string(c) + " is in use";
+    }
+  }
+  return {};
 }
 
 void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from,
@@ -438,12 +467,16 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
                                ? h.source == kNoNetId
                                : (context_.SlotOfNetId(h.source) >= 0 && h.source != ownNetId_);
   int slot = -1;
-  if (nameOk && knownPlayer && h.tag == tag_ && !closed_) slot = FindOrAddClient(from);
+  const std::string taken = nameOk && knownPlayer ? SlotRefusal(from) : std::string();
+  if (nameOk && knownPlayer && taken.empty() && h.tag == tag_ && !closed_) slot = FindOrAddClient(from);
   if (slot < 0) {
     if (!nameOk) context_.LogDropped(from.ip, "connection request", reason.c_str());
+    if (!taken.empty()) context_.LogDropped(from.ip, "connection request", taken.c_str());
     Refuse(from);
     return;
   }
+  // A player who came back to a new server has had its call.
+  if (h.source != kNoNetId) RemoveQueued(kForceConnectId, h.source, NETMSG_FORCECON);
   ClientSlot& c = clients_[slot];
   c.lastHeard = Now();
   c.dropped = 0;
@@ -470,7 +503,7 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
 
 void NetServer::HandleData(const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
   if (!IsClientNetId(h.source) || !clients_[h.source].connected) {
-    LogNet("\nNet: Datagram from unknown player!");
+    LogUnknownPlayer(from);
     return;
   }
   InOrderQueue& queue = clients_[h.source].queues[SequenceOf(h.type)];
@@ -491,9 +524,17 @@ void NetServer::HandleAck(const DatagramHeader& h, const SocketAddress& from) {
     // The acknowledgement of a copy sent to every player names no one: its address does.
     player = -1;
     for (int c = 0; c < kClientSlots; ++c) {
-      if (clients_[c].connected && clientAddresses_[c].ip == from.ip) player = c;
+      if (clients_[c].connected && clientAddresses_[c] == from) player = c;
     }
     if (player < 0) return;
+  } else if (!IsClientNetId(player)) {
+    return;
+  } else if (!clients_[player].connected && (context_.playerAddress[player].address == 0 ||
+                                             context_.playerAddress[player].address != from.ip)) {
+    // Only what went to a player's table address (a new server's call) is acknowledged by a
+    // player without a connection, and only from that address.
+    context_.LogDropped(from.ip, "acknowledgement", "not from a player of the session");
+    return;
   }
   // Acknowledgements carry no type: the record of that id and destination is looked for in the
   // types that can carry it.
@@ -536,10 +577,10 @@ void NetServer::HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& 
   result = kNetPlayerLeft;
 }
 
-void NetServer::HandleSyn(const DatagramHeader& h) {
+void NetServer::HandleSyn(const DatagramHeader& h, const SocketAddress& from) {
   const int id = h.source;
   if (!IsClientNetId(id) || !clients_[id].connected) {
-    LogNet("\nNet: Datagram from unknown player!");
+    LogUnknownPlayer(from);
     return;
   }
   SendAck(h);
@@ -562,10 +603,10 @@ void NetServer::HandleSyn(const DatagramHeader& h) {
   }
 }
 
-void NetServer::HandleReady(const DatagramHeader& h, int& result) {
+void NetServer::HandleReady(const DatagramHeader& h, const SocketAddress& from, int& result) {
   const int id = h.source;
   if (!IsClientNetId(id) || !clients_[id].connected) {
-    LogNet("\nNet: Datagram from unknown player!");
+    LogUnknownPlayer(from);
     return;
   }
   SendAck(h);
@@ -601,17 +642,22 @@ void NetServer::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
         echo.id = h.id;
         SendDatagram(echo, nullptr, 0, h.source, nullptr);
       } else {
-        LogNet("\nNet: Datagram from unknown player!");
+        LogUnknownPlayer(from);
       }
       break;
     case NETMSG_SYN:
-      HandleSyn(h);
+      HandleSyn(h, from);
       break;
     case NETMSG_READY:
-      HandleReady(h, result);
+      HandleReady(h, from, result);
       break;
     case NETMSG_VOICE:
-      if (context_.voice) context_.voice(payload - kDatagramHeaderSize, kDatagramHeaderSize + h.length);
+      // Voice comes from the players only (their address was checked on arrival).
+      if (!IsClientNetId(h.source) || !clients_[h.source].connected) {
+        LogUnknownPlayer(from);
+      } else if (context_.voice) {
+        context_.voice(payload - kDatagramHeaderSize, kDatagramHeaderSize + h.length);
+      }
       break;
     default:
       break;  // nothing a server acts on
@@ -653,10 +699,11 @@ int NetServer::Update(NetEvent& event) {
   }
   int result = kNetNothing;
   ReadDatagrams(false, "datagram", [&](const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
-    if (IsClientNetId(h.source) && h.type != NETMSG_CONNECT) {
-      // A connected client is known by its address: nobody else speaks for it.
-      if (clients_[h.source].connected && clientAddresses_[h.source].ip != from.ip) {
-        context_.LogDropped(from.ip, "datagram", "source net id of another player");
+    if (IsClientNetId(h.source) && h.type != NETMSG_CONNECT && clients_[h.source].connected) {
+      // A connected client is known by its whole address, IP and port: nobody else speaks for
+      // it, not another computer and not another program on its own computer.
+      if (!(clientAddresses_[h.source] == from)) {
+        context_.LogDropped(from.ip, "datagram", "source net id of a player at another address");
         return true;
       }
       clients_[h.source].lastHeard = Now();
@@ -736,9 +783,33 @@ int NetServer::CheckTimeouts() {
   }
   std::vector<int> purged;
   auto isPurged = [&](int to) { return std::find(purged.begin(), purged.end(), to) != purged.end(); };
+  // A new server's call names the player's net id of the last session, which another client may
+  // hold in this one: it goes to the player's table address only, and a player who never answers
+  // it is only left out of the new session.
+  for (auto it = sendQueue_.begin(); it != sendQueue_.end();) {
+    SendRecord& r = *it;
+    if (r.header.type != NETMSG_FORCECON || now - r.lastSend < t) {
+      ++it;
+      continue;
+    }
+    const uint32_t address = IsClientNetId(r.to) ? context_.playerAddress[r.to].address : 0;
+    if (r.sends >= kMaxSends || address == 0) {
+      LogNet("\nNet: Unacknowledged datagram ID = %d type = %d to player %d", static_cast<int>(r.header.id),
+             r.header.type, r.to);
+      it = sendQueue_.erase(it);
+      continue;
+    }
+    const SocketAddress to{address, kGamePort};
+    SendDatagram(r.header, r.bytes.data() + kDatagramHeaderSize, r.header.length, r.to, &to);
+    LogNet("\nNet: Resend datagram ID == %d type == %d to player %d, (%d) at %d", static_cast<int>(r.header.id),
+           r.header.type, r.to, r.sends, static_cast<int>(now));
+    r.lastSend = now;
+    ++r.sends;
+    ++it;
+  }
   for (auto it = sendQueue_.begin(); it != sendQueue_.end(); ++it) {
     SendRecord& r = *it;
-    if (isPurged(r.to) || now - r.lastSend < t) continue;
+    if (r.header.type == NETMSG_FORCECON || isPurged(r.to) || now - r.lastSend < t) continue;
     if (r.sends >= kMaxSends) {
       if (IsClientNetId(r.to) && clients_[r.to].connected) {
         LogNet("\nNet: Unacknowledged datagram ID = %d type = %d to player %d", static_cast<int>(r.header.id),

@@ -386,21 +386,34 @@ uint32_t VoiceChat::SupplyCompressed(int channel, uint8_t* dest, uint32_t bytes)
 
 // ---------------------------------------------------------------- the server's mix
 
+bool VoiceChat::AnyDecodedSource() const {
+  for (int p = 0; p < kPlayers; ++p) {
+    if (p != ownPlayer_ && channels_[p].decodedReady && HasVoice(p) && Served(p)) return true;
+  }
+  return false;
+}
+
 void VoiceChat::Mix() {
-  bool ownSound = false;
   if (talking_) {
     // While the server talks, mixing follows its captured blocks.
     if (!ownCapture_ || !TakeCapturedBlock(ownCapture_.get())) return;
-    ownSound = true;
-  } else {
-    const uint32_t now = state_.now ? state_.now() : 0;
-    if (mixedOnce_ && now - lastMix_ < kMixPeriodMs) return;
-    bool any = false;
-    for (int p = 0; p < kPlayers && !any; ++p) {
-      any = p != ownPlayer_ && channels_[p].decodedReady && HasVoice(p) && Served(p);
-    }
-    if (!any) return;
+    MixBlock(true);
+    return;
   }
+  const uint32_t now = state_.now ? state_.now() : 0;
+  if (mixedOnce_ && now - lastMix_ < kMixPeriodMs) return;
+  if (!AnyDecodedSource()) return;
+  // Every block the talking clients sent since the last mix is mixed now, not one each: a block
+  // holds 64 ms of sound, and one a mix every 100 ms would leave a third of their speech
+  // unheard. The rings hold so many blocks at most.
+  const uint32_t rounds = kMixRingBytes / blockSize_;
+  for (uint32_t round = 0; round < rounds && AnyDecodedSource(); ++round) {
+    MixBlock(false);
+    Decode();
+  }
+}
+
+void VoiceChat::MixBlock(bool ownSound) {
   // Every source once into the total; a destination's mix is the total without its own voice.
   const uint32_t samples = blockSize_ / 2;
   int32_t* total = mixSum_.get();

@@ -133,7 +133,11 @@ class VoiceChat {
   void Decode();
   void Encode();
   void Play();
+  // The server's mix, when the gate of kMixPeriodMs opens (or a block of its own capture is
+  // there while it talks): one block for every destination from every source that has one.
   void Mix();
+  void MixBlock(bool ownSound);
+  bool AnyDecodedSource() const;
   // Encodes one packet for the channel; sends it to `destination` (a game player) when voice was
   // in it. The encoder's output size.
   uint32_t EncodeAndSend(int channel, int destination);

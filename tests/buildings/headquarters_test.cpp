@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "buildings/building_world.h"
+#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
@@ -56,6 +57,26 @@ TEST_F(HeadquartersTest, ANewHeadquartersOrdersItsFirstFourDrones) {
     numbers.push_back(c->GetAssignment());
   }
   EXPECT_EQ(numbers, (std::vector<int32_t>{0, 3, 2, 1}));
+}
+
+// In a network game the server's headquarters make every player's first drones and announce
+// them; a client's copy asks for none (the server would refuse another player's and make its
+// own player's twice).
+TEST_F(HeadquartersTest, InANetworkGameOnlyTheServersHeadquartersMakeTheFirstDrones) {
+  FlatTerrain();
+  EntityHooks& hooks = GetEntityHooks();
+  const EntityHooks saved = hooks;
+  hooks.isNetworkGame = [] { return true; };
+  for (const bool server : {false, true}) {
+    SCOPED_TRACE(server ? "server" : "client");
+    hooks.isNetworkServer = server ? +[] { return true; } : +[] { return false; };
+    BHQEconomyMode* hq = HQ(server ? 1 : 0);
+    Frame(1.0f, {hq});
+    EXPECT_TRUE(hq->firstCreatorsOrdered);
+    EXPECT_EQ(hq->freeCreators.size(), server ? 4u : 0u);
+  }
+  hooks.isNetworkGame = saved.isNetworkGame;
+  hooks.isNetworkServer = saved.isNetworkServer;
 }
 
 TEST_F(HeadquartersTest, WithNoRequestFreeDronesGoHomeAndStayFree) {

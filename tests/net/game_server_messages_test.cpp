@@ -52,6 +52,15 @@ class GameServerMessagesTest : public ::testing::Test {
     driver_.server = false;
     driver_.own = own;
   }
+  // A tank of a player to create at (x, z).
+  static EntityCreateInfo Tank(int owner, int x, int z) {
+    EntityCreateInfo info;
+    info.templateName = "tank";
+    info.owner = owner;
+    info.x = x;
+    info.z = z;
+    return info;
+  }
   // A carrier with 1000 energy carrying an aircraft at 100 of 400 energy.
   void CarrierWithAircraft(Entity*& titan, Entity*& jet) {
     EntityWorld::Template("titan", "UnitTitan", kCategoryUnit);
@@ -101,11 +110,7 @@ TEST_F(GameServerMessagesTest, TheLoopbackQueueHandsMessagesBackInOrderAsFromIts
 
 TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnnouncesIt) {
   BeClient(2);
-  EntityCreateInfo info;
-  info.templateName = "tank";
-  info.owner = 2;
-  info.x = 639;
-  info.z = 318;
+  EntityCreateInfo info = Tank(2, 639, 318);
   info.facing = 3;
   EXPECT_EQ(server_.CreateEntity(info), nullptr);
   ASSERT_EQ(driver_.sent.size(), 1u);
@@ -144,6 +149,24 @@ TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnn
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->state->position[2], 318);
   EXPECT_TRUE(driver_.sent.empty());
+}
+
+// A client asks only for its own player's creations. What the shared game makes for another
+// player on every computer (a headquarters' drones, a scrap heap) the server makes on its own copy
+// and announces; it would refuse the client's request anyway.
+TEST_F(GameServerMessagesTest, AClientAsksOnlyForItsOwnPlayersCreations) {
+  BeClient(1);
+  EntityCreateInfo info = Tank(0, 300, 300);
+  for (int owner : {0, 2, 12}) {
+    info.owner = owner;
+    EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  }
+  EXPECT_TRUE(driver_.sent.empty());
+  info.owner = 1;
+  EXPECT_EQ(server_.CreateEntity(info), nullptr);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0].bytes[0], KVMSG_CreateEntityRequest);
+  EXPECT_EQ(server_.RegisteredCount(), 0u);
 }
 
 // A creation names its template by type code and every receiver makes the first template of
@@ -194,6 +217,43 @@ TEST_F(GameServerMessagesTest, TheServerCreatesOnlyForTheSendersOwnPlayer) {
   EXPECT_NE(log.Read("net.log").find("creation for player 3"), std::string::npos);
 }
 
+// A creation's upgrade level is one its template's upgrade research offers (a Klaywor's may be
+// the level of the structure it carries), not any level some template has.
+TEST_F(GameServerMessagesTest, ACreationsUpgradeLevelIsOneItsTemplateHas) {
+  LogCapture log;
+  UnitTemplate* gun = EntityWorld::Template("gun", "UnitTitan", kCategoryUnit);
+  UnitTemplate* klaywor = EntityWorld::Template("klaywor", "UnitKlaywor", kCategoryUnit);
+  ASSERT_EQ(klaywor->typeCode, kTypeKlaywor);
+  tank_->upgradeResearchCost[0].time = 60;
+  tank_->upgradeResearchCost[1].time = 90;
+  BeClient(1);
+  struct Case {
+    const UnitTemplate* made;
+    int32_t level;
+    bool created;
+  };
+  const Case cases[] = {{tank_, 0, true}, {tank_, 2, true}, {tank_, 3, false}, {gun, 1, false},
+                        {klaywor, 2, true}, {klaywor, 3, false}};
+  EntityID id = 0x20000050;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made->name + " " + std::to_string(c.level));
+    CreateEntityMessage m;
+    m.typeCode = static_cast<uint16_t>(c.made->typeCode);
+    m.carriedTypeCode = static_cast<uint16_t>(tank_->typeCode);  // a Klaywor carries a tank's levels
+    m.owner = 2;
+    m.x = 300;
+    m.z = 200;
+    m.upgradeLevel = c.level;
+    m.id = ++id;
+    driver_.Put(WriteCreateEntity(m), 0, static_cast<int32_t>(id & 0xffff) * 8);
+    server_.Update();
+    EXPECT_EQ(server_.FindEntity(id) != nullptr, c.created);
+  }
+  EXPECT_NE(log.Read("net.log").find("upgrade level 3 of tank"), std::string::npos);
+  tank_->upgradeResearchCost[0].time = 0;
+  tank_->upgradeResearchCost[1].time = 0;
+}
+
 TEST_F(GameServerMessagesTest, CommandBatchesApplyOnTheirLastPartAndTheServerRelaysThem) {
   BeServer();
   driver_.players = 3;
@@ -225,7 +285,6 @@ TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {
   ASSERT_NE(b, nullptr);
   driver_.Put(WriteEntityCommand({a->Id(), 27, kEntityCommandValue, 25000, {}}), 0);
   driver_.Put(WriteChat("hello"), 0);
-  driver_.Put(WriteTalkState(2), 3);
   driver_.Put(WriteDestroyEntity(b->Id()), 0);
   driver_.Put(Bytes{4, 0, 0, 0}, 0);    // no type: ignored
   driver_.Put(Bytes{120, 0, 1}, 0);     // beyond the game types: ignored
@@ -234,8 +293,113 @@ TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {
   ASSERT_EQ(server_.receivedChat.size(), 1u);
   EXPECT_EQ(server_.receivedChat[0].text, "hello");
   EXPECT_EQ(server_.receivedChat[0].player, 0);
-  EXPECT_EQ(server_.talkStates[3], 2);
   EXPECT_EQ(server_.FindEntity(b->Id()), nullptr);
+}
+
+// Each message is carried out only from the computers that send its type: a client takes the
+// server's announcements from the server alone (the server relays what a client sends to all
+// before anyone looks at it) and no client's requests or reports; the server takes no
+// announcement from a client. Entity commands, destructions and chat come from anyone. Each
+// refusal is logged once a second per type and sender.
+TEST_F(GameServerMessagesTest, AMessageIsCarriedOutOnlyFromTheComputersThatSendItsType) {
+  LogCapture log;
+  GameStateStruct& game = GetGameState();
+  CreateEntityMessage creation;
+  creation.typeCode = static_cast<uint16_t>(tank_->typeCode);
+  creation.owner = 2;
+  creation.x = 300;
+  creation.z = 200;
+  struct Case {
+    const char* what;
+    bool server;  // the receiver
+    int sender;   // the server is player 0
+    Bytes message;
+    bool carriedOut;
+  };
+  auto created = [&](EntityID id) {
+    Bytes m = WriteCreateEntity([&] {
+      CreateEntityMessage c = creation;
+      c.id = id;
+      return c;
+    }());
+    return m;
+  };
+  const Case cases[] = {
+      {"pause from a client", false, 2, WriteSignal(KVMSG_PauseAll), false},
+      {"pause from the server", false, 0, WriteSignal(KVMSG_PauseAll), true},
+      {"go on from a client", false, 2, WriteSignal(KVMSG_ContinueAll), false},
+      {"go on from the server", false, 0, WriteSignal(KVMSG_ContinueAll), true},
+      {"turn change from a client", false, 2, WriteTurnControl(0), false},
+      {"turn change from the server", false, 0, WriteTurnControl(0), true},
+      {"creation from a client", false, 2, created(0x20000041), false},
+      {"creation from the server", false, 0, created(0x20000042), true},
+      {"ready check from a client", false, 2, WriteSignal(KVMSG_ReadyCheck), false},
+      {"ready check from the server", false, 0, WriteSignal(KVMSG_ReadyCheck), true},
+      {"talk state at a client", false, 2, WriteTalkState(2), false},
+      {"talk state at the server", true, 2, WriteTalkState(2), true},
+      {"pause from a client at the server", true, 2, WriteSignal(KVMSG_PauseAll), false},
+      {"creation from a client at the server", true, 2, created(0x20000043), false},
+      {"chat from a client", false, 2, WriteChat("hi"), true},
+  };
+  int32_t safeId = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.server) {
+      BeServer();
+    } else {
+      BeClient(1);
+    }
+    server_.paused = c.message[0] == KVMSG_ContinueAll;
+    game.allianceWithTurn = 0;
+    server_.talkStates[2] = 0;
+    server_.receivedChat.clear();
+    driver_.sent.clear();
+    driver_.Put(c.message, c.sender, safeId += 8);
+    server_.Update();
+    bool done = false;
+    switch (c.message[0]) {
+      case KVMSG_PauseAll:
+        done = server_.paused;
+        break;
+      case KVMSG_ContinueAll:
+        done = !server_.paused;
+        break;
+      case KVMSG_TurnControl:
+        done = game.allianceWithTurn == 1;
+        break;
+      case KVMSG_CreateEntity:
+        done = server_.FindEntity(ByteFields(c.message.data(), c.message.size()).U32(44)) != nullptr;
+        break;
+      case KVMSG_ReadyCheck:
+        done = !driver_.sent.empty() && driver_.sent[0].bytes[0] == KVMSG_ClientReady;
+        break;
+      case KVMSG_TalkState:
+        done = server_.talkStates[2] == 2;
+        break;
+      case KVMSG_Chat:
+        done = server_.receivedChat.size() == 1;
+        break;
+      default:
+        break;
+    }
+    EXPECT_EQ(done, c.carriedOut);
+  }
+  server_.paused = false;
+  // A flood of one refused type from one sender is logged once; another type has its own line.
+  for (int i = 0; i < 50; ++i) driver_.Put(WriteSignal(KVMSG_PauseAll), 3, safeId += 8);
+  driver_.Put(WriteTurnControl(0), 3, safeId += 8);
+  BeClient(1);
+  server_.Update();
+  const std::string text = log.Read("net.log");
+  auto lines = [&](const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines("\nGS: message of type 23 from player 3 dropped: only the server sends it"), 1u);
+  EXPECT_EQ(lines("\nGS: message of type 17 from player 3 dropped: a client carries it out from the server only"), 1u);
+  EXPECT_EQ(lines("\nGS: message of type 23 from player 2 dropped: only the server sends it"), 1u);
+  EXPECT_FALSE(server_.paused);
 }
 
 // A carrier's recharge replayed with the amount the acting computer gave ({target, amount}) gives

@@ -14,11 +14,14 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "net/fake_driver.h"
+#include "net/frpath_codec.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
+#include "platform/sys.h"
 #include "support/log_capture.h"
 #include "ui/message_list.h"
+#include "units/fr_path.h"
 
 namespace kvz::test {
 namespace {
@@ -100,6 +103,22 @@ class GameServerSetupTest : public ::testing::Test {
     server_.missionRunning = true;
     server_.netPlayerSlots[opponent] = {1, 1, 0};
     setup_.screen = false;
+  }
+  // This computer (a server or a client of game player `own`) in a running mission of three
+  // players, once game player 1 took over from game player 0.
+  void AfterHostChange(bool server, int own, int opponent) {
+    Be(server, own);
+    driver_.players = 3;
+    driver_.serverPlayer = 1;
+    driver_.previousServerPlayer = 0;
+    Running(opponent);
+  }
+  // A message framed with its SafeID, the resent byte set: as it is sent again after a host
+  // change.
+  static Bytes Resent(const Bytes& message, int32_t safeId) {
+    Bytes framed = FakeDriver::Framed(message, safeId);
+    framed[1] = 1;
+    return framed;
   }
   // An entry of the setup's final slot table.
   static void Slot(int k, uint8_t number, uint8_t alliance, uint8_t island) {
@@ -255,11 +274,7 @@ TEST_F(GameServerSetupTest, TheFinalSlotTableGivesEveryPlayerTheNumberOfHisIsle)
 // the announcements it received from the old server go to all again.
 TEST_F(GameServerSetupTest, ANewServerSendsAgainWhatTheOldServerMayHaveLeftUnsaid) {
   LogCapture log;
-  Be(true, 1);
-  driver_.players = 3;
-  driver_.serverPlayer = 1;
-  driver_.previousServerPlayer = 0;
-  Running(2);
+  AfterHostChange(true, 1, 2);
   const Bytes command = WriteEntityCommand({});
   const Bytes destroy = WriteDestroyEntity(0x20000005);
   const Bytes chat = WriteChat("hi");
@@ -278,15 +293,10 @@ TEST_F(GameServerSetupTest, ANewServerSendsAgainWhatTheOldServerMayHaveLeftUnsai
   driver_.events.push_back({8, -1});
   server_.Update();
 
-  auto resent = [](const Bytes& message, int32_t safeId) {
-    Bytes framed = FakeDriver::Framed(message, safeId);
-    framed[1] = 1;
-    return framed;
-  };
   ASSERT_EQ(driver_.stored.size(), 3u);
-  EXPECT_EQ(driver_.stored[0].bytes, resent(command, 9));
-  EXPECT_EQ(driver_.stored[1].bytes, resent(destroy, 17));
-  EXPECT_EQ(driver_.stored[2].bytes, resent(WriteCreateEntity(answered), 41));
+  EXPECT_EQ(driver_.stored[0].bytes, Resent(command, 9));
+  EXPECT_EQ(driver_.stored[1].bytes, Resent(destroy, 17));
+  EXPECT_EQ(driver_.stored[2].bytes, Resent(WriteCreateEntity(answered), 41));
   for (const Sent& s : driver_.stored) EXPECT_EQ(s.destination, 1000);
   // The unanswered request is carried out under its SafeID, the answered one is not.
   std::vector<int32_t> creations;
@@ -307,48 +317,99 @@ TEST_F(GameServerSetupTest, ANewServerSendsAgainWhatTheOldServerMayHaveLeftUnsai
   EXPECT_NE(end, std::string::npos);
 }
 
-// A resent announcement of the old server is carried out as such, on the new server too; a
-// creation without the resent byte is refused there.
-TEST_F(GameServerSetupTest, AResentAnnouncementIsCarriedOutOnTheNewServer) {
+// An announcement of the old server that a survivor sends again right after a host change is
+// carried out as such, on the new server too; a creation without the resent byte is refused
+// there, and so is a resent one from a player when no host change has just ended.
+TEST_F(GameServerSetupTest, AResentAnnouncementIsCarriedOutOnTheNewServerRightAfterTheHostChange) {
+  uint32_t now = 500000;
+  platform::SetTickCountSource([&now] { return now; });
   Be(true, 1);
+  driver_.players = 3;
   Running(2);
-  for (const bool resentByte : {false, true}) {
-    SCOPED_TRACE(resentByte ? "resent" : "not resent");
+  int32_t safeId = 50;
+  auto created = [&](EntityID id, bool resentByte) {
     CreateEntityMessage m = Creation(2);
-    m.id = resentByte ? 0x20000003 : 0x20000002;
+    m.id = id;
     Bytes announcement = WriteCreateEntity(m);
     announcement[1] = resentByte ? 1 : 0;
-    driver_.Put(announcement, 2, 50 + resentByte);
+    driver_.Put(announcement, 2, safeId += 8);
     server_.Update();
-    EXPECT_EQ(server_.FindEntity(m.id) != nullptr, resentByte);
-  }
-  EXPECT_TRUE(driver_.sent.empty());
-}
-
-// A surviving client: the old server's announcements it holds go to all, its requests to the old
-// server whose answer it never got go to the new server.
-TEST_F(GameServerSetupTest, ASurvivingClientResendsAnnouncementsAndUnansweredRequests) {
-  Be(false, 2);
-  driver_.players = 3;
+    return server_.FindEntity(id) != nullptr;
+  };
+  EXPECT_FALSE(created(0x20000002, true)) << "resent with no host change";
+  // The session-ready event that ends the change of host to this computer.
   driver_.serverPlayer = 1;
   driver_.previousServerPlayer = 0;
-  Running(1);
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  now += 1000;
+  EXPECT_FALSE(created(0x20000003, false)) << "not resent";
+  EXPECT_TRUE(created(0x20000004, true)) << "resent right after the change";
+  now += 20000;
+  EXPECT_FALSE(created(0x20000005, true)) << "resent 21 s after the change";
+  for (const Sent& sent : driver_.sent) EXPECT_NE(sent.bytes[0], KVMSG_CreateEntity);
+  platform::SetTickCountSource(nullptr);
+}
+
+// A surviving client: the old server's announcements it holds go to all; its requests to the old
+// server, answered or not, and its reports of ended moves go to the new server. (The old server
+// may have answered a request here and died before it told the others: a move then played here
+// alone. The new server drops by its SafeID what it had.)
+TEST_F(GameServerSetupTest, ASurvivingClientResendsAnnouncementsAndEveryRequest) {
+  AfterHostChange(false, 2, 1);
   const Bytes request = WriteCreateEntityRequest(Creation(2));
+  const Bytes ended = WriteMoveNotice(KVMSG_EndMove, 0x20000003);
   CreateEntityMessage answered = Creation(2);
   answered.id = 0x20000004;
   driver_.RecordSent(request, 10, 0);
   driver_.RecordSent(request, 18, 0);
   driver_.RecordSent(WriteEntityCommand({}), 26, 1000);
+  driver_.RecordSent(ended, 34, 0);
+  driver_.RecordSent(WriteChat("hi"), 42, 0);
   driver_.RecordReceived(WriteCreateEntity(answered), 18, 0);
   driver_.events.push_back({8, -1});
   server_.Update();
-  ASSERT_EQ(driver_.stored.size(), 2u);
-  Bytes announcement = FakeDriver::Framed(WriteCreateEntity(answered), 18);
-  announcement[1] = 1;
-  EXPECT_EQ(driver_.stored[0].bytes, announcement);
+  ASSERT_EQ(driver_.stored.size(), 4u);
+  EXPECT_EQ(driver_.stored[0].bytes, Resent(WriteCreateEntity(answered), 18));
   EXPECT_EQ(driver_.stored[0].destination, 1000);
   EXPECT_EQ(driver_.stored[1].bytes, FakeDriver::Framed(request, 10));
-  EXPECT_EQ(driver_.stored[1].destination, 200);
+  EXPECT_EQ(driver_.stored[2].bytes, FakeDriver::Framed(request, 18));
+  EXPECT_EQ(driver_.stored[3].bytes, FakeDriver::Framed(ended, 34));
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(driver_.stored[i].destination, 200);
+}
+
+// The new server's own move that the old server answered (its unit plays it) goes to the others
+// as it is played, with the request's SafeID and the resent byte: the path asked for when the
+// answer came without one, else the path the answer brought.
+TEST_F(GameServerSetupTest, ANewServerAnnouncesItsOwnMoveTheOldServerAnswered) {
+  AfterHostChange(true, 1, 2);
+  FRPath path;
+  path.Clear();
+  path.steps[0] = FRPath::MakeStep(1, 2, 0, 0);
+  path.steps[1] = FRPath::MakeStep(0, 0, 0, 0);
+  path.SetActionPointsAt(0, 50);
+  path.SetEnergyAt(0, 20);
+  path.SetStepCount(1);
+  const Bytes asked = ExportFRPath(path, 0x10000003, 2);
+  path.steps[0] = FRPath::MakeStep(1, 1, 0, 0);
+  const Bytes shortened = ExportFRPath(path, 0x10000004, 2);
+  ASSERT_FALSE(asked.empty());
+  driver_.RecordSent(asked, 9, 0);
+  driver_.RecordReceived(WriteMovePath(0x10000003, nullptr), 9, 0);
+  driver_.RecordSent(shortened, 17, 0);
+  driver_.RecordReceived(WriteMovePath(0x10000004, &shortened), 17, 0);
+  driver_.RecordSent(asked, 25, 0);
+  driver_.RecordReceived(WriteMoveNotice(KVMSG_MoveFailed, 0x10000003), 25, 0);
+  driver_.events.push_back({8, -1});
+  server_.Update();
+  std::vector<Bytes> moves;
+  for (const Sent& s : driver_.stored) {
+    if (s.bytes[0] == KVMSG_MoveRequest) {
+      moves.push_back(s.bytes);
+      EXPECT_EQ(s.destination, 1000);
+    }
+  }
+  EXPECT_EQ(moves, (std::vector<Bytes>{Resent(asked, 9), Resent(shortened, 17)}));
 }
 
 // A client whose turn clock ran out keeps the forced end for the server; should it become the

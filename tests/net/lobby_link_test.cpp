@@ -42,6 +42,17 @@ TEST(LobbyLinkParameters, TheParameterFileAsATable) {
       // Logo lines beyond the number of players are passed over.
       {"NumberOfPlayers=2\nPlayer0=a.tga\nPlayer1=b.tga\nPlayer2=c.tga\n", true,
        [](const LobbyLink& l) { EXPECT_EQ(l.LogoFiles(), (std::vector<std::string>{"a.tga", "b.tga"})); }},
+      // The logo lines name the players' logos in the order of the player lines: a player's is
+      // found by his address.
+      {"NumberOfPlayers=2\nPlayerIP0=1.2.3.4:5\nPlayerIP1=10.0.0.2:6\nPlayer0=a.tga\nPlayer1=b.tga\n", true,
+       [](const LobbyLink& l) {
+         EXPECT_EQ(l.LogoIndexOfAddress((1u << 24) | (2u << 16) | (3u << 8) | 4u), 0);
+         EXPECT_EQ(l.LogoIndexOfAddress(kOwnIp), 1);
+         EXPECT_EQ(l.LogoIndexOfAddress(kLobbyIp), -1);
+         EXPECT_EQ(l.LogoIndexOfAddress(0), -1);
+       }},
+      {"NumberOfPlayers=1\nPlayerIP0=1.2.3.4\nPlayerIP1=10.0.0.2\nPlayer0=a.tga\n", true,
+       [](const LobbyLink& l) { EXPECT_EQ(l.LogoIndexOfAddress(kOwnIp), -1); }},
       {"ParameterCount=3\nParameter=1,2,3\n", true, [](const LobbyLink&) {}},
       {"ParameterCount=3\nParameter=1,2\n", false, [](const LobbyLink&) {}},
       {"LocalPlayerNickname=abcdefghijklmnopqrstuvwxyz0123456789ABCD\n", true,

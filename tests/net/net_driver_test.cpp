@@ -231,6 +231,42 @@ TEST_F(NetDriverTest, LeavingLingersTenResendPeriods) {
   EXPECT_LT(end - start, 10020);
 }
 
+// A player who leaves right after his last word waits (at most two seconds) for it to be
+// acknowledged before he says goodbye: the goodbye drops him at the server at once, and a word
+// still on its way with it would be lost.
+TEST_F(NetDriverTest, LeavingWaitsForTheAcknowledgementOfTheLastMessages) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the server answers" : "the server is gone");
+    computers_.clear();
+    Session(1);
+    DriverComputer& server = At(0);
+    DriverComputer& client = At(1);
+    // The first send is lost; while the client waits, the server runs and time passes.
+    network_.Block(SimIp(2), SimIp(1));
+    const Bytes chat = Message({18, 0, 3, 0, 'b', 'y', 'e'});
+    ASSERT_GT(Send(client, chat, 0), 0);
+    uint32_t waited = 0;
+    client.context.wait = [&](uint32_t ms) {
+      if (waited >= 300 && answers) network_.Block(SimIp(2), SimIp(1), false);
+      server.Update();
+      network_.Advance(ms);
+      waited += ms;
+    };
+    client.driver.Leave();
+    client.context.wait = nullptr;
+    EXPECT_EQ(client.driver.GetState(), kStateLingering);
+    if (answers) {
+      EXPECT_LT(waited, kLeaveWaitMs);
+      EXPECT_EQ(client.driver.Endpoint()->SendQueueSize(), 1u);  // the goodbye
+      ASSERT_TRUE(RunUntil([&] { return server.Saw(kDriverPlayerLeft); }));
+      EXPECT_EQ(server.received, (Received{{1, Text(chat)}}));
+    } else {
+      EXPECT_GE(waited, kLeaveWaitMs);
+      EXPECT_LT(waited, kLeaveWaitMs + 100);
+    }
+  }
+}
+
 TEST_F(NetDriverTest, AnUpdateWithoutAnEndpointReportsInsteadOfEndingTheProgram) {
   test::LogCapture logs;
   DriverComputer lone(network_, 9);

@@ -1,6 +1,6 @@
 // The transport on a simulated network: sessions of a server and clients, reliable in-order
-// delivery with relaying, acknowledgements, resends, pings and loss, and what it does with
-// datagrams that break the rules.
+// delivery with relaying, acknowledgements, resends, pings and loss, what it does with datagrams
+// that break the rules, and the players known by their whole address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "net/datagram.h"
 #include "net/transport.h"
 #include "net/net_fixture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {
@@ -57,8 +58,14 @@ class TransportTest : public test::SimFixture<TransportComputer> {
     return BuildDatagram({NETMSG_DATA, destination, source, id, 0, tag, 0}, reinterpret_cast<const uint8_t*>(text.data()),
                          text.size());
   }
+  // A datagram on its way to the server from an address: from the game socket of the computer
+  // there, when there is one (a client is known by its address, port included).
   void InjectToServer(const Bytes& datagram, uint32_t fromIp) {
-    network_.Inject({fromIp, 40000}, {SimIp(1), kGamePort}, datagram);
+    uint16_t port = 40000;
+    for (auto& c : computers_) {
+      if (c->host.ip() == fromIp && c->endpoint) port = c->endpoint->GamePort();
+    }
+    network_.Inject({fromIp, port}, {SimIp(1), kGamePort}, datagram);
   }
   // The datagrams of a type recorded on their way to an address.
   std::vector<DatagramHeader> SentTo(uint32_t ip, int type) const {
@@ -271,6 +278,156 @@ TEST_F(TransportTest, ASecondClientFromTheSameAddressGetsTheFirstOnesSlot) {
   EXPECT_EQ(first.lastEvent.netId, 0);
   EXPECT_EQ(second.lastEvent.netId, 0);
   EXPECT_EQ(server.server()->ClientCount(), 1);
+}
+
+// Once the session runs nobody takes a player's slot: not another program on the player's own
+// computer (its address, another port), whose request is refused while the player's datagrams
+// still come, and not a program started anew there. The player plays on.
+TEST_F(TransportTest, NoConnectionTakesAPlayersSlotOnceTheSessionRuns) {
+  test::LogCapture logs;
+  Session(2);
+  TransportComputer& server = At(0);
+  TransportComputer& player = At(1);
+  const platform::net::SocketAddress address{SimIp(2), player.endpoint->GamePort()};
+  TransportComputer& intruder = AddClient(2, "Mallory");
+  ASSERT_NE(intruder.endpoint->GamePort(), address.port);
+  ASSERT_EQ(intruder.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return intruder.Saw(kNetRefused); }));
+  EXPECT_FALSE(intruder.Saw(kNetConnected));
+  EXPECT_EQ(server.server()->ClientCount(), 2);
+  EXPECT_EQ(std::count(server.events.begin(), server.events.end(), kNetClientConnected), 2);
+  const std::string up = "still mine";
+  ASSERT_GT(player.endpoint->SendData(reinterpret_cast<const uint8_t*>(up.data()), up.size(), 7), 0);
+  const std::string down = "to the player";
+  ASSERT_GT(server.endpoint->SendData(reinterpret_cast<const uint8_t*>(down.data()), down.size(), 0), 0);
+  RunFor(100);
+  EXPECT_EQ(server.Drain(), (std::vector<std::pair<int, std::string>>{{0, up}}));
+  EXPECT_EQ(player.Drain(), (std::vector<std::pair<int, std::string>>{{7, down}}));
+  EXPECT_EQ(player.client()->State(), kStateRunning);
+  EXPECT_NE(logs.Read("net.log").find("Net: Dropped connection request from 127.0.0.2: the session runs"),
+            std::string::npos);
+}
+
+// On the setup screen the latest connection of a computer takes its slot (a program started
+// again there comes back to its place); while a new server gathers the players after a host
+// change, a slot whose computer still sends is taken by nobody else, one silent for two resend
+// periods by the computer's new connection.
+TEST_F(TransportTest, WhileAServerGathersItsPlayersASlotInUseIsNotTaken) {
+  TransportComputer& server = AddServer();
+  TransportComputer& first = AddClient(2, "First");
+  Connect(first);
+  // A session ran: the server now gathers the players of a new one.
+  server.context.firstSession = 0;
+  TransportComputer& second = AddClient(2, "Second");
+  ASSERT_EQ(second.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return second.Saw(kNetRefused); }));
+  EXPECT_TRUE(server.server()->IsConnected(0));
+  // The first computer falls silent; its new connection takes the slot.
+  first.endpoint.reset();
+  RunFor(2100);
+  TransportComputer& third = AddClient(2, "Third");
+  ASSERT_EQ(third.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return third.Saw(kNetConnected); }));
+  EXPECT_EQ(third.lastEvent.netId, 0);
+  EXPECT_EQ(server.server()->ClientCount(), 1);
+}
+
+// A connected client is known by its whole address: data, acknowledgements and pings in its name
+// from another port of its computer change nothing, and do not count as hearing from it.
+TEST_F(TransportTest, AClientIsKnownByItsAddressAndPort) {
+  Session(1);
+  TransportComputer& server = At(0);
+  TransportComputer& client = At(1);
+  // Nothing passes between the two (what was on its way arrives first); what the server sends
+  // the client waits for the client's acknowledgement.
+  network_.Block(SimIp(1), SimIp(2));
+  network_.Block(SimIp(2), SimIp(1));
+  RunFor(50);
+  const std::string down = "for the client";
+  ASSERT_GT(server.endpoint->SendData(reinterpret_cast<const uint8_t*>(down.data()), down.size(), 0), 0);
+  const size_t queued = server.endpoint->SendQueueSize();
+  ASSERT_GT(queued, 0u);
+  const DatagramHeader data = server.endpoint->SendQueue().back().header;
+  const uint32_t heard = server.server()->LastHeard(0);
+  network_.record = true;
+  // Only the server runs now: what comes from the client's computer is what is put on the wire.
+  network_.Block(SimIp(2), SimIp(1), false);
+  const platform::net::SocketAddress other{SimIp(2), 45000};
+  ASSERT_NE(other.port, client.endpoint->GamePort());
+  network_.Inject(other, {SimIp(1), kGamePort}, Data(7, 0, 3, "forged"));
+  network_.Inject(other, {SimIp(1), kGamePort}, BuildDatagram({NETMSG_ACK, 7, 0, data.id, 0, 0, 0}, nullptr, 0));
+  network_.Inject(other, {SimIp(1), kGamePort}, BuildDatagram({NETMSG_PING, 7, 0, 0, 0, 0, 0}, nullptr, 0));
+  server.Update();
+  EXPECT_TRUE(server.Drain().empty());
+  EXPECT_EQ(server.endpoint->SendQueueSize(), queued);
+  EXPECT_EQ(server.server()->LastHeard(0), heard);
+  EXPECT_TRUE(SentTo(SimIp(2), NETMSG_ACK).empty());
+  EXPECT_TRUE(SentTo(SimIp(2), NETMSG_PING).empty());
+  // From its own port the same is the client's.
+  network_.Block(SimIp(1), SimIp(2), false);
+  InjectToServer(Data(7, 0, 3, "real"), SimIp(2));
+  RunFor(50);
+  EXPECT_EQ(server.Drain(), (std::vector<std::pair<int, std::string>>{{0, "real"}}));
+}
+
+// A client takes acknowledgements and pings only from the socket the server sends to it from:
+// a stranger's acknowledgements do not stop its resends, and neither the stranger's pings nor
+// anything else of his keep a dead server alive.
+TEST_F(TransportTest, AClientHearsTheServerOnlyFromTheServersSocket) {
+  Session(1);
+  TransportComputer& client = At(1);
+  const uint16_t port = client.endpoint->GamePort();
+  network_.Block(SimIp(2), SimIp(1));
+  const std::string up = "must arrive";
+  ASSERT_GT(client.endpoint->SendData(reinterpret_cast<const uint8_t*>(up.data()), up.size(), 7), 0);
+  const DatagramHeader sent = client.endpoint->SendQueue().back().header;
+  const std::vector<platform::net::SocketAddress> strangers = {{SimIp(9), 3000}, {SimIp(1), kGamePort}};
+  for (const auto& from : strangers) {
+    network_.Inject(from, {SimIp(2), port}, BuildDatagram({NETMSG_ACK, 0, 7, sent.id, 0, 0, 0}, nullptr, 0));
+  }
+  Frame();
+  EXPECT_EQ(client.endpoint->SendQueueSize(), 1u);
+  network_.Block(SimIp(2), SimIp(1), false);
+  RunFor(1100);
+  EXPECT_EQ(At(0).Drain(), (std::vector<std::pair<int, std::string>>{{0, up}}));
+  // The server dies; a stranger answers every ping and sends data in its name from its address's
+  // game port. The client finds its server lost as soon as without him (ten resends of a second).
+  network_.Crash(SimIp(1));
+  bool lost = false;
+  uint32_t waited = 0;
+  for (; waited < 30000 && !lost; waited += 100) {
+    for (uint32_t id = 0; id < 20; ++id) {
+      for (const auto& from : strangers) {
+        network_.Inject(from, {SimIp(2), port}, BuildDatagram({NETMSG_PING, 0, 7, id, 0, 0, 0}, nullptr, 0));
+        network_.Inject(from, {SimIp(2), port}, BuildDatagram({NETMSG_ACK, 0, 7, id, 0, 0, 0}, nullptr, 0));
+      }
+    }
+    RunFor(100);
+    lost = client.Saw(kNetConnectionLost);
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_LE(waited, 13000u);
+}
+
+// A flood of datagrams from net ids nobody holds writes a few lines a second, not one each.
+TEST_F(TransportTest, DatagramsFromUnknownPlayersAreLoggedAtMostOnceASecond) {
+  test::LogCapture logs;
+  Session(1);
+  for (int second = 0; second < 3; ++second) {
+    for (uint32_t i = 0; i < 1000; ++i) {
+      InjectToServer(Data(7, 4, 3 + i, "who?"), SimIp(9));
+      InjectToServer(BuildDatagram({NETMSG_PING, 7, 5, i, 0, 0, 0}, nullptr, 0), SimIp(9));
+    }
+    RunFor(1000);
+  }
+  const std::string log = logs.Read("net.log");
+  size_t lines = 0;
+  for (size_t at = log.find("Net: Datagram from unknown player!"); at != std::string::npos;
+       at = log.find("Net: Datagram from unknown player!", at + 1)) {
+    ++lines;
+  }
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, 4u);
 }
 
 TEST_F(TransportTest, AThousandMessagesEachWayArriveOnceAndInOrderDespiteFaults) {

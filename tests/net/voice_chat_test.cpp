@@ -262,6 +262,24 @@ TEST_F(VoiceChatTest, OneClientsToneReachesTheOtherClientAndNotItself) {
   EXPECT_GT(Ann().voice->PacketsSent(), 100u);
 }
 
+// Speech between clients plays whole: the server mixes every block a talking client sent since
+// its last mix, not one a mix (a block holds 64 ms, a mix comes every 100 ms at most).
+TEST_F(VoiceChatTest, AClientsSpeechReachesTheOtherClientWhole) {
+  Start();
+  // Eight seconds: far more than the server queues of a sender (64 packets, under a second).
+  Talk(Ann(), Talk::kConstant, 5000);
+  RunFor(8000);
+  Ann().voice->StopTalking();
+  Ann().talk = Talk::kNone;
+  RunFor(2000);
+  const uint32_t spoken = Ann().t;
+  const auto heard = static_cast<uint32_t>(
+      std::count_if(Bob().played.begin(), Bob().played.end(), [](int16_t s) { return s != 0; }));
+  ASSERT_GT(spoken, 60000u);
+  EXPECT_GT(heard, spoken * 9 / 10) << heard << " of " << spoken;
+  EXPECT_LT(heard, spoken + 2048) << "nothing is played twice";
+}
+
 TEST_F(VoiceChatTest, OnlyCapturedSoundWithANonZeroHighByteIsSent) {
   struct Case {
     enum Talk talk;
@@ -333,6 +351,7 @@ TEST_F(VoiceChatTest, APlayerWhoseTalkStateIsNotTwoIsNeitherServedNorHeard) {
 }
 
 TEST_F(VoiceChatTest, AClientTakesOnlyNewWholePacketsFromAServerWithVoice) {
+  network_.record = true;
   Start();
   int16_t samples[platform::kVoiceBlockSamples];
   std::fill(std::begin(samples), std::end(samples), int16_t{12000});
@@ -341,9 +360,18 @@ TEST_F(VoiceChatTest, AClientTakesOnlyNewWholePacketsFromAServerWithVoice) {
   platform::EncodeVoiceBlock(samples, index, packet.data());
   const uint16_t port = Bob().driver.Client()->GamePort();
   const int bobNetId = Bob().driver.PlayerToNetId(2);
+  // The server sends to Bob from a socket of its own.
+  uint16_t serverPort = 0;
+  for (const auto& sent : network_.sent) {
+    if (sent.from.ip == test::SimIp(1) && sent.to == platform::net::SocketAddress{test::SimIp(3), port}) {
+      serverPort = sent.from.port;
+    }
+  }
+  ASSERT_NE(serverPort, 0);
+  network_.record = false;
   auto hears = [&](const Bytes& payload, uint32_t id) {
     const size_t from = Bob().played.size();
-    network_.Inject({test::SimIp(1), 3000}, {test::SimIp(3), port},
+    network_.Inject({test::SimIp(1), serverPort}, {test::SimIp(3), port},
                     BuildDatagram({NETMSG_VOICE, bobNetId, kServerNetId, id, 0, 0, 0}, payload.data(), payload.size()));
     RunFor(300);
     return Bob().Loudest(from) > 0;

@@ -16,7 +16,10 @@
 # broadcast discovery finds the host, the game runs on the fixed ports, and once more with loss
 # and delay on the links by tc netem. Skipped (status 77) when no namespaces can be made;
 # the netem run is skipped, with tc's reason, where the kernel has no netem.
-# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns]
+# With a third argument "loss30" the three play on the loopback only once, losing 30 % of what
+# each sends, with 5 % doubled, 10 % held back and delays of up to 300 ms, every await of the
+# scripts given four times its time (the mission start alone takes about a minute then).
+# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30]
 set -euo pipefail
 mkdemo=$1
 sim=$2
@@ -64,19 +67,15 @@ sides=(host join third)
 for side in "${sides[@]}"; do
   for script in "$work/$side"/sim/net_*3*.txt; do
     sed -i -e "s/127\.0\.0\./$net./g" "$script"
+    if [ "$mode" = loss30 ]; then
+      # Four times the time of every await (its last word, after the event's own words).
+      perl -pi -e 'my @w = split; my %n = (players => 1, turn => 1, left => 1, chat => 2);
+        if (@w >= 4 && $w[0] eq "net" && $w[1] eq "await" && @w == 3 + ($n{$w[2]} // 0) + 1) {
+          $w[-1] *= 4; $_ = join(" ", @w) . "\n" }' "$script"
+    fi
   done
 done
-
-# Waits (at most 120 s) until FILE has the line LINE, or the process PID has ended.
-await_line() {
-  local i
-  for ((i = 0; i < 1200; ++i)); do
-    grep -qx "$2" "$1" 2> /dev/null && return 0
-    kill -0 "$3" 2> /dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+[ "$mode" = loss30 ] && net_limit=800
 
 # One computer in the background: SIDE SCRIPT ADDRESS-SUFFIX OPTIONS..., its old dumps removed.
 start() {
@@ -96,6 +95,7 @@ play() {
   for k in 1 2 3; do
     options[k - 1]=""
     [ "$kind" = faults ] && options[k - 1]="--net-faults seed=1$k,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
+    [ "$kind" = loss30 ] && options[k - 1]="--net-faults seed=3$k,loss=0.3,dup=0.05,reorder=0.1,delay=0-300"
   done
   [ "$kind" = kill ] && suffix=k
   pids=()
@@ -118,12 +118,12 @@ play() {
   fi
   # shellcheck disable=SC2086
   start join "net_join3$suffix.txt" 2 ${options[1]}
-  await_line "$work/host.out" "reached players 2" "${pids[0]}" || net_fail "the second computer did not join"
+  net_await_line "$work/host.out" "reached players 2" "${pids[0]}" || net_fail "the second computer did not join"
   # shellcheck disable=SC2086
   start third "net_third3$suffix.txt" 3 ${options[2]}
   if [ "$kind" = kill ]; then
-    await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || net_fail "turn 1 did not end"
-    await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || net_fail "turn 1 did not end"
+    net_await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || net_fail "turn 1 did not end"
+    net_await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || net_fail "turn 1 did not end"
     # The host's own process (timeout's child).
     kill -9 "$(pgrep -P "${pids[0]}")"
   fi
@@ -196,6 +196,14 @@ if [ "$mode" = netns ]; then
   compare 1 4 host join third
   check_moves "$work/host/turn4.txt"
   echo "three namespaces with netem: ok"
+  exit 0
+fi
+
+if [ "$mode" = loss30 ]; then
+  play loss30
+  compare 1 4 host join third
+  check_moves "$work/host/turn4.txt"
+  echo "three computers at 30 % loss: ok"
   exit 0
 fi
 

@@ -32,6 +32,18 @@ net_fail() {
   exit 1
 }
 
+# net_await_line FILE LINE PID: waits (at most 120 s) until FILE has the line LINE, or the
+# process PID has ended (then status 1).
+net_await_line() {
+  local i
+  for ((i = 0; i < 1200; ++i)); do
+    grep -qx "$2" "$1" 2> /dev/null && return 0
+    kill -0 "$3" 2> /dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # net_start SIDE K ARGUMENTS...: one kvz-sim computer in the background in SIDE's folder, bound
 # to $net.K (in mode netns: in namespace computerK, bound to the any address), with a limit of
 # $net_limit seconds (150 unless set); its output in $work/SIDE.out and .err, its pid in `pids`.

@@ -8,7 +8,8 @@
 # process sends. A computer's `net discover`
 # finds the host, whose await of a second player times out with status 2. The hostile sender
 # also replays a data datagram the client sent, captured on the loopback, byte for byte and
-# with its SafeID under a new data id (where packets can be captured: kvz_sim_net_replay.pl). The addresses are the
+# with its SafeID under a new data id, from the client's address and port and from another port
+# (where packets can be captured: kvz_sim_net_replay.pl). The addresses are the
 # test's own /24 of the loopback (the scripts' 127.0.0.x replaced), so runs at the same time do
 # not meet; every process has a wall-clock limit and every await a timeout.
 # Usage: kvz_sim_net_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
@@ -90,10 +91,14 @@ play() {
       echo "kvz-sim net: the replayed datagrams skipped, no packet capture here (root or CAP_NET_RAW)"
     else
       # The data datagram again is dropped by the transport as delivered already; its message
-      # under a new data id reaches the driver, whose SafeID check drops it.
+      # under a new data id reaches the driver, whose SafeID check drops it; the same from
+      # another port of the client's address does not get past the transport.
       grep -Eqx 'replay: data id [0-9]+' "$work/replay.out"
       grep -Eqx 'replay: setup id [0-9]+' "$work/replay.out"
+      grep -Eqx 'replay: other port id [0-9]+' "$work/replay.out"
       [ "$(grep -c 'NDRV: Receive: data skiped (already received)' "$work/host/logs/net.log")" = 1 ]
+      grep -qF "Net: Dropped datagram from $net.2: source net id of a player at another address" \
+        "$work/host/logs/net.log"
     fi
   fi
   local hash

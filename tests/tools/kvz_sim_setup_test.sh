@@ -6,7 +6,9 @@
 # the other players' custom logos byte for byte, and every computer's data\temp\player<n>.tga is
 # the logo of the player whose island is n: each computer's game player number is its island.
 # With a third argument "lobby" the same three start from the lobby's parameter files against a
-# fake lobby server, which must receive one 600 from each computer with its lobby id.
+# fake lobby server, which must receive one 600 from each computer with its lobby id; the files
+# list the players' logos in the players' order under names that are not theirs, and each row,
+# and each computer's data\temp\player<n>.tga, shows the logo of the player's place.
 # Usage: kvz_sim_setup_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [lobby PATH_TO_FAKE_LOBBY]
 set -euo pipefail
 mkdemo=$1
@@ -46,8 +48,14 @@ if [ "$mode" = lobby ]; then
       printf 'TurnTime=0\nCombatMode=Normal\nTechLevel=Basic\n'
       printf 'PlayerID0=501\nPlayerID1=502\nPlayerID2=503\n'
       printf 'PlayerIP0=%s.1:6000\nPlayerIP1=%s.2:6000\nPlayerIP2=%s.3:6000\n' "$net" "$net" "$net"
-      printf 'Player0=player2.tga\nPlayer1=player0.tga\nPlayer2=player1.tga\n'
+      # The logos in the players' order, under names that are not theirs; the lobby put them
+      # into every computer's cache.
+      printf 'Player0=logo_small.tga\nPlayer1=logo_large.tga\nPlayer2=player3.tga\n'
     } > "$work/$side/lobby.txt"
+    mkdir -p "$work/$side/data/temp/logocache"
+    for logo in logo_small logo_large player3; do
+      cp "$work/$side/data/logos/$logo.tga" "$work/$side/data/temp/logocache/"
+    done
     # The lobby start makes the screen and takes the islands; the host plays once the others
     # said they are there (their island choices go before their chat line). Ann is alone in her
     # alliance, so her leaving ends the game: she leaves only once Bob said that his mission
@@ -82,11 +90,22 @@ if [ "$mode" = lobby ]; then
     [ "$(grep -c "^from $net.$k type 2001 ack 1 address $net.$k " "$work/lobby.out")" = 1 ] ||
       net_fail "not one game-ended message from $net.$k"
   done
-  # The islands the files gave (counted from 1): the host 2, Ann 0, Bob 1.
-  grep -q '^row 0 state 3 name "Host" alliance 0 island 2 ' "$work/host.out" || net_fail "the host's island"
+  # The islands the files gave (counted from 1): the host 2, Ann 0, Bob 1; each row with the
+  # logo in the player's place of the files.
+  grep -qF 'row 0 state 3 name "Host" alliance 0 island 2 logo "data\temp\logocache\logo_small.tga"' \
+    "$work/host.out" || net_fail "the host's row"
   # The clients take rows 1 and 2 in the order they happen to join.
-  grep -q '^row [12] state 3 name "Ann" alliance 1 island 0 ' "$work/host.out" || net_fail "Ann's island"
-  grep -q '^row [12] state 3 name "Bob" alliance 0 island 1 ' "$work/host.out" || net_fail "Bob's island"
+  grep -Eq '^row [12] state 3 name "Ann" alliance 1 island 0 logo "data\\temp\\logocache\\logo_large.tga"$' \
+    "$work/host.out" || net_fail "Ann's row"
+  grep -Eq '^row [12] state 3 name "Bob" alliance 0 island 1 logo "data\\temp\\logocache\\player3.tga"$' \
+    "$work/host.out" || net_fail "Bob's row"
+  # The mission's logos on every computer: player n is the player of island n.
+  logos="$work/host/data/logos"
+  for side in "${sides[@]}"; do
+    cmp "$logos/logo_large.tga" "$work/$side/data/temp/player0.tga" || net_fail "$side: player 0 is not Ann's logo"
+    cmp "$logos/player3.tga" "$work/$side/data/temp/player1.tga" || net_fail "$side: player 1 is not Bob's logo"
+    cmp "$logos/logo_small.tga" "$work/$side/data/temp/player2.tga" || net_fail "$side: player 2 is not the host's logo"
+  done
   echo "lobby start: ok"
   exit 0
 fi

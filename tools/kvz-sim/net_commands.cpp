@@ -153,7 +153,9 @@ bool Simulation::NetCommand(const std::vector<std::string>& w, bool& handled) {
   const std::string& c = w[0];
   handled = true;
   if (c == "net") {
-    if (w.size() < 2) return Fail("net settings|alliance|host|join|discover|start|await|name|endturn|pause|chat|leave ...");
+    if (w.size() < 2) {
+      return Fail("net settings|alliance|host|join|discover|start|await|name|endturn|pause|chat|leave|forge|spoof|flood|port|wait ...");
+    }
     return NetOperation(w);
   }
   if (c == "dump") {
@@ -341,6 +343,7 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     server.ResetSession();
     return true;
   }
+  if (op == "forge" || op == "spoof" || op == "flood" || op == "port" || op == "wait") return ForgeOperation(w);
   return Fail("unknown network command \"%s\"", op.c_str());
 }
 
@@ -359,14 +362,14 @@ bool Simulation::StartFromLobby(const std::string& file, const std::string& serv
 
 bool Simulation::Await(const std::vector<std::string>& w) {
   if (w.size() < 3) {
-    return Fail("net await players N|session|mission|turn A|calm|left P|chat TEXT N|setup-start|kicked|logos [SECONDS]");
+    return Fail("net await players N|session|mission|turn A|calm|left P|chat TEXT N|setup-start|kicked|logos|closed [SECONDS]");
   }
   const std::string& kind = w[2];
   size_t arguments = 0;
   if (kind == "players" || kind == "turn" || kind == "left") arguments = 1;
   else if (kind == "chat") arguments = 2;
   else if (kind != "session" && kind != "mission" && kind != "calm" && kind != "setup-start" && kind != "kicked" &&
-           kind != "logos") {
+           kind != "logos" && kind != "closed") {
     return Fail("no event \"%s\" to await", kind.c_str());
   }
   const size_t end = 3 + arguments;
@@ -389,6 +392,8 @@ bool Simulation::Await(const std::vector<std::string>& w) {
       return (server.GetMode() == GameServer::Mode::kServer ? driver->GetClientCount() + 1 : driver->GetPlayerCount()) >= v[0];
     }
     if (kind == "session") return server.connectionState == 2;
+    // This computer's network game ended: refused, left, or lost without a new server.
+    if (kind == "closed") return !server.IsNetworkGame();
     // The setup screen closed for the start, or because the host removed this player.
     if (kind == "setup-start") return ProgramMultiplayer().StartsSeen() > 0;
     if (kind == "kicked") return ProgramMultiplayer().KicksSeen() > 0;

@@ -111,6 +111,10 @@ class Simulation {
   // The network commands (net_commands.cpp): `net ...`, `dump FILE` and `hash`.
   bool NetCommand(const std::vector<std::string>& words, bool& handled);
   bool NetOperation(const std::vector<std::string>& words);
+  // The hostile network commands (net_forge_commands.cpp): `net forge|spoof|flood|port|wait ...`.
+  bool ForgeOperation(const std::vector<std::string>& words);
+  // The game message a hostile command names from word `at` on; false with the reason.
+  bool ForgedMessage(const std::vector<std::string>& words, size_t at, std::vector<uint8_t>& out);
   // The setup screen's commands (setup_commands.cpp): `setup ...`.
   bool SetupCommand(const std::vector<std::string>& words, bool& handled);
   // The voice key (voice_commands.cpp): `voice talk on|off`.
