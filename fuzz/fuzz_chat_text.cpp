@@ -3,7 +3,6 @@
 // that stands alone, in order, and each line fits unless it is one word (with the separators
 // after it when it started a new line); the same bytes as an event message are
 // kept whole, whatever their length.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scratch_file.h"
 #include "datakit/datakit.h"
 #include "datakit/font_writer.h"
 #include "render/font.h"
@@ -30,8 +30,7 @@ void Check(bool condition) {
 
 bool Start() {
   static const bool started = [] {
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("kvz_fuzz_chat_" + std::to_string(::getpid()))).string();
+    const std::string& folder = fuzz::ScratchFolder("kvz_fuzz_chat");
     for (const auto& f : datakit::FontGameFiles("fonts", "normal", datakit::FixedWidthFace(32, 224, 16, 9), true)) {
       if (!datakit::WriteGameFile(folder, f.path, f.bytes)) return false;
     }

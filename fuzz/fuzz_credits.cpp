@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
 
+#include "scratch_file.h"
 #include "datakit/datakit.h"
 #include "datakit/font_writer.h"
 #include "platform/sys.h"
@@ -26,8 +26,7 @@ uint32_t g_tick = 0;
 
 bool Start() {
   static const bool started = [] {
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("kvz_fuzz_credits_" + std::to_string(::getpid()))).string();
+    const std::string& folder = fuzz::ScratchFolder("kvz_fuzz_credits");
     for (const auto& f : datakit::FontGameFiles("fonts", "menufont", datakit::FixedWidthFace(32, 224, 16, 9), true)) {
       if (!datakit::WriteGameFile(folder, f.path, f.bytes)) return false;
     }

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
 
+#include "scratch_file.h"
 #include "render/char_cache.h"
 #include "render/font.h"
 #include "render/headless_renderer.h"
@@ -20,11 +20,7 @@ namespace {
 
 using namespace kvz;
 
-const std::string& Folder() {
-  static const std::string folder =
-      (std::filesystem::temp_directory_path() / ("kvz_fuzz_font_" + std::to_string(::getpid()))).string();
-  return folder;
-}
+const std::string& Folder() { return kvz::fuzz::ScratchFolder("kvz_fuzz_font"); }
 
 bool Start() {
   static const bool started = [] {

@@ -31,9 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HudLayout layout;
   const int count = layout.LoadText("kvz-fuzz-skin", text);
   Check(size == 0 ? count == -1 : count == static_cast<int>(layout.Sprites().size()));
+  const auto inRange = [](int64_t v, int64_t limit) { return v >= -limit && v <= limit; };
   for (const LayoutSprite& s : layout.Sprites()) {
     Check(s.name.size() < static_cast<size_t>(kLayoutLineLength));
     Check(!s.name.empty());
+    // What the file gives is clamped, so each rectangle and its place stay far inside 32 bits.
+    Check(inRange(s.sx0, kLayoutCoordinateLimit) && inRange(s.sy0, kLayoutCoordinateLimit));
+    Check(inRange(s.sx1, 2 * kLayoutCoordinateLimit) && inRange(s.sy1, 2 * kLayoutCoordinateLimit));
+    Check(inRange(s.px, kLayoutCoordinateLimit) && inRange(s.py, kLayoutCoordinateLimit));
   }
   int32_t x0 = 0;
   int32_t x1 = 0;

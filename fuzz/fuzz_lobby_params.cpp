@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& logo : first.LogoFiles()) Check(logo.find('\n') == std::string::npos);
   const int32_t turn = first.Settings().turnTimeLimit;
   Check(turn == -1 || (first.SetFields() & kvz::kLobbyFieldTurnTime) != 0);
+  Check(turn == -1 || (turn >= 60 && turn <= kvz::kLobbyTurnMinutesMax * 60));
   kvz::LobbyLink second(sockets);
   Check(second.LoadParameters(text) == ok);
   Check(second.Nickname() == first.Nickname() && second.OwnLobbyId() == first.OwnLobbyId() &&

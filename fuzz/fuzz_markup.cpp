@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 
+#include "scratch_file.h"
 #include "datakit/datakit.h"
 #include "datakit/font_writer.h"
 #include "render/font.h"
@@ -25,8 +25,7 @@ using namespace kvz;
 
 bool Start() {
   static const bool started = [] {
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("kvz_fuzz_markup_" + std::to_string(::getpid()))).string();
+    const std::string& folder = fuzz::ScratchFolder("kvz_fuzz_markup");
     for (const auto& f : datakit::FontGameFiles("fonts", "normal", datakit::FixedWidthFace(32, 224, 16, 9), true)) {
       if (!datakit::WriteGameFile(folder, f.path, f.bytes)) return false;
     }

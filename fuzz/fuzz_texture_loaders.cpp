@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
+#include "scratch_file.h"
 #include "platform/gfx/backend.h"
 #include "platform/sys.h"
 #include "render/renderer.h"
@@ -22,11 +22,7 @@ using namespace kvz;
 
 // The scratch folder the files go to (an absolute path: the fuzzer's own working folder holds
 // its corpus and stays as it is).
-const std::string& Folder() {
-  static const std::string folder =
-      (std::filesystem::temp_directory_path() / ("kvz_fuzz_textures_" + std::to_string(::getpid()))).string();
-  return folder;
-}
+const std::string& Folder() { return kvz::fuzz::ScratchFolder("kvz_fuzz_textures"); }
 
 // A renderer with a small device, started once; its capability cache goes to the scratch folder.
 bool Start() {

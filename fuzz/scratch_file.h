@@ -7,10 +7,37 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace kvz::fuzz {
+
+// A scratch folder of a target's own under /tmp, made by the first call for `prefix` and removed
+// when the process ends through exit (as libFuzzer does at its time limit, and the corpus runner
+// at the end of main), so that no run leaves a folder behind.
+inline const std::string& ScratchFolder(const std::string& prefix) {
+  static std::mutex guard;
+  static std::deque<std::pair<std::string, std::string>> made;  // prefix, folder; references stay valid
+  const std::lock_guard<std::mutex> lock(guard);
+  for (const auto& [p, folder] : made) {
+    if (p == prefix) return folder;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  if (made.empty()) {
+    std::atexit([] {
+      for (const auto& entry : made) {
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.second, ignored);
+      }
+    });
+  }
+  made.emplace_back(prefix, pattern);
+  return made.back().second;
+}
 
 class ScratchFile {
  public:

@@ -254,11 +254,14 @@ bool ReadPlannedBuildingsFile(ChunkFileReader& reader, std::vector<PlannedBuildi
   std::vector<uint8_t> body;
   for (const ChunkDirEntry* e = reader.next_entry(nullptr); e != nullptr && e->key == kTubeKeyClassName;) {
     if (reader.read_entry(body, e) < 0) return Refuse(reason, "class name unreadable");
-    const void* zero = std::memchr(body.data(), 0, body.size());
-    if (zero == nullptr) return Refuse(reason, "class name without its terminating zero");
+    // An empty chunk names no class, as an empty name does (such a plan finds no template).
     PlannedBuilding p;
-    p.className.assign(reinterpret_cast<const char*>(body.data()),
-                       static_cast<size_t>(static_cast<const uint8_t*>(zero) - body.data()));
+    if (!body.empty()) {
+      const void* zero = std::memchr(body.data(), 0, body.size());
+      if (zero == nullptr) return Refuse(reason, "class name without its terminating zero");
+      p.className.assign(reinterpret_cast<const char*>(body.data()),
+                         static_cast<size_t>(static_cast<const uint8_t*>(zero) - body.data()));
+    }
     e = reader.next_entry(e);
     if (e == nullptr || e->key != kTubeKeyPlacement || e->size != 12 || reader.read_entry(body, e) < 0) {
       return Refuse(reason, "class name without its 12-octet record");

@@ -1,6 +1,7 @@
 // The link to the web lobby: see lobby_link.h.
 #include "net/lobby_link.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/log_manager.h"
@@ -118,9 +119,10 @@ bool LobbyLink::LoadParameters(std::string_view text) {
       setFields_ |= kLobbyFieldIsland;
       LogNet("\nLOBBY: LocalPlayerIslandID = %d", islandId_);
     } else if (key == "TurnTime") {
-      // The lobby gives minutes; the game keeps seconds.
+      // The lobby gives minutes; the game keeps seconds. No minutes, or fewer than none, mean no
+      // limit; the minutes are bounded so that the seconds cannot overflow.
       const int32_t minutes = Integer(value);
-      settings_.turnTimeLimit = minutes == 0 ? -1 : minutes * 60;
+      settings_.turnTimeLimit = minutes <= 0 ? -1 : std::min(minutes, kLobbyTurnMinutesMax) * 60;
       setFields_ |= kLobbyFieldTurnTime;
       LogNet("\nLOBBY: Turntimelimit = %d", settings_.turnTimeLimit);
     } else if (key == "CombatMode") {

@@ -46,12 +46,15 @@ std::array<uint8_t, kLobbyMessageBytes> EncodeLobbyMessage(const LobbyMessage& m
 // False for fewer than 24 bytes or a version other than 2.
 bool DecodeLobbyMessage(const uint8_t* data, size_t size, LobbyMessage& out);
 
+// The longest turn a parameter file may set, in minutes (a day); longer ones are cut to it.
+constexpr int32_t kLobbyTurnMinutesMax = 24 * 60;
+
 // What the parameter file gave the game server.
 struct LobbyGameSettings {
   std::string missionName;   // "GameParamName"
   std::string scenarioName;  // "MapSet"
   int32_t ownAlliance = 0;   // "LocalPlayerTeamID"
-  int32_t turnTimeLimit = -1;  // seconds ("TurnTime" minutes; 0 none, -1)
+  int32_t turnTimeLimit = -1;  // seconds ("TurnTime" minutes; 0 or less none, -1)
   int32_t combatMode = 1;      // "CombatMode": 1 "Normal", else 2
   int32_t techLevel = 2;       // "TechLevel": 0 "Basic", 1 "Level1", else 2
 };

@@ -65,7 +65,9 @@ std::vector<std::string> WrapChatText(const char* text, float limit) {
     const char* sepStart = p;
     while (*p && IsSeparator(*p)) ++p;
     const std::string separators(sepStart, p);
-    if (TextWidth(font, line.c_str()) + TextWidth(font, word.c_str()) > limit) {
+    // The line is measured with the word as it will be drawn: a tab mark-up in the word moves to
+    // a stop that depends on what stands before it, so the two widths do not simply add.
+    if (TextWidth(font, (line + word).c_str()) > limit) {
       if (line.empty()) {
         // A word wider than the limit stands alone; the spaces after it go.
         lines.push_back(word);

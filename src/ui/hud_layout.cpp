@@ -1,6 +1,7 @@
 // HUD layout files, the HUD colours and the parameter icons; see hud_layout.h.
 #include "ui/hud_layout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -104,6 +105,7 @@ int HudLayout::LoadText(std::string_view folder, std::string_view text) {
     if (!line.empty() && line[0] == '#') continue;
     int32_t n[6] = {};
     const int fields = ScanLayoutLine(line, word, n);
+    for (int32_t& value : n) value = std::clamp(value, -kLayoutCoordinateLimit, kLayoutCoordinateLimit);
     if (fields == 3) {
       if (EqualNoCase(word, "shift")) {
         shiftX_ = n[0];
@@ -117,12 +119,7 @@ int HudLayout::LoadText(std::string_view folder, std::string_view text) {
         areaH_ = n[1];
       }
     } else if (fields == 7) {
-      // Sizes are added in 64 bits and kept within 32.
-      auto end = [](int32_t a, int32_t b) {
-        const int64_t sum = static_cast<int64_t>(a) + b;
-        return static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : sum));
-      };
-      AddSprite(folder, word, n[0], end(n[0], n[2]), n[1], end(n[1], n[3]), n[4], n[5]);
+      AddSprite(folder, word, n[0], n[0] + n[2], n[1], n[1] + n[3], n[4], n[5]);
       ++added;
     }
   }

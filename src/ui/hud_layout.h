@@ -33,6 +33,9 @@ struct LayoutSprite {
 constexpr int kLayoutLineLength = 512;
 constexpr int32_t kDefaultLayoutAreaWidth = 256;
 constexpr int32_t kDefaultLayoutAreaHeight = 420;
+// Every number a layout file gives is clamped to +-kLayoutCoordinateLimit, far beyond any
+// screen, so that positions, sizes and their sums stay within 32-bit integers.
+constexpr int32_t kLayoutCoordinateLimit = 1 << 16;
 
 class HudLayout {
  public:

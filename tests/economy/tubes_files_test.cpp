@@ -221,6 +221,17 @@ TEST_F(TubesFilesTest, MalformedFilesAreRefusedWhole) {
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(net.plannedBuildings, nullptr);
   }
+  // An empty name chunk names no class: the plan loads without a template.
+  {
+    const std::string bytes = file(0xF701, 0x10000, {{0xF702, {}}, {0xF703, Words({0, 1, 2})}});
+    TubesNet net(0);
+    ChunkFileReader reader(bytes.data(), bytes.size());
+    EXPECT_TRUE(net.LoadPlansFrom(reader));
+    ASSERT_NE(net.plannedBuildings, nullptr);
+    EXPECT_EQ(net.plannedBuildings->className, "");
+    EXPECT_EQ(net.plannedBuildings->unitTemplate, nullptr);
+    EXPECT_EQ(net.plannedBuildings->x, 1);
+  }
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ TEST(LobbyLinkParameters, TheParameterFileAsATable) {
   const std::vector<Case> cases = {
       {"TurnTime=0\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().turnTimeLimit, -1); }},
       {"TurnTime=5\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().turnTimeLimit, 300); }},
+      // Fewer than no minutes are no limit, as none are; the minutes are bounded to a day.
+      {"TurnTime=-5\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().turnTimeLimit, -1); }},
+      {"TurnTime=40000000\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().turnTimeLimit, 86400); }},
       {"CombatMode=Normal\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().combatMode, 1); }},
       {"CombatMode=Hard\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().combatMode, 2); }},
       {"TechLevel=Basic\n", true, [](const LobbyLink& l) { EXPECT_EQ(l.Settings().techLevel, 0); }},

@@ -10,6 +10,7 @@
 #include "datakit/audio_encoder.h"
 #include "datakit/wav_writer.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_decoder.h"
 #include "platform/audio/wave.h"
 #include "support/temp_dir.h"
 
@@ -268,6 +269,25 @@ TEST(AudioMixerTest, HandleZeroAndUnknownHandlesDoNothing) {
   EXPECT_EQ(d->AllocateSampleHandle(), 0u);
   d->ReleaseSampleHandle(a);
   EXPECT_EQ(d->AllocateSampleHandle(), a);
+}
+
+TEST(AudioMixerTest, SoundFilesDeclaringARateNoRecordingHasAreRefusedByEveryReader) {
+  // 520 MHz once kept the resampler busy for half a minute and gigabytes.
+  const auto tone = datakit::SineWave(300, 1, 22050, 700.0, 8000.0);
+  for (uint32_t rate : {999u, 384001u, 520000000u, 1000u, 384000u}) {
+    SCOPED_TRACE(rate);
+    datakit::WavSpec spec;
+    spec.rate = rate;
+    const std::string wav = datakit::MakeWav(spec, tone);
+    const bool supported = rate >= 1000 && rate <= 384000;
+    WaveInfo info;
+    std::string error;
+    EXPECT_EQ(ParseWave(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), info, &error), supported);
+    EXPECT_EQ(error, supported ? "" : "sample rate out of range");
+    AudioFileDecoder decoder;
+    EXPECT_EQ(decoder.Open(std::vector<uint8_t>(wav.begin(), wav.end()), 22050, 2), supported);
+    EXPECT_EQ(decoder.Error(), supported ? "" : "sample rate out of range");
+  }
 }
 
 TEST(AudioMixerTest, WholeFilesPlayByContent) {

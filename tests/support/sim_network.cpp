@@ -63,7 +63,8 @@ int SimSocket::ReceiveFrom(uint8_t* buffer, size_t capacity, SocketAddress& from
   if (static_cast<int32_t>(now - first.due) < 0) return platform::net::kWouldBlock;
   from = first.from;
   const size_t size = first.bytes.size();
-  std::memcpy(buffer, first.bytes.data(), std::min(size, capacity));
+  // A zero-length datagram is delivered empty (an empty vector has no storage to copy from).
+  if (size > 0) std::memcpy(buffer, first.bytes.data(), std::min(size, capacity));
   inbox_.erase(inbox_.begin());
   return static_cast<int>(size);
 }

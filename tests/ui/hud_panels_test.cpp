@@ -414,6 +414,13 @@ TEST_F(HudTest, ChatTextWrapsWordsWithTheirSeparators) {
   ASSERT_EQ(wide.size(), 2u);
   EXPECT_EQ(wide[0], "wwwwwwwwwwwwwwwwwwwwwwwwwwww");
   EXPECT_EQ(wide[1], "x");
+  // A tab mark-up inside a word moves to a stop counted from the line's start: "a bbb" ends at
+  // 70, so the tab goes to 96 and the line would end at 110, although the word alone (tab at 48,
+  // 62 wide) and the line (28) add up to 90.
+  const auto tabbed = WrapChatText("a bbb{ttc", 100.0f);
+  ASSERT_EQ(tabbed.size(), 2u);
+  EXPECT_EQ(tabbed[0], "a ");
+  EXPECT_EQ(tabbed[1], "bbb{ttc");
 }
 
 TEST_F(HudTest, ASinglePlayerChatWindowHasNoRecipients) {

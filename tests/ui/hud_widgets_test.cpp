@@ -94,6 +94,34 @@ TEST_F(HudTest, AnOverlongLayoutLineIsCutAndItsRestReadAsTheNextLine) {
   EXPECT_EQ(layout.Sprites()[1].name, "ok");
 }
 
+TEST_F(HudTest, LayoutNumbersBeyondAnyScreenAreClampedBeforeTheyAreAdded) {
+  // Positions plus sizes of the 32-bit extremes overflowed the sprite's rectangle and bounds.
+  WriteSkinFile("huge.def",
+                "area 2147483647 -2147483648\n"
+                "big 2147483647 -2147483648 2147483647 2147483647 -2147483648 2147483647\n");
+  HudLayout layout;
+  ASSERT_EQ(layout.Load(kSkin, "huge.def"), 1);
+  const LayoutSprite& s = layout.Sprites()[0];
+  EXPECT_EQ(s.sx0, kLayoutCoordinateLimit);
+  EXPECT_EQ(s.sx1, 2 * kLayoutCoordinateLimit);
+  EXPECT_EQ(s.sy0, -kLayoutCoordinateLimit);
+  EXPECT_EQ(s.sy1, 0);
+  EXPECT_EQ(s.px, -kLayoutCoordinateLimit);
+  EXPECT_EQ(s.py, kLayoutCoordinateLimit);
+  int32_t x0 = 0;
+  int32_t x1 = 0;
+  int32_t y0 = 0;
+  int32_t y1 = 0;
+  layout.GetBounds(x0, x1, y0, y1);
+  EXPECT_EQ(x0, -kLayoutCoordinateLimit);
+  EXPECT_EQ(x1, 0);
+  EXPECT_EQ(y0, kLayoutCoordinateLimit);
+  EXPECT_EQ(y1, 2 * kLayoutCoordinateLimit);
+  layout.GetArea(x0, y0);
+  EXPECT_EQ(x0, kLayoutCoordinateLimit);
+  EXPECT_EQ(y0, -kLayoutCoordinateLimit);
+}
+
 // ---------------------------------------------------------------- colours
 
 TEST_F(HudTest, ColorsFileSetsKnownKeysIgnoringCaseAndTheLastLineWins) {

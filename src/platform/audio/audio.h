@@ -79,6 +79,15 @@ struct WaveFormat {
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatImaAdpcm = 17;
 
+// The sample rates a sound file may declare. Rates outside this range are no real recording;
+// taken as they stand they make the resampler run for minutes and fill gigabytes (a file that
+// declares 520 MHz), so every reader refuses them.
+constexpr int64_t kMinFileSampleRate = 1000;
+constexpr int64_t kMaxFileSampleRate = 384000;
+constexpr bool FileSampleRateSupported(int64_t rate) {
+  return rate >= kMinFileSampleRate && rate <= kMaxFileSampleRate;
+}
+
 using AudioSample = uint32_t;
 using AudioStream = uint32_t;
 using AudioTimer = uint32_t;

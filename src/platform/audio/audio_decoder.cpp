@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/audio.h"
 #include "platform/audio/ffmpeg_handles.h"
 
 namespace kvz::platform {
@@ -120,7 +121,9 @@ struct AudioFileDecoder::Impl {
     if (inRate <= 0 || inChannels <= 0 || inFormat == AV_SAMPLE_FMT_NONE) return Fail(error, "no sample format");
     outRate = requestedRate > 0 ? requestedRate : inRate;
     outChannels = requestedChannels > 0 ? requestedChannels : std::min(inChannels, 2);
-    if (outRate > 384000) return Fail(error, "sample rate out of range");
+    if (!FileSampleRateSupported(inRate) || !FileSampleRateSupported(outRate)) {
+      return Fail(error, "sample rate out of range");
+    }
     if (!MakeResampler()) return Fail(error, "no sample conversion");
     durationMs = 0;
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {

@@ -79,7 +79,7 @@ bool ParseWave(const uint8_t* image, size_t size, WaveInfo& out, std::string* er
   if (out.dataOffset == 0) return Fail(error, "no data chunk after the format chunk");
   const WaveFormat& w = out.format;
   if (w.channels != 1 && w.channels != 2) return Fail(error, "not mono or stereo");
-  if (w.samplesPerSec == 0) return Fail(error, "sample rate 0");
+  if (!FileSampleRateSupported(w.samplesPerSec)) return Fail(error, "sample rate out of range");
   if (w.formatTag == kWaveFormatPcm) {
     if (w.bitsPerSample != 8 && w.bitsPerSample != 16) return Fail(error, "PCM of neither 8 nor 16 bits");
   } else if (w.formatTag == kWaveFormatImaAdpcm) {

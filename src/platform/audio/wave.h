@@ -24,7 +24,7 @@ struct WaveInfo {
 // length and its body padded to an even length. It needs a "fmt " chunk of at least 16 bytes
 // (20 for IMA ADPCM) and a "data" chunk after it; a data length past the end of the image is
 // cut to what is there. The format must be one the mixer plays: 1 or 2 channels, PCM of 8 or
-// 16 bits or IMA ADPCM of 4 bits with room for the block headers, a rate above 0. False, with
+// 16 bits or IMA ADPCM of 4 bits with room for the block headers, a rate of 1,000 to 384,000 Hz. False, with
 // the reason in `error` when given, for anything else.
 bool ParseWave(const uint8_t* image, size_t size, WaveInfo& out, std::string* error = nullptr);
 

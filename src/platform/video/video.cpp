@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/sys.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/ffmpeg_handles.h"
 
 extern "C" {
@@ -229,7 +230,9 @@ void Video::State::QueueSound(const AVFrame* frame) {
     // Out of what is still buffered for the old format, nothing is kept: a change of format in
     // the middle of a video is rare and a few milliseconds of its sound are not missed.
     swr.reset();
-    if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) return;
+    // A sound track at a rate no recording has would keep the resampler busy for minutes: the
+    // video plays on without its sound.
+    if (!FileSampleRateSupported(frame->sample_rate) || frame->ch_layout.nb_channels <= 0) return;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* s = nullptr;
     // The library takes the layouts as non-const pointers but only reads them.
