@@ -26,7 +26,7 @@ void Check(bool condition) {
 
 // The bound file, in a folder of its own.
 const std::string& BoundFilePath() {
-  static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-config-XXXXXX", "fuzz");
+  static const kvz::fuzz::ScratchFile file("kvz-fuzz-config", "fuzz");
   return file.path();
 }
 

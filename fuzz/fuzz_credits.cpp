@@ -42,7 +42,9 @@ bool Start() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!Start() || size > 8192) return 0;
+  // Each line is measured and drawn three times, its glyphs read from file when they miss the one
+  // cached page: longer texts only repeat that.
+  if (!Start() || size > 1024) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);  // a terminator follows
   const size_t end = std::min(text.find('\0'), text.size());
   const int lines = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));

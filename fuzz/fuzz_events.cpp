@@ -19,7 +19,7 @@ void Check(bool condition) {
 }
 
 const kvz::fuzz::ScratchFile& Folder() {
-  static const kvz::fuzz::ScratchFile folder("/tmp/kvz-fuzz-events-XXXXXX", "");
+  static const kvz::fuzz::ScratchFile folder("kvz-fuzz-events", "");
   return folder;
 }
 

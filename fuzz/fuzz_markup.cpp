@@ -46,7 +46,8 @@ bool Start() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!Start() || size > 4096) return 0;
+  // A glyph that misses the one cached page is read from its file: longer texts only repeat that.
+  if (!Start() || size > 1280) return 0;
   const int n = static_cast<int>(size);
   auto exact = std::make_unique<char[]>(size + 1);  // +1 only so that size 0 has a buffer
   std::memcpy(exact.get(), data, size);

@@ -28,7 +28,7 @@ void Check(bool condition) {
 }
 
 const kvz::fuzz::ScratchFile& Folder() {
-  static const kvz::fuzz::ScratchFile folder("/tmp/kvz-fuzz-mission-XXXXXX", "");
+  static const kvz::fuzz::ScratchFile folder("kvz-fuzz-mission", "");
   return folder;
 }
 

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole file as the mission loader reads it, with a "ground" marker of player 11 for the
   // arrivals of mode 2.
-  static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-object2-XXXXXX", "player.p00");
+  static const kvz::fuzz::ScratchFile file("kvz-fuzz-object2", "player.p00");
   if (!kvz::platform::WriteFileAtomic(file.path(), text)) std::abort();
   if (kvz::Entity* marker = kvz::CreateUnit("ground", 11)) {
     kvz::InitUnit(marker);

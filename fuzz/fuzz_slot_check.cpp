@@ -21,7 +21,7 @@ void Check(bool condition) {
 }
 
 const kvz::fuzz::ScratchFile& Slot() {
-  static const kvz::fuzz::ScratchFile slot("/tmp/kvz-fuzz-slot-XXXXXX", "");
+  static const kvz::fuzz::ScratchFile slot("kvz-fuzz-slot", "");
   return slot;
 }
 

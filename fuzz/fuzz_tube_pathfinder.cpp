@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A site search's mode keeps the window as it is.
   window.mode = PathWindowMode::kSiteSearchFilled;
 
-  AiTubePathfinder finder;
+  // One finder for every input, as the computer player keeps its own: a new one would map and
+  // fault in its cell index (a megabyte) for each input, which cost most of a run's time.
+  static AiTubePathfinder finder;
   finder.Reset();
   TubeArea* slots[] = {&finder.startArea, &finder.goalArea, &finder.startSide, &finder.goalSide};
   for (int i = 0; i < rects; ++i) *slots[i] = areas[i];

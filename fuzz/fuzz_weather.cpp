@@ -21,7 +21,7 @@ void Check(bool condition) {
 
 // The file, in a folder of its own.
 const std::string& WeatherFilePath() {
-  static const kvz::fuzz::ScratchFile file("/tmp/kvz-fuzz-weather-XXXXXX", "weather.def");
+  static const kvz::fuzz::ScratchFile file("kvz-fuzz-weather", "weather.def");
   return file.path();
 }
 

@@ -1,6 +1,6 @@
-// A file of a fuzz target's own in a scratch folder under /tmp, for code under test that reads a
-// file by name: the folder is made on first use and removed at exit. The working folder stays as
-// it is (the fuzzer reads its corpus relative to it).
+// A file of a fuzz target's own in a scratch folder, for code under test that reads a file by
+// name: the folder is made on first use and removed at exit. The working folder stays as it is
+// (the fuzzer reads its corpus relative to it).
 #pragma once
 
 #include <unistd.h>
@@ -15,7 +15,16 @@
 
 namespace kvz::fuzz {
 
-// A scratch folder of a target's own under /tmp, made by the first call for `prefix` and removed
+// Where scratch folders go: the memory file system when there is one, since the code under test
+// writes its files safely (each synced to the disk), which on a disk took most of an input's
+// time; else the temporary folder.
+inline std::filesystem::path ScratchRoot() {
+  std::error_code ignored;
+  if (std::filesystem::is_directory("/dev/shm", ignored) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+// A scratch folder of a target's own under ScratchRoot(), made by the first call for `prefix` and removed
 // when the process ends through exit (as libFuzzer does at its time limit, and the corpus runner
 // at the end of main), so that no run leaves a folder behind.
 inline const std::string& ScratchFolder(const std::string& prefix) {
@@ -25,7 +34,7 @@ inline const std::string& ScratchFolder(const std::string& prefix) {
   for (const auto& [p, folder] : made) {
     if (p == prefix) return folder;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+  std::string pattern = (ScratchRoot() / (prefix + "_XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   if (made.empty()) {
     std::atexit([] {
@@ -41,8 +50,9 @@ inline const std::string& ScratchFolder(const std::string& prefix) {
 
 class ScratchFile {
  public:
-  // `pattern` names the folder, ending in "XXXXXX" (mkdtemp); `name` the file in it.
-  ScratchFile(std::string pattern, const std::string& name) {
+  // A folder of its own under ScratchRoot() whose name begins with `prefix`; `name` the file in it.
+  ScratchFile(const std::string& prefix, const std::string& name) {
+    std::string pattern = (ScratchRoot() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     path_ = folder_ + "/" + name;
