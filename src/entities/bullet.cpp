@@ -124,6 +124,9 @@ void Bullet::Fire(Entity& a, const float aimed[3], int kind, Entity* target) {
   const int32_t radius = kind >= 0 && kind < kUnitTypeCount && a.unitTemplate ? a.unitTemplate->blastRadius[kind] : 0;
   CombatMath& combat = GetCombatMath();
   for (Entity* u : CollectCandidates(impact_, radius)) {
+    // The shooter is never hit by its own shot: a unit firing at a point within its blast radius
+    // of itself would otherwise damage itself and gain experience from the hit.
+    if (u == &a) continue;
     if (static_cast<int64_t>(u->FootprintDistance(impact_, true)) > radius + 1) continue;
     const int damage = std::clamp(combat.ShotDamage(a, *u, impact_, kind), 0, 0xFFFF);
     GetCombatStatistics().RecordHit(&a, u, damage);
