@@ -330,7 +330,11 @@ void BulletList::ForgetEntity(const Entity* entity) {
 
 void BulletList::Update(float now) {
   for (auto it = bullets_.begin(); it != bullets_.end();) {
-    if (!(now - (*it)->GetStartTime() > (*it)->GetFlightTime())) {
+    // A shot whose times are not finite would never be due: it lands at once instead of keeping
+    // its shooter busy for good.
+    const float start = (*it)->GetStartTime(), flight = (*it)->GetFlightTime();
+    const bool due = !std::isfinite(start) || !std::isfinite(flight) || now - start > flight;
+    if (!due) {
       ++it;
       continue;
     }
