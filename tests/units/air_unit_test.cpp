@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/def_reader.h"
 #include "datakit/model_writer.h"
@@ -186,6 +188,36 @@ TEST_F(AirUnitTest, ChecksNeedTheCostsAndRefuseTheWrongStatus) {
   jet->landing_state = kLandingClimbing;
   EXPECT_FALSE(jet->CanTakeOff());
   EXPECT_FALSE(jet->CanLand());
+}
+
+// The aircraft's own service panel offers the take-off on the ground and the landing in the
+// air, each only where it can be carried out.
+TEST_F(AirUnitTest, ItsOwnServicePanelOffersTakeOffAndLanding) {
+  FlatLand();
+  AirUnit* jet = Jet();
+  auto offered = [jet] { return OwnPanelIcons(jet, {kActionLand, kActionTakeOff}); };
+  const struct {
+    uint8_t status;
+    int32_t points;
+    std::vector<std::pair<int32_t, int32_t>> icons;
+  } cases[] = {
+      {kAirAirborne, 100, {{kActionLand, 13}}},
+      {kAirAirborne, 99, {}},
+      {kAirLanded, 100, {{kActionTakeOff, 12}}},
+      {kAirLanded, 99, {}},
+  };
+  for (const auto& c : cases) {
+    jet->air_status = c.status;
+    jet->state->actionPoints = c.points;
+    jet->state->energy = 100;
+    EXPECT_EQ(offered(), c.icons) << static_cast<int>(c.status) << " " << c.points;
+  }
+}
+
+TEST_F(AirUnitTest, ItsOwnServicePanelOffersNoLandingOverWater) {
+  FlatLand(50, "water");
+  AirUnit* jet = Jet();
+  EXPECT_TRUE(OwnPanelIcons(jet, {kActionLand}).empty());
 }
 
 TEST_F(AirUnitTest, WithoutSpeedAManoeuvreEndsAtOnce) {
