@@ -368,8 +368,9 @@ TEST_F(AirUnitTest, FootprintMasks) {
   AirUnit* jet = Jet();
   jet->BuildMoveFootprint(nullptr);
   const uint8_t* mask = jet->MoveBuffers().move_footprint;
+  // One cell of 6 units: only the obstacle's own cell is closed, along every axis.
   for (int i = 0; i < kFootprintMaskBytes; ++i) {
-    EXPECT_EQ(mask[i], i == 15 * kFootprintMaskSide + 15 ? 2 : 15) << i;
+    EXPECT_EQ(mask[i], i == 15 * kFootprintMaskSide + 15 ? 0 : 15) << i;
   }
   // Bodies of 180 units and more keep every write inside the mask.
   for (int size : {174, 180, 240, 1000}) {
@@ -400,6 +401,27 @@ TEST_F(AirUnitTest, OnlyPerceivedAirborneAircraftBlock) {
   other->air_status = kAirLanded;
   jet->ComputeMoveRange();
   EXPECT_EQ(jet->MoveBuffers().Fit(C + 10, C), kAllAxes);
+}
+
+// An aircraft of one cell cannot fly into the cell another airborne aircraft holds, from any
+// side; the cells around it stay open.
+TEST_F(AirUnitTest, AOneCellAircraftCannotEnterTheCellAnotherHolds) {
+  FlatLand();
+  SetFootprint(jet_, 6, 6, 6, 6, 4);
+  AirUnit* jet = Jet();
+  jet->state->actionPoints = jet->state->energy = 1000;
+  AirUnit* other = Jet(60, 0, 2);
+  other->state->seenMask = 0x1;
+  jet->ComputeMoveRange();
+  EXPECT_EQ(jet->MoveBuffers().Fit(C + 10, C), 0);
+  EXPECT_EQ(Best(Cell(jet, C + 10, C)), 0);
+  for (auto [dc, dr] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}}) {
+    EXPECT_EQ(jet->MoveBuffers().Fit(C + 10 + dc, C + dr), kAllAxes) << dc << "," << dr;
+    EXPECT_NE(Best(Cell(jet, C + 10 + dc, C + dr)), 0) << dc << "," << dr;
+  }
+  for (int facing = 0; facing < 8; ++facing) {
+    EXPECT_EQ(std::unique_ptr<FRPath>(jet->FindPath(60, 0, facing)), nullptr) << facing;
+  }
 }
 
 // ---------------------------------------------------------------- ground and airspace
