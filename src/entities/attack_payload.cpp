@@ -2,6 +2,7 @@
 #include "entities/attack_payload.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +82,13 @@ bool DecodeAttackPayload(const uint8_t* data, size_t size, AttackPayload& out, s
   p.attacker = f.U32(8);
   p.attackKind = kind;
   for (int i = 0; i < 3; ++i) p.impact[i] = f.F32(13 + 4 * static_cast<size_t>(i));
+  // A shot whose times are not numbers never lands, and its shooter stays busy for the rest of
+  // the mission on every computer that took it; one that lands nowhere hits nothing sound.
+  if (!std::isfinite(p.flightTime)) return refuse("the flight time is not a finite number");
+  if (!std::isfinite(p.startTime)) return refuse("the start time is not a finite number");
+  for (float v : p.impact) {
+    if (!std::isfinite(v)) return refuse("the impact point is not a finite point");
+  }
   p.fireDirection = f.I32(25);
   p.turnCostActionPoints = f.I32(29);
   p.turnCostEnergy = f.I32(33);

@@ -124,6 +124,9 @@ void Bullet::Fire(Entity& a, const float aimed[3], int kind, Entity* target) {
   const int32_t radius = kind >= 0 && kind < kUnitTypeCount && a.unitTemplate ? a.unitTemplate->blastRadius[kind] : 0;
   CombatMath& combat = GetCombatMath();
   for (Entity* u : CollectCandidates(impact_, radius)) {
+    // The shooter is never hit by its own shot: a unit firing at a point within its blast radius
+    // of itself would otherwise damage itself and gain experience from the hit.
+    if (u == &a) continue;
     if (static_cast<int64_t>(u->FootprintDistance(impact_, true)) > radius + 1) continue;
     const int damage = std::clamp(combat.ShotDamage(a, *u, impact_, kind), 0, 0xFFFF);
     GetCombatStatistics().RecordHit(&a, u, damage);
@@ -327,7 +330,11 @@ void BulletList::ForgetEntity(const Entity* entity) {
 
 void BulletList::Update(float now) {
   for (auto it = bullets_.begin(); it != bullets_.end();) {
-    if (!(now - (*it)->GetStartTime() > (*it)->GetFlightTime())) {
+    // A shot whose times are not finite would never be due: it lands at once instead of keeping
+    // its shooter busy for good.
+    const float start = (*it)->GetStartTime(), flight = (*it)->GetFlightTime();
+    const bool due = !std::isfinite(start) || !std::isfinite(flight) || now - start > flight;
+    if (!due) {
       ++it;
       continue;
     }

@@ -419,7 +419,6 @@ class Entity {
   float prevTime = -1.0f;
   uint32_t sendOutRetryTick = 0;
   EntityID sendOutRetryId = kNoEntity;
-  float movementTime = -1.0f;
   PanelTabState tabStates[kTabStateCount];
   float attackTime = 0.0f;
   int32_t tabListPosition = 0;

@@ -427,14 +427,18 @@ void Entity::DetectByRadar(Entity* observer, Entity* target, const float point[3
   }
 }
 
+// The jammed bits are those of the players whose radar is jammed: the jammer's enemies. The radar
+// test of every reader asks the observer's own bit; a jammed bit of the jammer's own side (as the
+// rule was first written) never met it, so jamming hid nothing from anybody.
 void Entity::DetectJamming(Entity* jammer, Entity* target, const float point[3]) {
   if (jammer == nullptr || target == nullptr) return;
-  if ((target->state->jammedMask & TeamMaskOf(jammer->state->owner)) != 0 || !jammer->IsRadarJammer()) return;
+  const uint32_t jammedFor = EnemyMaskOf(jammer->state->owner);
+  if ((target->state->jammedMask & jammedFor) == jammedFor || !jammer->IsRadarJammer()) return;
   float eye[3];
   EyeOf(jammer, eye);
   const float raised[3] = {point[0], point[1] + static_cast<float>(FootprintHeight(target)), point[2]};
   if (DistanceSquared3(eye, raised) < RangeSquared(jammer->state->radarRange)) {
-    target->state->jammedMask |= Bit(jammer->state->owner);
+    target->state->jammedMask |= jammedFor;
   }
 }
 

@@ -73,18 +73,24 @@ bool Entity::GetTooltipText(std::string& out) {
     out += Text(unitTemplate->mouseOverKey);
   }
   GameStateStruct& game = GetGameState();
-  if (state->owner != game.localPlayer) return true;
-  if (category == kCategoryBuilding && HasProductionQueue()) {
-    float progress = 0.0f, total = 0.0f;
-    Economy().GetProductionProgress(this, progress, total);
-    const UnitTemplate* first = state->productionQueue.front().unitTemplate;
-    AppendFormat(out, "\n- %s (%d%%)", NameText(first).c_str(), std::min(100, static_cast<int32_t>(progress * 100.0f)));
-    // A production past its end has no time left (not a negative one).
-    const int32_t seconds = std::max(0, static_cast<int32_t>((1.0f - progress) * total));
-    AppendFormat(out, "\n- %s: %02d:%02d", Text("i_timeremain"), seconds / 60, seconds % 60);
-  }
-  if (state->cargoCapacity > 0) {
-    AppendFormat(out, "\n%s: %d/%d", Text("i_cargo"), state->cargoCapacity - state->freeCargoSpace, state->cargoCapacity);
+  // Production and cargo are the owner's to know. The attack and armour comparison below is
+  // shown over any entity, above all over an enemy under the attack cursor: ending the text here
+  // for every foreign entity, as the steps were first written, meant it never showed at all.
+  if (state->owner == game.localPlayer) {
+    if (category == kCategoryBuilding && HasProductionQueue()) {
+      float progress = 0.0f, total = 0.0f;
+      Economy().GetProductionProgress(this, progress, total);
+      const UnitTemplate* first = state->productionQueue.front().unitTemplate;
+      AppendFormat(out, "\n- %s (%d%%)", NameText(first).c_str(),
+                   std::min(100, static_cast<int32_t>(progress * 100.0f)));
+      // A production past its end has no time left (not a negative one).
+      const int32_t seconds = std::max(0, static_cast<int32_t>((1.0f - progress) * total));
+      AppendFormat(out, "\n- %s: %02d:%02d", Text("i_timeremain"), seconds / 60, seconds % 60);
+    }
+    if (state->cargoCapacity > 0) {
+      AppendFormat(out, "\n%s: %d/%d", Text("i_cargo"), state->cargoCapacity - state->freeCargoSpace,
+                   state->cargoCapacity);
+    }
   }
   Entity* selected = game.selectionHead;
   const EntityHooks& hooks = GetEntityHooks();

@@ -43,6 +43,14 @@ PlayerSet EnemiesOf(int32_t player) {
   return set;
 }
 
+uint32_t EnemyMaskOf(int32_t player) {
+  uint32_t mask = 0;
+  for (int32_t enemy : EnemiesOf(player)) {
+    if (enemy >= 0 && enemy < 32) mask |= 1u << enemy;
+  }
+  return mask;
+}
+
 uint32_t TeamMaskOf(int32_t player) {
   const PlayerRecord* record = GetGameState().Player(player);
   return record ? static_cast<uint32_t>(record->teamMask) : 0u;

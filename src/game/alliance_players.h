@@ -27,6 +27,8 @@ PlayerSet AlliesOf(int32_t player);
 PlayerSet EnemiesOf(int32_t player);
 // The player's team mask from its record (0 without one).
 uint32_t TeamMaskOf(int32_t player);
+// The bits of the player's enemies (EnemiesOf), as the detection masks hold players.
+uint32_t EnemyMaskOf(int32_t player);
 
 // Calls fn(entity) for every entity of the player, in list order. The callback must not delete
 // entities.

@@ -106,7 +106,9 @@ void PlayerVisibility::MarkDetected(const TAIUnitList& list, int32_t player) {
         s.radarMask |= bit;
         break;
       case kDetectedAsJammer:
-        s.jammedMask |= bit;
+        // A jammer lists its friends: their radar contacts are lost to the jammer's enemies,
+        // whose bits the radar test reads (never to the jammer's own side).
+        s.jammedMask |= EnemyMaskOf(player);
         break;
       default:
         break;
@@ -143,10 +145,21 @@ void PlayerVisibility::MergeAllianceSightings() {
   for (int32_t q : EnemiesOf(p)) ForEachEntityOf(q, sight);
 }
 
+// The recomputes have reset the jammed masks of both sides: every radar jammer of the local
+// player, its allies and its enemies lists its friends within its radar range again, and the
+// list is marked, so that the friends stay off the radar of the jammer's enemies. (Telling only
+// the local player's jammers, and never marking what they list, left every radar contact of a
+// recompute unjammed.)
 void PlayerVisibility::NotifyLocalEntities() {
-  ForEachEntityOf(GetGameState().localPlayer, [](Entity* e) {
-    if (e->IsRadarJammer()) e->UpdateFriendsInRadar();
-  });
+  const int32_t p = GetGameState().localPlayer;
+  auto notify = [this](Entity* e) {
+    if (!e->IsRadarJammer()) return;
+    e->UpdateFriendsInRadar();
+    if (e->state->seen) MarkDetected(*e->state->seen, e->state->owner);
+  };
+  ForEachEntityOf(p, notify);
+  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, notify);
+  for (int32_t q : EnemiesOf(p)) ForEachEntityOf(q, notify);
 }
 
 void PlayerVisibility::RecomputeForPlayer(int32_t p) {

@@ -22,19 +22,20 @@ bool IsAlwaysVisible(const Entity* entity);
 
 class PlayerVisibility {
  public:
-  // Sets the player's bit in the mask each entry's kind names (1 seen, 2 radar, 3 jammed); an
-  // entry other than a jammer entry also clears the "marked" flag of the entity's per-player
-  // tactical-AI records.
+  // Sets the player's bit in the mask each entry's kind names (1 seen, 2 radar), or for a jammer's
+  // entry (3) the bits of the player's enemies in the jammed mask; an entry other than a jammer
+  // entry also clears the "marked" flag of the entity's per-player tactical-AI records.
   void MarkDetected(const TAIUnitList& list, int32_t player);
   // Sets the player's heard bit of every entry of kind 1.
   void MarkSeenThisPass(const TAIUnitList& list, int32_t player);
 
   // The local player's alliance and its enemies: masks reset, every entity re-sighted, the
-  // local radar jammers told.
+  // radar jammers told.
   void RecomputeLocal();
   // The sight step of RecomputeLocal: the local player, its allies and its enemies sight and mark.
   void MergeAllianceSightings();
-  // Every radar jammer of the local player lists its friends within radar range.
+  // Every radar jammer of the local player, its allies and its enemies lists its friends within
+  // radar range, which are then jammed for the jammer's enemies.
   void NotifyLocalEntities();
   // After damage to an entity of the player: nothing for the neutral player or a player of the
   // alliance whose turn runs; otherwise the masks of its enemies' entities are rebuilt.

@@ -78,14 +78,15 @@ void StartEntityTurn(Entity* e, PlayerRecord& owner, bool refillEnergy) {
   s.serviceEnergy = Max_MaitenancePerTurn;
 
   float& stock = owner.stocks[kResourceEnergy];
-  // A service vehicle with a supply building refills itself as its supply does every frame.
-  if (e->TypeCode() == kTypeAnt && e->SelfRecharges()) DrawEnergyFromStock(s, stock);
+  // A service vehicle with a supply building fills up from the whole stock at the turn start
+  // (its refill frame by frame leaves 150 in it, as a supplied pillbox does).
+  if (e->TypeCode() == kTypeAnt && e->SelfRecharges()) DrawEnergyFromStock(s, stock, 0);
   if (s.transpId != kNoEntity) {
     Entity* transport = GetEntityTable().FindEntity(s.transpId);
     if (transport == nullptr) {
       s.transpId = kNoEntity;
     } else if (transport->TypeCode() == kTypePillbox && transport->state->supplyFlag) {
-      DrawEnergyFromStock(s, stock);
+      DrawEnergyFromStock(s, stock, kPillboxStockReserve);
     }
   }
 }
@@ -103,9 +104,9 @@ void StartSide(int player, PlayerRecord& record, bool refillEnergy) {
 
 }  // namespace
 
-int32_t DrawEnergyFromStock(EntityState& s, float& stock) {
+int32_t DrawEnergyFromStock(EntityState& s, float& stock, int32_t reserve) {
   const int64_t wanted = static_cast<int64_t>(s.maxEnergy) - s.energy;
-  const int64_t available = static_cast<int64_t>(TruncToInt(stock)) - kPillboxStockReserve;
+  const int64_t available = static_cast<int64_t>(TruncToInt(stock)) - reserve;
   const int32_t amount = static_cast<int32_t>(std::max<int64_t>(0, std::min(wanted, available)));
   stock -= static_cast<float>(amount);
   s.energy += amount;

@@ -8,15 +8,15 @@
 
 namespace kvz {
 
-// The energy a unit in a supplied pillbox, or a service vehicle refilling itself, leaves in its
-// owner's stock.
+// The energy a unit in a supplied pillbox, or a service vehicle refilling itself frame by frame,
+// leaves in its owner's stock.
 constexpr int32_t kPillboxStockReserve = 150;
 
 class EntityState;
 // The one refill from the owner's energy stock: the unit's missing energy, at most the whole
-// stock above the reserve (nothing at or below it, nothing for a unit above its maximum); the
-// energy rises and the stock falls by the amount, which is returned.
-int32_t DrawEnergyFromStock(EntityState& unit, float& stock);
+// (truncated) stock above `reserve` (nothing at or below it, nothing for a unit above its
+// maximum); the energy rises and the stock falls by the amount, which is returned.
+int32_t DrawEnergyFromStock(EntityState& unit, float& stock, int32_t reserve);
 
 // Starts the turn of alliance 0 or 1 with a turn clock of `seconds`; `quiet` keeps the turn
 // messages and voices back. Called by the game server.

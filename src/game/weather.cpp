@@ -199,6 +199,8 @@ int GameStateStruct::LoadWeatherSchedule(const char* path) {
     entry.windDirection = node->Param(3).AsFloat();
     entry.startTime = scheduleCount == 0 ? GetFrameState().GameTime()
                                          : weatherSchedule[scheduleCount - 1].startTime + node->Param(4).AsFloat();
+    // The schedule begins with its first record.
+    if (scheduleCount == 0) scheduleStartTime = entry.startTime;
     ++scheduleCount;
     RollWeather(scheduleCount - 1, GetWeatherRollBias(static_cast<int>(scheduleCount - 1)));
   }

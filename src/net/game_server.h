@@ -270,12 +270,14 @@ class GameServer : public GameServerServices {
   // The first weather records of a mission: the schedule filled, the first record applied and
   // the schedule logged. The record count.
   int InitWeather();
-  // Every frame: once the game time has passed the first record's time, it is dropped and the
-  // schedule refilled (a network client waits for the server's records), then applied.
+  // Every frame: once the game time has passed the second record's time, the first record is
+  // dropped and the schedule refilled (a network client waits for the server's records), then
+  // applied.
   void GenerateWeather() override;
-  // Drops the passed first record and draws new ones up to the capacity.
+  // Drops the first record and draws new ones up to the capacity.
   void GenerWeatherFrame();
-  // Draws the records from the current count up to the capacity.
+  // Draws the records from the current count up to the capacity; the schedule starts now when
+  // it drew any.
   void GenerateWeatherRecords();
   // A network server's record of the schedule to every other computer.
   void SendWeatherRecord(uint32_t index);

@@ -50,8 +50,8 @@ class GameServerServices {
   virtual const PlayerStatistics* GetPlayerStatistics(int player) const = 0;
   // A unit or building of the entity's owner was created (true) or destroyed (false).
   virtual void RecordUnitStatistic(Entity* entity, bool created) = 0;
-  // Called first by every weather frame: refills the weather schedule once its first record has
-  // been passed, and applies the record then in force.
+  // Called first by every weather frame: refills the weather schedule once the game has reached
+  // its second record, and applies the record then in force.
   virtual void GenerateWeather() = 0;
   // The end of a turn: forced it passes at once; otherwise one player (-1 the local one) has
   // finished.

@@ -1,6 +1,6 @@
-// The game server's weather: the schedule filled at mission start and refilled once its first
-// record has been passed; in a network game the server sends every record it makes and the
-// clients keep the schedule from its messages alone. See game_server.h.
+// The game server's weather: the schedule filled at mission start and refilled once the game
+// has reached its second record; in a network game the server sends every record it makes and
+// the clients keep the schedule from its messages alone. See game_server.h.
 #include <algorithm>
 #include <cstdint>
 
@@ -14,23 +14,43 @@
 #include "platform/sys.h"
 
 namespace kvz {
+namespace {
+
+uint32_t ScheduleCapacity(const GameStateStruct& game) {
+  return std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
+}
+
+// Draws the records from the current count up to the capacity, each after the type of the one
+// before it (5 for the first) and starting a period after it. A record drawn into an empty
+// schedule starts now, not a period from now: it is the weather in force, and a first record
+// that began only after a whole period would leave the game without weather until then and put
+// every later record a period late.
+void FillSchedule(GameStateStruct& game, float now, bool logEach) {
+  const uint32_t capacity = ScheduleCapacity(game);
+  while (game.scheduleCount < capacity) {
+    const uint32_t i = game.scheduleCount;
+    WeatherScheduleEntry& record = game.weatherSchedule[i];
+    const WeatherScheduleEntry* previous = i > 0 ? &game.weatherSchedule[i - 1] : nullptr;
+    GameStateStruct::GenerateWeatherRecord(record, game.weatherParams, previous ? previous->type : kWeatherUnfilled);
+    record.startTime = previous ? previous->startTime + record.startTime : now;
+    if (logEach) LogNet("GameServer::GenerWeatherFrame: generated weather, time = %5.1f\n", record.startTime);
+    game.scheduleCount = i + 1;
+    game.RollWeather(i, GetWeatherRollBias(static_cast<int>(i)));
+  }
+}
+
+}  // namespace
 
 void GameServer::GenerateWeatherRecords() {
   if (GetMode() == Mode::kClient) return;
   GameStateStruct& game = GetGameState();
   const float now = GetFrameState().GameTime();
-  const uint32_t capacity = std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
-  for (uint32_t i = game.scheduleCount; i < capacity; ++i) {
-    WeatherScheduleEntry& record = game.weatherSchedule[i];
-    const WeatherScheduleEntry* previous = i > 0 ? &game.weatherSchedule[i - 1] : nullptr;
-    GameStateStruct::GenerateWeatherRecord(record, game.weatherParams, previous ? previous->type : kWeatherUnfilled);
-    record.startTime += previous ? previous->startTime : now;
-    game.scheduleCount = i + 1;
-    game.RollWeather(i, GetWeatherRollBias(static_cast<int>(i)));
-  }
-  // A loaded game's schedule keeps the start its save read back: the record in force began
-  // then, and starting it anew at the load would blend the weather from the wrong moment.
-  if (!GetLoadedTurn().weatherStartLoaded) game.scheduleStartTime = now;
+  const uint32_t before = game.scheduleCount;
+  FillSchedule(game, now, false);
+  // A loaded game's schedule keeps the start its save read back, and so does one that needed
+  // nothing drawn (a mission's that schedules every record): taking the load's time threw the
+  // saved blend away, so that a loaded game's weather jumped back to its first record.
+  if (!GetLoadedTurn().weatherStartLoaded && game.scheduleCount != before) game.scheduleStartTime = now;
 }
 
 void GameServer::SendWeatherRecord(uint32_t index) {
@@ -45,7 +65,7 @@ void GameServer::SendWeatherRecord(uint32_t index) {
 void GameServer::ReceiveWeatherRecord(const WeatherMessage& m) {
   GameStateStruct& game = GetGameState();
   game.scheduleStartTime = GetFrameState().GameTime();
-  const uint32_t capacity = std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
+  const uint32_t capacity = ScheduleCapacity(game);
   const uint32_t index = m.index;
   if (index >= capacity) return;
   if (index == capacity - 1 && game.scheduleCount >= capacity) {
@@ -86,8 +106,11 @@ int GameServer::InitWeather() {
 
 void GameServer::GenerateWeather() {
   GameStateStruct& game = GetGameState();
-  const WeatherScheduleEntry* first = game.GetWeatherFrom();
-  if (first == nullptr || !(GetFrameState().GameTime() > first->startTime)) return;
+  // The first record is the weather in force until the game reaches the second one, towards
+  // which the frame blends; dropping it once its own start had passed threw the mission's first
+  // weather away on the first frame and ran every later record one period early.
+  const WeatherScheduleEntry* next = game.GetWeatherTo();
+  if (next == nullptr || !(GetFrameState().GameTime() > next->startTime)) return;
   const Mode mode = GetMode();
   if (mode != Mode::kClient) GenerWeatherFrame();
   if (mode == Mode::kServer) {
@@ -101,7 +124,7 @@ void GameServer::GenerateWeather() {
 void GameServer::GenerWeatherFrame() {
   GameStateStruct& game = GetGameState();
   game.scheduleStartTime = GetFrameState().GameTime();
-  const uint32_t capacity = std::min<uint32_t>(game.scheduleCapacity, static_cast<uint32_t>(game.weatherSchedule.size()));
+  const uint32_t capacity = ScheduleCapacity(game);
   if (game.scheduleCount == 0 || capacity == 0) return;
   // Both arrays move down one record; the last slot keeps its old record, from whose wind
   // direction the next one turns.
@@ -110,16 +133,7 @@ void GameServer::GenerWeatherFrame() {
   std::copy(game.weatherForecast.begin() + 1, game.weatherForecast.begin() + count, game.weatherForecast.begin());
   game.scheduleCount = count - 1;
   if (GetMode() == Mode::kClient) return;
-  while (game.scheduleCount < capacity) {
-    const uint32_t i = game.scheduleCount;
-    WeatherScheduleEntry& record = game.weatherSchedule[i];
-    const WeatherScheduleEntry* previous = i > 0 ? &game.weatherSchedule[i - 1] : nullptr;
-    GameStateStruct::GenerateWeatherRecord(record, game.weatherParams, previous ? previous->type : kWeatherUnfilled);
-    record.startTime += previous ? previous->startTime : game.scheduleStartTime;
-    LogNet("GameServer::GenerWeatherFrame: generated weather, time = %5.1f\n", record.startTime);
-    game.scheduleCount = i + 1;
-    game.RollWeather(i, GetWeatherRollBias(static_cast<int>(i)));
-  }
+  FillSchedule(game, game.scheduleStartTime, true);
 }
 
 }  // namespace kvz

@@ -124,12 +124,15 @@ void BuildAirMask(uint8_t* mask, const char* name, int32_t e1, int32_t e2, int32
   }
   // Type codes 12 and 16 keep a fixed centre.
   if (typeCode == 12 || typeCode == 16) {
-    at(15, 15) = 0;
     at(14, 14) = at(16, 16) = static_cast<uint8_t>(kAllAxes - Q);
     at(14, 15) = at(16, 15) = static_cast<uint8_t>(kAllAxes - P);
     at(14, 16) = at(16, 14) = static_cast<uint8_t>(kAllAxes - S);
     at(15, 14) = at(15, 16) = static_cast<uint8_t>(kAllAxes - R);
   }
+  // The cell another aircraft holds is closed along every axis, whatever the size of this one:
+  // the rules above leave a small body (one cell of 6 units) one axis through the centre, along
+  // which it flew into the occupied cell.
+  at(15, 15) = 0;
 }
 
 void BuildAirMaskOf(uint8_t* mask, const UnitTemplate* t) {

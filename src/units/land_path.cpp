@@ -124,11 +124,13 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   uint32_t moved = 0;
   int stop = 0;
   SightingsSwap lists(s);
-  auto halt = [&](int index, const MoveGridCell& cell) {
+  // The halt of a soldier's path carries the value of the step it cuts, as his path's other
+  // steps do; the other kinds' halts carry none.
+  auto halt = [&](int index, const MoveGridCell& cell, uint32_t value) {
     endAction = actionIn(cell, g, cell.EnteredWith(0));
     endEnergy = energyIn(cell, g, cell.EnteredWith(0));
     scratch.SetKindAt(index - 1, kScratchHalt);
-    scratch.SetValueAt(index - 1, 0);
+    scratch.SetValueAt(index - 1, singleEntry ? value : 0);
     stop = index - 1;
   };
   for (int k = last; k > stop; --k) {
@@ -146,7 +148,7 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
       path->StoreActionPoints(static_cast<int>(moved), actionIn(cell, g, g), actionReserve);
       path->StoreEnergy(static_cast<int>(moved), energyIn(cell, g, g), energyReserve);
       const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
-      if (fire == 5 || sighted) halt(k, cell);
+      if (fire == 5 || sighted) halt(k, cell, value);
       ++moved;
     } else if (static_cast<int>(d) != g) {
       const int turn = ((static_cast<int>(d) - g + 8) % 8) <= 4 ? 1 : 7;
@@ -156,7 +158,7 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
         scratch.SetValueAt(k, value);
         if (sighted) {
           scratch.SetDirectionAt(k, static_cast<uint32_t>(g));
-          halt(k, buffers.Cell(column, row));
+          halt(k, buffers.Cell(column, row), value);
           break;
         }
       }

@@ -402,7 +402,6 @@ void UnitBase::FinishPathMovement(float time) {
   Missions().OnUnitMoved(this);
   Missions().OnUnitAction(0, this);
   if (const auto follow = GetEntityHooks().followMovingUnit) follow(this);
-  movementTime = GetEntityServices().GetGameTime();
 }
 
 // ---------------------------------------------------------------- sightings and effects

@@ -44,7 +44,7 @@ class PathProbe {
   explicit PathProbe(UnitBase& unit)
       : unit_(unit),
         pitch_(unit.GetMoveGridPitch()),
-        rest_(BudgetBase(unit, pitch_)),
+        rest_(BudgetBase(unit, unit.MoveBuffers())),
         infantry_(IsInfantryTypeCode(unit.TypeCode())) {}
 
   int32_t pitch() const { return pitch_; }

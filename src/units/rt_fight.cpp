@@ -478,9 +478,9 @@ int32_t UnitBase::RTFindNearestUnit(TAIUnitList* units) {
   const int32_t ti = CellOfOffset(nearest->state->position[0] - ux, pitch);
   const int32_t tj = CellOfOffset(nearest->state->position[2] - uz, pitch);
   const int32_t a = (8 - CombatMath::NearestDirection(CombatMath::AngleBetweenEntities(*this, *nearest))) % 8;
-  const int32_t rest = BudgetBase(*this, pitch);
-  const bool infantry = IsInfantryTypeCode(TypeCode());
   const MoveBufferSet& buffers = MoveBuffers();
+  const int32_t rest = BudgetBase(*this, buffers);
+  const bool infantry = IsInfantryTypeCode(TypeCode());
   int foundI = -1, foundJ = -1;
   for (int i = 0; i < kMoveGridSide; ++i) {
     for (int j = 0; j < kMoveGridSide; ++j) {

@@ -19,8 +19,9 @@ struct CellReach {
 };
 CellReach BestReach(const MoveGridCell& cell, bool infantry);
 
-// The action points a unit holds back beyond what its move range spends (16-bit, as the range
-// stores them): on arrival at a cell it has base + reach / 10.
-uint16_t BudgetBase(const Entity& unit, int32_t stepsFactor);
+// The action points a unit holds back beyond what the last fill of its move buffers spent (the
+// budget the fill kept with the buffers; 16-bit, as the range stores them): on arrival at a cell
+// it has base + reach / 10.
+uint16_t BudgetBase(const Entity& unit, const MoveBufferSet& buffers);
 
 }  // namespace kvz

@@ -212,7 +212,8 @@ class UnitBase : public Entity {
   // before which no new one is made.
   int32_t order_retry_count = 0;
   float order_retry_time = 0.0f;
-  // The game time the last move ended; the player's move clicks wait a second after it.
+  // The game time the last move ended (the unit's one record of it); the player's move clicks
+  // wait a second after it. A unit that never moved is not held back.
   float move_end_time = -1.0e9f;
   // Model nodes whose names begin with "_MoveSmoke" and "_StartSmoke".
   std::vector<int32_t> move_smoke_nodes;

@@ -21,6 +21,8 @@
 #include "game/game_state.h"
 #include "game/turns.h"
 #include "net/game_server_services.h"
+#include "units/air_unit.h"
+#include "units/classes/unit_orca.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
@@ -358,14 +360,27 @@ std::vector<ServicePanelCell> ServicePanelIcons(Entity* unit, Entity* target) {
       case kTypeKlaywor: add(kActionTransform, 2, 2); break;
       case kTypeMagpie: add(kActionTakeScrap, 2, 2); break;
       case kTypeOrca:
-        // TODO(lead): the submarine's own tests whether it can emerge or submerge here.
-        if (unit->IsSubmerged()) {
-          add(kActionEmerge, 0, 3);
-        } else {
-          add(kActionSubmerge, 1, 3);
+        // Offered only where the submarine can carry it out: with the points for it and room
+        // for its hull at the other depth.
+        if (auto* orca = dynamic_cast<UnitOrca*>(unit)) {
+          if (orca->IsSubmerged()) {
+            if (orca->CanEmerge()) add(kActionEmerge, 0, 3);
+          } else if (orca->CanSubmerge()) {
+            add(kActionSubmerge, 1, 3);
+          }
         }
         break;
-      default: break;
+      default:
+        // An aircraft takes off from the ground and lands from the air, where it can.
+        if (auto* aircraft = dynamic_cast<AirUnit*>(unit);
+            aircraft != nullptr && unit->unitTemplate != nullptr && unit->unitTemplate->movementKind == 0) {
+          if (aircraft->air_status != kAirAirborne) {
+            if (aircraft->CanTakeOff()) add(kActionTakeOff, 0, 3);
+          } else if (aircraft->CanLand()) {
+            add(kActionLand, 1, 3);
+          }
+        }
+        break;
     }
     if (!unit->state->cargo.empty() && type != kTypeDogster && type != kTypePillbox) {
       add(kActionSendAllOut, 3, 15);

@@ -79,10 +79,14 @@ bool ReachableAnyWay(const MoveGridCell& cell) {
 
 }  // namespace
 
-uint16_t BudgetBase(const Entity& unit, int32_t stepsFactor) {
+// The searches read the budget the fill kept with the buffers, as the reach queries and the paths
+// do. A fixed budget of their own (45 steps at the grid's pitch, or 45 steps for the search near
+// a target) differed from the fill's after a short-range fill, the computer player's air fill or a
+// fill capped by the unit's points, so that cells with a few points left counted as spent (and
+// others as holding points they do not have).
+uint16_t BudgetBase(const Entity& unit, const MoveBufferSet& buffers) {
   const auto points = static_cast<uint16_t>(unit.state->actionPoints);
-  const auto spent = static_cast<uint16_t>(stepsFactor * kMoveBudgetSteps * unit.state->actionPointsPerMove);
-  return static_cast<uint16_t>(points - std::min(points, spent));
+  return static_cast<uint16_t>(points - std::min(points, buffers.budget.actionPoints));
 }
 
 namespace {
@@ -105,9 +109,9 @@ bool UnitBase::RTFindAttackPosition(int32_t column, int32_t row, int32_t& outX, 
     return false;
   }
   const int32_t pitch = GetMoveGridPitch();
-  const uint16_t base = BudgetBase(*this, pitch);
-  const bool infantry = IsInfantryTypeCode(TypeCode());
   const MoveBufferSet& buffers = MoveBuffers();
+  const uint16_t base = BudgetBase(*this, buffers);
+  const bool infantry = IsInfantryTypeCode(TypeCode());
   int first = 0;
   int last = 0;
   SearchWindow(first, last);
@@ -168,9 +172,9 @@ void UnitBase::RTFindTargetPosition(Entity* target, int32_t& outX, int32_t& outZ
   outFacing = state->facing;
   if (state->actionPoints == 0 || target == nullptr) return;
   const int32_t pitch = GetMoveGridPitch();
-  const uint16_t base = BudgetBase(*this, pitch);
-  const bool infantry = IsInfantryTypeCode(TypeCode());
   const MoveBufferSet& buffers = MoveBuffers();
+  const uint16_t base = BudgetBase(*this, buffers);
+  const bool infantry = IsInfantryTypeCode(TypeCode());
   const int64_t tx = (static_cast<int64_t>(target->state->position[0]) - state->position[0]) / pitch + kMoveGridCentre;
   const int64_t tz = (static_cast<int64_t>(target->state->position[2]) - state->position[2]) / pitch + kMoveGridCentre;
   LogTai("\n target_pos : %d %d", static_cast<int>(tx), static_cast<int>(tz));
@@ -211,10 +215,9 @@ bool UnitBase::RTFindPositionNear(Entity* target, int32_t squaredDistance, bool 
   if (state->actionPoints == 0 || target == nullptr) return false;
   const int32_t pitch = GetMoveGridPitch();
   const int64_t wanted = squaredDistance / (pitch * pitch);
-  // This search holds back only what a budget of one unit a step would spend.
-  const uint16_t base = BudgetBase(*this, 1);
-  const bool infantry = IsInfantryTypeCode(TypeCode());
   const MoveBufferSet& buffers = MoveBuffers();
+  const uint16_t base = BudgetBase(*this, buffers);
+  const bool infantry = IsInfantryTypeCode(TypeCode());
   const int64_t tx = (static_cast<int64_t>(target->state->position[0]) - state->position[0]) / pitch + kMoveGridCentre;
   const int64_t tz = (static_cast<int64_t>(target->state->position[2]) - state->position[2]) / pitch + kMoveGridCentre;
   int first = 0;

@@ -28,6 +28,22 @@ float Bilinear(float h00, float h10, float h01, float h11, float fx, float fy) {
   return (1.0f - fy) * ((1.0f - fx) * h00 + fx * h10) + fy * ((1.0f - fx) * h01 + fx * h11);
 }
 
+// The grid point whose 8-unit square holds a float world coordinate (at or below it, not the
+// nearest), clamped onto the map as world_to_grid does.
+uint32_t GridPointHolding(float w) {
+  const float g = (w + kWorldExtent / 2.0f) * (16384.0f / kWorldExtent);
+  if (!(g > 0.0f)) return 0u;
+  if (g >= 16383.0f) return 16383u;
+  return static_cast<uint32_t>(g);
+}
+
+// The tile of the cell that holds a world point. The nearest grid point (world_to_grid) lies in
+// the neighbouring tile within 4 units of a tile's edge, whose water level is another one: a
+// floating unit or the camera at the edge of a lake sat on the ground of the shore tile.
+const GridTile* TileHolding(const Grid& grid, float x, float z) {
+  return grid.get_tile(GridPointHolding(x), GridPointHolding(z));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- conversions
@@ -192,9 +208,7 @@ float Grid::ground_height(float x, float z) const {
 float Grid::get_ground_height(float x, float z) { return ground_height(x, z); }
 
 float Grid::surface_height(float x, float z) const {
-  uint32_t gx = 0, gy = 0;
-  world_to_grid(x, z, gx, gy);
-  const GridTile* tile = get_tile(gx, gy);
+  const GridTile* tile = TileHolding(*this, x, z);
   if (tile == nullptr) return kOpenSeaHeight;
   return std::max(ground_height(x, z), static_cast<float>(tile->water_level));
 }
@@ -412,9 +426,7 @@ Vector3 Grid::get_terrain_normal(int32_t x, int32_t z) const {
 
 float Grid::get_height_with_objects(float x, float z) const {
   float g = ground_height(x, z);
-  uint32_t gx = 0, gy = 0;
-  world_to_grid(x, z, gx, gy);
-  const GridTile* tile = get_tile(gx, gy);
+  const GridTile* tile = TileHolding(*this, x, z);
   if (tile == nullptr) return 80.0f;
   const float water = static_cast<float>(tile->water_level) + 40.0f;
   if (water > g && tile->water_kind() != 3) g = water;

@@ -107,6 +107,20 @@ TEST_F(BulletTest, TheCodecRefusesBadPayloads) {
   huge[41] = 0xFF;
   huge[42] = 0xFF;
   cases.push_back({"65535 targets", huge});
+  // Times and an impact point that are not finite numbers, at their offsets.
+  const struct {
+    const char* what;
+    size_t at;
+    float value;
+  } notFinite[] = {{"NaN flight time", 0, std::nanf("")},       {"infinite flight time", 0, INFINITY},
+                   {"NaN start time", 4, std::nanf("")},        {"infinite start time", 4, -INFINITY},
+                   {"NaN impact x", 13, std::nanf("")},         {"infinite impact height", 17, INFINITY},
+                   {"NaN impact z", 21, std::nanf("")}};
+  for (const auto& n : notFinite) {
+    std::vector<uint8_t> bad = b;
+    std::memcpy(bad.data() + n.at, &n.value, 4);
+    cases.push_back({n.what, bad});
+  }
   for (const Case& c : cases) {
     AttackPayload out;
     out.shotId = -5;
@@ -299,6 +313,39 @@ TEST_F(BulletTest, ABulletLandsOnTheFirstUpdateAfterItsFlight) {
   EXPECT_EQ(a->state->flags & kStateBusy, 0u);
   EXPECT_NE(GetGameState().frameFlags & kFrameFlagRefreshSelection, 0u);
   EXPECT_FALSE(list.HasShotOf(a->Id()));
+}
+
+// A shot whose times are not finite would never be due and keep its shooter busy for good: it
+// lands on the next update.
+TEST_F(BulletTest, AShotWhoseTimesAreNotFiniteLandsOnTheNextUpdate) {
+  // The flight time is the distance times the shooter's shot time per unit.
+  const struct {
+    const char* what;
+    float start;
+    float perUnit;
+  } cases[] = {{"NaN start", std::nanf(""), 0.005f},
+               {"infinite start", INFINITY, 0.005f},
+               {"NaN flight", 10.0f, std::nanf("")},
+               {"infinite flight", 10.0f, INFINITY},
+               {"minus infinite start", -INFINITY, 0.005f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entity* a = Unit("tank", 0, 0, 0);
+    Entity* t = Unit("tank", 2, 100, 0);
+    a->state->flags |= kStateBusy;
+    a->shotTimePerDistance = c.perUnit;
+    auto bullet = std::make_unique<Bullet>();
+    const float point[3] = {100.0f, 40.0f, 0.0f};
+    bullet->Fire(*a, point, kHeavyGroundUnit, t);
+    bullet->SetStartTime(c.start);
+    bullet->AddTarget(t, 30);
+    const Bullet* flying = bullet.get();
+    GetBulletList().Add(std::move(bullet));
+    GetBulletList().Update(10.1f);
+    EXPECT_FALSE(GetBulletList().Contains(flying));
+    EXPECT_EQ(a->state->flags & kStateBusy, 0u);
+    EXPECT_EQ(t->state->health, 70);
+  }
 }
 
 TEST_F(BulletTest, TheShooterStaysBusyWhileAnotherOfItsShotsFlies) {

@@ -8,6 +8,8 @@
 #include "entities/entity_table.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
+#include "game/game_state.h"
+#include "game/player_visibility.h"
 #include "units/classes/unit_orca.h"
 #include "units/unit_base.h"
 
@@ -222,14 +224,40 @@ TEST_F(EntitySightTest, UpdateDetectionAtRebuildsTheMasksOfAMovedEntity) {
   EXPECT_EQ(tank->state->heardMask, 0x4u | 0x1u);
   EXPECT_EQ(tank->state->radarMask, 0u);
   EXPECT_EQ(tank->state->jammedMask, 0u);
-  // Far away only its owner knows it; a jammer of its side covers it.
+  // Far away only its owner knows it; a jammer of its side covers it from the jammer's enemies.
   Jammer* jammer = MakeJammer(3, 450, 0);
   jammer->state->radarRange = 100;
   tank->UpdateDetectionAt(480.0f, 0.0f, 4);
   EXPECT_EQ(tank->state->seenMask, 0x4u);
   EXPECT_EQ(tank->state->heardMask, 0x4u);
-  EXPECT_EQ(tank->state->jammedMask, 0x8u);
+  EXPECT_EQ(tank->state->jammedMask, 0x3u);
   (void)man;
+}
+
+// An enemy's radar loses a contact that the contact's jammer covers: on the move
+// (UpdateDetectionAt) and after a recompute of the masks, in which the jammers list their friends.
+TEST_F(EntitySightTest, AnEnemyRadarLosesTheContactsAJammerCovers) {
+  Entity* radar = RulesWorld::Place("plane", 0, 0, 0, 0);
+  Entity* contact = RulesWorld::Place("plane", 2, 200, 0);  // out of sight, within radar range
+  const uint32_t localTeam = GetGameState().Player(0)->teamMask;
+  GetPlayerVisibility().RecomputeLocal();
+  ASSERT_EQ(contact->state->radarMask & 0x1u, 0x1u);
+  EXPECT_TRUE(contact->state->VisibleToTeam(localTeam));
+
+  Jammer* jammer = MakeJammer(2, 220, 0);
+  jammer->state->radarRange = 100;
+  contact->UpdateDetectionAt(200.0f, 0.0f, 0);
+  EXPECT_EQ(contact->state->radarMask & 0x1u, 0x1u);  // still a contact of the radar...
+  EXPECT_FALSE(contact->state->VisibleToTeam(localTeam));  // ...but jammed
+  GetPlayerVisibility().RecomputeLocal();
+  EXPECT_EQ(contact->state->radarMask & 0x1u, 0x1u);
+  EXPECT_EQ(contact->state->jammedMask, 0x3u);
+  EXPECT_FALSE(contact->state->VisibleToTeam(localTeam));
+  // Out of the jammer's range the contact is back on the radar.
+  jammer->state->radarRange = 5;
+  GetPlayerVisibility().RecomputeLocal();
+  EXPECT_TRUE(contact->state->VisibleToTeam(localTeam));
+  (void)radar;
 }
 
 TEST_F(EntitySightTest, RadarDetectionNeedsARadarVisibleTargetAndAnObserverThatDoesNotJam) {

@@ -64,7 +64,6 @@ TEST_F(EntityTest, FreshEntityDefaults) {
   EXPECT_EQ(object.orders.count, 0);
   EXPECT_EQ(object.meshInstance, nullptr);
   EXPECT_FLOAT_EQ(object.prevTime, -1.0f);
-  EXPECT_FLOAT_EQ(object.movementTime, -1.0f);
   EXPECT_EQ(object.sendOutRetryId, kNoEntity);
   EXPECT_FLOAT_EQ(s.viewCosine, 0.5f);
   EXPECT_FLOAT_EQ(s.viewAngle, 1.0471976f);

@@ -140,27 +140,43 @@ TEST_F(EntityTextsTest, AnOwnFactoryShowsItsProductionAndCargo) {
   EXPECT_EQ(text, "Tank\nA heavy tank\nCargo: 25/40");
 }
 
-TEST_F(EntityTextsTest, UnderTheAttackCursorTheTooltipComparesAttackAndArmour) {
+// The comparison is for the enemy the selected unit would attack: its cargo stays hidden, the
+// attack and armour of both show under the attack cursor while it is the entity under the
+// pointer.
+TEST_F(EntityTextsTest, UnderTheAttackCursorTheTooltipOfAnEnemyComparesAttackAndArmour) {
   Entity* selected = RulesWorld::Place("tank", 0, 0, 0);
-  Entity* hovered = RulesWorld::Place("tank", 0, 50, 0);
-  hovered->state->armorBase = 30;
-  hovered->state->attack[kHeavyGroundUnit] = 45;
+  Entity* enemy = RulesWorld::Place("tank", 2, 50, 0);
+  enemy->state->armorBase = 30;
+  enemy->state->attack[kHeavyGroundUnit] = 45;
   GameStateStruct& game = GetGameState();
   game.selectionHead = selected;
-  game.hoverEntities[0] = hovered;
+  game.hoverEntities[0] = enemy;
   static int cursor = 0;
   GetEntityHooks().cursorType = [] { return cursor; };
-  std::string text;
-  cursor = 3;
-  ASSERT_TRUE(hovered->GetTooltipText(text));
-  EXPECT_EQ(text, "Tank\nA heavy tank\nCargo: 0/40");
-  cursor = 4;
-  ASSERT_TRUE(hovered->GetTooltipText(text));
-  EXPECT_EQ(text,
-            "Tank\nA heavy tank\nCargo: 0/40\n  {g}{q37}{p}60 {g}{q38}{p} {g}{q36}{p}30\n"
-            "  {g}{q36}{p}25 {g}{q39}{p} {g}{q37}{p}45");
+  const std::string comparison =
+      "\n  {g}{q37}{p}60 {g}{q38}{p} {g}{q36}{p}30\n  {g}{q36}{p}25 {g}{q39}{p} {g}{q37}{p}45";
+  const struct {
+    int cursor;
+    bool hovered;
+    bool selection;
+    std::string text;
+  } cases[] = {
+      {4, true, true, "Tank\nA heavy tank" + comparison},
+      {3, true, true, "Tank\nA heavy tank"},   // the move cursor
+      {4, false, true, "Tank\nA heavy tank"},  // not the entity under the pointer
+      {4, true, false, "Tank\nA heavy tank"},  // nothing selected
+  };
+  for (const auto& c : cases) {
+    cursor = c.cursor;
+    game.hoverEntities[0] = c.hovered ? enemy : nullptr;
+    game.selectionHead = c.selection ? selected : nullptr;
+    std::string text;
+    ASSERT_TRUE(enemy->GetTooltipText(text));
+    EXPECT_EQ(text, c.text) << c.cursor << c.hovered << c.selection;
+  }
   game.selectionHead = nullptr;
   game.hoverEntities[0] = nullptr;
+  GetEntityHooks().cursorType = nullptr;
 }
 
 TEST_F(EntityTextsTest, TheInfoTextListsNameValuesVolumeAndOwnCargo) {

@@ -129,14 +129,14 @@ TEST_F(PlayerVisibilityTest, TheLocalRecomputeTurnsSightingListsIntoMasksInAllia
   ScriptedEntity* stranger = Make("tank", 5);  // in no alliance: untouched
   SetMasks(stranger, 0x20, 0x1, 0x1, 0x20);
   own->detects = {{enemy, kDetectedBySight}, {enemy2, kDetectedByRadar}};
-  ally->detects = {{enemy2, kDetectedAsJammer}};
+  ally->detects = {{enemy2, kDetectedAsJammer}};  // jammed for the ally's enemies, 2 and 3
   ally->hears = {{enemy, kDetectedBySight}, {enemy2, kDetectedByRadar}};
   enemy->detects = {{own, kDetectedBySight}, {ally, 7}};  // kind 7 changes no mask
   GetPlayerVisibility().RecomputeLocal();
 
   EXPECT_EQ(GetPlayerVisibility().passPlayer, 0);
   EXPECT_EQ(Masks(enemy), (std::vector<uint32_t>{0x4 | 0x1, 0, 0, 0x4 | 0x2}));
-  EXPECT_EQ(Masks(enemy2), (std::vector<uint32_t>{0x8, 0x1, 0x2, 0x8}));
+  EXPECT_EQ(Masks(enemy2), (std::vector<uint32_t>{0x8, 0x1, 0xC, 0x8}));
   EXPECT_EQ(Masks(own), (std::vector<uint32_t>{0x1 | 0x4, 0, 0, 0x1}));
   EXPECT_EQ(Masks(ally), (std::vector<uint32_t>{0x2, 0, 0, 0x2}));
   EXPECT_EQ(Masks(stranger), (std::vector<uint32_t>{0x20, 0x1, 0x1, 0x20}));
@@ -146,17 +146,19 @@ TEST_F(PlayerVisibilityTest, TheLocalRecomputeTurnsSightingListsIntoMasksInAllia
   EXPECT_EQ(g_sightCalls, order);
 }
 
+// An enemy jammer lists its friends: their radar contacts are lost to the local team, which
+// still knows what it hears.
 TEST_F(PlayerVisibilityTest, OnlyOnRadarWhileJammedIsNotKnownButHeardIs) {
   ScriptedEntity* own = Make("tank", 0);
-  ScriptedEntity* ownJammer = Make("tank", 1);
+  ScriptedEntity* enemyJammer = Make("tank", 3);
   ScriptedEntity* jammed = Make("tank", 2);
   ScriptedEntity* jammedButHeard = Make("tank", 3);
   ScriptedEntity* onRadar = Make("tank", 3);
   own->detects = {{jammed, kDetectedByRadar}, {jammedButHeard, kDetectedByRadar}, {onRadar, kDetectedByRadar}};
   own->hears = {{jammedButHeard, kDetectedBySight}};
-  ownJammer->detects = {{jammed, kDetectedAsJammer}, {jammedButHeard, kDetectedAsJammer}};
+  enemyJammer->detects = {{jammed, kDetectedAsJammer}, {jammedButHeard, kDetectedAsJammer}};
   GetPlayerVisibility().RecomputeLocal();
-  EXPECT_EQ(Masks(jammed), (std::vector<uint32_t>{0x4, 0x1, 0x2, 0x4}));
+  EXPECT_EQ(Masks(jammed), (std::vector<uint32_t>{0x4, 0x1, 0x3, 0x4}));
   const uint32_t team = GetGameState().Player(0)->teamMask;
   EXPECT_FALSE(jammed->state->VisibleToTeam(team));
   EXPECT_TRUE(jammedButHeard->state->VisibleToTeam(team));
@@ -164,7 +166,8 @@ TEST_F(PlayerVisibilityTest, OnlyOnRadarWhileJammedIsNotKnownButHeardIs) {
 }
 
 // The marked flags of the computer players' tactical-AI records are cleared by a sighting or a
-// radar contact, not by a jammer entry.
+// radar contact, not by a jammer entry, which jams the entity for the jammer's enemies (2 and 3
+// of player 0).
 TEST_F(PlayerVisibilityTest, AJammerEntrySetsTheJammedBitAndKeepsTheMarkedFlags) {
   struct Records : test::NullComputerPlayers {
     void ClearMarked(Entity* entity, int player) override { cleared.emplace_back(entity->Id(), player); }
@@ -180,7 +183,7 @@ TEST_F(PlayerVisibilityTest, AJammerEntrySetsTheJammedBitAndKeepsTheMarkedFlags)
   TAIUnitList list(true);
   list.add_with_value(target, kDetectedAsJammer);
   GetPlayerVisibility().MarkDetected(list, 0);
-  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0, 0, 0x1, 0}));
+  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0, 0, 0xC, 0}));
   EXPECT_TRUE(ai.cleared.empty());
 
   list.clear();
@@ -190,7 +193,7 @@ TEST_F(PlayerVisibilityTest, AJammerEntrySetsTheJammedBitAndKeepsTheMarkedFlags)
   const std::vector<std::pair<EntityID, int>> cleared = {
       {other->Id(), 1}, {other->Id(), 3}, {target->Id(), 1}, {target->Id(), 3}};
   EXPECT_EQ(ai.cleared, cleared);
-  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0x1, 0, 0x1, 0}));
+  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0x1, 0, 0xC, 0}));
   InstallComputerPlayers(nullptr);
 }
 
@@ -262,19 +265,24 @@ TEST_F(PlayerVisibilityTest, AOnePlayerMissionReSightsOnlyTheLocalPlayersEntitie
   EXPECT_EQ(g_sightCalls, order);
 }
 
-TEST_F(PlayerVisibilityTest, TheLocalRadarJammersListTheirFriendsAtTheEndOfARecompute) {
+// The recompute reset the jammed masks of both sides: the jammers of both list their friends.
+TEST_F(PlayerVisibilityTest, EveryRadarJammerListsItsFriendsAtTheEndOfARecompute) {
   ScriptedEntity* jammer = Make("tank", 0);
   ScriptedEntity* plain = Make("tank", 0);
   ScriptedEntity* enemyJammer = Make("tank", 2);
+  ScriptedEntity* stranger = Make("tank", 5);  // in no alliance
   jammer->jammer = true;
   enemyJammer->jammer = true;
+  stranger->jammer = true;
   GetPlayerVisibility().RecomputeLocal();
   EXPECT_EQ(jammer->friendCalls, 1);
   EXPECT_EQ(plain->friendCalls, 0);
-  EXPECT_EQ(enemyJammer->friendCalls, 0);
+  EXPECT_EQ(enemyJammer->friendCalls, 1);
+  EXPECT_EQ(stranger->friendCalls, 0);
   GetGameState().allianceWithTurn = 1;
   GetPlayerVisibility().RecomputeForPlayer(0);
   EXPECT_EQ(jammer->friendCalls, 2);
+  EXPECT_EQ(enemyJammer->friendCalls, 2);
 }
 
 }  // namespace

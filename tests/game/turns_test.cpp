@@ -67,17 +67,24 @@ TEST_F(TurnsTest, TheStartingSideRegainsActionPointsEnergyAndItsTurnFlags) {
   EXPECT_EQ(GetGameState().allianceWithTurn, 1);
 }
 
-TEST_F(TurnsTest, ASuppliedAntAndAPillboxRefillFromAllButOneHundredFiftyOfTheStock) {
+TEST_F(TurnsTest, ASuppliedAntRefillsFromTheWholeStockAndAPillboxFromAllButOneHundredFifty) {
   PlayerRecord& owner = *GetGameState().Player(1);
-  // An Ant with a supply building refills at the turn start by its supply's rule.
+  // An Ant with a supply building takes its missing energy at the turn start, at most the whole
+  // stock truncated: 320 of 320.7 for 500 missing.
   auto* ant = static_cast<UnitAnt*>(Unit("ant", 1, 1000, 460));  // 500 missing after the +40
   ant->supplyBuilding = EntityWorld::Spawn("pillbox", 1)->Id();
   Entity* idle = Unit("ant", 1, 1000, 460);  // no supply building
   owner.stocks[kResourceEnergy] = 320.7f;
   StartAllianceTurn(1, 300, true);
-  EXPECT_EQ(ant->state->energy, 670);
-  EXPECT_NEAR(owner.stocks[kResourceEnergy], 150.7f, 1e-4f);
+  EXPECT_EQ(ant->state->energy, 820);
+  EXPECT_NEAR(owner.stocks[kResourceEnergy], 0.7f, 1e-4f);
   EXPECT_EQ(idle->state->energy, 500);
+  // With enough in the stock it fills up.
+  ant->state->energy = 100;
+  owner.stocks[kResourceEnergy] = 5000.0f;
+  StartAllianceTurn(1, 300, true);
+  EXPECT_EQ(ant->state->energy, 1000);
+  EXPECT_FLOAT_EQ(owner.stocks[kResourceEnergy], 5000.0f - 860.0f);
 
   // Supplied pillboxes: stock 100 gives nothing, stock 1000 gives the 300 missing.
   Entity* pillbox = EntityWorld::Spawn("pillbox", 1);

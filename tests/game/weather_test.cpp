@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -142,9 +143,11 @@ TEST_F(WeatherTest, TheScheduleTakesTheRecordsAfterEachOtherUpToTheCapacity) {
                  {"rainy", 8.0f, 4.0f, 0.1f, 25.0f}};
   const std::string path = Write(def);
   clock_.SetGameTime(30.0f);
+  game_.scheduleStartTime = 999.0f;  // left from another mission
   ASSERT_EQ(game_.LoadWeatherParams(path.c_str()), 0);
   ASSERT_EQ(game_.LoadWeatherSchedule(path.c_str()), 0);
   ASSERT_EQ(game_.scheduleCount, 4u);
+  EXPECT_FLOAT_EQ(game_.scheduleStartTime, 30.0f);  // the schedule begins with its first record
   const struct {
     int32_t type;
     float start;
@@ -157,10 +160,12 @@ TEST_F(WeatherTest, TheScheduleTakesTheRecordsAfterEachOtherUpToTheCapacity) {
     EXPECT_FLOAT_EQ(game_.weatherSchedule[i].temperature, expected[i].temperature) << i;
     EXPECT_NE(game_.weatherForecast[i].type, kWeatherUnfilled) << i;  // rolled
   }
-  // A restored schedule is kept.
+  // A restored schedule is kept, with its start time.
   game_.weatherSchedule[0].temperature = 1.5f;
+  game_.scheduleStartTime = 12.0f;
   ASSERT_EQ(game_.LoadWeatherSchedule(path.c_str()), 0);
   EXPECT_FLOAT_EQ(game_.weatherSchedule[0].temperature, 1.5f);
+  EXPECT_FLOAT_EQ(game_.scheduleStartTime, 12.0f);
 }
 
 TEST(WeatherTypeTest, NamesAndNextTypeThresholds) {
@@ -277,7 +282,7 @@ TEST_F(WeatherTest, TheFrameBlendsTheTwoRecordsAndThePrecipitation) {
 
 TEST_F(WeatherTest, ATimePastTheSecondRecordLosesTheSyncAndHoldsTheSecondRecord) {
   TwoRecords(kWeatherCloudy, 200.0f, kWeatherRainy, 300.0f);
-  clock_.SetGameTime(150.0f);  // f = 1.5, and the first record is not passed yet
+  clock_.SetGameTime(150.0f);  // f = 1.5, and the second record is not reached yet
   game_.weather_frame();
   EXPECT_FLOAT_EQ(game_.temperature, 20.0f);
   EXPECT_FLOAT_EQ(game_.windStrength, 6.0f);
@@ -310,6 +315,36 @@ TEST_F(WeatherTest, ASpanOfZeroAShortScheduleAndNoChangeTimeNeitherCrashNorDivid
   ResetGameState();
   game_.weather_frame();  // no arrays at all
   EXPECT_EQ(game_.GetWeatherFrom(), nullptr);
+  EXPECT_EQ(log_.Read("log.log").find("sync lost"), std::string::npos);
+}
+
+// The demo mission's weather.def schedules sunny from the start, cloudy after 300 s and rainy
+// after 600 s: the frame shows each record for its whole period, the first one too.
+TEST_F(WeatherTest, TheDemoMissionShowsEachScheduledRecordForItsWholePeriod) {
+  const std::string path = Write(datakit::DemoWeather());
+  clock_.SetGameTime(0.0f);
+  ASSERT_EQ(game_.LoadWeatherParams(path.c_str()), 0);
+  ASSERT_EQ(game_.LoadWeatherSchedule(path.c_str()), 0);
+  GetGameServer().InitWeather();
+  const struct {
+    float time;
+    int32_t type;
+    float start;
+  } inForce[] = {{0.0f, kWeatherSunny, 0.0f},     {150.0f, kWeatherSunny, 0.0f},    {299.5f, kWeatherSunny, 0.0f},
+                 {300.5f, kWeatherCloudy, 300.0f}, {450.0f, kWeatherCloudy, 300.0f}, {600.5f, kWeatherRainy, 600.0f}};
+  float t = 0.0f;
+  for (const auto& c : inForce) {
+    // Frames every half second up to the time, as the mission frame runs them.
+    for (; t < c.time; t = std::min(t + 0.5f, c.time)) {
+      clock_.SetGameTime(t);
+      game_.weather_frame();
+    }
+    clock_.SetGameTime(c.time);
+    game_.weather_frame();
+    EXPECT_EQ(game_.weatherType, c.type) << c.time;
+    ASSERT_NE(game_.GetWeatherFrom(), nullptr);
+    EXPECT_FLOAT_EQ(game_.GetWeatherFrom()->startTime, c.start) << c.time;
+  }
   EXPECT_EQ(log_.Read("log.log").find("sync lost"), std::string::npos);
 }
 

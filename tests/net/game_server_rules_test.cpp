@@ -125,49 +125,62 @@ class GameServerWeatherTest : public RulesTest {
   GameStateStruct& game_ = GetGameState();
 };
 
-TEST_F(GameServerWeatherTest, InitWeatherFillsTheScheduleAfterTypeFiveAndLogsEveryRecord) {
+// The first record drawn into the empty schedule is the weather in force from now on; the
+// others follow a period apart.
+TEST_F(GameServerWeatherTest, InitWeatherFillsTheScheduleFromNowAfterTypeFiveAndLogsEveryRecord) {
   clock_.SetGameTime(50.0f);
   EXPECT_EQ(server_.InitWeather(), 4);
   const int types[4] = {kWeatherSnowy, kWeatherRainy, kWeatherSunny, kWeatherCloudy};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(game_.weatherSchedule[i].type, types[i]) << i;
-    EXPECT_FLOAT_EQ(game_.weatherSchedule[i].startTime, 150.0f + 100.0f * static_cast<float>(i)) << i;
+    EXPECT_FLOAT_EQ(game_.weatherSchedule[i].startTime, 50.0f + 100.0f * static_cast<float>(i)) << i;
     EXPECT_NE(game_.weatherForecast[i].type, kWeatherUnfilled) << i;
   }
   EXPECT_FLOAT_EQ(game_.scheduleStartTime, 50.0f);
   std::string expected = "\n\tWeathers: (count is 4)\n\n";
-  for (int i = 0; i < 4; ++i) expected += Record(10.0f * static_cast<float>(types[i]), 150.0f + 100.0f * i, types[i]);
+  for (int i = 0; i < 4; ++i) expected += Record(10.0f * static_cast<float>(types[i]), 50.0f + 100.0f * i, types[i]);
   EXPECT_EQ(log_.Read("net.log").find(expected) != std::string::npos, true) << expected;
 }
 
-// A loaded game's schedule keeps the start its game_data.def gave back: the record in force
-// began then, not at the load. A new mission's schedule starts at the mission start.
+// A loaded game's schedule keeps the start its game_data.def gave back, also where records are
+// drawn to fill it: the record in force began then, not at the load. A new mission's schedule
+// drawn from empty starts at the mission start.
 TEST_F(GameServerWeatherTest, ALoadedScheduleKeepsItsStartTime) {
-  for (const bool loaded : {true, false}) {
-    SCOPED_TRACE(loaded);
-    game_.scheduleCount = 4;
+  struct Case {
+    bool loaded;
+    uint32_t count;
+    float start;
+  };
+  for (const Case c : {Case{true, 4, 20.0f}, Case{true, 2, 20.0f}, Case{false, 0, 50.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.loaded << " " << c.count);
+    game_.scheduleCount = c.count;
     game_.scheduleStartTime = 20.0f;
     GetLoadedTurn() = LoadedTurn{};
-    GetLoadedTurn().weatherStartLoaded = loaded;
+    GetLoadedTurn().weatherStartLoaded = c.loaded;
     clock_.SetGameTime(50.0f);
     server_.InitWeather();
-    EXPECT_FLOAT_EQ(game_.scheduleStartTime, loaded ? 20.0f : 50.0f);
+    EXPECT_FLOAT_EQ(game_.scheduleStartTime, c.start);
   }
   GetLoadedTurn() = LoadedTurn{};
 }
 
-TEST_F(GameServerWeatherTest, APassedFirstRecordIsDroppedAndOneNewRecordAppended) {
+// The first record stays in force, also once its own start has passed, until the game passes
+// the second record's start.
+TEST_F(GameServerWeatherTest, PassingTheSecondRecordDropsTheFirstAndAppendsOneNewRecord) {
   clock_.SetGameTime(50.0f);
   server_.InitWeather();
-  clock_.SetGameTime(150.0f);  // reached, not passed
-  server_.GenerateWeather();
-  EXPECT_EQ(game_.weatherSchedule[0].type, kWeatherSnowy);
+  for (float t : {50.5f, 100.0f, 150.0f}) {  // the second record is reached at 150, not passed
+    clock_.SetGameTime(t);
+    server_.GenerateWeather();
+    EXPECT_EQ(game_.weatherSchedule[0].type, kWeatherSnowy) << t;
+  }
   clock_.SetGameTime(150.5f);
   server_.GenerateWeather();
   EXPECT_EQ(game_.scheduleCount, 4u);
   EXPECT_EQ(game_.weatherSchedule[0].type, kWeatherRainy);
+  EXPECT_FLOAT_EQ(game_.weatherSchedule[0].startTime, 150.0f);
   EXPECT_EQ(game_.weatherSchedule[3].type, kWeatherSnowy);
-  EXPECT_FLOAT_EQ(game_.weatherSchedule[3].startTime, 550.0f);
+  EXPECT_FLOAT_EQ(game_.weatherSchedule[3].startTime, 450.0f);
   EXPECT_FLOAT_EQ(game_.scheduleStartTime, 150.5f);
   // The frame then blends from the new first record: within 1 until the next drop.
   for (float t : {200.0f, 249.5f, 250.0f}) {
@@ -176,8 +189,20 @@ TEST_F(GameServerWeatherTest, APassedFirstRecordIsDroppedAndOneNewRecordAppended
     EXPECT_LE((t - game_.scheduleStartTime) / 100.0f, 1.0f);
   }
   const std::string log = log_.Read("net.log");
-  EXPECT_NE(log.find("GameServer::GenerWeatherFrame: generated weather, time = 550.0\n"), std::string::npos);
+  EXPECT_NE(log.find("GameServer::GenerWeatherFrame: generated weather, time = 450.0\n"), std::string::npos);
   EXPECT_EQ(log.find("sync lost"), std::string::npos);
+}
+
+// A loaded game's schedule comes back whole with its start time: the weather goes on blending
+// from where it was saved, instead of back from its first record.
+TEST_F(GameServerWeatherTest, AFullScheduleKeepsItsStartTimeAndItsBlend) {
+  clock_.SetGameTime(50.0f);
+  server_.InitWeather();
+  clock_.SetGameTime(120.0f);  // saved and loaded again at 120
+  EXPECT_EQ(server_.InitWeather(), 4);
+  EXPECT_FLOAT_EQ(game_.scheduleStartTime, 50.0f);
+  game_.weather_frame();
+  EXPECT_FLOAT_EQ(game_.temperature, 30.0f + (20.0f - 30.0f) * 0.7f);  // snowy towards rainy
 }
 
 TEST_F(GameServerWeatherTest, AScheduledRecordIsFollowedByGeneratedOnes) {
@@ -242,7 +267,7 @@ TEST_F(GameServerWeatherTest, TheServersRecordsMakeTheClientsSchedule) {
   for (size_t i = 0; i < 4; ++i) driver.Put(driver.sent[i].bytes, 0);
   server_.Update();
   EXPECT_EQ(game_.scheduleCount, 4u);
-  EXPECT_FLOAT_EQ(game_.weatherSchedule[3].startTime, 450.0f);
+  EXPECT_FLOAT_EQ(game_.weatherSchedule[3].startTime, 350.0f);
   clock_.SetGameTime(150.5f);
   server_.GenerateWeather();
   driver.Put(driver.sent[4].bytes, 0);

@@ -2,6 +2,8 @@
 // decoded, written back and refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,14 @@ TEST(KvzCombatTest, ARefusedPayload) {
   EXPECT_EQ(run.out.rfind("refused: ", 0), 0u);
   EXPECT_FALSE(dir.Exists("x.bin"));
   EXPECT_EQ(RunTool("kvz-combat", "payload " + dir.path() + "/absent.bin").exitCode, 1);
+  // A flight time that is not a number.
+  std::vector<uint8_t> nan = EncodeAttackPayload(AttackPayload{});
+  const float notANumber = std::nanf("");
+  std::memcpy(nan.data(), &notANumber, 4);
+  ASSERT_TRUE(datakit::WriteGameFile(dir.path(), "nan.bin", std::string(nan.begin(), nan.end())));
+  const ToolRun refused = RunTool("kvz-combat", "payload " + dir.path() + "/nan.bin");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "refused: the flight time is not a finite number\n");
 }
 
 }  // namespace

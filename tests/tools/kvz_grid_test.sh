@@ -30,14 +30,14 @@ grep -q '^Grid::Grid: world size is 20x20 clusters, border is 8, move border is 
 grep -q '^Grid::Grid: done$' "$work/log"
 
 # The lake tile (water 60 over ground 45), flat land on a "Sand" cell (FieldPath), the sea, and
-# a point 1 unit inside the lake tile's east edge: the classes are those of the cell holding the
-# point (the lake's), while the surface height takes the tile of the nearest grid point.
+# a point 1 unit inside the lake tile's east edge: the classes and the surface height are those of
+# the cell holding the point (the lake's water at 60 over the shore's ground).
 "$grid" probe "${isles[@]}" --at -14000,-14000 --at -13900,-13970 --at 0,0 --at -13953,-14000 > "$work/probe" 2> /dev/null
 cat > "$work/expected" <<'END'
 point -14000 -14000 ground 45.000 surface 60.000 classes 0 0 7
 point -13900 -13970 ground 35.625 surface 35.625 classes 2 2 1
 point 0 0 ground 0.000 surface 40.000 classes - - -
-point -13953 -14000 ground 52.031 surface 52.031 classes 0 2 7
+point -13953 -14000 ground 52.031 surface 60.000 classes 0 2 7
 END
 diff -u "$work/expected" "$work/probe"
 

@@ -56,13 +56,14 @@ TEST_F(KvzWeatherTest, PrintsTheScheduleOfAMissionStart) {
 TEST_F(KvzWeatherTest, UntilPrintsEveryRefillAsTheRecordsArePassed) {
   const test::ToolRun run = Run("--until 900");
   ASSERT_EQ(run.exitCode, 0);
-  // The record at 0 passes at 0.1 s, the one at 400 at 400.1 s and the one at 800 at 800.1 s.
+  // The scheduled record at 0 is in force until the drawn one at 400 is passed at 400.1 s; the
+  // one at 800 is passed at 800.1 s.
   const std::string refills =
       "GameServer::GenerWeatherFrame: generated weather, time = 1600.0\n"
-      "GameServer::GenerWeatherFrame: generated weather, time = 2000.0\n"
-      "GameServer::GenerWeatherFrame: generated weather, time = 2400.0\n";
+      "GameServer::GenerWeatherFrame: generated weather, time = 2000.0\n";
   ASSERT_GE(run.out.size(), refills.size());
   EXPECT_EQ(run.out.substr(run.out.size() - refills.size()), refills);
+  EXPECT_EQ(run.out.find("time = 2400.0"), std::string::npos);
   EXPECT_EQ(run.out.find("sync lost"), std::string::npos);
 }
 

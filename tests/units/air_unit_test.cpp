@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/def_reader.h"
 #include "datakit/model_writer.h"
@@ -188,6 +190,36 @@ TEST_F(AirUnitTest, ChecksNeedTheCostsAndRefuseTheWrongStatus) {
   EXPECT_FALSE(jet->CanLand());
 }
 
+// The aircraft's own service panel offers the take-off on the ground and the landing in the
+// air, each only where it can be carried out.
+TEST_F(AirUnitTest, ItsOwnServicePanelOffersTakeOffAndLanding) {
+  FlatLand();
+  AirUnit* jet = Jet();
+  auto offered = [jet] { return OwnPanelIcons(jet, {kActionLand, kActionTakeOff}); };
+  const struct {
+    uint8_t status;
+    int32_t points;
+    std::vector<std::pair<int32_t, int32_t>> icons;
+  } cases[] = {
+      {kAirAirborne, 100, {{kActionLand, 13}}},
+      {kAirAirborne, 99, {}},
+      {kAirLanded, 100, {{kActionTakeOff, 12}}},
+      {kAirLanded, 99, {}},
+  };
+  for (const auto& c : cases) {
+    jet->air_status = c.status;
+    jet->state->actionPoints = c.points;
+    jet->state->energy = 100;
+    EXPECT_EQ(offered(), c.icons) << static_cast<int>(c.status) << " " << c.points;
+  }
+}
+
+TEST_F(AirUnitTest, ItsOwnServicePanelOffersNoLandingOverWater) {
+  FlatLand(50, "water");
+  AirUnit* jet = Jet();
+  EXPECT_TRUE(OwnPanelIcons(jet, {kActionLand}).empty());
+}
+
 TEST_F(AirUnitTest, WithoutSpeedAManoeuvreEndsAtOnce) {
   FlatLand();
   AirUnit* jet = Jet();
@@ -336,8 +368,9 @@ TEST_F(AirUnitTest, FootprintMasks) {
   AirUnit* jet = Jet();
   jet->BuildMoveFootprint(nullptr);
   const uint8_t* mask = jet->MoveBuffers().move_footprint;
+  // One cell of 6 units: only the obstacle's own cell is closed, along every axis.
   for (int i = 0; i < kFootprintMaskBytes; ++i) {
-    EXPECT_EQ(mask[i], i == 15 * kFootprintMaskSide + 15 ? 2 : 15) << i;
+    EXPECT_EQ(mask[i], i == 15 * kFootprintMaskSide + 15 ? 0 : 15) << i;
   }
   // Bodies of 180 units and more keep every write inside the mask.
   for (int size : {174, 180, 240, 1000}) {
@@ -368,6 +401,27 @@ TEST_F(AirUnitTest, OnlyPerceivedAirborneAircraftBlock) {
   other->air_status = kAirLanded;
   jet->ComputeMoveRange();
   EXPECT_EQ(jet->MoveBuffers().Fit(C + 10, C), kAllAxes);
+}
+
+// An aircraft of one cell cannot fly into the cell another airborne aircraft holds, from any
+// side; the cells around it stay open.
+TEST_F(AirUnitTest, AOneCellAircraftCannotEnterTheCellAnotherHolds) {
+  FlatLand();
+  SetFootprint(jet_, 6, 6, 6, 6, 4);
+  AirUnit* jet = Jet();
+  jet->state->actionPoints = jet->state->energy = 1000;
+  AirUnit* other = Jet(60, 0, 2);
+  other->state->seenMask = 0x1;
+  jet->ComputeMoveRange();
+  EXPECT_EQ(jet->MoveBuffers().Fit(C + 10, C), 0);
+  EXPECT_EQ(Best(Cell(jet, C + 10, C)), 0);
+  for (auto [dc, dr] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}}) {
+    EXPECT_EQ(jet->MoveBuffers().Fit(C + 10 + dc, C + dr), kAllAxes) << dc << "," << dr;
+    EXPECT_NE(Best(Cell(jet, C + 10 + dc, C + dr)), 0) << dc << "," << dr;
+  }
+  for (int facing = 0; facing < 8; ++facing) {
+    EXPECT_EQ(std::unique_ptr<FRPath>(jet->FindPath(60, 0, facing)), nullptr) << facing;
+  }
 }
 
 // ---------------------------------------------------------------- ground and airspace

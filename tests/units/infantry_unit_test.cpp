@@ -267,6 +267,31 @@ TEST_F(InfantryUnitTest, ImpassableGroundIsClosedAndAPathArrives) {
   EXPECT_EQ(path->GetActionPointsTotal(), (970 - 2) / 10);
 }
 
+// A soldier's path cut where an enemy could fire at him ends in a halt that carries the value of
+// the step it cuts (the players who would notice him there), as his other steps do.
+TEST_F(InfantryUnitTest, AHaltOfASoldiersPathCarriesTheValueOfTheStepItCuts) {
+  struct WatchedSoldier : RoadSoldier {
+    int CollectAttackersAt(const float point[3], int, int, uint32_t& outMask) override {
+      outMask = 0x5u;  // the owner and player 2
+      return point[0] >= static_cast<float>(state->position[0] + 6) ? 5 : 0;
+    }
+    bool ScanSightFrom(const float*, int, int) override { return false; }
+  } soldier;
+  soldier.UseSharedMoveBuffers();
+  EntityState& s = *soldier.state;
+  s.facing = 0;
+  s.actionPoints = s.energy = 100;
+  s.actionPointsPerMove = s.energyPerMove = 1;
+  soldier.ComputeMoveRange();
+  std::unique_ptr<FRPath> path(soldier.FindPath(s.position[0] + 15, s.position[2], 0));
+  ASSERT_NE(path, nullptr);
+  int last = 0;
+  while (last + 1 < FRPath::kMaxSteps && path->GetKindAt(last + 1) != FRPath::kStepEnd) ++last;
+  EXPECT_EQ(path->GetKindAt(last), FRPath::kStepStop);
+  EXPECT_EQ(path->GetValueAt(last), 0x5u);
+  EXPECT_EQ(path->GetStepCount(), 2u);
+}
+
 // Exits give all four directions where the template's cost is at most 10, none elsewhere.
 TEST_F(InfantryUnitTest, ExitsAreAllFourDirectionsOnPassableGround) {
   FlatLand();

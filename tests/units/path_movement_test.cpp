@@ -193,7 +193,9 @@ TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
   Update(unit, 1.2f);
   EXPECT_EQ(unit->state->actionPoints, 100);
   EXPECT_EQ(unit->state->energy, 100);
-  Finish(unit, 1.3f);
+  EXPECT_LT(unit->move_end_time, 0.0f);  // never moved before
+  const float end = Finish(unit, 1.3f);
+  EXPECT_FLOAT_EQ(unit->move_end_time, end);
   EXPECT_EQ(unit->state->actionPoints, 70);
   EXPECT_EQ(unit->state->energy, 60);
   EXPECT_FALSE(unit->IsMoving());

@@ -9,6 +9,7 @@
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "land_world.h"
+#include "units/move_fill.h"
 
 namespace kvz {
 namespace {
@@ -22,9 +23,16 @@ class PositionSearchTest : public test::LandWorldTest {
   void SetUp() override {
     LandWorldTest::SetUp();
     std::memset(unit_->MoveBuffers().move_cells, 0, sizeof(unit_->MoveBuffers().move_cells));
+    Filled(unit_->state->actionPoints, kMoveBudgetSteps);
   }
   // The cell is reached with `reach` tenths left along arrival index k.
   void Reach(int column, int row, int k, uint16_t reach) { unit_->MoveBuffers().Cell(column, row).ap_reach[k] = reach; }
+  // The unit has the action points, and its buffers the budget a land fill of that many steps
+  // keeps with them (the searches read it as the fill left it).
+  void Filled(int32_t actionPoints, int32_t steps) {
+    unit_->state->actionPoints = actionPoints;
+    unit_->MoveBuffers().budget = FillBudget(*unit_->state, steps, 3);
+  }
 };
 
 TEST_F(PositionSearchTest, AttackPositionTakesTheReachableCellNearestTheTarget) {
@@ -81,11 +89,39 @@ TEST_F(PositionSearchTest, ShortRangeLooksOnlyAtTheInnerWindowAndSpentCellsDoNot
   EXPECT_EQ(x, kX + (22 - C) * 3);
   // With 135 action points nothing is held back (45 steps of 3 cost them all): a cell reached
   // with less than one whole point left does not count.
-  unit_->state->actionPoints = 135;
+  Filled(135, kMoveBudgetSteps);
   Reach(22, C, 0, 9);
   arrival = -1;
   ASSERT_TRUE(unit_->RTFindAttackPosition(0, C, x, z, arrival));
   EXPECT_EQ(x, kX + (23 - C) * 3);
+}
+
+// A short-range fill of a unit with 100 action points spends at most 75 (25 steps of 3): a cell
+// reached with less than a whole point of the range left still holds the other 25.
+TEST_F(PositionSearchTest, AfterAShortRangeFillTheSearchesCountThePointsTheFillHeldBack) {
+  Filled(100, kShortMoveBudgetSteps);
+  Reach(C, C, 0, 300);
+  Reach(C + 20, C, 0, 9);  // at the target, with 25 points and 9 tenths left
+  Reach(C + 10, C, 0, 100);
+  int32_t x = 0;
+  int32_t z = 0;
+  int32_t arrival = -1;
+  ShortRangeMode() = true;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(C + 20, C, x, z, arrival));
+  EXPECT_EQ(x, kX + 20 * 3);
+  test::PaintedLandUnit depot;
+  depot.state->position[0] = kX + 60;
+  depot.state->position[2] = kZ;
+  ASSERT_TRUE(unit_->RTFindPositionNear(&depot, 0, false));
+  EXPECT_EQ(unit_->found_x, kX + 60);
+  int32_t facing = 0;
+  unit_->RTFindTargetPosition(&depot, x, z, facing);
+  EXPECT_EQ(x, kX + 60);
+  // A full fill of the same points holds nothing back: that cell is spent.
+  Filled(100, kMoveBudgetSteps);
+  arrival = -1;
+  ASSERT_TRUE(unit_->RTFindAttackPosition(C + 20, C, x, z, arrival));
+  EXPECT_EQ(x, kX + 10 * 3);
 }
 
 TEST_F(PositionSearchTest, TargetPositionWeighsPointsLeftAgainstDistance) {
@@ -143,9 +179,9 @@ TEST_F(PositionNearTest, NearestTheDistanceOrNearestItWithin) {
 }
 
 TEST_F(PositionNearTest, CellsLeftWithoutAWholePointDoNotCount) {
-  // 45 action points are what 45 steps of one point spend: nothing is held back, and (65, 59),
-  // reached with 9 tenths, no longer counts.
-  unit_->state->actionPoints = 45;
+  // A fill of 45 action points spends them all: nothing is held back, and (65, 59), reached with
+  // 9 tenths, no longer counts.
+  Filled(45, kMoveBudgetSteps);
   Reach(C + 15, C + 9, 2, 9);
   ASSERT_TRUE(unit_->RTFindPositionNear(&target_, 900, false));
   EXPECT_EQ(Found(), (std::vector<int32_t>{kX + 48, kZ + 24, 5}));

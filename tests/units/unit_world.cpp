@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 #include "render/const_anim.h"
 #include "render/mesh_entity.h"
+#include "units/unit_commands.h"
 
 namespace kvz::test {
 
@@ -116,6 +117,16 @@ void UnitWorldTest::GiveVoices(UnitTemplate* t) {
   t->voiceLists[1] = 0;
   t->voiceLists[2] = 1;
   t->voiceLists[6] = 2;
+}
+
+std::vector<std::pair<int32_t, int32_t>> UnitWorldTest::OwnPanelIcons(Entity* unit, std::initializer_list<int32_t> ids) {
+  std::vector<std::pair<int32_t, int32_t>> icons;
+  for (const ServicePanelCell& cell : ServicePanelIcons(unit, unit)) {
+    if (std::find(ids.begin(), ids.end(), cell.actionId) != ids.end()) {
+      icons.emplace_back(cell.actionId, cell.row * 4 + cell.column);
+    }
+  }
+  return icons;
 }
 
 Bullet* UnitWorldTest::MakeShot(Entity* attacker, int32_t fireDirection, float flightTime, int32_t shotId) {

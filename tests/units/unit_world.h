@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ai/player_command_table.h"
@@ -113,6 +115,10 @@ class UnitWorldTest : public GridTest {
   // A shot of the attacker at the target as the bullet list keeps it, with a fire direction, a
   // flight time and an id, hitting nobody.
   static Bullet* MakeShot(Entity* attacker, int32_t fireDirection, float flightTime, int32_t shotId);
+
+  // The icons of the unit's own service panel that are among `ids`, in panel order, each as its
+  // id and its cell index (row x 4 + column).
+  static std::vector<std::pair<int32_t, int32_t>> OwnPanelIcons(Entity* unit, std::initializer_list<int32_t> ids);
 
   FakeGameClock clock_;
   UnitEventRecorder missions_;

@@ -89,6 +89,28 @@ TEST_F(CombatOnTheMapTest, TheEntitiesAShotHits) {
   EXPECT_EQ(hit.count(), 4);
 }
 
+// A shooter standing within the blast radius of its own impact is no target of its shot: it
+// takes no damage and gains no experience from hitting itself.
+TEST_F(CombatOnTheMapTest, AShooterInsideItsOwnBlastIsNotHit) {
+  tank_->blastRadius[kHeavyGroundUnit] = 10;
+  Entity* shooter = At("tank", 0, 100, 100, 10);
+  Entity* target = At("tank", 2, 106, 100);  // the shooter is 6 from the impact
+  const int32_t health = shooter->state->health;
+  const float experience = shooter->state->experience;
+  Bullet* shot = shooter->FireAt(target);
+  ASSERT_NE(shot, nullptr);
+  const TAIUnitList& hit = shot->GetTargets();
+  EXPECT_TRUE(hit.contains(target));
+  EXPECT_FALSE(hit.contains(shooter));
+  EXPECT_EQ(hit.count(), 1);
+  GetBulletList().Add(std::unique_ptr<Bullet>(shot));
+  GetBulletList().Update(shot->GetStartTime() + shot->GetFlightTime() + 1.0f);
+  EXPECT_EQ(GetBulletList().Count(), 0u);
+  EXPECT_LT(target->state->health, 100);
+  EXPECT_EQ(shooter->state->health, health);
+  EXPECT_FLOAT_EQ(shooter->state->experience, experience);
+}
+
 TEST_F(CombatOnTheMapTest, TheRidgeShieldsFromAnExplosion) {
   Entity* bomb = At("tank", 2, 300, 100);
   bomb->state->explosion[kHeavyGroundUnit] = 20;

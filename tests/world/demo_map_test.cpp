@@ -52,6 +52,11 @@ TEST_F(DemoMapTest, LoadsWithItsIslesTexturesAndModels) {
   // The lake: water 60 over a bed of 45.
   EXPECT_FLOAT_EQ(grid.get_surface_height(-14000.0f, -14000.0f), 60.0f);
   EXPECT_FLOAT_EQ(grid.get_ground_height(-14000.0f, -14000.0f), 45.0f);
+  // Its east edge: the cell at -13953 still lies in the lake's tile (its neighbour begins at
+  // -13952), so ships and the camera sit on the water there.
+  EXPECT_FLOAT_EQ(grid.get_surface_height(-13953.0f, -14000.0f), 60.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(-13953.0f, -14000.0f),
+                  grid.get_height_with_objects(-14000.0f, -14000.0f));
   // The centre of isle 2's land (clusters (100, 103) and (100, 104)).
   float centre[3];
   ASSERT_TRUE(GetIsleCentre(2, centre));

@@ -27,6 +27,15 @@ class GridQueryTest : public GridTest {
     EXPECT_NE(e, nullptr);
     return e;
   }
+  // Cluster (20, 20) of ground at 45 whose tile (0, 0) is water at 60 and tile (1, 0) shallow
+  // water at 60.
+  Grid& Lake() {
+    Isle(0, "maps\\isle0");
+    datakit::ClusterBuilder lake = Land(45);
+    lake.Water(0, 0, 60, 2).Water(1, 0, 60, 3);
+    Cluster("maps\\isle0", 20, 20, lake);
+    return Build();
+  }
 };
 
 // Cluster (20, 20) starts at world x = z = 20 * 512 - 65536.
@@ -154,11 +163,7 @@ TEST_F(GridQueryTest, GroundFollowsAPlaneAcrossTheSeamOfTwoClusters) {
 }
 
 TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder lake = Land(45);
-  lake.Water(0, 0, 60, 2).Water(1, 0, 60, 3);
-  Cluster("maps\\isle0", 20, 20, lake);
-  Grid& grid = Build();
+  Grid& grid = Lake();
   EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 + 10, kCluster20 + 10), 60.0f);
   EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 + 300, kCluster20 + 300), 45.0f);
   EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 - 300, kCluster20), 40.0f);
@@ -171,6 +176,33 @@ TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
   At("box", x, z);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x), static_cast<float>(z)), 49.0f);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x + 40), static_cast<float>(z)), 45.0f);
+}
+
+// The water of a point is that of the tile whose cells hold it, right up to the tile's edge (not
+// the tile of the nearest grid point, which lies across the edge within 4 units of it): tile
+// (0, 0) of the cluster is water at 60, tile (1, 0) shallow water at 60, tile (2, 0) land at 45,
+// and west of the cluster lies the open sea.
+TEST_F(GridQueryTest, WaterAndTheCameraHeightHoldUpToTheTilesEdge) {
+  Grid& grid = Lake();
+  const float z = kCluster20 + 20.0f;
+  const struct {
+    float dx;
+    float surface;
+    float camera;
+  } cases[] = {
+      {-0.5f, 40.0f, 80.0f},    // the open sea, half a unit off the cluster
+      {0.5f, 60.0f, 100.0f},    // the deep water's first half unit
+      {63.5f, 60.0f, 100.0f},   // its last half unit, next to the shallow tile
+      {64.5f, 60.0f, 45.0f},    // shallow water: the camera stays on the ground
+      {127.9f, 60.0f, 45.0f},   // the shallow tile's last tenth, next to the land
+      {128.0f, 45.0f, 45.0f},   // the land
+      {131.5f, 45.0f, 45.0f},
+  };
+  for (const auto& c : cases) {
+    const float x = kCluster20 + c.dx;
+    EXPECT_FLOAT_EQ(grid.get_surface_height(x, z), c.surface) << c.dx;
+    EXPECT_FLOAT_EQ(grid.get_height_with_objects(x, z), c.camera) << c.dx;
+  }
 }
 
 // While the visible set is collected the sight-line test skips points above a cluster's highest

@@ -468,7 +468,9 @@ void UnitAnt::SupplyEnergy() {
     RemoveSupplyBeam();
     return;
   }
-  if (PlayerRecord* owner = GetGameState().Player(Owner())) DrawEnergyFromStock(*state, owner->stocks[kResourceEnergy]);
+  if (PlayerRecord* owner = GetGameState().Player(Owner())) {
+    DrawEnergyFromStock(*state, owner->stocks[kResourceEnergy], kPillboxStockReserve);
+  }
   RefreshSupplyBeam();
 }
 
@@ -507,7 +509,7 @@ void UnitAnt::RefillFromStock() {
     key = "war_noapleft";
     voice = "c012.wav";
   } else {
-    DrawEnergyFromStock(s, owner->stocks[kResourceEnergy]);
+    DrawEnergyFromStock(s, owner->stocks[kResourceEnergy], kPillboxStockReserve);
     return;
   }
   if (Owner() == GetGameState().localPlayer) GiveServiceWarning(key, voice);

@@ -99,6 +99,8 @@ void UnitKlaywor::Deploy() {
   // Busy and out of the selection until the created entity removes it: a second deploy would
   // create a second building.
   deploying = true;
+  const bool wasBusy = (state->flags & kStateBusy) != 0;
+  const bool wasSelectable = IsSelectable();
   state->flags |= kStateBusy;
   SetSelectable(false);
   const EntityHooks& hooks = GetEntityHooks();
@@ -107,6 +109,17 @@ void UnitKlaywor::Deploy() {
                                                   state->position[2], state->facing)
                      : nullptr;
   if (made != nullptr && state->GetEventName() != nullptr) made->state->SetEventName(state->GetEventName());
+  // A creation that failed leaves the Klaywor as it was, free and selectable, instead of busy
+  // and unselectable for good, waiting for a building that will never remove it. (A network
+  // client makes nothing here: the server makes the entity later, and the Klaywor waits for it.)
+  const bool madeByServer = IsNetworkGameRunning() && !(hooks.isNetworkServer != nullptr && hooks.isNetworkServer());
+  if (made == nullptr && !madeByServer) {
+    LogGeneral(".... the %s could not be created; the Klaywor stays\n", carried->name.c_str());
+    deploying = false;
+    if (!wasBusy) state->flags &= ~static_cast<uint32_t>(kStateBusy);
+    SetSelectable(wasSelectable);
+    return;
+  }
   GetEntityServices().PlaySoundAtEntity("build_03_klayvor.wav", nullptr, this);
 }
 

@@ -41,7 +41,8 @@ class UnitKlaywor : public TurretVehicle {
   void SetEntityInside(int32_t typeCode);
   // Creates the carried building or emplacement where the Klaywor stands; once deploying, the
   // Klaywor is busy, cannot be selected and deploys no second time (the created entity removes
-  // it).
+  // it). A creation that fails (not one a network client leaves to the server) leaves the Klaywor
+  // free and selectable as it was.
   void Deploy();
   // Whether the owner's energy net reaches the point (rounded down to multiples of 3).
   bool CanDeployAt(int32_t x, int32_t z);

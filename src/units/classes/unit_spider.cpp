@@ -154,16 +154,20 @@ void UnitSpider::Recharge(EntityID target, int32_t amount) { StartService(target
 void UnitSpider::Repair(EntityID target, int32_t amount) { StartService(target, kServiceRepair, amount); }
 void UnitSpider::Upgrade(EntityID target, int32_t) { StartService(target, kServiceUpgrade, 0); }
 
-void UnitSpider::StartService(EntityID targetId, int32_t kind, int32_t amount) {
+bool UnitSpider::StartService(EntityID targetId, int32_t kind, int32_t amount) {
+  Entity* target = GetEntityTable().FindEntity(targetId);
+  EntityState& s = *state;
+  // A vanished target or an act the spider cannot pay whole: nothing happens, nothing is paid,
+  // and an act under way goes on.
+  if (target == nullptr || s.actionPoints < ActionPointsOfAct(kind) || s.energy < EnergyOfAct(kind)) return false;
+  // Where the act is decided (not where another computer's act is replayed), only a target of
+  // the service list is served. A request for any other (a unit taken aboard, which a transport
+  // asks to recharge, repair and upgrade one after the other) paid the base cost of each act and
+  // gave nothing, as each replaced the one before it.
+  const bool decidedHere = !IsNetworkGameRunning() || computerRunHere;
+  if (decidedHere && !IsInServiceList(target)) return false;
   service_kind = kind;
   service_amount = amount;
-  const Entity* target = GetEntityTable().FindEntity(targetId);
-  EntityState& s = *state;
-  if (target == nullptr || s.actionPoints < ActionPointsOfAct(kind) || s.energy < EnergyOfAct(kind)) {
-    // A vanished target or an act the spider cannot pay whole: nothing happens, nothing is paid.
-    service_kind = kServiceNone;
-    return;
-  }
   service_target = targetId;
   s.flags |= kStateBusy;
   service_phase = 0;
@@ -188,6 +192,7 @@ void UnitSpider::StartService(EntityID targetId, int32_t kind, int32_t amount) {
                      kind == kServiceRecharge ? kRechargeCommand : kind == kServiceRepair ? kRepairCommand : kUpgradeCommand,
                      targetId, kind == kServiceUpgrade ? -1 : service_amount);
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
+  return true;
 }
 
 int32_t UnitSpider::StepService(float now) {
@@ -231,12 +236,12 @@ void UnitSpider::ApplyService(float, EntityID targetId, int32_t kind) {
   DrawFireRay(NodeRayEnd(*this, "_target"), to, kBeamStyle, kBeamColour, kBeamLifetime, 128.0f, 2.0f, 1.0f);
 }
 
+// A refused act commits nothing: the computer player keeps the energy for another.
 int32_t UnitSpider::RechargeWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
   LogTai("\n\t\t\tUnit spider is recharge %s with energy %d", NameOf(*target), energy);
   const int32_t amount = std::min(energy, target->state->maxEnergy - target->state->energy);
-  Recharge(target->Id(), amount);
-  return amount;
+  return StartService(target->Id(), kServiceRecharge, amount) ? amount : 0;
 }
 
 int32_t UnitSpider::RepairWithEnergy(Entity* target, int32_t energy) {
@@ -244,16 +249,14 @@ int32_t UnitSpider::RepairWithEnergy(Entity* target, int32_t energy) {
   LogTai("\n\t\t\tUnit spider is repairing %s with energy %d", NameOf(*target), energy);
   const int32_t points =
       std::min(energy / Ant_RepairEnergyPerHealthPoint, target->state->maxHealth - target->state->health);
-  Repair(target->Id(), points);
-  return points * Ant_RepairEnergyPerHealthPoint;
+  return StartService(target->Id(), kServiceRepair, points) ? points * Ant_RepairEnergyPerHealthPoint : 0;
 }
 
 int32_t UnitSpider::UpgradeWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
   LogTai("\n\t\t\tUnit spider is upgrade %s with energy %d", NameOf(*target), energy);
   if (energy < kUpgradeCost) return 0;
-  Upgrade(target->Id(), -1);
-  return kUpgradeCost;
+  return StartService(target->Id(), kServiceUpgrade, 0) ? kUpgradeCost : 0;
 }
 
 // ---------------------------------------------------------------- frame

@@ -61,7 +61,10 @@ class UnitSpider : public WaterUnit {
   // What one act can move now: energy, or health points.
   int32_t GetRechargeAmount(const Entity& target) const;
   int32_t GetRepairAmount(const Entity& target) const;
-  void StartService(EntityID target, int32_t kind, int32_t amount);
+  // Starts an act of the kind on the target (replacing one under way); false, with nothing
+  // charged, for a target that is gone or outside the service list, or an act the spider cannot
+  // pay whole. A replay of another computer's act needs no list.
+  bool StartService(EntityID target, int32_t kind, int32_t amount);
   // One update of the running act: 0 while one runs, -1 when none does.
   int32_t StepService(float now);
   void ApplyService(float now, EntityID target, int32_t kind);

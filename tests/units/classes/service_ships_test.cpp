@@ -86,11 +86,13 @@ class ServiceShipsTest : public UnitWorldTest {
   FireRecord log_;
 };
 
-// One act: the base of 70 action points and 70 energy is taken first, then the act's 30 points
-// and its energy (a recharge of -1 moves at most what the spider holds after the base); an act
-// it cannot pay whole is refused and costs nothing; an amount from another computer is applied
-// as it came, within what the spider holds and the target misses.
+// One act on a ship of the spider's service list: the base of 70 action points and 70 energy is
+// taken first, then the act's 30 points and its energy (a recharge of -1 moves at most what the
+// spider holds after the base); an act it cannot pay whole is refused and costs nothing; an
+// amount from another computer is applied as it came, within what the spider holds and the
+// target misses. (A ship of the list misses energy; one missing 1 is listed for its repair.)
 TEST_F(ServiceShipsTest, TheSpidersActsAndTheirCosts) {
+  FlatLand();
   struct Case {
     const char* what;
     int32_t ap, energy;
@@ -107,17 +109,18 @@ TEST_F(ServiceShipsTest, TheSpidersActsAndTheirCosts) {
       {"recharge with 69 energy is refused", 200, 69, 1, -1, 500, 0, 200, 69, 0, 0, 0},
       {"recharge of an amount from elsewhere", 200, 1000, 1, 300, 500, 0, 100, 630, 300, 0, 0},
       {"an amount larger than the target misses", 200, 1000, 1, 800, 500, 0, 100, 430, 500, 0, 0},
-      {"repair as much as possible", 200, 1000, 2, -1, 0, 10, 100, 680, 0, 10, 0},
-      {"repair limited by the energy left", 200, 320, 2, -1, 0, 40, 100, 0, 0, 10, 0},
-      {"repair with 50 energy is refused", 200, 50, 2, -1, 0, 10, 200, 50, 0, 0, 0},
-      {"repair of 4 points from elsewhere", 200, 1000, 2, 4, 0, 10, 100, 830, 0, 4, 0},
-      {"upgrade", 200, 1000, 3, -1, 0, 0, 60, 860, 0, 0, 1},
-      {"upgrade with 139 action points is refused", 139, 1000, 3, -1, 0, 0, 139, 1000, 0, 0, 0},
+      {"repair as much as possible", 200, 1000, 2, -1, 1, 10, 100, 680, 0, 10, 0},
+      {"repair limited by the energy left", 200, 320, 2, -1, 1, 40, 100, 0, 0, 10, 0},
+      {"repair with 50 energy is refused", 200, 50, 2, -1, 1, 10, 200, 50, 0, 0, 0},
+      {"repair of 4 points from elsewhere", 200, 1000, 2, 4, 1, 10, 100, 830, 0, 4, 0},
+      {"upgrade", 200, 1000, 3, -1, 1, 0, 60, 860, 0, 0, 1},
+      {"upgrade with 139 action points is refused", 139, 1000, 3, -1, 1, 0, 139, 1000, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UnitSpider* spider = Spider(c.ap, c.energy);
-    UnitBase* ship = Ship(c.missingEnergy, c.missingHealth);
+    UnitSpider* spider = Spider(c.ap, c.energy, 0, 0);
+    UnitBase* ship = Ship(c.missingEnergy, c.missingHealth, 0, 50, "ship", 0);
+    spider->CollectServiceTargets();
     const int32_t energy0 = ship->state->energy;
     const int32_t health0 = ship->state->health;
     const int32_t level0 = ship->state->upgradeLevel;
@@ -151,9 +154,11 @@ TEST_F(ServiceShipsTest, TheSpidersActsAndTheirCosts) {
 // The beam of an act: style 9, 0x80C0FFE0, 2 s; an upgrade raises the mission's event and stops
 // at level 3; a target gone before the third update gets nothing and nothing is refunded.
 TEST_F(ServiceShipsTest, TheTransferOfAnAct) {
-  UnitSpider* spider = Spider(1000, 2000);
-  UnitBase* ship = Ship(0, 0);
+  FlatLand();
+  UnitSpider* spider = Spider(1000, 2000, 0, 0);
+  UnitBase* ship = Ship(1, 0, 0, 50, "ship", 0);
   ship->state->upgradeLevel = 2;
+  spider->CollectServiceTargets();
   spider->Upgrade(ship->Id(), -1);
   Run(spider, 10.0f, 3);
   EXPECT_EQ(ship->state->upgradeLevel, 3);
@@ -168,8 +173,9 @@ TEST_F(ServiceShipsTest, TheTransferOfAnAct) {
   EXPECT_EQ(ship->state->upgradeLevel, 3);
   EXPECT_EQ(missions_.Count("upgraded " + UnitEventRecorder::Hex(ship)), 1);
 
-  UnitBase* doomed = Ship(500, 0);
+  UnitBase* doomed = Ship(500, 0, 0, 60, "ship", 0);
   const int32_t energy = spider->state->energy;
+  spider->CollectServiceTargets();
   spider->Recharge(doomed->Id(), -1);
   EXPECT_EQ(spider->state->energy, energy - 570);
   Run(spider, 30.0f, 2);
@@ -181,21 +187,34 @@ TEST_F(ServiceShipsTest, TheTransferOfAnAct) {
 
 // The computer player's entry points answer what the act costs it: the recharge the target
 // misses within the energy offered, 25 per health point, 70 for an upgrade (nothing below 70).
+// The computer player asks for the ships of the spider's list (rebuilt before every request, as
+// it does); a refused act commits nothing.
 TEST_F(ServiceShipsTest, TheComputerPlayersEntryPoints) {
-  UnitSpider* spider = Spider(1000, 3000);
-  UnitBase* ship = Ship(500, 40);
+  FlatLand();
+  UnitSpider* spider = Spider(1000, 3000, 0, 0);
+  UnitBase* ship = Ship(500, 40, 0, 50, "ship", 0);
+  auto listed = [spider](int32_t ap) {
+    spider->state->actionPoints = ap;
+    spider->CollectServiceTargets();
+  };
+  listed(1000);
   EXPECT_EQ(spider->RechargeWithEnergy(ship, 300), 300);
   Run(spider, 10.0f, 6);
   EXPECT_EQ(ship->state->energy, 800);
+  listed(1000);
   EXPECT_EQ(spider->RechargeWithEnergy(ship, 900), 200);
   Run(spider, 20.0f, 6);
   EXPECT_EQ(ship->state->energy, 1000);
+  ship->state->energy = 999;  // listed again
+  listed(1000);
   EXPECT_EQ(spider->RepairWithEnergy(ship, 260), 250);
   Run(spider, 30.0f, 6);
   EXPECT_EQ(ship->state->health, 970);
+  listed(1000);
   EXPECT_EQ(spider->RepairWithEnergy(ship, 5000), 750);
   Run(spider, 40.0f, 6);
   EXPECT_EQ(ship->state->health, 1000);
+  listed(1000);
   const int32_t energy = spider->state->energy;
   EXPECT_EQ(spider->UpgradeWithEnergy(ship, 69), 0);
   EXPECT_EQ(spider->state->energy, energy);
@@ -203,6 +222,62 @@ TEST_F(ServiceShipsTest, TheComputerPlayersEntryPoints) {
   EXPECT_EQ(spider->UpgradeWithEnergy(ship, 70), 70);
   Run(spider, 50.0f, 3);
   EXPECT_EQ(ship->state->upgradeLevel, 1);
+  Run(spider, 53.0f, 3);  // the upgrade's act ends
+  // A ship the list does not hold (full again) is refused: nothing is committed or paid.
+  ship->state->energy = 1000;
+  ship->state->health = 900;
+  listed(1000);
+  const int32_t points = spider->state->actionPoints;
+  EXPECT_EQ(spider->RepairWithEnergy(ship, 1000), 0);
+  EXPECT_EQ(spider->state->actionPoints, points);
+  EXPECT_EQ(spider->service_kind, UnitSpider::kServiceNone);
+}
+
+// A target outside the service list is refused before anything is charged: a land unit taken
+// aboard (its transport asks for a recharge, a repair and an upgrade in turn), an enemy ship, a
+// ship beyond the reach. A refused request leaves an act under way as it is; a replay of another
+// computer's act needs no list.
+TEST_F(ServiceShipsTest, ATargetOutsideTheServiceListIsRefusedBeforeAnythingIsCharged) {
+  FlatLand();
+  UnitSpider* spider = Spider(1000, 3000, 0, 0);
+  UnitBase* listed = Ship(500, 0, 0, 50, "ship", 0);
+  UnitBase* tank = Spawn("tank", 0, 20, 20);
+  tank->state->maxEnergy = tank->state->maxHealth = 1000;
+  tank->state->energy = tank->state->health = 500;
+  tank->state->seenMask |= 1;
+  UnitBase* enemy = Ship(500, 100, 2, 40, "ship", 0);
+  UnitBase* beyond = Ship(500, 100, 0, 400, "ship", 0);
+  spider->CollectServiceTargets();
+  ASSERT_TRUE(spider->IsInServiceList(listed));
+  for (UnitBase* target : {tank, enemy, beyond}) {
+    SCOPED_TRACE(target->TemplateName());
+    const int32_t energy = target->state->energy, health = target->state->health;
+    spider->Recharge(target->Id(), -1);
+    spider->Repair(target->Id(), -1);
+    spider->Upgrade(target->Id(), -1);
+    EXPECT_EQ(spider->state->actionPoints, 1000);
+    EXPECT_EQ(spider->state->energy, 3000);
+    EXPECT_EQ(spider->state->flags & kStateBusy, 0u);
+    Run(spider, 10.0f, 6);
+    EXPECT_EQ(target->state->energy, energy);
+    EXPECT_EQ(target->state->health, health);
+    EXPECT_EQ(target->state->upgradeLevel, 0);
+  }
+  spider->Recharge(listed->Id(), -1);
+  ASSERT_EQ(spider->service_kind, UnitSpider::kServiceRecharge);
+  spider->Repair(tank->Id(), -1);
+  EXPECT_EQ(spider->service_kind, UnitSpider::kServiceRecharge);
+  EXPECT_EQ(spider->service_target, listed->Id());
+  Run(spider, 20.0f, 6);
+  EXPECT_EQ(listed->state->energy, 1000);
+
+  // Another computer decided the act: it is replayed as it came.
+  GetEntityHooks().isNetworkGame = [] { return true; };
+  spider->computerRunHere = false;
+  spider->Recharge(tank->Id(), 100);
+  Run(spider, 30.0f, 6);
+  EXPECT_EQ(tank->state->energy, 600);
+  GetEntityHooks().isNetworkGame = nullptr;
 }
 
 // The list holds the team's ships and boats that miss energy within a footprint distance of 100

@@ -170,6 +170,45 @@ TEST_F(TransformerTest, DeployingCreatesTheCarriedStructureOnce) {
   EXPECT_EQ(Deployments().size(), 1u);
 }
 
+// A creation that fails leaves the Klaywor as it was: not busy, selectable, and able to deploy
+// again; a network client, whose creation the server makes later, keeps waiting.
+TEST_F(TransformerTest, AFailedCreationLeavesTheKlayworFreeToDeployAgain) {
+  UnitKlaywor* k = Klaywor(60, 30, 71);
+  k->SetSelectable(true);
+  DeployedEntity() = nullptr;
+  k->ExecuteAction(kActionTransform);
+  ASSERT_EQ(Deployments().size(), 1u);
+  EXPECT_TRUE(k->IsSelectable());
+  EXPECT_EQ(k->state->flags & kStateBusy, 0u);
+  EXPECT_FALSE(k->deploying);
+  EXPECT_TRUE(sounds_.played.empty());
+  DeployedEntity() = Spawn("airport", 0, 60, 30);
+  k->ExecuteAction(kActionTransform);
+  EXPECT_EQ(Deployments().size(), 2u);
+  EXPECT_FALSE(k->IsSelectable());
+  EXPECT_NE(k->state->flags & kStateBusy, 0u);
+
+  // A network client: nothing made here, the server's creation will come.
+  UnitKlaywor* waiting = Klaywor(90, 30, 71);
+  waiting->SetSelectable(true);
+  DeployedEntity() = nullptr;
+  GetEntityHooks().isNetworkGame = [] { return true; };
+  GetEntityHooks().isNetworkServer = [] { return false; };
+  waiting->ExecuteAction(kActionTransform);
+  EXPECT_FALSE(waiting->IsSelectable());
+  EXPECT_NE(waiting->state->flags & kStateBusy, 0u);
+  EXPECT_TRUE(waiting->deploying);
+  // The server's own creation that fails frees it.
+  UnitKlaywor* onServer = Klaywor(120, 30, 71);
+  onServer->SetSelectable(true);
+  GetEntityHooks().isNetworkServer = [] { return true; };
+  onServer->ExecuteAction(kActionTransform);
+  EXPECT_TRUE(onServer->IsSelectable());
+  EXPECT_FALSE(onServer->deploying);
+  GetEntityHooks().isNetworkGame = nullptr;
+  GetEntityHooks().isNetworkServer = nullptr;
+}
+
 // Carried type 0 deploys as 79; a type without a template creates nothing.
 TEST_F(TransformerTest, TypeZeroDeploysAsTheRelay) {
   Klaywor(0, 0, 0)->ExecuteAction(kActionTransform);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/def_reader.h"
@@ -67,6 +68,29 @@ TEST_F(UnitOrcaTest, DivingAndSurfacingCostTheirConstants) {
     orca->state->energy = c.energy;
     EXPECT_EQ(orca->CanSubmerge(), c.can) << c.ap << " " << c.energy;
     EXPECT_EQ(orca->CanEmerge(), c.can) << c.ap << " " << c.energy;
+  }
+}
+
+// The submarine's own service panel offers the dive or the surfacing only where it can be
+// carried out: with the points for it (and room for the hull at the other depth).
+TEST_F(UnitOrcaTest, ItsOwnServicePanelOffersOnlyTheDiveItCanCarryOut) {
+  UnitOrca* orca = Orca();
+  auto offered = [orca] { return OwnPanelIcons(orca, {kActionSubmerge, kActionEmerge}); };
+  const struct {
+    int32_t subStatus;
+    int32_t points;
+    std::vector<std::pair<int32_t, int32_t>> dives;
+  } cases[] = {
+      {0, 100, {{kActionSubmerge, 13}}},
+      {0, 99, {}},
+      {1, 100, {{kActionEmerge, 12}}},
+      {1, 99, {}},
+  };
+  for (const auto& c : cases) {
+    orca->sub_status = c.subStatus;
+    orca->state->actionPoints = c.points;
+    orca->state->energy = 200;
+    EXPECT_EQ(offered(), c.dives) << c.subStatus << " " << c.points;
   }
 }
 
