@@ -804,7 +804,7 @@ TEST_P(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
 }
 
-TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
+TEST_P(GfxGl, PresentingWaitsForItsDeadline) {
   std::string error;
   auto fresh = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
   ASSERT_TRUE(fresh) << error;
@@ -813,7 +813,7 @@ TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
   EXPECT_FALSE(CreateRecordingBackend()->RetraceWait());
 
   // Neither a hidden window of the layer's own nor a context without a window waits for a
-  // display: each present sleeps on the clock until the next 1/60 s.
+  // display: each present sleeps on the clock until its deadline, 1/60 s after the one before.
   double now = 10.004;
   std::vector<double> sleeps;
   backend_->SetRetraceClock({[&] { return now; }, [&](double until) {
@@ -824,18 +824,21 @@ TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
   Clear(0xFF000000);
   const Rect client{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
-  // 10.004 s lies in the 601st sixtieth; a present that ends on a tick waits for the next one.
-  ASSERT_EQ(sleeps.size(), 3u);
-  EXPECT_DOUBLE_EQ(sleeps[0], 601.0 / 60.0);
-  EXPECT_DOUBLE_EQ(sleeps[1], 602.0 / 60.0);
-  EXPECT_DOUBLE_EQ(sleeps[2], 603.0 / 60.0);
+  // The first present has no deadline before it; the two after it wait 1/60 s each.
+  ASSERT_EQ(sleeps.size(), 2u);
+  EXPECT_DOUBLE_EQ(sleeps[0], 10.004 + 1.0 / 60.0);
+  EXPECT_DOUBLE_EQ(sleeps[1], 10.004 + 2.0 / 60.0);
   // Showing the picture again after an expose is no present.
   RepaintWindow();
-  EXPECT_EQ(sleeps.size(), 3u);
+  EXPECT_EQ(sleeps.size(), 2u);
+  // A present after its deadline does not sleep.
+  now += 0.05;
+  ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  EXPECT_EQ(sleeps.size(), 2u);
   // Turned off, presenting does not wait.
   backend_->SetRetraceWait(false);
   ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
-  EXPECT_EQ(sleeps.size(), 3u);
+  EXPECT_EQ(sleeps.size(), 2u);
 }
 
 TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,16 +88,24 @@ class Renderer {
   virtual void RetraceWaitChanged() {}
 };
 
-// Sleeps until the next 1/60 s, where presenting does not wait for the display itself.
+// Paces presents where the display itself does not wait: each present's deadline is the one
+// before it plus 1/60 s, and a present sleeps only until its deadline. A present that comes
+// after its deadline does not sleep, and the next deadline counts from it, so a frame that
+// needs 20 ms shows at 50 frames a second (not at the 30 of a fixed 1/60 s grid) and one that
+// needs 10 ms at 60.
 class FramePacer {
  public:
   static constexpr double kRate = 60.0;
   FramePacer();
-  void SetClock(RetraceClock clock) { clock_ = std::move(clock); }
+  void SetClock(RetraceClock clock) {
+    clock_ = std::move(clock);
+    deadline_.reset();
+  }
   void Wait();
 
  private:
   RetraceClock clock_;
+  std::optional<double> deadline_;  // none before the first present
 };
 
 struct ActiveRule {
