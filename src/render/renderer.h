@@ -221,7 +221,11 @@ void crSetClearColor(ArgbColor color);
 // 0; -1 surfaces not restored or no frame possible; -2 device still lost; -3 clear failed;
 // -5 scene start failed.
 int crBeginFrame();
+// `present`: 0 ends the scene only, 1 presents it (waiting for the display's next frame, as
+// the main loop's frames do), kCrPresentUnpaced presents it at once: a loading screen shows its
+// progress as it is made, and a wait after each loading step would only lengthen the load.
 // 0 or the failing device result.
+constexpr int kCrPresentUnpaced = 2;
 int crEndFrame(int present);
 // Copies the back buffer into the window's client area (in full screen: shows the last flipped
 // picture again); 0 or the failing device result.
