@@ -313,4 +313,6 @@ void RepaintWindow() {
   if (Backend* backend = CurrentBackend()) backend->core().renderer->Repaint();
 }
 
+uint32_t DetectGraphicsVersion() { return CurrentBackend() != nullptr ? 0x700u : 0u; }
+
 }  // namespace kvz::platform::gfx
