@@ -167,6 +167,10 @@ struct CrLitVertex {
 // and returns false when the batch lacks room for all of it: the caller then takes the
 // vertex-by-vertex path with its checks.
 bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal);
+// Up to 64 quads in one call, four vertices each in `vertices`, quad k split along its diagonal
+// when bit k of `diagonals` is set, numbered from `first` on: the first ones that the open batch
+// has room for, as crQuadLit writes each. Returns how many were written (0 when none fits).
+uint32_t crQuadsLit(const CrLitVertex* vertices, uint32_t count, uint32_t first, uint64_t diagonals);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);
