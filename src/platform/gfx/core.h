@@ -140,6 +140,10 @@ struct Core {
   TexturingInfo texturing;
   // Hands out the frame stamps of the devices (DeviceImpl::frameStamp_).
   uint64_t nextFrameStamp = 1;
+  // Hands out the devices' state and transform serials, unique among all devices of the back
+  // end, so that a renderer remembering a serial never takes a new device's for an old one's.
+  uint64_t nextSerial = 1;
+  uint64_t NextSerial() { return ++nextSerial; }
 
   // Whether presenting waits for the next retrace (Backend::SetRetraceWait), and the sleeping
   // wait where the display does not wait.
@@ -397,9 +401,10 @@ class DeviceImpl final : public Counted<Device> {
   float transforms[kTransformSlotCount][16];
   Viewport viewport;
   float clipPlanes[6][4];
-  // Bumped on every change, so that a renderer can skip unchanged state.
-  uint64_t stateSerial = 1;
-  uint64_t transformSerial = 1;
+  // Changed on every change (to a value no other device of the back end had), so that a
+  // renderer can skip unchanged state.
+  uint64_t stateSerial = 0;
+  uint64_t transformSerial = 0;
   SurfaceImpl* target() const { return target_.get(); }
 
  private:
