@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -731,6 +732,48 @@ TEST_P(GfxGl, StencilAndIndexedVertexBuffers) {
   EXPECT_EQ(Hex(At(px, 5, 5)), Hex(0x0000FF));
   EXPECT_EQ(Hex(At(px, 40, 20)), Hex(0xFFFFFF)) << "the second square of the buffer";
   EXPECT_EQ(Hex(At(px, 55, 40)), Hex(0x0000FF));
+}
+
+TEST_P(GfxGl, StreamedDrawsLargerThanTheirStoreShowTheirOwnFrameOverSeveralFrames) {
+  // Each frame streams more vertices and indices than a fresh stream buffer holds, so its store
+  // grows in the middle of the frame, and more frames than the ring has buffers are presented:
+  // every frame must show what it drew itself, never data left by an earlier frame.
+  const Rect client{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
+  const uint32_t colours[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+  // 63,000 vertices (1.7 MB) in a list, and 150,000 indices (300 KB) into as many.
+  constexpr uint32_t kTriangles = 21000, kIndexedTriangles = 50000;
+  std::vector<TlVertex> list(3 * kTriangles);
+  std::vector<uint16_t> indices(3 * kIndexedTriangles);
+  for (uint32_t f = 0; f < 5; ++f) {
+    const uint32_t left = colours[f], right = colours[(f + 2) % 5];
+    // Triangles without area first, then the left half as the list's last two triangles.
+    for (TlVertex& v : list) v = {1.0f, 1.0f, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+    const float w = kW / 2 - 0.5f, h = kH - 0.5f;
+    const TlVertex half[6] = {{-0.5f, -0.5f, 0.5f, 1, left, 0, 0}, {w, -0.5f, 0.5f, 1, left, 0, 0},
+                              {w, h, 0.5f, 1, left, 0, 0},         {-0.5f, -0.5f, 0.5f, 1, left, 0, 0},
+                              {w, h, 0.5f, 1, left, 0, 0},         {-0.5f, h, 0.5f, 1, left, 0, 0}};
+    std::copy(std::begin(half), std::end(half), list.end() - 6);
+    // The indexed draw: the right half's quad is the first six vertices and the last six
+    // indices, after indices of triangles without area.
+    std::vector<TlVertex> indexed(list.size(), TlVertex{1.0f, 1.0f, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+    for (size_t i = 0; i < 6; ++i) indexed[i] = {half[i].x + kW / 2, half[i].y, 0.5f, 1, right, 0, 0};
+    for (size_t i = 0; i < indices.size(); ++i) {
+      indices[i] = static_cast<uint16_t>(6 + (i + f) % (indexed.size() - 6));
+    }
+    for (size_t i = 0; i < 6; ++i) indices[indices.size() - 6 + i] = static_cast<uint16_t>(i);
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleList, test::kFvfTl, list.data(), static_cast<uint32_t>(list.size()), 0), kOk);
+    ASSERT_EQ(d_->DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, indexed.data(),
+                                       static_cast<uint32_t>(indexed.size()), indices.data(),
+                                       static_cast<uint32_t>(indices.size()), 0),
+              kOk);
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame("streamed_frame_" + std::to_string(f));
+    EXPECT_EQ(Hex(At(px, 10, 40)), Hex(left & 0xFFFFFF)) << "frame " << f << ", the vertex list";
+    EXPECT_EQ(Hex(At(px, 50, 20)), Hex(right & 0xFFFFFF)) << "frame " << f << ", the indexed list";
+    ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  }
 }
 
 TEST_P(GfxGl, TheBackBufferReadsTopRowFirstOnlyWhenAsked) {

@@ -409,16 +409,14 @@ GlRenderer::GlRenderer(Core* core, std::unique_ptr<GlContext> context)
   // The index buffer's binding is part of the vertex array's state.
   vertices_.binding = GL_ARRAY_BUFFER;
   indices_.binding = GL_ELEMENT_ARRAY_BUFFER;
+  // The buffers get their stores when a frame first streams into them: a software driver
+  // clears every byte of a store it makes, and a start spent its time clearing stores for
+  // frames that had not been drawn yet.
   for (StreamRing* ring : {&vertices_, &indices_}) {
-    const size_t size = ring == &vertices_ ? 4u << 20 : 1u << 20;
     gl.GenBuffers(StreamRing::kBuffers, ring->names);
-    for (int i = 0; i < StreamRing::kBuffers; ++i) {
-      gl.BindBuffer(ring->binding, ring->names[i]);
-      gl.BufferData(ring->binding, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
-      ring->sizes[i] = size;
-    }
     ring->current = 0;
     ring->frame = frame_;
+    gl.BindBuffer(ring->binding, ring->names[0]);
   }
   gl.GenSamplers(kMaxTextureStages, samplers_);
   gl.GenFramebuffers(1, &readFbo_);
@@ -1377,11 +1375,15 @@ size_t GlRenderer::Stream(StreamRing& ring, const void* data, size_t bytes, size
   size_t& size = ring.sizes[ring.current];
   size_t at = (ring.offset + align - 1) / align * align;
   if (at + bytes > size) {
-    // More than the buffer holds this frame: a fresh store, twice as large up to a limit (work
-    // that never presents has no frames, and goes on in stores of that limit); the draws still
-    // reading the old store keep it.
-    constexpr size_t kLargest = 64u << 20;
-    if (size < kLargest) size *= 2;
+    // More than the buffer holds this frame (or it has no store yet): a fresh store, twice as
+    // large up to a limit (work that never presents has no frames, and goes on in stores of that
+    // limit); the draws still reading the old store keep it.
+    constexpr size_t kFirst = 256u << 10, kLargest = 64u << 20;
+    if (size == 0) {
+      size = kFirst;
+    } else if (size < kLargest) {
+      size *= 2;
+    }
     while (size < bytes) size *= 2;
     gl.BufferData(ring.binding, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
     at = 0;
