@@ -41,6 +41,7 @@
 #include "mission/object_files.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
+#include "platform/audio/ffmpeg_library.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "platform/window/message_box.h"
@@ -255,6 +256,9 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     return false;
   }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
+  // The main menu's music needs FFmpeg's libraries, which are opened at their first use:
+  // opening them now, beside the window and the device, keeps that off the way to the menu.
+  platform::LoadFfmpegInBackground();
 
   Crash().ImageInit();
 
