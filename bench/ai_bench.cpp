@@ -95,6 +95,9 @@ class AiArchipelago {
     map.Write(root_.string());
     datakit::WriteGameFiles(root_.string(), datakit::DemoTemplateFiles());
     platform::SetWorkingDirectory(root_.string());
+    // The clock starts where the frames count from: a world after another would otherwise
+    // start its game clock at the last world's end and see it run backwards.
+    Tick() = 1000;
     platform::SetTickCountSource([] { return Tick(); });
 
     DeleteAllEntities();
@@ -104,6 +107,8 @@ class AiArchipelago {
     // The runtime's random numbers start over, so that every world plays the same turns
     // whatever ran before it in the process.
     platform::SRand(1);
+    // Nor may the route planner hold requests of an earlier world's units.
+    ResetPathPlanner();
     // The shared move buffers are a static of some 700 KB: clearing them here maps their pages
     // before the turns are measured, as a running game has long done by its first AI turn.
     ResetMoveGrids();
