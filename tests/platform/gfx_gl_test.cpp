@@ -845,6 +845,22 @@ TEST_P(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   ASSERT_EQ(offscreen->Lock(nullptr, &lr, kLockWait | kLockReadOnly), kOk);
   EXPECT_EQ(LoadPixel(lr.Bits() + 50 * lr.pitch + 50 * 4, 4) & 0xFFFFFF, 0x00FF00u);
   ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
+  // A part of a plain surface, its rows a pitch apart, drawn onto the back buffer: each pixel
+  // tells where it came from.
+  ASSERT_EQ(offscreen->Lock(nullptr, &lr, kLockWait | kLockNoSysLock), kOk);
+  for (uint32_t y = 0; y < 480; ++y) {
+    for (uint32_t x = 0; x < 640; ++x) {
+      const uint32_t pixel = 0xFF000000u | (x << 16) | (y << 8) | 0x55u;
+      std::memcpy(lr.Bits() + y * static_cast<uint32_t>(lr.pitch) + x * 4, &pixel, 4);
+    }
+  }
+  ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
+  const Rect part{100, 40, 164, 104};
+  ASSERT_EQ(t_.back->Blt(&client, offscreen.get(), &part, kBltWait, nullptr), kOk);
+  const auto copied = Frame("plain_surface_part");
+  for (const uint32_t at : {0u, 7u, 33u, 63u}) {
+    EXPECT_EQ(Hex(At(copied, at, 63 - at)), Hex(((100 + at) & 0xFF) << 16 | (40 + 63 - at) << 8 | 0x55u)) << at;
+  }
 }
 
 TEST_P(GfxGl, PresentingWaitsForItsDeadline) {

@@ -841,9 +841,21 @@ void GlRenderer::UploadImage(GLuint texture, const Image& image, const Rect& sou
   const uint32_t w = static_cast<uint32_t>(source.Width());
   const uint32_t h = static_cast<uint32_t>(source.Height());
   const uint32_t bytes = image.format.BytesPerPixel();
-  std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
   const bool bgra = image.format.bitCount == 32 && image.format.rBitMask == 0xFF0000 &&
                     image.format.gBitMask == 0xFF00 && image.format.bBitMask == 0xFF;
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (bgra && image.pitch % 4 == 0) {
+    // Rows the texture takes as they are: read in place, the rows a pitch apart (a windowed
+    // primary surface is as large as the desktop, and copying it first cost a start dearly).
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.pitch / 4));
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+                  GL_UNSIGNED_INT_8_8_8_8_REV,
+                  image.bits + static_cast<size_t>(source.top) * image.pitch + static_cast<size_t>(source.left) * 4);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return;
+  }
+  std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* row =
         image.bits + static_cast<size_t>(source.top + y) * image.pitch + source.left * bytes;
@@ -856,8 +868,6 @@ void GlRenderer::UploadImage(GLuint texture, const Image& image, const Rect& sou
       }
     }
   }
-  BindTexture(kUploadUnit, GL_TEXTURE_2D, texture);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
 }
