@@ -256,9 +256,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     return false;
   }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
-  // The main menu's music needs FFmpeg's libraries, which are opened at their first use:
-  // opening them now, beside the window and the device, keeps that off the way to the menu.
-  platform::LoadFfmpegInBackground();
 
   Crash().ImageInit();
 
@@ -295,6 +292,10 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   window_.SetHost(this);
   window_.SetInputHandler(&GameInputHandler());
   Renderer().crInit(&window_, 0);
+  // The main menu's music needs FFmpeg's libraries, which are opened at their first use: they
+  // are opened now, beside the device's set-up, the texts and the fonts. Not before: opening
+  // libraries goes one at a time, and the window's graphics driver is opened just above.
+  platform::LoadFfmpegInBackground();
   // The version probe answers from the device the window has just been given: probing before
   // the window existed made a whole graphics context only to throw it away, the slowest step of
   // a start. What it refuses, and how, is as before.
