@@ -1,10 +1,15 @@
 // The computer player's tactical AI on a generated archipelago of 11 isles of 4 x 4 clusters
-// (the datakit ASCII builder): the computer player 1 with 200 tanks in groups of five on its home
-// isle and on isle 10, the human player 0 with 300 tanks on isle 0 and near player 1's groups, the
-// demo's templates, the real unit routines, world grid and game server. Measured: AIT::Init,
-// AIT::NewGroupCommand with the routes it asks for, its steps of unit intake, requests and growing
-// groups, a whole turn of 20 ms frames (entity pass, bullet list, AIT::RunRealTime) from the turn
-// start until the AI ends it, AIT::CloseTurn, and the group comparison and the shooter's danger list with the heap allocations they make.
+// (the datakit ASCII builder): the computer player 1 with 200 tanks (300 in the whole turn's
+// second size) in groups of five on its home isle and on isle 10, the human player 0 with 300
+// tanks on isle 0 and near 20 of player 1's home groups, the demo's templates, the real unit routines,
+// world grid and game server. Measured: AIT::Init, AIT::NewGroupCommand with the routes it asks
+// for, its steps of unit intake, requests and growing groups, a whole turn, AIT::CloseTurn, and
+// the group comparison and the shooter's danger list with the heap allocations they make.
+// The whole turn is what the computer player costs the game from its turn's start to its end:
+// AIT::NewGroupCommand, every AIT::RunRealTime of the 20 ms frames (between them the entity
+// pass and the bullet list, not counted) until the AI ends its turn, and AIT::CloseTurn.
+// Targets: the whole turn of 200 units at most 50 ms of CPU, of 300 units at most 1.8 times
+// that of 200, and no single RunRealTime call above 4 ms at 300 units (counter rt_max_ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,15 +74,17 @@ uint32_t& Tick() {
   return tick;
 }
 
-float ThreadCpuSeconds() {
+double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<float>(t.tv_sec) + static_cast<float>(t.tv_nsec) * 1e-9f;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 class AiArchipelago {
  public:
-  AiArchipelago() {
+  // `computerUnits`: the computer's tanks, in groups of five, half on its home isle (each with a
+  // human group 150 units from it) and half on isle 10.
+  explicit AiArchipelago(int computerUnits = 200) {
     root_ = std::filesystem::temp_directory_path() / ("kvz_ai_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_);
     previous_ = platform::WorkingDirectory();
@@ -88,12 +95,20 @@ class AiArchipelago {
     map.Write(root_.string());
     datakit::WriteGameFiles(root_.string(), datakit::DemoTemplateFiles());
     platform::SetWorkingDirectory(root_.string());
+    // The clock starts where the frames count from: a world after another would otherwise
+    // start its game clock at the last world's end and see it run backwards.
+    Tick() = 1000;
     platform::SetTickCountSource([] { return Tick(); });
 
     DeleteAllEntities();
     DeleteAllTemplates();
     ResetGameServer();
     ResetGameState();
+    // The runtime's random numbers start over, so that every world plays the same turns
+    // whatever ran before it in the process.
+    platform::SRand(1);
+    // Nor may the route planner hold requests of an earlier world's units.
+    ResetPathPlanner();
     // The shared move buffers are a static of some 700 KB: clearing them here maps their pages
     // before the turns are measured, as a running game has long done by its first AI turn.
     ResetMoveGrids();
@@ -116,16 +131,18 @@ class AiArchipelago {
     GetFrameState().SetGameSpeed(1.0f);
     GetFrameState().ReadFrameClocks();
 
-    // The computer player: 20 groups of five tanks on its home isle and 20 on isle 10; the
-    // human: a group of five tanks 150 units from each of the computer's on its home isle, the
-    // rest (200) in groups on isle 0.
+    // The computer player: 20 groups of five tanks on its home isle and 20 on isle 10 (30 and
+    // 30 for 300); the human: a group of five tanks 150 units from each of the computer's first
+    // 20 groups on its home isle (so that both sizes fight the same battle), the rest (up to 300)
+    // in groups on isle 0.
     int human = 0;
+    const int groupsPerIsle = computerUnits / 10;
     for (int isle : {kComputer, kNeutralIsle}) {
-      for (int g = 0; g < 20; ++g) {
+      for (int g = 0; g < groupsPerIsle; ++g) {
         const int cx = IsleOriginX(isle) + g % 4, cy = IsleOriginY(isle) + (g / 4) % 4;
         const int ox = 60 + 220 * (g / 16);
         for (int u = 0; u < 5; ++u) Tank(kComputer, World(cx, ox + 30 * u), World(cy, 60));
-        if (isle == kComputer) {
+        if (isle == kComputer && g < 20) {
           for (int u = 0; u < 5; ++u, ++human) Tank(kHuman, World(cx, ox + 30 * u), World(cy, 210));
         }
       }
@@ -224,42 +241,50 @@ void BM_AiNewGroupCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_AiNewGroupCommand)->Unit(benchmark::kMillisecond);
 
-// A whole turn: from the turn start, frames of 20 ms until the AI's work state is 0 (or its run
-// flag is taken, as its own end of the turn does). The CPU time of each AIT::RunRealTime call is
-// measured: its 99th percentile, its largest, and the AI's sum over the turn.
+// A whole turn of the computer's units (the argument): the turn start (AIT::NewGroupCommand,
+// as the turn change starts it), frames of 20 ms until the AI's work state is 0 (or its run flag
+// is taken, as its own end of the turn does), and the turn's end (AIT::CloseTurn). The time of
+// an iteration is the CPU time of those AI calls, the frames' entity pass and bullets left out;
+// the counters give the largest and the 99th percentile of the single RunRealTime calls, and the
+// frames a turn took.
 void BM_AiWholeTurn(benchmark::State& state) {
-  AiArchipelago world;
+  AiArchipelago world(static_cast<int>(state.range(0)));
   world.ai().Init();
-  std::vector<float> calls;
-  double total = 0.0, frames = 0.0;
+  std::vector<double> calls;
+  double frames = 0.0;
   bool ended = true;
   for (auto _ : state) {
+    double spent = 0.0;
+    double start = ThreadCpuSeconds();
     world.StartTurn();
+    spent += ThreadCpuSeconds() - start;
     int n = 0;
     for (; n < kFrameCap && world.ai().IsWorking() && world.ai().runFlag != 0; ++n) {
       world.Frame();
-      const float start = ThreadCpuSeconds();
+      start = ThreadCpuSeconds();
       world.ai().RunRealTime();
-      const float spent = ThreadCpuSeconds() - start;
-      calls.push_back(spent);
-      total += spent;
+      const double call = ThreadCpuSeconds() - start;
+      calls.push_back(call);
+      spent += call;
     }
     frames += n;
     ended = ended && n < kFrameCap;
     world.ai().runFlag = 0;
+    start = ThreadCpuSeconds();
     world.ai().CloseTurn();
+    spent += ThreadCpuSeconds() - start;
+    state.SetIterationTime(spent);
   }
   if (!ended) state.SkipWithError("a turn did not end within ten minutes of game time");
   std::sort(calls.begin(), calls.end());
   const auto at = [&calls](double q) {
-    return calls.empty() ? 0.0 : static_cast<double>(calls[static_cast<size_t>(q * static_cast<double>(calls.size() - 1))]);
+    return calls.empty() ? 0.0 : calls[static_cast<size_t>(q * static_cast<double>(calls.size() - 1))];
   };
   state.counters["rt_p99_ms"] = at(0.99) * 1e3;
-  state.counters["rt_max_ms"] = calls.empty() ? 0.0 : static_cast<double>(calls.back()) * 1e3;
-  state.counters["ai_cpu_s"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  state.counters["rt_max_ms"] = calls.empty() ? 0.0 : calls.back() * 1e3;
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AiWholeTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AiWholeTurn)->Arg(200)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The turn end.
 void BM_AiCloseTurn(benchmark::State& state) {

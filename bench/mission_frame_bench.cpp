@@ -1,8 +1,9 @@
 // One mission frame of the running game with 1,000 model-wearing tanks on a 16 x 16-cluster
-// archipelago, through the recording back end with its call log off: the game tick's mission
-// hook with the program's own hooks (weather, bullets, entity pass, player tick) and services,
-// the camera 300 above the middle of the map looking ahead and down. Target: 4 ms of our own
-// CPU time per frame (a quarter of a 60 Hz frame; the GPU's time is not in it).
+// archipelago (and the same with 4,000), through the recording back end with its call log off:
+// the game tick's mission hook with the program's own hooks (weather, bullets, entity pass,
+// player tick) and services, the camera 300 above the middle of the map looking ahead and down.
+// Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
+// graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
 #include <benchmark/benchmark.h>
 
 #include "entities/bullet.h"
@@ -27,11 +28,10 @@ namespace {
 using namespace kvz;
 
 constexpr int kSide = 16;
-constexpr int kTanks = 1000;
 
-void BM_MissionFrame1000Entities(benchmark::State& state) {
+void BM_MissionFrame(benchmark::State& state) {
   // The hooks go in once the scene stands, as the program installs them after start-up.
-  bench::WorldScene scene("mission_frame", kSide, kTanks, true);
+  bench::WorldScene scene("mission_frame", kSide, static_cast<int>(state.range(0)), true);
   if (!scene.Start()) {
     state.SkipWithError("the scene could not be made");
     return;
@@ -82,6 +82,6 @@ void BM_MissionFrame1000Entities(benchmark::State& state) {
   ResetEntityScreenPoints();
   ResetMissionFrame();
 }
-BENCHMARK(BM_MissionFrame1000Entities)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MissionFrame)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -106,7 +106,7 @@ void BM_VisibilityRecomputeLocal(benchmark::State& state) {
 }
 BENCHMARK(BM_VisibilityRecomputeLocal)->Unit(benchmark::kMillisecond);
 
-// After a hit on a unit of player 2 while alliance 0 has the turn.
+// After a hit on a unit of player 2 while alliance 0 has the turn. Target: at most 2 ms.
 void BM_VisibilityRecomputeForPlayerAfterHit(benchmark::State& state) {
   TwoAlliances world;
   GetGameState().allianceWithTurn = 0;

@@ -165,6 +165,9 @@ void BM_StartUpToFirstMenuFrame(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_StartUpToFirstMenuFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// One start a run (a start takes seconds on a busy machine, and the smoke run of every benchmark
+// must stay short): medians come from --benchmark_repetitions. The start as a player waits for
+// it, from the exec with the dynamic linking, is scripts/bench-start's.
+BENCHMARK(BM_StartUpToFirstMenuFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,14 +18,18 @@
 #include <vector>
 
 #include "bench_battlefield.h"
+#include "datakit/datakit.h"
+#include "datakit/unit_models.h"
 #include "heap_count.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity_pass.h"
+#include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/movement_cost.h"
+#include "render/const_anim.h"
 #include "platform/sys.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "units/classes/unit_creator.h"
@@ -481,9 +485,10 @@ BENCHMARK(BM_FrameOfFiftySoldiers)->Unit(benchmark::kMicrosecond);
 }  // namespace kvz_water_bench
 
 // ---------------------------------------------------------------- soldiers, aircraft and ships
-// One frame of the entity pass over 50 idle soldiers and 30 aircraft hovering at their flight
-// height (target 0.5 ms), and the exit search of a ship template in the middle of 300 ships,
-// all of them in the world grid's free list (target 0.5 ms).
+// One frame of the entity pass over 50 idle soldiers wearing the soldier's model with its eight
+// animations and 30 aircraft hovering at their flight height (target 0.5 ms), and the exit
+// search of a ship template in the middle of 300 ships, all of them in the world grid's free
+// list (target 0.5 ms).
 
 namespace kvz_kinds_bench {
 
@@ -524,8 +529,16 @@ Entity* MakeOf(const char* name, int player, float x, float z) {
 
 void BM_FrameOfSoldiersAndHoveringAircraft(benchmark::State& state) {
   bench::Battlefield field("kinds", false, "road", "Road");
-  AddKind(field, "benchsoldier", "UnitLightInfantry", kTypeLightInfantry, MoveKind::Infantry, kLightGroundUnit);
+  UnitTemplate& soldier =
+      AddKind(field, "benchsoldier", "UnitLightInfantry", kTypeLightInfantry, MoveKind::Infantry, kLightGroundUnit);
   AddKind(field, "benchjet", "UnitCrux", kTypeCrux, MoveKind::Air, kAirUnit);
+  // The soldiers wear the soldier's model, and play its idle animations as in a mission.
+  const datakit::SampleModel model = datakit::SoldierModel(soldier.folder);
+  if (!datakit::WriteGameFiles(platform::WorkingDirectory(), model.files)) {
+    state.SkipWithError("the soldier's model could not be written");
+    return;
+  }
+  soldier.stateAnimations.push_back(GetEntityServices().LoadAnimation(model.folder.c_str(), model.aniName.c_str()));
   platform::SetTickCountSource([] { return BenchTick(); });
   StartGameClock(0.0f);
   GetFrameState().ReadFrameClocks();
@@ -534,12 +547,14 @@ void BM_FrameOfSoldiersAndHoveringAircraft(benchmark::State& state) {
     const float x = kCentre - 240.0f + 48.0f * static_cast<float>(i % 10);
     const float z = kCentre - 192.0f + 48.0f * static_cast<float>(i / 10);
     Entity* e = MakeOf(i < 50 ? "benchsoldier" : "benchjet", i % 2 == 0 ? 0 : 2, x, z);
-    if (dynamic_cast<InfantryUnit*>(e) != nullptr) ++soldiers;
+    const auto* man = dynamic_cast<InfantryUnit*>(e);
+    if (man != nullptr && man->state->model != nullptr && man->idle_animations[0] != nullptr) ++soldiers;
     if (IsAirborneAirUnit(e)) ++hovering;
   }
   if (soldiers != 50 || hovering != 30) {
     platform::SetTickCountSource(nullptr);
-    state.SkipWithError("the soldiers and aircraft were not made");
+    ConstAnim::release(ConstAnim::kMission);
+    state.SkipWithError("the soldiers with their model and the aircraft were not made");
     return;
   }
   for (auto _ : state) {
@@ -548,6 +563,8 @@ void BM_FrameOfSoldiersAndHoveringAircraft(benchmark::State& state) {
     RunEntityPass(GetFrameState().GameTime());
   }
   platform::SetTickCountSource(nullptr);
+  DeleteAllEntities();
+  ConstAnim::release(ConstAnim::kMission);
 }
 BENCHMARK(BM_FrameOfSoldiersAndHoveringAircraft)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,10 @@
 // World drawing benchmarks on a generated 20 x 20-cluster archipelago with 2,000 vehicles,
 // through the recording back end with its call log off (our own CPU time, not the GPU's): the
 // visible set at view 4000, the terrain passes (collecting the buckets and emitting the quads)
-// at view 4000, and the water pass over 1,000 sea tiles at the highest quality.
+// at view 4000, and the water pass over 1,000 sea tiles at the highest quality; and that water
+// pass again on the OpenGL back end offscreen at 640 x 480, each frame presented and read back
+// so that the software driver has drawn it (the CPU time of every thread: ours and the
+// driver's).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,7 +27,7 @@ constexpr int kVehicles = 2000;
 // and down.
 class WorldScene : public bench::WorldScene {
  public:
-  WorldScene() : bench::WorldScene("world_draw", kSide, kVehicles) {}
+  explicit WorldScene(bool opengl = false) : bench::WorldScene("world_draw", kSide, kVehicles, false, opengl) {}
   void Look() {
     const float c = Centre();
     const Vector3 eye(c, 300.0f, c - 1500.0f), target(c, 60.0f, c);
@@ -81,12 +84,9 @@ void BM_TerrainPassesView4000(benchmark::State& state) {
 }
 BENCHMARK(BM_TerrainPassesView4000)->Unit(benchmark::kMicrosecond);
 
-void BM_WaterPass1000SeaTiles(benchmark::State& state) {
-  WorldScene scene;
-  if (!scene.Start()) {
-    state.SkipWithError("the scene could not be made");
-    return;
-  }
+// The sea of the water benchmarks: coastal sea over the land clusters (with foam) and open sea
+// around them, 1,000 tiles.
+void WaterScene(WorldScene& scene) {
   scene.Look();
   ResetEnvironmentLight();
   GetEnvironmentLight().sunIntensity = 1.0f;
@@ -94,18 +94,43 @@ void BM_WaterPass1000SeaTiles(benchmark::State& state) {
   Grid& grid = scene.grid();
   grid.water_tiles.clear();
   grid.sea_tiles.clear();
-  // Coastal sea over the land clusters (with foam) and open sea around them.
   for (uint32_t i = 0; i < 1000; ++i) {
     const uint32_t column = (bench::kWorldFirstCluster - 4) * 8 + i % 40, row = (bench::kWorldFirstCluster - 4) * 8 + i / 40;
     grid.sea_tiles.push_back(MakeWaterTileWord(column, row, 0, kSeaWaterLevel));
   }
+}
+
+void BM_WaterPass1000SeaTiles(benchmark::State& state) {
+  WorldScene scene;
+  if (!scene.Start()) {
+    state.SkipWithError("the scene could not be made");
+    return;
+  }
+  WaterScene(scene);
   for (auto _ : state) {
     crBeginFrame();
-    grid.render_water();
+    scene.grid().render_water();
     crEndFrame(0);
   }
   GetGameOptions().waterQuality = 0;
 }
 BENCHMARK(BM_WaterPass1000SeaTiles)->Unit(benchmark::kMicrosecond);
+
+void BM_WaterPass1000SeaTilesOpenGL(benchmark::State& state) {
+  WorldScene scene(true);
+  if (!scene.Start()) {
+    state.SkipWithError("no OpenGL 3.3 core context here, or the scene could not be made");
+    return;
+  }
+  WaterScene(scene);
+  for (auto _ : state) {
+    crBeginFrame();
+    scene.grid().render_water();
+    crEndFrame(1);
+    if (crLockBackBuffer() == 0) crUnlockBackBuffer();
+  }
+  GetGameOptions().waterQuality = 0;
+}
+BENCHMARK(BM_WaterPass1000SeaTilesOpenGL)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -140,8 +141,10 @@ void BM_GridLineOfFire(benchmark::State& state) {
 }
 BENCHMARK(BM_GridLineOfFire)->Unit(benchmark::kMicrosecond);
 
-// 200 box vehicles stand in a row under a ray that passes through all of them: every sphere is
-// met, so every model's triangles are tested.
+// 200 box vehicles stand in a row on the ground and one level ray passes through all of them:
+// every sphere is met, so every model's triangles are tested. The row runs where the hills'
+// cosine is nought, so the ground under it lies flat and one ray meets every body (0 .. 4
+// above the ground). Target: at most 0.1 ms a pick.
 void BM_GridMousePick(benchmark::State& state) {
   std::unique_ptr<Grid> grid = BuildGrid("map16");
   const datakit::SampleModel box = datakit::BoxVehicleModel("data\\bench\\tank");
@@ -154,14 +157,30 @@ void BM_GridMousePick(benchmark::State& state) {
   t->footprint->extent = 12;
   GetGameState().localPlayer = 0;
   GetGameState().Player(0)->teamMask = 1;
-  int tested = 0;
-  for (int i = 0; i < 200; ++i) {
+  constexpr int kVehicles = 200;
+  constexpr float kFirstX = kOrigin + 200.0f, kSpacing = 35.0f;
+  // The flattest row of the map across the row's length.
+  float rowZ = kOrigin + 4100.0f, flattest = 1e9f;
+  for (float z = kOrigin + 64.0f; z < kOrigin + 16 * 512 - 64.0f; z += 8.0f) {
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < kVehicles; ++i) {
+      const float h = grid->get_ground_height(kFirstX + kSpacing * static_cast<float>(i), z);
+      low = std::min(low, h);
+      high = std::max(high, h);
+    }
+    if (high - low < flattest) {
+      flattest = high - low;
+      rowZ = z;
+    }
+  }
+  std::vector<Entity*> row;
+  for (int i = 0; i < kVehicles; ++i) {
     EntityCreateInfo info;
     info.templateName = "bench_tank";
     info.owner = 1;
-    info.x = static_cast<int>(kOrigin) + 200 + i * 35;
-    info.z = static_cast<int>(kOrigin) + 4100 + (i % 3 - 1) * 2;
-    info.height = 146;  // above the hills; the ray at 148 crosses the bodies (0 .. 4 high)
+    info.x = static_cast<int>(kFirstX + kSpacing * static_cast<float>(i));
+    info.z = static_cast<int>(rowZ) + (i % 3 - 1) * 2;
+    info.height = -1;  // on the ground
     Entity* e = GetGameServer().CreateEntity(info);
     if (e == nullptr) continue;
     e->state->seenMask = 1;
@@ -169,16 +188,27 @@ void BM_GridMousePick(benchmark::State& state) {
     e->state->animationFrame = 0;
     const float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     e->SetRotation(rotation);
-    ++tested;
+    row.push_back(e);
   }
-  const Vector3 s(kOrigin + 100.0f, 148.0f, kOrigin + 4100.0f), e(kOrigin + 7500.0f, 148.0f, kOrigin + 4100.0f);
+  // The ray runs level through the middle of the bodies.
+  float sum = 0.0f;
+  for (const Entity* e : row) sum += e->state->floatPosition[1];
+  const float y = row.empty() ? 0.0f : sum / static_cast<float>(row.size()) + 2.0f;
+  bool aligned = !row.empty();
+  for (const Entity* e : row) aligned = aligned && std::fabs(e->state->floatPosition[1] + 2.0f - y) < 1.5f;
+  const Vector3 s(kOrigin + 100.0f, y, rowZ), e(kOrigin + 7500.0f, y, rowZ);
   Entity* hit = nullptr;
   for (auto _ : state) {
     float t2 = 0.0f;
     hit = grid->pick_entity(s, e, &t2, nullptr, 0);
     benchmark::DoNotOptimize(hit);
   }
-  if (model == nullptr || tested != 200 || hit == nullptr) state.SkipWithError("the row of vehicles was not hit");
+  state.counters["vehicles"] = static_cast<double>(row.size());
+  if (model == nullptr || row.size() != kVehicles || !aligned) {
+    state.SkipWithError("the row of vehicles does not stand level under the ray");
+  } else if (hit != row.front()) {
+    state.SkipWithError("the ray did not pick the row's first vehicle");
+  }
   DeleteAllEntities();
   DeleteTemplates(kCategoryUnit);
   ConstAnim::release(ConstAnim::kMission);

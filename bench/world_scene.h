@@ -2,8 +2,9 @@
 // `side` x `side` clusters from (20, 20) (rolling hills with lakes and overlays, every cell
 // painted from the demo tile set), loaded by the real world grid at view 4000, with vehicles of
 // players 1 and 2 spread over it, and a renderer on the recording back end with its call log off
-// (our own CPU time, not the GPU's); with `models` the vehicles wear the smoking tank's model.
-// The folder is the working folder while the scene exists.
+// (our own CPU time, not the GPU's), or with `opengl` on the OpenGL back end offscreen (ours and
+// the GL driver's); with `models` the vehicles wear the smoking tank's model. The folder is the
+// working folder while the scene exists.
 #pragma once
 
 #include <unistd.h>
@@ -41,14 +42,21 @@ constexpr float kWorldOrigin = kWorldFirstCluster * 512 - 65536.0f;
 class WorldScene {
  public:
   // `name` keeps the folders of two benchmarks apart.
-  WorldScene(const std::string& name, int side, int vehicles, bool models = false)
-      : side_(side), vehicles_(vehicles), models_(models) {
+  WorldScene(const std::string& name, int side, int vehicles, bool models = false, bool opengl = false)
+      : side_(side), vehicles_(vehicles), models_(models), opengl_(opengl) {
     folder_ = std::filesystem::temp_directory_path() / ("kvz_" + name + "_bench_" + std::to_string(::getpid()));
   }
   bool Start() {
-    auto backend = platform::gfx::CreateRecordingBackend();
-    backend->SetRecording(false);
-    backend_ = backend;
+    if (opengl_) {
+      std::string error;
+      backend_ = platform::gfx::CreateOpenGLBackend(platform::gfx::OpenGLOptions{nullptr, true}, &error);
+      if (!backend_) return false;
+      backend_->SetRetraceWait(false);  // frames as fast as they are drawn
+    } else {
+      auto backend = platform::gfx::CreateRecordingBackend();
+      backend->SetRecording(false);
+      backend_ = backend;
+    }
     crResetContext();
     platform::gfx::SetCurrentBackend(backend_);
     previous_ = platform::WorkingDirectory();
@@ -150,6 +158,7 @@ class WorldScene {
   int side_;
   int vehicles_;
   bool models_;
+  bool opengl_;
   std::shared_ptr<platform::gfx::Backend> backend_;
   std::filesystem::path folder_;
   std::string previous_;

@@ -20,10 +20,16 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 list(APPEND KVZ_DATAKIT_DEPS PkgConfig::FREETYPE)
 # Audio layer: music streams, MP3 sample files and encoders of the data writers (FFmpeg).
 pkg_check_modules(FFMPEG_AUDIO REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
-list(APPEND KVZ_ENGINE_DEPS PkgConfig::FFMPEG_AUDIO)
 # Cut-scenes: FFmpeg as above, and its picture conversion.
 pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
-list(APPEND KVZ_ENGINE_DEPS PkgConfig::SWSCALE)
+# The engine opens FFmpeg's libraries at their first use (platform/audio/ffmpeg_library.h), so
+# that a start does not link them: it takes their headers only. The data writers link them.
+add_library(kvz_ffmpeg_headers INTERFACE)
+target_include_directories(kvz_ffmpeg_headers INTERFACE ${FFMPEG_AUDIO_INCLUDE_DIRS} ${SWSCALE_INCLUDE_DIRS})
+target_compile_options(kvz_ffmpeg_headers INTERFACE ${FFMPEG_AUDIO_CFLAGS_OTHER} ${SWSCALE_CFLAGS_OTHER})
+target_link_libraries(kvz_ffmpeg_headers INTERFACE ${CMAKE_DL_LIBS})
+list(APPEND KVZ_ENGINE_DEPS kvz_ffmpeg_headers)
+list(APPEND KVZ_DATAKIT_DEPS PkgConfig::FFMPEG_AUDIO PkgConfig::SWSCALE)
 # Pictures of the exit slide show (libjpeg-turbo with the IJG 6b interface).
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 list(APPEND KVZ_ENGINE_DEPS PkgConfig::JPEG)

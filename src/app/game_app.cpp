@@ -42,6 +42,7 @@
 #include "mission/object_files.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
+#include "platform/audio/ffmpeg_library.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "platform/window/message_box.h"
@@ -296,15 +297,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   LogGeneral("Setting exception filter\n");
   Crash().InstallCrashFilter();
 
-  LogGeneral("Detecting DirectX version\n");
-  uint32_t version = 0;
-  uint32_t platformId = 0;
-  if (environment_.detectVersion) environment_.detectVersion(version, platformId);
-  if (version < kRequiredDisplayVersion) {
-    platform::ShowMessage(DisplayVersionMessage(version), kFatalErrorCaption, platform::MessageKind::kError);
-    return false;
-  }
-
   GetFrameState().applicationActive = false;
   // The real clock counts from the program's start, so its seconds keep their precision in a
   // float however long the machine has been up.
@@ -318,6 +310,22 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   window_.SetHost(this);
   window_.SetInputHandler(&GameInputHandler());
   Renderer().crInit(&window_, 0);
+  // The main menu's music needs FFmpeg's libraries, which are opened at their first use: they
+  // are opened now, beside the device's set-up, the texts and the fonts. Not before: opening
+  // libraries goes one at a time, and the window's graphics driver is opened just above.
+  platform::LoadFfmpegInBackground();
+  // The version probe answers from the device the window has just been given: probing before
+  // the window existed made a whole graphics context only to throw it away, the slowest step of
+  // a start. What it refuses, and how, is as before.
+  LogGeneral("Detecting DirectX version\n");
+  uint32_t version = 0;
+  uint32_t platformId = 0;
+  if (environment_.detectVersion) environment_.detectVersion(version, platformId);
+  if (version < kRequiredDisplayVersion) {
+    window_.Destroy();
+    platform::ShowMessage(DisplayVersionMessage(version), kFatalErrorCaption, platform::MessageKind::kError);
+    return false;
+  }
   LogGeneral("Starting to check drivers and modes.\n");
   LogGeneral("Drivers and modes successfully checked.\n");
   platform::Pump().SetMainWindow(&window_);

@@ -8,10 +8,10 @@
 #include "base/packed_file_system.h"
 #include "entities/engine_links.h"
 #include "entities/entity_access.h"
+#include "entities/wave_heights.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "render/math_tables.h"
 #include "render/model_services.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
@@ -64,8 +64,6 @@ int PlayAtEntity(const char* name, const char* folder, const Entity* entity, uin
   SoundPosition position = PositionOf(EntityFields().GetFloatPosition(entity), flags);
   return Sound().PlayEffect(name, nullptr, folder, &position);
 }
-
-float TableSine(const float* table, float v) { return table[SinTableIndex(v) & (kSinTableSize - 1)]; }
 
 }  // namespace
 
@@ -270,14 +268,8 @@ float EntityServices::GetSurfaceHeight(float x, float z) {
 }
 
 float EntityServices::GetWaveHeight(float x, float z, float t) {
-  GridServices* grid = RunningGrid();
-  if (grid == nullptr) return 0.0f;
-  const WaveParams w = grid->get_wave_params();
-  const float* table = LookupTables().sinTable;
-  return w.amplitude[0] * TableSine(table, w.spatial[0] * x + w.temporal[0] * t) *
-             TableSine(table, w.spatial[0] * z + w.temporal[0] * t) +
-         w.amplitude[1] * TableSine(table, w.spatial[1] * x + w.temporal[1] * t) *
-             TableSine(table, w.spatial[1] * z + w.temporal[1] * t);
+  if (RunningGrid() == nullptr) return 0.0f;
+  return WaveHeights(t).At(x, z);
 }
 
 SoundFileEntry* EntityServices::SampleCacheHead() { return Cache().head; }

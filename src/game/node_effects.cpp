@@ -123,19 +123,21 @@ void UpdateNodeEffectsNearCamera() {
   // The window is kept on the map: tiles past its edges have no cluster to ask for.
   const int32_t x0 = std::clamp(tx - r, 0, kLastTile), x1 = std::clamp(tx + r + 1, 0, kLastTile);
   const int32_t z0 = std::clamp(tz - r, 0, kLastTile), z1 = std::clamp(tz + r + 1, 0, kLastTile);
-  // The tiles of the window that hold entities, in rows of z and then x; a missing cluster is
-  // passed over whole.
+  // The tiles of the window that hold entities, in rows of z and then x; a row's cluster is
+  // looked up once for its run of up to eight tiles, and a missing cluster is passed over whole.
   static std::vector<GridTile*> tiles;
   tiles.clear();
   for (int32_t z = z0; z <= z1; ++z) {
-    for (int32_t x = x0; x <= x1; ++x) {
+    for (int32_t x = x0; x <= x1;) {
+      const int32_t last = std::min(x | 7, x1);
       GridCluster* cluster = grid->get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8));
-      if (cluster == nullptr || !cluster->tiles) {
-        x |= 7;
-        continue;
+      if (cluster != nullptr && cluster->tiles) {
+        GridTile* row = &cluster->tiles[(z & 7) * 8];
+        for (int32_t t = x; t <= last; ++t) {
+          if (!row[t & 7].entities.empty()) tiles.push_back(&row[t & 7]);
+        }
       }
-      GridTile& tile = cluster->tiles[(z & 7) * 8 + (x & 7)];
-      if (!tile.entities.empty()) tiles.push_back(&tile);
+      x = last + 1;
     }
   }
   for (GridTile* tile : tiles) {

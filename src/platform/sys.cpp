@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
 
@@ -29,22 +30,86 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool StatPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
+// The names in a folder, as read at one moment.
+struct FolderListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  std::vector<std::string> names;
+};
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Listings of the folders the case-insensitive resolution has read. A path of the archive that
+// has no loose copy is looked for among the loose files first, so the start of a game read the
+// same folder ("data") hundreds of times over. A listing is used again while the folder's
+// modification and change times are those it was read at: adding, removing or renaming an entry
+// changes them. A folder modified within the last two seconds is read again every time, as its
+// clock may not yet have ticked since a change that came just before or after the listing.
+class FolderListings {
+ public:
+  static constexpr size_t kMaxFolders = 512;
+  static constexpr time_t kSettledSeconds = 2;
+
+  // Calls `use` with the names of the folder (nothing when it cannot be read).
+  template <typename Use>
+  bool With(const std::string& folder, Use&& use) {
+    const char* path = folder.empty() ? "." : folder.c_str();
+    struct stat st;
+    if (::stat(path, &st) != 0) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = listings_.find(folder);
+    if (it != listings_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+        SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim)) {
+      use(it->second.names);
+      return true;
+    }
+    FolderListing listing;
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    listing.modified = st.st_mtim;
+    listing.changed = st.st_ctim;
+    DIR* dir = ::opendir(path);
+    if (!dir) return false;
+    while (dirent* e = ::readdir(dir)) listing.names.emplace_back(e->d_name);
+    ::closedir(dir);
+    use(listing.names);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_mtim.tv_sec <= kSettledSeconds) {
+      if (it != listings_.end()) listings_.erase(it);
+      return true;
+    }
+    if (listings_.size() >= kMaxFolders) listings_.clear();
+    listings_[folder] = std::move(listing);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, FolderListing> listings_;
+};
+
+FolderListings& Listings() {
+  static FolderListings listings;
+  return listings;
+}
+
 // Finds a folder entry whose name equals `component` case-insensitively. Exact matches are
 // preferred; among case-insensitive matches the first in sorted order wins, so the choice does
 // not depend on the folder's listing order.
 bool FindCaseInsensitive(const std::string& folder, const std::string& component, std::string& found) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
   bool any = false;
   std::string best;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view name(e->d_name);
-    if (EqualsI(name, component)) {
-      if (!any || name < std::string_view(best)) best = std::string(name);
-      any = true;
+  Listings().With(folder, [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (EqualsI(name, component)) {
+        if (!any || name < best) best = name;
+        any = true;
+      }
     }
-  }
-  ::closedir(dir);
+  });
   if (any) found = best;
   return any;
 }

@@ -368,28 +368,30 @@ void crVertex3DLit(float x, float y, float z, ArgbColor diffuse, ArgbColor specu
 }
 
 bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) {
+  return crQuadsLit(vertices, 1, first, diagonal ? 1u : 0u) == 1;
+}
+
+uint32_t crQuadsLit(const CrLitVertex* vertices, uint32_t count, uint32_t first, uint64_t diagonals) {
   CrContext& c = Cr();
-  // Room for the four vertices before the storage's end (the last one would make room
-  // first) and for the six indices.
-  if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || c.vertexCount + 4 >= c.vertexLimit ||
-      !ValidBuffer(c, c.currentBuffer)) {
-    return false;
-  }
+  // Room for each quad's four vertices before the storage's end (the last one would make room
+  // first) and for its six indices.
+  if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return 0;
   CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
-  if (vb.indexCount + 6 > vb.indexCapacity) return false;
+  const uint32_t byVertices = c.vertexLimit > c.vertexCount ? (c.vertexLimit - c.vertexCount - 1) / 4 : 0;
+  const uint32_t byIndices = vb.indexCapacity > vb.indexCount ? (vb.indexCapacity - vb.indexCount) / 6 : 0;
+  const uint32_t n = std::min({count, byVertices, byIndices, uint32_t{64}});
+  if (n == 0) return 0;
   const uint32_t* offsets = c.layout.offsets;
   const uint32_t stride = c.layout.stride;
   uint8_t* p = c.writePointer;
   if (stride == sizeof(CrLitVertex) && offsets[kCrFieldDiffuse] == offsetof(CrLitVertex, diffuse) &&
       offsets[kCrFieldSpecular] == offsetof(CrLitVertex, specular) && offsets[kCrFieldTex0] == offsetof(CrLitVertex, u)) {
-    // The lit format is laid out as the vertex record itself: the four go in as one block,
-    // copied sixteen bytes at a time.
-    static_assert(sizeof vertices % 16 == 0);
-    const auto* from = reinterpret_cast<const uint8_t*>(vertices);
-    for (size_t k = 0; k < sizeof vertices; k += 16) std::memcpy(p + k, from + k, 16);
-    p += sizeof vertices;
+    // The lit format is laid out as the vertex record itself: the quads go in as one block.
+    std::memcpy(p, vertices, static_cast<size_t>(n) * 4 * sizeof(CrLitVertex));
+    p += static_cast<size_t>(n) * 4 * sizeof(CrLitVertex);
   } else {
-    for (const CrLitVertex& v : vertices) {
+    for (uint32_t k = 0; k < 4 * n; ++k) {
+      const CrLitVertex& v = vertices[k];
       if (offsets[kCrFieldDiffuse]) std::memcpy(p + offsets[kCrFieldDiffuse], &v.diffuse, 4);
       if (offsets[kCrFieldSpecular]) std::memcpy(p + offsets[kCrFieldSpecular], &v.specular, 4);
       if (offsets[kCrFieldTex0]) PutFloats(p + offsets[kCrFieldTex0], v.u, v.v);
@@ -399,20 +401,17 @@ bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) 
     }
   }
   c.writePointer = p;
-  c.vertexCount += 4;
-  const auto base = static_cast<uint16_t>(first - c.bufferFirstVertex);
+  c.vertexCount += 4 * n;
   uint16_t* out = vb.indices.data() + vb.indexCount;
   static constexpr uint16_t kDiagonal[6] = {0, 1, 2, 0, 2, 3};
   static constexpr uint16_t kOther[6] = {0, 1, 3, 1, 2, 3};
-  const uint16_t* order = diagonal ? kDiagonal : kOther;
-  out[0] = static_cast<uint16_t>(base + order[0]);
-  out[1] = static_cast<uint16_t>(base + order[1]);
-  out[2] = static_cast<uint16_t>(base + order[2]);
-  out[3] = static_cast<uint16_t>(base + order[3]);
-  out[4] = static_cast<uint16_t>(base + order[4]);
-  out[5] = static_cast<uint16_t>(base + order[5]);
-  vb.indexCount += 6;
-  return true;
+  for (uint32_t q = 0; q < n; ++q, out += 6) {
+    const auto base = static_cast<uint16_t>(first + 4 * q - c.bufferFirstVertex);
+    const uint16_t* order = ((diagonals >> q) & 1u) != 0 ? kDiagonal : kOther;
+    for (int k = 0; k < 6; ++k) out[k] = static_cast<uint16_t>(base + order[k]);
+  }
+  vb.indexCount += 6 * n;
+  return n;
 }
 
 void crSetDepth2D(float z) { Cr().depth2D = z; }

@@ -368,12 +368,16 @@ int crEndFrame(int present) {
     return r;
   }
   if (!present) return 0;
+  gfx::Backend* backend = present == kCrPresentUnpaced ? gfx::CurrentBackend() : nullptr;
+  const bool paced = backend != nullptr && backend->RetraceWait();
+  if (paced) backend->SetRetraceWait(false);
   gfx::HResult r = gfx::kOk;
   if (c.windowed) {
     r = crPresentWindowed();
   } else {
     r = c.primarySurface->Flip(nullptr, gfx::kFlipWait);
   }
+  if (paced) backend->SetRetraceWait(true);
   if (gfx::Failed(r)) {
     MarkLost(c);
     return r;

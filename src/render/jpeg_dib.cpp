@@ -3,16 +3,22 @@
 // the call and never ends the program.
 #include "render/jpeg_dib.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 #include <jerror.h>
+
+// The decoder writes colour rows in the bitmap's own blue, green, red order (an extension of
+// libjpeg-turbo), so no pass over the pixels swaps them afterwards.
+#ifndef JCS_EXTENSIONS
+#error "the JPEG library lacks libjpeg-turbo's colour-space extensions (JCS_EXT_BGR)"
+#endif
 
 namespace kvz {
 
@@ -236,6 +242,8 @@ int JpegOpenMemory(const uint8_t* data, uint32_t length, JpegDecompressor& decom
   if (cinfo->src == nullptr || !s.ClientOk()) return 0;
 
   if (!s.Guarded([&] { jpeg_read_header(cinfo, TRUE); }) || !s.ClientOk()) return 0;
+  // Colour comes out as the bitmap stores it: blue, green, red.
+  if (cinfo->out_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGR;
   boolean started = FALSE;
   if (!s.Guarded([&] { started = jpeg_start_decompress(cinfo); }) || !s.ClientOk()) return 0;
   if (!started) {
@@ -244,7 +252,7 @@ int JpegOpenMemory(const uint8_t* data, uint32_t length, JpegDecompressor& decom
   }
   s.started = true;
 
-  const bool colour = cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors;
+  const bool colour = cinfo->out_color_space == JCS_EXT_BGR && !cinfo->quantize_colors;
   s.bitsPerPixel = colour ? 24 : 8;
   s.paletteEntries = colour ? 0 : kDibPaletteEntries;
   // A bitmap row holds 1 or 3 bytes a pixel; pictures the decoder gives otherwise (four-channel
@@ -316,20 +324,26 @@ int JpegReadDibPixels(JpegDecompressor& decompressor, uint8_t* pixels) {
   j_decompress_ptr cinfo = &s.cinfo;
   const uint32_t height = cinfo->output_height;
   const uint32_t used = cinfo->output_width * static_cast<uint32_t>(cinfo->output_components);
+  // As many rows a call as the decoder makes at once (two for pictures whose colour is
+  // sampled at half height), each straight into its place in the bottom-up bitmap.
+  constexpr int kMaxRowsPerCall = 4;
+  const JDIMENSION perCall =
+      static_cast<JDIMENSION>(std::clamp(cinfo->rec_outbuf_height, 1, kMaxRowsPerCall));
   while (cinfo->output_scanline < height) {
-    uint8_t* row = pixels + static_cast<size_t>(s.rowSize) * (height - 1 - cinfo->output_scanline);
-    JSAMPROW rows[1] = {row};
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(perCall, height - first);
+    JSAMPROW rows[kMaxRowsPerCall];
+    for (JDIMENSION k = 0; k < count; ++k) {
+      rows[k] = pixels + static_cast<size_t>(s.rowSize) * (height - 1 - (first + k));
+    }
     JDIMENSION got = 0;
-    if (!s.Guarded([&] { got = jpeg_read_scanlines(cinfo, rows, 1); }) || !s.ClientOk()) return 0;
+    if (!s.Guarded([&] { got = jpeg_read_scanlines(cinfo, rows, count); }) || !s.ClientOk()) return 0;
     if (got == 0) {
       // Only a suspending source stops the decoder, and ours never does once data came.
       LastError() = kJpegErrorNoData;
       return 0;
     }
-    std::memset(row + used, 0, s.rowSize - used);
-    if (s.bitsPerPixel == 24) {
-      for (uint32_t x = 0; x < used; x += 3) std::swap(row[x], row[x + 2]);
-    }
+    for (JDIMENSION k = 0; k < got; ++k) std::memset(rows[k] + used, 0, s.rowSize - used);
   }
   return 1;
 }

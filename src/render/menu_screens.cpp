@@ -150,7 +150,7 @@ void DrawLoadingScreen(ArgbColor labelColour) {
   FontSetColor(labelColour);
   FontDrawAt(ScreenW() / 32, ScreenH() / 32, progress.label.c_str());
   TouchBackBuffer();
-  crEndFrame(1);
+  crEndFrame(kCrPresentUnpaced);
 }
 
 // The connecting scene runs on the tick count, not from when its screen opened.

@@ -170,6 +170,10 @@ struct CrLitVertex {
 // and returns false when the batch lacks room for all of it: the caller then takes the
 // vertex-by-vertex path with its checks.
 bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal);
+// Up to 64 quads in one call, four vertices each in `vertices`, quad k split along its diagonal
+// when bit k of `diagonals` is set, numbered from `first` on: the first ones that the open batch
+// has room for, as crQuadLit writes each. Returns how many were written (0 when none fits).
+uint32_t crQuadsLit(const CrLitVertex* vertices, uint32_t count, uint32_t first, uint64_t diagonals);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);
@@ -224,7 +228,11 @@ void crSetClearColor(ArgbColor color);
 // 0; -1 surfaces not restored or no frame possible; -2 device still lost; -3 clear failed;
 // -5 scene start failed.
 int crBeginFrame();
+// `present`: 0 ends the scene only, 1 presents it (waiting for the display's next frame, as
+// the main loop's frames do), kCrPresentUnpaced presents it at once: a loading screen shows its
+// progress as it is made, and a wait after each loading step would only lengthen the load.
 // 0 or the failing device result.
+constexpr int kCrPresentUnpaced = 2;
 int crEndFrame(int present);
 // Copies the back buffer into the window's client area (in full screen: shows the last flipped
 // picture again); 0 or the failing device result.

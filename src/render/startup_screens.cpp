@@ -141,7 +141,7 @@ void DrawPrecacheScreen(float fraction) {
   const int x = static_cast<int>(w - (textW > 0.0f ? textW : 0.0f)) / 2;
   const int y = static_cast<int>(h - 2.0f * (textH > 0.0f ? textH : 0.0f));
   FontDrawShadowedAt(x, y, line);
-  crEndFrame(1);
+  crEndFrame(kCrPresentUnpaced);
 }
 
 void UnpackColorRGB(uint32_t colour, int out[3]) {

@@ -2,6 +2,7 @@
 #include "units/move_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -92,6 +93,114 @@ FootprintMaskBox BoxOfFootprintMask(const uint8_t* mask) {
   }
   return box;
 }
+
+// ---------------------------------------------------------------- the footprint cover
+
+static_assert(kMoveGridSide <= FootprintCover::kMaxSide && ExitGrid::kSize <= FootprintCover::kMaxSide,
+              "every grid the footprint mask is laid over fits the cover's rows");
+
+namespace {
+
+using CoverRow = FootprintCover::Row;
+
+// The row moved by k cells (cell j to j + k), for |k| < 64; cells moved below 0 or beyond 127 drop.
+CoverRow Shifted(const CoverRow& row, int k) {
+  if (k == 0) return row;
+  CoverRow out;
+  if (k > 0) {
+    out.bits[1] = (row.bits[1] << k) | (row.bits[0] >> (64 - k));
+    out.bits[0] = row.bits[0] << k;
+  } else {
+    const int m = -k;
+    out.bits[0] = (row.bits[0] >> m) | (row.bits[1] << (64 - m));
+    out.bits[1] = row.bits[1] >> m;
+  }
+  return out;
+}
+
+void OrInto(CoverRow& into, const CoverRow& from, const CoverRow& valid) {
+  into.bits[0] |= from.bits[0] & valid.bits[0];
+  into.bits[1] |= from.bits[1] & valid.bits[1];
+}
+
+}  // namespace
+
+FootprintCover::FootprintCover(int side) : side_(std::clamp(side, 0, kMaxSide)) {}
+
+void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
+  if (box.last < 0) return;
+  CoverRow valid;
+  for (int j = 0; j < side_; ++j) valid.Set(j);
+  // The bits some entry of the box lacks; the others stay set wherever entries fall.
+  uint8_t lacking = 0;
+  for (int r = box.first; r <= box.last; ++r) {
+    for (int c = box.first; c <= box.last; ++c) lacking |= static_cast<uint8_t>(~mask[r * kFootprintMaskSide + c]);
+  }
+  keptBits_ = static_cast<uint8_t>(~lacking);
+  // Lays the entries that `in(entry)` picks around every blocked cell into `out`: the entries of
+  // one mask row, as a set of columns, spread each blocked row sideways by a few shifts, and
+  // that spread row lands on the row the mask row reaches. Mask rows picking the same columns
+  // share one spread.
+  CoverRow spread[kMaxSide];
+  auto lay = [&](auto&& in, CoverRow* out) {
+    uint32_t columns[kFootprintMaskSide] = {};
+    for (int r = box.first; r <= box.last; ++r) {
+      for (int c = box.first; c <= box.last; ++c) {
+        if (in(mask[r * kFootprintMaskSide + c])) columns[r] |= 1u << c;
+      }
+    }
+    for (int r = box.first; r <= box.last; ++r) {
+      const uint32_t set = columns[r];
+      bool done = set == 0;
+      for (int earlier = box.first; earlier < r && !done; ++earlier) done = columns[earlier] == set;
+      if (done) continue;
+      for (int i = 0; i < side_; ++i) {
+        CoverRow row;
+        if (blocked_[i].Any()) {
+          for (uint32_t rest = set; rest != 0; rest &= rest - 1) {
+            const CoverRow moved = Shifted(blocked_[i], std::countr_zero(rest) - kFootprintMaskCentre);
+            row.bits[0] |= moved.bits[0];
+            row.bits[1] |= moved.bits[1];
+          }
+        }
+        spread[i] = row;
+      }
+      for (int same = r; same <= box.last; ++same) {
+        if (columns[same] != set) continue;
+        const int down = same - kFootprintMaskCentre;
+        for (int i = std::max(0, -down); i < side_ && i + down < side_; ++i) {
+          if (spread[i].Any()) OrInto(out[i + down], spread[i], valid);
+        }
+      }
+    }
+  };
+  lay([](uint8_t) { return true; }, touched_);
+  for (int b = 0; b < 8; ++b) {
+    const uint8_t bit = static_cast<uint8_t>(1u << b);
+    if ((lacking & bit) == 0) continue;
+    bool everyEntry = true;
+    for (int r = box.first; r <= box.last && everyEntry; ++r) {
+      for (int c = box.first; c <= box.last && everyEntry; ++c) everyEntry = (mask[r * kFootprintMaskSide + c] & bit) == 0;
+    }
+    if (everyEntry) {
+      std::copy(std::begin(touched_), std::end(touched_), std::begin(cleared_[b]));
+    } else {
+      lay([bit](uint8_t entry) { return (entry & bit) == 0; }, cleared_[b]);
+    }
+  }
+}
+
+uint8_t FootprintCover::At(int i, int j) const {
+  if (!touched_[i].Test(j)) return 0xFF;
+  uint8_t axes = 0xFF;
+  for (int b = 0; b < 8; ++b) {
+    const uint8_t bit = static_cast<uint8_t>(1u << b);
+    if ((keptBits_ & bit) == 0 && cleared_[b][i].Test(j)) axes &= static_cast<uint8_t>(~bit);
+  }
+  return axes;
+}
+
+// ---------------------------------------------------------------- reach queries
 
 bool MoveCellOfPoint(const EntityState& s, int32_t x, int32_t z, int32_t pitch, int& column, int& row) {
   column = kMoveGridCentre + static_cast<int>((static_cast<int64_t>(x) - s.position[0]) / pitch);

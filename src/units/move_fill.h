@@ -82,30 +82,71 @@ MoveStepCosts GroundStepCosts(const EntityState& s);
 // mark tells the two apart).
 bool HasMoveReserve(const EntityState& s, const MoveBudget& budget, const MoveStepCosts& costs);
 
-// ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
-// `blocked(i, j)` reports: fit(ti, tj, axes) for the cells within the mask's reach.
+// The square of a footprint mask that holds every entry other than kAllAxes (none: last < 0).
 struct FootprintMaskBox {
   int first = kFootprintMaskSide;
   int last = -1;
 };
 FootprintMaskBox BoxOfFootprintMask(const uint8_t* mask);
 
+// What the footprint mask leaves of each cell of a grid of up to 128 x 128 cells once it is laid
+// around every blocked cell: for cell (i, j), the AND of the mask's box entries that fall on it
+// (the entry at (r, c) falls on (i + r - 15, j + c - 15) of a blocked (i, j)), or 0xFF where none
+// does. The blocked cells and each axis bit's cover are kept as rows of bits, so a row of cells
+// is spread by a few shifts: the cost grows with the grid, not with its blocked cells times the
+// mask.
+class FootprintCover {
+ public:
+  static constexpr int kMaxSide = 128;
+  explicit FootprintCover(int side);
+  void Block(int i, int j) { blocked_[i].Set(j); }
+  // Lays the mask's box around every blocked cell.
+  void Spread(const uint8_t* mask, const FootprintMaskBox& box);
+  // The AND at cell (i, j) after Spread, 0xFF where nothing fell.
+  uint8_t At(int i, int j) const;
+  // Whether anything fell on row i.
+  bool RowTouched(int i) const { return touched_[i].Any(); }
+
+  struct Row {
+    uint64_t bits[2] = {0, 0};
+    bool Any() const { return (bits[0] | bits[1]) != 0; }
+    void Set(int j) { bits[j >> 6] |= uint64_t{1} << (j & 63); }
+    bool Test(int j) const { return ((bits[j >> 6] >> (j & 63)) & 1u) != 0; }
+  };
+
+ private:
+  int side_;
+  Row blocked_[kMaxSide];
+  Row touched_[kMaxSide];
+  // Per axis bit b (0..7): the cells where some entry lacking the bit fell.
+  Row cleared_[8][kMaxSide];
+  // Bits no entry of the box lacks: never cleared.
+  uint8_t keptBits_ = 0xFF;
+};
+
+// ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
+// `blocked(i, j)` reports: fit(ti, tj, axes) with the AND of the entries falling on each cell
+// within the mask's reach (each cell once; `fit` ANDs, so once with the AND is the same as once
+// per entry).
 template <typename Blocked, typename Fit>
 void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Fit&& fit) {
   const FootprintMaskBox box = BoxOfFootprintMask(mask);
-  if (box.last < 0) return;
+  if (box.last < 0 || side <= 0) return;
+  side = std::min(side, FootprintCover::kMaxSide);
+  first = std::max(first, 0);
+  last = std::min(last, side - 1);
+  FootprintCover cover(side);
   for (int i = first; i <= last; ++i) {
     for (int j = first; j <= last; ++j) {
-      if (!blocked(i, j)) continue;
-      const int r0 = std::max(box.first, kFootprintMaskCentre - i);
-      const int r1 = std::min(box.last, side - 1 + kFootprintMaskCentre - i);
-      const int c0 = std::max(box.first, kFootprintMaskCentre - j);
-      const int c1 = std::min(box.last, side - 1 + kFootprintMaskCentre - j);
-      for (int r = r0; r <= r1; ++r) {
-        const uint8_t* row = mask + r * kFootprintMaskSide;
-        const int ti = i + r - kFootprintMaskCentre;
-        for (int c = c0; c <= c1; ++c) fit(ti, j + c - kFootprintMaskCentre, row[c]);
-      }
+      if (blocked(i, j)) cover.Block(i, j);
+    }
+  }
+  cover.Spread(mask, box);
+  for (int i = 0; i < side; ++i) {
+    if (!cover.RowTouched(i)) continue;
+    for (int j = 0; j < side; ++j) {
+      const uint8_t axes = cover.At(i, j);
+      if (axes != 0xFF) fit(i, j, axes);
     }
   }
 }

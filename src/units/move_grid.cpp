@@ -114,14 +114,21 @@ int TerrainClassForWeather(int groundType, int weatherType) {
   return kWeatherTerrain[groundType][weatherType];
 }
 
-void GroundAndSlopeAt(int64_t x, int64_t z, int& groundType, int& slopeClass) {
-  const Grid* grid = RunningWorldGrid();
-  const int64_t cx = TerrainCellOf(x), cz = TerrainCellOf(z);
+namespace {
+
+// GroundAndSlopeAt of terrain cell (cx, cz) of a grid (-1: off the map).
+void GroundAndSlopeOfCell(const Grid* grid, int64_t cx, int64_t cz, int& groundType, int& slopeClass) {
   groundType = 8;
   slopeClass = 0;
   if (grid == nullptr || cx < 0 || cz < 0) return;
   groundType = grid->get_ground_type(static_cast<uint32_t>(cx), static_cast<uint32_t>(cz));
   slopeClass = grid->get_slope_class(static_cast<uint32_t>(cx), static_cast<uint32_t>(cz));
+}
+
+}  // namespace
+
+void GroundAndSlopeAt(int64_t x, int64_t z, int& groundType, int& slopeClass) {
+  GroundAndSlopeOfCell(RunningWorldGrid(), TerrainCellOf(x), TerrainCellOf(z), groundType, slopeClass);
 }
 
 bool PerceivedByLocalTeam(const Entity* e) { return e->state->VisibleToTeam(LocalTeamMask()); }
@@ -187,13 +194,35 @@ MoveBufferSet& UnitBase::MoveBuffers() {
 
 void FillMoveGridTerrain(MoveBufferSet& buffers, int32_t cornerX, int32_t cornerZ) {
   const int weather = GetGameState().weatherType;
+  const Grid* grid = RunningWorldGrid();
+  // A terrain cell is 16 world units, a move cell 3: about five move cells in a row read the
+  // same terrain cell. Each column reads the world grid once per terrain cell it crosses, and a
+  // column over the same terrain cells as the one before it takes that column's values.
+  int64_t rowCells[kMoveGridSide];
+  for (int r = 0; r < kMoveGridSide; ++r) {
+    rowCells[r] = TerrainCellOf(static_cast<int64_t>(cornerZ) + kMoveGridTerrainPitch * r);
+  }
+  struct Terrain {
+    int terrainClass;
+    int slopeClass;
+  };
+  Terrain column[kMoveGridSide];
+  int64_t columnCell = 0;
   for (int c = 0; c < kMoveGridSide; ++c) {
-    for (int r = 0; r < kMoveGridSide; ++r) {
-      int ground = 0, slope = 0;
-      GroundAndSlopeAt(static_cast<int64_t>(cornerX) + kMoveGridTerrainPitch * c,
-                       static_cast<int64_t>(cornerZ) + kMoveGridTerrainPitch * r, ground, slope);
-      buffers.Cell(c, r).SetTerrain(TerrainClassForWeather(ground, weather), slope);
+    const int64_t cx = TerrainCellOf(static_cast<int64_t>(cornerX) + kMoveGridTerrainPitch * c);
+    if (c == 0 || cx != columnCell) {
+      columnCell = cx;
+      for (int r = 0; r < kMoveGridSide; ++r) {
+        if (r > 0 && rowCells[r] == rowCells[r - 1]) {
+          column[r] = column[r - 1];
+          continue;
+        }
+        int ground = 0, slope = 0;
+        GroundAndSlopeOfCell(grid, cx, rowCells[r], ground, slope);
+        column[r] = {TerrainClassForWeather(ground, weather), slope};
+      }
     }
+    for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(column[r].terrainClass, column[r].slopeClass);
   }
 }
 

@@ -72,6 +72,27 @@ void QuadBatch::Quad(const CrLitVertex (&vertices)[4], bool diagonal) {
   Triangles(diagonal);
 }
 
+void QuadBatch::Quads(const CrLitVertex* vertices, uint32_t count, uint64_t diagonals) {
+  while (count > 0) {
+    uint32_t written = 0;
+    if (open_) {
+      // No more than the batch's 64th quad: it is drawn after that one.
+      written = crQuadsLit(vertices, std::min(count, kQuadsPerBatch - quads_), first_ + 4 * quads_, diagonals);
+      quads_ += written;
+      if (quads_ == kQuadsPerBatch) Close();
+    }
+    if (written == 0) {
+      // No room in the open batch (or none open): one quad the careful way, which makes room.
+      const CrLitVertex (&quad)[4] = *reinterpret_cast<const CrLitVertex(*)[4]>(vertices);
+      Quad(quad, (diagonals & 1u) != 0);
+      written = 1;
+    }
+    vertices += 4 * written;
+    count -= written;
+    diagonals = written < 64 ? diagonals >> written : 0;
+  }
+}
+
 void QuadBatch::Close() {
   if (!open_) return;
   crEnd(0);
@@ -88,6 +109,7 @@ void RestoreProjection(const Matrix4& saved) {
 
 using terrain::CornerVertex;
 using terrain::QuadBatch;
+using terrain::kQuadsPerBatch;
 
 namespace {
 
@@ -269,6 +291,10 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     const ClusterRenderBlock* block = c.render_block;
     const uint32_t first = static_cast<uint32_t>(terrain::TileVertex(*t, 0, 0));
     const size_t codes = static_cast<size_t>(4 * t->row() * 32 + 4 * t->column());
+    // Room for the tile's 16 cells at once, rather than asked for cell by cell.
+    if (count + 16 > cell_pool_.size()) {
+      cell_pool_.resize(std::max<size_t>({cell_pool_.size() * 2, kCellPoolStart, count + 16}));
+    }
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         const uint16_t word = words[j * 32 + i];
@@ -276,7 +302,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
         if (index >= c.tile_name_count || static_cast<size_t>(index) >= c.tile_entries.size()) continue;
         const PackEntry* entry = c.tile_entries[static_cast<size_t>(index)];
         if (entry == nullptr || entry->pack < 0 || entry->pack >= kCellBuckets) continue;
-        const uint32_t k = take_cell_entry(count);
+        const uint32_t k = count++;
         RenderCellEntry& e = cell_pool_[k];
         e.tile = t;
         e.code = CellCode(j, i, word);
@@ -292,10 +318,14 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
 void Grid::draw_base_cells(const CellBuckets& heads) {
   const int packs = std::min(pack_count(), kCellBuckets);
   QuadBatch batch(*this, rings_[3]);
+  // The quads of a pack are made a batch's worth at a time and handed on together.
+  CrLitVertex quads[4 * kQuadsPerBatch];
   for (int p = 0; p < packs; ++p) {
     uint32_t k = heads[static_cast<size_t>(p)];
     if (k == kNoCellEntry) continue;
     crSetTexture(pack_texture(p), 0);
+    uint32_t made = 0;
+    uint64_t diagonals = 0;
     for (; k != kNoCellEntry; k = cell_pool_[k].next) {
       const RenderCellEntry& e = cell_pool_[k];
       // The cells of a pack lie all over the view: the next one's vertices and the one after's
@@ -315,20 +345,27 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
       const uint32_t texture = e.texture;
       const Vector3* positions = &block->positions[e.vertex];
       const uint32_t* colours = &block->colours[e.vertex];
-      auto corner = [&](uint32_t k) -> CrLitVertex {
-        const Vector3& position = positions[kCornerStep[k]];
-        const uint32_t colour = colours[kCornerStep[k]];
-        return {position.x,
-                position.y,
-                position.z,
-                colour,
-                colour & 0xFF000000u,
-                kEighths[(texture >> (4 * k)) & 15u],
-                kEighths[(texture >> (16 + 4 * k)) & 15u]};
-      };
-      const CrLitVertex quad[4] = {corner(0), corner(1), corner(2), corner(3)};
-      batch.Quad(quad, CellDiagonal(e.code));
+      CrLitVertex* quad = &quads[4 * made];
+      for (uint32_t corner = 0; corner < 4; ++corner) {
+        const Vector3& position = positions[kCornerStep[corner]];
+        const uint32_t colour = colours[kCornerStep[corner]];
+        CrLitVertex& v = quad[corner];
+        v.x = position.x;
+        v.y = position.y;
+        v.z = position.z;
+        v.diffuse = colour;
+        v.specular = colour & 0xFF000000u;
+        v.u = kEighths[(texture >> (4 * corner)) & 15u];
+        v.v = kEighths[(texture >> (16 + 4 * corner)) & 15u];
+      }
+      if (CellDiagonal(e.code)) diagonals |= uint64_t{1} << made;
+      if (++made == kQuadsPerBatch) {
+        batch.Quads(quads, made, diagonals);
+        made = 0;
+        diagonals = 0;
+      }
     }
+    batch.Quads(quads, made, diagonals);
     batch.Close();
   }
 }

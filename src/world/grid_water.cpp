@@ -6,8 +6,8 @@
 
 #include "base/float_int.h"
 #include "entities/entity.h"
-#include "entities/entity_services.h"
 #include "entities/entity_state.h"
+#include "entities/wave_heights.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "render/env_light.h"
@@ -150,8 +150,8 @@ void Grid::render_water() {
   const Vector3& eye = Cr().eye;
 
   WaterPatch patch;
-  // The tile's corner, its 25 positions at a height by vertex, and the fog of its four corners
-  // at `level` spread over the patch in quarter steps.
+  // The tile's corner, its 25 positions at a height by vertex (of column i and row j), and the
+  // fog of its four corners at `level` spread over the patch in quarter steps.
   auto makePatch = [&](WaterTileWord word, float level, auto&& height) {
     float x0 = 0.0f, z0 = 0.0f;
     grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
@@ -162,7 +162,7 @@ void Grid::render_water() {
       for (uint32_t i = 0; i < 5; ++i) {
         const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
         const int n = static_cast<int>(5 * j + i);
-        patch.positions[n] = Vector3(x, height(x, z), z);
+        patch.positions[n] = Vector3(x, height(static_cast<int>(i), static_cast<int>(j)), z);
         patch.fog[n] = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
       }
     }
@@ -178,7 +178,7 @@ void Grid::render_water() {
   for (const WaterTileWord word : water_tiles) {
     const uint32_t kind = WaterWordKind(word);
     const float level = static_cast<float>(WaterWordLevel(word));
-    makePatch(word, level, [level](float, float) { return level; });
+    makePatch(word, level, [level](int, int) { return level; });
     if (snow) {
       crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
       const uint32_t g = 128u + static_cast<uint32_t>(TruncToInt(127.0f * daylight));
@@ -217,11 +217,18 @@ void Grid::render_water() {
     }
   }
 
-  // The sea.
+  // The sea. A patch's waves take the sines of its five columns and five rows once each.
   const float sea = static_cast<float>(kSeaWaterLevel);
-  EntityServices& services = GetEntityServices();
+  const WaveHeights waves(t);
+  WaveHeights::Factors columns[5], rows[5];
   for (const WaterTileWord word : sea_tiles) {
-    makePatch(word, sea, [&](float x, float z) { return sea + services.GetWaveHeight(x, z, t); });
+    float x0 = 0.0f, z0 = 0.0f;
+    grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+    for (int k = 0; k < 5; ++k) {
+      columns[k] = waves.AlongX(x0 + 16.0f * static_cast<float>(k));
+      rows[k] = waves.AlongZ(z0 + 16.0f * static_cast<float>(k));
+    }
+    makePatch(word, sea, [&](int i, int j) { return sea + WaveHeights::Combine(columns[i], rows[j]); });
     crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
     const uint32_t opaque = colour | 0xFF000000u;
     DrawLayer(patch, water_textures[0], [&](int n, uint32_t& d, float& u, float& v) {

@@ -56,7 +56,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
 
   // The calls of the later subsystems, in start-up order.
   const std::vector<std::string> order = {
-      "ImageInit",         "InstallCrashFilter", "DetectDirectXVersion", "crInit 0 window",
+      "ImageInit",         "InstallCrashFilter", "crInit 0 window", "DetectDirectXVersion",
       "crSelectDevice display Direct3D HAL",    "crCreateDevice 640 480 16 16 0 60 0",
       "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
       "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
@@ -385,7 +385,13 @@ TEST_F(AppTest, AnOldDisplayVersionIsRefusedWithItsNumber) {
     EXPECT_EQ(boxes.calls()[0].text, std::string("This application requires at least DirectX 7.0\n") + c.text);
     EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
     EXPECT_EQ(LogLines("log.log").back(), "Detecting DirectX version");
-    EXPECT_EQ(CountCalls("crInit"), 0u);
+    // The probe answers from the device made for the main window: the window and that device
+    // came first, and nothing after the probe ran; the window is gone again.
+    EXPECT_EQ(CountCalls("crInit"), 1u);
+    EXPECT_LT(FindCall("crInit"), FindCall("DetectDirectXVersion"));
+    EXPECT_EQ(CountCalls("crSelectDevice"), 0u);
+    EXPECT_EQ(CountCalls("SoundInit"), 0u);
+    EXPECT_FALSE(App().MainWindow().IsCreated());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -733,6 +734,48 @@ TEST_P(GfxGl, StencilAndIndexedVertexBuffers) {
   EXPECT_EQ(Hex(At(px, 55, 40)), Hex(0x0000FF));
 }
 
+TEST_P(GfxGl, StreamedDrawsLargerThanTheirStoreShowTheirOwnFrameOverSeveralFrames) {
+  // Each frame streams more vertices and indices than a fresh stream buffer holds, so its store
+  // grows in the middle of the frame, and more frames than the ring has buffers are presented:
+  // every frame must show what it drew itself, never data left by an earlier frame.
+  const Rect client{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
+  const uint32_t colours[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+  // 63,000 vertices (1.7 MB) in a list, and 150,000 indices (300 KB) into as many.
+  constexpr uint32_t kTriangles = 21000, kIndexedTriangles = 50000;
+  std::vector<TlVertex> list(3 * kTriangles);
+  std::vector<uint16_t> indices(3 * kIndexedTriangles);
+  for (uint32_t f = 0; f < 5; ++f) {
+    const uint32_t left = colours[f], right = colours[(f + 2) % 5];
+    // Triangles without area first, then the left half as the list's last two triangles.
+    for (TlVertex& v : list) v = {1.0f, 1.0f, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+    const float w = kW / 2 - 0.5f, h = kH - 0.5f;
+    const TlVertex half[6] = {{-0.5f, -0.5f, 0.5f, 1, left, 0, 0}, {w, -0.5f, 0.5f, 1, left, 0, 0},
+                              {w, h, 0.5f, 1, left, 0, 0},         {-0.5f, -0.5f, 0.5f, 1, left, 0, 0},
+                              {w, h, 0.5f, 1, left, 0, 0},         {-0.5f, h, 0.5f, 1, left, 0, 0}};
+    std::copy(std::begin(half), std::end(half), list.end() - 6);
+    // The indexed draw: the right half's quad is the first six vertices and the last six
+    // indices, after indices of triangles without area.
+    std::vector<TlVertex> indexed(list.size(), TlVertex{1.0f, 1.0f, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+    for (size_t i = 0; i < 6; ++i) indexed[i] = {half[i].x + kW / 2, half[i].y, 0.5f, 1, right, 0, 0};
+    for (size_t i = 0; i < indices.size(); ++i) {
+      indices[i] = static_cast<uint16_t>(6 + (i + f) % (indexed.size() - 6));
+    }
+    for (size_t i = 0; i < 6; ++i) indices[indices.size() - 6 + i] = static_cast<uint16_t>(i);
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->DrawPrimitive(kPtTriangleList, test::kFvfTl, list.data(), static_cast<uint32_t>(list.size()), 0), kOk);
+    ASSERT_EQ(d_->DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, indexed.data(),
+                                       static_cast<uint32_t>(indexed.size()), indices.data(),
+                                       static_cast<uint32_t>(indices.size()), 0),
+              kOk);
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame("streamed_frame_" + std::to_string(f));
+    EXPECT_EQ(Hex(At(px, 10, 40)), Hex(left & 0xFFFFFF)) << "frame " << f << ", the vertex list";
+    EXPECT_EQ(Hex(At(px, 50, 20)), Hex(right & 0xFFFFFF)) << "frame " << f << ", the indexed list";
+    ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  }
+}
+
 TEST_P(GfxGl, TheBackBufferReadsTopRowFirstOnlyWhenAsked) {
   Clear(0xFF0000FF);
   const Rect top{0, 0, static_cast<int32_t>(kW), 8};
@@ -802,9 +845,25 @@ TEST_P(GfxGl, SlideShowBitmapsAndTheWindowPaths) {
   ASSERT_EQ(offscreen->Lock(nullptr, &lr, kLockWait | kLockReadOnly), kOk);
   EXPECT_EQ(LoadPixel(lr.Bits() + 50 * lr.pitch + 50 * 4, 4) & 0xFFFFFF, 0x00FF00u);
   ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
+  // A part of a plain surface, its rows a pitch apart, drawn onto the back buffer: each pixel
+  // tells where it came from.
+  ASSERT_EQ(offscreen->Lock(nullptr, &lr, kLockWait | kLockNoSysLock), kOk);
+  for (uint32_t y = 0; y < 480; ++y) {
+    for (uint32_t x = 0; x < 640; ++x) {
+      const uint32_t pixel = 0xFF000000u | (x << 16) | (y << 8) | 0x55u;
+      std::memcpy(lr.Bits() + y * static_cast<uint32_t>(lr.pitch) + x * 4, &pixel, 4);
+    }
+  }
+  ASSERT_EQ(offscreen->Unlock(nullptr), kOk);
+  const Rect part{100, 40, 164, 104};
+  ASSERT_EQ(t_.back->Blt(&client, offscreen.get(), &part, kBltWait, nullptr), kOk);
+  const auto copied = Frame("plain_surface_part");
+  for (const uint32_t at : {0u, 7u, 33u, 63u}) {
+    EXPECT_EQ(Hex(At(copied, at, 63 - at)), Hex(((100 + at) & 0xFF) << 16 | (40 + 63 - at) << 8 | 0x55u)) << at;
+  }
 }
 
-TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
+TEST_P(GfxGl, PresentingWaitsForItsDeadline) {
   std::string error;
   auto fresh = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
   ASSERT_TRUE(fresh) << error;
@@ -813,7 +872,7 @@ TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
   EXPECT_FALSE(CreateRecordingBackend()->RetraceWait());
 
   // Neither a hidden window of the layer's own nor a context without a window waits for a
-  // display: each present sleeps on the clock until the next 1/60 s.
+  // display: each present sleeps on the clock until its deadline, 1/60 s after the one before.
   double now = 10.004;
   std::vector<double> sleeps;
   backend_->SetRetraceClock({[&] { return now; }, [&](double until) {
@@ -824,18 +883,21 @@ TEST_P(GfxGl, PresentingWaitsForTheNextSixtiethOfASecond) {
   Clear(0xFF000000);
   const Rect client{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
-  // 10.004 s lies in the 601st sixtieth; a present that ends on a tick waits for the next one.
-  ASSERT_EQ(sleeps.size(), 3u);
-  EXPECT_DOUBLE_EQ(sleeps[0], 601.0 / 60.0);
-  EXPECT_DOUBLE_EQ(sleeps[1], 602.0 / 60.0);
-  EXPECT_DOUBLE_EQ(sleeps[2], 603.0 / 60.0);
+  // The first present has no deadline before it; the two after it wait 1/60 s each.
+  ASSERT_EQ(sleeps.size(), 2u);
+  EXPECT_DOUBLE_EQ(sleeps[0], 10.004 + 1.0 / 60.0);
+  EXPECT_DOUBLE_EQ(sleeps[1], 10.004 + 2.0 / 60.0);
   // Showing the picture again after an expose is no present.
   RepaintWindow();
-  EXPECT_EQ(sleeps.size(), 3u);
+  EXPECT_EQ(sleeps.size(), 2u);
+  // A present after its deadline does not sleep.
+  now += 0.05;
+  ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
+  EXPECT_EQ(sleeps.size(), 2u);
   // Turned off, presenting does not wait.
   backend_->SetRetraceWait(false);
   ASSERT_EQ(t_.primary->Blt(&client, t_.back.get(), nullptr, kBltWait, nullptr), kOk);
-  EXPECT_EQ(sleeps.size(), 3u);
+  EXPECT_EQ(sleeps.size(), 2u);
 }
 
 TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {

@@ -40,6 +40,15 @@ struct DriverSeen {
   std::string name, description;
 };
 
+// The version probe asks the installed back end (the program's is made for its window before
+// the probe), and makes no context of its own to answer.
+TEST_F(GfxRecording, TheVersionProbeAnswersFromTheInstalledBackEnd) {
+  EXPECT_EQ(DetectGraphicsVersion(), 0x700u);
+  EXPECT_TRUE(backend_->Calls().calls().empty());
+  ResetCurrentBackend();
+  EXPECT_EQ(DetectGraphicsVersion(), 0u);
+}
+
 TEST_F(GfxRecording, AnswersOnePrimaryDriverWithOneHardwareDevice) {
   std::vector<DriverSeen> drivers;
   ASSERT_EQ(DirectDrawEnumerateEx(

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -59,6 +66,43 @@ TEST(SysPaths, ExactNameWinsOverOtherCase) {
   EXPECT_EQ(s, "upper");
   ASSERT_TRUE(ReadWholeFile("save\\a.txt", s));
   EXPECT_EQ(s, "lower");
+}
+
+// The resolution keeps the listings of folders that have not changed for a while: an entry made,
+// removed or renamed since is found or missed all the same, also when the folder's modification
+// time is set back to what it was when it was listed.
+TEST(SysPaths, AListedFolderThatChangesIsReadAgain) {
+  test::TempDir dir;
+  dir.Write("Data/Units/Tank.def", "x");
+  test::ScopedChdir cd(dir.path());
+  const std::string data = dir.path() + "/Data";
+  // An hour old: settled, so its listing is kept.
+  const timespec hourAgo{::time(nullptr) - 3600, 0};
+  const timespec times[2] = {hourAgo, hourAgo};
+  auto setBack = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), times, 0), 0); };
+  setBack();
+  EXPECT_EQ(ResolvePath("data\\UNITS\\tank.def"), "Data/Units/Tank.def");
+  EXPECT_EQ(ResolvePath("data\\extra\\a.txt"), "Data/extra/a.txt");
+  // A new folder in it is found.
+  dir.Write("Data/Extra/A.txt", "y");
+  EXPECT_EQ(ResolvePath("data\\extra\\a.txt"), "Data/Extra/A.txt");
+  setBack();
+  EXPECT_EQ(ResolvePath("data\\extra\\a.txt"), "Data/Extra/A.txt");
+  // Renamed, with the modification time set back to the listed one: the change time tells (once
+  // the file system's clock, which ticks every few milliseconds, has moved on).
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(::rename((data + "/Extra").c_str(), (data + "/Other").c_str()), 0);
+  setBack();
+  EXPECT_EQ(ResolvePath("data\\extra\\a.txt"), "Data/extra/a.txt");
+  EXPECT_EQ(ResolvePath("DATA\\OTHER\\A.TXT"), "Data/Other/A.txt");
+  EXPECT_TRUE(FileExists("data\\other\\a.txt"));
+  // Removed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(::unlink((data + "/Other/A.txt").c_str()), 0);
+  ASSERT_EQ(::rmdir((data + "/Other").c_str()), 0);
+  setBack();
+  EXPECT_EQ(ResolvePath("data\\other\\a.txt"), "Data/other/a.txt");
+  EXPECT_FALSE(FileExists("data\\other\\a.txt"));
 }
 
 TEST(SysFiles, DirectoriesDeleteAndAtomicWrite) {

@@ -16,7 +16,7 @@ constexpr int kIoBufferSize = 16384;
 // FFmpeg writes its own complaints about broken input to stderr; the layer reports its own.
 void QuietFfmpeg() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(once, [] { Ff().av_log_set_level(AV_LOG_FATAL); });
 }
 
 // The file image as FFmpeg reads it.
@@ -88,33 +88,35 @@ struct AudioFileDecoder::Impl {
 
   bool OpenImage(std::string& error) {
     Close();
+    if (!LoadFfmpeg(&error)) return false;
+    QuietFfmpeg();
     file.position = 0;
     demuxEnded = decoderEnded = swrFlushed = false;
     pending.clear();
     pendingPos = 0;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kIoBufferSize));
     if (buffer == nullptr) return Fail(error, "out of memory");
-    AVIOContext* ioRaw = avio_alloc_context(buffer, kIoBufferSize, 0, &file, &ReadMemory, nullptr, &SeekMemory);
+    AVIOContext* ioRaw = Ff().avio_alloc_context(buffer, kIoBufferSize, 0, &file, &ReadMemory, nullptr, &SeekMemory);
     if (ioRaw == nullptr) {
-      av_free(buffer);
+      Ff().av_free(buffer);
       return Fail(error, "out of memory");
     }
     io.reset(ioRaw);
-    AVFormatContext* ctx = avformat_alloc_context();
+    AVFormatContext* ctx = Ff().avformat_alloc_context();
     if (ctx == nullptr) return Fail(error, "out of memory");
     ctx->pb = io.get();
     ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&ctx, nullptr, nullptr, nullptr) < 0) return Fail(error, "not a media file");
+    if (Ff().avformat_open_input(&ctx, nullptr, nullptr, nullptr) < 0) return Fail(error, "not a media file");
     format.reset(ctx);
-    if (avformat_find_stream_info(ctx, nullptr) < 0) return Fail(error, "no stream information");
+    if (Ff().avformat_find_stream_info(ctx, nullptr) < 0) return Fail(error, "no stream information");
     const AVCodec* decoder = nullptr;
-    streamIndex = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    streamIndex = Ff().av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (streamIndex < 0 || decoder == nullptr) return Fail(error, "no audio stream");
     AVStream* stream = ctx->streams[streamIndex];
-    codec.reset(avcodec_alloc_context3(decoder));
+    codec.reset(Ff().avcodec_alloc_context3(decoder));
     if (!codec) return Fail(error, "out of memory");
-    if (avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return Fail(error, "bad codec parameters");
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return Fail(error, "the audio decoder does not open");
+    if (Ff().avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return Fail(error, "bad codec parameters");
+    if (Ff().avcodec_open2(codec.get(), decoder, nullptr) < 0) return Fail(error, "the audio decoder does not open");
     inFormat = codec->sample_fmt;
     inRate = codec->sample_rate;
     inChannels = codec->ch_layout.nb_channels;
@@ -129,10 +131,10 @@ struct AudioFileDecoder::Impl {
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
       durationMs = ctx->duration / (AV_TIME_BASE / 1000);
     } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0) {
-      durationMs = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
+      durationMs = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
     }
-    packet.reset(av_packet_alloc());
-    frame.reset(av_frame_alloc());
+    packet.reset(Ff().av_packet_alloc());
+    frame.reset(Ff().av_frame_alloc());
     if (!packet || !frame) return Fail(error, "out of memory");
     return true;
   }
@@ -140,19 +142,19 @@ struct AudioFileDecoder::Impl {
   bool MakeResampler() {
     AVChannelLayout inLayout{};
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-      av_channel_layout_default(&inLayout, inChannels);
-    } else if (av_channel_layout_copy(&inLayout, &codec->ch_layout) < 0) {
+      Ff().av_channel_layout_default(&inLayout, inChannels);
+    } else if (Ff().av_channel_layout_copy(&inLayout, &codec->ch_layout) < 0) {
       return false;
     }
     AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, outChannels);
+    Ff().av_channel_layout_default(&outLayout, outChannels);
     SwrContext* raw = nullptr;
-    const int made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout, inFormat, inRate, 0,
+    const int made = Ff().swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout, inFormat, inRate, 0,
                                          nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
+    Ff().av_channel_layout_uninit(&inLayout);
+    Ff().av_channel_layout_uninit(&outLayout);
     swr.reset(raw);
-    return made >= 0 && swr && swr_init(swr.get()) >= 0;
+    return made >= 0 && swr && Ff().swr_init(swr.get()) >= 0;
   }
 
   static bool Fail(std::string& error, const char* text) {
@@ -163,11 +165,11 @@ struct AudioFileDecoder::Impl {
   // Converts one decoded frame (or flushes the converter with null) into `pending`.
   void Convert(const AVFrame* in) {
     const int inSamples = in ? in->nb_samples : 0;
-    const int room = swr_get_out_samples(swr.get(), inSamples);
+    const int room = Ff().swr_get_out_samples(swr.get(), inSamples);
     if (room <= 0) return;
     pending.resize(static_cast<size_t>(room) * static_cast<size_t>(outChannels));
     uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(pending.data())};
-    const int got = swr_convert(swr.get(), outPlanes, room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
+    const int got = Ff().swr_convert(swr.get(), outPlanes, room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
                                 inSamples);
     pending.resize(got > 0 ? static_cast<size_t>(got) * static_cast<size_t>(outChannels) : 0);
     pendingPos = 0;
@@ -177,13 +179,13 @@ struct AudioFileDecoder::Impl {
   bool Decode() {
     while (true) {
       if (!decoderEnded) {
-        const int r = avcodec_receive_frame(codec.get(), frame.get());
+        const int r = Ff().avcodec_receive_frame(codec.get(), frame.get());
         if (r == 0) {
           // A frame whose layout differs from the opening one (broken files) is dropped.
           const bool same = frame->format == inFormat && frame->sample_rate == inRate &&
                             frame->ch_layout.nb_channels == inChannels && frame->nb_samples > 0;
           if (same) Convert(frame.get());
-          av_frame_unref(frame.get());
+          Ff().av_frame_unref(frame.get());
           if (pendingPos < pending.size()) return true;
           continue;
         }
@@ -199,14 +201,14 @@ struct AudioFileDecoder::Impl {
           decoderEnded = true;
           continue;
         }
-        const int readResult = av_read_frame(format.get(), packet.get());
+        const int readResult = Ff().av_read_frame(format.get(), packet.get());
         if (readResult < 0) {
           demuxEnded = true;
-          avcodec_send_packet(codec.get(), nullptr);
+          Ff().avcodec_send_packet(codec.get(), nullptr);
           continue;
         }
-        if (packet->stream_index == streamIndex) avcodec_send_packet(codec.get(), packet.get());
-        av_packet_unref(packet.get());
+        if (packet->stream_index == streamIndex) Ff().avcodec_send_packet(codec.get(), packet.get());
+        Ff().av_packet_unref(packet.get());
         continue;
       }
       if (!swrFlushed) {
@@ -219,7 +221,7 @@ struct AudioFileDecoder::Impl {
   }
 };
 
-AudioFileDecoder::AudioFileDecoder() : impl_(std::make_unique<Impl>()) { QuietFfmpeg(); }
+AudioFileDecoder::AudioFileDecoder() : impl_(std::make_unique<Impl>()) {}
 AudioFileDecoder::~AudioFileDecoder() = default;
 
 bool AudioFileDecoder::Open(std::vector<uint8_t> image, int32_t rate, int32_t channels) {

@@ -3,39 +3,34 @@
 
 #include <memory>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/audio/ffmpeg_library.h"
 
 namespace kvz::platform {
 
 struct AvFormatInputDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { Ff().avformat_close_input(&context); }
 };
 struct AvCodecContextDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { Ff().avcodec_free_context(&context); }
 };
 struct AvFrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { Ff().av_frame_free(&frame); }
 };
 struct AvPacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { Ff().av_packet_free(&packet); }
 };
 struct SwrDeleter {
-  void operator()(SwrContext* context) const { swr_free(&context); }
+  void operator()(SwrContext* context) const { Ff().swr_free(&context); }
 };
 // The picture converter of the video layer and the video writer.
 struct SwsDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
+  void operator()(SwsContext* context) const { Ff().sws_freeContext(context); }
 };
 // An I/O context made with avio_alloc_context: its buffer belongs to it.
 struct AvIoContextDeleter {
   void operator()(AVIOContext* context) const {
-    av_freep(&context->buffer);
-    avio_context_free(&context);
+    Ff().av_freep(&context->buffer);
+    Ff().avio_context_free(&context);
   }
 };
 

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -229,9 +228,15 @@ detail::FramePacer::FramePacer() {
 }
 
 void detail::FramePacer::Wait() {
-  // The next whole tick after now; a present that lands on a tick waits for the one after it.
-  const double tick = std::floor(clock_.now() * kRate + 1e-6) + 1.0;
-  clock_.sleepUntil(tick / kRate);
+  const double now = clock_.now();
+  if (deadline_ && now < *deadline_) {
+    clock_.sleepUntil(*deadline_);
+    *deadline_ += 1.0 / kRate;
+  } else {
+    // The first present, or one that came late: no sleep, and the next frame gets its whole
+    // 1/60 s from here.
+    deadline_ = now + 1.0 / kRate;
+  }
 }
 
 std::shared_ptr<Backend> detail::MakeBackend(std::shared_ptr<Core> core) {
@@ -307,5 +312,7 @@ HResult DirectDrawCreateEx(const Guid* guid, Ref<DirectDraw>* out) {
 void RepaintWindow() {
   if (Backend* backend = CurrentBackend()) backend->core().renderer->Repaint();
 }
+
+uint32_t DetectGraphicsVersion() { return CurrentBackend() != nullptr ? 0x700u : 0u; }
 
 }  // namespace kvz::platform::gfx

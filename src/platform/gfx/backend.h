@@ -143,9 +143,10 @@ class Backend {
   // vertical retrace as a full-screen flip does, so that a program that draws frame after frame
   // runs at the display's rate instead of keeping processors busy: on a desktop the buffer swap
   // of the program's window waits for it (swap interval 1); where nothing waits (no desktop, a
-  // window of the layer's own, a context without a window) the present sleeps until the next
-  // 1/60 s. The OpenGL back end starts with the wait on, the recording one with it off. Tests
-  // and benchmarks turn it off.
+  // window of the layer's own, a context without a window) the present sleeps until its
+  // deadline, 1/60 s after the one before (a late present does not sleep, and the next deadline
+  // counts from it). The OpenGL back end starts with the wait on, the recording one with it
+  // off. Tests and benchmarks turn it off, and loading screens present without it.
   void SetRetraceWait(bool on);
   bool RetraceWait() const;
   // The clock of the sleeping wait (tests); the steady clock until set.

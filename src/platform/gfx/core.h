@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,16 +88,24 @@ class Renderer {
   virtual void RetraceWaitChanged() {}
 };
 
-// Sleeps until the next 1/60 s, where presenting does not wait for the display itself.
+// Paces presents where the display itself does not wait: each present's deadline is the one
+// before it plus 1/60 s, and a present sleeps only until its deadline. A present that comes
+// after its deadline does not sleep, and the next deadline counts from it, so a frame that
+// needs 20 ms shows at 50 frames a second (not at the 30 of a fixed 1/60 s grid) and one that
+// needs 10 ms at 60.
 class FramePacer {
  public:
   static constexpr double kRate = 60.0;
   FramePacer();
-  void SetClock(RetraceClock clock) { clock_ = std::move(clock); }
+  void SetClock(RetraceClock clock) {
+    clock_ = std::move(clock);
+    deadline_.reset();
+  }
   void Wait();
 
  private:
   RetraceClock clock_;
+  std::optional<double> deadline_;  // none before the first present
 };
 
 struct ActiveRule {
@@ -131,6 +140,10 @@ struct Core {
   TexturingInfo texturing;
   // Hands out the frame stamps of the devices (DeviceImpl::frameStamp_).
   uint64_t nextFrameStamp = 1;
+  // Hands out the devices' state and transform serials, unique among all devices of the back
+  // end, so that a renderer remembering a serial never takes a new device's for an old one's.
+  uint64_t nextSerial = 1;
+  uint64_t NextSerial() { return ++nextSerial; }
 
   // Whether presenting waits for the next retrace (Backend::SetRetraceWait), and the sleeping
   // wait where the display does not wait.
@@ -388,9 +401,10 @@ class DeviceImpl final : public Counted<Device> {
   float transforms[kTransformSlotCount][16];
   Viewport viewport;
   float clipPlanes[6][4];
-  // Bumped on every change, so that a renderer can skip unchanged state.
-  uint64_t stateSerial = 1;
-  uint64_t transformSerial = 1;
+  // Changed on every change (to a value no other device of the back end had), so that a
+  // renderer can skip unchanged state.
+  uint64_t stateSerial = 0;
+  uint64_t transformSerial = 0;
   SurfaceImpl* target() const { return target_.get(); }
 
  private:

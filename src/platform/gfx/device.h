@@ -300,8 +300,9 @@ int StretchDIBits(DeviceContext* dc, int xDest, int yDest, int destWidth, int de
 // Shows the last presented picture again (after the window was exposed).
 void RepaintWindow();
 
-// The display version the program can rely on: 0x700 when an OpenGL 3.3 core context can be
-// made on this machine, else 0.
+// The display version the program can rely on: 0x700 when a back end is installed (for the
+// program, the OpenGL 3.3 core back end that UseWindow made for its window), else 0. It makes
+// no context of its own: asked once the window's device exists, it answers from that one.
 uint32_t DetectGraphicsVersion();
 
 }  // namespace kvz::platform::gfx

@@ -60,6 +60,8 @@ DeviceImpl::DeviceImpl(std::shared_ptr<Core> core, const DeviceSpec& spec, Surfa
     : core_(std::move(core)), spec_(spec), target_(target) {
   objectId_ = core_->nextObjectId++;
   frameStamp_ = core_->nextFrameStamp++;
+  stateSerial = core_->NextSerial();
+  transformSerial = core_->NextSerial();
   // The states every device starts with; the game relies on the ones it never sets.
   std::fill(std::begin(renderStates), std::end(renderStates), 0u);
   uint32_t* rs = renderStates;
@@ -216,7 +218,7 @@ HResult DeviceImpl::SetRenderState(uint32_t state, uint32_t value) {
   if (HResult f = t.Injected()) return f;
   if (state >= kRenderStateCount) return t.Done(kErrInvalidParams);
   renderStates[state] = value;
-  ++stateSerial;
+  stateSerial = core_->NextSerial();
   return t.Done(kOk);
 }
 
@@ -238,7 +240,7 @@ HResult DeviceImpl::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t
     stageStates[stage][kTssAddressU] = value;
     stageStates[stage][kTssAddressV] = value;
   }
-  ++stateSerial;
+  stateSerial = core_->NextSerial();
   return t.Done(kOk);
 }
 
@@ -261,7 +263,7 @@ HResult DeviceImpl::SetTexture(uint32_t stage, Surface* texture) {
     return t.Done(kErrInvalidParams);
   }
   textures[stage] = Ref<SurfaceImpl>(s);
-  ++stateSerial;
+  stateSerial = core_->NextSerial();
   ++core_->texturing.numSet;
   if (s && s->boundInFrame != frameStamp_) {  // counted once per frame however often bound
     s->boundInFrame = frameStamp_;
@@ -285,7 +287,7 @@ HResult DeviceImpl::SetTransform(uint32_t type, const float* matrix) {
   if (HResult f = t.Injected()) return f;
   if (!ValidTransform(type) || !matrix) return t.Done(kErrInvalidParams);
   std::memcpy(transforms[type], matrix, sizeof transforms[type]);
-  ++transformSerial;
+  transformSerial = core_->NextSerial();
   return t.Done(kOk);
 }
 
@@ -306,7 +308,7 @@ HResult DeviceImpl::SetViewport(const Viewport& v) {
     return t.Done(kErrInvalidParams);
   }
   viewport = v;
-  ++transformSerial;
+  transformSerial = core_->NextSerial();
   return t.Done(kOk);
 }
 
@@ -325,7 +327,7 @@ HResult DeviceImpl::SetClipPlane(uint32_t index, const float* plane) {
   if (HResult f = t.Injected()) return f;
   if (index >= 6 || !plane) return t.Done(kErrInvalidParams);
   std::memcpy(clipPlanes[index], plane, sizeof clipPlanes[index]);
-  ++transformSerial;
+  transformSerial = core_->NextSerial();
   return t.Done(kOk);
 }
 

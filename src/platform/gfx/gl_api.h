@@ -66,6 +66,11 @@ namespace kvz::platform::gfx::detail {
   X(PFNGLBINDBUFFERPROC, BindBuffer)                               \
   X(PFNGLBUFFERDATAPROC, BufferData)                               \
   X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                         \
+  X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                       \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                             \
+  X(PFNGLFENCESYNCPROC, FenceSync)                                 \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                       \
+  X(PFNGLDELETESYNCPROC, DeleteSync)                               \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                     \
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)               \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                     \

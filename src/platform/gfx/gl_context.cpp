@@ -1,5 +1,5 @@
 // Making the OpenGL 3.3 core context: the program's window, a hidden window of our own, or a
-// windowless EGL context, tried in that order; and the display-version probe built on it.
+// windowless EGL context, tried in that order.
 // Whether there is a desktop is the window layer's decision (platform/window/display.h).
 #include "platform/gfx/gl_context.h"
 
@@ -260,9 +260,5 @@ HostMode GlContext::Desktop() const {
 
 }  // namespace detail
 
-uint32_t DetectGraphicsVersion() {
-  std::string error;
-  return detail::GlContext::Create(nullptr, false, &error) ? 0x700u : 0u;
-}
 
 }  // namespace kvz::platform::gfx

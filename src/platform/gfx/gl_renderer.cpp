@@ -235,11 +235,32 @@ struct Program {
   GLint worldViewProj = -1, worldView = -1, world = -1, screen = -1, texMatrix = -1,
         clipPlane = -1, fog = -1, tfactor = -1, bumpMat = -1, bumpLum = -1, fogColor = -1,
         alphaRef = -1;
-  const DeviceImpl* device = nullptr;
-  uint64_t stateSerial = 0;
+  // What the uniforms were last given, by group: the transforms and viewport (their serial)
+  // with the target's size, the render states of fog, texture factor and alpha reference, and
+  // every stage's bump matrix.
   uint64_t transformSerial = 0;
   uint32_t targetWidth = 0;
   uint32_t targetHeight = 0;
+  bool statesKnown = false;
+  uint32_t states[6] = {};
+  bool bumpKnown = false;
+  uint32_t bump[kMaxTextureStages][6] = {};
+};
+
+// A stream of vertex or index data through a ring of buffers, one buffer a frame: a frame writes
+// after what it wrote before, and a buffer is taken again only once the draws of the frame that
+// last wrote it are done (its fence), so nothing is ever written over data a draw may still
+// read, and no store is thrown away and made anew. A frame that needs more than its buffer
+// holds makes it larger once.
+struct StreamRing {
+  static constexpr int kBuffers = 3;
+  GLenum binding = GL_ARRAY_BUFFER;
+  GLuint names[kBuffers] = {};
+  size_t sizes[kBuffers] = {};
+  GLsync fences[kBuffers] = {};
+  int current = 0;
+  size_t offset = 0;
+  uint64_t frame = 0;  // the frame whose data the current buffer holds
 };
 
 struct SamplerState {
@@ -307,11 +328,12 @@ class GlRenderer final : public Renderer {
   void BindTextures(DeviceImpl& d, const ShaderKey& key);
   void ApplySampler(uint32_t unit, const uint32_t* ts);
   void UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target);
+  void UploadTransforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target);
   void SetLayout(const VertexLayout& layout);
-  // Appends data to the stream buffer bound at `binding` (the vertex or index buffer, bound
-  // once), starting a fresh store when it is full; returns the byte offset written.
-  size_t Stream(GLenum binding, size_t& size, size_t& offset, const void* data, size_t bytes,
-                size_t align);
+  // Appends data to a stream and leaves its buffer bound; returns the byte offset written.
+  size_t Stream(StreamRing& ring, const void* data, size_t bytes, size_t align);
+  // The end of a frame: the buffers written during it get their fences.
+  void EndStreamFrame();
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
   // Shows what the window shows; true when the buffers were swapped.
   bool Present();
@@ -332,9 +354,17 @@ class GlRenderer final : public Renderer {
   std::unique_ptr<GlContext> ctx_;
   const GlApi& gl;
 
-  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
-  size_t vboSize_ = 0, vboOffset_ = 0, iboSize_ = 0, iboOffset_ = 0;
+  GLuint vao_ = 0;
+  StreamRing vertices_, indices_;
+  // Counts the presents; the streams start a buffer afresh with each frame.
+  uint64_t frame_ = 1;
   uint32_t layoutFvf_ = 0xFFFFFFFFu;
+  // The shader key and program of the last draw, kept while the device's state (its serial) and
+  // the vertex format stay the same: building the key reads every stage's state.
+  uint64_t keySerial_ = 0;
+  uint32_t keyFvf_ = 0xFFFFFFFFu;
+  ShaderKey key_;
+  Program* keyProgram_ = nullptr;
   GLuint samplers_[kMaxTextureStages] = {};
   SamplerState samplerState_[kMaxTextureStages];
   GLuint white_ = 0;
@@ -376,15 +406,18 @@ GlRenderer::GlRenderer(Core* core, std::unique_ptr<GlContext> context)
   InvalidateState();
   gl.GenVertexArrays(1, &vao_);
   gl.BindVertexArray(vao_);
-  gl.GenBuffers(1, &vbo_);
-  gl.GenBuffers(1, &ibo_);
-  gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);  // part of the vertex array's state
-  vboSize_ = 4u << 20;
-  iboSize_ = 1u << 20;
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboSize_), nullptr, GL_STREAM_DRAW);
-  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboSize_), nullptr,
-                GL_STREAM_DRAW);
+  // The index buffer's binding is part of the vertex array's state.
+  vertices_.binding = GL_ARRAY_BUFFER;
+  indices_.binding = GL_ELEMENT_ARRAY_BUFFER;
+  // The buffers get their stores when a frame first streams into them: a software driver
+  // clears every byte of a store it makes, and a start spent its time clearing stores for
+  // frames that had not been drawn yet.
+  for (StreamRing* ring : {&vertices_, &indices_}) {
+    gl.GenBuffers(StreamRing::kBuffers, ring->names);
+    ring->current = 0;
+    ring->frame = frame_;
+    gl.BindBuffer(ring->binding, ring->names[0]);
+  }
   gl.GenSamplers(kMaxTextureStages, samplers_);
   gl.GenFramebuffers(1, &readFbo_);
   gl.GenFramebuffers(1, &drawFbo_);
@@ -408,8 +441,13 @@ GlRenderer::~GlRenderer() {
   gl.DeleteFramebuffers(1, &drawFbo_);
   const GLuint textures[3] = {scratchTexture_, primaryTexture_, white_};
   gl.DeleteTextures(3, textures);
-  gl.DeleteBuffers(1, &vbo_);
-  gl.DeleteBuffers(1, &ibo_);
+  for (StreamRing* ring : {&vertices_, &indices_}) {
+    for (GLsync& fence : ring->fences) {
+      if (fence) gl.DeleteSync(fence);
+      fence = nullptr;
+    }
+    gl.DeleteBuffers(StreamRing::kBuffers, ring->names);
+  }
   gl.DeleteVertexArrays(1, &vao_);
 }
 
@@ -440,7 +478,8 @@ void GlRenderer::InvalidateState() {
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (vao_) {
     gl.BindVertexArray(vao_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertices_.names[vertices_.current]);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.names[indices_.current]);
   }
 }
 
@@ -802,9 +841,21 @@ void GlRenderer::UploadImage(GLuint texture, const Image& image, const Rect& sou
   const uint32_t w = static_cast<uint32_t>(source.Width());
   const uint32_t h = static_cast<uint32_t>(source.Height());
   const uint32_t bytes = image.format.BytesPerPixel();
-  std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
   const bool bgra = image.format.bitCount == 32 && image.format.rBitMask == 0xFF0000 &&
                     image.format.gBitMask == 0xFF00 && image.format.bBitMask == 0xFF;
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (bgra && image.pitch % 4 == 0) {
+    // Rows the texture takes as they are: read in place, the rows a pitch apart (a windowed
+    // primary surface is as large as the desktop, and copying it first cost a start dearly).
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.pitch / 4));
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+                  GL_UNSIGNED_INT_8_8_8_8_REV,
+                  image.bits + static_cast<size_t>(source.top) * image.pitch + static_cast<size_t>(source.left) * 4);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return;
+  }
+  std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* row =
         image.bits + static_cast<size_t>(source.top + y) * image.pitch + source.left * bytes;
@@ -817,8 +868,6 @@ void GlRenderer::UploadImage(GLuint texture, const Image& image, const Rect& sou
       }
     }
   }
-  BindTexture(kUploadUnit, GL_TEXTURE_2D, texture);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
 }
@@ -876,6 +925,7 @@ Rect GlRenderer::MapToDrawable(const Rect& r, int dw, int dh) const {
 }
 
 void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) {
+  EndStreamFrame();
   shownTarget_ = static_cast<GlTarget*>(target.gpu.get());
   bool swapped = false;
   if (shownTarget_) {
@@ -890,6 +940,7 @@ void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect&
 }
 
 void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
+  EndStreamFrame();
   shown_ = Shown::kPrimary;
   shownSurface_ = &primary;
   Present();
@@ -1211,16 +1262,59 @@ void GlRenderer::BindTextures(DeviceImpl& d, const ShaderKey& key) {
 }
 
 void GlRenderer::UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target) {
-  if (p.device == &d && p.stateSerial == d.stateSerial &&
-      p.transformSerial == d.transformSerial && p.targetWidth == target.width() &&
-      p.targetHeight == target.height()) {
-    return;
+  // Each group is given again only when what it is made of changed: a draw that changes only a
+  // texture or a blend keeps every uniform.
+  if (p.transformSerial != d.transformSerial || p.targetWidth != target.width() ||
+      p.targetHeight != target.height()) {
+    p.transformSerial = d.transformSerial;
+    p.targetWidth = target.width();
+    p.targetHeight = target.height();
+    UploadTransforms(p, d, target);
   }
-  p.device = &d;
-  p.stateSerial = d.stateSerial;
-  p.transformSerial = d.transformSerial;
-  p.targetWidth = target.width();
-  p.targetHeight = target.height();
+  const uint32_t* rs = d.renderStates;
+  const uint32_t states[6] = {rs[kRsFogStart],     rs[kRsFogEnd],   rs[kRsFogDensity],
+                              rs[kRsTextureFactor], rs[kRsFogColor], rs[kRsAlphaRef]};
+  if (!p.statesKnown || !std::equal(std::begin(states), std::end(states), std::begin(p.states))) {
+    p.statesKnown = true;
+    std::copy(std::begin(states), std::end(states), std::begin(p.states));
+    const float start = BitsToFloat(rs[kRsFogStart]), end = BitsToFloat(rs[kRsFogEnd]);
+    gl.Uniform4f(p.fog, start, end, BitsToFloat(rs[kRsFogDensity]),
+                 end != start ? 1.0f / (end - start) : 0.0f);
+    float c[4];
+    ArgbToFloats(rs[kRsTextureFactor], c);
+    gl.Uniform4fv(p.tfactor, 1, c);
+    ArgbToFloats(rs[kRsFogColor], c);
+    gl.Uniform4fv(p.fogColor, 1, c);
+    gl.Uniform1f(p.alphaRef, static_cast<float>(std::min<uint32_t>(rs[kRsAlphaRef], 255u)));
+  }
+  bool bumpSame = p.bumpKnown;
+  for (uint32_t i = 0; i < kMaxTextureStages && bumpSame; ++i) {
+    const uint32_t* ts = d.stageStates[i];
+    bumpSame = p.bump[i][0] == ts[kTssBumpEnvMat00] && p.bump[i][1] == ts[kTssBumpEnvMat01] &&
+               p.bump[i][2] == ts[kTssBumpEnvMat10] && p.bump[i][3] == ts[kTssBumpEnvMat11] &&
+               p.bump[i][4] == ts[kTssBumpEnvLScale] && p.bump[i][5] == ts[kTssBumpEnvLOffset];
+  }
+  if (bumpSame) return;
+  p.bumpKnown = true;
+  float bump[8][4], luminance[8][4];
+  for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
+    const uint32_t* ts = d.stageStates[i];
+    const uint32_t values[6] = {ts[kTssBumpEnvMat00], ts[kTssBumpEnvMat01], ts[kTssBumpEnvMat10],
+                                ts[kTssBumpEnvMat11], ts[kTssBumpEnvLScale], ts[kTssBumpEnvLOffset]};
+    std::copy(std::begin(values), std::end(values), std::begin(p.bump[i]));
+    bump[i][0] = BitsToFloat(values[0]);
+    bump[i][1] = BitsToFloat(values[1]);
+    bump[i][2] = BitsToFloat(values[2]);
+    bump[i][3] = BitsToFloat(values[3]);
+    luminance[i][0] = BitsToFloat(values[4]);
+    luminance[i][1] = BitsToFloat(values[5]);
+    luminance[i][2] = luminance[i][3] = 0.0f;
+  }
+  gl.Uniform4fv(p.bumpMat, 8, &bump[0][0]);
+  gl.Uniform4fv(p.bumpLum, 8, &luminance[0][0]);
+}
+
+void GlRenderer::UploadTransforms(Program& p, const DeviceImpl& d, const SurfaceImpl& target) {
   const float* world = d.transforms[kTransformWorld];
   float worldView[16], wvp[16];
   Multiply(world, d.transforms[kTransformView], worldView);
@@ -1237,29 +1331,6 @@ void GlRenderer::UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceIm
     gl.UniformMatrix4fv(p.texMatrix, 8, GL_FALSE, &d.transforms[kTransformTexture0][0]);
   }
   if (p.clipPlane >= 0) gl.Uniform4fv(p.clipPlane, 6, &d.clipPlanes[0][0]);
-  const uint32_t* rs = d.renderStates;
-  const float start = BitsToFloat(rs[kRsFogStart]), end = BitsToFloat(rs[kRsFogEnd]);
-  gl.Uniform4f(p.fog, start, end, BitsToFloat(rs[kRsFogDensity]),
-               end != start ? 1.0f / (end - start) : 0.0f);
-  float c[4];
-  ArgbToFloats(rs[kRsTextureFactor], c);
-  gl.Uniform4fv(p.tfactor, 1, c);
-  ArgbToFloats(rs[kRsFogColor], c);
-  gl.Uniform4fv(p.fogColor, 1, c);
-  gl.Uniform1f(p.alphaRef, static_cast<float>(std::min<uint32_t>(rs[kRsAlphaRef], 255u)));
-  float bump[8][4], luminance[8][4];
-  for (uint32_t i = 0; i < kMaxTextureStages; ++i) {
-    const uint32_t* ts = d.stageStates[i];
-    bump[i][0] = BitsToFloat(ts[kTssBumpEnvMat00]);
-    bump[i][1] = BitsToFloat(ts[kTssBumpEnvMat01]);
-    bump[i][2] = BitsToFloat(ts[kTssBumpEnvMat10]);
-    bump[i][3] = BitsToFloat(ts[kTssBumpEnvMat11]);
-    luminance[i][0] = BitsToFloat(ts[kTssBumpEnvLScale]);
-    luminance[i][1] = BitsToFloat(ts[kTssBumpEnvLOffset]);
-    luminance[i][2] = luminance[i][3] = 0.0f;
-  }
-  gl.Uniform4fv(p.bumpMat, 8, &bump[0][0]);
-  gl.Uniform4fv(p.bumpLum, 8, &luminance[0][0]);
 }
 
 void GlRenderer::SetLayout(const VertexLayout& layout) {
@@ -1295,18 +1366,60 @@ void GlRenderer::SetLayout(const VertexLayout& layout) {
   }
 }
 
-size_t GlRenderer::Stream(GLenum binding, size_t& size, size_t& offset, const void* data,
-                          size_t bytes, size_t align) {
-  size_t at = (offset + align - 1) / align * align;
+size_t GlRenderer::Stream(StreamRing& ring, const void* data, size_t bytes, size_t align) {
+  if (ring.frame != frame_) {
+    // A new frame takes the next buffer, once the draws of the frame that wrote it last are done
+    // (three frames ago, so in practice long since).
+    ring.frame = frame_;
+    ring.current = (ring.current + 1) % StreamRing::kBuffers;
+    ring.offset = 0;
+    if (GLsync& fence = ring.fences[ring.current]) {
+      gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{10'000'000'000});
+      gl.DeleteSync(fence);
+      fence = nullptr;
+    }
+    gl.BindBuffer(ring.binding, ring.names[ring.current]);
+    // The vertex attributes point into the buffer bound when they were set.
+    if (ring.binding == GL_ARRAY_BUFFER) layoutFvf_ = 0xFFFFFFFFu;
+  }
+  size_t& size = ring.sizes[ring.current];
+  size_t at = (ring.offset + align - 1) / align * align;
   if (at + bytes > size) {
-    // Start a fresh store; the draws still reading the old one keep it.
+    // More than the buffer holds this frame (or it has no store yet): a fresh store, twice as
+    // large up to a limit (work that never presents has no frames, and goes on in stores of that
+    // limit); the draws still reading the old store keep it.
+    constexpr size_t kFirst = 256u << 10, kLargest = 64u << 20;
+    if (size == 0) {
+      size = kFirst;
+    } else if (size < kLargest) {
+      size *= 2;
+    }
     while (size < bytes) size *= 2;
-    gl.BufferData(binding, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+    gl.BufferData(ring.binding, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
     at = 0;
   }
-  gl.BufferSubData(binding, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
-  offset = at + bytes;
+  // Nothing written before in this frame is written over, and no earlier frame still reads this
+  // buffer: the driver need not wait or copy.
+  void* target = gl.MapBufferRange(ring.binding, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (target != nullptr) {
+    std::memcpy(target, data, bytes);
+    gl.UnmapBuffer(ring.binding);
+  } else {
+    gl.BufferSubData(ring.binding, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
+  }
+  ring.offset = at + bytes;
   return at;
+}
+
+void GlRenderer::EndStreamFrame() {
+  for (StreamRing* ring : {&vertices_, &indices_}) {
+    if (ring->frame != frame_ || ring->offset == 0) continue;
+    GLsync& fence = ring->fences[ring->current];
+    if (fence) gl.DeleteSync(fence);
+    fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  }
+  ++frame_;
 }
 
 void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
@@ -1314,8 +1427,14 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
   auto* t = static_cast<GlTarget*>(target->gpu.get());
   if (!t) return;
   Activate();
-  const ShaderKey key = BuildKey(d, packet.layout);
-  Program* program = GetProgram(key);
+  if (keyProgram_ == nullptr || keySerial_ != d.stateSerial || keyFvf_ != packet.layout.fvf) {
+    key_ = BuildKey(d, packet.layout);
+    keyProgram_ = GetProgram(key_);
+    keySerial_ = d.stateSerial;
+    keyFvf_ = packet.layout.fvf;
+  }
+  const ShaderKey& key = key_;
+  Program* program = keyProgram_;
   if (!program || !program->ok) return;
   BindDrawFramebuffer(t->fbo);
   ApplyState(d, *target, packet.layout.rhw, key.clipMask);
@@ -1326,14 +1445,12 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
   gl.BindVertexArray(vao_);
   const uint32_t stride = packet.layout.stride;
   const size_t bytes = static_cast<size_t>(stride) * packet.vertexCount;
-  const size_t at =
-      Stream(GL_ARRAY_BUFFER, vboSize_, vboOffset_, packet.vertices, bytes, stride);
+  const size_t at = Stream(vertices_, packet.vertices, bytes, stride);
   SetLayout(packet.layout);
   const auto first = static_cast<GLint>(at / stride);
   const GLenum mode = PrimitiveMode(packet.primitiveType);
   if (packet.indices) {
-    const size_t indexAt = Stream(GL_ELEMENT_ARRAY_BUFFER, iboSize_, iboOffset_,
-                                  packet.indices, packet.indexCount * sizeof(uint16_t), 4);
+    const size_t indexAt = Stream(indices_, packet.indices, packet.indexCount * sizeof(uint16_t), 4);
     gl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(packet.indexCount), GL_UNSIGNED_SHORT,
                               reinterpret_cast<const void*>(indexAt), first);
   } else {

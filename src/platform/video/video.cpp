@@ -139,10 +139,10 @@ struct Video::State {
   CodecContext audioCodec;
   Swr swr;
   Sws sws;
-  Packet packet{av_packet_alloc()};
-  Frame current{av_frame_alloc()};
-  Frame next{av_frame_alloc()};
-  Frame audioFrame{av_frame_alloc()};
+  Packet packet{Ff().av_packet_alloc()};
+  Frame current{Ff().av_frame_alloc()};
+  Frame next{Ff().av_frame_alloc()};
+  Frame audioFrame{Ff().av_frame_alloc()};
 
   int videoStream = -1;
   int audioStream = -1;
@@ -178,7 +178,7 @@ struct Video::State {
   uint32_t syncTick = 0;
   double syncMs = 0.0;
 
-  ~State() { av_channel_layout_uninit(&swrLayout); }
+  ~State() { Ff().av_channel_layout_uninit(&swrLayout); }
 
   uint32_t Now() const { return clock ? clock() : GetTickCount(); }
 
@@ -195,28 +195,28 @@ struct Video::State {
 // the end of the file (or a read error, which ends it too).
 bool Video::State::ReadPacket() {
   if (demuxEnded) return false;
-  if (av_read_frame(format.get(), packet.get()) < 0) {
+  if (Ff().av_read_frame(format.get(), packet.get()) < 0) {
     demuxEnded = true;
     FlushSound();
     return false;
   }
   if (packet->stream_index == videoStream) {
-    videoPackets.emplace_back(av_packet_alloc());
-    if (videoPackets.back()) av_packet_move_ref(videoPackets.back().get(), packet.get());
+    videoPackets.emplace_back(Ff().av_packet_alloc());
+    if (videoPackets.back()) Ff().av_packet_move_ref(videoPackets.back().get(), packet.get());
   } else if (packet->stream_index == audioStream) {
     DecodeSound(packet.get());
   }
-  av_packet_unref(packet.get());
+  Ff().av_packet_unref(packet.get());
   return true;
 }
 
 void Video::State::DecodeSound(const AVPacket* p) {
   if (audioStream < 0 || soundFailed) return;
   // A packet the decoder refuses is skipped; the next may be fine.
-  if (avcodec_send_packet(audioCodec.get(), p) < 0 && p != nullptr) return;
-  while (avcodec_receive_frame(audioCodec.get(), audioFrame.get()) == 0) {
+  if (Ff().avcodec_send_packet(audioCodec.get(), p) < 0 && p != nullptr) return;
+  while (Ff().avcodec_receive_frame(audioCodec.get(), audioFrame.get()) == 0) {
     QueueSound(audioFrame.get());
-    av_frame_unref(audioFrame.get());
+    Ff().av_frame_unref(audioFrame.get());
   }
 }
 
@@ -226,7 +226,7 @@ void Video::State::QueueSound(const AVFrame* frame) {
   if (frame == nullptr) {
     if (!swr) return;
   } else if (!swr || frame->sample_rate != swrRate || frame->format != swrFormat ||
-             av_channel_layout_compare(&frame->ch_layout, &swrLayout) != 0) {
+             Ff().av_channel_layout_compare(&frame->ch_layout, &swrLayout) != 0) {
     // Out of what is still buffered for the old format, nothing is kept: a change of format in
     // the middle of a video is rare and a few milliseconds of its sound are not missed.
     swr.reset();
@@ -236,7 +236,7 @@ void Video::State::QueueSound(const AVFrame* frame) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* s = nullptr;
     // The library takes the layouts as non-const pointers but only reads them.
-    if (swr_alloc_set_opts2(&s, &stereo, AV_SAMPLE_FMT_S16, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+    if (Ff().swr_alloc_set_opts2(&s, &stereo, AV_SAMPLE_FMT_S16, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0) {
       return;
     }
@@ -244,23 +244,23 @@ void Video::State::QueueSound(const AVFrame* frame) {
     // A mono sound feeds both channels at its own level, as the mixer plays mono samples.
     if (frame->ch_layout.nb_channels == 1) {
       const double both[2] = {1.0, 1.0};
-      swr_set_matrix(s, both, 1);
+      Ff().swr_set_matrix(s, both, 1);
     }
-    if (swr_init(s) < 0) {
+    if (Ff().swr_init(s) < 0) {
       swr.reset();
       return;
     }
     swrRate = frame->sample_rate;
     swrFormat = frame->format;
-    av_channel_layout_uninit(&swrLayout);
-    av_channel_layout_copy(&swrLayout, &frame->ch_layout);
+    Ff().av_channel_layout_uninit(&swrLayout);
+    Ff().av_channel_layout_copy(&swrLayout, &frame->ch_layout);
   }
   const int inCount = frame != nullptr ? frame->nb_samples : 0;
-  const int capacity = swr_get_out_samples(swr.get(), inCount);
+  const int capacity = Ff().swr_get_out_samples(swr.get(), inCount);
   if (capacity <= 0) return;
   soundBuffer.resize(static_cast<size_t>(capacity) * 2);
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundBuffer.data())};
-  const int got = swr_convert(swr.get(), out, capacity, frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+  const int got = Ff().swr_convert(swr.get(), out, capacity, frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                               inCount);
   if (got > 0) sound->Queue(soundBuffer.data(), static_cast<size_t>(got));
 }
@@ -274,10 +274,10 @@ void Video::State::FlushSound() {
 // The next frame in display order into `out`; false at the end of the video.
 bool Video::State::DecodeVideoFrame(AVFrame* out) {
   for (;;) {
-    const int r = avcodec_receive_frame(videoCodec.get(), out);
+    const int r = Ff().avcodec_receive_frame(videoCodec.get(), out);
     if (r == 0) {
       if (UsableSide(out->width) && UsableSide(out->height)) return true;
-      av_frame_unref(out);
+      Ff().av_frame_unref(out);
       return false;
     }
     if (r != AVERROR(EAGAIN)) return false;  // drained, or a decoder failure that ends the video
@@ -285,13 +285,13 @@ bool Video::State::DecodeVideoFrame(AVFrame* out) {
       if (ReadPacket()) continue;
       if (videoFlushed) return false;
       videoFlushed = true;
-      avcodec_send_packet(videoCodec.get(), nullptr);
+      Ff().avcodec_send_packet(videoCodec.get(), nullptr);
       continue;
     }
     Packet p = std::move(videoPackets.front());
     videoPackets.pop_front();
     // A packet the decoder refuses (damaged data) is skipped.
-    avcodec_send_packet(videoCodec.get(), p.get());
+    Ff().avcodec_send_packet(videoCodec.get(), p.get());
   }
 }
 
@@ -323,22 +323,22 @@ Video::Video(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Video::~Video() = default;
 
 std::unique_ptr<Video> Video::Open(std::unique_ptr<VideoInput> input, VideoSoundSink* sound, VideoClock clock) {
+  if (!input || !LoadFfmpeg()) return nullptr;
   static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  if (!input) return nullptr;
+  std::call_once(quiet, [] { Ff().av_log_set_level(AV_LOG_QUIET); });
 
   auto s = std::make_unique<State>();
   if (!s->packet || !s->current || !s->next || !s->audioFrame) return nullptr;
   s->input = std::move(input);
   s->clock = std::move(clock);
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kIoBufferBytes));
   if (buffer == nullptr) return nullptr;
-  s->io.reset(avio_alloc_context(buffer, kIoBufferBytes, 0, s->input.get(), ReadInput, nullptr, SeekInput));
+  s->io.reset(Ff().avio_alloc_context(buffer, kIoBufferBytes, 0, s->input.get(), ReadInput, nullptr, SeekInput));
   if (!s->io) {
-    av_free(buffer);
+    Ff().av_free(buffer);
     return nullptr;
   }
-  AVFormatContext* ctx = avformat_alloc_context();
+  AVFormatContext* ctx = Ff().avformat_alloc_context();
   if (ctx == nullptr) return nullptr;
   ctx->pb = s->io.get();
   ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -346,27 +346,27 @@ std::unique_ptr<Video> Video::Open(std::unique_ptr<VideoInput> input, VideoSound
   ctx->probesize = 1 << 20;
   ctx->max_analyze_duration = AV_TIME_BASE;
   // No name: the content alone says what the file is.
-  if (avformat_open_input(&ctx, "", nullptr, nullptr) < 0) return nullptr;  // frees ctx
+  if (Ff().avformat_open_input(&ctx, "", nullptr, nullptr) < 0) return nullptr;  // frees ctx
   s->format.reset(ctx);
-  if (avformat_find_stream_info(ctx, nullptr) < 0) return nullptr;
+  if (Ff().avformat_find_stream_info(ctx, nullptr) < 0) return nullptr;
 
   const AVCodec* videoDecoder = nullptr;
-  s->videoStream = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, &videoDecoder, 0);
+  s->videoStream = Ff().av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, &videoDecoder, 0);
   if (s->videoStream < 0 || videoDecoder == nullptr) return nullptr;
   AVStream* vs = ctx->streams[s->videoStream];
-  s->videoCodec.reset(avcodec_alloc_context3(videoDecoder));
-  if (!s->videoCodec || avcodec_parameters_to_context(s->videoCodec.get(), vs->codecpar) < 0) return nullptr;
+  s->videoCodec.reset(Ff().avcodec_alloc_context3(videoDecoder));
+  if (!s->videoCodec || Ff().avcodec_parameters_to_context(s->videoCodec.get(), vs->codecpar) < 0) return nullptr;
   s->videoCodec->thread_count = 1;
-  if (avcodec_open2(s->videoCodec.get(), videoDecoder, nullptr) < 0) return nullptr;
+  if (Ff().avcodec_open2(s->videoCodec.get(), videoDecoder, nullptr) < 0) return nullptr;
 
   if (sound != nullptr) {
     const AVCodec* audioDecoder = nullptr;
-    const int a = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, s->videoStream, &audioDecoder, 0);
+    const int a = Ff().av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, s->videoStream, &audioDecoder, 0);
     if (a >= 0 && audioDecoder != nullptr) {
-      CodecContext c(avcodec_alloc_context3(audioDecoder));
-      if (c && avcodec_parameters_to_context(c.get(), ctx->streams[a]->codecpar) >= 0) {
+      CodecContext c(Ff().avcodec_alloc_context3(audioDecoder));
+      if (c && Ff().avcodec_parameters_to_context(c.get(), ctx->streams[a]->codecpar) >= 0) {
         c->thread_count = 1;
-        if (avcodec_open2(c.get(), audioDecoder, nullptr) >= 0) {
+        if (Ff().avcodec_open2(c.get(), audioDecoder, nullptr) >= 0) {
           s->audioCodec = std::move(c);
           s->audioStream = a;
           s->sound = sound;
@@ -425,7 +425,7 @@ void Video::DoFrame() {
   State& s = *state_;
   if (s.currentDecoded || !s.nextReady) return;
   std::swap(s.current, s.next);
-  av_frame_unref(s.next.get());
+  Ff().av_frame_unref(s.next.get());
   s.nextReady = false;
   s.currentDecoded = true;
   s.haveCurrent = true;
@@ -457,7 +457,7 @@ bool Video::CopyToBuffer(uint8_t* memory, int pitch, int width, int height, int 
   if (x0 >= x1 || y0 >= y1) return true;  // nothing of it lies on the surface
 
   const AVFrame* f = s.current.get();
-  SwsContext* c = sws_getCachedContext(s.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
+  SwsContext* c = Ff().sws_getCachedContext(s.sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                        s.width, s.height, PixelFormatOf(type), SWS_BILINEAR, nullptr, nullptr,
                                        nullptr);
   s.sws.reset(c);
@@ -467,7 +467,7 @@ bool Video::CopyToBuffer(uint8_t* memory, int pitch, int width, int height, int 
     uint8_t* planes[4] = {memory + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes, nullptr, nullptr,
                           nullptr};
     const int strides[4] = {pitch, 0, 0, 0};
-    return sws_scale(c, f->data, f->linesize, 0, f->height, planes, strides) > 0;
+    return Ff().sws_scale(c, f->data, f->linesize, 0, f->height, planes, strides) > 0;
   }
   // Partly outside: the whole frame goes through a buffer and only what lies on the surface is
   // copied.
@@ -475,7 +475,7 @@ bool Video::CopyToBuffer(uint8_t* memory, int pitch, int width, int height, int 
   s.convertBuffer.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(s.height));
   uint8_t* planes[4] = {s.convertBuffer.data(), nullptr, nullptr, nullptr};
   const int strides[4] = {rowBytes, 0, 0, 0};
-  if (sws_scale(c, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
+  if (Ff().sws_scale(c, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
   for (int64_t row = y0; row < y1; ++row) {
     std::memcpy(memory + row * pitch + x0 * bytes,
                 s.convertBuffer.data() + (row - y) * rowBytes + (x0 - x) * bytes,

@@ -1,0 +1,80 @@
+#include "platform/audio/ffmpeg_library.h"
+
+#include <dlfcn.h>
+
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace kvz::platform {
+
+namespace {
+
+struct Loaded {
+  FfmpegFunctions functions;
+  bool ok = false;
+  std::string error;
+};
+
+// The libraries by the major versions of the headers the engine was built with.
+constexpr const char* kLibraries[] = {
+    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+};
+
+Loaded Load() {
+  Loaded l;
+  void* handles[std::size(kLibraries)] = {};
+  for (size_t i = 0; i < std::size(kLibraries); ++i) {
+    // Kept open for the rest of the program: the objects they made may live until its end.
+    handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
+    if (handles[i] == nullptr) {
+      const char* why = dlerror();
+      l.error = std::string("cannot open ") + kLibraries[i] + (why != nullptr ? std::string(": ") + why : "");
+      return l;
+    }
+  }
+  auto find = [&](const char* name) -> void* {
+    for (void* h : handles) {
+      if (void* f = dlsym(h, name)) return f;
+    }
+    return nullptr;
+  };
+  FfmpegFunctions f;
+#define KVZ_FFMPEG_FIND(name)                                          \
+  f.name = reinterpret_cast<decltype(f.name)>(find(#name));            \
+  if (f.name == nullptr) {                                             \
+    l.error = "FFmpeg's libraries have no function " #name;            \
+    return l;                                                          \
+  }
+  KVZ_FFMPEG_FUNCTIONS(KVZ_FFMPEG_FIND)
+#undef KVZ_FFMPEG_FIND
+  l.functions = f;
+  l.ok = true;
+  return l;
+}
+
+const Loaded& Libraries() {
+  static const Loaded loaded = Load();
+  return loaded;
+}
+
+}  // namespace
+
+bool LoadFfmpeg(std::string* error) {
+  const Loaded& l = Libraries();
+  if (!l.ok && error != nullptr) *error = l.error;
+  return l.ok;
+}
+
+void LoadFfmpegInBackground() {
+  // Detached: the program may end before it is done, and its end waits for the loader anyway.
+  std::thread([] { Libraries(); }).detach();
+}
+
+const FfmpegFunctions& Ff() { return Libraries().functions; }
+
+}  // namespace kvz::platform
