@@ -37,8 +37,25 @@ namespace {
 class MissionFrameDrawTest : public test::RendererTest {
  protected:
   void TearDown() override {
+    if (grid_ != nullptr) {
+      grid_.reset();
+      GetGameState().appMode = savedMode_;
+      ConstAnim::release(ConstAnim::kMission);
+    }
     GetGameState().paused = false;
     test::RendererTest::TearDown();
+  }
+  // A world grid of the demo's textures, running as the mission's grid.
+  Grid& StartWorldGrid() {
+    StartRenderer();
+    EXPECT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
+    GameStateStruct& game = GetGameState();
+    savedMode_ = game.appMode;
+    // The grid's construction runs nested ticks, which a mission load runs in a loading mode.
+    game.appMode = AppMode::LoadingLocal;
+    grid_ = std::make_unique<Grid>("", "", "");
+    game.appMode = AppMode::Mission;
+    return *grid_;
   }
   // Screen quads drawn in one colour: each vertex is x, y, z, rhw, colour, u, v.
   int QuadsOfColour(uint32_t colour) {
@@ -51,6 +68,9 @@ class MissionFrameDrawTest : public test::RendererTest {
     }
     return n;
   }
+
+  std::unique_ptr<Grid> grid_;
+  AppMode savedMode_ = AppMode::MainMenu;
 };
 
 TEST_F(MissionFrameDrawTest, APausedFrameIsMultipliedByItsTint) {
@@ -122,15 +142,8 @@ TEST_F(MissionFrameDrawTest, TheStatusIconsShowTheFollowCameraThePathToolAndTheC
 // while it is shown; the world grid's own drawing leaves it out. Drawing it puts the stage
 // states it changes back.
 TEST_F(MissionFrameDrawTest, TheDirectionRoseIsDrawnOnceAFrameWhileShown) {
-  StartRenderer();
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
-  GameStateStruct& game = GetGameState();
-  const AppMode savedMode = game.appMode;
-  // The grid's construction runs nested ticks, which a mission load runs in a loading mode.
-  game.appMode = AppMode::LoadingLocal;
-  auto grid = std::make_unique<Grid>("", "", "");
-  game.appMode = AppMode::Mission;
-  ASSERT_EQ(RunningWorldGrid(), grid.get());
+  Grid* grid = &StartWorldGrid();
+  ASSERT_EQ(RunningWorldGrid(), grid);
   ASSERT_NE(grid->direction_rose(), nullptr);
   const auto draws = [this] { return Log().Count("DrawPrimitive") + Log().Count("DrawIndexedPrimitive"); };
   const auto frame = [&] {
@@ -155,21 +168,12 @@ TEST_F(MissionFrameDrawTest, TheDirectionRoseIsDrawnOnceAFrameWhileShown) {
   EXPECT_EQ(Cr().stageStates[0][gfx::kTssAlphaOp], gfx::kTopModulate);
   EXPECT_EQ(frame(), hiddenFrame + rose);
   EXPECT_EQ(world(), hiddenWorld);
-  grid.reset();
-  game.appMode = savedMode;
-  ConstAnim::release(ConstAnim::kMission);
 }
 
 // With the editor camera the frame names the editor's mode in white in the top right corner,
 // right-aligned 4 pixels from the edge, above the line of the texture counts.
 TEST_F(MissionFrameDrawTest, TheEditorCameraShowsTheEditorsModeTopRight) {
-  StartRenderer();
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
-  GameStateStruct& game = GetGameState();
-  const AppMode savedMode = game.appMode;
-  game.appMode = AppMode::LoadingLocal;
-  auto grid = std::make_unique<Grid>("", "", "");
-  game.appMode = AppMode::Mission;
+  StartWorldGrid();
   GetEditorState().modeIndex = 15;  // "Units"
   // The glyphs drawn with their top at y, as (left, right) in drawing order.
   const auto row = [this](float y) {
@@ -200,9 +204,6 @@ TEST_F(MissionFrameDrawTest, TheEditorCameraShowsTheEditorsModeTopRight) {
   }
   GetGameOptions().cameraMode = 0;
   GetEditorState().modeIndex = 0;
-  grid.reset();
-  game.appMode = savedMode;
-  ConstAnim::release(ConstAnim::kMission);
 }
 
 // Player 0's energy net: one node at the origin reaching as far as the radius asked.

@@ -12,8 +12,8 @@
 
 #include "base/text_database.h"
 #include "entities/entity_table.h"
-#include "game/alliance_players.h"
 #include "entities/object_creation.h"
+#include "game/alliance_players.h"
 #include "net/game_server.h"
 #include "units/fr_path.h"
 #include "units/group_unit_services.h"
