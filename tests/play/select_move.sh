@@ -14,7 +14,7 @@ play_make_demo
 play_run < <(
   play_to_mission
   # Three notches out from the screen's centre bring the tanks south of the headquarters into
-  # view: tank 3 at (263, 347).
+  # view: tank 3 at (263, 347); open ground inside its range at (470, 250), clear of its body.
   cat <<'SCRIPT'
 move 320 240
 wheel 3
@@ -25,10 +25,10 @@ shot
 dump before.txt
 click 0 263 347
 wait 10
-move 330 318
+move 470 250
 wait 10
 shot
-click 0 330 318
+click 0 470 250
 wait 5
 sleep 8000
 wait 5
