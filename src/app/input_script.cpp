@@ -224,18 +224,25 @@ void InputScript::BeforeTick() {
     if (platform::GetTickCount() - sleepStart_ < sleepMs_) return;
     sleeping_ = false;
   }
-  while (queue_.empty()) {
-    if (!FetchCommand()) return;
-    // A wait counts this tick as its first.
-    if (waitTicks_ > 0) {
-      --waitTicks_;
-      return;
+  for (;;) {
+    while (queue_.empty()) {
+      if (!FetchCommand()) return;
+      // A wait counts this tick as its first.
+      if (waitTicks_ > 0) {
+        --waitTicks_;
+        return;
+      }
+      if (sleeping_) return;
     }
-    if (sleeping_) return;
+    const Action action = queue_.front();
+    queue_.pop_front();
+    Run(action);
+    // A dump takes no tick of its own: the step after it runs in the same tick. The events a
+    // step sends are handled after its tick's frame, so a dump written just before a key reports
+    // the very state that key's handler finds (a quick save's, say); with a tick of its own it
+    // reported the frame before.
+    if (action.step != Step::kDump) return;
   }
-  const Action action = queue_.front();
-  queue_.pop_front();
-  Run(action);
 }
 
 void InputScript::AfterTick() {

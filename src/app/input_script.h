@@ -13,7 +13,8 @@
 //   text S          S typed
 //   shot            a screenshot after the next presented frame
 //   dump FILE       the game's state report (the lines kvz-mission check prints) written into
-//                   FILE (a path of the host, relative to the game folder) after the next frame
+//                   FILE (a path of the host, relative to the game folder) after the next frame;
+//                   it takes no tick of its own (the next step runs in the same tick)
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -43,9 +44,9 @@ class InputScript {
   // A file on the host (the variable's value): false, logged, when it cannot be read.
   bool LoadFile(const std::string& hostPath);
 
-  // Before every tick: at most one step of the script.
+  // Before every tick: at most one step of the script (and the dumps before it).
   void BeforeTick();
-  // After every tick (its frame is presented): a pending screenshot.
+  // After every tick (its frame is presented): a pending screenshot and the pending dumps.
   void AfterTick();
   bool Finished() const;
 

@@ -649,9 +649,13 @@ void HideMainMenu() {
 void ForgetMainMenu(bool deleteWindow) {
   MainMenuState& m = GetMainMenu();
   MenuPage* page = m.page;
+  // A menu that is not shown runs no callback, so no load or start can be inside it: it goes.
+  // Kept, it was lost: a quick load after the menu over a mission was left with "Resume" gave
+  // up the whole built menu, and the next Esc built another.
+  const bool idle = page != nullptr && !m.shown && page->Parent() == nullptr && GetWindowManager().IndexOf(page) < 0;
   m.page = nullptr;
   m.shown = false;
-  if (!deleteWindow || !page) return;
+  if (!(deleteWindow || idle) || !page) return;
   // The page shows either as a window itself or covered by the pages opened over it.
   Widget* top = page;
   while (top->Parent()) top = top->Parent();

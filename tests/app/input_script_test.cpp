@@ -107,8 +107,10 @@ TEST_F(InputScriptTest, CommandsBecomeEventsOneStepATick) {
 }
 
 // `dump FILE` asks for the state report after the frame of the tick it runs in, in the script's
-// order beside a shot of the same tick; a dump without a file, or with two, is a bad line.
-TEST_F(InputScriptTest, DumpWritesItsFileAfterTheNextFrame) {
+// order; it takes no tick of its own, so the step after it (a shot, a key, a wait's first tick)
+// runs in the same tick: a dump just before a key reports the frame whose state the key's
+// handler then finds. A dump without a file, or with two, is a bad line.
+TEST_F(InputScriptTest, DumpWritesItsFileAfterTheFrameOfTheNextStep) {
   test::LogCapture logs;
   std::vector<std::string> written;
   int shots = 0;
@@ -121,17 +123,27 @@ TEST_F(InputScriptTest, DumpWritesItsFileAfterTheNextFrame) {
       "dump a b\n"
       "shot\n"
       "dump second.txt\n"
-      "wait 1\n");
+      "dump third.txt\n"
+      "key 64\n"
+      "dump fourth.txt\n"
+      "wait 2\n"
+      "dump last.txt\n");
   std::vector<std::vector<std::string>> perTick;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 7; ++i) {
     script.BeforeTick();
     written.clear();
     script.AfterTick();
+    for (const std::string& event : Events()) written.push_back(event);
     perTick.push_back(written);
-    Events();
   }
   using V = std::vector<std::string>;
-  const std::vector<V> expected = {{"dump first.txt"}, {"shot 1"}, {"dump second.txt"}, {}, {}};
+  const std::vector<V> expected = {{"shot 1", "dump first.txt"},
+                                   {"dump second.txt", "dump third.txt", "keydown 63"},  // F6: SDL scan code 63
+                                   {"keyup 63"},
+                                   {"dump fourth.txt"},
+                                   {},
+                                   {"dump last.txt"},
+                                   {}};
   EXPECT_EQ(perTick, expected);
   EXPECT_TRUE(script.Finished());
   const std::string log = logs.Read("log.log");

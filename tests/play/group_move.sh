@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Play: two tanks box-selected with the left button and sent to a far point by one click both
-# move there (a group order). The digit groups stay as they were: key 1 afterwards selects digit
+# move towards it (a group order) as far as their points take them this turn. The digit groups stay as they were: key 1 afterwards selects digit
 # group 0, which holds nothing, so a further click moves no tank.
 PLAY_NAME=group_move
 PLAY_BUDGET=150
@@ -11,7 +11,9 @@ play_make_demo
 play_run < <(
   play_to_mission
   # Three notches out bring the two tanks south of the headquarters into view, tank 2 at
-  # (202, 377) and tank 3 at (263, 347); the box is drawn around both from open ground.
+  # (202, 377) and tank 3 at (263, 347); the box is drawn around both from open ground, the
+  # button held still a moment first, as a hand does: pressed and dragged within a few fast
+  # frames, the press did not always start a box.
   cat <<'SCRIPT'
 move 320 240
 wheel 3
@@ -22,6 +24,8 @@ dump before.txt
 move 160 300
 wait 2
 down 0
+wait 2
+sleep 400
 wait 2
 move 220 350
 wait 2
@@ -57,8 +61,9 @@ for tank in $TANKS; do
   read -r x0 z0 <<< "$(entity_xz "$before" "$tank")"
   read -r x1 z1 <<< "$(entity_xz "$moved" "$tank")"
   read -r x2 z2 <<< "$(entity_xz "$after" "$tank")"
-  awk -v a="$x0" -v b="$z0" -v c="$x1" -v d="$z1" 'BEGIN { exit !((a - c) ^ 2 + (b - d) ^ 2 > 64 * 64) }' ||
-    play_fail "tank $tank did not go far: ($x0, $z0) -> ($x1, $z1)"
+  # A turn's points take a demo tank 35 to 50 units of way towards the far point.
+  awk -v a="$x0" -v b="$z0" -v c="$x1" -v d="$z1" 'BEGIN { exit !((a - c) ^ 2 + (b - d) ^ 2 > 24 * 24) }' ||
+    play_fail "tank $tank did not move towards the point: ($x0, $z0) -> ($x1, $z1)"
   ! differs "$x1" "$x2" 0.5 && ! differs "$z1" "$z2" 0.5 ||
     play_fail "key 1 selected tank $tank for another move: ($x1, $z1) -> ($x2, $z2)"
 done

@@ -2,7 +2,7 @@
 # started offscreen in it with an input script, the state reports the script's `dump` commands
 # write, and the script's screenshots left in the build's test-output folder.
 #
-# Each test is called as: TEST.sh MKDEMO KVZ TEST_OUTPUT_DIR. It sets PLAY_NAME and PLAY_BUDGET
+# Each test is called as: TEST.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION. It sets PLAY_NAME and PLAY_BUDGET
 # (seconds of real time the whole test may take, in the optimised and the sanitizer build) before
 # sourcing this file.
 #

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Play: a tank selected by a click on it shows its move range; a click on a cell inside the range
 # moves it there along its path: over the next frames its position in the report becomes that
-# cell's and its action points drop by the path's cost, which kvz-sim computes for the same
-# target and arrival direction on a fresh copy of the demo.
+# cell's and its action points drop to what the path leaves the tank, which kvz-sim computes for
+# the same target and arrival direction on a fresh copy of the demo.
 # Called as: select_move.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM
 PLAY_NAME=select_move
 PLAY_BUDGET=150
@@ -14,7 +14,7 @@ play_make_demo
 play_run < <(
   play_to_mission
   # Three notches out from the screen's centre bring the tanks south of the headquarters into
-  # view: tank 3 at (263, 347).
+  # view: tank 3 at (263, 347); open ground inside its range at (470, 250), clear of its body.
   cat <<'SCRIPT'
 move 320 240
 wheel 3
@@ -25,10 +25,10 @@ shot
 dump before.txt
 click 0 263 347
 wait 10
-move 330 318
+move 470 250
 wait 10
 shot
-click 0 330 318
+click 0 470 250
 wait 5
 sleep 8000
 wait 5
@@ -51,13 +51,13 @@ differs "$x0" "$x1" 1 || differs "$z0" "$z1" 1 || play_fail "the tank did not mo
 awk -v a="$x1" -v b="$z1" -v x="$x" -v z="$z" 'BEGIN { exit !((a - x) ^ 2 + (b - z) ^ 2 <= 128) }' ||
   play_fail "the tank stands at ($x1, $z1), not in the cell of ($x, $z)"
 
-# The path's cost by kvz-sim on a fresh demo folder.
+# The points the path leaves the tank (its total), by kvz-sim on a fresh demo folder.
 simdemo=$PLAY_DIR/simdemo
 "$PLAY_MKDEMO" "$simdemo" > /dev/null || play_fail "mkdemo failed"
 printf 'mission demo\npath %s %s %s %s\n' $TANK "$x" "$z" "$dir" > "$PLAY_DIR/path.txt"
-cost=$("$SIM" "$simdemo" "$PLAY_DIR/path.txt" | sed -n 's/^ap=\([0-9]*\) .*/\1/p')
-[ -n "$cost" ] || play_fail "kvz-sim finds no path to ($x, $z) direction $dir"
+left=$("$SIM" "$simdemo" "$PLAY_DIR/path.txt" | sed -n 's/^ap=\([0-9]*\) .*/\1/p')
+[ -n "$left" ] || play_fail "kvz-sim finds no path to ($x, $z) direction $dir"
 ap0=$(entity_field "$before" $TANK ap)
 ap1=$(entity_field "$after" $TANK ap)
-[ "$((ap0 - ap1))" = "$cost" ] || play_fail "action points $ap0 -> $ap1: the path costs $cost"
+[ "$ap1" = "$left" ] && [ "$ap1" -lt "$ap0" ] || play_fail "action points $ap0 -> $ap1: the path leaves $left"
 play_done

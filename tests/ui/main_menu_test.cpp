@@ -436,6 +436,34 @@ TEST_F(MainMenuTest, AForgottenMenuIsBuiltAgainAndReadsItsFilesAgain) {
   EXPECT_EQ(GetGameOptions().unitSpeed, 1);
 }
 
+// A load gives the menu up without deleting it, since it may come from inside one of the menu's
+// callbacks: a shown menu stays where it is. A menu that was left (hidden with "Resume") and is
+// given up by a quick load goes with it (sanitizers: nothing leaks), and the next Esc builds a
+// new one.
+TEST_F(MainMenuTest, AMenuGivenUpByALoadStaysWhileShownAndGoesWhenLeft) {
+  dir_.Write("data/game/def", datakit::MenuFileText(ShownMenu()));
+  ShowMainMenu();
+  MenuPage* shown = GetMainMenu().page;
+  ASSERT_NE(shown, nullptr);
+  ForgetMainMenu(false);
+  EXPECT_EQ(GetMainMenu().page, nullptr);
+  ASSERT_EQ(Wm().WindowCount(), 1);
+  EXPECT_EQ(Wm().WindowAtIndex(0), shown);
+  Wm().CloseAllWindows();
+
+  GetGameState().appMode = AppMode::InGameMenu;
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  HideMainMenu();
+  EXPECT_EQ(Wm().WindowCount(), 0);
+  ForgetMainMenu(false);
+  EXPECT_EQ(GetMainMenu().page, nullptr);
+  GetGameState().appMode = AppMode::InGameMenu;
+  ShowMainMenu();
+  EXPECT_NE(GetMainMenu().page, nullptr);
+  EXPECT_EQ(Wm().WindowCount(), 1);
+}
+
 TEST_F(MainMenuTest, AMainPageWithoutAResumeEntryIsLeftAlone) {
   // Only the version label: there is no child before it to move.
   dir_.Write("data/game/def", datakit::MenuFileText({MainPage().Strs("enter_cb", {"enter_main"})}));
