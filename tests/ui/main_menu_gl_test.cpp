@@ -77,12 +77,12 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
 
   // The options link, then the sound link; a click on the effects slider's track.
   Click(130, 250);
-  Click(300, 150);
+  Click(300, 265);
   const std::vector<uint32_t> sound = Frame("menu_sound_options");
   EXPECT_NE(main, sound);
-  // The panel covers the page's place.
-  EXPECT_GT(Lit(sound, 140, 100, 500, 380), 90000);
-  Click(388, 148);
+  // The panel covers the page's place, below the title logo.
+  EXPECT_GT(Lit(sound, 140, 220, 500, 460), 75000);
+  Click(388, 262);
   auto* page = dynamic_cast<MenuPage*>(GetWindowManager().WindowAtIndex(0));
   ASSERT_NE(page, nullptr);
   MenuSlider* effects = nullptr;
