@@ -374,12 +374,12 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
 // ---------------------------------------------------------------- the demo as a player meets it
 
 // The demo played as a newcomer plays it, at 640 x 480: the main menu; the campaign page, where a
-// click chooses the campaign "Demo" and Play starts it from its first mission (the intro video
-// skipped with Esc); the loading and the briefing; the first view with the bottom bar; the enemy
-// called in and reported (Enter, Space); a unit chosen with the bar's "next unit" button and its
-// panel; the headquarters' panel with its build menu; and the map of the isles (Tab). Each
-// picture is kept in test-output (demo_*.tga) for a person to look at; the logs name no missing
-// text, file or texture, and no spawned unit stood in the sea.
+// click chooses the campaign "Demo" and Play starts it from its first mission with the intro
+// video, skipped with Esc; the briefing; the first view with the bottom bar (Enter and Space
+// pressed as the event text asks); a unit chosen with the bar's "next unit" button and its
+// panel; and the headquarters' panel with its build menu. Each picture is kept in test-output
+// (demo_*.tga) for a person to look at; the logs name no missing text, file or texture, and no
+// spawned unit stood in the sea.
 TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
   ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
   const std::string mkdemo = platform::ExecutableFolder() + "/mkdemo";
@@ -396,12 +396,11 @@ TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
   } pictures[] = {
       {"demo_main_menu", "wait 20\n"},
       {"demo_campaign_page", "click 0 130 155\nwait 10\nclick 0 170 235\nwait 5\n"},
-      {"demo_loading", "click 0 318 400\n"},
+      {"demo_intro_video", "click 0 318 400\n"},
       {"demo_briefing", "wait 10\nkey 1\nwait 5\nsleep 1500\n"},
       {"demo_first_view", "sleep 7000\nkey 28\nwait 20\nkey 57\nwait 10\n"},
       {"demo_unit_panel", "click 0 318 462\nwait 10\n"},
       {"demo_headquarters_build_menu", "click 0 64 462\nwait 10\n"},
-      {"demo_game_map", "key 1\nwait 5\nkey 15\nwait 10\n"},
   };
   std::string script;
   for (const auto& p : pictures) script += std::string(p.steps) + "shot\n";

@@ -103,5 +103,23 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
   }
 }
 
+// The campaign page says in light text on its dark panel what a click and Play do: the hint's
+// lines above Play hold many bright pixels (drawn under the panel, as a picture of the page
+// itself may be, they were a dim blue).
+TEST_F(MainMenuGl, TheCampaignPagesHintIsLightOnTheDarkPanel) {
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  Click(130, 155);
+  const std::vector<uint32_t> page = Frame("menu_campaign_page");
+  int bright = 0;
+  for (int y = 340; y < 375; ++y) {
+    for (int x = 180; x < 460; ++x) {
+      const uint32_t c = page[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+      bright += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 150;
+    }
+  }
+  EXPECT_GT(bright, 300);
+}
+
 }  // namespace
 }  // namespace kvz

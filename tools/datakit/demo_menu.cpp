@@ -122,7 +122,12 @@ std::string MenuDefinition() {
   // mission and goes through its chain of missions (a scenario without a script lists its
   // missions instead). A line of text says so.
   Link(e, "back_campaign", "back", "menu_back", nullptr);
-  Link(e, "b_play", "button", "menu_play", "tt_play").Strs("exec_cb", {"enter_mission", "l_scenarios", "l_missions"});
+  // The hint is a picture of the Play button, above it: a page's own pictures come in the
+  // rotating order of its block's search, so a text placed on the page may be drawn before the
+  // panel, under it.
+  Link(e, "b_play", "button", "menu_play", "tt_play")
+      .Strs("exec_cb", {"enter_mission", "l_scenarios", "l_missions"})
+      .Place("graphic", -130, -110, "t_campaign_hint");
   e.push_back(Listing("l_scenarios", 260, 240, 30).Str("center_x", "left"));
   e.push_back(Listing("l_missions", 260, 240, 30).Str("center_x", "left"));
   e.push_back(MenuEntry("text", "t_campaign_hint")
@@ -135,7 +140,6 @@ std::string MenuDefinition() {
   campaign.Strs("enter_cb", {"enter_scenario", "l_scenarios"})
       .Place("item", 30, 30, "l_scenarios")
       .Place("item", 310, 30, "l_missions")
-      .Place("graphic", 20, 280, "t_campaign_hint")
       .Place("item", 150, 390, "b_play")
       .Place("item", 150, 470, "back_campaign");
   e.push_back(campaign);
