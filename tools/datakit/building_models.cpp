@@ -38,19 +38,6 @@ class BuildingShape {
   ModelBuilder b_{1};
 };
 
-// The headquarters: a broad hall under a roof, a tower with the owner's plate, and a flag.
-SampleModel Headquarters(std::string_view folder) {
-  BuildingShape s(folder);
-  const int hall = s.Box("hall", -1, {-14, 0, -12}, {14, 9, 12}, "hq_wall");
-  s.Roof("roof", hall, {-15, 9, -13}, {15, 14, -1}, "hq_roof");
-  const int tower = s.Box("tower", hall, {2, 9, 0}, {10, 22, 8}, "hq_wall");
-  s.Box("mast", tower, {5.5f, 22, 3.5f}, {6.5f, 32, 4.5f}, "hq_roof");
-  s.Box("flag", tower, {6.5f, 28, 4}, {12, 32, 4.3f}, "hq_flag");
-  s.Plate(tower, 2.5f, 0.5f, 9.5f, 7.5f, 22.05f);
-  s.Plate(hall, -13, 1, -1, 11, 9.05f);
-  return s.Take("hq.ani", {{"hq_wall", 0xD2BC88}, {"hq_roof", 0x8C4A36}, {"hq_flag", 0xF0F0F0}});
-}
-
 // A power plant: the plant's block and a cooling tower of narrowing rings.
 SampleModel PowerPlant(std::string_view folder) {
   BuildingShape s(folder);
@@ -179,7 +166,9 @@ SampleModel Airfield(std::string_view folder) {
 }  // namespace
 
 std::optional<SampleModel> BuildingClassModel(std::string_view folder, std::string_view className) {
-  if (className == "BHQEconomyMode") return Headquarters(folder);
+  // The headquarters keeps no model here: with a hall model (and no door animation of its own)
+  // the computer player's economy went differently from the start and delivered no unit within
+  // eight turns; it needs its door model first.
   if (className == "BPowerPlant") return PowerPlant(folder);
   if (className == "BIronOreMine") return Mine(folder, 0x6C5C54);
   if (className == "BAldiniumMine") return Mine(folder, 0x48B070);

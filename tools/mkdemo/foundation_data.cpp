@@ -16,10 +16,7 @@ void AddFoundationData(DemoFolder& demo) {
                 "MaximumTurnTime 600\n"
                 "TurnTimePerUnit 20\n"
                 "# The computer players run their economy: they build, research and produce\n"
-                "EAI_IsActive 1\n"
-                "# A computer player ends its turn once its units have acted, after 3 game seconds at\n"
-                "# least: the player waits a few seconds, not half a minute\n"
-                "TAI_TURN_MINIMAL_TIME 3\n");
+                "EAI_IsActive 1\n");
 
   datakit::TextFileWriter texts;
   texts.Add("demo_title", "Korvane demo")
