@@ -32,9 +32,10 @@
 namespace kvz {
 namespace {
 
-// Waits for the child to end, at most about a minute. True with its status when it ended.
-bool WaitForExit(pid_t pid, int& status) {
-  for (int i = 0; i < 6000; ++i) {
+// Waits for the child to end within `ms` milliseconds (a minute unless given). True with its
+// status when it ended.
+bool WaitForExit(pid_t pid, int& status, int ms = 60000) {
+  for (int i = 0; i <= ms / 10; ++i) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return true;
     if (done < 0) return false;
@@ -159,12 +160,13 @@ bool WaitForStartUp(const test::TempDir& game, pid_t pid, ChildGuard& guard) {
 
 // Runs the game on the input script in the game folder until the script's "quit" ends it, and
 // checks that it ended well.
-void RunScriptToItsEnd(const test::TempDir& game, const test::TempDir& config, const std::string& script) {
+void RunScriptToItsEnd(const test::TempDir& game, const test::TempDir& config, const std::string& script,
+                       int limitMs = 60000) {
   const pid_t pid = StartGame(game, config, "dummy", game.Path(script));
   ASSERT_GE(pid, 0);
   ChildGuard guard(pid);
   int status = 0;
-  ASSERT_TRUE(WaitForExit(pid, status)) << "the script did not end the game" << Diagnostics(game);
+  ASSERT_TRUE(WaitForExit(pid, status, limitMs)) << "the script did not end the game" << Diagnostics(game);
   guard.Ended();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status << Diagnostics(game);
   EXPECT_EQ(WEXITSTATUS(status), 0) << Diagnostics(game);
@@ -373,51 +375,51 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
 
 // ---------------------------------------------------------------- the demo as a player meets it
 
-// The demo played as a newcomer plays it, at 640 x 480: the main menu; the campaign page, where a
-// click chooses the campaign "Demo" and Play starts it from its first mission with the intro
-// video, skipped with Esc; the briefing; the first view with the bottom bar (Enter and Space
-// pressed as the event text asks); a unit chosen with the bar's "next unit" button and its
-// panel; and the headquarters' panel with its build menu. Each picture is kept in test-output
-// (demo_*.tga) for a person to look at; the logs name no missing text, file or texture, and no
-// spawned unit stood in the sea.
-TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
-  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+// A picture of a demo run and the script steps that lead to it from the previous one.
+struct DemoPicture {
+  const char* name;
+  const char* steps;
+};
+
+// Where the menu and the bottom bar put their controls at 640 x 480: the campaign link of the
+// main page, the first line of the campaign list and Play; the bar's "next unit" (306..330) and
+// headquarters (52..76) buttons on its row at y 450..474. The intro video and the briefing are
+// skipped with Esc; Enter calls a tank and Space reports the north isle held, as the event text
+// asks.
+constexpr const char* kToTheFirstMission =
+    "wait 20\nclick 0 130 155\nwait 10\nclick 0 170 235\nwait 5\nclick 0 318 400\nwait 3\n";
+constexpr const char* kIsleHeld = "sleep 7000\nkey 28\nwait 20\nkey 57\nwait 10\n";
+
+// Runs a fresh demo folder with a script that takes each picture after its steps and then ends
+// the game; keeps the pictures in test-output for a person to look at, and checks the logs: no
+// missing text, no file or texture that did not load, no unit of a spawn wave in the sea.
+// Returns the log; the game has `limitMs` to run the script.
+std::string PlayTheDemo(const std::vector<DemoPicture>& pictures, int limitMs = 60000) {
+  std::string log;
+  EXPECT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
   const std::string mkdemo = platform::ExecutableFolder() + "/mkdemo";
-  ASSERT_EQ(access(mkdemo.c_str(), X_OK), 0) << mkdemo << " is not built";
+  EXPECT_EQ(access(mkdemo.c_str(), X_OK), 0) << mkdemo << " is not built";
   test::TempDir game;
   test::TempDir config;
-  ASSERT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
-  // Where the menu and the bottom bar put their controls at 640 x 480: the campaign link of the
-  // main page, the first line of the campaign list and Play; the bar's "next unit" (306..330),
-  // headquarters (52..76) and END (410..434) buttons on its row at y 450..474.
-  const struct {
-    const char* name;
-    const char* steps;
-  } pictures[] = {
-      {"demo_main_menu", "wait 20\n"},
-      {"demo_campaign_page", "click 0 130 155\nwait 10\nclick 0 170 235\nwait 5\n"},
-      {"demo_intro_video", "click 0 318 400\n"},
-      {"demo_briefing", "wait 10\nkey 1\nwait 5\nsleep 1500\n"},
-      {"demo_first_view", "sleep 7000\nkey 28\nwait 20\nkey 57\nwait 10\n"},
-      {"demo_unit_panel", "click 0 318 462\nwait 10\n"},
-      {"demo_headquarters_build_menu", "click 0 64 462\nwait 10\n"},
-  };
+  EXPECT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
+  if (::testing::Test::HasFailure()) return log;
   std::string script;
-  for (const auto& p : pictures) script += std::string(p.steps) + "shot\n";
+  for (const DemoPicture& p : pictures) script += std::string(p.steps) + "shot\n";
   script += "wait 5\nquit\n";
   game.Write("demo.script", script);
-  ASSERT_NO_FATAL_FAILURE(RunScriptToItsEnd(game, config, "demo.script"));
+  RunScriptToItsEnd(game, config, "demo.script", limitMs);
+  if (::testing::Test::HasFailure()) return log;
 
-  for (size_t i = 0; i < std::size(pictures); ++i) {
+  for (size_t i = 0; i < pictures.size(); ++i) {
     char shot[32];
     std::snprintf(shot, sizeof shot, "sshot%04zu.tga", i);
-    ASSERT_TRUE(game.Exists(shot)) << shot << Diagnostics(game);
+    EXPECT_TRUE(game.Exists(shot)) << shot << Diagnostics(game);
     platform::WriteFileAtomic(test::TestOutputDir() + "/" + pictures[i].name + ".tga", game.Read(shot));
   }
   // Every text the screens asked for was there; every texture and file loaded.
   const std::string texts = game.Read("logs/text.log");
   EXPECT_EQ(texts.find("Missing"), std::string::npos) << texts;
-  const std::string log = game.Read("logs/log.log");
+  log = game.Read("logs/log.log");
   for (const char* failure : {"failed to create", "not found", "failed to load", "Syntax error", "Lexical error"}) {
     EXPECT_EQ(log.find(failure), std::string::npos) << failure << Diagnostics(game);
   }
@@ -426,20 +428,45 @@ TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
     const size_t next = log.find('\n', log.find('\n', at) + 1);
     EXPECT_EQ(log.substr(at, next - at).find("under sea"), std::string::npos) << log.substr(at, next - at);
   }
+  return log;
+}
+
+// The demo played as a newcomer plays it, at 640 x 480: the main menu; the campaign page, where a
+// click chooses the campaign "Demo" and Play starts it from its first mission with the intro
+// video; the briefing; the first view with the bottom bar; a unit chosen with the bar's "next
+// unit" button and its panel; and the headquarters' panel with its build menu.
+TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
+  PlayTheDemo({
+      {"demo_main_menu", "wait 20\n"},
+      {"demo_campaign_page", "click 0 130 155\nwait 10\nclick 0 170 235\nwait 5\n"},
+      {"demo_intro_video", "click 0 318 400\n"},
+      {"demo_briefing", "wait 10\nkey 1\nwait 5\nsleep 1500\n"},
+      {"demo_first_view", kIsleHeld},
+      {"demo_unit_panel", "click 0 318 462\nwait 10\n"},
+      {"demo_headquarters_build_menu", "click 0 64 462\nwait 10\n"},
+  });
+}
+
+// The campaign played through its briefing and goals: the isle held (Enter, Space), the turn
+// ended with Backspace, and ended again once the computer player's turn is over (Backspace is
+// pressed every two seconds for up to 50 s, as the computer's turn takes half a minute under
+// the software driver): the first mission is won. A click goes on to the second mission, which
+// reads the units and base the first was won with from the won mission's carry-over save.
+TEST(ProgramTest, TheDemoCampaignIsWonAndGoesOnWithItsUnits) {
+  std::string waitForTheSecondTurn = "key 14\n";
+  for (int i = 0; i < 25; ++i) waitForTheSecondTurn += "sleep 2000\nkey 14\n";
+  waitForTheSecondTurn += "sleep 3000\n";
+  const std::string toTheFirstView = std::string(kToTheFirstMission) + "key 1\nwait 10\nkey 1\nwait 5\n" + kIsleHeld;
+  const std::string log = PlayTheDemo({
+      {"demo_isle_held", toTheFirstView.c_str()},
+      {"demo_mission_won", waitForTheSecondTurn.c_str()},
+      {"demo_second_mission", "click 0 320 240\nwait 10\nsleep 2000\nkey 1\nwait 20\nsleep 3000\n"},
+  }, 180000);
+  EXPECT_NE(log.find("LoadEvents: data\\scenarios\\Demo\\demo2\\events"), std::string::npos);
+  EXPECT_NE(log.find("LoadObjects: save\\work\\Isle_North.p00"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- start-up failures
-
-// Waits for the child to end within `ms` milliseconds. True with its status when it ended.
-bool WaitForExitWithin(pid_t pid, int& status, int ms) {
-  for (int waited = 0; waited <= ms; waited += 10) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return true;
-    if (done < 0) return false;
-    platform::SleepMs(10);
-  }
-  return false;
-}
 
 // The processes whose parent is `parent`, from /proc.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
@@ -540,7 +567,7 @@ TEST_P(StartUpBoxSignalTest, TheMessageIsOnStderrWhileTheBoxIsOpenAndTheSignalEn
   ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program did not wait for its box" << Diagnostics(game);
 
   ASSERT_EQ(kill(pid, GetParam()), 0);
-  ASSERT_TRUE(WaitForExitWithin(pid, status, 10000)) << "the signal did not end the program" << Diagnostics(game);
+  ASSERT_TRUE(WaitForExit(pid, status, 10000)) << "the signal did not end the program" << Diagnostics(game);
   guard.Ended();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
