@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
 #include "platform/gfx/types.h"
 #include "render/cr_context.h"
@@ -488,7 +490,12 @@ namespace {
 
 std::string MissionLine() {
   TextDatabase& texts = Texts();
-  return std::string(texts.Get("mi_mission")) + ": " + texts.TextOrSelf(GetGameState().missionName);
+  // The mission is named by its definition's "mission_name" (a text key, or a name as it
+  // stands); the game state's name is the mission's folder, which saves need, so it names only
+  // a mission whose definition gives none.
+  const std::optional<std::string>& given = GetMissionDefinition().displayName;
+  const std::string& name = given && !given->empty() ? *given : GetGameState().missionName;
+  return std::string(texts.Get("mi_mission")) + ": " + texts.TextOrSelf(name);
 }
 
 std::string TurnLine() {

@@ -9,6 +9,7 @@
 #include "game/camera.h"
 #include "game/frame_state.h"
 #include "mission/goal_list.h"
+#include "mission/mission_def_file.h"
 #include "render/screen_marks.h"
 #include "ui/action_panel.h"
 #include "ui/chat_window.h"
@@ -399,6 +400,34 @@ TEST_F(HudTest, TheGoalsWindowShowsTheTextsOfItsGoalKeys) {
   GetGoalList().Clear();
   LogManager().FlushAll();
   EXPECT_EQ(dir_.Read("logs/text.log").find("Missing"), std::string::npos) << dir_.Read("logs/text.log");
+}
+
+// The goals window names the mission by its definition's "mission_name", a text key shown as its
+// text ("Operation North Isle"); without one, by the mission's folder name. With no goals the
+// mission line is the window's widest, and its width gives the line's text.
+TEST_F(HudTest, TheGoalsWindowNamesTheMissionByItsDefinitionsName) {
+  ASSERT_EQ(FontLoad(kFontSlotBold, "data\\layout\\fonts", "fixed", 5, 256), 0);
+  Texts().Set("mis_goals", "Goals");
+  Texts().Set("mi_mission", "Mission");
+  Texts().Set("mi_turn", "Turn");
+  Texts().Set("m_demo", "Operation North Isle");
+  GetGameState().missionName = "demo";
+  GetGoalList().Clear();
+  struct Case {
+    std::optional<std::string> definitionName;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"m_demo", "Mission: Operation North Isle"},   // a text key
+      {"Harbour raid", "Mission: Harbour raid"},     // a name as it stands
+      {std::nullopt, "Mission: demo"},               // none: the folder's name
+  };
+  for (const Case& c : cases) {
+    GetMissionDefinition().displayName = c.definitionName;
+    MissionGoalsPanel panel;
+    EXPECT_EQ(panel.Rect().Width(), static_cast<int>(TextWidth(PlainFont(0), c.line)) + 28) << c.line;
+  }
+  GetMissionDefinition() = MissionDefinition{};
 }
 
 class EdgeListTest : public HudTest {
