@@ -83,13 +83,31 @@ struct ArchiveMount {
   bool present = false;  // the file was there
   int result = 0;
   std::vector<ArchiveLeftOut> leftOut;
+  std::vector<std::pair<std::string, uint32_t>> repeated;
 };
 
 ArchiveMount MountGameArchive() {
   ArchiveMount mount;
   mount.present = platform::FileExists(kGameArchive);
-  mount.result = FileSystem().Mount(kGameArchive, 0, &mount.leftOut);
+  mount.result = FileSystem().Mount(kGameArchive, 0, &mount.leftOut, &mount.repeated);
   return mount;
+}
+
+// Why the archive did not mount, in words.
+const char* ArchiveProblem(const ArchiveMount& mount) {
+  return !mount.present                                          ? "is missing"
+         : mount.result == PackedFileSystem::kMountBadVersion ? "is refused: not an archive of version 4096"
+                                                               : "is refused: it cannot be read or is damaged";
+}
+
+// The loose files the start cannot do without when the archive did not mount: without the menu
+// file the game has nothing to show but its exit pictures. The first one missing, or "".
+std::string MissingStartFile() {
+  static constexpr const char* kStartFiles[] = {"data\\game\\def"};
+  for (const char* file : kStartFiles) {
+    if (FileSystem().Exists(file) == 0) return file;
+  }
+  return std::string();
 }
 
 void ReportArchiveMount(const ArchiveMount& mount) {
@@ -99,11 +117,12 @@ void ReportArchiveMount(const ArchiveMount& mount) {
       LogGeneral("File system: record %u (\"%s\") of %s names folder %d, which the archive lacks; left out\n",
                  r.record, r.name.c_str(), kGameArchive, static_cast<int>(r.directoryIndex));
     }
+    for (const auto& [path, count] : mount.repeated) {
+      LogGeneral("File system: %s holds %s %u times; only the last copy is read\n", kGameArchive, path.c_str(), count);
+    }
     return;
   }
-  const char* why = !mount.present                                          ? "is missing"
-                    : mount.result == PackedFileSystem::kMountBadVersion ? "is refused: not an archive of version 4096"
-                                                                          : "is refused: it cannot be read or is damaged";
+  const char* why = ArchiveProblem(mount);
   LogGeneral("File system: %s %s (mount result %d); game files are read from the folders only\n", kGameArchive, why,
              mount.result);
   TellConsole(std::string(kGameArchive) + " in " + platform::WorkingDirectory() + " " + why +
@@ -187,6 +206,19 @@ std::string NoGameDataMessage(const std::string& folder) {
          "use the folder the program lies in.";
 }
 
+std::string GameAlreadyRunsMessage(const std::string& folder) {
+  return "The game already runs in " + folder +
+         "\n\nOnly one game runs in a game folder at a time: a second one would write over the first "
+         "one's logs and saves.\nSwitch to the game that runs, or end it before starting it again.";
+}
+
+std::string UnusableDataMessage(const std::string& folder, const std::string& archiveProblem,
+                                const std::string& missingFile) {
+  return "The game cannot start in " + folder + "\n\n" + kGameArchive + " " + archiveProblem + ", and " +
+         missingFile + ", which the game needs to start, is not in the folder either.\nPut the game's " +
+         kGameArchive + " back in its place, or start the game in an intact game folder.";
+}
+
 std::string DisplayVersionMessage(uint32_t version) {
   char installed[64];
   if (version == 0) {
@@ -264,6 +296,7 @@ CGameApp* CGameApp::Current() { return CurrentApp(); }
 bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   // The working folder stays the one the program was started in: it holds the game's data (the
   // program itself is installed elsewhere). The option SetDir moves to the program's folder.
+  startFailed_ = false;
   CGameCommandLineInfo commandLine;
   ParseCommandLine(commandLine, arguments);
   // A folder without the game's data is no game folder: say so before anything (logs, save
@@ -271,6 +304,15 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   if (!HasGameData()) {
     platform::ShowMessage(NoGameDataMessage(platform::WorkingDirectory()), kFatalErrorCaption,
                           platform::MessageKind::kError);
+    startFailed_ = true;
+    return false;
+  }
+  // One game per folder: a second one would open the same logs anew (emptying what the first
+  // one wrote) and share its save folders, so it says so and ends before it writes anything.
+  if (folderLock_.Take(platform::WorkingDirectory()) == platform::FolderLock::Result::kHeldElsewhere) {
+    platform::ShowMessage(GameAlreadyRunsMessage(platform::WorkingDirectory()), kFatalErrorCaption,
+                          platform::MessageKind::kError);
+    startFailed_ = true;
     return false;
   }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
@@ -279,6 +321,17 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
 
   LogGeneral("Initializing file system\n");
   const ArchiveMount archive = MountGameArchive();
+  // Without the archive the game reads its folders only; a start that finds there not even the
+  // files it needs would show nothing but the exit pictures, so it names both and ends.
+  if (archive.result != PackedFileSystem::kMountOk) {
+    const std::string missing = MissingStartFile();
+    if (!missing.empty()) {
+      platform::ShowMessage(UnusableDataMessage(platform::WorkingDirectory(), ArchiveProblem(archive), missing),
+                            kFatalErrorCaption, platform::MessageKind::kError);
+      startFailed_ = true;
+      return false;
+    }
+  }
   LoadGameConstants();
   // The cursor choice is written only into an existing folder: on a first start the save
   // folders are made later, so the file appears at the next start.
@@ -497,7 +550,10 @@ int CGameApp::ExitInstance() {
   Ui().CloseAllWindows();
   LogGeneral("Ending application\n");
   Crash().ImageCleanup();
-  return platform::Pump().ExitCode();
+  folderLock_.Release();
+  // A start that failed on the folder (no data, no usable data, the game already running in
+  // it) tells whoever started it so in its status too.
+  return startFailed_ ? 1 : platform::Pump().ExitCode();
 }
 
 // ---------------------------------------------------------------- the main window's host

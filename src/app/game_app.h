@@ -11,6 +11,7 @@
 
 #include "app/input_script.h"
 #include "app/output_window.h"
+#include "platform/sys.h"
 
 namespace kvz {
 
@@ -68,6 +69,10 @@ class CGameApp final : public OutputWindowHost {
 
   COutputWindow window_;
   Environment environment_;
+  // Held while the program runs in its game folder: one game per folder.
+  platform::FolderLock folderLock_;
+  // Start-up ended on the folder's data or on another game in it: the exit status is 1.
+  bool startFailed_ = false;
   // The input script named by KVZ_INPUT_SCRIPT, read at the end of start-up.
   std::unique_ptr<InputScript> script_;
 };
@@ -102,6 +107,13 @@ int ReadMusicVolume();
 bool HasGameData();
 // The message-box text of a start in a folder without game data, naming the folder.
 std::string NoGameDataMessage(const std::string& folder);
+
+// The message-box text of a start in a folder where the game already runs.
+std::string GameAlreadyRunsMessage(const std::string& folder);
+// The message-box text of a start whose archive did not mount (`archiveProblem`: "is missing",
+// "is refused: ...") in a folder that lacks a loose file the start needs.
+std::string UnusableDataMessage(const std::string& folder, const std::string& archiveProblem,
+                                const std::string& missingFile);
 
 // The message-box text of a display version below 7.0.
 std::string DisplayVersionMessage(uint32_t version);

@@ -217,6 +217,32 @@ CLogManager& LogManager() {
 
 void SetHeapLogOptions(uint32_t flags) { LogManager().SetToFile(kLogHeap, (flags & 0x40000000u) != 0); }
 
+namespace {
+
+std::string LowerName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+// The QuietGeneralLog scopes open on this thread.
+thread_local int t_quietGeneral = 0;
+
+}  // namespace
+
+bool FailedNames::Note(std::string_view name) { return names_.insert(LowerName(name)).second; }
+bool FailedNames::Has(std::string_view name) const { return names_.count(LowerName(name)) != 0; }
+void FailedNames::Forget(std::string_view name) { names_.erase(LowerName(name)); }
+
+QuietGeneralLog::QuietGeneralLog(bool quiet) : quiet_(quiet) {
+  if (quiet_) ++t_quietGeneral;
+}
+QuietGeneralLog::~QuietGeneralLog() {
+  if (quiet_) --t_quietGeneral;
+}
+
 #define KVZ_LOG_WRAPPER(Name, Channel)           \
   void Name(const char* format, ...) {           \
     va_list args;                                \
@@ -226,7 +252,15 @@ void SetHeapLogOptions(uint32_t flags) { LogManager().SetToFile(kLogHeap, (flags
   }
 
 KVZ_LOG_WRAPPER(LogFatal, kLogFatal)
-KVZ_LOG_WRAPPER(LogGeneral, kLogGeneral)
+
+void LogGeneral(const char* format, ...) {
+  if (t_quietGeneral > 0) return;
+  va_list args;
+  va_start(args, format);
+  LogManager().Write(kLogGeneral, format, args);
+  va_end(args);
+}
+
 KVZ_LOG_WRAPPER(LogEai, kLogEai)
 KVZ_LOG_WRAPPER(LogTai, kLogTai)
 KVZ_LOG_WRAPPER(LogNet, kLogNet)

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace kvz {
 
@@ -85,6 +88,34 @@ CLogManager& LogManager();
 
 // heap.log's to-file switch := bit 30 of the flags.
 void SetHeapLogOptions(uint32_t flags);
+
+// Loads that fail are asked for again and again (a texture or model looked up by every frame
+// that draws it): their lines are written once per name. A FailedNames remembers the names
+// (letter case aside) whose failure was logged; while a QuietGeneralLog lives, log.log takes no
+// lines from this thread, so a repeated try of such a name says nothing.
+class FailedNames {
+ public:
+  // True the first time a name is noted (its failure is to be logged), false after that.
+  bool Note(std::string_view name);
+  bool Has(std::string_view name) const;
+  // The name loaded after all: a later failure is news again.
+  void Forget(std::string_view name);
+  void Clear() { names_.clear(); }
+
+ private:
+  std::unordered_set<std::string> names_;
+};
+
+class QuietGeneralLog {
+ public:
+  explicit QuietGeneralLog(bool quiet = true);
+  ~QuietGeneralLog();
+  QuietGeneralLog(const QuietGeneralLog&) = delete;
+  QuietGeneralLog& operator=(const QuietGeneralLog&) = delete;
+
+ private:
+  bool quiet_;
+};
 
 void LogFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogGeneral(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -192,8 +192,10 @@ PackedFileSystem::~PackedFileSystem() { UnmountAll(); }
 
 // ---------------------------------------------------------------- mounting
 
-int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags, std::vector<ArchiveLeftOut>* leftOut) {
+int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags, std::vector<ArchiveLeftOut>* leftOut,
+                            std::vector<std::pair<std::string, uint32_t>>* repeated) {
   if (leftOut) leftOut->clear();
+  if (repeated) repeated->clear();
   const std::string path(archivePath);
   const int fd = platform::OpenFileRead(path);
   if (fd < 0) return kMountCannotRead;
@@ -258,6 +260,8 @@ int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags, std::v
     files.push_back(MountedFile{rec, &fileNames[i]});
   }
 
+  if (repeated) ListRepeatedPaths(directoryNames, files, *repeated);
+
   // The archive is consistent: only now does anything change. Reads reopen it by this path
   // through the handle pool, so keep it independent of later changes of the working folder.
   std::string hostPath = platform::ResolvePath(path);
@@ -267,6 +271,26 @@ int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags, std::v
   SortEntries();
   if (leftOut) *leftOut = std::move(left);
   return kMountOk;
+}
+
+void PackedFileSystem::ListRepeatedPaths(const std::vector<std::string>& directoryNames,
+                                         const std::vector<MountedFile>& files,
+                                         std::vector<std::pair<std::string, uint32_t>>& repeated) {
+  std::unordered_map<std::string, size_t> seen;  // lower-cased path -> its place in `paths`
+  std::vector<std::pair<std::string, uint32_t>> paths;
+  for (const MountedFile& f : files) {
+    const int16_t d = f.record.directoryIndex;
+    const std::string path = d < 0 ? *f.name : directoryNames[static_cast<size_t>(d)] + "\\" + *f.name;
+    const auto [at, added] = seen.emplace(Lower(path), paths.size());
+    if (added) {
+      paths.emplace_back(path, 1);
+    } else {
+      ++paths[at->second].second;
+    }
+  }
+  for (auto& p : paths) {
+    if (p.second > 1) repeated.push_back(std::move(p));
+  }
 }
 
 void PackedFileSystem::MergeArchive(const std::vector<std::string>& directoryNames,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/archive_unpacker.h"
@@ -76,8 +77,11 @@ class PackedFileSystem {
   // archive holds); 7 wrong version. On failure the tree is as it was. Flags bit 0: entries
   // already known are kept. A record whose directory index is outside -1 .. count-1 is left out
   // and the rest mounts; such records are listed in `leftOut` (nothing is logged here: the
-  // start-up mount runs before the logs open).
-  int Mount(std::string_view archivePath, uint32_t flags, std::vector<ArchiveLeftOut>* leftOut = nullptr);
+  // start-up mount runs before the logs open). `repeated` receives each path that the
+  // archive's table holds more than once (letter case aside), as its first record spells it,
+  // with its count: only the last of those records can be read.
+  int Mount(std::string_view archivePath, uint32_t flags, std::vector<ArchiveLeftOut>* leftOut = nullptr,
+            std::vector<std::pair<std::string, uint32_t>>* repeated = nullptr);
   // Stream id (>= 0 archived, bit 31 set for a loose file), or -1.
   int32_t Open(std::string_view path, int bufferSize);
   // Bytes copied; -2 at the end of an archived file; -1 for a stream that is not open or a read
@@ -137,6 +141,8 @@ class PackedFileSystem {
   const PackedFileEntry* Lookup(const std::string& directory, const std::string& name) const;
   void MergeArchive(const std::vector<std::string>& directoryNames, const std::vector<MountedFile>& files,
                     int16_t archiveIndex, uint32_t flags);
+  static void ListRepeatedPaths(const std::vector<std::string>& directoryNames, const std::vector<MountedFile>& files,
+                                std::vector<std::pair<std::string, uint32_t>>& repeated);
   void SortEntries();
   Stream* FindStream(int32_t id);
   int32_t OpenLoose(const std::string& path);

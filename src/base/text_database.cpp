@@ -75,8 +75,12 @@ const char* TextDatabase::Get(std::string_view key) {
 }
 
 const char* TextDatabase::GetByIndex(int32_t index) const {
-  const TextEntry* e = EntryAt(index);
-  return e ? e->text.c_str() : kMissingText;
+  if (const TextEntry* e = EntryAt(index)) return e->text.c_str();
+  if (std::find(loggedMissingIndices_.begin(), loggedMissingIndices_.end(), index) == loggedMissingIndices_.end()) {
+    loggedMissingIndices_.push_back(index);
+    LogText("Missing text index: %d\n", static_cast<int>(index));
+  }
+  return kMissingText;
 }
 
 const TextEntry* TextDatabase::EntryAt(int32_t index) const {
@@ -90,6 +94,11 @@ int32_t TextDatabase::GetIndex(std::string_view key) const {
 }
 
 int TextDatabase::Has(std::string_view key) const { return Find(key) ? 1 : 0; }
+
+const char* TextDatabase::TextOrSelf(const std::string& keyOrText) {
+  const TextEntry* e = keyOrText.empty() ? nullptr : Find(keyOrText);
+  return e ? e->text.c_str() : keyOrText.c_str();
+}
 
 int32_t TextDatabase::Set(std::string_view key, std::string_view text) {
   uint32_t full;
@@ -121,6 +130,7 @@ void TextDatabase::Clear() {
   for (std::vector<BucketSlot>& slots : buckets_) std::vector<BucketSlot>().swap(slots);
   entries_.clear();
   entries_.shrink_to_fit();
+  loggedMissingIndices_.clear();
   fileNames_.Clear();
   fileNames_.SetAllowDuplicates(false);
 }

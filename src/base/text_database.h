@@ -63,9 +63,15 @@ class TextDatabase {
   // goes to text.log and "MissingText" comes back. The pointer stays valid until the entry is
   // replaced or the database cleared.
   const char* Get(std::string_view key);
-  // The text of an entry by index; "MissingText" outside 0..count-1, with nothing logged.
+  // The text of an entry by index; "MissingText" outside 0..count-1. Such an index (the -1 of a
+  // key that was missing when its index was looked up, above all) writes "Missing text index:
+  // %d\n" to text.log, once per index until the database is cleared: callers look texts up by
+  // index every frame, and a silent "MissingText" on the screen gave no clue where it came from.
   const char* GetByIndex(int32_t index) const;
   int32_t GetIndex(std::string_view key) const;
+  // The text of a key the database holds, else the string itself (names that may be a key or
+  // a text as it stands: a mission's name, its goals, briefing texts). Nothing is logged.
+  const char* TextOrSelf(const std::string& keyOrText);
   int Has(std::string_view key) const;
   int32_t GetCount() const { return static_cast<int32_t>(entries_.size()); }
 
@@ -115,6 +121,7 @@ class TextDatabase {
   std::array<std::vector<BucketSlot>, kBucketCount> buckets_;
   std::vector<std::unique_ptr<TextEntry>> entries_;  // the index array
   StringList fileNames_;
+  mutable std::vector<int32_t> loggedMissingIndices_;  // indices GetByIndex has logged
 };
 
 // The one program-wide text database.

@@ -180,6 +180,16 @@ void ReadScenarioResources(Scenario& scenario, const std::string& folder) {
 
 // ---------------------------------------------------------------- templates
 
+// The template of a name in any category's list, parsed or not.
+const UnitTemplate* ListedTemplate(std::string_view name) {
+  for (int32_t category = 0; category < kTemplateCategoryCount; ++category) {
+    for (const UnitTemplate* t = TemplateListHead(category); t; t = t->next) {
+      if (platform::EqualsI(t->name, name)) return t;
+    }
+  }
+  return nullptr;
+}
+
 void ListTemplateFolders(std::string_view folder, int32_t category) {
   LogGeneral("LoadObjectDefinition: %s\n", Join(folder, "").c_str());
   for (const std::string& sub : ListDirectories(folder, "*")) {
@@ -188,6 +198,12 @@ void ListTemplateFolders(std::string_view folder, int32_t category) {
     std::string def = Join(subFolder, "def");
     if (Exists(def)) {
       LogGeneral("Loading UnitTemplate from file %s ... \n", def.c_str());
+      // Templates are found by name, so a second folder of a name already listed (in any
+      // category or folder depth) hides one of the two from every look-up: say which.
+      if (const UnitTemplate* earlier = ListedTemplate(sub)) {
+        LogGeneral("Template %s of %s has the name of the template of %s; look-ups by name find only one of them\n",
+                   sub.c_str(), subFolder.c_str(), earlier->folder.c_str());
+      }
       AddTemplate(category, sub, subFolder);
     } else {
       ListTemplateFolders(subFolder, category);

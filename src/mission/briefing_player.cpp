@@ -336,7 +336,7 @@ void BriefingPlayer::SetText(const BriefingCommand& step) {
   if (index < 0) return;
   BriefingTextSlot& slot = texts_[static_cast<size_t>(index)];
   const std::string& raw = step.text ? *step.text : std::string();
-  slot.text = !raw.empty() && Texts().Has(raw) != 0 ? Texts().Get(raw) : raw;
+  slot.text = Texts().TextOrSelf(raw);
   FontSelect(3);
   FontSetScale(1.0f, 1.0f, 0.0f);
   const auto w = TruncToInt(FontTextWidth(slot.text.c_str()));

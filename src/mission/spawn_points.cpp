@@ -82,10 +82,15 @@ bool NeedsTransporter(const SpawnPoint& point, const Entity& unit) {
   return point.ground == 0 && type != kAirUnit && type != kWaterUnit && type != kDeepWaterUnit;
 }
 
-Entity* CreateAtOrigin(const char* name, int32_t player) {
+// A unit of a wave comes into being at its spawn point, where the placement then finds it a
+// spot nearby (or a transporter takes it aboard). Made at the world's origin, as the wave's
+// steps were first written, every unit stood a moment in the sea that lies there on the maps and
+// was logged "unit is under sea" while its wave was perfectly placed.
+Entity* CreateAtSpawnPoint(const char* name, int32_t player, const SpawnPoint& point) {
   Entity* entity = CreateUnit(name, player, kNoEntity);
   if (entity == nullptr) return nullptr;
-  entity->SetPosition(0, 0, 0, true, false);
+  const float height = GetEntityServices().GetSurfaceHeight(static_cast<float>(point.x), static_cast<float>(point.z));
+  entity->SetPosition(point.x, point.z, TruncToInt(height), true, false);
   entity->SetFacing(0, true);
   InitUnit(entity);
   return entity;
@@ -103,12 +108,12 @@ void GenerateWave(SpawnPoint& point, Entity*& transporter) {
   for (int32_t i = 0; i < count; ++i) {
     LogGeneral("Spawn point: unit %d generation\n", i);
     const std::string& name = point.units[static_cast<size_t>(platform::Rand()) % point.units.size()];
-    Entity* unit = CreateAtOrigin(name.c_str(), point.player);
+    Entity* unit = CreateAtSpawnPoint(name.c_str(), point.player, point);
     if (unit == nullptr) continue;
     if (NeedsTransporter(point, *unit)) {
       if (transporter == nullptr || !transporter->CanLoad(unit->unitTemplate)) {
         LogGeneral("Spawn point: water transporter needed\n");
-        transporter = CreateAtOrigin(kTransporter, point.player);
+        transporter = CreateAtSpawnPoint(kTransporter, point.player, point);
         if (transporter == nullptr) {
           DeleteSpawned(unit, "no transporter");
           return;

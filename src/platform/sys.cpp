@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -341,6 +342,32 @@ bool SetWorkingDirectory(std::string_view hostPath) {
 std::string WorkingDirectory() {
   char buf[4096];
   return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+// ---------------------------------------------------------------- one program per folder
+
+FolderLock::~FolderLock() { Release(); }
+
+FolderLock::Result FolderLock::Take(const std::string& hostFolder) {
+  Release();
+  const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Result::kUnavailable;
+  // A lock of the open folder, not of a file in it: the lock goes with the process, however
+  // it ends, and leaves nothing behind.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? Result::kHeldElsewhere : Result::kUnavailable;
+  }
+  fd_ = fd;
+  return Result::kTaken;
+}
+
+void FolderLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor of the open folder drops its lock
+  fd_ = -1;
 }
 
 // ---------------------------------------------------------------- search

@@ -62,6 +62,29 @@ std::string ExecutableFolder();
 bool SetWorkingDirectory(std::string_view hostPath);
 std::string WorkingDirectory();
 
+// ---------------------------------------------------------------- one program per folder
+
+// An advisory lock on a folder that one process at a time holds (a lock on the folder itself:
+// nothing is written into it). It is released when the object goes or the process ends.
+class FolderLock {
+ public:
+  enum class Result { kTaken, kHeldElsewhere, kUnavailable };
+
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // kTaken when this object now holds the lock of the folder (a host path); kHeldElsewhere when
+  // another process (or another FolderLock) holds it; kUnavailable when the folder cannot be
+  // opened or its file system keeps no locks.
+  Result Take(const std::string& hostFolder);
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 // ---------------------------------------------------------------- search
 
 // Windows-style wildcard match, case-insensitive: '*' any run, '?' one character. A pattern

@@ -23,6 +23,12 @@ std::vector<std::unique_ptr<ConstAnim>>& Cache(int kind) {
   return caches[kind == ConstAnim::kPermanent ? 1 : 0];
 }
 
+// The folder\name of the animations of a kind whose load failed and was logged.
+FailedNames& FailedLoads(int kind) {
+  static FailedNames failed[2];
+  return failed[kind == ConstAnim::kPermanent ? 1 : 0];
+}
+
 // The newest cached animation of the kind whose folder and name equal the arguments ignoring
 // case, or null.
 ConstAnim* Find(int kind, const std::string& folder, const std::string& name) {
@@ -561,8 +567,20 @@ ConstAnim* ConstAnim::get_or_load(const char* folder, const char* name, int kind
   std::string f, n;
   SplitFolderName(folder, name, f, n);
   if (ConstAnim* cached = Find(kind, f, n)) return cached;
-  auto anim = std::make_unique<ConstAnim>(f.c_str(), n.c_str(), kind);
-  if (!anim->is_loaded()) return nullptr;
+  // A model that failed is asked for again by each entity or effect that uses it: tried again
+  // each time, logged the first time (until the cache of its kind is released).
+  FailedNames& failed = FailedLoads(kind);
+  const std::string key = f + "\\" + n;
+  std::unique_ptr<ConstAnim> anim;
+  {
+    QuietGeneralLog quiet(failed.Has(key));
+    anim = std::make_unique<ConstAnim>(f.c_str(), n.c_str(), kind);
+  }
+  if (!anim->is_loaded()) {
+    failed.Note(key);
+    return nullptr;
+  }
+  failed.Forget(key);
   auto& cache = Cache(kind);
   cache.push_back(std::move(anim));
   return cache.back().get();
@@ -575,6 +593,7 @@ ConstAnim* ConstAnim::find_permanent(const char* folder, const char* name) {
 }
 
 int ConstAnim::release(int kind) {
+  FailedLoads(kind).Clear();
   auto& cache = Cache(kind);
   const int count = static_cast<int>(cache.size());
   cache.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_manager.h"
 #include "platform/gfx/device.h"
 #include "render/cr_driver_list.h"
 #include "render/math.h"
@@ -258,6 +259,9 @@ struct CrContext {
   int32_t crMipLevels = -1;          // limit on mip levels of new textures; -1 and 0: none
   int32_t crTextureDepth = -1;       // forced bit depth of new textures; -1: as requested
   int32_t crTextureScaleShift = -1;  // sides of file textures divided by 2 to this; -1: none
+  // Textures (folder\name as asked for) whose failed look-up has been logged: asked for again
+  // by every frame, they are tried again quietly.
+  FailedNames failedTextures;
 
   // Batches.
   int32_t batchMode = kCrBatchImmediate;

@@ -170,6 +170,8 @@ int FailCreate(CrContext& c, int code) {
 void PlaceWindow(CrContext& c, int width, int height, bool windowed) {
   platform::Window* w = c.window;
   if (!w || !w->IsCreated()) return;
+  // The window shows a picture of the device's size; full screen scales it to the desktop.
+  w->SetPictureSize(width, height);
   if (windowed) {
     w->SetFullscreen(false);
     // The window's frame metrics are zero here, so the outer size is the client size.

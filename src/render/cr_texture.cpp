@@ -164,20 +164,30 @@ namespace {
 // search folders, else the first search folder `make` can create it from; logged under `who`.
 template <class Make>
 int GetTexture(const char* who, std::string_view folder, std::string_view name, Make make) {
-  const CrContext& c = Cr();
+  CrContext& c = Cr();
   if (!c.directDraw) return -1;
   const std::array<std::string, 4> folders = SearchFolders(folder);
   const int found = FindInSearchFolders(c, folders, crTNameKey(name));
   if (found >= 0) return found;
   const std::string f(folder), n(name);
-  for (const std::string& searchFolder : folders) {
-    const int made = make(searchFolder);
-    if (made >= 0) {
-      LogGeneral("%s: loaded %s\\%s, index is %4d\n", who, f.c_str(), n.c_str(), made);
-      return made;
+  // A texture that could not be made is asked for again by every frame that draws it (five
+  // lines a frame, enough to fill a disk in a long game): it is tried again each time, as the
+  // file may have come since, but logged the first time only.
+  const std::string key = f + "\\" + n;
+  int made = -1;
+  {
+    QuietGeneralLog quiet(c.failedTextures.Has(key));
+    for (const std::string& searchFolder : folders) {
+      made = make(searchFolder);
+      if (made >= 0) break;
     }
   }
-  LogGeneral("%s: failed to create %s\\%s\n", who, f.c_str(), n.c_str());
+  if (made >= 0) {
+    c.failedTextures.Forget(key);
+    LogGeneral("%s: loaded %s\\%s, index is %4d\n", who, f.c_str(), n.c_str(), made);
+    return made;
+  }
+  if (c.failedTextures.Note(key)) LogGeneral("%s: failed to create %s\\%s\n", who, f.c_str(), n.c_str());
   return -1;
 }
 

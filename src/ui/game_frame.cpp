@@ -510,7 +510,10 @@ void DrawMissionFrame() {
   if (game.appMode == AppMode::MissionWon) DrawMissionAccomplishedOverlay();
 
   Missions().BriefingUpdate(gameTime);
-  GetMissionEvents().DrawTextBox();
+  // The mission's text box belongs to the interface, which a briefing hides: drawn over the
+  // briefing, it covered the briefing's own texts (both are placed near the top left corner).
+  // It shows once the briefing has ended or been skipped.
+  if (!Missions().BriefingRunning()) GetMissionEvents().DrawTextBox();
   Missions().CameraFxUpdate();
   if (game.paused) PauseOverlay();
   BriefingFade();

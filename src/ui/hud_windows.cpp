@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/mission_def_file.h"
 #include "mission/mission_services.h"
 #include "platform/gfx/types.h"
 #include "render/cr_context.h"
@@ -488,9 +490,12 @@ namespace {
 
 std::string MissionLine() {
   TextDatabase& texts = Texts();
-  const std::string& name = GetGameState().missionName;
-  const char* shown = texts.Has(name) ? texts.Get(name) : name.c_str();
-  return std::string(texts.Get("mi_mission")) + ": " + shown;
+  // The mission is named by its definition's "mission_name" (a text key, or a name as it
+  // stands); the game state's name is the mission's folder, which saves need, so it names only
+  // a mission whose definition gives none.
+  const std::optional<std::string>& given = GetMissionDefinition().displayName;
+  const std::string& name = given && !given->empty() ? *given : GetGameState().missionName;
+  return std::string(texts.Get("mi_mission")) + ": " + texts.TextOrSelf(name);
 }
 
 std::string TurnLine() {
@@ -516,8 +521,9 @@ MissionGoalsPanel::MissionGoalsPanel() : Widget(WidgetRect{}) {
   bool done = false;
   for (int i = 0; i < missions.GoalCount(); ++i) {
     if (!missions.GetGoal(i, goal, done)) continue;
-    d = std::max(d, TextWidth(goals, goal.c_str()));
-    l += static_cast<int32_t>(TextHeight(goals, goal.c_str())) + 4;
+    const char* text = texts.TextOrSelf(goal);
+    d = std::max(d, TextWidth(goals, text));
+    l += static_cast<int32_t>(TextHeight(goals, text)) + 4;
   }
   const int32_t width = static_cast<int32_t>(d);
   const int32_t x0 = (ScreenWidth() - width - 16) / 2;
@@ -551,11 +557,14 @@ int MissionGoalsPanel::Draw(const WidgetPoint* origin) {
   bool done = false;
   for (int i = 0; i < missions.GoalCount(); ++i) {
     if (!missions.GetGoal(i, goal, done)) continue;
+    // A goal is named by a text key: the player reads its text ("Hold the north isle"), not the
+    // key; a name the texts lack is shown as it stands.
+    const char* text = Texts().TextOrSelf(goal);
     const ArgbColor colour = done ? 0xff44ff44u : 0xffe25b5bu;
-    DrawShadowed(goals, r.x0 + 20, y, goal.c_str(), colour);
+    DrawShadowed(goals, r.x0 + 20, y, text, colour);
     DrawTexturedRect(circle_, x0 + 8.0f, static_cast<float>(y + 2), x0 + 16.0f, static_cast<float>(y + 10), 0.0f, 0.0f,
                      1.0f, 1.0f, colour);
-    y += static_cast<int>(TextHeight(goals, goal.c_str())) + 4;
+    y += static_cast<int>(TextHeight(goals, text)) + 4;
   }
   const int h0 = static_cast<int>(TextHeight(title, nullptr));
   DrawPanelBackground(background_, frame_, x0, static_cast<float>(y + 17), x1, static_cast<float>(y + 49 + 2 * h0));

@@ -272,8 +272,10 @@ class AppTest : public ::testing::Test {
     Release();
     config_ = std::make_unique<ScopedSettingsFolder>();
     game_ = std::make_unique<TempDir>();
-    // A game folder: it holds a data folder (without one the program refuses to start there).
+    // A game folder: it holds a data folder (without one the program refuses to start there)
+    // with the menu file, which a start without the archive cannot do without.
     platform::CreateDirectory(game_->Path("data"));
+    game_->Write("data/game/def", "# the menu\n");
     cd_ = std::make_unique<ScopedChdir>(game_->path());
     ResetAll();
     ProbeVersion() = 0x700;

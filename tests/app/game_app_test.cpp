@@ -106,7 +106,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
 // ---------------------------------------------------------------- the game folder and start-up reports
 
 TEST_F(AppTest, AFolderWithoutGameDataIsRefusedBeforeAnythingIsWrittenThere) {
-  std::filesystem::remove(Game().Path("data"));
+  std::filesystem::remove_all(Game().Path("data"));
   Game().Write("readme.txt", "not a game");
   platform::MessageBoxRecorder boxes;
   EXPECT_FALSE(App().InitInstance({}));
@@ -126,6 +126,67 @@ TEST_F(AppTest, AFolderWithoutGameDataIsRefusedBeforeAnythingIsWrittenThere) {
   std::filesystem::rename(Game().Path("data"), Game().Path("Data"));
   EXPECT_TRUE(App().InitInstance({}));
   EXPECT_TRUE(Game().Exists("logs/log.log"));
+}
+
+// Without a usable archive the game reads its folders only; when they lack the menu file, the
+// start names the archive's problem and the missing file and ends before it writes anything,
+// with status 1. With the file there, it starts as it would have.
+TEST_F(AppTest, AnUnusableArchiveWithoutTheLooseMenuFileIsNamedAndEndsTheStart) {
+  struct Case {
+    const char* what;
+    std::string archive;  // empty: no archive
+    const char* problem;
+  };
+  datakit::ArchiveWriter old;
+  old.AddFile("data\\game\\def", "# the menu\n");
+  old.faults().version = 4095;
+  const Case cases[] = {
+      {"damaged", "0123456789", "data\\system.fs is refused: it cannot be read or is damaged, and data\\game\\def"},
+      {"another version", old.Build(), "data\\system.fs is refused: not an archive of version 4096, and data\\game\\def"},
+      {"missing", "", "data\\system.fs is missing, and data\\game\\def"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    std::filesystem::remove(Game().Path("data/game/def"));
+    if (!c.archive.empty()) Game().Write("data/system.fs", c.archive);
+    platform::MessageBoxRecorder boxes;
+    EXPECT_FALSE(App().InitInstance({}));
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    const std::string& text = boxes.calls()[0].text;
+    EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
+    EXPECT_NE(text.find(Game().path()), std::string::npos) << text;
+    EXPECT_NE(text.find(c.problem), std::string::npos) << text;
+    EXPECT_EQ(FindCall("InstallCrashFilter"), -1);
+    App().MainWindow().Destroy();
+    EXPECT_EQ(App().ExitInstance(), 1);
+    for (const char* folder : {"logs", "save"}) EXPECT_FALSE(Game().Exists(folder)) << folder;
+    // The loose menu file is all the start needs besides.
+    Fresh();
+    if (!c.archive.empty()) Game().Write("data/system.fs", c.archive);
+    EXPECT_TRUE(App().InitInstance({}));
+    EXPECT_TRUE(Game().Exists("logs/log.log"));
+  }
+}
+
+// A second start in a folder where the game runs (the folder's lock held by another process or
+// object) says so, writes nothing and ends with status 1; once the lock is free the game starts.
+TEST_F(AppTest, ASecondGameInTheSameFolderSaysSoAndEnds) {
+  platform::FolderLock running;
+  ASSERT_EQ(running.Take(Game().path()), platform::FolderLock::Result::kTaken);
+  platform::MessageBoxRecorder boxes;
+  EXPECT_FALSE(App().InitInstance({}));
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  EXPECT_EQ(boxes.calls()[0].text.find("The game already runs in " + Game().path() + "\n"), 0u) << boxes.calls()[0].text;
+  for (const char* folder : {"logs", "save"}) EXPECT_FALSE(Game().Exists(folder)) << folder;
+  App().MainWindow().Destroy();
+  EXPECT_EQ(App().ExitInstance(), 1);
+  running.Release();
+  EXPECT_TRUE(App().InitInstance({}));
+  // The game holds the lock now: another taker is refused, in this process as in another.
+  platform::FolderLock second;
+  EXPECT_EQ(second.Take(Game().path()), platform::FolderLock::Result::kHeldElsewhere);
+  EXPECT_EQ(second.Take(Game().Path("no-such-folder")), platform::FolderLock::Result::kUnavailable);
 }
 
 // The log lines of log.log that begin with the prefix.

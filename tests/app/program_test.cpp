@@ -1,7 +1,9 @@
 // The whole program as a player starts it: the built game runs offscreen in a fresh game folder,
 // gets a signal to end, and must have ended cleanly with its seven logs framed and its settings
-// stored; started in a folder without game data it says so and writes nothing there; with SDL's
-// disk driver its sound goes into a file, where the menu music fades in.
+// stored; started in a folder without game data it says so and writes nothing there (on a
+// desktop, a virtual X display, the text comes before the box closes and a signal ends it while
+// the box is open); a damaged archive without loose data and a second game in one folder say so
+// and end; with SDL's disk driver its sound goes into a file, where the menu music fades in.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,9 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +32,10 @@
 namespace kvz {
 namespace {
 
-// Waits for the child to end, at most about a minute. True with its status when it ended.
-bool WaitForExit(pid_t pid, int& status) {
-  for (int i = 0; i < 6000; ++i) {
+// Waits for the child to end within `ms` milliseconds (a minute unless given). True with its
+// status when it ended.
+bool WaitForExit(pid_t pid, int& status, int ms = 60000) {
+  for (int i = 0; i <= ms / 10; ++i) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return true;
     if (done < 0) return false;
@@ -63,22 +70,36 @@ std::string Diagnostics(const test::TempDir& game) {
   return out + "\n--- logs/log.log (end):\n" + log;
 }
 
-// Starts the built game in a folder, its output into output.txt there, with its own settings
-// folder, the SDL audio driver `audio` (the "disk" driver writes the mix into mix.raw in the
-// game folder) and, when given, an input script. The child's process id.
-pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const char* audio = "dummy",
-                const std::string& script = "") {
+// How a test starts the game: the SDL audio driver (the "disk" driver writes the mix into
+// mix.raw in the game folder), an input script, the file in the game folder that takes its
+// output, and an X display to show its windows and boxes on (none: offscreen).
+struct Launch {
+  const char* audio = "dummy";
+  std::string script;
+  std::string output = "output.txt";
+  std::string display;
+};
+
+// Starts the built game in a folder with its own settings folder. The child's process id.
+pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const Launch& launch) {
   const std::string program = platform::ExecutableFolder() + "/kvz";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(game.path().c_str()) != 0) _exit(126);
-    const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out >= 0) {
       dup2(out, 1);
       dup2(out, 2);
     }
+    const char* audio = launch.audio;
+    const std::string& script = launch.script;
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (launch.display.empty()) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    } else {
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("DISPLAY", launch.display.c_str(), 1);
+    }
     setenv("SDL_AUDIODRIVER", audio, 1);
     setenv("SDL_DISKAUDIOFILE", "mix.raw", 1);
     // The software GL driver draws on the calling thread and keeps no shader cache: no driver
@@ -99,6 +120,14 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const ch
     _exit(127);
   }
   return pid;
+}
+
+pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const char* audio = "dummy",
+                const std::string& script = "") {
+  Launch launch;
+  launch.audio = audio;
+  launch.script = script;
+  return StartGame(game, config, launch);
 }
 
 bool GameIsBuilt() { return access((platform::ExecutableFolder() + "/kvz").c_str(), X_OK) == 0; }
@@ -127,6 +156,20 @@ bool WaitForStartUp(const test::TempDir& game, pid_t pid, ChildGuard& guard) {
     platform::SleepMs(10);
   }
   return false;
+}
+
+// Runs the game on the input script in the game folder until the script's "quit" ends it, and
+// checks that it ended well.
+void RunScriptToItsEnd(const test::TempDir& game, const test::TempDir& config, const std::string& script,
+                       int limitMs = 60000) {
+  const pid_t pid = StartGame(game, config, "dummy", game.Path(script));
+  ASSERT_GE(pid, 0);
+  ChildGuard guard(pid);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, status, limitMs)) << "the script did not end the game" << Diagnostics(game);
+  guard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << Diagnostics(game);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Diagnostics(game);
 }
 
 // An interrupt (Ctrl+C), a termination request and a closed terminal all end the game through
@@ -290,16 +333,16 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
   ASSERT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
   // The program's offscreen window is 640 x 480: menu units scale by 0.625 and 0.46875. The
   // options link of the main page lies at (37..224, 239..267), the sound link of the options
-  // page at (225..412, 139..167), the effects slider at (288..475, 139..157).
+  // page at (226..414, 253..281), the effects slider at (289..476, 253..272).
   game.Write("menu.script",
              "wait 10\n"
              "shot\n"
              "click 0 130 250\n"
              "wait 5\n"
-             "click 0 300 150\n"
+             "click 0 300 265\n"
              "wait 5\n"
              "shot\n"
-             "click 0 388 148\n"
+             "click 0 388 262\n"
              "wait 3\n"
              "key 1\n"
              "wait 3\n"
@@ -307,14 +350,7 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
              "wait 3\n"
              "bogus line\n"
              "quit\n");
-  pid_t pid = StartGame(game, config, "dummy", game.Path("menu.script"));
-  ASSERT_GE(pid, 0);
-  ChildGuard guard(pid);
-  int status = 0;
-  ASSERT_TRUE(WaitForExit(pid, status)) << "the script did not end the game" << Diagnostics(game);
-  guard.Ended();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << Diagnostics(game);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << Diagnostics(game);
+  ASSERT_NO_FATAL_FAILURE(RunScriptToItsEnd(game, config, "menu.script"));
 
   // A click at 100 of the slider's 187 pixels: 100 * (100 - 23.375) / 140.25 = 54.6, step 5.
   EXPECT_EQ(game.Read("save/config/sound_fx"), "50") << Diagnostics(game);
@@ -331,10 +367,300 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
   }
   const std::string log = game.Read("logs/log.log");
   for (const char* line : {"script: wait 10\n", "script: shot\n", "script: click 0 130 250\n",
-                           "script: click 0 388 148\n", "script: key 1\n", "script: quit\n",
+                           "script: click 0 388 262\n", "script: key 1\n", "script: quit\n",
                            "script: bad line 14 skipped: bogus line\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << Diagnostics(game);
   }
+}
+
+// ---------------------------------------------------------------- the demo as a player meets it
+
+// A picture of a demo run and the script steps that lead to it from the previous one.
+struct DemoPicture {
+  const char* name;
+  const char* steps;
+};
+
+// Where the menu and the bottom bar put their controls at 640 x 480: the campaign link of the
+// main page, the first line of the campaign list and Play; the bar's "next unit" (306..330) and
+// headquarters (52..76) buttons on its row at y 450..474. The intro video and the briefing are
+// skipped with Esc; Enter calls a tank and Space reports the north isle held, as the event text
+// asks.
+constexpr const char* kToTheFirstMission =
+    "wait 20\nclick 0 130 155\nwait 10\nclick 0 170 235\nwait 5\nclick 0 318 400\nwait 3\n";
+constexpr const char* kIsleHeld = "sleep 7000\nkey 28\nwait 20\nkey 57\nwait 10\n";
+
+// Runs a fresh demo folder with a script that takes each picture after its steps and then ends
+// the game; keeps the pictures in test-output for a person to look at, and checks the logs: no
+// missing text, no file or texture that did not load, no unit of a spawn wave in the sea.
+// Returns the log; the game has `limitMs` to run the script.
+std::string PlayTheDemo(const std::vector<DemoPicture>& pictures, int limitMs = 60000) {
+  std::string log;
+  EXPECT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  const std::string mkdemo = platform::ExecutableFolder() + "/mkdemo";
+  EXPECT_EQ(access(mkdemo.c_str(), X_OK), 0) << mkdemo << " is not built";
+  test::TempDir game;
+  test::TempDir config;
+  EXPECT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
+  if (::testing::Test::HasFailure()) return log;
+  std::string script;
+  for (const DemoPicture& p : pictures) script += std::string(p.steps) + "shot\n";
+  script += "wait 5\nquit\n";
+  game.Write("demo.script", script);
+  RunScriptToItsEnd(game, config, "demo.script", limitMs);
+  if (::testing::Test::HasFailure()) return log;
+
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    char shot[32];
+    std::snprintf(shot, sizeof shot, "sshot%04zu.tga", i);
+    EXPECT_TRUE(game.Exists(shot)) << shot << Diagnostics(game);
+    platform::WriteFileAtomic(test::TestOutputDir() + "/" + pictures[i].name + ".tga", game.Read(shot));
+  }
+  // Every text the screens asked for was there; every texture and file loaded.
+  const std::string texts = game.Read("logs/text.log");
+  EXPECT_EQ(texts.find("Missing"), std::string::npos) << texts;
+  log = game.Read("logs/log.log");
+  for (const char* failure : {"failed to create", "not found", "failed to load", "Syntax error", "Lexical error"}) {
+    EXPECT_EQ(log.find(failure), std::string::npos) << failure << Diagnostics(game);
+  }
+  // No unit of a spawn wave stood in the sea on its way to its spawn point.
+  for (size_t at = log.find("Spawn point: unit "); at != std::string::npos; at = log.find("Spawn point: unit ", at + 1)) {
+    const size_t next = log.find('\n', log.find('\n', at) + 1);
+    EXPECT_EQ(log.substr(at, next - at).find("under sea"), std::string::npos) << log.substr(at, next - at);
+  }
+  return log;
+}
+
+// The demo played as a newcomer plays it, at 640 x 480: the main menu; the campaign page, where a
+// click chooses the campaign "Demo" and Play starts it from its first mission with the intro
+// video; the briefing; the first view with the bottom bar; a unit chosen with the bar's "next
+// unit" button and its panel; and the headquarters' panel with its build menu.
+TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
+  PlayTheDemo({
+      {"demo_main_menu", "wait 20\n"},
+      {"demo_campaign_page", "click 0 130 155\nwait 10\nclick 0 170 235\nwait 5\n"},
+      {"demo_intro_video", "click 0 318 400\n"},
+      {"demo_briefing", "wait 10\nkey 1\nwait 5\nsleep 1500\n"},
+      {"demo_first_view", kIsleHeld},
+      {"demo_unit_panel", "click 0 318 462\nwait 10\n"},
+      {"demo_headquarters_build_menu", "click 0 64 462\nwait 10\n"},
+  });
+}
+
+// The campaign played through its briefing and goals: the isle held (Enter, Space), the turn
+// ended with Backspace, and ended again once the computer player's turn is over (Backspace is
+// pressed every two seconds for up to 50 s, as the computer's turn takes half a minute under
+// the software driver): the first mission is won. A click goes on to the second mission, which
+// reads the units and base the first was won with from the won mission's carry-over save.
+TEST(ProgramTest, TheDemoCampaignIsWonAndGoesOnWithItsUnits) {
+  std::string waitForTheSecondTurn = "key 14\n";
+  for (int i = 0; i < 25; ++i) waitForTheSecondTurn += "sleep 2000\nkey 14\n";
+  waitForTheSecondTurn += "sleep 3000\n";
+  const std::string toTheFirstView = std::string(kToTheFirstMission) + "key 1\nwait 10\nkey 1\nwait 5\n" + kIsleHeld;
+  const std::string log = PlayTheDemo({
+      {"demo_isle_held", toTheFirstView.c_str()},
+      {"demo_mission_won", waitForTheSecondTurn.c_str()},
+      {"demo_second_mission", "click 0 320 240\nwait 10\nsleep 2000\nkey 1\nwait 20\nsleep 3000\n"},
+  }, 180000);
+  EXPECT_NE(log.find("LoadEvents: data\\scenarios\\Demo\\demo2\\events"), std::string::npos);
+  EXPECT_NE(log.find("LoadObjects: save\\work\\Isle_North.p00"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- start-up failures
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat;
+    if (!platform::ReadWholeFile("/proc/" + name + "/stat", stat)) continue;
+    // "pid (command) state ppid ...": the command may hold spaces, so read after its ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return children;
+}
+
+// A virtual X display of the test's own (Xvfb), for as long as the object lives: the game's
+// message box opens on it as on a desktop.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      const std::string fd = std::to_string(fds[1]);
+      // A free display number of its choice, written to the pipe once it takes clients.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// Started on a desktop in a folder without game data, the game says why on stderr while its box
+// is still open (the text does not wait for OK), and an interrupt, a termination request or a
+// closed terminal ends it within seconds, its box with it; the status says the start failed.
+class StartUpBoxSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartUpBoxSignalTest, TheMessageIsOnStderrWhileTheBoxIsOpenAndTheSignalEndsTheProgram) {
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "no virtual X display (Xvfb, which scripts/deps installs)";
+  test::TempDir game;
+  test::TempDir config;
+  Launch launch;
+  launch.display = display.name();
+  const pid_t pid = StartGame(game, config, launch);
+  ASSERT_GE(pid, 0);
+  ChildGuard guard(pid);
+  const std::string message = "Fatal Error: No game data in " + game.path() + "\n";
+  bool said = false;
+  for (int i = 0; i < 3000 && !said; ++i) {
+    said = game.Read("output.txt").find(message) != std::string::npos;
+    if (!said) platform::SleepMs(10);
+  }
+  ASSERT_TRUE(said) << Diagnostics(game);
+  // The box stays open: the program waits for it in a process of the box's own.
+  std::vector<pid_t> box;
+  for (int i = 0; i < 500 && box.empty(); ++i) {
+    box = ChildrenOf(pid);
+    if (box.empty()) platform::SleepMs(10);
+  }
+  ASSERT_FALSE(box.empty()) << "no box was opened" << Diagnostics(game);
+  platform::SleepMs(300);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program did not wait for its box" << Diagnostics(game);
+
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  ASSERT_TRUE(WaitForExit(pid, status, 10000)) << "the signal did not end the program" << Diagnostics(game);
+  guard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The box's process went with it.
+  for (const pid_t p : box) {
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+      gone = kill(p, 0) != 0 && errno == ESRCH;
+      if (!gone) platform::SleepMs(10);
+    }
+    EXPECT_TRUE(gone) << "the box's process " << p << " is left";
+  }
+  EXPECT_FALSE(game.Exists("logs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartUpBoxSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT    ? "Interrupt"
+                                              : info.param == SIGTERM ? "Terminate"
+                                                                      : "Hangup");
+                         });
+
+// A damaged data\system.fs without the loose files the start needs: the message names the
+// archive and the missing file, and the status is 1; nothing is written into the folder.
+TEST(ProgramTest, ADamagedArchiveWithoutLooseDataIsNamedAndEndsTheStart) {
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  test::TempDir game;
+  test::TempDir config;
+  game.Write("data/system.fs", "not an archive at all, only some bytes where one should be");
+  game.Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
+  const pid_t pid = StartGame(game, config);
+  ASSERT_GE(pid, 0);
+  ChildGuard guard(pid);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, status)) << "the game did not end" << Diagnostics(game);
+  guard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << Diagnostics(game);
+  const std::string output = game.Read("output.txt");
+  EXPECT_NE(output.find("Fatal Error: The game cannot start in " + game.path() + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("data\\system.fs is refused: it cannot be read or is damaged, and data\\game\\def, which the "
+                        "game needs to start, is not in the folder either."),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(game.Exists("logs"));
+  EXPECT_FALSE(game.Exists("save"));
+}
+
+// A second game started in the folder where one runs says so and ends with status 1 at once,
+// before it touches the logs; the first one runs on, and its logs, closed when it ends, hold
+// its whole run from its start to its end.
+TEST(ProgramTest, ASecondGameInTheSameFolderSaysSoAndTheFirstOnesLogsStayWhole) {
+  ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
+  test::TempDir game;
+  test::TempDir config;
+  WriteGameData(game);
+  const pid_t first = StartGame(game, config);
+  ASSERT_GE(first, 0);
+  ChildGuard firstGuard(first);
+  ASSERT_TRUE(WaitForStartUp(game, first, firstGuard)) << "start-up did not finish" << Diagnostics(game);
+
+  Launch second;
+  second.output = "second.txt";
+  const pid_t other = StartGame(game, config, second);
+  ASSERT_GE(other, 0);
+  ChildGuard otherGuard(other);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(other, status)) << "the second game did not end" << game.Read("second.txt");
+  otherGuard.Ended();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(game.Read("second.txt").find("Fatal Error: The game already runs in " + game.path() + "\n"),
+            std::string::npos)
+      << game.Read("second.txt");
+
+  ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first game ended" << Diagnostics(game);
+  ASSERT_EQ(kill(first, SIGTERM), 0);
+  ASSERT_TRUE(WaitForExit(first, status)) << "the first game did not end" << Diagnostics(game);
+  firstGuard.Ended();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << Diagnostics(game);
+  const std::string log = game.Read("logs/log.log");
+  const size_t open = log.find("[Open]");
+  const size_t starting = log.find("Starting application\n");
+  const size_t ending = log.find("Ending application\n");
+  const size_t close = log.rfind("[Close]");
+  ASSERT_NE(open, std::string::npos) << log;
+  ASSERT_NE(starting, std::string::npos) << log;
+  ASSERT_NE(ending, std::string::npos) << log;
+  ASSERT_NE(close, std::string::npos) << log;
+  EXPECT_LT(open, starting);
+  EXPECT_LT(starting, ending);
+  EXPECT_LT(ending, close);
+  EXPECT_EQ(log.find("[Open]", open + 1), std::string::npos) << "the logs were opened twice\n" << log;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The text database: marker parsing, time stamps, the key hash, look-ups by key and index, and
-// the "MissingText" answer with its text.log line.
+// the "MissingText" answer with its text.log line (once per index for look-ups by index).
 #include "base/text_database.h"
 
 #include <gtest/gtest.h>
@@ -170,10 +170,19 @@ TEST_F(TextDatabaseTest, AMissingKeyIsLoggedAndGivesMissingText) {
   EXPECT_EQ(db_.GetIndex("absent"), -1);
   EXPECT_EQ(db_.Has("absent"), 0);
   EXPECT_EQ(db_.Find("absent"), nullptr);
-  // Out-of-range indices answer the same text without a line.
-  for (int32_t index : {-1, db_.GetCount(), 1000, INT32_MIN}) EXPECT_STREQ(db_.GetByIndex(index), "MissingText");
+  // Out-of-range indices answer the same text and are logged once each, however often they are
+  // asked for (callers ask every frame); a cleared database logs them again.
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    for (int32_t index : {-1, db_.GetCount(), 1000, INT32_MIN}) EXPECT_STREQ(db_.GetByIndex(index), "MissingText");
+  }
   EXPECT_STREQ(db_.GetByIndex(0), "here");
-  EXPECT_EQ(TextLog(), "Missing key: \"absent\"\n");
+  EXPECT_EQ(TextLog(), "Missing key: \"absent\"\nMissing text index: -1\nMissing text index: 1\n"
+                       "Missing text index: 1000\nMissing text index: -2147483648\n");
+  db_.Clear();
+  EXPECT_STREQ(db_.GetByIndex(0), "MissingText");
+  EXPECT_STREQ(db_.GetByIndex(0), "MissingText");
+  EXPECT_EQ(TextLog(), "Missing key: \"absent\"\nMissing text index: -1\nMissing text index: 1\n"
+                       "Missing text index: 1000\nMissing text index: -2147483648\nMissing text index: 0\n");
 }
 
 TEST_F(TextDatabaseTest, ALaterFileReplacesTheTextAndKeepsTheIndex) {

@@ -52,7 +52,7 @@ TEST(CargoTemplatesTest, TransportsAndHarboursLoadWithTheirExitNodes) {
     EXPECT_EQ(model->find_node("_waterpos") >= 0, c.waterPos) << c.name;
   }
   // The ship fits into the harbours.
-  UnitTemplate* ship = FindUnitTemplate("demoship", true);
+  UnitTemplate* ship = FindUnitTemplate("demoboat", true);
   ASSERT_NE(ship, nullptr);
   EXPECT_LE(ship->cargoVolume, 120);
   EXPECT_EQ(ship->unitType, kWaterUnit);

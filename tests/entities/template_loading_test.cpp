@@ -120,6 +120,33 @@ TEST_F(TemplateLoadingTest, SharedTypeCodesAreLogged) {
       << log;
 }
 
+// Templates are found by name: a second folder of a name already listed, in another category or
+// deeper in the same one, is logged with both folders; distinct names say nothing.
+TEST_F(TemplateLoadingTest, ASecondTemplateOfANameIsLogged) {
+  data_.Template("data\\units\\ship", "UnitSpider");
+  data_.Template("data\\units\\group\\Ship", "UnitWrecker");
+  data_.Template("data\\buildings\\depot", "BHeavyWeaponFactory");
+  data_.Template("data\\units\\depot", "UnitNashorn");
+  data_.Template("data\\units\\tank", "UnitNashorn");
+  ASSERT_EQ(Prepare(), 0);
+  std::string log = data_.Log("log.log");
+  EXPECT_NE(log.find("Template ship of data\\units\\ship has the name of the template of data\\units\\group\\Ship; "
+                     "look-ups by name find only one of them\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Template depot of data\\units\\depot has the name of the template of "
+                     "data\\buildings\\depot; look-ups by name find only one of them\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Template tank"), std::string::npos) << log;
+  size_t lines = 0;
+  for (size_t at = log.find("look-ups by name find only one"); at != std::string::npos;
+       at = log.find("look-ups by name find only one", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u) << log;
+}
+
 TEST_F(TemplateLoadingTest, VoiceListsPickTheFirstListOfAKind) {
   datakit::WriteVoiceList(data_.root(), "repaired01", {"r1.wav"}, {"Tank"});
   datakit::WriteVoiceList(data_.root(), "repaired02", {"r2.wav"}, {"tank", "jeep"});

@@ -569,7 +569,87 @@ TEST_F(PumpTest, WindowsAreCreatedAsDescribed) {
   EXPECT_FALSE(w.IsVisible());
 }
 
+// A window larger than its picture (full screen over a larger desktop) turns the pointer's
+// positions into the picture's pixels: the picture lies centred between black bars, and a
+// position on a bar or beyond the picture is clamped to its edge.
+TEST_F(PumpTest, APictureSmallerThanTheWindowTakesThePointerIntoItsPixels) {
+  RecordingWindow w;
+  WindowDesc d = Desc();
+  d.width = 1920;
+  d.height = 1080;
+  ASSERT_TRUE(w.Create(d));
+  w.SetPictureSize(640, 480);
+  Drain();
+  struct Case {
+    int x, y;  // in the window
+    int px, py;  // in the picture
+  };
+  const Case cases[] = {
+      {240, 0, 0, 0},       {1679, 1079, 639, 479}, {960, 540, 320, 240},
+      {0, 500, 0, 222},     {1919, 0, 639, 0},      {242, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Push(MotionEvent(c.x, c.y, w.Id()));
+    SDL_Event press = ButtonEvent(SDL_BUTTON_LEFT, true, 1, w.Id());
+    press.button.x = c.x;
+    press.button.y = c.y;
+    Push(press);
+  }
+  EXPECT_TRUE(PumpAll());
+  ASSERT_EQ(w.received.size(), 2 * std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (const WindowMessage& m : {w.received[2 * i], w.received[2 * i + 1]}) {
+      EXPECT_EQ(m.x, cases[i].px) << cases[i].x << "," << cases[i].y;
+      EXPECT_EQ(m.y, cases[i].py) << cases[i].x << "," << cases[i].y;
+    }
+  }
+  // The way from the picture into the window and back gives every pixel again.
+  for (const auto& [px, py] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{320, 240}, std::pair{17, 401}}) {
+    int32_t x = px, y = py;
+    w.PictureToWindow(x, y);
+    EXPECT_GE(x, 240);
+    EXPECT_LT(x, 1680);
+    w.WindowToPicture(x, y);
+    EXPECT_EQ(x, px);
+    EXPECT_EQ(y, py);
+  }
+  // A picture of the window's own size, or none, leaves the positions as they are.
+  for (const auto& [pw, ph] : {std::pair{1920, 1080}, std::pair{0, 0}}) {
+    w.SetPictureSize(pw, ph);
+    int32_t x = 1700, y = 1000;
+    w.WindowToPicture(x, y);
+    EXPECT_EQ(x, 1700);
+    EXPECT_EQ(y, 1000);
+  }
+}
+
 // ---------------------------------------------------------------- desktop services
+
+// Full screen shows the game's picture as large as it fits on the desktop, keeping its aspect,
+// centred between black bars.
+TEST(Display, APictureFitsTheScreenKeepingItsAspectCentred) {
+  struct Case {
+    int pw, ph, aw, ah;
+    PictureRect fit;
+  };
+  const Case cases[] = {
+      {640, 480, 1920, 1080, {240, 0, 1440, 1080}},  // wide screen: bars left and right
+      {640, 480, 1024, 768, {0, 0, 1024, 768}},      // the same aspect fills it
+      {640, 480, 1280, 1024, {0, 32, 1280, 960}},    // a taller screen: bars above and below
+      {800, 600, 800, 600, {0, 0, 800, 600}},
+      {1024, 768, 640, 480, {0, 0, 640, 480}},       // a larger picture is scaled down
+      {640, 480, 1366, 768, {171, 0, 1024, 768}},
+      {0, 480, 1920, 1080, {0, 0, 0, 0}},
+      {640, 480, 0, 1080, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = FitPicture(c.pw, c.ph, c.aw, c.ah);
+    EXPECT_EQ(r.x, c.fit.x) << c.pw << "x" << c.ph << " on " << c.aw << "x" << c.ah;
+    EXPECT_EQ(r.y, c.fit.y) << c.pw << "x" << c.ph << " on " << c.aw << "x" << c.ah;
+    EXPECT_EQ(r.width, c.fit.width) << c.pw << "x" << c.ph << " on " << c.aw << "x" << c.ah;
+    EXPECT_EQ(r.height, c.fit.height) << c.pw << "x" << c.ph << " on " << c.aw << "x" << c.ah;
+  }
+}
 
 TEST(Display, OffscreenOnlyWithoutADesktop) {
   EXPECT_EQ(ChooseVideoDriver(nullptr, nullptr, nullptr), "offscreen");

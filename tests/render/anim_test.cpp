@@ -527,6 +527,30 @@ TEST_F(AnimTest, NodeFileFailuresFailTheModel) {
   }
 }
 
+// A model that fails is asked for again by each entity or effect that uses it: each ask tries
+// again, but only the first one of a name logs, until the cache of its kind is released.
+TEST_F(AnimTest, AModelThatFailsIsLoggedOncePerName) {
+  ModelBuilder b(1);
+  const int root = b.AddEmpty("root", -1, TranslationMatrix(0, 0, 0));
+  b.AddEmpty("gun", root, TranslationMatrix(0, 1, 0));
+  const std::string line = "ConstAnim::ConstAnim: file units\\a\\..\\common\\gun.msh not found\n";
+  auto count = [](const std::string& log, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  Reset();
+  for (int round = 0; round < 2; ++round) {
+    test::LogCapture logs;
+    logs.dir().Write("units/a/m.ani", datakit::MakeAnimFile(b.Anim()));
+    logs.dir().Write("units/a/root.msh", datakit::MakeNodeFile(kNodeEmpty));
+    for (int ask = 0; ask < 4; ++ask) EXPECT_EQ(ConstAnim::get_mission("units\\a", "M.ANI"), nullptr);
+    const std::string log = logs.Read("log.log");
+    EXPECT_EQ(count(log, line), 1u) << "round " << round << "\n" << log;
+    ConstAnim::release(ConstAnim::kMission);
+  }
+}
+
 // Every drawing entity keeps a colour per vertex of each mesh node, so many nodes naming one large
 // mesh must not multiply into more than the model may hold.
 TEST_F(AnimTest, ModelsWhoseMeshNodesHoldTooManyVerticesAreRefused) {

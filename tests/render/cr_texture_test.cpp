@@ -258,6 +258,41 @@ TEST_F(TextureTest, LookupSearchesTheCommonFolders) {
   EXPECT_EQ(log.find("crTGet: loaded data\\units\\jeep"), std::string::npos);
 }
 
+// A texture that cannot be made is asked for again by every frame that draws it: each try
+// searches again (the file may come later) but only the first one writes its lines; once the
+// file is there it loads and says so, and a later failure of that name is logged again.
+TEST_F(TextureTest, AMissingTextureIsLoggedOncePerName) {
+  auto count = [](const std::string& log, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  CaptureLog();
+  for (int frame = 0; frame < 5; ++frame) {
+    EXPECT_EQ(crTGet("data\\textures", "field1", 1), -1);
+    EXPECT_EQ(crTGet("data\\units\\ant", "arm", 1), -1);
+  }
+  // The letter case of a later ask makes no new name.
+  EXPECT_EQ(crTGet("Data\\Textures", "FIELD1", 1), -1);
+  std::string log = Logged();
+  EXPECT_EQ(count(log, "crTGet: failed to create data\\textures\\field1\n"), 1u) << log;
+  EXPECT_EQ(count(log, "crTGet: failed to create data\\units\\ant\\arm\n"), 1u) << log;
+  EXPECT_EQ(count(log, "failed to create"), 2u) << log;
+  EXPECT_EQ(count(log, "crTCreateTga: data\\textures\\field1.tga\n"), 1u) << log;
+
+  CaptureLog();
+  WriteTga("data\\textures\\field1.tga", 8, 8, 90, 90, 90);
+  const int field = crTGet("data\\textures", "field1", 1);
+  EXPECT_GE(field, 0);
+  crTRelease(field);
+  std::filesystem::remove(dir_.Path("data/textures/field1.tga"));
+  EXPECT_EQ(crTGet("data\\textures", "field1", 1), -1);
+  EXPECT_EQ(crTGet("data\\textures", "field1", 1), -1);
+  log = Logged();
+  EXPECT_EQ(count(log, "crTGet: loaded data\\textures\\field1, index is"), 1u) << log;
+  EXPECT_EQ(count(log, "crTGet: failed to create data\\textures\\field1\n"), 1u) << log;
+}
+
 TEST_F(TextureTest, LookupPrefersTheEarlierSearchFolderToTheLowerIndex) {
   WriteTga("data\\common\\hull.tga", 4, 4, 1, 1, 1);
   WriteTga("data\\units\\common\\hull.tga", 4, 4, 2, 2, 2);

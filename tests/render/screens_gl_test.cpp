@@ -3,6 +3,8 @@
 // test-output/ for people to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,47 @@ TEST_F(ScreensGl, LoadingScreenShowsProgressAndLabel) {
   }
   EXPECT_GT(litHalf, 20);
   EXPECT_NEAR(litFull, 2 * litHalf, 6);
+}
+
+// The demo's own loading screen as a mission load shows it half way: the ring of blocks behind,
+// the bar in its frame below, and the step's text from the demo's texts in the top left corner.
+// (A whole-program run cannot take this picture: a load runs between two steps of an input
+// script.)
+TEST_F(ScreensGl, TheDemosLoadingScreenShowsItsBarAndStepHalfWay) {
+  const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
+  ASSERT_EQ(Texts().LoadFile("data\\texts\\mission.eng"), 1);
+  GetGameState().layoutScenes[kLoadingBackScene] = ConstAnim::get_permanent("data\\layout\\loading", "loading_b.ani");
+  GetGameState().layoutScenes[kLoadingFrontScene] = ConstAnim::get_permanent("data\\layout\\loading", "loading_f.ani");
+  ASSERT_NE(GetGameState().layoutScenes[kLoadingBackScene], nullptr);
+  ASSERT_NE(GetGameState().layoutScenes[kLoadingFrontScene], nullptr);
+  const std::string step = Texts().Get("i_ld_world");
+  ASSERT_EQ(step, "Building the world");
+  std::vector<uint32_t> empty, half;
+  for (const float value : {0.0f, 0.5f}) {
+    SetLoadingProgress(value, step.c_str());
+    DrawLoadingFrame();
+    (value > 0.0f ? half : empty) = test::ReadBackBuffer(kW, kH);
+  }
+  test::DumpTga("demo_loading_screen", kW, kH, half);
+  // The step's text lit in the top left corner.
+  EXPECT_GT(Brightest(half, 10, 7, 150, 25), 3 * 60);
+  // The bar: what the half-way frame lights beyond the empty one lies in the lower part of the
+  // screen, from its left end to about the middle.
+  int barLeft = kW, barRight = -1, barPixels = 0;
+  for (int y = kH / 2; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (Rgb(half, x, y) == Rgb(empty, x, y)) continue;
+      ++barPixels;
+      barLeft = std::min(barLeft, x);
+      barRight = std::max(barRight, x);
+    }
+  }
+  EXPECT_GT(barPixels, 100);
+  EXPECT_LT(barLeft, kW / 4);
+  EXPECT_GT(barRight, kW / 2 - kW / 8);
+  EXPECT_LT(barRight, kW / 2 + kW / 8);
 }
 
 TEST_F(ScreensGl, StartUpLogoAndPrecachingLine) {

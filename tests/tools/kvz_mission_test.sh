@@ -26,7 +26,8 @@ grep -qx 'mission demo map data\\scenarios\\demo\\demo state data\\scenarios\\de
 # res: start resources energy 800, aldinium 50, steel 600, HG steel 20, water 300, iron 500,
 # printed as iron, aldinium, steel, HG steel, energy, water.
 grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\Isle_North stocks 500.000 50.000 600.000 20.000 800.000 300.000' "$work/first"
-grep -q '^player 1 control 1 alliance 1 flags 0x00 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
+# Player 1 carries mission.def's erase flags: its forces stay behind when the campaign goes on.
+grep -q '^player 1 control 1 alliance 1 flags 0x87 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
@@ -200,7 +201,8 @@ grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000
 
 # The demo mission's events: the opening text at the start, the tank that Enter calls (counted
 # by its creation, which also finds the two tanks in the north isle's square), the first goal on
-# Space and the second at turn 2, which wins the mission.
+# Space and the second at turn 2, which wins the mission; the two ways to lose it (no tank left
+# on the north isle, turn 6) stay unmet.
 "$mission" check "$work/game" demo --start --hook enter --hook space --hook turn 2 > "$work/events"
 grep '^action \|^event ' "$work/events" > "$work/trace"
 cat > "$work/expected" <<'END'
@@ -215,6 +217,8 @@ event 1 "reinforce" flags 0x03
 event 2 "tank_arrived" flags 0x03
 event 3 "north_held" flags 0x03
 event 4 "second_turn" flags 0x03
+event 5 "north_lost" flags 0x00
+event 6 "too_late" flags 0x00
 END
 diff -u "$work/expected" "$work/trace"
 grep -qx 'goal 1 "goal_hold" 1' "$work/events"

@@ -14,12 +14,14 @@ struct ToolRun {
   std::string out;
 };
 
-// `tool` is the executable's name in the build folder; its standard error is dropped. With a
-// folder the tool runs in it (a game folder).
-inline ToolRun RunTool(const std::string& tool, const std::string& arguments, const std::string& folder = "") {
+// `tool` is the executable's name in the build folder; its standard error is dropped, or with
+// `withErrors` collected after its output. With a folder the tool runs in it (a game folder).
+inline ToolRun RunTool(const std::string& tool, const std::string& arguments, const std::string& folder = "",
+                       bool withErrors = false) {
   ToolRun r;
   const std::string place = folder.empty() ? std::string() : "cd '" + folder + "' && ";
-  const std::string command = place + std::string(KVZ_BINARY_DIR) + "/" + tool + " " + arguments + " 2>/dev/null";
+  const std::string command = place + std::string(KVZ_BINARY_DIR) + "/" + tool + " " + arguments +
+                              (withErrors ? " 2>&1" : " 2>/dev/null");
   FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return r;
   char buffer[256];

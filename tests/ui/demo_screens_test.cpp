@@ -13,27 +13,16 @@
 #include "render/screens.h"
 #include "ui/cursor.h"
 #include "ui/cursor_set.h"
-#include "ui_fixture.h"
+#include "demo_fixture.h"
 
 namespace kvz::test {
 namespace {
 
-class DemoScreensTest : public UiTest {
+class DemoScreensTest : public DemoFolderTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
-    SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
-                          nullptr});
-  }
   void TearDown() override {
-    SetMeshTextureSource({});
-    ConstAnim::release_permanent();
-    ConstMesh::release_permanent();
     ResetScreens();
-    UiTest::TearDown();
+    DemoFolderTest::TearDown();
   }
   int FilledSlots() {
     int n = 0;

@@ -1,6 +1,6 @@
 // The entity panels (panel tabs, the building panel's grid, lists and arrows, the unit and
-// service panels), the game map's zoom, the edge unit lists, the forecast's wind text and the
-// chat lines.
+// service panels), the game map's zoom, the edge unit lists, the forecast's wind text, the goals
+// window's texts and the chat lines.
 #include <memory>
 #include <optional>
 
@@ -8,12 +8,15 @@
 #include "entities/entity_state.h"
 #include "game/camera.h"
 #include "game/frame_state.h"
+#include "mission/goal_list.h"
+#include "mission/mission_def_file.h"
 #include "render/screen_marks.h"
 #include "ui/action_panel.h"
 #include "ui/chat_window.h"
 #include "ui/game_map.h"
 #include "ui/hud_fixture.h"
 #include "ui/hud_windows.h"
+#include "ui/ui_draw.h"
 #include "ui/unit_panel.h"
 #include "world/grid.h"
 
@@ -362,6 +365,69 @@ TEST_F(HudTest, WindDirectionsReadAsTheirCompassKeys) {
   ClockOfDay(-60.0f, 86400.0f, h, m);
   EXPECT_EQ(h, 23);
   EXPECT_EQ(m, 59);
+}
+
+// The goals window names each goal by the text of its key ("Hold the north isle", not
+// "goal_hold"), a name the texts lack as it stands; its width is that of the longest text in the
+// goals' font (longer than the heading and the mission and turn lines here) plus 28 pixels of
+// margins, and nothing is logged as missing.
+TEST_F(HudTest, TheGoalsWindowShowsTheTextsOfItsGoalKeys) {
+  std::filesystem::create_directory(dir_.Path("logs"));
+  ASSERT_EQ(LogManager().OpenInSlot(kLogText, "text.log"), kLogText);
+  ASSERT_EQ(FontLoad(kFontSlotBold, "data\\layout\\fonts", "fixed", 5, 256), 0);
+  Texts().Set("mis_goals", "Goals");
+  Texts().Set("mi_mission", "Mission");
+  Texts().Set("mi_turn", "Turn");
+  Texts().Set("goal_hold", "Hold the north isle");
+  GetGameState().missionName = "demo";
+  struct Case {
+    const char* name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"goal_hold", "Hold the north isle"},               // the key's text
+      {"Reach the south coast", "Reach the south coast"},  // no such key: the name itself
+  };
+  for (const Case& c : cases) {
+    GetGoalList().Clear();
+    GetGoalList().Add(c.name);
+    MissionGoalsPanel panel;
+    const int shownWidth = static_cast<int>(TextWidth(PlainFont(kFontSlotBold), c.shown));
+    ASSERT_GT(shownWidth, static_cast<int>(TextWidth(PlainFont(0), "goal_hold"))) << c.name;
+    EXPECT_EQ(panel.Rect().Width(), shownWidth + 28) << c.name;
+    panel.Draw(nullptr);
+  }
+  GetGoalList().Clear();
+  LogManager().FlushAll();
+  EXPECT_EQ(dir_.Read("logs/text.log").find("Missing"), std::string::npos) << dir_.Read("logs/text.log");
+}
+
+// The goals window names the mission by its definition's "mission_name", a text key shown as its
+// text ("Operation North Isle"); without one, by the mission's folder name. With no goals the
+// mission line is the window's widest, and its width gives the line's text.
+TEST_F(HudTest, TheGoalsWindowNamesTheMissionByItsDefinitionsName) {
+  ASSERT_EQ(FontLoad(kFontSlotBold, "data\\layout\\fonts", "fixed", 5, 256), 0);
+  Texts().Set("mis_goals", "Goals");
+  Texts().Set("mi_mission", "Mission");
+  Texts().Set("mi_turn", "Turn");
+  Texts().Set("m_demo", "Operation North Isle");
+  GetGameState().missionName = "demo";
+  GetGoalList().Clear();
+  struct Case {
+    std::optional<std::string> definitionName;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"m_demo", "Mission: Operation North Isle"},   // a text key
+      {"Harbour raid", "Mission: Harbour raid"},     // a name as it stands
+      {std::nullopt, "Mission: demo"},               // none: the folder's name
+  };
+  for (const Case& c : cases) {
+    GetMissionDefinition().displayName = c.definitionName;
+    MissionGoalsPanel panel;
+    EXPECT_EQ(panel.Rect().Width(), static_cast<int>(TextWidth(PlainFont(0), c.line)) + 28) << c.line;
+  }
+  GetMissionDefinition() = MissionDefinition{};
 }
 
 class EdgeListTest : public HudTest {

@@ -77,12 +77,12 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
 
   // The options link, then the sound link; a click on the effects slider's track.
   Click(130, 250);
-  Click(300, 150);
+  Click(300, 265);
   const std::vector<uint32_t> sound = Frame("menu_sound_options");
   EXPECT_NE(main, sound);
-  // The panel covers the page's place.
-  EXPECT_GT(Lit(sound, 140, 100, 500, 380), 90000);
-  Click(388, 148);
+  // The panel covers the page's place, below the title logo.
+  EXPECT_GT(Lit(sound, 140, 220, 500, 460), 75000);
+  Click(388, 262);
   auto* page = dynamic_cast<MenuPage*>(GetWindowManager().WindowAtIndex(0));
   ASSERT_NE(page, nullptr);
   MenuSlider* effects = nullptr;
@@ -101,6 +101,24 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
     const uint8_t* p = info.pixels + (static_cast<size_t>(y) * kW + 300) * 3;
     EXPECT_EQ(MakeArgb(0xFF, p[2], p[1], p[0]), shown[static_cast<size_t>(y) * kW + 300]) << y;
   }
+}
+
+// The campaign page says in light text on its dark panel what a click and Play do: the hint's
+// lines above Play hold many bright pixels (drawn under the panel, as a picture of the page
+// itself may be, they were a dim blue).
+TEST_F(MainMenuGl, TheCampaignPagesHintIsLightOnTheDarkPanel) {
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  Click(130, 155);
+  const std::vector<uint32_t> page = Frame("menu_campaign_page");
+  int bright = 0;
+  for (int y = 340; y < 375; ++y) {
+    for (int x = 180; x < 460; ++x) {
+      const uint32_t c = page[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+      bright += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 150;
+    }
+  }
+  EXPECT_GT(bright, 300);
 }
 
 }  // namespace

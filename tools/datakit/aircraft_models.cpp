@@ -54,10 +54,10 @@ SampleModel EidModel(std::string_view folder) {
 
 SampleModel ExterminatorModel(std::string_view folder) {
   ModelBuilder b(1);
-  const int body = Fuselage(b, "exterminator_body");
+  const int body = Fuselage(b, "extermin_body");
   b.AddEmpty("_shot01", body, At(2, -1, 0));
   DeathPoints(b, body, {"_death01", "_death05", "_death02", "_death04", "_death03_explo"});
-  return FinishSampleModel(b, folder, "exterminator.ani", "exterminator_body", 140, 130, 150);
+  return FinishSampleModel(b, folder, "exterminator.ani", "extermin_body", 140, 130, 150);
 }
 
 SampleModel GenomModel(std::string_view folder) {
@@ -110,7 +110,10 @@ SampleModel DroneModel(std::string_view folder) {
   const ParticleParams plasma = SmokeParams({10, 0.3f, 30.0f, 0.6f, 0.2f, 0x60C0FF, 0.9f, 0.5f, 1.5f, 1.0f});
   b.AddEmitter("_plasma01", body, plasma, At(0, 0, -2));
   b.AddEmitter("_plasma02", body, plasma, At(0, 0, 2));
-  return FinishSampleModel(b, folder, "creator.ani", "creator_body", 200, 180, 60);
+  AddLogoPlate(b, body, -2.5f, -2.5f, 2.5f, 2.5f, 3.05f);
+  SampleModel model = FinishSampleModel(b, folder, "creator.ani", "creator_body", 230, 200, 60);
+  model.files.push_back(LogoPlateTexture(folder));
+  return model;
 }
 
 GameFiles AircraftTemplateFiles() {

@@ -39,7 +39,9 @@ SampleModel AntModel(std::string_view folder) {
   b.AddEmitter("_zvar02", link, Sparks(), TranslationMatrix(kAntArmLinks[3] - 1.0f, 0, 0));
   b.AddEmitter("_zvar03", link, Sparks(), TranslationMatrix(kAntArmLinks[3] - 0.5f, 0.5f, 0));
   b.AddEmitter("_zvar04", link, Sparks(), TranslationMatrix(kAntArmLinks[3] - 0.5f, -0.5f, 0));
-  return FinishSampleModel(b, folder, "ant.ani", "ant_body", 170, 150, 60);
+  SampleModel model = FinishSampleModel(b, folder, "ant.ani", "ant_body", 170, 150, 60);
+  model.files.push_back(MaterialTexture(folder, "ant_arm", 200, 190, 170));
+  return model;
 }
 
 GameFiles AntTemplateFiles() {

@@ -194,6 +194,7 @@ bool ArchiveWriter::AddEncoded(std::string_view gamePath, std::string stored, ui
     return false;
   }
   if (dataBytes_ + stored.size() > 0xFFFF0000u) return false;
+  if (!paths_.insert(Lower(path)).second && !faults_.duplicatePaths) return false;
   const size_t cut = path.rfind('\\');
   File f;
   f.name = cut == std::string::npos ? path : path.substr(cut + 1);

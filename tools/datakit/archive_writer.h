@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kvz::datakit {
@@ -48,6 +49,7 @@ struct ArchiveFaults {
   uint32_t version = 4096;
   std::optional<uint32_t> headerOffset;  // written in the trailer instead of the real one
   int64_t truncateTo = -1;               // the archive is cut to this many bytes
+  bool duplicatePaths = false;           // a path may be added more than once
 };
 
 // Where the parts of a built archive lie.
@@ -65,7 +67,9 @@ class ArchiveWriter {
  public:
   // Adds a file at a game path ("data\texts\a.eng"; a plain name for the top folder; '/' is
   // taken as '\'). False when the path cannot be read back by the engine (no name, 260
-  // characters or more) or the archive would outgrow its 32-bit offsets.
+  // characters or more), when the archive already holds that path (letter case aside: the game
+  // would read only one of the two) unless the faults allow it, or when the archive would
+  // outgrow its 32-bit offsets.
   bool AddFile(std::string_view gamePath, std::string_view data, const ArchiveFileOptions& options = {});
   // Adds a file in the smallest form: packed in 4 KB or 16 KB blocks where that is smaller,
   // else stored.
@@ -97,6 +101,7 @@ class ArchiveWriter {
   std::vector<std::string> directories_;
   std::unordered_map<std::string, int> directoryIndex_;  // lower-cased name -> record
   std::vector<File> files_;
+  std::unordered_set<std::string> paths_;  // lower-cased paths of the files
   uint64_t dataBytes_ = 0;
   ArchiveFaults faults_;
 };

@@ -23,7 +23,7 @@ SampleModel TransportModel(std::string_view folder) {
   b.AddEmpty("_UnitPos", hull, At(kTransportExit));
   b.AddEmpty("_UnitPos01", hull, At(kTransportExit01));
   SampleModel model{dir, "carrier.ani", b.Files(dir, "carrier.ani")};
-  model.files.push_back(CheckTexture(dir, "carrier_hull", 90, 110, 70));
+  model.files.push_back(MaterialTexture(dir, "carrier_hull", 90, 110, 70));
   return model;
 }
 
@@ -35,7 +35,7 @@ SampleModel HarborModel(std::string_view folder, bool withWaterExit) {
   b.AddEmpty("_UnitPos", quay, At(kHarborLandExit));
   if (withWaterExit) b.AddEmpty("_waterpos", quay, At(kHarborWaterExit));
   SampleModel model{dir, "harbor.ani", b.Files(dir, "harbor.ani")};
-  model.files.push_back(CheckTexture(dir, "harbor_quay", 120, 120, 130));
+  model.files.push_back(MaterialTexture(dir, "harbor_quay", 120, 120, 130));
   return model;
 }
 
@@ -52,7 +52,7 @@ GameFiles CargoTemplateFiles() {
                     RectFootprint(32, 0, 0, 31, 31, 24, true)));
   add(ModelTemplateFiles(HarborModel("data\\buildings\\DemoHarborDry", false), "BHarbor", harbor,
                     RectFootprint(32, 0, 0, 31, 31, 24, true)));
-  add(TemplateFolderFiles("data\\units\\DemoShip", "UnitWrecker", UnitCommands("WaterUnit", 500, 50, 250, 0, 40),
+  add(TemplateFolderFiles("data\\units\\DemoBoat", "UnitWrecker", UnitCommands("WaterUnit", 500, 50, 250, 0, 40),
                           RectFootprint(16, 4, 0, 11, 15, 40, true)));
   return files;
 }

@@ -24,7 +24,7 @@ SampleModel HarborModel(std::string_view folder, bool withWaterExit);
 // Template folders with these models: the carrier (a heavy ground unit with cargo space 60) at
 // "data\units\DemoTransport", the harbours (cargo space 120) at "data\buildings\DemoHarbor"
 // (with "_waterpos") and "data\buildings\DemoHarborDry" (without), a ship that fits into them
-// at "data\units\DemoShip" and the models' files.
+// at "data\units\DemoBoat" and the models' files.
 GameFiles CargoTemplateFiles();
 
 }  // namespace kvz::datakit

@@ -23,7 +23,7 @@ SampleModel ScrapHeapModel(std::string_view folder, int side) {
   ModelBuilder b(1);
   b.AddMesh("heap", -1, BoxMesh({-h, 0, -h}, {h, 3, h}, SimpleMaterial("scrap_heap")), TranslationMatrix(0, 0, 0));
   SampleModel model{dir, "heap.ani", b.Files(dir, "heap.ani")};
-  model.files.push_back(CheckTexture(dir, "scrap_heap", 110, 90, 70));
+  model.files.push_back(MaterialTexture(dir, "scrap_heap", 110, 90, 70));
   return model;
 }
 
@@ -36,7 +36,7 @@ SampleModel SmokingTankModel(std::string_view folder) {
   b.AddEmitter("_smoke01", hull, TankSmoke(), TranslationMatrix(-3, 5, -4));
   b.AddEmitter("_smoke02", hull, TankSmoke(), TranslationMatrix(3, 5, 2));
   SampleModel model{dir, "smoker.ani", b.Files(dir, "smoker.ani")};
-  model.files.push_back(CheckTexture(dir, "smoker_hull", 80, 95, 60));
+  model.files.push_back(MaterialTexture(dir, "smoker_hull", 80, 95, 60));
   return model;
 }
 
@@ -50,7 +50,8 @@ SampleModel TrooperModel(std::string_view folder) {
   }
   b.AddEmpty("Target", body, TranslationMatrix(0, 3, 0));
   SampleModel model{dir, "run.ani", b.Files(dir, "run.ani")};
-  model.files.push_back(CheckTexture(dir, "trooper_body", 60, 80, 50));
+  model.files.push_back(MaterialTexture(dir, "trooper_body", 60, 80, 50));
+  AddInfantryAnimations(model, b, "run");
   return model;
 }
 

@@ -5,34 +5,21 @@
 
 #include "datakit/demo_menu.h"
 
+#include "datakit/canvas.h"
 #include "datakit/menu_writer.h"
 #include "datakit/text_writer.h"
-#include "datakit/tga_writer.h"
 
 namespace kvz::datakit {
 namespace {
 
-// A 32-bit picture (BGRA rows from the top) from a function of the pixel.
+// A 32-bit picture from a function of the pixel (0xAARRGGBB).
 template <typename F>
 std::string Picture(int width, int height, F&& argb) {
-  std::vector<uint8_t> pixels;
-  pixels.reserve(static_cast<size_t>(width) * height * 4);
+  Canvas canvas(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = argb(x, y);
-      pixels.push_back(static_cast<uint8_t>(c));
-      pixels.push_back(static_cast<uint8_t>(c >> 8));
-      pixels.push_back(static_cast<uint8_t>(c >> 16));
-      pixels.push_back(static_cast<uint8_t>(c >> 24));
-    }
+    for (int x = 0; x < width; ++x) canvas.FillRect(x, y, x + 1, y + 1, argb(x, y));
   }
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(width);
-  spec.height = static_cast<uint16_t>(height);
-  spec.bitsPerPixel = 32;
-  spec.alphaBits = 8;
-  spec.topDown = true;
-  return MakeTga(spec, pixels);
+  return canvas.Tga();
 }
 
 bool Edge(int x, int y, int w, int h, int border) { return x < border || y < border || x >= w - border || y >= h - border; }
@@ -53,11 +40,26 @@ MenuEntry& Link(std::vector<MenuEntry>& e, const std::string& name, const char* 
   return e.back();
 }
 
-// A sub-page over the panel picture, 600 x 600 virtual units in the middle of the screen.
+// A sub-page over the panel picture, 600 x 560 virtual units in the lower middle of the screen:
+// below the title logo, which the main menu's frame draws at 0.3 to 0.3875 of the screen's
+// height (about 307 to 427 of the menu's 1024 units), so the logo never lies under a page.
 MenuEntry Page(const std::string& name) {
   MenuEntry page("menu", name);
-  page.Num("x_poz", 212).Num("y_poz", 200).Num("x_size", 600).Num("y_size", 600).Place("graphic", 0, 0, "panel");
+  page.Num("x_poz", 212).Num("y_poz", 440).Num("x_size", 600).Num("y_size", 560).Place("graphic", 0, 0, "panel");
   return page;
+}
+
+// A list of light text on the dark panel: pale blue, yellow under the pointer, white when chosen.
+MenuEntry Listing(const std::string& name, int width, int height, int lineHeight) {
+  MenuEntry list("listing", name);
+  list.Num("x_size", width)
+      .Num("y_size", height)
+      .Num("max_item_size", lineHeight)
+      .Str("color", "c8d4e0")
+      .Str("color_act", "ffe080")
+      .Str("color_sel", "ffffff")
+      .Str("color_act_sel", "fff0a0");
+  return list;
 }
 
 // A caption in front of an option.
@@ -99,7 +101,7 @@ std::string MenuDefinition() {
                   .Num("x_size", 600)
                   .Num("y_size", 600)
                   .Str("file", "menu_panel")
-                  .Str("color", "d0ffffff"));
+                  .Str("color", "f4ffffff"));
   // The main page; the resume link is its last item, the one shown only over a mission.
   Link(e, "s_campaign", "submenu", "menu_campaign", "tt_campaign").Str("menu_id", "campaign");
   Link(e, "s_load", "submenu", "menu_load", "tt_load").Str("menu_id", "load");
@@ -116,27 +118,35 @@ std::string MenuDefinition() {
   for (int i = 0; i < 7; ++i) main.Place("item", 60, 300 + 70 * i, mainItems[i]);
   e.push_back(main);
 
-  // Campaign: scenarios, their missions, and the start of the chosen one.
+  // Campaign: a click on a scenario only chooses it; "Play" starts the chosen one from its first
+  // mission and goes through its chain of missions (a scenario without a script lists its
+  // missions instead). A line of text says so.
   Link(e, "back_campaign", "back", "menu_back", nullptr);
-  Link(e, "b_play", "button", "menu_play", "tt_play").Strs("exec_cb", {"play_dbg", "l_scenarios", "l_missions"});
-  e.push_back(MenuEntry("listing", "l_scenarios")
-                  .Num("x_size", 260)
-                  .Num("y_size", 320)
-                  .Num("max_item_size", 24)
-                  .Strs("select_cb", {"enter_mission", "l_scenarios", "l_missions"})
-                  .Str("center_x", "left"));
-  e.push_back(MenuEntry("listing", "l_missions").Num("x_size", 260).Num("y_size", 320).Num("max_item_size", 24).Str("center_x", "left"));
+  // The hint is a picture of the Play button, above it: a page's own pictures come in the
+  // rotating order of its block's search, so a text placed on the page may be drawn before the
+  // panel, under it.
+  Link(e, "b_play", "button", "menu_play", "tt_play")
+      .Strs("exec_cb", {"enter_mission", "l_scenarios", "l_missions"})
+      .Place("graphic", -130, -110, "t_campaign_hint");
+  e.push_back(Listing("l_scenarios", 260, 240, 30).Str("center_x", "left"));
+  e.push_back(Listing("l_missions", 260, 240, 30).Str("center_x", "left"));
+  e.push_back(MenuEntry("text", "t_campaign_hint")
+                  .Num("x_size", 560)
+                  .Num("y_size", 90)
+                  .Str("string", "menu_campaign_hint")
+                  .Str("color", "d8e0e8")
+                  .Str("color_act", "d8e0e8"));
   MenuEntry campaign = Page("campaign");
   campaign.Strs("enter_cb", {"enter_scenario", "l_scenarios"})
-      .Place("item", 30, 40, "l_scenarios")
-      .Place("item", 310, 40, "l_missions")
-      .Place("item", 150, 400, "b_play")
-      .Place("item", 150, 480, "back_campaign");
+      .Place("item", 30, 30, "l_scenarios")
+      .Place("item", 310, 30, "l_missions")
+      .Place("item", 150, 390, "b_play")
+      .Place("item", 150, 470, "back_campaign");
   e.push_back(campaign);
 
   // Load and save: the twelve slots; overwriting a used slot asks first.
-  e.push_back(MenuEntry("listing", "l_loadslots").Num("x_size", 500).Num("y_size", 360).Num("max_item_size", 28));
-  e.push_back(MenuEntry("listing", "l_saveslots").Num("x_size", 500).Num("y_size", 360).Num("max_item_size", 28));
+  e.push_back(Listing("l_loadslots", 500, 360, 28));
+  e.push_back(Listing("l_saveslots", 500, 360, 28));
   Link(e, "b_doload", "button", "menu_load", nullptr).Strs("exec_cb", {"cb_LoadGame", "l_loadslots"});
   Link(e, "b_dosave", "button", "menu_save", nullptr).Strs("exec_cb", {"cb_SaveGame", "l_saveslots", "confirm"});
   Link(e, "back_load", "back", "menu_back", nullptr);
@@ -220,15 +230,12 @@ std::string MenuDefinition() {
   e.back().Str("default_val", "2048");
   e.push_back(Choice("ch_filter", "texture_filter", "texture_filter", {"opt_point", "opt_linear"}));
   // The cursor sets: "default" is chosen on a first start, so a cursor is loaded at once.
-  e.push_back(MenuEntry("listing", "l_cursors")
-                  .Num("x_size", 300)
-                  .Num("y_size", 120)
-                  .Num("max_item_size", 30)
+  e.push_back(Listing("l_cursors", 300, 120, 30)
                   .Str("list", "default")
                   .Strs("select_cb", {"select_cursors", "l_cursors", "l_skins"})
                   .Str("default_val", "default")
                   .Str("default", "cursor_set"));
-  e.push_back(MenuEntry("listing", "l_skins").Num("x_size", 300).Num("y_size", 10).Str("list", "harkon"));
+  e.push_back(Listing("l_skins", 300, 10, 10).Str("list", "harkon"));
   Link(e, "back_display", "back", "menu_back", nullptr);
   e.push_back(Page("display")
                   .Strs("enter_cb", {"enter_vismenu", "l_cursors", "l_skins"})
@@ -289,7 +296,8 @@ std::string MenuTexts() {
       .Add("tt_load", "Continue a saved game")
       .Add("tt_save", "Save the running game")
       .Add("tt_options", "Sound, game and display settings")
-      .Add("tt_play", "Start the chosen mission");
+      .Add("tt_play", "Start the chosen campaign from its first mission")
+      .Add("menu_campaign_hint", "Click a campaign to choose it.\nPlay starts it from its first mission.");
   return t.str();
 }
 
@@ -299,9 +307,9 @@ std::vector<GameFile> DemoMenuFiles() {
   std::vector<GameFile> files;
   files.push_back({"data\\game\\def", MenuDefinition()});
   files.push_back({"data\\texts\\menu.eng", MenuTexts()});
-  // A dark translucent panel with a light frame.
+  // A dark, nearly opaque panel with a light frame: light text reads well on it.
   files.push_back({"data\\game\\menu_panel.tga", Picture(64, 64, [](int x, int y) {
-                     return Edge(x, y, 64, 64, 2) ? 0xffa0b0c0u : 0xe8101820u;
+                     return Edge(x, y, 64, 64, 2) ? 0xffa0b0c0u : 0xf4101820u;
                    })});
   // The slider's track, its knob and the scroll bar of long lists.
   files.push_back({"data\\layout\\slider\\slider.tga", Picture(256, 32, [](int x, int y) {
@@ -313,12 +321,6 @@ std::vector<GameFile> DemoMenuFiles() {
                    })});
   files.push_back({"data\\layout\\slider\\vertical_slider.tga", Picture(16, 64, [](int x, int y) {
                      return Edge(x, y, 16, 64, 1) ? 0xff8090a0u : (y < 32 ? 0xff405060u : 0xff304050u);
-                   })});
-  // The notice box's close mark lives in the top right quarter of "buildbar".
-  files.push_back({"data\\layout\\buildbar.tga", Picture(64, 64, [](int x, int y) {
-                     if (x < 48 || y >= 16) return 0xff203040u;
-                     const int u = x - 48;
-                     return (u == y || u == 15 - y || u + 1 == y || u == 14 - y) ? 0xffff4040u : 0xff402020u;
                    })});
   return files;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "datakit/datakit.h"
+#include "datakit/demo_art.h"
 #include "datakit/tga_writer.h"
 #include "platform/codepage.h"
 #include "render/renderer.h"
@@ -227,6 +228,11 @@ std::vector<std::vector<uint32_t>> DemoIcons() {
     const uint32_t colour = kPalette[i / 4];
     const int shape = i % 4;
     std::vector<uint32_t> icon(kIconSize * kIconSize, 0);
+    // The icons the game's texts and counters name (resources, a clock, digits) are drawn.
+    if (DemoArtIcon(i, icon)) {
+      icons.push_back(std::move(icon));
+      continue;
+    }
     for (int y = 0; y < kIconSize; ++y) {
       for (int x = 0; x < kIconSize; ++x) {
         const float cx = static_cast<float>(x) - 7.5f, cy = static_cast<float>(y) - 7.5f;

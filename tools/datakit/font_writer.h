@@ -71,7 +71,9 @@ std::string DejaVuFontFile(const std::string& fileName);
 // An icon font picture: 8 x 8 icons of 16 x 16 pixels (given as 0xAARRGGBB, rows from the top),
 // icon i at column i mod 8, row i / 8; a 128 x 128 32-bit TGA. Missing icons stay transparent.
 std::string MakeIconFontTga(const std::vector<std::vector<uint32_t>>& icons);
-// 64 distinct icons of simple shapes and colours for the demo folder and tests.
+// 64 distinct icons for the demo folder and tests: the pictures the game names by number (16-21
+// the resources, 22 a clock, 26-35 the digits, DemoArtIcon), simple shapes and colours for the
+// others.
 std::vector<std::vector<uint32_t>> DemoIcons();
 
 // The picture of built-in font 0 (128 x 128, 8 x 12 cells), 1 (128 x 128, rows of 10) or 2

@@ -23,6 +23,9 @@ Matrix4 Upright(float x, float y, float z) {
 
 namespace {
 
+// The frames of an emplacement's build model.
+constexpr int kEmplacementBuildFrames = 50;
+
 ParticleParams Shells() { return SmokeParams({8, 0.3f, 40.0f, 0.6f, 0.1f, 0xC0A040, 1.0f, 0.3f, 0.3f, 6.0f}); }
 ParticleParams Smoke() { return SmokeParams({6, 1.0f, 20.0f, 1.5f, 0.3f, 0x808080, 0.7f, 1.0f, 4.0f, 2.0f}); }
 
@@ -45,11 +48,37 @@ class GunModel {
       Emitter(name.c_str(), parent, Smoke(), TranslationMatrix(at[i][0], 0.5f, at[i][1]));
     }
   }
-  SampleModel Take(const char* aniName) {
+  void InfantryAnimations(SampleModel& model, std::string_view base) const { AddInfantryAnimations(model, b_, base); }
+  // The owner's plate on top of a node (its colour tells whose the unit is).
+  void LogoPlate(int parent, float x0, float z0, float x1, float z1, float height) {
+    AddLogoPlate(b_, parent, x0, z0, x1, z1, height);
+    logo_ = true;
+  }
+  // The model's files; an emplacement's also its "build" model, the gun rising out of the ground
+  // while it is built (a Klaywor's deploy shows it).
+  SampleModel Take(const char* aniName, bool emplacement = false) {
     SampleModel model{dir_, aniName, b_.Files(dir_, aniName)};
-    model.files.push_back(CheckTexture(dir_, texture_, 120, 120, 100));
+    if (emplacement) model.files.push_back(b_.Rising(kEmplacementBuildFrames, 4.0f).AnimationFile(dir_, "build"));
+    const uint32_t rgb = ColourOf(texture_);
+    model.files.push_back(MaterialTexture(dir_, texture_, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                          static_cast<uint8_t>(rgb)));
+    if (logo_) model.files.push_back(LogoPlateTexture(dir_));
     return model;
   }
+
+ private:
+  // The colour of a kind: tanks olive, rocket and radar vehicles sand, emplacements concrete,
+  // soldiers khaki, ships steel blue.
+  static uint32_t ColourOf(std::string_view texture) {
+    if (texture == "trooper") return 0xA08C5C;
+    if (texture == "ionstar" || texture == "medusa" || texture == "pluton") return 0x8C8C84;
+    if (texture == "alligator") return 0x6C7C94;
+    if (texture == "nashorn" || texture == "pulsar" || texture == "ranger") return 0x5E7436;
+    return 0xA89464;
+  }
+  bool logo_ = false;
+
+ public:
 
  private:
   std::string dir_;
@@ -61,6 +90,7 @@ class GunModel {
 int Hull(GunModel& m) {
   const int body = m.Box("body", -1, {-6, 0, -8}, {6, 4, 8}, TranslationMatrix(0, 0, 0));
   m.Empty("Target", body, TranslationMatrix(0, 3, 0));
+  m.LogoPlate(body, -5, -7.5f, 5, -3.5f, 4.05f);
   return body;
 }
 
@@ -69,6 +99,7 @@ int Base(GunModel& m) {
   const int base = m.Box("base", -1, {-4, 0, -4}, {4, 4, 4}, TranslationMatrix(0, 0, 0));
   m.Empty("Target", base, TranslationMatrix(0, 3, 0));
   m.Empty("_target", base, TranslationMatrix(0, 6, 0));
+  m.LogoPlate(base, -4, -4, 4, -2.2f, 4.05f);
   return base;
 }
 
@@ -126,7 +157,7 @@ SampleModel Ionstar(std::string_view folder) {
   m.Empty("_shot01", cannon, TranslationMatrix(9, 0, 0));
   m.Emitter("_shell01", tower, Shells(), TranslationMatrix(0, 0, 1));
   m.SmokePosts(base);
-  return m.Take("ionstar.ani");
+  return m.Take("ionstar.ani", true);
 }
 
 // A launcher's rocket tubes in two halves, each with its launch point "_respawn_0N<suffix>" and
@@ -151,7 +182,7 @@ SampleModel Medusa(std::string_view folder) {
   const int turret = m.Box("TURRET", base, {-3, -2, 0}, {3, 2, 3}, Upright(0, 4, 0));
   RocketTubes(m, turret, 6, "");
   m.SmokePosts(base);
-  return m.Take("medusa.ani");
+  return m.Take("medusa.ani", true);
 }
 
 // The rocket vehicles: the Archimedes's four tubes on its "LAUNCHER", the Comet's six on its
@@ -204,7 +235,7 @@ SampleModel Pluton(std::string_view folder) {
   m.Empty("_shot01", gatling, TranslationMatrix(6, 0, 0));
   m.Emitter("_shell01", engine, Shells(), TranslationMatrix(1, 0, 1));
   m.SmokePosts(base);
-  return m.Take("pluton.ani");
+  return m.Take("pluton.ani", true);
 }
 
 // A soldier standing still, his weapon's muzzle "_shot" at his shoulder.
@@ -213,7 +244,11 @@ SampleModel Trooper(std::string_view folder) {
   const int body = m.Box("body", -1, {-1, 0, -1}, {1, 5, 1}, TranslationMatrix(0, 0, 0));
   m.Empty("_shot", body, TranslationMatrix(1.5f, 4, 0));
   m.Empty("Target", body, TranslationMatrix(0, 3, 0));
-  return m.Take("trooper.ani");
+  // The helmet in the owner's colour.
+  m.LogoPlate(body, -1.3f, -1.3f, 1.3f, 1.3f, 5.05f);
+  SampleModel model = m.Take("trooper.ani");
+  m.InfantryAnimations(model, "trooper");
+  return model;
 }
 
 }  // namespace
@@ -249,7 +284,7 @@ GameFiles MineTemplateFiles() {
   b.AddEmitter("_mine", body, SmokeParams({2, 0.2f, 5.0f, 1.0f, 0.1f, 0xC02020, 0.5f, 0.3f, 0.6f, 0.5f}),
                TranslationMatrix(0, 0.5f, 0));
   SampleModel model{folder, "mine.ani", b.Files(folder, "mine.ani")};
-  model.files.push_back(CheckTexture(folder, "mine", 70, 70, 60));
+  model.files.push_back(MaterialTexture(folder, "mine", 70, 70, 60));
   return ModelTemplateFiles(model, "UnitMine", UnitCommands("LightGroundUnit", 10, 80, 12, 0, 0),
                             RectFootprint(8, 3, 3, 4, 4, 24, true));
 }

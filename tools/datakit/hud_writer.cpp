@@ -202,7 +202,8 @@ std::string DigitStrip() {
 
 }  // namespace
 
-GameFiles HudSkinFiles(const std::string& folder, uint32_t tint) {
+GameFiles HudSkinFiles(const std::string& folder, uint32_t tint, const std::string& buttons,
+                       const std::vector<std::string>& icons) {
   GameFiles files;
   auto add = [&](const std::string& name, std::string bytes) { files.push_back({folder + "\\" + name, std::move(bytes)}); };
   const uint32_t dark = Mix(0xff101418u, tint, 0.35f);
@@ -237,8 +238,10 @@ GameFiles HudSkinFiles(const std::string& folder, uint32_t tint) {
                                    {"EntityIconsColor", 255, 160, 120},
                                    {"TimerColorActive", 255, 240, 80},
                                    {"TimerColorPassive", 150, 156, 74}}));
-  add("buttons.tga", MakeIconSheet(256, 256, 4, 4));
-  for (int i = 0; i < 5; ++i) add("icons" + std::to_string(i) + ".tga", MakeIconSheet(512, 512, 8, 8));
+  add("buttons.tga", buttons.empty() ? MakeIconSheet(256, 256, 4, 4) : buttons);
+  for (size_t i = 0; i < 5; ++i) {
+    add("icons" + std::to_string(i) + ".tga", i < icons.size() ? icons[i] : MakeIconSheet(512, 512, 8, 8));
+  }
   add("gamemap.tga", Gradient(64, 64, light, dark));
   add("gamemap_bg_1.tga", Gradient(64, 32, light, dark));
   add("gamemap_bg_2.tga", Gradient(64, 32, Mix(light, dark, 0.5f), dark));
@@ -255,23 +258,13 @@ GameFiles HudSkinFiles(const std::string& folder, uint32_t tint) {
 
 GameFiles HudSharedFiles() {
   GameFiles files;
-  files.push_back({"data\\layout\\unitbar.tga", Gradient(256, 64, 0xff404850u, 0xff101418u)});
+  // The bar pieces take their colour from the vertices: the square atlas is white where they lie.
+  files.push_back({"data\\layout\\unitbar.tga", Gradient(64, 64, 0xffffffffu, 0xffffffffu)});
   files.push_back({"data\\layout\\flags.tga", MakeFlagsPicture()});
   files.push_back({"data\\layout\\GoalCircle.tga", Spot(16, 0xffffff, 0.0f)});
   files.push_back({"data\\layout\\gm_detail.tga", Gradient(64, 64, 0xffe0e0e0u, 0xffa0a0a0u)});
-  for (int i = 0; i < 3; ++i) {
-    files.push_back({"data\\textures\\userpath" + std::to_string(i) + ".tga", Spot(32, 0x40ff40u + 0x300000u * static_cast<uint32_t>(i), 0.7f)});
-  }
-  files.push_back({"data\\textures\\turnpoint.tga", Spot(32, 0xffff40, 0.0f)});
-  files.push_back({"data\\textures\\lensflare\\def",
-                   MakeLensFlareDef({{2, 0, 80, 60}, {3, 0, 120, 30}, {0, 30, 20, 40}, {4, 50, 30, 25},
-                                     {1, 70, 15, 35}, {0, 100, 40, 20}})});
-  const char* sprites[5] = {"autosec", "mansec", "glow", "rays", "halfring"};
-  const float rings[5] = {0.0f, 0.6f, 0.0f, 0.3f, 0.8f};
-  for (int i = 0; i < 5; ++i) {
-    files.push_back({std::string("data\\textures\\lensflare\\") + sprites[i] + ".tga", Spot(64, 0xffffff, rings[i])});
-  }
   return files;
 }
+
 
 }  // namespace kvz::datakit

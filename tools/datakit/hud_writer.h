@@ -72,11 +72,12 @@ namespace kvz::datakit {
 // "numbers.def", "timer_normal.def", "timer_highlight.def", "colors.def" and the pictures
 // "buttons", "icons0".."icons4", "gamemap", "gamemap_bg_1".."gamemap_bg_4", "forecast1",
 // "forecast2", "compass", "compass2_eng", "t3" and "digits". `tint` colours the panels' pictures
-// and "colors.def", so two skins look apart.
-GameFiles HudSkinFiles(const std::string& folder, uint32_t tint);
-// The interface pictures of data\layout ("unitbar", "flags.tga", "GoalCircle.tga", "gm_detail")
-// and of data\textures ("userpath0".."userpath2", "turnpoint", and the lens flares' "def" with
-// their five sprites in data\textures\lensflare).
+// and "colors.def", so two skins look apart. `buttons` and `icons` (five pictures) take the places
+// of the numbered cells of "buttons" and "icons0".."icons4" when given (the demo's artwork).
+GameFiles HudSkinFiles(const std::string& folder, uint32_t tint, const std::string& buttons = {},
+                       const std::vector<std::string>& icons = {});
+// The interface pictures of data\layout: "unitbar" (a white square: the bar pieces take their
+// colour from the vertices), "flags.tga", "GoalCircle.tga" and "gm_detail".
 GameFiles HudSharedFiles();
 
 }  // namespace kvz::datakit

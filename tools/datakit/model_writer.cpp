@@ -1,10 +1,12 @@
 // Model files written field by field: meshes, node files, node hierarchies and sample models.
 #include "datakit/model_writer.h"
 
-#include <cstdio>
-
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "datakit/chunk_writer.h"
 #include "datakit/datakit.h"
@@ -378,14 +380,47 @@ AnimFileSpec ModelBuilder::Anim() const {
   return spec;
 }
 
+namespace {
+
+std::string JoinPath(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "\\" + name; }
+
+}  // namespace
+
 GameFiles ModelBuilder::Files(std::string_view folder, std::string_view aniName) const {
-  auto join = [](const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "\\" + name; };
   GameFiles files;
-  files.push_back({join(std::string(folder), std::string(aniName)), MakeAnimFile(Anim())});
+  files.push_back(AnimationFile(folder, aniName));
+  std::set<std::string> written;
   for (const Node& n : nodes_) {
-    files.push_back({join(n.folder.empty() ? std::string(folder) : n.folder, n.name + ".msh"), n.nodeFile});
+    std::string path = JoinPath(n.folder.empty() ? std::string(folder) : n.folder, n.name + ".msh");
+    std::string key = path;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!written.insert(key).second) continue;
+    files.push_back({std::move(path), n.nodeFile});
   }
   return files;
+}
+
+ModelBuilder ModelBuilder::Rising(int frames, float depth) const {
+  ModelBuilder rising(*this);
+  rising.frameCount_ = std::max(1, frames);
+  for (Node& n : rising.nodes_) {
+    const std::optional<Matrix4> first = n.keys.empty() ? std::nullopt : n.keys.front();
+    n.keys.assign(static_cast<size_t>(rising.frameCount_), first);
+  }
+  if (!rising.nodes_.empty() && rising.nodes_.front().keys.front()) {
+    const Matrix4 rest = *rising.nodes_.front().keys.front();
+    for (int f = 0; f < rising.frameCount_; ++f) {
+      Matrix4 key = rest;
+      const float share = rising.frameCount_ > 1 ? static_cast<float>(f) / static_cast<float>(rising.frameCount_ - 1) : 1.0f;
+      key.m[3][1] -= depth * (1.0f - share);
+      rising.nodes_.front().keys[static_cast<size_t>(f)] = key;
+    }
+  }
+  return rising;
+}
+
+GameFile ModelBuilder::AnimationFile(std::string_view folder, std::string_view aniName) const {
+  return {JoinPath(std::string(folder), std::string(aniName)), MakeAnimFile(Anim())};
 }
 
 // ---------------------------------------------------------------- sample models
@@ -394,7 +429,7 @@ SampleModel FinishSampleModel(ModelBuilder& b, std::string_view folder, const ch
                               int g, int bl) {
   const std::string dir(folder);
   SampleModel model{dir, file, b.Files(dir, file)};
-  model.files.push_back(CheckTexture(dir, material, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+  model.files.push_back(MaterialTexture(dir, material, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
                                      static_cast<uint8_t>(bl)));
   return model;
 }
@@ -427,6 +462,52 @@ GameFile CheckTexture(std::string_view folder, std::string_view name, uint8_t r,
   return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
 }
 
+void AddInfantryAnimations(SampleModel& model, const ModelBuilder& b, std::string_view base) {
+  const std::string name(base);
+  for (int k = 1; k <= 3; ++k) {
+    model.files.push_back(b.Rising(20, 0.0f).AnimationFile(model.folder, name + "_nude" + std::to_string(k) + ".ani"));
+    model.files.push_back(b.Rising(10, 0.0f).AnimationFile(model.folder, name + "_fire" + std::to_string(k) + ".ani"));
+  }
+  // Falling: the figure sinks into the ground over its frames, seen backwards.
+  model.files.push_back(b.Rising(50, -3.0f).AnimationFile(model.folder, name + "_die.ani"));
+  model.files.push_back(b.Rising(20, 0.0f).AnimationFile(model.folder, name + "_run.ani"));
+}
+
+int AddLogoPlate(ModelBuilder& b, int parent, float x0, float z0, float x1, float z1, float height,
+                 std::string_view name) {
+  MeshMaterial plate = SimpleMaterial("logo_plate");
+  plate.flags = 1;
+  // Level at the height, facing up (the centre lies below it).
+  ShapeBuilder shape(plate, Vector3((x0 + x1) * 0.5f, height - 1.0f, (z0 + z1) * 0.5f));
+  shape.Quad({x0, height, z0}, {x0, height, z1}, {x1, height, z1}, {x1, height, z0});
+  return b.AddMesh(name, parent, shape.spec(), TranslationMatrix(0, 0, 0));
+}
+
+GameFile LogoPlateTexture(std::string_view folder) { return MaterialTexture(folder, "logo_plate", 225, 225, 225); }
+
+GameFile MaterialTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b) {
+  TgaFileSpec spec;
+  spec.width = 32;
+  spec.height = 32;
+  spec.bitsPerPixel = 24;
+  spec.topDown = true;
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      // Plates of 16 x 16 with a one-pixel seam and a light edge along their top and left, and
+      // a faint grain so that large faces do not look flat.
+      int k = 235 + ((x * 7 + y * 13) % 5) * 4;
+      if (x % 16 == 15 || y % 16 == 15) k = 175;
+      if (x % 16 == 0 || y % 16 == 0) k = 255;
+      pixels.push_back(static_cast<uint8_t>(b * k / 255));
+      pixels.push_back(static_cast<uint8_t>(g * k / 255));
+      pixels.push_back(static_cast<uint8_t>(r * k / 255));
+    }
+  }
+  const std::string file = std::string(name) + ".tga";
+  return {folder.empty() ? file : std::string(folder) + "\\" + file, MakeTga(spec, pixels)};
+}
+
 ModelBuilder LayoutSceneBuilder(int frameCount, const Vector3& camera, const Vector3& cameraTarget,
                                 const Vector3& light) {
   ModelBuilder b(frameCount);
@@ -452,14 +533,14 @@ SampleModel BoxVehicleModel(std::string_view folder) {
   b.AddEmitter("_exhaust", body, SmokeParams({}), TranslationMatrix(3, 3, -7));
 
   SampleModel model{dir, "tank.ani", b.Files(dir, "tank.ani")};
-  model.files.push_back(CheckTexture(dir, "tank_body", 90, 110, 60));
-  model.files.push_back(CheckTexture(dir, "tank_tower", 70, 90, 50));
+  model.files.push_back(MaterialTexture(dir, "tank_body", 90, 110, 60));
+  model.files.push_back(MaterialTexture(dir, "tank_tower", 70, 90, 50));
   model.files.push_back(CheckTexture("data\\particles\\exhaust", "exhaust01", 120, 120, 120, 160));
   model.files.push_back(CheckTexture("data\\particles\\exhaust", "exhaust02", 90, 90, 90, 120));
   return model;
 }
 
-SampleModel BuildingModel(std::string_view folder) {
+SampleModel BuildingModel(std::string_view folder, bool lampInCommon) {
   const std::string dir(folder);
   constexpr int kFrames = 8;
   ModelBuilder b(kFrames);
@@ -481,16 +562,17 @@ SampleModel BuildingModel(std::string_view folder) {
   b.AddEmpty("_UnitPos", base, TranslationMatrix(0, 0, -24));
   // The sibling folder "common" that the loaders reach as <folder>\..\common.
   const size_t cut = dir.rfind('\\');
-  const std::string common = (cut == std::string::npos ? std::string() : dir.substr(0, cut + 1)) + "common";
+  const std::string common =
+      lampInCommon ? (cut == std::string::npos ? std::string() : dir.substr(0, cut + 1)) + "common" : dir;
   const int lamp = b.AddMesh("lamp", base, BoxMesh({-0.5f, 0, -0.5f}, {0.5f, 4, 0.5f}, SimpleMaterial("lamp")),
                              TranslationMatrix(14, 10, 14));
-  b.SetNodeFolder(lamp, common);
+  if (lampInCommon) b.SetNodeFolder(lamp, common);
 
   SampleModel model{dir, "depot.ani", b.Files(dir, "depot.ani")};
-  model.files.push_back(CheckTexture(dir, "depot_wall", 150, 140, 120));
-  model.files.push_back(CheckTexture(dir, "depot_roof", 120, 60, 50));
-  model.files.push_back(CheckTexture(dir, "logo_plate", 230, 230, 230));
-  model.files.push_back(CheckTexture(common, "lamp", 220, 210, 80));
+  model.files.push_back(MaterialTexture(dir, "depot_wall", 150, 140, 120));
+  model.files.push_back(MaterialTexture(dir, "depot_roof", 120, 60, 50));
+  model.files.push_back(MaterialTexture(dir, "logo_plate", 230, 230, 230));
+  model.files.push_back(MaterialTexture(common, "lamp", 220, 210, 80));
   return model;
 }
 
@@ -503,7 +585,7 @@ SampleModel TreeModel(std::string_view folder) {
   leaves.flags = 1;  // seen from inside too
   b.AddMesh("crown", trunk, PyramidMesh({-5, 0, -5}, {5, 12, 5}, leaves), TranslationMatrix(0, 5, 0));
   SampleModel model{dir, "tree.ani", b.Files(dir, "tree.ani")};
-  model.files.push_back(CheckTexture(dir, "tree_bark", 100, 70, 40));
+  model.files.push_back(MaterialTexture(dir, "tree_bark", 100, 70, 40));
   model.files.push_back(CheckTexture(dir, "tree_crown", 40, 130, 50, 200));
   return model;
 }

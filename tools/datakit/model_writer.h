@@ -132,8 +132,15 @@ class ModelBuilder {
   int nodeCount() const { return static_cast<int>(nodes_.size()); }
   // The animation file's description (identical key matrices are stored once).
   AnimFileSpec Anim() const;
-  // The ".ani" file at "<folder>\<aniName>" and the node files beside it.
+  // The ".ani" file at "<folder>\<aniName>" and the node files beside it, one per node name (the
+  // game reads one node file for every node of a name).
   GameFiles Files(std::string_view folder, std::string_view aniName) const;
+  // Only the ".ani" file: a further animation of a model whose node files are written already.
+  GameFile AnimationFile(std::string_view folder, std::string_view aniName) const;
+  // The same model rising out of the ground over `frames` frames: the root's key goes from
+  // `depth` below its first frame's place up to it, every other node keeps its first frame's key
+  // (the build model of a structure, which shares the model's node files).
+  ModelBuilder Rising(int frames, float depth) const;
 
  private:
   struct Node {
@@ -176,8 +183,9 @@ struct SampleModel {
 SampleModel BoxVehicleModel(std::string_view folder = "data\\units\\DemoTank");
 // A building: "base", "roof", a "radar" turning through 8 frames, wings "wing_l" and the
 // mirrored "wing_r", an owner-logo plate "logo_front", the exit "_UnitPos" and a "lamp" whose
-// mesh lives in the sibling "common" folder.
-SampleModel BuildingModel(std::string_view folder = "data\\buildings\\DemoDepot");
+// mesh lives in the sibling "common" folder, or with `lampInCommon` false in the building's own
+// folder (the demo's buildings, each with every file it names in its folder).
+SampleModel BuildingModel(std::string_view folder = "data\\buildings\\DemoDepot", bool lampInCommon = true);
 // A tree: "trunk" and a two-sided, blended "crown". One frame.
 SampleModel TreeModel(std::string_view folder = "data\\objects\\DemoTree");
 // The builder's files as the model `file` in `folder`, with a check texture of the colour for
@@ -190,5 +198,19 @@ std::string NumberedName(const char* pattern, int n);
 // `alpha` is below 255, at "<folder>\<name>.tga".
 GameFile CheckTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b,
                       uint8_t alpha = 255);
+// The eight animations a foot soldier's model needs beside it, "<base>_nude1..3.ani" (standing),
+// "<base>_fire1..3.ani" (firing poses), "<base>_die.ani" and "<base>_run.ani", as poses of the
+// model's nodes (whose node files the model has written already).
+void AddInfantryAnimations(SampleModel& model, const ModelBuilder& b, std::string_view base);
+// An owner plate: a flat mesh node named `name` (a "logo" node, which the game shows in the
+// owner's logo) lying level at `height` over x0..x1, z0..z1 of its parent, seen from both sides,
+// with the neutral picture "logo_plate" of the model's folder (LogoPlateTexture).
+int AddLogoPlate(ModelBuilder& b, int parent, float x0, float z0, float x1, float z1, float height,
+                 std::string_view name = "logo_top");
+GameFile LogoPlateTexture(std::string_view folder);
+// The picture of a model's material: plates of the colour (32 x 32) with darker seams and a
+// lighter edge, so that a model reads as one solid thing of its colour, at "<folder>\<name>.tga".
+// The name must fit the 15 characters a mesh keeps of a texture name.
+GameFile MaterialTexture(std::string_view folder, std::string_view name, uint8_t r, uint8_t g, uint8_t b);
 
 }  // namespace kvz::datakit

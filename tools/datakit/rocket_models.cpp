@@ -28,7 +28,7 @@ SampleModel RocketModel(std::string_view folder) {
   b.AddEmitter("_startsmoke01", body, StartSmoke(), TranslationMatrix(-2, 0, 0));
   b.AddEmitter("_movesmoke01", body, MoveSmoke(), TranslationMatrix(-2.5f, 0, 0));
   SampleModel model{dir, "rocket.ani", b.Files(dir, "rocket.ani")};
-  model.files.push_back(CheckTexture(dir, "rocket_body", 200, 200, 190));
+  model.files.push_back(MaterialTexture(dir, "rocket_body", 200, 200, 190));
   return model;
 }
 

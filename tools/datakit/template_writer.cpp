@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "datakit/aircraft_models.h"
+#include "datakit/building_models.h"
 #include "datakit/datakit.h"
 #include "datakit/gun_models.h"
 #include "datakit/items_writer.h"
@@ -241,12 +242,22 @@ bool WriteFootprint(const std::string& root, std::string_view folder, const Foot
   return WriteGameFile(root, Join(folder, second ? "proj2.tga" : "proj.tga"), FootprintFile(picture));
 }
 
+std::string TemplateNameKey(std::string_view typeName) {
+  std::string key = "n_";
+  for (char c : typeName) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return key;
+}
+
 GameFiles TemplateFolderFiles(std::string_view folder, std::string_view className,
                               std::vector<DefNodeText> commands, const FootprintPicture& footprint) {
   TemplateDef def;
   def.typeName = TemplateTypeName(folder);
   def.className = std::string(className);
   def.commands = std::move(commands);
+  // Every template is named by a text of its own, so that two kinds never read alike.
+  const bool named = std::any_of(def.commands.begin(), def.commands.end(),
+                                 [](const DefNodeText& c) { return c.keyword == "info_id"; });
+  if (!named) def.commands.push_back(DefCmd("info_id", {V::Str(TemplateNameKey(def.typeName))}));
   return {{Join(folder, "def"), TemplateDefText(def)}, {Join(folder, "proj.tga"), FootprintFile(footprint)}};
 }
 
@@ -326,7 +337,6 @@ std::vector<DefNodeText> UnitCommands(std::string_view unitType, int health, int
       DefCmd("night_sight", Nums({80})),
       DefCmd("speed", Nums({6})),
       DefCmd("state_points", {V::Float(health)}),
-      DefCmd("info_id", {V::Str("name_" + std::string(unitType))}),
       DefCmd("action_points", Nums({30, 5, 10})),
       DefCmd("energy_acc", Nums({1000, 0})),
       DefCmd("energy_move", Nums({4})),
@@ -373,7 +383,6 @@ std::vector<DefNodeText> BuildingCommands(int health) {
       DefCmd("armor_base", Nums({60})),
       // Built in 20 seconds, so that the buildings a computer player places stand within a turn.
       DefCmd("create_unit", Nums({20, 500, 100, 400, 0})),
-      DefCmd("info_id", {V::Str("name_building")}),
   };
 }
 
@@ -450,12 +459,21 @@ GameFiles DemoTemplateFiles() {
     // there.
     const std::string_view className = t.className;
     if (className == "BHeavyWeaponFactory" || className == "BLightWeaponFactory") {
-      for (GameFile& file : ModelTemplateFiles(BuildingModel(t.folder), t.className, std::move(commands), picture)) {
+      for (GameFile& file : ModelTemplateFiles(BuildingModel(t.folder, false), t.className, std::move(commands), picture)) {
         files.push_back(std::move(file));
       }
       continue;
     }
     std::optional<SampleModel> model = GunClassModel(t.folder, t.className);
+    if (!model) {
+      // The buildings a player sees are told apart by their shapes.
+      if (std::optional<SampleModel> building = BuildingClassModel(t.folder, t.className)) {
+        for (GameFile& file : ModelTemplateFiles(*building, t.className, std::move(commands), picture)) {
+          files.push_back(std::move(file));
+        }
+        continue;
+      }
+    }
     if (model) {
       // They fire at every unit type in sim\guns.txt.
       ArmAgainstEveryUnitType(commands);
@@ -468,6 +486,9 @@ GameFiles DemoTemplateFiles() {
       files.push_back(std::move(file));
     }
   }
+  // The pine's bark and its snowy look, named by its base_tree command.
+  files.push_back(TreeTexture("bark", 0x3C7A34, 64));
+  files.push_back(TreeTexture("bark_s", 0xE0E8F0, 64));
   files.push_back({"data\\weapons\\cannon\\def", WeaponDefText({"cannon", "cannon_shot", "", "boom", "expl_small"})});
   for (const char* sound : {"data\\sounds\\shots\\cannon_shot.wav", "data\\sounds\\explosions\\boom.wav",
                             "data\\sounds\\u_selection\\select.wav", "data\\sounds\\b_selection\\select.wav",

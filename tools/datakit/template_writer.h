@@ -46,8 +46,12 @@ std::string FootprintFile(const FootprintPicture& picture);
 bool WriteFootprint(const std::string& root, std::string_view folder, const FootprintPicture& picture,
                     bool second = false);
 
+// The text key that names a template of a type name unless its commands give "info_id":
+// "n_" and the name in lower case.
+std::string TemplateNameKey(std::string_view typeName);
 // A whole template folder: "<folder>\def" of the class with the commands (its type name the
-// folder's last component) and the footprint "<folder>\proj.tga".
+// folder's last component; "info_id" TemplateNameKey when the commands give none) and the
+// footprint "<folder>\proj.tga".
 GameFiles TemplateFolderFiles(std::string_view folder, std::string_view className,
                               std::vector<DefNodeText> commands, const FootprintPicture& footprint);
 // The same for a sample model's folder, with a "state" command naming the model's animation and

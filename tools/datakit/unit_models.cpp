@@ -71,9 +71,11 @@ SampleModel TurretTankModel(std::string_view folder) {
                               TranslationMatrix(0, 4, 0));
   AddGun(b, tower, TranslationMatrix(0, 1.2f, 3.5f), "panzer_tower");
   AddHullNodes(b, body);
+  AddLogoPlate(b, body, -5, -7.5f, 5, -4, 4.05f);
   SampleModel model{dir, "panzer.ani", b.Files(dir, "panzer.ani")};
-  model.files.push_back(CheckTexture(dir, "panzer_body", 100, 105, 70));
-  model.files.push_back(CheckTexture(dir, "panzer_tower", 80, 85, 55));
+  model.files.push_back(MaterialTexture(dir, "panzer_body", 94, 116, 54));
+  model.files.push_back(MaterialTexture(dir, "panzer_tower", 78, 98, 44));
+  model.files.push_back(LogoPlateTexture(dir));
   return model;
 }
 
@@ -84,8 +86,10 @@ SampleModel FixedGunJeepModel(std::string_view folder) {
                              TranslationMatrix(0, 0, 0));
   AddGun(b, body, TranslationMatrix(0, 3.5f, 2), "jeep_body");
   AddHullNodes(b, body);
+  AddLogoPlate(b, body, -3.5f, -5.5f, 3.5f, -1.5f, 3.05f);
   SampleModel model{dir, "jeep.ani", b.Files(dir, "jeep.ani")};
-  model.files.push_back(CheckTexture(dir, "jeep_body", 150, 130, 80));
+  model.files.push_back(MaterialTexture(dir, "jeep_body", 168, 148, 100));
+  model.files.push_back(LogoPlateTexture(dir));
   return model;
 }
 
@@ -101,7 +105,7 @@ SampleModel CursorModel(std::string_view folder) {
     b.SetKey(arrow, f, RotationMatrix({1, 0, 0}, 3.14159265f, {0, 6 + lift, 0}));
   }
   SampleModel model{dir, "cursor.ani", b.Files(dir, "cursor.ani")};
-  model.files.push_back(CheckTexture(dir, "cursor_arrow", 230, 40, 30));
+  model.files.push_back(MaterialTexture(dir, "cursor_arrow", 230, 40, 30));
   return model;
 }
 
@@ -113,8 +117,10 @@ SampleModel ShipModel(std::string_view folder) {
   b.AddEmitter("_spume01", hull, SmokeParams({10, 0.8f, 12.0f, 0.6f, 0.2f, 0xF0F0FF, 0.7f, 1.0f, 3.0f, 3.0f}),
                TranslationMatrix(0, 1, 14));
   b.AddEmpty("Target", hull, TranslationMatrix(0, 6, 0));
+  AddLogoPlate(b, hull, -4, -12, 4, -4, 5.05f);
   SampleModel model{dir, "ship.ani", b.Files(dir, "ship.ani")};
-  model.files.push_back(CheckTexture(dir, "ship_hull", 120, 120, 130));
+  model.files.push_back(MaterialTexture(dir, "ship_hull", 104, 120, 146));
+  model.files.push_back(LogoPlateTexture(dir));
   return model;
 }
 
@@ -130,8 +136,11 @@ SampleModel AircraftModel(std::string_view folder) {
   b.AddEmitter("_land01", fuselage, SmokeParams({12, 1.2f, 15.0f, 1.0f, 0.2f, 0xA09070, 0.6f, 2.0f, 6.0f, 6.0f}),
                TranslationMatrix(0, 0, 0));
   b.AddEmpty("Target", fuselage, TranslationMatrix(0, 2, 0));
+  AddLogoPlate(b, fuselage, -9, -2, -3, 2, 1.55f, "logo_wing_l");
+  AddLogoPlate(b, fuselage, 3, -2, 9, 2, 1.55f, "logo_wing_r");
   SampleModel model{dir, "crux.ani", b.Files(dir, "crux.ani")};
-  model.files.push_back(CheckTexture(dir, "crux_body", 160, 165, 175));
+  model.files.push_back(MaterialTexture(dir, "crux_body", 176, 182, 192));
+  model.files.push_back(LogoPlateTexture(dir));
   return model;
 }
 
@@ -143,12 +152,16 @@ SampleModel SoldierModel(std::string_view folder) {
     const int body = b.AddMesh("body", -1, BoxMesh({-1, 0, -1}, {1, 5, 1}, SimpleMaterial("soldier_cloth")),
                                TranslationMatrix(0, 0, 0));
     b.AddEmpty("_shot", body, TranslationMatrix(0, 4, 1.5f));
+    // The helmet in the owner's colour.
+    AddLogoPlate(b, body, -1.3f, -1.3f, 1.3f, 1.3f, 5.05f);
     for (int f = 0; f < frames; ++f) b.SetKey(body, f, TranslationMatrix(0, bob * static_cast<float>(f % 5), 0));
     return b;
   };
-  SampleModel model{dir, "soldier_base.msh", soldier(1, 0.0f).Files(dir, "soldier_base.msh")};
+  // The standing figure "soldier_base.ani" (the template's state "soldier_base" names it) with
+  // the node files every animation shares, then the eight animations of the same nodes.
+  SampleModel model{dir, "soldier_base.ani", soldier(1, 0.0f).Files(dir, "soldier_base.ani")};
   auto add = [&](const std::string& name, int frames, float bob) {
-    for (GameFile& file : soldier(frames, bob).Files(dir, name)) model.files.push_back(std::move(file));
+    model.files.push_back(soldier(frames, bob).AnimationFile(dir, name));
   };
   for (int k = 1; k <= 3; ++k) {
     add("soldier_nude" + std::to_string(k) + ".ani", kSoldierLoopFrames, 0.02f * static_cast<float>(k));
@@ -156,7 +169,8 @@ SampleModel SoldierModel(std::string_view folder) {
   }
   add("soldier_die.ani", kSoldierDeathFrames, -0.1f);
   add("soldier_run.ani", kSoldierLoopFrames, 0.1f);
-  model.files.push_back(CheckTexture(dir, "soldier_cloth", 90, 110, 60));
+  model.files.push_back(MaterialTexture(dir, "soldier_cloth", 160, 140, 96));
+  model.files.push_back(LogoPlateTexture(dir));
   return model;
 }
 
@@ -176,8 +190,9 @@ SampleModel EmplacementModel(std::string_view folder) {
   for (int f = 0; f < kGunBuildFrames; ++f) {
     rising.SetKey(part, f, TranslationMatrix(0, -4.0f + 4.0f * static_cast<float>(f) / (kGunBuildFrames - 1), 0));
   }
-  for (GameFile& file : rising.Files(dir, "build")) model.files.push_back(std::move(file));
-  model.files.push_back(CheckTexture(dir, "gun_base", 110, 100, 90));
+  // The same nodes as the standing model: only the animation is new.
+  model.files.push_back(rising.AnimationFile(dir, "build"));
+  model.files.push_back(MaterialTexture(dir, "gun_base", 110, 100, 90));
   return model;
 }
 
@@ -242,9 +257,9 @@ GameFiles UnitTemplateFiles() {
         creation.SetKey(hull, f, TranslationMatrix(0, -4.0f + 4.0f * static_cast<float>(f) / (kCreationFrames - 1), 12));
       }
       for (GameFile& file : creation.Files(folder + "\\create", "A_Shipyard_wrecker.ani")) files.push_back(std::move(file));
-      files.push_back(CheckTexture(folder + "\\create", "quay", 140, 130, 120));
+      files.push_back(MaterialTexture(folder + "\\create", "quay", 140, 130, 120));
     }
-    model.files.push_back(CheckTexture(folder, "quay", 140, 130, 120));
+    model.files.push_back(MaterialTexture(folder, "quay", 140, 130, 120));
     add(ModelTemplateFiles(model, className, BuildingCommands(800), RectFootprint(48, 0, 0, 47, 23, 60, true)));
     files.push_back({folder + "\\proj2.tga", FootprintFile(RectFootprint(48, 16, 24, 31, 47, 8, true))});
   }

@@ -51,7 +51,7 @@ SampleModel ShipModel(std::string_view folder);
 // An aircraft: a "fuselage" with the jet emitter "_jet01" under its tail, the landing-dust
 // emitter "_land01" under its belly and the aim point "Target".
 SampleModel AircraftModel(std::string_view folder);
-// A soldier: the default model "soldier_base.msh" and beside it its eight animations
+// A soldier: the default model "soldier_base.ani" and beside it its eight animations
 // "soldier_nude1..3.ani", "soldier_fire1..3.ani", "soldier_die.ani" and "soldier_run.ani".
 SampleModel SoldierModel(std::string_view folder);
 // An emplacement: the standing gun with the beam node "_target", and the 50-frame "build" model

@@ -180,7 +180,10 @@ SampleModel SkullModel(std::string_view folder) {
   b.AddEmitter("_shell01", turret, Smoke(), At(0, 1, -3));
   b.AddEmitter("_shell02", turret, Smoke(), At(0, 1, 3));
   for (int n = 1; n <= 4; ++n) b.AddEmitter(NumberedName("_smokepost%02d", n), cannons, Smoke(), At(7, 0, static_cast<float>(n) - 2.5f));
-  return FinishSampleModel(b, folder, "skull.ani", "skull_base", 100, 100, 100);
+  SampleModel model = FinishSampleModel(b, folder, "skull.ani", "skull_base", 100, 100, 100);
+  // An emplacement: its build model, the gun rising out of the ground.
+  model.files.push_back(b.Rising(50, 3.0f).AnimationFile(model.folder, "build"));
+  return model;
 }
 
 GameFiles WarshipTemplateFiles() {

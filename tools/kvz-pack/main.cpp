@@ -24,7 +24,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage:\n"
                "  kvz-pack create ARCHIVE DIR          pack every file below DIR (links to files in it too)\n"
-               "  kvz-pack list ARCHIVE                one line per file: NAME<TAB>SIZE\n"
+               "  kvz-pack list ARCHIVE                one line per file: NAME<TAB>SIZE (a path held twice\n"
+               "                                       is said on standard error)\n"
                "  kvz-pack extract ARCHIVE NAME OUTFILE\n");
   return 2;
 }
@@ -57,13 +58,20 @@ class EmptyWorkingFolder {
   std::string folder_;
 };
 
+// Mounts the archive; what it left out and the paths it holds more than once are said on
+// standard error (the game reads only the last copy of such a path).
 int MountFor(kvz::PackedFileSystem& files, const std::string& archive) {
   std::vector<kvz::ArchiveLeftOut> leftOut;
-  switch (files.Mount(archive, 0, &leftOut)) {
+  std::vector<std::pair<std::string, uint32_t>> repeated;
+  switch (files.Mount(archive, 0, &leftOut, &repeated)) {
     case kvz::PackedFileSystem::kMountOk:
       for (const kvz::ArchiveLeftOut& r : leftOut) {
         std::fprintf(stderr, "kvz-pack: %s: record %u (\"%s\") names folder %d, which the archive lacks; left out\n",
                      archive.c_str(), r.record, r.name.c_str(), static_cast<int>(r.directoryIndex));
+      }
+      for (const auto& [path, count] : repeated) {
+        std::fprintf(stderr, "kvz-pack: %s holds %s %u times; only the last copy can be read\n", archive.c_str(),
+                     path.c_str(), count);
       }
       return 0;
     case kvz::PackedFileSystem::kMountBadVersion:

@@ -2,6 +2,9 @@
 // stand beside it (a loose file wins over the archived copy of the same path).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,33 +16,41 @@ namespace kvz::mkdemo {
 
 class DemoFolder {
  public:
-  // A file packed into data\system.fs (in 4 KB or 16 KB blocks where that is smaller).
+  // A file packed into data\system.fs (in 4 KB or 16 KB blocks where that is smaller). A path
+  // (letter case aside) is written once: the same bytes again are the same file; other bytes
+  // under a path already taken make Write fail, naming the path.
   void AddArchived(std::string_view gamePath, std::string bytes);
-  // A file written loose under the folder.
+  // A file written loose under the folder, on the same terms.
   void AddLoose(std::string_view gamePath, std::string bytes);
-  // Copies every file added so far below the folder `from` (archived or loose, as it was) to the
-  // same place below `to`.
-  void CopyFolder(std::string_view from, std::string_view to);
+
+  // Calls `visit` with the path and bytes of every archived file so far, in the order added.
+  void ForEachArchived(const std::function<void(const std::string&, const std::string&)>& visit) const;
 
   // Writes the archive and the loose files below `root`. False with a message on stderr when
-  // anything cannot be written.
+  // anything cannot be written or a path was given two different files.
   bool Write(const std::string& root) const;
 
-  size_t archivedCount() const { return archived_.size(); }
-  size_t looseCount() const { return loose_.size(); }
+  size_t archivedCount() const { return archived_.list.size(); }
+  size_t looseCount() const { return loose_.list.size(); }
 
  private:
   struct File {
     std::string path;
     std::string bytes;
   };
-  std::vector<File> archived_;
-  std::vector<File> loose_;
+  struct Files {
+    std::vector<File> list;
+    std::map<std::string, size_t> index;  // path key -> place in the list
+  };
+  void Add(Files& files, std::string_view gamePath, std::string bytes);
+
+  Files archived_;
+  Files loose_;
+  std::vector<std::string> conflicts_;
 };
 
 // Each part of the engine adds the data it reads, in its own function.
 void AddFoundationData(DemoFolder& demo);
-void AddModelData(DemoFolder& demo);
 void AddParticleData(DemoFolder& demo);
 void AddEntityTemplates(DemoFolder& demo);
 void AddFontData(DemoFolder& demo);
@@ -72,8 +83,27 @@ constexpr const char* kDemoLimitList = "demo_limits.txt";
 // The demo mission's computer player's units and player 0's near its isle; its mission.def limits.
 void AddAiData(DemoFolder& demo);
 std::vector<datakit::MissionDefFile::TaiSetting> DemoTaiSettings();
-// Last: the scenario copies the demo mission as its second mission.
+// The campaign "Demo": its script, the second mission and the texts of both missions.
 void AddScenarioData(DemoFolder& demo);
+// The players' colours: the logo plates on their models, player by player (0-7).
+struct PlayerLogo {
+  const char* name;  // data\textures\logos\<name>.tga
+  uint32_t rgb;
+};
+inline constexpr int kPlayerLogoCount = 8;
+inline constexpr PlayerLogo kPlayerLogos[kPlayerLogoCount] = {
+    {"logo_blue", 0x2060F0}, {"logo_red", 0xE02020},    {"logo_green", 0x20B030}, {"logo_yellow", 0xF0D020},
+    {"logo_purple", 0xA030D0}, {"logo_cyan", 0x20C8D0}, {"logo_orange", 0xF08020}, {"logo_white", 0xF0F0F0},
+};
+// The icons of mission.def: player n shows logo n.
+std::vector<datakit::MissionDefFile::Icon> DemoPlayerIcons();
+// The sun and its mask in a mission's folder.
+void AddMapSky(DemoFolder& demo, const std::string& mapFolder);
+// The players' logos (loose) and the construction overlay's texture.
+void AddPlayerLogos(DemoFolder& demo);
+// Last: the names and help of every template, the skins' artwork and the status icons, from
+// the texts and templates written before (interface_art.cpp).
+void AddInterfaceArt(DemoFolder& demo);
 
 // Codes first .. first + count - 1 of a DejaVu face (fonts-dejavu-core) at a size, or the
 // fixed-width test face with a warning on stderr when it is not installed.

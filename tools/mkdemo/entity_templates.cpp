@@ -23,7 +23,8 @@ void AddEntityTemplates(DemoFolder& demo) {
   };
   std::vector<ModelTemplate> models;
   models.push_back({datakit::BoxVehicleModel(), "UnitNashorn", datakit::UnitCommands("HeavyGroundUnit", 300, 40, 200, 0, 100)});
-  models.push_back({datakit::BuildingModel(), "BHeavyWeaponFactory", datakit::BuildingCommands(1200)});
+  models.push_back({datakit::BuildingModel("data\\buildings\\DemoDepot", false), "BHeavyWeaponFactory",
+                    datakit::BuildingCommands(1200)});
   models.push_back({datakit::TreeModel(), "BaseTree", {}});
   for (ModelTemplate& m : models) {
     for (datakit::GameFile& file : datakit::ModelTemplateFiles(m.model, m.className, std::move(m.commands),

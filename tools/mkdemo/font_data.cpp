@@ -49,6 +49,7 @@ void AddFontData(DemoFolder& demo) {
       demo.AddArchived(file.path, std::move(file.bytes));
     }
   }
+  // The icon font: the resources' pictures, a clock and the digits the counters draw with.
   demo.AddArchived(std::string(kFontFolder) + "\\gfx.tga", datakit::MakeIconFontTga(datakit::DemoIcons()));
 }
 

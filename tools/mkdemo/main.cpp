@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   kvz::mkdemo::DemoFolder demo;
   kvz::mkdemo::AddFoundationData(demo);
-  kvz::mkdemo::AddModelData(demo);
   kvz::mkdemo::AddParticleData(demo);
   kvz::mkdemo::AddEntityTemplates(demo);
   kvz::mkdemo::AddFontData(demo);
@@ -33,6 +32,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddUnitData(demo);
   kvz::mkdemo::AddSkyData(demo);
   kvz::mkdemo::AddMissionData(demo);
+  kvz::mkdemo::AddPlayerLogos(demo);
   kvz::mkdemo::AddAiData(demo);
   kvz::mkdemo::AddItemsData(demo);
   kvz::mkdemo::AddBuildMenuData(demo);
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddNetDemoData(demo);
   kvz::mkdemo::AddSetupData(demo);
   kvz::mkdemo::AddScenarioData(demo);
+  kvz::mkdemo::AddInterfaceArt(demo);
   if (!demo.Write(root)) return 1;
   std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
               demo.archivedCount(), demo.looseCount());

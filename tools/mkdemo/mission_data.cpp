@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datakit/briefing_writer.h"
+#include "datakit/canvas.h"
 #include "datakit/mission_writer.h"
 #include "datakit/text_writer.h"
 #include "datakit/tga_writer.h"
@@ -149,6 +150,44 @@ void AddTubesData(DemoFolder& demo) {
 
 }  // namespace
 
+std::vector<datakit::MissionDefFile::Icon> DemoPlayerIcons() {
+  std::vector<datakit::MissionDefFile::Icon> icons;
+  for (int player = 0; player < kPlayerLogoCount; ++player) {
+    icons.push_back({static_cast<float>(player), std::string(kPlayerLogos[player].name) + ".tga"});
+  }
+  return icons;
+}
+
+void AddMapSky(DemoFolder& demo, const std::string& mapFolder) {
+  // The sun: a bright disc with a soft rim, and its mask for the lens flares' test.
+  datakit::Canvas sun(64, 64);
+  sun.FillCircle(32.0f, 32.0f, 30.0f, 0x40FFE8A0u);
+  sun.FillCircle(32.0f, 32.0f, 22.0f, 0xC0FFF0C0u);
+  sun.FillCircle(32.0f, 32.0f, 16.0f, 0xFFFFFFF0u);
+  demo.AddArchived(mapFolder + "\\sun.tga", sun.Tga());
+  datakit::Canvas mask(64, 64, 0xFF000000u);
+  mask.FillCircle(32.0f, 32.0f, 16.0f, 0xFFFFFFFFu);
+  demo.AddArchived(mapFolder + "\\sunm.tga", mask.Tga());
+}
+
+void AddPlayerLogos(DemoFolder& demo) {
+  // Loose, as the mission's start copies them from disk into data\temp: a plate of the player's
+  // colour with a light rim, which the models' logo plates show.
+  for (const PlayerLogo& logo : kPlayerLogos) {
+    datakit::Canvas plate(32, 32, 0xFF000000u | logo.rgb);
+    plate.Frame(0, 0, 32, 32, 3, 0xFFF0F0F0u);
+    plate.FillCircle(16.0f, 16.0f, 6.0f, 0xFFF0F0F0u);
+    demo.AddLoose(std::string("data\\textures\\logos\\") + logo.name + ".tga", plate.Tga());
+  }
+  // The construction overlay's field that the buildings' sites shimmer with.
+  datakit::Canvas field(64, 64, 0x6040A0FFu);
+  for (int i = 0; i < 64; i += 8) {
+    field.FillRect(i, 0, i + 1, 64, 0xC0A0D8FFu);
+    field.FillRect(0, i, 64, i + 1, 0xC0A0D8FFu);
+  }
+  demo.AddArchived("data\\textures\\field1.tga", field.Tga());
+}
+
 // kvz-sim on the demo mission: loaded as the menu starts it, in place of a script's own map,
 // players and units; a tank of the script's own drives 32 units east on the north isle's plateau.
 constexpr const char* kMissionScript =
@@ -174,10 +213,15 @@ void AddMissionData(DemoFolder& demo) {
 
   datakit::MissionDefFile def;
   def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
-  def.missionName = "Demo";
+  def.missionName = "m_demo";
   def.techLevel = kDemoLimitList;
   def.taiSettings = DemoTaiSettings();
+  // The computer player's forces stay behind when the campaign goes on: the second mission
+  // brings its own enemy, and the player's units and base come along.
+  def.flags = {{"erase_all", 1}, {"erase_ehq", 1}};
+  def.icons = DemoPlayerIcons();
   demo.AddArchived(std::string(kMapFolder) + "\\mission.def", datakit::MissionDefFileText(def));
+  AddMapSky(demo, kMapFolder);
 
   // The loading screen's steps and the goals' texts.
   datakit::TextFileWriter texts;
@@ -191,11 +235,18 @@ void AddMissionData(DemoFolder& demo) {
       .Add("i_ld_eai", "Starting the economies")
       .Add("i_ld_log", "Reading the briefing")
       .Add("i_ld_mus", "Starting the music")
-      .Add("goal_build", "Build up your base")
-      .Add("goal_hold", "Hold the north isle")
-      .Add("ev_welcome", "Press Enter to call a tank, then Space once your tanks hold the north isle.")
+      .Add("m_demo", "Operation North Isle")
+      .Add("goal_build", "Call a tank with Enter, then press Space")
+      .Add("goal_hold", "Hold the north isle until your second turn")
+      .Add("ev_welcome",
+           "Press Enter to call a tank to the north isle.\n"
+           "When it has come, press Space: your tanks hold the isle.\n"
+           "Then end your turn with the END button at the bottom.")
       .Add("br_title", "Operation North Isle")
-      .Add("br_base", "Your base lies on the north isle. Build it up and hold the isle.");
+      .Add("br_base",
+           "Your base lies on the north isle. Call a tank with Enter,\n"
+           "press Space when it stands there, and hold the isle until your second turn.\n"
+           "Lose every tank on the isle, or wait past turn five, and the mission is lost.");
   demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
   datakit::GoalsFile goals;
@@ -229,6 +280,16 @@ void AddMissionData(DemoFolder& demo) {
         datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(2)})},
        {},
        {datakit::DefCmd("goal_reached", {V::Float(1)})}},
+      // Lost: no tank of the player left on the north isle, or still not held after turn five.
+      {"north_lost",
+       {datakit::DefCmd("units_in_square", {V::Str("#tank"), V::Float(0), V::Float(0), V::Float(square[0]),
+                                            V::Float(square[1]), V::Float(square[2]), V::Float(square[3])})},
+       {},
+       {datakit::DefCmd("mission_lost")}},
+      {"too_late",
+       {datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(6)})},
+       {},
+       {datakit::DefCmd("mission_lost")}},
   };
   demo.AddArchived(std::string(kMapFolder) + "\\events", datakit::EventsFileText(events));
 

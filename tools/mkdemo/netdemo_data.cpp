@@ -254,7 +254,9 @@ void AddNetDemoData(DemoFolder& demo) {
   datakit::MissionDefFile def;
   def.players = {{"Human", 0, 0}, {"Human", 1, 1}, {"Human", 2, 0}, {"Human", 3, 1}};
   def.missionName = "NetDemo";
+  def.icons = DemoPlayerIcons();
   demo.AddArchived(std::string(kMapFolder) + "\\mission.def", datakit::MissionDefFileText(def));
+  AddMapSky(demo, kMapFolder);
   datakit::GoalsFile goals;
   demo.AddArchived(std::string(kMapFolder) + "\\goals.def", datakit::GoalsFileText(goals));
 

@@ -1,10 +1,12 @@
-// The mission frame's overlay pictures: the status bars' atlas and icon sheet, the selection
-// ring, the user-path marks, the air marker and the lens flares with their definition.
+// The mission frame's overlay pictures: the selection ring, the user-path marks, the air marker
+// and the lens flares with their definition (the status bars' white atlas comes with the HUD's
+// shared pictures, the status icons' sheet with the interface artwork).
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "datakit/hud_writer.h"
 #include "datakit/tga_writer.h"
 #include "mkdemo/demo_folder.h"
 
@@ -58,25 +60,9 @@ Shade Glow(int size) {
   };
 }
 
-// Sixteen icon cells of a quarter of the sheet each, every one a different simple mark, so a
-// picture shows which cell an icon came from.
-uint32_t IconSheet(int x, int y) {
-  const int cell = 32;
-  const int cx = x % cell, cy = y % cell, index = (y / cell) * 4 + x / cell;
-  const float r = Radius(cx, cy, cell);
-  if (r > 0.9f) return 0;
-  if (r > 0.75f) return 0xFF000000u;
-  // A bar for each cell, as long as its index: 1 to 16 pixels.
-  const bool bar = cy >= 14 && cy < 18 && cx >= 8 && cx < 8 + index + 1;
-  return bar ? 0xFF000000u : 0xFFFFFFFFu;
-}
-
 }  // namespace
 
 void AddOverlayData(DemoFolder& demo) {
-  // The bar pieces take their colour from the vertices: the atlas is white where pieces lie.
-  demo.AddArchived("data\\layout\\unitbar.tga", Picture(64, [](int, int) { return 0xFFFFFFFFu; }));
-  demo.AddArchived("data\\layout\\buildbar.tga", Picture(128, IconSheet));
   demo.AddArchived("data\\textures\\selection.tga", Picture(64, Ring(64, 0.8f, 0.95f)));
   demo.AddArchived("data\\textures\\air_place.tga", Picture(32, Ring(32, 0.6f, 0.9f)));
   demo.AddArchived("data\\textures\\userpath0.tga", Picture(32, Ring(32, 0.5f, 0.9f)));
@@ -100,8 +86,14 @@ void AddOverlayData(DemoFolder& demo) {
   // kind, place on the axis, half size and brightness, in hundredths: a glow at the sun, rings
   // and discs along the axis, a faint half ring beyond the centre and the rays last (drawn
   // larger as the sun stands higher).
-  demo.AddArchived(std::string(folder) + "def",
-                   "2 0 40 90\n1 20 6 30\n0 35 4 25\n2 50 3 40\n1 65 8 20\n4 80 20 15\n0 100 12 20\n3 0 30 60\n");
+  demo.AddArchived(std::string(folder) + "def", datakit::MakeLensFlareDef({{2, 0, 40, 90},
+                                                                          {1, 20, 6, 30},
+                                                                          {0, 35, 4, 25},
+                                                                          {2, 50, 3, 40},
+                                                                          {1, 65, 8, 20},
+                                                                          {4, 80, 20, 15},
+                                                                          {0, 100, 12, 20},
+                                                                          {3, 0, 30, 60}}));
 }
 
 }  // namespace kvz::mkdemo

@@ -11,6 +11,7 @@
 #include "platform/gfx/core.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_shaders.h"
+#include "platform/window/display.h"
 
 namespace kvz::platform::gfx {
 
@@ -904,8 +905,19 @@ Rect GlRenderer::MapToDrawable(const Rect& r, int dw, int dh) const {
   int ox = 0, oy = 0;
   const bool fullscreen = core_->Exclusive() && core_->primary && core_->primary->BackBuffer();
   if (fullscreen) {
-    sx = static_cast<double>(dw) / std::max(1u, core_->DisplayWidth());
-    sy = static_cast<double>(dh) / std::max(1u, core_->DisplayHeight());
+    // The window covers the desktop: the display's picture as large as it fits, keeping its
+    // aspect, centred between black bars.
+    const int pw = static_cast<int>(std::max(1u, core_->DisplayWidth()));
+    const int ph = static_cast<int>(std::max(1u, core_->DisplayHeight()));
+    const platform::PictureRect fit = platform::FitPicture(pw, ph, dw, dh);
+    sx = static_cast<double>(fit.width) / pw;
+    sy = static_cast<double>(fit.height) / ph;
+    Rect out;
+    out.left = fit.x + static_cast<int32_t>(r.left * sx + 0.5);
+    out.top = fit.y + static_cast<int32_t>(r.top * sy + 0.5);
+    out.right = fit.x + static_cast<int32_t>(r.right * sx + 0.5);
+    out.bottom = fit.y + static_cast<int32_t>(r.bottom * sy + 0.5);
+    return out;
   } else {
     // In a window the primary surface is the desktop; the window shows the part under it.
     int ww = 0, wh = 0;

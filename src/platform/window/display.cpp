@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,23 @@ void ShutdownVideo() {
   VideoState& s = State();
   if (s.ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   s = VideoState();
+}
+
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+  PictureRect r;
+  if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return r;
+  // The side that limits the scale fills the area; the other one is rounded to whole pixels.
+  const int64_t pw = pictureWidth, ph = pictureHeight, aw = areaWidth, ah = areaHeight;
+  if (aw * ph <= ah * pw) {
+    r.width = areaWidth;
+    r.height = static_cast<int>((aw * ph + pw / 2) / pw);
+  } else {
+    r.height = areaHeight;
+    r.width = static_cast<int>((ah * pw + ph / 2) / ph);
+  }
+  r.x = (areaWidth - r.width) / 2;
+  r.y = (areaHeight - r.height) / 2;
+  return r;
 }
 
 int GetSystemMetrics(int index) {

@@ -22,6 +22,18 @@ std::string VideoDriverName();
 // Stops SDL video. Every window must be destroyed first. Tests and the program's exit use it.
 void ShutdownVideo();
 
+// Where a picture of pw x ph pixels lies when it is shown as large as it fits on an area of
+// aw x ah pixels keeping its aspect, centred (the bars left over are black): a 640 x 480 game on
+// a 1920 x 1080 screen fills 1440 x 1080 from x 240. An empty picture or area gives an empty
+// rectangle at 0, 0.
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
+
 // System metrics by their conventional indices. The window frame and caption metrics are 0:
 // our windows' client areas start at their corners. The screen size is the desktop's.
 constexpr int kSmCxScreen = 0;

@@ -2,11 +2,17 @@
 #include "platform/window/message_box.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "platform/sys.h"
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 
 namespace kvz::platform {
 namespace {
@@ -14,6 +20,43 @@ namespace {
 MessageBoxRecorder*& CurrentRecorder() {
   static MessageBoxRecorder* recorder = nullptr;
   return recorder;
+}
+
+// Shows the box in a child process of its own and waits for it to close, or for SIGINT, SIGTERM
+// or SIGHUP: a box waits in the toolkit's own loop (SDL's X11 box in a process of its own, whose
+// wait restarts after a signal), so a box shown here would keep Ctrl+C and a termination
+// request from ending the program until someone pressed OK. On such a signal the box's process
+// group is ended and the signal stays pending, so the caller goes on to end the program.
+void ShowBoxUntilClosedOrQuit(Uint32 flags, const std::string& caption, const std::string& text) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    // No process to spare: the box the old way, in this process.
+    SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr);
+    return;
+  }
+  if (child == 0) {
+    // Its own process group, so the toolkit's helper processes end with it, and the signals'
+    // default actions (the program's handlers only set a flag), so that they do end.
+    setpgid(0, 0);
+    for (const int quit : {SIGINT, SIGTERM, SIGHUP}) signal(quit, SIG_DFL);
+    const int shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr);
+    _exit(shown == 0 ? 0 : 1);
+  }
+  setpgid(child, child);  // also here: the group exists before the parent may signal it
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return;
+    if (QuitSignalPending()) {
+      kill(-child, SIGTERM);
+      kill(child, SIGTERM);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    SleepMs(20);
+  }
 }
 
 }  // namespace
@@ -26,15 +69,15 @@ void ShowMessage(std::string_view text, std::string_view caption, MessageKind ki
     recorder->calls_.push_back({std::string(text), std::string(caption), kind});
     return;
   }
+  // The terminal hears it first: a person who started the program there (or a script that
+  // waits for it) reads the text while the box is still open, and without a desktop only there.
   std::string t(text), c(caption);
-  if (InitVideo() && HasDisplay()) {
-    Uint32 flags = kind == MessageKind::kError     ? SDL_MESSAGEBOX_ERROR
-                   : kind == MessageKind::kWarning ? SDL_MESSAGEBOX_WARNING
-                                                   : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), nullptr) == 0) return;
-  }
-  // Nobody could see a box: say it where a person running the program without a desktop looks.
   ShowMessageOnStderr(t, c);
+  if (!InitVideo() || !HasDisplay()) return;
+  const Uint32 flags = kind == MessageKind::kError     ? SDL_MESSAGEBOX_ERROR
+                       : kind == MessageKind::kWarning ? SDL_MESSAGEBOX_WARNING
+                                                       : SDL_MESSAGEBOX_INFORMATION;
+  ShowBoxUntilClosedOrQuit(flags, c, t);
 }
 
 void ShowMessageOnStderr(std::string_view text, std::string_view caption) {

@@ -1,5 +1,5 @@
-// Message boxes with only an OK button and no owner window: an SDL message box on a desktop,
-// a line on stderr without one; tests record the calls instead.
+// Message boxes with only an OK button and no owner window: a line on stderr, and an SDL message
+// box on a desktop; tests record the calls instead.
 #pragma once
 
 #include <string>
@@ -16,7 +16,9 @@ struct MessageBoxCall {
   MessageKind kind = MessageKind::kPlain;
 };
 
-// Shows the message and returns when the user has closed it.
+// Writes the message to standard error ("caption: text"), then, on a desktop, shows it in a box
+// and returns when the user has closed it, or at once when SIGINT, SIGTERM or SIGHUP arrive
+// while it is open (the signal stays pending for the event pump, QuitSignalPending).
 void ShowMessage(std::string_view text, std::string_view caption, MessageKind kind = MessageKind::kPlain);
 // The same text on standard error only ("caption: text"), for callers that may not touch the
 // display: a box belongs to the main thread, and a fault on another thread must not open one.

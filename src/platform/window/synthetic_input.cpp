@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/window/key_codes.h"
+#include "platform/window/window.h"
 
 namespace kvz::platform {
 namespace {
@@ -25,9 +26,21 @@ uint8_t SdlButton(int button) {
   }
 }
 
+// Scripts name the pixels of the game's picture; a window that shows the picture scaled (full
+// screen on a larger desktop) is given the point of its own that shows them.
+void ToWindow(uint32_t windowId, int& x, int& y) {
+  const Window* window = Pump().FindWindow(windowId);
+  if (window == nullptr) return;
+  int32_t wx = x, wy = y;
+  window->PictureToWindow(wx, wy);
+  x = wx;
+  y = wy;
+}
+
 }  // namespace
 
 bool PushMouseMove(uint32_t windowId, int x, int y, int dx, int dy) {
+  ToWindow(windowId, x, y);
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
   event.motion.windowID = windowId;
@@ -41,6 +54,7 @@ bool PushMouseMove(uint32_t windowId, int x, int y, int dx, int dy) {
 bool PushMouseButton(uint32_t windowId, int button, bool down, int clicks, int x, int y) {
   const uint8_t sdlButton = SdlButton(button);
   if (sdlButton == 0) return false;
+  ToWindow(windowId, x, y);
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   event.button.windowID = windowId;
@@ -53,6 +67,7 @@ bool PushMouseButton(uint32_t windowId, int button, bool down, int clicks, int x
 }
 
 bool PushMouseWheel(uint32_t windowId, float notches, int x, int y) {
+  ToWindow(windowId, x, y);
   SDL_Event event{};
   event.type = SDL_MOUSEWHEEL;
   event.wheel.windowID = windowId;

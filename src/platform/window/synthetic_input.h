@@ -8,7 +8,9 @@
 namespace kvz::platform {
 
 // Each returns false when SDL refuses the event (or, for a key, no key has the code). Mouse
-// buttons are numbered as the input layer numbers them: 0 left, 1 right, 2 middle.
+// buttons are numbered as the input layer numbers them: 0 left, 1 right, 2 middle. Mouse
+// positions are pixels of the picture the window shows (Window::PictureToWindow), so that a
+// script's clicks land alike in a window and in a scaled full screen.
 bool PushMouseMove(uint32_t windowId, int x, int y, int dx, int dy);
 bool PushMouseButton(uint32_t windowId, int button, bool down, int clicks, int x, int y);
 bool PushMouseWheel(uint32_t windowId, float notches, int x, int y);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <cstdio>
@@ -147,11 +148,45 @@ void Window::GetClientSize(int& width, int& height) const {
 }
 
 bool Window::SetFullscreen(bool on) {
-  return IsCreated() && SDL_SetWindowFullscreen(handle_.get(), on ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+  // The desktop's own full screen: switching the display to the game's mode left a 640 x 480
+  // picture in the top left corner of a larger screen where the mode could not be had, and the
+  // rest black. The present scales the picture instead.
+  return IsCreated() && SDL_SetWindowFullscreen(handle_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 bool Window::IsFullscreen() const {
   return IsCreated() && (SDL_GetWindowFlags(handle_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::SetPictureSize(int width, int height) {
+  pictureWidth_ = std::max(0, width);
+  pictureHeight_ = std::max(0, height);
+}
+
+bool Window::PictureFit(PictureRect& fit) const {
+  if (pictureWidth_ <= 0 || pictureHeight_ <= 0) return false;
+  int w = 0, h = 0;
+  GetClientSize(w, h);
+  if (w == pictureWidth_ && h == pictureHeight_) return false;
+  fit = FitPicture(pictureWidth_, pictureHeight_, w, h);
+  return fit.width > 0 && fit.height > 0;
+}
+
+void Window::PictureToWindow(int32_t& x, int32_t& y) const {
+  PictureRect fit;
+  if (!PictureFit(fit)) return;
+  // The middle of the pixel's area in the window, which the way back takes to the same pixel.
+  x = static_cast<int32_t>(fit.x + (2 * static_cast<int64_t>(x) + 1) * fit.width / (2 * pictureWidth_));
+  y = static_cast<int32_t>(fit.y + (2 * static_cast<int64_t>(y) + 1) * fit.height / (2 * pictureHeight_));
+}
+
+void Window::WindowToPicture(int32_t& x, int32_t& y) const {
+  PictureRect fit;
+  if (!PictureFit(fit)) return;
+  const int64_t px = (static_cast<int64_t>(x) - fit.x) * pictureWidth_ / fit.width;
+  const int64_t py = (static_cast<int64_t>(y) - fit.y) * pictureHeight_ / fit.height;
+  x = static_cast<int32_t>(std::clamp<int64_t>(px, 0, pictureWidth_ - 1));
+  y = static_cast<int32_t>(std::clamp<int64_t>(py, 0, pictureHeight_ - 1));
 }
 
 // A drag that begins in the window reports to it until the button is released, also outside
@@ -225,6 +260,11 @@ EventPump& Pump() {
 }
 
 void EventPump::Register(Window* window) { windows_[window->Id()] = window; }
+
+Window* EventPump::FindWindow(uint32_t windowId) const {
+  const auto it = windows_.find(windowId);
+  return it != windows_.end() ? it->second : nullptr;
+}
 
 void EventPump::Unregister(Window* window) {
   auto it = windows_.find(window->Id());
@@ -305,6 +345,7 @@ void EventPump::Dispatch(const RoutedMessage& routed) {
   }
   if (!window || !window->IsCreated()) return;  // the window is gone; so is its message
   WindowMessage message = routed.message;
+  if (message.message >= kWmMouseMove && message.message <= kWmMouseWheel) window->WindowToPicture(message.x, message.y);
   if (IsDoubleClick(message.message) && !window->ReceivesDoubleClicks()) message.message -= 2;
   window->SendMessage(message);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/window/display.h"
 #include "platform/window/event_translator.h"
 #include "platform/window/sdl_handles.h"
 #include "platform/window/window_messages.h"
@@ -69,9 +70,20 @@ class Window {
   std::string Title() const;
   void SetClientSize(int width, int height);
   void GetClientSize(int& width, int& height) const;
-  // Exclusive full screen at the window's client size, or back to a window.
+  // Full screen over the whole desktop, or back to a window. The display's mode is never
+  // changed: a full-screen window covers the desktop at its own resolution and shows the
+  // picture scaled to fit (SetPictureSize).
   bool SetFullscreen(bool on);
   bool IsFullscreen() const;
+  // The size of the picture the window shows (0, 0: the window's own size). While the window
+  // is larger, the picture is shown as large as it fits, keeping its aspect, centred
+  // (FitPicture), and the pointer's positions in the window's messages are turned into
+  // positions in the picture.
+  void SetPictureSize(int width, int height);
+  // A point of the window's client area in the picture's pixels (clamped into it), and the
+  // point of the window that shows a pixel of the picture.
+  void WindowToPicture(int32_t& x, int32_t& y) const;
+  void PictureToWindow(int32_t& x, int32_t& y) const;
 
   // Mouse capture: while a window holds it, a drag that starts in the window keeps reporting
   // to it outside the window. One window holds it at a time.
@@ -93,12 +105,16 @@ class Window {
 
  private:
   void Release();
+  // Where the picture lies in the client area while the two differ in size (false otherwise).
+  bool PictureFit(PictureRect& fit) const;
 
   SdlWindowHandle handle_;
   uint32_t id_ = 0;
   std::string className_;
   bool doubleClicks_ = false;
   bool destroying_ = false;
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
 };
 
 // The program's message queue: messages posted to our windows and SDL's events, translated.
@@ -125,6 +141,8 @@ class EventPump {
   // Back to a fresh queue for tests: no messages, no main window, no quit, no pending signal.
   // Windows stay registered.
   void Reset();
+  // The window of an SDL window id, or null.
+  Window* FindWindow(uint32_t windowId) const;
 
  private:
   friend class Window;
