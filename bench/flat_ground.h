@@ -8,17 +8,16 @@
 
 #include "render/particle_light.h"
 #include "render/renderer.h"
-#include "world/world_services.h"
+#include "support/null_grid.h"
 
 namespace kvz::bench {
 
-class FlatGround final : public GridServices {
+class FlatGround final : public test::NullGrid {
  public:
   ~FlatGround() override { DestroyRings(); }
 
   float get_ground_height(float, float) override { return 40.0f; }
   float get_surface_height(float, float) override { return 40.0f; }
-  WaveParams get_wave_params() override { return WaveParams{}; }
   uint32_t get_view_distance() override { return 2000; }
   int get_single_texture_ring() override { return single_; }
   int get_two_texture_ring() override { return two_; }

@@ -16,17 +16,15 @@
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
 #include "render/particle_params.h"
+#include "support/null_grid.h"
 #include "world/world_services.h"
 
 namespace {
 
 // A flat running grid that counts lights in and out, so that a light removed twice or never
 // removed shows.
-class CountingLights : public kvz::GridServices {
+class CountingLights : public kvz::test::NullGrid {
  public:
-  float get_ground_height(float, float) override { return 0.0f; }
-  float get_surface_height(float, float) override { return 0.0f; }
-  kvz::WaveParams get_wave_params() override { return kvz::WaveParams{}; }
   void add_point_light(kvz::PointLight&) override { ++live; }
   void remove_point_light(kvz::PointLight&) override {
     if (--live < 0) std::abort();

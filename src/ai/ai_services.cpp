@@ -10,6 +10,7 @@
 #include "ai/ait.h"
 #include "ai/tai_group.h"
 #include "ai/tai_trace.h"
+#include "base/service_seam.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -88,11 +89,6 @@ TacticalAiServices& Program() {
   return services;
 }
 
-ComputerPlayerServices*& Installed() {
-  static ComputerPlayerServices* installed = nullptr;
-  return installed;
-}
-
 AIT* CreateTacticalAi(int) { return new AIT(); }
 void DestroyTacticalAi(AIT* ai) { delete ai; }
 void RemoveFromTaiGroup(TAIGroup* group, Entity* entity) {
@@ -119,14 +115,13 @@ void StartComputerPlayerAis() {
   });
 }
 
+using ComputerPlayersSeam = ServiceSeam<ComputerPlayerServices, &Program>;
+
 }  // namespace
 
-ComputerPlayerServices& ComputerPlayers() {
-  ComputerPlayerServices* installed = Installed();
-  return installed ? *installed : Program();
-}
+ComputerPlayerServices& ComputerPlayers() { return ComputerPlayersSeam::Get(); }
 
-void InstallComputerPlayers(ComputerPlayerServices* players) { Installed() = players; }
+void InstallComputerPlayers(ComputerPlayerServices* players) { ComputerPlayersSeam::Install(players); }
 
 void InstallTacticalAi() {
   InstallComputerPlayers(nullptr);

@@ -48,7 +48,8 @@ class ComputerPlayerServices {
 };
 
 ComputerPlayerServices& ComputerPlayers();
-// Installs other computer players (not owned; tests); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallComputerPlayers(ComputerPlayerServices* players);
 // Start-up: the program's computer players, the player records' tactical AI and the groups'
 // entity hooks.

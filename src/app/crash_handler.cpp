@@ -5,6 +5,7 @@
 
 #include "app/crash_services.h"
 #include "base/log_manager.h"
+#include "base/service_seam.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
@@ -76,11 +77,6 @@ class CrashHandler final : public CrashServices {
   void ImageCleanup() override { kvz::ImageCleanup(); }
   void DeleteCrashFlag() override { platform::DeleteFile("logs\\crash_flag.log"); }
 };
-
-CrashServices*& Installed() {
-  static CrashServices* installed = nullptr;
-  return installed;
-}
 
 }  // namespace
 
@@ -204,12 +200,14 @@ int CrashCount() { return Counter(); }
 
 void ProfilerReport() { LogGeneral("\nProfiler not enabled\n"); }
 
-CrashServices& Crash() {
-  static CrashHandler handler;
-  CrashServices* installed = Installed();
-  return installed ? *installed : handler;
-}
+namespace {
 
-void InstallCrash(CrashServices* crash) { Installed() = crash; }
+using CrashSeam = ServiceSeam<CrashServices, &ProgramImplementation<CrashHandler>>;
+
+}  // namespace
+
+CrashServices& Crash() { return CrashSeam::Get(); }
+
+void InstallCrash(CrashServices* crash) { CrashSeam::Install(crash); }
 
 }  // namespace kvz

@@ -18,7 +18,8 @@ class CrashServices {
 };
 
 CrashServices& Crash();
-// Installs crash services (not owned); null puts the crash handler back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallCrash(CrashServices* crash);
 
 }  // namespace kvz

@@ -163,9 +163,7 @@ int32_t BSmallAirport::ExecuteCommandOnTarget(Entity* target) {
       break;
     case kTargetSelect: {
       const EntityHooks& hooks = GetEntityHooks();
-      // Selected with its first flag set while the Ctrl key is up.
-      const bool ctrl = hooks.ctrlKeyHeld != nullptr && hooks.ctrlKeyHeld();
-      if (hooks.selectEntity) hooks.selectEntity(!ctrl, target);
+      if (hooks.selectEntity) hooks.selectEntity(SingleClickCentresCamera(), target);
       break;
     }
     default:

@@ -2,6 +2,7 @@
 // and the installation of the players' economy objects.
 #include "economy/economy_install.h"
 
+#include "base/service_seam.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
@@ -144,24 +145,18 @@ PlayerEconomyServices& Services() {
   return services;
 }
 
-EconomyServices*& Installed() {
-  static EconomyServices* installed = nullptr;
-  return installed;
-}
-
 void BuildingRemoved(Entity* building) {
   if (building == nullptr) return;
   if (PlayerEconomy* e = EconomyOf(building->Owner())) e->OnBuildingRemoved(building);
 }
 
+using EconomySeam = ServiceSeam<EconomyServices, &Services>;
+
 }  // namespace
 
-EconomyServices& Economy() {
-  EconomyServices* installed = Installed();
-  return installed != nullptr ? *installed : Services();
-}
+EconomyServices& Economy() { return EconomySeam::Get(); }
 
-void InstallEconomy(EconomyServices* economy) { Installed() = economy; }
+void InstallEconomy(EconomyServices* economy) { EconomySeam::Install(economy); }
 
 void InstallPlayerEconomy() {
   InstallEconomy(nullptr);

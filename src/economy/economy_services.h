@@ -86,17 +86,17 @@ class EconomyServices {
   virtual std::string ItemsNetRequirementsText(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
   // items_net::set_done_by_template: a new entity tells the player's items net that its
   // template is had (units as kind 3, technologies as kind 1); nothing without an items net.
-  virtual void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) {}
+  virtual void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* unitTemplate, int32_t kind) = 0;
   // The economic AI's building plan starts again from what the player now has.
-  virtual void RestartEconomyPlan(int) {}
+  virtual void RestartEconomyPlan(int player) = 0;
   // The mission start marks a computer player's economic AI active and restarts its plan.
-  virtual void ActivateEconomicAI(int) {}
+  virtual void ActivateEconomicAI(int player) = 0;
   // PlayerEconomy::OnBuildingPlaced: the game server has put a new construction site of the
   // player on the map (its tubes join it to the net, the economic AI plans it);
   // PlayerEconomy::OnBuildingCompleted: a site of a player with an economy headquarters is
-  // finished. Nothing for other services (tests).
-  virtual void OnBuildingPlaced(int, Entity*) {}
-  virtual void OnBuildingCompleted(int, Entity*) {}
+  // finished.
+  virtual void OnBuildingPlaced(int player, Entity* building) = 0;
+  virtual void OnBuildingCompleted(int player, Entity* building) = 0;
 
   // ------------------------------------------------------------ nets and tube plans
   // EnergyNet::IsWithinRailLength of the player's energy net: whether a node of the net lies
@@ -107,8 +107,8 @@ class EconomyServices {
   virtual Entity* EnergyNetNearestBuilding(int player, int32_t x, int32_t z, int32_t radius) = 0;
   // EnergyNet::IsNear: whether the player's energy net reaches the world point within the radius.
   virtual bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) = 0;
-  // Whether the player's economy has an energy net (none for services without economies).
-  virtual bool HasEnergyNet(int) { return false; }
+  // Whether the player's economy has an energy net.
+  virtual bool HasEnergyNet(int player) = 0;
 
   // ------------------------------------------------------------ shipyards
   // BShipyard::IsDockFree and BShipyard::GetDockFootprint: the picture of the shipyard's dock
@@ -125,14 +125,14 @@ class EconomyServices {
   // PlayerEconomy::OnLoad: the player's economy reads its files when a mission has loaded;
   // PlayerEconomy::Clear: it forgets everything when the mission unloads;
   // PurgeCreatorList: the player's economy headquarters drops the drones that are gone.
-  // Nothing for other services (tests).
-  virtual void EconomyOnLoad(int player) { (void)player; }
-  virtual void EconomyClear(int player) { (void)player; }
-  virtual void PurgeCreatorList(int player) { (void)player; }
+  virtual void EconomyOnLoad(int player) = 0;
+  virtual void EconomyClear(int player) = 0;
+  virtual void PurgeCreatorList(int player) = 0;
 };
 
 EconomyServices& Economy();
-// Installs other economy services (not owned, for tests); null puts the players' economies back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallEconomy(EconomyServices* economy);
 
 }  // namespace kvz

@@ -489,8 +489,7 @@ int32_t CursorForCommand(int32_t command, int32_t commandMode) {
 int32_t Entity::ExecuteCommandOnTarget(Entity* target) {
   int32_t code = GetCommandForTarget(target);
   if (code == kTargetSelect && Hooks().selectEntity) {
-    bool add = Hooks().selectionAddKey ? Hooks().selectionAddKey() : true;
-    Hooks().selectEntity(add, target);
+    Hooks().selectEntity(SingleClickCentresCamera(), target);
   }
   if (Hooks().actionPanelOpen && Hooks().actionPanelOpen()) {
     return Hooks().actionPanelShowDocked ? Hooks().actionPanelShowDocked(false) : 0;

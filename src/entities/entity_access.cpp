@@ -2,6 +2,7 @@
 // entity's state record; a test may install an access of its own in its place.
 #include "entities/entity_access.h"
 
+#include "base/service_seam.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
@@ -54,19 +55,12 @@ class EntityStateAccess final : public EntityAccess {
   }
 };
 
-EntityAccess*& Installed() {
-  static EntityAccess* installed = nullptr;
-  return installed;
-}
+using EntityFieldsSeam = ServiceSeam<EntityAccess, &ProgramImplementation<EntityStateAccess>>;
 
 }  // namespace
 
-EntityAccess& EntityFields() {
-  static EntityStateAccess access;
-  EntityAccess* installed = Installed();
-  return installed ? *installed : access;
-}
+EntityAccess& EntityFields() { return EntityFieldsSeam::Get(); }
 
-void InstallEntityFields(EntityAccess* access) { Installed() = access; }
+void InstallEntityFields(EntityAccess* access) { EntityFieldsSeam::Install(access); }
 
 }  // namespace kvz

@@ -1,7 +1,7 @@
 // The fields of an entity that the entity services read and change: positions, rotation,
 // model, animation frame, per-node emitters and matrix overrides, the model hooks and the
-// template's voice lists. The entity framework implements it over its entity state; until then
-// a stand-in reads nothing, as no entity exists.
+// template's voice lists. The entity framework implements it over its entity state
+// (entity_access.cpp).
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,8 @@ class EntityAccess {
 };
 
 EntityAccess& EntityFields();
-// Installs the entity framework's access (not owned); null puts the stand-in back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallEntityFields(EntityAccess* access);
 
 }  // namespace kvz

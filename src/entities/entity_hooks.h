@@ -137,10 +137,9 @@ struct EntityHooks {
   void (*showServicePanel)(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells) = nullptr;
   void (*closeServicePanel)() = nullptr;
   bool (*servicePanelOpen)() = nullptr;
-  // Selects an entity (add: keep the rest of the selection).
-  void (*selectEntity)(bool add, Entity* entity) = nullptr;
-  // Whether the keyboard asks for adding to the selection.
-  bool (*selectionAddKey)() = nullptr;
+  // Selects an entity, moving the camera to it when `centreCamera` is set. Whether Ctrl toggles
+  // it in the selection is read by the selection itself.
+  void (*selectEntity)(bool centreCamera, Entity* entity) = nullptr;
   // Leaves the local player's digit groups.
   void (*removeFromDigitGroups)(Entity* entity) = nullptr;
   void (*refreshQuickIcons)() = nullptr;
@@ -202,6 +201,10 @@ struct EntityHooks {
   // target's time.
   void (*startUnitCameraEffect)(Entity* attacker, Entity* target, float attackerTime, float targetTime) = nullptr;
 };
+
+// The camera choice of a click that selects an entity: the camera moves to it unless the
+// camera-centring option leaves that to a double click.
+bool SingleClickCentresCamera();
 
 EntityHooks& GetEntityHooks();
 void ResetEntityHooks();

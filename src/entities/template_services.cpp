@@ -1,6 +1,7 @@
 // The program's template services of start-up and shutdown: the unit voice lists, the loading of
 // every definition, the step sounds and the teardown of all templates; a test may install an
 // implementation of its own in their place.
+#include "base/service_seam.h"
 #include "entities/template_loading.h"
 #include "entities/template_services.h"
 
@@ -15,19 +16,12 @@ class StartupTemplates final : public TemplateServices {
   void FreeAllTemplates() override { kvz::FreeAllTemplates(); }
 };
 
-TemplateServices*& Installed() {
-  static TemplateServices* installed = nullptr;
-  return installed;
-}
+using TemplatesSeam = ServiceSeam<TemplateServices, &ProgramImplementation<StartupTemplates>>;
 
 }  // namespace
 
-TemplateServices& Templates() {
-  static StartupTemplates templates;
-  TemplateServices* installed = Installed();
-  return installed ? *installed : templates;
-}
+TemplateServices& Templates() { return TemplatesSeam::Get(); }
 
-void InstallTemplates(TemplateServices* templates) { Installed() = templates; }
+void InstallTemplates(TemplateServices* templates) { TemplatesSeam::Install(templates); }
 
 }  // namespace kvz

@@ -1,7 +1,6 @@
 // What the application shell asks of the object templates at start-up and shutdown: the unit
 // voice lists, the reading of every definition, the step sounds, and the freeing of all
-// templates. The template
-// code implements it; until then a stand-in has no templates.
+// templates. The template code implements it (template_services.cpp).
 #pragma once
 
 namespace kvz {
@@ -19,7 +18,8 @@ class TemplateServices {
 };
 
 TemplateServices& Templates();
-// Installs the template code (not owned); null puts the stand-in back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallTemplates(TemplateServices* templates);
 
 }  // namespace kvz

@@ -1,6 +1,7 @@
 // The mission services the program runs with; see mission_program.h.
 #include "mission/mission_program.h"
 
+#include "base/service_seam.h"
 #include "entities/template_loading.h"
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
@@ -14,11 +15,6 @@
 
 namespace kvz {
 namespace {
-
-MissionServices*& Installed() {
-  static MissionServices* installed = nullptr;
-  return installed;
-}
 
 }  // namespace
 
@@ -77,12 +73,15 @@ MissionProgram& ProgramMissions() {
   return missions;
 }
 
-MissionServices& Missions() {
-  MissionServices* installed = Installed();
-  return installed ? *installed : ProgramMissions();
-}
+namespace {
 
-void InstallMissions(MissionServices* missions) { Installed() = missions; }
+using MissionsSeam = ServiceSeam<MissionServices, &ProgramMissions>;
+
+}  // namespace
+
+MissionServices& Missions() { return MissionsSeam::Get(); }
+
+void InstallMissions(MissionServices* missions) { MissionsSeam::Install(missions); }
 
 uint8_t& FreshStartFlag() {
   static uint8_t flag = 0;

@@ -30,15 +30,15 @@ class MissionServices {
   virtual void BriefingStop() = 0;         // BriefingPlayer::Stop
   virtual void CameraFxStopEffect() = 0;   // CameraFXClass::StopEffect
   // Whether a camera effect runs (the camera then follows the ground, not the objects on it).
-  virtual bool CameraFxRunning() { return false; }
+  virtual bool CameraFxRunning() = 0;
   // One frame of the running camera effect (CameraFXClass::Update).
-  virtual void CameraFxUpdate() {}
+  virtual void CameraFxUpdate() = 0;
   // The menus' entries: choosing (and with `run` starting) a scenario, 0 when it started;
   // loading a save folder (files a load request); the name of the current scenario, empty
   // when none is current.
-  virtual int SelectScenario(const char*, bool) { return -1; }
-  virtual void LoadGame(const char*) {}
-  virtual std::string CurrentScenarioName() { return {}; }
+  virtual int SelectScenario(const char* name, bool run) = 0;
+  virtual void LoadGame(const char* folder) = 0;
+  virtual std::string CurrentScenarioName() = 0;
 
   // ------------------------------------------------------------ mission events
   // MissionEventList::OnTurn: the other alliance's turn starts (condition turn).
@@ -53,14 +53,14 @@ class MissionServices {
   // MissionEventList::OnUnitAction: a unit has moved (action 0) or attacked (1).
   virtual void OnUnitAction(int32_t action, Entity* entity) = 0;
   // MissionEventList::OnUnitUpgraded: a service raised the unit's upgrade level.
-  virtual void OnUnitUpgraded(Entity*) {}
+  virtual void OnUnitUpgraded(Entity* entity) = 0;
   // MissionEventList::OnResearchFinished: an academy completed the research of a template.
-  virtual void OnResearchFinished(const UnitTemplate*) {}
+  virtual void OnResearchFinished(const UnitTemplate* unitTemplate) = 0;
 
   // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
   // it is done; false for an index outside the list.
-  virtual int GoalCount() { return 0; }
-  virtual bool GetGoal(int, std::string&, bool&) { return false; }
+  virtual int GoalCount() = 0;
+  virtual bool GetGoal(int index, std::string& text, bool& done) = 0;
 
   // BriefingPlayer::IsRunning: a mission briefing plays.
   virtual bool BriefingRunning() = 0;
@@ -89,7 +89,8 @@ class MissionServices {
 };
 
 MissionServices& Missions();
-// Installs other mission services (not owned; tests); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallMissions(MissionServices* missions);
 
 // Set whenever save\work is emptied for a new game; the mission loader reads it.

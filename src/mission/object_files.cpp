@@ -13,6 +13,7 @@
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "base/service_seam.h"
 #include "buildings/building_base.h"
 #include "economy/economy_services.h"
 #include "entities/engine_links.h"
@@ -139,11 +140,6 @@ class ProgramSaveParts final : public SavePartsServices {
   }
   int SaveUserPaths(const char* path) override { return GetUserPaths().Save(path); }
 };
-
-SavePartsServices*& InstalledSaveParts() {
-  static SavePartsServices* installed = nullptr;
-  return installed;
-}
 
 bool FileExists(const std::string& path) { return FileSystem().Exists(path) != 0; }
 
@@ -643,13 +639,15 @@ int32_t LookUpBuildActionId(int32_t typeCode) {
   return kNoBuildAction;
 }
 
-SavePartsServices& SaveParts() {
-  static ProgramSaveParts program;
-  SavePartsServices* installed = InstalledSaveParts();
-  return installed ? *installed : program;
-}
+namespace {
 
-void InstallSaveParts(SavePartsServices* parts) { InstalledSaveParts() = parts; }
+using SavePartsSeam = ServiceSeam<SavePartsServices, &ProgramImplementation<ProgramSaveParts>>;
+
+}  // namespace
+
+SavePartsServices& SaveParts() { return SavePartsSeam::Get(); }
+
+void InstallSaveParts(SavePartsServices* parts) { SavePartsSeam::Install(parts); }
 
 void InstallObjectFiles() {
   InstallObjectCreation(&ProgramCreation());

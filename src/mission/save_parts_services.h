@@ -16,7 +16,8 @@ class SavePartsServices {
 };
 
 SavePartsServices& SaveParts();
-// Installs the writers (not owned); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallSaveParts(SavePartsServices* parts);
 
 }  // namespace kvz

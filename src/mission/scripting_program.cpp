@@ -1,6 +1,7 @@
 // The scripting services the program runs with; see scripting_program.h.
 #include "mission/scripting_program.h"
 
+#include "base/service_seam.h"
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
 #include "mission/mission_events.h"
@@ -9,11 +10,6 @@
 
 namespace kvz {
 namespace {
-
-ScriptingServices*& Installed() {
-  static ScriptingServices* installed = nullptr;
-  return installed;
-}
 
 }  // namespace
 
@@ -39,12 +35,14 @@ bool ScriptingProgram::GetStartCamera(StartCamera& out) {
   return GetBriefingPlayer().GetStartCamera(out.position, out.pitch, out.yaw);
 }
 
-ScriptingServices& Scripting() {
-  static ScriptingProgram program;
-  ScriptingServices* installed = Installed();
-  return installed ? *installed : program;
-}
+namespace {
 
-void InstallScripting(ScriptingServices* scripting) { Installed() = scripting; }
+using ScriptingSeam = ServiceSeam<ScriptingServices, &ProgramImplementation<ScriptingProgram>>;
+
+}  // namespace
+
+ScriptingServices& Scripting() { return ScriptingSeam::Get(); }
+
+void InstallScripting(ScriptingServices* scripting) { ScriptingSeam::Install(scripting); }
 
 }  // namespace kvz

@@ -21,40 +21,32 @@ class ScriptingServices {
   virtual int SaveScenarioPos(const char* path) = 0;
   virtual int SaveSpawnPoints(const char* folder) = 0;
   // MissionEventList::OnObjectCreated: a new entity (a building once it is finished).
-  virtual void OnObjectCreated(Entity*) {}
+  virtual void OnObjectCreated(Entity* entity) = 0;
 
   // What the mission loader asks: the events' hooks on or off (MissionEventList enabled flag),
   // LoadEvents of a folder (0, or -1 without an events file), LoadEventsFlags of the state
   // folder, LoadBriefing of the map folder, SpawnPoint_LoadAll, and the briefing's start camera
   // (false when it has none). The mission start asks SelectScenario by name (without running
   // it; false when there is no such scenario) and ScenarioState::Load of a save's scenario_pos.
-  virtual void SetEventsEnabled(bool enabled) { (void)enabled; }
-  virtual int LoadEvents(const char* folder) {
-    (void)folder;
-    return -1;
-  }
-  virtual void LoadEventsFlags(const char* folder) { (void)folder; }
-  virtual void LoadBriefing(const char* folder) { (void)folder; }
-  virtual void LoadSpawnPoints() {}
+  virtual void SetEventsEnabled(bool enabled) = 0;
+  virtual int LoadEvents(const char* folder) = 0;
+  virtual void LoadEventsFlags(const char* folder) = 0;
+  virtual void LoadBriefing(const char* folder) = 0;
+  virtual void LoadSpawnPoints() = 0;
   // The camera point x and z, its height above the ground, and its yaw and pitch.
   struct StartCamera {
     float position[3] = {};  // x, height above ground, z
     float yaw = 0.0f;
     float pitch = 0.0f;
   };
-  virtual bool GetStartCamera(StartCamera& out) {
-    (void)out;
-    return false;
-  }
-  virtual bool SelectScenario(const char* name) {
-    (void)name;
-    return false;
-  }
-  virtual void LoadScenarioPos(const char* path) { (void)path; }
+  virtual bool GetStartCamera(StartCamera& out) = 0;
+  virtual bool SelectScenario(const char* name) = 0;
+  virtual void LoadScenarioPos(const char* path) = 0;
 };
 
 ScriptingServices& Scripting();
-// Installs the scripting (not owned); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallScripting(ScriptingServices* scripting);
 
 }  // namespace kvz

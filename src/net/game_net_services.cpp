@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/log_manager.h"
+#include "base/service_seam.h"
 #include "net/game_server.h"
 #include "net/map_description.h"
 #include "net/multiplayer_services.h"
@@ -15,11 +16,6 @@
 
 namespace kvz {
 namespace {
-
-NetServices*& Installed() {
-  static NetServices* installed = nullptr;
-  return installed;
-}
 
 // The game server's own driver (null only while a test put another in its place).
 CNetDriver* Driver() { return dynamic_cast<CNetDriver*>(GetGameServer().Driver()); }
@@ -138,12 +134,15 @@ GameNetServices& ProgramNet() {
   return net;
 }
 
-NetServices& Net() {
-  NetServices* installed = Installed();
-  return installed ? *installed : ProgramNet();
-}
+namespace {
 
-void InstallNet(NetServices* net) { Installed() = net; }
+using NetSeam = ServiceSeam<NetServices, &ProgramNet>;
+
+}  // namespace
+
+NetServices& Net() { return NetSeam::Get(); }
+
+void InstallNet(NetServices* net) { NetSeam::Install(net); }
 
 uint8_t& NetworkGameFlag() {
   static uint8_t flag = 0;

@@ -19,15 +19,15 @@ class MultiplayerServices {
   // ------------------------------------------------------------ MultiplayerSetupScreen
   // The menus make the screen (players 0: a client's, the count comes from the host), build its
   // widgets and give the local player's team.
-  virtual void CreateSetupScreen(int) {}
-  virtual void RebuildSetupScreen() {}
-  virtual void SetSetupLocalTeam(int) {}
+  virtual void CreateSetupScreen(int players) = 0;
+  virtual void RebuildSetupScreen() = 0;
+  virtual void SetSetupLocalTeam(int team) = 0;
   // Whether the screen's settings are shown, and its message lists drawn by the main menu.
-  virtual bool SetupScreenShown() { return false; }
-  virtual void DrawSetupScreenMessages(float) {}
+  virtual bool SetupScreenShown() = 0;
+  virtual void DrawSetupScreenMessages(float gameTime) = 0;
   // SetupPlayerNameCallback, the network driver's CB_PlayerName: a player (setup number) joined
   // or left. Nothing happens without a screen.
-  virtual void SetupPlayerName(const char*, int, bool) {}
+  virtual void SetupPlayerName(const char* name, int setup, bool left) = 0;
   virtual bool SetupScreenExists() = 0;
   // MultiplayerSetupScreen::HandleMessage: a received message while the screen exists.
   virtual void HandleSetupMessage(const uint8_t* message, int length, int sender) = 0;
@@ -73,7 +73,8 @@ class MultiplayerServices {
 };
 
 MultiplayerServices& Multiplayer();
-// Installs another multiplayer setup (not owned); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallMultiplayer(MultiplayerServices* services);
 
 // The setup's last start message (KVMSG_SetupStart, 26 bytes): at 2 the setup numbers of up to

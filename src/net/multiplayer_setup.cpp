@@ -2,6 +2,7 @@
 #include "net/multiplayer_setup.h"
 
 #include "base/packed_file_system.h"
+#include "base/service_seam.h"
 #include "net/game_server.h"
 #include "net/logo_cache.h"
 #include "net/net_driver.h"
@@ -12,11 +13,6 @@
 
 namespace kvz {
 namespace {
-
-MultiplayerServices*& Installed() {
-  static MultiplayerServices* installed = nullptr;
-  return installed;
-}
 
 SetupViewFactory& Factory() {
   static SetupViewFactory factory = nullptr;
@@ -195,11 +191,14 @@ MultiplayerSetup& ProgramMultiplayer() {
   return setup;
 }
 
-MultiplayerServices& Multiplayer() {
-  MultiplayerServices* installed = Installed();
-  return installed ? *installed : ProgramMultiplayer();
-}
+namespace {
 
-void InstallMultiplayer(MultiplayerServices* services) { Installed() = services; }
+using MultiplayerSeam = ServiceSeam<MultiplayerServices, &ProgramMultiplayer>;
+
+}  // namespace
+
+MultiplayerServices& Multiplayer() { return MultiplayerSeam::Get(); }
+
+void InstallMultiplayer(MultiplayerServices* services) { MultiplayerSeam::Install(services); }
 
 }  // namespace kvz

@@ -1,6 +1,6 @@
 // What the application shell and the game tick ask of the network: the game server's update
 // and mission start, the lobby link's command-line options and the program-wide network
-// flags. The network code implements it; until then a stand-in runs single-player only.
+// flags. The network code implements it (game_net_services.h).
 #pragma once
 
 #include <cstdint>
@@ -66,9 +66,8 @@ class NetServices {
   virtual bool BeginSession(int mode, int asServer, int flags) = 0;
   virtual void ResetSession() = 0;  // GameServer::ResetSession: ends any session
   virtual void Disconnect() = 0;    // GameServer::Disconnect
-  // GameServer::SendChat: a chat line to one network player (nothing is sent until the network
-  // game carries chat).
-  virtual void SendChat(const char*, int) {}
+  // GameServer::SendChat: a chat line to one network player.
+  virtual void SendChat(const char* text, int destination) = 0;
   // The network driver (CNetDriver).
   virtual void DriverClose() = 0;
   virtual void DriverResetPlayerMap() = 0;
@@ -107,7 +106,8 @@ class NetServices {
 };
 
 NetServices& Net();
-// Installs the network code (not owned); null puts the stand-in back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallNet(NetServices* net);
 
 // Program-wide bytes of the network code: set while a network game runs; set when the program

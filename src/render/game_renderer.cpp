@@ -1,6 +1,7 @@
 // The program's renderer service: see game_renderer.h.
 #include "render/game_renderer.h"
 
+#include "base/service_seam.h"
 #include "platform/window/window.h"
 #include "render/const_mesh.h"
 #include "render/font.h"
@@ -13,11 +14,6 @@
 
 namespace kvz {
 namespace {
-
-RenderServices*& Installed() {
-  static RenderServices* installed = nullptr;
-  return installed;
-}
 
 // Textures asked for by folder and name, from the service and from mesh materials, through
 // the texture table; a null text is an empty one.
@@ -142,11 +138,14 @@ GameRenderer& ProgramRenderer() {
   return renderer;
 }
 
-RenderServices& Renderer() {
-  RenderServices* installed = Installed();
-  return installed ? *installed : ProgramRenderer();
-}
+namespace {
 
-void InstallRenderer(RenderServices* renderer) { Installed() = renderer; }
+using RendererSeam = ServiceSeam<RenderServices, &ProgramRenderer>;
+
+}  // namespace
+
+RenderServices& Renderer() { return RendererSeam::Get(); }
+
+void InstallRenderer(RenderServices* renderer) { RendererSeam::Install(renderer); }
 
 }  // namespace kvz

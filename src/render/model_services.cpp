@@ -1,6 +1,7 @@
 // The program's model services over the model code: the mesh and animation caches, the node
 // queries of an animation, the mesh instances of entities and the particle emitter registry; a
 // test may install services of its own in their place.
+#include "base/service_seam.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/mesh_entity.h"
@@ -46,19 +47,12 @@ class ModelCaches final : public ModelServices {
   void StopParticleEmitter(int id) override { ::kvz::StopParticleEmitter(id); }
 };
 
-ModelServices*& Installed() {
-  static ModelServices* installed = nullptr;
-  return installed;
-}
+using ModelsSeam = ServiceSeam<ModelServices, &ProgramImplementation<ModelCaches>>;
 
 }  // namespace
 
-ModelServices& Models() {
-  static ModelCaches caches;
-  ModelServices* installed = Installed();
-  return installed ? *installed : caches;
-}
+ModelServices& Models() { return ModelsSeam::Get(); }
 
-void InstallModels(ModelServices* models) { Installed() = models; }
+void InstallModels(ModelServices* models) { ModelsSeam::Install(models); }
 
 }  // namespace kvz

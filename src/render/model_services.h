@@ -46,7 +46,8 @@ class ModelServices {
 };
 
 ModelServices& Models();
-// Installs the model services (not owned); null puts the stand-in back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallModels(ModelServices* models);
 
 }  // namespace kvz

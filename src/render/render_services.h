@@ -116,9 +116,8 @@ class RenderServices {
   // A line over the ground from (x0, z0) to (x1, z1), 0.25 above it, its colour running from
   // colour0 to colour1 (0xAARRGGBB; no alpha draws faintly); nothing for 1500 units or more.
   virtual void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) = 0;
-  // The mission's lens flares (at mission load, without mip maps); nothing until the flares are
-  // built.
-  virtual void LoadLensFlares() {}
+  // The mission's lens flares (at mission load, without mip maps).
+  virtual void LoadLensFlares() = 0;
 
   // Context flags that start-up and the main window set. All but the bump-mapping choice are
   // the renderer context's own fields (one renderer exists, whichever object is asked).
@@ -131,7 +130,8 @@ class RenderServices {
 
 // The installed renderer; the program's own until another is installed.
 RenderServices& Renderer();
-// Installs a renderer (not owned; tests); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallRenderer(RenderServices* renderer);
 
 }  // namespace kvz

@@ -8,6 +8,7 @@
 
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "base/service_seam.h"
 #include "platform/audio/wave.h"
 #include "platform/sys.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr const char* kEffectsFolder = "data\\sounds\\_effects";
 
 std::string JoinPath(const char* folder, const char* name) { return std::string(folder) + "\\" + name; }
-
-SoundServices*& Installed() {
-  static SoundServices* installed = nullptr;
-  return installed;
-}
 
 const std::chrono::steady_clock::time_point& ProgramStart() {
   static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -46,12 +42,15 @@ SoundManager& TheSoundManager() {
   return manager;
 }
 
-SoundServices& Sound() {
-  SoundServices* installed = Installed();
-  return installed ? *installed : TheSoundManager();
-}
+namespace {
 
-void InstallSound(SoundServices* sound) { Installed() = sound; }
+using SoundSeam = ServiceSeam<SoundServices, &TheSoundManager>;
+
+}  // namespace
+
+SoundServices& Sound() { return SoundSeam::Get(); }
+
+void InstallSound(SoundServices* sound) { SoundSeam::Install(sound); }
 
 // ---------------------------------------------------------------- the laws
 

@@ -163,7 +163,8 @@ class SoundServices {
 
 // The installed sound services, or the program's one SoundManager when none is installed.
 SoundServices& Sound();
-// Installs sound services (not owned); null puts the program's SoundManager back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallSound(SoundServices* sound);
 
 }  // namespace kvz

@@ -797,7 +797,7 @@ void GameInput::LeftButton(int pressed) {
 
 void GameInput::LeftClick(bool wasDirectionDrag) {
   GameStateStruct& game = GetGameState();
-  const bool centre = !GetGameOptions().centreOnSelection;
+  const bool centre = SingleClickCentresCamera();
   Entity* head = game.selectionHead;
   if (head == nullptr) {
     game.placementMode = 0;
@@ -949,7 +949,6 @@ GameInput& GameInputHandler() {
 void InstallInputHooks() {
   EntityHooks& hooks = GetEntityHooks();
   hooks.ctrlKeyHeld = CtrlHeld;
-  hooks.selectionAddKey = CtrlHeld;
   hooks.selectEntity = SelectEntity;
   hooks.fakeTimesFactor = [] { return static_cast<int>(FakeTimeFactor()); };
 }

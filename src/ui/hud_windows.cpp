@@ -333,7 +333,7 @@ namespace {
 void OnEdgeButton(Widget* button, void*) {
   Entity* unit = GetEntityTable().FindEntity(static_cast<EntityID>(button->tag));
   if (unit == nullptr || unit->IsBeingDestroyed()) return;
-  if (GetEntityHooks().selectEntity) GetEntityHooks().selectEntity(GetGameOptions().centreOnSelection, unit);
+  if (GetEntityHooks().selectEntity) GetEntityHooks().selectEntity(SingleClickCentresCamera(), unit);
 }
 
 }  // namespace

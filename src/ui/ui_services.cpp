@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "base/service_seam.h"
 #include "entities/entity.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -33,11 +34,6 @@
 
 namespace kvz {
 namespace {
-
-UiServices*& Installed() {
-  static UiServices* installed = nullptr;
-  return installed;
-}
 
 }  // namespace
 
@@ -310,12 +306,15 @@ InterfaceServices& Interface() {
   return services;
 }
 
-UiServices& Ui() {
-  UiServices* installed = Installed();
-  return installed ? *installed : Interface();
-}
+namespace {
 
-void InstallUi(UiServices* ui) { Installed() = ui; }
+using UiSeam = ServiceSeam<UiServices, &Interface>;
+
+}  // namespace
+
+UiServices& Ui() { return UiSeam::Get(); }
+
+void InstallUi(UiServices* ui) { UiSeam::Install(ui); }
 
 bool InterfaceServices::VisibilityCheat() { return RevealAllUnits(); }
 void InterfaceServices::MoveCameraBehindEntity(Entity* entity, bool useTemplateView) {

@@ -222,7 +222,8 @@ class UiServices {
 };
 
 UiServices& Ui();
-// Installs another implementation (not owned; tests); null puts the program's interface back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallUi(UiServices* ui);
 
 }  // namespace kvz

@@ -1,6 +1,7 @@
 // The group order steps' services over the unit classes: see group_unit_services.h.
 #include "units/group_unit_services.h"
 
+#include "base/service_seam.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
@@ -119,19 +120,12 @@ class UnitGroupServices final : public GroupUnitServices {
   void ShowLandingGear(Entity& unit, bool on) override { unit.ShowLandingGear(on); }
 };
 
-GroupUnitServices*& Installed() {
-  static GroupUnitServices* installed = nullptr;
-  return installed;
-}
+using GroupUnitsSeam = ServiceSeam<GroupUnitServices, &ProgramImplementation<UnitGroupServices>>;
 
 }  // namespace
 
-GroupUnitServices& GroupUnits() {
-  static UnitGroupServices own;
-  GroupUnitServices* installed = Installed();
-  return installed ? *installed : own;
-}
+GroupUnitServices& GroupUnits() { return GroupUnitsSeam::Get(); }
 
-void InstallGroupUnits(GroupUnitServices* services) { Installed() = services; }
+void InstallGroupUnits(GroupUnitServices* services) { GroupUnitsSeam::Install(services); }
 
 }  // namespace kvz

@@ -74,7 +74,8 @@ class GroupUnitServices {
 
 // The program's services, or the installed ones.
 GroupUnitServices& GroupUnits();
-// Installs other services (not owned; tests); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallGroupUnits(GroupUnitServices* services);
 
 }  // namespace kvz

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/service_seam.h"
 #include "game/game_state.h"
 #include "game/group_orders.h"
 #include "game/movement_cost.h"
@@ -192,11 +193,6 @@ class GroupRoutePlanner final : public RoutePlannerServices {
   }
 };
 
-RoutePlannerServices*& InstalledRoutePlanner() {
-  static RoutePlannerServices* installed = nullptr;
-  return installed;
-}
-
 }  // namespace
 
 float RoughnessFactor(uint32_t roughnessClass) {
@@ -216,13 +212,15 @@ void ResetPathPlanner() {
   Instance() = nullptr;
 }
 
-RoutePlannerServices& RoutePlanner() {
-  static GroupRoutePlanner own;
-  RoutePlannerServices* installed = InstalledRoutePlanner();
-  return installed ? *installed : own;
-}
+namespace {
 
-void InstallRoutePlanner(RoutePlannerServices* planner) { InstalledRoutePlanner() = planner; }
+using RoutePlannerSeam = ServiceSeam<RoutePlannerServices, &ProgramImplementation<GroupRoutePlanner>>;
+
+}  // namespace
+
+RoutePlannerServices& RoutePlanner() { return RoutePlannerSeam::Get(); }
+
+void InstallRoutePlanner(RoutePlannerServices* planner) { RoutePlannerSeam::Install(planner); }
 
 void PathPlanner::SetLine(int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
   const float dx = static_cast<float>(gx - sx), dy = static_cast<float>(gy - sy);

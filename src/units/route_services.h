@@ -22,7 +22,8 @@ class RoutePlannerServices {
 };
 
 RoutePlannerServices& RoutePlanner();
-// Installs another route planner (not owned, tests); null puts the program's own back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallRoutePlanner(RoutePlannerServices* planner);
 
 }  // namespace kvz

@@ -194,7 +194,7 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
     case kTargetSelect:
       // The entity under the pointer; the camera moves to it unless the option leaves that to a
       // double click (Ctrl, which toggles it in the selection, is the selection's own business).
-      if (Hooks().selectEntity) Hooks().selectEntity(!GetGameOptions().centreOnSelection, target);
+      if (Hooks().selectEntity) Hooks().selectEntity(SingleClickCentresCamera(), target);
       break;
     case kTargetAttack:
       if (SeveralSelected(this)) {

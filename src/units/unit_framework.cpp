@@ -3,6 +3,7 @@
 // and the move-range queries of a unit.
 #include <memory>
 
+#include "base/service_seam.h"
 #include "entities/bullet.h"
 #include "entities/entity_services.h"
 #include "entities/unit_template.h"
@@ -92,19 +93,12 @@ class UnitFrameworkServices final : public UnitServices {
   static UnitBase* AsUnit(Entity& entity) { return dynamic_cast<UnitBase*>(&entity); }
 };
 
-UnitServices*& Installed() {
-  static UnitServices* installed = nullptr;
-  return installed;
-}
+using UnitFrameworkSeam = ServiceSeam<UnitServices, &ProgramImplementation<UnitFrameworkServices>>;
 
 }  // namespace
 
-UnitServices& UnitFramework() {
-  static UnitFrameworkServices framework;
-  UnitServices* installed = Installed();
-  return installed ? *installed : framework;
-}
+UnitServices& UnitFramework() { return UnitFrameworkSeam::Get(); }
 
-void InstallUnitFramework(UnitServices* units) { Installed() = units; }
+void InstallUnitFramework(UnitServices* units) { UnitFrameworkSeam::Install(units); }
 
 }  // namespace kvz

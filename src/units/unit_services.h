@@ -33,20 +33,21 @@ class UnitServices {
 
   // ------------------------------------------------------------ the mission frame's queries
   // The operations of UnitBase on a unit; an entity that is no unit does nothing and answers
-  // as the base class does (no reach, arrival 200), and so do these defaults. WaterMovementFlag: water rules for the
+  // as the base class does (no reach, arrival 200). WaterMovementFlag: water rules for the
   // queries between setting and clearing it.
-  virtual void SetWaterMovementFlag(bool) {}
-  virtual void UseSharedMoveBuffers(Entity&) {}
-  virtual void UsePlayerMoveBuffers(Entity&) {}
-  virtual void ComputeMoveRange(Entity&) {}
-  virtual void DrawMoveRange(Entity&, int32_t) {}
-  virtual void RTFindTransporters(Entity&) {}
-  virtual std::unique_ptr<ReachInfo> GetReachInfo(Entity&, int32_t, int32_t) { return nullptr; }
-  virtual int32_t GetArrivalDirection(Entity&, int32_t, int32_t) { return 200; }
+  virtual void SetWaterMovementFlag(bool on) = 0;
+  virtual void UseSharedMoveBuffers(Entity& unit) = 0;
+  virtual void UsePlayerMoveBuffers(Entity& unit) = 0;
+  virtual void ComputeMoveRange(Entity& unit) = 0;
+  virtual void DrawMoveRange(Entity& unit, int32_t texture) = 0;
+  virtual void RTFindTransporters(Entity& unit) = 0;
+  virtual std::unique_ptr<ReachInfo> GetReachInfo(Entity& unit, int32_t x, int32_t z) = 0;
+  virtual int32_t GetArrivalDirection(Entity& unit, int32_t x, int32_t z) = 0;
 };
 
 UnitServices& UnitFramework();
-// Installs another unit framework (not owned; tests); null puts the program's back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallUnitFramework(UnitServices* units);
 
 }  // namespace kvz

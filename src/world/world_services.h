@@ -44,40 +44,30 @@ class GridServices {
   virtual WaveParams get_wave_params() = 0;
 
   // ------------------------------------------------------------ what the model drawing reads
-  // The defaults describe a grid without clusters and without rings: nothing is lit by point
-  // lights and nothing is streamed.
-  virtual int32_t get_material_mode() { return kMaterialOff; }
+  virtual int32_t get_material_mode() = 0;
   // 140 while a material mode is on, 0 when off.
-  virtual float get_detail_distance() { return 0.0f; }
+  virtual float get_detail_distance() = 0;
   // Set while snow textures are shown.
-  virtual bool get_snow_flag() { return false; }
+  virtual bool get_snow_flag() = 0;
   // World units, kMinViewDistance..kMaxViewDistance.
-  virtual uint32_t get_view_distance() { return kMinViewDistance; }
+  virtual uint32_t get_view_distance() = 0;
   // Vertex-buffer rings (-1 none): position, colour, specular and one texture set (the world's
   // single-texture batches); position, colour and two texture sets; and the ring the sorted
   // transparent meshes stream through.
-  virtual int get_single_texture_ring() { return -1; }
-  virtual int get_two_texture_ring() { return -1; }
-  virtual int get_billboard_ring() { return -1; }
+  virtual int get_single_texture_ring() = 0;
+  virtual int get_two_texture_ring() = 0;
+  virtual int get_billboard_ring() = 0;
   // The point lights registered on a tile: null (count 0) outside the map or where no cluster is
   // loaded.
-  virtual const PointLight* const* get_tile_point_lights(int column, int row, int& count) {
-    (void)column;
-    (void)row;
-    count = 0;
-    return nullptr;
-  }
+  virtual const PointLight* const* get_tile_point_lights(int column, int row, int& count) = 0;
   // Registers a light on every tile within its outer radius (writing its derived fields), and
   // takes it off them again.
-  virtual void add_point_light(PointLight& light) { (void)light; }
-  virtual void remove_point_light(PointLight& light) { (void)light; }
+  virtual void add_point_light(PointLight& light) = 0;
+  virtual void remove_point_light(PointLight& light) = 0;
   // A registered light whose position changed: a grid that can tell keeps it where it is when it
   // covers the same tiles as before (they read its position when they light themselves); else
   // it is taken off its tiles and registered again.
-  virtual void move_point_light(PointLight& light) {
-    remove_point_light(light);
-    add_point_light(light);
-  }
+  virtual void move_point_light(PointLight& light) = 0;
 
   // ------------------------------------------------------------ what the ambience reads
   // The ambient sound table of the cluster holding a 16-unit cell: its isle (99 for open sea),
@@ -89,14 +79,9 @@ class GridServices {
     const uint16_t* soundSets = nullptr;
     int32_t soundSetCount = 0;
   };
-  virtual bool get_cluster_sound(int cellX, int cellY, ClusterSound& out) {
-    (void)cellX;
-    (void)cellY;
-    out = ClusterSound{};
-    return false;
-  }
+  virtual bool get_cluster_sound(int cellX, int cellY, ClusterSound& out) = 0;
   // Records the sound manager's environment source `index` on the cells near it.
-  virtual void add_sound_source(int index) { (void)index; }
+  virtual void add_sound_source(int index) = 0;
 };
 
 // The grid of the running mission, or null while none exists.

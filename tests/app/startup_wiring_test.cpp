@@ -1,6 +1,7 @@
-// The hooks by which the built subsystems reach each other: the program's own start-up wiring
-// installs every hook that built code calls. A hook whose installer is not built yet is listed
-// here by name with the subsystem that will install it; that subsystem takes it off the list.
+// The hooks and service interfaces by which the subsystems reach each other: the program's own
+// start-up wiring installs every hook that the code calls, and every service interface is served
+// by its program implementation. A hook installed after start-up is listed here by name with
+// what installs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "ai/eai_plan.h"
 #include "ai/tube_pathfinder.h"
 #include "app/game_app.h"
+#include "base/service_seam.h"
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
@@ -51,7 +53,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 62;
+constexpr size_t kEntityHookCount = 61;
 constexpr size_t kGameTickHookCount = 11;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -79,7 +81,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, removeWindow),
       KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
-      KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),           KVZ_HOOK(e, selectionAddKey),
+      KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),
       KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),      KVZ_HOOK(e, forgetScreenEntity),
       KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
       KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
@@ -116,7 +118,7 @@ std::vector<Hook> AllHooks() {
   return hooks;
 }
 
-// Hooks that stay null at start-up, with the subsystem that is to install them.
+// Hooks that stay null at start-up, with what installs them later.
 const std::map<std::string, std::string>& NotYetInstalled() {
   static const std::map<std::string, std::string> later = {
       // installed by the world grid while one exists (from mission load to unload)
@@ -183,6 +185,44 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   };
   for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
   for (const std::string& name : kTestSeams) EXPECT_TRUE(known(name)) << name;
+}
+
+// Every service interface through which a lower layer reaches a higher one, or the program
+// reaches a device; each is served by its program implementation.
+const std::vector<std::string> kServiceSeams = {
+    "kvz::ComputerPlayerServices", "kvz::CrashServices",       "kvz::EconomyServices",
+    "kvz::EntityAccess",           "kvz::GroupUnitServices",   "kvz::MissionServices",
+    "kvz::ModelServices",          "kvz::MultiplayerServices", "kvz::NetServices",
+    "kvz::RenderServices",         "kvz::RoutePlannerServices", "kvz::SavePartsServices",
+    "kvz::ScriptingServices",      "kvz::SoundServices",       "kvz::TemplateServices",
+    "kvz::UiServices",             "kvz::UnitServices",
+};
+
+// After start-up each service interface has its program implementation installed, and no
+// other: a seam without one, or one left to a replacement, fails here.
+TEST(StartupWiringTest, EveryServiceInterfaceIsServedByItsProgramImplementationAfterStartUp) {
+  ResetAllHooks();
+  InstallEngineHooks();
+  std::vector<std::string> seen;
+  for (const ServiceSeamEntry& seam : AllServiceSeams()) {
+    seen.push_back(seam.name);
+    EXPECT_NE(std::find(kServiceSeams.begin(), kServiceSeams.end(), seam.name), kServiceSeams.end())
+        << seam.name << " is a seam the list does not know";
+    EXPECT_TRUE(seam.programServes()) << seam.name << " is not served by the program's implementation";
+  }
+  for (const std::string& name : kServiceSeams) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name << " has no program implementation";
+  }
+  // A replacement shows until the program's own is given back.
+  test::NullUi ui;
+  InstallUi(&ui);
+  auto uiSeam = std::find_if(AllServiceSeams().begin(), AllServiceSeams().end(),
+                             [](const ServiceSeamEntry& seam) { return seam.name == "kvz::UiServices"; });
+  ASSERT_NE(uiSeam, AllServiceSeams().end());
+  EXPECT_FALSE(uiSeam->programServes());
+  InstallUi(nullptr);
+  EXPECT_TRUE(uiSeam->programServes());
+  ResetAllHooks();
 }
 
 // After start-up every player record owns a tactical AI that the computer-player services reach.

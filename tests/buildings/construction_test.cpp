@@ -277,12 +277,8 @@ class RecordingEconomy : public NullEconomy {
   std::vector<std::pair<int, Entity*>> placed, completed;
   std::vector<Done> done;
 };
-class RecordingScripting : public ScriptingServices {
+class RecordingScripting : public test::NullScripting {
  public:
-  void ClearEvents() override {}
-  int SaveEventsFlags(const char*) override { return 0; }
-  int SaveScenarioPos(const char*) override { return 0; }
-  int SaveSpawnPoints(const char*) override { return 0; }
   void OnObjectCreated(Entity* entity) override { created.push_back(entity); }
   std::vector<Entity*> created;
 };

@@ -12,6 +12,7 @@
 #include "entities/combat_world.h"
 #include "entities/tai_unit_list.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 
 namespace kvz::test {
 namespace {
@@ -343,7 +344,7 @@ TEST_F(CombatMathTest, IsleNumberWithoutAGridAndCompare) {
 
 // An exit grid the test fills: every listed cell free with its exit bits, the others closed, on
 // level ground.
-class InjectedExits : public UnitServices {
+class InjectedExits : public test::NullUnits {
  public:
   struct Cell {
     int column, row;
@@ -358,7 +359,6 @@ class InjectedExits : public UnitServices {
     for (uint32_t& cell : grid.cells) cell |= 2u << 4;
     for (const Cell& c : cells) grid.at(c.column, c.row) = c.exits | (c.ground << 4);
   }
-  void StartAttack(Entity&, Bullet*, Entity*) override {}
 
   std::vector<Cell> cells;
   int calls = 0;

@@ -36,7 +36,7 @@ struct Recorder : NullUi, NullMissions {
 };
 
 // Exits: every cell free but those of one blocked snapped point (a spot no unit can leave).
-class BlockingUnits final : public UnitServices {
+class BlockingUnits final : public test::NullUnits {
  public:
   void ComputeExits(int32_t x, int32_t z, const UnitTemplate& t, float, ExitGrid& grid) override {
     const bool ship = t.movementKind == 5 || t.movementKind == 6;
@@ -44,7 +44,6 @@ class BlockingUnits final : public UnitServices {
     const bool blocked = all || (x == blockedX && z == blockedZ);
     for (uint32_t& cell : grid.cells) cell = (blocked ? 0u : ExitGrid::kExitBits) | (ground << 4);
   }
-  void StartAttack(Entity&, Bullet*, Entity*) override {}
   int32_t blockedX = 1 << 30, blockedZ = 1 << 30;
   bool all = false;
 };

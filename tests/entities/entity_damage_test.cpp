@@ -62,7 +62,7 @@ void Footprint(UnitTemplate* t, int n) {
 
 // Without a world grid every exit of every cell is free on road, so that scrap heaps find a
 // place; shots go to the program's unit framework.
-class FreeExits : public UnitServices {
+class FreeExits : public test::NullUnits {
  public:
   explicit FreeExits(UnitServices& program) : program_(program) {}
   void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid& grid) override {

@@ -19,6 +19,7 @@
 #include "platform/sys.h"
 #include "render/model_services.h"
 #include "render/game_renderer.h"
+#include "support/null_grid.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "world/world_services.h"
@@ -158,7 +159,7 @@ class FpsRenderer : public GameRenderer {
   }
 };
 
-class FakeGrid : public GridServices {
+class FakeGrid : public test::NullGrid {
  public:
   WaveParams waves;
   float get_ground_height(float x, float z) override { return x + 2.0f * z; }

@@ -24,6 +24,7 @@
 #include "units/unit_services.h"
 #include "world/grid.h"
 #include "world/world_services.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -522,10 +523,9 @@ namespace {
 
 // The unit framework's queries, recorded; the reach answers arrival 2 with 7 action points,
 // 30 energy and 4 further steps, reachable with indices 1 and 2 only.
-class RecordingUnits : public UnitServices {
+class RecordingUnits : public test::NullUnits {
  public:
   void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid&) override {}
-  void StartAttack(Entity&, Bullet*, Entity*) override {}
   void SetWaterMovementFlag(bool on) override { ControlCall(on ? "water 1" : "water 0"); }
   void UseSharedMoveBuffers(Entity&) override { ControlCall("shared buffers"); }
   void UsePlayerMoveBuffers(Entity&) override { ControlCall("player buffers"); }

@@ -65,12 +65,8 @@ class ProgressRenderer : public GameRenderer {
 };
 
 // The scripting calls the loader makes, in order.
-class RecordingScripting : public ScriptingServices {
+class RecordingScripting : public test::NullScripting {
  public:
-  void ClearEvents() override {}
-  int SaveEventsFlags(const char*) override { return 0; }
-  int SaveScenarioPos(const char*) override { return 0; }
-  int SaveSpawnPoints(const char*) override { return 0; }
   void SetEventsEnabled(bool enabled) override { calls.push_back(enabled ? "events on" : "events off"); }
   int LoadEvents(const char* folder) override {
     calls.push_back(std::string("LoadEvents ") + folder);

@@ -26,6 +26,7 @@
 #include "platform/sys.h"
 #include "game/move_buffers.h"
 #include "units/unit_services.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -176,13 +177,12 @@ TEST_F(LoadAllObjectsTest, ALoadedGameReadsTheSavedFilesOnly) {
 }
 
 // An exit grid with only its centre cell free, leaving toward facing 6.
-class CentreExit : public UnitServices {
+class CentreExit : public test::NullUnits {
  public:
   void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid& grid) override {
     for (uint32_t& cell : grid.cells) cell &= ~0xFFu;
     grid.at(ExitGrid::kCentre, ExitGrid::kCentre) = 0x4u;
   }
-  void StartAttack(Entity&, Bullet*, Entity*) override {}
 };
 
 TEST_F(ObjectFilesTest, ArrivalsLandAtTheirMarker) {

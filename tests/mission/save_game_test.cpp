@@ -18,6 +18,7 @@
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "support/fake_game_clock.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -51,12 +52,9 @@ class WritingParts : public SavePartsServices {
   bool carried = false;
 };
 
-class FailingScripting : public ScriptingServices {
+class FailingScripting : public test::NullScripting {
  public:
-  void ClearEvents() override {}
-  int SaveEventsFlags(const char*) override { return 0; }
   int SaveScenarioPos(const char*) override { return -1; }
-  int SaveSpawnPoints(const char*) override { return 0; }
 };
 
 class SaveGameTest : public test::MissionTest {

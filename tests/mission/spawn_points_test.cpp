@@ -18,20 +18,20 @@
 #include "mission/mission_fixture.h"
 #include "mission/object_files.h"
 #include "units/unit_services.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
 
 // An exit grid whose centre cell is free (or none with `blocked`): deep water for ships, land
 // for the others.
-class Exits : public UnitServices {
+class Exits : public test::NullUnits {
  public:
   void ComputeExits(int32_t, int32_t, const UnitTemplate& t, float, ExitGrid& grid) override {
     for (uint32_t& cell : grid.cells) cell &= ~0xFFu;
     const uint32_t terrain = t.unitType == kWaterUnit ? 0x80u : 0x00u;
     if (!blocked) grid.at(ExitGrid::kCentre, ExitGrid::kCentre) = terrain | 0x4u;
   }
-  void StartAttack(Entity&, Bullet*, Entity*) override {}
   bool blocked = false;
 };
 

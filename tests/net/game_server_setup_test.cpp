@@ -29,6 +29,12 @@ namespace {
 // The multiplayer setup as a test sets it up: its answers, and the calls it got.
 class RecordingMultiplayer : public MultiplayerServices {
  public:
+  void CreateSetupScreen(int) override {}
+  void RebuildSetupScreen() override {}
+  void SetSetupLocalTeam(int) override {}
+  bool SetupScreenShown() override { return screen; }
+  void DrawSetupScreenMessages(float) override {}
+  void SetupPlayerName(const char*, int, bool) override {}
   bool SetupScreenExists() override { return screen; }
   void HandleSetupMessage(const uint8_t* message, int, int sender) override {
     calls.push_back("message " + std::to_string(message[0]) + " from " + std::to_string(sender));

@@ -15,6 +15,7 @@
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
 #include "render/game_renderer.h"
+#include "support/null_grid.h"
 #include "world/world_services.h"
 
 namespace kvz::test {
@@ -43,7 +44,7 @@ class TextureRecorder : public GameRenderer {
 };
 
 // A flat grid that records every light call, with the light's values at that moment.
-class LightRecorder : public GridServices {
+class LightRecorder : public test::NullGrid {
  public:
   struct Event {
     bool add;
@@ -53,9 +54,6 @@ class LightRecorder : public GridServices {
     float inner;
     float outer;
   };
-  float get_ground_height(float, float) override { return 0.0f; }
-  float get_surface_height(float, float) override { return 0.0f; }
-  WaveParams get_wave_params() override { return WaveParams{}; }
   void add_point_light(PointLight& l) override {
     events.push_back({true, &l, l.position, l.colour, l.inner_radius, l.outer_radius});
     ++live;

@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "world/world_services.h"
+#include "support/null_grid.h"
 
 namespace kvz::test {
 
-class FlatGrid : public GridServices {
+class FlatGrid : public NullGrid {
  public:
   // Every cluster counts as loaded; no rings until CreateRings.
   FlatGrid();

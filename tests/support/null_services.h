@@ -3,12 +3,15 @@
 // watch.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ai/ai_services.h"
 #include "economy/economy_services.h"
 #include "mission/mission_services.h"
+#include "mission/scripting_services.h"
 #include "ui/ui_services.h"
+#include "units/unit_services.h"
 
 namespace kvz::test {
 
@@ -118,6 +121,32 @@ class NullMissions : public MissionServices {
   void OnCameraUp() override {}
   void OnCameraDown() override {}
   void EnterStatisticsScreen() override {}
+  bool CameraFxRunning() override { return false; }
+  void CameraFxUpdate() override {}
+  int SelectScenario(const char*, bool) override { return -1; }
+  void LoadGame(const char*) override {}
+  std::string CurrentScenarioName() override { return {}; }
+  void OnUnitUpgraded(Entity*) override {}
+  void OnResearchFinished(const UnitTemplate*) override {}
+  int GoalCount() override { return 0; }
+  bool GetGoal(int, std::string&, bool&) override { return false; }
+};
+
+class NullScripting : public ScriptingServices {
+ public:
+  void ClearEvents() override {}
+  int SaveEventsFlags(const char*) override { return 0; }
+  int SaveScenarioPos(const char*) override { return 0; }
+  int SaveSpawnPoints(const char*) override { return 0; }
+  void OnObjectCreated(Entity*) override {}
+  void SetEventsEnabled(bool) override {}
+  int LoadEvents(const char*) override { return -1; }
+  void LoadEventsFlags(const char*) override {}
+  void LoadBriefing(const char*) override {}
+  void LoadSpawnPoints() override {}
+  bool GetStartCamera(StartCamera&) override { return false; }
+  bool SelectScenario(const char*) override { return false; }
+  void LoadScenarioPos(const char*) override {}
 };
 
 class NullEconomy : public EconomyServices {
@@ -142,6 +171,29 @@ class NullEconomy : public EconomyServices {
   const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
   const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
   float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
+  void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) override {}
+  void RestartEconomyPlan(int) override {}
+  void ActivateEconomicAI(int) override {}
+  void OnBuildingPlaced(int, Entity*) override {}
+  void OnBuildingCompleted(int, Entity*) override {}
+  bool HasEnergyNet(int) override { return false; }
+  void EconomyOnLoad(int) override {}
+  void EconomyClear(int) override {}
+  void PurgeCreatorList(int) override {}
+};
+
+class NullUnits : public UnitServices {
+ public:
+  void ComputeExits(int32_t, int32_t, const UnitTemplate&, float, ExitGrid&) override {}
+  void StartAttack(Entity&, Bullet*, Entity*) override {}
+  void SetWaterMovementFlag(bool) override {}
+  void UseSharedMoveBuffers(Entity&) override {}
+  void UsePlayerMoveBuffers(Entity&) override {}
+  void ComputeMoveRange(Entity&) override {}
+  void DrawMoveRange(Entity&, int32_t) override {}
+  void RTFindTransporters(Entity&) override {}
+  std::unique_ptr<ReachInfo> GetReachInfo(Entity&, int32_t, int32_t) override { return nullptr; }
+  int32_t GetArrivalDirection(Entity&, int32_t, int32_t) override { return 200; }
 };
 
 class NullComputerPlayers : public ComputerPlayerServices {

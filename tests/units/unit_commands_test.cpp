@@ -132,21 +132,37 @@ TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {
   EXPECT_EQ(tank->GetCommandForTarget(nullptr), 0);
 }
 
+// Whichever entity the click goes through (a unit, a building, the small airport with its own
+// commands), the selection gets the camera choice of a single click: centring unless the option
+// leaves that to a double click. The Ctrl key is the selection's own business.
 TEST_F(UnitCommandsTest, AClickOnAnOwnUnitSelectsItCentringTheCameraUnlessTheOptionLeavesThatToADoubleClick) {
-  Entity* tank = ArmedTank();
+  test::EntityWorld::Template("works", "BSteelWorks", kCategoryBuilding);
+  test::EntityWorld::Template("airport", "BSmallAirport", kCategoryBuilding);
   Entity* own = test::EntityWorld::Spawn("tank", 0);
   own->SetSelectable(true);
+  struct Clicker {
+    const char* name;
+    Entity* entity;
+  };
+  const Clicker clickers[] = {
+      {"unit", ArmedTank()},
+      {"building", test::EntityWorld::Spawn("works", 0, 640, 640)},
+      {"small airport", test::EntityWorld::Spawn("airport", 0, -640, -640)},
+  };
   GetEntityHooks().selectEntity = [](bool centre, Entity* e) { g_rec.selections.emplace_back(centre, e); };
-  for (const bool ctrl : {false, true}) {  // Ctrl is the selection's own business
-    g_rec.ctrl = ctrl;
-    GetEntityHooks().selectionAddKey = [] { return g_rec.ctrl; };
-    for (const bool option : {false, true}) {
-      GetGameOptions().centreOnSelection = option;
-      g_rec.selections.clear();
-      tank->ExecuteCommandOnTarget(own);
-      ASSERT_EQ(g_rec.selections.size(), 1u);
-      EXPECT_EQ(g_rec.selections[0].first, !option) << ctrl;
-      EXPECT_EQ(g_rec.selections[0].second, own);
+  for (const Clicker& clicker : clickers) {
+    ASSERT_NE(clicker.entity, nullptr) << clicker.name;
+    ASSERT_EQ(clicker.entity->GetCommandForTarget(own), kTargetSelect) << clicker.name;
+    for (const bool ctrl : {false, true}) {
+      g_rec.ctrl = ctrl;
+      for (const bool option : {false, true}) {
+        GetGameOptions().centreOnSelection = option;
+        g_rec.selections.clear();
+        clicker.entity->ExecuteCommandOnTarget(own);
+        ASSERT_EQ(g_rec.selections.size(), 1u) << clicker.name;
+        EXPECT_EQ(g_rec.selections[0].first, !option) << clicker.name << " ctrl " << ctrl;
+        EXPECT_EQ(g_rec.selections[0].second, own) << clicker.name;
+      }
     }
   }
   GetGameOptions().centreOnSelection = false;

@@ -137,6 +137,24 @@ class TreeStand final : public kvz::GridServices {
   kvz::WaveParams get_wave_params() override { return {}; }
   bool get_snow_flag() override { return snow_; }
   int get_billboard_ring() override { return ring_; }
+  // No material pass, the nearest view, no other rings, no lights and no ambient sound.
+  int32_t get_material_mode() override { return kvz::kMaterialOff; }
+  float get_detail_distance() override { return 0.0f; }
+  uint32_t get_view_distance() override { return kvz::kMinViewDistance; }
+  int get_single_texture_ring() override { return -1; }
+  int get_two_texture_ring() override { return -1; }
+  const kvz::PointLight* const* get_tile_point_lights(int, int, int& count) override {
+    count = 0;
+    return nullptr;
+  }
+  void add_point_light(kvz::PointLight&) override {}
+  void remove_point_light(kvz::PointLight&) override {}
+  void move_point_light(kvz::PointLight&) override {}
+  bool get_cluster_sound(int, int, ClusterSound& out) override {
+    out = ClusterSound{};
+    return false;
+  }
+  void add_sound_source(int) override {}
   bool ok() const { return ring_ >= 0; }
 
  private:
