@@ -16,6 +16,7 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
+#include "game/commands.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "net/game_server.h"
@@ -128,7 +129,7 @@ void BM_DrawAllFullHud(benchmark::State& state) {
     return;
   }
   ResetWindowManager();
-  CreateHudBarWindows();
+  CreateBottomBar();  // the game's own bottom bar with its buttons and counters
   CreateCompass();
   ToggleForecastPanel(1);
   CreateMissionHudWindows();

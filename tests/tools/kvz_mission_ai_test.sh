@@ -55,9 +55,10 @@ fi
 # growing group (status 18). Its convoys carry units: one ferry takes the spawn point's first
 # wave aboard at the harbour, the other, under way with two tanks, puts them ashore at the
 # water dock marker on the north isle, where they stand on land.
-# The run draws from seed 2: with the first seed the tactical AI happens to ask first for deep
-# water units, which the light factory cannot make.
-"$mission" check "$work/game" demo --eai --seed 2 --turns 8 --ai-trace > "$work/eight"
+# The run draws from a fixed seed: the computer's choices follow its random draws, and with some
+# seeds its tactical AI asks first for deep water units, which the light factory cannot make, so
+# that no xodom stands after eight turns.
+"$mission" check "$work/game" demo --eai --seed 1 --turns 8 --ai-trace > "$work/eight"
 for template in academy lightfactory xodom; do
   grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/eight" || { echo "no $template"; exit 1; }
 done
