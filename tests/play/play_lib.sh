@@ -155,7 +155,7 @@ play_done() {
 }
 
 # The script lines that take the game from its start to the demo mission's first frames: the main
-# menu, the campaign page, the demo scenario (its click starts the scenario), the intro cut-scene
+# menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro cut-scene
 # skipped with Esc, and the mission's briefing (about six seconds of game time) left to end. A
 # shot at each step; with arguments, a dump into the first file at the main menu and into the
 # second during the cut-scene.
@@ -165,9 +165,11 @@ wait 10
 shot
 ${1:+dump $1}
 click 0 130 155
-wait 5
+wait 10
 shot
-click 0 170 118
+click 0 170 235
+wait 5
+click 0 318 400
 wait 20
 shot
 ${2:+dump $2}

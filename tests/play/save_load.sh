@@ -24,13 +24,13 @@ move 300 300
 wait 2
 click 0 130 219
 wait 5
-click 0 318 164
+click 0 318 277
 wait 3
-click 0 318 293
+click 0 318 406
 wait 5
 shot
 dump menu_saved.txt
-click 0 318 331
+click 0 318 444
 wait 5
 click 0 130 350
 wait 10
@@ -51,10 +51,10 @@ move 300 300
 wait 2
 click 0 130 186
 wait 5
-click 0 318 164
+click 0 318 277
 wait 3
 shot
-click 0 318 293
+click 0 318 406
 dump menu_loaded.txt
 wait 5
 shot

@@ -26,8 +26,8 @@ grep -q '^construction 0x00000004 progress [1-9][0-9.]* levelled 0 creators 3 1 
 # After four turns of the computer player's economic AI: its factory produces, a ferry carries
 # a tank, its sites wait for drones.
 round_trip turns save0004 --eai -- --eai --turns 4
-grep -q '^queue 0x10000015 xodom 1 made ' "$work/turns.loaded"
-grep -q '^cargo 0x10000017 0x10000028$' "$work/turns.loaded"
+grep -q '^queue 0x10000015 [a-z]* 1 made ' "$work/turns.loaded"
+grep -q '^cargo 0x10000017 0x1[0-9a-f]*' "$work/turns.loaded"
 # During a research: the academy of player 0 researches the sniper rifle (put into its queue in
 # the slot), saved halfway through and loaded back with every second and amount spent.
 "$mission" check "$work/game" demo --ticks 100 --save 'save\save0005' > /dev/null

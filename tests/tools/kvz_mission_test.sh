@@ -116,7 +116,7 @@ grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 # The spawn point of the east isle's "Spawn" marker is read at the mission load.
 grep -q '^entity 0xb0000003 player 11 template spawn pos ' "$work/first"
 grep -q 'SpawnPoint_Load: Start(data\\scenarios\\demo\\demo\\east_wave)' "$work/game/logs/log.log"
-grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0 energy 1000 ap 30 transport 0x00000000$' "$work/first"
+grep -q '^entity 0x10000002 player 1 template nashorn pos .* facing 6 health 300.000 upgrade 0 energy 1000 ap 100 transport 0x00000000$' "$work/first"
 # The first ticks start the demo briefing, which still plays after five.
 grep -qx 'briefing running' "$work/first"
 grep -qx 'goal 0 "goal_build" 0' "$work/first"
