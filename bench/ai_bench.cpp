@@ -56,8 +56,10 @@ constexpr int kNeutralIsle = 10;
 constexpr int kFirstCluster = 40;
 constexpr int kIsleSide = 4;
 constexpr float kFrame = 0.02f;
-// A turn that has not ended after this many frames (ten minutes of game time) is reported.
-constexpr int kFrameCap = 30000;
+// A turn that has not ended after this many frames (half an hour of game time) is reported. The
+// first turn of 200 units at 100 action points takes about 36,500 frames (their moves end one
+// after another), the later ones under 3,000.
+constexpr int kFrameCap = 90000;
 
 // Every isle cluster: land with a steep ridge, a shallow bay and a deep corner.
 const std::vector<std::string> kIsleMap = {"........", "..^^....", "........", "......,,",
@@ -275,7 +277,7 @@ void BM_AiWholeTurn(benchmark::State& state) {
     spent += ThreadCpuSeconds() - start;
     state.SetIterationTime(spent);
   }
-  if (!ended) state.SkipWithError("a turn did not end within ten minutes of game time");
+  if (!ended) state.SkipWithError("a turn did not end within half an hour of game time");
   std::sort(calls.begin(), calls.end());
   const auto at = [&calls](double q) {
     return calls.empty() ? 0.0 : calls[static_cast<size_t>(q * static_cast<double>(calls.size() - 1))];
