@@ -219,12 +219,12 @@ TEST_P(ProgramSignalTest, RunsOffscreenAndEndsCleanlyOnTheSignal) {
   EXPECT_NE(settings.find("640x480"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT    ? "Interrupt"
-                                              : info.param == SIGTERM ? "Terminate"
-                                                                      : "Hangup");
-                         });
+// The signal tests' cases are named by their signal.
+std::string SignalCaseName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP), SignalCaseName);
 
 TEST(ProgramTest, AFolderWithoutGameDataIsNamedAndLeftAsItWas) {
   ASSERT_TRUE(GameIsBuilt()) << platform::ExecutableFolder() << "/kvz is not built";
@@ -583,12 +583,7 @@ TEST_P(StartUpBoxSignalTest, TheMessageIsOnStderrWhileTheBoxIsOpenAndTheSignalEn
   EXPECT_FALSE(game.Exists("logs"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StartUpBoxSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT    ? "Interrupt"
-                                              : info.param == SIGTERM ? "Terminate"
-                                                                      : "Hangup");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, StartUpBoxSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP), SignalCaseName);
 
 // A damaged data\system.fs without the loose files the start needs: the message names the
 // archive and the missing file, and the status is 1; nothing is written into the folder.

@@ -10,16 +10,11 @@ TANKS="0x00000002 0x00000003"
 play_make_demo
 play_run < <(
   play_to_mission
-  # Three notches out bring the two tanks south of the headquarters into view, tank 2 at
-  # (202, 377) and tank 3 at (263, 347); the box is drawn around both from open ground, the
+  # The box is drawn around tanks 2 and 3 from open ground, the
   # button held still a moment first, as a hand does: pressed and dragged within a few fast
   # frames, the press did not always start a box.
+  play_view_tanks
   cat <<'SCRIPT'
-move 320 240
-wheel 3
-wait 5
-sleep 2000
-wait 5
 dump before.txt
 move 160 300
 wait 2

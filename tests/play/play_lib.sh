@@ -154,6 +154,19 @@ play_done() {
   echo "$PLAY_NAME: passed in $(($(date +%s) - PLAY_START)) s of its budget of $PLAY_BUDGET s"
 }
 
+# The script lines that take the camera three wheel notches out from the screen's centre, over
+# the demo mission's first view: the tanks south of the headquarters come into view, tank 2 at
+# (202, 377) and tank 3 at (263, 347).
+play_view_tanks() {
+  cat <<SCRIPT
+move 320 240
+wheel 3
+wait 5
+sleep 2000
+wait 5
+SCRIPT
+}
+
 # The script lines that take the game from its start to the demo mission's first frames: the main
 # menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro cut-scene
 # skipped with Esc, and the mission's briefing (about six seconds of game time) left to end. A

@@ -13,14 +13,9 @@ TANK=0x00000003
 play_make_demo
 play_run < <(
   play_to_mission
-  # Three notches out from the screen's centre bring the tanks south of the headquarters into
-  # view: tank 3 at (263, 347); open ground inside its range at (470, 250), clear of its body.
+  # Tank 3 at (263, 347); open ground inside its range at (470, 250), clear of its body.
+  play_view_tanks
   cat <<'SCRIPT'
-move 320 240
-wheel 3
-wait 5
-sleep 2000
-wait 5
 shot
 dump before.txt
 click 0 263 347
