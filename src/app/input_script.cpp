@@ -82,8 +82,8 @@ bool InputScript::LoadFile(const std::string& hostPath) {
 }
 
 bool InputScript::Finished() const {
-  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !shotPending_ &&
-         dumpsPending_.empty();
+  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !awaiting_ &&
+         !shotPending_ && dumpsPending_.empty();
 }
 
 bool InputScript::Expand(std::string_view line) {
@@ -107,6 +107,18 @@ bool InputScript::Expand(std::string_view line) {
     sleeping_ = true;
     sleepStart_ = platform::GetTickCount();
     sleepMs_ = static_cast<uint32_t>(ms);
+    return true;
+  }
+  if (command == "until" && n >= 3) {
+    int ms = 0;
+    if (!Integer(w[1], 0, INT_MAX, ms)) return false;
+    // The text is the rest of the line after the time, as it stands.
+    std::string_view rest = Trim(line.substr(line.find("until") + 5));
+    rest = Trim(rest.substr(rest.find_first_of(" \t")));
+    awaiting_ = true;
+    awaitStart_ = platform::GetTickCount();
+    awaitMs_ = static_cast<uint32_t>(ms);
+    awaitText_ = std::string(rest);
     return true;
   }
   if (command == "move" && n == 3) {
@@ -175,6 +187,8 @@ bool InputScript::FetchCommand() {
       continue;
     }
     LogGeneral("script: %s\n", std::string(line).c_str());
+    // Watched from after the command's own line, which holds the text too.
+    if (awaiting_) LogManager().WatchFor(awaitText_);
     return true;
   }
   return false;
@@ -215,6 +229,16 @@ void InputScript::Run(const Action& action) {
   }
 }
 
+bool InputScript::Awaiting() {
+  if (!awaiting_) return false;
+  const bool seen = LogManager().WatchedTextSeen();
+  if (!seen && platform::GetTickCount() - awaitStart_ < awaitMs_) return true;
+  awaiting_ = false;
+  LogManager().WatchFor(std::string());
+  if (!seen) LogGeneral("script: until ran out after %u ms: %s\n", awaitMs_, awaitText_.c_str());
+  return false;
+}
+
 void InputScript::BeforeTick() {
   if (waitTicks_ > 0) {
     --waitTicks_;
@@ -224,6 +248,7 @@ void InputScript::BeforeTick() {
     if (platform::GetTickCount() - sleepStart_ < sleepMs_) return;
     sleeping_ = false;
   }
+  if (Awaiting()) return;
   for (;;) {
     while (queue_.empty()) {
       if (!FetchCommand()) return;
@@ -232,7 +257,7 @@ void InputScript::BeforeTick() {
         --waitTicks_;
         return;
       }
-      if (sleeping_) return;
+      if (sleeping_ || awaiting_) return;
     }
     const Action action = queue_.front();
     queue_.pop_front();

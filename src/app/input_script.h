@@ -15,6 +15,10 @@
 //   dump FILE       the game's state report (the lines kvz-mission check prints) written into
 //                   FILE (a path of the host, relative to the game folder) after the next frame;
 //                   it takes no tick of its own (the next step runs in the same tick)
+//   until MS TEXT   waits until a line holding TEXT (the rest of the line, blanks and all) is
+//                   written to any log channel, for at most MS milliseconds of real time; a
+//                   wait that runs out is logged ("script: until ran out after MS ms: TEXT")
+//                   and the script goes on
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -66,6 +70,8 @@ class InputScript {
   bool FetchCommand();
   bool Expand(std::string_view line);
   void Run(const Action& action);
+  // True while an "until" waits (its end, seen or run out, is handled here).
+  bool Awaiting();
 
   uint32_t windowId_;
   std::function<void()> shot_;
@@ -78,6 +84,11 @@ class InputScript {
   uint32_t sleepStart_ = 0;
   uint32_t sleepMs_ = 0;
   bool shotPending_ = false;
+  // An "until" under way: the text is watched for in the log manager.
+  bool awaiting_ = false;
+  uint32_t awaitStart_ = 0;
+  uint32_t awaitMs_ = 0;
+  std::string awaitText_;
   // The files to write the state report into after the next frame, in the script's order.
   std::vector<std::string> dumpsPending_;
   int pointerX_ = 0;

@@ -149,6 +149,22 @@ void CLogManager::Print(int slot, const char* format, ...) {
   va_end(args);
 }
 
+void CLogManager::WatchFor(std::string text) {
+  std::lock_guard<std::mutex> lock(watchLock_);
+  watchText_ = std::move(text);
+  watchSeen_ = false;
+  watching_ = !watchText_.empty();
+}
+
+void CLogManager::Watch(const char* line) {
+  if (!watching_.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(watchLock_);
+  if (!watchText_.empty() && std::strstr(line, watchText_.c_str())) {
+    watchSeen_ = true;
+    watching_ = false;
+  }
+}
+
 void CLogManager::Write(int slot, const char* format, va_list args) {
   if (!IsOpen(slot) || !format) return;
   Slot& s = slots_[slot];
@@ -160,12 +176,14 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
     va_end(copy);
     if (length > 0 && length < kDebugBufferSize) {
       Append(s, line, static_cast<size_t>(length));
+      Watch(line);
     } else if (length >= kDebugBufferSize) {
       std::string longLine(static_cast<size_t>(length) + 1, '\0');
       va_copy(copy, args);
       std::vsnprintf(longLine.data(), longLine.size(), format, copy);
       va_end(copy);
       Append(s, longLine.data(), static_cast<size_t>(length));
+      Watch(longLine.c_str());
     }
   }
   if (s.toDebugger || force_) {
@@ -178,7 +196,10 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
       // The buffer holds the first 4095 characters; say how long the line really was.
       Print(kLogFatal, "CLogManager::Write: buffer overflow (%d)\n", length);
     }
-    if (length > 0) platform::OutputDebugString(buffer);
+    if (length > 0) {
+      platform::OutputDebugString(buffer);
+      if (!s.toFile && !force_) Watch(buffer);
+    }
   }
   if (s.flush) FlushSlot(s);
 }

@@ -2,10 +2,12 @@
 // own switches for the file, the debugger output and flushing.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -62,6 +64,13 @@ class CLogManager {
 
   bool IsOpen(int slot) const;
 
+  // A text to look out for: from now on, the first line written to any channel (to its file or
+  // the debugger output) that holds it is noted. An empty text stops looking. Scripted runs
+  // wait on it ("until" of the input script).
+  void WatchFor(std::string text);
+  // True once a line holding the watched text was written since WatchFor.
+  bool WatchedTextSeen() const { return watchSeen_.load(); }
+
  private:
   // Lines wait in the slot's own buffer until it is full, flushed or closed; the buffer is ours
   // rather than the C library's so that a signal handler can write it out safely.
@@ -79,8 +88,15 @@ class CLogManager {
   static void Append(Slot& s, const char* text, size_t length);
   void Print(int slot, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+  // Notes the line when it holds the watched text.
+  void Watch(const char* line);
+
   Slot slots_[kSlotCount];
   bool force_ = false;
+  std::atomic<bool> watching_{false};
+  std::atomic<bool> watchSeen_{false};
+  std::mutex watchLock_;
+  std::string watchText_;
 };
 
 // The one program-wide log manager.

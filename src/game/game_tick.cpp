@@ -11,6 +11,7 @@
 #include "app/app_flags.h"
 #include "app/crash_services.h"
 #include "app/registry_key.h"
+#include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
@@ -234,8 +235,10 @@ void EndMission(int type) {
   tick.missionEnd.cameraHeight = frame.GetCameraHeight();
   tick.missionEnd.endConfirmed = false;
   if (type == static_cast<int>(AppMode::MissionWon)) {
+    LogGeneral("EndMission: the mission is won\n");
     Sound().PlayEffect("mission_accomplished.wav", nullptr, nullptr, nullptr);
   } else if (type == static_cast<int>(AppMode::MissionLost)) {
+    LogGeneral("EndMission: the mission is lost\n");
     Sound().PlayEffect("mission_failed.wav", nullptr, nullptr, nullptr);
   }
 }

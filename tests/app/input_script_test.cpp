@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/input_script.h"
+#include "base/log_manager.h"
+#include "platform/sys.h"
 #include "support/log_capture.h"
 
 namespace kvz {
@@ -104,6 +106,28 @@ TEST_F(InputScriptTest, CommandsBecomeEventsOneStepATick) {
                            "script: bad line 6 skipped: jump 3\n", "script: bad line 7 skipped: move 5\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
+}
+
+// `until MS TEXT` holds the script until a log line written after it starts holds the text (its
+// own "script:" line does not count), or until MS milliseconds have passed, which is logged.
+TEST_F(InputScriptTest, UntilWaitsForALogLineOrItsTime) {
+  test::LogCapture logs;
+  InputScript script(7, nullptr);
+  script.LoadText("until 60000 the goal is reached\nkey 1\nuntil 20 a line never written\nkey 1\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 3), (V{{}, {}, {}}));
+  LogGeneral("an other line\n");
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  LogGeneral("now the goal is reached, says the event\n");
+  EXPECT_EQ(RunTicks(script, 2), (V{{"keydown 41"}, {"keyup 41"}}));
+  EXPECT_FALSE(script.Finished());
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  platform::SleepMs(30);
+  EXPECT_EQ(RunTicks(script, 3), (V{{"keydown 41"}, {"keyup 41"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: until ran out after 20 ms: a line never written\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
 }
 
 // `dump FILE` asks for the state report after the frame of the tick it runs in, in the script's

@@ -448,20 +448,20 @@ TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
 }
 
 // The campaign played through its briefing and goals: the isle held (Enter, Space), the turn
-// ended with Backspace, and ended again once the computer player's turn is over (Backspace is
-// pressed every two seconds for up to 150 s, as the computer's turn takes half a minute under
-// the software driver, and more in the sanitizer build): the first mission is won. A click goes on to the second mission, which
-// reads the units and base the first was won with from the won mission's carry-over save.
+// ended with Backspace, and ended again once the computer player's turn is over: the first
+// mission is won. The script waits on the game's own log lines (the computer's turn takes half a
+// minute under the software driver, and much longer on a busy machine or in the sanitizer
+// build). A click goes on to the second mission, which reads the units and base the first was
+// won with from the won mission's carry-over save.
 TEST(ProgramTest, TheDemoCampaignIsWonAndGoesOnWithItsUnits) {
-  std::string waitForTheSecondTurn = "key 14\n";
-  for (int i = 0; i < 75; ++i) waitForTheSecondTurn += "sleep 2000\nkey 14\n";
-  waitForTheSecondTurn += "sleep 3000\n";
   const std::string toTheFirstView = std::string(kToTheFirstMission) + "key 1\nwait 10\nkey 1\nwait 5\n" + kIsleHeld;
   const std::string log = PlayTheDemo({
       {"demo_isle_held", toTheFirstView.c_str()},
-      {"demo_mission_won", waitForTheSecondTurn.c_str()},
-      {"demo_second_mission", "click 0 320 240\nwait 10\nsleep 2000\nkey 1\nwait 20\nsleep 3000\n"},
-  }, 300000);
+      {"demo_mission_won",
+       "key 14\nuntil 300000 Start new turn with alliance 0\nwait 10\nkey 14\n"
+       "until 60000 EndMission: the mission is won\nsleep 3000\n"},
+      {"demo_second_mission", "click 0 320 240\nuntil 120000 LoadEventsFlags: Done\nwait 10\nsleep 2000\nkey 1\nwait 20\nsleep 3000\n"},
+  }, 480000);
   EXPECT_NE(log.find("LoadEvents: data\\scenarios\\Demo\\demo2\\events"), std::string::npos);
   EXPECT_NE(log.find("LoadObjects: save\\work\\Isle_North.p00"), std::string::npos);
 }
