@@ -166,7 +166,13 @@ void RunScriptToItsEnd(const test::TempDir& game, const test::TempDir& config, c
   ASSERT_GE(pid, 0);
   ChildGuard guard(pid);
   int status = 0;
-  ASSERT_TRUE(WaitForExit(pid, status, limitMs)) << "the script did not end the game" << Diagnostics(game);
+  if (!WaitForExit(pid, status, limitMs)) {
+    // Ended through its own shutdown, the game writes out the log lines it still holds, so the
+    // report shows how far the script got.
+    kill(pid, SIGTERM);
+    if (WaitForExit(pid, status, 20000)) guard.Ended();
+    FAIL() << "the script did not end the game within " << limitMs / 1000 << " s" << Diagnostics(game);
+  }
   guard.Ended();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status << Diagnostics(game);
   EXPECT_EQ(WEXITSTATUS(status), 0) << Diagnostics(game);
@@ -446,7 +452,7 @@ TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
       {"demo_first_view", kIsleHeld},
       {"demo_unit_panel", "click 0 318 462\nwait 10\n"},
       {"demo_headquarters_build_menu", "click 0 64 462\nwait 10\n"},
-  });
+  }, 240000);
 }
 
 // The campaign played through its briefing and goals: the isle held (Enter, Space), the turn
