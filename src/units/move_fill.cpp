@@ -190,14 +190,33 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
   }
 }
 
-uint8_t FootprintCover::At(int i, int j) const {
-  if (!touched_[i].Test(j)) return 0xFF;
-  uint8_t axes = 0xFF;
+int FootprintCover::RowCells(int i, uint8_t* columns, uint8_t* axes) const {
+  const Row& touched = touched_[i];
+  if (!touched.Any()) return 0;
+  // Each cell's AND, by column: every axis bit some entry lacking it cleared, visited by the set
+  // bits of its row.
+  uint8_t and_[kMaxSide];
+  std::memset(and_, 0xFF, sizeof and_);
   for (int b = 0; b < 8; ++b) {
     const uint8_t bit = static_cast<uint8_t>(1u << b);
-    if ((keptBits_ & bit) == 0 && cleared_[b][i].Test(j)) axes &= static_cast<uint8_t>(~bit);
+    if ((keptBits_ & bit) != 0) continue;
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t rest = cleared_[b][i].bits[w] & touched.bits[w]; rest != 0; rest &= rest - 1) {
+        and_[64 * w + std::countr_zero(rest)] &= static_cast<uint8_t>(~bit);
+      }
+    }
   }
-  return axes;
+  int n = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t rest = touched.bits[w]; rest != 0; rest &= rest - 1) {
+      const int j = 64 * w + std::countr_zero(rest);
+      if (j >= side_ || and_[j] == 0xFF) continue;
+      columns[n] = static_cast<uint8_t>(j);
+      axes[n] = and_[j];
+      ++n;
+    }
+  }
+  return n;
 }
 
 // ---------------------------------------------------------------- reach queries
