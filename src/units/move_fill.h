@@ -118,10 +118,13 @@ class FootprintCover {
   int side_;
   Row blocked_[kMaxSide];
   Row touched_[kMaxSide];
-  // Per axis bit b (0..7): the cells where some entry lacking the bit fell.
+  // Per axis bit b (0..7) that some entries lack: the cells where one of them fell.
   Row cleared_[8][kMaxSide];
   // Bits no entry of the box lacks: never cleared.
   uint8_t keptBits_ = 0xFF;
+  // Bits every entry of the box lacks: cleared wherever anything fell (their cleared_ rows are
+  // not laid).
+  uint8_t lackedByAll_ = 0;
 };
 
 // ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
