@@ -83,8 +83,9 @@ double ThreadCpuSeconds() {
 }
 
 // What an empty interval of the thread's CPU clock reads: the median of many. The clock is a
-// system call on this kind of machine (near 2 us), and a turn times some 14,000 RunRealTime
-// calls one by one, so without taking it off a third of a 200-unit turn's figure was the clock's.
+// system call on this kind of machine (1.3 to 1.9 us), and a turn times some 14,000 RunRealTime
+// calls one by one: without taking it off, 18 to 26 ms of a 200-unit turn's figure were the
+// clock's.
 double ClockOverheadSeconds() {
   std::vector<double> empty(2001);
   for (double& d : empty) {
