@@ -82,6 +82,23 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// What an empty interval of the thread's CPU clock reads: the median of many. The clock is a
+// system call on this kind of machine (1.3 to 1.9 us), and a turn times some 14,000 RunRealTime
+// calls one by one: without taking it off, 18 to 26 ms of a 200-unit turn's figure were the
+// clock's.
+double ClockOverheadSeconds() {
+  std::vector<double> empty(2001);
+  for (double& d : empty) {
+    const double start = ThreadCpuSeconds();
+    d = ThreadCpuSeconds() - start;
+  }
+  std::nth_element(empty.begin(), empty.begin() + 1000, empty.end());
+  return empty[1000];
+}
+
+// The CPU time of one timed interval less the clock's own part, never below 0.
+double Timed(double start, double overhead) { return std::max(0.0, ThreadCpuSeconds() - start - overhead); }
+
 class AiArchipelago {
  public:
   // `computerUnits`: the computer's tanks, in groups of five, half on its home isle (each with a
@@ -246,8 +263,9 @@ BENCHMARK(BM_AiNewGroupCommand)->Unit(benchmark::kMillisecond);
 // A whole turn of the computer's units (the argument): the turn start (AIT::NewGroupCommand,
 // as the turn change starts it), frames of 20 ms until the AI's work state is 0 (or its run flag
 // is taken, as its own end of the turn does), and the turn's end (AIT::CloseTurn). The time of
-// an iteration is the CPU time of those AI calls, the frames' entity pass and bullets left out;
-// the counters give the largest and the 99th percentile of the single RunRealTime calls, and the
+// an iteration is the CPU time of those AI calls, the frames' entity pass and bullets left out,
+// each call's time less what an empty interval of the clock reads (counter clock_us); the
+// counters give the largest and the 99th percentile of the single RunRealTime calls, and the
 // frames a turn took.
 void BM_AiWholeTurn(benchmark::State& state) {
   AiArchipelago world(static_cast<int>(state.range(0)));
@@ -255,17 +273,18 @@ void BM_AiWholeTurn(benchmark::State& state) {
   std::vector<double> calls;
   double frames = 0.0;
   bool ended = true;
+  const double clock = ClockOverheadSeconds();
   for (auto _ : state) {
     double spent = 0.0;
     double start = ThreadCpuSeconds();
     world.StartTurn();
-    spent += ThreadCpuSeconds() - start;
+    spent += Timed(start, clock);
     int n = 0;
     for (; n < kFrameCap && world.ai().IsWorking() && world.ai().runFlag != 0; ++n) {
       world.Frame();
       start = ThreadCpuSeconds();
       world.ai().RunRealTime();
-      const double call = ThreadCpuSeconds() - start;
+      const double call = Timed(start, clock);
       calls.push_back(call);
       spent += call;
     }
@@ -274,7 +293,7 @@ void BM_AiWholeTurn(benchmark::State& state) {
     world.ai().runFlag = 0;
     start = ThreadCpuSeconds();
     world.ai().CloseTurn();
-    spent += ThreadCpuSeconds() - start;
+    spent += Timed(start, clock);
     state.SetIterationTime(spent);
   }
   if (!ended) state.SkipWithError("a turn did not end within half an hour of game time");
@@ -284,6 +303,7 @@ void BM_AiWholeTurn(benchmark::State& state) {
   };
   state.counters["rt_p99_ms"] = at(0.99) * 1e3;
   state.counters["rt_max_ms"] = calls.empty() ? 0.0 : calls.back() * 1e3;
+  state.counters["clock_us"] = clock * 1e6;
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AiWholeTurn)->Arg(200)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

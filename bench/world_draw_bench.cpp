@@ -4,7 +4,7 @@
 // at view 4000, and the water pass over 1,000 sea tiles at the highest quality; and that water
 // pass again on the OpenGL back end offscreen at 640 x 480, each frame presented and read back
 // so that the software driver has drawn it (the CPU time of every thread: ours and the
-// driver's).
+// driver's). Target: the terrain passes at view 4000 at most 2 ms of our own CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -117,6 +117,16 @@ void AddCorners(SightPoints& points, const Entity* target, const float p[3], int
   }
 }
 
+// Whether both side points at half width `a` around `centre` are surely beyond the sight reach
+// of an eye: they lie within a of the centre across the ground (the 1 covers the rounding of
+// their placement), so the nearest either could be is measured before their ground heights are
+// looked up.
+bool SidesBeyondReach(const float eye[3], const float centre[3], float a, float factor, float reach) {
+  const float dx = eye[0] - centre[0], dz = eye[2] - centre[2];
+  const float flat = std::sqrt(dx * dx + dz * dz) - a - 1.0f;
+  return flat > 0.0f && flat * flat * factor - SignedSquare(CombatMath::GetAimHeightOffset()) > reach;
+}
+
 // The hearing threshold of an observer for a noise kind.
 float HearingThreshold(const Entity* observer, int noiseKind) {
   const float hearing = static_cast<float>(observer->unitTemplate ? observer->unitTemplate->hearing : 0);
@@ -176,9 +186,7 @@ bool Scan(Entity* observer, const float eye[3], int facing, int noiseKind, bool 
       // The sides lie within half a width of the centre: when even the nearest possible side
       // point is out of range, neither can be seen.
       const float a = static_cast<float>(HalfWidth(n));
-      const float dx = eye[0] - centre[0], dz = eye[2] - centre[2];
-      const float flat = std::sqrt(dx * dx + dz * dz) - a - 1.0f;
-      if (flat > 0.0f && flat * flat * factor > sight) return;
+      if (SidesBeyondReach(eye, centre, a, factor, sight)) return;
       const float lift = static_cast<float>(FootprintHeight(n));
       for (float u : {a, -a}) {
         float side[3];
@@ -258,8 +266,20 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   const float radar = radarSees ? RangeSquared(observer->state->radarRange) : 0.0f;
   const float middle[3] = {point[0], point[1] + h / 2.0f, point[2]};
   if (DistanceSquared3(eye, middle) < radar) return true;
+  // The computer player asks this for every enemy at every place it rates, and most enemies are
+  // far away or look elsewhere: what fails for every point is answered before the side points'
+  // ground heights are looked up. The cone test reads the target where it stands, so it fails
+  // for all points or for none.
+  const int facing = observer->state->facing;
+  if (!InCone(observer, eye, target, facing)) return false;
+  const float factor = observer->GetDetectionFactor(observer, target);
+  const float reach = RangeSquared(observer->state->sightRange);
+  if (SightMeasure(eye, middle, factor) > reach &&
+      SidesBeyondReach(eye, point, static_cast<float>(HalfWidth(target)), factor, reach)) {
+    return false;
+  }
   const SightPoints points = SidesThenCentre(target, point, targetFacing, h / 2.0f, h / 2.0f);
-  return AnyPointSeen(observer, target, eye, observer->state->facing, points, true);
+  return AnyPointSeen(observer, target, eye, facing, points, true);
 }
 
 bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,

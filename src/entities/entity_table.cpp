@@ -25,6 +25,19 @@ EntityID EntityTable::AllocateEntityID(int player) {
   return id;
 }
 
+namespace {
+
+// The newest registration of an id in the table of those beyond the direct serials; kept out of
+// line, so that the direct look-up stays small enough to be inlined into FindEntity.
+[[gnu::noinline]] Entity* NewestInTable(const std::unordered_map<EntityID, std::vector<Entity*>>& table,
+                                        EntityID id) {
+  auto it = table.find(id);
+  if (it == table.end() || it->second.empty()) return nullptr;
+  return it->second.back();
+}
+
+}  // namespace
+
 Entity* EntityTable::FindRegisteredEntity(EntityID id) const {
   if (!IsValidEntityID(id)) return nullptr;
   const uint32_t serial = EntityIdSerial(id);
@@ -32,9 +45,7 @@ Entity* EntityTable::FindRegisteredEntity(EntityID id) const {
     const std::vector<Entity*>& newest = newest_[EntityIdOwner(id)];
     return serial < newest.size() ? newest[serial] : nullptr;
   }
-  auto it = table_.find(id);
-  if (it == table_.end() || it->second.empty()) return nullptr;
-  return it->second.back();
+  return NewestInTable(table_, id);
 }
 
 Entity* EntityTable::FindEntity(EntityID id) const {

@@ -72,6 +72,22 @@ void UpdateSightAlt(Entity* e) { e->UpdateSightAlt(); }
 
 }  // namespace
 
+// The computer players of one recompute, for its MarkDetected calls, while it runs.
+class ComputerPlayersOfPass {
+ public:
+  explicit ComputerPlayersOfPass(PlayerVisibility& visibility)
+      : visibility_(visibility), set_(ComputerPlayerSet()) {
+    visibility_.passKeepers_ = &set_;
+  }
+  ~ComputerPlayersOfPass() { visibility_.passKeepers_ = nullptr; }
+  ComputerPlayersOfPass(const ComputerPlayersOfPass&) = delete;
+  ComputerPlayersOfPass& operator=(const ComputerPlayersOfPass&) = delete;
+
+ private:
+  PlayerVisibility& visibility_;
+  PlayerSet set_;
+};
+
 bool IsAlwaysVisible(const Entity* entity) {
   return entity->Category() == kCategoryBuilding || entity->TypeCode() == kTypeCreator ||
          entity->state->owner == kNeutralPlayer;
@@ -88,7 +104,7 @@ void PlayerVisibility::MarkDetected(const TAIUnitList& list, int32_t player) {
   const uint32_t bit = Bit(player);
   // A new sighting clears the "marked" flag of the entity's per-player tactical-AI records; only
   // computer players keep such records.
-  const PlayerSet keepers = ComputerPlayerSet();
+  const PlayerSet keepers = passKeepers_ != nullptr ? *passKeepers_ : ComputerPlayerSet();
   ComputerPlayerServices& ai = ComputerPlayers();
   for (uint16_t i = 0; i < list.count(); ++i) {
     Entity* e = list.get(i);
@@ -125,6 +141,7 @@ void PlayerVisibility::MarkSeenThisPass(const TAIUnitList& list, int32_t player)
 }
 
 void PlayerVisibility::RecomputeLocal() {
+  const ComputerPlayersOfPass keepers(*this);
   const int32_t p = GetGameState().localPlayer;
   passPlayer = p;
   const PlayerSet allies = AlliesOf(p);
@@ -165,6 +182,7 @@ void PlayerVisibility::NotifyLocalEntities() {
 void PlayerVisibility::RecomputeForPlayer(int32_t p) {
   if (p == kNeutralPlayer) return;
   if (AllianceOfPlayer(p) == static_cast<int32_t>(GetGameState().allianceWithTurn)) return;
+  const ComputerPlayersOfPass keepers(*this);
   passPlayer = p;
   const PlayerSet enemies = EnemiesOf(p);
   for (int32_t q : enemies) ForEachEntityOf(q, ResetAllMasks);
@@ -176,6 +194,7 @@ void PlayerVisibility::RecomputeForPlayer(int32_t p) {
 }
 
 void PlayerVisibility::RecomputeForAiPlayer(int32_t p) {
+  const ComputerPlayersOfPass keepers(*this);
   passPlayer = p;
   ForEachEntityOf(p, ResetSeen);
   for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, ResetSeen);

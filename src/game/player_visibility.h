@@ -9,6 +9,7 @@ namespace kvz {
 
 class Entity;
 class TAIUnitList;
+struct PlayerSet;
 
 // Kinds of a detection-list entry (its value).
 enum DetectionKind : int32_t {
@@ -45,6 +46,12 @@ class PlayerVisibility {
 
   // The player of the current (or last) pass.
   int32_t passPlayer = 0;
+
+ private:
+  friend class ComputerPlayersOfPass;
+  // The computer players while a recompute runs (null otherwise): found once for the pass, not
+  // for each of the thousands of lists it marks.
+  const PlayerSet* passKeepers_ = nullptr;
 };
 
 PlayerVisibility& GetPlayerVisibility();

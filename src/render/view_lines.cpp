@@ -54,28 +54,51 @@ void DrawLine3D(const Vector3& a, const Vector3& b, ArgbColor colourA, ArgbColor
 }
 
 void DrawTerrainLine(float x0, float z0, float x1, float z1, ArgbColor colour0, ArgbColor colour1) {
+  static TerrainLines line;
+  line.Clear();
+  line.Add(x0, z0, x1, z1);
+  line.Draw(colour0, colour1);
+}
+
+void TerrainLines::Clear() {
+  points_.clear();
+  ends_.clear();
+}
+
+void TerrainLines::Add(float x0, float z0, float x1, float z1) {
   const float dx = x1 - x0, dz = z1 - z0;
   const float length = std::sqrt(dx * dx + dz * dz);
   if (!(length < kMaxTerrainLineLength)) return;  // trunc(length) + 1 > 1500, or not a number
   GridServices* grid = RunningGrid();
-  const auto ground = [grid](float x, float z) {
-    return (grid ? grid->get_ground_height(x, z) : 0.0f) + kTerrainLineLift;
-  };
-  const ArgbColor a = WithVisibleAlpha(colour0), b = WithVisibleAlpha(colour1);
-  WorldIdentity();
-  crSetRenderMode(CR_MODE_ALPHA);
-  crSetTexture(-1, 0);
-  crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
   const int n = static_cast<int>(length) + 1;
-  crBegin(gfx::kPtLineStrip, gfx::kFvfXyz | gfx::kFvfDiffuse);
   for (int k = 0; k <= n; ++k) {
     const float f = static_cast<float>(k) / static_cast<float>(n);
     const float x = k == n ? x1 : x0 + dx * f, z = k == n ? z1 : z0 + dz * f;
-    crDiffuse(Mix(a, b, f));
-    crVertex3D(x, ground(x, z), z);
+    points_.push_back({x, (grid ? grid->get_ground_height(x, z) : 0.0f) + kTerrainLineLift, z});
   }
-  crEnd(1);
-  crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
+  ends_.push_back(static_cast<uint32_t>(points_.size()));
+}
+
+void TerrainLines::Draw(ArgbColor colour0, ArgbColor colour1) const {
+  const ArgbColor a = WithVisibleAlpha(colour0), b = WithVisibleAlpha(colour1);
+  uint32_t first = 0;
+  for (const uint32_t end : ends_) {
+    WorldIdentity();
+    crSetRenderMode(CR_MODE_ALPHA);
+    crSetTexture(-1, 0);
+    crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+    crBegin(gfx::kPtLineStrip, gfx::kFvfXyz | gfx::kFvfDiffuse);
+    const int n = static_cast<int>(end - first) - 1;
+    for (int k = 0; k <= n; ++k) {
+      // One colour along the whole line is that colour at every step: skip the mixing.
+      crDiffuse(a == b ? a : Mix(a, b, static_cast<float>(k) / static_cast<float>(n)));
+      const Vector3& p = points_[first + static_cast<uint32_t>(k)];
+      crVertex3D(p.x, p.y, p.z);
+    }
+    crEnd(1);
+    crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
+    first = end;
+  }
 }
 
 }  // namespace kvz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/math.h"
 
@@ -20,5 +21,21 @@ void DrawLine3D(const Vector3& a, const Vector3& b, ArgbColor colourA, ArgbColor
 // colour running from colour0 to colour1 (a colour without alpha at 0x40); nothing when the
 // line would need more than 1500 steps. The height comes from the running grid (0 without one).
 void DrawTerrainLine(float x0, float z0, float x1, float z1, ArgbColor colour0, ArgbColor colour1);
+
+// Lines over the ground whose heights are looked up once and that are then drawn as often as
+// asked, each as DrawTerrainLine draws it: the range overlays draw every line twice.
+class TerrainLines {
+ public:
+  void Clear();
+  // A line from (x0, z0) to (x1, z1); one that DrawTerrainLine would not draw is left out.
+  void Add(float x0, float z0, float x1, float z1);
+  // Every line in order, the colour running from colour0 to colour1 along each.
+  void Draw(ArgbColor colour0, ArgbColor colour1) const;
+
+ private:
+  std::vector<Vector3> points_;
+  // The end of each line's points.
+  std::vector<uint32_t> ends_;
+};
 
 }  // namespace kvz

@@ -43,26 +43,41 @@ float ProjectionHeight(const Entity& e) {
   return e.unitTemplate && e.unitTemplate->footprint ? static_cast<float>(e.unitTemplate->footprint->height) : 0.0f;
 }
 
-// A circle of terrain lines around (cx, cz).
-void TerrainCircle(float cx, float cz, float radius, int32_t n, float from, float sweep, ArgbColor colour) {
+// The terrain lines of a circle (or arc) around (cx, cz), added to `lines`.
+void AddTerrainCircle(TerrainLines& lines, float cx, float cz, float radius, int32_t n, float from, float sweep) {
   float px = cx + radius * std::cos(from), pz = cz + radius * std::sin(from);
   for (int32_t k = 1; k <= n; ++k) {
     const float a = from + sweep * static_cast<float>(k) / static_cast<float>(n);
     const float x = cx + radius * std::cos(a), z = cz + radius * std::sin(a);
-    DrawTerrainLine(px, pz, x, z, colour, colour);
+    lines.Add(px, pz, x, z);
     px = x;
     pz = z;
   }
 }
 
-// Draws twice: the base colour with depth test off at alpha 0x10, then the over colour with
-// depth test on at alpha 0x20.
-template <class Draw>
-void TwoPasses(ArgbColor base, ArgbColor over, Draw&& draw) {
+// The overlays' lines of one shape; its buffers are kept from frame to frame.
+TerrainLines& ShapeLines() {
+  static TerrainLines lines;
+  lines.Clear();
+  return lines;
+}
+
+// A circle of terrain lines around (cx, cz) in one colour.
+void TerrainCircle(float cx, float cz, float radius, int32_t n, float from, float sweep, ArgbColor colour) {
+  TerrainLines& lines = ShapeLines();
+  AddTerrainCircle(lines, cx, cz, radius, n, from, sweep);
+  lines.Draw(colour, colour);
+}
+
+// Draws the lines twice: the base colour with depth test off at alpha 0x10, then the over colour
+// with depth test on at alpha 0x20.
+void TwoPasses(ArgbColor base, ArgbColor over, const TerrainLines& lines) {
   SetCachedRenderState(gfx::kRsZEnable, 0);
-  draw(0x10000000u | (base & 0xFFFFFFu));
+  const ArgbColor under = 0x10000000u | (base & 0xFFFFFFu);
+  lines.Draw(under, under);
   SetCachedRenderState(gfx::kRsZEnable, 1);
-  draw(0x20000000u | (over & 0xFFFFFFu));
+  const ArgbColor top = 0x20000000u | (over & 0xFFFFFFu);
+  lines.Draw(top, top);
 }
 
 void DecalStates() {
@@ -235,37 +250,42 @@ void DrawRangeOverlay(Entity* e) {
     inner = -1.0f;
     outer = 60.0f;
   }
+  // Every shape is drawn twice: its lines' heights are looked up once.
   if (outer > 1.0f && outer < 800.0f) {
     if (inner >= 0.0f) {
-      const int32_t n = RangeCircleSegments(inner, 6);
-      TwoPasses(Color_AttackRangeInnerBase, Color_AttackRangeInnerOver,
-                [&](ArgbColor c) { TerrainCircle(cx, cz, inner, n, 0.0f, kTwoPi, c); });
+      TerrainLines& lines = ShapeLines();
+      AddTerrainCircle(lines, cx, cz, inner, RangeCircleSegments(inner, 6), 0.0f, kTwoPi);
+      TwoPasses(Color_AttackRangeInnerBase, Color_AttackRangeInnerOver, lines);
     }
-    const int32_t n = RangeCircleSegments(outer, 0);
-    TwoPasses(Color_AttackRangeOuterBase, Color_AttackRangeOuterOver,
-              [&](ArgbColor c) { TerrainCircle(cx, cz, outer, n, 0.0f, kTwoPi, c); });
+    TerrainLines& lines = ShapeLines();
+    AddTerrainCircle(lines, cx, cz, outer, RangeCircleSegments(outer, 0), 0.0f, kTwoPi);
+    TwoPasses(Color_AttackRangeOuterBase, Color_AttackRangeOuterOver, lines);
   }
 
   const float facing = static_cast<float>(s.facing) * (kTwoPi / 8.0f);
   const float a = s.viewAngle, sight = static_cast<float>(s.sightRange);
   if (a > -0.01f && std::fabs(a - 3.1415927f) > 0.01f) {
-    TwoPasses(Color_SightRangeBase, Color_SightRangeOver, [&](ArgbColor c) {
-      for (float side : {facing - a, facing + a}) {
-        DrawTerrainLine(cx, cz, cx + sight * std::cos(side), cz + sight * std::sin(side), c, c);
-      }
-    });
+    TerrainLines& lines = ShapeLines();
+    for (float side : {facing - a, facing + a}) {
+      lines.Add(cx, cz, cx + sight * std::cos(side), cz + sight * std::sin(side));
+    }
+    TwoPasses(Color_SightRangeBase, Color_SightRangeOver, lines);
   }
   const int32_t arc = std::clamp(static_cast<int32_t>(a * sight / 2.0f), 12, 100);
-  TwoPasses(Color_SightRangeBase, Color_SightRangeOver,
-            [&](ArgbColor c) { TerrainCircle(cx, cz, sight, arc, facing - a, 2.0f * a, c); });
+  {
+    TerrainLines& lines = ShapeLines();
+    AddTerrainCircle(lines, cx, cz, sight, arc, facing - a, 2.0f * a);
+    TwoPasses(Color_SightRangeBase, Color_SightRangeOver, lines);
+  }
 
   const float radar = static_cast<float>(s.radarRange);
   if (radar > 1.0f) {
-    const int32_t n = RangeCircleSegments(radar, 6);
+    TerrainLines& lines = ShapeLines();
+    AddTerrainCircle(lines, cx, cz, radar, RangeCircleSegments(radar, 6), 0.0f, kTwoPi);
     SetCachedRenderState(gfx::kRsZEnable, 0);
-    TerrainCircle(cx, cz, radar, n, 0.0f, kTwoPi, 0x10404040u);
+    lines.Draw(0x10404040u, 0x10404040u);
     SetCachedRenderState(gfx::kRsZEnable, 1);
-    TerrainCircle(cx, cz, radar, n, 0.0f, kTwoPi, 0x20FFFFFFu);
+    lines.Draw(0x20FFFFFFu, 0x20FFFFFFu);
   }
   crMatrixMode(kCrSlotProjection);
   crLoadMatrix(saved);

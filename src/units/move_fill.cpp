@@ -2,6 +2,7 @@
 #include "units/move_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -137,6 +138,7 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
     for (int c = box.first; c <= box.last; ++c) lacking |= static_cast<uint8_t>(~mask[r * kFootprintMaskSide + c]);
   }
   keptBits_ = static_cast<uint8_t>(~lacking);
+  lackedByAll_ = 0;
   // Lays the entries that `in(entry)` picks around every blocked cell into `out`: the entries of
   // one mask row, as a set of columns, spread each blocked row sideways by a few shifts, and
   // that spread row lands on the row the mask row reaches. Mask rows picking the same columns
@@ -183,21 +185,64 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
       for (int c = box.first; c <= box.last && everyEntry; ++c) everyEntry = (mask[r * kFootprintMaskSide + c] & bit) == 0;
     }
     if (everyEntry) {
-      std::copy(std::begin(touched_), std::end(touched_), std::begin(cleared_[b]));
+      lackedByAll_ = static_cast<uint8_t>(lackedByAll_ | bit);
     } else {
       lay([bit](uint8_t entry) { return (entry & bit) == 0; }, cleared_[b]);
     }
   }
 }
 
-uint8_t FootprintCover::At(int i, int j) const {
-  if (!touched_[i].Test(j)) return 0xFF;
-  uint8_t axes = 0xFF;
+namespace {
+
+// Byte k of kByteOfBit[v] is 0xFF where bit k of v is set: eight cells' bits spread to their bytes.
+constexpr std::array<uint64_t, 256> MakeByteOfBit() {
+  std::array<uint64_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    for (int k = 0; k < 8; ++k) {
+      if ((v >> k) & 1) table[static_cast<size_t>(v)] |= uint64_t{0xFF} << (8 * k);
+    }
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> kByteOfBit = MakeByteOfBit();
+static_assert(std::endian::native == std::endian::little, "byte k of a word of cells is cell k");
+
+}  // namespace
+
+int FootprintCover::RowCells(int i, uint8_t* columns, uint8_t* axes) const {
+  const Row& touched = touched_[i];
+  if (!touched.Any()) return 0;
+  // Each cell's AND, eight cells to a word: a bit that some entries lack is cleared where one of
+  // them fell, eight cells at a time; a bit that every entry lacks is cleared wherever anything
+  // fell.
+  uint64_t words[kMaxSide / 8];
+  std::fill(std::begin(words), std::end(words), ~uint64_t{0});
+  const uint8_t partly = static_cast<uint8_t>(~keptBits_ & ~lackedByAll_);
   for (int b = 0; b < 8; ++b) {
     const uint8_t bit = static_cast<uint8_t>(1u << b);
-    if ((keptBits_ & bit) == 0 && cleared_[b][i].Test(j)) axes &= static_cast<uint8_t>(~bit);
+    if ((partly & bit) == 0) continue;
+    const uint64_t clear = ~(uint64_t{0x0101010101010101} * bit);
+    const Row& cleared = cleared_[b][i];
+    for (int w = 0; w < kMaxSide / 8; ++w) {
+      const auto eight = static_cast<uint8_t>(cleared.bits[w >> 3] >> (8 * (w & 7)));
+      if (eight != 0) words[w] &= ~kByteOfBit[eight] | clear;
+    }
   }
-  return axes;
+  uint8_t and_[kMaxSide];
+  std::memcpy(and_, words, sizeof and_);
+  const auto keep = static_cast<uint8_t>(~lackedByAll_);
+  int n = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t rest = touched.bits[w]; rest != 0; rest &= rest - 1) {
+      const int j = 64 * w + std::countr_zero(rest);
+      const auto cell = static_cast<uint8_t>(and_[j] & keep);
+      if (j >= side_ || cell == 0xFF) continue;
+      columns[n] = static_cast<uint8_t>(j);
+      axes[n] = cell;
+      ++n;
+    }
+  }
+  return n;
 }
 
 // ---------------------------------------------------------------- reach queries

@@ -102,10 +102,10 @@ class FootprintCover {
   void Block(int i, int j) { blocked_[i].Set(j); }
   // Lays the mask's box around every blocked cell.
   void Spread(const uint8_t* mask, const FootprintMaskBox& box);
-  // The AND at cell (i, j) after Spread, 0xFF where nothing fell.
-  uint8_t At(int i, int j) const;
-  // Whether anything fell on row i.
-  bool RowTouched(int i) const { return touched_[i].Any(); }
+  // The cells of row i whose AND after Spread is other than 0xFF (0xFF where nothing fell), in
+  // column order: their columns and ANDs into the arrays (kMaxSide entries each). Returns their
+  // count. The set bits of the row are visited, not every cell.
+  int RowCells(int i, uint8_t* columns, uint8_t* axes) const;
 
   struct Row {
     uint64_t bits[2] = {0, 0};
@@ -118,10 +118,13 @@ class FootprintCover {
   int side_;
   Row blocked_[kMaxSide];
   Row touched_[kMaxSide];
-  // Per axis bit b (0..7): the cells where some entry lacking the bit fell.
+  // Per axis bit b (0..7) that some entries lack: the cells where one of them fell.
   Row cleared_[8][kMaxSide];
   // Bits no entry of the box lacks: never cleared.
   uint8_t keptBits_ = 0xFF;
+  // Bits every entry of the box lacks: cleared wherever anything fell (their cleared_ rows are
+  // not laid).
+  uint8_t lackedByAll_ = 0;
 };
 
 // ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
@@ -142,12 +145,11 @@ void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Bloc
     }
   }
   cover.Spread(mask, box);
+  uint8_t columns[FootprintCover::kMaxSide];
+  uint8_t axes[FootprintCover::kMaxSide];
   for (int i = 0; i < side; ++i) {
-    if (!cover.RowTouched(i)) continue;
-    for (int j = 0; j < side; ++j) {
-      const uint8_t axes = cover.At(i, j);
-      if (axes != 0xFF) fit(i, j, axes);
-    }
+    const int n = cover.RowCells(i, columns, axes);
+    for (int k = 0; k < n; ++k) fit(i, static_cast<int>(columns[k]), axes[k]);
   }
 }
 

@@ -81,6 +81,36 @@ TEST_F(EntitySightTest, APointOnTheEyeCountsAsHalfAUnitAway) {
   EXPECT_TRUE(target->TestSightFrom(observer, target, point, 0, false));
 }
 
+// A target is seen by the nearer of its sides however far its centre lies: a post 10 wide (its
+// sides 5 from its centre, at the eye's height) whose centre lies d before the observer, on the
+// line the observer looks along, has its nearer side d - 5 away. Nothing is seen when that side
+// is beyond the range, nor when the observer looks away.
+TEST_F(EntitySightTest, ATargetIsSeenByItsNearerSideWithinRangeAndNotBeyondIt) {
+  Entity* observer = RulesWorld::Place("man", 0, 0, 0, 4);
+  UnitTemplate* post = RulesWorld::Kind("post", "UnitNashorn", kCategoryUnit, 10, 2, 4);
+  post->sight = 0;
+  Entity* target = RulesWorld::Place("post", 2, -20, 0, 0);
+  struct Case {
+    int d;
+    int32_t range;
+    int observerFacing;
+    bool seen;
+  };
+  const Case cases[] = {
+      {20, 15, 4, true},    {20, 14, 4, false},  {20, 20, 4, true},    {20, 19, 4, true},
+      {200, 195, 4, true},  {200, 194, 4, false}, {700, 695, 4, true}, {700, 694, 4, false},
+      {20, 15, 0, false},   {200, 400, 0, false},
+  };
+  for (const Case& c : cases) {
+    target->SetPosition(-c.d, 0, 0, true, false);
+    observer->SetFacing(c.observerFacing, true);
+    observer->state->sightRange = c.range;
+    const float point[3] = {static_cast<float>(-c.d), 0.0f, 0.0f};
+    EXPECT_EQ(target->TestSightFrom(observer, target, point, 0, false), c.seen)
+        << "centre " << c.d << " away, range " << c.range << ", observer facing " << c.observerFacing;
+  }
+}
+
 TEST_F(EntitySightTest, DetectionFactorsOfMinesAndSubmarines) {
   Entity* tank = RulesWorld::Place("tank", 0, 0, 0);
   Entity* man = RulesWorld::Place("man", 0, 0, 0);

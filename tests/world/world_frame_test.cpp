@@ -2,6 +2,7 @@
 // visible entities' models, then the water; and the terrain line of the tube route.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "entities/entity_state.h"
 #include "render/env_light.h"
 #include "render/game_renderer.h"
+#include "render/view_lines.h"
 #include "world_draw_fixture.h"
 
 namespace kvz::test {
@@ -102,6 +104,74 @@ TEST_F(WorldFrameTest, ATerrainLineFollowsTheGroundUnlessItIsTooLong) {
   EXPECT_TRUE(Draws().empty());
   renderer_.DrawTerrainLine(x, z, x + 1499.0f, z, 0xFF00FF00u, 0xFF00FF00u);
   EXPECT_FALSE(Draws().empty());
+}
+
+// Lines whose heights are looked up once draw, at every Draw, what DrawTerrainLine draws for
+// each of them in turn, over rolling ground: the same states, points and colours (one colour
+// along a line or a colour running from one end to the other); a line too long is left out.
+class TerrainLinesTest : public WorldDrawTest {
+ protected:
+  void SetUp() override {
+    WorldDrawTest::SetUp();
+    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
+    Isle(0, "maps\\isle0");
+    datakit::ClusterBuilder b = Land(50);
+    b.Heights([](int x, int y) { return 40 + (x * 7 + y * 13) % 23; });
+    Cluster("maps\\isle0", 20, 20, b);
+    Build();
+    Cr().frameOk = true;
+  }
+
+  // The log's calls, each with its arguments and the bytes it passed (the vertices).
+  std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    for (const gfx::Call& call : Log().calls()) {
+      std::string bytes;
+      for (uint8_t b : call.data) bytes += std::to_string(b) + ",";
+      out.push_back(call.ToString() + " [" + bytes + "]");
+    }
+    return out;
+  }
+};
+
+TEST_F(TerrainLinesTest, EachDrawIsWhatDrawTerrainLineDrawsForEveryLine) {
+  const float x = ClusterWorld(20) + 100.0f, z = ClusterWorld(20) + 100.0f;
+  Look({x, 300.0f, z - 100.0f}, {x, 50.0f, z}, 2048);
+  struct Line {
+    float x0, z0, x1, z1;
+  };
+  const Line lines[] = {{x, z, x + 37.5f, z + 11.25f},
+                        {x + 37.5f, z + 11.25f, x - 20.0f, z + 90.0f},
+                        {x, z, x + 1600.0f, z},
+                        {x - 3.0f, z + 2.0f, x - 3.0f, z + 2.5f}};
+  struct Colours {
+    ArgbColor from, to;
+  };
+  for (const Colours c : {Colours{0x2000FF00u, 0x2000FF00u}, Colours{0x0000FF00u, 0xFF0000FFu}}) {
+    // Once first, so that the states the renderer caches are set alike before every logged draw.
+    for (const Line& l : lines) DrawTerrainLine(l.x0, l.z0, l.x1, l.z1, c.from, c.to);
+    ClearLog();
+    for (const Line& l : lines) DrawTerrainLine(l.x0, l.z0, l.x1, l.z1, c.from, c.to);
+    const std::vector<std::string> oneByOne = Calls();
+    const std::vector<Drawn> oneByOneDraws = Draws();
+    TerrainLines kept;
+    for (const Line& l : lines) kept.Add(l.x0, l.z0, l.x1, l.z1);
+    for (int pass = 0; pass < 2; ++pass) {
+      ClearLog();
+      kept.Draw(c.from, c.to);
+      EXPECT_EQ(Calls(), oneByOne) << "pass " << pass << ", colours " << c.from << " to " << c.to;
+    }
+    // Lines were drawn, over ground that is not flat.
+    ASSERT_FALSE(oneByOneDraws.empty());
+    float low = 1e9f, high = -1e9f;
+    for (const Drawn& d : oneByOneDraws) {
+      for (const DrawnVertex& v : d.vertices) {
+        low = std::min(low, v.p.y);
+        high = std::max(high, v.p.y);
+      }
+    }
+    EXPECT_GT(high - low, 1.0f);
+  }
 }
 
 }  // namespace
