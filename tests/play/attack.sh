@@ -12,7 +12,6 @@
 PLAY_NAME=attack
 PLAY_BUDGET=200
 source "$(dirname "$0")/play_lib.sh"
-MISSION=$5
 TANK=0x00000003
 ENEMY=0x10000080
 
@@ -21,12 +20,9 @@ ENEMY=0x10000080
 make_demo_with_enemy() {
   play_make_demo
   local isle
-  isle=$("$MISSION" check "$PLAY_GAME" demo 2> /dev/null | awk '$1 == "player" && $2 == 0 { for (i = 3; i < NF; ++i) if ($i == "isle") print $(i + 1) }')
-  [ -n "$isle" ] || play_fail "kvz-mission finds no isle of player 0"
-  isle=$PLAY_GAME/$(echo "$isle" | tr '\\' /)
-  mkdir -p "$isle"
-  printf 'object2 "nashorn" %s {\n\tposition %s 60 %s;\n\tdirection %s;\n}\n' $ENEMY "$1" "$2" "$3" > "$isle/player1"
-  "$MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
+  isle=$(play_isle_folder 0) || exit 1
+  play_tank_object $ENEMY "$1" "$2" "$3" > "$isle/player1"
+  "$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
   [ "$(entity_xz "$PLAY_DIR/placed.txt" $ENEMY)" = "$1.000 $2.000" ] ||
     play_fail "the enemy tank is not placed at ($1, $2): $(entity_xz "$PLAY_DIR/placed.txt" $ENEMY)"
 }

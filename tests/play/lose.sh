@@ -11,20 +11,16 @@
 PLAY_NAME=lose
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
-MISSION=$5
 TANKS="0x00000002 0x00000003"
 ENEMIES="0x10000080 0x10000081 0x10000082"
 
 play_make_demo
-isle=$("$MISSION" check "$PLAY_GAME" demo 2> /dev/null | awk '$1 == "player" && $2 == 0 { for (i = 3; i < NF; ++i) if ($i == "isle") print $(i + 1) }')
-[ -n "$isle" ] || play_fail "kvz-mission finds no isle of player 0"
-isle=$PLAY_GAME/$(echo "$isle" | tr '\\' /)
-mkdir -p "$isle"
+isle=$(play_isle_folder 0) || exit 1
 # East of the tanks, 170 to 200 units away, on the plateau between the academy and the shore.
 {
-  printf 'object2 "nashorn" 0x10000080 {\n\tposition -13479 60 -14240;\n\tdirection 4;\n}\n'
-  printf 'object2 "nashorn" 0x10000081 {\n\tposition -13500 60 -14240;\n\tdirection 4;\n}\n'
-  printf 'object2 "nashorn" 0x10000082 {\n\tposition -13490 60 -14180;\n\tdirection 4;\n}\n'
+  play_tank_object 0x10000080 -13479 -14240 4
+  play_tank_object 0x10000081 -13500 -14240 4
+  play_tank_object 0x10000082 -13490 -14180 4
 } > "$isle/player1"
 
 play_run < <(
