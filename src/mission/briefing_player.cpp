@@ -100,6 +100,7 @@ void BriefingPlayer::Start() {
     return;
   }
   Sound().SetDucking(true);
+  LogGeneral("BriefingPlayer: started, %d steps\n", StepCount());
   running_ = true;
   lastTime_ = -1.0f;
   step_ = 0;
@@ -118,6 +119,7 @@ void BriefingPlayer::Stop() {
   float position[3] = {};
   float pitch = 0.0f, yaw = 0.0f;
   if (running_ && GetFinalCamera(position, pitch, yaw)) JumpCamera(position, pitch, yaw);
+  if (running_) LogGeneral("BriefingPlayer: stopped at step %d\n", step_);
   running_ = false;
   Ui().SetInterfaceSuppressed(false);
   Ui().ShowPointer(true);

@@ -385,10 +385,12 @@ struct DemoPicture {
 // main page, the first line of the campaign list and Play; the bar's "next unit" (306..330) and
 // headquarters (52..76) buttons on its row at y 450..474. The intro video and the briefing are
 // skipped with Esc; Enter calls a tank and Space reports the north isle held, as the event text
-// asks.
+// asks once the briefing has ended (the script waits for its log line, as a loaded machine
+// draws it in fewer frames).
 constexpr const char* kToTheFirstMission =
     "wait 20\nclick 0 130 155\nwait 10\nclick 0 170 235\nwait 5\nclick 0 318 400\nwait 3\n";
-constexpr const char* kIsleHeld = "sleep 7000\nkey 28\nwait 20\nkey 57\nwait 10\n";
+constexpr const char* kIsleHeld =
+    "until 120000 BriefingPlayer: stopped\nwait 5\nkey 28\nwait 20\nkey 57\nwait 10\n";
 
 // Runs a fresh demo folder with a script that takes each picture after its steps and then ends
 // the game; keeps the pictures in test-output for a person to look at, and checks the logs: no
@@ -454,13 +456,13 @@ TEST(ProgramTest, TheDemoAsAPlayerMeetsIt) {
 // build). A click goes on to the second mission, which reads the units and base the first was
 // won with from the won mission's carry-over save.
 TEST(ProgramTest, TheDemoCampaignIsWonAndGoesOnWithItsUnits) {
-  const std::string toTheFirstView = std::string(kToTheFirstMission) + "key 1\nwait 10\nkey 1\nwait 5\n" + kIsleHeld;
+  const std::string toTheFirstView = std::string(kToTheFirstMission) + "key 1\n" + kIsleHeld;
   const std::string log = PlayTheDemo({
       {"demo_isle_held", toTheFirstView.c_str()},
       {"demo_mission_won",
        "key 14\nuntil 300000 Start new turn with alliance 0\nwait 10\nkey 14\n"
        "until 60000 EndMission: the mission is won\nsleep 3000\n"},
-      {"demo_second_mission", "click 0 320 240\nuntil 120000 LoadEventsFlags: Done\nwait 10\nsleep 2000\nkey 1\nwait 20\nsleep 3000\n"},
+      {"demo_second_mission", "click 0 320 240\nuntil 120000 BriefingPlayer: stopped\nwait 20\nsleep 2000\n"},
   }, 480000);
   EXPECT_NE(log.find("LoadEvents: data\\scenarios\\Demo\\demo2\\events"), std::string::npos);
   EXPECT_NE(log.find("LoadObjects: save\\work\\Isle_North.p00"), std::string::npos);

@@ -189,9 +189,10 @@ SCRIPT
 
 # The script lines that take the game from its start to the demo mission's first frames: the main
 # menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro cut-scene
-# skipped with Esc, and the mission's briefing (about six seconds of game time) left to end. A
-# shot at each step; with arguments, a dump into the first file at the main menu and into the
-# second during the cut-scene.
+# skipped with Esc, and the mission's briefing (about six seconds) left to end: the script waits
+# for its log line, however few frames a loaded machine draws in that time. A shot at each step;
+# with arguments, a dump into the first file at the main menu and into the second during the
+# cut-scene.
 play_to_mission() {
   cat <<SCRIPT
 wait 10
@@ -207,8 +208,7 @@ wait 20
 shot
 ${2:+dump $2}
 key 1
-wait 20
-sleep 9000
+until 120000 BriefingPlayer: stopped
 wait 5
 shot
 SCRIPT
