@@ -922,7 +922,9 @@ void GameInput::OnButtonDblClk(int button) {
     return;
   }
   wm.UpdateHover();
-  if (Mode() != AppMode::Mission || wm.WindowAt(wm.GetPointerPos()) != nullptr) return;
+  // A window the pointer passes through (an edge list away from its buttons) lets the double
+  // click reach the map as its single clicks do.
+  if (Mode() != AppMode::Mission || wm.PointerOverWindow()) return;
   const GameStateStruct& game = GetGameState();
   if (game.hoverEntities[0] != nullptr) SelectEntity(GetGameOptions().centreOnSelection, nullptr);
   else if (game.pointerOnTerrain) FlyToGroundPoint(game.pickPosition[0], game.pickPosition[2]);

@@ -375,6 +375,12 @@ EdgeUnitList::EdgeUnitList(int side) : Widget(WidgetRect{}), side_(side) {
   }
 }
 
+// The four strips lie over the map's edges (the top one is 64 pixels high across most of the
+// screen): with the widgets' usual answer every click on an empty part of a strip would be taken
+// by the list, and a unit or the ground there could be neither selected, attacked nor moved to.
+// A button of the list takes its own click before the list is asked.
+int EdgeUnitList::OnButton(int, int, int, int) { return 0; }
+
 void EdgeUnitList::ReloadSkin() {
   LoadIconSheets(GetWindowManager().GetSkinDir(), "icons", sheets_);
   for (Entry& e : entries_) {

@@ -73,6 +73,8 @@ class EdgeUnitList : public Widget {
   void Layout();
   void ReloadSkin() override;
   int Draw(const WidgetPoint* origin) override;
+  // Only its buttons take clicks: elsewhere on its strip a click goes on to the map.
+  int OnButton(int button, int pressed, int x, int y) override;
 
   int Side() const { return side_; }
   int Count() const { return count_; }

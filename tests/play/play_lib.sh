@@ -15,6 +15,7 @@ set -u
 PLAY_MKDEMO=$1
 PLAY_KVZ=$2
 PLAY_OUTPUT=$3
+PLAY_MISSION=${5:-}
 PLAY_START=$(date +%s)
 PLAY_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kvz_play_${PLAY_NAME}.XXXXXX")
 trap '[ -n "${PLAY_KEEP:-}" ] || rm -rf "$PLAY_DIR"' EXIT
@@ -75,6 +76,25 @@ play_run() {
   done
   [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || play_fail "run $PLAY_RUNS did not end within the budget of $PLAY_BUDGET s"
   [ "$status" -eq 0 ] || play_fail "run $PLAY_RUNS ended with status $status"
+}
+
+# The folder of the isle of player P in the game folder (made when missing), as kvz-mission
+# finds it in the mission: an object file "playerN" put there brings player N's entities onto
+# that isle beside the mission's own. Called as isle=$(play_isle_folder P) || exit 1.
+play_isle_folder() {
+  local isle
+  isle=$("$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null |
+    awk -v p="$1" '$1 == "player" && $2 == p { for (i = 3; i < NF; ++i) if ($i == "isle") print $(i + 1) }')
+  [ -n "$isle" ] || play_fail "kvz-mission finds no isle of player $1"
+  isle=$PLAY_GAME/$(echo "$isle" | tr '\\' /)
+  mkdir -p "$isle" || play_fail "cannot make $isle"
+  echo "$isle"
+}
+
+# The object block of a demo tank with the id ID at (X, Z) on the isles' plateau (height 60),
+# facing F.
+play_tank_object() {
+  printf 'object2 "nashorn" %s {\n\tposition %s 60 %s;\n\tdirection %s;\n}\n' "$1" "$2" "$3" "$4"
 }
 
 # A dump file of the game folder; fails when the script did not write it.

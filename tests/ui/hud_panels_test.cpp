@@ -468,6 +468,46 @@ TEST_F(EdgeListTest, TheTwentyFirstUnitReplacesTheFarthestOnlyWhenNotFarther) {
   EXPECT_EQ(list.GetEntry(list.PerLine()).button->Rect().x0, 0);
 }
 
+// The top strip lies over the map: a click where it has no button reaches the game (the window
+// manager does not take it), a click on its button selects that button's unit.
+TEST_F(EdgeListTest, AClickOffItsButtonsGoesOnToTheMap) {
+  auto* list = new EdgeUnitList(3);
+  Wm().AddWindow(list);
+  Entity* unit = test::EntityWorld::Spawn("tank", 0, 100, 100);
+  ASSERT_NE(unit, nullptr);
+  list->SetEntry(unit, 1000.0f, 0);
+  list->Layout();
+  static Entity* selected = nullptr;
+  selected = nullptr;
+  EntityHooks& hooks = GetEntityHooks();
+  const auto saved = hooks.selectEntity;
+  hooks.selectEntity = [](bool, Entity* e) { selected = e; };
+  const WidgetRect button = list->GetEntry(0).button->ScreenRect();
+  struct Case {
+    const char* name;
+    int x, y;
+    int taken;
+    Entity* selects;
+  };
+  const Case cases[] = {
+      {"empty part of the strip", button.x1 + 100, 40, 0, nullptr},
+      {"the unit's button", button.x0 + 8, button.y0 + 8, 1, unit},
+  };
+  for (const Case& c : cases) {
+    selected = nullptr;
+    MovePointer(c.x, c.y);
+    EXPECT_EQ(Wm().WindowUnderPointer(), list) << c.name;
+    EXPECT_FALSE(Wm().PointerOverWindow()) << c.name;
+    const int down = Wm().DispatchButton(0, 1);
+    const int up = Wm().DispatchButton(0, 0);
+    EXPECT_EQ(down, c.taken) << c.name;
+    EXPECT_EQ(up, c.taken) << c.name;
+    EXPECT_EQ(Wm().DispatchButton(1, 1), c.taken) << c.name;
+    EXPECT_EQ(selected, c.selects) << c.name;
+  }
+  hooks.selectEntity = saved;
+}
+
 // ---------------------------------------------------------------- chat
 
 TEST_F(HudTest, ChatTextWrapsWordsWithTheirSeparators) {

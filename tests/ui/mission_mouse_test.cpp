@@ -18,6 +18,7 @@
 #include "net/net_services.h"
 #include "ui/event_messages.h"
 #include "ui/game_input.h"
+#include "ui/hud_windows.h"
 #include "ui/selection_orders.h"
 #include "ui/status_bars.h"
 #include "ui/tube_drawing.h"
@@ -396,6 +397,32 @@ TEST_F(MissionMouseTest, TStartsATubeAtTheSelectedBuildingWhichTheNextSelectionD
   SelectEntity(false, tank);
   EXPECT_EQ(net.drawnPath.drawing, 0);
   EXPECT_EQ(net.drawnPath.first, nullptr);
+}
+
+// A double click on a unit under the empty top edge strip selects it as anywhere on the map; over
+// a window that takes the pointer it does nothing.
+TEST_F(MissionMouseTest, ADoubleClickUnderAnEmptyEdgeStripReachesTheMap) {
+  struct Case {
+    const char* name;
+    bool passThrough;
+    bool selects;
+  };
+  const Case cases[] = {{"the top edge list", true, true}, {"a window", false, false}};
+  for (const Case& c : cases) {
+    WindowManager& wm = GetWindowManager();
+    wm.Reset();
+    SelectOnly(nullptr);
+    Widget* window = c.passThrough ? new EdgeUnitList(3) : new Widget(WidgetRect{32, 0, 508, 64});
+    wm.AddWindow(window);
+    window->Show(true);
+    wm.OnPointerMove(400, 30);
+    Entity* tank = Spawn("tank", 0, 100, 100);
+    GetGameState().hoverEntities[0] = tank;
+    GetGameState().hoverEntities[1] = tank;
+    input_.OnButtonDblClk(0);
+    EXPECT_EQ(IsSelected(tank), c.selects) << c.name;
+    GetGameState().hoverEntities[0] = GetGameState().hoverEntities[1] = nullptr;
+  }
 }
 
 }  // namespace
