@@ -1,6 +1,8 @@
 // The player command table: see player_command_table.h.
 #include "ai/player_command_table.h"
 
+#include "base/service_seam.h"
+
 namespace kvz {
 namespace {
 
@@ -20,7 +22,13 @@ PlayerCommandTable& GetPlayerCommandTable() {
   return table;
 }
 
-PlayerCommandServices& PlayerCommands() { return GetPlayerCommandTable(); }
+namespace {
+
+using PlayerCommandsSeam = ServiceSeam<PlayerCommandServices, &GetPlayerCommandTable>;
+
+}  // namespace
+
+PlayerCommandServices& PlayerCommands() { return PlayerCommandsSeam::Get(); }
 
 void ResetPlayerCommandTable() { GetPlayerCommandTable().Reset(); }
 

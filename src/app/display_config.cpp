@@ -26,6 +26,13 @@ int StoredPosition(RegistryKey& key, SettingId id, size_t listSize) {
 
 }  // namespace
 
+// The display choices read it of the device descriptions; it reads nothing of the renderer, so it
+// lives here, below it.
+bool SupportsBumpMapping(const CrDeviceDesc& desc) {
+  const uint32_t both = kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance;
+  return (desc.textureOpCaps & both) == both && desc.maxSimultaneousTextures >= 3;
+}
+
 const CrZBufferFormat* DisplayChoice::ZBuffer() const {
   if (device == nullptr || zBufferIndex < 0 || static_cast<size_t>(zBufferIndex) >= device->zBufferFormats.size())
     return nullptr;

@@ -66,9 +66,11 @@ constexpr const char* kFatalErrorCaption = "Fatal Error";
 constexpr const char* kGameArchive = "data\\system.fs";
 constexpr float kDefaultMusicVolume = 70.0f;
 
-CGameApp*& CurrentApp() {
-  static CGameApp* current = nullptr;
-  return current;
+// The program's pump of long operations: the current application's, or the tick alone.
+int PumpApplication() {
+  if (CGameApp* app = CGameApp::Current()) return app->PumpAndTick();
+  GameTick();
+  return 1;
 }
 
 // A line for the person who started the program from a terminal, for what start-up cannot put
@@ -276,22 +278,21 @@ void InstallEngineHooks() {
   InstallEconomicAi();
 }
 
-int PumpAndTick() {
-  if (CGameApp* app = CGameApp::Current()) return app->PumpAndTick();
-  GameTick();
-  return 1;
-}
-
 // ---------------------------------------------------------------- the application
 
-CGameApp::CGameApp() : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick} { CurrentApp() = this; }
+CGameApp::CGameApp() : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick} {
+  CurrentSlot() = this;
+  GetGameTickHooks().pumpAndTick = PumpApplication;
+}
 
 CGameApp::~CGameApp() {
-  if (CurrentApp() == this) CurrentApp() = nullptr;
+  if (CurrentSlot() == this) {
+    CurrentSlot() = nullptr;
+    GetGameTickHooks().pumpAndTick = nullptr;
+  }
   if (platform::Pump().MainWindow() == &window_) platform::Pump().SetMainWindow(nullptr);
 }
 
-CGameApp* CGameApp::Current() { return CurrentApp(); }
 
 bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   // The working folder stays the one the program was started in: it holds the game's data (the

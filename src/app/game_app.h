@@ -24,7 +24,7 @@ class CGameApp final : public OutputWindowHost {
     void (*tick)();                                                   // GameTick
   };
 
-  // Becomes the current application (see Current()).
+  // Becomes the current application (see Current()), whose pump long operations reach.
   CGameApp();
   ~CGameApp() override;
   CGameApp(const CGameApp&) = delete;
@@ -64,6 +64,9 @@ class CGameApp final : public OutputWindowHost {
   void crShutdown() override;
 
  private:
+  // Where Current() is kept (current_app.cpp, below the program's start-up, so that the layers
+  // under it reach the application without linking the start-up).
+  static CGameApp*& CurrentSlot();
   // The setup sheet until a device is accepted; false when start-up must end.
   bool RunSetupLoop(bool configurationComplete);
 
@@ -77,14 +80,10 @@ class CGameApp final : public OutputWindowHost {
   std::unique_ptr<InputScript> script_;
 };
 
-// The hooks by which the built subsystems reach each other, installed once at start-up: the
-// model drawing's hooks of the entity framework, the game server's answers to it, and the
-// entity pass of the game tick. The hooks that later subsystems install stay null until then.
+// The hooks by which the subsystems reach each other, installed once at start-up: the model
+// drawing's hooks of the entity framework, the game server's answers to it, the parts of the game
+// tick, and every subsystem's own hooks and services.
 void InstallEngineHooks();
-
-// Long operations (loading screens) keep the program alive through the current application;
-// without one, only the tick runs.
-int PumpAndTick();
 
 // The five text fonts, the two normal fonts chosen by the screen width.
 void LoadFonts();

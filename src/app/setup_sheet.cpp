@@ -8,6 +8,7 @@
 #include "app/registry_key.h"
 #include "app/setup_pages.h"
 #include "base/log_manager.h"
+#include "base/service_seam.h"
 #include "game/game_constants.h"
 #include "platform/dialog/imgui_view.h"
 #include "platform/dialog/scripted_driver.h"
@@ -450,25 +451,19 @@ int SetupSheetDialog::DoModal() {
   return result;
 }
 
-SetupSheet*& Installed() {
-  static SetupSheet* installed = nullptr;
-  return installed;
-}
-
 SetupSheetDialog& Dialog() {
   static SetupSheetDialog dialog;
   return dialog;
 }
 
+using SetupSheetSeam = ServiceSeam<SetupSheet, &Dialog>;
+
 }  // namespace
 
-SetupSheet& ActiveSetupSheet() {
-  SetupSheet* installed = Installed();
-  return installed ? *installed : Dialog();
-}
+SetupSheet& ActiveSetupSheet() { return SetupSheetSeam::Get(); }
 
 void InstallSetupSheet(SetupSheet* sheet) {
-  Installed() = sheet;
+  SetupSheetSeam::Install(sheet);
   if (sheet == nullptr) Dialog() = SetupSheetDialog();
 }
 

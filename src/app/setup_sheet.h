@@ -19,7 +19,8 @@ class SetupSheet {
 };
 
 SetupSheet& ActiveSetupSheet();
-// Installs a sheet (not owned); null puts a fresh setup sheet back.
+// Installs another sheet in place of the program's setup sheet (not owned; tests); null gives the
+// program's own back, fresh.
 void InstallSetupSheet(SetupSheet* sheet);
 
 }  // namespace kvz

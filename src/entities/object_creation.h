@@ -1,7 +1,7 @@
 // The creation of entities for the running mission: CreateUnit builds an entity of a template
-// for a player and InitUnit binds its model and places it in the world. The mission code
-// provides the full versions; until it is installed a stand-in does what the entity framework
-// itself needs (template, owner, id, registration, starting values).
+// for a player and InitUnit binds its model and places it in the world. The mission code's
+// object files implement it (mission/object_files.cpp): the entity framework reaches up to them
+// through this seam.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,8 @@ class ObjectCreationServices {
 };
 
 ObjectCreationServices& ObjectCreation();
-// Installs the mission code's object creation (not owned); null puts the stand-in back.
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallObjectCreation(ObjectCreationServices* services);
 
 inline Entity* CreateUnit(const char* templateName, int player, EntityID id = kNoEntity) {

@@ -5,6 +5,7 @@
 
 #include "base/log_manager.h"
 #include "game/game_constants.h"
+#include "net/net_services.h"
 
 namespace kvz {
 
@@ -230,6 +231,18 @@ void ResetGameState() {
   GetGameLists() = GameLists{};
   GetGameLists().gameMessages = gameMessages;
   GetEdgeIconRange() = EdgeIconRange{};
+}
+
+// The network code's program-wide bytes live with the game state, which the game core below the
+// network reads them beside.
+uint8_t& NetworkGameFlag() {
+  static uint8_t flag = 0;
+  return flag;
+}
+
+uint8_t& LobbyStartFlag() {
+  static uint8_t flag = 0;
+  return flag;
 }
 
 }  // namespace kvz

@@ -187,6 +187,12 @@ void RunPendingLoad() {
   tick.pendingLoad.saveFolder.clear();
 }
 
+int PumpAndTick() {
+  if (int (*pump)() = GetGameTickHooks().pumpAndTick) return pump();
+  GameTick();
+  return 1;
+}
+
 void GameTick() {
   GameTickState& tick = GetGameTickState();
   GameStateStruct& state = GetGameState();

@@ -63,6 +63,10 @@ struct GameTickHooks {
   // through the C runtime's exit.
   void (*openUrl)(const std::string& url) = nullptr;
   void (*exitProcess)(int code) = nullptr;
+
+  // The application's pump of long operations: it pumps the waiting messages and runs one game
+  // tick, marked as nested; 1. The application installs it while it exists.
+  int (*pumpAndTick)() = nullptr;
 };
 
 GameTickHooks& GetGameTickHooks();
@@ -71,6 +75,9 @@ GameTickHooks& GetGameTickHooks();
 void ResetGameTick();
 
 void GameTick();
+// Long operations (loading screens) keep the program alive through the application's pump;
+// without one (a tool or test that runs no application), only the tick runs. Returns 1.
+int PumpAndTick();
 // The tick's first step: a filed load request becomes the mission start (nothing without one).
 // Tools that load a slot without playing a frame call it alone.
 void RunPendingLoad();

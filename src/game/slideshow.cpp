@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log_manager.h"
+#include "base/service_seam.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/gfx/device.h"
@@ -44,7 +45,6 @@ struct SlideshowState {
   platform::DiskFind search;
   std::vector<uint8_t> file;  // grows to the largest picture file and stays
   std::unique_ptr<uint8_t[]> bitmap;
-  const SlideshowDecoder* decoder = nullptr;
 };
 
 SlideshowState& State() {
@@ -52,11 +52,9 @@ SlideshowState& State() {
   return state;
 }
 
-const SlideshowDecoder& Decoder() {
-  static const JpegSlideshowDecoder jpeg;
-  const SlideshowDecoder* installed = State().decoder;
-  return installed ? *installed : jpeg;
-}
+using DecoderSeam = ServiceSeam<const SlideshowDecoder, &ProgramImplementation<const JpegSlideshowDecoder>>;
+
+const SlideshowDecoder& Decoder() { return DecoderSeam::Get(); }
 
 // The bitmap header the decoder wrote, checked against the buffer it fills: false when it does
 // not describe a picture of at most kSlideshowMaxSide per side whose rows fit the pixel part.
@@ -198,14 +196,12 @@ bool ShowNextSlideshowPicture() {
   }
 }
 
-void InstallSlideshowDecoder(const SlideshowDecoder* decoder) { State().decoder = decoder; }
+void InstallSlideshowDecoder(const SlideshowDecoder* decoder) { DecoderSeam::Install(decoder); }
 
 void ResetSlideshow() {
   SlideshowState& s = State();
-  const SlideshowDecoder* decoder = s.decoder;
   EndSlideshow(s);
   s.started = false;
-  s.decoder = decoder;
 }
 
 }  // namespace kvz

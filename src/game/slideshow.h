@@ -20,7 +20,8 @@ class SlideshowDecoder {
   virtual int DecodeToDib(const uint8_t* data, uint32_t length, uint8_t* header, uint8_t* pixels) const = 0;
 };
 
-// Installs a decoder (not owned); null puts the program's JPEG decoder back.
+// Installs another decoder in place of the program's JPEG decoder (not owned; tests); null gives
+// the program's own back.
 void InstallSlideshowDecoder(const SlideshowDecoder* decoder);
 
 // Pictures larger than this on either side are refused (so are their files beyond

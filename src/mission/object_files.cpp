@@ -33,7 +33,6 @@
 #include "mission/mission_files.h"
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
-#include "mission/save_parts_services.h"
 #include "mission/scripting_services.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
@@ -122,25 +121,9 @@ class ProgramObjectCreation final : public ObjectCreationServices {
   void InitUnit(Entity* entity) override { InitObjectUnit(entity); }
 };
 
-ProgramObjectCreation& ProgramCreation() {
-  static ProgramObjectCreation creation;
-  return creation;
-}
-
-ObjectCreationServices*& InstalledCreation() {
-  static ObjectCreationServices* installed = nullptr;
-  return installed;
-}
+using ObjectCreationSeam = ServiceSeam<ObjectCreationServices, &ProgramImplementation<ProgramObjectCreation>>;
 
 // The save's writers of the parts built: object files and user paths.
-class ProgramSaveParts final : public SavePartsServices {
- public:
-  int SavePlayerObjects(int player, const char* folder, bool carryOver) override {
-    return ::kvz::SavePlayerObjects(player, folder, carryOver);
-  }
-  int SaveUserPaths(const char* path) override { return GetUserPaths().Save(path); }
-};
-
 bool FileExists(const std::string& path) { return FileSystem().Exists(path) != 0; }
 
 // The spot a unit of mode 1 or 2 is moved to: integer and float position at surface height,
@@ -376,12 +359,9 @@ bool WriteObjectFile(const std::string& path, PlayerRecord& owner, Take take) {
 
 // ---------------------------------------------------------------- the seam
 
-ObjectCreationServices& ObjectCreation() {
-  ObjectCreationServices* installed = InstalledCreation();
-  return installed ? *installed : ProgramCreation();
-}
+ObjectCreationServices& ObjectCreation() { return ObjectCreationSeam::Get(); }
 
-void InstallObjectCreation(ObjectCreationServices* services) { InstalledCreation() = services; }
+void InstallObjectCreation(ObjectCreationServices* services) { ObjectCreationSeam::Install(services); }
 
 // ---------------------------------------------------------------- creation
 
@@ -639,18 +619,9 @@ int32_t LookUpBuildActionId(int32_t typeCode) {
   return kNoBuildAction;
 }
 
-namespace {
-
-using SavePartsSeam = ServiceSeam<SavePartsServices, &ProgramImplementation<ProgramSaveParts>>;
-
-}  // namespace
-
-SavePartsServices& SaveParts() { return SavePartsSeam::Get(); }
-
-void InstallSaveParts(SavePartsServices* parts) { SavePartsSeam::Install(parts); }
-
 void InstallObjectFiles() {
-  InstallObjectCreation(&ProgramCreation());
+  // The program's own object creation, in place of any other a test left installed.
+  InstallObjectCreation(nullptr);
   GetTemplateHooks().buildActionId = LookUpBuildActionId;
 }
 

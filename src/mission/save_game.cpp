@@ -13,11 +13,12 @@
 #include "game/folder_files.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/user_paths.h"
 #include "mission/editor_state.h"
 #include "mission/game_data_file.h"
 #include "mission/mission_files.h"
 #include "mission/mission_services.h"
-#include "mission/save_parts_services.h"
+#include "mission/object_files.h"
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "ui/ui_services.h"
@@ -226,7 +227,7 @@ int SaveGame(const char* target, bool carryOver) {
     return SaveFailed(slot, kSaveGameWriteFailed, WorkFile("generic_data") + " cannot be written");
   }
   for (int player = 0; player < kPlayerCount; ++player) {
-    if (SaveParts().SavePlayerObjects(player, kWorkFolder, carryOver) != 0) {
+    if (SavePlayerObjects(player, kWorkFolder, carryOver) != 0) {
       return SaveFailed(slot, kSaveGameWriteFailed, "the object files of player " + std::to_string(player));
     }
   }
@@ -249,7 +250,7 @@ int SaveGame(const char* target, bool carryOver) {
       {"event_flags.def", [] { return Scripting().SaveEventsFlags(kWorkFolder); }},
       {"goals.def", [&] { return editor.SaveGoals(kWorkFolder); }},
       {"scenario_pos", [] { return Scripting().SaveScenarioPos(WorkFile("scenario_pos").c_str()); }},
-      {"user_paths", [] { return SaveParts().SaveUserPaths(WorkFile("user_paths").c_str()); }},
+      {"user_paths", [] { return GetUserPaths().Save(WorkFile("user_paths").c_str()); }},
       {"the spawn-point files", [] { return Scripting().SaveSpawnPoints(kWorkFolder); }},
       {"TaiSave", [] { return SaveTaiSave(); }},
   };

@@ -8,6 +8,7 @@
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "base/service_seam.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -205,12 +206,9 @@ const ScenarioActions& ProgramActions() {
   return actions;
 }
 
-const ScenarioActions*& InstalledActions() {
-  static const ScenarioActions* installed = nullptr;
-  return installed;
-}
+using ActionsSeam = ServiceSeam<const ScenarioActions, &ProgramActions>;
 
-const ScenarioActions& Actions() { return InstalledActions() ? *InstalledActions() : ProgramActions(); }
+const ScenarioActions& Actions() { return ActionsSeam::Get(); }
 
 Scenario* FindScenario(std::string_view name) {
   ScenarioState& runtime = GetGameState().scenario;
@@ -382,7 +380,7 @@ ScenarioCommand* FindScenarioCommandByIndex(ScenarioCommand* first, int32_t inde
 
 // ---------------------------------------------------------------- the interpreter
 
-void SetScenarioActions(const ScenarioActions* actions) { InstalledActions() = actions; }
+void SetScenarioActions(const ScenarioActions* actions) { ActionsSeam::Install(actions); }
 
 int SelectScenario(const char* name, bool runNow) {
   Actions().unloadMission();

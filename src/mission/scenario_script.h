@@ -91,8 +91,9 @@ ScenarioCommand* FindScenarioCommandByIndex(ScenarioCommand* first, int32_t inde
 
 // ---------------------------------------------------------------- the interpreter
 
-// What the commands do outside the script. The program's own by default; a tool that traces a
-// script without playing videos or missions puts its own in (null puts the default back).
+// What the commands do outside the script. The program's own serve; a tool that traces a script
+// without playing videos or missions installs its own in their place (null gives the program's
+// own back).
 struct ScenarioActions {
   void (*unloadMission)() = nullptr;                                    // on a selection
   void (*playVideo)(const char* path) = nullptr;                        // the resolved video path

@@ -144,14 +144,4 @@ NetServices& Net() { return NetSeam::Get(); }
 
 void InstallNet(NetServices* net) { NetSeam::Install(net); }
 
-uint8_t& NetworkGameFlag() {
-  static uint8_t flag = 0;
-  return flag;
-}
-
-uint8_t& LobbyStartFlag() {
-  static uint8_t flag = 0;
-  return flag;
-}
-
 }  // namespace kvz

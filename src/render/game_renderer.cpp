@@ -26,11 +26,6 @@ int MeshBumpmap(const char* folder, const char* name, uint32_t group, int mode, 
 
 }  // namespace
 
-bool SupportsBumpMapping(const CrDeviceDesc& desc) {
-  const uint32_t both = kTexOpCapsBumpEnvMap | kTexOpCapsBumpEnvMapLuminance;
-  return (desc.textureOpCaps & both) == both && desc.maxSimultaneousTextures >= 3;
-}
-
 CrDriverList StandardDriverList() { return crDriverListOf(platform::gfx::DefaultDeviceDescription()); }
 
 GameRenderer::GameRenderer() = default;

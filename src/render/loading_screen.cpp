@@ -1,6 +1,5 @@
 // Loading progress with its nested ticks, the end-of-mission overlays and the cut-scene frame;
 // see screens.h.
-#include "app/game_app.h"
 #include "base/text_database.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/service_seam.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -45,10 +46,6 @@ class EntityFramework final : public MeshEntityLink {
   }
 };
 
-MeshEntityLink*& Installed() {
-  static MeshEntityLink* link = nullptr;
-  return link;
-}
 
 void DrawEntityMesh(Entity* entity) {
   if (entity != nullptr && entity->meshInstance != nullptr) entity->meshInstance->draw();
@@ -58,13 +55,15 @@ void FreeOverrides(NodeMatrixOverrides* overrides) { delete overrides; }
 
 }  // namespace
 
-MeshEntityLink& MeshEntities() {
-  static EntityFramework framework;
-  MeshEntityLink* link = Installed();
-  return link ? *link : framework;
-}
+namespace {
 
-void InstallMeshEntities(MeshEntityLink* link) { Installed() = link; }
+using MeshEntitiesSeam = ServiceSeam<MeshEntityLink, &ProgramImplementation<EntityFramework>>;
+
+}  // namespace
+
+MeshEntityLink& MeshEntities() { return MeshEntitiesSeam::Get(); }
+
+void InstallMeshEntities(MeshEntityLink* link) { MeshEntitiesSeam::Install(link); }
 
 void InstallModelEntityHooks() {
   EntityHooks& hooks = GetEntityHooks();

@@ -39,8 +39,10 @@ class MeshEntityLink {
   virtual void DrawCustom(Entity* entity, const Billboard& record) = 0;
 };
 
-// The link over the entity framework, or the one installed (tests; null puts it back).
+// The link over the entity framework: the program's own, or the one a test installed.
 MeshEntityLink& MeshEntities();
+// Installs another implementation in place of the program's own (not owned; tests); null gives
+// the program's own back.
 void InstallMeshEntities(MeshEntityLink* link);
 
 // Gives the entity framework the model's hooks: drawing an entity's mesh instance, and making and

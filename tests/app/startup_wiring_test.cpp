@@ -54,7 +54,7 @@ struct Hook {
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
 constexpr size_t kEntityHookCount = 61;
-constexpr size_t kGameTickHookCount = 11;
+constexpr size_t kGameTickHookCount = 12;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
@@ -100,7 +100,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
       KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
       KVZ_HOOK(t, endFlightScene),         KVZ_HOOK(t, markDyingEntitiesDead),  KVZ_HOOK(t, stopPathTool),
-      KVZ_HOOK(t, openUrl),                KVZ_HOOK(t, exitProcess),
+      KVZ_HOOK(t, openUrl),                KVZ_HOOK(t, exitProcess),            KVZ_HOOK(t, pumpAndTick),
 
       KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
       KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
@@ -140,6 +140,9 @@ const std::map<std::string, std::string>& NotYetInstalled() {
 // the lobby hand-over), so the program leaves them null.
 const std::vector<std::string> kTestSeams = {"openUrl", "exitProcess"};
 
+// Hooks that the application installs while it exists: the pump of long operations.
+const std::vector<std::string> kApplicationHooks = {"pumpAndTick"};
+
 void ResetAllHooks() {
   ResetEntityHooks();
   ResetGameTick();
@@ -155,6 +158,8 @@ void ExpectTheProgramsHooks() {
     const std::string name = hook.name;
     if (std::find(kTestSeams.begin(), kTestSeams.end(), name) != kTestSeams.end()) {
       EXPECT_FALSE(hook.installed) << name << " is a test seam";
+    } else if (std::find(kApplicationHooks.begin(), kApplicationHooks.end(), name) != kApplicationHooks.end()) {
+      EXPECT_EQ(hook.installed, CGameApp::Current() != nullptr) << name << " is installed while an application exists";
     } else if (auto later = NotYetInstalled().find(name); later != NotYetInstalled().end()) {
       EXPECT_FALSE(hook.installed) << name << " is installed now: take it off the list of the " << later->second;
     } else {
@@ -185,16 +190,20 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
   };
   for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
   for (const std::string& name : kTestSeams) EXPECT_TRUE(known(name)) << name;
+  for (const std::string& name : kApplicationHooks) EXPECT_TRUE(known(name)) << name;
 }
 
-// Every service interface through which a lower layer reaches a higher one, or the program
-// reaches a device; each is served by its program implementation.
+// Every seam: an interface through which a lower layer reaches a higher one, the program reaches
+// a device (graphics, sound, network, a dialog, the picture decoder), or a tool or test puts in
+// its own; each is served by its program implementation.
 const std::vector<std::string> kServiceSeams = {
-    "kvz::ComputerPlayerServices", "kvz::CrashServices",       "kvz::EconomyServices",
-    "kvz::EntityAccess",           "kvz::GroupUnitServices",   "kvz::MissionServices",
-    "kvz::ModelServices",          "kvz::MultiplayerServices", "kvz::NetServices",
-    "kvz::RenderServices",         "kvz::RoutePlannerServices", "kvz::SavePartsServices",
-    "kvz::ScriptingServices",      "kvz::SoundServices",       "kvz::TemplateServices",
+    "kvz::ComputerPlayerServices", "kvz::CrashServices",          "kvz::EconomyServices",
+    "kvz::EntityAccess",           "kvz::GameServerServices",     "kvz::GroupUnitServices",
+    "kvz::MeshEntityLink",         "kvz::MissionServices",        "kvz::ModelServices",
+    "kvz::MultiplayerServices",    "kvz::NetServices",            "kvz::ObjectCreationServices",
+    "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
+    "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",
+    "kvz::SlideshowDecoder",       "kvz::SoundServices",          "kvz::TemplateServices",
     "kvz::UiServices",             "kvz::UnitServices",
 };
 

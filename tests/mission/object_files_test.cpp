@@ -22,7 +22,6 @@
 #include "entities/object_creation.h"
 #include "mission/mission_fixture.h"
 #include "mission/mission_services.h"
-#include "mission/save_parts_services.h"
 #include "platform/sys.h"
 #include "game/move_buffers.h"
 #include "units/unit_services.h"
@@ -47,7 +46,6 @@ class ObjectFilesTest : public test::MissionTest {
     InstallObjectFiles();
   }
   ~ObjectFilesTest() override {
-    InstallSaveParts(nullptr);
     GetTemplateHooks() = TemplateHooks{};
   }
 

@@ -14,7 +14,6 @@
 #include "datakit/mission_writer.h"
 #include "entities/template_loading.h"
 #include "mission/mission_fixture.h"
-#include "mission/save_parts_services.h"
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "support/fake_game_clock.h"
@@ -33,25 +32,6 @@ class ScenarioMissions : public test::NullMissions {
   int briefingStops = 0;
 };
 
-// Object files and user paths as their writers will leave them; one player's writer can fail.
-class WritingParts : public SavePartsServices {
- public:
-  int SavePlayerObjects(int player, const char* folder, bool carryOver) override {
-    if (player == failingPlayer) return -11;
-    if (player == 0) {
-      std::string name = std::string(folder) + "\\north.p00";
-      datakit::ObjectFile file;
-      file.objects.push_back({"tank", 0x00000005u, {datakit::PositionCmd(10, 0, 20)}});
-      platform::WriteFileAtomic(name, datakit::ObjectFileText(file));
-    }
-    carried = carryOver;
-    return 0;
-  }
-  int SaveUserPaths(const char* path) override { return platform::WriteFileAtomic(path, "") ? 0 : -1; }
-  int failingPlayer = -1;
-  bool carried = false;
-};
-
 class FailingScripting : public test::NullScripting {
  public:
   int SaveScenarioPos(const char*) override { return -1; }
@@ -61,7 +41,6 @@ class SaveGameTest : public test::MissionTest {
  public:
   SaveGameTest() {
     InstallMissions(&missions_);
-    InstallSaveParts(&parts_);
     GameStateStruct& game = GetGameState();
     game.missionName = "m1";
     game.Player(0)->isleFolder = "data\\isles\\north";
@@ -75,7 +54,6 @@ class SaveGameTest : public test::MissionTest {
   }
   ~SaveGameTest() override {
     InstallMissions(nullptr);
-    InstallSaveParts(nullptr);
     InstallScripting(nullptr);
   }
 
@@ -106,7 +84,6 @@ class SaveGameTest : public test::MissionTest {
   }
 
   ScenarioMissions missions_;
-  WritingParts parts_;
   test::FakeGameClock clock_;
   std::map<std::string, std::string> before_;
 };
@@ -124,18 +101,20 @@ TEST_F(SaveGameTest, ASaveIntoASlotWritesEveryFileThenCopiesAndNamesTheSlot) {
                                            "resource {\n\tgame_time ",
                                            0),
             0u);
-  EXPECT_TRUE(slot.count("north.p00"));
+  // An ordinary save writes the object files of every player, also of those without entities.
+  for (const char* file : {"north.p00", "no_isle.p00", "north.p12", "no_isle.p12"}) EXPECT_TRUE(slot.count(file)) << file;
   EXPECT_TRUE(slot.count("user_paths"));
   EXPECT_EQ(ui_.slotNames, (std::vector<std::string>{"save\\save0001"}));
   EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game saved !!!!"}));
-  EXPECT_FALSE(parts_.carried);
 }
 
 TEST_F(SaveGameTest, WithoutAScenarioTheFirstLineIsEmpty) {
   missions_.scenario.clear();
   EXPECT_EQ(SaveGame("save\\work", true), kSaveGameOk);
   EXPECT_EQ(Read("save\\work\\generic_data"), "\nm1\n123.000000\n");
-  EXPECT_TRUE(parts_.carried);
+  // The carry-over save writes no object file for a player without entities.
+  EXPECT_FALSE(Exists("save\\work\\north.p00"));
+  EXPECT_FALSE(Exists("save\\work\\no_isle.p00"));
   // Into save\work itself: nothing is copied and no slot is named.
   EXPECT_TRUE(ui_.slotNames.empty());
   EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game saved !!!!"}));
@@ -151,7 +130,8 @@ TEST_F(SaveGameTest, AFailedSaveLeavesTheOldSlotByteForByte) {
       {"generic_data cannot be created",
        [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/work/generic_data")); },
        kSaveGameWriteFailed, "SaveGame: save\\save0001 not saved: save\\work\\generic_data cannot be written\n"},
-      {"a writer fails halfway", [](SaveGameTest& t) { t.parts_.failingPlayer = 1; }, kSaveGameWriteFailed,
+      {"a writer fails halfway",
+       [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/work/north.p01")); }, kSaveGameWriteFailed,
        "SaveGame: save\\save0001 not saved: the object files of player 1\n"},
       {"a late writer fails",
        [](SaveGameTest&) {
@@ -167,7 +147,6 @@ TEST_F(SaveGameTest, AFailedSaveLeavesTheOldSlotByteForByte) {
     SCOPED_TRACE(c.what);
     fs::remove_all(log_.dir().Path("save"));
     OldSlot();
-    parts_.failingPlayer = -1;
     InstallScripting(nullptr);
     ui_.messages.clear();
     c.arrange(*this);
@@ -189,16 +168,16 @@ TEST_F(SaveGameTest, NothingIsSavedWithoutAMissionOrAFolder) {
   EXPECT_NE(Logged().find("SaveGame: save\\save0002 not saved: no mission is loaded\n"), std::string::npos);
 }
 
-// A player whose last entity is gone writes no object file; the one of an earlier save in
-// save\work would bring its entities back.
+// The object files of an earlier save in save\work go before the save: a player whose last entity
+// is gone writes an empty file, and the old one would bring its entities back.
 TEST_F(SaveGameTest, TheObjectFilesOfAnEarlierSaveDoNotOutliveTheirEntities) {
   Write("save\\work\\north.p03", "object2 \"tank\" 0x30000001 { }\n");
   Write("save\\work\\no_isle.p12", "object2 \"rock\" 0xc0000001 { }\n");
   Write("save\\work\\south.p03", "kept: no isle of this mission");
   Write("save\\work\\units_to_move", "object \"tank\" { }\n");
   EXPECT_EQ(SaveGame("save\\work", false), kSaveGameOk);
-  EXPECT_FALSE(Exists("save\\work\\north.p03"));
-  EXPECT_FALSE(Exists("save\\work\\no_isle.p12"));
+  EXPECT_EQ(Read("save\\work\\north.p03").find("tank"), std::string::npos);
+  EXPECT_EQ(Read("save\\work\\no_isle.p12").find("rock"), std::string::npos);
   EXPECT_FALSE(Exists("save\\work\\units_to_move"));
   EXPECT_TRUE(Exists("save\\work\\south.p03"));
   EXPECT_TRUE(Exists("save\\work\\north.p00"));

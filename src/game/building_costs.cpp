@@ -1,5 +1,7 @@
 // Whether the local player can pay for a building: its cost against the player's stocks; and
-// the length a drawn tube route is priced by.
+// the length a drawn tube route is priced by. Both read only the game state and the grid, so the
+// world's overlays below the economy may ask them (declared beside the drawn route in
+// economy/economy_services.h).
 #include <cmath>
 
 #include "economy/economy_services.h"
