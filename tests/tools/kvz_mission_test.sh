@@ -25,9 +25,9 @@ source "$(dirname "$0")/kvz_mission_report.sh"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state data\\scenarios\\demo\\demo tileset default' "$work/first"
 # res: start resources energy 800, aldinium 50, steel 600, HG steel 20, water 300, iron 500,
 # printed as iron, aldinium, steel, HG steel, energy, water.
-grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\Isle_North stocks 500.000 50.000 600.000 20.000 800.000 300.000' "$work/first"
+grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\North stocks 500.000 50.000 600.000 20.000 800.000 300.000' "$work/first"
 # Player 1 carries mission.def's erase flags: its forces stay behind when the campaign goes on.
-grep -q '^player 1 control 1 alliance 1 flags 0x87 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
+grep -q '^player 1 control 1 alliance 1 flags 0x87 isle data\\scenarios\\demo\\East stocks ' "$work/first"
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
