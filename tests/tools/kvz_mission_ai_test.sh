@@ -57,10 +57,8 @@ fi
 # water dock marker on the north isle, where they stand on land.
 # The run draws from a fixed seed: the computer's choices follow its random draws, and with some
 # seeds its tactical AI asks first for deep water units, which the light factory cannot make, so
-# that no xodom stands after eight turns. The drawing of models draws from the same numbers (the
-# relighting of a model's parts), so a model with more parts shifts every later choice: seed 1
-# is such an unlucky one since the headquarters has its hall, seeds 2 to 8 all give the units.
-"$mission" check "$work/game" demo --eai --seed 2 --turns 8 --ai-trace > "$work/eight"
+# that no xodom stands after eight turns.
+"$mission" check "$work/game" demo --eai --seed 1 --turns 8 --ai-trace > "$work/eight"
 for template in academy lightfactory xodom; do
   grep -q "^entity 0x1[0-9a-f]* player 1 template $template " "$work/eight" || { echo "no $template"; exit 1; }
 done

@@ -24,10 +24,8 @@ grep -q 'Spawn point: generate 2 units' "$work/game/logs/log.log" || { echo "no 
 round_trip building save0003 -- --ticks 600
 grep -q '^construction 0x00000004 progress [1-9][0-9.]* levelled 0 creators 3 1 ' "$work/building.loaded"
 # After four turns of the computer player's economic AI: its factory produces, a ferry carries
-# a tank, its sites wait for drones. The run draws from a fixed seed, given to the load too: the
-# computer's choices follow its random draws, and with some the factory holds no order at the
-# fourth turn's end.
-round_trip turns save0004 --eai --seed 10 -- --eai --seed 10 --turns 4
+# a tank, its sites wait for drones.
+round_trip turns save0004 --eai -- --eai --turns 4
 grep -q '^queue 0x10000015 [a-z]* 1 made ' "$work/turns.loaded"
 grep -q '^cargo 0x10000017 0x1[0-9a-f]*' "$work/turns.loaded"
 # During a research: the academy of player 0 researches the sniper rifle (put into its queue in
