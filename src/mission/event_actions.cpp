@@ -296,14 +296,31 @@ void MissionEventList::SetTextBox(const char* text) {
   textShown_ = 1;
 }
 
-void MissionEventList::DrawTextBox() {
-  if (textShown_ == 0 || text_.empty()) return;
+namespace {
+
+// The text box's right and bottom edges around its text, in font slot 3 at scale 1.
+void TextBoxExtent(const std::string& text, float& w, float& h) {
   FontSelect(3);
   FontSetScale(1.0f, 1.0f, 0.0f);
+  w = std::trunc(FontTextWidth(text.c_str())) + 48.0f;
+  h = std::trunc(FontTextHeight(text.c_str())) + 48.0f;
+}
+
+}  // namespace
+
+float MissionEventList::TextBoxBottom() const {
+  if (textShown_ == 0 || text_.empty()) return 0.0f;
+  float w = 0.0f, h = 0.0f;
+  TextBoxExtent(text_, w, h);
+  return h;
+}
+
+void MissionEventList::DrawTextBox() {
+  if (textShown_ == 0 || text_.empty()) return;
+  float w = 0.0f, h = 0.0f;
+  TextBoxExtent(text_, w, h);
   SetCachedRenderState(gfx::kRsZEnable, 0);
   crSetTexture(-1, 0);
-  const float w = std::trunc(FontTextWidth(text_.c_str())) + 48.0f;
-  const float h = std::trunc(FontTextHeight(text_.c_str())) + 48.0f;
   constexpr uint32_t kFvf = gfx::kFvfXyzRhw | gfx::kFvfDiffuse;
   crBegin(gfx::kPtTriangleFan, kFvf);
   const float quad[4][2] = {{31.5f, 31.5f}, {w - 0.5f, 31.5f}, {w - 0.5f, h - 0.5f}, {31.5f, h - 0.5f}};

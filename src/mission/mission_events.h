@@ -158,6 +158,9 @@ class MissionEventList {
   // The mission text box.
   void SetTextBox(const char* text);
   void DrawTextBox();
+  // The box's bottom edge on the screen while it is shown (font slot 3 selected at scale 1 to
+  // measure it), else 0: what is drawn at the top left keeps clear of it.
+  float TextBoxBottom() const;
   bool TextShown() const { return textShown_ != 0; }
   const std::string& Text() const { return text_; }
 

@@ -541,10 +541,12 @@ namespace {
 uint32_t g_randState = 1;
 }
 
-int Rand() {
-  g_randState = g_randState * 214013u + 2531011u;
-  return static_cast<int>((g_randState >> 16) & 0x7FFF);
+int RandFrom(uint32_t& state) {
+  state = state * 214013u + 2531011u;
+  return static_cast<int>((state >> 16) & 0x7FFF);
 }
+
+int Rand() { return RandFrom(g_randState); }
 
 void SRand(uint32_t seed) { g_randState = seed; }
 

@@ -151,6 +151,9 @@ void SetDebugOutputSink(std::function<void(std::string_view)> sink);
 constexpr int kRandMax = 0x7FFF;
 int Rand();
 void SRand(uint32_t seed);
+// The same 15-bit sequence over a state of the caller's own: for drawing that must not move the
+// game's sequence (what Rand gives the rules of play and the computer players).
+int RandFrom(uint32_t& state);
 
 // ASCII case-insensitive compare, <0, 0 or >0 as _strcmpi.
 int StrCmpI(std::string_view a, std::string_view b);

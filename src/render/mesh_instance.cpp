@@ -342,9 +342,22 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   draw_node(context, anim_->root_node(), false);
 }
 
+namespace {
+
+// The spread of the relights over the frames is a matter of drawing alone, so it draws from a
+// sequence of its own: taken from the game's, it made what is on screen (how many parts the
+// models in view have, whether a window shows them at all) move every later random choice of the
+// rules and the computer players, so that two runs of one game went apart.
+uint32_t g_relightSpread = 1;
+
+}  // namespace
+
+void SeedRelightSpread(uint32_t seed) { g_relightSpread = seed; }
+
 void MeshInstance::relight_node(NodeContext& context, int node) {
   const ConstMesh* mesh = anim_->node_mesh(node);
-  uint32_t delay = static_cast<uint32_t>(std::max(crGetFps(), 0)) + static_cast<uint32_t>(platform::Rand() & 31) + 1;
+  uint32_t delay = static_cast<uint32_t>(std::max(crGetFps(), 0)) +
+                   static_cast<uint32_t>(platform::RandFrom(g_relightSpread) & 31) + 1;
   countdown_[static_cast<size_t>(node)] = std::min(delay, kMaxRelightDelay);
 
   // The sun into node space by the inverse rotation of the node's matrix.

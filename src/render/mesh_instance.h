@@ -57,6 +57,9 @@ void MaterialScrollOffset(const MeshMaterial& material, float t, float& u, float
 // world position: the eye's reflection in the normal.
 void ComputeSphereMapUV(const Vector3& normal, const Vector3& position);
 
+// Restarts the relights' own sequence (the spread of the relights over the frames) from `seed`.
+void SeedRelightSpread(uint32_t seed);
+
 class MeshInstance {
  public:
   MeshInstance() = default;

@@ -1,6 +1,7 @@
 #include "ui/game_frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -486,10 +487,16 @@ void DrawMissionFrame() {
     if (GetCameraState().flight.active) icon(0.1875f, 0.5625f);
   }
 
-  GameMessages().Draw(gameTime);
-  NetMessages().Draw(gameTime);
+  // The mission's text box lies over the top left corner from 31.5 down, where the game messages
+  // start (16, 16) and where the centred network list's line (a sixth of the screen down) meets
+  // a box of three lines: the lists at the top start under the box while it is shown, so that
+  // neither covers the other.
+  const int boxBottom =
+      Missions().BriefingRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  GameMessages().Draw(gameTime, boxBottom);
+  NetMessages().Draw(gameTime, boxBottom);
   ChatMessages().Draw(gameTime);
-  if (ShowAiStatusMessages()) AIStatusMessages().Draw(gameTime);
+  if (ShowAiStatusMessages()) AIStatusMessages().Draw(gameTime, boxBottom);
 
   if (game.helpMode) windows.SetCursorType(kHelpCursorSlot);
   windows.DrawCursor(frame.RealStep());

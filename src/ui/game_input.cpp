@@ -478,8 +478,11 @@ void GameInput::EscCascade() {
   GetGameFlags().commandRestriction = false;
   game.inputLock = false;
   game.inputLockMask = 0;
+  // The mission's text box is not drawn while a briefing plays: the Esc that skips the briefing
+  // left the box closed before the player had seen it (a mission whose opening event shows its
+  // text at once lost that text). It closes the box once the box can be seen.
   MissionEventList& events = GetMissionEvents();
-  if (events.TextShown()) events.SetTextBox(nullptr);
+  if (events.TextShown() && !Missions().BriefingRunning()) events.SetTextBox(nullptr);
   if (game.queuedAttack) {
     game.queuedAttack = false;
     return;

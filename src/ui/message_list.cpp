@@ -79,11 +79,11 @@ int MessageList::LineAlpha(int index, float gameTime) const {
   return static_cast<int>(alpha);
 }
 
-void MessageList::Draw(float gameTime) {
+void MessageList::Draw(float gameTime, int clearBelow) {
   crSetRenderMode(3);
   const UiFont normal = PlainFont(kFontSlotNormal);
   const UiFont small = PlainFont(kFontSlotMenu);
-  int lineY = y;
+  int lineY = FirstLineY(clearBelow);
   for (int i = 0; i < count_; ++i) {
     MessageLine& line = slots_[static_cast<size_t>(i)];
     if (line.text && line.start < 0.0f) {

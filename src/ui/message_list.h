@@ -32,7 +32,12 @@ class MessageList {
   // showTime or fadeTime -1 and colour -1 take the list's defaults; a null text adds nothing.
   void Add(const char* text, float showTime = -1.0f, float fadeTime = -1.0f, int32_t colour = -1,
            bool smallFont = false, bool forceScroll = false);
-  void Draw(float gameTime);
+  // Draws the lines from (x, y) down; `clearBelow` above 0 is the bottom edge of something drawn
+  // over the top of the screen (the mission's text box): the lines then start 4 pixels under it
+  // when y lies higher.
+  void Draw(float gameTime, int clearBelow = 0);
+  // Where Draw puts the first line: y, or 4 pixels under `clearBelow` when y lies higher.
+  int FirstLineY(int clearBelow) const { return clearBelow > 0 && y < clearBelow + 4 ? clearBelow + 4 : y; }
 
   int Count() const { return count_; }
   const MessageLine& Line(int index) const { return slots_[static_cast<size_t>(index)]; }

@@ -471,7 +471,7 @@ TEST(ProgramTest, TheDemoCampaignIsWonAndGoesOnWithItsUnits) {
       {"demo_second_mission", "click 0 320 240\nuntil 120000 BriefingPlayer: stopped\nwait 20\nsleep 2000\n"},
   }, 480000);
   EXPECT_NE(log.find("LoadEvents: data\\scenarios\\Demo\\demo2\\events"), std::string::npos);
-  EXPECT_NE(log.find("LoadObjects: save\\work\\Isle_North.p00"), std::string::npos);
+  EXPECT_NE(log.find("LoadObjects: save\\work\\North.p00"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- start-up failures

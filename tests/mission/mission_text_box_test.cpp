@@ -1,5 +1,6 @@
 // The mission text box drawn on the recording back end: its filled quad and its outline in the
-// box's colours from (31.5, 31.5), and nothing once it is hidden.
+// box's colours from (31.5, 31.5), its bottom edge as the top lists read it, and nothing once it
+// is hidden.
 #include <gtest/gtest.h>
 
 #include "mission/mission_events.h"
@@ -46,11 +47,15 @@ TEST_F(TextBoxDrawTest, TheBoxIsAQuadAndAnOutlineInItsColours) {
   // The quad's right edge and the outline's agree.
   EXPECT_EQ(ReadAt<float>(quad->data, kStride), ReadAt<float>(outline->data, 2 * kStride));
 
+  // The bottom edge the top lists keep clear of is the box's own.
+  EXPECT_EQ(ReadAt<float>(quad->data, 2 * kStride + 4) + 0.5f, events.TextBoxBottom());
+
   for (const char* hidden : {"-", "", "-anything"}) {
     ClearLog();
     events.SetTextBox(hidden);
     events.DrawTextBox();
     EXPECT_EQ(Log().Count("DrawPrimitive"), 0u) << hidden;
+    EXPECT_EQ(events.TextBoxBottom(), 0.0f) << hidden;
   }
 }
 

@@ -204,6 +204,13 @@ TEST(SysRuntime, RandFollowsTheWindowsGenerator) {
   }
   SRand(1);
   EXPECT_EQ(Rand(), 41);
+  // A sequence of its own (drawing's): the same numbers, and the game's sequence stays where it
+  // was however many it takes.
+  uint32_t own = 1;
+  EXPECT_EQ(RandFrom(own), 41);
+  EXPECT_EQ(RandFrom(own), 18467);
+  for (int i = 0; i < 100; ++i) RandFrom(own);
+  EXPECT_EQ(Rand(), 18467);
 }
 
 TEST(SysRuntime, CaseInsensitiveCompare) {

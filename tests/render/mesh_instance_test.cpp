@@ -91,10 +91,13 @@ TEST_F(MeshInstanceTest, BindingLaysOutNodesThenVertices) {
 TEST_F(MeshInstanceTest, TheFirstDrawLightsEveryMeshNodeInItsOwnSpace) {
   GetEnvironmentLight().Update(3000.0f);  // noon: the sun nearly overhead
   test::FakeEntity* e = Spawn(Load(LitModel()));
-  platform::SRand(1);
-  const int stagger = (platform::Rand() & 31) + 1;
+  SeedRelightSpread(1);
+  uint32_t spread = 1;
+  const int stagger = (platform::RandFrom(spread) & 31) + 1;
   platform::SRand(1);
   const auto draws = DrawOnce(e);
+  // The relight's spread draws from drawing's own sequence: the game's has not moved.
+  EXPECT_EQ(platform::Rand(), 41);
   // 0.502 ambient + cos(0.125) x 0.7 x 0.502 diffuse: 216; the upside-down quad only its ambient.
   for (uint32_t c : NodeColours(e, 0)) EXPECT_EQ(c, 0xFFD8D8D8u);
   for (uint32_t c : NodeColours(e, 2)) EXPECT_EQ(c, 0xFF808080u);
@@ -123,6 +126,7 @@ TEST_F(MeshInstanceTest, ANodeIsRelitWhenItsCountdownRunsOut) {
   GetEnvironmentLight().ambientScaleDay = 1.0f;
   grid_.set_material_mode(kMaterialDetail);
   test::FakeEntity* e = Spawn(Load(LitModel()));
+  SeedRelightSpread(1);  // a first countdown of 10 frames
   DrawOnce(e);
   e->instance->request_relight(0, 5);
   EXPECT_EQ(e->instance->countdown(0), 5u);

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$mkdemo" "$work/game" > /dev/null
 cd "$work/game"
-isles=('data\scenarios\demo\Isle_North' 'data\scenarios\demo\Isle_East' 'data\scenarios\demo\Isle_South')
+isles=('data\scenarios\demo\North' 'data\scenarios\demo\East' 'data\scenarios\demo\South')
 
 "$grid" dump "${isles[@]}" > "$work/dump" 2> "$work/log"
 cat > "$work/expected" <<'END'

@@ -31,7 +31,7 @@ grep -q '^cargo 0x10000017 0x1[0-9a-f]*' "$work/turns.loaded"
 # During a research: the academy of player 0 researches the sniper rifle (put into its queue in
 # the slot), saved halfway through and loaded back with every second and amount spent.
 "$mission" check "$work/game" demo --ticks 100 --save 'save\save0005' > /dev/null
-sed -i 's/^object2 "academy" 0x0000000d {$/&\n\tcreating_entity "sniperrifle" 0x01;/' "$work/game/save/save0005/Isle_North.p00"
+sed -i 's/^object2 "academy" 0x0000000d {$/&\n\tcreating_entity "sniperrifle" 0x01;/' "$work/game/save/save0005/North.p00"
 round_trip research save0006 -- --from 'save\save0005' --ticks 100
 grep -q '^queue 0x0000000d sniperrifle 1 made [0-9.]* [1-9][0-9.]* .* [1-9][0-9.]*$' "$work/research.loaded"
 # A computer player that has lost everything stays wiped out: a slot whose object files hold

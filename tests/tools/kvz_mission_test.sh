@@ -25,9 +25,9 @@ source "$(dirname "$0")/kvz_mission_report.sh"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state data\\scenarios\\demo\\demo tileset default' "$work/first"
 # res: start resources energy 800, aldinium 50, steel 600, HG steel 20, water 300, iron 500,
 # printed as iron, aldinium, steel, HG steel, energy, water.
-grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\Isle_North stocks 500.000 50.000 600.000 20.000 800.000 300.000' "$work/first"
+grep -qx 'player 0 control 2 alliance 0 flags 0x00 isle data\\scenarios\\demo\\North stocks 500.000 50.000 600.000 20.000 800.000 300.000' "$work/first"
 # Player 1 carries mission.def's erase flags: its forces stay behind when the campaign goes on.
-grep -q '^player 1 control 1 alliance 1 flags 0x87 isle data\\scenarios\\demo\\Isle_East stocks ' "$work/first"
+grep -q '^player 1 control 1 alliance 1 flags 0x87 isle data\\scenarios\\demo\\East stocks ' "$work/first"
 grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first"
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
@@ -186,7 +186,8 @@ grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
 # the other, 5 units apart from 10 above the footprint's 40: at 25 s all four are still on their
 # way and the site waits; at 60 s three work at the site (construction, state 3) and the last
 # one sinks to its place. The site is finished within 120 s, and by 200 s the drones are back at
-# the headquarters' creator node (raised to the ground's height + their footprint's 12).
+# the headquarters' creator node, the "Creatorpos" of its door model 18 before its door (raised to
+# the ground's height + their footprint's 12).
 "$mission" check "$work/game" demo --ticks 250 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 0 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/building"
 [ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
@@ -197,7 +198,7 @@ printf '110.000\n115.000\n120.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 1200 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/built"
 "$mission" check "$work/game" demo --ticks 2000 > "$work/built"
-[ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13568.000 72.000 -14080.000 ' "$work/built")" = 4 ]
+[ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13568.000 72.000 -14098.000 ' "$work/built")" = 4 ]
 
 # The demo mission's events: the opening text at the start, the tank that Enter calls (counted
 # by its creation, which also finds the two tanks in the north isle's square), the first goal on

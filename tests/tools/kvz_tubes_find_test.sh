@@ -10,7 +10,7 @@ tubes=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$mkdemo" "$work/game" > /dev/null
-isles=('data\scenarios\demo\Isle_North' 'data\scenarios\demo\Isle_East' 'data\scenarios\demo\Isle_South')
+isles=('data\scenarios\demo\North' 'data\scenarios\demo\East' 'data\scenarios\demo\South')
 
 "$tubes" find "$work/game" "${isles[@]}" --from 3240,3210 --to 3260,3225 > "$work/out"
 printf 'state 11 steps 88264\ncell 3260 3225\ncell 3255 3225\ncell 3240 3210\n' | diff -u - "$work/out"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -261,6 +262,30 @@ TEST_F(DemoDataTest, EveryFileTheDemoNamesLoadsThroughTheGamesLoaders) {
     }
   }
   EXPECT_TRUE(failures.empty()) << "log.log:\n" << failures;
+}
+
+// A campaign's later mission starts from the carry-over save of the one before, and reads that
+// save's event flags by the events' names: an event of a name the earlier mission had would start
+// out done (the second mission's opening text never showed while both were named "opening").
+TEST_F(DemoDataTest, TheMissionsOfAScenarioNameTheirEventsApart) {
+  static const std::regex kEventName(R"re(\bname\s+"([^"]+)")re");
+  std::map<std::string, std::map<std::string, std::string>> byScenario;  // scenario: event: mission
+  std::string shared;
+  int missions = 0;
+  for (const std::string& folder : MissionFolders()) {
+    const std::string events = ReadGameFile(folder + "\\events");
+    if (events.empty()) continue;
+    ++missions;
+    const std::string scenario = folder.substr(0, folder.rfind('\\'));
+    std::set<std::string> names;
+    Collect(events, kEventName, names);
+    for (const std::string& name : names) {
+      auto [it, added] = byScenario[scenario].emplace(name, folder);
+      if (!added) shared += "  " + name + " in " + it->second + " and " + folder + "\n";
+    }
+  }
+  EXPECT_GE(missions, 2);
+  EXPECT_TRUE(shared.empty()) << "events of one name in two missions of a scenario:\n" << shared;
 }
 
 }  // namespace

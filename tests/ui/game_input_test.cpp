@@ -356,10 +356,18 @@ TEST_F(MissionInputTest, DuringABriefingTheKeyTableIsDeadAndEscStopsTheBriefing)
   EXPECT_EQ(UnitBarsOption(), bars);
   EXPECT_FALSE(GetGameState().paused);
   GetGameState().inputLock = true;
+  // The mission's opening text, hidden while the briefing plays, outlasts the Esc that skips the
+  // briefing; the next Esc closes it.
+  GetMissionEvents().SetTextBox("Hold the bridge");
   Press(kCodeEscape);
   EXPECT_FALSE(GetGameState().inputLock);  // lifted first, whatever Esc closes
   EXPECT_EQ(missions_.calls, std::vector<std::string>({"BriefingStop"}));
   EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+  EXPECT_TRUE(GetMissionEvents().TextShown());
+  missions_.briefing = false;
+  Press(kCodeEscape);
+  EXPECT_FALSE(GetMissionEvents().TextShown());
+  GetMissionEvents().Clear();
 }
 
 // A mission that waits for Enter or Space hears them while its briefing plays and while the

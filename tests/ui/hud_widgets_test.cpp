@@ -396,6 +396,22 @@ TEST_F(HudTest, ALineAfterExpiredOnesGoesBelowTheNewestNotIntoFreedSlots) {
   EXPECT_EQ(*list.Line(3).text, "four");
 }
 
+// The mission's text box covers the top left corner from 31.5 down: a list whose lines would
+// start above the box's bottom edge starts 4 pixels under it; one lower down, or with no box,
+// stays where it is.
+TEST_F(HudTest, AListStartsUnderTheMissionTextBoxAboveIt) {
+  MessageList list(4, 16, 16);
+  const struct {
+    int listY;
+    int boxBottom;
+    int lineY;
+  } cases[] = {{16, 0, 16}, {16, 85, 89}, {16, 12, 16}, {80, 85, 89}, {120, 85, 120}, {89, 85, 89}};
+  for (const auto& c : cases) {
+    list.y = c.listY;
+    EXPECT_EQ(list.FirstLineY(c.boxBottom), c.lineY) << "list at " << c.listY << ", box to " << c.boxBottom;
+  }
+}
+
 TEST_F(HudTest, MissionLoadConfiguresTheFourLists) {
   ConfigureMessageListsForMission();
   EXPECT_EQ(GameMessages().Count(), 12);

@@ -11,7 +11,7 @@ namespace {
 // on its roof.
 class BuildingShape {
  public:
-  explicit BuildingShape(std::string_view folder) : dir_(folder) {}
+  explicit BuildingShape(std::string_view folder, int frames = 1) : dir_(folder), b_(frames) {}
 
   int Box(const char* name, int parent, const Vector3& from, const Vector3& to, const char* material) {
     return b_.AddMesh(name, parent, BoxMesh(from, to, SimpleMaterial(material)), TranslationMatrix(0, 0, 0));
@@ -22,6 +22,7 @@ class BuildingShape {
   void Plate(int parent, float x0, float z0, float x1, float z1, float height) {
     AddLogoPlate(b_, parent, x0, z0, x1, z1, height);
   }
+  ModelBuilder& builder() { return b_; }
   // The materials' pictures by name: the colours of the building's parts.
   SampleModel Take(const char* aniName, std::initializer_list<std::pair<const char*, uint32_t>> colours) {
     SampleModel model{dir_, aniName, b_.Files(dir_, aniName)};
@@ -35,8 +36,45 @@ class BuildingShape {
 
  private:
   std::string dir_;
-  ModelBuilder b_{1};
+  ModelBuilder b_;
 };
+
+// The frames of the headquarters' door model: its door slides up over them.
+constexpr int kHqDoorFrames = 25;
+
+// The headquarters: a broad hall under a roof with a door on its front (-z), a tower with the
+// owner's plate, and a flag. The door model ("open\hqeconomy.ani", `doorFrames` frames) lifts the
+// door into the hall and has the point "Creatorpos" before it, from which the drones leave and
+// to which they come home; the building's own model has one frame, its door shut.
+SampleModel Headquarters(std::string_view folder, int doorFrames = 1) {
+  BuildingShape s(folder, doorFrames);
+  const int hall = s.Box("hall", -1, {-14, 0, -12}, {14, 9, 12}, "hq_wall");
+  s.Roof("roof", hall, {-15, 9, -13}, {15, 14, -1}, "hq_roof");
+  const int door = s.Box("door", hall, {-4, 0, -12.4f}, {4, 7, -12}, "hq_roof");
+  const int tower = s.Box("tower", hall, {2, 9, 0}, {10, 22, 8}, "hq_wall");
+  s.Box("mast", tower, {5.5f, 22, 3.5f}, {6.5f, 32, 4.5f}, "hq_roof");
+  s.Box("flag", tower, {6.5f, 28, 4}, {12, 32, 4.3f}, "hq_flag");
+  s.Plate(tower, 2.5f, 0.5f, 9.5f, 7.5f, 22.05f);
+  s.Plate(hall, -13, 1, -1, 11, 9.05f);
+  if (doorFrames > 1) {
+    for (int f = 0; f < doorFrames; ++f) {
+      const float lift = 6.5f * static_cast<float>(f) / static_cast<float>(doorFrames - 1);
+      s.builder().SetKey(door, f, TranslationMatrix(0, lift, 0));
+    }
+    // The drones leave 10 below this point: on the ground before the door.
+    s.builder().AddEmpty("Creatorpos", hall, TranslationMatrix(0, 10, -18));
+  }
+  return s.Take(doorFrames > 1 ? "hqeconomy.ani" : "hq.ani",
+                {{"hq_wall", 0xD2BC88}, {"hq_roof", 0x8C4A36}, {"hq_flag", 0xF0F0F0}});
+}
+
+// The headquarters with its door model in the sub-folder "open".
+SampleModel HeadquartersWithDoor(std::string_view folder) {
+  SampleModel model = Headquarters(folder);
+  SampleModel door = Headquarters(std::string(folder) + "\\open", kHqDoorFrames);
+  for (GameFile& file : door.files) model.files.push_back(std::move(file));
+  return model;
+}
 
 // A power plant: the plant's block and a cooling tower of narrowing rings.
 SampleModel PowerPlant(std::string_view folder) {
@@ -166,9 +204,7 @@ SampleModel Airfield(std::string_view folder) {
 }  // namespace
 
 std::optional<SampleModel> BuildingClassModel(std::string_view folder, std::string_view className) {
-  // The headquarters keeps no model here: with a hall model (and no door animation of its own)
-  // the computer player's economy went differently from the start and delivered no unit within
-  // eight turns; it needs its door model first.
+  if (className == "BHQEconomyMode") return HeadquartersWithDoor(folder);
   if (className == "BPowerPlant") return PowerPlant(folder);
   if (className == "BIronOreMine") return Mine(folder, 0x6C5C54);
   if (className == "BAldiniumMine") return Mine(folder, 0x48B070);

@@ -92,8 +92,10 @@ GameFiles DemoWorldTextures() {
   return files;
 }
 
+// The last part of an isle's folder is the isle's name on the screen ("Isle: North" when the
+// camera comes over it).
 std::vector<std::string> DemoIsleFolders() {
-  return {"data\\scenarios\\demo\\Isle_North", "data\\scenarios\\demo\\Isle_East", "data\\scenarios\\demo\\Isle_South"};
+  return {"data\\scenarios\\demo\\North", "data\\scenarios\\demo\\East", "data\\scenarios\\demo\\South"};
 }
 
 namespace {
@@ -170,8 +172,8 @@ GameFiles DemoArchipelago() {
 }
 
 std::vector<std::string> NetDemoIsleFolders() {
-  return {"data\\scenarios\\netdemo\\Isle_0", "data\\scenarios\\netdemo\\Isle_1", "data\\scenarios\\netdemo\\Isle_2",
-          "data\\scenarios\\netdemo\\Isle_3"};
+  return {"data\\scenarios\\netdemo\\Amber", "data\\scenarios\\netdemo\\Birch", "data\\scenarios\\netdemo\\Cedar",
+          "data\\scenarios\\netdemo\\Dune"};
 }
 
 GameFiles NetDemoArchipelago() {

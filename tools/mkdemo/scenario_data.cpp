@@ -66,7 +66,10 @@ void AddSecondMission(DemoFolder& demo) {
 
   // The events: the opening text; a click that selects one of the tanks brought along reaches
   // the first goal; from turn 3 on, with at least two tanks still on the north isle, the second.
-  // No tank left on the north isle loses the mission.
+  // No tank left on the north isle loses the mission. The mission starts from the first one's
+  // carry-over save, whose event flags it reads by the events' names: its events have names of
+  // their own, or the first mission's "opening", done there, would keep this opening text from
+  // ever showing.
   using V = datakit::DefValue;
   const float square[4] = {static_cast<float>(World(100, 0)), static_cast<float>(World(101, 511)),
                            static_cast<float>(World(100, 511)), static_cast<float>(World(100, 0))};
@@ -75,7 +78,7 @@ void AddSecondMission(DemoFolder& demo) {
                                                V::Float(square[1]), V::Float(square[2]), V::Float(square[3])});
   };
   const std::vector<datakit::EventBlock> events = {
-      {"opening", {}, {}, {datakit::DefCmd("display_text_box", {V::Str("ev2_welcome")})}},
+      {"landing", {}, {}, {datakit::DefCmd("display_text_box", {V::Str("ev2_welcome")})}},
       {"tank_selected", {datakit::DefCmd("object_selected", {V::Str("#tank")})}, {},
        {datakit::DefCmd("goal_reached", {V::Float(0)})}},
       {"isle_held",
