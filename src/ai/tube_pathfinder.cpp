@@ -19,6 +19,11 @@ int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
 
 int32_t King(int32_t dx, int32_t dz) { return std::max(std::abs(dx), std::abs(dz)); }
 
+// Whether a leg runs straight or diagonally. Its cells are then exactly its steps, so a part of a
+// free leg is free and two free legs in one direction make one free leg. A leg of another slope
+// (a cut corner makes them) has no such parts: a leg made from it is checked cell by cell.
+bool EightWay(int32_t dx, int32_t dz) { return dx == 0 || dz == 0 || std::abs(dx) == std::abs(dz); }
+
 bool Set(const TubeArea& a) { return a.x0 != 0 || a.x1 != 0 || a.y0 != 0 || a.y1 != 0; }
 
 int64_t CellKey(int32_t x, int32_t z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
@@ -382,10 +387,14 @@ bool AiTubePathfinder::IsLineFree(int32_t x0, int32_t z0, int32_t x1, int32_t z1
   const int32_t n = King(dx, dz);
   if (n == 0) return window.GetCell(x0, z0) == 2;
   // The cell of step k: on the line for any slope (a straight or diagonal line steps by signs).
+  // Where the line runs through a cell corner, a walk from either end rounds to another cell: both
+  // must be free, as a route is walked from the goal and from the start alike.
   auto free = [&](int32_t k) {
     const int32_t cx = x0 + static_cast<int32_t>(std::lround(static_cast<double>(dx) * k / n));
     const int32_t cz = z0 + static_cast<int32_t>(std::lround(static_cast<double>(dz) * k / n));
-    return window.GetCell(cx, cz) == 2;
+    const int32_t bx = x1 + static_cast<int32_t>(std::lround(static_cast<double>(-dx) * (n - k) / n));
+    const int32_t bz = z1 + static_cast<int32_t>(std::lround(static_cast<double>(-dz) * (n - k) / n));
+    return window.GetCell(cx, cz) == 2 && ((bx == cx && bz == cz) || window.GetCell(bx, bz) == 2);
   };
   if (n > 5 && (!free(1) || !free(n - 1) || !free(n / 2))) return false;
   if (n > 11 && (!free(n / 4) || !free(3 * n / 4))) return false;
@@ -452,13 +461,18 @@ void AiTubePathfinder::Clean() {
   }
 }
 
+bool AiTubePathfinder::MergedLegFree(const TubePathNode& a, const TubePathNode& b, const TubePathNode& c) const {
+  if (EightWay(b.x - a.x, b.z - a.z) && EightWay(c.x - b.x, c.z - b.z)) return true;
+  return IsLineFree(a.x, a.z, c.x, c.z);
+}
+
 void AiTubePathfinder::Merge() {
   int32_t guard = static_cast<int32_t>(nodes_.size());
   for (int32_t n = goalNode_; n >= 0 && guard-- > 0;) {
     TubePathNode& node = nodes_[static_cast<size_t>(n)];
     if (node.parent < 0) break;
     const TubePathNode& p = nodes_[static_cast<size_t>(node.parent)];
-    if (p.parent >= 0 && p.dir == node.dir) {
+    if (p.parent >= 0 && p.dir == node.dir && MergedLegFree(node, p, nodes_[static_cast<size_t>(p.parent)])) {
       node.parent = p.parent;
       continue;
     }
@@ -526,9 +540,12 @@ void AiTubePathfinder::CutCorner(int32_t a, int32_t b, int32_t c) {
   const int32_t ax = Sign(na.x - nb.x), az = Sign(na.z - nb.z);
   const int32_t cx = Sign(nc.x - nb.x), cz = Sign(nc.z - nb.z);
   const int32_t n = std::min(King(na.x - nb.x, na.z - nb.z), King(nc.x - nb.x, nc.z - nb.z));
+  const bool aEightWay = EightWay(na.x - nb.x, na.z - nb.z), cEightWay = EightWay(nc.x - nb.x, nc.z - nb.z);
   int32_t best = 0;
   for (int32_t i = n; i >= 1; --i) {
-    if (IsLineFree(nb.x + i * ax, nb.z + i * az, nb.x + i * cx, nb.z + i * cz)) {
+    const int32_t bx = nb.x + i * ax, bz = nb.z + i * az, kx = nb.x + i * cx, kz = nb.z + i * cz;
+    if (IsLineFree(bx, bz, kx, kz) && (aEightWay || IsLineFree(na.x, na.z, bx, bz)) &&
+        (cEightWay || IsLineFree(kx, kz, nc.x, nc.z))) {
       best = i;
       break;
     }
@@ -563,8 +580,13 @@ void AiTubePathfinder::ShiftSegment(int32_t a, int32_t b, int32_t c, int32_t d) 
   const int32_t ax = Sign(na.x - nb.x), az = Sign(na.z - nb.z);
   const int32_t dx = Sign(nd.x - nc.x), dz = Sign(nd.z - nc.z);
   const int32_t n = std::min(King(na.x - nb.x, na.z - nb.z), King(nd.x - nc.x, nd.z - nc.z));
+  const bool aEightWay = EightWay(na.x - nb.x, na.z - nb.z), dEightWay = EightWay(nd.x - nc.x, nd.z - nc.z);
   for (int32_t i = n; i >= 1; --i) {
-    if (!IsLineFree(nb.x + i * ax, nb.z + i * az, nc.x + i * dx, nc.z + i * dz)) continue;
+    const int32_t bx = nb.x + i * ax, bz = nb.z + i * az, cx = nc.x + i * dx, cz = nc.z + i * dz;
+    if (!IsLineFree(bx, bz, cx, cz) || (!aEightWay && !IsLineFree(na.x, na.z, bx, bz)) ||
+        (!dEightWay && !IsLineFree(cx, cz, nd.x, nd.z))) {
+      continue;
+    }
     nb.x += i * ax;
     nb.z += i * az;
     nc.x += i * dx;

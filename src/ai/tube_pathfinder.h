@@ -129,6 +129,8 @@ class AiTubePathfinder final : public TubePathfinder {
   // inside one of the four areas.
   bool Passable(int32_t x, int32_t z) const;
   bool IsLineFree(int32_t x0, int32_t z0, int32_t x1, int32_t z1) const;
+  // Whether the leg from a to c is free, where a's leg to b and b's to c run in one direction.
+  bool MergedLegFree(const TubePathNode& a, const TubePathNode& b, const TubePathNode& c) const;
   // The node store's size; a search needing more nodes fails (state 0) with a log line.
   void SetNodeCapacity(int32_t capacity) { capacity_ = capacity; }
 

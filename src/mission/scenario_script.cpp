@@ -533,18 +533,19 @@ int ScenarioPosFault(DefReader& reader, int loaded, Scenario*& scenario, std::st
     return -3;
   }
   const DefBlock& block = *reader.GetBlock(0);
-  const DefNode* stack = nullptr;
   for (const DefNode* node : block.children) {
     if (node == nullptr || !node->IsCommand()) continue;
     if (node->KeywordIndex() == defkw::script_state::kScenario) scenario = FindScenario(node->Param(0).Text());
-    if (node->KeywordIndex() == defkw::script_state::kStack) stack = node;
   }
   fault = " names no known scenario";
   if (scenario == nullptr) return -2;
+  // Every stack line is checked, not only the last: the load applies each in turn, and a longer
+  // one before the last would be written past the end of the return stack.
   fault = " has an invalid stack";
-  if (stack != nullptr) {
-    bool valid = stack->paramCount <= kScenarioReturnStackSize;
-    for (int32_t i = 0; valid && i < stack->paramCount; ++i) valid = PositionValue(stack->Param(i)) >= 0;
+  for (const DefNode* node : block.children) {
+    if (node == nullptr || !node->IsCommand() || node->KeywordIndex() != defkw::script_state::kStack) continue;
+    bool valid = node->paramCount <= kScenarioReturnStackSize;
+    for (int32_t i = 0; valid && i < node->paramCount; ++i) valid = PositionValue(node->Param(i)) >= 0;
     if (!valid) return -2;
   }
   fault = " has an invalid cur_command";

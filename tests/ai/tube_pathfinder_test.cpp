@@ -48,6 +48,45 @@ const std::vector<std::string> kEnclosed = {"................", ".BBB...........
 const std::vector<std::string> kWetStart = {"~~~~....", "~S~~....", "~~~~...G", "~~~~...."};
 const std::vector<std::string> kSteepGoal = {"....^^^^", ".S..^^^^", "....^G^^", "....^^^^"};
 
+// A window map ('x' blocked) whose straightened route once crossed walls: a leg of another slope
+// than straight or diagonal after the legs beside it were merged, moved or cut, and a leg checked
+// from one end that, walked from the other, rounded through a cell corner onto a wall.
+const std::vector<std::string> kCutLegs = {
+    "S...............................xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+    "................x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx........x...............xxxxxxxxxxxxxxxx........xxxxxxxx",
+    "................x...............xxxxxxxx................x.......",
+    "........xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................x.......",
+    "........xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................x.......",
+    "........xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................x.......",
+    "........xxxxxxxxxxxxxxxxxxxxxxxx........................x..x.xxx",
+    "........xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................x.......",
+    "........xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................x.......",
+    "........xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................x.......",
+    "........x.x.x.x.xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx................",
+    "x...............xxxxxxxxxxxxxxxx........xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................x...............xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................x...............xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................x...............xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................x......G........xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................................xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................................xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................................xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxx................................xxxxxxxxxxxxxxxxxxxxxxxx",
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+};
+
 // Start and goal 300 cells apart; the last 54 cells of rows 1 and 2 are a rectangle.
 std::vector<std::string> FarMap() {
   std::string lane(304, '.');
@@ -509,6 +548,37 @@ TEST_F(TubePathfinderTest, TheSearchMatchesThePlainSearchStepForStepOnRandomWind
   EXPECT_GT(found, 100);
   EXPECT_GT(failed, 20);
   EXPECT_GT(full, 5);
+}
+
+TEST_F(TubePathfinderTest, LegsOfAnySlopeStayOnFreeCells) {
+  // The map straight in the window, everything around it blocked.
+  constexpr int32_t kOrigin = 1000;
+  PathWindow& window = TubePathWindow();
+  std::memset(window.cells, 1, sizeof window.cells);
+  window.originX = window.originZ = kOrigin;
+  window.mode = PathWindowMode::kSiteSearchFilled;
+  int32_t sx = 0, sz = 0, gx = 0, gz = 0;
+  for (size_t z = 0; z < kCutLegs.size(); ++z) {
+    for (size_t x = 0; x < kCutLegs[z].size(); ++x) {
+      const char c = kCutLegs[z][x];
+      const int32_t cx = kOrigin + static_cast<int32_t>(x), cz = kOrigin + static_cast<int32_t>(z);
+      if (c == 'S') sx = cx, sz = cz;
+      if (c == 'G') gx = cx, gz = cz;
+      window.cells[(cz - kOrigin + kPathWindowHalf) * kPathWindowSize + (cx - kOrigin + kPathWindowHalf)] = c == 'x';
+    }
+  }
+  finder_ = std::make_unique<AiTubePathfinder>();
+  AiTubePathfinder& f = *finder_;
+  f.Reset();
+  f.SetRoute(2 * sx, 2 * sz, 2 * gx, 2 * gz);
+  for (int n = 0; n < kStepBudget && f.state != kTubeReady && f.state != kTubeIdle; ++n) f.Step();
+  window.mode = PathWindowMode::kIdle;
+  ASSERT_EQ(f.state, kTubeReady);
+  const auto cells = f.Cells();
+  ASSERT_GE(cells.size(), 3u);
+  EXPECT_EQ(cells.front(), std::make_pair(sx, sz));
+  EXPECT_EQ(cells.back(), std::make_pair(gx, gz));
+  ExpectWalkable(f);
 }
 
 }  // namespace

@@ -283,12 +283,16 @@ TEST_F(ScenarioScriptTest, InvalidPositionFilesAreRefusedAndResolveNothing) {
   std::string seventeen = "state { scenario \"Camp\"; stack";
   for (int i = 0; i < 17; ++i) seventeen += " 1";
   seventeen += "; }";
+  // A stack too long or invalid before a valid last one: every stack line is applied in turn.
+  std::string longFirst = seventeen.substr(0, seventeen.size() - 2) + " stack 6; }";
   const Case cases[] = {
       {"state { scenario \"Other\"; cur_command 1; exec 1; strings \"a\"; }", -2},
       {"state { scenario \"Camp\"; cur_command 1; stack -2; exec 1; }", -2},
       {"state { scenario \"Camp\"; cur_command -3; exec 1; }", -2},
       {"state { scenario \"Camp\"; stack \"x\"; }", -2},
       {seventeen.c_str(), -2},
+      {longFirst.c_str(), -2},
+      {"state { scenario \"Camp\"; stack -1; stack 6; }", -2},
       {"state { scenario \"Camp\"; } state { }", -3},
       {"state { scenario \"Camp\"; cur_command 2; stack 6 7; exec 1; strings \"b\" \"a\"; }", 0},
   };
