@@ -30,15 +30,8 @@ make_demo_with_enemy() {
 # The view after selecting tank 3 by a click (the camera goes behind it) and three wheel notches
 # out: its move range around it, the ground east of it at the right.
 select_tank() {
-  cat <<'SCRIPT'
-click 0 263 347
-wait 10
-move 320 240
-wheel 3
-wait 5
-sleep 2000
-wait 5
-SCRIPT
+  printf 'click 0 263 347\nwait 10\n'
+  play_view_tanks
 }
 
 # 1. The attack. The enemy stands 202 units east-south-east, beyond the tank's range of 200, and

@@ -10,22 +10,11 @@ TANKS="0x00000002 0x00000003"
 play_make_demo
 play_run < <(
   play_to_mission
-  # The box is drawn around tanks 2 and 3 from open ground, the
-  # button held still a moment first, as a hand does: pressed and dragged within a few fast
-  # frames, the press did not always start a box.
+  # The box around tanks 2 and 3, shot before the button is let go.
   play_view_tanks
+  echo "dump before.txt"
+  play_box_tanks
   cat <<'SCRIPT'
-dump before.txt
-move 160 300
-wait 2
-down 0
-wait 2
-sleep 400
-wait 2
-move 220 350
-wait 2
-move 300 410
-wait 5
 shot
 up 0
 wait 5

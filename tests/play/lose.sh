@@ -26,20 +26,11 @@ isle=$(play_isle_folder 0) || exit 1
 play_run < <(
   play_to_mission
   play_view_tanks
-  # The box around both tanks, as group_move.sh draws it, then a click east of them, towards the
-  # enemies at the right edge of the view.
+  # The box around both tanks, then a click east of them, towards the enemies at the right edge
+  # of the view.
+  echo "dump before.txt"
+  play_box_tanks
   cat <<'SCRIPT'
-dump before.txt
-move 160 300
-wait 2
-down 0
-wait 2
-sleep 400
-wait 2
-move 220 350
-wait 2
-move 300 410
-wait 5
 up 0
 wait 5
 shot

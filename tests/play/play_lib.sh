@@ -187,6 +187,24 @@ wait 5
 SCRIPT
 }
 
+# The script lines that draw a box around tanks 2 and 3 of that view from open ground, up to the
+# moment before the button is let go: the button held still a moment first, as a hand does
+# (pressed and dragged within a few fast frames, the press did not always start a box).
+play_box_tanks() {
+  cat <<SCRIPT
+move 160 300
+wait 2
+down 0
+wait 2
+sleep 400
+wait 2
+move 220 350
+wait 2
+move 300 410
+wait 5
+SCRIPT
+}
+
 # The script lines that take the game from its start to the demo mission's first frames: the main
 # menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro cut-scene
 # skipped with Esc, and the mission's briefing (about six seconds) left to end: the script waits

@@ -22,14 +22,11 @@ class WaterTest : public WorldDrawTest {
  protected:
   void SetUp() override {
     WorldDrawTest::SetUp();
-    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
-    Isle(0, "maps\\isle0");
     datakit::ClusterBuilder b = Land(50);
     // Tile (7, 7) is coast under the sea: ground at 30.
     b.Heights([](int x, int y) { return x >= 55 && y >= 55 ? 30 : 50; });
     b.Water(4, 4, 60, 2).Water(5, 4, 55, 3).Water(7, 7, 40, 0);
-    Cluster("maps\\isle0", 20, 20, b);
-    Build();
+    BuildIsle(b);
     const float centre = ClusterWorld(20) + 256.0f;
     Look({centre, 600.0f, centre - 200.0f}, {centre, 40.0f, centre}, 2048);
     ResetEnvironmentLight();

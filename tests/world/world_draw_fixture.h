@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datakit/world_data.h"
 #include "game/frame_state.h"
 #include "grid_fixture.h"
 #include "render/math_tables.h"
@@ -43,6 +44,14 @@ class WorldDrawTest : public GridTest {
     GridTest::SetUp();
     ResetFrameState();
     crInitFogTable(2.0f);
+  }
+
+  // A world of one isle, player 0's, whose cluster (20, 20) is `b`, with the demo's world textures.
+  void BuildIsle(const datakit::ClusterBuilder& b) {
+    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, b);
+    Build();
   }
 
   // The camera of a frame as the mission frame sets it: looking from eye to target, a field of

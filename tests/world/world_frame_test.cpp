@@ -31,12 +31,9 @@ class WorldFrameTest : public WorldDrawTest {
  protected:
   void SetUp() override {
     WorldDrawTest::SetUp();
-    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
-    Isle(0, "maps\\isle0");
     datakit::ClusterBuilder b = Land(50);
     b.Water(4, 4, 60, 2);
-    Cluster("maps\\isle0", 20, 20, b);
-    Build();
+    BuildIsle(b);
     Cr().frameOk = true;
     GetGameState().Player(0)->teamMask = 1;
   }
@@ -113,12 +110,9 @@ class TerrainLinesTest : public WorldDrawTest {
  protected:
   void SetUp() override {
     WorldDrawTest::SetUp();
-    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoWorldTextures()));
-    Isle(0, "maps\\isle0");
     datakit::ClusterBuilder b = Land(50);
     b.Heights([](int x, int y) { return 40 + (x * 7 + y * 13) % 23; });
-    Cluster("maps\\isle0", 20, 20, b);
-    Build();
+    BuildIsle(b);
     Cr().frameOk = true;
   }
 
