@@ -74,13 +74,17 @@ TEST(NetConfigTest, FaultSpecs) {
   EXPECT_EQ(spec.delayMin, 0u);
   EXPECT_EQ(spec.delayMax, 150u);
   EXPECT_TRUE(spec.Active());
+  EXPECT_EQ(spec.lossLimit, 0u);
+  ASSERT_TRUE(ParseFaultSpec("losslimit=3,loss=0.3", spec, error)) << error;
+  EXPECT_EQ(spec.lossLimit, 3u);
   ASSERT_TRUE(ParseFaultSpec("delay=40", spec, error));
   EXPECT_EQ(spec.delayMin, 40u);
   EXPECT_EQ(spec.delayMax, 40u);
   ASSERT_TRUE(ParseFaultSpec("", spec, error));
   EXPECT_FALSE(spec.Active());
   for (const char* bad : {"loss=1.5", "loss=-0.1", "loss=1e-2", "dup", "jitter=3", "delay=50-10", "delay=a-b", "seed=x",
-                          "loss=0.1,,dup=0.1"}) {
+                          "loss=0.1,,dup=0.1",
+                          "losslimit=256", "losslimit=-1"}) {
     EXPECT_FALSE(ParseFaultSpec(bad, spec, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
@@ -155,6 +159,33 @@ TEST(NetFaultTest, HeldDatagramsGoOutFromThePumpOnceDue) {
   now += 10;
   injector.Pump();
   EXPECT_EQ(out, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(NetFaultTest, ALossLimitLetsTheSameDatagramThroughAfterThatManyLosses) {
+  // Everything is lost, but a datagram sent again (the same bytes to the same address) gets
+  // through on its fourth send; another datagram, or the same to another address, counts apart.
+  FaultSpec spec;
+  spec.loss = 1.0;
+  spec.lossLimit = 3;
+  FaultInjector injector(spec, [] { return 0u; });
+  std::vector<std::string> out;
+  auto through = std::make_shared<FaultInjector::SendFunction>(
+      [&](const SocketAddress& to, const std::vector<uint8_t>& bytes) {
+        out.push_back(std::to_string(to.port) + std::string(bytes.begin(), bytes.end()));
+      });
+  const uint8_t a[] = {'a'}, b[] = {'b'};
+  const SocketAddress one{1, 1}, two{1, 2};
+  for (int send = 0; send < 4; ++send) {
+    injector.Send(through, one, a, 1);
+    injector.Send(through, one, b, 1);
+    injector.Send(through, two, a, 1);
+  }
+  EXPECT_EQ(out, (std::vector<std::string>{"1a", "1b", "2a"}));
+  // Without a limit nothing gets through.
+  spec.lossLimit = 0;
+  FaultInjector unlimited(spec, [] { return 0u; });
+  for (int send = 0; send < 20; ++send) unlimited.Send(through, one, a, 1);
+  EXPECT_EQ(out.size(), 3u);
 }
 
 // ---------------------------------------------------------------- the real sockets

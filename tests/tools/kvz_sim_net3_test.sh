@@ -18,7 +18,11 @@
 # the netem run is skipped, with tc's reason, where the kernel has no netem.
 # With a third argument "loss30" the three play on the loopback only once, losing 30 % of what
 # each sends, with 5 % doubled, 10 % held back and delays of up to 300 ms, every await of the
-# scripts given four times its time (the mission start alone takes about a minute then).
+# scripts given four times its time (the mission start alone takes about a minute then). No one
+# datagram is lost more than three times: the game ends a connection whose datagram stays
+# unacknowledged after ten sends, and at 30 % loss each way (a send and its acknowledgement both
+# through about half the time) that befalls about one datagram in a thousand, so an unlimited
+# run would end a connection in some runs and not in others.
 # Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30]
 set -euo pipefail
 mkdemo=$1
@@ -95,7 +99,7 @@ play() {
   for k in 1 2 3; do
     options[k - 1]=""
     [ "$kind" = faults ] && options[k - 1]="--net-faults seed=1$k,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
-    [ "$kind" = loss30 ] && options[k - 1]="--net-faults seed=3$k,loss=0.3,dup=0.05,reorder=0.1,delay=0-300"
+    [ "$kind" = loss30 ] && options[k - 1]="--net-faults seed=3$k,loss=0.3,dup=0.05,reorder=0.1,delay=0-300,losslimit=3"
   done
   [ "$kind" = kill ] && suffix=k
   pids=()

@@ -67,6 +67,8 @@ bool ParseFaultSpec(std::string_view text, FaultSpec& out, std::string& error) {
       spec.delayMax = spec.delayMin;
       if (ok && dash != std::string_view::npos) ok = ParseUnsigned(value.substr(dash + 1), spec.delayMax);
       ok = ok && spec.delayMin <= spec.delayMax && spec.delayMax <= 60000;
+    } else if (key == "losslimit") {
+      ok = ParseUnsigned(value, spec.lossLimit) && spec.lossLimit <= 255;
     } else {
       error = "unknown key \"" + std::string(key) + "\"";
       return false;

@@ -13,7 +13,9 @@
 namespace kvz::platform::net {
 
 // Faults applied to each datagram this process sends: it is lost, sent twice, held back past
-// the datagrams after it, and delayed by a time drawn from [delayMin, delayMax] ms.
+// the datagrams after it, and delayed by a time drawn from [delayMin, delayMax] ms. With a loss
+// limit, the same datagram (byte for byte, to the same address: a resend, or the acknowledgement
+// of a resend) is lost at most that many times, and gets through after that (0: no limit).
 struct FaultSpec {
   uint32_t seed = 1;
   double loss = 0.0;
@@ -21,13 +23,14 @@ struct FaultSpec {
   double reorder = 0.0;
   uint32_t delayMin = 0;
   uint32_t delayMax = 0;
+  uint32_t lossLimit = 0;
   bool Active() const { return loss > 0.0 || duplicate > 0.0 || reorder > 0.0 || delayMax > 0; }
   bool operator==(const FaultSpec&) const = default;
 };
 
-// "seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-150": any of the keys in any order; the
-// probabilities 0..1, the delays in milliseconds (a single number is a fixed delay). False with
-// a reason for anything else.
+// "seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-150,losslimit=3": any of the keys in any order;
+// the probabilities 0..1, the delays in milliseconds (a single number is a fixed delay), the loss
+// limit 0..255. False with a reason for anything else.
 bool ParseFaultSpec(std::string_view text, FaultSpec& out, std::string& error);
 
 struct NetConfig {

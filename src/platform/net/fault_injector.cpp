@@ -9,6 +9,23 @@ namespace {
 
 // How much longer than the longest delay a held-back copy waits at most.
 constexpr uint32_t kReorderExtra = 30;
+// The loss counts kept under a loss limit; past this many they start again (a resend follows
+// its datagram within seconds, long before so many others were lost).
+constexpr size_t kLossCountsKept = 1 << 16;
+
+// FNV-1a over the address and the bytes.
+uint64_t DatagramKey(const SocketAddress& to, const uint8_t* data, size_t size) {
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](uint8_t byte) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  };
+  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(to.ip >> shift));
+  mix(static_cast<uint8_t>(to.port));
+  mix(static_cast<uint8_t>(to.port >> 8));
+  for (size_t i = 0; i < size; ++i) mix(data[i]);
+  return hash;
+}
 
 }  // namespace
 
@@ -35,7 +52,18 @@ FaultInjector::FaultInjector(const FaultSpec& spec, std::function<uint32_t()> cl
 
 void FaultInjector::Send(std::shared_ptr<SendFunction> through, const SocketAddress& to, const uint8_t* data,
                          size_t size) {
-  const FaultCopies copies = DrawFaults(spec_, random_);
+  FaultCopies copies = DrawFaults(spec_, random_);
+  if (copies.count == 0 && spec_.lossLimit > 0) {
+    if (losses_.size() >= kLossCountsKept) losses_.clear();
+    uint32_t& lost = losses_[DatagramKey(to, data, size)];
+    if (lost < spec_.lossLimit) {
+      ++lost;
+    } else {
+      FaultSpec delivered = spec_;
+      delivered.loss = 0.0;
+      copies = DrawFaults(delivered, random_);
+    }
+  }
   const uint32_t now = clock_();
   for (int i = 0; i < copies.count; ++i) {
     if (copies.delay[i] == 0) {

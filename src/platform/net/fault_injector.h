@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/address.h"
@@ -50,6 +51,8 @@ class FaultInjector {
   std::mt19937 random_;
   std::vector<HeldDatagram> held_;
   uint64_t order_ = 0;
+  // How often each datagram (a hash of its address and bytes) was lost, under a loss limit.
+  std::unordered_map<uint64_t, uint32_t> losses_;
 };
 
 }  // namespace kvz::platform::net
