@@ -206,6 +206,10 @@ void PlayerEconomy::ConnectShortResource(int32_t count, int32_t typeCode, int32_
       } else if (std::unique_ptr<TubePathfinder> path = FindTubePathToHQ(e)) {
         LogEai("           path finded - building connection\n");
         SetLastTubePath(std::move(path));
+        // The route joins the built net at once, so its pieces are made with it, as at a
+        // building's placement. Without them the building counted as joined with no tube on the
+        // ground until some later building made the pieces, and a save loaded back with them.
+        if (tubesNet != nullptr) tubesNet->CreateRealTubes(owner, 1);
       } else {
         LogEai("           DID NOT find path\n");
       }

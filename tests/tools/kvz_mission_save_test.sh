@@ -28,6 +28,10 @@ grep -q '^construction 0x00000004 progress [1-9][0-9.]* levelled 0 creators 3 1 
 round_trip turns save0004 --eai -- --eai --turns 4
 grep -q '^queue 0x10000015 [a-z]* 1 made ' "$work/turns.loaded"
 grep -q '^cargo 0x10000017 0x1[0-9a-f]*' "$work/turns.loaded"
+# With this seed the economy joins a building short of its resource by a route of its own
+# before the save: the route's pieces stand when it is saved, as they do after the load.
+round_trip turns3 save0009 --eai --seed 3 -- --eai --seed 3 --turns 4
+[ "$(grep -c '^tube player 1 ' "$work/turns3.loaded")" -gt 4 ] || { echo "no route of the economy's own"; exit 1; }
 # During a research: the academy of player 0 researches the sniper rifle (put into its queue in
 # the slot), saved halfway through and loaded back with every second and amount spent.
 "$mission" check "$work/game" demo --ticks 100 --save 'save\save0005' > /dev/null
