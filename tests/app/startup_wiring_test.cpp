@@ -283,8 +283,8 @@ TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
   MultiplayerServices& setup = Multiplayer();
   EXPECT_EQ(&setup, static_cast<MultiplayerServices*>(&ProgramMultiplayer()));
   EXPECT_FALSE(setup.SetupScreenExists());
-  EXPECT_FALSE(setup.LobbyActive());
-  EXPECT_FALSE(setup.LobbyStartPending());
+  EXPECT_FALSE(GetGameServer().Lobby().Active());
+  EXPECT_FALSE(GetGameServer().Lobby().StartPending());
   EXPECT_FALSE(ProgramNet().SetupScreenExists());
   // The program-wide voice chat is the setup's; without a network game it does not start.
   EXPECT_EQ(ProgramVoiceChat(), &ProgramMultiplayer().Voice());
