@@ -21,6 +21,7 @@
 #include "net/player_files.h"
 #include "platform/sys.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 #include "support/temp_dir.h"
 #include "ui/message_list.h"
 #include "units/fr_path.h"
@@ -29,14 +30,9 @@ namespace kvz::test {
 namespace {
 
 // The multiplayer setup as a test sets it up: its answers, and the calls it got.
-class RecordingMultiplayer : public MultiplayerServices {
+class RecordingMultiplayer : public NullMultiplayer {
  public:
-  void CreateSetupScreen(int) override {}
-  void RebuildSetupScreen() override {}
-  void SetSetupLocalTeam(int) override {}
   bool SetupScreenShown() override { return screen; }
-  void DrawSetupScreenMessages(float) override {}
-  void SetupPlayerName(const char*, int, bool) override {}
   bool SetupScreenExists() override { return screen; }
   void HandleSetupMessage(const uint8_t* message, int, int sender) override {
     calls.push_back("message " + std::to_string(message[0]) + " from " + std::to_string(sender));
@@ -52,14 +48,11 @@ class RecordingMultiplayer : public MultiplayerServices {
     calls.push_back("close");
     screen = false;
   }
-  bool VoiceInit() override { return false; }
-  void VoiceUpdate() override {}
   bool VoiceStartTalking() override {
     calls.push_back("voice start");
     return voiceStarts;
   }
   void VoiceStopTalking() override { calls.push_back("voice stop"); }
-  void VoiceShutdown() override {}
   void VoiceRebuildChannels() override { calls.push_back("voice channels"); }
 
   bool screen = true;
