@@ -369,6 +369,8 @@ TEST_F(StartupTest, StartUpWiresTheHooksAndReadsTheVoiceListsDefinitionsAndStepS
   }
   // The main window's input goes to the game's input handler.
   EXPECT_EQ(App().MainWindow().GetInputHandler(), &GameInputHandler());
+  // The player records free their economies through the hooks: the definitions go first.
+  FreeAllTemplates();
   ResetAllHooks();
 }
 
