@@ -20,7 +20,7 @@
 #include "economy/economy_install.h"
 #include "entities/bullet.h"
 #include "entities/entity_pass.h"
-#include "entities/template_services.h"
+#include "entities/template_loading.h"
 #include "game/camera.h"
 #include "game/folder_files.h"
 #include "game/frame_state.h"
@@ -435,7 +435,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   Renderer().DrawPrecacheScreen(0.0f);
 
   Sound().SetMusicVolume(ReadMusicVolume());
-  Templates().LoadUnitVoiceLists();
+  LoadUnitVoiceLists();
   Sound().VideoInit();
   Sound().ScanMusicFiles();
   Sound().PlayMusic("main_menu.mp3", 4.0f, true);
@@ -443,15 +443,11 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   platform::ShowSystemCursor(false);
 
   InstallEngineHooks();
-  if (Templates().Prepare() != 0) {
-    LogGeneral("Prepare failed.\n");
-    Templates().FreeAllTemplates();
-    window_.Destroy();
-    return false;
-  }
-  Templates().LoadStepSoundSets();
+  // Prepare has no failure to stop on: a definition that cannot be read is logged and skipped.
+  Prepare();
+  LoadStepSoundSets();
   if (Renderer().GraphInit() != 0) {
-    Templates().FreeAllTemplates();
+    kvz::FreeAllTemplates();
     window_.Destroy();
     platform::ShowMessage("Cannot load all graphics files", kFatalErrorCaption, platform::MessageKind::kError);
     return false;
@@ -569,7 +565,7 @@ bool CGameApp::DisplayReady() { return GetAppFlags().displayReady; }
 void CGameApp::SetAppActive(bool active) { GetFrameState().applicationActive = active; }
 void CGameApp::VideoShutdown() { Sound().VideoShutdown(); }
 void CGameApp::FontShutdown() { Renderer().FontShutdown(); }
-void CGameApp::FreeAllTemplates() { Templates().FreeAllTemplates(); }
+void CGameApp::FreeAllTemplates() { kvz::FreeAllTemplates(); }
 void CGameApp::crTReleaseGroup(int group) { Renderer().crTReleaseGroup(group); }
 void CGameApp::crShutdown() { Renderer().crShutdown(); }
 

@@ -54,6 +54,7 @@ class EntityServices {
   virtual void SetSoundEmitterState(Entity* entity, int state);
   virtual int PlayRandomSample(SoundFileEntry* const* entries, uint32_t count, const Entity* entity);
   virtual int PlayUnitVoice(int event, const Entity* entity);
+  // Nothing is the whole of these two for every caller.
   virtual void NoOp(void*, void*, void*, void*);
   virtual void NoOp2(void*, void*, void*, void*);
   virtual float GetGameTime();
@@ -63,6 +64,7 @@ class EntityServices {
   virtual void SetModel(Entity* entity, ConstAnim* model);
   virtual void SetPosition(Entity* entity, const Vector3& position);
   virtual void SetOrientation(Entity* entity, const Quaternion& rotation);
+  // Writes 0 to `out` and answers 0, for every caller.
   virtual int ReturnZeroOut(void* ignored, int32_t* out);
   virtual float GetGroundHeight(float x, float z);
   virtual float GetSurfaceHeight(float x, float z);

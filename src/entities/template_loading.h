@@ -30,7 +30,8 @@ class Scenario {
   int32_t iconNumber = 0;
 };
 
-// The start-up sequence; returns 0.
+// The start-up sequence; returns 0: a definition that cannot be read is logged and skipped, so
+// there is nothing for start-up to stop on.
 int Prepare();
 // Reads the scenario catalogue of a folder into the game state's scenario runtime, sorted by
 // name.

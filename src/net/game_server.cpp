@@ -618,7 +618,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
   StartNetworkComputerPlayers(server, game.localPlayer);
   // The common part, then the second barrier: every computer has started its computer players.
   PrepareMissionPlayers();
-  if (Multiplayer().LobbyActive()) Multiplayer().LobbySendMissionStarted();
+  if (Lobby().Active()) Lobby().SendMissionStarted();
   waitingBarrier = kBarrierShown;
   ReportBarrier(kBarrierShown);
   if (!WaitForBarrier(kBarrierShown)) return loaded;

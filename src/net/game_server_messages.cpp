@@ -231,13 +231,13 @@ int GameServer::Update() {
     MultiplayerServices& setup = Multiplayer();
     setup.VoiceUpdate();
     if (setup.SetupScreenExists()) setup.SetupLogoStep();
-    if (setup.LobbyActive()) setup.LobbyReceive();
+    if (Lobby().Active()) Lobby().Receive();
     int ended = -1;
     if (driver_ != nullptr) {
       NetEvent event;
       const int code = driver_->Update(event);
-      if (setup.LobbyStartPending()) {
-        ended = setup.LobbyStart(code);
+      if (Lobby().StartPending()) {
+        ended = LobbyStart(code);
       } else if (code != 0) {
         LogNet("\nGS: driver event %d", code);
         ended = HandleDriverEvent(code, event);

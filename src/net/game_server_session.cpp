@@ -44,7 +44,7 @@ void GameServer::ResetSession() {
   // The players' statistics go out once more as the network game ends, and the lobby hears of
   // the end.
   if (IsNetworkGame()) SendStatistics();
-  if (Multiplayer().LobbyActive()) Multiplayer().LobbySendGameEnded();
+  if (Lobby().Active()) Lobby().SendGameEnded();
   Disconnect();
   ClearMoveBookkeeping();
   ClearTurnsAndPause();

@@ -10,7 +10,7 @@
 #include "game/game_state.h"
 #include "net/frpath_codec.h"
 #include "net/game_server.h"
-#include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "net/net_driver.h"
 #include "units/fr_path.h"
 
@@ -157,7 +157,7 @@ void GameServer::AssignPlayersFromSlots() {
       break;
     }
     const char* name = driver_->GetPlayerName(player);
-    Multiplayer().LoadPlayerLogo(name ? name : "", player, useDefault);
+    ProgramMultiplayer().LoadPlayerLogo(name ? name : "", player, useDefault);
   }
 }
 

@@ -1,7 +1,10 @@
-// What the game server and the menus ask of the multiplayer setup around a network game: the
-// setup screen (its making, its messages, logo exchange, leave and kick, the start handshake,
-// its notices), the link to the web lobby and the voice chat, and the player logos. The
-// program's multiplayer setup (multiplayer_setup.h) implements it; tests may install their own.
+// What the game server asks of the multiplayer setup around a network game: the setup screen
+// (its making, its messages, logo exchange, leave and kick, the start handshake, its notices)
+// and the voice chat. The program's multiplayer setup (multiplayer_setup.h) implements it; the
+// game server reaches the web lobby and the players' logos itself. It stays an interface because
+// the game server's tests put a recording setup in its place: the voice chat works the
+// microphone and the speakers, and the screen's outcomes (a kick, the answered start, a leave)
+// are given there without a setup played through.
 // The data the setup leaves for the game's start (the final slot table, the players' logo flags
 // and lobby logo indices) are program-wide and belong to the game server.
 #pragma once
@@ -46,17 +49,6 @@ class MultiplayerServices {
   virtual void ShowSetupMessage(int index) = 0;
   virtual void CloseSetupScreen() = 0;
 
-  // ------------------------------------------------------------ LobbyLink
-  virtual bool LobbyActive() = 0;
-  virtual bool LobbyStartPending() = 0;
-  // One lobby datagram (the result is not used).
-  virtual void LobbyReceive() = 0;
-  // The lobby start, served with the frame's driver event in place of the event's own handling:
-  // -1 when GameServer::Update goes on, else its result.
-  virtual int LobbyStart(int driverEvent) = 0;
-  virtual void LobbySendMissionStarted() = 0;
-  virtual void LobbySendGameEnded() = 0;
-
   // ------------------------------------------------------------ VoiceChat
   // False when no voice chat could be started.
   virtual bool VoiceInit() = 0;
@@ -67,9 +59,6 @@ class MultiplayerServices {
   virtual void VoiceShutdown() = 0;
   // While the voice chat runs, its player channels are made anew (a new session map).
   virtual void VoiceRebuildChannels() = 0;
-
-  // A connected player's logo for the game (`useDefault`: he chose none of his own).
-  virtual void LoadPlayerLogo(const char* name, int player, bool useDefault) = 0;
 };
 
 MultiplayerServices& Multiplayer();

@@ -162,13 +162,6 @@ void MultiplayerSetup::CloseSetupScreen() {
   model_.reset();
 }
 
-bool MultiplayerSetup::LobbyActive() { return GetGameServer().Lobby().Active(); }
-bool MultiplayerSetup::LobbyStartPending() { return GetGameServer().Lobby().StartPending(); }
-void MultiplayerSetup::LobbyReceive() { GetGameServer().Lobby().Receive(); }
-int MultiplayerSetup::LobbyStart(int driverEvent) { return GetGameServer().LobbyStart(driverEvent); }
-void MultiplayerSetup::LobbySendMissionStarted() { GetGameServer().Lobby().SendMissionStarted(); }
-void MultiplayerSetup::LobbySendGameEnded() { GetGameServer().Lobby().SendGameEnded(); }
-
 void MultiplayerSetup::LoadPlayerLogo(const char* name, int player, bool useDefault) {
   const LobbyLink& lobby = GetGameServer().Lobby();
   const char* lobbyFile = nullptr;

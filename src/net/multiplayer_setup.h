@@ -36,14 +36,6 @@ class MultiplayerSetup final : public MultiplayerServices {
   void ShowSetupMessage(int index) override;
   void CloseSetupScreen() override;
 
-  // ------------------------------------------------------------ the lobby link (the game server's)
-  bool LobbyActive() override;
-  bool LobbyStartPending() override;
-  void LobbyReceive() override;
-  int LobbyStart(int driverEvent) override;
-  void LobbySendMissionStarted() override;
-  void LobbySendGameEnded() override;
-
   // ------------------------------------------------------------ the voice chat
   bool VoiceInit() override { return voice_.Init(); }
   void VoiceUpdate() override { voice_.Update(); }
@@ -52,8 +44,9 @@ class MultiplayerSetup final : public MultiplayerServices {
   void VoiceShutdown() override { voice_.Shutdown(); }
   void VoiceRebuildChannels() override { voice_.RebuildChannels(); }
 
-  // A player's logo for the game: from the lobby's list in a lobby game.
-  void LoadPlayerLogo(const char* name, int player, bool useDefault) override;
+  // A connected player's logo for the game (`useDefault`: he chose none of his own): from the
+  // lobby's list in a lobby game.
+  void LoadPlayerLogo(const char* name, int player, bool useDefault);
 
   // The screen's model (null when there is no screen).
   SetupModel* Model() { return model_.get(); }

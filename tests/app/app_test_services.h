@@ -1,6 +1,7 @@
 // Recording services and a fixture for the application's tests: every later subsystem the
-// application calls is replaced by a double that records its calls in one list, in a fresh
-// game folder with its own settings folder.
+// application reaches through a seam is replaced by a double that records its calls in one
+// list, in a fresh game folder with its own settings folder; the definitions are read from that
+// folder by the template code itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
-#include "entities/template_services.h"
+#include "entities/template_loading.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -174,18 +175,6 @@ class RecordingUi : public test::NullUi {
   void HideHudWindows() override {}
 };
 
-class RecordingTemplates : public TemplateServices {
- public:
-  int prepareResult = 0;
-  void LoadUnitVoiceLists() override { Record("LoadUnitVoiceLists"); }
-  int Prepare() override {
-    Record("Prepare");
-    return prepareResult;
-  }
-  void LoadStepSoundSets() override { Record("LoadStepSoundSets"); }
-  void FreeAllTemplates() override { Record("FreeAllTemplates"); }
-};
-
 class RecordingCrash : public CrashServices {
  public:
   void ImageInit() override { Record("ImageInit"); }
@@ -290,13 +279,11 @@ class AppTest : public ::testing::Test {
     renderer_.bumpMappingEnabled = false;
     renderer_.crTextureDepth = 16;
     sound_.initResult = 0;
-    templates_.prepareResult = 0;
     missions_.scenarioSteps = 0;
     net_ = RecordingNet();
     InstallRenderer(&renderer_);
     InstallSound(&sound_);
     InstallUi(&ui_);
-    InstallTemplates(&templates_);
     InstallCrash(&crash_);
     InstallNet(&net_);
     InstallMissions(&missions_);
@@ -306,10 +293,12 @@ class AppTest : public ::testing::Test {
   void Release() {
     LogManager().CloseAll();
     app_.reset();
+    // Whatever a start-up read of the definitions goes, while the recording services still
+    // take its calls.
+    FreeAllTemplates();
     InstallRenderer(nullptr);
     InstallSound(nullptr);
     InstallUi(nullptr);
-    InstallTemplates(nullptr);
     InstallCrash(nullptr);
     InstallNet(nullptr);
     InstallMissions(nullptr);
@@ -407,7 +396,6 @@ class AppTest : public ::testing::Test {
   RecordingRenderer renderer_;
   RecordingSound sound_;
   RecordingUi ui_;
-  RecordingTemplates templates_;
   RecordingCrash crash_;
   RecordingNet net_;
   RecordingMissions missions_;

@@ -50,6 +50,18 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "Initializing sound system",
       "Setting number of sound channels.",
       "Loading fonts.",
+      "Prepare: start",
+      "* Loading scenarios",
+      "*",
+      "* Loading weapon definitions:",
+      "* Loading object definitions:",
+      "LoadObjectDefinition: data\\buildings\\",
+      "LoadObjectDefinition: data\\units\\",
+      "LoadObjectDefinition: data\\technologies\\",
+      "LoadObjectDefinition: data\\objects\\",
+      "LoadObjectDefinition: data\\editor\\helpers\\",
+      "*",
+      "Prepare: done",
       "Creating save directories",
   };
   EXPECT_EQ(LogLines("log.log"), expected);
@@ -60,8 +72,9 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "crSelectDevice display Direct3D HAL",    "crCreateDevice 640 480 16 16 0 60 0",
       "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
       "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
-      "SetMusicVolume 70", "LoadUnitVoiceLists", "VideoInit",            "ScanMusicFiles",
-      "PlayMusic main_menu.mp3 4.000000 loop",  "Prepare",              "GraphInit",
+      "SetMusicVolume 70", "VideoInit",          "ScanMusicFiles",
+      "PlayMusic main_menu.mp3 4.000000 loop",  "DrawPrecacheScreen 0.100000", "DrawPrecacheScreen 1.000000",
+      "GraphInit",
       "LoadHudTextIds",    "InstallPlayerConnectionHandler", "ShowMainMenu"};
   int last = -1;
   for (const std::string& call : order) {
@@ -467,18 +480,6 @@ TEST_F(AppTest, ASoundDeviceThatCannotOpenEndsStartUp) {
   EXPECT_EQ(CountCalls("SetReverseStereo"), 0u);
 }
 
-TEST_F(AppTest, AFailedPreparationFreesTheTemplatesAndTheWindow) {
-  StoreDisplaySettings();
-  templates_.prepareResult = 3;
-  platform::MessageBoxRecorder boxes;
-  EXPECT_FALSE(App().InitInstance({}));
-  EXPECT_TRUE(boxes.calls().empty());
-  EXPECT_EQ(LogLines("log.log").back(), "Prepare failed.");
-  EXPECT_EQ(Calls().back(), "FreeAllTemplates");
-  EXPECT_FALSE(App().MainWindow().IsCreated());
-  EXPECT_EQ(CountCalls("GraphInit"), 0u);
-}
-
 TEST_F(AppTest, FailedGraphicsShowTheirMessageAfterTheWindowIsGone) {
   StoreDisplaySettings();
   renderer_.graphInitResult = -1;
@@ -487,7 +488,9 @@ TEST_F(AppTest, FailedGraphicsShowTheirMessageAfterTheWindowIsGone) {
   ASSERT_EQ(boxes.calls().size(), 1u);
   EXPECT_EQ(boxes.calls()[0].text, "Cannot load all graphics files");
   EXPECT_EQ(boxes.calls()[0].caption, "Fatal Error");
-  EXPECT_EQ(Calls().back(), "FreeAllTemplates");
+  // The definitions that were read are freed with their player table.
+  EXPECT_GE(FindCall("DrawPrecacheScreen 1.000000"), 0);
+  EXPECT_EQ(GetGameState().playerTable, nullptr);
   EXPECT_FALSE(App().MainWindow().IsCreated());
   EXPECT_EQ(CountCalls("LoadHudTextIds"), 0u);
 }

@@ -5,6 +5,7 @@
 
 #include "app/app_test_services.h"
 #include "app/game_app.h"
+#include "entities/entity_services.h"
 
 namespace kvz {
 namespace {
@@ -67,9 +68,13 @@ TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
   Calls().clear();
   EXPECT_EQ(App().Run(), 0);
   EXPECT_EQ(g_ticks, 5);
-  const std::vector<std::string> expected = {"VideoShutdown", "FontShutdown",    "FreeAllTemplates", "crTReleaseGroup -1",
-                                             "crShutdown",    "CloseAllWindows", "ImageCleanup"};
+  // The templates go first of the graphics: their permanent models free their texture groups.
+  const std::string permanentTextures = "crTReleaseGroup " + std::to_string(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
+  const std::vector<std::string> expected = {"VideoShutdown",      "FontShutdown", permanentTextures,
+                                             "crTReleaseGroup -1", "crShutdown",   "CloseAllWindows",
+                                             "ImageCleanup"};
   EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(GetGameState().playerTable, nullptr);
   EXPECT_FALSE(App().MainWindow().IsCreated());
   const std::vector<std::string> log = LogLines("log.log");
   EXPECT_EQ(log.back(), "Ending application");

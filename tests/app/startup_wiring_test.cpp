@@ -18,6 +18,7 @@
 #include "base/service_seam.h"
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
+#include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "game/camera.h"
 #include "game/game_state.h"
@@ -203,7 +204,7 @@ const std::vector<std::string> kServiceSeams = {
     "kvz::MultiplayerServices",    "kvz::NetServices",            "kvz::ObjectCreationServices",
     "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
     "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",
-    "kvz::SlideshowDecoder",       "kvz::SoundServices",          "kvz::TemplateServices",
+    "kvz::SlideshowDecoder",       "kvz::SoundServices",
     "kvz::UiServices",             "kvz::UnitServices",
 };
 
@@ -282,8 +283,8 @@ TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
   MultiplayerServices& setup = Multiplayer();
   EXPECT_EQ(&setup, static_cast<MultiplayerServices*>(&ProgramMultiplayer()));
   EXPECT_FALSE(setup.SetupScreenExists());
-  EXPECT_FALSE(setup.LobbyActive());
-  EXPECT_FALSE(setup.LobbyStartPending());
+  EXPECT_FALSE(GetGameServer().Lobby().Active());
+  EXPECT_FALSE(GetGameServer().Lobby().StartPending());
   EXPECT_FALSE(ProgramNet().SetupScreenExists());
   // The program-wide voice chat is the setup's; without a network game it does not start.
   EXPECT_EQ(ProgramVoiceChat(), &ProgramMultiplayer().Voice());
@@ -339,18 +340,37 @@ TEST(StartupWiringTest, TheBriefingIsReachedThroughTheProgramsServices) {
 
 class StartupTest : public test::AppTest {};
 
-// The application's start-up runs the wiring before the definitions are read, and loads the
-// step sounds once they are.
-TEST_F(StartupTest, StartUpWiresTheHooksAndLoadsTheStepSoundsAfterPrepare) {
+// The application's start-up runs the wiring, reads the unit voice lists and the definitions
+// of the game folder, and loads the step sounds of each ground kind once.
+TEST_F(StartupTest, StartUpWiresTheHooksAndReadsTheVoiceListsDefinitionsAndStepSounds) {
+  Game().Write("data/sounds/units/lists/moving01.txt", "move_a.wav\r\nmove_b.wav\r\n");
+  Game().Write("data/sounds/u_movement/step_grass/grass1.wav", "RIFF");
+  Game().Write("data/sounds/u_movement/step_snow/snow1.wav", "RIFF");
+  Game().Write("data/sounds/u_movement/step_snow/snow2.wav", "RIFF");
   ResetAllHooks();
   ASSERT_TRUE(App().InitInstance({}));
   ExpectTheProgramsHooks();
-  const int prepare = test::FindCall("Prepare");
-  ASSERT_GE(prepare, 0);
-  EXPECT_GT(test::FindCall("LoadStepSoundSets"), prepare);
-  EXPECT_EQ(test::CountCalls("LoadStepSoundSets"), 1u);
+  // The definitions were read (their precaching screen ran to its end) between the music and
+  // the graphics.
+  const int definitions = test::FindCall("DrawPrecacheScreen 1.000000");
+  EXPECT_GT(definitions, test::FindCall("PlayMusic main_menu.mp3 4.000000 loop"));
+  EXPECT_GT(test::FindCall("GraphInit"), definitions);
+  ASSERT_NE(GetGameState().playerTable, nullptr);
+  int32_t moving = -1;
+  for (int32_t i = 0; i < UnitVoiceListCount(); ++i) {
+    if (UnitVoiceListKind(i) == 6) moving = i;
+  }
+  ASSERT_GE(moving, 0);
+  EXPECT_EQ(GetGameLists().voiceSamples[static_cast<size_t>(moving)],
+            (std::vector<std::string>{"move_a.wav", "move_b.wav"}));
+  const std::vector<size_t> steps = {1, 0, 0, 0, 2};  // grass, mud, road, sand, snow
+  for (int32_t i = 0; i < kStepSoundSetCount; ++i) {
+    EXPECT_EQ(StepSoundSet(i).size(), steps[static_cast<size_t>(i)]) << i;
+  }
   // The main window's input goes to the game's input handler.
   EXPECT_EQ(App().MainWindow().GetInputHandler(), &GameInputHandler());
+  // The player records free their economies through the hooks: the definitions go first.
+  FreeAllTemplates();
   ResetAllHooks();
 }
 

@@ -7,7 +7,7 @@
 #include "net/fake_driver.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
-#include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "support/temp_dir.h"
 
 namespace kvz::test {
@@ -56,7 +56,7 @@ TEST_F(GameNetServicesTest, TheMenusSessionOperationsReachTheGameServerAndItsDri
 }
 
 // The menus' map descriptions and player name are the files', and the game's start copies the
-// connected players' logos through the multiplayer setup's services.
+// connected players' logos through the multiplayer setup.
 TEST_F(GameNetServicesTest, TheMenusFilesAndTheLogoCopiesAreThePlayersFiles) {
   FileSystem().UnmountAll();
   TempDir dir;
@@ -77,9 +77,8 @@ TEST_F(GameNetServicesTest, TheMenusFilesAndTheLogoCopiesAreThePlayersFiles) {
   net_.SavePlayerName("Ann");
   EXPECT_EQ(net_.LoadPlayerName(), "Ann");
 
-  InstallMultiplayer(nullptr);
   dir.Write("data/logos/player2.tga", "logo of player 2");
-  Multiplayer().LoadPlayerLogo("Ann", 2, true);
+  ProgramMultiplayer().LoadPlayerLogo("Ann", 2, true);
   EXPECT_EQ(dir.Read("data/temp/player2.tga"), "logo of player 2");
 }
 

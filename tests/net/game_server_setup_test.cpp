@@ -18,8 +18,11 @@
 #include "net/game_messages.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
+#include "net/player_files.h"
 #include "platform/sys.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
+#include "support/temp_dir.h"
 #include "ui/message_list.h"
 #include "units/fr_path.h"
 
@@ -27,14 +30,9 @@ namespace kvz::test {
 namespace {
 
 // The multiplayer setup as a test sets it up: its answers, and the calls it got.
-class RecordingMultiplayer : public MultiplayerServices {
+class RecordingMultiplayer : public NullMultiplayer {
  public:
-  void CreateSetupScreen(int) override {}
-  void RebuildSetupScreen() override {}
-  void SetSetupLocalTeam(int) override {}
   bool SetupScreenShown() override { return screen; }
-  void DrawSetupScreenMessages(float) override {}
-  void SetupPlayerName(const char*, int, bool) override {}
   bool SetupScreenExists() override { return screen; }
   void HandleSetupMessage(const uint8_t* message, int, int sender) override {
     calls.push_back("message " + std::to_string(message[0]) + " from " + std::to_string(sender));
@@ -50,24 +48,12 @@ class RecordingMultiplayer : public MultiplayerServices {
     calls.push_back("close");
     screen = false;
   }
-  bool LobbyActive() override { return false; }
-  bool LobbyStartPending() override { return false; }
-  void LobbyReceive() override {}
-  int LobbyStart(int) override { return -1; }
-  void LobbySendMissionStarted() override {}
-  void LobbySendGameEnded() override {}
-  bool VoiceInit() override { return false; }
-  void VoiceUpdate() override {}
   bool VoiceStartTalking() override {
     calls.push_back("voice start");
     return voiceStarts;
   }
   void VoiceStopTalking() override { calls.push_back("voice stop"); }
-  void VoiceShutdown() override {}
   void VoiceRebuildChannels() override { calls.push_back("voice channels"); }
-  void LoadPlayerLogo(const char* name, int player, bool useDefault) override {
-    calls.push_back("logo " + std::string(name) + " " + std::to_string(player) + (useDefault ? " default" : " own"));
-  }
 
   bool screen = true;
   bool leave = false;
@@ -236,8 +222,18 @@ TEST_F(GameServerSetupTest, TheAnsweredStartFixesTheHumanCountAndALeaveGoesBackT
   EXPECT_EQ(NetworkGameFlag(), 0);
 }
 
-// The first session-ready event: every player becomes the game player of his isle.
+// The first session-ready event: every player becomes the game player of his isle, and each
+// connected player's logo is copied for the mission.
 TEST_F(GameServerSetupTest, TheFinalSlotTableGivesEveryPlayerTheNumberOfHisIsle) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  dir.Write("data/logos/player0.tga", "default logo 0");
+  dir.Write("data/logos/player1.tga", "default logo 1");
+  dir.Write("data/logos/player2.tga", "default logo 2");
+  dir.Write("data/logos/mine.tga", "own pick");
+  dir.Write("data/temp/logocache/Ann_Kvz.tga", "Ann's logo");
+  const std::string savedOwnLogo = OwnLogoFile();
+  OwnLogoFile() = "mine.tga";
   Be(false, 1);
   driver_.players = 3;  // game players 0-2 connected
   driver_.firstCreation = true;
@@ -270,8 +266,14 @@ TEST_F(GameServerSetupTest, TheFinalSlotTableGivesEveryPlayerTheNumberOfHisIsle)
     EXPECT_EQ(server_.netPlayerSlots[p].alliance, alliances[p]) << p;
   }
   EXPECT_EQ(server_.netPlayerSlots[4].present, 0);
-  // Game player 0 is setup player 1, who chose a logo of his own.
-  EXPECT_EQ(setup_.calls, (std::vector<std::string>{"logo Ann 0 own", "logo Bob 1 default", "logo Cid 2 default"}));
+  // Game player 0 is setup player 1, this computer, who picked a logo of his own; the others
+  // chose none and show the default of their number.
+  EXPECT_EQ(GetGameServer().OwnPlayer(), 0);
+  EXPECT_EQ(dir.Read("data/temp/player0.tga"), "own pick");
+  EXPECT_EQ(dir.Read("data/temp/player1.tga"), "default logo 1");
+  EXPECT_EQ(dir.Read("data/temp/player2.tga"), "default logo 2");
+  EXPECT_FALSE(dir.Exists("data/temp/player3.tga"));
+  OwnLogoFile() = savedOwnLogo;
   EXPECT_FALSE(driver_.firstCreation);
 }
 

@@ -1,5 +1,5 @@
 // Seam services that do nothing, for tests of other parts: the interface, the missions, the
-// economy and the computer players. Recording fakes derive from them and override what they
+// economy, the units, the computer players and the multiplayer setup. Recording fakes derive from them and override what they
 // watch.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "economy/economy_services.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
+#include "net/multiplayer_services.h"
 #include "ui/ui_services.h"
 #include "units/unit_services.h"
 
@@ -208,6 +209,33 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}
   void RecordHitTaken(Entity*, int, int32_t, Entity*, int) override {}
+};
+
+// No setup screen and no voice chat.
+class NullMultiplayer : public MultiplayerServices {
+ public:
+  void CreateSetupScreen(int) override {}
+  void RebuildSetupScreen() override {}
+  void SetSetupLocalTeam(int) override {}
+  bool SetupScreenShown() override { return false; }
+  void DrawSetupScreenMessages(float) override {}
+  void SetupPlayerName(const char*, int, bool) override {}
+  bool SetupScreenExists() override { return false; }
+  void HandleSetupMessage(const uint8_t*, int, int) override {}
+  void SetupLogoStep() override {}
+  bool SetupLeaveRequested() override { return false; }
+  bool SetupKicked() override { return false; }
+  bool SetupStartReady() override { return false; }
+  int SetupHumanCount() override { return 0; }
+  bool SetupStartReceived() override { return false; }
+  void ShowSetupMessage(int) override {}
+  void CloseSetupScreen() override {}
+  bool VoiceInit() override { return false; }
+  void VoiceUpdate() override {}
+  bool VoiceStartTalking() override { return false; }
+  void VoiceStopTalking() override {}
+  void VoiceShutdown() override {}
+  void VoiceRebuildChannels() override {}
 };
 
 }  // namespace kvz::test

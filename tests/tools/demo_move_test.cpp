@@ -15,7 +15,7 @@
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
-#include "entities/template_services.h"
+#include "entities/template_loading.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
@@ -67,7 +67,7 @@ class DemoMoveTest : public ::testing::Test {
     LoadTextDatabase();
     ASSERT_TRUE(StartHeadlessRenderer(640, 480));
     InstallEngineHooks();
-    ASSERT_EQ(Templates().Prepare(), 0);
+    ASSERT_EQ(Prepare(), 0);
     platform::CreateDirectory("save");
     platform::CreateDirectory("save\\work");
     PrepareFreshStart();

@@ -19,7 +19,7 @@
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "economy/items_net.h"
-#include "entities/template_services.h"
+#include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -94,10 +94,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   kvz::InstallEngineHooks();
-  if (kvz::Templates().Prepare() != 0) {
-    std::fprintf(stderr, "kvz-items: the definitions cannot be read\n");
-    return 1;
-  }
+  kvz::Prepare();
   int result = 0;
   kvz::items_net net;
   net.build(kvz::GetGameState().Player(options.player));
@@ -131,7 +128,7 @@ int main(int argc, char** argv) {
     std::printf("%s", text.c_str());
   }
   std::fflush(stdout);
-  kvz::Templates().FreeAllTemplates();
+  kvz::FreeAllTemplates();
   kvz::crShutdown();
   kvz::LogManager().CloseAll();
   return result;

@@ -65,7 +65,7 @@
 #include "kvz-mission/ai_run.h"
 #include "kvz-mission/site_check.h"
 #include "entities/entity_table.h"
-#include "entities/template_services.h"
+#include "entities/template_loading.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
@@ -232,10 +232,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   kvz::InstallEngineHooks();
-  if (kvz::Templates().Prepare() != 0) {
-    std::fprintf(stderr, "kvz-mission: the definitions cannot be read\n");
-    return 1;
-  }
+  kvz::Prepare();
   kvz::platform::CreateDirectory("save");
   kvz::platform::CreateDirectory("save\\work");
 
