@@ -10,7 +10,7 @@
 #    and the tank loses health.
 # Called as: attack.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=attack
-PLAY_BUDGET=200
+PLAY_BUDGET=300
 source "$(dirname "$0")/play_lib.sh"
 TANK=0x00000003
 ENEMY=0x10000080
@@ -36,7 +36,9 @@ select_tank() {
 
 # 1. The attack. The enemy stands 202 units east-south-east, beyond the tank's range of 200, and
 # looks east. A click at (370, 262) moves the tank 14 units east (the camera follows it, the enemy
-# then at (402, 66) near the top edge, over the top edge list's empty strip).
+# then at (402, 66) near the top edge, over the top edge list's empty strip). Each click on the
+# enemy is followed until the game server logs the attack, and the report waits for the tank to
+# turn back (a fixed wait let a loaded machine report before the shot).
 make_demo_with_enemy -13466 -14250 0
 play_run < <(
   play_to_mission
@@ -55,13 +57,15 @@ move 402 66
 wait 10
 shot
 click 0 402 66
-wait 5
-sleep 3000
+until 30000 attacked unit 10000080
+wait 30
+sleep 1500
 wait 5
 dump shot1.txt
 click 0 402 66
-wait 5
-sleep 3000
+until 30000 attacked unit 10000080
+wait 30
+sleep 1500
 wait 5
 shot
 dump shot2.txt
