@@ -235,6 +235,9 @@ struct CrContext {
   uint32_t lastStatisticsLog = 0;
   bool showStatistics = false;
   std::string statisticsText;
+  uint64_t presents = 0;            // frames presented with this context
+  std::string shownPrecacheFrame;   // what the precaching frame presented last showed
+  uint64_t shownPrecachePresent = 0;  // `presents` right after that frame
 
   // Matrices.
   Matrix4 matrices[kCrMatrixSlots];

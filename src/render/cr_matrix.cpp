@@ -382,6 +382,7 @@ int crEndFrame(int present) {
     MarkLost(c);
     return r;
   }
+  ++c.presents;
   return 0;
 }
 

@@ -87,21 +87,35 @@ void StartLogoSequence() {
   s.logoTextures[3] = crTGet(kLogoFolder, german ? "kvz_2g" : "kvz_2", kMissionGroup);
   s.logoStage = 0;
   s.logoStageStart = platform::GetTickCount();
+  // New logos: the next precaching frame is drawn whatever the last one showed.
+  Cr().shownPrecacheFrame.clear();
 }
 
 uint32_t LogoStage() { return Screens().logoStage; }
 
 void DrawPrecacheScreen(float fraction) {
   ScreenState& s = Screens();
-  crSetClearColor(0x00000000u);
-  const bool begun = crBeginFrame() == 0;
-  // The stages follow the clock whether or not this frame can be drawn, one step a frame.
+  // The stages follow the clock whether or not this frame is drawn, one step a frame.
   const uint32_t now = platform::GetTickCount();
   if (s.logoStage < kProductStage && now - s.logoStageStart > kLogoStageMs) {
     ++s.logoStage;
     s.logoStageStart = now;
   }
-  if (!begun) return;
+  // Beyond 0..1 (or no number at all) it shows the nearer end.
+  if (!(fraction > 0.0f)) fraction = 0.0f;
+  if (fraction > 1.0f) fraction = 1.0f;
+  char line[256];
+  std::snprintf(line, sizeof line, "%s (%d%%)", Texts().Get("i_precaching"), static_cast<int>(fraction * 100.0f));
+  // The preload asks for a frame after every animation file, far more often than the whole
+  // percent or the logo changes, and drawing and presenting a frame took about as long as
+  // loading a file. A frame the same as the one on the screen, with nothing presented since,
+  // is not drawn again.
+  CrContext& c = Cr();
+  char shown[320];
+  std::snprintf(shown, sizeof shown, "%u %d %d %s", s.logoStage, ScreenW(), ScreenH(), line);
+  if (c.device != nullptr && c.presents == c.shownPrecachePresent && c.shownPrecacheFrame == shown) return;
+  crSetClearColor(0x00000000u);
+  if (crBeginFrame() != 0) return;
   crSetRenderMode(CR_MODE_ALPHA);
   SetCachedRenderState(gfx::kRsCullMode, gfx::kCullNone);
   SetCachedRenderState(gfx::kRsZEnable, 0);
@@ -131,17 +145,17 @@ void DrawPrecacheScreen(float fraction) {
   FontSetColor(0xFFFFFFFFu);
   FontSetShadow(0x00000000u, 1, 1);
   SetStageFiltering(true);
-  // Beyond 0..1 (or no number at all) it shows the nearer end.
-  if (!(fraction > 0.0f)) fraction = 0.0f;
-  if (fraction > 1.0f) fraction = 1.0f;
-  char line[256];
-  std::snprintf(line, sizeof line, "%s (%d%%)", Texts().Get("i_precaching"), static_cast<int>(fraction * 100.0f));
   const float textW = FontTextWidth(line);
   const float textH = FontTextHeight(line);
   const int x = static_cast<int>(w - (textW > 0.0f ? textW : 0.0f)) / 2;
   const int y = static_cast<int>(h - 2.0f * (textH > 0.0f ? textH : 0.0f));
   FontDrawShadowedAt(x, y, line);
+  const uint64_t before = c.presents;
   crEndFrame(kCrPresentUnpaced);
+  if (c.presents != before) {
+    c.shownPrecacheFrame = shown;
+    c.shownPrecachePresent = c.presents;
+  }
 }
 
 void UnpackColorRGB(uint32_t colour, int out[3]) {

@@ -371,6 +371,39 @@ TEST_F(ScreensTest, LogoStagesFollowTheClock) {
   EXPECT_EQ(LogoStage(), 1u);
 }
 
+TEST_F(ScreensTest, APrecacheFrameLikeTheOneOnTheScreenIsNotDrawnAgain) {
+  Texts().Set("i_precaching", "P");
+  enum class Before { kNothing, kOtherFrame, kNewLogos };
+  const struct {
+    uint32_t ms;
+    Before before;
+    float fraction;
+    bool drawn;
+  } steps[] = {
+      {0, Before::kNewLogos, 0.3f, true},      // the first frame
+      {10, Before::kNothing, 0.305f, false},   // still "P (30%)" and the first logo
+      {20, Before::kNothing, 0.31f, true},     // a new percent
+      {30, Before::kOtherFrame, 0.31f, true},  // another frame was presented since
+      {40, Before::kNothing, 0.31f, false},
+      {5100, Before::kNothing, 0.31f, true},   // the second logo
+      {5110, Before::kNewLogos, 0.31f, true},  // the logos loaded again
+      {5120, Before::kNothing, 0.31f, false},
+  };
+  for (const auto& step : steps) {
+    At(step.ms);
+    if (step.before == Before::kNewLogos) StartLogoSequence();
+    if (step.before == Before::kOtherFrame) {
+      ASSERT_EQ(crBeginFrame(), 0);
+      crEndFrame(1);
+    }
+    ClearLog();
+    const uint64_t presents = Cr().presents;
+    DrawPrecacheScreen(step.fraction);
+    EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
+    EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
+  }
+}
+
 TEST_F(ScreensTest, PrecacheLineShowsWholePercent) {
   Texts().Set("i_precaching", "P");
   const struct {
