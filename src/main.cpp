@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "app/program_services.h"
 #include "base/log_manager.h"
 #include "platform/window/window.h"
 
 int main(int argc, char** argv) {
+  // The layers below reach the interface, the server, the missions and the rest through seams
+  // that serve nothing until the program gives them its own implementations.
+  kvz::InstallProgramServices();
   // The log manager exists before the application, so it outlives it and closes the channels
   // with their last lines after everything else is gone.
   kvz::LogManager();

@@ -10,7 +10,6 @@
 #include "ai/ait.h"
 #include "ai/tai_group.h"
 #include "ai/tai_trace.h"
-#include "base/service_seam.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -84,10 +83,14 @@ class TacticalAiServices final : public ComputerPlayerServices {
   }
 };
 
-TacticalAiServices& Program() {
+}  // namespace
+
+ComputerPlayerServices& ProgramComputerPlayers() {
   static TacticalAiServices services;
   return services;
 }
+
+namespace {
 
 AIT* CreateTacticalAi(int) { return new AIT(); }
 void DestroyTacticalAi(AIT* ai) { delete ai; }
@@ -115,13 +118,7 @@ void StartComputerPlayerAis() {
   });
 }
 
-using ComputerPlayersSeam = ServiceSeam<ComputerPlayerServices, &Program>;
-
 }  // namespace
-
-ComputerPlayerServices& ComputerPlayers() { return ComputerPlayersSeam::Get(); }
-
-void InstallComputerPlayers(ComputerPlayerServices* players) { ComputerPlayersSeam::Install(players); }
 
 void InstallTacticalAi() {
   InstallComputerPlayers(nullptr);

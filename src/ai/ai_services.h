@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/service_seam.h"
+
 namespace kvz {
 
 class Entity;
@@ -47,13 +49,17 @@ class ComputerPlayerServices {
                               int attackerRecordPlayer) = 0;
 };
 
-ComputerPlayerServices& ComputerPlayers();
+inline ComputerPlayerServices& ComputerPlayers() { return ServiceSeam<ComputerPlayerServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallComputerPlayers(ComputerPlayerServices* players);
+inline void InstallComputerPlayers(ComputerPlayerServices* players) {
+  ServiceSeam<ComputerPlayerServices>::Install(players);
+}
 // Start-up: the program's computer players, the player records' tactical AI and the groups'
 // entity hooks.
 void InstallTacticalAi();
+// The program's own computer players, which the program's start-up installs.
+ComputerPlayerServices& ProgramComputerPlayers();
 // Mission start: every computer player's AI takes its player index and starts; on a fresh start
 // the computer players of the first turn's alliance (0) then plan that turn.
 void InitComputerPlayers(bool freshStart);
@@ -90,6 +96,6 @@ class PlayerCommandServices {
 };
 
 // The program's one table (made at start-up, all zero).
-PlayerCommandServices& PlayerCommands();
+inline PlayerCommandServices& PlayerCommands() { return ServiceSeam<PlayerCommandServices>::Get(); }
 
 }  // namespace kvz

@@ -1,7 +1,6 @@
 // The player command table: see player_command_table.h.
 #include "ai/player_command_table.h"
 
-#include "base/service_seam.h"
 
 namespace kvz {
 namespace {
@@ -21,14 +20,6 @@ PlayerCommandTable& GetPlayerCommandTable() {
   static PlayerCommandTable table;
   return table;
 }
-
-namespace {
-
-using PlayerCommandsSeam = ServiceSeam<PlayerCommandServices, &GetPlayerCommandTable>;
-
-}  // namespace
-
-PlayerCommandServices& PlayerCommands() { return PlayerCommandsSeam::Get(); }
 
 void ResetPlayerCommandTable() { GetPlayerCommandTable().Reset(); }
 

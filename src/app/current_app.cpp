@@ -11,4 +11,11 @@ CGameApp*& CGameApp::CurrentSlot() {
 
 CGameApp* CGameApp::Current() { return CurrentSlot(); }
 
+COutputWindow*& CGameApp::CurrentWindowSlot() {
+  static COutputWindow* window = nullptr;
+  return window;
+}
+
+COutputWindow* CGameApp::CurrentMainWindow() { return CurrentWindowSlot(); }
+
 }  // namespace kvz

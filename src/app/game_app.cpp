@@ -282,12 +282,14 @@ void InstallEngineHooks() {
 
 CGameApp::CGameApp() : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick} {
   CurrentSlot() = this;
+  CurrentWindowSlot() = &window_;
   GetGameTickHooks().pumpAndTick = PumpApplication;
 }
 
 CGameApp::~CGameApp() {
   if (CurrentSlot() == this) {
     CurrentSlot() = nullptr;
+    CurrentWindowSlot() = nullptr;
     GetGameTickHooks().pumpAndTick = nullptr;
   }
   if (platform::Pump().MainWindow() == &window_) platform::Pump().SetMainWindow(nullptr);

@@ -46,6 +46,11 @@ class CGameApp final : public OutputWindowHost {
 
   // The application that PumpAndTick of long operations reaches; null when none exists.
   static CGameApp* Current();
+  // The current application's main window; null when none exists. The layers below the
+  // start-up reach the window's input through it: a call on the application itself would, in
+  // a build with the sanitizers' type checks, name the application's type information, which
+  // lies with the start-up.
+  static COutputWindow* CurrentMainWindow();
 
   // OutputWindowHost: what the main window needs of the renderer, the application and the
   // shutdown sequence.
@@ -67,6 +72,7 @@ class CGameApp final : public OutputWindowHost {
   // Where Current() is kept (current_app.cpp, below the program's start-up, so that the layers
   // under it reach the application without linking the start-up).
   static CGameApp*& CurrentSlot();
+  static COutputWindow*& CurrentWindowSlot();
   // The setup sheet until a device is accepted; false when start-up must end.
   bool RunSetupLoop(bool configurationComplete);
 

@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -28,6 +29,15 @@ const std::vector<ServiceSeamEntry>& AllServiceSeams() { return Seams(); }
 bool RegisterServiceSeam(const char* mangledName, bool (*programServes)()) {
   Seams().push_back(ServiceSeamEntry{Demangled(mangledName), programServes});
   return true;
+}
+
+void ServiceSeamNotInstalled(const char* mangledName) {
+  std::fprintf(stderr,
+               "kvz: the seam of %s was asked for before the program installed its implementation "
+               "(InstallProgramServices runs at the program's start)\n",
+               Demangled(mangledName).c_str());
+  std::fflush(stderr);
+  std::abort();
 }
 
 }  // namespace kvz

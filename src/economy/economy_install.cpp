@@ -2,7 +2,6 @@
 // and the installation of the players' economy objects.
 #include "economy/economy_install.h"
 
-#include "base/service_seam.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
@@ -140,23 +139,18 @@ PlayerEconomy* CreateEconomy(int) { return new PlayerEconomy(); }
 void ClearEconomy(PlayerEconomy* economy) { economy->Clear(); }
 void DestroyEconomy(PlayerEconomy* economy) { delete economy; }
 
-PlayerEconomyServices& Services() {
-  static PlayerEconomyServices services;
-  return services;
-}
 
 void BuildingRemoved(Entity* building) {
   if (building == nullptr) return;
   if (PlayerEconomy* e = EconomyOf(building->Owner())) e->OnBuildingRemoved(building);
 }
 
-using EconomySeam = ServiceSeam<EconomyServices, &Services>;
-
 }  // namespace
 
-EconomyServices& Economy() { return EconomySeam::Get(); }
-
-void InstallEconomy(EconomyServices* economy) { EconomySeam::Install(economy); }
+EconomyServices& ProgramEconomy() {
+  static PlayerEconomyServices services;
+  return services;
+}
 
 void InstallPlayerEconomy() {
   InstallEconomy(nullptr);

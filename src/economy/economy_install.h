@@ -4,6 +4,10 @@
 
 namespace kvz {
 
+class EconomyServices;
+
 void InstallPlayerEconomy();
+// The player economies' services, which the program's start-up installs.
+EconomyServices& ProgramEconomy();
 
 }  // namespace kvz

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/service_seam.h"
+
 namespace kvz {
 
 class Entity;
@@ -130,9 +132,9 @@ class EconomyServices {
   virtual void PurgeCreatorList(int player) = 0;
 };
 
-EconomyServices& Economy();
+inline EconomyServices& Economy() { return ServiceSeam<EconomyServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallEconomy(EconomyServices* economy);
+inline void InstallEconomy(EconomyServices* economy) { ServiceSeam<EconomyServices>::Install(economy); }
 
 }  // namespace kvz

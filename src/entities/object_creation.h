@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/service_seam.h"
 #include "entities/entity_id.h"
 
 namespace kvz {
@@ -20,10 +21,12 @@ class ObjectCreationServices {
   virtual void InitUnit(Entity* entity) = 0;
 };
 
-ObjectCreationServices& ObjectCreation();
+inline ObjectCreationServices& ObjectCreation() { return ServiceSeam<ObjectCreationServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallObjectCreation(ObjectCreationServices* services);
+inline void InstallObjectCreation(ObjectCreationServices* services) {
+  ServiceSeam<ObjectCreationServices>::Install(services);
+}
 
 inline Entity* CreateUnit(const char* templateName, int player, EntityID id = kNoEntity) {
   return ObjectCreation().CreateUnit(templateName, player, id);

@@ -1,7 +1,6 @@
 // The mission services the program runs with; see mission_program.h.
 #include "mission/mission_program.h"
 
-#include "base/service_seam.h"
 #include "entities/template_loading.h"
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
@@ -14,10 +13,6 @@
 #include "mission/spawn_points.h"
 
 namespace kvz {
-namespace {
-
-}  // namespace
-
 int MissionProgram::SaveGame(const char* folder, int mode) { return kvz::SaveGame(folder, mode != 0); }
 void MissionProgram::StripCarryOverSave(const char* folder) { DeleteMissionWorkFiles(folder); }
 void MissionProgram::BriefingStop() { GetBriefingPlayer().Stop(); }
@@ -72,16 +67,6 @@ MissionProgram& ProgramMissions() {
   static MissionProgram missions;
   return missions;
 }
-
-namespace {
-
-using MissionsSeam = ServiceSeam<MissionServices, &ProgramMissions>;
-
-}  // namespace
-
-MissionServices& Missions() { return MissionsSeam::Get(); }
-
-void InstallMissions(MissionServices* missions) { MissionsSeam::Install(missions); }
 
 uint8_t& FreshStartFlag() {
   static uint8_t flag = 0;

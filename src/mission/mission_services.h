@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/service_seam.h"
+
 namespace kvz {
 
 class Entity;
@@ -88,10 +90,10 @@ class MissionServices {
   virtual void EnterStatisticsScreen() = 0;
 };
 
-MissionServices& Missions();
+inline MissionServices& Missions() { return ServiceSeam<MissionServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallMissions(MissionServices* missions);
+inline void InstallMissions(MissionServices* missions) { ServiceSeam<MissionServices>::Install(missions); }
 
 // Set whenever save\work is emptied for a new game; the mission loader reads it.
 uint8_t& FreshStartFlag();

@@ -113,15 +113,13 @@ void GiveExperienceFrom(float& pool, float share, Entity& entity) {
   entity.state->level = static_cast<int32_t>(x / kExperiencePerLevel);
 }
 
-class ProgramObjectCreation final : public ObjectCreationServices {
+class ObjectFileCreation final : public ObjectCreationServices {
  public:
   Entity* CreateUnit(const char* templateName, int player, EntityID id) override {
     return CreateObjectUnit(templateName, player, id);
   }
   void InitUnit(Entity* entity) override { InitObjectUnit(entity); }
 };
-
-using ObjectCreationSeam = ServiceSeam<ObjectCreationServices, &ProgramImplementation<ProgramObjectCreation>>;
 
 // The save's writers of the parts built: object files and user paths.
 bool FileExists(const std::string& path) { return FileSystem().Exists(path) != 0; }
@@ -359,9 +357,7 @@ bool WriteObjectFile(const std::string& path, PlayerRecord& owner, Take take) {
 
 // ---------------------------------------------------------------- the seam
 
-ObjectCreationServices& ObjectCreation() { return ObjectCreationSeam::Get(); }
-
-void InstallObjectCreation(ObjectCreationServices* services) { ObjectCreationSeam::Install(services); }
+ObjectCreationServices& ProgramObjectCreation() { return ProgramImplementation<ObjectFileCreation>(); }
 
 // ---------------------------------------------------------------- creation
 

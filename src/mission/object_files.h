@@ -12,6 +12,7 @@
 namespace kvz {
 
 class Entity;
+class ObjectCreationServices;
 class UnitTemplate;
 
 // Placement of LoadObjects' entities.
@@ -55,5 +56,7 @@ int32_t LookUpBuildActionId(int32_t typeCode);
 // Installs CreateUnit and InitUnit, the object-file writer of the saves and the template
 // reader's build action ids; start-up calls it before any template is parsed.
 void InstallObjectFiles();
+// The object files' creation of units, which the program's start-up installs.
+ObjectCreationServices& ProgramObjectCreation();
 
 }  // namespace kvz

@@ -1,7 +1,6 @@
 // The scripting services the program runs with; see scripting_program.h.
 #include "mission/scripting_program.h"
 
-#include "base/service_seam.h"
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
 #include "mission/mission_events.h"
@@ -9,10 +8,6 @@
 #include "mission/spawn_points.h"
 
 namespace kvz {
-namespace {
-
-}  // namespace
-
 void ScriptingProgram::ClearEvents() { GetMissionEvents().Clear(); }
 int ScriptingProgram::SaveEventsFlags(const char* folder) { return kvz::SaveEventsFlags(folder != nullptr ? folder : ""); }
 void ScriptingProgram::OnObjectCreated(Entity* entity) { GetMissionEvents().OnObjectCreated(entity); }
@@ -34,15 +29,5 @@ void ScriptingProgram::LoadBriefing(const char* folder) { kvz::LoadBriefing(fold
 bool ScriptingProgram::GetStartCamera(StartCamera& out) {
   return GetBriefingPlayer().GetStartCamera(out.position, out.pitch, out.yaw);
 }
-
-namespace {
-
-using ScriptingSeam = ServiceSeam<ScriptingServices, &ProgramImplementation<ScriptingProgram>>;
-
-}  // namespace
-
-ScriptingServices& Scripting() { return ScriptingSeam::Get(); }
-
-void InstallScripting(ScriptingServices* scripting) { ScriptingSeam::Install(scripting); }
 
 }  // namespace kvz

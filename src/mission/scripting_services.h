@@ -4,6 +4,8 @@
 // code implements it (scripting_program.h).
 #pragma once
 
+#include "base/service_seam.h"
+
 namespace kvz {
 
 class Entity;
@@ -44,9 +46,9 @@ class ScriptingServices {
   virtual void LoadScenarioPos(const char* path) = 0;
 };
 
-ScriptingServices& Scripting();
+inline ScriptingServices& Scripting() { return ServiceSeam<ScriptingServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallScripting(ScriptingServices* scripting);
+inline void InstallScripting(ScriptingServices* scripting) { ServiceSeam<ScriptingServices>::Install(scripting); }
 
 }  // namespace kvz

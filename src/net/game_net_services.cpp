@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/log_manager.h"
-#include "base/service_seam.h"
 #include "net/game_server.h"
 #include "net/map_description.h"
 #include "net/multiplayer_services.h"
@@ -133,15 +132,5 @@ GameNetServices& ProgramNet() {
   static GameNetServices net;
   return net;
 }
-
-namespace {
-
-using NetSeam = ServiceSeam<NetServices, &ProgramNet>;
-
-}  // namespace
-
-NetServices& Net() { return NetSeam::Get(); }
-
-void InstallNet(NetServices* net) { NetSeam::Install(net); }
 
 }  // namespace kvz

@@ -9,7 +9,6 @@
 #include "ai/ai_services.h"
 #include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
-#include "base/service_seam.h"
 #include "base/text_database.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
@@ -100,14 +99,6 @@ void ResetGameServer() {
   server.ClearTurnsAndPause();
   server.ResetMessages();
 }
-
-namespace {
-
-using ServerSeam = ServiceSeam<GameServerServices, &GetGameServer>;
-
-}  // namespace
-
-GameServerServices& Server() { return ServerSeam::Get(); }
 
 // The slots of a network game are its game players.
 static_assert(kNetPlayerSlotCount == kNetworkPlayerCount);

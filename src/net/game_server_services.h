@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/service_seam.h"
 #include "entities/entity_id.h"
 
 namespace kvz {
@@ -70,6 +71,6 @@ class GameServerServices {
 };
 
 // The program's game server.
-GameServerServices& Server();
+inline GameServerServices& Server() { return ServiceSeam<GameServerServices>::Get(); }
 
 }  // namespace kvz

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/service_seam.h"
+
 namespace kvz {
 
 // A multiplayer map description (data\map_desc\*.def): its name, the map set it plays on, the
@@ -105,10 +107,10 @@ class NetServices {
   virtual void DrawSetupScreenMessages(float gameTime) = 0;
 };
 
-NetServices& Net();
+inline NetServices& Net() { return ServiceSeam<NetServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallNet(NetServices* net);
+inline void InstallNet(NetServices* net) { ServiceSeam<NetServices>::Install(net); }
 
 // Program-wide bytes of the network code: set while a network game runs; set when the program
 // was started from the web lobby (cleared by the game server once the lobby link is settled).

@@ -1,7 +1,6 @@
 // The program's renderer service: see game_renderer.h.
 #include "render/game_renderer.h"
 
-#include "base/service_seam.h"
 #include "platform/window/window.h"
 #include "render/const_mesh.h"
 #include "render/font.h"
@@ -132,15 +131,5 @@ GameRenderer& ProgramRenderer() {
   static GameRenderer renderer;
   return renderer;
 }
-
-namespace {
-
-using RendererSeam = ServiceSeam<RenderServices, &ProgramRenderer>;
-
-}  // namespace
-
-RenderServices& Renderer() { return RendererSeam::Get(); }
-
-void InstallRenderer(RenderServices* renderer) { RendererSeam::Install(renderer); }
 
 }  // namespace kvz

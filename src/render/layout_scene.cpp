@@ -296,8 +296,8 @@ void DrawScreenOutline(float x0, float y0, float x1, float y1, uint32_t colour, 
 }
 
 InputHandler* MainWindowInput() {
-  CGameApp* app = CGameApp::Current();
-  return app ? app->MainWindow().GetInputHandler() : nullptr;
+  COutputWindow* window = CGameApp::CurrentMainWindow();
+  return window ? window->GetInputHandler() : nullptr;
 }
 
 void ResetScreens() { Screens() = ScreenState(); }

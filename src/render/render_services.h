@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/service_seam.h"
 #include "render/cr_context.h"
 #include "render/cr_driver_list.h"
 
@@ -129,9 +130,9 @@ class RenderServices {
 };
 
 // The installed renderer; the program's own until another is installed.
-RenderServices& Renderer();
+inline RenderServices& Renderer() { return ServiceSeam<RenderServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallRenderer(RenderServices* renderer);
+inline void InstallRenderer(RenderServices* renderer) { ServiceSeam<RenderServices>::Install(renderer); }
 
 }  // namespace kvz

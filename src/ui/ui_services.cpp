@@ -5,7 +5,6 @@
 #include <functional>
 #include <utility>
 
-#include "base/service_seam.h"
 #include "entities/entity.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -33,10 +32,6 @@
 #include "ui/window_manager.h"
 
 namespace kvz {
-namespace {
-
-}  // namespace
-
 void InterfaceServices::LoadHudTextIds() { kvz::LoadHudTextIds(); }
 void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
 void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
@@ -305,16 +300,6 @@ InterfaceServices& Interface() {
   static InterfaceServices services;
   return services;
 }
-
-namespace {
-
-using UiSeam = ServiceSeam<UiServices, &Interface>;
-
-}  // namespace
-
-UiServices& Ui() { return UiSeam::Get(); }
-
-void InstallUi(UiServices* ui) { UiSeam::Install(ui); }
 
 bool InterfaceServices::VisibilityCheat() { return RevealAllUnits(); }
 void InterfaceServices::MoveCameraBehindEntity(Entity* entity, bool useTemplateView) {

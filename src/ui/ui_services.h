@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/service_seam.h"
+
 namespace kvz {
 
 class Entity;
@@ -221,9 +223,9 @@ class UiServices {
   virtual void ShowGoalsPanel(bool show) = 0;
 };
 
-UiServices& Ui();
+inline UiServices& Ui() { return ServiceSeam<UiServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallUi(UiServices* ui);
+inline void InstallUi(UiServices* ui) { ServiceSeam<UiServices>::Install(ui); }
 
 }  // namespace kvz

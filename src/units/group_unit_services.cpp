@@ -120,12 +120,8 @@ class UnitGroupServices final : public GroupUnitServices {
   void ShowLandingGear(Entity& unit, bool on) override { unit.ShowLandingGear(on); }
 };
 
-using GroupUnitsSeam = ServiceSeam<GroupUnitServices, &ProgramImplementation<UnitGroupServices>>;
-
 }  // namespace
 
-GroupUnitServices& GroupUnits() { return GroupUnitsSeam::Get(); }
-
-void InstallGroupUnits(GroupUnitServices* services) { GroupUnitsSeam::Install(services); }
+GroupUnitServices& ProgramGroupUnits() { return ProgramImplementation<UnitGroupServices>(); }
 
 }  // namespace kvz

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/service_seam.h"
 #include "entities/entity_id.h"
 
 namespace kvz {
@@ -73,9 +74,13 @@ class GroupUnitServices {
 };
 
 // The program's services, or the installed ones.
-GroupUnitServices& GroupUnits();
+inline GroupUnitServices& GroupUnits() { return ServiceSeam<GroupUnitServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallGroupUnits(GroupUnitServices* services);
+inline void InstallGroupUnits(GroupUnitServices* services) {
+  ServiceSeam<GroupUnitServices>::Install(services);
+}
+// The program's own, which the program's start-up installs.
+GroupUnitServices& ProgramGroupUnits();
 
 }  // namespace kvz

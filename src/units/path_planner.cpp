@@ -212,15 +212,7 @@ void ResetPathPlanner() {
   Instance() = nullptr;
 }
 
-namespace {
-
-using RoutePlannerSeam = ServiceSeam<RoutePlannerServices, &ProgramImplementation<GroupRoutePlanner>>;
-
-}  // namespace
-
-RoutePlannerServices& RoutePlanner() { return RoutePlannerSeam::Get(); }
-
-void InstallRoutePlanner(RoutePlannerServices* planner) { RoutePlannerSeam::Install(planner); }
+RoutePlannerServices& ProgramRoutePlanner() { return ProgramImplementation<GroupRoutePlanner>(); }
 
 void PathPlanner::SetLine(int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
   const float dx = static_cast<float>(gx - sx), dy = static_cast<float>(gy - sy);

@@ -12,6 +12,7 @@
 namespace kvz {
 
 class Grid;
+class RoutePlannerServices;
 
 class PathPlanner {
  public:
@@ -52,6 +53,9 @@ class PathPlanner {
 PathPlanner& GetPathPlanner();
 // Back to a fresh planner (tests).
 void ResetPathPlanner();
+
+// The group orders' route planner on the path planner, which the program's start-up installs.
+RoutePlannerServices& ProgramRoutePlanner();
 
 // The factor of a tile's roughness class (classes above 16 count as 16).
 float RoughnessFactor(uint32_t roughnessClass);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/service_seam.h"
 #include "game/group_orders.h"
 
 namespace kvz {
@@ -21,9 +22,9 @@ class RoutePlannerServices {
                          std::vector<GroupRoutePoint>& route) = 0;
 };
 
-RoutePlannerServices& RoutePlanner();
+inline RoutePlannerServices& RoutePlanner() { return ServiceSeam<RoutePlannerServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallRoutePlanner(RoutePlannerServices* planner);
+inline void InstallRoutePlanner(RoutePlannerServices* planner) { ServiceSeam<RoutePlannerServices>::Install(planner); }
 
 }  // namespace kvz

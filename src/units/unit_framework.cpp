@@ -93,12 +93,8 @@ class UnitFrameworkServices final : public UnitServices {
   static UnitBase* AsUnit(Entity& entity) { return dynamic_cast<UnitBase*>(&entity); }
 };
 
-using UnitFrameworkSeam = ServiceSeam<UnitServices, &ProgramImplementation<UnitFrameworkServices>>;
-
 }  // namespace
 
-UnitServices& UnitFramework() { return UnitFrameworkSeam::Get(); }
-
-void InstallUnitFramework(UnitServices* units) { UnitFrameworkSeam::Install(units); }
+UnitServices& ProgramUnitFramework() { return ProgramImplementation<UnitFrameworkServices>(); }
 
 }  // namespace kvz

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/service_seam.h"
 #include "game/move_buffers.h"
 
 namespace kvz {
@@ -45,9 +46,11 @@ class UnitServices {
   virtual int32_t GetArrivalDirection(Entity& unit, int32_t x, int32_t z) = 0;
 };
 
-UnitServices& UnitFramework();
+inline UnitServices& UnitFramework() { return ServiceSeam<UnitServices>::Get(); }
 // Installs another implementation in place of the program's own (not owned; tests); null gives
 // the program's own back.
-void InstallUnitFramework(UnitServices* units);
+inline void InstallUnitFramework(UnitServices* units) { ServiceSeam<UnitServices>::Install(units); }
+// The program's own, which the program's start-up installs.
+UnitServices& ProgramUnitFramework();
 
 }  // namespace kvz

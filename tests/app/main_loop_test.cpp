@@ -6,6 +6,8 @@
 #include "app/app_test_services.h"
 #include "app/game_app.h"
 #include "entities/entity_services.h"
+#include "render/screen_state.h"
+#include "ui/game_input.h"
 
 namespace kvz {
 namespace {
@@ -31,6 +33,24 @@ class StubbornWindow : public platform::Window {
     DefaultProcessing(message);
   }
 };
+
+// The layers below the start-up reach the current application's main window and its input
+// (the credits' Escape, the loading screen's released modifier keys) while it exists, and
+// nothing once it is gone.
+TEST(CurrentApplicationTest, TheMainWindowAndItsInputAreTheCurrentApplicationsWhileItExists) {
+  ASSERT_EQ(CGameApp::Current(), nullptr);
+  EXPECT_EQ(CGameApp::CurrentMainWindow(), nullptr);
+  EXPECT_EQ(MainWindowInput(), nullptr);
+  {
+    CGameApp app;
+    EXPECT_EQ(CGameApp::CurrentMainWindow(), &app.MainWindow());
+    EXPECT_EQ(MainWindowInput(), nullptr);
+    app.MainWindow().SetInputHandler(&GameInputHandler());
+    EXPECT_EQ(MainWindowInput(), &GameInputHandler());
+  }
+  EXPECT_EQ(CGameApp::CurrentMainWindow(), nullptr);
+  EXPECT_EQ(MainWindowInput(), nullptr);
+}
 
 int g_ticks = 0;
 

@@ -15,6 +15,20 @@
 #include "ai/eai_plan.h"
 #include "ai/tube_pathfinder.h"
 #include "app/game_app.h"
+#include "app/program_services.h"
+#include "ai/player_command_table.h"
+#include "economy/economy_install.h"
+#include "economy/economy_services.h"
+#include "entities/object_creation.h"
+#include "mission/mission_program.h"
+#include "mission/object_files.h"
+#include "mission/scripting_program.h"
+#include "render/game_renderer.h"
+#include "ui/interface_services.h"
+#include "units/group_unit_services.h"
+#include "units/path_planner.h"
+#include "units/route_services.h"
+#include "units/unit_services.h"
 #include "base/service_seam.h"
 #include "datakit/briefing_writer.h"
 #include "entities/entity_hooks.h"
@@ -208,9 +222,38 @@ const std::vector<std::string> kServiceSeams = {
     "kvz::UiServices",             "kvz::UnitServices",
 };
 
+// The seams through which a lower layer reaches up: after the program's start-up each answers
+// with the implementation of the layer that owns it, also where a test had put another in.
+TEST(StartupWiringTest, TheProgramsStartUpGivesEveryUpwardSeamItsOwnImplementation) {
+  test::NullUi ui;
+  InstallUi(&ui);
+  InstallProgramServices();
+  const struct {
+    const char* seam;
+    const void* serving;
+    const void* program;
+  } cases[] = {
+      {"Ui", &Ui(), static_cast<UiServices*>(&Interface())},
+      {"Server", &Server(), static_cast<GameServerServices*>(&GetGameServer())},
+      {"Net", &Net(), static_cast<NetServices*>(&ProgramNet())},
+      {"Missions", &Missions(), static_cast<MissionServices*>(&ProgramMissions())},
+      {"Scripting", &Scripting(), static_cast<ScriptingServices*>(&ProgramImplementation<ScriptingProgram>())},
+      {"ObjectCreation", &ObjectCreation(), &ProgramObjectCreation()},
+      {"ComputerPlayers", &ComputerPlayers(), &ProgramComputerPlayers()},
+      {"PlayerCommands", &PlayerCommands(), static_cast<PlayerCommandServices*>(&GetPlayerCommandTable())},
+      {"UnitFramework", &UnitFramework(), &ProgramUnitFramework()},
+      {"GroupUnits", &GroupUnits(), &ProgramGroupUnits()},
+      {"RoutePlanner", &RoutePlanner(), &ProgramRoutePlanner()},
+      {"Economy", &Economy(), &ProgramEconomy()},
+      {"Renderer", &Renderer(), static_cast<RenderServices*>(&ProgramRenderer())},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.serving, c.program) << c.seam;
+}
+
 // After start-up each service interface has its program implementation installed, and no
 // other: a seam without one, or one left to a replacement, fails here.
 TEST(StartupWiringTest, EveryServiceInterfaceIsServedByItsProgramImplementationAfterStartUp) {
+  InstallProgramServices();
   ResetAllHooks();
   InstallEngineHooks();
   std::vector<std::string> seen;

@@ -19,9 +19,10 @@ object() {
 
 failed=0
 # Each case: name, objects (PATH|CODE lines), allowlist, expected status, a line the output holds,
-# and optionally the objects to take (PATH;PATH), as CMake lists a target's objects.
+# optionally the objects to take (PATH;PATH), as CMake lists a target's objects, and optionally
+# the folders that stand for src/ (FOLDER;FOLDER under the case's folder, one per library).
 check() {
-  local name=$1 objects=$2 allow=$3 status=$4 line=$5 dir="$work/$1" got=0 listed=""
+  local name=$1 objects=$2 allow=$3 status=$4 line=$5 dir="$work/$1" got=0 listed="" folders=""
   mkdir -p "$dir"
   while IFS='|' read -r path code; do
     [ -n "$path" ] && object "$dir" "$path" "$code"
@@ -30,8 +31,12 @@ check() {
     IFS=';' read -r -a taken <<<"$6"
     for path in "${taken[@]}"; do listed+="$dir/$path.o;"; done
   fi
+  if [ -n "${7:-}" ]; then
+    IFS=';' read -r -a libraries <<<"$7"
+    for path in "${libraries[@]}"; do folders+="$dir/$path;"; done
+  fi
   printf '%s\n' "$allow" > "$work/$name.allow"
-  "$source_dir/scripts/check-links" "$dir" "$work/$name.allow" ${listed:+"$listed"} > "$work/out.txt" 2>&1 || got=$?
+  "$source_dir/scripts/check-links" "${folders:-$dir}" "$work/$name.allow" ${listed:+"$listed"} > "$work/out.txt" 2>&1 || got=$?
   if [ "$got" -ne "$status" ] || ! grep -qF -- "$line" "$work/out.txt"; then
     echo "case $name: expected status $status and the line: $line" >&2
     cat "$work/out.txt" >&2
@@ -61,6 +66,17 @@ platform/kept.cpp|int Kept() { return 2; }" "" 0 "check-links: every link stays"
 check listed_upward "platform/low.cpp|$up
 ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [5]: kvz::Up()" "platform/low.cpp;ui/high.cpp"
 check no_layer "nowhere/a.cpp|$high" "" 1 "src/nowhere/a.cpp: its folder is in no layer"
+# The layers' libraries, each with its objects in a folder of its own: a link from one library's
+# objects up into another's is found, and one down passes.
+check libraries_upward "kvz_platform.dir/src/platform/low.cpp|$up
+kvz_ui.dir/src/ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [5]: kvz::Up()" "" \
+  "kvz_platform.dir/src;kvz_ui.dir/src"
+check libraries_listed "kvz_ui.dir/src/ui/high.cpp|$up
+kvz_platform.dir/src/platform/low.cpp|$high" "" 0 "check-links: every link stays" \
+  "kvz_ui.dir/src/ui/high.cpp;kvz_platform.dir/src/platform/low.cpp" "kvz_platform.dir/src;kvz_ui.dir/src"
+check outside_the_libraries "kvz_platform.dir/src/platform/low.cpp|$high
+elsewhere/platform/a.cpp|$high" "" 2 "is no object file under" "kvz_platform.dir/src/platform/low.cpp;elsewhere/platform/a.cpp" \
+  "kvz_platform.dir/src"
 
 [ "$failed" -eq 0 ] && echo "check_links_test: every case passed"
 exit "$failed"
