@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
 #include "ai/tai_trace.h"
@@ -25,8 +26,6 @@
 
 namespace kvz {
 namespace {
-
-Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
 
 bool IsLivingUnit(const Entity* e) { return e->Category() == kCategoryUnit && !e->IsBeingDestroyed(); }
 
@@ -104,7 +103,7 @@ void AIT::CloseTurn() {
     TAIBuildingList& buildings = ownBuildings[isle];
     for (uint16_t i = 0; i < buildings.count();) {
       TAIBuilding* record = buildings.Get(i);
-      if (record != nullptr && Find(record->entityId) != nullptr) {
+      if (record != nullptr && FindAiEntity(record->entityId) != nullptr) {
         ++i;
         continue;
       }
@@ -186,7 +185,7 @@ void AIT::StartTurnVision() {
     TAIBuildingList& buildings = ownBuildings[isle];
     for (uint16_t i = 0; i < buildings.count(); ++i) {
       TAIBuilding* record = buildings.Get(i);
-      Entity* building = record != nullptr ? Find(record->entityId) : nullptr;
+      Entity* building = record != nullptr ? FindAiEntity(record->entityId) : nullptr;
       if (building == nullptr || !building->UpdateSight()) continue;
       const TAIUnitList* seen = building->state->seen.get();
       if (seen == nullptr) continue;
@@ -349,7 +348,7 @@ void AIT::UnloadUnits(int isle) {
     for (uint16_t k = 0; k < group->GetUnitCount(); ++k) {
       Entity* unit = group->GetUnit(k);
       if (unit == nullptr || !IsInside(unit)) continue;
-      Entity* building = Find(unit->state->transpId);
+      Entity* building = FindAiEntity(unit->state->transpId);
       if (building == nullptr || building->Category() != kCategoryBuilding) continue;
       LogTai("\n Unloading unit %s from free group from building %s ", unit->TemplateName(), building->TemplateName());
       if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(building, unit->Id());
@@ -362,7 +361,7 @@ void AIT::UnloadUnits(int isle) {
   const uint16_t bit = static_cast<uint16_t>(1u << playerIndex);
   for (Entity* e = own->entityList; e != nullptr; e = e->nextOfOwner) {
     if ((e->state->groupMask & bit) != 0 || e->IsBeingDestroyed() || !IsInside(e)) continue;
-    Entity* transporter = Find(e->state->transpId);
+    Entity* transporter = FindAiEntity(e->state->transpId);
     if (transporter == nullptr || transporter->Category() != kCategoryUnit || IsInside(transporter)) continue;
     const int32_t type = transporter->TypeCode();
     if (type == 1 || type == 9 || type == 36) continue;

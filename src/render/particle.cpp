@@ -5,14 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "platform/sys.h"
 #include "render/particle_emitter.h"
 
 namespace kvz {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 struct ParticleList {
   Particle* head = nullptr;
