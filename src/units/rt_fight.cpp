@@ -16,6 +16,7 @@
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
+#include "game/game_state.h"
 #include "units/air_unit.h"
 #include "units/classes/unit_magpie.h"
 #include "units/move_grid.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kLastRatedCell = 95;
 constexpr uint32_t kRatedCellStep = 5;
 constexpr int kRatingsPerStep = 4;
 
-constexpr int32_t kNeutralPlayer = 10;
 constexpr int32_t kWreckPlayer = 11;
 constexpr float kServeDistance = 50.0f;
 // More planned hits than this on one target make it a candidate to pass over.
