@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/ait_cells.h"
 #include "ai/tai_building.h"
@@ -30,8 +31,6 @@ constexpr int kConvoyLimit = 4;
 // Scripted orders of the intake.
 constexpr int32_t kOrderNormal = 0;
 constexpr int32_t kOrderScriptedGroup = 4;
-
-int32_t MovementKindOf(const Entity* e) { return e->unitTemplate != nullptr ? e->unitTemplate->movementKind : -1; }
 
 bool IsKnown(const Entity* e, int player) { return (e->state->groupMask & (1u << player)) != 0; }
 void MarkKnown(Entity* e, int player) { e->state->groupMask = static_cast<uint16_t>(e->state->groupMask | (1u << player)); }
@@ -86,7 +85,7 @@ int64_t IntegerDistance2(const Entity& a, const Entity& b) {
 // ---------------------------------------------------------------- classes of new groups
 
 int AIT::NewGroupClassOf(Entity* unit) {
-  const int32_t kind = MovementKindOf(unit);
+  const int32_t kind = AiMovementKindOf(unit);
   const int32_t cargo = unit->state->cargoCapacity;
   if (IsAirKind(kind)) return cargo > 0 ? 0 : 1;
   if (IsWaterKind(kind)) return cargo >= 1 ? 2 : 3;
@@ -110,7 +109,7 @@ uint8_t AIT::NewGroupClassStatus(int groupClass) {
 bool AIT::SameMovementClass(Entity* a, Entity* b) {
   if (a == nullptr || b == nullptr) return false;
   const auto classOf = [](int32_t kind) { return IsAirKind(kind) ? 0 : IsWaterKind(kind) ? 1 : 2; };
-  return classOf(MovementKindOf(a)) == classOf(MovementKindOf(b));
+  return classOf(AiMovementKindOf(a)) == classOf(AiMovementKindOf(b));
 }
 
 TAIGroup* AIT::FileNewGroup(int isle, std::unique_ptr<TAIUnitList> units, uint8_t status) {

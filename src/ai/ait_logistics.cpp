@@ -71,8 +71,6 @@ constexpr int32_t kServed = -1;
 
 UnitBase* FindUnit(EntityID id) { return dynamic_cast<UnitBase*>(FindAiEntity(id)); }
 
-bool IsInside(const Entity* e) { return e->state->transpId != kNoEntity && e->state->transpId != 0; }
-
 // The larger side of an entity's footprint, 0 without one.
 int32_t Extent(const Entity* entity) {
   const UnitTemplate* t = entity->unitTemplate;
@@ -594,7 +592,7 @@ int32_t AIT::WSConvoyRun4LoadingExecution() {
 
 bool AIT::BoardTransporter(Entity* entity, Entity* transporter) {
   const EntityHooks& hooks = GetEntityHooks();
-  Entity* carrier = IsInside(entity) ? FindAiEntity(entity->state->transpId) : nullptr;
+  Entity* carrier = IsInsideCarrier(entity) ? FindAiEntity(entity->state->transpId) : nullptr;
   if (carrier != nullptr) {
     if (hooks.transferCargo == nullptr) return false;
     hooks.transferCargo(entity, transporter, carrier);

@@ -34,8 +34,6 @@ bool IsUncountedType(int32_t type) {
   return type == 10 || type == 20 || type == 25 || type == 29 || type == 32 || type == 34;
 }
 
-bool IsInside(const Entity* e) { return e->state->transpId != kNoEntity && e->state->transpId != 0; }
-
 UnitKlaywor* AsKlaywor(Entity* e) {
   return e != nullptr && e->TypeCode() == kTypeKlaywor ? dynamic_cast<UnitKlaywor*>(e) : nullptr;
 }
@@ -242,7 +240,7 @@ void AIT::DeployMobileHQs(int isle) {
     for (uint16_t k = 0; k < group->GetUnitCount();) {
       UnitKlaywor* klaywor = AsKlaywor(group->GetUnit(k));
       bool deploy = false;
-      if (klaywor != nullptr && !IsInside(klaywor) && !klaywor->deploying) {
+      if (klaywor != nullptr && !IsInsideCarrier(klaywor) && !klaywor->deploying) {
         if (klaywor->entity_inside == kTypeHQMilitary) {
           deploy = IsGoodHQPlace(klaywor);
         } else if (klaywor->entity_inside == kTypeERPMilitary) {
@@ -347,7 +345,7 @@ void AIT::UnloadUnits(int isle) {
     if (group == nullptr || group->kind() != kKindGround) continue;
     for (uint16_t k = 0; k < group->GetUnitCount(); ++k) {
       Entity* unit = group->GetUnit(k);
-      if (unit == nullptr || !IsInside(unit)) continue;
+      if (unit == nullptr || !IsInsideCarrier(unit)) continue;
       Entity* building = FindAiEntity(unit->state->transpId);
       if (building == nullptr || building->Category() != kCategoryBuilding) continue;
       LogTai("\n Unloading unit %s from free group from building %s ", unit->TemplateName(), building->TemplateName());
@@ -360,9 +358,9 @@ void AIT::UnloadUnits(int isle) {
   if (own == nullptr || playerIndex >= kTacticalAiSlots) return;
   const uint16_t bit = static_cast<uint16_t>(1u << playerIndex);
   for (Entity* e = own->entityList; e != nullptr; e = e->nextOfOwner) {
-    if ((e->state->groupMask & bit) != 0 || e->IsBeingDestroyed() || !IsInside(e)) continue;
+    if ((e->state->groupMask & bit) != 0 || e->IsBeingDestroyed() || !IsInsideCarrier(e)) continue;
     Entity* transporter = FindAiEntity(e->state->transpId);
-    if (transporter == nullptr || transporter->Category() != kCategoryUnit || IsInside(transporter)) continue;
+    if (transporter == nullptr || transporter->Category() != kCategoryUnit || IsInsideCarrier(transporter)) continue;
     const int32_t type = transporter->TypeCode();
     if (type == 1 || type == 9 || type == 36) continue;
     if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(transporter, e->Id());

@@ -35,7 +35,6 @@ constexpr PanelIconId kActionConnectTubes = 0x2000075;
 constexpr PanelIconId kActionDemolishYes = 0x20000B6;
 constexpr PanelIconId kActionDemolishNo = 0x20000B5;
 constexpr PanelIconId kActionGoOut = 0x200006C;
-constexpr PanelIconId kCreatorIcon = 0x200001F;
 // Tab icons.
 constexpr PanelIconId kTabUnitsInside = 0x2000008;  // also the creator tab
 constexpr PanelIconId kTabPanelList = 0x200000C;
