@@ -22,7 +22,7 @@ struct AttackOrderState {
   bool built = false;
 };
 
-AttackOrderState& State() {
+AttackOrderState& AttackOrders() {
   static AttackOrderState state;
   return state;
 }
@@ -56,14 +56,14 @@ int32_t Clamp32(int64_t v) {
 
 }  // namespace
 
-const AttackOrderTable& GetAttackOrderTable() { return State().table; }
+const AttackOrderTable& GetAttackOrderTable() { return AttackOrders().table; }
 
-bool AttackOrderTableBuilt() { return State().built; }
+bool AttackOrderTableBuilt() { return AttackOrders().built; }
 
-void ResetAttackOrderTable() { State() = AttackOrderState{}; }
+void ResetAttackOrderTable() { AttackOrders() = AttackOrderState{}; }
 
 void AIT::DumpAttackOrder() {
-  AttackOrderState& state = State();
+  AttackOrderState& state = AttackOrders();
   AttackOrderTable& table = state.table;
   table = AttackOrderTable{};
 

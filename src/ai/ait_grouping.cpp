@@ -31,8 +31,6 @@ constexpr int32_t kEnemyGroupRadius = 15625;
 // What a Klaywor carries when it carries a military headquarters.
 constexpr int32_t kCarriedHeadquarters = kTypeHQMilitary;
 
-Entity* Find(EntityID id) { return id == kNoEntity ? nullptr : GetEntityTable().FindEntity(id); }
-
 // A unit met on an isle's tiles by the mission-start grouping, in the order first met.
 struct GroupCandidate {
   EntityID id;
@@ -70,7 +68,7 @@ bool Counts(const Entity* e) {
   return e != nullptr && e->Category() == kCategoryUnit && !IsDying(e) && e->TypeCode() != kTypeCreator;
 }
 
-Entity* CarrierOf(const Entity* e) { return Find(e->state->transpId); }
+Entity* CarrierOf(const Entity* e) { return GetEntityTable().FindEntity(e->state->transpId); }
 
 bool IsInsideUnit(const Entity* e) {
   const Entity* carrier = CarrierOf(e);
@@ -254,7 +252,7 @@ void AIT::GroupOwnUnits(int isle) {
     }
   });
   for (const GroupCandidate& c : candidates) {
-    Entity* first = Find(c.id);
+    Entity* first = GetEntityTable().FindEntity(c.id);
     if (first == nullptr || IsFiled(first, player)) continue;
     std::unique_ptr<TAIUnitList> list = GatherOwnGroup(player, first, true);
     const uint8_t status = OwnGroupStatus(first, *list, IsInsideBuilding(first));
@@ -352,7 +350,7 @@ void AIT::GroupEnemyUnits(int isle) {
     }
   });
   for (const GroupCandidate& c : candidates) {
-    Entity* first = Find(c.id);
+    Entity* first = GetEntityTable().FindEntity(c.id);
     if (first == nullptr || IsFiled(first, player)) continue;
     auto list = std::make_unique<TAIUnitList>();
     list->add(first);

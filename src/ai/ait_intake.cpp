@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/ait_cells.h"
 #include "ai/tai_building.h"
@@ -26,16 +27,10 @@
 namespace kvz {
 namespace {
 
-// Scaled distance below which a unit is near another.
-constexpr int32_t kNear = 8100;
 constexpr int kConvoyLimit = 4;
 // Scripted orders of the intake.
 constexpr int32_t kOrderNormal = 0;
 constexpr int32_t kOrderScriptedGroup = 4;
-
-Entity* Find(EntityID id) { return id == kNoEntity ? nullptr : GetEntityTable().FindEntity(id); }
-
-int32_t MovementKindOf(const Entity* e) { return e->unitTemplate != nullptr ? e->unitTemplate->movementKind : -1; }
 
 bool IsKnown(const Entity* e, int player) { return (e->state->groupMask & (1u << player)) != 0; }
 void MarkKnown(Entity* e, int player) { e->state->groupMask = static_cast<uint16_t>(e->state->groupMask | (1u << player)); }
@@ -47,8 +42,8 @@ bool IsCandidate(const Entity* e, int player) {
   return e->Category() == kCategoryUnit && !e->IsBeingDestroyed() && !IsKnown(e, player) && IsTakenType(e);
 }
 
-bool IsInsideUnit(const Entity* e) {
-  const Entity* carrier = e->state->transpId != 0 ? Find(e->state->transpId) : nullptr;
+bool IsAboardUnit(const Entity* e) {
+  const Entity* carrier = e->state->transpId != 0 ? GetEntityTable().FindEntity(e->state->transpId) : nullptr;
   return carrier != nullptr && carrier->Category() == kCategoryUnit;
 }
 
@@ -80,7 +75,7 @@ int CountConvoyGroups(const TAIGroupList* lists) {
 int64_t Squared(int64_t v) { return v * v; }
 
 // (dx^2 + dz^2) between integer world positions.
-int64_t WorldDistance2(const Entity& a, const Entity& b) {
+int64_t IntegerDistance2(const Entity& a, const Entity& b) {
   return Squared(static_cast<int64_t>(a.state->position[0]) - b.state->position[0]) +
          Squared(static_cast<int64_t>(a.state->position[2]) - b.state->position[2]);
 }
@@ -90,7 +85,7 @@ int64_t WorldDistance2(const Entity& a, const Entity& b) {
 // ---------------------------------------------------------------- classes of new groups
 
 int AIT::NewGroupClassOf(Entity* unit) {
-  const int32_t kind = MovementKindOf(unit);
+  const int32_t kind = AiMovementKindOf(unit);
   const int32_t cargo = unit->state->cargoCapacity;
   if (IsAirKind(kind)) return cargo > 0 ? 0 : 1;
   if (IsWaterKind(kind)) return cargo >= 1 ? 2 : 3;
@@ -114,7 +109,7 @@ uint8_t AIT::NewGroupClassStatus(int groupClass) {
 bool AIT::SameMovementClass(Entity* a, Entity* b) {
   if (a == nullptr || b == nullptr) return false;
   const auto classOf = [](int32_t kind) { return IsAirKind(kind) ? 0 : IsWaterKind(kind) ? 1 : 2; };
-  return classOf(MovementKindOf(a)) == classOf(MovementKindOf(b));
+  return classOf(AiMovementKindOf(a)) == classOf(AiMovementKindOf(b));
 }
 
 TAIGroup* AIT::FileNewGroup(int isle, std::unique_ptr<TAIUnitList> units, uint8_t status) {
@@ -139,7 +134,7 @@ void AIT::AssignNewUnits() {
   PlayerRecord* record = GetGameState().Player(player);
   if (record == nullptr) return;
   for (Entity* e = record->entityList; e != nullptr; e = e->nextOfOwner) {
-    if (IsInsideUnit(e) || CarriesHeadquarters(e) || IsKnown(e, player) || e->Category() != kCategoryUnit ||
+    if (IsAboardUnit(e) || CarriesHeadquarters(e) || IsKnown(e, player) || e->Category() != kCategoryUnit ||
         !IsTakenType(e) || e->IsBeingDestroyed()) {
       continue;
     }
@@ -150,7 +145,7 @@ void AIT::AssignNewUnits() {
       MarkKnown(e, player);
       for (Entity* other = record->entityList; other != nullptr; other = other->nextOfOwner) {
         if (other == e || other->state->aiOrder != kOrderScriptedGroup || !IsCandidate(other, player) ||
-            !UnitFitsGroupClass(other, groupClass) || ScaledDistance2(*e, *other) >= kNear) {
+            !UnitFitsGroupClass(other, groupClass) || ScaledDistance2(*e, *other) >= kNearScaledDistance) {
           continue;
         }
         list->add(other);
@@ -181,7 +176,7 @@ void AIT::AssignNewUnits() {
       TAIGroup* group = groups.Get(g);
       if (group == nullptr || group->status != kGroupGrowing || !group->CanTakeUnit(e)) continue;
       Entity* first = group->GetUnit(0);
-      if (first == nullptr || ScaledDistance2(*first, *e) >= kNear) continue;
+      if (first == nullptr || ScaledDistance2(*first, *e) >= kNearScaledDistance) continue;
       MarkKnown(e, player);
       group->AddUnit(e);
       joined = true;
@@ -199,7 +194,7 @@ void AIT::AssignNewUnits() {
     MarkKnown(e, player);
     for (Entity* other = record->entityList; other != nullptr; other = other->nextOfOwner) {
       if (other == e || !IsCandidate(other, player) || !SameMovementClass(e, other) ||
-          ScaledDistance2(*e, *other) >= kNear) {
+          ScaledDistance2(*e, *other) >= kNearScaledDistance) {
         continue;
       }
       list->add(other);
@@ -397,9 +392,9 @@ bool TAIGroup::CanAttackTargetArea() {
         const TAIBuildingList& buildings = ai->enemyBuildings[isle];
         for (uint16_t i = 0; i < buildings.count(); ++i) {
           const TAIBuilding* record = buildings.Get(i);
-          Entity* building = record != nullptr ? Find(record->entityId) : nullptr;
+          Entity* building = record != nullptr ? GetEntityTable().FindEntity(record->entityId) : nullptr;
           if (building == nullptr || building->TypeCode() != kTypeMedusa) continue;
-          if (Squared(building->state->rangeMax) - WorldDistance2(*building, *target) > reach) {
+          if (Squared(building->state->rangeMax) - IntegerDistance2(*building, *target) > reach) {
             defence += building->state->attack[kAirUnit];
           }
         }
@@ -414,7 +409,7 @@ bool TAIGroup::CanAttackTargetArea() {
             if (tile == nullptr) continue;
             for (Entity* e : tile->entities) {
               if (e == nullptr || e->IsBeingDestroyed()) continue;
-              if (Squared(e->state->rangeMax) - WorldDistance2(*e, *target) > reach) {
+              if (Squared(e->state->rangeMax) - IntegerDistance2(*e, *target) > reach) {
                 defence += e->state->attack[kAirUnit];
               }
             }
@@ -433,9 +428,9 @@ bool TAIGroup::CanAttackTargetArea() {
       const TAIBuildingList& buildings = ai->enemyBuildings[isle];
       for (uint16_t i = 0; i < buildings.count(); ++i) {
         const TAIBuilding* record = buildings.Get(i);
-        Entity* defender = record != nullptr ? Find(record->entityId) : nullptr;
+        Entity* defender = record != nullptr ? GetEntityTable().FindEntity(record->entityId) : nullptr;
         if (defender == nullptr || defender->Category() != kCategoryUnit || defender->TypeCode() == kTypeMedusa) continue;
-        if (Squared(defender->state->rangeMax) - WorldDistance2(*defender, *target) < reach) {
+        if (Squared(defender->state->rangeMax) - IntegerDistance2(*defender, *target) < reach) {
           defence += defender->state->attack[kWaterUnit];
         }
       }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
 #include "ai/tai_distance.h"
@@ -22,13 +23,10 @@ namespace {
 constexpr uint16_t kHelperMembers = 21;
 constexpr uint16_t kRetreatMembers = 22;
 // Scaled distances: a headquarters to retreat to lies farther than this; groups nearer than
-// kNear are together.
+// kNearScaledDistance are together.
 constexpr int32_t kHqRetreatDistance = 3600;
-constexpr int32_t kNear = 8100;
 // A fighting group asks for help with this chance out of 101.
 constexpr int kHelpChance = 15;
-
-Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
 
 Entity* FirstMember(const TAIGroup* group) { return group != nullptr ? group->GetUnit(0) : nullptr; }
 
@@ -60,7 +58,7 @@ void KeepListed(TAIGroupList& working, const TAIGroupList& isleList) {
 void DropLostBuildings(TAIBuildingList& buildings) {
   for (uint16_t i = 0; i < buildings.count();) {
     TAIBuilding* record = buildings.Get(i);
-    if (record != nullptr && Find(record->entityId) != nullptr) {
+    if (record != nullptr && FindAiEntity(record->entityId) != nullptr) {
       ++i;
       continue;
     }
@@ -281,7 +279,7 @@ bool AIT::FindHelp(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group)
     TAIBuildingList& buildings = ownBuildings[under];
     for (uint16_t i = 0; i < buildings.count(); ++i) {
       TAIBuilding* record = buildings.Get(i);
-      Entity* building = record != nullptr ? Find(record->entityId) : nullptr;
+      Entity* building = record != nullptr ? FindAiEntity(record->entityId) : nullptr;
       if (building == nullptr) continue;
       const int32_t type = building->TypeCode();
       const int32_t d = ScaledDistance2(building, first);
@@ -446,7 +444,7 @@ void AIT::HandleFreeGroups(int isle) {
   // The buildings to guard, nearest to all free groups together first.
   TAIUnitList guarded(true);
   for (uint16_t i = 0; i < buildings.count(); ++i) {
-    Entity* building = Find(buildings.Get(i)->entityId);
+    Entity* building = FindAiEntity(buildings.Get(i)->entityId);
     if (building == nullptr || (building->TypeCode() == 72 && !building->IsSelectable())) continue;
     int64_t sum = 0;
     for (uint16_t k = 0; k < ownGroups[isle].Count(); ++k) {
@@ -513,7 +511,7 @@ void AIT::CheckJoining(int isle) {
       continue;
     }
     LogTai("\n group has target : %u", target->id);
-    if (LeaderDistance(group, target) >= kNear) {
+    if (LeaderDistance(group, target) >= kNearScaledDistance) {
       ++i;
       continue;
     }
@@ -602,7 +600,7 @@ void AIT::ResumeInterruptedMove(TAIGroup* group) {
   group->flags &= ~TAIGroup::kMoveInterrupted;
   TAIGroup* target = group->moveTargetGroup;
   if (target != nullptr && (target->status == kGroupDestroyed || target->status == kEnemyDestroyed)) target = nullptr;
-  Entity* entity = Find(group->targetEntity);
+  Entity* entity = FindAiEntity(group->targetEntity);
   if (entity != nullptr && entity->IsBeingDestroyed()) entity = nullptr;
   group->moveTargetGroup = target;
   if (entity == nullptr) group->targetEntity = 0;
@@ -634,7 +632,7 @@ void AIT::GuardHeadquarters(int isle) {
   TAIBuildingList& buildings = ownBuildings[isle];
   for (uint16_t i = 0; i < buildings.count(); ++i) {
     TAIBuilding* record = buildings.Get(i);
-    Entity* building = record != nullptr ? Find(record->entityId) : nullptr;
+    Entity* building = record != nullptr ? FindAiEntity(record->entityId) : nullptr;
     if (building == nullptr || !IsHeadquarters(building->TypeCode())) continue;
     if (hq == nullptr || (hq->state->flags & 8u) == 0) hq = building;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/tai_distance.h"
@@ -68,10 +69,7 @@ constexpr double kRepairShare = 0.3;
 // A served entry of a damaged group.
 constexpr int32_t kServed = -1;
 
-Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
-UnitBase* FindUnit(EntityID id) { return dynamic_cast<UnitBase*>(Find(id)); }
-
-bool IsInside(const Entity* e) { return e->state->transpId != kNoEntity && e->state->transpId != 0; }
+UnitBase* FindUnit(EntityID id) { return dynamic_cast<UnitBase*>(FindAiEntity(id)); }
 
 // The larger side of an entity's footprint, 0 without one.
 int32_t Extent(const Entity* entity) {
@@ -188,7 +186,7 @@ int32_t MoveByRepairer(AIT& ai, bool near) {
                 : "\n\t\t\t\tWSUnitGoAwayRepairerExecution ( working unit : %s )",
            unit->TemplateName());
   TAIGroup* group = ai.currentGroup;
-  Entity* repairer = group != nullptr ? Find(group->repairPartner) : nullptr;
+  Entity* repairer = group != nullptr ? FindAiEntity(group->repairPartner) : nullptr;
   if (repairer == nullptr) {
     ai.returnStack.clear();
     if (group != nullptr) group->ReleaseRepairTarget();
@@ -269,7 +267,7 @@ int32_t AIT::WSGroupDamagedExecution() {
   LogTai("\n\t\t\t\tGroup : damaged execution");
   if (currentGroup == nullptr) return kGroupEnd;
   TAIGroup& group = *currentGroup;
-  Entity* repairer = Find(group.repairPartner);
+  Entity* repairer = FindAiEntity(group.repairPartner);
   if (repairer == nullptr) {
     returnStack.clear();
     group.ReleaseRepairTarget();
@@ -479,7 +477,7 @@ int32_t AIT::WSConvoyStartLoadingExecution() {
   if (currentGroup == nullptr) return kGroupEnd;
   TAIGroup& group = *currentGroup;
   group.moveTargetGroup = nullptr;
-  Entity* target = Find(group.targetEntity);
+  Entity* target = FindAiEntity(group.targetEntity);
   if (target == nullptr) {
     returnStack.clear();
     unitIndex = 0;
@@ -543,7 +541,7 @@ int32_t AIT::WSConvoyRun2LoadingExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run2 loading execution ( working unit : %s )", unit->TemplateName());
-  Entity* target = currentGroup != nullptr ? Find(currentGroup->targetEntity) : nullptr;
+  Entity* target = currentGroup != nullptr ? FindAiEntity(currentGroup->targetEntity) : nullptr;
   if (target == nullptr) {
     returnStack.clear();
     if (currentGroup != nullptr) currentGroup->targetEntity = 0;
@@ -568,7 +566,7 @@ int32_t AIT::WSConvoyRun4LoadingExecution() {
   UnitBase* unit = FindUnit(workingUnit);
   if (unit == nullptr) return Return(*this);
   LogTai("\n\t\t\t\tGroup : convoy run4 loading execution ( working unit : %s )", unit->TemplateName());
-  Entity* target = currentGroup != nullptr ? Find(currentGroup->targetEntity) : nullptr;
+  Entity* target = currentGroup != nullptr ? FindAiEntity(currentGroup->targetEntity) : nullptr;
   if (target == nullptr) {
     returnStack.clear();
     if (currentGroup != nullptr) currentGroup->targetEntity = 0;
@@ -594,7 +592,7 @@ int32_t AIT::WSConvoyRun4LoadingExecution() {
 
 bool AIT::BoardTransporter(Entity* entity, Entity* transporter) {
   const EntityHooks& hooks = GetEntityHooks();
-  Entity* carrier = IsInside(entity) ? Find(entity->state->transpId) : nullptr;
+  Entity* carrier = IsInsideCarrier(entity) ? FindAiEntity(entity->state->transpId) : nullptr;
   if (carrier != nullptr) {
     if (hooks.transferCargo == nullptr) return false;
     hooks.transferCargo(entity, transporter, carrier);
@@ -626,7 +624,7 @@ int32_t AIT::WSConvoyRun5LoadingExecution() {
   LogTai("\n\t\t\t\tGroup : convoy run5 loading execution ( working unit : %s )", transporter->TemplateName());
   if (currentGroup == nullptr) return kGroupEnd;
   TAIGroup& group = *currentGroup;
-  Entity* target = Find(group.targetEntity);
+  Entity* target = FindAiEntity(group.targetEntity);
   TAIGroup* cargo = group.moveTargetGroup;
   if (cargo != nullptr) {
     for (uint16_t i = cargo->GetUnitCount(); i-- > 0;)
@@ -785,7 +783,7 @@ int32_t AIT::WSConvoyRun3UnloadingExecution() {
     return kUnloadRun;
   }
   const EntityID id = s.GetCargoId(transporter->unload_index);
-  Entity* cargo = Find(id);
+  Entity* cargo = FindAiEntity(id);
   // A slot whose entity is gone or going is passed over.
   if (cargo == nullptr || cargo->IsBeingDestroyed()) {
     ++transporter->unload_index;

@@ -3,6 +3,7 @@
 // go to load and unload. The work-state machine then carries the work out unit by unit.
 #include <cstdint>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
 #include "ai/tai_distance.h"
@@ -20,8 +21,6 @@ namespace {
 
 // A building below this share of its maximum health is damaged.
 constexpr float kDamagedBuildingHealth = 0.55f;
-
-Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
 
 bool IsMember(const TAIGroup& group, const Entity* entity) {
   return entity != nullptr && group.units != nullptr && group.units->contains(entity);
@@ -45,7 +44,7 @@ void GridPoint(const Entity& entity, int32_t& gx, int32_t& gy) {
   gy = static_cast<int32_t>(y);
 }
 
-float WorldDistance2(const Entity& a, const Entity& b) {
+float FloatDistance2(const Entity& a, const Entity& b) {
   const float dx = static_cast<float>(a.state->position[0]) - static_cast<float>(b.state->position[0]);
   const float dz = static_cast<float>(a.state->position[2]) - static_cast<float>(b.state->position[2]);
   return dx * dx + dz * dz;
@@ -72,7 +71,7 @@ void AIT::AssignRepairs(int isle, TAIGroupList& providers, TAIGroupList& damaged
   for (uint16_t i = 0; i < damaged.Count(); ++i) {
     TAIGroup* group = damaged.Get(i);
     if (group == nullptr) continue;
-    Entity* partner = Find(group->repairPartner);
+    Entity* partner = FindAiEntity(group->repairPartner);
     if (partner != nullptr && partner->Category() == kCategoryUnit && !IsMember(*group, partner)) continue;
     Entity* repairer = group->FindRepairer();
     switch (group->kind()) {
@@ -146,7 +145,7 @@ void AIT::AssignRepairs(int isle, TAIGroupList& providers, TAIGroupList& damaged
   for (int pass = 0; pass < 2; ++pass) {
     for (uint16_t b = 0; b < buildings.count(); ++b) {
       TAIBuilding* record = buildings.Get(b);
-      Entity* building = record != nullptr ? Find(record->entityId) : nullptr;
+      Entity* building = record != nullptr ? FindAiEntity(record->entityId) : nullptr;
       if (building == nullptr || IsHeadquarters(building) != (pass == 0)) continue;
       if ((record->flags & TAIBuilding::kRepairSent) != 0) continue;
       const EntityState& s = *building->state;
@@ -215,7 +214,7 @@ void AIT::RunConvoys(int isle) {
       int32_t gx = 0;
       int32_t gy = 0;
       GridPoint(*marker, gx, gy);
-      if (WorldDistance2(*first, *marker) >= group->GetReach2()) {
+      if (FloatDistance2(*first, *marker) >= group->GetReach2()) {
         LogTai("\n Convoy is going near to unloading point, set unload phase ");
         group->unloadX = gx;
         group->unloadY = gy;
@@ -232,8 +231,8 @@ void AIT::RunConvoys(int isle) {
       continue;
     }
 
-    if (Entity* target = Find(group->targetEntity)) {
-      if (WorldDistance2(*first, *target) >= group->GetReach2()) {
+    if (Entity* target = FindAiEntity(group->targetEntity)) {
+      if (FloatDistance2(*first, *target) >= group->GetReach2()) {
         LogTai("\n Convoy is going near to unloading point, moving phase ");
         setPath(PathToEntity(group, target));
       } else {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "base/log_manager.h"
 #include "economy/eai_services.h"
@@ -31,11 +32,6 @@ int Draw101() { return platform::Rand() % 101; }
 PlayerEconomy* EconomyOf(int player) {
   PlayerRecord* record = GetGameState().Player(player);
   return record != nullptr ? record->economy : nullptr;
-}
-
-int32_t MovementKindOf(const Entity* e) {
-  const UnitTemplate* t = e->unitTemplate;
-  return t != nullptr ? t->movementKind : -1;
 }
 
 bool Obtainable(PlayerEconomy& economy, const UnitTemplate* t) { return t != nullptr && economy.CanObtain(t); }
@@ -166,12 +162,12 @@ void AIT::RequestUnits() {
   };
   ForEachEntityOf(playerIndex, [&](Entity* e) {
     const int type = e->UnitTypeOf();
-    if (countable(e) && MovementKindOf(e) != kStaticMovement && type >= 0 && type < kUnitTypeCount) ++own[type];
+    if (countable(e) && AiMovementKindOf(e) != kStaticMovement && type >= 0 && type < kUnitTypeCount) ++own[type];
   });
   for (int32_t player : EnemiesOf(playerIndex)) {
     ForEachEntityOf(player, [&](Entity* e) {
       if (!countable(e)) return;
-      if (MovementKindOf(e) == kStaticMovement) {
+      if (AiMovementKindOf(e) == kStaticMovement) {
         ++enemy[e->TypeCode() == kTypeMedusa ? kHeavyGroundUnit : kAirUnit];
         return;
       }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
 #include "ai/tai_trace.h"
@@ -26,16 +27,12 @@
 namespace kvz {
 namespace {
 
-Entity* Find(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
-
 bool IsLivingUnit(const Entity* e) { return e->Category() == kCategoryUnit && !e->IsBeingDestroyed(); }
 
 // Type codes that the census leaves out: the builder drone and the stationary guns.
 bool IsUncountedType(int32_t type) {
   return type == 10 || type == 20 || type == 25 || type == 29 || type == 32 || type == 34;
 }
-
-bool IsInside(const Entity* e) { return e->state->transpId != kNoEntity && e->state->transpId != 0; }
 
 UnitKlaywor* AsKlaywor(Entity* e) {
   return e != nullptr && e->TypeCode() == kTypeKlaywor ? dynamic_cast<UnitKlaywor*>(e) : nullptr;
@@ -104,7 +101,7 @@ void AIT::CloseTurn() {
     TAIBuildingList& buildings = ownBuildings[isle];
     for (uint16_t i = 0; i < buildings.count();) {
       TAIBuilding* record = buildings.Get(i);
-      if (record != nullptr && Find(record->entityId) != nullptr) {
+      if (record != nullptr && FindAiEntity(record->entityId) != nullptr) {
         ++i;
         continue;
       }
@@ -186,7 +183,7 @@ void AIT::StartTurnVision() {
     TAIBuildingList& buildings = ownBuildings[isle];
     for (uint16_t i = 0; i < buildings.count(); ++i) {
       TAIBuilding* record = buildings.Get(i);
-      Entity* building = record != nullptr ? Find(record->entityId) : nullptr;
+      Entity* building = record != nullptr ? FindAiEntity(record->entityId) : nullptr;
       if (building == nullptr || !building->UpdateSight()) continue;
       const TAIUnitList* seen = building->state->seen.get();
       if (seen == nullptr) continue;
@@ -243,7 +240,7 @@ void AIT::DeployMobileHQs(int isle) {
     for (uint16_t k = 0; k < group->GetUnitCount();) {
       UnitKlaywor* klaywor = AsKlaywor(group->GetUnit(k));
       bool deploy = false;
-      if (klaywor != nullptr && !IsInside(klaywor) && !klaywor->deploying) {
+      if (klaywor != nullptr && !IsInsideCarrier(klaywor) && !klaywor->deploying) {
         if (klaywor->entity_inside == kTypeHQMilitary) {
           deploy = IsGoodHQPlace(klaywor);
         } else if (klaywor->entity_inside == kTypeERPMilitary) {
@@ -348,8 +345,8 @@ void AIT::UnloadUnits(int isle) {
     if (group == nullptr || group->kind() != kKindGround) continue;
     for (uint16_t k = 0; k < group->GetUnitCount(); ++k) {
       Entity* unit = group->GetUnit(k);
-      if (unit == nullptr || !IsInside(unit)) continue;
-      Entity* building = Find(unit->state->transpId);
+      if (unit == nullptr || !IsInsideCarrier(unit)) continue;
+      Entity* building = FindAiEntity(unit->state->transpId);
       if (building == nullptr || building->Category() != kCategoryBuilding) continue;
       LogTai("\n Unloading unit %s from free group from building %s ", unit->TemplateName(), building->TemplateName());
       if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(building, unit->Id());
@@ -361,9 +358,9 @@ void AIT::UnloadUnits(int isle) {
   if (own == nullptr || playerIndex >= kTacticalAiSlots) return;
   const uint16_t bit = static_cast<uint16_t>(1u << playerIndex);
   for (Entity* e = own->entityList; e != nullptr; e = e->nextOfOwner) {
-    if ((e->state->groupMask & bit) != 0 || e->IsBeingDestroyed() || !IsInside(e)) continue;
-    Entity* transporter = Find(e->state->transpId);
-    if (transporter == nullptr || transporter->Category() != kCategoryUnit || IsInside(transporter)) continue;
+    if ((e->state->groupMask & bit) != 0 || e->IsBeingDestroyed() || !IsInsideCarrier(e)) continue;
+    Entity* transporter = FindAiEntity(e->state->transpId);
+    if (transporter == nullptr || transporter->Category() != kCategoryUnit || IsInsideCarrier(transporter)) continue;
     const int32_t type = transporter->TypeCode();
     if (type == 1 || type == 9 || type == 36) continue;
     if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(transporter, e->Id());

@@ -18,16 +18,16 @@ namespace {
 
 // Action kinds the tactical routines leave in a unit.
 enum ActionKind : int32_t {
-  kActionNone = 0,
-  kActionNothing = 1,
-  kActionMove = 2,
-  kActionMoveAttack = 3,
-  kActionMoveSpecial = 4,
-  kActionAttack = 5,
-  kActionSpecial = 6,
+  kTacticNone = 0,
+  kTacticNothing = 1,
+  kTacticMove = 2,
+  kTacticMoveAttack = 3,
+  kTacticMoveSpecial = 4,
+  kTacticAttack = 5,
+  kTacticSpecial = 6,
 };
 
-UnitBase* FindUnit(EntityID id) { return dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(id)); }
+UnitBase* FindLivingUnit(EntityID id) { return dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(id)); }
 
 TAIUnitList* MemberList(TAIGroup* group) { return group != nullptr ? group->units.get() : nullptr; }
 TAIUnitList* DangerList(TAIGroup* group) { return group != nullptr ? group->dangerList.get() : nullptr; }
@@ -43,7 +43,7 @@ int32_t AttacksLeft(const EntityState& s) {
 // ---------------------------------------------------------------- fight
 
 int32_t AIT::WSUnitFightDefendRunExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\tWSUnitFightDefendRunExecution ( working unit : %s )", unit->TemplateName());
   if (!PushState(48)) return kStateGroupEnd;
@@ -51,7 +51,7 @@ int32_t AIT::WSUnitFightDefendRunExecution() {
 }
 
 int32_t AIT::WSUnitGetTargetPosEndExecution() {
-  if (UnitBase* unit = FindUnit(workingUnit))
+  if (UnitBase* unit = FindLivingUnit(workingUnit))
     LogTai("\n\t\t\t\tWSUnitGetTargetPosEndExecution ( working unit : %s )", unit->TemplateName());
   int32_t state = 0;
   PopState(state);
@@ -59,7 +59,7 @@ int32_t AIT::WSUnitGetTargetPosEndExecution() {
 }
 
 int32_t AIT::WSUnitFindEnemyExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\tWSUnitFindEnemyExecution( working unit : %s )", unit->TemplateName());
   TAIGroup* enemy = currentGroup != nullptr ? currentGroup->enemyGroup : nullptr;
@@ -67,7 +67,7 @@ int32_t AIT::WSUnitFindEnemyExecution() {
 }
 
 int32_t AIT::WSUnitChooseDefendActionExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   const EntityState& s = *unit->state;
   if (s.actionPointsPerAttack != 0 && s.actionPointsPerAttack <= s.maxActionPoints) {
@@ -79,44 +79,44 @@ int32_t AIT::WSUnitChooseDefendActionExecution() {
 }
 
 int32_t AIT::WSUnitExecuteAction1Execution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\tWSUnitExecuteAction1Execution ( working unit : %s )", unit->TemplateName());
   const int32_t attacks = AttacksLeft(*unit->state);
   TAIUnitList* targets = unit->target_list.get();
   switch (unit->tactical_state) {
-    case kActionNone:
+    case kTacticNone:
       PlayerCommands().ClearCommand(unit->Owner());
       break;
-    case kActionNothing:
+    case kTacticNothing:
       break;
-    case kActionMove:
+    case kTacticMove:
       LogTai(" move ");
-      unit->tactical_state = kActionNone;
+      unit->tactical_state = kTacticNone;
       unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
       break;
-    case kActionMoveAttack: {
+    case kTacticMoveAttack: {
       Entity* target = targets != nullptr && targets->count() != 0 ? targets->get(0) : nullptr;
       if (target == nullptr) {
         LogTai("attack on nonexist target");
-        unit->tactical_state = kActionNone;
+        unit->tactical_state = kTacticNone;
         break;
       }
       LogTai(" move_attack on %s", target->TemplateName());
-      unit->tactical_state = kActionAttack;
+      unit->tactical_state = kTacticAttack;
       unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
       break;
     }
-    case kActionMoveSpecial:
+    case kTacticMoveSpecial:
       LogTai(" move_spec ");
       PlayerCommands().ClearCommand(unit->Owner());
-      unit->tactical_state = kActionSpecial;
+      unit->tactical_state = kTacticSpecial;
       unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
       break;
-    case kActionAttack: {
+    case kTacticAttack: {
       LogTai("\n attacks_count %s = %d", unit->TemplateName(), attacks);
       if (targets == nullptr || targets->count() == 0 || attacks == 0) {
-        unit->tactical_state = kActionNone;
+        unit->tactical_state = kTacticNone;
         break;
       }
       while (targets->count() != 0 && targets->get(0) == nullptr) {
@@ -125,7 +125,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
       }
       if (targets->count() == 0) {
         LogTai("\n  no enemy from target list exist ");
-        unit->tactical_state = kActionNone;
+        unit->tactical_state = kTacticNone;
         return 77;
       }
       Entity* target = targets->get(0);
@@ -139,10 +139,10 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
       }
       break;
     }
-    case kActionSpecial:
+    case kTacticSpecial:
       LogTai(" spec ");
       PlayerCommands().ClearCommand(unit->Owner());
-      unit->tactical_state = unit->RTCommandSpecial() != 0 ? kActionSpecial : kActionNone;
+      unit->tactical_state = unit->RTCommandSpecial() != 0 ? kTacticSpecial : kTacticNone;
       break;
     default:
       break;
@@ -151,7 +151,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
 }
 
 int32_t AIT::WSUnitFightDefendRun2Execution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\tWSUnitFightDefendRun2Execution ( working unit : %s )", unit->TemplateName());
   if (!PushState(48)) return kStateGroupEnd;
@@ -161,24 +161,24 @@ int32_t AIT::WSUnitFightDefendRun2Execution() {
 // ---------------------------------------------------------------- range search and fill
 
 int32_t AIT::WSLowFindRangeStartExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\t\tWSLowFindRangeStartExecution ( working unit : %s )", unit->TemplateName());
   return unit->RTFindRangeStart();
 }
 
 int32_t AIT::WSLowFindRangeRun1Execution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   return unit != nullptr ? unit->RTFindRangeRun1() : WorkingUnitGone();
 }
 
 int32_t AIT::WSLowFindRangeRun2Execution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   return unit != nullptr ? unit->RTFindRangeRun2() : WorkingUnitGone();
 }
 
 int32_t AIT::WSLowFindRangeEndExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\t\tWSLowFindRangeEndExecution ( working unit : %s )", unit->TemplateName());
   int32_t state = 0;
@@ -187,36 +187,36 @@ int32_t AIT::WSLowFindRangeEndExecution() {
 }
 
 int32_t AIT::WSLowFRFillStartExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   LogTai("\n\t\t\t\t\tWSLowFRFillStartExecution ( working unit : %s )", unit->TemplateName());
   return unit->RTFRFillStart();
 }
 
 int32_t AIT::WSLowFRFillRun1Execution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   return unit != nullptr ? unit->RTFillRun1() : WorkingUnitGone();
 }
 
 int32_t AIT::WSLowFRFillRun2Execution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   return unit != nullptr ? unit->RTFRFillRun2() : WorkingUnitGone();
 }
 
 int32_t AIT::WSLowComputeAttackFightPositionsRunExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   return unit->RTComputeAttackFightPositionsRun(DangerList(currentGroup), MemberList(currentGroup));
 }
 
 int32_t AIT::WSLowComputeDefendFightPositionsRunExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit == nullptr) return WorkingUnitGone();
   return unit->RTComputeDefendFightPositionsRun(DangerList(currentGroup), MemberList(currentGroup));
 }
 
 int32_t AIT::WSLowReturnExecution() {
-  if (FindUnit(workingUnit) == nullptr) return WorkingUnitGone();
+  if (FindLivingUnit(workingUnit) == nullptr) return WorkingUnitGone();
   int32_t state = 0;
   PopState(state);
   return state;
@@ -225,20 +225,20 @@ int32_t AIT::WSLowReturnExecution() {
 // ---------------------------------------------------------------- waits
 
 int32_t AIT::WSUnitWaitStartActionExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   return unit != nullptr ? unit->RTWaitStartUnitAction() : WorkingUnitGone();
 }
 
 int32_t AIT::WSUnitWaitEndActionExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   return unit != nullptr ? unit->RTWaitEndUnitAction() : 78;
 }
 
 int32_t AIT::WaitEndActionExecution() {
-  UnitBase* unit = FindUnit(workingUnit);
+  UnitBase* unit = FindLivingUnit(workingUnit);
   if (unit != nullptr) {
     LogTai("\n\t\t\t\t\tWaitEndActionExecution ( %s )", unit->TemplateName());
-    if (unit->tactical_state != kActionNone) return 49;
+    if (unit->tactical_state != kTacticNone) return 49;
   }
   int32_t state = 0;
   PopState(state);

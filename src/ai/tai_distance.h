@@ -10,6 +10,8 @@ class Entity;
 
 // What a distance to a missing entity (or a group without a first member) counts as.
 constexpr int32_t kMissingScaledDistance = 10000000;
+// Scaled distance below which a unit or group is near another (it joins it, they are together).
+constexpr int32_t kNearScaledDistance = 8100;
 
 // (dx^2 + dz^2) / s, s = 1, 6 or 9 by the larger placement step of the two steps (3 ground,
 // 6 air, 9 water). The square is taken in 64 bits and the result saturates at INT32_MAX, so far

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/tai_group.h"
 #include "base/log_manager.h"
@@ -48,8 +49,6 @@ void ReleaseEnemyGroup(TAIGroup& enemy) {
 }
 
 // The entity of a group's id field (0 for none).
-Entity* Resolve(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
-
 }  // namespace
 
 AIT* TAIGroup::OwnerAi() const {
@@ -98,7 +97,7 @@ int32_t TAIGroup::PlanMovement() {
 
   // Near enough to the target entity: within reach of the members' mean position, or for an
   // enemy's entity within reach plus the members' mean weapon range.
-  if (Entity* target = Resolve(targetEntity)) {
+  if (Entity* target = FindAiEntity(targetEntity)) {
     int64_t sumX = 0;
     int64_t sumZ = 0;
     int64_t present = 0;
@@ -186,7 +185,7 @@ void TAIGroup::JoinEnemyGroups() {
           moveTargetGroup = nullptr;
         }
       } else if (enemyGroup == nullptr) {
-        Entity* target = Resolve(targetEntity);
+        Entity* target = FindAiEntity(targetEntity);
         if (target != nullptr && IsFightableTarget(*target)) {
           status = kGroupFight;
           fightMode = kFightBuilding;
@@ -246,7 +245,7 @@ void TAIGroup::JoinEnemyGroups() {
 
     case kGroupDamaged: {
       // The repairer's group may be on its way too: its arrival is handled now.
-      Entity* partner = Resolve(repairPartner);
+      Entity* partner = FindAiEntity(repairPartner);
       TAIGroup* partnerGroup =
           partner != nullptr && player < kTacticalAiSlots ? partner->state->tacticalAiGroups[player] : nullptr;
       if (partnerGroup != nullptr && partnerGroup->path) {
@@ -270,7 +269,7 @@ void TAIGroup::JoinEnemyGroups() {
 
     case kGroupConvoy:
       if (targetEntity != 0) {
-        if (Entity* target = Resolve(targetEntity)) {
+        if (Entity* target = FindAiEntity(targetEntity)) {
           loadingFlag = GetReach2() > DistanceTo(target) ? 1 : 0;
         } else {
           targetEntity = 0;

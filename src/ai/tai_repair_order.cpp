@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ai/ai_entity_lookup.h"
 #include "ai/ait.h"
 #include "ai/tai_group.h"
 #include "base/log_manager.h"
@@ -16,8 +17,6 @@
 
 namespace kvz {
 namespace {
-
-Entity* Resolve(EntityID id) { return id == 0 ? nullptr : GetEntityTable().FindEntity(id); }
 
 // What one member needs of the provider: energy (a service unit is topped up to 30 % only),
 // repair energy for its lost health, and the provider's upgrade cost while it can be upgraded.
@@ -46,7 +45,7 @@ bool TAIGroup::HasEnergyToServe(const Entity& provider) {
 }
 
 int32_t TAIGroup::BuildRepairOrder() {
-  Entity* provider = Resolve(repairPartner);
+  Entity* provider = FindAiEntity(repairPartner);
   if (provider == nullptr) return 0;
   const EntityState& ps = *provider->state;
   if (!HasEnergyToServe(*provider)) return 0;
@@ -121,7 +120,7 @@ void TAIGroup::EndRepairVisit() {
 
 void TAIGroup::ReleaseRepairTarget() {
   flags &= ~kRepairOrderBuilt;
-  Entity* partner = Resolve(repairPartner);
+  Entity* partner = FindAiEntity(repairPartner);
   repairPartner = 0;
   flags &= ~kRepairEngaged;
   ReturnToSavedStatus();

@@ -74,6 +74,8 @@ class DefGrammar {
 const DefGrammar& ScenarioGrammar();
 const DefGrammar& ScenarioResourceGrammar();
 const DefGrammar& ObjectGrammar();
+// The keyword of a command row of the object grammar, as saves and object files write it.
+inline const char* ObjectKeyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
 const DefGrammar& UnitTypeGrammar();
 const DefGrammar& CursorGrammar();
 const DefGrammar& MissionResourceGrammar();

@@ -42,8 +42,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool LessI(const std::string& a, const std::string& b) { return platform::StrCmpI(a, b) < 0; }
-
 // The size a stream reads up to: the unpacked size of packed files, the stored size otherwise
 // (GetSize still reports the unpacked size of a stored file whose two sizes differ).
 uint32_t StreamSize(const PackedFileEntry& e) { return IsPacked(e.method) ? e.unpackedSize : e.storedSize; }
@@ -353,13 +351,13 @@ void PackedFileSystem::MergeArchive(const std::vector<std::string>& directoryNam
 void PackedFileSystem::SortEntries() {
   if (!directoriesSorted_) {
     std::sort(directories_.begin(), directories_.end(),
-              [](const PackedDirectory& a, const PackedDirectory& b) { return LessI(a.name, b.name); });
+              [](const PackedDirectory& a, const PackedDirectory& b) { return platform::LessI(a.name, b.name); });
     directoriesSorted_ = true;
   }
   for (PackedDirectory& d : directories_) {
     if (!(d.flags & 1)) {
       std::sort(d.files.begin(), d.files.end(),
-                [](const PackedFileEntry& a, const PackedFileEntry& b) { return LessI(a.name, b.name); });
+                [](const PackedFileEntry& a, const PackedFileEntry& b) { return platform::LessI(a.name, b.name); });
       d.files.shrink_to_fit();
       d.flags |= 1;
     }

@@ -7,12 +7,6 @@
 
 namespace kvz {
 
-namespace {
-
-bool LessI(const std::string& a, std::string_view b) { return platform::StrCmpI(a, b) < 0; }
-
-}  // namespace
-
 StringList::~StringList() { Clear(); }
 
 int32_t StringList::Add(std::string_view text) {
@@ -34,7 +28,7 @@ int32_t StringList::Add(std::string_view text) {
 
 int32_t StringList::Find(std::string_view text) const {
   if (sorted_) {
-    auto at = std::lower_bound(strings_.begin(), strings_.end(), text, LessI);
+    auto at = std::lower_bound(strings_.begin(), strings_.end(), text, platform::LessI);
     if (at != strings_.end() && platform::EqualsI(*at, text)) return static_cast<int32_t>(at - strings_.begin());
     return -1;
   }

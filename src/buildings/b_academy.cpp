@@ -22,8 +22,6 @@
 namespace kvz {
 namespace {
 
-constexpr const char* kVoiceFolder = "data\\sounds\\voice";
-
 bool IsResearchKind(int32_t kind) { return kind >= kItemResearch && kind <= kItemUpgrade3; }
 
 // The kind of research the academy would do for a template now: the top available research

@@ -28,7 +28,6 @@ namespace {
 
 // The HUD command mode of a building being placed.
 constexpr int32_t kCommandModePlaceBuilding = 12;
-constexpr PanelIconId kCreatorIcon = 0x200001F;
 constexpr PanelIconId kTubeAction = 0x2000075;
 constexpr int kTubeButton = 1;
 constexpr int kCreatorItems = 3;

@@ -24,8 +24,6 @@ namespace {
 
 namespace kw = defkw::object;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 constexpr float kDoorOpenSpeed = 3.0f;
 constexpr float kDoorCloseSpeed = 5.0f;
 constexpr float kDoorOpenSeconds = 6.0f;
@@ -390,19 +388,19 @@ void BHQEconomyMode::BindModelNodes() {
 void BHQEconomyMode::Save(std::string* file) {
   BuildingBase::Save(file);
   if (file == nullptr) return;
-  AppendFormat(*file, "\t%s 0x%08x %f 0x%08x %f %f;\n", Keyword(kw::kEhqData), static_cast<uint32_t>(creatorsPerBuilding),
+  AppendFormat(*file, "\t%s 0x%08x %f 0x%08x %f %f;\n", ObjectKeyword(kw::kEhqData), static_cast<uint32_t>(creatorsPerBuilding),
                static_cast<double>(nextDispatchTime), static_cast<uint32_t>(doorState),
                static_cast<double>(doorPosition), static_cast<double>(doorOpenedTime));
-  for (EntityID id : freeCreators) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kFreeCreatorId), id);
-  for (EntityID id : workingCreatorIds) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kWorkingCreatorId), id);
+  for (EntityID id : freeCreators) AppendFormat(*file, "\t%s 0x%08x;\n", ObjectKeyword(kw::kFreeCreatorId), id);
+  for (EntityID id : workingCreatorIds) AppendFormat(*file, "\t%s 0x%08x;\n", ObjectKeyword(kw::kWorkingCreatorId), id);
   for (const CreatorRequest& r : requests) {
-    AppendFormat(*file, "\t%s 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x;\n", Keyword(kw::kCrqData), r.building, r.reserved,
+    AppendFormat(*file, "\t%s 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x;\n", ObjectKeyword(kw::kCrqData), r.building, r.reserved,
                  static_cast<uint32_t>(r.serial), static_cast<uint32_t>(r.wanted), static_cast<uint32_t>(r.sent));
   }
   // Whether the first drones were made: a headquarters that lost every drone would otherwise
   // make four free ones at every load (the saving once described kept no such flag). A map's
   // own headquarters has no such line and makes its first drones.
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kEhqFirstCreators), firstCreatorsOrdered ? 1 : 0);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kEhqFirstCreators), firstCreatorsOrdered ? 1 : 0);
 }
 
 void BHQEconomyMode::LoadKey(const DefCommand& command) {

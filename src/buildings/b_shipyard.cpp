@@ -34,8 +34,6 @@ constexpr ShipType kShipTypes[kShipyardShipTypes] = {
 
 // The creation animation rises and falls over this many seconds of production time.
 constexpr float kCreationPhaseSeconds = 4.0f;
-// The carried-structure code of a unit that carries none.
-constexpr uint16_t kNoCarriedStructure = 79;
 // The buoys ride the waves of a moment ago.
 constexpr float kBuoyWaveDelay = 0.3f;
 constexpr const char* kBuoyParent = "bojkynebojtesa";

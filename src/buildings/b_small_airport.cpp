@@ -26,9 +26,9 @@ namespace kvz {
 namespace {
 
 // The entity commands of the pad's acts.
-constexpr int32_t kRepairCommand = 15;
-constexpr int32_t kRechargeCommand = 16;
-constexpr int32_t kUpgradeCommand = 17;
+constexpr int32_t kAirportRepairCommand = 15;
+constexpr int32_t kAirportRechargeCommand = 16;
+constexpr int32_t kAirportUpgradeCommand = 17;
 
 }  // namespace
 
@@ -99,7 +99,7 @@ void BSmallAirport::Recharge(EntityID id, int32_t amount) {
   const int32_t given = GiveEnergy(*target, IsReplayedAct(*this, amount) ? amount : GetRechargeAmount(*target));
   PayFromStock(*stock, static_cast<float>(given));
   PayFromStock(state->serviceEnergy, static_cast<float>(given));
-  AnnounceServiceAct(*this, kRechargeCommand, id, given);
+  AnnounceServiceAct(*this, kAirportRechargeCommand, id, given);
   UpdateHealthWarnings();
 }
 
@@ -111,7 +111,7 @@ void BSmallAirport::Repair(EntityID id, int32_t amount) {
   const float cost = static_cast<float>(points * Ant_RepairEnergyPerHealthPoint);
   PayFromStock(*stock, cost);
   PayFromStock(state->serviceEnergy, cost);
-  AnnounceServiceAct(*this, kRepairCommand, id, points);
+  AnnounceServiceAct(*this, kAirportRepairCommand, id, points);
   UpdateHealthWarnings();
 }
 
@@ -121,7 +121,7 @@ void BSmallAirport::Upgrade(EntityID id, int32_t) {
   if (target == nullptr || stock == nullptr) return;
   // Levels as the big airport grants them; the upgrade event fires only for a level granted.
   UpgradeFromStock(*target, *stock);
-  AnnounceServiceAct(*this, kUpgradeCommand, id, -1);
+  AnnounceServiceAct(*this, kAirportUpgradeCommand, id, -1);
 }
 
 // ---------------------------------------------------------------- commands

@@ -33,8 +33,6 @@ namespace {
 
 namespace kw = defkw::object;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 // The height a site takes where there is no world grid tile.
 constexpr uint32_t kNoTileHeight = 40;
 
@@ -309,13 +307,13 @@ float BuildingBase::GetConstructionProgress() const {
 void BuildingBase::Save(std::string* file) {
   Entity::Save(file);
   if (file == nullptr) return;
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kWorkState), state->workState);
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kBuildingData2), (state->flags & kStateBuildingSwitch) != 0 ? 1 : 0);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kWorkState), state->workState);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kBuildingData2), (state->flags & kStateBuildingSwitch) != 0 ? 1 : 0);
   auto bit = [this](uint32_t b) { return (buildingFlags & b) != 0 ? 1u : 0u; };
   auto hex = [](int32_t v) { return static_cast<uint32_t>(v); };
   AppendFormat(*file,
                "\t%s 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x %f %f %f %f 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x %f 0x%08x 0x%08x %f %f %f;\n",
-               Keyword(kw::kBuildingData), bit(kBuildingGroundLaid), bit(kBuildingReported), bit(kBuildingPreBuilt),
+               ObjectKeyword(kw::kBuildingData), bit(kBuildingGroundLaid), bit(kBuildingReported), bit(kBuildingPreBuilt),
                bit(kBuildingKlayworRemoved), bit(kBuildingNoTubes), constructionTime, roughness, meanHeight,
                levelStepsDone, static_cast<double>(stateTime), static_cast<double>(stepTime),
                static_cast<double>(progress), static_cast<double>(placementRetryDelay), hex(levelRect[0]),

@@ -230,5 +230,7 @@ void BuildingDestroyEntity(EntityID id);
 void DestroyLevelledObjectsAt(uint32_t cx, uint32_t cy, const Entity* except);
 // The upgrade level a produced unit starts at: the level the owner's items net has researched.
 int32_t ProducedUnitUpgradeLevel(int owner, const UnitTemplate* unitTemplate);
+// The carried-structure code of a produced unit that carries none.
+constexpr uint16_t kNoCarriedStructure = 79;
 
 }  // namespace kvz

@@ -19,6 +19,8 @@ using PanelIconId = uint32_t;
 constexpr PanelIconId kPanelNoIcon = 0xFFFFFFFFu;
 // What a list answers for an item it does not have.
 constexpr PanelIconId kPanelEmptyIcon = 0x200003Cu;
+// The icon of the builder drone's entry in a panel.
+constexpr PanelIconId kCreatorIcon = 0x200001F;
 
 // The areas of a list click and of GetIcon: the grid (index = row x 4 + column in reading
 // order), the first list, the second list.

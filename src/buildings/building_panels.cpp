@@ -35,7 +35,6 @@ constexpr PanelIconId kActionConnectTubes = 0x2000075;
 constexpr PanelIconId kActionDemolishYes = 0x20000B6;
 constexpr PanelIconId kActionDemolishNo = 0x20000B5;
 constexpr PanelIconId kActionGoOut = 0x200006C;
-constexpr PanelIconId kCreatorIcon = 0x200001F;
 // Tab icons.
 constexpr PanelIconId kTabUnitsInside = 0x2000008;  // also the creator tab
 constexpr PanelIconId kTabPanelList = 0x200000C;
@@ -43,12 +42,6 @@ constexpr PanelIconId kTabUnits = 0x2000078;
 constexpr PanelIconId kTabTechnology = 0x200007C;
 constexpr PanelIconId kTabBuildings = 0x200007A;
 constexpr PanelIconId kTabBuildingGroups[3] = {0x2000064, 0x2000066, 0x2000068};
-
-// Items-net kinds.
-constexpr int32_t kKindBuilding = 2;
-constexpr int32_t kKindUnit = 3;
-constexpr int32_t kKindUpgrade1 = 5;
-constexpr int32_t kKindUpgrade3 = 7;
 
 const char* Text(const std::string& key) { return Texts().Get(key); }
 
@@ -75,7 +68,7 @@ void SetAction(BuildingPanelView& panel, int button, PanelIconId action) {
 
 // The mark of a template by an items-net kind: '1' .. '3' for the upgrade levels, else 'B'.
 char KindMark(int32_t kind) {
-  return kind >= kKindUpgrade1 && kind <= kKindUpgrade3 ? static_cast<char>('1' + kind - kKindUpgrade1) : 'B';
+  return kind >= kItemUpgrade1 && kind <= kItemUpgrade3 ? static_cast<char>('1' + kind - kItemUpgrade1) : 'B';
 }
 
 // Closes the open panel and opens a new one for the building with its info area filled; null
@@ -283,7 +276,7 @@ void BuildingBase::OpenProductionPanel() {
     const bool single = !IsNetworkGameRunning() && Owner() == GetGameState().localPlayer;
     for (UnitTemplate* t : unitTemplate->producedUnits) {
       if (t == nullptr || net == nullptr) continue;
-      if (!net->is_available(t, t->category == kCategoryBuilding ? kKindBuilding : kKindUnit)) continue;
+      if (!net->is_available(t, t->category == kCategoryBuilding ? kItemBuilding : kItemUnit)) continue;
       if (single && t->typeCode == kTypeHQMilitary) continue;
       available.push_back(t);
     }

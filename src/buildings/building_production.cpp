@@ -12,6 +12,7 @@
 #include "buildings/building_values.h"
 #include "buildings/queue_step.h"
 #include "economy/economy_services.h"
+#include "economy/items_net.h"
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -26,17 +27,8 @@
 namespace kvz {
 namespace {
 
-// Items-net kinds of the cost blocks.
-constexpr int32_t kKindResearch = 4;
-constexpr int32_t kKindUpgrade1 = 5;
-constexpr int32_t kKindUpgrade3 = 7;
-// The carried-structure code of a unit that carries none.
-constexpr uint16_t kNoCarriedStructure = 79;
 // Seconds before a unit that found no free spot is placed again.
 constexpr float kPlacementRetry = 4.0f;
-// Items-net kinds of a finished building and of a finished unit.
-constexpr int32_t kItemKindBuilding = 2;
-constexpr int32_t kItemKindUnit = 3;
 
 // One supply's factor: 1 at or above the full ratio, growing linearly to the largest slowdown at
 // the zero ratio; below the zero ratio production stops (warning 2).
@@ -56,7 +48,7 @@ float SupplyFactor(float ratio, float full, float zero, float maxSlowdown, uint8
 // The owner records a finished unit: the items net has it and the economy's plan goes on.
 void ReportProduced(const Entity& building, UnitTemplate* t) {
   Economy().ItemsNetSetDoneByTemplate(building.state->owner, t,
-                                      t->category == kCategoryBuilding ? kItemKindBuilding : kItemKindUnit);
+                                      t->category == kCategoryBuilding ? kItemBuilding : kItemUnit);
   PlayerRecord* record = GetGameState().Player(building.state->owner);
   if (record != nullptr && record->economy != nullptr) record->economy->OnBuildingProduced(t, nullptr);
 }
@@ -65,7 +57,7 @@ void ReportProduced(const Entity& building, UnitTemplate* t) {
 
 int32_t ProducedUnitUpgradeLevel(int owner, const UnitTemplate* unitTemplate) {
   const int32_t doneKind = Economy().ItemsNetTopDoneKind(owner, unitTemplate);
-  return doneKind >= kKindUpgrade1 && doneKind <= kKindUpgrade3 ? doneKind - kKindResearch : 0;
+  return doneKind >= kItemUpgrade1 && doneKind <= kItemUpgrade3 ? doneKind - kItemResearch : 0;
 }
 
 float BuildingBase::GetProductionSlowdown() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/float_pi.h"
 #include "buildings/b_aldinium_mine.h"
 #include "buildings/b_high_steel_works.h"
 #include "buildings/b_iron_ore_mine.h"
@@ -31,8 +32,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
 // The upgrade factor of the pumping station and both steel works, by upgrade level.
 float UpgradeFactor(int32_t level) {
   switch (level) {

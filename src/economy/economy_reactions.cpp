@@ -20,8 +20,6 @@
 namespace kvz {
 namespace {
 
-bool IsBuilding(const Entity* e) { return e != nullptr && e->Category() == kCategoryBuilding; }
-
 bool Connected(const Entity* e) { return e->state->tubesLink != 0; }
 bool On(const Entity* e) { return e->state->workState != 0; }
 void Switch(Entity* e, bool on) { e->state->workState = on ? 1 : 0; }
@@ -113,7 +111,7 @@ bool RunSearch(TubePathfinder& finder, uint8_t* capped = nullptr) {
 // ---------------------------------------------------------------- counters
 
 void PlayerEconomy::CountBuilding(Entity* building) {
-  if (!IsBuilding(building) || owner == nullptr) return;
+  if (!IsBuildingEntity(building) || owner == nullptr) return;
   if (Grid* grid = RunningWorldGrid()) {
     uint32_t gx = 0, gy = 0;
     Grid::world_to_grid(building->state->floatPosition[0], building->state->floatPosition[2], gx, gy);
@@ -129,7 +127,7 @@ void PlayerEconomy::CountBuilding(Entity* building) {
 }
 
 void PlayerEconomy::UncountBuilding(Entity* building) {
-  if (!IsBuilding(building)) return;
+  if (!IsBuildingEntity(building)) return;
   if (building == economyHQ) economyHQ = nullptr;
   auto it = counted_.find(building->Id());
   if (it == counted_.end()) return;
@@ -190,7 +188,7 @@ void PlayerEconomy::ConnectShortResource(int32_t count, int32_t typeCode, int32_
   if (count != 0) {
     std::vector<Entity*> noted;
     for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
-      if (!IsBuilding(e) || e->TypeCode() != typeCode) continue;
+      if (!IsBuildingEntity(e) || e->TypeCode() != typeCode) continue;
       if (Connected(e) && !On(e)) {
         Switch(e, true);
         AddWait(kConnectWait, state);
@@ -290,7 +288,7 @@ void PlayerEconomy::RunSwitches(SwitchRule rule) {
   bool firstPowerPlant = true;
   bool firstPumpingStation = true;
   for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
-    if (!IsBuilding(e)) continue;
+    if (!IsBuildingEntity(e)) continue;
     if (rule != SwitchRule::kAllOff && AwaitedBuilding(e)) {
       Switch(e, true);
       continue;
@@ -396,7 +394,7 @@ std::unique_ptr<TubePathfinder> PlayerEconomy::FindTubePathToHQ(Entity* building
   const bool found = tubesNet != nullptr && tubesNet->FindNearestConn(building, px, py, goal);
   if (found && goal == nullptr) {
     for (Entity* e = FirstEntity(); e != nullptr && goal == nullptr; e = e->nextOfOwner) {
-      if (!IsBuilding(e) || e->TypeCode() == kTypeRailwayTube || e->unitTemplate == nullptr ||
+      if (!IsBuildingEntity(e) || e->TypeCode() == kTypeRailwayTube || e->unitTemplate == nullptr ||
           (e->unitTemplate->flags & kTemplateTubesNet) == 0) {
         continue;
       }

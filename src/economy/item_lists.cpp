@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
@@ -34,16 +35,6 @@ const char* KindKey(int32_t kind) {
 }
 
 std::string FileName(int player) { return "eaiitm" + std::to_string(player); }
-
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool Refuse(std::string* reason, const char* why) {
-  if (reason != nullptr) *reason = why;
-  return false;
-}
 
 // The next entry of the file when it has the key and exactly `size` bytes (any size for 0).
 const ChunkDirEntry* NextOf(ChunkFileReader& reader, const ChunkDirEntry* after, uint32_t key, uint32_t size,
@@ -166,22 +157,22 @@ void items_net::get_requirements_text(const UnitTemplate* t, int32_t kind, std::
 
 bool ReadItemsFile(ChunkFileReader& reader, std::vector<ItemsFileEntry>& entries, std::string* reason) {
   entries.clear();
-  if (!reader.is_open()) return Refuse(reason, "missing");
-  if (reader.type() != kItemsFileType) return Refuse(reason, "not an items file");
-  if (reader.version() != kItemsFileVersion) return Refuse(reason, "wrong version");
+  if (!reader.is_open()) return RefuseEconomyFile(reason, "missing");
+  if (reader.type() != kItemsFileType) return RefuseEconomyFile(reason, "not an items file");
+  if (reader.version() != kItemsFileVersion) return RefuseEconomyFile(reason, "wrong version");
   std::vector<uint8_t> body;
   const ChunkDirEntry* entry = NextOf(reader, nullptr, kItemsKeyCount, 4, body);
-  if (entry == nullptr) return Refuse(reason, "no count");
-  const uint32_t count = U32(body.data());
+  if (entry == nullptr) return RefuseEconomyFile(reason, "no count");
+  const uint32_t count = ReadLe32(body.data());
   // The file's end stops the reading whatever the count says.
   for (uint32_t n = 0; n < count; ++n) {
     const ChunkDirEntry* kind = NextOf(reader, entry, kItemsKeyKind, 4, body);
     if (kind == nullptr) break;
     ItemsFileEntry item;
-    item.kind = static_cast<int32_t>(U32(body.data()));
+    item.kind = static_cast<int32_t>(ReadLe32(body.data()));
     const ChunkDirEntry* length = NextOf(reader, kind, kItemsKeyNameLength, 4, body);
     if (length == nullptr) break;
-    const uint32_t size = U32(body.data());
+    const uint32_t size = ReadLe32(body.data());
     const ChunkDirEntry* name = NextOf(reader, length, kItemsKeyName, 0, body);
     if (name == nullptr || name->size != size) break;
     item.name.assign(reinterpret_cast<const char*>(body.data()), body.size());

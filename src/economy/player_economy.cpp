@@ -33,8 +33,6 @@ constexpr ResourceKind kWatchStock[kWatchCount] = {kResourceEnergy, kResourceWat
 // Seconds of the emergency event.
 constexpr float kEmergencySeconds = 60.0f;
 
-bool IsBuilding(const Entity* e) { return e != nullptr && e->Category() == kCategoryBuilding; }
-
 // Relay posts, railway tubes, tube pieces and the military relay post take no part in the plan.
 bool PlannedKind(int32_t typeCode) {
   return typeCode != kTypeEnergyRelayPost && typeCode != kTypeRailwayTube && typeCode != kTypeTubeCenter &&
@@ -46,6 +44,8 @@ bool HasFlag(const Entity* e, uint32_t flag) {
 }
 
 }  // namespace
+
+bool IsBuildingEntity(const Entity* e) { return e != nullptr && e->Category() == kCategoryBuilding; }
 
 PlayerEconomy::PlayerEconomy() = default;
 
@@ -113,7 +113,7 @@ void PlayerEconomy::OnLoad(PlayerRecord* newOwner) {
     plan->SetOwner(this);
   }
   for (Entity* e = FirstEntity(); e != nullptr; e = e->nextOfOwner) {
-    if (!IsBuilding(e) || !PlannedKind(e->TypeCode())) continue;
+    if (!IsBuildingEntity(e) || !PlannedKind(e->TypeCode())) continue;
     if (EAI_IsActive == 0) tubesNet->AddBuildingToPlan(e);
     if (plan != nullptr) plan->AddBuilding(e);
     CountBuilding(e);
@@ -306,7 +306,7 @@ void PlayerEconomy::OnBuildingPlaced(Entity* building) {
   LogEai(" Player ID :%d\n", PlayerNumber());
   LogEai("        adding building_A : %s\n", building->TemplateName());
   RebuildEnergyNet();
-  if (tubesNet != nullptr && IsBuilding(building) && PlannedKind(building->TypeCode()) && EAI_IsActive == 0) {
+  if (tubesNet != nullptr && IsBuildingEntity(building) && PlannedKind(building->TypeCode()) && EAI_IsActive == 0) {
     tubesNet->AddBuildingToPlan(building);
   }
   if (tubesNet != nullptr && HasFlag(building, kTemplateTubesNet)) {

@@ -59,6 +59,9 @@ enum BuildingCounter : int {
   kBuildingCounterCount = 8,
 };
 
+// Whether the entity is there and is a building.
+bool IsBuildingEntity(const Entity* e);
+
 struct EconomyTimedEvent {
   float secondsLeft = 0.0f;  // negative: does not count down
   int32_t item = -1;

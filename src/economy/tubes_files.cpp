@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "economy/economy_files.h"
@@ -23,18 +24,9 @@ namespace {
 
 std::string FileName(const char* stem, int player) { return std::string(stem) + std::to_string(player); }
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(ReadLe32(p)); }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-bool Refuse(std::string* reason, const std::string& why) {
-  if (reason != nullptr) *reason = why;
-  return false;
 }
 
 }  // namespace
@@ -43,46 +35,46 @@ bool Refuse(std::string* reason, const std::string& why) {
 
 bool ReadTubePathsFile(ChunkFileReader& reader, TubePathsFile& out, std::string* reason) {
   out = TubePathsFile();
-  if (!reader.is_open()) return Refuse(reason, "missing");
-  if (reader.type() != kTubePathsFileType) return Refuse(reason, "not a tube paths file");
-  if (reader.version() != kTubeFileVersion) return Refuse(reason, "wrong version");
+  if (!reader.is_open()) return RefuseEconomyFile(reason, "missing");
+  if (reader.type() != kTubePathsFileType) return RefuseEconomyFile(reason, "not a tube paths file");
+  if (reader.version() != kTubeFileVersion) return RefuseEconomyFile(reason, "wrong version");
   std::vector<std::pair<int32_t, int32_t>>& nodeCells = out.nodes;
   std::vector<TubePathsFile::Path>& paths = out.paths;
   const ChunkDirEntry* entry = reader.next_entry(nullptr);
   std::vector<uint8_t> body;
-  if (entry == nullptr || entry->key != kTubeKeyNodes) return Refuse(reason, "no node table");
-  if (reader.read_entry(body, entry) < 0) return Refuse(reason, "node table unreadable");
-  if (body.size() < 8) return Refuse(reason, "node table shorter than one node");
-  if (body.size() % 8 != 0) return Refuse(reason, "node table not a multiple of 8 octets");
+  if (entry == nullptr || entry->key != kTubeKeyNodes) return RefuseEconomyFile(reason, "no node table");
+  if (reader.read_entry(body, entry) < 0) return RefuseEconomyFile(reason, "node table unreadable");
+  if (body.size() < 8) return RefuseEconomyFile(reason, "node table shorter than one node");
+  if (body.size() % 8 != 0) return RefuseEconomyFile(reason, "node table not a multiple of 8 octets");
   for (size_t i = 0; i < body.size(); i += 8) nodeCells.emplace_back(I32(&body[i]), I32(&body[i + 4]));
   entry = reader.next_entry(entry);
   if (entry == nullptr || entry->key != kTubeKeyCounts || entry->size != 8 || reader.read_entry(body, entry) < 0) {
-    return Refuse(reason, "no path counts");
+    return RefuseEconomyFile(reason, "no path counts");
   }
-  const uint32_t pathCount = U32(&body[0]);
-  const uint32_t pointTotal = U32(&body[4]);
+  const uint32_t pathCount = ReadLe32(&body[0]);
+  const uint32_t pointTotal = ReadLe32(&body[4]);
   uint64_t pointsSeen = 0;
   for (uint32_t i = 0; i < pathCount; ++i) {
     entry = reader.next_entry(entry);
-    if (entry == nullptr) return Refuse(reason, "fewer paths than counted");
+    if (entry == nullptr) return RefuseEconomyFile(reason, "fewer paths than counted");
     if (entry->key != kTubeKeyPathEnds || entry->size != 8 || reader.read_entry(body, entry) < 0) {
-      return Refuse(reason, "bad path ends entry");
+      return RefuseEconomyFile(reason, "bad path ends entry");
     }
     TubePathsFile::Path path;
-    path.from = U32(&body[0]);
-    path.to = U32(&body[4]);
-    if (path.from >= nodeCells.size() || path.to >= nodeCells.size()) return Refuse(reason, "node index out of range");
+    path.from = ReadLe32(&body[0]);
+    path.to = ReadLe32(&body[4]);
+    if (path.from >= nodeCells.size() || path.to >= nodeCells.size()) return RefuseEconomyFile(reason, "node index out of range");
     entry = reader.next_entry(entry);
-    if (entry == nullptr || entry->key != kTubeKeyPoints) return Refuse(reason, "path without point entry");
-    if (entry->size % 8 != 0) return Refuse(reason, "point entry not a multiple of 8 octets");
+    if (entry == nullptr || entry->key != kTubeKeyPoints) return RefuseEconomyFile(reason, "path without point entry");
+    if (entry->size % 8 != 0) return RefuseEconomyFile(reason, "point entry not a multiple of 8 octets");
     body.clear();
-    if (entry->size > 0 && reader.read_entry(body, entry) < 0) return Refuse(reason, "point entry unreadable");
+    if (entry->size > 0 && reader.read_entry(body, entry) < 0) return RefuseEconomyFile(reason, "point entry unreadable");
     path.points.reserve(body.size() / 8);
     for (size_t k = 0; k + 8 <= body.size(); k += 8) path.points.emplace_back(I32(&body[k]), I32(&body[k + 4]));
     pointsSeen += path.points.size();
     paths.push_back(std::move(path));
   }
-  if (pointsSeen != pointTotal) return Refuse(reason, "point total differs from the points");
+  if (pointsSeen != pointTotal) return RefuseEconomyFile(reason, "point total differs from the points");
   return true;
 }
 
@@ -248,25 +240,25 @@ bool TubesNet::SavePaths(int which) {
 
 bool ReadPlannedBuildingsFile(ChunkFileReader& reader, std::vector<PlannedBuilding>& loaded, std::string* reason) {
   loaded.clear();
-  if (!reader.is_open()) return Refuse(reason, "missing");
-  if (reader.type() != kTubePlansFileType) return Refuse(reason, "not a planned buildings file");
-  if (reader.version() != kTubeFileVersion) return Refuse(reason, "wrong version");
+  if (!reader.is_open()) return RefuseEconomyFile(reason, "missing");
+  if (reader.type() != kTubePlansFileType) return RefuseEconomyFile(reason, "not a planned buildings file");
+  if (reader.version() != kTubeFileVersion) return RefuseEconomyFile(reason, "wrong version");
   std::vector<uint8_t> body;
   for (const ChunkDirEntry* e = reader.next_entry(nullptr); e != nullptr && e->key == kTubeKeyClassName;) {
-    if (reader.read_entry(body, e) < 0) return Refuse(reason, "class name unreadable");
+    if (reader.read_entry(body, e) < 0) return RefuseEconomyFile(reason, "class name unreadable");
     // An empty chunk names no class, as an empty name does (such a plan finds no template).
     PlannedBuilding p;
     if (!body.empty()) {
       const void* zero = std::memchr(body.data(), 0, body.size());
-      if (zero == nullptr) return Refuse(reason, "class name without its terminating zero");
+      if (zero == nullptr) return RefuseEconomyFile(reason, "class name without its terminating zero");
       p.className.assign(reinterpret_cast<const char*>(body.data()),
                          static_cast<size_t>(static_cast<const uint8_t*>(zero) - body.data()));
     }
     e = reader.next_entry(e);
     if (e == nullptr || e->key != kTubeKeyPlacement || e->size != 12 || reader.read_entry(body, e) < 0) {
-      return Refuse(reason, "class name without its 12-octet record");
+      return RefuseEconomyFile(reason, "class name without its 12-octet record");
     }
-    p.facing = static_cast<uint8_t>(U32(&body[0]) & 7);
+    p.facing = static_cast<uint8_t>(ReadLe32(&body[0]) & 7);
     p.x = I32(&body[4]);
     p.z = I32(&body[8]);
     loaded.push_back(std::move(p));

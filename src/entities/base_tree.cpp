@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/static_objects.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
@@ -17,7 +18,6 @@ namespace kvz {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kQuarterTurn = 0.78539816f;  // one facing step
 constexpr uint32_t kFinTextureMask = 0x5EA376BDu;
 constexpr uint32_t kSnowTreeColour = 0xAAAAFFu;

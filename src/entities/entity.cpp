@@ -605,7 +605,7 @@ void Entity::RebaseTimes(float now) {
 
 void Entity::SetExperience(float experience) {
   state->experience = experience;
-  int32_t level = static_cast<int32_t>(experience / 10000.0f);
+  int32_t level = static_cast<int32_t>(experience / kExperiencePerLevel);
   if (level != state->level) {
     state->level = level;
     RecalculateParameters();

@@ -74,6 +74,8 @@ struct TargetPos {
 constexpr int32_t kBuildingWorking = 4;
 // Frames a new building waits before its first work step.
 constexpr int32_t kBuildingWorkWarmUp = 4;
+// Experience of one level: a unit's level is its experience over this, rounded down.
+constexpr float kExperiencePerLevel = 10000.0f;
 
 // What the player tick and the node-effect pass read and write of a building's work, kept by
 // the building base: its construction state, the ticks still skipped before its first work step

@@ -22,8 +22,6 @@
 namespace kvz {
 namespace {
 
-EntityHooks& Hooks() { return GetEntityHooks(); }
-
 // The exit nodes of a transport's model, in the order they are tried.
 constexpr const char* kExitNodes[] = {"_UnitPos", "_UnitPos01", "_UnitPos02", "_UnitPos03"};
 constexpr const char* kWaterExitNode = "_waterpos";
@@ -38,7 +36,7 @@ bool IsNetworkClient() {
 }
 
 void SetGridMode(Entity* entity, int mode) {
-  if (Hooks().gridSetMode) Hooks().gridSetMode(entity, mode);
+  if (GetEntityHooks().gridSetMode) GetEntityHooks().gridSetMode(entity, mode);
   entity->state->SetGridMode(mode);
 }
 
@@ -75,14 +73,14 @@ bool Entity::GoInside(EntityID transportId, bool checkSpace) {
   RecalculateParameters();
   const int32_t unitType = UnitTypeOf();
   if ((unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) &&
-      Hooks().removeFromAllGroupOrders) {
-    Hooks().removeFromAllGroupOrders(this);
+      GetEntityHooks().removeFromAllGroupOrders) {
+    GetEntityHooks().removeFromAllGroupOrders(this);
   }
-  if (Hooks().removeFromDigitGroups) Hooks().removeFromDigitGroups(this);
+  if (GetEntityHooks().removeFromDigitGroups) GetEntityHooks().removeFromDigitGroups(this);
   if (GetGameState().selectionHead == this) {
-    if (Hooks().onObjectDeselected) Hooks().onObjectDeselected(this);
+    if (GetEntityHooks().onObjectDeselected) GetEntityHooks().onObjectDeselected(this);
     ClearSelectionChain();
-    if (Hooks().gridClearRangeDisplay) Hooks().gridClearRangeDisplay();
+    if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
   }
   return true;
 }
@@ -151,7 +149,7 @@ bool Entity::SendEntityOut(EntityID cargoId, CargoExitRecord* record) {
 bool Entity::TakeCargoFromTransport(float fraction) {
   Entity* transport = state->transpId == kNoEntity ? nullptr : GetEntityTable().FindEntity(state->transpId);
   if (transport == nullptr || state->cargoCapacity == 0) return true;
-  const EntityHooks& hooks = Hooks();
+  const EntityHooks& hooks = GetEntityHooks();
   for (;;) {
     Entity* next = nullptr;
     for (Entity* carried : transport->state->cargo) {
@@ -189,7 +187,7 @@ bool Entity::SendOutFirstCargo() {
   sendOutRetryTick = now;
   sendOutRetryId = firstId;
   if (state->model == nullptr || first == nullptr || GetEntityTable().FindEntity(firstId) == nullptr) return true;
-  if (Hooks().sendEntityOut) Hooks().sendEntityOut(this, firstId);
+  if (GetEntityHooks().sendEntityOut) GetEntityHooks().sendEntityOut(this, firstId);
   return false;
 }
 

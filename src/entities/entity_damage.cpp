@@ -27,12 +27,12 @@
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/math.h"
+#include "sound/sound_services.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
 
-constexpr const char* kVoiceFolder = "data\\sounds\\voice";
 constexpr const char* kExplosionSoundFolder = "data//sounds//explosions";
 // A damage voice waits this long (game seconds) after the last one.
 constexpr float kDamageVoicePause = 4.0f;
@@ -81,7 +81,7 @@ float DestructionSeconds(const Entity& e) {
   return 0.1f;
 }
 
-bool InTheAir(const Entity& e) {
+bool CountsAsAirborne(const Entity& e) {
   if (e.unitTemplate == nullptr || e.unitTemplate->movementKind != 0) return false;
   const EntityHooks& hooks = GetEntityHooks();
   return hooks.isAirborne ? hooks.isAirborne(&e) : true;
@@ -369,7 +369,7 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   if (hooks.actionPanelShows && hooks.actionPanelShows(this) && hooks.closeActionPanel) hooks.closeActionPanel();
   float progress = 1.0f;
   if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
-  const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && InTheAir(*this);
+  const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && CountsAsAirborne(*this);
   const bool sinking = UnitTypeOf() == kWaterUnit && state->model != nullptr;
   if (state->destructionTime == 0.0f || progress > 1.0f) {
     state->isDead = 1.0f;

@@ -29,8 +29,6 @@ constexpr uint32_t kMaxSavedProductionCount = 0xFF;
 constexpr int32_t kWorldMin = -65536;
 constexpr int32_t kWorldMax = 65535;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 
 int32_t Int(const DefToken& token) { return TruncToInt(token.AsFloat()); }
 
@@ -57,43 +55,43 @@ void Entity::WriteObjectBlock(std::string* file) {
 void Entity::Save(std::string* file) {
   if (file == nullptr) return;
   const EntityState& s = *state;
-  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kPrevTime), static_cast<double>(GetEntityServices().GetGameTime()));
-  if (s.transpId != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kTranspId), s.transpId);
-  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kServiceEnergy), static_cast<double>(s.serviceEnergy));
+  AppendFormat(*file, "\t%s %f;\n", ObjectKeyword(kw::kPrevTime), static_cast<double>(GetEntityServices().GetGameTime()));
+  if (s.transpId != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", ObjectKeyword(kw::kTranspId), s.transpId);
+  AppendFormat(*file, "\t%s %f;\n", ObjectKeyword(kw::kServiceEnergy), static_cast<double>(s.serviceEnergy));
   int32_t x = 0;
   int32_t z = 0;
   int32_t height = 0;
   GetPosition(x, z, height);
-  AppendFormat(*file, "\t%s %d %d %d;\n", Keyword(kw::kPosition), x, height, z);
-  AppendFormat(*file, "\t%s %f %f %f;\n", Keyword(kw::kAnimPosition), static_cast<double>(s.floatPosition[0]),
+  AppendFormat(*file, "\t%s %d %d %d;\n", ObjectKeyword(kw::kPosition), x, height, z);
+  AppendFormat(*file, "\t%s %f %f %f;\n", ObjectKeyword(kw::kAnimPosition), static_cast<double>(s.floatPosition[0]),
          static_cast<double>(s.floatPosition[1]), static_cast<double>(s.floatPosition[2]));
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kDirection), s.facing);
-  if (const char* name = s.GetName()) AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kName), name);
-  if (const char* name = s.GetEventName()) AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kEventName), name);
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kHealh), s.health);
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kUpgrade), s.upgradeLevel);
-  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kDestructionTimeBegin), static_cast<double>(s.destructionTimeBegin));
-  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kDestructionTime), static_cast<double>(s.destructionTime));
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kIsDead), static_cast<int>(s.isDead));
-  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kConPriority), static_cast<double>(s.conPriority));
-  if (const char* script = s.GetAiScript()) AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kAiScript), script);
-  if (s.lastTab != 0) AppendFormat(*file, "\t%s 0x%02x;\n", Keyword(kw::kLastTab), s.lastTab);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kDirection), s.facing);
+  if (const char* name = s.GetName()) AppendFormat(*file, "\t%s \"%s\";\n", ObjectKeyword(kw::kName), name);
+  if (const char* name = s.GetEventName()) AppendFormat(*file, "\t%s \"%s\";\n", ObjectKeyword(kw::kEventName), name);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kHealh), s.health);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kUpgrade), s.upgradeLevel);
+  AppendFormat(*file, "\t%s %f;\n", ObjectKeyword(kw::kDestructionTimeBegin), static_cast<double>(s.destructionTimeBegin));
+  AppendFormat(*file, "\t%s %f;\n", ObjectKeyword(kw::kDestructionTime), static_cast<double>(s.destructionTime));
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kIsDead), static_cast<int>(s.isDead));
+  AppendFormat(*file, "\t%s %f;\n", ObjectKeyword(kw::kConPriority), static_cast<double>(s.conPriority));
+  if (const char* script = s.GetAiScript()) AppendFormat(*file, "\t%s \"%s\";\n", ObjectKeyword(kw::kAiScript), script);
+  if (s.lastTab != 0) AppendFormat(*file, "\t%s 0x%02x;\n", ObjectKeyword(kw::kLastTab), s.lastTab);
   for (const ProductionOrder& order : s.productionQueue) {
     const char* name = order.unitTemplate ? order.unitTemplate->name.c_str() : "";
-    AppendFormat(*file, "\t%s \"%s\" 0x%02x;\n", Keyword(kw::kCreatingEntity), name, static_cast<uint32_t>(order.count));
+    AppendFormat(*file, "\t%s \"%s\" 0x%02x;\n", ObjectKeyword(kw::kCreatingEntity), name, static_cast<uint32_t>(order.count));
   }
-  if (s.creationTarget != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kCreationTarget), s.creationTarget);
+  if (s.creationTarget != kNoEntity) AppendFormat(*file, "\t%s 0x%08x;\n", ObjectKeyword(kw::kCreationTarget), s.creationTarget);
   const float* r = s.creationResources;
   if (std::any_of(r, r + kCreationResourceCount, [](float v) { return v != 0.0f; })) {
     // Written in full: with two decimals, as the format was once given, a loaded production
     // lost up to 5 ms of its progress and a share of every amount already paid.
-    AppendFormat(*file, "\t%s %f %f %f %f %f %f %f;\n", Keyword(kw::kCreationResources),
+    AppendFormat(*file, "\t%s %f %f %f %f %f %f %f;\n", ObjectKeyword(kw::kCreationResources),
            static_cast<double>(r[kCreationSixth]), static_cast<double>(r[kCreationEnergy]),
            static_cast<double>(r[kCreationHighSteel]), static_cast<double>(r[kCreationFifth]),
            static_cast<double>(r[kCreationSteel]), static_cast<double>(r[kCreationElapsed]),
            static_cast<double>(r[kCreationWater]));
   }
-  AppendFormat(*file, "\t%s %d %d %d %d;\n", Keyword(kw::kScrapResources), scrap.energy, scrap.water, scrap.steel,
+  AppendFormat(*file, "\t%s %d %d %d %d;\n", ObjectKeyword(kw::kScrapResources), scrap.energy, scrap.water, scrap.steel,
          scrap.highSteel);
 }
 
@@ -116,10 +114,10 @@ void Entity::LoadKey(const DefCommand& command) {
       }
       break;
     case kw::kTranspId: s.transpId = first.AsUint(); break;
-    case kw::kDestructionTimeBegin: ReadFloat(first, s.destructionTimeBegin, Keyword(kw::kDestructionTimeBegin)); break;
-    case kw::kDestructionTime: ReadFloat(first, s.destructionTime, Keyword(kw::kDestructionTime)); break;
+    case kw::kDestructionTimeBegin: ReadFloat(first, s.destructionTimeBegin, ObjectKeyword(kw::kDestructionTimeBegin)); break;
+    case kw::kDestructionTime: ReadFloat(first, s.destructionTime, ObjectKeyword(kw::kDestructionTime)); break;
     case kw::kIsDead: s.isDead = first.AsFloat() != 0.0f ? 1.0f : 0.0f; break;
-    case kw::kConPriority: ReadFloat(first, s.conPriority, Keyword(kw::kConPriority)); break;
+    case kw::kConPriority: ReadFloat(first, s.conPriority, ObjectKeyword(kw::kConPriority)); break;
     case kw::kLastTab: s.lastTab = static_cast<uint8_t>(first.AsUint() & 0xFF); break;
     case kw::kCreatingEntity: {
       uint32_t count = command.Param(1).AsUint();
@@ -138,12 +136,12 @@ void Entity::LoadKey(const DefCommand& command) {
                                                             kCreationFifth, kCreationSteel,  kCreationElapsed,
                                                             kCreationWater};
       for (int i = 0; i < kCreationResourceCount; ++i) {
-        ReadFloat(command.Param(i), s.creationResources[kOrder[i]], Keyword(kw::kCreationResources));
+        ReadFloat(command.Param(i), s.creationResources[kOrder[i]], ObjectKeyword(kw::kCreationResources));
       }
       break;
     }
-    case kw::kServiceEnergy: ReadFloat(first, s.serviceEnergy, Keyword(kw::kServiceEnergy)); break;
-    case kw::kPrevTime: ReadFloat(first, prevTime, Keyword(kw::kPrevTime)); break;
+    case kw::kServiceEnergy: ReadFloat(first, s.serviceEnergy, ObjectKeyword(kw::kServiceEnergy)); break;
+    case kw::kPrevTime: ReadFloat(first, prevTime, ObjectKeyword(kw::kPrevTime)); break;
     case kw::kScrapResources:
       scrap.energy = Int(command.Param(0));
       scrap.water = Int(command.Param(1));

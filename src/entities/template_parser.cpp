@@ -19,7 +19,7 @@
 namespace kvz {
 namespace {
 
-namespace kw = defkw::unit_type;
+namespace utkw = defkw::unit_type;
 
 constexpr float kDefaultNightSightFactor = 0.8f;
 constexpr int32_t kLargeFootprintExtent = 12;
@@ -33,16 +33,16 @@ constexpr int kKeyEffects = 6;
 constexpr const char* kTreeTextureFolder = "data\\textures\\tree";
 
 // The number of a parameter truncated toward zero.
-int32_t Int(const DefToken& token) { return TruncToInt(token.AsFloat()); }
+int32_t TokenInt(const DefToken& token) { return TruncToInt(token.AsFloat()); }
 
 float Float(const DefToken& token) { return token.AsFloat(); }
 
 void ReadCost(const DefNode& command, TimeCost& cost, int32_t category) {
-  int32_t time = Int(command.Param(0));
-  cost.energy = Int(command.Param(1));
-  cost.water = Int(command.Param(2));
-  cost.steel = Int(command.Param(3));
-  cost.highSteel = Int(command.Param(4));
+  int32_t time = TokenInt(command.Param(0));
+  cost.energy = TokenInt(command.Param(1));
+  cost.water = TokenInt(command.Param(2));
+  cost.steel = TokenInt(command.Param(3));
+  cost.highSteel = TokenInt(command.Param(4));
   cost.Set(static_cast<uint32_t>(time), category);
 }
 
@@ -68,7 +68,7 @@ void PushNames(const DefNode& command, std::vector<std::string>& list) {
 }
 
 void ReadSix(const DefNode& command, int32_t (&values)[kUnitTypeCount]) {
-  for (int32_t i = 0; i < kUnitTypeCount; ++i) values[i] = Int(command.Param(i));
+  for (int32_t i = 0; i < kUnitTypeCount; ++i) values[i] = TokenInt(command.Param(i));
 }
 
 void ReadBaseTree(const DefNode& command, UnitTemplate& t) {
@@ -90,52 +90,52 @@ void ReadBaseTree(const DefNode& command, UnitTemplate& t) {
 void ApplyKeyword(const DefNode& command, UnitTemplate& t) {
   bool unit = t.category == kCategoryUnit;
   switch (command.KeywordIndex()) {
-    case kw::kUnitType: {
+    case utkw::kUnitType: {
       int32_t type = UnitTypeByName(command.Param(0).Text());
       if (type >= 0) t.unitType = type;
       break;
     }
-    case kw::kSight:
-      t.sight = static_cast<uint16_t>(Int(command.Param(0)));
-      t.radar = static_cast<uint16_t>(Int(command.Param(1)));
+    case utkw::kSight:
+      t.sight = static_cast<uint16_t>(TokenInt(command.Param(0)));
+      t.radar = static_cast<uint16_t>(TokenInt(command.Param(1)));
       break;
-    case kw::kNightSight: t.nightSightFactor = Float(command.Param(0)) / 100.0f; break;
-    case kw::kSpeed: t.speed = Float(command.Param(0)); break;
-    case kw::kStatePoints: t.health = Int(command.Param(0)); break;
-    case kw::kInfoId: t.nameKey.assign(command.Param(0).Text()); break;
-    case kw::kParent: t.parent.assign(command.Param(0).Text()); break;
-    case kw::kActionPoints:
-      t.apTurn = Int(command.Param(0));
-      t.apMove = Int(command.Param(1));
-      t.apAttack = Int(command.Param(2));
+    case utkw::kNightSight: t.nightSightFactor = Float(command.Param(0)) / 100.0f; break;
+    case utkw::kSpeed: t.speed = Float(command.Param(0)); break;
+    case utkw::kStatePoints: t.health = TokenInt(command.Param(0)); break;
+    case utkw::kInfoId: t.nameKey.assign(command.Param(0).Text()); break;
+    case utkw::kParent: t.parent.assign(command.Param(0).Text()); break;
+    case utkw::kActionPoints:
+      t.apTurn = TokenInt(command.Param(0));
+      t.apMove = TokenInt(command.Param(1));
+      t.apAttack = TokenInt(command.Param(2));
       break;
-    case kw::kEnergyAcc: t.accTotal = Int(command.Param(0)); break;
-    case kw::kEnergyMove: t.accMove = Int(command.Param(0)); break;
-    case kw::kEnergyAttack: {
-      int32_t n = Int(command.Param(0));
+    case utkw::kEnergyAcc: t.accTotal = TokenInt(command.Param(0)); break;
+    case utkw::kEnergyMove: t.accMove = TokenInt(command.Param(0)); break;
+    case utkw::kEnergyAttack: {
+      int32_t n = TokenInt(command.Param(0));
       if (n >= 1) t.accAttack = std::max(n / 10, 1);
       break;
     }
-    case kw::kCreateUnit: ReadCost(command, t.buildCost, t.category); break;
-    case kw::kCreateCond: ReadCondition(command, t.createCondition); break;
-    case kw::kRepairCost: t.repairCost = Int(command.Param(0)); break;
-    case kw::kUpgradeCost: t.upgradeCost = Int(command.Param(0)); break;
-    case kw::kResearchUnit: ReadCost(command, t.unitResearchCost, t.category); break;
-    case kw::kResearchUnitcond: ReadCondition(command, t.unitResearchCondition); break;
-    case kw::kResearchUpg1: ReadCost(command, t.upgradeResearchCost[0], t.category); break;
-    case kw::kResearchUpg2: ReadCost(command, t.upgradeResearchCost[1], t.category); break;
-    case kw::kResearchUpg3: ReadCost(command, t.upgradeResearchCost[2], t.category); break;
-    case kw::kResearchUpg1cond: ReadCondition(command, t.upgradeResearchConditions[0]); break;
-    case kw::kResearchUpg2cond: ReadCondition(command, t.upgradeResearchConditions[1]); break;
-    case kw::kResearchUpg3cond: ReadCondition(command, t.upgradeResearchConditions[2]); break;
-    case kw::kMovesndType: {
+    case utkw::kCreateUnit: ReadCost(command, t.buildCost, t.category); break;
+    case utkw::kCreateCond: ReadCondition(command, t.createCondition); break;
+    case utkw::kRepairCost: t.repairCost = TokenInt(command.Param(0)); break;
+    case utkw::kUpgradeCost: t.upgradeCost = TokenInt(command.Param(0)); break;
+    case utkw::kResearchUnit: ReadCost(command, t.unitResearchCost, t.category); break;
+    case utkw::kResearchUnitcond: ReadCondition(command, t.unitResearchCondition); break;
+    case utkw::kResearchUpg1: ReadCost(command, t.upgradeResearchCost[0], t.category); break;
+    case utkw::kResearchUpg2: ReadCost(command, t.upgradeResearchCost[1], t.category); break;
+    case utkw::kResearchUpg3: ReadCost(command, t.upgradeResearchCost[2], t.category); break;
+    case utkw::kResearchUpg1cond: ReadCondition(command, t.upgradeResearchConditions[0]); break;
+    case utkw::kResearchUpg2cond: ReadCondition(command, t.upgradeResearchConditions[1]); break;
+    case utkw::kResearchUpg3cond: ReadCondition(command, t.upgradeResearchConditions[2]); break;
+    case utkw::kMovesndType: {
       std::string_view name = command.Param(0).Text();
       t.movementSoundType = kMoveSoundEngineMix;
       if (platform::EqualsI(name, "Infantry")) t.movementSoundType = kMoveSoundInfantry;
       if (platform::EqualsI(name, "StartEndMix")) t.movementSoundType = kMoveSoundStartEndMix;
       break;
     }
-    case kw::kSoundMovement: {
+    case utkw::kSoundMovement: {
       int32_t count = std::min(command.paramCount, kMovementSampleMax);
       for (int32_t i = 0; i < count; ++i) {
         t.movementSamples[i] =
@@ -144,113 +144,113 @@ void ApplyKeyword(const DefNode& command, UnitTemplate& t) {
       t.movementSampleCount = count;
       break;
     }
-    case kw::kSoundSelection:
+    case utkw::kSoundSelection:
       ReadSamples(command, kKeySelection, unit ? "data\\sounds\\u_selection" : "data\\sounds\\b_selection",
                   t.selectionSamples);
       break;
-    case kw::kSoundHit:
+    case utkw::kSoundHit:
       ReadSamples(command, kKeyHit, unit ? "data\\sounds\\u_wounds" : "data\\sounds\\b_hit", t.hitSamples);
       break;
-    case kw::kSoundCreation:
+    case utkw::kSoundCreation:
       ReadSamples(command, kKeyEffects, unit ? "data\\sounds\\u_creation" : "data\\sounds\\b_constructed",
                   t.creationSamples);
       break;
-    case kw::kSoundDeath: ReadSamples(command, kKeyEffects, "data\\sounds\\explosions", t.deathSamples); break;
-    case kw::kSoundWork:
+    case utkw::kSoundDeath: ReadSamples(command, kKeyEffects, "data\\sounds\\explosions", t.deathSamples); break;
+    case utkw::kSoundWork:
       for (int32_t i = 0; i < 2 && i < command.paramCount; ++i) {
         t.workSamples[i] =
             GetEntityServices().CacheSample(kKeyEffects, "data\\sounds\\b_work", command.Param(i).CStr());
       }
       break;
-    case kw::kAttackStrength: ReadSix(command, t.attack); break;
-    case kw::kAttackSplash: ReadSix(command, t.blastRadius); break;
-    case kw::kAttackRange:
-      t.rangeMin = Int(command.Param(0));
-      t.rangeMax = Int(command.Param(1));
+    case utkw::kAttackStrength: ReadSix(command, t.attack); break;
+    case utkw::kAttackSplash: ReadSix(command, t.blastRadius); break;
+    case utkw::kAttackRange:
+      t.rangeMin = TokenInt(command.Param(0));
+      t.rangeMax = TokenInt(command.Param(1));
       break;
-    case kw::kAttackInaccuracy:
-      t.inaccProb = Int(command.Param(0));
-      t.inaccRange = Int(command.Param(1));
+    case utkw::kAttackInaccuracy:
+      t.inaccProb = TokenInt(command.Param(0));
+      t.inaccRange = TokenInt(command.Param(1));
       break;
-    case kw::kArmorBase: t.armorBase = Int(command.Param(0)); break;
-    case kw::kArmorThickness: {
-      int32_t front = Int(command.Param(0));
-      int32_t side = Int(command.Param(1));
-      int32_t back = Int(command.Param(2));
-      int32_t top = Int(command.Param(3));
+    case utkw::kArmorBase: t.armorBase = TokenInt(command.Param(0)); break;
+    case utkw::kArmorThickness: {
+      int32_t front = TokenInt(command.Param(0));
+      int32_t side = TokenInt(command.Param(1));
+      int32_t back = TokenInt(command.Param(2));
+      int32_t top = TokenInt(command.Param(3));
       t.armorFront = front == -1 ? 100 : front;
       t.armorSide = side == -1 ? 80 : side;
       t.armorBack = back == -1 ? 60 : back;
       t.armorTop = top == -1 ? 40 : top;
       break;
     }
-    case kw::kExplosion:
+    case utkw::kExplosion:
       if (command.paramCount > 0) t.SetDestructionEffect(command.Param(0).Text());
       break;
-    case kw::kExplosionStrength: ReadSix(command, t.explosion); break;
-    case kw::kExplosionRange: t.explosionRange = Int(command.Param(0)); break;
-    case kw::kResourceConsumption:
+    case utkw::kExplosionStrength: ReadSix(command, t.explosion); break;
+    case utkw::kExplosionRange: t.explosionRange = TokenInt(command.Param(0)); break;
+    case utkw::kResourceConsumption:
       t.resourceConsumption[0] = Float(command.Param(0));
       t.resourceConsumption[1] = Float(command.Param(1));
       break;
-    case kw::kUpgrade:
-      t.upgrades.Add(UpgradeTable::ParameterIdByName(command.Param(1).Text()), Int(command.Param(0)),
-                     Int(command.Param(2)));
+    case utkw::kUpgrade:
+      t.upgrades.Add(UpgradeTable::ParameterIdByName(command.Param(1).Text()), TokenInt(command.Param(0)),
+                     TokenInt(command.Param(2)));
       break;
-    case kw::kCreateUnitSet: PushNames(command, t.createUnitSet); break;
-    case kw::kResearchUnitSet: PushNames(command, t.researchUnitSet); break;
-    case kw::kResearchWeap1Set: PushNames(command, t.researchWeaponSets[0]); break;
-    case kw::kResearchWeap2Set: PushNames(command, t.researchWeaponSets[1]); break;
-    case kw::kResearchWeap3Set: PushNames(command, t.researchWeaponSets[2]); break;
-    case kw::kCargo:
-      t.cargoSpace = Int(command.Param(0));
-      t.cargoVolume = Int(command.Param(1));
+    case utkw::kCreateUnitSet: PushNames(command, t.createUnitSet); break;
+    case utkw::kResearchUnitSet: PushNames(command, t.researchUnitSet); break;
+    case utkw::kResearchWeap1Set: PushNames(command, t.researchWeaponSets[0]); break;
+    case utkw::kResearchWeap2Set: PushNames(command, t.researchWeaponSets[1]); break;
+    case utkw::kResearchWeap3Set: PushNames(command, t.researchWeaponSets[2]); break;
+    case utkw::kCargo:
+      t.cargoSpace = TokenInt(command.Param(0));
+      t.cargoVolume = TokenInt(command.Param(1));
       break;
-    case kw::kLevelingDestroy:
-      if (Int(command.Param(0)) != 0) {
+    case utkw::kLevelingDestroy:
+      if (TokenInt(command.Param(0)) != 0) {
         t.flags |= kTemplateLevelingDestroy;
       } else {
         t.flags &= ~static_cast<uint32_t>(kTemplateLevelingDestroy);
       }
       break;
-    case kw::kStepFrames:
-      for (int32_t i = 0; i < command.paramCount; ++i) t.AddStepFrame(Int(command.Param(i)));
+    case utkw::kStepFrames:
+      for (int32_t i = 0; i < command.paramCount; ++i) t.AddStepFrame(TokenInt(command.Param(i)));
       break;
-    case kw::kSpecialBonus: {
+    case utkw::kSpecialBonus: {
       std::string_view kind = command.Param(0).Text();
       if (platform::EqualsI(kind, "infantry")) t.infantryBonus = Float(command.Param(1));
       if (platform::EqualsI(kind, "exterminator")) t.exterminatorBonus = Float(command.Param(1));
       break;
     }
-    case kw::kBaseTree: ReadBaseTree(command, t); break;
-    case kw::kTint: {
+    case utkw::kBaseTree: ReadBaseTree(command, t); break;
+    case utkw::kTint: {
       t.tintCount = std::min(command.paramCount / 3, kTreeTintMax);
       for (int32_t k = 0; k < t.tintCount; ++k) {
-        uint32_t r = static_cast<uint32_t>(Int(command.Param(3 * k)));
-        uint32_t g = static_cast<uint32_t>(Int(command.Param(3 * k + 1)));
-        uint32_t b = static_cast<uint32_t>(Int(command.Param(3 * k + 2)));
+        uint32_t r = static_cast<uint32_t>(TokenInt(command.Param(3 * k)));
+        uint32_t g = static_cast<uint32_t>(TokenInt(command.Param(3 * k + 1)));
+        uint32_t b = static_cast<uint32_t>(TokenInt(command.Param(3 * k + 2)));
         t.tints[k] = (r << 16) | (g << 8) | b;
       }
       break;
     }
-    case kw::kWindMove: t.windSway = Float(command.Param(0)); break;
-    case kw::kWeapons:
+    case utkw::kWindMove: t.windSway = Float(command.Param(0)); break;
+    case utkw::kWeapons:
       for (int32_t i = 0; i < kWeaponSlots; ++i) {
         std::string_view name = command.Param(i).Text();
         t.weapons[i] = name == "-" ? -1 : Weapons().FindWeapon(name);
       }
       break;
-    case kw::kCameraAltitude: t.cameraAltitude = Float(command.Param(0)); break;
-    case kw::kCameraDistance: t.cameraDistance = Float(command.Param(0)); break;
-    case kw::kCameraAltitude2: t.cameraAltitude2 = Float(command.Param(0)); break;
-    case kw::kCameraDistance2: t.cameraDistance2 = Float(command.Param(0)); break;
-    case kw::kMouseoverInfo: t.mouseOverKey.assign(command.Param(0).Text()); break;
-    case kw::kUpgradeInfo: {
-      int32_t level = Int(command.Param(0));
+    case utkw::kCameraAltitude: t.cameraAltitude = Float(command.Param(0)); break;
+    case utkw::kCameraDistance: t.cameraDistance = Float(command.Param(0)); break;
+    case utkw::kCameraAltitude2: t.cameraAltitude2 = Float(command.Param(0)); break;
+    case utkw::kCameraDistance2: t.cameraDistance2 = Float(command.Param(0)); break;
+    case utkw::kMouseoverInfo: t.mouseOverKey.assign(command.Param(0).Text()); break;
+    case utkw::kUpgradeInfo: {
+      int32_t level = TokenInt(command.Param(0));
       if (level >= 1 && level <= 3) t.upgradeInfoKeys[level - 1].assign(command.Param(1).Text());
       break;
     }
-    case kw::kCameraFx:
+    case utkw::kCameraFx:
       for (int32_t i = 0; i < command.paramCount; ++i) t.cameraEffects.emplace_back(command.Param(i).Text());
       break;
     default:
@@ -289,7 +289,7 @@ int UnitTemplate::ParseDefinition(const DefBlock& block, UnitTemplate& t, const 
   for (const DefNode* node : block.children) {
     if (node == nullptr || !node->IsCommand()) continue;
     if (firstParse) ApplyKeyword(*node, t);
-    if (loadResources && node->KeywordIndex() == kw::kState) {
+    if (loadResources && node->KeywordIndex() == utkw::kState) {
       t.stateAnimations.clear();
       for (int32_t i = 0; i < node->paramCount; ++i) {
         std::string file = std::string(node->Param(i).Text()) + ".ani";

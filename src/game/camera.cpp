@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -19,8 +20,6 @@
 
 namespace kvz {
 namespace {
-
-constexpr float kTwoPi = 2.0f * kCameraPi;
 
 // Glide rates per second of camera dynamics: positions and angles.
 constexpr float kGlidePositionRate = 6.4f;

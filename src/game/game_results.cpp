@@ -22,7 +22,7 @@ namespace {
 // Players whose statistics a network game writes when the local player is defeated.
 constexpr int kDumpedPlayers = kNetworkPlayerCount;
 
-int AllianceOfPlayer(int player) {
+int RecordedAlliance(int player) {
   const PlayerRecord* record = GetGameState().Player(player);
   return record ? record->alliance : -1;
 }
@@ -62,7 +62,7 @@ void DumpNetworkStatistics() {
 
 int ShowGameResult(int defeated) {
   GameStateStruct& game = GetGameState();
-  const int ownAlliance = AllianceOfPlayer(game.localPlayer);
+  const int ownAlliance = RecordedAlliance(game.localPlayer);
   int32_t active[kPlayerCount] = {};
   const int count = std::clamp(Server().GetActivePlayers(active), 0, kPlayerCount);
   int allies = 0;
@@ -72,7 +72,7 @@ int ShowGameResult(int defeated) {
     if (player == defeated || (defeated == -1 && player == game.localPlayer)) continue;
     // A player defeated before stays connected when the server hosts him: he is no enemy left.
     if (const PlayerRecord* record = game.Player(player); record && record->lost) continue;
-    if (AllianceOfPlayer(player) == ownAlliance) {
+    if (RecordedAlliance(player) == ownAlliance) {
       ++allies;
     } else {
       ++enemies;
@@ -137,7 +137,7 @@ void CombatStatistics::RecordHit(Entity* attacker, Entity* target, int32_t damag
   if (attacker == nullptr || target == nullptr) return;
   const int attackerOwner = attacker->Owner();
   const int targetOwner = target->Owner();
-  if (AllianceOfPlayer(attackerOwner) == AllianceOfPlayer(targetOwner)) return;
+  if (RecordedAlliance(attackerOwner) == RecordedAlliance(targetOwner)) return;
   // The damage is counted as a 16-bit amount.
   const uint32_t amount = static_cast<uint32_t>(std::clamp<int32_t>(damage, 0, 0xFFFF));
   const int32_t a = attacker->TypeCode();

@@ -21,7 +21,6 @@
 namespace kvz {
 namespace {
 
-constexpr int32_t kStaticMovement = 10;
 constexpr int32_t kNoMoveClass = 10;
 
 int32_t MovementKindOf(const Entity* e) { return e->unitTemplate ? e->unitTemplate->movementKind : 0; }

@@ -15,6 +15,9 @@ namespace kvz {
 class Entity;
 class TAIUnitList;
 
+// The movement kind of a unit that never moves (a gun emplacement): orders leave it where it stands.
+constexpr int32_t kStaticMovement = 10;
+
 // What an order does.
 enum GroupOrderType : uint32_t {
   kGroupOrderNone = 0,  // a digit-key group: never run

@@ -22,7 +22,6 @@
 namespace kvz {
 namespace {
 
-constexpr int32_t kStaticMovement = 10;
 // The local move grid is 101 x 101 cells with the unit in (50, 50).
 constexpr int32_t kGridCentre = 50;
 // A move range is this many steps deep; the short range of the path steps this many.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
+#include "base/float_pi.h"
 #include "base/text_database.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
@@ -37,11 +38,9 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // The turn clock's last minute is announced while it shows more than 58 and at most 60 seconds.
 constexpr int32_t kOneMinuteLow = 58;
 constexpr int32_t kOneMinuteHigh = 60;
-constexpr const char* kVoiceFolder = "data\\sounds\\voice";
 // Bits of the grid's range and preview flags.
 constexpr uint32_t kShown = 0x1;
 constexpr uint32_t kBlockedOrValid = 0x2;

@@ -21,7 +21,6 @@
 namespace kvz {
 namespace {
 
-constexpr const char* kVoiceFolder = "data\\sounds\\voice";
 constexpr float kStatisticsPeriod = 1.0f;
 
 // The players this computer drives: the local player and the computer players.

@@ -47,7 +47,7 @@ struct SlideshowState {
   std::unique_ptr<uint8_t[]> bitmap;
 };
 
-SlideshowState& State() {
+SlideshowState& Slideshows() {
   static SlideshowState state;
   return state;
 }
@@ -175,7 +175,7 @@ void StartExitSlideshow() {
 }
 
 bool ShowNextSlideshowPicture() {
-  SlideshowState& s = State();
+  SlideshowState& s = Slideshows();
   for (;;) {
     platform::FindEntry entry;
     bool found = false;
@@ -199,7 +199,7 @@ bool ShowNextSlideshowPicture() {
 void InstallSlideshowDecoder(const SlideshowDecoder* decoder) { DecoderSeam::Install(decoder); }
 
 void ResetSlideshow() {
-  SlideshowState& s = State();
+  SlideshowState& s = Slideshows();
   EndSlideshow(s);
   s.started = false;
 }

@@ -27,8 +27,6 @@
 namespace kvz {
 namespace {
 
-constexpr const char* kVoiceFolder = "data\\sounds\\voice";
-
 void PlayVoice(const char* sample) { Sound().PlayEffect(sample, nullptr, kVoiceFolder, nullptr); }
 
 int LocalAlliance() {

@@ -38,7 +38,7 @@ constexpr float kLandingRadiusShare = 1.5f;
 // The menu sits this far left of the pointer's centre.
 constexpr int32_t kMenuOffsetX = 11;
 
-float SurfaceHeight(float x, float z) {
+float GroundHeight(float x, float z) {
   const CameraGroundQuery* ground = GetFrameState().Ground();
   return ground ? ground->GetSurfaceHeight(x, z) : 0.0f;
 }
@@ -500,7 +500,7 @@ void UserPathHover(const Vector3& origin, const Vector3& ray) {
   for (const auto& path : up.paths) {
     for (size_t i = 0; i < path->points.size(); ++i) {
       const UserPathPoint& p = path->points[i];
-      const Vector3 centre{p.x, SurfaceHeight(p.x, p.z), p.z};
+      const Vector3 centre{p.x, GroundHeight(p.x, p.z), p.z};
       float t = 0.0f;
       if (IntersectRaySphere(centre, kPointHoverShare * p.radius, origin, ray, t) && t >= 0.0f) {
         up.hover = {path.get(), static_cast<int32_t>(i)};
@@ -514,7 +514,7 @@ void UserPathHover(const Vector3& origin, const Vector3& ray) {
       const UserPathPoint& a = path->points[i];
       const UserPathPoint& b = path->points[i + 1];
       Vector3 closest;
-      const float t = ClosestPointOnSegment({a.x, SurfaceHeight(a.x, a.z), a.z}, {b.x, SurfaceHeight(b.x, b.z), b.z},
+      const float t = ClosestPointOnSegment({a.x, GroundHeight(a.x, a.z), a.z}, {b.x, GroundHeight(b.x, b.z), b.z},
                                             *ground, closest);
       if (t >= 0.0f && t <= 1.0f && Vector3::Length(closest - *ground) < kSegmentHoverDistance) {
         up.hover = {path.get(), -1};

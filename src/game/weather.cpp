@@ -8,6 +8,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "entities/entity.h"
@@ -23,8 +24,6 @@
 
 namespace kvz {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;  // 2 x the float pi 3.1415927
 
 // Amplitudes s and s / 2 of the two wave trains from the wind strength s, together at most 10.
 constexpr float kMaxWaveAmplitude = 10.0f;

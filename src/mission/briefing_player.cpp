@@ -8,6 +8,7 @@
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/float_int.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
@@ -28,7 +29,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kHalfPi = 0.5f * std::numbers::pi_v<float>;
 // A briefing.def is a few kilobytes; anything far larger is not one.
 constexpr uint32_t kMaxBriefingFileSize = 1u << 20;

@@ -9,6 +9,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "entities/entity.h"
@@ -25,8 +26,6 @@ namespace kvz {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
 // A .cfx file is a few hundred bytes; anything far larger is not one.
 constexpr uint32_t kMaxEffectFileSize = 1u << 20;
 

@@ -25,8 +25,6 @@ namespace kw = defkw::mission_resource;
 // The remaining seconds saved when no bottom bar (and so no turn timer) exists.
 constexpr int32_t kNoTimerSeconds = 4;
 
-DefWriter& Line(DefWriter& writer, int32_t keyword) { return writer.Command(MissionKeyword(keyword)); }
-
 // The parameters first .. first + count - 1 read as floats are all numbers.
 bool FiniteFloats(const DefNode& node, int32_t first, int32_t count) {
   for (int32_t i = first; i < first + count; ++i) {
@@ -141,14 +139,14 @@ int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
   DefWriter w;
   w.Header();
   w.Raw("resource {\n");
-  if (!carryOver) Line(w, kw::kGameTime).Float(ReadRealClock()).Float(ReadGameClock()).End();
+  if (!carryOver) MissionLine(w, kw::kGameTime).Float(ReadRealClock()).Float(ReadGameClock()).End();
   if (local != nullptr) {
     if ((local->missionFlags & kPlayerEraseInfrastructure) == 0) {
-      DefWriter& line = Line(w, kw::kResourcesCur);
+      DefWriter& line = MissionLine(w, kw::kResourcesCur);
       for (float stock : local->stocks) line.Float(stock);
       line.End();
     }
-    DefWriter& line = Line(w, kw::kResourcesStats);
+    DefWriter& line = MissionLine(w, kw::kResourcesStats);
     for (float value : local->productionRates) line.Float(value);
     line.End();
   }
@@ -159,13 +157,13 @@ int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
     for (int p = 0; p < kPlayerCount; ++p) {
       const PlayerRecord* record = game.Player(p);
       if (record == nullptr || record->control == kPlayerEmpty) continue;
-      DefWriter& line = Line(w, kw::kPlayerResources).Hex(static_cast<uint32_t>(p));
+      DefWriter& line = MissionLine(w, kw::kPlayerResources).Hex(static_cast<uint32_t>(p));
       for (float stock : record->stocks) line.Float(stock);
       line.End();
     }
     for (uint32_t i = 0; i < game.scheduleCount && i < game.weatherSchedule.size(); ++i) {
       const WeatherScheduleEntry& e = game.weatherSchedule[i];
-      Line(w, kw::kWeatherData)
+      MissionLine(w, kw::kWeatherData)
           .Hex(i)
           .Float(e.windStrength)
           .Float(e.windDirection)
@@ -177,10 +175,10 @@ int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
           .Hex8(static_cast<uint32_t>(e.reserved[2]))
           .End();
     }
-    Line(w, kw::kWeatherStartTime).Float(game.scheduleStartTime).End();
+    MissionLine(w, kw::kWeatherStartTime).Float(game.scheduleStartTime).End();
     const int32_t remaining = Ui().HasBottomBar() ? Ui().TurnTimerRemaining() : kNoTimerSeconds;
-    Line(w, kw::kAllianceTurn).Hex2(game.allianceWithTurn).Hex8(static_cast<uint32_t>(remaining)).End();
-    Line(w, kw::kTurn).Hex8(static_cast<uint32_t>(game.turnCounter)).End();
+    MissionLine(w, kw::kAllianceTurn).Hex2(game.allianceWithTurn).Hex8(static_cast<uint32_t>(remaining)).End();
+    MissionLine(w, kw::kTurn).Hex8(static_cast<uint32_t>(game.turnCounter)).End();
   }
   w.Raw("}\n");
   return w.Save(FolderFile(folder, "game_data.def")) ? 0 : -1;

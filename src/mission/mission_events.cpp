@@ -600,14 +600,12 @@ int LoadEvents(std::string_view folder) {
 
 namespace {
 
-DefWriter& Line(DefWriter& writer, int32_t keyword) { return writer.Command(MissionKeyword(keyword)); }
-
 // One line of a condition list: the event index, then per condition its met word (flags file)
 // or its count (counts file).
 void ConditionLine(DefWriter& w, int32_t keyword, uint32_t index, const std::vector<std::unique_ptr<EventCondition>>& list,
                    bool counts) {
   if (list.empty()) return;
-  DefWriter& line = Line(w, keyword).Hex2(index);
+  DefWriter& line = MissionLine(w, keyword).Hex2(index);
   for (const auto& c : list) counts ? line.Float(c->numbers[1]) : line.Hex8(static_cast<uint32_t>(c->met));
   line.End();
 }
@@ -620,7 +618,7 @@ std::string EventsStateText(bool counts) {
   for (int32_t i = 0; i < list.Count(); ++i) {
     const MissionEvent* event = list.GetEvent(i);
     const auto index = static_cast<uint32_t>(i);
-    if (!counts) Line(w, res::kEventFlags).Hex2(index).Hex8(event->flags).End();
+    if (!counts) MissionLine(w, res::kEventFlags).Hex2(index).Hex8(event->flags).End();
     ConditionLine(w, res::kEventActcondFlags, index, event->activation, counts);
     ConditionLine(w, res::kEventStcondFlags, index, event->start, counts);
     w.Raw("\n");

@@ -31,6 +31,8 @@ std::string DescribeResourceRead(ResourceRead read, const DefReader& reader);
 
 // The keyword of a command row of the mission resource grammar, by which the writers print it.
 const char* MissionKeyword(int32_t index);
+// Starts a line of that command in the writer.
+inline DefWriter& MissionLine(DefWriter& writer, int32_t keyword) { return writer.Command(MissionKeyword(keyword)); }
 
 // "folder\name".
 std::string FolderFile(std::string_view folder, std::string_view name);

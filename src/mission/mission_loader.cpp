@@ -55,8 +55,7 @@ namespace {
 constexpr uint32_t kMissionTextureGroup = 1;
 // The unload releases every texture whose group flags have bit 0x1 or 0x2.
 constexpr int32_t kMissionTextureMask = 3;
-// Experience of one level; the share of one unit is cut to this before the random part.
-constexpr float kExperiencePerLevel = 10000.0f;
+// The share of experience of one unit is cut to this before the random part.
 constexpr float kExperienceShareLimit = 22000.0f;
 constexpr int32_t kMaxAverageLevel = 3;
 // The modifier keys the key handler is told are released (Alt, AltGr, both Ctrl, both Shift):

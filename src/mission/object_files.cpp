@@ -46,14 +46,13 @@
 namespace kvz {
 namespace {
 
-namespace kw = defkw::object;
+namespace objkw = defkw::object;
 
 
 constexpr int kMarkerPlayer = 11;     // map markers, scrap and rockets
 constexpr int kIsleRecords = 11;      // records 11 and 12 are never written as isles
 constexpr int kNoIsleOwner = 99;      // a cluster of no isle
 constexpr float kCreateUnitShareCap = 22000.0f;
-constexpr float kExperiencePerLevel = 10000.0f;
 constexpr float kQuarterTurn = 3.1415927f / 4.0f;  // one facing step
 
 // Units that neither stand on move buffers nor take part in the placement rules: the builder
@@ -163,7 +162,7 @@ void PlaceAtMarker(Entity& entity, ObjectPlacement& placement) {
 // One object or object2 block of LoadObjects.
 void LoadBlock(const DefBlock& block, int player, bool refill, int mode, bool fresh) {
   const DefToken& name = block.Param(0);
-  const EntityID id = block.KeywordIndex() == kw::kBlockObject2 ? block.Param(1).AsUint() : kNoEntity;
+  const EntityID id = block.KeywordIndex() == objkw::kBlockObject2 ? block.Param(1).AsUint() : kNoEntity;
   Entity* entity = CreateUnit(name.CStr(), player, id);
   if (entity == nullptr) {
     LogGeneral("Failed to create object %s\n", name.CStr());
@@ -200,7 +199,7 @@ void LoadPlayerBlock(const DefBlock& block, PlayerRecord& record) {
   for (const DefNode* node : block.children) {
     if (node == nullptr || !node->IsCommand()) continue;
     switch (node->KeywordIndex()) {
-      case kw::kControl: {
+      case objkw::kControl: {
         const std::string_view word = node->Param(0).Text();
         if (platform::EqualsI(word, "passive")) {
           record.control = kPlayerEmpty;
@@ -214,10 +213,10 @@ void LoadPlayerBlock(const DefBlock& block, PlayerRecord& record) {
         }
         break;
       }
-      case kw::kPlayerName:
+      case objkw::kPlayerName:
         record.name.assign(node->Param(0).Text());
         break;
-      case kw::kIq:
+      case objkw::kIq:
         record.iq = node->Param(0).AsUint();
         break;
       default:
@@ -509,11 +508,11 @@ int LoadObjects(const char* path, int player, float share, bool refill, int mode
     if (share > 0.0f) Renderer().AddLoadingProgress(share / static_cast<float>(blocks), nullptr);
     const DefBlock& block = *reader.GetBlock(b);
     switch (block.KeywordIndex()) {
-      case kw::kBlockObject:
-      case kw::kBlockObject2:
+      case objkw::kBlockObject:
+      case objkw::kBlockObject2:
         LoadBlock(block, player, refill, mode, fresh);
         break;
-      case kw::kBlockPlayer:
+      case objkw::kBlockPlayer:
         if (playerBlockSeen) {
           LogGeneral("%d:%d Next player blocks ignored\n", block.keyword->line, block.keyword->column);
         } else if (record != nullptr) {

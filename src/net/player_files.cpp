@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/packed_file_system.h"
+#include "net/logo_cache.h"
 #include "platform/atomic_file.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
@@ -13,8 +14,6 @@
 
 namespace kvz {
 namespace {
-
-constexpr int kLogoPlayers = 8;
 
 bool KeptInFileNames(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||

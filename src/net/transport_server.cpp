@@ -481,7 +481,9 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
   c.lastHeard = Now();
   c.dropped = 0;
   if (context_.firstSession) FreeName(slot);
-  if (!hasName_[slot]) StoreName(slot, name);
+  // A client slot is always a valid name slot; saying so keeps the compiler, which sees FreeName's
+  // own range test inlined here, from reporting an index past the names.
+  if (slot < kNetIdSlots && !hasName_[slot]) StoreName(slot, name);
   const std::vector<uint8_t> ack = EncodeConnAck({playerCount_, Now()});
   DatagramHeader header;
   header.type = NETMSG_CONNACK;

@@ -157,6 +157,8 @@ int RandFrom(uint32_t& state);
 
 // ASCII case-insensitive compare, <0, 0 or >0 as _strcmpi.
 int StrCmpI(std::string_view a, std::string_view b);
+// Whether a sorts before b, case ignored as StrCmpI ignores it.
+inline bool LessI(std::string_view a, std::string_view b) { return StrCmpI(a, b) < 0; }
 bool EqualsI(std::string_view a, std::string_view b);
 
 // The runtime's decimal conversions (atof/strtod and atoi/strtol as the game's runtime has

@@ -18,7 +18,7 @@
 namespace kvz {
 namespace {
 
-std::vector<std::unique_ptr<ConstAnim>>& Cache(int kind) {
+std::vector<std::unique_ptr<ConstAnim>>& AnimCache(int kind) {
   static std::vector<std::unique_ptr<ConstAnim>> caches[2];
   return caches[kind == ConstAnim::kPermanent ? 1 : 0];
 }
@@ -32,7 +32,7 @@ FailedNames& FailedLoads(int kind) {
 // The newest cached animation of the kind whose folder and name equal the arguments ignoring
 // case, or null.
 ConstAnim* Find(int kind, const std::string& folder, const std::string& name) {
-  auto& cache = Cache(kind);
+  auto& cache = AnimCache(kind);
   for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
     if (platform::EqualsI((*it)->folder(), folder) && platform::EqualsI((*it)->name(), name)) return it->get();
   }
@@ -581,7 +581,7 @@ ConstAnim* ConstAnim::get_or_load(const char* folder, const char* name, int kind
     return nullptr;
   }
   failed.Forget(key);
-  auto& cache = Cache(kind);
+  auto& cache = AnimCache(kind);
   cache.push_back(std::move(anim));
   return cache.back().get();
 }
@@ -594,14 +594,14 @@ ConstAnim* ConstAnim::find_permanent(const char* folder, const char* name) {
 
 int ConstAnim::release(int kind) {
   FailedLoads(kind).Clear();
-  auto& cache = Cache(kind);
+  auto& cache = AnimCache(kind);
   const int count = static_cast<int>(cache.size());
   cache.clear();
   LogGeneral("ConstAnim::release(%d): %d animations\n", kind, count);
   return count;
 }
 
-int ConstAnim::cached_count(int kind) { return static_cast<int>(Cache(kind).size()); }
+int ConstAnim::cached_count(int kind) { return static_cast<int>(AnimCache(kind).size()); }
 
 // ---------------------------------------------------------------- overrides
 

@@ -29,13 +29,13 @@ MeshSettings& Settings() {
 }
 
 // Newest last; lookups scan from the newest, as a list with new meshes at its head would.
-std::vector<std::unique_ptr<ConstMesh>>& Cache(int kind) {
+std::vector<std::unique_ptr<ConstMesh>>& MeshCache(int kind) {
   static std::vector<std::unique_ptr<ConstMesh>> caches[2];
   return caches[kind == ConstMesh::kPermanent ? 1 : 0];
 }
 
 ConstMesh* Find(int kind, const char* folder, const char* name) {
-  auto& cache = Cache(kind);
+  auto& cache = MeshCache(kind);
   for (auto it = cache.rbegin(); it != cache.rend(); ++it) {
     if (platform::EqualsI((*it)->folder(), folder) && platform::EqualsI((*it)->name(), name)) return it->get();
   }
@@ -240,8 +240,8 @@ ConstMesh* ConstMesh::get_or_load(const char* folder, const char* name, int kind
     mesh = std::make_unique<ConstMesh>(common.c_str(), n, kind);
     if (!mesh->is_loaded()) return nullptr;
   }
-  Cache(kind).push_back(std::move(mesh));
-  return Cache(kind).back().get();
+  MeshCache(kind).push_back(std::move(mesh));
+  return MeshCache(kind).back().get();
 }
 
 ConstMesh* ConstMesh::find_permanent(const char* folder, const char* name) {
@@ -249,14 +249,14 @@ ConstMesh* ConstMesh::find_permanent(const char* folder, const char* name) {
 }
 
 int ConstMesh::release(int kind) {
-  auto& cache = Cache(kind);
+  auto& cache = MeshCache(kind);
   const int count = static_cast<int>(cache.size());
   cache.clear();
   LogGeneral("ConstMesh::release(%d): %d meshes\n", kind, count);
   return count;
 }
 
-int ConstMesh::cached_count(int kind) { return static_cast<int>(Cache(kind).size()); }
+int ConstMesh::cached_count(int kind) { return static_cast<int>(MeshCache(kind).size()); }
 
 void ConstMesh::set_detail_dir(const char* folder) { Settings().detailDir = folder ? folder : ""; }
 void ConstMesh::set_envmap_dir(const char* folder) { Settings().envmapDir = folder ? folder : ""; }

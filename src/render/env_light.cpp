@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/float_pi.h"
 #include "game/frame_state.h"
 #include "render/particle_light.h"
 #include "world/world_services.h"
@@ -12,8 +13,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kDefaultDayLength = 12000.0f;
 
 LightColour Rgb(float r, float g, float b) { return LightColour{r, g, b}; }

@@ -22,6 +22,25 @@
 
 namespace kvz {
 
+// The records JpegDecompressor::State points to. They are not file-local: the state is a member
+// class of a class declared in the header, and a field of a file-local type would tie it to
+// this one file.
+namespace jpeg_detail {
+
+// Attached to the decompressor as its client data.
+struct ClientRecord {
+  uint32_t dataLength = 0;
+  uint32_t handed = 0;  // bytes handed to the decoder so far
+  int32_t error = 0;
+};
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+}  // namespace jpeg_detail
+
 namespace {
 
 constexpr size_t kSourceBufferBytes = 4096;
@@ -35,18 +54,6 @@ int& LastError() {
   static int error = 0;
   return error;
 }
-
-// Attached to the decompressor as its client data.
-struct ClientRecord {
-  uint32_t dataLength = 0;
-  uint32_t handed = 0;  // bytes handed to the decoder so far
-  int32_t error = 0;
-};
-
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
 
 struct MemorySource {
   jpeg_source_mgr pub;
@@ -66,19 +73,21 @@ void PutU32(uint8_t* p, uint32_t v) {
 }
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+  std::longjmp(reinterpret_cast<jpeg_detail::ErrorManager*>(cinfo->err)->jump, 1);
 }
 
 // Warnings and trace lines are not printed.
 void OutputMessage(j_common_ptr) {}
 
-ClientRecord& Client(j_decompress_ptr cinfo) { return *static_cast<ClientRecord*>(cinfo->client_data); }
+jpeg_detail::ClientRecord& Client(j_decompress_ptr cinfo) {
+  return *static_cast<jpeg_detail::ClientRecord*>(cinfo->client_data);
+}
 
 void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<MemorySource*>(cinfo->src)->startOfData = true; }
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   MemorySource& src = *reinterpret_cast<MemorySource*>(cinfo->src);
-  ClientRecord& client = Client(cinfo);
+  jpeg_detail::ClientRecord& client = Client(cinfo);
   // The supplied end markers count as handed too, so the count can pass the data's length: what
   // is left is never taken from beyond the data.
   size_t n = client.handed < client.dataLength ? client.dataLength - client.handed : 0;
@@ -122,8 +131,8 @@ void TermSource(j_decompress_ptr) {}
 
 struct JpegDecompressor::State {
   jpeg_decompress_struct cinfo;
-  ErrorManager* errors = nullptr;
-  ClientRecord* client = nullptr;
+  jpeg_detail::ErrorManager* errors = nullptr;
+  jpeg_detail::ClientRecord* client = nullptr;
   bool created = false;
   bool started = false;
   uint32_t bitsPerPixel = 0;
@@ -222,8 +231,8 @@ int JpegOpenMemory(const uint8_t* data, uint32_t length, JpegDecompressor& decom
   if (decompressor.IsOpen()) JpegClose(decompressor);
   decompressor.state_ = std::make_unique<JpegDecompressor::State>();
   JpegDecompressor::State& s = *decompressor.state_;
-  s.errors = new (std::nothrow) ErrorManager();
-  s.client = new (std::nothrow) ClientRecord();
+  s.errors = new (std::nothrow) jpeg_detail::ErrorManager();
+  s.client = new (std::nothrow) jpeg_detail::ClientRecord();
   if (s.errors == nullptr || s.client == nullptr) {
     s.Release();
     LastError() = kJpegErrorNoMemory;

@@ -55,7 +55,7 @@ uint32_t FadeByte(float fade) {
   return std::min(255u, static_cast<uint32_t>(v));
 }
 
-constexpr uint32_t kLitFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
+constexpr uint32_t kSpecularLitFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
 constexpr uint32_t kTwoTextureFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex2;
 
 // One texture layer of the first `count` vertices: the main pass with the cached lit colours and
@@ -64,7 +64,7 @@ constexpr uint32_t kTwoTextureFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kF
 void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, const uint32_t* colours,
                ArgbColor diffuse, ArgbColor specular, float scale, float scrollU, float scrollV) {
   uint32_t first = 0;
-  if (!BeginMeshBatch(ring, kLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
+  if (!BeginMeshBatch(ring, kSpecularLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
   const CrVertexLayout& layout = crGetVertexLayout();
   const MeshVertex* v = mesh.vertices();
   for (int i = 0; i < count; ++i, ++v) {

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "platform/sys.h"
 #include "render/particle_emitter.h"
 
 namespace kvz {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 struct ParticleList {
   Particle* head = nullptr;
@@ -76,7 +75,7 @@ class ParticlePool {
   Slot* free_ = nullptr;
 };
 
-ParticlePool& Pool() {
+ParticlePool& Particles() {
   static ParticlePool pool;
   return pool;
 }
@@ -190,7 +189,7 @@ uint32_t EvaluateColourTrack(ParticleTrack& track, const ParticleKey* keys, floa
 
 void* Particle::operator new(size_t size) {
   if (!KVZ_PARTICLE_POOL || size > ParticlePool::kSlot) return ::operator new(size);
-  return Pool().Get();
+  return Particles().Get();
 }
 
 void Particle::operator delete(void* p, size_t size) {
@@ -198,7 +197,7 @@ void Particle::operator delete(void* p, size_t size) {
     ::operator delete(p);
     return;
   }
-  Pool().Put(p);
+  Particles().Put(p);
 }
 
 Particle* Particle::Create(float time, const ParticleSpawn& spawn, ParticleEmitter* emitter) {
@@ -484,7 +483,7 @@ void FreeAllParticles() {
   }
   list.count = 0;
   list.limitLogged = false;
-  Pool().Release();
+  Particles().Release();
 }
 
 // ---------------------------------------------------------------- wind and set queries

@@ -8,13 +8,12 @@
 #include <limits>
 #include <memory>
 
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "render/render_services.h"
 
 namespace kvz {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 // A bucket entry keeps its emitter's id beside the pointer: the node-effect pass looks up every
 // emitter near the camera each frame, and a walk over ids in one array stays in the cache where a

@@ -45,7 +45,7 @@ struct BillboardPool {
   }
 };
 
-BillboardPool& Pool() {
+BillboardPool& Billboards() {
   static BillboardPool pool;
   return pool;
 }
@@ -102,7 +102,7 @@ void DrawMeshRecord(const Billboard& b, int ring) {
 }  // namespace
 
 Billboard* AllocBillboard() {
-  BillboardPool& pool = Pool();
+  BillboardPool& pool = Billboards();
   if (pool.count == pool.capacity && !pool.Grow()) return nullptr;
   const int index = pool.count++;
   Billboard* record = &pool.records[static_cast<size_t>(index)];
@@ -110,7 +110,7 @@ Billboard* AllocBillboard() {
   return record;
 }
 
-void ResetBillboards() { Pool().count = 0; }
+void ResetBillboards() { Billboards().count = 0; }
 
 int CompareBillboardDistance(const Billboard& a, const Billboard& b) {
   if (a.distance > b.distance) return -1;
@@ -118,18 +118,18 @@ int CompareBillboardDistance(const Billboard& a, const Billboard& b) {
   return 0;
 }
 
-const Billboard* BillboardRecords() { return Pool().records.get(); }
-int BillboardCount() { return Pool().count; }
-int BillboardCapacity() { return Pool().capacity; }
+const Billboard* BillboardRecords() { return Billboards().records.get(); }
+int BillboardCount() { return Billboards().count; }
+int BillboardCapacity() { return Billboards().capacity; }
 
 void ResetBillboardPool() {
-  BillboardPool& pool = Pool();
+  BillboardPool& pool = Billboards();
   pool = BillboardPool{};
 }
 
 void DrawBillboards() {
   using namespace gfx;
-  BillboardPool& pool = Pool();
+  BillboardPool& pool = Billboards();
   const Billboard* records = pool.records.get();
   uint32_t* order = pool.order.get();
   for (int i = 0; i < pool.count; ++i) order[i] = static_cast<uint32_t>(i);

@@ -161,6 +161,9 @@ class SoundServices {
   virtual void VideoClose();
 };
 
+// The folder of the advisor's spoken messages.
+inline constexpr const char* kVoiceFolder = "data\\sounds\\voice";
+
 // The installed sound services, or the program's one SoundManager when none is installed.
 SoundServices& Sound();
 // Installs another implementation in place of the program's own (not owned; tests); null gives

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
@@ -23,8 +24,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = kCameraPi;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kPanScale = 0.02f;
 constexpr float kLookScale = 0.02f;
 constexpr float kOrbitScale = 0.04f;

@@ -318,11 +318,6 @@ void SpaceKey() {
   ToggleHomeFrontCamera();
 }
 
-template <typename T>
-void HideSlot(T* window) {
-  if (window != nullptr) window->Show(false);
-}
-
 // Esc with nothing else to close: the menu over the mission, the HUD put away.
 void OpenMenuOverMission() {
   GameStateStruct& game = GetGameState();

@@ -60,11 +60,6 @@ void ApplyBarTimerExpiry() {
       nullptr);
 }
 
-template <typename T>
-void HideSlot(T* window) {
-  if (window != nullptr) window->Show(false);
-}
-
 }  // namespace
 
 Widget* HudWindowOf(HudWindow window) {

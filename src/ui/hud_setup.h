@@ -24,6 +24,12 @@ void CloseHudSlot(T*& slot) {
   CloseHudWindow(window);
 }
 
+// Hides the window of a HUD slot when the slot has one.
+template <typename T>
+void HideSlot(T* window) {
+  if (window != nullptr) window->Show(false);
+}
+
 // The window of a HUD kind while it is open, else null. The action panel is opened by its
 // entity's hooks and the pop-up dialog has no window of its own yet, so opening either of them
 // by kind does nothing.

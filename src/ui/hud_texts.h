@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "entities/unit_actions.h"
+
 namespace kvz {
 
 constexpr int kUnitActionSlots = 64;
@@ -13,8 +15,6 @@ constexpr int kHudIconSlots = 40;
 constexpr int kBottomBarButtonSlots = 14;
 constexpr int kResourceNameSlots = 6;
 
-constexpr uint32_t kUnitActionBase = 0x2000040u;
-constexpr uint32_t kHudIconBase = 0x20000a0u;
 constexpr uint32_t kEmptyIcon = 0x200003cu;
 
 extern const std::array<const char*, kUnitActionSlots> UnitActionNames;

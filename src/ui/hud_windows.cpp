@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/float_pi.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
@@ -37,8 +38,6 @@ namespace kvz {
 namespace gfx = platform::gfx;
 
 namespace {
-
-constexpr float kTwoPi = 6.28318530718f;
 
 const char* const kWindKeys[8] = {"wd_east", "wd_north_east", "wd_north", "wd_north_west",
                                   "wd_west", "wd_south_west", "wd_south", "wd_south_east"};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
@@ -29,7 +30,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kHalfPi = 1.5707963f;
 constexpr int32_t kMoveCursorSlot = 3;
 

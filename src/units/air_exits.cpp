@@ -15,7 +15,6 @@
 namespace kvz {
 namespace {
 
-constexpr int kAirPitch = 6;
 constexpr int32_t kExitHalf = ExitGrid::kCentre * kAirPitch + 3;  // 213: the corner's offset
 constexpr uint32_t kSlopeBits = 0x700u;
 constexpr uint32_t kGroundBits = 0xF0u;

@@ -19,7 +19,6 @@
 namespace kvz {
 namespace {
 
-constexpr int kAirPitch = 6;
 // The range square: 101 cells of 6 units, its corner 303 units from the unit.
 constexpr int32_t kAirSquareHalf = 303;
 // The computer player's search: a budget of 405 action points per move, and the forward

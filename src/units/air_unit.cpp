@@ -9,6 +9,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "entities/entity_hooks.h"
@@ -25,10 +26,6 @@ namespace kvz {
 namespace {
 
 namespace kw = defkw::object;
-
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
-constexpr float kTwoPi = 6.2831853f;
 
 float SurfaceAt(float x, float z) {
   GridServices* grid = RunningGrid();
@@ -302,8 +299,8 @@ int32_t AirUnit::GetBaseArmour() {
 void AirUnit::Save(std::string* file) {
   if (file == nullptr) return;
   UnitBase::Save(file);
-  AppendFormat(*file, "\t%s 0x%02x;\n", Keyword(kw::kAirStatus), static_cast<unsigned>(air_status));
-  AppendFormat(*file, "\t%s %f %f 0x%02x;\n", Keyword(kw::kLandingState), static_cast<double>(target_altitude),
+  AppendFormat(*file, "\t%s 0x%02x;\n", ObjectKeyword(kw::kAirStatus), static_cast<unsigned>(air_status));
+  AppendFormat(*file, "\t%s %f %f 0x%02x;\n", ObjectKeyword(kw::kLandingState), static_cast<double>(target_altitude),
                static_cast<double>(landing_start_time), static_cast<unsigned>(landing_state));
 }
 

@@ -28,6 +28,8 @@ constexpr int32_t kLandingClimbing = 2;
 
 // The entity command of take-off (argument non-zero) and landing.
 constexpr int32_t kAirNetCommand = 8;
+// World units between two cells of an aircraft's grids (exits, range square).
+constexpr int kAirPitch = 6;
 
 class AirUnit : public UnitBase {
  public:

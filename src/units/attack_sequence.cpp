@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ai/ai_services.h"
+#include "base/float_pi.h"
 #include "entities/bullet.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_table.h"
@@ -21,9 +22,6 @@
 
 namespace kvz {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
 
 bool InList(int32_t typeCode, std::initializer_list<int32_t> list) {
   return std::find(list.begin(), list.end(), typeCode) != list.end();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/float_pi.h"
 #include "entities/bullet.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
@@ -21,8 +22,6 @@
 
 namespace kvz {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 FireObserver*& Observer() {
   static FireObserver* observer = nullptr;

@@ -21,8 +21,6 @@ constexpr int kPitch = 3;
 // The divisor of an attack that costs nothing: no quotient of 16-bit values reaches 1.
 constexpr uint32_t kNoAttackDivisor = 999999;
 
-float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
-
 using CellRef = MoveQueueEnd;
 
 // Closes every cell a soldier cannot enter (the fit value 0, others 1): impassable ground and
@@ -30,7 +28,7 @@ using CellRef = MoveQueueEnd;
 void CloseImpassableCells(MoveBufferSet& buffers) {
   for (int c = 0; c < kMoveGridSide; ++c) {
     for (int r = 0; r < kMoveGridSide; ++r) {
-      buffers.Fit(c, r) = MovementCostBlocks(CostOf(kInfantryKind, buffers.Cell(c, r))) ? 0 : 1;
+      buffers.Fit(c, r) = MovementCostBlocks(MoveCellCost(kInfantryKind, buffers.Cell(c, r))) ? 0 : 1;
     }
   }
 }
@@ -95,7 +93,7 @@ class InfantryFill {
         Mark(cell, kMoveMarkNoAxis);
         continue;
       }
-      const float c = CostOf(kInfantryKind, cell);
+      const float c = MoveCellCost(kInfantryKind, cell);
       const bool diagonal = (d & 1) != 0;
       float newAction = 0.0f, newEnergy = 0.0f;
       if (c != 0.0f) {

@@ -41,8 +41,6 @@ class LandFillKind {
   int kind_;
 };
 
-float CostOf(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
-
 // The land kind's masks at its pitch of 3.
 void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow) {
   BuildFootprintMask(mask, length, width, grow, 3);
@@ -56,13 +54,13 @@ int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int
 bool FitLandBody(MoveBufferSet& buffers, EntityState& s, int kind, int first, int last) {
   ApplyFootprintMask(
       buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return MovementCostBlocks(CostOf(kind, buffers.Cell(i, j))); },
+      [&](int i, int j) { return MovementCostBlocks(MoveCellCost(kind, buffers.Cell(i, j))); },
       [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
   s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   const int start = GridDirectionOfFacing(s.facing);
   uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   if ((own & MoveAxisBit[start]) != 0 &&
-      !MovementCostBlocks(CostOf(kind, buffers.Cell(kMoveGridCentre, kMoveGridCentre)))) {
+      !MovementCostBlocks(MoveCellCost(kind, buffers.Cell(kMoveGridCentre, kMoveGridCentre)))) {
     return false;
   }
   own |= MoveAxisBit[start];
@@ -192,7 +190,7 @@ void LandUnit::PrepareLocalMoveGrid() {
   const int kind = KindOf(unitTemplate);
   ApplyFootprintMask(
       buffers.move_footprint, kSide, 0, kSide - 1,
-      [&](int i, int j) { return MovementCostBlocks(CostOf(kind, buffers.Cell(i, j))); },
+      [&](int i, int j) { return MovementCostBlocks(MoveCellCost(kind, buffers.Cell(i, j))); },
       [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
   state->arcWord = buffers.Fit(15, 15);
 }

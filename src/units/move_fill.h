@@ -56,6 +56,9 @@ struct MoveQueues {
 void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, int pitch,
                         int halfCap = kFootprintMaskCentre - 1, int reachCap = kFootprintMaskCentre);
 
+// What entering a cell of a move grid costs a movement kind, by the cell's terrain and slope.
+inline float MoveCellCost(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
+
 // Clears a buffer set for a fill: no cell reached, every axis free, the mask cleared.
 void ClearMoveBuffers(MoveBufferSet& buffers);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "entities/combat_math.h"
@@ -29,8 +30,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
 // Headings closer than this count as equal.
 constexpr float kHeadingEpsilon = 0.0001f;
 // A diagonal step is this much longer than a straight one.

@@ -16,17 +16,11 @@
 namespace kvz {
 namespace {
 
-constexpr int32_t kStateExecuteAction = 49;
-constexpr int32_t kTacticalNone = 0;
-constexpr int32_t kTacticalMove = 2;
+// The other actions of `tactical_state` the actions routines set.
 constexpr int32_t kTacticalMoveAttack = 3;
 constexpr int32_t kTacticalMoveSpecial = 4;
-constexpr uint8_t kNoShift = 9;
-constexpr int kShiftCells = 3;
 // The record of the unit's own cell (50, 50): staying where it stands.
 constexpr int kOwnRecord = 9;
-
-const char* NameOf(const Entity& e) { return e.unitTemplate ? e.unitTemplate->name.c_str() : ""; }
 
 Entity* FirstEntity(const TAIUnitList* list) { return list && list->count() > 0 ? list->get(0) : nullptr; }
 
@@ -170,9 +164,9 @@ void UnitBase::MoveToRecord(int ix, int iz, bool logShift) {
   found_x = state->position[0] + (5 * ix + 5 - kMoveGridCentre) * pitch;
   found_z = state->position[2] + (5 * iz + 5 - kMoveGridCentre) * pitch;
   LogTai("\n FindRange coords : %d %d", 5 * ix + 5, 5 * iz + 5);
-  if (r.shift != kNoShift && r.shift < kMoveDirections) {
-    found_x += kShiftCells * pitch * MoveDirStep[r.shift].column;
-    found_z += kShiftCells * pitch * MoveDirStep[r.shift].row;
+  if (r.shift != kRTNoShift && r.shift < kMoveDirections) {
+    found_x += kRTShiftCells * pitch * MoveDirStep[r.shift].column;
+    found_z += kRTShiftCells * pitch * MoveDirStep[r.shift].row;
     if (logShift) LogTai(" new_point ");
   }
   found_facing = (8 - r.facing) % 8;
@@ -180,7 +174,7 @@ void UnitBase::MoveToRecord(int ix, int iz, bool logShift) {
 
 void UnitBase::TurnTowardsFirstEnemy(const TAIUnitList* enemies) {
   if (Entity* e = FirstEntity(enemies)) {
-    LogTai("\n\t\t\tturning against : %s", NameOf(*e));
+    LogTai("\n\t\t\tturning against : %s", e->TemplateName());
     found_facing = CombatMath::NearestDirection(CombatMath::AngleBetweenEntities(*this, *e));
   } else {
     LogTai("\n\t\t\tturning : staing in origin direction");
@@ -202,10 +196,10 @@ int32_t UnitBase::AttackFromHere(TAIUnitList* enemies, bool clearWhenNone) {
   TAIUnitList* candidates = enemies != nullptr && enemies->count() > 0 ? enemies : attackable;
   RTSelectTargets(const_cast<TAIUnitList*>(OwnGroupUnits()), GetShotsAvailable(), candidates);
   StayWhereStanding(true);
-  if (!clearWhenNone || target_list->count() != 0) return kStateExecuteAction;
+  if (!clearWhenNone || target_list->count() != 0) return kRTStateExecuteAction;
   PlayerCommands().ClearCommand(state->owner);
-  tactical_state = kTacticalNone;
-  return kStateExecuteAction;
+  tactical_state = kRTTacticalNone;
+  return kRTStateExecuteAction;
 }
 
 // Refreshes the unit's attackable list and purges it: true when it names an enemy.
@@ -218,19 +212,19 @@ bool UnitBase::RefreshPurgedAttackable() {
 // ---------------------------------------------------------------- the three choices
 
 int32_t UnitBase::RTChooseAttackFightAction(TAIUnitList*) {
-  LogTai("\tRTChooseAttackFightAction ( %s )", NameOf(*this));
-  return kStateExecuteAction;
+  LogTai("\tRTChooseAttackFightAction ( %s )", TemplateName());
+  return kRTStateExecuteAction;
 }
 
 int32_t UnitBase::RTChooseDefendNonFightAction(TAIUnitList* enemies) {
-  LogTai("\tRTChooseDefendNonFightAction ( %s )", NameOf(*this));
+  LogTai("\tRTChooseDefendNonFightAction ( %s )", TemplateName());
   const MoveBufferSet& buffers = MoveBuffers();
   tactical_state = kTacticalMoveSpecial;
   if (buffers.fight_ratings[kOwnRecord * kFightPositionSide + kOwnRecord].threat <= 1) {
     LogTai("\n\t\t\ttoo strong opponent fire, stay at origin pos");
     StayWhereStanding(false);
     TurnTowardsFirstEnemy(enemies);
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   }
   RecordRef best;
   float bestRating = -1.0f;
@@ -252,15 +246,15 @@ int32_t UnitBase::RTChooseDefendNonFightAction(TAIUnitList* enemies) {
     MoveToRecord(best.ix, best.iz, true);
     LogTai("choosed position : %d %d target dir : %d att_factor : %f", best.ix, best.iz, found_facing,
            static_cast<double>(bestRating));
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   }
   StayWhereStanding(false);
   TurnTowardsFirstEnemy(enemies);
-  return kStateExecuteAction;
+  return kRTStateExecuteAction;
 }
 
 int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
-  LogTai("\tRTChooseDefendFightAction ( %s )", NameOf(*this));
+  LogTai("\tRTChooseDefendFightAction ( %s )", TemplateName());
   const MoveBufferSet& buffers = MoveBuffers();
   const int32_t pitch = GetMoveGridPitch();
   const int32_t shots = GetShotsAvailable();
@@ -268,8 +262,8 @@ int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
   if (e0 == nullptr) {
     if (!RefreshPurgedAttackable()) {
       PlayerCommands().ClearCommand(state->owner);
-      tactical_state = kTacticalNone;
-      return kStateExecuteAction;
+      tactical_state = kRTTacticalNone;
+      return kRTStateExecuteAction;
     }
     return AttackFromHere(enemies, true);
   }
@@ -288,12 +282,12 @@ int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
     RecordScan scan(buffers, false);
     scan.Run();
     if (!scan.chosen.Exists()) {
-      tactical_state = kTacticalNone;
-      return kStateExecuteAction;
+      tactical_state = kRTTacticalNone;
+      return kRTStateExecuteAction;
     }
     tactical_state = kTacticalMoveAttack;
     MoveToRecord(scan.chosen.ix, scan.chosen.iz, true);
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   }
 
   RecordScan scan(buffers, true, ei, ej, d0, rr);
@@ -303,7 +297,7 @@ int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
     MoveToRecord(scan.chosen.ix, scan.chosen.iz, true);
     LogTai("choosed position : %d %d target dir : %d att_factor : %f", scan.chosen.ix, scan.chosen.iz, found_facing,
            static_cast<double>(scan.bestRating));
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   }
   if (GetShotsAvailable() != 0) {
     RefreshAttackableList();
@@ -316,22 +310,22 @@ int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
   const EntityState& s = *state;
   const int32_t apa = s.actionPointsPerAttack;
   if (apa != 0 && apa < s.maxActionPoints && apa > s.actionPoints) {
-    tactical_state = kTacticalMove;
+    tactical_state = kRTTacticalMove;
     StayWhereStanding(false);
     TurnTowardsFirstEnemy(enemies);
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   }
   if (scan.near.Exists()) {
     LogTai(" move nearer to enemy");
-    tactical_state = kTacticalMove;
+    tactical_state = kRTTacticalMove;
     MoveToRecord(scan.near.ix, scan.near.iz, false);
     LogTai(" choosed position : %d %d target dir : %d", scan.near.ix, scan.near.iz, found_facing);
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   }
   LogTai(" --> nothink to do");
   PlayerCommands().ClearCommand(state->owner);
-  tactical_state = kTacticalNone;
-  return kStateExecuteAction;
+  tactical_state = kRTTacticalNone;
+  return kRTStateExecuteAction;
 }
 
 }  // namespace kvz

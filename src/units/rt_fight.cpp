@@ -16,6 +16,7 @@
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
+#include "game/game_state.h"
 #include "units/air_unit.h"
 #include "units/classes/unit_magpie.h"
 #include "units/move_grid.h"
@@ -30,30 +31,20 @@ namespace {
 // Work states the fight routines name (the tactical AI's table).
 constexpr int32_t kStateRatePositions = 74;
 constexpr int32_t kStatePositionsEnd = 75;
-constexpr int32_t kStateExecuteAction = 49;
 
-// The actions of `tactical_state`.
-constexpr int32_t kTacticalNone = 0;
-constexpr int32_t kTacticalMove = 2;
 
 // The rated cells: every fifth from 5 to 95 on each axis, record (c - 5) / 5.
 constexpr uint32_t kFirstRatedCell = 5;
 constexpr uint32_t kLastRatedCell = 95;
 constexpr uint32_t kRatedCellStep = 5;
 constexpr int kRatingsPerStep = 4;
-// Shifted positions lie three cells away.
-constexpr int kShiftCells = 3;
-constexpr uint8_t kNoShift = 9;
 
-constexpr int32_t kNeutralPlayer = 10;
 constexpr int32_t kWreckPlayer = 11;
 constexpr float kServeDistance = 50.0f;
 // More planned hits than this on one target make it a candidate to pass over.
 constexpr float kManyHits = 7.0f;
 constexpr float kOverkillRatio = 1.2f;
 constexpr float kDangerousShare = 0.23f;
-
-const char* NameOf(const Entity& e) { return e.unitTemplate ? e.unitTemplate->name.c_str() : ""; }
 
 const TAIUnitList& EmptyList() {
   static const TAIUnitList empty;
@@ -139,14 +130,14 @@ int32_t UnitBase::RatingAttackCost() const {
 // ---------------------------------------------------------------- rating the positions
 
 int32_t UnitBase::RTComputeAttackFightPositionsStart(TAIUnitList* own, TAIUnitList* enemies) {
-  LogTai("\tRTComputeAttackFightPositionsStart ( %s )", NameOf(*this));
+  LogTai("\tRTComputeAttackFightPositionsStart ( %s )", TemplateName());
   return RTComputeDefendFightPositionsStart(own, enemies);
 }
 
 int32_t UnitBase::RTComputeAttackFightPositionsRun(TAIUnitList*, TAIUnitList*) { return kStatePositionsEnd; }
 
 int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList* own, TAIUnitList* enemies) {
-  LogTai("\tRTComputeDefendFightPositionsStart ( %s )", NameOf(*this));
+  LogTai("\tRTComputeDefendFightPositionsStart ( %s )", TemplateName());
   MoveBufferSet& buffers = MoveBuffers();
   std::memset(static_cast<void*>(buffers.fight_ratings), 0, sizeof buffers.fight_ratings);
   rt_work = std::make_unique<RTWork>();
@@ -207,7 +198,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
   do {
     FightPosition& R = Record(buffers, static_cast<int>((xc - kFirstRatedCell) / kRatedCellStep),
                               static_cast<int>((zc - kFirstRatedCell) / kRatedCellStep));
-    R.shift = kNoShift;
+    R.shift = kRTNoShift;
     R.target_mask = 0;
     auto c = static_cast<int32_t>(xc);
     auto r = static_cast<int32_t>(zc);
@@ -218,8 +209,8 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
       // The place does not suit the body's facing: the first of the neighbours three cells away
       // that does, else the last one tried.
       for (int k = 0; k < kMoveDirections; ++k) {
-        c = static_cast<int32_t>(xc) + kShiftCells * MoveDirStep[k].column;
-        r = static_cast<int32_t>(zc) + kShiftCells * MoveDirStep[k].row;
+        c = static_cast<int32_t>(xc) + kRTShiftCells * MoveDirStep[k].column;
+        r = static_cast<int32_t>(zc) + kRTShiftCells * MoveDirStep[k].row;
         FightPositionOfCell(c, r, p);
         f = facingAt(p);
         if ((fitAt(c, r) & MoveAxisBit[f]) != 0) {
@@ -442,10 +433,10 @@ int32_t UnitBase::RTSelectTargets(TAIUnitList* own, int32_t shots, TAIUnitList* 
     if (choice < 0) return 0;
     assign(choice);
   }
-  LogTai("\n Unit %s[%d] --> targets : ", NameOf(*this), static_cast<int32_t>(Id()));
+  LogTai("\n Unit %s[%d] --> targets : ", TemplateName(), static_cast<int32_t>(Id()));
   for (uint16_t i = 0; i < target_list->count(); ++i) {
     Entity* e = target_list->get(i);
-    LogTai(" %s(%d) ", e ? NameOf(*e) : "", target_list->get_value(i));
+    LogTai(" %s(%d) ", e ? e->TemplateName() : "", target_list->get_value(i));
   }
   return 0;
 }
@@ -469,9 +460,9 @@ int32_t UnitBase::RTFindNearestUnit(TAIUnitList* units) {
     }
   }
   auto giveUp = [&] {
-    tactical_state = kTacticalNone;
+    tactical_state = kRTTacticalNone;
     PlayerCommands().ClearCommand(state->owner);
-    return kStateExecuteAction;
+    return kRTStateExecuteAction;
   };
   if (nearest == nullptr) return giveUp();
   const int32_t pitch = GetMoveGridPitch();
@@ -511,8 +502,8 @@ int32_t UnitBase::RTFindNearestUnit(TAIUnitList* units) {
   found_x = (foundI - kMoveGridCentre) * pitch + ux;
   found_z = (foundJ - kMoveGridCentre) * pitch + uz;
   found_facing = (8 - a) % 8;
-  tactical_state = kTacticalMove;
-  return kStateExecuteAction;
+  tactical_state = kRTTacticalMove;
+  return kRTStateExecuteAction;
 }
 
 }  // namespace kvz

@@ -17,8 +17,6 @@
 namespace kvz {
 namespace {
 
-const char* NameOf(const UnitBase& unit) { return unit.unitTemplate ? unit.unitTemplate->name.c_str() : ""; }
-
 uint32_t OwnersTeamMask(const UnitBase& unit) { return TeamMaskOf(unit.Owner()); }
 
 // What blocks the owner's fill: ground that something other than the unit stands on, alive,
@@ -30,7 +28,7 @@ bool BlocksOwnersFill(Entity* e, const UnitBase& unit, uint32_t team) {
 }  // namespace
 
 int32_t BeginRangeSearch(UnitBase& unit, int32_t movementKind, int32_t next) {
-  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", NameOf(unit));
+  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", unit.TemplateName());
   MoveBufferSet& buffers = unit.MoveBuffers();
   ClearMoveBuffers(buffers);
   buffers.budget = MoveBudget{};
@@ -54,7 +52,7 @@ RangeSearchRecord& SetRangeSearchCosts(UnitBase& unit, const MoveStepCosts& cost
 }
 
 int32_t UnitBase::RTFRFillStart() {
-  LogTai("\tRTFRFillStart ( %s )", NameOf(*this));
+  LogTai("\tRTFRFillStart ( %s )", TemplateName());
   rt_work = std::make_unique<RTWork>();
   rt_work->origin_x = state->position[0] - kMoveGridTerrainReach + kRTWorldShift;
   rt_work->origin_z = state->position[2] - kMoveGridTerrainReach + kRTWorldShift;
@@ -63,7 +61,7 @@ int32_t UnitBase::RTFRFillStart() {
 }
 
 int32_t UnitBase::RTFillRun1() {
-  LogTai("\tRTFillRun1 ( %s )", NameOf(*this));
+  LogTai("\tRTFillRun1 ( %s )", TemplateName());
   // A run without its start (a state restored out of order) starts the fill here.
   if (rt_work == nullptr) RTFRFillStart();
   RTWork& work = *rt_work;
@@ -83,7 +81,7 @@ int32_t UnitBase::RTFillRun1() {
   for (int k = 0; k < n && work.id_count < static_cast<uint32_t>(kRTWorkIds); ++k) {
     if (BlocksOwnersFill(found[k], *this, team)) work.ids[work.id_count++] = found[k]->Id();
   }
-  LogTai("\tFRFill run1 end ( %s )", NameOf(*this));
+  LogTai("\tFRFill run1 end ( %s )", TemplateName());
   return kStateFillRun2;
 }
 

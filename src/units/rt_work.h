@@ -18,6 +18,14 @@ constexpr int kRTWorkIds = 768;
 constexpr uint32_t kRTFillTerrainDone = 101;
 // Fill window coordinates are world coordinates shifted by this, so that they stay positive.
 constexpr int32_t kRTWorldShift = 65536;
+// The work state in which a unit carries out its tactical action (the tactical AI's table).
+constexpr int32_t kRTStateExecuteAction = 49;
+// The actions of `tactical_state` that both the actions and the fight routines set.
+constexpr int32_t kRTTacticalNone = 0;
+constexpr int32_t kRTTacticalMove = 2;
+// Shifted positions lie this many cells away; kRTNoShift marks a position not shifted.
+constexpr int kRTShiftCells = 3;
+constexpr uint8_t kRTNoShift = 9;
 
 struct RTWork {
   uint32_t id_count = 0;

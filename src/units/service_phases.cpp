@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/entity_state.h"
 
 namespace kvz {
-namespace {
-constexpr float kPi = 3.14159265358979f;
-}  // namespace
 
 float ServicePhases::Aim(const Entity& unit, const float target[3]) {
   const EntityState& s = *unit.state;

@@ -9,6 +9,7 @@
 #include "economy/economy_services.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
+#include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -20,9 +21,6 @@
 namespace kvz {
 namespace {
 
-// HUD action ids of an emplacement: an empty cell and the attack command.
-constexpr int32_t kActionEmptyCell = 0x200003c;
-constexpr int32_t kActionAttack = 0x2000041;
 // Ray style of the net beam and its parameters.
 constexpr int32_t kNetBeamKind = 9;
 constexpr float kNetBeamParams[3] = {64.0f, 1.0f, 0.5f};

@@ -61,8 +61,6 @@ bool IsAirborne(const Entity* entity) {
   return air == nullptr || air->air_status == kAirAirborne;
 }
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 
 // A float of the file unless it is infinite or not a number, which could not be written back.
 void ReadFloat(const DefToken& token, float& field, const char* keyword) {
@@ -151,16 +149,16 @@ void UnitBase::Save(std::string* file) {
   if (file == nullptr) return;
   Entity::Save(file);
   const EntityState& s = *state;
-  AppendFormat(*file, "\t%s %d;\n", Keyword(kw::kLevel), s.level);
+  AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kLevel), s.level);
   // The experience keeps its fraction: a whole number in the file loads as well.
-  AppendFormat(*file, "\t%s %f;\n", Keyword(kw::kExperience), static_cast<double>(s.experience));
-  AppendFormat(*file, "\t%s 0x%08x 0x%08x;\n", Keyword(kw::kCurrentState), static_cast<uint32_t>(s.energy),
+  AppendFormat(*file, "\t%s %f;\n", ObjectKeyword(kw::kExperience), static_cast<double>(s.experience));
+  AppendFormat(*file, "\t%s 0x%08x 0x%08x;\n", ObjectKeyword(kw::kCurrentState), static_cast<uint32_t>(s.energy),
          static_cast<uint32_t>(s.actionPoints));
-  AppendFormat(*file, "\t%s %f %f %f 0x%08x;\n", Keyword(kw::kTargetPos), static_cast<double>(target_pos.point[0]),
+  AppendFormat(*file, "\t%s %f %f %f 0x%08x;\n", ObjectKeyword(kw::kTargetPos), static_cast<double>(target_pos.point[0]),
          static_cast<double>(target_pos.point[1]), static_cast<double>(target_pos.point[2]),
          static_cast<uint32_t>(target_pos.count));
   if (s.aiOrder >= 0 && s.aiOrder < kAiOrderCount) {
-    AppendFormat(*file, "\t%s \"%s\";\n", Keyword(kw::kAiOrder), kAiOrderNames[s.aiOrder]);
+    AppendFormat(*file, "\t%s \"%s\";\n", ObjectKeyword(kw::kAiOrder), kAiOrderNames[s.aiOrder]);
   }
 }
 
@@ -172,10 +170,10 @@ void UnitBase::LoadKey(const DefCommand& command) {
       s.actionPoints = command.Param(1).AsInt();
       break;
     case kw::kExperience:
-      ReadFloat(command.Param(0), s.experience, Keyword(kw::kExperience));
+      ReadFloat(command.Param(0), s.experience, ObjectKeyword(kw::kExperience));
       break;
     case kw::kTargetPos:
-      for (int i = 0; i < 3; ++i) ReadFloat(command.Param(i), target_pos.point[i], Keyword(kw::kTargetPos));
+      for (int i = 0; i < 3; ++i) ReadFloat(command.Param(i), target_pos.point[i], ObjectKeyword(kw::kTargetPos));
       target_pos.count = command.Param(3).AsInt();
       break;
     default:

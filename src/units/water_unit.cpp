@@ -5,14 +5,13 @@
 #include <numbers>
 
 #include "entities/entity_services.h"
+#include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "render/math.h"
 
 namespace kvz {
 namespace {
 
-constexpr int32_t kActionMove = 0x2000040;
-constexpr int32_t kActionAttack = 0x2000041;
 // The hull heels by a fifth of the turning measure while it turns.
 constexpr float kHeelPerTurn = 0.2f;
 constexpr uint32_t kStateRestrictedArc = 0x100;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "game/frame_state.h"
 #include "render/math_tables.h"
 #include "render/renderer.h"
@@ -17,7 +18,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr uint32_t kBeamFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
-constexpr float kPi = 3.14159265f;
 // Below this a beam's length or side vector has no direction: such a beam is not drawn.
 constexpr float kDegenerate = 1e-4f;
 constexpr int kMaxLightningKind = 9;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/float_pi.h"
 #include "entities/entity_services.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr char kSkyTextureFolder[] = "data\\textures\\sky";
 constexpr char kWeatherTextureFolder[] = "data\\textures";
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kWindSpeedFactor = 2.0f;
 constexpr float kCloudTargetLead = 60.0f;  // seconds ahead the clouds follow the coming weather
 constexpr float kSkyColourLead = 30.0f;    // seconds over which the sky colours blend

@@ -141,22 +141,22 @@ struct CaptureGlobals {
   AudioInput nextId = 1;
 };
 
-CaptureGlobals& Globals() {
+CaptureGlobals& Captures() {
   static auto* globals = new CaptureGlobals;
   return *globals;
 }
 
 std::shared_ptr<Input> FindInput(AudioInput input) {
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  auto it = Globals().inputs.find(input);
-  return it == Globals().inputs.end() ? nullptr : it->second;
+  std::lock_guard<std::mutex> lock(Captures().mutex);
+  auto it = Captures().inputs.find(input);
+  return it == Captures().inputs.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
 void SetAudioCaptureSource(CaptureSource* source) {
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  Globals().source = source;
+  std::lock_guard<std::mutex> lock(Captures().mutex);
+  Captures().source = source;
 }
 
 AudioInput AudioOpenInput(const AudioInputSettings& settings) {
@@ -166,8 +166,8 @@ AudioInput AudioOpenInput(const AudioInputSettings& settings) {
   }
   CaptureSource* source = nullptr;
   {
-    std::lock_guard<std::mutex> lock(Globals().mutex);
-    source = Globals().source;
+    std::lock_guard<std::mutex> lock(Captures().mutex);
+    source = Captures().source;
   }
   std::shared_ptr<Input> input;
   if (source != nullptr) {
@@ -185,9 +185,9 @@ AudioInput AudioOpenInput(const AudioInputSettings& settings) {
     }
     input = std::move(device);
   }
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  const AudioInput id = Globals().nextId++;
-  Globals().inputs[id] = std::move(input);
+  std::lock_guard<std::mutex> lock(Captures().mutex);
+  const AudioInput id = Captures().nextId++;
+  Captures().inputs[id] = std::move(input);
   return id;
 }
 
@@ -198,11 +198,11 @@ void AudioSetInputState(AudioInput input, bool on) {
 void AudioCloseInput(AudioInput input) {
   std::shared_ptr<Input> closing;
   {
-    std::lock_guard<std::mutex> lock(Globals().mutex);
-    auto it = Globals().inputs.find(input);
-    if (it == Globals().inputs.end()) return;
+    std::lock_guard<std::mutex> lock(Captures().mutex);
+    auto it = Captures().inputs.find(input);
+    if (it == Captures().inputs.end()) return;
     closing = std::move(it->second);
-    Globals().inputs.erase(it);
+    Captures().inputs.erase(it);
   }
   // Destroyed here, outside the lock: its thread ends before the call returns.
 }

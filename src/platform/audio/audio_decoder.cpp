@@ -9,6 +9,19 @@
 #include "platform/audio/ffmpeg_handles.h"
 
 namespace kvz::platform {
+
+// Not file-local: AudioFileDecoder::Impl, a member class of a class declared in the header,
+// holds it, and a field of a file-local type would tie the class to this one file.
+namespace decoder_detail {
+
+// The file image as FFmpeg reads it.
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  size_t position = 0;
+};
+
+}  // namespace decoder_detail
+
 namespace {
 
 constexpr int kIoBufferSize = 16384;
@@ -19,14 +32,8 @@ void QuietFfmpeg() {
   std::call_once(once, [] { Ff().av_log_set_level(AV_LOG_FATAL); });
 }
 
-// The file image as FFmpeg reads it.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  size_t position = 0;
-};
-
 int ReadMemory(void* opaque, uint8_t* buffer, int size) {
-  auto* file = static_cast<MemoryFile*>(opaque);
+  auto* file = static_cast<decoder_detail::MemoryFile*>(opaque);
   const size_t left = file->bytes.size() - file->position;
   if (left == 0) return AVERROR_EOF;
   const size_t n = std::min(left, static_cast<size_t>(std::max(size, 0)));
@@ -36,7 +43,7 @@ int ReadMemory(void* opaque, uint8_t* buffer, int size) {
 }
 
 int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
-  auto* file = static_cast<MemoryFile*>(opaque);
+  auto* file = static_cast<decoder_detail::MemoryFile*>(opaque);
   const int64_t size = static_cast<int64_t>(file->bytes.size());
   if (whence & AVSEEK_SIZE) return size;
   int64_t target = 0;
@@ -54,7 +61,7 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
 }  // namespace
 
 struct AudioFileDecoder::Impl {
-  MemoryFile file;
+  decoder_detail::MemoryFile file;
   AvIoContextHandle io;
   AvFormatInput format;
   AvCodecContextHandle codec;

@@ -23,7 +23,7 @@ struct LayerGlobals {
 };
 
 // Never destroyed: the layer may be used from static destructors at exit.
-LayerGlobals& Globals() {
+LayerGlobals& AudioLayer() {
   static auto* globals = new LayerGlobals;
   return *globals;
 }
@@ -35,17 +35,17 @@ Uint16 DeviceBufferFrames(uint32_t rate) { return rate > 32000 ? 2048 : 1024; }
 
 // The other parts of the layer (capture) report through it too.
 void SetAudioLastErrorText(std::string text) {
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  Globals().lastError = std::move(text);
+  std::lock_guard<std::mutex> lock(AudioLayer().mutex);
+  AudioLayer().lastError = std::move(text);
 }
 
 void AudioStartup() {}
 void AudioShutdown() {}
 
 int32_t AudioSetPreference(int preference, int32_t value) {
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  int32_t* slot = preference == kAudioPrefMixerChannels ? &Globals().mixerChannels
-                  : preference == kAudioPrefMixerBuffer ? &Globals().mixerBuffer
+  std::lock_guard<std::mutex> lock(AudioLayer().mutex);
+  int32_t* slot = preference == kAudioPrefMixerChannels ? &AudioLayer().mixerChannels
+                  : preference == kAudioPrefMixerBuffer ? &AudioLayer().mixerBuffer
                                                         : nullptr;
   if (slot == nullptr) return 0;
   const int32_t old = *slot;
@@ -54,19 +54,19 @@ int32_t AudioSetPreference(int preference, int32_t value) {
 }
 
 int32_t AudioGetPreference(int preference) {
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  if (preference == kAudioPrefMixerChannels) return Globals().mixerChannels;
-  if (preference == kAudioPrefMixerBuffer) return Globals().mixerBuffer;
+  std::lock_guard<std::mutex> lock(AudioLayer().mutex);
+  if (preference == kAudioPrefMixerChannels) return AudioLayer().mixerChannels;
+  if (preference == kAudioPrefMixerBuffer) return AudioLayer().mixerBuffer;
   return 0;
 }
 
 std::string AudioLastError() {
-  std::lock_guard<std::mutex> lock(Globals().mutex);
-  return Globals().lastError;
+  std::lock_guard<std::mutex> lock(AudioLayer().mutex);
+  return AudioLayer().lastError;
 }
 
-void SetAudioOutputMode(AudioOutputMode mode) { Globals().mode = mode; }
-AudioOutputMode GetAudioOutputMode() { return Globals().mode; }
+void SetAudioOutputMode(AudioOutputMode mode) { AudioLayer().mode = mode; }
+AudioOutputMode GetAudioOutputMode() { return AudioLayer().mode; }
 
 uint32_t AudioMinimumSampleBufferSize(int32_t rate, int32_t sampleType) {
   const uint32_t frameBytes = (sampleType == kSampleMono8) ? 1 : (sampleType == kSampleStereo16) ? 4 : 2;

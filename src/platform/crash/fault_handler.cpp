@@ -68,7 +68,7 @@ struct HandlerState {
   struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
 };
 
-HandlerState& State() {
+HandlerState& FaultHandlerState() {
   static HandlerState state;
   return state;
 }
@@ -121,8 +121,8 @@ void Handler(int signal, siginfo_t* info, void* context) {
     WriteToStandardError(line.data(), line.size());
     ::_exit(128 + signal);
   }
-  fault.mainThread = CurrentThreadId() == State().mainThread;
-  if (FaultFilter filter = State().filter) filter(fault);
+  fault.mainThread = CurrentThreadId() == FaultHandlerState().mainThread;
+  if (FaultFilter filter = FaultHandlerState().filter) filter(fault);
   errno = savedErrno;
   EndWithDefaultAction(signal);
 }
@@ -162,7 +162,7 @@ uint32_t ExceptionCodeFor(int signal, int signalCode) {
 }
 
 bool InstallFaultHandlers(FaultFilter filter) {
-  HandlerState& s = State();
+  HandlerState& s = FaultHandlerState();
   Image();
   // The stack walk loads its unwinder on first use, which allocates: do it now, not in a fault.
   void* frames[4];
@@ -195,14 +195,14 @@ bool InstallFaultHandlers(FaultFilter filter) {
 }
 
 void RemoveFaultHandlers() {
-  HandlerState& s = State();
+  HandlerState& s = FaultHandlerState();
   if (!s.installed) return;
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) ::sigaction(kSignals[i], &s.previous[i], nullptr);
   s.installed = false;
   s.filter = nullptr;
 }
 
-bool FaultHandlersInstalled() { return State().installed; }
+bool FaultHandlersInstalled() { return FaultHandlerState().installed; }
 
 bool InProgramFile(uintptr_t address) {
   const ProgramImage& image = Image();

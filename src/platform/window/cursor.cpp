@@ -48,13 +48,13 @@ struct CursorState {
   int displayCount = 0;
 };
 
-CursorState& State() {
+CursorState& Cursors() {
   static CursorState state;
   return state;
 }
 
 void ApplyVisibility() {
-  if (VideoReady()) SDL_ShowCursor(State().displayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  if (VideoReady()) SDL_ShowCursor(Cursors().displayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
 // The SDL cursor of an entry, made on first need once video runs.
@@ -173,7 +173,7 @@ bool DecodeCurFile(const uint8_t* data, size_t size, CursorImage& out, std::stri
 CursorHandle CreateCursorFromBytes(const uint8_t* data, size_t size) {
   CursorImage image;
   if (!DecodeCurFile(data, size, image)) return kNoCursor;
-  CursorState& s = State();
+  CursorState& s = Cursors();
   const CursorHandle handle = s.next;
   s.next = s.next >= 0x7FFFFFFF ? 1 : s.next + 1;
   CursorEntry& entry = s.cursors[handle];
@@ -185,7 +185,7 @@ CursorHandle CreateCursorFromBytes(const uint8_t* data, size_t size) {
 }
 
 void DestroyCursor(CursorHandle handle) {
-  CursorState& s = State();
+  CursorState& s = Cursors();
   auto it = s.cursors.find(handle);
   if (it == s.cursors.end()) return;
   if (s.current == handle) {
@@ -195,34 +195,34 @@ void DestroyCursor(CursorHandle handle) {
   s.cursors.erase(it);
 }
 
-bool IsCursor(CursorHandle handle) { return State().cursors.count(handle) != 0; }
+bool IsCursor(CursorHandle handle) { return Cursors().cursors.count(handle) != 0; }
 
 const CursorImage* CursorPicture(CursorHandle handle) {
-  auto it = State().cursors.find(handle);
-  return it == State().cursors.end() ? nullptr : &it->second.image;
+  auto it = Cursors().cursors.find(handle);
+  return it == Cursors().cursors.end() ? nullptr : &it->second.image;
 }
 
 void SetCursor(CursorHandle handle) {
-  CursorState& s = State();
+  CursorState& s = Cursors();
   auto it = s.cursors.find(handle);
   if (it == s.cursors.end()) return;
   s.current = handle;
   if (SDL_Cursor* cursor = SdlCursorOf(it->second)) SDL_SetCursor(cursor);
 }
 
-CursorHandle CurrentCursor() { return State().current; }
+CursorHandle CurrentCursor() { return Cursors().current; }
 
 int ShowCursor(bool show) {
-  CursorState& s = State();
+  CursorState& s = Cursors();
   s.displayCount += show ? 1 : -1;
   ApplyVisibility();
   return s.displayCount;
 }
 
-int CursorDisplayCount() { return State().displayCount; }
+int CursorDisplayCount() { return Cursors().displayCount; }
 
 void SetCursorDisplayCount(int count) {
-  State().displayCount = count;
+  Cursors().displayCount = count;
   ApplyVisibility();
 }
 
@@ -232,7 +232,7 @@ void WarpPointer(int x, int y) {
 }
 
 void ResetCursors() {
-  CursorState& s = State();
+  CursorState& s = Cursors();
   if (VideoReady() && s.current != kNoCursor) SDL_SetCursor(SDL_GetDefaultCursor());
   s.cursors.clear();
   s.current = kNoCursor;

@@ -20,7 +20,7 @@ struct VideoState {
   std::string driver;
 };
 
-VideoState& State() {
+VideoState& VideoGlobals() {
   static VideoState state;
   return state;
 }
@@ -35,7 +35,7 @@ std::string ChooseVideoDriver(const char* envVideoDriver, const char* display, c
 }
 
 bool InitVideo() {
-  VideoState& s = State();
+  VideoState& s = VideoGlobals();
   if (s.tried) return s.ready;
   s.tried = true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -61,12 +61,12 @@ bool InitVideo() {
   return true;
 }
 
-bool VideoReady() { return State().ready; }
-bool HasDisplay() { return State().ready && State().display; }
-std::string VideoDriverName() { return State().driver; }
+bool VideoReady() { return VideoGlobals().ready; }
+bool HasDisplay() { return VideoGlobals().ready && VideoGlobals().display; }
+std::string VideoDriverName() { return VideoGlobals().driver; }
 
 void ShutdownVideo() {
-  VideoState& s = State();
+  VideoState& s = VideoGlobals();
   if (s.ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   s = VideoState();
 }

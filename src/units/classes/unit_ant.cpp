@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/ai_services.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "economy/economy_services.h"
 #include "buildings/b_small_airport.h"
@@ -30,7 +31,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kSearchHalfSide = 151;
 constexpr int kMaxCandidates = 768;
 // The buffered orders of a busy Ant.
@@ -65,8 +65,6 @@ uint32_t g_searchTeam = 0;
 bool SeenGroundOrWaterFreeEntity(const Entity* e) {
   return e->state->VisibleToTeam(g_searchTeam) && e->unitTemplate != nullptr && e->unitTemplate->movementKind != 0;
 }
-
-const char* NameOf(const Entity& e) { return e.unitTemplate ? e.unitTemplate->name.c_str() : ""; }
 
 bool CtrlHeld() {
   const EntityHooks& hooks = GetEntityHooks();
@@ -122,7 +120,7 @@ void UnitAnt::CollectServiceTargets() {
   }
   LogTai("\n Units for recharge and repair ... ");
   for (uint16_t i = 0; i < service_list->count(); ++i) {
-    if (const Entity* e = service_list->get(i)) LogTai("\n\t\t%s(%d)", NameOf(*e), service_list->get_value(i));
+    if (const Entity* e = service_list->get(i)) LogTai("\n\t\t%s(%d)", e->TemplateName(), service_list->get_value(i));
   }
 }
 
@@ -663,7 +661,7 @@ void UnitAnt::ProcessOrders(float gameTime) {
 
 int32_t UnitAnt::RepairWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
-  LogTai("\n\t\t\tUnit ant is repairing %s with energy %d", NameOf(*target), energy);
+  LogTai("\n\t\t\tUnit ant is repairing %s with energy %d", target->TemplateName(), energy);
   const int32_t points =
       std::min(energy / Ant_RepairEnergyPerHealthPoint, target->state->maxHealth - target->state->health);
   Repair(target->Id(), points);
@@ -672,7 +670,7 @@ int32_t UnitAnt::RepairWithEnergy(Entity* target, int32_t energy) {
 
 int32_t UnitAnt::RechargeWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
-  LogTai("\n\t\t\tUnit ant is recharge %s with energy %d", NameOf(*target), energy);
+  LogTai("\n\t\t\tUnit ant is recharge %s with energy %d", target->TemplateName(), energy);
   const int32_t amount = std::min(energy, target->GetMissingEnergy());
   Recharge(target->Id(), amount);
   return amount;
@@ -680,7 +678,7 @@ int32_t UnitAnt::RechargeWithEnergy(Entity* target, int32_t energy) {
 
 int32_t UnitAnt::UpgradeWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
-  LogTai("\n\t\t\tUnit ant is upgrade %s with energy %d", NameOf(*target), energy);
+  LogTai("\n\t\t\tUnit ant is upgrade %s with energy %d", target->TemplateName(), energy);
   if (energy < kUpgradeCost) return 0;
   Upgrade(target->Id(), -1);
   return kUpgradeCost;

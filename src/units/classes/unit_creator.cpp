@@ -6,6 +6,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
@@ -25,10 +26,6 @@ namespace {
 
 namespace kw = defkw::object;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
 // Cruising height above the surface, and the climb of a drone setting off home.
 constexpr float kCruiseHeight = 65.0f;
 constexpr float kHomeClimb = kCruiseHeight / 3.0f;
@@ -294,12 +291,12 @@ void UnitCreator::RebaseTimes(float now) {
 void UnitCreator::Save(std::string* file) {
   LightEntity::Save(file);
   if (file == nullptr) return;
-  AppendFormat(*file, "\t%s %f %f %f %f 0x%08x 0x%08x 0x%08x 0x%08x %f;\n", Keyword(kw::kCreatorData),
+  AppendFormat(*file, "\t%s %f %f %f %f 0x%08x 0x%08x 0x%08x 0x%08x %f;\n", ObjectKeyword(kw::kCreatorData),
                static_cast<double>(yaw), static_cast<double>(lastUpdate), static_cast<double>(height),
                static_cast<double>(pathStart), flightTarget, workBuilding, reserved,
                static_cast<uint32_t>(creatorNumber), static_cast<double>(path.departureDelay));
   for (uint32_t i = 0; i < path.count; ++i) {
-    AppendFormat(*file, "\t%s %f %f %f %f;\n", Keyword(kw::kCreatorPath), static_cast<double>(path.points[i][0]),
+    AppendFormat(*file, "\t%s %f %f %f %f;\n", ObjectKeyword(kw::kCreatorPath), static_cast<double>(path.points[i][0]),
                  static_cast<double>(path.points[i][1]), static_cast<double>(path.points[i][2]),
                  static_cast<double>(path.durations[i]));
   }

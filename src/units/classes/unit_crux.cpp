@@ -8,7 +8,7 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kCruxDeathRows[] = {
     {"_death01", "ex_shotdetect_rocket_basic", "03se_detect_01", 0.5f},
     {"_death03", "ex_shotdetect_rocket_basic", "03se_detect_01", 0.54f},
     {"_death02_explo", "ex_destruction_05", "05dd_death_01", 0.9f},
@@ -17,7 +17,7 @@ const DestructionEffect kDeathRows[] = {
 }  // namespace
 
 UnitCrux::UnitCrux() {
-  destructionEffects = kDeathRows;
+  destructionEffects = kCruxDeathRows;
   destructionEffectCount = 3;
 }
 

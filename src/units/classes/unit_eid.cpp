@@ -14,7 +14,7 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kEidDeathRows[] = {
     {"_death01_explo", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.9f},
 };
 
@@ -38,7 +38,7 @@ void PoseDivingAircraft(AirUnit& aircraft, const MotionSample& sample) {
 
 UnitEID::UnitEID() {
   shotTimePerDistance = 0.005f;
-  destructionEffects = kDeathRows;
+  destructionEffects = kEidDeathRows;
   destructionEffectCount = 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "units/fire_blocks.h"
@@ -12,7 +13,7 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kExterminatorDeathRows[] = {
     {"_death01", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.4f},
     {"_death05", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.43f},
     {"_death02", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.6f},
@@ -20,8 +21,6 @@ const DestructionEffect kDeathRows[] = {
     {"_death03_explo", "ex_destruction_05", "05dd_death_01", 0.9f},
 };
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kAimTime = 3.0f;
 constexpr float kFireTime = 7.0f;
 constexpr float kClimb = 50.0f;
@@ -33,7 +32,7 @@ constexpr float kBeamLifetime = 1.0f;
 }  // namespace
 
 UnitExterminator::UnitExterminator() {
-  destructionEffects = kDeathRows;
+  destructionEffects = kExterminatorDeathRows;
   destructionEffectCount = 5;
 }
 

@@ -13,7 +13,7 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kGenomDeathRows[] = {
     {"_death01", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.5f},
     {"_death03", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.52f},
     {"_death02_explo", "ex_destruction_05", "05dd_death_01", 0.9f},
@@ -34,7 +34,7 @@ std::string MountNode(const char* name, size_t at, int mount) {
 
 UnitGenom::UnitGenom() {
   shotTimePerDistance = 0.015f;
-  destructionEffects = kDeathRows;
+  destructionEffects = kGenomDeathRows;
   destructionEffectCount = 3;
 }
 

@@ -1,6 +1,7 @@
 // The bomber: see unit_ghost.h.
 #include "units/classes/unit_ghost.h"
 
+#include "base/float_pi.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -9,13 +10,12 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kGhostDeathRows[] = {
     {"_death01", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.5f},
     {"_death03", "ex_shotdetect_rocket_basic", "06se_detect_01", 0.55f},
     {"_death02_explo", "ex_destruction_05", "05dd_death_01", 0.9f},
 };
 
-constexpr float kPi = 3.14159265358979f;
 // The movement kind of aircraft.
 constexpr int32_t kAirMovementKind = 0;
 // The bomb falls from the bay along the world's x axis, whichever way the bomber faces.
@@ -25,7 +25,7 @@ constexpr LaunchProfile kBombProfile{15.0f, 0.5f, 1.0f, 0.0f, 20.0f, 0.0f, 20.0f
 
 UnitGhost::UnitGhost() {
   shotTimePerDistance = 0.02f;
-  destructionEffects = kDeathRows;
+  destructionEffects = kGhostDeathRows;
   destructionEffectCount = 3;
 }
 

@@ -22,8 +22,6 @@ namespace {
 
 namespace kw = defkw::object;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 ConstAnim* DefaultModel(const UnitTemplate* t) {
   return t != nullptr && !t->stateAnimations.empty() ? t->stateAnimations.front() : nullptr;
 }
@@ -173,7 +171,7 @@ void UnitKlaywor::OnMoveEnd(float time) {
 void UnitKlaywor::Save(std::string* file) {
   if (file == nullptr) return;
   TurretVehicle::Save(file);
-  AppendFormat(*file, "\t%s 0x%08x;\n", Keyword(kw::kEntityInside), static_cast<unsigned>(entity_inside));
+  AppendFormat(*file, "\t%s 0x%08x;\n", ObjectKeyword(kw::kEntityInside), static_cast<unsigned>(entity_inside));
 }
 
 void UnitKlaywor::LoadKey(const DefCommand& command) {

@@ -33,8 +33,6 @@ namespace {
 
 namespace kw = defkw::object;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 constexpr float kHalfPi = 1.5707964f;
 // The hull test's grid: the exit grid at the ship pitch, the Orca's point 4 units into its
 // middle cell; at most this many other vessels are stamped.
@@ -246,8 +244,8 @@ void UnitOrca::Fire(float, EntityID targetId) {
 void UnitOrca::Save(std::string* file) {
   if (file == nullptr) return;
   WaterUnit::Save(file);
-  AppendFormat(*file, "\t%s 0x%02x;\n", Keyword(kw::kSubStatus), static_cast<unsigned>(sub_status));
-  AppendFormat(*file, "\t%s %f %f 0x%02x;\n", Keyword(kw::kDiveState), static_cast<double>(dive_target_height),
+  AppendFormat(*file, "\t%s 0x%02x;\n", ObjectKeyword(kw::kSubStatus), static_cast<unsigned>(sub_status));
+  AppendFormat(*file, "\t%s %f %f 0x%02x;\n", ObjectKeyword(kw::kDiveState), static_cast<double>(dive_target_height),
                static_cast<double>(dive_start_time), static_cast<unsigned>(dive_state));
 }
 

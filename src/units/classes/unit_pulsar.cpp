@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/bullet.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -14,7 +15,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // Distance over which the barrel's raise grows by one radian of tangent argument.
 constexpr float kElevationDistance = 500.0f;
 // tan(1.52) is about 20: the steepest raise.

@@ -24,14 +24,12 @@ namespace {
 
 namespace kw = defkw::object;
 
-const char* Keyword(int32_t index) { return ObjectGrammar().CommandKeyword(index); }
-
 ConstAnim* DefaultModelOf(const UnitTemplate* t) {
   return t != nullptr && !t->stateAnimations.empty() ? t->stateAnimations.front() : nullptr;
 }
 
 void AppendVector(std::string& file, int32_t key, const Vector3& v) {
-  AppendFormat(file, "\t%s %f %f %f;\n", Keyword(key), static_cast<double>(v.x), static_cast<double>(v.y),
+  AppendFormat(file, "\t%s %f %f %f;\n", ObjectKeyword(key), static_cast<double>(v.x), static_cast<double>(v.y),
                static_cast<double>(v.z));
 }
 
@@ -318,7 +316,7 @@ void UnitRocket::Save(std::string* file) {
   if (file == nullptr) return;
   LightEntity::Save(file);
   std::string& f = *file;
-  AppendFormat(f, "\t%s %d;\n", Keyword(kw::kRocketState), rocket_state);
+  AppendFormat(f, "\t%s %d;\n", ObjectKeyword(kw::kRocketState), rocket_state);
   AppendVector(f, kw::kRocketStartpoint, start_point);
   AppendVector(f, kw::kRocketManeuverendpoint, maneuver_end);
   AppendVector(f, kw::kRocketActiveendpoint, active_end);
@@ -327,8 +325,8 @@ void UnitRocket::Save(std::string* file) {
   AppendVector(f, kw::kRocketWorkspeed, work_speed);
   AppendVector(f, kw::kRocketStartspeed, start_speed);
   AppendVector(f, kw::kRocketStartacceleration, start_acceleration);
-  AppendFormat(f, "\t%s %f;\n", Keyword(kw::kRocketGravitation), static_cast<double>(gravitation));
-  AppendFormat(f, "\t%s %f %f %f %f %f;\n", Keyword(kw::kRocketTimeline), static_cast<double>(timeline[0]),
+  AppendFormat(f, "\t%s %f;\n", ObjectKeyword(kw::kRocketGravitation), static_cast<double>(gravitation));
+  AppendFormat(f, "\t%s %f %f %f %f %f;\n", ObjectKeyword(kw::kRocketTimeline), static_cast<double>(timeline[0]),
                static_cast<double>(timeline[1]), static_cast<double>(timeline[2]), static_cast<double>(timeline[3]),
                static_cast<double>(timeline[4]));
   AppendVector(f, kw::kRocketCoefA, coef[0]);
@@ -346,7 +344,7 @@ void UnitRocket::LoadKey(const DefCommand& command) {
     for (int i = 0; i < count; ++i) {
       v[i] = command.Param(i).AsFloat();
       if (!std::isfinite(v[i])) {
-        LogGeneral("UnitRocket::LoadKey: %s is not a number\n", Keyword(key));
+        LogGeneral("UnitRocket::LoadKey: %s is not a number\n", ObjectKeyword(key));
         return;
       }
     }

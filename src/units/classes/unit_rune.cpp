@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "platform/sys.h"
@@ -14,7 +15,6 @@ namespace kvz {
 namespace {
 
 constexpr float kTurnPerSecond = 0.4f;
-constexpr float kTwoPi = 6.2831855f;
 
 }  // namespace
 

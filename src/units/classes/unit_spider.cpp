@@ -30,7 +30,7 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kSpiderDeathRows[] = {
     {"_death01", "ex_destruction_06", "06dd_death_01", 0.14f},
     {"_death03", "ex_destruction_06", "06dd_death_01", 0.16f},
     {"_death02_explo", "ex_destruction_03", "03dd_death_01", 0.17f},
@@ -45,9 +45,9 @@ constexpr int32_t kOrderRepair = 2;
 constexpr int32_t kOrderRecharge = 3;
 constexpr int32_t kOrderUpgrade = 4;
 // The entity commands that replay an act on the other computers.
-constexpr int32_t kRepairCommand = 11;
-constexpr int32_t kRechargeCommand = 12;
-constexpr int32_t kUpgradeCommand = 13;
+constexpr int32_t kSpiderRepairCommand = 11;
+constexpr int32_t kSpiderRechargeCommand = 12;
+constexpr int32_t kSpiderUpgradeCommand = 13;
 // The beam of an act.
 constexpr int32_t kBeamStyle = 9;
 constexpr uint32_t kBeamColour = 0x80C0FFE0u;
@@ -68,12 +68,10 @@ bool IsShip(const Entity& e) {
   return kind == static_cast<int32_t>(MoveKind::Water) || kind == static_cast<int32_t>(MoveKind::SmallWater);
 }
 
-const char* NameOf(const Entity& e) { return e.unitTemplate ? e.unitTemplate->name.c_str() : ""; }
-
 }  // namespace
 
 UnitSpider::UnitSpider() : service_list(std::make_unique<TAIUnitList>(true)) {
-  destructionEffects = kDeathRows;
+  destructionEffects = kSpiderDeathRows;
   destructionEffectCount = 3;
 }
 
@@ -189,7 +187,7 @@ bool UnitSpider::StartService(EntityID targetId, int32_t kind, int32_t amount) {
   s.energy = s.energy >= energyCost ? s.energy - energyCost : 0;
   // Only an act that starts is announced, with the amount it moves (the upgrade none).
   AnnounceServiceAct(*this,
-                     kind == kServiceRecharge ? kRechargeCommand : kind == kServiceRepair ? kRepairCommand : kUpgradeCommand,
+                     kind == kServiceRecharge ? kSpiderRechargeCommand : kind == kServiceRepair ? kSpiderRepairCommand : kSpiderUpgradeCommand,
                      targetId, kind == kServiceUpgrade ? -1 : service_amount);
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
   return true;
@@ -239,14 +237,14 @@ void UnitSpider::ApplyService(float, EntityID targetId, int32_t kind) {
 // A refused act commits nothing: the computer player keeps the energy for another.
 int32_t UnitSpider::RechargeWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
-  LogTai("\n\t\t\tUnit spider is recharge %s with energy %d", NameOf(*target), energy);
+  LogTai("\n\t\t\tUnit spider is recharge %s with energy %d", target->TemplateName(), energy);
   const int32_t amount = std::min(energy, target->state->maxEnergy - target->state->energy);
   return StartService(target->Id(), kServiceRecharge, amount) ? amount : 0;
 }
 
 int32_t UnitSpider::RepairWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
-  LogTai("\n\t\t\tUnit spider is repairing %s with energy %d", NameOf(*target), energy);
+  LogTai("\n\t\t\tUnit spider is repairing %s with energy %d", target->TemplateName(), energy);
   const int32_t points =
       std::min(energy / Ant_RepairEnergyPerHealthPoint, target->state->maxHealth - target->state->health);
   return StartService(target->Id(), kServiceRepair, points) ? points * Ant_RepairEnergyPerHealthPoint : 0;
@@ -254,7 +252,7 @@ int32_t UnitSpider::RepairWithEnergy(Entity* target, int32_t energy) {
 
 int32_t UnitSpider::UpgradeWithEnergy(Entity* target, int32_t energy) {
   if (target == nullptr) return 0;
-  LogTai("\n\t\t\tUnit spider is upgrade %s with energy %d", NameOf(*target), energy);
+  LogTai("\n\t\t\tUnit spider is upgrade %s with energy %d", target->TemplateName(), energy);
   if (energy < kUpgradeCost) return 0;
   return StartService(target->Id(), kServiceUpgrade, 0) ? kUpgradeCost : 0;
 }

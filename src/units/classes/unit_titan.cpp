@@ -15,7 +15,7 @@
 namespace kvz {
 namespace {
 
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kTitanDeathRows[] = {
     {"_death01", "ex_destruction_06", "06dd_death_01", 0.08f},
     {"_death05", "ex_destruction_06", "06dd_death_01", 0.10f},
     {"_death02", "ex_destruction_06", "06dd_death_01", 0.15f},
@@ -24,9 +24,9 @@ const DestructionEffect kDeathRows[] = {
 };
 
 // The entity commands that replay the carrier's acts on the other computers.
-constexpr int32_t kRepairCommand = 24;
-constexpr int32_t kRechargeCommand = 25;
-constexpr int32_t kUpgradeCommand = 26;
+constexpr int32_t kTitanRepairCommand = 24;
+constexpr int32_t kTitanRechargeCommand = 25;
+constexpr int32_t kTitanUpgradeCommand = 26;
 // Energy per upgrade level granted.
 constexpr int32_t kUpgradeLevelCost = 70;
 // The service step runs at most once a second of game time.
@@ -36,7 +36,7 @@ constexpr float kServiceInterval = 1.0f;
 
 UnitTitan::UnitTitan() {
   shotTimePerDistance = 0.02f;
-  destructionEffects = kDeathRows;
+  destructionEffects = kTitanDeathRows;
   destructionEffectCount = 5;
 }
 
@@ -86,7 +86,7 @@ void UnitTitan::Recharge(EntityID targetId, int32_t amount) {
   if (target == nullptr) return;
   const int32_t given = GiveEnergy(*target, std::min(amount, GetAffordableRecharge(*target)));
   state->energy -= given;
-  AnnounceServiceAct(*this, kRechargeCommand, targetId, given);
+  AnnounceServiceAct(*this, kTitanRechargeCommand, targetId, given);
   UpdateHealthWarnings();
 }
 
@@ -95,7 +95,7 @@ void UnitTitan::Repair(EntityID targetId, int32_t amount) {
   if (target == nullptr) return;
   const int32_t points = GiveHealth(*target, std::min(amount, GetAffordableRepair(*target)));
   state->energy -= points * Ant_RepairEnergyPerHealthPoint;
-  AnnounceServiceAct(*this, kRepairCommand, targetId, points);
+  AnnounceServiceAct(*this, kTitanRepairCommand, targetId, points);
   UpdateHealthWarnings();
 }
 
@@ -104,7 +104,7 @@ void UnitTitan::Upgrade(EntityID targetId, int32_t) {
   if (target == nullptr) return;
   const int32_t levels = GetAffordableUpgradeLevels(*target);
   if (levels > 0) state->energy -= kUpgradeLevelCost * GrantUpgradeLevels(*target, levels);
-  AnnounceServiceAct(*this, kUpgradeCommand, targetId, -1);
+  AnnounceServiceAct(*this, kTitanUpgradeCommand, targetId, -1);
 }
 
 }  // namespace kvz

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/bullet.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -13,8 +14,6 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
 // The rotor makes six extra turns over a whole spin.
 constexpr float kRotorTurnPerSpin = 12.0f * kPi / 9.625f;
 constexpr float kArmTilt = kPi / 6.0f;

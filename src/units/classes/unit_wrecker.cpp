@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/float_pi.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -14,10 +15,7 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
-
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kWreckerDeathRows[] = {
     {"_death01", "ex_destruction_06", "06dd_death_01", 0.10f},
     {"_death03", "ex_destruction_06", "06dd_death_01", 0.11f},
     {"_death02_explo", "ex_destruction_03", "03dd_death_01", 0.15f},
@@ -28,13 +26,13 @@ const float kTubeAngles[4] = {kPi / 3.0f, kPi, kPi, 5.0f * kPi / 3.0f};
 // The two-digit numbers of each side's torpedo tubes, one chosen at random.
 const char* const kTubeNumbers[4][4] = {
     {"01", "04", "05", "08"}, {"25", "25", "25", "25"}, {"26", "26", "26", "26"}, {"13", "16", "17", "19"}};
-const char* const kFrontMuzzles[] = {"_shot01_tower1", "_shot02_tower1", "_shot03_tower1"};
-const char* const kRearMuzzles[] = {"_shot04_tower2", "_shot05_tower2"};
+const char* const kWreckerFrontMuzzles[] = {"_shot01_tower1", "_shot02_tower1", "_shot03_tower1"};
+const char* const kWreckerRearMuzzles[] = {"_shot04_tower2", "_shot05_tower2"};
 
 }  // namespace
 
 UnitWrecker::UnitWrecker() {
-  destructionEffects = kDeathRows;
+  destructionEffects = kWreckerDeathRows;
   destructionEffectCount = 3;
   spray_nodes = kSprayNodes;
   shotTimePerDistance = 0.01f;
@@ -89,9 +87,9 @@ void UnitWrecker::Fire(float, EntityID targetId) {
   const EntityState& s = *state;
   const float yaw = s.attack_target_yaw + s.attack_turret_yaw;
   if (s.attack_rear == 0) {
-    FireMuzzles(*this, *target, kFrontMuzzles, 3, yaw, 0.0f);
+    FireMuzzles(*this, *target, kWreckerFrontMuzzles, 3, yaw, 0.0f);
   } else {
-    FireMuzzles(*this, *target, kRearMuzzles, 2, yaw - kPi, 0.0f);
+    FireMuzzles(*this, *target, kWreckerRearMuzzles, 2, yaw - kPi, 0.0f);
   }
 }
 

@@ -1,6 +1,7 @@
 // The cruiser: see unit_zenit.h.
 #include "units/classes/unit_zenit.h"
 
+#include "base/float_pi.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -12,9 +13,7 @@
 namespace kvz {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
-const DestructionEffect kDeathRows[] = {
+const DestructionEffect kZenitDeathRows[] = {
     {"_death01", "ex_destruction_06", "06dd_death_01", 0.10f},
     {"_death05", "ex_destruction_06", "06dd_death_01", 0.11f},
     {"_death02", "ex_destruction_06", "06dd_death_01", 0.17f},
@@ -22,15 +21,15 @@ const DestructionEffect kDeathRows[] = {
     {"_death03_explo", "ex_destruction_03", "03dd_death_01", 0.21f},
 };
 const char* const kTowerNames[4] = {"TOWER_1", "TOWER_2", "TOWER_3", "TOWER_4"};
-const char* const kFrontMuzzles[] = {"_shot01_tower_1", "_shot02_tower_1", "_shot03_tower_1",
+const char* const kZenitFrontMuzzles[] = {"_shot01_tower_1", "_shot02_tower_1", "_shot03_tower_1",
                                      "_shot04_tower_2", "_shot05_tower_2", "_shot06_tower_2"};
-const char* const kRearMuzzles[] = {"_shot07_tower_3", "_shot08_tower_3", "_shot09_tower_3",
+const char* const kZenitRearMuzzles[] = {"_shot07_tower_3", "_shot08_tower_3", "_shot09_tower_3",
                                     "_shot10_tower_4", "_shot11_tower_4", "_shot12_tower_4"};
 
 }  // namespace
 
 UnitZenit::UnitZenit() {
-  destructionEffects = kDeathRows;
+  destructionEffects = kZenitDeathRows;
   destructionEffectCount = 5;
   shotTimePerDistance = 0.02f;
 }
@@ -74,9 +73,9 @@ void UnitZenit::Fire(float, EntityID targetId) {
   const EntityState& s = *state;
   const float yaw = s.attack_target_yaw + s.attack_turret_yaw;
   if (s.attack_rear == 0) {
-    FireMuzzles(*this, *target, kFrontMuzzles, 6, yaw, 0.0f);
+    FireMuzzles(*this, *target, kZenitFrontMuzzles, 6, yaw, 0.0f);
   } else {
-    FireMuzzles(*this, *target, kRearMuzzles, 6, yaw - kPi, 0.0f);
+    FireMuzzles(*this, *target, kZenitRearMuzzles, 6, yaw - kPi, 0.0f);
   }
 }
 
