@@ -145,6 +145,9 @@ struct ClusterRenderBlock {
   std::array<Vector3, kVertices> positions{};
   std::array<uint32_t, 1024> texture_codes{};
   std::array<uint8_t, kVertices> detail_alpha{};
+  // The fog factor last put into each vertex colour's alpha: a relit colour gets it back without
+  // the fog being computed again.
+  std::array<uint8_t, kVertices> fog{};
 };
 
 // One visible cell of one terrain pass, filed in a bucket of cells that share a texture: the
@@ -191,6 +194,9 @@ struct GridTile {
   uint8_t water_level = 0;
   uint8_t entity_top = 0;
   uint8_t max_height = 0;
+  // The lit colours of the tile's vertices were rebuilt (by it or by a neighbour sharing them)
+  // and lost the fog in their alpha.
+  bool fog_lost = false;
   uint32_t x0 = 0;
   uint32_t y0 = 0;
   uint32_t relight_stamp = 0;
@@ -680,6 +686,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
   void collect_base_cells(uint32_t& count, CellBuckets& heads);
   void draw_base_cells(const CellBuckets& heads);
   void compute_tile_fog(GridTile& tile);
+  // The terrain's vertices moved or a render block changed hands: the next terrain pass
+  // computes the fog of every visible tile again.
+  void note_terrain_vertices_changed() { ++terrain_vertex_serial_; }
   // The fog factor of a point (255 clear, 0 beyond the view distance).
   uint32_t fog_factor(const Vector3& point) const;
   void collect_overlay_cells(uint32_t& count, CellBuckets& heads);
@@ -870,6 +879,25 @@ class Grid final : public GridServices, public CameraGroundQuery {
   Plane view_planes_[6]{};
   Vector3 view_eye_;
   std::vector<RenderCellEntry> cell_pool_;
+  // The fog of the visible terrain depends on the eye, the view distance, the fog table, the
+  // vertex positions and, where neighbours share a vertex, on the order of the visible tiles
+  // (the last one wins): what the last pass that computed it saw.
+  struct FogPass {
+    bool valid = false;
+    Vector3 eye;
+    int32_t view = 0;
+    std::array<uint8_t, 256> table{};
+    uint32_t vertex_serial = 0;
+    std::vector<const GridTile*> tiles;
+  };
+  FogPass fog_pass_;
+  uint32_t terrain_vertex_serial_ = 0;
+  // Whether the fog in the visible tiles' vertex colours is what compute_tile_fog would write
+  // for each in the list's order now; when it is not, remembers the state the pass is about to
+  // compute it for.
+  bool visible_fog_current();
+  // A tile whose colours were rebuilt gets the fog its vertices had back into their alpha.
+  void restore_tile_fog(GridTile& tile);
   bool add_triangle_logged_ = false;
   // The index of the next entry of the pool (count counts it), which grows when a frame needs
   // more.

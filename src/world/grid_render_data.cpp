@@ -90,7 +90,8 @@ void GridTile::update_heights() {
 void GridTile::build_positions() {
   ClusterRenderBlock* block = cluster->render_block;
   if (block == nullptr) return;
-  const Grid& g = grid();
+  Grid& g = grid();
+  g.note_terrain_vertices_changed();
   int32_t wx0 = 0, wz0 = 0;
   Grid::grid_to_world_int(static_cast<int32_t>(x0), static_cast<int32_t>(y0), wx0, wz0);
   for (int i = 0; i <= 4; ++i) {
@@ -124,6 +125,10 @@ void GridTile::build_colours() {
   flags &= ~kTileRelight;
   ClusterRenderBlock* block = cluster->render_block;
   if (block == nullptr) return;
+  // The tile's vertices lose their fog, and so do the edges it shares with its neighbours.
+  for (int r = std::max(row() - 1, 0); r <= std::min(row() + 1, 7); ++r) {
+    for (int c = std::max(column() - 1, 0); c <= std::min(column() + 1, 7); ++c) cluster->tiles[r * 8 + c].fog_lost = true;
+  }
   const Grid& g = grid();
   const bool tint = !cluster->colours.empty() && g.get_snow_textures() == 0;
   int32_t wx0 = 0, wz0 = 0;
@@ -247,6 +252,7 @@ void Grid::sample_colour(float x, float z, uint8_t rgb[3]) const {
 // ---------------------------------------------------------------- render block pool
 
 ClusterRenderBlock* Grid::acquire_render_block(GridCluster* cluster) {
+  note_terrain_vertices_changed();
   for (ClusterRenderBlock* b = render_blocks_; b; b = b->next) {
     if (b->use_counter != 0) continue;
     if (b->cluster) b->cluster->render_block = nullptr;
@@ -278,6 +284,7 @@ void Grid::age_render_blocks() {
 int Grid::render_block_count() const { return static_cast<int>(block_storage_.size()); }
 
 void Grid::destroy_cgd() {
+  note_terrain_vertices_changed();
   LogGeneral("Grid::destroy_cgd: %d items used\n", render_block_count());
   for (ClusterRenderBlock* b = render_blocks_; b; b = b->next) {
     if (b->cluster) b->cluster->render_block = nullptr;

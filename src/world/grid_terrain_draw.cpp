@@ -4,6 +4,7 @@
 // that draw nothing here.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "base/float_int.h"
@@ -203,6 +204,7 @@ uint32_t Grid::fog_factor(const Vector3& point) const { return FogRamp(Cr().eye,
 void Grid::compute_tile_fog(GridTile& tile) {
   ClusterRenderBlock* block = tile.cluster->render_block;
   if (block == nullptr) return;
+  tile.fog_lost = false;
   const FogRamp ramp(Cr().eye, view_distance_);
   const size_t first = static_cast<size_t>(terrain::TileVertex(tile, 0, 0));
   uint32_t fog[5][5] = {};
@@ -210,8 +212,50 @@ void Grid::compute_tile_fog(GridTile& tile) {
   terrain::FillTileGrid(sample, fog);  // all zero when the corners are
   for (int r = 0; r < 5; ++r) {
     uint32_t* row = &block->colours[first + static_cast<size_t>(r * 33)];
-    for (int c = 0; c < 5; ++c) row[c] = (row[c] & 0x00FFFFFFu) | (fog[r][c] << 24);
+    uint8_t* kept = &block->fog[first + static_cast<size_t>(r * 33)];
+    for (int c = 0; c < 5; ++c) {
+      row[c] = (row[c] & 0x00FFFFFFu) | (fog[r][c] << 24);
+      kept[c] = static_cast<uint8_t>(fog[r][c]);
+    }
   }
+}
+
+void Grid::restore_tile_fog(GridTile& tile) {
+  tile.fog_lost = false;
+  ClusterRenderBlock* block = tile.cluster->render_block;
+  if (block == nullptr) return;
+  const size_t first = static_cast<size_t>(terrain::TileVertex(tile, 0, 0));
+  for (size_t r = 0; r < 5; ++r) {
+    uint32_t* row = &block->colours[first + r * 33];
+    const uint8_t* kept = &block->fog[first + r * 33];
+    for (size_t c = 0; c < 5; ++c) row[c] = (row[c] & 0x00FFFFFFu) | (uint32_t{kept[c]} << 24);
+  }
+}
+
+bool Grid::visible_fog_current() {
+  static_assert(sizeof(FogPass::table) == kFogTableSize, "the remembered fog table has the table's size");
+  FogPass& p = fog_pass_;
+  const Vector3 eye = Cr().eye;
+  const uint8_t* table = LookupTables().fogTable;
+  bool same = p.valid && p.eye.x == eye.x && p.eye.y == eye.y && p.eye.z == eye.z && p.view == view_distance_ &&
+              p.vertex_serial == terrain_vertex_serial_ && std::memcmp(p.table.data(), table, kFogTableSize) == 0;
+  if (same) {
+    // The same tiles in the same order: a shared vertex keeps the fog of the same last writer.
+    size_t k = 0;
+    for (const GridTile* t = visible_tiles; t && same; t = t->next_visible, ++k) {
+      same = k < p.tiles.size() && p.tiles[k] == t;
+    }
+    same = same && k == p.tiles.size();
+  }
+  if (same) return true;
+  p.valid = true;
+  p.eye = eye;
+  p.view = view_distance_;
+  p.vertex_serial = terrain_vertex_serial_;
+  std::memcpy(p.table.data(), table, kFogTableSize);
+  p.tiles.clear();
+  for (const GridTile* t = visible_tiles; t; t = t->next_visible) p.tiles.push_back(t);
+  return false;
 }
 
 // ---------------------------------------------------------------- the whole terrain
@@ -276,12 +320,18 @@ void Grid::render_grid() {
 
 void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   count = 0;
+  // The fog of a still view is computed once: only colours relit since get theirs back.
+  const bool fog_current = visible_fog_current();
   for (GridTile* t = visible_tiles; t; t = t->next_visible) {
     if (const GridTile* n = t->next_visible) {
       if (n->next_visible != nullptr) __builtin_prefetch(n->next_visible);
       PrefetchTileData(*n);
     }
-    compute_tile_fog(*t);
+    if (!fog_current) {
+      compute_tile_fog(*t);
+    } else if (t->fog_lost) {
+      restore_tile_fog(*t);
+    }
     const GridCluster& c = *t->cluster;
     if (c.tile_name_count <= 0) continue;
     // The tile's 4 x 4 cells lie in one cluster: its cell words from the first, and its render
