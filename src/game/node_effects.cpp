@@ -2,6 +2,7 @@
 #include "game/node_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "entities/entity.h"
@@ -132,9 +133,12 @@ void UpdateNodeEffectsNearCamera() {
       const int32_t last = std::min(x | 7, x1);
       GridCluster* cluster = grid->get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8));
       if (cluster != nullptr && cluster->tiles) {
+        // The run's tiles that hold entities, from the cluster's mask, in order of x.
         GridTile* row = &cluster->tiles[(z & 7) * 8];
-        for (int32_t t = x; t <= last; ++t) {
-          if (!row[t & 7].entities.empty()) tiles.push_back(&row[t & 7]);
+        const uint32_t run = (0xFFu >> (7 - (last & 7))) & (0xFFu << (x & 7));
+        for (uint32_t held = static_cast<uint32_t>(cluster->entity_tiles >> ((z & 7) * 8)) & run; held != 0;
+             held &= held - 1) {
+          tiles.push_back(&row[std::countr_zero(held)]);
         }
       }
       x = last + 1;

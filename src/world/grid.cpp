@@ -118,6 +118,7 @@ void GridCluster::free_data() {
   cell_classes = {};
   colours = {};
   tiles.reset();
+  entity_tiles = 0;
   heights = {};
   cells = {};
   detail_map = {};

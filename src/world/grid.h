@@ -267,6 +267,9 @@ struct GridCluster {
   int32_t isle = -1;
   int32_t render_mark = 0;
   std::unique_ptr<GridTile[]> tiles;
+  // Bit row * 8 + column is set while that tile holds entities: a pass over the entities of an
+  // area finds their tiles without looking at the empty ones.
+  uint64_t entity_tiles = 0;
   std::vector<uint8_t> heights;       // 64 x 64, x-major
   std::vector<uint16_t> cells;        // 32 x 32, x-major
   std::vector<uint8_t> detail_map;    // 32 x 32, y-major

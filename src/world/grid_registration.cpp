@@ -35,6 +35,7 @@ void ForTiles(const Grid& grid, int64_t c0, int64_t c1, int64_t r0, int64_t r1, 
 
 void GridTile::add_entity(Entity* entity) {
   if (find_entity(entity) < 0) entities.push_back(entity);
+  if (cluster != nullptr) cluster->entity_tiles |= uint64_t{1} << (row() * 8 + column());
   update_entity_top();
 }
 
@@ -43,6 +44,7 @@ void GridTile::remove_entity(Entity* entity) {
   if (i < 0) return;
   entities[static_cast<size_t>(i)] = entities.back();
   entities.pop_back();
+  if (entities.empty() && cluster != nullptr) cluster->entity_tiles &= ~(uint64_t{1} << (row() * 8 + column()));
   update_entity_top();
 }
 

@@ -111,6 +111,30 @@ TEST_F(NodeEffectsTest, AnEntityStandingOnFourTilesHasItsEmittersPlacedOncePerFr
   ExpectAt(EmitterPosition(Emitter(e)), 266.0f, 52.0f, 256.0f);
 }
 
+TEST_F(NodeEffectsTest, ThePassFindsTheTilesHoldingEntitiesAtBothEndsOfAClusterRowAndNotALeftOne) {
+  Entity* first = Torch("torch", {2.0f}, 10, 10);    // the cluster's first tile
+  Entity* last = Torch("torch", {2.0f}, 500, 200);   // the last tile of its fourth row
+  Entity* gone = Torch("torch", {2.0f}, 300, 300);   // left its tile again
+  for (Entity* e : {first, last, gone}) OnItsTile(e);
+  GridCluster* c = grid_->get_cluster_at(128, 128);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->entity_tiles, (uint64_t{1} << 0) | (uint64_t{1} << (3 * 8 + 7)) | (uint64_t{1} << (4 * 8 + 4)));
+  GridTile* left = c->tile(4, 4);
+  ASSERT_NE(left->find_entity(gone), -1);
+  left->remove_entity(gone);
+  EXPECT_EQ(c->entity_tiles, (uint64_t{1} << 0) | (uint64_t{1} << (3 * 8 + 7)));
+  UpdateNodeEffectsNearCamera();
+  EXPECT_NE(first->state->flags & kNodeEffectsPlaced, 0u);
+  EXPECT_NE(last->state->flags & kNodeEffectsPlaced, 0u);
+  EXPECT_EQ(gone->state->flags & kNodeEffectsPlaced, 0u);
+  ExpectAt(EmitterPosition(Emitter(last)), 500.0f, 52.0f, 200.0f);
+  // A tile keeps its bit while another entity still stands on it.
+  Entity* second = Torch("torch", {2.0f}, 20, 20);
+  OnItsTile(second);
+  c->tile(0, 0)->remove_entity(first);
+  EXPECT_EQ(c->entity_tiles, (uint64_t{1} << 0) | (uint64_t{1} << (3 * 8 + 7)));
+}
+
 TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBuilding) {
   Entity* torch = Torch("torch", {2.0f}, 100, 100);
   Entity* plant = Torch("plant", {2.0f}, 300, 300);
