@@ -11,6 +11,7 @@
 #include "datakit/datakit.h"
 #include "datakit/tga_writer.h"
 #include "render/env_light.h"
+#include "world/grid_terrain_batch.h"
 #include "world_draw_fixture.h"
 
 namespace kvz::test {
@@ -145,6 +146,65 @@ TEST_F(TerrainDrawTest, ATileBeyondTheViewIsFullyFoggedAndANearOneBlendsItsSampl
   EXPECT_EQ(fog(*near, 3, 2), (fog(*near, 2, 2) + fog(*near, 4, 2)) / 2);
   // The eye's own corner is clear.
   EXPECT_EQ(grid_->fog_factor(Vector3(x0 + 32.0f, 60.0f, x0 + 32.0f)), 255u);
+}
+
+// The fog of a still view is computed once: colours relit since, the tile's own or a neighbour's
+// on the edge they share, get it back, and another eye or another visible list computes it anew.
+TEST_F(TerrainDrawTest, TheFogOfAStillViewSurvivesARelightAndFollowsTheEye) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Build();
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  const float x0 = ClusterWorld(20);
+  GridTile* tile = c->tile(0, 0);
+  GridTile* neighbour = c->tile(1, 0);  // shares the column of vertices at x0 + 64
+  const ClusterRenderBlock* block = nullptr;
+  // The vertex colours of the tile, or of both.
+  auto colours = [&](bool both = false) {
+    std::vector<uint32_t> out;
+    for (const GridTile* t : {tile, neighbour}) {
+      if (t == neighbour && !both) break;
+      for (int r = 0; r < 5; ++r) {
+        for (int col = 0; col < 5; ++col) out.push_back(block->colours[static_cast<size_t>(terrain::TileVertex(*t, r, col))]);
+      }
+    }
+    return out;
+  };
+  auto fogged = [&](const std::vector<uint32_t>& v) {
+    return std::count_if(v.begin(), v.end(), [](uint32_t colour) { return (colour >> 24) != 0xFFu; });
+  };
+  Look({x0 + 400.0f, 80.0f, x0 + 32.0f}, {x0, 50.0f, x0 + 32.0f}, 500);
+  OnlyVisible({tile});
+  block = c->render_block;
+  ASSERT_NE(block, nullptr);
+  grid_->render_grid();
+  const std::vector<uint32_t> first = colours();
+  ASSERT_GT(fogged(first), 0);
+
+  // Relit, the tile's vertices lose their fog; the next frame of the same view gives it back.
+  tile->build_colours();
+  ASSERT_NE(colours(), first);
+  grid_->render_grid();
+  EXPECT_EQ(colours(), first);
+  // A neighbour outside the view relights the edge it shares with the tile.
+  neighbour->build_colours();
+  grid_->render_grid();
+  EXPECT_EQ(colours(), first);
+
+  // Another eye: the fog is what the tile's own computation writes there.
+  Look({x0 + 250.0f, 80.0f, x0 + 32.0f}, {x0, 50.0f, x0 + 32.0f}, 500);
+  grid_->render_grid();
+  const std::vector<uint32_t> moved = colours();
+  EXPECT_NE(moved, first);
+  grid_->compute_tile_fog(*tile);
+  EXPECT_EQ(colours(), moved);
+  // Another list: the neighbour joins, and is fogged in the same frame.
+  OnlyVisible({tile, neighbour});
+  grid_->render_grid();
+  const std::vector<uint32_t> both = colours(true);
+  grid_->compute_tile_fog(*tile);
+  grid_->compute_tile_fog(*neighbour);
+  EXPECT_EQ(colours(true), both);
 }
 
 TEST_F(TerrainDrawTest, AFullPackTableIsReportedAndEveryPackStillDrawn) {
