@@ -3,6 +3,7 @@
 // index writers with every storage limit checked, and the far-to-near transparent pass.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "base/log_manager.h"
@@ -371,47 +372,78 @@ bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) 
   return crQuadsLit(vertices, 1, first, diagonal ? 1u : 0u) == 1;
 }
 
-uint32_t crQuadsLit(const CrLitVertex* vertices, uint32_t count, uint32_t first, uint64_t diagonals) {
-  CrContext& c = Cr();
-  // Room for each quad's four vertices before the storage's end (the last one would make room
-  // first) and for its six indices.
+namespace {
+
+// How many of `count` quads (at most 64) the open buffered batch has room for: each quad's four
+// vertices before the storage's end (the last one would make room first) and its six indices.
+uint32_t LitQuadRoom(const CrContext& c, uint32_t count) {
   if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return 0;
-  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
+  const CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
   const uint32_t byVertices = c.vertexLimit > c.vertexCount ? (c.vertexLimit - c.vertexCount - 1) / 4 : 0;
   const uint32_t byIndices = vb.indexCapacity > vb.indexCount ? (vb.indexCapacity - vb.indexCount) / 6 : 0;
-  const uint32_t n = std::min({count, byVertices, byIndices, uint32_t{64}});
+  return std::min({count, byVertices, byIndices, uint32_t{64}});
+}
+
+// Whether the batch's vertices are laid out as CrLitVertex itself, at an address fit for one.
+bool LitLayout(const CrContext& c) {
+  const uint32_t* offsets = c.layout.offsets;
+  return c.layout.stride == sizeof(CrLitVertex) && offsets[kCrFieldDiffuse] == offsetof(CrLitVertex, diffuse) &&
+         offsets[kCrFieldSpecular] == offsetof(CrLitVertex, specular) &&
+         offsets[kCrFieldTex0] == offsetof(CrLitVertex, u) &&
+         reinterpret_cast<uintptr_t>(c.writePointer) % alignof(CrLitVertex) == 0;
+}
+
+}  // namespace
+
+uint32_t crQuadsLit(const CrLitVertex* vertices, uint32_t count, uint32_t first, uint64_t diagonals) {
+  CrContext& c = Cr();
+  const uint32_t n = LitQuadRoom(c, count);
   if (n == 0) return 0;
   const uint32_t* offsets = c.layout.offsets;
   const uint32_t stride = c.layout.stride;
   uint8_t* p = c.writePointer;
-  if (stride == sizeof(CrLitVertex) && offsets[kCrFieldDiffuse] == offsetof(CrLitVertex, diffuse) &&
-      offsets[kCrFieldSpecular] == offsetof(CrLitVertex, specular) && offsets[kCrFieldTex0] == offsetof(CrLitVertex, u)) {
+  if (LitLayout(c)) {
     // The lit format is laid out as the vertex record itself: the quads go in as one block.
     std::memcpy(p, vertices, static_cast<size_t>(n) * 4 * sizeof(CrLitVertex));
-    p += static_cast<size_t>(n) * 4 * sizeof(CrLitVertex);
   } else {
-    for (uint32_t k = 0; k < 4 * n; ++k) {
+    for (uint32_t k = 0; k < 4 * n; ++k, p += stride) {
       const CrLitVertex& v = vertices[k];
       if (offsets[kCrFieldDiffuse]) std::memcpy(p + offsets[kCrFieldDiffuse], &v.diffuse, 4);
       if (offsets[kCrFieldSpecular]) std::memcpy(p + offsets[kCrFieldSpecular], &v.specular, 4);
       if (offsets[kCrFieldTex0]) PutFloats(p + offsets[kCrFieldTex0], v.u, v.v);
       const float xyz[3] = {v.x, v.y, v.z};
       std::memcpy(p, xyz, sizeof xyz);
-      p += stride;
     }
   }
-  c.writePointer = p;
-  c.vertexCount += 4 * n;
+  crQuadsLitWritten(n, first, diagonals);
+  return n;
+}
+
+CrLitVertex* crQuadsLitRoom(uint32_t count, uint32_t& room) {
+  CrContext& c = Cr();
+  room = LitQuadRoom(c, count);
+  if (room == 0 || !LitLayout(c)) {
+    room = 0;
+    return nullptr;
+  }
+  return reinterpret_cast<CrLitVertex*>(c.writePointer);
+}
+
+void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
+  CrContext& c = Cr();
+  if (count == 0 || c.writePointer == nullptr || !ValidBuffer(c, c.currentBuffer)) return;
+  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
+  c.writePointer += static_cast<size_t>(count) * 4 * c.layout.stride;
+  c.vertexCount += 4 * count;
   uint16_t* out = vb.indices.data() + vb.indexCount;
   static constexpr uint16_t kDiagonal[6] = {0, 1, 2, 0, 2, 3};
   static constexpr uint16_t kOther[6] = {0, 1, 3, 1, 2, 3};
-  for (uint32_t q = 0; q < n; ++q, out += 6) {
+  for (uint32_t q = 0; q < count; ++q, out += 6) {
     const auto base = static_cast<uint16_t>(first + 4 * q - c.bufferFirstVertex);
     const uint16_t* order = ((diagonals >> q) & 1u) != 0 ? kDiagonal : kOther;
     for (int k = 0; k < 6; ++k) out[k] = static_cast<uint16_t>(base + order[k]);
   }
-  vb.indexCount += 6 * n;
-  return n;
+  vb.indexCount += 6 * count;
 }
 
 void crSetDepth2D(float z) { Cr().depth2D = z; }

@@ -174,6 +174,15 @@ bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal);
 // when bit k of `diagonals` is set, numbered from `first` on: the first ones that the open batch
 // has room for, as crQuadLit writes each. Returns how many were written (0 when none fits).
 uint32_t crQuadsLit(const CrLitVertex* vertices, uint32_t count, uint32_t first, uint64_t diagonals);
+// The same written in place: the address in the open batch's storage where up to `count` (at
+// most 64) quads go, with `room` set to how many of them crQuadsLit would take; null with room 0
+// when it takes none or the batch's vertices are not laid out as CrLitVertex. The caller writes
+// at most `room` quads there and hands them over with crQuadsLitWritten before anything else
+// writes to the batch.
+CrLitVertex* crQuadsLitRoom(uint32_t count, uint32_t& room);
+// The first `count` quads written at crQuadsLitRoom's address, numbered and split as crQuadsLit
+// numbers and splits them.
+void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);

@@ -68,10 +68,11 @@ class QuadBatch {
   // A whole quad, its four vertices and its two triangles split as Triangles splits, with the
   // room made first as Reserve makes it.
   void Quad(const CrLitVertex (&vertices)[4], bool diagonal);
-  // `count` quads (at most 64), four vertices each, quad k split along its diagonal when bit k
-  // of `diagonals` is set: the same as Quad for each in turn, written as many at a time as the
-  // open batch takes.
-  void Quads(const CrLitVertex* vertices, uint32_t count, uint64_t diagonals);
+  // Quads written straight into the open batch: the address where up to as many as the batch
+  // still takes go (with `room` set to how many), or null when the open batch takes none (or
+  // none is open): give the next quad to Quad then. Hand the quads written over with Written.
+  CrLitVertex* Room(uint32_t& room);
+  void Written(uint32_t count, uint64_t diagonals);
   // The quad's two triangles, split along (i, j)-(i + 1, j + 1) with the diagonal bit, else
   // along (i, j + 1)-(i + 1, j).
   void Triangles(bool diagonal);

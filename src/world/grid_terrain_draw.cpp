@@ -73,25 +73,16 @@ void QuadBatch::Quad(const CrLitVertex (&vertices)[4], bool diagonal) {
   Triangles(diagonal);
 }
 
-void QuadBatch::Quads(const CrLitVertex* vertices, uint32_t count, uint64_t diagonals) {
-  while (count > 0) {
-    uint32_t written = 0;
-    if (open_) {
-      // No more than the batch's 64th quad: it is drawn after that one.
-      written = crQuadsLit(vertices, std::min(count, kQuadsPerBatch - quads_), first_ + 4 * quads_, diagonals);
-      quads_ += written;
-      if (quads_ == kQuadsPerBatch) Close();
-    }
-    if (written == 0) {
-      // No room in the open batch (or none open): one quad the careful way, which makes room.
-      const CrLitVertex (&quad)[4] = *reinterpret_cast<const CrLitVertex(*)[4]>(vertices);
-      Quad(quad, (diagonals & 1u) != 0);
-      written = 1;
-    }
-    vertices += 4 * written;
-    count -= written;
-    diagonals = written < 64 ? diagonals >> written : 0;
-  }
+CrLitVertex* QuadBatch::Room(uint32_t& room) {
+  room = 0;
+  return open_ ? crQuadsLitRoom(kQuadsPerBatch - quads_, room) : nullptr;
+}
+
+void QuadBatch::Written(uint32_t count, uint64_t diagonals) {
+  if (count == 0) return;
+  crQuadsLitWritten(count, first_ + 4 * quads_, diagonals);
+  quads_ += count;
+  if (quads_ == kQuadsPerBatch) Close();
 }
 
 void QuadBatch::Close() {
@@ -368,13 +359,14 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
 void Grid::draw_base_cells(const CellBuckets& heads) {
   const int packs = std::min(pack_count(), kCellBuckets);
   QuadBatch batch(*this, rings_[3]);
-  // The quads of a pack are made a batch's worth at a time and handed on together.
-  CrLitVertex quads[4 * kQuadsPerBatch];
   for (int p = 0; p < packs; ++p) {
     uint32_t k = heads[static_cast<size_t>(p)];
     if (k == kNoCellEntry) continue;
     crSetTexture(pack_texture(p), 0);
-    uint32_t made = 0;
+    // The quads of a pack go straight into the open batch, as many as it takes; a quad it has
+    // no room for goes in the careful way, which makes room.
+    CrLitVertex* room = nullptr;
+    uint32_t fits = 0, made = 0;
     uint64_t diagonals = 0;
     for (; k != kNoCellEntry; k = cell_pool_[k].next) {
       const RenderCellEntry& e = cell_pool_[k];
@@ -392,10 +384,17 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
       }
       const ClusterRenderBlock* block = e.block;
       if (block == nullptr) continue;
+      if (made == fits) {
+        batch.Written(made, diagonals);
+        made = 0;
+        diagonals = 0;
+        room = batch.Room(fits);
+      }
+      CrLitVertex careful[4];
+      CrLitVertex* quad = room != nullptr ? &room[4 * made] : careful;
       const uint32_t texture = e.texture;
       const Vector3* positions = &block->positions[e.vertex];
       const uint32_t* colours = &block->colours[e.vertex];
-      CrLitVertex* quad = &quads[4 * made];
       for (uint32_t corner = 0; corner < 4; ++corner) {
         const Vector3& position = positions[kCornerStep[corner]];
         const uint32_t colour = colours[kCornerStep[corner]];
@@ -408,14 +407,14 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
         v.u = kEighths[(texture >> (4 * corner)) & 15u];
         v.v = kEighths[(texture >> (16 + 4 * corner)) & 15u];
       }
-      if (CellDiagonal(e.code)) diagonals |= uint64_t{1} << made;
-      if (++made == kQuadsPerBatch) {
-        batch.Quads(quads, made, diagonals);
-        made = 0;
-        diagonals = 0;
+      if (room == nullptr) {
+        batch.Quad(careful, CellDiagonal(e.code));
+        continue;
       }
+      if (CellDiagonal(e.code)) diagonals |= uint64_t{1} << made;
+      ++made;
     }
-    batch.Quads(quads, made, diagonals);
+    batch.Written(made, diagonals);
     batch.Close();
   }
 }

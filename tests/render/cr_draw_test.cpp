@@ -439,7 +439,7 @@ TEST_F(RingTest, OpeningAnotherBatchClosesTheBufferedOne) {
 
 // A whole quad in one call writes the bytes and the triangles that its four lit vertices and
 // two crIndex calls write, in every layout: the lit layout, copied as one block, and the
-// others field by field.
+// others field by field. Quads written in place (the lit layout only) write the same.
 TEST_F(DrawTest, AQuadInOneCallWritesWhatItsVerticesAndTrianglesWrite) {
   const CrLitVertex quads[2][4] = {
       {{1, 2, 3, 0x11223344u, 0x55000000u, 0.25f, 0.5f},
@@ -455,14 +455,35 @@ TEST_F(DrawTest, AQuadInOneCallWritesWhatItsVerticesAndTrianglesWrite) {
   for (const uint32_t fvf : {0x1C2u, 0x142u, 0x144u, 0x352u, 0x42u}) {
     for (const bool diagonal : {false, true}) {
       SCOPED_TRACE(::testing::Message() << "format 0x" << std::hex << fvf << (diagonal ? " diagonal" : ""));
-      const int rings[2] = {crCreateBufferRing(1, fvf, 16, kPtTriangleList, 24),
+      const bool inPlace = fvf == 0x1C2u;  // laid out as CrLitVertex
+      const int rings[3] = {crCreateBufferRing(1, fvf, 16, kPtTriangleList, 24),
+                            crCreateBufferRing(1, fvf, 16, kPtTriangleList, 24),
                             crCreateBufferRing(1, fvf, 16, kPtTriangleList, 24)};
-      ASSERT_GE(rings[0], 0);
-      ASSERT_GE(rings[1], 0);
-      std::vector<uint16_t> drawn[2];
-      for (int r = 0; r < 2; ++r) {
+      for (const int ring : rings) ASSERT_GE(ring, 0);
+      std::vector<uint16_t> drawn[3];
+      for (int r = 0; r < 3; ++r) {
         uint32_t first = 0;
         crBeginBuffered(rings[r], 12, &first);
+        if (r == 2) {
+          // 16 vertices keep one spare: room for three quads of the five asked for.
+          uint32_t room = 99;
+          CrLitVertex* at = crQuadsLitRoom(5, room);
+          if (!inPlace) {
+            EXPECT_EQ(at, nullptr);
+            EXPECT_EQ(room, 0u);
+            for (uint32_t q = 0; q < 2; ++q) ASSERT_TRUE(crQuadLit(quads[q], first + 4 * q, diagonal));
+          } else {
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(room, 3u);
+            std::copy(&quads[0][0], &quads[0][0] + 8, at);
+            crQuadsLitWritten(2, first, diagonal ? 3u : 0u);
+          }
+          crEnd(0);
+          const Call* draw = Log().Last("DrawIndexedPrimitiveVB");
+          ASSERT_NE(draw, nullptr);
+          drawn[r] = draw->indices;
+          continue;
+        }
         for (uint32_t q = 0; q < 2; ++q) {
           const uint32_t v = first + 4 * q;
           if (r == 0) {
@@ -485,18 +506,20 @@ TEST_F(DrawTest, AQuadInOneCallWritesWhatItsVerticesAndTrianglesWrite) {
       }
       EXPECT_EQ(drawn[0].size(), 12u);
       EXPECT_EQ(drawn[0], drawn[1]);
+      EXPECT_EQ(drawn[0], drawn[2]);
       crSetVertexFormat(fvf);
       const size_t bytes = 8 * crGetVertexLayout().stride;
-      const int buffers[2] = {crGetBufferRing(rings[0])->buffers[0], crGetBufferRing(rings[1])->buffers[0]};
-      const auto* one = static_cast<const uint8_t*>(crLockBuffer(buffers[0], 0));
-      const auto* other = static_cast<const uint8_t*>(crLockBuffer(buffers[1], 0));
-      ASSERT_NE(one, nullptr);
-      ASSERT_NE(other, nullptr);
-      EXPECT_EQ(std::vector<uint8_t>(one, one + bytes), std::vector<uint8_t>(other, other + bytes));
-      crUnlockBuffer(buffers[0]);
-      crUnlockBuffer(buffers[1]);
-      crDestroyBufferRing(rings[0]);
-      crDestroyBufferRing(rings[1]);
+      std::vector<uint8_t> written[3];
+      for (int r = 0; r < 3; ++r) {
+        const int buffer = crGetBufferRing(rings[r])->buffers[0];
+        const auto* memory = static_cast<const uint8_t*>(crLockBuffer(buffer, 0));
+        ASSERT_NE(memory, nullptr);
+        written[r].assign(memory, memory + bytes);
+        crUnlockBuffer(buffer);
+      }
+      EXPECT_EQ(written[0], written[1]);
+      EXPECT_EQ(written[0], written[2]);
+      for (const int ring : rings) crDestroyBufferRing(ring);
     }
   }
 }
