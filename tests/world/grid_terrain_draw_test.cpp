@@ -39,6 +39,13 @@ class TerrainDrawTest : public WorldDrawTest {
     b.Flat(50).TileNames({"grass", "sand"}).OverlayNames({"crack", "flower"}).AllCells(datakit::CellWord(0));
     return b;
   }
+  // The flat land cluster (20, 20) of the default set, built.
+  GridCluster* LandCluster() {
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, Land());
+    Build();
+    return grid_->get_cluster_at(20, 20);
+  }
   // The eye straight above a point, high enough to see a cluster.
   void LookDown(float x, float z, float height = 900.0f) { Look({x, height, z - 1.0f}, {x, 0.0f, z}, 2048); }
   // The draws of the base pass's format.
@@ -119,10 +126,7 @@ TEST_F(TerrainDrawTest, QuadsGoOutSixtyFourToABatch) {
 }
 
 TEST_F(TerrainDrawTest, ATileBeyondTheViewIsFullyFoggedAndANearOneBlendsItsSamples) {
-  Isle(0, "maps\\isle0");
-  Cluster("maps\\isle0", 20, 20, Land());
-  Build();
-  GridCluster* c = grid_->get_cluster_at(20, 20);
+  GridCluster* c = LandCluster();
   const float x0 = ClusterWorld(20);
   Look({x0 + 32.0f, 60.0f, x0 + 32.0f}, {x0 + 300.0f, 50.0f, x0 + 32.0f}, 500);
   GridTile* near = c->tile(0, 0);
@@ -151,10 +155,7 @@ TEST_F(TerrainDrawTest, ATileBeyondTheViewIsFullyFoggedAndANearOneBlendsItsSampl
 // The fog of a still view is computed once: colours relit since, the tile's own or a neighbour's
 // on the edge they share, get it back, and another eye or another visible list computes it anew.
 TEST_F(TerrainDrawTest, TheFogOfAStillViewSurvivesARelightAndFollowsTheEye) {
-  Isle(0, "maps\\isle0");
-  Cluster("maps\\isle0", 20, 20, Land());
-  Build();
-  GridCluster* c = grid_->get_cluster_at(20, 20);
+  GridCluster* c = LandCluster();
   const float x0 = ClusterWorld(20);
   GridTile* tile = c->tile(0, 0);
   GridTile* neighbour = c->tile(1, 0);  // shares the column of vertices at x0 + 64
