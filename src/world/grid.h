@@ -891,14 +891,17 @@ class Grid final : public GridServices, public CameraGroundQuery {
     int32_t view = 0;
     std::array<uint8_t, 256> table{};
     uint32_t vertex_serial = 0;
-    std::vector<const GridTile*> tiles;
+    std::vector<GridTile*> tiles;
   };
   FogPass fog_pass_;
   uint32_t terrain_vertex_serial_ = 0;
-  // Whether the fog in the visible tiles' vertex colours is what compute_tile_fog would write
-  // for each in the list's order now; when it is not, remembers the state the pass is about to
-  // compute it for.
-  bool visible_fog_current();
+  // Whether the eye, the view distance, the fog table and the vertices are those of the pass
+  // that computed the fog of fog_pass_.tiles; when they are not, remembers the new ones and
+  // empties the list.
+  bool fog_key_current();
+  // Computes the fog of the first `count` tiles of fog_pass_.tiles again, in their order, and
+  // keeps only those in the list.
+  void fog_tiles_again(size_t count);
   // A tile whose colours were rebuilt gets the fog its vertices had back into their alpha.
   void restore_tile_fog(GridTile& tile);
   bool add_triangle_logged_ = false;

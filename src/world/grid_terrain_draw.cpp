@@ -223,30 +223,28 @@ void Grid::restore_tile_fog(GridTile& tile) {
   }
 }
 
-bool Grid::visible_fog_current() {
+bool Grid::fog_key_current() {
   static_assert(sizeof(FogPass::table) == kFogTableSize, "the remembered fog table has the table's size");
   FogPass& p = fog_pass_;
   const Vector3 eye = Cr().eye;
   const uint8_t* table = LookupTables().fogTable;
-  bool same = p.valid && p.eye.x == eye.x && p.eye.y == eye.y && p.eye.z == eye.z && p.view == view_distance_ &&
-              p.vertex_serial == terrain_vertex_serial_ && std::memcmp(p.table.data(), table, kFogTableSize) == 0;
-  if (same) {
-    // The same tiles in the same order: a shared vertex keeps the fog of the same last writer.
-    size_t k = 0;
-    for (const GridTile* t = visible_tiles; t && same; t = t->next_visible, ++k) {
-      same = k < p.tiles.size() && p.tiles[k] == t;
-    }
-    same = same && k == p.tiles.size();
+  if (p.valid && p.eye.x == eye.x && p.eye.y == eye.y && p.eye.z == eye.z && p.view == view_distance_ &&
+      p.vertex_serial == terrain_vertex_serial_ && std::memcmp(p.table.data(), table, kFogTableSize) == 0) {
+    return true;
   }
-  if (same) return true;
   p.valid = true;
   p.eye = eye;
   p.view = view_distance_;
   p.vertex_serial = terrain_vertex_serial_;
   std::memcpy(p.table.data(), table, kFogTableSize);
   p.tiles.clear();
-  for (const GridTile* t = visible_tiles; t; t = t->next_visible) p.tiles.push_back(t);
   return false;
+}
+
+void Grid::fog_tiles_again(size_t count) {
+  // In the order they were first fogged: the last writer of a shared vertex stays the last.
+  for (size_t i = 0; i < count; ++i) compute_tile_fog(*fog_pass_.tiles[i]);
+  fog_pass_.tiles.resize(count);
 }
 
 // ---------------------------------------------------------------- the whole terrain
@@ -311,15 +309,22 @@ void Grid::render_grid() {
 
 void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   count = 0;
-  // The fog of a still view is computed once: only colours relit since get theirs back.
-  const bool fog_current = visible_fog_current();
-  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+  // The fog of a still view is computed once: only colours relit since get theirs back. It is
+  // still, while the same tiles come in the same order as in the pass that computed it.
+  bool fog_current = fog_key_current();
+  size_t fogged = 0;
+  for (GridTile* t = visible_tiles; t; t = t->next_visible, ++fogged) {
     if (const GridTile* n = t->next_visible) {
       if (n->next_visible != nullptr) __builtin_prefetch(n->next_visible);
       PrefetchTileData(*n);
     }
+    if (fog_current && (fogged >= fog_pass_.tiles.size() || fog_pass_.tiles[fogged] != t)) {
+      fog_current = false;
+      fog_tiles_again(fogged);
+    }
     if (!fog_current) {
       compute_tile_fog(*t);
+      fog_pass_.tiles.push_back(t);
     } else if (t->fog_lost) {
       restore_tile_fog(*t);
     }
@@ -354,6 +359,8 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
       }
     }
   }
+  // Fewer tiles than before: those that left may have been the last writers of shared vertices.
+  if (fog_current && fogged != fog_pass_.tiles.size()) fog_tiles_again(fogged);
 }
 
 void Grid::draw_base_cells(const CellBuckets& heads) {

@@ -206,6 +206,10 @@ TEST_F(TerrainDrawTest, TheFogOfAStillViewSurvivesARelightAndFollowsTheEye) {
   grid_->compute_tile_fog(*tile);
   grid_->compute_tile_fog(*neighbour);
   EXPECT_EQ(colours(true), both);
+  // The neighbour leaves again: the tile's fog is what it was alone.
+  OnlyVisible({tile});
+  grid_->render_grid();
+  EXPECT_EQ(colours(), moved);
 }
 
 TEST_F(TerrainDrawTest, AFullPackTableIsReportedAndEveryPackStillDrawn) {
