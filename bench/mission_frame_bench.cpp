@@ -4,6 +4,15 @@
 // player tick) and services, the camera 300 above the middle of the map looking ahead and down.
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
+// Reached so far (scripts/bench-frame 9, in turns with the build before the still view's fog,
+// the entity-tile masks and the terrain quads written in place, load average 12-13 on 8
+// processors): 1,000 tanks 3.64 ms median, 3.37 ms lowest (before 3.93 / 3.58); 4,000 tanks
+// 5.96 / 5.36 ms (before 6.49 / 5.61); growth 1.63x / 1.59x. On a lightly loaded machine (load
+// 4) the build before measured 2.30-2.52 ms and 3.82-4.30 ms on one pinned core. Neither target
+// is met: the terrain's base pass (its reads of the render blocks) and the visible set's
+// sight lines lead with 1,000; with 4,000 the 4.6 times as many tanks in view (126 -> 580:
+// their meshes, status bars and node effects) and the entity pass over every tank make most
+// of the growth.
 #include <benchmark/benchmark.h>
 
 #include "entities/bullet.h"
