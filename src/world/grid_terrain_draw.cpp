@@ -331,7 +331,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     const GridCluster& c = *t->cluster;
     if (c.tile_name_count <= 0) continue;
     // The tile's 4 x 4 cells lie in one cluster: its cell words from the first, and its render
-    // block's vertices and texture codes, read while the tile's fog has them at hand.
+    // block's vertices and texture codes.
     const uint16_t* words = get_cell(t->x0 / 2, t->y0 / 2);
     if (words == nullptr) continue;
     const ClusterRenderBlock* block = c.render_block;
