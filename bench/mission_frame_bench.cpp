@@ -4,15 +4,15 @@
 // player tick) and services, the camera 300 above the middle of the map looking ahead and down.
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
-// Reached so far (scripts/bench-frame 9, in turns with the build before the still view's fog,
-// the entity-tile masks and the terrain quads written in place, load average 12-13 on 8
-// processors): 1,000 tanks 3.64 ms median, 3.37 ms lowest (before 3.93 / 3.58); 4,000 tanks
-// 5.96 / 5.36 ms (before 6.49 / 5.61); growth 1.63x / 1.59x. On a lightly loaded machine (load
-// 4) the build before measured 2.30-2.52 ms and 3.82-4.30 ms on one pinned core. Neither target
-// is met: the terrain's base pass (its reads of the render blocks) and the visible set's
-// sight lines lead with 1,000; with 4,000 the 4.6 times as many tanks in view (126 -> 580:
-// their meshes, status bars and node effects) and the entity pass over every tank make most
-// of the growth.
+// Reached so far, beside the build before the still view's fog, the entity-tile masks and the
+// terrain quads written in place (same machine, in turns): on one pinned core at load average
+// 4 on 8 processors, 1,000 tanks 2.34-2.42 ms (before 2.61-2.64), 4,000 tanks 3.27-4.01 ms
+// (before 4.20-4.39); scripts/bench-frame 9 at load average 12-13, 1,000 tanks 3.64 ms median,
+// 3.37 ms lowest (before 3.93 / 3.58), 4,000 tanks 5.96 / 5.36 ms (before 6.49 / 5.61), growth
+// 1.63x / 1.59x. Neither target is met yet: with 1,000 the terrain's base pass (its reads of
+// the render blocks) and the visible set's sight lines lead; with 4,000 most of the growth is
+// the 4.6 times as many tanks in view (126 -> 580: their meshes, status bars and node effects)
+// and the entity pass over every tank.
 #include <benchmark/benchmark.h>
 
 #include "entities/bullet.h"
