@@ -1,5 +1,5 @@
 // Saves pictures that tests make as small uncompressed 24-bit TGA files for people to look at
-// (in test::TestOutputDir()), through the engine's own TGA writer.
+// (in test::TestOutputDir()), through the data writers' TGA writer.
 #pragma once
 
 #include <cstdint>
