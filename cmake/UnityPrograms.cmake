@@ -2,7 +2,10 @@
 # libraries, the data kit, the tools and the benchmarks. Each of their folders compiles as batches
 # of up to KVZ_UNITY_PROGRAM_BATCH sources, each batch one translation unit, as the engine's layer
 # libraries do (CMakeLists.txt): most of these sources parse the same engine and test framework
-# headers, so a cold build spends most of its time parsing them again for every file.
+# headers, so a cold build spends most of its time parsing them again for every file. A cold
+# compile of kvz_test_world, kvz_test_ui, kvz_datakit and kvz_bench (with kvz_test_support) at -j2
+# without ccache took 288 s of CPU in 21 batches against 736 s in 143 compilations one by one
+# (measured on a shared machine at a load of about 8, so the wall times, 360 s and 525 s, are rough).
 #
 # The targets are found rather than named: every target of this folder whose sources all lie under
 # tests/, tools/ or bench/. So the game, the engine's libraries (src/) and the fuzz programs (fuzz/,
