@@ -33,12 +33,12 @@ namespace {
 
 using namespace kvz;
 
-constexpr int kComputer = 1;
+constexpr int kSiteComputer = 1;
 constexpr int kOther = 0;
-// The searched square: 16 x 16 clusters from (kFirst, kFirst), the search's point in its middle.
-constexpr int kFirst = 40;
-constexpr int kSide = 16;
-int32_t World(int cluster, int offset) { return cluster * 512 - 65536 + offset; }
+// The searched square: 16 x 16 clusters from (kSiteFirst, kSiteFirst), the search's point in its middle.
+constexpr int kSiteFirst = 40;
+constexpr int kSiteSide = 16;
+int32_t ClusterWorld(int cluster, int offset) { return cluster * 512 - 65536 + offset; }
 
 const std::vector<std::string> kFlat(8, "........");
 const std::vector<std::string> kSea(8, "~~~~~~~~");
@@ -55,14 +55,14 @@ class SiteWorld {
     previous_ = platform::WorkingDirectory();
     datakit::Archipelago map;
     if (kind == 0) {
-      map.AddBlock(kFirst, kFirst, kSide, kSide, kOther, kFlat);
+      map.AddBlock(kSiteFirst, kSiteFirst, kSiteSide, kSiteSide, kOther, kFlat);
     } else if (kind == 1) {
-      map.AddBlock(kFirst, kFirst, 2, 2, kComputer, kFlat);
-      map.AddBlock(kFirst + 2, kFirst, 2, 2, 99, kSea);
-      map.Add(kFirst + 4, kFirst, kComputer, kFlat);
+      map.AddBlock(kSiteFirst, kSiteFirst, 2, 2, kSiteComputer, kFlat);
+      map.AddBlock(kSiteFirst + 2, kSiteFirst, 2, 2, 99, kSea);
+      map.Add(kSiteFirst + 4, kSiteFirst, kSiteComputer, kFlat);
     } else {
-      map.Add(kFirst, kFirst, kComputer, kFlat);
-      map.AddBlock(kFirst + 1, kFirst, 3, 1, 99, kSea);
+      map.Add(kSiteFirst, kSiteFirst, kSiteComputer, kFlat);
+      map.AddBlock(kSiteFirst + 1, kSiteFirst, 3, 1, 99, kSea);
     }
     map.Write(root_.string());
     datakit::WriteGameFiles(root_.string(), datakit::DemoTemplateFiles());
@@ -80,7 +80,7 @@ class SiteWorld {
     map.RestoreNoIsle(*grid_);
     InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder, nullptr});
 
-    economy_.owner = game.Player(kComputer);
+    economy_.owner = game.Player(kSiteComputer);
     economy_.itemsNet = std::make_unique<items_net>();
     ItemsNetItem post;
     post.kind = kItemBuilding;
@@ -91,9 +91,9 @@ class SiteWorld {
     if (kind == 1) {
       EntityCreateInfo info;
       info.templateName = "hq";
-      info.owner = kComputer;
-      info.x = World(kFirst + 4, 256);
-      info.z = World(kFirst, 256);
+      info.owner = kSiteComputer;
+      info.x = ClusterWorld(kSiteFirst + 4, 256);
+      info.z = ClusterWorld(kSiteFirst, 256);
       info.placement = 0;
       GetGameServer().CreateEntity(info);
     }
@@ -130,7 +130,7 @@ class SiteWorld {
 void BM_FindNearestPlaceCachedNoSite(benchmark::State& state) {
   SiteWorld world(0);
   for (auto _ : state) {
-    int32_t x = World(kFirst + kSide / 2, 0), z = World(kFirst + kSide / 2, 0);
+    int32_t x = ClusterWorld(kSiteFirst + kSiteSide / 2, 0), z = ClusterWorld(kSiteFirst + kSiteSide / 2, 0);
     uint8_t dir = 0;
     const bool found = world.plan().FindNearestPlaceCached(x, z, 48, 48, 1, dir, false);
     if (found) state.SkipWithError("a site was found");
@@ -142,7 +142,7 @@ BENCHMARK(BM_FindNearestPlaceCachedNoSite)->Unit(benchmark::kMillisecond);
 void BM_FindNearestPlaceCachedUnreachableHQ(benchmark::State& state) {
   SiteWorld world(1);
   for (auto _ : state) {
-    int32_t x = World(kFirst + 1, 0), z = World(kFirst + 1, 0);
+    int32_t x = ClusterWorld(kSiteFirst + 1, 0), z = ClusterWorld(kSiteFirst + 1, 0);
     uint8_t dir = 0;
     const bool found = world.plan().FindNearestPlaceCached(x, z, 48, 48, 1, dir, true);
     if (found) state.SkipWithError("a site was found");
@@ -156,7 +156,7 @@ void BM_ChooseSiteAcrossWater(benchmark::State& state) {
   for (auto _ : state) {
     // From the isle's east shore 1,000 units east over the sea.
     const bool found =
-        world.plan().ChooseSite(World(kFirst, 480), World(kFirst, 256), World(kFirst, 1480), World(kFirst, 256));
+        world.plan().ChooseSite(ClusterWorld(kSiteFirst, 480), ClusterWorld(kSiteFirst, 256), ClusterWorld(kSiteFirst, 1480), ClusterWorld(kSiteFirst, 256));
     if (found) state.SkipWithError("the chain was laid");
     benchmark::DoNotOptimize(found);
   }

@@ -14,7 +14,7 @@ using kvz::datakit::Fxt1Block;
 using kvz::datakit::Fxt1Indices;
 using kvz::datakit::Rgb555;
 
-constexpr int kSide = 1024;  // a 1024 x 1024 texture: 32768 blocks
+constexpr int kTextureSide = 1024;  // a 1024 x 1024 texture: 32768 blocks
 
 // Blocks of one mode with varied colours and indices, so no branch or palette repeats.
 std::vector<Fxt1Block> MakeBlocks(int mode) {
@@ -24,7 +24,7 @@ std::vector<Fxt1Block> MakeBlocks(int mode) {
     seed = seed * 1103515245u + 12345u;
     return seed >> 8;
   };
-  for (int i = 0; i < (kSide / 8) * (kSide / 4); ++i) {
+  for (int i = 0; i < (kTextureSide / 8) * (kTextureSide / 4); ++i) {
     Fxt1Indices idx;
     for (auto& v : idx) v = static_cast<uint8_t>(next() & (mode == 0 ? 7 : 3));
     const auto c = [&next] { return static_cast<uint16_t>(next() & 0x7FFF); };
@@ -59,19 +59,19 @@ std::vector<Fxt1Block> MakeBlocks(int mode) {
 
 void BM_Fxt1DecodeBlocks(benchmark::State& state) {
   const std::vector<Fxt1Block> blocks = MakeBlocks(static_cast<int>(state.range(0)));
-  std::vector<uint32_t> image(static_cast<size_t>(kSide) * kSide);
+  std::vector<uint32_t> image(static_cast<size_t>(kTextureSide) * kTextureSide);
   for (auto _ : state) {
     size_t i = 0;
-    for (int y = 0; y < kSide; y += 4) {
-      for (int x = 0; x < kSide; x += 8, ++i) {
+    for (int y = 0; y < kTextureSide; y += 4) {
+      for (int x = 0; x < kTextureSide; x += 8, ++i) {
         const Fxt1Block& b = blocks[i];
-        kvz::Fxt1DecodeBlock(kSide, x, y, image.data(), b.w[0], b.w[1], b.w[2], b.w[3]);
+        kvz::Fxt1DecodeBlock(kTextureSide, x, y, image.data(), b.w[0], b.w[1], b.w[2], b.w[3]);
       }
     }
     benchmark::DoNotOptimize(image.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);  // pixels
+  state.SetItemsProcessed(state.iterations() * kTextureSide * kTextureSide);  // pixels
   static const char* const kNames[] = {"CC-HI", "CC-CHROMA", "CC-MIXED", "CC-ALPHA"};
   state.SetLabel(kNames[state.range(0)]);
 }
@@ -82,14 +82,14 @@ void BM_Fxt1DecodeFile(benchmark::State& state) {
   std::vector<Fxt1Block> blocks = MakeBlocks(0);
   const std::vector<Fxt1Block> mixed = MakeBlocks(2);
   for (size_t i = 1; i < blocks.size(); i += 2) blocks[i] = mixed[i];
-  const std::string file = kvz::datakit::MakeFxtFile(0, kSide, kSide, blocks);
+  const std::string file = kvz::datakit::MakeFxtFile(0, kTextureSide, kTextureSide, blocks);
   const auto* data = reinterpret_cast<const uint8_t*>(file.data());
   for (auto _ : state) {
     kvz::FxtImage image;
     if (kvz::Fxt1DecodeFile(data, file.size(), image) != kvz::kFxtOk) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(image.pixels.data());
   }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.SetItemsProcessed(state.iterations() * kTextureSide * kTextureSide);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(BM_Fxt1DecodeFile)->Unit(benchmark::kMillisecond);

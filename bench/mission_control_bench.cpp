@@ -28,11 +28,11 @@ namespace {
 
 using namespace kvz;
 
-constexpr int kSide = 10;
+constexpr int kControlSide = 10;
 constexpr int kFirstCluster = 100;
 constexpr float kOrigin = kFirstCluster * 512 - 65536.0f;
 
-// A working folder with a flat isle of kSide x kSide clusters and the smoking tank's model.
+// A working folder with a flat isle of kControlSide x kControlSide clusters and the smoking tank's model.
 class NodeMap {
  public:
   NodeMap() {
@@ -41,8 +41,8 @@ class NodeMap {
     previous_ = platform::WorkingDirectory();
     datakit::WriteGameFile(root_.string(), "data\\tiles\\default\\__textures__",
                            datakit::TextureListText({{"grass", "LevelGround", ""}}));
-    for (int cx = kFirstCluster; cx < kFirstCluster + kSide; ++cx) {
-      for (int cy = kFirstCluster; cy < kFirstCluster + kSide; ++cy) {
+    for (int cx = kFirstCluster; cx < kFirstCluster + kControlSide; ++cx) {
+      for (int cy = kFirstCluster; cy < kFirstCluster + kControlSide; ++cy) {
         datakit::ClusterBuilder b;
         b.Flat(60).TileNames({"grass"}).AllCells(datakit::CellWord(0));
         datakit::WriteGameFile(root_.string(), "maps\\nodes\\" + datakit::ClusterFileName(cx, cy), b.Build());

@@ -29,7 +29,7 @@ using namespace kvz;
 
 constexpr int kFirstCluster = 100;
 constexpr int kClusters = 16;
-constexpr int kSide = kClusters * 32;
+constexpr int kTubeSide = kClusters * 32;
 constexpr int32_t kOrigin = kFirstCluster * 32;
 constexpr int kUnreachableCap = 2000000;
 
@@ -44,7 +44,7 @@ constexpr Route kDetourShort = {90, 312, 115, 312};
 constexpr Route kUnreachable = {400, 400, 449, 449};
 
 std::vector<std::string> MapRows() {
-  std::vector<std::string> rows(kSide, std::string(kSide, '.'));
+  std::vector<std::string> rows(kTubeSide, std::string(kTubeSide, '.'));
   // The wall: steep tiles at x 300-303, z 100-251.
   for (int z = 100; z < 252; ++z) {
     for (int x = 300; x < 304; ++x) rows[static_cast<size_t>(z)][static_cast<size_t>(x)] = '^';
@@ -158,7 +158,7 @@ void BM_TubeWindowFill(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    TubePathWindow().Fill(&world.grid(), kOrigin + kSide / 2, kOrigin + kSide / 2);
+    TubePathWindow().Fill(&world.grid(), kOrigin + kTubeSide / 2, kOrigin + kTubeSide / 2);
     benchmark::DoNotOptimize(TubePathWindow().cells[0]);
   }
 }

@@ -20,14 +20,14 @@ namespace {
 
 using namespace kvz;
 
-constexpr int kSide = 20;
+constexpr int kDrawSide = 20;
 constexpr int kVehicles = 2000;
 
 // The 20 x 20-cluster scene with a game camera: 300 above the middle of the map, looking ahead
 // and down.
 class WorldScene : public bench::WorldScene {
  public:
-  explicit WorldScene(bool opengl = false) : bench::WorldScene("world_draw", kSide, kVehicles, false, opengl) {}
+  explicit WorldScene(bool opengl = false) : bench::WorldScene("world_draw", kDrawSide, kVehicles, false, opengl) {}
   void Look() {
     const float c = Centre();
     const Vector3 eye(c, 300.0f, c - 1500.0f), target(c, 60.0f, c);

@@ -28,7 +28,7 @@ constexpr int ClusterWorld(int c) { return (c - 128) * 512; }
 
 // Isle 0 (the AI's home): clusters (128, 128) and (129, 128); isle 1 (the enemy's): (128, 130)
 // and (129, 130); a cluster of no isle at (130, 128). All flat land.
-const std::vector<std::string> kLand(8, "........");
+const std::vector<std::string> kGroupingLand(8, "........");
 
 class GroupingTest : public GridTest {
  protected:
@@ -49,9 +49,9 @@ class GroupingTest : public GridTest {
       made->unitType = t.unitType;
       SetFootprint(made, 20, 20, 20, 20, 8);  // so that the units stand on the tiles under them
     }
-    ASSERT_TRUE(archipelago_.AddBlock(128, 128, 2, 1, 0, kLand));
-    ASSERT_TRUE(archipelago_.AddBlock(128, 130, 2, 1, 1, kLand));
-    ASSERT_TRUE(archipelago_.Add(130, 128, datakit::kArchNoIsle, kLand));
+    ASSERT_TRUE(archipelago_.AddBlock(128, 128, 2, 1, 0, kGroupingLand));
+    ASSERT_TRUE(archipelago_.AddBlock(128, 130, 2, 1, 1, kGroupingLand));
+    ASSERT_TRUE(archipelago_.Add(130, 128, datakit::kArchNoIsle, kGroupingLand));
     ASSERT_TRUE(archipelago_.Write(dir_.path()));
     archipelago_.NameIsleFolders();
     Grid& grid = Build();

@@ -20,12 +20,12 @@ namespace {
 
 constexpr int kAi = 1;
 constexpr int kHuman = 0;
-constexpr int kFramesPerTurn = 6000;  // ten minutes of game time in frames of 0.1 s
+constexpr int kJourneyFramesPerTurn = 6000;  // ten minutes of game time in frames of 0.1 s
 
 // Land in tile rows 0-3, deep water in rows 4-7.
 const std::vector<std::string> kCoast = {"........", "........", "........", "........",
                                          "~~~~~~~~", "~~~~~~~~", "~~~~~~~~", "~~~~~~~~"};
-const std::vector<std::string> kLand(8, "........");
+const std::vector<std::string> kJourneyLand(8, "........");
 
 class JourneysTest : public AiWorldTest {
  protected:
@@ -49,7 +49,7 @@ class JourneysTest : public AiWorldTest {
     GetGameState().allianceWithTurn = kAi;
     ai.NewGroupCommand();
     ai.runFlag = 1;
-    EXPECT_GE(RunFrames(ai, kFramesPerTurn, 0.1f, true), 0);
+    EXPECT_GE(RunFrames(ai, kJourneyFramesPerTurn, 0.1f, true), 0);
     if (ai.runFlag != 0) {
       ai.runFlag = 0;
       ai.CloseTurn();
@@ -59,7 +59,7 @@ class JourneysTest : public AiWorldTest {
   // The computer player's home isle: three clusters of flat land in a row from cluster (20, 20).
   void LoadHomeLand() {
     datakit::Archipelago a;
-    ASSERT_TRUE(a.AddBlock(20, 20, 3, 1, kAi, kLand)) << a.Error();
+    ASSERT_TRUE(a.AddBlock(20, 20, 3, 1, kAi, kJourneyLand)) << a.Error();
     LoadArchipelago(a);
   }
 
@@ -79,7 +79,7 @@ class JourneysTest : public AiWorldTest {
 TEST_F(JourneysTest, ABuildingGroupCrossesItsIsleToTheUnloadingTileByItsHeadquarters) {
   datakit::Archipelago a;
   ASSERT_TRUE(a.AddBlock(20, 20, 2, 1, kHuman, kCoast)) << a.Error();
-  ASSERT_TRUE(a.Add(24, 20, kAi, kLand)) << a.Error();
+  ASSERT_TRUE(a.Add(24, 20, kAi, kJourneyLand)) << a.Error();
   LoadArchipelago(a);
   Entity* hq = PlaceOnTile("militaryhq", kAi, Tile(20, 1), Tile(20, 1), false);
   auto* klaywor = dynamic_cast<UnitKlaywor*>(PlaceOnTile("klaywor", kAi, Tile(21, 4), Tile(20, 0), false));

@@ -28,11 +28,11 @@ namespace kvz {
 namespace {
 
 // The computer player of these tests, and its human enemy.
-constexpr int kAi = 1;
-constexpr int kHuman = 0;
+constexpr int kMachineAi = 1;
+constexpr int kMachineHuman = 0;
 
 // Flat land.
-const std::vector<std::string> kLand(8, "........");
+const std::vector<std::string> kMachineLand(8, "........");
 
 std::string Hex(const Entity* e) {
   char text[16];
@@ -58,14 +58,14 @@ class MachineTest : public test::AiWorldTest {
   void SetUp() override {
     AiWorldTest::SetUp();
     datakit::Archipelago a;
-    ASSERT_TRUE(a.AddBlock(20, 20, 2, 2, kHuman, kLand)) << a.Error();
+    ASSERT_TRUE(a.AddBlock(20, 20, 2, 2, kMachineHuman, kMachineLand)) << a.Error();
     LoadArchipelago(a);
     TAI_TURN_MINIMAL_TIME = 16;
     // The game clock runs (the grid world leaves it standing).
     GetFrameState().SetGameSpeed(1.0f);
-    GetGameState().allianceWithTurn = kAi;
-    ai_ = &Ai(kAi);
-    ai_->SetPlayerIndex(kAi);
+    GetGameState().allianceWithTurn = kMachineAi;
+    ai_ = &Ai(kMachineAi);
+    ai_->SetPlayerIndex(kMachineAi);
     for (int isle = 0; isle < kIsleCount; ++isle) ai_->isleStatus[isle] = kIsleNotAnalysed;
     ai_->isleStatus[0] = kIsleWorked;
     ai_->runFlag = 1;
@@ -100,7 +100,7 @@ class MachineTest : public test::AiWorldTest {
 
   // A scripted gun of the computer player on grid tile (column, row).
   ScriptedGun* Gun(int column, int row) {
-    Entity* e = CreateObjectUnit("ionstar", kAi, kNoEntity, [](const UnitTemplate&) -> Entity* { return new ScriptedGun(); });
+    Entity* e = CreateObjectUnit("ionstar", kMachineAi, kNoEntity, [](const UnitTemplate&) -> Entity* { return new ScriptedGun(); });
     auto* gun = dynamic_cast<ScriptedGun*>(e);
     if (gun == nullptr) {
       ADD_FAILURE() << "no gun";
@@ -139,9 +139,9 @@ class MachineTest : public test::AiWorldTest {
   }
   // One call of the AI's real-time work, the states it ran noted as one call.
   void Call() {
-    const size_t before = trace_.States(kAi).size();
+    const size_t before = trace_.States(kMachineAi).size();
     ai_->RunRealTime();
-    const std::vector<int32_t> states = trace_.States(kAi);
+    const std::vector<int32_t> states = trace_.States(kMachineAi);
     calls_.emplace_back(states.begin() + static_cast<long>(before), states.end());
     if (afterCall_) afterCall_();
   }
@@ -150,7 +150,7 @@ class MachineTest : public test::AiWorldTest {
     ai_->workState = state;
     ai_->RunState();
   }
-  std::vector<int32_t> States() const { return trace_.States(kAi); }
+  std::vector<int32_t> States() const { return trace_.States(kMachineAi); }
   // The lines of tai.log that contain a text.
   int LogCount(const std::string& text) {
     const std::string tai = TaiLog();
@@ -181,12 +181,12 @@ std::vector<int32_t> FromFirstGroup(const std::vector<int32_t>& states) {
 }
 
 TEST_F(MachineTest, OneIsleWithAMovingGroupAndAFiringGunRunsItsStatesInOrder) {
-  UnitBase* tank = Tank(kAi);
+  UnitBase* tank = Tank(kMachineAi);
   TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupExplore);
   group->path = FarPath();
   group->flags |= TAIGroup::kHasPath;
   ScriptedGun* gun = Gun(166, 166);
-  Entity* enemy = PlaceOnTile("nashorn", kHuman, 167, 166);
+  Entity* enemy = PlaceOnTile("nashorn", kMachineHuman, 167, 166);
   ASSERT_TRUE(gun && enemy);
   // It can fire at the enemy once; then nothing is in its reach.
   gun->refreshes = {{enemy}};
@@ -225,7 +225,7 @@ TEST_F(MachineTest, OneIsleWithAMovingGroupAndAFiringGunRunsItsStatesInOrder) {
 
 TEST_F(MachineTest, ACallThatMeetsOnlyNonFiringBuildingsScansTheWholeList) {
   for (int i = 0; i < 3; ++i)
-    ai_->ownBuildings[0].register_building(PlaceOnTile("windmill", kAi, 161 + 4 * i, 170), nullptr);
+    ai_->ownBuildings[0].register_building(PlaceOnTile("windmill", kMachineAi, 161 + 4 * i, 170), nullptr);
   ai_->workState = 4;
   Call();  // 4
   Call();  // 5: no groups
@@ -240,7 +240,7 @@ TEST_F(MachineTest, ACallThatMeetsOnlyNonFiringBuildingsScansTheWholeList) {
 // a unit state that asks for one (a convoy unit's leg toward its building, a service unit that
 // goes on serving) leaves it to the next call.
 TEST_F(MachineTest, OnlyAGroupHandlerThatPicksAUnitStartsItsRangeSearchInTheSameCall) {
-  UnitBase* tank = Tank(kAi);
+  UnitBase* tank = Tank(kMachineAi);
   TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupExplore);
   ai_->currentGroup = group;
   ai_->workingUnit = ai_->currentUnit = tank->Id();
@@ -274,10 +274,10 @@ TEST_F(MachineTest, TheTurnEndsOnlyOnceTheMinimalGameTimeHasPassed) {
   for (int i = 0; i < 50; ++i) Call();
   EXPECT_EQ(ai_->workState, 3);
   EXPECT_TRUE(trace_.Of("endturn").empty());
-  EXPECT_EQ(GetGameState().allianceWithTurn, kAi);
+  EXPECT_EQ(GetGameState().allianceWithTurn, kMachineAi);
   SetGameTime(21.0f);
   Call();
-  EXPECT_EQ(GetGameState().allianceWithTurn, kHuman);  // the game server ended the alliance's turn
+  EXPECT_EQ(GetGameState().allianceWithTurn, kMachineHuman);  // the game server ended the alliance's turn
   EXPECT_NE(ai_->workState, 3);
   EXPECT_EQ(trace_.Of("endturn"), std::vector<std::string>{"1 endturn game 21.000 start 5.000"});
   EXPECT_EQ(LogCount("\n  END OF TAI REAL TIME WORKING \n"), 1);
@@ -315,11 +315,11 @@ TEST_F(MachineTest, AFightWithoutAnActionEndsTheGroupsExecution) {
   int turn = 0;
   for (uint8_t mode : {uint8_t{kFightNoAction}, uint8_t{kFightNone}, uint8_t{9}}) {
     ai_->DeleteIsleGroups(0);
-    TAIGroup* enemy = Group(ai_->enemyGroups[0], {Tank(kHuman, 170, 162)}, kEnemyEngaged);
-    TAIGroup* group = Group(ai_->ownGroups[0], {Tank(kAi)}, kGroupFight);
+    TAIGroup* enemy = Group(ai_->enemyGroups[0], {Tank(kMachineHuman, 170, 162)}, kEnemyEngaged);
+    TAIGroup* group = Group(ai_->ownGroups[0], {Tank(kMachineAi)}, kGroupFight);
     group->fightMode = mode;
     group->enemyGroup = enemy;
-    GetGameState().allianceWithTurn = kAi;
+    GetGameState().allianceWithTurn = kMachineAi;
     SetGameTime(100.0f * static_cast<float>(++turn));
     ai_->runFlag = 1;
     ai_->workState = 1;
@@ -336,9 +336,9 @@ TEST_F(MachineTest, AFightWithoutAnActionEndsTheGroupsExecution) {
 }
 
 TEST_F(MachineTest, EachUnitOfAFightingGroupFacesTheEnemyInTwoPasses) {
-  UnitBase* own = Tank(kAi);
-  UnitBase* foe = Tank(kHuman, 165, 162);
-  foe->state->seenMask |= 1u << kAi;
+  UnitBase* own = Tank(kMachineAi);
+  UnitBase* foe = Tank(kMachineHuman, 165, 162);
+  foe->state->seenMask |= 1u << kMachineAi;
   TAIGroup* enemy = Group(ai_->enemyGroups[0], {foe}, kEnemyEngaged);
   TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupFight);
   group->fightMode = kFightDefend4;
@@ -354,8 +354,8 @@ TEST_F(MachineTest, EachUnitOfAFightingGroupFacesTheEnemyInTwoPasses) {
 }
 
 TEST_F(MachineTest, AFightAgainstABuildingUsesATemporaryGroupOfTheBuilding) {
-  UnitBase* own = Tank(kAi);
-  Entity* mill = PlaceOnTile("windmill", kHuman, 166, 162);
+  UnitBase* own = Tank(kMachineAi);
+  Entity* mill = PlaceOnTile("windmill", kMachineHuman, 166, 162);
   ASSERT_NE(mill, nullptr);
   TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupFight);
   group->fightMode = kFightBuilding;
@@ -367,7 +367,7 @@ TEST_F(MachineTest, AFightAgainstABuildingUsesATemporaryGroupOfTheBuilding) {
   EXPECT_EQ(group->enemyGroup->status, kEnemyBuildingTarget);
   EXPECT_EQ(group->enemyGroup, ai_->partnerGroup);
   EXPECT_EQ(group->enemyGroup->GetUnit(0), mill);
-  EXPECT_EQ(mill->state->tacticalAiGroups[kAi], nullptr);
+  EXPECT_EQ(mill->state->tacticalAiGroups[kMachineAi], nullptr);
   // However the fight goes, the building group is gone at its end.
   for (int i = 0; i < 200 && ai_->workState != 5; ++i) Call();
   EXPECT_EQ(ai_->workState, 5);
@@ -383,10 +383,10 @@ TEST_F(MachineTest, AFightAgainstABuildingUsesATemporaryGroupOfTheBuilding) {
 
 TEST_F(MachineTest, AnExploringGroupThatArrivesOrHasNoRouteEndsItsExecution) {
   // Arrived: the only point of its path is reached. No route: no path at all.
-  TAIGroup* there = Group(ai_->ownGroups[0], {Tank(kAi)}, kGroupExplore);
+  TAIGroup* there = Group(ai_->ownGroups[0], {Tank(kMachineAi)}, kGroupExplore);
   there->path = FarPath(1);
   there->flags |= TAIGroup::kHasPath;
-  TAIGroup* lost = Group(ai_->ownGroups[0], {Tank(kAi, 166, 162)}, kGroupExplore);
+  TAIGroup* lost = Group(ai_->ownGroups[0], {Tank(kMachineAi, 166, 162)}, kGroupExplore);
   ai_->workState = 1;
   Call();
   SetGameTime(16.0f);
@@ -418,10 +418,10 @@ TEST_F(MachineTest, AnInterceptedMovingGroupAttacksOnlyAnEnemyItCanReachAndHurt)
                {"unarmed", "nashorn", false, false}};
   for (const auto& c : cases) {
     ai_->DeleteIsleGroups(0);
-    UnitBase* own = Tank(kAi);
+    UnitBase* own = Tank(kMachineAi);
     if (!c.armed)
       for (int32_t& a : own->state->attack) a = 0;
-    Entity* interceptor = PlaceOnTile(c.interceptor, kHuman, 165, 162);
+    Entity* interceptor = PlaceOnTile(c.interceptor, kMachineHuman, 165, 162);
     ASSERT_NE(interceptor, nullptr);
     TAIGroup* enemy = Group(ai_->enemyGroups[0], {interceptor}, kEnemyReleased);
     TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupMove);
@@ -444,7 +444,7 @@ TEST_F(MachineTest, AnInterceptedMovingGroupAttacksOnlyAnEnemyItCanReachAndHurt)
 }
 
 TEST_F(MachineTest, AGroupThatKeepsMovingOrAConvoyUnitIgnoresTheInterception) {
-  UnitBase* own = Tank(kAi);
+  UnitBase* own = Tank(kMachineAi);
   TAIGroup* group = Group(ai_->ownGroups[0], {own}, kGroupBuilding);
   ai_->currentGroup = group;
   ai_->currentUnit = own->Id();
@@ -464,7 +464,7 @@ TEST_F(MachineTest, AGroupThatKeepsMovingOrAConvoyUnitIgnoresTheInterception) {
 }
 
 TEST_F(MachineTest, AFullOrEmptyStackEndsTheGroupsExecution) {
-  UnitBase* tank = Tank(kAi);
+  UnitBase* tank = Tank(kMachineAi);
   TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupExplore);
   group->ownUnits = std::make_unique<TAIUnitList>(true);
   group->ownUnits->add_with_value(tank, 0);
@@ -480,10 +480,10 @@ TEST_F(MachineTest, AFullOrEmptyStackEndsTheGroupsExecution) {
 }
 
 TEST_F(MachineTest, AUnitsActionGivesItsOrdersOneAtATime) {
-  UnitBase* tank = Tank(kAi);
-  UnitBase* a = Tank(kHuman, 170, 162);
-  UnitBase* b = Tank(kHuman, 171, 162);
-  UnitBase* c = Tank(kHuman, 172, 162);
+  UnitBase* tank = Tank(kMachineAi);
+  UnitBase* a = Tank(kMachineHuman, 170, 162);
+  UnitBase* b = Tank(kMachineHuman, 171, 162);
+  UnitBase* c = Tank(kMachineHuman, 172, 162);
   EntityState& s = *tank->state;
   s.actionPoints = 7;
   s.actionPointsPerAttack = 3;
@@ -533,7 +533,7 @@ TEST_F(MachineTest, AUnitsActionGivesItsOrdersOneAtATime) {
 }
 
 TEST_F(MachineTest, AUnitWhoseAttackCostsNothingChoosesWithoutAFight) {
-  UnitBase* tank = Tank(kAi);
+  UnitBase* tank = Tank(kMachineAi);
   TAIGroup* group = Group(ai_->ownGroups[0], {tank}, kGroupFight);
   ai_->currentGroup = group;
   ai_->workingUnit = tank->Id();

@@ -14,7 +14,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr int kKeyLeftCtrl = 29;
+constexpr int kCommandsKeyLeftCtrl = 29;
 constexpr int kKeyLeftAlt = 56;
 
 class CommandsTest : public MissionControlTest {
@@ -160,13 +160,13 @@ TEST_F(CommandsTest, NextAndPreviousUnitWalkTheListRoundAndHonourCtrlAndAlt) {
   EXPECT_FLOAT_EQ(GetFrameState().yaw, kCameraPi / 2.0f);
   EXPECT_FLOAT_EQ(GetFrameState().pitch, kCameraPi / 4.0f);
 
-  GetFrameState().SetKey(kKeyLeftCtrl, true);
+  GetFrameState().SetKey(kCommandsKeyLeftCtrl, true);
   SelectNextUnit();
   EXPECT_EQ(GetGameState().selectionHead, plane);
   GetFrameState().SetKey(kKeyLeftAlt, true);
   SelectNextUnit();  // both: no unit is air and water at once
   EXPECT_EQ(GetGameState().selectionHead, plane);
-  GetFrameState().SetKey(kKeyLeftCtrl, false);
+  GetFrameState().SetKey(kCommandsKeyLeftCtrl, false);
   SelectNextUnit();
   EXPECT_EQ(GetGameState().selectionHead, ship);
 }

@@ -27,7 +27,7 @@
 namespace kvz::test {
 namespace {
 
-struct Step {
+struct ReservedStep {
   uint32_t kind;
   uint32_t count;
   uint32_t direction;
@@ -36,7 +36,7 @@ constexpr uint32_t kRun = 1;
 constexpr uint32_t kTurn = 2;
 
 // A path of the steps with entry i = {99 - i, 49 - i} after each of `cells` cells.
-std::unique_ptr<FRPath> MakePath(const std::vector<Step>& steps, uint32_t cells) {
+std::unique_ptr<FRPath> MakePath(const std::vector<ReservedStep>& steps, uint32_t cells) {
   auto path = std::make_unique<FRPath>();
   path->Clear();
   for (size_t i = 0; i < steps.size(); ++i)
@@ -90,7 +90,7 @@ class MoveReservationTest : public ::testing::Test {
   bool Check(UnitBase* unit, std::unique_ptr<FRPath>& path, bool& shortened) {
     return server_.CheckAndAdaptPath(*unit, path, shortened);
   }
-  bool Reserve(UnitBase* unit, const std::vector<Step>& steps, uint32_t cells) {
+  bool Reserve(UnitBase* unit, const std::vector<ReservedStep>& steps, uint32_t cells) {
     std::unique_ptr<FRPath> path = MakePath(steps, cells);
     bool shortened = false;
     return Check(unit, path, shortened);
@@ -122,7 +122,7 @@ TEST_F(MoveReservationTest, TheTraceOfStraightAndDiagonalPaths) {
   const struct {
     const char* name;
     const char* kind;
-    std::vector<Step> steps;
+    std::vector<ReservedStep> steps;
     std::vector<ReservedCell> cells;
   } cases[] = {
       // x = 3: the sweep to z = -4 enters 4095; x = 18 enters 4097, the end + 1 sub-step (x = 33)

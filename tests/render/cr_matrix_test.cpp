@@ -17,7 +17,7 @@ namespace {
 using test::RendererTest;
 using namespace platform::gfx;
 
-void ExpectNear(const Vector3& v, float x, float y, float z) {
+void ExpectMatrixNear(const Vector3& v, float x, float y, float z) {
   EXPECT_NEAR(v.x, x, 1e-4f);
   EXPECT_NEAR(v.y, y, 1e-4f);
   EXPECT_NEAR(v.z, z, 1e-4f);
@@ -47,9 +47,9 @@ TEST_F(MatrixTest, TheTransformGivenLastActsFirst) {
   crScale({2, 2, 2});
   Vector3 out;
   crTransformPoint({1, 0, 0}, out);
-  ExpectNear(out, 3, 2, 3);  // scaled first, then moved
+  ExpectMatrixNear(out, 3, 2, 3);  // scaled first, then moved
   crTransformVector({1, 0, 0}, out);
-  ExpectNear(out, 2, 0, 0);
+  ExpectMatrixNear(out, 2, 0, 0);
   float w = 0;
   crTransformPointW({0, 0, 0}, out, w);
   EXPECT_FLOAT_EQ(w, 1.0f);
@@ -61,11 +61,11 @@ TEST_F(MatrixTest, TheTransformGivenLastActsFirst) {
   crRotate(q);
   crTranslate({0, 0, 5});
   crTransformPoint({1, 0, 0}, out);
-  ExpectNear(out, -5, 0, 1);  // (1, 0, 5) turned: x goes to +z, z to -x
+  ExpectMatrixNear(out, -5, 0, 1);  // (1, 0, 5) turned: x goes to +z, z to -x
 
   Vector3 row;
   crGetMatrixRow(row, 3);
-  ExpectNear(row, -5, 0, 0);
+  ExpectMatrixNear(row, -5, 0, 0);
 }
 
 TEST_F(MatrixTest, SlotsOutsideTheTableAreLeftAlone) {
@@ -150,9 +150,9 @@ TEST_F(MatrixTest, LookAtBuildsALeftHandedView) {
   ASSERT_EQ(crLookAt({0, 10, -10}, {0, 0, 0}, {0, 1, 0}), 0);
   Vector3 out;
   crTransformPoint({0, 10, -10}, out);
-  ExpectNear(out, 0, 0, 0);  // the eye at the origin
+  ExpectMatrixNear(out, 0, 0, 0);  // the eye at the origin
   crTransformPoint({0, 0, 0}, out);
-  ExpectNear(out, 0, 0, std::sqrt(200.0f));  // the target straight ahead on +z
+  ExpectMatrixNear(out, 0, 0, std::sqrt(200.0f));  // the target straight ahead on +z
   crTransformPoint({1, 0, 0}, out);
   EXPECT_NEAR(out.x, 1.0f, 1e-5f);  // +x stays to the right
 
@@ -228,9 +228,9 @@ TEST_F(MatrixTest, ViewportMatrixAndInversions) {
   crMultViewportMatrix();
   Vector3 out;
   crTransformPoint({-1, 1, 0.5f}, out);
-  ExpectNear(out, 10, 20, 0.5f);  // top left; halves taken in whole pixels
+  ExpectMatrixNear(out, 10, 20, 0.5f);  // top left; halves taken in whole pixels
   crTransformPoint({1, -1, 0}, out);
-  ExpectNear(out, 110, 70, 0);
+  ExpectMatrixNear(out, 110, 70, 0);
   crSetViewport(-1, 0, 0, 0);
   EXPECT_EQ(Log().Last("SetViewport")->args, (std::vector<uint64_t>{0, 0, 640, 480}));
 
@@ -239,7 +239,7 @@ TEST_F(MatrixTest, ViewportMatrixAndInversions) {
   crTranslate({1, 2, 3});
   crInvertMatrix();
   crTransformPoint({4, 12, 32}, out);
-  ExpectNear(out, 1, 1, 1);
+  ExpectMatrixNear(out, 1, 1, 1);
   crInvertRotation();
   EXPECT_FLOAT_EQ(crGetMatrix().m[3][3], 0.0f);
   // A matrix that cannot be inverted stays as it was.

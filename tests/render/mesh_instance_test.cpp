@@ -27,7 +27,7 @@ using datakit::ScaleMatrix;
 using datakit::SimpleMaterial;
 using datakit::TranslationMatrix;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kMeshPi = 3.14159265f;
 
 Matrix4 Identity() {
   Matrix4 m;
@@ -65,7 +65,7 @@ ModelBuilder LitModel() {
   ModelBuilder b;
   const int base = b.AddMesh("base", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
   b.AddEmpty("hidden", base, TranslationMatrix(0, 5, 0));
-  b.AddMesh("flip", base, test::FlatQuad(SimpleMaterial("tex_a")), RotationMatrix({1, 0, 0}, kPi, {0, 10, 0}));
+  b.AddMesh("flip", base, test::FlatQuad(SimpleMaterial("tex_a")), RotationMatrix({1, 0, 0}, kMeshPi, {0, 10, 0}));
   return b;
 }
 
@@ -114,7 +114,7 @@ TEST_F(MeshInstanceTest, TheFirstDrawLightsEveryMeshNodeInItsOwnSpace) {
   EXPECT_FLOAT_EQ(draws[0].vertices[2].u, 1.0f);
 
   // The entity turned upside down: now the second quad faces the sun.
-  e->view.rotation.FromAxisAngle({1, 0, 0}, kPi);
+  e->view.rotation.FromAxisAngle({1, 0, 0}, kMeshPi);
   e->instance->request_relight(0, 0);
   DrawOnce(e);
   for (uint32_t c : NodeColours(e, 0)) EXPECT_EQ(c, 0xFF808080u);

@@ -15,9 +15,9 @@ using datakit::RotationMatrix;
 using datakit::ScaleMatrix;
 using datakit::SimpleMaterial;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kDrawPi = 3.14159265f;
 
-Matrix4 Identity() {
+Matrix4 DrawIdentity() {
   Matrix4 m;
   return Matrix4::SetIdentity(m);
 }
@@ -53,8 +53,8 @@ class ModelDrawTest : public test::ModelTest {
 
 TEST_F(ModelDrawTest, FacesAreShadedFromTheSunAndFadedWithDistance) {
   ModelBuilder b;
-  const int up = b.AddMesh("up", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
-  b.AddMesh("down", up, test::FlatQuad(SimpleMaterial("tex_a")), RotationMatrix({1, 0, 0}, kPi, {0, 10, 0}));
+  const int up = b.AddMesh("up", -1, test::FlatQuad(SimpleMaterial("tex_a")), DrawIdentity());
+  b.AddMesh("down", up, test::FlatQuad(SimpleMaterial("tex_a")), RotationMatrix({1, 0, 0}, kDrawPi, {0, 10, 0}));
   ConstAnim* model = Model(b);
   DrawModelFaded(model, 0, {0, 0, 0}, Quaternion(), 255);
   const auto& batches = Cr().sortedBatches;
@@ -89,7 +89,7 @@ TEST_F(ModelDrawTest, ABoxIsLitOnTopAndLeftAtItsBaseColourBelow) {
   // A box wound as the game's models are, drawn at noon (the sun at (0, cos 0.125, -sin 0.125)):
   // each face is shaded from the side it shows.
   ModelBuilder b;
-  b.AddMesh("box", -1, datakit::BoxMesh({-2, 0, -3}, {2, 5, 3}, SimpleMaterial("tex_a")), Identity());
+  b.AddMesh("box", -1, datakit::BoxMesh({-2, 0, -3}, {2, 5, 3}, SimpleMaterial("tex_a")), DrawIdentity());
   DrawModelFaded(Model(b), 0, {0, 0, 0}, Quaternion(), 255);
   ASSERT_EQ(Cr().sortedBatches.size(), 1u);
   const auto corners = SortedVertices(Cr().sortedBatches[0]);
@@ -124,10 +124,10 @@ TEST_F(ModelDrawTest, ABoxIsLitOnTopAndLeftAtItsBaseColourBelow) {
 
 TEST_F(ModelDrawTest, ANodeNamedByTwoParentsIsDrawnUnderEach) {
   ModelBuilder b;
-  const int root = b.AddEmpty("root", -1, Identity());
+  const int root = b.AddEmpty("root", -1, DrawIdentity());
   const int left = b.AddEmpty("left", root, datakit::TranslationMatrix(-10, 0, 0));
   const int right = b.AddEmpty("right", root, datakit::TranslationMatrix(10, 0, 0));
-  const int plate = b.AddMesh("plate", left, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  const int plate = b.AddMesh("plate", left, test::FlatQuad(SimpleMaterial("tex_a")), DrawIdentity());
   const std::string folder = "data\\units\\shared";
   datakit::GameFiles files = b.Files(folder, "model.ani");
   datakit::AnimFileSpec spec = b.Anim();
@@ -145,7 +145,7 @@ TEST_F(ModelDrawTest, ANodeNamedByTwoParentsIsDrawnUnderEach) {
 
 TEST_F(ModelDrawTest, AModelBeyondTheFarDistanceIsDrawnWithAlphaZero) {
   ModelBuilder b;
-  b.AddMesh("part", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  b.AddMesh("part", -1, test::FlatQuad(SimpleMaterial("tex_a")), DrawIdentity());
   DrawModelFaded(Model(b), 0, {0, 0, 5000}, Quaternion(), 255);
   ASSERT_EQ(Cr().sortedBatches.size(), 1u);
   for (const auto& v : SortedVertices(Cr().sortedBatches[0])) EXPECT_EQ(ArgbAlpha(v.diffuse), 0u);
@@ -153,7 +153,7 @@ TEST_F(ModelDrawTest, AModelBeyondTheFarDistanceIsDrawnWithAlphaZero) {
 
 TEST_F(ModelDrawTest, LogoPartsAreLeftOut) {
   ModelBuilder b;
-  b.AddMesh("LOGO_plate", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  b.AddMesh("LOGO_plate", -1, test::FlatQuad(SimpleMaterial("tex_a")), DrawIdentity());
   ConstAnim* model = Model(b);
   DrawModelFaded(model, 0, {0, 0, 0}, Quaternion(), 255);
   EXPECT_TRUE(Cr().sortedBatches.empty());
@@ -167,7 +167,7 @@ TEST_F(ModelDrawTest, LogoPartsAreLeftOut) {
 
 TEST_F(ModelDrawTest, MirroredNodesCullTheOtherWay) {
   ModelBuilder b;
-  const int root = b.AddMesh("root", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  const int root = b.AddMesh("root", -1, test::FlatQuad(SimpleMaterial("tex_a")), DrawIdentity());
   const int mirror = b.AddMesh("mirror", root, test::FlatQuad(SimpleMaterial("tex_a")), ScaleMatrix(-1, 1, 1));
   b.AddMesh("again", mirror, test::FlatQuad(SimpleMaterial("tex_a")), ScaleMatrix(1, 1, -1));
   DrawModelFaded(Model(b), 0, {0, 0, 0}, Quaternion(), 255);
@@ -187,9 +187,9 @@ void ColourByVertex(const MeshVertex& v, const Vector3& light, void* context, Ar
 
 TEST_F(ModelDrawTest, TheCallerColoursEveryVertex) {
   ModelBuilder b;
-  const int root = b.AddMesh("root", -1, test::FlatQuad(SimpleMaterial("tex_a")), Identity());
+  const int root = b.AddMesh("root", -1, test::FlatQuad(SimpleMaterial("tex_a")), DrawIdentity());
   b.AddMesh("mirror", root, test::FlatQuad(SimpleMaterial("tex_a")), ScaleMatrix(-1, 1, 1, {0, 0, 0}));
-  b.AddMesh("upside", root, test::FlatQuad(SimpleMaterial("tex_a")), RotationMatrix({1, 0, 0}, kPi));
+  b.AddMesh("upside", root, test::FlatQuad(SimpleMaterial("tex_a")), RotationMatrix({1, 0, 0}, kDrawPi));
   ConstAnim* model = Model(b);
   crMatrixMode(kCrSlotWorld);
   crLoadIdentity();
@@ -219,7 +219,7 @@ TEST_F(ModelDrawTest, TexturesWithAlphaAreDrawnAsSeeThroughWhite) {
   spec.alphaBits = 8;
   ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\units\\d0\\glass.tga", spec, datakit::TgaTestPattern(8, 8, 4)));
   ModelBuilder b;
-  b.AddMesh("pane", -1, test::FlatQuad(SimpleMaterial("glass")), Identity());
+  b.AddMesh("pane", -1, test::FlatQuad(SimpleMaterial("glass")), DrawIdentity());
   ConstAnim* model = Model(b);
   const int texture = model->node_mesh(0)->material().texture[kMeshBaseTexture];
   ASSERT_GE(texture, 0);

@@ -33,10 +33,10 @@
 namespace kvz {
 namespace {
 
-constexpr int kW = 320, kH = 240;
+constexpr int kScreensW = 320, kScreensH = 240;
 
 uint32_t Rgb(const std::vector<uint32_t>& px, int x, int y) {
-  return px[static_cast<size_t>(y) * kW + static_cast<size_t>(x)] & 0xFFFFFFu;
+  return px[static_cast<size_t>(y) * kScreensW + static_cast<size_t>(x)] & 0xFFFFFFu;
 }
 
 int Brightest(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
@@ -50,7 +50,7 @@ int Brightest(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
   return best;
 }
 
-class ScreensGl : public test::GlDeviceTest<kW, kH> {
+class ScreensGl : public test::GlDeviceTest<kScreensW, kScreensH> {
  protected:
   void SetUp() override {
     GlDeviceTest::SetUp();
@@ -104,13 +104,13 @@ TEST_F(ScreensGl, CreditsScrollOverTheMenuScene) {
   DrawCreditsFrame();  // loads the text; the scroll starts now
   At(1000 + 4000);     // 192 pixels up: the first line at y 48
   DrawCreditsFrame();
-  const std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
-  test::DumpTga("screens_credits", kW, kH, px);
+  const std::vector<uint32_t> px = test::ReadBackBuffer(kScreensW, kScreensH);
+  test::DumpTga("screens_credits", kScreensW, kScreensH, px);
   // The lit block in the middle, black above it; the first line white at y 48..63.
   EXPECT_GT(Brightest(px, 100, 100, 220, 140), 200);
   EXPECT_EQ(Rgb(px, 5, 5), 0x000000u);
-  EXPECT_GE(Brightest(px, 0, 48, kW, 64), 3 * 250);
-  EXPECT_LT(Brightest(px, 0, 20, kW, 44), 3 * 60);  // above the first line only its shadow's dark
+  EXPECT_GE(Brightest(px, 0, 48, kScreensW, 64), 3 * 250);
+  EXPECT_LT(Brightest(px, 0, 20, kScreensW, 44), 3 * 60);  // above the first line only its shadow's dark
 }
 
 TEST_F(ScreensGl, LoadingScreenShowsProgressAndLabel) {
@@ -119,17 +119,17 @@ TEST_F(ScreensGl, LoadingScreenShowsProgressAndLabel) {
   ASSERT_NE(GetGameState().layoutScenes[kLoadingFrontScene], nullptr);
   SetLoadingProgress(0.5f, "Loading the map");
   DrawLoadingFrame();
-  const std::vector<uint32_t> half = test::ReadBackBuffer(kW, kH);
-  test::DumpTga("screens_loading", kW, kH, half);
+  const std::vector<uint32_t> half = test::ReadBackBuffer(kScreensW, kScreensH);
+  test::DumpTga("screens_loading", kScreensW, kScreensH, half);
   // The label's colour 0xBB88BB88 at (10, 7); its alpha blends it over black.
   EXPECT_GT(Brightest(half, 10, 7, 150, 25), 3 * 60);
   // The block behind above the middle, the bar in front below it reaching half way.
   EXPECT_GT(Brightest(half, 100, 60, 220, 100), 200);
   GetLoadingProgress().value = 1.0f;
   DrawLoadingFrame();
-  const std::vector<uint32_t> full = test::ReadBackBuffer(kW, kH);
+  const std::vector<uint32_t> full = test::ReadBackBuffer(kScreensW, kScreensH);
   int litHalf = 0, litFull = 0;
-  for (int x = 0; x < kW; ++x) {
+  for (int x = 0; x < kScreensW; ++x) {
     litHalf += Rgb(half, x, 165) != 0;
     litFull += Rgb(full, x, 165) != 0;
   }
@@ -156,16 +156,16 @@ TEST_F(ScreensGl, TheDemosLoadingScreenShowsItsBarAndStepHalfWay) {
   for (const float value : {0.0f, 0.5f}) {
     SetLoadingProgress(value, step.c_str());
     DrawLoadingFrame();
-    (value > 0.0f ? half : empty) = test::ReadBackBuffer(kW, kH);
+    (value > 0.0f ? half : empty) = test::ReadBackBuffer(kScreensW, kScreensH);
   }
-  test::DumpTga("demo_loading_screen", kW, kH, half);
+  test::DumpTga("demo_loading_screen", kScreensW, kScreensH, half);
   // The step's text lit in the top left corner.
   EXPECT_GT(Brightest(half, 10, 7, 150, 25), 3 * 60);
   // The bar: what the half-way frame lights beyond the empty one lies in the lower part of the
   // screen, from its left end to about the middle.
-  int barLeft = kW, barRight = -1, barPixels = 0;
-  for (int y = kH / 2; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
+  int barLeft = kScreensW, barRight = -1, barPixels = 0;
+  for (int y = kScreensH / 2; y < kScreensH; ++y) {
+    for (int x = 0; x < kScreensW; ++x) {
       if (Rgb(half, x, y) == Rgb(empty, x, y)) continue;
       ++barPixels;
       barLeft = std::min(barLeft, x);
@@ -173,9 +173,9 @@ TEST_F(ScreensGl, TheDemosLoadingScreenShowsItsBarAndStepHalfWay) {
     }
   }
   EXPECT_GT(barPixels, 100);
-  EXPECT_LT(barLeft, kW / 4);
-  EXPECT_GT(barRight, kW / 2 - kW / 8);
-  EXPECT_LT(barRight, kW / 2 + kW / 8);
+  EXPECT_LT(barLeft, kScreensW / 4);
+  EXPECT_GT(barRight, kScreensW / 2 - kScreensW / 8);
+  EXPECT_LT(barRight, kScreensW / 2 + kScreensW / 8);
 }
 
 TEST_F(ScreensGl, StartUpLogoAndPrecachingLine) {
@@ -193,12 +193,12 @@ TEST_F(ScreensGl, StartUpLogoAndPrecachingLine) {
   StartLogoSequence();
   At(500);
   DrawPrecacheScreen(0.42f);
-  const std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
-  test::DumpTga("screens_startup", kW, kH, px);
+  const std::vector<uint32_t> px = test::ReadBackBuffer(kScreensW, kScreensH);
+  test::DumpTga("screens_startup", kScreensW, kScreensH, px);
   // The publisher's logo in the middle, the line below it.
-  EXPECT_EQ((Rgb(px, kW / 2, kH / 2) >> 16) & 0xFF, 200u);
-  EXPECT_EQ(Rgb(px, 10, kH / 2), 0x000000u);
-  EXPECT_GE(Brightest(px, 0, kH - 32, kW, kH - 16), 3 * 250);
+  EXPECT_EQ((Rgb(px, kScreensW / 2, kScreensH / 2) >> 16) & 0xFF, 200u);
+  EXPECT_EQ(Rgb(px, 10, kScreensH / 2), 0x000000u);
+  EXPECT_GE(Brightest(px, 0, kScreensH - 32, kScreensW, kScreensH - 16), 3 * 250);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace kvz::test {
 namespace {
 
-constexpr float kLx = 60000.0f;  // the listener, looking along +y
-constexpr float kLy = 60000.0f;
+constexpr float kEffectsLx = 60000.0f;  // the listener, looking along +y
+constexpr float kEffectsLy = 60000.0f;
 
 TEST(SoundLaws, OneTable) {
   struct Row {
@@ -101,7 +101,7 @@ TEST_F(SoundEffectsTest, PositionalEffectsFollowTheLaws) {
     world.briefing = c.briefing;
     manager->SetReverseStereo(c.reverse);
     const int channel = manager->NextEffectChannel();
-    SoundPosition at{kLx + c.dx, kLy + c.dy, kLx, kLy, 0.0f, 1.0f, c.flags};
+    SoundPosition at{kEffectsLx + c.dx, kEffectsLy + c.dy, kEffectsLx, kEffectsLy, 0.0f, 1.0f, c.flags};
     ASSERT_EQ(manager->PlayEffect("shot.wav", nullptr, nullptr, &at), 0);
     const AudioSample s = manager->EffectChannelSample(channel);
     EXPECT_EQ(Driver().SampleVolume(s), c.volume) << c.dx << " " << c.dy << " flags " << int{c.flags};
@@ -113,7 +113,7 @@ TEST_F(SoundEffectsTest, PositionalEffectsFollowTheLaws) {
   manager->SetReverseStereo(0);
   manager->SetEffectsVolume(50);
   int channel = manager->NextEffectChannel();
-  SoundPosition near{kLx, kLy + 10, kLx, kLy, 0.0f, 1.0f, 0};
+  SoundPosition near{kEffectsLx, kEffectsLy + 10, kEffectsLx, kEffectsLy, 0.0f, 1.0f, 0};
   manager->PlayEffect("shot.wav", nullptr, nullptr, &near);
   EXPECT_EQ(Driver().SampleVolume(manager->EffectChannelSample(channel)), 63);
   channel = manager->NextEffectChannel();
@@ -136,19 +136,19 @@ TEST_F(SoundEffectsTest, PositionalEffectsFollowTheLaws) {
 TEST_F(SoundEffectsTest, PlayingPositionalEffectsAreReleveledEachFrame) {
   Start();
   WriteWave("data\\sounds\\_effects\\hum.wav", 22050);
-  SoundPosition at{kLx - 100, kLy, kLx, kLy, 0.0f, 1.0f, kSoundNoPan};
+  SoundPosition at{kEffectsLx - 100, kEffectsLy, kEffectsLx, kEffectsLy, 0.0f, 1.0f, kSoundNoPan};
   const int channel = manager->NextEffectChannel();
   manager->PlayEffect("hum.wav", nullptr, nullptr, &at);
   const AudioSample s = manager->EffectChannelSample(channel);
   EXPECT_EQ(Driver().SamplePan(s), 64);  // centred when it starts...
-  manager->UpdatePositionalEffects(kLx, kLy, 0.0f, 1.0f);
+  manager->UpdatePositionalEffects(kEffectsLx, kEffectsLy, 0.0f, 1.0f);
   EXPECT_EQ(Driver().SamplePan(s), 14);  // ...and panned from the first update on
-  manager->UpdatePositionalEffects(kLx - 100 + 300, kLy + 100, 0.0f, 1.0f);
+  manager->UpdatePositionalEffects(kEffectsLx - 100 + 300, kEffectsLy + 100, 0.0f, 1.0f);
   EXPECT_EQ(Driver().SampleVolume(s), 68);
   // An effect without a position is left alone.
   const int plain = manager->NextEffectChannel();
   manager->PlayEffect("hum.wav", nullptr, nullptr, nullptr);
-  manager->UpdatePositionalEffects(kLx + 5000, kLy, 0.0f, 1.0f);
+  manager->UpdatePositionalEffects(kEffectsLx + 5000, kEffectsLy, 0.0f, 1.0f);
   EXPECT_EQ(Driver().SampleVolume(manager->EffectChannelSample(plain)), 127);
 }
 
@@ -269,8 +269,8 @@ class SoundEmitterTest : public SoundFixture {
   }
   EmitterFacts Facts(float dx, float dy) {
     EmitterFacts f;
-    f.x = kLx + dx;
-    f.y = kLy + dy;
+    f.x = kEffectsLx + dx;
+    f.y = kEffectsLy + dy;
     f.loopName = "engine";
     f.loopFolder = "data\\sounds\\u_movement";
     f.engineSoundMode = 1;
@@ -310,7 +310,7 @@ TEST_F(SoundEmitterTest, LoopSoundsFollowTheEmitterLaw) {
     f.ownerFullSpeed = c.fullSpeed;
     world.emitters[e] = f;
     manager->SetEmitterState(kSoundEmitterIdle, e);
-    manager->UpdateEmitterSounds(kLx, kLy, 0.0f, 1.0f);
+    manager->UpdateEmitterSounds(kEffectsLx, kEffectsLy, 0.0f, 1.0f);
     const AudioSample s = SampleOf(e);
     ASSERT_NE(s, 0u);
     EXPECT_EQ(Driver().SampleVolume(s), c.volume) << n;
@@ -327,7 +327,7 @@ TEST_F(SoundEmitterTest, LoopSoundsFollowTheEmitterLaw) {
   world.cameraHeight = 348.0f;  // 248 between them
   world.emitters[plane] = f;
   manager->SetEmitterState(kSoundEmitterMoving, plane);
-  manager->UpdateEmitterSounds(kLx, kLy, 0.0f, 1.0f);
+  manager->UpdateEmitterSounds(kEffectsLx, kEffectsLy, 0.0f, 1.0f);
   EXPECT_EQ(Driver().SampleVolume(SampleOf(plane)), 63);
 }
 
@@ -342,9 +342,9 @@ TEST_F(SoundEmitterTest, OnlyTheNearestPerceivedEmittersGetChannels) {
   world.emitters[FakeEntity(6)] = Facts(390, 0);
   manager->SetEmitterState(kSoundEmitterIdle, FakeEntity(6));
   std::vector<Entity*> near;
-  EXPECT_EQ(manager->FindNearEmitters(kLx, kLy, near, 10), 5);
+  EXPECT_EQ(manager->FindNearEmitters(kEffectsLx, kEffectsLy, near, 10), 5);
   EXPECT_EQ(near, (std::vector<Entity*>{FakeEntity(1), FakeEntity(3), FakeEntity(4), FakeEntity(2), FakeEntity(0)}));
-  manager->UpdateEmitterSounds(kLx, kLy, 0.0f, 1.0f);
+  manager->UpdateEmitterSounds(kEffectsLx, kEffectsLy, 0.0f, 1.0f);
   auto channels = manager->EmitterChannelsInUse();
   ASSERT_EQ(channels.size(), 4u);
   EXPECT_EQ(channels[0].entity, FakeEntity(1));
@@ -353,7 +353,7 @@ TEST_F(SoundEmitterTest, OnlyTheNearestPerceivedEmittersGetChannels) {
   const AudioSample kept4 = SampleOf(FakeEntity(4));
   // The listener moves: the channels of emitters that stay near are taken over, the others'
   // samples go back to the pool and the new nearest get samples of their own.
-  manager->UpdateEmitterSounds(kLx + 250, kLy, 0.0f, 1.0f);
+  manager->UpdateEmitterSounds(kEffectsLx + 250, kEffectsLy, 0.0f, 1.0f);
   channels = manager->EmitterChannelsInUse();
   ASSERT_EQ(channels.size(), 4u);
   EXPECT_EQ(channels[0].entity, FakeEntity(2));

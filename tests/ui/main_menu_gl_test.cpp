@@ -30,12 +30,12 @@ namespace kvz {
 namespace {
 
 // The program's offscreen window size, so the clicks are those of the whole-program run.
-constexpr int kW = 640, kH = 480;
+constexpr int kMenuW = 640, kMenuH = 480;
 
 class MainMenuGl : public test::UiGlTest {
  protected:
   void SetUp() override {
-    StartGl(kW, kH);
+    StartGl(kMenuW, kMenuH);
     if (IsSkipped()) return;
     ResetMainMenu();
     ResetMenuCallbackState();
@@ -54,7 +54,7 @@ class MainMenuGl : public test::UiGlTest {
   }
 
   // One frame of the windows, read back and left as a picture.
-  std::vector<uint32_t> Frame(const std::string& name) { return test::DrawWindowsFrame(name, kW, kH); }
+  std::vector<uint32_t> Frame(const std::string& name) { return test::DrawWindowsFrame(name, kMenuW, kMenuH); }
   void Click(int x, int y) {
     WindowManager& wm = GetWindowManager();
     wm.OnPointerMove(x, y);
@@ -62,7 +62,7 @@ class MainMenuGl : public test::UiGlTest {
     wm.DispatchButton(0, 0);
   }
   static int Lit(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1) {
-    return test::LitPixels(px, kW, x0, y0, x1, y1);
+    return test::LitPixels(px, kMenuW, x0, y0, x1, y1);
   }
 };
 
@@ -96,10 +96,10 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
   ASSERT_EQ(image.Load("sshot0000.tga"), 0);
   TgaInfo info;
   ASSERT_EQ(image.GetInfo(info), 0);
-  const std::vector<uint32_t> shown = test::ReadBackBuffer(kW, kH);
+  const std::vector<uint32_t> shown = test::ReadBackBuffer(kMenuW, kMenuH);
   for (int y : {120, 150, 300}) {
-    const uint8_t* p = info.pixels + (static_cast<size_t>(y) * kW + 300) * 3;
-    EXPECT_EQ(MakeArgb(0xFF, p[2], p[1], p[0]), shown[static_cast<size_t>(y) * kW + 300]) << y;
+    const uint8_t* p = info.pixels + (static_cast<size_t>(y) * kMenuW + 300) * 3;
+    EXPECT_EQ(MakeArgb(0xFF, p[2], p[1], p[0]), shown[static_cast<size_t>(y) * kMenuW + 300]) << y;
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(MainMenuGl, TheCampaignPagesHintIsLightOnTheDarkPanel) {
   int bright = 0;
   for (int y = 340; y < 375; ++y) {
     for (int x = 180; x < 460; ++x) {
-      const uint32_t c = page[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+      const uint32_t c = page[static_cast<size_t>(y) * kMenuW + static_cast<size_t>(x)];
       bright += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 150;
     }
   }

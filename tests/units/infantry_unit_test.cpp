@@ -22,7 +22,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr int C = kMoveGridCentre;
+constexpr int kInfantryCentre = kMoveGridCentre;
 
 // A soldier whose move grid is painted road instead of read from a world grid.
 class RoadSoldier : public InfantryUnit {
@@ -219,40 +219,40 @@ TEST_F(InfantryUnitTest, TheRangeChargesTurnsInTheStep) {
   soldier.ComputeMoveRange();
   const MoveBufferSet& b = soldier.MoveBuffers();
   EXPECT_EQ(b.budget.actionPoints, 135);
-  EXPECT_EQ(b.Cell(C + 1, C).ap_reach[0], 1350 - 30);
-  EXPECT_EQ(b.Cell(C + 1, C - 1).ap_reach[0], 1350 - 42 - 1);
-  EXPECT_EQ(b.Cell(C, C - 1).ap_reach[0], 1350 - 30 - 2);
-  EXPECT_EQ(b.Cell(C - 1, C).ap_reach[0], 1350 - 30 - 4);
-  EXPECT_EQ(b.Cell(C + 44, C).ap_reach[0], 1350 - 44 * 30);
-  EXPECT_EQ(b.Cell(C + 45, C).ap_reach[0], 0);
-  EXPECT_EQ(b.Cell(C + 45, C).Mark(0), kMoveMarkReserve);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 1, kInfantryCentre).ap_reach[0], 1350 - 30);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 1, kInfantryCentre - 1).ap_reach[0], 1350 - 42 - 1);
+  EXPECT_EQ(b.Cell(kInfantryCentre, kInfantryCentre - 1).ap_reach[0], 1350 - 30 - 2);
+  EXPECT_EQ(b.Cell(kInfantryCentre - 1, kInfantryCentre).ap_reach[0], 1350 - 30 - 4);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 44, kInfantryCentre).ap_reach[0], 1350 - 44 * 30);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 45, kInfantryCentre).ap_reach[0], 0);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 45, kInfantryCentre).Mark(0), kMoveMarkReserve);
   // Arriving eastwards the soldier faces east; every facing there costs its turn.
   EXPECT_EQ(soldier.GetArrivalDirection(s.position[0] + 3, s.position[2]), 0);
   EXPECT_EQ(soldier.GetArrivalDirection(s.position[0], s.position[2] - 3), 6);
-  std::unique_ptr<ReachInfo> reach(soldier.GetReachInfoAtCell(C + 1, C));
+  std::unique_ptr<ReachInfo> reach(soldier.GetReachInfoAtCell(kInfantryCentre + 1, kInfantryCentre));
   ASSERT_NE(reach, nullptr);
   EXPECT_EQ(reach->directions, 0xFFu);
   EXPECT_EQ(reach->ap_left[0], 200 - 135 + 132);
   EXPECT_EQ(reach->ap_left[4], 200 - 135 + (1320 - 4) / 10);
   ShortRangeMode() = true;
   soldier.ComputeMoveRange();
-  EXPECT_NE(b.Cell(C + 24, C).ap_reach[0], 0);
-  EXPECT_EQ(b.Cell(C + 25, C).ap_reach[0], 0);
+  EXPECT_NE(b.Cell(kInfantryCentre + 24, kInfantryCentre).ap_reach[0], 0);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 25, kInfantryCentre).ap_reach[0], 0);
 }
 
 // Impassable ground gets the not-entered mark of a missing axis; a path leads round nothing
 // and arrives with the facing asked for.
 TEST_F(InfantryUnitTest, ImpassableGroundIsClosedAndAPathArrives) {
   RoadSoldier soldier;
-  soldier.ground = [](int c, int) { return c == C + 2 ? static_cast<int>(TerrainClass::DeepWater) : 0; };
+  soldier.ground = [](int c, int) { return c == kInfantryCentre + 2 ? static_cast<int>(TerrainClass::DeepWater) : 0; };
   soldier.UseSharedMoveBuffers();
   EntityState& s = *soldier.state;
   s.actionPoints = s.energy = 100;
   s.actionPointsPerMove = s.energyPerMove = 1;
   soldier.ComputeMoveRange();
   const MoveBufferSet& b = soldier.MoveBuffers();
-  EXPECT_EQ(b.Cell(C + 2, C).ap_reach[0], 0);
-  EXPECT_EQ(b.Cell(C + 2, C).Mark(0), kMoveMarkNoAxis);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 2, kInfantryCentre).ap_reach[0], 0);
+  EXPECT_EQ(b.Cell(kInfantryCentre + 2, kInfantryCentre).Mark(0), kMoveMarkNoAxis);
   std::unique_ptr<FRPath> path(soldier.FindPath(s.position[0] + 3, s.position[2], 2));
   ASSERT_NE(path, nullptr);
   using Step = std::pair<uint32_t, uint32_t>;

@@ -22,7 +22,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kMovementPi = 3.14159265358979f;
 
 // Path steps as the tests write them.
 struct Step {
@@ -30,8 +30,8 @@ struct Step {
   uint32_t count;
   uint32_t direction;
 };
-constexpr uint32_t kRun = 1;
-constexpr uint32_t kTurn = 2;
+constexpr uint32_t kMovementRun = 1;
+constexpr uint32_t kMovementTurn = 2;
 constexpr uint32_t kStop = 3;
 
 std::unique_ptr<FRPath> MakePath(const std::vector<Step>& steps, int32_t ap, int32_t energy) {
@@ -90,7 +90,7 @@ TEST_F(PathMovementTest, TenCellsTakeThirtyUnitsAndFortyTwoDiagonally) {
     float dx, dz;
   } cases[] = {{0, 30.0f, 30.0f, 0.0f}, {1, 42.0f, 30.0f, 30.0f}, {6, 30.0f, 0.0f, -30.0f}};
   for (const auto& c : cases) {
-    UnitBase* unit = Move({{kRun, 10, c.direction}});
+    UnitBase* unit = Move({{kMovementRun, 10, c.direction}});
     EXPECT_FLOAT_EQ(unit->state->move_duration, c.duration);
     ASSERT_EQ(unit->state->move_record_count, 2);
     EXPECT_FLOAT_EQ(Record(unit, 1).dx, c.dx);
@@ -120,17 +120,17 @@ TEST_F(PathMovementTest, ATurnOfFiveEighthsCountsThree) {
   for (const auto& c : cases) {
     GetGameState().Player(0)->unitSpeed = c.speedSetting;
     UnitBase* unit = Spawn(c.kind, 0, 0, 0, 0);
-    const std::unique_ptr<FRPath> path = MakePath({{kTurn, 0, 5}}, 100, 100);
+    const std::unique_ptr<FRPath> path = MakePath({{kMovementTurn, 0, 5}}, 100, 100);
     unit->StartPathMovement(1.0f, path.get(), kNoEntity);
     EXPECT_NEAR(unit->state->move_duration, c.duration, 1e-5f) << c.kind << " " << c.speedSetting;
-    EXPECT_NEAR(Record(unit, 1).yaw, 5.0f * kPi / 4.0f, 1e-6f);
+    EXPECT_NEAR(Record(unit, 1).yaw, 5.0f * kMovementPi / 4.0f, 1e-6f);
   }
 }
 
 // A turn of 8 units after a run of 30 splits the run at 22: the turret turns toward the new
 // heading during its last 8 units while the hull keeps its heading.
 TEST_F(PathMovementTest, ATurnAfterARunSplitsTheRunsEnd) {
-  UnitBase* unit = Move({{kRun, 10, 0}, {kTurn, 0, 4}});
+  UnitBase* unit = Move({{kMovementRun, 10, 0}, {kMovementTurn, 0, 4}});
   ASSERT_EQ(unit->state->move_record_count, 4);
   EXPECT_FLOAT_EQ(Record(unit, 1).time, 22.0f);
   EXPECT_NEAR(Record(unit, 1).dx, 22.0f, 1e-4f);
@@ -138,7 +138,7 @@ TEST_F(PathMovementTest, ATurnAfterARunSplitsTheRunsEnd) {
   EXPECT_FLOAT_EQ(Record(unit, 2).time, 30.0f);
   EXPECT_NEAR(Record(unit, 2).dx, 8.0f, 1e-4f);
   EXPECT_EQ(Record(unit, 2).yaw, 0.0f);
-  EXPECT_NEAR(Record(unit, 2).yaw2, kPi, 1e-6f);
+  EXPECT_NEAR(Record(unit, 2).yaw2, kMovementPi, 1e-6f);
   EXPECT_EQ(Record(unit, 2).direction, 4);
   EXPECT_FLOAT_EQ(Record(unit, 3).time, 38.0f);
   EXPECT_FLOAT_EQ(unit->state->move_duration, 38.0f);
@@ -146,15 +146,15 @@ TEST_F(PathMovementTest, ATurnAfterARunSplitsTheRunsEnd) {
   Update(unit, 1.0f);
   Update(unit, 1.0f + 26.0f / 80.0f);
   EXPECT_NEAR(sample_.yaw, 0.0f, 1e-5f);
-  EXPECT_NEAR(sample_.turret_yaw, kPi / 2.0f, 1e-4f);
+  EXPECT_NEAR(sample_.turret_yaw, kMovementPi / 2.0f, 1e-4f);
   // A turn no shorter than the run leaves the run whole.
-  UnitBase* whole = Move({{kRun, 1, 0}, {kTurn, 0, 4}});
+  UnitBase* whole = Move({{kMovementRun, 1, 0}, {kMovementTurn, 0, 4}});
   EXPECT_EQ(whole->state->move_record_count, 3);
 }
 
 // The first update reports the start with fraction 0; positions follow f f (3 - 2 f).
 TEST_F(PathMovementTest, PositionsFollowTheEasedProgress) {
-  UnitBase* unit = Move({{kRun, 10, 0}});
+  UnitBase* unit = Move({{kMovementRun, 10, 0}});
   ASSERT_EQ(Update(unit, 5.0f), 0);
   EXPECT_EQ(sample_.fraction, 0.0f);
   EXPECT_EQ(sample_.x, 30.0f);
@@ -177,9 +177,9 @@ TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
   UnitKind("carrier", "UnitXodom", kHeavyGroundUnit);
   UnitBase* carrier = Spawn("carrier", 0, 30, 30);
   carrier->state->cargoCapacity = carrier->state->freeCargoSpace = 100;
-  UnitBase* unit = Move({{kRun, 10, 2}}, 0, 70, 60, carrier->Id());
+  UnitBase* unit = Move({{kMovementRun, 10, 2}}, 0, 70, 60, carrier->Id());
   // The move's cells are reserved until it ends.
-  std::unique_ptr<FRPath> reserved = MakePath({{kRun, 10, 2}}, 70, 60);
+  std::unique_ptr<FRPath> reserved = MakePath({{kMovementRun, 10, 2}}, 70, 60);
   bool shortened = false;
   ASSERT_TRUE(GetGameServer().CheckAndAdaptPath(*unit, reserved, shortened));
   ASSERT_EQ(GetGameServer().Reservations().size(), 1u);
@@ -212,20 +212,20 @@ TEST_F(PathMovementTest, PointsChangeOnlyAtTheFinish) {
 
 // A path from elsewhere can never raise the points, and ends at a step it cannot read.
 TEST_F(PathMovementTest, APathNeverRaisesPointsAndEndsAtAnUnreadableStep) {
-  UnitBase* richer = Move({{kRun, 1, 0}}, 0, 500, -20);
+  UnitBase* richer = Move({{kMovementRun, 1, 0}}, 0, 500, -20);
   Finish(richer, 1.0f);
   EXPECT_EQ(richer->state->actionPoints, 100);
   EXPECT_EQ(richer->state->energy, 0);
   const struct {
     Step bad;
-  } cases[] = {{{9, 1, 0}}, {{kRun, 1, 12}}, {{kTurn, 0, 8}}};
+  } cases[] = {{{9, 1, 0}}, {{kMovementRun, 1, 12}}, {{kMovementTurn, 0, 8}}};
   for (const auto& c : cases) {
-    UnitBase* unit = Move({{kRun, 2, 0}, c.bad, {kRun, 5, 0}});
+    UnitBase* unit = Move({{kMovementRun, 2, 0}, c.bad, {kMovementRun, 5, 0}});
     EXPECT_EQ(unit->state->move_record_count, 2);
     EXPECT_FLOAT_EQ(unit->state->move_duration, 6.0f);
   }
   // A path without an end step stops after its 200 steps.
-  std::vector<Step> endless(200, Step{kRun, 1, 0});
+  std::vector<Step> endless(200, Step{kMovementRun, 1, 0});
   UnitBase* unit = Move(endless);
   EXPECT_EQ(unit->state->move_record_count, 201);
   EXPECT_FLOAT_EQ(unit->state->move_duration, 600.0f);
@@ -237,11 +237,11 @@ TEST_F(PathMovementTest, ARouteCutAtAnInterceptionRaisesTheWaitByteForOneGroupSt
   const struct {
     std::vector<Step> steps;
     uint8_t wait;
-  } cases[] = {{{{kRun, 10, 0}, {kStop, 0, 0}, {kRun, 10, 0}}, 1},
+  } cases[] = {{{{kMovementRun, 10, 0}, {kStop, 0, 0}, {kMovementRun, 10, 0}}, 1},
                {{{kStop, 0, 0}}, 1},
-               {{{kRun, 10, 0}, {kTurn, 0, 2}}, 0},
-               {{{kRun, 10, 0}, {0, 0, 0}, {kStop, 0, 0}}, 0},  // past the end: not in the route
-               {{{kRun, 10, 0}, {9, 0, 0}, {kStop, 0, 0}}, 0}};  // past an unreadable step
+               {{{kMovementRun, 10, 0}, {kMovementTurn, 0, 2}}, 0},
+               {{{kMovementRun, 10, 0}, {0, 0, 0}, {kStop, 0, 0}}, 0},  // past the end: not in the route
+               {{{kMovementRun, 10, 0}, {9, 0, 0}, {kStop, 0, 0}}, 0}};  // past an unreadable step
   for (const auto& c : cases) {
     SCOPED_TRACE(c.steps.size());
     UnitBase* unit = Spawn("tank", 0, 30, 30, 0);
@@ -282,7 +282,7 @@ TEST_F(PathMovementTest, AnInterceptionDropsTheOrdersAndShowsTheEnemiesToTheLoca
     UnitBase* seen = Spawn("enemy", c.player == 0 ? 2 : 0, 120, 30);
     UnitBase* heard = Spawn("enemy", c.player == 0 ? 2 : 0, 150, 90);
     UnitBase* carrier = Spawn("carrier", c.player, 90, 30);
-    UnitBase* unit = Move({{kRun, 10, 0}, {kStop, 0, 0}, {kRun, 10, 0}}, c.player, 70, 60, carrier->Id());
+    UnitBase* unit = Move({{kMovementRun, 10, 0}, {kStop, 0, 0}, {kMovementRun, 10, 0}}, c.player, 70, 60, carrier->Id());
     EXPECT_EQ(unit->state->move_intercepted, 1);
     unit->AddActionCommand(0, 0, 0, kNoEntity, 0);
     unit->AddActionCommand(1, 0, 0, seen->Id(), 0);

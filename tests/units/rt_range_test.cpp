@@ -19,7 +19,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr int C = kMoveGridCentre;
+constexpr int kRangeCentre = kMoveGridCentre;
 // Open sea: no cluster is loaded this far out.
 constexpr int32_t kSeaX = 3000;
 constexpr int32_t kSeaZ = 3000;
@@ -89,7 +89,7 @@ TEST_F(RtRangeTest, EveryKindPassesItsStatesAndFreesItsRecordOnlyAtTheEnd) {
     // A long search answers 67 more than once; the record lives until the end.
     EXPECT_GT(std::count(trace.begin(), trace.end(), 67), 1) << c.kind;
     EXPECT_EQ(unit->range_search, nullptr) << c.kind;
-    EXPECT_NE(Best(unit, C + 3, C), 0) << c.kind;
+    EXPECT_NE(Best(unit, kRangeCentre + 3, kRangeCentre), 0) << c.kind;
     // A new search keeps its record between the steps, with the kind it searches for.
     EXPECT_NE(unit->RTFindRangeStart(), 68) << c.kind;
     EXPECT_NE(unit->range_search, nullptr) << c.kind;
@@ -118,12 +118,12 @@ TEST_F(RtRangeTest, TheAircraftSearchesWithItsOwnBudgetAndDiagonal) {
   RunRangeSearchStates(*jet, 65);
   EXPECT_EQ(jet->MoveBuffers().budget.actionPoints, 405);
   // 4050 - 60 x 1.41 - 1 turn; energy 4050 - trunc(8.4).
-  EXPECT_EQ(Cell(jet, C + 1, C - 1).ap_reach[1], 3964);
-  EXPECT_EQ(Cell(jet, C + 1, C - 1).energy_reach[1], 4042);
+  EXPECT_EQ(Cell(jet, kRangeCentre + 1, kRangeCentre - 1).ap_reach[1], 3964);
+  EXPECT_EQ(Cell(jet, kRangeCentre + 1, kRangeCentre - 1).energy_reach[1], 4042);
   jet->ComputeMoveRange();
   EXPECT_EQ(jet->MoveBuffers().budget.actionPoints, 270);
-  EXPECT_EQ(Cell(jet, C + 1, C - 1).ap_reach[1], 2700 - 84 - 1);
-  EXPECT_EQ(Cell(jet, C + 1, C - 1).energy_reach[1], 2700 - 8 - 1);
+  EXPECT_EQ(Cell(jet, kRangeCentre + 1, kRangeCentre - 1).ap_reach[1], 2700 - 84 - 1);
+  EXPECT_EQ(Cell(jet, kRangeCentre + 1, kRangeCentre - 1).energy_reach[1], 2700 - 8 - 1);
 }
 
 // An airborne aircraft blocks the search's airspace only when the owner's team perceives it.
@@ -137,8 +137,8 @@ TEST_F(RtRangeTest, TheAircraftAvoidsTheAircraftItsOwnersTeamPerceives) {
     other->state->seenMask = seen;
     other->state->heardMask = other->state->radarMask = 0;
     RunRangeSearchStates(*jet, 65);
-    EXPECT_EQ(Cell(jet, C + 10, C).SlopeClass() == 4, seen == kOwnerTeam) << seen;
-    EXPECT_EQ(Cell(jet, C + 10, C).ap_reach[0] == 0, seen == kOwnerTeam) << seen;
+    EXPECT_EQ(Cell(jet, kRangeCentre + 10, kRangeCentre).SlopeClass() == 4, seen == kOwnerTeam) << seen;
+    EXPECT_EQ(Cell(jet, kRangeCentre + 10, kRangeCentre).ap_reach[0] == 0, seen == kOwnerTeam) << seen;
   }
 }
 
@@ -149,10 +149,10 @@ TEST_F(RtRangeTest, TheShipSearchesWithItsOwnDiagonalAndItsOwnersKnowledge) {
   ASSERT_NE(ship, nullptr);
   RunRangeSearchStates(*ship, 65);
   EXPECT_EQ(ship->MoveBuffers().budget.actionPoints, 405);
-  EXPECT_EQ(Cell(ship, C + 1, C - 1).ap_reach[1], 4050 - 126 - 1);
-  EXPECT_EQ(Cell(ship, C + 44, C).ap_reach[0], 4050 - 44 * 90);
+  EXPECT_EQ(Cell(ship, kRangeCentre + 1, kRangeCentre - 1).ap_reach[1], 4050 - 126 - 1);
+  EXPECT_EQ(Cell(ship, kRangeCentre + 44, kRangeCentre).ap_reach[0], 4050 - 44 * 90);
   ship->ComputeMoveRange();
-  EXPECT_EQ(Cell(ship, C + 1, C - 1).ap_reach[1], 4050 - 125 - 1);
+  EXPECT_EQ(Cell(ship, kRangeCentre + 1, kRangeCentre - 1).ap_reach[1], 4050 - 125 - 1);
 
   auto* other = dynamic_cast<WaterUnit*>(Spawn("ship", 0, kSeaX + 45, kSeaZ));
   ASSERT_NE(other, nullptr);
@@ -160,9 +160,9 @@ TEST_F(RtRangeTest, TheShipSearchesWithItsOwnDiagonalAndItsOwnersKnowledge) {
     other->state->seenMask = seen;
     other->state->heardMask = other->state->radarMask = 0;
     RunRangeSearchStates(*ship, 65);
-    EXPECT_EQ(Cell(ship, C + 5, C).SlopeClass() == 4, seen == kOwnerTeam) << seen;
+    EXPECT_EQ(Cell(ship, kRangeCentre + 5, kRangeCentre).SlopeClass() == 4, seen == kOwnerTeam) << seen;
     ship->ComputeMoveRange();
-    EXPECT_EQ(Cell(ship, C + 5, C).SlopeClass() == 4, seen == kLocalTeam) << seen;
+    EXPECT_EQ(Cell(ship, kRangeCentre + 5, kRangeCentre).SlopeClass() == 4, seen == kLocalTeam) << seen;
   }
 }
 
@@ -198,9 +198,9 @@ TEST_F(RtRangeTest, TheSoldiersSearchMatchesHisRangeInStepsOfAtMost400Cells) {
   UnitBase* swimmer = Unit("rifle", kSeaX, kSeaZ, 200);
   ASSERT_NE(swimmer, nullptr);
   RunRangeSearchStates(*swimmer, 65);
-  EXPECT_NE(Cell(swimmer, C, C).ap_reach[0], 0);
-  EXPECT_EQ(Cell(swimmer, C + 1, C).ap_reach[0], 0);
-  EXPECT_EQ(Cell(swimmer, C, C + 1).ap_reach[0], 0);
+  EXPECT_NE(Cell(swimmer, kRangeCentre, kRangeCentre).ap_reach[0], 0);
+  EXPECT_EQ(Cell(swimmer, kRangeCentre + 1, kRangeCentre).ap_reach[0], 0);
+  EXPECT_EQ(Cell(swimmer, kRangeCentre, kRangeCentre + 1).ap_reach[0], 0);
 }
 
 // A land unit's reverse step after a half turn pays the turns in its factor in the search:
@@ -214,12 +214,12 @@ TEST_F(RtRangeTest, TheLandSearchChargesTheTurnsOfAReverseStepInItsFactor) {
   MoveBufferSet& buffers = tank->MoveBuffers();
   for (int c = 0; c < kMoveGridSide; ++c)
     for (int r = 0; r < kMoveGridSide; ++r) buffers.Fit(c, r) = 0;
-  buffers.Fit(C, C) = kAllAxes;
-  buffers.Fit(C + 1, C) = MoveAxisBit[0];
+  buffers.Fit(kRangeCentre, kRangeCentre) = kAllAxes;
+  buffers.Fit(kRangeCentre + 1, kRangeCentre) = MoveAxisBit[0];
   while (state == 67) state = tank->RTFindRangeRun2();
-  EXPECT_EQ(Cell(tank, C + 1, C).ap_reach[0], 1350 - 30);
+  EXPECT_EQ(Cell(tank, kRangeCentre + 1, kRangeCentre).ap_reach[0], 1350 - 30);
   // 1350 - 157.5 - 4, truncated.
-  EXPECT_EQ(Cell(tank, C + 1, C).ap_reach[4], 1188);
+  EXPECT_EQ(Cell(tank, kRangeCentre + 1, kRangeCentre).ap_reach[4], 1188);
 }
 
 }  // namespace

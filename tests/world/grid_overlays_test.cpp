@@ -17,7 +17,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr int kCluster20 = 20 * 512 - 65536;
+constexpr int kOverlayCluster20 = 20 * 512 - 65536;
 constexpr uint32_t kOverlayFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
 
 // An economy whose energy net reaches where the test says and whose route the test lays out.
@@ -94,9 +94,9 @@ class OverlayTest : public GridTest {
     game.placementDepth = 20;
     game.placementFacing = 0;
     game.pointerOnTerrain = true;
-    game.pickPosition[0] = static_cast<float>(kCluster20 + 200);
+    game.pickPosition[0] = static_cast<float>(kOverlayCluster20 + 200);
     game.pickPosition[1] = 50.0f;
-    game.pickPosition[2] = static_cast<float>(kCluster20 + 300);
+    game.pickPosition[2] = static_cast<float>(kOverlayCluster20 + 300);
   }
   void TearDown() override {
     InstallEconomy(nullptr);
@@ -211,7 +211,7 @@ TEST_F(OverlayTest, TheBuildingShowsOnAnAllowedSite) {
   ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), model.files));
   depot_->stateAnimations.push_back(ConstAnim::get_mission(model.folder.c_str(), model.aniName.c_str()));
   ASSERT_NE(depot_->stateAnimations[0], nullptr);
-  Cr().eye = Vector3(static_cast<float>(kCluster20 + 200), 150.0f, static_cast<float>(kCluster20 + 300));
+  Cr().eye = Vector3(static_cast<float>(kOverlayCluster20 + 200), 150.0f, static_cast<float>(kOverlayCluster20 + 300));
   crInitFogTable(1.0f);
   crSetFogEnd(2000.0f);
   crResetSortedBatches();

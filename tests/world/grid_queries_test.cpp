@@ -39,7 +39,7 @@ class GridQueryTest : public GridTest {
 };
 
 // Cluster (20, 20) starts at world x = z = 20 * 512 - 65536.
-constexpr float kCluster20 = 20 * 512 - 65536.0f;
+constexpr float kQueryCluster20 = 20 * 512 - 65536.0f;
 
 TEST_F(GridQueryTest, Conversions) {
   uint32_t gx, gy;
@@ -116,7 +116,7 @@ TEST_F(GridQueryTest, HeightsOfACellForBothDiagonals) {
   struct Case {
     float fx, fz, withDiagonal, without;
   } cases[] = {{0, 0, 40, 40}, {0.25f, 0.75f, 70, 65}, {0.75f, 0.25f, 80, 75}, {0.5f, 0.5f, 80, 70}, {0.9f, 0.6f, 100, 98}};
-  const float cell = kCluster20 + 64.0f;
+  const float cell = kQueryCluster20 + 64.0f;
   for (const Case& c : cases) {
     const float x = cell + 16.0f * c.fx, z = cell + 16.0f * c.fz;
     EXPECT_NEAR(grid.get_ground_height(x, z), c.withDiagonal, 0.01f) << c.fx << "," << c.fz;
@@ -126,7 +126,7 @@ TEST_F(GridQueryTest, HeightsOfACellForBothDiagonals) {
   EXPECT_FLOAT_EQ(grid.get_corner_height(static_cast<int32_t>(cell), static_cast<int32_t>(cell)), 40.0f);
   // Outside every cluster.
   EXPECT_FLOAT_EQ(grid.get_ground_height(0.0f, 0.0f), 0.0f);
-  const Vector3 up = grid.get_terrain_normal(static_cast<int32_t>(kCluster20 + 2048 + 200), static_cast<int32_t>(kCluster20 + 200));
+  const Vector3 up = grid.get_terrain_normal(static_cast<int32_t>(kQueryCluster20 + 2048 + 200), static_cast<int32_t>(kQueryCluster20 + 200));
   EXPECT_FLOAT_EQ(up.y, 1.0f);
 }
 
@@ -164,15 +164,15 @@ TEST_F(GridQueryTest, GroundFollowsAPlaneAcrossTheSeamOfTwoClusters) {
 
 TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
   Grid& grid = Lake();
-  EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 + 10, kCluster20 + 10), 60.0f);
-  EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 + 300, kCluster20 + 300), 45.0f);
-  EXPECT_FLOAT_EQ(grid.get_surface_height(kCluster20 - 300, kCluster20), 40.0f);
-  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kCluster20 - 300, kCluster20), 80.0f);
+  EXPECT_FLOAT_EQ(grid.get_surface_height(kQueryCluster20 + 10, kQueryCluster20 + 10), 60.0f);
+  EXPECT_FLOAT_EQ(grid.get_surface_height(kQueryCluster20 + 300, kQueryCluster20 + 300), 45.0f);
+  EXPECT_FLOAT_EQ(grid.get_surface_height(kQueryCluster20 - 300, kQueryCluster20), 40.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kQueryCluster20 - 300, kQueryCluster20), 80.0f);
   // Water level + 40 over the lake; a shallow tile leaves the ground.
-  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kCluster20 + 30, kCluster20 + 40), 100.0f);
-  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kCluster20 + 94, kCluster20 + 40), 45.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kQueryCluster20 + 30, kQueryCluster20 + 40), 100.0f);
+  EXPECT_FLOAT_EQ(grid.get_height_with_objects(kQueryCluster20 + 94, kQueryCluster20 + 40), 45.0f);
   Kind("box", "BDummyBuilding", kCategoryBuilding, 16);
-  const int x = static_cast<int>(kCluster20) + 300, z = static_cast<int>(kCluster20) + 300;
+  const int x = static_cast<int>(kQueryCluster20) + 300, z = static_cast<int>(kQueryCluster20) + 300;
   At("box", x, z);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x), static_cast<float>(z)), 49.0f);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(static_cast<float>(x + 40), static_cast<float>(z)), 45.0f);
@@ -184,7 +184,7 @@ TEST_F(GridQueryTest, SurfaceWaterSeaAndObjects) {
 // and west of the cluster lies the open sea.
 TEST_F(GridQueryTest, WaterAndTheCameraHeightHoldUpToTheTilesEdge) {
   Grid& grid = Lake();
-  const float z = kCluster20 + 20.0f;
+  const float z = kQueryCluster20 + 20.0f;
   const struct {
     float dx;
     float surface;
@@ -199,7 +199,7 @@ TEST_F(GridQueryTest, WaterAndTheCameraHeightHoldUpToTheTilesEdge) {
       {131.5f, 45.0f, 45.0f},
   };
   for (const auto& c : cases) {
-    const float x = kCluster20 + c.dx;
+    const float x = kQueryCluster20 + c.dx;
     EXPECT_FLOAT_EQ(grid.get_surface_height(x, z), c.surface) << c.dx;
     EXPECT_FLOAT_EQ(grid.get_height_with_objects(x, z), c.camera) << c.dx;
   }
@@ -213,7 +213,7 @@ TEST_F(GridQueryTest, SightLinesDuringAnOcclusionWalk) {
   ridge.Heights([](int x, int) { return x >= 26 && x <= 37 ? 200 : 20; });
   Cluster("maps\\isle0", 20, 20, ridge);
   Grid& grid = Build();
-  const float z = kCluster20 + 256.0f, west = kCluster20 + 40.0f, east = kCluster20 + 480.0f;
+  const float z = kQueryCluster20 + 256.0f, west = kQueryCluster20 + 40.0f, east = kQueryCluster20 + 480.0f;
   const struct {
     const char* name;
     float fromY, toY;
@@ -252,12 +252,12 @@ TEST_F(GridQueryTest, SightLinesLeavingAnOcclusionWalksArea) {
   ridge.Heights([](int x, int) { return x >= 10 && x <= 20 ? 240 : 20; });
   Cluster("maps\\isle0", 21, 20, ridge);
   Grid& grid = Build();
-  const float z = kCluster20 + 256.0f;
+  const float z = kQueryCluster20 + 256.0f;
   // Rising from 100 over cluster (20, 20) to 300 beyond the ridge of cluster (21, 20): the ridge
   // stands above the line where it crosses it.
-  const Vector3 from(kCluster20 + 40.0f, 100.0f, z), over(kCluster20 + 912.0f, 300.0f, z);
+  const Vector3 from(kQueryCluster20 + 40.0f, 100.0f, z), over(kQueryCluster20 + 912.0f, 300.0f, z);
   // Inside cluster (20, 20) alone: clear.
-  const Vector3 near(kCluster20 + 480.0f, 300.0f, z);
+  const Vector3 near(kQueryCluster20 + 480.0f, 300.0f, z);
   const struct {
     const char* name;
     int cx, cy, n;
@@ -285,13 +285,13 @@ TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
   ridge.Heights([](int x, int) { return x >= 26 && x <= 37 ? 200 : 20; });
   Cluster("maps\\isle0", 20, 20, ridge);
   Grid& grid = Build();
-  const float z = kCluster20 + 256.0f;
-  const Vector3 west(kCluster20 + 40.0f, 60.0f, z), east(kCluster20 + 480.0f, 60.0f, z);
+  const float z = kQueryCluster20 + 256.0f;
+  const Vector3 west(kQueryCluster20 + 40.0f, 60.0f, z), east(kQueryCluster20 + 480.0f, 60.0f, z);
   Vector3 hit;
   float distance = -1.0f;
   ASSERT_EQ(grid.intersect_segment(west, east, &hit, 1.0f, &distance), 1);
-  EXPECT_GT(hit.x, kCluster20 + 25 * 8);
-  EXPECT_LT(hit.x, kCluster20 + 27 * 8);
+  EXPECT_GT(hit.x, kQueryCluster20 + 25 * 8);
+  EXPECT_LT(hit.x, kQueryCluster20 + 27 * 8);
   EXPECT_GT(distance, 150.0f);
   EXPECT_LT(distance, 210.0f);
   EXPECT_TRUE(grid.is_segment_blocked(west, east));
@@ -302,10 +302,10 @@ TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
   EXPECT_FALSE(grid.is_segment_blocked(high1, high2));
   // The end point is never sampled: a segment that ends just inside the ridge's face (grid x
   // 26.2, ground 56 over 50) is clear; one that goes on into the ridge is not.
-  const Vector3 toFace(kCluster20 + 40.0f, 50.0f, z), face(kCluster20 + 26.2f * 8.0f, 50.0f, z);
+  const Vector3 toFace(kQueryCluster20 + 40.0f, 50.0f, z), face(kQueryCluster20 + 26.2f * 8.0f, 50.0f, z);
   EXPECT_GT(grid.get_ground_height(face.x, face.z), 50.0f);
   EXPECT_EQ(grid.intersect_segment(toFace, face, nullptr, 1.0f, nullptr), 0);
-  EXPECT_EQ(grid.intersect_segment(toFace, Vector3(kCluster20 + 28 * 8, 50.0f, z), nullptr, 1.0f, nullptr), 1);
+  EXPECT_EQ(grid.intersect_segment(toFace, Vector3(kQueryCluster20 + 28 * 8, 50.0f, z), nullptr, 1.0f, nullptr), 1);
   // Starting below the ground: a hit at distance 0.
   distance = -1.0f;
   EXPECT_EQ(grid.intersect_segment(Vector3(west.x, 10.0f, z), east, &hit, 1.0f, &distance), 1);
@@ -316,7 +316,7 @@ TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
   EXPECT_FLOAT_EQ(hit.x, 1.0f);
   EXPECT_EQ(grid.intersect_segment(Vector3(west.x, 30.0f, z), Vector3(west.x + 4.0f, 10.0f, z), &hit, 1.0f, nullptr), 0);
   // Water stops the water test only: open sea at 40.
-  const Vector3 sea1(kCluster20 - 400, 30.0f, z), sea2(kCluster20 - 100, 30.0f, z);
+  const Vector3 sea1(kQueryCluster20 - 400, 30.0f, z), sea2(kQueryCluster20 - 100, 30.0f, z);
   EXPECT_EQ(grid.intersect_segment(sea1, sea2, nullptr, 1.0f, nullptr), 0);
   EXPECT_EQ(grid.intersect_segment_water(sea1, sea2, nullptr, 1.0f, nullptr), 1);
 }
@@ -328,24 +328,24 @@ TEST_F(GridQueryTest, TilesAlongASegment) {
   GridTile* tiles[8];
   const float y = 100.0f;
   // Both ends in tile 0.
-  int n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 8, y, kCluster20 + 8), Vector3(kCluster20 + 40, y, kCluster20 + 30),
+  int n = grid.collect_tiles_on_segment(Vector3(kQueryCluster20 + 8, y, kQueryCluster20 + 8), Vector3(kQueryCluster20 + 40, y, kQueryCluster20 + 30),
                                         tiles, 8);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(tiles[0], &grid.get_cluster_at(20, 20)->tiles[0]);
   // Two 4-neighbour grid points across a tile border: start tile first.
-  n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 8 * 8 + 4, y, kCluster20 + 4),
-                                    Vector3(kCluster20 + 7 * 8 + 4, y, kCluster20 + 4), tiles, 8);
+  n = grid.collect_tiles_on_segment(Vector3(kQueryCluster20 + 8 * 8 + 4, y, kQueryCluster20 + 4),
+                                    Vector3(kQueryCluster20 + 7 * 8 + 4, y, kQueryCluster20 + 4), tiles, 8);
   ASSERT_EQ(n, 2);
   EXPECT_EQ(tiles[0], &grid.get_cluster_at(20, 20)->tiles[1]);
   EXPECT_EQ(tiles[1], &grid.get_cluster_at(20, 20)->tiles[0]);
   // A long segment in order; a short array logs each dropped tile.
   GridTile* all[128];
-  n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 4, y, kCluster20 + 4), Vector3(kCluster20 + 500, y, kCluster20 + 4),
+  n = grid.collect_tiles_on_segment(Vector3(kQueryCluster20 + 4, y, kQueryCluster20 + 4), Vector3(kQueryCluster20 + 500, y, kQueryCluster20 + 4),
                                     all, 128);
   ASSERT_EQ(n, 8);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(all[i], &grid.get_cluster_at(20, 20)->tiles[i]);
   LogGeneral("-- short array --\n");
-  n = grid.collect_tiles_on_segment(Vector3(kCluster20 + 4, y, kCluster20 + 4), Vector3(kCluster20 + 500, y, kCluster20 + 4),
+  n = grid.collect_tiles_on_segment(Vector3(kQueryCluster20 + 4, y, kQueryCluster20 + 4), Vector3(kQueryCluster20 + 500, y, kQueryCluster20 + 4),
                                     tiles, 5);
   EXPECT_EQ(n, 5);
   const std::string log = Logged();
@@ -363,7 +363,7 @@ TEST_F(GridQueryTest, RegistrationModesAndEntityTop) {
   Grid& grid = Build();
   UnitTemplate* big = Kind("depot", "BDummyBuilding", kCategoryBuilding, 150, 200);
   (void)big;
-  const int x = static_cast<int>(kCluster20) + 96, z = static_cast<int>(kCluster20) + 96;
+  const int x = static_cast<int>(kQueryCluster20) + 96, z = static_cast<int>(kQueryCluster20) + 96;
   Entity* depot = At("depot", x, z);
   // Range x-min..x-max = (x + 65536 - 75) >> 6 .. (x + 65536 + 75) >> 6: 3 x 3 tiles.
   const GridCluster* c = grid.get_cluster_at(20, 20);
@@ -461,15 +461,15 @@ TEST_F(GridQueryTest, PickingFiltersAndTestsEachEntityOnce) {
   ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
   ASSERT_NE(model, nullptr);
   Kind("wall", "BDummyBuilding", kCategoryBuilding, 150, 40);
-  const int z = static_cast<int>(kCluster20) + 256;
-  Entity* enemy = At("wall", static_cast<int>(kCluster20) + 256, z, 1);
+  const int z = static_cast<int>(kQueryCluster20) + 256;
+  Entity* enemy = At("wall", static_cast<int>(kQueryCluster20) + 256, z, 1);
   enemy->state->model = model;
   GetGameState().localPlayer = 0;
   GetGameState().Player(0)->teamMask = 1;
   // Nobody of the local team sees, hears or has the enemy on radar.
   EntityState& st = *enemy->state;
   st.seenMask = st.heardMask = st.radarMask = st.jammedMask = 0;
-  const Vector3 s(kCluster20 + 20, 42.0f, static_cast<float>(z)), e(kCluster20 + 500, 42.0f, static_cast<float>(z));
+  const Vector3 s(kQueryCluster20 + 20, 42.0f, static_cast<float>(z)), e(kQueryCluster20 + 500, 42.0f, static_cast<float>(z));
   float t = 0.0f;
   EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), nullptr);
   EXPECT_FLOAT_EQ(t, 1e20f);
@@ -497,12 +497,12 @@ TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
   ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
   ASSERT_NE(model, nullptr);
   Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
-  const int z = static_cast<int>(kCluster20) + 256;
+  const int z = static_cast<int>(kQueryCluster20) + 256;
   // The body spans x -5 .. 5, height 0 .. 4 and z -7 .. 7 about the position: the ray at height
   // 51, 6 units off the middle (far from the centre of the body's vertices), enters the near
   // tank at x - 5 and the far one at x + 295 - 5.
-  Entity* near = At("tank", static_cast<int>(kCluster20) + 200, z);
-  Entity* far = At("tank", static_cast<int>(kCluster20) + 300, z);
+  Entity* near = At("tank", static_cast<int>(kQueryCluster20) + 200, z);
+  Entity* far = At("tank", static_cast<int>(kQueryCluster20) + 300, z);
   for (Entity* x : {near, far}) {
     x->state->model = model;
     x->state->floatPosition[1] = 50.0f;
@@ -513,7 +513,7 @@ TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
   Matrix4::SetIdentity(Cr().baseMatrix);
   GetGameState().localPlayer = 0;
   GetGameState().Player(0)->teamMask = 1;
-  const Vector3 s(kCluster20 + 100, 51.0f, static_cast<float>(z + 6)), e(kCluster20 + 500, 51.0f, static_cast<float>(z + 6));
+  const Vector3 s(kQueryCluster20 + 100, 51.0f, static_cast<float>(z + 6)), e(kQueryCluster20 + 500, 51.0f, static_cast<float>(z + 6));
   float t = 0.0f;
   EXPECT_EQ(grid.pick_entity(s, e, &t, nullptr, 0), near);
   EXPECT_NEAR(t, (200.0f - 5.0f - 100.0f) / 400.0f, 1e-4f);

@@ -17,9 +17,9 @@
 namespace kvz::test {
 namespace {
 
-constexpr int kCluster20 = 20 * 512 - 65536;
-constexpr uint32_t kOverlayFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
-constexpr size_t kStride = 24;
+constexpr int kSelectionCluster20 = 20 * 512 - 65536;
+constexpr uint32_t kSelectionFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
+constexpr size_t kSelectionStride = 24;
 
 // An interface whose cursor the test sets.
 class CursorUi : public NullUi {
@@ -28,15 +28,15 @@ class CursorUi : public NullUi {
   int32_t cursor = 3;
 };
 
-struct DrawnVertex {
+struct SelectionVertex {
   float x, y, z;
   uint32_t colour;
   float u, v;
 };
 
-std::vector<DrawnVertex> Vertices(const gfx::Call& c) {
-  std::vector<DrawnVertex> out;
-  for (size_t at = 0; at + kStride <= c.data.size(); at += kStride) {
+std::vector<SelectionVertex> Vertices(const gfx::Call& c) {
+  std::vector<SelectionVertex> out;
+  for (size_t at = 0; at + kSelectionStride <= c.data.size(); at += kSelectionStride) {
     out.push_back({ReadAt<float>(c.data, at), ReadAt<float>(c.data, at + 4), ReadAt<float>(c.data, at + 8),
                    ReadAt<uint32_t>(c.data, at + 12), ReadAt<float>(c.data, at + 16), ReadAt<float>(c.data, at + 20)});
   }
@@ -67,19 +67,19 @@ class SelectionDrawTest : public GridTest {
     t->movementKind = movementKind;
     t->footprint = std::make_unique<UnitProjection>();
     t->footprint->extent = extent;
-    Entity* e = EntityWorld::Spawn(name, 0, kCluster20 + 256, kCluster20 + 256);
+    Entity* e = EntityWorld::Spawn(name, 0, kSelectionCluster20 + 256, kSelectionCluster20 + 256);
     EXPECT_NE(e, nullptr);
     GetGameState().selectionHead = e;
     grid_->selection_marker = 1;
-    grid_->selection_position[0] = kCluster20 + 256;
-    grid_->selection_position[1] = kCluster20 + 256;
+    grid_->selection_position[0] = kSelectionCluster20 + 256;
+    grid_->selection_position[1] = kSelectionCluster20 + 256;
     return e;
   }
   std::vector<const gfx::Call*> Draws() {
     std::vector<const gfx::Call*> out;
     for (const char* method : {"DrawIndexedPrimitive", "DrawIndexedPrimitiveVB"}) {
       for (const gfx::Call* c : Log().Find(method)) {
-        if (c->args.size() > 1 && c->args[1] == kOverlayFormat) out.push_back(c);
+        if (c->args.size() > 1 && c->args[1] == kSelectionFormat) out.push_back(c);
       }
     }
     return out;
@@ -126,13 +126,13 @@ TEST_F(SelectionDrawTest, ATanksRangeLiesOnTheTerrain) {
   grid_->draw_move_range();
   const auto draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
-  const std::vector<DrawnVertex> v = Vertices(*draws[0]);
+  const std::vector<SelectionVertex> v = Vertices(*draws[0]);
   // Centre 256 into the cluster, h = 151.5: x from 96 to 416 into it, 20 quads a row.
   ASSERT_EQ(v.size(), 21u * 21u);
-  EXPECT_FLOAT_EQ(v.front().x, static_cast<float>(kCluster20 + 96));
-  EXPECT_FLOAT_EQ(v.back().x, static_cast<float>(kCluster20 + 416));
+  EXPECT_FLOAT_EQ(v.front().x, static_cast<float>(kSelectionCluster20 + 96));
+  EXPECT_FLOAT_EQ(v.back().x, static_cast<float>(kSelectionCluster20 + 416));
   EXPECT_EQ(draws[0]->indices.size(), 20u * 20u * 6u);
-  for (const DrawnVertex& p : v) EXPECT_FLOAT_EQ(p.y, 50.0f);
+  for (const SelectionVertex& p : v) EXPECT_FLOAT_EQ(p.y, 50.0f);
   // u = 1/128 + (x - (256 - 1.5 - 151.5)) x (100/128) / 303 at the first column.
   EXPECT_NEAR(v.front().u, 1 / 128.0f + (96.0f - 103.0f) * (100 / 128.0f) / 303.0f, 1e-5f);
   EXPECT_EQ(grid_->selection_marker & 1u, 1u);
@@ -144,7 +144,7 @@ TEST_F(SelectionDrawTest, AShipsRangeRidesTheWaves) {
   grid_->draw_move_range();
   const auto draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
-  for (const DrawnVertex& p : Vertices(*draws[0])) {
+  for (const SelectionVertex& p : Vertices(*draws[0])) {
     EXPECT_NE(p.y, 50.0f);
     EXPECT_NEAR(p.y, 40.0f, 10.0f);
   }
@@ -186,13 +186,13 @@ TEST_F(SelectionDrawTest, TheArrowSnapsToThePlacementStepAndShowsTheWayBlockedOr
     grid_->selection_marker = c.blocked ? 3u : 1u;
     // Facing 2 points the arrow along its texture: no turn.
     grid_->target_marker = 3u | 2u << 2;
-    grid_->target_position[0] = kCluster20 + 301;
-    grid_->target_position[1] = kCluster20 + 205;
+    grid_->target_position[0] = kSelectionCluster20 + 301;
+    grid_->target_position[1] = kSelectionCluster20 + 205;
     ClearLog();
     grid_->draw_move_arrow();
     const auto draws = Draws();
     ASSERT_EQ(draws.size(), 1u) << c.name;
-    const std::vector<DrawnVertex> v = Vertices(*draws[0]);
+    const std::vector<SelectionVertex> v = Vertices(*draws[0]);
     ASSERT_FALSE(v.empty());
     EXPECT_EQ(v[0].colour, c.colour) << c.name;
     // The decal's texture places its centre: u = (x - centre + size / 2) / size.
@@ -206,8 +206,8 @@ TEST_F(SelectionDrawTest, TheArrowSnapsToThePlacementStepAndShowsTheWayBlockedOr
 TEST_F(SelectionDrawTest, TheArrowWaitsForTheMoveCursorAndIdleInput) {
   Select("tank", 1);
   grid_->target_marker = 3u;
-  grid_->target_position[0] = kCluster20 + 300;
-  grid_->target_position[1] = kCluster20 + 200;
+  grid_->target_position[0] = kSelectionCluster20 + 300;
+  grid_->target_position[1] = kSelectionCluster20 + 200;
   ASSERT_TRUE(grid_->move_arrow_shown());
   GameStateStruct& game = GetGameState();
   const struct {

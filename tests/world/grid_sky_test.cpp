@@ -27,13 +27,13 @@ constexpr uint32_t kSkyFormat = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1;
 constexpr uint32_t kPlainFormat = gfx::kFvfXyz | gfx::kFvfDiffuse;
 
 // A drawn vertex of the plain formats: position and colour (the texture pair, if any, after).
-struct DrawnVertex {
+struct SkyVertex {
   float x, y, z;
   uint32_t colour;
 };
 
-std::vector<DrawnVertex> Vertices(const gfx::Call& c, size_t stride) {
-  std::vector<DrawnVertex> out;
+std::vector<SkyVertex> Vertices(const gfx::Call& c, size_t stride) {
+  std::vector<SkyVertex> out;
   for (size_t at = 0; at + stride <= c.data.size(); at += stride) {
     out.push_back({ReadAt<float>(c.data, at), ReadAt<float>(c.data, at + 4), ReadAt<float>(c.data, at + 8),
                    ReadAt<uint32_t>(c.data, at + 12)});
@@ -146,9 +146,9 @@ TEST_F(SkyTest, TheDemoSkyIsFoundAndItsDomeSurroundsTheEye) {
   const auto draws = Draws("DrawIndexedPrimitive", kPlainFormat);
   ASSERT_EQ(draws.size(), 1u);
   // Seven rings of seventeen points, unit distance from the dome's centre half a unit along z.
-  const std::vector<DrawnVertex> v = Vertices(*draws[0], 16);
+  const std::vector<SkyVertex> v = Vertices(*draws[0], 16);
   ASSERT_EQ(v.size(), 7u * 17u);
-  for (const DrawnVertex& p : v) {
+  for (const SkyVertex& p : v) {
     EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + (p.z - 0.5f) * (p.z - 0.5f)), 1.0f, 1e-4f);
     EXPECT_GE(p.y, -1e-4f);
   }
@@ -180,7 +180,7 @@ TEST_F(SkyTest, TheHemisphereIsColouredByTheDirectionOfEachVertex) {
   grid.draw_sky();
   const auto draws = Draws("DrawIndexedPrimitive", kPlainFormat);
   ASSERT_EQ(draws.size(), 1u);
-  const std::vector<DrawnVertex> v = Vertices(*draws[0], 16);
+  const std::vector<SkyVertex> v = Vertices(*draws[0], 16);
   ASSERT_EQ(v.size(), 3u);
   // Sun side (46.8, 46.8, 74.4) and far side (37.8, 93.8, 135.1): halfway up, all of the sun
   // side towards the sun, all of the far side away from it.
@@ -203,7 +203,7 @@ TEST_F(SkyTest, StarsShowOnlyWithoutDaylight) {
   grid.draw_sky();
   const auto stars = Draws("DrawIndexedPrimitive", kSkyFormat, kStarCount * 4);
   ASSERT_EQ(stars.size(), 1u);
-  const std::vector<DrawnVertex> v = Vertices(*stars[0], 24);
+  const std::vector<SkyVertex> v = Vertices(*stars[0], 24);
   ASSERT_EQ(v.size(), static_cast<size_t>(kStarCount * 4));
   EXPECT_EQ(stars[0]->indices.size(), static_cast<size_t>(kStarCount * 6));
   // n = 255: star i has alpha ((i mod 191) | 64) x 255 >> 8, white.
@@ -218,8 +218,8 @@ TEST_F(SkyTest, StarsShowOnlyWithoutDaylight) {
   }
   // Every star is 100 units out, as wide as its size (0.5 .. 1) on either side of its centre.
   for (int i = 0; i < kStarCount; ++i) {
-    const DrawnVertex& a = v[static_cast<size_t>(i * 4)];
-    const DrawnVertex& c = v[static_cast<size_t>(i * 4 + 2)];
+    const SkyVertex& a = v[static_cast<size_t>(i * 4)];
+    const SkyVertex& c = v[static_cast<size_t>(i * 4 + 2)];
     const Vector3 centre((a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2);
     EXPECT_NEAR(Vector3::Length(centre), 100.0f, 1e-3f) << i;
     EXPECT_GE(c.x - a.x, 1.0f - 1e-4f);
@@ -236,7 +236,7 @@ TEST_F(SkyTest, TheHorizonSkirtHangsInTheFarColourBelowTheHaze) {
   grid.draw_sky();
   const auto strips = Draws("DrawPrimitive", kPlainFormat);
   ASSERT_EQ(strips.size(), 2u);
-  const std::vector<DrawnVertex> haze = Vertices(*strips[0], 16), below = Vertices(*strips[1], 16);
+  const std::vector<SkyVertex> haze = Vertices(*strips[0], 16), below = Vertices(*strips[1], 16);
   ASSERT_EQ(haze.size(), 202u);
   ASSERT_EQ(below.size(), 202u);
   // Eye 100 above the sea, s = 2048 x 0.0008: the lower ring at 40 - 22 / 1.6384.
@@ -483,7 +483,7 @@ TEST_F(PrecipitationTest, RainAndSnowHaveTheirOwnShapesAndTextures) {
   ASSERT_FALSE(draws.empty());
   EXPECT_EQ(Cr().boundTexture[0], grid.rain_texture);
   // Rain: a streak 20 high, its lower corners a unit to either side across the view.
-  std::vector<DrawnVertex> v = Vertices(*draws[0], 24);
+  std::vector<SkyVertex> v = Vertices(*draws[0], 24);
   EXPECT_FLOAT_EQ(v[0].y - v[1].y, 20.0f);
   EXPECT_FLOAT_EQ(v[1].y, v[2].y);
   EXPECT_NEAR(std::fabs(v[1].x - v[2].x), 2.0f, 1e-4f);  // the forward axis is +z
@@ -514,7 +514,7 @@ TEST_F(PrecipitationTest, TheFieldRepeatsEverySixHundredUnitsAroundTheEye) {
     grid.draw_precipitation();
     std::vector<float> xs;
     for (const gfx::Call* c : Draws("DrawPrimitive", kSkyFormat)) {
-      for (const DrawnVertex& v : Vertices(*c, 24)) xs.push_back(v.x);
+      for (const SkyVertex& v : Vertices(*c, 24)) xs.push_back(v.x);
     }
     return xs;
   };

@@ -15,8 +15,6 @@
 namespace kvz::sim {
 namespace {
 
-double D(float v) { return static_cast<double>(v); }
-
 class FireLog : public FireObserver {
  public:
   void OnMuzzle(const char* node, int32_t row, float yaw, float pitch) override {

@@ -18,8 +18,6 @@ namespace {
 constexpr const char* kHeapTemplate = "scrap1_1";
 constexpr int kHeapOwner = 11;
 
-double D(float v) { return static_cast<double>(v); }
-
 }  // namespace
 
 bool Simulation::OrderCommand(const std::vector<std::string>& w, bool& handled) {

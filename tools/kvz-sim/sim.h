@@ -20,6 +20,9 @@ class UnitBase;
 
 namespace kvz::sim {
 
+// A float as printf's %f reads it, for the command logs.
+inline double D(float v) { return static_cast<double>(v); }
+
 // One cluster of the generated map: 64 x 64 height points and 32 x 32 terrain cells, each array
 // indexed x-major (x along world x).
 struct MapCluster {

@@ -16,7 +16,7 @@ namespace {
 using Shade = std::function<uint32_t(int x, int y)>;
 
 // A square 32-bit picture of `size` pixels shaded per pixel (0xAARRGGBB).
-std::string Picture(int size, const Shade& shade) {
+std::string OverlayPicture(int size, const Shade& shade) {
   datakit::TgaFileSpec spec;
   spec.width = static_cast<uint16_t>(size);
   spec.height = static_cast<uint16_t>(size);
@@ -63,21 +63,21 @@ Shade Glow(int size) {
 }  // namespace
 
 void AddOverlayData(DemoFolder& demo) {
-  demo.AddArchived("data\\textures\\selection.tga", Picture(64, Ring(64, 0.8f, 0.95f)));
-  demo.AddArchived("data\\textures\\air_place.tga", Picture(32, Ring(32, 0.6f, 0.9f)));
-  demo.AddArchived("data\\textures\\userpath0.tga", Picture(32, Ring(32, 0.5f, 0.9f)));
-  demo.AddArchived("data\\textures\\userpath1.tga", Picture(32, Ring(32, 0.0f, 0.9f)));
-  demo.AddArchived("data\\textures\\userpath2.tga", Picture(16, Glow(16)));
-  demo.AddArchived("data\\textures\\turnpoint.tga", Picture(32, Ring(32, 0.2f, 0.35f)));
+  demo.AddArchived("data\\textures\\selection.tga", OverlayPicture(64, Ring(64, 0.8f, 0.95f)));
+  demo.AddArchived("data\\textures\\air_place.tga", OverlayPicture(32, Ring(32, 0.6f, 0.9f)));
+  demo.AddArchived("data\\textures\\userpath0.tga", OverlayPicture(32, Ring(32, 0.5f, 0.9f)));
+  demo.AddArchived("data\\textures\\userpath1.tga", OverlayPicture(32, Ring(32, 0.0f, 0.9f)));
+  demo.AddArchived("data\\textures\\userpath2.tga", OverlayPicture(16, Glow(16)));
+  demo.AddArchived("data\\textures\\turnpoint.tga", OverlayPicture(32, Ring(32, 0.2f, 0.35f)));
 
   const char* folder = "data\\textures\\lensflare\\";
-  demo.AddArchived(std::string(folder) + "glow.tga", Picture(64, Glow(64)));
-  demo.AddArchived(std::string(folder) + "autosec.tga", Picture(64, Ring(64, 0.0f, 0.6f)));
-  demo.AddArchived(std::string(folder) + "mansec.tga", Picture(64, Ring(64, 0.7f, 0.8f)));
-  demo.AddArchived(std::string(folder) + "halfring.tga", Picture(64, [](int x, int y) {
+  demo.AddArchived(std::string(folder) + "glow.tga", OverlayPicture(64, Glow(64)));
+  demo.AddArchived(std::string(folder) + "autosec.tga", OverlayPicture(64, Ring(64, 0.0f, 0.6f)));
+  demo.AddArchived(std::string(folder) + "mansec.tga", OverlayPicture(64, Ring(64, 0.7f, 0.8f)));
+  demo.AddArchived(std::string(folder) + "halfring.tga", OverlayPicture(64, [](int x, int y) {
                      return y < 32 ? Ring(64, 0.8f, 0.95f)(x, y) : 0u;
                    }));
-  demo.AddArchived(std::string(folder) + "rays.tga", Picture(64, [](int x, int y) {
+  demo.AddArchived(std::string(folder) + "rays.tga", OverlayPicture(64, [](int x, int y) {
                      const float r = Radius(x, y, 64);
                      const bool ray = std::abs(x - 32) < 2 || std::abs(y - 32) < 2 || std::abs(x - y) < 2 ||
                                       std::abs(x + y - 63) < 2;

@@ -31,7 +31,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kGunPi = 3.14159265358979f;
 
 using Ray = FireRecord::Ray;
 
@@ -158,7 +158,7 @@ TEST_F(GunClassesTest, TheMedusaFiresEveryTube) {
     const std::string muzzle = log_.muzzles[0];
     fired.insert(muzzle);
     const int tube = muzzle[6] - '0';
-    EXPECT_FLOAT_EQ(log_.pitches[0], kPi / 7.0f);
+    EXPECT_FLOAT_EQ(log_.pitches[0], kGunPi / 7.0f);
     std::vector<std::string> emitters = {tube <= 3 ? "_normal_smoke01" : "_normal_smoke02"};
     emitters.insert(emitters.end(), kPosts.begin(), kPosts.end());
     EXPECT_EQ(log_.emitters, emitters);
@@ -166,7 +166,7 @@ TEST_F(GunClassesTest, TheMedusaFiresEveryTube) {
     const RocketLaunch& l = log_.launches[0];
     // "_respawn_0N" is node 2 N + 1, as many units above the root.
     EXPECT_NEAR(l.start.y - medusa->state->floatPosition[1], static_cast<float>(2 * tube + 1), 1e-4f);
-    EXPECT_NEAR(l.direction.y, std::sin(kPi / 7.0f), 1e-5f);
+    EXPECT_NEAR(l.direction.y, std::sin(kGunPi / 7.0f), 1e-5f);
     EXPECT_FLOAT_EQ(l.startSpeed, 15.0f);
     EXPECT_FLOAT_EQ(l.startAcceleration, 0.5f);
     EXPECT_FLOAT_EQ(l.hitPoint.x, 300.0f);
@@ -279,7 +279,7 @@ TEST_F(GunClassesTest, TheUnarmedVehiclesTurnTheirDishes) {
       const Matrix4* m = unit->state->nodeMatrixOverrides->get(2);
       ASSERT_NE(m, nullptr);
       Quaternion q;
-      q.FromAxisAngle(model->rest_axis(2, 2), std::fmod(time / c.secondsPerRadian, 2.0f * kPi));
+      q.FromAxisAngle(model->rest_axis(2, 2), std::fmod(time / c.secondsPerRadian, 2.0f * kGunPi));
       Matrix4 expected;
       q.ToMatrix(expected);
       for (int r = 0; r < 3; ++r) {

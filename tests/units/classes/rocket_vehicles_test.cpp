@@ -24,7 +24,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kRocketPi = 3.14159265358979f;
 
 class RocketVehiclesTest : public UnitWorldTest {
  protected:
@@ -82,12 +82,12 @@ class RocketVehiclesTest : public UnitWorldTest {
 
 TEST(FireBlocksTest, TheAimedDirectionIsPitchedUpAlongTheYaw) {
   for (float yaw : {0.0f, 0.75f, -2.0f}) {
-    const Vector3 d = AimedDirection(yaw, kPi / 7.0f);
-    EXPECT_NEAR(d.x, std::cos(kPi / 7.0f) * std::cos(yaw), 1e-5f) << yaw;
-    EXPECT_NEAR(d.y, std::sin(kPi / 7.0f), 1e-5f) << yaw;
-    EXPECT_NEAR(d.z, std::cos(kPi / 7.0f) * std::sin(yaw), 1e-5f) << yaw;
+    const Vector3 d = AimedDirection(yaw, kRocketPi / 7.0f);
+    EXPECT_NEAR(d.x, std::cos(kRocketPi / 7.0f) * std::cos(yaw), 1e-5f) << yaw;
+    EXPECT_NEAR(d.y, std::sin(kRocketPi / 7.0f), 1e-5f) << yaw;
+    EXPECT_NEAR(d.z, std::cos(kRocketPi / 7.0f) * std::sin(yaw), 1e-5f) << yaw;
   }
-  const Vector3 up = AimedDirection(1.0f, kPi / 2.0f);
+  const Vector3 up = AimedDirection(1.0f, kRocketPi / 2.0f);
   EXPECT_NEAR(up.y, 1.0f, 1e-5f);
 }
 
@@ -95,11 +95,11 @@ TEST(FireBlocksTest, TheAimedDirectionIsPitchedUpAlongTheYaw) {
 // continuous modulo 2 pi where the phases and the halves of the fire phase meet.
 TEST(FireBlocksTest, TheBarrelSpinCurve) {
   EXPECT_FLOAT_EQ(BarrelSpinAngle(2, 0.0f), 0.0f);
-  EXPECT_NEAR(BarrelSpinAngle(2, 1.0f), 40.0f * kPi, 1e-3f);
-  EXPECT_NEAR(BarrelSpinAngle(3, 1.0f), 70.0f * kPi, 1e-3f);
+  EXPECT_NEAR(BarrelSpinAngle(2, 1.0f), 40.0f * kRocketPi, 1e-3f);
+  EXPECT_NEAR(BarrelSpinAngle(3, 1.0f), 70.0f * kRocketPi, 1e-3f);
   EXPECT_FLOAT_EQ(BarrelSpinAngle(1, 0.5f), 0.0f);
   EXPECT_FLOAT_EQ(BarrelSpinAngle(4, 0.5f), 0.0f);
-  auto mod = [](float a) { return std::remainder(a, 2.0f * kPi); };
+  auto mod = [](float a) { return std::remainder(a, 2.0f * kRocketPi); };
   EXPECT_NEAR(mod(BarrelSpinAngle(2, 1.0f) - BarrelSpinAngle(3, 0.0f)), 0.0f, 1e-3f);
   EXPECT_NEAR(mod(BarrelSpinAngle(3, 0.4999f) - BarrelSpinAngle(3, 0.5f)), 0.0f, 0.02f);
 }
@@ -128,7 +128,7 @@ TEST_F(RocketVehiclesTest, TheTubeLaunchersFireEveryTube) {
       const int tube = muzzle[6] - '0';
       EXPECT_EQ(record_.rows[0], 1);
       EXPECT_NEAR(record_.yaws[0], 0.75f, 1e-6f);
-      EXPECT_NEAR(record_.pitches[0], kPi / 7.0f, 1e-6f);
+      EXPECT_NEAR(record_.pitches[0], kRocketPi / 7.0f, 1e-6f);
       const std::string smoke = std::string("_normal_smoke0") + (tube <= c.tubes / 2 ? "1" : "2");
       EXPECT_EQ(record_.emitters, (std::vector<std::string>{smoke, "_smokepost01", "_smokepost02", "_smokepost03",
                                                               "_smokepost04"}));
@@ -136,8 +136,8 @@ TEST_F(RocketVehiclesTest, TheTubeLaunchersFireEveryTube) {
       const RocketLaunch& l = record_.launches[0];
       // The launch node "_respawn_0N_rocket" stands 2 N + 2 units above the root.
       EXPECT_NEAR(l.start.y - shooter->state->floatPosition[1], static_cast<float>(2 * tube + 2), 1e-4f);
-      EXPECT_NEAR(l.direction.y, std::sin(kPi / 7.0f), 1e-5f);
-      EXPECT_NEAR(l.direction.x, std::cos(kPi / 7.0f) * std::cos(0.75f), 1e-5f);
+      EXPECT_NEAR(l.direction.y, std::sin(kRocketPi / 7.0f), 1e-5f);
+      EXPECT_NEAR(l.direction.x, std::cos(kRocketPi / 7.0f) * std::cos(0.75f), 1e-5f);
       EXPECT_FLOAT_EQ(l.startSpeed, 15.0f);
       EXPECT_FLOAT_EQ(l.startAcceleration, 0.5f);
       EXPECT_FLOAT_EQ(l.hitPoint.x, 300.0f);

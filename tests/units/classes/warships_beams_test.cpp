@@ -28,7 +28,7 @@
 namespace kvz::test {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kWarshipPi = 3.14159265358979f;
 
 std::vector<std::string> Numbered(const char* pattern, int from, int to) {
   std::vector<std::string> names;
@@ -154,12 +154,12 @@ TEST_F(WarshipsBeamsTest, EachClassShowsItsShot) {
       {"UnitTrogos", kHeavyGroundUnit, {"root", "_shot01"}, "tank", 0, 0, {}, 0.0f, 0.0f, 1, 1.0f},
       {"UnitWrecker", kWaterUnit, wreckerTowers, "tank", kHeavyGroundUnit, 0,
        Numbered("_shot%02d_tower1", 1, 3), 0.75f, 0.0f, 0, 1.0f},
-      {"UnitWrecker", kWaterUnit, wreckerTowers, "depot", -1, 1, Numbered("_shot%02d_tower2", 4, 5), 0.75f - kPi,
+      {"UnitWrecker", kWaterUnit, wreckerTowers, "depot", -1, 1, Numbered("_shot%02d_tower2", 4, 5), 0.75f - kWarshipPi,
        0.0f, 0, 1.0f},
       {"UnitZenit", kWaterUnit, zenitTowers, "boat", kWaterUnit, 0,
        Join({Numbered("_shot%02d_tower_1", 1, 3), Numbered("_shot%02d_tower_2", 4, 6)}), 0.75f, 0.0f, 0, 1.0f},
       {"UnitZenit", kWaterUnit, zenitTowers, "sub", kDeepWaterUnit, 1,
-       Join({Numbered("_shot%02d_tower_3", 7, 9), Numbered("_shot%02d_tower_4", 10, 12)}), 0.75f - kPi, 0.0f, 0,
+       Join({Numbered("_shot%02d_tower_3", 7, 9), Numbered("_shot%02d_tower_4", 10, 12)}), 0.75f - kWarshipPi, 0.0f, 0,
        1.0f},
   };
   int n = 0;
@@ -303,11 +303,11 @@ TEST_F(WarshipsBeamsTest, TheWreckersTorpedoSides) {
     std::set<std::string> tubes;
   };
   const Case cases[] = {
-      {1.745f, 0, 0, kPi / 3.0f, {"01", "04", "05", "08"}},
-      {1.745f - kPi, 1, 0, kPi / 3.0f, {"01", "04", "05", "08"}},
-      {2.5f, 0, 1, kPi, {"25"}},
-      {-0.5f, 0, 3, 5.0f * kPi / 3.0f, {"13", "16", "17", "19"}},
-      {-2.5f, 0, 2, kPi, {"26"}},
+      {1.745f, 0, 0, kWarshipPi / 3.0f, {"01", "04", "05", "08"}},
+      {1.745f - kWarshipPi, 1, 0, kWarshipPi / 3.0f, {"01", "04", "05", "08"}},
+      {2.5f, 0, 1, kWarshipPi, {"25"}},
+      {-0.5f, 0, 3, 5.0f * kWarshipPi / 3.0f, {"13", "16", "17", "19"}},
+      {-2.5f, 0, 2, kWarshipPi, {"26"}},
   };
   platform::SRand(3);
   for (const Case& c : cases) {
@@ -336,7 +336,7 @@ TEST_F(WarshipsBeamsTest, TheWreckersTorpedoSides) {
       EXPECT_TRUE(record_.emitters.empty());
     }
     EXPECT_EQ(tubes, c.tubes);
-    EXPECT_EQ(UnitWrecker::TorpedoSide(c.rear ? c.turret + kPi : c.turret), c.side);
+    EXPECT_EQ(UnitWrecker::TorpedoSide(c.rear ? c.turret + kWarshipPi : c.turret), c.side);
   }
   // A side whose tubes the model lacks fires nothing.
   auto* bare = dynamic_cast<UnitWrecker*>(Shooter("bare", "UnitWrecker", kWaterUnit, {"root"}, "boat", 2.5f));
@@ -407,7 +407,7 @@ TEST_F(WarshipsBeamsTest, TheTrogosChargesOncePerAttack) {
     EXPECT_NEAR(charged, 2.95f, 0.051f);
     EXPECT_EQ(charges(), 4);
     EXPECT_EQ(record_.muzzles, std::vector<std::string>{"_shot01"});
-    EXPECT_NEAR(record_.pitches[0], kPi / 3.0f, 1e-6f);
+    EXPECT_NEAR(record_.pitches[0], kWarshipPi / 3.0f, 1e-6f);
     EXPECT_FLOAT_EQ(record_.rays[0].lifetime, 8.4f);
     EXPECT_EQ(record_.rays[0].colour, 0x80FF80C0u);
     EXPECT_FLOAT_EQ(trogos->state->attack_aim_time, 8.85f);
@@ -415,7 +415,7 @@ TEST_F(WarshipsBeamsTest, TheTrogosChargesOncePerAttack) {
     // The arms lean out by pi / 6 at the height of the charge.
     if (attack == 0) {
       const float tilt = 1.5f * (6.0f / 8.85f) - 0.5f;
-      EXPECT_NEAR(TurnOf(*trogos, "KATODA_4", kZ), Expected(kZ, tilt * kPi / 6.0f), 0.02f);
+      EXPECT_NEAR(TurnOf(*trogos, "KATODA_4", kZ), Expected(kZ, tilt * kWarshipPi / 6.0f), 0.02f);
     }
     // Cut off: the attack is ended from outside, as a destroyed shot or a new order ends it.
     if (attack == 0) trogos->state->attack_shot = nullptr;
@@ -481,7 +481,7 @@ TEST_F(WarshipsBeamsTest, TheWreckersRadarNeverStops) {
   ship->InitModels();
   for (float t : {1.5f, 9.0f, 25.0f}) {
     ship->Update(t);
-    EXPECT_NEAR(TurnOf(*ship, "RADAR", kZ), Expected(kZ, std::fmod(t / 3.0f, 2.0f * kPi)), 1e-4f) << t;
+    EXPECT_NEAR(TurnOf(*ship, "RADAR", kZ), Expected(kZ, std::fmod(t / 3.0f, 2.0f * kWarshipPi)), 1e-4f) << t;
   }
 }
 
