@@ -37,7 +37,7 @@ select_tank() {
 # 1. The attack. The enemy stands 202 units east-south-east, beyond the tank's range of 200, and
 # looks east. A click at (370, 262) moves the tank 14 units east (the camera follows it, the enemy
 # then at (402, 66) near the top edge, over the top edge list's empty strip). Each click on the
-# enemy is followed until the game server logs the attack, and the report waits for the tank to
+# enemy is followed until the enemy takes the shot's damage, and the report waits for the tank to
 # turn back (a fixed wait let a loaded machine report before the shot).
 make_demo_with_enemy -13466 -14250 0
 play_run < <(
@@ -57,13 +57,13 @@ move 402 66
 wait 10
 shot
 click 0 402 66
-until 30000 attacked unit 10000080
+until 30000 entity 0x10000080 took dmg
 wait 30
 sleep 1500
 wait 5
 dump shot1.txt
 click 0 402 66
-until 30000 attacked unit 10000080
+until 30000 entity 0x10000080 took dmg
 wait 30
 sleep 1500
 wait 5

@@ -76,6 +76,11 @@ play_run() {
   done
   [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || play_fail "run $PLAY_RUNS did not end within the budget of $PLAY_BUDGET s"
   [ "$status" -eq 0 ] || play_fail "run $PLAY_RUNS ended with status $status"
+  # A wait for a log line that never came: the test waited in vain, and what it reports next may
+  # come before what it waited for.
+  local ran_out
+  ran_out=$(grep -m1 '^script: until ran out' "$PLAY_GAME/logs/log.log" 2> /dev/null || true)
+  [ -z "$ran_out" ] || play_fail "run $PLAY_RUNS: ${ran_out#script: }"
 }
 
 # The folder of the isle of player P in the game folder (made when missing), as kvz-mission
