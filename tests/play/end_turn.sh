@@ -16,28 +16,20 @@ play_run < <(
   echo "wait 3"
   echo "shot"
   echo "dump ended.txt"
-  # The computer's turn, a report every two seconds of it.
-  for i in $(seq -w 1 40); do
-    echo "sleep 2000"
-    echo "dump turn$i.txt"
-  done
+  # The computer's turn, up to the turn's coming back to the player (the game server's line).
+  echo "until 80000 Start new turn with alliance 0"
+  echo "wait 3"
+  echo "dump back.txt"
   echo "shot"
   echo "quit"
 )
 
 before=$(play_dump before.txt)
 ended=$(play_dump ended.txt)
+back=$(play_dump back.txt)
 [ "$(clock_field "$before" turn) $(clock_field "$before" alliance)" = "1 0" ] || play_fail "the first turn is not the player's"
 [ "$(clock_field "$ended" turn) $(clock_field "$ended" alliance)" = "1 1" ] || play_fail "Backspace did not give the turn to the computer player"
-back=
-for i in $(seq -w 1 40); do
-  dump=$(play_dump "turn$i.txt")
-  if [ "$(clock_field "$dump" alliance)" = 0 ]; then
-    back=$dump
-    break
-  fi
-done
-[ -n "$back" ] || play_fail "the turn did not come back within 80 s"
+[ "$(clock_field "$back" alliance)" = 0 ] || play_fail "the turn did not come back within 80 s"
 [ "$(clock_field "$back" turn)" = 2 ] || play_fail "the turn counter is $(clock_field "$back" turn), not 2"
 
 # What the computer player did: a unit of its own moved on the ground, a building of its own is
