@@ -4,9 +4,10 @@
 # with F6 and its load with F7, then "Load game" of slot save0003 from the menu.
 # Each save holds the game as it was: the slot, read back by kvz-mission with the game's own load
 # code, reports every line of the report the game wrote in the frame the save was taken in (the
-# clock too, where it stood under the menu). Each load gives that game back: the report written after the load's frame has every
-# line of the slot's, the clock too; only the positions may differ by what that one frame moves
-# on its own (markers and drones bob, floating units rock), and by no more than a frame's step.
+# clock too, where it stood under the menu). Each load gives that game back: the report written
+# after the load's frame has every line of the slot's, the turn too; only the positions may differ
+# by what that one frame moves on its own (markers and drones bob, floating units rock), by no
+# more than a frame's step, and the game time by the few milliseconds that frame may run.
 PLAY_NAME=save_load
 PLAY_BUDGET=180
 source "$(dirname "$0")/play_lib.sh"
@@ -96,15 +97,23 @@ saved_exactly() {
   fi
 }
 # The game after a load's frame is the slot's: the same lines, word for word, but the three
-# numbers after "pos" of an entity line, which may each be a frame's motion (less than 1) off.
+# numbers after "pos" of an entity line, which may each be a frame's motion (less than 1) off,
+# and the game time of the clock line, which that frame may have moved on by a few milliseconds
+# (the turn and the alliance are the slot's).
 loaded_exactly() {
   local report=$1 slot=$2
   awk -v step=1 '
+    function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
     NR == FNR { want[FNR] = $0; lines = FNR; next }
     { n = FNR; have = $0
       if (n > lines) { print "extra line " n ": " have; bad++; next }
       if (have == want[n]) next
       split(want[n], a, " "); split(have, b, " ")
+      if ($1 == "clock" && length(a) == length(b) && a[2] == "game" && b[2] == "game") {
+        d = b[3] - a[3]
+        a[3] = b[3]
+        if (d >= 0 && d < 0.1 && join(a) == join(b)) next
+      }
       same = $1 == "entity" && length(a) == length(b)
       for (i = 1; same && i <= length(a); ++i) {
         if (a[i] == b[i]) continue
