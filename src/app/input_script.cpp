@@ -86,6 +86,29 @@ bool InputScript::Finished() const {
          !shotPending_ && dumpsPending_.empty();
 }
 
+bool InputScript::ParseUntil(std::string_view line, int& ms, std::string& text) {
+  const std::vector<std::string> w = Words(line);
+  if (w.size() < 3 || w[0] != "until" || !Integer(w[1], 0, INT_MAX, ms)) return false;
+  // The text is the rest of the line after the time, as it stands.
+  std::string_view rest = Trim(line.substr(line.find("until") + 5));
+  text = std::string(Trim(rest.substr(rest.find_first_of(" \t"))));
+  return true;
+}
+
+void InputScript::WatchForNextUntil() {
+  std::string text;
+  for (size_t i = next_; i < lines_.size(); ++i) {
+    const std::string_view line = Trim(lines_[i]);
+    if (line.empty() || line.front() == '#') continue;
+    int ms = 0;
+    if (line.size() > kMaxLine || !ParseUntil(line, ms, text)) text.clear();
+    break;
+  }
+  if (text.empty() && watchedEarly_.empty()) return;
+  LogManager().WatchFor(text);
+  watchedEarly_ = std::move(text);
+}
+
 bool InputScript::Expand(std::string_view line) {
   const std::vector<std::string> w = Words(line);
   const std::string& command = w[0];
@@ -109,16 +132,14 @@ bool InputScript::Expand(std::string_view line) {
     sleepMs_ = static_cast<uint32_t>(ms);
     return true;
   }
-  if (command == "until" && n >= 3) {
+  if (command == "until") {
     int ms = 0;
-    if (!Integer(w[1], 0, INT_MAX, ms)) return false;
-    // The text is the rest of the line after the time, as it stands.
-    std::string_view rest = Trim(line.substr(line.find("until") + 5));
-    rest = Trim(rest.substr(rest.find_first_of(" \t")));
+    std::string text;
+    if (!ParseUntil(line, ms, text)) return false;
     awaiting_ = true;
     awaitStart_ = platform::GetTickCount();
     awaitMs_ = static_cast<uint32_t>(ms);
-    awaitText_ = std::string(rest);
+    awaitText_ = std::move(text);
     return true;
   }
   if (command == "move" && n == 3) {
@@ -186,9 +207,19 @@ bool InputScript::FetchCommand() {
       LogGeneral("script: bad line %zu skipped: %.80s\n", number, std::string(line).c_str());
       continue;
     }
+    // An "until" counts the lines written since the step before it began: that step's own
+    // effect (a key whose handler ends the mission at once) may write the line in the very tick
+    // it runs, before the wait starts. Its own "script:" line, which holds the text too, does not
+    // count.
+    const bool early = awaiting_ && watchedEarly_ == awaitText_ && LogManager().WatchedTextSeen();
     LogGeneral("script: %s\n", std::string(line).c_str());
-    // Watched from after the command's own line, which holds the text too.
-    if (awaiting_) LogManager().WatchFor(awaitText_);
+    if (awaiting_) {
+      awaitSeenEarly_ = early;
+      watchedEarly_.clear();
+      LogManager().WatchFor(awaitText_);
+    } else {
+      WatchForNextUntil();
+    }
     return true;
   }
   return false;
@@ -231,7 +262,7 @@ void InputScript::Run(const Action& action) {
 
 bool InputScript::Awaiting() {
   if (!awaiting_) return false;
-  const bool seen = LogManager().WatchedTextSeen();
+  const bool seen = awaitSeenEarly_ || LogManager().WatchedTextSeen();
   if (!seen && platform::GetTickCount() - awaitStart_ < awaitMs_) return true;
   awaiting_ = false;
   LogManager().WatchFor(std::string());

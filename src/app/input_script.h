@@ -16,9 +16,10 @@
 //                   FILE (a path of the host, relative to the game folder) after the next frame;
 //                   it takes no tick of its own (the next step runs in the same tick)
 //   until MS TEXT   waits until a line holding TEXT (the rest of the line, blanks and all) is
-//                   written to any log channel, for at most MS milliseconds of real time; a
-//                   wait that runs out is logged ("script: until ran out after MS ms: TEXT")
-//                   and the script goes on
+//                   written to any log channel since the step before it began (so a line its
+//                   key or click writes at once is not missed), for at most MS milliseconds of
+//                   real time; a wait that runs out is logged ("script: until ran out after MS
+//                   ms: TEXT") and the script goes on
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -69,6 +70,11 @@ class InputScript {
   // Reads the next good line into the queue (or a wait); false at the end of the script.
   bool FetchCommand();
   bool Expand(std::string_view line);
+  // An "until" line: its time and text; false for any other line.
+  static bool ParseUntil(std::string_view line, int& ms, std::string& text);
+  // When the next command is an "until", its text is watched for from now on (the step before
+  // it is about to run).
+  void WatchForNextUntil();
   void Run(const Action& action);
   // True while an "until" waits (its end, seen or run out, is handled here).
   bool Awaiting();
@@ -89,6 +95,10 @@ class InputScript {
   uint32_t awaitStart_ = 0;
   uint32_t awaitMs_ = 0;
   std::string awaitText_;
+  // The text watched for on behalf of the next "until", and whether it was seen before that
+  // wait began.
+  std::string watchedEarly_;
+  bool awaitSeenEarly_ = false;
   // The files to write the state report into after the next frame, in the script's order.
   std::vector<std::string> dumpsPending_;
   int pointerX_ = 0;

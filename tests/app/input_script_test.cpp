@@ -130,6 +130,28 @@ TEST_F(InputScriptTest, UntilWaitsForALogLineOrItsTime) {
   EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
 }
 
+// An `until` counts what the step before it wrote once that step began, in the same tick (a key
+// that wins the mission at once), but not a line written before that step, nor its own line.
+TEST_F(InputScriptTest, UntilSeesTheLineOfTheStepBeforeIt) {
+  test::LogCapture logs;
+  InputScript script(7, nullptr);
+  LogGeneral("the mission is won, long ago\n");
+  script.LoadText(
+      "wait 1\nuntil 20 the mission is won\n"
+      "key 14\n# the key's handler\nuntil 60000 the mission is won\nkey 1\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 2), (V{{}, {}}));
+  platform::SleepMs(30);
+  EXPECT_EQ(RunTicks(script, 1), (V{{"keydown 42"}}));
+  // Written while the key is handled: the wait after it does not begin in vain.
+  LogGeneral("now the mission is won\n");
+  EXPECT_EQ(RunTicks(script, 4), (V{{"keyup 42"}, {}, {"keydown 41"}, {"keyup 41"}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: until ran out after 20 ms: the mission is won\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
+}
+
 // `dump FILE` asks for the state report after the frame of the tick it runs in, in the script's
 // order; it takes no tick of its own, so the step after it (a shot, a key, a wait's first tick)
 // runs in the same tick: a dump just before a key reports the frame whose state the key's

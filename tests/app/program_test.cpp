@@ -428,7 +428,9 @@ std::string PlayTheDemo(const std::vector<DemoPicture>& pictures, int limitMs = 
   const std::string texts = game.Read("logs/text.log");
   EXPECT_EQ(texts.find("Missing"), std::string::npos) << texts;
   log = game.Read("logs/log.log");
-  for (const char* failure : {"failed to create", "not found", "failed to load", "Syntax error", "Lexical error"}) {
+  // A wait for a log line that never came: what the script did next may have come too early.
+  for (const char* failure : {"script: until ran out", "failed to create", "not found", "failed to load",
+                              "Syntax error", "Lexical error"}) {
     EXPECT_EQ(log.find(failure), std::string::npos) << failure << Diagnostics(game);
   }
   // No unit of a spawn wave stood in the sea on its way to its spawn point.
