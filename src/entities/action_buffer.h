@@ -2,6 +2,7 @@
 // by the unit base and filled by the game server and the input code.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "entities/entity_id.h"
@@ -18,6 +19,10 @@ struct ActionCommand {
   EntityID object = kNoEntity;
   int32_t direction = 0;
 };
+
+// A move order's coordinate as its queue entry keeps it, and back.
+inline int32_t MoveOrderValue(float coordinate) { return std::bit_cast<int32_t>(coordinate); }
+inline float MoveOrderCoordinate(int32_t value) { return std::bit_cast<float>(value); }
 
 struct ActionBuffer {
   static constexpr int32_t kCapacity = 16;

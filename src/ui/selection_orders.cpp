@@ -127,7 +127,11 @@ void OrderMoveSelected(bool useDirectionDrag) {
   FRPath* path = unit->FindPath(x, z, direction);
   if (path != nullptr) {
     unit->ClearActionCommands();
-    unit->AddActionCommand(kActionMove, x, z, kNoEntity, direction);
+    // The goal goes in as floats, as the unit base reads it back: a plain integer reads back as
+    // a point near (0, 0), towards which a unit whose move ended short of its goal would spend
+    // its path requests, holding every order queued behind.
+    unit->AddActionCommand(kActionMove, MoveOrderValue(static_cast<float>(x)), MoveOrderValue(static_cast<float>(z)),
+                           kNoEntity, direction);
     unit->order_retry_count = 0;
     unit->order_retry_time = GetFrameState().GameTime() + 1.0f + static_cast<float>(platform::Rand() % 100) * 0.01f;
   }

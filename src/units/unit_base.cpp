@@ -49,13 +49,6 @@ constexpr int32_t kOrderArrivalDistance = 9;
 constexpr int32_t kPanelAttackSlot = 13;
 constexpr int32_t kPanelArmourSlot = 19;
 
-// The goal of a move order is kept as the bits of two floats.
-float FloatFromBits(int32_t bits) {
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 bool IsAirborne(const Entity* entity) {
   const auto* air = dynamic_cast<const AirUnit*>(entity);
   return air == nullptr || air->air_status == kAirAirborne;
@@ -120,8 +113,8 @@ void UnitBase::ProcessOrders(float gameTime) {
     return;
   }
   if (order_retry_time > 0.0f && order_retry_time > gameTime) return;
-  const int32_t x = TruncToInt(FloatFromBits(head->value));
-  const int32_t z = TruncToInt(FloatFromBits(head->value2));
+  const int32_t x = TruncToInt(MoveOrderCoordinate(head->value));
+  const int32_t z = TruncToInt(MoveOrderCoordinate(head->value2));
   const int32_t facing = head->direction;
   if (std::abs(s.position[0] - x) <= kOrderArrivalDistance && std::abs(s.position[2] - z) <= kOrderArrivalDistance) {
     RemoveActionCommand(0);

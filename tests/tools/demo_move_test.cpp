@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
@@ -30,6 +31,7 @@
 #include "support/temp_dir.h"
 #include "ui/selection_orders.h"
 #include "ui/window_manager.h"
+#include "units/unit_base.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
 
@@ -133,7 +135,23 @@ TEST_F(DemoMoveTest, ATankOfTheMissionReachesAFreeCellBesideItAndThePreviewMarks
   EXPECT_EQ(grid->target_position[0], cellX);
   EXPECT_EQ(grid->target_position[1], cellZ);
   EXPECT_GT(grid->preview_values[0], 0);  // action points left there
+
+  // The order: queued with the cell as its goal, read back as the unit base reads it (a goal
+  // read back elsewhere had the tank ask for paths there once its move ended, holding the orders
+  // queued behind); the tank goes there and its order is done.
+  OrderMoveSelected(true);
   game.previewLock = false;
+  ASSERT_EQ(tank->orders.count, 1);
+  EXPECT_EQ(TruncToInt(MoveOrderCoordinate(tank->GetActionCommand(0)->value)), cellX);
+  EXPECT_EQ(TruncToInt(MoveOrderCoordinate(tank->GetActionCommand(0)->value2)), cellZ);
+  auto* unit = dynamic_cast<UnitBase*>(tank);
+  ASSERT_NE(unit, nullptr);
+  for (int i = 0; i < 600 && unit->IsMoving(); ++i) RunTick();
+  for (int i = 0; i < 30; ++i) RunTick();
+  EXPECT_LE(std::abs(tank->state->position[0] - cellX), 9);
+  EXPECT_LE(std::abs(tank->state->position[2] - cellZ), 9);
+  EXPECT_EQ(tank->orders.count, 0);
+  EXPECT_EQ(unit->order_retry_count, 0);
 }
 
 }  // namespace

@@ -54,12 +54,6 @@ uint32_t& Tick() {
   return tick;
 }
 
-int32_t FloatBits(float value) {
-  int32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 std::string TileName(int ground) { return "g" + std::to_string(ground); }
 
 datakit::GameFiles TileSet() {
@@ -442,7 +436,7 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     // As the player queues a move: a new order starts its path requests afresh.
     unit->order_retry_count = 0;
     unit->order_retry_time = 0.0f;
-    unit->AddActionCommand(0, FloatBits(x), FloatBits(z), kNoEntity, v[0]);
+    unit->AddActionCommand(0, MoveOrderValue(x), MoveOrderValue(z), kNoEntity, v[0]);
     return true;
   }
   if (c == "attack") {
