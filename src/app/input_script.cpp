@@ -69,6 +69,7 @@ void InputScript::LoadText(std::string_view text) {
     lines_.emplace_back(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
+  WatchForNextUntil();
 }
 
 bool InputScript::LoadFile(const std::string& hostPath) {
@@ -97,14 +98,11 @@ bool InputScript::ParseUntil(std::string_view line, int& ms, std::string& text) 
 
 void InputScript::WatchForNextUntil() {
   std::string text;
-  for (size_t i = next_; i < lines_.size(); ++i) {
+  for (size_t i = next_; i < lines_.size() && text.empty(); ++i) {
     const std::string_view line = Trim(lines_[i]);
-    if (line.empty() || line.front() == '#') continue;
     int ms = 0;
     if (line.size() > kMaxLine || !ParseUntil(line, ms, text)) text.clear();
-    break;
   }
-  if (text.empty() && watchedEarly_.empty()) return;
   LogManager().WatchFor(text);
   watchedEarly_ = std::move(text);
 }
@@ -207,9 +205,10 @@ bool InputScript::FetchCommand() {
       LogGeneral("script: bad line %zu skipped: %.80s\n", number, std::string(line).c_str());
       continue;
     }
-    // An "until" counts the lines written since the step before it began: that step's own
-    // effect (a key whose handler ends the mission at once) may write the line in the very tick
-    // it runs, before the wait starts. Its own "script:" line, which holds the text too, does not
+    // An "until" counts the lines written since the wait before it ended (or the script began):
+    // the steps before it may write the line in the very tick they run (a key whose handler ends
+    // the mission at once, an Esc that ends the briefing it was meant for the video before), and
+    // the wait then ran out in vain. Its own "script:" line, which holds the text too, does not
     // count.
     const bool early = awaiting_ && watchedEarly_ == awaitText_ && LogManager().WatchedTextSeen();
     LogGeneral("script: %s\n", std::string(line).c_str());
@@ -217,8 +216,6 @@ bool InputScript::FetchCommand() {
       awaitSeenEarly_ = early;
       watchedEarly_.clear();
       LogManager().WatchFor(awaitText_);
-    } else {
-      WatchForNextUntil();
     }
     return true;
   }
@@ -265,8 +262,8 @@ bool InputScript::Awaiting() {
   const bool seen = awaitSeenEarly_ || LogManager().WatchedTextSeen();
   if (!seen && platform::GetTickCount() - awaitStart_ < awaitMs_) return true;
   awaiting_ = false;
-  LogManager().WatchFor(std::string());
   if (!seen) LogGeneral("script: until ran out after %u ms: %s\n", awaitMs_, awaitText_.c_str());
+  WatchForNextUntil();
   return false;
 }
 

@@ -15,11 +15,11 @@
 //   dump FILE       the game's state report (the lines kvz-mission check prints) written into
 //                   FILE (a path of the host, relative to the game folder) after the next frame;
 //                   it takes no tick of its own (the next step runs in the same tick)
-//   until MS TEXT   waits until a line holding TEXT (the rest of the line, blanks and all) is
-//                   written to any log channel since the step before it began (so a line its
-//                   key or click writes at once is not missed), for at most MS milliseconds of
-//                   real time; a wait that runs out is logged ("script: until ran out after MS
-//                   ms: TEXT") and the script goes on
+//   until MS TEXT   waits until a line holding TEXT (the rest of the line, blanks and all) has
+//                   been written to any log channel since the "until" before it ended (or the
+//                   script began), so that a line the steps before it wrote at once is not
+//                   missed; for at most MS milliseconds of real time; a wait that runs out is
+//                   logged ("script: until ran out after MS ms: TEXT") and the script goes on
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -72,8 +72,7 @@ class InputScript {
   bool Expand(std::string_view line);
   // An "until" line: its time and text; false for any other line.
   static bool ParseUntil(std::string_view line, int& ms, std::string& text);
-  // When the next command is an "until", its text is watched for from now on (the step before
-  // it is about to run).
+  // The text of the next "until" of the script is watched for from now on (none: nothing is).
   void WatchForNextUntil();
   void Run(const Action& action);
   // True while an "until" waits (its end, seen or run out, is handled here).

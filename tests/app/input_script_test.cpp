@@ -130,9 +130,10 @@ TEST_F(InputScriptTest, UntilWaitsForALogLineOrItsTime) {
   EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
 }
 
-// An `until` counts what the step before it wrote once that step began, in the same tick (a key
-// that wins the mission at once), but not a line written before that step, nor its own line.
-TEST_F(InputScriptTest, UntilSeesTheLineOfTheStepBeforeIt) {
+// An `until` counts what the steps before it wrote since the wait before it ended, even in the
+// same tick (a key that wins the mission at once), but not a line written before the script
+// began or before that wait ended, nor its own line.
+TEST_F(InputScriptTest, UntilSeesTheLinesOfTheStepsBeforeIt) {
   test::LogCapture logs;
   InputScript script(7, nullptr);
   LogGeneral("the mission is won, long ago\n");
