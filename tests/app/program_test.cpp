@@ -27,6 +27,7 @@
 #include "datakit/wav_writer.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/sys.h"
+#include "support/demo_folder.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
@@ -336,7 +337,7 @@ TEST(ProgramTest, AScriptDrivesTheDemoMenu) {
   ASSERT_EQ(access(mkdemo.c_str(), X_OK), 0) << mkdemo << " is not built";
   test::TempDir game;
   test::TempDir config;
-  ASSERT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(game.path()), 0);
   // The program's offscreen window is 640 x 480: menu units scale by 0.625 and 0.46875. The
   // options link of the main page lies at (37..224, 239..267), the sound link of the options
   // page at (226..414, 253..281), the effects slider at (289..476, 253..272).
@@ -409,7 +410,7 @@ std::string PlayTheDemo(const std::vector<DemoPicture>& pictures, int limitMs = 
   EXPECT_EQ(access(mkdemo.c_str(), X_OK), 0) << mkdemo << " is not built";
   test::TempDir game;
   test::TempDir config;
-  EXPECT_EQ(std::system((mkdemo + " " + game.path() + " > /dev/null").c_str()), 0);
+  EXPECT_EQ(test::MakeDemoFolder(game.path()), 0);
   if (::testing::Test::HasFailure()) return log;
   std::string script;
   for (const DemoPicture& p : pictures) script += std::string(p.steps) + "shot\n";

@@ -12,6 +12,7 @@
 #include "entities/template_loading.h"
 #include "entities/weapon_effects.h"
 #include "render/const_anim.h"
+#include "support/demo_folder.h"
 
 namespace kvz::test {
 namespace {
@@ -20,8 +21,7 @@ class DemoProductionTest : public EconomyTest {
  protected:
   void SetUp() override {
     EconomyTest::SetUp();
-    const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(test::MakeDemoFolder(dir_.path()), 0);
     ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
     // The demo's definitions, as start-up reads them.
     LoadWeaponDefinitions();

@@ -20,6 +20,7 @@
 #include "render/gl_device_fixture.h"
 #include "render/renderer.h"
 #include "sound/sound_services.h"
+#include "support/demo_folder.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
@@ -124,8 +125,7 @@ using DemoBriefingGl = BriefingGlOn<kGameW, kGameH>;
 // show; the map lies at the top right, 40 pixels from the edges, with the sea's blue and the
 // north isle's green where the picture has them.
 TEST_F(DemoBriefingGl, TheDemoMissionsBriefingShowsItsTextsAndMap) {
-  const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + "/demo > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(dir_.path() + "/demo"), 0);
   test::ScopedChdir demo(dir_.path() + "/demo");
   FileSystem().UnmountAll();
   ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);

@@ -25,6 +25,7 @@
 #include "render/renderer.h"
 #include "render/screens.h"
 #include "render/screens_fixture.h"
+#include "support/demo_folder.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
@@ -142,8 +143,7 @@ TEST_F(ScreensGl, LoadingScreenShowsProgressAndLabel) {
 // (A whole-program run cannot take this picture: a load runs between two steps of an input
 // script.)
 TEST_F(ScreensGl, TheDemosLoadingScreenShowsItsBarAndStepHalfWay) {
-  const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(dir_.path()), 0);
   ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
   ASSERT_EQ(Texts().LoadFile("data\\texts\\mission.eng"), 1);
   GetGameState().layoutScenes[kLoadingBackScene] = ConstAnim::get_permanent("data\\layout\\loading", "loading_b.ani");

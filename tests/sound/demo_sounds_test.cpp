@@ -5,6 +5,7 @@
 
 #include "base/def_reader.h"
 #include "sound/sound_fixture.h"
+#include "support/demo_folder.h"
 
 namespace kvz::test {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 class DemoSoundsTest : public SoundFixture {};
 
 TEST_F(DemoSoundsTest, EverySoundOfTheDemoFolderPlays) {
-  const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + log.dir().path() + " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(log.dir().path()), 0);
   ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
   Start();
   const char* waves[] = {

@@ -28,6 +28,7 @@
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/headless_renderer.h"
+#include "support/demo_folder.h"
 #include "support/temp_dir.h"
 #include "ui/selection_orders.h"
 #include "ui/window_manager.h"
@@ -59,8 +60,7 @@ Entity* PlayersTank() {
 class DemoMoveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + "/demo > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(test::MakeDemoFolder(dir_.path() + "/demo"), 0);
     cd_ = std::make_unique<test::ScopedChdir>(dir_.path() + "/demo");
     platform::SetTickCountSource([] { return FakeTicks(); });
     LogManager().OpenGameLogs();

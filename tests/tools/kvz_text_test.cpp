@@ -8,6 +8,7 @@
 
 #include "datakit/datakit.h"
 #include "datakit/font_writer.h"
+#include "support/demo_folder.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
@@ -74,8 +75,7 @@ TEST_F(KvzTextTest, FailuresAndUsage) {
 
 TEST(KvzTextDemoTest, MeasuresTheDemoFolderFonts) {
   test::TempDir dir;
-  const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir.path() + "/demo > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(dir.path() + "/demo"), 0);
   for (const char* name : {"menufont", "normal", "normal1", "normal2", "normal_b", "normal1_b", "normal2_b"}) {
     const ToolRun run = RunTool(dir.path() + "/demo", std::string("measure 'data\\layout\\fonts' ") + name + " Hello ll");
     ASSERT_EQ(run.status, 0) << name;

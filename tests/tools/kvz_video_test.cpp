@@ -10,6 +10,7 @@
 #include "datakit/video_writer.h"
 #include "platform/video/video.h"
 #include "render/tga_image.h"
+#include "support/demo_folder.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
 
@@ -101,7 +102,7 @@ TEST(KvzVideoTool, FailsForWhatIsNoVideo) {
 
 TEST(KvzVideoTool, TheDemoCutsceneIsAVideoWithSound) {
   test::TempDir dir;
-  ASSERT_EQ(std::system((std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir.path() + "/demo > /dev/null").c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(dir.path() + "/demo"), 0);
   const std::string intro = dir.Path("demo/data/cutscenes/intro.bik");
   const test::ToolRun r = test::RunTool("kvz-video", "frame " + intro + " 640 480 centre 1 " + dir.Path("intro.tga"));
   ASSERT_EQ(r.exitCode, 0);

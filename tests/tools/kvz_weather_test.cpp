@@ -8,6 +8,7 @@
 
 #include "datakit/datakit.h"
 #include "datakit/weather_writer.h"
+#include "support/demo_folder.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
 
@@ -69,8 +70,7 @@ TEST_F(KvzWeatherTest, UntilPrintsEveryRefillAsTheRecordsArePassed) {
 
 // In a game folder the mission's weather.def is read from the archive.
 TEST_F(KvzWeatherTest, ReadsTheDemoMissionsWeatherFromItsArchive) {
-  const std::string make = std::string(KVZ_BINARY_DIR) + "/mkdemo '" + dir_.Path("demo") + "' > /dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_EQ(test::MakeDemoFolder(dir_.Path("demo")), 0);
   const std::string command = "cd '" + dir_.Path("demo") + "' && '" + std::string(KVZ_BINARY_DIR) +
                               "/kvz-weather' 'data\\scenarios\\demo\\demo\\weather.def' 2>/dev/null";
   std::string out;

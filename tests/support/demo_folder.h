@@ -1,0 +1,17 @@
+// A demo folder as mkdemo writes it, for the tests that need one as their fixture: a copy of the
+// one mkdemo wrote once for this build (tests/support/demo_folder.sh).
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+namespace kvz::test {
+
+// Writes the demo into `dir` (made when missing); the status of the shell, 0 when it is there.
+inline int MakeDemoFolder(const std::string& dir) {
+  const std::string command = std::string("bash '") + KVZ_SOURCE_DIR + "/tests/support/demo_folder.sh' '" +
+                              KVZ_BINARY_DIR + "/mkdemo' '" + dir + "' > /dev/null";
+  return std::system(command.c_str());
+}
+
+}  // namespace kvz::test
