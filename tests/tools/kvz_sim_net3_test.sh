@@ -246,30 +246,12 @@ game() {
   esac
 }
 
-# The three games at once, each in folders of its own ($work/KIND) and on a /24 of its own: each
-# spends its time waiting on the game's clock (the tanks' moves, the turn changes, the resends
-# under faults, the lost host's silence), not on the processor, so one after the other they took
-# three times as long. Each game's processes end with it (its own list of pids).
-root=$work
-octet=$((RANDOM % 248 + 1))
-games=(plain faults kill)
-for ((g = 0; g < 3; ++g)); do
-  (
-    work=$root/${games[g]}
-    net=${net%.*}.$((octet + g))
-    pids=()
-    trap 'for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done' EXIT
-    mkdir "$work"
-    for side in "${sides[@]}"; do cp -r "$root/$side" "$work/$side"; done
-    address_scripts
-    game "${games[g]}"
-  ) > "$root/${games[g]}.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-for ((g = 0; g < 3; ++g)); do
-  wait "${pids[g]}" || failed=1
-  cat "$root/${games[g]}.log"
-done
-pids=()
-exit "$failed"
+# The three games at once, each in folders of its own and on a /24 of its own: each spends its
+# time waiting on the game's clock (the tanks' moves, the turn changes, the resends under faults,
+# the lost host's silence), not on the processor, so one after the other they took three times as
+# long.
+loopback_game() {
+  address_scripts
+  game "$1"
+}
+net_at_once loopback_game plain faults kill

@@ -19,9 +19,7 @@ sim=$2
 # shellcheck source=kvz_sim_net_folders.sh
 source "$(dirname "$0")/kvz_sim_net_folders.sh"
 net_folders join
-root=$work
-base=127.$((RANDOM % 100 + 100))
-octet=$((RANDOM % 248 + 1))
+sides=(host join)
 # The two computers' scripts for $net in $work, sim\run.txt, with the state written after the hash.
 scripts() {
   local side
@@ -146,41 +144,24 @@ discovery() {
   grep -qx 'kvz-sim: line 4: net await players 2 timed out' "$work/host.err"
 }
 
-# The three parts at once, each in folders of its own ($work/NAME) and on a /24 of its own: they
-# spend their time waiting on the game's clock (the moves, the resends under faults, the host's
-# await running out), so one after the other they took three times as long. Each part's
-# processes end with it (its own list of pids).
-names=(hostile faults discovery)
-for ((g = 0; g < 3; ++g)); do
-  (
-    work=$root/${names[g]}
-    net=$base.$((octet + g))
-    pids=()
-    trap 'for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done' EXIT
-    mkdir "$work"
-    cp -r "$root/host" "$root/join" "$work/"
-    case ${names[g]} in
-      hostile)
-        scripts
-        play "" "" hostile
-        ;;
-      faults)
-        scripts
-        play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
-          "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
-        ;;
-      discovery) discovery ;;
-    esac
-  ) > "$root/${names[g]}.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-for ((g = 0; g < 3; ++g)); do
-  wait "${pids[g]}" || { failed=1; echo "kvz_sim_net_test: the part ${names[g]} failed" >&2; }
-  cat "$root/${names[g]}.log"
-done
-pids=()
-[ "$failed" = 0 ]
+# The three parts at once, each in folders of its own and on a /24 of its own: they spend their
+# time waiting on the game's clock (the moves, the resends under faults, the host's await running
+# out), so one after the other they took three times as long.
+part() {
+  case $1 in
+    hostile)
+      scripts
+      play "" "" hostile
+      ;;
+    faults)
+      scripts
+      play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
+        "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
+      ;;
+    discovery) discovery ;;
+  esac
+}
+net_at_once part hostile faults discovery
 echo "kvz-sim net: ok"
 
 # The start table's entries are checked: an alliance outside 0..1 stops the script with its

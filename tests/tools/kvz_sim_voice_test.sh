@@ -12,9 +12,7 @@ sim=$2
 # shellcheck source=kvz_sim_net_folders.sh
 source "$(dirname "$0")/kvz_sim_net_folders.sh"
 net_folders join
-root=$work
-base=127.$((RANDOM % 100 + 100))
-octet=$((RANDOM % 249 + 1))
+sides=(host join)
 # The two computers' scripts in $work, for $net.
 scripts() {
 cat > "$work/host/sim/voice.txt" << END
@@ -104,27 +102,11 @@ low_bytes() {
   [ "$loudest" = 0 ] || { echo "kvz_sim_voice_test: low bytes were heard ($loudest)" >&2; exit 1; }
 }
 
-# The two parts at once, each in folders of its own ($work/NAME) and on a /24 of its own: each
-# mostly waits while the tone is talked in real time. Each part's processes end with it.
-names=(tone low_bytes)
-for ((g = 0; g < 2; ++g)); do
-  (
-    work=$root/${names[g]}
-    net=$base.$((octet + g))
-    pids=()
-    trap 'for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done' EXIT
-    mkdir "$work"
-    cp -r "$root/host" "$root/join" "$work/"
-    scripts
-    "${names[g]}"
-  ) > "$root/${names[g]}.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-for ((g = 0; g < 2; ++g)); do
-  wait "${pids[g]}" || { failed=1; echo "kvz_sim_voice_test: the part ${names[g]} failed" >&2; }
-  cat "$root/${names[g]}.log"
-done
-pids=()
-[ "$failed" = 0 ]
+# The two parts at once, each in folders of its own and on a /24 of its own: each mostly waits
+# while the tone is talked in real time.
+part() {
+  scripts
+  "$1"
+}
+net_at_once part tone low_bytes
 echo "kvz-sim voice: ok"
