@@ -56,13 +56,12 @@ start_lines() {  # ALLIANCE
   printf 'net settings 1 -1 0\nnet alliance %s\nnet slot 0 0 0\nnet slot 1 1 1\nnet slot 2 0 2\n' "$1"
 }
 # The end: alliance 1's turn has begun; the computers meet, write the state and meet again.
-# OTHERS is how many other computers are left. The game's leaving waits (up to two seconds) for
-# the acknowledgement of the last line a computer sent; where 30 % of the second computer's
-# datagrams are lost that is not enough, and the computers play on for two seconds more first.
+# OTHERS is how many other computers are left. The computers play on for two seconds before they
+# leave: the game's own wait for the acknowledgement of the last line sent is not enough, since a
+# line that arrives together with the host's goodbye can be lost to a computer.
 end_lines() {
   printf 'net await turn 1 90\nnet await calm 30\nnet chat 1000 calm\nnet await chat calm %s 60\n' "$1"
-  printf 'net await calm 30\ndump state.txt\nnet chat 1000 dumped\nnet await chat dumped %s 60\n' "$1"
-  [ "$attack" != ack ] || printf 'run 2\n'
+  printf 'net await calm 30\ndump state.txt\nnet chat 1000 dumped\nnet await chat dumped %s 60\nrun 2\n' "$1"
 }
 others=2
 [ "$attack" = restart ] && others=1
