@@ -57,8 +57,9 @@ start_lines() {  # ALLIANCE
 }
 # The end: alliance 1's turn has begun; the computers meet, write the state and meet again.
 # OTHERS is how many other computers are left. The computers play on for two seconds before they
-# leave: the game's own wait for the acknowledgement of the last line sent is not enough, since a
-# line that arrives together with the host's goodbye can be lost to a computer.
+# leave: the game's own wait, on leaving, for the acknowledgement of what it sent last is not
+# enough (without these seconds the second computer once waited in vain for the others' last
+# line after they had left).
 end_lines() {
   printf 'net await turn 1 90\nnet await calm 30\nnet chat 1000 calm\nnet await chat calm %s 60\n' "$1"
   printf 'net await calm 30\ndump state.txt\nnet chat 1000 dumped\nnet await chat dumped %s 60\nrun 2\n' "$1"
