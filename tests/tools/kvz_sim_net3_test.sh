@@ -3,11 +3,12 @@
 # sim\net_join3.txt and sim\net_third3.txt, each in its own game folder on the test's own /24 of
 # the loopback (the scripts' 127.0.0.x replaced, so runs at the same time do not meet). Four
 # turns of moves, creations on the server and on request, attacks and ends of turn; after every
-# turn the three write the shared state, which must be equal. First as they stand, then with
-# loss, duplication, reordering and delay injected into what each process sends. Then the host's
-# process is ended (by its pid) at the start of turn 2: the second computer becomes the server
-# and the two survivors play two more turns with equal states (sim\net_join3k.txt and
-# sim\net_third3k.txt). Every process has a wall-clock limit and every await a timeout.
+# turn the three write the shared state, which must be equal. Three such games at once, each on
+# a /24 of its own: one as the scripts stand; one with loss, duplication, reordering and delay
+# injected into what each process sends; and one whose host's process is ended (by its pid) at
+# the start of turn 2, where the second computer becomes the server and the two survivors play
+# two more turns with equal states (sim\net_join3k.txt and sim\net_third3k.txt). Every process
+# has a wall-clock limit and every await a timeout.
 #
 # With a third argument "netns" the three computers are network namespaces instead, joined by a
 # bridge in a hub namespace that this test makes (in new user, network and mount namespaces, so
@@ -68,17 +69,22 @@ else
   net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
 fi
 sides=(host join third)
-for side in "${sides[@]}"; do
-  for script in "$work/$side"/sim/net_*3*.txt; do
-    sed -i -e "s/127\.0\.0\./$net./g" "$script"
-    if [ "$mode" = loss30 ]; then
-      # Four times the time of every await (its last word, after the event's own words).
-      perl -pi -e 'my @w = split; my %n = (players => 1, turn => 1, left => 1, chat => 2);
-        if (@w >= 4 && $w[0] eq "net" && $w[1] eq "await" && @w == 3 + ($n{$w[2]} // 0) + 1) {
-          $w[-1] *= 4; $_ = join(" ", @w) . "\n" }' "$script"
-    fi
+# The scripts of the three computers in $work, on $net (the scripts' 127.0.0.x replaced).
+address_scripts() {
+  local side script
+  for side in "${sides[@]}"; do
+    for script in "$work/$side"/sim/net_*3*.txt; do
+      sed -i -e "s/127\.0\.0\./$net./g" "$script"
+      if [ "$mode" = loss30 ]; then
+        # Four times the time of every await (its last word, after the event's own words).
+        perl -pi -e 'my @w = split; my %n = (players => 1, turn => 1, left => 1, chat => 2);
+          if (@w >= 4 && $w[0] eq "net" && $w[1] eq "await" && @w == 3 + ($n{$w[2]} // 0) + 1) {
+            $w[-1] *= 4; $_ = join(" ", @w) . "\n" }' "$script"
+      fi
+    done
   done
-done
+}
+[ "$mode" = loopback ] || address_scripts
 [ "$mode" = loss30 ] && net_limit=800
 
 # One computer in the background: SIDE SCRIPT ADDRESS-SUFFIX OPTIONS..., its old dumps removed.
@@ -134,7 +140,8 @@ play() {
   local statuses="" status pid
   for pid in "${pids[@]}"; do
     status=0
-    wait "$pid" || status=$?
+    # (Quietly: the shell would report the host's process that the kill ended.)
+    wait "$pid" 2> /dev/null || status=$?
     statuses="$statuses $status"
   done
   pids=()
@@ -211,21 +218,40 @@ if [ "$mode" = loss30 ]; then
   exit 0
 fi
 
-play
-compare 1 4 host join third
-check_moves "$work/host/turn4.txt"
-echo "three computers: ok"
+# One game of the loopback: KIND plain, faults or kill.
+game() {
+  case $1 in
+    plain)
+      play
+      compare 1 4 host join third
+      check_moves "$work/host/turn4.txt"
+      echo "three computers: ok"
+      ;;
+    faults)
+      play faults
+      compare 1 4 host join third
+      check_moves "$work/host/turn4.txt"
+      echo "three computers with faults: ok"
+      ;;
+    kill)
+      play kill
+      compare 1 1 host join third
+      sides=(join third)
+      compare 2 4 join third
+      for line in 'NDRV: New server listening!' 'Call SendAllSavedMsg()' 'End of posible lost data resending'; do
+        grep -qxF "$line" "$work/join/logs/net.log" || net_fail "the new server's net.log has no \"$line\""
+      done
+      echo "host lost: ok"
+      ;;
+  esac
+}
 
-play faults
-compare 1 4 host join third
-check_moves "$work/host/turn4.txt"
-echo "three computers with faults: ok"
-
-play kill
-compare 1 1 host join third
-sides=(join third)
-compare 2 4 join third
-for line in 'NDRV: New server listening!' 'Call SendAllSavedMsg()' 'End of posible lost data resending'; do
-  grep -qxF "$line" "$work/join/logs/net.log" || net_fail "the new server's net.log has no \"$line\""
-done
-echo "host lost: ok"
+# The three games at once, each in folders of its own and on a /24 of its own: each spends its
+# time waiting on the game's clock (the tanks' moves, the turn changes, the resends under faults,
+# the lost host's silence), not on the processor, so one after the other they took three times as
+# long.
+loopback_game() {
+  address_scripts
+  game "$1"
+}
+net_at_once loopback_game plain faults kill

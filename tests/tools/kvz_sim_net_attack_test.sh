@@ -36,24 +36,30 @@ net_limit=120
 : > "$work/other.out"
 : > "$work/other.err"
 
-# The scripts. Before the attack the three meet at "ready" and hold for a few seconds, in which
-# the attack comes; ATTACK is what the second computer itself does then.
+# The scripts. Before the attack the three meet at "ready" and hold until the test has made the
+# attack and says so by the file "attacked" in each game folder, then a second more for what the
+# attack sent to reach them; ATTACK is what the second computer itself does after "ready".
 attack_lines=""
 [ "$attack" = member ] && attack_lines='net forge 1000 pause
 net forge 1000 turn 0
 net forge 1000 create DemoPanzer 1 -13100 -14000'
-# Under the stranger's acknowledgements the second computer says a dozen things, each of which
-# must reach the others although 30 % of what it sends is lost.
+# Under the stranger's acknowledgements (once it runs) the second computer says a dozen things,
+# each of which must reach the others although 30 % of what it sends is lost.
 notes=""
+after_lines=""
 if [ "$attack" = ack ]; then
-  attack_lines=$(echo "run 2" && for ((i = 0; i < 12; ++i)); do echo "net chat 1000 note"; done)
+  after_lines=$(for ((i = 0; i < 12; ++i)); do echo "net chat 1000 note"; done)
   notes='net await chat note 12 60\n'
 fi
+hold='net await file attacked 60\nrun 1\n'
 start_lines() {  # ALLIANCE
   printf 'net settings 1 -1 0\nnet alliance %s\nnet slot 0 0 0\nnet slot 1 1 1\nnet slot 2 0 2\n' "$1"
 }
 # The end: alliance 1's turn has begun; the computers meet, write the state and meet again.
-# OTHERS is how many other computers are left.
+# OTHERS is how many other computers are left. The computers play on for two seconds before they
+# leave: the game's own wait, on leaving, for the acknowledgement of what it sent last is not
+# enough (without these seconds the second computer once waited in vain for the others' last
+# line after they had left).
 end_lines() {
   printf 'net await turn 1 90\nnet await calm 30\nnet chat 1000 calm\nnet await chat calm %s 60\n' "$1"
   printf 'net await calm 30\ndump state.txt\nnet chat 1000 dumped\nnet await chat dumped %s 60\nrun 2\n' "$1"
@@ -63,8 +69,8 @@ others=2
 {
   start_lines 0
   printf 'net host Host %s\nnet await players 2 60\nnet await players 3 60\nnet start\nnet await mission 90\n' "netdemo netdemo"
-  printf 'net name tank 0x00000003\nnet await turn 0 60\nnet chat 1000 ready\nnet await chat ready 2 60\nrun 5\n'
-  printf '%b' "$notes"
+  printf 'net name tank 0x00000003\nnet await turn 0 60\nnet chat 1000 ready\nnet await chat ready 2 60\n'
+  printf '%b' "$hold" "$notes"
   # The third computer is gone: its loss, after ten seconds of silence, is awaited.
   [ "$attack" = restart ] && printf 'net await left 2 60\n'
   printf 'move tank -14176 -14208 2\nnet await calm 30\nnet endturn\n'
@@ -75,14 +81,15 @@ others=2
   printf 'net join Guest %s.1\nnet await mission 90\nnet port\nnet await turn 0 60\nnet chat 1000 ready\n' "$net"
   printf 'net await chat ready 2 60\n'
   [ -n "$attack_lines" ] && printf '%s\n' "$attack_lines"
-  printf 'run 5\n'
+  printf '%b' "$hold"
+  [ -n "$after_lines" ] && printf '%s\n' "$after_lines"
   end_lines "$others"
 } > "$work/join/sim/attack.txt"
 {
   start_lines 0
   printf 'net join Third %s.1\nnet await mission 90\nnet name tank 0x20000003\nnet await turn 0 60\n' "$net"
-  printf 'net chat 1000 ready\nnet await chat ready 2 60\nrun 5\n'
-  printf '%b' "$notes"
+  printf 'net chat 1000 ready\nnet await chat ready 2 60\n'
+  printf '%b' "$hold" "$notes"
   printf 'move tank -12128 -14208 2\nnet await calm 30\nnet endturn\n'
   end_lines "$others"
 } > "$work/third/sim/attack.txt"
@@ -109,6 +116,9 @@ done
 log="$work/host/logs/net.log"
 before=0
 case $attack in
+  member)
+    net_await_line "$work/join.out" "forged type 5 to 1000" "${pids[1]}" || net_fail "the second computer forged nothing"
+    ;;
   spoof)
     # A second program on the second computer's address (net id 0, the first to join) sends in
     # its name; each message under a third of the ids, so that each reaches the game once.
@@ -140,8 +150,11 @@ case $attack in
       printf 'net spoof %s.2:%s 7 0 1 1500 ack\nnet spoof %s.2:%s 7 0 0 300 ping\nnet wait 100\n' \
         "$net" "$port" "$net" "$port"
     done > "$work/other/sim/ack.txt"
-    timeout 100 "$sim" "$work/other" 'sim\ack.txt' --bind "$net.9" > /dev/null 2>&1 &
+    timeout 100 "$sim" "$work/other" 'sim\ack.txt' --bind "$net.9" > "$work/stranger.out" 2>&1 &
     pids+=($!)
+    # Its first acknowledgements are out: the second computer may speak.
+    net_await_line "$work/stranger.out" "spoofed 1500 datagrams of type 4 from net id 7" "${pids[3]}" ||
+      net_fail "the stranger sent no acknowledgements"
     ;;
   flood)
     before=$(stat -c %s "$log")
@@ -150,6 +163,8 @@ case $attack in
       net_fail "the flood was not sent"
     ;;
 esac
+# The attack is made: the computers go on.
+for side in host join third; do : > "$work/$side/attacked"; done
 
 statuses=""
 for k in 0 1 2; do

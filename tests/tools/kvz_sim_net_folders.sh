@@ -58,3 +58,35 @@ net_start() {
   fi
   pids+=($!)
 }
+
+# net_at_once FUNCTION NAME...: FUNCTION NAME for every NAME at the same time, each in a subshell
+# of its own, with $work a folder of its own ($work/NAME, with copies of the demo folders of
+# `sides`), $net a /24 of the loopback of its own and a list `pids` of its own, whose processes
+# end with it. The parts mostly wait on the game's clock, so together they take hardly longer
+# than the longest alone. Each part's output comes once all have ended, in the order named;
+# fails when any part failed.
+net_at_once() {
+  local run=$1
+  shift
+  local root=$work base=127.$((RANDOM % 100 + 100)) octet=$((RANDOM % (251 - $#) + 1)) status=0 g side
+  local -a names=("$@") parts=()
+  for ((g = 0; g < ${#names[@]}; ++g)); do
+    (
+      work=$root/${names[g]}
+      net=$base.$((octet + g))
+      pids=()
+      trap 'for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done' EXIT
+      mkdir "$work"
+      for side in "${sides[@]}"; do cp -r "$root/$side" "$work/"; done
+      "$run" "${names[g]}"
+    ) > "$root/${names[g]}.log" 2>&1 &
+    parts+=($!)
+    pids+=($!)
+  done
+  for ((g = 0; g < ${#names[@]}; ++g)); do
+    wait "${parts[g]}" || { status=1; echo "$(basename "$0" .sh): ${names[g]} failed" >> "$root/${names[g]}.log"; }
+    cat "$root/${names[g]}.log"
+  done
+  pids=()
+  return "$status"
+}

@@ -4,14 +4,14 @@
 # turns; both end with the same hash and the same state, in which both moved tanks stand where
 # they went and the second computer's new tank (created by the host) where it asked for it,
 # though a hostile sender throws a table of malformed and foreign datagrams at the host
-# meanwhile. Then once more with loss, duplication, reordering and delay injected into what each
-# process sends. A computer's `net discover`
+# meanwhile. At the same time, on a /24 of its own, once more with loss, duplication, reordering
+# and delay injected into what each process sends; and on a third, a computer's `net discover`
 # finds the host, whose await of a second player times out with status 2. The hostile sender
 # also replays a data datagram the client sent, captured on the loopback, byte for byte and
 # with its SafeID under a new data id, from the client's address and port and from another port
 # (where packets can be captured: kvz_sim_net_replay.pl). The addresses are the
-# test's own /24 of the loopback (the scripts' 127.0.0.x replaced), so runs at the same time do
-# not meet; every process has a wall-clock limit and every await a timeout.
+# part's own /24 of the loopback (the scripts' 127.0.0.x replaced), so parts and runs at the same
+# time do not meet; every process has a wall-clock limit and every await a timeout.
 # Usage: kvz_sim_net_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
 set -euo pipefail
 mkdemo=$1
@@ -19,10 +19,14 @@ sim=$2
 # shellcheck source=kvz_sim_net_folders.sh
 source "$(dirname "$0")/kvz_sim_net_folders.sh"
 net_folders join
-net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
-for side in host join; do
-  sed -e "s/127\.0\.0\./$net./g" -e 's/^hash$/hash\ndump state.txt/' "$work/$side/sim/net_$side.txt" > "$work/$side/sim/run.txt"
-done
+sides=(host join)
+# The two computers' scripts for $net in $work, sim\run.txt, with the state written after the hash.
+scripts() {
+  local side
+  for side in host join; do
+    sed -e "s/127\.0\.0\./$net./g" -e 's/^hash$/hash\ndump state.txt/' "$work/$side/sim/net_$side.txt" > "$work/$side/sim/run.txt"
+  done
+}
 
 # The bytes of a little-endian u32 and of a datagram header (type, destination, source, id,
 # length, tag) as printf escapes.
@@ -117,31 +121,47 @@ play() {
   grep -Eq '^t=[0-9.]+ extra x=-13(09[5-9]|10[0-2]) z=-1(399[5-9]|400[0-2]) ' "$work/join.out"
 }
 
-play "" "" hostile
-play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
-  "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
-
-
 # Discovery through the list of addresses; the host (its start table written first) gives up
 # its await (10 s, long enough for the asking on a loaded machine) with status 2.
-printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await players 2 10\n' > "$work/host/sim/alone.txt"
-printf 'net discover\n' > "$work/join/sim/discover.txt"
-timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
-pids=($!)
-# Asked again until the host listens (its start takes a while on a loaded machine), 20 times at most.
-found=0
-for ((attempt = 0; attempt < 20 && found == 0; ++attempt)); do
-  sleep 0.5
-  timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
-  grep -qx "server Host $net.1 0" "$work/join.out" && found=1
-done
-[ "$found" = 1 ]
-status=0
-wait "${pids[0]}" || status=$?
-pids=()
-[ "$status" = 2 ]
-grep -qx 'timeout players 2' "$work/host.out"
-grep -qx 'kvz-sim: line 4: net await players 2 timed out' "$work/host.err"
+discovery() {
+  printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await players 2 10\n' > "$work/host/sim/alone.txt"
+  printf 'net discover\n' > "$work/join/sim/discover.txt"
+  timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
+  pids=($!)
+  # Asked again until the host listens (its start takes a while on a loaded machine), 20 times at most.
+  found=0
+  for ((attempt = 0; attempt < 20 && found == 0; ++attempt)); do
+    sleep 0.5
+    timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
+    grep -qx "server Host $net.1 0" "$work/join.out" && found=1
+  done
+  [ "$found" = 1 ]
+  status=0
+  wait "${pids[0]}" || status=$?
+  pids=()
+  [ "$status" = 2 ]
+  grep -qx 'timeout players 2' "$work/host.out"
+  grep -qx 'kvz-sim: line 4: net await players 2 timed out' "$work/host.err"
+}
+
+# The three parts at once, each in folders of its own and on a /24 of its own: they spend their
+# time waiting on the game's clock (the moves, the resends under faults, the host's await running
+# out), so one after the other they took three times as long.
+part() {
+  case $1 in
+    hostile)
+      scripts
+      play "" "" hostile
+      ;;
+    faults)
+      scripts
+      play "--net-faults seed=7,loss=0.1,dup=0.05,reorder=0.1,delay=0-50" \
+        "--net-faults seed=8,loss=0.1,dup=0.05,reorder=0.1,delay=0-50"
+      ;;
+    discovery) discovery ;;
+  esac
+}
+net_at_once part hostile faults discovery
 echo "kvz-sim net: ok"
 
 # The start table's entries are checked: an alliance outside 0..1 stops the script with its

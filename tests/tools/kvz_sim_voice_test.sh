@@ -2,8 +2,9 @@
 # kvz-sim's voice chat: two computers start the network demo mission; the second talks a 440 Hz
 # tone (--capture sine:440, `voice talk on`) and the host, which listens (--capture silence),
 # writes what its voice sample played (--play-out): the tone is there, well above its
-# neighbours. A computer whose captured sound has only low bytes (--capture lowbytes) sends no
-# voice: the host hears silence. The addresses are the test's own /24 of the loopback.
+# neighbours. At the same time, in folders of their own and on a /24 of their own, a computer
+# whose captured sound has only low bytes (--capture lowbytes) sends no voice: the host hears
+# silence. The addresses are the test's own /24s of the loopback.
 # Usage: kvz_sim_voice_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM
 set -euo pipefail
 mkdemo=$1
@@ -11,7 +12,9 @@ sim=$2
 # shellcheck source=kvz_sim_net_folders.sh
 source "$(dirname "$0")/kvz_sim_net_folders.sh"
 net_folders join
-net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
+sides=(host join)
+# The two computers' scripts in $work, for $net.
+scripts() {
 cat > "$work/host/sim/voice.txt" << END
 net settings 1 -1 0
 net alliance 0
@@ -36,6 +39,7 @@ voice talk off
 net chat 1000 done
 run 1
 END
+}
 
 # The power of a frequency in the 16-bit samples of a WAV file (after its 44-byte header),
 # from the second second on (Goertzel).
@@ -80,16 +84,29 @@ heard_tone() {
 
 # The capture is fed in real time: on a machine too busy to keep up the host hears gaps, so the
 # tone gets three tries.
-heard=0
-for attempt in 1 2 3; do
-  play sine:440
-  if heard_tone; then heard=1; break; fi
-  echo "kvz_sim_voice_test: try $attempt did not carry the tone" >&2
-done
-[ "$heard" = 1 ] || exit 1
+tone() {
+  local heard=0 attempt
+  for attempt in 1 2 3; do
+    play sine:440
+    if heard_tone; then heard=1; break; fi
+    echo "kvz_sim_voice_test: try $attempt did not carry the tone" >&2
+  done
+  [ "$heard" = 1 ]
+}
 
-play lowbytes
-loudest=$(od -An -t d2 -v -j 44 "$work/heard.wav" | tr -s ' ' '\n' | grep -v '^$' |
-  awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
-[ "$loudest" = 0 ] || { echo "kvz_sim_voice_test: low bytes were heard ($loudest)" >&2; exit 1; }
+low_bytes() {
+  local loudest
+  play lowbytes
+  loudest=$(od -An -t d2 -v -j 44 "$work/heard.wav" | tr -s ' ' '\n' | grep -v '^$' |
+    awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+  [ "$loudest" = 0 ] || { echo "kvz_sim_voice_test: low bytes were heard ($loudest)" >&2; exit 1; }
+}
+
+# The two parts at once, each in folders of its own and on a /24 of its own: each mostly waits
+# while the tone is talked in real time.
+part() {
+  scripts
+  "$1"
+}
+net_at_once part tone low_bytes
 echo "kvz-sim voice: ok"

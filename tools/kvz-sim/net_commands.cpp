@@ -362,11 +362,11 @@ bool Simulation::StartFromLobby(const std::string& file, const std::string& serv
 
 bool Simulation::Await(const std::vector<std::string>& w) {
   if (w.size() < 3) {
-    return Fail("net await players N|session|mission|turn A|calm|left P|chat TEXT N|setup-start|kicked|logos|closed [SECONDS]");
+    return Fail("net await players N|session|mission|turn A|calm|left P|chat TEXT N|setup-start|kicked|logos|closed|file NAME [SECONDS]");
   }
   const std::string& kind = w[2];
   size_t arguments = 0;
-  if (kind == "players" || kind == "turn" || kind == "left") arguments = 1;
+  if (kind == "players" || kind == "turn" || kind == "left" || kind == "file") arguments = 1;
   else if (kind == "chat") arguments = 2;
   else if (kind != "session" && kind != "mission" && kind != "calm" && kind != "setup-start" && kind != "kicked" &&
            kind != "logos" && kind != "closed") {
@@ -375,7 +375,7 @@ bool Simulation::Await(const std::vector<std::string>& w) {
   const size_t end = 3 + arguments;
   if (w.size() != end && w.size() != end + 1) return Fail("net await %s takes %zu words and a time", kind.c_str(), arguments);
   std::vector<int32_t> v;
-  if (kind != "chat" && arguments == 1 && !Ints({kind, w[3]}, 1, 1, v)) return false;
+  if (kind != "chat" && kind != "file" && arguments == 1 && !Ints({kind, w[3]}, 1, 1, v)) return false;
   if (kind == "chat" && !Ints({kind, w[4]}, 1, 1, v)) return false;
   float seconds = static_cast<float>(kDefaultAwaitSeconds);
   if (w.size() == end + 1 && (!Float(w[end], seconds) || seconds < 0.0f)) return Fail("\"%s\" is no time", w[end].c_str());
@@ -402,6 +402,10 @@ bool Simulation::Await(const std::vector<std::string>& w) {
       return model != nullptr && !model->Logos().TransfersRunning();
     }
     if (kind == "mission") return mission_;
+    // A file of the game folder: a test's word that something outside the game (an attack, a
+    // stranger's program) has happened, so that the game goes on as soon as it has, rather than
+    // after a hold long enough for a slow machine.
+    if (kind == "file") return platform::FileExists(w[3]);
     if (kind == "turn") return mission_ && game.allianceWithTurn == v[0];
     if (kind == "left") {
       if (v[0] < 0 || v[0] >= kNetPlayerSlotCount) return false;
