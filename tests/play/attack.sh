@@ -37,8 +37,9 @@ select_tank() {
 # 1. The attack. The enemy stands 202 units east-south-east, beyond the tank's range of 200, and
 # looks east. A click at (370, 262) moves the tank 14 units east (the camera follows it, the enemy
 # then at (402, 66) near the top edge, over the top edge list's empty strip). Each click on the
-# enemy is followed until the enemy takes the shot's damage, and the report waits for the tank to
-# turn back (a fixed wait let a loaded machine report before the shot).
+# enemy is followed until the shot lands (its explosion is made, hit or miss: at this range a
+# shot may go wide, and the enemy's damage line then never comes), and the report waits for the
+# tank to turn back (a fixed wait let a loaded machine report before the shot).
 make_demo_with_enemy -13466 -14250 0
 play_run < <(
   play_to_mission
@@ -57,13 +58,13 @@ move 402 66
 wait 10
 shot
 click 0 402 66
-until 30000 entity 0x10000080 took dmg
+until 30000 CreateUnit: expl_small
 wait 30
 sleep 1500
 wait 5
 dump shot1.txt
 click 0 402 66
-until 30000 entity 0x10000080 took dmg
+until 30000 CreateUnit: expl_small
 wait 30
 sleep 1500
 wait 5
