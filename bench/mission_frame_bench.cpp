@@ -11,9 +11,10 @@
 // 2.18-2.36), 4,000 tanks 2.86-3.08 ms (before 3.26-3.70), growth 1.49-1.52x; scripts/bench-frame
 // 9 at load average 3.2-3.4, 1,000 tanks 2.05 ms median, 1.84 ms lowest (before 2.19 / 2.02),
 // 4,000 tanks 3.05 / 2.80 ms (before 3.47 / 3.12), growth 1.49x / 1.52x; at load average 7-9 the
-// same runs give 1,000 tanks 3.04 / 2.00 ms (before 3.48 / 3.11). Both targets are met only on a
-// lightly loaded machine and only just: with 1,000 the terrain's base pass (its reads of the
-// render blocks) and the visible set's sight lines still lead; with 4,000 most of the growth is
+// same runs give 1,000 tanks 3.04 / 2.00 ms (before 3.48 / 3.11). On a lightly loaded machine
+// both figures sit at their targets (the lowest runs under, the medians on them or just over), on
+// a loaded one not: with 1,000 the terrain's base pass (its reads of the render blocks) and the
+// visible set's sight lines still lead; with 4,000 most of the growth is
 // the 4.6 times as many tanks in view (126 -> 580: their meshes, status bars and node effects)
 // and the entity pass over every tank.
 #include <benchmark/benchmark.h>
