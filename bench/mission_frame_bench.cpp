@@ -4,13 +4,17 @@
 // player tick) and services, the camera 300 above the middle of the map looking ahead and down.
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
-// Reached so far, beside the build before the still view's fog, the entity-tile masks and the
-// terrain quads written in place (same machine, in turns): on one pinned core at load average
-// 4 on 8 processors, 1,000 tanks 2.34-2.42 ms (before 2.61-2.64), 4,000 tanks 3.27-4.01 ms
-// (before 4.20-4.39); scripts/bench-frame 9 at load average 12-13, 1,000 tanks 3.64 ms median,
-// 3.37 ms lowest (before 3.93 / 3.58), 4,000 tanks 5.96 / 5.36 ms (before 6.49 / 5.61), growth
-// 1.63x / 1.59x. Neither target is met yet: with 1,000 the terrain's base pass (its reads of
-// the render blocks) and the visible set's sight lines lead; with 4,000 most of the growth is
+// Reached so far, beside the build before the sight lines remembered each cluster's highest
+// height byte between frames (and passed over the rest of a cluster they rise above) and before
+// the terrain passes stopped zeroing a spare quad for every quad (same machine, in turns): on one
+// pinned core at load average 3.4-4 on 8 processors, 1,000 tanks 1.91-2.03 ms (before
+// 2.18-2.36), 4,000 tanks 2.86-3.08 ms (before 3.26-3.70), growth 1.49-1.52x; scripts/bench-frame
+// 9 at load average 3.2-3.4, 1,000 tanks 2.05 ms median, 1.84 ms lowest (before 2.19 / 2.02),
+// 4,000 tanks 3.05 / 2.80 ms (before 3.47 / 3.12), growth 1.49x / 1.52x; at load average 7-9 the
+// same runs give 1,000 tanks 3.04 / 2.00 ms (before 3.48 / 3.11). On a lightly loaded machine
+// both figures sit at their targets (the lowest runs under, the medians on them or just over), on
+// a loaded one not: with 1,000 the terrain's base pass (its reads of the render blocks) and the
+// visible set's sight lines still lead; with 4,000 most of the growth is
 // the 4.6 times as many tanks in view (126 -> 580: their meshes, status bars and node effects)
 // and the entity pass over every tank.
 #include <benchmark/benchmark.h>

@@ -123,8 +123,8 @@ void BuildingBase::SetFacing(int32_t facing, bool setRotation) {
 
 namespace {
 
-// A grid point's height, null outside the world grid.
-uint8_t* HeightAt(Grid* grid, int64_t gx, int64_t gy) {
+// A grid point's height, null outside the world grid (read only: the heights stay as they are).
+const uint8_t* HeightAt(const Grid* grid, int64_t gx, int64_t gy) {
   if (grid == nullptr || gx < 0 || gy < 0 || gx > 0xFFFFFFFF || gy > 0xFFFFFFFF) return nullptr;
   return grid->get_height_ref(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
 }

@@ -95,6 +95,7 @@ void GridCluster::create_data() {
   }
   path_visited.assign(256, 0);
   heights.assign(4096, 0);
+  heights_changed();
   cells.assign(1024, 0xFFFF);
   detail_map.assign(1024, kNoDetailSlot);
   tile_names.assign(kMaxClusterNames, std::string());
@@ -120,6 +121,7 @@ void GridCluster::free_data() {
   tiles.reset();
   entity_tiles = 0;
   heights = {};
+  heights_changed();
   cells = {};
   detail_map = {};
   path_visited = {};
@@ -144,6 +146,15 @@ void GridCluster::release() {
 uint8_t GridCluster::get_height(int x, int y) const {
   if (heights.empty() || x < 0 || y < 0 || x >= 64 || y >= 64) return 0;
   return heights[static_cast<size_t>(x * 64 + y)];
+}
+
+uint8_t GridCluster::highest_height() const {
+  if (highest_height_ < 0) {
+    uint8_t top = 0;
+    for (const uint8_t h : heights) top = std::max(top, h);
+    highest_height_ = top;
+  }
+  return static_cast<uint8_t>(highest_height_);
 }
 
 void GridCluster::update_bounds(bool refresh) {

@@ -297,6 +297,7 @@ struct GridCluster {
   std::vector<float> deposits;         // 64 x 2
   std::vector<uint8_t> sound_map;      // 32 x 32, y-major
   std::vector<std::array<uint16_t, 8>> sound_sets;
+  mutable int16_t highest_height_ = -1;  // -1 while not known
 
   bool has_tiles() const { return tiles != nullptr; }
   GridTile* tile(int column, int row) { return tiles ? &tiles[row * 8 + column] : nullptr; }
@@ -305,6 +306,11 @@ struct GridCluster {
   void release();
   void update_bounds(bool refresh);
   uint8_t get_height(int x, int y) const;
+  // The highest byte of `heights`, remembered until it may have changed: whatever writes the
+  // heights calls heights_changed() (the writable Grid::get_height_ref, loading, making
+  // and freeing the data), so the sight lines never test against ground that has since risen.
+  uint8_t highest_height() const;
+  void heights_changed() { highest_height_ = -1; }
 
   // Deposits of a tile (both 0 without a float table); negative amounts leave a value as it is.
   void get_deposit(int column, int row, float& a, float& b) const;
@@ -476,7 +482,10 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int32_t get_cluster_owner(int cx, int cy) const;
   GridTile* get_tile(uint32_t gx, uint32_t gy) const;
   uint16_t* get_cell(uint32_t cx, uint32_t cy) const;
-  uint8_t* get_height_ref(uint32_t gx, uint32_t gy) const;
+  // The height byte of a grid point, null outside the loaded clusters. The writable one tells
+  // its cluster that its heights may change (see GridCluster::heights_changed).
+  const uint8_t* get_height_ref(uint32_t gx, uint32_t gy) const;
+  uint8_t* get_height_ref(uint32_t gx, uint32_t gy);
   uint8_t get_height(uint32_t gx, uint32_t gy) const;
   int get_ground_type(uint32_t cx, uint32_t cy) const;
   int get_slope_class(uint32_t cx, uint32_t cy) const;

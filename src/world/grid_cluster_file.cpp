@@ -186,7 +186,10 @@ void Grid::read_cluster(GridCluster& c, ChunkFileReader& reader, const char* fol
   chunk.clear();
   if (reader.read_chunk(chunk, kChunkOverlayNames) == ChunkFileReader::kOk) read_names(chunk, c, true);
 
-  if (ReadExact(reader, kChunkHeights, kHeightsSize, chunk, folder, file_name)) c.heights = chunk;
+  if (ReadExact(reader, kChunkHeights, kHeightsSize, chunk, folder, file_name)) {
+    c.heights = chunk;
+    c.heights_changed();
+  }
   if (ReadExact(reader, kChunkCells, kCellsSize, chunk, folder, file_name)) {
     for (size_t i = 0; i < 1024; ++i) {
       uint16_t word = static_cast<uint16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));

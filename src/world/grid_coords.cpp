@@ -4,10 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/float_int.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -121,8 +117,8 @@ uint16_t* Grid::get_cell(uint32_t cx, uint32_t cy) const {
   return &c->cells[(cx & 31) * 32 + (cy & 31)];
 }
 
-uint8_t* Grid::get_height_ref(uint32_t gx, uint32_t gy) const {
-  GridCluster* c = get_cluster(gx, gy);
+const uint8_t* Grid::get_height_ref(uint32_t gx, uint32_t gy) const {
+  const GridCluster* c = get_cluster(gx, gy);
   if (c == nullptr || c->heights.empty()) return nullptr;
   return &c->heights[(gx & 63) * 64 + (gy & 63)];
 }
@@ -261,69 +257,55 @@ float Grid::get_bilinear_height(float gx, float gy) const {
   return Bilinear(s.h[0], s.h[1], s.h[2], s.h[3], s.fx, s.fy);
 }
 
-namespace {
-
-// The largest of n bytes, sixteen at a time.
-uint8_t HighestByte(const uint8_t* bytes, size_t n) {
-  uint8_t top = 0;
-  size_t k = 0;
-#if defined(__SSE2__)
-  __m128i wide = _mm_setzero_si128();
-  for (; k + 16 <= n; k += 16) {
-    wide = _mm_max_epu8(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k)));
-  }
-  alignas(16) uint8_t lanes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
-  for (const uint8_t lane : lanes) top = std::max(top, lane);
-#endif
-  for (; k < n; ++k) top = std::max(top, bytes[k]);
-  return top;
+uint8_t* Grid::get_height_ref(uint32_t gx, uint32_t gy) {
+  GridCluster* c = get_cluster(gx, gy);
+  if (c == nullptr || c->heights.empty()) return nullptr;
+  c->heights_changed();
+  return &c->heights[(gx & 63) * 64 + (gy & 63)];
 }
 
-// The highest height byte of each cluster, gathered when first asked for during an occlusion
-// walk (a stamp per cluster says whether it was gathered in the current walk).
-struct ClusterTops {
+namespace {
+
+// The walk open now: its grid, and its area in grid points [x0, x1) x [y0, y1) (empty without
+// one) with one over the highest byte of its clusters: no point of the area above that is below
+// the ground.
+struct WalkArea {
   const Grid* grid = nullptr;
-  uint32_t walk = 0;
-  std::vector<uint32_t> stamps;
-  std::vector<uint8_t> tops;
-  // The walk's area, in grid points [x0, x1) x [y0, y1) (empty without one), and one over the
-  // highest byte of its clusters: no point of the area above that is below the ground.
   float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
   float ceiling = 0.0f;
-
-  uint8_t Top(size_t index, const GridCluster& c) {
-    if (stamps[index] != walk) {
-      tops[index] = HighestByte(c.heights.data(), c.heights.size());
-      stamps[index] = walk;
-    }
-    return tops[index];
-  }
 };
 
-ClusterTops& Tops() {
-  static ClusterTops tops;
-  return tops;
+WalkArea& OpenWalk() {
+  static WalkArea walk;
+  return walk;
+}
+
+// The first sample index at or after which a segment's sample point (ax, ay) + i / count *
+// (dx, dy), less half a point, may have left the points [x0, x0 + 63) x [y0, y0 + 63), whose
+// samples read one cluster only. Against the rounding of the samples' own arithmetic the square
+// is taken a twentieth of a point smaller on every side and the answer one index early.
+int32_t FirstSampleLeaving(float ax, float ay, float dx, float dy, int32_t count, int32_t x0, int32_t y0) {
+  constexpr double kMargin = 0.05;
+  auto leaving = [count](double a, double d, int32_t low) {
+    const double v = a - 0.5;
+    if (d > 0.0) return (low + 63 - kMargin - v) / d * count;
+    if (d < 0.0) return (low + kMargin - v) / d * count;
+    return static_cast<double>(count);
+  };
+  const double at = std::min(leaving(ax, dx, x0), leaving(ay, dy, y0));
+  return static_cast<int32_t>(std::clamp(std::floor(at) - 1.0, 0.0, static_cast<double>(count)));
 }
 
 }  // namespace
 
 OcclusionWalk::OcclusionWalk(const Grid& grid) {
-  ClusterTops& t = Tops();
-  if (t.stamps.empty()) {
-    t.stamps.assign(static_cast<size_t>(256) * 256, 0);
-    t.tops.assign(static_cast<size_t>(256) * 256, 0);
-  }
-  if (++t.walk == 0) {
-    std::fill(t.stamps.begin(), t.stamps.end(), 0u);
-    t.walk = 1;
-  }
-  t.grid = &grid;
-  t.x0 = t.x1 = t.y0 = t.y1 = t.ceiling = 0.0f;
+  WalkArea& w = OpenWalk();
+  w = WalkArea{};
+  w.grid = &grid;
 }
 
 OcclusionWalk::OcclusionWalk(const Grid& grid, int cx, int cy, int n) : OcclusionWalk(grid) {
-  ClusterTops& t = Tops();
+  WalkArea& w = OpenWalk();
   // The part of the square inside the world: the walk's segments that stay in it never meet
   // ground higher than its highest byte.
   const int first_x = std::max(cx - n, 0), last_x = std::min(cx + n, 255);
@@ -333,27 +315,28 @@ OcclusionWalk::OcclusionWalk(const Grid& grid, int cx, int cy, int n) : Occlusio
   for (int x = first_x; x <= last_x; ++x) {
     for (int y = first_y; y <= last_y; ++y) {
       const GridCluster* c = grid.get_cluster_at(x, y);
-      if (c != nullptr && !c->heights.empty()) top = std::max(top, t.Top(static_cast<size_t>(x * 256 + y), *c));
+      if (c != nullptr && !c->heights.empty()) top = std::max(top, c->highest_height());
     }
   }
-  t.x0 = static_cast<float>(64 * first_x);
-  t.x1 = static_cast<float>(64 * (last_x + 1));
-  t.y0 = static_cast<float>(64 * first_y);
-  t.y1 = static_cast<float>(64 * (last_y + 1));
-  t.ceiling = static_cast<float>(top) + 1.0f;
+  w.x0 = static_cast<float>(64 * first_x);
+  w.x1 = static_cast<float>(64 * (last_x + 1));
+  w.y0 = static_cast<float>(64 * first_y);
+  w.y1 = static_cast<float>(64 * (last_y + 1));
+  w.ceiling = static_cast<float>(top) + 1.0f;
 }
 
-OcclusionWalk::~OcclusionWalk() { Tops().grid = nullptr; }
+OcclusionWalk::~OcclusionWalk() { OpenWalk().grid = nullptr; }
 
 // The visible set tests every tile corner against the eye: the ground is sampled here, beside
 // the sampler, so the whole walk is one loop without calls. A point of the segment higher than
 // any height byte can be is never below the ground, and past the first such point a rising
 // segment stays above it; during an occlusion walk the same holds for the highest byte of the
 // cluster under the point (a bilinear mean never exceeds its largest corner by more than a
-// rounding, well inside the margin of 1), and for a segment inside the walk's area the highest
-// byte of the area.
+// rounding, well inside the margin of 1), so a rising segment passes over the rest of that
+// cluster without samples, and for a segment inside the walk's area the highest byte of the
+// area.
 bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
-  ClusterTops* tops = Tops().grid == this ? &Tops() : nullptr;
+  const WalkArea* walk = OpenWalk().grid == this ? &OpenWalk() : nullptr;
   float ax = 0, ay = 0, bx = 0, by = 0;
   world_to_grid_f(s.x, s.z, ax, ay);
   world_to_grid_f(e.x, e.z, bx, by);
@@ -362,9 +345,9 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
   // Every sample of the segment, with the points beside it that the sampler reads, lies within
   // a margin of 2 around its two ends.
   float above_ground = 256.0f;
-  if (tops != nullptr && std::min(ax, bx) - 2.0f >= tops->x0 && std::max(ax, bx) + 2.0f < tops->x1 &&
-      std::min(ay, by) - 2.0f >= tops->y0 && std::max(ay, by) + 2.0f < tops->y1) {
-    above_ground = std::min(above_ground, tops->ceiling);
+  if (walk != nullptr && std::min(ax, bx) - 2.0f >= walk->x0 && std::max(ax, bx) + 2.0f < walk->x1 &&
+      std::min(ay, by) - 2.0f >= walk->y0 && std::max(ay, by) + 2.0f < walk->y1) {
+    above_ground = std::min(above_ground, walk->ceiling);
   }
   const float length = std::sqrt(dx * dx + dy * dy);
   const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
@@ -383,10 +366,13 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
         (static_cast<int32_t>(vy) & 63) != 63) {
       // The sampler's common case, written out: four points of one cluster.
       const int32_t si = static_cast<int32_t>(vx), sj = static_cast<int32_t>(vy);
-      const auto index = static_cast<size_t>((si >> 6) * 256 + (sj >> 6));
-      const GridCluster* c = clusters_[index].get();
+      const GridCluster* c = clusters_[static_cast<size_t>((si >> 6) * 256 + (sj >> 6))].get();
       if (c != nullptr && !c->heights.empty()) {
-        if (tops != nullptr && h > static_cast<float>(tops->Top(index, *c)) + 1.0f) continue;
+        if (walk != nullptr && h > static_cast<float>(c->highest_height()) + 1.0f) {
+          // Rising, the samples up to where the segment leaves the cluster are higher still.
+          if (dh >= 0.0f) i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
+          continue;
+        }
         const uint8_t* p = &c->heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
         ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
       }

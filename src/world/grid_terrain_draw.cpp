@@ -375,6 +375,9 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     CrLitVertex* room = nullptr;
     uint32_t fits = 0, made = 0;
     uint64_t diagonals = 0;
+    // Made once: the loop writes all of a quad's fields, and the vertices' own zeroing, per
+    // quad, cost as much as filling them.
+    CrLitVertex careful[4];
     for (; k != kNoCellEntry; k = cell_pool_[k].next) {
       const RenderCellEntry& e = cell_pool_[k];
       // The cells of a pack lie all over the view: the next one's vertices and the one after's
@@ -397,7 +400,6 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
         diagonals = 0;
         room = batch.Room(fits);
       }
-      CrLitVertex careful[4];
       CrLitVertex* quad = room != nullptr ? &room[4 * made] : careful;
       const uint32_t texture = e.texture;
       const Vector3* positions = &block->positions[e.vertex];
@@ -479,6 +481,8 @@ void Grid::draw_overlay_cells(const CellBuckets& heads) {
       uint32_t k = heads[static_cast<size_t>(p)];
       if (k == kNoCellEntry) continue;
       crSetTexture(pack_texture(p), 0);
+      // Made once, as in the base pass: every quad writes all its fields.
+      CrLitVertex quad[4];
       for (; k != kNoCellEntry; k = cell_pool_[k].next) {
         const RenderCellEntry& e = cell_pool_[k];
         if (((e.code >> 5) & 15u) != layer) continue;
@@ -490,7 +494,6 @@ void Grid::draw_overlay_cells(const CellBuckets& heads) {
             get_texture_corners(static_cast<int>((e.code >> 9) & 3u), static_cast<int>((e.code >> 11) & 1u),
                                 overlay_packs_[index].position);
         const int i = static_cast<int>(CellRow(e.code)), j = static_cast<int>(CellColumn(e.code));
-        CrLitVertex quad[4];
         for (int corner = 0; corner < 4; ++corner) {
           const size_t v = static_cast<size_t>(CornerVertex(t, i, j, corner));
           const Vector3& position = block->positions[v];

@@ -279,6 +279,73 @@ TEST_F(GridQueryTest, SightLinesLeavingAnOcclusionWalksArea) {
   }
 }
 
+// During a walk a rising sight line passes over the rest of a cluster whose highest byte it is
+// above: over hills of every height in a 3 x 3 square of clusters, lines in every direction
+// (along the axes, nearly along them, along the cluster edges, rising, falling and level) get
+// the answers of the test without a walk.
+TEST_F(GridQueryTest, SightLinesOverManyClustersDuringAWalk) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      datakit::ClusterBuilder hills = Land(20);
+      const int top = 30 + 25 * ((cx * 7 + cy * 3) % 9);
+      hills.Heights([top, cx, cy](int x, int y) {
+        const int wave = ((x * (cx - 17) + y * (cy - 16)) % 23) * 3;
+        return x > 8 * (cy - 18) && x < 20 + 8 * (cx - 18) && y % 11 < 6 ? top - wave : 20 + wave;
+      });
+      Cluster("maps\\isle0", cx, cy, hills);
+    }
+  }
+  Grid& grid = Build();
+  const float west = kQueryCluster20 - 512.0f, span = 3 * 512.0f;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  int blocked = 0, clear = 0;
+  for (int k = 0; k < 4000; ++k) {
+    Vector3 from(west + 8.0f + (span - 16.0f) * next(), 20.0f + 300.0f * next(), west + 8.0f + (span - 16.0f) * next());
+    Vector3 to(west + 8.0f + (span - 16.0f) * next(), 20.0f + 300.0f * next(), west + 8.0f + (span - 16.0f) * next());
+    switch (k % 5) {
+      case 1: to.z = from.z; break;                  // along x
+      case 2: to.x = from.x + 0.01f * next(); break;  // nearly along z
+      case 3: from.x = to.x = kQueryCluster20 + 512.0f * std::floor(3 * next()) - 4.0f; break;  // on a cluster edge
+      case 4: to.y = from.y; break;                  // level
+      default: break;
+    }
+    const bool alone = grid.is_segment_blocked(from, to);
+    (alone ? blocked : clear) += 1;
+    const OcclusionWalk walk(grid, 20, 20, 1);
+    EXPECT_EQ(grid.is_segment_blocked(from, to), alone) << k;
+  }
+  // Both answers are common among the lines.
+  EXPECT_GT(blocked, 400);
+  EXPECT_GT(clear, 400);
+}
+
+// The highest byte of a cluster is remembered between walks, and forgotten when a height is
+// written: ground raised by a building's levelling hides what it hid not before.
+TEST_F(GridQueryTest, SightLinesSeeHeightsRaisedBetweenWalks) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land(20));
+  Grid& grid = Build();
+  const float z = kQueryCluster20 + 256.0f;
+  const Vector3 from(kQueryCluster20 + 40.0f, 60.0f, z), to(kQueryCluster20 + 480.0f, 80.0f, z);
+  {
+    const OcclusionWalk walk(grid, 20, 20, 0);
+    EXPECT_FALSE(grid.is_segment_blocked(from, to));
+  }
+  // Grid points x 24 .. 39 of the cluster, across the line (whose samples lie 8 points apart).
+  const uint32_t x0 = 20 * 64 + 24, y0 = 20 * 64 + 32;
+  for (uint32_t x = x0; x < x0 + 16; ++x) {
+    for (uint32_t y = y0 - 4; y < y0 + 4; ++y) *grid.get_height_ref(x, y) = 200;
+  }
+  const OcclusionWalk walk(grid, 20, 20, 0);
+  EXPECT_TRUE(grid.is_segment_blocked(from, to));
+  EXPECT_TRUE(grid.is_segment_blocked(to, from));
+}
+
 TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
   Isle(0, "maps\\isle0");
   datakit::ClusterBuilder ridge = Land(20);
