@@ -70,6 +70,12 @@ sleep 1500
 wait 5
 shot
 dump shot2.txt
+click 0 402 66
+until 30000 CreateUnit: expl_small
+wait 30
+sleep 1500
+wait 5
+dump shot3.txt
 quit
 SCRIPT
 )
@@ -78,6 +84,7 @@ before=$(play_dump before.txt)
 moved=$(play_dump moved.txt)
 shot1=$(play_dump shot1.txt)
 shot2=$(play_dump shot2.txt)
+shot3=$(play_dump shot3.txt)
 [ -n "$(entity_xz "$before" $TANK)" ] || play_fail "no tank $TANK in the report"
 read -r x0 z0 <<< "$(entity_xz "$before" $TANK)"
 read -r x1 z1 <<< "$(entity_xz "$moved" $TANK)"
@@ -87,19 +94,23 @@ differs "$x0" "$x1" 4 || play_fail "tank $TANK did not move towards the enemy: (
 ap1=$(entity_field "$moved" $TANK ap)
 ap2=$(entity_field "$shot1" $TANK ap)
 ap3=$(entity_field "$shot2" $TANK ap)
+ap4=$(entity_field "$shot3" $TANK ap)
 en1=$(entity_field "$moved" $TANK energy)
 en2=$(entity_field "$shot1" $TANK energy)
 en3=$(entity_field "$shot2" $TANK energy)
-[ "$ap2" -lt "$ap1" ] && [ $((ap1 - ap2)) = $((ap2 - ap3)) ] ||
-  play_fail "the clicks on the enemy fired no two shots: action points $ap1 -> $ap2 -> $ap3"
-[ "$en2" -lt "$en1" ] && [ $((en1 - en2)) = $((en2 - en3)) ] ||
-  play_fail "the clicks on the enemy fired no two shots: energy $en1 -> $en2 -> $en3"
+en4=$(entity_field "$shot3" $TANK energy)
+[ "$ap2" -lt "$ap1" ] && [ $((ap1 - ap2)) = $((ap2 - ap3)) ] && [ $((ap2 - ap3)) = $((ap3 - ap4)) ] ||
+  play_fail "the clicks on the enemy fired no three shots: action points $ap1 -> $ap2 -> $ap3 -> $ap4"
+[ "$en2" -lt "$en1" ] && [ $((en1 - en2)) = $((en2 - en3)) ] && [ $((en2 - en3)) = $((en3 - en4)) ] ||
+  play_fail "the clicks on the enemy fired no three shots: energy $en1 -> $en2 -> $en3 -> $en4"
+# At this range about one shot in seven goes wide: of three, one hits but for about one run in
+# three hundred (two shots failed about one run in fifty). Three hits destroy the enemy.
 h0=$(entity_field "$moved" $ENEMY health)
-h2=$(entity_field "$shot2" $ENEMY health)
-[ -n "$h2" ] || play_fail "the enemy is gone after two shots"
-differs "$h0" "$h2" 1 && awk -v a="$h2" -v b="$h0" 'BEGIN { exit !(a < b) }' ||
-  play_fail "the enemy's health did not drop: $h0 -> $h2"
-echo "  attack: the enemy's health $h0 -> $h2, the tank's action points $ap1 -> $ap3"
+h3=$(entity_field "$shot3" $ENEMY health)
+[ -n "$h0" ] || play_fail "no enemy $ENEMY in the report"
+[ -z "$h3" ] || { differs "$h0" "$h3" 1 && awk -v a="$h3" -v b="$h0" 'BEGIN { exit !(a < b) }'; } ||
+  play_fail "the enemy's health did not drop: $h0 -> $h3"
+echo "  attack: the enemy's health $h0 -> ${h3:-destroyed}, the tank's action points $ap1 -> $ap4"
 
 # 2. The interception. The enemy stands 210 units away, out of sight and range, and looks west
 # towards the tank; the click sends the tank about 30 units east, into its range after a few.
