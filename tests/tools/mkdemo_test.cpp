@@ -2,7 +2,10 @@
 // archived texts, and a loose file that wins over its archived copy.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -16,6 +19,26 @@
 
 namespace kvz {
 namespace {
+
+// Options are not folders: --help prints the usage, another option or no folder is refused with
+// it, and nothing is written.
+TEST(MkdemoTest, OptionsAreNoFolders) {
+  test::TempDir dir;
+  const struct {
+    const char* arguments;
+    int status;
+  } cases[] = {{"--help", 0}, {"-h", 0}, {"--force", 2}, {"", 2}, {"a b", 2}};
+  for (const auto& c : cases) {
+    const std::string command = "cd '" + dir.path() + "' && " + KVZ_BINARY_DIR + "/mkdemo " + c.arguments +
+                                " > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments;
+    EXPECT_NE(dir.Read("out.txt").find("usage: mkdemo DIR"), std::string::npos) << c.arguments;
+    EXPECT_TRUE(std::filesystem::remove(dir.path() + "/out.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.arguments << " wrote into the folder";
+  }
+}
 
 TEST(MkdemoTest, WritesAFolderTheEngineReads) {
   test::TempDir dir;

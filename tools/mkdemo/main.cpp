@@ -6,11 +6,17 @@
 #include "mkdemo/demo_folder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is no folder: "mkdemo --help" wrote a demo folder named "--help". A folder whose
+  // name starts with '-' is written as ./-NAME.
+  const std::string root = argc == 2 ? argv[1] : std::string();
+  if (root == "--help" || root == "-h") {
+    std::printf("usage: mkdemo DIR\nWrites the demo game folder into DIR.\n");
+    return 0;
+  }
+  if (argc != 2 || root.empty() || root[0] == '-') {
     std::fprintf(stderr, "usage: mkdemo DIR\n");
     return 2;
   }
-  const std::string root = argv[1];
   kvz::mkdemo::DemoFolder demo;
   kvz::mkdemo::AddFoundationData(demo);
   kvz::mkdemo::AddParticleData(demo);
