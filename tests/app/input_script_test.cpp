@@ -108,8 +108,9 @@ TEST_F(InputScriptTest, CommandsBecomeEventsOneStepATick) {
   }
 }
 
-// `until MS TEXT` holds the script until a log line written after it starts holds the text (its
-// own "script:" line does not count), or until MS milliseconds have passed, which is logged.
+// `until MS TEXT` holds the script until a log line holding the text has been written since the
+// wait before it ended or the script began (its own "script:" line does not count), or until MS
+// milliseconds have passed, which is logged.
 TEST_F(InputScriptTest, UntilWaitsForALogLineOrItsTime) {
   test::LogCapture logs;
   InputScript script(7, nullptr);
