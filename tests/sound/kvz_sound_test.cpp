@@ -10,13 +10,14 @@
 #include "datakit/wav_writer.h"
 #include "platform/audio/wave.h"
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace kvz::test {
 namespace {
 
 int RunMix(const TempDir& dir, const std::string& script, std::string* error = nullptr) {
   dir.Write("script.txt", script);
-  const std::string command = "cd " + dir.path() + " && " + KVZ_BINARY_DIR + "/kvz-sound mix script.txt out.wav 2> err.txt";
+  const std::string command = "cd " + dir.path() + " && " + kvz::test::kBinaryDir + "/kvz-sound mix script.txt out.wav 2> err.txt";
   const int status = std::system(command.c_str());
   if (error) *error = dir.Read("err.txt");
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

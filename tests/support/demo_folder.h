@@ -4,13 +4,14 @@
 
 #include <cstdlib>
 #include <string>
+#include "support/build_paths.h"
 
 namespace kvz::test {
 
 // Writes the demo into `dir` (made when missing); the status of the shell, 0 when it is there.
 inline int MakeDemoFolder(const std::string& dir) {
-  const std::string command = std::string("bash '") + KVZ_SOURCE_DIR + "/tests/support/demo_folder.sh' '" +
-                              KVZ_BINARY_DIR + "/mkdemo' '" + dir + "' > /dev/null";
+  const std::string command = std::string("bash '") + kvz::test::kSourceDir + "/tests/support/demo_folder.sh' '" +
+                              kvz::test::kBinaryDir + "/mkdemo' '" + dir + "' > /dev/null";
   return std::system(command.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/settings.h"
+#include "support/build_paths.h"
 
 namespace kvz::test {
 
@@ -79,11 +80,7 @@ ScopedSettingsFolder::~ScopedSettingsFolder() {
 }
 
 std::string TestOutputDir() {
-#ifdef KVZ_TEST_OUTPUT_DIR
-  std::string dir = KVZ_TEST_OUTPUT_DIR;
-#else
-  std::string dir = "test-output";
-#endif
+  std::string dir = kTestOutputDir;
   std::error_code ec;
   fs::create_directories(dir, ec);
   return dir;

@@ -10,6 +10,7 @@
 #include "datakit/font_writer.h"
 #include "support/demo_folder.h"
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace kvz {
 namespace {
@@ -22,7 +23,7 @@ struct ToolRun {
 // Runs the tool in a folder with the given arguments (each already quoted for the shell).
 ToolRun RunTool(const std::string& folder, const std::string& arguments) {
   const std::string command =
-      "cd '" + folder + "' && '" + std::string(KVZ_BINARY_DIR) + "/kvz-text' " + arguments + " 2>/dev/null";
+      "cd '" + folder + "' && '" + std::string(kvz::test::kBinaryDir) + "/kvz-text' " + arguments + " 2>/dev/null";
   ToolRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;

@@ -11,6 +11,7 @@
 #include "support/demo_folder.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
+#include "support/build_paths.h"
 
 namespace kvz {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(KvzWeatherTest, UntilPrintsEveryRefillAsTheRecordsArePassed) {
 // In a game folder the mission's weather.def is read from the archive.
 TEST_F(KvzWeatherTest, ReadsTheDemoMissionsWeatherFromItsArchive) {
   ASSERT_EQ(test::MakeDemoFolder(dir_.Path("demo")), 0);
-  const std::string command = "cd '" + dir_.Path("demo") + "' && '" + std::string(KVZ_BINARY_DIR) +
+  const std::string command = "cd '" + dir_.Path("demo") + "' && '" + std::string(kvz::test::kBinaryDir) +
                               "/kvz-weather' 'data\\scenarios\\demo\\demo\\weather.def' 2>/dev/null";
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");

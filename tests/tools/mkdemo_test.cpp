@@ -16,6 +16,7 @@
 #include "platform/sys.h"
 #include "render/jpeg_dib.h"
 #include "support/temp_dir.h"
+#include "support/build_paths.h"
 
 namespace kvz {
 namespace {
@@ -29,7 +30,7 @@ TEST(MkdemoTest, OptionsAreNoFolders) {
     int status;
   } cases[] = {{"--help", 0}, {"-h", 0}, {"--force", 2}, {"", 2}, {"a b", 2}};
   for (const auto& c : cases) {
-    const std::string command = "cd '" + dir.path() + "' && " + KVZ_BINARY_DIR + "/mkdemo " + c.arguments +
+    const std::string command = "cd '" + dir.path() + "' && " + kvz::test::kBinaryDir + "/mkdemo " + c.arguments +
                                 " > out.txt 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
@@ -42,7 +43,7 @@ TEST(MkdemoTest, OptionsAreNoFolders) {
 
 TEST(MkdemoTest, WritesAFolderTheEngineReads) {
   test::TempDir dir;
-  std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir.path() + "/demo > /dev/null";
+  std::string command = std::string(kvz::test::kBinaryDir) + "/mkdemo " + dir.path() + "/demo > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   test::ScopedChdir cd(dir.path() + "/demo");
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include "support/build_paths.h"
 
 namespace kvz::test {
 
@@ -20,7 +21,7 @@ inline ToolRun RunTool(const std::string& tool, const std::string& arguments, co
                        bool withErrors = false) {
   ToolRun r;
   const std::string place = folder.empty() ? std::string() : "cd '" + folder + "' && ";
-  const std::string command = place + std::string(KVZ_BINARY_DIR) + "/" + tool + " " + arguments +
+  const std::string command = place + std::string(kvz::test::kBinaryDir) + "/" + tool + " " + arguments +
                               (withErrors ? " 2>&1" : " 2>/dev/null");
   FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return r;

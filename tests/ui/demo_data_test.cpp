@@ -29,6 +29,7 @@
 #include "ui/hud_texts.h"
 #include "demo_fixture.h"
 #include "units/infantry_unit.h"
+#include "support/build_paths.h"
 
 namespace kvz::test {
 namespace {
@@ -65,7 +66,7 @@ std::set<std::string> SourceKeys() {
       R"re("((?:ua|hlua|ic2|hlic2|bm|hlbm|bt|war|msg|st|lm|wd|i|tt|par|mi|mis|cht|bl|hlbl|hlbldtab|pw)_[a-z0-9_]+)")re");
   static const std::regex kComment(R"re(//[^\n]*)re");
   std::set<std::string> keys;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(KVZ_SOURCE_DIR) + "/src")) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(kvz::test::kSourceDir) + "/src")) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
     const std::string text = std::regex_replace(ReadHostFile(entry.path()), kComment, "");

@@ -10,6 +10,7 @@
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "ui_fixture.h"
+#include "support/build_paths.h"
 
 namespace kvz::test {
 
@@ -17,7 +18,7 @@ class DemoFolderTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    const std::string command = std::string(KVZ_BINARY_DIR) + "/mkdemo " + dir_.path() + " > /dev/null";
+    const std::string command = std::string(kvz::test::kBinaryDir) + "/mkdemo " + dir_.path() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
     SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
