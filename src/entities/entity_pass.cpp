@@ -104,6 +104,7 @@ void AddEntityToPlayer(Entity* entity, int player) {
   }
   entity->nextOfOwner = record->entityList;
   record->entityList = entity;
+  NoteEntityMarkedDead();
 }
 
 int RemoveEntityFromPlayer(Entity* entity) {
@@ -168,7 +169,15 @@ void RunEntityPass(float gameTime) {
     PlayerRecord* record = game.Player(player);
     if (record == nullptr) continue;
     UpdatePlayerEntities(*record, gameTime, team);
+    // A list that no entity was marked dead in or joined since it was last looked through
+    // holds no dead entity.
+    static bool looked[kPlayerCount] = {};
+    static uint32_t lookedAtMarks[kPlayerCount] = {};
+    const uint32_t marks = EntityDeathMarks();
+    if (looked[player] && lookedAtMarks[player] == marks) continue;
     DeleteDeadEntities(*record);
+    looked[player] = true;
+    lookedAtMarks[player] = marks;
   }
 }
 
@@ -177,7 +186,7 @@ void MarkDyingEntitiesDead() {
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = game.Player(player);
     for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
-      if (e->state->destructionTime >= 0.0f) e->state->isDead = 1.0f;
+      if (e->state->destructionTime >= 0.0f) e->state->SetDead(true);
     }
   }
 }
