@@ -27,6 +27,13 @@ std::vector<Entity*>& RetiredEntities() {
 void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
   const EntityHooks& hooks = GetEntityHooks();
   for (Entity* entity = record.entityList; entity;) {
+    // The entities lie all over memory: the next one's first line and the line holding its
+    // state and list links are asked for while this one is updated.
+    if (const Entity* ahead = entity->nextOfOwner) {
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->state);
+      __builtin_prefetch(&ahead->nextOfOwner);
+    }
     uint32_t frame = static_cast<uint32_t>(entity->state->animationFrame);
     entity->ProcessOrders(gameTime);
     entity->Update(gameTime);
