@@ -72,7 +72,12 @@ void BM_MissionFrame(benchmark::State& state) {
   GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
   void (*frame)() = GetGameTickHooks().missionFrame;
   frame();
+  const uint32_t walksBefore = scene.grid().tile_walks();
   for (auto _ : state) frame();
+  // Walks of the visible tiles per frame: once the first frames have brought the heights and the
+  // render blocks up to date (two walks), the still view keeps its tiles and walks none.
+  state.counters["walks"] = benchmark::Counter(static_cast<double>(scene.grid().tile_walks() - walksBefore),
+                                               benchmark::Counter::kAvgIterations);
 
   int visible = 0, drawn = 0;
   for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {
