@@ -4,19 +4,17 @@
 // player tick) and services, the camera 300 above the middle of the map looking ahead and down.
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
-// Reached so far, beside the build before the sight lines remembered each cluster's highest
-// height byte between frames (and passed over the rest of a cluster they rise above) and before
-// the terrain passes stopped zeroing a spare quad for every quad (same machine, in turns): on one
-// pinned core at load average 3.4-4 on 8 processors, 1,000 tanks 1.91-2.03 ms (before
-// 2.18-2.36), 4,000 tanks 2.86-3.08 ms (before 3.26-3.70), growth 1.49-1.52x; scripts/bench-frame
-// 9 at load average 3.2-3.4, 1,000 tanks 2.05 ms median, 1.84 ms lowest (before 2.19 / 2.02),
-// 4,000 tanks 3.05 / 2.80 ms (before 3.47 / 3.12), growth 1.49x / 1.52x; at load average 7-9 the
-// same runs give 1,000 tanks 3.04 / 2.00 ms (before 3.48 / 3.11). On a lightly loaded machine
-// both figures sit at their targets (the lowest runs under, the medians on them or just over), on
-// a loaded one not: with 1,000 the terrain's base pass (its reads of the render blocks) and the
-// visible set's sight lines still lead; with 4,000 most of the growth is
-// the 4.6 times as many tanks in view (126 -> 580: their meshes, status bars and node effects)
-// and the entity pass over every tank.
+// Reached so far, beside the build before a still view kept its visible tiles between frames and
+// before the entity pass looked for dead entities only after a death (same machine, in turns,
+// scripts/bench-frame 9 on one pinned core, load average 2.2-2.9 on 8 processors): 1,000 tanks
+// 1.69-1.75 ms median, 1.58-1.59 ms lowest (before 2.41-2.44 / 2.24-2.25), 4,000 tanks
+// 2.66-2.79 / 2.60-2.70 ms (before 3.64-3.74 / 3.31-3.45), growth 1.52-1.65x median (before
+// 1.51-1.53x); in a loaded spell (load average 2.7-4.3) 1,000 tanks 2.57 / 1.98 ms (before
+// 3.63 / 2.31). The 1,000-tank target is met with room; the growth is not, as the frame of 1,000
+// lost more than that of 4,000: with 1,000 the terrain's base pass (its reads of the render
+// blocks) leads, with 4,000 most of the growth is the 4.6 times as many tanks in view (126 ->
+// 580: their meshes and status bars), the node effects of the tanks near the camera and the
+// entity pass over every tank, each bound by its reads of the entities' records.
 #include <benchmark/benchmark.h>
 
 #include "entities/bullet.h"
@@ -72,7 +70,12 @@ void BM_MissionFrame(benchmark::State& state) {
   GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
   void (*frame)() = GetGameTickHooks().missionFrame;
   frame();
+  const uint32_t walksBefore = scene.grid().tile_walks();
   for (auto _ : state) frame();
+  // Walks of the visible tiles per frame: once the first frames have brought the heights and the
+  // render blocks up to date (two walks), the still view keeps its tiles and walks none.
+  state.counters["walks"] = benchmark::Counter(static_cast<double>(scene.grid().tile_walks() - walksBefore),
+                                               benchmark::Counter::kAvgIterations);
 
   int visible = 0, drawn = 0;
   for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {

@@ -342,7 +342,7 @@ void Entity::Destroy(float seconds) {
   ShowJets(false);
   const float now = GetEntityServices().GetGameTime();
   if (seconds < 0.0f) {
-    state->isDead = 1.0f;
+    state->SetDead(true);
     state->destructionTime = 0.0f;
     state->destructionTimeBegin = now;
   } else {
@@ -372,7 +372,7 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && CountsAsAirborne(*this);
   const bool sinking = UnitTypeOf() == kWaterUnit && state->model != nullptr;
   if (state->destructionTime == 0.0f || progress > 1.0f) {
-    state->isDead = 1.0f;
+    state->SetDead(true);
     progress = 1.0f;
     state->presence = 0;
     if (IsUnitOrBuilding(*this) && unitTemplate && !unitTemplate->destructionEffect.empty()) {

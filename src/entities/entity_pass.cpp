@@ -27,6 +27,13 @@ std::vector<Entity*>& RetiredEntities() {
 void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
   const EntityHooks& hooks = GetEntityHooks();
   for (Entity* entity = record.entityList; entity;) {
+    // The entities lie all over memory: the next one's first line and the line holding its
+    // state and list links are asked for while this one is updated.
+    if (const Entity* ahead = entity->nextOfOwner) {
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->state);
+      __builtin_prefetch(&ahead->nextOfOwner);
+    }
     uint32_t frame = static_cast<uint32_t>(entity->state->animationFrame);
     entity->ProcessOrders(gameTime);
     entity->Update(gameTime);
@@ -104,6 +111,7 @@ void AddEntityToPlayer(Entity* entity, int player) {
   }
   entity->nextOfOwner = record->entityList;
   record->entityList = entity;
+  NoteEntityMarkedDead();
 }
 
 int RemoveEntityFromPlayer(Entity* entity) {
@@ -168,7 +176,15 @@ void RunEntityPass(float gameTime) {
     PlayerRecord* record = game.Player(player);
     if (record == nullptr) continue;
     UpdatePlayerEntities(*record, gameTime, team);
+    // A list that no entity was marked dead in or joined since it was last looked through
+    // holds no dead entity.
+    static bool looked[kPlayerCount] = {};
+    static uint32_t lookedAtMarks[kPlayerCount] = {};
+    const uint32_t marks = EntityDeathMarks();
+    if (looked[player] && lookedAtMarks[player] == marks) continue;
     DeleteDeadEntities(*record);
+    looked[player] = true;
+    lookedAtMarks[player] = marks;
   }
 }
 
@@ -177,7 +193,7 @@ void MarkDyingEntitiesDead() {
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = game.Player(player);
     for (Entity* e = record ? record->entityList : nullptr; e; e = e->nextOfOwner) {
-      if (e->state->destructionTime >= 0.0f) e->state->isDead = 1.0f;
+      if (e->state->destructionTime >= 0.0f) e->state->SetDead(true);
     }
   }
 }

@@ -116,7 +116,7 @@ void Entity::LoadKey(const DefCommand& command) {
     case kw::kTranspId: s.transpId = first.AsUint(); break;
     case kw::kDestructionTimeBegin: ReadFloat(first, s.destructionTimeBegin, ObjectKeyword(kw::kDestructionTimeBegin)); break;
     case kw::kDestructionTime: ReadFloat(first, s.destructionTime, ObjectKeyword(kw::kDestructionTime)); break;
-    case kw::kIsDead: s.isDead = first.AsFloat() != 0.0f ? 1.0f : 0.0f; break;
+    case kw::kIsDead: s.SetDead(first.AsFloat() != 0.0f); break;
     case kw::kConPriority: ReadFloat(first, s.conPriority, ObjectKeyword(kw::kConPriority)); break;
     case kw::kLastTab: s.lastTab = static_cast<uint8_t>(first.AsUint() & 0xFF); break;
     case kw::kCreatingEntity: {

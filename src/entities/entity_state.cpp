@@ -15,6 +15,16 @@
 
 namespace kvz {
 
+namespace {
+uint32_t& DeathMarks() {
+  static uint32_t marks = 0;
+  return marks;
+}
+}  // namespace
+
+void NoteEntityMarkedDead() { ++DeathMarks(); }
+uint32_t EntityDeathMarks() { return DeathMarks(); }
+
 const char* const kAiOrderNames[kAiOrderCount] = {
     "No order", "Wait for contact", "Defense", "Kamikaze defense", "Spawn", "Build",
 };

@@ -99,6 +99,11 @@ enum CreationResource : int {
   kCreationResourceCount = 7,
 };
 
+// Counts the entities marked dead (EntityState::SetDead) and those that joined a player's list,
+// which may be dead already.
+void NoteEntityMarkedDead();
+uint32_t EntityDeathMarks();
+
 class EntityState {
  public:
   // Every field zero (the entity id too: the object creation gives the id), then creation
@@ -157,7 +162,13 @@ class EntityState {
   EntityID transpId = kNoEntity;
   float destructionTimeBegin = 0.0f;
   float destructionTime = -1.0f;
+  // Set through SetDead, which counts the marks: the entity pass looks through a player's
+  // entities for dead ones only when a mark came since it last looked.
   float isDead = 0.0f;
+  void SetDead(bool dead) {
+    isDead = dead ? 1.0f : 0.0f;
+    if (dead) NoteEntityMarkedDead();
+  }
   float conPriority = 0.0f;
   uint32_t seenMask = 0;
   uint32_t radarMask = 0;

@@ -71,13 +71,17 @@ bool& RefillMinesFlag() {
 // ---------------------------------------------------------------- clusters
 
 GridCluster::GridCluster(Grid& owner) : grid(&owner) {
+  owner.note_terrain_changed();
   for (TilePassInfo& p : pass_info) {
     p.pass &= 0xC0000000u;
     p.flags &= ~0x1Fu;
   }
 }
 
-GridCluster::~GridCluster() { release(); }
+GridCluster::~GridCluster() {
+  release();
+  grid->note_terrain_changed();
+}
 
 void GridCluster::create_data() {
   if (tiles) return;
@@ -159,6 +163,7 @@ uint8_t GridCluster::highest_height() const {
 
 void GridCluster::update_bounds(bool refresh) {
   if (!tiles) return;
+  grid->note_terrain_changed();
   if (refresh) {
     for (int i = 0; i < kTilesPerCluster; ++i) {
       tiles[i].request_height_update();

@@ -236,12 +236,9 @@ struct GridTile {
     flags |= kTileNormals;
     request_relight();
   }
-  void request_height_update() {
-    flags |= kTileHeights;
-    request_relight();
-    request_normal_update();
-    flags &= ~kTileClassesValid;
-  }
+  // Also tells the grid that its terrain changed (a pending height update changes what the
+  // visible set finds).
+  void request_height_update();
   void request_texture_update() { flags |= kTileTextures; }
   void request_rebuild() {
     request_height_update();
@@ -308,9 +305,10 @@ struct GridCluster {
   uint8_t get_height(int x, int y) const;
   // The highest byte of `heights`, remembered until it may have changed: whatever writes the
   // heights calls heights_changed() (the writable Grid::get_height_ref, loading, making
-  // and freeing the data), so the sight lines never test against ground that has since risen.
+  // and freeing the data), so the sight lines never test against ground that has since risen;
+  // it also tells the grid that its terrain changed.
   uint8_t highest_height() const;
-  void heights_changed() { highest_height_ = -1; }
+  void heights_changed();
 
   // Deposits of a tile (both 0 without a float table); negative amounts leave a value as it is.
   void get_deposit(int column, int row, float& a, float& b) const;
@@ -665,6 +663,13 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // tiles and the entities the local player sees; then the render data of the visible tiles
   // is brought up to date. 0.
   int collect_visible();
+  // Whatever the visible tiles depend on besides the view changed: the heights, a tile's height
+  // bounds or a pending height update, the water, the clusters or their tiles. Every writer of
+  // these calls it; the next frame walks the tiles again instead of keeping the last walk's.
+  void note_terrain_changed() { ++terrain_serial_; }
+  // How many times the tiles were walked (a still view over unchanged terrain keeps the last
+  // walk's tiles and walks none).
+  uint32_t tile_walks() const { return tile_walks_; }
   // The visible tiles of a cluster, and of the square of side 8 x 2^level grid units at a local
   // corner of a cluster (level 3 the cluster, 2 a quadrant, 1 a block of 2 x 2 tiles, 0 a tile).
   int collect_visible_cluster(GridCluster& cluster);
@@ -871,6 +876,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   GridRay* free_rays_ = nullptr;
   uint32_t next_ray_serial_ = 1;
   int snow_textures_ = 0;
+  // Declared before the clusters: a cluster going with the grid still tells it.
+  uint32_t terrain_serial_ = 0;
   std::vector<std::unique_ptr<GridCluster>> clusters_;
   int32_t border_[4] = {8, 8, 8, 8};
   int32_t move_border_[4] = {2, 2, 2, 2};
@@ -890,6 +897,29 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // The view of the frame being collected: its six planes (the last four are the sides) and eye.
   Plane view_planes_[6]{};
   Vector3 view_eye_;
+  // What the last walk of the visible tiles found and what it was found from: with the same
+  // planes, eye, view distance and terrain a walk finds the same tiles in the same order with the
+  // same words, so a still view takes them from here.
+  struct TileWalk {
+    bool valid = false;
+    Plane planes[6]{};
+    Vector3 eye;
+    int32_t view = 0;
+    uint32_t terrain_serial = 0;
+    std::vector<GridTile*> tiles;  // in list order
+    std::vector<int32_t> words;
+    std::vector<WaterTileWord> water;
+    std::vector<WaterTileWord> sea;
+  };
+  TileWalk tile_walk_;
+  uint32_t tile_walks_ = 0;
+  // Whether the last walk was made from this frame's view over the terrain as it is now.
+  bool tile_walk_current() const;
+  // Walks the clusters around the camera for the visible tiles and the water and sea words.
+  void walk_visible_tiles(int cx, int cy, int n);
+  // Remembers this walk's findings; takes the last walk's findings back.
+  void keep_tile_walk();
+  void restore_tile_walk();
   std::vector<RenderCellEntry> cell_pool_;
   // The fog of the visible terrain depends on the eye, the view distance, the fog table, the
   // vertex positions and, where neighbours share a vertex, on the order of the visible tiles
@@ -934,6 +964,19 @@ class Grid final : public GridServices, public CameraGroundQuery {
   std::vector<std::string> texture_list_lines_;
   bool texture_list_loaded_ = false;
 };
+
+inline void GridTile::request_height_update() {
+  flags |= kTileHeights;
+  request_relight();
+  request_normal_update();
+  flags &= ~kTileClassesValid;
+  if (cluster != nullptr) cluster->grid->note_terrain_changed();
+}
+
+inline void GridCluster::heights_changed() {
+  highest_height_ = -1;
+  grid->note_terrain_changed();
+}
 
 // The grid of the running mission when it is the world grid, else null.
 Grid* RunningWorldGrid();

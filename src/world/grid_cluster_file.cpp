@@ -232,6 +232,7 @@ void Grid::read_cluster(GridCluster& c, ChunkFileReader& reader, const char* fol
   }
 
   if (ReadExact(reader, kChunkWater, kWaterSize, chunk, folder, file_name)) {
+    note_terrain_changed();
     for (int i = 0; i < kTilesPerCluster; ++i) {
       GridTile& t = c.tiles[i];
       const uint8_t* w = &chunk[static_cast<size_t>(i) * 3];

@@ -2,6 +2,7 @@
 // the water and sea tiles among them, and the entities the local player sees there, found by a
 // walk over clusters, quadrants, blocks of 2 x 2 tiles and tiles with their height bounds.
 #include <algorithm>
+#include <cstring>
 
 #include "base/float_int.h"
 #include "entities/entity.h"
@@ -88,15 +89,15 @@ int Grid::collect_visible() {
     // The ground stays as it is until the entities are tested.
     const OcclusionWalk walk(*this, cx, cy, n);
 
-    // 3-4.
-    visible_tiles = nullptr;
-    water_tiles.clear();
-    sea_tiles.clear();
-    for (int dy = -n; dy <= n; ++dy) {
-      for (int dx = -n; dx <= n; ++dx) {
-        GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
-        if (c) collect_visible_cluster(*c);
-      }
+    // 3-4. A still view over unchanged terrain finds what the last walk found.
+    if (tile_walk_current()) {
+      restore_tile_walk();
+    } else {
+      const uint32_t serial = terrain_serial_;
+      walk_visible_tiles(cx, cy, n);
+      // A walk that brought tile heights up to date changed what it read: the next frame walks
+      // again.
+      if (terrain_serial_ == serial) keep_tile_walk();
     }
 
     // 5-6.
@@ -117,6 +118,56 @@ int Grid::collect_visible() {
   // 7.
   for (GridTile* t = visible_tiles; t; t = t->next_visible) t->update_render_data();
   return 0;
+}
+
+bool Grid::tile_walk_current() const {
+  const TileWalk& w = tile_walk_;
+  return w.valid && w.terrain_serial == terrain_serial_ && w.view == view_distance_ &&
+         std::memcmp(w.planes, view_planes_, sizeof w.planes) == 0 && std::memcmp(&w.eye, &view_eye_, sizeof w.eye) == 0;
+}
+
+void Grid::walk_visible_tiles(int cx, int cy, int n) {
+  ++tile_walks_;
+  visible_tiles = nullptr;
+  water_tiles.clear();
+  sea_tiles.clear();
+  for (int dy = -n; dy <= n; ++dy) {
+    for (int dx = -n; dx <= n; ++dx) {
+      GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
+      if (c) collect_visible_cluster(*c);
+    }
+  }
+}
+
+void Grid::keep_tile_walk() {
+  TileWalk& w = tile_walk_;
+  w.valid = true;
+  std::memcpy(w.planes, view_planes_, sizeof w.planes);
+  std::memcpy(&w.eye, &view_eye_, sizeof w.eye);
+  w.view = view_distance_;
+  w.terrain_serial = terrain_serial_;
+  w.tiles.clear();
+  w.words.clear();
+  for (GridTile* t = visible_tiles; t; t = t->next_visible) {
+    w.tiles.push_back(t);
+    w.words.push_back(t->visible_word);
+  }
+  w.water.assign(water_tiles.begin(), water_tiles.end());
+  w.sea.assign(sea_tiles.begin(), sea_tiles.end());
+}
+
+void Grid::restore_tile_walk() {
+  const TileWalk& w = tile_walk_;
+  GridTile* next = nullptr;
+  for (size_t i = w.tiles.size(); i-- > 0;) {
+    GridTile* t = w.tiles[i];
+    t->visible_word = w.words[i];
+    t->next_visible = next;
+    next = t;
+  }
+  visible_tiles = next;
+  water_tiles.assign(w.water.begin(), w.water.end());
+  sea_tiles.assign(w.sea.begin(), w.sea.end());
 }
 
 int Grid::collect_visible_cluster(GridCluster& cluster) { return collect_visible_tiles(cluster, 0, 0, 3); }

@@ -246,6 +246,46 @@ TEST_F(EntityPassTest, TheGameTickRunsThePassAndMarksTheDying) {
   EXPECT_EQ(GetGameState().Player(3)->entityList, alive);
 }
 
+// The pass looks through a list again only after an entity was marked dead or joined a list:
+// each way an entity of a list the last pass found clean comes to be dead gets it deleted by
+// the next pass.
+TEST_F(EntityPassTest, AnEntityThatDiesAfterACleanPassGoesInTheNext) {
+  InstallEntityPassHooks();
+  struct Case {
+    const char* what;
+    void (*kill)(Entity* victim);
+  };
+  const Case cases[] = {
+      {"destroyed at once", [](Entity* victim) { victim->Destroy(-1.0f); }},
+      {"its destruction time ran out",
+       [](Entity* victim) {
+         victim->Destroy(30.0f);
+         GetGameTickHooks().markDyingEntitiesDead();
+       }},
+      {"dead while out of the lists, then back in its own",
+       [](Entity* victim) {
+         RemoveEntityFromPlayer(victim);
+         victim->Destroy(-1.0f);
+         RunEntityPass(2.0f);  // finds its old list without it
+         AddEntityToPlayer(victim, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entity* victim = test::EntityWorld::Spawn("tank", 3);
+    Entity* other = test::EntityWorld::Spawn("tank", 3);
+    RunEntityPass(1.0f);
+    ASSERT_EQ(ListLength(3), 2);
+    c.kill(victim);
+    RunEntityPass(3.0f);
+    EXPECT_EQ(ListLength(3), 1);
+    EXPECT_EQ(GetGameState().Player(3)->entityList, other);
+    other->Destroy(-1.0f);
+    RunEntityPass(4.0f);
+    ASSERT_EQ(ListLength(3), 0);
+  }
+}
+
 TEST_F(EntityPassTest, AnEconomyHqIsTakenOutAndReportedButKeptUntilUnload) {
   static int defeats = 0;
   defeats = 0;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
@@ -18,6 +21,30 @@ class VisibleSetTest : public WorldDrawTest {
     UnitTemplate* t = EntityWorld::Template(name, "UnitNashorn", kCategoryUnit);
     Footprint(t, 16, 16, extent, extent, height);
     return t;
+  }
+  // What a frame found: the tiles in list order with their words, and the water and sea words.
+  struct Found {
+    std::vector<std::pair<const GridTile*, int32_t>> tiles;
+    std::vector<WaterTileWord> water;
+    std::vector<WaterTileWord> sea;
+  };
+  Found Collected() const {
+    Found f;
+    for (const GridTile* t = grid_->visible_tiles; t; t = t->next_visible) f.tiles.emplace_back(t, t->visible_word);
+    f.water = grid_->water_tiles;
+    f.sea = grid_->sea_tiles;
+    return f;
+  }
+  // Frames of a still view until one keeps the last frame's walk (a frame that brings tile
+  // heights or render blocks up to date walks again the next).
+  void Settle() {
+    grid_->collect_visible();
+    for (int frame = 0; frame < 4; ++frame) {
+      const uint32_t walks = grid_->tile_walks();
+      grid_->collect_visible();
+      if (grid_->tile_walks() == walks) return;
+    }
+    FAIL() << "a still view over unchanged ground walks the tiles every frame";
   }
   // The sea words' tile columns.
   std::set<uint32_t> SeaColumns() const {
@@ -107,6 +134,74 @@ TEST_F(VisibleSetTest, WaterTilesAreListedByKindAndLevel) {
   EXPECT_EQ(WaterWordGridY(w), 1234u * 8);
   EXPECT_EQ(WaterWordKind(w), 3u);
   EXPECT_EQ(WaterWordLevel(w), 200u);
+}
+
+// A still view over unchanged ground keeps the last walk's tiles; after any change of what the
+// walk reads, the view, the eye, the view distance, the heights, the water or the clusters, a
+// frame finds exactly what a fresh walk finds, and not what it found before.
+TEST_F(VisibleSetTest, AKeptWalkFindsWhatAFreshWalkFindsAfterEachChange) {
+  // A ridge (local x 24 .. 31) over the half y < 32 of cluster 20 hides what lies behind it there;
+  // over the other half the eye sees the sea cluster 21 beyond.
+  auto ridged = [](int lakeLevel) {
+    datakit::ClusterBuilder b = Land(50);
+    b.Heights([](int x, int y) { return x >= 24 && x < 32 && y < 32 ? 250 : 50; });
+    if (lakeLevel > 0) b.Water(1, 5, static_cast<uint8_t>(lakeLevel), 2);
+    return b;
+  };
+  const std::string lake = ridged(60).Build();
+  const std::string land = Land(50).Build();
+  const float eyeX = GridWorld(20 * 64 + 4), eyeZ = GridWorld(20 * 64 + 40);
+  const Vector3 eye{eyeX, 120.0f, eyeZ}, ahead{eyeX + 600.0f, 40.0f, eyeZ};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"the ridge lowered through get_height_ref",
+       [this] {
+         for (uint32_t x = 24; x < 32; ++x) {
+           for (uint32_t y = 0; y < 32; ++y) *grid_->get_height_ref(20 * 64 + x, 20 * 64 + y) = 50;
+         }
+       }},
+      {"a lake loaded into the cluster",
+       [this, &lake] { ASSERT_EQ(grid_->load_cluster_image(20, 20, lake.data(), lake.size(), -1, false), 0); }},
+      {"land loaded over the sea beyond",
+       [this, &land] { ASSERT_EQ(grid_->load_cluster_image(21, 20, land.data(), land.size(), -1, false), 0); }},
+      {"the cluster's data freed", [this] { grid_->get_cluster_at(20, 20)->free_data(); }},
+      {"the eye lowered behind the ridge, the view as it was",
+       [&] {
+         CameraRecord r;
+         r.x = eyeX;
+         r.y = 70.0f;
+         r.z = GridWorld(20 * 64 + 16);
+         GetFrameState().RestoreCamera(r);
+       }},
+      {"the view turned", [&] { Look(eye, {eyeX, 40.0f, eyeZ + 600.0f}); }},
+      {"a shorter view distance, the view as it was", [this] { grid_->set_view_distance(600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, ridged(0));
+    Build();
+    Look(eye, ahead);
+    Settle();
+    const Found before = Collected();
+    ASSERT_FALSE(before.tiles.empty());
+    c.change();
+    Settle();
+    const Found kept = Collected();
+    grid_->note_terrain_changed();
+    const uint32_t walks = grid_->tile_walks();
+    grid_->collect_visible();
+    ASSERT_EQ(grid_->tile_walks(), walks + 1);
+    const Found fresh = Collected();
+    EXPECT_EQ(kept.tiles, fresh.tiles);
+    EXPECT_EQ(kept.water, fresh.water);
+    EXPECT_EQ(kept.sea, fresh.sea);
+    // The change matters to the walk: a frame that kept the walk from before it would differ.
+    EXPECT_TRUE(fresh.tiles != before.tiles || fresh.water != before.water || fresh.sea != before.sea);
+  }
 }
 
 // Entities on the drawn tiles: what the local team sees (by sight, hearing, or radar unless
