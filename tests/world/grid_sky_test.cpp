@@ -51,7 +51,13 @@ class SkyTest : public GridTest {
     Isle(0, "maps\\isle0");
     Cluster("maps\\isle0", 20, 20, Land(40));
     Daylight(1.0f, {0.0f, 0.0f, 0.0f});
+  }
+  // The grid stands with the eye 100 above the open sea. Making the grid pumps the program and may
+  // run a tick of the mode in force, whose frame sets the camera: the eye is set after it.
+  Grid& Build() {
+    Grid& grid = GridTest::Build();
     Cr().eye = Vector3(0.0f, 140.0f, 0.0f);
+    return grid;
   }
   void TearDown() override {
     clock_.reset();
