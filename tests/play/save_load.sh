@@ -7,7 +7,8 @@
 # clock too, where it stood under the menu). Each load gives that game back: the report written
 # after the load's frame has every line of the slot's, the turn too; only the positions may differ
 # by what that one frame moves on its own (markers and drones bob, floating units rock), by no
-# more than a frame's step, and the game time by the few milliseconds that frame may run.
+# more than a frame's step, and the game time by what that frame may run (a few milliseconds, up
+# to 0.1 s on a loaded machine).
 PLAY_NAME=save_load
 PLAY_BUDGET=180
 source "$(dirname "$0")/play_lib.sh"
@@ -97,12 +98,13 @@ saved_exactly() {
   fi
 }
 # The game after a load's frame is the slot's: the same lines, word for word, but the three
-# numbers after "pos" of an entity line, which may each be a frame's motion (less than 1) off,
-# and the game time of the clock line, which that frame may have moved on by a few milliseconds
-# (the turn and the alliance are the slot's).
+# numbers after "pos" of an entity line, which may each be a frame's motion off, and the game time
+# of the clock line, which that frame may have moved on by less than 0.1 s (the turn and the
+# alliance are the slot's). On a loaded machine under the sanitizers that frame once moved the
+# bobbing drones by 1.5.
 loaded_exactly() {
   local report=$1 slot=$2
-  awk -v step=1 '
+  awk -v step=2 '
     function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
     NR == FNR { want[FNR] = $0; lines = FNR; next }
     { n = FNR; have = $0
