@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "entities/entity.h"
@@ -50,7 +51,24 @@ void RestartIfLooped(Entity* e, float gameTime, bool buildingRule) {
   StartNodeEffects(e, gameTime);
 }
 
+uint32_t& NodeEffectsPassCounter() {
+  static uint32_t pass = 0;
+  return pass;
+}
+
+// The next pass's number; 0, which no pass has, is skipped when the count wraps.
+uint32_t NextNodeEffectsPass() {
+  uint32_t& pass = NodeEffectsPassCounter();
+  if (++pass == 0) pass = 1;
+  return pass;
+}
+
 }  // namespace
+
+bool NodeEffectsPlacedByLastPass(const Entity* entity) {
+  return entity != nullptr && entity->state->nodeEffectsPass != 0 &&
+         entity->state->nodeEffectsPass == NodeEffectsPassCounter();
+}
 
 void ReleaseNodeEffects(Entity* entity, bool all) {
   if (entity == nullptr || entity->state->model == nullptr || entity->state->nodeEmitters.empty()) return;
@@ -144,15 +162,15 @@ void UpdateNodeEffectsNearCamera() {
       x = last + 1;
     }
   }
-  for (GridTile* tile : tiles) {
-    for (Entity* e : tile->entities) e->state->flags &= ~kNodeEffectsPlaced;
-  }
+  // An entity standing on several tiles is placed once: the pass numbers itself and marks each
+  // entity it placed with its number, so no earlier pass's marks need clearing first.
+  const uint32_t pass = NextNodeEffectsPass();
   for (GridTile* tile : tiles) {
     for (Entity* e : tile->entities) {
-      if (e->state->flags & kNodeEffectsPlaced) continue;
+      if (e->state->nodeEffectsPass == pass) continue;
+      e->state->nodeEffectsPass = pass;
       RestartIfLooped(e, gameTime, true);
       UpdateNodeEffects(e);
-      e->state->flags |= kNodeEffectsPlaced;
     }
   }
   for (Entity* e : grid->free_entities()) {
