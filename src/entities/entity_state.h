@@ -145,6 +145,9 @@ class EntityState {
   // -------------------------------------------------------------- fields, in record order
   uint32_t flags = 0;
   uint32_t isleFlags = 0;
+  // The number of the last pass of the node effects near the camera that placed this entity's
+  // emitters (0: none yet); beside the flags, which that pass reads as well.
+  uint32_t nodeEffectsPass = 0;
   // Set by a mission event that removes this headquarters: its loss does not end the mission.
   bool lossKeepsMission = false;
   uint8_t presence = 0;

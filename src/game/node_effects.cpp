@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
 #include "game/frame_state.h"
 #include "render/const_anim.h"
 #include "render/particle.h"
@@ -50,7 +52,24 @@ void RestartIfLooped(Entity* e, float gameTime, bool buildingRule) {
   StartNodeEffects(e, gameTime);
 }
 
+uint32_t& NodeEffectsPassCounter() {
+  static uint32_t pass = 0;
+  return pass;
+}
+
+// The next pass's number; 0, which no pass has, is skipped when the count wraps.
+uint32_t NextNodeEffectsPass() {
+  uint32_t& pass = NodeEffectsPassCounter();
+  if (++pass == 0) pass = 1;
+  return pass;
+}
+
 }  // namespace
+
+bool NodeEffectsPlacedByLastPass(const Entity* entity) {
+  return entity != nullptr && entity->state->nodeEffectsPass != 0 &&
+         entity->state->nodeEffectsPass == NodeEffectsPassCounter();
+}
 
 void ReleaseNodeEffects(Entity* entity, bool all) {
   if (entity == nullptr || entity->state->model == nullptr || entity->state->nodeEmitters.empty()) return;
@@ -126,7 +145,8 @@ void UpdateNodeEffectsNearCamera() {
   const int32_t z0 = std::clamp(tz - r, 0, kLastTile), z1 = std::clamp(tz + r + 1, 0, kLastTile);
   // The tiles of the window that hold entities, in rows of z and then x; a row's cluster is
   // looked up once for its run of up to eight tiles, and a missing cluster is passed over whole.
-  static std::vector<GridTile*> tiles;
+  // Each tile's entity list is asked for from memory as the tile is found.
+  static std::vector<const GridTile*> tiles;
   tiles.clear();
   for (int32_t z = z0; z <= z1; ++z) {
     for (int32_t x = x0; x <= x1;) {
@@ -138,22 +158,39 @@ void UpdateNodeEffectsNearCamera() {
         const uint32_t run = (0xFFu >> (7 - (last & 7))) & (0xFFu << (x & 7));
         for (uint32_t held = static_cast<uint32_t>(cluster->entity_tiles >> ((z & 7) * 8)) & run; held != 0;
              held &= held - 1) {
-          tiles.push_back(&row[std::countr_zero(held)]);
+          const GridTile* tile = &row[std::countr_zero(held)];
+          __builtin_prefetch(tile->entities.data());
+          tiles.push_back(tile);
         }
       }
       x = last + 1;
     }
   }
-  for (GridTile* tile : tiles) {
-    for (Entity* e : tile->entities) e->state->flags &= ~kNodeEffectsPlaced;
-  }
-  for (GridTile* tile : tiles) {
-    for (Entity* e : tile->entities) {
-      if (e->state->flags & kNodeEffectsPlaced) continue;
-      RestartIfLooped(e, gameTime, true);
-      UpdateNodeEffects(e);
-      e->state->flags |= kNodeEffectsPlaced;
+  // Their entities, in that order.
+  static std::vector<Entity*> entities;
+  entities.clear();
+  for (const GridTile* tile : tiles) entities.insert(entities.end(), tile->entities.begin(), tile->entities.end());
+  // An entity standing on several tiles is placed once: the pass numbers itself and marks each
+  // entity it placed with its number, so no earlier pass's marks need clearing first.
+  const uint32_t pass = NextNodeEffectsPass();
+  const size_t count = entities.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The entities and their records lie all over memory: the line holding the state link of the
+    // entity four places ahead, the lines of the record two places ahead that the pass reads, and
+    // the next one's emitter ids are asked for while this one is placed.
+    if (i + 4 < count) __builtin_prefetch(&entities[i + 4]->state);
+    if (i + 2 < count) {
+      const EntityState* ahead = entities[i + 2]->state.get();
+      __builtin_prefetch(&ahead->flags);
+      __builtin_prefetch(&ahead->model);
+      __builtin_prefetch(&ahead->nodeEmitters);
     }
+    if (i + 1 < count) __builtin_prefetch(entities[i + 1]->state->nodeEmitters.data());
+    Entity* e = entities[i];
+    if (e->state->nodeEffectsPass == pass) continue;
+    e->state->nodeEffectsPass = pass;
+    RestartIfLooped(e, gameTime, true);
+    UpdateNodeEffects(e);
   }
   for (Entity* e : grid->free_entities()) {
     RestartIfLooped(e, gameTime, false);

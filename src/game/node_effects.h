@@ -10,7 +10,6 @@ class ConstAnim;
 class UnitTemplate;
 
 // Bits of the entity state's flags that the node effects use.
-constexpr unsigned kNodeEffectsPlaced = 0x2;      // placed this frame
 constexpr unsigned kNodeEffectsModeA = 0x200;     // with 0x400: the emitter mode bits
 constexpr unsigned kNodeEffectsBit7Only = 0x400;  // only emitters marked for the passes
 constexpr unsigned kNodeEffectsRestart = 0x800;   // the animation went back to its start
@@ -32,6 +31,9 @@ float GetModelEffectDuration(const UnitTemplate* unitTemplate);
 // effects whose animation looped and places every live one once, then moves the particles of
 // moving emitters with them.
 void UpdateNodeEffectsNearCamera();
+// Whether the latest UpdateNodeEffectsNearCamera placed the entity's emitters (the entities on
+// its tiles near the camera; the free ones are not counted).
+bool NodeEffectsPlacedByLastPass(const Entity* entity);
 
 // The entity hook that stops an entity's effects when it goes. Done at program start.
 void InstallNodeEffectHooks();

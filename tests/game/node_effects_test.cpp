@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "economy/economy_services.h"
 #include "emitter_probe.h"
 #include "render/const_anim.h"
@@ -102,7 +104,7 @@ TEST_F(NodeEffectsTest, AnEntityStandingOnFourTilesHasItsEmittersPlacedOncePerFr
     }
   }
   UpdateNodeEffectsNearCamera();
-  EXPECT_NE(e->state->flags & kNodeEffectsPlaced, 0u);
+  EXPECT_TRUE(NodeEffectsPlacedByLastPass(e));
   ExpectAt(EmitterPosition(Emitter(e)), 256.0f, 52.0f, 256.0f);
   e->state->floatPosition[0] += 10.0f;
   UpdateNodeEffectsNearCamera();
@@ -124,15 +126,45 @@ TEST_F(NodeEffectsTest, ThePassFindsTheTilesHoldingEntitiesAtBothEndsOfAClusterR
   left->remove_entity(gone);
   EXPECT_EQ(c->entity_tiles, (uint64_t{1} << 0) | (uint64_t{1} << (3 * 8 + 7)));
   UpdateNodeEffectsNearCamera();
-  EXPECT_NE(first->state->flags & kNodeEffectsPlaced, 0u);
-  EXPECT_NE(last->state->flags & kNodeEffectsPlaced, 0u);
-  EXPECT_EQ(gone->state->flags & kNodeEffectsPlaced, 0u);
+  EXPECT_TRUE(NodeEffectsPlacedByLastPass(first));
+  EXPECT_TRUE(NodeEffectsPlacedByLastPass(last));
+  EXPECT_FALSE(NodeEffectsPlacedByLastPass(gone));
   ExpectAt(EmitterPosition(Emitter(last)), 500.0f, 52.0f, 200.0f);
   // A tile keeps its bit while another entity still stands on it.
   Entity* second = Torch("torch", {2.0f}, 20, 20);
   OnItsTile(second);
   c->tile(0, 0)->remove_entity(first);
   EXPECT_EQ(c->entity_tiles, (uint64_t{1} << 0) | (uint64_t{1} << (3 * 8 + 7)));
+}
+
+TEST_F(NodeEffectsTest, AnEntityIsPlacedInEveryPassThatReachesItsTilesAndInNoOther) {
+  Entity* e = Torch("torch", {2.0f}, 256, 256);
+  grid_->get_tile(8224, 8224)->add_entity(e);
+  // Per pass: where the camera looks (x = z), whether the entity's tile is in reach, and its x
+  // then (it moves by one each pass, so a pass that placed it moved its emitter).
+  struct Step {
+    float camera;
+    bool reached;
+  };
+  const Step steps[] = {{256.0f, true},  {256.0f, true},  {40000.0f, false}, {40000.0f, false},
+                        {256.0f, true},  {-40000.0f, false}, {256.0f, true}};
+  float x = 256.0f;
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(k);
+    GetFrameState().SetGround(nullptr);  // unclamped
+    GetFrameState().SetCameraTarget(steps[k].camera, steps[k].camera, 100.0f);
+    const Vector3 before = EmitterPosition(Emitter(e));
+    x += 1.0f;
+    e->state->floatPosition[0] = x;
+    UpdateNodeEffectsNearCamera();
+    EXPECT_EQ(NodeEffectsPlacedByLastPass(e), steps[k].reached);
+    if (steps[k].reached) {
+      ExpectAt(EmitterPosition(Emitter(e)), x, 52.0f, 256.0f);
+    } else {
+      ExpectAt(EmitterPosition(Emitter(e)), before.x, before.y, before.z);
+    }
+  }
+  EXPECT_FALSE(NodeEffectsPlacedByLastPass(nullptr));
 }
 
 TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBuilding) {
@@ -178,10 +210,9 @@ TEST_F(NodeEffectsTest, AtTheCornersOfTheWorldThePassStaysOnTheMap) {
   for (float corner : {-65536.0f, 65535.0f}) {
     GetFrameState().SetGround(nullptr);  // unclamped
     GetFrameState().SetCameraTarget(corner, corner, 100.0f);
-    e->state->flags |= kNodeEffectsPlaced;
     UpdateNodeEffectsNearCamera();
     // The tiles near the isle are far from both corners.
-    EXPECT_NE(e->state->flags & kNodeEffectsPlaced, 0u);
+    EXPECT_FALSE(NodeEffectsPlacedByLastPass(e));
   }
 }
 
