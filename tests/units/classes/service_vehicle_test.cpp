@@ -84,6 +84,18 @@ class ServiceVehicleTest : public UnitWorldTest {
     tank->state->seenMask |= 1;
     return tank;
   }
+  // An Ant (100 action points, 800 energy) on the demo model with its arm nodes bound; null
+  // when the model cannot be written or loaded.
+  UnitAnt* DemoModelAnt(int x = 0, int z = 0) {
+    const datakit::SampleModel sample = datakit::AntModel("data\\units\\ant");
+    if (!datakit::WriteGameFiles(dir_.path(), sample.files)) return nullptr;
+    ConstAnim* model = ConstAnim::get_permanent(sample.folder.c_str(), sample.aniName.c_str());
+    if (model == nullptr) return nullptr;
+    FindUnitTemplate("ant", false)->stateAnimations.assign(1, model);
+    UnitAnt* ant = Ant(100, 800, x, z);
+    if (ant != nullptr) ant->InitModels();
+    return ant;
+  }
   // Runs the Ant's frames from `from` to `to` in steps of 0.05 s.
   void Run(UnitAnt* ant, float from, float to) {
     for (float t = from; t <= to + 1e-4f; t += 0.05f) {
@@ -344,13 +356,8 @@ TEST_F(ServiceVehicleTest, OneVoiceForServicesOnOneTargetWithinTwoSeconds) {
 // of reach leaves the arm in its fixed pose with the beam. Hidden from the local team, the
 // service shows no beam and no emitter, and the transfer still happens.
 TEST_F(ServiceVehicleTest, TheArmOnTheDemoModel) {
-  const datakit::SampleModel sample = datakit::AntModel("data\\units\\ant");
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), sample.files));
-  ConstAnim* model = ConstAnim::get_permanent(sample.folder.c_str(), sample.aniName.c_str());
-  ASSERT_NE(model, nullptr);
-  FindUnitTemplate("ant", false)->stateAnimations.assign(1, model);
-  UnitAnt* ant = Ant(100, 800);
-  ant->InitModels();
+  UnitAnt* ant = DemoModelAnt();
+  ASSERT_NE(ant, nullptr);
   for (int k = 0; k < UnitAnt::kArmNodeCount; ++k) EXPECT_GE(ant->armNodes[k], 0) << UnitAnt::kArmNodeNames[k];
 
   const Vector3 base(ant->state->floatPosition[0], ant->state->floatPosition[1], ant->state->floatPosition[2]);
@@ -426,13 +433,8 @@ uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 // and at the Ant itself, on an Ant turned and tilted and with a node above the tower turned by
 // another override - the factors the carried translation row must take in the same order.
 TEST_F(ServiceVehicleTest, TheArmSearchAgreesWithTheFullMatrixProduct) {
-  const datakit::SampleModel sample = datakit::AntModel("data\\units\\ant");
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), sample.files));
-  ConstAnim* model = ConstAnim::get_permanent(sample.folder.c_str(), sample.aniName.c_str());
-  ASSERT_NE(model, nullptr);
-  FindUnitTemplate("ant", false)->stateAnimations.assign(1, model);
-  UnitAnt* ant = Ant(100, 800, 30, 60);
-  ant->InitModels();
+  UnitAnt* ant = DemoModelAnt(30, 60);
+  ASSERT_NE(ant, nullptr);
   ASSERT_GE(ant->armNodes[5], 0);
   const FullProductTip tip(*ant);
   ASSERT_GT(tip.path().size(), 6u);
