@@ -500,18 +500,24 @@ void ConstAnim::node_position(Vector3& out, const Quaternion& orientation, int n
     }
   };
   if (target.visits == 1) {
-    // One path from the root: up along it.
-    Matrix4 m;
-    Matrix4::SetIdentity(m);
+    // One path from the root: up along it. The product starts from the identity and grows on
+    // the right, so its translation row is the identity's last row times the factors in turn;
+    // only that row is carried, with the sums of Matrix4::Multiply in their order.
+    float row[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto times = [&row](const Matrix4& b) {
+      float r[4];
+      for (int j = 0; j < 4; ++j) r[j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j] + row[3] * b.m[3][j];
+      for (int j = 0; j < 4; ++j) row[j] = r[j];
+    };
     for (int i = node; i >= 0; i = nodes_[static_cast<size_t>(i)].parent) {
       const Matrix4* key = node_matrix(i, frame);
       if (key == nullptr) return;
       Matrix4 l;
       local(i, *key, l);
-      Matrix4::Multiply(m, l, m);
+      times(l);
     }
-    Matrix4::Multiply(m, rotation, m);
-    Matrix4::GetRow(out, m, 3);
+    times(rotation);
+    out = Vector3(row[0], row[1], row[2]);
     return;
   }
   // Under several parents: along the path of the last visit.

@@ -5,7 +5,9 @@
 // effects hidden from the local team.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "render/const_anim.h"
 #include "units/classes/fire_record.h"
 #include "units/classes/unit_ant.h"
+#include "units/fire_blocks.h"
 #include "units/unit_world.h"
 
 namespace kvz::test {
@@ -80,6 +83,18 @@ class ServiceVehicleTest : public UnitWorldTest {
     tank->state->health = 100 - missingHealth;
     tank->state->seenMask |= 1;
     return tank;
+  }
+  // An Ant (100 action points, 800 energy) on the demo model with its arm nodes bound; null
+  // when the model cannot be written or loaded.
+  UnitAnt* DemoModelAnt(int x = 0, int z = 0) {
+    const datakit::SampleModel sample = datakit::AntModel("data\\units\\ant");
+    if (!datakit::WriteGameFiles(dir_.path(), sample.files)) return nullptr;
+    ConstAnim* model = ConstAnim::get_permanent(sample.folder.c_str(), sample.aniName.c_str());
+    if (model == nullptr) return nullptr;
+    FindUnitTemplate("ant", false)->stateAnimations.assign(1, model);
+    UnitAnt* ant = Ant(100, 800, x, z);
+    if (ant != nullptr) ant->InitModels();
+    return ant;
   }
   // Runs the Ant's frames from `from` to `to` in steps of 0.05 s.
   void Run(UnitAnt* ant, float from, float to) {
@@ -341,13 +356,8 @@ TEST_F(ServiceVehicleTest, OneVoiceForServicesOnOneTargetWithinTwoSeconds) {
 // of reach leaves the arm in its fixed pose with the beam. Hidden from the local team, the
 // service shows no beam and no emitter, and the transfer still happens.
 TEST_F(ServiceVehicleTest, TheArmOnTheDemoModel) {
-  const datakit::SampleModel sample = datakit::AntModel("data\\units\\ant");
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), sample.files));
-  ConstAnim* model = ConstAnim::get_permanent(sample.folder.c_str(), sample.aniName.c_str());
-  ASSERT_NE(model, nullptr);
-  FindUnitTemplate("ant", false)->stateAnimations.assign(1, model);
-  UnitAnt* ant = Ant(100, 800);
-  ant->InitModels();
+  UnitAnt* ant = DemoModelAnt();
+  ASSERT_NE(ant, nullptr);
   for (int k = 0; k < UnitAnt::kArmNodeCount; ++k) EXPECT_GE(ant->armNodes[k], 0) << UnitAnt::kArmNodeNames[k];
 
   const Vector3 base(ant->state->floatPosition[0], ant->state->floatPosition[1], ant->state->floatPosition[2]);
@@ -371,6 +381,130 @@ TEST_F(ServiceVehicleTest, TheArmOnTheDemoModel) {
   Run(ant, 0.0f, 4.0f);
   EXPECT_EQ(far->state->energy, 1000);
   EXPECT_TRUE(log_.rays.empty());
+}
+
+
+// The tip position the arm's search measures, taken the long way: the whole matrix product from
+// the tip up to the root (each node's override before its key matrix), then the Ant's rotation,
+// and its translation row. The demo model's nodes have one parent each.
+class FullProductTip {
+ public:
+  explicit FullProductTip(const UnitAnt& ant) : ant_(ant) {
+    const ConstAnim& model = *ant.state->model;
+    std::vector<std::vector<int>> parents(static_cast<size_t>(model.node_count()));
+    for (int i = 0; i < model.node_count(); ++i) {
+      for (int j = 0; j < model.child_count(i); ++j) parents[static_cast<size_t>(model.child(i, j))].push_back(i);
+    }
+    for (int i = ant.armNodes[5]; i >= 0;) {
+      path_.push_back(i);
+      const std::vector<int>& above = parents[static_cast<size_t>(i)];
+      EXPECT_LE(above.size(), 1u) << model.node_name(i);
+      i = above.empty() ? -1 : above.front();
+    }
+    EXPECT_EQ(path_.back(), model.root_node());
+  }
+  Vector3 operator()() const {
+    const EntityState& s = *ant_.state;
+    Matrix4 m;
+    Matrix4::SetIdentity(m);
+    for (int i : path_) {
+      Matrix4 l = *s.model->node_matrix(i, s.animationFrame);
+      if (const Matrix4* extra = s.nodeMatrixOverrides->get(i)) Matrix4::Multiply(*extra, l, l);
+      Matrix4::Multiply(m, l, m);
+    }
+    Matrix4 rotation;
+    Quaternion(s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]).ToMatrix(rotation);
+    Matrix4::Multiply(m, rotation, m);
+    Vector3 row;
+    Matrix4::GetRow(row, m, 3);
+    return Vector3(s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]) + row;
+  }
+  const std::vector<int>& path() const { return path_; }
+
+ private:
+  const UnitAnt& ant_;
+  std::vector<int> path_;
+};
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The arm's poses and the search's descent agree to the bit with the full matrix product, for
+// targets in reach, at the edge of the reach, out of it (all 1000 steps), behind, above, below
+// and at the Ant itself, on an Ant turned and tilted and with a node above the tower turned by
+// another override - the factors the carried translation row must take in the same order.
+TEST_F(ServiceVehicleTest, TheArmSearchAgreesWithTheFullMatrixProduct) {
+  UnitAnt* ant = DemoModelAnt(30, 60);
+  ASSERT_NE(ant, nullptr);
+  ASSERT_GE(ant->armNodes[5], 0);
+  const FullProductTip tip(*ant);
+  ASSERT_GT(tip.path().size(), 6u);
+  const Vector3 base(ant->state->floatPosition[0], ant->state->floatPosition[1], ant->state->floatPosition[2]);
+
+  struct Case {
+    const char* name;
+    bool turned;
+    Vector3 offset;
+  };
+  const Case cases[] = {
+      {"in reach", false, Vector3(12.0f, 4.0f, 3.0f)},    {"in reach, turned", true, Vector3(12.0f, 4.0f, 3.0f)},
+      {"beside", true, Vector3(-6.0f, 9.0f, -10.0f)},     {"edge of reach", true, Vector3(20.0f, 2.0f, 0.0f)},
+      {"out of reach", false, Vector3(0.0f, 80.0f, 0.0f)}, {"out, turned", true, Vector3(0.0f, 200.0f, 30.0f)},
+      {"behind", true, Vector3(-15.0f, 1.0f, -4.0f)},     {"below", true, Vector3(3.0f, -25.0f, 2.0f)},
+      {"at the Ant", true, Vector3(0.0f, 0.0f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.turned) {
+      const Quaternion q = Quaternion().FromAxisAngle(Vector3(0.6f, 0.0f, 0.8f), 0.7f);
+      ant->state->rotation[0] = q.x;
+      ant->state->rotation[1] = q.y;
+      ant->state->rotation[2] = q.z;
+      ant->state->rotation[3] = q.w;
+      // The node the tower stands on, tilted.
+      Matrix4 tilt;
+      Quaternion().FromAxisAngle(Vector3(1.0f, 0.0f, 0.0f), 0.2f).ToMatrix(tilt);
+      const std::vector<int>& path = tip.path();
+      for (size_t k = 0; k + 1 < path.size(); ++k) {
+        if (path[k] == ant->armNodes[0]) SetNodeMatrix(*ant, path[k + 1], tilt);
+      }
+    }
+    const Vector3 point = base + c.offset;
+    // The descent of the search, every pose measured by the full product.
+    auto miss = [&](float y, float a1, float a2) {
+      ant->PoseArm(y, a1, a2);
+      return Vector3::LengthSq(tip() - point);
+    };
+    float yaw = 0.1f;
+    float arm1 = ant->restAngles[0];
+    float arm = ant->restAngles[1];
+    float g = miss(yaw, arm1, arm);
+    int steps = 0;
+    for (; steps < 1000 && g >= 0.0001f; ++steps) {
+      const float dYaw = (miss(yaw + 0.01f, arm1, arm) - g) / 0.01f;
+      const float dArm1 = (miss(yaw, arm1 + 0.01f, arm) - g) / 0.01f;
+      const float dArm = (miss(yaw, arm1, arm + 0.01f) - g) / 0.01f;
+      yaw -= 0.001f * dYaw;
+      arm1 -= 0.001f * dArm1;
+      arm -= 0.001f * dArm;
+      g = miss(yaw, arm1, arm);
+    }
+    float foundYaw = 0.1f;
+    float foundArm1 = ant->restAngles[0];
+    float foundArm = ant->restAngles[1];
+    const float found = ant->SearchArmPose(point, foundYaw, foundArm1, foundArm);
+    EXPECT_EQ(Bits(found), Bits(g)) << found << " " << g << " after " << steps << " steps";
+    EXPECT_EQ(Bits(foundYaw), Bits(yaw));
+    EXPECT_EQ(Bits(foundArm1), Bits(arm1));
+    EXPECT_EQ(Bits(foundArm), Bits(arm));
+    // Single poses along the way, the tip itself to the bit.
+    for (float t : {0.0f, 0.25f, 1.0f}) {
+      const Vector3 posed = ant->PoseArm(yaw * t, arm1 + t, arm - t);
+      const Vector3 full = tip();
+      EXPECT_EQ(Bits(posed.x), Bits(full.x));
+      EXPECT_EQ(Bits(posed.y), Bits(full.y));
+      EXPECT_EQ(Bits(posed.z), Bits(full.z));
+    }
+  }
 }
 
 }  // namespace
