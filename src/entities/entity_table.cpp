@@ -38,15 +38,7 @@ namespace {
 
 }  // namespace
 
-Entity* EntityTable::FindRegisteredEntity(EntityID id) const {
-  if (!IsValidEntityID(id)) return nullptr;
-  const uint32_t serial = EntityIdSerial(id);
-  if (serial < kDirectSerials) {
-    const std::vector<Entity*>& newest = newest_[EntityIdOwner(id)];
-    return serial < newest.size() ? newest[serial] : nullptr;
-  }
-  return NewestInTable(table_, id);
-}
+Entity* EntityTable::FindBeyondDirect(EntityID id) const { return NewestInTable(table_, id); }
 
 Entity* EntityTable::FindEntity(EntityID id) const {
   Entity* entity = FindRegisteredEntity(id);

@@ -26,8 +26,14 @@ class EntityTable {
   // entity is being destroyed.
   Entity* FindEntity(EntityID id) const;
   // The same, but also an entity that is being destroyed (its entry stays until it is
-  // unregistered).
-  Entity* FindRegisteredEntity(EntityID id) const;
+  // unregistered). The direct look-up is inline: id lists resolve every entry through it.
+  Entity* FindRegisteredEntity(EntityID id) const {
+    if (!IsValidEntityID(id)) return nullptr;
+    const uint32_t serial = EntityIdSerial(id);
+    if (serial >= kDirectSerials) return FindBeyondDirect(id);
+    const std::vector<Entity*>& newest = newest_[EntityIdOwner(id)];
+    return serial < newest.size() ? newest[serial] : nullptr;
+  }
   // Ignored for ids of players 13-15 and for null; a second registration of an id hides the
   // first until it is unregistered.
   void RegisterEntity(EntityID id, Entity* entity);
@@ -40,6 +46,8 @@ class EntityTable {
   // look-ups run on every access of every id list, so they must not search.
   static constexpr uint32_t kDirectSerials = 1u << 20;
   void SetNewest(EntityID id, Entity* entity);
+  // The newest registration of an id whose serial is kDirectSerials or more.
+  Entity* FindBeyondDirect(EntityID id) const;
 
   std::unordered_map<EntityID, std::vector<Entity*>> table_;  // newest registration last
   std::vector<Entity*> newest_[16];

@@ -9,14 +9,7 @@
 #include "entities/entity_table.h"
 
 namespace kvz {
-namespace {
-
-EntityID IdOf(const Entity* entity) { return entity->state->entityId; }
-
-// The last count an append may reach: one growth step must still fit in 16 bits.
-constexpr uint16_t kLastCount = TAIUnitList::kMaxEntries - TAIUnitList::kGrowth;
-
-}  // namespace
+EntityID TAIUnitList::IdOf(const Entity* entity) { return entity->state->entityId; }
 
 TAIUnitList::TAIUnitList(bool keepsValues) : ids_(std::make_unique<EntityID[]>(1)) {
   if (keepsValues) values_ = std::make_unique<int32_t[]>(1);
@@ -56,10 +49,6 @@ void TAIUnitList::add(const Entity* entity) {
   if (entity) Append(IdOf(entity), 0);
 }
 
-void TAIUnitList::add_with_value(const Entity* entity, int32_t value) {
-  if (entity) Append(IdOf(entity), value);
-}
-
 void TAIUnitList::add_unique(const Entity* entity) {
   if (entity && !contains(entity)) Append(IdOf(entity), 0);
 }
@@ -91,12 +80,6 @@ Entity* TAIUnitList::get(uint16_t index) const {
   return GetEntityTable().FindEntity(id);
 }
 
-EntityID TAIUnitList::get_id(uint16_t index) const { return index < count_ ? ids_[index] : kNoEntity; }
-
-int32_t TAIUnitList::get_value(uint16_t index) const {
-  if (index >= count_ || !values_) return -1;
-  return values_[index];
-}
 
 void TAIUnitList::set_value(uint16_t index, int32_t value) {
   if (index < count_ && values_) values_[index] = value;

@@ -37,7 +37,18 @@ class TAIUnitList {
 
   // Appends the entity's id (null: nothing); a list with values gives the entry the value 0.
   void add(const Entity* entity);
-  void add_with_value(const Entity* entity, int32_t value);
+  // Sight scans fill their lists with tens of entries per unit: the common append (room left
+  // before a growth step) is done here, the rest out of line.
+  void add_with_value(const Entity* entity, int32_t value) {
+    if (entity == nullptr) return;
+    if (count_ + 1 < capacity_ && count_ < kLastCount) {
+      ids_[count_] = IdOf(entity);
+      if (values_) values_[count_] = value;
+      ++count_;
+      return;
+    }
+    Append(IdOf(entity), value);
+  }
   void add_unique(const Entity* entity);
   // Adds every entity of the other list that still resolves, each once.
   void add_list(const TAIUnitList& other);
@@ -48,9 +59,9 @@ class TAIUnitList {
   // An index at or past count logs the bad-index line on the tactical-AI log.
   Entity* get(uint16_t index) const;
   // The raw id of an entry (kNoEntity past the end).
-  EntityID get_id(uint16_t index) const;
+  EntityID get_id(uint16_t index) const { return index < count_ ? ids_[index] : kNoEntity; }
   // The value of an entry, -1 at or past count (and on a list without values).
-  int32_t get_value(uint16_t index) const;
+  int32_t get_value(uint16_t index) const { return index < count_ && values_ ? values_[index] : -1; }
   // Writes a value; ignored past count or on a list without values.
   void set_value(uint16_t index, int32_t value);
   void remove(const Entity* entity);
@@ -64,6 +75,9 @@ class TAIUnitList {
   void sort_by_value_asc() { Sort(false); }
 
  private:
+  // The last count an append may reach: one growth step must still fit in 16 bits.
+  static constexpr uint16_t kLastCount = kMaxEntries - kGrowth;
+  static EntityID IdOf(const Entity* entity);
   bool Append(EntityID id, int32_t value);
   void Grow();
   void Sort(bool descending);

@@ -2,9 +2,12 @@
 // player_visibility.h.
 #include "game/player_visibility.h"
 
+#include <algorithm>
+
 #include "ai/ai_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
+#include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/alliance_players.h"
@@ -67,6 +70,13 @@ PlayerSet ComputerPlayerSet() {
   return set;
 }
 
+// The entity registered for a list entry, also one being destroyed, which TAIUnitList::get (and
+// so the marking) passes over; the table is fetched once per list.
+Entity* EntryEntity(const EntityTable& table, const TAIUnitList& list, uint16_t i) {
+  const EntityID id = list.get_id(i);
+  return id == TAIUnitList::kEmptySlot ? nullptr : table.FindRegisteredEntity(id);
+}
+
 void UpdateSight(Entity* e) { e->UpdateSight(); }
 void UpdateSightAlt(Entity* e) { e->UpdateSightAlt(); }
 
@@ -106,37 +116,56 @@ void PlayerVisibility::MarkDetected(const TAIUnitList& list, int32_t player) {
   // computer players keep such records.
   const PlayerSet keepers = passKeepers_ != nullptr ? *passKeepers_ : ComputerPlayerSet();
   ComputerPlayerServices& ai = ComputerPlayers();
-  for (uint16_t i = 0; i < list.count(); ++i) {
-    Entity* e = list.get(i);
-    if (e == nullptr) continue;
-    const int32_t kind = list.get_value(i);
-    if (kind != kDetectedAsJammer) {
-      for (int32_t keeper : keepers) ai.ClearMarked(e, keeper);
-    }
-    EntityState& s = *e->state;
-    switch (kind) {
-      case kDetectedBySight:
-        s.seenMask |= bit;
-        break;
-      case kDetectedByRadar:
-        s.radarMask |= bit;
-        break;
-      case kDetectedAsJammer:
-        // A jammer lists its friends: their radar contacts are lost to the jammer's enemies,
-        // whose bits the radar test reads (never to the jammer's own side).
-        s.jammedMask |= EnemyMaskOf(player);
-        break;
-      default:
-        break;
+  const EntityTable& table = GetEntityTable();
+  uint32_t enemies = 0;
+  bool enemiesKnown = false;
+  // The entries are resolved a batch at a time before any is marked: the look-ups of a batch
+  // do not wait on one another, so their memory reads overlap.
+  constexpr uint16_t kBatch = 32;
+  Entity* batch[kBatch];
+  const uint16_t count = list.count();
+  for (uint16_t first = 0; first < count; first = static_cast<uint16_t>(first + kBatch)) {
+    const uint16_t size = std::min<uint16_t>(kBatch, static_cast<uint16_t>(count - first));
+    for (uint16_t j = 0; j < size; ++j) batch[j] = EntryEntity(table, list, static_cast<uint16_t>(first + j));
+    for (uint16_t j = 0; j < size; ++j) {
+      Entity* e = batch[j];
+      if (e == nullptr || e->IsBeingDestroyed()) continue;
+      const int32_t kind = list.get_value(static_cast<uint16_t>(first + j));
+      if (kind != kDetectedAsJammer && keepers.count != 0) {
+        for (int32_t keeper : keepers) ai.ClearMarked(e, keeper);
+      }
+      EntityState& s = *e->state;
+      switch (kind) {
+        case kDetectedBySight:
+          s.seenMask |= bit;
+          break;
+        case kDetectedByRadar:
+          s.radarMask |= bit;
+          break;
+        case kDetectedAsJammer:
+          // A jammer lists its friends: their radar contacts are lost to the jammer's enemies,
+          // whose bits the radar test reads (never to the jammer's own side).
+          if (!enemiesKnown) {
+            enemies = EnemyMaskOf(player);
+            enemiesKnown = true;
+          }
+          s.jammedMask |= enemies;
+          break;
+        default:
+          break;
+      }
     }
   }
 }
 
 void PlayerVisibility::MarkSeenThisPass(const TAIUnitList& list, int32_t player) {
   const uint32_t bit = Bit(player);
-  for (uint16_t i = 0; i < list.count(); ++i) {
+  const EntityTable& table = GetEntityTable();
+  const uint16_t count = list.count();
+  for (uint16_t i = 0; i < count; ++i) {
     if (list.get_value(i) != kDetectedBySight) continue;
-    if (Entity* e = list.get(i)) e->state->heardMask |= bit;
+    Entity* e = EntryEntity(table, list, i);
+    if (e != nullptr && !e->IsBeingDestroyed()) e->state->heardMask |= bit;
   }
 }
 

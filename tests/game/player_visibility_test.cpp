@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "entities/entity_pass.h"
 #include "entities/entity_table.h"
 #include "entities/entity_world.h"
 #include "entities/tai_unit_list.h"
@@ -283,6 +288,92 @@ TEST_F(PlayerVisibilityTest, EveryRadarJammerListsItsFriendsAtTheEndOfARecompute
   GetPlayerVisibility().RecomputeForPlayer(0);
   EXPECT_EQ(jammer->friendCalls, 2);
   EXPECT_EQ(enemyJammer->friendCalls, 2);
+}
+
+// A plain reference of the rebuild after a hit on a player of the waiting alliance, against
+// seeded worlds: every kind of entry (also unknown kinds), entries of entities being destroyed or
+// unregistered, always-visible enemies, jammers of both sides and two computer players whose
+// records each sighting clears.
+TEST_F(PlayerVisibilityTest, RecomputeForPlayerMatchesAPlainReferenceOnSeededWorlds) {
+  struct Records : test::NullComputerPlayers {
+    void ClearMarked(Entity* entity, int player) override { cleared.emplace_back(entity->Id(), player); }
+    std::vector<std::pair<EntityID, int>> cleared;
+  };
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    Records ai;
+    InstallComputerPlayers(&ai);
+    GetGameState().Player(1)->control = kPlayerComputer;
+    GetGameState().Player(3)->control = kPlayerComputer;
+    std::vector<ScriptedEntity*> all;
+    for (int i = 0; i < 40; ++i) {
+      const int owner = i % 9 == 8 ? kNeutralPlayer : roll(4);
+      const int shape = roll(10);
+      all.push_back(Make(shape == 0 ? "depot" : shape == 1 ? "creator" : "tank", owner));
+      all.back()->jammer = roll(6) == 0;
+      SetMasks(all.back(), rng(), rng(), rng(), rng());
+    }
+    std::set<const Entity*> gone;
+    for (int i = 0; i < 4; ++i) {
+      ScriptedEntity* e = all[static_cast<size_t>(roll(40))];
+      gone.insert(e);
+      if (i % 2 == 0) {
+        e->state->destructionTime = 0.5f;
+      } else {
+        GetEntityTable().UnregisterEntity(e->Id());
+      }
+    }
+    for (ScriptedEntity* e : all) {
+      for (int k = roll(12); k > 0; --k) e->detects.emplace_back(all[static_cast<size_t>(roll(40))], roll(5));
+      for (int k = roll(6); k > 0; --k) e->hears.emplace_back(all[static_cast<size_t>(roll(40))], roll(3));
+    }
+    const int hit = 2 + roll(2);
+    GetGameState().allianceWithTurn = 0;
+
+    // The reference: the enemies of the hit player start over, then every entity of the two
+    // alliances marks its lists for its owner, and every jammer among them marks its list again.
+    std::map<const Entity*, std::vector<uint32_t>> expected;
+    for (ScriptedEntity* e : all) {
+      const int owner = e->state->owner;
+      const uint32_t own = 1u << owner;
+      const bool always = owner == kNeutralPlayer || e->Category() == kCategoryBuilding || e->TypeCode() == kTypeCreator;
+      expected[e] = owner < 2 ? std::vector<uint32_t>{always ? kAll : own, 0, 0, own} : Masks(e);
+    }
+    std::vector<std::pair<EntityID, int>> cleared;
+    auto mark = [&](const ScriptedEntity* e) {
+      const int owner = e->state->owner;
+      for (const auto& [target, kind] : e->detects) {
+        if (gone.count(target) != 0) continue;
+        if (kind != kDetectedAsJammer) {
+          for (int keeper : {1, 3}) cleared.emplace_back(target->Id(), keeper);
+        }
+        if (kind == kDetectedBySight) expected[target][0] |= 1u << owner;
+        if (kind == kDetectedByRadar) expected[target][1] |= 1u << owner;
+        if (kind == kDetectedAsJammer) expected[target][2] |= owner < 2 ? 0xCu : 0x3u;
+      }
+    };
+    for (ScriptedEntity* e : all) {
+      if (e->state->owner == kNeutralPlayer) continue;
+      mark(e);
+      for (const auto& [target, kind] : e->hears) {
+        if (gone.count(target) == 0 && kind == kDetectedBySight) expected[target][3] |= 1u << e->state->owner;
+      }
+    }
+    for (ScriptedEntity* e : all) {
+      if (e->state->owner != kNeutralPlayer && e->jammer) mark(e);
+    }
+
+    GetPlayerVisibility().RecomputeForPlayer(hit);
+    for (ScriptedEntity* e : all) EXPECT_EQ(Masks(e), expected[e]) << "entity of player " << e->state->owner;
+    std::sort(cleared.begin(), cleared.end());
+    std::sort(ai.cleared.begin(), ai.cleared.end());
+    EXPECT_EQ(ai.cleared, cleared);
+    InstallComputerPlayers(nullptr);
+    for (ScriptedEntity* e : all) e->state->destructionTime = -1.0f;
+    DeleteAllEntities();
+  }
 }
 
 }  // namespace
