@@ -749,6 +749,8 @@ BENCHMARK(BM_FrameOf250DronesInFlight)->Unit(benchmark::kMicrosecond);
 // (allied tanks in its 303-unit square, every one damaged, 60 of them within the reach).
 // Targets: the pose search at most 2 ms of CPU per service, the list at most 0.5 ms.
 #include "datakit/ant_model.h"
+#include "entities/entity_hooks.h"
+#include "render/mesh_entity.h"
 #include "units/classes/unit_ant.h"
 
 namespace {
@@ -774,24 +776,35 @@ UnitAnt* MakeBenchAnt(bool withModel) {
 }
 
 void BM_AntPoseSearchThatDoesNotConverge(benchmark::State& state) {
-  bench::Battlefield field("antpose", false);
-  UnitAnt* ant = MakeBenchAnt(true);
-  if (ant == nullptr || ant->armNodes[5] < 0) {
-    state.SkipWithError("the service vehicle was not made");
-    return;
+  // The running program gives every model-wearing entity its node overrides (the model hooks):
+  // without them a pose turns no node, the arm's tip never moves and the search would time an
+  // idle loop. The hooks are put back as they were for the benchmarks after this one.
+  const EntityHooks hooksBefore = GetEntityHooks();
+  InstallModelEntityHooks();
+  {
+    bench::Battlefield field("antpose", false);
+    UnitAnt* ant = MakeBenchAnt(true);
+    if (ant == nullptr || ant->armNodes[5] < 0 || ant->state->nodeMatrixOverrides == nullptr) {
+      state.SkipWithError("the service vehicle was not made with its model's node overrides");
+    } else {
+      const Vector3 unreachable(kCentre, ant->state->floatPosition[1] + 200.0f, kCentre + 30.0f);
+      float miss = 0.0f;
+      bool posed = false;
+      for (auto _ : state) {
+        float yaw = 0.0f;
+        float arm1 = ant->restAngles[0];
+        float arm = ant->restAngles[1];
+        miss = ant->SearchArmPose(unreachable, yaw, arm1, arm);
+        posed = yaw != 0.0f || arm1 != ant->restAngles[0] || arm != ant->restAngles[1];
+        benchmark::DoNotOptimize(miss);
+      }
+      state.counters["miss"] = static_cast<double>(miss);
+      if (!posed) state.SkipWithError("the search never moved the arm");
+    }
+    DeleteAllEntities();
+    ConstAnim::release(ConstAnim::kMission);
   }
-  const Vector3 unreachable(kCentre, ant->state->floatPosition[1] + 200.0f, kCentre + 30.0f);
-  float miss = 0.0f;
-  for (auto _ : state) {
-    float yaw = 0.0f;
-    float arm1 = ant->restAngles[0];
-    float arm = ant->restAngles[1];
-    miss = ant->SearchArmPose(unreachable, yaw, arm1, arm);
-    benchmark::DoNotOptimize(miss);
-  }
-  state.counters["miss"] = static_cast<double>(miss);
-  DeleteAllEntities();
-  ConstAnim::release(ConstAnim::kMission);
+  GetEntityHooks() = hooksBefore;
 }
 BENCHMARK(BM_AntPoseSearchThatDoesNotConverge)->Unit(benchmark::kMillisecond);
 
