@@ -4,17 +4,20 @@
 // player tick) and services, the camera 300 above the middle of the map looking ahead and down.
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
-// Reached so far, beside the build before a still view kept its visible tiles between frames and
-// before the entity pass looked for dead entities only after a death (same machine, in turns,
-// scripts/bench-frame 9 on one pinned core, load average 2.2-2.9 on 8 processors): 1,000 tanks
-// 1.69-1.75 ms median, 1.58-1.59 ms lowest (before 2.41-2.44 / 2.24-2.25), 4,000 tanks
-// 2.66-2.79 / 2.60-2.70 ms (before 3.64-3.74 / 3.31-3.45), growth 1.52-1.65x median (before
-// 1.51-1.53x); in a loaded spell (load average 2.7-4.3) 1,000 tanks 2.57 / 1.98 ms (before
-// 3.63 / 2.31). The 1,000-tank target is met with room; the growth is not, as the frame of 1,000
-// lost more than that of 4,000: with 1,000 the terrain's base pass (its reads of the render
-// blocks) leads, with 4,000 most of the growth is the 4.6 times as many tanks in view (126 ->
-// 580: their meshes and status bars), the node effects of the tanks near the camera and the
-// entity pass over every tank, each bound by its reads of the entities' records.
+// Reached so far (same machine, in turns with the build before, scripts/bench-frame 9 on one
+// pinned core, two runs, load average 1.7-2.6 on 8 processors): 1,000 tanks 1.53-1.54 ms median,
+// 1.51 ms lowest (before 1.59 / 1.57), 4,000 tanks 2.30-2.32 / 2.27-2.29 ms (before 2.56-2.57 /
+// 2.50-2.51), growth 1.50-1.51x median, 1.51-1.52x lowest (before 1.61-1.62x / 1.59-1.60x). The
+// 1,000-tank target is met with room; the growth stands at the target, not clearly under it. What
+// the 4,000-tank frame lost: the entity pass asks for the records eight entities ahead from where
+// the last pass found them instead of waiting on each list link (about 100-150 us of the 4,000),
+// the models' lit vertices and triangles go into the ring's buffer in place, one run per mesh
+// (about 70 us), and the first pass over the entities in view asks for their records all at once
+// from the grid's found order (some 20-50 us, within the noise of a shared machine). What is left
+// of the growth: with 1,000 the terrain's base pass (its reads of the render blocks) leads; with
+// 4,000 the entity pass, now bound by how many of the records' lines memory can deliver at once,
+// the node effects near the camera (the tile records and the entities' states in the window),
+// the tanks' status bars and the draw calls of 4.6 times as many tanks in view (126 -> 580).
 #include <benchmark/benchmark.h>
 
 #include "entities/bullet.h"

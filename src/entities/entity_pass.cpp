@@ -24,33 +24,73 @@ std::vector<Entity*>& RetiredEntities() {
   return retired;
 }
 
-void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team) {
+// Where the entities of each player's list lay when the last pass walked it, in its order: the
+// list's links lead from one entity to the next, so a walk by them alone waits for each record
+// before it can ask for the next one, while the last walk's order lets the pass ask for the
+// records several entities ahead. The addresses are only prefetched, never read: an entity
+// deleted or moved since costs a wasted fetch and nothing else.
+struct WalkHint {
+  const void* head;   // the entity's first line (its class table and orders)
+  const void* links;  // its state and list links
+  const void* cargo;  // its cargo send-out flag
+  const EntityState* state;
+};
+std::vector<WalkHint>& WalkHints(int player) {
+  static std::vector<WalkHint> hints[kPlayerCount];
+  return hints[player];
+}
+
+// Entities whose records the pass asks for ahead of the one it updates.
+constexpr size_t kPrefetchAhead = 8;
+
+void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, std::vector<WalkHint>& hints) {
   const EntityHooks& hooks = GetEntityHooks();
-  for (Entity* entity = record.entityList; entity;) {
-    // The entities lie all over memory: the next one's first line and the line holding its
-    // state and list links are asked for while this one is updated.
+  size_t index = 0;
+  for (Entity* entity = record.entityList; entity; ++index) {
+    if (index + kPrefetchAhead < hints.size()) {
+      // The lines of the record and of its state that the update and the visibility test read.
+      const WalkHint& ahead = hints[index + kPrefetchAhead];
+      __builtin_prefetch(ahead.head);
+      __builtin_prefetch(ahead.links);
+      __builtin_prefetch(ahead.cargo);
+      __builtin_prefetch(&ahead.state->flags);
+      __builtin_prefetch(&ahead.state->seenMask);
+      __builtin_prefetch(&ahead.state->animationFrame);
+      __builtin_prefetch(&ahead.state->move_segments);
+      __builtin_prefetch(&ahead.state->attack_shot);
+    }
+    // The next one's first line and the line holding its state and list links are asked for
+    // while this one is updated (a list that changed since the last pass has no hint for it).
     if (const Entity* ahead = entity->nextOfOwner) {
       __builtin_prefetch(ahead);
       __builtin_prefetch(&ahead->state);
       __builtin_prefetch(&ahead->nextOfOwner);
     }
-    uint32_t frame = static_cast<uint32_t>(entity->state->animationFrame);
+    EntityState& s = *entity->state;
+    const WalkHint hint{entity, &entity->state, &entity->cargoSendOutPending, &s};
+    if (index < hints.size()) {
+      hints[index] = hint;
+    } else {
+      hints.push_back(hint);
+    }
+    uint32_t frame = static_cast<uint32_t>(s.animationFrame);
     entity->ProcessOrders(gameTime);
     entity->Update(gameTime);
-    EntityState& s = *entity->state;
-    if (static_cast<uint32_t>(s.animationFrame) < frame) s.flags |= kStateNodeEffectsRestart;
-    bool visible = s.VisibleToTeam(team);
-    if (visible != ((s.flags & kStateLocallyVisible) != 0)) {
+    EntityState& after = *entity->state;
+    if (static_cast<uint32_t>(after.animationFrame) < frame) after.flags |= kStateNodeEffectsRestart;
+    bool visible = after.VisibleToTeam(team);
+    if (visible != ((after.flags & kStateLocallyVisible) != 0)) {
       if (visible) {
-        s.flags |= kStateLocallyVisible;
+        after.flags |= kStateLocallyVisible;
       } else {
-        s.flags &= ~static_cast<uint32_t>(kStateLocallyVisible);
+        after.flags &= ~static_cast<uint32_t>(kStateLocallyVisible);
       }
       entity->SetAllEmitterParameter(visible);
       if (visible && hooks.onObjectVisible) hooks.onObjectVisible(entity);
     }
     entity = entity->nextOfOwner;
   }
+  hints.resize(index);
 }
 
 // Clears every program-wide reference to a dead entity and deletes it. True when something
@@ -175,7 +215,7 @@ void RunEntityPass(float gameTime) {
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = game.Player(player);
     if (record == nullptr) continue;
-    UpdatePlayerEntities(*record, gameTime, team);
+    UpdatePlayerEntities(*record, gameTime, team, WalkHints(player));
     // A list that no entity was marked dead in or joined since it was last looked through
     // holds no dead entity.
     static bool looked[kPlayerCount] = {};

@@ -446,6 +446,38 @@ void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
   vb.indexCount += 6 * count;
 }
 
+CrLitVertex* crLitVerticesRoom(uint32_t count) {
+  CrContext& c = Cr();
+  if (count == 0 || c.writePointer == nullptr || c.writePointer == c.vertexSink || c.batchMode != kCrBatchBuffered ||
+      !LitLayout(c)) {
+    return nullptr;
+  }
+  if (c.vertexCount >= c.vertexLimit || c.vertexLimit - c.vertexCount - 1 < count) return nullptr;
+  return reinterpret_cast<CrLitVertex*>(c.writePointer);
+}
+
+void crLitVerticesWritten(uint32_t count) {
+  CrContext& c = Cr();
+  if (count == 0 || c.writePointer == nullptr) return;
+  c.writePointer += static_cast<size_t>(count) * c.layout.stride;
+  c.vertexCount += count;
+}
+
+uint16_t* crIndicesRoom(uint32_t count, uint32_t& base) {
+  CrContext& c = Cr();
+  if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return nullptr;
+  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
+  if (vb.indexCount + count > vb.indexCapacity) return nullptr;
+  base = c.bufferFirstVertex;
+  return vb.indices.data() + vb.indexCount;
+}
+
+void crIndicesWritten(uint32_t count) {
+  CrContext& c = Cr();
+  if (c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return;
+  c.vertexBuffers[static_cast<size_t>(c.currentBuffer)]->indexCount += count;
+}
+
 void crSetDepth2D(float z) { Cr().depth2D = z; }
 
 void crIndex(uint32_t a, uint32_t b, uint32_t c3) {

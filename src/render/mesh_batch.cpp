@@ -29,26 +29,41 @@ void EmitMeshFaces(const ConstMesh& mesh, uint32_t first, int vertexLimit, FaceO
   const uint32_t limit = vertexLimit < 0 ? 0u : static_cast<uint32_t>(vertexLimit);
   const int faces = mesh.face_count();
   const MeshFace* face = mesh.faces();
+  // A buffered batch with room for every face takes the indices in place, as crIndex writes them.
+  uint32_t base = 0;
+  uint16_t* const room = crIndicesRoom(MeshIndexCount(mesh, order), base);
+  uint16_t* out = room;
+  const auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    if (out == nullptr) {
+      crIndex(first + a, first + b, first + c);
+      return;
+    }
+    out[0] = static_cast<uint16_t>(first + a - base);
+    out[1] = static_cast<uint16_t>(first + b - base);
+    out[2] = static_cast<uint16_t>(first + c - base);
+    out += 3;
+  };
   for (int f = 0; f < faces; ++f, ++face) {
     const uint32_t a = face->index[0], b = face->index[1], c = face->index[2];
     if (!all && (a >= limit || b >= limit || c >= limit)) continue;
     switch (order) {
       case FaceOrder::kStored:
-        crIndex(first + a, first + b, first + c);
+        triangle(a, b, c);
         break;
       case FaceOrder::kReversed:
-        crIndex(first + a, first + c, first + b);
+        triangle(a, c, b);
         break;
       case FaceOrder::kReversedThenStored:
-        crIndex(first + a, first + c, first + b);
-        crIndex(first + a, first + b, first + c);
+        triangle(a, c, b);
+        triangle(a, b, c);
         break;
       case FaceOrder::kStoredThenReversed:
-        crIndex(first + a, first + b, first + c);
-        crIndex(first + a, first + c, first + b);
+        triangle(a, b, c);
+        triangle(a, c, b);
         break;
     }
   }
+  if (room != nullptr) crIndicesWritten(static_cast<uint32_t>(out - room));
 }
 
 }  // namespace kvz

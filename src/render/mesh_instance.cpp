@@ -65,11 +65,25 @@ void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, cons
                ArgbColor diffuse, ArgbColor specular, float scale, float scrollU, float scrollV) {
   uint32_t first = 0;
   if (!BeginMeshBatch(ring, kSpecularLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
-  const CrVertexLayout& layout = crGetVertexLayout();
   const MeshVertex* v = mesh.vertices();
-  for (int i = 0; i < count; ++i, ++v) {
-    PutMeshVertex(layout, colours ? colours[i] : diffuse, specular, scale * v->u + scrollU, scale * v->v + scrollV,
-                  v->position);
+  if (CrLitVertex* out = crLitVerticesRoom(static_cast<uint32_t>(count))) {
+    // The batch's storage takes the vertices as they are laid out: written in one run.
+    for (int i = 0; i < count; ++i, ++v, ++out) {
+      out->x = v->position.x;
+      out->y = v->position.y;
+      out->z = v->position.z;
+      out->diffuse = colours ? colours[i] : diffuse;
+      out->specular = specular;
+      out->u = scale * v->u + scrollU;
+      out->v = scale * v->v + scrollV;
+    }
+    crLitVerticesWritten(static_cast<uint32_t>(count));
+  } else {
+    const CrVertexLayout& layout = crGetVertexLayout();
+    for (int i = 0; i < count; ++i, ++v) {
+      PutMeshVertex(layout, colours ? colours[i] : diffuse, specular, scale * v->u + scrollU, scale * v->v + scrollV,
+                    v->position);
+    }
   }
   EmitMeshFaces(mesh, first, count, order);
   crEnd(0);

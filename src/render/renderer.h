@@ -183,6 +183,19 @@ CrLitVertex* crQuadsLitRoom(uint32_t count, uint32_t& room);
 // The first `count` quads written at crQuadsLitRoom's address, numbered and split as crQuadsLit
 // numbers and splits them.
 void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals);
+// A run of lit vertices written in place, as `count` crVertex3DLit calls write them: the address
+// in the open buffered batch's storage where they go, null when the batch's vertices are not laid
+// out as CrLitVertex or it lacks room for all of them (the last vertex would make room first);
+// the caller then takes the vertex-by-vertex path. The caller writes the vertices there and
+// hands them over with crLitVerticesWritten before anything else writes to the batch.
+CrLitVertex* crLitVerticesRoom(uint32_t count);
+void crLitVerticesWritten(uint32_t count);
+// Room for `count` indices of the open buffered batch's triangles, written in place as crIndex
+// writes them: each is its vertex's number less `base`, the batch's first vertex. Null when the
+// batch is not buffered or its index list lacks room for all of them: the caller then takes the
+// crIndex path. The indices are handed over with crIndicesWritten.
+uint16_t* crIndicesRoom(uint32_t count, uint32_t& base);
+void crIndicesWritten(uint32_t count);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "buildings/b_academy.h"
@@ -98,6 +99,98 @@ TEST_F(EntityPassTest, EveryEntityIsUpdatedAndTwoDeadOnesGoInOnePass) {
 // When an entity's animation frame counter goes down during its update (the animation wrapped
 // or restarted), the pass asks for its node effects to restart (flag 0x800). The counter
 // compares unsigned, so a step to -1 counts as going up.
+// The pass remembers the order it walked each list in, to ask for the coming entities ahead:
+// whatever became of the list since (entities joined, left, deleted, put back in another
+// place, the list emptied and filled anew), the next pass updates each entity of the list as
+// it stands once, in its order, and no other.
+TEST_F(EntityPassTest, EachPassWalksTheListAsItStandsNow) {
+  struct Counting : public Entity {
+    int Update(float) override {
+      g_updated.push_back(state->entityId);
+      return 0;
+    }
+  };
+  constexpr int kPlayer = 5;
+  const auto make = [] {
+    auto* e = new Counting();
+    e->state->entityId = GetGameServer().AllocateEntityID(kPlayer);
+    GetGameServer().RegisterEntity(e->Id(), e);
+    AddEntityToPlayer(e, kPlayer);
+    return static_cast<Entity*>(e);
+  };
+  const auto listed = [] {
+    std::vector<EntityID> ids;
+    for (Entity* e = GetGameState().Player(kPlayer)->entityList; e; e = e->nextOfOwner) ids.push_back(e->Id());
+    return ids;
+  };
+  // The n-th entity of the list, from its head.
+  const auto at = [](int n) {
+    Entity* e = GetGameState().Player(kPlayer)->entityList;
+    while (n-- > 0) e = e->nextOfOwner;
+    return e;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Entity* (*at)(int), Entity* (*make)());
+  };
+  const Case cases[] = {
+      {"unchanged", [](Entity* (*)(int), Entity* (*)()) {}},
+      {"one joined", [](Entity* (*)(int), Entity* (*make)()) { make(); }},
+      {"twenty joined", [](Entity* (*)(int), Entity* (*make)()) { for (int i = 0; i < 20; ++i) make(); }},
+      {"the head left", [](Entity* (*at)(int), Entity* (*)()) { RemoveEntityFromPlayer(at(0)); }},
+      {"a middle one deleted",
+       [](Entity* (*at)(int), Entity* (*)()) {
+         Entity* e = at(3);
+         RemoveEntityFromPlayer(e);
+         DestroyEntityObject(e);
+       }},
+      {"the last one put back at the head",
+       [](Entity* (*at)(int), Entity* (*)()) {
+         Entity* e = at(0);
+         while (e->nextOfOwner) e = e->nextOfOwner;
+         RemoveEntityFromPlayer(e);
+         AddEntityToPlayer(e, kPlayer);
+       }},
+      {"all but two deleted, then one joined",
+       [](Entity* (*at)(int), Entity* (*make)()) {
+         while (at(2) != nullptr) {
+           Entity* e = at(2);
+           RemoveEntityFromPlayer(e);
+           DestroyEntityObject(e);
+         }
+         make();
+       }},
+      {"all deleted and ten new ones",
+       [](Entity* (*at)(int), Entity* (*make)()) {
+         while (Entity* e = at(0)) {
+           RemoveEntityFromPlayer(e);
+           DestroyEntityObject(e);
+         }
+         for (int i = 0; i < 10; ++i) make();
+       }},
+  };
+  // Entities that left the list live on (out of every list) until the end of the test.
+  std::vector<std::unique_ptr<Entity>> left;
+  for (int i = 0; i < 12; ++i) make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_updated.clear();
+    RunEntityPass(1.0f);
+    ASSERT_EQ(g_updated, listed());
+    std::vector<EntityID> before = listed();
+    c.change(+at, +make);
+    for (EntityID id : before) {
+      Entity* e = GetGameServer().FindEntity(id);
+      bool inList = false;
+      for (Entity* l = at(0); l; l = l->nextOfOwner) inList |= l == e;
+      if (e != nullptr && !inList) left.emplace_back(e);
+    }
+    g_updated.clear();
+    RunEntityPass(2.0f);
+    EXPECT_EQ(g_updated, listed());
+  }
+}
+
 TEST_F(EntityPassTest, AFrameCounterThatGoesDownRestartsTheNodeEffects) {
   struct Stepping : public Entity {
     int Update(float) override {

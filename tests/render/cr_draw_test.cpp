@@ -524,6 +524,106 @@ TEST_F(DrawTest, AQuadInOneCallWritesWhatItsVerticesAndTrianglesWrite) {
   }
 }
 
+// A run of lit vertices and the indices of its triangles written in place give the device what
+// the same vertices through crVertex3DLit and triangles through crIndex give it, in a batch after
+// another in the same buffer too (the indices count from the batch's first vertex). The places
+// are handed out only when the batch's vertices are laid out as CrLitVertex, it is buffered, and
+// it has room for the whole run, the vertices with one to spare (the call path's last vertex
+// would make room first).
+TEST_F(DrawTest, VerticesAndIndicesInPlaceWriteWhatTheCallsWrite) {
+  struct Case {
+    const char* what;
+    uint32_t fvf;
+    uint32_t capacity, indexCapacity;  // of the ring's buffer
+    uint32_t before;                   // vertices of an earlier batch in the buffer
+    uint32_t count, indexCount;        // asked for in place
+    bool immediate;                    // an indexed immediate batch instead of the ring's
+    bool verticesInPlace, indicesInPlace;
+  };
+  const Case cases[] = {
+      {"room for both", 0x1C2u, 16, 24, 0, 6, 6, false, true, true},
+      {"after another batch", 0x1C2u, 16, 24, 5, 6, 9, false, true, true},
+      {"one vertex to spare", 0x1C2u, 16, 24, 0, 15, 24, false, true, true},
+      {"no vertex to spare", 0x1C2u, 16, 24, 0, 16, 15, false, false, true},
+      {"too many indices", 0x1C2u, 16, 12, 0, 6, 15, false, true, false},
+      {"another layout", 0x142u, 16, 24, 0, 6, 6, false, false, true},
+      {"an immediate batch", 0x1C2u, 16, 24, 0, 6, 6, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CrLitVertex> run(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      const float f = static_cast<float>(i);
+      run[i] = {f, 2 * f, -f, 0x10203040u + i, 0x01000000u * i, 0.5f * f, 0.25f * f};
+    }
+    std::vector<uint16_t> drawn[2];
+    std::vector<uint8_t> written[2];
+    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+      const int ring = crCreateBufferRing(1, c.fvf, c.capacity, kPtTriangleList, c.indexCapacity);
+      ASSERT_GE(ring, 0);
+      uint32_t first = 0;
+      if (c.before > 0) {
+        crBeginBuffered(ring, c.before, &first);
+        for (uint32_t i = 0; i < c.before; ++i) crVertex3DLit(9, 9, 9, 0xFFFFFFFFu, 0, 0, 0);
+        crEnd(0);
+      }
+      if (c.immediate) {
+        crBeginIndexed(c.fvf, kPtTriangleList);
+        first = 0;
+      } else {
+        crBeginBuffered(ring, c.count, &first);
+      }
+      ASSERT_EQ(first, c.before);
+      CrLitVertex* at = inPlace ? crLitVerticesRoom(c.count) : nullptr;
+      if (inPlace) {
+        EXPECT_EQ(at != nullptr, c.verticesInPlace);
+      }
+      if (at != nullptr) {
+        std::copy(run.begin(), run.end(), at);
+        crLitVerticesWritten(c.count);
+      } else {
+        for (const CrLitVertex& v : run) crVertex3DLit(v.x, v.y, v.z, v.diffuse, v.specular, v.u, v.v);
+      }
+      // Triangles over the run's vertices, each a different turn of three.
+      uint32_t base = 77;
+      uint16_t* out = inPlace ? crIndicesRoom(c.indexCount, base) : nullptr;
+      if (inPlace) {
+        EXPECT_EQ(out != nullptr, c.indicesInPlace);
+      }
+      if (out != nullptr) {
+        EXPECT_EQ(base, first);
+      }
+      for (uint32_t k = 0; k < c.indexCount; k += 3) {
+        const uint32_t a = first + k % c.count, b = first + (k + 1) % c.count, d = first + (k + 2) % c.count;
+        if (out != nullptr) {
+          *out++ = static_cast<uint16_t>(a - base);
+          *out++ = static_cast<uint16_t>(b - base);
+          *out++ = static_cast<uint16_t>(d - base);
+        } else {
+          crIndex(a, b, d);
+        }
+      }
+      if (out != nullptr) crIndicesWritten(c.indexCount);
+      ClearLog();
+      crEnd(0);
+      const Call* draw = Log().Last(c.immediate ? "DrawIndexedPrimitive" : "DrawIndexedPrimitiveVB");
+      ASSERT_NE(draw, nullptr);
+      drawn[inPlace] = draw->indices;
+      if (!c.immediate) {
+        const int buffer = crGetBufferRing(ring)->buffers[0];
+        const auto* memory = static_cast<const uint8_t*>(crLockBuffer(buffer, 0));
+        ASSERT_NE(memory, nullptr);
+        written[inPlace].assign(memory, memory + static_cast<size_t>(c.capacity) * crGetBuffer(buffer)->stride);
+        crUnlockBuffer(buffer);
+      }
+      crDestroyBufferRing(ring);
+    }
+    EXPECT_FALSE(drawn[0].empty());
+    EXPECT_EQ(drawn[0], drawn[1]);
+    EXPECT_EQ(written[0], written[1]);
+  }
+}
+
 TEST_F(DrawTest, BufferHandlesAndDrawing) {
   EXPECT_EQ(crCreateBuffer(kWorldFvf, 0, kPtTriangleList, 0), -2);
   EXPECT_EQ(crCreateBuffer(kWorldFvf, 70000, kPtTriangleList, 0), -2);

@@ -46,6 +46,23 @@ class VisibleSetTest : public WorldDrawTest {
     }
     FAIL() << "a still view over unchanged ground walks the tiles every frame";
   }
+  // A land cluster (20, 20) with `count` tanks of the local team's sight in a row, 40 apart from
+  // `firstX` along x in the cluster, 256 in along z.
+  std::vector<Entity*> SeenTanksInARow(int count, int firstX) {
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, Land());
+    Kind("tank", 10, 8);
+    Build();
+    GetGameState().Player(0)->teamMask = 1;
+    const int base = static_cast<int>(ClusterWorld(20));
+    std::vector<Entity*> made;
+    for (int i = 0; i < count; ++i) {
+      Entity* e = EntityWorld::Spawn("tank", 1, base + firstX + 40 * i, base + 256);
+      e->state->seenMask = 1;
+      made.push_back(e);
+    }
+    return made;
+  }
   // The sea words' tile columns.
   std::set<uint32_t> SeaColumns() const {
     std::set<uint32_t> out;
@@ -286,18 +303,7 @@ TEST_F(VisibleSetTest, ALargeModelBehindAHillIsHiddenASmallOneIsNot) {
 // An entity that leaves the grid (it moves off its tiles, or is deleted) leaves the visible
 // list with it: the list never holds an entity that is gone.
 TEST_F(VisibleSetTest, AnEntityLeavingTheGridLeavesTheVisibleList) {
-  Isle(0, "maps\\isle0");
-  Cluster("maps\\isle0", 20, 20, Land());
-  Kind("tank", 10, 8);
-  Build();
-  GetGameState().Player(0)->teamMask = 1;
-  const int base = static_cast<int>(ClusterWorld(20));
-  std::vector<Entity*> made;
-  for (int i = 0; i < 3; ++i) {
-    Entity* e = EntityWorld::Spawn("tank", 1, base + 200 + 40 * i, base + 256);
-    e->state->seenMask = 1;
-    made.push_back(e);
-  }
+  const std::vector<Entity*> made = SeenTanksInARow(3, 200);
   const float centre = ClusterWorld(20) + 256.0f;
   Look({centre, 700.0f, centre - 300.0f}, {centre, 50.0f, centre}, 2048);
   grid_->collect_visible();
@@ -330,6 +336,55 @@ TEST_F(VisibleSetTest, AnEntityLeavingTheGridLeavesTheVisibleList) {
   DeleteAllEntities();
   EXPECT_EQ(grid_->visible_entities(), nullptr);
   EXPECT_TRUE(tile->entities.empty());
+}
+
+// The entities in the order they were found are the visible list read from its end, whatever
+// changed it: a frame's collection, an entity deleted or leaving the grid in the frame, one
+// coming back, a view away from them all and the unload of the mission.
+TEST_F(VisibleSetTest, TheFoundOrderIsTheVisibleListFromItsEnd) {
+  SeenTanksInARow(5, 120);
+  const float centre = ClusterWorld(20) + 256.0f;
+  const auto lookAtThem = [&] { Look({centre, 700.0f, centre - 300.0f}, {centre, 50.0f, centre}, 2048); };
+  const auto lookAway = [&] { Look({centre, 700.0f, centre - 300.0f}, {centre, 700.0f, centre - 900.0f}, 2048); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    size_t listed;
+  };
+  std::vector<Entity*> outOfGrid;
+  const auto leave = [&](Entity* e) {
+    grid_->set_entity_mode(e, 2);
+    outOfGrid.push_back(e);
+  };
+  const Step steps[] = {
+      {"collected", [&] { lookAtThem(), grid_->collect_visible(); }, 5},
+      {"the last found deleted",
+       [&] {
+         grid_->visible_entities()->Destroy(-1.0f);
+         RunEntityPass(1.0f);
+       },
+       4},
+      {"the first found left the grid", [&] { leave(grid_->visible_entities_found().front()); }, 3},
+      {"a middle one left the grid", [&] { leave(grid_->visible_entities_found()[1]); }, 2},
+      {"collected again", [&] { grid_->collect_visible(); }, 2},
+      {"both back and collected",
+       [&] {
+         for (Entity* e : outOfGrid) grid_->set_entity_mode(e, 0);
+         grid_->collect_visible();
+       },
+       4},
+      {"looked away", [&] { lookAway(), grid_->collect_visible(); }, 0},
+      {"looked back", [&] { lookAtThem(), grid_->collect_visible(); }, 4},
+      {"unloaded", [&] { DeleteAllEntities(); }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    std::vector<Entity*> fromEnd;
+    for (Entity* e = grid_->visible_entities(); e; e = e->nextVisible) fromEnd.insert(fromEnd.begin(), e);
+    EXPECT_EQ(fromEnd.size(), step.listed);
+    EXPECT_EQ(grid_->visible_entities_found(), fromEnd);
+  }
 }
 
 }  // namespace
