@@ -624,11 +624,6 @@ int NodeMatrixOverrides::set(int node, const Matrix4& matrix) {
   return 0;
 }
 
-const Matrix4* NodeMatrixOverrides::get(int node) const {
-  if (node < 0 || static_cast<size_t>(node) >= set_.size() || !set_[static_cast<size_t>(node)]) return nullptr;
-  return &matrices_[static_cast<size_t>(node)];
-}
-
 void NodeMatrixOverrides::clear_all() { std::fill(set_.begin(), set_.end(), 0); }
 
 }  // namespace kvz

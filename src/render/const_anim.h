@@ -181,8 +181,12 @@ class NodeMatrixOverrides {
 
   // Copies the matrix and marks the node; -1 when the node is out of range, else 0.
   int set(int node, const Matrix4& matrix);
-  // The node's matrix when it is in range and marked, else null.
-  const Matrix4* get(int node) const;
+  // The node's matrix when it is in range and marked, else null (asked for every node of every
+  // model drawn, so inline).
+  const Matrix4* get(int node) const {
+    if (node < 0 || static_cast<size_t>(node) >= set_.size() || !set_[static_cast<size_t>(node)]) return nullptr;
+    return &matrices_[static_cast<size_t>(node)];
+  }
   void clear_all();
   int node_count() const { return static_cast<int>(set_.size()); }
 
