@@ -184,7 +184,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     if (t0 == nullptr) return 0;
     const float target[3] = {static_cast<float>(t0->state->position[0]), static_cast<float>(t0->state->position[1]),
                              static_cast<float>(t0->state->position[2])};
-    return CombatMath::NearestDirection(CombatMath::AngleTo(p, target));
+    return CombatMath::DirectionTo(p, target);
   };
   auto fitAt = [&](int32_t c, int32_t r) -> uint8_t {
     if (!IsMoveGridCell(c, r)) return 0;
