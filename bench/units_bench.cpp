@@ -70,7 +70,7 @@ class BenchLandUnit : public LandUnit {
     for (int c = 0; c < kMoveGridSide; ++c) {
       for (int r = 0; r < kMoveGridSide; ++r) {
         const bool wall = blocked_ && (c * kMoveGridSide + r) % 3 == 0 && !(c == kMoveGridCentre && r == kMoveGridCentre);
-        buffers.Cell(c, r).SetTerrain(static_cast<int>(wall ? TerrainClass::DeepWater : TerrainClass::Road), 0);
+        buffers.SetTerrain(c, r, static_cast<int>(wall ? TerrainClass::DeepWater : TerrainClass::Road), 0);
       }
     }
   }
@@ -405,7 +405,7 @@ class BenchSoldier : public InfantryUnit {
   void PrepareMoveGrid() override {
     MoveBufferSet& buffers = MoveBuffers();
     for (int c = 0; c < kMoveGridSide; ++c)
-      for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(static_cast<int>(TerrainClass::Road), 0);
+      for (int r = 0; r < kMoveGridSide; ++r) buffers.SetTerrain(c, r, static_cast<int>(TerrainClass::Road), 0);
   }
 };
 

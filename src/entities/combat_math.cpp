@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/log_manager.h"
 #include "entities/entity.h"
@@ -211,6 +212,50 @@ int CombatMath::NearestDirection(float angle) {
   return best;
 }
 
+namespace {
+
+// The sine and cosine of pi/8: the borders between the facings of the first quadrant lie at
+// pi/8 and 3 pi/8.
+constexpr double kSinEighthPi = 0.38268343236508977;
+constexpr double kCosEighthPi = 0.92387953251128674;
+// Headings this far (radians) or farther from a border between two facings fall on the same
+// side of it whatever the rounding of the single-precision angle and the comparisons of
+// NearestDirection (all of them together err by well under 1e-5).
+constexpr double kBorderMargin = 1e-4;
+
+}  // namespace
+
+int CombatMath::NearestDirectionOf(double dx, double dz) {
+  const double ax = std::fabs(dx);
+  const double az = std::fabs(dz);
+  // The heading's facing in the first quadrant (0, 1 or 2 eighths from the x axis), from its
+  // distance to the borders at pi/8 and 3 pi/8: |sin(angle - border)| x r, against the margin
+  // x (ax + az), which is at least the margin x r. Zeros (signed ones turn the angle to pi),
+  // sums too small for the products to keep their precision and non-finite values go the long
+  // way.
+  if (ax > 0.0 && az > 0.0 && ax + az > 1e-280 && ax + az < std::numeric_limits<double>::infinity()) {
+    const double margin = kBorderMargin * (ax + az);
+    const double low = az * kCosEighthPi - ax * kSinEighthPi;   // > 0 beyond pi/8
+    const double high = az * kSinEighthPi - ax * kCosEighthPi;  // > 0 beyond 3 pi/8
+    if (std::fabs(low) > margin && std::fabs(high) > margin) {
+      const int k = low < 0.0 ? 0 : high < 0.0 ? 1 : 2;
+      if (dx > 0.0) return dz > 0.0 ? k : (8 - k) % 8;
+      return dz > 0.0 ? 4 - k : 4 + k;
+    }
+  }
+  return NearestDirection(HeadingOf(dx, dz));
+}
+
+int CombatMath::DirectionTo(const float p[3], const float q[3]) {
+  return NearestDirectionOf(static_cast<double>(q[0]) - p[0], static_cast<double>(q[2]) - p[2]);
+}
+
+int CombatMath::DirectionToFlat(const float p[3], const float q[3]) {
+  const float dx = q[0] - p[0];
+  const float dz = q[2] - p[2];
+  return NearestDirectionOf(dx, dz);
+}
+
 // ---------------------------------------------------------------- damage
 
 int CombatMath::DamageAgainstSide(Entity& a, Entity& t, int side, int kind) const {
@@ -288,7 +333,7 @@ bool CombatMath::CanFireFromPos(Entity& a, const float point[3], int f, int32_t 
   if (d < 0.0f) d = 1.0f;
   if (!InRange(a, d)) return false;
   const float aim[3] = {PositionX(t), static_cast<float>(t.state->position[1] + FootprintHeight(t)), PositionZ(t)};
-  const int dir = NearestDirection(AngleToFlat(point, aim));
+  const int dir = DirectionToFlat(point, aim);
   if (!ArcAllows(a, t, f, (8 - dir) % 8, arcMask, actionPoints, energy)) return false;
   if (actionPoints < a.state->actionPointsPerAttack || energy < a.state->energyPerAttack) return false;
   if (a.unitTemplate && (a.unitTemplate->flags & kTemplateIndirectFire) != 0) return true;
@@ -305,7 +350,7 @@ bool CanFireAtPlaced(Entity& a, Entity& t, const float p[3], int ft, int32_t arc
   if (d < 0.0f) d = 0.0f;
   if (!InRange(a, d)) return false;
   const uint8_t mask = arcMask == -1 ? a.state->arcWord : static_cast<uint8_t>(arcMask);
-  const int dir = CombatMath::NearestDirection(CombatMath::AngleToFlat(from, p));
+  const int dir = CombatMath::DirectionToFlat(from, p);
   int32_t actionPoints = a.state->actionPoints;
   int32_t energy = a.state->energy;
   if (!ArcAllows(a, t, (8 - a.state->facing) % 8, (8 - dir) % 8, mask, actionPoints, energy)) return false;

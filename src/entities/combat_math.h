@@ -71,6 +71,12 @@ class CombatMath {
   static float AngleToFlat(const float p[3], const float q[3]);
   // The facing whose angle i x pi/4 is nearest (the lower on a tie; 0 when 2 pi is nearer).
   static int NearestDirection(float angle);
+  // NearestDirection of the heading of (dx, dz), exactly as of its angle, mostly without
+  // working the angle out: NearestDirectionOf(q - p) over doubles is NearestDirection(AngleTo(p,
+  // q)), DirectionToFlat is NearestDirection(AngleToFlat).
+  static int NearestDirectionOf(double dx, double dz);
+  static int DirectionTo(const float p[3], const float q[3]);
+  static int DirectionToFlat(const float p[3], const float q[3]);
 
   // ------------------------------------------------------------ damage
   // A's attack of a kind against T on a side, minus the side's armour share of T's base armour

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "entities/combat_math.h"
+#include "entities/engage_watch.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_rules.h"
@@ -125,6 +126,13 @@ bool SidesBeyondReach(const float eye[3], const float centre[3], float a, float 
   const float dx = eye[0] - centre[0], dz = eye[2] - centre[2];
   const float flat = std::sqrt(dx * dx + dz * dz) - a - 1.0f;
   return flat > 0.0f && flat * flat * factor - SignedSquare(CombatMath::GetAimHeightOffset()) > reach;
+}
+
+// Whether every point TestSightFrom tries for a target placed at `point` (its middle raised by
+// half its height, and its sides half a width across) is surely beyond the observer's reach.
+bool SurelyBeyondReach(const float eye[3], const float point[3], const float middle[3], float halfWidth, float factor,
+                       float reach) {
+  return SightMeasure(eye, middle, factor) > reach && SidesBeyondReach(eye, point, halfWidth, factor, reach);
 }
 
 // The hearing threshold of an observer for a noise kind.
@@ -274,12 +282,52 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   if (!InCone(observer, eye, target, facing)) return false;
   const float factor = observer->GetDetectionFactor(observer, target);
   const float reach = RangeSquared(observer->state->sightRange);
-  if (SightMeasure(eye, middle, factor) > reach &&
-      SidesBeyondReach(eye, point, static_cast<float>(HalfWidth(target)), factor, reach)) {
-    return false;
-  }
+  if (SurelyBeyondReach(eye, point, middle, static_cast<float>(HalfWidth(target)), factor, reach)) return false;
   const SightPoints points = SidesThenCentre(target, point, targetFacing, h / 2.0f, h / 2.0f);
   return AnyPointSeen(observer, target, eye, facing, points, true);
+}
+
+void EngageWatch::Gather() {
+  gathered_ = true;
+  height_ = static_cast<float>(FootprintHeight(&unit_));
+  halfWidth_ = static_cast<float>(HalfWidth(&unit_));
+  watchers_.reserve(256);
+  for (int32_t enemy : EnemiesOf(unit_.state->owner)) {
+    ForEachEntityOf(enemy, [&](Entity* e) {
+      if (known_) return;
+      // CanDetectAt's first answer, and TestSightFrom's cone, which looks at the unit where it
+      // stands (without radar nothing else answers before it).
+      if (KnownToPlayer(&unit_, e->state->owner)) {
+        known_ = true;
+        return;
+      }
+      Watcher& w = watchers_.emplace_back();
+      w.observer = e;
+      PositionOf(e, w.position);
+      w.stillHearing = StillHearing(e);
+      EyeOf(e, w.eye);
+      w.inCone = InCone(e, w.eye, &unit_, e->state->facing);
+      w.factor = w.inCone ? e->GetDetectionFactor(e, &unit_) : 0.0f;
+      w.reach = RangeSquared(e->state->sightRange);
+    });
+    if (known_) break;
+  }
+}
+
+bool EngageWatch::AnyEngages(const float point[3], int facing) {
+  if (!gathered_) Gather();
+  if (known_) return true;
+  // CanDetectAt's hearing test, then TestSightFrom without radar: what its reach test turns
+  // down is turned down here with the same arithmetic, the rest it answers itself.
+  const float noise = static_cast<float>(NoiseOf(&unit_, 1));
+  const float middle[3] = {point[0], point[1] + height_ / 2.0f, point[2]};
+  for (const Watcher& w : watchers_) {
+    if (w.stillHearing < noise * noise - DistanceSquared3(w.position, point)) return true;
+    if (!w.inCone) continue;
+    if (SurelyBeyondReach(w.eye, point, middle, halfWidth_, w.factor, w.reach)) continue;
+    if (unit_.TestSightFrom(w.observer, &unit_, point, facing, false)) return true;
+  }
+  return false;
 }
 
 bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,

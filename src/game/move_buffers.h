@@ -52,8 +52,6 @@ struct MoveGridCell {
   // The next cell (column, row) of the fill's queue of each index; (0, 0) none.
   uint8_t fill_a[kMoveDirections];
   uint8_t fill_b[kMoveDirections];
-  // Bits 0-3 terrain class, 4-6 slope class (4: an entity stands there).
-  uint8_t terrain;
 
   uint16_t State(int k) const { return flags[k] & 0x7u; }
   uint16_t EnteredWith(int k) const { return (flags[k] >> 3) & 0x7u; }
@@ -71,16 +69,6 @@ struct MoveGridCell {
   void SetDirectionBits(int k, uint32_t value) {
     const uint32_t shift = 2u * static_cast<uint32_t>(k & 7);
     direction_bits = static_cast<uint16_t>((direction_bits & ~(3u << shift)) | ((value & 3u) << shift));
-  }
-  uint8_t TerrainClass() const { return terrain & 0x0Fu; }
-  uint8_t SlopeClass() const { return (terrain >> 4) & 0x07u; }
-  // Bit 7 is kept as it was.
-  void SetTerrain(int terrainClass, int slopeClass) {
-    terrain = static_cast<uint8_t>((terrain & 0x80u) | ((static_cast<unsigned>(slopeClass) & 7u) << 4) |
-                                   (static_cast<unsigned>(terrainClass) & 0xFu));
-  }
-  void SetSlopeClass(int slopeClass) {
-    terrain = static_cast<uint8_t>((terrain & 0x8Fu) | ((static_cast<unsigned>(slopeClass) & 7u) << 4));
   }
 };
 
@@ -143,6 +131,10 @@ struct MoveBudget {
 // program-wide and holds the interface's ranges for one frame.
 struct MoveBufferSet {
   MoveGridCell move_cells[kMoveGridCells];
+  // The terrain byte of each cell, kept apart from the cells so that the passes over the
+  // terrain alone (its fill, the obstacle pass) read and write one byte a cell: bits 0-3 terrain
+  // class, 4-6 slope class (4: an entity stands there).
+  uint8_t move_terrain[kMoveGridCells];
   uint8_t move_fit[kMoveGridCells];  // PassAxes by cell
   FightPosition fight_ratings[kFightPositionCount];
   uint8_t move_footprint[kFootprintMaskBytes];  // FootprintMask
@@ -150,6 +142,22 @@ struct MoveBufferSet {
 
   MoveGridCell& Cell(int column, int row) { return move_cells[MoveCellIndex(column, row)]; }
   const MoveGridCell& Cell(int column, int row) const { return move_cells[MoveCellIndex(column, row)]; }
+  uint8_t& Terrain(int column, int row) { return move_terrain[MoveCellIndex(column, row)]; }
+  uint8_t Terrain(int column, int row) const { return move_terrain[MoveCellIndex(column, row)]; }
+  uint8_t TerrainClass(int column, int row) const { return Terrain(column, row) & 0x0Fu; }
+  uint8_t SlopeClass(int column, int row) const { return (Terrain(column, row) >> 4) & 0x07u; }
+  // Bit 7 is kept as it was.
+  static void PackTerrain(uint8_t& t, int terrainClass, int slopeClass) {
+    t = static_cast<uint8_t>((t & 0x80u) | ((static_cast<unsigned>(slopeClass) & 7u) << 4) |
+                             (static_cast<unsigned>(terrainClass) & 0xFu));
+  }
+  void SetTerrain(int column, int row, int terrainClass, int slopeClass) {
+    PackTerrain(Terrain(column, row), terrainClass, slopeClass);
+  }
+  void SetSlopeClass(int column, int row, int slopeClass) {
+    uint8_t& t = Terrain(column, row);
+    t = static_cast<uint8_t>((t & 0x8Fu) | ((static_cast<unsigned>(slopeClass) & 7u) << 4));
+  }
   uint8_t& Fit(int column, int row) { return move_fit[MoveCellIndex(column, row)]; }
   uint8_t Fit(int column, int row) const { return move_fit[MoveCellIndex(column, row)]; }
 };

@@ -176,20 +176,19 @@ void AirUnit::PrepareLocalMoveGrid() {
   const int32_t cornerX = state->position[0] - 93;
   const int32_t cornerZ = state->position[2] - 93;
   for (int c = 0; c < kSide; ++c)
-    for (int r = 0; r < kSide; ++r) buffers.Cell(c, r).terrain &= 0xF0u;
+    for (int r = 0; r < kSide; ++r) buffers.Terrain(c, r) &= 0xF0u;
   if (const Grid* world = RunningWorldGrid()) {
     for (Entity* e : world->free_entities()) {
       if (e == nullptr || e == this || !PerceivedByLocalTeam(e) || !IsAirborneAirUnit(e) ||
           e->unitTemplate == nullptr || e->unitTemplate->movementKind != 0) {
         continue;
       }
-      StampFootprint(*e, cornerX, cornerZ, kAirPitch, kSide, [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+      StampFootprint(*e, cornerX, cornerZ, kAirPitch, kSide, [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
     }
   }
-  ApplyFootprintMask(
+  AndFootprintMaskIntoRows(
       buffers.move_footprint, kMoveGridSide, 0, kSide - 1,
-      [&](int i, int j) { return buffers.Cell(i, j).SlopeClass() == 4; },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+      [&](int i, int j) { return buffers.SlopeClass(i, j) == 4; }, FitRows(buffers));
   state->arcWord = buffers.Fit(15, 15);
 }
 

@@ -31,7 +31,7 @@ constexpr float kAirSearchForwardDiagonal = 1.41f;
 class AirFillKind {
  public:
   explicit AirFillKind(AirUnit& unit, float forwardDiagonal = 1.4f) : unit_(unit), forwardDiagonal_(forwardDiagonal) {}
-  static float Cost(const MoveGridCell&) { return 1.0f; }
+  static float Cost(uint8_t) { return 1.0f; }
   float Charge(float factor, bool diagonal, bool forward, const MoveStepCosts& costs) const {
     const float cost = costs.straightAp * factor;
     return diagonal ? cost * (forward ? forwardDiagonal_ : 1.4f) : cost;
@@ -65,10 +65,9 @@ MoveStepCosts AirStepCosts(const EntityState& s) {
 // [first, last]^2; stores the own cell's axes and frees the own cell along the facing: an
 // aircraft may always fly on along its heading.
 void FitAirBody(MoveBufferSet& buffers, EntityState& s, int first, int last) {
-  ApplyFootprintMask(
+  AndFootprintMaskIntoRows(
       buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return buffers.Cell(i, j).SlopeClass() == 4; },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+      [&](int i, int j) { return buffers.SlopeClass(i, j) == 4; }, FitRows(buffers));
   s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[GridDirectionOfFacing(s.facing)];
 }
@@ -157,7 +156,7 @@ void AirUnit::BuildExitFootprint(const UnitTemplate* unitTemplate) {
 // with slope class 4, after clearing every cell's terrain class.
 void AirUnit::StampKnownAirborneAircraft(const UnitBase& centre, uint32_t team) {
   MoveBufferSet& buffers = MoveBuffers();
-  for (MoveGridCell& cell : buffers.move_cells) cell.terrain &= 0xF0u;
+  for (uint8_t& terrain : buffers.move_terrain) terrain &= 0xF0u;
   const Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return;
   const int32_t cornerX = centre.state->position[0] - kAirSquareHalf;
@@ -168,7 +167,7 @@ void AirUnit::StampKnownAirborneAircraft(const UnitBase& centre, uint32_t team) 
       continue;
     }
     StampFootprint(*e, cornerX, cornerZ, kAirPitch, kMoveGridSide,
-                   [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+                   [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
   }
 }
 
@@ -232,7 +231,7 @@ int32_t AirUnit::RTFindRangeStart() {
 }
 
 int32_t AirUnit::RTFillRun1() {
-  for (MoveGridCell& cell : MoveBuffers().move_cells) cell.terrain &= 0xF0u;
+  for (uint8_t& terrain : MoveBuffers().move_terrain) terrain &= 0xF0u;
   return kStateFillRun2;
 }
 

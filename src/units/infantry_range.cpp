@@ -26,9 +26,10 @@ using CellRef = MoveQueueEnd;
 // Closes every cell a soldier cannot enter (the fit value 0, others 1): impassable ground and
 // what stands on it.
 void CloseImpassableCells(MoveBufferSet& buffers) {
+  const BlockingTerrain blocks(kInfantryKind);
   for (int c = 0; c < kMoveGridSide; ++c) {
     for (int r = 0; r < kMoveGridSide; ++r) {
-      buffers.Fit(c, r) = MovementCostBlocks(MoveCellCost(kInfantryKind, buffers.Cell(c, r))) ? 0 : 1;
+      buffers.Fit(c, r) = blocks(buffers.Terrain(c, r)) ? 0 : 1;
     }
   }
 }
@@ -93,7 +94,7 @@ class InfantryFill {
         Mark(cell, kMoveMarkNoAxis);
         continue;
       }
-      const float c = MoveCellCost(kInfantryKind, cell);
+      const float c = MoveCellCost(kInfantryKind, buffers_, nc, nr);
       const bool diagonal = (d & 1) != 0;
       float newAction = 0.0f, newEnergy = 0.0f;
       if (c != 0.0f) {
@@ -159,6 +160,7 @@ void InfantryUnit::ComputeMoveRange() {
   SetCurrentRangeUnit(this);
   MoveBufferSet& buffers = MoveBuffers();
   std::memset(static_cast<void*>(buffers.move_cells), 0, sizeof buffers.move_cells);
+  std::memset(buffers.move_terrain, 0, sizeof buffers.move_terrain);
   std::memset(buffers.move_fit, 1, sizeof buffers.move_fit);
   buffers.budget = MoveBudget{};
   EntityState& s = *state;

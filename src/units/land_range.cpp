@@ -19,7 +19,7 @@ namespace {
 class LandFillKind {
  public:
   LandFillKind(MoveBufferSet& buffers, LandUnit& unit, int kind) : buffers_(buffers), unit_(unit), kind_(kind) {}
-  float Cost(const MoveGridCell& cell) const { return MovementCostOfCell(kind_, cell.terrain); }
+  float Cost(uint8_t terrain) const { return MovementCostOfCell(kind_, terrain); }
   static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
@@ -52,15 +52,15 @@ int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int
 // then frees the unit's own cell for its facing's axis when it stands where it could not:
 // a unit can always leave along its facing. Stores the own cell's axes; true when it was freed.
 bool FitLandBody(MoveBufferSet& buffers, EntityState& s, int kind, int first, int last) {
-  ApplyFootprintMask(
-      buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return MovementCostBlocks(MoveCellCost(kind, buffers.Cell(i, j))); },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+  const BlockingTerrain blocks(kind);
+  AndFootprintMaskIntoRows(
+      buffers.move_footprint, kMoveGridSide, first, last, [&](int i, int j) { return blocks(buffers.Terrain(i, j)); },
+      FitRows(buffers));
   s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   const int start = GridDirectionOfFacing(s.facing);
   uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   if ((own & MoveAxisBit[start]) != 0 &&
-      !MovementCostBlocks(MoveCellCost(kind, buffers.Cell(kMoveGridCentre, kMoveGridCentre)))) {
+      !MovementCostBlocks(MoveCellCost(kind, buffers, kMoveGridCentre, kMoveGridCentre))) {
     return false;
   }
   own |= MoveAxisBit[start];
@@ -182,16 +182,15 @@ void LandUnit::PrepareLocalMoveGrid() {
       int ground = 8, slope = 0;
       GroundAndSlopeAt(static_cast<int64_t>(cornerX) + kPitch * c, static_cast<int64_t>(cornerZ) + kPitch * r, ground,
                        slope);
-      buffers.Cell(c, r).SetTerrain(ground, slope);
+      buffers.SetTerrain(c, r, ground, slope);
     }
   }
   StampGroundEntities(this, cornerX, cornerZ, kPitch, kSide, true,
-                      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
-  const int kind = KindOf(unitTemplate);
-  ApplyFootprintMask(
-      buffers.move_footprint, kSide, 0, kSide - 1,
-      [&](int i, int j) { return MovementCostBlocks(MoveCellCost(kind, buffers.Cell(i, j))); },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+                      [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
+  const BlockingTerrain blocks(KindOf(unitTemplate));
+  AndFootprintMaskIntoRows(
+      buffers.move_footprint, kSide, 0, kSide - 1, [&](int i, int j) { return blocks(buffers.Terrain(i, j)); },
+      FitRows(buffers));
   state->arcWord = buffers.Fit(15, 15);
 }
 

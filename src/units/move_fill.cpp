@@ -23,6 +23,7 @@ constexpr uint32_t kNoAttackDivisor = 999999;
 void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_footprint, 0, sizeof buffers.move_footprint);
   std::memset(static_cast<void*>(buffers.move_cells), 0, sizeof buffers.move_cells);
+  std::memset(buffers.move_terrain, 0, sizeof buffers.move_terrain);
   std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
 }
 
@@ -209,9 +210,9 @@ static_assert(std::endian::native == std::endian::little, "byte k of a word of c
 
 }  // namespace
 
-int FootprintCover::RowCells(int i, uint8_t* columns, uint8_t* axes) const {
+bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
   const Row& touched = touched_[i];
-  if (!touched.Any()) return 0;
+  if (!touched.Any()) return false;
   // Each cell's AND, eight cells to a word: a bit that some entries lack is cleared where one of
   // them fell, eight cells at a time; a bit that every entry lacks is cleared wherever anything
   // fell.
@@ -228,19 +229,25 @@ int FootprintCover::RowCells(int i, uint8_t* columns, uint8_t* axes) const {
       if (eight != 0) words[w] &= ~kByteOfBit[eight] | clear;
     }
   }
-  uint8_t and_[kMaxSide];
-  std::memcpy(and_, words, sizeof and_);
-  const auto keep = static_cast<uint8_t>(~lackedByAll_);
-  int n = 0;
-  for (int w = 0; w < 2; ++w) {
-    for (uint64_t rest = touched.bits[w]; rest != 0; rest &= rest - 1) {
-      const int j = 64 * w + std::countr_zero(rest);
-      const auto cell = static_cast<uint8_t>(and_[j] & keep);
-      if (j >= side_ || cell == 0xFF) continue;
-      columns[n] = static_cast<uint8_t>(j);
-      axes[n] = cell;
-      ++n;
+  std::memcpy(ands, words, kMaxSide);
+  if (lackedByAll_ != 0) {
+    const auto keep = static_cast<uint8_t>(~lackedByAll_);
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t rest = touched.bits[w]; rest != 0; rest &= rest - 1) ands[64 * w + std::countr_zero(rest)] &= keep;
     }
+  }
+  return true;
+}
+
+int FootprintCover::RowCells(int i, uint8_t* columns, uint8_t* axes) const {
+  uint8_t ands[kMaxSide];
+  if (!RowAnds(i, ands)) return 0;
+  int n = 0;
+  for (int j = 0; j < side_; ++j) {
+    if (ands[j] == 0xFF) continue;
+    columns[n] = static_cast<uint8_t>(j);
+    axes[n] = ands[j];
+    ++n;
   }
   return n;
 }

@@ -57,9 +57,25 @@ void BuildFootprintMask(uint8_t* mask, int32_t length, int32_t width, int grow, 
                         int halfCap = kFootprintMaskCentre - 1, int reachCap = kFootprintMaskCentre);
 
 // What entering a cell of a move grid costs a movement kind, by the cell's terrain and slope.
-inline float MoveCellCost(int kind, const MoveGridCell& cell) { return MovementCostOfCell(kind, cell.terrain); }
+inline float MoveCellCost(int kind, const MoveBufferSet& buffers, int column, int row) {
+  return MovementCostOfCell(kind, buffers.Terrain(column, row));
+}
 
-// Clears a buffer set for a fill: no cell reached, every axis free, the mask cleared.
+// Which terrain bytes block a movement kind, MovementCostBlocks(MovementCostOfCell(kind, byte)),
+// worked out once for all 256 bytes: the obstacle passes ask it for every cell of a grid.
+class BlockingTerrain {
+ public:
+  explicit BlockingTerrain(int kind) {
+    for (int t = 0; t < 256; ++t) blocks_[t] = MovementCostBlocks(MovementCostOfCell(kind, static_cast<uint8_t>(t)));
+  }
+  bool operator()(uint8_t terrain) const { return blocks_[terrain]; }
+
+ private:
+  bool blocks_[256];
+};
+
+// Clears a buffer set for a fill: no cell reached, no terrain, every axis free, the mask
+// cleared.
 void ClearMoveBuffers(MoveBufferSet& buffers);
 
 // Turning in place inside a cell from grid direction `facing` with `actionTenths` and
@@ -109,6 +125,9 @@ class FootprintCover {
   // column order: their columns and ANDs into the arrays (kMaxSide entries each). Returns their
   // count. The set bits of the row are visited, not every cell.
   int RowCells(int i, uint8_t* columns, uint8_t* axes) const;
+  // The AND of every cell of row i after Spread into `ands` (kMaxSide entries; 0xFF where nothing
+  // fell); false, with `ands` untouched, when nothing fell in the row.
+  bool RowAnds(int i, uint8_t* ands) const;
 
   struct Row {
     uint64_t bits[2] = {0, 0};
@@ -130,12 +149,11 @@ class FootprintCover {
   uint8_t lackedByAll_ = 0;
 };
 
-// ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
-// `blocked(i, j)` reports: fit(ti, tj, axes) with the AND of the entries falling on each cell
-// within the mask's reach (each cell once; `fit` ANDs, so once with the AND is the same as once
-// per entry).
-template <typename Blocked, typename Fit>
-void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Fit&& fit) {
+// Lays the footprint mask around every cell of [first, last]^2 of a side x side grid that
+// `blocked(i, j)` reports, then hands the cover and the side it covers to `use`; nothing when the
+// mask's entries all hold every axis or the grid is empty.
+template <typename Blocked, typename Use>
+void WithFootprintCover(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Use&& use) {
   const FootprintMaskBox box = BoxOfFootprintMask(mask);
   if (box.last < 0 || side <= 0) return;
   side = std::min(side, FootprintCover::kMaxSide);
@@ -148,16 +166,49 @@ void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Bloc
     }
   }
   cover.Spread(mask, box);
-  uint8_t columns[FootprintCover::kMaxSide];
-  uint8_t axes[FootprintCover::kMaxSide];
-  for (int i = 0; i < side; ++i) {
-    const int n = cover.RowCells(i, columns, axes);
-    for (int k = 0; k < n; ++k) fit(i, static_cast<int>(columns[k]), axes[k]);
-  }
+  use(static_cast<const FootprintCover&>(cover), side);
+}
+
+// ANDs the footprint mask around every cell of [first, last]^2 of a side x side grid that
+// `blocked(i, j)` reports: fit(ti, tj, axes) with the AND of the entries falling on each cell
+// within the mask's reach (each cell once; `fit` ANDs, so once with the AND is the same as once
+// per entry).
+template <typename Blocked, typename Fit>
+void ApplyFootprintMask(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Fit&& fit) {
+  WithFootprintCover(mask, side, first, last, blocked, [&](const FootprintCover& cover, int n) {
+    uint8_t columns[FootprintCover::kMaxSide];
+    uint8_t axes[FootprintCover::kMaxSide];
+    for (int i = 0; i < n; ++i) {
+      const int count = cover.RowCells(i, columns, axes);
+      for (int k = 0; k < count; ++k) fit(i, static_cast<int>(columns[k]), axes[k]);
+    }
+  });
+}
+
+// The same for a grid whose fit bytes lie row by row: `row(i)` points at the fit bytes of cells
+// (i, 0) .. (i, side - 1), and each row a mask entry falls in is ANDed whole, 0xFF where none
+// fell (which leaves those cells as they were).
+template <typename Blocked, typename Row>
+void AndFootprintMaskIntoRows(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Row&& row) {
+  WithFootprintCover(mask, side, first, last, blocked, [&](const FootprintCover& cover, int n) {
+    uint8_t ands[FootprintCover::kMaxSide];
+    for (int i = 0; i < n; ++i) {
+      if (!cover.RowAnds(i, ands)) continue;
+      uint8_t* fit = row(i);
+      for (int j = 0; j < n; ++j) fit[j] &= ands[j];
+    }
+  });
+}
+
+// The fit bytes of a buffer set's move grid row by row (grid column i, rows 0 up) for
+// AndFootprintMaskIntoRows.
+inline auto FitRows(MoveBufferSet& buffers) {
+  return [&buffers](int i) { return &buffers.Fit(i, 0); };
 }
 
 // The flood fill of one range over a buffer set. `Kind` answers:
-//   float Cost(const MoveGridCell& cell): the terrain factor of entering the cell (0 none);
+//   float Cost(uint8_t terrain): the terrain factor of entering a cell of that terrain byte (0
+//     none);
 //   float Charge(float factor, bool diagonal, bool forward, const MoveStepCosts& costs): the
 //     action a step with that factor costs (forward: not a reverse step);
 //   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
@@ -232,7 +283,7 @@ class MoveFill {
       const uint8_t nFit = buffers_.Fit(nc, nr);
       const uint8_t b = MoveAxisBit[j];
       const bool lacksAxis = (nFit & b) == 0;
-      const float c = lacksAxis ? 0.0f : kind_.Cost(At(n));
+      const float c = lacksAxis ? 0.0f : kind_.Cost(buffers_.Terrain(nc, nr));
       const bool bothAxes = (pFit & b) != 0 && !lacksAxis;
       auto sweeps = [pFit, f](int g) { return (pFit & MoveTurnSweep[f][g]) == MoveTurnSweep[f][g]; };
 

@@ -202,11 +202,8 @@ void FillMoveGridTerrain(MoveBufferSet& buffers, int32_t cornerX, int32_t corner
   for (int r = 0; r < kMoveGridSide; ++r) {
     rowCells[r] = TerrainCellOf(static_cast<int64_t>(cornerZ) + kMoveGridTerrainPitch * r);
   }
-  struct Terrain {
-    int terrainClass;
-    int slopeClass;
-  };
-  Terrain column[kMoveGridSide];
+  // The column's terrain bytes without bit 7, which each cell keeps (SetTerrain's packing).
+  uint8_t column[kMoveGridSide];
   int64_t columnCell = 0;
   for (int c = 0; c < kMoveGridSide; ++c) {
     const int64_t cx = TerrainCellOf(static_cast<int64_t>(cornerX) + kMoveGridTerrainPitch * c);
@@ -219,10 +216,13 @@ void FillMoveGridTerrain(MoveBufferSet& buffers, int32_t cornerX, int32_t corner
         }
         int ground = 0, slope = 0;
         GroundAndSlopeOfCell(grid, cx, rowCells[r], ground, slope);
-        column[r] = {TerrainClassForWeather(ground, weather), slope};
+        uint8_t packed = 0;
+        MoveBufferSet::PackTerrain(packed, TerrainClassForWeather(ground, weather), slope);
+        column[r] = packed;
       }
     }
-    for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(column[r].terrainClass, column[r].slopeClass);
+    uint8_t* terrain = &buffers.Terrain(c, 0);
+    for (int r = 0; r < kMoveGridSide; ++r) terrain[r] = static_cast<uint8_t>((terrain[r] & 0x80u) | column[r]);
   }
 }
 
@@ -234,7 +234,7 @@ void UnitBase::PrepareMoveGrid() {
   const int32_t cornerZ = state->position[2] - kMoveGridTerrainReach;
   FillMoveGridTerrain(buffers, cornerX, cornerZ);
   StampGroundEntities(this, cornerX, cornerZ, kPitch, kMoveGridSide, true,
-                      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+                      [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
 }
 
 void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "entities/combat_math.h"
+#include "entities/engage_watch.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_rules.h"
@@ -184,13 +186,21 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     if (t0 == nullptr) return 0;
     const float target[3] = {static_cast<float>(t0->state->position[0]), static_cast<float>(t0->state->position[1]),
                              static_cast<float>(t0->state->position[2])};
-    return CombatMath::NearestDirection(CombatMath::AngleTo(p, target));
+    return CombatMath::DirectionTo(p, target);
   };
   auto fitAt = [&](int32_t c, int32_t r) -> uint8_t {
     if (!IsMoveGridCell(c, r)) return 0;
     const uint8_t fit = buffers.Fit(c, r);
     return infantryFit ? (fit != 0 ? kAllAxes : 0) : fit;
   };
+
+  // The places of one step share what the enemies' notice of the unit does not owe to the
+  // place: nothing moves, turns or is found out while they are rated.
+  struct WatchScope {
+    std::optional<EngageWatch>& watch;
+    ~WatchScope() { watch.reset(); }
+  } scope{engage_watch_};
+  engage_watch_.emplace(*this);
 
   uint32_t xc = rt_work->cursor_x;
   uint32_t zc = rt_work->cursor_z;
@@ -264,7 +274,9 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
 }
 
 int32_t UnitBase::RTRateThreat(const float position[3], int32_t arrival, TAIUnitList* enemies) {
-  if (!CanEngageAnyEnemy(position, arrival)) return 2;
+  const bool noticed =
+      engage_watch_.has_value() ? engage_watch_->AnyEngages(position, arrival) : CanEngageAnyEnemy(position, arrival);
+  if (!noticed) return 2;
   const auto health = static_cast<float>(state->health);
   float sum = 0.0f;
   for (uint16_t i = 0; enemies != nullptr && i < enemies->count(); ++i) {

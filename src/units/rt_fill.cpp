@@ -96,7 +96,7 @@ int32_t UnitBase::RTFRFillRun2() {
       Entity* e = GetEntityTable().FindEntity(work.ids[k]);
       if (!BlocksOwnersFill(e, *this, team)) continue;
       StampFootprint(*e, work.origin_x - kRTWorldShift, work.origin_z - kRTWorldShift, kMoveGridTerrainPitch,
-                     kMoveGridSide, [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+                     kMoveGridSide, [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
     }
   }
   rt_work.reset();

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "entities/engage_watch.h"
 #include "entities/entity.h"
 #include "game/move_buffers.h"
 #include "units/move_grid.h"
@@ -252,6 +254,9 @@ class UnitBase : public Entity {
   friend void SetCurrentRangeUnit(UnitBase* unit);
   // Forgets the unit as the current range unit when it goes.
   RangeUnitLink rangeLink_;
+  // While a step of the fight-position rating runs, and only then: the enemies' watch over the
+  // unit that its threat ratings share (see RTComputeDefendFightPositionsRun).
+  std::optional<EngageWatch> engage_watch_;
 };
 
 // The marker of an enemy that cut a move short: a "Cursor" object above it and a beam from it to

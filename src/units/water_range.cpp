@@ -53,8 +53,8 @@ int SeaGroundAt(int64_t x, int64_t z) {
 void PaintSea(MoveBufferSet& buffers, int32_t cornerX, int32_t cornerZ, int side) {
   for (int c = 0; c < side; ++c) {
     for (int r = 0; r < side; ++r) {
-      buffers.Cell(c, r).SetTerrain(
-          SeaGroundAt(static_cast<int64_t>(cornerX) + kPitch * c, static_cast<int64_t>(cornerZ) + kPitch * r), 0);
+      buffers.SetTerrain(
+          c, r, SeaGroundAt(static_cast<int64_t>(cornerX) + kPitch * c, static_cast<int64_t>(cornerZ) + kPitch * r), 0);
     }
   }
 }
@@ -72,7 +72,7 @@ bool BlocksRangeOfTeam(const Entity* e, uint32_t team) {
 // aircraft in the air, known or not.
 bool BlocksExit(const Entity* e) { return !e->IsBeingDestroyed() && !IsFlyingAircraft(e); }
 
-float SeaCost(const MoveGridCell& cell) { return MovementCostOfCell(kWaterKind, cell.terrain); }
+float SeaCost(uint8_t terrain) { return MovementCostOfCell(kWaterKind, terrain); }
 
 // The water kind's steps in tenths: 90 action points a straight cell per point a move costs,
 // trunc(`diagonal` x that) a diagonal one, 9 and 12.6 energy.
@@ -91,10 +91,10 @@ MoveStepCosts ShipStepCosts(const EntityState& s, float diagonal) {
 // [first, last]^2, stores the own cell's axes and frees the own cell along the facing: a ship
 // always leaves its own cell along its facing.
 void FitHull(MoveBufferSet& buffers, EntityState& s, int first, int last) {
-  ApplyFootprintMask(
-      buffers.move_footprint, kMoveGridSide, first, last,
-      [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+  const BlockingTerrain blocks(kWaterKind);
+  AndFootprintMaskIntoRows(
+      buffers.move_footprint, kMoveGridSide, first, last, [&](int i, int j) { return blocks(buffers.Terrain(i, j)); },
+      FitRows(buffers));
   s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   buffers.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[GridDirectionOfFacing(s.facing)];
 }
@@ -107,7 +107,7 @@ float Waterline(float, float) { return static_cast<float>(WaterUnit::kWaterline)
 class WaterFillKind {
  public:
   explicit WaterFillKind(WaterUnit& unit) : unit_(unit) {}
-  static float Cost(const MoveGridCell& cell) { return SeaCost(cell); }
+  static float Cost(uint8_t terrain) { return SeaCost(terrain); }
   static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
@@ -179,7 +179,7 @@ void WaterUnit::StampKnownWaterObstacles(uint32_t team) {
   StampWaterObstacles(
       state->position[0] - kMoveCorner, state->position[2] - kMoveCorner, kMoveGridSide,
       [team](const Entity* e) { return BlocksRangeOfTeam(e, team); },
-      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
+      [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
 }
 
 void WaterUnit::TurnInPlace(int32_t column, int32_t row, int32_t facing, int32_t, int32_t, uint16_t actionTenths,
@@ -323,11 +323,11 @@ void WaterUnit::PrepareLocalMoveGrid() {
   const uint32_t team = TeamMaskOf(GetGameState().localPlayer);
   StampWaterObstacles(
       cornerX, cornerZ, kLocalSide, [team](const Entity* e) { return BlocksRangeOfTeam(e, team); },
-      [&](int c, int r) { buffers.Cell(c, r).SetSlopeClass(4); });
-  ApplyFootprintMask(
-      buffers.move_footprint, kLocalSide, 0, kLocalSide - 1,
-      [&](int i, int j) { return MovementCostBlocks(SeaCost(buffers.Cell(i, j))); },
-      [&](int i, int j, uint8_t axes) { buffers.Fit(i, j) &= axes; });
+      [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
+  const BlockingTerrain blocks(kWaterKind);
+  AndFootprintMaskIntoRows(
+      buffers.move_footprint, kLocalSide, 0, kLocalSide - 1, [&](int i, int j) { return blocks(buffers.Terrain(i, j)); },
+      FitRows(buffers));
   state->arcWord = buffers.Fit(15, 15);
 }
 

@@ -74,7 +74,7 @@ class RtFillTest : public GridTest {
     e->state->SetGridMode(1);
     grid_->register_entity(e);
   }
-  bool Blocked(int c, int r) { return unit_.MoveBuffers().Cell(c, r).SlopeClass() == 4; }
+  bool Blocked(int c, int r) { return unit_.MoveBuffers().SlopeClass(c, r) == 4; }
   std::vector<int32_t> Fill() { return RunRangeSearchStates(unit_, 69); }
 
   UnitTemplate tank_;
@@ -93,8 +93,8 @@ TEST_F(RtFillTest, TheFillTakesThreeStepsAndHandsOnToTheRangeSearch) {
   EXPECT_EQ(unit_.rt_work->phase, kRTFillTerrainDone);
   EXPECT_EQ(unit_.rt_work->id_count, 0u);
   // The first run read the terrain: grass under world 293, road beside it, nothing blocked yet.
-  EXPECT_EQ(unit_.MoveBuffers().Cell(62, 62).TerrainClass(), 2);
-  EXPECT_EQ(unit_.MoveBuffers().Cell(59, 62).TerrainClass(), 0);
+  EXPECT_EQ(unit_.MoveBuffers().TerrainClass(62, 62), 2);
+  EXPECT_EQ(unit_.MoveBuffers().TerrainClass(59, 62), 0);
   EXPECT_FALSE(Blocked(64, 64));
   EXPECT_EQ(unit_.RTFillRun1(), 71);
   EXPECT_EQ(unit_.rt_work->id_count, 1u);

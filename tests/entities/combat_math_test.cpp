@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -70,6 +71,52 @@ TEST_F(CombatMathTest, HeadingAnglesAreInZeroToTwoPi) {
   Entity* a = Unit("tank", 0, 10, 10);
   Entity* b = Unit("tank", 0, 10, 30);
   EXPECT_FLOAT_EQ(CombatMath::AngleBetweenEntities(*a, *b), 1.5707964f);
+}
+
+// The direction of a heading worked out without its angle is the direction of its angle, on
+// a field of integer offsets around a point between cells, beside every border between two
+// facings (on it and a little off either side, at short and long range), and at the zeros
+// (signed), axes, extremes and non-finite values.
+TEST_F(CombatMathTest, DirectionsWithoutTheAngleAreThoseOfTheAngle) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::array<float, 2>> offsets;
+  for (int x = -200; x <= 200; ++x) {
+    for (int z = -200; z <= 200; ++z) offsets.push_back({static_cast<float>(x), static_cast<float>(z)});
+  }
+  for (int border = 0; border < 8; ++border) {
+    const double angle = (2 * border + 1) * 3.141592653589793 / 8.0;
+    for (double r : {1.0, 3.0, 150.0, 5000.0, 1e6}) {
+      for (double off : {0.0, 1e-7, 1e-6, 1e-5, 9e-5, 1e-4, 1.1e-4, 2e-4, 1e-3}) {
+        for (double side : {-1.0, 1.0}) {
+          const double a = angle + side * off;
+          offsets.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+        }
+      }
+    }
+  }
+  for (float zero : {0.0f, -0.0f}) {
+    for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -1e-30f, 1e-45f, 3e38f, -3e38f, inf, -inf, nan}) {
+      offsets.push_back({zero, v});
+      offsets.push_back({v, zero});
+      offsets.push_back({v, 1.0f});
+      offsets.push_back({-1.0f, v});
+    }
+  }
+  for (const float base : {0.0f, 12.5f, -7.25f}) {
+    for (const auto& o : offsets) {
+      const float p[3] = {base, 3.0f, -base};
+      const float q[3] = {base + o[0], 9.0f, -base + o[1]};
+      EXPECT_EQ(CombatMath::DirectionTo(p, q), CombatMath::NearestDirection(CombatMath::AngleTo(p, q)))
+          << base << ": " << o[0] << ", " << o[1];
+      EXPECT_EQ(CombatMath::DirectionToFlat(p, q), CombatMath::NearestDirection(CombatMath::AngleToFlat(p, q)))
+          << base << ": " << o[0] << ", " << o[1];
+      const float origin[3] = {0.0f, 0.0f, 0.0f};
+      const float offset[3] = {o[0], 0.0f, o[1]};
+      EXPECT_EQ(CombatMath::NearestDirectionOf(o[0], o[1]), CombatMath::NearestDirection(CombatMath::AngleTo(origin, offset)))
+          << o[0] << ", " << o[1];
+    }
+  }
 }
 
 TEST_F(CombatMathTest, HitWeights) {

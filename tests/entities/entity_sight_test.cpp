@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "entities/engage_watch.h"
 #include "entities/entity_table.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
@@ -307,6 +308,50 @@ TEST_F(EntitySightTest, RadarDetectionNeedsARadarVisibleTargetAndAnObserverThatD
   jammer->state->radarRange = 300;
   jammer->DetectByRadar(jammer, target, at);
   EXPECT_EQ(target->state->radarMask, 0u);
+}
+
+// The enemies' watch over a unit answers for every place and facing what CanEngageAnyEnemy
+// answers there: enemies of both enemy players around it, near and far, looking at it and away,
+// one of them hearing it; then with an enemy player that knows the unit, and with no enemies.
+TEST_F(EntitySightTest, TheEnemiesWatchAnswersAsCanEngageAnyEnemyEverywhere) {
+  UnitTemplate* loud = RulesWorld::Kind("loud", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
+  loud->noiseStill = 40;
+  Entity* unit = RulesWorld::Place("loud", 2, 0, 0, 0);
+  RulesWorld::Place("scout", 0, 120, 0, 4);  // looks along -x, at the unit
+  RulesWorld::Place("scout", 0, -90, 40, 4);  // looks away from it
+  RulesWorld::Place("tank", 1, 20, 160, 6);
+  RulesWorld::Place("man", 1, 30, -30, 2);   // short sight, but hears within 40
+  RulesWorld::Place("tank", 0, 900, 900, 4);  // far from everything
+  // Every place on a field around the unit at three facings; `engaged` counts the yes answers.
+  auto compare = [&](int& engaged) {
+    EngageWatch watch(*unit);
+    int total = 0;
+    engaged = 0;
+    for (int x = -240; x <= 240; x += 12) {
+      for (int z = -240; z <= 240; z += 12) {
+        for (int facing : {0, 3, 6}) {
+          const float p[3] = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
+          const bool expected = unit->CanEngageAnyEnemy(p, facing);
+          EXPECT_EQ(watch.AnyEngages(p, facing), expected) << x << ", " << z << " facing " << facing;
+          engaged += expected ? 1 : 0;
+          ++total;
+        }
+      }
+    }
+    return total;
+  };
+  int engaged = 0;
+  const int total = compare(engaged);
+  EXPECT_GT(engaged, 0);
+  EXPECT_LT(engaged, total);
+  // Known to player 1: every enemy of it notices the unit anywhere.
+  RulesWorld::SetMasks(unit, 0x2, 0, 0, 0);
+  EXPECT_EQ(compare(engaged), engaged);
+  // Without enemies nobody does.
+  RulesWorld::SetMasks(unit, 0, 0, 0, 0);
+  GetGameState().allianceMemberCount[0] = 0;
+  compare(engaged);
+  EXPECT_EQ(engaged, 0);
 }
 
 }  // namespace

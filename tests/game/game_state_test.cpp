@@ -186,12 +186,12 @@ TEST_F(GameStateTest, MoveBuffersLiveFromMissionStartToUnloadZeroFilled) {
   ASSERT_NE(p.moveBuffers, nullptr);
   // Zero-filled from the first cell to the last (the sanitizer build checks the bounds).
   EXPECT_EQ(p.moveBuffers->Cell(0, 0).ap_reach[0], 0);
-  EXPECT_EQ(p.moveBuffers->Cell(100, 100).terrain, 0);
+  EXPECT_EQ(p.moveBuffers->Terrain(100, 100), 0);
   EXPECT_EQ(p.moveBuffers->Fit(100, 100), 0);
   EXPECT_EQ(p.moveBuffers->fight_ratings[kFightPositionCount - 1].rating, 0.0f);
   EXPECT_EQ(p.moveBuffers->move_footprint[kFootprintMaskBytes - 1], 0);
   EXPECT_EQ(p.moveBuffers->budget.actionPoints, 0);
-  p.moveBuffers->Cell(100, 100).terrain = 0xAB;
+  p.moveBuffers->Terrain(100, 100) = 0xAB;
   p.FreeBuffers();
   EXPECT_EQ(p.moveBuffers, nullptr);
 }

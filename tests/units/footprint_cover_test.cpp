@@ -1,10 +1,14 @@
 // The obstacle pass that lays a footprint mask around every blocked cell of a grid: the row-wise
-// spread gives each cell what ANDing the mask's entries one by one around each blocked cell
-// gives, for the masks the movement kinds build and for arbitrary ones, on the grids of every
-// size the kinds use, with windows and at the grid's edges.
+// spread gives each cell (cell by cell, or row by row into fit bytes that lie in rows) what
+// ANDing the mask's entries one by one around each blocked cell gives, for the masks the
+// movement kinds build and for arbitrary ones, on the grids of every size the kinds use, with
+// windows and at the grid's edges; the table of blocking terrain bytes; and the clearing of a
+// buffer set that every fill starts from.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -59,16 +63,25 @@ void ExpectSameAsEntryByEntry(const uint8_t* mask, const GridCase& g, uint32_t s
         fit[static_cast<size_t>(i * g.side + j)] &= axes;
         ++calls[static_cast<size_t>(i * g.side + j)];
       });
-  int wrong = 0;
-  for (size_t k = 0; k < fit.size() && wrong < 5; ++k) {
-    if (fit[k] != expected[k]) {
+  // At most five wrong cells of a result are reported.
+  auto compare = [&](const std::vector<uint8_t>& got, const char* how) {
+    int wrong = 0;
+    for (size_t k = 0; k < got.size() && wrong < 5; ++k) {
+      if (got[k] == expected[k]) continue;
       ++wrong;
-      ADD_FAILURE() << what << ", side " << g.side << " window " << g.first << ".." << g.last << " density "
+      ADD_FAILURE() << what << how << ", side " << g.side << " window " << g.first << ".." << g.last << " density "
                     << g.density << ": cell (" << k / static_cast<size_t>(g.side) << ", "
-                    << k % static_cast<size_t>(g.side) << ") " << int{fit[k]} << " instead of " << int{expected[k]};
+                    << k % static_cast<size_t>(g.side) << ") " << int{got[k]} << " instead of " << int{expected[k]};
     }
-    EXPECT_LE(calls[k], 1) << "a cell is narrowed once";
-  }
+  };
+  compare(fit, "");
+  for (size_t k = 0; k < calls.size(); ++k) EXPECT_LE(calls[k], 1) << "a cell is narrowed once";
+  // The pass over fit bytes that lie row by row gives the same.
+  std::vector<uint8_t> rows = start;
+  AndFootprintMaskIntoRows(
+      mask, g.side, g.first, g.last, [&](int i, int j) { return blocked[static_cast<size_t>(i * g.side + j)] != 0; },
+      [&](int i) { return &rows[static_cast<size_t>(i * g.side)]; });
+  compare(rows, " by rows");
 }
 
 const GridCase kGrids[] = {
@@ -116,6 +129,43 @@ TEST(FootprintCover, ArbitraryMasksGiveWhatEntryByEntryGives) {
   ApplyFootprintMask(open, kMoveGridSide, 0, kMoveGridSide - 1, [](int, int) { return true; },
                      [&](int, int, uint8_t) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+// The obstacle passes' table of blocking terrain bytes answers for every kind (those without
+// costs too) and every byte what the cost table says.
+TEST(BlockingTerrainTest, EveryByteOfEveryKindBlocksAsItsCostSays) {
+  int blocking = 0;
+  for (int kind = -1; kind <= kMovementKindCount + 1; ++kind) {
+    const BlockingTerrain blocks(kind);
+    for (int t = 0; t < 256; ++t) {
+      const auto terrain = static_cast<uint8_t>(t);
+      const bool expected = MovementCostBlocks(MovementCostOfCell(kind, terrain));
+      EXPECT_EQ(blocks(terrain), expected) << "kind " << kind << " byte " << t;
+      blocking += expected ? 1 : 0;
+    }
+  }
+  EXPECT_GT(blocking, 0);
+}
+
+// Whatever an earlier fill left in a buffer set, the clearing leaves no cell reached or queued,
+// no terrain or obstacle in any cell (the terrain bytes lie apart from the cells), every axis
+// free and the footprint mask empty.
+TEST(MoveBufferClearTest, ClearingLeavesNoTraceOfAnEarlierFill) {
+  auto buffers = std::make_unique<MoveBufferSet>();
+  std::memset(static_cast<void*>(buffers.get()), 0xA5, sizeof *buffers);
+  ClearMoveBuffers(*buffers);
+  int left = 0;
+  for (int c = 0; c < kMoveGridSide; ++c) {
+    for (int r = 0; r < kMoveGridSide; ++r) {
+      const MoveGridCell& cell = buffers->Cell(c, r);
+      const MoveGridCell clear{};
+      left += std::memcmp(&cell, &clear, sizeof cell) != 0 ? 1 : 0;
+      left += buffers->Terrain(c, r) != 0 ? 1 : 0;
+      left += buffers->Fit(c, r) != kAllAxes ? 1 : 0;
+    }
+  }
+  for (uint8_t entry : buffers->move_footprint) left += entry != 0 ? 1 : 0;
+  EXPECT_EQ(left, 0);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class RoadSoldier : public InfantryUnit {
   void PrepareMoveGrid() override {
     MoveBufferSet& buffers = MoveBuffers();
     for (int c = 0; c < kMoveGridSide; ++c)
-      for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(ground(c, r), 0);
+      for (int r = 0; r < kMoveGridSide; ++r) buffers.SetTerrain(c, r, ground(c, r), 0);
   }
   int (*ground)(int, int) = [](int, int) { return static_cast<int>(TerrainClass::Road); };
 };

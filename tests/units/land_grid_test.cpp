@@ -74,9 +74,9 @@ TEST_F(LandGridTest, MoveGridReadsGroundTypesThroughTheWeather) {
     GetGameState().weatherType = c.weather;
     unit.ComputeMoveRange();
     const MoveBufferSet& buffers = unit.MoveBuffers();
-    EXPECT_EQ(buffers.Cell(62, 62).TerrainClass(), c.grassClass) << c.weather;
-    EXPECT_EQ(buffers.Cell(59, 62).TerrainClass(), 0) << c.weather;  // world 284: road
-    EXPECT_EQ(buffers.Cell(62, 62).SlopeClass(), 0) << c.weather;
+    EXPECT_EQ(buffers.TerrainClass(62, 62), c.grassClass) << c.weather;
+    EXPECT_EQ(buffers.TerrainClass(59, 62), 0) << c.weather;  // world 284: road
+    EXPECT_EQ(buffers.SlopeClass(62, 62), 0) << c.weather;
     // The row of the unit is road all the way: 44 cells with 30 tenths left, not 45.
     EXPECT_EQ(buffers.Cell(kMoveGridCentre + 44, kMoveGridCentre).ap_reach[0], 30) << c.weather;
     const MoveGridCell& beyond = buffers.Cell(kMoveGridCentre + 45, kMoveGridCentre);
@@ -94,8 +94,8 @@ TEST_F(LandGridTest, LocalGridHoldsTheGroundAsItLiesAndTheOwnCellsAxes) {
   GetGameState().weatherType = 2;  // rain changes no class of the local grid
   unit.PrepareLocalMoveGrid();
   const MoveBufferSet& buffers = unit.MoveBuffers();
-  EXPECT_EQ(buffers.Cell(27, 27).TerrainClass(), 2);  // world 293: grass
-  EXPECT_EQ(buffers.Cell(25, 27).TerrainClass(), 0);  // world 287: road
+  EXPECT_EQ(buffers.TerrainClass(27, 27), 2);  // world 293: grass
+  EXPECT_EQ(buffers.TerrainClass(25, 27), 0);  // world 287: road
   EXPECT_EQ(unit.state->arcWord, kAllAxes);
   EXPECT_EQ(buffers.Cell(15, 15).ap_reach[0], 0);  // no points are filled
 }

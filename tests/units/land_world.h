@@ -39,7 +39,7 @@ class PaintedLandUnit : public LandUnit {
   void PrepareMoveGrid() override {
     MoveBufferSet& buffers = MoveBuffers();
     for (int c = 0; c < kMoveGridSide; ++c)
-      for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r).SetTerrain(ground(c, r), 0);
+      for (int r = 0; r < kMoveGridSide; ++r) buffers.SetTerrain(c, r, ground(c, r), 0);
   }
   std::function<int(int, int)> ground = [](int, int) { return static_cast<int>(TerrainClass::Road); };
 };

@@ -170,6 +170,34 @@ TEST_F(RtFightTest, TheThreatClassComparesTheSummedHitWeightsWithTheHealth) {
   EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), 0);
 }
 
+// The enemies' watch that the places of a rating step share lives for that step only: a threat
+// rated after the steps reads the world as it is then.
+TEST_F(RtFightTest, AThreatRatedAfterTheRatingStepsSeesTheWorldAsItIsThen) {
+  unit_->state->actionPointsPerAttack = unit_->state->maxActionPoints + 1;
+  UnitBase* far = Spawn("tank", 0, 5000, 5000);
+  ASSERT_NE(far, nullptr);
+  enemies_->add(far);
+  RunRangeSearchStates(*unit_, 65);
+  ASSERT_EQ(unit_->RTComputeDefendFightPositionsStart(own_.get(), enemies_.get()), 74);
+  int32_t state = 74;
+  while (state == 74) state = unit_->RTComputeDefendFightPositionsRun(enemies_.get(), own_.get());
+  ASSERT_GT(Rated(), 0);
+  const float here[3] = {0.0f, 50.0f, 0.0f};
+  EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), 2);
+  // An armed enemy comes near, facing the unit, and its owner knows the unit: with the unit's
+  // health below the enemy's hit weight the place is deadly.
+  UnitBase* enemy = Spawn("tank", 0, 100, 0, 4);
+  ASSERT_NE(enemy, nullptr);
+  enemy->state->position[1] = 50;
+  enemy->state->attack[kHeavyGroundUnit] = 40;
+  enemies_->add(enemy);
+  unit_->state->seenMask = ~0u;
+  const int32_t w = enemy->GetHitWeightAt(unit_, here, 0);
+  ASSERT_GT(w, 1);
+  unit_->state->health = w - 1;
+  EXPECT_EQ(unit_->RTRateThreat(here, 0, enemies_.get()), 0);
+}
+
 // Targets one shot each: the buildings among the candidates move behind the units, which keep
 // their order, and are chosen after them.
 TEST_F(RtFightTest, BuildingsAreChosenAfterTheUnits) {

@@ -137,7 +137,7 @@ TEST_F(RtRangeTest, TheAircraftAvoidsTheAircraftItsOwnersTeamPerceives) {
     other->state->seenMask = seen;
     other->state->heardMask = other->state->radarMask = 0;
     RunRangeSearchStates(*jet, 65);
-    EXPECT_EQ(Cell(jet, kRangeCentre + 10, kRangeCentre).SlopeClass() == 4, seen == kOwnerTeam) << seen;
+    EXPECT_EQ(jet->MoveBuffers().SlopeClass(kRangeCentre + 10, kRangeCentre) == 4, seen == kOwnerTeam) << seen;
     EXPECT_EQ(Cell(jet, kRangeCentre + 10, kRangeCentre).ap_reach[0] == 0, seen == kOwnerTeam) << seen;
   }
 }
@@ -160,9 +160,9 @@ TEST_F(RtRangeTest, TheShipSearchesWithItsOwnDiagonalAndItsOwnersKnowledge) {
     other->state->seenMask = seen;
     other->state->heardMask = other->state->radarMask = 0;
     RunRangeSearchStates(*ship, 65);
-    EXPECT_EQ(Cell(ship, kRangeCentre + 5, kRangeCentre).SlopeClass() == 4, seen == kOwnerTeam) << seen;
+    EXPECT_EQ(ship->MoveBuffers().SlopeClass(kRangeCentre + 5, kRangeCentre) == 4, seen == kOwnerTeam) << seen;
     ship->ComputeMoveRange();
-    EXPECT_EQ(Cell(ship, kRangeCentre + 5, kRangeCentre).SlopeClass() == 4, seen == kLocalTeam) << seen;
+    EXPECT_EQ(ship->MoveBuffers().SlopeClass(kRangeCentre + 5, kRangeCentre) == 4, seen == kLocalTeam) << seen;
   }
 }
 

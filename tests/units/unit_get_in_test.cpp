@@ -140,6 +140,7 @@ TEST_F(GetInTest, AShipCarrierCountsWhenAReachableCellLiesWithinFiftyUnits) {
   // Only the cell 10 to the east, at world (60, 60), is reachable.
   MoveBufferSet& buffers = tank->MoveBuffers();
   std::memset(buffers.move_cells, 0, sizeof(buffers.move_cells));
+  std::memset(buffers.move_terrain, 0, sizeof(buffers.move_terrain));
   buffers.Cell(kMoveGridCentre + 10, kMoveGridCentre).ap_reach[3] = 100;
   // The carrier's place is set off the 3-unit lattice to meet the limit exactly.
   const struct {

@@ -23,6 +23,7 @@ class PositionSearchTest : public test::LandWorldTest {
   void SetUp() override {
     LandWorldTest::SetUp();
     std::memset(unit_->MoveBuffers().move_cells, 0, sizeof(unit_->MoveBuffers().move_cells));
+    std::memset(unit_->MoveBuffers().move_terrain, 0, sizeof(unit_->MoveBuffers().move_terrain));
     Filled(unit_->state->actionPoints, kMoveBudgetSteps);
   }
   // The cell is reached with `reach` tenths left along arrival index k.
@@ -189,6 +190,7 @@ TEST_F(PositionNearTest, CellsLeftWithoutAWholePointDoNotCount) {
 
 TEST_F(PositionNearTest, TheOwnCellOrNoActionPointsKeepThePosition) {
   std::memset(unit_->MoveBuffers().move_cells, 0, sizeof(unit_->MoveBuffers().move_cells));
+  std::memset(unit_->MoveBuffers().move_terrain, 0, sizeof(unit_->MoveBuffers().move_terrain));
   Reach(C, C, 0, 300);
   unit_->state->facing = 3;
   EXPECT_FALSE(unit_->RTFindPositionNear(&target_, 900, false));

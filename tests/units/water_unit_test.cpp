@@ -51,7 +51,7 @@ class WaterUnitTest : public UnitWorldTest {
   static const MoveGridCell& Cell(WaterUnit* ship, int column, int row) {
     return ship->MoveBuffers().Cell(column, row);
   }
-  static int Slope(WaterUnit* ship, int column, int row) { return Cell(ship, column, row).SlopeClass(); }
+  static int Slope(WaterUnit* ship, int column, int row) { return ship->MoveBuffers().SlopeClass(column, row); }
 
   DockEconomy economy_;
 };
@@ -86,7 +86,7 @@ TEST_F(WaterUnitTest, LandStopsAShip) {
   WaterUnit* ship = Ship(0, 0, 0);
   ship->ComputeMoveRange();
   EXPECT_EQ(Cell(ship, C + 1, C).ap_reach[0], 0);
-  EXPECT_EQ(Cell(ship, C, C).TerrainClass(), static_cast<int>(TerrainClass::Road));
+  EXPECT_EQ(ship->MoveBuffers().TerrainClass(C, C), static_cast<int>(TerrainClass::Road));
 }
 
 // Ships the local team knows hold water; a submerged submarine, an undetected ship and an
