@@ -11,6 +11,7 @@
 #include "entities/data_folder.h"
 #include "entities/entity_world.h"
 #include "render/const_anim.h"
+#include "render/const_mesh.h"
 
 namespace kvz {
 namespace {
@@ -58,6 +59,8 @@ TEST(CargoTemplatesTest, TransportsAndHarboursLoadWithTheirExitNodes) {
   EXPECT_EQ(ship->unitType, kWaterUnit);
   ConstAnim::release(ConstAnim::kMission);
   ConstAnim::release(ConstAnim::kPermanent);
+  ConstMesh::release_mission();
+  ConstMesh::release_permanent();
   FileSystem().UnmountAll();
 }
 

@@ -66,6 +66,12 @@ int RecordTexture(const char* folder, const char* name, uint32_t) {
 class DefinitionsTeardownTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The model caches start empty whatever ran before in this process: the exit's log lines
+    // count what they free.
+    ConstAnim::release_mission();
+    ConstAnim::release_permanent();
+    ConstMesh::release_mission();
+    ConstMesh::release_permanent();
     Calls().clear();
     ResetGameState();
     InstallMissions(&missions_);
