@@ -241,10 +241,15 @@ void DrawStatusBars(Entity& e) {
       static_cast<float>(s.energy) < 0.25f * static_cast<float>(s.maxEnergy)) {
     DrawStatusIcon(1, yellow, red, x0 - 12, y0 + 2, 14, 0.0f, 0.0f, kStatusIconNoRect);
   }
-  // A transformer shown or pointed at: whether the energy net reaches its place (nothing unchecked).
-  if (const auto* klaywor = dynamic_cast<const UnitKlaywor*>(&e);
-      klaywor != nullptr && (IsSelected(&e) || game.hoverEntities[0] == &e)) {
-    DrawStatusIcon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
+  // A transformer selected or pointed at: whether the energy net reaches its place (nothing
+  // unchecked). Without a selection only the entity pointed at can be one, and the class is asked
+  // only then.
+  const bool pointedAt = game.hoverEntities[0] == &e;
+  if (pointedAt || game.selectionHead != nullptr) {
+    if (const auto* klaywor = dynamic_cast<const UnitKlaywor*>(&e);
+        klaywor != nullptr && (pointedAt || IsSelected(&e))) {
+      DrawStatusIcon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
+    }
   }
   if ((s.flags & kStateFrameMark) != 0) DrawStatusIcon(1, green, green, x0 - 2, y0 + 18, 16, 0.0f, 0.25f, kStatusIconNoRect);
   if (category == kCategoryBuilding && own) {
