@@ -384,6 +384,22 @@ uint32_t LitQuadRoom(const CrContext& c, uint32_t count) {
   return std::min({count, byVertices, byIndices, uint32_t{64}});
 }
 
+// Where the open batch's indices go and the number its vertex numbers are taken less, with room
+// for `count` more of them; null when the batch keeps no index list of its own or it is full (the
+// crIndex path grows a scratch list or refuses).
+uint16_t* IndexRoom(CrContext& c, uint32_t count, uint32_t& base) {
+  if (c.batchMode == kCrBatchIndexed) {
+    if (c.indexCount + count > c.indexScratch.size()) return nullptr;
+    base = 0;
+    return c.indexScratch.data() + c.indexCount;
+  }
+  if (c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return nullptr;
+  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
+  if (vb.indexCount + count > vb.indexCapacity) return nullptr;
+  base = c.bufferFirstVertex;
+  return vb.indices.data() + vb.indexCount;
+}
+
 // Whether the batch's vertices are laid out as CrLitVertex itself, at an address fit for one.
 bool LitLayout(const CrContext& c) {
   const uint32_t* offsets = c.layout.offsets;
@@ -465,17 +481,57 @@ void crLitVerticesWritten(uint32_t count) {
 
 uint16_t* crIndicesRoom(uint32_t count, uint32_t& base) {
   CrContext& c = Cr();
-  if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return nullptr;
-  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
-  if (vb.indexCount + count > vb.indexCapacity) return nullptr;
-  base = c.bufferFirstVertex;
-  return vb.indices.data() + vb.indexCount;
+  if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered) return nullptr;
+  return IndexRoom(c, count, base);
 }
 
 void crIndicesWritten(uint32_t count) {
   CrContext& c = Cr();
   if (c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return;
   c.vertexBuffers[static_cast<size_t>(c.currentBuffer)]->indexCount += count;
+}
+
+static_assert(sizeof(CrScreenVertex) == 28, "a screen vertex is the 28 bytes of XYZRHW | DIFFUSE | TEX1");
+
+CrScreenVertex* crScreenQuadsRoom(uint32_t count) {
+  CrContext& c = Cr();
+  const uint32_t* offsets = c.layout.offsets;
+  if (count == 0 || c.writePointer == nullptr || c.writePointer == c.vertexSink ||
+      c.layout.stride != sizeof(CrScreenVertex) || offsets[kCrFieldRhw] != offsetof(CrScreenVertex, rhw) ||
+      offsets[kCrFieldDiffuse] != offsetof(CrScreenVertex, diffuse) ||
+      offsets[kCrFieldTex0] != offsetof(CrScreenVertex, u) ||
+      reinterpret_cast<uintptr_t>(c.writePointer) % alignof(CrScreenVertex) != 0) {
+    return nullptr;
+  }
+  if (count > (UINT32_MAX - 1) / 6 || c.vertexCount >= c.vertexLimit || c.vertexLimit - c.vertexCount - 1 < 4 * count) {
+    return nullptr;
+  }
+  uint32_t base = 0;
+  if (IndexRoom(c, 6 * count, base) == nullptr) return nullptr;
+  return reinterpret_cast<CrScreenVertex*>(c.writePointer);
+}
+
+void crScreenQuadsWritten(uint32_t count, uint32_t first) {
+  CrContext& c = Cr();
+  uint32_t base = 0;
+  uint16_t* out = count == 0 || c.writePointer == nullptr ? nullptr : IndexRoom(c, 6 * count, base);
+  if (out == nullptr) return;
+  c.writePointer += static_cast<size_t>(count) * 4 * c.layout.stride;
+  c.vertexCount += 4 * count;
+  for (uint32_t q = 0; q < count; ++q, out += 6) {
+    const uint32_t v = first + 4 * q - base;
+    out[0] = static_cast<uint16_t>(v);
+    out[1] = static_cast<uint16_t>(v + 1);
+    out[2] = static_cast<uint16_t>(v + 2);
+    out[3] = static_cast<uint16_t>(v);
+    out[4] = static_cast<uint16_t>(v + 2);
+    out[5] = static_cast<uint16_t>(v + 3);
+  }
+  if (c.batchMode == kCrBatchIndexed) {
+    c.indexCount += 6 * count;
+  } else {
+    c.vertexBuffers[static_cast<size_t>(c.currentBuffer)]->indexCount += 6 * count;
+  }
 }
 
 void crSetDepth2D(float z) { Cr().depth2D = z; }

@@ -196,6 +196,23 @@ void crLitVerticesWritten(uint32_t count);
 // crIndex path. The indices are handed over with crIndicesWritten.
 uint16_t* crIndicesRoom(uint32_t count, uint32_t& base);
 void crIndicesWritten(uint32_t count);
+// A screen vertex as crDiffuse, crTexCoord and crVertex2D write it in a batch of format
+// XYZRHW | DIFFUSE | TEX1: z is the 2D depth and rhw 1.
+struct CrScreenVertex {
+  float x = 0.0f, y = 0.0f, z = 0.0f, rhw = 1.0f;
+  ArgbColor diffuse = 0;
+  float u = 0.0f, v = 0.0f;
+};
+// Quads of screen vertices written in place in the open indexed or buffered batch: the address
+// where the four vertices of each of `count` quads go, null when the batch's vertices are not laid
+// out as CrScreenVertex or it lacks room for all of them (their vertices with one to spare, as
+// the last one would make room first, and their six indices each); the caller then takes the
+// crVertex2D and crIndex path. The caller writes the vertices there and hands them over with
+// crScreenQuadsWritten before anything else writes to the batch.
+CrScreenVertex* crScreenQuadsRoom(uint32_t count);
+// The `count` quads written at crScreenQuadsRoom's address, quad k's triangles 0-1-2 and 0-2-3
+// of its vertices numbered from first + 4k on, as crIndex writes them.
+void crScreenQuadsWritten(uint32_t count, uint32_t first);
 void crSetDepth2D(float z);
 void crIndex(uint32_t a, uint32_t b, uint32_t c);
 void crEnd(int soft);

@@ -1,6 +1,8 @@
 #include "render/screen_marks.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "entities/entity_hooks.h"
 #include "render/cr_context.h"
@@ -144,25 +146,39 @@ int32_t DrawStatusIcon(int32_t state, ArgbColor onColour, ArgbColor otherColour,
   return size + (size >> 4);
 }
 
-void DrawAtlasPiece(int32_t ox, int32_t oy, int32_t ax, int32_t ay, int32_t w, int32_t h, ArgbColor colour,
-                    uint32_t& counter) {
+void DrawAtlasPieces(int32_t ox, int32_t oy, const AtlasPiece* pieces, uint32_t count, uint32_t& counter) {
+  if (count == 0) return;
   const CrTexture* atlas = crTGetTexture(Cr().boundTexture[0]);
   // Both axes are divided by the width: the atlas is square.
   const float scale = atlas && atlas->width > 0 ? 1.0f / static_cast<float>(atlas->width) : 0.0f;
-  const float sx0 = static_cast<float>(ox + ax) - 0.5f, sy0 = static_cast<float>(oy + ay) - 0.5f;
-  const float sx1 = static_cast<float>(ox + ax + w) - 0.5f, sy1 = static_cast<float>(oy + ay + h) - 0.5f;
-  const float u0 = static_cast<float>(ax) * scale, v0 = static_cast<float>(ay) * scale;
-  const float u1 = static_cast<float>(ax + w) * scale, v1 = static_cast<float>(ay + h) * scale;
-  const float xs[4] = {sx0, sx1, sx1, sx0}, ys[4] = {sy0, sy0, sy1, sy1};
-  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-  for (int k = 0; k < 4; ++k) {
-    crDiffuse(colour);
-    crTexCoord(us[k], vs[k]);
-    crVertex2D(xs[k], ys[k]);
+  const float depth = Cr().depth2D;
+  CrScreenVertex* out = crScreenQuadsRoom(count);
+  const uint32_t first = counter;
+  for (uint32_t i = 0; i < count; ++i) {
+    const AtlasPiece& p = pieces[i];
+    const float sx0 = static_cast<float>(ox + p.ax) - 0.5f, sy0 = static_cast<float>(oy + p.ay) - 0.5f;
+    const float sx1 = static_cast<float>(ox + p.ax + p.w) - 0.5f, sy1 = static_cast<float>(oy + p.ay + p.h) - 0.5f;
+    const float u0 = static_cast<float>(p.ax) * scale, v0 = static_cast<float>(p.ay) * scale;
+    const float u1 = static_cast<float>(p.ax + p.w) * scale, v1 = static_cast<float>(p.ay + p.h) * scale;
+    const CrScreenVertex quad[4] = {{sx0, sy0, depth, 1.0f, p.colour, u0, v0},
+                                    {sx1, sy0, depth, 1.0f, p.colour, u1, v0},
+                                    {sx1, sy1, depth, 1.0f, p.colour, u1, v1},
+                                    {sx0, sy1, depth, 1.0f, p.colour, u0, v1}};
+    if (out != nullptr) {
+      std::copy(std::begin(quad), std::end(quad), out + 4 * i);
+    } else {
+      // No room in place: vertex by vertex, with every storage limit checked.
+      for (const CrScreenVertex& v : quad) {
+        crDiffuse(v.diffuse);
+        crTexCoord(v.u, v.v);
+        crVertex2D(v.x, v.y);
+      }
+      crIndex(counter, counter + 1, counter + 2);
+      crIndex(counter, counter + 2, counter + 3);
+    }
+    counter += 4;
   }
-  crIndex(counter, counter + 1, counter + 2);
-  crIndex(counter, counter + 2, counter + 3);
-  counter += 4;
+  if (out != nullptr) crScreenQuadsWritten(count, first);
 }
 
 }  // namespace kvz

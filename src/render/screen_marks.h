@@ -100,10 +100,16 @@ void InstallScreenMarkHooks();
 int32_t DrawStatusIcon(int32_t state, ArgbColor onColour, ArgbColor otherColour, int32_t x, int32_t y, int32_t size,
                        float u, float v, int32_t kind);
 
-// One quad of an open indexed batch: the atlas piece at (ax, ay) of size w x h shown at
-// (ox + ax, oy + ay), texture coordinates in pixels divided by the width of the texture bound on
-// stage 0 (both axes). Advances the vertex counter by 4.
-void DrawAtlasPiece(int32_t ox, int32_t oy, int32_t ax, int32_t ay, int32_t w, int32_t h, ArgbColor colour,
-                    uint32_t& counter);
+// A piece of the bar atlas: at (ax, ay), of size w x h, in one colour.
+struct AtlasPiece {
+  int32_t ax = 0, ay = 0, w = 0, h = 0;
+  ArgbColor colour = 0;
+};
+
+// Quads of an open indexed batch, one per piece in order: the atlas piece at (ax, ay) of size
+// w x h shown at (ox + ax, oy + ay), texture coordinates in pixels divided by the width of the
+// texture bound on stage 0 (both axes); triangles 0-1-2 and 0-2-3 of each quad's vertices, numbered
+// from `counter` on. Advances the vertex counter by 4 a piece.
+void DrawAtlasPieces(int32_t ox, int32_t oy, const AtlasPiece* pieces, uint32_t count, uint32_t& counter);
 
 }  // namespace kvz

@@ -46,6 +46,9 @@ constexpr RelationColours kEnemyColours{0xFF0000, 0, 0, 0};
 struct Piece {
   int32_t ax, ay, w, h;
 };
+// The most pieces one entity's bars take: an own unit's two level marks, six frame pieces and
+// four bars.
+constexpr int kMaxPieces = 12;
 
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
@@ -171,56 +174,63 @@ void DrawStatusBars(Entity& e) {
   const int32_t mode = UnitBarsOption();
   crSetDepth2D(0.5f);
   crSetTexture(OverlayTextures().unitBar, 0);
-  uint32_t counter = 0;
+  // The pieces of the entity's one batch, drawn together at its end; all of a batch share one
+  // offset.
+  AtlasPiece pieces[kMaxPieces];
+  uint32_t count = 0;
+  int32_t oy = y0;
   bool batch = false;
-  const auto begin = [&] {
+  const auto begin = [&](int32_t offsetY) {
     crBeginIndexed(kBarFvf, gfx::kPtTriangleList);
     batch = true;
+    oy = offsetY;
   };
-  const auto piece = [&](int32_t ox, int32_t oy, const Piece& p, ArgbColor c) {
-    if (p.w != 0 && p.h != 0) DrawAtlasPiece(ox, oy, p.ax, p.ay, p.w, p.h, c, counter);
+  const auto piece = [&](const Piece& p, ArgbColor c) {
+    if (p.w != 0 && p.h != 0) pieces[count++] = {p.ax, p.ay, p.w, p.h, c};
   };
-  const auto frame = [&](int32_t ox, int32_t oy, std::initializer_list<Piece> pieces) {
-    for (const Piece& p : pieces) piece(ox, oy, p, health);
+  const auto frame = [&](std::initializer_list<Piece> sides) {
+    for (const Piece& p : sides) piece(p, health);
   };
   const bool detailed = mode == 0 && !far;
 
   if (category == kCategoryUnit && (own || allied) && type != kTypeScrap) {
     AddStatusBarRect(x0, y0, 49, 18, kStatusBarBlock, &e);
     if (mode != 2) {
-      begin();
-      if (detailed) piece(x0, y0, {0, 1, 4, 4 * s.upgradeLevel}, health);
-      frame(x0, y0, {{5, 1, 4, 2}, {5, 3, 2, 11}, {5, 14, 4, 2}, {38, 1, 4, 2}, {40, 3, 2, 11}, {38, 14, 4, 2}});
-      if (detailed) piece(x0, y0, {43, 0, 6, 6 * s.level}, health);
-      piece(x0, y0, {8, 3, StatusBarWidth(31, s.health, s.maxHealth), 3}, health);
-      piece(x0, y0, {8, 7, StatusBarWidth(31, s.actionPoints, s.maxActionPoints), 3}, ap);
-      piece(x0, y0, {8, 11, StatusBarWidth(31, s.energy, s.maxEnergy), 3}, energy);
-      if (!far) piece(x0, y0, {11, 15, 5 * e.GetShotsAvailable(), 4}, shots);
+      begin(y0);
+      if (detailed) piece({0, 1, 4, 4 * s.upgradeLevel}, health);
+      frame({{5, 1, 4, 2}, {5, 3, 2, 11}, {5, 14, 4, 2}, {38, 1, 4, 2}, {40, 3, 2, 11}, {38, 14, 4, 2}});
+      if (detailed) piece({43, 0, 6, 6 * s.level}, health);
+      piece({8, 3, StatusBarWidth(31, s.health, s.maxHealth), 3}, health);
+      piece({8, 7, StatusBarWidth(31, s.actionPoints, s.maxActionPoints), 3}, ap);
+      piece({8, 11, StatusBarWidth(31, s.energy, s.maxEnergy), 3}, energy);
+      if (!far) piece({11, 15, 5 * e.GetShotsAvailable(), 4}, shots);
     }
   } else if (category == kCategoryUnit) {
     AddStatusBarRect(x0, y0, 49, 12, kStatusBarBlock, &e);
     if (mode != 2) {
-      begin();
-      const int32_t oy = y0 - 32;
-      if (detailed) piece(x0, oy, {0, 35, 4, 4 * s.upgradeLevel}, health);
-      if (detailed) piece(x0, oy, {43, 33, 6, 6 * s.level}, health);
-      frame(x0, oy, {{5, 36, 4, 2}, {5, 38, 2, 5}, {5, 43, 4, 2}, {38, 36, 4, 2}, {40, 38, 2, 5}, {38, 43, 4, 2}});
-      piece(x0, oy, {8, 39, StatusBarWidth(31, s.health, s.maxHealth), 3}, health);
+      begin(y0 - 32);
+      if (detailed) piece({0, 35, 4, 4 * s.upgradeLevel}, health);
+      if (detailed) piece({43, 33, 6, 6 * s.level}, health);
+      frame({{5, 36, 4, 2}, {5, 38, 2, 5}, {5, 43, 4, 2}, {38, 36, 4, 2}, {40, 38, 2, 5}, {38, 43, 4, 2}});
+      piece({8, 39, StatusBarWidth(31, s.health, s.maxHealth), 3}, health);
     }
   } else {
     AddStatusBarRect(x0, y0, 64, 14, kStatusBarBlock, &e);
     if (mode != 2) {
-      begin();
-      const int32_t oy = y0 - 18;
-      piece(x0, oy, {0, 18, 4, 4 * s.upgradeLevel}, health);
-      frame(x0, oy, {{5, 18, 4, 2}, {5, 20, 2, 10}, {5, 30, 4, 2}, {60, 18, 4, 2}, {62, 20, 2, 10}, {60, 30, 4, 2}});
-      piece(x0, oy, {8, 21, StatusBarWidth(53, s.health, s.maxHealth), 4}, health);
+      begin(y0 - 18);
+      piece({0, 18, 4, 4 * s.upgradeLevel}, health);
+      frame({{5, 18, 4, 2}, {5, 20, 2, 10}, {5, 30, 4, 2}, {60, 18, 4, 2}, {62, 20, 2, 10}, {60, 30, 4, 2}});
+      piece({8, 21, StatusBarWidth(53, s.health, s.maxHealth), 4}, health);
       float fraction = 0.0f;
       uint32_t ignored = 0;
-      if (e.GetProgressBar(fraction, ignored)) piece(x0, oy, {8, 25, Trunc(53.0f * fraction + 0.5f), 4}, energy);
+      if (e.GetProgressBar(fraction, ignored)) piece({8, 25, Trunc(53.0f * fraction + 0.5f), 4}, energy);
     }
   }
-  if (batch) crEnd(0);
+  if (batch) {
+    uint32_t counter = 0;
+    DrawAtlasPieces(x0, oy, pieces, count, counter);
+    crEnd(0);
+  }
   if (mode == 2) return;
 
   // The state icons.
@@ -231,10 +241,15 @@ void DrawStatusBars(Entity& e) {
       static_cast<float>(s.energy) < 0.25f * static_cast<float>(s.maxEnergy)) {
     DrawStatusIcon(1, yellow, red, x0 - 12, y0 + 2, 14, 0.0f, 0.0f, kStatusIconNoRect);
   }
-  // A transformer shown or pointed at: whether the energy net reaches its place (nothing unchecked).
-  if (const auto* klaywor = dynamic_cast<const UnitKlaywor*>(&e);
-      klaywor != nullptr && (IsSelected(&e) || game.hoverEntities[0] == &e)) {
-    DrawStatusIcon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
+  // A transformer selected or pointed at: whether the energy net reaches its place (nothing
+  // unchecked). Without a selection only the entity pointed at can be one, and the class is asked
+  // only then.
+  const bool pointedAt = game.hoverEntities[0] == &e;
+  if (pointedAt || game.selectionHead != nullptr) {
+    if (const auto* klaywor = dynamic_cast<const UnitKlaywor*>(&e);
+        klaywor != nullptr && (pointedAt || IsSelected(&e))) {
+      DrawStatusIcon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
+    }
   }
   if ((s.flags & kStateFrameMark) != 0) DrawStatusIcon(1, green, green, x0 - 2, y0 + 18, 16, 0.0f, 0.25f, kStatusIconNoRect);
   if (category == kCategoryBuilding && own) {

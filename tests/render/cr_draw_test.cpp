@@ -624,6 +624,113 @@ TEST_F(DrawTest, VerticesAndIndicesInPlaceWriteWhatTheCallsWrite) {
   }
 }
 
+// Screen quads written in place leave in the batch exactly the vertex bytes and indices that
+// crDiffuse, crTexCoord and crVertex2D per vertex and crIndex per triangle leave, in an indexed
+// batch (after quads of its own too) and in a ring's buffer after another batch (the indices count
+// from the batch's first vertex), and a quad through the calls afterwards lands behind them. The
+// place is handed out only for the XYZRHW | DIFFUSE | TEX1 layout, in an indexed or buffered batch
+// with room for all of the quads: their vertices with one to spare and their indices.
+TEST_F(DrawTest, ScreenQuadsInPlaceWriteWhatTheCallsWrite) {
+  enum Mode { kIndexed, kBuffered, kPlain };
+  struct Case {
+    const char* what;
+    uint32_t fvf;
+    Mode mode;
+    uint32_t capacity, indexCapacity;  // of the ring's buffer
+    uint32_t before;                   // vertices of an earlier batch in the ring's buffer
+    uint32_t quadsBefore;              // quads through the calls earlier in the same batch
+    uint32_t quads;                    // asked for in place
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"indexed", 0x144u, kIndexed, 0, 0, 0, 0, 3, true},
+      {"indexed after quads of its own", 0x144u, kIndexed, 0, 0, 0, 2, 3, true},
+      {"buffered after another batch", 0x144u, kBuffered, 40, 60, 5, 1, 3, true},
+      {"one vertex to spare", 0x144u, kBuffered, 17, 60, 0, 1, 3, true},
+      {"no vertex to spare", 0x144u, kBuffered, 16, 60, 0, 1, 3, false},
+      {"too few indices", 0x144u, kBuffered, 40, 23, 0, 1, 3, false},
+      {"no rhw", 0x1C2u, kIndexed, 0, 0, 0, 0, 3, false},
+      {"a specular colour", 0x1C4u, kIndexed, 0, 0, 0, 0, 3, false},
+      {"a batch without indices", 0x144u, kPlain, 0, 0, 0, 0, 3, false},
+  };
+  const float depth = 0.375f;
+  // Quad q's vertex k: every field different from every other quad's and vertex's.
+  const auto vertexOf = [&](uint32_t q, int k) {
+    const float f = static_cast<float>(4 * q + static_cast<uint32_t>(k));
+    return CrScreenVertex{10 + f, 20 - f, depth, 1.0f, 0x80102030u + 0x01010101u * (4 * q + k), 0.125f * f, 0.0625f * f};
+  };
+  const auto callQuad = [&](uint32_t q, uint32_t first) {
+    for (int k = 0; k < 4; ++k) {
+      const CrScreenVertex v = vertexOf(q, k);
+      crDiffuse(v.diffuse);
+      crTexCoord(v.u, v.v);
+      crVertex2D(v.x, v.y);
+    }
+    crIndex(first, first + 1, first + 2);
+    crIndex(first, first + 2, first + 3);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> written[2];
+    std::vector<uint16_t> indices[2];
+    uint32_t vertexCount[2] = {};
+    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+      const int ring = c.mode == kBuffered ? crCreateBufferRing(1, c.fvf, c.capacity, kPtTriangleList, c.indexCapacity) : -1;
+      uint32_t first = 0;
+      if (c.mode == kBuffered) {
+        ASSERT_GE(ring, 0);
+        if (c.before > 0) {
+          crBeginBuffered(ring, c.before, &first);
+          for (uint32_t i = 0; i < c.before; ++i) crVertex2D(9, 9);
+          crEnd(0);
+        }
+        crBeginBuffered(ring, 4 * (c.quadsBefore + c.quads), &first);
+        ASSERT_EQ(first, c.before);
+      } else if (c.mode == kIndexed) {
+        crBeginIndexed(c.fvf, kPtTriangleList);
+      } else {
+        crBegin(kPtTriangleList, c.fvf);
+      }
+      crSetDepth2D(depth);
+      const uint8_t* start = Cr().writePointer;
+      uint32_t quad = 0, counter = first;
+      for (; quad < c.quadsBefore; ++quad, counter += 4) callQuad(quad, counter);
+      CrScreenVertex* at = inPlace ? crScreenQuadsRoom(c.quads) : nullptr;
+      if (inPlace) {
+        EXPECT_EQ(at != nullptr, c.inPlace);
+      }
+      if (at != nullptr) {
+        for (uint32_t q = 0; q < c.quads; ++q) {
+          for (int k = 0; k < 4; ++k) at[4 * q + static_cast<uint32_t>(k)] = vertexOf(quad + q, k);
+        }
+        crScreenQuadsWritten(c.quads, counter);
+        quad += c.quads;
+        counter += 4 * c.quads;
+      } else {
+        for (uint32_t q = 0; q < c.quads; ++q, ++quad, counter += 4) callQuad(quad, counter);
+      }
+      // One more quad through the calls lands behind what went in place, if it has room.
+      callQuad(quad, counter);
+      const CrContext& cr = Cr();
+      vertexCount[inPlace] = cr.vertexCount;
+      written[inPlace].assign(start, start + static_cast<size_t>(cr.vertexCount) * cr.layout.stride);
+      if (c.mode == kIndexed) {
+        indices[inPlace].assign(cr.indexScratch.begin(), cr.indexScratch.begin() + cr.indexCount);
+      } else if (c.mode == kBuffered) {
+        const CrVertexBuffer& b = *crGetBuffer(crGetBufferRing(ring)->buffers[0]);
+        indices[inPlace].assign(b.indices.begin(), b.indices.begin() + b.indexCount);
+      }
+      crEnd(0);
+      if (ring >= 0) crDestroyBufferRing(ring);
+    }
+    EXPECT_GT(vertexCount[0], 4 * c.quadsBefore);
+    EXPECT_EQ(vertexCount[0], vertexCount[1]);
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(indices[0], indices[1]);
+    EXPECT_EQ(indices[0].empty(), c.mode == kPlain);
+  }
+}
+
 TEST_F(DrawTest, BufferHandlesAndDrawing) {
   EXPECT_EQ(crCreateBuffer(kWorldFvf, 0, kPtTriangleList, 0), -2);
   EXPECT_EQ(crCreateBuffer(kWorldFvf, 70000, kPtTriangleList, 0), -2);
