@@ -130,7 +130,7 @@ class MissionTest : public ::testing::Test {
     InstallSound(nullptr);
     InstallUi(nullptr);
     ResetGameState();
-    // The clocks' previous frame and the camera stay with the program-wide frame record.
+    // The clocks' last frame and the camera live in the program-wide frame record: back to the start.
     ResetFrameState();
     ResetEnvironmentLight();
     GetGoalList().Clear();
