@@ -328,7 +328,11 @@ UserPaths& GetUserPaths() {
   return paths;
 }
 
-void ResetUserPaths() { GetUserPaths().Destroy(); }
+void ResetUserPaths() {
+  UserPaths& paths = GetUserPaths();
+  paths.Destroy();
+  paths.showPaths = false;
+}
 
 // ---------------------------------------------------------------- the tool and the menu
 

@@ -124,7 +124,7 @@ class UserPaths {
 
 // The user paths of the running mission (the game state's userPaths points at them).
 UserPaths& GetUserPaths();
-// Frees every path and group of them (tests).
+// Frees every path and group of them and hides the paths outside the tool again (tests).
 void ResetUserPaths();
 
 // The tool goes off and the path under construction is freed.

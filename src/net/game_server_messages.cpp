@@ -699,7 +699,8 @@ bool GameServer::IsComputerPlayer(int player) const {
 int GameServer::WeatherCapacity() const { return static_cast<int>(GetGameState().scheduleCapacity); }
 
 void GameServer::ResetMessages() {
-  loopback_.Clear();
+  // The session's records go with it: the next session starts from the prepared ten again.
+  loopback_ = LoopbackQueue{};
   loopbackTarget_ = -1;
   currentSafeId_ = -1;
   for (auto& hello : savedHellos_) hello.clear();

@@ -109,6 +109,8 @@ class MissionTest : public ::testing::Test {
   MissionTest() {
     ResetGameState();
     GetGameState().AllocatePlayerTable();
+    // The frame record before the light, which gives it the time-of-day source again.
+    ResetFrameState();
     ResetEnvironmentLight();
     GetGoalList().Clear();
     GetMissionDefinition() = MissionDefinition{};
@@ -128,6 +130,8 @@ class MissionTest : public ::testing::Test {
     InstallSound(nullptr);
     InstallUi(nullptr);
     ResetGameState();
+    // The clocks' last frame and the camera live in the program-wide frame record: back to the start.
+    ResetFrameState();
     ResetEnvironmentLight();
     GetGoalList().Clear();
     FreshStartFlag() = 0;

@@ -28,6 +28,7 @@ namespace {
 class GameServerMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    server_.ResetMessages();
     tank_ = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
     server_.SetDriver(&driver_);
     NetworkGameFlag() = 1;
@@ -36,6 +37,7 @@ class GameServerMessagesTest : public ::testing::Test {
   void TearDown() override {
     NetworkGameFlag() = 0;
     server_.SetDriver(nullptr);
+    server_.ResetMessages();
   }
   void BeServer(int own = 0) {
     driver_.server = true;
@@ -106,6 +108,26 @@ TEST_F(GameServerMessagesTest, TheLoopbackQueueHandsMessagesBackInOrderAsFromIts
   ASSERT_EQ(server_.ReceiveMessage(buffer, sender), 5);
   EXPECT_EQ(buffer[4], '0');
   server_.Loopback().Clear();
+}
+
+TEST_F(GameServerMessagesTest, ANewSessionMakesItsRecordsPastThePreparedTenAfresh) {
+  LogCapture log;
+  BeServer();
+  // Each session queues one message more than the prepared records hold.
+  for (int session = 0; session < 2; ++session) {
+    for (size_t i = 0; i <= LoopbackQueue::kPrepared; ++i) {
+      server_.SetLoopbackTarget(1);
+      server_.SendChat("x", 1);
+    }
+    server_.ResetMessages();
+  }
+  const std::string net = log.Read("net.log");
+  size_t made = 0;
+  for (size_t at = net.find("GS: Creating extended L.C. buffer"); at != std::string::npos;
+       at = net.find("GS: Creating extended L.C. buffer", at + 1)) {
+    ++made;
+  }
+  EXPECT_EQ(made, 2u) << net;
 }
 
 TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnnouncesIt) {

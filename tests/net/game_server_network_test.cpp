@@ -32,6 +32,7 @@ uint32_t U32(const Bytes& b, size_t at) {
 class GameServerNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetMessageLists();
     EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
     EntityWorld::Template("TubeCenter", "BTubeCenter", kCategoryBuilding);
     server_.SetDriver(&driver_);

@@ -85,6 +85,7 @@ class GameServerSetupTest : public ::testing::Test {
     InstallMultiplayer(nullptr);
     NetworkGameFlag() = 0;
     ResetGameServer();
+    ResetMessageLists();
   }
   void Be(bool server, int own) {
     driver_.server = server;

@@ -9,6 +9,7 @@
 #include "datakit/model_writer.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
+#include "render/const_mesh.h"
 #include "render/mesh_entity.h"
 #include "units/unit_commands.h"
 
@@ -19,7 +20,21 @@ InterfaceRecord& Interface() {
   return record;
 }
 
+namespace {
+
+// The models a test loaded stay cached by folder and name, and the next test writes other files
+// under the same names: every test starts and ends with empty caches.
+void ReleaseModelCaches() {
+  ConstAnim::release_mission();
+  ConstAnim::release_permanent();
+  ConstMesh::release_mission();
+  ConstMesh::release_permanent();
+}
+
+}  // namespace
+
 void UnitWorldTest::SetUp() {
+  ReleaseModelCaches();
   GridTest::SetUp();
   RulesWorld::SetUpAlliances();
   ResetCombatMath();
@@ -47,6 +62,7 @@ void UnitWorldTest::TearDown() {
   ResetPlayerCommandTable();
   grid_.reset();
   EntityWorld::Reset();
+  ReleaseModelCaches();
   InstallMissions(nullptr);
   InstallSound(nullptr);
   InstallUnitFramework(nullptr);
