@@ -4,20 +4,17 @@
 // player tick) and services, the camera 300 above the middle of the map looking ahead and down.
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
-// Reached so far (same machine, in turns with the build before, scripts/bench-frame 9 on one
-// pinned core, two runs, load average 1.7-2.6 on 8 processors): 1,000 tanks 1.53-1.54 ms median,
-// 1.51 ms lowest (before 1.59 / 1.57), 4,000 tanks 2.30-2.32 / 2.27-2.29 ms (before 2.56-2.57 /
-// 2.50-2.51), growth 1.50-1.51x median, 1.51-1.52x lowest (before 1.61-1.62x / 1.59-1.60x). The
-// 1,000-tank target is met with room; the growth stands at the target, not clearly under it. What
-// the 4,000-tank frame lost: the entity pass asks for the records eight entities ahead from where
-// the last pass found them instead of waiting on each list link (about 100-150 us of the 4,000),
-// the models' lit vertices and triangles go into the ring's buffer in place, one run per mesh
-// (about 70 us), and the first pass over the entities in view asks for their records all at once
-// from the grid's found order (some 20-50 us, within the noise of a shared machine). What is left
-// of the growth: with 1,000 the terrain's base pass (its reads of the render blocks) leads; with
-// 4,000 the entity pass, now bound by how many of the records' lines memory can deliver at once,
-// the node effects near the camera (the tile records and the entities' states in the window),
-// the tanks' status bars and the draw calls of 4.6 times as many tanks in view (126 -> 580).
+// Reached so far (8 processors at load average 1.1-1.5, scripts/bench-frame 9 on one pinned core,
+// in turns with the build before this round): 1,000 tanks 1.53 ms median, 1.51 ms lowest (before
+// 1.60 / 1.58), 4,000 tanks 2.22 / 2.19 ms (before 2.53 / 2.50), growth 1.45x median and lowest
+// (before 1.58-1.59x); scripts/bench-check's five repetitions 1.54 ms and 1.41x. Both targets are
+// met. What the 4,000-tank frame lost: the entity pass asks for the records eight entities ahead
+// from where the last pass found them instead of waiting on each list link (about 100-150 us),
+// the models' lit vertices and triangles and the status bars' pieces go into the buffer in place,
+// one run per mesh or bar (about 70 and 100 us), and the first pass over the entities in view asks
+// for their records all at once from the grid's found order. What is left of the growth: the
+// entity pass, bound by how many of the records' lines memory delivers at once, the node effects
+// near the camera and the draw calls of 4.6 times as many tanks in view (126 -> 580).
 #include <benchmark/benchmark.h>
 
 #include "entities/bullet.h"
