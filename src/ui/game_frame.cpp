@@ -62,24 +62,6 @@ void WorldIdentity() {
   crLoadIdentity();
 }
 
-// Asks for the lines of an entity's record that the idle animation reads (its class table, its
-// idle timers) and the one holding its list links. Always inlined: a call of a function that
-// only prefetches has no effect the compiler keeps, so it would drop the call.
-[[gnu::always_inline]] inline void PrefetchIdleLines(const Entity& e) {
-  __builtin_prefetch(&e);
-  __builtin_prefetch(&e.idleTimers);
-  __builtin_prefetch(&e.nextVisible);
-}
-
-// The idle animations, the first pass over the entities in view after the ground. Their records
-// lie all over memory and the list leads from one to the next: the records are asked for all at
-// once first, from the entities as they were found, so that this pass and the passes after it
-// find them at hand instead of waiting on each in turn.
-void UpdateIdleAnimations(Grid& grid) {
-  for (const Entity* e : grid.visible_entities_found()) PrefetchIdleLines(*e);
-  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) e->UpdateIdleAnimation();
-}
-
 // Steps 6 and 7: the visible entities' models, opaque with fog, then their detail layer.
 void DrawEntities(Grid& grid) {
   crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
@@ -431,7 +413,7 @@ void DrawMissionFrame() {
 
   if (grid) {
     grid->render_frame();
-    UpdateIdleAnimations(*grid);
+    for (Entity* e = grid->visible_entities(); e; e = e->nextVisible) e->UpdateIdleAnimation();
     HookPass(*grid);
     DrawEntities(*grid);
     DetailPass(*grid);

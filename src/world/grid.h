@@ -688,10 +688,6 @@ class Grid final : public GridServices, public CameraGroundQuery {
   std::vector<WaterTileWord> sea_tiles;
   // The entities drawn this frame, linked through Entity::nextVisible (the last found first).
   Entity* visible_entities() const { return visible_entities_; }
-  // The same entities in the order they were found (the list's from its end): a pass that asks
-  // for their records from memory ahead of the walk over the list finds them here without
-  // following the links.
-  const std::vector<Entity*>& visible_entities_found() const { return visible_found_; }
   // Files an entity at the front of the list (state flag 0x200000); takes one off the list.
   void push_visible_entity(Entity* entity);
   void forget_visible_entity(Entity* entity);
@@ -898,7 +894,6 @@ class Grid final : public GridServices, public CameraGroundQuery {
   std::array<DetailSlot, kMaxDetailSlots> detail_slots_{};
   bool detail_overflow_logged_ = false;
   Entity* visible_entities_ = nullptr;
-  std::vector<Entity*> visible_found_;
   // The view of the frame being collected: its six planes (the last four are the sides) and eye.
   Plane view_planes_[6]{};
   Vector3 view_eye_;

@@ -38,7 +38,6 @@ void Grid::push_visible_entity(Entity* entity) {
   entity->nextVisible = visible_entities_;
   if (visible_entities_) visible_entities_->prevVisible = entity;
   visible_entities_ = entity;
-  visible_found_.push_back(entity);
   entity->state->flags |= kStateMarkerDrawn;
 }
 
@@ -48,11 +47,6 @@ void Grid::forget_visible_entity(Entity* entity) {
     if (entity->prevVisible) entity->prevVisible->nextVisible = entity->nextVisible;
     if (entity->nextVisible) entity->nextVisible->prevVisible = entity->prevVisible;
     if (visible_entities_ == entity) visible_entities_ = entity->nextVisible;
-    // Rare (an entity in view leaves the world during the frame): the search is short.
-    if (const auto found = std::find(visible_found_.begin(), visible_found_.end(), entity);
-        found != visible_found_.end()) {
-      visible_found_.erase(found);
-    }
   }
   entity->prevVisible = entity->nextVisible = nullptr;
   if (entity->state) entity->state->flags &= ~static_cast<uint32_t>(kStateMarkerDrawn);
@@ -69,7 +63,6 @@ void Grid::clear_visible_entities() {
     e = next;
   }
   visible_entities_ = nullptr;
-  visible_found_.clear();
 }
 
 // ---------------------------------------------------------------- collecting

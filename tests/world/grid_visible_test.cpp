@@ -338,54 +338,5 @@ TEST_F(VisibleSetTest, AnEntityLeavingTheGridLeavesTheVisibleList) {
   EXPECT_TRUE(tile->entities.empty());
 }
 
-// The entities in the order they were found are the visible list read from its end, whatever
-// changed it: a frame's collection, an entity deleted or leaving the grid in the frame, one
-// coming back, a view away from them all and the unload of the mission.
-TEST_F(VisibleSetTest, TheFoundOrderIsTheVisibleListFromItsEnd) {
-  SeenTanksInARow(5, 120);
-  const float centre = ClusterWorld(20) + 256.0f;
-  const auto lookAtThem = [&] { Look({centre, 700.0f, centre - 300.0f}, {centre, 50.0f, centre}, 2048); };
-  const auto lookAway = [&] { Look({centre, 700.0f, centre - 300.0f}, {centre, 700.0f, centre - 900.0f}, 2048); };
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    size_t listed;
-  };
-  std::vector<Entity*> outOfGrid;
-  const auto leave = [&](Entity* e) {
-    grid_->set_entity_mode(e, 2);
-    outOfGrid.push_back(e);
-  };
-  const Step steps[] = {
-      {"collected", [&] { lookAtThem(), grid_->collect_visible(); }, 5},
-      {"the last found deleted",
-       [&] {
-         grid_->visible_entities()->Destroy(-1.0f);
-         RunEntityPass(1.0f);
-       },
-       4},
-      {"the first found left the grid", [&] { leave(grid_->visible_entities_found().front()); }, 3},
-      {"a middle one left the grid", [&] { leave(grid_->visible_entities_found()[1]); }, 2},
-      {"collected again", [&] { grid_->collect_visible(); }, 2},
-      {"both back and collected",
-       [&] {
-         for (Entity* e : outOfGrid) grid_->set_entity_mode(e, 0);
-         grid_->collect_visible();
-       },
-       4},
-      {"looked away", [&] { lookAway(), grid_->collect_visible(); }, 0},
-      {"looked back", [&] { lookAtThem(), grid_->collect_visible(); }, 4},
-      {"unloaded", [&] { DeleteAllEntities(); }, 0},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    step.change();
-    std::vector<Entity*> fromEnd;
-    for (Entity* e = grid_->visible_entities(); e; e = e->nextVisible) fromEnd.insert(fromEnd.begin(), e);
-    EXPECT_EQ(fromEnd.size(), step.listed);
-    EXPECT_EQ(grid_->visible_entities_found(), fromEnd);
-  }
-}
-
 }  // namespace
 }  // namespace kvz::test
