@@ -11,8 +11,7 @@
 // met. What the 4,000-tank frame lost: the entity pass asks for the records eight entities ahead
 // from where the last pass found them instead of waiting on each list link (about 100-150 us),
 // the models' lit vertices and triangles and the status bars' pieces go into the buffer in place,
-// one run per mesh or bar (about 70 and 100 us), and the first pass over the entities in view asks
-// for their records all at once from the grid's found order. What is left of the growth: the
+// one run per mesh or bar (about 70 and 100 us). What is left of the growth: the
 // entity pass, bound by how many of the records' lines memory delivers at once, the node effects
 // near the camera and the draw calls of 4.6 times as many tanks in view (126 -> 580).
 #include <benchmark/benchmark.h>
