@@ -374,12 +374,15 @@ bool crQuadLit(const CrLitVertex (&vertices)[4], uint32_t first, bool diagonal) 
 
 namespace {
 
+// The vertices the open batch's storage has room for before the last one would make room first.
+uint32_t VertexRoom(const CrContext& c) { return c.vertexLimit > c.vertexCount ? c.vertexLimit - c.vertexCount - 1 : 0; }
+
 // How many of `count` quads (at most 64) the open buffered batch has room for: each quad's four
 // vertices before the storage's end (the last one would make room first) and its six indices.
 uint32_t LitQuadRoom(const CrContext& c, uint32_t count) {
   if (c.writePointer == nullptr || c.batchMode != kCrBatchBuffered || !ValidBuffer(c, c.currentBuffer)) return 0;
   const CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
-  const uint32_t byVertices = c.vertexLimit > c.vertexCount ? (c.vertexLimit - c.vertexCount - 1) / 4 : 0;
+  const uint32_t byVertices = VertexRoom(c) / 4;
   const uint32_t byIndices = vb.indexCapacity > vb.indexCount ? (vb.indexCapacity - vb.indexCount) / 6 : 0;
   return std::min({count, byVertices, byIndices, uint32_t{64}});
 }
@@ -468,7 +471,7 @@ CrLitVertex* crLitVerticesRoom(uint32_t count) {
       !LitLayout(c)) {
     return nullptr;
   }
-  if (c.vertexCount >= c.vertexLimit || c.vertexLimit - c.vertexCount - 1 < count) return nullptr;
+  if (VertexRoom(c) < count) return nullptr;
   return reinterpret_cast<CrLitVertex*>(c.writePointer);
 }
 
@@ -503,7 +506,7 @@ CrScreenVertex* crScreenQuadsRoom(uint32_t count) {
       reinterpret_cast<uintptr_t>(c.writePointer) % alignof(CrScreenVertex) != 0) {
     return nullptr;
   }
-  if (count > (UINT32_MAX - 1) / 6 || c.vertexCount >= c.vertexLimit || c.vertexLimit - c.vertexCount - 1 < 4 * count) {
+  if (count > (UINT32_MAX - 1) / 6 || VertexRoom(c) < 4 * count) {
     return nullptr;
   }
   uint32_t base = 0;
