@@ -3,6 +3,7 @@
 // the compass and the forecast panel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,51 @@ TEST_F(HudGl, TheBottomBarCompassAndForecast) {
   // The compass in the top right corner, the forecast in the middle.
   EXPECT_GT(Lit(all, kW - 128, 0, kW, 128), 1000);
   EXPECT_GT(Lit(all, kW / 2 - 100, kH / 2 - 60, kW / 2 + 100, kH / 2 + 60), 10000);
+}
+
+// The forecast of a sunny hour followed by clouds, rain and snow: the current weather's picture
+// (drawn added to the panel) is the sun, and the three rows show clouds, rain and snow, each
+// told by its colours: the sun's orange and yellow, the clouds' light grey, the rain's blue drops,
+// the snow's white flakes on a darker cloud.
+TEST_F(HudGl, TheForecastShowsAPictureOfEachWeather) {
+  GameStateStruct& game = GetGameState();
+  game.weatherSchedule.assign(4, WeatherScheduleEntry{});
+  for (int i = 0; i < 4; ++i) {
+    game.weatherSchedule[static_cast<size_t>(i)].type = i;
+    game.weatherSchedule[static_cast<size_t>(i)].startTime = 36.0f * static_cast<float>(i);
+  }
+  game.weatherForecast = game.weatherSchedule;
+  game.scheduleCount = 4;
+  ToggleForecastPanel(1);
+  const ForecastPanel* panel = GetHudPanels().forecastPanel;
+  ASSERT_NE(panel, nullptr);
+  const std::vector<uint32_t> px = Frame("hud_forecast_weathers");
+  const int x0 = panel->Rect().x0, y0 = panel->Rect().y0;
+  // Pixels of a part of the picture for which `is` holds of their red, green and blue.
+  const auto count = [&px](int left, int top, int size, auto is) {
+    int n = 0;
+    for (int y = top; y < top + size; ++y) {
+      for (int x = left; x < left + size; ++x) {
+        const uint32_t c = px[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+        n += is(static_cast<int>((c >> 16) & 0xff), static_cast<int>((c >> 8) & 0xff), static_cast<int>(c & 0xff)) ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const auto sunny = [](int r, int g, int b) { return r > 200 && g > 120 && b < 120; };
+  const auto light = [](int r, int g, int b) { return r > 190 && g > 190 && b > 190; };
+  const auto grey = [](int r, int g, int b) { return r > 60 && std::abs(r - g) < 24 && std::abs(g - b) < 24 && r < 190; };
+  const auto blue = [](int r, int, int b) { return b > 180 && b > r + 80; };
+  EXPECT_GT(count(x0 + 8, y0 + 40, 64, sunny), 400);  // the sun, 64 x 64
+  EXPECT_EQ(count(x0 + 8, y0 + 40, 64, blue), 0);
+  const int cloudRow = y0 + 104, rainRow = y0 + 136, snowRow = y0 + 168;
+  EXPECT_GT(count(x0 + 8, cloudRow, 32, light), 150);
+  EXPECT_EQ(count(x0 + 8, cloudRow, 32, sunny), 0);
+  EXPECT_GT(count(x0 + 8, rainRow, 32, blue), 15);
+  EXPECT_GT(count(x0 + 8, rainRow, 32, grey), 100);
+  EXPECT_GT(count(x0 + 8, snowRow, 32, light), 8);
+  EXPECT_GT(count(x0 + 8, snowRow, 32, grey), 100);
+  EXPECT_EQ(count(x0 + 8, snowRow, 32, blue), 0);
 }
 
 }  // namespace
