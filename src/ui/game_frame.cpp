@@ -234,6 +234,16 @@ void IsleLabel(Grid& grid) {
   }
 }
 
+// The mission goals' window stands an eighth of the screen down, where the mission's text box
+// (drawn over the windows) may lie: while the box is shown the window stands under it.
+void PlaceGoalsWindow(int textBoxBottom) {
+  MissionGoalsPanel* goals = GetHudPanels().goalsPanel;
+  if (goals == nullptr) return;
+  const WidgetRect r = goals->Rect();
+  const int top = std::max(Renderer().ScreenHeight() / 8, textBoxBottom > 0 ? textBoxBottom + 4 : 0);
+  if (r.y0 != top) goals->SetRect({r.x0, top, r.x1, top + r.Height()});
+}
+
 // Step 16: the status bars over the drawn entities, through the screen transform in slot 0.
 void DrawAllStatusBars(Grid& grid) {
   crMatrixMode(0);
@@ -483,6 +493,10 @@ void DrawMissionFrame() {
   WorldIdentity();
   DrawLensFlares();
   windows.UpdateGameCursor();
+  // The mission's text box lies over the top left corner from 31.5 down, drawn over the windows.
+  const int textBoxBottom =
+      Missions().BriefingRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  PlaceGoalsWindow(textBoxBottom);
   windows.DrawAll();
 
   // Status icons at the top centre, 26 pixels apart: the camera following the selection, the
@@ -500,11 +514,10 @@ void DrawMissionFrame() {
     if (GetCameraState().flight.active) icon(0.1875f, 0.5625f);
   }
 
-  // The mission's text box lies over the top left corner from 31.5 down, where the game messages
-  // start (16, 16) and where the centred network list's line (a sixth of the screen down) meets
-  // a box of three lines: the lists at the top start under the box while it is shown, so that
-  // neither covers the other.
-  int boxBottom = Missions().BriefingRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  // The text box covers where the game messages start (16, 16) and where the centred network
+  // list's line (a sixth of the screen down) meets a box of three lines: the lists at the top
+  // start under the box while it is shown, so that neither covers the other.
+  int boxBottom = textBoxBottom;
   // The mission goals' window lies in the same upper band, centred: while it is open the lists
   // start under it, so that a passing line (the isle's name) does not run through its title.
   if (const MissionGoalsPanel* goals = GetHudPanels().goalsPanel; goals && goals->IsVisible()) {

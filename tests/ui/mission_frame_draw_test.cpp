@@ -3,6 +3,7 @@
 // slots and fade.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "datakit/briefing_writer.h"
+#include "datakit/datakit.h"
+#include "render/font.h"
+#include "datakit/font_writer.h"
 #include "datakit/world_data.h"
 #include "entities/entity_world.h"
 #include "game/camera.h"
@@ -19,6 +23,7 @@
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
 #include "mission/editor_state.h"
+#include "mission/mission_events.h"
 #include "render/const_anim.h"
 #include "render/cr_context.h"
 #include "render/render_services.h"
@@ -28,6 +33,7 @@
 #include "ui/cursor.h"
 #include "ui/game_frame.h"
 #include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
 #include "ui/window_manager.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
@@ -253,6 +259,37 @@ TEST_F(MissionFrameDrawTest, TheFramesPerSecondLineStandsBesideTheCompassAtItsOw
   ShowFramesPerSecond() = false;
   GetWindowManager().RemoveWindow(GetHudPanels().compass, true);
   GetHudPanels().compass = nullptr;
+}
+
+// The mission goals' window stands an eighth of the screen down, and under the mission's text box
+// while the box is shown there (the box is drawn over the windows and covered the goals' title).
+TEST_F(MissionFrameDrawTest, TheGoalsWindowStandsUnderTheMissionsTextBox) {
+  StartRenderer();
+  // The text box is measured in font slot 3: lines 16 high.
+  for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "ten", datakit::FixedWidthFace(32, 224, 16, 10), true)) {
+    ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
+  }
+  ASSERT_EQ(FontInit(), 0);
+  ASSERT_EQ(FontLoad(3, "data\\layout\\fonts", "ten", 5, 256), 0);
+  auto* goals = new MissionGoalsPanel();
+  GetWindowManager().AddWindow(goals);
+  GetHudPanels().goalsPanel = goals;
+  const int eighth = Renderer().ScreenHeight() / 8;
+  const int height = goals->Rect().Height();
+  DrawMissionFrame();
+  EXPECT_EQ(goals->Rect().y0, eighth);
+  GetMissionEvents().SetTextBox("Call a tank.\nHold the isle.\nEnd the turn.");
+  DrawMissionFrame();
+  const int box = static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  ASSERT_GT(box, eighth);
+  EXPECT_EQ(goals->Rect().y0, box + 4);
+  EXPECT_EQ(goals->Rect().Height(), height);
+  GetMissionEvents().SetTextBox(nullptr);
+  DrawMissionFrame();
+  EXPECT_EQ(goals->Rect().y0, eighth);
+  GetWindowManager().RemoveWindow(goals, true);
+  GetHudPanels().goalsPanel = nullptr;
+  ResetFonts();
 }
 
 // Player 0's energy net: one node at the origin reaching as far as the radius asked.
