@@ -15,30 +15,20 @@
 
 #include "app/game_app.h"
 #include "base/float_int.h"
-#include "base/log_manager.h"
-#include "base/packed_file_system.h"
 #include "base/text_database.h"
-#include "entities/template_loading.h"
 #include "entities/entity.h"
 #include "game/commands.h"
 #include "game/frame_state.h"
-#include "game/game_constants.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "mission/briefing_player.h"
-#include "mission/mission_loader.h"
-#include "net/game_server.h"
 #include "platform/gfx/backend.h"
-#include "platform/sys.h"
+#include "render/cr_context.h"
 #include "render/env_light.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "render/screens.h"
-#include "render/headless_renderer.h"
-#include "support/demo_folder.h"
+#include "support/demo_mission.h"
 #include "support/drawn_text.h"
-#include "support/temp_dir.h"
-#include "render/cr_context.h"
 #include "ui/bottom_bar.h"
 #include "ui/game_map.h"
 #include "ui/hud_setup.h"
@@ -50,33 +40,17 @@
 namespace kvz {
 namespace {
 
-uint32_t& FakeTicks() {
-  static uint32_t ticks = 1000;
-  return ticks;
-}
-
-class DemoViewTest : public ::testing::Test {
+class DemoViewTest : public test::DemoMissionTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(test::MakeDemoFolder(dir_.path() + "/demo"), 0);
-    cd_ = std::make_unique<test::ScopedChdir>(dir_.path() + "/demo");
-    platform::SetTickCountSource([] { return FakeTicks(); });
-    LogManager().OpenGameLogs();
-    ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
-    LoadGameConstants();
-    LoadTextDatabase();
-    ASSERT_TRUE(StartHeadlessRenderer(640, 480));
-    InstallEngineHooks();
-    // The renderer's and the interface's fonts, as start-up loads them.
+  // The renderer's and the interface's fonts, as start-up loads them.
+  void BeforeMission() override {
     ASSERT_EQ(GraphInit(), 0);
     ASSERT_EQ(FontInit(), 0);
     LoadFonts();
-    ASSERT_EQ(Prepare(), 0);
-    platform::CreateDirectory("save");
-    platform::CreateDirectory("save\\work");
-    PrepareFreshStart();
-    ASSERT_EQ(GetGameServer().LoadMissionGame("", "demo", nullptr), kLoadMissionOk);
-    loaded_ = true;
+  }
+  void SetUp() override {
+    test::DemoMissionTest::SetUp();
+    if (HasFatalFailure()) return;
     // The first frames start the briefing, which hides the interface while it runs: it is cut
     // short as Esc does, and the first view follows.
     for (int i = 0; i < 3; ++i) RunTick();
@@ -85,21 +59,13 @@ class DemoViewTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) RunTick();
   }
   void TearDown() override {
-    platform::gfx::Backend* backend = platform::gfx::CurrentBackend();
-    if (backend != nullptr) backend->SetRecording(false);
-    if (loaded_) UnloadMission();
+    if (platform::gfx::Backend* backend = platform::gfx::CurrentBackend()) backend->SetRecording(false);
+    test::DemoMissionTest::TearDown();
+  }
+  void AfterMission() override {
     ResetMessageLists();
     ResetWindowManager();
     ResetFonts();
-    LogManager().CloseAll();
-    FileSystem().UnmountAll();
-    platform::SetTickCountSource(nullptr);
-    cd_.reset();
-  }
-
-  static void RunTick() {
-    FakeTicks() += 100;
-    GameTick();
   }
 
   // One tick's frame recorded: every texture it draws with is bound within it.
@@ -119,10 +85,6 @@ class DemoViewTest : public ::testing::Test {
     backend.Calls().Clear();
     return glyphs;
   }
-
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedChdir> cd_;
-  bool loaded_ = false;
 };
 
 // Each counter of the bar draws one icon glyph per digit of the local player's stock (digits
