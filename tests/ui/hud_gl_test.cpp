@@ -3,6 +3,7 @@
 // the compass and the forecast panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "base/packed_file_system.h"
 #include "datakit/datakit.h"
 #include "datakit/hud_writer.h"
+#include "render/font.h"
+#include "datakit/font_writer.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "render/gl_device_fixture.h"
@@ -48,6 +51,7 @@ class HudGl : public ::testing::Test {
   }
   void TearDown() override {
     GetHudPanels() = HudPanels{};
+    ResetFonts();
     ResetWindowManager();
     ResetHudColors();
     crResetContext();
@@ -68,6 +72,16 @@ class HudGl : public ::testing::Test {
 };
 
 TEST_F(HudGl, TheBottomBarCompassAndForecast) {
+  // The counters' digits are glyphs of the icon font (slot 2), reached from the counter's font
+  // (slot 1).
+  ASSERT_EQ(FontInit(), 0);
+  ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), "data\\layout\\fonts\\gfx.tga",
+                                     datakit::MakeIconFontTga(datakit::DemoIcons())));
+  for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "normal", datakit::FixedWidthFace(32, 224, 12, 7), true)) {
+    ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
+  }
+  ASSERT_EQ(FontLoad(2, "data\\layout\\fonts", "gfx", 5, 256), 0);
+  ASSERT_EQ(FontLoad(1, "data\\layout\\fonts", "normal", 5, 256), 0);
   Interface().OpenHudWindow(HudWindow::kBottomBar, HudRect{});
   BottomBar* bar = GetHudPanels().bottomBar;
   ASSERT_NE(bar, nullptr);
@@ -83,6 +97,22 @@ TEST_F(HudGl, TheBottomBarCompassAndForecast) {
   // The bar lies along the bottom of the screen and nothing stands at the top.
   EXPECT_GT(Lit(barOnly, 0, kH - 32, kW, kH), kW * 8);
   EXPECT_EQ(Lit(barOnly, 0, 0, kW, 100), 0);
+  // Each counter shows all its digits in white, three for 100 to 600: light pixels after its icon
+  // reach past the room of two digits.
+  for (int i = 0; i < bar->GetChildCount(); ++i) {
+    const auto* counter = dynamic_cast<const ResourceCounter*>(bar->GetChild(i));
+    if (counter == nullptr) continue;
+    const WidgetRect r = counter->Rect().Moved(bar->Rect().x0, bar->Rect().y0);
+    int rightmost = -1;
+    for (int y = r.y0; y < r.y1; ++y) {
+      for (int x = r.x0 + r.Height() + 2; x < r.x1 + 16; ++x) {
+        const uint32_t c = barOnly[static_cast<size_t>(y) * kW + static_cast<size_t>(x)];
+        if (((c >> 16) & 0xff) > 200 && ((c >> 8) & 0xff) > 200 && (c & 0xff) > 200) rightmost = std::max(rightmost, x);
+      }
+    }
+    // Glyphs 8 wide at half scale each: the third digit ends at least 2 * 8 + 1 past the first.
+    EXPECT_GE(rightmost, r.x0 + r.Height() + 2 + 17) << i;
+  }
 
   CreateCompass();
   ToggleForecastPanel(1);
