@@ -136,14 +136,15 @@ TEST_F(MainMenuGl, EveryOptionsPageShowsItsCaptionsOnThePanel) {
     SCOPED_TRACE(p.name);
     Click(300, p.linkY);
     const std::vector<uint32_t> page = Frame(p.name);
+    // Right of the panel's light frame (to x 145), left of the choices (from x 288).
     int bright = 0;
     for (int y = 245; y < 380; ++y) {
-      for (int x = 140; x < 300; ++x) {
+      for (int x = 150; x < 285; ++x) {
         const uint32_t c = page[static_cast<size_t>(y) * kMenuW + static_cast<size_t>(x)];
         bright += ((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) > 130 && (c & 0xFF) > 140;
       }
     }
-    EXPECT_GT(bright, 250);
+    EXPECT_GT(bright, 300);
     Click(318, 444);  // Back
   }
 }
