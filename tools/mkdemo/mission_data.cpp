@@ -237,7 +237,7 @@ void AddMissionData(DemoFolder& demo) {
       .Add("i_ld_mus", "Starting the music")
       .Add("m_demo", "Operation North Isle")
       .Add("goal_build", "Call a tank with Enter, then press Space")
-      .Add("goal_hold", "Hold the north isle to the end of your second turn")
+      .Add("goal_hold", "Hold the north isle to the end of your turn 2")
       .Add("ev_welcome",
            "Press Enter to call a tank to the north isle.\n"
            "When it has come, press Space: your tanks hold the isle.\n"
@@ -252,7 +252,7 @@ void AddMissionData(DemoFolder& demo) {
       .Add("br_title", "Operation North Isle")
       .Add("br_base",
            "Your base lies on the north isle. Call a tank with Enter,\n"
-           "press Space when it stands there, and hold the isle to the end of your second turn.\n"
+           "press Space when it stands there, and hold the isle to the end of your turn 2.\n"
            "Lose every tank on the isle, or wait past turn five, and the mission is lost.");
   demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
