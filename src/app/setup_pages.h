@@ -1,7 +1,7 @@
-// The "Setup" sheet: its graphics page (display driver, 3D device, mode, depths, refresh rate,
-// display and cursor options) and sounds page (sound card, quality, channels), built on the
-// dialog layer's property sheets. OK stores the choices under the Settings key and makes the
-// device.
+// The "Setup" sheet: its graphics page (the display, the OpenGL renderer with the renderer and
+// version its driver reports, resolution, colour and depth buffer depths, refresh rate, texture
+// and cursor options) and sounds page (sound device, quality, channels), built on the dialog
+// layer's property sheets. OK stores the choices under the Settings key and makes the device.
 #pragma once
 
 #include <cstdint>
