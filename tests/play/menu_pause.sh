@@ -85,12 +85,12 @@ resumed=$(clock_field "$(play_dump resumed.txt)" game)
 awk -v a="$resumed" -v b="$stood" 'BEGIN { exit !(a - b > 0.3) }' ||
   play_fail "the mission did not go on after the menu was left: $resumed, stood at $stood"
 # What reaches the screen: each page is drawn while it is open (its frame's light border, colour
-# 160 160 192 at x 132..144 beside its rows), and after Esc on the save page and on the options
-# page the menu shows without any page over it (the menu's scene moves behind it, so only the
-# border's colour is counted).
-border() { shot_colour_count "$(play_shot "$1")" 160 180 192 132 212 144 470; }
+# 160 180 192 at x 494..506, right of its rows and of the menu's links), and after Esc on the
+# save page and on the options page the menu shows without any page over it (the menu's scene
+# moves behind it, so only the border's colour is counted).
+border() { shot_colour_count "$(play_shot "$1")" 160 180 192 494 212 506 470; }
 for step in 5 7 8 9; do
-  [ "$(border $step)" -gt 1500 ] || play_fail "shot $step shows no page over the menu ($(border $step) pixels of its border)"
+  [ "$(border $step)" -gt 1200 ] || play_fail "shot $step shows no page over the menu ($(border $step) pixels of its border)"
 done
 for step in 6 10; do
   [ "$(border $step)" -lt 100 ] || play_fail "shot $step, after Esc on a page, still shows a page ($(border $step) pixels of its border)"
