@@ -65,13 +65,13 @@ bool GameServer::SendEntityOut(Entity* container, EntityID cargo) {
 
 void GameServer::TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
   if (cargo == nullptr || destination == nullptr || source == nullptr) return;
+  TraceAiTransfer(*cargo, *destination, *source);
   // Only what the source carries moves: an entity standing in the world (or in another
   // transport) put into a cargo list would be in two places at once.
   if (!Carries(*source, *cargo)) {
     LogNet("\nGS: TransferCargo: 0x%08x is not carried by 0x%08x", cargo->Id(), source->Id());
     return;
   }
-  TraceAiTransfer(*cargo, *destination, *source);
   if (GetMode() == Mode::kClient) {
     SendMessage(WriteTransferCargo({cargo->Id(), destination->Id(), source->Id()}), kToServerPlayer);
     return;
