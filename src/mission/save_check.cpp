@@ -188,32 +188,32 @@ SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>
     default:
       return refuse({}, "the folder cannot be read");
   }
-  platform::DiskFind find;
-  platform::FindEntry entry;
-  if (!find.Start(FolderFile(folder, "*"), entry)) return refuse({}, "the folder cannot be read");
-  do {
-    if (entry.name == "." || entry.name == "..") continue;
+  // The folder's own listing, each entry looked at without following it: a link's target is
+  // never touched, not even to learn what it is.
+  std::vector<std::string> names;
+  if (!platform::ListHostFolder(host, names)) return refuse({}, "the folder cannot be read");
+  for (const std::string& name : names) {
     // A name that a game path would read as several components (or a control character that a
     // log line would carry) is refused before anything opens it.
-    if (!IsPlainFileName(entry.name)) return refuse(ShownName(entry.name), "a name that is no plain file name");
-    switch (platform::HostEntryKind(host + "/" + entry.name)) {
+    if (!IsPlainFileName(name)) return refuse(ShownName(name), "a name that is no plain file name");
+    switch (platform::HostEntryKind(host + "/" + name)) {
       case platform::EntryKind::kFile:
         break;
       case platform::EntryKind::kLink:
-        return refuse(entry.name, "a link, not a file");
+        return refuse(name, "a link, not a file");
       case platform::EntryKind::kFolder:
-        return refuse(entry.name, "a folder where a file belongs");
+        return refuse(name, "a folder where a file belongs");
       case platform::EntryKind::kFifo:
-        return refuse(entry.name, "a FIFO, not a file");
+        return refuse(name, "a FIFO, not a file");
       case platform::EntryKind::kDevice:
-        return refuse(entry.name, "a device, not a file");
+        return refuse(name, "a device, not a file");
       case platform::EntryKind::kSocket:
-        return refuse(entry.name, "a socket, not a file");
+        return refuse(name, "a socket, not a file");
       case platform::EntryKind::kMissing:
-        return refuse(entry.name, "gone while the folder was read");
+        return refuse(name, "gone while the folder was read");
     }
-    files.push_back(entry.name);
-  } while (find.Next(entry));
+    files.push_back(name);
+  }
   return check;
 }
 

@@ -242,6 +242,19 @@ int OpenHostFileNoFollow(const std::string& hostPath) {
   return OpenRegular(hostPath, O_NOFOLLOW);
 }
 
+bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 EntryKind HostEntryKind(const std::string& hostPath) {
   struct stat st;
   if (::lstat(hostPath.c_str(), &st) != 0) return EntryKind::kMissing;

@@ -41,6 +41,9 @@ int OpenFileRead(std::string_view gamePath);
 // the caller listed in a folder is what it reads.
 int OpenHostFileNoFollow(const std::string& hostPath);
 
+// The names of a host folder's entries ("." and ".." left out), sorted; false when it cannot be
+// read. Nothing is asked about the entries themselves.
+bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& names);
 // What a folder entry is, without following a link.
 enum class EntryKind { kMissing, kFile, kFolder, kLink, kFifo, kDevice, kSocket };
 EntryKind HostEntryKind(const std::string& hostPath);
