@@ -40,8 +40,9 @@ BENCHMARK(BM_DefReaderParseObjectFile)->Unit(benchmark::kMillisecond);
 // The reader's memory for a file read through the file system, in bytes per byte of the file:
 // the most it held while reading and parsing, and what it keeps for the tree. Files: 0 the saved
 // object file above, 1 a file of comments, 2 a file of long names (what a file of few tokens
-// costs). Target: at most 2 bytes a byte held for the comments and the string, and the object
-// file's tree proportionate to it (at most 12 bytes a byte held, 16 at the peak).
+// costs). Target: at most 2 bytes a byte held (2.5 at the peak) for the comments and the long
+// names, and the object file's tree proportionate to it (at most 12 bytes a byte held, 16 at the
+// peak; its tokens and nodes are the tree the loaders walk).
 void BM_DefReaderMemory(benchmark::State& state) {
   std::string text;
   switch (state.range(0)) {
