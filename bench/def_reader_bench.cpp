@@ -2,11 +2,16 @@
 // 20 commands each, tokenised and parsed whole; and the keyword lookup on its own.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "datakit/def_writer.h"
+#include "heap_count.h"
 
 namespace {
 
@@ -31,6 +36,47 @@ void BM_DefReaderParseObjectFile(benchmark::State& state) {
   state.counters["blocks"] = reader.GetBlockCount();
 }
 BENCHMARK(BM_DefReaderParseObjectFile)->Unit(benchmark::kMillisecond);
+
+// The reader's memory for a file read through the file system, in bytes per byte of the file:
+// the most it held while reading and parsing, and what it keeps for the tree. Files: 0 the saved
+// object file above, 1 a file of comments, 2 a file of long names (what a file of few tokens
+// costs). Target: at most 2 bytes a byte held (2.5 at the peak) for the comments and the long
+// names, and the object file's tree proportionate to it (at most 12 bytes a byte held, 16 at the
+// peak; its tokens and nodes are the tree the loaders walk).
+void BM_DefReaderMemory(benchmark::State& state) {
+  std::string text;
+  switch (state.range(0)) {
+    case 0: text = ObjectFile(); break;
+    case 1:
+      for (int i = 0; i < 200000; ++i) text += "# a comment of a line, which the reader skips\n";
+      text += "object \"tank\" { }\n";
+      break;
+    default:
+      for (int i = 0; i < 32000; ++i) text += "object \"" + std::string(240, 'x') + "\" { }\n";
+      break;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kvz_def_memory_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "file.def").string();
+  std::ofstream(path, std::ios::binary) << text;
+  double peak = 0.0, held = 0.0;
+  for (auto _ : state) {
+    const long before = kvz::bench::HeapLiveBytes();
+    kvz::bench::ResetHeapPeak();
+    kvz::DefReader reader;
+    reader.SetObjectGrammar();
+    const int loaded = reader.Load(path);
+    held = static_cast<double>(kvz::bench::HeapLiveBytes() - before) / static_cast<double>(text.size());
+    peak = static_cast<double>(kvz::bench::HeapPeakBytes() - before) / static_cast<double>(text.size());
+    if (loaded != 0) state.SkipWithError(reader.GetErrorText());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  state.counters["peak_bytes_per_byte"] = peak;
+  state.counters["held_bytes_per_byte"] = held;
+  state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_DefReaderMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DefReaderParseAndValidate(benchmark::State& state) {
   const std::string& text = ObjectFile();

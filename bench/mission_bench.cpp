@@ -6,14 +6,23 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "datakit/cluster_writer.h"
 #include "datakit/datakit.h"
 #include "datakit/mission_writer.h"
+#include "datakit/model_writer.h"
+#include "entities/entity.h"
+#include "entities/unit_projection.h"
+#include "game/player_visibility.h"
+#include "render/const_anim.h"
 #include "game/game_state.h"
 #include "entities/entity_class_table.h"
 #include "entities/unit_template.h"
@@ -166,6 +175,104 @@ void BM_SaveGame2000Objects(benchmark::State& state) {
   FinishMission();
 }
 BENCHMARK(BM_SaveGame2000Objects)->Unit(benchmark::kMillisecond);
+
+// A mission whose one object file holds N tanks of player 0 on one cluster of its isle (so the
+// crowd grows denser with N, as units added to a mission's own isle do), among 16 tanks of
+// the enemy player 1, each a box model that blocks lines of sight. The benchmark loads the
+// mission and runs the sight pass of its start (each side's units looking for the other's),
+// which tests lines of sight through the crowd. Target: loading 4 times the units takes at most
+// 5 times as long (500 -> 2,000 -> 8,000).
+constexpr int kEnemyTanks = 16;
+
+bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& state) {
+  if (!StartHeadlessRenderer(640, 480)) {
+    state.SkipWithError("no renderer");
+    return false;
+  }
+  ResetGameState();
+  GetGameState().AllocatePlayerTable();
+  const datakit::SampleModel box = datakit::BoxVehicleModel("data\\bench\\tank");
+  datakit::WriteGameFiles(folder.Root(), box.files);
+  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  UnitTemplate* tank = AddTemplate(kCategoryUnit, "tank", "data\\bench\\tank");
+  tank->className = "UnitNashorn";
+  tank->typeCode = GetTypeCodeByClassName("UnitNashorn");
+  tank->loadState = kTemplateLoaded;
+  tank->health = 100;
+  tank->attack[0] = 10;
+  tank->sight = 300;
+  tank->nightSightFactor = 1.0f;  // the mission starts at night
+  tank->footprint = std::make_unique<UnitProjection>();
+  tank->footprint->extent = 12;
+  if (model != nullptr) tank->stateAnimations.push_back(model);
+  datakit::MissionFolder mission;
+  mission.mission = "m";
+  mission.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
+  mission.isles.push_back({"data\\scenarios\\m\\isle0", std::nullopt, {}});
+  datakit::MissionDefFile def;
+  def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
+  mission.missionDef = def;
+  constexpr int kFirstCluster = 100;
+  // The crowd stands on one cluster of the isle, around the enemy.
+  constexpr int kWidth = 512 - 64, kDepth = 512 - 64;
+  const int x0 = kFirstCluster * 512 - 65536 + 32, z0 = kFirstCluster * 512 - 65536 + 32;
+  // A lattice over the isle with about as many points as tanks.
+  const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(tanks) * kWidth / kDepth)));
+  const int rows = (tanks + columns - 1) / columns;
+  for (int i = 0; i < tanks; ++i) {
+    const int x = x0 + (i % columns) * kWidth / columns, z = z0 + (i / columns) * kDepth / std::max(1, rows);
+    mission.playerObjects[0].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}});
+  }
+  for (int i = 0; i < kEnemyTanks; ++i) {
+    const int x = x0 + kWidth / 2 + (i % 4) * 40 - 60, z = z0 + kDepth / 2 + (i / 4) * 40 - 60;
+    mission.playerObjects[1].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x + 7, 40, z + 7)}});
+  }
+  bool written = datakit::WriteMissionFolder(folder.Root(), mission);
+  for (int c = 0; c < 8 && written; ++c) {
+    datakit::ClusterBuilder b;
+    b.Flat(40).TileNames({"grass"}).AllCells(datakit::CellWord(0));
+    written = b.Write(folder.Root(), "data\\scenarios\\m\\isle0", kFirstCluster + c, kFirstCluster);
+  }
+  if (!written || model == nullptr) state.SkipWithError("the mission could not be written");
+  return written && model != nullptr;
+}
+
+void BM_LoadCrowdOfUnits(benchmark::State& state) {
+  const int tanks = static_cast<int>(state.range(0));
+  GameFolder folder;
+  if (!PrepareCrowdMission(folder, tanks, state)) return;
+  int32_t loaded = 0, seen = 0;
+  double sightMs = 0.0;
+  for (auto _ : state) {
+    FreshStartFlag() = 1;
+    if (LoadMission("m", nullptr) != kLoadMissionOk) {
+      state.SkipWithError("LoadMission failed");
+      break;
+    }
+    // The start's sight pass, as the game server's mission start runs it.
+    GameStateStruct& game = GetGameState();
+    game.Player(0)->teamMask = 1;
+    game.Player(1)->teamMask = 2;
+    const auto sightStart = std::chrono::steady_clock::now();
+    GetPlayerVisibility().RecomputeLocal();
+    sightMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sightStart).count();
+    loaded = 0;
+    for (Entity* e = game.Player(0)->entityList; e != nullptr; e = e->nextOfOwner) ++loaded;
+    seen = 0;
+    for (Entity* e = game.Player(1)->entityList; e != nullptr; e = e->nextOfOwner) seen += (e->state->seenMask & 1) != 0;
+  }
+  state.counters["units"] = loaded;
+  state.counters["enemies_seen"] = seen;
+  state.counters["sight_ms"] = sightMs;
+  if (loaded != tanks) state.SkipWithError("not every tank was loaded");
+  if (seen == 0) state.SkipWithError("the sight pass saw no enemy");
+  UnloadMission();
+  DeleteTemplates(kCategoryUnit);
+  ResetGameState();
+  ConstAnim::release(ConstAnim::kMission);
+  crShutdown();
+}
+BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kvz

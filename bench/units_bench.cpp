@@ -8,6 +8,7 @@
 // 2 ms with 50 enemies and 8 ms with 200; the 300-unit frame at most 1 ms; the rockets' frame at
 // most 0.5 ms; the drones' frame at most 0.2 ms.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cmath>
@@ -42,6 +43,8 @@
 
 namespace {
 std::atomic<long> heapAllocations{0};
+std::atomic<long> heapLiveBytes{0};
+std::atomic<long> heapPeakBytes{0};
 }  // namespace
 
 // Every allocation of the benchmark program is counted (the other benchmarks ignore the count).
@@ -49,13 +52,26 @@ std::atomic<long> heapAllocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  if (void* p = std::malloc(size != 0 ? size : 1)) {
+    const long live = heapLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed) +
+                      static_cast<long>(malloc_usable_size(p));
+    long peak = heapPeakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !heapPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return p;
+  }
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (p != nullptr) heapLiveBytes.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 long kvz::bench::HeapAllocationCount() { return heapAllocations.load(std::memory_order_relaxed); }
+long kvz::bench::HeapLiveBytes() { return heapLiveBytes.load(std::memory_order_relaxed); }
+long kvz::bench::HeapPeakBytes() { return heapPeakBytes.load(std::memory_order_relaxed); }
+void kvz::bench::ResetHeapPeak() { heapPeakBytes.store(heapLiveBytes.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 namespace {
 

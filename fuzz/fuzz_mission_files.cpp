@@ -3,7 +3,8 @@
 // file leaves at most 32 cloud layers, isle folders only in records 0..12, alliance lists of
 // distinct players 0..12 with each player in one of them, a local player 0..12, a weather
 // schedule within its room with known types, a turn alliance of 0 or 1, and no more goals than
-// its text can hold.
+// its text can hold; every isle folder and technology list it names lies inside the game folder,
+// and a turn counter stays within what a game reaches.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const EnvironmentLight& light = GetEnvironmentLight();
       Check(light.cloudLayerCount >= 0 && light.cloudLayerCount <= kMaxCloudLayers);
       Check(!tileset.empty() || text.find("tileset") != std::string_view::npos);
+      Check(tileset == "default" || platform::IsGameFolderPath(tileset));
+      for (int p = 0; p < kPlayerCount; ++p) {
+        const std::string& isle = game.Player(p)->isleFolder;
+        Check(isle.empty() || platform::IsGameFolderPath(isle));
+      }
       break;
     }
     case 1:
@@ -82,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       LoadMissionDefFile(folder);
       CheckAlliances();
+      Check(GetMissionDefinition().techLevelFile.empty() || platform::IsGameFolderPath(GetMissionDefinition().techLevelFile));
       break;
     case 3:
       game.scheduleCapacity = 4;
@@ -94,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check((type >= 0 && type < kWeatherTypeCount) || type == kWeatherUnfilled);
       }
       Check(GetLoadedTurn().alliance == 0 || GetLoadedTurn().alliance == 1);
+      Check(game.turnCounter >= 0 && game.turnCounter <= 10000000);
       break;
     default: {
       LoadGoals(folder, "goals.def");

@@ -70,8 +70,9 @@ uint32_t HashWord(std::string_view word) {
 
 }  // namespace
 
-DefGrammar::DefGrammar(std::string name, std::vector<DefGrammarEntry> blocks, std::vector<DefGrammarEntry> commands)
-    : name_(std::move(name)), blocks_(std::move(blocks)), commands_(std::move(commands)) {
+DefGrammar::DefGrammar(std::string name, std::vector<DefGrammarEntry> blocks, std::vector<DefGrammarEntry> commands,
+                       uint32_t maxFileBytes)
+    : name_(std::move(name)), maxFileBytes_(maxFileBytes), blocks_(std::move(blocks)), commands_(std::move(commands)) {
   // Parent sets become bit masks over the block rows; a name that is no block of this grammar
   // can never match, as a parent list naming it could never be satisfied.
   auto masks = [this](const std::vector<DefGrammarEntry>& rows) {
@@ -242,7 +243,9 @@ const DefGrammar& ObjectGrammar() {
       // moves on from there.
       {"helper_bob", "N2", "object object2"},  // 61
   };
-  static const DefGrammar grammar("object", Table(kBlocks), Table(kCommands));
+  // As many objects as a file may create (16,384), each with the commands a building or a
+  // rocket writes (about 1.5 KB), with room to spare.
+  static const DefGrammar grammar("object", Table(kBlocks), Table(kCommands), 48u << 20);
   return grammar;
 }
 

@@ -32,12 +32,19 @@ struct DefGrammarEntry {
 
 class DefGrammar {
  public:
-  DefGrammar(std::string name, std::vector<DefGrammarEntry> blocks, std::vector<DefGrammarEntry> commands);
+  // The largest file of a format: a definition file of the game is far below a megabyte; the
+  // object files of a save grow with the units (a few hundred bytes each) and take more.
+  static constexpr uint32_t kDefaultMaxFileBytes = 8u << 20;
+
+  DefGrammar(std::string name, std::vector<DefGrammarEntry> blocks, std::vector<DefGrammarEntry> commands,
+             uint32_t maxFileBytes = kDefaultMaxFileBytes);
   // Keyword lookups point into the rows, so a grammar stays where it was built.
   DefGrammar(const DefGrammar&) = delete;
   DefGrammar& operator=(const DefGrammar&) = delete;
 
   const std::string& Name() const { return name_; }
+  // The largest file DefReader::Load reads in this grammar; a larger one is refused unread.
+  uint32_t MaxFileBytes() const { return maxFileBytes_; }
   const std::vector<DefGrammarEntry>& Blocks() const { return blocks_; }
   const std::vector<DefGrammarEntry>& Commands() const { return commands_; }
   // The keyword of a command row; "" for a row the grammar does not have.
@@ -63,6 +70,7 @@ class DefGrammar {
   static bool Allowed(const std::vector<uint64_t>& masks, int32_t row, int32_t parentBlock);
 
   std::string name_;
+  uint32_t maxFileBytes_ = kDefaultMaxFileBytes;
   std::vector<DefGrammarEntry> blocks_;
   std::vector<DefGrammarEntry> commands_;
   std::vector<uint64_t> blockParents_;    // per row: bit b set when block row b may hold it

@@ -2,6 +2,7 @@
 // goes through the packed file system in def_reader_file.cpp.
 #include "base/def_reader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -172,10 +173,17 @@ void DefReader::Error(const char* format, ...) {
   error_ += message;
 }
 
-int DefReader::LoadText(std::string_view text) {
+int DefReader::LoadText(std::string_view text) { return LoadOwnedText(std::string(text)); }
+
+int DefReader::LoadOwnedText(std::string&& text) {
   Clear();
-  source_.assign(text.data(), text.size());
+  source_ = std::move(text);
   Tokenize();
+  // The tokens' room grew by doubling: what is left over goes, so that the reader keeps about
+  // what the file's tokens need while its tree is used.
+  tokens_.shrink_to_fit();
+  cursor_ = 0;
+  current_ = &tokens_[0];
   return ParseFile();
 }
 
@@ -186,7 +194,9 @@ void DefReader::Tokenize() {
   pos_ = source_.c_str();
   line_ = 1;
   column_ = 1;
-  tokens_.reserve(source_.size() / 4 + 16);  // typical files hold a token per 5-8 bytes
+  // A token per 5-8 bytes is typical, but a file of comments or long strings has few: the room
+  // grows with the tokens found rather than being set aside for the most a text could hold.
+  tokens_.reserve(std::min<size_t>(source_.size() / 8, 1u << 16) + 16);
   for (;;) {
     tokens_.emplace_back();
     DefToken& token = tokens_.back();

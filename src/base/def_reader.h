@@ -153,6 +153,7 @@ class DefReader {
   int32_t GetTokenCount() const { return static_cast<int32_t>(tokens_.size()); }
 
  private:
+  int LoadOwnedText(std::string&& text);
   void Tokenize();
   void NextToken(DefToken& token);
   int ParseFile();

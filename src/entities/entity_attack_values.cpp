@@ -169,11 +169,8 @@ bool Entity::HasLineOfFireIgnoring(const float from[3], const float to[3], Entit
   const Vector3 e(to[0], to[1], to[2]);
   if (grid->intersect_segment(s, e, nullptr, 1.0f, nullptr) != 0) return false;
   // Whether an entity stands in the way is the same on every computer: every entity counts, not
-  // only those the local player sees.
-  float parameter = 0.0f;
-  Entity* hit = grid->pick_entity(s, e, &parameter, ignored.data(), static_cast<int>(ignored.size()),
-                                  PickFilter::kEveryEntity);
-  return hit == nullptr || parameter > 1.0f;
+  // only those the local player sees. The first one in the way settles it.
+  return !grid->segment_meets_entity(s, e, ignored.data(), static_cast<int>(ignored.size()));
 }
 
 }  // namespace kvz

@@ -1,9 +1,12 @@
 // Folder emptying and the fail-safe folder copy used by save games.
 #include "game/folder_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,40 +40,40 @@ bool Exists(const std::string& hostPath) {
   return fs::exists(fs::symlink_status(hostPath, ec));
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Copies one file between host paths through a temporary name beside the target.
-bool CopyHostFile(const std::string& source, const std::string& target) {
-  int in = platform::OpenFileRead(source);
+// Copies an open file into a host path through a temporary name beside the target (made anew:
+// a link left under that name is removed, not written through). Closes `in`.
+bool CopyOpenFile(int in, const std::string& target) {
   if (in < 0) return false;
-  std::string temporary = target + ".copy~";
-  bool ok = true;
-  {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.c_str(), "wb"));
-    if (!out) {
-      platform::CloseFile(in);
-      return false;
-    }
-    std::vector<unsigned char> block(kCopyBlock);
-    for (;;) {
-      int64_t n = platform::ReadFile(in, block.data(), block.size());
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      if (std::fwrite(block.data(), 1, static_cast<size_t>(n), out.get()) != static_cast<size_t>(n)) {
-        ok = false;
-        break;
-      }
-    }
-    if (std::fflush(out.get()) != 0) ok = false;
-    if (std::fclose(out.release()) != 0) ok = false;
-  }
-  platform::CloseFile(in);
+  const std::string temporary = target + ".copy~";
   std::error_code ec;
+  fs::remove(temporary, ec);
+  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0) {
+    platform::CloseFile(in);
+    return false;
+  }
+  bool ok = true;
+  std::vector<unsigned char> block(kCopyBlock);
+  for (;;) {
+    const int64_t n = platform::ReadFile(in, block.data(), block.size());
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    for (int64_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, block.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  if (::close(out) != 0) ok = false;
+  platform::CloseFile(in);
   if (ok) {
     fs::rename(temporary, target, ec);
     if (ec) ok = false;
@@ -132,10 +135,37 @@ int DeleteFolderFiles(std::string_view folder) {
 bool CopyFileRaw(std::string_view source, std::string_view target) {
   std::string host = HostPath(target);
   if (host.empty()) return false;
-  return CopyHostFile(platform::ResolvePath(source), host);
+  return CopyOpenFile(platform::OpenFileRead(source), host);
 }
 
 int CopyFolderFiles(std::string_view source, std::string_view target) {
+  // A swap interrupted earlier is put right first, whatever this copy comes to.
+  const std::string targetHost = HostPath(target);
+  if (!targetHost.empty() && targetHost != "/") {
+    RecoverInterruptedSwap(targetHost, targetHost + ".new~", targetHost + platform::kReplacedFolderSuffix);
+  }
+  // The source's files, listed before anything of the target is touched. Only ordinary files
+  // are copied: a link, a device or a FIFO among them fails the copy.
+  std::vector<std::string> files;
+  std::string pattern(source);
+  pattern += "\\*";
+  platform::DiskFind find;
+  platform::FindEntry entry;
+  if (!find.Start(pattern, entry)) return CopyFailed(source, target, kFolderCannotSearch);
+  const std::string sourceHost = HostPath(source);
+  do {
+    const platform::EntryKind kind = platform::HostEntryKind(Join(sourceHost, entry.name));
+    if (kind == platform::EntryKind::kFolder) continue;
+    if (kind != platform::EntryKind::kFile) {
+      LogGeneral("CopyFolderFiles: %s\\%s is no ordinary file\n", std::string(source).c_str(), entry.name.c_str());
+      return CopyFailed(source, target, kFolderCopyFailed);
+    }
+    files.push_back(entry.name);
+  } while (find.Next(entry));
+  return CopyFolderFiles(source, target, files);
+}
+
+int CopyFolderFiles(std::string_view source, std::string_view target, const std::vector<std::string>& files) {
   std::string sourceHost = HostPath(source);
   std::string targetHost = HostPath(target);
   if (sourceHost.empty() || targetHost.empty() || targetHost == "/") return CopyFailed(source, target, kFolderCopyFailed);
@@ -143,23 +173,14 @@ int CopyFolderFiles(std::string_view source, std::string_view target) {
   std::string backup = targetHost + platform::kReplacedFolderSuffix;
   RecoverInterruptedSwap(targetHost, staging, backup);
 
-  // The source's files, listed before anything of the target is touched.
-  std::vector<std::string> files;
-  {
-    std::string pattern(source);
-    pattern += "\\*";
-    platform::DiskFind find;
-    platform::FindEntry entry;
-    if (!find.Start(pattern, entry)) return CopyFailed(source, target, kFolderCannotSearch);
-    do {
-      if (!entry.isDirectory) files.push_back(entry.name);
-    } while (find.Next(entry));
-  }
-
   std::error_code ec;
   if (!fs::create_directory(staging, ec) || ec) return CopyFailed(source, target, kFolderCopyFailed);
   for (const std::string& name : files) {
-    if (!CopyHostFile(Join(sourceHost, name), Join(staging, name))) {
+    // Each name is one entry of the source: a name that is no plain file name would reach
+    // beside it.
+    const bool copied = platform::IsPlainFileName(name) &&
+                        CopyOpenFile(platform::OpenHostFileNoFollow(Join(sourceHost, name)), Join(staging, name));
+    if (!copied) {
       fs::remove_all(staging, ec);
       return CopyFailed(source, target, kFolderCopyFailed);
     }

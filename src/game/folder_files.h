@@ -2,7 +2,9 @@
 // the files of one folder to another so that the old contents survive any failure.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvz {
 
@@ -25,7 +27,12 @@ bool CopyFileRaw(std::string_view source, std::string_view target);
 
 // Makes the target hold exactly the source's files (its own sub-folders stay). The files are
 // copied into a temporary sibling folder first, which then takes the target's place; any
-// failure leaves the target as it was. A missing target folder is created.
+// failure leaves the target as it was. A missing target folder is created. Only ordinary files
+// are copied: a link, a device or a FIFO in the source fails the copy (the source's sub-folders
+// are left out).
 int CopyFolderFiles(std::string_view source, std::string_view target);
+// The same with the source's files named by the caller (plain names of ordinary files: a name
+// that is not one, or a link, fails the copy), so that what was checked is what is copied.
+int CopyFolderFiles(std::string_view source, std::string_view target, const std::vector<std::string>& files);
 
 }  // namespace kvz

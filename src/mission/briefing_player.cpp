@@ -439,7 +439,7 @@ BriefingPlayer& GetBriefingPlayer() {
   return player;
 }
 
-bool ParseBriefing(std::string_view text, std::vector<BriefingCommand>& steps) {
+bool ParseBriefing(std::string_view text, std::vector<BriefingCommand>& steps, std::string_view file) {
   steps.clear();
   DefReader reader;
   reader.SetMissionResourceGrammar();
@@ -462,7 +462,10 @@ bool ParseBriefing(std::string_view text, std::vector<BriefingCommand>& steps) {
       if (!std::isfinite(f)) return false;
     }
     const std::string_view string = node->Param(9).Text();
-    if (string != "-") c.text = std::string(string);
+    // A sound's or a picture's name is joined to the briefing folders: one that climbs out of
+    // the game folder names nothing the step plays.
+    const bool path = c.type == kBriefSound || c.type == kBriefPicture;
+    if (string != "-" && (!path || CheckNamedPath(*node, 9, "LoadBriefing", file))) c.text = std::string(string);
     read.push_back(std::move(c));
   }
   steps = std::move(read);
@@ -478,7 +481,7 @@ void LoadBriefing(std::string_view folder) {
     return;
   }
   std::vector<BriefingCommand> steps;
-  if (!ParseBriefing(text, steps)) return;
+  if (!ParseBriefing(text, steps, FolderFile(folder, "briefing.def"))) return;
   for (const BriefingCommand& step : steps) player.AddCommand(step);
 }
 

@@ -131,8 +131,9 @@ BriefingPlayer& GetBriefingPlayer();
 float SmoothMoveValue(float start, float delta, float t);
 
 // The steps of a briefing.def text; false (and no steps) when it is not a readable file of
-// briefing_cmnd lines in one resource block or a number is not finite.
-bool ParseBriefing(std::string_view text, std::vector<BriefingCommand>& steps);
+// briefing_cmnd lines in one resource block or a number is not finite. A sound or picture name
+// that would climb out of the game folder is dropped, logged with `file` and its line.
+bool ParseBriefing(std::string_view text, std::vector<BriefingCommand>& steps, std::string_view file = "briefing.def");
 // Clears the player and reads briefing.def of the map folder; a missing or unreadable file
 // leaves no steps.
 void LoadBriefing(std::string_view folder);

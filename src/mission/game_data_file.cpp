@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "base/def_grammars.h"
@@ -33,6 +34,30 @@ bool FiniteFloats(const DefNode& node, int32_t first, int32_t count) {
   return true;
 }
 
+// The largest values a game reaches, with a wide margin: clocks past 1e7 seconds (four months of
+// play) and stocks past 1e9 come from no game, and the frame arithmetic that turns times into
+// counts and frames is only defined for values like these.
+constexpr float kMaxClockSeconds = 1.0e7f;
+constexpr float kMaxStock = 1.0e9f;
+constexpr float kMaxWeatherValue = 1.0e6f;
+constexpr int32_t kMaxTurnSeconds = 1000000;
+constexpr int32_t kMaxTurnCount = 10000000;
+
+std::string Beyond(const char* what, double value, double low, double high) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %g lies outside %g..%g", what, value, low, high);
+  return text;
+}
+
+// "" when parameters first .. first + count - 1 are numbers within low..high, else why not.
+std::string FloatsFault(const DefNode& node, int32_t first, int32_t count, const char* what, float low, float high) {
+  for (int32_t i = first; i < first + count; ++i) {
+    const float value = node.Param(i).AsFloat();
+    if (!(value >= low && value <= high)) return Beyond(what, value, low, high);
+  }
+  return {};
+}
+
 // One weather_data line: index, then the entry's eight 32-bit fields as they were written.
 void ReadWeatherData(const DefNode& node) {
   GameStateStruct& game = GetGameState();
@@ -43,7 +68,7 @@ void ReadWeatherData(const DefNode& node) {
     return;
   }
   const int32_t type = node.Param(4).AsInt();
-  if (type < 0 || type >= kWeatherTypeCount || !FiniteFloats(node, 1, 3) || !FiniteFloats(node, 5, 1)) {
+  if (type < 0 || type >= kWeatherTypeCount || !GameDataLineFault(node).empty()) {
     LogGeneral("LoadEngineAndGameData: weather_data %u ignored (weather type %d, or a value that is no number)\n",
                index, type);
     return;
@@ -74,6 +99,14 @@ void ApplyGameData(const DefBlock& block, ClockStarts& clocks) {
   const bool fresh = FreshStartFlag() != 0;
   for (const DefNode* node : block.children) {
     if (!node->IsCommand()) continue;
+    // A value no game reaches would carry on into the clocks and counts: the line is left out.
+    // (weather_data and player_resources lines log their own refusals.)
+    const int32_t keyword = node->KeywordIndex();
+    if (const std::string fault = GameDataLineFault(*node);
+        !fault.empty() && keyword != kw::kPlayerResources && keyword != kw::kWeatherData) {
+      LogGeneral("LoadEngineAndGameData: line %d ignored: %s\n", node->keyword->line, fault.c_str());
+      continue;
+    }
     switch (node->KeywordIndex()) {
       case kw::kGameTime:
         if (FiniteFloats(*node, 0, 2)) {
@@ -96,7 +129,7 @@ void ApplyGameData(const DefBlock& block, ClockStarts& clocks) {
         const uint32_t player = node->Param(0).AsUint();
         PlayerRecord* record = player < static_cast<uint32_t>(kPlayerCount) ? game.Player(static_cast<int>(player)) : nullptr;
         if (fresh) break;
-        if (record == nullptr || !FiniteFloats(*node, 1, kResourceCount)) {
+        if (record == nullptr || !GameDataLineFault(*node).empty()) {
           LogGeneral("LoadEngineAndGameData: player_resources of player %u ignored\n", player);
           break;
         }
@@ -132,6 +165,37 @@ void ApplyGameData(const DefBlock& block, ClockStarts& clocks) {
 }
 
 }  // namespace
+
+std::string GameDataLineFault(const DefNode& node) {
+  switch (node.KeywordIndex()) {
+    case kw::kGameTime:
+      return FloatsFault(node, 0, 2, "game_time", 0.0f, kMaxClockSeconds);
+    case kw::kResourcesCur:
+      return FloatsFault(node, 0, kResourceCount, "resources_cur", -kMaxStock, kMaxStock);
+    case kw::kResourcesStats:
+      return FloatsFault(node, 0, kResourceCount, "resources_stats", -kMaxStock, kMaxStock);
+    case kw::kPlayerResources:
+      return FloatsFault(node, 1, kResourceCount, "player_resources", -kMaxStock, kMaxStock);
+    case kw::kWeatherData: {
+      std::string fault = FloatsFault(node, 1, 3, "weather_data", -kMaxWeatherValue, kMaxWeatherValue);
+      return fault.empty() ? FloatsFault(node, 5, 1, "weather_data start", -kMaxClockSeconds, kMaxClockSeconds) : fault;
+    }
+    case kw::kWeatherStartTime:
+      return FloatsFault(node, 0, 1, "weather_start_time", -kMaxClockSeconds, kMaxClockSeconds);
+    case kw::kAllianceTurn: {
+      const int32_t seconds = node.Param(1).AsInt();
+      return seconds >= -kMaxTurnSeconds && seconds <= kMaxTurnSeconds
+                 ? std::string()
+                 : Beyond("alliance_turn seconds", seconds, -kMaxTurnSeconds, kMaxTurnSeconds);
+    }
+    case kw::kTurn: {
+      const int32_t turn = node.Param(0).AsInt();
+      return turn >= 0 && turn <= kMaxTurnCount ? std::string() : Beyond("turn", turn, 0, kMaxTurnCount);
+    }
+    default:
+      return {};
+  }
+}
 
 int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
   GameStateStruct& game = GetGameState();

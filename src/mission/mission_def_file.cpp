@@ -106,11 +106,12 @@ void PlayerControl(const DefNode& node) {
   SetAlliance(record->Index(), alliance);
 }
 
-void PlayerIcon(const DefNode& node) {
+void PlayerIcon(const DefNode& node, std::string_view file) {
   PlayerRecord* record = NamedPlayer(node, 0, kLogoPlayers);
   if (record == nullptr) return;
   const std::string_view name = node.Param(1).Text();
   if (!IsPlainFileName(name)) {
+    LogRefusedPath(name, "LoadMissionDefFile", file, node.Param(1).line, "not a plain file name");
     LogGeneral("LoadMissionDefFile: player icon \"%s\" refused\n", node.Param(1).CStr());
     return;
   }
@@ -145,7 +146,7 @@ void TaiSetting(const DefNode& node) {
   GetGameState().aiLimits[record->Index()][column] = TruncToInt(node.Param(2).AsFloat());
 }
 
-void ApplyCommand(const DefNode& node) {
+void ApplyCommand(const DefNode& node, std::string_view file) {
   GameStateStruct& game = GetGameState();
   MissionDefinition& definition = GetMissionDefinition();
   const int32_t keyword = node.KeywordIndex();
@@ -159,11 +160,13 @@ void ApplyCommand(const DefNode& node) {
       PlayerControl(node);
       break;
     case kw::kTechLevelLimit:
+      // Joined to data\\game\\: a name that climbs out would read a list from anywhere.
+      if (!CheckNamedPath(node, 0, "LoadMissionDefFile", file)) break;
       definition.techLevelFile = std::string("data\\game\\") + node.Param(0).CStr();
       definition.computerTechLevelFile = std::string("data\\game\\c_") + node.Param(0).CStr();
       break;
     case kw::kAddPlayerIcon:
-      PlayerIcon(node);
+      PlayerIcon(node, file);
       break;
     case kw::kLimitBorder:
       LimitBorder(node);
@@ -231,7 +234,7 @@ int LoadMissionDefFile(std::string_view mapFolder) {
   }
   if (read == ResourceRead::kOk) {
     for (const DefNode* node : block->children) {
-      if (node->IsCommand()) ApplyCommand(*node);
+      if (node->IsCommand()) ApplyCommand(*node, path);
       Renderer().UpdateLoadingScreen();
     }
   }

@@ -5,6 +5,7 @@
 
 #include "base/def_grammars.h"
 #include "base/float_int.h"
+#include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
@@ -61,8 +62,26 @@ std::string FolderKey(std::string_view path) {
 
 bool SameFolder(std::string_view a, std::string_view b) { return FolderKey(a) == FolderKey(b); }
 
-bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos && name.find("..") == std::string_view::npos;
+void LogRefusedPath(std::string_view path, const char* reader, std::string_view file, int32_t line, std::string_view why) {
+  std::string shown(path);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  const std::string f(file);
+  const std::string w(why);
+  LogGeneral("%s: %s line %d: path \"%s\" refused: %s\n", reader, f.c_str(), line, shown.c_str(), w.c_str());
+}
+
+bool CheckNamedPath(std::string_view path, const char* reader, std::string_view file, int32_t line) {
+  const std::string fault = platform::GameFolderPathFault(path);
+  if (fault.empty()) return true;
+  LogRefusedPath(path, reader, file, line, fault);
+  return false;
+}
+
+bool CheckNamedPath(const DefNode& node, int32_t index, const char* reader, std::string_view file) {
+  const DefToken& token = node.Param(index);
+  return CheckNamedPath(token.Text(), reader, file, token.line >= 0 ? token.line : node.keyword->line);
 }
 
 std::string IsleName(std::string_view isleFolder) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/def_reader.h"
+#include "platform/sys.h"
 
 namespace kvz {
 
@@ -39,8 +40,18 @@ std::string FolderFile(std::string_view folder, std::string_view name);
 // True when two game paths name the same folder: letter case, the kind of separator and
 // trailing separators do not count.
 bool SameFolder(std::string_view a, std::string_view b);
-// A name that stays inside the folder it is joined to: not empty, no separator, no "..".
-bool IsPlainFileName(std::string_view name);
+// A name that stays inside the folder it is joined to (the platform layer's one rule).
+using platform::IsPlainFileName;
+
+// Whether a path a file names (alone, or joined to a folder of the game) stays inside the game
+// folder: a relative game path whose every component is a plain name. When it does not, the
+// refusal is logged with the reader, the file and the line that named it:
+// "<reader>: <file> line <line>: path \"<path>\" refused: <why>".
+bool CheckNamedPath(std::string_view path, const char* reader, std::string_view file, int32_t line);
+// The log line of such a refusal, for a reader with a rule of its own.
+void LogRefusedPath(std::string_view path, const char* reader, std::string_view file, int32_t line, std::string_view why);
+// The same for parameter `index` of a command.
+bool CheckNamedPath(const DefNode& node, int32_t index, const char* reader, std::string_view file);
 
 // The name an isle's files carry: the last component of its folder.
 std::string IsleName(std::string_view isleFolder);

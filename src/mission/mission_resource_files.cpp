@@ -83,9 +83,17 @@ void AddIsle(const DefNode& node) {
   record->isleFolder = node.Param(0).CStr();
 }
 
-void ResCommand(const DefNode& node, std::string_view mapFolder, std::string& tileset) {
+void ResCommand(const DefNode& node, std::string_view mapFolder, std::string_view file, std::string& tileset) {
   EnvironmentLight& light = GetEnvironmentLight();
-  switch (node.KeywordIndex()) {
+  // A texture, folder or tile set named by the file stays inside the game folder (an isle's folder
+  // is read for clusters, sounds and objects, and names its files in the saves).
+  const int32_t keyword = node.KeywordIndex();
+  const int32_t pathParam = keyword == kw::kSunTex || keyword == kw::kSkyTex || keyword == kw::kAddIsle ||
+                                    keyword == kw::kTileset
+                                ? 0
+                                : keyword == kw::kCloudLayer ? 3 : -1;
+  if (pathParam >= 0 && !CheckNamedPath(node, pathParam, "LoadResFile", file)) return;
+  switch (keyword) {
     case kw::kDayTime:
       light.dayLength = Number(node, 0);
       light.dayOffset = Number(node, 1);
@@ -208,8 +216,24 @@ void IsleAtmosphere(const DefNode& node) {
   for (int32_t i = 3; i < node.paramCount; ++i) sound.AddIsleAtmosphereRandomSound(isle, set, node.Param(i).CStr());
 }
 
-void SoundCommand(const DefNode& node) {
+// The first and last parameters of a sounds line that name samples.
+bool SampleNamesInside(const DefNode& node, std::string_view file) {
+  int32_t first = 0, last = -1;
+  switch (node.KeywordIndex()) {
+    case kw::kEnvSound: first = 5, last = 8; break;
+    case kw::kRndSound: first = 3, last = 6; break;
+    case kw::kIsleAtmosphere: first = 2, last = node.paramCount - 1; break;
+    default: break;
+  }
+  for (int32_t i = first; i <= last; ++i) {
+    if (!CheckNamedPath(node, i, "Sounds", file)) return false;
+  }
+  return true;
+}
+
+void SoundCommand(const DefNode& node, std::string_view file) {
   SoundServices& sound = Sound();
+  if (!SampleNamesInside(node, file)) return;
   switch (node.KeywordIndex()) {
     case kw::kEnvSound: {
       const char* names[4] = {node.Param(5).CStr(), node.Param(6).CStr(), node.Param(7).CStr(), node.Param(8).CStr()};
@@ -248,12 +272,13 @@ int LoadResFile(std::string_view mapFolder, std::string_view missionName, std::s
 
   DefReader reader;
   DefBlock* block = nullptr;
-  const ResourceRead read = ReadResourceFile(FolderFile(mapFolder, "res"), reader, block);
+  const std::string resFile = FolderFile(mapFolder, "res");
+  const ResourceRead read = ReadResourceFile(resFile, reader, block);
   if (read == ResourceRead::kOk) {
     const float step = block->children.empty() ? 0.0f : progressShare / static_cast<float>(block->children.size());
     for (const DefNode* node : block->children) {
       Renderer().AddLoadingProgress(step, nullptr);
-      if (node->IsCommand()) ResCommand(*node, mapFolder, tileset);
+      if (node->IsCommand()) ResCommand(*node, mapFolder, resFile, tileset);
     }
   } else {
     const std::string mission(missionName);
@@ -277,13 +302,14 @@ int LoadResFile(std::string_view mapFolder, std::string_view missionName, std::s
 void LoadSounds(std::string_view folder) {
   DefReader reader;
   DefBlock* block = nullptr;
-  const ResourceRead read = ReadResourceFile(FolderFile(folder, "sounds"), reader, block);
+  const std::string file = FolderFile(folder, "sounds");
+  const ResourceRead read = ReadResourceFile(file, reader, block);
   if (read == ResourceRead::kSyntax || read == ResourceRead::kLexical) {
     LogGeneral("Sounds: Parser exited with lexical error: %s\n", reader.GetErrorText());
   }
   if (read != ResourceRead::kOk) return;
   for (const DefNode* node : block->children) {
-    if (node->IsCommand()) SoundCommand(*node);
+    if (node->IsCommand()) SoundCommand(*node, file);
     Renderer().UpdateLoadingScreen();
   }
 }

@@ -492,6 +492,44 @@ void InitObjectUnit(Entity* entity) {
 
 // ---------------------------------------------------------------- object files
 
+std::string ObjectFileFault(const DefReader& reader) {
+  int32_t objects = 0;
+  for (int32_t b = 0; b < reader.GetBlockCount(); ++b) {
+    const int32_t kind = reader.GetBlock(b)->KeywordIndex();
+    if (kind == objkw::kBlockObject || kind == objkw::kBlockObject2) ++objects;
+  }
+  if (objects <= kMaxObjectsPerFile) return {};
+  return std::to_string(objects) + " objects, more than the " + std::to_string(kMaxObjectsPerFile) +
+         " a file may create";
+}
+
+std::string ObjectBlockFault(const DefBlock& block) {
+  constexpr float kWorldReach = 65536.0f;
+  constexpr float kMaxExperience = 1.0e7f;
+  for (const DefNode* node : block.children) {
+    if (node == nullptr || !node->IsCommand()) continue;
+    const char* what = nullptr;
+    switch (node->KeywordIndex()) {
+      case objkw::kPosition:  // read as numbers, truncated: the same test as the float position
+      case objkw::kAnimPosition:
+        for (int i = 0; i < 3 && what == nullptr; ++i) {
+          const float value = node->Param(i).AsFloat();
+          if (!(value >= -kWorldReach && value <= kWorldReach)) what = "a float position outside the world";
+        }
+        break;
+      case objkw::kExperience: {
+        const float value = node->Param(0).AsFloat();
+        if (!(value >= 0.0f && value <= kMaxExperience)) what = "an experience outside 0..1e7";
+        break;
+      }
+      default:
+        break;
+    }
+    if (what != nullptr) return "line " + std::to_string(node->keyword->line) + ": " + what;
+  }
+  return {};
+}
+
 int LoadObjects(const char* path, int player, float share, bool refill, int mode, bool fresh) {
   const std::string file = path ? path : "";
   if (!FileExists(file)) return -1;
@@ -508,6 +546,11 @@ int LoadObjects(const char* path, int player, float share, bool refill, int mode
     LogGeneral("LoadObjects: Done\n\n");
     return 0;
   }
+  if (const std::string fault = ObjectFileFault(reader); !fault.empty()) {
+    LogGeneral("LoadObjects: %s refused: %s\n", file.c_str(), fault.c_str());
+    LogGeneral("LoadObjects: Done\n\n");
+    return 0;
+  }
   PlayerRecord* record = GetGameState().Player(player);
   const int32_t blocks = reader.GetBlockCount();
   bool playerBlockSeen = false;
@@ -517,6 +560,10 @@ int LoadObjects(const char* path, int player, float share, bool refill, int mode
     switch (block.KeywordIndex()) {
       case objkw::kBlockObject:
       case objkw::kBlockObject2:
+        if (const std::string fault = ObjectBlockFault(block); !fault.empty()) {
+          LogGeneral("LoadObjects: object %s left out: %s\n", block.Param(0).CStr(), fault.c_str());
+          break;
+        }
         LoadBlock(block, player, refill, mode, fresh);
         break;
       case objkw::kBlockPlayer:

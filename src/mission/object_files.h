@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "entities/entity_id.h"
 
 namespace kvz {
 
+class DefReader;
+struct DefBlock;
 class Entity;
 class ObjectCreationServices;
 class UnitTemplate;
@@ -29,8 +32,18 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
 // InitUnit: binds the template's model and places the entity in the world.
 void InitObjectUnit(Entity* entity);
 
+// The most objects one object file may create: far above any mission's (a player's whole army
+// is a few hundred), so that a file cannot make a load take hours.
+inline constexpr int32_t kMaxObjectsPerFile = 16384;
+// Why a parsed object file creates more objects than a file may, or "" when it does not.
+std::string ObjectFileFault(const DefReader& reader);
+// Why an object block holds a value no game reaches (a position outside the world, an experience
+// outside 0..1e7 or one that is no number), naming its line; "" when it does not.
+std::string ObjectBlockFault(const DefBlock& block);
+
 // Reads one player's object file: 0, or -1 when the file cannot be opened. `share` of the
-// loading progress is spread over the file's blocks.
+// loading progress is spread over the file's blocks. A file of more objects than a file may
+// create is refused whole, an object with values no game reaches is left out (both logged).
 int LoadObjects(const char* path, int player, float share, bool refill, int mode, bool fresh);
 // Every object file of the mission in `stateFolder` (the isle folders' and save\work's; the
 // mission's own player files and units_to_move on a fresh start). `unused` is kept for callers.

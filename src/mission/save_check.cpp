@@ -6,10 +6,12 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
-#include "mission/editor_state.h"
 #include "base/packed_file_system.h"
+#include "mission/editor_state.h"
+#include "mission/game_data_file.h"
 #include "mission/mission_files.h"
 #include "mission/mission_loader.h"
+#include "mission/object_files.h"
 #include "mission/save_game.h"
 #include "mission/scenario_script.h"
 #include "platform/sys.h"
@@ -58,19 +60,52 @@ bool IsLeftOver(std::string_view name) {
   return tmp != std::string_view::npos && AllDigits(name.substr(tmp + 4));
 }
 
+// A folder entry's name as a log line shows it: control characters become '?'.
+std::string ShownName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string SmallFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   ReadWholeFile(path, bytes, kSmallFileLimit + 1);
   return std::string(bytes.begin(), bytes.end());
 }
 
-// "" when the file reads with the grammar (as one block when `oneBlock`), else the reason.
-std::string CheckDefinitionFile(const std::string& path, const DefGrammar& grammar, bool oneBlock) {
+// Why the values of a parsed file lie beyond what a game reaches, or "".
+using ValueCheck = std::string (*)(const DefReader& reader);
+
+// "" when the file reads with the grammar (as one block when `oneBlock`) and its values pass
+// `values`, else the reason.
+std::string CheckDefinitionFile(const std::string& path, const DefGrammar& grammar, bool oneBlock,
+                                ValueCheck values = nullptr) {
   DefReader reader;
   reader.SetGrammar(grammar);
   if (reader.Load(path) != 0) return std::string("syntax error: ") + reader.GetErrorText();
   if (reader.Validate() != 0) return std::string("lexical error: ") + reader.GetErrorText();
   if (oneBlock && reader.GetBlockCount() != 1) return std::to_string(reader.GetBlockCount()) + " blocks instead of one";
+  return values != nullptr ? values(reader) : std::string();
+}
+
+std::string ObjectValues(const DefReader& reader) {
+  std::string fault = ObjectFileFault(reader);
+  for (int32_t b = 0; b < reader.GetBlockCount() && fault.empty(); ++b) {
+    const DefBlock& block = *reader.GetBlock(b);
+    if (block.KeywordIndex() != defkw::object::kBlockPlayer) fault = ObjectBlockFault(block);
+  }
+  return fault;
+}
+
+std::string GameDataValues(const DefReader& reader) {
+  for (const DefNode* node : reader.GetBlock(0)->children) {
+    if (!node->IsCommand()) continue;
+    if (std::string fault = GameDataLineFault(*node); !fault.empty()) {
+      return "line " + std::to_string(node->keyword->line) + ": " + fault;
+    }
+  }
   return {};
 }
 
@@ -90,6 +125,12 @@ std::string CheckEconomyFile(std::string_view folder, const std::string& name, u
 // "" when a file of a save folder reads as its reader will read it, else the reason.
 std::string CheckSaveFile(std::string_view folder, const std::string& name) {
   const std::string path = FolderFile(folder, name);
+  // No file of a save is larger than the largest object file; the copy copies no more.
+  const int64_t size = platform::FileSizeAt(path);
+  if (size < 0) return "cannot be read";
+  if (size > int64_t{ObjectGrammar().MaxFileBytes()}) return "larger than any file of a save";
+  // What an interrupted write leaves beside a file is copied along but read by nothing.
+  if (IsLeftOver(name)) return {};
   if (platform::EqualsI(name, "generic_data")) {
     GenericData data;
     std::string reason;
@@ -103,21 +144,23 @@ std::string CheckSaveFile(std::string_view folder, const std::string& name) {
     TaiSaveValues values;
     return ParseTaiSave(SmallFile(path), values) ? std::string() : "not four numbers";
   }
-  if (platform::EqualsI(name, "name") || IsLeftOver(name)) return {};
+  if (platform::EqualsI(name, "name")) return size <= kSmallFileLimit ? std::string() : "longer than a slot's title";
   int cx = 0, cy = 0;
   if (Grid::parse_cluster_file_name(name, cx, cy)) {
     const std::string f(folder);
-    return ChunkFileReader(f.c_str(), name.c_str()).is_open() ? std::string() : "no chunk file";
+    return ChunkFileReader(f.c_str(), name.c_str(), kMaxClusterFileBytes).is_open() ? std::string()
+                                                                                   : "no chunk file of a cluster's size";
   }
   for (const EconomyFile& file : kEconomyFiles) {
     if (StartsWithI(name, file.prefix) && AllDigits(std::string_view(name).substr(std::string_view(file.prefix).size()))) {
       return CheckEconomyFile(folder, name, file.type);
     }
   }
-  if (IsObjectFile(name)) return CheckDefinitionFile(path, ObjectGrammar(), false);
+  if (IsObjectFile(name)) return CheckDefinitionFile(path, ObjectGrammar(), false, ObjectValues);
+  if (platform::EqualsI(name, "game_data.def")) return CheckDefinitionFile(path, MissionResourceGrammar(), true, GameDataValues);
   if (platform::EqualsI(name, "scenario_pos")) return CheckDefinitionFile(path, ScriptStateGrammar(), true);
   if (platform::EqualsI(name, "user_paths")) return CheckDefinitionFile(path, UserPathGrammar(), false);
-  for (const char* file : {"game_data.def", "event_flags.def", "event_counts.def", "goals.def"}) {
+  for (const char* file : {"event_flags.def", "event_counts.def", "goals.def"}) {
     if (platform::EqualsI(name, file)) return CheckDefinitionFile(path, MissionResourceGrammar(), true);
   }
   // Every other file of a save is a spawn point's, named after its definition file.
@@ -126,27 +169,69 @@ std::string CheckSaveFile(std::string_view folder, const std::string& name) {
 
 }  // namespace
 
-SaveFolderCheck CheckSaveFolder(std::string_view folder) {
+SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>& files) {
   SaveFolderCheck check;
-  platform::DiskFind find;
-  platform::FindEntry entry;
-  if (!find.Start(FolderFile(folder, "*"), entry)) {
+  files.clear();
+  auto refuse = [&check](std::string file, std::string reason) {
     check.ok = false;
-    check.reason = "the folder cannot be read";
+    check.file = std::move(file);
+    check.reason = std::move(reason);
     return check;
+  };
+  std::string host = platform::ResolvePath(folder);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  switch (platform::HostEntryKind(host)) {
+    case platform::EntryKind::kFolder:
+      break;
+    case platform::EntryKind::kLink:
+      return refuse(std::string(folder), "the folder is a link");
+    default:
+      return refuse({}, "the folder cannot be read");
   }
+  // The folder's own listing, each entry looked at without following it: a link's target is
+  // never touched, not even to learn what it is.
+  std::vector<std::string> names;
+  if (!platform::ListHostFolder(host, names)) return refuse({}, "the folder cannot be read");
+  for (const std::string& name : names) {
+    // A name that a game path would read as several components (or a control character that a
+    // log line would carry) is refused before anything opens it.
+    if (!IsPlainFileName(name)) return refuse(ShownName(name), "a name that is no plain file name");
+    switch (platform::HostEntryKind(host + "/" + name)) {
+      case platform::EntryKind::kFile:
+        break;
+      case platform::EntryKind::kLink:
+        return refuse(name, "a link, not a file");
+      case platform::EntryKind::kFolder:
+        return refuse(name, "a folder where a file belongs");
+      case platform::EntryKind::kFifo:
+        return refuse(name, "a FIFO, not a file");
+      case platform::EntryKind::kDevice:
+        return refuse(name, "a device, not a file");
+      case platform::EntryKind::kSocket:
+        return refuse(name, "a socket, not a file");
+      case platform::EntryKind::kMissing:
+        return refuse(name, "gone while the folder was read");
+    }
+    files.push_back(name);
+  }
+  return check;
+}
+
+SaveFolderCheck CheckSaveFolder(std::string_view folder) {
+  std::vector<std::string> files;
+  SaveFolderCheck check = ListSaveFolder(folder, files);
+  if (!check.ok) return check;
   bool genericData = false;
-  do {
-    if (entry.isDirectory) continue;
-    genericData = genericData || platform::EqualsI(entry.name, "generic_data");
-    const std::string reason = CheckSaveFile(folder, entry.name);
+  for (const std::string& name : files) {
+    genericData = genericData || platform::EqualsI(name, "generic_data");
+    const std::string reason = CheckSaveFile(folder, name);
     if (!reason.empty()) {
       check.ok = false;
-      check.file = entry.name;
+      check.file = name;
       check.reason = reason;
       return check;
     }
-  } while (find.Next(entry));
+  }
   if (!genericData) {
     check.ok = false;
     check.file = "generic_data";

@@ -29,6 +29,8 @@ namespace {
 
 // generic_data is three short lines; anything longer is no such file.
 constexpr uint32_t kGenericDataLimit = 4096;
+// The largest experience pool a game gathers, with a wide margin.
+constexpr double kMaxExperiencePool = 1.0e9;
 // Isle records 0..10 have object files of their own; 11 and 12 go to no_isle.
 constexpr int kLastIsleRecord = 10;
 
@@ -132,6 +134,8 @@ bool ParseGenericData(std::string_view text, GenericData& out, std::string* reas
   if (end == begin || *end != '\0' || !std::isfinite(static_cast<float>(pool))) {
     return refuse("no experience pool on the third line");
   }
+  // The pool holds what the units of a mission gathered, far below this either way.
+  if (!(pool >= -kMaxExperiencePool && pool <= kMaxExperiencePool)) return refuse("an experience pool outside -1e9..1e9");
   out.scenario = scenario;
   out.mission = mission;
   out.pool = static_cast<float>(pool);
@@ -281,7 +285,11 @@ void DeleteMissionWorkFiles(const char* folder) {
   std::vector<std::string> names;
   for (int player : {11, 12}) {
     PackedFileFind* find = nullptr;
-    while (FileSystem().FindNextFile(f, "*" + ObjectFileName("", player), &find)) names.push_back(find->currentName);
+    while (FileSystem().FindNextFile(f, "*" + ObjectFileName("", player), &find)) {
+      // A name that a game path reads as several components would delete another file than
+      // the one found (the load's check keeps such names out of save\\work).
+      if (IsPlainFileName(find->currentName)) names.push_back(find->currentName);
+    }
   }
   for (const std::string& name : names) platform::DeleteFile(FolderFile(f, name));
   for (int player = 0; player < kPlayerCount; ++player) {
@@ -300,7 +308,11 @@ int LoadGame(const char* slot) {
   const SaveFolderCheck check = CheckSlotForLoad(folder);
   if (!check.ok && check.file == folder) return LoadRefused(folder, kLoadGameRefused, check.reason);
   if (!check.ok) return LoadRefused(folder, kLoadGameRefused, check.file + ": " + check.reason);
-  if (CopyFolderFiles(folder, kWorkFolder) != kFolderOk) {
+  // The files the check read, and only those, are copied.
+  std::vector<std::string> files;
+  const SaveFolderCheck listing = ListSaveFolder(folder, files);
+  if (!listing.ok) return LoadRefused(folder, kLoadGameRefused, listing.file + ": " + listing.reason);
+  if (CopyFolderFiles(folder, kWorkFolder, files) != kFolderOk) {
     return LoadRefused(folder, kLoadGameCopyFailed, "it could not be copied into save\\work");
   }
   GenericData data;

@@ -85,6 +85,10 @@ struct SaveFolderCheck {
   std::string reason;
 };
 SaveFolderCheck CheckSaveFolder(std::string_view folder);
+// The files of a save folder, as the check reads them and the load copies them: the folder must
+// be a folder (not a link) and every entry an ordinary file with a plain name (no link, folder,
+// device, FIFO or socket, no '\\', '/' or ".."). Refused with the entry and why.
+SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>& files);
 // The check LoadGame makes of a slot: no slot, save\work itself (the file is then the slot) or
 // a save folder that fails CheckSaveFolder is refused.
 SaveFolderCheck CheckSlotForLoad(std::string_view slot);

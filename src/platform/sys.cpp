@@ -181,19 +181,89 @@ std::string ResolvePath(std::string_view gamePath) {
   return result;
 }
 
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+std::string GameFolderPathFault(std::string_view gamePath) {
+  if (gamePath.empty()) return "an empty path";
+  if (IsSeparator(gamePath[0])) return "an absolute path";
+  size_t i = 0;
+  while (i <= gamePath.size()) {
+    size_t end = i;
+    while (end < gamePath.size() && !IsSeparator(gamePath[end])) ++end;
+    const std::string_view component = gamePath.substr(i, end - i);
+    // One trailing separator names the same folder; an empty component elsewhere does not.
+    if (!(component.empty() && end == gamePath.size() && i > 0) && !IsPlainFileName(component)) {
+      if (component == "..") return "a path that climbs out of its folder";
+      if (component.find(':') != std::string_view::npos) return "a path with a drive or a colon";
+      return "a path with a component that is no plain name";
+    }
+    i = end + 1;
+  }
+  return {};
+}
+
+bool IsGameFolderPath(std::string_view gamePath) { return GameFolderPathFault(gamePath).empty(); }
+
 // ---------------------------------------------------------------- files
+
+namespace {
+
+// A descriptor of an ordinary file, opened without waiting on a FIFO and put back to blocking
+// reads; -1 for anything else.
+int OpenRegular(const std::string& path, int extraFlags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
 
 int OpenFileRead(std::string_view gamePath) {
   std::string path = ResolvePath(gamePath);
   if (path.empty()) return -1;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
+  return OpenRegular(path, 0);
+}
+
+int OpenHostFileNoFollow(const std::string& hostPath) {
+  if (hostPath.empty()) return -1;
+  return OpenRegular(hostPath, O_NOFOLLOW);
+}
+
+bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
   }
-  return fd;
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+EntryKind HostEntryKind(const std::string& hostPath) {
+  struct stat st;
+  if (::lstat(hostPath.c_str(), &st) != 0) return EntryKind::kMissing;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  if (S_ISFIFO(st.st_mode)) return EntryKind::kFifo;
+  if (S_ISSOCK(st.st_mode)) return EntryKind::kSocket;
+  return EntryKind::kDevice;
 }
 
 int64_t ReadFile(int fd, void* destination, uint64_t length) {
@@ -291,8 +361,9 @@ bool CreateDirectories(std::string_view gamePath) {
 bool DeleteFile(std::string_view gamePath) {
   std::string path = ResolvePath(gamePath);
   struct stat st;
-  if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return false;
-  ::chmod(path.c_str(), st.st_mode | S_IWUSR);
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // A link's own mode means nothing, and chmod would change the file it points at.
+  if (!S_ISLNK(st.st_mode)) ::chmod(path.c_str(), st.st_mode | S_IWUSR);
   return ::unlink(path.c_str()) == 0;
 }
 

@@ -19,10 +19,34 @@ namespace kvz::platform {
 // A leading separator makes the path absolute; "." and ".." are kept for the host to resolve.
 std::string ResolvePath(std::string_view gamePath);
 
+// A name that stays inside the folder it is joined to: not empty, no separator ('\\' or '/'),
+// no drive colon, no "..", no control character.
+bool IsPlainFileName(std::string_view name);
+// A game path that names something inside the game folder: relative (no leading separator, no
+// drive), every component a plain file name ("." is not one). Files name folders and files of
+// the game with such paths; a path outside the game folder is never read, written or deleted
+// for what a file says.
+bool IsGameFolderPath(std::string_view gamePath);
+// Why a game path is not one inside the game folder ("" when it is), for the log line that
+// refuses it.
+std::string GameFolderPathFault(std::string_view gamePath);
+
 // ---------------------------------------------------------------- files
 
-// Opens an existing file for reading (shared read). Returns a descriptor >= 0, or -1.
+// Opens an existing file for reading (shared read). Returns a descriptor >= 0, or -1. Only an
+// ordinary file opens: a folder, a device, a FIFO or a socket does not (a FIFO is opened without
+// waiting for a writer, so it never holds the caller up).
 int OpenFileRead(std::string_view gamePath);
+// As OpenFileRead, for a host path that is used as it stands, and a link is not followed: what
+// the caller listed in a folder is what it reads.
+int OpenHostFileNoFollow(const std::string& hostPath);
+
+// The names of a host folder's entries ("." and ".." left out), sorted; false when it cannot be
+// read. Nothing is asked about the entries themselves.
+bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& names);
+// What a folder entry is, without following a link.
+enum class EntryKind { kMissing, kFile, kFolder, kLink, kFifo, kDevice, kSocket };
+EntryKind HostEntryKind(const std::string& hostPath);
 // Reads up to `length` bytes; returns the count (0 at the end) or -1 on error.
 int64_t ReadFile(int fd, void* destination, uint64_t length);
 // Moves the file position; origin 0 start, 1 current, 2 end. Returns the new position or -1.
@@ -46,7 +70,8 @@ bool WriteFileAtomic(std::string_view gamePath, std::string_view data);
 bool CreateDirectory(std::string_view gamePath);
 // Creates a folder and every missing parent.
 bool CreateDirectories(std::string_view gamePath);
-// Deletes a file, making it writable first as the game's own delete does.
+// Deletes a file, making it writable first as the game's own delete does. A link is removed
+// itself: what it points at is neither changed nor deleted.
 bool DeleteFile(std::string_view gamePath);
 // Deletes a folder with everything in it; a missing folder counts as success.
 bool RemoveFolderTree(std::string_view gamePath);

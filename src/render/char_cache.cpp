@@ -266,6 +266,13 @@ int CharCache::CacheGlyph(Glyph& glyph, const std::function<void()>& beforeEvict
     glyph.cached = false;
     return -2;
   }
+  CrTexture* texture = crTGetTexture(page.texture);
+  if (texture == nullptr) {
+    page.cells[static_cast<size_t>(cellIndex)] = nullptr;
+    glyph.cached = false;
+    return -2;
+  }
+  auto set = [texture](int x, int y, int alpha) { crTSetPixelOf(*texture, x, y, 255, 255, 255, alpha); };
   const int cellX = glyph.cellColumn * (widest_ + 2);
   const int cellY = glyph.cellRow * (lineHeight_ + 2);
   const int cellWidth = widest_ + 2;
@@ -281,15 +288,15 @@ int CharCache::CacheGlyph(Glyph& glyph, const std::function<void()>& beforeEvict
     }
     for (int x = 0; x < cellWidth; ++x) {
       const int alpha = x < glyph.width ? line_[static_cast<size_t>(x)] : 0;
-      crTSetPixel(page.texture, cellX + x, cellY + k, 255, 255, 255, alpha);
+      set(cellX + x, cellY + k, alpha);
     }
     if (glyph.code == kNarrowI && glyph.width > 0) {
-      crTSetPixel(page.texture, cellX + glyph.width - 1, cellY + k, 255, 255, 255, 0);
+      set(cellX + glyph.width - 1, cellY + k, 0);
     }
   }
   // The two lines below keep filtered samples at the glyph's bottom edge clear.
   for (int k = lineHeight_; k < lineHeight_ + 2; ++k) {
-    for (int x = 0; x < cellWidth; ++x) crTSetPixel(page.texture, cellX + x, cellY + k, 255, 255, 255, 0);
+    for (int x = 0; x < cellWidth; ++x) set(cellX + x, cellY + k, 0);
   }
   crTUnlock(page.texture);
   const float size = static_cast<float>(pageSize_);

@@ -41,13 +41,13 @@ std::string JoinChunkPath(const char* folder, const char* name) {
 
 // ---------------------------------------------------------------- reader
 
-ChunkFileReader::ChunkFileReader(const char* folder, const char* name) {
+ChunkFileReader::ChunkFileReader(const char* folder, const char* name, uint32_t maxFileSize) {
   const std::string path = JoinChunkPath(folder, name);
   if (path.empty()) return;
   stream_ = FileSystem().Open(path, 0);
   if (stream_ == -1) return;  // only -1 is failure: loose files have negative ids
   const int32_t size = FileSystem().GetSize(stream_);
-  if (size < 0) {
+  if (size < 0 || static_cast<uint32_t>(size) > maxFileSize) {
     close();
     return;
   }

@@ -39,7 +39,9 @@ class ChunkFileReader {
 
   // Opens "<folder>\<name>" (no second backslash when the folder ends in one); a null or empty
   // name opens the folder string itself as the path.
-  ChunkFileReader(const char* folder, const char* name);
+  // A file larger than `maxFileSize` is not opened (its directory is never read): each format's
+  // reader passes the largest file of its kind.
+  ChunkFileReader(const char* folder, const char* name, uint32_t maxFileSize = 0xFFFFFFFFu);
   // Reads a file image held in memory (the bytes are copied).
   ChunkFileReader(const void* data, size_t size);
   ~ChunkFileReader();

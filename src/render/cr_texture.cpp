@@ -414,6 +414,11 @@ int crTSetPixel(int index, int x, int y, int r, int g, int b, int a) {
   if (!ValidIndex(index)) return -1;
   CrTexture* t = crTGetTexture(index);
   if (!t) return -2;
+  return crTSetPixelOf(*t, x, y, r, g, b, a);
+}
+
+int crTSetPixelOf(CrTexture& texture, int x, int y, int r, int g, int b, int a) {
+  CrTexture* t = &texture;
   if (!t->lockedPixels) return -3;
   if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= t->width || static_cast<uint32_t>(y) >= t->height) return -4;
   const uint32_t argb = MakeArgb(static_cast<uint32_t>(a), static_cast<uint32_t>(r), static_cast<uint32_t>(g),

@@ -112,6 +112,9 @@ int crTUnlock(int index);
 // One texel of a locked texture: 0; -1 index outside 0..2047; -2 empty slot; -3 not locked;
 // -4 outside the texture.
 int crTSetPixel(int index, int x, int y, int r, int g, int b, int a);
+// The same on a texture the caller looked up and locked once, for loops that paint many texels
+// (the look-up by index is not repeated for each): as crTSetPixel's 0, -3 and -4.
+int crTSetPixelOf(CrTexture& texture, int x, int y, int r, int g, int b, int a);
 
 // ================================================================ texture files and upload
 

@@ -67,6 +67,9 @@ enum ClusterChunk : uint32_t {
   kChunkDeposits = 1036,
 };
 constexpr uint32_t kClusterFileType = 261;
+// The largest cluster file read: a cluster's heights, cells, tiles, overlays and names take a few
+// hundred kilobytes at most.
+constexpr uint32_t kMaxClusterFileBytes = 8u << 20;
 
 // GridTile flag bits.
 enum GridTileFlag : uint32_t {
@@ -525,6 +528,11 @@ class Grid final : public GridServices, public CameraGroundQuery {
                                int* hitNode);
   Entity* pick_entity(const Vector3& s, const Vector3& e, float* parameter, const Entity* const* excluded,
                       int excludedCount, PickFilter filter = PickFilter::kLocalVisibility);
+  // Whether any entity (of every player, as pick_entity with kEveryEntity) meets the segment from
+  // s to e, at or before e: exactly when pick_entity's nearest hit has a parameter of at most 1.
+  // It stops at the first such entity, walking the tiles from s, so a line through a crowd costs
+  // what it takes to reach the first entity in the way rather than a test of every entity.
+  bool segment_meets_entity(const Vector3& s, const Vector3& e, const Entity* const* excluded, int excludedCount);
 
   // ------------------------------------------------------------ registration
   int insert_entity(Entity* entity);

@@ -139,7 +139,7 @@ int Grid::load_cluster(int cx, int cy, const char* folder, const char* file_name
   LogGeneral("Grid::load_cluster(%d, %d, \"%s\\%s\"\n", cx, cy, folder, file_name);
   GridCluster* c = new_cluster(cx, cy);
   if (c == nullptr) return -3;
-  ChunkFileReader reader(folder, file_name);
+  ChunkFileReader reader(folder, file_name, kMaxClusterFileBytes);
   if (!reader.is_open()) return -3;
   read_cluster(*c, reader, folder, file_name, owner, from_save_work);
   return 0;

@@ -245,6 +245,26 @@ float Grid::intersect_model(const ConstAnim* model, const NodeMatrixOverrides* o
   return IntersectNode(*model, overrides, frame, node, placement, origin, direction, hitNode, kNoHit, 0);
 }
 
+bool Grid::segment_meets_entity(const Vector3& s, const Vector3& e, const Entity* const* excluded, int excludedCount) {
+  const Vector3 d = e - s;
+  // Hits at parameters up to 1 block; the model test takes hits below its bound.
+  const float bound = std::nextafter(1.0f, 2.0f);
+  for (Entity* x : free_entities_) {
+    if (!Excluded(x, excluded, excludedCount) && TestEntity(x, s, d, bound) <= 1.0f) return true;
+  }
+  GridTile* tiles[kPickTiles];
+  const int n = collect_tiles_on_segment(s, e, tiles, kPickTiles);
+  // An entity in several tiles may be tested more than once: the answer is the same, and no
+  // mark needs setting on every entity of every tile first.
+  for (int i = 0; i < n; ++i) {
+    for (Entity* x : tiles[i]->entities) {
+      if (Excluded(x, excluded, excludedCount) || x->state->destructionTime >= 0.0f || x->IsOrderBlocked()) continue;
+      if (TestEntity(x, s, d, bound) <= 1.0f) return true;
+    }
+  }
+  return false;
+}
+
 Entity* Grid::pick_entity(const Vector3& s, const Vector3& e, float* parameter, const Entity* const* excluded,
                           int excludedCount, PickFilter filter) {
   const Vector3 d = e - s;

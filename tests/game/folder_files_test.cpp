@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -119,6 +121,18 @@ TEST_F(FolderFilesTest, FailedCopyKeepsTheOldSlot) {
       {"unreadable source file", "save\\work",
        [](FolderFilesTest& t) { t.AddUnreadable("save/work/broken"); }, kFolderCopyFailed},
       {"missing source folder", "save\\absent", [](FolderFilesTest&) {}, kFolderCannotSearch},
+      // Only ordinary files are copied: a link is not followed, even to a readable file, and a
+      // device or a FIFO is never read (a FIFO would wait for a writer, a device never ends).
+      {"a link to a readable file", "save\\work",
+       [](FolderFilesTest& t) {
+         t.dir_.Write("elsewhere", "not part of the save");
+         fs::create_symlink(t.dir_.Path("elsewhere"), t.dir_.Path("save/work/linked"));
+       },
+       kFolderCopyFailed},
+      {"a link to a device", "save\\work",
+       [](FolderFilesTest& t) { fs::create_symlink("/dev/zero", t.dir_.Path("save/work/zero")); }, kFolderCopyFailed},
+      {"a FIFO", "save\\work",
+       [](FolderFilesTest& t) { ASSERT_EQ(::mkfifo(t.dir_.Path("save/work/pipe").c_str(), 0644), 0); }, kFolderCopyFailed},
       {"source file named like a kept sub-folder", "save\\work",
        [](FolderFilesTest& t) { t.dir_.Write("save/work/keep", "file"); }, kFolderCopyFailed},
   };

@@ -180,6 +180,20 @@ TEST_F(MissionDefTest, PlayerIconsAreCopiedForPlayers0To7WithPlainNames) {
 }
 
 // The mission's speed-up divides production times through the entity framework's divisor.
+TEST_F(MissionDefTest, ATechnologyListOutsideTheGameFolderIsRefusedWithItsLine) {
+  for (const char* name : {"..\\..\\..\\etc\\lists", "/etc/lists", "sub\\..\\..\\x"}) {
+    SCOPED_TRACE(name);
+    MissionDefFile def;
+    def.techLevel = name;
+    Load(def);
+    EXPECT_EQ(GetMissionDefinition().techLevelFile, "");
+    EXPECT_EQ(GetMissionDefinition().computerTechLevelFile, "");
+    const std::string log = Logged();
+    EXPECT_NE(log.find("LoadMissionDefFile: data\\scenarios\\m\\m\\mission.def line "), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("path \"") + name + "\" refused: "), std::string::npos) << log;
+  }
+}
+
 TEST_F(MissionDefTest, SpeedUpTimeDividesProductionTimes) {
   EntityHooks saved = GetEntityHooks();
   InstallMissionDefinitionHooks();

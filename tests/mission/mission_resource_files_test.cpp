@@ -257,6 +257,46 @@ TEST_F(SoundsFileTest, AMissingFileIsSilentAndABadOneLogged) {
   EXPECT_TRUE(sound_.calls.empty());
 }
 
+// A res file names folders and textures that the loader reads: each one stays inside the game
+// folder, and a line naming a place outside it is refused with its file and line.
+TEST_F(ResFileTest, PathsOutsideTheGameFolderAreRefusedWithTheirFileAndLine) {
+  ResFile res;
+  res.isles = {{"data\\isles\\north", 0}, {"/tmp/elsewhere", 1}, {"..\\..\\outside", 2}, {"data\\..\\..\\up", 3},
+               {"c:\\isles", 4}};
+  res.tileset = "..\\..\\tiles";
+  res.sunTex = "/etc/sun";
+  ASSERT_EQ(Load(res), 0);
+  EXPECT_EQ(GetGameState().Player(0)->isleFolder, "data\\isles\\north");
+  for (int record = 1; record <= 4; ++record) EXPECT_EQ(GetGameState().Player(record)->isleFolder, "") << record;
+  EXPECT_EQ(tileset_, "default");
+  const std::string log = Logged();
+  for (const char* line : {"path \"/tmp/elsewhere\" refused: an absolute path\n",
+                           "path \"..\\..\\outside\" refused: a path that climbs out of its folder\n",
+                           "path \"data\\..\\..\\up\" refused: a path that climbs out of its folder\n",
+                           "path \"c:\\isles\" refused: a path with a drive or a colon\n",
+                           "LoadResFile: data\\scenarios\\m\\m\\res line ",
+                           "path \"..\\..\\tiles\" refused", "path \"/etc/sun\" refused: an absolute path\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // No texture was asked for by the refused name: the sun falls back to the map's own.
+  for (const auto& load : renderer_.textures) EXPECT_NE(load.name, "/etc/sun");
+}
+
+TEST_F(SoundsFileTest, SampleNamesOutsideTheGameFolderRefuseTheirLine) {
+  SoundsFile s;
+  s.env.push_back({1, 2, 3, 4, "P", {"surf", "..\\..\\..\\secret", "-", "-"}});
+  s.random.push_back({1, 2, "-", {"/dev/zero", "-", "-", "-"}});
+  s.atmospheres.push_back({"3", "Sunny", "-", {"gust", "..\\up"}});
+  s.random.push_back({5, 6, "M", {"gull", "-", "-", "-"}});
+  Load(s);
+  EXPECT_EQ(sound_.calls, (std::vector<std::string>{"rnd gull,-,-,- 5 6 flags 2"}));
+  const std::string log = Logged();
+  for (const char* line : {"Sounds: data\\isles\\north\\sounds line ", "path \"..\\..\\..\\secret\" refused",
+                           "path \"/dev/zero\" refused: an absolute path", "path \"..\\up\" refused"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
 // A snd_cache file is read only when it holds its count's sets and the whole 32 x 32 cell map:
 // 2 + 16 x count + 1024 bytes at least.
 TEST(SoundCacheTest, ReadOnlyWithEveryByteItsCountAsks) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,10 +17,12 @@
 #include "datakit/mission_writer.h"
 #include "entities/template_loading.h"
 #include "mission/mission_fixture.h"
+#include "mission/object_files.h"
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "support/fake_game_clock.h"
 #include "support/null_services.h"
+#include "support/temp_dir.h"
 
 namespace kvz {
 namespace {
@@ -201,6 +206,20 @@ TEST_F(SaveGameTest, TheWorkFilesOfAWonMissionAreRemoved) {
   }
 }
 
+// A name in save\work that a game path reads as several components names another file: the
+// clean-up of a won mission deletes the files it found, never what such a name reaches.
+TEST_F(SaveGameTest, TheWonMissionCleanUpDeletesOnlyTheFilesItFound) {
+  Write("save\\victim.p11", "beside save\\work");
+  Write("victim.p12", "in the game folder");
+  Write("save\\work\\north.p11", "x");
+  const std::string work = log_.dir().path() + "/save/work/";
+  for (const char* name : {"..\\victim.p11", "..\\..\\victim.p12"}) std::ofstream(work + name) << "odd";
+  DeleteMissionWorkFiles("save\\work");
+  EXPECT_FALSE(Exists("save\\work\\north.p11"));
+  EXPECT_EQ(Read("save\\victim.p11"), "beside save\\work");
+  EXPECT_EQ(Read("victim.p12"), "in the game folder");
+}
+
 // ---------------------------------------------------------------- loading
 
 class LoadGameTest : public SaveGameTest {
@@ -243,7 +262,17 @@ class LoadGameTest : public SaveGameTest {
     GetGameState().scenario.scenarios = nullptr;
     GetGameState().scenario.scenarioCount = 0;
   }
+  // A file beside the game folder, which no check or load may read.
+  std::string Outside() {
+    outside_.Write("victim.txt", "not part of any game");
+    return outside_.Path("victim.txt");
+  }
+  // A file under its host name as it stands (a backslash is part of the name).
+  void WriteHost(const std::string& relative, const std::string& contents) {
+    std::ofstream(log_.dir().path() + "/" + relative, std::ios::binary) << contents;
+  }
   std::map<std::string, std::string> work_;
+  test::TempDir outside_;
   std::vector<std::unique_ptr<Scenario>> scenarios_;
   std::vector<Scenario*> catalogue_;
 };
@@ -319,6 +348,72 @@ TEST_F(LoadGameTest, ABadSlotIsRefusedAndSaveWorkStaysAsItWas) {
                  "state {\n\tscenario \"Camp\";\n\tstack 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1;\n}");
        },
        "save\\save0003", "scenario_pos: has an invalid stack"},
+      // Folders handed on by other players: what a slot holds must be ordinary files with plain
+      // names, and values a game reaches.
+      {"a link to a device as a spawn-point file",
+       [](LoadGameTest& t) { fs::create_symlink("/dev/zero", t.log_.dir().Path("save/save0003/east_wave")); },
+       "save\\save0003", "east_wave: a link, not a file"},
+      {"a link under a left-over name",
+       [](LoadGameTest& t) { fs::create_symlink("/dev/zero", t.log_.dir().Path("save/save0003/junk.tmp1")); },
+       "save\\save0003", "junk.tmp1: a link, not a file"},
+      {"a link to a file beside the game folder",
+       [](LoadGameTest& t) {
+         t.Write("save\\save0003\\north.p00", "");
+         fs::remove(t.log_.dir().Path("save/save0003/north.p00"));
+         fs::create_symlink(t.Outside(), t.log_.dir().Path("save/save0003/north.p00"));
+       },
+       "save\\save0003", "north.p00: a link, not a file"},
+      {"a FIFO",
+       [](LoadGameTest& t) { ASSERT_EQ(::mkfifo(t.log_.dir().Path("save/save0003/east_wave").c_str(), 0644), 0); },
+       "save\\save0003", "east_wave: a FIFO, not a file"},
+      {"a folder where a file belongs",
+       [](LoadGameTest& t) { fs::create_directory(t.log_.dir().Path("save/save0003/north.p01")); }, "save\\save0003",
+       "north.p01: a folder where a file belongs"},
+      {"a name that a game path reads as another file",
+       [](LoadGameTest& t) { t.WriteHost("save/save0003/x\\..\\North.p00", "object \"tank\" { }"); }, "save\\save0003",
+       "x\\..\\North.p00: a name that is no plain file name"},
+      {"a name that climbs out of the game folder",
+       [](LoadGameTest& t) { t.WriteHost("save/save0003/..\\..\\..\\victim.p11", "garbage"); }, "save\\save0003",
+       "..\\..\\..\\victim.p11: a name that is no plain file name"},
+      {"a slot that is a link to a folder",
+       [](LoadGameTest& t) {
+         fs::rename(t.log_.dir().Path("save/save0003"), t.log_.dir().Path("save/real0003"));
+         fs::create_directory_symlink(t.log_.dir().Path("save/real0003"), t.log_.dir().Path("save/save0003"));
+       },
+       "save\\save0003", "save\\save0003 not loaded: the folder is a link"},
+      {"a file larger than any file of a save",
+       [](LoadGameTest& t) {
+         t.Write("save\\save0003\\north.p02", "");
+         fs::resize_file(t.log_.dir().Path("save/save0003/north.p02"), 64u << 20);
+       },
+       "save\\save0003", "north.p02: larger than any file of a save"},
+      {"a game time no game reaches",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\game_data.def", "resource {\n\tgame_time 1.0 3e38;\n}\n"); },
+       "save\\save0003", "game_data.def: line 2: game_time 3e+38 lies outside 0..1e+07"},
+      {"a turn no game reaches",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\game_data.def", "resource {\n\tturn 0xffffffff;\n}\n"); },
+       "save\\save0003", "game_data.def: line 2: turn -1 lies outside 0..1e+07"},
+      {"stocks no game reaches",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\game_data.def", "resource {\n\tresources_cur 1 2 3 4 5 1e20;\n}\n"); },
+       "save\\save0003", "game_data.def: line 2: resources_cur 1e+20 lies outside -1e+09..1e+09"},
+      {"an experience pool no game reaches",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\generic_data", "Camp\nm1\n1e38\n"); }, "save\\save0003",
+       "generic_data: an experience pool outside -1e9..1e9"},
+      {"a unit outside the world",
+       [](LoadGameTest& t) {
+         t.Write("save\\save0003\\north.p00", "object2 \"tank\" 0x5 {\n\tposition 10 40 10;\n\tanim_position 1e9 40 10;\n}\n");
+       },
+       "save\\save0003", "north.p00: line 3: a float position outside the world"},
+      {"an experience no game reaches",
+       [](LoadGameTest& t) { t.Write("save\\save0003\\north.p00", "object2 \"tank\" 0x5 {\n\texperience 1e30;\n}\n"); },
+       "save\\save0003", "north.p00: line 2: an experience outside 0..1e7"},
+      {"more objects than a file may create",
+       [](LoadGameTest& t) {
+         std::string text;
+         for (int i = 0; i <= kMaxObjectsPerFile; ++i) text += "object \"tank\" { }\n";
+         t.Write("save\\save0003\\north.p00", text);
+       },
+       "save\\save0003", "north.p00: 16385 objects, more than the 16384 a file may create"},
       {"save\\work itself", [](LoadGameTest&) {}, "SAVE/Work/", "it is the running game's own folder"},
       {"no such slot", [](LoadGameTest&) {}, "save\\save0009", "the folder cannot be read"},
   };

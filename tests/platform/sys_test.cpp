@@ -143,6 +143,70 @@ TEST(SysFiles, StreamReadSeekSize) {
   EXPECT_EQ(OpenFileRead("."), -1);  // folders are not files
 }
 
+// Only ordinary files open: a FIFO opens without waiting for a writer and is refused, as are a
+// device and a link to one; an ordinary file through a link still opens.
+TEST(SysFiles, OnlyOrdinaryFilesOpenAndAFifoDoesNotWait) {
+  test::TempDir dir;
+  dir.Write("plain.txt", "text");
+  test::ScopedChdir cd(dir.path());
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+  ASSERT_EQ(::symlink("plain.txt", "alias"), 0);
+  EXPECT_EQ(OpenFileRead("pipe"), -1);
+  EXPECT_EQ(OpenFileRead("/dev/zero"), -1);
+  EXPECT_EQ(OpenFileRead("zero"), -1);
+  std::string text;
+  EXPECT_FALSE(ReadWholeFile("pipe", text));
+  ASSERT_TRUE(ReadWholeFile("alias", text));
+  EXPECT_EQ(text, "text");
+  // Without following links, only the ordinary file opens.
+  const int fd = OpenHostFileNoFollow(dir.Path("plain.txt"));
+  EXPECT_GE(fd, 0);
+  CloseFile(fd);
+  EXPECT_EQ(OpenHostFileNoFollow(dir.Path("alias")), -1);
+  EXPECT_EQ(HostEntryKind(dir.Path("plain.txt")), EntryKind::kFile);
+  EXPECT_EQ(HostEntryKind(dir.Path("alias")), EntryKind::kLink);
+  EXPECT_EQ(HostEntryKind(dir.Path("pipe")), EntryKind::kFifo);
+  EXPECT_EQ(HostEntryKind("/dev/null"), EntryKind::kDevice);
+  EXPECT_EQ(HostEntryKind(dir.path()), EntryKind::kFolder);
+  EXPECT_EQ(HostEntryKind(dir.Path("none")), EntryKind::kMissing);
+  // Deleting a link removes the link and leaves the file's mode alone.
+  ASSERT_EQ(::chmod("plain.txt", 0444), 0);
+  EXPECT_TRUE(DeleteFile("alias"));
+  struct stat st {};
+  ASSERT_EQ(::stat("plain.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(SysPaths, PlainNamesAndPathsInsideTheGameFolder) {
+  const struct {
+    const char* path;
+    bool plain;
+    const char* fault;  // "" inside the game folder
+  } cases[] = {
+      {"north.p00", true, ""},
+      {"data\\isles\\north", false, ""},
+      {"data/isles/north/", false, ""},
+      {"", false, "an empty path"},
+      {".", false, "a path with a component that is no plain name"},
+      {"..", false, "a path that climbs out of its folder"},
+      {"a..b", false, "a path with a component that is no plain name"},
+      {"x\\..\\North.p00", false, "a path that climbs out of its folder"},
+      {"..\\..\\victim.p11", false, "a path that climbs out of its folder"},
+      {"\\etc\\passwd", false, "an absolute path"},
+      {"/etc/passwd", false, "an absolute path"},
+      {"c:\\isles", false, "a path with a drive or a colon"},
+      {"data\\\\isles", false, "a path with a component that is no plain name"},
+      {"bell\x07", false, "a path with a component that is no plain name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsPlainFileName(c.path), c.plain);
+    EXPECT_EQ(GameFolderPathFault(c.path), c.fault);
+    EXPECT_EQ(IsGameFolderPath(c.path), std::string(c.fault).empty());
+  }
+}
+
 TEST(SysSearch, OsWildcards) {
   struct Case {
     const char* pattern;

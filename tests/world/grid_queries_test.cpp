@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "grid_fixture.h"
+#include "platform/sys.h"
 #include "world/grid_occlusion.h"
 #include "render/const_anim.h"
 #include "render/particle_light.h"
@@ -594,6 +595,50 @@ TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
   // A ray above both bodies, turrets and barrels meets none of them.
   const Vector3 high1(s.x, 70.0f, s.z), high2(e.x, 70.0f, e.z);
   EXPECT_EQ(grid.pick_entity(high1, high2, &t, nullptr, 0), nullptr);
+  ConstAnim::release(ConstAnim::kMission);
+}
+
+// The line-of-fire question stops at the first entity in the way, and answers as pick_entity's
+// nearest hit does over a crowd of tanks (on the ground and one free), for segments ending before,
+// on and beyond bodies, with and without the one in the way excluded.
+TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Grid& grid = Build();
+  datakit::SampleModel box = datakit::BoxVehicleModel();
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
+  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  ASSERT_NE(model, nullptr);
+  Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
+  const int x0 = static_cast<int>(kQueryCluster20) + 100, z0 = static_cast<int>(kQueryCluster20) + 100;
+  std::vector<Entity*> tanks;
+  for (int i = 0; i < 36; ++i) {
+    Entity* tank = At("tank", x0 + (i % 6) * 37, z0 + (i / 6) * 29);
+    tank->state->model = model;
+    tank->state->floatPosition[1] = 50.0f;
+    const float identity[4] = {0, 0, 0, 1};
+    tank->SetRotation(identity);
+    tanks.push_back(tank);
+  }
+  grid.set_entity_mode(tanks[14], 1);
+  Matrix4::SetIdentity(Cr().baseMatrix);
+  uint32_t seed = 7;
+  int met = 0, clear = 0;
+  for (int k = 0; k < 400; ++k) {
+    auto next = [&seed](float range) { return static_cast<float>(platform::RandFrom(seed)) / 32767.0f * range; };
+    const Vector3 s(static_cast<float>(x0) - 40.0f + next(300.0f), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(230.0f));
+    const Vector3 e(static_cast<float>(x0) - 40.0f + next(300.0f), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(230.0f));
+    const Entity* excluded[] = {tanks[static_cast<size_t>(k % 36)]};
+    const int count = k % 2;
+    float t = 0.0f;
+    Entity* hit = grid.pick_entity(s, e, &t, excluded, count, PickFilter::kEveryEntity);
+    const bool expected = hit != nullptr && t <= 1.0f;
+    EXPECT_EQ(grid.segment_meets_entity(s, e, excluded, count), expected) << k;
+    (expected ? met : clear) += 1;
+  }
+  // Both answers came up often.
+  EXPECT_GT(met, 40);
+  EXPECT_GT(clear, 40);
   ConstAnim::release(ConstAnim::kMission);
 }
 
