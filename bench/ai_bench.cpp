@@ -1,7 +1,8 @@
 // The computer player's tactical AI on a generated archipelago of 11 isles of 4 x 4 clusters
 // (the datakit ASCII builder): the computer player 1 with 200 tanks (300 in the whole turn's
 // second size) in groups of five on its home isle and on isle 10, the human player 0 with 300
-// tanks on isle 0 and near 20 of player 1's home groups, the demo's templates, the real unit routines,
+// tanks, a group near each of player 1's groups and the rest on isle 0, so that the battle grows
+// with the computer's forces, the demo's templates, the real unit routines,
 // world grid and game server. Measured: AIT::Init, AIT::NewGroupCommand with the routes it asks
 // for, its steps of unit intake, requests and growing groups, a whole turn, AIT::CloseTurn, and
 // the group comparison and the shooter's danger list with the heap allocations they make.
@@ -10,12 +11,11 @@
 // pass and the bullet list, not counted) until the AI ends its turn, and AIT::CloseTurn.
 // Targets: the whole turn of 200 units at most 50 ms of CPU, of 300 units at most 1.8 times
 // that of 200, and no single RunRealTime call above 4 ms at 300 units (counter rt_max_ms).
-// Measured on 8 cores at load 2.7 to 3.3, pinned to one core, five repetitions taken in turns
-// with the build before: 200 units 30.1 to 30.9 ms (before 38.7 to 39.3 ms), 300 units 32.5 to
-// 32.6 ms (before 41.2 to 41.5 ms), 1.08 times the 200, rt_max_ms at most 1.25 at 200 units and
-// 1.81 at 300. The rating step's shared watch of the enemies, the terrain bytes kept apart from
-// the move cells with the obstacle pass ANDing whole rows, and the facings found without atan2
-// took the difference.
+// With enemies near only 20 of the computer's groups (the 300 units' added 100 fought nobody),
+// measured on 8 cores at load 2.7 to 3.3, pinned to one core: 200 units 30.1 to 30.9 ms, 300
+// units 32.5 to 32.6 ms. Every group facing an enemy, on 8 cores at load 23 (one core pinned,
+// shared): 200 units 134-143 ms, 300 units 207 ms (1.5 times), the build before 87 ms for the old
+// 200-unit battle at the same load.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,10 +62,11 @@ constexpr int kNeutralIsle = 10;
 constexpr int kFirstCluster = 40;
 constexpr int kIsleSide = 4;
 constexpr float kFrame = 0.02f;
-// A turn that has not ended after this many frames (half an hour of game time) is reported. The
-// first turn of 200 units at 100 action points takes about 36,500 frames (their moves end one
-// after another), the later ones under 3,000.
-constexpr int kFrameCap = 90000;
+// A turn that has not ended after this many frames (83 minutes of game time) is reported. The
+// first turn of 200 units at 100 action points, every group facing an enemy group, takes about
+// 72,000 frames (their moves and shots end one after another), of 300 units about 124,000; the
+// later ones 5,000 to 10,000.
+constexpr int kFrameCap = 250000;
 
 // Every isle cluster: land with a steep ridge, a shallow bay and a deep corner.
 const std::vector<std::string> kIsleMap = {"........", "..^^....", "........", "......,,",
@@ -157,9 +158,9 @@ class AiArchipelago {
     GetFrameState().ReadFrameClocks();
 
     // The computer player: 20 groups of five tanks on its home isle and 20 on isle 10 (30 and
-    // 30 for 300); the human: a group of five tanks 150 units from each of the computer's first
-    // 20 groups on its home isle (so that both sizes fight the same battle), the rest (up to 300)
-    // in groups on isle 0.
+    // 30 for 300); the human: a group of five tanks 150 units from each of the computer's groups
+    // (so that every group fights, and the battle grows with the computer's forces), the rest
+    // (up to 300) in groups on isle 0.
     int human = 0;
     const int groupsPerIsle = computerUnits / 10;
     for (int isle : {kComputer, kNeutralIsle}) {
@@ -167,9 +168,7 @@ class AiArchipelago {
         const int cx = IsleOriginX(isle) + g % 4, cy = IsleOriginY(isle) + (g / 4) % 4;
         const int ox = 60 + 220 * (g / 16);
         for (int u = 0; u < 5; ++u) Tank(kComputer, World(cx, ox + 30 * u), World(cy, 60));
-        if (isle == kComputer && g < 20) {
-          for (int u = 0; u < 5; ++u, ++human) Tank(kHuman, World(cx, ox + 30 * u), World(cy, 210));
-        }
+        for (int u = 0; u < 5; ++u, ++human) Tank(kHuman, World(cx, ox + 30 * u), World(cy, 210));
       }
     }
     for (int g = 0; human < 300; ++g) {

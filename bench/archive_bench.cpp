@@ -1,5 +1,8 @@
 // Speed of the packed archive: block unpacking against zlib's inflate of the same bytes, reads of
 // archived files against the same files loose on disk, and mounting a large archive.
+// Targets: unpacking in blocks of 4 and 16 KB at least twice as fast as inflate (counter ratio of
+// BM_UnpackBlocksVsInflate); the stored archive's files read at least twice as fast as the loose
+// ones (counter ratio of BM_StoredArchiveVsLooseFiles).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>

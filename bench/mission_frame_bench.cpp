@@ -1,9 +1,11 @@
 // One mission frame of the running game with 1,000 model-wearing tanks on a 16 x 16-cluster
 // archipelago (and the same with 4,000), through the recording back end with its call log off:
 // the game tick's mission hook with the program's own hooks (weather, bullets, entity pass,
-// player tick) and services, the camera 300 above the middle of the map looking ahead and down.
+// player tick) and services, the camera 300 above the middle of the map looking ahead and down,
+// held still (BM_MissionFrame) or panning sideways (BM_MissionFramePanning).
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
-// graphics driver's time are not in it), and with 4,000 at most 1.5 times that.
+// graphics driver's time are not in it), still and panning, and with 4,000 at most 1.5 times
+// that.
 // Reached so far (8 processors at load average 1.1-1.5, scripts/bench-frame 9 on one pinned core,
 // in turns with the build before this round): 1,000 tanks 1.53 ms median, 1.51 ms lowest (before
 // 1.60 / 1.58), 4,000 tanks 2.22 / 2.19 ms (before 2.53 / 2.50), growth 1.45x median and lowest
@@ -15,6 +17,8 @@
 // entity pass, bound by how many of the records' lines memory delivers at once, the node effects
 // near the camera and the draw calls of 4.6 times as many tanks in view (126 -> 580).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "entities/bullet.h"
 #include "entities/entity.h"
@@ -39,7 +43,10 @@ using namespace kvz;
 
 constexpr int kSide = 16;
 
-void BM_MissionFrame(benchmark::State& state) {
+// The frames of a scene of state.range(0) tanks: with `pan`, the camera moves 2 units sideways a
+// frame (a camera key held, 120 units a second at 60 frames a second), sweeping 1,200 units to
+// one side and back, so that every frame sees some ground anew.
+void MissionFrames(benchmark::State& state, bool pan) {
   // The hooks go in once the scene stands, as the program installs them after start-up.
   bench::WorldScene scene("mission_frame", kSide, static_cast<int>(state.range(0)), true);
   if (!scene.Start()) {
@@ -70,7 +77,16 @@ void BM_MissionFrame(benchmark::State& state) {
   void (*frame)() = GetGameTickHooks().missionFrame;
   frame();
   const uint32_t walksBefore = scene.grid().tile_walks();
-  for (auto _ : state) frame();
+  const float start = camera.x;
+  float step = 2.0f;
+  for (auto _ : state) {
+    if (pan) {
+      if (std::fabs(camera.x + step - start) > 600.0f) step = -step;
+      camera.x += step;
+      GetFrameState().RestoreCamera(camera, 300.0f);
+    }
+    frame();
+  }
   // Walks of the visible tiles per frame: once the first frames have brought the heights and the
   // render blocks up to date (two walks), the still view keeps its tiles and walks none.
   state.counters["walks"] = benchmark::Counter(static_cast<double>(scene.grid().tile_walks() - walksBefore),
@@ -97,6 +113,10 @@ void BM_MissionFrame(benchmark::State& state) {
   ResetEntityScreenPoints();
   ResetMissionFrame();
 }
+void BM_MissionFrame(benchmark::State& state) { MissionFrames(state, false); }
 BENCHMARK(BM_MissionFrame)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+void BM_MissionFramePanning(benchmark::State& state) { MissionFrames(state, true); }
+BENCHMARK(BM_MissionFramePanning)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Speed of the screens: one layout scene of 20 mesh nodes and 20,000 vertices lit and drawn
 // through the recording back end with its log off (target: at most 2 ms of our own CPU), and the
 // program's start-up in the demo folder up to its first main-menu frame, offscreen in a child
-// process of its own (target: under 1 s).
+// process of its own (target: at most 0.5 s).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -18,6 +18,7 @@
 #include "base/log_manager.h"
 #include "datakit/datakit.h"
 #include "datakit/model_writer.h"
+#include "demo_folder.h"
 #include "game/game_tick.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
@@ -101,17 +102,6 @@ void BM_DrawLayoutScene(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLayoutScene)->Unit(benchmark::kMicrosecond);
 
-// The demo folder, written once by the mkdemo built beside this program; "" when it cannot be.
-std::string DemoFolder() {
-  static const std::string folder = [] {
-    const std::string dir =
-        (std::filesystem::temp_directory_path() / ("kvz_bench_demo_" + std::to_string(::getpid()))).string();
-    const std::string command = platform::ExecutableFolder() + "/mkdemo " + dir + " > /dev/null";
-    return std::system(command.c_str()) == 0 ? dir : std::string();
-  }();
-  return folder;
-}
-
 // In a child: the program's start-up in the demo folder, then its first tick (the main menu's
 // first frame). Writes the seconds it took to `fd`.
 [[noreturn]] void StartUpChild(const std::string& demo, int fd) {
@@ -136,7 +126,7 @@ std::string DemoFolder() {
 }
 
 void BM_StartUpToFirstMenuFrame(benchmark::State& state) {
-  const std::string demo = DemoFolder();
+  const std::string demo = bench::DemoFolder();
   if (demo.empty()) {
     state.SkipWithError("mkdemo is not built beside the benchmarks");
     return;

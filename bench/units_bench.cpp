@@ -3,19 +3,23 @@
 // reported: there should be none); the path to a far cell on the filled range of a tank on a
 // generated map with 0, 50 and 200 enemies in its move window; and one frame of 300 tanks, 100
 // of them moving and 30 attacking, through the entity pass and the bullet list; and one frame of
-// 1,000 guided rockets in flight; and one frame of 250 builder drones in flight.
-// Targets: a fill at most 5 ms of CPU on open ground and 6 ms with blocked cells; a path at most
-// 2 ms with 50 enemies and 8 ms with 200; the 300-unit frame at most 1 ms; the rockets' frame at
-// most 0.5 ms; the drones' frame at most 0.2 ms.
+// 1,000 guided rockets in flight; and one frame of 250 builder drones in flight; and beside the
+// fill, a textbook Dijkstra search over the same grid and costs.
+// Targets: a fill at most 2 ms of CPU on open ground and with blocked cells, and faster than the
+// textbook search on the same grid; a path at most 2 ms with 50 enemies and with 200; the
+// 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <queue>
+#include <utility>
 #include <vector>
 
 #include "bench_battlefield.h"
@@ -38,6 +42,7 @@
 #include "units/fr_path.h"
 #include "units/infantry_unit.h"
 #include "units/land_unit.h"
+#include "units/move_fill.h"
 #include "units/move_grid.h"
 #include "units/water_unit.h"
 
@@ -132,6 +137,76 @@ void BM_LandRangeOpenGround(benchmark::State& state) { FillRange(state, false); 
 void BM_LandRangeEveryThirdCellBlocked(benchmark::State& state) { FillRange(state, true); }
 BENCHMARK(BM_LandRangeOpenGround)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandRangeEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
+
+// A textbook shortest-path search beside the fill: Dijkstra's algorithm with a binary heap of
+// (action left, cell), over the grid the fill ran on (the cells' terrain and the axes the body
+// leaves free in each, as the unit's own terrain and obstacle passes prepared them) with the
+// fill's costs (a straight or diagonal step of the land kind times what the entered cell costs,
+// only along an axis the entered cell leaves free), from the unit's cell within the same action
+// budget. It knows no facings: the fill also carries eight of them a cell with the turns between
+// them, and its terrain and obstacle passes are in its time, not in this one's. Returns the cells
+// reached.
+int TextbookDijkstra(const MoveBufferSet& b, int kind, const MoveStepCosts& costs, float budget, std::vector<float>& left) {
+  left.assign(kMoveGridCells, -1.0f);
+  using Entry = std::pair<float, int>;  // action left, cell index
+  std::priority_queue<Entry> heap;
+  const int start = MoveCellIndex(kMoveGridCentre, kMoveGridCentre);
+  left[static_cast<size_t>(start)] = budget;
+  heap.push({budget, start});
+  int reached = 0;
+  while (!heap.empty()) {
+    const auto [action, cell] = heap.top();
+    heap.pop();
+    if (action < left[static_cast<size_t>(cell)]) continue;  // an older, worse entry
+    ++reached;
+    const int column = cell / kMoveGridSide, row = cell % kMoveGridSide;
+    for (int d = 0; d < kMoveDirections; ++d) {
+      const int nc = column + MoveDirStep[d].column, nr = row + MoveDirStep[d].row;
+      if (nc < 0 || nr < 0 || nc >= kMoveGridSide || nr >= kMoveGridSide) continue;
+      if ((b.Fit(nc, nr) & MoveAxisBit[d]) == 0) continue;
+      const float factor = MovementCostOfCell(kind, b.Terrain(nc, nr));
+      if (factor == 0.0f || MovementCostBlocks(factor)) continue;
+      const float next = action - ((d & 1) != 0 ? costs.diagonalAp : costs.straightAp) * factor;
+      const int n = MoveCellIndex(nc, nr);
+      if (next > 0.0f && next > left[static_cast<size_t>(n)]) {
+        left[static_cast<size_t>(n)] = next;
+        heap.push({next, n});
+      }
+    }
+  }
+  return reached;
+}
+
+void TextbookRange(benchmark::State& state, bool blocked) {
+  ResetMoveGrids();
+  BenchUnit b(blocked);
+  b.unit.ComputeMoveRange();
+  const MoveBufferSet& buffers = b.unit.MoveBuffers();
+  const MoveStepCosts costs = GroundStepCosts(*b.unit.state);
+  const float budget = 10.0f * static_cast<float>(buffers.budget.actionPoints);
+  std::vector<float> left;
+  int reached = 0;
+  for (auto _ : state) {
+    reached = TextbookDijkstra(buffers, b.tank.movementKind, costs, budget, left);
+    benchmark::DoNotOptimize(left.data());
+  }
+  int filled = 0;
+  for (int c = 0; c < kMoveGridSide; ++c) {
+    for (int r = 0; r < kMoveGridSide; ++r) {
+      const MoveGridCell& cell = buffers.Cell(c, r);
+      filled += std::any_of(std::begin(cell.ap_reach), std::end(cell.ap_reach), [](uint16_t a) { return a > 0; });
+    }
+  }
+  state.counters["cells"] = reached;
+  state.counters["fill_cells"] = filled;
+  if (reached == 0 || filled == 0) state.SkipWithError("nothing reached");
+  ResetMoveGrids();
+}
+
+void BM_LandRangeTextbookDijkstraOpenGround(benchmark::State& state) { TextbookRange(state, false); }
+void BM_LandRangeTextbookDijkstraEveryThirdCellBlocked(benchmark::State& state) { TextbookRange(state, true); }
+BENCHMARK(BM_LandRangeTextbookDijkstraOpenGround)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandRangeTextbookDijkstraEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- the path among enemies
 

@@ -697,6 +697,17 @@ void crDrawBuffer(int handle, uint32_t first, uint32_t count) {
   }
 }
 
+void crDrawBufferPart(int handle, uint32_t vertices, uint32_t count) {
+  CrContext& c = Cr();
+  if (!ValidBuffer(c, handle) || count == 0 || !c.device) return;
+  CrVertexBuffer& b = *c.vertexBuffers[static_cast<size_t>(handle)];
+  count = std::min(count, b.indexCount);
+  vertices = std::min(vertices, b.capacity);
+  if (b.indexCapacity == 0 || count == 0 || vertices == 0) return;
+  crFlushMatrices();
+  c.device->DrawIndexedPrimitiveVB(b.primitiveType, b.buffer.get(), 0, vertices, b.indices.data(), count, 0);
+}
+
 int crCreateBufferRing(int count, uint32_t fvf, uint32_t vertexCount, uint32_t primitiveType, uint32_t indexCount) {
   CrContext& c = Cr();
   int ring = -1;

@@ -226,6 +226,9 @@ CrVertexBuffer* crGetBuffer(int handle);
 void* crLockBuffer(int handle, uint32_t lockFlags);
 void crUnlockBuffer(int handle);
 void crDrawBuffer(int handle, uint32_t first, uint32_t count);
+// The first `count` indices of an indexed buffer's list drawn over its first `vertices` vertices,
+// where crDrawBuffer draws over all of them: a buffer filled in part sends only that part.
+void crDrawBufferPart(int handle, uint32_t vertices, uint32_t count);
 int crCreateBufferRing(int count, uint32_t fvf, uint32_t vertexCount, uint32_t primitiveType, uint32_t indexCount);
 int crDestroyBufferRing(int ring);
 CrBufferRing* crGetBufferRing(int ring);

@@ -331,6 +331,7 @@ Grid::~Grid() {
   cell_pool_ = {};
   water_tiles = {};
   sea_tiles = {};
+  free_sea_mesh();
   destroy_rings();
   free_shadow_cache();
   free_detail_textures();

@@ -941,6 +941,21 @@ class Grid final : public GridServices, public CameraGroundQuery {
     std::vector<GridTile*> tiles;
   };
   FogPass fog_pass_;
+  // The sea of the view kept between frames: the patches of the sea words at the sea's level with
+  // their base texture coordinates and fog, in vertex buffers of kSeaPatchesPerBuffer patches
+  // (the waves move them as they are drawn); made again when the words or their fog change.
+  struct SeaMesh {
+    bool valid = false;
+    std::vector<WaterTileWord> words;
+    Vector3 eye;
+    int32_t view = 0;
+    std::array<uint8_t, 256> table{};
+    std::vector<int> buffers;
+  };
+  SeaMesh sea_mesh_;
+  // Brings sea_mesh_ up to this frame's sea words and fog.
+  void update_sea_mesh();
+  void free_sea_mesh();
   uint32_t terrain_vertex_serial_ = 0;
   // Whether the eye, the view distance, the fog table and the vertices are those of the pass
   // that computed the fog of fog_pass_.tiles; when they are not, remembers the new ones and

@@ -1,8 +1,13 @@
 // The grid's entry into the world drawing of a frame (sky, terrain, the grid's overlays and the
 // free entities in view), and the water pass: inland water at its level with reflection and
-// foam, and the open sea with waves, an animated second layer and foam along the coasts.
+// foam, and the open sea with waves, an animated second layer and foam along the coasts. Each
+// layer goes out over all the tiles of the view in few draws (a software driver pays for every
+// draw): the sea's patches are kept in vertex buffers from frame to frame and moved by the waves
+// as they are drawn, the other layers are written anew each frame in batches of many patches.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/float_int.h"
 #include "entities/entity.h"
@@ -11,6 +16,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "render/env_light.h"
+#include "render/math_tables.h"
 #include "render/renderer.h"
 #include "world/grid.h"
 
@@ -40,40 +46,96 @@ uint32_t WaterMask(int32_t quality) {
   }
 }
 
+// The vertices and indices of one water tile's patch.
+constexpr uint32_t kPatchVertices = 25;
+constexpr uint32_t kPatchIndices = 96;
+// The patches of one batch or one kept buffer: their vertices are numbered in 16 bits.
+constexpr uint32_t kPatchesPerBatch = 2048;
+// The texture transform of two coordinates (the count of the transform flags).
+constexpr uint32_t kTransformTwoCoordinates = 2;
+// The device's matrix slot of stage 0's texture transform.
+constexpr int kTextureSlot0 = 10;
+
 // The 5 x 5 vertices of one water tile, shared by all of its layers.
 struct WaterPatch {
-  Vector3 positions[25];
-  uint32_t fog[25];
+  Vector3 positions[kPatchVertices];
+  uint32_t fog[kPatchVertices];
 };
 
-// The 32 triangles of a patch: for row r and column c, k = 5 r + c gives (k, k + 1, k + 6) and
-// (k, k + 6, k + 5).
-void EmitPatchIndices() {
+// The 32 triangles of a patch whose vertices are numbered from `base`: for row r and column c,
+// k = 5 r + c gives (k, k + 1, k + 6) and (k, k + 6, k + 5).
+void PatchIndices(uint32_t base, uint16_t* out) {
   for (uint32_t r = 0; r < 4; ++r) {
-    for (uint32_t c = 0; c < 4; ++c) {
-      const uint32_t k = 5 * r + c;
-      crIndex(k, k + 1, k + 6);
-      crIndex(k, k + 6, k + 5);
+    for (uint32_t c = 0; c < 4; ++c, out += 6) {
+      const auto k = static_cast<uint16_t>(base + 5 * r + c);
+      out[0] = k;
+      out[1] = static_cast<uint16_t>(k + 1);
+      out[2] = static_cast<uint16_t>(k + 6);
+      out[3] = k;
+      out[4] = static_cast<uint16_t>(k + 6);
+      out[5] = static_cast<uint16_t>(k + 5);
     }
   }
 }
 
-// One layer of a patch: the vertices' colours and texture coordinates come from `vertex`
-// (index 0..24, out diffuse, out u, out v).
-template <class Vertex>
-void DrawLayer(const WaterPatch& patch, int texture, Vertex&& vertex) {
-  crSetTexture(texture, 0);
-  crBeginIndexed(kWaterFvf, gfx::kPtTriangleList);
-  for (int n = 0; n < 25; ++n) {
-    uint32_t diffuse = 0;
-    float u = 0.0f, v = 0.0f;
-    vertex(n, diffuse, u, v);
-    const Vector3& p = patch.positions[n];
-    crVertex3DLit(p.x, p.y, p.z, diffuse, patch.fog[n] << 24, u, v);
+// The tile's corner of a water word, its 25 positions at a height by vertex (of column i and row
+// j), and the fog of its four corners at `level` spread over the patch in quarter steps.
+template <class Height>
+void MakePatch(const Grid& grid, WaterTileWord word, float level, Height&& height, WaterPatch& patch) {
+  float x0 = 0.0f, z0 = 0.0f;
+  grid.grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+  const uint32_t f00 = grid.fog_factor(Vector3(x0, level, z0)), f10 = grid.fog_factor(Vector3(x0 + 64.0f, level, z0));
+  const uint32_t f01 = grid.fog_factor(Vector3(x0, level, z0 + 64.0f));
+  const uint32_t f11 = grid.fog_factor(Vector3(x0 + 64.0f, level, z0 + 64.0f));
+  for (uint32_t j = 0; j < 5; ++j) {
+    for (uint32_t i = 0; i < 5; ++i) {
+      const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
+      const uint32_t n = 5 * j + i;
+      patch.positions[n] = Vector3(x, height(static_cast<int>(i), static_cast<int>(j)), z);
+      patch.fog[n] = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
+    }
   }
-  EmitPatchIndices();
-  crEnd(0);
 }
+
+// The base texture coordinates of patch vertex n: (0.25 i, 0.25 j).
+float BaseU(uint32_t n) { return 0.25f * static_cast<float>(n % 5); }
+float BaseV(uint32_t n) { return 0.25f * static_cast<float>(n / 5); }
+
+// One layer of many patches in one texture, drawn as few indexed batches: each patch's vertices
+// come from `vertex` (index 0..24, out diffuse, out u, out v), its positions and fog from the
+// patch; a batch that holds kPatchesPerBatch patches is drawn and the next begun.
+class LayerBatch {
+ public:
+  explicit LayerBatch(int texture) { crSetTexture(texture, 0); }
+  ~LayerBatch() {
+    if (patches_ > 0) crEnd(0);
+  }
+  LayerBatch(const LayerBatch&) = delete;
+  LayerBatch& operator=(const LayerBatch&) = delete;
+
+  template <class Vertex>
+  void Add(const WaterPatch& patch, Vertex&& vertex) {
+    if (patches_ == kPatchesPerBatch) {
+      crEnd(0);
+      patches_ = 0;
+    }
+    if (patches_ == 0) crBeginIndexed(kWaterFvf, gfx::kPtTriangleList);
+    for (uint32_t n = 0; n < kPatchVertices; ++n) {
+      uint32_t diffuse = 0;
+      float u = 0.0f, v = 0.0f;
+      vertex(n, diffuse, u, v);
+      const Vector3& p = patch.positions[n];
+      crVertex3DLit(p.x, p.y, p.z, diffuse, patch.fog[n] << 24, u, v);
+    }
+    uint16_t indices[kPatchIndices];
+    PatchIndices(kPatchVertices * patches_, indices);
+    for (uint32_t k = 0; k < kPatchIndices; k += 3) crIndex(indices[k], indices[k + 1], indices[k + 2]);
+    ++patches_;
+  }
+
+ private:
+  uint32_t patches_ = 0;
+};
 
 // Foam along a measure m of the water: none above kFoamHeight (white, transparent, at the end
 // of the band), else strongest at the middle of the band, faded by `a`.
@@ -88,6 +150,8 @@ void FoamVertex(float measure, uint32_t a, uint32_t colour, float phase, uint32_
   diffuse = colour | (static_cast<uint32_t>(TruncToInt(static_cast<float>(a) * w)) << 24);
   u = s + phase;
 }
+
+uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
 }  // namespace
 
@@ -109,6 +173,58 @@ int Grid::render_frame() {
 }
 
 // ---------------------------------------------------------------- water
+
+void Grid::update_sea_mesh() {
+  SeaMesh& m = sea_mesh_;
+  const Vector3 eye = Cr().eye;
+  const uint8_t* table = LookupTables().fogTable;
+  if (m.valid && m.words == sea_tiles && m.eye.x == eye.x && m.eye.y == eye.y && m.eye.z == eye.z &&
+      m.view == view_distance_ && std::memcmp(m.table.data(), table, kFogTableSize) == 0) {
+    return;
+  }
+  m.valid = true;
+  m.words = sea_tiles;
+  m.eye = eye;
+  m.view = view_distance_;
+  std::memcpy(m.table.data(), table, kFogTableSize);
+  const size_t needed = (sea_tiles.size() + kPatchesPerBatch - 1) / kPatchesPerBatch;
+  while (m.buffers.size() < needed) {
+    const int handle = crCreateBuffer(kWaterFvf, kPatchesPerBatch * kPatchVertices, gfx::kPtTriangleList,
+                                      kPatchesPerBatch * kPatchIndices);
+    if (handle < 0) break;
+    // Every patch is numbered alike: the index list is made once.
+    CrVertexBuffer* b = crGetBuffer(handle);
+    for (uint32_t k = 0; k < kPatchesPerBatch; ++k) PatchIndices(kPatchVertices * k, &b->indices[kPatchIndices * k]);
+    m.buffers.push_back(handle);
+  }
+  const float sea = static_cast<float>(kSeaWaterLevel);
+  WaterPatch patch;
+  for (size_t chunk = 0; chunk < m.buffers.size(); ++chunk) {
+    CrVertexBuffer* b = crGetBuffer(m.buffers[chunk]);
+    const size_t first = chunk * kPatchesPerBatch;
+    const size_t count = first < sea_tiles.size() ? std::min<size_t>(kPatchesPerBatch, sea_tiles.size() - first) : 0;
+    b->indexCount = static_cast<uint32_t>(count * kPatchIndices);
+    if (count == 0) continue;
+    auto* out = static_cast<CrLitVertex*>(crLockBuffer(m.buffers[chunk], 0));
+    if (out == nullptr) {
+      b->indexCount = 0;
+      continue;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      MakePatch(*this, sea_tiles[first + k], sea, [sea](int, int) { return sea; }, patch);
+      for (uint32_t n = 0; n < kPatchVertices; ++n, ++out) {
+        const Vector3& p = patch.positions[n];
+        *out = CrLitVertex{p.x, p.y, p.z, 0xFFFFFFFFu, patch.fog[n] << 24, BaseU(n), BaseV(n)};
+      }
+    }
+    crUnlockBuffer(m.buffers[chunk]);
+  }
+}
+
+void Grid::free_sea_mesh() {
+  for (const int handle : sea_mesh_.buffers) crDestroyBuffer(handle);
+  sea_mesh_ = SeaMesh();
+}
 
 void Grid::render_water() {
   SetCachedRenderState(gfx::kRsZWriteEnable, 0);
@@ -148,56 +264,46 @@ void Grid::render_water() {
   const float phase = std::fmod(t, 5.0f) * -0.2f;
   const bool snow = snow_textures_ != 0;
   const Vector3& eye = Cr().eye;
-
-  WaterPatch patch;
-  // The tile's corner, its 25 positions at a height by vertex (of column i and row j), and the
-  // fog of its four corners at `level` spread over the patch in quarter steps.
-  auto makePatch = [&](WaterTileWord word, float level, auto&& height) {
-    float x0 = 0.0f, z0 = 0.0f;
-    grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
-    const uint32_t f00 = fog_factor(Vector3(x0, level, z0)), f10 = fog_factor(Vector3(x0 + 64.0f, level, z0));
-    const uint32_t f01 = fog_factor(Vector3(x0, level, z0 + 64.0f));
-    const uint32_t f11 = fog_factor(Vector3(x0 + 64.0f, level, z0 + 64.0f));
-    for (uint32_t j = 0; j < 5; ++j) {
-      for (uint32_t i = 0; i < 5; ++i) {
-        const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
-        const int n = static_cast<int>(5 * j + i);
-        patch.positions[n] = Vector3(x, height(static_cast<int>(i), static_cast<int>(j)), z);
-        patch.fog[n] = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
-      }
-    }
-  };
-  auto baseUv = [](int n, float du, float dv, float& u, float& v) {
-    u = 0.25f * static_cast<float>(n % 5) + du;
-    v = 0.25f * static_cast<float>(n / 5) + dv;
-  };
   // The terrain under a vertex, as the foam measures it.
   auto groundUnder = [this](const Vector3& p) { return get_corner_height(TruncToInt(p.x) - 4, TruncToInt(p.z) - 4); };
 
-  // Inland water.
-  for (const WaterTileWord word : water_tiles) {
-    const uint32_t kind = WaterWordKind(word);
-    const float level = static_cast<float>(WaterWordLevel(word));
-    makePatch(word, level, [level](int, int) { return level; });
+  // Inland water, layer by layer over all of its tiles: the base layers in the order their
+  // textures first come in the list, then the reflections, then the foam.
+  std::vector<WaterPatch> patches(water_tiles.size());
+  std::vector<int> textures;
+  for (size_t k = 0; k < water_tiles.size(); ++k) {
+    const float level = static_cast<float>(WaterWordLevel(water_tiles[k]));
+    MakePatch(*this, water_tiles[k], level, [level](int, int) { return level; }, patches[k]);
+    const int texture = snow ? water_textures[4] : water_textures[WaterWordKind(water_tiles[k])];
+    if (std::find(textures.begin(), textures.end(), texture) == textures.end()) textures.push_back(texture);
+  }
+  if (!water_tiles.empty()) {
     if (snow) {
       crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
-      const uint32_t g = 128u + static_cast<uint32_t>(TruncToInt(127.0f * daylight));
-      const uint32_t grey = MakeArgb(0xFF, g, g, g);
-      DrawLayer(patch, water_textures[4], [&](int n, uint32_t& d, float& u, float& v) {
-        d = grey;
-        baseUv(n, 0.0f, 0.0f, u, v);
-      });
-      continue;
+    } else {
+      crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
     }
-    crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-    const uint32_t base = colour | ((kind == 3 ? 0x80u : 0x60u) << 24);
-    DrawLayer(patch, water_textures[kind], [&](int n, uint32_t& d, float& u, float& v) {
-      d = base;
-      baseUv(n, 0.0f, 0.0f, u, v);
-    });
-    if ((mask & kWaterReflection) && reflection != 0) {
-      const uint32_t tint = colour | (reflection << 24);
-      DrawLayer(patch, sea_env_texture, [&](int n, uint32_t& d, float& u, float& v) {
+  }
+  const uint32_t g = 128u + static_cast<uint32_t>(TruncToInt(127.0f * daylight));
+  const uint32_t grey = MakeArgb(0xFF, g, g, g);
+  for (const int texture : textures) {
+    LayerBatch batch(texture);
+    for (size_t k = 0; k < water_tiles.size(); ++k) {
+      const uint32_t kind = WaterWordKind(water_tiles[k]);
+      if ((snow ? water_textures[4] : water_textures[kind]) != texture) continue;
+      const uint32_t base = snow ? grey : colour | ((kind == 3 ? 0x80u : 0x60u) << 24);
+      batch.Add(patches[k], [&](uint32_t n, uint32_t& d, float& u, float& v) {
+        d = base;
+        u = BaseU(n);
+        v = BaseV(n);
+      });
+    }
+  }
+  if (!snow && !water_tiles.empty() && (mask & kWaterReflection) && reflection != 0) {
+    const uint32_t tint = colour | (reflection << 24);
+    LayerBatch batch(sea_env_texture);
+    for (const WaterPatch& patch : patches) {
+      batch.Add(patch, [&](uint32_t n, uint32_t& d, float& u, float& v) {
         const Vector3 ray = patch.positions[n] - eye;
         const float length = Vector3::Length(ray);
         const Vector3 dir = length > 0.0f ? ray * (1.0f / length) : Vector3(0.0f, -1.0f, 0.0f);
@@ -206,9 +312,15 @@ void Grid::render_water() {
         v = 0.5f - 0.45f * dir.z;
       });
     }
-    if ((mask & kWaterFoam) && kind != 3) {
+  }
+  if (!snow && (mask & kWaterFoam)) {
+    LayerBatch batch(sea_border_texture);
+    for (size_t k = 0; k < water_tiles.size(); ++k) {
+      const uint32_t kind = WaterWordKind(water_tiles[k]);
+      if (kind == 3) continue;
       const float band = kind == 0 ? 0.0f : kind == 1 ? 0.25f : 0.5f;
-      DrawLayer(patch, sea_border_texture, [&](int n, uint32_t& d, float& u, float& v) {
+      const WaterPatch& patch = patches[k];
+      batch.Add(patch, [&](uint32_t n, uint32_t& d, float& u, float& v) {
         const float h = groundUnder(patch.positions[n]);
         const uint32_t a = h > kFoamHeight ? 0u : static_cast<uint32_t>(TruncToInt(255.0f * std::max(h, 0.0f) / kFoamHeight));
         FoamVertex(h, a, colour, phase, d, u);
@@ -217,45 +329,82 @@ void Grid::render_water() {
     }
   }
 
-  // The sea. A patch's waves take the sines of its five columns and five rows once each.
-  const float sea = static_cast<float>(kSeaWaterLevel);
-  const WaveHeights waves(t);
-  WaveHeights::Factors columns[5], rows[5];
-  for (const WaterTileWord word : sea_tiles) {
-    float x0 = 0.0f, z0 = 0.0f;
-    grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
-    for (int k = 0; k < 5; ++k) {
-      columns[k] = waves.AlongX(x0 + 16.0f * static_cast<float>(k));
-      rows[k] = waves.AlongZ(z0 + 16.0f * static_cast<float>(k));
-    }
-    makePatch(word, sea, [&](int i, int j) { return sea + WaveHeights::Combine(columns[i], rows[j]); });
+  // The sea, whose patches are kept between frames: the waves move them as they are drawn, the
+  // layers take their colour from the texture factor and their offsets from stage 0's texture
+  // transform.
+  if (!sea_tiles.empty()) {
+    update_sea_mesh();
+    const WaveParams& w = wave_params_;
+    SetCachedRenderState(gfx::kRsWaveEnable, 1);
+    SetCachedRenderState(gfx::kRsWaveAmplitude0, FloatBits(w.amplitude[0]));
+    SetCachedRenderState(gfx::kRsWaveAmplitude1, FloatBits(w.amplitude[1]));
+    SetCachedRenderState(gfx::kRsWaveSpatial0, FloatBits(w.spatial[0]));
+    SetCachedRenderState(gfx::kRsWaveSpatial1, FloatBits(w.spatial[1]));
+    SetCachedRenderState(gfx::kRsWavePhase0, FloatBits(w.temporal[0] * t));
+    SetCachedRenderState(gfx::kRsWavePhase1, FloatBits(w.temporal[1] * t));
+    crSetColorOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
+    crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
+    SetCachedTextureStageState(0, gfx::kTssTextureTransformFlags, kTransformTwoCoordinates);
+    const int slot = crMatrixMode(kTextureSlot0);
+    auto drawSea = [&](uint32_t factor, float du, float dv) {
+      Matrix4 offset;
+      Matrix4::SetIdentity(offset);
+      offset.m[2][0] = du;
+      offset.m[2][1] = dv;
+      crLoadMatrix(offset);
+      SetCachedRenderState(gfx::kRsTextureFactor, factor);
+      for (const int handle : sea_mesh_.buffers) {
+        const CrVertexBuffer* b = crGetBuffer(handle);
+        if (b == nullptr || b->indexCount == 0) break;
+        crDrawBufferPart(handle, b->indexCount / kPatchIndices * kPatchVertices, b->indexCount);
+      }
+    };
+    crSetTexture(water_textures[0], 0);
     crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
-    const uint32_t opaque = colour | 0xFF000000u;
-    DrawLayer(patch, water_textures[0], [&](int n, uint32_t& d, float& u, float& v) {
-      d = opaque;
-      baseUv(n, u0, v0, u, v);
-    });
+    drawSea(colour | 0xFF000000u, u0, v0);
     if (mask & kWaterAnimated) {
       crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-      const uint32_t faded = colour | (fade << 24);
-      DrawLayer(patch, water_textures[0], [&](int n, uint32_t& d, float& u, float& v) {
-        d = faded;
-        baseUv(n, u1, v1, u, v);
-      });
+      drawSea(colour | (fade << 24), u1, v1);
     }
-    // Generated sea clusters and sea tiles whose ground is all at 0 have no coast to foam on.
-    const GridTile* tile = get_tile(WaterWordGridX(word), WaterWordGridY(word));
-    if (tile == nullptr || (tile->flags & kTileAllZero) || !(mask & kWaterFoam)) continue;
-    crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-    DrawLayer(patch, sea_border_texture, [&](int n, uint32_t& d, float& u, float& v) {
-      const Vector3& p = patch.positions[n];
-      const float h = groundUnder(p);
-      const float depth = sea - h;
-      const uint32_t a =
-          depth > kFoamHeight ? 0u : static_cast<uint32_t>(TruncToInt(255.0f * std::max(depth, 0.0f) / kFoamHeight));
-      FoamVertex(p.y - h, a, colour, phase, d, u);
-      v = 0.0f;
-    });
+    crLoadIdentity();
+    crMatrixMode(slot);
+    SetCachedTextureStageState(0, gfx::kTssTextureTransformFlags, gfx::kTtffDisable);
+    crSetColorOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaDiffuse, 0);
+    crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaDiffuse, 0);
+
+    // Foam along the coasts, its colour and offset from the waves' height at each vertex (the
+    // vertices themselves at the sea's level, moved as the sea's): generated sea clusters and
+    // sea tiles whose ground is all at 0 have no coast to foam on.
+    if (mask & kWaterFoam) {
+      const float sea = static_cast<float>(kSeaWaterLevel);
+      const WaveHeights waves(t);
+      WaveHeights::Factors columns[5], rows[5];
+      crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+      LayerBatch batch(sea_border_texture);
+      WaterPatch patch;
+      for (const WaterTileWord word : sea_tiles) {
+        const GridTile* tile = get_tile(WaterWordGridX(word), WaterWordGridY(word));
+        if (tile == nullptr || (tile->flags & kTileAllZero)) continue;
+        float x0 = 0.0f, z0 = 0.0f;
+        grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+        for (int k = 0; k < 5; ++k) {
+          columns[k] = waves.AlongX(x0 + 16.0f * static_cast<float>(k));
+          rows[k] = waves.AlongZ(z0 + 16.0f * static_cast<float>(k));
+        }
+        MakePatch(*this, word, sea, [sea](int, int) { return sea; }, patch);
+        batch.Add(patch, [&](uint32_t n, uint32_t& d, float& u, float& v) {
+          const Vector3& p = patch.positions[n];
+          const float h = groundUnder(p);
+          const float depth = sea - h;
+          const uint32_t a =
+              depth > kFoamHeight ? 0u : static_cast<uint32_t>(TruncToInt(255.0f * std::max(depth, 0.0f) / kFoamHeight));
+          const float m = sea + WaveHeights::Combine(columns[n % 5], rows[n / 5]);
+          FoamVertex(m - h, a, colour, phase, d, u);
+          v = 0.0f;
+        });
+      }
+    }
+    SetCachedRenderState(gfx::kRsWaveEnable, 0);
   }
 
   SetCachedRenderState(gfx::kRsFogEnable, 0);

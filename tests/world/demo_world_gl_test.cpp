@@ -13,6 +13,7 @@
 #include "datakit/world_data.h"
 #include "economy/economy_services.h"
 #include "entities/entity_world.h"
+#include "entities/wave_heights.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
@@ -31,6 +32,8 @@
 
 namespace kvz::test {
 namespace {
+
+namespace gfx = platform::gfx;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -107,7 +110,7 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
   }
 
   // One frame at a time of day (a fraction of the day) looking down on the north isle's two
-  // clusters and the sea south of them.
+  // clusters and the sea south of them (or from the camera `eye_` to `target_` set before).
   std::vector<uint32_t> Picture(const std::string& name, float dayFraction) {
     EnvironmentLight& light = GetEnvironmentLight();
     FrameState& frame = GetFrameState();
@@ -117,8 +120,8 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
     frame.SetGameSpeed(0.0f);
     frame.ReadFrameClocks();
     light.Update(frame.GameTime());
-    const Vector3 target(101 * 512 - 65536.0f, 60.0f, 100 * 512 - 65536.0f + 200.0f);
-    const Vector3 eye(target.x, 520.0f, target.z - 460.0f);
+    const Vector3 target = target_;
+    const Vector3 eye = eye_;
     grid_->set_view_distance(2048);
     crSetFogEnd(2048.0f);
     crInitFogTable(2.0f);
@@ -148,6 +151,9 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
     return px;
   }
 
+  // Looking down on the north isle from the south.
+  Vector3 target_{101 * 512 - 65536.0f, 60.0f, 100 * 512 - 65536.0f + 200.0f};
+  Vector3 eye_{target_.x, 520.0f, target_.z - 460.0f};
   TempDir dir_;
   ScopedChdir cd_{dir_.path()};
   NullSound sound_;
@@ -203,6 +209,101 @@ TEST_F(DemoWorldPictureTest, APreviewedTubeRouteLiesOnTheGround) {
   InstallEconomy(nullptr);
   EXPECT_EQ(without.red, 0.0);
   EXPECT_GT(with.red, 0.0);
+}
+
+// The waves of a windy day, looking low over the sea south of the north isle to its coast, with
+// every water layer: the picture (demo_world_waves) for a person to compare with the flat sea
+// (demo_world_waves_flat). The waves move the sea's surface and its foam and keep it water.
+TEST_F(DemoWorldPictureTest, TheSeaRisesAndFallsWithItsWaves) {
+  if (!backend_) return;
+  target_ = Vector3(101 * 512 - 65536.0f, 40.0f, 100 * 512 - 65536.0f - 40.0f);
+  eye_ = Vector3(target_.x + 120.0f, 110.0f, target_.z - 420.0f);
+  const std::vector<uint32_t> flat = Picture("waves_flat", 0.5f);
+  WaveParams& w = grid_->wave_params();
+  w = WaveParams{{8.0f, 4.0f}, {0.02f, 0.037f}, {1.0f, 0.3f}};
+  const std::vector<uint32_t> waves = Picture("waves", 0.5f);
+  size_t changed = 0;
+  for (size_t i = 0; i < waves.size(); ++i) changed += waves[i] != flat[i];
+  EXPECT_GT(changed, waves.size() / 20);
+  EXPECT_GT(Measure(waves).blue, 0.3);
+}
+
+// The device raises the sea's patches as the wave heights of the running grid give them: the
+// sea drawn by the water pass (kept patches, the waves applied as they are drawn) against the
+// same patches drawn tile by tile with each vertex at the sea's level plus its wave height
+// (EntityServices' GetWaveHeight, the table's sines), everything else alike.
+TEST_F(DemoWorldPictureTest, TheDeviceRaisesTheSeaAsTheWaveHeightsDo) {
+  if (!backend_) return;
+  target_ = Vector3(101 * 512 - 65536.0f, 40.0f, 100 * 512 - 65536.0f - 40.0f);
+  eye_ = Vector3(target_.x + 120.0f, 110.0f, target_.z - 420.0f);
+  GetGameOptions().waterQuality = 0;
+  grid_->wave_params() = WaveParams{{8.0f, 4.0f}, {0.02f, 0.037f}, {1.0f, 0.3f}};
+  Picture("sea_frame", 0.5f);
+  const float t = GetFrameState().GameTime();
+  const std::vector<WaterTileWord> sea = grid_->sea_tiles;
+  ASSERT_GT(sea.size(), 20u);
+  grid_->water_tiles.clear();
+  const uint32_t colour = (GetEnvironmentLight().farColourPacked & 0x00FFFFFFu) | 0xFF000000u;
+
+  auto draw = [&](bool byDevice) {
+    crSetClearColor(0x00000000u);
+    EXPECT_EQ(crBeginFrame(), 0);
+    if (byDevice) {
+      grid_->render_water();
+    } else {
+      // The water pass's states from a pass over no water, then the patches one by one.
+      grid_->sea_tiles.clear();
+      grid_->render_water();
+      grid_->sea_tiles = sea;
+      SetCachedRenderState(gfx::kRsFogEnable, 1);
+      crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
+      crSetTexture(grid_->water_textures[0], 0);
+      const WaveHeights heights(t);
+      for (const WaterTileWord word : sea) {
+        float x0 = 0.0f, z0 = 0.0f;
+        Grid::grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+        const uint32_t f00 = grid_->fog_factor({x0, 40.0f, z0}), f10 = grid_->fog_factor({x0 + 64.0f, 40.0f, z0});
+        const uint32_t f01 = grid_->fog_factor({x0, 40.0f, z0 + 64.0f});
+        const uint32_t f11 = grid_->fog_factor({x0 + 64.0f, 40.0f, z0 + 64.0f});
+        crBeginIndexed(gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1, gfx::kPtTriangleList);
+        for (uint32_t j = 0; j < 5; ++j) {
+          for (uint32_t i = 0; i < 5; ++i) {
+            const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
+            const uint32_t fog = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
+            crVertex3DLit(x, 40.0f + heights.At(x, z), z, colour, fog << 24, 0.25f * static_cast<float>(i),
+                          0.25f * static_cast<float>(j));
+          }
+        }
+        for (uint32_t r = 0; r < 4; ++r) {
+          for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t k = 5 * r + c;
+            crIndex(k, k + 1, k + 6);
+            crIndex(k, k + 6, k + 5);
+          }
+        }
+        crEnd(0);
+      }
+      SetCachedRenderState(gfx::kRsFogEnable, 0);
+    }
+    crEndFrame(0);
+    return ReadBackBuffer(kWidth, kHeight);
+  };
+  const std::vector<uint32_t> device = draw(true), table = draw(false);
+  DumpTga("demo_world_sea_by_device", kWidth, kHeight, device);
+  DumpTga("demo_world_sea_by_table", kWidth, kHeight, table);
+  size_t drawn = 0, apart = 0;
+  for (size_t i = 0; i < device.size(); ++i) {
+    drawn += (table[i] & 0xFFFFFFu) != 0;
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+      most = std::max(most, std::abs(static_cast<int>((device[i] >> shift) & 0xFF) - static_cast<int>((table[i] >> shift) & 0xFF)));
+    }
+    apart += most > 24;
+  }
+  // The sea fills most of the picture; a pixel that lies on the edge of a wave may fall to the
+  // other side of it where the device's sines round apart from the table's.
+  EXPECT_GT(drawn, device.size() / 2);
+  EXPECT_LT(apart, device.size() / 500);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// The water pass on the recording back end: the layers of each water quality, frozen inland
-// water under snow, shallow water, the patch of each layer, foam, and a sea larger than any
-// fixed list.
+// The water pass on the recording back end: the layers of each water quality, each drawn over all
+// its tiles at once, frozen inland water under snow, shallow water, the patch of each tile in
+// each layer, the sea kept from frame to frame and raised by the wave states, foam, and a sea
+// larger than any fixed list.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datakit/world_data.h"
+#include "entities/wave_heights.h"
 #include "game/game_state.h"
 #include "render/env_light.h"
 #include "support/fake_game_clock.h"
@@ -38,11 +43,16 @@ class WaterTest : public WorldDrawTest {
     grid_->sea_tiles = {MakeWaterTileWord(kCol + 7, kCol + 7, 0, 40), MakeWaterTileWord(kCol + 9, kCol + 3, 0, 40)};
   }
 
-  // The water draws of one pass, with the texture each was drawn with.
+  // The water draws of one pass, with the states each was drawn with.
   struct Layer {
     Drawn draw;
     int texture = -1;
-    uint32_t blend = 0;  // ALPHABLENDENABLE at the draw
+    uint32_t blend = 0;   // ALPHABLENDENABLE at the draw
+    uint32_t colour = 0;  // of the patch vertex 7: its diffuse, or the texture factor the stage takes
+    bool buffered = false;  // drawn from a vertex buffer
+    size_t patches() const { return draw.vertices.size() / 25; }
+    // Vertex n of patch k.
+    const DrawnVertex& At(size_t k, size_t n) const { return draw.vertices[25 * k + n]; }
   };
   std::vector<Layer> DrawWater(int quality) {
     GetGameOptions().waterQuality = quality;
@@ -54,6 +64,9 @@ class WaterTest : public WorldDrawTest {
       Layer l;
       l.texture = BoundAt(d.callIndex, 0);
       l.blend = StateAt(d.callIndex, gfx::kRsAlphaBlendEnable);
+      l.buffered = Log().calls()[d.callIndex].method == "DrawIndexedPrimitiveVB";
+      const bool factor = StageStateAt(d.callIndex, 0, gfx::kTssColorArg2) == gfx::kTaTFactor;
+      l.colour = factor ? StateAt(d.callIndex, gfx::kRsTextureFactor) : d.vertices.at(7).diffuse;
       l.draw = std::move(d);
       out.push_back(std::move(l));
     }
@@ -67,51 +80,101 @@ class WaterTest : public WorldDrawTest {
     }
     return DeviceRenderState(state);
   }
+  uint32_t StageStateAt(size_t before, uint32_t stage, uint32_t state) {
+    const std::vector<gfx::Call>& calls = Log().calls();
+    for (size_t i = before; i-- > 0;) {
+      if (calls[i].method == "SetTextureStageState" && calls[i].args[0] == stage && calls[i].args[1] == state) {
+        return static_cast<uint32_t>(calls[i].args[2]);
+      }
+    }
+    return DeviceStageState(stage, state);
+  }
+  float FloatStateAt(size_t before, uint32_t state) { return std::bit_cast<float>(StateAt(before, state)); }
+  // The texture coordinates' offset of stage 0 at a call: the translation of the texture transform
+  // last sent, none while the transform is off.
+  std::pair<float, float> OffsetAt(size_t before) {
+    if (StageStateAt(before, 0, gfx::kTssTextureTransformFlags) == gfx::kTtffDisable) return {0.0f, 0.0f};
+    const std::vector<gfx::Call>& calls = Log().calls();
+    for (size_t i = before; i-- > 0;) {
+      const gfx::Call& c = calls[i];
+      if (c.method == "SetTransform" && c.args[0] == gfx::kTransformTexture0 && c.floats.size() == 16) {
+        return {c.floats[8], c.floats[9]};
+      }
+    }
+    return {0.0f, 0.0f};
+  }
   static std::vector<int> Textures(const std::vector<Layer>& layers) {
     std::vector<int> out;
     for (const Layer& l : layers) out.push_back(l.texture);
     return out;
   }
+  static std::vector<size_t> Patches(const std::vector<Layer>& layers) {
+    std::vector<size_t> out;
+    for (const Layer& l : layers) out.push_back(l.patches());
+    return out;
+  }
 };
 
-TEST_F(WaterTest, EachQualityAddsItsLayers) {
+TEST_F(WaterTest, EachQualityAddsItsLayersEachOverAllItsTiles) {
   const int ocean = grid_->water_textures[0], lake = grid_->water_textures[2], shallow = grid_->water_textures[3];
   const int env = grid_->sea_env_texture, foam = grid_->sea_border_texture;
   ASSERT_GE(foam, 0);
-  // Quality 0: the base layers only.
-  EXPECT_EQ(Textures(DrawWater(0)), (std::vector<int>{lake, shallow, ocean, ocean}));
+  // Quality 0: the base layers only, the inland ones by texture, the sea's two tiles in one draw.
+  std::vector<Layer> layers = DrawWater(0);
+  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, ocean}));
+  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 2}));
   // Quality 1: foam (never on shallow water, nor on the generated sea) and the animated sea.
-  EXPECT_EQ(Textures(DrawWater(1)), (std::vector<int>{lake, foam, shallow, ocean, ocean, foam, ocean, ocean}));
-  // Quality 2: the sky's reflection on inland water.
-  EXPECT_EQ(Textures(DrawWater(2)),
-            (std::vector<int>{lake, env, foam, shallow, env, ocean, ocean, foam, ocean, ocean}));
+  layers = DrawWater(1);
+  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, foam, ocean, ocean, foam}));
+  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 1, 2, 2, 1}));
+  // Quality 2: the sky's reflection on both inland tiles.
+  layers = DrawWater(2);
+  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, env, foam, ocean, ocean, foam}));
+  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 2, 1, 2, 2, 1}));
   // At night there is nothing to reflect.
   GetEnvironmentLight().sunIntensity = 0.0f;
-  EXPECT_EQ(Textures(DrawWater(2)), (std::vector<int>{lake, foam, shallow, ocean, ocean, foam, ocean, ocean}));
+  EXPECT_EQ(Textures(DrawWater(2)), (std::vector<int>{lake, shallow, foam, ocean, ocean, foam}));
 
-  // Every layer is one patch of 25 vertices and 32 triangles, and every layer of a tile lies on
-  // the same vertices with the same fog (by day again, with the reflection).
+  // Every patch is 25 vertices and 32 triangles, and every layer of a tile lies on the same
+  // vertices with the same fog (by day again, with the reflection).
   GetEnvironmentLight().sunIntensity = 1.0f;
-  const std::vector<Layer> layers = DrawWater(2);
+  layers = DrawWater(2);
   for (const Layer& l : layers) {
-    EXPECT_EQ(l.draw.vertices.size(), 25u);
-    EXPECT_EQ(l.draw.indices.size(), 96u);
+    EXPECT_EQ(l.draw.vertices.size() % 25, 0u);
+    EXPECT_EQ(l.draw.indices.size(), 96 * l.patches());
   }
   EXPECT_EQ(std::vector<uint16_t>(layers[0].draw.indices.begin(), layers[0].draw.indices.begin() + 6),
             (std::vector<uint16_t>{0, 1, 6, 0, 6, 5}));
+  // The second patch of a draw is numbered from its own first vertex.
+  EXPECT_EQ(std::vector<uint16_t>(layers[2].draw.indices.begin() + 96, layers[2].draw.indices.begin() + 102),
+            (std::vector<uint16_t>{25, 26, 31, 25, 31, 30}));
   for (int n = 0; n < 25; ++n) {
-    EXPECT_EQ(layers[2].draw.vertices[n].p.x, layers[0].draw.vertices[n].p.x);
-    EXPECT_EQ(layers[2].draw.vertices[n].specular, layers[0].draw.vertices[n].specular);
+    // The lake's base, reflection and foam; the shallow tile's base and reflection.
+    EXPECT_EQ(layers[2].At(0, n).p.x, layers[0].At(0, n).p.x);
+    EXPECT_EQ(layers[2].At(0, n).specular, layers[0].At(0, n).specular);
+    EXPECT_EQ(layers[3].At(0, n).p.z, layers[0].At(0, n).p.z);
+    EXPECT_EQ(layers[3].At(0, n).specular, layers[0].At(0, n).specular);
+    EXPECT_EQ(layers[2].At(1, n).p.x, layers[1].At(0, n).p.x);
+    EXPECT_EQ(layers[2].At(1, n).specular, layers[1].At(0, n).specular);
+    // The sea's foam lies on the coast tile's patch, the first of the sea.
+    EXPECT_EQ(layers[6].At(0, n).p.x, layers[4].At(0, n).p.x);
+    EXPECT_EQ(layers[6].At(0, n).p.y, layers[4].At(0, n).p.y);
+    EXPECT_EQ(layers[6].At(0, n).specular, layers[4].At(0, n).specular);
   }
   // The lake lies flat at its level, its corner at the tile's.
-  EXPECT_FLOAT_EQ(layers[0].draw.vertices[0].p.y, 60.0f);
-  EXPECT_FLOAT_EQ(layers[0].draw.vertices[0].p.x, GridWorld((kCol + 4) * 8));
-  EXPECT_FLOAT_EQ(layers[0].draw.vertices[24].p.z, GridWorld((kCol + 4) * 8) + 64.0f);
+  EXPECT_FLOAT_EQ(layers[0].At(0, 0).p.y, 60.0f);
+  EXPECT_FLOAT_EQ(layers[0].At(0, 0).p.x, GridWorld((kCol + 4) * 8));
+  EXPECT_FLOAT_EQ(layers[0].At(0, 24).p.z, GridWorld((kCol + 4) * 8) + 64.0f);
   // Its colour is the light's fog colour, the lake at 0x60, the shallow tile at 0x80.
-  EXPECT_EQ(layers[0].draw.vertices[7].diffuse, 0x60336699u);
-  EXPECT_EQ(layers[3].draw.vertices[7].diffuse, 0x80336699u);
+  EXPECT_EQ(layers[0].colour, 0x60336699u);
+  EXPECT_EQ(layers[1].colour, 0x80336699u);
   // The reflection's alpha is 96 by full day.
-  EXPECT_EQ(layers[1].draw.vertices[7].diffuse >> 24, 96u);
+  EXPECT_EQ(layers[2].colour >> 24, 96u);
+  // The sea's corner and its base texture coordinates.
+  EXPECT_FLOAT_EQ(layers[4].At(1, 0).p.x, GridWorld((kCol + 9) * 8));
+  EXPECT_FLOAT_EQ(layers[4].At(1, 0).p.z, GridWorld((kCol + 3) * 8));
+  EXPECT_FLOAT_EQ(layers[4].At(1, 6).u, 0.25f);
+  EXPECT_FLOAT_EQ(layers[4].At(1, 6).v, 0.25f);
 }
 
 TEST_F(WaterTest, SnowFreezesInlandWaterAndLeavesTheSea) {
@@ -120,16 +183,18 @@ TEST_F(WaterTest, SnowFreezesInlandWaterAndLeavesTheSea) {
   GetEnvironmentLight().sunIntensity = 0.5f;
   const std::vector<Layer> layers = DrawWater(2);
   const int frozen = grid_->water_textures[4], ocean = grid_->water_textures[0], foam = grid_->sea_border_texture;
-  EXPECT_EQ(Textures(layers), (std::vector<int>{frozen, frozen, ocean, ocean, foam, ocean, ocean}));
-  // Opaque grey, 128 + trunc(127 x 0.5), blending off.
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(layers[static_cast<size_t>(i)].blend, 0u);
-    EXPECT_EQ(layers[static_cast<size_t>(i)].draw.vertices[3].diffuse, 0xFFBFBFBFu);
-  }
+  EXPECT_EQ(Textures(layers), (std::vector<int>{frozen, ocean, ocean, foam}));
+  // Both inland tiles opaque grey, 128 + trunc(127 x 0.5), blending off.
+  EXPECT_EQ(layers[0].patches(), 2u);
+  EXPECT_EQ(layers[0].blend, 0u);
+  EXPECT_EQ(layers[0].At(0, 3).diffuse, 0xFFBFBFBFu);
+  EXPECT_EQ(layers[0].At(1, 3).diffuse, 0xFFBFBFBFu);
   // The sea is drawn as without snow.
-  for (size_t i = 2; i < layers.size(); ++i) {
+  for (size_t i = 1; i < layers.size(); ++i) {
     EXPECT_EQ(layers[i].texture, before[i + 3].texture);
-    EXPECT_EQ(layers[i].draw.vertices[12].p.y, before[i + 3].draw.vertices[12].p.y);
+    EXPECT_EQ(layers[i].blend, before[i + 3].blend);
+    EXPECT_EQ(layers[i].draw.vertices.size(), before[i + 3].draw.vertices.size());
+    EXPECT_EQ(layers[i].At(0, 12).p.y, before[i + 3].At(0, 12).p.y);
   }
 }
 
@@ -139,32 +204,108 @@ TEST_F(WaterTest, TheSeaBaseIsOpaqueAndItsSecondLayerFades) {
   FakeGameClock clock;
   ASSERT_EQ(GetFrameState().GameTime(), 0.0f);
   const std::vector<Layer> layers = DrawWater(1);
-  // Coast tile: opaque base, the faded second layer blended over it.
-  ASSERT_EQ(layers.size(), 8u);
+  ASSERT_EQ(layers.size(), 6u);
+  // Opaque base from the kept buffer, the faded second layer blended over it.
+  EXPECT_TRUE(layers[3].buffered);
   EXPECT_EQ(layers[3].blend, 0u);
-  EXPECT_EQ(layers[3].draw.vertices[0].diffuse, 0xFF336699u);
+  EXPECT_EQ(layers[3].colour, 0xFF336699u);
+  EXPECT_TRUE(layers[4].buffered);
   EXPECT_EQ(layers[4].blend, 1u);
   // At game time 0: step 0, fraction 0: full fade-out alpha 255 x 1 x (2 - 1).
-  EXPECT_EQ(layers[4].draw.vertices[0].diffuse, 0xFF336699u);
-  // The second layer's offsets are those of step -1: (3 x 0.13, 3 x 0.3).
-  EXPECT_FLOAT_EQ(layers[4].draw.vertices[0].u, 3 * 0.13f);
-  EXPECT_FLOAT_EQ(layers[4].draw.vertices[0].v, 3 * 0.3f);
-  EXPECT_FLOAT_EQ(layers[3].draw.vertices[6].u, 0.25f);
-  EXPECT_FLOAT_EQ(layers[3].draw.vertices[6].v, 0.25f);
+  EXPECT_EQ(layers[4].colour, 0xFF336699u);
+  // The base at the offsets of step 0, the second layer at those of step -1: (3 x 0.13, 3 x 0.3),
+  // added to the base coordinates by stage 0's texture transform.
+  EXPECT_EQ(OffsetAt(layers[3].draw.callIndex), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(OffsetAt(layers[4].draw.callIndex), std::make_pair(3 * 0.13f, 3 * 0.3f));
+  EXPECT_FLOAT_EQ(layers[4].At(0, 6).u, 0.25f);
+  EXPECT_FLOAT_EQ(layers[4].At(0, 6).v, 0.25f);
   // Foam on the coast tile: ground 30, depth 10 (a = trunc(255 x 10 / 35) = 72), the water 10
   // above the ground (s = 10 / 35) at the middle of the patch, without waves.
-  const DrawnVertex& f = layers[5].draw.vertices[12];
+  const DrawnVertex& f = layers[5].At(0, 12);
   const float s = 10.0f / 35.0f;
   EXPECT_EQ(f.diffuse, 0x00336699u | (static_cast<uint32_t>(72.0f * (1.0f - (2 * s - 1) * (2 * s - 1))) << 24));
   EXPECT_FLOAT_EQ(f.u, s);
   EXPECT_FLOAT_EQ(f.v, 0.0f);
+  // Afterwards the stage takes its colour from the vertices again, without a texture transform.
+  EXPECT_EQ(DeviceStageState(0, gfx::kTssColorArg2), gfx::kTaDiffuse);
+  EXPECT_EQ(DeviceStageState(0, gfx::kTssAlphaArg2), gfx::kTaDiffuse);
+  EXPECT_EQ(DeviceStageState(0, gfx::kTssTextureTransformFlags), gfx::kTtffDisable);
+}
+
+TEST_F(WaterTest, TheWavesRaiseTheSeaAsItIsDrawnAndMoveItsFoam) {
+  GetFrameState().SetTimeOfDayOffsetSource(nullptr);
+  FakeGameClock clock;
+  clock.SetGameTime(3.5f);
+  const float t = GetFrameState().GameTime();
+  WaveParams& w = grid_->wave_params();
+  w.amplitude[0] = 6.0f;
+  w.amplitude[1] = 3.0f;
+  w.spatial[0] = 0.05f;
+  w.spatial[1] = 0.11f;
+  w.temporal[0] = 1.3f;
+  w.temporal[1] = 2.1f;
+  const std::vector<Layer> layers = DrawWater(1);
+  ASSERT_EQ(layers.size(), 6u);
+  // The sea's patches lie at its level: the device raises them by the waves of the states.
+  for (size_t i = 3; i < 6; ++i) {
+    const size_t at = layers[i].draw.callIndex;
+    EXPECT_FLOAT_EQ(layers[i].At(0, 12).p.y, 40.0f);
+    EXPECT_EQ(StateAt(at, gfx::kRsWaveEnable), 1u);
+    EXPECT_EQ(FloatStateAt(at, gfx::kRsWaveAmplitude0), 6.0f);
+    EXPECT_EQ(FloatStateAt(at, gfx::kRsWaveAmplitude1), 3.0f);
+    EXPECT_EQ(FloatStateAt(at, gfx::kRsWaveSpatial0), 0.05f);
+    EXPECT_EQ(FloatStateAt(at, gfx::kRsWaveSpatial1), 0.11f);
+    EXPECT_EQ(FloatStateAt(at, gfx::kRsWavePhase0), 1.3f * t);
+    EXPECT_EQ(FloatStateAt(at, gfx::kRsWavePhase1), 2.1f * t);
+  }
+  // Inland water lies still, and nothing after the water is moved.
+  EXPECT_EQ(StateAt(layers[0].draw.callIndex, gfx::kRsWaveEnable), 0u);
+  EXPECT_EQ(DeviceRenderState(gfx::kRsWaveEnable), 0u);
+  // The foam measures the water over the ground where the waves have it: at the patch's middle,
+  // ground 30 and the water 40 plus the wave there.
+  const DrawnVertex& f = layers[5].At(0, 12);
+  const float e = 40.0f + WaveHeights(t).At(f.p.x, f.p.z) - 30.0f;
+  ASSERT_GT(e, 0.0f);
+  ASSERT_LT(e, 35.0f);
+  const float s = e / 35.0f;
+  EXPECT_EQ(f.diffuse, 0x00336699u | (static_cast<uint32_t>(72.0f * (1.0f - (2 * s - 1) * (2 * s - 1))) << 24));
+  EXPECT_FLOAT_EQ(f.u, s + std::fmod(t, 5.0f) * -0.2f);
+}
+
+TEST_F(WaterTest, TheSeaIsKeptUntilItsTilesOrItsFogChange) {
+  DrawWater(0);
+  // The same tiles from the same eye: the kept patches are drawn without being written again.
+  ClearLog();
+  grid_->render_water();
+  auto locks = [this] {
+    int n = 0;
+    for (const gfx::Call& c : Log().calls()) n += c.method == "LockVB";
+    return n;
+  };
+  EXPECT_EQ(locks(), 0);
+  // Another tile comes into view: the patches are written again, three of them now.
+  grid_->sea_tiles.push_back(MakeWaterTileWord(kCol + 10, kCol + 3, 0, 40));
+  std::vector<Layer> layers = DrawWater(0);
+  EXPECT_EQ(locks(), 1);
+  ASSERT_EQ(layers.size(), 3u);
+  EXPECT_EQ(layers[2].patches(), 3u);
+  // The eye moves: the fog of the patches changes with it.
+  const uint32_t fog = layers[2].At(0, 0).specular;
+  const float centre = ClusterWorld(20) + 256.0f;
+  Look({centre, 1400.0f, centre - 1200.0f}, {centre, 40.0f, centre}, 2048);
+  layers = DrawWater(0);
+  EXPECT_EQ(locks(), 1);
+  EXPECT_LT(layers[2].At(0, 0).specular, fog);
 }
 
 TEST_F(WaterTest, EverySeaTileOfALongViewIsDrawn) {
   grid_->water_tiles.clear();
   grid_->sea_tiles.clear();
-  for (uint32_t i = 0; i < 1500; ++i) grid_->sea_tiles.push_back(MakeWaterTileWord(kCol + 10 + i % 40, kCol + i / 40, 0, 40));
-  EXPECT_EQ(DrawWater(0).size(), 1500u);
+  for (uint32_t i = 0; i < 5000; ++i) grid_->sea_tiles.push_back(MakeWaterTileWord(kCol + 10 + i % 100, kCol + i / 100, 0, 40));
+  // Patches are numbered in 16 bits: the kept buffers hold at most 2048 each.
+  const std::vector<Layer> layers = DrawWater(0);
+  EXPECT_EQ(Patches(layers), (std::vector<size_t>{2048, 2048, 904}));
+  EXPECT_FLOAT_EQ(layers[2].At(903, 0).p.x, GridWorld((kCol + 10 + 4999 % 100) * 8));
 }
 
 TEST_F(WaterTest, EmptyListsDrawNothingButLeaveTheStatesAsAfterWater) {

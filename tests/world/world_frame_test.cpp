@@ -57,17 +57,25 @@ TEST_F(WorldFrameTest, TheTerrainThenTheModelsThenTheWater) {
   renderer_.DrawGameFrame();
 
   ASSERT_EQ(drawnAt.size(), 1u);
-  // The terrain streams through buffer rings; the water (like the sky before the terrain) is
-  // drawn from memory: its first draw is the first such draw after the terrain's last.
+  // The terrain streams through the grid's buffer rings; the water's first draw (of its format)
+  // is the first after the terrain's last.
+  std::vector<uint64_t> rings;
+  for (int r = 0; r < 4; ++r) {
+    const CrBufferRing* ring = crGetBufferRing(grid_->ring(r));
+    ASSERT_NE(ring, nullptr);
+    for (const int handle : ring->buffers) rings.push_back(crGetBuffer(handle)->buffer->ObjectId());
+  }
   size_t lastTerrain = 0, firstWater = 0;
   const std::vector<Drawn> draws = Draws();
   for (const Drawn& d : draws) {
-    if (Log().calls()[d.callIndex].method == "DrawIndexedPrimitiveVB") lastTerrain = d.callIndex;
-  }
-  for (const Drawn& d : draws) {
-    if (Log().calls()[d.callIndex].method == "DrawIndexedPrimitive" && d.callIndex > lastTerrain && firstWater == 0) {
-      firstWater = d.callIndex;
+    const gfx::Call& c = Log().calls()[d.callIndex];
+    if (c.method == "DrawIndexedPrimitiveVB" && std::find(rings.begin(), rings.end(), c.args[1]) != rings.end()) {
+      lastTerrain = d.callIndex;
     }
+  }
+  const uint32_t water = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1;
+  for (const Drawn& d : draws) {
+    if (d.fvf == water && d.callIndex > lastTerrain && firstWater == 0) firstWater = d.callIndex;
   }
   EXPECT_GT(lastTerrain, 0u);
   EXPECT_LT(lastTerrain, drawnAt[0]);

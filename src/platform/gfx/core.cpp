@@ -139,9 +139,11 @@ HResult VertexBufferImpl::Lock(uint32_t flags, void** data, uint32_t* size) {
   if (HResult f = t.Injected()) return f;
   if (!data) return t.Done(kErrInvalidParams);
   if (locked_) return t.Done(kErrSurfaceBusy);
-  // The buffer is plain memory: discarding and not overwriting only matter to the caller's
-  // bookkeeping, the draws copy what they use.
+  // The buffer is plain memory: discarding and not overwriting matter to the caller's
+  // bookkeeping, and to a renderer's copy of the buffer (locks() and overwritingLocks()).
   locked_ = true;
+  ++locks_;
+  if (!(flags & kLockNoOverwrite)) ++overwritingLocks_;
   *data = data_.data();
   if (size) *size = static_cast<uint32_t>(data_.size());
   return t.Done(kOk);

@@ -36,7 +36,9 @@ void FillImage(const Image& image, const Rect& rect, uint32_t raw);
 void StretchImage(const Image& dest, const Rect& destRect, const Image& source,
                   const Rect& sourceRect);
 
-// One draw handed to the renderer; vertices start at the first vertex to draw.
+// One draw handed to the renderer; vertices start at the first vertex to draw. A draw from a
+// vertex buffer names it and where in it the vertices start, so that a renderer may keep the
+// buffer on the graphics card instead of sending its vertices with every draw.
 struct DrawPacket {
   uint32_t primitiveType = 0;
   VertexLayout layout;
@@ -44,6 +46,8 @@ struct DrawPacket {
   uint32_t vertexCount = 0;
   const uint16_t* indices = nullptr;  // null: not indexed
   uint32_t indexCount = 0;
+  VertexBufferImpl* buffer = nullptr;  // null: vertices from the caller's memory
+  uint32_t firstVertex = 0;            // in the buffer
 };
 
 // Per-surface data a renderer keeps (textures and framebuffers on the graphics card).
@@ -347,6 +351,13 @@ class VertexBufferImpl final : public Counted<VertexBuffer> {
   const uint8_t* data() const { return data_.data(); }
   bool locked() const { return locked_; }
   Core* corePtr() const { return core_.get(); }
+  // The locks so far, and those among them that did not promise to leave alone the vertices
+  // earlier draws use (without kLockNoOverwrite): a renderer keeping a copy of the buffer on
+  // the graphics card sends again what a lock may have changed, into fresh storage when draws
+  // still reading the old may be under way.
+  uint64_t locks() const { return locks_; }
+  uint64_t overwritingLocks() const { return overwritingLocks_; }
+  std::unique_ptr<GpuResource> gpu;  // the renderer's copy, made at its first draw
 
  private:
   std::shared_ptr<Core> core_;
@@ -354,6 +365,8 @@ class VertexBufferImpl final : public Counted<VertexBuffer> {
   VertexLayout layout_;
   std::vector<uint8_t> data_;
   bool locked_ = false;
+  uint64_t locks_ = 0;
+  uint64_t overwritingLocks_ = 0;
 };
 
 class DeviceImpl final : public Counted<Device> {
@@ -411,7 +424,8 @@ class DeviceImpl final : public Counted<Device> {
   HResult CheckTarget() const;
   HResult Submit(Trace& trace, uint32_t primitiveType, const VertexLayout& layout,
                  const uint8_t* vertices, uint32_t vertexCount, bool indexed,
-                 const uint16_t* indices, uint32_t indexCount);
+                 const uint16_t* indices, uint32_t indexCount,
+                 VertexBufferImpl* buffer = nullptr, uint32_t firstVertex = 0);
 
   std::shared_ptr<Core> core_;
   DeviceSpec spec_;

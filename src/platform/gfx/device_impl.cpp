@@ -339,7 +339,8 @@ HResult DeviceImpl::GetClipPlane(uint32_t index, float* plane) {
 
 HResult DeviceImpl::Submit(Trace& t, uint32_t primitiveType, const VertexLayout& layout,
                            const uint8_t* vertices, uint32_t vertexCount, bool indexed,
-                           const uint16_t* indices, uint32_t indexCount) {
+                           const uint16_t* indices, uint32_t indexCount,
+                           VertexBufferImpl* buffer, uint32_t firstVertex) {
   if (HResult r = CheckTarget()) return r;
   if (primitiveType < kPtPointList || primitiveType > kPtTriangleFan) return kErrInvalidParams;
   if (vertexCount == 0 || (indexed && indexCount == 0)) return kOk;
@@ -358,6 +359,8 @@ HResult DeviceImpl::Submit(Trace& t, uint32_t primitiveType, const VertexLayout&
   packet.vertexCount = vertexCount;
   packet.indices = indexed ? indices : nullptr;
   packet.indexCount = indexed ? indexCount : 0;
+  packet.buffer = buffer;
+  packet.firstVertex = firstVertex;
   core_->renderer->Draw(*this, packet);
   return kOk;
 }
@@ -402,7 +405,7 @@ HResult DeviceImpl::DrawPrimitiveVB(uint32_t primitiveType, VertexBuffer* buffer
   }
   const uint8_t* first = vb->data() + static_cast<size_t>(startVertex) * vb->layout().stride;
   return t.Done(
-      Submit(t, primitiveType, vb->layout(), first, vertexCount, false, nullptr, 0));
+      Submit(t, primitiveType, vb->layout(), first, vertexCount, false, nullptr, 0, vb, startVertex));
 }
 
 HResult DeviceImpl::DrawIndexedPrimitiveVB(uint32_t primitiveType, VertexBuffer* buffer,
@@ -423,7 +426,7 @@ HResult DeviceImpl::DrawIndexedPrimitiveVB(uint32_t primitiveType, VertexBuffer*
   }
   const uint8_t* first = vb->data() + static_cast<size_t>(startVertex) * vb->layout().stride;
   return t.Done(
-      Submit(t, primitiveType, vb->layout(), first, vertexCount, true, indices, indexCount));
+      Submit(t, primitiveType, vb->layout(), first, vertexCount, true, indices, indexCount, vb, startVertex));
 }
 
 HResult DeviceImpl::PreLoad(Surface* texture) {

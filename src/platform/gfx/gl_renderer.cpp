@@ -230,12 +230,25 @@ struct GlTexture final : GpuResource {
   ~GlTexture() override;
 };
 
+// A vertex buffer's copy on the graphics card: storage as large as the buffer, and which of its
+// vertices hold what the buffer held at its last lock (a bit a vertex); a draw sends the vertices
+// it uses that are not.
+struct GlVertexBuffer final : GpuResource {
+  GlRenderer* renderer = nullptr;
+  GLuint name = 0;
+  bool stored = false;  // the storage is made
+  uint64_t locks = 0;
+  uint64_t overwritingLocks = 0;
+  std::vector<uint64_t> sent;
+  ~GlVertexBuffer() override;
+};
+
 struct Program {
   GLuint id = 0;
   bool ok = false;
   GLint worldViewProj = -1, worldView = -1, world = -1, screen = -1, texMatrix = -1,
         clipPlane = -1, fog = -1, tfactor = -1, bumpMat = -1, bumpLum = -1, fogColor = -1,
-        alphaRef = -1;
+        alphaRef = -1, waves = -1, wavePhases = -1;
   // What the uniforms were last given, by group: the transforms and viewport (their serial)
   // with the target's size, the render states of fog, texture factor and alpha reference, and
   // every stage's bump matrix.
@@ -244,6 +257,8 @@ struct Program {
   uint32_t targetHeight = 0;
   bool statesKnown = false;
   uint32_t states[6] = {};
+  bool wavesKnown = false;
+  uint32_t waveStates[6] = {};
   bool bumpKnown = false;
   uint32_t bump[kMaxTextureStages][6] = {};
 };
@@ -310,10 +325,11 @@ class GlRenderer final : public Renderer {
     ctx_->SetSwapWait(core_->retraceWait);
   }
 
-  // Called by the resources when their surface goes.
+  // Called by the resources when their surface or buffer goes.
   void Destroy(GlTarget& t);
   void Destroy(GlDepth& d);
   void Destroy(GlTexture& t);
+  void Destroy(GlVertexBuffer& b);
 
  private:
   void Activate();
@@ -333,6 +349,12 @@ class GlRenderer final : public Renderer {
   void SetLayout(const VertexLayout& layout);
   // Appends data to a stream and leaves its buffer bound; returns the byte offset written.
   size_t Stream(StreamRing& ring, const void* data, size_t bytes, size_t align);
+  // Brings a vertex buffer's copy up to date for the vertices first..first + count - 1 and leaves
+  // it bound.
+  void SendVertices(VertexBufferImpl& buffer, uint32_t first, uint32_t count);
+  // Binds an array buffer (the stream's or a vertex buffer's copy): the vertex attributes point
+  // into the buffer bound when they were set.
+  void BindArrayBuffer(GLuint name);
   // The end of a frame: the buffers written during it get their fences.
   void EndStreamFrame();
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
@@ -360,6 +382,7 @@ class GlRenderer final : public Renderer {
   // Counts the presents; the streams start a buffer afresh with each frame.
   uint64_t frame_ = 1;
   uint32_t layoutFvf_ = 0xFFFFFFFFu;
+  GLuint arrayBuffer_ = 0;  // bound to GL_ARRAY_BUFFER
   // The shader key and program of the last draw, kept while the device's state (its serial) and
   // the vertex format stay the same: building the key reads every stage's state.
   uint64_t keySerial_ = 0;
@@ -395,6 +418,7 @@ class GlRenderer final : public Renderer {
 };
 
 GlTarget::~GlTarget() { renderer->Destroy(*this); }
+GlVertexBuffer::~GlVertexBuffer() { renderer->Destroy(*this); }
 GlDepth::~GlDepth() { renderer->Destroy(*this); }
 GlTexture::~GlTexture() { renderer->Destroy(*this); }
 
@@ -479,7 +503,8 @@ void GlRenderer::InvalidateState() {
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (vao_) {
     gl.BindVertexArray(vao_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertices_.names[vertices_.current]);
+    arrayBuffer_ = vertices_.names[vertices_.current];
+    gl.BindBuffer(GL_ARRAY_BUFFER, arrayBuffer_);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.names[indices_.current]);
   }
 }
@@ -671,6 +696,16 @@ void GlRenderer::Destroy(GlTarget& t) {
   if (readFramebuffer_ == t.fbo) readFramebuffer_ = 0xFFFFFFFFu;
   gl.DeleteFramebuffers(1, &t.fbo);
   gl.DeleteRenderbuffers(1, &t.color);
+}
+
+void GlRenderer::Destroy(GlVertexBuffer& b) {
+  Activate();
+  if (arrayBuffer_ == b.name) {
+    // The attributes pointed into it: they are set again with the next draw's buffer.
+    arrayBuffer_ = 0;
+    layoutFvf_ = 0xFFFFFFFFu;
+  }
+  gl.DeleteBuffers(1, &b.name);
 }
 
 void GlRenderer::Destroy(GlDepth& d) {
@@ -1072,6 +1107,7 @@ ShaderKey GlRenderer::BuildKey(const DeviceImpl& d, const VertexLayout& layout) 
   }
   key.specularAdd = rs[kRsSpecularEnable] && layout.specular >= 0;
   key.clipMask = layout.rhw ? 0 : static_cast<uint8_t>(rs[kRsClipPlaneEnable] & 0x3F);
+  key.waves = !layout.rhw && rs[kRsWaveEnable] != 0;
   return key;
 }
 
@@ -1128,6 +1164,8 @@ Program* GlRenderer::GetProgram(const ShaderKey& key) {
   p.bumpLum = loc("uBumpLum");
   p.fogColor = loc("uFogColor");
   p.alphaRef = loc("uAlphaRef");
+  p.waves = loc("uWaves");
+  p.wavePhases = loc("uWavePhases");
   UseProgram(p.id);
   for (uint32_t i = 0; i < key.stageCount; ++i) {
     const std::string name = "uSampler" + std::to_string(i);
@@ -1299,6 +1337,16 @@ void GlRenderer::UploadUniforms(Program& p, const DeviceImpl& d, const SurfaceIm
     gl.Uniform4fv(p.fogColor, 1, c);
     gl.Uniform1f(p.alphaRef, static_cast<float>(std::min<uint32_t>(rs[kRsAlphaRef], 255u)));
   }
+  if (p.waves >= 0) {
+    const uint32_t waves[6] = {rs[kRsWaveAmplitude0], rs[kRsWaveAmplitude1], rs[kRsWaveSpatial0],
+                               rs[kRsWaveSpatial1],   rs[kRsWavePhase0],     rs[kRsWavePhase1]};
+    if (!p.wavesKnown || !std::equal(std::begin(waves), std::end(waves), std::begin(p.waveStates))) {
+      p.wavesKnown = true;
+      std::copy(std::begin(waves), std::end(waves), std::begin(p.waveStates));
+      gl.Uniform4f(p.waves, BitsToFloat(waves[0]), BitsToFloat(waves[1]), BitsToFloat(waves[2]), BitsToFloat(waves[3]));
+      gl.Uniform4f(p.wavePhases, BitsToFloat(waves[4]), BitsToFloat(waves[5]), 0.0f, 0.0f);
+    }
+  }
   bool bumpSame = p.bumpKnown;
   for (uint32_t i = 0; i < kMaxTextureStages && bumpSame; ++i) {
     const uint32_t* ts = d.stageStates[i];
@@ -1390,10 +1438,9 @@ size_t GlRenderer::Stream(StreamRing& ring, const void* data, size_t bytes, size
       gl.DeleteSync(fence);
       fence = nullptr;
     }
-    gl.BindBuffer(ring.binding, ring.names[ring.current]);
-    // The vertex attributes point into the buffer bound when they were set.
-    if (ring.binding == GL_ARRAY_BUFFER) layoutFvf_ = 0xFFFFFFFFu;
+    if (ring.binding != GL_ARRAY_BUFFER) gl.BindBuffer(ring.binding, ring.names[ring.current]);
   }
+  if (ring.binding == GL_ARRAY_BUFFER) BindArrayBuffer(ring.names[ring.current]);
   size_t& size = ring.sizes[ring.current];
   size_t at = (ring.offset + align - 1) / align * align;
   if (at + bytes > size) {
@@ -1422,6 +1469,65 @@ size_t GlRenderer::Stream(StreamRing& ring, const void* data, size_t bytes, size
   }
   ring.offset = at + bytes;
   return at;
+}
+
+void GlRenderer::BindArrayBuffer(GLuint name) {
+  if (arrayBuffer_ == name) return;
+  arrayBuffer_ = name;
+  gl.BindBuffer(GL_ARRAY_BUFFER, name);
+  layoutFvf_ = 0xFFFFFFFFu;
+}
+
+void GlRenderer::SendVertices(VertexBufferImpl& buffer, uint32_t first, uint32_t count) {
+  auto* b = static_cast<GlVertexBuffer*>(buffer.gpu.get());
+  const uint32_t capacity = buffer.desc().numVertices;
+  const size_t stride = buffer.layout().stride;
+  if (b == nullptr) {
+    auto made = std::make_unique<GlVertexBuffer>();
+    made->renderer = this;
+    gl.GenBuffers(1, &made->name);
+    made->sent.assign((capacity + 63) / 64, 0);
+    b = made.get();
+    buffer.gpu = std::move(made);
+  }
+  BindArrayBuffer(b->name);
+  if (!b->stored || b->overwritingLocks != buffer.overwritingLocks()) {
+    // A lock that may have changed vertices earlier draws read: fresh storage, which those draws
+    // do not share (they keep the old until they are done), and nothing of it sent yet.
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * stride), nullptr, GL_DYNAMIC_DRAW);
+    b->stored = true;
+    b->overwritingLocks = buffer.overwritingLocks();
+    b->locks = buffer.locks();
+    std::fill(b->sent.begin(), b->sent.end(), 0);
+  } else if (b->locks != buffer.locks()) {
+    // Locks that left alone what draws use: any vertex may have been written, none that a draw
+    // under way reads.
+    b->locks = buffer.locks();
+    std::fill(b->sent.begin(), b->sent.end(), 0);
+  }
+  // The runs of vertices of the draw not sent since the last lock.
+  const uint32_t end = std::min(first + count, capacity);
+  uint32_t v = first;
+  while (v < end) {
+    if (b->sent[v / 64] & (uint64_t{1} << (v % 64))) {
+      ++v;
+      continue;
+    }
+    const uint32_t runStart = v;
+    while (v < end && !(b->sent[v / 64] & (uint64_t{1} << (v % 64)))) {
+      b->sent[v / 64] |= uint64_t{1} << (v % 64);
+      ++v;
+    }
+    const size_t at = runStart * stride, bytes = (v - runStart) * stride;
+    void* target = gl.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                                     GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (target != nullptr) {
+      std::memcpy(target, buffer.data() + at, bytes);
+      gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+      gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), buffer.data() + at);
+    }
+  }
 }
 
 void GlRenderer::EndStreamFrame() {
@@ -1456,10 +1562,16 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
 
   gl.BindVertexArray(vao_);
   const uint32_t stride = packet.layout.stride;
-  const size_t bytes = static_cast<size_t>(stride) * packet.vertexCount;
-  const size_t at = Stream(vertices_, packet.vertices, bytes, stride);
+  GLint first = 0;
+  if (packet.buffer != nullptr) {
+    // Drawn from the buffer's copy, sent once after each lock rather than with every draw.
+    SendVertices(*packet.buffer, packet.firstVertex, packet.vertexCount);
+    first = static_cast<GLint>(packet.firstVertex);
+  } else {
+    const size_t bytes = static_cast<size_t>(stride) * packet.vertexCount;
+    first = static_cast<GLint>(Stream(vertices_, packet.vertices, bytes, stride) / stride);
+  }
   SetLayout(packet.layout);
-  const auto first = static_cast<GLint>(at / stride);
   const GLenum mode = PrimitiveMode(packet.primitiveType);
   if (packet.indices) {
     const size_t indexAt = Stream(indices_, packet.indices, packet.indexCount * sizeof(uint16_t), 4);

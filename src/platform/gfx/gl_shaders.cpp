@@ -156,6 +156,15 @@ std::string VertexShaderSource(const ShaderKey& key) {
   s += "uniform mat4 uWorldViewProj;\nuniform mat4 uWorldView;\nuniform mat4 uWorld;\n";
   s += "uniform vec4 uScreen;\nuniform mat4 uTexMatrix[8];\nuniform vec4 uClipPlane[6];\n";
   s += "uniform vec4 uFog;\n";
+  if (key.waves) {
+    // The waves' amplitudes and spatial factors (A0, A1, k0, k1) and phases (p0, p1), and the
+    // sine at the start of the table step an angle lies in, as the renderer's table gives it.
+    s += "uniform vec4 uWaves;\nuniform vec4 uWavePhases;\n";
+    s += "float TableSine(float a) {\n";
+    s += "  float f = a * 162.97466;\n";
+    s += "  int n = abs(f) < 2147483520.0 ? int(f) : 0;\n";
+    s += "  return sin(float(n & 1023) * 0.0061359233);\n}\n";
+  }
   s += std::string(FlatPrefix(key)) + "out vec4 vDiffuse;\n";
   s += std::string(FlatPrefix(key)) + "out vec4 vSpecular;\n";
   s += "out float vFog;\n";
@@ -173,6 +182,10 @@ std::string VertexShaderSource(const ShaderKey& key) {
     // Row vectors through World x View x Projection; depth 0..1 to GL's -1..1, y flipped
     // into the top-down framebuffer, half a pixel to put pixel centres on integers.
     s += "  vec4 p = vec4(aPosition.xyz, 1.0);\n";
+    if (key.waves) {
+      s += "  p.y += uWaves.x * TableSine(uWaves.z * p.x + uWavePhases.x) * TableSine(uWaves.z * p.z + uWavePhases.x) +\n"
+           "         uWaves.y * TableSine(uWaves.w * p.x + uWavePhases.y) * TableSine(uWaves.w * p.z + uWavePhases.y);\n";
+    }
     s += "  vec4 c = uWorldViewProj * p;\n";
     s += "  gl_Position = vec4(c.x + c.w * uScreen.z, -c.y + c.w * uScreen.w, "
          "2.0 * c.z - c.w, c.w);\n";

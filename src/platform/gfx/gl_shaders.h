@@ -49,7 +49,8 @@ struct ShaderKey {
   uint8_t rangeFog = 0;
   uint8_t specularAdd = 0;
   uint8_t clipMask = 0;
-  uint8_t reserved[2] = {};
+  uint8_t waves = 0;  // world vertices are raised by the waves (kRsWaveEnable)
+  uint8_t reserved = 0;
   StageKey stages[8] = {};
 
   friend bool operator==(const ShaderKey& a, const ShaderKey& b) {

@@ -212,6 +212,19 @@ constexpr uint32_t kRsAmbient = 139;
 constexpr uint32_t kRsFogVertexMode = 140;
 constexpr uint32_t kRsColorVertex = 141;
 constexpr uint32_t kRsClipPlaneEnable = 152;
+// Our own render states, at numbers Direct3D 7 leaves unused: waves that move world vertices up
+// and down as they are drawn. While kRsWaveEnable is not 0, every vertex of a draw with world
+// positions is raised by A0 S(k0 x + p0) S(k0 z + p0) + A1 S(k1 x + p1) S(k1 z + p1) of its own
+// x and z (before the world transform), where S(a) is the sine of a taken at the start of its
+// 1024th part of a turn, sin(2 pi n / 1024) with n = trunc(a x 1024 / 2 pi) mod 1024 (the
+// renderer's sine table). A0, A1, k0, k1, p0 and p1 are floats given as their bits.
+constexpr uint32_t kRsWaveEnable = 240;
+constexpr uint32_t kRsWaveAmplitude0 = 241;
+constexpr uint32_t kRsWaveAmplitude1 = 242;
+constexpr uint32_t kRsWaveSpatial0 = 243;
+constexpr uint32_t kRsWaveSpatial1 = 244;
+constexpr uint32_t kRsWavePhase0 = 245;
+constexpr uint32_t kRsWavePhase1 = 246;
 constexpr uint32_t kRenderStateCount = 256;
 
 // Texture-stage states by number.

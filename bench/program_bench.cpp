@@ -1,0 +1,296 @@
+// The program as a player meets it, each run a child process: the kvz built beside the benchmarks,
+// started with its dynamic linking in a fresh copy of the demo folder (offscreen, without a sound
+// device, the GL driver as it is set up), driven by an input script. Measured: the start to the
+// first main-menu frame beside the floor (the same program ending at once in a folder without
+// data), the demo mission's peak memory (reached as the play tests reach it, checked by a state
+// report) with its frames a second held still and panning, and the pace of the idle main menu.
+// Targets: the first menu frame within 5 times the floor (counter floor_ratio) and at most 0.5 s;
+// the demo mission at the display's 60 frames a second (counters fps_still and fps_pan, at least
+// 59) with its peak memory under 256 MB (counter peak_mb); the idle menu paced to the display, no
+// faster than its 60 frames a second (counter fps).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_folder.h"
+#include "platform/sys.h"
+
+namespace {
+
+using kvz::bench::DemoCopy;
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The kvz built beside the benchmarks ("" when there is none).
+std::string Program() {
+  const std::string kvz = kvz::platform::ExecutableFolder() + "/kvz";
+  return ::access(kvz.c_str(), X_OK) == 0 ? kvz : std::string();
+}
+
+// A child run of the program in `folder` with `script` as its input script (none: "") and
+// `home` for its settings; its standard error goes to `errorFd` (-1: nowhere).
+struct Child {
+  pid_t pid = -1;
+  double started = 0.0;
+};
+
+Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd) {
+  Child c;
+  c.started = Now();
+  c.pid = ::fork();
+  if (c.pid != 0) return c;
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", home.c_str(), 1);
+  if (!script.empty()) {
+    ::setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
+    if (errorFd >= 0) ::setenv("KVZ_DEBUG_OUTPUT", "1", 1);
+  }
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 1);
+  ::dup2(errorFd >= 0 ? errorFd : null, 2);
+  const std::string kvz = Program();
+  ::execl(kvz.c_str(), kvz.c_str(), static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+// Waits for the child; its exit status (-1: it did not exit) and peak memory in kB.
+int Wait(const Child& c, long* peakKb = nullptr) {
+  int status = 0;
+  rusage usage{};
+  if (::wait4(c.pid, &status, 0, &usage) != c.pid) return -1;
+  if (peakKb) *peakKb = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// One start to the first menu frame: the seconds from the fork to the screenshot the script
+// asks for on the first tick (written right after that frame's present); -1 when none came.
+double FirstMenuFrame() {
+  DemoCopy demo;
+  if (!demo.ok()) return -1.0;
+  const std::string script = demo.home() + "/first-frame.txt";
+  WriteText(script, "shot\nquit\n");
+  const Child c = Start(demo.path(), demo.home(), script, -1);
+  Wait(c);
+  for (const auto& e : std::filesystem::directory_iterator(demo.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("sshot", 0) != 0) continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) != 0) break;
+    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9 - c.started;
+  }
+  return -1.0;
+}
+
+// The floor: the same program in a folder without data, which says so and ends.
+double Floor() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_empty_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return -1.0;
+  const Child c = Start(pattern, pattern, "", -1);
+  Wait(c);
+  const double seconds = Now() - c.started;
+  std::error_code ec;
+  std::filesystem::remove_all(pattern, ec);
+  return seconds;
+}
+
+void BM_ProgramStartOverFloor(benchmark::State& state) {
+  if (Program().empty() || kvz::bench::DemoFolder().empty()) {
+    state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
+    return;
+  }
+  // One start first, so that the measured ones find the program, its libraries and the GL
+  // driver's shaders in the caches, as a player's second start does.
+  static const bool warmed = (FirstMenuFrame(), Floor(), true);
+  (void)warmed;
+  double starts = 0.0, floors = 0.0;
+  for (auto _ : state) {
+    const double start = FirstMenuFrame();
+    const double floor = Floor();
+    if (start < 0.0 || floor <= 0.0) {
+      state.SkipWithError("the program showed no menu frame");
+      return;
+    }
+    state.SetIterationTime(start);
+    starts += start;
+    floors += floor;
+  }
+  state.counters["floor_s"] = benchmark::Counter(floors, benchmark::Counter::kAvgIterations);
+  state.counters["floor_ratio"] = starts / floors;
+}
+// One start a run (a start takes seconds on a busy machine): medians come from repetitions.
+BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The script lines that take the game into the demo mission, as the play tests have them.
+std::string PlayToMission() {
+  const std::string command = std::string("bash -c 'PLAY_NAME=bench; source \"$0\" /dev/null /dev/null /dev/null > /dev/null; "
+                                          "play_to_mission' ") +
+                              KVZ_SOURCE_DIR "/tests/play/play_lib.sh";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), p) != nullptr) out += buffer.data();
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The process's CPU seconds (all its threads).
+double ProcessCpu(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0.0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double user = 0.0, system = 0.0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::atof(field.c_str());
+    if (i == 15) system = std::atof(field.c_str());
+  }
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A run of the program in a fresh demo folder whose script marks its measured windows with
+// sleeps of 1, 2, ... milliseconds: the log line of each ("script: sleep N") is taken with the
+// time and the process's CPU seconds when it comes. After the run: the windows between
+// consecutive marks, the peak memory, the exit status and the folder (kept until the run goes).
+struct MarkedRun {
+  struct Window {
+    double seconds = 0.0;
+    double cpu = 0.0;
+  };
+  std::vector<Window> windows;
+  long peakKb = 0;
+  int status = -1;
+  DemoCopy demo;
+
+  MarkedRun(const std::string& script, int marks) {
+    if (!demo.ok()) return;
+    const std::string path = demo.home() + "/script.txt";
+    WriteText(path, script);
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const Child c = Start(demo.path(), demo.home(), path, fds[1]);
+    ::close(fds[1]);
+    std::vector<double> times, cpus;
+    if (FILE* log = ::fdopen(fds[0], "r")) {
+      std::array<char, 1024> line{};
+      while (std::fgets(line.data(), line.size(), log) != nullptr) {
+        const int next = static_cast<int>(times.size()) + 1;
+        // Found anywhere in a line: the log line before may lack its line end.
+        if (next <= marks && std::string(line.data()).find("script: sleep " + std::to_string(next)) != std::string::npos) {
+          times.push_back(Now());
+          cpus.push_back(ProcessCpu(c.pid));
+        }
+      }
+      std::fclose(log);
+    } else {
+      ::close(fds[0]);
+    }
+    status = Wait(c, &peakKb);
+    for (size_t i = 1; i < times.size(); ++i) windows.push_back({times[i] - times[i - 1], cpus[i] - cpus[i - 1]});
+  }
+  // The first line of a state report the script dumped into the game's folder.
+  std::string ReportHead(const std::string& name) const {
+    std::ifstream report(demo.path() + "/" + name);
+    std::string first;
+    std::getline(report, first);
+    return first;
+  }
+};
+
+// The demo mission as the play tests reach it: its first view held still for 300 frames, then a
+// pan across the base for 300 (the arrow keys: a quarter of them left, half right, a quarter
+// left), frames a second and CPU per frame of the whole process in each, and the peak memory of
+// the run.
+void BM_DemoMission(benchmark::State& state) {
+  if (Program().empty() || kvz::bench::DemoFolder().empty()) {
+    state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
+    return;
+  }
+  const std::string toMission = PlayToMission();
+  if (toMission.find("click") == std::string::npos) {
+    state.SkipWithError("no play_to_mission in tests/play/play_lib.sh");
+    return;
+  }
+  constexpr int kFrames = 300;
+  const std::string quarter = std::to_string(kFrames / 4), half = std::to_string(kFrames / 2);
+  const std::string script = toMission + "dump mission-report.txt\nwait 30\nsleep 1\nwait " + std::to_string(kFrames) +
+                             "\nsleep 2\nkeydown 203\nwait " + quarter + "\nkeyup 203\nkeydown 205\nwait " + half +
+                             "\nkeyup 205\nkeydown 203\nwait " + quarter + "\nkeyup 203\nsleep 3\nquit\n";
+  double seconds[2] = {}, cpu[2] = {};
+  long peak = 0;
+  for (auto _ : state) {
+    const MarkedRun run(script, 3);
+    if (run.status != 0 || run.windows.size() != 2 || run.ReportHead("mission-report.txt").rfind("mission demo ", 0) != 0) {
+      state.SkipWithError("the game did not reach the demo mission");
+      return;
+    }
+    state.SetIterationTime(run.windows[0].seconds + run.windows[1].seconds);
+    for (int w = 0; w < 2; ++w) {
+      seconds[w] += run.windows[static_cast<size_t>(w)].seconds;
+      cpu[w] += run.windows[static_cast<size_t>(w)].cpu;
+    }
+    peak = std::max(peak, run.peakKb);
+  }
+  const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
+  state.counters["fps_still"] = frames / seconds[0];
+  state.counters["fps_pan"] = frames / seconds[1];
+  state.counters["cpu_ms_still"] = 1e3 * cpu[0] / frames;
+  state.counters["cpu_ms_pan"] = 1e3 * cpu[1] / frames;
+  state.counters["peak_mb"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_DemoMission)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The main menu left alone: 240 frames after it settles, frames a second and CPU per frame.
+void BM_IdleMenuPacing(benchmark::State& state) {
+  if (Program().empty() || kvz::bench::DemoFolder().empty()) {
+    state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
+    return;
+  }
+  constexpr int kFrames = 240;
+  double seconds = 0.0, cpu = 0.0;
+  for (auto _ : state) {
+    const MarkedRun run("wait 30\nsleep 1\nwait " + std::to_string(kFrames) + "\nsleep 2\nquit\n", 2);
+    if (run.windows.size() != 1) {
+      state.SkipWithError("the menu did not run its frames");
+      return;
+    }
+    state.SetIterationTime(run.windows[0].seconds);
+    seconds += run.windows[0].seconds;
+    cpu += run.windows[0].cpu;
+  }
+  const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
+  state.counters["fps"] = frames / seconds;
+  state.counters["cpu_ms_per_frame"] = 1e3 * cpu / frames;
+}
+BENCHMARK(BM_IdleMenuPacing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
