@@ -239,6 +239,10 @@ int CLogManager::OpenGameLogs() {
   SetToDebugger(kLogNet, !Trace_DisableNet);
   SetToFile(kLogHeap, false);
   SetToDebugger(kLogHeap, false);
+  // net.log is what is left to tell what a network game's computer did when its process is
+  // ended (killed, or a host change's test ending it): each line reaches the file as it is
+  // written, as heap.log's do.
+  SetFlush(kLogNet, true);
   return SetFlush(kLogHeap, true);
 }
 

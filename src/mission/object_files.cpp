@@ -384,7 +384,7 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
 
   EntityState& s = *entity->state;
   s.entityId = id;
-  LogNet("---- CreateUnit: %s (%08x)\n", unitTemplate->name.c_str(), id);
+  LogNet("\n---- CreateUnit: %s (%08x)\n", unitTemplate->name.c_str(), id);
   Server().RecordUnitStatistic(entity, true);
 
   const int32_t type = unitTemplate->typeCode;

@@ -161,9 +161,10 @@ TEST_F(LogManagerTest, HeapLogFileSwitchFollowsBit30) {
   EXPECT_EQ(text.find("heap off"), std::string::npos);
 }
 
-// heap.log is flushed after every line (its last lines survive a crash); the other standard
-// channels reach their files when the C library's buffer is written or the channel closes.
-TEST_F(LogManagerTest, OnlyHeapLogFlushesEachLine) {
+// heap.log and net.log are flushed after every line (their last lines survive a crash or a
+// killed process); the other standard channels reach their files when their buffer is written
+// or the channel closes.
+TEST_F(LogManagerTest, OnlyHeapAndNetLogsFlushEachLine) {
   CLogManager& m = LogManager();
   m.Init();
   m.OpenGameLogs();
@@ -173,7 +174,7 @@ TEST_F(LogManagerTest, OnlyHeapLogFlushesEachLine) {
   for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {
     const std::string line = std::string("line of ") + names[slot];
     const std::string before = dir_.Read(std::string("logs/") + names[slot] + ".log");
-    EXPECT_EQ(before.find(line) != std::string::npos, slot == kLogHeap) << names[slot] << ": " << before;
+    EXPECT_EQ(before.find(line) != std::string::npos, slot == kLogHeap || slot == kLogNet) << names[slot] << ": " << before;
   }
   m.CloseAll();
   for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {

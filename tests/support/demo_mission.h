@@ -15,8 +15,10 @@
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "entities/template_loading.h"
+#include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_tick.h"
+#include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
@@ -31,6 +33,9 @@ class DemoMissionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(MakeDemoFolder(dir_.path() + "/demo"), 0);
     cd_ = std::make_unique<ScopedChdir>(dir_.path() + "/demo");
+    // The clocks and the camera are the program-wide frame record's: each test starts and ends
+    // with a fresh one, so neither this test nor the next counts from another's last frame.
+    ResetFrameState();
     platform::SetTickCountSource([] { return Ticks(); });
     LogManager().OpenGameLogs();
     ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
@@ -49,10 +54,13 @@ class DemoMissionTest : public ::testing::Test {
   }
   void TearDown() override {
     if (loaded_) UnloadMission();
+    // The mission's events (and the text box they show) stay until the next mission loads.
+    GetMissionEvents().Clear();
     AfterMission();
     LogManager().CloseAll();
     FileSystem().UnmountAll();
     platform::SetTickCountSource(nullptr);
+    ResetFrameState();
     cd_.reset();
   }
   // What a test needs before the templates and the mission load, and puts back after.
