@@ -490,6 +490,10 @@ struct TimeCost {
 // The time of a cost record shortened for network games, by the cheat factor and by the
 // mission's divisor; never 0 for a non-zero time.
 uint32_t ScaleTimeForMultiplayer(const TimeCost& cost);
+// Appends the cost lines of a tooltip (energy and water, then steel and high-grade steel, each
+// behind its icon) and its time line (m:ss) for a cost record; a negative time takes the record's
+// own, shortened for network games.
+void AppendCostAndTimeLines(const TimeCost& cost, float seconds, std::string& text);
 
 // Clears the game state's hover slots that hold `entity`.
 void ForgetHoverEntity(const Entity* entity);

@@ -45,15 +45,15 @@ void TitleAndDescription(const UnitTemplate* item, std::string& title) {
   }
 }
 
-// The cost line and the time line of a cost record; a negative time takes the record's own.
-void CostAndTime(const TimeCost& cost, float time, std::string& title) {
-  AppendFormat(title, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", cost.energy,
-         cost.water, cost.steel, cost.highSteel);
-  const int32_t t = time < 0.0f ? static_cast<int32_t>(ScaleTimeForMultiplayer(cost)) : static_cast<int32_t>(time);
-  AppendFormat(title, "  {g}{q22}{p}: %d:%02d\n", t / 60, t % 60);
-}
-
 }  // namespace
+
+void AppendCostAndTimeLines(const TimeCost& cost, float seconds, std::string& text) {
+  AppendFormat(text, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", cost.energy,
+               cost.water, cost.steel, cost.highSteel);
+  const int32_t t =
+      seconds < 0.0f ? static_cast<int32_t>(ScaleTimeForMultiplayer(cost)) : static_cast<int32_t>(seconds);
+  AppendFormat(text, "  {g}{q22}{p}: %d:%02d\n", t / 60, t % 60);
+}
 
 // ---------------------------------------------------------------- tooltip and info text
 
@@ -174,7 +174,7 @@ void Entity::BuildTemplateTooltip(const UnitTemplate* item, std::string& title, 
   } else {
     AppendFormat(title, "  {g}{q23}{p}: %s\n", Text("tt_basic"));
   }
-  CostAndTime(item->buildCost, time, title);
+  AppendCostAndTimeLines(item->buildCost, time, title);
   RemoveOneTrailingNewline(title);
 }
 
@@ -211,7 +211,7 @@ void Entity::BuildResearchTooltip(const UnitTemplate* item, std::string& title, 
     AppendFormat(title, "  {g}{q23}{p}: %d\n", kind - 4);
   }
   const TimeCost& cost = kind >= 5 && kind <= 7 ? item->upgradeResearchCost[kind - 5] : item->unitResearchCost;
-  CostAndTime(cost, time, title);
+  AppendCostAndTimeLines(cost, time, title);
   const std::string missing = economy.ItemsNetRequirementsText(state->owner, item, kind);
   if (!missing.empty()) {
     AppendFormat(title, "\n{b}%s{p}\n", Text("sm_neededitems"));

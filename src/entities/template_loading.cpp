@@ -300,11 +300,27 @@ void LinkTemplateReferences() {
   }
 }
 
+namespace {
+
+bool TypeCodeSharedByDesign(int32_t typeCode) {
+  // The rockets and the scrap heaps have a template per look: the fire routines launch
+  // "_rocket_basic", "_torpedo", "_littleboy" and their kin, a destruction leaves "bscrap2_3" or
+  // "scrap1_1" by the destroyed entity's size. A network creation of one makes the first template
+  // of the code on every computer (the server makes it so too), which changes only the look: the
+  // shot's damage is the bullet's, a heap's resources travel in the message. Every other class is
+  // made by a player's or a computer's order, where a second template of its code is another unit
+  // on the other computers than the one asked for.
+  return typeCode == kTypeRocket || typeCode == kTypeScrap;
+}
+
+}  // namespace
+
 void LogSharedTypeCodes() {
   std::vector<UnitTemplate*> parsed;
   for (int32_t category = 0; category < kTemplateCategoryCount; ++category) {
     for (UnitTemplate* t = TemplateListHead(category); t; t = t->next) {
-      if (t->typeCode != 0 && (t->loadState == kTemplateLoaded || t->loadState == kTemplateParametersOnly)) {
+      if (t->typeCode != 0 && !TypeCodeSharedByDesign(t->typeCode) &&
+          (t->loadState == kTemplateLoaded || t->loadState == kTemplateParametersOnly)) {
         parsed.push_back(t);
       }
     }

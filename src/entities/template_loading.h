@@ -44,7 +44,8 @@ int CompareByName(const Scenario& a, const Scenario& b);
 void LoadObjectDefinition(std::string_view folder, int32_t category, bool reset);
 // Fills the produced-units lists of the building templates.
 void LinkTemplateReferences();
-// Logs every pair of templates that share a type code (network games find templates by it).
+// Logs every pair of templates that share a type code (network games find templates by it), but
+// for the rockets and the scrap heaps, whose several templates a class are by design.
 void LogSharedTypeCodes();
 // The steps after a template's "def" file was read (or failed with `loadResult`): header checks,
 // class, flags, keywords and footprint. False when the template failed.

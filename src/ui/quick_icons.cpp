@@ -2,10 +2,10 @@
 #include "ui/quick_icons.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 
+#include "base/string_append.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
 #include "entities/entity.h"
@@ -29,16 +29,6 @@ constexpr int32_t kTypeResearchCentre = 63;
 
 void LoadSheets(std::array<int, 5>& sheets) {
   LoadIconSheets(GetWindowManager().GetSkinDir(), "icons", sheets);
-}
-
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
-  va_end(args);
-  out += buffer;
 }
 
 // The cost record and marker of an item by its top kind for the owner.
@@ -123,24 +113,20 @@ void QuickIconsItemTooltip(const UnitTemplate* item, std::string& text, std::str
   if (item == nullptr) return;
   TextDatabase& texts = Texts();
   if (!item->nameKey.empty()) {
-    Appendf(text, "{b}{%06x}%s{}{p}\n", Tooltip_BuildingTypeNameColor & 0xffffffu, texts.Get(item->nameKey));
+    AppendFormat(text, "{b}{%06x}%s{}{p}\n", Tooltip_BuildingTypeNameColor & 0xffffffu, texts.Get(item->nameKey));
   }
   const std::string helpKey = "ht_" + item->name;
   if (texts.Has(helpKey)) help = texts.Get(helpKey);
   if (!item->mouseOverKey.empty() && texts.Has(item->mouseOverKey)) {
-    Appendf(text, "  {b}%s{p}\n", texts.Get(item->mouseOverKey));
+    AppendFormat(text, "  {b}%s{p}\n", texts.Get(item->mouseOverKey));
   }
   const int32_t kind = Economy().ItemsNetTopDoneKind(GetGameState().localPlayer, item);
   if (kind >= 5 && kind <= 7) {
-    Appendf(text, "  {b}%s:{p} %d\n", texts.Get("tt_upgrade"), kind - 4);
+    AppendFormat(text, "  {b}%s:{p} %d\n", texts.Get("tt_upgrade"), kind - 4);
   } else {
-    Appendf(text, "  {b}%s:{p} %s\n", texts.Get("tt_upgrade"), texts.Get("tt_basic"));
+    AppendFormat(text, "  {b}%s:{p} %s\n", texts.Get("tt_upgrade"), texts.Get("tt_basic"));
   }
-  const TimeCost& cost = item->buildCost;
-  Appendf(text, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", cost.energy, cost.water,
-          cost.steel, cost.highSteel);
-  const int t = secondsLeft >= 0.0f ? static_cast<int>(secondsLeft) : static_cast<int>(ScaleTimeForMultiplayer(cost));
-  Appendf(text, "  {g}{q22}{p}: %d:%02d\n", t / 60, t % 60);
+  AppendCostAndTimeLines(item->buildCost, secondsLeft, text);
   if (!text.empty() && text.back() == '\n') text.pop_back();
 }
 

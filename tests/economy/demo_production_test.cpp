@@ -1,6 +1,6 @@
 // The demo folder's factory and shipyard deliver units: with the demo's templates and models, the
-// heavy weapon factory "DemoDepot" puts its unit out at its exit node, and the shipyard shows the Wrecker
-// rising out of its dock and launches it at the dock's "Center".
+// heavy weapon factory "heavyfactory" puts its unit out at its exit node, and the shipyard shows the
+// Wrecker rising out of its dock and launches it at the dock's "Center".
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -87,7 +87,7 @@ TEST_F(DemoProductionTest, TheDemosFactoryAndShipyardDeliverUnits) {
   ASSERT_GT(shipTime, 8.0f);
 
   // The heavy weapon factory with the demo's building model and its exit node "_UnitPos".
-  BuildingBase* factory = Producer("demodepot", 120);
+  BuildingBase* factory = Producer("heavyfactory", 120);
   auto* yard = dynamic_cast<BShipyard*>(Producer(datakit::kDemoShipyardTemplate, 360));
   ASSERT_NE(factory, nullptr);
   ASSERT_NE(yard, nullptr);

@@ -110,14 +110,43 @@ TEST_F(TemplateLoadingTest, TemplatesLinkToTheirFactories) {
   }
 }
 
-TEST_F(TemplateLoadingTest, SharedTypeCodesAreLogged) {
-  data_.Template("data\\units\\tank", "UnitNashorn");
-  data_.Template("data\\units\\tank2", "UnitNashorn");
+// Two templates of a class that players' and computers' orders make are an ambiguity of the
+// network, which names the template by its type code: logged. The rockets and the scrap heaps have
+// a template per look by design: not logged. A class with one template says nothing.
+TEST_F(TemplateLoadingTest, SharedTypeCodesAreLoggedWhereACreationWouldBeAmbiguous) {
+  const struct {
+    const char* first;   // folder below data\ (units or buildings)
+    const char* second;  // null: the class has one template
+    const char* className;
+    int typeCode;
+    bool logged;
+  } cases[] = {
+      {"units\\tank", "units\\tank2", "UnitNashorn", 26, true},
+      {"units\\ferry", "units\\alligator", "UnitAlligator", 1, true},
+      {"units\\mine", "units\\_mine", "UnitMine", 80, true},
+      {"buildings\\harbor", "buildings\\demoharbor", "BHarbor", 65, true},
+      {"units\\_rocket_basic", "units\\_torpedo", "UnitRocket", 45, false},
+      {"units\\scrap1_1", "units\\bscrap2_3", "UnitScrap", 46, false},
+      {"units\\crux", nullptr, "UnitCrux", 9, false},
+  };
+  for (const auto& c : cases) {
+    data_.Template(std::string("data\\") + c.first, c.className);
+    if (c.second != nullptr) data_.Template(std::string("data\\") + c.second, c.className);
+  }
   ASSERT_EQ(Prepare(), 0);
-  std::string log = data_.Log("log.log");
-  EXPECT_TRUE(log.find("Templates tank and tank2 share the type code 26\n") != std::string::npos ||
-              log.find("Templates tank2 and tank share the type code 26\n") != std::string::npos)
-      << log;
+  const std::string log = data_.Log("log.log");
+  auto name = [](const char* folder) { return std::string(folder).substr(std::string(folder).find('\\') + 1); };
+  for (const auto& c : cases) {
+    const std::string tail = " share the type code " + std::to_string(c.typeCode) + "\n";
+    size_t lines = 0;
+    for (size_t at = log.find(tail); at != std::string::npos; at = log.find(tail, at + 1)) ++lines;
+    EXPECT_EQ(lines, c.logged ? 1u : 0u) << c.className << "\n" << log;
+    if (!c.logged) continue;
+    const std::string a = name(c.first), b = name(c.second);
+    EXPECT_TRUE(log.find("Templates " + a + " and " + b + tail) != std::string::npos ||
+                log.find("Templates " + b + " and " + a + tail) != std::string::npos)
+        << c.className << "\n" << log;
+  }
 }
 
 // Templates are found by name: a second folder of a name already listed, in another category or

@@ -2,7 +2,8 @@
 # Play: the mission's windows a player opens by key, with readable texts: Tab shows the game map
 # (and hides it again), H the keys help, O the mission goals. Each window shows in the picture
 # where it belongs, and no text the run asked for is missing from the text database (no
-# "Missing key" line in logs/text.log) and no unit of the mission warns that it is under the sea.
+# "Missing key" line in logs/text.log), no unit of the mission warns that it is under the sea and
+# no two of the templates the game lists at its start share a type code.
 PLAY_NAME=hud_texts
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
@@ -59,6 +60,12 @@ goals=$(($(shot_colour_count "$(play_shot 10)" 221 221 221 160 0 480 300) - $(sh
 if grep -q 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log"; then
   grep 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log" >&2
   play_fail "the mission's start warns of units under the sea"
+fi
+# The game's start-up lists one template of each class that a network creation names by its type
+# code (kvz-sim's test templates stay in sim\fixtures.fs): no two of them share a code.
+if grep -q 'share the type code' "$PLAY_GAME/logs/log.log"; then
+  grep 'share the type code' "$PLAY_GAME/logs/log.log" >&2
+  play_fail "the game's templates share type codes"
 fi
 if grep -q 'Missing key' "$PLAY_GAME/logs/text.log"; then
   grep 'Missing key' "$PLAY_GAME/logs/text.log" | sort | uniq -c | sort -rn | head -n 20 >&2

@@ -17,7 +17,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 "$mission" check "$work/game" demo --site 0 tubecenter --site 1 tubecenter --site 1 tubecenter -11968,-14400 \
   --site 0 ironmine --relay 0 -13568,-13920 -13568,-13760 --relay 0 -13568,-13920 -13568,-12920 \
-  --relay 1 -11968,-14400 -11968,-13900 --site 1 harbor > "$work/out"
+  --relay 1 -11968,-14400 -11968,-13900 --site 1 demoharbor > "$work/out"
 grep '^\(site\|post\|relay\) ' "$work/out" > "$work/checks"
 cat > "$work/expected" <<'END'
 site 0 tubecenter -13568 -14032 dir 0
@@ -30,7 +30,7 @@ post -11958 -13985
 post -11936 -14113
 post -11952 -14250
 relay true
-site 1 harbor -12192 -14128 dir 6
+site 1 demoharbor -12192 -14128 dir 6
 END
 diff -u "$work/expected" "$work/checks"
 # The report follows the checks.

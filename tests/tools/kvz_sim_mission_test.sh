@@ -47,7 +47,7 @@ cat > "$work/expected" <<'END'
 0x1000000c klaywor player
 0x1000000d nashorn player
 0x1000000e nashorn player
-0x1000000f alligator player
+0x1000000f demoferry player
 0x10000010 spider player
 0x10000011 powerplant player
 0x10000012 pumpingstation player

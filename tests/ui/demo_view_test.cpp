@@ -1,14 +1,16 @@
 // The demo mission's first view as the device gets it: the mission loaded from a fresh demo folder
 // as the menu starts it, with the game's fonts, its frames drawn on the recording back end, and
 // the glyphs of its texts read back from the draws: each resource counter of the bottom bar shows
-// its stock's digits, the weather forecast labels each coming record with its own start, and the
-// game map shows the units, the camera and its buttons.
+// its stock's digits, the weather forecast labels each coming record with its own start, the
+// game map shows the units, the camera and its buttons, and the isle label names the isle the
+// camera looks at.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "base/float_int.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
+#include "game/camera.h"
 #include "game/commands.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -36,6 +39,7 @@
 #include "ui/icon_button.h"
 #include "ui/message_list.h"
 #include "ui/window_manager.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -245,6 +249,87 @@ TEST_F(DemoViewTest, TheGameMapShowsTheUnitsTheCameraAndItsButtons) {
     ++buttons;
   }
   EXPECT_EQ(buttons, 4);
+}
+
+// The isle of the cluster under a world point: 0 the north isle, 1 the east isle, -1 none (sea).
+int IsleUnder(float x, float z) {
+  const Grid* grid = RunningWorldGrid();
+  if (grid == nullptr) return -1;
+  uint32_t gx = 0, gy = 0;
+  Grid::world_to_grid(x, z, gx, gy);
+  const GridCluster* cluster = grid->get_cluster(gx, gy);
+  return cluster != nullptr && cluster->isle >= 0 ? cluster->isle : -1;
+}
+
+// The isle label, as drawn, names the isle the camera stands over and looks at, as a player moves
+// the camera over the demo's isles: Space's front view at the player's tanks on the east isle's
+// shore says "Isle: East" (the view of the enemy's base there, with the compass reading
+// 53.4 : 51.3, is the one a player took for the north base), Space again back over the north base
+// "Isle: North" and "Your home isle", the sea between the isles says nothing, the east isle's
+// middle "Isle: East" again and Space from there the home isle again. Each time the eye and the
+// ground point at the screen's centre lie on the isle named.
+TEST_F(DemoViewTest, TheIsleLabelNamesTheIsleTheCameraLooksAt) {
+  const std::string isle = std::string(Texts().Get("i_isle")) + ": ";
+  const std::string home = Texts().Get("i_pbase");
+  const float rowZ = static_cast<float>(100 * 512 - 65536 + 256);
+  // Over the middle of a cluster of the isles' row, looking down at 45 degrees.
+  auto over = [rowZ](int cluster) {
+    return [cluster, rowZ] {
+      GetFrameState().SetCameraTarget(static_cast<float>(cluster * 512 - 65536 + 256), rowZ, -1.0f);
+      GetFrameState().pitch = 0.785f;
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> move;
+    std::vector<std::string> lines;
+    int isle;  // the isle under the eye and the screen's centre, -1 none
+  } steps[] = {
+      {"Space: the front view", [] { ToggleHomeFrontCamera(); }, {isle + "East"}, 1},
+      {"Space: the home view", [] { ToggleHomeFrontCamera(); }, {isle + "North", home}, 0},
+      {"over the sea between the isles", over(102), {}, -1},
+      {"over the east isle's middle", over(104), {isle + "East"}, 1},
+      {"Space: home again from there", [] { ToggleHomeFrontCamera(); }, {isle + "North", home}, 0},
+  };
+  const CrContext& c = Cr();
+  const float w = static_cast<float>(c.screenWidth), h = static_cast<float>(c.screenHeight);
+  // The pointer rests at the screen's centre, away from the edges that turn the view, once the
+  // turn the ticks before gave it (with the pointer in a corner) has coasted out; then the first
+  // view as the briefing leaves it.
+  GetWindowManager().OnPointerMove(c.screenWidth / 2, c.screenHeight / 2);
+  const CameraState& camera = GetCameraState();
+  for (int i = 0; i < 1000 && (camera.edgeCoasting || camera.edgeMotion[0] != 0.0f || camera.edgeMotion[1] != 0.0f);
+       ++i) {
+    RunTick();
+  }
+  ASSERT_FALSE(camera.edgeCoasting);
+  float position[3] = {};
+  float pitch = 0.0f, yaw = 0.0f;
+  ASSERT_TRUE(GetBriefingPlayer().GetFinalCamera(position, pitch, yaw));
+  GetFrameState().SetCameraTarget(position[0], position[2], position[1]);
+  GetFrameState().pitch = pitch;
+  GetFrameState().yaw = yaw;
+  RunTick();
+  for (const auto& step : steps) {
+    NetMessages().Clear();
+    step.move();
+    // The network list's lines, centred in the upper half, in its white over their shadows (the
+    // game messages start at the screen's left edge).
+    std::vector<test::DrawnGlyph> white;
+    for (const test::DrawnGlyph& g : test::GlyphsWithin(DrawnFrame(), w / 4.0f, 0.0f, w * 3.0f / 4.0f, h / 2.0f)) {
+      if ((g.colour & 0xffffffu) == 0xffffffu) white.push_back(g);
+    }
+    std::vector<std::string> labels;
+    for (const std::string& line : test::DrawnLines(white)) {
+      if (line.rfind(isle, 0) == 0 || line == home) labels.push_back(line);
+    }
+    EXPECT_EQ(labels, step.lines) << step.what;
+    EXPECT_EQ(IsleUnder(c.eye.x, c.eye.z), step.isle) << step.what;
+    if (step.isle < 0) continue;
+    const GameStateStruct& game = GetGameState();
+    ASSERT_TRUE(game.pointerOnTerrain) << step.what;
+    EXPECT_EQ(IsleUnder(game.pickPosition[0], game.pickPosition[2]), step.isle) << step.what;
+  }
 }
 
 }  // namespace

@@ -378,6 +378,35 @@ TEST_F(QuickIconsTest, TheLocalPlayersVisibleFactoriesAreListedAndADeletedOneRef
   EXPECT_EQ(panel->Building(0), second);
 }
 
+// A queued item's tooltip ends with the build bars' cost and time lines: the time left when it is
+// given, else the template's whole build time.
+TEST_F(QuickIconsTest, AnItemsTooltipEndsWithTheCostAndTimeLinesOfTheBuildBars) {
+  UnitTemplate* tank = FindUnitTemplate("tank", false);
+  ASSERT_NE(tank, nullptr);
+  tank->buildCost.water = 200;
+  tank->buildCost.energy = 150;
+  tank->buildCost.steel = 1000;
+  tank->buildCost.highSteel = 10;
+  tank->buildCost.Set(125, kCategoryUnit);
+  const struct {
+    float secondsLeft;
+    const char* lines;
+  } cases[] = {
+      {59.9f, "\n  {g}{q20}{p}: 150{t}{g}{q19}{p}: 200\n  {g}{q17}{p}: 1000{t}{g}{q18}{p}: 10\n  {g}{q22}{p}: 0:59"},
+      {-1.0f, "\n  {g}{q20}{p}: 150{t}{g}{q19}{p}: 200\n  {g}{q17}{p}: 1000{t}{g}{q18}{p}: 10\n  {g}{q22}{p}: 2:05"},
+  };
+  for (const auto& c : cases) {
+    std::string text, help;
+    QuickIconsItemTooltip(tank, text, help, c.secondsLeft);
+    const std::string lines = c.lines;
+    ASSERT_GE(text.size(), lines.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - lines.size()), lines) << text;
+    std::string shared;
+    AppendCostAndTimeLines(tank->buildCost, c.secondsLeft, shared);
+    EXPECT_EQ(shared, lines + "\n");
+  }
+}
+
 std::vector<int32_t>& PressedButtons() {
   static std::vector<int32_t> pressed;
   return pressed;

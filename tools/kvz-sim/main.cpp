@@ -1,7 +1,8 @@
 // kvz-sim GAMEDIR SCRIPT [--frame-ms N] [--bind ADDRESS] [--discovery LIST] [--net-faults SPEC]
 //         [--lobby FILE] [--lobby-server ADDRESS:PORT] [--capture SOURCE] [--play-out FILE.wav]:
 // drives units headless. The game folder becomes the
-// working folder and its templates load as the game's start-up loads them; then the script's
+// working folder and its templates load as the game's start-up loads them, with the test
+// templates of the archive sim\fixtures.fs when the folder has one; then the script's
 // lines build a map and units, give orders, run frames and print what the units do. No window,
 // no sound device; the program-wide generator starts from seed 1. The network options set the
 // network layer's configuration for the `net` commands (the process binds 127.0.0.1 unless
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
   }
 
   if (kvz::platform::FileExists("data\\system.fs")) kvz::FileSystem().Mount("data\\system.fs", 0);
+  // The scripts' test templates (the demo folder's sim\fixtures.fs) join the game's own in their
+  // folders, so the start-up lists them as it lists the game's.
+  if (kvz::platform::FileExists("sim\\fixtures.fs")) kvz::FileSystem().Mount("sim\\fixtures.fs", 0);
   kvz::LoadGameConstants();
   kvz::LogManager().OpenGameLogs();
   if (!kvz::StartHeadlessRenderer(640, 480)) {

@@ -69,8 +69,9 @@ void AddAiData(DemoFolder& demo) {
                       klaywor,
                       worn1,
                       worn2,
-                      // Transporters at sea east of the isle: an Alligator and a Spider, each a convoy.
-                      Unit("alligator", 0x1000000Fu, kSeaX, 100, 330, 4),
+                      // Transporters at sea east of the isle: an Alligator ferry and a Spider, each a
+                      // convoy (the ferry is the game's one template of its class).
+                      Unit(datakit::kDemoFerryTemplate, 0x1000000Fu, kSeaX, 100, 330, 4),
                       Unit("spider", 0x10000010u, kSeaX, 100, 400, 4),
                       harbour,
                       Unit(datakit::kDemoFerryTemplate, 0x10000017u, kIsleX, 48, 420, 6),

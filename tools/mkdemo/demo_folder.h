@@ -1,5 +1,6 @@
 // The demo game folder being assembled: files that go into data\system.fs and loose files that
-// stand beside it (a loose file wins over the archived copy of the same path).
+// stand beside it (a loose file wins over the archived copy of the same path). The templates that
+// only kvz-sim's scripts name go into an archive of their own, sim\fixtures.fs (kFixtureArchive).
 #pragma once
 
 #include <cstdint>
@@ -14,23 +15,35 @@
 
 namespace kvz::mkdemo {
 
+// The archive of the test templates of kvz-sim's scripts (DemoPanzer and the other "Demo"
+// templates, and the template set's twins of the game's own templates), at the game paths they
+// would have in data\system.fs. kvz-sim mounts it over the game's archive, so its scripts find
+// them; the game never does, so each class the network names by its type code has one template
+// in the game's lists.
+inline constexpr const char* kFixtureArchive = "sim\\fixtures.fs";
+
 class DemoFolder {
  public:
-  // A file packed into data\system.fs (in 4 KB or 16 KB blocks where that is smaller). A path
-  // (letter case aside) is written once: the same bytes again are the same file; other bytes
-  // under a path already taken make Write fail, naming the path.
+  // A file packed into data\system.fs (in 4 KB or 16 KB blocks where that is smaller), or into
+  // kFixtureArchive when it lies in the folder of a test template. A path (letter case aside) is
+  // written once: the same bytes again are the same file; other bytes under a path already taken
+  // make Write fail, naming the path.
   void AddArchived(std::string_view gamePath, std::string bytes);
   // A file written loose under the folder, on the same terms.
   void AddLoose(std::string_view gamePath, std::string bytes);
 
-  // Calls `visit` with the path and bytes of every archived file so far, in the order added.
+  // Calls `visit` with the path and bytes of every archived file so far (of either archive), in
+  // the order added.
   void ForEachArchived(const std::function<void(const std::string&, const std::string&)>& visit) const;
 
-  // Writes the archive and the loose files below `root`. False with a message on stderr when
-  // anything cannot be written or a path was given two different files.
+  // Writes the two archives and the loose files below `root`. False with a message on stderr when
+  // anything cannot be written, a path was given two different files or a test template named
+  // below got no files.
   bool Write(const std::string& root) const;
 
   size_t archivedCount() const { return archived_.list.size(); }
+  // The archived files that go into kFixtureArchive.
+  size_t fixtureCount() const;
   size_t looseCount() const { return loose_.list.size(); }
 
  private:

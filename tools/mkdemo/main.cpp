@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddScenarioData(demo);
   kvz::mkdemo::AddInterfaceArt(demo);
   if (!demo.Write(root)) return 1;
-  std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu loose)\n", root.c_str(),
-              demo.archivedCount(), demo.looseCount());
+  std::printf("mkdemo: demo game folder written to %s (%zu archived files, %zu of them kvz-sim's test templates, %zu loose)\n",
+              root.c_str(), demo.archivedCount(), demo.fixtureCount(), demo.looseCount());
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "datakit/mission_writer.h"
 #include "datakit/scenario_writer.h"
 #include "datakit/text_writer.h"
-#include "datakit/unit_models.h"
 #include "datakit/world_data.h"
 #include "mkdemo/demo_folder.h"
 
@@ -262,13 +261,15 @@ void AddNetDemoData(DemoFolder& demo) {
 
   // Each isle: the economy headquarters and the military headquarters on the plateau, and three
   // tanks in a column west of them facing east, all on the plateau (player p's ids p << 28 | 1..5).
+  // The tanks are the game's own ("nashorn"): kvz-sim's test templates are not in the game's
+  // lists, and this mission is played in the game too.
   for (int p = 0; p < kPlayers; ++p) {
     const uint32_t owner = static_cast<uint32_t>(p) << 28;
     datakit::ObjectFile objects;
     objects.objects = {Object("hq", owner | 1u, IsleX(p, 256), RowZ(256), 0, kPlateau),
                        Object("militaryhq", owner | 2u, IsleX(p, 384), RowZ(256), 0, kPlateau)};
     for (uint32_t u = 0; u < 3; ++u) {
-      objects.objects.push_back(Object(datakit::kDemoTankTemplate, owner | (3u + u), IsleX(p, 128), RowZ(128 + 64 * static_cast<int>(u)), 2, kPlateau));
+      objects.objects.push_back(Object("nashorn", owner | (3u + u), IsleX(p, 128), RowZ(128 + 64 * static_cast<int>(u)), 2, kPlateau));
     }
     demo.AddArchived(isles[static_cast<size_t>(p)] + "\\player" + std::to_string(p), datakit::ObjectFileText(objects));
   }
