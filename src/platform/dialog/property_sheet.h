@@ -84,7 +84,6 @@ class PropertyPage {
   void CheckRadioButton(int first, int last, int id);
   void EnableWindow(int id, bool enabled);
   bool IsWindowEnabled(int id) const;
-  void ShowWindow(int id, bool visible);
   bool IsWindowVisible(int id) const;
   void SetWindowText(int id, std::string_view text);
   std::string GetWindowText(int id) const;
