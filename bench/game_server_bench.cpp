@@ -20,7 +20,7 @@
 namespace {
 
 // A connected session of players 0-7 with nothing to carry.
-class QuietDriver final : public kvz::INetDriver {
+class QuietDriver final : public kvz::test::NullNetDriver {
  public:
   bool IsServer() const override { return true; }
   int GetOwnPlayer() const override { return 0; }

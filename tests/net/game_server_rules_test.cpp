@@ -13,6 +13,7 @@
 #include "net/fake_driver.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
+#include "support/null_net_driver.h"
 
 namespace kvz::test {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(GameServerWeatherTest, AScheduledRecordIsFollowedByGeneratedOnes) {
 }
 
 TEST_F(GameServerWeatherTest, ANetworkClientGeneratesNothingAndItsRefillOnlyDropsTheFirstRecord) {
-  struct Client final : INetDriver {
+  struct Client final : test::NullNetDriver {
     bool IsServer() const override { return false; }
     int GetOwnPlayer() const override { return 1; }
   } client;
