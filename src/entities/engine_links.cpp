@@ -6,10 +6,10 @@
 
 #include "app/registry_key.h"
 #include "entities/entity_services.h"
+#include "entities/model_services.h"
 #include "entities/static_objects.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/model_services.h"
 #include "render/particle_emitter.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"

@@ -8,14 +8,14 @@
 #include "base/packed_file_system.h"
 #include "entities/engine_links.h"
 #include "entities/entity_access.h"
+#include "entities/model_services.h"
 #include "entities/wave_heights.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "render/model_services.h"
 #include "render/render_services.h"
+#include "render/world_services.h"
 #include "sound/sound_services.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {

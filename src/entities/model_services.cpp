@@ -2,13 +2,13 @@
 // queries of an animation, the mesh instances of entities and the particle emitter registry; a
 // test may install services of its own in their place.
 #include "base/service_seam.h"
+#include "entities/entity.h"
+#include "entities/mesh_entity.h"
+#include "entities/model_services.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
-#include "render/model_services.h"
 #include "render/particle_emitter.h"
-#include "render/transparent_meshes.h"
 
 namespace kvz {
 namespace {
@@ -39,7 +39,7 @@ class ModelCaches final : public ModelServices {
   void AttachMeshInstance(Entity* entity) override { ::kvz::AttachMeshInstance(entity); }
   void DetachMeshInstance(Entity* entity) override { ::kvz::DetachMeshInstance(entity); }
   void RequestRelight(Entity* entity, int node, int frames) override {
-    if (MeshInstance* instance = MeshEntities().Instance(entity)) {
+    if (MeshInstance* instance = entity ? entity->meshInstance : nullptr) {
       // A negative count lowers nothing, as an unsigned count never below a countdown.
       instance->request_relight(node, static_cast<uint32_t>(frames));
     }

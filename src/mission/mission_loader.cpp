@@ -5,9 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/game_app.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
+#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -38,11 +40,8 @@
 #include "platform/window/cursor.h"
 #include "render/cr_context.h"
 #include "render/env_light.h"
-#include "entities/engine_links.h"
 #include "render/render_services.h"
 #include "render/screen_marks.h"
-#include "render/screen_state.h"
-#include "render/screens.h"
 #include "sound/sound_services.h"
 #include "ui/input_handler.h"
 #include "ui/ui_services.h"
@@ -515,7 +514,7 @@ void EnterStatisticsScreen() {
   GameStateStruct& game = GetGameState();
   if (game.appMode != AppMode::Mission) return;
   ResetGroupOrders();
-  ResetStatisticsScreen();
+  Renderer().RestartStatisticsScreen();
   game.appMode = AppMode::Statistics;
   game.scenario.exec = false;
   Ui().CloseAllWindows();

@@ -12,7 +12,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

@@ -25,21 +25,21 @@
 #include "render/cr_context.h"
 #include "render/env_light.h"
 #include "render/font.h"
-#include "render/lens_flares.h"
 #include "render/mesh_instance.h"
 #include "render/particle.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
 #include "render/screen_marks.h"
-#include "render/screens.h"
 #include "render/transparent_meshes.h"
 #include "ui/message_list.h"
+#include "ui/screens/screens.h"
 #include "ui/status_bars.h"
 #include "ui/view_overlays.h"
 #include "ui/window_manager.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
 #include "world/grid.h"
+#include "world/lens_flares.h"
 
 namespace kvz {
 

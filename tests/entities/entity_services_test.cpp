@@ -14,15 +14,15 @@
 #include "app/registry_key.h"
 #include "base/packed_file_system.h"
 #include "entities/entity_access.h"
+#include "entities/model_services.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "render/model_services.h"
-#include "render/game_renderer.h"
+#include "render/world_services.h"
 #include "support/null_grid.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
-#include "world/world_services.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {

@@ -14,12 +14,12 @@
 #include "base/packed_file_system.h"
 #include "datakit/model_writer.h"
 #include "datakit/particle_writer.h"
-#include "support/log_capture.h"
+#include "entities/model_services.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/model_services.h"
 #include "render/particle_fixture.h"
 #include "render/renderer_fixture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {

@@ -1,17 +1,20 @@
-// Model drawing of real entities: a model set through the entity services gives the entity a
-// bound mesh instance and node overrides, Entity::Draw draws it where its state puts it, new
-// animation frames and node refreshes reach the relight countdowns, a tree draws its sorted record
-// itself, and deleting an entity frees its instance.
+// Model drawing of real entities: the view the entity framework hands the drawing, a model set
+// through the entity services gives the entity a bound mesh instance and node overrides,
+// Entity::Draw draws it where its state puts it, new animation frames and node refreshes reach the
+// relight countdowns, a tree draws its sorted record itself, and deleting an entity frees its
+// instance.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "entities/entity_services.h"
+#include "entities/entity_state.h"
 #include "entities/entity_world.h"
+#include "entities/mesh_entity.h"
+#include "entities/model_services.h"
 #include "entities/static_objects.h"
-#include "model_fixture.h"
 #include "entities/unit_projection.h"
-#include "render/model_services.h"
+#include "model_fixture.h"
 
 namespace kvz {
 namespace {
@@ -34,8 +37,7 @@ class EntityDrawingTest : public test::ModelTest {
  protected:
   void SetUp() override {
     test::ModelTest::SetUp();
-    InstallMeshEntities(nullptr);  // the entity framework's own link
-    InstallModelEntityHooks();     // the world's reset emptied the entity hooks
+    InstallModelEntityHooks();  // the world's reset emptied the entity hooks
   }
   // A model of two nodes, each frame moving the turret.
   ConstAnim* Tank() {
@@ -58,6 +60,48 @@ class EntityDrawingTest : public test::ModelTest {
 
   test::EntityWorld world_;
 };
+
+TEST_F(EntityDrawingTest, TheViewCarriesWhatTheDrawingReadsOfTheEntity) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  test::EntityWorld::Template("soldier", "UnitLightInfantry", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 2);
+  Entity* soldier = test::EntityWorld::Spawn("soldier", 1);
+  ASSERT_NE(tank, nullptr);
+  ASSERT_NE(soldier, nullptr);
+  const float at[3] = {100.0f, 20.0f, 50.0f};
+  tank->SetFloatPosition(at);
+  MeshEntityView view;
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_FLOAT_EQ(view.position.x, 100.0f);
+  EXPECT_FLOAT_EQ(view.position.z, 50.0f);
+  EXPECT_EQ(view.logoPlayer, 2);
+  EXPECT_TRUE(view.animates);  // as every entity starts
+  EXPECT_FALSE(view.infantry);
+  EXPECT_FALSE(view.tree);
+  EXPECT_EQ(view.gameTime, GetFrameState().GameTime());
+  EXPECT_NE(view.drawRecord, nullptr);
+  // Textures scroll only on an entity that animates; an owner outside the player table shows
+  // no logo.
+  tank->state->flags &= ~static_cast<uint32_t>(kStateAnimates);
+  tank->state->owner = kPlayerCount;
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_FALSE(view.animates);
+  EXPECT_EQ(view.logoPlayer, -1);
+  tank->state->owner = 2;
+  ASSERT_TRUE(MeshViewOf(soldier, view));
+  EXPECT_TRUE(view.infantry);
+  EXPECT_EQ(view.logoPlayer, 1);
+  // An entity without a state record has no view; its instance has no model.
+  CountingTree bare;
+  std::unique_ptr<EntityState> state = std::move(bare.state);
+  EXPECT_FALSE(MeshViewOf(&bare, view));
+  AttachMeshInstance(&bare);
+  ASSERT_NE(bare.meshInstance, nullptr);
+  EXPECT_EQ(bare.meshInstance->entry_count(), 0u);
+  DetachMeshInstance(&bare);
+  EXPECT_EQ(bare.meshInstance, nullptr);
+  bare.state = std::move(state);
+}
 
 TEST_F(EntityDrawingTest, AModelSetThroughTheServicesIsDrawnWhereTheEntityStands) {
   UnitTemplate* t = test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);

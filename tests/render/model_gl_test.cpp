@@ -18,13 +18,12 @@
 #include "render/env_light.h"
 #include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
-#include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
 #include "render/renderer.h"
 #include "render/transparent_meshes.h"
+#include "support/flat_grid.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
-#include "support/flat_grid.h"
 
 namespace kvz {
 namespace {
@@ -36,22 +35,19 @@ constexpr ArgbColor kBackground = 0x00203040u;
 
 int TextureFromTable(const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); }
 
-// One entity standing at the origin, unturned.
-class OneEntity final : public MeshEntityLink {
+// One entity standing at the origin, unturned, with its instance.
+class OneEntity final {
  public:
-  explicit OneEntity(ConstAnim* model) { view_.model = model; }
-  bool View(const Entity*, MeshEntityView& out) override {
-    out = view_;
-    return true;
+  explicit OneEntity(ConstAnim* model) {
+    view_.model = model;
+    instance_.bind(reinterpret_cast<Entity*>(this), view_);
   }
-  MeshInstance* Instance(const Entity*) override { return instance_; }
-  void SetInstance(Entity*, MeshInstance* instance) override { instance_ = instance; }
-  void DrawCustom(Entity*, const Billboard&) override {}
-  Entity* entity() { return reinterpret_cast<Entity*>(this); }
+  MeshInstance& Instance() { return instance_; }
+  void Draw() { instance_.draw(view_); }
 
  private:
   MeshEntityView view_;
-  MeshInstance* instance_ = nullptr;
+  MeshInstance instance_;
 };
 
 class ModelGl : public ::testing::Test {
@@ -71,7 +67,7 @@ class ModelGl : public ::testing::Test {
     SetRunningGrid(&grid_);
   }
   void TearDown() override {
-    if (link_) DetachMeshInstance(link_->entity());
+    entity_.reset();
     ResetMeshDrawing();
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
@@ -87,7 +83,7 @@ class ModelGl : public ::testing::Test {
   // The vehicle at the origin seen from above its front, in the opaque entity pass's states.
   std::vector<uint32_t> Draw(const std::string& name, float gameTime) {
     GetEnvironmentLight().Update(gameTime);
-    link_->Instance(link_->entity())->request_relight(-1, 0);
+    entity_->Instance().request_relight(-1, 0);
     crSetClearColor(kBackground);
     EXPECT_EQ(crBeginFrame(), 0);
     crMatrixMode(kCrSlotView);
@@ -104,7 +100,7 @@ class ModelGl : public ::testing::Test {
     SetCachedRenderState(kRsFogEnable, 0);
     crSetTextureAddress(kTAddressWrap, kTAddressWrap, 0);
     MeshDrawing().MeshSecondPass = 0;
-    link_->Instance(link_->entity())->draw();
+    entity_->Draw();
     EXPECT_EQ(crEndFrame(1), 0);
     std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
     test::DumpTga("model_" + name, kW, kH, px);
@@ -115,7 +111,7 @@ class ModelGl : public ::testing::Test {
   test::ScopedChdir cd_{dir_.path()};
   std::shared_ptr<Backend> backend_;
   test::FlatGrid grid_;
-  std::unique_ptr<OneEntity> link_;
+  std::unique_ptr<OneEntity> entity_;
 };
 
 uint32_t Brightness(uint32_t argb) { return ArgbRed(argb) + ArgbGreen(argb) + ArgbBlue(argb); }
@@ -126,10 +122,7 @@ TEST_F(ModelGl, TheSampleVehicleIsLitAndTextured) {
   ConstAnim* model = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
   ASSERT_NE(model, nullptr);
   ASSERT_GE(model->node_mesh(model->find_node("body"))->material().texture[kMeshBaseTexture], 0);
-  link_ = std::make_unique<OneEntity>(model);
-  InstallMeshEntities(link_.get());
-  AttachMeshInstance(link_->entity());
-  ASSERT_NE(link_->Instance(link_->entity()), nullptr);
+  entity_ = std::make_unique<OneEntity>(model);
 
   const auto noon = Draw("vehicle_noon", 3000.0f);
   const auto night = Draw("vehicle_night", 9600.0f);
