@@ -213,8 +213,7 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
 // its own; each is served by its program implementation.
 const std::vector<std::string> kServiceSeams = {
     "kvz::ComputerPlayerServices", "kvz::CrashServices",          "kvz::EconomyServices",
-    "kvz::EntityAccess",           "kvz::GameServerServices",     "kvz::GroupUnitServices",
-    "kvz::MissionServices",        "kvz::ModelServices",
+    "kvz::GameServerServices",     "kvz::GroupUnitServices",      "kvz::MissionServices",
     "kvz::MultiplayerServices",    "kvz::NetServices",            "kvz::ObjectCreationServices",
     "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
     "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",

@@ -11,7 +11,6 @@
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
 #include "entities/mesh_entity.h"
-#include "entities/model_services.h"
 #include "entities/static_objects.h"
 #include "entities/unit_projection.h"
 #include "model_fixture.h"
@@ -165,6 +164,67 @@ TEST_F(EntityDrawingTest, NewFramesAndNodeRefreshesRelightTheNodesThatMoved) {
   EXPECT_EQ(instance.countdown(1), 0u);
 }
 
+TEST_F(EntityDrawingTest, AFrameChangeRelightsSoonerTheSlowerTheProgramDraws) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1);
+  ASSERT_NE(tank, nullptr);
+  GetEntityServices().SetModel(tank, Tank());
+  MeshInstance& instance = *tank->meshInstance;
+  // The delay is half the frames per second below 18, a sixteenth from 18 on.
+  struct Case {
+    int fps;
+    uint32_t delay;
+  };
+  for (const Case& c : {Case{10, 5}, Case{17, 8}, Case{18, 1}, Case{60, 3}}) {
+    SCOPED_TRACE(c.fps);
+    Cr().fpsRounded = c.fps;
+    GetEntityServices().SetAnimationFrame(tank, 0);
+    instance.request_relight(-1, 0);
+    tank->Draw();  // every node relit: its countdown starts above the frames per second
+    const uint32_t body = instance.countdown(0);
+    ASSERT_GT(body, static_cast<uint32_t>(c.fps));
+    GetEntityServices().SetAnimationFrame(tank, 1);  // moves only the turret
+    EXPECT_EQ(tank->state->animationFrame, 1);
+    EXPECT_EQ(instance.countdown(0), body);
+    EXPECT_EQ(instance.countdown(1), c.delay);
+  }
+  // The same frame asks for nothing; without a mesh instance the frame is not even kept.
+  instance.request_relight(-1, 0);
+  tank->Draw();
+  const uint32_t turret = instance.countdown(1);
+  GetEntityServices().SetAnimationFrame(tank, 1);
+  EXPECT_EQ(instance.countdown(1), turret);
+  DetachMeshInstance(tank);
+  GetEntityServices().SetAnimationFrame(tank, 0);
+  EXPECT_EQ(tank->state->animationFrame, 1);
+  Cr().fpsRounded = 0;
+}
+
+TEST_F(EntityDrawingTest, AnOrientationChangeRelightsEveryNodeUnlessItIsTiny) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1);
+  ASSERT_NE(tank, nullptr);
+  GetEntityServices().SetModel(tank, Tank());
+  tank->Draw();
+  MeshInstance& instance = *tank->meshInstance;
+  const uint32_t body = instance.countdown(0);
+  ASSERT_GT(body, 0u);
+  const float before[4] = {tank->state->rotation[0], tank->state->rotation[1], tank->state->rotation[2],
+                           tank->state->rotation[3]};
+  GetEntityServices().SetOrientation(tank, Quaternion(before[0] + 0.000005f, before[1], before[2], before[3]));
+  EXPECT_FLOAT_EQ(tank->state->rotation[0], before[0]);
+  EXPECT_EQ(instance.countdown(0), body);
+
+  GetEntityServices().SetOrientation(tank, Quaternion(before[0], before[1], before[2] + 0.00002f, before[3]));
+  EXPECT_FLOAT_EQ(tank->state->rotation[2], before[2] + 0.00002f);
+  EXPECT_EQ(instance.countdown(0), 0u);
+  EXPECT_EQ(instance.countdown(1), 0u);
+  GetEntityServices().SetOrientation(nullptr, Quaternion());
+
+  GetEntityServices().SetPosition(tank, Vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_FLOAT_EQ(tank->state->floatPosition[1], 2.0f);
+}
+
 TEST_F(EntityDrawingTest, TreesDrawTheirSortedRecordThemselves) {
   CountingTree tree;
   tree.unitTemplate = test::EntityWorld::Template("tree", "BaseTree", kCategoryObject);
@@ -173,7 +233,7 @@ TEST_F(EntityDrawingTest, TreesDrawTheirSortedRecordThemselves) {
   tree.state->model = Load(sample.files, sample.folder, sample.aniName);
   const float at[3] = {0.0f, 0.0f, 50.0f};
   tree.SetFloatPosition(at);
-  Models().AttachMeshInstance(&tree);
+  AttachMeshInstance(&tree);
   ASSERT_NE(tree.meshInstance, nullptr);
   ResetBillboards();
   ClearLog();

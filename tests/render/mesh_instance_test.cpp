@@ -12,7 +12,6 @@
 #include "datakit/tga_writer.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
-#include "entities/model_services.h"
 #include "model_fixture.h"
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
@@ -573,22 +572,20 @@ TEST_F(MeshInstanceTest, AMeshLargerThanTheRingStillDraws) {
   EXPECT_EQ(call->data.size(), 2100u * 28u);
 }
 
-TEST_F(MeshInstanceTest, TheModelServicesServeTheCaches) {
+TEST_F(MeshInstanceTest, TheCachesServeAModelByItsFolderAndName) {
   ModelBuilder b = LitModel();
   ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), b.Files("data\\units\\svc", "model.ani")));
-  ModelServices& models = Models();
-  ConstAnim* anim = models.GetMissionAnim("data\\units\\svc", "model.ani");
+  ConstAnim* anim = ConstAnim::get_mission("data\\units\\svc", "model.ani");
   ASSERT_NE(anim, nullptr);
-  EXPECT_EQ(models.GetMissionAnim("DATA\\units\\SVC", "MODEL.ani"), anim);
-  EXPECT_EQ(models.FindPermanentAnim("data\\units\\svc", "model.ani"), nullptr);
-  EXPECT_EQ(models.AnimNodeCount(anim), 3);
-  EXPECT_EQ(models.AnimNodeType(anim, 1), static_cast<int>(kNodeEmpty));
-  EXPECT_EQ(models.AnimFrameMatrixIndex(anim, 0, 0), anim->frame_matrix_index(0, 0));
-  EXPECT_EQ(models.AnimFrameMatrixIndex(anim, 0, 5), -1);
-  EXPECT_NE(models.GetMissionMesh("data\\units\\svc", "base.msh"), nullptr);
+  EXPECT_EQ(ConstAnim::get_mission("DATA\\units\\SVC", "MODEL.ani"), anim);
+  EXPECT_EQ(ConstAnim::find_permanent("data\\units\\svc", "model.ani"), nullptr);
+  EXPECT_EQ(anim->node_count(), 3);
+  EXPECT_EQ(anim->node_type(1), kNodeEmpty);
+  EXPECT_EQ(anim->frame_matrix_index(0, 5), -1);
+  EXPECT_NE(ConstMesh::get_mission("data\\units\\svc", "base.msh"), nullptr);
 }
 
-TEST_F(MeshInstanceTest, TheModelServicesStopEmittersInTheRegistry) {
+TEST_F(MeshInstanceTest, StoppingAnEmitterByItsIdStopsItInTheRegistry) {
   const datakit::SampleModel sample = datakit::BoxVehicleModel();
   ConstAnim* vehicle = Load(sample.files, sample.folder, sample.aniName);
   const ParticleParams* exhaust = vehicle->node_particles(vehicle->find_node("_exhaust"));
@@ -596,10 +593,10 @@ TEST_F(MeshInstanceTest, TheModelServicesStopEmittersInTheRegistry) {
   ResetParticleSystem();
   const int id = CreateParticleEmitter(0.0f, exhaust);
   ASSERT_GT(id, 0);
-  Models().StopParticleEmitter(id);
+  StopParticleEmitter(id);
   UpdateParticleEmitters(0.1f);  // a stopped emitter without particles is gone
   EXPECT_FALSE(ParticleEmitterExists(id));
-  Models().StopParticleEmitter(id + 2);  // an unknown id is ignored
+  StopParticleEmitter(id + 2);  // an unknown id is ignored
   ResetParticleSystem();
 }
 
