@@ -26,6 +26,7 @@
 #include "game/player_tick.h"
 #include "game/selection.h"
 #include "game/user_paths.h"
+#include "mission/briefing_player.h"
 #include "mission/editor_state.h"
 #include "mission/game_data_file.h"
 #include "mission/goal_list.h"
@@ -295,7 +296,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   // 1.
   CreateUnitPool() = 0.0f;
   Scripting().SetEventsEnabled(false);
-  Missions().BriefingStop();
+  GetBriefingPlayer().Stop();
   renderer.SetLoadingProgress(0.0f, Label("i_ld_init"));
   UnloadMission();
 
