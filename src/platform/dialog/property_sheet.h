@@ -58,9 +58,9 @@ class PropertyPage {
 
   // The page's own code: run when it is first shown, when the sheet is accepted (if it was
   // shown), and after each change the user makes.
-  virtual void OnInitDialog() {}
-  virtual void OnOK() {}
-  virtual void OnCommand(int /*id*/, Notify /*what*/) {}
+  virtual void OnInitDialog() = 0;
+  virtual void OnOK() = 0;
+  virtual void OnCommand(int id, Notify what) = 0;
 
   // Drop-down lists. Positions out of range give -1 (and select nothing).
   void ResetContent(int id);
