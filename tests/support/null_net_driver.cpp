@@ -19,6 +19,7 @@ const NetMessageHistory* NullNetDriver::SentHistory() const { return nullptr; }
 const NetMessageHistory* NullNetDriver::ReceivedHistory() const { return nullptr; }
 int NullNetDriver::FindReceivedSafeID(int32_t) const { return -1; }
 int32_t NullNetDriver::LastReceivedSafeID() const { return -1; }
+int NullNetDriver::LastReceivedDestination() const { return -1; }
 void NullNetDriver::SetResendPeriod(uint32_t) {}
 void NullNetDriver::ResetSilenceTimers() {}
 uint32_t NullNetDriver::GetServerTime() const { return 0; }

@@ -27,6 +27,7 @@ class NullNetDriver : public INetDriver {
   const NetMessageHistory* ReceivedHistory() const override;
   int FindReceivedSafeID(int32_t) const override;
   int32_t LastReceivedSafeID() const override;
+  int LastReceivedDestination() const override;
   void SetResendPeriod(uint32_t) override;
   void ResetSilenceTimers() override;
   uint32_t GetServerTime() const override;
