@@ -20,12 +20,11 @@
 namespace {
 
 // A connected session of players 0-7 with nothing to carry.
-class QuietDriver final : public kvz::INetDriver {
+class QuietDriver final : public kvz::test::NullNetDriver {
  public:
   bool IsServer() const override { return true; }
   int GetOwnPlayer() const override { return 0; }
   bool IsPlayerConnected(int player) const override { return player >= 0 && player < 8; }
-  int LastReceivedDestination() const override { return -1; }
 };
 
 struct NetworkGame {

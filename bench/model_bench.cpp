@@ -14,18 +14,17 @@
 #include <unistd.h>
 
 #include "datakit/model_writer.h"
+#include "flat_ground.h"
 #include "platform/gfx/backend.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/env_light.h"
 #include "render/math_tables.h"
-#include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
 #include "render/particle_light.h"
 #include "render/renderer.h"
 #include "render/transparent_meshes.h"
-#include "flat_ground.h"
 
 namespace {
 
@@ -37,19 +36,7 @@ constexpr int kLights = 4;
 
 struct BenchEntity {
   MeshEntityView view;
-  MeshInstance* instance = nullptr;
-};
-
-class BenchLink final : public MeshEntityLink {
- public:
-  static BenchEntity* Of(const Entity* e) { return reinterpret_cast<BenchEntity*>(const_cast<Entity*>(e)); }
-  bool View(const Entity* e, MeshEntityView& out) override {
-    out = Of(e)->view;
-    return true;
-  }
-  MeshInstance* Instance(const Entity* e) override { return Of(e)->instance; }
-  void SetInstance(Entity* e, MeshInstance* instance) override { Of(e)->instance = instance; }
-  void DrawCustom(Entity*, const Billboard&) override {}
+  std::unique_ptr<MeshInstance> instance;
 };
 
 int TextureFromTable(const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); }
@@ -80,7 +67,6 @@ class ModelScene {
     model_ = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
     if (model_ == nullptr || !grid_.CreateRings()) return false;
     SetRunningGrid(&grid_);
-    InstallMeshEntities(&link_);
     ResetEnvironmentLight();
     GetEnvironmentLight().Update(3000.0f);
     crInitFogTable(1.0f);
@@ -98,7 +84,6 @@ class ModelScene {
       e.view.model = model_;
       e.view.position = Vector3(static_cast<float>(i % 25) * 40.0f - 480.0f, 40.0f, static_cast<float>(i / 25) * 40.0f);
       e.view.rotation.FromAxisAngle({0, 1, 0}, static_cast<float>(i) * 0.3f);
-      e.view.typeCode = 1;
       e.view.largestExtent = 14;
       const int column = (static_cast<int>(e.view.position.x) + 65536) >> 6;
       const int row = (static_cast<int>(e.view.position.z) + 65536) >> 6;
@@ -106,14 +91,14 @@ class ModelScene {
       e.view.footprintTiles[1] = column;
       e.view.footprintTiles[2] = row;
       e.view.footprintTiles[3] = row;
-      AttachMeshInstance(reinterpret_cast<Entity*>(&e));
+      e.instance = std::make_unique<MeshInstance>();
+      e.instance->bind(reinterpret_cast<Entity*>(&e), e.view);
     }
     return true;
   }
   ~ModelScene() {
-    for (BenchEntity& e : entities_) DetachMeshInstance(reinterpret_cast<Entity*>(&e));
+    entities_.clear();
     for (PointLight& l : lights_) RemovePointLight(l);
-    InstallMeshEntities(nullptr);
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
     SetMeshTextureSource({});
@@ -148,7 +133,7 @@ class ModelScene {
     MeshDrawing().MeshSecondPass = 0;
     for (BenchEntity& e : entities_) {
       if (relightAll) e.instance->request_relight(-1, 0);
-      e.instance->draw();
+      e.instance->draw(e.view);
     }
     DrawBillboards();
     crEndFrame(1);
@@ -159,7 +144,6 @@ class ModelScene {
   std::filesystem::path folder_;
   std::string previous_;
   bench::FlatGround grid_;
-  BenchLink link_;
   ConstAnim* model_ = nullptr;
   std::vector<BenchEntity> entities_;
   std::vector<PointLight> lights_;

@@ -20,14 +20,14 @@
 #include "datakit/model_writer.h"
 #include "demo_folder.h"
 #include "game/game_tick.h"
+#include "platform/gfx/backend.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "platform/gfx/backend.h"
 #include "render/font.h"
 #include "render/headless_renderer.h"
 #include "render/renderer.h"
-#include "render/screens.h"
+#include "ui/screens/screens.h"
 
 namespace {
 

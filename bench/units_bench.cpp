@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "bench_battlefield.h"
+#include "buildings/b_hq_economy_mode.h"
 #include "datakit/datakit.h"
 #include "datakit/unit_models.h"
-#include "heap_count.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity_pass.h"
@@ -34,9 +34,9 @@
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/movement_cost.h"
-#include "render/const_anim.h"
+#include "heap_count.h"
 #include "platform/sys.h"
-#include "buildings/b_hq_economy_mode.h"
+#include "render/const_anim.h"
 #include "units/classes/unit_creator.h"
 #include "units/classes/unit_rocket.h"
 #include "units/fr_path.h"
@@ -841,7 +841,7 @@ BENCHMARK(BM_FrameOf250DronesInFlight)->Unit(benchmark::kMicrosecond);
 // Targets: the pose search at most 2 ms of CPU per service, the list at most 0.5 ms.
 #include "datakit/ant_model.h"
 #include "entities/entity_hooks.h"
-#include "render/mesh_entity.h"
+#include "entities/mesh_entity.h"
 #include "units/classes/unit_ant.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/voice_codec.h"
 #include "sound/sound_device.h"
+#include "support/null_net_driver.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ BENCHMARK(BM_VoiceCodecOneSecond);
 
 // A server's driver whose seven clients always have voice queued: packets of a tone, each
 // sender's ids counting up; what is sent is counted.
-class TalkingClientsDriver : public kvz::INetDriver {
+class TalkingClientsDriver : public kvz::test::NullNetDriver {
  public:
   TalkingClientsDriver() {
     namespace audio = kvz::platform;
@@ -77,7 +78,6 @@ class TalkingClientsDriver : public kvz::INetDriver {
   }
   bool IsServer() const override { return true; }
   int GetOwnPlayer() const override { return 0; }
-  int LastReceivedDestination() const override { return -1; }
   int ServerPlayer() const override { return 0; }
   bool IsPlayerConnected(int player) const override { return player >= 0 && player < 8; }
   int PlayerToNetId(int player) const override { return player == 0 ? 7 : player >= 1 && player < 8 ? player - 1 : -1; }

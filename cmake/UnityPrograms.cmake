@@ -7,7 +7,8 @@
 # without ccache took 288 s of CPU in 21 batches against 736 s in 143 compilations one by one
 # (measured on a shared machine at a load of about 8, so the wall times, 360 s and 525 s, are rough).
 #
-# The targets are found rather than named: every target of this folder whose sources all lie under
+# tests/, tools/ and bench/ include this file at the end of their CMakeLists.txt. The targets are
+# found rather than named: every target of the including folder whose sources all lie under
 # tests/, tools/ or bench/. So the game, the engine's libraries (src/) and the fuzz programs (fuzz/,
 # each object with an entry point of its own name) keep their own compilation, and a program or
 # support library added later is batched without a change here. KVZ_UNITY=OFF compiles every
@@ -20,7 +21,7 @@ if(KVZ_UNITY)
   set(kvz_program_alone ${PROJECT_SOURCE_DIR}/tests/app/crash_faults.cpp)
   set_source_files_properties(${kvz_program_alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
-  get_property(kvz_program_targets DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(kvz_program_targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS kvz_program_targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")

@@ -9,14 +9,14 @@
 #include <string>
 
 
-#include "scratch_file.h"
 #include "datakit/datakit.h"
 #include "datakit/font_writer.h"
 #include "platform/sys.h"
 #include "render/font.h"
 #include "render/headless_renderer.h"
 #include "render/renderer.h"
-#include "render/screens.h"
+#include "scratch_file.h"
+#include "ui/screens/screens.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "net/fake_driver.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
-#include "render/game_renderer.h"
 #include "render/render_services.h"
+#include "ui/screens/game_renderer.h"
 
 namespace {
 

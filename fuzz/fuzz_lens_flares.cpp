@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "render/lens_flares.h"
+#include "world/lens_flares.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvz::LensFlares flares;

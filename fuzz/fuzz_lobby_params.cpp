@@ -19,6 +19,7 @@ class FixedSockets final : public kvz::platform::net::SocketFactory {
   std::unique_ptr<kvz::platform::net::UdpSocket> Open() override { return nullptr; }
   std::string HostName() override { return "fuzz"; }
   uint32_t OwnAddress(uint32_t) override { return 0x0a000002u; }  // 10.0.0.2
+  void Pump() override {}
 };
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
 #include "render/particle_params.h"
+#include "render/world_services.h"
 #include "support/null_grid.h"
-#include "world/world_services.h"
 
 namespace {
 

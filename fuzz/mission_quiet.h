@@ -2,10 +2,10 @@
 // loading screen (which would run a game tick), and sound services that play nothing.
 #pragma once
 
-#include "render/game_renderer.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
 #include "support/null_sound.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz::fuzz {
 

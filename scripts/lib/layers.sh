@@ -4,7 +4,8 @@
 layers=(
   "platform"
   "base app"
-  "game entities render sound world"
+  "render"
+  "game entities sound world"
   "units buildings economy"
   "mission ai"
   "ui net"

@@ -136,7 +136,7 @@ void InitComputerPlayers(bool freshStart) {
   // The first turn is alliance 0's: its computer players plan it now; the turn start gives them
   // their run flag.
   ForComputerPlayers([](int p, PlayerRecord& record) {
-    if (record.alliance == 0) ComputerPlayers().NewGroupCommand(p);
+    if (record.alliance == 0) ProgramComputerPlayers().NewGroupCommand(p);
   });
 }
 
@@ -149,8 +149,8 @@ void StartNetworkComputerPlayers(bool server, int localPlayer) {
 void ResumeComputerPlayers(int alliance) {
   ForComputerPlayers([alliance](int p, PlayerRecord& record) {
     if (record.alliance != alliance) return;
-    ComputerPlayers().NewGroupCommand(p);
-    ComputerPlayers().SetRunFlag(p, true);
+    ProgramComputerPlayers().NewGroupCommand(p);
+    ProgramComputerPlayers().SetRunFlag(p, true);
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "ai/ai_entity_lookup.h"
 #include "ai/ai_services.h"
+#include "ai/player_command_table.h"
 #include "ai/ait.h"
 #include "ai/tai_distance.h"
 #include "base/log_manager.h"
@@ -372,7 +373,7 @@ int32_t AIT::WSUnitRepairExecution(int32_t state) {
   const auto act = [&](int32_t next) {
     repairer->tactical_state = 0;
     if (!PushState(next)) return kGroupEnd;
-    PlayerCommands().SetCommand(playerIndex, kCommandWorkAction);
+    GetPlayerCommandTable().SetCommand(playerIndex, kCommandWorkAction);
     return kWaitAction;
   };
   // Recharge or repair of the entry; the step after a served and after a partial entry.

@@ -6,6 +6,7 @@
 
 #include "ai/ait.h"
 #include "ai/ai_services.h"
+#include "ai/player_command_table.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
@@ -86,7 +87,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
   TAIUnitList* targets = unit->target_list.get();
   switch (unit->tactical_state) {
     case kTacticNone:
-      PlayerCommands().ClearCommand(unit->Owner());
+      GetPlayerCommandTable().ClearCommand(unit->Owner());
       break;
     case kTacticNothing:
       break;
@@ -109,7 +110,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
     }
     case kTacticMoveSpecial:
       LogTai(" move_spec ");
-      PlayerCommands().ClearCommand(unit->Owner());
+      GetPlayerCommandTable().ClearCommand(unit->Owner());
       unit->tactical_state = kTacticSpecial;
       unit->RTCommandMove(unit->found_x, unit->found_z, unit->found_facing);
       break;
@@ -141,7 +142,7 @@ int32_t AIT::WSUnitExecuteAction1Execution() {
     }
     case kTacticSpecial:
       LogTai(" spec ");
-      PlayerCommands().ClearCommand(unit->Owner());
+      GetPlayerCommandTable().ClearCommand(unit->Owner());
       unit->tactical_state = unit->RTCommandSpecial() != 0 ? kTacticSpecial : kTacticNone;
       break;
     default:

@@ -3,6 +3,7 @@
 #include "ai/tai_building.h"
 
 #include "ai/ai_services.h"
+#include "ai/player_command_table.h"
 #include "base/log_manager.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
@@ -119,7 +120,7 @@ int32_t TAIBuilding::RTCommandAttack(Entity* target) {
   LogTai("\n\t\t\t\tTAIBuilding::RTCommandAttack");
   Entity* building = GetEntityTable().FindEntity(entityId);
   if (target == nullptr || building == nullptr) return kStateShotDone;
-  PlayerCommands().ClearCommand(building->Owner());
+  GetPlayerCommandTable().ClearCommand(building->Owner());
   const EntityHooks& hooks = GetEntityHooks();
   if (hooks.attackUnit) hooks.attackUnit(building, target, nullptr);
   return RTWaitEndAction();

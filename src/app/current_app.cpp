@@ -18,4 +18,9 @@ COutputWindow*& CGameApp::CurrentWindowSlot() {
 
 COutputWindow* CGameApp::CurrentMainWindow() { return CurrentWindowSlot(); }
 
+InputHandler* MainWindowInput() {
+  COutputWindow* window = CGameApp::CurrentMainWindow();
+  return window ? window->GetInputHandler() : nullptr;
+}
+
 }  // namespace kvz

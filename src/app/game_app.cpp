@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/ai_services.h"
 #include "app/app_flags.h"
 #include "app/command_line.h"
 #include "app/crash_services.h"
@@ -12,14 +13,15 @@
 #include "app/display_config.h"
 #include "app/registry_key.h"
 #include "app/setup_sheet.h"
-#include "ai/ai_services.h"
 #include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "economy/economy_install.h"
+#include "economy/tubes_net.h"
 #include "entities/bullet.h"
 #include "entities/entity_pass.h"
+#include "entities/mesh_entity.h"
 #include "entities/template_loading.h"
 #include "game/camera.h"
 #include "game/folder_files.h"
@@ -36,17 +38,18 @@
 #include "mission/camera_fx.h"
 #include "mission/mission_def_file.h"
 #include "mission/mission_events.h"
-#include "mission/scenario_script.h"
-#include "mission/state_report.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
+#include "mission/scenario_script.h"
+#include "mission/state_report.h"
 #include "net/game_server.h"
+#include "net/game_server_eai.h"
+#include "net/game_server_tubes.h"
 #include "net/net_services.h"
 #include "platform/audio/ffmpeg_library.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "platform/window/message_box.h"
-#include "render/mesh_entity.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
 #include "render/screen_marks.h"
@@ -55,9 +58,6 @@
 #include "ui/hud_setup.h"
 #include "ui/ui_services.h"
 #include "units/unit_base.h"
-#include "economy/tubes_net.h"
-#include "net/game_server_eai.h"
-#include "net/game_server_tubes.h"
 
 namespace kvz {
 namespace {
@@ -267,7 +267,6 @@ void InstallEngineHooks() {
   InstallScenarioHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
-  InstallScreenMarkHooks();
   InstallMissionDefinitionHooks();
   InstallObjectFiles();
   InstallMissionFrameHooks();
@@ -471,7 +470,10 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     DeleteFolderFiles("save\\work");
   }
   if (const char* path = std::getenv(kInputScriptVariable); path && *path) {
-    script_ = std::make_unique<InputScript>(window_.Id(), [] { SaveScreenshot(); }, WriteStateReportFile);
+    script_ = std::make_unique<InputScript>(window_.Id(), [] {
+      GetFrameState().screenshotRequest = false;
+      SaveScreenshot();
+    }, WriteStateReportFile);
     if (!script_->LoadFile(path)) script_.reset();
   }
   return true;

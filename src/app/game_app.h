@@ -123,4 +123,7 @@ std::string UnusableDataMessage(const std::string& folder, const std::string& ar
 // The message-box text of a display version below 7.0.
 std::string DisplayVersionMessage(uint32_t version);
 
+// The interface's input handler (the current main window's), null without one.
+InputHandler* MainWindowInput();
+
 }  // namespace kvz

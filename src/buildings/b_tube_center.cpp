@@ -12,7 +12,7 @@
 #include "render/mesh_instance.h"
 #include "render/render_services.h"
 #include "render/renderer.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

@@ -37,10 +37,7 @@ class BTubeCenter : public BuildingBase {
   static int32_t TubeDirectionFromBit(uint32_t value);
 
   uint32_t Connections() const { return connections_; }
-  bool CentreLatched() const { return centreLatch_ != 0; }
   bool ColourCacheValid() const { return (flags_ & 1u) != 0; }
-  ConstAnim* CentreModel() const { return centreModel_; }
-  ConstAnim* AdapterModel() const { return adapterModel_; }
 
  private:
   int32_t texture_ = -1;

@@ -12,7 +12,7 @@
 #include "render/env_light.h"
 #include "render/math_tables.h"
 #include "render/renderer.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

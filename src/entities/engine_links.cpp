@@ -5,11 +5,12 @@
 #include <algorithm>
 
 #include "app/registry_key.h"
+#include "entities/entity.h"
 #include "entities/entity_services.h"
+#include "entities/mesh_entity.h"
 #include "entities/static_objects.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/model_services.h"
 #include "render/particle_emitter.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
@@ -18,8 +19,13 @@ namespace kvz::links {
 
 void PlaySound(const char* fileName, const char* folder) { Sound().PlayEffect(fileName, nullptr, folder, nullptr); }
 int FramesPerSecond() { return Renderer().crGetFps(); }
-void DetachMeshInstance(Entity* entity) { Models().DetachMeshInstance(entity); }
-void RequestRelight(Entity* entity, int node, int frames) { Models().RequestRelight(entity, node, frames); }
+void DetachMeshInstance(Entity* entity) { ::kvz::DetachMeshInstance(entity); }
+void RequestRelight(Entity* entity, int node, int frames) {
+  // A negative count lowers nothing, as an unsigned count is never below a countdown.
+  if (entity != nullptr && entity->meshInstance != nullptr) {
+    entity->meshInstance->request_relight(node, static_cast<uint32_t>(frames));
+  }
+}
 
 int FrameCount(const ConstAnim* model) { return model ? model->frame_count() : 0; }
 

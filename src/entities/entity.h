@@ -1,5 +1,5 @@
-// The root class of every unit, building and map object: its fields, its 118 virtual operations
-// in their fixed order with the root behaviour of each, and the small shared helpers around it.
+// The root class of every unit, building and map object: its fields, its virtual operations
+// with the root behaviour of each, and the small shared helpers around it.
 #pragma once
 
 #include <array>
@@ -94,139 +94,137 @@ struct PanelTabState {
 
 class Entity {
  public:
-  static constexpr int kVirtualOperationCount = 118;
   static constexpr int kTabStateCount = 8;
 
-  // ------------------------------------------------------------ the 118 virtual operations
-  // Kept in this order; subclasses append their own operations after the last one.
+  // ------------------------------------------------------------ the virtual operations
 
-  virtual void ProcessOrders(float gameTime);                                       // 0
-  virtual bool CanSwitchOff();                                                      // 1
-  virtual bool GetTooltipText(std::string& out);                                    // 2
+  virtual void ProcessOrders(float gameTime);
+  virtual bool CanSwitchOff();
+  virtual bool GetTooltipText(std::string& out);
   // Appends the root's save commands to the file text; nothing without a file.
-  virtual void Save(std::string* file);                                             // 3
-  virtual void LoadKey(const DefCommand& command);                                  // 4
-  virtual void SetTabListPosition(int32_t tab, int32_t position);                   // 5
-  virtual void GetInfoText(std::string& out);                                       // 6
-  virtual void UpdatePanel();                                                       // 7
-  virtual void Work(float gameTime);                                                // 8
-  virtual void OnPanelListCommand(int32_t item, int32_t event, int32_t index);      // 9
-  virtual void ExecuteAction(int32_t actionId);                                     // 10
-  virtual void OnUnitTabCommand(int32_t item, int32_t event, int32_t index);        // 11
-  virtual void OnTechTabCommand(int32_t item, int32_t event, int32_t index);        // 12
-  virtual void OnBuildingTabCommand(int32_t item, int32_t event, int32_t index);    // 13
-  virtual void BindModelNodes();                                                    // 14
-  virtual void ReleaseModelEffects();                                               // 15
-  virtual int AddCargo(EntityID id);                                                // 16
-  virtual bool GoInside(EntityID transport, bool checkSpace);                       // 17
-  virtual bool SendEntityOut(EntityID cargo, CargoExitRecord* record);              // 18
-  virtual ~Entity();                                                                // 19
-  virtual void ResetWorkTarget();                                                   // 20
-  virtual void BuildActionList();                                                   // 21
-  virtual void OpenActionPanel();                                                   // 22
-  virtual void OpenServicePanel(Entity* target);                                    // 23
-  virtual void CloseServicePanel();                                                 // 24
-  virtual int32_t GetFriendlyClickCommand(Entity* target);                          // 25
-  virtual int32_t GetCommandForTarget(Entity* target);                              // 26
-  virtual int32_t GetCursorForTarget(Entity* target);                               // 27
-  virtual int32_t ExecuteCommandOnTarget(Entity* target);                           // 28
-  virtual int InitModels();                                                         // 29
-  virtual int CanDetectAt(Entity* observer, Entity* target, const float point[3], int noiseKind);  // 30
-  virtual int CanDetect(Entity* observer, Entity* target, int noiseKind);           // 31
-  virtual bool IsAttackAudibleToEnemy();                                            // 32
+  virtual void Save(std::string* file);
+  virtual void LoadKey(const DefCommand& command);
+  virtual void SetTabListPosition(int32_t tab, int32_t position);
+  virtual void GetInfoText(std::string& out);
+  virtual void UpdatePanel();
+  virtual void Work(float gameTime);
+  virtual void OnPanelListCommand(int32_t item, int32_t event, int32_t index);
+  virtual void ExecuteAction(int32_t actionId);
+  virtual void OnUnitTabCommand(int32_t item, int32_t event, int32_t index);
+  virtual void OnTechTabCommand(int32_t item, int32_t event, int32_t index);
+  virtual void OnBuildingTabCommand(int32_t item, int32_t event, int32_t index);
+  virtual void BindModelNodes();
+  virtual void ReleaseModelEffects();
+  virtual int AddCargo(EntityID id);
+  virtual bool GoInside(EntityID transport, bool checkSpace);
+  virtual bool SendEntityOut(EntityID cargo, CargoExitRecord* record);
+  virtual ~Entity();
+  virtual void ResetWorkTarget();
+  virtual void BuildActionList();
+  virtual void OpenActionPanel();
+  virtual void OpenServicePanel(Entity* target);
+  virtual void CloseServicePanel();
+  virtual int32_t GetFriendlyClickCommand(Entity* target);
+  virtual int32_t GetCommandForTarget(Entity* target);
+  virtual int32_t GetCursorForTarget(Entity* target);
+  virtual int32_t ExecuteCommandOnTarget(Entity* target);
+  virtual int InitModels();
+  virtual int CanDetectAt(Entity* observer, Entity* target, const float point[3], int noiseKind);
+  virtual int CanDetect(Entity* observer, Entity* target, int noiseKind);
+  virtual bool IsAttackAudibleToEnemy();
   virtual bool TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
-                               int observerFacing);                                 // 33
+                               int observerFacing);
   virtual bool TestSightFrom(Entity* observer, Entity* target, const float point[3], int targetFacing,
-                             bool withRadar);                                       // 34
-  virtual bool TestSightToTarget(Entity* observer, Entity* target);                 // 35
-  virtual bool UpdateSight();                                                       // 36
-  virtual bool TestSightToFootprint(const float eye[3], int facing, Entity* target);  // 37
-  virtual bool ScanSightFrom(const float eye[3], int facing, int noiseKind);        // 38
-  virtual bool UpdateSightFull();                                                   // 39
-  virtual bool ScanSightFullFrom(const float eye[3], int facing, int noiseKind);    // 40
-  virtual bool UpdateSightAlt();                                                    // 41
-  virtual void CollectFriendsInRadar(const float point[3], int facing);             // 42
-  virtual void UpdateFriendsInRadar();                                              // 43
-  virtual bool TestSightToTargetAlt(Entity* observer, Entity* target, int observerFacing);  // 44
+                             bool withRadar);
+  virtual bool TestSightToTarget(Entity* observer, Entity* target);
+  virtual bool UpdateSight();
+  virtual bool TestSightToFootprint(const float eye[3], int facing, Entity* target);
+  virtual bool ScanSightFrom(const float eye[3], int facing, int noiseKind);
+  virtual bool UpdateSightFull();
+  virtual bool ScanSightFullFrom(const float eye[3], int facing, int noiseKind);
+  virtual bool UpdateSightAlt();
+  virtual void CollectFriendsInRadar(const float point[3], int facing);
+  virtual void UpdateFriendsInRadar();
+  virtual bool TestSightToTargetAlt(Entity* observer, Entity* target, int observerFacing);
   virtual bool TestSightToUnitAlt(Entity* observer, Entity* target, const float point[3], int targetFacing,
-                                  int observerFacing);                              // 45
-  virtual int CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask);  // 46
-  virtual void UpdateDetectionAt(float x, float z, int facing);                     // 47
-  virtual void DetectBySight(Entity* observer, Entity* target, const float point[3], int targetFacing);  // 48
-  virtual void DetectByHearing(Entity* observer, Entity* target, const float point[3]);  // 49
-  virtual void DetectByRadar(Entity* observer, Entity* target, const float point[3]);    // 50
-  virtual void DetectJamming(Entity* jammer, Entity* target, const float point[3]);      // 51
-  virtual bool CanSeeTargetFrom(const float eye[3], int facing, Entity* target);    // 52
-  virtual bool CanSeeTarget(Entity* target);                                        // 53
+                                  int observerFacing);
+  virtual int CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask);
+  virtual void UpdateDetectionAt(float x, float z, int facing);
+  virtual void DetectBySight(Entity* observer, Entity* target, const float point[3], int targetFacing);
+  virtual void DetectByHearing(Entity* observer, Entity* target, const float point[3]);
+  virtual void DetectByRadar(Entity* observer, Entity* target, const float point[3]);
+  virtual void DetectJamming(Entity* jammer, Entity* target, const float point[3]);
+  virtual bool CanSeeTargetFrom(const float eye[3], int facing, Entity* target);
+  virtual bool CanSeeTarget(Entity* target);
   virtual void BuildAttackableListAt(int32_t x, int32_t y, int32_t z, uint8_t arcWord, int facing,
-                                     int32_t actionPoints, int32_t energy);         // 54
-  virtual void RefreshAttackableList();                                             // 55
-  virtual bool IsAttackable(Entity* target);                                        // 56
+                                     int32_t actionPoints, int32_t energy);
+  virtual void RefreshAttackableList();
+  virtual bool IsAttackable(Entity* target);
   // The three shot operations hand a new shot to the caller.
-  virtual Bullet* FireAt(Entity* target);                                           // 57
-  virtual Bullet* FireAtPoint(float x, float y, float z, int kind, Entity* target); // 58
-  virtual Bullet* Detonate();                                                       // 59
-  virtual void TakeDamage(int32_t damage, Entity* attacker);                        // 60
+  virtual Bullet* FireAt(Entity* target);
+  virtual Bullet* FireAtPoint(float x, float y, float z, int kind, Entity* target);
+  virtual Bullet* Detonate();
+  virtual void TakeDamage(int32_t damage, Entity* attacker);
   // Starts the destruction; negative seconds mean dead at once.
-  virtual void Destroy(float seconds);                                              // 61
-  virtual int Update(float gameTime);                                               // 62
-  virtual void RefreshUpgradeLevel();                                               // 63
-  virtual bool CanLoad(const UnitTemplate* cargoTemplate);                          // 64
-  virtual void Draw();                                                              // 65
-  virtual void DrawTranslucent(float time, int alpha);                              // 66
-  virtual void DrawExtra();                                                         // 67
-  virtual void OnIdleStep();                                                        // 68
-  virtual void OnIdleStart();                                                       // 69
-  virtual void OnIdleEvent();                                                       // 70
-  virtual void UpdateIdleAnimation();                                               // 71
-  virtual void SetNodeRefresh(int32_t node, int32_t value);                         // 72
-  virtual bool IsSelectable();                                                      // 73
-  virtual void SetSelectable(bool on);                                              // 74
-  virtual void SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool relink);  // 75
-  virtual void SetFacing(int32_t facing, bool setRotation);                         // 76
-  virtual int32_t GetShotsAvailable();                                              // 77
-  virtual void GetPosition(int32_t& x, int32_t& z, int32_t& height);                // 78
-  virtual int32_t GetBaseArmour();                                                  // 79
-  virtual bool GetProgressBar(float& fraction, uint32_t& colour);                   // 80
+  virtual void Destroy(float seconds);
+  virtual int Update(float gameTime);
+  virtual void RefreshUpgradeLevel();
+  virtual bool CanLoad(const UnitTemplate* cargoTemplate);
+  virtual void Draw();
+  virtual void DrawTranslucent(float time, int alpha);
+  virtual void DrawExtra();
+  virtual void OnIdleStep();
+  virtual void OnIdleStart();
+  virtual void OnIdleEvent();
+  virtual void UpdateIdleAnimation();
+  virtual void SetNodeRefresh(int32_t node, int32_t value);
+  virtual bool IsSelectable();
+  virtual void SetSelectable(bool on);
+  virtual void SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool relink);
+  virtual void SetFacing(int32_t facing, bool setRotation);
+  virtual int32_t GetShotsAvailable();
+  virtual void GetPosition(int32_t& x, int32_t& z, int32_t& height);
+  virtual int32_t GetBaseArmour();
+  virtual bool GetProgressBar(float& fraction, uint32_t& colour);
   // Returns the new sight range.
-  virtual int32_t UpdateSightRange();                                               // 81
-  virtual bool FindLandingSpot(int32_t x, int32_t z, bool checkCosts);              // 82
-  virtual bool CanLand();                                                           // 83
-  virtual bool CanTakeOff();                                                        // 84
-  virtual int32_t GetServiceEnergyBudget();                                         // 85
-  virtual uint16_t GetHitWeightAt(Entity* target, const float point[3], int facing);  // 86
-  virtual bool CanEngageAnyEnemy(const float point[3], int facing);                 // 87
-  virtual void CollectServiceTargets();                                             // 88
-  virtual bool IsInServiceList(Entity* entity);                                     // 89
-  virtual bool CanRecharge(Entity* target);                                         // 90
-  virtual bool CanRepair(Entity* target);                                           // 91
-  virtual bool CanUpgrade(Entity* target);                                          // 92
-  virtual bool NeedsService();                                                      // 93
-  virtual void Recharge(EntityID id, int32_t amount);                               // 94
-  virtual void Repair(EntityID id, int32_t amount);                                 // 95
-  virtual void Upgrade(EntityID id, int32_t amount);                                // 96
-  virtual float GetDetectionFactor(Entity* observer, Entity* target);               // 97
-  virtual bool IsRadarJammer();                                                     // 98
-  virtual bool QuerySpareFlag();                                                    // 99
-  virtual bool IsScrapCollector();                                                  // 100
-  virtual bool CanTakeScrap(Entity* target);                                        // 101
-  virtual bool IsServiceUnit();                                                     // 102
-  virtual int32_t GetServiceReach();                                                // 103
-  virtual int32_t GetServiceQueueValue(Entity* entity);                             // 104
-  virtual int32_t GetServiceStepA();                                                // 105
-  virtual int32_t GetServiceStepB();                                                // 106
-  virtual int32_t GetUpgradeCostA();                                                // 107
-  virtual int32_t GetUpgradeCostB();                                                // 108
-  virtual int32_t RepairWithEnergy(Entity* target, int32_t energy);                 // 109
-  virtual int32_t RechargeWithEnergy(Entity* target, int32_t energy);               // 110
-  virtual int32_t UpgradeWithEnergy(Entity* target, int32_t energy);                // 111
-  virtual int32_t GetRepairEnergyCost();                                            // 112
-  virtual int32_t GetMissingEnergy();                                               // 113
-  virtual float GetCommanderBonus();                                                // 114
-  virtual void CheckServiceSupply();                                                // 115
-  virtual void RebaseTimes(float now);                                              // 116
+  virtual int32_t UpdateSightRange();
+  virtual bool FindLandingSpot(int32_t x, int32_t z, bool checkCosts);
+  virtual bool CanLand();
+  virtual bool CanTakeOff();
+  virtual int32_t GetServiceEnergyBudget();
+  virtual uint16_t GetHitWeightAt(Entity* target, const float point[3], int facing);
+  virtual bool CanEngageAnyEnemy(const float point[3], int facing);
+  virtual void CollectServiceTargets();
+  virtual bool IsInServiceList(Entity* entity);
+  virtual bool CanRecharge(Entity* target);
+  virtual bool CanRepair(Entity* target);
+  virtual bool CanUpgrade(Entity* target);
+  virtual bool NeedsService();
+  virtual void Recharge(EntityID id, int32_t amount);
+  virtual void Repair(EntityID id, int32_t amount);
+  virtual void Upgrade(EntityID id, int32_t amount);
+  virtual float GetDetectionFactor(Entity* observer, Entity* target);
+  virtual bool IsRadarJammer();
+  virtual bool QuerySpareFlag();
+  virtual bool IsScrapCollector();
+  virtual bool CanTakeScrap(Entity* target);
+  virtual bool IsServiceUnit();
+  virtual int32_t GetServiceReach();
+  virtual int32_t GetServiceQueueValue(Entity* entity);
+  virtual int32_t GetServiceStepA();
+  virtual int32_t GetServiceStepB();
+  virtual int32_t GetUpgradeCostA();
+  virtual int32_t GetUpgradeCostB();
+  virtual int32_t RepairWithEnergy(Entity* target, int32_t energy);
+  virtual int32_t RechargeWithEnergy(Entity* target, int32_t energy);
+  virtual int32_t UpgradeWithEnergy(Entity* target, int32_t energy);
+  virtual int32_t GetRepairEnergyCost();
+  virtual int32_t GetMissingEnergy();
+  virtual float GetCommanderBonus();
+  virtual void CheckServiceSupply();
+  virtual void RebaseTimes(float now);
   // 0 while the entity is being destroyed, -1 otherwise.
-  virtual int UpdateDestruction(float now, DestructionProgress* out);               // 117
+  virtual int UpdateDestruction(float now, DestructionProgress* out);
 
   // ------------------------------------------------------------ the classes' own operations
   // What the root asks of the unit and building classes without knowing them: each class gives

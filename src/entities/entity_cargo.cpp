@@ -16,8 +16,8 @@
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
+#include "render/world_services.h"
 #include "ui/ui_services.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {

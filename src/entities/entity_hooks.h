@@ -143,8 +143,6 @@ struct EntityHooks {
   // Leaves the local player's digit groups.
   void (*removeFromDigitGroups)(Entity* entity) = nullptr;
   void (*refreshQuickIcons)() = nullptr;
-  // Forgets the entity in this frame's status-bar rectangles and entity screen points.
-  void (*forgetScreenEntity)(Entity* entity) = nullptr;
   // The window manager's cursor slot (4 is the attack cursor).
   int (*cursorType)() = nullptr;
   // Opens the help window of an entity at the pointer with a text, in front of every window.

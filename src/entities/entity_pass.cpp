@@ -13,6 +13,7 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "render/screen_marks.h"
 
 namespace kvz {
 namespace {
@@ -110,7 +111,7 @@ bool DeleteDeadEntity(Entity* entity) {
   if (hooks.forgetBullets) hooks.forgetBullets(entity);
   ForgetHoverEntity(entity);
   if (UnlinkFromSelection(entity) && hooks.closeActionPanel) hooks.closeActionPanel();
-  if (hooks.forgetScreenEntity) hooks.forgetScreenEntity(entity);
+  ForgetScreenMarksOf(entity);
   bool real = type != kTypeExplosion && type != kTypeRocket;
   RemoveEntityFromPlayer(entity);
   if (real && hooks.checkPlayerEliminated) hooks.checkPlayerEliminated(entity);

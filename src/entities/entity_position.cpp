@@ -9,6 +9,7 @@
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/shared_constants.h"
 #include "platform/sys.h"
@@ -16,8 +17,7 @@
 #include "render/math.h"
 #include "render/model_draw.h"
 #include "render/renderer.h"
-#include "entities/unit_projection.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 namespace {

@@ -7,7 +7,7 @@
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 namespace {

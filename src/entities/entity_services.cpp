@@ -7,15 +7,22 @@
 
 #include "base/packed_file_system.h"
 #include "entities/engine_links.h"
-#include "entities/entity_access.h"
+#include "entities/entity.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "entities/mesh_entity.h"
+#include "entities/unit_template.h"
 #include "entities/wave_heights.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "render/model_services.h"
+#include "render/const_anim.h"
+#include "render/const_mesh.h"
+#include "render/mesh_instance.h"
+#include "render/particle_emitter.h"
 #include "render/render_services.h"
+#include "render/world_services.h"
 #include "sound/sound_services.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {
@@ -58,12 +65,25 @@ SoundPosition PositionOf(const Vector3& world, uint8_t flags) {
   return position;
 }
 
+// The float position the entity's model is drawn at.
+Vector3 FloatPositionOf(const Entity* entity) {
+  const float* p = entity->state->floatPosition;
+  return Vector3(p[0], p[1], p[2]);
+}
+
 // Plays at the entity's float position, or unpositioned without an entity.
 int PlayAtEntity(const char* name, const char* folder, const Entity* entity, uint8_t flags) {
   if (entity == nullptr) return Sound().PlayEffect(name, nullptr, folder, nullptr);
-  SoundPosition position = PositionOf(EntityFields().GetFloatPosition(entity), flags);
+  SoundPosition position = PositionOf(FloatPositionOf(entity), flags);
   return Sound().PlayEffect(name, nullptr, folder, &position);
 }
+
+// The voice-list index of the entity's template for a voice event, -1 for none.
+int VoiceListIndex(const Entity* entity, int event) {
+  if (entity->unitTemplate == nullptr || event < 0 || event >= kVoiceKinds) return -1;
+  return entity->unitTemplate->voiceLists[event];
+}
+
 
 }  // namespace
 
@@ -90,25 +110,25 @@ int EntityServices::LoadTextureFlagged(const char* folder, const char* name) {
 }
 
 ConstMesh* EntityServices::LoadModel(const char* folder, const char* name) {
-  if (ConstMesh* mesh = Models().FindPermanentMesh(folder, name)) return mesh;
-  return Models().GetMissionMesh(folder, name);
+  if (ConstMesh* mesh = ConstMesh::find_permanent(folder, name)) return mesh;
+  return ConstMesh::get_mission(folder, name);
 }
 
 ConstMesh* EntityServices::LoadPermanentModel(const char* folder, const char* name) {
-  return Models().GetPermanentMesh(folder, name);
+  return ConstMesh::get_permanent(folder, name);
 }
 
 ConstAnim* EntityServices::LoadAnimation(const char* folder, const char* name) {
-  if (ConstAnim* anim = Models().FindPermanentAnim(folder, name)) return anim;
+  if (ConstAnim* anim = ConstAnim::find_permanent(folder, name)) return anim;
   // Mission models load their textures reduced by the player's object texture scale.
   links::SetObjectTextureScale(true);
-  ConstAnim* anim = Models().GetMissionAnim(folder, name);
+  ConstAnim* anim = ConstAnim::get_mission(folder, name);
   links::SetObjectTextureScale(false);
   return anim;
 }
 
 ConstAnim* EntityServices::LoadPermanentAnimation(const char* folder, const char* name) {
-  return Models().GetPermanentAnim(folder, name);
+  return ConstAnim::get_permanent(folder, name);
 }
 
 // ---------------------------------------------------------------- samples
@@ -165,12 +185,12 @@ int EntityServices::PlayRandomSample(SoundFileEntry* const* entries, uint32_t co
 
 int EntityServices::PlayUnitVoice(int event, const Entity* entity) {
   if (entity == nullptr || !GetGameOptions().unitVoices) return 0;
-  const int index = EntityFields().VoiceListIndex(entity, event);
+  const int index = VoiceListIndex(entity, event);
   if (index < 0 || index >= kVoiceListCount) return 0;
   const std::vector<std::string>& samples = GetGameLists().voiceSamples[static_cast<size_t>(index)];
   if (samples.empty()) return 0;
   const std::string& sample = samples[static_cast<uint32_t>(platform::Rand()) % samples.size()];
-  SoundPosition at = PositionOf(EntityFields().GetFloatPosition(entity), 1);
+  SoundPosition at = PositionOf(FloatPositionOf(entity), 1);
   return Sound().PlayEffect(sample.c_str(), nullptr, kUnitVoiceFolder, &at);
 }
 
@@ -187,67 +207,64 @@ float EntityServices::GetRealTime() { return GetFrameState().RealTime(); }
 
 void EntityServices::SetAnimationFrame(Entity* entity, int frame) {
   if (entity == nullptr) return;
-  EntityAccess& fields = EntityFields();
-  ConstAnim* model = fields.GetModel(entity);
-  if (model == nullptr || !fields.HasMeshInstance(entity)) return;
-  const int previous = fields.GetAnimationFrame(entity);
+  EntityState& state = *entity->state;
+  ConstAnim* model = state.model;
+  if (model == nullptr || entity->meshInstance == nullptr) return;
+  const int previous = state.animationFrame;
   if (previous == frame) return;
   // Relighting is spread over more frames the faster the program draws.
   const int fps = Renderer().crGetFps();
   const int delay = fps < 18 ? fps >> 1 : fps >> 4;
-  ModelServices& models = Models();
-  const int nodes = models.AnimNodeCount(model);
+  const int nodes = model->node_count();
   for (int node = 0; node < nodes; ++node) {
-    if (models.AnimFrameMatrixIndex(model, node, previous) != models.AnimFrameMatrixIndex(model, node, frame)) {
-      models.RequestRelight(entity, node, delay);
+    if (model->frame_matrix_index(node, previous) != model->frame_matrix_index(node, frame)) {
+      links::RequestRelight(entity, node, delay);
     }
   }
-  fields.StoreAnimationFrame(entity, frame);
+  state.animationFrame = frame;
 }
 
 void EntityServices::SetModel(Entity* entity, ConstAnim* model) {
   if (entity == nullptr || model == nullptr) return;
-  EntityAccess& fields = EntityFields();
-  if (fields.GetModel(entity) == model) return;
-  ModelServices& models = Models();
-  fields.ReleaseModelEffects(entity);
-  int count = 0;
-  if (int32_t* ids = fields.EmitterIds(entity, count)) {
-    for (int i = 0; i < count; ++i) {
-      if (ids[i] != -1) models.StopParticleEmitter(ids[i]);
-    }
-    fields.FreeEmitterIds(entity);
+  EntityState& state = *entity->state;
+  if (state.model == model) return;
+  entity->ReleaseModelEffects();
+  for (int32_t id : state.nodeEmitters) {
+    if (id != -1) StopParticleEmitter(id);
   }
-  fields.FreeNodeMatrixOverrides(entity);
-  models.DetachMeshInstance(entity);
-  fields.StoreModel(entity, model);
-  fields.CreateNodeMatrixOverrides(entity, model);
-  models.AttachMeshInstance(entity);
-  const int nodes = models.AnimNodeCount(model);
+  state.nodeEmitters.clear();
+  state.FreeNodeMatrixOverrides();
+  DetachMeshInstance(entity);
+  state.model = model;
+  const EntityHooks& hooks = GetEntityHooks();
+  state.nodeMatrixOverrides = hooks.createNodeMatrixOverrides ? hooks.createNodeMatrixOverrides(model) : nullptr;
+  AttachMeshInstance(entity);
+  const int nodes = model->node_count();
   bool anyEmitter = false;
-  for (int node = 0; node < nodes && !anyEmitter; ++node) anyEmitter = models.AnimNodeType(model, node) == kAnimNodeEmitter;
-  if (anyEmitter) fields.AllocateEmitterIds(entity, nodes);
-  fields.BindModelNodes(entity);
+  for (int node = 0; node < nodes && !anyEmitter; ++node) anyEmitter = model->node_type(node) == kNodeEmitter;
+  if (anyEmitter) state.nodeEmitters.assign(static_cast<size_t>(nodes), -1);
+  entity->BindModelNodes();
 }
 
 void EntityServices::SetPosition(Entity* entity, const Vector3& position) {
   if (entity == nullptr) return;
-  EntityFields().SetFloatPosition(entity, position);
+  const float point[3] = {position.x, position.y, position.z};
+  entity->SetFloatPosition(point);
 }
 
 void EntityServices::SetOrientation(Entity* entity, const Quaternion& rotation) {
   if (entity == nullptr) return;
-  EntityAccess& fields = EntityFields();
-  const Quaternion stored = fields.GetRotation(entity);
+  const float* q = entity->state->rotation;
+  const Quaternion stored(q[0], q[1], q[2], q[3]);
   const float difference = std::fmax(std::fmax(std::fabs(rotation.x - stored.x), std::fabs(rotation.y - stored.y)),
                                      std::fmax(std::fabs(rotation.z - stored.z), std::fabs(rotation.w - stored.w)));
   if (!(difference > kOrientationEpsilon)) return;
-  fields.SetRotation(entity, rotation);
-  ConstAnim* model = fields.GetModel(entity);
-  if (model == nullptr || !fields.HasMeshInstance(entity)) return;
-  ModelServices& models = Models();
-  const int nodes = models.AnimNodeCount(model);
-  for (int node = 0; node < nodes; ++node) models.RequestRelight(entity, node, 0);
+  const float turned[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+  entity->SetRotation(turned);
+  ConstAnim* model = entity->state->model;
+  if (model == nullptr || entity->meshInstance == nullptr) return;
+  const int nodes = model->node_count();
+  for (int node = 0; node < nodes; ++node) links::RequestRelight(entity, node, 0);
 }
 
 int EntityServices::ReturnZeroOut(void*, int32_t* out) {

@@ -3,7 +3,7 @@
 // columns and rows once and gives each point the offset EntityServices::GetWaveHeight gives it.
 #pragma once
 
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

@@ -117,7 +117,6 @@ class GroupOrder {
   uint32_t type() const { return type_; }
   uint32_t kind() const { return kind_; }
   EntityID target() const { return target_; }
-  bool followsPath() const { return followPath_; }
   const std::vector<GroupRoutePoint>& givenPoints() const { return given_; }
   const std::vector<GroupRoutePoint>& route() const { return route_; }
   int32_t targetX() const { return targetX_; }

@@ -29,11 +29,11 @@
 #include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "render/render_services.h"
+#include "render/world_services.h"
 #include "sound/sound_services.h"
 #include "ui/ui_services.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {
@@ -407,6 +407,7 @@ void TakeScreenshot(Grid* grid) {
     if (grid != nullptr) grid->collect_visible();
     Renderer().DrawGameFrame();
   }
+  frame.screenshotRequest = false;
   SaveScreenshot();
 }
 

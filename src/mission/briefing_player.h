@@ -88,7 +88,6 @@ class BriefingPlayer {
                                   int32_t screenHeight, int32_t& x, int32_t& y);
 
   int32_t CurrentStep() const { return step_; }
-  float FadeLevel() const { return fadeLevel_; }
   bool OrbitActive() const { return orbitActive_; }
   const BriefingTextSlot& TextSlot(int32_t i) const { return texts_[static_cast<size_t>(i)]; }
   const BriefingPictureSlot& PictureSlot(int32_t i) const { return pictures_[static_cast<size_t>(i)]; }

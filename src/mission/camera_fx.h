@@ -77,7 +77,6 @@ class CameraFXClass {
   bool IsRunning() const { return running_ != nullptr; }
 
   int32_t LoadedCount() const { return static_cast<int32_t>(effects_.size()); }
-  const CameraFxEffect* CurrentEffect() const { return running_; }
   int32_t CurrentStep() const { return step_; }
 
  private:

@@ -55,7 +55,6 @@ class EditorState {
   // by one for every (size / 2 + 1) / strength of distance, never below 0.
   void BuildBrushTable(int32_t size, int32_t strength);
   const std::vector<uint8_t>& BrushTable() const { return brushTable_; }
-  int32_t BrushSize() const { return brushSize_; }
   const std::string& BrushName() const { return brushName_; }
   // The two resource brush sets ("Iron Set", "Aldinium Set"): 4 x 4 names each.
   const std::string& BrushSetName(int set) const { return brushSets_[set & 1].name; }

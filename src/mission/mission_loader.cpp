@@ -5,9 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/game_app.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
+#include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -24,6 +26,7 @@
 #include "game/player_tick.h"
 #include "game/selection.h"
 #include "game/user_paths.h"
+#include "mission/briefing_player.h"
 #include "mission/editor_state.h"
 #include "mission/game_data_file.h"
 #include "mission/goal_list.h"
@@ -38,11 +41,8 @@
 #include "platform/window/cursor.h"
 #include "render/cr_context.h"
 #include "render/env_light.h"
-#include "entities/engine_links.h"
 #include "render/render_services.h"
 #include "render/screen_marks.h"
-#include "render/screen_state.h"
-#include "render/screens.h"
 #include "sound/sound_services.h"
 #include "ui/input_handler.h"
 #include "ui/ui_services.h"
@@ -296,7 +296,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   // 1.
   CreateUnitPool() = 0.0f;
   Scripting().SetEventsEnabled(false);
-  Missions().BriefingStop();
+  GetBriefingPlayer().Stop();
   renderer.SetLoadingProgress(0.0f, Label("i_ld_init"));
   UnloadMission();
 
@@ -515,7 +515,7 @@ void EnterStatisticsScreen() {
   GameStateStruct& game = GetGameState();
   if (game.appMode != AppMode::Mission) return;
   ResetGroupOrders();
-  ResetStatisticsScreen();
+  Renderer().RestartStatisticsScreen();
   game.appMode = AppMode::Statistics;
   game.scenario.exec = false;
   Ui().CloseAllWindows();

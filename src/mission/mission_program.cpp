@@ -59,8 +59,7 @@ bool MissionProgram::ScenarioRunning() {
 }
 int MissionProgram::SelectScenario(const char* name, bool run) { return kvz::SelectScenario(name, run); }
 std::string MissionProgram::CurrentScenarioName() {
-  const Scenario* current = GetGameState().scenario.current;
-  return current != nullptr ? current->name : std::string();
+  return kvz::CurrentScenarioName();
 }
 
 MissionProgram& ProgramMissions() {

@@ -10,6 +10,7 @@
 #include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_files.h"
@@ -262,6 +263,8 @@ int LoadResFile(std::string_view mapFolder, std::string_view missionName, std::s
   tileset = "default";
   EnvironmentLight& light = GetEnvironmentLight();
   light.SetDefaults();
+  // The mission's game clock starts at its light's time of day.
+  GetFrameState().SetTimeOfDayOffsetSource([] { return GetEnvironmentLight().dayOffset; });
   Scripting().ClearEvents();
   SoundServices& sound = Sound();
   sound.BeginEnvironmentSources();

@@ -14,11 +14,13 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "game/user_paths.h"
+#include "mission/briefing_player.h"
 #include "mission/editor_state.h"
 #include "mission/game_data_file.h"
 #include "mission/mission_files.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
+#include "mission/scenario_script.h"
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "ui/ui_services.h"
@@ -226,7 +228,7 @@ int SaveGame(const char* target, bool carryOver) {
   platform::CreateDirectories(kWorkFolder);
   platform::DeleteFile(WorkFile("units_to_move"));
   RemoveObjectFiles(kWorkFolder);
-  const GenericData data{Missions().CurrentScenarioName(), game.missionName, CreateUnitPool()};
+  const GenericData data{CurrentScenarioName(), game.missionName, CreateUnitPool()};
   if (!platform::WriteFileAtomic(WorkFile("generic_data"), GenericDataText(data))) {
     return SaveFailed(slot, kSaveGameWriteFailed, WorkFile("generic_data") + " cannot be written");
   }
@@ -326,7 +328,7 @@ int LoadGame(const char* slot) {
   CreateUnitPool() = data.pool;
   Ui().ForgetMainMenu();
   FreshStartFlag() = 0;
-  Missions().BriefingStop();
+  GetBriefingPlayer().Stop();
   return kLoadGameFiled;
 }
 

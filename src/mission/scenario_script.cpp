@@ -13,7 +13,7 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/scenario_strings.h"
-#include "mission/mission_services.h"
+#include "mission/mission_loader.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
@@ -176,7 +176,7 @@ int32_t PositionIndex(ScenarioCommand* first, const ScenarioCommand* command) {
 
 // ---------------------------------------------------------------- the program's actions
 
-void UnloadMission() { Missions().UnloadMission(); }
+void UnloadMission() { ::kvz::UnloadMission(); }
 
 void PlayVideo(const char* path) {
   GetGameState().appMode = AppMode::CutScene;
@@ -194,7 +194,7 @@ void StartMission(const char* scenario, const char* mission) {
 void SelectInterfaceSkin(const char* name) { Ui().SelectSkin(name); }
 
 void EndScript() {
-  Missions().UnloadMission();
+  ::kvz::UnloadMission();
   Renderer().RestartMenuScene();
   GetGameState().appMode = AppMode::MainMenu;
   Ui().ShowMainMenu();
@@ -381,6 +381,11 @@ ScenarioCommand* FindScenarioCommandByIndex(ScenarioCommand* first, int32_t inde
 // ---------------------------------------------------------------- the interpreter
 
 void SetScenarioActions(const ScenarioActions* actions) { ActionsSeam::Install(actions); }
+
+std::string CurrentScenarioName() {
+  const Scenario* current = GetGameState().scenario.current;
+  return current != nullptr ? current->name : std::string();
+}
 
 int SelectScenario(const char* name, bool runNow) {
   Actions().unloadMission();

@@ -107,6 +107,8 @@ void SetScenarioActions(const ScenarioActions* actions);
 // 0, or -1 when no scenario has that name. The return stack starts empty; the script runs at
 // once with `runNow`, otherwise on the next tick (never by itself in a network game).
 int SelectScenario(const char* name, bool runNow);
+// The name of the current scenario, empty when none is current.
+std::string CurrentScenarioName();
 // Executes commands until one yields or the script ends.
 void RunScenario();
 // True to go on with the next command, false at a yield.

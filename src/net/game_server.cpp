@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ai/ai_services.h"
+#include "ai/player_command_table.h"
 #include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
@@ -383,7 +384,7 @@ void GameServer::ExecuteAttack(EntityID attackerId, EntityID targetId, std::uniq
   Bullet* fired = shot.release();
   if (group != nullptr) fired->SetAttackRecord(std::move(group));
   UnitFramework().StartAttack(*attacker, fired, target);
-  PlayerCommands().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, fired->GetShotId());
+  GetPlayerCommandTable().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, fired->GetShotId());
   LogNet("\nAttack: Unit %x attacked unit %x at servers time %u!\n", attackerId, targetId, serverTime);
 }
 
@@ -402,7 +403,7 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
   shot->SetAttackRecord(std::move(group));
   UnitFramework().StartAttack(*attacker, shot, target);
   attacker->GainExperienceFromShot(*shot);
-  PlayerCommands().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, shot->GetShotId());
+  GetPlayerCommandTable().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, shot->GetShotId());
   return shot;
 }
 

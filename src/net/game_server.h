@@ -58,8 +58,7 @@ struct NetEvent;
 class NetMessageHistory;
 
 // The network driver as the game server uses it (CNetDriver; tests fake it). A game server
-// without a driver plays single player. Besides the two questions every driver answers, the
-// operations default to a driver that carries nothing: nothing is sent, received or connected.
+// without a driver plays single player.
 class INetDriver {
  public:
   virtual ~INetDriver() = default;
@@ -70,80 +69,80 @@ class INetDriver {
 
   // Sends a new game message to a game player 0-7, 200 (the server's player) or 1000 (every
   // player), with a SafeID appended: the bytes sent, 0 for a null message, -1 when it cannot go.
-  virtual int Send(const uint8_t*, int, int) { return -1; }
+  virtual int Send(const uint8_t*, int, int) = 0;
   // Sends a message of the histories again as it was recorded, SafeID included.
-  virtual int SendStored(const uint8_t*, int, int) { return -1; }
+  virtual int SendStored(const uint8_t*, int, int) = 0;
   // The next received message (its SafeID taken off) into a buffer of at least 1300 bytes, and
   // its sender's game player: its length, or -1 when none is waiting or it was dropped.
-  virtual int Receive(uint8_t*, int, int&) { return -1; }
+  virtual int Receive(uint8_t*, int, int&) = 0;
   // Whether a message waits: on the server from net id `netId` (1001: any; the net id found
   // is written back), on a client at all.
-  virtual bool HasMessage(int&) { return false; }
+  virtual bool HasMessage(int&) = 0;
   // Makes the endpoint: a server or a client (resetOnly: only resets what a first creation
   // resets). 1 when it was made.
-  virtual int Create(bool, bool) { return 0; }
+  virtual int Create(bool, bool) = 0;
   // Once per frame: the driver's event (0 nothing) with its record.
-  virtual int Update(NetEvent&) { return 0; }
+  virtual int Update(NetEvent&) = 0;
   // The server sends a client's message on to every other connected player.
-  virtual void RelayToOthers(const uint8_t*, int, int) {}
+  virtual void RelayToOthers(const uint8_t*, int, int) = 0;
   // While set (not -1), new messages carry this SafeID: those that announce a carried-out request.
-  virtual void SetPresetSafeID(int32_t) {}
-  virtual int32_t PresetSafeID() const { return -1; }
+  virtual void SetPresetSafeID(int32_t) = 0;
+  virtual int32_t PresetSafeID() const = 0;
   // While off, sent messages are not recorded.
-  virtual void SetHistoryEnabled(bool) {}
-  virtual const NetMessageHistory* SentHistory() const { return nullptr; }
-  virtual const NetMessageHistory* ReceivedHistory() const { return nullptr; }
+  virtual void SetHistoryEnabled(bool) = 0;
+  virtual const NetMessageHistory* SentHistory() const = 0;
+  virtual const NetMessageHistory* ReceivedHistory() const = 0;
   // Index 0-999 of a received SafeID, -1 when it is not held.
-  virtual int FindReceivedSafeID(int32_t) const { return -1; }
+  virtual int FindReceivedSafeID(int32_t) const = 0;
   // The SafeID of the message Receive returned last (-1 none).
-  virtual int32_t LastReceivedSafeID() const { return -1; }
+  virtual int32_t LastReceivedSafeID() const = 0;
   // Whom the message Receive returned last was addressed to by its sender: 1000 every player,
   // else the one game player (on the setup screen the setup number) it went to; -1 none.
   virtual int LastReceivedDestination() const = 0;
-  virtual void SetResendPeriod(uint32_t) {}
-  virtual void ResetSilenceTimers() {}
-  virtual uint32_t GetServerTime() const { return 0; }
-  virtual bool IsPlayerConnected(int) const { return false; }
-  virtual int NetIdToPlayer(int) const { return -1; }
-  virtual int PlayerToNetId(int) const { return -1; }
-  virtual const char* GetPlayerName(int) const { return nullptr; }
+  virtual void SetResendPeriod(uint32_t) = 0;
+  virtual void ResetSilenceTimers() = 0;
+  virtual uint32_t GetServerTime() const = 0;
+  virtual bool IsPlayerConnected(int) const = 0;
+  virtual int NetIdToPlayer(int) const = 0;
+  virtual int PlayerToNetId(int) const = 0;
+  virtual const char* GetPlayerName(int) const = 0;
   // The name a net id has in the transport's name table, null when it has none.
-  virtual const char* GetNetIdName(int) const { return nullptr; }
-  virtual int GetClientCount() const { return 0; }
-  virtual int GetPlayerCount() const { return 0; }
-  virtual void SetMaxPlayers(int) {}
-  virtual void SetClosed(bool) {}
-  virtual void StartSession(int) {}
+  virtual const char* GetNetIdName(int) const = 0;
+  virtual int GetClientCount() const = 0;
+  virtual int GetPlayerCount() const = 0;
+  virtual void SetMaxPlayers(int) = 0;
+  virtual void SetClosed(bool) = 0;
+  virtual void StartSession(int) = 0;
   // The endpoint's state (3 running, 8 lingering), -1 without one.
-  virtual int GetState() const { return -1; }
-  virtual void Leave() {}
-  virtual void Linger() {}
-  virtual void Close() {}
+  virtual int GetState() const = 0;
+  virtual void Leave() = 0;
+  virtual void Linger() = 0;
+  virtual void Close() = 0;
   // The game players lost at the server's last event 2 (-1 ends the list).
-  virtual const int32_t* LostPlayers() const { return nullptr; }
+  virtual const int32_t* LostPlayers() const = 0;
   // The game player of the server, and the one before the last host change.
-  virtual int ServerPlayer() const { return -1; }
-  virtual int PreviousServerPlayer() const { return -1; }
+  virtual int ServerPlayer() const = 0;
+  virtual int PreviousServerPlayer() const = 0;
   // Set until the game server has handled the first session-ready event.
-  virtual bool FirstCreation() const { return false; }
-  virtual void ClearFirstCreation() {}
+  virtual bool FirstCreation() const = 0;
+  virtual void ClearFirstCreation() = 0;
   // While the players are still on the setup screen (the transport's first session).
-  virtual bool InFirstSession() const { return false; }
+  virtual bool InFirstSession() const = 0;
   // Every entry of both histories freed.
-  virtual void ClearHistories() {}
+  virtual void ClearHistories() = 0;
   // The game player of a slot 0-7 of the player map, -1 when the slot has no net id; a slot's
   // game player given anew; the server's game player given anew.
-  virtual int MapSlotPlayer(int) const { return -1; }
-  virtual void SetMapSlotPlayer(int, int) {}
-  virtual void SetServerPlayer(int) {}
+  virtual int MapSlotPlayer(int) const = 0;
+  virtual void SetMapSlotPlayer(int, int) = 0;
+  virtual void SetServerPlayer(int) = 0;
   // Voice (the voice chat): the payload size of the oldest queued voice datagram of a sender
   // net id (-1 none); taking it (its payload copied when `out` is given; its id becomes the last
   // one consumed from that sender); every queue emptied; one packet sent once to a game player
   // (the bytes sent, -1 when it cannot go).
-  virtual int PeekVoice(int) const { return -1; }
-  virtual void TakeVoice(int, uint8_t*) {}
-  virtual void ClearVoiceQueues() {}
-  virtual int SendVoice(const uint8_t*, int, int) { return -1; }
+  virtual int PeekVoice(int) const = 0;
+  virtual void TakeVoice(int, uint8_t*) = 0;
+  virtual void ClearVoiceQueues() = 0;
+  virtual int SendVoice(const uint8_t*, int, int) = 0;
 };
 
 // Game reactions the game server triggers; installed by the game code.

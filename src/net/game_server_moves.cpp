@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ai_services.h"
+#include "ai/player_command_table.h"
 #include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
@@ -25,7 +26,7 @@ namespace {
 // A refused move: the computer player hears of it, and the local player's selection shows the
 // unit's range again.
 void RefuseMove(const Entity& unit) {
-  PlayerCommands().SetCommand(unit.Owner(), kCommandMoveRefused);
+  GetPlayerCommandTable().SetCommand(unit.Owner(), kCommandMoveRefused);
   GameStateStruct& game = GetGameState();
   if (unit.Owner() == game.localPlayer) game.frameFlags |= kFrameFlagRefreshSelection;
 }
@@ -34,7 +35,7 @@ void RefuseMove(const Entity& unit) {
 void StartMove(Entity& unit, FRPath& path, int32_t argument) {
   auto* mover = dynamic_cast<UnitBase*>(&unit);
   if (mover == nullptr) return;
-  PlayerCommands().SetCommand(unit.Owner(), kCommandRunMove);
+  GetPlayerCommandTable().SetCommand(unit.Owner(), kCommandRunMove);
   mover->StartPathMovement(GetEntityServices().GetRealTime(), &path, argument);
   LogNet("\nMove: Unit %x moves !\n", unit.Id());
 }

@@ -261,8 +261,6 @@ int ConstMesh::cached_count(int kind) { return static_cast<int>(MeshCache(kind).
 void ConstMesh::set_detail_dir(const char* folder) { Settings().detailDir = folder ? folder : ""; }
 void ConstMesh::set_envmap_dir(const char* folder) { Settings().envmapDir = folder ? folder : ""; }
 void ConstMesh::set_bump_detail(bool on) { Settings().bumpDetail = on; }
-const std::string& ConstMesh::detail_dir() { return Settings().detailDir; }
-const std::string& ConstMesh::envmap_dir() { return Settings().envmapDir; }
 
 void ConstMesh::reset_settings() {
   MeshSettings& s = Settings();

@@ -124,8 +124,6 @@ class ConstMesh {
   static void set_detail_dir(const char* folder);
   static void set_envmap_dir(const char* folder);
   static void set_bump_detail(bool on);
-  static const std::string& detail_dir();
-  static const std::string& envmap_dir();
   // Back to the start-up folders, bump maps off (tests).
   static void reset_settings();
 

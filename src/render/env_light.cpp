@@ -6,9 +6,8 @@
 #include <numeric>
 
 #include "base/float_pi.h"
-#include "game/frame_state.h"
 #include "render/particle_light.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 namespace {
@@ -79,11 +78,6 @@ ArgbColor Pack(const LightColour& c) {
   return 0xFF000000u | ChannelByte(c.r) << 16 | ChannelByte(c.g) << 8 | ChannelByte(c.b);
 }
 
-float TimeOfDayOffset() {
-  // The mission's clock starts where the light's offset puts it.
-  return GetEnvironmentLight().dayOffset;
-}
-
 }  // namespace
 
 void EnvironmentLight::SetDefaults() {
@@ -123,7 +117,6 @@ void EnvironmentLight::SetDefaults() {
   shadowIntensity[0] = 140;
   shadowIntensity[1] = 100;
   shadowIntensity[2] = 7;
-  GetFrameState().SetTimeOfDayOffsetSource(&TimeOfDayOffset);
 }
 
 void EnvironmentLight::ScaleDayFractions() {

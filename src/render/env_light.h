@@ -43,7 +43,7 @@ struct EnvironmentLight {
   LightColour sunColourSunrise;
   LightColour sunColourDay;
   float dayLength = 0.0f;   // seconds of game time
-  float dayOffset = 0.0f;   // fraction of a day added to the game time
+  float dayOffset = 0.0f;   // fraction of a day added to the game time; the game clock starts at it
   float sunRotation = 0.0f;  // radians
   float sunTilt = 0.0f;      // radians
   LightColour sunLightNight;

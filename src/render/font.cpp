@@ -33,11 +33,11 @@ FontSystem& Fonts() {
   return *fonts;
 }
 
-bool ValidSlot(int slot) { return slot >= 0 && slot < kFontSlots; }
+bool ValidFontSlot(int slot) { return slot >= 0 && slot < kFontSlots; }
 
 CharCache* SelectedFont() {
   FontSystem& f = Fonts();
-  return ValidSlot(f.selected) ? f.slots[f.selected].get() : nullptr;
+  return ValidFontSlot(f.selected) ? f.slots[f.selected].get() : nullptr;
 }
 
 // Integer division rounding down, for tab stops left of the line start.
@@ -130,7 +130,7 @@ void ResetFonts() {
 }
 
 int FontLoad(int slot, const char* folder, const char* name, int maxPages, int pageSize) {
-  if (!ValidSlot(slot) || maxPages < 0 || maxPages > CharCache::kMaxPages) return -1;
+  if (!ValidFontSlot(slot) || maxPages < 0 || maxPages > CharCache::kMaxPages) return -1;
   auto font = std::make_unique<CharCache>(folder, name, maxPages, pageSize);
   if (font->status() == CharCache::kRefused) return -1;
   const int result = font->status() == CharCache::kLoaded ? 0 : -2;
@@ -139,14 +139,14 @@ int FontLoad(int slot, const char* folder, const char* name, int maxPages, int p
 }
 
 int FontSelect(int slot) {
-  if (!ValidSlot(slot) || !Fonts().slots[slot]) return -1;
+  if (!ValidFontSlot(slot) || !Fonts().slots[slot]) return -1;
   Fonts().selected = slot;
   return 0;
 }
 
 int FontSelected() { return Fonts().selected; }
 
-CharCache* FontInSlot(int slot) { return ValidSlot(slot) ? Fonts().slots[slot].get() : nullptr; }
+CharCache* FontInSlot(int slot) { return ValidFontSlot(slot) ? Fonts().slots[slot].get() : nullptr; }
 
 int FontPreloadGlyphs(int first, int count) {
   CharCache* font = SelectedFont();

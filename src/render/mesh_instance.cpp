@@ -5,10 +5,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "entities/entity_class_table.h"
-#include "entities/entity_services.h"
-#include "entities/entity_state.h"
-#include "game/game_state.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
@@ -17,7 +13,7 @@
 #include "render/mesh_batch.h"
 #include "render/renderer.h"
 #include "render/transparent_meshes.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 
@@ -127,7 +123,6 @@ MeshDrawHooks& GetMeshDrawHooks() {
 void ResetMeshDrawing() {
   MeshDrawing() = MeshDrawState{};
   GetMeshDrawHooks() = MeshDrawHooks{};
-  InstallMeshEntities(nullptr);
 }
 
 bool IsLogoNodeName(const char* name) {
@@ -198,20 +193,10 @@ struct MeshInstance::NodeContext {
   GridServices* grid = nullptr;
   int32_t materialMode = 0;
   int32_t secondPass = 0;
-  float time = 0.0f;
-  bool timeRead = false;
   // The point lights under the footprint, gathered at the first relight of the draw.
   bool lightsGathered = false;
   int lightCount = 0;
   const PointLight* lights[kMaxGatheredLights] = {};
-
-  float GameTime() {
-    if (!timeRead) {
-      time = GetEntityServices().GetGameTime();
-      timeRead = true;
-    }
-    return time;
-  }
 
   void GatherLights() {
     if (lightsGathered) return;
@@ -246,11 +231,10 @@ void MeshInstance::free() {
   anim_ = nullptr;
 }
 
-void MeshInstance::bind(Entity* entity) {
+void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
   free();
   entity_ = entity;
-  MeshEntityView view;
-  if (entity == nullptr || !MeshEntities().View(entity, view) || view.model == nullptr) return;
+  if (entity == nullptr || view.model == nullptr) return;
   anim_ = view.model;
   const int nodes = anim_->node_count();
   size_t entries = static_cast<size_t>(nodes);
@@ -289,16 +273,11 @@ void MeshInstance::request_relight(int node, uint32_t frames) {
   for (int j = 0; j < children; ++j) request_relight(anim_->child(node, j), frames);
 }
 
-void MeshInstance::draw() {
-  MeshEntityView view;
-  if (entity_ == nullptr || !MeshEntities().View(entity_, view) || view.model == nullptr) return;
-  draw(view);
-}
-
 void MeshInstance::draw(const MeshEntityView& entityView) {
+  if (entity_ == nullptr || entityView.model == nullptr) return;
   // A model changed behind the instance's back gets its arrays first.
   if (entityView.model != anim_) {
-    bind(entity_);
+    bind(entity_, entityView);
     if (anim_ != entityView.model) return;
   }
   const CrContext& cr = Cr();
@@ -306,8 +285,8 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   crLoadIdentity();
   crTranslate(entityView.position);
   crRotate(entityView.rotation);
-  if (entityView.typeCode == kTypeBaseTree) {
-    draw_tree_billboard(entity_);
+  if (entityView.tree) {
+    draw_tree_billboard(entityView);
     return;
   }
 
@@ -338,7 +317,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   state.MeshDetailFraction = 1.0f;
   const MeshDrawHooks& hooks = GetMeshDrawHooks();
   const int slide = hooks.panelSlideState ? hooks.panelSlideState() : 0;
-  if (IsInfantryTypeCode(entityView.typeCode) && slide == 0 && context.grid != nullptr) {
+  if (entityView.infantry && slide == 0 && context.grid != nullptr) {
     const float view = static_cast<float>(context.grid->get_view_distance());
     if (view > 0.0f) {
       const float r = d / view;
@@ -416,12 +395,10 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     int texture = material.texture[kMeshBaseTexture];
     uint8_t src = material.src_blend(), dst = material.dst_blend();
     if (IsLogoNodeName(anim_->node_name(node))) {
-      // Without a logo for the owner (or an owner outside the player table) the node keeps its own
-      // material.
+      // Without a logo for the player (or without a player) the node keeps its own material.
       const MeshDrawHooks& hooks = GetMeshDrawHooks();
-      const int32_t owner = context.view.owner;
-      const bool player = owner >= 0 && owner < kPlayerCount;
-      const int logo = player && hooks.playerLogoTexture ? hooks.playerLogoTexture(owner) : -1;
+      const int32_t player = context.view.logoPlayer;
+      const int logo = player >= 0 && hooks.playerLogoTexture ? hooks.playerLogoTexture(player) : -1;
       if (logo >= 0) {
         texture = logo;
         src = gfx::kBlendSrcAlpha;
@@ -429,12 +406,12 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
       }
     }
     uint32_t animFlags = material.anim_flags;
-    if ((context.view.flags & kStateAnimates) == 0) animFlags &= ~MeshMaterial::kAnimScroll;
+    if (!context.view.animates) animFlags &= ~MeshMaterial::kAnimScroll;
     uint32_t alpha = ArgbAlpha(material.ambient);
     float scrollU = 0.0f, scrollV = 0.0f;
     const bool scrolling = (animFlags & MeshMaterial::kAnimScroll) != 0;
     if (animFlags != 0) {
-      const float t = context.GameTime();
+      const float t = context.view.gameTime;
       if (animFlags & MeshMaterial::kAnimFade) alpha = MaterialFadeAlpha(material, alpha, t);
       if (scrolling) MaterialScrollOffset(material, t, scrollU, scrollV);
     }
@@ -494,7 +471,7 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
   crPopMatrix();
 }
 
-void MeshInstance::draw_tree_billboard(Entity* entity) {
+void MeshInstance::draw_tree_billboard(const MeshEntityView& view) {
   Billboard* record = AllocBillboard();
   if (record == nullptr) return;
   const CrContext& cr = Cr();
@@ -515,7 +492,8 @@ void MeshInstance::draw_tree_billboard(Entity* entity) {
   record->eyeOffset = offset;
   record->distance = Vector3::LengthSq(offset);
   record->texture = -1;
-  record->customDrawer = entity;
+  record->customDrawer = entity_;
+  record->customDraw = view.drawRecord;
 }
 
 }  // namespace kvz

@@ -8,12 +8,34 @@
 #include <vector>
 
 #include "render/math.h"
-#include "render/mesh_entity.h"
 
 namespace kvz {
 
 class ConstAnim;
+class Entity;
+class NodeMatrixOverrides;
+struct Billboard;
 struct MeshMaterial;
+
+// What the model drawing reads of the entity it draws, gathered once per draw by the entity
+// framework (entities/mesh_entity.h) and handed to the entity's instance. The drawing keeps the
+// entity only to hand it back to its own drawing of a sorted record.
+struct MeshEntityView {
+  ConstAnim* model = nullptr;
+  int32_t frame = 0;
+  Vector3 position;  // float position, world units
+  Quaternion rotation;
+  bool animates = false;     // textures may scroll
+  int32_t logoPlayer = -1;   // the player whose logo the "logo" nodes show (-1: they keep their material)
+  int32_t footprintTiles[4] = {};  // x-min, x-max, z-min, z-max, tiles of 64 world units
+  const NodeMatrixOverrides* overrides = nullptr;
+  bool tree = false;         // queued as one sorted record, which the entity draws itself
+  bool infantry = false;     // drawn with fewer vertices with distance
+  int32_t largestExtent = 0;  // of the template's footprint; 0 without one
+  float gameTime = 0.0f;     // of the frame: the materials' fade and scroll cycles
+  // The entity's own drawing of its sorted record, with the record's world matrix loaded.
+  void (*drawRecord)(Entity* entity, const Billboard& record) = nullptr;
+};
 
 // Mesh-drawing state shared by every instance: set by MeshInstance::draw for the entity being
 // drawn (the pass flag by the mission frame), read by the node drawing.
@@ -38,7 +60,7 @@ struct MeshDrawHooks {
   int (*panelSlideState)() = nullptr;
 };
 MeshDrawHooks& GetMeshDrawHooks();
-// Puts the hooks, the shared drawing state and the entity link back to their start (tests).
+// Puts the hooks and the shared drawing state back to their start (tests).
 void ResetMeshDrawing();
 
 // Whether a node name begins with "logo" in any case.
@@ -69,16 +91,17 @@ class MeshInstance {
 
   // Drops the arrays and forgets the entity and model.
   void free();
-  // Builds the arrays for the entity's current model: every colour unset and every node due for
-  // lighting at its first draw.
-  void bind(Entity* entity);
+  // Builds the arrays for the model of the entity's view: every colour unset and every node due
+  // for lighting at its first draw.
+  void bind(Entity* entity, const MeshEntityView& view);
   // Lowers the countdown of the node and of every node below it to at most `frames`; a node
   // index outside the model means the root.
   void request_relight(int node, uint32_t frames);
-  // Draws the entity's model at its place (the entity link gives the place).
-  void draw();
+  // Draws the entity's model at the place of its view; a model changed behind the instance's back
+  // gets its arrays first.
+  void draw(const MeshEntityView& view);
   // Queues a tree as one sorted record drawn by the entity itself.
-  void draw_tree_billboard(Entity* entity);
+  void draw_tree_billboard(const MeshEntityView& view);
 
   Entity* entity() const { return entity_; }
   const ConstAnim* anim() const { return anim_; }
@@ -90,8 +113,6 @@ class MeshInstance {
   uint32_t countdown(int node) const;
 
  private:
-  // Draws with the view the draw entry gathered through the entity link.
-  void draw(const MeshEntityView& view);
   struct NodeContext;
   void draw_node(NodeContext& context, int node, bool mirrored);
   void relight_node(NodeContext& context, int node);

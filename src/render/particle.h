@@ -109,11 +109,7 @@ class Particle {
   float last_update() const { return last_update_; }
   int frame() const { return frame_; }
   float frame_time() const { return frame_time_; }
-  // The light: its values, whether the light-on track asks for it, whether it is registered.
-  uint32_t light_colour() const { return light_colour_; }
-  float light_value_1() const { return light_value_1_; }
-  float light_value_2() const { return light_value_2_; }
-  bool light_on() const { return light_on_; }
+  // The light: whether it is registered, and its record.
   bool light_registered() const { return light_registered_; }
   const PointLight& light() const { return light_; }
   // The particle's own tracks and keys (key spreads applied).

@@ -62,12 +62,10 @@ class ParticleEmitter {
   float start_delay() const { return delay_; }
   float cycle_start() const { return cycle_start_; }
   float last_spawn() const { return last_spawn_; }
-  float since_last_spawn() const { return since_last_spawn_; }
   void set_since_last_spawn(float e) { since_last_spawn_ = e; }
   int spawned_in_cycle() const { return spawned_; }
   float rotation() const { return rotation_; }
   float sweep_angle() const { return sweep_angle_; }
-  float sweep_step() const { return sweep_step_; }
 
   // Positions the emitter; the first call lets it spawn. With flag 0x100 a move of more than
   // 0.01 on some axis is remembered for MoveParticlesWithEmitters.

@@ -1,7 +1,7 @@
 // Particle lights go to the tiles of the running world grid.
 #include "render/particle_light.h"
 
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

@@ -30,7 +30,7 @@ struct PointLight {
   float b = 0.0f;
 };
 
-// Register and unregister a light with the running grid (RunningGrid, world/world_services.h).
+// Register and unregister a light with the running grid (RunningGrid, render/world_services.h).
 // While no grid runs, lights are kept by their particles only and shine on nothing.
 void AddPointLight(PointLight& light);
 void RemovePointLight(PointLight& light);

@@ -1,6 +1,6 @@
 // What the application shell, the game tick and the loaders ask of the renderer: the display
 // driver list, device creation, fonts, the start-up screens, the loading progress and the frame
-// function of every screen. The program's renderer (render/game_renderer.h) serves it with the
+// function of every screen. The program's renderer (ui/screens/game_renderer.h) serves it with the
 // renderer core (render/renderer.h), the font slots (render/font.h) and the screens.
 #pragma once
 
@@ -108,6 +108,8 @@ class RenderServices {
   virtual void RestartMenuScene() = 0;
   // The credits load their text on their next frame; their scene starts now.
   virtual void StartCredits() = 0;
+  // The statistics screen starts over on its next frame.
+  virtual void RestartStatisticsScreen() = 0;
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
   // The frame's entity screen points (where the drawing put each entity's marker), which the

@@ -4,7 +4,6 @@
 #include <array>
 #include <iterator>
 
-#include "entities/entity_hooks.h"
 #include "render/cr_context.h"
 
 namespace kvz {
@@ -116,10 +115,6 @@ void ForgetScreenMarksOf(const Entity* entity) {
   for (EntityScreenMark& p : m.points) {
     if (p.entity == entity) p.entity = nullptr;
   }
-}
-
-void InstallScreenMarkHooks() {
-  GetEntityHooks().forgetScreenEntity = [](Entity* entity) { ForgetScreenMarksOf(entity); };
 }
 
 int32_t DrawStatusIcon(int32_t state, ArgbColor onColour, ArgbColor otherColour, int32_t x, int32_t y, int32_t size,

@@ -90,8 +90,6 @@ int EntityScreenPointCount();
 
 // The entity pass deletes an entity: no entry of either table refers to it any more.
 void ForgetScreenMarksOf(const Entity* entity);
-// Installs that as the entity pass's forgetScreenEntity hook.
-void InstallScreenMarkHooks();
 
 // One state icon of the bound icon atlas: nothing for state 0 (advance 0); kinds other than 13
 // register a rectangle without entity; the on colour for state 1, else the other one; a quad

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "game/frame_state.h"
 #include "platform/sys.h"
 #include "render/renderer.h"
 #include "render/tga_image.h"
@@ -74,7 +73,6 @@ void SetScreenshotFileOps(ScreenshotFileOps ops) {
 }
 
 int SaveScreenshot() {
-  GetFrameState().screenshotRequest = false;
   const std::string name = FreeName();
   if (name.empty()) return -1;
   const std::string host = platform::ResolvePath(name);

@@ -1,4 +1,4 @@
-// The sorted transparent meshes and the mesh-instance lifetime; see transparent_meshes.h.
+// The sorted transparent meshes; see transparent_meshes.h.
 #include "render/transparent_meshes.h"
 
 #include <algorithm>
@@ -7,10 +7,8 @@
 
 #include "render/const_mesh.h"
 #include "render/mesh_batch.h"
-#include "render/mesh_entity.h"
-#include "render/mesh_instance.h"
 #include "render/renderer.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 
@@ -156,7 +154,7 @@ void DrawBillboards() {
       crSetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
       SetCachedRenderState(kRsCullMode, kCullNone);
       crLoadMatrix(b.world);
-      MeshEntities().DrawCustom(b.customDrawer, b);
+      if (b.customDraw != nullptr) b.customDraw(b.customDrawer, b);
       crMatrixMode(kCrSlotWorld);
       SetCachedRenderState(kRsCullMode, kCullCW);
       continue;
@@ -173,25 +171,6 @@ void DrawBillboards() {
   crLoadMatrix(projection);
   crMatrixMode(kCrSlotWorld);
   SetCachedRenderState(kRsFogEnable, 0);
-}
-
-void AttachMeshInstance(Entity* entity) {
-  if (entity == nullptr) return;
-  DetachMeshInstance(entity);  // never two instances for one entity
-  MeshEntityLink& link = MeshEntities();
-  auto instance = std::make_unique<MeshInstance>();
-  link.SetInstance(entity, instance.get());
-  if (link.Instance(entity) != instance.get()) return;  // the entity keeps no instance
-  instance.release()->bind(entity);
-}
-
-void DetachMeshInstance(Entity* entity) {
-  if (entity == nullptr) return;
-  MeshEntityLink& link = MeshEntities();
-  MeshInstance* instance = link.Instance(entity);
-  if (instance == nullptr) return;
-  link.SetInstance(entity, nullptr);
-  delete instance;
 }
 
 }  // namespace kvz

@@ -1,7 +1,6 @@
 // Meshes blended with what lies behind them (transparent model parts, construction sparks,
 // trees): their drawers queue Billboard records in a per-frame pool during the world pass; after
-// the opaque world the pool is sorted far to near and drawn. Also the two routines that give an
-// entity its mesh instance and take it away.
+// the opaque world the pool is sorted far to near and drawn.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +46,7 @@ struct Billboard {
   Vector3 eyeOffset;                  // eye position minus the object's position
   int32_t texture = -1;               // replaces the material's; -1 none
   Entity* customDrawer = nullptr;     // an entity that draws the record itself (trees)
+  void (*customDraw)(Entity* entity, const Billboard& record) = nullptr;  // and its drawing
   float distance = 0.0f;              // sort key: the squared distance to the eye
 
   uint32_t FaceMode() const { return (flags >> kBillboardFaceModeShift) & 3u; }
@@ -70,9 +70,5 @@ int BillboardCount();
 int BillboardCapacity();
 // Frees the pool and puts the capacity back to its start (tests).
 void ResetBillboardPool();
-
-// Gives the entity a mesh instance bound to its current model, and takes it away again.
-void AttachMeshInstance(Entity* entity);
-void DetachMeshInstance(Entity* entity);
 
 }  // namespace kvz

@@ -5,7 +5,7 @@
 
 #include "render/cr_context.h"
 #include "render/renderer.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

@@ -358,10 +358,6 @@ const std::string& SoundManager::EnvironmentSampleName(int index) const {
   return index >= 0 && index < EnvironmentSampleCount() ? envSamples_[static_cast<size_t>(index)].name : none;
 }
 
-bool SoundManager::EnvironmentSampleLoaded(int index) const {
-  return index >= 0 && index < EnvironmentSampleCount() && envSamples_[static_cast<size_t>(index)].wave != nullptr;
-}
-
 int SoundManager::IsleAtmosphereLoop(int isle, int set) const {
   if (isle < 0 || isle >= kIsleCount || set < 0 || set >= kAtmosphereSetCount) return -1;
   return isles_[isle][set].loop;

@@ -150,22 +150,17 @@ class SoundManager : public SoundServices {
   int EffectChannelCount() const { return static_cast<int>(channels_.size()); }
   AudioSample EffectChannelSample(int index) const;
   int NextEffectChannel() const { return nextChannel_; }
-  int EffectsVolume() const { return effectsVolume_; }
   int EnvironmentVolume() const { return environmentVolume_; }
   int EnvironmentReference() const { return environmentReference_; }
   int EnvironmentSet() const { return environmentSet_; }
   int AtmosphereSet() const { return atmosphereSet_; }
-  int EnvironmentLoopChannels() const { return environmentLoopChannels_; }
-  int EmitterChannels() const { return emitterChannelCount_; }
   struct LoopView {
     int32_t sample;      // environment sample index
     AudioSample handle;  // 0 when no pool sample was free
   };
   std::vector<LoopView> EnvironmentLoops() const;
   const std::string& EnvironmentSampleName(int index) const;
-  bool EnvironmentSampleLoaded(int index) const;
   int EnvironmentSampleCount() const { return static_cast<int>(envSamples_.size()); }
-  int OceanSample() const { return oceanSample_; }
   int IsleAtmosphereLoop(int isle, int set) const;
   std::vector<std::string> IsleAtmosphereRandoms(int isle, int set) const;
   const std::string& RandomName(int index) const;
@@ -180,10 +175,8 @@ class SoundManager : public SoundServices {
   // Music (under the music lock).
   int MusicState();
   AudioStream MusicStream();
-  int MusicVolume();
   float DuckingFactor();
   bool DuckingActive();
-  float PauseLeft();
   int LastTrack();
   std::vector<std::string> PlayList();
 

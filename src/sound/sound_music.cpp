@@ -231,10 +231,6 @@ AudioStream SoundManager::MusicStream() {
   std::lock_guard<std::mutex> lock(musicMutex_);
   return stream_;
 }
-int SoundManager::MusicVolume() {
-  std::lock_guard<std::mutex> lock(musicMutex_);
-  return musicVolume_;
-}
 float SoundManager::DuckingFactor() {
   std::lock_guard<std::mutex> lock(musicMutex_);
   return duckingFactor_;
@@ -242,10 +238,6 @@ float SoundManager::DuckingFactor() {
 bool SoundManager::DuckingActive() {
   std::lock_guard<std::mutex> lock(musicMutex_);
   return duckingActive_;
-}
-float SoundManager::PauseLeft() {
-  std::lock_guard<std::mutex> lock(musicMutex_);
-  return static_cast<float>(pauseLeft_);
 }
 int SoundManager::LastTrack() {
   std::lock_guard<std::mutex> lock(musicMutex_);

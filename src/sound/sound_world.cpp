@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "entities/entity.h"
-#include "entities/entity_access.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 
@@ -49,7 +48,8 @@ class LiveSoundWorld : public SoundWorld {
   bool GetEmitterFacts(const Entity* entity, EmitterFacts& out) override {
     out = EmitterFacts{};
     if (entity == nullptr || !entity->state) return false;
-    const Vector3 position = EntityFields().GetFloatPosition(entity);
+    const float* p = entity->state->floatPosition;
+    const Vector3 position(p[0], p[1], p[2]);
     out.x = position.x + kSoundPositionOffset;
     out.y = position.z + kSoundPositionOffset;
     if (const UnitTemplate* t = entity->unitTemplate) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 

@@ -130,13 +130,13 @@ class ActionPanel : public Widget {
   explicit ActionPanel(int infoMode);
   ~ActionPanel() override;
 
-  virtual int ShowDocked(bool show);                     // 20
-  virtual void SetQueueProgress(int list, float value);  // 21
-  virtual void SetQueueHeadText(int list, const char* text);  // 22
+  virtual int ShowDocked(bool show);
+  virtual void SetQueueProgress(int list, float value);
+  virtual void SetQueueHeadText(int list, const char* text);
   // Takes the tab; its index, or -1 with 8 tabs (the tab is then not taken).
-  virtual int AddTab(PanelTab* tab);                     // 23
-  virtual int SelectTab(int index);                      // 24
-  virtual void LoadIcons(const char* directory, const char* base);  // 25
+  virtual int AddTab(PanelTab* tab);
+  virtual int SelectTab(int index);
+  virtual void LoadIcons(const char* directory, const char* base);
 
   void GetClientOffset(WidgetPoint& out) override { out = {0, 0}; }
   int Draw(const WidgetPoint* origin) override;

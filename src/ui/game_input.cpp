@@ -286,7 +286,7 @@ void SelfDestructKey() {
   Entity* unit = game.hoverEntities[1];
   if (unit == nullptr || unit->Category() != kCategoryUnit || unit->Owner() != game.localPlayer) return;
   unit->state->flags |= kStateSelfDestruct;
-  Server().EntityCommand(unit->Id(), kCommandSelfDestruct, 0);
+  GetGameServer().EntityCommand(unit->Id(), kCommandSelfDestruct, 0);
   if (NetworkGame()) unit->TakeDamage(unit->state->health + 1, nullptr);
 }
 

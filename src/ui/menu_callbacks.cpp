@@ -16,7 +16,6 @@
 #include "mission/mission_services.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
-#include "render/screens.h"
 #include "sound/sound_services.h"
 #include "ui/action_panel.h"
 #include "ui/bound_file.h"
@@ -29,6 +28,7 @@
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
 #include "ui/quick_icons.h"
+#include "ui/screens/screens.h"
 #include "ui/ui_services.h"
 #include "ui/window_manager.h"
 

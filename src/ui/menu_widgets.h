@@ -47,8 +47,8 @@ class MenuPage : public MenuItem {
   // its opening and closing.
   void OnEnter() override;
   void OnLeave() override;
-  virtual void OnOpen();   // 20
-  virtual void OnClose();  // 21
+  virtual void OnOpen();
+  virtual void OnClose();
 
   // Shows the page as the front window, hiding (and owning) the window it covers, if any;
   // nothing when it is visible already.
@@ -73,7 +73,7 @@ class ActivatableItem : public MenuItem {
   int OnButton(int button, int pressed, int x, int y) override;
   void OnEnter() override;
   void OnLeave() override;
-  virtual int Activate(int x, int y) = 0;  // 20
+  virtual int Activate(int x, int y) = 0;
 
   bool IsPressed() const { return (state_ & 1u) != 0; }
 

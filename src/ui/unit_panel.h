@@ -18,8 +18,8 @@ class UnitPanel : public ActionPanel {
   int AddTab(PanelTab* tab) override;
   int SelectTab(int index) override;
   void LoadIcons(const char* directory, const char* base) override;
-  virtual void LoadBackgrounds(const char* directory, const char* name);  // 26
-  virtual void LoadFrameTexture(const char* directory, const char* name);  // 27
+  virtual void LoadBackgrounds(const char* directory, const char* name);
+  virtual void LoadFrameTexture(const char* directory, const char* name);
   int Draw(const WidgetPoint* origin) override;
 
  private:

@@ -97,37 +97,37 @@ class Widget {
   Widget(const Widget&) = delete;
   Widget& operator=(const Widget&) = delete;
 
-  // The overridable operations, in their fixed order.
-  virtual void ReloadSkin();                                                     // 0
-  virtual void SetHighlight(IconId id, bool on);                                 // 1
-  virtual void GetIconUV(IconId id, float& u0, float& v0, float& u1, float& v1);  // 2
-  virtual int GetIconSheet(IconId id);                                           // 3
-  virtual ~Widget();                                                             // 4
+  // The overridable operations.
+  virtual void ReloadSkin();
+  virtual void SetHighlight(IconId id, bool on);
+  virtual void GetIconUV(IconId id, float& u0, float& v0, float& u1, float& v1);
+  virtual int GetIconSheet(IconId id);
+  virtual ~Widget();
   // Takes ownership; the child takes this widget's current style (not its style index). The
   // child's index.
-  virtual int AddChild(Widget* child);  // 5
+  virtual int AddChild(Widget* child);
   // 0, or -1 when it is not a child.
-  virtual int RemoveChild(Widget* child, bool destroy);  // 6
+  virtual int RemoveChild(Widget* child, bool destroy);
   // 0, or -1 for an index not below the count (nothing changes).
-  virtual int RemoveChildAt(int index, bool destroy);  // 7
+  virtual int RemoveChildAt(int index, bool destroy);
   // A point in parent coordinates, bounds inclusive.
-  virtual bool Contains(const WidgetPoint& point);  // 8
+  virtual bool Contains(const WidgetPoint& point);
   // The deepest visible, hit-testable widget under a point in parent coordinates (this one when
   // no child contains it).
-  virtual Widget* ChildAt(const WidgetPoint& point);  // 9
+  virtual Widget* ChildAt(const WidgetPoint& point);
   // Draws at the parent's client origin (null for a top-level window).
-  virtual int Draw(const WidgetPoint* origin);  // 10
-  virtual int OnChar(int character, bool firstPass);  // 11
+  virtual int Draw(const WidgetPoint* origin);
+  virtual int OnChar(int character, bool firstPass);
   // button 0 left, 1 right, 2 middle; x and y relative to the widget. Handled or not.
-  virtual int OnButton(int button, int pressed, int x, int y);  // 12
-  virtual int OnWheel(float delta);                             // 13
-  virtual void OnEnter();                                       // 14
-  virtual void OnLeave();                                       // 15
+  virtual int OnButton(int button, int pressed, int x, int y);
+  virtual int OnWheel(float delta);
+  virtual void OnEnter();
+  virtual void OnLeave();
   // The pointer in screen pixels.
-  virtual int OnMove(const WidgetPoint& pointer);    // 16
-  virtual void OnTick();                             // 17
-  virtual void GetClientOffset(WidgetPoint& out);    // 18
-  virtual void GetClientSize(WidgetPoint& out);      // 19
+  virtual int OnMove(const WidgetPoint& pointer);
+  virtual void OnTick();
+  virtual void GetClientOffset(WidgetPoint& out);
+  virtual void GetClientSize(WidgetPoint& out);
 
   // ------------------------------------------------------------ texts, icon and looks
   // Copies; null removes.

@@ -20,7 +20,7 @@
 #include "game/game_state.h"
 #include "net/game_server_services.h"
 #include "render/math.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz {
 namespace {

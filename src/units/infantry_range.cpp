@@ -154,7 +154,6 @@ void InfantryUnit::VisitMoveCell(int32_t direction, int32_t, uint16_t actionTent
   cell.SetEnteredWith(0, static_cast<uint16_t>(direction & 7));
 }
 
-void InfantryUnit::Reserved5() {}
 
 void InfantryUnit::ComputeMoveRange() {
   SetCurrentRangeUnit(this);

@@ -49,7 +49,6 @@ class InfantryUnit : public UnitBase {
   // direction and the facing (a soldier faces the way he walked).
   virtual void VisitMoveCell(int32_t direction, int32_t ignored, uint16_t actionTenths, uint16_t energyTenths,
                              int32_t column, int32_t row);
-  virtual void Reserved5();
 
   // Idle animation k (0 the base loop, 1 and 2 the variations) from frame 0.
   void PlayIdle(float time, int index);

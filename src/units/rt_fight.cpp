@@ -19,13 +19,13 @@
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "render/world_services.h"
 #include "units/air_unit.h"
 #include "units/classes/unit_magpie.h"
 #include "units/move_grid.h"
 #include "units/rt_reach.h"
 #include "units/rt_work.h"
 #include "units/unit_base.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {

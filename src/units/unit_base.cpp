@@ -26,12 +26,12 @@
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "render/world_services.h"
 #include "ui/ui_services.h"
 #include "units/air_unit.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "units/rt_work.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {

@@ -50,6 +50,13 @@ void HookClearRangeDisplay() {
   }
 }
 
+// The world's own grid, kept when it installs itself as the running grid: the move grids ask for
+// it for every cell they fill.
+Grid*& WorldGrid() {
+  static Grid* grid = nullptr;
+  return grid;
+}
+
 }  // namespace
 
 
@@ -207,6 +214,11 @@ Grid& GridTile::grid() const { return *cluster->grid; }
 
 // ---------------------------------------------------------------- construction
 
+Grid* RunningWorldGrid() {
+  Grid* grid = WorldGrid();
+  return grid != nullptr && RunningGrid() == grid ? grid : nullptr;
+}
+
 Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) {
   // 1. The running grid before anything else: code called during construction finds it.
   free_entities_.reserve(64);
@@ -214,6 +226,7 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   water_tiles.reserve(1024);
   sea_tiles.reserve(1024);
   SetRunningGrid(this);
+  WorldGrid() = this;
   install_hooks();
   steepness_overlay_ = 0;
   steepness_texture = crTGet(kTextures, "steepness", kCrGroupMissionA);
@@ -319,6 +332,7 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
 Grid::~Grid() {
   LogGeneral("Grid::~Grid\n");
   if (GetFrameState().Ground() == this) GetFrameState().SetGround(nullptr);
+  if (WorldGrid() == this) WorldGrid() = nullptr;
   // Entities outlive the grid (the mission unload deletes them afterwards): none may keep it.
   if (RunningGrid() == this) {
     SetRunningGrid(nullptr);

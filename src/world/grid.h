@@ -13,8 +13,8 @@
 #include "game/frame_state.h"
 #include "game/shared_constants.h"
 #include "render/math.h"
+#include "render/world_services.h"
 #include "world/grid_rays.h"
-#include "world/world_services.h"
 
 namespace kvz {
 

@@ -31,10 +31,10 @@
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
-#include "render/game_renderer.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
+#include "ui/screens/game_renderer.h"
 #include "ui/ui_services.h"
 
 namespace kvz::test {

@@ -6,8 +6,8 @@
 #include "app/app_test_services.h"
 #include "app/game_app.h"
 #include "entities/entity_services.h"
-#include "render/screen_state.h"
 #include "ui/game_input.h"
+#include "ui/screens/screen_state.h"
 
 namespace kvz {
 namespace {

@@ -9,36 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "app/app_test_services.h"
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/eai_plan.h"
+#include "ai/player_command_table.h"
 #include "ai/tube_pathfinder.h"
+#include "app/app_test_services.h"
 #include "app/game_app.h"
 #include "app/program_services.h"
-#include "ai/player_command_table.h"
-#include "economy/economy_install.h"
-#include "economy/economy_services.h"
-#include "entities/object_creation.h"
-#include "mission/mission_program.h"
-#include "mission/object_files.h"
-#include "mission/scripting_program.h"
-#include "render/game_renderer.h"
-#include "ui/interface_services.h"
-#include "units/group_unit_services.h"
-#include "units/path_planner.h"
-#include "units/route_services.h"
-#include "units/unit_services.h"
 #include "base/service_seam.h"
 #include "datakit/briefing_writer.h"
+#include "economy/economy_install.h"
+#include "economy/economy_services.h"
 #include "entities/entity_hooks.h"
+#include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "game/camera.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/briefing_player.h"
+#include "mission/mission_program.h"
 #include "mission/mission_services.h"
+#include "mission/object_files.h"
+#include "mission/scripting_program.h"
 #include "mission/scripting_services.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
@@ -55,7 +49,13 @@
 #include "support/null_sound.h"
 #include "ui/building_panel_view.h"
 #include "ui/game_input.h"
+#include "ui/interface_services.h"
 #include "ui/multiplayer_setup_screen.h"
+#include "ui/screens/game_renderer.h"
+#include "units/group_unit_services.h"
+#include "units/path_planner.h"
+#include "units/route_services.h"
+#include "units/unit_services.h"
 
 namespace kvz {
 namespace {
@@ -68,7 +68,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the six tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 61;
+constexpr size_t kEntityHookCount = 60;
 constexpr size_t kGameTickHookCount = 12;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
@@ -97,7 +97,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
       KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),
-      KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),      KVZ_HOOK(e, forgetScreenEntity),
+      KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),
       KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
       KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
       KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
@@ -213,8 +213,7 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
 // its own; each is served by its program implementation.
 const std::vector<std::string> kServiceSeams = {
     "kvz::ComputerPlayerServices", "kvz::CrashServices",          "kvz::EconomyServices",
-    "kvz::EntityAccess",           "kvz::GameServerServices",     "kvz::GroupUnitServices",
-    "kvz::MeshEntityLink",         "kvz::MissionServices",        "kvz::ModelServices",
+    "kvz::GameServerServices",     "kvz::GroupUnitServices",      "kvz::MissionServices",
     "kvz::MultiplayerServices",    "kvz::NetServices",            "kvz::ObjectCreationServices",
     "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
     "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",

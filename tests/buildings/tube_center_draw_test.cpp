@@ -11,9 +11,9 @@
 #include "render/env_light.h"
 #include "render/mesh_instance.h"
 #include "render/renderer_fixture.h"
+#include "render/world_services.h"
 #include "support/fake_game_clock.h"
 #include "support/flat_grid.h"
-#include "world/world_services.h"
 
 namespace kvz::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "game/game_state.h"
 #include "render/env_light.h"
 #include "render/renderer_fixture.h"
+#include "render/world_services.h"
 #include "support/fake_game_clock.h"
 #include "support/flat_grid.h"
-#include "world/world_services.h"
 
 namespace kvz::test {
 namespace {

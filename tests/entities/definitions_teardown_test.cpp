@@ -18,8 +18,8 @@
 #include "render/const_mesh.h"
 #include "render/particle.h"
 #include "render/particle_emitter.h"
-#include "render/game_renderer.h"
 #include "support/null_services.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {

@@ -15,6 +15,7 @@
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "support/null_net_driver.h"
 #include "support/null_services.h"
 #include "units/air_unit.h"
 #include "units/unit_services.h"
@@ -48,12 +49,11 @@ class BlockingUnits final : public test::NullUnits {
   bool all = false;
 };
 
-class FakeDriver final : public INetDriver {
+class FakeDriver final : public test::NullNetDriver {
  public:
   explicit FakeDriver(bool server) : server_(server) {}
   bool IsServer() const override { return server_; }
   int GetOwnPlayer() const override { return 0; }
-  int LastReceivedDestination() const override { return -1; }
 
  private:
   bool server_;

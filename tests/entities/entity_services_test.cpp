@@ -1,6 +1,6 @@
-// The entity services over fake entities, models, sound and grid: the sample cache, positioned
-// playback and unit voices, model and frame changes with their relighting, orientation, and the
-// heights.
+// The entity services over real entities and models, with a recording sound manager and renderer
+// and a stand-in grid: the sample cache, positioned playback and unit voices, model and frame
+// changes with their relighting, orientation, and the heights.
 #include "entities/entity_services.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +13,31 @@
 
 #include "app/registry_key.h"
 #include "base/packed_file_system.h"
-#include "entities/entity_access.h"
+#include "datakit/model_writer.h"
+#include "entities/entity_state.h"
+#include "entities/entity_world.h"
+#include "entities/mesh_entity.h"
+#include "entities/unit_projection.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
-#include "render/model_services.h"
-#include "render/game_renderer.h"
+#include "render/const_anim.h"
+#include "render/const_mesh.h"
+#include "render/cr_context.h"
+#include "render/mesh_instance.h"
+#include "render/particle_emitter.h"
+#include "render/world_services.h"
 #include "support/null_grid.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
-#include "world/world_services.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {
+
+using datakit::ModelBuilder;
+using datakit::SimpleMaterial;
+using datakit::TranslationMatrix;
 
 std::vector<std::string>& Calls() {
   static std::vector<std::string> calls;
@@ -33,99 +45,41 @@ std::vector<std::string>& Calls() {
 }
 void Record(std::string call) { Calls().push_back(std::move(call)); }
 
-// What the fake entity framework keeps per entity.
-struct FakeEntity {
-  Vector3 position;
-  Quaternion rotation;
-  ConstAnim* model = nullptr;
-  int frame = 0;
-  bool meshInstance = false;
-  std::vector<int32_t> emitters;
-  bool hasEmitters = false;
-  int voiceList = -1;
-};
+// A one-node quad facing up, its texture named so that loading it asks the texture source.
+datakit::MeshFileSpec Quad() {
+  datakit::MeshFileSpec s;
+  s.vertices = {{{-1, 0, -1}, 0, 0, {0, 1, 0}}, {{-1, 0, 1}, 0, 1, {0, 1, 0}}, {{1, 0, 1}, 1, 1, {0, 1, 0}}};
+  MeshFace f;
+  f.index[0] = 0, f.index[1] = 2, f.index[2] = 1;
+  s.faces = {f};
+  s.groups = {0};
+  s.material = SimpleMaterial("tex_a");
+  return s;
+}
 
-FakeEntity* Fake(const Entity* entity) { return reinterpret_cast<FakeEntity*>(const_cast<Entity*>(entity)); }
-Entity* AsEntity(FakeEntity& fake) { return reinterpret_cast<Entity*>(&fake); }
+// The texture source of the mesh loads: notes the renderer's texture reduction at each load.
+int NoteTextureShift(const char*, const char*, uint32_t) {
+  Record("texture shift " + std::to_string(Cr().crTextureScaleShift));
+  return -1;
+}
 
-class FakeAccess : public EntityAccess {
+// An entity that notes what it holds when the services release its model effects and bind its
+// model's nodes.
+class ModelledEntity final : public BaseTree {
  public:
-  Vector3 GetFloatPosition(const Entity* e) override { return Fake(e)->position; }
-  void SetFloatPosition(Entity* e, const Vector3& p) override { Fake(e)->position = p; }
-  Quaternion GetRotation(const Entity* e) override { return Fake(e)->rotation; }
-  void SetRotation(Entity* e, const Quaternion& q) override {
-    Record("SetRotation");
-    Fake(e)->rotation = q;
+  void ReleaseModelEffects() override { Record("ReleaseModelEffects " + Holding()); }
+  void BindModelNodes() override { Record("BindModelNodes " + Holding()); }
+  // Its model, its instance's model and its node overrides by their node counts, and its emitter ids.
+  std::string Holding() const {
+    const EntityState& s = *state;
+    std::string text = "model " + Nodes(s.model) + " instance " +
+                       (meshInstance ? Nodes(meshInstance->anim()) : std::string("none")) + " overrides " +
+                       (s.nodeMatrixOverrides ? std::to_string(s.nodeMatrixOverrides->node_count()) : "none") +
+                       " emitters";
+    for (int32_t id : s.nodeEmitters) text += " " + std::to_string(id);
+    return text;
   }
-  ConstAnim* GetModel(const Entity* e) override { return Fake(e)->model; }
-  void StoreModel(Entity* e, ConstAnim* m) override {
-    Record("StoreModel");
-    Fake(e)->model = m;
-  }
-  int GetAnimationFrame(const Entity* e) override { return Fake(e)->frame; }
-  void StoreAnimationFrame(Entity* e, int f) override { Fake(e)->frame = f; }
-  bool HasMeshInstance(const Entity* e) override { return Fake(e)->meshInstance; }
-  int32_t* EmitterIds(Entity* e, int& count) override {
-    count = static_cast<int>(Fake(e)->emitters.size());
-    return Fake(e)->hasEmitters ? Fake(e)->emitters.data() : nullptr;
-  }
-  void FreeEmitterIds(Entity* e) override {
-    Record("FreeEmitterIds");
-    Fake(e)->emitters.clear();
-    Fake(e)->hasEmitters = false;
-  }
-  void AllocateEmitterIds(Entity* e, int count) override {
-    Record("AllocateEmitterIds " + std::to_string(count));
-    Fake(e)->emitters.assign(static_cast<size_t>(count), -1);
-    Fake(e)->hasEmitters = true;
-  }
-  void FreeNodeMatrixOverrides(Entity*) override { Record("FreeNodeMatrixOverrides"); }
-  void CreateNodeMatrixOverrides(Entity*, ConstAnim*) override { Record("CreateNodeMatrixOverrides"); }
-  void ReleaseModelEffects(Entity*) override { Record("ReleaseModelEffects"); }
-  void BindModelNodes(Entity*) override { Record("BindModelNodes"); }
-  int VoiceListIndex(const Entity* e, int) override { return Fake(e)->voiceList; }
-};
-
-// An animation of the fake model code: node types and the key-matrix index per node and frame.
-struct FakeAnim {
-  std::vector<int> types;
-  std::map<std::pair<int, int>, int> keys;  // (node, frame) -> key index; absent: -1
-};
-FakeAnim* Anim(const ConstAnim* anim) { return reinterpret_cast<FakeAnim*>(const_cast<ConstAnim*>(anim)); }
-ConstAnim* AsAnim(FakeAnim& fake) { return reinterpret_cast<ConstAnim*>(&fake); }
-
-class FakeModels : public ModelServices {
- public:
-  ConstMesh* permanentMesh = nullptr;
-  ConstMesh* missionMesh = nullptr;
-  ConstAnim* permanentAnim = nullptr;
-  ConstAnim* missionAnim = nullptr;
-  int shiftDuringLoad = 0;
-
-  ConstMesh* FindPermanentMesh(const char*, const char*) override { return permanentMesh; }
-  ConstMesh* GetMissionMesh(const char*, const char*) override {
-    Record("GetMissionMesh");
-    return missionMesh;
-  }
-  ConstMesh* GetPermanentMesh(const char*, const char*) override { return permanentMesh; }
-  ConstAnim* FindPermanentAnim(const char*, const char*) override { return permanentAnim; }
-  ConstAnim* GetMissionAnim(const char*, const char*) override {
-    shiftDuringLoad = Renderer().textureSizeShift;
-    return missionAnim;
-  }
-  ConstAnim* GetPermanentAnim(const char*, const char*) override { return permanentAnim; }
-  int AnimNodeCount(const ConstAnim* a) override { return static_cast<int>(Anim(a)->types.size()); }
-  int AnimNodeType(const ConstAnim* a, int node) override { return Anim(a)->types[static_cast<size_t>(node)]; }
-  int AnimFrameMatrixIndex(const ConstAnim* a, int node, int frame) override {
-    auto it = Anim(a)->keys.find({node, frame});
-    return it == Anim(a)->keys.end() ? -1 : it->second;
-  }
-  void AttachMeshInstance(Entity*) override { Record("AttachMeshInstance"); }
-  void DetachMeshInstance(Entity*) override { Record("DetachMeshInstance"); }
-  void RequestRelight(Entity*, int node, int frames) override {
-    Record("RequestRelight " + std::to_string(node) + " " + std::to_string(frames));
-  }
-  void StopParticleEmitter(int id) override { Record("StopParticleEmitter " + std::to_string(id)); }
+  static std::string Nodes(const ConstAnim* anim) { return anim ? std::to_string(anim->node_count()) : "none"; }
 };
 
 struct Played {
@@ -149,10 +103,8 @@ class RecordingSound : public test::NullSound {
   }
 };
 
-class FpsRenderer : public GameRenderer {
+class TextureRenderer : public GameRenderer {
  public:
-  int fps = 30;
-  int crGetFps() override { return fps; }
   int crTGet(const char* folder, const char* name, uint32_t group) override {
     Record(std::string("crTGet ") + folder + " " + name + " " + std::to_string(group));
     return 5;
@@ -172,34 +124,48 @@ class EntityServicesTest : public ::testing::Test {
   void SetUp() override {
     FileSystem().UnmountAll();
     ResetEntityServices();
-    ResetGameState();
-    ResetFrameState();
     ResetDisplayOptions();
-    platform::SRand(1);
-    InstallEntityFields(&access_);
-    InstallModels(&models_);
+    ResetParticleSystem();
+    InstallModelEntityHooks();  // the world's reset emptied the entity hooks
     InstallSound(&sound_);
     InstallRenderer(&renderer_);
+    SetMeshTextureSource({&NoteTextureShift, nullptr});
+    tank_ = test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
     Calls().clear();
   }
   void TearDown() override {
-    InstallEntityFields(nullptr);
-    InstallModels(nullptr);
+    DeleteAllEntities();
+    ResetParticleSystem();
+    SetMeshTextureSource({});
     InstallSound(nullptr);
     InstallRenderer(nullptr);
     SetRunningGrid(nullptr);
     ResetEntityServices();
-    ResetGameState();
     ResetDisplayOptions();
+    for (int cache : {ConstAnim::kMission, ConstAnim::kPermanent}) ConstAnim::release(cache);
+    for (int cache : {ConstMesh::kMission, ConstMesh::kPermanent}) ConstMesh::release(cache);
   }
 
-  EntityServices& services_ = GetEntityServices();
+  // Writes a model's files into the game folder.
+  void Write(const ModelBuilder& model, const std::string& folder) {
+    ASSERT_TRUE(datakit::WriteGameFiles(game_.path(), model.Files(folder, "model.ani")));
+  }
+  // A unit of player 1 standing at a point.
+  Entity* Unit(const Vector3& at = Vector3()) {
+    Entity* unit = test::EntityWorld::Spawn("tank", 1);
+    EXPECT_NE(unit, nullptr);
+    const float point[3] = {at.x, at.y, at.z};
+    if (unit != nullptr) unit->SetFloatPosition(point);
+    return unit;
+  }
+
   test::TempDir game_;
   test::ScopedChdir cd_{game_.path()};
-  FakeAccess access_;
-  FakeModels models_;
+  test::EntityWorld world_;
+  EntityServices& services_ = GetEntityServices();
   RecordingSound sound_;
-  FpsRenderer renderer_;
+  TextureRenderer renderer_;
+  UnitTemplate* tank_ = nullptr;
 };
 
 TEST_F(EntityServicesTest, TheSampleCacheFindsFilesAndKeepsOneNodePerKey) {
@@ -226,18 +192,17 @@ TEST_F(EntityServicesTest, TheSampleCacheFindsFilesAndKeepsOneNodePerKey) {
 }
 
 TEST_F(EntityServicesTest, PlaybackPlacesSoundsInTheShiftedWorld) {
-  FakeEntity tank;
-  tank.position = Vector3(100.0f, 5.0f, -200.0f);
+  Entity* tank = Unit(Vector3(100.0f, 5.0f, -200.0f));
   SoundFileEntry entry;
   entry.Set("data\\sounds\\fx", "shot");
 
   EXPECT_EQ(services_.PlaySoundAt("a.wav", "f", Vector3(1.0f, 2.0f, 3.0f)), 7);
   services_.PlaySampleAt(&entry, Vector3(-65536.0f, 0.0f, 65535.0f));
   services_.PlaySampleAt(nullptr, Vector3());
-  EXPECT_EQ(services_.PlaySampleAtEntity(&entry, AsEntity(tank)), 7);
+  EXPECT_EQ(services_.PlaySampleAtEntity(&entry, tank), 7);
   EXPECT_EQ(services_.PlaySampleAtEntity(&entry, nullptr), 7);
-  EXPECT_EQ(services_.PlaySampleAtEntity(nullptr, AsEntity(tank)), 0);
-  EXPECT_EQ(services_.PlaySoundAtEntity("b.wav", "g", AsEntity(tank)), 7);
+  EXPECT_EQ(services_.PlaySampleAtEntity(nullptr, tank), 0);
+  EXPECT_EQ(services_.PlaySoundAtEntity("b.wav", "g", tank), 7);
 
   ASSERT_EQ(sound_.played.size(), 5u);
   EXPECT_FLOAT_EQ(sound_.played[0].position.x, 65537.0f);
@@ -254,18 +219,18 @@ TEST_F(EntityServicesTest, PlaybackPlacesSoundsInTheShiftedWorld) {
 }
 
 TEST_F(EntityServicesTest, RandomSamplesUseTheProgramWideGenerator) {
-  FakeEntity unit;
+  Entity* unit = Unit();
   SoundFileEntry a, b, c;
   a.Set("f", "a");
   b.Set("f", "b");
   c.Set("f", "c");
   SoundFileEntry* entries[] = {&a, &b, &c};
-  EXPECT_EQ(services_.PlayRandomSample(entries, 0, AsEntity(unit)), 0);
+  EXPECT_EQ(services_.PlayRandomSample(entries, 0, unit), 0);
   EXPECT_TRUE(sound_.played.empty());
 
   // The generator's first values from seed 1 are 41, 18467 and 6334.
   platform::SRand(1);
-  for (int i = 0; i < 3; ++i) services_.PlayRandomSample(entries, 3, i == 2 ? nullptr : AsEntity(unit));
+  for (int i = 0; i < 3; ++i) services_.PlayRandomSample(entries, 3, i == 2 ? nullptr : unit);
   ASSERT_EQ(sound_.played.size(), 3u);
   EXPECT_EQ(sound_.played[0].name, "c");  // 41 % 3
   EXPECT_EQ(sound_.played[1].name, "c");  // 18467 % 3
@@ -274,28 +239,28 @@ TEST_F(EntityServicesTest, RandomSamplesUseTheProgramWideGenerator) {
   EXPECT_FALSE(sound_.played[2].positioned);
 
   SoundFileEntry* holes[] = {nullptr, nullptr};
-  EXPECT_EQ(services_.PlayRandomSample(holes, 2, AsEntity(unit)), 0);
+  EXPECT_EQ(services_.PlayRandomSample(holes, 2, unit), 0);
 }
 
 TEST_F(EntityServicesTest, UnitVoicesComeFromTheTemplatesList) {
-  FakeEntity unit;
-  unit.position = Vector3(10.0f, 0.0f, 20.0f);
+  Entity* unit = Unit(Vector3(10.0f, 0.0f, 20.0f));
   GetGameLists().voiceSamples[4] = {"v1.wav", "v2.wav"};
 
-  unit.voiceList = -1;
-  EXPECT_EQ(services_.PlayUnitVoice(0, AsEntity(unit)), 0);
-  unit.voiceList = 5;  // an empty list
-  EXPECT_EQ(services_.PlayUnitVoice(0, AsEntity(unit)), 0);
-  unit.voiceList = 40;  // beyond the lists
-  EXPECT_EQ(services_.PlayUnitVoice(0, AsEntity(unit)), 0);
-  unit.voiceList = 4;
+  tank_->voiceLists[0] = -1;
+  EXPECT_EQ(services_.PlayUnitVoice(0, unit), 0);
+  tank_->voiceLists[0] = 5;  // an empty list
+  EXPECT_EQ(services_.PlayUnitVoice(0, unit), 0);
+  tank_->voiceLists[0] = 40;  // beyond the lists
+  EXPECT_EQ(services_.PlayUnitVoice(0, unit), 0);
+  EXPECT_EQ(services_.PlayUnitVoice(kVoiceKinds, unit), 0);  // no such event
+  tank_->voiceLists[0] = 4;
   GetGameOptions().unitVoices = false;
-  EXPECT_EQ(services_.PlayUnitVoice(0, AsEntity(unit)), 0);
+  EXPECT_EQ(services_.PlayUnitVoice(0, unit), 0);
   EXPECT_TRUE(sound_.played.empty());
 
   GetGameOptions().unitVoices = true;
   platform::SRand(1);
-  EXPECT_EQ(services_.PlayUnitVoice(0, AsEntity(unit)), 7);
+  EXPECT_EQ(services_.PlayUnitVoice(0, unit), 7);
   ASSERT_EQ(sound_.played.size(), 1u);
   EXPECT_EQ(sound_.played[0].name, "v2.wav");  // 41 % 2
   EXPECT_EQ(sound_.played[0].folder, "data\\sounds\\units");
@@ -305,28 +270,40 @@ TEST_F(EntityServicesTest, UnitVoicesComeFromTheTemplatesList) {
 }
 
 TEST_F(EntityServicesTest, ModelsComeFromThePermanentCacheFirst) {
-  int meshA = 0, meshB = 0, animA = 0, animB = 0;
-  models_.permanentMesh = reinterpret_cast<ConstMesh*>(&meshA);
-  models_.missionMesh = reinterpret_cast<ConstMesh*>(&meshB);
-  EXPECT_EQ(services_.LoadModel("f", "n"), models_.permanentMesh);
-  models_.permanentMesh = nullptr;
-  EXPECT_EQ(services_.LoadModel("f", "n"), models_.missionMesh);
+  ModelBuilder model;
+  model.AddMesh("base", -1, Quad(), TranslationMatrix(0, 0, 0));
+  Write(model, "data\\units\\m");
+  // A mesh from the mission cache until the permanent cache holds it.
+  ConstMesh* mission = services_.LoadModel("data\\units\\m", "base.msh");
+  ASSERT_NE(mission, nullptr);
+  EXPECT_EQ(ConstMesh::find_permanent("data\\units\\m", "base.msh"), nullptr);
+  ConstMesh* permanent = services_.LoadPermanentModel("data\\units\\m", "base.msh");
+  ASSERT_NE(permanent, nullptr);
+  EXPECT_NE(permanent, mission);
+  EXPECT_EQ(services_.LoadModel("data\\units\\m", "base.msh"), permanent);
 
-  models_.missionAnim = reinterpret_cast<ConstAnim*>(&animB);
+  // A mission animation loads its textures reduced by the object texture scale (none for 0),
+  // and the renderer is back at full size afterwards.
+  Write(model, "data\\units\\a");
   struct Case {
     int32_t scale;
     int shift;
   };
   for (const Case& c : {Case{0, -1}, Case{1, 1}, Case{2, 2}}) {
+    ConstAnim::release(ConstAnim::kMission);
+    ConstMesh::release(ConstMesh::kMission);
     CurrentDisplayOptions().ObjTexScale = c.scale;
-    EXPECT_EQ(services_.LoadAnimation("f", "n"), models_.missionAnim);
-    EXPECT_EQ(models_.shiftDuringLoad, c.shift);
+    Calls().clear();
+    EXPECT_NE(services_.LoadAnimation("data\\units\\a", "model.ani"), nullptr);
+    EXPECT_EQ(Calls(), std::vector<std::string>({"texture shift " + std::to_string(c.shift)}));
     EXPECT_EQ(Renderer().textureSizeShift, -1);
   }
-  models_.permanentAnim = reinterpret_cast<ConstAnim*>(&animA);
-  models_.shiftDuringLoad = 99;
-  EXPECT_EQ(services_.LoadAnimation("f", "n"), models_.permanentAnim);
-  EXPECT_EQ(models_.shiftDuringLoad, 99);
+  // Kept for the program, it is found there without a load.
+  ConstAnim* kept = services_.LoadPermanentAnimation("data\\units\\a", "model.ani");
+  ASSERT_NE(kept, nullptr);
+  Calls().clear();
+  EXPECT_EQ(services_.LoadAnimation("data\\units\\a", "model.ani"), kept);
+  EXPECT_TRUE(Calls().empty());
 
   EXPECT_EQ(services_.LoadTexture("d", "t"), 5);
   EXPECT_EQ(services_.LoadTextureFlagged("d", "t"), 5);
@@ -335,79 +312,47 @@ TEST_F(EntityServicesTest, ModelsComeFromThePermanentCacheFirst) {
 }
 
 TEST_F(EntityServicesTest, ChangingTheModelReleasesTheOldOneAndBindsTheNew) {
-  FakeAnim oldAnim{{256, 259}, {}};
-  FakeAnim newAnim{{256, 258, 259}, {}};
-  FakeAnim plain{{256, 258}, {}};
-  FakeEntity unit;
-  unit.model = AsAnim(oldAnim);
-  unit.hasEmitters = true;
-  unit.emitters = {-1, 12};
+  ModelBuilder twoNodes;
+  const int base = twoNodes.AddMesh("base", -1, Quad(), TranslationMatrix(0, 0, 0));
+  twoNodes.AddEmpty("hidden", base, TranslationMatrix(0, 5, 0));
+  Write(twoNodes, "data\\units\\plain");
+  ConstAnim* plain = ConstAnim::get_mission("data\\units\\plain", "model.ani");
+  const datakit::SampleModel sample = datakit::BoxVehicleModel();  // with an exhaust emitter
+  ASSERT_TRUE(datakit::WriteGameFiles(game_.path(), sample.files));
+  ConstAnim* vehicle = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(vehicle, nullptr);
+  const std::string n = std::to_string(vehicle->node_count());
 
-  services_.SetModel(AsEntity(unit), AsAnim(oldAnim));
-  EXPECT_TRUE(Calls().empty());  // already its model: not even the effects are released
-  services_.SetModel(nullptr, AsAnim(newAnim));
-  services_.SetModel(AsEntity(unit), nullptr);
+  ModelledEntity unit;
+  Calls().clear();
+  services_.SetModel(&unit, plain);
+  EXPECT_EQ(Calls(), std::vector<std::string>({"ReleaseModelEffects model none instance none overrides none emitters",
+                                               "BindModelNodes model 2 instance 2 overrides 2 emitters"}));
+  Calls().clear();
+  services_.SetModel(&unit, plain);  // already its model: not even the effects are released
+  services_.SetModel(nullptr, vehicle);
+  services_.SetModel(&unit, nullptr);
   EXPECT_TRUE(Calls().empty());
 
-  services_.SetModel(AsEntity(unit), AsAnim(newAnim));
-  const std::vector<std::string> expected = {
-      "ReleaseModelEffects", "StopParticleEmitter 12", "FreeEmitterIds",     "FreeNodeMatrixOverrides",
-      "DetachMeshInstance",  "StoreModel",             "CreateNodeMatrixOverrides", "AttachMeshInstance",
-      "AllocateEmitterIds 3", "BindModelNodes"};
-  EXPECT_EQ(Calls(), expected);
-  EXPECT_EQ(unit.emitters, std::vector<int32_t>({-1, -1, -1}));
+  // The old model's emitters stop; the new model has an emitter node, so the entity keeps an
+  // id per node, none running yet.
+  const int running = CreateParticleEmitter(0.0f, vehicle->node_particles(vehicle->find_node("_exhaust")));
+  ASSERT_GT(running, 0);
+  unit.state->nodeEmitters = {-1, running};
+  Calls().clear();
+  services_.SetModel(&unit, vehicle);
+  std::string none;
+  for (int i = 0; i < vehicle->node_count(); ++i) none += " -1";
+  EXPECT_EQ(Calls(), std::vector<std::string>({"ReleaseModelEffects model 2 instance 2 overrides 2 emitters -1 " +
+                                                   std::to_string(running),
+                                               "BindModelNodes model " + n + " instance " + n + " overrides " + n +
+                                                   " emitters" + none}));
+  EXPECT_TRUE(FindParticleEmitter(running)->is_stopped());
 
   Calls().clear();
-  services_.SetModel(AsEntity(unit), AsAnim(plain));  // no emitter node: no ids kept
-  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "AllocateEmitterIds 2"), 0);
-  EXPECT_FALSE(unit.hasEmitters);
-}
-
-TEST_F(EntityServicesTest, AFrameChangeRelightsOnlyTheNodesWhoseKeysChange) {
-  FakeAnim anim{{256, 256, 256}, {{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 1}, {{1, 1}, 2}, {{2, 0}, 3}}};
-  FakeEntity unit;
-  unit.model = AsAnim(anim);
-  unit.meshInstance = true;
-  struct Case {
-    int fps;
-    int delay;
-  };
-  for (const Case& c : {Case{10, 5}, Case{17, 8}, Case{18, 1}, Case{60, 3}}) {
-    SCOPED_TRACE(c.fps);
-    renderer_.fps = c.fps;
-    unit.frame = 0;
-    Calls().clear();
-    services_.SetAnimationFrame(AsEntity(unit), 1);
-    const std::vector<std::string> expected = {"RequestRelight 1 " + std::to_string(c.delay),
-                                               "RequestRelight 2 " + std::to_string(c.delay)};
-    EXPECT_EQ(Calls(), expected);
-    EXPECT_EQ(unit.frame, 1);
-  }
-  Calls().clear();
-  services_.SetAnimationFrame(AsEntity(unit), 1);  // the same frame
-  unit.meshInstance = false;
-  services_.SetAnimationFrame(AsEntity(unit), 0);  // no mesh instance
-  EXPECT_TRUE(Calls().empty());
-  EXPECT_EQ(unit.frame, 1);
-}
-
-TEST_F(EntityServicesTest, TinyOrientationChangesAreIgnored) {
-  FakeAnim anim{{256, 256}, {}};
-  FakeEntity unit;
-  unit.model = AsAnim(anim);
-  unit.meshInstance = true;
-  services_.SetOrientation(AsEntity(unit), Quaternion(0.000005f, 0.0f, 0.0f, 1.0f));
-  EXPECT_TRUE(Calls().empty());
-  EXPECT_FLOAT_EQ(unit.rotation.x, 0.0f);
-
-  services_.SetOrientation(AsEntity(unit), Quaternion(0.0f, 0.0f, 0.00002f, 1.0f));
-  const std::vector<std::string> expected = {"SetRotation", "RequestRelight 0 0", "RequestRelight 1 0"};
-  EXPECT_EQ(Calls(), expected);
-  EXPECT_FLOAT_EQ(unit.rotation.z, 0.00002f);
-  services_.SetOrientation(nullptr, Quaternion());
-
-  services_.SetPosition(AsEntity(unit), Vector3(1.0f, 2.0f, 3.0f));
-  EXPECT_FLOAT_EQ(unit.position.y, 2.0f);
+  services_.SetModel(&unit, plain);  // no emitter node: no ids kept
+  EXPECT_EQ(Calls().back(), "BindModelNodes model 2 instance 2 overrides 2 emitters");
 }
 
 TEST_F(EntityServicesTest, ClocksAreTheFramesValues) {

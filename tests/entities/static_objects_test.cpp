@@ -9,13 +9,13 @@
 
 #include "base/def_reader.h"
 #include "datakit/model_writer.h"
-#include "entities/object_block.h"
 #include "entities/data_folder.h"
 #include "entities/entity_services.h"
 #include "entities/entity_world.h"
+#include "entities/mesh_entity.h"
+#include "entities/object_block.h"
 #include "game/shared_constants.h"
 #include "render/const_anim.h"
-#include "render/mesh_entity.h"
 #include "render/transparent_meshes.h"
 
 namespace kvz {

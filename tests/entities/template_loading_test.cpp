@@ -14,8 +14,8 @@
 #include "entities/entity_services.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
-#include "render/game_renderer.h"
 #include "support/null_sound.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {

@@ -22,14 +22,14 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
-#include "net/net_services.h"
 #include "net/game_net_services.h"
+#include "net/net_services.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
-#include "render/game_renderer.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
+#include "ui/screens/game_renderer.h"
 #include "ui/ui_services.h"
 
 namespace kvz {

@@ -18,13 +18,14 @@
 #include "game/game_tick.h"
 #include "game/mission_control_fixture.h"
 #include "net/net_services.h"
-#include "render/game_renderer.h"
 #include "render/math_tables.h"
+#include "render/world_services.h"
 #include "support/flat_grid.h"
+#include "support/null_services.h"
+#include "support/temp_dir.h"
+#include "ui/screens/game_renderer.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
-#include "world/world_services.h"
-#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -478,6 +479,21 @@ TEST_F(MissionFrameTest, AMissionEndedInTheEntityPassDrawsNothingMoreThatFrame) 
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(Count("entityPass"), 10u);
   EXPECT_TRUE(Only({"playerTick", "DrawGameFrame", "UpdateAtmosphere"}).empty());
+}
+
+TEST_F(MissionFrameTest, AScreenshotRequestIsAnsweredOnceAfterTwoSettlingFrames) {
+  test::TempDir dir;
+  test::ScopedChdir cd(dir.path());
+  FrameState& frame = GetFrameState();
+  frame.applicationActive = true;
+  frame.screenshotRequest = true;
+  Frame();
+  EXPECT_FALSE(frame.screenshotRequest);
+  EXPECT_EQ(Count("DrawGameFrame fog 2048.000"), 3u);  // the frame and the two settling ones
+  EXPECT_TRUE(dir.Exists("sshot0000.tga"));
+  Frame();
+  EXPECT_EQ(Count("DrawGameFrame fog 2048.000"), 4u);
+  EXPECT_FALSE(dir.Exists("sshot0001.tga"));
 }
 
 TEST_F(MissionFrameTest, TheAmbientSoundIsLookedAtEveryTenthFrame) {

@@ -20,11 +20,11 @@
 #include "mission/mission_services.h"
 #include "render/cr_context.h"
 #include "render/env_light.h"
-#include "render/game_renderer.h"
 #include "render/render_services.h"
 #include "support/log_capture.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "ui/screens/game_renderer.h"
 #include "ui/ui_services.h"
 
 namespace kvz::test {

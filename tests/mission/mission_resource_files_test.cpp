@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "datakit/mission_writer.h"
+#include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "mission/mission_fixture.h"
 #include "world/grid.h"
@@ -67,6 +68,17 @@ TEST_F(ResFileTest, ConvertsEachLightValueAsTheFilesGiveIt) {
     ASSERT_EQ(Load(std::string("resource {\n") + c.line + "\n}\n"), 0);
     EXPECT_FLOAT_EQ(c.value(light_), c.expected);
   }
+}
+
+TEST_F(ResFileTest, TheMissionClockStartsAtItsLightsTimeOfDay) {
+  ResetFrameState();
+  StartGameClock(0.0f);
+  EXPECT_EQ(GetFrameState().GameTime(), 0.0f);  // no mission light yet
+  ASSERT_EQ(Load("resource {\nday_time 1000 0.5;\n}\n"), 0);
+  StartGameClock(0.0f);
+  EXPECT_NEAR(GetFrameState().GameTime(), 0.5f, 0.01f);
+  StartGameClock(30.0f);  // a given start wins
+  EXPECT_NEAR(GetFrameState().GameTime(), 30.0f, 0.01f);
 }
 
 TEST_F(ResFileTest, CloudLayersCountOnlyWithDifferentFourthAndFifthValuesAndAtMost32) {

@@ -16,6 +16,7 @@
 #include "datakit/chunk_writer.h"
 #include "datakit/mission_writer.h"
 #include "entities/template_loading.h"
+#include "mission/briefing_player.h"
 #include "mission/mission_fixture.h"
 #include "mission/object_files.h"
 #include "mission/scripting_services.h"
@@ -29,14 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScenarioMissions : public test::NullMissions {
- public:
-  std::string CurrentScenarioName() override { return scenario; }
-  void BriefingStop() override { ++briefingStops; }
-  std::string scenario = "Camp";
-  int briefingStops = 0;
-};
-
 class FailingScripting : public test::NullScripting {
  public:
   int SaveScenarioPos(const char*) override { return -1; }
@@ -45,8 +38,9 @@ class FailingScripting : public test::NullScripting {
 class SaveGameTest : public test::MissionTest {
  public:
   SaveGameTest() {
-    InstallMissions(&missions_);
+    camp_.name = "Camp";
     GameStateStruct& game = GetGameState();
+    game.scenario.current = &camp_;
     game.missionName = "m1";
     game.Player(0)->isleFolder = "data\\isles\\north";
     CreateUnitPool() = 123.0f;
@@ -58,7 +52,8 @@ class SaveGameTest : public test::MissionTest {
     game.aiEventValues[2] = 30;
   }
   ~SaveGameTest() override {
-    InstallMissions(nullptr);
+    GetGameState().scenario.current = nullptr;
+    GetBriefingPlayer().Clear();
     InstallScripting(nullptr);
   }
 
@@ -88,7 +83,7 @@ class SaveGameTest : public test::MissionTest {
     before_ = Folder("save\\save0001");
   }
 
-  ScenarioMissions missions_;
+  Scenario camp_;  // the current scenario
   test::FakeGameClock clock_;
   std::map<std::string, std::string> before_;
 };
@@ -114,7 +109,7 @@ TEST_F(SaveGameTest, ASaveIntoASlotWritesEveryFileThenCopiesAndNamesTheSlot) {
 }
 
 TEST_F(SaveGameTest, WithoutAScenarioTheFirstLineIsEmpty) {
-  missions_.scenario.clear();
+  GetGameState().scenario.current = nullptr;
   EXPECT_EQ(SaveGame("save\\work", true), kSaveGameOk);
   EXPECT_EQ(Read("save\\work\\generic_data"), "\nm1\n123.000000\n");
   // The carry-over save writes no object file for a player without entities.
@@ -280,6 +275,12 @@ class LoadGameTest : public SaveGameTest {
 TEST_F(LoadGameTest, AGoodSlotReplacesSaveWorkAndFilesTheLoad) {
   GoodSlot();
   FreshStartFlag() = 1;
+  BriefingCommand wait;  // a briefing plays: the load stops it
+  wait.type = kBriefWait;
+  wait.p4 = 10.0f;
+  GetBriefingPlayer().AddCommand(wait);
+  GetBriefingPlayer().Start();
+  ASSERT_TRUE(GetBriefingPlayer().IsRunning());
   EXPECT_EQ(LoadGame("save\\save0003"), kLoadGameFiled);
   EXPECT_EQ(Folder("save\\work"), Folder("save\\save0003"));
   const PendingLoadRequest& request = GetGameTickState().pendingLoad;
@@ -290,7 +291,7 @@ TEST_F(LoadGameTest, AGoodSlotReplacesSaveWorkAndFilesTheLoad) {
   EXPECT_FLOAT_EQ(CreateUnitPool(), 77.5f);
   EXPECT_EQ(FreshStartFlag(), 0);
   EXPECT_EQ(ui_.menusForgotten, 1);
-  EXPECT_EQ(missions_.briefingStops, 1);
+  EXPECT_FALSE(GetBriefingPlayer().IsRunning());
 }
 
 TEST_F(LoadGameTest, ABadSlotIsRefusedAndSaveWorkStaysAsItWas) {

@@ -13,6 +13,7 @@
 #include "net/game_server.h"
 #include "net/net_driver.h"
 #include "net/transport.h"
+#include "support/null_net_driver.h"
 
 namespace kvz::test {
 
@@ -24,7 +25,7 @@ struct Sent {
   int32_t presetSafeId;
 };
 
-class FakeDriver : public INetDriver {
+class FakeDriver : public NullNetDriver {
  public:
   bool IsServer() const override { return server; }
   int GetOwnPlayer() const override { return own; }

@@ -13,6 +13,7 @@
 #include "net/fake_driver.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
+#include "support/null_net_driver.h"
 
 namespace kvz::test {
 namespace {
@@ -216,10 +217,9 @@ TEST_F(GameServerWeatherTest, AScheduledRecordIsFollowedByGeneratedOnes) {
 }
 
 TEST_F(GameServerWeatherTest, ANetworkClientGeneratesNothingAndItsRefillOnlyDropsTheFirstRecord) {
-  struct Client final : INetDriver {
+  struct Client final : test::NullNetDriver {
     bool IsServer() const override { return false; }
     int GetOwnPlayer() const override { return 1; }
-    int LastReceivedDestination() const override { return -1; }
   } client;
   server_.SetDriver(&client);
   NetworkGameFlag() = 1;

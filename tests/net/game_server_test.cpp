@@ -12,6 +12,7 @@
 #include "entities/entity_world.h"
 #include "entities/static_objects.h"
 #include "support/log_capture.h"
+#include "support/null_net_driver.h"
 #include "support/null_services.h"
 #include "units/classes/unit_klaywor.h"
 
@@ -56,10 +57,9 @@ TEST_F(GameServerTest, TheEntityFrameworkAsksTheGameServerAboutTheSession) {
   NetworkGameFlag() = 1;
   EXPECT_TRUE(IsNetworkGameRunning());
   EXPECT_FALSE(GetEntityHooks().isNetworkServer());
-  struct Host final : INetDriver {
+  struct Host final : test::NullNetDriver {
     bool IsServer() const override { return true; }
     int GetOwnPlayer() const override { return 0; }
-    int LastReceivedDestination() const override { return -1; }
   } host;
   server_.SetDriver(&host);
   EXPECT_TRUE(GetEntityHooks().isNetworkServer());
@@ -182,11 +182,10 @@ TEST_F(GameServerTest, ValuesAndCommandsReachTheEntityInSinglePlayer) {
 }
 
 // A driver that keeps what is sent: {bytes, destination}.
-class FakeDriver : public INetDriver {
+class FakeDriver : public test::NullNetDriver {
  public:
   bool IsServer() const override { return server; }
   int GetOwnPlayer() const override { return 0; }
-  int LastReceivedDestination() const override { return -1; }
   int Send(const uint8_t* message, int length, int destination) override {
     sent.push_back({std::vector<uint8_t>(message, message + length), destination});
     return length;

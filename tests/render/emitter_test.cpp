@@ -14,12 +14,11 @@
 #include "base/packed_file_system.h"
 #include "datakit/model_writer.h"
 #include "datakit/particle_writer.h"
-#include "support/log_capture.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/model_services.h"
 #include "render/particle_fixture.h"
 #include "render/renderer_fixture.h"
+#include "support/log_capture.h"
 
 namespace kvz {
 namespace {
@@ -120,7 +119,6 @@ TEST_F(EmitterTest, UnknownIdsAreIgnored) {
   StopParticleEmitter(77);
   SetParticleEmitterVisible(77, false);
   MoveParticleEmitter(77, 1, 2, 3);
-  Models().StopParticleEmitter(77);
   EXPECT_FALSE(ParticleEmitterAlignsToNode(77));
   EXPECT_EQ(FindParticleEmitter(77), nullptr);
   const ParticleEmitter* e = FindParticleEmitter(id);
@@ -141,8 +139,7 @@ TEST_F(EmitterTest, QueriesAndSettersByIdReachTheEmitter) {
   EXPECT_TRUE(FindParticleEmitter(plain)->is_positioned());
   SetParticleEmitterVisible(plain, false);
   EXPECT_FALSE(FindParticleEmitter(plain)->visible());
-  // The model stand-in's entry point stops it in the registry.
-  Models().StopParticleEmitter(plain);
+  StopParticleEmitter(plain);
   EXPECT_TRUE(FindParticleEmitter(plain)->is_stopped());
 }
 

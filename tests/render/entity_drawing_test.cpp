@@ -1,17 +1,19 @@
-// Model drawing of real entities: a model set through the entity services gives the entity a
-// bound mesh instance and node overrides, Entity::Draw draws it where its state puts it, new
-// animation frames and node refreshes reach the relight countdowns, a tree draws its sorted record
-// itself, and deleting an entity frees its instance.
+// Model drawing of real entities: the view the entity framework hands the drawing, a model set
+// through the entity services gives the entity a bound mesh instance and node overrides,
+// Entity::Draw draws it where its state puts it, new animation frames and node refreshes reach the
+// relight countdowns, a tree draws its sorted record itself, and deleting an entity frees its
+// instance.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "entities/entity_services.h"
+#include "entities/entity_state.h"
 #include "entities/entity_world.h"
+#include "entities/mesh_entity.h"
 #include "entities/static_objects.h"
-#include "model_fixture.h"
 #include "entities/unit_projection.h"
-#include "render/model_services.h"
+#include "model_fixture.h"
 
 namespace kvz {
 namespace {
@@ -34,8 +36,7 @@ class EntityDrawingTest : public test::ModelTest {
  protected:
   void SetUp() override {
     test::ModelTest::SetUp();
-    InstallMeshEntities(nullptr);  // the entity framework's own link
-    InstallModelEntityHooks();     // the world's reset emptied the entity hooks
+    InstallModelEntityHooks();  // the world's reset emptied the entity hooks
   }
   // A model of two nodes, each frame moving the turret.
   ConstAnim* Tank() {
@@ -58,6 +59,48 @@ class EntityDrawingTest : public test::ModelTest {
 
   test::EntityWorld world_;
 };
+
+TEST_F(EntityDrawingTest, TheViewCarriesWhatTheDrawingReadsOfTheEntity) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  test::EntityWorld::Template("soldier", "UnitLightInfantry", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 2);
+  Entity* soldier = test::EntityWorld::Spawn("soldier", 1);
+  ASSERT_NE(tank, nullptr);
+  ASSERT_NE(soldier, nullptr);
+  const float at[3] = {100.0f, 20.0f, 50.0f};
+  tank->SetFloatPosition(at);
+  MeshEntityView view;
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_FLOAT_EQ(view.position.x, 100.0f);
+  EXPECT_FLOAT_EQ(view.position.z, 50.0f);
+  EXPECT_EQ(view.logoPlayer, 2);
+  EXPECT_TRUE(view.animates);  // as every entity starts
+  EXPECT_FALSE(view.infantry);
+  EXPECT_FALSE(view.tree);
+  EXPECT_EQ(view.gameTime, GetFrameState().GameTime());
+  EXPECT_NE(view.drawRecord, nullptr);
+  // Textures scroll only on an entity that animates; an owner outside the player table shows
+  // no logo.
+  tank->state->flags &= ~static_cast<uint32_t>(kStateAnimates);
+  tank->state->owner = kPlayerCount;
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_FALSE(view.animates);
+  EXPECT_EQ(view.logoPlayer, -1);
+  tank->state->owner = 2;
+  ASSERT_TRUE(MeshViewOf(soldier, view));
+  EXPECT_TRUE(view.infantry);
+  EXPECT_EQ(view.logoPlayer, 1);
+  // An entity without a state record has no view; its instance has no model.
+  CountingTree bare;
+  std::unique_ptr<EntityState> state = std::move(bare.state);
+  EXPECT_FALSE(MeshViewOf(&bare, view));
+  AttachMeshInstance(&bare);
+  ASSERT_NE(bare.meshInstance, nullptr);
+  EXPECT_EQ(bare.meshInstance->entry_count(), 0u);
+  DetachMeshInstance(&bare);
+  EXPECT_EQ(bare.meshInstance, nullptr);
+  bare.state = std::move(state);
+}
 
 TEST_F(EntityDrawingTest, AModelSetThroughTheServicesIsDrawnWhereTheEntityStands) {
   UnitTemplate* t = test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
@@ -121,6 +164,67 @@ TEST_F(EntityDrawingTest, NewFramesAndNodeRefreshesRelightTheNodesThatMoved) {
   EXPECT_EQ(instance.countdown(1), 0u);
 }
 
+TEST_F(EntityDrawingTest, AFrameChangeRelightsSoonerTheSlowerTheProgramDraws) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1);
+  ASSERT_NE(tank, nullptr);
+  GetEntityServices().SetModel(tank, Tank());
+  MeshInstance& instance = *tank->meshInstance;
+  // The delay is half the frames per second below 18, a sixteenth from 18 on.
+  struct Case {
+    int fps;
+    uint32_t delay;
+  };
+  for (const Case& c : {Case{10, 5}, Case{17, 8}, Case{18, 1}, Case{60, 3}}) {
+    SCOPED_TRACE(c.fps);
+    Cr().fpsRounded = c.fps;
+    GetEntityServices().SetAnimationFrame(tank, 0);
+    instance.request_relight(-1, 0);
+    tank->Draw();  // every node relit: its countdown starts above the frames per second
+    const uint32_t body = instance.countdown(0);
+    ASSERT_GT(body, static_cast<uint32_t>(c.fps));
+    GetEntityServices().SetAnimationFrame(tank, 1);  // moves only the turret
+    EXPECT_EQ(tank->state->animationFrame, 1);
+    EXPECT_EQ(instance.countdown(0), body);
+    EXPECT_EQ(instance.countdown(1), c.delay);
+  }
+  // The same frame asks for nothing; without a mesh instance the frame is not even kept.
+  instance.request_relight(-1, 0);
+  tank->Draw();
+  const uint32_t turret = instance.countdown(1);
+  GetEntityServices().SetAnimationFrame(tank, 1);
+  EXPECT_EQ(instance.countdown(1), turret);
+  DetachMeshInstance(tank);
+  GetEntityServices().SetAnimationFrame(tank, 0);
+  EXPECT_EQ(tank->state->animationFrame, 1);
+  Cr().fpsRounded = 0;
+}
+
+TEST_F(EntityDrawingTest, AnOrientationChangeRelightsEveryNodeUnlessItIsTiny) {
+  test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
+  Entity* tank = test::EntityWorld::Spawn("tank", 1);
+  ASSERT_NE(tank, nullptr);
+  GetEntityServices().SetModel(tank, Tank());
+  tank->Draw();
+  MeshInstance& instance = *tank->meshInstance;
+  const uint32_t body = instance.countdown(0);
+  ASSERT_GT(body, 0u);
+  const float before[4] = {tank->state->rotation[0], tank->state->rotation[1], tank->state->rotation[2],
+                           tank->state->rotation[3]};
+  GetEntityServices().SetOrientation(tank, Quaternion(before[0] + 0.000005f, before[1], before[2], before[3]));
+  EXPECT_FLOAT_EQ(tank->state->rotation[0], before[0]);
+  EXPECT_EQ(instance.countdown(0), body);
+
+  GetEntityServices().SetOrientation(tank, Quaternion(before[0], before[1], before[2] + 0.00002f, before[3]));
+  EXPECT_FLOAT_EQ(tank->state->rotation[2], before[2] + 0.00002f);
+  EXPECT_EQ(instance.countdown(0), 0u);
+  EXPECT_EQ(instance.countdown(1), 0u);
+  GetEntityServices().SetOrientation(nullptr, Quaternion());
+
+  GetEntityServices().SetPosition(tank, Vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_FLOAT_EQ(tank->state->floatPosition[1], 2.0f);
+}
+
 TEST_F(EntityDrawingTest, TreesDrawTheirSortedRecordThemselves) {
   CountingTree tree;
   tree.unitTemplate = test::EntityWorld::Template("tree", "BaseTree", kCategoryObject);
@@ -129,7 +233,7 @@ TEST_F(EntityDrawingTest, TreesDrawTheirSortedRecordThemselves) {
   tree.state->model = Load(sample.files, sample.folder, sample.aniName);
   const float at[3] = {0.0f, 0.0f, 50.0f};
   tree.SetFloatPosition(at);
-  Models().AttachMeshInstance(&tree);
+  AttachMeshInstance(&tree);
   ASSERT_NE(tree.meshInstance, nullptr);
   ResetBillboards();
   ClearLog();

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "game/frame_state.h"
 #include "render/particle_light.h"
 #include "support/flat_grid.h"
 
@@ -191,12 +190,6 @@ TEST_F(EnvLightTest, CloudLayersSortByTheirSecondValue) {
   EXPECT_EQ(light_.cloudOrder[1], 3);
   EXPECT_EQ(light_.cloudOrder[2], 2);
   EXPECT_EQ(light_.cloudOrder[3], 0);
-}
-
-TEST_F(EnvLightTest, TheMissionClockStartsAtTheLightsOffset) {
-  light_.SetDefaults();
-  StartGameClock(0.0f);
-  EXPECT_NEAR(GetFrameState().GameTime(), 0.25f, 0.01f);
 }
 
 // ---------------------------------------------------------------- vertex lighting

@@ -1,7 +1,7 @@
 // The program's renderer on the recording graphics back end: its driver list is the device
 // layer's enumeration, its device is made as the renderer makes one, and its frames clear the
 // screen only when the clear colour's alpha part is 0.
-#include "render/game_renderer.h"
+#include "ui/screens/game_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
 #include "model_fixture.h"
-#include "render/model_services.h"
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
 
@@ -46,7 +45,7 @@ class MeshInstanceTest : public test::ModelTest {
   // One main-pass draw of the entity, the log cleared before it.
   std::vector<test::RecordedDraw> DrawOnce(test::FakeEntity* e) {
     ClearLog();
-    e->instance->draw();
+    e->Draw();
     return Draws();
   }
   // The lit colours of one node.
@@ -84,7 +83,7 @@ TEST_F(MeshInstanceTest, BindingLaysOutNodesThenVertices) {
   test::FakeEntity* bare = Spawn(nullptr);
   ASSERT_NE(bare->instance, nullptr);
   EXPECT_EQ(bare->instance->entry_count(), 0u);
-  DetachMeshInstance(bare->AsEntity());
+  bare->Detach();
   EXPECT_EQ(bare->instance, nullptr);
 }
 
@@ -156,12 +155,12 @@ TEST_F(MeshInstanceTest, ARelightRequestOutsideTheModelReachesEveryNode) {
   e->instance->request_relight(99, 0);
   EXPECT_EQ(e->instance->countdown(0), 0u);
   EXPECT_EQ(e->instance->countdown(2), 0u);
-  // Through the model services, as the entity services ask for it.
+  // A node inside the model: it and the nodes below it; a negative node: the root.
   DrawOnce(e);
-  Models().RequestRelight(e->AsEntity(), 2, 0);
+  e->instance->request_relight(2, 0);
   EXPECT_GT(e->instance->countdown(0), 0u);
   EXPECT_EQ(e->instance->countdown(2), 0u);
-  Models().RequestRelight(e->AsEntity(), -1, 0);
+  e->instance->request_relight(-1, 0);
   EXPECT_EQ(e->instance->countdown(0), 0u);
 }
 
@@ -248,7 +247,7 @@ TEST_F(MeshInstanceTest, TheWorldMatrixAndTextureOfEachNodeGoToTheDevice) {
   overrides.set(1, TranslationMatrix(5, 0, 0));
   e->view.overrides = &overrides;
   ClearLog();
-  e->instance->draw();
+  e->Draw();
   // Each batch is drawn with its node's world matrix: key x parent x placement, the override
   // applied before the key.
   const auto calls = Log().calls();
@@ -327,15 +326,12 @@ TEST_F(MeshInstanceTest, ScrollingMaterialsMoveTheirTextureOnlyOnAnimatedEntitie
   m.scroll_wrap_u = 1.0f;
   m.scroll_wrap_v = 1.0f;
   test::FakeEntity* e = Spawn(OneNode(test::FlatQuad(m)));
-  GetFrameState().StartGameClock(3.0f);
-  GetFrameState().SetGameSpeed(0.0f);  // the clock stands at 3 s
-  GetFrameState().UpdateFrameClocks();
-  const float t = GetFrameState().GameTime();
-  ASSERT_NEAR(t, 3.0f, 0.05f);
+  const float t = 3.0f;  // the frame's game time
+  e->view.gameTime = t;
   auto draws = DrawOnce(e);
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_FLOAT_EQ(draws[0].vertices[2].u, 1.0f);  // not animated: as stored
-  e->view.flags = kStateAnimates;
+  e->view.animates = true;
   draws = DrawOnce(e);
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_NEAR(draws[0].vertices[2].u, 1.0f + std::fmod(t * 0.5f, 1.0f), 1e-5f);
@@ -354,10 +350,8 @@ TEST_F(MeshInstanceTest, BlendedNodesAreQueuedWithTheirFadeAndScroll) {
   m.scroll_speed_u = 1;
   m.scroll_wrap_u = 100;
   test::FakeEntity* e = Spawn(OneNode(test::FlatQuad(m)), {0, 0, 20});
-  e->view.flags = kStateAnimates;
-  GetFrameState().StartGameClock(4.0f);
-  GetFrameState().SetGameSpeed(0.0f);
-  GetFrameState().UpdateFrameClocks();
+  e->view.animates = true;
+  e->view.gameTime = 4.0f;
   auto draws = DrawOnce(e);
   EXPECT_TRUE(draws.empty());  // nothing drawn at once
   ASSERT_EQ(BillboardCount(), 1);
@@ -366,7 +360,7 @@ TEST_F(MeshInstanceTest, BlendedNodesAreQueuedWithTheirFadeAndScroll) {
   EXPECT_EQ(b.Fog(), MeshDrawing().MeshFogColour >> 24);
   EXPECT_EQ(b.FaceMode(), static_cast<uint32_t>(kFacesAsStored));
   EXPECT_TRUE(b.flags & kBillboardTextureOffset);
-  EXPECT_NEAR(b.textureMatrix.m[3][0], GetFrameState().GameTime(), 1e-4f);
+  EXPECT_NEAR(b.textureMatrix.m[3][0], 4.0f, 1e-4f);
   EXPECT_EQ(b.srcBlend, 5);
   EXPECT_EQ(b.dstBlend, 6);
   EXPECT_EQ(b.colours, e->instance->colours().data() + e->instance->colours()[0]);
@@ -395,18 +389,17 @@ TEST_F(MeshInstanceTest, LogoNodesShowTheOwnersLogo) {
     return player == 3 ? logoTexture : -1;
   };
   test::FakeEntity* e = Spawn(OneNode(test::FlatQuad(SimpleMaterial("tex_a")), "LoGo_front"));
-  e->view.owner = 3;
+  e->view.logoPlayer = 3;
   auto draws = DrawOnce(e);
   EXPECT_TRUE(draws.empty());
   ASSERT_EQ(BillboardCount(), 1);
   EXPECT_EQ(BillboardRecords()[0].texture, logo);
   EXPECT_EQ(BillboardRecords()[0].srcBlend, gfx::kBlendSrcAlpha);
   EXPECT_EQ(BillboardRecords()[0].dstBlend, gfx::kBlendInvSrcAlpha);
-  // An owner without a logo, or outside the player table (never asked for), keeps the node's own
-  // opaque material.
-  for (int owner : {4, 15, -1}) {
+  // A player without a logo, or no player (never asked for), keeps the node's own opaque material.
+  for (int player : {4, -1}) {
     ResetBillboards();
-    e->view.owner = owner;
+    e->view.logoPlayer = player;
     draws = DrawOnce(e);
     EXPECT_EQ(draws.size(), 1u);
     EXPECT_EQ(BillboardCount(), 0);
@@ -457,15 +450,16 @@ TEST_F(MeshInstanceTest, InfantryLoseVerticesWithDistance) {
   LookFrom({0, 0, 0}, {0, 0, 1});
   struct Case {
     float distance;
-    int32_t typeCode;
+    bool infantry;
     size_t vertices;
     size_t indices;
   };
-  const Case cases[] = {{100, 7, 8, 12}, {350, 7, 4, 6}, {500, 44, 0, 0}, {1200, 8, 0, 0},
-                        {350, 1, 8, 12}, {900, 9, 8, 12}};
+  const Case cases[] = {{100, true, 8, 12},  {350, true, 4, 6},    {500, true, 0, 0},
+                        {1200, true, 0, 0}, {350, false, 8, 12}, {900, false, 8, 12}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.distance) + " type " + std::to_string(c.typeCode));
-    test::FakeEntity* e = Spawn(model, {0, 0, c.distance}, c.typeCode);
+    SCOPED_TRACE(std::to_string(c.distance) + (c.infantry ? " infantry" : " other"));
+    test::FakeEntity* e = Spawn(model, {0, 0, c.distance});
+    e->view.infantry = c.infantry;
     const auto draws = DrawOnce(e);
     if (c.vertices == 0) {
       EXPECT_TRUE(draws.empty());
@@ -477,7 +471,8 @@ TEST_F(MeshInstanceTest, InfantryLoseVerticesWithDistance) {
   }
   // While the panel slides, infantry keep every vertex.
   GetMeshDrawHooks().panelSlideState = [] { return 1; };
-  test::FakeEntity* e = Spawn(model, {0, 0, 350}, 7);
+  test::FakeEntity* e = Spawn(model, {0, 0, 350});
+  e->view.infantry = true;
   EXPECT_EQ(DrawOnce(e).at(0).vertices.size(), 8u);
 }
 
@@ -520,7 +515,7 @@ TEST_F(MeshInstanceTest, TheSecondPassOverlaysDetailWhereTheMaterialHasIt) {
   grid_.set_material_mode(kMaterialBumpEnv);
   MeshDrawing().MeshSecondPass = 1;
   ClearLog();
-  e->instance->draw();
+  e->Draw();
   const auto calls = Log().Find("DrawIndexedPrimitiveVB");
   ASSERT_EQ(calls.size(), 1u);
   const gfx::Call& c = *calls[0];
@@ -541,7 +536,8 @@ TEST_F(MeshInstanceTest, TheSecondPassOverlaysDetailWhereTheMaterialHasIt) {
 // ---------------------------------------------------------------- trees, large meshes, services
 
 TEST_F(MeshInstanceTest, TreesAreQueuedAsOneRecordTheyDrawThemselves) {
-  test::FakeEntity* tree = Spawn(Load(LitModel()), {0, 0, 100}, kTypeBaseTree);
+  test::FakeEntity* tree = Spawn(Load(LitModel()), {0, 0, 100});
+  tree->view.tree = true;
   DrawOnce(tree);
   ASSERT_EQ(BillboardCount(), 1);
   const Billboard& b = BillboardRecords()[0];
@@ -568,7 +564,7 @@ TEST_F(MeshInstanceTest, AMeshLargerThanTheRingStillDraws) {
   big.material = SimpleMaterial("tex_a");
   test::FakeEntity* e = Spawn(OneNode(big));
   ClearLog();
-  e->instance->draw();
+  e->Draw();
   EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), 0u);
   const gfx::Call* call = Log().Last("DrawIndexedPrimitive");
   ASSERT_NE(call, nullptr);
@@ -576,30 +572,20 @@ TEST_F(MeshInstanceTest, AMeshLargerThanTheRingStillDraws) {
   EXPECT_EQ(call->data.size(), 2100u * 28u);
 }
 
-TEST_F(MeshInstanceTest, TheModelServicesServeTheCachesAndInstances) {
+TEST_F(MeshInstanceTest, TheCachesServeAModelByItsFolderAndName) {
   ModelBuilder b = LitModel();
   ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), b.Files("data\\units\\svc", "model.ani")));
-  ModelServices& models = Models();
-  ConstAnim* anim = models.GetMissionAnim("data\\units\\svc", "model.ani");
+  ConstAnim* anim = ConstAnim::get_mission("data\\units\\svc", "model.ani");
   ASSERT_NE(anim, nullptr);
-  EXPECT_EQ(models.GetMissionAnim("DATA\\units\\SVC", "MODEL.ani"), anim);
-  EXPECT_EQ(models.FindPermanentAnim("data\\units\\svc", "model.ani"), nullptr);
-  EXPECT_EQ(models.AnimNodeCount(anim), 3);
-  EXPECT_EQ(models.AnimNodeType(anim, 1), static_cast<int>(kNodeEmpty));
-  EXPECT_EQ(models.AnimFrameMatrixIndex(anim, 0, 0), anim->frame_matrix_index(0, 0));
-  EXPECT_EQ(models.AnimFrameMatrixIndex(anim, 0, 5), -1);
-  EXPECT_NE(models.GetMissionMesh("data\\units\\svc", "base.msh"), nullptr);
-
-  test::FakeEntity entity;
-  entity.view.model = anim;
-  models.AttachMeshInstance(entity.AsEntity());
-  ASSERT_NE(entity.instance, nullptr);
-  EXPECT_EQ(entity.instance->anim(), anim);
-  models.DetachMeshInstance(entity.AsEntity());
-  EXPECT_EQ(entity.instance, nullptr);
+  EXPECT_EQ(ConstAnim::get_mission("DATA\\units\\SVC", "MODEL.ani"), anim);
+  EXPECT_EQ(ConstAnim::find_permanent("data\\units\\svc", "model.ani"), nullptr);
+  EXPECT_EQ(anim->node_count(), 3);
+  EXPECT_EQ(anim->node_type(1), kNodeEmpty);
+  EXPECT_EQ(anim->frame_matrix_index(0, 5), -1);
+  EXPECT_NE(ConstMesh::get_mission("data\\units\\svc", "base.msh"), nullptr);
 }
 
-TEST_F(MeshInstanceTest, TheModelServicesStopEmittersInTheRegistry) {
+TEST_F(MeshInstanceTest, StoppingAnEmitterByItsIdStopsItInTheRegistry) {
   const datakit::SampleModel sample = datakit::BoxVehicleModel();
   ConstAnim* vehicle = Load(sample.files, sample.folder, sample.aniName);
   const ParticleParams* exhaust = vehicle->node_particles(vehicle->find_node("_exhaust"));
@@ -607,10 +593,10 @@ TEST_F(MeshInstanceTest, TheModelServicesStopEmittersInTheRegistry) {
   ResetParticleSystem();
   const int id = CreateParticleEmitter(0.0f, exhaust);
   ASSERT_GT(id, 0);
-  Models().StopParticleEmitter(id);
+  StopParticleEmitter(id);
   UpdateParticleEmitters(0.1f);  // a stopped emitter without particles is gone
   EXPECT_FALSE(ParticleEmitterExists(id));
-  Models().StopParticleEmitter(id + 2);  // an unknown id is ignored
+  StopParticleEmitter(id + 2);  // an unknown id is ignored
   ResetParticleSystem();
 }
 

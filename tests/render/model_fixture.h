@@ -1,7 +1,7 @@
 // What the model drawing tests share: a renderer on the recording back end with the stand-in
-// grid's rings running, the day light at its defaults, a fake entity link whose entities are
-// plain records, models written with the datakit and loaded into the caches, and readers of the
-// recorded vertices.
+// grid's rings running, the day light at its defaults, fake entities that are plain records
+// handing their views to their instances, models written with the datakit and loaded into the
+// caches, and readers of the recorded vertices.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +13,13 @@
 
 #include "datakit/model_writer.h"
 #include "datakit/tga_writer.h"
-#include "render/chunk_file.h"
 #include "game/frame_state.h"
 #include "platform/sys.h"
+#include "render/chunk_file.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/env_light.h"
 #include "render/math_tables.h"
-#include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
 #include "render/transparent_meshes.h"
 #include "renderer_fixture.h"
@@ -28,30 +27,34 @@
 
 namespace kvz::test {
 
-// An entity as the drawing sees it: its view, the instance the model code gave it and the sorted
-// records it drew itself.
+// An entity as the drawing sees it: its view, the instance it keeps (bound and freed as the
+// entity framework does) and the sorted records it drew itself.
 struct FakeEntity {
+  FakeEntity() { view.drawRecord = &DrawRecord; }
+  ~FakeEntity() { Detach(); }
+
+  Entity* AsEntity() { return reinterpret_cast<Entity*>(this); }
+  void Attach() {
+    Detach();
+    instance = new MeshInstance;
+    instance->bind(AsEntity(), view);
+  }
+  void Detach() {
+    delete instance;
+    instance = nullptr;
+  }
+  void Draw() { instance->draw(view); }
+
+  static void DrawRecord(Entity* e, const Billboard&) {
+    FakeEntity* self = reinterpret_cast<FakeEntity*>(e);
+    self->customDraws.push_back(crGetMatrix());
+    self->customCull.push_back(Cr().renderStates[gfx::kRsCullMode]);
+  }
+
   MeshEntityView view;
   MeshInstance* instance = nullptr;
   std::vector<Matrix4> customDraws;  // the world matrix current at each of its own draws
   std::vector<uint32_t> customCull;  // and the culling then
-
-  Entity* AsEntity() { return reinterpret_cast<Entity*>(this); }
-};
-
-class FakeEntityLink final : public MeshEntityLink {
- public:
-  static FakeEntity* Of(const Entity* e) { return reinterpret_cast<FakeEntity*>(const_cast<Entity*>(e)); }
-  bool View(const Entity* e, MeshEntityView& out) override {
-    out = Of(e)->view;
-    return true;
-  }
-  MeshInstance* Instance(const Entity* e) override { return Of(e)->instance; }
-  void SetInstance(Entity* e, MeshInstance* instance) override { Of(e)->instance = instance; }
-  void DrawCustom(Entity* e, const Billboard&) override {
-    Of(e)->customDraws.push_back(crGetMatrix());
-    Of(e)->customCull.push_back(Cr().renderStates[gfx::kRsCullMode]);
-  }
 };
 
 // A vertex of the position, diffuse, specular, one-texture format of the world's rings.
@@ -91,13 +94,11 @@ class ModelTest : public RendererTest {
     SetMeshTextureSource({&MeshTextureFromTable, &MeshBumpmapFromTable});
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
-    InstallMeshEntities(&link_);
     crInitFogTable(1.0f);
     crSetFogEnd(1000.0f);
     LookFrom({0, 0, -100}, {0, 0, 0});
   }
   void TearDown() override {
-    for (auto& e : entities_) DetachMeshInstance(e->AsEntity());
     entities_.clear();
     ResetMeshDrawing();
     ResetBillboardPool();
@@ -139,13 +140,12 @@ class ModelTest : public RendererTest {
   }
 
   // A new fake entity with the model, at a place, with a mesh instance attached.
-  FakeEntity* Spawn(ConstAnim* model, const Vector3& position = {}, int32_t typeCode = 1) {
+  FakeEntity* Spawn(ConstAnim* model, const Vector3& position = {}) {
     entities_.push_back(std::make_unique<FakeEntity>());
     FakeEntity* e = entities_.back().get();
     e->view.model = model;
     e->view.position = position;
-    e->view.typeCode = typeCode;
-    AttachMeshInstance(e->AsEntity());
+    e->Attach();
     return e;
   }
 
@@ -186,7 +186,6 @@ class ModelTest : public RendererTest {
   }
 
   FlatGrid grid_;
-  FakeEntityLink link_;
   std::vector<std::unique_ptr<FakeEntity>> entities_;
 };
 

@@ -21,13 +21,12 @@
 #include "render/env_light.h"
 #include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
-#include "render/mesh_entity.h"
 #include "render/mesh_instance.h"
 #include "render/renderer.h"
 #include "render/transparent_meshes.h"
+#include "support/flat_grid.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
-#include "support/flat_grid.h"
 
 namespace kvz {
 namespace {
@@ -38,22 +37,19 @@ constexpr ArgbColor kBackground = 0x00203040u;
 
 int TextureFromTable(const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); }
 
-// One entity standing at the origin, unturned.
-class OneEntity final : public MeshEntityLink {
+// One entity standing at the origin, unturned, with its instance.
+class OneEntity final {
  public:
-  explicit OneEntity(ConstAnim* model) { view_.model = model; }
-  bool View(const Entity*, MeshEntityView& out) override {
-    out = view_;
-    return true;
+  explicit OneEntity(ConstAnim* model) {
+    view_.model = model;
+    instance_.bind(reinterpret_cast<Entity*>(this), view_);
   }
-  MeshInstance* Instance(const Entity*) override { return instance_; }
-  void SetInstance(Entity*, MeshInstance* instance) override { instance_ = instance; }
-  void DrawCustom(Entity*, const Billboard&) override {}
-  Entity* entity() { return reinterpret_cast<Entity*>(this); }
+  MeshInstance& Instance() { return instance_; }
+  void Draw() { instance_.draw(view_); }
 
  private:
   MeshEntityView view_;
-  MeshInstance* instance_ = nullptr;
+  MeshInstance instance_;
 };
 
 class ModelGl : public ::testing::Test {
@@ -75,7 +71,7 @@ class ModelGl : public ::testing::Test {
     SetRunningGrid(&grid_);
   }
   void TearDown() override {
-    if (link_) DetachMeshInstance(link_->entity());
+    entity_.reset();
     ResetMeshDrawing();
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
@@ -94,10 +90,7 @@ class ModelGl : public ::testing::Test {
     ConstAnim* model = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
     ASSERT_NE(model, nullptr);
     model_ = model;
-    link_ = std::make_unique<OneEntity>(model);
-    InstallMeshEntities(link_.get());
-    AttachMeshInstance(link_->entity());
-    ASSERT_NE(link_->Instance(link_->entity()), nullptr);
+    entity_ = std::make_unique<OneEntity>(model);
   }
 
   // The model at the origin seen from `eye` (by default from above the vehicle's front), in the
@@ -105,7 +98,7 @@ class ModelGl : public ::testing::Test {
   std::vector<uint32_t> Draw(const std::string& name, float gameTime, const Vector3& eye = {0, 22, -26},
                              const Vector3& target = {0, 2, 1}) {
     GetEnvironmentLight().Update(gameTime);
-    link_->Instance(link_->entity())->request_relight(-1, 0);
+    entity_->Instance().request_relight(-1, 0);
     crSetClearColor(kBackground);
     EXPECT_EQ(crBeginFrame(), 0);
     crMatrixMode(kCrSlotView);
@@ -124,7 +117,7 @@ class ModelGl : public ::testing::Test {
     SetCachedRenderState(kRsFogEnable, 0);
     crSetTextureAddress(kTAddressWrap, kTAddressWrap, 0);
     MeshDrawing().MeshSecondPass = 0;
-    link_->Instance(link_->entity())->draw();
+    entity_->Draw();
     EXPECT_EQ(crEndFrame(1), 0);
     std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
     test::DumpTga("model_" + name, kW, kH, px);
@@ -153,7 +146,7 @@ class ModelGl : public ::testing::Test {
   Matrix4 projection_;
   std::shared_ptr<Backend> backend_;
   test::FlatGrid grid_;
-  std::unique_ptr<OneEntity> link_;
+  std::unique_ptr<OneEntity> entity_;
 };
 
 uint32_t Brightness(uint32_t argb) { return ArgbRed(argb) + ArgbGreen(argb) + ArgbBlue(argb); }
@@ -254,8 +247,7 @@ TEST_F(DemoUnitGl, TheTankShipAndAircraftShowTheirParts) {
       EXPECT_EQ(px[static_cast<size_t>(y) * kW + static_cast<size_t>(x)], background)
           << "beyond " << tip.part << " at " << x << "," << y;
     }
-    DetachMeshInstance(link_->entity());
-    link_.reset();
+    entity_.reset();
   }
 }
 

@@ -14,9 +14,9 @@
 #include "render/particle.h"
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
-#include "render/game_renderer.h"
+#include "render/world_services.h"
 #include "support/null_grid.h"
-#include "world/world_services.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz::test {
 

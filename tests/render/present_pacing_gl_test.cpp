@@ -8,8 +8,8 @@
 #include "render/font.h"
 #include "render/gl_device_fixture.h"
 #include "render/renderer.h"
-#include "render/screens.h"
 #include "support/temp_dir.h"
+#include "ui/screens/screens.h"
 
 namespace kvz {
 namespace {

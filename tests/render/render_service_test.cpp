@@ -8,9 +8,9 @@
 #include "datakit/model_writer.h"
 #include "datakit/tga_writer.h"
 #include "render/const_mesh.h"
-#include "render/game_renderer.h"
 #include "render/renderer.h"
 #include "renderer_fixture.h"
+#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {

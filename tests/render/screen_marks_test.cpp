@@ -7,10 +7,10 @@
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
-#include "render/lens_flares.h"
 #include "render/renderer_fixture.h"
 #include "render/screen_marks.h"
 #include "render/view_lines.h"
+#include "world/lens_flares.h"
 
 namespace kvz {
 namespace {
@@ -56,13 +56,11 @@ TEST_F(ScreenMarksTest, The257thScreenPointIsRefusedAndTheFirst256Stay) {
 }
 
 TEST_F(ScreenMarksTest, ADeletedEntityLeavesNoMarkBehind) {
-  InstallScreenMarkHooks();
-  ASSERT_NE(GetEntityHooks().forgetScreenEntity, nullptr);
   MarkedEntity gone, kept;
   AddStatusBarRect(0, 0, 49, 18, kStatusBarBlock, &gone);
   AddStatusBarRect(60, 0, 49, 18, kStatusBarBlock, &kept);
   AddEntityScreenPoint(5, 5, 9, &gone);
-  GetEntityHooks().forgetScreenEntity(&gone);
+  ForgetScreenMarksOf(&gone);
   EXPECT_EQ(GetStatusBarRect(0)->entity, nullptr);
   EXPECT_EQ(GetStatusBarRect(1)->entity, &kept);
   EXPECT_EQ(GetEntityScreenMark(0).entity, nullptr);

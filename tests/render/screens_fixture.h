@@ -19,10 +19,10 @@
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/font.h"
-#include "render/screens.h"
 #include "renderer_fixture.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "ui/screens/screens.h"
 #include "ui/ui_services.h"
 
 namespace kvz::test {

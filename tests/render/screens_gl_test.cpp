@@ -23,12 +23,12 @@
 #include "render/font.h"
 #include "render/gl_device_fixture.h"
 #include "render/renderer.h"
-#include "render/screens.h"
 #include "render/screens_fixture.h"
 #include "support/demo_folder.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
+#include "ui/screens/screens.h"
 #include "ui/ui_services.h"
 
 namespace kvz {

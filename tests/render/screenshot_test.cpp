@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/frame_state.h"
 #include "render/renderer.h"
 #include "render/tga_image.h"
 #include "renderer_fixture.h"
@@ -36,9 +35,7 @@ class ScreenshotTest : public RendererTest {
 TEST_F(ScreenshotTest, BackBufferAsAnUncompressedTrueColourPicture) {
   StartRenderer(640, 480);
   Paint(640, 480);
-  GetFrameState().screenshotRequest = true;
   ASSERT_EQ(SaveScreenshot(), 0);
-  EXPECT_FALSE(GetFrameState().screenshotRequest);
   ASSERT_TRUE(dir_.Exists("sshot0000.tga"));
   EXPECT_FALSE(dir_.Exists("sshot0000.tga.tmp"));
   const std::string file = dir_.Read("sshot0000.tga");
@@ -86,9 +83,7 @@ TEST_F(ScreenshotTest, AllThousandNamesTaken) {
     std::snprintf(name, sizeof name, "sshot%04d.tga", n);
     dir_.Write(name, "");
   }
-  GetFrameState().screenshotRequest = true;
   EXPECT_EQ(SaveScreenshot(), -1);
-  EXPECT_FALSE(GetFrameState().screenshotRequest);
   EXPECT_EQ(dir_.Read("sshot0999.tga"), "");
 }
 

@@ -211,6 +211,7 @@ TEST_F(TransparentMeshTest, ThePassSetsItsStatesAndRestoresTheProjection) {
   test::FakeEntity tree;
   Billboard* b = Queue(9, 70);
   b->customDrawer = tree.AsEntity();
+  b->customDraw = &test::FakeEntity::DrawRecord;
   b->mesh = nullptr;
   Billboard* opaque = Queue(4, 20);
   opaque->srcBlend = 2;
@@ -268,7 +269,7 @@ TEST_F(TransparentMeshTest, TreesAndBlendedNodesOfModelsComeOutFarToNear) {
   test::FakeEntity* middle = Spawn(tree, {30, 0, 100});
   ResetBillboards();
   ClearLog();
-  for (test::FakeEntity* e : {near, far, middle}) e->instance->draw();
+  for (test::FakeEntity* e : {near, far, middle}) e->Draw();
   EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), 3u);  // the trunks
   ASSERT_EQ(BillboardCount(), 3);
   ClearLog();

@@ -4,8 +4,8 @@
 
 #include "render/particle_light.h"
 #include "render/renderer.h"
+#include "render/world_services.h"
 #include "support/flat_grid.h"
-#include "world/world_services.h"
 
 namespace kvz::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace kvz::test {
 

@@ -29,6 +29,8 @@ class SimNetwork {
     std::string HostName() override { return name_; }
     // The host's own address; 0 (no address: the socket layer cannot start) while `noAddress`.
     uint32_t OwnAddress(uint32_t) override { return noAddress ? 0 : ip_; }
+    // The simulated network delivers when it steps, not when a host pumps.
+    void Pump() override {}
 
     uint32_t ip() const { return ip_; }
     // The host's tick count: the network's time plus its skew.

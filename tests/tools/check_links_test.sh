@@ -47,7 +47,7 @@ check() {
 up='namespace kvz { int Up(); } int Low() { return kvz::Up(); }'
 high='namespace kvz { int Up() { return 1; } }'
 check upward "platform/low.cpp|$up
-ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [5]: kvz::Up()"
+ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [6]: kvz::Up()"
 check allowed "platform/low.cpp|$up
 ui/high.cpp|$high" "kvz::Up()  # the platform reaches the interface" 0 "check-links: every link stays"
 check downward "ui/high.cpp|$up
@@ -55,7 +55,7 @@ platform/low.cpp|$high" "" 0 "check-links: every link stays"
 check same_layer "game/a.cpp|$up
 world/b.cpp|$high" "" 0 "check-links: every link stays"
 check the_start_up_is_above_its_folder "app/util.cpp|$up
-app/game_app.cpp|$high" "" 1 "app/util.cpp.o [1] -> app/game_app.cpp.o [6]: kvz::Up()"
+app/game_app.cpp|$high" "" 1 "app/util.cpp.o [1] -> app/game_app.cpp.o [7]: kvz::Up()"
 check stale_allowance "ui/high.cpp|$up
 platform/low.cpp|$high" "kvz::Up()  # no longer needed" 1 "kvz::Up() is allowed"
 # An object left in the folder by a source that moved (here the upward one) is no part of the
@@ -64,12 +64,12 @@ check left_behind "platform/low.cpp|$up
 ui/high.cpp|$high
 platform/kept.cpp|int Kept() { return 2; }" "" 0 "check-links: every link stays" "platform/kept.cpp;ui/high.cpp"
 check listed_upward "platform/low.cpp|$up
-ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [5]: kvz::Up()" "platform/low.cpp;ui/high.cpp"
+ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [6]: kvz::Up()" "platform/low.cpp;ui/high.cpp"
 check no_layer "nowhere/a.cpp|$high" "" 1 "src/nowhere/a.cpp: its folder is in no layer"
 # The layers' libraries, each with its objects in a folder of its own: a link from one library's
 # objects up into another's is found, and one down passes.
 check libraries_upward "kvz_platform.dir/src/platform/low.cpp|$up
-kvz_ui.dir/src/ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [5]: kvz::Up()" "" \
+kvz_ui.dir/src/ui/high.cpp|$high" "" 1 "platform/low.cpp.o [0] -> ui/high.cpp.o [6]: kvz::Up()" "" \
   "kvz_platform.dir/src;kvz_ui.dir/src"
 check libraries_listed "kvz_ui.dir/src/ui/high.cpp|$up
 kvz_platform.dir/src/platform/low.cpp|$high" "" 0 "check-links: every link stays" \
@@ -101,7 +101,7 @@ unity_check() {
   fi
 }
 unity_check unity_upward "ui/high.cpp|$high
-ui/other.cpp|int Other() { return 3; }" 1 "platform/low.cpp.o [0] -> Unity/unity_0_cxx.cxx.o [5]: kvz::Up()"
+ui/other.cpp|int Other() { return 3; }" 1 "platform/low.cpp.o [0] -> Unity/unity_0_cxx.cxx.o [6]: kvz::Up()"
 unity_check unity_downward "platform/a.cpp|int Other() { return 3; }
 platform/b.cpp|$high" 0 "check-links: every link stays"
 unity_check unity_over_layers "platform/a.cpp|int Other() { return 3; }

@@ -8,12 +8,12 @@
 
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "demo_fixture.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/screens.h"
 #include "ui/cursor.h"
 #include "ui/cursor_set.h"
-#include "demo_fixture.h"
+#include "ui/screens/screens.h"
 
 namespace kvz::test {
 namespace {

@@ -29,7 +29,6 @@
 #include "render/env_light.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screens.h"
 #include "support/demo_mission.h"
 #include "support/drawn_text.h"
 #include "ui/bottom_bar.h"
@@ -38,6 +37,7 @@
 #include "ui/hud_windows.h"
 #include "ui/icon_button.h"
 #include "ui/message_list.h"
+#include "ui/screens/screens.h"
 #include "ui/window_manager.h"
 #include "world/grid.h"
 

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
+#include "datakit/model_writer.h"
 #include "entities/attack_payload.h"
 #include "entities/entity_class_table.h"
+#include "entities/mesh_entity.h"
 #include "entities/unit_template.h"
-#include "datakit/model_writer.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
-#include "render/mesh_entity.h"
 #include "units/unit_commands.h"
 
 namespace kvz::test {

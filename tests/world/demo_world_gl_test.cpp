@@ -19,7 +19,6 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/env_light.h"
-#include "render/game_renderer.h"
 #include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
 #include "sound/sound_services.h"
@@ -27,6 +26,7 @@
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
+#include "ui/screens/game_renderer.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 

@@ -10,8 +10,8 @@
 #include "economy/economy_services.h"
 #include "grid_fixture.h"
 #include "render/const_anim.h"
-#include "render/game_renderer.h"
 #include "support/null_services.h"
+#include "ui/screens/game_renderer.h"
 #include "ui/ui_services.h"
 
 namespace kvz::test {

@@ -10,8 +10,8 @@
 #include "datakit/world_data.h"
 #include "entities/entity_state.h"
 #include "render/env_light.h"
-#include "render/game_renderer.h"
 #include "render/view_lines.h"
+#include "ui/screens/game_renderer.h"
 #include "world_draw_fixture.h"
 
 namespace kvz::test {

@@ -123,6 +123,7 @@ class OwnAddressSockets final : public kvz::platform::net::SocketFactory {
   std::unique_ptr<kvz::platform::net::UdpSocket> Open() override { return nullptr; }
   std::string HostName() override { return kvz::platform::net::ProcessSockets().HostName(); }
   uint32_t OwnAddress(uint32_t) override { return own_; }
+  void Pump() override {}  // it opens no socket: nothing is held back
 
  private:
   uint32_t own_;

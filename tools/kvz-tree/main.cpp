@@ -25,7 +25,7 @@
 #include "platform/sys.h"
 #include "render/env_light.h"
 #include "render/renderer.h"
-#include "world/world_services.h"
+#include "render/world_services.h"
 
 namespace {
 

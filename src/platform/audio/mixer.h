@@ -72,7 +72,6 @@ class Mixer {
  public:
   Mixer(uint32_t outputRate, int voiceCount);
 
-  uint32_t OutputRate() const { return outputRate_; }
   int VoiceCount() const { return static_cast<int>(voices_.size()); }
   // Null for handle 0 or one that names no allocated voice.
   MixVoice* Voice(AudioSample sample);

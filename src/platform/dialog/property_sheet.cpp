@@ -131,10 +131,6 @@ bool PropertyPage::IsWindowEnabled(int id) const {
   return c != nullptr && c->enabled;
 }
 
-void PropertyPage::ShowWindow(int id, bool visible) {
-  if (Control* c = Find(id)) c->visible = visible;
-}
-
 bool PropertyPage::IsWindowVisible(int id) const {
   const Control* c = Find(id);
   return c != nullptr && c->visible;

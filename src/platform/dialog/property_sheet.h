@@ -58,9 +58,9 @@ class PropertyPage {
 
   // The page's own code: run when it is first shown, when the sheet is accepted (if it was
   // shown), and after each change the user makes.
-  virtual void OnInitDialog() {}
-  virtual void OnOK() {}
-  virtual void OnCommand(int /*id*/, Notify /*what*/) {}
+  virtual void OnInitDialog() = 0;
+  virtual void OnOK() = 0;
+  virtual void OnCommand(int id, Notify what) = 0;
 
   // Drop-down lists. Positions out of range give -1 (and select nothing).
   void ResetContent(int id);
@@ -84,7 +84,6 @@ class PropertyPage {
   void CheckRadioButton(int first, int last, int id);
   void EnableWindow(int id, bool enabled);
   bool IsWindowEnabled(int id) const;
-  void ShowWindow(int id, bool visible);
   bool IsWindowVisible(int id) const;
   void SetWindowText(int id, std::string_view text);
   std::string GetWindowText(int id) const;

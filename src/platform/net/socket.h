@@ -54,7 +54,7 @@ class SocketFactory {
   // 0 when the computer has none.
   virtual uint32_t OwnAddress(uint32_t peer) = 0;
   // Sends what a delayed sender holds back once it is due; run once per frame.
-  virtual void Pump() {}
+  virtual void Pump() = 0;
 
  private:
   int startups_ = 0;

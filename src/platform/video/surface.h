@@ -44,7 +44,6 @@ class VideoSurface {
   // The pixel memory for writing, rows `*pitch` bytes apart; null while already locked.
   uint8_t* Lock(int* pitch);
   void Unlock();
-  bool IsLocked() const { return locked_; }
   // Copies the source rectangle (null: the whole source), which must lie inside the source,
   // onto the destination rectangle (null: this whole surface), stretched by nearest pixel and
   // clipped to this surface. Both surfaces must have the same type. False when refused.

@@ -154,10 +154,6 @@ bool Window::SetFullscreen(bool on) {
   return IsCreated() && SDL_SetWindowFullscreen(handle_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
-bool Window::IsFullscreen() const {
-  return IsCreated() && (SDL_GetWindowFlags(handle_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
 void Window::SetPictureSize(int width, int height) {
   pictureWidth_ = std::max(0, width);
   pictureHeight_ = std::max(0, height);

@@ -74,7 +74,6 @@ class Window {
   // changed: a full-screen window covers the desktop at its own resolution and shows the
   // picture scaled to fit (SetPictureSize).
   bool SetFullscreen(bool on);
-  bool IsFullscreen() const;
   // The size of the picture the window shows (0, 0: the window's own size). While the window
   // is larger, the picture is shown as large as it fits, keeping its aspect, centred
   // (FitPicture), and the pointer's positions in the window's messages are turned into

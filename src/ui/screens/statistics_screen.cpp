@@ -11,7 +11,7 @@
 #include "render/const_anim.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screen_state.h"
+#include "ui/screens/screen_state.h"
 #include "ui/ui_services.h"
 
 namespace kvz {

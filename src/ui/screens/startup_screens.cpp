@@ -12,7 +12,7 @@
 #include "render/cr_context.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screen_state.h"
+#include "ui/screens/screen_state.h"
 #include "ui/ui_services.h"
 
 namespace kvz {

@@ -56,6 +56,7 @@ class GameRenderer : public RenderServices {
   void UpdateSoundListener() override;
   void RestartMenuScene() override;
   void StartCredits() override;
+  void RestartStatisticsScreen() override;
   void ResetStatusBarRects() override;
   void ResetEntityScreenPoints() override;
   int EntityScreenPointCount() override;

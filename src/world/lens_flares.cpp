@@ -1,4 +1,4 @@
-#include "render/lens_flares.h"
+#include "world/lens_flares.h"
 
 #include <algorithm>
 #include <cmath>

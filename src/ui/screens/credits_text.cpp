@@ -5,7 +5,7 @@
 #include "platform/sys.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screen_state.h"
+#include "ui/screens/screen_state.h"
 
 namespace kvz {
 

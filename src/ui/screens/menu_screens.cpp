@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/game_app.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
 #include "game/frame_state.h"
@@ -14,9 +15,9 @@
 #include "render/const_anim.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screen_state.h"
 #include "sound/sound_services.h"
 #include "ui/input_handler.h"
+#include "ui/screens/screen_state.h"
 #include "ui/ui_services.h"
 
 namespace kvz {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/math.h"
-#include "render/screens.h"
+#include "ui/screens/screens.h"
 
 namespace kvz {
 
@@ -65,8 +65,5 @@ void DrawScreenQuad(const float x[4], const float y[4], uint32_t colour, int tex
 // The closed outline of a rectangle as a strip of five points, the last one `lastDy` lower
 // than the first.
 void DrawScreenOutline(float x0, float y0, float x1, float y1, uint32_t colour, float lastDy = 0.0f);
-// The interface's input handler (the main window's), null without one.
-class InputHandler;
-InputHandler* MainWindowInput();
 
 }  // namespace kvz

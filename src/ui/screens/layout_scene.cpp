@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/game_app.h"
 #include "game/frame_state.h"
 #include "platform/gfx/types.h"
 #include "platform/sys.h"
@@ -11,8 +10,8 @@
 #include "render/cr_context.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screen_state.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_state.h"
 
 namespace kvz {
 
@@ -293,11 +292,6 @@ void DrawScreenOutline(float x0, float y0, float x1, float y1, uint32_t colour, 
     crVertex2D(xs[i], ys[i]);
   }
   crEnd(0);
-}
-
-InputHandler* MainWindowInput() {
-  COutputWindow* window = CGameApp::CurrentMainWindow();
-  return window ? window->GetInputHandler() : nullptr;
 }
 
 void ResetScreens() { Screens() = ScreenState(); }

@@ -1,15 +1,15 @@
 // The program's renderer service: see game_renderer.h.
-#include "render/game_renderer.h"
+#include "ui/screens/game_renderer.h"
 
 #include "platform/window/window.h"
 #include "render/const_mesh.h"
 #include "render/font.h"
-#include "render/lens_flares.h"
 #include "render/renderer.h"
 #include "render/screen_marks.h"
-#include "render/screens.h"
 #include "render/view_lines.h"
+#include "ui/screens/screens.h"
 #include "ui/ui_services.h"
+#include "world/lens_flares.h"
 
 namespace kvz {
 namespace {
@@ -101,6 +101,7 @@ bool GameRenderer::PlayVideoFrame() { return ::kvz::PlayVideoFrame(); }
 void GameRenderer::UpdateSoundListener() { ::kvz::UpdateSoundListener(); }
 void GameRenderer::RestartMenuScene() { ::kvz::RestartMenuScene(); }
 void GameRenderer::StartCredits() { ::kvz::StartCredits(); }
+void GameRenderer::RestartStatisticsScreen() { ResetStatisticsScreen(); }
 
 // The mission frame is the interface's: the world, its overlays, the windows and the texts over
 // them.

@@ -9,8 +9,8 @@
 #include "render/const_anim.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/screen_state.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_state.h"
 
 namespace kvz {
 

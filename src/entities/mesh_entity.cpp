@@ -1,0 +1,85 @@
+// The link from the entity framework to the model drawing: an entity's drawing state read from
+// its state record and template, its mesh instance kept in the entity, trees drawn by their own
+// operation; and the model hooks the entity framework calls.
+#include "entities/mesh_entity.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "entities/entity.h"
+#include "entities/entity_class_table.h"
+#include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
+#include "entities/static_objects.h"
+#include "entities/unit_projection.h"
+#include "entities/unit_template.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "render/const_anim.h"
+#include "render/transparent_meshes.h"
+
+namespace kvz {
+namespace {
+
+// A tree draws its sorted record with its own operation.
+void DrawTreeRecord(Entity* entity, const Billboard& record) {
+  if (auto* tree = dynamic_cast<BaseTree*>(entity)) tree->DrawTree(TreeDrawContext{record.eyeOffset, record.flags});
+}
+
+void DrawEntityMesh(Entity* entity) {
+  MeshEntityView view;
+  if (entity != nullptr && entity->meshInstance != nullptr && MeshViewOf(entity, view)) {
+    entity->meshInstance->draw(view);
+  }
+}
+NodeMatrixOverrides* CreateOverrides(ConstAnim* model) { return new NodeMatrixOverrides(model); }
+void FreeOverrides(NodeMatrixOverrides* overrides) { delete overrides; }
+
+}  // namespace
+
+bool MeshViewOf(const Entity* entity, MeshEntityView& out) {
+  if (entity == nullptr || !entity->state) return false;
+  const EntityState& s = *entity->state;
+  out.model = s.model;
+  out.frame = s.animationFrame;
+  out.position = Vector3(s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]);
+  out.rotation = Quaternion(s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]);
+  out.animates = (s.flags & kStateAnimates) != 0;
+  // Only the players have logos; any other owner's logo nodes keep their own material.
+  out.logoPlayer = s.owner >= 0 && s.owner < kPlayerCount ? s.owner : -1;
+  std::copy(std::begin(s.footprintTiles), std::end(s.footprintTiles), out.footprintTiles);
+  out.overrides = s.nodeMatrixOverrides;
+  const int32_t typeCode = entity->TypeCode();
+  out.tree = typeCode == kTypeBaseTree;
+  out.infantry = IsInfantryTypeCode(typeCode);
+  const UnitTemplate* t = entity->unitTemplate;
+  out.largestExtent = t && t->footprint ? t->footprint->extent : 0;
+  out.gameTime = GetFrameState().GameTime();
+  out.drawRecord = &DrawTreeRecord;
+  return true;
+}
+
+void AttachMeshInstance(Entity* entity) {
+  if (entity == nullptr) return;
+  DetachMeshInstance(entity);  // never two instances for one entity
+  MeshEntityView view;
+  auto instance = std::make_unique<MeshInstance>();
+  MeshViewOf(entity, view);  // without a state record: an instance without a model
+  instance->bind(entity, view);
+  entity->meshInstance = instance.release();
+}
+
+void DetachMeshInstance(Entity* entity) {
+  if (entity == nullptr || entity->meshInstance == nullptr) return;
+  delete entity->meshInstance;
+  entity->meshInstance = nullptr;
+}
+
+void InstallModelEntityHooks() {
+  EntityHooks& hooks = GetEntityHooks();
+  hooks.drawMeshInstance = &DrawEntityMesh;
+  hooks.createNodeMatrixOverrides = &CreateOverrides;
+  hooks.freeNodeMatrixOverrides = &FreeOverrides;
+}
+
+}  // namespace kvz
