@@ -136,12 +136,22 @@ play() {
   if [ "$kind" = kill ]; then
     net_await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || net_fail "turn 1 did not end"
     net_await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || net_fail "turn 1 did not end"
+    # A stranger's requests from the third computer's address throughout the host change: they
+    # flow before the host's process ends, since a program's start can take longer on a busy
+    # machine than the survivors take to find the host gone and gather under the new server.
+    if [ "$mode" = race ]; then
+      timeout "${net_limit:-150}" "$sim" "$work/other" 'sim\race.txt' --bind "$net.3" > "$work/other.out" 2>&1 &
+      pids+=($!)
+      net_await_line "$work/other.out" "spoofed 3 datagrams of type 0 from net id 1" "${pids[3]}" ||
+        net_fail "the stranger sent no requests to join"
+    fi
     # The host's own process (timeout's child).
     kill -9 "$(pgrep -P "${pids[0]}")"
-    # A stranger's requests from the third computer's address throughout the host change.
     if [ "$mode" = race ]; then
-      timeout 60 "$sim" "$work/other" 'sim\race.txt' --bind "$net.3" > "$work/other.out" 2>&1 &
-      pids+=($!)
+      # The flood ends once the survivors' session is ready again.
+      net_await_line "$work/join.out" "reached session" "${pids[1]}" || net_fail "the second computer's session did not start again"
+      net_await_line "$work/third.out" "reached session" "${pids[2]}" || net_fail "the third computer's session did not start again"
+      kill "${pids[3]}" 2> /dev/null || true
     fi
   fi
   local statuses="" status pid
@@ -252,9 +262,10 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
         ;;
       race)
         # The third computer had net id 1 (the second to join); the new server listens at the
-        # second computer's address. A new port for every three requests, for 30 s.
+        # second computer's address. A new port for every three requests, from before the host's
+        # process ends until the survivors' session is ready (at most two minutes).
         cp -r "$work/host" "$work/other"
-        for ((i = 0; i < 1500; ++i)); do
+        for ((i = 0; i < 6000; ++i)); do
           printf 'net spoof %s.2:3000 1 7 1 3 connect Third\nnet wait 20\n' "$net"
         done > "$work/other/sim/race.txt"
         ;;
