@@ -25,7 +25,8 @@
 # through about half the time) that befalls about one datagram in a thousand, so an unlimited
 # run would end a connection in some runs and not in others.
 # With a third argument "resent", "race" or "hostload" a host change is attacked or under way with
-# creations (below), in as many games at once as the fourth argument says (1 unless given).
+# creations (below), in as many games as the fourth argument says (1 unless given), three at a
+# time.
 # Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|resent|race|hostload [RUNS]]
 set -euo pipefail
 mkdemo=$1
@@ -149,8 +150,10 @@ play() {
     kill -9 "$(pgrep -P "${pids[0]}")"
     if [ "$mode" = race ]; then
       # The flood ends once the survivors' session is ready again.
-      net_await_line "$work/join.out" "reached session" "${pids[1]}" || net_fail "the second computer's session did not start again"
-      net_await_line "$work/third.out" "reached session" "${pids[2]}" || net_fail "the third computer's session did not start again"
+      net_await_line "$work/join.out" "reached session" "${pids[1]}" ||
+        net_fail "the second computer's session did not start again"
+      net_await_line "$work/third.out" "reached session" "${pids[2]}" ||
+        net_fail "the third computer's session did not start again"
       kill "${pids[3]}" 2> /dev/null || true
     fi
   fi
@@ -231,8 +234,8 @@ if [ "$mode" = netns ]; then
   exit 0
 fi
 
-# A host change attacked or under way with creations: RUNS games at once (each on a /24 of its
-# own), whose host's process is ended at the start of turn 2 as in the game "kill" below; the
+# A host change attacked or under way with creations: RUNS games, three at a time (each on a /24
+# of its own), whose host's process is ended at the start of turn 2 as in the game "kill" below; the
 # two survivors' dumps of turns 2-4 must be equal.
 #   resent    right after the change the third computer's program sends the new server creations
 #             no server announced, as the old server's announcements sent again: for the dead
@@ -282,6 +285,9 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
     fi
     echo "host lost ($mode): ok"
   }
+  # Three games at a time, as the three of the loopback below: ten computers loading the mission
+  # at once, in a sanitizer build on two cores, took minutes before the first turn.
+  net_parts=3
   net_at_once hostchange_game $(seq -f "run%g" 1 "$runs")
   exit 0
 fi
