@@ -94,7 +94,7 @@ case $mode in netns | loss30) address_scripts ;; esac
 start() {
   local side=$1 script=$2 k=$3
   shift 3
-  rm -f "$work/$side"/turn*.txt
+  rm -f "$work/$side"/turn*.txt "$work/$side/logs/net.log"
   net_start "$side" "$k" "sim\\$script" "$@"
 }
 
@@ -114,7 +114,10 @@ play() {
   pids=()
   # shellcheck disable=SC2086
   start host net_host3.txt 1 ${options[0]}
-  sleep 0.3
+  # The others ask to join once the host's game is open: on a busy machine a program's start can
+  # take longer than a computer keeps asking.
+  net_await_line "$work/host/logs/net.log" "CNetDriver: CreatingServer - successfull" "${pids[0]}" ||
+    net_fail "the host opened no game"
   # shellcheck disable=SC2086
   if [ "$mode" = netns ] && [ "$kind" != netem ]; then
     # Broadcast discovery from the third computer's namespace finds the host, once it listens
