@@ -114,10 +114,7 @@ play() {
   pids=()
   # shellcheck disable=SC2086
   start host net_host3.txt 1 ${options[0]}
-  # The others ask to join once the host's game is open: on a busy machine a program's start can
-  # take longer than a computer keeps asking.
-  net_await_line "$work/host/logs/net.log" "CNetDriver: CreatingServer - successfull" "${pids[0]}" ||
-    net_fail "the host opened no game"
+  net_await_host "${pids[0]}"
   # shellcheck disable=SC2086
   if [ "$mode" = netns ] && [ "$kind" != netem ]; then
     # Broadcast discovery from the third computer's namespace finds the host, once it listens

@@ -44,6 +44,14 @@ net_await_line() {
   return 1
 }
 
+# net_await_host PID: waits until the host's game (in $work/host, process PID) is open, so that the
+# others ask to join only then: on a busy machine a program's start can take longer than a
+# computer keeps asking. Ends the test when it does not open.
+net_await_host() {
+  net_await_line "$work/host/logs/net.log" "CNetDriver: CreatingServer - successfull" "$1" ||
+    net_fail "the host opened no game"
+}
+
 # net_start SIDE K ARGUMENTS...: one kvz-sim computer in the background in SIDE's folder, bound
 # to $net.K (in mode netns: in namespace computerK, bound to the any address), with a limit of
 # $net_limit seconds (150 unless set); its output in $work/SIDE.out and .err, its pid in `pids`.
