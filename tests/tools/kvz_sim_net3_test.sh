@@ -265,11 +265,12 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
         ;;
       race)
         # The third computer had net id 1 (the second to join); the new server listens at the
-        # second computer's address. A new port for every three requests, from before the host's
+        # second computer's address. A new port for every three requests, every 10 ms (the new
+        # server gathers its players within a few of its 20 ms frames), from before the host's
         # process ends until the survivors' session is ready (at most two minutes).
         cp -r "$work/host" "$work/other"
-        for ((i = 0; i < 6000; ++i)); do
-          printf 'net spoof %s.2:3000 1 7 1 3 connect Third\nnet wait 20\n' "$net"
+        for ((i = 0; i < 12000; ++i)); do
+          printf 'net spoof %s.2:3000 1 7 1 3 connect Third\nnet wait 10\n' "$net"
         done > "$work/other/sim/race.txt"
         ;;
     esac
@@ -278,10 +279,13 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
     sides=(join third)
     compare 2 4 join third
     if [ "$mode" = race ]; then
-      # The new server answered requests besides the third computer's own: the flood reached it
-      # while it gathered the players.
-      answered=$(sed -n '/NDRV: New server listening!/,$p' "$work/join/logs/net.log" | grep -c 'Net: Send connection acknowledge' || true)
-      [ "$answered" -ge 2 ] || net_fail "the requests reached no new server ($answered answered)"
+      # The flood reached the new server while it gathered the players, until its session was
+      # ready: it answered requests besides the third computer's own, or refused some from the
+      # third computer's address (the first refusal from an address in a second is logged; the
+      # third computer's own requests are none of them).
+      reached=$(sed -n '/NDRV: New server listening!/,/Call SendAllSavedMsg()/p' "$work/join/logs/net.log" |
+        grep -c -e 'Net: Send connection acknowledge' -e "Net: Dropped connection request from $net.3:" || true)
+      [ "$reached" -ge 2 ] || net_fail "the requests reached no new server (only $reached answered or refused)"
     fi
     echo "host lost ($mode): ok"
   }
