@@ -25,7 +25,8 @@
 # through about half the time) that befalls about one datagram in a thousand, so an unlimited
 # run would end a connection in some runs and not in others.
 # With a third argument "resent", "race" or "hostload" a host change is attacked or under way with
-# creations (below), in as many games at once as the fourth argument says (1 unless given).
+# creations (below), in as many games as the fourth argument says (1 unless given), three at a
+# time.
 # Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|resent|race|hostload [RUNS]]
 set -euo pipefail
 mkdemo=$1
@@ -93,7 +94,7 @@ case $mode in netns | loss30) address_scripts ;; esac
 start() {
   local side=$1 script=$2 k=$3
   shift 3
-  rm -f "$work/$side"/turn*.txt
+  rm -f "$work/$side"/turn*.txt "$work/$side/logs/net.log"
   net_start "$side" "$k" "sim\\$script" "$@"
 }
 
@@ -113,7 +114,7 @@ play() {
   pids=()
   # shellcheck disable=SC2086
   start host net_host3.txt 1 ${options[0]}
-  sleep 0.3
+  net_await_host "${pids[0]}"
   # shellcheck disable=SC2086
   if [ "$mode" = netns ] && [ "$kind" != netem ]; then
     # Broadcast discovery from the third computer's namespace finds the host, once it listens
@@ -136,12 +137,24 @@ play() {
   if [ "$kind" = kill ]; then
     net_await_line "$work/join.out" "reached chat dumped1 2" "${pids[1]}" || net_fail "turn 1 did not end"
     net_await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || net_fail "turn 1 did not end"
+    # A stranger's requests from the third computer's address throughout the host change: they
+    # flow before the host's process ends, since a program's start can take longer on a busy
+    # machine than the survivors take to find the host gone and gather under the new server.
+    if [ "$mode" = race ]; then
+      timeout "${net_limit:-150}" "$sim" "$work/other" 'sim\race.txt' --bind "$net.3" > "$work/other.out" 2>&1 &
+      pids+=($!)
+      net_await_line "$work/other.out" "spoofed 3 datagrams of type 0 from net id 1" "${pids[3]}" ||
+        net_fail "the stranger sent no requests to join"
+    fi
     # The host's own process (timeout's child).
     kill -9 "$(pgrep -P "${pids[0]}")"
-    # A stranger's requests from the third computer's address throughout the host change.
     if [ "$mode" = race ]; then
-      timeout 60 "$sim" "$work/other" 'sim\race.txt' --bind "$net.3" > "$work/other.out" 2>&1 &
-      pids+=($!)
+      # The flood ends once the survivors' session is ready again.
+      net_await_line "$work/join.out" "reached session" "${pids[1]}" ||
+        net_fail "the second computer's session did not start again"
+      net_await_line "$work/third.out" "reached session" "${pids[2]}" ||
+        net_fail "the third computer's session did not start again"
+      kill "${pids[3]}" 2> /dev/null || true
     fi
   fi
   local statuses="" status pid
@@ -221,8 +234,8 @@ if [ "$mode" = netns ]; then
   exit 0
 fi
 
-# A host change attacked or under way with creations: RUNS games at once (each on a /24 of its
-# own), whose host's process is ended at the start of turn 2 as in the game "kill" below; the
+# A host change attacked or under way with creations: RUNS games, three at a time (each on a /24
+# of its own), whose host's process is ended at the start of turn 2 as in the game "kill" below; the
 # two survivors' dumps of turns 2-4 must be equal.
 #   resent    right after the change the third computer's program sends the new server creations
 #             no server announced, as the old server's announcements sent again: for the dead
@@ -252,10 +265,12 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
         ;;
       race)
         # The third computer had net id 1 (the second to join); the new server listens at the
-        # second computer's address. A new port for every three requests, for 30 s.
+        # second computer's address. A new port for every three requests, every 10 ms (the new
+        # server gathers its players within a few of its 20 ms frames), from before the host's
+        # process ends until the survivors' session is ready (at most two minutes).
         cp -r "$work/host" "$work/other"
-        for ((i = 0; i < 1500; ++i)); do
-          printf 'net spoof %s.2:3000 1 7 1 3 connect Third\nnet wait 20\n' "$net"
+        for ((i = 0; i < 12000; ++i)); do
+          printf 'net spoof %s.2:3000 1 7 1 3 connect Third\nnet wait 10\n' "$net"
         done > "$work/other/sim/race.txt"
         ;;
     esac
@@ -264,13 +279,19 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
     sides=(join third)
     compare 2 4 join third
     if [ "$mode" = race ]; then
-      # The new server answered requests besides the third computer's own: the flood reached it
-      # while it gathered the players.
-      answered=$(sed -n '/NDRV: New server listening!/,$p' "$work/join/logs/net.log" | grep -c 'Net: Send connection acknowledge' || true)
-      [ "$answered" -ge 2 ] || net_fail "the requests reached no new server ($answered answered)"
+      # The flood reached the new server while it gathered the players, until its session was
+      # ready: it answered requests besides the third computer's own, or refused some from the
+      # third computer's address (the first refusal from an address in a second is logged; the
+      # third computer's own requests are none of them).
+      reached=$(sed -n '/NDRV: New server listening!/,/Call SendAllSavedMsg()/p' "$work/join/logs/net.log" |
+        grep -c -e 'Net: Send connection acknowledge' -e "Net: Dropped connection request from $net.3:" || true)
+      [ "$reached" -ge 2 ] || net_fail "the requests reached no new server (only $reached answered or refused)"
     fi
     echo "host lost ($mode): ok"
   }
+  # Three games at a time, as the three of the loopback below: ten computers loading the mission
+  # at once, in a sanitizer build on two cores, took minutes before the first turn.
+  net_parts=3
   net_at_once hostchange_game $(seq -f "run%g" 1 "$runs")
   exit 0
 fi

@@ -146,7 +146,7 @@ join_options=()
 [ "$attack" = ack ] && join_options=(--net-faults "seed=17,loss=0.3")
 pids=()
 net_start host 1 'sim\attack.txt'
-sleep 0.3
+net_await_host "${pids[0]}"
 net_start join 2 'sim\attack.txt' "${join_options[@]}"
 net_await_line "$work/host.out" "reached players 2" "${pids[0]}" || net_fail "the second computer did not join"
 net_start third 3 'sim\attack.txt'

@@ -44,6 +44,14 @@ net_await_line() {
   return 1
 }
 
+# net_await_host PID: waits until the host's game (in $work/host, process PID) is open, so that the
+# others ask to join only then: on a busy machine a program's start can take longer than a
+# computer keeps asking. Ends the test when it does not open.
+net_await_host() {
+  net_await_line "$work/host/logs/net.log" "CNetDriver: CreatingServer - successfull" "$1" ||
+    net_fail "the host opened no game"
+}
+
 # net_start SIDE K ARGUMENTS...: one kvz-sim computer in the background in SIDE's folder, bound
 # to $net.K (in mode netns: in namespace computerK, bound to the any address), with a limit of
 # $net_limit seconds (150 unless set); its output in $work/SIDE.out and .err, its pid in `pids`.
@@ -59,18 +67,26 @@ net_start() {
   pids+=($!)
 }
 
-# net_at_once FUNCTION NAME...: FUNCTION NAME for every NAME at the same time, each in a subshell
-# of its own, with $work a folder of its own ($work/NAME, with copies of the demo folders of
-# `sides`), $net a /24 of the loopback of its own and a list `pids` of its own, whose processes
-# end with it. The parts mostly wait on the game's clock, so together they take hardly longer
-# than the longest alone. Each part's output comes once all have ended, in the order named;
-# fails when any part failed.
+# net_at_once FUNCTION NAME...: FUNCTION NAME for every NAME, each in a subshell of its own, with
+# $work a folder of its own ($work/NAME, with copies of the demo folders of `sides`), $net a /24
+# of the loopback of its own and a list `pids` of its own, whose processes end with it. The parts
+# mostly wait on the game's clock, so together they take hardly longer than the longest alone;
+# but each computer's start and mission load keep a core busy for a while (several times as long
+# in a sanitizer build), so at most $net_parts parts run at once (all unless set): the next
+# starts when the oldest has ended. Each part's output comes once all have ended, in the order
+# named; fails when any part failed.
 net_at_once() {
   local run=$1
   shift
   local root=$work base=127.$((RANDOM % 100 + 100)) octet=$((RANDOM % (251 - $#) + 1)) status=0 g side
+  local limit=${net_parts:-$#}
   local -a names=("$@") parts=()
+  # Waits for part K; its failure is noted in its output.
+  collect() {
+    wait "${parts[$1]}" || { status=1; echo "$(basename "$0" .sh): ${names[$1]} failed" >> "$root/${names[$1]}.log"; }
+  }
   for ((g = 0; g < ${#names[@]}; ++g)); do
+    ((g < limit)) || collect $((g - limit))
     (
       work=$root/${names[g]}
       net=$base.$((octet + g))
@@ -83,10 +99,8 @@ net_at_once() {
     parts+=($!)
     pids+=($!)
   done
-  for ((g = 0; g < ${#names[@]}; ++g)); do
-    wait "${parts[g]}" || { status=1; echo "$(basename "$0" .sh): ${names[g]} failed" >> "$root/${names[g]}.log"; }
-    cat "$root/${names[g]}.log"
-  done
+  for ((g = ${#names[@]} > limit ? ${#names[@]} - limit : 0; g < ${#names[@]}; ++g)); do collect "$g"; done
+  for ((g = 0; g < ${#names[@]}; ++g)); do cat "$root/${names[g]}.log"; done
   pids=()
   return "$status"
 }
