@@ -20,6 +20,22 @@
 //                   script began), so that a line the steps before it wrote at once is not
 //                   missed; for at most MS milliseconds of real time; a wait that runs out is
 //                   logged ("script: until ran out after MS ms: TEXT") and the script goes on
+//   point ID        the pointer onto entity ID (decimal or 0x hex) where the frame last drawn
+//                   placed it (the point its status bars and the hover pick use), once that point
+//                   lies on the screen, under no interface window, and within 3 pixels of where
+//                   the frame before placed it (the camera and the entity at rest on the
+//                   screen); logged "script: point 0xID at (X, Y)". When that has not come
+//                   within 200 ticks it is logged "script: cannot point at 0xID: WHY" and the
+//                   script goes on without moving the pointer
+//   clickon B ID    point ID, then button B down and up on consecutive ticks (no click when
+//                   the point could not be found)
+//   pointat X Z     the same for the point of the ground (or water surface) at world X, Z, as
+//                   the frame last drawn placed it ("script: point X, Z at (PX, PY)", or
+//                   "script: cannot point at X, Z: WHY")
+//   clickat B X Z   pointat X Z, then button B down and up on consecutive ticks
+//   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as
+//                   during a briefing, so that a slow run cannot lose its turn to the clock;
+//                   the computer's turns run as ever) or lets it run again
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -38,12 +54,28 @@ namespace kvz {
 // The environment variable that names the script.
 constexpr const char* kInputScriptVariable = "KVZ_INPUT_SCRIPT";
 
+// Where a `point` finds its target on the screen, or why it does not.
+struct ScriptTarget {
+  bool found = false;
+  int x = 0;
+  int y = 0;
+  std::string why;  // when not found: what keeps it from the pointer
+};
+
+// What the script asks of the running game: the screen point of an entity by its id and of a
+// point of the ground, and the hold on the local player's turn timer.
+struct InputScriptGame {
+  std::function<ScriptTarget(uint32_t id)> entity;
+  std::function<ScriptTarget(float x, float z)> ground;
+  std::function<void(bool held)> holdTurnTimer;
+};
+
 class InputScript {
  public:
   // `windowId`: the window the events are for; `shot` takes a screenshot; `dump` writes the
-  // state report into a file of the host.
+  // state report into a file of the host; `game` answers the commands that ask the game.
   InputScript(uint32_t windowId, std::function<void()> shot,
-              std::function<void(const std::string& path)> dump = nullptr);
+              std::function<void(const std::string& path)> dump = nullptr, InputScriptGame game = {});
 
   void LoadText(std::string_view text);
   // A file on the host (the variable's value): false, logged, when it cannot be read.
@@ -56,7 +88,7 @@ class InputScript {
   bool Finished() const;
 
  private:
-  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kQuit };
+  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kPoint, kTimer, kQuit };
   struct Action {
     Action(Step s, int first = 0, int second = 0) : step(s), a(first), b(second) {}
     Step step;
@@ -65,6 +97,11 @@ class InputScript {
     int c = 0;
     float amount = 0.0f;
     std::string text;
+    // A point's target: an entity's id, or (with `ground`) the world point x, z.
+    uint32_t id = 0;
+    bool ground = false;
+    float x = 0.0f;
+    float z = 0.0f;
   };
 
   // Reads the next good line into the queue (or a wait); false at the end of the script.
@@ -77,6 +114,9 @@ class InputScript {
   void Run(const Action& action);
   // True while an "until" waits (its end, seen or run out, is handled here).
   bool Awaiting();
+  // True while a point waits for its target to rest on the screen; its end moves the pointer
+  // there, or drops the rest of its command (the click) when the time ran out.
+  bool Pointing();
 
   uint32_t windowId_;
   std::function<void()> shot_;
@@ -102,6 +142,15 @@ class InputScript {
   std::vector<std::string> dumpsPending_;
   int pointerX_ = 0;
   int pointerY_ = 0;
+  InputScriptGame game_;
+  // A point under way: its target, the ticks it has waited, and where the frame before placed
+  // the target (when it did).
+  bool pointing_ = false;
+  Action pointTarget_{Step::kPoint};
+  int pointTicks_ = 0;
+  bool pointSeen_ = false;
+  int pointX_ = 0;
+  int pointY_ = 0;
 };
 
 }  // namespace kvz

@@ -201,6 +201,105 @@ TEST_F(InputScriptTest, DumpWritesItsFileAfterTheFrameOfTheNextStep) {
   }
 }
 
+// `point ID` and `clickon B ID` move the pointer onto the point the game gives for the entity,
+// once two frames in a row give it (nearly) alike: a target still moving on the screen (a
+// camera's flight) or covered is waited for. `clickon` then presses and lets go on the next
+// ticks; `pointat` and `clickat` do the same for a point of the ground.
+TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
+  test::LogCapture logs;
+  // What the game answers, frame by frame, for entity 0x10000080 and for the ground.
+  std::vector<ScriptTarget> frames = {
+      {false, 0, 0, "an interface window covers it"},
+      {true, 300, 100, ""},
+      {true, 340, 120, ""},  // still flying
+      {true, 342, 118, ""},  // at rest within 3 pixels
+      {true, 50, 60, ""},
+      {true, 50, 61, ""},
+  };
+  size_t asked = 0;
+  std::vector<uint32_t> ids;
+  std::vector<std::pair<float, float>> grounds;
+  InputScriptGame game;
+  game.entity = [&](uint32_t id) {
+    ids.push_back(id);
+    return frames[std::min(asked++, frames.size() - 1)];
+  };
+  game.ground = [&](float x, float z) {
+    grounds.emplace_back(x, z);
+    return frames[std::min(asked++, frames.size() - 1)];
+  };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("clickon 0 0x10000080\npointat -13466.5 -14250\npoint 3\nclickon 1 0xffffffff\n"
+                  "point 0x100000000\nclickon 3 5\npointat 1 two\n");
+  const auto ticks = RunTicks(script, 12);
+  using V = std::vector<std::string>;
+  const std::vector<V> expected = {
+      {}, {}, {}, {"move 342 118"}, {"down 1 x1 @342,118"}, {"up 1 x1 @342,118"},  // clickon
+      {}, {"move 50 61"},                                                          // pointat
+      {}, {"move 50 61"},                                                          // point 3
+      {}, {"move 50 61"},                                                          // clickon 1
+  };
+  EXPECT_EQ(ticks, expected);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0x10000080u, 0x10000080u, 0x10000080u, 0x10000080u, 3u, 3u, 0xffffffffu,
+                                        0xffffffffu}));
+  ASSERT_EQ(grounds.size(), 2u);
+  EXPECT_EQ(grounds[0], std::make_pair(-13466.5f, -14250.0f));
+  EXPECT_EQ(RunTicks(script, 3), (std::vector<V>{{"down 3 x1 @50,61"}, {"up 3 x1 @50,61"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: point 0x10000080 at (342, 118)\n", "script: point -13466.5, -14250 at (50, 61)\n",
+                           "script: point 0x00000003 at (50, 61)\n", "script: bad line 5 skipped: point 0x100000000\n",
+                           "script: bad line 6 skipped: clickon 3 5\n", "script: bad line 7 skipped: pointat 1 two\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// A target that never rests on the screen within 200 ticks is logged with the game's reason,
+// and a clickon's click is dropped: the script goes on with its next line in that tick.
+TEST_F(InputScriptTest, APointThatFindsNoTargetIsLoggedAndClicksNothing) {
+  test::LogCapture logs;
+  InputScriptGame game;
+  int asked = 0;
+  game.entity = [&asked](uint32_t) {
+    ++asked;
+    return ScriptTarget{false, 0, 0, "the frame placed it nowhere on the screen"};
+  };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("clickon 0 0x00000009\nkey 1\npoint 4\n");
+  const auto ticks = RunTicks(script, 199);
+  for (const auto& tick : ticks) EXPECT_TRUE(tick.empty());
+  EXPECT_EQ(RunTicks(script, 2), (std::vector<std::vector<std::string>>{{"keydown 41"}, {"keyup 41"}}));
+  EXPECT_EQ(asked, 200);
+  // Without a game to ask (a script run outside the program), a point says so.
+  InputScript alone(7, nullptr);
+  alone.LoadText("point 4\n");
+  RunTicks(alone, 200);
+  EXPECT_TRUE(alone.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: cannot point at 0x00000009: the frame placed it nowhere on the screen\n",
+                           "script: cannot point at 0x00000004: the game places nothing on the screen\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// `turntimer stop` and `turntimer run` hold and free the local player's turn timer; they take
+// no tick of their own.
+TEST_F(InputScriptTest, TurnTimerHoldsAndFreesTheClock) {
+  test::LogCapture logs;
+  std::vector<bool> holds;
+  InputScriptGame game;
+  game.holdTurnTimer = [&holds](bool held) { holds.push_back(held); };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("turntimer stop\nkey 1\nturntimer run\nturntimer pause\nturntimer\n");
+  EXPECT_EQ(RunTicks(script, 3), (std::vector<std::vector<std::string>>{{"keydown 41"}, {"keyup 41"}, {}}));
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: turntimer stop\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: bad line 4 skipped: turntimer pause\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: bad line 5 skipped: turntimer\n"), std::string::npos) << log;
+}
+
 TEST_F(InputScriptTest, SleepWaitsForRealTime) {
   InputScript script(1, nullptr);
   script.LoadText("sleep 60\nmove 1 1\n");
