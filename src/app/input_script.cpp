@@ -101,6 +101,7 @@ bool InputScript::LoadFile(const std::string& hostPath) {
 
 bool InputScript::Finished() const {
   return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !awaiting_ && !pointing_ &&
+         !stateWaiting_ &&
          !shotPending_ && dumpsPending_.empty();
 }
 
@@ -206,10 +207,16 @@ bool InputScript::Expand(std::string_view line) {
     queue_.push_back(dump);
     return true;
   }
-  if ((command == "point" && n == 2) || (command == "clickon" && n == 3)) {
+  if ((command == "point" && (n == 2 || n == 4)) || (command == "clickon" && n == 3)) {
     Action target{Step::kPoint};
-    if (!EntityId(w[n - 1], target.id)) return false;
+    const size_t at = command == "clickon" ? 2 : 1;
+    if (!EntityId(w[at], target.id)) return false;
     if (command == "clickon" && !Integer(w[1], 0, 2, button)) return false;
+    // An offset from the entity's point: a corner of a box drawn around it.
+    if (n == 4 && !(Integer(w[2], -kCoordinateLimit, kCoordinateLimit, target.b) &&
+                    Integer(w[3], -kCoordinateLimit, kCoordinateLimit, target.c))) {
+      return false;
+    }
     queue_.push_back(target);
     if (command == "clickon") {
       queue_.push_back({Step::kDown, button, 1});
@@ -227,6 +234,18 @@ bool InputScript::Expand(std::string_view line) {
       queue_.push_back({Step::kDown, button, 1});
       queue_.push_back({Step::kUp, button, 1});
     }
+    return true;
+  }
+  if (command == "untilstate" && n >= 3) {
+    Action wait{Step::kState};
+    if (!Integer(w[1], 0, INT_MAX, wait.a)) return false;
+    wait.text = w[2];
+    if (wait.text == "rest" && n == 4) {
+      if (!EntityId(w[3], wait.id)) return false;
+    } else if ((wait.text != "box" && wait.text != "camera") || n != 3) {
+      return false;
+    }
+    queue_.push_back(wait);
     return true;
   }
   if (command == "turntimer" && n == 2 && (w[1] == "stop" || w[1] == "run")) {
@@ -304,6 +323,12 @@ void InputScript::Run(const Action& action) {
     case Step::kTimer:
       if (game_.holdTurnTimer) game_.holdTurnTimer(action.a != 0);
       break;
+    case Step::kState:
+      stateWaiting_ = true;
+      stateTarget_ = action;
+      stateStart_ = platform::GetTickCount();
+      stateMs_ = static_cast<uint32_t>(action.a);
+      break;
     case Step::kQuit:
       platform::PushWindowClose(windowId_);
       break;
@@ -321,7 +346,7 @@ bool InputScript::Pointing() {
   }
   ScriptTarget target;
   if (t.ground ? static_cast<bool>(game_.ground) : static_cast<bool>(game_.entity)) {
-    target = t.ground ? game_.ground(t.x, t.z) : game_.entity(t.id);
+    target = t.ground ? game_.ground(t.x, t.z) : game_.entity(t.id, t.b, t.c);
   } else {
     target.why = "the game places nothing on the screen";
   }
@@ -356,6 +381,23 @@ bool InputScript::Awaiting() {
   return false;
 }
 
+bool InputScript::AwaitingState() {
+  if (!stateWaiting_) return false;
+  const Action& t = stateTarget_;
+  if (game_.state && game_.state(t.text, t.id)) {
+    stateWaiting_ = false;
+    return false;
+  }
+  if (platform::GetTickCount() - stateStart_ < stateMs_) return true;
+  stateWaiting_ = false;
+  if (t.text == "rest") {
+    LogGeneral("script: untilstate ran out after %u ms: rest 0x%08x\n", stateMs_, t.id);
+  } else {
+    LogGeneral("script: untilstate ran out after %u ms: %s\n", stateMs_, t.text.c_str());
+  }
+  return false;
+}
+
 void InputScript::BeforeTick() {
   if (waitTicks_ > 0) {
     --waitTicks_;
@@ -367,6 +409,7 @@ void InputScript::BeforeTick() {
   }
   if (Awaiting()) return;
   if (Pointing()) return;
+  if (AwaitingState()) return;
   for (;;) {
     while (queue_.empty()) {
       if (!FetchCommand()) return;
@@ -387,6 +430,11 @@ void InputScript::BeforeTick() {
     }
     // The hold takes no tick either: it changes nothing the frame shows at once.
     if (action.step == Step::kTimer) continue;
+    // A state already met goes on in this tick; else the wait takes it.
+    if (action.step == Step::kState) {
+      if (AwaitingState()) return;
+      continue;
+    }
     // A dump takes no tick of its own: the step after it runs in the same tick. The events a
     // step sends are handled after its tick's frame, so a dump written just before a key reports
     // the very state that key's handler finds (a quick save's, say); with a tick of its own it

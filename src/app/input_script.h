@@ -20,8 +20,9 @@
 //                   script began), so that a line the steps before it wrote at once is not
 //                   missed; for at most MS milliseconds of real time; a wait that runs out is
 //                   logged ("script: until ran out after MS ms: TEXT") and the script goes on
-//   point ID        the pointer onto entity ID (decimal or 0x hex) where the frame last drawn
-//                   placed it (the point its status bars and the hover pick use), once that point
+//   point ID [DX DY]  the pointer onto entity ID (decimal or 0x hex) where the frame last drawn
+//                   placed it (the point its status bars and the hover pick use), or DX, DY
+//                   pixels beside it (a corner of a box drawn around it), once that point
 //                   lies on the screen, under no interface window, and within 3 pixels of where
 //                   the frame before placed it (the camera and the entity at rest on the
 //                   screen); logged "script: point 0xID at (X, Y)". When that has not come
@@ -33,6 +34,13 @@
 //                   the frame last drawn placed it ("script: point X, Z at (PX, PY)", or
 //                   "script: cannot point at X, Z: WHY")
 //   clickat B X Z   pointat X Z, then button B down and up on consecutive ticks
+//   untilstate MS rest ID   waits until entity ID is at rest: no move under way, no shot of its
+//                   own in flight, no order queued, not held by fire at it, and where and as it
+//                   stood in the frame before (or gone)
+//   untilstate MS box       waits until the left button held on the ground draws a selection box
+//   untilstate MS camera    waits until the camera stands still (its flight or glide is over)
+//                   (each for at most MS milliseconds of real time; a wait that runs out is logged
+//                   "script: untilstate ran out after MS ms: CONDITION" and the script goes on)
 //   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as
 //                   during a briefing, so that a slow run cannot lose its turn to the clock;
 //                   the computer's turns run as ever) or lets it run again
@@ -65,9 +73,13 @@ struct ScriptTarget {
 // What the script asks of the running game: the screen point of an entity by its id and of a
 // point of the ground, and the hold on the local player's turn timer.
 struct InputScriptGame {
-  std::function<ScriptTarget(uint32_t id)> entity;
+  // The entity's point shifted by (dx, dy) pixels.
+  std::function<ScriptTarget(uint32_t id, int dx, int dy)> entity;
   std::function<ScriptTarget(float x, float z)> ground;
   std::function<void(bool held)> holdTurnTimer;
+  // Whether a condition of `untilstate` holds in the frame last drawn: "rest" (of entity `id`)
+  // or "box".
+  std::function<bool(const std::string& condition, uint32_t id)> state;
 };
 
 class InputScript {
@@ -88,7 +100,7 @@ class InputScript {
   bool Finished() const;
 
  private:
-  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kPoint, kTimer, kQuit };
+  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kPoint, kTimer, kState, kQuit };
   struct Action {
     Action(Step s, int first = 0, int second = 0) : step(s), a(first), b(second) {}
     Step step;
@@ -117,6 +129,8 @@ class InputScript {
   // True while a point waits for its target to rest on the screen; its end moves the pointer
   // there, or drops the rest of its command (the click) when the time ran out.
   bool Pointing();
+  // True while an "untilstate" waits (its end, met or run out, is handled here).
+  bool AwaitingState();
 
   uint32_t windowId_;
   std::function<void()> shot_;
@@ -151,6 +165,11 @@ class InputScript {
   bool pointSeen_ = false;
   int pointX_ = 0;
   int pointY_ = 0;
+  // An "untilstate" under way: its condition, entity and time.
+  bool stateWaiting_ = false;
+  Action stateTarget_{Step::kState};
+  uint32_t stateStart_ = 0;
+  uint32_t stateMs_ = 0;
 };
 
 }  // namespace kvz

@@ -220,23 +220,26 @@ TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
   std::vector<uint32_t> ids;
   std::vector<std::pair<float, float>> grounds;
   InputScriptGame game;
-  game.entity = [&](uint32_t id) {
+  game.entity = [&](uint32_t id, int dx, int dy) {
     ids.push_back(id);
-    return frames[std::min(asked++, frames.size() - 1)];
+    ScriptTarget t = frames[std::min(asked++, frames.size() - 1)];
+    t.x += dx;
+    t.y += dy;
+    return t;
   };
   game.ground = [&](float x, float z) {
     grounds.emplace_back(x, z);
     return frames[std::min(asked++, frames.size() - 1)];
   };
   InputScript script(7, nullptr, nullptr, game);
-  script.LoadText("clickon 0 0x10000080\npointat -13466.5 -14250\npoint 3\nclickon 1 0xffffffff\n"
-                  "point 0x100000000\nclickon 3 5\npointat 1 two\n");
+  script.LoadText("clickon 0 0x10000080\npointat -13466.5 -14250\npoint 3 -10 20\nclickon 1 0xffffffff\n"
+                  "point 0x100000000\nclickon 3 5\npointat 1 two\npoint 3 4\n");
   const auto ticks = RunTicks(script, 12);
   using V = std::vector<std::string>;
   const std::vector<V> expected = {
       {}, {}, {}, {"move 342 118"}, {"down 1 x1 @342,118"}, {"up 1 x1 @342,118"},  // clickon
       {}, {"move 50 61"},                                                          // pointat
-      {}, {"move 50 61"},                                                          // point 3
+      {}, {"move 40 81"},                                                          // point 3 -10 20
       {}, {"move 50 61"},                                                          // clickon 1
   };
   EXPECT_EQ(ticks, expected);
@@ -248,8 +251,9 @@ TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
   EXPECT_TRUE(script.Finished());
   const std::string log = logs.Read("log.log");
   for (const char* line : {"script: point 0x10000080 at (342, 118)\n", "script: point -13466.5, -14250 at (50, 61)\n",
-                           "script: point 0x00000003 at (50, 61)\n", "script: bad line 5 skipped: point 0x100000000\n",
-                           "script: bad line 6 skipped: clickon 3 5\n", "script: bad line 7 skipped: pointat 1 two\n"}) {
+                           "script: point 0x00000003 at (40, 81)\n", "script: bad line 5 skipped: point 0x100000000\n",
+                           "script: bad line 6 skipped: clickon 3 5\n", "script: bad line 7 skipped: pointat 1 two\n",
+                           "script: bad line 8 skipped: point 3 4\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
 }
@@ -260,7 +264,7 @@ TEST_F(InputScriptTest, APointThatFindsNoTargetIsLoggedAndClicksNothing) {
   test::LogCapture logs;
   InputScriptGame game;
   int asked = 0;
-  game.entity = [&asked](uint32_t) {
+  game.entity = [&asked](uint32_t, int, int) {
     ++asked;
     return ScriptTarget{false, 0, 0, "the frame placed it nowhere on the screen"};
   };
@@ -280,6 +284,39 @@ TEST_F(InputScriptTest, APointThatFindsNoTargetIsLoggedAndClicksNothing) {
                            "script: cannot point at 0x00000004: the game places nothing on the screen\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
+}
+
+// `untilstate MS rest ID` and `untilstate MS box` hold the script until the game says the
+// condition holds (asked once a tick, the first time in the tick the line runs), or until MS
+// milliseconds have passed, which is logged.
+TEST_F(InputScriptTest, UntilStateWaitsForTheGamesAnswerOrItsTime) {
+  test::LogCapture logs;
+  std::vector<std::string> asked;
+  int restAnswers = 0;
+  InputScriptGame game;
+  game.state = [&](const std::string& condition, uint32_t id) {
+    asked.push_back(condition + " " + std::to_string(id));
+    if (condition == "rest") return ++restAnswers >= 3;
+    return false;
+  };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("untilstate 60000 rest 0x10000080\nkey 1\nuntilstate 20 box\nkey 1\nuntilstate 5 rest\n"
+                  "untilstate 5 box 3\nuntilstate 5 calm\nuntilstate 5 camera 1\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 4), (V{{}, {}, {"keydown 41"}, {"keyup 41"}}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"rest 268435584", "rest 268435584", "rest 268435584"}));
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  EXPECT_EQ(asked.back(), "box 0");
+  platform::SleepMs(30);
+  EXPECT_EQ(RunTicks(script, 3), (V{{"keydown 41"}, {"keyup 41"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: untilstate ran out after 20 ms: box\n", "script: bad line 5 skipped: untilstate 5 rest\n",
+                           "script: bad line 6 skipped: untilstate 5 box 3\n",
+                           "script: bad line 7 skipped: untilstate 5 calm\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
 }
 
 // `turntimer stop` and `turntimer run` hold and free the local player's turn timer; they take

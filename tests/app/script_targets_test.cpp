@@ -11,7 +11,9 @@
 #include "entities/entity.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
+#include "game/frame_state.h"
 #include "game/game_state.h"
+#include "game/selection.h"
 #include "render/cr_context.h"
 #include "render/screen_marks.h"
 #include "support/null_grid.h"
@@ -85,6 +87,8 @@ TEST_F(ScriptTargetsTest, AnEntityIsWhereTheFrameLastPlacedItUnlessHiddenOrCover
   ResetEntityScreenPoints();
   AddEntityScreenPoint(200, 480, 9, &tank);
   EXPECT_EQ(Say(LocateEntityForScript(kId)), "it lies off the screen");
+  // Beside the point, a box's corner.
+  EXPECT_EQ(Say(LocateEntityForScript(kId, -30, -20)), "at 170,460");
 }
 
 TEST_F(ScriptTargetsTest, AGroundPointGoesThroughTheFramesScreenTransform) {
@@ -111,6 +115,52 @@ TEST_F(ScriptTargetsTest, AGroundPointGoesThroughTheFramesScreenTransform) {
   m.m[3][3] = -1.0f;
   KeepWorldScreenTransform(m);
   EXPECT_EQ(Say(LocateGroundForScript(10.0f, 20.0f)), "the frame placed it nowhere on the screen");
+}
+
+// A unit is at rest when it has stood still, without move, shot, order or fire at it, at three
+// looks in a row; a unit that is gone is at rest too. The box holds while one is drawn.
+TEST_F(ScriptTargetsTest, RestAndBoxAreTheGamesOwnStates) {
+  PlacedEntity tank;
+  tank.state->entityId = kId;
+  GetEntityTable().RegisterEntity(kId, &tank);
+  auto looks = [](int n) {
+    std::string seen;
+    for (int i = 0; i < n; ++i) seen += ScriptStateHolds("rest", kId) ? 'r' : '-';
+    return seen;
+  };
+  EXPECT_EQ(looks(4), "--rr");
+  tank.state->floatPosition[0] = 5.0f;  // it moved between two looks
+  EXPECT_EQ(looks(3), "--r");
+  tank.state->move_segments.resize(2);
+  EXPECT_EQ(looks(3), "---");
+  tank.state->move_segments.clear();
+  tank.orders.count = 1;
+  EXPECT_EQ(looks(3), "---");
+  tank.orders.count = 0;
+  tank.state->flags |= kStateBusy;
+  EXPECT_EQ(looks(3), "---");
+  tank.state->flags &= ~static_cast<uint32_t>(kStateBusy);
+  tank.state->facing = (tank.state->facing + 1) & 7;
+  EXPECT_EQ(looks(3), "--r");
+  // Outside a mission nothing holds.
+  GetGameState().appMode = AppMode::InGameMenu;
+  EXPECT_EQ(looks(1), "-");
+  GetGameState().appMode = AppMode::Mission;
+  GetEntityTable().UnregisterEntity(kId);
+  EXPECT_TRUE(ScriptStateHolds("rest", kId));
+
+  EXPECT_FALSE(ScriptStateHolds("box", 0));
+  GetDragBox().active = true;
+  EXPECT_TRUE(ScriptStateHolds("box", 0));
+  GetDragBox().active = false;
+  EXPECT_FALSE(ScriptStateHolds("calm", 0));
+  // The camera: still at three looks in a row.
+  std::string camera;
+  for (int i = 0; i < 4; ++i) camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
+  GetFrameState().yaw += 0.01f;
+  for (int i = 0; i < 4; ++i) camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
+  GetFrameState().yaw -= 0.01f;
+  EXPECT_EQ(camera.substr(2), "cc--cc");
 }
 
 }  // namespace
