@@ -248,6 +248,10 @@ bool InputScript::Expand(std::string_view line) {
     queue_.push_back(wait);
     return true;
   }
+  if (command == "onfail" && n == 2 && (w[1] == "quit" || w[1] == "go")) {
+    quitOnFail_ = w[1] == "quit";
+    return true;
+  }
   if (command == "turntimer" && n == 2 && (w[1] == "stop" || w[1] == "run")) {
     queue_.push_back({Step::kTimer, w[1] == "stop" ? 1 : 0});
     return true;
@@ -368,7 +372,18 @@ bool InputScript::Pointing() {
   LogGeneral("script: cannot point at %s: %s\n", name, target.why.c_str());
   // The click of a clickon would land on whatever is there.
   queue_.clear();
+  StepFailed();
   return false;
+}
+
+void InputScript::StepFailed() {
+  if (!quitOnFail_) return;
+  LogGeneral("script: a step failed: the script quits\n");
+  queue_.clear();
+  next_ = lines_.size();
+  waitTicks_ = 0;
+  sleeping_ = false;
+  Run({Step::kQuit});
 }
 
 bool InputScript::Awaiting() {
@@ -376,8 +391,11 @@ bool InputScript::Awaiting() {
   const bool seen = awaitSeenEarly_ || LogManager().WatchedTextSeen();
   if (!seen && platform::GetTickCount() - awaitStart_ < awaitMs_) return true;
   awaiting_ = false;
+  // The line is written before the next wait's watch begins: it holds the text, which a next
+  // wait for the same text must not count as seen.
   if (!seen) LogGeneral("script: until ran out after %u ms: %s\n", awaitMs_, awaitText_.c_str());
   WatchForNextUntil();
+  if (!seen) StepFailed();
   return false;
 }
 
@@ -395,6 +413,7 @@ bool InputScript::AwaitingState() {
   } else {
     LogGeneral("script: untilstate ran out after %u ms: %s\n", stateMs_, t.text.c_str());
   }
+  StepFailed();
   return false;
 }
 

@@ -44,6 +44,10 @@
 //   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as
 //                   during a briefing, so that a slow run cannot lose its turn to the clock;
 //                   the computer's turns run as ever) or lets it run again
+//   onfail quit / onfail go   from now on a wait that runs out or a point that finds no
+//                   target ends the script ("script: a step failed: the script quits") and
+//                   closes the main window, so that a failed run ends at once; or goes on (as
+//                   at the start)
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -131,6 +135,8 @@ class InputScript {
   bool Pointing();
   // True while an "untilstate" waits (its end, met or run out, is handled here).
   bool AwaitingState();
+  // After a wait that ran out or a point that found nothing: with "onfail quit", the end.
+  void StepFailed();
 
   uint32_t windowId_;
   std::function<void()> shot_;
@@ -170,6 +176,7 @@ class InputScript {
   Action stateTarget_{Step::kState};
   uint32_t stateStart_ = 0;
   uint32_t stateMs_ = 0;
+  bool quitOnFail_ = false;
 };
 
 }  // namespace kvz

@@ -319,6 +319,27 @@ TEST_F(InputScriptTest, UntilStateWaitsForTheGamesAnswerOrItsTime) {
   EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
 }
 
+// After `onfail quit` the first wait that runs out or point that finds nothing ends the script
+// and closes the window; `onfail go` goes back to going on.
+TEST_F(InputScriptTest, OnFailQuitEndsTheScriptAtTheFirstFailedStep) {
+  test::LogCapture logs;
+  InputScript script(7, nullptr);
+  script.LoadText("onfail quit\nonfail go\nuntil 5 never written\nkey 1\nonfail quit\nuntil 5 never written\n"
+                  "key 1\nquit\nonfail stop\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  platform::SleepMs(20);
+  EXPECT_EQ(RunTicks(script, 3), (V{{"keydown 41"}, {"keyup 41"}, {}}));
+  platform::SleepMs(20);
+  EXPECT_EQ(RunTicks(script, 2), (V{{"close"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: until ran out after 5 ms: never written\nscript: a step failed: the script quits\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("bad line 9"), std::string::npos) << log;
+}
+
 // `turntimer stop` and `turntimer run` hold and free the local player's turn timer; they take
 // no tick of their own.
 TEST_F(InputScriptTest, TurnTimerHoldsAndFreesTheClock) {
