@@ -242,6 +242,8 @@ bool InputScript::Expand(std::string_view line) {
     wait.text = w[2];
     if (wait.text == "rest" && n == 4) {
       if (!EntityId(w[3], wait.id)) return false;
+    } else if (wait.text == "clock" && n == 4) {
+      if (!Number(w[3], wait.amount) || wait.amount < 0.0f) return false;
     } else if ((wait.text != "box" && wait.text != "camera") || n != 3) {
       return false;
     }
@@ -332,6 +334,7 @@ void InputScript::Run(const Action& action) {
       stateTarget_ = action;
       stateStart_ = platform::GetTickCount();
       stateMs_ = static_cast<uint32_t>(action.a);
+      clockStart_ = game_.clock ? game_.clock() : 0.0f;
       break;
     case Step::kQuit:
       platform::PushWindowClose(windowId_);
@@ -402,7 +405,9 @@ bool InputScript::Awaiting() {
 bool InputScript::AwaitingState() {
   if (!stateWaiting_) return false;
   const Action& t = stateTarget_;
-  if (game_.state && game_.state(t.text, t.id)) {
+  const bool met = t.text == "clock" ? game_.clock && game_.clock() - clockStart_ >= t.amount
+                                     : game_.state && game_.state(t.text, t.id);
+  if (met) {
     stateWaiting_ = false;
     return false;
   }
@@ -410,6 +415,8 @@ bool InputScript::AwaitingState() {
   stateWaiting_ = false;
   if (t.text == "rest") {
     LogGeneral("script: untilstate ran out after %u ms: rest 0x%08x\n", stateMs_, t.id);
+  } else if (t.text == "clock") {
+    LogGeneral("script: untilstate ran out after %u ms: clock %g\n", stateMs_, static_cast<double>(t.amount));
   } else {
     LogGeneral("script: untilstate ran out after %u ms: %s\n", stateMs_, t.text.c_str());
   }

@@ -39,6 +39,8 @@
 //                   stood in the frame before (or gone)
 //   untilstate MS box       waits until the left button held on the ground draws a selection box
 //   untilstate MS camera    waits until the camera stands still (its flight or glide is over)
+//   untilstate MS clock S   waits until the game clock has run S seconds since the line ran (what
+//                   the game does by its clock: a fade, a tint, production)
 //                   (each for at most MS milliseconds of real time; a wait that runs out is logged
 //                   "script: untilstate ran out after MS ms: CONDITION" and the script goes on)
 //   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as
@@ -84,6 +86,8 @@ struct InputScriptGame {
   // Whether a condition of `untilstate` holds in the frame last drawn: "rest" (of entity `id`)
   // or "box".
   std::function<bool(const std::string& condition, uint32_t id)> state;
+  // The game clock of the frame last drawn, in seconds.
+  std::function<float()> clock;
 };
 
 class InputScript {
@@ -176,6 +180,8 @@ class InputScript {
   Action stateTarget_{Step::kState};
   uint32_t stateStart_ = 0;
   uint32_t stateMs_ = 0;
+  // A "clock" wait: the game clock when it began.
+  float clockStart_ = 0.0f;
   bool quitOnFail_ = false;
 };
 

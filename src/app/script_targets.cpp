@@ -117,6 +117,7 @@ InputScriptGame ScriptGame() {
   game.ground = LocateGroundForScript;
   game.holdTurnTimer = HoldLocalTurnTimer;
   game.state = ScriptStateHolds;
+  game.clock = [] { return GetFrameState().GameTime(); };
   return game;
 }
 

@@ -319,6 +319,30 @@ TEST_F(InputScriptTest, UntilStateWaitsForTheGamesAnswerOrItsTime) {
   EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
 }
 
+// `untilstate MS clock S` waits until the game clock has run S seconds from where it stood when
+// the line ran.
+TEST_F(InputScriptTest, UntilStateClockWaitsForTheGamesClock) {
+  test::LogCapture logs;
+  float now = 100.0f;
+  InputScriptGame game;
+  game.clock = [&now] { return now; };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("untilstate 60000 clock 4.5\nkey 1\nuntilstate 20 clock 1\nuntilstate 5 clock -1\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 2), (V{{}, {}}));
+  now = 104.4f;
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  now = 104.5f;
+  EXPECT_EQ(RunTicks(script, 2), (V{{"keydown 41"}, {"keyup 41"}}));
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  platform::SleepMs(30);
+  RunTicks(script, 2);
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: untilstate ran out after 20 ms: clock 1\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: bad line 4 skipped: untilstate 5 clock -1\n"), std::string::npos) << log;
+}
+
 // After `onfail quit` the first wait that runs out or point that finds nothing ends the script
 // and closes the window; `onfail go` goes back to going on.
 TEST_F(InputScriptTest, OnFailQuitEndsTheScriptAtTheFirstFailedStep) {
