@@ -240,7 +240,7 @@ bool InputScript::Expand(std::string_view line) {
     Action wait{Step::kState};
     if (!Integer(w[1], 0, INT_MAX, wait.a)) return false;
     wait.text = w[2];
-    if (wait.text == "rest" && n == 4) {
+    if ((wait.text == "rest" || wait.text == "built" || wait.text == "done") && n == 4) {
       if (!EntityId(w[3], wait.id)) return false;
     } else if (wait.text == "clock" && n == 4) {
       if (!Number(w[3], wait.amount) || wait.amount < 0.0f) return false;
@@ -413,8 +413,8 @@ bool InputScript::AwaitingState() {
   }
   if (platform::GetTickCount() - stateStart_ < stateMs_) return true;
   stateWaiting_ = false;
-  if (t.text == "rest") {
-    LogGeneral("script: untilstate ran out after %u ms: rest 0x%08x\n", stateMs_, t.id);
+  if (t.text == "rest" || t.text == "built" || t.text == "done") {
+    LogGeneral("script: untilstate ran out after %u ms: %s 0x%08x\n", stateMs_, t.text.c_str(), t.id);
   } else if (t.text == "clock") {
     LogGeneral("script: untilstate ran out after %u ms: clock %g\n", stateMs_, static_cast<double>(t.amount));
   } else {

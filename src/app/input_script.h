@@ -41,6 +41,8 @@
 //   untilstate MS camera    waits until the camera stands still (its flight or glide is over)
 //   untilstate MS clock S   waits until the game clock has run S seconds since the line ran (what
 //                   the game does by its clock: a fade, a tint, production)
+//   untilstate MS built ID  waits until building ID stands finished and works
+//   untilstate MS done ID   waits until entity ID's production or research queue is empty
 //                   (each for at most MS milliseconds of real time; a wait that runs out is logged
 //                   "script: untilstate ran out after MS ms: CONDITION" and the script goes on)
 //   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as

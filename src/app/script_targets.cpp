@@ -88,6 +88,13 @@ bool ScriptStateHolds(const std::string& condition, uint32_t id) {
   if (condition == "rest") return AtRest(id);
   if (condition == "box") return GetDragBox().active;
   if (condition == "camera") return CameraAtRest();
+  if (condition == "built" || condition == "done") {
+    Entity* e = GetEntityTable().FindEntity(id);
+    if (e == nullptr) return false;
+    if (condition == "done") return e->state->productionQueue.empty();
+    const BuildingWork* work = e->GetBuildingWork();
+    return work != nullptr && work->buildingState == kBuildingWorking;
+  }
   return false;
 }
 

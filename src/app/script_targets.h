@@ -21,7 +21,8 @@ ScriptTarget LocateGroundForScript(float x, float z);
 // Whether a condition of the script's "untilstate" holds now: "rest" of entity `id` (it moves
 // no more, fires no shot, has no order queued, is not held by fire at it, and stood so at the
 // last two looks; or it is gone), "box" (a selection box is being drawn), "camera" (its eye and
-// angles the same at the last three looks). Asked once a tick.
+// angles the same at the last three looks), "built" (building `id` stands finished and works),
+// "done" (entity `id` has nothing left in its production or research queue). Asked once a tick.
 bool ScriptStateHolds(const std::string& condition, uint32_t id);
 
 // The answers of the running game to the input script.

@@ -154,6 +154,24 @@ TEST_F(ScriptTargetsTest, RestAndBoxAreTheGamesOwnStates) {
   EXPECT_TRUE(ScriptStateHolds("box", 0));
   GetDragBox().active = false;
   EXPECT_FALSE(ScriptStateHolds("calm", 0));
+  // A building finished, a queue worked off.
+  struct Site : Entity {
+    BuildingWork work;
+    BuildingWork* GetBuildingWork() override { return &work; }
+  } site;
+  site.state->entityId = kId;
+  GetEntityTable().RegisterEntity(kId, &site);
+  site.work.buildingState = 0;
+  site.state->productionQueue.resize(1);
+  EXPECT_FALSE(ScriptStateHolds("built", kId));
+  EXPECT_FALSE(ScriptStateHolds("done", kId));
+  site.work.buildingState = kBuildingWorking;
+  site.state->productionQueue.clear();
+  EXPECT_TRUE(ScriptStateHolds("built", kId));
+  EXPECT_TRUE(ScriptStateHolds("done", kId));
+  GetEntityTable().UnregisterEntity(kId);
+  EXPECT_FALSE(ScriptStateHolds("built", kId));
+  EXPECT_FALSE(ScriptStateHolds("done", kId));
   // The camera: still at three looks in a row.
   std::string camera;
   for (int i = 0; i < 4; ++i) camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
