@@ -2,6 +2,7 @@
 #include "app/script_targets.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "entities/entity.h"
 #include "entities/entity_state.h"
@@ -37,7 +38,10 @@ ScriptTarget OnScreen(float fx, float fy) {
   }
   const Widget* window = GetWindowManager().WindowAt({target.x, target.y});
   if (window != nullptr && (window->Flags() & kWidgetPassThrough) == 0) {
-    target.why = "an interface window covers it";
+    const WidgetRect r = window->Rect();
+    char why[96];
+    std::snprintf(why, sizeof why, "an interface window (%d, %d)-(%d, %d) covers it", r.x0, r.y0, r.x1, r.y1);
+    target.why = why;
     return target;
   }
   target.found = true;

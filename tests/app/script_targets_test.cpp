@@ -79,7 +79,7 @@ TEST_F(ScriptTargetsTest, AnEntityIsWhereTheFrameLastPlacedItUnlessHiddenOrCover
   // does not.
   window_ = new Widget({380, 40, 460, 90});
   GetWindowManager().AddWindow(window_);
-  EXPECT_EQ(Say(LocateEntityForScript(kId)), "an interface window covers it");
+  EXPECT_EQ(Say(LocateEntityForScript(kId)), "an interface window (380, 40)-(460, 90) covers it");
   window_->SetFlags(kWidgetPassThrough);
   EXPECT_EQ(Say(LocateEntityForScript(kId)), "at 402,66");
 
