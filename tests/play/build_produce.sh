@@ -10,6 +10,8 @@
 #    the factory opened by a click on it and its first unit (a Ranger) ordered by a click: the
 #    unit is made from the materials the tubes bring and stands on the map beside the factory,
 #    the factory's queue empty again.
+# While the factory produces, the academy researches and the steel works' site is built, a quick
+# save (F6) holds that game, as kvz-mission reads the slot back, and its load (F7) gives it back.
 PLAY_NAME=build_produce
 PLAY_BUDGET=300
 source "$(dirname "$0")/play_lib.sh"
@@ -67,6 +69,11 @@ click 0 65 265
 wait 10
 shot
 dump ordered.txt
+SCRIPT
+  # A save and its load while the factory produces, the academy researches and the steel works'
+  # site is being built.
+  play_quick_save production
+  cat <<'SCRIPT'
 until 120000 CreateUnit: ranger
 untilstate 30000 done 0x00000004
 dump produced.txt
@@ -116,6 +123,15 @@ read -r fx fz <<< "$(entity_xz "$produced" $FACTORY)"
 read -r ux uz <<< "$(entity_xz "$produced" "$made")"
 awk -v a="$fx" -v b="$fz" -v c="$ux" -v d="$uz" 'BEGIN { exit !((a - c) ^ 2 + (b - d) ^ 2 < 100 ^ 2) }' ||
   play_fail "the Ranger $made stands at ($ux, $uz), not beside the factory at ($fx, $fz)"
+# The quick save during the production, the research and the construction holds that game, and
+# its load gives it back.
+play_slot_report quicksave
+play_saved_exactly "$(play_dump production_saved.txt)" quicksave
+play_loaded_exactly "$(play_dump production_saved.txt)" "$(play_dump production_loaded.txt)"
+for line in "queue $FACTORY ranger 1 " "queue $ACADEMY sniperrifle 1 " "construction $id "; do
+  grep -q "^$line" "$(play_dump production_saved.txt)" || play_fail "no \"$line\" in the game saved during the production"
+done
+
 # Every text the panels asked for is in the text database.
 if grep -q 'Missing key' "$PLAY_GAME/logs/text.log"; then
   grep 'Missing key' "$PLAY_GAME/logs/text.log" | sort | uniq -c | sort -rn | head -n 20 >&2

@@ -187,6 +187,106 @@ differs() {
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > t) }'
 }
 
+# The script lines of a quick save (F6) and its load (F7), with a dump NAME_saved.txt in the frame
+# whose state the save key's handler finds and NAME_loaded.txt after the load's first frame.
+play_quick_save() {
+  cat <<SCRIPT
+dump $1_saved.txt
+key 64
+wait 10
+keydown 65
+dump $1_loaded.txt
+keyup 65
+wait 5
+untilstate 30000 camera
+SCRIPT
+}
+
+# A report without the folder the game was read from (a load reads it from save\work).
+play_state_of() {
+  awk '$1 == "mission" { $6 = "-" } { print }' "$1"
+}
+# A slot's game as kvz-mission reads it (the game's load, without playing a frame).
+play_slot_report() {
+  "$PLAY_MISSION" check "$PLAY_GAME" demo --from "save\\$1" > "$PLAY_DIR/slot_$1.txt" 2> "$PLAY_DIR/slot_$1.err" ||
+    play_fail "kvz-mission cannot read slot $1: $(cat "$PLAY_DIR/slot_$1.err")"
+}
+# The game the save was taken from is the slot's, line for line, the clock and the positions
+# too. Only the amounts a production or research has paid, which the save writes with six
+# decimals, may read back a thousandth off in the report's third decimal.
+play_saved_exactly() {
+  local report=$1 slot=$2
+  awk '
+    NR == FNR { want[FNR] = $0; lines = FNR; next }
+    { n = FNR
+      if ($0 == want[n]) next
+      split(want[n], a, " "); split($0, b, " ")
+      same = a[1] == "queue" && $1 == "queue" && length(a) == length(b)
+      for (i = 1; same && i <= length(a); ++i) {
+        if (a[i] == b[i]) continue
+        d = a[i] - b[i]; if (d < 0) d = -d
+        same = a[i] ~ /^[0-9.]+$/ && b[i] ~ /^[0-9.]+$/ && d < 0.0015
+      }
+      if (!same) { print "frame: " want[n]; print "slot:  " $0; bad++ } }
+    END { if (n != lines) { print "lines: " lines " in the frame, " n " in the slot"; bad++ } exit bad > 0 }
+  ' <(play_state_of "$report") <(play_state_of "$PLAY_DIR/slot_$slot.txt") > "$PLAY_DIR/diff.txt" || {
+    head -n 40 "$PLAY_DIR/diff.txt" >&2
+    play_fail "slot $slot does not hold the game saved from $(basename "$report") ($(grep -c '^\(slot\|lines\)' "$PLAY_DIR/diff.txt") differences)"
+  }
+}
+# The game after a load's frame is the game saved, line for line, but the three numbers after
+# "pos" of an entity line, each within what the entity moves in that frame (its speed, at most
+# 16 units a second here, times the frame's time, the clock's step), and the game time of the
+# clock line, which that frame moves on (the turn and the alliance are the saved ones). Heights
+# aside, by up to a unit, for what bobs (the markers of players 10 and 11) or rides the waves (the
+# ships), and a builder drone's place in its flight by up to a unit (its flight is laid out again
+# from the loaded clock).
+play_loaded_exactly() {
+  local saved=$1 loaded=$2
+  awk '
+    function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
+    NR == FNR { want[FNR] = $0; lines = FNR
+                if ($1 == "clock") t0 = $3
+                next }
+    FNR == 1 { for (i in want) if (want[i] ~ /^clock /) {} }
+    { have[FNR] = $0; if ($1 == "clock") t1 = $3; n = FNR }
+    END {
+      step = t1 - t0
+      if (step < 0 || step > 1) { print "the clock went from " t0 " to " t1; bad++ }
+      limit = 16 * step + 0.01
+      if (n != lines) { print "lines: " lines " saved, " n " loaded"; bad++ }
+      for (k = 1; k <= n && k <= lines; ++k) {
+        if (have[k] == want[k]) continue
+        split(want[k], a, " "); split(have[k], b, " ")
+        if (a[1] == "clock") { a[3] = b[3]; if (join(a) == join(b)) continue }
+        if (a[1] == "queue" && b[1] == "queue" && length(a) == length(b)) {
+          # The paid amounts, saved with six decimals, a thousandth off in the third.
+          same = 1
+          for (i = 1; same && i <= length(a); ++i) {
+            d = a[i] - b[i]; if (d < 0) d = -d
+            same = a[i] == b[i] || (a[i] ~ /^[0-9.]+$/ && b[i] ~ /^[0-9.]+$/ && d < 0.0015)
+          }
+          if (same) continue
+        }
+        same = a[1] == "entity" && length(a) == length(b)
+        bobs = a[4] == 10 || a[4] == 11 || a[6] ~ /^(creator|demoferry|titan|alligator|spider)$/
+        for (i = 1; same && i <= length(a); ++i) {
+          if (a[i] == b[i]) continue
+          if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
+            d = a[i] - b[i]; if (d < 0) d = -d
+            if (d <= limit || (bobs && (a[i - 2] == "pos" || a[6] == "creator") && d <= 1)) continue
+          }
+          same = 0
+        }
+        if (!same) { print "saved:  " want[k]; print "loaded: " have[k]; bad++ }
+      }
+      exit bad > 0
+    }' <(play_state_of "$saved") <(play_state_of "$loaded") > "$PLAY_DIR/diff.txt" || {
+    head -n 40 "$PLAY_DIR/diff.txt" >&2
+    play_fail "the game loaded into $(basename "$loaded") is not the game saved ($(grep -c '^\(loaded:\|lines\|the clock\)' "$PLAY_DIR/diff.txt") differences)"
+  }
+}
+
 # The number of pixels inside the rectangle X0 Y0 X1 Y1 (from the top left, ends excluded) that
 # differ between two of the run's screenshots (uncompressed TGA, 24 or 32 bits, rows from the
 # bottom).
