@@ -244,7 +244,7 @@ bool InputScript::Expand(std::string_view line) {
       if (!EntityId(w[3], wait.id)) return false;
     } else if (wait.text == "clock" && n == 4) {
       if (!Number(w[3], wait.amount) || wait.amount < 0.0f) return false;
-    } else if ((wait.text != "box" && wait.text != "camera") || n != 3) {
+    } else if ((wait.text != "box" && wait.text != "camera" && wait.text != "myturn") || n != 3) {
       return false;
     }
     queue_.push_back(wait);

@@ -43,6 +43,9 @@
 //                   the game does by its clock: a fade, a tint, production)
 //   untilstate MS built ID  waits until building ID stands finished and works
 //   untilstate MS done ID   waits until entity ID's production or research queue is empty
+//   untilstate MS myturn    waits until the local player has the turn, or the mission has ended
+//                   (won or lost): after a turn's end, the computer's turn is over or it ended
+//                   the mission
 //                   (each for at most MS milliseconds of real time; a wait that runs out is logged
 //                   "script: untilstate ran out after MS ms: CONDITION" and the script goes on)
 //   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as

@@ -88,7 +88,13 @@ bool CameraAtRest() {
 }  // namespace
 
 bool ScriptStateHolds(const std::string& condition, uint32_t id) {
-  if (GetGameState().appMode != AppMode::Mission) return false;
+  GameStateStruct& game = GetGameState();
+  if (condition == "myturn") {
+    if (game.appMode == AppMode::MissionWon || game.appMode == AppMode::MissionLost) return true;
+    const PlayerRecord* local = game.LocalPlayer();
+    return game.appMode == AppMode::Mission && local != nullptr && local->alliance == game.allianceWithTurn;
+  }
+  if (game.appMode != AppMode::Mission) return false;
   if (condition == "rest") return AtRest(id);
   if (condition == "box") return GetDragBox().active;
   if (condition == "camera") return CameraAtRest();

@@ -22,7 +22,8 @@ ScriptTarget LocateGroundForScript(float x, float z);
 // no more, fires no shot, has no order queued, is not held by fire at it, and stood so at the
 // last two looks; or it is gone), "box" (a selection box is being drawn), "camera" (its eye and
 // angles the same at the last three looks), "built" (building `id` stands finished and works),
-// "done" (entity `id` has nothing left in its production or research queue). Asked once a tick.
+// "done" (entity `id` has nothing left in its production or research queue), "myturn" (the local
+// player's alliance has the turn, or the mission has ended, won or lost). Asked once a tick.
 bool ScriptStateHolds(const std::string& condition, uint32_t id);
 
 // The answers of the running game to the input script.

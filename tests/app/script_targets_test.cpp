@@ -172,6 +172,14 @@ TEST_F(ScriptTargetsTest, RestAndBoxAreTheGamesOwnStates) {
   GetEntityTable().UnregisterEntity(kId);
   EXPECT_FALSE(ScriptStateHolds("built", kId));
   EXPECT_FALSE(ScriptStateHolds("done", kId));
+  // The local player's turn, or the mission's end.
+  GetGameState().allianceWithTurn = 1;
+  EXPECT_FALSE(ScriptStateHolds("myturn", 0));
+  GetGameState().appMode = AppMode::MissionWon;
+  EXPECT_TRUE(ScriptStateHolds("myturn", 0));
+  GetGameState().appMode = AppMode::Mission;
+  GetGameState().allianceWithTurn = 0;
+  EXPECT_EQ(ScriptStateHolds("myturn", 0), GetGameState().LocalPlayer() != nullptr);
   // The camera: still at three looks in a row.
   std::string camera;
   for (int i = 0; i < 4; ++i) camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
