@@ -70,7 +70,9 @@ constexpr long kCoordinateLimit = 65535;
 // How long a point waits for its target to rest on the screen, and how far (in pixels, each
 // axis) the target may move between two frames and still count as resting.
 constexpr int kPointTicks = 200;
-constexpr int kPointRest = 3;
+constexpr int kPointRest = 1;
+// How many frames in a row must place the target so.
+constexpr int kPointRestFrames = 3;
 
 }  // namespace
 
@@ -325,6 +327,7 @@ void InputScript::Run(const Action& action) {
       pointTarget_ = action;
       pointTicks_ = 0;
       pointSeen_ = false;
+      pointStill_ = 0;
       break;
     case Step::kTimer:
       if (game_.holdTurnTimer) game_.holdTurnTimer(action.a != 0);
@@ -359,8 +362,10 @@ bool InputScript::Pointing() {
   }
   // Two frames in a row place the target (nearly) alike: the camera's flight and the entity's
   // move are over, and the pointer meets the target in the frame that takes the click.
-  if (target.found && pointSeen_ && std::abs(target.x - pointX_) <= kPointRest &&
-      std::abs(target.y - pointY_) <= kPointRest) {
+  const bool still = target.found && pointSeen_ && std::abs(target.x - pointX_) <= kPointRest &&
+                     std::abs(target.y - pointY_) <= kPointRest;
+  pointStill_ = still ? pointStill_ + 1 : 0;
+  if (pointStill_ >= kPointRestFrames - 1) {
     pointing_ = false;
     LogGeneral("script: point %s at (%d, %d)\n", name, target.x, target.y);
     Run({Step::kMove, target.x, target.y});

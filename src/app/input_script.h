@@ -23,9 +23,9 @@
 //   point ID [DX DY]  the pointer onto entity ID (decimal or 0x hex) where the frame last drawn
 //                   placed it (the point its status bars and the hover pick use), or DX, DY
 //                   pixels beside it (a corner of a box drawn around it), once that point
-//                   lies on the screen, under no interface window, and within 3 pixels of where
-//                   the frame before placed it (the camera and the entity at rest on the
-//                   screen); logged "script: point 0xID at (X, Y)". When that has not come
+//                   lies on the screen, under no interface window, and three frames in a row
+//                   have placed it within a pixel of one another (the camera and the entity at
+//                   rest on the screen); logged "script: point 0xID at (X, Y)". When that has not come
 //                   within 200 ticks it is logged "script: cannot point at 0xID: WHY" and the
 //                   script goes on without moving the pointer
 //   clickon B ID    point ID, then button B down and up on consecutive ticks (no click when
@@ -178,6 +178,7 @@ class InputScript {
   Action pointTarget_{Step::kPoint};
   int pointTicks_ = 0;
   bool pointSeen_ = false;
+  int pointStill_ = 0;  // frames in a row that placed the target where the one before did
   int pointX_ = 0;
   int pointY_ = 0;
   // An "untilstate" under way: its condition, entity and time.

@@ -36,9 +36,12 @@ ScriptTarget OnScreen(float fx, float fy) {
     target.why = "it lies off the screen";
     return target;
   }
-  const Widget* window = GetWindowManager().WindowAt({target.x, target.y});
-  if (window != nullptr && (window->Flags() & kWidgetPassThrough) == 0) {
-    const WidgetRect r = window->Rect();
+  // A window that lets the pointer through to the map (an edge list's strip) still takes a click
+  // on one of its widgets (a unit's button there).
+  Widget* window = GetWindowManager().WindowAt({target.x, target.y});
+  Widget* hit = window != nullptr ? window->ChildAt({target.x, target.y}) : nullptr;
+  if (window != nullptr && ((window->Flags() & kWidgetPassThrough) == 0 || hit != window)) {
+    const WidgetRect r = hit != nullptr && hit != window ? hit->Rect() : window->Rect();
     char why[96];
     std::snprintf(why, sizeof why, "an interface window (%d, %d)-(%d, %d) covers it", r.x0, r.y0, r.x1, r.y1);
     target.why = why;
@@ -47,6 +50,9 @@ ScriptTarget OnScreen(float fx, float fy) {
   target.found = true;
   return target;
 }
+
+// How long the camera stands still before it counts as at rest.
+constexpr float kCameraRestSeconds = 0.25f;
 
 // What the last looks of a "rest" saw: the entity, its place and facing, and how many looks in
 // a row found it at rest there.
@@ -73,16 +79,23 @@ bool AtRest(uint32_t id) {
   return last.looks >= 3;
 }
 
-// The camera at rest: its eye and angles the same at the last three looks (a flight or a glide
-// moves them a little every frame to its very end).
+// The camera at rest: its eye and angles the same at the last four looks and for a quarter of a
+// second of the real clock (a flight or a glide moves them a little every frame to its very end,
+// and a flight the selection asks for may begin a few frames after the click).
 bool CameraAtRest() {
   static float last[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   static int looks = 0;
+  static float since = 0.0f;
   const FrameState& frame = GetFrameState();
   const float now[5] = {frame.CameraX(), frame.CameraY(), frame.CameraZ(), frame.yaw, frame.pitch};
-  looks = std::equal(now, now + 5, last) ? looks + 1 : 0;
+  if (std::equal(now, now + 5, last)) {
+    ++looks;
+  } else {
+    looks = 0;
+    since = frame.RealTime();
+  }
   std::copy(now, now + 5, last);
-  return looks >= 2;
+  return looks >= 3 && frame.RealTime() - since >= kCameraRestSeconds;
 }
 
 }  // namespace

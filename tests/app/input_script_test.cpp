@@ -212,8 +212,11 @@ TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
       {false, 0, 0, "an interface window covers it"},
       {true, 300, 100, ""},
       {true, 340, 120, ""},  // still flying
-      {true, 342, 118, ""},  // at rest within 3 pixels
+      {true, 342, 118, ""},  // slowing down
+      {true, 343, 118, ""},  // within a pixel of the frame before
+      {true, 343, 119, ""},  // and again: at rest
       {true, 50, 60, ""},
+      {true, 50, 61, ""},
       {true, 50, 61, ""},
   };
   size_t asked = 0;
@@ -234,23 +237,23 @@ TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
   InputScript script(7, nullptr, nullptr, game);
   script.LoadText("clickon 0 0x10000080\npointat -13466.5 -14250\npoint 3 -10 20\nclickon 1 0xffffffff\n"
                   "point 0x100000000\nclickon 3 5\npointat 1 two\npoint 3 4\n");
-  const auto ticks = RunTicks(script, 12);
+  const auto ticks = RunTicks(script, 17);
   using V = std::vector<std::string>;
   const std::vector<V> expected = {
-      {}, {}, {}, {"move 342 118"}, {"down 1 x1 @342,118"}, {"up 1 x1 @342,118"},  // clickon
-      {}, {"move 50 61"},                                                          // pointat
-      {}, {"move 40 81"},                                                          // point 3 -10 20
-      {}, {"move 50 61"},                                                          // clickon 1
+      {}, {}, {}, {}, {}, {"move 343 119"}, {"down 1 x1 @343,119"}, {"up 1 x1 @343,119"},  // clickon
+      {}, {}, {"move 50 61"},                                                          // pointat
+      {}, {}, {"move 40 81"},                                                          // point 3 -10 20
+      {}, {}, {"move 50 61"},                                                          // clickon 1
   };
   EXPECT_EQ(ticks, expected);
-  EXPECT_EQ(ids, (std::vector<uint32_t>{0x10000080u, 0x10000080u, 0x10000080u, 0x10000080u, 3u, 3u, 0xffffffffu,
-                                        0xffffffffu}));
-  ASSERT_EQ(grounds.size(), 2u);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0x10000080u, 0x10000080u, 0x10000080u, 0x10000080u, 0x10000080u, 0x10000080u,
+                                        3u, 3u, 3u, 0xffffffffu, 0xffffffffu, 0xffffffffu}));
+  ASSERT_EQ(grounds.size(), 3u);
   EXPECT_EQ(grounds[0], std::make_pair(-13466.5f, -14250.0f));
   EXPECT_EQ(RunTicks(script, 3), (std::vector<V>{{"down 3 x1 @50,61"}, {"up 3 x1 @50,61"}, {}}));
   EXPECT_TRUE(script.Finished());
   const std::string log = logs.Read("log.log");
-  for (const char* line : {"script: point 0x10000080 at (342, 118)\n", "script: point -13466.5, -14250 at (50, 61)\n",
+  for (const char* line : {"script: point 0x10000080 at (343, 119)\n", "script: point -13466.5, -14250 at (50, 61)\n",
                            "script: point 0x00000003 at (40, 81)\n", "script: bad line 5 skipped: point 0x100000000\n",
                            "script: bad line 6 skipped: clickon 3 5\n", "script: bad line 7 skipped: pointat 1 two\n",
                            "script: bad line 8 skipped: point 3 4\n"}) {

@@ -82,6 +82,12 @@ TEST_F(ScriptTargetsTest, AnEntityIsWhereTheFrameLastPlacedItUnlessHiddenOrCover
   EXPECT_EQ(Say(LocateEntityForScript(kId)), "an interface window (380, 40)-(460, 90) covers it");
   window_->SetFlags(kWidgetPassThrough);
   EXPECT_EQ(Say(LocateEntityForScript(kId)), "at 402,66");
+  // But a widget of such a window (an edge list's button) takes the click.
+  auto* button = new Widget({10, 20, 30, 40});
+  window_->AddChild(button);
+  EXPECT_EQ(Say(LocateEntityForScript(kId)), "an interface window (10, 20)-(30, 40) covers it");
+  button->Show(false);
+  EXPECT_EQ(Say(LocateEntityForScript(kId)), "at 402,66");
 
   // A point the frame placed beyond the screen's edge (the middle of a unit whose top shows).
   ResetEntityScreenPoints();
@@ -180,13 +186,21 @@ TEST_F(ScriptTargetsTest, RestAndBoxAreTheGamesOwnStates) {
   GetGameState().appMode = AppMode::Mission;
   GetGameState().allianceWithTurn = 0;
   EXPECT_EQ(ScriptStateHolds("myturn", 0), GetGameState().LocalPlayer() != nullptr);
-  // The camera: still at three looks in a row.
+  // The camera: still at four looks in a row and for a quarter of a second of the real clock.
   std::string camera;
-  for (int i = 0; i < 4; ++i) camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
+  float clock = 10.0f;
+  const auto look = [&camera, &clock](float step) {
+    clock += step;
+    GetFrameState().StartRealClock(clock);
+    camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
+  };
+  for (int i = 0; i < 6; ++i) look(0.1f);
   GetFrameState().yaw += 0.01f;
-  for (int i = 0; i < 4; ++i) camera += ScriptStateHolds("camera", 0) ? 'c' : '-';
+  for (int i = 0; i < 6; ++i) look(0.0f);  // many looks, but within no time
+  for (int i = 0; i < 5; ++i) look(0.1f);  // the time comes
   GetFrameState().yaw -= 0.01f;
-  EXPECT_EQ(camera.substr(2), "cc--cc");
+  for (int i = 0; i < 5; ++i) look(0.1f);  // the time and the looks come
+  EXPECT_EQ(camera.substr(6), "------" "--ccc" "---cc");
 }
 
 }  // namespace

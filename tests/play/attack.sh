@@ -24,8 +24,9 @@ SCRIPT
 
 # The enemy stands 202 units east-south-east, beyond the tank's range of 200, and looks east. A
 # click 14 units east of the tank moves it there (the camera follows it), into range. Each click
-# on the enemy is followed until the shot lands (its explosion is made, hit or miss: at this range
-# a shot may go wide, and the enemy's damage line then never comes) and the tank is at rest again.
+# on the enemy is followed until the tank is at rest again: its attack turned, aimed, fired and
+# turned back, and its shot landed (at this range a shot may go wide, into the sea beyond, where
+# no explosion is made and no damage line comes).
 play_demo_with_enemies $ENEMY -13466 -14250 0
 play_run < <(
   play_to_mission
@@ -43,16 +44,13 @@ point 0x10000080
 wait 10
 shot
 clickon 0 0x10000080
-until 30000 CreateUnit: expl_small
 untilstate 30000 rest 0x00000003
 dump shot1.txt
 clickon 0 0x10000080
-until 30000 CreateUnit: expl_small
 untilstate 30000 rest 0x00000003
 shot
 dump shot2.txt
 clickon 0 0x10000080
-until 30000 CreateUnit: expl_small
 untilstate 30000 rest 0x00000003
 dump shot3.txt
 quit
