@@ -2,10 +2,10 @@
 # Play: the mission's windows a player opens by key, with readable texts: Tab shows the game map
 # (and hides it again), H the keys help, O the mission goals. Each window shows in the picture
 # where it belongs, and no text the run asked for is missing from the text database (no
-# "Missing key" line in logs/text.log). The windows every mission frame shows stand where they
-# belong too: the compass (the round map) in the top right corner, and the bottom edge list with
-# a button for each tank south of the view, which empties when the camera, three wheel notches
-# out, has the tanks in view.
+# "Missing key" line in logs/text.log) and no unit of the mission warns that it is under the sea.
+# The windows every mission frame shows stand where they belong too: the compass (the round map)
+# in the top right corner, and the bottom edge list with a button for each tank south of the
+# view, which empties when the camera, three wheel notches out, has the tanks in view.
 PLAY_NAME=hud_texts
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
@@ -71,6 +71,12 @@ edge=$(shot_colour_count "$(play_shot 4)" 104 124 136 256 376 640 440)
 [ "$edge" -ge 100 ] || play_fail "the bottom edge list shows no tank south of the view ($edge pixels of its frames)"
 edge=$(shot_colour_count "$(play_shot 12)" 104 124 136 256 376 640 440)
 [ "$edge" -lt 20 ] || play_fail "the bottom edge list still shows tanks that are in view ($edge pixels of its frames)"
+# The demo's mission starts without warnings of its units: its ships at sea and the tanks aboard
+# its ferry are not "under sea".
+if grep -q 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log"; then
+  grep 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log" >&2
+  play_fail "the mission's start warns of units under the sea"
+fi
 if grep -q 'Missing key' "$PLAY_GAME/logs/text.log"; then
   grep 'Missing key' "$PLAY_GAME/logs/text.log" | sort | uniq -c | sort -rn | head -n 20 >&2
   play_fail "texts are missing"

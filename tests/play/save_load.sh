@@ -17,6 +17,7 @@
 # one frame moves on its own: an entity's position by at most what it moves in that frame (its
 # speed times the frame's time: markers and drones bob, floating units rock, by less than a
 # unit), the game clock by that frame's time. The wiped-out player stays wiped out after its load.
+# The log keeps the whole session across the loads.
 # Called as: save_load.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=save_load
 PLAY_BUDGET=300
@@ -100,6 +101,10 @@ SCRIPT
   echo "quit"
 )
 
+# The game's log of the run, before kvz-mission (which opens its own logs in the folder) reads
+# the slots.
+cp "$PLAY_GAME/logs/log.log" "$PLAY_DIR/game_log.txt"
+
 for state in start research fight; do
   saved=$(play_dump ${state}_saved.txt)
   # Under the menu the mission stands: the save changed nothing, not even the clock.
@@ -128,4 +133,11 @@ for dump in fight_saved fight_loaded turn_saved turn_loaded; do
   [ "$(entity_count "$(play_dump $dump.txt)" 2)" = 0 ] || play_fail "player 2 is not wiped out in $dump"
 done
 [ "$(clock_field "$(play_dump turn_saved.txt)" turn)" = 2 ] || play_fail "the turn did not come back before the last save"
+for slot in save0001 save0002 save0003; do
+  grep -q '^Demo (' "$PLAY_GAME/save/$slot/name" || play_fail "slot $slot has no name: $(cat "$PLAY_GAME/save/$slot/name")"
+done
+# The session's log goes on across the loads: it was opened once, and still holds what the run
+# wrote before the first load.
+[ "$(grep -c '^\[Open\]' "$PLAY_DIR/game_log.txt")" = 1 ] || play_fail "log.log was opened again by a load"
+grep -q '^script: click 0 130 155$' "$PLAY_DIR/game_log.txt" || play_fail "log.log lost what came before the loads"
 play_done
