@@ -334,6 +334,7 @@ void InputScript::Run(const Action& action) {
       break;
     case Step::kState:
       stateWaiting_ = true;
+      stateFirst_ = true;
       stateTarget_ = action;
       stateStart_ = platform::GetTickCount();
       stateMs_ = static_cast<uint32_t>(action.a);
@@ -411,7 +412,8 @@ bool InputScript::AwaitingState() {
   if (!stateWaiting_) return false;
   const Action& t = stateTarget_;
   const bool met = t.text == "clock" ? game_.clock && game_.clock() - clockStart_ >= t.amount
-                                     : game_.state && game_.state(t.text, t.id);
+                                     : game_.state && game_.state(t.text, t.id, stateFirst_);
+  stateFirst_ = false;
   if (met) {
     stateWaiting_ = false;
     return false;

@@ -36,9 +36,11 @@
 //   clickat B X Z   pointat X Z, then button B down and up on consecutive ticks
 //   untilstate MS rest ID   waits until entity ID is at rest: no move under way, no shot of its
 //                   own in flight, no order queued, not held by fire at it, and where and as it
-//                   stood in the frame before (or gone)
+//                   stood at the wait's last three looks (or gone)
 //   untilstate MS box       waits until the left button held on the ground draws a selection box
 //   untilstate MS camera    waits until the camera stands still (its flight or glide is over)
+//                   at the wait's last four looks and for a quarter of a second; a wait counts
+//                   only its own looks (a wheel or click just before it moves things a frame later)
 //   untilstate MS clock S   waits until the game clock has run S seconds since the line ran (what
 //                   the game does by its clock: a fade, a tint, production)
 //   untilstate MS built ID  waits until building ID stands finished and works
@@ -90,7 +92,8 @@ struct InputScriptGame {
   std::function<void(bool held)> holdTurnTimer;
   // Whether a condition of `untilstate` holds in the frame last drawn: "rest" (of entity `id`)
   // or "box".
-  std::function<bool(const std::string& condition, uint32_t id)> state;
+  // `first` at the first look of a wait.
+  std::function<bool(const std::string& condition, uint32_t id, bool first)> state;
   // The game clock of the frame last drawn, in seconds.
   std::function<float()> clock;
 };
@@ -183,6 +186,7 @@ class InputScript {
   int pointY_ = 0;
   // An "untilstate" under way: its condition, entity and time.
   bool stateWaiting_ = false;
+  bool stateFirst_ = false;  // no look of the wait taken yet
   Action stateTarget_{Step::kState};
   uint32_t stateStart_ = 0;
   uint32_t stateMs_ = 0;

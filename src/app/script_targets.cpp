@@ -63,8 +63,26 @@ struct RestLook {
   int looks = 0;
 };
 
-bool AtRest(uint32_t id) {
+// What the last looks of a "camera" saw: its eye and angles, how many looks in a row found them
+// so, and since when (real time).
+struct CameraLook {
+  float view[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  int looks = -1;
+  float since = 0.0f;
+};
+
+RestLook& LastRestLook() {
   static RestLook last;
+  return last;
+}
+
+CameraLook& LastCameraLook() {
+  static CameraLook last;
+  return last;
+}
+
+bool AtRest(uint32_t id) {
+  RestLook& last = LastRestLook();
   Entity* e = GetEntityTable().FindEntity(id);
   if (e == nullptr) return true;
   const EntityState& s = *e->state;
@@ -83,24 +101,29 @@ bool AtRest(uint32_t id) {
 // second of the real clock (a flight or a glide moves them a little every frame to its very end,
 // and a flight the selection asks for may begin a few frames after the click).
 bool CameraAtRest() {
-  static float last[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  static int looks = 0;
-  static float since = 0.0f;
+  CameraLook& last = LastCameraLook();
   const FrameState& frame = GetFrameState();
   const float now[5] = {frame.CameraX(), frame.CameraY(), frame.CameraZ(), frame.yaw, frame.pitch};
-  if (std::equal(now, now + 5, last)) {
-    ++looks;
+  if (last.looks >= 0 && std::equal(now, now + 5, last.view)) {
+    ++last.looks;
   } else {
-    looks = 0;
-    since = frame.RealTime();
+    last.looks = 0;
+    last.since = frame.RealTime();
   }
-  std::copy(now, now + 5, last);
-  return looks >= 3 && frame.RealTime() - since >= kCameraRestSeconds;
+  std::copy(now, now + 5, last.view);
+  return last.looks >= 3 && frame.RealTime() - last.since >= kCameraRestSeconds;
 }
 
 }  // namespace
 
-bool ScriptStateHolds(const std::string& condition, uint32_t id) {
+bool ScriptStateHolds(const std::string& condition, uint32_t id, bool first) {
+  // A new wait counts only its own looks: the wait before it may have ended on the same unit or
+  // camera at rest a tick before the click or wheel that moves them again, which the game
+  // handles after this look.
+  if (first) {
+    LastRestLook() = RestLook{};
+    LastCameraLook() = CameraLook{};
+  }
   GameStateStruct& game = GetGameState();
   if (condition == "myturn") {
     if (game.appMode == AppMode::MissionWon || game.appMode == AppMode::MissionLost) return true;

@@ -21,10 +21,11 @@ ScriptTarget LocateGroundForScript(float x, float z);
 // Whether a condition of the script's "untilstate" holds now: "rest" of entity `id` (it moves
 // no more, fires no shot, has no order queued, is not held by fire at it, and stood so at the
 // last two looks; or it is gone), "box" (a selection box is being drawn), "camera" (its eye and
-// angles the same at the last three looks), "built" (building `id` stands finished and works),
+// angles the same at the last four looks and for a quarter of a second), "built" (building `id` stands finished and works),
 // "done" (entity `id` has nothing left in its production or research queue), "myturn" (the local
-// player's alliance has the turn, or the mission has ended, won or lost). Asked once a tick.
-bool ScriptStateHolds(const std::string& condition, uint32_t id);
+// player's alliance has the turn, or the mission has ended, won or lost). Asked once a tick;
+// `first` at the first look of a wait, which counts no look of the waits before it.
+bool ScriptStateHolds(const std::string& condition, uint32_t id, bool first = false);
 
 // The answers of the running game to the input script.
 InputScriptGame ScriptGame();

@@ -297,8 +297,8 @@ TEST_F(InputScriptTest, UntilStateWaitsForTheGamesAnswerOrItsTime) {
   std::vector<std::string> asked;
   int restAnswers = 0;
   InputScriptGame game;
-  game.state = [&](const std::string& condition, uint32_t id) {
-    asked.push_back(condition + " " + std::to_string(id));
+  game.state = [&](const std::string& condition, uint32_t id, bool first) {
+    asked.push_back(condition + " " + std::to_string(id) + (first ? " first" : ""));
     if (condition == "rest") return ++restAnswers >= 3;
     return false;
   };
@@ -307,8 +307,10 @@ TEST_F(InputScriptTest, UntilStateWaitsForTheGamesAnswerOrItsTime) {
                   "untilstate 5 box 3\nuntilstate 5 calm\nuntilstate 5 camera 1\n");
   using V = std::vector<std::vector<std::string>>;
   EXPECT_EQ(RunTicks(script, 4), (V{{}, {}, {"keydown 41"}, {"keyup 41"}}));
-  EXPECT_EQ(asked, (std::vector<std::string>{"rest 268435584", "rest 268435584", "rest 268435584"}));
-  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  // The first look of each wait says so: it counts no look of the wait before.
+  EXPECT_EQ(asked, (std::vector<std::string>{"rest 268435584 first", "rest 268435584", "rest 268435584"}));
+  EXPECT_EQ(RunTicks(script, 2), (V{{}, {}}));
+  EXPECT_EQ(asked.end()[-2], "box 0 first");
   EXPECT_EQ(asked.back(), "box 0");
   platform::SleepMs(30);
   EXPECT_EQ(RunTicks(script, 3), (V{{"keydown 41"}, {"keyup 41"}, {}}));

@@ -148,6 +148,10 @@ TEST_F(ScriptTargetsTest, RestAndBoxAreTheGamesOwnStates) {
   tank.state->flags &= ~static_cast<uint32_t>(kStateBusy);
   tank.state->facing = (tank.state->facing + 1) & 7;
   EXPECT_EQ(looks(3), "--r");
+  // A new wait counts its own looks only (the unit stood so at the wait before, but an order the
+  // game takes after this look may move it).
+  EXPECT_FALSE(ScriptStateHolds("rest", kId, true));
+  EXPECT_EQ(looks(2), "-r");
   // Outside a mission nothing holds.
   GetGameState().appMode = AppMode::InGameMenu;
   EXPECT_EQ(looks(1), "-");
@@ -200,7 +204,11 @@ TEST_F(ScriptTargetsTest, RestAndBoxAreTheGamesOwnStates) {
   for (int i = 0; i < 5; ++i) look(0.1f);  // the time comes
   GetFrameState().yaw -= 0.01f;
   for (int i = 0; i < 5; ++i) look(0.1f);  // the time and the looks come
-  EXPECT_EQ(camera.substr(6), "------" "--ccc" "---cc");
+  // A new wait counts its own looks and time only: the camera still since long before is not at
+  // rest at the wait's first look (a wheel turned just before moves it a frame later).
+  camera += ScriptStateHolds("camera", 0, true) ? 'c' : '-';
+  for (int i = 0; i < 4; ++i) look(0.1f);
+  EXPECT_EQ(camera.substr(6), "------" "--ccc" "---cc" "---cc");
 }
 
 }  // namespace

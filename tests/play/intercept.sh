@@ -14,7 +14,8 @@ TANK=0x00000003
 ENEMY=0x10000080
 
 # The enemy stands 210 units east of tank 3, out of sight and range; the click sends the tank 30
-# units east, into its range after a few.
+# units east, into its range after a few. The report is written as the first shot hits: the enemy
+# goes on firing at the tank that stands in its range, and its fourth hit destroys it.
 play_demo_with_enemies $ENEMY -13460 -14256 4
 play_run < <(
   play_to_mission
@@ -28,9 +29,8 @@ SCRIPT
 dump before.txt
 clickat 0 -13634 -14208
 until 30000 entity 0x00000003 took dmg
-untilstate 30000 rest 0x00000003
-shot
 dump hit.txt
+shot
 quit
 SCRIPT
 )
