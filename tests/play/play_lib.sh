@@ -35,8 +35,15 @@ PLAY_RUNS=0
 play_fail() {
   echo "FAIL ($PLAY_NAME): $*" >&2
   if [ -f "$PLAY_GAME/logs/log.log" ]; then
-    echo "--- logs/log.log (end):" >&2
-    tail -n 40 "$PLAY_GAME/logs/log.log" >&2
+    # Up to the first step that failed, where there is one (what follows is the program's end).
+    local at
+    at=$(grep -n -m1 -E '^script: (until ran out|untilstate ran out|cannot point)' "$PLAY_GAME/logs/log.log" | cut -d: -f1)
+    echo "--- logs/log.log (${at:+up to line $at, }end):" >&2
+    if [ -n "$at" ]; then
+      head -n "$at" "$PLAY_GAME/logs/log.log" | tail -n 60 >&2
+    else
+      tail -n 40 "$PLAY_GAME/logs/log.log" >&2
+    fi
   fi
   if [ -f "$PLAY_DIR/output.txt" ]; then
     echo "--- output of the game:" >&2
