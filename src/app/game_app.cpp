@@ -12,6 +12,7 @@
 #include "app/directx_probe.h"
 #include "app/display_config.h"
 #include "app/registry_key.h"
+#include "app/script_targets.h"
 #include "app/setup_sheet.h"
 #include "base/float_int.h"
 #include "base/log_manager.h"
@@ -473,7 +474,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     script_ = std::make_unique<InputScript>(window_.Id(), [] {
       GetFrameState().screenshotRequest = false;
       SaveScreenshot();
-    }, WriteStateReportFile);
+    }, WriteStateReportFile, ScriptGame());
     if (!script_->LoadFile(path)) script_.reset();
   }
   return true;

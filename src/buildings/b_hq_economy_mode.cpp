@@ -223,12 +223,17 @@ void BHQEconomyMode::Dispatch(float now) {
     }
     if (bestRequest == requests.size()) {
       if (requests.empty()) {
-        // Nothing wanted: the drone stays free and goes home.
-        const EntityID id = f.front().id;
-        freeCreators.push_back(id);
-        if (auto* c = dynamic_cast<UnitCreator*>(GetEntityTable().FindEntity(id))) c->SetTarget(Id());
-        removeAt(0);
-        continue;
+        // Nothing wanted: every drone left stays free and goes home, in the order the list had.
+        // Taken one at a time from the front with the last put in its place, the list came back
+        // reversed behind its first drone at every frame without requests, so which drone went
+        // out next depended on the frame's parity (and a loaded game sent other drones than the
+        // game saved would).
+        for (const DispatchEntry& entry : f) {
+          freeCreators.push_back(entry.id);
+          if (auto* c = dynamic_cast<UnitCreator*>(GetEntityTable().FindEntity(entry.id))) c->SetTarget(Id());
+        }
+        f.clear();
+        break;
       }
       // Only vanished drones are left.
       f.clear();

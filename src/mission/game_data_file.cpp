@@ -203,7 +203,14 @@ int SaveEngineAndGameData(std::string_view folder, bool carryOver) {
   DefWriter w;
   w.Header();
   w.Raw("resource {\n");
-  if (!carryOver) MissionLine(w, kw::kGameTime).Float(ReadRealClock()).Float(ReadGameClock()).End();
+  // The clocks of the frame whose entities the save writes, not the clocks' readings now: a save
+  // made from a key or a menu runs after its frame, when the clocks have run on (by a whole slow
+  // frame and more), and a load started everything that runs by the game clock (spawn waves,
+  // weather records, production) that much early.
+  if (!carryOver) {
+    const FrameState& frame = GetFrameState();
+    MissionLine(w, kw::kGameTime).Float(frame.RealTime()).Float(frame.GameTime()).End();
+  }
   if (local != nullptr) {
     if ((local->missionFlags & kPlayerEraseInfrastructure) == 0) {
       DefWriter& line = MissionLine(w, kw::kResourcesCur);

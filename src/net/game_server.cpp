@@ -242,6 +242,10 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
   }
   if (entity->TypeCode() == kTypeTubeCenter && GetEntityHooks().placeTubeEntity) {
     GetEntityHooks().placeTubeEntity(entity, info.tubeNodeValue, info.tubeNodeValue2);
+    // A new piece may close a run to a building: which buildings and pieces the tubes join to
+    // the headquarters is worked out again at once, as a load works it out, instead of at the
+    // economy's next check (a game saved between the two loaded with other joins than it had).
+    Economy().CheckHQConnections(entity->Owner());
   }
   LogNet("\nCreate: %s, ID: %x, Position(%d, %d)\n", info.templateName, entity->Id(), info.x, info.z);
   return entity;

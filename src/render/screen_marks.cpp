@@ -17,6 +17,8 @@ struct ScreenMarks {
   int rectCount = 0;
   std::array<EntityScreenMark, kScreenMarkCapacity> points{};
   int pointCount = 0;
+  bool transformKept = false;
+  Matrix4 transform{};
 };
 
 ScreenMarks& Marks() {
@@ -84,7 +86,10 @@ const StatusBarRect* FindStatusBarRectOf(const Entity* entity) {
   return nullptr;
 }
 
-void ResetEntityScreenPoints() { Marks().pointCount = 0; }
+void ResetEntityScreenPoints() {
+  Marks().pointCount = 0;
+  Marks().transformKept = false;
+}
 
 void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity) {
   ScreenMarks& m = Marks();
@@ -105,6 +110,26 @@ EntityScreenMark& GetEntityScreenMark(int i) {
 }
 
 int EntityScreenPointCount() { return Marks().pointCount; }
+
+bool ProjectToScreen(const Matrix4& transform, const Vector3& p, Vector3& out) {
+  float w = 0.0f;
+  Matrix4::TransformPointW(transform, p, out, w);
+  if (w <= 0.0f) return false;
+  out.x /= w;
+  out.y /= w;
+  out.z /= w;
+  return true;
+}
+
+void KeepWorldScreenTransform(const Matrix4& transform) {
+  Marks().transform = transform;
+  Marks().transformKept = true;
+}
+
+bool WorldToFrameScreen(const Vector3& p, Vector3& out) {
+  const ScreenMarks& m = Marks();
+  return m.transformKept && ProjectToScreen(m.transform, p, out);
+}
 
 void ForgetScreenMarksOf(const Entity* entity) {
   if (!entity) return;

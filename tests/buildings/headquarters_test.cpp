@@ -48,15 +48,15 @@ TEST_F(HeadquartersTest, ANewHeadquartersOrdersItsFirstFourDrones) {
   EXPECT_TRUE(hq->firstCreatorsOrdered);
   EXPECT_EQ(hq->freeCreators.size(), 4u);
   EXPECT_EQ(hq->registeredCreators, 4);
-  // Creator numbers 0-3; sending them home reorders the free list (the last takes the place of
-  // the one sent).
+  // Creator numbers 0-3; sending them home keeps the free list in the order they registered (it
+  // was once reordered, the last taking the place of each one sent, and so at every frame).
   std::vector<int32_t> numbers;
   for (EntityID id : hq->freeCreators) {
     auto* c = dynamic_cast<UnitCreator*>(GetEntityTable().FindEntity(id));
     ASSERT_NE(c, nullptr);
     numbers.push_back(c->GetAssignment());
   }
-  EXPECT_EQ(numbers, (std::vector<int32_t>{0, 3, 2, 1}));
+  EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 // In a network game the server's headquarters make every player's first drones and announce
@@ -84,9 +84,12 @@ TEST_F(HeadquartersTest, WithNoRequestFreeDronesGoHomeAndStayFree) {
   BHQEconomyMode* hq = HQ();
   std::vector<UnitCreator*> drones = Drones(3);
   ASSERT_EQ(hq->freeCreators.size(), 3u);
-  for (int frame = 1; frame <= 2; ++frame) {
+  // The free list keeps its order from frame to frame (a saved game and its load send the same
+  // drone next): it was once reversed behind its first drone at every frame.
+  const std::vector<EntityID> order = hq->freeCreators;
+  for (int frame = 1; frame <= 3; ++frame) {
     Frame(static_cast<float>(frame), {hq, drones[0], drones[1], drones[2]});
-    EXPECT_EQ(hq->freeCreators.size(), 3u);
+    EXPECT_EQ(hq->freeCreators, order) << "frame " << frame;
     EXPECT_TRUE(hq->workingCreatorIds.empty());
   }
   float home[3];

@@ -71,6 +71,17 @@ TEST_F(GameDataTest, ASaveWritesEveryLineInTheGamesFormats) {
   EXPECT_NE(Saved(false).find("\talliance_turn 0x01 0x00000004;\n"), std::string::npos);
 }
 
+// A save made after its frame (the quick save's key, the menu's button) writes the clocks of the
+// frame whose entities it writes, not what the clocks read by then: a quick save's clock was once
+// up to 4.8 s later than its entities, and everything that runs by the game clock came that much
+// early after its load.
+TEST_F(GameDataTest, TheSaveWritesTheClocksOfTheFrameWhoseEntitiesItWrites) {
+  test::FakeGameClock::Tick() += 4800;
+  EXPECT_NE(Saved(false).find("\tgame_time 12.500000 50.000000;\n"), std::string::npos);
+  GetFrameState().ReadFrameClocks();
+  EXPECT_NE(Saved(false).find("\tgame_time 17.299999 54.799999;\n"), std::string::npos) << Saved(false);
+}
+
 TEST_F(GameDataTest, ACarryOverSaveKeepsOnlyResourcesAndErasedInfrastructureNoStocks) {
   EXPECT_EQ(Saved(true), std::string(kHeader) +
                              "resource {\n"

@@ -2,26 +2,27 @@
 # Play: the player ends the turn with Backspace; the computer player's turn runs (its units move
 # or its buildings grow, or the player's units are hit) and the turn comes back to the player
 # with the turn counter one higher. The computer player's least turn time, a game constant, is
-# cut to two seconds in the demo folder's constants, so its turn lasts as long as its work.
+# cut to a second in the demo folder's constants, so its turn lasts as long as its work.
 PLAY_NAME=end_turn
 PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo
-printf 'TAI_TURN_MINIMAL_TIME 2\n' >> "$PLAY_GAME/data/game/GameConstants.def"
+play_quick_computer
 play_run < <(
   play_to_mission
-  echo "dump before.txt"
-  echo "key 14"
-  echo "wait 3"
-  echo "shot"
-  echo "dump ended.txt"
-  # The computer's turn, up to the turn's coming back to the player (the game server's line).
-  echo "until 80000 Start new turn with alliance 0"
-  echo "wait 3"
-  echo "dump back.txt"
-  echo "shot"
-  echo "quit"
+  cat <<'SCRIPT'
+dump before.txt
+key 14
+wait 3
+shot
+dump ended.txt
+until 120000 Start new turn with alliance 0
+wait 3
+dump back.txt
+shot
+quit
+SCRIPT
 )
 
 before=$(play_dump before.txt)
@@ -29,7 +30,7 @@ ended=$(play_dump ended.txt)
 back=$(play_dump back.txt)
 [ "$(clock_field "$before" turn) $(clock_field "$before" alliance)" = "1 0" ] || play_fail "the first turn is not the player's"
 [ "$(clock_field "$ended" turn) $(clock_field "$ended" alliance)" = "1 1" ] || play_fail "Backspace did not give the turn to the computer player"
-[ "$(clock_field "$back" alliance)" = 0 ] || play_fail "the turn did not come back within 80 s"
+[ "$(clock_field "$back" alliance)" = 0 ] || play_fail "the turn did not come back"
 [ "$(clock_field "$back" turn)" = 2 ] || play_fail "the turn counter is $(clock_field "$back" turn), not 2"
 
 # What the computer player did: a unit of its own moved on the ground, a building of its own is

@@ -10,7 +10,9 @@ TANKS="0x00000002 0x00000003"
 play_make_demo
 play_run < <(
   play_to_mission
-  # The box around tanks 2 and 3, shot before the button is let go.
+  # The box around tanks 2 and 3, shot before the button is let go; the far point 300 units
+  # north-east of them, on the plateau north of the headquarters. The group moves one tank after
+  # the other, tank 3 first (net.log's "Move:" lines): the report waits for tank 2's move to end.
   play_view_tanks
   echo "dump before.txt"
   play_box_tanks
@@ -19,18 +21,18 @@ shot
 up 0
 wait 5
 shot
-click 0 420 260
-wait 5
-sleep 10000
-wait 5
+clickat 0 -13450 -13980
+until 60000 Move: Unit 2 moves
+untilstate 60000 rest 0x00000002
+untilstate 60000 rest 0x00000003
 shot
 dump moved.txt
 key 2
 wait 5
-click 0 200 250
-wait 5
-sleep 6000
-wait 5
+clickat 0 -13700 -13980
+wait 20
+untilstate 60000 rest 0x00000002
+untilstate 60000 rest 0x00000003
 shot
 dump after.txt
 quit

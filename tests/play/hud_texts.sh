@@ -4,6 +4,9 @@
 # where it belongs, and no text the run asked for is missing from the text database (no
 # "Missing key" line in logs/text.log), no unit of the mission warns that it is under the sea and
 # no two of the templates the game lists at its start share a type code.
+# The windows every mission frame shows stand where they belong too: the compass (the round map)
+# in the top right corner, and the bottom edge list with a button for each tank south of the
+# view, which empties when the camera, three wheel notches out, has the tanks in view.
 PLAY_NAME=hud_texts
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
@@ -38,6 +41,11 @@ shot
 key 24
 wait 3
 shot
+move 320 240
+wheel 3
+untilstate 30000 camera
+wait 3
+shot
 dump mission.txt
 quit
 SCRIPT
@@ -55,6 +63,15 @@ help=$(($(shot_colour_count "$(play_shot 8)" 170 255 170 0 0 640 480) - $(shot_c
 [ "$help" -ge 100 ] || play_fail "H showed no keys help ($help pixels of its frame)"
 goals=$(($(shot_colour_count "$(play_shot 10)" 221 221 221 160 0 480 300) - $(shot_colour_count "$(play_shot 11)" 221 221 221 160 0 480 300)))
 [ "$goals" -ge 300 ] || play_fail "O showed no goals ($goals pixels of their texts)"
+# The compass: its dark blue square behind the round map. The bottom edge list (the strip above
+# the bottom bar from x 256): the light grey-blue frames of its buttons, two tanks' worth at the
+# first view and none when the tanks are in view.
+compass=$(shot_colour_count "$(play_shot 4)" 0 0 128 520 0 640 130)
+[ "$compass" -ge 2000 ] || play_fail "no compass in the top right corner ($compass pixels of its blue)"
+edge=$(shot_colour_count "$(play_shot 4)" 104 124 136 256 376 640 440)
+[ "$edge" -ge 100 ] || play_fail "the bottom edge list shows no tank south of the view ($edge pixels of its frames)"
+edge=$(shot_colour_count "$(play_shot 12)" 104 124 136 256 376 640 440)
+[ "$edge" -lt 20 ] || play_fail "the bottom edge list still shows tanks that are in view ($edge pixels of its frames)"
 # The demo's mission starts without warnings of its units: its ships at sea and the tanks aboard
 # its ferry are not "under sea".
 if grep -q 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log"; then

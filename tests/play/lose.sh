@@ -5,8 +5,8 @@
 # folder, read beside the mission's own), look towards the player's two tanks; the player
 # box-selects both and sends them towards the enemies. Each move is cut short where the enemies
 # can fire, and they fire until both tanks are destroyed: the mission is lost at once, the lost
-# screen shows, and a click on it ends the campaign and brings back the main menu, without a
-# mission behind it.
+# screen shows (its red tint complete, 4 s of the game clock), and a click on it ends the campaign
+# and brings back the main menu, without a mission behind it.
 # Called as: lose.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=lose
 PLAY_BUDGET=150
@@ -14,37 +14,26 @@ source "$(dirname "$0")/play_lib.sh"
 TANKS="0x00000002 0x00000003"
 ENEMIES="0x10000080 0x10000081 0x10000082"
 
-play_make_demo
-isle=$(play_isle_folder 0) || exit 1
 # East of the tanks, 170 to 200 units away, on the plateau between the academy and the shore.
-{
-  play_tank_object 0x10000080 -13479 -14240 4
-  play_tank_object 0x10000081 -13500 -14240 4
-  play_tank_object 0x10000082 -13490 -14180 4
-} > "$isle/player1"
+play_demo_with_enemies 0x10000080 -13479 -14240 4 0x10000081 -13500 -14240 4 0x10000082 -13490 -14180 4
 
 play_run < <(
   play_to_mission
   play_view_tanks
-  # The box around both tanks, then a click east of them, towards the enemies at the right edge
-  # of the view.
+  # The box around both tanks, then a click 60 units east of them, towards the enemies.
   echo "dump before.txt"
   play_box_tanks
   cat <<'SCRIPT'
 up 0
 wait 5
 shot
-click 0 480 300
-wait 5
+clickat 0 -13620 -14200
 until 60000 EndMission: the mission is lost
-wait 10
-sleep 1000
-wait 5
+untilstate 30000 clock 4.5
 shot
 dump lost.txt
 click 0 320 240
-wait 10
-sleep 1000
+until 30000 Grid::~Grid
 wait 10
 shot
 dump menu.txt

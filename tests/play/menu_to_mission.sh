@@ -9,6 +9,8 @@ source "$(dirname "$0")/play_lib.sh"
 play_make_demo
 play_run < <(
   play_to_mission menu.txt cutscene.txt
+  # The mission's clock runs: four seconds of it pass (a fast run gets here sooner).
+  echo "untilstate 30000 clock 4"
   echo "dump mission.txt"
   echo "quit"
 )

@@ -3,8 +3,16 @@
 # write, and the script's screenshots left in the build's test-output folder.
 #
 # Each test is called as: TEST.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION. It sets PLAY_NAME and PLAY_BUDGET
-# (seconds of real time the whole test may take, in the optimised and the sanitizer build) before
-# sourcing this file.
+# (seconds of real time the whole test may take, in the optimised and the sanitizer build: its
+# ctest timeout too) before sourcing this file; a test that ends past its budget fails.
+#
+# A test waits for what the game does, never for a time: for a log line (`until`), a state of the
+# game (`untilstate`: a unit at rest, the camera still, a selection box drawn), or the next game
+# ticks (`wait`, for what the very next frames do, as a menu page opening). Every click on a
+# unit, building or enemy finds its screen point from the game in that frame (`clickon`,
+# `point`), a click on the ground its world point (`clickat`). Every script starts with
+# `onfail quit` (a wait that runs out, or a point that finds nothing, ends the run at once and
+# fails the test) and `turntimer stop` (the player's turn never runs out on a slow machine).
 #
 # At 640 x 480 the main menu's links lie in a column at x 37..224: "Campaign" at y 140..169,
 # "Load game" 173..201, "Save game" 206..234, "Resume" 337..365 (shown only over a mission); a
@@ -16,6 +24,7 @@ PLAY_MKDEMO=$1
 PLAY_KVZ=$2
 PLAY_OUTPUT=$3
 PLAY_MISSION=${5:-}
+PLAY_TOOLS=$(dirname "$PLAY_KVZ")
 PLAY_START=$(date +%s)
 PLAY_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kvz_play_${PLAY_NAME}.XXXXXX")
 trap '[ -n "${PLAY_KEEP:-}" ] || rm -rf "$PLAY_DIR"' EXIT
@@ -26,8 +35,15 @@ PLAY_RUNS=0
 play_fail() {
   echo "FAIL ($PLAY_NAME): $*" >&2
   if [ -f "$PLAY_GAME/logs/log.log" ]; then
-    echo "--- logs/log.log (end):" >&2
-    tail -n 40 "$PLAY_GAME/logs/log.log" >&2
+    # Up to the first step that failed, where there is one (what follows is the program's end).
+    local at
+    at=$(grep -n -m1 -E '^script: (until ran out|untilstate ran out|cannot point)' "$PLAY_GAME/logs/log.log" | cut -d: -f1)
+    echo "--- logs/log.log (${at:+up to line $at, }end):" >&2
+    if [ -n "$at" ]; then
+      head -n "$at" "$PLAY_GAME/logs/log.log" | tail -n 60 >&2
+    else
+      tail -n 40 "$PLAY_GAME/logs/log.log" >&2
+    fi
   fi
   if [ -f "$PLAY_DIR/output.txt" ]; then
     echo "--- output of the game:" >&2
@@ -48,14 +64,14 @@ play_make_demo() {
   "$PLAY_MKDEMO" "$PLAY_GAME" > /dev/null || play_fail "mkdemo failed"
 }
 
-# Runs the game once in the demo folder with the script given on stdin, within what is left of
-# the budget; the game must end by the script's quit with status 0. The script's screenshots go
-# to test-output as play_NAME_R_NN.tga (R the run, NN the step); the files of its dumps stay in
-# the game folder.
+# Runs the game once in the demo folder with the script given on stdin (after `onfail quit` and
+# `turntimer stop`), within what is left of the budget; the game must end by the script's quit
+# with status 0, and no step may have failed. The script's screenshots go to test-output as
+# play_NAME_R_NN.tga (R the run, NN the step); the files of its dumps stay in the game folder.
 play_run() {
   PLAY_RUNS=$((PLAY_RUNS + 1))
   local script=$PLAY_DIR/script$PLAY_RUNS.txt
-  cat > "$script"
+  { printf 'onfail quit\nturntimer stop\n'; cat; } > "$script"
   local left=$((PLAY_BUDGET - ($(date +%s) - PLAY_START)))
   [ "$left" -gt 0 ] || play_fail "the budget of $PLAY_BUDGET s is spent before run $PLAY_RUNS"
   rm -f "$PLAY_GAME"/sshot*.tga
@@ -75,12 +91,30 @@ play_run() {
     n=$((n + 1))
   done
   [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || play_fail "run $PLAY_RUNS did not end within the budget of $PLAY_BUDGET s"
+  # A wait that ran out or a point that found nothing: the script ended there.
+  local failed
+  failed=$(grep -m1 -E '^script: (until ran out|untilstate ran out|cannot point)' "$PLAY_GAME/logs/log.log" 2> /dev/null ||
+    true)
+  [ -z "$failed" ] || play_fail "run $PLAY_RUNS: ${failed#script: }"
   [ "$status" -eq 0 ] || play_fail "run $PLAY_RUNS ended with status $status"
-  # A wait for a log line that never came: the test waited in vain, and what it reports next may
-  # come before what it waited for.
-  local ran_out
-  ran_out=$(grep -m1 '^script: until ran out' "$PLAY_GAME/logs/log.log" 2> /dev/null || true)
-  [ -z "$ran_out" ] || play_fail "run $PLAY_RUNS: ${ran_out#script: }"
+}
+
+# The game's constants of the demo folder: the computer player's least turn time cut to a second,
+# so that its turn lasts as long as its work.
+play_quick_computer() {
+  printf 'TAI_TURN_MINIMAL_TIME 1\n' >> "$PLAY_GAME/data/game/GameConstants.def"
+}
+
+# A file of the demo's archive written loose into the game folder (where it takes precedence over
+# the archive's copy), for a test to change: its path in the folder is printed. Called as
+# file=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1.
+play_loose_file() {
+  local path
+  path=$PLAY_GAME/$(echo "$1" | tr '\\' /)
+  mkdir -p "$(dirname "$path")"
+  "$PLAY_TOOLS/kvz-pack" extract "$PLAY_GAME/data/system.fs" "$1" "$path" > /dev/null ||
+    play_fail "the archive has no $1"
+  echo "$path"
 }
 
 # The folder of the isle of player P in the game folder (made when missing), as kvz-mission
@@ -100,6 +134,25 @@ play_isle_folder() {
 # facing F.
 play_tank_object() {
   printf 'object2 "nashorn" %s {\n\tposition %s 60 %s;\n\tdirection %s;\n}\n' "$1" "$2" "$3" "$4"
+}
+
+# A fresh demo folder with enemy tanks of player 1 on the plateau of player 0's isle (a file of the
+# computer player's objects in the isle's folder, which the mission reads beside its own), each
+# given as ID X Z F (facing); the mission must place each where it is given.
+play_demo_with_enemies() {
+  play_make_demo
+  local isle
+  isle=$(play_isle_folder 0) || exit 1
+  local -a tanks=("$@")
+  local i
+  for ((i = 0; i + 3 < ${#tanks[@]}; i += 4)); do
+    play_tank_object "${tanks[i]}" "${tanks[i + 1]}" "${tanks[i + 2]}" "${tanks[i + 3]}"
+  done > "$isle/player1"
+  "$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
+  for ((i = 0; i + 3 < ${#tanks[@]}; i += 4)); do
+    [ "$(entity_xz "$PLAY_DIR/placed.txt" "${tanks[i]}")" = "${tanks[i + 1]}.000 ${tanks[i + 2]}.000" ] ||
+      play_fail "the enemy tank ${tanks[i]} is not placed at (${tanks[i + 1]}, ${tanks[i + 2]})"
+  done
 }
 
 # A dump file of the game folder; fails when the script did not write it.
@@ -141,6 +194,106 @@ differs() {
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > t) }'
 }
 
+# The script lines of a quick save (F6) and its load (F7), with a dump NAME_saved.txt in the frame
+# whose state the save key's handler finds and NAME_loaded.txt after the load's first frame.
+play_quick_save() {
+  cat <<SCRIPT
+dump $1_saved.txt
+key 64
+wait 10
+keydown 65
+dump $1_loaded.txt
+keyup 65
+wait 5
+untilstate 30000 camera
+SCRIPT
+}
+
+# A report without the folder the game was read from (a load reads it from save\work).
+play_state_of() {
+  awk '$1 == "mission" { $6 = "-" } { print }' "$1"
+}
+# A slot's game as kvz-mission reads it (the game's load, without playing a frame).
+play_slot_report() {
+  "$PLAY_MISSION" check "$PLAY_GAME" demo --from "save\\$1" > "$PLAY_DIR/slot_$1.txt" 2> "$PLAY_DIR/slot_$1.err" ||
+    play_fail "kvz-mission cannot read slot $1: $(cat "$PLAY_DIR/slot_$1.err")"
+}
+# The game the save was taken from is the slot's, line for line, the clock and the positions
+# too. Only the amounts a production or research has paid, which the save writes with six
+# decimals, may read back a thousandth off in the report's third decimal.
+play_saved_exactly() {
+  local report=$1 slot=$2
+  awk '
+    NR == FNR { want[FNR] = $0; lines = FNR; next }
+    { n = FNR
+      if ($0 == want[n]) next
+      split(want[n], a, " "); split($0, b, " ")
+      same = a[1] == "queue" && $1 == "queue" && length(a) == length(b)
+      for (i = 1; same && i <= length(a); ++i) {
+        if (a[i] == b[i]) continue
+        d = a[i] - b[i]; if (d < 0) d = -d
+        same = a[i] ~ /^[0-9.]+$/ && b[i] ~ /^[0-9.]+$/ && d < 0.0015
+      }
+      if (!same) { print "frame: " want[n]; print "slot:  " $0; bad++ } }
+    END { if (n != lines) { print "lines: " lines " in the frame, " n " in the slot"; bad++ } exit bad > 0 }
+  ' <(play_state_of "$report") <(play_state_of "$PLAY_DIR/slot_$slot.txt") > "$PLAY_DIR/diff.txt" || {
+    head -n 40 "$PLAY_DIR/diff.txt" >&2
+    play_fail "slot $slot does not hold the game saved from $(basename "$report") ($(grep -c '^\(slot\|lines\)' "$PLAY_DIR/diff.txt") differences)"
+  }
+}
+# The game after a load's frame is the game saved, line for line, but the three numbers after
+# "pos" of an entity line, each within what the entity moves in that frame (its speed, at most
+# 16 units a second here, times the frame's time, the clock's step), and the game time of the
+# clock line, which that frame moves on (the turn and the alliance are the saved ones). Heights
+# aside, by up to a unit, for what bobs (the markers of players 10 and 11) or rides the waves (the
+# ships), and a builder drone's place in its flight by up to a unit (its flight is laid out again
+# from the loaded clock).
+play_loaded_exactly() {
+  local saved=$1 loaded=$2
+  awk '
+    function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
+    NR == FNR { want[FNR] = $0; lines = FNR
+                if ($1 == "clock") t0 = $3
+                next }
+    FNR == 1 { for (i in want) if (want[i] ~ /^clock /) {} }
+    { have[FNR] = $0; if ($1 == "clock") t1 = $3; n = FNR }
+    END {
+      step = t1 - t0
+      if (step < 0 || step > 1) { print "the clock went from " t0 " to " t1; bad++ }
+      limit = 16 * step + 0.01
+      if (n != lines) { print "lines: " lines " saved, " n " loaded"; bad++ }
+      for (k = 1; k <= n && k <= lines; ++k) {
+        if (have[k] == want[k]) continue
+        split(want[k], a, " "); split(have[k], b, " ")
+        if (a[1] == "clock") { a[3] = b[3]; if (join(a) == join(b)) continue }
+        if (a[1] == "queue" && b[1] == "queue" && length(a) == length(b)) {
+          # The paid amounts, saved with six decimals, a thousandth off in the third.
+          same = 1
+          for (i = 1; same && i <= length(a); ++i) {
+            d = a[i] - b[i]; if (d < 0) d = -d
+            same = a[i] == b[i] || (a[i] ~ /^[0-9.]+$/ && b[i] ~ /^[0-9.]+$/ && d < 0.0015)
+          }
+          if (same) continue
+        }
+        same = a[1] == "entity" && length(a) == length(b)
+        bobs = a[4] == 10 || a[4] == 11 || a[6] ~ /^(creator|demoferry|titan|alligator|spider)$/
+        for (i = 1; same && i <= length(a); ++i) {
+          if (a[i] == b[i]) continue
+          if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
+            d = a[i] - b[i]; if (d < 0) d = -d
+            if (d <= limit || (bobs && (a[i - 2] == "pos" || a[6] == "creator") && d <= 1)) continue
+          }
+          same = 0
+        }
+        if (!same) { print "saved:  " want[k]; print "loaded: " have[k]; bad++ }
+      }
+      exit bad > 0
+    }' <(play_state_of "$saved") <(play_state_of "$loaded") > "$PLAY_DIR/diff.txt" || {
+    head -n 40 "$PLAY_DIR/diff.txt" >&2
+    play_fail "the game loaded into $(basename "$loaded") is not the game saved ($(grep -c '^\(loaded:\|lines\|the clock\)' "$PLAY_DIR/diff.txt") differences)"
+  }
+}
+
 # The number of pixels inside the rectangle X0 Y0 X1 Y1 (from the top left, ends excluded) that
 # differ between two of the run's screenshots (uncompressed TGA, 24 or 32 bits, rows from the
 # bottom).
@@ -174,48 +327,53 @@ play_shot() { printf '%s/play_%s_%d_%02d.tga' "$PLAY_OUTPUT" "$PLAY_NAME" "$PLAY
 # The log lines the game wrote, or a text of a log (logs/NAME).
 play_log() { cat "$PLAY_GAME/logs/${1:-log.log}"; }
 
-# The test's time, said at its end.
+# The test's time, said at its end; past its budget the test fails.
 play_done() {
-  echo "$PLAY_NAME: passed in $(($(date +%s) - PLAY_START)) s of its budget of $PLAY_BUDGET s"
+  local spent=$(($(date +%s) - PLAY_START))
+  [ "$spent" -le "$PLAY_BUDGET" ] || play_fail "the test took $spent s, past its budget of $PLAY_BUDGET s"
+  echo "$PLAY_NAME: passed in $spent s of its budget of $PLAY_BUDGET s"
 }
 
 # The script lines that take the camera three wheel notches out from the screen's centre, over
-# the demo mission's first view: the tanks south of the headquarters come into view, tank 2 at
-# (202, 377) and tank 3 at (263, 347).
+# the demo mission's first view, until it stands still: the tanks south of the headquarters come
+# into view.
 play_view_tanks() {
   cat <<SCRIPT
 move 320 240
 wheel 3
-wait 5
-sleep 2000
-wait 5
+untilstate 30000 camera
 SCRIPT
 }
 
-# The script lines that draw a box around tanks 2 and 3 of that view from open ground, up to the
-# moment before the button is let go: the button held still a moment first, as a hand does
-# (pressed and dragged within a few fast frames, the press did not always start a box).
+# The script lines that draw a box around tanks 2 and 3 of that view (tank 2 at the lower left,
+# tank 3 at the upper right) from open ground beside tank 2, up to the moment before the button
+# is let go: the button held on the ground until the game draws the box, then dragged past tank 3.
 play_box_tanks() {
   cat <<SCRIPT
-move 160 300
+point 0x00000002 -40 30
 wait 2
 down 0
-wait 2
-sleep 400
-wait 2
-move 220 350
-wait 2
-move 300 410
-wait 5
+untilstate 10000 box
+point 0x00000003 40 -30
+wait 3
+SCRIPT
+}
+
+# The script lines of a turn's end by its key (Backspace) and the computer player's turn, up to the
+# turn's coming back to the player (the game server's line in net.log).
+play_end_turn() {
+  cat <<SCRIPT
+key 14
+until 120000 Start new turn with alliance 0
 SCRIPT
 }
 
 # The script lines that take the game from its start to the demo mission's first frames: the main
-# menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro cut-scene
-# skipped with Esc, and the mission's briefing (about six seconds) left to end: the script waits
-# for its log line, however few frames a loaded machine draws in that time. A shot at each step;
-# with arguments, a dump into the first file at the main menu and into the second during the
-# cut-scene.
+# menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro
+# cut-scene skipped with Esc, and the mission's briefing skipped with Esc as soon as it starts
+# (with PLAY_BRIEFING=full left to end); then the camera at rest. A campaign that does not start
+# ends the run at the first wait. A shot at each step; with arguments, a dump into the first file
+# at the main menu and into the second during the cut-scene.
 play_to_mission() {
   cat <<SCRIPT
 wait 10
@@ -231,8 +389,10 @@ wait 20
 shot
 ${2:+dump $2}
 key 1
+until 60000 BriefingPlayer: started
+$([ "${PLAY_BRIEFING:-}" = full ] || echo "key 1")
 until 120000 BriefingPlayer: stopped
-wait 5
+untilstate 30000 camera
 shot
 SCRIPT
 }

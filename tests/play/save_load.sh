@@ -1,157 +1,142 @@
 #!/usr/bin/env bash
-# Play: saving and loading as a player does: from the menu over the mission ("Save game", slot
-# save0003, "Save game"; the mission's clock stands meanwhile), back with "Resume", a quick save
-# with F6 and its load with F7, then "Load game" of slot save0003 from the menu.
+# Play: saving and loading as a player does, in every state a game passes through, in one run:
+#   start     at the mission's start (its heavy factory's site waiting for drones, the computer
+#             player's ferry with two tanks aboard): a save from the menu over the mission into
+#             slot save0001 and its load from the menu; then a quick save (F6) and its load (F7);
+#   research  during a research of the academy (started by clicks on the academy's panel) and
+#             the heavy factory's construction: slot save0002;
+#   fight     after a move and a fight in which tank 3 destroys the only tank of a second computer
+#             player (player 2, which the test's copy of the demo adds to the computer's alliance
+#             with one tank on the north isle): the computer player is wiped out: slot save0003;
+#   turn      after the player's turn ended and the computer players' turn came back: a quick save
+#             and its load.
 # Each save holds the game as it was: the slot, read back by kvz-mission with the game's own load
-# code, reports every line of the report the game wrote in the frame the save was taken in (the
-# clock too, where it stood under the menu). Each load gives that game back: the report written
-# after the load's frame has every line of the slot's, the turn too; only the positions may differ
-# by what that one frame moves on its own (markers and drones bob, floating units rock), by no
-# more than a frame's step, and the game time by what that frame may run (a few milliseconds, up
-# to 0.1 s on a loaded machine). The log keeps the whole session across the loads.
+# code and without playing a tick, reports every line of the report the game wrote in the frame
+# the save was taken in, the clock and every position exactly. Each load gives that game back:
+# the report written after the load's first frame has every line of the slot's but for what that
+# one frame moves on its own: an entity's position by at most what it moves in that frame (its
+# speed times the frame's time: markers and drones bob, floating units rock, by less than a
+# unit), the game clock by that frame's time. The wiped-out player stays wiped out after its load.
+# The log keeps the whole session across the loads.
+# Called as: save_load.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=save_load
-PLAY_BUDGET=180
+PLAY_BUDGET=300
 source "$(dirname "$0")/play_lib.sh"
-MISSION=$5
+ENEMY=0x20000080
 
-play_make_demo
-play_run < <(
-  play_to_mission
-  cat <<'SCRIPT'
+# The menu's links at 640 x 480 and the save and load pages' slot list (quick save at y 221,
+# the autosave at 235, save0001 at 249, each next slot 14 lower) and their button.
+menu_save() {
+  cat <<SCRIPT
 key 1
 wait 5
-shot
-dump menu_before.txt
 move 300 300
 wait 2
+dump $1_saved.txt
 click 0 130 219
 wait 5
-click 0 318 277
+click 0 318 $((249 + 14 * ($2 - 1)))
 wait 3
 click 0 318 406
 wait 5
-shot
-dump menu_saved.txt
+dump $1_menu.txt
 click 0 318 444
 wait 5
-click 0 130 350
-wait 10
-shot
-dump resumed.txt
-wait 5
-dump quick_saved.txt
-key 64
-wait 10
-keydown 65
-dump quick_loaded.txt
-keyup 65
-wait 5
-shot
-key 1
-wait 5
-move 300 300
-wait 2
 click 0 130 186
 wait 5
-click 0 318 277
+click 0 318 $((249 + 14 * ($2 - 1)))
 wait 3
-shot
 click 0 318 406
-dump menu_loaded.txt
+dump $1_loaded.txt
 wait 5
-shot
-quit
+untilstate 30000 camera
 SCRIPT
+}
+
+play_make_demo
+play_quick_computer
+# Player 2: a computer player of the computer's alliance, with one weakened tank 58 units north of
+# tank 3, looking away from it, on the north isle.
+def=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1
+sed -i 's/^\tplayer_control "Computer" 1.000000 1.000000;$/&\n\tplayer_control "Computer" 2.000000 1.000000;/' "$def"
+grep -q 'player_control "Computer" 2' "$def" || play_fail "cannot add player 2 to the mission"
+isle=$(play_isle_folder 0) || exit 1
+printf 'object2 "nashorn" %s {\n\tposition -13664 60 -14150;\n\tdirection 2;\n\thealh 20;\n}\n' $ENEMY > "$isle/player2"
+
+play_run < <(
+  play_to_mission
+  menu_save start 1
+  play_quick_save start_quick
+  cat <<'SCRIPT'
+move 320 240
+wheel 5
+untilstate 30000 camera
+clickon 0 0x0000000d
+untilstate 30000 camera
+wait 10
+click 0 172 222
+wait 10
+click 0 65 265
+wait 10
+untilstate 30000 clock 5
+SCRIPT
+  menu_save research 2
+  cat <<'SCRIPT'
+key 2
+wait 5
+move 320 240
+wheel 3
+untilstate 30000 camera
+clickon 0 0x00000003
+untilstate 30000 camera
+clickon 0 0x20000080
+until 30000 CreateUnit: expl_small
+untilstate 30000 rest 0x00000003
+untilstate 30000 rest 0x20000080
+SCRIPT
+  menu_save fight 3
+  play_end_turn
+  echo "untilstate 30000 camera"
+  play_quick_save turn
+  echo "quit"
 )
 
 # The game's log of the run, before kvz-mission (which opens its own logs in the folder) reads
 # the slots.
 cp "$PLAY_GAME/logs/log.log" "$PLAY_DIR/game_log.txt"
 
-# A report without the folder the game was read from (a load reads it from save\work).
-state_of() {
-  awk '$1 == "mission" { $6 = "-" } { print }' "$1"
-}
-# A slot's game as kvz-mission reads it (the game's load, without playing a frame), into
-# slot_SLOT.txt of the test's folder.
-slot_report() {
-  "$MISSION" check "$PLAY_GAME" demo --from "save\\$1" > "$PLAY_DIR/slot_$1.txt" 2> "$PLAY_DIR/slot_$1.err" ||
-    play_fail "kvz-mission cannot read slot $1: $(cat "$PLAY_DIR/slot_$1.err")"
-}
-# The game the save was taken from is the slot's, line for line. With "running", the mission's
-# clock ran on while the save was taken: the save stops it after the frame's game was made, so
-# the slot's clock may be later than the frame's, by less than the real time of a frame (5 s
-# even in a slow build), and never earlier; every other line stays word for word.
-saved_exactly() {
-  local report=$1 slot=$2 clock=${3:-}
-  local slot_report=$PLAY_DIR/slot_$slot.txt
-  if [ "$clock" = running ]; then
-    local frame_time saved_time
-    frame_time=$(clock_field "$report" game)
-    saved_time=$(clock_field "$slot_report" game)
-    awk -v f="$frame_time" -v s="$saved_time" 'BEGIN { exit !(s >= f && s - f < 5) }' ||
-      play_fail "slot $slot holds the clock $saved_time, the game saved was at $frame_time"
-    slot_report=$PLAY_DIR/slot_$slot.noclock.txt
-    grep -v '^clock ' "$PLAY_DIR/slot_$slot.txt" > "$slot_report"
-    grep -v '^clock ' "$report" > "$PLAY_DIR/frame.noclock.txt"
-    report=$PLAY_DIR/frame.noclock.txt
-  fi
-  if ! diff <(state_of "$report") <(state_of "$slot_report") > "$PLAY_DIR/diff.txt"; then
-    head -n 40 "$PLAY_DIR/diff.txt" >&2
-    play_fail "slot $slot does not hold the game saved ($(grep -c '^[<>]' "$PLAY_DIR/diff.txt") lines differ)"
-  fi
-}
-# The game after a load's frame is the slot's: the same lines, word for word, but the three
-# numbers after "pos" of an entity line, which may each be a frame's motion off, and the game time
-# of the clock line, which that frame may have moved on by less than 0.1 s (the turn and the
-# alliance are the slot's). On a loaded machine under the sanitizers that frame once moved the
-# bobbing drones by 1.5.
-loaded_exactly() {
-  local report=$1 slot=$2
-  awk -v step=2 '
-    function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
-    NR == FNR { want[FNR] = $0; lines = FNR; next }
-    { n = FNR; have = $0
-      if (n > lines) { print "extra line " n ": " have; bad++; next }
-      if (have == want[n]) next
-      split(want[n], a, " "); split(have, b, " ")
-      if ($1 == "clock" && length(a) == length(b) && a[2] == "game" && b[2] == "game") {
-        d = b[3] - a[3]
-        a[3] = b[3]
-        if (d >= 0 && d < 0.1 && join(a) == join(b)) next
-      }
-      same = $1 == "entity" && length(a) == length(b)
-      for (i = 1; same && i <= length(a); ++i) {
-        if (a[i] == b[i]) continue
-        if (i > 1 && (a[i - 1] == "pos" || (i > 2 && a[i - 2] == "pos") || (i > 3 && a[i - 3] == "pos"))) {
-          d = a[i] - b[i]; if (d < 0) d = -d
-          if (d < step) continue
-        }
-        same = 0
-      }
-      if (!same) { print "slot:   " want[n]; print "loaded: " have; bad++ } }
-    END { if (FNR < lines) { print "missing lines from " FNR + 1; bad++ } exit bad > 0 }
-  ' <(state_of "$PLAY_DIR/slot_$slot.txt") <(state_of "$report") > "$PLAY_DIR/diff.txt" || {
-    head -n 40 "$PLAY_DIR/diff.txt" >&2
-    play_fail "the game loaded from slot $slot is not the game saved ($(grep -c '^\(loaded:\|missing\|extra\)' "$PLAY_DIR/diff.txt") lines differ)"
-  }
-}
+for state in start research fight; do
+  saved=$(play_dump ${state}_saved.txt)
+  # Under the menu the mission stands: the save changed nothing, not even the clock.
+  diff "$saved" "$(play_dump ${state}_menu.txt)" > /dev/null || play_fail "the mission went on under the menu while it saved ($state)"
+done
+play_slot_report save0001
+play_slot_report save0002
+play_slot_report save0003
+play_slot_report quicksave
+play_saved_exactly "$(play_dump start_saved.txt)" save0001
+play_saved_exactly "$(play_dump research_saved.txt)" save0002
+play_saved_exactly "$(play_dump fight_saved.txt)" save0003
+play_saved_exactly "$(play_dump turn_saved.txt)" quicksave
+for state in start start_quick research fight turn; do
+  play_loaded_exactly "$(play_dump ${state}_saved.txt)" "$(play_dump ${state}_loaded.txt)"
+done
 
-menu_before=$(play_dump menu_before.txt)
-menu_saved=$(play_dump menu_saved.txt)
-resumed=$(play_dump resumed.txt)
-grep -q '^Demo (' "$PLAY_GAME/save/save0003/name" || play_fail "slot save0003 has no name: $(cat "$PLAY_GAME/save/save0003/name")"
-[ -s "$PLAY_GAME/save/quicksave/game_data.def" ] || play_fail "F6 wrote no quick save"
-# Under the menu the mission stands: the save changed nothing, not even the clock.
-diff "$menu_before" "$menu_saved" > /dev/null || play_fail "the mission went on under the menu while it saved"
-differs "$(clock_field "$resumed" game)" "$(clock_field "$menu_saved" game)" 0.01 || play_fail "Resume did not let the mission go on"
-slot_report save0003
-slot_report quicksave
-saved_exactly "$menu_saved" save0003
-saved_exactly "$(play_dump quick_saved.txt)" quicksave running
-loaded_exactly "$(play_dump quick_loaded.txt)" quicksave
-loaded_exactly "$(play_dump menu_loaded.txt)" save0003
-# The session's log goes on across both loads: it was opened once, and still holds what the run
+# What each state holds: the ferry's cargo; the research under way and the factory's site being
+# built; player 2 wiped out by the fight, and not back after its load; the computer's turn over.
+grep -q '^cargo 0x10000018 0x1000001a 0x10000019$' "$(play_dump start_saved.txt)" || play_fail "no tanks aboard the ferry"
+research=$(play_dump research_saved.txt)
+grep -q '^queue 0x0000000d sniperrifle 1 made ' "$research" || play_fail "no research under way when it was saved"
+grep -q '^construction 0x00000004 ' "$research" || play_fail "the factory's site is not being built when it was saved"
+[ "$(entity_count "$(play_dump start_saved.txt)" 2)" = 1 ] || play_fail "player 2 has not its one tank at the start"
+for dump in fight_saved fight_loaded turn_saved turn_loaded; do
+  [ "$(entity_count "$(play_dump $dump.txt)" 2)" = 0 ] || play_fail "player 2 is not wiped out in $dump"
+done
+[ "$(clock_field "$(play_dump turn_saved.txt)" turn)" = 2 ] || play_fail "the turn did not come back before the last save"
+for slot in save0001 save0002 save0003; do
+  grep -q '^Demo (' "$PLAY_GAME/save/$slot/name" || play_fail "slot $slot has no name: $(cat "$PLAY_GAME/save/$slot/name")"
+done
+# The session's log goes on across the loads: it was opened once, and still holds what the run
 # wrote before the first load.
 [ "$(grep -c '^\[Open\]' "$PLAY_DIR/game_log.txt")" = 1 ] || play_fail "log.log was opened again by a load"
 grep -q '^script: click 0 130 155$' "$PLAY_DIR/game_log.txt" || play_fail "log.log lost what came before the loads"

@@ -13,20 +13,19 @@ TANK=0x00000003
 play_make_demo
 play_run < <(
   play_to_mission
-  # Tank 3 at (263, 347); open ground inside its range at (470, 250), clear of its body.
+  # Open ground inside tank 3's range, 20 units north and 20 east of it, clear of its body, in
+  # front of the camera, which goes behind the tank (facing north) when it is selected.
   play_view_tanks
   cat <<'SCRIPT'
 shot
 dump before.txt
-click 0 263 347
-wait 10
-move 470 250
-wait 10
+clickon 0 0x00000003
+untilstate 30000 camera
+pointat -13644 -14188
+wait 5
 shot
-click 0 470 250
-wait 5
-sleep 8000
-wait 5
+clickat 0 -13644 -14188
+untilstate 60000 rest 0x00000003
 shot
 dump after.txt
 quit

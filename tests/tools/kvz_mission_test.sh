@@ -100,11 +100,12 @@ diff -u "$work/expected" "$work/entities"
 if grep -q '^entity .* template tubecenter ' "$work/first"; then exit 1; fi
 # The buildings stand on the plateau at 60, as their files place them; the site waits for its
 # first drone, which is on its way. Every finished building of player 0 is joined to the
-# headquarters by the tubes of eaipaths0 and linked into its energy net; the site is neither.
+# headquarters by the tubes of eaipaths0 and linked into its energy net; the site is joined by a
+# run from the steel works (its materials come that way once it is built) but in no energy net.
 # Player 1's map ships one built run, from its headquarters to its heavy factory; its other
 # buildings are in its energy net only.
 grep -qx 'entity 0x00000001 player 0 template hq pos -13568.000 60.000 -14080.000 facing 0 health 1000.000 upgrade 0 building 4 connected 1 enet 1 energy 0 ap 0 transport 0x00000000' "$work/first"
-grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 0 enet 0 energy 0 ap 0 transport 0x00000000' "$work/first"
+grep -qx 'entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 facing 0 health 1000.000 upgrade 0 building 0 connected 1 enet 0 energy 0 ap 0 transport 0x00000000' "$work/first"
 for building in 00000005 0000000a 0000000b 0000000c 0000000d; do
   grep -q "^entity 0x$building player 0 template [a-z]* pos .* building 4 connected 1 enet 1 energy 0 ap 0 transport 0x00000000\$" "$work/first"
 done

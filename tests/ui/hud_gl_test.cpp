@@ -1,6 +1,6 @@
 // The HUD of the demo's harkon skin drawn offscreen on the OpenGL back end and left in
 // test-output/ for people to look at: the bottom bar with its counters and running turn timer,
-// the compass and the forecast panel.
+// the compass and the forecast panel, the edge lists and the chat window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "render/renderer.h"
 #include "support/temp_dir.h"
 #include "ui/bottom_bar.h"
+#include "ui/chat_window.h"
 #include "ui/hud_layout.h"
 #include "ui/hud_setup.h"
 #include "ui/interface_services.h"
@@ -120,6 +121,21 @@ TEST_F(HudGl, TheBottomBarCompassAndForecast) {
   // The compass in the top right corner, the forecast in the middle.
   EXPECT_GT(Lit(all, kW - 128, 0, kW, 128), 1000);
   EXPECT_GT(Lit(all, kW / 2 - 100, kH / 2 - 60, kW / 2 + 100, kH / 2 + 60), 10000);
+
+  // The mission's edge lists and chat window: the lists draw nothing while they offer no unit
+  // (their strips let the pointer through to the map), the chat window, once shown, its input
+  // line across the bottom above the bar, right of x 256.
+  ToggleForecastPanel(0);
+  CreateMissionHudWindows();
+  HudPanels& hud = GetHudPanels();
+  for (EdgeUnitList* list : hud.edgeLists) ASSERT_NE(list, nullptr);
+  ASSERT_NE(hud.chatWindow, nullptr);
+  const std::vector<uint32_t> hidden = Frame("hud_edge_lists_chat_hidden");
+  EXPECT_EQ(Lit(hidden, 256, kH - 76, kW, kH - 38), Lit(barOnly, 256, kH - 76, kW, kH - 38));
+  hud.chatWindow->Show(true);
+  const std::vector<uint32_t> chat = Frame("hud_chat_window");
+  EXPECT_GT(Lit(chat, 256, kH - 76, kW, kH - 38), Lit(barOnly, 256, kH - 76, kW, kH - 38) + 5000);
+  EXPECT_EQ(Lit(chat, 0, kH - 76, 256, kH - 38), Lit(barOnly, 0, kH - 76, 256, kH - 38));
 }
 
 // The forecast of a sunny hour followed by clouds, rain and snow: the current weather's picture

@@ -20,6 +20,8 @@ void AddItemsData(DemoFolder& demo) {
       {"sm_neededitems", "Needed"},
       // the names of the tree's templates in the requirement lines
       {"name_building", "Structure"}, {"name_HeavyGroundUnit", "Heavy vehicle"}, {"tech_sniper", "Sniper rifle"},
+      // the academy's help line of the research (its tooltip in the research tab)
+      {"hltech_sniperrifle", "Research the sniper rifle, a long-range weapon for the infantry."},
   };
   for (const auto& p : pairs) t.Add(p[0], p[1]);
   demo.AddArchived("data\\texts\\items.eng", t.str());

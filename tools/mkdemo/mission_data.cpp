@@ -99,7 +99,8 @@ datakit::TubeGraphFile::Path Run(uint32_t from, uint32_t to, std::pair<int32_t, 
 
 // The tubes nets' files of the mission folder. Player 0's built tubes join its headquarters to
 // the power plant, the iron mine and the steel works, the power plant to the aldinium mine and
-// the steel works to the academy:
+// the steel works to the academy and to the heavy factory's site (which takes its materials through
+// them once it is finished):
 // each run goes from a node on one building's ring (the row or column just outside its 2 x 2
 // footprint) to a node on the other's, and each ring node is linked to its building's centre
 // node by a building link (a path without points), as the game saves them. The computer player
@@ -112,9 +113,12 @@ void AddTubesData(DemoFolder& demo) {
   const int32_t mineX = Cell(World(101, 128));   // both mines, x
   const int32_t worksX = Cell(World(101, 384));  // the steel works and the academy, x
   const int32_t academyY = Cell(World(100, 128));  // the academy, y
+  const int32_t factoryY = Cell(World(100, 384));  // the heavy factory, y
   datakit::TubeGraphFile built;
-  // Centres 0-5: headquarters, power plant, iron mine, aldinium mine, steel works, academy.
-  built.nodes = {{hqX, hqY}, {hqX, plantY}, {mineX, hqY}, {mineX, plantY}, {worksX, hqY}, {worksX, academyY}};
+  // Centres 0-6: headquarters, power plant, iron mine, aldinium mine, steel works, academy, heavy
+  // factory.
+  built.nodes = {{hqX, hqY},    {hqX, plantY},    {mineX, hqY},        {mineX, plantY},
+                 {worksX, hqY}, {worksX, academyY}, {worksX, factoryY}};
   // A run between two ring nodes, each linked to its centre.
   auto join = [&built](uint32_t centreA, std::pair<int32_t, int32_t> a, uint32_t centreB, std::pair<int32_t, int32_t> b) {
     const auto n = static_cast<uint32_t>(built.nodes.size());
@@ -129,6 +133,7 @@ void AddTubesData(DemoFolder& demo) {
   join(0, {hqX + 1, hqY}, 4, {worksX - 2, hqY});         // headquarters east, steel works west
   join(1, {hqX - 2, plantY}, 3, {mineX + 1, plantY});    // power plant west, aldinium mine east
   join(5, {worksX, academyY + 1}, 4, {worksX, hqY - 2});  // academy south, steel works north
+  join(4, {worksX, hqY + 1}, 6, {worksX, factoryY - 2});  // steel works south, heavy factory north
   demo.AddArchived(std::string(kMapFolder) + "\\eaipaths0", datakit::TubePathsFileBytes(built));
 
   const int32_t hq1X = Cell(World(104, 320));

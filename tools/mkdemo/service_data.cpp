@@ -9,11 +9,12 @@
 namespace kvz::mkdemo {
 namespace {
 
-// Every 20 s for 260 s: the site and the drone sent to it (the headquarters' second drone, by its
-// id).
+// Every 20 s for 260 s: the site and the drone sent to it (the headquarters' fourth drone, by its
+// id: the four wait stacked at the creator node, as near as one another, and the last of the free
+// list goes).
 std::string DroneWatch() {
   std::string lines;
-  for (int i = 0; i < 13; ++i) lines += "run 20\nprint site\nprint 0x0000000d\n";
+  for (int i = 0; i < 13; ++i) lines += "run 20\nprint site\nprint 0x0000000f\n";
   return lines;
 }
 
