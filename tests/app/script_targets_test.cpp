@@ -16,10 +16,10 @@
 #include "game/selection.h"
 #include "render/cr_context.h"
 #include "render/screen_marks.h"
+#include "render/world_services.h"
 #include "support/null_grid.h"
 #include "ui/widget.h"
 #include "ui/window_manager.h"
-#include "world/world_services.h"
 
 namespace kvz {
 namespace {
