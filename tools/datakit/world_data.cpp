@@ -2,7 +2,11 @@
 #include "datakit/world_data.h"
 
 #include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "datakit/canvas.h"
 #include "datakit/cluster_writer.h"
 #include "datakit/tga_writer.h"
 
@@ -23,6 +27,24 @@ GameFile Picture(const std::string& path, int side, uint32_t argb) {
     pixels[i + 3] = static_cast<uint8_t>(argb >> 24);
   }
   return {path, MakeTga(spec, pixels)};
+}
+
+// The arrow of a move target and of the facing ring, 64 pixels square, pointing at the top row
+// (the texture's first row, which the decal's facing turns towards the way the unit will face).
+// The decals tint it green or red and repeat its edge pixels beyond its square: everything but
+// the arrow is fully transparent, so the ground and the move range around it stay in sight. A
+// dark rim keeps the arrow readable on light ground; its body lets some of the ground through.
+GameFile ArrowPicture(const std::string& path) {
+  const std::vector<std::pair<float, float>> outline = {{32, 4}, {58, 31}, {42, 31}, {42, 60},
+                                                        {22, 60}, {22, 31}, {6, 31}};
+  Canvas canvas(64, 64);
+  canvas.FillPolygon(outline, 0xB0FFFFFFu);
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const auto& [x0, y0] = outline[i];
+    const auto& [x1, y1] = outline[(i + 1) % outline.size()];
+    canvas.Line(x0, y0, x1, y1, 3.0f, 0xFF303030u);
+  }
+  return {path, canvas.Tga()};
 }
 
 void Append(GameFiles& to, GameFiles more) {
@@ -80,7 +102,8 @@ GameFiles DemoWorldTextures() {
                                   "ray",       "lightning", "fractal", "dir_arrow", "sea_env", "sea_border"};
   uint32_t colour = 0xFF204060u;
   for (const char* name : textures) {
-    files.push_back(Picture(std::string("data\\textures\\") + name + ".tga", 16, colour));
+    const std::string path = std::string("data\\textures\\") + name + ".tga";
+    files.push_back(std::string_view(name) == "dir_arrow" ? ArrowPicture(path) : Picture(path, 16, colour));
     colour += 0x00101010u;
   }
   for (const char* name : {"brush", "construction", "construction_ne"}) {
