@@ -79,9 +79,12 @@ void AddAiData(DemoFolder& demo) {
                       aboard2};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player1", datakit::ObjectFileText(computer));
   // Ids 7-9 are free below the mission's highest of player 0: its later ids stay as they were.
+  // They stand 32 units in from the top of the west shore's bank (at 128): a tank's body must
+  // clear the bank along every axis to turn and fire from its place, and 22 units in it cleared
+  // one axis only, so that it could fire at nothing.
   datakit::ObjectFile human;
-  human.objects = {Unit("nashorn", 0x00000007u, kIsleX, 150, 140, 0), Unit("nashorn", 0x00000008u, kIsleX, 150, 200, 0),
-                   Unit("nashorn", 0x00000009u, kIsleX, 150, 260, 0)};
+  human.objects = {Unit("nashorn", 0x00000007u, kIsleX, 160, 140, 0), Unit("nashorn", 0x00000008u, kIsleX, 160, 200, 0),
+                   Unit("nashorn", 0x00000009u, kIsleX, 160, 260, 0)};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player0", datakit::ObjectFileText(human));
 }
 
