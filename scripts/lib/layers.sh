@@ -12,7 +12,8 @@ layers=(
 )
 
 # Files whose layer is not their folder's: the program's start-up wires every subsystem
-# together and gives the seams their implementations; the game constants are read by the logs and the texts before anything else starts;
+# together and gives the seams their implementations (the input script's answers from the running
+# game among them); the game constants are read by the logs and the texts before anything else starts;
 # the class table's factory knows every unit and building class, while its header and look-ups
 # serve the entity code below them.
 declare -A file_layer=(
@@ -21,6 +22,8 @@ declare -A file_layer=(
   [src/app/program_services.h]=program
   [src/app/program_services.cpp]=program
   [src/app/program_start.cpp]=program
+  [src/app/script_targets.h]=program
+  [src/app/script_targets.cpp]=program
   [src/entities/entity_class_table.cpp]=units
   [src/game/game_constants.h]=base
   [src/game/game_constants.cpp]=base

@@ -11,6 +11,7 @@
 #include "app/directx_probe.h"
 #include "app/display_config.h"
 #include "app/registry_key.h"
+#include "app/script_targets.h"
 #include "app/setup_sheet.h"
 #include "ai/ai_services.h"
 #include "base/float_int.h"
@@ -471,7 +472,8 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     DeleteFolderFiles("save\\work");
   }
   if (const char* path = std::getenv(kInputScriptVariable); path && *path) {
-    script_ = std::make_unique<InputScript>(window_.Id(), [] { SaveScreenshot(); }, WriteStateReportFile);
+    script_ = std::make_unique<InputScript>(window_.Id(), [] { SaveScreenshot(); }, WriteStateReportFile,
+                                            ScriptGame());
     if (!script_->LoadFile(path)) script_.reset();
   }
   return true;

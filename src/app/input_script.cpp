@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/log_manager.h"
@@ -53,13 +55,28 @@ bool Number(const std::string& word, float& out) {
   return true;
 }
 
+// An entity id: a whole word, decimal or hex with 0x, of 32 bits.
+bool EntityId(const std::string& word, uint32_t& out) {
+  if (word.empty() || word.front() == '-' || word.front() == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(word.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || value > UINT32_MAX) return false;
+  out = static_cast<uint32_t>(value);
+  return true;
+}
+
 constexpr long kCoordinateLimit = 65535;
+// How long a point waits for its target to rest on the screen, and how far (in pixels, each
+// axis) the target may move between two frames and still count as resting.
+constexpr int kPointTicks = 200;
+constexpr int kPointRest = 3;
 
 }  // namespace
 
 InputScript::InputScript(uint32_t windowId, std::function<void()> shot,
-                         std::function<void(const std::string& path)> dump)
-    : windowId_(windowId), shot_(std::move(shot)), dump_(std::move(dump)) {}
+                         std::function<void(const std::string& path)> dump, InputScriptGame game)
+    : windowId_(windowId), shot_(std::move(shot)), dump_(std::move(dump)), game_(std::move(game)) {}
 
 void InputScript::LoadText(std::string_view text) {
   lines_.clear();
@@ -83,7 +100,8 @@ bool InputScript::LoadFile(const std::string& hostPath) {
 }
 
 bool InputScript::Finished() const {
-  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !awaiting_ &&
+  return next_ >= lines_.size() && queue_.empty() && waitTicks_ == 0 && !sleeping_ && !awaiting_ && !pointing_ &&
+         !stateWaiting_ &&
          !shotPending_ && dumpsPending_.empty();
 }
 
@@ -189,6 +207,57 @@ bool InputScript::Expand(std::string_view line) {
     queue_.push_back(dump);
     return true;
   }
+  if ((command == "point" && (n == 2 || n == 4)) || (command == "clickon" && n == 3)) {
+    Action target{Step::kPoint};
+    const size_t at = command == "clickon" ? 2 : 1;
+    if (!EntityId(w[at], target.id)) return false;
+    if (command == "clickon" && !Integer(w[1], 0, 2, button)) return false;
+    // An offset from the entity's point: a corner of a box drawn around it.
+    if (n == 4 && !(Integer(w[2], -kCoordinateLimit, kCoordinateLimit, target.b) &&
+                    Integer(w[3], -kCoordinateLimit, kCoordinateLimit, target.c))) {
+      return false;
+    }
+    queue_.push_back(target);
+    if (command == "clickon") {
+      queue_.push_back({Step::kDown, button, 1});
+      queue_.push_back({Step::kUp, button, 1});
+    }
+    return true;
+  }
+  if ((command == "pointat" && n == 3) || (command == "clickat" && n == 4)) {
+    Action target{Step::kPoint};
+    target.ground = true;
+    if (!Number(w[n - 2], target.x) || !Number(w[n - 1], target.z)) return false;
+    if (command == "clickat" && !Integer(w[1], 0, 2, button)) return false;
+    queue_.push_back(target);
+    if (command == "clickat") {
+      queue_.push_back({Step::kDown, button, 1});
+      queue_.push_back({Step::kUp, button, 1});
+    }
+    return true;
+  }
+  if (command == "untilstate" && n >= 3) {
+    Action wait{Step::kState};
+    if (!Integer(w[1], 0, INT_MAX, wait.a)) return false;
+    wait.text = w[2];
+    if (wait.text == "rest" && n == 4) {
+      if (!EntityId(w[3], wait.id)) return false;
+    } else if (wait.text == "clock" && n == 4) {
+      if (!Number(w[3], wait.amount) || wait.amount < 0.0f) return false;
+    } else if ((wait.text != "box" && wait.text != "camera") || n != 3) {
+      return false;
+    }
+    queue_.push_back(wait);
+    return true;
+  }
+  if (command == "onfail" && n == 2 && (w[1] == "quit" || w[1] == "go")) {
+    quitOnFail_ = w[1] == "quit";
+    return true;
+  }
+  if (command == "turntimer" && n == 2 && (w[1] == "stop" || w[1] == "run")) {
+    queue_.push_back({Step::kTimer, w[1] == "stop" ? 1 : 0});
+    return true;
+  }
   if (command == "quit" && n == 1) {
     queue_.push_back({Step::kQuit});
     return true;
@@ -251,10 +320,73 @@ void InputScript::Run(const Action& action) {
     case Step::kDump:
       dumpsPending_.push_back(action.text);
       break;
+    case Step::kPoint:
+      pointing_ = true;
+      pointTarget_ = action;
+      pointTicks_ = 0;
+      pointSeen_ = false;
+      break;
+    case Step::kTimer:
+      if (game_.holdTurnTimer) game_.holdTurnTimer(action.a != 0);
+      break;
+    case Step::kState:
+      stateWaiting_ = true;
+      stateTarget_ = action;
+      stateStart_ = platform::GetTickCount();
+      stateMs_ = static_cast<uint32_t>(action.a);
+      clockStart_ = game_.clock ? game_.clock() : 0.0f;
+      break;
     case Step::kQuit:
       platform::PushWindowClose(windowId_);
       break;
   }
+}
+
+bool InputScript::Pointing() {
+  if (!pointing_) return false;
+  const Action& t = pointTarget_;
+  char name[64];
+  if (t.ground) {
+    std::snprintf(name, sizeof name, "%g, %g", static_cast<double>(t.x), static_cast<double>(t.z));
+  } else {
+    std::snprintf(name, sizeof name, "0x%08x", t.id);
+  }
+  ScriptTarget target;
+  if (t.ground ? static_cast<bool>(game_.ground) : static_cast<bool>(game_.entity)) {
+    target = t.ground ? game_.ground(t.x, t.z) : game_.entity(t.id, t.b, t.c);
+  } else {
+    target.why = "the game places nothing on the screen";
+  }
+  // Two frames in a row place the target (nearly) alike: the camera's flight and the entity's
+  // move are over, and the pointer meets the target in the frame that takes the click.
+  if (target.found && pointSeen_ && std::abs(target.x - pointX_) <= kPointRest &&
+      std::abs(target.y - pointY_) <= kPointRest) {
+    pointing_ = false;
+    LogGeneral("script: point %s at (%d, %d)\n", name, target.x, target.y);
+    Run({Step::kMove, target.x, target.y});
+    return true;
+  }
+  pointSeen_ = target.found;
+  pointX_ = target.x;
+  pointY_ = target.y;
+  if (++pointTicks_ < kPointTicks) return true;
+  pointing_ = false;
+  if (target.found) target.why = "it did not come to rest on the screen";
+  LogGeneral("script: cannot point at %s: %s\n", name, target.why.c_str());
+  // The click of a clickon would land on whatever is there.
+  queue_.clear();
+  StepFailed();
+  return false;
+}
+
+void InputScript::StepFailed() {
+  if (!quitOnFail_) return;
+  LogGeneral("script: a step failed: the script quits\n");
+  queue_.clear();
+  next_ = lines_.size();
+  waitTicks_ = 0;
+  sleeping_ = false;
+  Run({Step::kQuit});
 }
 
 bool InputScript::Awaiting() {
@@ -262,8 +394,33 @@ bool InputScript::Awaiting() {
   const bool seen = awaitSeenEarly_ || LogManager().WatchedTextSeen();
   if (!seen && platform::GetTickCount() - awaitStart_ < awaitMs_) return true;
   awaiting_ = false;
+  // The line is written before the next wait's watch begins: it holds the text, which a next
+  // wait for the same text must not count as seen.
   if (!seen) LogGeneral("script: until ran out after %u ms: %s\n", awaitMs_, awaitText_.c_str());
   WatchForNextUntil();
+  if (!seen) StepFailed();
+  return false;
+}
+
+bool InputScript::AwaitingState() {
+  if (!stateWaiting_) return false;
+  const Action& t = stateTarget_;
+  const bool met = t.text == "clock" ? game_.clock && game_.clock() - clockStart_ >= t.amount
+                                     : game_.state && game_.state(t.text, t.id);
+  if (met) {
+    stateWaiting_ = false;
+    return false;
+  }
+  if (platform::GetTickCount() - stateStart_ < stateMs_) return true;
+  stateWaiting_ = false;
+  if (t.text == "rest") {
+    LogGeneral("script: untilstate ran out after %u ms: rest 0x%08x\n", stateMs_, t.id);
+  } else if (t.text == "clock") {
+    LogGeneral("script: untilstate ran out after %u ms: clock %g\n", stateMs_, static_cast<double>(t.amount));
+  } else {
+    LogGeneral("script: untilstate ran out after %u ms: %s\n", stateMs_, t.text.c_str());
+  }
+  StepFailed();
   return false;
 }
 
@@ -277,6 +434,8 @@ void InputScript::BeforeTick() {
     sleeping_ = false;
   }
   if (Awaiting()) return;
+  if (Pointing()) return;
+  if (AwaitingState()) return;
   for (;;) {
     while (queue_.empty()) {
       if (!FetchCommand()) return;
@@ -290,6 +449,18 @@ void InputScript::BeforeTick() {
     const Action action = queue_.front();
     queue_.pop_front();
     Run(action);
+    // A point looks at the frame last drawn in this tick already; it ends in a later one.
+    if (action.step == Step::kPoint) {
+      if (Pointing()) return;
+      continue;
+    }
+    // The hold takes no tick either: it changes nothing the frame shows at once.
+    if (action.step == Step::kTimer) continue;
+    // A state already met goes on in this tick; else the wait takes it.
+    if (action.step == Step::kState) {
+      if (AwaitingState()) return;
+      continue;
+    }
     // A dump takes no tick of its own: the step after it runs in the same tick. The events a
     // step sends are handled after its tick's frame, so a dump written just before a key reports
     // the very state that key's handler finds (a quick save's, say); with a tick of its own it

@@ -20,6 +20,36 @@
 //                   script began), so that a line the steps before it wrote at once is not
 //                   missed; for at most MS milliseconds of real time; a wait that runs out is
 //                   logged ("script: until ran out after MS ms: TEXT") and the script goes on
+//   point ID [DX DY]  the pointer onto entity ID (decimal or 0x hex) where the frame last drawn
+//                   placed it (the point its status bars and the hover pick use), or DX, DY
+//                   pixels beside it (a corner of a box drawn around it), once that point
+//                   lies on the screen, under no interface window, and within 3 pixels of where
+//                   the frame before placed it (the camera and the entity at rest on the
+//                   screen); logged "script: point 0xID at (X, Y)". When that has not come
+//                   within 200 ticks it is logged "script: cannot point at 0xID: WHY" and the
+//                   script goes on without moving the pointer
+//   clickon B ID    point ID, then button B down and up on consecutive ticks (no click when
+//                   the point could not be found)
+//   pointat X Z     the same for the point of the ground (or water surface) at world X, Z, as
+//                   the frame last drawn placed it ("script: point X, Z at (PX, PY)", or
+//                   "script: cannot point at X, Z: WHY")
+//   clickat B X Z   pointat X Z, then button B down and up on consecutive ticks
+//   untilstate MS rest ID   waits until entity ID is at rest: no move under way, no shot of its
+//                   own in flight, no order queued, not held by fire at it, and where and as it
+//                   stood in the frame before (or gone)
+//   untilstate MS box       waits until the left button held on the ground draws a selection box
+//   untilstate MS camera    waits until the camera stands still (its flight or glide is over)
+//   untilstate MS clock S   waits until the game clock has run S seconds since the line ran (what
+//                   the game does by its clock: a fade, a tint, production)
+//                   (each for at most MS milliseconds of real time; a wait that runs out is logged
+//                   "script: untilstate ran out after MS ms: CONDITION" and the script goes on)
+//   turntimer stop / turntimer run   holds the local player's turn timer (it stands still as
+//                   during a briefing, so that a slow run cannot lose its turn to the clock;
+//                   the computer's turns run as ever) or lets it run again
+//   onfail quit / onfail go   from now on a wait that runs out or a point that finds no
+//                   target ends the script ("script: a step failed: the script quits") and
+//                   closes the main window, so that a failed run ends at once; or goes on (as
+//                   at the start)
 //   quit            the main window's close
 //
 // Each command writes "script: <line>" to log.log when it runs; a bad line is logged and
@@ -38,12 +68,34 @@ namespace kvz {
 // The environment variable that names the script.
 constexpr const char* kInputScriptVariable = "KVZ_INPUT_SCRIPT";
 
+// Where a `point` finds its target on the screen, or why it does not.
+struct ScriptTarget {
+  bool found = false;
+  int x = 0;
+  int y = 0;
+  std::string why;  // when not found: what keeps it from the pointer
+};
+
+// What the script asks of the running game: the screen point of an entity by its id and of a
+// point of the ground, and the hold on the local player's turn timer.
+struct InputScriptGame {
+  // The entity's point shifted by (dx, dy) pixels.
+  std::function<ScriptTarget(uint32_t id, int dx, int dy)> entity;
+  std::function<ScriptTarget(float x, float z)> ground;
+  std::function<void(bool held)> holdTurnTimer;
+  // Whether a condition of `untilstate` holds in the frame last drawn: "rest" (of entity `id`)
+  // or "box".
+  std::function<bool(const std::string& condition, uint32_t id)> state;
+  // The game clock of the frame last drawn, in seconds.
+  std::function<float()> clock;
+};
+
 class InputScript {
  public:
   // `windowId`: the window the events are for; `shot` takes a screenshot; `dump` writes the
-  // state report into a file of the host.
+  // state report into a file of the host; `game` answers the commands that ask the game.
   InputScript(uint32_t windowId, std::function<void()> shot,
-              std::function<void(const std::string& path)> dump = nullptr);
+              std::function<void(const std::string& path)> dump = nullptr, InputScriptGame game = {});
 
   void LoadText(std::string_view text);
   // A file on the host (the variable's value): false, logged, when it cannot be read.
@@ -56,7 +108,7 @@ class InputScript {
   bool Finished() const;
 
  private:
-  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kQuit };
+  enum class Step { kMove, kDown, kUp, kWheel, kKeyDown, kKeyUp, kText, kShot, kDump, kPoint, kTimer, kState, kQuit };
   struct Action {
     Action(Step s, int first = 0, int second = 0) : step(s), a(first), b(second) {}
     Step step;
@@ -65,6 +117,11 @@ class InputScript {
     int c = 0;
     float amount = 0.0f;
     std::string text;
+    // A point's target: an entity's id, or (with `ground`) the world point x, z.
+    uint32_t id = 0;
+    bool ground = false;
+    float x = 0.0f;
+    float z = 0.0f;
   };
 
   // Reads the next good line into the queue (or a wait); false at the end of the script.
@@ -77,6 +134,13 @@ class InputScript {
   void Run(const Action& action);
   // True while an "until" waits (its end, seen or run out, is handled here).
   bool Awaiting();
+  // True while a point waits for its target to rest on the screen; its end moves the pointer
+  // there, or drops the rest of its command (the click) when the time ran out.
+  bool Pointing();
+  // True while an "untilstate" waits (its end, met or run out, is handled here).
+  bool AwaitingState();
+  // After a wait that ran out or a point that found nothing: with "onfail quit", the end.
+  void StepFailed();
 
   uint32_t windowId_;
   std::function<void()> shot_;
@@ -102,6 +166,23 @@ class InputScript {
   std::vector<std::string> dumpsPending_;
   int pointerX_ = 0;
   int pointerY_ = 0;
+  InputScriptGame game_;
+  // A point under way: its target, the ticks it has waited, and where the frame before placed
+  // the target (when it did).
+  bool pointing_ = false;
+  Action pointTarget_{Step::kPoint};
+  int pointTicks_ = 0;
+  bool pointSeen_ = false;
+  int pointX_ = 0;
+  int pointY_ = 0;
+  // An "untilstate" under way: its condition, entity and time.
+  bool stateWaiting_ = false;
+  Action stateTarget_{Step::kState};
+  uint32_t stateStart_ = 0;
+  uint32_t stateMs_ = 0;
+  // A "clock" wait: the game clock when it began.
+  float clockStart_ = 0.0f;
+  bool quitOnFail_ = false;
 };
 
 }  // namespace kvz

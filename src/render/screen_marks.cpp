@@ -4,7 +4,9 @@
 #include <array>
 #include <iterator>
 
+#include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_state.h"
 #include "render/cr_context.h"
 
 namespace kvz {
@@ -18,6 +20,8 @@ struct ScreenMarks {
   int rectCount = 0;
   std::array<EntityScreenMark, kScreenMarkCapacity> points{};
   int pointCount = 0;
+  bool transformKept = false;
+  Matrix4 transform{};
 };
 
 ScreenMarks& Marks() {
@@ -85,7 +89,10 @@ const StatusBarRect* FindStatusBarRectOf(const Entity* entity) {
   return nullptr;
 }
 
-void ResetEntityScreenPoints() { Marks().pointCount = 0; }
+void ResetEntityScreenPoints() {
+  Marks().pointCount = 0;
+  Marks().transformKept = false;
+}
 
 void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity) {
   ScreenMarks& m = Marks();
@@ -106,6 +113,35 @@ EntityScreenMark& GetEntityScreenMark(int i) {
 }
 
 int EntityScreenPointCount() { return Marks().pointCount; }
+
+const EntityScreenMark* FindEntityScreenMark(uint32_t id) {
+  const ScreenMarks& m = Marks();
+  for (int i = 0; i < m.pointCount; ++i) {
+    const EntityScreenMark& p = m.points[static_cast<size_t>(i)];
+    if (p.entity != nullptr && p.entity->state && p.entity->state->entityId == id) return &p;
+  }
+  return nullptr;
+}
+
+bool ProjectToScreen(const Matrix4& transform, const Vector3& p, Vector3& out) {
+  float w = 0.0f;
+  Matrix4::TransformPointW(transform, p, out, w);
+  if (w <= 0.0f) return false;
+  out.x /= w;
+  out.y /= w;
+  out.z /= w;
+  return true;
+}
+
+void KeepWorldScreenTransform(const Matrix4& transform) {
+  Marks().transform = transform;
+  Marks().transformKept = true;
+}
+
+bool WorldToFrameScreen(const Vector3& p, Vector3& out) {
+  const ScreenMarks& m = Marks();
+  return m.transformKept && ProjectToScreen(m.transform, p, out);
+}
 
 void ForgetScreenMarksOf(const Entity* entity) {
   if (!entity) return;

@@ -81,12 +81,26 @@ const StatusBarRect* FindStatusIconAt(int32_t px, int32_t py);
 // The first rectangle of the entity (its bar block), null when it has none this frame.
 const StatusBarRect* FindStatusBarRectOf(const Entity* entity);
 
+// Empties the point table and forgets the frame's screen transform.
 void ResetEntityScreenPoints();
 // Appends a point; nothing when the table is full (the first 256 stay).
 void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity);
 // Entry i; entry 0 for i outside the table.
 EntityScreenMark& GetEntityScreenMark(int i);
 int EntityScreenPointCount();
+// The point of entity `id` in this frame's table; null when the frame placed none.
+const EntityScreenMark* FindEntityScreenMark(uint32_t id);
+
+// A world point through a screen transform (viewport x projection x view): pixels and depth;
+// false behind the eye.
+bool ProjectToScreen(const Matrix4& transform, const Vector3& p, Vector3& out);
+// The screen transform the status bars of this frame were placed with, kept until the table is
+// emptied, so that whatever asks later where a point of the world was drawn gets the bars'
+// answer.
+void KeepWorldScreenTransform(const Matrix4& transform);
+// A world point through that transform: false when no frame kept one since the table was
+// emptied, or behind the eye.
+bool WorldToFrameScreen(const Vector3& p, Vector3& out);
 
 // The entity pass deletes an entity: no entry of either table refers to it any more.
 void ForgetScreenMarksOf(const Entity* entity);

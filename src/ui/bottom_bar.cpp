@@ -12,10 +12,14 @@ namespace kvz {
 
 namespace {
 
+bool localTurnTimerHeld = false;
 
 }  // namespace
 
 // ---------------------------------------------------------------- turn timer
+
+void HoldLocalTurnTimer(bool held) { localTurnTimerHeld = held; }
+bool LocalTurnTimerHeld() { return localTurnTimerHeld; }
 
 TurnTimer::TurnTimer(const WidgetRect& rect) : Widget(rect) {
   SetStyle(3);
@@ -42,8 +46,8 @@ int32_t TurnTimer::GetRemaining() const { return static_cast<int32_t>((duration_
 void TurnTimer::Update() {
   if (elapsed_ == -1) return;
   const uint32_t now = platform::GetTickCount();
-  const bool held = NetworkGameFlag() == 0 &&
-                    (Missions().BriefingRunning() || GetGameState().paused || Missions().CameraFxRunning());
+  const bool held = NetworkGameFlag() == 0 && (Missions().BriefingRunning() || GetGameState().paused ||
+                                                Missions().CameraFxRunning() || (active_ != 0 && localTurnTimerHeld));
   if (held) {
     startTick_ = now - static_cast<uint32_t>(elapsed_);
   } else {

@@ -20,6 +20,12 @@ constexpr int32_t kTimerGlyphCode = 20000;
 constexpr int kTimerGlyphSlots = 12;
 constexpr int kTimerColonSlot = 11;
 
+// A test's hold on the local player's turn clock: while held, the timer of the local player's
+// turn stands still as it does during a briefing (the input script's "turntimer stop"), so that a
+// slow run cannot lose its turn to the clock; the computer's turns run as ever.
+void HoldLocalTurnTimer(bool held);
+bool LocalTurnTimerHeld();
+
 class TurnTimer : public Widget {
  public:
   // Not running, passive, no callback; the three layouts from the skin folder.
@@ -36,7 +42,8 @@ class TurnTimer : public Widget {
   void SetActive(bool active) { active_ = active ? 1 : 0; }
   bool IsRunning() const { return elapsed_ != -1; }
   // Outside network games the elapsed time stands still while a briefing runs, the game is
-  // paused or a camera effect runs; at the duration the timer stops and calls back once.
+  // paused, a camera effect runs or, for the local player's turn, a test holds it; at the
+  // duration the timer stops and calls back once.
   void Update();
   int Draw(const WidgetPoint* origin) override;
 

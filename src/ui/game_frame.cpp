@@ -228,6 +228,7 @@ void DrawAllStatusBars(Grid& grid) {
   crMultViewportMatrix();
   crMultMatrixSlot(kCrSlotProjection);
   crMultMatrixSlot(kCrSlotView);
+  KeepWorldScreenTransform(crGetMatrix());
   SetCachedRenderState(gfx::kRsCullMode, gfx::kCullNone);
   SetCachedRenderState(gfx::kRsZWriteEnable, 0);
   SetCachedRenderState(gfx::kRsZEnable, 0);

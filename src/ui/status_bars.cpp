@@ -53,15 +53,7 @@ constexpr int kMaxPieces = 12;
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
 // The screen point of a world point through matrix slot 0; false behind the eye.
-bool ToScreen(const Vector3& p, Vector3& out) {
-  float w = 0.0f;
-  Matrix4::TransformPointW(Cr().matrices[0], p, out, w);
-  if (w <= 0.0f) return false;
-  out.x /= w;
-  out.y /= w;
-  out.z /= w;
-  return true;
-}
+bool ToScreen(const Vector3& p, Vector3& out) { return ProjectToScreen(Cr().matrices[0], p, out); }
 
 float Fade(float distance, float range) {
   const float f = 1.0f - std::min(1.0f, range > 0.0f ? distance / range : 1.0f);

@@ -201,6 +201,187 @@ TEST_F(InputScriptTest, DumpWritesItsFileAfterTheFrameOfTheNextStep) {
   }
 }
 
+// `point ID` and `clickon B ID` move the pointer onto the point the game gives for the entity,
+// once two frames in a row give it (nearly) alike: a target still moving on the screen (a
+// camera's flight) or covered is waited for. `clickon` then presses and lets go on the next
+// ticks; `pointat` and `clickat` do the same for a point of the ground.
+TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
+  test::LogCapture logs;
+  // What the game answers, frame by frame, for entity 0x10000080 and for the ground.
+  std::vector<ScriptTarget> frames = {
+      {false, 0, 0, "an interface window covers it"},
+      {true, 300, 100, ""},
+      {true, 340, 120, ""},  // still flying
+      {true, 342, 118, ""},  // at rest within 3 pixels
+      {true, 50, 60, ""},
+      {true, 50, 61, ""},
+  };
+  size_t asked = 0;
+  std::vector<uint32_t> ids;
+  std::vector<std::pair<float, float>> grounds;
+  InputScriptGame game;
+  game.entity = [&](uint32_t id, int dx, int dy) {
+    ids.push_back(id);
+    ScriptTarget t = frames[std::min(asked++, frames.size() - 1)];
+    t.x += dx;
+    t.y += dy;
+    return t;
+  };
+  game.ground = [&](float x, float z) {
+    grounds.emplace_back(x, z);
+    return frames[std::min(asked++, frames.size() - 1)];
+  };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("clickon 0 0x10000080\npointat -13466.5 -14250\npoint 3 -10 20\nclickon 1 0xffffffff\n"
+                  "point 0x100000000\nclickon 3 5\npointat 1 two\npoint 3 4\n");
+  const auto ticks = RunTicks(script, 12);
+  using V = std::vector<std::string>;
+  const std::vector<V> expected = {
+      {}, {}, {}, {"move 342 118"}, {"down 1 x1 @342,118"}, {"up 1 x1 @342,118"},  // clickon
+      {}, {"move 50 61"},                                                          // pointat
+      {}, {"move 40 81"},                                                          // point 3 -10 20
+      {}, {"move 50 61"},                                                          // clickon 1
+  };
+  EXPECT_EQ(ticks, expected);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0x10000080u, 0x10000080u, 0x10000080u, 0x10000080u, 3u, 3u, 0xffffffffu,
+                                        0xffffffffu}));
+  ASSERT_EQ(grounds.size(), 2u);
+  EXPECT_EQ(grounds[0], std::make_pair(-13466.5f, -14250.0f));
+  EXPECT_EQ(RunTicks(script, 3), (std::vector<V>{{"down 3 x1 @50,61"}, {"up 3 x1 @50,61"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: point 0x10000080 at (342, 118)\n", "script: point -13466.5, -14250 at (50, 61)\n",
+                           "script: point 0x00000003 at (40, 81)\n", "script: bad line 5 skipped: point 0x100000000\n",
+                           "script: bad line 6 skipped: clickon 3 5\n", "script: bad line 7 skipped: pointat 1 two\n",
+                           "script: bad line 8 skipped: point 3 4\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// A target that never rests on the screen within 200 ticks is logged with the game's reason,
+// and a clickon's click is dropped: the script goes on with its next line in that tick.
+TEST_F(InputScriptTest, APointThatFindsNoTargetIsLoggedAndClicksNothing) {
+  test::LogCapture logs;
+  InputScriptGame game;
+  int asked = 0;
+  game.entity = [&asked](uint32_t, int, int) {
+    ++asked;
+    return ScriptTarget{false, 0, 0, "the frame placed it nowhere on the screen"};
+  };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("clickon 0 0x00000009\nkey 1\npoint 4\n");
+  const auto ticks = RunTicks(script, 199);
+  for (const auto& tick : ticks) EXPECT_TRUE(tick.empty());
+  EXPECT_EQ(RunTicks(script, 2), (std::vector<std::vector<std::string>>{{"keydown 41"}, {"keyup 41"}}));
+  EXPECT_EQ(asked, 200);
+  // Without a game to ask (a script run outside the program), a point says so.
+  InputScript alone(7, nullptr);
+  alone.LoadText("point 4\n");
+  RunTicks(alone, 200);
+  EXPECT_TRUE(alone.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: cannot point at 0x00000009: the frame placed it nowhere on the screen\n",
+                           "script: cannot point at 0x00000004: the game places nothing on the screen\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// `untilstate MS rest ID` and `untilstate MS box` hold the script until the game says the
+// condition holds (asked once a tick, the first time in the tick the line runs), or until MS
+// milliseconds have passed, which is logged.
+TEST_F(InputScriptTest, UntilStateWaitsForTheGamesAnswerOrItsTime) {
+  test::LogCapture logs;
+  std::vector<std::string> asked;
+  int restAnswers = 0;
+  InputScriptGame game;
+  game.state = [&](const std::string& condition, uint32_t id) {
+    asked.push_back(condition + " " + std::to_string(id));
+    if (condition == "rest") return ++restAnswers >= 3;
+    return false;
+  };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("untilstate 60000 rest 0x10000080\nkey 1\nuntilstate 20 box\nkey 1\nuntilstate 5 rest\n"
+                  "untilstate 5 box 3\nuntilstate 5 calm\nuntilstate 5 camera 1\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 4), (V{{}, {}, {"keydown 41"}, {"keyup 41"}}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"rest 268435584", "rest 268435584", "rest 268435584"}));
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  EXPECT_EQ(asked.back(), "box 0");
+  platform::SleepMs(30);
+  EXPECT_EQ(RunTicks(script, 3), (V{{"keydown 41"}, {"keyup 41"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  for (const char* line : {"script: untilstate ran out after 20 ms: box\n", "script: bad line 5 skipped: untilstate 5 rest\n",
+                           "script: bad line 6 skipped: untilstate 5 box 3\n",
+                           "script: bad line 7 skipped: untilstate 5 calm\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("ran out after 60000"), std::string::npos) << log;
+}
+
+// `untilstate MS clock S` waits until the game clock has run S seconds from where it stood when
+// the line ran.
+TEST_F(InputScriptTest, UntilStateClockWaitsForTheGamesClock) {
+  test::LogCapture logs;
+  float now = 100.0f;
+  InputScriptGame game;
+  game.clock = [&now] { return now; };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("untilstate 60000 clock 4.5\nkey 1\nuntilstate 20 clock 1\nuntilstate 5 clock -1\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 2), (V{{}, {}}));
+  now = 104.4f;
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  now = 104.5f;
+  EXPECT_EQ(RunTicks(script, 2), (V{{"keydown 41"}, {"keyup 41"}}));
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  platform::SleepMs(30);
+  RunTicks(script, 2);
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: untilstate ran out after 20 ms: clock 1\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: bad line 4 skipped: untilstate 5 clock -1\n"), std::string::npos) << log;
+}
+
+// After `onfail quit` the first wait that runs out or point that finds nothing ends the script
+// and closes the window; `onfail go` goes back to going on.
+TEST_F(InputScriptTest, OnFailQuitEndsTheScriptAtTheFirstFailedStep) {
+  test::LogCapture logs;
+  InputScript script(7, nullptr);
+  script.LoadText("onfail quit\nonfail go\nuntil 5 never written\nkey 1\nonfail quit\nuntil 5 never written\n"
+                  "key 1\nquit\nonfail stop\n");
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(RunTicks(script, 1), (V{{}}));
+  platform::SleepMs(20);
+  EXPECT_EQ(RunTicks(script, 3), (V{{"keydown 41"}, {"keyup 41"}, {}}));
+  platform::SleepMs(20);
+  EXPECT_EQ(RunTicks(script, 2), (V{{"close"}, {}}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: until ran out after 5 ms: never written\nscript: a step failed: the script quits\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("bad line 9"), std::string::npos) << log;
+}
+
+// `turntimer stop` and `turntimer run` hold and free the local player's turn timer; they take
+// no tick of their own.
+TEST_F(InputScriptTest, TurnTimerHoldsAndFreesTheClock) {
+  test::LogCapture logs;
+  std::vector<bool> holds;
+  InputScriptGame game;
+  game.holdTurnTimer = [&holds](bool held) { holds.push_back(held); };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("turntimer stop\nkey 1\nturntimer run\nturntimer pause\nturntimer\n");
+  EXPECT_EQ(RunTicks(script, 3), (std::vector<std::vector<std::string>>{{"keydown 41"}, {"keyup 41"}, {}}));
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(script.Finished());
+  const std::string log = logs.Read("log.log");
+  EXPECT_NE(log.find("script: turntimer stop\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: bad line 4 skipped: turntimer pause\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: bad line 5 skipped: turntimer\n"), std::string::npos) << log;
+}
+
 TEST_F(InputScriptTest, SleepWaitsForRealTime) {
   InputScript script(1, nullptr);
   script.LoadText("sleep 60\nmove 1 1\n");

@@ -209,6 +209,32 @@ TEST_F(TurnTimerTest, ASinglePlayerTimerHoldsWhilePausedAndRunsInANetworkGame) {
   GetGameState().paused = false;
 }
 
+// A test's hold stops the local player's turn clock only: the computer's turn (the timer not
+// active) runs on, and the clock goes on from where it stood once the hold ends.
+TEST_F(TurnTimerTest, AHeldLocalTurnStandsStillWhileTheComputersTurnRuns) {
+  TurnTimer timer({0, 0, 68, 32});
+  int calls = 0;
+  timer.SetExpireCallback([](TurnTimer*, void* p) { ++*static_cast<int*>(p); }, &calls);
+  HoldLocalTurnTimer(true);
+  EXPECT_TRUE(LocalTurnTimerHeld());
+  timer.SetActive(true);
+  timer.Start(10);
+  SetGameTime(60.0f);
+  timer.Update();
+  EXPECT_EQ(timer.GetRemaining(), 10);
+  EXPECT_EQ(calls, 0);
+  timer.SetActive(false);
+  SetGameTime(63.0f);
+  timer.Update();
+  EXPECT_EQ(timer.GetRemaining(), 7);
+  timer.SetActive(true);
+  HoldLocalTurnTimer(false);
+  SetGameTime(70.0f);
+  timer.Update();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(timer.IsRunning());
+}
+
 TEST_F(TurnTimerTest, TheExpireCallbackRunsOncePerStart) {
   TurnTimer timer({0, 0, 68, 32});
   int calls = 0;
