@@ -329,8 +329,10 @@ void AddMissionData(DemoFolder& demo) {
   datakit::ObjectBlock hq = Object("hq", 0x00000001u, World(101, 256), World(100, 256), 0, kPlateau);
   hq.commands.push_back(datakit::CrqDataCmd({V::Hex8(0x00000004u), V::Hex8(0), V::Int(0), V::Int(255), V::Int(0)}));
   north.objects = {hq,
-                   Object("nashorn", 0x00000002u, World(101, 128), World(100, 128), 2),
-                   Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2),
+                   // The tanks at the plateau's height too: a unit looks out from the height its
+                   // file gives, and at 0 its eyes lay in the ground.
+                   Object("nashorn", 0x00000002u, World(101, 128), World(100, 128), 2, kPlateau),
+                   Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2, kPlateau),
                    WaitingSite("heavyfactory", 0x00000004u, World(101, 384), World(100, 384)),
                    Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateau),
                    Object("ironmine", 0x0000000Au, World(101, 128), World(100, 256), 0, kPlateau),
@@ -344,7 +346,7 @@ void AddMissionData(DemoFolder& demo) {
   AddTubesData(demo);
   datakit::ObjectFile east;
   east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4, kPlateau),
-                  Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6),
+                  Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6, kPlateau),
                   Object("steelworks", 0x10000003u, World(104, 320), World(100, 400), 0, kPlateau),
                   // The computer player's economy: power and water, both mines on the deposits
                   // beside them, and the factory its tactical AI orders units from (tubes join it
