@@ -25,6 +25,7 @@ class QuietDriver final : public kvz::INetDriver {
   bool IsServer() const override { return true; }
   int GetOwnPlayer() const override { return 0; }
   bool IsPlayerConnected(int player) const override { return player >= 0 && player < 8; }
+  int LastReceivedDestination() const override { return -1; }
 };
 
 struct NetworkGame {

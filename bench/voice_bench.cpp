@@ -77,6 +77,7 @@ class TalkingClientsDriver : public kvz::INetDriver {
   }
   bool IsServer() const override { return true; }
   int GetOwnPlayer() const override { return 0; }
+  int LastReceivedDestination() const override { return -1; }
   int ServerPlayer() const override { return 0; }
   bool IsPlayerConnected(int player) const override { return player >= 0 && player < 8; }
   int PlayerToNetId(int player) const override { return player == 0 ? 7 : player >= 1 && player < 8 ? player - 1 : -1; }

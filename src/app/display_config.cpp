@@ -5,6 +5,7 @@
 
 #include "app/registry_key.h"
 #include "base/log_manager.h"
+#include "platform/gfx/backend.h"
 #include "platform/sys.h"
 
 namespace kvz {
@@ -117,14 +118,16 @@ bool ConfigureDisplayFromSettings() {
 int DefaultDriverIndex(const CrDriverList& drivers) {
   int chosen = drivers.empty() ? -1 : 0;
   for (size_t i = 0; i < drivers.size(); ++i) {
-    if (drivers[i].description.find("Primary") != std::string::npos) chosen = static_cast<int>(i);
+    std::string description = drivers[i].description;
+    for (char& c : description) c = static_cast<char>(platform::ToLowerAscii(c));
+    if (description.find("primary") != std::string::npos) chosen = static_cast<int>(i);
   }
   return chosen;
 }
 
 int DefaultDeviceIndex(const CrDriverInfo& driver) {
   for (size_t i = 0; i < driver.devices.size(); ++i) {
-    if (driver.devices[i].name == "Direct3D HAL") return static_cast<int>(i);
+    if (driver.devices[i].name == platform::gfx::kHardwareDeviceName) return static_cast<int>(i);
   }
   return driver.devices.empty() ? -1 : 0;
 }
@@ -166,11 +169,20 @@ int DefaultRefreshIndex(const CrDisplayMode& mode) {
 }
 
 std::string ZBufferText(const CrZBufferFormat& format) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(format.zBufferBitDepth - format.stencilBitDepth),
-                static_cast<int>(format.zBufferBitDepth));
+  char text[48];
+  const int depth = static_cast<int>(format.zBufferBitDepth - format.stencilBitDepth);
+  const int stencil = static_cast<int>(format.stencilBitDepth);
+  if (stencil > 0) {
+    std::snprintf(text, sizeof text, "%d-bit depth, %d-bit stencil", depth, stencil);
+  } else {
+    std::snprintf(text, sizeof text, "%d-bit depth", depth);
+  }
   return text;
 }
+
+std::string BitDepthText(uint32_t bits) { return std::to_string(bits) + "-bit colour"; }
+
+std::string RefreshText(uint32_t hertz) { return hertz == 0 ? "the desktop's rate" : std::to_string(hertz) + " Hz"; }
 
 DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers) {
   DisplayChoice choice;

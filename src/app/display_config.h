@@ -41,8 +41,9 @@ std::string ModeText(const CrDisplayMode& mode);
 bool ConfigureDisplayFromSettings();
 
 // The setup sheet's choice rules, one per list, as positions in the renderer's lists (-1 when a
-// list is empty): the last driver whose description contains "Primary" (else the first); the
-// driver's device named "Direct3D HAL" (else the first); of the modes at least 640 x 480, 640x480
+// list is empty): the last driver whose description contains "primary" in any case (else the
+// first); the driver's device named platform::gfx::kHardwareDeviceName (this engine's hardware
+// renderer, else the first); of the modes at least 640 x 480, 640x480
 // (else the first of them); the depth buffer with 16 depth bits and no stencil (else the first);
 // render depth 16 (else the first); the last refresh rate of 70 or less (else the first).
 int DefaultDriverIndex(const CrDriverList& drivers);
@@ -52,8 +53,14 @@ int DefaultModeIndex(const CrDeviceInfo& device);
 int DefaultZBufferIndex(const CrDeviceInfo& device);
 int DefaultBitDepthIndex(const CrDisplayMode& mode);
 int DefaultRefreshIndex(const CrDisplayMode& mode);
-// "%d/%d" of a depth-buffer format: depth bits without the stencil, and all depth bits.
+// The setup sheet's words for a list entry (its lists store positions, so only the words of the
+// driver, the device and the mode are stored): a depth-buffer format by its depth bits without
+// the stencil and its stencil bits ("24-bit depth, 8-bit stencil", "16-bit depth"), a render
+// depth ("16-bit colour"), a refresh rate ("60 Hz"; 0, the driver's default, "the desktop's
+// rate").
 std::string ZBufferText(const CrZBufferFormat& format);
+std::string BitDepthText(uint32_t bits);
+std::string RefreshText(uint32_t hertz);
 
 // The setup sheet's default choice: every list at its rule above.
 DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers);

@@ -1,7 +1,7 @@
-// The "Setup" sheet: its graphics page (display driver, 3D device, mode, depths, refresh rate,
-// display and cursor options) and sounds page (sound card, quality, channels), built on the
-// dialog layer's property sheets. OK stores the choices under the Settings key and makes the
-// device.
+// The "Setup" sheet: its graphics page (the display, the OpenGL renderer with the renderer and
+// version its driver reports, resolution, colour and depth buffer depths, refresh rate, texture
+// and cursor options) and sounds page (sound device, quality, channels), built on the dialog
+// layer's property sheets. OK stores the choices under the Settings key and makes the device.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ constexpr int IDC_DETAIL_EMBM = 1080;
 constexpr int IDC_DETAIL_DOT3 = 1081;
 constexpr int IDC_COLOR_CURSORS = 1082;
 constexpr int IDC_HW_CURSORS = 1083;
+// What the selected renderer is: the renderer and version its driver reports (read only).
+constexpr int IDC_RENDERER_INFO = 1090;
 // Sounds page controls (1047, 1049 and 1053 are the captions the disable-sounds rule greys).
 constexpr int IDC_DISABLE_SOUNDS = 1030;
 constexpr int IDC_SOUND_CARD = 1046;

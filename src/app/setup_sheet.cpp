@@ -73,32 +73,37 @@ SoundDeviceList::~SoundDeviceList() = default;
 // ---------------------------------------------------------------- graphics page
 
 CGraphicsPage::CGraphicsPage(const CrDriverList& drivers) : PropertyPage("Graphics"), drivers_(drivers) {
-  AddControl(Box(kGroupDisplay, "Display options"));
-  AddControl(List(IDC_DD_DEVICE, "DD Device", kGroupDisplay));
-  AddControl(List(IDC_D3D_DEVICE, "D3D Device", kGroupDisplay));
-  AddControl(List(IDC_MODE, "Mode", kGroupDisplay));
-  AddControl(List(IDC_RENDER_DEPTH, "Render depth", kGroupDisplay));
-  AddControl(List(IDC_REFRESH, "Refresh", kGroupDisplay));
-  AddControl(List(IDC_ZBUFFER, "Z buffer", kGroupDisplay));
-  AddControl(CheckBox(IDC_RUN_WINDOWED, "run windowed", kGroupDisplay));
+  // The words name what this engine draws with: the display and its modes, the OpenGL renderer
+  // the driver reports, the depth and texture formats it asks for. The controls and what they
+  // store are those the Settings values have always held ("DirectDrawDevice" holds the display,
+  // "Direct3DDevice" the renderer).
+  AddControl(Box(kGroupDisplay, "Display"));
+  AddControl(List(IDC_DD_DEVICE, "Display", kGroupDisplay));
+  AddControl(List(IDC_D3D_DEVICE, "Renderer", kGroupDisplay));
+  AddControl(MakeControl(IDC_RENDERER_INFO, ControlKind::kText, "", kGroupDisplay));
+  AddControl(List(IDC_MODE, "Resolution", kGroupDisplay));
+  AddControl(List(IDC_RENDER_DEPTH, "Colour depth", kGroupDisplay));
+  AddControl(List(IDC_REFRESH, "Refresh rate", kGroupDisplay));
+  AddControl(List(IDC_ZBUFFER, "Depth buffer", kGroupDisplay));
+  AddControl(CheckBox(IDC_RUN_WINDOWED, "run in a window", kGroupDisplay));
   AddControl(MakeControl(IDC_SET_DEFAULTS, ControlKind::kButton, "Set defaults", kGroupDisplay));
   AddControl(CheckBox(IDC_ADVANCED, "advanced", kGroupDisplay)).visible = false;
-  AddControl(Box(kGroupEngine, "Engine options"));
+  AddControl(Box(kGroupEngine, "Textures"));
   AddControl(List(IDC_LAND_SHADOWS, "Land shadows", kGroupEngine)).visible = false;
-  AddControl(List(IDC_OBJ_TEX_SCALE, "Object texture scale", kGroupEngine));
-  AddControl(List(IDC_TEX_QUALITY, "Texture quality", kGroupEngine));
+  AddControl(List(IDC_OBJ_TEX_SCALE, "Model texture size", kGroupEngine));
+  AddControl(List(IDC_TEX_QUALITY, "Texture depth", kGroupEngine));
   AddControl(List(IDC_LANGUAGE, "Language", kGroupEngine, true));
-  AddControl(Box(kGroupDetail, "Detail textures"));
+  AddControl(Box(kGroupDetail, "Terrain detail textures"));
   AddControl(Radio(IDC_DETAIL_NONE, "None"));
   AddControl(Radio(IDC_DETAIL_NORMAL, "Normal"));
-  AddControl(Radio(IDC_DETAIL_EMBM, "EMBM")).enabled = false;
+  AddControl(Radio(IDC_DETAIL_EMBM, "Bump mapped")).enabled = false;
   AddControl(Radio(IDC_DETAIL_DOT3, "DOT3BM")).visible = false;
   AddControl(Box(kGroupCursor, "Cursor"));
-  AddControl(CheckBox(IDC_COLOR_CURSORS, "use color cursors", kGroupCursor));
-  AddControl(CheckBox(IDC_HW_CURSORS, "use hardware cursors", kGroupCursor));
+  AddControl(CheckBox(IDC_COLOR_CURSORS, "colour cursor", kGroupCursor));
+  AddControl(CheckBox(IDC_HW_CURSORS, "the desktop draws the cursor", kGroupCursor));
   for (const char* item : {"None", "Fast", "Normal", "High"}) AddString(IDC_LAND_SHADOWS, item);
   for (const char* item : {"Normal size", "Half size", "Quarter size"}) AddString(IDC_OBJ_TEX_SCALE, item);
-  for (const char* item : {"16-bit", "32-bit"}) AddString(IDC_TEX_QUALITY, item);
+  for (const char* item : {"16 bits per texel", "32 bits per texel"}) AddString(IDC_TEX_QUALITY, item);
   for (const char* item : {"German", "English"}) AddString(IDC_LANGUAGE, item);
 }
 
@@ -141,7 +146,9 @@ void CGraphicsPage::FillLists(int level) {
   if (level <= 2) {
     ResetContent(IDC_MODE);
     ResetContent(IDC_ZBUFFER);
-    if (const CrDeviceInfo* device = SelectedDevice()) {
+    const CrDeviceInfo* shown = SelectedDevice();
+    SetWindowText(IDC_RENDERER_INFO, shown != nullptr ? shown->description : "");
+    if (const CrDeviceInfo* device = shown) {
       const int chosenMode = DefaultModeIndex(*device);
       for (size_t i = 0; i < device->modes.size(); ++i) {
         if (!ModeOffered(device->modes[i])) continue;
@@ -165,11 +172,11 @@ void CGraphicsPage::FillLists(int level) {
     ResetContent(IDC_REFRESH);
     if (const CrDisplayMode* mode = SelectedMode()) {
       for (size_t i = 0; i < mode->bitDepths.size(); ++i) {
-        SetItemData(IDC_RENDER_DEPTH, AddString(IDC_RENDER_DEPTH, std::to_string(mode->bitDepths[i])), IndexData(i));
+        SetItemData(IDC_RENDER_DEPTH, AddString(IDC_RENDER_DEPTH, BitDepthText(mode->bitDepths[i])), IndexData(i));
       }
       SetCurSel(IDC_RENDER_DEPTH, DefaultBitDepthIndex(*mode));
       for (size_t i = 0; i < mode->refreshRates.size(); ++i) {
-        SetItemData(IDC_REFRESH, AddString(IDC_REFRESH, std::to_string(mode->refreshRates[i])), IndexData(i));
+        SetItemData(IDC_REFRESH, AddString(IDC_REFRESH, RefreshText(mode->refreshRates[i])), IndexData(i));
       }
       SetCurSel(IDC_REFRESH, DefaultRefreshIndex(*mode));
     }

@@ -94,9 +94,11 @@ int CLogManager::OpenInSlot(int slot, const char* name) {
   slots_[slot].fd = fd;
   if (!slots_[slot].buffer) slots_[slot].buffer = std::make_unique<char[]>(kFileBufferSize);
   slots_[slot].used = 0;
+  slots_[slot].lineOpen = false;
+  slots_[slot].openedByBreak = false;
   force_ = true;
-  Print(slot, "\n[Open]  ");
-  WriteTimeStamp(slot);
+  // The mark and its time stamp in one write: the stamp ends the line the mark begins.
+  Print(slot, "\n[Open]  %s\n", platform::CtimeNow().c_str());
   force_ = false;
   return slot;
 }
@@ -104,8 +106,7 @@ int CLogManager::OpenInSlot(int slot, const char* name) {
 int CLogManager::Close(int slot) {
   if (!IsOpen(slot)) return -1;
   force_ = true;
-  Print(slot, "\n[Close]  ");
-  WriteTimeStamp(slot);
+  Print(slot, "\n[Close]  %s\n", platform::CtimeNow().c_str());
   force_ = false;
   FlushSlot(slots_[slot]);
   ::close(slots_[slot].fd);
@@ -168,38 +169,48 @@ void CLogManager::Watch(const char* line) {
 void CLogManager::Write(int slot, const char* format, va_list args) {
   if (!IsOpen(slot) || !format) return;
   Slot& s = slots_[slot];
-  if (s.toFile || force_) {
-    char line[kDebugBufferSize];
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(line, sizeof line, format, copy);
-    va_end(copy);
-    if (length > 0 && length < kDebugBufferSize) {
-      Append(s, line, static_cast<size_t>(length));
-      Watch(line);
-    } else if (length >= kDebugBufferSize) {
-      std::string longLine(static_cast<size_t>(length) + 1, '\0');
-      va_copy(copy, args);
-      std::vsnprintf(longLine.data(), longLine.size(), format, copy);
-      va_end(copy);
-      Append(s, longLine.data(), static_cast<size_t>(length));
-      Watch(longLine.c_str());
-    }
+  const bool toFile = s.toFile || force_;
+  const bool toDebugger = s.toDebugger || force_;
+  if (!toFile && !toDebugger) return;
+  char line[kDebugBufferSize];
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(line, sizeof line, format, copy);
+  va_end(copy);
+  if (length <= 0) {
+    if (s.flush) FlushSlot(s);
+    return;
   }
-  if (s.toDebugger || force_) {
-    char buffer[kDebugBufferSize];
-    va_list copy;
+  std::string longLine;
+  const char* text = line;
+  if (length >= kDebugBufferSize) {
+    longLine.assign(static_cast<size_t>(length) + 1, '\0');
     va_copy(copy, args);
-    int length = std::vsnprintf(buffer, sizeof buffer, format, copy);
+    std::vsnprintf(longLine.data(), longLine.size(), format, copy);
     va_end(copy);
+    text = longLine.c_str();
+  }
+  // Two ways of writing lines meet in one channel: some writers begin their line with its break
+  // and leave its end open for the next line's break, others end their own lines. A whole line
+  // of the second kind written while a line of the first kind is open goes on a line of its own,
+  // where it would have run on after the open one. A piece that ends no line ("OK" after a
+  // "Loading ... "), or a line of the first kind, goes on where the open line stands, as written.
+  const bool breakFirst = s.lineOpen && s.openedByBreak && text[0] != '\n' && text[length - 1] == '\n';
+  if (text[0] == '\n' || !s.lineOpen) s.openedByBreak = text[0] == '\n';
+  s.lineOpen = text[length - 1] != '\n';
+  if (toFile) {
+    if (breakFirst) Append(s, "\n", 1);
+    Append(s, text, static_cast<size_t>(length));
+    Watch(text);
+  }
+  if (toDebugger) {
     if (length >= kDebugBufferSize) {
-      // The buffer holds the first 4095 characters; say how long the line really was.
+      // The debugger gets the first 4095 characters; say how long the line really was.
       Print(kLogFatal, "CLogManager::Write: buffer overflow (%d)\n", length);
     }
-    if (length > 0) {
-      platform::OutputDebugString(buffer);
-      if (!s.toFile && !force_) Watch(buffer);
-    }
+    if (breakFirst) platform::OutputDebugString("\n");
+    platform::OutputDebugString(line);
+    if (!toFile) Watch(line);
   }
   if (s.flush) FlushSlot(s);
 }
@@ -228,6 +239,10 @@ int CLogManager::OpenGameLogs() {
   SetToDebugger(kLogNet, !Trace_DisableNet);
   SetToFile(kLogHeap, false);
   SetToDebugger(kLogHeap, false);
+  // net.log is what is left to tell what a network game's computer did when its process is
+  // ended (killed, or a host change's test ending it): each line reaches the file as it is
+  // written, as heap.log's do.
+  SetFlush(kLogNet, true);
   return SetFlush(kLogHeap, true);
 }
 
@@ -262,6 +277,17 @@ QuietGeneralLog::QuietGeneralLog(bool quiet) : quiet_(quiet) {
 }
 QuietGeneralLog::~QuietGeneralLog() {
   if (quiet_) --t_quietGeneral;
+}
+
+const char* SourceTreePath(const char* file) {
+  if (file == nullptr) return "";
+  const char* found = nullptr;
+  for (const char* p = file; *p; ++p) {
+    if ((p == file || p[-1] == '/' || p[-1] == '\\') && std::strncmp(p, "src", 3) == 0 && (p[3] == '/' || p[3] == '\\')) {
+      found = p;
+    }
+  }
+  return found ? found : file;
 }
 
 #define KVZ_LOG_WRAPPER(Name, Channel)           \

@@ -82,6 +82,8 @@ class CLogManager {
     bool toFile = true;
     bool toDebugger = true;
     bool flush = false;
+    bool lineOpen = false;       // the last text written did not end its line
+    bool openedByBreak = false;  // and that line began with its own break
   };
   bool Valid(int slot) const { return slot >= 0 && slot < kSlotCount; }
   static void FlushSlot(Slot& s);
@@ -132,6 +134,12 @@ class QuietGeneralLog {
  private:
   bool quiet_;
 };
+
+// The path of a source file as the compiler names it (__FILE__), relative to the source tree
+// ("src/entities/entity_pass.cpp"): from its last "src/" folder on, so that a debug line names the
+// file alike on every machine rather than the folder the game was built in. A path without such
+// a folder is given whole.
+const char* SourceTreePath(const char* file);
 
 void LogFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogGeneral(const char* format, ...) __attribute__((format(printf, 1, 2)));

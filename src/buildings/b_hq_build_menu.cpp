@@ -213,9 +213,9 @@ void BHQEconomyMode::OnBuildingTabCommand(int32_t value, int32_t area, int32_t i
   } else if (index == 1) {
     if (creatorsPerBuilding == 1) return;
     if (creatorsPerBuilding == 0) {
-      LogGeneral("BHQEconomyMode: decrementing not succesfull (play sound - start)");
+      LogGeneral("BHQEconomyMode: decrementing not succesfull (play sound - start)\n");
       PlayInterfaceSound("btn_not_success.wav");
-      LogGeneral("BHQEconomyMode: decrementing not succesfull (play sound - end)");
+      LogGeneral("BHQEconomyMode: decrementing not succesfull (play sound - end)\n");
       return;
     }
     // From "all" the setting comes down to the registered count, never below one.

@@ -255,7 +255,7 @@ void ResetDamageVoice() { LastDamageVoice() = DamageVoice{}; }
 // ---------------------------------------------------------------- damage
 
 void Entity::TakeDamage(int32_t damage, Entity* attacker) {
-  LogGeneral("\nentity 0x%08x took dmg=%d", state->entityId, damage);
+  LogGeneral("entity 0x%08x took dmg=%d\n", state->entityId, damage);
   const int32_t type = TypeCode();
   if (type == kTypeCreator || state->isDead != 0.0f || state->destructionTime >= 0.0f) return;
   if (!IsNetworkGameRunning() && type == kTypeHQEconomyMode) {

@@ -98,7 +98,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
 bool DeleteDeadEntity(Entity* entity) {
   GameStateStruct& game = GetGameState();
   const EntityHooks& hooks = GetEntityHooks();
-  LogGeneral("%s:%d: Deleting entity %8x\n", __FILE__, __LINE__, entity->Id());
+  LogGeneral("%s:%d: Deleting entity %8x\n", SourceTreePath(__FILE__), __LINE__, entity->Id());
   if (game.selectionHead && game.selectionHead->state->attackable) {
     game.selectionHead->state->attackable->clear_entry(entity);
   }

@@ -17,7 +17,7 @@ EntityID EntityTable::AllocateEntityID(int player) {
   if (record == nullptr) return kNoEntity;
   // 28 bits of serial: a player that used them all gets no further id.
   if (record->nextEntitySerial < 0 || static_cast<uint32_t>(record->nextEntitySerial) > 0x0FFFFFFFu) {
-    LogNet("GS: player %d has no entity ids left\n", player);
+    LogNet("\nGS: player %d has no entity ids left\n", player);
     return kNoEntity;
   }
   EntityID id = MakeEntityID(player, static_cast<uint32_t>(record->nextEntitySerial));

@@ -384,7 +384,7 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
 
   EntityState& s = *entity->state;
   s.entityId = id;
-  LogNet("---- CreateUnit: %s (%08x)\n", unitTemplate->name.c_str(), id);
+  LogNet("\n---- CreateUnit: %s (%08x)\n", unitTemplate->name.c_str(), id);
   Server().RecordUnitStatistic(entity, true);
 
   const int32_t type = unitTemplate->typeCode;
@@ -451,7 +451,14 @@ void InitObjectUnit(Entity* entity) {
   EntityState& s = *entity->state;
   // Without a world there is no terrain to stand on and no sea to be under.
   const bool world = RunningWorldGrid() != nullptr;
-  if (world && unitTemplate != nullptr) {
+  // The sea test asks whether something that stands on the ground has no ground under it (all
+  // four corners at height 0: the open sea, where the world has no terrain). Ships and
+  // submarines belong there, aircraft fly over it and a unit aboard a transport stands on its
+  // deck, so none of them is under the sea there.
+  const bool standsOnGround = entity->Category() != kCategoryUnit ||
+                              (entity->UnitTypeOf() != kAirUnit && !IsWaterUnitType(entity->UnitTypeOf()) &&
+                               s.transpId == kNoEntity);
+  if (world && unitTemplate != nullptr && standsOnGround) {
     const UnitProjection* footprint = unitTemplate->footprint.get();
     const float hw = static_cast<float>(footprint ? footprint->width : 0) * 0.5f;
     const float hd = static_cast<float>(footprint ? footprint->depth : 0) * 0.5f;

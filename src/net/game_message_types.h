@@ -53,4 +53,17 @@ constexpr int kToAllPlayers = 1000;
 // Types from here on are no game messages (the setup screen's own start at 100).
 constexpr int kGameMessageTypeCount = 36;
 
+// The changes a player's program tells every computer itself (a destruction, an entity's command,
+// a player's setting, its statistics): every computer carries them out or none does, so such a
+// message counts only when it was sent to every player. The server passes none that a player
+// sent to some computers only, and a receiver refuses one that came to it alone.
+inline bool GoesToEveryPlayer(int type) {
+  return type == KVMSG_EntityCommand || type == KVMSG_DestroyEntity || type == KVMSG_PlayerSetting ||
+         type == KVMSG_Statistics;
+}
+
+// A client's command batch goes to the server, whose game relays it to the others (the
+// transport passes none on).
+inline bool RelayedByServerGame(int type) { return type == KVMSG_EntityCommandBatch; }
+
 }  // namespace kvz

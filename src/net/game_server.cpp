@@ -585,7 +585,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
     if (record == nullptr || driver_ == nullptr || !driver_->IsPlayerConnected(p)) continue;
     record->control = kPlayerHuman;
     if (const char* name = driver_->GetPlayerName(p)) record->name = name;
-    LogNet("GS: Player %d is in alliance %d ", p, record->alliance);
+    LogNet("\nGS: Player %d is in alliance %d ", p, record->alliance);
     ApplyTechLevelList(p);
   }
   // 9.

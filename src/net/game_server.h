@@ -5,11 +5,14 @@
 // its driver (tests give it a fake one).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "entities/entity_id.h"
@@ -94,6 +97,9 @@ class INetDriver {
   virtual int FindReceivedSafeID(int32_t) const { return -1; }
   // The SafeID of the message Receive returned last (-1 none).
   virtual int32_t LastReceivedSafeID() const { return -1; }
+  // Whom the message Receive returned last was addressed to by its sender: 1000 every player,
+  // else the one game player (on the setup screen the setup number) it went to; -1 none.
+  virtual int LastReceivedDestination() const = 0;
   virtual void SetResendPeriod(uint32_t) {}
   virtual void ResetSilenceTimers() {}
   virtual uint32_t GetServerTime() const { return 0; }
@@ -343,8 +349,11 @@ class GameServer : public GameServerServices {
   // The container sends the carried entity out at an exit point it chooses
   // (Entity::SendEntityOut without an exchange record).
   bool SendEntityOut(Entity* container, EntityID cargo);
-  // The cargo's id leaves the source's cargo and joins the destination's.
+  // The cargo's id leaves the source's cargo and joins the destination's; nothing when the
+  // source does not carry it.
   void TransferCargo(Entity* cargo, Entity* destination, Entity* source);
+  // Whether the source carries the cargo (in its cargo list, the cargo's transport).
+  static bool Carries(const Entity& source, const Entity& cargo);
   // A player's unit speed setting (setting 0) reaches every computer.
   void SendUnitSpeed(int player, int setting, int speed);
   // -------------------------------------------------------------- attacks
@@ -612,6 +621,42 @@ class GameServer : public GameServerServices {
   // announcement of the old server sent again after a host change (the resent byte).
   bool ServerColumn() const { return GetMode() == Mode::kServer && !handlingResent_; }
   bool handlingResent_ = false;
+  // How a received message is taken: as its sender's own; as an old server's announcement that
+  // the server sends again (a client takes it from the server alone); or, on a new server, as
+  // one a survivor sent it right after the host change, which it carries out and passes to all.
+  enum class Route { kOwn, kResentByServer, kResentToPass };
+  Route RouteOf(const uint8_t* message, int length, int sender) const;
+  // The programs a message being handled may speak for, each with whether it spoke as the
+  // server: its sender; for an announcement sent again, the server that made it (the old
+  // server, or the present one for its own).
+  struct Originator {
+    int player = -1;
+    bool server = false;
+  };
+  std::array<Originator, 2> originators_{};
+  // Whether a player's program commands the entity: a human player of the session commands
+  // his own, the server's program the computer players' and everything else.
+  bool Commands(const Originator& who, const Entity& entity) const;
+  // Whether the message being handled comes from the program that commands the entity.
+  bool FromCommanderOf(const Entity& entity) const;
+  // A client's request to move an entity (into a transport, out of it, between two) is carried
+  // out when the entity is the sender's own: false (logged) for another's or none.
+  bool OwnRequest(const Entity* entity, int type, int sender);
+  // Why an entity command (sub-kind, command or key, argument) is not carried out from the
+  // message being handled; empty when it is.
+  std::string CommandRefusal(const Entity& entity, int subKind, int32_t command, int32_t argument) const;
+  // The SafeIDs of the messages carried out in this session: a copy that comes again after the
+  // driver's history forgot it (an announcement a survivor of a host change sends again, a
+  // request sent again to a new server) is carried out no second time. At most kCarriedOutKept,
+  // the oldest forgotten first.
+  bool CarriedOut(int32_t safeId) const;
+  void NoteCarriedOut(int32_t safeId);
+  static constexpr size_t kCarriedOutKept = 1u << 20;
+  std::unordered_set<int32_t> carriedOut_;
+  std::deque<int32_t> carriedOutOrder_;
+  // Whom the message being handled was sent to (LastReceivedDestination; every player for the
+  // loopback queue's and for the own requests carried out again).
+  int currentDestination_ = kToAllPlayers;
   // A message of the types a survivor sends again after a host change, with its resent byte set.
   static bool IsResentAnnouncement(const uint8_t* message, int length);
   // The sent-history indices of the own requests to the old server (ProcessMessagesForServer).
@@ -636,10 +681,9 @@ class GameServer : public GameServerServices {
   // Why this computer does not carry out a message of that type from that sender; empty when it
   // does.
   std::string SenderRefusal(int type, int sender) const;
-  // After a host change the survivors send the old server's announcements they hold to all
-  // again: for a while after the session-ready event that ended the change they are carried
-  // out from any player.
-  bool ResentFromSurvivor(const uint8_t* message, int length, int sender) const;
+  // After a host change the survivors send the old server's announcements they hold to the new
+  // server: for a while after the session-ready event that ended the change it takes them
+  // (RouteOf) and passes them to all.
   static constexpr uint32_t kResentFromSurvivorsMs = 20000;
   std::optional<uint32_t> hostChangedAt_;
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);

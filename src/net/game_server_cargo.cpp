@@ -1,6 +1,8 @@
 // The game server's shared cargo changes and the unit speed setting in a single-player game:
 // entering a transport, leaving it, moving cargo between transports. The server and client
 // columns belong to the network side.
+#include <algorithm>
+
 #include "ai/tai_trace_dump.h"
 #include "base/log_manager.h"
 #include "entities/entity.h"
@@ -64,6 +66,12 @@ bool GameServer::SendEntityOut(Entity* container, EntityID cargo) {
 void GameServer::TransferCargo(Entity* cargo, Entity* destination, Entity* source) {
   if (cargo == nullptr || destination == nullptr || source == nullptr) return;
   TraceAiTransfer(*cargo, *destination, *source);
+  // Only what the source carries moves: an entity standing in the world (or in another
+  // transport) put into a cargo list would be in two places at once.
+  if (!Carries(*source, *cargo)) {
+    LogNet("\nGS: TransferCargo: 0x%08x is not carried by 0x%08x", cargo->Id(), source->Id());
+    return;
+  }
   if (GetMode() == Mode::kClient) {
     SendMessage(WriteTransferCargo({cargo->Id(), destination->Id(), source->Id()}), kToServerPlayer);
     return;
@@ -72,11 +80,16 @@ void GameServer::TransferCargo(Entity* cargo, Entity* destination, Entity* sourc
   source->state->RemoveCargo(id);
   if (destination->state->AddCargo(id) == 0 && cargo->state->transpId == kNoEntity) {
     // A cargo the destination refuses stays with the source rather than in no cargo at all.
-    LogNet("GS: TransferCargo: 0x%08x refused by 0x%08x, kept by 0x%08x\n", id, destination->Id(), source->Id());
+    LogNet("\nGS: TransferCargo: 0x%08x refused by 0x%08x, kept by 0x%08x\n", id, destination->Id(), source->Id());
     source->state->AddCargo(id);
   }
   if (GetMode() == Mode::kServer)
     SendMessage(WriteTransferCargo({id, destination->Id(), source->Id()}), kToAllPlayers);
+}
+
+bool GameServer::Carries(const Entity& source, const Entity& cargo) {
+  const auto& carried = source.state->cargo;
+  return cargo.state->transpId == source.Id() && std::find(carried.begin(), carried.end(), &cargo) != carried.end();
 }
 
 void GameServer::SendUnitSpeed(int player, int setting, int speed) {

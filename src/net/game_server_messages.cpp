@@ -77,13 +77,13 @@ Senders SendersOf(int type) {
     case KVMSG_SendEntOut:
     case KVMSG_GoInside:
     case KVMSG_TransferCargo:
+    case KVMSG_EntityCommandBatch:  // a client's goes to the server, whose game relays it
       return Senders::kEither;
     case KVMSG_EntityCommand:
     case KVMSG_Chat:
     case KVMSG_Statistics:
     case KVMSG_DestroyEntity:
     case KVMSG_PlayerSetting:
-    case KVMSG_EntityCommandBatch:
       return Senders::kAnyone;
     default:
       return Senders::kNobody;
@@ -124,6 +124,15 @@ int32_t AllowedUpgradeLevel(const CreateEntityMessage& m, const UnitTemplate& t)
       levels = std::max(levels, TemplateUpgradeLevels(*carried));
   }
   return levels;
+}
+
+// The entity commands that only the program commanding the entity sends: its upgrade level (0),
+// a building's progress, dismantling and drones (2-5), an aircraft's take-off and landing or a
+// soldier's mine (8), a submarine's dive (9), a scrap collector's take (10), a serving entity's
+// acts (11-26) and its scrapping by its owner (28). The tube connections (6, 7) are the tubes
+// net's, which any computer may lay.
+bool CommandersCommand(int32_t command) {
+  return command == 0 || (command >= 2 && command <= 5) || (command >= 8 && command <= 26) || command == 28;
 }
 
 CreateEntityMessage CreationOf(const EntityCreateInfo& info) {
@@ -184,11 +193,13 @@ int GameServer::SendMessage(const uint8_t* message, int length, int destination)
 int GameServer::ReceiveMessage(uint8_t* buffer, int& sender) {
   if (!loopback_.Empty()) {
     currentSafeId_ = -1;
+    currentDestination_ = kToAllPlayers;
     return loopback_.Pop(buffer, sender);
   }
   if (driver_ == nullptr) return -1;
   const int length = driver_->Receive(buffer, kReceiveBuffer, sender);
   currentSafeId_ = length >= 0 ? driver_->LastReceivedSafeID() : -1;
+  currentDestination_ = length >= 0 ? driver_->LastReceivedDestination() : kToAllPlayers;
   return length;
 }
 
@@ -271,9 +282,28 @@ bool GameServer::FromServer(int sender) const {
   return driver_ != nullptr && sender >= 0 && sender == driver_->ServerPlayer();
 }
 
-bool GameServer::ResentFromSurvivor(const uint8_t* message, int length, int sender) const {
-  if (!IsResentAnnouncement(message, length) || FromServer(sender) || !hostChangedAt_) return false;
-  return platform::GetTickCount() - *hostChangedAt_ < kResentFromSurvivorsMs;
+GameServer::Route GameServer::RouteOf(const uint8_t* message, int length, int sender) const {
+  if (!IsResentAnnouncement(message, length)) return Route::kOwn;
+  if (GetMode() == Mode::kClient) return FromServer(sender) ? Route::kResentByServer : Route::kOwn;
+  // A survivor gives what it holds of the old server's announcements to the new server alone,
+  // for a while after the host change.
+  const bool toThisServer = driver_ != nullptr && currentDestination_ == driver_->ServerPlayer();
+  if (GetMode() != Mode::kServer || FromServer(sender) || !toThisServer || !hostChangedAt_) return Route::kOwn;
+  return platform::GetTickCount() - *hostChangedAt_ < kResentFromSurvivorsMs ? Route::kResentToPass : Route::kOwn;
+}
+
+bool GameServer::CarriedOut(int32_t safeId) const {
+  if (safeId == -1) return false;
+  return carriedOut_.count(safeId) != 0 || (driver_ != nullptr && driver_->FindReceivedSafeID(safeId) >= 0);
+}
+
+void GameServer::NoteCarriedOut(int32_t safeId) {
+  if (safeId == -1 || !carriedOut_.insert(safeId).second) return;
+  carriedOutOrder_.push_back(safeId);
+  if (carriedOutOrder_.size() > kCarriedOutKept) {
+    carriedOut_.erase(carriedOutOrder_.front());
+    carriedOutOrder_.pop_front();
+  }
 }
 
 std::string GameServer::SenderRefusal(int type, int sender) const {
@@ -285,6 +315,54 @@ std::string GameServer::SenderRefusal(int type, int sender) const {
       return server ? std::string() : "only the server carries it out";
     case Senders::kEither:
       return server || FromServer(sender) ? std::string() : "a client carries it out from the server only";
+    default:
+      return {};
+  }
+}
+
+// ---------------------------------------------------------------- who commands what
+
+bool GameServer::Commands(const Originator& who, const Entity& entity) const {
+  if (who.player < 0) return false;
+  const int owner = entity.Owner();
+  // A human player of the session commands his own entities from his program; the computer
+  // players' entities and everything no human player owns are the server's program's.
+  const bool human = ValidSender(owner) && !IsComputerPlayer(owner) &&
+                     (netPlayerSlots[owner].present != 0 || (driver_ != nullptr && driver_->IsPlayerConnected(owner)));
+  return human ? owner == who.player : who.server;
+}
+
+bool GameServer::OwnRequest(const Entity* entity, int type, int sender) {
+  if (entity == nullptr) return false;
+  if (entity->Owner() == sender) return true;
+  LogRefused(type, sender, "request for an entity of player " + std::to_string(entity->Owner()));
+  return false;
+}
+
+bool GameServer::FromCommanderOf(const Entity& entity) const {
+  return std::any_of(originators_.begin(), originators_.end(),
+                     [&](const Originator& who) { return Commands(who, entity); });
+}
+
+std::string GameServer::CommandRefusal(const Entity& entity, int subKind, int32_t command, int32_t argument) const {
+  const bool fromServer = std::any_of(originators_.begin(), originators_.end(),
+                                      [](const Originator& who) { return who.player >= 0 && who.server; });
+  switch (subKind) {
+    case kEntityCommandValue:
+      // The experience a shot earned: the server fires every shot.
+      return fromServer || FromCommanderOf(entity) ? std::string() : "a value of another player's entity";
+    case kEntityCommandCommand:
+    case kEntityCommandData:
+      if (CommandersCommand(command) && !FromCommanderOf(entity)) {
+        return "command " + std::to_string(command) + " of entity of player " + std::to_string(entity.Owner());
+      }
+      // An upgrade level beyond the template's own levels is none a unit can reach: the same
+      // bound as a creation's.
+      if (subKind == kEntityCommandCommand && command == 0 && entity.unitTemplate != nullptr &&
+          (argument < 0 || argument > TemplateUpgradeLevels(*entity.unitTemplate))) {
+        return "upgrade level " + std::to_string(argument) + " of " + entity.unitTemplate->name;
+      }
+      return {};
     default:
       return {};
   }
@@ -305,23 +383,67 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
     LogRefused(type, sender, why);
     return 0;
   }
-  // An announcement of the old server that a survivor sends again right after a host change is
-  // carried out as the announcement it is, on the new server too. Otherwise each message is
-  // carried out only from the computers that send its type: the server relays what a client
-  // sends to all before the game sees it, so every receiver checks, not the server alone.
-  const bool resent = ResentFromSurvivor(message, length, sender) ||
-                      (IsResentAnnouncement(message, length) && FromServer(sender));
-  if (!resent) {
+  // Every message is carried out once. The driver drops a copy whose SafeID it still holds (30 s);
+  // copies that come later, long after the first (the old server's announcements a survivor of
+  // a host change holds, a request sent again to a new server), are known by the SafeIDs
+  // carried out in the session.
+  if (currentSafeId_ != -1 && carriedOut_.count(currentSafeId_) != 0) {
+    LogNet("\nGS: message of type %d with SafeID == %d carried out already", type, currentSafeId_);
+    return 0;
+  }
+  const Route route = RouteOf(message, length, sender);
+  if (route == Route::kOwn) {
+    // Each message is carried out only from the computers that send its type: the server relays
+    // what a client sends to all before the game sees it, so every receiver checks, not the
+    // server alone.
     why = SenderRefusal(type, sender);
     if (!why.empty()) {
       LogRefused(type, sender, why);
       return 0;
     }
   }
+  // A change every computer carries out alike counts only when it came to every player: one a
+  // program sent to this computer alone (the server would not have relayed it, another program
+  // acting as the server might) would change this world alone. A survivor's copy for the new
+  // server is passed on to all below.
+  if (GoesToEveryPlayer(type) && route != Route::kResentToPass && currentDestination_ != kToAllPlayers) {
+    LogRefused(type, sender, "sent to player " + std::to_string(currentDestination_) + " alone");
+    return 0;
+  }
+  const int previousServer = driver_ != nullptr ? driver_->PreviousServerPlayer() : -1;
+  const int thisServer = driver_ != nullptr ? driver_->ServerPlayer() : -1;
+  const std::array<Originator, 2> callerOriginators = originators_;
+  switch (route) {
+    case Route::kOwn:
+      originators_ = {Originator{sender, FromServer(sender)}, Originator{}};
+      break;
+    case Route::kResentByServer:
+      // The old server's announcement, or the present server's own that it sends again.
+      originators_ = {Originator{thisServer, true}, Originator{previousServer, true}};
+      break;
+    case Route::kResentToPass:
+      originators_ = {Originator{previousServer, true}, Originator{}};
+      break;
+  }
+  NoteCarriedOut(currentSafeId_);
   const bool callerResent = handlingResent_;
-  handlingResent_ = resent;
+  handlingResent_ = route != Route::kOwn;
   const int result = HandleMessageOfType(message, length, sender);
   handlingResent_ = callerResent;
+  originators_ = callerOriginators;
+  if (route == Route::kResentToPass && currentSafeId_ != -1) {
+    // Beyond the resend after a host change, where the new server sends only what it sent
+    // itself: the old server's announcements a survivor holds come to the new server, which
+    // carries each out once (a copy it holds is dropped above) and passes it to every survivor
+    // with its SafeID and the resent mark, to the sender too. Who had it drops it by its
+    // SafeID, who missed it carries it out: a copy lands on every computer or on none, and a
+    // forged one is at most agreed on by all.
+    std::vector<uint8_t> framed(message, message + length);
+    framed.resize(framed.size() + kSafeIdSize);
+    PutU32(framed.data() + length, static_cast<uint32_t>(currentSafeId_));
+    LogNet("\nGS: pass on the announcement sent again with SafeID == %d", currentSafeId_);
+    driver_->SendStored(framed.data(), static_cast<int>(framed.size()), kToAllPlayers);
+  }
   return result;
 }
 
@@ -347,6 +469,12 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       ReadCreateEntity(message, size, m, why);
       const UnitTemplate* tmpl = KnownTemplate(m, type, sender);
       if (tmpl == nullptr) return 0;
+      // An id names one entity for the whole game: a creation under an id in use (or one of an
+      // entity being destroyed) is a copy of an earlier one.
+      if (FindRegisteredEntity(m.id) != nullptr) {
+        LogRefused(type, sender, "entity " + std::to_string(m.id) + " exists already");
+        return 0;
+      }
       if (CreateEntityHere(InfoOf(m, tmpl), m.id) == nullptr)
         LogNet("\nGS: KVMSG_CreateEntity: 0x%08x of %s not created", m.id, tmpl->name.c_str());
       return 0;
@@ -369,6 +497,11 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       ReadEntityCommand(message, size, m, why);
       Entity* entity = FindEntity(m.id);
       if (entity == nullptr) return 0;
+      why = CommandRefusal(*entity, m.subKind, m.key, m.value);
+      if (!why.empty()) {
+        LogRefused(type, sender, why);
+        return 0;
+      }
       if (m.subKind == kEntityCommandValue) entity->ApplyNetValue(m.key, m.value);
       if (m.subKind == kEntityCommandCommand) entity->ApplyNetCommand(m.key, m.value);
       // A service act with the amount the acting computer gave: {u32 target, i32 amount}.
@@ -390,6 +523,7 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       if (server) {
         ReadSendEntOut(message, size, false, m, why);
         LogNet("\nGS: Receive KVMSG_SendEntOut for entity = %d", m.container);
+        if (!OwnRequest(FindEntity(m.cargo), type, sender)) return 0;
         if (Entity* container = FindEntity(m.container)) {
           PresetSafeID preset(driver_, currentSafeId_);
           SendEntityOut(container, m.cargo);
@@ -423,6 +557,11 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
     case KVMSG_PlayerSetting: {
       PlayerSettingMessage m;
       ReadPlayerSetting(message, size, m, why);
+      // A player's program tells its own player's settings.
+      if (std::none_of(originators_.begin(), originators_.end(), [&m](const Originator& who) { return who.player == m.player; })) {
+        LogRefused(type, sender, "setting of player " + std::to_string(m.player));
+        return 0;
+      }
       if (m.subKind == kPlayerSettingUnitSpeed) {
         if (m.setting == 0) SetRemoteUnitSpeed(m.player, m.player == GetGameState().localPlayer, m.speed);
       } else {
@@ -507,6 +646,7 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       Entity* entity = FindEntity(m.entity);
       if (entity == nullptr) return 0;
       if (server) {
+        if (!OwnRequest(entity, type, sender)) return 0;
         PresetSafeID preset(driver_, currentSafeId_);
         GoInside(entity, m.target, false);
       } else {
@@ -523,9 +663,10 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       Entity* source = FindEntity(m.source);
       if (server) {
         if (cargo == nullptr || destination == nullptr || source == nullptr) return 0;
+        if (!OwnRequest(cargo, type, sender)) return 0;
         PresetSafeID preset(driver_, currentSafeId_);
         TransferCargo(cargo, destination, source);
-      } else if (destination != nullptr && source != nullptr) {
+      } else if (destination != nullptr && source != nullptr && cargo != nullptr && Carries(*source, *cargo)) {
         source->state->RemoveCargo(m.cargo);
         destination->state->AddCargo(m.cargo);
       }
@@ -620,6 +761,29 @@ void GameServer::HandleCommandBatch(const uint8_t* message, int length, int send
   CommandBatchMessage m;
   std::string why;
   ReadCommandBatch(message, static_cast<size_t>(length), m, why);
+  const bool relay = ServerColumn() && driver_ != nullptr;
+  std::vector<uint8_t> relayed(message, message + length);
+  if (relay) {
+    // A client sends its own player's queue, and of the commands that only an entity's commander
+    // gives, those for its own entities: the others are taken out of the part before the
+    // server carries it out and relays it, so every computer applies the same records.
+    if (m.player != sender) {
+      LogRefused(KVMSG_EntityCommandBatch, sender, "commands of player " + std::to_string(m.player));
+      return;
+    }
+    const size_t given = m.records.size();
+    m.records.erase(std::remove_if(m.records.begin(), m.records.end(),
+                                   [this](const EntityCommandRecord& r) {
+                                     const Entity* entity = FindEntity(r.id);
+                                     if (entity == nullptr) return CommandersCommand(r.command);
+                                     return !CommandRefusal(*entity, kEntityCommandCommand, r.command, r.argument).empty();
+                                   }),
+                    m.records.end());
+    if (m.records.size() != given) {
+      LogRefused(KVMSG_EntityCommandBatch, sender, std::to_string(given - m.records.size()) + " commands of others' entities");
+      relayed = WriteCommandBatch(m);
+    }
+  }
   std::vector<EntityCommandRecord>& queue = commandQueues_[m.player];
   if (queue.size() + m.records.size() > kMaxQueuedBatchRecords) {
     LogRefused(KVMSG_EntityCommandBatch, sender, "more queued commands than a queue holds; the queue is dropped");
@@ -634,7 +798,7 @@ void GameServer::HandleCommandBatch(const uint8_t* message, int length, int send
     for (const EntityCommandRecord& r : commands)
       if (Entity* entity = FindEntity(r.id)) entity->ApplyNetCommand(r.command, r.argument);
   }
-  if (ServerColumn() && driver_ != nullptr) driver_->RelayToOthers(message, length, sender);
+  if (relay) driver_->RelayToOthers(relayed.data(), static_cast<int>(relayed.size()), sender);
 }
 
 // ---------------------------------------------------------------- the smaller senders
@@ -703,6 +867,9 @@ void GameServer::ResetMessages() {
   loopback_ = LoopbackQueue{};
   loopbackTarget_ = -1;
   currentSafeId_ = -1;
+  currentDestination_ = kToAllPlayers;
+  carriedOut_.clear();
+  carriedOutOrder_.clear();
   for (auto& hello : savedHellos_) hello.clear();
   for (auto& queue : commandQueues_) queue.clear();
   for (auto& queue : tubeCommandQueues_) queue.clear();

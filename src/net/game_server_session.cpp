@@ -145,7 +145,9 @@ void GameServer::OnDriverStatus(int code, int value) {
   if (text.size() > kMaxStatusText) text.resize(kMaxStatusText);
   if (text.empty()) return;
   ShowNetMessage(text.c_str());
-  LogNet("GS: Says : %s", text.c_str());
+  // Each net.log line begins with its line break: this one too, or it would follow the line
+  // before it on the same line.
+  LogNet("\nGS: Says : %s", text.c_str());
 }
 
 void GameServer::OnConnectionLost(const char* name, int player) {

@@ -201,9 +201,13 @@ void GameServer::ResendReceivedFromOldServer() {
   ForEachEntry(*received, [&](int, const NetHistoryEntry& e) {
     if (e.sender == oldServer && ResentAfterHostChange(e.message[0])) resend.emplace_back(e.safeId, Resent(e));
   });
+  // The new server sends them to all; a survivor to the new server alone, which carries out
+  // what it missed and passes that to all (HandleMessage), so that each copy lands on every
+  // computer or on none.
+  const int destination = GetMode() == Mode::kServer ? kToAllPlayers : kToServerPlayer;
   for (const auto& [safeId, copy] : resend) {
     LogNet("\nResend received message with SafeID == %d", safeId);
-    driver_->SendStored(copy.data(), static_cast<int>(copy.size()), kToAllPlayers);
+    driver_->SendStored(copy.data(), static_cast<int>(copy.size()), destination);
   }
 }
 
@@ -231,13 +235,16 @@ void GameServer::ProcessMessagesForServer() {
       }
     } else if (type == KVMSG_MoveRequest && driver_->FindReceivedSafeID(safeId) >= 0) {
       AnnounceOwnAnsweredMove(message, safeId);
-    } else if (IsRequest(type) && driver_->FindReceivedSafeID(safeId) < 0) {
+    } else if (IsRequest(type) && !CarriedOut(safeId)) {
       // Its announcement reached nobody that told this computer: carried out now.
       LogNet("\nGS: carry out the own request of type %d with SafeID == %d", type, safeId);
       const int32_t callerSafeId = currentSafeId_;
+      const int callerDestination = currentDestination_;
       currentSafeId_ = safeId;
+      currentDestination_ = own;
       HandleMessage(message.data(), static_cast<int>(message.size() - kSafeIdSize), own);
       currentSafeId_ = callerSafeId;
+      currentDestination_ = callerDestination;
       MoveMessage move;
       std::string why;
       if (type == KVMSG_MoveRequest && ReadMoveMessage(message.data(), message.size() - kSafeIdSize, move, why))

@@ -200,7 +200,7 @@ void GameServer::OnTurnTimeExpired() {
 void GameServer::StartTurn(int endedAlliance, bool quiet) {
   ownTurnDone = false;
   if (endedAlliance != 0 && endedAlliance != 1) {
-    LogNet("GS: StartTurn: no alliance %d\n", endedAlliance);
+    LogNet("\nGS: StartTurn: no alliance %d\n", endedAlliance);
     return;
   }
   otherAlliancePlayers = CountOtherAlliancePlayers();

@@ -179,6 +179,16 @@ void LogoCache::StartSend(int n, int source) {
   if (!link_.server) sendingTo_ = n;
 }
 
+void LogoCache::ServeWaitingRequests(int owner) {
+  if (!Valid(owner)) return;
+  const uint8_t waiting = waiting_[owner];
+  waiting_[owner] = 0;
+  if (received_[owner].data.empty()) return;
+  for (int p = 0; p < kLogoPlayers; ++p) {
+    if ((waiting & (1u << p)) != 0 && p != owner) StartSend(p, owner);
+  }
+}
+
 void LogoCache::EndTransfersFrom(int source) {
   for (int p = 0; p < kLogoPlayers; ++p) {
     if (transfers_[p].active && transfers_[p].source == source) FinishSend(p);
@@ -208,6 +218,9 @@ void LogoCache::FinishSend(int n) {
 void LogoCache::RemovePlayer(int n) {
   if (!Valid(n)) return;
   received_[n] = Received{};
+  // Nobody waits for his logo, and he waits for none.
+  waiting_[n] = 0;
+  for (uint8_t& w : waiting_) w = static_cast<uint8_t>(w & ~(1u << n));
   FinishSend(n);
   checksums_[n] = 0;
   if (link_.server) {
@@ -300,7 +313,7 @@ void LogoCache::OnDatagramResent(int destinationNetId) {
 
 bool LogoCache::TransfersRunning() const {
   for (int p = 0; p < kLogoPlayers; ++p) {
-    if (transfers_[p].active || received_[p].count >= 0) return true;
+    if (transfers_[p].active || received_[p].count >= 0 || waiting_[p] != 0) return true;
   }
   return receivingFrom_ != -1 || !queue_.empty();
 }
@@ -333,6 +346,7 @@ LogoCache::AnnounceResult LogoCache::HandleAnnounce(const uint8_t* message, int 
     if (link_.server) {
       CancelReceive(a.owner);
       LoadCachedLogo(a.owner, CachedLogoPath(name));
+      ServeWaitingRequests(a.owner);
     } else if (receivingFrom_ == a.owner) {
       receivingFrom_ = -1;
     }
@@ -341,6 +355,7 @@ LogoCache::AnnounceResult LogoCache::HandleAnnounce(const uint8_t* message, int 
   if (link_.server) {
     CancelReceive(a.owner);
     Request(a.owner, a.size);
+    ServeWaitingRequests(a.owner);
     return AnnounceResult::kRequested;
   }
   if (receivingFrom_ == -1 || receivingFrom_ == a.owner) {
@@ -366,7 +381,12 @@ bool LogoCache::HandleRequest(const uint8_t* message, int length, int sender) {
     if (wanted == link_.ownSetup) {
       if (own_.empty()) return false;
     } else if (received_[wanted].data.empty()) {
-      return false;
+      // The owner's announcement has not been handled here yet (it reached the asker first): the
+      // request waits for it, and the logo goes out once the announcement is handled. This goes
+      // beyond the exchange as specified, where such a request is lost, and beyond the cancel of
+      // a logo's transfers on a new announcement, which would end it too.
+      waiting_[wanted] = static_cast<uint8_t>(waiting_[wanted] | (1u << sender));
+      return true;
     }
   } else if (sender != 0 || wanted != link_.ownSetup || own_.empty()) {
     // A client gives only its own logo, and only to the host.

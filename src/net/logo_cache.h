@@ -107,7 +107,8 @@ class LogoCache {
   // owner marked in PlayerHasCustomLogo. Refused: bad message, a sender that may not speak for the
   // owner, or the own logo.
   AnnounceResult HandleAnnounce(const uint8_t* message, int length, int sender);
-  // A 112: the requested logo starts going to the sender (false when refused).
+  // A 112: the requested logo starts going to the sender, on the host once its owner's
+  // announcement is handled when it has not been yet (false when refused).
   bool HandleRequest(const uint8_t* message, int length, int sender);
   // A 113: the owner whose logo it completed (written to the cache), or -1.
   int HandleData(const uint8_t* message, int length, int sender);
@@ -152,6 +153,8 @@ class LogoCache {
   // A client: the first queued owner's logo is asked for next.
   void RequestNextQueued();
   void EndTransfersFrom(int source);
+  // Host: the transfers asked for before the owner's announcement was handled start now.
+  void ServeWaitingRequests(int owner);
   // The next chunk for player n (its bytes and the logo's owner): false when none is ready now.
   bool NextChunk(int n, const uint8_t*& data, int& length);
 
@@ -164,6 +167,9 @@ class LogoCache {
   int receivingFrom_ = -1;
   int sendingTo_ = -1;
   std::vector<int> queue_;  // client: owners waiting for their turn, in arrival order
+  // Host, per logo owner: the players (bits by setup number) who asked for it before its
+  // announcement was handled.
+  std::array<uint8_t, kLogoPlayers> waiting_{};
 };
 
 }  // namespace kvz

@@ -278,6 +278,7 @@ int CNetDriver::SendStored(const uint8_t* framed, int length, int destination) {
 
 int CNetDriver::Receive(uint8_t* buffer, int capacity, int& sender) {
   sender = -1;
+  lastReceivedDestination_ = -1;
   if (!endpoint_ || buffer == nullptr || capacity < static_cast<int>(kMaxDatagramPayload)) return -1;
   int netId = -1;
   const int n = endpoint_->ReceiveNext(buffer, static_cast<size_t>(capacity), netId);
@@ -296,11 +297,15 @@ int CNetDriver::Receive(uint8_t* buffer, int capacity, int& sender) {
     return -1;
   }
   lastReceivedSafeId_ = safeId;
-  if (context_.firstSession) {
-    sender = netId == kServerNetId ? 0 : netId + 1;
-  } else {
-    sender = NetIdToPlayer(netId);
-  }
+  // Players are named as Send names them: by setup number on the setup screen, else by game
+  // player. The destination tells the game whether a message for every player came to it alone.
+  auto player = [this](int id) {
+    if (context_.firstSession) return id == kServerNetId ? 0 : (IsClientNetId(id) ? id + 1 : -1);
+    return NetIdToPlayer(id);
+  };
+  sender = player(netId);
+  const int destination = endpoint_->LastDestination();
+  lastReceivedDestination_ = destination == kAllPlayers ? kToAllPlayers : player(destination);
   received_.Push(buffer, static_cast<size_t>(n), safeId, -1, -1, sender, context_.Now());
   return n - static_cast<int>(kSafeIdSize);
 }

@@ -149,6 +149,7 @@ class CNetDriver : public INetDriver {
   const NetMessageHistory* ReceivedHistory() const override { return &received_; }
   int FindReceivedSafeID(int32_t safeId) const override { return received_.Find(safeId); }
   int32_t LastReceivedSafeID() const override { return lastReceivedSafeId_; }
+  int LastReceivedDestination() const override { return lastReceivedDestination_; }
   int32_t SafeIdCounter() const { return safeIdCounter_; }
   // From the loss of the server to the session-ready event that ends the change.
   bool HostChangeUnderWay() const;
@@ -193,6 +194,7 @@ class CNetDriver : public INetDriver {
   int32_t previousServerPlayer_ = -1;
   int32_t presetSafeId_ = -1;
   int32_t lastReceivedSafeId_ = -1;
+  int32_t lastReceivedDestination_ = -1;
   std::optional<uint32_t> lingerStart_;
   int32_t historyEnabled_ = 1;
   NetMessageHistory sent_{false};

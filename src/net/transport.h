@@ -35,8 +35,6 @@ constexpr uint32_t kReceiveWindow = 1024;
 constexpr int kMaxReadsPerUpdate = 4096;
 // At most this many servers are listed after a discovery.
 constexpr size_t kMaxDiscoveredServers = 100;
-// A client slot heard from within this many resend periods is in use: no connection takes it.
-constexpr uint32_t kSlotInUseFor = 2;
 
 // Events returned by Update.
 enum NetEventCode : int {
@@ -169,6 +167,9 @@ class NetPeer {
   // The payload of the next deliverable data datagram and its sender's net id; its length, or
   // -1 when none (or it does not fit `capacity`, when it is dropped).
   virtual int ReceiveNext(uint8_t* buffer, size_t capacity, int& sender) = 0;
+  // The destination the last message ReceiveNext gave was sent to: a client's net id, 7 the
+  // server, or 1000 every player (a relayed copy keeps the destination its sender wrote).
+  int32_t LastDestination() const { return lastDestination_; }
   // Sends data (NETMSG_DATA) or setup data (NETMSG_SETUPDATA) to a net id or 1000; the server
   // writes `sender` as the source (10000 itself). The bytes sent, or -1.
   virtual int SendData(const uint8_t* data, size_t size, int destination, int sender = 10000) = 0;
@@ -261,6 +262,7 @@ class NetPeer {
   int ownNameEntry_ = -1;
   uint8_t tag_ = 0;
   NetSocketInfo sockets_;
+  int32_t lastDestination_ = kNoNetId;
 };
 
 // ---------------------------------------------------------------- server
@@ -282,6 +284,8 @@ class NetServerBase : public NetPeer {
   virtual void KickPlayer(int id) = 0;
 
   int32_t ClientCount() const { return clientCount_; }
+  // Whether a slot holds a connection request still waiting for its NETMSG_SYN.
+  bool IsPending(int id) const { return id >= 0 && id < kClientSlots && clients_[id].pending != 0; }
   bool Listening() const { return listening_ != 0; }
   bool IsConnected(int id) const { return id >= 0 && id < kClientSlots && clients_[id].connected != 0; }
   void SetClosed(bool closed) { closed_ = closed ? 1 : 0; }
@@ -301,6 +305,10 @@ class NetServerBase : public NetPeer {
     PingRecord ping;
     uint32_t lastHeard = 0;
     int32_t lost = 0;
+    // A connection request answered whose NETMSG_SYN has not come: the slot holds no player yet
+    // (it is not connected); the net id the request named (-1 a first connection).
+    uint8_t pending = 0;
+    int32_t pendingSource = kNoNetId;
   };
   ClientSlot clients_[kClientSlots];
   int32_t listening_ = 0;
@@ -360,7 +368,11 @@ class NetServer : public NetServerBase {
   void HandleData(const DatagramHeader& h, const uint8_t* payload, const platform::net::SocketAddress& from);
   void HandleAck(const DatagramHeader& h, const platform::net::SocketAddress& from);
   void HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& result);
-  void HandleSyn(const DatagramHeader& h, const platform::net::SocketAddress& from);
+  void HandleSyn(const DatagramHeader& h, const platform::net::SocketAddress& from, NetEvent& event, int& result);
+  // The pending request of a slot becomes the player's connection, from the address of its
+  // NETMSG_SYN: false when the session has no room for it.
+  bool CompleteConnection(int id, const platform::net::SocketAddress& from);
+  void DropPending(int id);
   void HandleReady(const DatagramHeader& h, const platform::net::SocketAddress& from, int& result);
   void ReadDiscovery();
   void Refuse(const platform::net::SocketAddress& to);

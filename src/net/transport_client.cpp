@@ -270,6 +270,7 @@ int NetClient::ReceiveNext(uint8_t* buffer, size_t capacity, int& sender) {
   }
   std::copy(record->payload.begin(), record->payload.end(), buffer);
   sender = record->header.source;
+  lastDestination_ = record->header.destination;
   queues_[sequence].PopNext();
   return static_cast<int>(length);
 }

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "base/log_manager.h"
+#include "net/game_message_types.h"
 #include "net/transport.h"
 
 namespace kvz {
@@ -115,16 +116,62 @@ int NetServer::FindOrAddClient(const SocketAddress& address) {
     }
   }
   if (clientCount_ + 1 >= playerCount_) return -1;
-  for (int c = 0; c < kClientSlots; ++c) {
-    if (clients_[c].connected) continue;
-    clientSockets_[c] = OpenSocket(-1, false);
-    if (!clientSockets_[c]) return -1;
-    clientAddresses_[c] = address;
-    clients_[c].connected = 1;
-    ++clientCount_;
-    return c;
+  // A request takes a free slot as a pending one: it becomes the player's connection with its
+  // NETMSG_SYN (CompleteConnection). Until then it holds no player's place: it is not counted,
+  // and when no slot is free the request that waited longest gives way, so a stranger who
+  // never answers keeps nobody out.
+  int free = -1;
+  for (int c = 0; c < kClientSlots && free < 0; ++c) {
+    if (!clients_[c].connected && !clients_[c].pending) free = c;
   }
-  return -1;
+  if (free < 0) {
+    for (int c = 0; c < kClientSlots; ++c) {
+      if (clients_[c].pending && (free < 0 || Now() - clients_[c].lastHeard > Now() - clients_[free].lastHeard)) free = c;
+    }
+    if (free < 0) return -1;
+    DropPending(free);
+  }
+  clientSockets_[free] = OpenSocket(-1, false);
+  if (!clientSockets_[free]) return -1;
+  clientAddresses_[free] = address;
+  clients_[free].pending = 1;
+  clients_[free].pendingSource = kNoNetId;
+  return free;
+}
+
+void NetServer::DropPending(int id) {
+  if (!IsPending(id)) return;
+  ClientSlot& c = clients_[id];
+  c.pending = 0;
+  c.pendingSource = kNoNetId;
+  clientSockets_[id].reset();
+  clientAddresses_[id] = {};
+  RemoveQueuedFor(id);
+  // On the setup screen the name came with the request; a player of the last session keeps his.
+  if (context_.firstSession) FreeName(id);
+}
+
+bool NetServer::CompleteConnection(int id, const SocketAddress& from) {
+  ClientSlot& c = clients_[id];
+  if (clientCount_ + 1 >= playerCount_) {
+    DropPending(id);
+    return false;
+  }
+  c.pending = 0;
+  c.connected = 1;
+  c.lastHeard = Now();
+  ++clientCount_;
+  // The connection is the program that answered, whichever port of its computer it asked from.
+  clientAddresses_[id] = from;
+  if (netIdMap_) {
+    (*netIdMap_)[c.pendingSource == kNoNetId ? id : c.pendingSource] = id;
+    if (clientCount_ + 1 == playerCount_) migrationWait_.reset();
+  }
+  // A player who came back to a new server has had its call.
+  if (c.pendingSource != kNoNetId) RemoveQueued(kForceConnectId, c.pendingSource, NETMSG_FORCECON);
+  c.pendingSource = kNoNetId;
+  context_.ReportStatus(3, id);
+  return true;
 }
 
 void NetServer::DropPlayer(int id) {
@@ -261,6 +308,17 @@ void NetServer::Relay(int source, Sequence sequence) {
     if (record.placeholder) continue;
     DatagramHeader header = record.header;
     const int destination = header.destination;
+    // A game message of a kind every computer must carry out alike goes to all or to nobody: one
+    // a player's program addresses to some computers only would change their worlds alone. A
+    // command batch takes its road through the server's game, which relays it itself.
+    if (sequence == kDataSequence && !record.payload.empty()) {
+      const int type = record.payload[0];
+      if (GoesToEveryPlayer(type) && destination != kAllPlayers) {
+        context_.LogDropped(clientAddresses_[source].ip, "game message", "addressed to some players only");
+        continue;
+      }
+      if (RelayedByServerGame(type)) continue;
+    }
     for (int c = 0; c < kClientSlots; ++c) {
       if (!clients_[c].connected || c == source) continue;
       if (destination != kAllPlayers && destination != c) continue;
@@ -321,6 +379,7 @@ int NetServer::ReceiveNext(uint8_t* buffer, size_t capacity, int& sender) {
     }
     std::copy(record->payload.begin(), record->payload.end(), buffer);
     sender = record->header.source;
+    lastDestination_ = record->header.destination;
     queue.PopNext();
     return static_cast<int>(length);
   }
@@ -437,6 +496,8 @@ void NetServer::Refuse(const SocketAddress& to) {
 }
 
 std::string NetServer::SlotRefusal(const SocketAddress& from) const {
+  // A server that left takes nobody, on the setup screen neither.
+  if (state_ == kStateLingering) return "the server is leaving";
   // On the setup screen the latest connection of a computer takes its slot.
   if (context_.firstSession) return {};
   // Nobody joins a session that runs: no message carries a running game to a newcomer, and a
@@ -446,14 +507,16 @@ std::string NetServer::SlotRefusal(const SocketAddress& from) const {
   // connection falls silent. (A late copy of a connected client's own request is refused as
   // well: the client, connected already, ignores the refusal.)
   if (state_ == kStateRunning) return "the session runs";
-  // While the players come back to a new server, a slot whose computer still sends is taken by
-  // nobody else, even from that computer's address.
+  // A session being started has its players: the request is refused at once rather than answered
+  // by a server that will not play with it.
+  if (state_ == kStateWaitReady) return "the session is starting";
+  // While the players come back to a new server, a request only holds a slot (pending) until its
+  // program answers with NETMSG_SYN; from then on the slot is that program's, and no request
+  // from another port of its computer takes it (a player's program asks from one socket, so
+  // such a request is not his). Requests without an answer, however many, keep nobody out.
   for (int c = 0; c < kClientSlots; ++c) {
-    const ClientSlot& slot = clients_[c];
-    if (!slot.connected || clientAddresses_[c].ip != from.ip || clientAddresses_[c] == from) continue;
-    if (Now() - slot.lastHeard < kSlotInUseFor * resendPeriod_) {
-      return "the slot of net id " + std::to_string(c) + " is in use";
-    }
+    if (!clients_[c].connected || clientAddresses_[c].ip != from.ip || clientAddresses_[c] == from) continue;
+    return "the slot of net id " + std::to_string(c) + " is in use";
   }
   return {};
 }
@@ -463,9 +526,15 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
   std::string name;
   std::string reason;
   const bool nameOk = DecodeConnect(payload, h.length, name, reason);
+  // A migrated server takes back the players of the last session, each from the address that
+  // session knew for him.
+  auto knownAddress = [&]() {
+    return !IsClientNetId(h.source) || context_.playerAddress[h.source].address == 0 ||
+           context_.playerAddress[h.source].address == from.ip;
+  };
   const bool knownPlayer = ownNetId_ == kNoNetId
                                ? h.source == kNoNetId
-                               : (context_.SlotOfNetId(h.source) >= 0 && h.source != ownNetId_);
+                               : (context_.SlotOfNetId(h.source) >= 0 && h.source != ownNetId_ && knownAddress());
   int slot = -1;
   const std::string taken = nameOk && knownPlayer ? SlotRefusal(from) : std::string();
   if (nameOk && knownPlayer && taken.empty() && h.tag == tag_ && !closed_) slot = FindOrAddClient(from);
@@ -475,11 +544,10 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
     Refuse(from);
     return;
   }
-  // A player who came back to a new server has had its call.
-  if (h.source != kNoNetId) RemoveQueued(kForceConnectId, h.source, NETMSG_FORCECON);
   ClientSlot& c = clients_[slot];
   c.lastHeard = Now();
   c.dropped = 0;
+  if (c.pending) c.pendingSource = h.source;
   if (context_.firstSession) FreeName(slot);
   // A client slot is always a valid name slot; saying so keeps the compiler, which sees FreeName's
   // own range test inlined here, from reporting an index past the names.
@@ -494,13 +562,14 @@ void NetServer::HandleConnect(const DatagramHeader& h, const uint8_t* payload, c
   LogNet("\nNet: Send connection acknowledge to client (NetID == %d)", slot);
   StartPing(c.ping, 1, NETMSG_SYN);
   if (context_.firstSession) ready_[slot] = 0;
-  if (netIdMap_) {
-    (*netIdMap_)[h.source == kNoNetId ? slot : h.source] = slot;
-    if (clientCount_ + 1 == playerCount_) migrationWait_.reset();
+  // A connection the session had already (a repeated request of its own address): the
+  // answer is all. A new one is reported once its NETMSG_SYN makes it the player's.
+  if (c.connected && !context_.firstSession) return;
+  if (c.connected) {
+    context_.ReportStatus(3, slot);
+    event.netId = slot;
+    result = kNetClientConnected;
   }
-  context_.ReportStatus(3, slot);
-  event.netId = slot;
-  result = kNetClientConnected;
 }
 
 void NetServer::HandleData(const DatagramHeader& h, const uint8_t* payload, const SocketAddress& from) {
@@ -579,13 +648,24 @@ void NetServer::HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& 
   result = kNetPlayerLeft;
 }
 
-void NetServer::HandleSyn(const DatagramHeader& h, const SocketAddress& from) {
+void NetServer::HandleSyn(const DatagramHeader& h, const SocketAddress& from, NetEvent& event, int& result) {
   const int id = h.source;
+  // The answer to a pending request, from a port of the computer that asked: the slot becomes
+  // this program's connection.
+  const bool answer = IsPending(id) && clientAddresses_[id].ip == from.ip;
+  if (answer && !CompleteConnection(id, from)) {
+    Refuse(from);
+    return;
+  }
   if (!IsClientNetId(id) || !clients_[id].connected) {
     LogUnknownPlayer(from);
     return;
   }
   SendAck(h);
+  if (answer) {
+    event.netId = id;
+    result = kNetClientConnected;
+  }
   if (state_ == kStateAccepting) CompletePing(clients_[id].ping, h.id, NETMSG_SYN);
   if (context_.GameToNetEmpty() && !ready_[id]) {
     if (context_.firstSession) ready_[id] = 1;
@@ -648,7 +728,7 @@ void NetServer::HandleDatagram(const DatagramHeader& h, const uint8_t* payload, 
       }
       break;
     case NETMSG_SYN:
-      HandleSyn(h, from);
+      HandleSyn(h, from, event, result);
       break;
     case NETMSG_READY:
       HandleReady(h, from, result);
@@ -748,6 +828,11 @@ int NetServer::CheckTimeouts() {
   const uint32_t t = resendPeriod_;
   bool lost = false;
   for (ClientSlot& c : clients_) c.lost = 0;
+  // A request whose program has not answered for as long as a player is waited for was never a
+  // player: it goes without a word.
+  for (int id = 0; id < kClientSlots; ++id) {
+    if (clients_[id].pending && now - clients_[id].lastHeard > 10 * t) DropPending(id);
+  }
   auto warn = [&](int player) {
     if (context_.serverWarned && now - context_.lastServerWarning <= 20 * t) return;
     context_.ReportStatus(0, player);

@@ -28,9 +28,11 @@ constexpr uint32_t kMaxModeSide = 65535;
 // four bytes, which the identifier's own fields leave unused. A file written with an earlier
 // layout under the same version word then no longer matches any driver and is rebuilt as a
 // file from another machine is. Revision 1: the device GUID at byte 208 of the device record
-// (revision 0 had it 12 bytes further on).
+// (revision 0 had it 12 bytes further on). Revision 2: the driver named after the display and
+// the device after the renderer (a file of revision 1 kept the old names, which the setup sheet
+// would have shown on).
 constexpr size_t kLayoutRevisionOffset = 1068;
-constexpr uint32_t kLayoutRevision = 1;
+constexpr uint32_t kLayoutRevision = 2;
 static_assert(kLayoutRevisionOffset + 4 == gfx::kDeviceIdentifierRecordSize);
 
 class Writer {

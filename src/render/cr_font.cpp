@@ -7,6 +7,7 @@
 
 #include "platform/gfx/types.h"
 #include "render/renderer.h"
+#include "render/text_markup.h"
 
 namespace kvz {
 
@@ -99,11 +100,9 @@ Token NextToken(const char* text, int i, int length) {
     t.kind = Token::kGlyph;
     t.code = '{';
     t.length = 2;
-  } else if (i + 7 < length && text[i + 7] == '}') {
+  } else if (IsColourCode(text, i, length)) {
     t.kind = Token::kColour;
-    t.rgb = (static_cast<uint32_t>(crParseHexByte(text + i + 1)) << 16) |
-            (static_cast<uint32_t>(crParseHexByte(text + i + 3)) << 8) |
-            static_cast<uint32_t>(crParseHexByte(text + i + 5));
+    t.rgb = ColourCodeRgb(text, i);
     t.length = 8;
   } else if (i + 1 < length && text[i + 1] == '}') {
     t.kind = Token::kResetColour;

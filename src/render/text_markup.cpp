@@ -14,6 +14,8 @@ constexpr int kMaxScaleTenths = 10000;
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
+bool IsHexDigit(char ch) { return IsDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
+
 TextMarkup Make(TextMarkup::Kind kind, int length, int value = 0) {
   TextMarkup m;
   m.kind = kind;
@@ -43,6 +45,19 @@ TextMarkup ReadNumberCode(const char* text, int i, int n) {
 
 }  // namespace
 
+bool IsColourCode(const char* text, int i, int n) {
+  if (i + 7 >= n || text[i] != '{' || text[i + 7] != '}') return false;
+  for (int k = i + 1; k < i + 7; ++k) {
+    if (!IsHexDigit(text[k])) return false;
+  }
+  return true;
+}
+
+uint32_t ColourCodeRgb(const char* text, int i) {
+  return (static_cast<uint32_t>(crParseHexByte(text + i + 1)) << 16) |
+         (static_cast<uint32_t>(crParseHexByte(text + i + 3)) << 8) | static_cast<uint32_t>(crParseHexByte(text + i + 5));
+}
+
 int MarkupTextLength(const char* text, int length) {
   if (!text) return 0;
   if (length < 0) return static_cast<int>(std::strlen(text));
@@ -56,11 +71,7 @@ TextMarkup ReadTextMarkup(const char* text, int i, int n) {
 
   const char next = text[i + 1];
   if (next == '{') return Make(TextMarkup::kGlyph, 2, '{');
-  if (i + 7 < n && text[i + 7] == '}') {
-    const int rgb = (crParseHexByte(text + i + 1) << 16) | (crParseHexByte(text + i + 3) << 8) |
-                    crParseHexByte(text + i + 5);
-    return Make(TextMarkup::kColour, 8, rgb);
-  }
+  if (IsColourCode(text, i, n)) return Make(TextMarkup::kColour, 8, static_cast<int>(ColourCodeRgb(text, i)));
   switch (next) {
     case '}':
       return Make(TextMarkup::kResetColour, 2);

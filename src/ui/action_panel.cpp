@@ -295,6 +295,9 @@ ActionPanel::ActionPanel(int infoMode) : ActionPanel(infoMode, true) {
   }
   for (IconButton* b : firstList_) EmptyButton(b);
   for (IconButton* b : secondList_) EmptyButton(b);
+  // The action buttons start empty too: a building fills only those it offers (the headquarters
+  // one of four), and a button left with no icon drew a corner of whatever texture has index 0.
+  for (IconButton* b : actions_) EmptyButton(b);
   for (IconButton* b : arrows_) b->state = kIconStateUnusable;
   LoadIcons(GetWindowManager().GetSkinDir(), "icons");
 }
@@ -468,6 +471,12 @@ int ActionPanel::SelectTab(int index) {
 
 void ActionPanel::LoadIcons(const char* directory, const char* base) {
   LoadIconSheets(directory, base, sheets_);
+  // The empty buttons draw the empty icon from its sheet, which was not loaded when they were
+  // emptied at construction.
+  for (int i = 0; i < GetChildCount(); ++i) {
+    auto* b = dynamic_cast<IconButton*>(GetChild(i));
+    if (b != nullptr && b->Icon() == kEmptyIcon) b->SetTexture(sheets_[static_cast<size_t>(b->GetIconSheet(kEmptyIcon))]);
+  }
   static constexpr IconId kArrowIcons[kPanelArrowCount] = {0x2000002u, 0x2000003u, 0x2000000u,
                                                             0x2000001u, 0x2000002u, 0x2000003u};
   for (int tag = 0; tag < kPanelArrowCount; ++tag) {
@@ -513,6 +522,12 @@ void ActionPanel::SetActionIcon(int button, IconId icon) {
   IconButton* b = actions_[static_cast<size_t>(button)];
   b->SetIcon(icon);
   b->SetTexture(sheets_[static_cast<size_t>(b->GetIconSheet(icon))]);
+  // A button given an action takes clicks (an empty one does not).
+  if (icon == kEmptyIcon) {
+    b->SetFlags(kWidgetNoHit);
+  } else {
+    b->ClearFlags(kWidgetNoHit);
+  }
 }
 
 void ActionPanel::SetActionTooltip(int button, const char* text) {

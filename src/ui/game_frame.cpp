@@ -33,6 +33,7 @@
 #include "render/screen_marks.h"
 #include "render/screens.h"
 #include "render/transparent_meshes.h"
+#include "ui/hud_windows.h"
 #include "ui/message_list.h"
 #include "ui/status_bars.h"
 #include "ui/view_overlays.h"
@@ -130,12 +131,24 @@ void DetailPass(Grid& grid) {
   crSetColorOp(gfx::kTopDisable, gfx::kTaTexture, gfx::kTaCurrent, 2);
 }
 
-// A line of the built-in font, right-aligned 4 pixels from the screen's right edge.
+// The right edge of the debug lines at the top of the screen: the screen's, or the compass's left
+// edge while the compass stands in that corner (it is drawn over the world afterwards and would
+// cover them).
+float TopLinesRightEdge() {
+  const Compass* compass = GetHudPanels().compass;
+  if (compass && compass->IsVisible()) return static_cast<float>(compass->Rect().x0);
+  return static_cast<float>(Renderer().ScreenWidth());
+}
+
+// A line of the built-in font 0 at its own size, right-aligned 4 pixels from the right edge of the
+// top lines. The size is set here: the font's size is one setting for all three fonts, and what
+// another text left there (a menu's large font) would scale the line out of its place.
 void RightAlignedLine(const char* text, float y, ArgbColor colour) {
   crSetRenderMode(CR_MODE_OVERLAY);
   crSetFont(0);
+  crSetTextSize(-1.0f, -1.0f, 0.0f);
   crSetTextColor(colour);
-  const float x = static_cast<float>(Renderer().ScreenWidth()) - crTextWidth(text) - 4.0f - 0.5f;
+  const float x = TopLinesRightEdge() - crTextWidth(text) - 4.0f - 0.5f;
   crDrawText(x, y, text, -1);
 }
 
@@ -219,6 +232,16 @@ void IsleLabel(Grid& grid) {
   } else if (cluster->isle == 0) {
     NetMessages().Add(Texts().Get("i_pbase"), -1.0f, -1.0f, -1, true, false);
   }
+}
+
+// The mission goals' window stands an eighth of the screen down, where the mission's text box
+// (drawn over the windows) may lie: while the box is shown the window stands under it.
+void PlaceGoalsWindow(int textBoxBottom) {
+  MissionGoalsPanel* goals = GetHudPanels().goalsPanel;
+  if (goals == nullptr) return;
+  const WidgetRect r = goals->Rect();
+  const int top = std::max(Renderer().ScreenHeight() / 8, textBoxBottom > 0 ? textBoxBottom + 4 : 0);
+  if (r.y0 != top) goals->SetRect({r.x0, top, r.x1, top + r.Height()});
 }
 
 // Step 16: the status bars over the drawn entities, through the screen transform in slot 0.
@@ -471,6 +494,10 @@ void DrawMissionFrame() {
   WorldIdentity();
   DrawLensFlares();
   windows.UpdateGameCursor();
+  // The mission's text box lies over the top left corner from 31.5 down, drawn over the windows.
+  const int textBoxBottom =
+      Missions().BriefingRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  PlaceGoalsWindow(textBoxBottom);
   windows.DrawAll();
 
   // Status icons at the top centre, 26 pixels apart: the camera following the selection, the
@@ -488,12 +515,15 @@ void DrawMissionFrame() {
     if (GetCameraState().flight.active) icon(0.1875f, 0.5625f);
   }
 
-  // The mission's text box lies over the top left corner from 31.5 down, where the game messages
-  // start (16, 16) and where the centred network list's line (a sixth of the screen down) meets
-  // a box of three lines: the lists at the top start under the box while it is shown, so that
-  // neither covers the other.
-  const int boxBottom =
-      Missions().BriefingRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  // The text box covers where the game messages start (16, 16) and where the centred network
+  // list's line (a sixth of the screen down) meets a box of three lines: the lists at the top
+  // start under the box while it is shown, so that neither covers the other.
+  int boxBottom = textBoxBottom;
+  // The mission goals' window lies in the same upper band, centred: while it is open the lists
+  // start under it, so that a passing line (the isle's name) does not run through its title.
+  if (const MissionGoalsPanel* goals = GetHudPanels().goalsPanel; goals && goals->IsVisible()) {
+    boxBottom = std::max(boxBottom, goals->DrawnBottom() + 4);
+  }
   GameMessages().Draw(gameTime, boxBottom);
   NetMessages().Draw(gameTime, boxBottom);
   ChatMessages().Draw(gameTime);

@@ -395,8 +395,14 @@ void GameInput::OnKey(int code, int pressed) {
     ToggleActionPanelDocked();
   } else if (code == kCodeEscape) {
     switch (mode) {
+      case AppMode::MainMenu:
+        // Back to the page the one on top was opened from, wherever the pointer is.
+        CloseTopMenuPage();
+        break;
       case AppMode::InGameMenu:
-        HideMainMenu();
+        // A page over the menu goes back to the menu, which stays over the paused mission; only
+        // Esc on the menu itself leaves it and lets the mission run on.
+        if (!CloseTopMenuPage()) HideMainMenu();
         break;
       case AppMode::Mission:
         EscCascade();

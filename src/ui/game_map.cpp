@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "entities/entity.h"
 #include "entities/entity_state.h"
@@ -101,17 +102,19 @@ void DrawGameMapFrame(int texture, float x0, float y0, float x1, float y1) {
 
 namespace {
 
-struct MapButton {
-  int hudIcon;
-  const char* sheet;
-  int tag;  // zoom step for the zoom row; arrow tag bits for the arrows
-};
-
 void OnZoomButton(Widget* button, void* map) {
   static_cast<GameMap*>(map)->SetZoom(static_cast<int32_t>(static_cast<int>(button->tag)));
 }
 
 void OnPanArrow(Widget* button, void* map) { static_cast<GameMap*>(map)->Pan(static_cast<int>(button->tag)); }
+
+// The icon sheet ("icons0".."icons4" of the skin) that holds a button's icon: the one the icon
+// table names for it, as for every other HUD icon. A sheet named apart from the table drew the
+// buttons from cells that hold other icons or none.
+void SetIconSheet(IconButton& button) {
+  const std::string sheet = "icons" + std::to_string(button.GetIconSheet(button.Icon()));
+  button.SetTexture(GetUiTexture(GetWindowManager().GetSkinDir(), sheet.c_str(), kInterfaceGroup));
+}
 
 }  // namespace
 
@@ -130,7 +133,7 @@ GameMap::GameMap(const Grid* grid) : Widget(WidgetRect{}), grid_(grid) {
     auto* b = new IconButton({8 + 26 * i, c, 32 + 26 * i, c + 24});
     const IconId icon = kHudIconBase + static_cast<uint32_t>(zooms[i][0]);
     b->SetIcon(icon);
-    b->SetTexture(GetUiTexture(GetWindowManager().GetSkinDir(), "icons2", kInterfaceGroup));
+    SetIconSheet(*b);
     b->SetTooltip(HudIconText(zooms[i][0]));
     b->SetHelpText(HudIconHelp(zooms[i][0]));
     b->tag = static_cast<uint32_t>(zooms[i][1]);
@@ -141,18 +144,17 @@ GameMap::GameMap(const Grid* grid) : Widget(WidgetRect{}), grid_(grid) {
   const struct {
     WidgetRect rect;
     int icon;
-    const char* sheet;
     uint32_t tag;
   } arrows[8] = {
-      {{c / 2 - 16, 8, c / 2 + 16, 40}, 13, "icons2", 1},       {{c - 40, 8, c - 8, 40}, 14, "icons2", 3},
-      {{c - 40, c / 2 - 16, c - 8, c / 2 + 16}, 15, "icons2", 2}, {{c - 40, c - 40, c - 8, c - 8}, 16, "icons3", 6},
-      {{c / 2 - 16, c - 40, c / 2 + 16, c - 8}, 17, "icons3", 4}, {{8, c - 40, 40, c - 8}, 18, "icons3", 12},
-      {{8, c / 2 - 16, 40, c / 2 + 16}, 19, "icons3", 8},        {{8, 8, 40, 40}, 20, "icons3", 9},
+      {{c / 2 - 16, 8, c / 2 + 16, 40}, 13, 1},       {{c - 40, 8, c - 8, 40}, 14, 3},
+      {{c - 40, c / 2 - 16, c - 8, c / 2 + 16}, 15, 2}, {{c - 40, c - 40, c - 8, c - 8}, 16, 6},
+      {{c / 2 - 16, c - 40, c / 2 + 16, c - 8}, 17, 4}, {{8, c - 40, 40, c - 8}, 18, 12},
+      {{8, c / 2 - 16, 40, c / 2 + 16}, 19, 8},        {{8, 8, 40, 40}, 20, 9},
   };
   for (int i = 0; i < 8; ++i) {
     auto* b = new IconButton(arrows[i].rect);
     b->SetIcon(kHudIconBase + static_cast<uint32_t>(arrows[i].icon));
-    b->SetTexture(GetUiTexture(GetWindowManager().GetSkinDir(), arrows[i].sheet, kInterfaceGroup));
+    SetIconSheet(*b);
     b->SetTooltip(HudIconText(arrows[i].icon));
     b->SetHelpText(HudIconHelp(arrows[i].icon));
     b->tag = arrows[i].tag;
@@ -173,11 +175,8 @@ void GameMap::LoadTextures() {
 
 void GameMap::ReloadSkin() {
   LoadTextures();
-  const char* skin = GetWindowManager().GetSkinDir();
-  for (IconButton* b : zoomButtons_) b->SetTexture(GetUiTexture(skin, "icons2", kInterfaceGroup));
-  for (int i = 0; i < 8; ++i) {
-    arrows_[static_cast<size_t>(i)]->SetTexture(GetUiTexture(skin, i < 3 ? "icons2" : "icons3", kInterfaceGroup));
-  }
+  for (IconButton* b : zoomButtons_) SetIconSheet(*b);
+  for (IconButton* b : arrows_) SetIconSheet(*b);
 }
 
 void GameMap::WorldBounds(float& x0, float& x1, float& z0, float& z1) const {

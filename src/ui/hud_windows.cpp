@@ -160,7 +160,11 @@ int ForecastPanel::Draw(const WidgetPoint* origin) {
     crSetTexture(icons_, 0);
     DrawTexturedQuad(x0 + 8.0f, x0 + 40.0f, static_cast<float>(rowY), static_cast<float>(rowY + 32), u0, u0 + 0.5f, v0,
                      v0 + 0.5f, false);
-    float when = light.dayLength * light.dayOffset + game.weatherSchedule[i].startTime;
+    // Each record takes over at its own start (the one in force stays until the next one's
+    // start), so a row shows the start of the record it names. The old reading, in which a
+    // record took over when the one before it began, labelled record i + 1 with record i's start
+    // and showed every change one period early.
+    float when = light.dayLength * light.dayOffset + game.weatherSchedule[i + 1].startTime;
     if (light.dayLength > 0.0f) when = std::fmod(when, light.dayLength);
     ClockOfDay(when, light.dayLength, hours, minutes);
     std::snprintf(text, sizeof(text), "%02d:%02d %s %3.1f%s %3.1f%s", hours, minutes, texts.Get(WeatherKey(rolled.type)),
@@ -545,6 +549,13 @@ void MissionGoalsPanel::LoadTextures() {
 }
 
 void MissionGoalsPanel::ReloadSkin() { LoadTextures(); }
+
+int MissionGoalsPanel::DrawnBottom() const {
+  // The goal lines end 2 pixels above the rectangle's bottom (they start 14 below the title, the
+  // rectangle ends 16 below it and their heights); the mission's box reaches 49 + 2 lines below.
+  const int h0 = static_cast<int>(TextHeight(PlainFont(0), nullptr));
+  return Rect().y1 - 2 + 49 + 2 * h0;
+}
 
 int MissionGoalsPanel::Draw(const WidgetPoint* origin) {
   if (!IsVisible()) return 0;

@@ -94,6 +94,9 @@ class MissionGoalsPanel : public Widget {
   MissionGoalsPanel();
   void ReloadSkin() override;
   int Draw(const WidgetPoint* origin) override;
+  // The bottom edge of what the window draws on the screen: the box that names the mission and
+  // the turn hangs under its rectangle.
+  int DrawnBottom() const;
 
  private:
   void LoadTextures();

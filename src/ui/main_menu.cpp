@@ -641,9 +641,39 @@ void ShowMainMenu() {
   if (m.page) m.page->Open(nullptr);
 }
 
+namespace {
+
+// The page shown on top of the main page: the one whose covered chain leads down to it; the main
+// page itself when nothing is open over it.
+MenuPage* TopPageOver(MenuPage* page) {
+  Widget* top = page;
+  while (top->Parent() != nullptr) top = top->Parent();
+  return dynamic_cast<MenuPage*>(top);
+}
+
+}  // namespace
+
+bool CloseTopMenuPage() {
+  MainMenuState& m = GetMainMenu();
+  if (!m.shown || m.page == nullptr) return false;
+  MenuPage* top = TopPageOver(m.page);
+  if (top == nullptr || top == m.page) return false;
+  PlayMenuClick();
+  top->Close();
+  return true;
+}
+
 void HideMainMenu() {
   MainMenuState& m = GetMainMenu();
-  if (m.shown && m.page) m.page->Close();
+  if (!m.shown || m.page == nullptr) return;
+  // A page left open over the main page stayed on the screen, and took clicks, over the mission
+  // that the main page's leave had let run again.
+  for (int depth = 0; depth < 64; ++depth) {
+    MenuPage* top = TopPageOver(m.page);
+    if (top == nullptr || top == m.page) break;
+    top->Close();
+  }
+  m.page->Close();
 }
 
 void ForgetMainMenu(bool deleteWindow) {

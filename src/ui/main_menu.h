@@ -79,7 +79,14 @@ MenuPage* BuildMainMenuFromText(std::string_view text);
 // logs and starts the exit.
 void RegisterMenuCallbacks();
 void ShowMainMenu();
+// Hides the menu: the pages open over the main page close first, last page first, so that none
+// stays on the screen without the menu, then the main page (whose leave callback resumes a
+// mission under it).
 void HideMainMenu();
+// Esc in the menu: the page opened last over the main page closes and the page it covered shows
+// again (the main page, or the page it was opened from), with the menu's click. False when no
+// page lies over the main page (the main page is the menu's top, or no menu is shown).
+bool CloseTopMenuPage();
 // Forgets the built menu: the next ShowMainMenu builds it again. With `deleteWindow` the
 // top-level window the menu shows in (the page, or the page open over it) is removed and
 // deleted first.

@@ -51,7 +51,8 @@ const std::array<WidgetStyle, kWidgetStyleCount> kDefaultStyles = {
 };
 
 // The icon artwork: indices 0..127 are the cells of the two 8 x 8 sheets 0 and 1 in order,
-// 128..199 the cells of the 5 x 5 sheets 2, 3 and 4 in order; a few icons reuse other cells.
+// 128..199 the cells of the 5 x 5 sheets 2, 3 and 4 in order; a few icons take other cells, and
+// two of them reuse another icon's (index 0 that of 48, index 199 that of 123).
 constexpr std::array<uint32_t, kIconCellCount> MakeIconCells() {
   std::array<uint32_t, kIconCellCount> t{};
   for (uint32_t i = 0; i < kIconCellCount; ++i) {
@@ -67,6 +68,17 @@ constexpr std::array<uint32_t, kIconCellCount> MakeIconCells() {
   t[60] = 0x30000027u;
   t[128] = 0x30000000u;
   t[199] = 0x2000007bu;
+  // Two of those are cells of a 5 x 5 sheet lying on an 8 x 8 sheet: index 128's on sheet 0 and
+  // index 60's (the empty icon) on sheet 1 each cover parts of four 8 x 8 cells, whose icons would
+  // show inside them (an empty grid cell showed halves of the academy's tile). The icons whose
+  // own cells lie under them (index 0 already moved) take cells that no other icon of the game
+  // uses: the cells of index 16 and 60, which moved, of indices 61 to 63, which name no icon, and
+  // the last three cells of sheet 4, past index 199.
+  constexpr uint32_t kCovered[7] = {1, 8, 9, 94, 95, 102, 103};
+  constexpr uint32_t kSpare[8] = {0x20000000u | 16u, 0x20000000u | 60u, 0x20000000u | 61u, 0x20000000u | 62u,
+                                  0x20000000u | 63u, 0x30000000u | (4u * 25u + 22u), 0x30000000u | (4u * 25u + 23u),
+                                  0x30000000u | (4u * 25u + 24u)};
+  for (uint32_t k = 0; k < 7; ++k) t[kCovered[k]] = kSpare[k];
   return t;
 }
 

@@ -341,8 +341,8 @@ class AppTest : public ::testing::Test {
     RegistryKey key;
     ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
     WriteSetting(key, SettingId::RunWindowed, windowed);
-    WriteSetting(key, SettingId::DirectDrawDevice, "display (Primary Display Driver)");
-    WriteSetting(key, SettingId::Direct3DDevice, "Direct3D HAL");
+    WriteSetting(key, SettingId::DirectDrawDevice, "Display 1 (primary display)");
+    WriteSetting(key, SettingId::Direct3DDevice, "OpenGL 3.3 core");
     WriteSetting(key, SettingId::GraphicsMode, mode);
     WriteSetting(key, SettingId::ZBuffer, 2u);  // (16, 0): reported first, so last in the renderer's list
     WriteSetting(key, SettingId::RenderDepth, 1u);

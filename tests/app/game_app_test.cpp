@@ -43,7 +43,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "Starting to check drivers and modes.",
       "Drivers and modes successfully checked.",
       "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed and stored "
-      "(display (Primary Display Driver), Direct3D HAL, 640x480)",
+      "(Display 1 (primary display), OpenGL 3.3 core, 640x480)",
       "D3D Init OK",
       "Reading sound settings from registry",
       "Initializing text database",
@@ -69,7 +69,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
   // The calls of the later subsystems, in start-up order.
   const std::vector<std::string> order = {
       "ImageInit",         "InstallCrashFilter", "crInit 0 window", "DetectDirectXVersion",
-      "crSelectDevice display Direct3D HAL",    "crCreateDevice 640 480 16 16 0 60 0",
+      "crSelectDevice Display 1 OpenGL 3.3 core",    "crCreateDevice 640 480 16 16 0 60 0",
       "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
       "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
       "SetMusicVolume 70", "VideoInit",          "ScanMusicFiles",
@@ -85,7 +85,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
 
   std::string text;
   ASSERT_TRUE(ReadText(SettingId::DirectDrawDevice, text));
-  EXPECT_EQ(text, "display (Primary Display Driver)");
+  EXPECT_EQ(text, "Display 1 (primary display)");
   ASSERT_TRUE(ReadText(SettingId::GraphicsMode, text));
   EXPECT_EQ(text, "640x480");
   uint32_t value = 99;
@@ -295,8 +295,8 @@ TEST_F(AppTest, DisplaySettingsThatCannotBeStoredAreLoggedAsSuch) {
   ASSERT_TRUE(App().InitInstance({}));
   const std::vector<std::string> setup = LinesStartingWith(LogLines("log.log"), "Setup:");
   const std::vector<std::string> expected = {
-      "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed (display "
-      "(Primary Display Driver), Direct3D HAL, 640x480) but not stored: the settings file cannot be written"};
+      "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed (Display 1 "
+      "(primary display), OpenGL 3.3 core, 640x480) but not stored: the settings file cannot be written"};
   EXPECT_EQ(setup, expected);
 }
 

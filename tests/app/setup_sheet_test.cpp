@@ -45,7 +45,7 @@ CrDriverInfo FakeDriver(const char* name, const char* description, bool bump = f
   CrDriverInfo driver;
   driver.name = name;
   driver.description = description;
-  driver.devices = {FakeDevice("RGB Emulation", bump), FakeDevice("Direct3D HAL", bump)};
+  driver.devices = {FakeDevice("RGB Emulation", bump), FakeDevice("OpenGL 3.3 core", bump)};
   return driver;
 }
 
@@ -100,15 +100,15 @@ TEST_F(SetupSheetTest, ThePrimaryDriverAloneOpensAtTheDefaults) {
          looked = true;
          EXPECT_EQ(p.Title(), "Graphics");
          EXPECT_EQ(Shown(p, IDC_DD_DEVICE), "Y (Primary Display)");
-         EXPECT_EQ(Items(p, IDC_D3D_DEVICE), std::vector<std::string>({"RGB Emulation", "Direct3D HAL"}));
-         EXPECT_EQ(Shown(p, IDC_D3D_DEVICE), "Direct3D HAL");
+         EXPECT_EQ(Items(p, IDC_D3D_DEVICE), std::vector<std::string>({"RGB Emulation", "OpenGL 3.3 core"}));
+         EXPECT_EQ(Shown(p, IDC_D3D_DEVICE), "OpenGL 3.3 core");
          EXPECT_EQ(Items(p, IDC_MODE), std::vector<std::string>({"640x480", "800x600", "1024x768"}));
          EXPECT_EQ(Shown(p, IDC_MODE), "640x480");
-         EXPECT_EQ(Items(p, IDC_ZBUFFER), std::vector<std::string>({"16/16", "16/24", "32/32"}));
-         EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16/16");
-         EXPECT_EQ(Items(p, IDC_RENDER_DEPTH), std::vector<std::string>({"32", "16"}));
-         EXPECT_EQ(Shown(p, IDC_RENDER_DEPTH), "16");
-         EXPECT_EQ(Shown(p, IDC_REFRESH), "70");
+         EXPECT_EQ(Items(p, IDC_ZBUFFER), std::vector<std::string>({"16-bit depth", "16-bit depth, 8-bit stencil", "32-bit depth"}));
+         EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16-bit depth");
+         EXPECT_EQ(Items(p, IDC_RENDER_DEPTH), std::vector<std::string>({"32-bit colour", "16-bit colour"}));
+         EXPECT_EQ(Shown(p, IDC_RENDER_DEPTH), "16-bit colour");
+         EXPECT_EQ(Shown(p, IDC_REFRESH), "70 Hz");
          EXPECT_TRUE(p.GetCheck(IDC_HW_CURSORS));
          EXPECT_FALSE(p.GetCheck(IDC_COLOR_CURSORS));
          EXPECT_TRUE(p.IsWindowEnabled(IDC_COLOR_CURSORS));
@@ -121,13 +121,56 @@ TEST_F(SetupSheetTest, ThePrimaryDriverAloneOpensAtTheDefaults) {
          EXPECT_FALSE(p.IsWindowVisible(IDC_LAND_SHADOWS));
          EXPECT_EQ(Shown(p, IDC_LAND_SHADOWS), "Fast");
          EXPECT_EQ(Shown(p, IDC_OBJ_TEX_SCALE), "Normal size");
-         EXPECT_EQ(Shown(p, IDC_TEX_QUALITY), "16-bit");
+         EXPECT_EQ(Shown(p, IDC_TEX_QUALITY), "16 bits per texel");
          EXPECT_FALSE(p.IsWindowVisible(IDC_ADVANCED));
          EXPECT_FALSE(p.GetCheck(IDC_RUN_WINDOWED));
          EXPECT_FALSE(s.Page(1).Initialised()) << "the sounds page opens only when shown";
        }),
        Driver::Cancel()});
   EXPECT_TRUE(looked);
+}
+
+// The graphics page names what this engine draws with (the display, the OpenGL renderer, the
+// resolution, the depth and texture formats), not another platform's devices, and shows the
+// renderer and version the selected renderer's driver reports, following the choice.
+TEST_F(SetupSheetTest, TheGraphicsPageNamesWhatThisEngineDrawsWith) {
+  CrDriverInfo driver = FakeDriver("DELL U2415", "primary display");
+  driver.devices[0].description = "softpipe, OpenGL 3.3 (Core Profile) Mesa 22.3.6";
+  driver.devices[1].description = "llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 (Core Profile) Mesa 22.3.6";
+  Drivers({driver});
+  Run({Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(0);
+         const PropertyPage& page = p;
+         const struct {
+           int id;
+           const char* text;
+         } words[] = {{IDC_DD_DEVICE, "Display"},          {IDC_D3D_DEVICE, "Renderer"},
+                      {IDC_MODE, "Resolution"},            {IDC_RENDER_DEPTH, "Colour depth"},
+                      {IDC_REFRESH, "Refresh rate"},       {IDC_ZBUFFER, "Depth buffer"},
+                      {IDC_RUN_WINDOWED, "run in a window"}, {IDC_OBJ_TEX_SCALE, "Model texture size"},
+                      {IDC_TEX_QUALITY, "Texture depth"},  {IDC_DETAIL_EMBM, "Bump mapped"}};
+         for (const auto& w : words) {
+           ASSERT_NE(page.Find(w.id), nullptr) << w.id;
+           EXPECT_EQ(page.Find(w.id)->text, w.text) << w.id;
+         }
+         // No word of the other platform is shown anywhere on the page.
+         for (int id = 1000; id < 2100; ++id) {
+           const platform::dialog::Control* c = page.Find(id);
+           if (c == nullptr || !p.IsWindowVisible(id)) continue;
+           for (const char* foreign : {"DD ", "D3D", "Direct", "EMBM", "Z buffer", "HAL"}) {
+             EXPECT_EQ(c->text.find(foreign), std::string::npos) << id << ": " << c->text;
+           }
+         }
+         EXPECT_EQ(Shown(p, IDC_DD_DEVICE), "DELL U2415 (primary display)");
+         EXPECT_EQ(Shown(p, IDC_D3D_DEVICE), "OpenGL 3.3 core");
+         EXPECT_EQ(p.GetWindowText(IDC_RENDERER_INFO),
+                   "llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 (Core Profile) Mesa 22.3.6");
+       }),
+       Driver::Select(IDC_D3D_DEVICE, 0),
+       Driver::Inspect([](PropertySheet& s) {
+         EXPECT_EQ(s.Page(0).GetWindowText(IDC_RENDERER_INFO), "softpipe, OpenGL 3.3 (Core Profile) Mesa 22.3.6");
+       }),
+       Driver::Cancel()});
 }
 
 TEST_F(SetupSheetTest, WithTwoDriversTheLastPrimaryOneIsChosenAndHardwareCursorsStartOff) {
@@ -162,7 +205,7 @@ TEST_F(SetupSheetTest, ChoosingADriverRefillsTheListsBelowIt) {
        }),
        Driver::SelectText(IDC_MODE, "1024x768"), Driver::Select(IDC_REFRESH, 3),
        Driver::SelectText(IDC_MODE, "800x600"),
-       Driver::Inspect([](PropertySheet& s) { EXPECT_EQ(Shown(s.Page(0), IDC_REFRESH), "70"); }), Driver::Cancel()});
+       Driver::Inspect([](PropertySheet& s) { EXPECT_EQ(Shown(s.Page(0), IDC_REFRESH), "70 Hz"); }), Driver::Cancel()});
   EXPECT_TRUE(refused_.empty());
 }
 
@@ -173,9 +216,9 @@ TEST_F(SetupSheetTest, SetDefaultsRefillsOnlyTheDeviceLists) {
        Driver::Click(IDC_SET_DEFAULTS), Driver::Inspect([](PropertySheet& s) {
          PropertyPage& p = s.Page(0);
          EXPECT_EQ(Shown(p, IDC_MODE), "640x480");
-         EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16/16");
+         EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16-bit depth");
          EXPECT_EQ(Shown(p, IDC_OBJ_TEX_SCALE), "Half size");
-         EXPECT_EQ(Shown(p, IDC_TEX_QUALITY), "32-bit");
+         EXPECT_EQ(Shown(p, IDC_TEX_QUALITY), "32 bits per texel");
          EXPECT_TRUE(p.GetCheck(IDC_RUN_WINDOWED));
          EXPECT_TRUE(p.GetCheck(IDC_DETAIL_NORMAL));
          EXPECT_FALSE(p.GetCheck(IDC_DETAIL_NONE));
@@ -198,9 +241,9 @@ TEST_F(SetupSheetTest, StoredValuesAreShownAndAStoredBumpChoiceWithoutBumpCapsSt
   EXPECT_EQ(Run({Driver::Inspect([](PropertySheet& s) {
                    PropertyPage& p = s.Page(0);
                    EXPECT_EQ(Shown(p, IDC_MODE), "800x600");
-                   EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16/24");
-                   EXPECT_EQ(Shown(p, IDC_REFRESH), "85");
-                   EXPECT_EQ(Shown(p, IDC_RENDER_DEPTH), "16");
+                   EXPECT_EQ(Shown(p, IDC_ZBUFFER), "16-bit depth, 8-bit stencil");
+                   EXPECT_EQ(Shown(p, IDC_REFRESH), "85 Hz");
+                   EXPECT_EQ(Shown(p, IDC_RENDER_DEPTH), "16-bit colour");
                    for (int radio = IDC_DETAIL_NONE; radio <= IDC_DETAIL_DOT3; ++radio) EXPECT_FALSE(p.GetCheck(radio));
                    EXPECT_FALSE(p.GetCheck(IDC_HW_CURSORS));
                    EXPECT_EQ(Shown(p, IDC_LANGUAGE), "English");
@@ -221,7 +264,7 @@ TEST_F(SetupSheetTest, OkMakesTheDeviceAndStoresEveryValueInItsOrder) {
                  Driver::Check(IDC_RUN_WINDOWED, true), Driver::Click(IDC_DETAIL_EMBM), Driver::Select(IDC_TEX_QUALITY, 1),
                  Driver::Ok()}),
             kDialogOk);
-  EXPECT_NE(std::find(test::Calls().begin(), test::Calls().end(), "crSelectDevice Y Direct3D HAL"), test::Calls().end());
+  EXPECT_NE(std::find(test::Calls().begin(), test::Calls().end(), "crSelectDevice Y OpenGL 3.3 core"), test::Calls().end());
   EXPECT_NE(std::find(test::Calls().begin(), test::Calls().end(), "crCreateDevice 800 600 32 16 0 70 1"),
             test::Calls().end());
   EXPECT_TRUE(renderer_.bumpMappingEnabled);
@@ -229,7 +272,7 @@ TEST_F(SetupSheetTest, OkMakesTheDeviceAndStoresEveryValueInItsOrder) {
   EXPECT_EQ(CurrentDisplayOptions().DetailTextures, 2);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"RunWindowed", "1"},         {"DirectDrawDevice", "Y (Primary Display)"},
-      {"Direct3DDevice", "Direct3D HAL"}, {"GraphicsMode", "800x600"},
+      {"Direct3DDevice", "OpenGL 3.3 core"}, {"GraphicsMode", "800x600"},
       {"ZBuffer", "0"},             {"RenderDepth", "0"},
       {"DetailTextures", "2"},      {"Refresh", "1"},
       {"LandShadows", "1"},         {"ObjTexScale", "0"},
@@ -342,7 +385,7 @@ TEST_F(SetupSheetTest, WithoutADisplayTheSheetIsAcceptedAsItOpens) {
   const std::vector<std::string> log = LogLines("log.log");
   EXPECT_NE(std::find(log.begin(), log.end(),
                       "Setup: no display to show the setup sheet on; its choices were taken as though OK were pressed "
-                      "and stored (Y (Primary Display), Direct3D HAL, 640x480)"),
+                      "and stored (Y (Primary Display), OpenGL 3.3 core, 640x480)"),
             log.end());
 }
 

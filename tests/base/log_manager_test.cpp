@@ -49,6 +49,46 @@ TEST_F(LogManagerTest, FramesEachFileWithOpenAndCloseLines) {
   EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 }
 
+// Lines written the two ways meet in one channel, each on a line of its own: a writer that
+// begins its line with the break and leaves the end open (the tactical AI, the network), then a
+// writer that ends its own line, goes on a new line; a piece that ends no line continues the open
+// one, as does the end of a line begun by its own writer ("Loading ... " then "OK"). The debugger
+// output gets the same text.
+TEST_F(LogManagerTest, EveryLineStandsOnItsOwnLine) {
+  {
+    CLogManager m;
+    platform::CreateDirectory("logs");
+    ASSERT_EQ(m.Open("a.log"), 0);
+    debugger_.clear();
+    const char* writes[] = {"\nentity 0x00000009 took dmg=119", "src/x.cpp:1: Deleting entity 9\n",
+                            "Loading file f ... ", "OK\n", "\nGroup : convoy", " move ", " free",
+                            "\nGS: tube", "---- CreateUnit: t (00000001)\n", "last\n"};
+    for (const char* w : writes) CLogManager::Printf(m, 0, "%s", w);
+    EXPECT_EQ(debugger_,
+              "\nentity 0x00000009 took dmg=119\nsrc/x.cpp:1: Deleting entity 9\nLoading file f ... OK\n"
+              "\nGroup : convoy move  free\nGS: tube\n---- CreateUnit: t (00000001)\nlast\n");
+  }
+  const std::string text = dir_.Read("logs/a.log");
+  EXPECT_NE(text.find("took dmg=119\nsrc/x.cpp:1: Deleting entity 9\nLoading file f ... OK\n\nGroup : convoy move  free\n"
+                      "GS: tube\n---- CreateUnit: t (00000001)\nlast\n"),
+            std::string::npos)
+      << text;
+}
+
+// A debug line names its source file from the source tree's top, however the compiler named it.
+TEST(SourceTreePath, FromTheLastSourceFolder) {
+  struct Case {
+    const char* file;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"/home/builder/korvane/src/entities/entity_pass.cpp", "src/entities/entity_pass.cpp"},
+                        Case{"../src/base/log_manager.cpp", "src/base/log_manager.cpp"},
+                        Case{"src/game/x.cpp", "src/game/x.cpp"}, Case{"/opt/src/korvane/src/ui/y.cpp", "src/ui/y.cpp"},
+                        Case{"/opt/mysrc/z.cpp", "/opt/mysrc/z.cpp"}, Case{"w.cpp", "w.cpp"}}) {
+    EXPECT_STREQ(SourceTreePath(c.file), c.expected) << c.file;
+  }
+}
+
 TEST_F(LogManagerTest, InvalidAndFreeSlotsAreRefused) {
   CLogManager m;
   for (int slot : {-1, 16, 3}) {
@@ -121,9 +161,10 @@ TEST_F(LogManagerTest, HeapLogFileSwitchFollowsBit30) {
   EXPECT_EQ(text.find("heap off"), std::string::npos);
 }
 
-// heap.log is flushed after every line (its last lines survive a crash); the other standard
-// channels reach their files when the C library's buffer is written or the channel closes.
-TEST_F(LogManagerTest, OnlyHeapLogFlushesEachLine) {
+// heap.log and net.log are flushed after every line (their last lines survive a crash or a
+// killed process); the other standard channels reach their files when their buffer is written
+// or the channel closes.
+TEST_F(LogManagerTest, OnlyHeapAndNetLogsFlushEachLine) {
   CLogManager& m = LogManager();
   m.Init();
   m.OpenGameLogs();
@@ -133,7 +174,7 @@ TEST_F(LogManagerTest, OnlyHeapLogFlushesEachLine) {
   for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {
     const std::string line = std::string("line of ") + names[slot];
     const std::string before = dir_.Read(std::string("logs/") + names[slot] + ".log");
-    EXPECT_EQ(before.find(line) != std::string::npos, slot == kLogHeap) << names[slot] << ": " << before;
+    EXPECT_EQ(before.find(line) != std::string::npos, slot == kLogHeap || slot == kLogNet) << names[slot] << ": " << before;
   }
   m.CloseAll();
   for (int slot = kLogFatal; slot <= kLogHeap; ++slot) {

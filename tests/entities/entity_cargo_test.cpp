@@ -53,6 +53,7 @@ class FakeDriver final : public INetDriver {
   explicit FakeDriver(bool server) : server_(server) {}
   bool IsServer() const override { return server_; }
   int GetOwnPlayer() const override { return 0; }
+  int LastReceivedDestination() const override { return -1; }
 
  private:
   bool server_;
@@ -332,6 +333,11 @@ TEST_F(EntityCargoTest, TheGameServerMovesCargoBetweenTransports) {
   EXPECT_EQ(tank->state->transpId, carrier->Id());
   ASSERT_TRUE(GetGameServer().SendEntityOut(carrier, tank->Id()));
   EXPECT_EQ(tank->state->transpId, kNoEntity);
+  // What the source does not carry moves nowhere: the tank stands in the world, in no cargo.
+  GetGameServer().TransferCargo(tank, harbor, carrier);
+  EXPECT_EQ(tank->state->transpId, kNoEntity);
+  EXPECT_TRUE(harbor->state->cargo.empty());
+  EXPECT_EQ(harbor->state->freeCargoSpace, 120);
   // A network client asks the server and changes nothing until the server's answer arrives.
   NetworkGameFlag() = 1;
   EXPECT_TRUE(GetGameServer().GoInside(tank, carrier->Id(), true));

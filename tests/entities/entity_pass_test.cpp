@@ -252,7 +252,13 @@ TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {
   EXPECT_NE(game.frameFlags & kFrameFlagRefreshSelection, 0u);
   char line[64];
   std::snprintf(line, sizeof line, ": Deleting entity %8x\n", id);
-  EXPECT_NE(log.Read("log.log").find(line), std::string::npos);
+  const std::string logged = log.Read("log.log");
+  const size_t at = logged.find(line);
+  ASSERT_NE(at, std::string::npos);
+  // The line names the source file from the source tree's top, whatever folder the game was
+  // built in, and starts a line of its own.
+  const size_t start = logged.rfind('\n', at) + 1;
+  EXPECT_EQ(logged.substr(start, at - start).rfind("src/entities/entity_pass.cpp:", 0), 0u) << logged.substr(start, at - start);
 
   // A selected entity that dies leaves the selection and closes the unit panel.
   game.frameFlags = 0;

@@ -288,6 +288,32 @@ TEST_F(MissionLoaderTest, AUnitWhoseTransportIsGoneStaysWhereItWasPlaced) {
   }
 }
 
+// The sea test of a unit's start: only what stands on the ground is "under sea" where the world
+// has no terrain (the open sea beyond the isle's cluster). A tank there is; a ship, an aircraft
+// and a tank aboard the ship are not, nor is anything on the isle.
+TEST_F(MissionLoaderTest, OnlyWhatStandsOnTheGroundIsUnderTheOpenSea) {
+  UnitTemplate* ferry = EntityWorld::Template("ferry", "UnitNashorn", kCategoryUnit);
+  ferry->unitType = kWaterUnit;
+  ferry->cargoSpace = 40;
+  EntityWorld::Template("plane", "UnitNashorn", kCategoryUnit)->unitType = kAirUnit;
+  const auto sea = [](int32_t dx) { return datakit::PositionCmd(kCluster20 - 2000 + dx, 0, kCluster20 + 300); };
+  mission_.playerObjects[0].objects = {
+      {"ferry", 0x5u, {sea(0)}},
+      {"tank", 0x6u, {sea(0), datakit::TransportCmd(0x5)}},
+      {"plane", 0x7u, {sea(100)}},
+      {"tank", 0x8u, {datakit::PositionCmd(kCluster20 + 100, 0, kCluster20 + 100)}},
+      {"tank", 0x9u, {sea(200)}}};
+  WriteMission();
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+  ASSERT_NE(GetEntityTable().FindEntity(6), nullptr);
+  EXPECT_EQ(GetEntityTable().FindEntity(6)->state->transpId, 0x5u);
+  const std::string log = Logged();
+  size_t warnings = 0;
+  for (size_t at = log.find("under sea"); at != std::string::npos; at = log.find("under sea", at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 1u) << log;  // the tank 0x9 alone
+  EXPECT_NE(log.find("InitUnit: WARNING unit is under sea: "), std::string::npos) << log;
+}
+
 // A saved game comes back with every transport's cargo in its loading order, and every player's
 // entities in the order they are updated in (those aboard a transport lead the list).
 TEST_F(MissionLoaderTest, ASavedGameKeepsTheOrderOfTheCargoAndOfTheEntities) {

@@ -34,12 +34,13 @@ class FakeDriver : public INetDriver {
   }
   int Receive(uint8_t* buffer, int, int& sender) override {
     if (inbox.empty()) return -1;
-    const auto [bytes, from, safeId] = inbox.front();
+    const Incoming in = inbox.front();
     inbox.pop_front();
-    std::copy(bytes.begin(), bytes.end(), buffer);
-    sender = from;
-    lastSafeId = safeId;
-    return static_cast<int>(bytes.size());
+    std::copy(in.bytes.begin(), in.bytes.end(), buffer);
+    sender = in.sender;
+    lastSafeId = in.safeId;
+    lastDestination = in.destination;
+    return static_cast<int>(in.bytes.size());
   }
   bool HasMessage(int&) override { return !inbox.empty(); }
   void RelayToOthers(const uint8_t* message, int length, int sender) override {
@@ -48,6 +49,7 @@ class FakeDriver : public INetDriver {
   void SetPresetSafeID(int32_t id) override { preset = id; }
   int32_t PresetSafeID() const override { return preset; }
   int32_t LastReceivedSafeID() const override { return lastSafeId; }
+  int LastReceivedDestination() const override { return lastDestination; }
   int GetPlayerCount() const override { return players; }
   bool IsPlayerConnected(int player) const override { return player >= 0 && player < players; }
   int Create(bool resetOnly, bool isServer) override {
@@ -124,17 +126,28 @@ class FakeDriver : public INetDriver {
     receivedHistory.Push(framed.data(), framed.size(), safeId, -1, -1, sender, 0);
   }
 
-  void Put(Bytes bytes, int sender, int32_t safeId = -1) { inbox.push_back({std::move(bytes), sender, safeId}); }
+  // A message as from a game player; its sender addressed it to `destination` (every player,
+  // unless a test says otherwise).
+  void Put(Bytes bytes, int sender, int32_t safeId = -1, int destination = kToAllPlayers) {
+    inbox.push_back({std::move(bytes), sender, safeId, destination});
+  }
 
   bool server = false;
   int own = 0;
   int players = 2;
   int32_t preset = -1;
   int32_t lastSafeId = -1;
+  int lastDestination = -1;
   bool canCreate = true;
   int leaves = 0;
   std::vector<std::pair<bool, bool>> created;
-  std::deque<std::tuple<Bytes, int, int32_t>> inbox;
+  struct Incoming {
+    Bytes bytes;
+    int sender;
+    int32_t safeId;
+    int destination;
+  };
+  std::deque<Incoming> inbox;
   std::vector<Sent> sent;
   std::vector<Sent> relayed;
   int netIdPlayers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};

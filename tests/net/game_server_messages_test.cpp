@@ -279,6 +279,8 @@ TEST_F(GameServerMessagesTest, ACreationsUpgradeLevelIsOneItsTemplateHas) {
 TEST_F(GameServerMessagesTest, CommandBatchesApplyOnTheirLastPartAndTheServerRelaysThem) {
   BeServer();
   driver_.players = 3;
+  tank_->upgradeResearchCost[0].time = 60;  // two upgrade levels
+  tank_->upgradeResearchCost[1].time = 90;
   std::vector<Entity*> tanks;
   std::vector<EntityCommandRecord> records;
   for (int i = 0; i < 200; ++i) {
@@ -297,6 +299,8 @@ TEST_F(GameServerMessagesTest, CommandBatchesApplyOnTheirLastPartAndTheServerRel
   ASSERT_EQ(driver_.relayed.size(), 2u);
   EXPECT_EQ(driver_.relayed[1].bytes, parts[1]);
   EXPECT_EQ(driver_.relayed[1].destination, 1);  // the sender
+  tank_->upgradeResearchCost[0].time = 0;
+  tank_->upgradeResearchCost[1].time = 0;
 }
 
 TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {

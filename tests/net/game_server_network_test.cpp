@@ -254,7 +254,7 @@ TEST_F(GameServerNetworkTest, TheDriversStatusBecomesANetworkMessage) {
     ASSERT_NE(line.text, nullptr);
     EXPECT_EQ(*line.text, c.text);
     EXPECT_FLOAT_EQ(line.showTime, 10.0f);
-    said.push_back(std::string("GS: Says : ") + c.text);
+    said.push_back(std::string("\nGS: Says : ") + c.text);  // on a line of its own
   }
   const std::string netLog = log.Read("net.log");
   for (const std::string& line : said) EXPECT_NE(netLog.find(line), std::string::npos) << line;

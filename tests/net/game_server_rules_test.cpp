@@ -219,6 +219,7 @@ TEST_F(GameServerWeatherTest, ANetworkClientGeneratesNothingAndItsRefillOnlyDrop
   struct Client final : INetDriver {
     bool IsServer() const override { return false; }
     int GetOwnPlayer() const override { return 1; }
+    int LastReceivedDestination() const override { return -1; }
   } client;
   server_.SetDriver(&client);
   NetworkGameFlag() = 1;

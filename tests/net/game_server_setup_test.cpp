@@ -326,9 +326,12 @@ TEST_F(GameServerSetupTest, ANewServerSendsAgainWhatTheOldServerMayHaveLeftUnsai
   EXPECT_NE(end, std::string::npos);
 }
 
-// An announcement of the old server that a survivor sends again right after a host change is
-// carried out as such, on the new server too; a creation without the resent byte is refused
-// there, and so is a resent one from a player when no host change has just ended.
+// An announcement of the old server that a survivor sends the new server again right after a
+// host change is carried out there as such, and passed to every survivor with its SafeID and the
+// resent byte (a copy that lands, lands everywhere); a copy of one carried out already is
+// dropped, however old. A creation without the resent byte is refused, and so is a resent one
+// sent to every player (the survivors refuse it alike), and one from a player when no host change
+// has just ended.
 TEST_F(GameServerSetupTest, AResentAnnouncementIsCarriedOutOnTheNewServerRightAfterTheHostChange) {
   uint32_t now = 500000;
   platform::SetTickCountSource([&now] { return now; });
@@ -336,31 +339,44 @@ TEST_F(GameServerSetupTest, AResentAnnouncementIsCarriedOutOnTheNewServerRightAf
   driver_.players = 3;
   Running(2);
   int32_t safeId = 50;
-  auto created = [&](EntityID id, bool resentByte) {
+  auto created = [&](EntityID id, bool resentByte, int destination = 1, int32_t copyOf = -1) {
     CreateEntityMessage m = Creation(2);
     m.id = id;
     Bytes announcement = WriteCreateEntity(m);
     announcement[1] = resentByte ? 1 : 0;
-    driver_.Put(announcement, 2, safeId += 8);
+    driver_.Put(announcement, 2, copyOf != -1 ? copyOf : (safeId += 8), destination);
     server_.Update();
     return server_.FindEntity(id) != nullptr;
   };
+  driver_.serverPlayer = 1;
   EXPECT_FALSE(created(0x20000002, true)) << "resent with no host change";
   // The session-ready event that ends the change of host to this computer.
-  driver_.serverPlayer = 1;
   driver_.previousServerPlayer = 0;
   driver_.events.push_back({8, -1});
   server_.Update();
+  driver_.stored.clear();
   now += 1000;
   EXPECT_FALSE(created(0x20000003, false)) << "not resent";
+  EXPECT_FALSE(created(0x20000006, true, 1000)) << "resent to every player";
   EXPECT_TRUE(created(0x20000004, true)) << "resent right after the change";
-  now += 20000;
+  const int32_t passed = safeId;
+  CreateEntityMessage carried = Creation(2);
+  carried.id = 0x20000004;
+  ASSERT_EQ(driver_.stored.size(), 1u);
+  EXPECT_EQ(driver_.stored[0].bytes, Resent(WriteCreateEntity(carried), passed));
+  EXPECT_EQ(driver_.stored[0].destination, 1000);
+  // Another copy under that SafeID, the driver having forgotten it: nothing again.
+  now += 10000;
+  EXPECT_FALSE(created(0x20000007, true, 1, passed)) << "a copy of one carried out";
+  EXPECT_EQ(driver_.stored.size(), 1u);
+  now += 10000;
   EXPECT_FALSE(created(0x20000005, true)) << "resent 21 s after the change";
   for (const Sent& sent : driver_.sent) EXPECT_NE(sent.bytes[0], KVMSG_CreateEntity);
   platform::SetTickCountSource(nullptr);
 }
 
-// A surviving client: the old server's announcements it holds go to all; its requests to the old
+// A surviving client: the old server's announcements it holds go to the new server, which passes
+// on what it missed; its requests to the old
 // server, answered or not, and its reports of ended moves go to the new server. (The old server
 // may have answered a request here and died before it told the others: a move then played here
 // alone. The new server drops by its SafeID what it had.)
@@ -380,11 +396,10 @@ TEST_F(GameServerSetupTest, ASurvivingClientResendsAnnouncementsAndEveryRequest)
   server_.Update();
   ASSERT_EQ(driver_.stored.size(), 4u);
   EXPECT_EQ(driver_.stored[0].bytes, Resent(WriteCreateEntity(answered), 18));
-  EXPECT_EQ(driver_.stored[0].destination, 1000);
   EXPECT_EQ(driver_.stored[1].bytes, FakeDriver::Framed(request, 10));
   EXPECT_EQ(driver_.stored[2].bytes, FakeDriver::Framed(request, 18));
   EXPECT_EQ(driver_.stored[3].bytes, FakeDriver::Framed(ended, 34));
-  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(driver_.stored[i].destination, 200);
+  for (const Sent& s : driver_.stored) EXPECT_EQ(s.destination, 200);
 }
 
 // The new server's own move that the old server answered (its unit plays it) goes to the others

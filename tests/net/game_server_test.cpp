@@ -59,6 +59,7 @@ TEST_F(GameServerTest, TheEntityFrameworkAsksTheGameServerAboutTheSession) {
   struct Host final : INetDriver {
     bool IsServer() const override { return true; }
     int GetOwnPlayer() const override { return 0; }
+    int LastReceivedDestination() const override { return -1; }
   } host;
   server_.SetDriver(&host);
   EXPECT_TRUE(GetEntityHooks().isNetworkServer());
@@ -185,6 +186,7 @@ class FakeDriver : public INetDriver {
  public:
   bool IsServer() const override { return server; }
   int GetOwnPlayer() const override { return 0; }
+  int LastReceivedDestination() const override { return -1; }
   int Send(const uint8_t* message, int length, int destination) override {
     sent.push_back({std::vector<uint8_t>(message, message + length), destination});
     return length;

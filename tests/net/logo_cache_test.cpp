@@ -3,6 +3,7 @@
 // message that must be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -276,6 +277,44 @@ TEST_F(LogoExchange, AClientAnnouncedTwoLogosReceivesThemOneAfterTheOther) {
   }
   EXPECT_EQ(bobGot, (std::vector<int>{0, 1}));
 }
+
+// Bob's request for Ann's logo reaches the host before Ann's announcement does (two players who
+// chose their logos at once): the host keeps it, and Bob's transfer starts once the host handled
+// the announcement; the same when the host takes Ann's logo from its cache.
+class EarlyRequest : public LogoExchange, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EarlyRequest, ARequestBeforeTheOwnersAnnouncementWaitsForIt) {
+  const bool cached = GetParam();
+  const std::string logo = Pattern(2500, 4);
+  GiveOwnLogo(1, logo);
+  if (cached) dirs_[0].Write(CachedLogoPath(kNames[1]), logo);
+  Announce(1);
+  // The announcement to the host is late: Bob's request comes first.
+  std::deque<Sent> late;
+  for (auto it = wire_.begin(); it != wire_.end();) {
+    if (it->to == 0) {
+      late.push_back(*it);
+      it = wire_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Deliver();
+  EXPECT_FALSE(caches_[0]->Sending(2));
+  EXPECT_TRUE(caches_[0]->TransfersRunning());
+  for (const Sent& s : late) wire_.push_back(s);
+  Deliver();
+  EXPECT_TRUE(caches_[0]->Sending(2));
+  for (int frames = 0; frames < 60 && std::any_of(std::begin(caches_), std::end(caches_),
+                                                   [](const auto& c) { return c->TransfersRunning(); });
+       ++frames) {
+    Frame();
+  }
+  for (const auto& c : caches_) EXPECT_FALSE(c->TransfersRunning());
+  EXPECT_EQ(CacheOf(2, 1), logo);
+}
+
+INSTANTIATE_TEST_SUITE_P(FetchedOrCached, EarlyRequest, ::testing::Bool());
 
 TEST_F(LogoExchange, MessagesFromTheWrongSenderOrBeyondTheSizeAreRefused) {
   const std::string logo = Pattern(1500, 5);

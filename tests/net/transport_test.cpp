@@ -36,9 +36,11 @@ class TransportTest : public test::SimFixture<TransportComputer> {
     c.client()->SetOwnName(name);
     return c;
   }
+  // A client connected: the server counts it once its NETMSG_SYN has come.
   void Connect(TransportComputer& c) {
+    const int before = computers_[0]->server()->ClientCount();
     ASSERT_EQ(c.client()->Connect(SimIp(1)), 1);
-    ASSERT_TRUE(RunUntil([&] { return c.Saw(kNetConnected); }));
+    ASSERT_TRUE(RunUntil([&] { return c.Saw(kNetConnected) && computers_[0]->server()->ClientCount() > before; }));
   }
   // A server and `clients` clients (127.0.0.2 ...) in a running session.
   void Session(int clients) {
@@ -274,7 +276,9 @@ TEST_F(TransportTest, ASecondClientFromTheSameAddressGetsTheFirstOnesSlot) {
   TransportComputer& first = AddClient(2, "First");
   TransportComputer& second = AddClient(2, "Second");
   Connect(first);
-  Connect(second);
+  ASSERT_EQ(second.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return second.Saw(kNetConnected); }));
+  RunFor(30);
   EXPECT_EQ(first.lastEvent.netId, 0);
   EXPECT_EQ(second.lastEvent.netId, 0);
   EXPECT_EQ(server.server()->ClientCount(), 1);
@@ -310,8 +314,8 @@ TEST_F(TransportTest, NoConnectionTakesAPlayersSlotOnceTheSessionRuns) {
 
 // On the setup screen the latest connection of a computer takes its slot (a program started
 // again there comes back to its place); while a new server gathers the players after a host
-// change, a slot whose computer still sends is taken by nobody else, one silent for two resend
-// periods by the computer's new connection.
+// change, the slot a program took with its answer (NETMSG_SYN) is taken by no request from
+// another port of its computer, however long the program is silent.
 TEST_F(TransportTest, WhileAServerGathersItsPlayersASlotInUseIsNotTaken) {
   TransportComputer& server = AddServer();
   TransportComputer& first = AddClient(2, "First");
@@ -322,14 +326,89 @@ TEST_F(TransportTest, WhileAServerGathersItsPlayersASlotInUseIsNotTaken) {
   ASSERT_EQ(second.client()->Connect(SimIp(1)), 1);
   ASSERT_TRUE(RunUntil([&] { return second.Saw(kNetRefused); }));
   EXPECT_TRUE(server.server()->IsConnected(0));
-  // The first computer falls silent; its new connection takes the slot.
   first.endpoint.reset();
   RunFor(2100);
   TransportComputer& third = AddClient(2, "Third");
   ASSERT_EQ(third.client()->Connect(SimIp(1)), 1);
-  ASSERT_TRUE(RunUntil([&] { return third.Saw(kNetConnected); }));
-  EXPECT_EQ(third.lastEvent.netId, 0);
+  ASSERT_TRUE(RunUntil([&] { return third.Saw(kNetRefused); }));
+  EXPECT_FALSE(third.Saw(kNetConnected));
   EXPECT_EQ(server.server()->ClientCount(), 1);
+}
+
+// A server whose session is starting (its session information sent) or that is leaving refuses a
+// request at once: answered, its program would wait for a session it has no place in.
+TEST_F(TransportTest, AServerThatIsStartingOrLeavingRefusesARequestAtOnce) {
+  TransportComputer& server = AddServer();
+  Connect(AddClient(2, "First"));
+  server.server()->StartSession(3);
+  ASSERT_EQ(server.server()->State(), kStateWaitReady);
+  TransportComputer& late = AddClient(3, "Late");
+  ASSERT_EQ(late.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return late.Saw(kNetRefused); }));
+  EXPECT_FALSE(late.Saw(kNetConnected));
+  server.server()->Leave();
+  ASSERT_EQ(server.server()->State(), kStateLingering);
+  TransportComputer& after = AddClient(4, "After");
+  ASSERT_EQ(after.client()->Connect(SimIp(1)), 1);
+  ASSERT_TRUE(RunUntil([&] { return after.Saw(kNetRefused); }));
+  EXPECT_FALSE(after.Saw(kNetConnected));
+  EXPECT_EQ(server.server()->ClientCount(), 1);
+}
+
+// While a new server gathers its players, requests that are never followed by their answer
+// (NETMSG_SYN), however many and from however many ports of a player's computer, take no slot:
+// the player's own program, asking among them, is answered and takes its slot with its answer,
+// and the requests after that are refused. The same on the setup screen: a request without an
+// answer is no player, is not counted and gives way to a player that answers.
+TEST_F(TransportTest, RequestsWithoutTheirAnswerTakeNoSlot) {
+  test::LogCapture logs;
+  TransportComputer& server = AddServer();
+  server.server()->SetPlayerCount(3);
+  const Bytes connect = [] {
+    const Bytes payload = EncodeConnect("Mallory");
+    return BuildDatagram({NETMSG_CONNECT, 7, -1, 1, 0, 0, 0}, payload.data(), payload.size());
+  }();
+  uint16_t port = 41000;
+  auto flood = [&](uint32_t ip, int count) {
+    for (int i = 0; i < count; ++i) network_.Inject({ip, port++}, {SimIp(1), kGamePort}, connect);
+  };
+  // The setup screen: two strangers' requests do not fill a session of three.
+  flood(SimIp(5), 1);
+  flood(SimIp(6), 1);
+  RunFor(30);
+  EXPECT_EQ(server.server()->ClientCount(), 0);
+  EXPECT_TRUE(server.slots.names.empty());
+  TransportComputer& first = AddClient(2, "First");
+  Connect(first);
+  EXPECT_EQ(server.server()->ClientCount(), 1);
+  EXPECT_EQ(std::count(server.events.begin(), server.events.end(), kNetClientConnected), 1);
+  ASSERT_EQ(server.slots.names.size(), 1u);
+  EXPECT_EQ(server.slots.names[0].name, "First");
+  // After a host change (a new server waiting for two players more): a flood from the next
+  // player's computer, before and while it asks.
+  server.context.firstSession = 0;
+  server.server()->SetPlayerCount(4);
+  flood(SimIp(3), 20);
+  RunFor(30);
+  EXPECT_EQ(server.server()->ClientCount(), 1);
+  TransportComputer& player = AddClient(3, "Player");
+  ASSERT_EQ(player.client()->Connect(SimIp(1)), 1);
+  for (int i = 0; i < 50 && !player.Saw(kNetConnected); ++i) {
+    flood(SimIp(3), 5);
+    RunFor(10);
+  }
+  ASSERT_TRUE(RunUntil([&] { return server.server()->ClientCount() == 2; }));
+  EXPECT_FALSE(player.Saw(kNetRefused));
+  flood(SimIp(3), 20);
+  RunFor(2000);
+  EXPECT_EQ(server.server()->ClientCount(), 2);
+  EXPECT_FALSE(player.Saw(kNetRefused));
+  EXPECT_NE(logs.Read("net.log").find("Dropped connection request from 127.0.0.3: the slot of net id"), std::string::npos);
+  // The requests nobody answered are gone after ten resend periods, without a word.
+  RunFor(10000);
+  EXPECT_EQ(server.server()->ClientCount(), 2);
+  for (int id = 0; id < kClientSlots; ++id) EXPECT_FALSE(server.server()->IsPending(id)) << id;
+  EXPECT_TRUE(server.slots.lost.empty());
 }
 
 // A connected client is known by its whole address: data, acknowledgements and pings in its name
@@ -580,7 +659,7 @@ TEST_F(TransportTest, SessionInformationBeforeTheConnectionAcknowledgeWaitsForIt
   TransportComputer& late = AddClient(3, "Late");
   network_.Block(SimIp(1), SimIp(3));
   ASSERT_EQ(late.client()->Connect(SimIp(1)), 1);
-  ASSERT_TRUE(RunUntil([&] { return server.server()->ClientCount() == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return server.server()->IsPending(1); }));
   SessionInfo info;
   info.netId = 0;
   info.playerCount = 3;
@@ -598,7 +677,7 @@ TEST_F(TransportTest, SessionInformationBeforeTheConnectionAcknowledgeWaitsForIt
   EXPECT_TRUE(SentFrom(SimIp(3), NETMSG_ACK).empty());
   EXPECT_TRUE(SentFrom(SimIp(3), NETMSG_READY).empty());
   EXPECT_FALSE(late.Saw(kNetConnected));
-  ASSERT_TRUE(RunUntil([&] { return late.Saw(kNetConnected); }));
+  ASSERT_TRUE(RunUntil([&] { return late.Saw(kNetConnected) && server.server()->ClientCount() == 2; }));
   server.server()->StartSession(3);
   ASSERT_TRUE(RunUntil([&] {
     return std::all_of(computers_.begin(), computers_.end(), [](auto& c) { return c->Saw(kNetSessionReady); });

@@ -223,6 +223,8 @@ class VoiceChatTest : public test::SimFixture<VoiceComputer> {
       ASSERT_EQ(c.driver.Connect("127.0.0.1"), 1);
       ASSERT_TRUE(RunUntil([&] { return c.Saw(kDriverConnected); }));
     }
+    // The server counts a client once its answer to the connection acknowledge has come.
+    ASSERT_TRUE(RunUntil([&] { return server.driver.GetClientCount() == 2; }));
     server.driver.StartSession(3);
     ASSERT_TRUE(RunUntil([&] {
       return std::all_of(computers_.begin(), computers_.end(), [](auto& c) { return c->Saw(kDriverSessionReady); });

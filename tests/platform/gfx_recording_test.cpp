@@ -61,8 +61,8 @@ TEST_F(GfxRecording, AnswersOnePrimaryDriverWithOneHardwareDevice) {
             kOk);
   ASSERT_EQ(drivers.size(), 1u);
   EXPECT_FALSE(drivers[0].hasGuid);
-  EXPECT_EQ(drivers[0].name, "display");
-  EXPECT_NE(drivers[0].description.find("Primary"), std::string::npos);
+  EXPECT_EQ(drivers[0].name, "Display 1");
+  EXPECT_EQ(drivers[0].description, "primary display");
 
   Ref<DirectDraw> dd;
   ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd), kOk);
@@ -82,7 +82,7 @@ TEST_F(GfxRecording, AnswersOnePrimaryDriverWithOneHardwareDevice) {
             kOk);
   ASSERT_EQ(devices.size(), 1u);
   const DeviceDesc& d = devices[0].desc;
-  EXPECT_EQ(devices[0].name, "Direct3D HAL");
+  EXPECT_EQ(devices[0].name, "OpenGL 3.3 core");
   EXPECT_TRUE(d.devCaps & kDevCapsHwRasterization);
   EXPECT_TRUE(d.devCaps & kDevCapsHwTransformAndLight);
   EXPECT_TRUE(d.triCaps.textureCaps & kTexCapsCubeMap);

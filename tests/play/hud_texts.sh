@@ -2,7 +2,7 @@
 # Play: the mission's windows a player opens by key, with readable texts: Tab shows the game map
 # (and hides it again), H the keys help, O the mission goals. Each window shows in the picture
 # where it belongs, and no text the run asked for is missing from the text database (no
-# "Missing key" line in logs/text.log).
+# "Missing key" line in logs/text.log) and no unit of the mission warns that it is under the sea.
 PLAY_NAME=hud_texts
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
@@ -54,6 +54,12 @@ help=$(($(shot_colour_count "$(play_shot 8)" 170 255 170 0 0 640 480) - $(shot_c
 [ "$help" -ge 100 ] || play_fail "H showed no keys help ($help pixels of its frame)"
 goals=$(($(shot_colour_count "$(play_shot 10)" 221 221 221 160 0 480 300) - $(shot_colour_count "$(play_shot 11)" 221 221 221 160 0 480 300)))
 [ "$goals" -ge 300 ] || play_fail "O showed no goals ($goals pixels of their texts)"
+# The demo's mission starts without warnings of its units: its ships at sea and the tanks aboard
+# its ferry are not "under sea".
+if grep -q 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log"; then
+  grep 'WARNING unit is under sea' "$PLAY_GAME/logs/log.log" >&2
+  play_fail "the mission's start warns of units under the sea"
+fi
 if grep -q 'Missing key' "$PLAY_GAME/logs/text.log"; then
   grep 'Missing key' "$PLAY_GAME/logs/text.log" | sort | uniq -c | sort -rn | head -n 20 >&2
   play_fail "texts are missing"

@@ -8,7 +8,7 @@
 # after the load's frame has every line of the slot's, the turn too; only the positions may differ
 # by what that one frame moves on its own (markers and drones bob, floating units rock), by no
 # more than a frame's step, and the game time by what that frame may run (a few milliseconds, up
-# to 0.1 s on a loaded machine).
+# to 0.1 s on a loaded machine). The log keeps the whole session across the loads.
 PLAY_NAME=save_load
 PLAY_BUDGET=180
 source "$(dirname "$0")/play_lib.sh"
@@ -63,6 +63,10 @@ shot
 quit
 SCRIPT
 )
+
+# The game's log of the run, before kvz-mission (which opens its own logs in the folder) reads
+# the slots.
+cp "$PLAY_GAME/logs/log.log" "$PLAY_DIR/game_log.txt"
 
 # A report without the folder the game was read from (a load reads it from save\work).
 state_of() {
@@ -147,4 +151,8 @@ saved_exactly "$menu_saved" save0003
 saved_exactly "$(play_dump quick_saved.txt)" quicksave running
 loaded_exactly "$(play_dump quick_loaded.txt)" quicksave
 loaded_exactly "$(play_dump menu_loaded.txt)" save0003
+# The session's log goes on across both loads: it was opened once, and still holds what the run
+# wrote before the first load.
+[ "$(grep -c '^\[Open\]' "$PLAY_DIR/game_log.txt")" = 1 ] || play_fail "log.log was opened again by a load"
+grep -q '^script: click 0 130 155$' "$PLAY_DIR/game_log.txt" || play_fail "log.log lost what came before the loads"
 play_done

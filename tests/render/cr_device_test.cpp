@@ -64,8 +64,8 @@ void ExpectTwoDriversList(const CrDriverList& list) {
   ASSERT_EQ(list[0].devices.size(), 1u);
   EXPECT_EQ(list[0].devices[0].name, "Card HAL");
   EXPECT_EQ(list[0].devices[0].desc.deviceGuid.data1, 77u);
-  EXPECT_EQ(list[1].name, "display");
-  EXPECT_EQ(list[1].description, "Primary Display Driver");
+  EXPECT_EQ(list[1].name, "Display 1");
+  EXPECT_EQ(list[1].description, "primary display");
   EXPECT_FALSE(list[1].hasGuid);
   EXPECT_EQ(list[1].GuidPointer(), nullptr);
   ASSERT_EQ(list[1].devices.size(), 1u);  // the software device is not listed
@@ -86,7 +86,7 @@ void ExpectTwoDriversList(const CrDriverList& list) {
     EXPECT_EQ(hal.modes[1].bitDepths, (std::vector<uint32_t>{32, 16}));
     EXPECT_EQ(hal.modes[1].refreshRates, (std::vector<uint32_t>{75, 60}));
   }
-  EXPECT_EQ(list[1].devices[0].name, "Direct3D HAL");
+  EXPECT_EQ(list[1].devices[0].name, "OpenGL 3.3 core");
   EXPECT_EQ(list[1].devices[0].desc.deviceGuid, gfx::HardwareDeviceGuid());
 }
 
@@ -204,10 +204,10 @@ TEST_F(RendererTest, CacheFileHasTheRecordSizesFieldByField) {
   EXPECT_EQ(U32At(f, 4), 1u);
   EXPECT_EQ(U32At(f, 8 + 24), 0u);  // the primary driver has no GUID
   EXPECT_EQ(U32At(f, 8 + 28), 380u);
-  EXPECT_EQ(f.substr(8 + 408, 8), std::string("display\0", 8));
-  EXPECT_EQ(f.substr(8 + 664, 23), std::string("Primary Display Driver\0", 23));
+  EXPECT_EQ(f.substr(8 + 408, 10), std::string("Display 1\0", 10));
+  EXPECT_EQ(f.substr(8 + 664, 16), std::string("primary display\0", 16));
   EXPECT_EQ(f.substr(928, 7), std::string("opengl\0", 7));  // the identifier follows the record,
-  EXPECT_EQ(U32At(f, 928 + 1068), 1u);                      // its unused last word the layout
+  EXPECT_EQ(U32At(f, 928 + 1068), 2u);                      // its unused last word the layout
   EXPECT_EQ(U32At(f, 2000), 1u);                            // one device
   // Its description from byte 12 of the record: the device GUID at 208, the clip-plane count
   // after it, then the vertex-processing capabilities and 16 reserved bytes.
@@ -217,7 +217,7 @@ TEST_F(RendererTest, CacheFileHasTheRecordSizesFieldByField) {
   EXPECT_EQ(f.substr(2004 + 216, 8), std::string(reinterpret_cast<const char*>(guid.data4), 8));
   EXPECT_EQ(U32At(f, 2004 + 224), 6u);                      // six clip planes, no blend matrices
   EXPECT_EQ(f.substr(2004 + 232, 16), std::string(16, '\0'));
-  EXPECT_EQ(f.substr(2004 + 256, 13), std::string("Direct3D HAL\0", 13));
+  EXPECT_EQ(f.substr(2004 + 256, 16), std::string("OpenGL 3.3 core\0", 16));
   EXPECT_EQ(U32At(f, 2772), 2u);               // z-buffer formats, in list order
   EXPECT_EQ(U32At(f, 2776 + 12), 24u);         // the later one first: 24 bits ...
   EXPECT_EQ(U32At(f, 2776 + 16), 8u);          // ... with 8 of stencil

@@ -142,6 +142,16 @@ TEST_F(FontTest, ColourEscapesTakeNoWidth) {
   crGetGlyph('x', nullptr, &uL, &vT, &uR, &vB);
   EXPECT_FLOAT_EQ(glyphs[0].uL, uL);
   EXPECT_FLOAT_EQ(glyphs[0].vB, vB);
+
+  // Only six hexadecimal digits make a colour: another group closed seven places on is dropped
+  // by its brace alone and its characters are drawn.
+  ClearLog();
+  crDrawText(100, 50, "{q26}{p}x", -1);
+  const auto plain = DrawnGlyphs();
+  ASSERT_EQ(plain.size(), 7u);  // q26}p}x: each brace before a letter is dropped
+  for (const auto& g : plain) EXPECT_EQ(g.colour, 0x80FFFFFFu);
+  EXPECT_FLOAT_EQ(crTextWidth("{q26}{p}x"), crTextWidth("q26}{p}x"));
+  EXPECT_FLOAT_EQ(crTextWidth("{AbCdE9}x"), crTextWidth("x"));
 }
 
 TEST_F(FontTest, DoubleBraceIsAGlyph) {

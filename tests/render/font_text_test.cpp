@@ -236,6 +236,56 @@ TEST_F(FontTextTest, GlyphNumbersAndBraces) {
   EXPECT_FLOAT_EQ(FontLineWidth("{q65}{q321}{{x{q}y", -1), 50);
 }
 
+// Only six hexadecimal digits make a colour: a brace group whose eighth character is a '}' but
+// whose six before it are not all digits is read as the codes it spells, so a glyph code
+// followed by another code draws its glyph (a resource counter, the cost lines of a tooltip, a
+// building's warning icon).
+struct CodeRunCase {
+  const char* text;
+  std::vector<int> icons;  // the icon numbers drawn from the icon slot, in order
+  const char* plain;       // the letters drawn from slot 3, in order
+  uint32_t firstColour;
+};
+class FontCodeRunTest : public FontTextTest, public ::testing::WithParamInterface<CodeRunCase> {};
+
+TEST_P(FontCodeRunTest, GlyphCodesBeforeOtherCodesAreDrawn) {
+  const CodeRunCase c = GetParam();
+  FontSetColor(0x80FFFFFFu);
+  const auto quads = Draw(c.text);
+  // Each quad is named by the glyph rectangle of the icon slot or of slot 3 that it shows.
+  const auto glyphOf = [](int slot, const DrawnQuad& q) {
+    for (int code = 0; code < 256; ++code) {
+      GlyphRect r;
+      if (FontInSlot(slot)->GetGlyph(code, r) == 0 && r.uLeft == q.uLeft && r.vTop == q.vTop && r.uRight == q.uRight &&
+          r.vBottom == q.vBottom) {
+        return code;
+      }
+    }
+    return -1;
+  };
+  std::vector<int> icons;
+  std::string plain;
+  for (const DrawnQuad& q : quads) {
+    const int letter = glyphOf(3, q);
+    if (letter >= 0) {
+      plain += static_cast<char>(letter);
+    } else {
+      icons.push_back(glyphOf(2, q));
+    }
+  }
+  EXPECT_EQ(icons, c.icons) << c.text;
+  EXPECT_EQ(plain, c.plain) << c.text;
+  ASSERT_FALSE(quads.empty()) << c.text;
+  EXPECT_EQ(quads[0].colour, c.firstColour) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, FontCodeRunTest,
+    ::testing::Values(CodeRunCase{"{g}{s0507}{q31}{q26}{q26}{p}", {31, 26, 26}, "", 0x80FFFFFFu},  // a counter: 500
+                      CodeRunCase{"{g}{q20}{p}: 12{t}{g}{q19}{p}: 3", {20, 19}, ":12:3", 0x80FFFFFFu},  // cost lines
+                      CodeRunCase{"{ff0000}{g}{q21}{p}", {21}, "", 0x80FF0000u},  // a warning icon
+                      CodeRunCase{"{g}{q1}{q2}{q3}{p}x{b0c0d0}y", {1, 2, 3}, "xy", 0x80FFFFFFu}));
+
 // A malformed '{' is dropped by itself in drawing and in measuring, and the characters after it
 // are read as text.
 struct MalformedCase {
@@ -269,7 +319,7 @@ TEST_F(FontTextTest, Measuring) {
   EXPECT_FLOAT_EQ(FontLineWidth("ab", 0), 0);
   EXPECT_FLOAT_EQ(FontLineWidth("{s4040}ab{x30}", -1), 46);  // scale codes do not count
   EXPECT_FLOAT_EQ(FontLineWidth("{b}abc{p}a", -1), 3 * 30 + 26 - 6);  // bold letters are 12 wide
-  EXPECT_FLOAT_EQ(FontLineWidth("{b}ab{p}a", -1), 20);  // "{b}ab{p}" reads as a colour code
+  EXPECT_FLOAT_EQ(FontLineWidth("{b}ab{p}a", -1), 2 * 30 + 26 - 6);  // not a colour: 'p' is no digit
   FontSetScale(1, 1.5f, 0);
   EXPECT_FLOAT_EQ(FontLineWidth("a{m}b", -1), 34);
   EXPECT_FLOAT_EQ(FontLineWidth("a{t}b", -1), 58);

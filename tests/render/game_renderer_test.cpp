@@ -47,11 +47,11 @@ class GameRendererTest : public ::testing::Test {
 TEST_F(GameRendererTest, TheDriverListIsTheDeviceLayersEnumeration) {
   const CrDriverList& drivers = renderer_.crGetDriverList();
   ASSERT_EQ(drivers.size(), 1u);
-  EXPECT_EQ(drivers[0].name, "display");
-  EXPECT_EQ(drivers[0].description, "Primary Display Driver");
+  EXPECT_EQ(drivers[0].name, "Display 1");
+  EXPECT_EQ(drivers[0].description, "primary display");
   ASSERT_EQ(drivers[0].devices.size(), 1u);
   const CrDeviceInfo& device = drivers[0].devices[0];
-  EXPECT_EQ(device.name, "Direct3D HAL");
+  EXPECT_EQ(device.name, "OpenGL 3.3 core");
   ASSERT_EQ(device.zBufferFormats.size(), 3u);  // in the renderer's order: the last reported first
   EXPECT_EQ(device.zBufferFormats[0].zBufferBitDepth, 24u);
   EXPECT_EQ(device.zBufferFormats[0].stencilBitDepth, 8u);

@@ -1,6 +1,7 @@
 // A lit, textured model drawn offscreen on the OpenGL back end through its mesh instance and the
 // stand-in grid's ring, read back through the renderer's own lock: the sample vehicle seen from
-// above by day and by night. The pictures are left in the test output folder.
+// above by day and by night, and the demo's tank, ship and aircraft, each shown by the parts a
+// player knows it by. The pictures are left in the test output folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "base/packed_file_system.h"
+#include "datakit/aircraft_models.h"
+#include "datakit/gun_models.h"
 #include "datakit/model_writer.h"
 #include "platform/gfx/backend.h"
 #include "platform/sys.h"
@@ -31,7 +34,6 @@ namespace {
 
 using namespace platform::gfx;
 
-constexpr int kW = 128, kH = 128;
 constexpr ArgbColor kBackground = 0x00203040u;
 
 int TextureFromTable(const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); }
@@ -56,6 +58,8 @@ class OneEntity final : public MeshEntityLink {
 
 class ModelGl : public ::testing::Test {
  protected:
+  explicit ModelGl(int width = 128, int height = 128) : kW(width), kH(height) {}
+
   void SetUp() override {
     crResetContext();
     ResetLookupTables();
@@ -84,18 +88,34 @@ class ModelGl : public ::testing::Test {
     FileSystem().UnmountAll();
   }
 
-  // The vehicle at the origin seen from above its front, in the opaque entity pass's states.
-  std::vector<uint32_t> Draw(const std::string& name, float gameTime) {
+  // The model written, loaded as a mission loads it and standing at the origin.
+  void Load(const datakit::SampleModel& sample) {
+    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), sample.files));
+    ConstAnim* model = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
+    ASSERT_NE(model, nullptr);
+    model_ = model;
+    link_ = std::make_unique<OneEntity>(model);
+    InstallMeshEntities(link_.get());
+    AttachMeshInstance(link_->entity());
+    ASSERT_NE(link_->Instance(link_->entity()), nullptr);
+  }
+
+  // The model at the origin seen from `eye` (by default from above the vehicle's front), in the
+  // opaque entity pass's states.
+  std::vector<uint32_t> Draw(const std::string& name, float gameTime, const Vector3& eye = {0, 22, -26},
+                             const Vector3& target = {0, 2, 1}) {
     GetEnvironmentLight().Update(gameTime);
     link_->Instance(link_->entity())->request_relight(-1, 0);
     crSetClearColor(kBackground);
     EXPECT_EQ(crBeginFrame(), 0);
     crMatrixMode(kCrSlotView);
     crLoadIdentity();
-    EXPECT_EQ(crLookAt({0, 22, -26}, {0, 2, 1}, {0, 1, 0}), 0);
+    EXPECT_EQ(crLookAt(eye, target, {0, 1, 0}), 0);
+    view_ = crGetMatrix();
     crMatrixMode(kCrSlotProjection);
     crLoadIdentity();
     crPerspective(0.9f, -1.0f, 1.0f, 500.0f);
+    projection_ = crGetMatrix();
     crUpdateCamera();
     crSetRenderMode(CR_MODE_OPAQUE);
     SetCachedRenderState(kRsZEnable, 1);
@@ -111,8 +131,26 @@ class ModelGl : public ::testing::Test {
     return px;
   }
 
+  // The pixel a point of the model's space reaches under the last Draw's camera.
+  bool ScreenPoint(const Vector3& p, int& x, int& y) const {
+    Matrix4 both;
+    Matrix4::Multiply(view_, projection_, both);
+    Vector3 clip;
+    float w = 0.0f;
+    Matrix4::TransformPointW(both, p, clip, w);
+    if (w <= 0.0f) return false;
+    x = static_cast<int>((clip.x / w + 1.0f) * 0.5f * static_cast<float>(kW));
+    y = static_cast<int>((1.0f - clip.y / w) * 0.5f * static_cast<float>(kH));
+    return x >= 0 && x < kW && y >= 0 && y < kH;
+  }
+
+  const int kW;
+  const int kH;
   test::TempDir dir_;
   test::ScopedChdir cd_{dir_.path()};
+  ConstAnim* model_ = nullptr;
+  Matrix4 view_;
+  Matrix4 projection_;
   std::shared_ptr<Backend> backend_;
   test::FlatGrid grid_;
   std::unique_ptr<OneEntity> link_;
@@ -121,15 +159,8 @@ class ModelGl : public ::testing::Test {
 uint32_t Brightness(uint32_t argb) { return ArgbRed(argb) + ArgbGreen(argb) + ArgbBlue(argb); }
 
 TEST_F(ModelGl, TheSampleVehicleIsLitAndTextured) {
-  const datakit::SampleModel sample = datakit::BoxVehicleModel();
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), sample.files));
-  ConstAnim* model = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
-  ASSERT_NE(model, nullptr);
-  ASSERT_GE(model->node_mesh(model->find_node("body"))->material().texture[kMeshBaseTexture], 0);
-  link_ = std::make_unique<OneEntity>(model);
-  InstallMeshEntities(link_.get());
-  AttachMeshInstance(link_->entity());
-  ASSERT_NE(link_->Instance(link_->entity()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Load(datakit::BoxVehicleModel()));
+  ASSERT_GE(model_->node_mesh(model_->find_node("body"))->material().texture[kMeshBaseTexture], 0);
 
   const auto noon = Draw("vehicle_noon", 3000.0f);
   const auto night = Draw("vehicle_night", 9600.0f);
@@ -154,6 +185,78 @@ TEST_F(ModelGl, TheSampleVehicleIsLitAndTextured) {
   EXPECT_GT(covered, kW * kH / 20);
   EXPECT_EQ(brighter, covered);
   EXPECT_GE(colours.size(), 2u);
+}
+
+// The demo's units as the game draws them, each from where its shape shows: every part a player
+// knows the unit by is a mesh node of its model, and the tip of each part that stands out of the
+// rest (the barrel's muzzle beyond the hull's front, the bow, the top of the mast, the wing tips,
+// the top of the fin) reaches the screen, while the background shows a little beyond it.
+class DemoUnitGl : public ModelGl {
+ protected:
+  DemoUnitGl() : ModelGl(256, 192) {}
+};
+
+TEST_F(DemoUnitGl, TheTankShipAndAircraftShowTheirParts) {
+  struct Tip {
+    const char* part;   // the mesh node the tip belongs to
+    Vector3 at;         // the tip, in the model's space
+    Vector3 beyond;     // a point just outside the model past it
+  };
+  struct Case {
+    const char* name;
+    datakit::SampleModel model;
+    std::vector<const char*> parts;
+    Vector3 eye;
+    Vector3 target;
+    std::vector<Tip> tips;
+  };
+  const Case cases[] = {
+      {"tank",
+       *datakit::GunClassModel("data\\units\\nashorn", "UnitNashorn"),
+       {"body", "tracks", "tower", "barrel"},
+       {-14, 16, -24},
+       {1, 3, 0},
+       {{"barrel", {9.7f, 4.55f, 1}, {12.5f, 4.55f, 1}}, {"tower", {-1, 5.9f, 0}, {-1, 9, 0}}}},
+      {"ship",
+       *datakit::GunClassModel("data\\units\\alligator", "UnitAlligator"),
+       {"hull", "superstructure"},
+       {-30, 26, -38},
+       {0, 4, 0},
+       {{"hull", {13.6f, 3, 0}, {17, 3, 0}}, {"superstructure", {-4, 11.8f, 0}, {-4, 15, 0}}}},
+      {"aircraft",
+       datakit::CruxModel("data\\units\\crux"),
+       {"fuselage", "wings"},
+       {-18, 20, -24},
+       {-1, 1.5f, 0},
+       {{"wings", {-4.4f, 1.25f, 9.8f}, {-4.4f, 1.25f, 12.5f}},
+        {"wings", {-4.4f, 1.25f, -9.8f}, {-4.4f, 1.25f, -12.5f}},
+        {"fuselage", {7.6f, 1.35f, 0}, {11.5f, 1.3f, 0}},
+        {"fuselage", {-8.9f, 5.8f, 0}, {-8.9f, 8.5f, 0}}}},
+  };
+  const uint32_t background = kBackground | 0xFF000000u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Load(c.model));
+    for (const char* part : c.parts) {
+      const int node = model_->find_node(part);
+      ASSERT_GE(node, 0) << part;
+      ASSERT_NE(model_->node_mesh(node), nullptr) << part;
+      // A shaped part, not a box of 12 triangles.
+      EXPECT_GT(model_->node_mesh(node)->face_count(), 12) << part;
+    }
+    const std::vector<uint32_t> px = Draw(std::string("demo_") + c.name, 3000.0f, c.eye, c.target);
+    for (const Tip& tip : c.tips) {
+      int x = 0, y = 0;
+      ASSERT_TRUE(ScreenPoint(tip.at, x, y)) << tip.part;
+      EXPECT_NE(px[static_cast<size_t>(y) * kW + static_cast<size_t>(x)], background)
+          << tip.part << " at " << x << "," << y;
+      ASSERT_TRUE(ScreenPoint(tip.beyond, x, y)) << tip.part;
+      EXPECT_EQ(px[static_cast<size_t>(y) * kW + static_cast<size_t>(x)], background)
+          << "beyond " << tip.part << " at " << x << "," << y;
+    }
+    DetachMeshInstance(link_->entity());
+    link_.reset();
+  }
 }
 
 }  // namespace

@@ -9,27 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.h"
 #include "base/float_int.h"
-#include "base/log_manager.h"
-#include "base/packed_file_system.h"
-#include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
-#include "entities/template_loading.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
-#include "game/game_constants.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "game/move_buffers.h"
-#include "mission/mission_loader.h"
-#include "net/game_server.h"
-#include "platform/sys.h"
-#include "render/headless_renderer.h"
-#include "support/demo_folder.h"
-#include "support/temp_dir.h"
+#include "support/demo_mission.h"
 #include "ui/selection_orders.h"
 #include "ui/window_manager.h"
 #include "units/unit_base.h"
@@ -39,16 +27,6 @@
 namespace kvz {
 namespace {
 
-uint32_t& FakeTicks() {
-  static uint32_t ticks = 1000;
-  return ticks;
-}
-
-void RunTick() {
-  FakeTicks() += 100;
-  GameTick();
-}
-
 // The first tank of the player outside every transporter.
 Entity* PlayersTank() {
   for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr; e = e->nextOfOwner) {
@@ -57,37 +35,7 @@ Entity* PlayersTank() {
   return nullptr;
 }
 
-class DemoMoveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(test::MakeDemoFolder(dir_.path() + "/demo"), 0);
-    cd_ = std::make_unique<test::ScopedChdir>(dir_.path() + "/demo");
-    platform::SetTickCountSource([] { return FakeTicks(); });
-    LogManager().OpenGameLogs();
-    ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
-    LoadGameConstants();
-    LoadTextDatabase();
-    ASSERT_TRUE(StartHeadlessRenderer(640, 480));
-    InstallEngineHooks();
-    ASSERT_EQ(Prepare(), 0);
-    platform::CreateDirectory("save");
-    platform::CreateDirectory("save\\work");
-    PrepareFreshStart();
-    ASSERT_EQ(GetGameServer().LoadMissionGame("", "demo", nullptr), kLoadMissionOk);
-    loaded_ = true;
-  }
-  void TearDown() override {
-    if (loaded_) UnloadMission();
-    LogManager().CloseAll();
-    FileSystem().UnmountAll();
-    platform::SetTickCountSource(nullptr);
-    cd_.reset();
-  }
-
-  test::TempDir dir_;
-  std::unique_ptr<test::ScopedChdir> cd_;
-  bool loaded_ = false;
-};
+using DemoMoveTest = test::DemoMissionTest;
 
 TEST_F(DemoMoveTest, ATankOfTheMissionReachesAFreeCellBesideItAndThePreviewMarksIt) {
   for (int i = 0; i < 3; ++i) RunTick();

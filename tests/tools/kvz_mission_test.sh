@@ -202,8 +202,9 @@ grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000
 
 # The demo mission's events: the opening text at the start, the tank that Enter calls (counted
 # by its creation, which also finds the two tanks in the north isle's square), the first goal on
-# Space and the second at turn 2, which wins the mission; the two ways to lose it (no tank left
-# on the north isle, turn 6) stay unmet.
+# Space and the second at turn 2, which shows the won text (what a click on the won screen does)
+# and wins the mission; the two ways to lose it (no tank left on the north isle, turn 6) stay
+# unmet.
 "$mission" check "$work/game" demo --start --hook enter --hook space --hook turn 2 > "$work/events"
 grep '^action \|^event ' "$work/events" > "$work/trace"
 cat > "$work/expected" <<'END'
@@ -212,6 +213,7 @@ action 1 5
 action 2 10
 action 3 17
 action 3 25
+action 4 12
 action 4 17
 event 0 "opening" flags 0x03
 event 1 "reinforce" flags 0x03
@@ -230,7 +232,7 @@ grep -qx $'\tevent_actcond_flags 0x04 0x00000001 0x00000000;' "$work/game/save/s
 grep -qx $'\tevent_actcond_flags 0x02 0.000000;' "$work/game/save/save0002/event_counts.def"
 "$mission" check "$work/game" demo --from 'save\save0002' --hook turn 2 > "$work/events"
 grep '^action \|^event 4 ' "$work/events" > "$work/trace"
-printf 'action 4 17\nevent 4 "second_turn" flags 0x03\n' | diff -u - "$work/trace"
+printf 'action 4 12\naction 4 17\nevent 4 "second_turn" flags 0x03\n' | diff -u - "$work/trace"
 
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
 if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi

@@ -24,7 +24,9 @@
 # unacknowledged after ten sends, and at 30 % loss each way (a send and its acknowledgement both
 # through about half the time) that befalls about one datagram in a thousand, so an unlimited
 # run would end a connection in some runs and not in others.
-# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30]
+# With a third argument "resent", "race" or "hostload" a host change is attacked or under way with
+# creations (below), in as many games at once as the fourth argument says (1 unless given).
+# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|resent|race|hostload [RUNS]]
 set -euo pipefail
 mkdemo=$1
 sim=$2
@@ -84,7 +86,7 @@ address_scripts() {
     done
   done
 }
-[ "$mode" = loopback ] || address_scripts
+case $mode in netns | loss30) address_scripts ;; esac
 [ "$mode" = loss30 ] && net_limit=800
 
 # One computer in the background: SIDE SCRIPT ADDRESS-SUFFIX OPTIONS..., its old dumps removed.
@@ -136,14 +138,20 @@ play() {
     net_await_line "$work/third.out" "reached chat dumped1 2" "${pids[2]}" || net_fail "turn 1 did not end"
     # The host's own process (timeout's child).
     kill -9 "$(pgrep -P "${pids[0]}")"
+    # A stranger's requests from the third computer's address throughout the host change.
+    if [ "$mode" = race ]; then
+      timeout 60 "$sim" "$work/other" 'sim\race.txt' --bind "$net.3" > "$work/other.out" 2>&1 &
+      pids+=($!)
+    fi
   fi
   local statuses="" status pid
-  for pid in "${pids[@]}"; do
+  for pid in "${pids[@]:0:3}"; do
     status=0
     # (Quietly: the shell would report the host's process that the kill ended.)
     wait "$pid" 2> /dev/null || status=$?
     statuses="$statuses $status"
   done
+  for pid in "${pids[@]:3}"; do kill "$pid" 2> /dev/null || true; done
   pids=()
   if [ "$kind" = kill ]; then
     [ "$statuses" = " 137 0 0" ] || net_fail "statuses$statuses"
@@ -163,6 +171,9 @@ compare() {
       [ -s "$work/$side/turn$t.txt" ] || net_fail "$side wrote no dump after turn $t"
       diff -u <(tail -n +2 "$work/$1/turn$t.txt") <(tail -n +2 "$work/$side/turn$t.txt") ||
         net_fail "$1 and $side differ after turn $t"
+      # An id names one entity: a creation carried out twice would show it twice.
+      [ -z "$(tail -n +2 "$work/$side/turn$t.txt" | cut -d' ' -f1 | sort | uniq -d)" ] ||
+        net_fail "$side has an entity twice after turn $t"
       # After turn t turn t + 1 runs, alliance 0's when t is even.
       alliance=$((t % 2))
       if [ "$side" = join ]; then counter=$(((t + 1) / 2)); else counter=$(((t + 2) / 2)); fi
@@ -207,6 +218,60 @@ if [ "$mode" = netns ]; then
   compare 1 4 host join third
   check_moves "$work/host/turn4.txt"
   echo "three namespaces with netem: ok"
+  exit 0
+fi
+
+# A host change attacked or under way with creations: RUNS games at once (each on a /24 of its
+# own), whose host's process is ended at the start of turn 2 as in the game "kill" below; the
+# two survivors' dumps of turns 2-4 must be equal.
+#   resent    right after the change the third computer's program sends the new server creations
+#             no server announced, as the old server's announcements sent again: for the dead
+#             host's player and for the new server's own (and one to every player);
+#   race      from the third computer's address, on ever new ports, requests to join in its name
+#             flood the new server throughout the change: the third computer still comes back;
+#   hostload  the host ends its first turn late and makes four tanks at the moment its process
+#             is ended.
+if [ "$mode" = resent ] || [ "$mode" = race ] || [ "$mode" = hostload ]; then
+  runs=${4:-1}
+  hostchange_game() {
+    address_scripts
+    case $mode in
+      resent)
+        sed -i '/^net await session 60$/a net forge 200 resent create DemoPanzer 0 -13000 -13900\
+net forge 200 resent create DemoPanzer 1 -13050 -13850\
+net forge 1000 resent create DemoPanzer 2 -12950 -13850' "$work/third/sim/net_third3k.txt"
+        ;;
+      hostload)
+        # The host ends its first turn 15 s late, so that the survivors send the old server's
+        # announcements again about 30 s after the mission's first creations (the headquarters'
+        # drones), when the driver forgets what it received.
+        sed -i -e '0,/^net endturn$/s//run 15\nnet endturn/' -e '/^net await chat dumped1 2 60$/a unit c1 DemoPanzer 0 -14200 -14000 2\
+unit c2 DemoPanzer 0 -14150 -14000 2\
+unit c3 DemoPanzer 0 -14100 -14000 2\
+unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
+        ;;
+      race)
+        # The third computer had net id 1 (the second to join); the new server listens at the
+        # second computer's address. A new port for every three requests, for 30 s.
+        cp -r "$work/host" "$work/other"
+        for ((i = 0; i < 1500; ++i)); do
+          printf 'net spoof %s.2:3000 1 7 1 3 connect Third\nnet wait 20\n' "$net"
+        done > "$work/other/sim/race.txt"
+        ;;
+    esac
+    play kill
+    compare 1 1 host join third
+    sides=(join third)
+    compare 2 4 join third
+    if [ "$mode" = race ]; then
+      # The new server answered requests besides the third computer's own: the flood reached it
+      # while it gathered the players.
+      answered=$(sed -n '/NDRV: New server listening!/,$p' "$work/join/logs/net.log" | grep -c 'Net: Send connection acknowledge' || true)
+      [ "$answered" -ge 2 ] || net_fail "the requests reached no new server ($answered answered)"
+    fi
+    echo "host lost ($mode): ok"
+  }
+  net_at_once hostchange_game $(seq -f "run%g" 1 "$runs")
   exit 0
 fi
 

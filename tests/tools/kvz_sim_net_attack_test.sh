@@ -15,7 +15,18 @@
 #   ack      a stranger acknowledges everything the second computer sends and answers its pings,
 #            while 30 % of what the second sends is lost;
 #   flood    a stranger throws 20,000 malformed, truncated, oversized and foreign datagrams at
-#            the host: its net.log grows by little.
+#            the host: its net.log grows by little;
+#   toone    the second computer's own program sends a destruction of the host's tank and its
+#            scrapping (an entity command) to the third computer alone;
+#   owner    the second computer's own program sends to all an upgrade of the host's second tank
+#            to level 3, of its own tank beyond its template's levels, and the scrapping of the
+#            host's third tank;
+#   cargo    the second computer puts its own tank into its military headquarters (as any
+#            player may), then asks the server to put the host's tank into its own headquarters;
+#            the third computer asks to send the second's tank out and to move it into the
+#            third's headquarters: only the first is carried out;
+#   return   the third computer's program leaves the game, and is started again: it is refused
+#            at once.
 # Every process has a wall-clock limit and every await a timeout.
 # Usage: kvz_sim_net_attack_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM MODE
 set -euo pipefail
@@ -23,7 +34,7 @@ mkdemo=$1
 sim=$2
 attack=$3
 case $attack in
-  member|spoof|connect|restart|ack|flood) ;;
+  member|spoof|connect|restart|ack|flood|toone|owner|cargo|return) ;;
   *) echo "kvz_sim_net_attack_test: no attack \"$attack\"" >&2; exit 2 ;;
 esac
 for variable in $(compgen -e | grep '^KVZ_NET_' || true); do unset "$variable"; done
@@ -40,9 +51,33 @@ net_limit=120
 # attack and says so by the file "attacked" in each game folder, then a second more for what the
 # attack sent to reach them; ATTACK is what the second computer itself does after "ready".
 attack_lines=""
-[ "$attack" = member ] && attack_lines='net forge 1000 pause
+third_lines=""
+case $attack in
+  member)
+    attack_lines='net forge 1000 pause
 net forge 1000 turn 0
 net forge 1000 create DemoPanzer 1 -13100 -14000'
+    ;;
+  toone)
+    attack_lines='net forge 2 destroy 0x00000003
+net forge 2 command 0x00000004 28 0'
+    ;;
+  owner)
+    attack_lines='net forge 1000 command 0x00000004 0 3
+net forge 1000 command 0x10000003 0 3
+net forge 1000 command 0x00000005 28 0'
+    ;;
+  cargo)
+    # The second's own tank goes in first; once the third hears so, it makes its requests.
+    attack_lines='net forge 200 goinside 0x10000004 0x10000002
+net await calm 30
+net chat 1000 loaded
+net forge 200 goinside 0x00000004 0x10000002'
+    third_lines='net await chat loaded 1 60
+net forge 200 sendout 0x10000002 0x10000004
+net forge 200 cargo 0x10000004 0x20000002 0x10000002'
+    ;;
+esac
 # Under the stranger's acknowledgements (once it runs) the second computer says a dozen things,
 # each of which must reach the others although 30 % of what it sends is lost.
 notes=""
@@ -65,14 +100,15 @@ end_lines() {
   printf 'net await calm 30\ndump state.txt\nnet chat 1000 dumped\nnet await chat dumped %s 60\nrun 2\n' "$1"
 }
 others=2
-[ "$attack" = restart ] && others=1
+[ "$attack" = restart ] || [ "$attack" = return ] && others=1
 {
   start_lines 0
   printf 'net host Host %s\nnet await players 2 60\nnet await players 3 60\nnet start\nnet await mission 90\n' "netdemo netdemo"
   printf 'net name tank 0x00000003\nnet await turn 0 60\nnet chat 1000 ready\nnet await chat ready 2 60\n'
   printf '%b' "$hold" "$notes"
-  # The third computer is gone: its loss, after ten seconds of silence, is awaited.
-  [ "$attack" = restart ] && printf 'net await left 2 60\n'
+  # The third computer is gone: its loss, after ten seconds of silence, or its leaving is
+  # awaited.
+  [ "$attack" = restart ] || [ "$attack" = return ] && printf 'net await left 2 60\n'
   printf 'move tank -14176 -14208 2\nnet await calm 30\nnet endturn\n'
   end_lines "$others"
 } > "$work/host/sim/attack.txt"
@@ -89,9 +125,15 @@ others=2
   start_lines 0
   printf 'net join Third %s.1\nnet await mission 90\nnet name tank 0x20000003\nnet await turn 0 60\n' "$net"
   printf 'net chat 1000 ready\nnet await chat ready 2 60\n'
-  printf '%b' "$hold" "$notes"
-  printf 'move tank -12128 -14208 2\nnet await calm 30\nnet endturn\n'
-  end_lines "$others"
+  if [ "$attack" = return ]; then
+    # The player leaves the game the way the menu does, and its program lingers a while.
+    printf 'net leave\nrun 3\n'
+  else
+    [ -n "$third_lines" ] && printf '%s\n' "$third_lines"
+    printf '%b' "$hold" "$notes"
+    printf 'move tank -12128 -14208 2\nnet await calm 30\nnet endturn\n'
+    end_lines "$others"
+  fi
 } > "$work/third/sim/attack.txt"
 # The program started again on the third computer, and the one that asks to join from the second
 # computer's address: both must be refused.
@@ -141,6 +183,19 @@ case $attack in
     grep -qF 'Net: Receive NETMSG_CONNREF from server' "$work/other/logs/net.log" ||
       net_fail "the program that asked to join had no refusal"
     ;;
+  return)
+    # The third's program has left (and lingered); started again, it hears its refusal at once.
+    for ((i = 0; i < 600; ++i)); do
+      kill -0 "${pids[2]}" 2> /dev/null || break
+      sleep 0.1
+    done
+    start_lines 0 > "$work/other/sim/back.txt"
+    printf 'net join Back %s.1\nnet await closed 5\n' "$net" >> "$work/other/sim/back.txt"
+    timeout 60 "$sim" "$work/other" 'sim\back.txt' --bind "$net.3" > "$work/other.out" 2> "$work/other.err" ||
+      net_fail "the program that came back was not refused at once"
+    grep -qF 'Net: Receive NETMSG_CONNREF from server' "$work/other/logs/net.log" ||
+      net_fail "the program that came back had no refusal"
+    ;;
   ack)
     port=$(grep -m1 -E '^port [0-9]+$' "$work/join.out" | cut -d' ' -f2)
     [ -n "$port" ] || net_fail "the second computer printed no port"
@@ -178,6 +233,9 @@ pids=()
 if [ "$attack" = restart ]; then
   [ "$statuses" = " 0 0 137" ] || net_fail "statuses$statuses"
   left=(host join)
+elif [ "$attack" = return ]; then
+  [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
+  left=(host join)
 else
   [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
   left=(host join third)
@@ -193,6 +251,25 @@ grep -Eq '^0x00000003 owner 0 type [0-9]+ x -141(6[5-9]|7[0-9]|8[0-7]) ' "$work/
 if grep -Eq '^0x1[0-9a-f]{7} owner 1 type [0-9]+ x -1310[0-9] z -1400[0-9] ' "$work/host/state.txt"; then
   net_fail "a forged creation was carried out"
 fi
+# What a program may not do to others' entities was done nowhere.
+state_has() {  # ID REST-OF-LINE PATTERN...
+  grep -Eq "^$1 owner [0-9]+ type [0-9]+ x -?[0-9]+ z -?[0-9]+ facing [0-9]+ health [0-9]+ $2" "$work/host/state.txt" ||
+    net_fail "$3: $(grep "^$1 " "$work/host/state.txt" || echo "$1 is gone")"
+}
+case $attack in
+  toone)
+    state_has 0x00000004 'level 0 transport 0xffffffff ' "the host's second tank was scrapped"
+    ;;
+  owner)
+    state_has 0x00000004 'level 0 ' "the host's second tank was upgraded"
+    state_has 0x10000003 'level 0 ' "the second's tank was upgraded beyond its template"
+    state_has 0x00000005 'level 0 ' "the host's third tank was scrapped"
+    ;;
+  cargo)
+    state_has 0x10000004 'level 0 transport 0x10000002 ' "the second's own tank did not stay in its headquarters"
+    state_has 0x00000004 'level 0 transport 0xffffffff ' "the host's tank was put into another's headquarters"
+    ;;
+esac
 if [ "$attack" = flood ]; then
   growth=$(($(stat -c %s "$log") - before))
   unknown=$(grep -c 'Net: Datagram from unknown player!' "$log" || true)

@@ -13,6 +13,8 @@
 #include "base/text_database.h"
 #include "game/game_constants.h"
 #include "mission/briefing_player.h"
+#include "mission/goal_list.h"
+#include "mission/mission_events.h"
 #include "platform/sys.h"
 #include "render/jpeg_dib.h"
 #include "support/temp_dir.h"
@@ -101,6 +103,55 @@ TEST(MkdemoTest, WritesAFolderTheEngineReads) {
   float pitch = 0.0f, yaw = 0.0f;
   EXPECT_TRUE(briefing.GetStartCamera(position, pitch, yaw));
   GetBriefingPlayer().Clear();
+
+  // The campaign's missions keep their word. A turn condition is met when the computer's side
+  // starts its turn, with the number of the turn the player has just ended: a goal reached on
+  // "turn >= N" says it is held to the end of the player's turn N. The event that reaches the
+  // last goal first tells in the text box what a click on the won screen does, and in the last
+  // mission that the campaign is over.
+  const struct {
+    const char* folder;
+    bool last;
+  } missions[] = {{"data\\scenarios\\demo\\demo", false}, {"data\\scenarios\\demo\\demo2", true}};
+  for (const auto& m : missions) {
+    SCOPED_TRACE(m.folder);
+    ASSERT_EQ(LoadEvents(m.folder), 0);
+    LoadGoals(m.folder, "goals.def");
+    GoalList& goals = GetGoalList();
+    ASSERT_GT(goals.Count(), 0);
+    int turnGoals = 0;
+    bool wonSaysSo = false;
+    for (int32_t e = 0; e < GetMissionEvents().Count(); ++e) {
+      const MissionEvent& event = *GetMissionEvents().GetEvent(e);
+      int turn = 0;
+      for (const auto* list : {&event.activation, &event.start}) {
+        for (const auto& c : *list) {
+          if (c->kind == kCondTurn && c->numbers[0] == 1.0f) turn = static_cast<int>(c->numbers[1]);
+        }
+      }
+      std::string shown;
+      for (const auto& a : event.actions) {
+        if (a->kind == kActDisplayTextBox && a->Name() != nullptr) shown = Texts().Get(a->Name());
+        if (a->kind != kActGoalReached) continue;
+        const Goal* goal = goals.Get(a->words[0]);
+        ASSERT_TRUE(goal != nullptr && goal->name.has_value());
+        const std::string words = Texts().Get(goal->name->c_str());
+        if (turn > 0) {
+          ++turnGoals;
+          EXPECT_NE(words.find("to the end of your turn " + std::to_string(turn)), std::string::npos) << words;
+        }
+        if (a->words[0] == goals.Count() - 1) {
+          EXPECT_NE(shown.find("Click, or press Esc, to"), std::string::npos) << shown;
+          EXPECT_EQ(shown.find("campaign is over") != std::string::npos, m.last) << shown;
+          wonSaysSo = true;
+        }
+      }
+    }
+    EXPECT_EQ(turnGoals, 1);
+    EXPECT_TRUE(wonSaysSo);
+  }
+  GetMissionEvents().Clear();
+  GetGoalList().Clear();
 
   ResetTexts();
   FileSystem().UnmountAll();

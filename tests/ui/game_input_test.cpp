@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ui/edit_boxes.h"
 #include "ui/game_input.h"
 #include "ui/main_menu.h"
+#include "ui/menu_widgets.h"
 #include "ui/message_list.h"
 #include "ui/tooltip.h"
 #include "ui/menu_callbacks.h"
@@ -433,6 +435,47 @@ TEST_F(MissionInputTest, EscWithNothingOpenPausesUnderTheMenuAndLeavingResumes) 
   EXPECT_TRUE(GetGameState().paused);
   EXPECT_TRUE(GetMainMenu().shown);
   Press(kCodeEscape);
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+  EXPECT_FALSE(GetGameState().paused);
+}
+
+// Esc on a page opened over the menu (wherever the pointer is) goes back one page, and the menu
+// stays over the paused mission; only Esc on the menu itself resumes it. Hiding the menu closes
+// the pages over it too, so that none is left on the screen over the running mission.
+TEST_F(MissionInputTest, EscOnAPageOverTheMenuGoesBackAndOnlyTheMenuResumes) {
+  Press(kCodeEscape);
+  ASSERT_EQ(GetGameState().appMode, AppMode::InGameMenu);
+  MenuPage* main = GetMainMenu().page;
+  auto save = std::make_unique<MenuPage>(WidgetRect{100, 100, 300, 300});
+  auto confirm = std::make_unique<MenuPage>(WidgetRect{150, 150, 250, 250});
+  save->Open(main);
+  confirm->Open(save.get());
+  Wm().OnPointerMove(600, 20);  // beside every page: no page under the pointer takes the key
+  ASSERT_EQ(Wm().WindowAtIndex(0), confirm.get());
+
+  Press(kCodeEscape);
+  EXPECT_FALSE(confirm->IsVisible());
+  EXPECT_EQ(Wm().WindowAtIndex(0), save.get());
+  Press(kCodeEscape);
+  EXPECT_FALSE(save->IsVisible());
+  EXPECT_EQ(Wm().WindowAtIndex(0), main);
+  EXPECT_EQ(Wm().WindowCount(), 1);
+  EXPECT_EQ(GetGameState().appMode, AppMode::InGameMenu);
+  EXPECT_TRUE(GetGameState().paused);
+  EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 0.0f);
+  Press(kCodeEscape);
+  EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
+  EXPECT_FALSE(GetGameState().paused);
+
+  // Hidden with two pages open over it, the menu takes them along.
+  Press(kCodeEscape);
+  ASSERT_EQ(GetGameState().appMode, AppMode::InGameMenu);
+  save->Open(GetMainMenu().page);
+  confirm->Open(save.get());
+  HideMainMenu();
+  EXPECT_FALSE(confirm->IsVisible());
+  EXPECT_FALSE(save->IsVisible());
+  EXPECT_EQ(Wm().WindowCount(), 0);
   EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
   EXPECT_FALSE(GetGameState().paused);
 }

@@ -157,5 +157,33 @@ TEST_F(MainMenuGl, TheCampaignPagesHintIsLightOnTheDarkPanel) {
   EXPECT_GT(bright, 300);
 }
 
+// Each options page shows its captions (light grey, 0xa0b0c0) on its dark panel at the left of
+// its choices: the captions of the display page, drawn under the panel, were dim and cut.
+TEST_F(MainMenuGl, EveryOptionsPageShowsItsCaptionsOnThePanel) {
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  Click(130, 250);
+  struct Page {
+    const char* name;
+    int linkY;
+  };
+  for (const Page& p : {Page{"menu_sound_options", 265}, Page{"menu_game_options", 300},
+                        Page{"menu_display_options", 340}}) {
+    SCOPED_TRACE(p.name);
+    Click(300, p.linkY);
+    const std::vector<uint32_t> page = Frame(p.name);
+    // Right of the panel's light frame (to x 145), left of the choices (from x 288).
+    int bright = 0;
+    for (int y = 245; y < 380; ++y) {
+      for (int x = 150; x < 285; ++x) {
+        const uint32_t c = page[static_cast<size_t>(y) * kMenuW + static_cast<size_t>(x)];
+        bright += ((c >> 16) & 0xFF) > 120 && ((c >> 8) & 0xFF) > 130 && (c & 0xFF) > 140;
+      }
+    }
+    EXPECT_GT(bright, 300);
+    Click(318, 444);  // Back
+  }
+}
+
 }  // namespace
 }  // namespace kvz

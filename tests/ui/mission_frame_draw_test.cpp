@@ -3,12 +3,17 @@
 // slots and fade.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "datakit/briefing_writer.h"
+#include "datakit/datakit.h"
+#include "render/font.h"
+#include "datakit/font_writer.h"
 #include "datakit/world_data.h"
 #include "entities/entity_world.h"
 #include "game/camera.h"
@@ -18,6 +23,7 @@
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
 #include "mission/editor_state.h"
+#include "mission/mission_events.h"
 #include "render/const_anim.h"
 #include "render/cr_context.h"
 #include "render/render_services.h"
@@ -26,6 +32,8 @@
 #include "support/null_sound.h"
 #include "ui/cursor.h"
 #include "ui/game_frame.h"
+#include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
 #include "ui/window_manager.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_klaywor.h"
@@ -204,6 +212,84 @@ TEST_F(MissionFrameDrawTest, TheEditorCameraShowsTheEditorsModeTopRight) {
   }
   GetGameOptions().cameraMode = 0;
   GetEditorState().modeIndex = 0;
+}
+
+// The frames-per-second line (key I) in built-in font 0 at its own 8 x 12 size, whatever size
+// another text left set, right-aligned 4 pixels left of the compass in the top right corner
+// (the round map is drawn over the world afterwards and covered the line), or of the screen's
+// edge without a compass.
+TEST_F(MissionFrameDrawTest, TheFramesPerSecondLineStandsBesideTheCompassAtItsOwnSize) {
+  StartWorldGrid();
+  const auto line = [this]() {
+    std::vector<std::pair<float, float>> glyphs;  // (left, bottom) of each glyph with its top at 13.5
+    float right = 0.0f;
+    for (const gfx::Call* c : Log().Find("DrawPrimitive")) {
+      if (c->args.size() < 3 || c->args[2] != 4 || c->data.size() != 4 * 32) continue;
+      float left = 0.0f, top = 0.0f, bottom = 0.0f;
+      std::memcpy(&left, c->data.data(), 4);
+      std::memcpy(&top, c->data.data() + 4, 4);
+      std::memcpy(&bottom, c->data.data() + 64 + 4, 4);
+      if (top != 13.5f) continue;
+      glyphs.emplace_back(left, bottom);
+      std::memcpy(&right, c->data.data() + 64, 4);
+    }
+    return std::pair{glyphs, right};
+  };
+  const float width = static_cast<float>(Renderer().ScreenWidth());
+  ShowFramesPerSecond() = true;
+  for (bool compass : {false, true}) {
+    SCOPED_TRACE(compass);
+    if (compass) CreateCompass();
+    crSetFont(2);
+    crSetTextSize(-1.0f, 66.0f, 4.0f);  // a large text drawn before
+    ClearLog();
+    DrawMissionFrame();
+    const auto [glyphs, right] = line();
+    char text[32];
+    std::snprintf(text, sizeof text, "FPS: %2.1f", static_cast<double>(GetFramesPerSecond()));
+    ASSERT_EQ(glyphs.size(), std::strlen(text) - 1);  // but the blank
+    for (const auto& g : glyphs) EXPECT_FLOAT_EQ(g.second, 13.5f + 12.0f);
+    const float edge = compass ? static_cast<float>(GetHudPanels().compass->Rect().x0) : width;
+    if (compass) {
+      EXPECT_FLOAT_EQ(edge, width - 128.0f);
+    }
+    EXPECT_FLOAT_EQ(right, edge - 4.5f);
+    EXPECT_FLOAT_EQ(glyphs.front().first, edge - 8.0f * static_cast<float>(std::strlen(text)) - 4.5f);
+  }
+  ShowFramesPerSecond() = false;
+  GetWindowManager().RemoveWindow(GetHudPanels().compass, true);
+  GetHudPanels().compass = nullptr;
+}
+
+// The mission goals' window stands an eighth of the screen down, and under the mission's text box
+// while the box is shown there (the box is drawn over the windows and covered the goals' title).
+TEST_F(MissionFrameDrawTest, TheGoalsWindowStandsUnderTheMissionsTextBox) {
+  StartRenderer();
+  // The text box is measured in font slot 3: lines 16 high.
+  for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "ten", datakit::FixedWidthFace(32, 224, 16, 10), true)) {
+    ASSERT_TRUE(datakit::WriteGameFile(dir_.path(), f.path, f.bytes));
+  }
+  ASSERT_EQ(FontInit(), 0);
+  ASSERT_EQ(FontLoad(3, "data\\layout\\fonts", "ten", 5, 256), 0);
+  auto* goals = new MissionGoalsPanel();
+  GetWindowManager().AddWindow(goals);
+  GetHudPanels().goalsPanel = goals;
+  const int eighth = Renderer().ScreenHeight() / 8;
+  const int height = goals->Rect().Height();
+  DrawMissionFrame();
+  EXPECT_EQ(goals->Rect().y0, eighth);
+  GetMissionEvents().SetTextBox("Call a tank.\nHold the isle.\nEnd the turn.");
+  DrawMissionFrame();
+  const int box = static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+  ASSERT_GT(box, eighth);
+  EXPECT_EQ(goals->Rect().y0, box + 4);
+  EXPECT_EQ(goals->Rect().Height(), height);
+  GetMissionEvents().SetTextBox(nullptr);
+  DrawMissionFrame();
+  EXPECT_EQ(goals->Rect().y0, eighth);
+  GetWindowManager().RemoveWindow(goals, true);
+  GetHudPanels().goalsPanel = nullptr;
+  ResetFonts();
 }
 
 // Player 0's energy net: one node at the origin reaching as far as the radius asked.

@@ -2,6 +2,8 @@
 // rectangles and which child is under a point.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/widget.h"
 #include "ui_fixture.h"
 
@@ -65,6 +67,34 @@ TEST(IconCells, EveryEntryNamesACellOfOneOfTheFiveSheets) {
     EXPECT_LE(u1, 1.0f) << i;
     EXPECT_LE(v1, 1.0f) << i;
     EXPECT_GT(u1, u0) << i;
+  }
+}
+
+// No two icons of the game show parts of one picture: their cells on a sheet lie apart, but for
+// the two that reuse another icon's cell (0 that of 48, 199 that of 123). Indices 9 and 61 to 63
+// name no icon of the game and may lie anywhere.
+TEST(IconCells, TheIconsOfTheGameLieApartOnTheirSheets) {
+  struct Cell {
+    int index, sheet;
+    float u0, v0, u1, v1;
+  };
+  std::vector<Cell> cells;
+  for (int i = 0; i < kIconCellCount; ++i) {
+    if (i == 9 || (i >= 61 && i <= 63)) continue;
+    const IconId id = 0x02000000u | static_cast<uint32_t>(i);
+    Cell c{i, ComputeIconSheet(id), 0, 0, 0, 0};
+    ComputeIconUV(id, c.u0, c.v0, c.u1, c.v1);
+    cells.push_back(c);
+  }
+  const auto reuse = [](int a, int b) { return (a == 0 && b == 48) || (a == 123 && b == 199); };
+  for (size_t a = 0; a < cells.size(); ++a) {
+    for (size_t b = a + 1; b < cells.size(); ++b) {
+      const Cell& x = cells[a];
+      const Cell& y = cells[b];
+      const bool overlap = x.sheet == y.sheet && x.u0 < y.u1 - 1e-6f && y.u0 < x.u1 - 1e-6f && x.v0 < y.v1 - 1e-6f &&
+                           y.v0 < x.v1 - 1e-6f;
+      EXPECT_EQ(overlap, reuse(x.index, y.index)) << x.index << " and " << y.index << " on sheet " << x.sheet;
+    }
   }
 }
 

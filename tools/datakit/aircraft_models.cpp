@@ -6,6 +6,7 @@
 
 #include "datakit/particle_writer.h"
 #include "datakit/template_writer.h"
+#include "datakit/unit_shapes.h"
 #include "render/particle.h"
 #include "render/particle_params.h"
 
@@ -17,10 +18,10 @@ Matrix4 At(float x, float y, float z) { return TranslationMatrix(x, y, z); }
 ParticleParams Jet() { return SmokeParams({8, 0.4f, 20.0f, 0.5f, 0.2f, 0xFFC060, 0.8f, 0.6f, 2.0f, 2.0f}); }
 ParticleParams Smoke() { return SmokeParams({12, 0.5f, 20.0f, 1.5f, 0.3f, 0xA0A0A0, 0.8f, 1.0f, 4.0f, 2.0f}); }
 
-// A fuselage along x with its wings, aim point and jet.
+// A fuselage along x (its nose at +x) with its wings, aim point and jet.
 int Fuselage(ModelBuilder& b, const char* material) {
-  const int body = b.AddMesh("fuselage", -1, BoxMesh({-9, 0, -2}, {9, 3, 2}, SimpleMaterial(material)), At(0, 0, 0));
-  b.AddMesh("wings", body, BoxMesh({-3, 1, -10}, {3, 1.5f, 10}, SimpleMaterial(material)), At(0, 0, 0));
+  const int body = b.AddMesh("fuselage", -1, AircraftFuselageMesh(SimpleMaterial(material)), At(0, 0, 0));
+  b.AddMesh("wings", body, AircraftWingsMesh(SimpleMaterial(material)), At(0, 0, 0));
   b.AddEmpty("Target", body, At(0, 2, 0));
   b.AddEmitter("_jet01", body, Jet(), At(-9, 1.5f, 0));
   return body;
@@ -38,6 +39,15 @@ void DeathPoints(ModelBuilder& b, int parent, std::initializer_list<const char*>
 }
 
 }  // namespace
+
+SampleModel CruxModel(std::string_view folder) {
+  ModelBuilder b(1);
+  const int body = Fuselage(b, "crux_body");
+  b.AddEmitter("_jet02", body, Jet(), At(-9, 1.5f, 1));
+  b.AddEmitter("_land01", body, Smoke(), At(0, 0, 0));
+  DeathPoints(b, body, {"_death01", "_death02_explo", "_death03"});
+  return FinishSampleModel(b, folder, "crux.ani", "crux_body", 176, 182, 192);
+}
 
 SampleModel EidModel(std::string_view folder) {
   ModelBuilder b(1);

@@ -26,6 +26,10 @@ SampleModel GenomModel(std::string_view folder);
 SampleModel GhostModel(std::string_view folder);
 SampleModel SpiderModel(std::string_view folder);
 SampleModel TitanModel(std::string_view folder);
+// The Crux, the demo's fighter aircraft: the fuselage with its wings, its jets "_jet01" and
+// "_jet02", the landing dust "_land01", the aim point and its death points "_death01",
+// "_death02_explo" and "_death03".
+SampleModel CruxModel(std::string_view folder);
 // The builder drone: a small body with its two jets and its two plasma emitters.
 SampleModel DroneModel(std::string_view folder);
 

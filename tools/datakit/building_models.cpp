@@ -25,7 +25,7 @@ class BuildingShape {
   ModelBuilder& builder() { return b_; }
   // The materials' pictures by name: the colours of the building's parts.
   SampleModel Take(const char* aniName, std::initializer_list<std::pair<const char*, uint32_t>> colours) {
-    SampleModel model{dir_, aniName, b_.Files(dir_, aniName)};
+    SampleModel model{dir_, aniName, b_.Files(dir_, aniName), b_.Parts()};
     for (const auto& [name, rgb] : colours) {
       model.files.push_back(MaterialTexture(dir_, name, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                                             static_cast<uint8_t>(rgb)));

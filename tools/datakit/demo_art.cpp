@@ -649,6 +649,19 @@ std::vector<std::string> IconSheetPictures(const std::vector<IconTile>& tiles, c
       }
     }
   }
+  // A cell of a 5 x 5 sheet that the icon table puts on an 8 x 8 sheet (the empty icon's) is one
+  // plain tile as well, rather than parts of the four small tiles under it.
+  for (int i = 0; i < kIconCellCount; ++i) {
+    const IconId id = 0x2000000u | static_cast<uint32_t>(i);
+    const int sheet = ComputeIconSheet(id);
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    ComputeIconUV(id, u0, v0, u1, v1);
+    if (sheet >= 2 || u1 - u0 < 0.15f) continue;
+    const int x = static_cast<int>(std::lround(u0 * 512.0f)), y = static_cast<int>(std::lround(v0 * 512.0f));
+    const int side = static_cast<int>(std::lround((u1 - u0) * 512.0f));
+    sheets[static_cast<size_t>(sheet)].Gradient(x + 1, y + 1, x + side - 1, y + side - 1, top, bottom);
+    sheets[static_cast<size_t>(sheet)].Frame(x + 1, y + 1, x + side - 1, y + side - 1, 1, 0xFF8090A0u);
+  }
   for (const IconTile& tile : tiles) {
     const int sheet = ComputeIconSheet(static_cast<IconId>(tile.iconId));
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;

@@ -251,15 +251,18 @@ std::string MenuDefinition() {
                   .Str("default", "cursor_set"));
   e.push_back(Listing("l_skins", 300, 10, 10).Str("list", "harkon"));
   Link(e, "back_display", "back", "menu_back", nullptr);
+  // The enter callback comes after the placements: the menu reader finds a block's commands in
+  // a turning order that goes on from the command found last, so a callback found between the
+  // panel and the captions had the captions placed first and the panel drawn over them.
   e.push_back(Page("display")
-                  .Strs("enter_cb", {"enter_vismenu", "l_cursors", "l_skins"})
                   .Place("graphic", 20, 100, "c_distance")
                   .Place("graphic", 20, 170, "c_filter")
                   .Place("graphic", 20, 240, "c_cursors")
                   .Place("item", 250, 100, "ch_distance")
                   .Place("item", 250, 170, "ch_filter")
                   .Place("item", 250, 240, "l_cursors")
-                  .Place("item", 150, 480, "back_display"));
+                  .Place("item", 150, 480, "back_display")
+                  .Strs("enter_cb", {"enter_vismenu", "l_cursors", "l_skins"}));
   return MenuFileText(e);
 }
 

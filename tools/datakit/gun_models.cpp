@@ -2,9 +2,12 @@
 #include "datakit/gun_models.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datakit/particle_writer.h"
 #include "datakit/template_writer.h"
+#include "datakit/unit_shapes.h"
 
 namespace kvz::datakit {
 
@@ -21,6 +24,16 @@ Matrix4 Upright(float x, float y, float z) {
   return m;
 }
 
+uint32_t GunModelColour(std::string_view texture) {
+  // The colour of a kind: tanks olive, rocket and radar vehicles sand, emplacements concrete,
+  // soldiers khaki, ships steel blue.
+  if (texture == "trooper") return 0xA08C5C;
+  if (texture == "ionstar" || texture == "medusa" || texture == "pluton") return 0x8C8C84;
+  if (texture == "alligator") return 0x6C7C94;
+  if (texture == "nashorn" || texture == "pulsar" || texture == "ranger") return 0x5E7436;
+  return 0xA89464;
+}
+
 namespace {
 
 // The frames of an emplacement's build model.
@@ -35,6 +48,16 @@ class GunModel {
 
   int Box(const char* name, int parent, const Vector3& from, const Vector3& to, const Matrix4& local) {
     return b_.AddMesh(name, parent, BoxMesh(from, to, SimpleMaterial(texture_)), local);
+  }
+  // A shaped part in the kind's own material, or in another one of the colour given (tracks,
+  // a ship's superstructure).
+  MeshMaterial Material() const { return SimpleMaterial(texture_); }
+  MeshMaterial Material(const std::string& name, uint32_t rgb) {
+    extraMaterials_.emplace_back(name, rgb);
+    return SimpleMaterial(name);
+  }
+  int Mesh(const char* name, int parent, const MeshFileSpec& mesh, const Matrix4& local) {
+    return b_.AddMesh(name, parent, mesh, local);
   }
   int Empty(const char* name, int parent, const Matrix4& local) { return b_.AddEmpty(name, parent, local); }
   void Emitter(const char* name, int parent, const ParticleParams& params, const Matrix4& local) {
@@ -57,26 +80,23 @@ class GunModel {
   // The model's files; an emplacement's also its "build" model, the gun rising out of the ground
   // while it is built (a Klaywor's deploy shows it).
   SampleModel Take(const char* aniName, bool emplacement = false) {
-    SampleModel model{dir_, aniName, b_.Files(dir_, aniName)};
+    SampleModel model{dir_, aniName, b_.Files(dir_, aniName), b_.Parts()};
     if (emplacement) model.files.push_back(b_.Rising(kEmplacementBuildFrames, 4.0f).AnimationFile(dir_, "build"));
-    const uint32_t rgb = ColourOf(texture_);
+    const uint32_t rgb = GunModelColour(texture_);
     model.files.push_back(MaterialTexture(dir_, texture_, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                                           static_cast<uint8_t>(rgb)));
+    for (const auto& [name, colour] : extraMaterials_) {
+      if (FindGameFile(model.files, dir_ + "\\" + name + ".tga") != nullptr) continue;
+      model.files.push_back(MaterialTexture(dir_, name, static_cast<uint8_t>(colour >> 16),
+                                            static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)));
+    }
     if (logo_) model.files.push_back(LogoPlateTexture(dir_));
     return model;
   }
 
  private:
-  // The colour of a kind: tanks olive, rocket and radar vehicles sand, emplacements concrete,
-  // soldiers khaki, ships steel blue.
-  static uint32_t ColourOf(std::string_view texture) {
-    if (texture == "trooper") return 0xA08C5C;
-    if (texture == "ionstar" || texture == "medusa" || texture == "pluton") return 0x8C8C84;
-    if (texture == "alligator") return 0x6C7C94;
-    if (texture == "nashorn" || texture == "pulsar" || texture == "ranger") return 0x5E7436;
-    return 0xA89464;
-  }
   bool logo_ = false;
+  std::vector<std::pair<std::string, uint32_t>> extraMaterials_;
 
  public:
 
@@ -86,11 +106,13 @@ class GunModel {
   ModelBuilder b_{1};
 };
 
-// A vehicle's hull with the aim point; its index.
+// A vehicle's hull on its tracks (front +x, where its guns point at rest) with the aim point and
+// the owner's plate on its rear deck; its index.
 int Hull(GunModel& m) {
-  const int body = m.Box("body", -1, {-6, 0, -8}, {6, 4, 8}, TranslationMatrix(0, 0, 0));
+  const int body = m.Mesh("body", -1, TankHullMesh(m.Material()), TranslationMatrix(0, 0, 0));
+  m.Mesh("tracks", body, TankTracksMesh(m.Material("tracks", 0x3C3B36)), TranslationMatrix(0, 0, 0));
   m.Empty("Target", body, TranslationMatrix(0, 3, 0));
-  m.LogoPlate(body, -5, -7.5f, 5, -3.5f, 4.05f);
+  m.LogoPlate(body, -6.6f, -3.4f, -3.9f, 3.4f, 4.05f);
   return body;
 }
 
@@ -106,7 +128,10 @@ int Base(GunModel& m) {
 SampleModel Nashorn(std::string_view folder) {
   GunModel m(folder, "nashorn");
   const int body = Hull(m);
-  const int tower = m.Box("tower", body, {-3, 0, -3}, {3, 2, 3}, Upright(0, 4, 0));
+  // The turret with its gun, whose muzzle "_shot01" lies at the barrel's end.
+  const int tower = m.Mesh("tower", body, InUprightFrame(TankTurretMesh(m.Material())), Upright(0, 4, 0));
+  m.Mesh("barrel", tower, InUprightFrame(GunBarrelMesh({3, 0.55f, 1}, {10, 0.55f, 1}, 0.42f, m.Material())),
+         TranslationMatrix(0, 0, 0));
   m.Empty("_shot01", tower, TranslationMatrix(10, 1, 0));
   const int turret = m.Box("TURRET", body, {-1, 0, -1}, {1, 1, 1}, Upright(-4, 4, -5));
   const int gatling = m.Box("GATLING", turret, {0, -0.3f, -0.3f}, {4, 0.3f, 0.3f}, TranslationMatrix(0, 0, 1));
@@ -213,7 +238,11 @@ SampleModel Buggy(std::string_view folder) {
 // effect's node "_death01".
 SampleModel Alligator(std::string_view folder) {
   GunModel m(folder, "alligator");
-  const int hull = m.Box("hull", -1, {-14, 0, -5}, {14, 5, 5}, TranslationMatrix(0, 0, 0));
+  // The hull with a pointed bow, and on its deck the superstructure and the gun whose muzzle is
+  // "_shot01".
+  const int hull = m.Mesh("hull", -1, ShipHullMesh(m.Material()), TranslationMatrix(0, 0, 0));
+  m.Mesh("superstructure", hull, ShipSuperstructureMesh({12.5f, 6, 0}, m.Material("deck", 0xC8CCD0)),
+         TranslationMatrix(0, 0, 0));
   m.Empty("Target", hull, TranslationMatrix(0, 6, 0));
   m.Empty("_shot01", hull, TranslationMatrix(12, 6, 0));
   m.Empty("_death01", hull, TranslationMatrix(0, 5, 0));

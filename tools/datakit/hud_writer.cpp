@@ -130,6 +130,104 @@ std::string MakeIconSheet(int width, int height, int columns, int rows) {
   return Tga32(width, height, IconSheetPixels(width, height, columns, rows));
 }
 
+namespace {
+
+// One weather picture: what covers a point (x, y in 0..64 of its quarter), as a colour with its
+// coverage in the alpha, the later shapes over the earlier ones.
+struct Shape {
+  uint32_t rgb;
+  bool (*covers)(float x, float y);
+};
+
+float Distance(float x, float y, float cx, float cy) { return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)); }
+
+// A cloud of four round puffs over a flat bottom, its top left corner moved by (dx, dy).
+bool Cloud(float x, float y, float dx, float dy) {
+  x -= dx;
+  y -= dy;
+  if (y > 40.0f) return false;
+  return Distance(x, y, 20.0f, 30.0f) < 10.0f || Distance(x, y, 30.0f, 22.0f) < 13.0f ||
+         Distance(x, y, 42.0f, 27.0f) < 11.0f || Distance(x, y, 50.0f, 33.0f) < 7.0f || (y > 28.0f && x > 14.0f && x < 52.0f);
+}
+
+bool Sun(float x, float y) {
+  const float d = Distance(x, y, 32.0f, 32.0f);
+  if (d < 13.0f) return true;
+  if (d < 17.0f || d > 27.0f) return false;
+  // Eight rays, each a narrow wedge.
+  const float angle = std::atan2(y - 32.0f, x - 32.0f) * 8.0f / (2.0f * 3.14159265f);
+  return std::fabs(angle - std::round(angle)) < 0.12f;
+}
+bool SunRim(float x, float y) { return Distance(x, y, 32.0f, 32.0f) < 10.0f; }
+bool BigCloud(float x, float y) { return Cloud(x, y, 0.0f, 4.0f); }
+bool BackCloud(float x, float y) { return Cloud(x * 1.25f - 4.0f, y * 1.25f, 6.0f, -6.0f); }
+bool RainCloud(float x, float y) { return Cloud(x, y, 0.0f, -8.0f); }
+bool Drops(float x, float y) {
+  // Slanted strokes under the cloud, in three rows.
+  if (y < 36.0f || y > 60.0f) return false;
+  const float along = x + (y - 36.0f) * 0.35f;
+  const int row = static_cast<int>((y - 36.0f) / 8.0f);
+  const float phase = std::fmod(along + static_cast<float>(row) * 5.0f, 10.0f);
+  return std::fmod(y - 36.0f, 8.0f) < 5.0f && phase > 4.0f && phase < 6.2f && x > 12.0f && x < 54.0f;
+}
+bool Flakes(float x, float y) {
+  // Six-armed flakes at fixed places under the cloud.
+  static const float kAt[5][2] = {{18, 42}, {32, 46}, {46, 42}, {24, 56}, {40, 56}};
+  for (const auto& at : kAt) {
+    const float dx = x - at[0], dy = y - at[1];
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d > 5.0f) continue;
+    if (d < 1.5f) return true;
+    const float arm = std::atan2(dy, dx) * 6.0f / (2.0f * 3.14159265f);
+    if (std::fabs(arm - std::round(arm)) * d < 0.9f) return true;
+  }
+  return false;
+}
+
+// The shapes of each quarter, in the quarter order of the sheet (reading order).
+const std::vector<Shape>& QuarterShapes(int quarter) {
+  static const std::vector<Shape> kRain = {{0xff5a6470u, RainCloud}, {0xff4aa0ffu, Drops}};
+  static const std::vector<Shape> kSnow = {{0xff8a949eu, RainCloud}, {0xffffffffu, Flakes}};
+  static const std::vector<Shape> kSun = {{0xffffb020u, Sun}, {0xffffe060u, SunRim}};
+  static const std::vector<Shape> kClouds = {{0xffa8b0b8u, BackCloud}, {0xffe8ecf0u, BigCloud}};
+  static const std::vector<Shape>* const kQuarters[4] = {&kRain, &kSnow, &kSun, &kClouds};
+  return *kQuarters[quarter];
+}
+
+}  // namespace
+
+std::vector<uint8_t> WeatherIconPixels() {
+  constexpr int kSize = 128, kHalf = 64, kSamples = 4;
+  std::vector<uint8_t> px(static_cast<size_t>(kSize) * kSize * 4, 0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const std::vector<Shape>& shapes = QuarterShapes((y / kHalf) * 2 + x / kHalf);
+      // Each pixel the mean of 4 x 4 samples, so the edges are smooth.
+      float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const float qx = static_cast<float>(x % kHalf) + (static_cast<float>(sx) + 0.5f) / kSamples;
+          const float qy = static_cast<float>(y % kHalf) + (static_cast<float>(sy) + 0.5f) / kSamples;
+          for (auto shape = shapes.rbegin(); shape != shapes.rend(); ++shape) {
+            if (!shape->covers(qx, qy)) continue;
+            r += static_cast<float>((shape->rgb >> 16) & 0xffu);
+            g += static_cast<float>((shape->rgb >> 8) & 0xffu);
+            b += static_cast<float>(shape->rgb & 0xffu);
+            a += 255.0f;
+            break;
+          }
+        }
+      }
+      constexpr float kCount = kSamples * kSamples;
+      // The colour stays premultiplied by the coverage: the forecast adds the current weather's
+      // picture to the panel, where a transparent ground must add nothing.
+      const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(v / kCount)) & 0xffu; };
+      Put(px, kSize, x, y, channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b));
+    }
+  }
+  return px;
+}
+
 std::string MakeFlatPicture(int width, int height, uint32_t argb) {
   std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   for (int y = 0; y < height; ++y) {
@@ -179,6 +277,24 @@ std::string Spot(int size, uint32_t rgb, float ring) {
     }
   }
   return Tga32(size, size, px);
+}
+
+// The game map's detail ("gm_detail"), laid twice over the map with a doubling multiply: grey
+// around the middle, which leaves the sea's blue and the isles' colours as they are, with faint
+// waves that tile seamlessly.
+std::string MapDetail() {
+  constexpr int kSize = 64;
+  constexpr float kTurn = 2.0f * 3.14159265f / kSize;
+  std::vector<uint8_t> px(static_cast<size_t>(kSize) * kSize * 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float wave = 10.0f * std::sin(kTurn * static_cast<float>(2 * x + y)) +
+                         6.0f * std::sin(kTurn * static_cast<float>(3 * y - x));
+      const uint32_t g = static_cast<uint32_t>(std::lround(128.0f + wave));
+      Put(px, kSize, x, y, 0xff000000u | g << 16 | g << 8 | g);
+    }
+  }
+  return Tga32(kSize, kSize, px);
 }
 
 // Digits 0-9 and a colon, 12 x 24 pixels each, white on transparent.
@@ -248,7 +364,7 @@ GameFiles HudSkinFiles(const std::string& folder, uint32_t tint, const std::stri
   add("gamemap_bg_3.tga", Gradient(96, 32, Mix(light, 0xffc0c000u, 0.3f), dark));
   add("gamemap_bg_4.tga", Gradient(64, 32, dark, light));
   add("forecast1.tga", Gradient(256, 128, Mix(dark, 0xff000000u, 0.3f), dark));
-  add("forecast2.tga", MakeIconSheet(128, 128, 2, 2));
+  add("forecast2.tga", Tga32(128, 128, WeatherIconPixels()));
   add("compass.tga", Spot(128, light & 0xffffffu, 0.9f));
   add("compass2_eng.tga", Spot(128, 0xffffff, 0.5f));
   add("t3.tga", Gradient(256, 256, Mix(dark, 0xff000000u, 0.5f), dark));
@@ -262,7 +378,7 @@ GameFiles HudSharedFiles() {
   files.push_back({"data\\layout\\unitbar.tga", Gradient(64, 64, 0xffffffffu, 0xffffffffu)});
   files.push_back({"data\\layout\\flags.tga", MakeFlagsPicture()});
   files.push_back({"data\\layout\\GoalCircle.tga", Spot(16, 0xffffff, 0.0f)});
-  files.push_back({"data\\layout\\gm_detail.tga", Gradient(64, 64, 0xffe0e0e0u, 0xffa0a0a0u)});
+  files.push_back({"data\\layout\\gm_detail.tga", MapDetail()});
   return files;
 }
 

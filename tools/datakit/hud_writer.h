@@ -59,6 +59,11 @@ std::string MakeIconSheet(int width, int height, int columns, int rows);
 // The fill colour (0xRRGGBB) of cell n of an icon sheet.
 uint32_t IconSheetCellColour(int n);
 
+// The forecast's weather pictures ("forecast2", 128 x 128, 32-bit, top row first): four 64 x 64
+// quarters on a transparent black ground, rain in the top left, snow in the top right, sun in the
+// bottom left and clouds in the bottom right, as the forecast cuts them by weather type.
+std::vector<uint8_t> WeatherIconPixels();
+
 // A flat TGA picture of one ARGB colour (panel backgrounds, frames, the demo's sprites).
 std::string MakeFlatPicture(int width, int height, uint32_t argb);
 

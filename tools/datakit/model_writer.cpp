@@ -189,6 +189,69 @@ MeshFileSpec QuadMesh(float x0, float y0, float x1, float y1, float z0, const Me
   return s.spec();
 }
 
+MeshFileSpec LoftMesh(const std::vector<Vector3>& from, const std::vector<Vector3>& to, const MeshMaterial& material) {
+  const size_t n = std::min(from.size(), to.size());
+  Vector3 centre(0, 0, 0);
+  for (size_t i = 0; i < n; ++i) centre += from[i] + to[i];
+  centre = centre * (1.0f / static_cast<float>(n > 0 ? 2 * n : 1));
+  ShapeBuilder s(material, centre);
+  auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  // An end shrunk to a point (a cone's tip) has no face.
+  bool point = true;
+  for (size_t i = 1; i < n; ++i) point = point && same(to[i], to[0]);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    s.Triangle(from[0], from[i], from[i + 1], 0, 0, 1, 0, 1, 1);
+    if (!point) s.Triangle(to[0], to[i], to[i + 1], 0, 0, 1, 0, 1, 1);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    // A side whose far edge has shrunk to a point is one triangle.
+    if (same(to[i], to[j])) {
+      s.Triangle(from[i], to[i], from[j], 0, 1, 0.5f, 0, 1, 1);
+    } else {
+      s.Quad(from[i], to[i], to[j], from[j]);
+    }
+  }
+  return s.spec();
+}
+
+MeshFileSpec ExtrudedMesh(const std::vector<Vector3>& outline, const Vector3& offset, const MeshMaterial& material) {
+  std::vector<Vector3> far;
+  for (const Vector3& p : outline) far.push_back(p + offset);
+  return LoftMesh(outline, far, material);
+}
+
+MeshFileSpec MergedMesh(const std::vector<MeshFileSpec>& pieces) {
+  MeshFileSpec merged = pieces.empty() ? MeshFileSpec{} : pieces.front();
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    const uint32_t base = static_cast<uint32_t>(merged.vertices.size());
+    merged.vertices.insert(merged.vertices.end(), pieces[k].vertices.begin(), pieces[k].vertices.end());
+    for (MeshFace face : pieces[k].faces) {
+      for (uint32_t& index : face.index) index += base;
+      merged.faces.push_back(face);
+    }
+    merged.groups.insert(merged.groups.end(), pieces[k].groups.begin(), pieces[k].groups.end());
+  }
+  return merged;
+}
+
+MeshFileSpec CylinderMesh(const Vector3& from, const Vector3& to, float radius, int sides, const MeshMaterial& material) {
+  Vector3 axis = to - from;
+  Vector3::Normalize(axis, axis);
+  // Two directions across the axis.
+  const Vector3 helper = std::fabs(axis.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+  Vector3 u, v;
+  Vector3::Cross(u, axis, helper);
+  Vector3::Normalize(u, u);
+  Vector3::Cross(v, axis, u);
+  std::vector<Vector3> ring;
+  for (int i = 0; i < sides; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+    ring.push_back(from + u * (radius * std::cos(a)) + v * (radius * std::sin(a)));
+  }
+  return ExtrudedMesh(ring, to - from, material);
+}
+
 // ---------------------------------------------------------------- node files
 
 std::string MakeNodeFile(uint32_t type) { return ChunkFileBuilder(type, 0x10001).Build(); }
@@ -326,7 +389,29 @@ int ModelBuilder::Add(std::string_view name, int parent, uint32_t fileType, std:
 }
 
 int ModelBuilder::AddMesh(std::string_view name, int parent, const MeshFileSpec& mesh, const Matrix4& local) {
-  return Add(name, parent, kNodeMesh, MakeMeshFile(mesh), local);
+  const int node = Add(name, parent, kNodeMesh, MakeMeshFile(mesh), local);
+  nodes_[static_cast<size_t>(node)].mesh = mesh;
+  return node;
+}
+
+std::vector<ModelBuilder::Part> ModelBuilder::Parts(int frame) const {
+  std::vector<Part> parts;
+  std::vector<std::optional<Matrix4>> world(nodes_.size());
+  // Parents come before their children.
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    const std::optional<Matrix4>& key = n.keys[static_cast<size_t>(frame)];
+    if (!key) continue;  // hidden in this frame, with its children
+    if (n.parent < 0) {
+      world[i] = *key;
+    } else if (const std::optional<Matrix4>& parent = world[static_cast<size_t>(n.parent)]) {
+      Matrix4 m;
+      Matrix4::Multiply(*key, *parent, m);
+      world[i] = m;
+    }
+    if (world[i] && n.mesh) parts.push_back({n.name, *n.mesh, *world[i]});
+  }
+  return parts;
 }
 
 int ModelBuilder::AddEmpty(std::string_view name, int parent, const Matrix4& local) {
@@ -428,7 +513,7 @@ GameFile ModelBuilder::AnimationFile(std::string_view folder, std::string_view a
 SampleModel FinishSampleModel(ModelBuilder& b, std::string_view folder, const char* file, const char* material, int r,
                               int g, int bl) {
   const std::string dir(folder);
-  SampleModel model{dir, file, b.Files(dir, file)};
+  SampleModel model{dir, file, b.Files(dir, file), b.Parts()};
   model.files.push_back(MaterialTexture(dir, material, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
                                      static_cast<uint8_t>(bl)));
   return model;

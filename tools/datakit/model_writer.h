@@ -65,6 +65,17 @@ MeshFileSpec BoxMesh(const Vector3& min, const Vector3& max, const MeshMaterial&
 MeshFileSpec PyramidMesh(const Vector3& min, const Vector3& max, const MeshMaterial& material);
 // A flat rectangle in the plane z = z0 from (x0, y0) to (x1, y1), facing -z.
 MeshFileSpec QuadMesh(float x0, float y0, float x1, float y1, float z0, const MeshMaterial& material);
+// The solid between two convex polygons of as many corners, each in its own plane, corner i of
+// the one joined to corner i of the other: the two end faces and a side face for every edge (a
+// hull narrowing to its keel, a nose cone, a turret smaller at its top than at its foot).
+MeshFileSpec LoftMesh(const std::vector<Vector3>& from, const std::vector<Vector3>& to, const MeshMaterial& material);
+// A convex polygon (its corners in order around it, in one plane) swept along `offset`: a hull's
+// side profile swept across its width, a deck's outline swept up to its height.
+MeshFileSpec ExtrudedMesh(const std::vector<Vector3>& outline, const Vector3& offset, const MeshMaterial& material);
+// One mesh of several (the material of the first): a part made of several solids.
+MeshFileSpec MergedMesh(const std::vector<MeshFileSpec>& pieces);
+// A round bar of `sides` flat faces from `from` to `to` (a gun barrel, a mast).
+MeshFileSpec CylinderMesh(const Vector3& from, const Vector3& to, float radius, int sides, const MeshMaterial& material);
 
 // ---------------------------------------------------------------- node files
 
@@ -130,6 +141,15 @@ class ModelBuilder {
   void SetNodeFolder(int node, std::string_view folder);
 
   int nodeCount() const { return static_cast<int>(nodes_.size()); }
+  // The meshes the model shows in a frame, each placed by its node's key and those of its
+  // parents (the root placed at the origin): what the game draws of it, for pictures that are
+  // drawn without the game.
+  struct Part {
+    std::string name;
+    MeshFileSpec mesh;
+    Matrix4 world;
+  };
+  std::vector<Part> Parts(int frame = 0) const;
   // The animation file's description (identical key matrices are stored once).
   AnimFileSpec Anim() const;
   // The ".ani" file at "<folder>\<aniName>" and the node files beside it, one per node name (the
@@ -148,6 +168,7 @@ class ModelBuilder {
     int parent = -1;
     uint32_t fileType = 258;
     std::string nodeFile;  // bytes of the node file
+    std::optional<MeshFileSpec> mesh;  // what a mesh node's file holds
     std::string folder;    // "" for the model's folder
     std::vector<std::optional<Matrix4>> keys;
   };
@@ -176,6 +197,9 @@ struct SampleModel {
   std::string folder;
   std::string aniName;
   GameFiles files;
+  // What the model shows in its first frame (ModelBuilder::Parts), where its writer keeps it: the
+  // demo's pictures drawn without the game draw the units from it.
+  std::vector<ModelBuilder::Part> parts = {};
 };
 
 // A box vehicle: "body" with a turret "tower" turning about its vertical axis, a "barrel" with

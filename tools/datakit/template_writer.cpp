@@ -455,6 +455,13 @@ GameFiles DemoTemplateFiles() {
       }
       continue;
     }
+    // The demo's aircraft: a fuselage with its wings.
+    if (std::string_view(t.className) == "UnitCrux") {
+      for (GameFile& file : ModelTemplateFiles(CruxModel(t.folder), t.className, std::move(commands), picture)) {
+        files.push_back(std::move(file));
+      }
+      continue;
+    }
     // The factories need the exit node "_UnitPos" of the building model: a finished unit is put
     // there.
     const std::string_view className = t.className;

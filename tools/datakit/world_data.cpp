@@ -178,22 +178,35 @@ int IsleHeight(int x, int y, bool ridge) {
 
 }  // namespace
 
+int DemoClusterHeight(int cx, int cy, int x, int y) {
+  x = std::clamp(x, 0, 63);
+  y = std::clamp(y, 0, 63);
+  if (cy == 100 && (cx == 100 || cx == 101)) {
+    // Isle folder 0: a ridge and a lake at level 60.
+    const bool west = cx == 100;
+    if (west && x >= 40 && x < 48 && y >= 40 && y < 48) return 45;  // the lake bed of tile (5, 5)
+    const int ex = west ? std::min(x + 8, 63) : std::max(x - 8, 0);  // one land mass across the seam
+    return IsleHeight(ex, y, west);
+  }
+  if (cx == 104 && cy == 100) return x < 16 ? 36 : IsleHeight(x, y, false);  // isle folder 1
+  if (cx == 100 && (cy == 103 || cy == 104)) {
+    const bool north = cy == 103;  // isle folder 2, one land mass across the seam
+    return IsleHeight(x, north ? std::max(y - 8, 0) : std::min(y + 8, 63), false);
+  }
+  return -1;
+}
+
 GameFiles DemoArchipelago() {
   const std::vector<std::string> folders = DemoIsleFolders();
   GameFiles files;
   auto add = [&files](const std::string& folder, int cx, int cy, const ClusterBuilder& b) {
     files.push_back({folder + "\\" + ClusterFileName(cx, cy), b.Build()});
   };
-  auto island = IsleHeight;
   // Isle folder 0: clusters (100, 100) and (101, 100), a ridge and a lake at level 60.
   for (int cx = 100; cx <= 101; ++cx) {
     ClusterBuilder b;
     const bool west = cx == 100;
-    b.Heights([&](int x, int y) {
-      if (west && x >= 40 && x < 48 && y >= 40 && y < 48) return 45;  // the lake bed of tile (5, 5)
-      const int ex = west ? std::min(x + 8, 63) : std::max(x - 8, 0);  // one land mass across the seam
-      return island(ex, y, west);
-    });
+    b.Heights([&](int x, int y) { return DemoClusterHeight(cx, 100, x, y); });
     b.TileNames({"grass", "rock", "Sand"}).OverlayNames({"crack"});
     for (int x = 0; x < 32; ++x) {
       for (int y = 0; y < 32; ++y) b.Cell(x, y, CellWord(west && x >= 14 && x <= 17 ? 1 : (x + y) % 7 == 0 ? 2 : 0, x % 4, false, (x + y) % 2 == 0));
@@ -208,7 +221,7 @@ GameFiles DemoArchipelago() {
   // Isle folder 1: cluster (104, 100), shallow tiles along the west shore, deposits, overlays.
   {
     ClusterBuilder b;
-    b.Heights([&](int x, int y) { return x < 16 ? 36 : island(x, y, false); });
+    b.Heights([&](int x, int y) { return DemoClusterHeight(104, 100, x, y); });
     b.TileNames({"sand", "", "grass", "mud"}).OverlayNames({"flowers", "stones", "tracks"});
     b.AllCells(CellWord(2));
     for (int y = 0; y < 32; ++y) {
@@ -228,7 +241,7 @@ GameFiles DemoArchipelago() {
   for (int cy = 103; cy <= 104; ++cy) {
     ClusterBuilder b;
     const bool north = cy == 103;
-    b.Heights([&](int x, int y) { return island(x, north ? std::max(y - 8, 0) : std::min(y + 8, 63), false); });
+    b.Heights([&](int x, int y) { return DemoClusterHeight(100, cy, x, y); });
     b.TileNames({"grass", "mud", "swamp"}).AllCells(CellWord(0));
     for (int x = 10; x < 20; ++x) b.Cell(x, 12, CellWord(north ? 1 : 2));
     b.DetailNames({"1Pebbles", "2Grass"}).Owner(2);

@@ -20,6 +20,9 @@ std::vector<std::string> DemoIsleFolders();
 // isle with a ridge and a lake at level 60, folder 1 a single cluster with shallow water,
 // deposits and overlays, folder 2 a two-cluster isle with detail textures.
 GameFiles DemoArchipelago();
+// The height (world units; the open sea stands at 40) of height point (x, y), 0..63, of the demo
+// archipelago's cluster (cx, cy) as its cluster file holds it; -1 for a cluster of open sea.
+int DemoClusterHeight(int cx, int cy, int x, int y);
 // The isle folders of the network demo mission, in player order (players 0-3).
 std::vector<std::string> NetDemoIsleFolders();
 // The network demo's four single-cluster isles in a row from west to east (clusters (100, 100),

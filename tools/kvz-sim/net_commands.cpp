@@ -131,9 +131,10 @@ std::string Simulation::Dump() const {
   for (const Entity* e : EntitiesById()) {
     if (e->IsBeingDestroyed()) continue;
     const EntityState& s = *e->state;
-    std::snprintf(line, sizeof line, "0x%08x owner %d type %d x %d z %d facing %d health %d transport 0x%08x cargo %zu",
-                  s.entityId, s.owner, e->TypeCode(), s.position[0], s.position[2], s.facing, s.health, s.transpId,
-                  s.cargo.size());
+    std::snprintf(line, sizeof line,
+                  "0x%08x owner %d type %d x %d z %d facing %d health %d level %d transport 0x%08x cargo %zu",
+                  s.entityId, s.owner, e->TypeCode(), s.position[0], s.position[2], s.facing, s.health,
+                  s.upgradeLevel, s.transpId, s.cargo.size());
     out += line;
     std::vector<EntityID> cargo;
     for (const Entity* c : s.cargo) cargo.push_back(c->state->entityId);

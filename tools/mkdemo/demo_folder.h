@@ -56,6 +56,7 @@ void AddEntityTemplates(DemoFolder& demo);
 void AddFontData(DemoFolder& demo);
 void AddWorldData(DemoFolder& demo);
 void AddSoundData(DemoFolder& demo);
+// The intro cut-scene and the exit slide show's pictures.
 void AddCutscenes(DemoFolder& demo);
 void AddCargoData(DemoFolder& demo);
 void AddWeatherData(DemoFolder& demo);
@@ -63,7 +64,6 @@ void AddCombatData(DemoFolder& demo);
 void AddGunData(DemoFolder& demo);
 void AddMenuData(DemoFolder& demo);
 void AddScreenData(DemoFolder& demo);
-void AddSlideshow(DemoFolder& demo);
 void AddHudData(DemoFolder& demo);
 void AddUserPathData(DemoFolder& demo);
 void AddUnitData(DemoFolder& demo);

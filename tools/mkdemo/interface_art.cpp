@@ -176,9 +176,11 @@ Pictogram CommandPicture(std::string_view key) {
     const char* part;
     Pictogram picture;
   };
+  // The first rule whose part the key holds wins: "island" goes before "land", which it holds.
   static constexpr Rule kRules[] = {
-      {"move", Pictogram::kMove},          {"attack", Pictogram::kAttack},      {"aimtarget", Pictogram::kAttack},
-      {"capture", Pictogram::kAttack},     {"recharge", Pictogram::kRecharge},  {"repair", Pictogram::kRepair},
+      {"zoom", Pictogram::kZoom},          {"island", Pictogram::kZoom},        {"move", Pictogram::kMove},
+      {"attack", Pictogram::kAttack},      {"aimtarget", Pictogram::kAttack},   {"capture", Pictogram::kAttack},
+      {"recharge", Pictogram::kRecharge},  {"repair", Pictogram::kRepair},
       {"upgrade", Pictogram::kUpgrade},    {"getin", Pictogram::kGetIn},        {"goout", Pictogram::kGetOut},
       {"sendallout", Pictogram::kGetOut},  {"transform", Pictogram::kEmplacement}, {"scrap", Pictogram::kScrap},
       {"land", Pictogram::kLand},          {"takeoff", Pictogram::kTakeOff},    {"submerge", Pictogram::kDive},
@@ -188,8 +190,8 @@ Pictogram CommandPicture(std::string_view key) {
       {"unittab", Pictogram::kTabUnits},   {"buildingtab", Pictogram::kTabBuildings},
       {"techtab", Pictogram::kTabResearch}, {"convoy", Pictogram::kConvoy},     {"question", Pictogram::kQuestion},
       {"exclamation", Pictogram::kWarning}, {"skull", Pictogram::kSkull},       {"erpmilitary", Pictogram::kRelayPost},
-      {"zoom", Pictogram::kZoom},          {"island", Pictogram::kZoom},        {"arrow", Pictogram::kArrow},
-      {"page", Pictogram::kArrow},         {"automovestart", Pictogram::kMove}, {"automoveend", Pictogram::kCheck},
+      {"arrow", Pictogram::kArrow},        {"page", Pictogram::kArrow},         {"automovestart", Pictogram::kMove},
+      {"automoveend", Pictogram::kCheck},
       {"noautomove", Pictogram::kCross},   {"cancel", Pictogram::kCross},       {"remove", Pictogram::kCross},
       {"loadpathpoint", Pictogram::kGetIn}, {"unloadpathpoint", Pictogram::kGetOut}, {"flipreturn", Pictogram::kArrow},
       {"path", Pictogram::kPath},

@@ -31,7 +31,6 @@ int main(int argc, char** argv) {
   kvz::mkdemo::AddWeatherData(demo);
   kvz::mkdemo::AddCombatData(demo);
   kvz::mkdemo::AddGunData(demo);
-  kvz::mkdemo::AddSlideshow(demo);
   kvz::mkdemo::AddHudData(demo);
   kvz::mkdemo::AddPanelTexts(demo);
   kvz::mkdemo::AddUserPathData(demo);

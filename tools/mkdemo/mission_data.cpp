@@ -237,15 +237,22 @@ void AddMissionData(DemoFolder& demo) {
       .Add("i_ld_mus", "Starting the music")
       .Add("m_demo", "Operation North Isle")
       .Add("goal_build", "Call a tank with Enter, then press Space")
-      .Add("goal_hold", "Hold the north isle until your second turn")
+      .Add("goal_hold", "Hold the north isle to the end of your turn 2")
       .Add("ev_welcome",
            "Press Enter to call a tank to the north isle.\n"
            "When it has come, press Space: your tanks hold the isle.\n"
            "Then end your turn with the END button at the bottom.")
+      // What a click on the won or lost screen does, shown in the text box as the mission ends.
+      .Add("ev_won",
+           "The north isle is held: the first mission is won.\n"
+           "Click, or press Esc, to go on to the second mission.")
+      .Add("ev_lost",
+           "The north isle is lost.\n"
+           "Click, or press Esc, to return to the main menu.")
       .Add("br_title", "Operation North Isle")
       .Add("br_base",
            "Your base lies on the north isle. Call a tank with Enter,\n"
-           "press Space when it stands there, and hold the isle until your second turn.\n"
+           "press Space when it stands there, and hold the isle to the end of your turn 2.\n"
            "Lose every tank on the isle, or wait past turn five, and the mission is lost.");
   demo.AddArchived("data\\texts\\mission.eng", texts.str());
 
@@ -255,7 +262,10 @@ void AddMissionData(DemoFolder& demo) {
 
   // The events: the opening text at once; once it has ended, Enter brings a tank for player 0,
   // whose creation is counted and also finds the two tanks already in the north isle's square;
-  // Space then reaches the first goal, and from turn 2 on the second is reached as well.
+  // Space then reaches the first goal, and the second when the player's second turn ends (a
+  // turn condition is met when the computer's side starts its turn, with the turn's number): the
+  // goal's words say so. The last goal's event says in the text box what a click on the won
+  // screen does, and so do the events that lose the mission.
   using V = datakit::DefValue;
   const float square[4] = {static_cast<float>(World(101, 0)), static_cast<float>(World(101, 511)),
                           static_cast<float>(World(100, 511)), static_cast<float>(World(100, 0))};
@@ -279,17 +289,17 @@ void AddMissionData(DemoFolder& demo) {
        {datakit::DefCmd("event_ended", {V::Str("north_held")}),
         datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(2)})},
        {},
-       {datakit::DefCmd("goal_reached", {V::Float(1)})}},
+       {datakit::DefCmd("display_text_box", {V::Str("ev_won")}), datakit::DefCmd("goal_reached", {V::Float(1)})}},
       // Lost: no tank of the player left on the north isle, or still not held after turn five.
       {"north_lost",
        {datakit::DefCmd("units_in_square", {V::Str("#tank"), V::Float(0), V::Float(0), V::Float(square[0]),
                                             V::Float(square[1]), V::Float(square[2]), V::Float(square[3])})},
        {},
-       {datakit::DefCmd("mission_lost")}},
+       {datakit::DefCmd("display_text_box", {V::Str("ev_lost")}), datakit::DefCmd("mission_lost")}},
       {"too_late",
        {datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(6)})},
        {},
-       {datakit::DefCmd("mission_lost")}},
+       {datakit::DefCmd("display_text_box", {V::Str("ev_lost")}), datakit::DefCmd("mission_lost")}},
   };
   demo.AddArchived(std::string(kMapFolder) + "\\events", datakit::EventsFileText(events));
 

@@ -65,8 +65,10 @@ void AddSecondMission(DemoFolder& demo) {
   demo.AddArchived(folder + "\\goals.def", datakit::GoalsFileText(goals));
 
   // The events: the opening text; a click that selects one of the tanks brought along reaches
-  // the first goal; from turn 3 on, with at least two tanks still on the north isle, the second.
-  // No tank left on the north isle loses the mission. The mission starts from the first one's
+  // the first goal; with at least two tanks still on the north isle when the player's turn 3 ends
+  // (a turn condition is met when the computer's side starts its turn, with the turn's number),
+  // the second, as its words say. No tank left on the north isle loses the mission. Winning says
+  // in the text box that the campaign is over and what a click does; so does losing. The mission starts from the first one's
   // carry-over save, whose event flags it reads by the events' names: its events have names of
   // their own, or the first mission's "opening", done there, would keep this opening text from
   // ever showing.
@@ -85,8 +87,11 @@ void AddSecondMission(DemoFolder& demo) {
        {datakit::DefCmd("event_ended", {V::Str("tank_selected")}),
         datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(3)}), inSquare(2)},
        {},
-       {datakit::DefCmd("goal_reached", {V::Float(1)})}},
-      {"isle_lost", {inSquare(0)}, {}, {datakit::DefCmd("mission_lost")}},
+       {datakit::DefCmd("display_text_box", {V::Str("ev2_won")}), datakit::DefCmd("goal_reached", {V::Float(1)})}},
+      {"isle_lost",
+       {inSquare(0)},
+       {},
+       {datakit::DefCmd("display_text_box", {V::Str("ev2_lost")}), datakit::DefCmd("mission_lost")}},
   };
   demo.AddArchived(folder + "\\events", datakit::EventsFileText(events));
 
@@ -111,16 +116,22 @@ void AddSecondMission(DemoFolder& demo) {
   datakit::TextFileWriter texts;
   texts.Add("m_demo2", "Operation Last Stand")
       .Add("goal2_select", "Click one of the tanks you brought along")
-      .Add("goal2_hold", "Keep two tanks on the north isle until turn 3")
+      .Add("goal2_hold", "Keep two tanks on the north isle to the end of your turn 3")
       .Add("ev2_welcome",
            "The tanks that won the north isle are still here, and so is your base.\n"
            "Click a tank to choose it. An enemy has landed in the east:\n"
-           "keep at least two tanks on the isle until turn 3.")
+           "keep at least two tanks on the isle to the end of your turn 3.")
+      .Add("ev2_won",
+           "The north isle is yours: the demo campaign is over.\n"
+           "Click, or press Esc, to return to the main menu.")
+      .Add("ev2_lost",
+           "The north isle is lost.\n"
+           "Click, or press Esc, to return to the main menu.")
       .Add("br2_title", "Operation Last Stand")
       .Add("br2_task",
            "The enemy has landed on the east of the north isle.\n"
            "Your tanks from the first mission stand by your base.\n"
-           "Keep two of them on the isle until turn 3. Lose them all, and the mission is lost.");
+           "Keep two of them on the isle to the end of your turn 3. Lose them all, and the mission is lost.");
   demo.AddArchived("data\\texts\\mission2.eng", texts.str());
 }
 

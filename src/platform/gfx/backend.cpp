@@ -71,8 +71,8 @@ Guid HardwareDeviceGuid() {
 DeviceDescription DefaultDeviceDescription() {
   DriverSpec driver;
   driver.hasGuid = false;
-  driver.name = "display";
-  driver.description = "Primary Display Driver";
+  driver.name = kDefaultDisplayName;
+  driver.description = kPrimaryDisplayDescription;
   driver.caps.caps = 0x00000001 | 0x00000040 | 0x00000200;  // 3D, blt, stretching blt
   driver.caps.caps2 = 0;
   driver.caps.videoMemoryTotal = 256u << 20;
@@ -94,7 +94,7 @@ DeviceDescription DefaultDeviceDescription() {
   }
 
   DeviceSpec device;
-  device.name = "Direct3D HAL";
+  device.name = kHardwareDeviceName;
   device.description = "OpenGL 3.3 hardware rasterisation";
   DeviceDesc& d = device.desc;
   d.devCaps = kDevCapsFloatTLVertex | kDevCapsTLVertexSystemMemory | kDevCapsTextureVideoMemory |

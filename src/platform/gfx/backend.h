@@ -52,8 +52,17 @@ struct DeviceDescription {
   std::vector<DriverSpec> drivers;
 };
 
+// The names this layer gives its one display driver and its one 3D device, as the setup sheet
+// lists them and the Settings key stores them: the display (the OpenGL back end names it by the
+// name the display system gives the first display, when it gives one) on the primary display,
+// and the renderer this engine asks the driver for. The OpenGL back end describes the device by
+// the renderer and version the driver reports.
+inline constexpr const char* kDefaultDisplayName = "Display 1";
+inline constexpr const char* kPrimaryDisplayDescription = "primary display";
+inline constexpr const char* kHardwareDeviceName = "OpenGL 3.3 core";
+
 // The answers of the OpenGL back end: one primary display driver with one hardware device
-// "Direct3D HAL", the standard mode list, the z-buffer formats (16,0), (24,0), (24,8) and the
+// kHardwareDeviceName, the standard mode list, the z-buffer formats (16,0), (24,0), (24,8) and the
 // texture formats R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, R8G8B8, X8R8G8B8, A8R8G8B8, V8U8,
 // X8L8V8U8 (in that order); the identifier names no particular hardware.
 DeviceDescription DefaultDeviceDescription();

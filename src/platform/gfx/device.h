@@ -13,9 +13,10 @@
 //
 // Start-up, in the order of the renderer's device Parts:
 //   DirectDrawEnumerateEx(cb, ctx, kEnumDriversNonDisplayDevices)  one driver: guid null,
-//       name "display", description "Primary Display Driver"
+//       named after the first display, description "primary display"
 //   DirectDrawCreateEx(guid, &dd); dd->QueryDirect3D(&d3d)
-//   d3d->EnumDevices(cb, ctx)                 one device "Direct3D HAL" (kDevCapsHwRasterization)
+//   d3d->EnumDevices(cb, ctx)                 one device "OpenGL 3.3 core" (kDevCapsHwRasterization),
+//       described by the renderer and version the driver reports
 //   dd->EnumDisplayModes(kEnumModesRefreshRates, nullptr, cb, ctx)
 //   d3d->EnumZBufferFormats(deviceGuid, cb, ctx)       (16,0), (24,0), (24,8)
 //   texture formats: dd->SetCooperativeLevel(window, kCoopFullscreen | kCoopExclusive),

@@ -241,6 +241,12 @@ std::vector<HostMode> GlContext::Modes() const {
   return modes;
 }
 
+std::string GlContext::DisplayName() const {
+  if (!video_.ok()) return {};
+  const char* name = SDL_GetDisplayName(0);
+  return name != nullptr ? name : "";
+}
+
 HostMode GlContext::Desktop() const {
   SDL_DisplayMode m;
   if (!video_.ok() || SDL_GetDesktopDisplayMode(0, &m) != 0 || m.w <= 0 || m.h <= 0) {

@@ -53,6 +53,8 @@ class GlContext {
   // The display modes and desktop size SDL reports (empty and 0 without a display).
   std::vector<HostMode> Modes() const;
   HostMode Desktop() const;
+  // The name the display system gives the first display ("" when it gives none).
+  std::string DisplayName() const;
 
  private:
   GlContext() = default;

@@ -1511,6 +1511,15 @@ std::shared_ptr<Backend> CreateOpenGLBackend(const OpenGLOptions& options, std::
   id.deviceIdentifier.data3 = static_cast<uint16_t>(all >> 48);
   std::memcpy(id.deviceIdentifier.data4, "GL-CORE", 8);
 
+  // What the setup sheet shows of them: the display by its own name, the device by the renderer
+  // and version the driver reports (what a player finds in the driver's own tools).
+  const std::string display = context->DisplayName();
+  if (!display.empty()) driver.name = display;
+  if (!renderer.empty()) {
+    DeviceSpec& device = driver.devices.front();
+    device.description = renderer + ", OpenGL " + (version.empty() ? std::string("(no version)") : version);
+  }
+
   // Display modes: the standard sizes that fit the desktop, and whatever SDL reports.
   const HostMode desktop = context->Desktop();
   if (desktop.width > 0 && desktop.height > 0) {

@@ -1,0 +1,251 @@
+// The demo mission's first view as the device gets it: the mission loaded from a fresh demo folder
+// as the menu starts it, with the game's fonts, its frames drawn on the recording back end, and
+// the glyphs of its texts read back from the draws: each resource counter of the bottom bar shows
+// its stock's digits, the weather forecast labels each coming record with its own start, and the
+// game map shows the units, the camera and its buttons.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "base/float_int.h"
+#include "base/text_database.h"
+#include "entities/entity.h"
+#include "game/commands.h"
+#include "game/frame_state.h"
+#include "game/game_state.h"
+#include "mission/briefing_player.h"
+#include "platform/gfx/backend.h"
+#include "render/cr_context.h"
+#include "render/env_light.h"
+#include "render/font.h"
+#include "render/renderer.h"
+#include "render/screens.h"
+#include "support/demo_mission.h"
+#include "support/drawn_text.h"
+#include "ui/bottom_bar.h"
+#include "ui/game_map.h"
+#include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
+#include "ui/icon_button.h"
+#include "ui/message_list.h"
+#include "ui/window_manager.h"
+
+namespace kvz {
+namespace {
+
+class DemoViewTest : public test::DemoMissionTest {
+ protected:
+  // The renderer's and the interface's fonts, as start-up loads them.
+  void BeforeMission() override {
+    ASSERT_EQ(GraphInit(), 0);
+    ASSERT_EQ(FontInit(), 0);
+    LoadFonts();
+  }
+  void SetUp() override {
+    test::DemoMissionTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The first frames start the briefing, which hides the interface while it runs: it is cut
+    // short as Esc does, and the first view follows.
+    for (int i = 0; i < 3; ++i) RunTick();
+    ASSERT_EQ(GetGameState().appMode, AppMode::Mission);
+    GetBriefingPlayer().Stop();
+    for (int i = 0; i < 3; ++i) RunTick();
+  }
+  void TearDown() override {
+    if (platform::gfx::Backend* backend = platform::gfx::CurrentBackend()) backend->SetRecording(false);
+    test::DemoMissionTest::TearDown();
+  }
+  void AfterMission() override {
+    ResetMessageLists();
+    ResetWindowManager();
+    ResetFonts();
+  }
+
+  // One tick's frame recorded: every texture it draws with is bound within it.
+  static platform::gfx::Backend& RecordedFrame() {
+    platform::gfx::Backend* backend = platform::gfx::CurrentBackend();
+    crSetTexture(-1, 0);
+    backend->Calls().Clear();
+    backend->SetRecording(true);
+    RunTick();
+    backend->SetRecording(false);
+    return *backend;
+  }
+  // The glyphs one tick's frame sent to the device.
+  static std::vector<test::DrawnGlyph> DrawnFrame() {
+    platform::gfx::Backend& backend = RecordedFrame();
+    std::vector<test::DrawnGlyph> glyphs = test::DrawnGlyphs(backend.Calls());
+    backend.Calls().Clear();
+    return glyphs;
+  }
+};
+
+// Each counter of the bar draws one icon glyph per digit of the local player's stock (digits
+// '0'..'9' are glyphs 26..35 of the icon font), nothing else, inside its own place.
+TEST_F(DemoViewTest, EachResourceCounterShowsEveryDigitOfItsStock) {
+  BottomBar* bar = GetHudPanels().bottomBar;
+  ASSERT_NE(bar, nullptr);
+  const std::vector<test::DrawnGlyph> glyphs = DrawnFrame();
+  const PlayerRecord* local = GetGameState().LocalPlayer();
+  ASSERT_NE(local, nullptr);
+  int counters = 0;
+  for (int i = 0; i < bar->GetChildCount(); ++i) {
+    const auto* counter = dynamic_cast<const ResourceCounter*>(bar->GetChild(i));
+    if (counter == nullptr) continue;
+    int kind = -1;
+    for (int k = 0; k < kResourceCount; ++k) {
+      if (counter->Icon() == static_cast<IconId>(kResourceCounterIds[k])) kind = k;
+    }
+    ASSERT_GE(kind, 0);
+    ++counters;
+    const WidgetRect r = counter->Rect().Moved(bar->Rect().x0, bar->Rect().y0);
+    std::string shown;
+    for (const test::DrawnGlyph& g : test::GlyphsWithin(glyphs, static_cast<float>(r.x0), static_cast<float>(r.y0),
+                                                        static_cast<float>(r.x1), static_cast<float>(r.y1))) {
+      ASSERT_EQ(g.slot, kFontSlotIcons) << "kind " << kind;
+      ASSERT_GE(g.code, 26) << "kind " << kind;
+      ASSERT_LE(g.code, 35) << "kind " << kind;
+      shown += static_cast<char>('0' + g.code - 26);
+    }
+    EXPECT_EQ(shown, std::to_string(TruncToInt(local->stocks[kind]))) << "kind " << kind;
+  }
+  EXPECT_EQ(counters, kResourceCount);
+}
+
+// The forecast's rows, as drawn in white over their shadows: each coming record of the demo's
+// schedule under the time of day at which it takes over (its own start) and its weather's name.
+TEST_F(DemoViewTest, TheForecastLabelsEachComingRecordWithItsOwnStart) {
+  ToggleForecastPanel(1);
+  const ForecastPanel* panel = GetHudPanels().forecastPanel;
+  ASSERT_NE(panel, nullptr);
+  const GameStateStruct& game = GetGameState();
+  ASSERT_GE(game.scheduleCount, 3u);
+  const std::vector<test::DrawnGlyph> glyphs = DrawnFrame();
+  const WidgetRect r = panel->Rect();
+  const EnvironmentLight& light = GetEnvironmentLight();
+  const uint32_t rows = std::min<uint32_t>(game.scheduleCount - 1, 3u);
+  for (uint32_t i = 0; i < rows; ++i) {
+    const float top = static_cast<float>(r.y0 + 104 + 32 * static_cast<int>(i));
+    std::vector<test::DrawnGlyph> white;
+    for (const test::DrawnGlyph& g : test::GlyphsWithin(glyphs, static_cast<float>(r.x0 + 40), top,
+                                                        static_cast<float>(r.x1), top + 32.0f)) {
+      if (g.colour == 0xffffffffu) white.push_back(g);
+    }
+    const std::vector<std::string> lines = test::DrawnLines(white);
+    ASSERT_EQ(lines.size(), 1u) << "row " << i;
+    // The record's own start as a time of day.
+    const WeatherScheduleEntry& record = game.weatherSchedule[i + 1];
+    const float when = std::fmod(light.dayLength * light.dayOffset + record.startTime, light.dayLength);
+    const int seconds = static_cast<int>(when / light.dayLength * 86400.0f);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", seconds / 3600 % 24, seconds % 3600 / 60);
+    const WeatherScheduleEntry& rolled = game.weatherForecast.size() > i + 1 ? game.weatherForecast[i + 1] : record;
+    const char* keys[] = {"wd_sunny", "wd_cloudy", "wd_rainy", "wd_snowy"};
+    ASSERT_LT(rolled.type, 4u);
+    const std::string expected = std::string(clock) + " " + Texts().Get(keys[rolled.type]);
+    EXPECT_EQ(lines[0].substr(0, expected.size()), expected) << "row " << i << ": " << lines[0];
+  }
+}
+
+// The game map (Tab) over the demo's first view: every unit and building it may show is a marker
+// (a rotated rectangle, or a short stroke when smaller than a pixel) in its owner's colour, the
+// player's own green and the enemy's red; the camera is a red wedge with its point at the
+// camera's place on the map; the zoom buttons draw their icons from the sheets that hold them.
+TEST_F(DemoViewTest, TheGameMapShowsTheUnitsTheCameraAndItsButtons) {
+  ToggleGameMapWindow();
+  ASSERT_TRUE(IsGameMapWindowShown());
+  const GameMap* map = GetHudPanels().gameMap;
+  ASSERT_NE(map, nullptr);
+  platform::gfx::Backend* backend = &RecordedFrame();
+  // The untextured screen shapes (x, y, z, rhw, colour) drawn inside the map's square.
+  const WidgetRect r = map->Rect();
+  const float side = static_cast<float>(r.Width() - 16);
+  const float sx = static_cast<float>(r.x0 + 8), sy = static_cast<float>(r.y0 + 8);
+  struct Shape {
+    uint32_t primitive;
+    std::vector<std::pair<float, float>> points;
+    std::vector<uint32_t> colours;
+  };
+  std::vector<Shape> shapes;
+  constexpr uint64_t kScreenFvf = platform::gfx::kFvfXyzRhw | platform::gfx::kFvfDiffuse;
+  // The map draws inside a viewport of its square; the shapes drawn while it is set are its own.
+  bool inMap = false;
+  for (const platform::gfx::Call& c : backend->Calls().calls()) {
+    if (c.method == "SetViewport" && c.args.size() >= 2) {
+      inMap = c.args[0] == static_cast<uint64_t>(r.x0 + 8) && c.args[1] == static_cast<uint64_t>(r.y0 + 8);
+      continue;
+    }
+    if (!inMap || c.method != "DrawPrimitive" || c.args.size() < 3 || c.args[1] != kScreenFvf) continue;
+    Shape shape{static_cast<uint32_t>(c.args[0]), {}, {}};
+    for (size_t v = 0; v + 20 <= c.data.size(); v += 20) {
+      float x = 0.0f, y = 0.0f;
+      uint32_t colour = 0;
+      std::memcpy(&x, c.data.data() + v, 4);
+      std::memcpy(&y, c.data.data() + v + 4, 4);
+      std::memcpy(&colour, c.data.data() + v + 16, 4);
+      shape.points.emplace_back(x + 0.5f, y + 0.5f);
+      shape.colours.push_back(colour);
+    }
+    if (!shape.points.empty()) shapes.push_back(std::move(shape));
+  }
+  backend->Calls().Clear();
+  // The markers: their colour is the owner's, dimmed by the pulse (buildings by 0.75).
+  int green = 0, red = 0;
+  for (const Shape& s : shapes) {
+    if (s.colours.empty() || s.colours[0] == 0x40000000u) continue;  // the shadows
+    const uint32_t c = s.colours[0];
+    const bool marker = (s.primitive == platform::gfx::kPtTriangleFan && s.points.size() == 4) ||
+                        (s.primitive == platform::gfx::kPtLineList && s.points.size() == 2);
+    if (!marker) continue;
+    if ((c & 0xff00ffu) == 0 && ((c >> 8) & 0xffu) >= 0x80u) ++green;
+    if ((c & 0x00ffffu) == 0 && ((c >> 16) & 0xffu) >= 0x80u) ++red;
+  }
+  // The demo has the player and one enemy among the players the map shows (0 to 9).
+  int own = 0, enemy = 0;
+  const float now = GetFrameState().GameTime();
+  for (int player = 0; player <= 9; ++player) {
+    for (const Entity* e = GetGameState().Player(player)->entityList; e != nullptr; e = e->nextOfOwner) {
+      ArgbColor colour = 0;
+      if (!MapMarkerColour(*e, now, colour)) continue;
+      ASSERT_LE(player, 1);
+      (player == 0 ? own : enemy) += 1;
+    }
+  }
+  EXPECT_GT(own, 3);
+  EXPECT_GT(enemy, 3);
+  EXPECT_EQ(green, own);
+  EXPECT_EQ(red, enemy);
+  // The camera's wedge: a red point fading out ahead of it.
+  const Vector3& eye = Cr().eye;
+  float u = 0.0f, v = 0.0f;
+  map->WorldToMap(eye.x, eye.z, u, v);
+  int wedges = 0;
+  for (const Shape& s : shapes) {
+    if (s.primitive != platform::gfx::kPtTriangleFan || s.points.size() != 3 || s.colours[0] != 0xffff0000u) continue;
+    EXPECT_EQ(s.colours[1], 0u);
+    EXPECT_NEAR(s.points[0].first, sx + u * side, 0.01f);
+    EXPECT_NEAR(s.points[0].second, sy + side - v * side, 0.01f);
+    ++wedges;
+  }
+  EXPECT_EQ(wedges, 1);
+  // The zoom buttons draw from the sheet of their icon, where the demo's artwork puts it.
+  int buttons = 0;
+  for (int i = 0; i < map->GetChildCount(); ++i) {
+    const auto* b = dynamic_cast<const IconButton*>(map->GetChild(i));
+    if (b == nullptr || !b->IsVisible()) continue;
+    const std::string sheet = "icons" + std::to_string(ComputeIconSheet(b->Icon()));
+    EXPECT_EQ(b->Texture(), GetUiTexture(GetWindowManager().GetSkinDir(), sheet.c_str(), kInterfaceGroup)) << i;
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 4);
+}
+
+}  // namespace
+}  // namespace kvz
