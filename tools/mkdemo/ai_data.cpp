@@ -20,15 +20,12 @@ namespace {
 constexpr const char* kDemoMissionFolder = "data\\scenarios\\demo\\demo";
 // The east isle is cluster (104, 100); the sea east of it cluster 105.
 constexpr int kIsleX = 104, kSeaX = 105, kRowZ = 100;
-// The height of the east isle's plateau and of the sea's surface. A unit keeps the height its
-// file gives as its own (its float position alone follows the ground) and looks out from it: at
-// 0 every unit's eyes lay in the ground, so that no unit of the files saw another (the player's
-// tanks saw not even the emplacement 30 units ahead of the middle one).
-constexpr int kPlateau = 60, kSeaLevel = 40;
-
-// A unit on the isle's plateau (from the top of its west bank on) or at sea.
+// A unit on the isle's plateau (from the top of its west bank on) or at sea. A unit keeps the
+// height its file gives as its own (its float position alone follows the ground) and looks out
+// from it: at 0 every unit's eyes lay in the ground, so that no unit of the files saw another
+// (the player's tanks saw not even the emplacement 30 units ahead of the middle one).
 datakit::ObjectBlock Unit(const char* name, uint32_t id, int cx, int x, int z, int32_t facing) {
-  const int height = cx == kIsleX && x >= 128 ? kPlateau : kSeaLevel;
+  const int height = cx == kIsleX && x >= 128 ? kPlateauHeight : kSeaLevel;
   return {name, id,
           {datakit::PositionCmd(cx * 512 - 65536 + x, height, kRowZ * 512 - 65536 + z), datakit::DirectionCmd(facing)}};
 }

@@ -14,6 +14,11 @@
 
 namespace kvz::mkdemo {
 
+// The height of the demo isles' plateaus, where the buildings and the land units stand (a unit
+// and a map building keep the height their file gives), and of the open sea's surface.
+inline constexpr int32_t kPlateauHeight = 60;
+inline constexpr int32_t kSeaLevel = 40;
+
 class DemoFolder {
  public:
   // A file packed into data\system.fs (in 4 KB or 16 KB blocks where that is smaller). A path
