@@ -11,8 +11,8 @@
 #    the game messages at the top of the screen say why.
 # 3. The tank drives 20 units towards it, a cell or so at each order under the fire of the
 #    computer player's emplacement: now the pointer over the steel works is the attack cursor
-#    alone (a picture), and each of three clicks fires: the tank pays its attack's action points
-#    and energy each time, and the steel works' health drops.
+#    alone (a picture), and five clicks fire three shots or more: the tank pays its attack's
+#    action points and energy for each shot, and the steel works' health drops.
 # The shots use drawn cursors (hardware cursors do not reach a screenshot); the turn timer is held
 # so that a loaded machine cannot lose the turn to the clock.
 # Called as: attack_demo_enemy.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
@@ -86,9 +86,10 @@ shot
 dump refused.txt
 SCRIPT
   # Each order moves the tank a cell or so: the computer player's emplacement holds it under fire,
-  # and a move under fire ends where the fire can reach it first.
+  # and a move under fire ends where the fire can reach it first. A unit takes no move click within
+  # a second of game time after its move ended, so each order waits for that second to pass.
   for _ in 1 2 3 4 5 6; do
-    printf 'clickat 0 %s %s\nwait 5\nuntilstate 30000 rest %s\n' "$drive_x" "$drive_z" "$TANK"
+    printf 'clickat 0 %s %s\nwait 5\nuntilstate 30000 rest %s\nuntilstate 30000 clock 1.2\n' "$drive_x" "$drive_z" "$TANK"
   done
   cat <<SCRIPT
 dump moved.txt
@@ -96,9 +97,11 @@ point $TARGET 0 10
 wait 20
 shot
 SCRIPT
-  # Three shots: at this range about one in seven goes wide.
-  for n in 1 2 3; do
-    printf 'clickon 0 %s\nuntil 30000 CreateUnit: expl_small\nuntilstate 30000 rest %s\ndump fired%d.txt\n' \
+  # Five clicks for three shots (at this range about one in seven goes wide): now and then a click's
+  # shot comes only after the dump that follows it (seen while the computer player's units act),
+  # so the test counts the shots paid for; the tank's 40-odd points pay four at most.
+  for n in 1 2 3 4 5; do
+    printf 'clickon 0 %s\nwait 5\nuntilstate 30000 rest %s\nuntilstate 30000 clock 1.2\ndump fired%d.txt\n' \
       "$TARGET" "$TANK" "$n"
   done
   echo quit
@@ -149,16 +152,21 @@ awk -v a="$x0" -v b="$z0" -v c="$x1" -v d="$z1" 'BEGIN { exit !((a - c) ^ 2 + (b
   play_fail "the tank did not drive towards the steel works: ($x0, $z0) -> ($x1, $z1)"
 ap=$(entity_field "$moved" $TANK ap)
 energy=$(entity_field "$moved" $TANK energy)
-for n in 1 2 3; do
+shots=0
+for n in 1 2 3 4 5; do
   fired=$(play_dump fired$n.txt)
-  [ -n "$(entity_xz "$fired" $TANK)" ] || play_fail "tank $TANK is gone before shot $n"
+  [ -n "$(entity_xz "$fired" $TANK)" ] || play_fail "tank $TANK is gone before click $n"
   ap_now=$(entity_field "$fired" $TANK ap)
   energy_now=$(entity_field "$fired" $TANK energy)
-  [ $((ap - ap_now)) = 10 ] && [ $((energy - energy_now)) = 25 ] ||
-    play_fail "shot $n cost action points $ap -> $ap_now and energy $energy -> $energy_now, not 10 and 25"
+  # The shots fired since the dump before: each paid 10 action points and 25 energy.
+  k=$(((ap - ap_now) / 10))
+  [ "$k" -ge 0 ] && [ $((ap - ap_now)) = $((10 * k)) ] && [ $((energy - energy_now)) = $((25 * k)) ] ||
+    play_fail "by click $n action points $ap -> $ap_now and energy $energy -> $energy_now: not 10 and 25 a shot"
+  shots=$((shots + k))
   ap=$ap_now
   energy=$energy_now
 done
+[ "$shots" -ge 3 ] || play_fail "five clicks in reach fired $shots shots, not three or more"
 h0=$(entity_field "$moved" $TARGET health)
 h3=$(entity_field "$fired" $TARGET health)
 awk -v a="$h3" -v b="$h0" 'BEGIN { exit !(a < b) }' || play_fail "the steel works' health did not drop: $h0 -> $h3"
