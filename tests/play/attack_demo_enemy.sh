@@ -11,7 +11,7 @@
 #    the game messages at the top of the screen say why.
 # 3. The tank drives 20 units towards it, a cell or so at each order under the fire of the
 #    computer player's emplacement: now the pointer over the steel works is the attack cursor
-#    alone (a picture), and five clicks fire three shots or more: the tank pays its attack's
+#    alone (a picture), and eight clicks fire three shots or more: the tank pays its attack's
 #    action points and energy for each shot, and the steel works' health drops.
 # The shots use drawn cursors (hardware cursors do not reach a screenshot); the turn timer is held
 # so that a loaded machine cannot lose the turn to the clock.
@@ -97,10 +97,12 @@ point $TARGET 0 10
 wait 20
 shot
 SCRIPT
-  # Five clicks for three shots (at this range about one in seven goes wide): now and then a click's
-  # shot comes only after the dump that follows it (seen while the computer player's units act),
-  # so the test counts the shots paid for; the tank's 40-odd points pay four at most.
-  for n in 1 2 3 4 5; do
+  # Eight clicks for three shots (at this range about one in seven goes wide). A click's press and
+  # release come on consecutive ticks: when that tick takes 0.4 s of real time or more (a loaded
+  # machine drawing in software), the game takes the press for the start of a selection box, and
+  # that click fires nothing (or its shot comes after the next dump). So the test counts the shots
+  # paid for; the tank's 40-odd points pay four at most.
+  for n in 1 2 3 4 5 6 7 8; do
     printf 'clickon 0 %s\nwait 5\nuntilstate 30000 rest %s\nuntilstate 30000 clock 1.2\ndump fired%d.txt\n' \
       "$TARGET" "$TANK" "$n"
   done
@@ -153,7 +155,7 @@ awk -v a="$x0" -v b="$z0" -v c="$x1" -v d="$z1" 'BEGIN { exit !((a - c) ^ 2 + (b
 ap=$(entity_field "$moved" $TANK ap)
 energy=$(entity_field "$moved" $TANK energy)
 shots=0
-for n in 1 2 3 4 5; do
+for n in 1 2 3 4 5 6 7 8; do
   fired=$(play_dump fired$n.txt)
   [ -n "$(entity_xz "$fired" $TANK)" ] || play_fail "tank $TANK is gone before click $n"
   ap_now=$(entity_field "$fired" $TANK ap)
@@ -166,7 +168,7 @@ for n in 1 2 3 4 5; do
   ap=$ap_now
   energy=$energy_now
 done
-[ "$shots" -ge 3 ] || play_fail "five clicks in reach fired $shots shots, not three or more"
+[ "$shots" -ge 3 ] || play_fail "eight clicks in reach fired $shots shots, not three or more"
 h0=$(entity_field "$moved" $TARGET health)
 h3=$(entity_field "$fired" $TARGET health)
 awk -v a="$h3" -v b="$h0" 'BEGIN { exit !(a < b) }' || play_fail "the steel works' health did not drop: $h0 -> $h3"
