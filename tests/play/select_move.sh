@@ -11,19 +11,25 @@ SIM=$4
 TANK=0x00000003
 
 play_make_demo
+"$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
+read -r tx tz <<< "$(entity_xz "$PLAY_DIR/placed.txt" $TANK)"
+[ -n "$tx" ] || play_fail "the demo places no tank $TANK"
+TARGET_X=$(awk -v x="$tx" 'BEGIN { printf "%d", x + 32 }')
+TARGET_Z=$(awk -v z="$tz" 'BEGIN { printf "%d", z }')
 play_run < <(
   play_to_mission
-  # Tank 3 at (263, 347); open ground inside its range at (470, 250), clear of its body.
+  # Tank 3 chosen by a click on it (the camera stays where it is); open ground inside its range 32
+  # units east of it, clear of its body, found on the screen where the game draws it.
   play_view_tanks
-  cat <<'SCRIPT'
+  cat <<SCRIPT
 shot
 dump before.txt
-click 0 263 347
+clickon 0 $TANK
 wait 10
-move 470 250
+pointat $TARGET_X $TARGET_Z
 wait 10
 shot
-click 0 470 250
+clickat 0 $TARGET_X $TARGET_Z
 wait 5
 sleep 8000
 wait 5
