@@ -323,21 +323,38 @@ bool CombatMath::CanDamage(Entity& a, const Entity& t) const {
 
 // ---------------------------------------------------------------- firing tests
 
-bool CombatMath::CanFireFromPos(Entity& a, const float point[3], int f, int32_t actionPoints, int32_t energy,
-                                Entity& t, uint8_t arcMask) const {
+const char* FireRefusalTextKey(FireRefusal refusal) {
+  switch (refusal) {
+    case FireRefusal::kAllowed: return nullptr;
+    case FireRefusal::kUnseen: return "war_atk_unseen";
+    case FireRefusal::kNoDamage: return "war_atk_nodamage";
+    case FireRefusal::kOutOfRange: return "war_atk_range";
+    case FireRefusal::kOutOfArc: return "war_atk_arc";
+    case FireRefusal::kNoPoints: return "war_atk_ap";
+    case FireRefusal::kNoEnergy: return "war_atk_energy";
+    case FireRefusal::kBlocked: return "war_atk_blocked";
+    case FireRefusal::kLanded: return "war_atk_landed";
+    case FireRefusal::kNotATarget: break;
+  }
+  return "war_atk_none";
+}
+
+FireRefusal CombatMath::FireTestFromPos(Entity& a, const float point[3], int f, int32_t actionPoints, int32_t energy,
+                                        Entity& t, uint8_t arcMask) const {
   const PlayerRecord* owner = GetGameState().Player(a.Owner());
   const uint32_t team = owner ? static_cast<uint32_t>(owner->teamMask) : 0u;
-  if (!t.state->VisibleToTeam(team)) return false;
-  if (!CanDamage(a, t)) return false;
+  if (!t.state->VisibleToTeam(team)) return FireRefusal::kUnseen;
+  if (!CanDamage(a, t)) return FireRefusal::kNoDamage;
   float d = t.FootprintDistance(point, true);
   if (d < 0.0f) d = 1.0f;
-  if (!InRange(a, d)) return false;
+  if (!InRange(a, d)) return FireRefusal::kOutOfRange;
   const float aim[3] = {PositionX(t), static_cast<float>(t.state->position[1] + FootprintHeight(t)), PositionZ(t)};
   const int dir = DirectionToFlat(point, aim);
-  if (!ArcAllows(a, t, f, (8 - dir) % 8, arcMask, actionPoints, energy)) return false;
-  if (actionPoints < a.state->actionPointsPerAttack || energy < a.state->energyPerAttack) return false;
-  if (a.unitTemplate && (a.unitTemplate->flags & kTemplateIndirectFire) != 0) return true;
-  return Entity::HasLineOfFire(point, aim, &a, &t);
+  if (!ArcAllows(a, t, f, (8 - dir) % 8, arcMask, actionPoints, energy)) return FireRefusal::kOutOfArc;
+  if (actionPoints < a.state->actionPointsPerAttack) return FireRefusal::kNoPoints;
+  if (energy < a.state->energyPerAttack) return FireRefusal::kNoEnergy;
+  if (a.unitTemplate && (a.unitTemplate->flags & kTemplateIndirectFire) != 0) return FireRefusal::kAllowed;
+  return Entity::HasLineOfFire(point, aim, &a, &t) ? FireRefusal::kAllowed : FireRefusal::kBlocked;
 }
 
 namespace {

@@ -41,6 +41,24 @@ struct AttackRecord {
   EntityID target = kNoEntity;
 };
 
+// The first test of CombatMath::FireTestFromPos that a shot fails, in the tests' order, or
+// kAllowed: what the interface tells a player whose unit cannot fire at an enemy.
+enum class FireRefusal : int {
+  kAllowed = 0,
+  kUnseen,       // the team knows nothing of the target
+  kNoDamage,     // the weapons do nothing to its unit type
+  kOutOfRange,   // nearer than RangeMin or farther than RangeMax
+  kOutOfArc,     // the unit cannot turn towards it where it stands
+  kNoPoints,     // too few action points for the turn and the shot
+  kNoEnergy,     // too little energy for the turn and the shot
+  kBlocked,      // terrain or another entity stands in the line of fire
+  kNotATarget,   // an entity that is never fired at (a builder drone, an inactive entity)
+  kLanded,       // an aircraft fires only in the air
+};
+
+// The text key of a refusal ("war_atk_..."), null for kAllowed.
+const char* FireRefusalTextKey(FireRefusal refusal);
+
 class CombatMath {
  public:
   // Firing-arc tables indexed [facing][direction]: the eighth-turns between the two, and the
@@ -96,8 +114,14 @@ class CombatMath {
   bool CanDamage(Entity& a, const Entity& t) const;
 
   // ------------------------------------------------------------ firing tests
+  // Whether A at the point, facing f, with these points and energy and the arc mask, can fire at
+  // T; FireTestFromPos names the first test that fails.
   bool CanFireFromPos(Entity& a, const float point[3], int f, int32_t actionPoints, int32_t energy, Entity& t,
-                      uint8_t arcMask) const;
+                      uint8_t arcMask) const {
+    return FireTestFromPos(a, point, f, actionPoints, energy, t, arcMask) == FireRefusal::kAllowed;
+  }
+  FireRefusal FireTestFromPos(Entity& a, const float point[3], int f, int32_t actionPoints, int32_t energy, Entity& t,
+                              uint8_t arcMask) const;
   // A fires from where it stands at T placed at p with facing ft; an arc mask of -1 takes A's own
   // arc word; the line of fire ignores the units of the list.
   bool CanFireAt(Entity& a, Entity& t, const float p[3], int ft, int32_t arcMask, const TAIUnitList* units) const;

@@ -459,9 +459,12 @@ int32_t Entity::GetCommandForTarget(Entity* target) {
 }
 
 int32_t Entity::GetCursorForTarget(Entity* target) {
-  // The command first: asking for it may drop the command mode, which a refusal then names.
+  // The command first: asking for it may drop the command mode, which a refusal then names. A
+  // refusal without a mode is a unit's answer for an enemy it cannot fire at from where it
+  // stands: the refused attack cursor, so that the player sees the enemy is out of reach.
   const int32_t code = GetCommandForTarget(target);
-  return CursorForCommand(code, commandMode);
+  const bool refusedAttack = code == kTargetRefused && commandMode == kCommandModeNone;
+  return CursorForCommand(code, refusedAttack ? kCommandModeAttack : commandMode);
 }
 
 ServicePanelCell ActionPanelCell(int32_t actionId, int32_t column, int32_t row) {

@@ -22,6 +22,7 @@ class ConstAnim;
 class TAIUnitList;
 struct DefCommand;
 struct ServicePanelCell;
+enum class FireRefusal : int;
 
 // Where a carried entity leaves its transport: the server's choice, carried to the clients.
 struct CargoExitRecord {
@@ -279,6 +280,12 @@ class Entity {
 
   // Health, energy and action points to their maxima.
   void RestoreFull();
+  // The point the entity fires from when it stands at (x, z): its footprint's height above the
+  // ground, with an airborne aircraft's flight height; false for an aircraft on the ground.
+  bool FirePointAt(int32_t x, int32_t z, float point[3]);
+  // Why the target is not in the list RefreshAttackableList makes now (kAllowed when it is):
+  // what the interface tells the player whose unit cannot attack an enemy.
+  FireRefusal AttackRefusal(Entity& target);
   // The order queue waits: a unit moves along a path.
   bool IsOrderBlocked() const { return !state->move_segments.empty(); }
   // Key 27 sets the experience; other keys are ignored.

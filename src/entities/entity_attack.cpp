@@ -20,6 +20,11 @@ bool IndirectFire(const Entity* e) {
   return e->unitTemplate != nullptr && (e->unitTemplate->flags & kTemplateIndirectFire) != 0;
 }
 
+// The entities of an enemy that the attackable list considers (builder drones and inactive
+// entities are never fired at), and the scrap heaps of their owner that it considers.
+bool IsEnemyTarget(const Entity& t) { return t.TypeCode() != kTypeCreator && (t.state->flags & kStateActive) != 0; }
+bool IsScrapTarget(const Entity& t) { return t.TypeCode() == kTypeScrap; }
+
 // The arc bit of a shooter's facing for the firing tests of the tactical routines.
 int32_t FacingArcBit(const Entity* e) { return 1 << ((8 - e->state->facing) % 4); }
 
@@ -27,33 +32,51 @@ int32_t FacingArcBit(const Entity* e) { return 1 << ((8 - e->state->facing) % 4)
 
 // ---------------------------------------------------------------- target lists
 
-void Entity::BuildAttackableListAt(int32_t x, int32_t, int32_t z, uint8_t arcWord, int facing, int32_t actionPoints,
-                                   int32_t energy) {
-  float point[3] = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
+bool Entity::FirePointAt(int32_t x, int32_t z, float point[3]) {
+  point[0] = static_cast<float>(x);
+  point[2] = static_cast<float>(z);
   point[1] = GroundHeightAt(point[0], point[2]) + static_cast<float>(FootprintHeight(this));
-  TAIUnitList& list = *state->attackable;
-  list.clear();
   if (unitTemplate != nullptr && unitTemplate->movementKind == 0) {
-    if (!IsAirborneEntity(this)) return;
+    if (!IsAirborneEntity(this)) return false;
     point[1] += static_cast<float>(GetFlightHeight());
   }
+  return true;
+}
+
+void Entity::BuildAttackableListAt(int32_t x, int32_t, int32_t z, uint8_t arcWord, int facing, int32_t actionPoints,
+                                   int32_t energy) {
+  float point[3];
+  TAIUnitList& list = *state->attackable;
+  list.clear();
+  if (!FirePointAt(x, z, point)) return;
   CombatMath& combat = GetCombatMath();
   auto consider = [&](Entity* target) {
     if (combat.CanFireFromPos(*this, point, facing, actionPoints, energy, *target, arcWord)) list.add(target);
   };
   for (int32_t enemy : EnemiesOf(state->owner)) {
     ForEachEntityOf(enemy, [&](Entity* target) {
-      if (target->TypeCode() != kTypeCreator && (target->state->flags & kStateActive) != 0) consider(target);
+      if (IsEnemyTarget(*target)) consider(target);
     });
   }
   ForEachEntityOf(kScrapPlayer, [&](Entity* target) {
-    if (target->TypeCode() == kTypeScrap) consider(target);
+    if (IsScrapTarget(*target)) consider(target);
   });
 }
 
 void Entity::RefreshAttackableList() {
   BuildAttackableListAt(state->position[0], 0, state->position[2], state->arcWord, (8 - state->facing) % 8,
                         state->actionPoints, state->energy);
+}
+
+FireRefusal Entity::AttackRefusal(Entity& target) {
+  // The tests of the list that RefreshAttackableList builds, for this one target.
+  float point[3];
+  const bool listed = (EnemiesOf(state->owner).Contains(target.Owner()) && IsEnemyTarget(target)) ||
+                      (target.Owner() == kScrapPlayer && IsScrapTarget(target));
+  if (!listed) return FireRefusal::kNotATarget;
+  if (!FirePointAt(state->position[0], state->position[2], point)) return FireRefusal::kLanded;
+  return GetCombatMath().FireTestFromPos(*this, point, (8 - state->facing) % 8, state->actionPoints, state->energy,
+                                         target, state->arcWord);
 }
 
 bool Entity::IsAttackable(Entity* target) { return target && state->attackable->contains(target); }

@@ -9,6 +9,7 @@
 #include "base/string_append.h"
 #include "base/text_database.h"
 #include "economy/economy_services.h"
+#include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -20,8 +21,10 @@
 namespace kvz {
 namespace {
 
-// The window manager's cursor slot while the pointer offers an attack.
+// The window manager's cursor slot while the pointer offers an attack (or refuses one).
 constexpr int kAttackCursor = 4;
+// The colour of the reason why an attack is refused.
+constexpr uint32_t kRefusalColour = 0xFF8060;
 
 const char* Text(const std::string& key) { return Texts().Get(key); }
 
@@ -101,6 +104,12 @@ bool Entity::GetTooltipText(std::string& out) {
            state->armorBase);
     AppendFormat(out, "  {g}{q36}{p}%d {g}{q39}{p} {g}{q37}{p}%d", selected->state->armorBase,
            GetAttackValueVs(selected->unitTemplate));
+    // The attack cursor refused (the same slot): why the one selected unit cannot fire at it now.
+    if (selected->nextSelected == nullptr && !selected->IsAttackable(this)) {
+      if (const char* key = FireRefusalTextKey(selected->AttackRefusal(*this))) {
+        AppendFormat(out, "\n  {%06x}%s{}", kRefusalColour, Text(key));
+      }
+    }
   }
   return true;
 }

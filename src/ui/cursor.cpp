@@ -146,9 +146,13 @@ void WindowManager::DrawCursorQuad(const CursorRecord& record, int frame, int x0
 void WindowManager::DrawCursor(float elapsedSeconds) {
   const CursorRecord* record = CurrentCursorRecord();
   if (!record || !pointerShown_ || suppressed_) return;
+  const CursorRecord* refused = GetCursor(kCursorDisable);
   if (record->IsHardware()) {
     SyncSystemCursor(true);
-    platform::SetCursor(record->hardware);
+    // A hardware cursor has no quad to draw the refusal over: the refused cursor shows the
+    // "disable" slot's own hardware cursor in its place, so that a refusal can be seen at all.
+    const bool showRefused = refusedOverlay_ && refused != nullptr && refused->IsHardware();
+    platform::SetCursor(showRefused ? refused->hardware : record->hardware);
   } else if (record->FrameCount() > 0) {
     const int count = record->FrameCount();
     const int loop = std::min(std::max(record->loopFrame, 0), count - 1);
@@ -178,7 +182,6 @@ void WindowManager::DrawCursor(float elapsedSeconds) {
     crSetTextureAddress(gfx::kTAddressClamp, gfx::kTAddressClamp, 0);
     SetLinearFiltering();
     DrawCursorQuad(*record, cursorFrame_, x0, y0, x1, y1);
-    const CursorRecord* refused = GetCursor(kCursorDisable);
     if (refusedOverlay_ && refused && refused->FrameCount() > 0) DrawCursorQuad(*refused, 0, x0, y0, x1, y1);
   }
   tooltip_->Draw(nullptr);

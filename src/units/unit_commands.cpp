@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "base/text_database.h"
 #include "entities/action_buffer.h"
 #include "entities/combat_math.h"
 #include "entities/engine_links.h"
@@ -25,6 +26,7 @@
 #include "units/classes/unit_orca.h"
 #include "units/move_grid.h"
 #include "units/unit_base.h"
+#include "ui/ui_services.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -85,11 +87,25 @@ int32_t CommandWithoutMode(Entity* unit, Entity* target, bool ownTurn) {
         if (ownTurn) {
           if (unit->IsAttackable(target)) return kTargetAttack;
           if (unit->CanTakeScrap(target)) return kTargetTakeScrap;
+          // An enemy unit or building that the unit cannot fire at from where it stands is a
+          // refused attack: its cursor and tooltip tell the player so, and a click says why. As
+          // a move (the rule as first written) it showed the move cursor over the enemy, and the
+          // click did nothing, since a click on a target moves nothing.
+          if (IsUnitOrBuilding(target)) return kTargetRefused;
         }
         break;
     }
   }
   return IsBusy(unit) || UserPathDrawing() ? kTargetNothing : kTargetMove;
+}
+
+// A click that cannot attack an enemy unit or building: the refusal sound, and the reason in the
+// game messages.
+void TellAttackRefused(UnitBase& unit, Entity& target) {
+  links::PlaySound("btn_not_success.wav");
+  if (const char* key = FireRefusalTextKey(unit.AttackRefusal(target))) {
+    Ui().AddListMessage(MessageListId::kGame, Texts().Get(key), false);
+  }
 }
 
 // The get-in command: the unit moves to the best reachable place next to the transporter in the
@@ -215,6 +231,13 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
         } else {
           AddActionCommand(kAttackOrder, 0, 0, target->Id(), 0);
         }
+      }
+      break;
+    case kTargetRefused:
+      // Refused without a mode, or in the attack mode: an enemy the unit cannot fire at.
+      if (target != nullptr && IsUnitOrBuilding(target) && GetPlayerRelation(target->Owner()) == 1 &&
+          (commandMode == kCommandModeNone || commandMode == kCommandModeAttack)) {
+        TellAttackRefused(*this, *target);
       }
       break;
     default:

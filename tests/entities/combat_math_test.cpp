@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "entities/combat_world.h"
@@ -296,6 +297,72 @@ TEST_F(CombatMathTest, FiringNeedsSightDamageAndRange) {
   a->state->rangeMin = 0;
   for (int32_t& v : a->state->attack) v = 0;
   EXPECT_FALSE(combat_.CanFireFromPos(*a, from, 0, 100, 100, *t, 0));
+}
+
+// The refusal names the first test that fails, in the tests' order: one change at a time of a
+// target 300 units ahead that the shooter can fire at, and its text key.
+TEST_F(CombatMathTest, TheRefusalNamesTheFirstFailingTest) {
+  tank_->flags |= kTemplateIndirectFire;  // no line of fire to look at
+  Entity* a = Unit("tank", 0, 0, 0);
+  a->state->flags |= kStateFacingSectorFire;
+  Entity* t = Unit("tank", 2, 300, 0);
+  const float from[3] = {0.0f, 40.0f, 0.0f};
+  struct Case {
+    const char* what;
+    void (*change)(Entity& a, Entity& t, int32_t& ap, int32_t& energy, uint8_t& arc);
+    FireRefusal refusal;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"nothing", [](Entity&, Entity&, int32_t&, int32_t&, uint8_t&) {}, FireRefusal::kAllowed, nullptr},
+      {"unseen", [](Entity&, Entity& t, int32_t&, int32_t&, uint8_t&) { t.state->seenMask = 0b100; },
+       FireRefusal::kUnseen, "war_atk_unseen"},
+      {"unseen and harmless",
+       [](Entity& a, Entity& t, int32_t&, int32_t&, uint8_t&) {
+         t.state->seenMask = 0b100;
+         for (int32_t& v : a.state->attack) v = 0;
+       },
+       FireRefusal::kUnseen, "war_atk_unseen"},
+      {"harmless", [](Entity& a, Entity&, int32_t&, int32_t&, uint8_t&) { for (int32_t& v : a.state->attack) v = 0; },
+       FireRefusal::kNoDamage, "war_atk_nodamage"},
+      {"too far", [](Entity& a, Entity&, int32_t&, int32_t&, uint8_t&) { a.state->rangeMax = 299; },
+       FireRefusal::kOutOfRange, "war_atk_range"},
+      {"too near", [](Entity& a, Entity&, int32_t&, int32_t&, uint8_t&) { a.state->rangeMin = 301; },
+       FireRefusal::kOutOfRange, "war_atk_range"},
+      {"too far and no points", [](Entity& a, Entity&, int32_t& ap, int32_t&, uint8_t&) {
+         a.state->rangeMax = 299;
+         ap = 0;
+       },
+       FireRefusal::kOutOfRange, "war_atk_range"},
+      {"no arc", [](Entity&, Entity&, int32_t&, int32_t&, uint8_t& arc) { arc = 0x2; }, FireRefusal::kOutOfArc,
+       "war_atk_arc"},
+      {"no points", [](Entity&, Entity&, int32_t& ap, int32_t&, uint8_t&) { ap = 9; }, FireRefusal::kNoPoints,
+       "war_atk_ap"},
+      {"no points or energy",
+       [](Entity&, Entity&, int32_t& ap, int32_t& energy, uint8_t&) {
+         ap = 9;
+         energy = 9;
+       },
+       FireRefusal::kNoPoints, "war_atk_ap"},
+      {"no energy", [](Entity&, Entity&, int32_t&, int32_t& energy, uint8_t&) { energy = 9; }, FireRefusal::kNoEnergy,
+       "war_atk_energy"},
+  };
+  for (const Case& c : cases) {
+    a->state->rangeMin = 0;
+    a->state->rangeMax = 500;
+    for (int32_t& v : a->state->attack) v = 20;
+    t->state->seenMask = 0xFFFFFFFFu;
+    int32_t ap = 100, energy = 100;
+    uint8_t arc = 0xF;
+    c.change(*a, *t, ap, energy, arc);
+    EXPECT_EQ(combat_.FireTestFromPos(*a, from, 0, ap, energy, *t, arc), c.refusal) << c.what;
+    EXPECT_EQ(combat_.CanFireFromPos(*a, from, 0, ap, energy, *t, arc), c.refusal == FireRefusal::kAllowed) << c.what;
+    const char* key = FireRefusalTextKey(c.refusal);
+    EXPECT_EQ(key == nullptr ? std::string() : std::string(key), c.key == nullptr ? std::string() : c.key) << c.what;
+  }
+  EXPECT_STREQ(FireRefusalTextKey(FireRefusal::kNotATarget), "war_atk_none");
+  EXPECT_STREQ(FireRefusalTextKey(FireRefusal::kLanded), "war_atk_landed");
+  EXPECT_STREQ(FireRefusalTextKey(FireRefusal::kBlocked), "war_atk_blocked");
 }
 
 TEST_F(CombatMathTest, CanFireAtAPlacedTarget) {

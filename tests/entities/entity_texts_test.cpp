@@ -8,6 +8,7 @@
 
 #include "base/text_database.h"
 #include "entities/rules_world.h"
+#include "entities/tai_unit_list.h"
 #include "support/null_services.h"
 
 namespace kvz::test {
@@ -142,7 +143,7 @@ TEST_F(EntityTextsTest, AnOwnFactoryShowsItsProductionAndCargo) {
 
 // The comparison is for the enemy the selected unit would attack: its cargo stays hidden, the
 // attack and armour of both show under the attack cursor while it is the entity under the
-// pointer.
+// pointer, and when the one selected unit cannot attack it, why not.
 TEST_F(EntityTextsTest, UnderTheAttackCursorTheTooltipOfAnEnemyComparesAttackAndArmour) {
   Entity* selected = RulesWorld::Place("tank", 0, 0, 0);
   Entity* enemy = RulesWorld::Place("tank", 2, 50, 0);
@@ -155,25 +156,45 @@ TEST_F(EntityTextsTest, UnderTheAttackCursorTheTooltipOfAnEnemyComparesAttackAnd
   GetEntityHooks().cursorType = [] { return cursor; };
   const std::string comparison =
       "\n  {g}{q37}{p}60 {g}{q38}{p} {g}{q36}{p}30\n  {g}{q36}{p}25 {g}{q39}{p} {g}{q37}{p}45";
+  // Out of the selected tank's range, the same cursor slot is the refused attack: the reason
+  // follows the comparison.
+  Texts().Set("war_atk_range", "Cannot attack: out of range");
+  enemy->state->seenMask = 0xFFFFFFFFu;
+  selected->state->rangeMax = 20;
   const struct {
     int cursor;
     bool hovered;
     bool selection;
+    bool attackable;
     std::string text;
   } cases[] = {
-      {4, true, true, "Tank\nA heavy tank" + comparison},
-      {3, true, true, "Tank\nA heavy tank"},   // the move cursor
-      {4, false, true, "Tank\nA heavy tank"},  // not the entity under the pointer
-      {4, true, false, "Tank\nA heavy tank"},  // nothing selected
+      {4, true, true, true, "Tank\nA heavy tank" + comparison},
+      {4, true, true, false, "Tank\nA heavy tank" + comparison + "\n  {ff8060}Cannot attack: out of range{}"},
+      {3, true, true, true, "Tank\nA heavy tank"},   // the move cursor
+      {4, false, true, true, "Tank\nA heavy tank"},  // not the entity under the pointer
+      {4, true, false, true, "Tank\nA heavy tank"},  // nothing selected
   };
   for (const auto& c : cases) {
     cursor = c.cursor;
     game.hoverEntities[0] = c.hovered ? enemy : nullptr;
     game.selectionHead = c.selection ? selected : nullptr;
+    selected->state->attackable->clear();
+    if (c.attackable) selected->state->attackable->add(enemy);
     std::string text;
     ASSERT_TRUE(enemy->GetTooltipText(text));
-    EXPECT_EQ(text, c.text) << c.cursor << c.hovered << c.selection;
+    EXPECT_EQ(text, c.text) << c.cursor << c.hovered << c.selection << c.attackable;
   }
+  // With several units selected the attack cursor is a group attack: no reason of the head's.
+  Entity* second = RulesWorld::Place("tank", 0, 10, 0);
+  selected->nextSelected = second;
+  game.selectionHead = selected;
+  game.hoverEntities[0] = enemy;
+  cursor = 4;
+  selected->state->attackable->clear();
+  std::string text;
+  ASSERT_TRUE(enemy->GetTooltipText(text));
+  EXPECT_EQ(text, "Tank\nA heavy tank" + comparison);
+  selected->nextSelected = nullptr;
   game.selectionHead = nullptr;
   game.hoverEntities[0] = nullptr;
   GetEntityHooks().cursorType = nullptr;

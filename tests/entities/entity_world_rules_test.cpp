@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "datakit/model_writer.h"
+#include "entities/combat_math.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
 #include "game/game_constants.h"
@@ -94,6 +95,46 @@ TEST_F(EntityWorldRulesTest, TheRidgeHidesAndCoversWhatStandsBehindIt) {
   EXPECT_TRUE(watcher->state->seen->contains(open));
   EXPECT_FALSE(watcher->state->seen->contains(hidden));
   EXPECT_FALSE(watcher->CanSeeTarget(hidden));
+}
+
+// Why a unit cannot attack a target runs the attackable list's own tests for that target: an
+// enemy in the open is in the list (no refusal); one behind the ridge is blocked; a builder drone,
+// an inactive enemy and an ally are no targets; once the points are spent, the open enemy is
+// refused for them.
+TEST_F(EntityWorldRulesTest, TheRefusalOfAnAttackIsTheAttackableListsOwnTest) {
+  RulesWorld::Kind("drone", "UnitCreator", kCategoryUnit, 4, 4, 4);
+  const int z = kOrigin20 + 256;
+  Entity* tank = RulesWorld::Place("tank", 0, kOrigin21 + 100, z, 0, 40);
+  EntityState& s = *tank->state;
+  s.rangeMin = 0;
+  s.rangeMax = 500;
+  for (int32_t& v : s.attack) v = 20;
+  s.actionPoints = s.energy = 100;
+  s.actionPointsPerAttack = s.energyPerAttack = 10;
+  s.arcWord = 15;
+  Entity* open = RulesWorld::Place("tank", 2, kOrigin21 + 200, z + 20, 4, 40);
+  Entity* hidden = RulesWorld::Place("tank", 2, kOrigin21 + 400, z, 4, 40);
+  Entity* drone = RulesWorld::Place("drone", 2, kOrigin21 + 150, z - 20, 4, 40);
+  Entity* inactive = RulesWorld::Place("tank", 2, kOrigin21 + 150, z + 40, 4, 40);
+  Entity* ally = RulesWorld::Place("tank", 1, kOrigin21 + 150, z - 40, 4, 40);
+  for (Entity* e : {open, hidden, drone, inactive, ally}) RulesWorld::SetMasks(e, 0xF, 0, 0, 0);
+  inactive->state->flags &= ~static_cast<uint32_t>(kStateActive);
+  tank->RefreshAttackableList();
+  struct Case {
+    Entity* target;
+    FireRefusal refusal;
+  };
+  const Case cases[] = {{open, FireRefusal::kAllowed},        {hidden, FireRefusal::kBlocked},
+                        {drone, FireRefusal::kNotATarget},    {inactive, FireRefusal::kNotATarget},
+                        {ally, FireRefusal::kNotATarget}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(tank->AttackRefusal(*c.target), c.refusal) << c.target->Id();
+    EXPECT_EQ(tank->IsAttackable(c.target), c.refusal == FireRefusal::kAllowed) << c.target->Id();
+  }
+  s.actionPoints = 9;
+  tank->RefreshAttackableList();
+  EXPECT_EQ(tank->AttackRefusal(*open), FireRefusal::kNoPoints);
+  EXPECT_FALSE(tank->IsAttackable(open));
 }
 
 // The bonus: sqrt(1 - d / 40) of the nearest commander (d its footprint distance) plus

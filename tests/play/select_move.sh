@@ -11,21 +11,26 @@ SIM=$4
 TANK=0x00000003
 
 play_make_demo
+"$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
+read -r tx tz <<< "$(entity_xz "$PLAY_DIR/placed.txt" $TANK)"
+[ -n "$tx" ] || play_fail "the demo places no tank $TANK"
+TARGET_X=$(awk -v x="$tx" 'BEGIN { printf "%d", x + 32 }')
+TARGET_Z=$(awk -v z="$tz" 'BEGIN { printf "%d", z }')
 play_run < <(
   play_to_mission
-  # Open ground inside tank 3's range, 20 units north and 20 east of it, clear of its body, in
-  # front of the camera, which goes behind the tank (facing north) when it is selected.
+  # Tank 3 chosen by a click on it (the camera stays where it is); open ground inside its range 32
+  # units east of it, clear of its body, found on the screen where the game draws it.
   play_view_tanks
-  cat <<'SCRIPT'
+  cat <<SCRIPT
 shot
 dump before.txt
-clickon 0 0x00000003
+clickon 0 $TANK
 untilstate 30000 camera
-pointat -13644 -14188
+pointat $TARGET_X $TARGET_Z
 wait 5
 shot
-clickat 0 -13644 -14188
-untilstate 60000 rest 0x00000003
+clickat 0 $TARGET_X $TARGET_Z
+untilstate 60000 rest $TANK
 shot
 dump after.txt
 quit

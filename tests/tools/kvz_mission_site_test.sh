@@ -30,7 +30,7 @@ post -11958 -13985
 post -11936 -14113
 post -11952 -14250
 relay true
-site 1 demoharbor -12192 -14128 dir 6
+site 1 demoharbor -12192 -14080 dir 6
 END
 diff -u "$work/expected" "$work/checks"
 # The report follows the checks.

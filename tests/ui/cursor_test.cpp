@@ -240,6 +240,30 @@ TEST_F(CursorTest, SwitchingBetweenHardwareAndDrawnSlots) {
   EXPECT_FALSE(platform::IsCursor(handle));
 }
 
+// A refused command of a hardware set shows the "disable" slot's hardware cursor in the slot's
+// place (there is no quad to draw it over), and the slot's own once the refusal is over; the
+// slot stays the current one. Without a hardware "disable" cursor the slot's own shows.
+TEST_F(CursorTest, ARefusedHardwareCursorShowsTheDisableCursor) {
+  const std::string folder = "data\\layout\\cursors\\hw";
+  ASSERT_TRUE(datakit::WriteHardwareCursorSet(dir_.path(), folder, {"default", "attack", "disable"}));
+  ASSERT_EQ(LoadHardwareCursorSet(folder, true), 0);
+  const platform::CursorHandle attack = Wm().GetCursor(4)->hardware;
+  const platform::CursorHandle disable = Wm().GetCursor(17)->hardware;
+  ASSERT_NE(attack, disable);
+  Wm().SetCursorType(4);
+  Wm().SetCursorOutline(true);
+  Wm().DrawCursor(0.01f);
+  EXPECT_EQ(platform::CurrentCursor(), disable);
+  EXPECT_EQ(Wm().GetCursorType(), 4);
+  Wm().SetCursorOutline(false);
+  Wm().DrawCursor(0.01f);
+  EXPECT_EQ(platform::CurrentCursor(), attack);
+  Wm().SetCursor(17, nullptr);
+  Wm().SetCursorOutline(true);
+  Wm().DrawCursor(0.01f);
+  EXPECT_EQ(platform::CurrentCursor(), attack);
+}
+
 TEST_F(CursorTest, AnimationStepsByItsDelays) {
   ASSERT_EQ(LoadDrawn({Cursor("default", {5, 5, 5}, 1)}), 0);
   // Delays 5, 5, 5 with the loop at frame 1: frame time grows by elapsed x 100 and a frame

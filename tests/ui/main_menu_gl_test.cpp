@@ -1,5 +1,6 @@
 // The demo's main menu drawn offscreen on the OpenGL back end, clicked through to the sound
-// options, and left in test-output/ for people to look at: the main page and the sound page.
+// options, and left in test-output/ for people to look at: the main page, the sound page and the
+// game page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,6 +102,41 @@ TEST_F(MainMenuGl, TheMainPageAndTheSoundOptions) {
     const uint8_t* p = info.pixels + (static_cast<size_t>(y) * kMenuW + 300) * 3;
     EXPECT_EQ(MakeArgb(0xFF, p[2], p[1], p[0]), shown[static_cast<size_t>(y) * kMenuW + 300]) << y;
   }
+}
+
+// The game page's camera options: as the menu is built, a click on a unit leaves the camera
+// where it is (no close-up following the unit, the centring left to a double click); the page
+// shows both options beside their captions (a picture of it), and a click on "Follow a unit"
+// turns the close-up on, kept in its option file for the next start.
+TEST_F(MainMenuGl, TheGamePagesCameraOptionsKeepTheOverview) {
+  GameOptions& options = GetGameOptions();
+  options.strategicCamera = true;
+  options.centreOnSelection = false;
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  EXPECT_FALSE(options.strategicCamera);
+  EXPECT_TRUE(options.centreOnSelection);
+  // Options, then Game.
+  Click(130, 250);
+  Click(300, 300);
+  const std::vector<uint32_t> page = Frame("menu_game_options");
+  // The two captions (left) and their choices (right) lie on the panel below the voices' row.
+  EXPECT_GT(Lit(page, 140, 340, 280, 400), 150);
+  EXPECT_GT(Lit(page, 290, 340, 500, 400), 150);
+  Click(330, 372);
+  EXPECT_TRUE(options.strategicCamera);
+  EXPECT_TRUE(options.centreOnSelection);
+  // The menu keeps the choice when it goes; built again, it starts with it.
+  ResetMainMenu();
+  std::string saved;
+  ASSERT_TRUE(platform::ReadWholeFile("save\\config\\camera_follow", saved));
+  EXPECT_EQ(saved.substr(0, saved.find_first_of("\r\n")), "opt_on");
+  options.strategicCamera = false;
+  ShowMainMenu();
+  EXPECT_TRUE(options.strategicCamera);
+  EXPECT_TRUE(options.centreOnSelection);
+  options.strategicCamera = true;
+  options.centreOnSelection = false;
 }
 
 // The campaign page says in light text on its dark panel what a click and Play do: the hint's

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../entities/entity_world.h"
+#include "base/text_database.h"
 #include "entities/action_buffer.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
@@ -17,6 +19,8 @@
 #include "entities/unit_actions.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "support/null_services.h"
+#include "support/null_sound.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_dogster.h"
 #include "units/unit_base.h"
@@ -29,6 +33,25 @@ class ServingAnt : public UnitAnt {
  public:
   bool CanRepair(Entity* target) override { return target != this; }
   bool CanRecharge(Entity* target) override { return target != this; }
+};
+
+// The game messages the interface was given.
+class MessageUi : public test::NullUi {
+ public:
+  void AddListMessage(MessageListId list, const char* text, bool) override {
+    if (list == MessageListId::kGame) messages.push_back(text);
+  }
+  std::vector<std::string> messages;
+};
+
+// The names of the effects played.
+class SoundRecorder : public test::NullSound {
+ public:
+  int PlayEffect(const char* name, const SampleParams*, const char*, const SoundPosition*) override {
+    played.push_back(name);
+    return 0;
+  }
+  std::vector<std::string> played;
 };
 
 struct Recorded {
@@ -106,11 +129,15 @@ TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {
     int32_t command;
     int32_t cursor;
   };
+  // An enemy tank the unit cannot fire at from where it stands (not in its attackable list).
+  Entity* outOfReach = test::EntityWorld::Spawn("tank", 2);
   const Case cases[] = {
       {kCommandModeNone, nullptr, kTargetMove, 3},      // a click on the ground moves
       {kCommandModeNone, own, kTargetSelect, 1},
       {kCommandModeNone, enemy, kTargetAttack, 4},
+      {kCommandModeNone, outOfReach, kTargetRefused, 0x8004},  // the attack refused, no move
       {kCommandModeNone, ally, 0, 0},
+      {kCommandModeAttack, outOfReach, kTargetRefused, 0x8004},
       {kCommandModeAttack, enemy, kTargetAttack, 4},
       {kCommandModeAttack, nullptr, kTargetRefused, 0x8004},
       {kCommandModeAttack, ally, kTargetRefused, 0x8004},
@@ -276,6 +303,54 @@ TEST_F(UnitCommandsTest, AttackClicksFireQueueAndBuffer) {
   tank->ExecuteCommandOnTarget(enemy);
   EXPECT_TRUE(g_rec.attacks.empty());
   EXPECT_FALSE(game.queuedAttack);
+}
+
+// A click on an enemy the unit cannot fire at says why: the refusal sound and the reason in the
+// game messages, without a mode as in the attack mode; nothing is fired. A click in another mode
+// (a repair refused) says nothing of an attack.
+TEST_F(UnitCommandsTest, AClickOnAnEnemyOutOfReachSaysWhy) {
+  MessageUi ui;
+  InstallUi(&ui);
+  SoundRecorder sound;
+  InstallSound(&sound);
+  Texts().Set("war_atk_range", "Cannot attack: out of range");
+  Texts().Set("war_atk_ap", "Cannot attack: not enough action points");
+  GetGameState().Player(0)->teamMask = 0b11;
+  Entity* tank = ArmedTank();
+  tank->state->rangeMax = 100;
+  for (int32_t& v : tank->state->attack) v = 20;
+  tank->state->arcWord = 15;
+  Entity* far = test::EntityWorld::Spawn("tank", 2, 300, 0);
+  far->state->seenMask = 0xFFFFFFFFu;
+  tank->RefreshAttackableList();
+  ASSERT_FALSE(tank->IsAttackable(far));
+  for (const int32_t mode : {kCommandModeNone, kCommandModeAttack}) {
+    ui.messages.clear();
+    sound.played.clear();
+    tank->commandMode = mode;
+    EXPECT_EQ(tank->ExecuteCommandOnTarget(far), kTargetRefused) << mode;
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Cannot attack: out of range"}) << mode;
+    EXPECT_EQ(sound.played, std::vector<std::string>{"btn_not_success.wav"}) << mode;
+  }
+  // Brought within range but without the points for a shot: that is the reason now.
+  tank->state->rangeMax = 500;
+  tank->state->actionPoints = 29;
+  tank->RefreshAttackableList();
+  ui.messages.clear();
+  tank->commandMode = kCommandModeNone;
+  tank->ExecuteCommandOnTarget(far);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Cannot attack: not enough action points"});
+  EXPECT_TRUE(g_rec.attacks.empty());
+  // A refused repair is no refused attack.
+  ui.messages.clear();
+  sound.played.clear();
+  tank->commandMode = kCommandModeRepair;
+  EXPECT_EQ(tank->ExecuteCommandOnTarget(far), kTargetRefused);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(sound.played.empty());
+  GetGameState().Player(0)->teamMask = 0;
+  InstallSound(nullptr);
+  InstallUi(nullptr);
 }
 
 TEST_F(UnitCommandsTest, HudIconsSetTheirCommandModes) {

@@ -1,12 +1,16 @@
 // Pictures of the demo archipelago drawn offscreen on the OpenGL back end through the mission
-// frame's world drawing, from one camera by day, by night and in snow. They are left in the
-// test output folder, and their pixels are checked for a world that is there, lit and textured.
+// frame's world drawing, from one camera by day, by night and in snow, and from above with a
+// selected tank's move range and move arrow. They are left in the test output folder, and their
+// pixels are checked for a world that is there, lit and textured, and for the overlays' cells
+// and shape over the ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/registry_key.h"
@@ -26,7 +30,11 @@
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
+#include "entities/unit_projection.h"
+#include "entities/unit_template.h"
+#include "game/move_buffers.h"
 #include "ui/screens/game_renderer.h"
+#include "units/land_unit.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
 
@@ -112,6 +120,14 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
   // One frame at a time of day (a fraction of the day) looking down on the north isle's two
   // clusters and the sea south of them (or from the camera `eye_` to `target_` set before).
   std::vector<uint32_t> Picture(const std::string& name, float dayFraction) {
+    return Frames(name, dayFraction, eye_, target_, {0.0f, 1.0f, 0.0f}, [this] { renderer_.DrawGameFrame(); });
+  }
+
+  // The picture of a camera: two frames drawn by `draw` (the first relights every tile it sees
+  // for the first time), read back and left in test-output as demo_world_NAME.
+  template <typename Draw>
+  std::vector<uint32_t> Frames(const std::string& name, float dayFraction, const Vector3& eye, const Vector3& target,
+                               const Vector3& up, Draw&& draw) {
     EnvironmentLight& light = GetEnvironmentLight();
     FrameState& frame = GetFrameState();
     // Ten seconds of real time between pictures, so every tile is relit under the new light.
@@ -120,15 +136,13 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
     frame.SetGameSpeed(0.0f);
     frame.ReadFrameClocks();
     light.Update(frame.GameTime());
-    const Vector3 target = target_;
-    const Vector3 eye = eye_;
     grid_->set_view_distance(2048);
     crSetFogEnd(2048.0f);
     crInitFogTable(2.0f);
     crSetViewport(0, 0, kWidth, kHeight);
     crMatrixMode(kCrSlotView);
     crLoadIdentity();
-    crLookAt(eye, target, {0.0f, 1.0f, 0.0f});
+    crLookAt(eye, target, up);
     crMatrixMode(kCrSlotProjection);
     crLoadIdentity();
     crPerspective(1.5707964f, static_cast<float>(kHeight) / kWidth, 2.0f, 2048.0f);
@@ -141,10 +155,9 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
     r.z = eye.z;
     frame.RestoreCamera(r);
     crSetClearColor(0x00000000u);
-    // Two frames: the first relights every tile it sees for the first time.
     for (int i = 0; i < 2; ++i) {
       grid_->collect_visible();
-      renderer_.DrawGameFrame();
+      draw();
     }
     std::vector<uint32_t> px = ReadBackBuffer(kWidth, kHeight);
     DumpTga("demo_world_" + name, kWidth, kHeight, px);
@@ -181,6 +194,170 @@ TEST_F(DemoWorldPictureTest, ByDayByNightAndInSnow) {
   // Snow covers the ground.
   EXPECT_GT(snow.white, 0.15);
   EXPECT_LT(snow.green, day.green / 2);
+}
+
+// The interface's cursor is the move cursor.
+class MoveCursorUi final : public NullUi {
+ public:
+  int32_t GetCursorType() override { return 3; }
+};
+
+// A colour of a picture as three channels.
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb At(const std::vector<uint32_t>& px, std::pair<int, int> p) {
+  const uint32_t c = px.at(static_cast<size_t>(p.second) * kWidth + static_cast<size_t>(p.first));
+  return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
+}
+
+// The pixel that shows a world point under the view and projection of the last picture.
+std::pair<int, int> ScreenPoint(const Vector3& p) {
+  Vector3 view, clip;
+  float w = 1.0f;
+  crMatrixMode(kCrSlotView);
+  crTransformPoint(p, view);
+  crMatrixMode(kCrSlotProjection);
+  crTransformPointW(view, clip, w);
+  crMatrixMode(kCrSlotWorld);
+  return {static_cast<int>((clip.x / w + 1.0f) * 0.5f * kWidth), static_cast<int>((1.0f - clip.y / w) * 0.5f * kHeight)};
+}
+
+// How far `over` lies from `under` towards the colour `c`: the blend's alpha, by least squares
+// over the three channels, and the largest channel's miss of that blend.
+void BlendOf(Rgb under, Rgb over, Rgb c, float& alpha, float& miss) {
+  const float d[3] = {static_cast<float>(c.r - under.r), static_cast<float>(c.g - under.g),
+                      static_cast<float>(c.b - under.b)};
+  const float o[3] = {static_cast<float>(over.r - under.r), static_cast<float>(over.g - under.g),
+                      static_cast<float>(over.b - under.b)};
+  alpha = (o[0] * d[0] + o[1] * d[1] + o[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  miss = 0.0f;
+  for (int i = 0; i < 3; ++i) miss = std::max(miss, std::abs(o[i] - alpha * d[i]));
+}
+
+// The selected tank's move range and its move arrow over the plateau of the north isle, seen
+// from straight above, against the same ground without them. A block of cells reached with
+// attacks left, a block that a step failed to enter with points held back and one that a step
+// failed to enter without are painted into the range as the fill marks them, the rest never
+// reached. The ground shows through every painted cell: each is the ground's colour blended
+// towards translucent blue, green or red by an alpha of 56 of 255; the cells never reached are
+// the ground's own colour. The arrow at the move target is an arrow pointing the way the tank
+// will face (+z): green at its tip, its wings and its shaft, and the ground's own colour beside
+// them and in the corners of its square.
+TEST_F(DemoWorldPictureTest, TheMoveRangeShowsItsCellsOverTheGroundAndTheArrowItsShape) {
+  if (!backend_) return;
+  MoveCursorUi ui;
+  InstallUi(&ui);
+  const int32_t ux = 101 * 512 - 65536 + 256, uz = 100 * 512 - 65536 + 256;
+  UnitTemplate tank;
+  tank.category = kCategoryUnit;
+  tank.movementKind = 3;
+  tank.footprint = std::make_unique<UnitProjection>();
+  tank.footprint->extent = 32;  // a 64-unit arrow
+  LandUnit unit;
+  unit.unitTemplate = &tank;
+  EntityState& s = *unit.state;
+  s.position[0] = ux;
+  s.position[1] = 60;
+  s.position[2] = uz;
+  s.actionPoints = s.energy = 100;
+  s.actionPointsPerAttack = s.energyPerAttack = 10;
+  unit.UseSharedMoveBuffers();
+  MoveBufferSet& buffers = unit.MoveBuffers();
+  for (int c = 0; c < kMoveGridSide; ++c) {
+    for (int r = 0; r < kMoveGridSide; ++r) buffers.Cell(c, r) = MoveGridCell{};
+  }
+  buffers.budget = {100, 100};
+  // Cell (c, r) covers world x ux + 3 (c - 50), z uz + 3 (r - 50). Blue: 15 points on arrival,
+  // one attack and a half; green and red: the not-entered marks.
+  struct Block {
+    int c0, r0;
+    Rgb colour;
+  };
+  const Block blocks[] = {{60, 40, {0, 0, 244}}, {30, 40, {0, 144, 0}}, {45, 62, {144, 0, 0}}};
+  for (int c = 0; c < 10; ++c) {
+    for (int r = 0; r < 10; ++r) {
+      MoveGridCell& reached = buffers.Cell(blocks[0].c0 + c, blocks[0].r0 + r);
+      reached.ap_reach[2] = reached.energy_reach[2] = 150;
+      buffers.Cell(blocks[1].c0 + c, blocks[1].r0 + r).SetMark(5, kMoveMarkReserve);
+      buffers.Cell(blocks[2].c0 + c, blocks[2].r0 + r).SetMark(1, kMoveMarkSpent);
+    }
+  }
+  unit.DrawMoveRange(grid_->move_range_texture);
+  auto draw = [this] {
+    ASSERT_EQ(crBeginFrame(), 0);
+    grid_->render_frame();
+    grid_->render_water();
+    SetCachedRenderState(platform::gfx::kRsZEnable, 0);
+    grid_->draw_move_range();
+    grid_->prepare_move_preview();
+    grid_->draw_move_arrow();
+    ASSERT_EQ(crEndFrame(1), 0);
+  };
+  const Vector3 ground(static_cast<float>(ux), 60.0f, static_cast<float>(uz));
+  const Vector3 eye(ground.x, 260.0f, ground.z);
+  GameStateStruct& game = GetGameState();
+  game.selectionHead = nullptr;
+  grid_->selection_marker = 0;
+  grid_->target_marker = 0;
+  const std::vector<uint32_t> bare = Frames("range_none", 0.5f, eye, ground, {0.0f, 0.0f, 1.0f}, draw);
+  // The move target north-west of the tank, facing 2 (+z), snapped to the tank's step of 3.
+  const int32_t tx = ux - 80, tz = uz + 80;
+  game.selectionHead = &unit;
+  grid_->selection_marker = 1;
+  grid_->selection_position[0] = ux;
+  grid_->selection_position[1] = uz;
+  grid_->target_marker = 3u | 2u << 2;
+  grid_->target_position[0] = tx;
+  grid_->target_position[1] = tz;
+  const std::vector<uint32_t> shown = Frames("range", 0.5f, eye, ground, {0.0f, 0.0f, 1.0f}, draw);
+  game.selectionHead = nullptr;
+  InstallUi(nullptr);
+
+  auto point = [](float x, float z) { return ScreenPoint({x, 60.0f, z}); };
+  // Each painted block at nine points a cell apart around its middle.
+  for (const Block& b : blocks) {
+    const float mx = static_cast<float>(ux + 3 * (b.c0 + 5 - 50)), mz = static_cast<float>(uz + 3 * (b.r0 + 5 - 50));
+    for (int i = -1; i <= 1; ++i) {
+      for (int j = -1; j <= 1; ++j) {
+        const auto p = point(mx + 3.0f * static_cast<float>(i), mz + 3.0f * static_cast<float>(j));
+        const Rgb under = At(bare, p), over = At(shown, p);
+        float alpha = 0.0f, miss = 0.0f;
+        BlendOf(under, over, b.colour, alpha, miss);
+        EXPECT_NEAR(alpha, 56.0f / 255.0f, 0.04f) << b.c0 << "," << b.r0 << " at " << p.first << "," << p.second;
+        EXPECT_LE(miss, 6.0f) << b.c0 << "," << b.r0 << " at " << p.first << "," << p.second;
+      }
+    }
+  }
+  // Cells never reached, inside the range's square, beside the blocks and away from them.
+  const float unreached[][2] = {{75, -15}, {-75, -15}, {0, -45}, {0, 20}, {90, 90}, {90, -90}, {-90, -90}, {45, 60}};
+  for (const auto& u : unreached) {
+    const auto p = point(static_cast<float>(ux) + u[0], static_cast<float>(uz) + u[1]);
+    const Rgb under = At(bare, p), over = At(shown, p);
+    EXPECT_NEAR(over.r, under.r, 3) << u[0] << "," << u[1];
+    EXPECT_NEAR(over.g, under.g, 3) << u[0] << "," << u[1];
+    EXPECT_NEAR(over.b, under.b, 3) << u[0] << "," << u[1];
+  }
+  // The arrow: its tip ahead (+z), its wings at the head's base, its shaft behind.
+  const float ax = static_cast<float>(3 * (tx / 3)), az = static_cast<float>(3 * (tz / 3));
+  const float arrow[][2] = {{0, 20}, {15, 8}, {-15, 8}, {0, -15}};
+  for (const auto& a : arrow) {
+    const auto p = point(ax + a[0], az + a[1]);
+    const Rgb under = At(bare, p), over = At(shown, p);
+    EXPECT_GT(std::abs(over.r - under.r) + std::abs(over.g - under.g) + std::abs(over.b - under.b), 40)
+        << "arrow " << a[0] << "," << a[1];
+    EXPECT_GT(over.g, over.r + 60) << "arrow " << a[0] << "," << a[1];
+    EXPECT_GT(over.g, over.b + 60) << "arrow " << a[0] << "," << a[1];
+  }
+  const float beside[][2] = {{20, 20}, {-20, 20}, {20, -15}, {-20, -15}, {29, 29}, {-29, 29}, {29, -29}, {-29, -29}};
+  for (const auto& a : beside) {
+    const auto p = point(ax + a[0], az + a[1]);
+    const Rgb under = At(bare, p), over = At(shown, p);
+    EXPECT_NEAR(over.r, under.r, 3) << "beside " << a[0] << "," << a[1];
+    EXPECT_NEAR(over.g, under.g, 3) << "beside " << a[0] << "," << a[1];
+    EXPECT_NEAR(over.b, under.b, 3) << "beside " << a[0] << "," << a[1];
+  }
 }
 
 // The local player previews a tube across the isle below the camera: a free segment in green,

@@ -89,14 +89,21 @@ std::string MakeCurFile(const CurFileSpec& spec) {
 }
 
 GameFiles HardwareCursorSetFiles(std::string_view folder, const std::vector<std::string>& names) {
+  std::vector<HardwareCursorSpec> cursors;
+  for (const std::string& name : names) cursors.push_back({name, CurFileSpec{}});
+  return HardwareCursorSetFiles(folder, cursors);
+}
+
+GameFiles HardwareCursorSetFiles(std::string_view folder, const std::vector<HardwareCursorSpec>& cursors) {
   GameFiles files;
   const std::string base(folder);
-  for (const std::string& name : names) {
-    CurFileSpec colour;
-    CurFileSpec mono;
+  for (const HardwareCursorSpec& c : cursors) {
+    CurFileSpec colour = c.picture;
+    colour.bitsPerPixel = 32;
+    CurFileSpec mono = c.picture;
     mono.bitsPerPixel = 1;
-    files.push_back({base + "\\color\\" + name + ".cur", MakeCurFile(colour)});
-    files.push_back({base + "\\bw\\" + name + ".cur", MakeCurFile(mono)});
+    files.push_back({base + "\\color\\" + c.name + ".cur", MakeCurFile(colour)});
+    files.push_back({base + "\\bw\\" + c.name + ".cur", MakeCurFile(mono)});
   }
   return files;
 }
@@ -130,16 +137,25 @@ GameFiles DrawnCursorSetFiles(std::string_view folder, const std::vector<DrawnCu
   tga.topDown = true;
   for (const DrawnCursorSpec& c : cursors) {
     const size_t frames = c.delays.size() < 100 ? c.delays.size() : 100;
+    const size_t side = static_cast<size_t>(frameSize);
     for (size_t i = 0; i < frames; ++i) {
       std::vector<uint8_t> pixels;
-      const std::vector<uint32_t> shape = CursorTestShape(frameSize, frameSize);
-      for (uint32_t p : shape) {
-        // Each frame a little darker, so frames tell apart.
-        const uint8_t shade = static_cast<uint8_t>(((p >> 16) & 0xFF) > 8 * i ? ((p >> 16) & 0xFF) - 8 * i : 0);
-        pixels.push_back(shade);
-        pixels.push_back(shade);
-        pixels.push_back(shade);
-        pixels.push_back(static_cast<uint8_t>(p >> 24));
+      if (i < c.frames.size() && c.frames[i].size() == side * side) {
+        for (uint32_t p : c.frames[i]) {
+          pixels.push_back(static_cast<uint8_t>(p));
+          pixels.push_back(static_cast<uint8_t>(p >> 8));
+          pixels.push_back(static_cast<uint8_t>(p >> 16));
+          pixels.push_back(static_cast<uint8_t>(p >> 24));
+        }
+      } else {
+        for (uint32_t p : CursorTestShape(frameSize, frameSize)) {
+          // Each frame a little darker, so frames tell apart.
+          const uint8_t shade = static_cast<uint8_t>(((p >> 16) & 0xFF) > 8 * i ? ((p >> 16) & 0xFF) - 8 * i : 0);
+          pixels.push_back(shade);
+          pixels.push_back(shade);
+          pixels.push_back(shade);
+          pixels.push_back(static_cast<uint8_t>(p >> 24));
+        }
       }
       char suffix[24];
       std::snprintf(suffix, sizeof suffix, "%02u", static_cast<unsigned>(i));

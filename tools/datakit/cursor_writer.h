@@ -32,6 +32,13 @@ std::vector<uint32_t> CursorTestShape(int width, int height);
 // A hardware set in the game folder `folder`: "<folder>\color\<name>.cur" (32 bits) and
 // "<folder>\bw\<name>.cur" (1 bit) for each name, the hotspot at the shape's tip.
 GameFiles HardwareCursorSetFiles(std::string_view folder, const std::vector<std::string>& names);
+// The same with a picture of each cursor's own: its name, and width, height, hotspot and pixels
+// (32 x 32 by default; empty pixels: the test shape).
+struct HardwareCursorSpec {
+  std::string name;
+  CurFileSpec picture;
+};
+GameFiles HardwareCursorSetFiles(std::string_view folder, const std::vector<HardwareCursorSpec>& cursors);
 // The same set written below `root`.
 bool WriteHardwareCursorSet(const std::string& root, std::string_view folder, const std::vector<std::string>& names);
 
@@ -43,12 +50,15 @@ struct DrawnCursorSpec {
   std::string baseName;   // frames are <baseName>00, <baseName>01, ...
   std::vector<float> delays;
   int loopMarkerBefore = -1;  // a loop marker string before this delay; -1 none
+  // A picture per frame, each size x size 0xAARRGGBB with rows from the top; empty: the test
+  // shape, each frame a little darker than the one before.
+  std::vector<std::vector<uint32_t>> frames;
 };
 
 // The "res" text of a drawn set (one "cursors" block).
 std::string MakeCursorRes(const std::vector<DrawnCursorSpec>& cursors);
-// The set in `folder`: "res" and a size x size 32-bit TGA per frame (the test shape, each frame a
-// little darker than the one before).
+// The set in `folder`: "res" and a size x size 32-bit TGA per frame (the cursor's own pictures,
+// or the test shape).
 GameFiles DrawnCursorSetFiles(std::string_view folder, const std::vector<DrawnCursorSpec>& cursors, int frameSize);
 // The same set written below `root`.
 bool WriteDrawnCursorSet(const std::string& root, std::string_view folder, const std::vector<DrawnCursorSpec>& cursors,

@@ -205,21 +205,35 @@ std::string MenuDefinition() {
   Caption(e, "c_speed", "menu_unitspeed");
   Caption(e, "c_camera", "menu_cameramode");
   Caption(e, "c_voices", "menu_voices");
+  Caption(e, "c_follow", "menu_follow");
+  Caption(e, "c_centre", "menu_centre");
   e.push_back(Choice("ch_difficulty", "diff_cb", "difficulty", {"opt_easy", "opt_normal", "opt_hard"}));
   e.push_back(Choice("ch_speed", "unitspeed_cb", "unit_speed", {"opt_slow", "opt_normal", "opt_fast", "opt_fastest"}));
   e.push_back(Choice("ch_camera", "cammode_cb", "camera_mode", {"opt_pan", "opt_look"}));
   e.push_back(Choice("ch_voices", "unitmsgs_cb", "unit_voices", {"opt_on", "opt_off"}));
   e.back().Str("default_val", "opt_on");
+  // The camera on a selection. The program starts with the camera following the chosen unit in
+  // a close-up and a click centring it; a player choosing units keeps the overview instead (and
+  // a box just drawn stays where it was): a click leaves the camera where it is, a double click
+  // centres the unit at the same height and direction, C follows it.
+  e.push_back(Choice("ch_follow", "stratcam_cb", "camera_follow", {"opt_on", "opt_off"}));
+  e.back().Str("default_val", "opt_off");
+  e.push_back(Choice("ch_centre", "cam_center", "camera_centre", {"opt_click", "opt_dblclick"}));
+  e.back().Str("default_val", "opt_dblclick");
   Link(e, "back_game", "back", "menu_back", nullptr);
   e.push_back(Page("game")
                   .Place("graphic", 20, 100, "c_difficulty")
-                  .Place("graphic", 20, 170, "c_speed")
-                  .Place("graphic", 20, 240, "c_camera")
-                  .Place("graphic", 20, 310, "c_voices")
+                  .Place("graphic", 20, 160, "c_speed")
+                  .Place("graphic", 20, 220, "c_camera")
+                  .Place("graphic", 20, 280, "c_voices")
+                  .Place("graphic", 20, 340, "c_follow")
+                  .Place("graphic", 20, 400, "c_centre")
                   .Place("item", 250, 100, "ch_difficulty")
-                  .Place("item", 250, 170, "ch_speed")
-                  .Place("item", 250, 240, "ch_camera")
-                  .Place("item", 250, 310, "ch_voices")
+                  .Place("item", 250, 160, "ch_speed")
+                  .Place("item", 250, 220, "ch_camera")
+                  .Place("item", 250, 280, "ch_voices")
+                  .Place("item", 250, 340, "ch_follow")
+                  .Place("item", 250, 400, "ch_centre")
                   .Place("item", 150, 480, "back_game"));
 
   Caption(e, "c_distance", "menu_viewdistance");
@@ -278,6 +292,10 @@ std::string MenuTexts() {
       .Add("menu_unitspeed", "Unit speed")
       .Add("menu_cameramode", "Camera")
       .Add("menu_voices", "Unit voices")
+      .Add("menu_follow", "Follow a unit")
+      .Add("menu_centre", "Centre a unit")
+      .Add("opt_click", "One click")
+      .Add("opt_dblclick", "Double click")
       .Add("menu_viewdistance", "View distance")
       .Add("menu_texturefilter", "Terrain filter")
       .Add("menu_cursors", "Cursors")

@@ -303,6 +303,16 @@ GameFile UnitTextFile() {
   texts.Add("war_noenergyinhq", "No energy left in the headquarters");
   texts.Add("war_noapleft", "No action points left");
   texts.Add("war_noerpnearby", "No energy relay point nearby");
+  // Why a unit cannot attack the enemy under the pointer (its tooltip) or clicked.
+  texts.Add("war_atk_unseen", "Cannot attack: not in sight");
+  texts.Add("war_atk_nodamage", "Cannot attack: its weapons cannot harm this target");
+  texts.Add("war_atk_range", "Cannot attack: out of range");
+  texts.Add("war_atk_arc", "Cannot attack: it cannot turn towards the target here");
+  texts.Add("war_atk_ap", "Cannot attack: not enough action points");
+  texts.Add("war_atk_energy", "Cannot attack: not enough energy");
+  texts.Add("war_atk_blocked", "Cannot attack: no line of fire");
+  texts.Add("war_atk_landed", "Cannot attack: an aircraft fires only in the air");
+  texts.Add("war_atk_none", "Cannot attack this");
   return {"data\\texts\\units.eng", texts.str()};
 }
 

@@ -66,7 +66,8 @@ SampleModel EmplacementModel(std::string_view folder);
 GameFiles UnitTemplateFiles();
 
 // The English texts of the unit actions ("ua_*" and their help texts "hlua_*"), of
-// "ic2_sendallout" and of "war_enemyinterc", as "data\texts\units.eng".
+// "ic2_sendallout", of "war_enemyinterc" and of the reasons why an attack is refused
+// ("war_atk_..."), as "data\texts\units.eng".
 GameFile UnitTextFile();
 
 }  // namespace kvz::datakit

@@ -1,7 +1,11 @@
 // The demo world's files: see world_data.h.
 #include "datakit/world_data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "datakit/cluster_writer.h"
 #include "datakit/tga_writer.h"
@@ -21,6 +25,68 @@ GameFile Picture(const std::string& path, int side, uint32_t argb) {
     pixels[i + 1] = static_cast<uint8_t>(argb >> 8);
     pixels[i + 2] = static_cast<uint8_t>(argb >> 16);
     pixels[i + 3] = static_cast<uint8_t>(argb >> 24);
+  }
+  return {path, MakeTga(spec, pixels)};
+}
+
+// The arrow of a move target and of the facing ring, 64 pixels square, pointing at the top row
+// (the texture's first row, which the decal's facing turns towards the way the unit will face).
+// The decals tint it green or red and repeat its edge pixels beyond its square: everything but
+// the arrow is fully transparent, so the ground and the move range around it stay in sight. A
+// dark rim keeps the arrow readable on light ground; its body lets some of the ground through.
+GameFile ArrowPicture(const std::string& path) {
+  constexpr int kSide = 64;
+  constexpr float kRim = 1.5f;
+  const std::vector<std::pair<float, float>> outline = {{32, 4},  {58, 31}, {42, 31}, {42, 60},
+                                                        {22, 60}, {22, 31}, {6, 31}};
+  const size_t n = outline.size();
+  auto inside = [&](float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+      const auto [xi, yi] = outline[i];
+      const auto [xj, yj] = outline[j];
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+  };
+  auto rimDistance = [&](float x, float y) {
+    float best = 1e9f;
+    for (size_t i = 0; i < n; ++i) {
+      const auto [x0, y0] = outline[i];
+      const auto [x1, y1] = outline[(i + 1) % n];
+      const float dx = x1 - x0, dy = y1 - y0;
+      const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+      best = std::min(best, std::hypot(x - x0 - t * dx, y - y0 - t * dy));
+    }
+    return best;
+  };
+  TgaFileSpec spec;
+  spec.width = spec.height = kSide;
+  spec.bitsPerPixel = 32;
+  spec.alphaBits = 8;
+  spec.topDown = true;
+  std::vector<uint8_t> pixels(static_cast<size_t>(kSide * kSide) * 4, 0);
+  for (int py = 0; py < kSide; ++py) {
+    for (int px = 0; px < kSide; ++px) {
+      // Four by four samples: the body white at alpha 176, the rim dark and opaque.
+      float alpha = 0.0f, grey = 0.0f;
+      for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+          const float x = static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / 4.0f;
+          const float y = static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / 4.0f;
+          if (!inside(x, y)) continue;
+          const bool rim = rimDistance(x, y) < kRim;
+          const float a = rim ? 1.0f : 176.0f / 255.0f;
+          alpha += a;
+          grey += a * (rim ? 48.0f : 255.0f);
+        }
+      }
+      if (alpha == 0.0f) continue;
+      const auto c = static_cast<uint8_t>(grey / alpha + 0.5f);
+      uint8_t* p = &pixels[static_cast<size_t>(py * kSide + px) * 4];
+      p[0] = p[1] = p[2] = c;
+      p[3] = static_cast<uint8_t>(alpha / 16.0f * 255.0f + 0.5f);
+    }
   }
   return {path, MakeTga(spec, pixels)};
 }
@@ -80,7 +146,8 @@ GameFiles DemoWorldTextures() {
                                   "ray",       "lightning", "fractal", "dir_arrow", "sea_env", "sea_border"};
   uint32_t colour = 0xFF204060u;
   for (const char* name : textures) {
-    files.push_back(Picture(std::string("data\\textures\\") + name + ".tga", 16, colour));
+    const std::string path = std::string("data\\textures\\") + name + ".tga";
+    files.push_back(std::string_view(name) == "dir_arrow" ? ArrowPicture(path) : Picture(path, 16, colour));
     colour += 0x00101010u;
   }
   for (const char* name : {"brush", "construction", "construction_ne"}) {

@@ -20,10 +20,14 @@ namespace {
 constexpr const char* kDemoMissionFolder = "data\\scenarios\\demo\\demo";
 // The east isle is cluster (104, 100); the sea east of it cluster 105.
 constexpr int kIsleX = 104, kSeaX = 105, kRowZ = 100;
-
+// A unit on the isle's plateau (from the top of its west bank on) or at sea. A unit keeps the
+// height its file gives as its own (its float position alone follows the ground) and looks out
+// from it: at 0 every unit's eyes lay in the ground, so that no unit of the files saw another
+// (the player's tanks saw not even the emplacement 30 units ahead of the middle one).
 datakit::ObjectBlock Unit(const char* name, uint32_t id, int cx, int x, int z, int32_t facing) {
+  const int height = cx == kIsleX && x >= 128 ? kPlateauHeight : kSeaLevel;
   return {name, id,
-          {datakit::PositionCmd(cx * 512 - 65536 + x, 0, kRowZ * 512 - 65536 + z), datakit::DirectionCmd(facing)}};
+          {datakit::PositionCmd(cx * 512 - 65536 + x, height, kRowZ * 512 - 65536 + z), datakit::DirectionCmd(facing)}};
 }
 
 }  // namespace
@@ -80,9 +84,14 @@ void AddAiData(DemoFolder& demo) {
                       aboard2};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player1", datakit::ObjectFileText(computer));
   // Ids 7-9 are free below the mission's highest of player 0: its later ids stay as they were.
+  // They stand 32 units in from the top of the west shore's bank (at 128): a tank's body must
+  // clear the bank along every axis to turn and fire from its place, and 22 units in it cleared
+  // one axis only, so that it could fire at nothing. The headquarters, the power plants and the
+  // mines lie within their range of 200; the steel works lies some 12 units beyond that of the
+  // northern tank, a short drive from it, the heavy factory and the aldinium mine farther.
   datakit::ObjectFile human;
-  human.objects = {Unit("nashorn", 0x00000007u, kIsleX, 150, 140, 0), Unit("nashorn", 0x00000008u, kIsleX, 150, 200, 0),
-                   Unit("nashorn", 0x00000009u, kIsleX, 150, 260, 0)};
+  human.objects = {Unit("nashorn", 0x00000007u, kIsleX, 160, 140, 0), Unit("nashorn", 0x00000008u, kIsleX, 160, 200, 0),
+                   Unit("nashorn", 0x00000009u, kIsleX, 160, 240, 0)};
   demo.AddArchived(std::string(kDemoMissionFolder) + "\\player0", datakit::ObjectFileText(human));
 }
 

@@ -32,7 +32,7 @@ float World(int cluster, float offset) { return static_cast<float>(cluster * 512
 
 constexpr uint32_t kOwnColour = 0x3060E0;    // the player's plates
 constexpr uint32_t kEnemyColour = 0xD03028;  // the computer player's
-constexpr float kPlateau = 60.0f;
+constexpr float kPlateau = static_cast<float>(kPlateauHeight);
 constexpr float kQuarterTurn = 1.5707963f;
 
 // The demo's units and the headquarters they stand by.

@@ -21,6 +21,10 @@ namespace kvz::mkdemo {
 // them; the game never does, so each class the network names by its type code has one template
 // in the game's lists.
 inline constexpr const char* kFixtureArchive = "sim\\fixtures.fs";
+// The height of the demo isles' plateaus, where the buildings and the land units stand (a unit
+// and a map building keep the height their file gives), and of the open sea's surface.
+inline constexpr int32_t kPlateauHeight = 60;
+inline constexpr int32_t kSeaLevel = 40;
 
 class DemoFolder {
  public:

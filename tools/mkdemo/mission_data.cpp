@@ -26,9 +26,8 @@ constexpr const char* kMapFolder = "data\\scenarios\\demo\\demo";
 // The world x or z of a point of a cluster (0..511 within it).
 int32_t World(int cluster, int offset) { return cluster * 512 - 65536 + offset; }
 
-// The height of the isles' plateau, where the buildings stand: a map building is put on the map
-// at the height its file gives, as the levelling of its site left the ground.
-constexpr int32_t kPlateau = 60;
+// Buildings stand on the isles' plateau (kPlateauHeight): a map building is put on the map at
+// the height its file gives, as the levelling of its site left the ground.
 
 // The briefing's map of the archipelago, 64 x 32 pixels: sea blue, the north isle (clusters 100
 // and 101 of row 100) and the east isle (cluster 104) green, each headquarters a white dot.
@@ -69,7 +68,7 @@ datakit::ObjectBlock WaitingSite(const char* name, uint32_t id, int32_t x, int32
   auto hex = [](int32_t v) { return V::Hex8(static_cast<uint32_t>(v)); };
   const std::array<V, 32> data = {
       hex(0), hex(0), hex(0), hex(0), hex(0),      // ground laid, reported, pre-built, Klaywor removed, no tubes
-      hex(120), hex(0), hex(kPlateau), hex(0),     // construction time, roughness, mean height, levelling steps
+      hex(120), hex(0), hex(kPlateauHeight), hex(0),     // construction time, roughness, mean height, levelling steps
       V::Float(0), V::Float(0), V::Float(0), V::Float(0),  // state time, step time, progress, retry delay
       hex(2 * cellX - 1), hex(2 * cellZ - 1), hex(6), hex(6),  // levelling rectangle
       hex(0), hex(0),                              // levelling cursor
@@ -77,7 +76,7 @@ datakit::ObjectBlock WaitingSite(const char* name, uint32_t id, int32_t x, int32
       hex(cellX), hex(cellZ), hex(2), hex(2),      // footprint cells
       V::Float(0), hex(-1), hex(-1),               // ray time, first working drone, drone chain: none
       V::Float(0), V::Float(0), V::Float(-1)};     // report countdown, reported progress, last work time
-  datakit::ObjectBlock block = Object(name, id, x, z, 0, kPlateau);
+  datakit::ObjectBlock block = Object(name, id, x, z, 0, kPlateauHeight);
   block.commands.push_back(datakit::BuildingDataCmd(data));
   return block;
 }
@@ -341,34 +340,36 @@ void AddMissionData(DemoFolder& demo) {
   // Player 0's headquarters holds the site's request for every free drone (serial 0, none sent
   // yet), as the game server's placement queued it.
   datakit::ObjectFile north;
-  datakit::ObjectBlock hq = Object("hq", 0x00000001u, World(101, 256), World(100, 256), 0, kPlateau);
+  datakit::ObjectBlock hq = Object("hq", 0x00000001u, World(101, 256), World(100, 256), 0, kPlateauHeight);
   hq.commands.push_back(datakit::CrqDataCmd({V::Hex8(0x00000004u), V::Hex8(0), V::Int(0), V::Int(255), V::Int(0)}));
   north.objects = {hq,
-                   Object("nashorn", 0x00000002u, World(101, 128), World(100, 128), 2),
-                   Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2),
+                   // The tanks at the plateau's height too: a unit looks out from the height its
+                   // file gives, and at 0 its eyes lay in the ground.
+                   Object("nashorn", 0x00000002u, World(101, 128), World(100, 128), 2, kPlateauHeight),
+                   Object("nashorn", 0x00000003u, World(101, 160), World(100, 128), 2, kPlateauHeight),
                    WaitingSite("heavyfactory", 0x00000004u, World(101, 384), World(100, 384)),
-                   Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateau),
-                   Object("ironmine", 0x0000000Au, World(101, 128), World(100, 256), 0, kPlateau),
-                   Object("aldiniummine", 0x0000000Bu, World(101, 128), World(100, 416), 0, kPlateau),
-                   Object("steelworks", 0x0000000Cu, World(101, 384), World(100, 256), 0, kPlateau),
+                   Object("powerplant", 0x00000005u, World(101, 256), World(100, 416), 0, kPlateauHeight),
+                   Object("ironmine", 0x0000000Au, World(101, 128), World(100, 256), 0, kPlateauHeight),
+                   Object("aldiniummine", 0x0000000Bu, World(101, 128), World(100, 416), 0, kPlateauHeight),
+                   Object("steelworks", 0x0000000Cu, World(101, 384), World(100, 256), 0, kPlateauHeight),
                    // The shipyard's quay on the south shore of the west cluster's lake, its dock
                    // in the lake.
-                   Object("demoshipyard", 0x00000006u, World(100, 352), World(100, 312), 0, kPlateau),
-                   Object("academy", 0x0000000Du, World(101, 384), World(100, 128), 0, kPlateau)};
+                   Object("demoshipyard", 0x00000006u, World(100, 352), World(100, 312), 0, kPlateauHeight),
+                   Object("academy", 0x0000000Du, World(101, 384), World(100, 128), 0, kPlateauHeight)};
   demo.AddArchived(isles[0] + "\\player0", datakit::ObjectFileText(north));
   AddTubesData(demo);
   datakit::ObjectFile east;
-  east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4, kPlateau),
-                  Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6),
-                  Object("steelworks", 0x10000003u, World(104, 320), World(100, 400), 0, kPlateau),
+  east.objects = {Object("hq", 0x10000001u, World(104, 320), World(100, 256), 4, kPlateauHeight),
+                  Object("nashorn", 0x10000002u, World(104, 400), World(100, 200), 6, kPlateauHeight),
+                  Object("steelworks", 0x10000003u, World(104, 320), World(100, 400), 0, kPlateauHeight),
                   // The computer player's economy: power and water, both mines on the deposits
                   // beside them, and the factory its tactical AI orders units from (tubes join it
                   // to the headquarters).
-                  Object("powerplant", 0x10000011u, World(104, 352), World(100, 176), 0, kPlateau),
-                  Object("pumpingstation", 0x10000012u, World(104, 152), World(100, 88), 4, kPlateau),
-                  Object("ironmine", 0x10000013u, World(104, 224), World(100, 112), 0, kPlateau),
-                  Object("aldiniummine", 0x10000014u, World(104, 416), World(100, 112), 0, kPlateau),
-                  Object("heavyfactory", 0x10000015u, World(104, 416), World(100, 256), 0, kPlateau)};
+                  Object("powerplant", 0x10000011u, World(104, 352), World(100, 176), 0, kPlateauHeight),
+                  Object("pumpingstation", 0x10000012u, World(104, 152), World(100, 88), 4, kPlateauHeight),
+                  Object("ironmine", 0x10000013u, World(104, 224), World(100, 112), 0, kPlateauHeight),
+                  Object("aldiniummine", 0x10000014u, World(104, 416), World(100, 112), 0, kPlateauHeight),
+                  Object("heavyfactory", 0x10000015u, World(104, 416), World(100, 256), 0, kPlateauHeight)};
   demo.AddArchived(isles[1] + "\\player1", datakit::ObjectFileText(east));
   // Player 11's markers where arriving units are put: ground on the north isle, water off the
   // east isle's shallow west shore.

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kScenarioFolder = "data\\scenarios\\netdemo";
 constexpr const char* kMapFolder = "data\\scenarios\\netdemo\\netdemo";
 constexpr int kPlayers = 4;
-constexpr int32_t kPlateau = 60;
 
 // The world x of a point of player p's isle (cluster 100 + 2 p, 0..511 within it), and the world
 // z of a point of the isles' row (cluster 100).
@@ -266,10 +265,10 @@ void AddNetDemoData(DemoFolder& demo) {
   for (int p = 0; p < kPlayers; ++p) {
     const uint32_t owner = static_cast<uint32_t>(p) << 28;
     datakit::ObjectFile objects;
-    objects.objects = {Object("hq", owner | 1u, IsleX(p, 256), RowZ(256), 0, kPlateau),
-                       Object("militaryhq", owner | 2u, IsleX(p, 384), RowZ(256), 0, kPlateau)};
+    objects.objects = {Object("hq", owner | 1u, IsleX(p, 256), RowZ(256), 0, kPlateauHeight),
+                       Object("militaryhq", owner | 2u, IsleX(p, 384), RowZ(256), 0, kPlateauHeight)};
     for (uint32_t u = 0; u < 3; ++u) {
-      objects.objects.push_back(Object("nashorn", owner | (3u + u), IsleX(p, 128), RowZ(128 + 64 * static_cast<int>(u)), 2, kPlateau));
+      objects.objects.push_back(Object("nashorn", owner | (3u + u), IsleX(p, 128), RowZ(128 + 64 * static_cast<int>(u)), 2, kPlateauHeight));
     }
     demo.AddArchived(isles[static_cast<size_t>(p)] + "\\player" + std::to_string(p), datakit::ObjectFileText(objects));
   }

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "datakit/canvas.h"
 #include "datakit/cursor_writer.h"
 #include "datakit/model_writer.h"
 #include "datakit/text_writer.h"
@@ -269,18 +271,139 @@ void AddConnectingScene(DemoFolder& demo) {
 
 // ---------------------------------------------------------------- cursors
 
+// The demo's cursor pictures, 32 pixels square: every kind a shape and colour of its own, rimmed
+// in black so that it reads on any ground. A player tells by them what a click does: the white
+// arrow points, a green ring moves, a red crosshair attacks, and the red circle with a slash laid
+// over another cursor refuses its command (an enemy out of reach under the attack cursor).
+constexpr int kCursorSide = 32;
+constexpr uint32_t kRim = 0xFF000000u;
+
+using Points = std::vector<std::pair<float, float>>;
+
+// A shape drawn twice: black and wider first, then in its colour.
+void Stroke(datakit::Canvas& c, float x0, float y0, float x1, float y1, float width, uint32_t colour) {
+  c.Line(x0, y0, x1, y1, width + 2.0f, kRim);
+  c.Line(x0, y0, x1, y1, width, colour);
+}
+void RimmedRing(datakit::Canvas& c, float x, float y, float r, float width, uint32_t colour) {
+  c.Ring(x, y, r + 1.0f, width + 2.0f, kRim);
+  c.Ring(x, y, r, width, colour);
+}
+void RimmedDisc(datakit::Canvas& c, float x, float y, float r, uint32_t colour) {
+  c.FillCircle(x, y, r + 1.0f, kRim);
+  c.FillCircle(x, y, r, colour);
+}
+// A polygon: its outline rimmed, its inside filled.
+void RimmedShape(datakit::Canvas& c, const Points& points, uint32_t colour) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& [x0, y0] = points[i];
+    const auto& [x1, y1] = points[(i + 1) % points.size()];
+    c.Line(x0, y0, x1, y1, 3.0f, kRim);
+  }
+  c.FillPolygon(points, colour);
+}
+// A chevron pointing up (dy -1) or down (dy 1) with its tip at (16, y).
+void Chevron(datakit::Canvas& c, float y, float dy, uint32_t colour) {
+  Stroke(c, 8, y - 7 * dy, 16, y, 3, colour);
+  Stroke(c, 24, y - 7 * dy, 16, y, 3, colour);
+}
+// The pointing arrow with its tip at (1, 1).
+void Arrow(datakit::Canvas& c) {
+  RimmedShape(c, {{2, 2}, {2, 22}, {7, 17}, {11, 26}, {14, 24}, {10, 15}, {17, 15}}, 0xFFFFFFFFu);
+}
+
+// The picture of a cursor slot (frame `frame` of an animated one).
+std::vector<uint32_t> CursorPicture(const std::string& slot, int frame) {
+  datakit::Canvas c(kCursorSide, kCursorSide);
+  const uint32_t white = 0xFFFFFFFFu, green = 0xFF40E040u, red = 0xFFFF3030u, yellow = 0xFFFFE040u,
+                 blue = 0xFF50A0FFu, cyan = 0xFF40E0E0u, orange = 0xFFFF9030u, magenta = 0xFFE050E0u;
+  if (slot == "default") {
+    Arrow(c);
+  } else if (slot == "selection") {
+    Arrow(c);
+    RimmedRing(c, 23, 23, 6, 2, green);
+  } else if (slot == "drag_selection") {
+    Arrow(c);
+    Stroke(c, 17, 19, 29, 19, 1.5f, yellow);
+    Stroke(c, 29, 19, 29, 29, 1.5f, yellow);
+    Stroke(c, 29, 29, 17, 29, 1.5f, yellow);
+    Stroke(c, 17, 29, 17, 19, 1.5f, yellow);
+  } else if (slot == "movement") {
+    RimmedRing(c, 16, 16, 10, 3, green);
+    RimmedDisc(c, 16, 16, 2, green);
+  } else if (slot == "attack") {
+    // The ring pulses: it closes in over four frames, then breathes between the last two.
+    const float radius[] = {12, 11, 10, 9, 10, 9};
+    RimmedRing(c, 16, 16, radius[frame % 6], 2.5f, red);
+    Stroke(c, 16, 1, 16, 9, 2, red);
+    Stroke(c, 16, 23, 16, 31, 2, red);
+    Stroke(c, 1, 16, 9, 16, 2, red);
+    Stroke(c, 23, 16, 31, 16, 2, red);
+    RimmedDisc(c, 16, 16, 1.5f, red);
+  } else if (slot == "recharge") {
+    RimmedShape(c, {{19, 2}, {8, 18}, {15, 18}, {12, 30}, {25, 12}, {18, 12}, {22, 2}}, yellow);
+  } else if (slot == "take_scrap") {
+    RimmedShape(c, {{16, 4}, {28, 16}, {16, 28}, {4, 16}}, orange);
+  } else if (slot == "complete_service") {
+    Stroke(c, 16, 4, 16, 28, 4, cyan);
+    Stroke(c, 4, 16, 28, 16, 4, cyan);
+    Stroke(c, 8, 8, 24, 24, 3, cyan);
+    Stroke(c, 24, 8, 8, 24, 3, cyan);
+  } else if (slot == "get_in") {
+    RimmedShape(c, {{12, 2}, {20, 2}, {20, 11}, {26, 11}, {16, 21}, {6, 11}, {12, 11}}, blue);
+    Stroke(c, 5, 20, 5, 29, 2.5f, blue);
+    Stroke(c, 5, 29, 27, 29, 2.5f, blue);
+    Stroke(c, 27, 29, 27, 20, 2.5f, blue);
+  } else if (slot == "repair") {
+    Stroke(c, 16, 5, 16, 27, 6, green);
+    Stroke(c, 5, 16, 27, 16, 6, green);
+  } else if (slot == "upgrade") {
+    Chevron(c, 6, -1, yellow);
+    Chevron(c, 16, -1, yellow);
+    Chevron(c, 26, -1, yellow);
+  } else if (slot == "transform") {
+    RimmedRing(c, 16, 16, 11, 3, magenta);
+    RimmedShape(c, {{22, 2}, {30, 8}, {21, 11}}, magenta);
+  } else if (slot == "land" || slot == "take_off") {
+    const bool down = slot == "land";
+    Chevron(c, down ? 18 : 6, down ? 1 : -1, white);
+    Chevron(c, down ? 10 : 14, down ? 1 : -1, white);
+    Stroke(c, 4, 27, 28, 27, 3, white);
+  } else if (slot == "submerge" || slot == "emerge") {
+    const bool down = slot == "submerge";
+    Chevron(c, down ? 20 : 4, down ? 1 : -1, blue);
+    Stroke(c, 3, 27, 10, 24, 2.5f, blue);
+    Stroke(c, 10, 24, 17, 27, 2.5f, blue);
+    Stroke(c, 17, 27, 24, 24, 2.5f, blue);
+    Stroke(c, 24, 24, 30, 27, 2.5f, blue);
+  } else if (slot == "aim_target") {
+    RimmedRing(c, 16, 16, 7, 2, white);
+    RimmedDisc(c, 16, 16, 2, white);
+  } else if (slot == "disable") {
+    // Laid over the cursor it refuses: its middle stays clear.
+    RimmedRing(c, 16, 16, 14, 3, red);
+    Stroke(c, 7, 7, 25, 25, 3, red);
+  } else {  // "help"
+    Arrow(c);
+    RimmedDisc(c, 24, 24, 6, yellow);
+    RimmedDisc(c, 24, 24, 2, kRim);
+  }
+  return c.Pixels();
+}
+
 void AddCursors(DemoFolder& demo) {
   const char* const slots[] = {"default",  "selection", "drag_selection", "movement", "attack",   "recharge",
                                "take_scrap", "complete_service", "get_in", "repair",   "upgrade",  "transform",
                                "land",     "take_off",  "submerge",       "emerge",   "aim_target", "disable",
                                "help"};
   std::vector<datakit::DrawnCursorSpec> drawn;
-  std::vector<std::string> names;
+  std::vector<datakit::HardwareCursorSpec> hardware;
   for (const char* slot : slots) {
     datakit::DrawnCursorSpec c;
     c.slot = slot;
-    c.hotspotX = 0.0f;  // the arrow's tip
-    c.hotspotY = 0.0f;
+    // The arrows point with their tip, the other shapes with their middle.
+    const bool arrow = c.slot == "default" || c.slot == "selection" || c.slot == "drag_selection" || c.slot == "help";
+    c.hotspotX = c.hotspotY = arrow ? 2.0f / kCursorSide : 0.5f;
     c.baseName = std::string(slot) + "_";
     c.delays = {100};
     if (c.slot == "attack" || c.slot == "help") {
@@ -288,14 +411,18 @@ void AddCursors(DemoFolder& demo) {
       c.delays = {8, 8, 8, 8, 20, 20};
       c.loopMarkerBefore = 4;
     }
-    drawn.push_back(c);
-    names.emplace_back(slot);
+    for (size_t f = 0; f < c.delays.size(); ++f) c.frames.push_back(CursorPicture(c.slot, static_cast<int>(f)));
+    datakit::CurFileSpec picture;
+    picture.hotspotX = picture.hotspotY = arrow ? 2 : kCursorSide / 2;
+    picture.argb = c.frames[0];
+    hardware.push_back({slot, picture});
+    drawn.push_back(std::move(c));
   }
   // "default" serves both kinds, so the set the menu chooses on a first start loads whether the
   // settings ask for hardware cursors or drawn ones; "system" has hardware cursors only.
-  AddFiles(demo, datakit::DrawnCursorSetFiles("data\\layout\\cursors\\default", drawn, 32));
-  AddFiles(demo, datakit::HardwareCursorSetFiles("data\\layout\\cursors\\default", names));
-  AddFiles(demo, datakit::HardwareCursorSetFiles("data\\layout\\cursors\\system", names));
+  AddFiles(demo, datakit::DrawnCursorSetFiles("data\\layout\\cursors\\default", drawn, kCursorSide));
+  AddFiles(demo, datakit::HardwareCursorSetFiles("data\\layout\\cursors\\default", hardware));
+  AddFiles(demo, datakit::HardwareCursorSetFiles("data\\layout\\cursors\\system", hardware));
 }
 
 // ---------------------------------------------------------------- texts
