@@ -23,9 +23,9 @@ grep -q 'Spawn point: generate 2 units' "$work/game/logs/log.log" || { echo "no 
 # During the economy's construction: the heavy factory is being built by three drones.
 round_trip building save0003 -- --ticks 600
 grep -q '^construction 0x00000004 progress [1-9][0-9.]* levelled 0 creators 3 1 ' "$work/building.loaded"
-# After six turns of the computer player's economic AI: its factory produces, a ferry carries
+# After ten turns of the computer player's economic AI: its factory produces, a ferry carries
 # a tank, its sites wait for drones.
-round_trip turns save0004 --eai -- --eai --turns 6
+round_trip turns save0004 --eai -- --eai --turns 10
 grep -q '^queue 0x10000015 [a-z]* 1 made ' "$work/turns.loaded"
 grep -q '^cargo 0x10000017 0x1[0-9a-f]*' "$work/turns.loaded"
 # With this seed the economy joins a building short of its resource by a route of its own

@@ -32,7 +32,7 @@ grep -q '^player 12 control 0 alliance 0 flags 0x00 isle - stocks ' "$work/first
 [ "$(grep -c '^player ' "$work/first")" = 13 ]
 # The entities in ascending id order, buildings with their state; each economy headquarters
 # makes its first four builder drones, after the tube pieces that the tubes nets made from
-# eaipaths0 (one "TubeCenter" per cell of player 0's five runs: 32) and eaipaths1, which the
+# eaipaths0 (one "TubeCenter" per cell of player 0's runs: 38, the heavy factory's site's among them) and eaipaths1, which the
 # report lists apart ("tube" lines, without their ids: a load makes them anew); the economic AI
 # of the computer player 1 places its first sites meanwhile (0x10000021 and on, between its
 # drones).
@@ -51,10 +51,10 @@ cat > "$work/expected" <<'END'
 0x0000000b player 0 template
 0x0000000c player 0 template
 0x0000000d player 0 template
-0x0000002e player 0 template
-0x0000002f player 0 template
-0x00000030 player 0 template
-0x00000031 player 0 template
+0x00000034 player 0 template
+0x00000035 player 0 template
+0x00000036 player 0 template
+0x00000037 player 0 template
 0x10000001 player 1 template
 0x10000002 player 1 template
 0x10000003 player 1 template
@@ -96,7 +96,7 @@ cat > "$work/expected" <<'END'
 0xb0000003 player 11 template
 END
 diff -u "$work/expected" "$work/entities"
-[ "$(grep -c '^tube player 0 template tubecenter pos .* building 4 ' "$work/first")" = 32 ]
+[ "$(grep -c '^tube player 0 template tubecenter pos .* building 4 ' "$work/first")" = 38 ]
 if grep -q '^entity .* template tubecenter ' "$work/first"; then exit 1; fi
 # The buildings stand on the plateau at 60, as their files place them; the site waits for its
 # first drone, which is on its way. Every finished building of player 0 is joined to the
@@ -111,7 +111,7 @@ for building in 00000005 0000000a 0000000b 0000000c 0000000d; do
 done
 grep -q '^entity 0x10000003 player 1 template steelworks pos .* building 4 connected 0 enet 1 energy 0 ap 0 transport 0x00000000$' "$work/first"
 grep -q '^entity 0x10000015 player 1 template heavyfactory pos .* building 4 connected 1 enet 1 energy 0 ap 0 transport 0x00000000$' "$work/first"
-grep -q '^entity 0x0000002e player 0 template creator pos ' "$work/first"
+grep -q '^entity 0x00000034 player 0 template creator pos ' "$work/first"
 grep -q '^entity 0xb0000001 player 11 template ground pos ' "$work/first"
 grep -q '^entity 0xb0000002 player 11 template water pos ' "$work/first"
 # The spawn point of the east isle's "Spawn" marker is read at the mission load.
@@ -135,8 +135,8 @@ same_report "$work/first" "$work/second"
 grep -qx 'clock game 0.750 turn 1 alliance 0' "$work/second"
 grep -qx 'mission demo map data\\scenarios\\demo\\demo state save\\work tileset default' "$work/second"
 grep '^player 0 ' "$work/second" | grep -q ' stocks 500.000 50.000 600.000 20.000 800.000 300.000$'
-# (player 0's 32 tube pieces and the 4 of player 1's run)
-[ "$(grep -c '^tube player [01] template tubecenter pos .* building 4 ' "$work/second")" = 36 ]
+# (player 0's 38 tube pieces and the 4 of player 1's run)
+[ "$(grep -c '^tube player [01] template tubecenter pos .* building 4 ' "$work/second")" = 42 ]
 grep -q '^entity 0xb0000003 player 11 template spawn pos ' "$work/second"
 grep -q '^spawn east_wave player 1 pos -11888 -14016 ground ' "$work/second"
 grep -q '^cargo 0x10000018 0x1000001a 0x10000019$' "$work/second"
@@ -149,10 +149,11 @@ grep -q '^ehq 0x00000001 first 1 per 5 ' "$work/second"
 (cd "$work/game" && "$save" info 'save\save0001') > "$work/info"
 grep -q '^eaipaths 0 path [0-9]* [0-9]* [0-9]* 3248,3217 3248,3218 3248,3219 3248,3220 3248,3221 3248,3222 3248,3223 3248,3224$' "$work/info"
 # (the shipyard by the lake adds a pair of nodes at its centre and the path between them, as the
-# headquarters has, and the academy's tube run three nodes and three paths: 20 nodes and 17 paths)
-[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 20 ]
-[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 17 ]
-[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 17 ]
+# headquarters has, the academy's tube run three nodes and three paths, and the run from the
+# steel works to the heavy factory's site a node and two paths: 21 nodes and 19 paths)
+[ "$(grep -c '^eaipaths 0 node ' "$work/info")" = 21 ]
+[ "$(grep -c '^eaipaths 0 path ' "$work/info")" = 19 ]
+[ "$(grep -c '^eaipthpl 0 path ' "$work/info")" = 19 ]
 grep -q '^eaibldpl 1 BWindmill 0 -11840 -14080$' "$work/info"
 # With EAI_IsActive (the demo's constants) the standing buildings join no plan: player 1 keeps only
 # its file's windmill and player 0 has none to save.
@@ -191,15 +192,15 @@ grep '^player 0 ' "$work/economy" | sed 's/.* stocks //' | {
 # the ground's height + their footprint's 12).
 "$mission" check "$work/game" demo --ticks 250 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 0 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/building"
-[ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
+[ "$(grep -Ec '^entity 0x000000(3[4-7]) player 0 template creator pos -13440.000 ' "$work/building")" = 0 ]
 "$mission" check "$work/game" demo --ticks 600 > "$work/building"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos .* building 3 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/building"
-grep -E '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
+grep -E '^entity 0x000000(3[4-7]) player 0 template creator pos -13440.000 ' "$work/building" | cut -d' ' -f9 | sort > "$work/heights"
 printf '110.000\n115.000\n120.000\n' | diff -u - "$work/heights"
 "$mission" check "$work/game" demo --ticks 1200 > "$work/built"
 grep -q '^entity 0x00000004 player 0 template heavyfactory pos -13440.000 60.000 -13952.000 .* building 4 connected [01] enet [01] energy 0 ap 0 transport 0x00000000$' "$work/built"
 "$mission" check "$work/game" demo --ticks 2000 > "$work/built"
-[ "$(grep -Ec '^entity 0x000000(2[ef]|3[01]) player 0 template creator pos -13568.000 72.000 -14098.000 ' "$work/built")" = 4 ]
+[ "$(grep -Ec '^entity 0x000000(3[4-7]) player 0 template creator pos -13568.000 72.000 -14098.000 ' "$work/built")" = 4 ]
 
 # The demo mission's events: the opening text at the start, the tank that Enter calls (counted
 # by its creation, which also finds the two tanks in the north isle's square), the first goal on

@@ -14,11 +14,11 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 "$sim" "$work/game" 'sim\mission.txt' > "$work/out"
-# The entities of the mission's files in ascending id order, and the 32 tube pieces that player
+# The entities of the mission's files in ascending id order, and the 38 tube pieces that player
 # 0's tubes net makes from its eaipaths0 at the load; the drones come with the headquarters'
 # first update.
 grep '^0x' "$work/out" | grep -v ' tubecenter ' | cut -d' ' -f1-3 > "$work/ids"
-[ "$(grep -c '^0x000000[0-2][0-9a-f] tubecenter player 0 ' "$work/out")" = 32 ]
+[ "$(grep -c '^0x000000[0-3][0-9a-f] tubecenter player 0 ' "$work/out")" = 38 ]
 cat > "$work/expected" <<'END'
 0x00000001 hq player
 0x00000002 nashorn player
