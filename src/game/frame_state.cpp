@@ -115,15 +115,22 @@ void FrameState::CountFrame() {
 bool FrameState::TimerElapsed(int slot, float seconds) const {
   if (slot < 0 || slot >= kMouseTimerCount) return false;
   const MouseButtonTimer& timer = mouseTimers_[static_cast<size_t>(slot)];
+  if (timer.state == 0) return false;
+  // Held at all: whatever the clocks say (a press handled between two frames is stamped after the
+  // frame's clock was read).
+  if (seconds <= 0.0f) return true;
   // A NaN on either side compares false, which is the answer wanted for it.
-  return timer.state != 0 && realTime_ - timer.stamp >= seconds;
+  return realTime_ - timer.stamp >= seconds;
 }
 
 void FrameState::SetMouseButton(int slot, bool pressed) {
   if (slot < 0 || slot >= kMouseTimerCount) return;
   MouseButtonTimer& timer = mouseTimers_[static_cast<size_t>(slot)];
   timer.state = pressed ? 1u : 0u;
-  timer.stamp = realTime_;
+  // The real clock when the press is handled, not the clock of the frame before it: a hold is
+  // measured from the press, so that one slow frame (half a second under a software driver) does
+  // not make a quick click a held button (a selection box in place of an order).
+  timer.stamp = ReadRealClock();
 }
 
 void FrameState::SetKey(int scanCode, bool pressed) {

@@ -174,6 +174,21 @@ TEST_F(FrameStateTest, HoldTimersAnswerOnlyForHeldSlotsInRange) {
   fs_.SetMouseButton(16, true);  // ignored
 }
 
+// A press is handled between two frames, after the frame's clock was read: its hold counts from
+// the press itself, so a slow frame before it does not turn a quick click into a held button (the
+// drag box starts after 0.4 s held), while a button held that long still counts as held.
+TEST_F(FrameStateTest, AHoldCountsFromThePressNotFromTheSlowFrameBeforeIt) {
+  StartRealClock(0.0f);
+  Frame(20);
+  Advance(450);  // the frame's own work: half a second of a software driver
+  fs_.SetMouseButton(0, true);
+  EXPECT_TRUE(fs_.TimerElapsed(0, 0.0f));  // held, though stamped after the frame's clock
+  Frame(30);
+  EXPECT_FALSE(fs_.TimerElapsed(0, 0.4f));
+  Frame(400);
+  EXPECT_TRUE(fs_.TimerElapsed(0, 0.4f));
+}
+
 TEST_F(FrameStateTest, KeyTableByScanCode) {
   for (int code : {1, 157, 184, 200, 255}) {
     fs_.SetKey(code, true);
