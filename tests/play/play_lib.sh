@@ -3,8 +3,9 @@
 # write, and the script's screenshots left in the build's test-output folder.
 #
 # Each test is called as: TEST.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION. It sets PLAY_NAME and PLAY_BUDGET
-# (seconds of real time the whole test may take, in the optimised and the sanitizer build: its
-# ctest timeout too) before sourcing this file; a test that ends past its budget fails.
+# (seconds of real time the whole test may take in the optimised build, twice that in the
+# sanitizers' build, KVZ_PLAY_BUDGET_SCALE: its ctest timeout too) before sourcing this file; a
+# test that ends past its budget fails.
 #
 # A test waits for what the game does, never for a time: for a log line (`until`), a state of the
 # game (`untilstate`: a unit at rest, the camera still, a selection box drawn), or the next game
@@ -20,6 +21,7 @@
 # (318, 293), its "Back" at (318, 331).
 
 set -u
+PLAY_BUDGET=$((PLAY_BUDGET * ${KVZ_PLAY_BUDGET_SCALE:-1}))
 PLAY_MKDEMO=$1
 PLAY_KVZ=$2
 PLAY_OUTPUT=$3
