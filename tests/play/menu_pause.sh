@@ -11,6 +11,9 @@ PLAY_NAME=menu_pause
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
 
+# The three `sleep 1000` are what the test is about, not waits for an event: a second of real time
+# passes while a page or the menu is open (the clock must stand) and after the menu is left (the
+# clock must run on).
 # At 640 x 480 the options link of the main page lies at (37..224, 239..267) and the sound link
 # of the options page at (226..414, 253..281). The pointer waits at (600, 60), beside every page.
 play_make_demo
