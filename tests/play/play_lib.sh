@@ -247,9 +247,9 @@ play_saved_exactly() {
 # "pos" of an entity line, each within what the entity moves in that frame (its speed, at most
 # 16 units a second here, times the frame's time, the clock's step), and the game time of the
 # clock line, which that frame moves on (the turn and the alliance are the saved ones). Heights
-# aside, by up to a unit, for what bobs (the markers of players 10 and 11) or rides the waves (the
-# ships), and a builder drone's place in its flight by up to a unit (its flight is laid out again
-# from the loaded clock).
+# aside, by up to two units (a bob of a unit up and down), for what bobs (the markers of players
+# 10 and 11, the builder drones) or rides the waves (the ships), and a builder drone's place in its
+# flight by up to a unit (its flight is laid out again from the loaded clock).
 play_loaded_exactly() {
   local saved=$1 loaded=$2
   awk '
@@ -283,7 +283,7 @@ play_loaded_exactly() {
           if (a[i] == b[i]) continue
           if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
             d = a[i] - b[i]; if (d < 0) d = -d
-            if (d <= limit || (bobs && (a[i - 2] == "pos" || a[6] == "creator") && d <= 1)) continue
+            if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2) || (a[6] == "creator" && d <= 1)) continue
           }
           same = 0
         }
