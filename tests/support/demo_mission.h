@@ -20,6 +20,7 @@
 #include "game/game_tick.h"
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
+#include "mission/spawn_points.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 #include "render/headless_renderer.h"
@@ -56,6 +57,12 @@ class DemoMissionTest : public ::testing::Test {
     if (loaded_) UnloadMission();
     // The mission's events (and the text box they show) stay until the next mission loads.
     GetMissionEvents().Clear();
+    // What Prepare made (the templates with their models and projections, the player records,
+    // the scenario list), as the program frees it at its end: a later test that starts its own
+    // lists would leave these unreachable.
+    FreeAllTemplates();
+    // The spawn points stay from one mission to the next (the program frees the last at its end).
+    SpawnPoint_Clear();
     AfterMission();
     LogManager().CloseAll();
     FileSystem().UnmountAll();

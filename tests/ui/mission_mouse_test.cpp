@@ -314,6 +314,8 @@ TEST_F(MissionMouseTest, AUnitWhoseMoveEndedLessThanASecondAgoIgnoresAMoveClick)
   SelectEntity(false, tank);
   GameStateStruct& game = GetGameState();
   GroupOrderList orders;
+  // The record's own list goes back in place at the end (it owns it and frees it).
+  GroupOrderList* const own = game.LocalPlayer()->groupOrders;
   game.LocalPlayer()->groupOrders = &orders;
   game.pointerOnTerrain = true;
   game.pickPosition[0] = 300.0f;
@@ -330,7 +332,7 @@ TEST_F(MissionMouseTest, AUnitWhoseMoveEndedLessThanASecondAgoIgnoresAMoveClick)
   tank->move_end_time = 8.9f;
   click();
   EXPECT_TRUE(input_.Mouse().groupOrderIssued);
-  game.LocalPlayer()->groupOrders = nullptr;
+  game.LocalPlayer()->groupOrders = own;
 }
 
 
@@ -344,6 +346,7 @@ TEST_F(MissionMouseTest, AGroupMoveWaitsInTheCommandOrdersAndEscCancelsItButNotT
   Entity* b = Spawn("tank", 0, 140, 0);
   GameStateStruct& game = GetGameState();
   GroupOrderList digits;
+  GroupOrderList* const own = game.LocalPlayer()->groupOrders;
   game.LocalPlayer()->groupOrders = &digits;
   SelectEntity(false, a);
   GetFrameState().SetKey(kCodeCtrl, true);
@@ -378,7 +381,7 @@ TEST_F(MissionMouseTest, AGroupMoveWaitsInTheCommandOrdersAndEscCancelsItButNotT
   Press(kCodeDigit1);
   EXPECT_TRUE(IsSelected(a));
   EXPECT_TRUE(IsSelected(b));
-  game.LocalPlayer()->groupOrders = nullptr;
+  game.LocalPlayer()->groupOrders = own;
 }
 
 TEST_F(MissionMouseTest, TStartsATubeAtTheSelectedBuildingWhichTheNextSelectionDrops) {
