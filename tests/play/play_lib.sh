@@ -249,7 +249,8 @@ play_saved_exactly() {
 # clock line, which that frame moves on (the turn and the alliance are the saved ones). Heights
 # aside, by up to two units (a bob of a unit up and down), for what bobs (the markers of players
 # 10 and 11, the builder drones) or rides the waves (the ships), and a builder drone's place in its
-# flight by up to a unit (its flight is laid out again from the loaded clock).
+# flight by up to a unit, its height by up to four (its flight and its climb from the headquarters
+# are laid out again from the loaded clock: the sanitizers' slower frames saw 2.7).
 play_loaded_exactly() {
   local saved=$1 loaded=$2
   awk '
@@ -283,7 +284,7 @@ play_loaded_exactly() {
           if (a[i] == b[i]) continue
           if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
             d = a[i] - b[i]; if (d < 0) d = -d
-            if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2) || (a[6] == "creator" && d <= 1)) continue
+            if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2) || (a[6] == "creator" && d <= (a[i - 2] == "pos" ? 4 : 1))) continue
           }
           same = 0
         }
