@@ -96,6 +96,26 @@ BENCHMARK(BM_CheckSlotOf2000Objects)->Unit(benchmark::kMillisecond);
 // The mission of the load and save benchmarks: 2,000 tanks of player 0's own file over an isle
 // of 8 land clusters, written into the game folder, with the tank's template. False with the
 // reason set when something could not be made.
+// The benchmarks' tank: a parsed template of the tank class, made in code.
+UnitTemplate* BenchTank(const char* path) {
+  UnitTemplate* tank = AddTemplate(kCategoryUnit, "tank", path);
+  tank->className = "UnitNashorn";
+  tank->typeCode = GetTypeCodeByClassName("UnitNashorn");
+  tank->loadState = kTemplateLoaded;
+  tank->health = 100;
+  tank->attack[0] = 10;
+  return tank;
+}
+
+// Mission "m" on one isle, isle0.
+datakit::MissionFolder OneIsleMission() {
+  datakit::MissionFolder mission;
+  mission.mission = "m";
+  mission.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
+  mission.isles.push_back({"data\\scenarios\\m\\isle0", std::nullopt, {}});
+  return mission;
+}
+
 bool PrepareMission(const GameFolder& folder, benchmark::State& state) {
   if (!StartHeadlessRenderer(640, 480)) {
     state.SkipWithError("no renderer");
@@ -103,16 +123,8 @@ bool PrepareMission(const GameFolder& folder, benchmark::State& state) {
   }
   ResetGameState();
   GetGameState().AllocatePlayerTable();
-  UnitTemplate* tank = AddTemplate(kCategoryUnit, "tank", "data\\units\\tank");
-  tank->className = "UnitNashorn";
-  tank->typeCode = GetTypeCodeByClassName("UnitNashorn");
-  tank->loadState = kTemplateLoaded;
-  tank->health = 100;
-  tank->attack[0] = 10;
-  datakit::MissionFolder mission;
-  mission.mission = "m";
-  mission.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
-  mission.isles.push_back({"data\\scenarios\\m\\isle0", std::nullopt, {}});
+  BenchTank("data\\units\\tank");
+  datakit::MissionFolder mission = OneIsleMission();
   constexpr int kFirstCluster = 100;
   for (int i = 0; i < kObjects; ++i) {
     const int cluster = kFirstCluster + i % 8;
@@ -194,21 +206,13 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   const datakit::SampleModel box = datakit::BoxVehicleModel("data\\bench\\tank");
   datakit::WriteGameFiles(folder.Root(), box.files);
   ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
-  UnitTemplate* tank = AddTemplate(kCategoryUnit, "tank", "data\\bench\\tank");
-  tank->className = "UnitNashorn";
-  tank->typeCode = GetTypeCodeByClassName("UnitNashorn");
-  tank->loadState = kTemplateLoaded;
-  tank->health = 100;
-  tank->attack[0] = 10;
+  UnitTemplate* tank = BenchTank("data\\bench\\tank");
   tank->sight = 300;
   tank->nightSightFactor = 1.0f;  // the mission starts at night
   tank->footprint = std::make_unique<UnitProjection>();
   tank->footprint->extent = 12;
   if (model != nullptr) tank->stateAnimations.push_back(model);
-  datakit::MissionFolder mission;
-  mission.mission = "m";
-  mission.res.isles.push_back({"data\\scenarios\\m\\isle0", 0});
-  mission.isles.push_back({"data\\scenarios\\m\\isle0", std::nullopt, {}});
+  datakit::MissionFolder mission = OneIsleMission();
   datakit::MissionDefFile def;
   def.players = {{"Human", 0, 0}, {"Computer", 1, 1}};
   mission.missionDef = def;

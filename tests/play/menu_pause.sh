@@ -29,6 +29,7 @@ wait 5
 move 600 60
 wait 5
 dump save_page.txt
+# Real time is what this step tests: a second passes with the page open, and the clock must stand.
 sleep 1000
 wait 5
 dump save_page_later.txt
@@ -37,6 +38,7 @@ key 1
 wait 5
 dump back_from_save.txt
 shot
+# Real time again: a second with the menu itself open over the mission.
 sleep 1000
 wait 5
 dump menu_later.txt
@@ -66,6 +68,7 @@ dump back_from_options.txt
 shot
 key 1
 wait 5
+# Real time once more: a second after the menu is left, and the clock must have run on.
 sleep 1000
 wait 5
 dump resumed.txt
