@@ -11,8 +11,8 @@
 #     so the transport delivers it and only the driver's SafeID check stands in its way;
 # the third, the same setup datagram under the id after that, from another port of the client's
 # address (a second program on its computer), which the transport refuses.
-# Prints "replay: data id N", "replay: setup id N" and "replay: other port id N" and ends; gives
-# up after LIMIT seconds.
+# Prints "replay: watching" once it watches, then "replay: data id N", "replay: setup id N" and
+# "replay: other port id N" and ends; gives up after LIMIT seconds.
 # Usage: kvz_sim_net_replay.pl HOST CLIENT COUNT LIMIT
 use strict;
 use warnings;
@@ -30,6 +30,7 @@ unless (socket($raw, 17, 3, 0x0300)) {
   print "replay: no capture\n";
   exit 0;
 }
+print "replay: watching\n";
 my ($from, $to) = (inet_aton($host), inet_aton($client));
 my %data_seen;
 my $last_setup = 0;

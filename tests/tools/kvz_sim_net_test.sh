@@ -64,19 +64,24 @@ play() {
     perl "$(dirname "$0")/kvz_sim_net_replay.pl" "$net.1" "$net.2" 5 60 > "$work/replay.out" 2>&1 &
     replay=$!
     pids+=("$replay")
-    sleep 0.3
+    # The capture must watch before the client's first datagram.
+    net_await_line "$work/replay.out" 'replay: watching' "$replay" ||
+      grep -qx 'replay: no capture' "$work/replay.out" || net_fail "the replaying sender did not start"
   fi
+  rm -f "$work/host/logs/net.log"
   # shellcheck disable=SC2086
   timeout 90 "$sim" "$work/host" 'sim\run.txt' --bind "$net.1" $1 > "$work/host.out" 2> "$work/host.err" &
   host_pid=$!
   pids+=("$host_pid")
-  sleep 0.3
+  net_await_host "$host_pid"
   # shellcheck disable=SC2086
   timeout 90 "$sim" "$work/join" 'sim\run.txt' --bind "$net.2" $2 > "$work/join.out" 2> "$work/join.err" &
   join_pid=$!
   pids+=("$join_pid")
   if [ "${3:-}" = hostile ]; then
-    sleep 3
+    # Thrown at the host once the game runs: the client has said it is ready.
+    net_await_line "$work/host/logs/net.log" 'Net: Receive NETMSG_READY from client (NetID == 0)' "$host_pid" ||
+      net_fail "the client never joined the host's game"
     hostile
   fi
   local host=0 join=0 replayed=0

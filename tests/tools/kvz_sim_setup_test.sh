@@ -67,9 +67,8 @@ if [ "$mode" = lobby ]; then
     esac > "$work/$side/sim/lobby_run.txt"
   done
   net_start host 1 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
-  sleep 0.5
+  net_await_host "${pids[-1]}"
   net_start join 2 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
-  sleep 0.5
   net_start third 3 'sim\lobby_run.txt' --lobby lobby.txt --lobby-server "$net.9:$port"
   statuses=""
   for pid in "${pids[@]:1}"; do
@@ -111,9 +110,8 @@ if [ "$mode" = lobby ]; then
 fi
 
 net_start host 1 'sim\setup_host.txt'
-sleep 0.5
+net_await_host "${pids[-1]}"
 net_start join 2 'sim\setup_join.txt'
-sleep 0.5
 net_start third 3 'sim\setup_third.txt'
 statuses=""
 for pid in "${pids[@]}"; do

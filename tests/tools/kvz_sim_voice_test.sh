@@ -51,11 +51,11 @@ power() {
 }
 
 play() {
-  rm -f "$work/heard.wav"
+  rm -f "$work/heard.wav" "$work/host/logs/net.log"
   timeout 90 "$sim" "$work/host" 'sim\voice.txt' --bind "$net.1" --capture silence --play-out "$work/heard.wav" \
     > "$work/host.out" 2> "$work/host.err" &
   pids=($!)
-  sleep 0.3
+  net_await_host "${pids[0]}"
   timeout 90 "$sim" "$work/join" 'sim\voice.txt' --bind "$net.2" --capture "$1" > "$work/join.out" 2> "$work/join.err" &
   pids+=($!)
   local host=0 join=0
