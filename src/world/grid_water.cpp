@@ -53,7 +53,7 @@ constexpr uint32_t kPatchIndices = 96;
 constexpr uint32_t kPatchesPerBatch = 2048;
 // The texture transform of two coordinates (the count of the transform flags).
 constexpr uint32_t kTransformTwoCoordinates = 2;
-// The device's matrix slot of stage 0's texture transform.
+// The device's matrix slot of stage 0's texture transform (stage n's is n slots on).
 constexpr int kTextureSlot0 = 10;
 
 // The 5 x 5 vertices of one water tile, shared by all of its layers.
@@ -330,8 +330,8 @@ void Grid::render_water() {
   }
 
   // The sea, whose patches are kept between frames: the waves move them as they are drawn, the
-  // layers take their colour from the texture factor and their offsets from stage 0's texture
-  // transform.
+  // layers take their colour from the texture factor and their offsets from the texture
+  // transforms of the stages that sample them.
   if (!sea_tiles.empty()) {
     update_sea_mesh();
     const WaveParams& w = wave_params_;
@@ -342,17 +342,18 @@ void Grid::render_water() {
     SetCachedRenderState(gfx::kRsWaveSpatial1, FloatBits(w.spatial[1]));
     SetCachedRenderState(gfx::kRsWavePhase0, FloatBits(w.temporal[0] * t));
     SetCachedRenderState(gfx::kRsWavePhase1, FloatBits(w.temporal[1] * t));
-    crSetColorOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
-    crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
-    SetCachedTextureStageState(0, gfx::kTssTextureTransformFlags, kTransformTwoCoordinates);
     const int slot = crMatrixMode(kTextureSlot0);
-    auto drawSea = [&](uint32_t factor, float du, float dv) {
+    // Offsets a stage's texture coordinates by (du, dv) through its texture transform.
+    auto offsetStage = [](uint32_t stage, float du, float dv) {
+      crMatrixMode(kTextureSlot0 + static_cast<int>(stage));
       Matrix4 offset;
       Matrix4::SetIdentity(offset);
       offset.m[2][0] = du;
       offset.m[2][1] = dv;
       crLoadMatrix(offset);
-      SetCachedRenderState(gfx::kRsTextureFactor, factor);
+      SetCachedTextureStageState(stage, gfx::kTssTextureTransformFlags, kTransformTwoCoordinates);
+    };
+    auto drawSea = [&] {
       for (const int handle : sea_mesh_.buffers) {
         const CrVertexBuffer* b = crGetBuffer(handle);
         if (b == nullptr || b->indexCount == 0) break;
@@ -361,11 +362,43 @@ void Grid::render_water() {
     };
     crSetTexture(water_textures[0], 0);
     crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
-    drawSea(colour | 0xFF000000u, u0, v0);
-    if (mask & kWaterAnimated) {
-      crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-      drawSea(colour | (fade << 24), u1, v1);
+    if (!(mask & kWaterAnimated)) {
+      offsetStage(0, u0, v0);
+      crSetColorOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
+      crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
+      SetCachedRenderState(gfx::kRsTextureFactor, colour | 0xFF000000u);
+      drawSea();
+    } else {
+      // The opaque layer at this step's offsets and the previous step's fading out over it, in
+      // one draw (a software driver pays for every vertex and triangle of each): stage 0 takes
+      // the previous step's ripples with their fade (the factor's alpha times the texture's),
+      // stage 1 lays them over this step's by that alpha, stage 2 colours the mix.
+      crSetTexture(water_textures[0], 1);
+      SetCachedTextureStageState(1, gfx::kTssTexCoordIndex, 0);
+      SetCachedTextureStageState(1, gfx::kTssMinFilter, gfx::kTfnLinear);
+      SetCachedTextureStageState(1, gfx::kTssMagFilter, gfx::kTfgLinear);
+      SetCachedTextureStageState(1, gfx::kTssMipFilter, gfx::kTfpLinear);
+      crSetTextureAddress(gfx::kTAddressWrap, gfx::kTAddressWrap, 1);
+      offsetStage(0, u1, v1);
+      offsetStage(1, u0, v0);
+      crSetColorOp(gfx::kTopSelectArg1, gfx::kTaTexture, gfx::kTaTFactor, 0);
+      crSetAlphaOp(gfx::kTopModulate, gfx::kTaTexture, gfx::kTaTFactor, 0);
+      crSetColorOp(gfx::kTopBlendCurrentAlpha, gfx::kTaCurrent, gfx::kTaTexture, 1);
+      crSetAlphaOp(gfx::kTopSelectArg1, gfx::kTaTexture, gfx::kTaCurrent, 1);
+      crSetColorOp(gfx::kTopModulate, gfx::kTaCurrent, gfx::kTaTFactor, 2);
+      crSetAlphaOp(gfx::kTopSelectArg1, gfx::kTaCurrent, gfx::kTaCurrent, 2);
+      SetCachedRenderState(gfx::kRsTextureFactor, colour | (fade << 24));
+      drawSea();
+      crSetColorOp(gfx::kTopDisable, gfx::kTaTexture, gfx::kTaCurrent, 2);
+      crSetAlphaOp(gfx::kTopDisable, gfx::kTaTexture, gfx::kTaCurrent, 2);
+      crSetTexture(-1, 1);
+      crLoadIdentity();
+      SetCachedTextureStageState(1, gfx::kTssTextureTransformFlags, gfx::kTtffDisable);
+      SetCachedTextureStageState(1, gfx::kTssTexCoordIndex, 1);
+      crSetColorOp(gfx::kTopDisable, gfx::kTaDiffuse, gfx::kTaDiffuse, 1);
+      crSetAlphaOp(gfx::kTopDisable, gfx::kTaDiffuse, gfx::kTaDiffuse, 1);
     }
+    crMatrixMode(kTextureSlot0);
     crLoadIdentity();
     crMatrixMode(slot);
     SetCachedTextureStageState(0, gfx::kTssTextureTransformFlags, gfx::kTtffDisable);

@@ -22,6 +22,7 @@
 #include "game/game_state.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
+#include "render/cr_context.h"
 #include "render/env_light.h"
 #include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
@@ -162,6 +163,46 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
     std::vector<uint32_t> px = ReadBackBuffer(kWidth, kHeight);
     DumpTga("demo_world_" + name, kWidth, kHeight, px);
     return px;
+  }
+
+  // Sea patches drawn one by one as the water pass lays them out: each vertex at the sea's level
+  // plus `height`(x, z), the patch's corner fog spread over it, the colour given and the base
+  // texture coordinates moved by (du, dv); blending as set before.
+  template <typename Height>
+  void DrawSeaPatches(const std::vector<WaterTileWord>& sea, uint32_t colour, float du, float dv, Height&& height) {
+    for (const WaterTileWord word : sea) {
+      float x0 = 0.0f, z0 = 0.0f;
+      Grid::grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+      const uint32_t f00 = grid_->fog_factor({x0, 40.0f, z0}), f10 = grid_->fog_factor({x0 + 64.0f, 40.0f, z0});
+      const uint32_t f01 = grid_->fog_factor({x0, 40.0f, z0 + 64.0f});
+      const uint32_t f11 = grid_->fog_factor({x0 + 64.0f, 40.0f, z0 + 64.0f});
+      crBeginIndexed(gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1, gfx::kPtTriangleList);
+      for (uint32_t j = 0; j < 5; ++j) {
+        for (uint32_t i = 0; i < 5; ++i) {
+          const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
+          const uint32_t fog = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
+          crVertex3DLit(x, 40.0f + height(x, z), z, colour, fog << 24, 0.25f * static_cast<float>(i) + du,
+                        0.25f * static_cast<float>(j) + dv);
+        }
+      }
+      for (uint32_t r = 0; r < 4; ++r) {
+        for (uint32_t c = 0; c < 4; ++c) {
+          const uint32_t k = 5 * r + c;
+          crIndex(k, k + 1, k + 6);
+          crIndex(k, k + 6, k + 5);
+        }
+      }
+      crEnd(0);
+    }
+  }
+
+  // The water pass's states from a pass over no water (the sea's tiles kept aside), fog on.
+  void WaterStatesWithoutWater() {
+    const std::vector<WaterTileWord> sea = grid_->sea_tiles;
+    grid_->sea_tiles.clear();
+    grid_->render_water();
+    grid_->sea_tiles = sea;
+    SetCachedRenderState(gfx::kRsFogEnable, 1);
   }
 
   // Looking down on the north isle from the south.
@@ -429,37 +470,11 @@ TEST_F(DemoWorldPictureTest, TheDeviceRaisesTheSeaAsTheWaveHeightsDo) {
       grid_->render_water();
     } else {
       // The water pass's states from a pass over no water, then the patches one by one.
-      grid_->sea_tiles.clear();
-      grid_->render_water();
-      grid_->sea_tiles = sea;
-      SetCachedRenderState(gfx::kRsFogEnable, 1);
+      WaterStatesWithoutWater();
       crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
       crSetTexture(grid_->water_textures[0], 0);
       const WaveHeights heights(t);
-      for (const WaterTileWord word : sea) {
-        float x0 = 0.0f, z0 = 0.0f;
-        Grid::grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
-        const uint32_t f00 = grid_->fog_factor({x0, 40.0f, z0}), f10 = grid_->fog_factor({x0 + 64.0f, 40.0f, z0});
-        const uint32_t f01 = grid_->fog_factor({x0, 40.0f, z0 + 64.0f});
-        const uint32_t f11 = grid_->fog_factor({x0 + 64.0f, 40.0f, z0 + 64.0f});
-        crBeginIndexed(gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex1, gfx::kPtTriangleList);
-        for (uint32_t j = 0; j < 5; ++j) {
-          for (uint32_t i = 0; i < 5; ++i) {
-            const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
-            const uint32_t fog = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
-            crVertex3DLit(x, 40.0f + heights.At(x, z), z, colour, fog << 24, 0.25f * static_cast<float>(i),
-                          0.25f * static_cast<float>(j));
-          }
-        }
-        for (uint32_t r = 0; r < 4; ++r) {
-          for (uint32_t c = 0; c < 4; ++c) {
-            const uint32_t k = 5 * r + c;
-            crIndex(k, k + 1, k + 6);
-            crIndex(k, k + 6, k + 5);
-          }
-        }
-        crEnd(0);
-      }
+      DrawSeaPatches(sea, colour, 0.0f, 0.0f, [&](float x, float z) { return heights.At(x, z); });
       SetCachedRenderState(gfx::kRsFogEnable, 0);
     }
     crEndFrame(0);
@@ -481,6 +496,92 @@ TEST_F(DemoWorldPictureTest, TheDeviceRaisesTheSeaAsTheWaveHeightsDo) {
   // other side of it where the device's sines round apart from the table's.
   EXPECT_GT(drawn, device.size() / 2);
   EXPECT_LT(apart, device.size() / 500);
+}
+
+// The animated sea's two ripple layers in one draw: the opaque one at this step's offsets and
+// the previous step's fading out over it, halfway through a step, against the same two layers
+// drawn by hand one over the other (the second blended by its fade alpha). The single draw
+// rounds once where the two layers round twice; and the fade is seen: the picture is not the
+// opaque layer alone. (demo_world_sea_fade_by_device, demo_world_sea_fade_by_layers)
+TEST_F(DemoWorldPictureTest, TheSeaFadesFromOneRipplePlaceToTheNextInOneDraw) {
+  if (!backend_) return;
+  target_ = Vector3(101 * 512 - 65536.0f, 40.0f, 100 * 512 - 65536.0f - 40.0f);
+  eye_ = Vector3(target_.x + 120.0f, 110.0f, target_.z - 420.0f);
+  GetGameOptions().waterQuality = 1;
+  grid_->wave_params() = WaveParams{};
+  // Ripples to see: the demo's ocean is one colour, here a checker of four-texel squares.
+  const int ocean = grid_->water_textures[0];
+  const CrTexture* texture = crTGetTexture(ocean);
+  ASSERT_NE(texture, nullptr);
+  std::vector<uint32_t> ripples(static_cast<size_t>(texture->width) * texture->height);
+  for (size_t i = 0; i < ripples.size(); ++i) {
+    const size_t x = i % texture->width, y = i / texture->width;
+    ripples[i] = ((x / 4 + y / 4) & 1) ? 0xFF3070A0u : 0xFFC0D8E8u;
+  }
+  ASSERT_EQ(crTWriteLevel(ocean, ripples.data(), 0, 0), 0);
+  ASSERT_EQ(crTUpload(ocean, nullptr), 0);
+  Picture("sea_fade_frame", 0.5f);
+  // A game time halfway through a ripple step (the clock stands still).
+  FrameState& frame = GetFrameState();
+  float t = frame.GameTime(), f = 0.0f;
+  for (int i = 0; i < 20; ++i) {
+    f = 0.8f * t - std::trunc(0.8f * t);
+    if (f > 0.35f && f < 0.65f) break;
+    frame.StartGameClock(t + 0.1f - (frame.GameTime() - t));
+    frame.ReadFrameClocks();
+    t = frame.GameTime();
+  }
+  ASSERT_GT(f, 0.35f);
+  ASSERT_LT(f, 0.65f);
+  const int step = static_cast<int>(std::trunc(0.8f * t));
+  const float x = 1.0f - f;
+  const uint32_t fade = static_cast<uint32_t>(255.0f * x * (2.0f - x));
+  const std::vector<WaterTileWord> sea = grid_->sea_tiles;
+  ASSERT_GT(sea.size(), 20u);
+  grid_->water_tiles.clear();
+  const uint32_t colour = GetEnvironmentLight().farColourPacked & 0x00FFFFFFu;
+
+  auto draw = [&](int layers) {
+    crSetClearColor(0x00000000u);
+    EXPECT_EQ(crBeginFrame(), 0);
+    if (layers == 0) {
+      grid_->render_water();
+    } else {
+      WaterStatesWithoutWater();
+      crSetTexture(grid_->water_textures[0], 0);
+      crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
+      auto flat = [](float, float) { return 0.0f; };
+      DrawSeaPatches(sea, colour | 0xFF000000u, static_cast<float>(step & 3) * 0.13f,
+                     static_cast<float>((step >> 2) & 3) * 0.3f, flat);
+      if (layers == 2) {
+        crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+        DrawSeaPatches(sea, colour | (fade << 24), static_cast<float>((step - 1) & 3) * 0.13f,
+                       static_cast<float>(((step - 1) >> 2) & 3) * 0.3f, flat);
+      }
+      SetCachedRenderState(gfx::kRsFogEnable, 0);
+    }
+    crEndFrame(0);
+    return ReadBackBuffer(kWidth, kHeight);
+  };
+  const std::vector<uint32_t> device = draw(0), layered = draw(2), opaque = draw(1);
+  DumpTga("demo_world_sea_fade_by_device", kWidth, kHeight, device);
+  DumpTga("demo_world_sea_fade_by_layers", kWidth, kHeight, layered);
+  auto apart = [](uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+      most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return most;
+  };
+  size_t drawn = 0, rounded = 0, faded = 0;
+  for (size_t i = 0; i < device.size(); ++i) {
+    drawn += (layered[i] & 0xFFFFFFu) != 0;
+    rounded += apart(device[i], layered[i]) > 2;
+    faded += apart(layered[i], opaque[i]) > 2;
+  }
+  EXPECT_GT(drawn, device.size() / 2);
+  EXPECT_GT(faded, drawn / 4);
+  EXPECT_LT(rounded, device.size() / 1000);
 }
 
 }  // namespace

@@ -90,14 +90,14 @@ class WaterTest : public WorldDrawTest {
     return DeviceStageState(stage, state);
   }
   float FloatStateAt(size_t before, uint32_t state) { return std::bit_cast<float>(StateAt(before, state)); }
-  // The texture coordinates' offset of stage 0 at a call: the translation of the texture transform
-  // last sent, none while the transform is off.
-  std::pair<float, float> OffsetAt(size_t before) {
-    if (StageStateAt(before, 0, gfx::kTssTextureTransformFlags) == gfx::kTtffDisable) return {0.0f, 0.0f};
+  // The texture coordinates' offset of a stage at a call: the translation of the stage's texture
+  // transform last sent, none while the transform is off.
+  std::pair<float, float> OffsetAt(size_t before, uint32_t stage = 0) {
+    if (StageStateAt(before, stage, gfx::kTssTextureTransformFlags) == gfx::kTtffDisable) return {0.0f, 0.0f};
     const std::vector<gfx::Call>& calls = Log().calls();
     for (size_t i = before; i-- > 0;) {
       const gfx::Call& c = calls[i];
-      if (c.method == "SetTransform" && c.args[0] == gfx::kTransformTexture0 && c.floats.size() == 16) {
+      if (c.method == "SetTransform" && c.args[0] == gfx::kTransformTexture0 + stage && c.floats.size() == 16) {
         return {c.floats[8], c.floats[9]};
       }
     }
@@ -123,17 +123,18 @@ TEST_F(WaterTest, EachQualityAddsItsLayersEachOverAllItsTiles) {
   std::vector<Layer> layers = DrawWater(0);
   EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, ocean}));
   EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 2}));
-  // Quality 1: foam (never on shallow water, nor on the generated sea) and the animated sea.
+  // Quality 1: foam (never on shallow water, nor on the generated sea) and the animated sea,
+  // whose two layers are one draw of two stages.
   layers = DrawWater(1);
-  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, foam, ocean, ocean, foam}));
-  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 1, 2, 2, 1}));
+  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, foam, ocean, foam}));
+  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 1, 2, 1}));
   // Quality 2: the sky's reflection on both inland tiles.
   layers = DrawWater(2);
-  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, env, foam, ocean, ocean, foam}));
-  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 2, 1, 2, 2, 1}));
+  EXPECT_EQ(Textures(layers), (std::vector<int>{lake, shallow, env, foam, ocean, foam}));
+  EXPECT_EQ(Patches(layers), (std::vector<size_t>{1, 1, 2, 1, 2, 1}));
   // At night there is nothing to reflect.
   GetEnvironmentLight().sunIntensity = 0.0f;
-  EXPECT_EQ(Textures(DrawWater(2)), (std::vector<int>{lake, shallow, foam, ocean, ocean, foam}));
+  EXPECT_EQ(Textures(DrawWater(2)), (std::vector<int>{lake, shallow, foam, ocean, foam}));
 
   // Every patch is 25 vertices and 32 triangles, and every layer of a tile lies on the same
   // vertices with the same fog (by day again, with the reflection).
@@ -157,9 +158,9 @@ TEST_F(WaterTest, EachQualityAddsItsLayersEachOverAllItsTiles) {
     EXPECT_EQ(layers[2].At(1, n).p.x, layers[1].At(0, n).p.x);
     EXPECT_EQ(layers[2].At(1, n).specular, layers[1].At(0, n).specular);
     // The sea's foam lies on the coast tile's patch, the first of the sea.
-    EXPECT_EQ(layers[6].At(0, n).p.x, layers[4].At(0, n).p.x);
-    EXPECT_EQ(layers[6].At(0, n).p.y, layers[4].At(0, n).p.y);
-    EXPECT_EQ(layers[6].At(0, n).specular, layers[4].At(0, n).specular);
+    EXPECT_EQ(layers[5].At(0, n).p.x, layers[4].At(0, n).p.x);
+    EXPECT_EQ(layers[5].At(0, n).p.y, layers[4].At(0, n).p.y);
+    EXPECT_EQ(layers[5].At(0, n).specular, layers[4].At(0, n).specular);
   }
   // The lake lies flat at its level, its corner at the tile's.
   EXPECT_FLOAT_EQ(layers[0].At(0, 0).p.y, 60.0f);
@@ -183,7 +184,7 @@ TEST_F(WaterTest, SnowFreezesInlandWaterAndLeavesTheSea) {
   GetEnvironmentLight().sunIntensity = 0.5f;
   const std::vector<Layer> layers = DrawWater(2);
   const int frozen = grid_->water_textures[4], ocean = grid_->water_textures[0], foam = grid_->sea_border_texture;
-  EXPECT_EQ(Textures(layers), (std::vector<int>{frozen, ocean, ocean, foam}));
+  EXPECT_EQ(Textures(layers), (std::vector<int>{frozen, ocean, foam}));
   // Both inland tiles opaque grey, 128 + trunc(127 x 0.5), blending off.
   EXPECT_EQ(layers[0].patches(), 2u);
   EXPECT_EQ(layers[0].blend, 0u);
@@ -204,29 +205,43 @@ TEST_F(WaterTest, TheSeaBaseIsOpaqueAndItsSecondLayerFades) {
   FakeGameClock clock;
   ASSERT_EQ(GetFrameState().GameTime(), 0.0f);
   const std::vector<Layer> layers = DrawWater(1);
-  ASSERT_EQ(layers.size(), 6u);
-  // Opaque base from the kept buffer, the faded second layer blended over it.
+  ASSERT_EQ(layers.size(), 5u);
+  // The opaque base and the faded second layer over it, both from the kept buffer in one draw
+  // without blending: stage 0 takes the second layer's ripples and its fade alpha (the texture
+  // factor's), stage 1 lays them over the base's by that alpha, stage 2 colours the mix.
+  const size_t at = layers[3].draw.callIndex;
   EXPECT_TRUE(layers[3].buffered);
   EXPECT_EQ(layers[3].blend, 0u);
-  EXPECT_EQ(layers[3].colour, 0xFF336699u);
-  EXPECT_TRUE(layers[4].buffered);
-  EXPECT_EQ(layers[4].blend, 1u);
   // At game time 0: step 0, fraction 0: full fade-out alpha 255 x 1 x (2 - 1).
-  EXPECT_EQ(layers[4].colour, 0xFF336699u);
+  EXPECT_EQ(layers[3].colour, 0xFF336699u);
+  EXPECT_EQ(BoundAt(at, 1), grid_->water_textures[0]);
+  EXPECT_EQ(StageStateAt(at, 0, gfx::kTssColorOp), gfx::kTopSelectArg1);
+  EXPECT_EQ(StageStateAt(at, 0, gfx::kTssAlphaOp), gfx::kTopModulate);
+  EXPECT_EQ(StageStateAt(at, 0, gfx::kTssAlphaArg2), gfx::kTaTFactor);
+  EXPECT_EQ(StageStateAt(at, 1, gfx::kTssColorOp), gfx::kTopBlendCurrentAlpha);
+  EXPECT_EQ(StageStateAt(at, 1, gfx::kTssColorArg1), gfx::kTaCurrent);
+  EXPECT_EQ(StageStateAt(at, 1, gfx::kTssColorArg2), gfx::kTaTexture);
+  EXPECT_EQ(StageStateAt(at, 1, gfx::kTssTexCoordIndex), 0u);
+  EXPECT_EQ(StageStateAt(at, 2, gfx::kTssColorOp), gfx::kTopModulate);
+  EXPECT_EQ(StageStateAt(at, 2, gfx::kTssColorArg2), gfx::kTaTFactor);
   // The base at the offsets of step 0, the second layer at those of step -1: (3 x 0.13, 3 x 0.3),
-  // added to the base coordinates by stage 0's texture transform.
-  EXPECT_EQ(OffsetAt(layers[3].draw.callIndex), std::make_pair(0.0f, 0.0f));
-  EXPECT_EQ(OffsetAt(layers[4].draw.callIndex), std::make_pair(3 * 0.13f, 3 * 0.3f));
-  EXPECT_FLOAT_EQ(layers[4].At(0, 6).u, 0.25f);
-  EXPECT_FLOAT_EQ(layers[4].At(0, 6).v, 0.25f);
+  // added to the base coordinates by the stages' texture transforms.
+  EXPECT_EQ(OffsetAt(at, 1), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(OffsetAt(at, 0), std::make_pair(3 * 0.13f, 3 * 0.3f));
+  EXPECT_FLOAT_EQ(layers[3].At(0, 6).u, 0.25f);
+  EXPECT_FLOAT_EQ(layers[3].At(0, 6).v, 0.25f);
   // Foam on the coast tile: ground 30, depth 10 (a = trunc(255 x 10 / 35) = 72), the water 10
   // above the ground (s = 10 / 35) at the middle of the patch, without waves.
-  const DrawnVertex& f = layers[5].At(0, 12);
+  const DrawnVertex& f = layers[4].At(0, 12);
   const float s = 10.0f / 35.0f;
   EXPECT_EQ(f.diffuse, 0x00336699u | (static_cast<uint32_t>(72.0f * (1.0f - (2 * s - 1) * (2 * s - 1))) << 24));
   EXPECT_FLOAT_EQ(f.u, s);
   EXPECT_FLOAT_EQ(f.v, 0.0f);
-  // Afterwards the stage takes its colour from the vertices again, without a texture transform.
+  // Afterwards the stage takes its colour from the vertices again, without a texture transform,
+  // and the stages after it are off.
+  EXPECT_EQ(DeviceStageState(1, gfx::kTssColorOp), gfx::kTopDisable);
+  EXPECT_EQ(DeviceStageState(2, gfx::kTssColorOp), gfx::kTopDisable);
+  EXPECT_EQ(DeviceStageState(1, gfx::kTssTextureTransformFlags), gfx::kTtffDisable);
   EXPECT_EQ(DeviceStageState(0, gfx::kTssColorArg2), gfx::kTaDiffuse);
   EXPECT_EQ(DeviceStageState(0, gfx::kTssAlphaArg2), gfx::kTaDiffuse);
   EXPECT_EQ(DeviceStageState(0, gfx::kTssTextureTransformFlags), gfx::kTtffDisable);
@@ -245,9 +260,9 @@ TEST_F(WaterTest, TheWavesRaiseTheSeaAsItIsDrawnAndMoveItsFoam) {
   w.temporal[0] = 1.3f;
   w.temporal[1] = 2.1f;
   const std::vector<Layer> layers = DrawWater(1);
-  ASSERT_EQ(layers.size(), 6u);
+  ASSERT_EQ(layers.size(), 5u);
   // The sea's patches lie at its level: the device raises them by the waves of the states.
-  for (size_t i = 3; i < 6; ++i) {
+  for (size_t i = 3; i < 5; ++i) {
     const size_t at = layers[i].draw.callIndex;
     EXPECT_FLOAT_EQ(layers[i].At(0, 12).p.y, 40.0f);
     EXPECT_EQ(StateAt(at, gfx::kRsWaveEnable), 1u);
@@ -263,7 +278,7 @@ TEST_F(WaterTest, TheWavesRaiseTheSeaAsItIsDrawnAndMoveItsFoam) {
   EXPECT_EQ(DeviceRenderState(gfx::kRsWaveEnable), 0u);
   // The foam measures the water over the ground where the waves have it: at the patch's middle,
   // ground 30 and the water 40 plus the wave there.
-  const DrawnVertex& f = layers[5].At(0, 12);
+  const DrawnVertex& f = layers[4].At(0, 12);
   const float e = 40.0f + WaveHeights(t).At(f.p.x, f.p.z) - 30.0f;
   ASSERT_GT(e, 0.0f);
   ASSERT_LT(e, 35.0f);
