@@ -218,7 +218,12 @@ int EnterMission(Widget*, Widget* const* arguments) {
   if (FileSystem().Exists(folder + "\\def")) {
     PrepareNewGame();
     Net().ResetSession();
-    if (Missions().SelectScenario(name.c_str(), true) == 0) ForgetMainMenu(false);
+    if (Missions().SelectScenario(name.c_str(), true) == 0) {
+      // The campaign's start in the log: a run driven by a script knows at once that Play
+      // started the campaign, rather than when its first mission never comes.
+      LogGeneral("EnterMission: campaign %s started\n", name.c_str());
+      ForgetMainMenu(false);
+    }
     return 0;
   }
   FillList(*missions, SubFolders(folder, {"common"}));

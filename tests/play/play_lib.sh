@@ -374,9 +374,10 @@ SCRIPT
 # The script lines that take the game from its start to the demo mission's first frames: the main
 # menu, the campaign page, the demo campaign chosen by a click and started by Play, the intro
 # cut-scene skipped with Esc, and the mission's briefing skipped with Esc as soon as it starts
-# (with PLAY_BRIEFING=full left to end); then the camera at rest. A campaign that does not start
-# ends the run at the first wait. A shot at each step; with arguments, a dump into the first file
-# at the main menu and into the second during the cut-scene.
+# (with PLAY_BRIEFING=full left to end); then the camera at rest. A Play that does not start the
+# campaign (the game's log line of its start) ends the run at the wait right after the click, not
+# when the mission never comes. A shot at each step; with arguments, a dump into the first file at
+# the main menu and into the second during the cut-scene.
 play_to_mission() {
   cat <<SCRIPT
 wait 10
@@ -388,6 +389,7 @@ shot
 click 0 170 235
 wait 5
 click 0 318 400
+until 30000 EnterMission: campaign
 wait 20
 shot
 ${2:+dump $2}
