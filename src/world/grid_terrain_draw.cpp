@@ -313,10 +313,15 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   // still, while the same tiles come in the same order as in the pass that computed it.
   bool fog_current = fog_key_current();
   size_t fogged = 0;
+  if (visible_tiles != nullptr) PrefetchTileData(*visible_tiles);
+  if (visible_tiles != nullptr && visible_tiles->next_visible != nullptr) PrefetchTileData(*visible_tiles->next_visible);
   for (GridTile* t = visible_tiles; t; t = t->next_visible, ++fogged) {
+    // The tile after the next is asked for: one tile's work is shorter than a load from memory.
     if (const GridTile* n = t->next_visible) {
-      if (n->next_visible != nullptr) __builtin_prefetch(n->next_visible);
-      PrefetchTileData(*n);
+      if (const GridTile* after = n->next_visible) {
+        if (after->next_visible != nullptr) __builtin_prefetch(after->next_visible);
+        PrefetchTileData(*after);
+      }
     }
     if (fog_current && (fogged >= fog_pass_.tiles.size() || fog_pass_.tiles[fogged] != t)) {
       fog_current = false;
@@ -375,6 +380,13 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     CrLitVertex* room = nullptr;
     uint32_t fits = 0, made = 0;
     uint64_t diagonals = 0;
+    // The bucket's first two cells are asked for before the loop keeps two ahead.
+    for (uint32_t a = k, ahead = 0; a != kNoCellEntry && ahead < 2; a = cell_pool_[a].next, ++ahead) {
+      if (const ClusterRenderBlock* ab = cell_pool_[a].block) {
+        __builtin_prefetch(&ab->positions[cell_pool_[a].vertex]);
+        __builtin_prefetch(&ab->positions[cell_pool_[a].vertex + 33]);
+      }
+    }
     // Made once: the loop writes all of a quad's fields, and the vertices' own zeroing, per
     // quad, cost as much as filling them.
     CrLitVertex careful[4];
@@ -382,15 +394,19 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
       const RenderCellEntry& e = cell_pool_[k];
       // The cells of a pack lie all over the view: the next one's vertices and the one after's
       // entry are asked for ahead, so that their loads overlap this quad's writing.
+      // Two cells ahead: the loads of one take longer than the writing of one quad.
       if (e.next != kNoCellEntry) {
         const RenderCellEntry& n = cell_pool_[e.next];
-        if (const ClusterRenderBlock* nb = n.block) {
-          __builtin_prefetch(&nb->colours[n.vertex]);
-          __builtin_prefetch(&nb->colours[n.vertex + 33]);
-          __builtin_prefetch(&nb->positions[n.vertex]);
-          __builtin_prefetch(&nb->positions[n.vertex + 33]);
+        if (n.next != kNoCellEntry) {
+          const RenderCellEntry& a = cell_pool_[n.next];
+          if (const ClusterRenderBlock* ab = a.block) {
+            __builtin_prefetch(&ab->colours[a.vertex]);
+            __builtin_prefetch(&ab->colours[a.vertex + 33]);
+            __builtin_prefetch(&ab->positions[a.vertex]);
+            __builtin_prefetch(&ab->positions[a.vertex + 33]);
+          }
+          if (a.next != kNoCellEntry) __builtin_prefetch(&cell_pool_[a.next]);
         }
-        if (n.next != kNoCellEntry) __builtin_prefetch(&cell_pool_[n.next]);
       }
       const ClusterRenderBlock* block = e.block;
       if (block == nullptr) continue;

@@ -208,6 +208,17 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   }
 
   // 4.
+  if (level == 2 && c.has_tiles()) {
+    // The 4 x 4 tiles of the quadrant are asked for from memory before the blocks are tested:
+    // the frame's drawing since the last walk has pushed them out of the caches.
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        const GridTile* t = c.tile((a >> 3) + column, (b >> 3) + row);
+        __builtin_prefetch(&t->min_height);
+        __builtin_prefetch(&t->flags);
+      }
+    }
+  }
   if (level > 0) {
     return collect_visible_tiles(c, a, b, level - 1) + collect_visible_tiles(c, a + h, b, level - 1) +
            collect_visible_tiles(c, a, b + h, level - 1) + collect_visible_tiles(c, a + h, b + h, level - 1);
