@@ -3,6 +3,7 @@
 // depth offsets, then the detail textures near the eye (their own file), and the two steps
 // that draw nothing here.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -136,9 +137,20 @@ class FogRamp {
 // The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
 constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
 
-// A texture code's 4-bit coordinate n as the texture coordinate n / 8.
-constexpr float kEighths[16] = {0.0f,   0.125f, 0.25f,  0.375f, 0.5f,   0.625f, 0.75f,  0.875f,
-                                1.0f,   1.125f, 1.25f,  1.375f, 1.5f,   1.625f, 1.75f,  1.875f};
+// A corner's texture coordinates from its two 4-bit fields of a texture code, u's field in
+// bits 0-3 of the index and v's in bits 4-7, each field n meaning n / 8: the pair is read and
+// written as one.
+struct UvPair {
+  float u, v;
+};
+constexpr std::array<UvPair, 256> kUvPairs = [] {
+  std::array<UvPair, 256> pairs{};
+  for (uint32_t k = 0; k < 256; ++k) pairs[k] = {static_cast<float>(k & 15u) / 8.0f, static_cast<float>(k >> 4) / 8.0f};
+  return pairs;
+}();
+UvPair CornerUv(uint32_t texture, uint32_t corner) {
+  return kUvPairs[((texture >> (4 * corner)) & 0x0Fu) | ((texture >> (12 + 4 * corner)) & 0xF0u)];
+}
 
 // Asks for what the base pass's collection reads of a tile (its 5 x 5 positions and colours and
 // its 4 x 4 texture codes), so that the loads of the next tile overlap the work on this one.
@@ -429,8 +441,9 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
         v.z = position.z;
         v.diffuse = colour;
         v.specular = colour & 0xFF000000u;
-        v.u = kEighths[(texture >> (4 * corner)) & 15u];
-        v.v = kEighths[(texture >> (16 + 4 * corner)) & 15u];
+        const UvPair uv = CornerUv(texture, corner);
+        v.u = uv.u;
+        v.v = uv.v;
       }
       if (room == nullptr) {
         batch.Quad(careful, CellDiagonal(e.code));

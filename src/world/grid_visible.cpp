@@ -141,11 +141,18 @@ void Grid::walk_visible_tiles(int cx, int cy, int n) {
 
 void Grid::keep_tile_walk() {
   TileWalk& w = tile_walk_;
-  w.valid = true;
-  std::memcpy(w.planes, view_planes_, sizeof w.planes);
-  std::memcpy(&w.eye, &view_eye_, sizeof w.eye);
-  w.view = view_distance_;
-  w.terrain_serial = terrain_serial_;
+  const bool again = w.keyed && w.view == view_distance_ && w.terrain_serial == terrain_serial_ &&
+                     std::memcmp(w.planes, view_planes_, sizeof w.planes) == 0 &&
+                     std::memcmp(&w.eye, &view_eye_, sizeof w.eye) == 0;
+  w.keyed = true;
+  w.valid = again;
+  if (!again) {
+    std::memcpy(w.planes, view_planes_, sizeof w.planes);
+    std::memcpy(&w.eye, &view_eye_, sizeof w.eye);
+    w.view = view_distance_;
+    w.terrain_serial = terrain_serial_;
+    return;
+  }
   w.tiles.clear();
   w.words.clear();
   for (GridTile* t = visible_tiles; t; t = t->next_visible) {
