@@ -909,7 +909,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // planes, eye, view distance and terrain a walk finds the same tiles in the same order with the
   // same words, so a still view takes them from here.
   struct TileWalk {
-    bool valid = false;
+    bool valid = false;  // the lists below hold the walk from the view below
+    bool keyed = false;  // the view below is the last walk's (its lists may not be kept)
     Plane planes[6]{};
     Vector3 eye;
     int32_t view = 0;
@@ -925,7 +926,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
   bool tile_walk_current() const;
   // Walks the clusters around the camera for the visible tiles and the water and sea words.
   void walk_visible_tiles(int cx, int cy, int n);
-  // Remembers this walk's findings; takes the last walk's findings back.
+  // Remembers this walk's view, and its findings when the last walk was made from the same view
+  // (a moving view never meets its walk again, so its findings are not copied); takes the last
+  // walk's findings back.
   void keep_tile_walk();
   void restore_tile_walk();
   std::vector<RenderCellEntry> cell_pool_;

@@ -3,6 +3,7 @@
 // depth offsets, then the detail textures near the eye (their own file), and the two steps
 // that draw nothing here.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -136,9 +137,20 @@ class FogRamp {
 // The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
 constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
 
-// A texture code's 4-bit coordinate n as the texture coordinate n / 8.
-constexpr float kEighths[16] = {0.0f,   0.125f, 0.25f,  0.375f, 0.5f,   0.625f, 0.75f,  0.875f,
-                                1.0f,   1.125f, 1.25f,  1.375f, 1.5f,   1.625f, 1.75f,  1.875f};
+// A corner's texture coordinates from its two 4-bit fields of a texture code, u's field in
+// bits 0-3 of the index and v's in bits 4-7, each field n meaning n / 8: the pair is read and
+// written as one.
+struct UvPair {
+  float u, v;
+};
+constexpr std::array<UvPair, 256> kUvPairs = [] {
+  std::array<UvPair, 256> pairs{};
+  for (uint32_t k = 0; k < 256; ++k) pairs[k] = {static_cast<float>(k & 15u) / 8.0f, static_cast<float>(k >> 4) / 8.0f};
+  return pairs;
+}();
+UvPair CornerUv(uint32_t texture, uint32_t corner) {
+  return kUvPairs[((texture >> (4 * corner)) & 0x0Fu) | ((texture >> (12 + 4 * corner)) & 0xF0u)];
+}
 
 // Asks for what the base pass's collection reads of a tile (its 5 x 5 positions and colours and
 // its 4 x 4 texture codes), so that the loads of the next tile overlap the work on this one.
@@ -313,10 +325,15 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   // still, while the same tiles come in the same order as in the pass that computed it.
   bool fog_current = fog_key_current();
   size_t fogged = 0;
+  if (visible_tiles != nullptr) PrefetchTileData(*visible_tiles);
+  if (visible_tiles != nullptr && visible_tiles->next_visible != nullptr) PrefetchTileData(*visible_tiles->next_visible);
   for (GridTile* t = visible_tiles; t; t = t->next_visible, ++fogged) {
+    // The tile after the next is asked for: one tile's work is shorter than a load from memory.
     if (const GridTile* n = t->next_visible) {
-      if (n->next_visible != nullptr) __builtin_prefetch(n->next_visible);
-      PrefetchTileData(*n);
+      if (const GridTile* after = n->next_visible) {
+        if (after->next_visible != nullptr) __builtin_prefetch(after->next_visible);
+        PrefetchTileData(*after);
+      }
     }
     if (fog_current && (fogged >= fog_pass_.tiles.size() || fog_pass_.tiles[fogged] != t)) {
       fog_current = false;
@@ -375,6 +392,13 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     CrLitVertex* room = nullptr;
     uint32_t fits = 0, made = 0;
     uint64_t diagonals = 0;
+    // The bucket's first two cells are asked for before the loop keeps two ahead.
+    for (uint32_t a = k, ahead = 0; a != kNoCellEntry && ahead < 2; a = cell_pool_[a].next, ++ahead) {
+      if (const ClusterRenderBlock* ab = cell_pool_[a].block) {
+        __builtin_prefetch(&ab->positions[cell_pool_[a].vertex]);
+        __builtin_prefetch(&ab->positions[cell_pool_[a].vertex + 33]);
+      }
+    }
     // Made once: the loop writes all of a quad's fields, and the vertices' own zeroing, per
     // quad, cost as much as filling them.
     CrLitVertex careful[4];
@@ -382,15 +406,19 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
       const RenderCellEntry& e = cell_pool_[k];
       // The cells of a pack lie all over the view: the next one's vertices and the one after's
       // entry are asked for ahead, so that their loads overlap this quad's writing.
+      // Two cells ahead: the loads of one take longer than the writing of one quad.
       if (e.next != kNoCellEntry) {
         const RenderCellEntry& n = cell_pool_[e.next];
-        if (const ClusterRenderBlock* nb = n.block) {
-          __builtin_prefetch(&nb->colours[n.vertex]);
-          __builtin_prefetch(&nb->colours[n.vertex + 33]);
-          __builtin_prefetch(&nb->positions[n.vertex]);
-          __builtin_prefetch(&nb->positions[n.vertex + 33]);
+        if (n.next != kNoCellEntry) {
+          const RenderCellEntry& a = cell_pool_[n.next];
+          if (const ClusterRenderBlock* ab = a.block) {
+            __builtin_prefetch(&ab->colours[a.vertex]);
+            __builtin_prefetch(&ab->colours[a.vertex + 33]);
+            __builtin_prefetch(&ab->positions[a.vertex]);
+            __builtin_prefetch(&ab->positions[a.vertex + 33]);
+          }
+          if (a.next != kNoCellEntry) __builtin_prefetch(&cell_pool_[a.next]);
         }
-        if (n.next != kNoCellEntry) __builtin_prefetch(&cell_pool_[n.next]);
       }
       const ClusterRenderBlock* block = e.block;
       if (block == nullptr) continue;
@@ -413,8 +441,9 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
         v.z = position.z;
         v.diffuse = colour;
         v.specular = colour & 0xFF000000u;
-        v.u = kEighths[(texture >> (4 * corner)) & 15u];
-        v.v = kEighths[(texture >> (16 + 4 * corner)) & 15u];
+        const UvPair uv = CornerUv(texture, corner);
+        v.u = uv.u;
+        v.v = uv.v;
       }
       if (room == nullptr) {
         batch.Quad(careful, CellDiagonal(e.code));

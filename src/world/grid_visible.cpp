@@ -141,11 +141,18 @@ void Grid::walk_visible_tiles(int cx, int cy, int n) {
 
 void Grid::keep_tile_walk() {
   TileWalk& w = tile_walk_;
-  w.valid = true;
-  std::memcpy(w.planes, view_planes_, sizeof w.planes);
-  std::memcpy(&w.eye, &view_eye_, sizeof w.eye);
-  w.view = view_distance_;
-  w.terrain_serial = terrain_serial_;
+  const bool again = w.keyed && w.view == view_distance_ && w.terrain_serial == terrain_serial_ &&
+                     std::memcmp(w.planes, view_planes_, sizeof w.planes) == 0 &&
+                     std::memcmp(&w.eye, &view_eye_, sizeof w.eye) == 0;
+  w.keyed = true;
+  w.valid = again;
+  if (!again) {
+    std::memcpy(w.planes, view_planes_, sizeof w.planes);
+    std::memcpy(&w.eye, &view_eye_, sizeof w.eye);
+    w.view = view_distance_;
+    w.terrain_serial = terrain_serial_;
+    return;
+  }
   w.tiles.clear();
   w.words.clear();
   for (GridTile* t = visible_tiles; t; t = t->next_visible) {
@@ -208,6 +215,17 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   }
 
   // 4.
+  if (level == 2 && c.has_tiles()) {
+    // The 4 x 4 tiles of the quadrant are asked for from memory before the blocks are tested:
+    // the frame's drawing since the last walk has pushed them out of the caches.
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        const GridTile* t = c.tile((a >> 3) + column, (b >> 3) + row);
+        __builtin_prefetch(&t->min_height);
+        __builtin_prefetch(&t->flags);
+      }
+    }
+  }
   if (level > 0) {
     return collect_visible_tiles(c, a, b, level - 1) + collect_visible_tiles(c, a + h, b, level - 1) +
            collect_visible_tiles(c, a, b + h, level - 1) + collect_visible_tiles(c, a + h, b + h, level - 1);
