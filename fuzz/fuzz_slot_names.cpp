@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "entities/template_loading.h"
 #include "game/game_state.h"
-#include "mission/mission_services.h"
 #include "platform/sys.h"
-#include "support/null_services.h"
 #include "ui/menu_callbacks.h"
 
 namespace {
@@ -20,13 +19,6 @@ namespace {
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// Only the scenario's name matters here.
-class NamedMissions : public kvz::test::NullMissions {
- public:
-  std::string CurrentScenarioName() override { return scenario; }
-  std::string scenario;
-};
 
 std::string& ScratchFolder() {
   static std::string folder;
@@ -62,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(label.find('\n') == std::string::npos && label.find('\0') == std::string::npos);
   Check(label.size() <= size || label == "MissingText");
 
-  static NamedMissions missions;
-  InstallMissions(&missions);
-  missions.scenario.assign(input.substr(0, input.find('\0')));
+  // The current scenario, named by the input up to its first zero byte.
+  static Scenario scenario;
+  scenario.name.assign(input.substr(0, input.find('\0')));
+  GetGameState().scenario.current = &scenario;
   platform::SetLocalTimeSource([](platform::LocalTimeFields& t) {
     t = {2026, 3, 9, 14, 5, 0};
     return true;
@@ -75,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string again = ReadSlotLabel(name);
   Check(written.compare(0, again.size(), again) == 0 || again == "MissingText");
   platform::SetLocalTimeSource(nullptr);
-  InstallMissions(nullptr);
+  GetGameState().scenario.current = nullptr;
   return 0;
 }

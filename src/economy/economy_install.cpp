@@ -1,5 +1,6 @@
-// The economy services over the players' economy objects (the program's answer to Economy()),
-// and the installation of the players' economy objects.
+// The players' economies over their economy objects (called directly at and above the economy,
+// and the program's answer to Economy() below it), and the installation of the players' economy
+// objects.
 #include "economy/economy_install.h"
 
 #include "buildings/b_hq_economy_mode.h"
@@ -29,111 +30,6 @@ const EnergyNet* NetOf(int player) {
   return economy != nullptr ? economy->energyNet.get() : nullptr;
 }
 
-class PlayerEconomyServices final : public EconomyServices {
- public:
-  void UpdateEconomy(int player, float gameTime) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->Update(gameTime);
-  }
-  void CheckHQConnections(int player) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->CheckHQConnections();
-  }
-  void CreateRealTubes(int player) override {
-    PlayerEconomy* e = EconomyOf(player);
-    if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->CreateRealTubes(e->owner, 1);
-  }
-  void CreateTubePath(int player, const int32_t coordinates[4]) override {
-    PlayerEconomy* e = EconomyOf(player);
-    if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->CreatePath(coordinates[0], coordinates[1], coordinates[2], coordinates[3]);
-  }
-  void ClearTubePathMarks(int player) override {
-    PlayerEconomy* e = EconomyOf(player);
-    if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->ClearPathMarks();
-  }
-  int SaveEconomy(int player, const char*) override {
-    PlayerEconomy* e = EconomyOf(player);
-    return e == nullptr || e->OnSave() ? 0 : -1;
-  }
-  bool GetProductionProgress(Entity* building, float& progress, float& total) override {
-    progress = 0.0f;
-    total = 0.0f;
-    auto* base = dynamic_cast<BuildingBase*>(building);
-    if (base == nullptr) return false;
-    // The research academy's queue is costed by the items-net kind of its head.
-    progress = base->GetProductionProgress(base->TypeCode() == kTypeAcademy, &total);
-    return total > 0.0f;
-  }
-  int32_t ItemsNetTopKind(int player, const UnitTemplate* t) override {
-    const items_net* net = ItemsNetOf(player);
-    return net != nullptr ? net->get_top_kind(t) : -1;
-  }
-  int32_t ItemsNetTopNextKind(int player, const UnitTemplate* t) override {
-    const items_net* net = ItemsNetOf(player);
-    return net != nullptr ? net->get_top_next_kind(t) : -1;
-  }
-  int32_t ItemsNetTopDoneKind(int player, const UnitTemplate* t) override {
-    const items_net* net = ItemsNetOf(player);
-    return net != nullptr ? net->get_top_done_kind(t) : -1;
-  }
-  std::string ItemsNetRequirementsText(int player, const UnitTemplate* t, int32_t kind) override {
-    std::string text;
-    if (const items_net* net = ItemsNetOf(player)) net->get_requirements_text(t, kind, text);
-    return text;
-  }
-  void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* t, int32_t kind) override {
-    if (items_net* net = ItemsNetOf(player)) net->set_done_by_template(t, kind, 1);
-  }
-  void ActivateEconomicAI(int player) override {
-    if (PlayerEconomy* e = EconomyOf(player)) {
-      e->eaiActive = 1;
-      e->RestartPlan();
-    }
-  }
-  void RestartEconomyPlan(int player) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->RestartPlan();
-  }
-  void OnBuildingPlaced(int player, Entity* building) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->OnBuildingPlaced(building);
-  }
-  void OnBuildingCompleted(int player, Entity* building) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->OnBuildingCompleted(building);
-  }
-  bool IsWithinRailLength(int player, int32_t x, int32_t z) override {
-    const EnergyNet* net = NetOf(player);
-    return net != nullptr && net->IsWithinRailLength(x, z);
-  }
-  Entity* EnergyNetNearestBuilding(int player, int32_t x, int32_t z, int32_t radius) override {
-    const EnergyNet* net = NetOf(player);
-    return net != nullptr ? net->FindNearestBuilding(x, z, radius) : nullptr;
-  }
-  bool HasEnergyNet(int player) override { return NetOf(player) != nullptr; }
-  bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) override {
-    const EnergyNet* net = NetOf(player);
-    return net != nullptr && net->IsNear(x, z, radius);
-  }
-  const UnitProjection* ShipyardFreeDock(Entity* shipyard) override {
-    auto* yard = dynamic_cast<BShipyard*>(shipyard);
-    return yard != nullptr && yard->IsDockFree() ? yard->GetDockFootprint() : nullptr;
-  }
-  const TubeRoutePlan* GetTubeRoutePlan(int player) override {
-    PlayerEconomy* e = EconomyOf(player);
-    if (e == nullptr || e->tubesNet == nullptr) return nullptr;
-    const TubeRoutePlan& path = e->tubesNet->drawnPath;
-    return path.drawing != kTubeNotDrawing && path.first != nullptr ? &path : nullptr;
-  }
-  float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
-    PlayerEconomy* e = EconomyOf(player);
-    return e != nullptr && e->tubesNet != nullptr ? e->tubesNet->RateSegment(x0, y0, x1, y1) : 1.0f;
-  }
-  void EconomyOnLoad(int player) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->OnLoad(GetGameState().Player(player));
-  }
-  void EconomyClear(int player) override {
-    if (PlayerEconomy* e = EconomyOf(player)) e->Clear();
-  }
-  void PurgeCreatorList(int player) override {
-    if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(player))) hq->PurgeCreatorList();
-  }
-};
 
 PlayerEconomy* CreateEconomy(int) { return new PlayerEconomy(); }
 void ClearEconomy(PlayerEconomy* economy) { economy->Clear(); }
@@ -147,9 +43,137 @@ void BuildingRemoved(Entity* building) {
 
 }  // namespace
 
-EconomyServices& ProgramEconomy() {
-  static PlayerEconomyServices services;
-  return services;
+void PlayerEconomies::UpdateEconomy(int player, float gameTime) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->Update(gameTime);
+}
+
+void PlayerEconomies::CheckHQConnections(int player) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->CheckHQConnections();
+}
+
+void PlayerEconomies::CreateRealTubes(int player) {
+  PlayerEconomy* e = EconomyOf(player);
+  if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->CreateRealTubes(e->owner, 1);
+}
+
+void PlayerEconomies::CreateTubePath(int player, const int32_t coordinates[4]) {
+  PlayerEconomy* e = EconomyOf(player);
+  if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->CreatePath(coordinates[0], coordinates[1], coordinates[2], coordinates[3]);
+}
+
+void PlayerEconomies::ClearTubePathMarks(int player) {
+  PlayerEconomy* e = EconomyOf(player);
+  if (e != nullptr && e->tubesNet != nullptr) e->tubesNet->ClearPathMarks();
+}
+
+int PlayerEconomies::SaveEconomy(int player, const char*) {
+  PlayerEconomy* e = EconomyOf(player);
+  return e == nullptr || e->OnSave() ? 0 : -1;
+}
+
+bool PlayerEconomies::GetProductionProgress(Entity* building, float& progress, float& total) {
+  progress = 0.0f;
+  total = 0.0f;
+  auto* base = dynamic_cast<BuildingBase*>(building);
+  if (base == nullptr) return false;
+  // The research academy's queue is costed by the items-net kind of its head.
+  progress = base->GetProductionProgress(base->TypeCode() == kTypeAcademy, &total);
+  return total > 0.0f;
+}
+
+int32_t PlayerEconomies::ItemsNetTopKind(int player, const UnitTemplate* t) {
+  const items_net* net = ItemsNetOf(player);
+  return net != nullptr ? net->get_top_kind(t) : -1;
+}
+
+int32_t PlayerEconomies::ItemsNetTopNextKind(int player, const UnitTemplate* t) {
+  const items_net* net = ItemsNetOf(player);
+  return net != nullptr ? net->get_top_next_kind(t) : -1;
+}
+
+int32_t PlayerEconomies::ItemsNetTopDoneKind(int player, const UnitTemplate* t) {
+  const items_net* net = ItemsNetOf(player);
+  return net != nullptr ? net->get_top_done_kind(t) : -1;
+}
+
+std::string PlayerEconomies::ItemsNetRequirementsText(int player, const UnitTemplate* t, int32_t kind) {
+  std::string text;
+  if (const items_net* net = ItemsNetOf(player)) net->get_requirements_text(t, kind, text);
+  return text;
+}
+
+void PlayerEconomies::ItemsNetSetDoneByTemplate(int player, const UnitTemplate* t, int32_t kind) {
+  if (items_net* net = ItemsNetOf(player)) net->set_done_by_template(t, kind, 1);
+}
+
+void PlayerEconomies::ActivateEconomicAI(int player) {
+  if (PlayerEconomy* e = EconomyOf(player)) {
+    e->eaiActive = 1;
+    e->RestartPlan();
+  }
+}
+
+void PlayerEconomies::RestartEconomyPlan(int player) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->RestartPlan();
+}
+
+void PlayerEconomies::OnBuildingPlaced(int player, Entity* building) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->OnBuildingPlaced(building);
+}
+
+void PlayerEconomies::OnBuildingCompleted(int player, Entity* building) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->OnBuildingCompleted(building);
+}
+
+bool PlayerEconomies::IsWithinRailLength(int player, int32_t x, int32_t z) {
+  const EnergyNet* net = NetOf(player);
+  return net != nullptr && net->IsWithinRailLength(x, z);
+}
+
+Entity* PlayerEconomies::EnergyNetNearestBuilding(int player, int32_t x, int32_t z, int32_t radius) {
+  const EnergyNet* net = NetOf(player);
+  return net != nullptr ? net->FindNearestBuilding(x, z, radius) : nullptr;
+}
+
+bool PlayerEconomies::HasEnergyNet(int player) { return NetOf(player) != nullptr; }
+
+bool PlayerEconomies::EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) {
+  const EnergyNet* net = NetOf(player);
+  return net != nullptr && net->IsNear(x, z, radius);
+}
+
+const UnitProjection* PlayerEconomies::ShipyardFreeDock(Entity* shipyard) {
+  auto* yard = dynamic_cast<BShipyard*>(shipyard);
+  return yard != nullptr && yard->IsDockFree() ? yard->GetDockFootprint() : nullptr;
+}
+
+const TubeRoutePlan* PlayerEconomies::GetTubeRoutePlan(int player) {
+  PlayerEconomy* e = EconomyOf(player);
+  if (e == nullptr || e->tubesNet == nullptr) return nullptr;
+  const TubeRoutePlan& path = e->tubesNet->drawnPath;
+  return path.drawing != kTubeNotDrawing && path.first != nullptr ? &path : nullptr;
+}
+
+float PlayerEconomies::RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  PlayerEconomy* e = EconomyOf(player);
+  return e != nullptr && e->tubesNet != nullptr ? e->tubesNet->RateSegment(x0, y0, x1, y1) : 1.0f;
+}
+
+void PlayerEconomies::EconomyOnLoad(int player) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->OnLoad(GetGameState().Player(player));
+}
+
+void PlayerEconomies::EconomyClear(int player) {
+  if (PlayerEconomy* e = EconomyOf(player)) e->Clear();
+}
+
+void PlayerEconomies::PurgeCreatorList(int player) {
+  if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(player))) hq->PurgeCreatorList();
+}
+
+PlayerEconomies& ProgramEconomy() {
+  static PlayerEconomies economies;
+  return economies;
 }
 
 void InstallPlayerEconomy() {

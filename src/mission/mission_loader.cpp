@@ -8,7 +8,7 @@
 #include "app/game_app.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -392,7 +392,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   renderer.AddLoadingProgress(0.0f, Label("i_ld_eai"));
   for (int p = 0; p < kPlayerCount; ++p) {
     renderer.AddLoadingProgress(0.02f / static_cast<float>(kPlayerCount), nullptr);
-    Economy().EconomyOnLoad(p);
+    ProgramEconomy().EconomyOnLoad(p);
   }
 
   // 15.
@@ -428,7 +428,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   ExperienceCarry() += CreateUnitPool();
   CreateUnitPool() = 0.0f;
   DistributeExperience();
-  for (int p = 0; p < kPlayerCount; ++p) Economy().PurgeCreatorList(p);
+  for (int p = 0; p < kPlayerCount; ++p) ProgramEconomy().PurgeCreatorList(p);
 
   // 21.
   CreateUnitPool() = ExperienceCarry();
@@ -486,7 +486,7 @@ int UnloadMission() {
   // 4. and 5.
   game.missionName.clear();
   for (int p = 0; p < kPlayerCount; ++p) {
-    if (game.Player(p) != nullptr) Economy().EconomyClear(p);
+    if (game.Player(p) != nullptr) ProgramEconomy().EconomyClear(p);
   }
   DeleteMissionEntities();
   GetEntityTable().ClearEntityTable();

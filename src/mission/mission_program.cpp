@@ -5,7 +5,6 @@
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
 #include "mission/camera_fx.h"
-#include "mission/goal_list.h"
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
@@ -21,8 +20,6 @@ void MissionProgram::BriefingStart() { GetBriefingPlayer().Start(); }
 void MissionProgram::BriefingUpdate(float gameTime) { GetBriefingPlayer().Update(gameTime); }
 void MissionProgram::CameraFxStopEffect() { GetCameraFx().StopEffect(); }
 bool MissionProgram::CameraFxRunning() { return GetCameraFx().IsRunning(); }
-void MissionProgram::CameraFxUpdate() { GetCameraFx().Update(); }
-void MissionProgram::LoadGame(const char* folder) { kvz::LoadGame(folder); }
 void MissionProgram::UnloadMission() { kvz::UnloadMission(); }
 void MissionProgram::EnterStatisticsScreen() { kvz::EnterStatisticsScreen(); }
 void MissionProgram::OnTurn(int32_t turn) { GetMissionEvents().OnTurn(turn); }
@@ -43,23 +40,11 @@ void MissionProgram::OnCameraPitchUp() { GetMissionEvents().OnCameraPitchUp(); }
 void MissionProgram::OnCameraPitchDown() { GetMissionEvents().OnCameraPitchDown(); }
 void MissionProgram::OnCameraUp() { GetMissionEvents().OnCameraUp(); }
 void MissionProgram::OnCameraDown() { GetMissionEvents().OnCameraDown(); }
-int MissionProgram::GoalCount() { return GetGoalList().Count(); }
-bool MissionProgram::GetGoal(int index, std::string& text, bool& done) {
-  const Goal* goal = GetGoalList().Get(index);
-  if (goal == nullptr) return false;
-  text = goal->name.value_or("");
-  done = goal->done != 0;
-  return true;
-}
 void MissionProgram::RunScenario() { kvz::RunScenario(); }
 void MissionProgram::SpawnPointGenerate(float gameTime) { SpawnPoint_Generate(gameTime); }
 bool MissionProgram::ScenarioRunning() {
   const Scenario* current = GetGameState().scenario.current;
   return current != nullptr && current->commands != nullptr;
-}
-int MissionProgram::SelectScenario(const char* name, bool run) { return kvz::SelectScenario(name, run); }
-std::string MissionProgram::CurrentScenarioName() {
-  return kvz::CurrentScenarioName();
 }
 
 MissionProgram& ProgramMissions() {

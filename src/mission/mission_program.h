@@ -18,10 +18,6 @@ class MissionProgram final : public MissionServices {
   void BriefingStop() override;
   void CameraFxStopEffect() override;
   bool CameraFxRunning() override;
-  void CameraFxUpdate() override;
-  int SelectScenario(const char* name, bool run) override;
-  void LoadGame(const char* folder) override;
-  std::string CurrentScenarioName() override;
   void OnTurn(int32_t turn) override;
   void OnObjectDestroyed(Entity* entity) override;
   void OnUnitWounded(Entity* entity) override;
@@ -45,8 +41,6 @@ class MissionProgram final : public MissionServices {
   void OnCameraUp() override;
   void OnCameraDown() override;
   void EnterStatisticsScreen() override;
-  int GoalCount() override;
-  bool GetGoal(int index, std::string& text, bool& done) override;
 };
 
 // The program's missions, which Missions() answers with unless others are installed.

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "base/service_seam.h"
 
@@ -33,14 +32,6 @@ class MissionServices {
   virtual void CameraFxStopEffect() = 0;   // CameraFXClass::StopEffect
   // Whether a camera effect runs (the camera then follows the ground, not the objects on it).
   virtual bool CameraFxRunning() = 0;
-  // One frame of the running camera effect (CameraFXClass::Update).
-  virtual void CameraFxUpdate() = 0;
-  // The menus' entries: choosing (and with `run` starting) a scenario, 0 when it started;
-  // loading a save folder (files a load request); the name of the current scenario, empty
-  // when none is current.
-  virtual int SelectScenario(const char* name, bool run) = 0;
-  virtual void LoadGame(const char* folder) = 0;
-  virtual std::string CurrentScenarioName() = 0;
 
   // ------------------------------------------------------------ mission events
   // MissionEventList::OnTurn: the other alliance's turn starts (condition turn).
@@ -58,11 +49,6 @@ class MissionServices {
   virtual void OnUnitUpgraded(Entity* entity) = 0;
   // MissionEventList::OnResearchFinished: an academy completed the research of a template.
   virtual void OnResearchFinished(const UnitTemplate* unitTemplate) = 0;
-
-  // The mission's goal list (GoalList::Get): the number of goals, and goal i's text and whether
-  // it is done; false for an index outside the list.
-  virtual int GoalCount() = 0;
-  virtual bool GetGoal(int index, std::string& text, bool& done) = 0;
 
   // BriefingPlayer::IsRunning: a mission briefing plays.
   virtual bool BriefingRunning() = 0;

@@ -15,7 +15,7 @@
 #include "base/packed_file_system.h"
 #include "base/service_seam.h"
 #include "buildings/building_base.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -412,8 +412,8 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
 
   // The items net learns what the player has: units as kind 3, technologies as kind 1.
   if (unitTemplate->category == kCategoryUnit || unitTemplate->category == kCategoryTechnology) {
-    Economy().ItemsNetSetDoneByTemplate(player, unitTemplate, unitTemplate->category == kCategoryUnit ? 3 : 1);
-    Economy().RestartEconomyPlan(player);
+    ProgramEconomy().ItemsNetSetDoneByTemplate(player, unitTemplate, unitTemplate->category == kCategoryUnit ? 3 : 1);
+    ProgramEconomy().RestartEconomyPlan(player);
   }
 
   entity->UpdateHealthWarnings();

@@ -9,7 +9,7 @@
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "game/folder_files.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
@@ -241,7 +241,7 @@ int SaveGame(const char* target, bool carryOver) {
     return SaveFailed(slot, kSaveGameWriteFailed, "the cluster files");
   }
   for (int player = 0; player < kPlayerCount; ++player) {
-    if (Economy().SaveEconomy(player, kWorkFolder) != 0) {
+    if (ProgramEconomy().SaveEconomy(player, kWorkFolder) != 0) {
       return SaveFailed(slot, kSaveGameWriteFailed, "the economy files of player " + std::to_string(player));
     }
   }

@@ -13,7 +13,7 @@
 #include "base/text_database.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "economy/items_net.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
@@ -245,7 +245,7 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
     // A new piece may close a run to a building: which buildings and pieces the tubes join to
     // the headquarters is worked out again at once, as a load works it out, instead of at the
     // economy's next check (a game saved between the two loaded with other joins than it had).
-    Economy().CheckHQConnections(entity->Owner());
+    ProgramEconomy().CheckHQConnections(entity->Owner());
   }
   LogNet("\nCreate: %s, ID: %x, Position(%d, %d)\n", info.templateName, entity->Id(), info.x, info.z);
   return entity;
@@ -530,7 +530,7 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
       if (record == nullptr || record->control == kPlayerEmpty) continue;
       ApplyMissionLimitList(p);
       if (record->control != kPlayerComputer) continue;
-      Economy().ActivateEconomicAI(p);
+      ProgramEconomy().ActivateEconomicAI(p);
       record->unitSpeed = 2;
     }
   }
@@ -606,7 +606,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
       if (record == nullptr || !IsComputerPlayer(p)) continue;
       record->control = kPlayerComputer;
       ApplyTechLevelList(p);
-      Economy().ActivateEconomicAI(p);
+      ProgramEconomy().ActivateEconomicAI(p);
     }
   }
   // 11. The computer players' AIs start on the server; every computer's own AI analyses the

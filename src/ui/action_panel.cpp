@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -750,9 +750,9 @@ TimeCost ItemRecord(const UnitTemplate* t, bool usePlayerLists, bool& next) {
   next = false;
   if (!usePlayerLists) return t->buildCost;
   const int player = GetGameState().localPlayer;
-  int32_t kind = Economy().ItemsNetTopKind(player, t);
+  int32_t kind = ProgramEconomy().ItemsNetTopKind(player, t);
   if (kind < 0) {
-    kind = Economy().ItemsNetTopNextKind(player, t);
+    kind = ProgramEconomy().ItemsNetTopNextKind(player, t);
     next = true;
   }
   switch (kind) {

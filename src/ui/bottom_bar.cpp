@@ -2,7 +2,8 @@
 #include "ui/bottom_bar.h"
 
 #include "game/game_state.h"
-#include "mission/mission_services.h"
+#include "mission/briefing_player.h"
+#include "mission/camera_fx.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
 #include "ui/ui_draw.h"
@@ -46,8 +47,8 @@ int32_t TurnTimer::GetRemaining() const { return static_cast<int32_t>((duration_
 void TurnTimer::Update() {
   if (elapsed_ == -1) return;
   const uint32_t now = platform::GetTickCount();
-  const bool held = NetworkGameFlag() == 0 && (Missions().BriefingRunning() || GetGameState().paused ||
-                                                Missions().CameraFxRunning() || (active_ != 0 && localTurnTimerHeld));
+  const bool held = NetworkGameFlag() == 0 && (GetBriefingPlayer().IsRunning() || GetGameState().paused ||
+                                                GetCameraFx().IsRunning() || (active_ != 0 && localTurnTimerHeld));
   if (held) {
     startTick_ = now - static_cast<uint32_t>(elapsed_);
   } else {

@@ -15,7 +15,7 @@
 #include "game/game_state.h"
 #include "game/selection.h"
 #include "game/user_paths.h"
-#include "mission/mission_services.h"
+#include "mission/mission_events.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
 #include "ui/ui_services.h"
@@ -164,7 +164,7 @@ void CameraPanRelative(int dx, int dy) {
       ddz = up.z / h;
     }
   }
-  MissionServices& events = Missions();
+  MissionEventList& events = GetMissionEvents();
   if (dx < 0) events.OnCameraLeft();
   if (dx > 0) events.OnCameraRight();
   if (dy > 0) events.OnCameraBack();
@@ -175,7 +175,7 @@ void CameraPanRelative(int dx, int dy) {
 }
 
 void CameraMouseLook(int dx, int dy) {
-  MissionServices& events = Missions();
+  MissionEventList& events = GetMissionEvents();
   dx < 0 ? events.OnCameraYawLeft() : events.OnCameraYawRight();
   dy < 0 ? events.OnCameraPitchDown() : events.OnCameraPitchUp();
   FrameState& frame = GetFrameState();
@@ -290,7 +290,7 @@ void CameraWheel(float notches) {
   FrameState& frame = GetFrameState();
   CameraState& cs = GetCameraState();
   const GameOptions& options = GetGameOptions();
-  MissionServices& events = Missions();
+  MissionEventList& events = GetMissionEvents();
   Entity* followed = FollowedSelection();
   if (options.cameraMode == 0 && followed != nullptr) {
     float out[3];

@@ -17,9 +17,9 @@
 #include "game/game_state.h"
 #include "game/user_paths.h"
 #include "mission/briefing_player.h"
+#include "mission/camera_fx.h"
 #include "mission/editor_state.h"
 #include "mission/mission_events.h"
-#include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
@@ -297,7 +297,7 @@ void HoverText(int32_t px, int32_t py, int32_t cursorHeight) {
   GameStateStruct& game = GetGameState();
   Entity* hover = game.hoverEntities[0];
   if (!hover || GetWindowManager().PointerOverWindow() || !PointerInMainWindow({px, py}) ||
-      Missions().BriefingRunning() || GetGameOptions().movementOption == kNoHoverText) {
+      GetBriefingPlayer().IsRunning() || GetGameOptions().movementOption == kNoHoverText) {
     return;
   }
   std::string text;
@@ -496,7 +496,7 @@ void DrawMissionFrame() {
   windows.UpdateGameCursor();
   // The mission's text box lies over the top left corner from 31.5 down, drawn over the windows.
   const int textBoxBottom =
-      Missions().BriefingRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
+      GetBriefingPlayer().IsRunning() ? 0 : static_cast<int>(std::ceil(GetMissionEvents().TextBoxBottom()));
   PlaceGoalsWindow(textBoxBottom);
   windows.DrawAll();
 
@@ -547,12 +547,12 @@ void DrawMissionFrame() {
   if (game.appMode == AppMode::MissionLost) DrawMissionLostOverlay();
   if (game.appMode == AppMode::MissionWon) DrawMissionAccomplishedOverlay();
 
-  Missions().BriefingUpdate(gameTime);
+  GetBriefingPlayer().Update(gameTime);
   // The mission's text box belongs to the interface, which a briefing hides: drawn over the
   // briefing, it covered the briefing's own texts (both are placed near the top left corner).
   // It shows once the briefing has ended or been skipped.
-  if (!Missions().BriefingRunning()) GetMissionEvents().DrawTextBox();
-  Missions().CameraFxUpdate();
+  if (!GetBriefingPlayer().IsRunning()) GetMissionEvents().DrawTextBox();
+  GetCameraFx().Update();
   if (game.paused) PauseOverlay();
   BriefingFade();
   crEndFrame(1);

@@ -21,8 +21,12 @@
 #include "game/selection.h"
 #include "game/turns.h"
 #include "game/user_paths.h"
+#include "mission/briefing_player.h"
+#include "mission/camera_fx.h"
+#include "mission/goal_list.h"
 #include "mission/mission_events.h"
-#include "mission/mission_services.h"
+#include "mission/mission_loader.h"
+#include "mission/save_game.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
@@ -138,7 +142,7 @@ AppMode Mode() { return GetGameState().appMode; }
 bool EndOfMission(AppMode mode) { return mode == AppMode::MissionWon || mode == AppMode::MissionLost; }
 
 // A briefing or a camera effect owns the input while it runs.
-bool InputBlocked() { return Missions().BriefingRunning() || Missions().CameraFxRunning(); }
+bool InputBlocked() { return GetBriefingPlayer().IsRunning() || GetCameraFx().IsRunning(); }
 
 bool NetworkGame() { return NetworkGameFlag() != 0; }
 
@@ -261,7 +265,7 @@ void GoalsKey() {
     CloseHudSlot(hud.goalsPanel);
     return;
   }
-  if (Missions().GoalCount() <= 0) return;
+  if (GetGoalList().Count() <= 0) return;
   hud.goalsPanel = new MissionGoalsPanel();
   GetWindowManager().AddWindow(hud.goalsPanel);
 }
@@ -408,7 +412,7 @@ void GameInput::OnKey(int code, int pressed) {
         EscCascade();
         break;
       case AppMode::Statistics:
-        Missions().UnloadMission();
+        UnloadMission();
         BackToMainMenu();
         break;
       case AppMode::Connecting:
@@ -425,13 +429,13 @@ void GameInput::OnKey(int code, int pressed) {
     page = page == 0 ? 1 : 0;
   }
   if (code == kCodeF7 && (mode == AppMode::MainMenu || mode == AppMode::InGameMenu || mode == AppMode::Mission)) {
-    Missions().LoadGame(kQuickSave);
+    LoadGame(kQuickSave);
   }
   if (code == kCodeF8) GetFrameState().screenshotRequest = true;
   if (OnCheatKey(static_cast<unsigned>(code), 1, GetFrameState().KeyState())) return;
   if (Mode() != AppMode::Mission) return;
   GameStateStruct& game = GetGameState();
-  if (code == kCodeP && !NetworkGame() && !Missions().BriefingRunning()) TogglePause();
+  if (code == kCodeP && !NetworkGame() && !GetBriefingPlayer().IsRunning()) TogglePause();
   if (game.paused || InputBlocked()) return;
   KeyTable(code);
 }
@@ -448,7 +452,7 @@ void GameInput::MissionKeyRelease(int released) {
 
 void GameInput::MissionKeyPress(int code) {
   if (code == kCodeX || code == kCodeEnd) CloseUpPress(CtrlHeld());
-  if ((code == kCodeLeftShift || code == kCodeRightShift) && !Missions().CameraFxRunning()) ViewZoomPress();
+  if ((code == kCodeLeftShift || code == kCodeRightShift) && !GetCameraFx().IsRunning()) ViewZoomPress();
 }
 
 void GameInput::CloseKeysHelp() {
@@ -483,7 +487,7 @@ void GameInput::EscCascade() {
   // left the box closed before the player had seen it (a mission whose opening event shows its
   // text at once lost that text). It closes the box once the box can be seen.
   MissionEventList& events = GetMissionEvents();
-  if (events.TextShown() && !Missions().BriefingRunning()) events.SetTextBox(nullptr);
+  if (events.TextShown() && !GetBriefingPlayer().IsRunning()) events.SetTextBox(nullptr);
   if (game.queuedAttack) {
     game.queuedAttack = false;
     return;
@@ -509,12 +513,12 @@ void GameInput::EscCascade() {
     mouse_.groupOrderIssued = false;
     return;
   }
-  if (Missions().BriefingRunning()) {
-    Missions().BriefingStop();
+  if (GetBriefingPlayer().IsRunning()) {
+    GetBriefingPlayer().Stop();
     return;
   }
-  if (Missions().CameraFxRunning()) {
-    Missions().CameraFxStopEffect();
+  if (GetCameraFx().IsRunning()) {
+    GetCameraFx().StopEffect();
     return;
   }
   if (hud.goalsPanel != nullptr) {
@@ -875,7 +879,7 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
       }
       moved = true;
     } else if (held == 3) {
-      dy > 0 ? Missions().OnCameraUp() : Missions().OnCameraDown();
+      dy > 0 ? GetMissionEvents().OnCameraUp() : GetMissionEvents().OnCameraDown();
       FrameState& f = GetFrameState();
       f.SetCameraHeight(f.GetCameraHeight() + static_cast<float>(dy) * kHeightDragScale);
       GetDragBox().leftDownOnGround = false;

@@ -20,7 +20,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_def_file.h"
-#include "mission/mission_services.h"
+#include "mission/goal_list.h"
 #include "platform/gfx/types.h"
 #include "render/cr_context.h"
 #include "render/env_light.h"
@@ -525,11 +525,9 @@ MissionGoalsPanel::MissionGoalsPanel() : Widget(WidgetRect{}) {
   d = std::max(d, TextWidth(title, MissionLine().c_str()));
   d = std::max(d, TextWidth(title, TurnLine().c_str()));
   int32_t l = static_cast<int32_t>(TextHeight(title, nullptr)) + 4;
-  MissionServices& missions = Missions();
-  std::string goal;
-  bool done = false;
-  for (int i = 0; i < missions.GoalCount(); ++i) {
-    if (!missions.GetGoal(i, goal, done)) continue;
+  const GoalList& list = GetGoalList();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const std::string goal = list.Get(i)->name.value_or("");
     const char* text = texts.TextOrSelf(goal);
     d = std::max(d, TextWidth(goals, text));
     l += static_cast<int32_t>(TextHeight(goals, text)) + 4;
@@ -568,15 +566,14 @@ int MissionGoalsPanel::Draw(const WidgetPoint* origin) {
   const char* heading = Texts().Get("mis_goals");
   DrawShadowed(title, r.x0 + (r.Width() - static_cast<int>(TextWidth(title, heading))) / 2, r.y0 + 6, heading, 0xffdddddd);
   int y = r.y0 + static_cast<int>(TextHeight(title, heading)) + 14;
-  MissionServices& missions = Missions();
-  std::string goal;
-  bool done = false;
-  for (int i = 0; i < missions.GoalCount(); ++i) {
-    if (!missions.GetGoal(i, goal, done)) continue;
+  const GoalList& list = GetGoalList();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const Goal& entry = *list.Get(i);
+    const std::string goal = entry.name.value_or("");
     // A goal is named by a text key: the player reads its text ("Hold the north isle"), not the
     // key; a name the texts lack is shown as it stands.
     const char* text = Texts().TextOrSelf(goal);
-    const ArgbColor colour = done ? 0xff44ff44u : 0xffe25b5bu;
+    const ArgbColor colour = entry.done != 0 ? 0xff44ff44u : 0xffe25b5bu;
     DrawShadowed(goals, r.x0 + 20, y, text, colour);
     DrawTexturedRect(circle_, x0 + 8.0f, static_cast<float>(y + 2), x0 + 16.0f, static_cast<float>(y + 10), 0.0f, 0.0f,
                      1.0f, 1.0f, colour);

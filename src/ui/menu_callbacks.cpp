@@ -14,6 +14,8 @@
 #include "game/frame_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
+#include "mission/save_game.h"
+#include "mission/scenario_script.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
@@ -201,7 +203,7 @@ int EnterScenario(Widget*, Widget* const* arguments) {
   auto* list = MenuArgument<MenuList>(arguments, 0);
   if (!list) return 0;
   FillList(*list, SubFolders(kScenarioFolder, {"_Isles_", "Multiplayer", "Tutorial"}));
-  const std::string current = Missions().CurrentScenarioName();
+  const std::string current = CurrentScenarioName();
   if (current.empty() || list->FindItem(current.c_str()) < 0) ClearChoice(*list);
   return 0;
 }
@@ -218,7 +220,7 @@ int EnterMission(Widget*, Widget* const* arguments) {
   if (FileSystem().Exists(folder + "\\def")) {
     PrepareNewGame();
     Net().ResetSession();
-    if (Missions().SelectScenario(name.c_str(), true) == 0) {
+    if (SelectScenario(name.c_str(), true) == 0) {
       // The campaign's start in the log: a run driven by a script knows at once that Play
       // started the campaign, rather than when its first mission never comes.
       LogGeneral("EnterMission: campaign %s started\n", name.c_str());
@@ -275,7 +277,7 @@ int OpenSave(Widget* caller, Widget* const* arguments) {
 
 int LoadGameCb(Widget*, Widget* const* arguments) {
   const std::string folder = SlotFolder(MenuArgument<MenuList>(arguments, 0));
-  if (!folder.empty()) Missions().LoadGame(folder.c_str());
+  if (!folder.empty()) LoadGame(folder.c_str());
   return 0;
 }
 
@@ -514,7 +516,7 @@ std::string ReadSlotLabel(const std::string& nameFile) {
 
 void WriteSaveSlotName(const char* slotFolder) {
   if (!slotFolder) return;
-  std::string scenario = Missions().CurrentScenarioName();
+  std::string scenario = CurrentScenarioName();
   const std::string& mission = GetGameState().missionName;
   // A single mission has no scenario: its slot carries the mission's name instead.
   if (scenario.empty()) scenario = mission;
@@ -537,7 +539,7 @@ void SaveGameClockStopped(const char* folder) {
     seconds = Ui().TurnTimerRemaining();
     SetGameSpeed(0.0f);
   }
-  Missions().SaveGame(folder, 0);
+  SaveGame(folder, false);
   if (stopClock) {
     Ui().TurnTimerStart(seconds);
     SetGameSpeed(1.0f);

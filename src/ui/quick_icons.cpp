@@ -7,7 +7,7 @@
 
 #include "base/string_append.h"
 #include "base/text_database.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/entity.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -33,7 +33,7 @@ void LoadSheets(std::array<int, 5>& sheets) {
 
 // The cost record and marker of an item by its top kind for the owner.
 const TimeCost& ItemCost(const UnitTemplate* t, int owner, char& marker) {
-  switch (Economy().ItemsNetTopKind(owner, t)) {
+  switch (ProgramEconomy().ItemsNetTopKind(owner, t)) {
     case 5:
       marker = '1';
       return t->upgradeResearchCost[0];
@@ -120,7 +120,7 @@ void QuickIconsItemTooltip(const UnitTemplate* item, std::string& text, std::str
   if (!item->mouseOverKey.empty() && texts.Has(item->mouseOverKey)) {
     AppendFormat(text, "  {b}%s{p}\n", texts.Get(item->mouseOverKey));
   }
-  const int32_t kind = Economy().ItemsNetTopDoneKind(GetGameState().localPlayer, item);
+  const int32_t kind = ProgramEconomy().ItemsNetTopDoneKind(GetGameState().localPlayer, item);
   if (kind >= 5 && kind <= 7) {
     AppendFormat(text, "  {b}%s:{p} %d\n", texts.Get("tt_upgrade"), kind - 4);
   } else {
@@ -226,7 +226,7 @@ int QuickIconsPanel::Draw(const WidgetPoint*) {
       float done = 0.0f;
       float total = 0.0f;
       // The answer is a share of its total time: the seconds done over this item's own time.
-      if (j == 0 && Economy().GetProductionProgress(building, done, total)) progress = time > 0.0f ? done * total / time : -1.0f;
+      if (j == 0 && ProgramEconomy().GetProductionProgress(building, done, total)) progress = time > 0.0f ? done * total / time : -1.0f;
       const bool itemHovered = hovered && hoverRow_ == j + 1;
       ArgbColor itemColour = works ? (0xef808080u + 0x4c2a2au) : 0xef808080u;
       if (itemHovered) itemColour |= 0xff000000u;

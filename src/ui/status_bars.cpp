@@ -15,7 +15,7 @@
 #include "game/alliance_players.h"
 #include "game/game_state.h"
 #include "game/selection.h"
-#include "mission/mission_services.h"
+#include "mission/briefing_player.h"
 #include "net/net_services.h"
 #include "render/cr_context.h"
 #include "render/font.h"
@@ -124,7 +124,7 @@ void DrawStatusBars(Entity& e) {
   if (e.IsBeingDestroyed()) return;
   const int32_t category = e.Category();
   if (category != kCategoryBuilding && category != kCategoryUnit) return;
-  if (Missions().BriefingRunning()) return;
+  if (GetBriefingPlayer().IsRunning()) return;
 
   const EntityState& s = *e.state;
   const float height = e.unitTemplate && e.unitTemplate->footprint

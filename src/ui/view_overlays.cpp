@@ -16,7 +16,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/user_paths.h"
-#include "mission/mission_services.h"
+#include "mission/briefing_player.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
 #include "render/screen_marks.h"
@@ -209,7 +209,7 @@ void DrawDragSelection(const DragBox& box) {
 }
 
 void DrawRangeOverlay(Entity* e) {
-  if (!e || !GetWindowManager().PointerShown() || Missions().BriefingRunning()) return;
+  if (!e || !GetWindowManager().PointerShown() || GetBriefingPlayer().IsRunning()) return;
   const bool ctrl = GetFrameState().IsKeyDown(29) || GetFrameState().IsKeyDown(157);
   if (UnitRangesOption() == 0 && !ctrl) return;
   SetCachedRenderState(gfx::kRsZEnable, 1);

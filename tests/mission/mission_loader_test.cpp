@@ -9,12 +9,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "datakit/mission_writer.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
+#include "economy/player_economy.h"
+#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "game/camera.h"
@@ -467,33 +470,41 @@ TEST_F(MissionLoaderTest, EveryStartResetsTheDamageVoice) {
   EXPECT_EQ(heard[1], 2);
 }
 
-// The economy's answer to the mission start: which players had their economic AI switched on.
-class ActivationEconomy final : public NullEconomy {
- public:
-  void ActivateEconomicAI(int player) override { activated.push_back(player); }
-  std::vector<int> activated;
-};
-
 TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhenTheConstantAsks) {
   WriteMission();
   GameServer& server = GetGameServer();
-  ActivationEconomy economy;
-  InstallEconomy(&economy);
+  // The players' economies: every player record owns one.
+  const GameStateHooks savedHooks = GetGameStateHooks();
+  const EntityHooks savedEntityHooks = GetEntityHooks();
+  InstallPlayerEconomy();
+  for (int player = 0; player < kPlayerCount; ++player) {
+    PlayerRecord* record = GetGameState().Player(player);
+    if (record != nullptr && record->economy == nullptr) record->economy = new PlayerEconomy();
+  }
   const int saved = EAI_IsActive;
   for (const int constant : {0, 1}) {
     EAI_IsActive = constant;
-    economy.activated.clear();
     ASSERT_EQ(server.LoadMissionGame("", "m", nullptr), kLoadMissionOk);
     GameStateStruct& game = GetGameState();
     // Player 1 is the mission's computer player; the human player 0 never gets it.
-    EXPECT_EQ(economy.activated, constant != 0 ? std::vector<int>{1} : std::vector<int>{}) << constant;
+    for (int player : {0, 1}) {
+      ASSERT_NE(game.Player(player), nullptr);
+      ASSERT_NE(game.Player(player)->economy, nullptr);
+    }
+    EXPECT_EQ(game.Player(0)->economy->eaiActive, 0) << constant;
+    EXPECT_EQ(game.Player(1)->economy->eaiActive, constant != 0 ? 1 : 0) << constant;
     if (constant != 0) {
       EXPECT_EQ(game.Player(1)->unitSpeed, 2);
     }
     UnloadMission();
   }
   EAI_IsActive = saved;
-  InstallEconomy(nullptr);
+  // The economies go with the hooks that made them.
+  for (int player = 0; player < kPlayerCount; ++player) {
+    if (PlayerRecord* record = GetGameState().Player(player)) delete std::exchange(record->economy, nullptr);
+  }
+  GetEntityHooks() = savedEntityHooks;
+  GetGameStateHooks() = savedHooks;
 }
 
 // The loading screen of a network start: each frame of a barrier wait gives the test its turn

@@ -123,14 +123,8 @@ class NullMissions : public MissionServices {
   void OnCameraDown() override {}
   void EnterStatisticsScreen() override {}
   bool CameraFxRunning() override { return false; }
-  void CameraFxUpdate() override {}
-  int SelectScenario(const char*, bool) override { return -1; }
-  void LoadGame(const char*) override {}
-  std::string CurrentScenarioName() override { return {}; }
   void OnUnitUpgraded(Entity*) override {}
   void OnResearchFinished(const UnitTemplate*) override {}
-  int GoalCount() override { return 0; }
-  bool GetGoal(int, std::string&, bool&) override { return false; }
 };
 
 class NullScripting : public ScriptingServices {

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/game_state.h"
 #include "game/mission_control_fixture.h"
+#include "mission/mission_events.h"
+#include "support/temp_dir.h"
 #include "ui/interface_services.h"
 
 namespace kvz::test {
@@ -23,9 +26,27 @@ class CameraControlTest : public MissionControlTest {
     GetFrameState().pitch = 0.5f;
     GetFrameState().SetKey(kKeyLeftCtrl, false);
   }
-  ~CameraControlTest() override { GetFrameState().SetKey(kKeyLeftCtrl, false); }
+  ~CameraControlTest() override {
+    GetFrameState().SetKey(kKeyLeftCtrl, false);
+    GetMissionEvents().Clear();
+    GetMissionEvents().SetEnabled(false);
+    GetGameLists().allowedCommands.clear();
+  }
+  // A running mission event that waits for the camera move `condition` (a tutorial's
+  // condition) and then allows command 1.
+  void AwaitCameraMove(const char* condition) {
+    dir_.Write("m/events", std::string("event { activation_conds { ") + condition + "; } activate_button 0x1; }\n");
+    ASSERT_EQ(LoadEvents("m"), 0);
+    GetMissionEvents().SetEnabled(true);
+    GetGameState().firstFrameDone = true;
+    GetMissionEvents().Start();
+    GetGameLists().allowedCommands.clear();
+  }
+  static bool CameraMoveMet() { return GetGameLists().allowedCommands == std::vector<int32_t>{1}; }
   static CameraState& Camera() { return GetCameraState(); }
   static FrameState& Frame() { return GetFrameState(); }
+  TempDir dir_;
+  ScopedChdir cd_{dir_.path()};
   // A unit whose centre stands `above` units above the ground.
   Entity* Raised(int x, int z, float above) {
     Entity* e = Spawn("tank", 0, x, z);
@@ -64,11 +85,12 @@ TEST_F(CameraControlTest, TheWheelStepsThroughLevelsOf44AndCouplesThePitch) {
 }
 
 TEST_F(CameraControlTest, CtrlEqualToTheCouplingOptionLeavesThePitchAlone) {
+  AwaitCameraMove("camera_up");
   Frame().SetKey(kKeyLeftCtrl, true);
   CameraWheel(1.0f);
   EXPECT_FALSE(Camera().zoomTarget.pitchActive);
   EXPECT_FLOAT_EQ(Camera().zoomTarget.height, 132.0f);
-  EXPECT_TRUE(Called("OnCameraUp"));
+  EXPECT_TRUE(CameraMoveMet());
 }
 
 TEST_F(CameraControlTest, TheFollowZoomStopsAt368AndInFrontOfTheUnit) {
@@ -93,9 +115,10 @@ TEST_F(CameraControlTest, TheWheelZoomsTowardsAFollowedSelection) {
   Entity* tank = Raised(200, 0, 100.0f);
   SelectOnly(tank);
   Camera().followSelection = true;
+  AwaitCameraMove("camera_foward");
   CameraWheel(-1.0f);  // towards
   EXPECT_NEAR(Frame().CameraX(), 12.0f, 1e-3f);
-  EXPECT_TRUE(Called("OnCameraForward"));
+  EXPECT_TRUE(CameraMoveMet());
   EXPECT_FALSE(Camera().flight.active);
 }
 

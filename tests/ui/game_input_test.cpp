@@ -13,11 +13,10 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "mission/briefing_player.h"
 #include "mission/mission_events.h"
-#include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
-#include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/cheat_mode.h"
 #include "ui/edit_boxes.h"
@@ -41,35 +40,18 @@ class MusicSound : public test::NullSound {
   std::vector<std::string> calls;
 };
 
-class QuickMissions : public test::NullMissions {
- public:
-  void UnloadMission() override { calls.push_back("UnloadMission"); }
-  void LoadGame(const char* folder) override { calls.push_back(std::string("LoadGame ") + folder); }
-  int SaveGame(const char* folder, int) override {
-    calls.push_back(std::string("SaveGame ") + folder);
-    return 0;
-  }
-  bool BriefingRunning() override { return briefing; }
-  void BriefingStop() override {
-    calls.push_back("BriefingStop");
-    briefing = false;
-  }
-  std::vector<std::string> calls;
-  bool briefing = false;
-};
-
 class GameInputTest : public test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
     InstallSound(&sound_);
-    InstallMissions(&missions_);
     ResetMainMenu();
     ResetMenuCallbackState();
     ResetGameTick();
     GetFrameState().quit = false;
     input_.Reset();
     ResetCheatState();
+    CaptureLog();
     dir_.Write("data/game/def",
                datakit::MenuFileText({datakit::MenuEntry("menu", "main_menu")
                                           .Num("x_poz", 0)
@@ -84,7 +66,8 @@ class GameInputTest : public test::UiTest {
     NetworkGameFlag() = 0;
     SetGameSpeed(1.0f);
     ResetMainMenu();
-    InstallMissions(nullptr);
+    GetBriefingPlayer().Stop();
+    GetBriefingPlayer().Clear();
     InstallSound(nullptr);
     GetFrameState().quit = false;
     UiTest::TearDown();
@@ -93,9 +76,19 @@ class GameInputTest : public test::UiTest {
     input_.OnKey(code, 1);
     input_.OnKey(code, 0);
   }
+  // Starts the mission's briefing (one step, which no frame runs here) or stops it.
+  static void PlayBriefing(bool plays) {
+    BriefingPlayer& briefing = GetBriefingPlayer();
+    if (!plays) {
+      briefing.Stop();
+      return;
+    }
+    briefing.Clear();
+    briefing.AddCommand(BriefingCommand{});
+    briefing.Start();
+  }
 
   MusicSound sound_;
-  QuickMissions missions_;
   GameInput input_;
 };
 
@@ -121,10 +114,11 @@ TEST_F(GameInputTest, EscAndEnterReachTheFieldBeingTypedInto) {
   EXPECT_EQ(field->Text(), "abcd");
   Click(20, 20);
   GetGameState().appMode = AppMode::Statistics;
-  input_.OnKey(kCodeEscape, 1);  // the field takes it: emptied, and the statistics stay
+  GetGameState().missionName = "m1";
+  input_.OnKey(kCodeEscape, 1);  // the field takes it: emptied, and the statistics and the mission stay
   EXPECT_EQ(field->Text(), "");
   EXPECT_EQ(GetGameState().appMode, AppMode::Statistics);
-  EXPECT_TRUE(missions_.calls.empty());
+  EXPECT_EQ(GetGameState().missionName, "m1");
 }
 
 TEST_F(GameInputTest, TypedCharactersAreLoggedAndOfferedToTheWindows) {
@@ -184,8 +178,9 @@ TEST_F(GameInputTest, EscapeByScreen) {
   EXPECT_EQ(state.statisticsPage, 1);
   Press(kCodeSpace);
   EXPECT_EQ(state.statisticsPage, 0);
+  state.missionName = "m1";
   Press(kCodeEscape);
-  EXPECT_EQ(missions_.calls, std::vector<std::string>({"UnloadMission"}));
+  EXPECT_EQ(state.missionName, "");  // unloaded
   EXPECT_EQ(state.appMode, AppMode::MainMenu);
   EXPECT_TRUE(GetMainMenu().shown);
 
@@ -213,12 +208,13 @@ TEST_F(GameInputTest, QuickLoadAndScreenshotKeys) {
                {AppMode::Statistics, false}, {AppMode::Credits, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    missions_.calls.clear();
     state.appMode = c.mode;
     input_.OnKey(kCodeF7, 1);
-    EXPECT_EQ(missions_.calls.size(), c.loads ? 1u : 0u);
+    // No quick save is there: the load that is asked for is refused.
+    const std::vector<std::string> lines = SaveAndLoadLines();
+    EXPECT_EQ(lines.size(), c.loads ? 1u : 0u);
     if (c.loads) {
-      EXPECT_EQ(missions_.calls[0], "LoadGame save\\quicksave");
+      EXPECT_EQ(lines[0].rfind("LoadGame: save\\quicksave not loaded", 0), 0u) << lines[0];
     }
     input_.OnKey(kCodeF7, 0);
   }
@@ -351,7 +347,7 @@ TEST_F(MissionInputTest, TheCheatKeysDoNothingInANetworkGameAndAreNotConsumed) {
 }
 
 TEST_F(MissionInputTest, DuringABriefingTheKeyTableIsDeadAndEscStopsTheBriefing) {
-  missions_.briefing = true;
+  PlayBriefing(true);
   const int32_t bars = UnitBarsOption();
   Press(kCodeB);
   Press(kCodeP);
@@ -363,10 +359,9 @@ TEST_F(MissionInputTest, DuringABriefingTheKeyTableIsDeadAndEscStopsTheBriefing)
   GetMissionEvents().SetTextBox("Hold the bridge");
   Press(kCodeEscape);
   EXPECT_FALSE(GetGameState().inputLock);  // lifted first, whatever Esc closes
-  EXPECT_EQ(missions_.calls, std::vector<std::string>({"BriefingStop"}));
+  EXPECT_FALSE(GetBriefingPlayer().IsRunning());
   EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
   EXPECT_TRUE(GetMissionEvents().TextShown());
-  missions_.briefing = false;
   Press(kCodeEscape);
   EXPECT_FALSE(GetMissionEvents().TextShown());
   GetMissionEvents().Clear();
@@ -389,7 +384,7 @@ TEST_F(MissionInputTest, EnterAndSpaceReachTheMissionDuringABriefingAndAPause) {
     GetGameState().firstFrameDone = true;
     events.Start();
     GetGameLists().allowedCommands.clear();
-    missions_.briefing = c.briefing;
+    PlayBriefing(c.briefing);
     GetGameState().paused = c.paused;
     Press(kCodeEnter);
     Press(kCodeSpace);
@@ -422,11 +417,12 @@ TEST_F(MissionInputTest, TheOptionFilesFollowTheBarsAndRangesKeys) {
 
 TEST_F(MissionInputTest, F6SavesWithTheClockStoppedOutsideNetworkGames) {
   Press(kCodeF6);
-  EXPECT_EQ(missions_.calls, std::vector<std::string>({"SaveGame save\\quicksave"}));
+  // No mission is loaded here: the save that is asked for is refused.
+  EXPECT_EQ(SaveAndLoadLines(), std::vector<std::string>({"SaveGame: save\\quicksave not saved: no mission is loaded"}));
   EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
   NetworkGameFlag() = 1;
   Press(kCodeF6);
-  EXPECT_EQ(missions_.calls.size(), 1u);
+  EXPECT_TRUE(SaveAndLoadLines().empty());
 }
 
 TEST_F(MissionInputTest, EscWithNothingOpenPausesUnderTheMenuAndLeavingResumes) {

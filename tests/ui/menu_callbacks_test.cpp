@@ -9,6 +9,7 @@
 
 #include "datakit/map_desc_writer.h"
 #include "datakit/menu_writer.h"
+#include "entities/template_loading.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
@@ -30,21 +31,14 @@
 namespace kvz {
 namespace {
 
-class FakeMissions : public test::NullMissions {
+// The messages the mission's saving and loading give the interface, each with the game speed
+// at that moment.
+class SaveMessages : public test::NullUi {
  public:
-  int SaveGame(const char* folder, int mode) override {
-    calls.push_back(std::string("SaveGame ") + folder + " " + std::to_string(mode) + " speed " +
-                    std::to_string(GetFrameState().GetGameSpeed()));
-    return 0;
+  void AddListMessage(MessageListId, const char* text, bool) override {
+    messages.push_back(std::string(text) + " speed " + std::to_string(GetFrameState().GetGameSpeed()));
   }
-  int SelectScenario(const char* name, bool run) override {
-    calls.push_back(std::string("SelectScenario ") + name + (run ? " run" : ""));
-    return 0;
-  }
-  void LoadGame(const char* folder) override { calls.push_back(std::string("LoadGame ") + folder); }
-  std::string CurrentScenarioName() override { return scenario; }
-  std::string scenario;
-  std::vector<std::string> calls;
+  std::vector<std::string> messages;
 };
 
 class FakeNet : public GameNetServices {
@@ -81,7 +75,6 @@ class MenuCallbacksTest : public test::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     InstallSound(&sound_);
-    InstallMissions(&missions_);
     InstallNet(&net_);
     ResetMainMenu();
     ResetMenuCallbackState();
@@ -96,12 +89,13 @@ class MenuCallbacksTest : public test::UiTest {
     // A menu to show where a callback shows it.
     dir_.Write("data/game/def", "menu \"main_menu\" { x_poz 0; y_poz 0; x_size 1024; y_size 1024; }\n");
     RegisterAllMenuCallbacks();
+    CaptureLog();
   }
   void TearDown() override {
     ClearMenuCallbacks();
     ResetMainMenu();
     InstallNet(nullptr);
-    InstallMissions(nullptr);
+    InstallUi(nullptr);
     InstallSound(nullptr);
     platform::SetLocalTimeSource(nullptr);
     ViewDistanceSetting() = 2048;
@@ -132,8 +126,14 @@ class MenuCallbacksTest : public test::UiTest {
     return items;
   }
 
+  // Makes `name` the current scenario ("" none).
+  void SetCurrentScenario(const char* name) {
+    current_.name = name;
+    GetGameState().scenario.current = *name != 0 ? &current_ : nullptr;
+  }
+
   test::NullSound sound_;
-  FakeMissions missions_;
+  Scenario current_;
   FakeNet net_;
 };
 
@@ -168,7 +168,7 @@ TEST_F(MenuCallbacksTest, TheSlotNameCarriesTheScenarioAndTheLocalTime) {
   platform::CreateDirectories("save\\save0003");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    missions_.scenario = c.scenario;
+    SetCurrentScenario(c.scenario);
     GetGameState().missionName = c.mission;
     const bool clock = c.clock;
     platform::SetLocalTimeSource([clock](platform::LocalTimeFields& t) {
@@ -183,28 +183,33 @@ TEST_F(MenuCallbacksTest, TheSlotNameCarriesTheScenarioAndTheLocalTime) {
 TEST_F(MenuCallbacksTest, SavingFromTheMenu) {
   ChooseItem list({0, 0, 100, 20}, 0, 32);
   MenuPage confirm({0, 0, 10, 10});
+  SaveMessages ui;
+  InstallUi(&ui);
   Run("cb_OpenLoad", nullptr, {&list});
-  // A free slot is saved into at once, with the clock stopped meanwhile.
+  // A free slot is saved into at once, with the clock stopped meanwhile (no mission is loaded
+  // here, so the save is refused).
   list.SetChoice(4);
   GetFrameState().SetGameSpeed(1.0f);
   Run("cb_SaveGame", nullptr, {&list, &confirm});
-  EXPECT_EQ(missions_.calls, std::vector<std::string>({"SaveGame save\\save0003 0 speed 0.000000"}));
+  EXPECT_EQ(SaveAndLoadLines(), std::vector<std::string>({"SaveGame: save\\save0003 not saved: no mission is loaded"}));
+  EXPECT_EQ(ui.messages, std::vector<std::string>({"Game not saved !!!! speed 0.000000"}));
   EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
   // A used slot asks first.
   list.SetChoice(0);
-  missions_.calls.clear();
   Run("cb_SaveGame", nullptr, {&list, &confirm});
-  EXPECT_TRUE(missions_.calls.empty());
+  EXPECT_TRUE(SaveAndLoadLines().empty());
   EXPECT_TRUE(confirm.IsVisible());
   confirm.Close();
   // Without a valid choice nothing happens.
   list.SetChoice(list.GetCount());
   Run("cb_SaveGame", nullptr, {&list, &confirm});
   Run("cb_LoadGame", nullptr, {&list});
-  EXPECT_TRUE(missions_.calls.empty());
+  EXPECT_TRUE(SaveAndLoadLines().empty());
   list.SetChoice(11);
   Run("cb_LoadGame", nullptr, {&list});
-  EXPECT_EQ(missions_.calls, std::vector<std::string>({"LoadGame save\\save0010"}));
+  const std::vector<std::string> loads = SaveAndLoadLines();
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].rfind("LoadGame: save\\save0010 not loaded", 0), 0u) << loads[0];
 }
 
 TEST_F(MenuCallbacksTest, TheSavePageOpensOnlyOverAMission) {
@@ -430,11 +435,11 @@ TEST_F(MenuCallbacksTest, CampaignLists) {
   for (const char* mission : {"m2", "Common", "m1"}) platform::CreateDirectories(std::string("data\\scenarios\\Beta\\") + mission);
   ChooseItem scenarios({0, 0, 100, 20}, 0, 32);
   ChooseItem missions({0, 0, 100, 20}, 0, 32);
-  missions_.scenario = "Alpha";  // compared exactly: "alpha" is not chosen
+  SetCurrentScenario("Alpha");  // compared exactly: "alpha" is not chosen
   Run("enter_scenario", nullptr, {&scenarios});
   EXPECT_EQ(Items(scenarios), std::vector<std::string>({"alpha", "Beta", "Gamma"}));
   EXPECT_EQ(scenarios.GetChoice(), -1);
-  missions_.scenario = "Beta";
+  SetCurrentScenario("Beta");
   Run("enter_scenario", nullptr, {&scenarios});
   EXPECT_EQ(scenarios.GetChoice(), 1);
 
@@ -449,11 +454,18 @@ TEST_F(MenuCallbacksTest, CampaignLists) {
   EXPECT_EQ(request.mission, "m2");
   EXPECT_EQ(FreshStartFlag(), 1);
 
-  // A scenario with a def file runs as a scenario.
+  // A scenario with a def file runs as a scenario: the catalogue's scenario of that name becomes
+  // the current one.
+  Scenario gamma;
+  gamma.name = "Gamma";
+  Scenario* catalogue[] = {&current_, &gamma};
+  GetGameState().scenario.scenarios = catalogue;
+  GetGameState().scenario.scenarioCount = 2;
   scenarios.SetChoice(2);
   Run("enter_mission", nullptr, {&scenarios, &missions});
-  EXPECT_EQ(missions_.calls, std::vector<std::string>({"SelectScenario Gamma run"}));
+  EXPECT_EQ(GetGameState().scenario.current, &gamma);
   EXPECT_EQ(missions.GetCount(), 0);
+  GetGameState().scenario = ScenarioState{};
 }
 
 // The create page's map list: the names of the readable descriptions, sorted without regard to

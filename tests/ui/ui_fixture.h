@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -162,6 +163,23 @@ class UiTest : public ::testing::Test {
   std::string Logged() {
     LogManager().CloseAll();
     return dir_.Exists("logs/log.log") ? dir_.Read("logs/log.log") : std::string();
+  }
+  // The lines the mission's saving and loading logged ("SaveGame: ...", "LoadGame: ...") since
+  // the log was last opened; the log opens again, empty.
+  std::vector<std::string> SaveAndLoadLines() {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    const std::string log = Logged();
+    while (start < log.size()) {
+      const size_t end = std::min(log.find('\n', start), log.size());
+      const std::string line = log.substr(start, end - start);
+      for (const char* prefix : {"SaveGame: ", "LoadGame: "}) {
+        if (const size_t at = line.find(prefix); at != std::string::npos) lines.push_back(line.substr(at));
+      }
+      start = end + 1;
+    }
+    CaptureLog();
+    return lines;
   }
 
   platform::gfx::CallLog& Calls() { return backend_->Calls(); }

@@ -69,6 +69,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "mission/briefing_player.h"
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
     }
     for (long i = 0; kvz::mission_tool::AiRun().turns < 0 && i < options.ticks; ++i) {
       RunTick();
-      if (kvz::Missions().BriefingRunning()) {
+      if (kvz::GetBriefingPlayer().IsRunning()) {
         briefingSeen = true;
       } else if (briefingSeen && briefingStopped == 0) {
         briefingStopped = i + 1;
