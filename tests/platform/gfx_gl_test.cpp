@@ -651,11 +651,11 @@ TEST_P(GfxGl, CullingFollowsTheScreenWinding) {
   }
 }
 
-// Draws from memory with the same state in a row reach GL as one draw. The picture must be the
-// one separate draws give: the same triangles in the same order (blending shows the order), a
-// fan's flat colour from its first triangle vertex as the device takes it, lines beside
-// triangles, indexed lists with their own vertex numbers, and a texture written between two draws
-// seen by the second only.
+// Draws with the same state in a row reach GL as one draw. The picture must be the one separate
+// draws give: the same triangles in the same order (blending shows the order), a fan's flat
+// colour from its first triangle vertex as the device takes it, lines beside triangles, indexed
+// lists with their own vertex numbers, a vertex buffer's draws with the vertices each had when
+// drawn, and a texture written between two draws seen by the second only.
 TEST_P(GfxGl, DrawsSharingTheirStateGiveThePictureOfSeparateDraws) {
   // A picture of overlapping translucent fans (with a colour per corner, drawn flat), indexed
   // and plain triangle lists, and line lists; `separate` puts a state change that draws nothing
@@ -696,6 +696,27 @@ TEST_P(GfxGl, DrawsSharingTheirStateGiveThePictureOfSeparateDraws) {
                                  {x + 5, y + 25, 0.5f, 1, 0xFFFF00FF, 0, 0},
                                  {x + 35, y + 1, 0.5f, 1, 0xFFFFFF00, 0, 0}};
       EXPECT_EQ(d_->DrawPrimitive(kPtLineList, test::kFvfTl, lines, 4, 0), kOk);
+      between();
+    }
+    // Overlapping squares from one vertex buffer, each written after the last under a lock
+    // that leaves the earlier ones alone, the fourth over the first under one that does not.
+    Ref<VertexBuffer> vb;
+    EXPECT_EQ(t_.d3d->CreateVertexBuffer({kVbCapsWriteOnly, test::kFvfTl, 32}, &vb, 0), kOk);
+    const uint16_t square[6] = {0, 1, 2, 0, 2, 3};
+    for (uint32_t i = 0; i < 6; ++i) {
+      const bool over = i == 3;
+      const uint32_t first = over ? 0 : 4 * i;
+      void* data = nullptr;
+      EXPECT_EQ(vb->Lock(kLockWait | (over || i == 0 ? kLockDiscardContents : kLockNoOverwrite), &data, nullptr), kOk);
+      const float x = 2.0f + 6.0f * static_cast<float>(i), y = 40.0f - 3.0f * static_cast<float>(i);
+      const uint32_t colour = 0x90000000u | (0x3Fu << (4 * (i % 5)));
+      auto* v = static_cast<TlVertex*>(data) + first;
+      v[0] = {x, y, 0.5f, 1, colour, 0, 0};
+      v[1] = {x + 16, y, 0.5f, 1, colour, 0, 0};
+      v[2] = {x + 16, y + 16, 0.5f, 1, colour, 0, 0};
+      v[3] = {x, y + 16, 0.5f, 1, colour, 0, 0};
+      EXPECT_EQ(vb->Unlock(), kOk);
+      EXPECT_EQ(d_->DrawIndexedPrimitiveVB(kPtTriangleList, vb.get(), first, 4, square, 6, 0), kOk);
       between();
     }
     EXPECT_EQ(d_->EndScene(), kOk);

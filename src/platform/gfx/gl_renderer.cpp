@@ -156,6 +156,13 @@ void AppendAsList(uint32_t type, const uint16_t* indices, uint32_t count, uint32
   for (uint32_t i = 0; i < count - count % per; ++i) out.push_back(at(i));
 }
 
+// Draws from a vertex buffer that can be gathered: indexed triangle lists from a buffer whose
+// vertices 16-bit indices reach.
+bool BufferBatchable(const DrawPacket& packet) {
+  return packet.indices != nullptr && packet.primitiveType == kPtTriangleList &&
+         packet.buffer->desc().numVertices <= kBatchVertices;
+}
+
 // Whether a texture has a level written since it was last sent.
 bool AnyLevelDirty(const SurfaceImpl& root) {
   const uint32_t faces = root.IsCube() ? 6 : 1;
@@ -422,16 +429,22 @@ class GlRenderer final : public Renderer {
   std::unique_ptr<GlContext> ctx_;
   const GlApi& gl;
 
-  // Draws from memory that share all their state (the device's state and transforms, the
-  // target, the vertex format) gathered into one GL draw: the software driver pays for every
-  // draw call, and the interface, text, particles and screen quads come as many small draws in
-  // a row with the same state. The first draw sets the GL state and the ones that join it
-  // only add their vertices; anything else that reaches GL draws the batch first (Activate),
-  // so the draws keep their order. A draw no other joins is drawn as it came; joined ones as one
-  // list of triangles (or lines), each primitive's vertices in the order GL takes them from a
-  // fan or list, so that the same triangles are drawn with the same first vertex.
+  // Draws that share all their state (the device's state and transforms, the target, the
+  // vertex format) gathered into one GL draw: the software driver pays for every draw call, and
+  // the interface, text, particles, screen quads and the terrain's buffer rings come as many
+  // small draws in a row with the same state. The first draw sets the GL state and the ones that
+  // join it only add their vertices; anything else that reaches GL draws the batch first
+  // (Activate), so the draws keep their order. A draw from memory no other joins is drawn as it
+  // came; joined ones as one list of triangles (or lines), each primitive's vertices in the
+  // order GL takes them from a fan or list, so that the same triangles are drawn with the same
+  // first vertex. Indexed triangle lists from one vertex buffer join while the buffer is not
+  // locked to be written over (a lock that promises to leave the vertices of earlier draws
+  // alone may come between): their indices count from the buffer's first vertex.
   struct Batch {
     uint32_t draws = 0;
+    const VertexBufferImpl* buffer = nullptr;  // compared only: null for draws from memory
+    GLuint bufferName = 0;
+    uint64_t overwritingLocks = 0;
     const DeviceImpl* device = nullptr;
     const SurfaceImpl* target = nullptr;
     uint64_t stateSerial = 0, transformSerial = 0;
@@ -1623,11 +1636,17 @@ void GlRenderer::EndStreamFrame() {
 
 bool GlRenderer::JoinsBatch(const DeviceImpl& d, const DrawPacket& packet) const {
   const Batch& b = batch_;
-  if (b.draws == 0 || packet.buffer != nullptr || !Batchable(packet.primitiveType) ||
+  if (b.draws == 0 || packet.buffer != b.buffer || !Batchable(packet.primitiveType) ||
       (packet.primitiveType == kPtLineList) != b.lines || &d != b.device ||
       d.target() != b.target || d.stateSerial != b.stateSerial ||
-      d.transformSerial != b.transformSerial || packet.layout.fvf != b.layout.fvf ||
-      b.vertexCount + packet.vertexCount > kBatchVertices) {
+      d.transformSerial != b.transformSerial || packet.layout.fvf != b.layout.fvf) {
+    return false;
+  }
+  if (packet.buffer != nullptr) {
+    if (!BufferBatchable(packet) || packet.buffer->overwritingLocks() != b.overwritingLocks) {
+      return false;
+    }
+  } else if (b.vertexCount + packet.vertexCount > kBatchVertices) {
     return false;
   }
   // A texture written since the batch began is sent before the next draw samples it, and the
@@ -1641,6 +1660,20 @@ bool GlRenderer::JoinsBatch(const DeviceImpl& d, const DrawPacket& packet) const
 
 void GlRenderer::AddToBatch(const DrawPacket& packet) {
   Batch& b = batch_;
+  if (packet.buffer != nullptr) {
+    // The vertices stay in the buffer's copy, sent now as the draw would send them.
+    SendVertices(*packet.buffer, packet.firstVertex, packet.vertexCount);
+    if (b.draws == 0) {
+      b.bufferName = static_cast<GlVertexBuffer*>(packet.buffer->gpu.get())->name;
+      b.overwritingLocks = packet.buffer->overwritingLocks();
+    }
+    const uint32_t count = packet.indexCount - packet.indexCount % 3;
+    for (uint32_t i = 0; i < count; ++i) {
+      b.indices.push_back(static_cast<uint16_t>(packet.firstVertex + packet.indices[i]));
+    }
+    ++b.draws;
+    return;
+  }
   if (b.draws == 1) {
     // A second draw joins: the first becomes a list too.
     std::vector<uint16_t> own;
@@ -1671,8 +1704,12 @@ void GlRenderer::FlushBatch() {
   if (!indexed || !b.indices.empty()) {
     gl.BindVertexArray(vao_);
     const uint32_t stride = b.layout.stride;
-    const auto first =
-        static_cast<GLint>(Stream(vertices_, b.vertices.data(), b.vertices.size(), stride) / stride);
+    GLint first = 0;
+    if (b.buffer != nullptr) {
+      BindArrayBuffer(b.bufferName);
+    } else {
+      first = static_cast<GLint>(Stream(vertices_, b.vertices.data(), b.vertices.size(), stride) / stride);
+    }
     SetLayout(b.layout);
     const GLenum mode =
         draws == 1 ? PrimitiveMode(b.firstType) : (b.lines ? GL_LINES : GL_TRIANGLES);
@@ -1713,8 +1750,10 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
   UseProgram(program->id);
   UploadUniforms(*program, d, *target);
 
-  if (packet.buffer == nullptr && Batchable(packet.primitiveType)) {
+  if ((packet.buffer == nullptr && Batchable(packet.primitiveType)) ||
+      (packet.buffer != nullptr && BufferBatchable(packet))) {
     // Drawn when a draw with other state comes, or anything else reaches GL.
+    batch_.buffer = packet.buffer;
     batch_.device = &d;
     batch_.target = target;
     batch_.stateSerial = d.stateSerial;
@@ -1723,6 +1762,7 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
     batch_.lines = packet.primitiveType == kPtLineList;
     batch_.firstType = packet.primitiveType;
     batch_.firstIndexed = packet.indices != nullptr;
+    batch_.vertexCount = 0;
     AddToBatch(packet);
     return;
   }
