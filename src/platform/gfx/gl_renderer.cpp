@@ -401,9 +401,10 @@ class GlRenderer final : public Renderer {
   // Binds an array buffer (the stream's or a vertex buffer's copy): the vertex attributes point
   // into the buffer bound when they were set.
   void BindArrayBuffer(GLuint name);
-  // The end of a frame: the buffers written during it get their fences.
+  // The end of a frame: the batch is drawn, and the buffers written during the frame get their
+  // fences.
   void EndStreamFrame();
-  // Whether a draw from memory can join the batch gathered so far.
+  // Whether a draw can join the batch gathered so far.
   bool JoinsBatch(const DeviceImpl& d, const DrawPacket& packet) const;
   // Adds a draw's vertices and primitives to the batch.
   void AddToBatch(const DrawPacket& packet);
