@@ -651,6 +651,105 @@ TEST_P(GfxGl, CullingFollowsTheScreenWinding) {
   }
 }
 
+// Draws with the same state in a row reach GL as one draw. The picture must be the one separate
+// draws give: the same triangles in the same order (blending shows the order), a fan's flat
+// colour from its first triangle vertex as the device takes it, lines beside triangles, indexed
+// lists with their own vertex numbers, a vertex buffer's draws with the vertices each had when
+// drawn, and a texture written between two draws seen by the second only.
+TEST_P(GfxGl, DrawsSharingTheirStateGiveThePictureOfSeparateDraws) {
+  // A picture of overlapping translucent fans (with a colour per corner, drawn flat), indexed
+  // and plain triangle lists, and line lists; `separate` puts a state change that draws nothing
+  // different (the fog start, fog being off) between every two draws.
+  auto picture = [&](bool separate, const std::string& name) {
+    State(kRsAlphaBlendEnable, 1);
+    State(kRsSrcBlend, kBlendSrcAlpha);
+    State(kRsDestBlend, kBlendInvSrcAlpha);
+    State(kRsShadeMode, kShadeFlat);
+    Clear(0xFF000000);
+    EXPECT_EQ(d_->BeginScene(), kOk);
+    float fogStart = 0.0f;
+    auto between = [&] {
+      if (separate) State(kRsFogStart, F(fogStart += 1.0f));
+    };
+    for (int i = 0; i < 6; ++i) {
+      const float x = 4.0f + 7.0f * static_cast<float>(i), y = 3.0f + 5.0f * static_cast<float>(i);
+      const TlVertex fan[5] = {{x, y, 0.5f, 1, 0x80FF0000u + 0x20u * static_cast<uint32_t>(i), 0, 0},
+                               {x + 20, y, 0.5f, 1, 0xC000FF00, 0, 0},
+                               {x + 24, y + 12, 0.5f, 1, 0x600000FF, 0, 0},
+                               {x + 12, y + 22, 0.5f, 1, 0xA0FFFF00, 0, 0},
+                               {x - 2, y + 14, 0.5f, 1, 0x9000FFFF, 0, 0}};
+      EXPECT_EQ(d_->DrawPrimitive(kPtTriangleFan, test::kFvfTl, fan, 5, 0), kOk);
+      between();
+      const TlVertex list[6] = {{x + 30, y, 0.5f, 1, 0x80FFFFFF, 0, 0},
+                                {x + 40, y + 4, 0.5f, 1, 0x80FF00FF, 0, 0},
+                                {x + 28, y + 9, 0.5f, 1, 0x8000FF00, 0, 0},
+                                {x + 2, y + 30, 0.5f, 1, 0xB0FF8000, 0, 0},
+                                {x + 16, y + 26, 0.5f, 1, 0xB00080FF, 0, 0},
+                                {x + 12, y + 40, 0.5f, 1, 0xB0808080, 0, 0}};
+      EXPECT_EQ(d_->DrawPrimitive(kPtTriangleList, test::kFvfTl, list, 6, 0), kOk);
+      between();
+      const uint16_t indices[6] = {3, 4, 5, 0, 1, 2};
+      EXPECT_EQ(d_->DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, list, 6, indices, 6, 0), kOk);
+      between();
+      const TlVertex lines[4] = {{x, y + 2, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                 {x + 30, y + 20, 0.5f, 1, 0xFF00FFFF, 0, 0},
+                                 {x + 5, y + 25, 0.5f, 1, 0xFFFF00FF, 0, 0},
+                                 {x + 35, y + 1, 0.5f, 1, 0xFFFFFF00, 0, 0}};
+      EXPECT_EQ(d_->DrawPrimitive(kPtLineList, test::kFvfTl, lines, 4, 0), kOk);
+      between();
+    }
+    // Overlapping squares from one vertex buffer, each written after the last under a lock
+    // that leaves the earlier ones alone, the fourth over the first under one that does not.
+    Ref<VertexBuffer> vb;
+    EXPECT_EQ(t_.d3d->CreateVertexBuffer({kVbCapsWriteOnly, test::kFvfTl, 32}, &vb, 0), kOk);
+    const uint16_t square[6] = {0, 1, 2, 0, 2, 3};
+    for (uint32_t i = 0; i < 6; ++i) {
+      const bool over = i == 3;
+      const uint32_t first = over ? 0 : 4 * i;
+      void* data = nullptr;
+      EXPECT_EQ(vb->Lock(kLockWait | (over || i == 0 ? kLockDiscardContents : kLockNoOverwrite), &data, nullptr), kOk);
+      const float x = 2.0f + 6.0f * static_cast<float>(i), y = 40.0f - 3.0f * static_cast<float>(i);
+      const uint32_t colour = 0x90000000u | (0x3Fu << (4 * (i % 5)));
+      auto* v = static_cast<TlVertex*>(data) + first;
+      v[0] = {x, y, 0.5f, 1, colour, 0, 0};
+      v[1] = {x + 16, y, 0.5f, 1, colour, 0, 0};
+      v[2] = {x + 16, y + 16, 0.5f, 1, colour, 0, 0};
+      v[3] = {x, y + 16, 0.5f, 1, colour, 0, 0};
+      EXPECT_EQ(vb->Unlock(), kOk);
+      EXPECT_EQ(d_->DrawIndexedPrimitiveVB(kPtTriangleList, vb.get(), first, 4, square, 6, 0), kOk);
+      between();
+    }
+    EXPECT_EQ(d_->EndScene(), kOk);
+    State(kRsShadeMode, kShadeGouraud);
+    State(kRsAlphaBlendEnable, 0);
+    return Frame(name);
+  };
+  const auto separate = picture(true, "separate_draws");
+  const auto joined = picture(false, "joined_draws");
+  int differing = 0, lit = 0;
+  for (size_t i = 0; i < separate.size(); ++i) {
+    differing += (separate[i] & 0xFFFFFF) != (joined[i] & 0xFFFFFF);
+    lit += (joined[i] & 0xFFFFFF) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lit, 1000) << "the picture has its fans, lists and lines";
+
+  // A texture written between two draws with the same state: the first draw shows what it held.
+  Ref<Surface> tex = MakeTexture(t_.dd.get(), 1, 1, FormatX8R8G8B8());
+  test::FillSurface(tex.get(), [](uint32_t, uint32_t) { return 0xFFFF0000u; });
+  Clear(0xFF000000);
+  ASSERT_EQ(d_->BeginScene(), kOk);
+  ASSERT_EQ(d_->SetTexture(0, tex.get()), kOk);
+  Quad(-0.5f, -0.5f, 31.5f, 63.5f, 0.5f, 0xFFFFFFFF);
+  test::FillSurface(tex.get(), [](uint32_t, uint32_t) { return 0xFF00FF00u; });
+  Quad(31.5f, -0.5f, 63.5f, 63.5f, 0.5f, 0xFFFFFFFF);
+  ASSERT_EQ(d_->SetTexture(0, nullptr), kOk);
+  ASSERT_EQ(d_->EndScene(), kOk);
+  const auto px = Frame("texture_written_between_draws");
+  EXPECT_EQ(Hex(At(px, 10, 30)), Hex(0xFF0000));
+  EXPECT_EQ(Hex(At(px, 50, 30)), Hex(0x00FF00));
+}
+
 TEST_P(GfxGl, CubeMapFacesInTheirOrder) {
   SurfaceDesc d;
   d.flags = kSdCaps | kSdWidth | kSdHeight | kSdPixelFormat;

@@ -217,8 +217,11 @@ HResult DeviceImpl::SetRenderState(uint32_t state, uint32_t value) {
   t.Arg(state).Arg(value);
   if (HResult f = t.Injected()) return f;
   if (state >= kRenderStateCount) return t.Done(kErrInvalidParams);
-  renderStates[state] = value;
-  stateSerial = core_->NextSerial();
+  // A state set to the value it has changes nothing the renderer draws with.
+  if (renderStates[state] != value) {
+    renderStates[state] = value;
+    stateSerial = core_->NextSerial();
+  }
   return t.Done(kOk);
 }
 
@@ -235,12 +238,15 @@ HResult DeviceImpl::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t
   if (stage >= kMaxTextureStages || type >= kTextureStageStateCount || type == 0) {
     return t.Done(kErrInvalidParams);
   }
-  stageStates[stage][type] = value;
+  uint32_t* states = stageStates[stage];
+  const bool same = states[type] == value && (type != kTssAddress || (states[kTssAddressU] == value &&
+                                                                      states[kTssAddressV] == value));
+  states[type] = value;
   if (type == kTssAddress) {  // sets both directions
-    stageStates[stage][kTssAddressU] = value;
-    stageStates[stage][kTssAddressV] = value;
+    states[kTssAddressU] = value;
+    states[kTssAddressV] = value;
   }
-  stateSerial = core_->NextSerial();
+  if (!same) stateSerial = core_->NextSerial();
   return t.Done(kOk);
 }
 
@@ -262,8 +268,10 @@ HResult DeviceImpl::SetTexture(uint32_t stage, Surface* texture) {
                   !s->IsRoot())) {
     return t.Done(kErrInvalidParams);
   }
-  textures[stage] = Ref<SurfaceImpl>(s);
-  stateSerial = core_->NextSerial();
+  if (textures[stage].get() != s) {
+    textures[stage] = Ref<SurfaceImpl>(s);
+    stateSerial = core_->NextSerial();
+  }
   ++core_->texturing.numSet;
   if (s && s->boundInFrame != frameStamp_) {  // counted once per frame however often bound
     s->boundInFrame = frameStamp_;
@@ -286,8 +294,13 @@ HResult DeviceImpl::SetTransform(uint32_t type, const float* matrix) {
   }
   if (HResult f = t.Injected()) return f;
   if (!ValidTransform(type) || !matrix) return t.Done(kErrInvalidParams);
-  std::memcpy(transforms[type], matrix, sizeof transforms[type]);
-  transformSerial = core_->NextSerial();
+  // The same matrix again changes nothing that is drawn, and the renderer may go on with what
+  // it drew before (the transparent batches of a frame load their world matrix one by one, most
+  // of them the same).
+  if (std::memcmp(transforms[type], matrix, sizeof transforms[type]) != 0) {
+    std::memcpy(transforms[type], matrix, sizeof transforms[type]);
+    transformSerial = core_->NextSerial();
+  }
   return t.Done(kOk);
 }
 

@@ -129,6 +129,52 @@ GLenum PrimitiveMode(uint32_t type) {
   }
 }
 
+// The most vertices a batch of draws holds: its lists' indices are 16 bits.
+constexpr uint32_t kBatchVertices = 65536;
+
+// Draws that can be gathered into one list: triangle lists and fans, and line lists.
+bool Batchable(uint32_t type) {
+  return type == kPtTriangleList || type == kPtTriangleFan || type == kPtLineList;
+}
+
+// Appends a draw's primitives to a list of triangles (or lines), its vertex numbers raised by
+// base. A fan's triangle i is vertices i + 1, i + 2 and 0: the order in which GL takes it from
+// the fan with the first vertex as the provoking one, so the winding and a flat triangle's
+// colour stay. Vertices after the last whole primitive are left out, as the draw leaves them.
+void AppendAsList(uint32_t type, const uint16_t* indices, uint32_t count, uint32_t base,
+                  std::vector<uint16_t>& out) {
+  auto at = [&](uint32_t i) { return static_cast<uint16_t>(base + (indices ? indices[i] : i)); };
+  if (type == kPtTriangleFan) {
+    for (uint32_t i = 0; i + 2 < count; ++i) {
+      out.push_back(at(i + 1));
+      out.push_back(at(i + 2));
+      out.push_back(at(0));
+    }
+    return;
+  }
+  const uint32_t per = type == kPtLineList ? 2 : 3;
+  for (uint32_t i = 0; i < count - count % per; ++i) out.push_back(at(i));
+}
+
+// Draws from a vertex buffer that can be gathered: indexed triangle lists from a buffer whose
+// vertices 16-bit indices reach.
+bool BufferBatchable(const DrawPacket& packet) {
+  return packet.indices != nullptr && packet.primitiveType == kPtTriangleList &&
+         packet.buffer->desc().numVertices <= kBatchVertices;
+}
+
+// Whether a texture has a level written since it was last sent.
+bool AnyLevelDirty(const SurfaceImpl& root) {
+  const uint32_t faces = root.IsCube() ? 6 : 1;
+  for (uint32_t f = 0; f < faces; ++f) {
+    for (uint32_t l = 0; l < root.LevelCount(); ++l) {
+      const SurfaceImpl* level = root.Level(f, l);
+      if (level && level->dirty) return true;
+    }
+  }
+  return false;
+}
+
 GLint AddressMode(uint32_t mode) {
   switch (mode) {
     case kTAddressMirror:
@@ -355,8 +401,15 @@ class GlRenderer final : public Renderer {
   // Binds an array buffer (the stream's or a vertex buffer's copy): the vertex attributes point
   // into the buffer bound when they were set.
   void BindArrayBuffer(GLuint name);
-  // The end of a frame: the buffers written during it get their fences.
+  // The end of a frame: the batch is drawn, and the buffers written during the frame get their
+  // fences.
   void EndStreamFrame();
+  // Whether a draw can join the batch gathered so far.
+  bool JoinsBatch(const DeviceImpl& d, const DrawPacket& packet) const;
+  // Adds a draw's vertices and primitives to the batch.
+  void AddToBatch(const DrawPacket& packet);
+  // Draws the batch gathered so far, with the GL state its first draw set.
+  void FlushBatch();
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
   // Shows what the window shows; true when the buffers were swapped.
   bool Present();
@@ -376,6 +429,34 @@ class GlRenderer final : public Renderer {
   Core* core_;
   std::unique_ptr<GlContext> ctx_;
   const GlApi& gl;
+
+  // Draws that share all their state (the device's state and transforms, the target, the
+  // vertex format) gathered into one GL draw: the software driver pays for every draw call, and
+  // the interface, text, particles, screen quads and the terrain's buffer rings come as many
+  // small draws in a row with the same state. The first draw sets the GL state and the ones that
+  // join it only add their vertices; anything else that reaches GL draws the batch first
+  // (Activate), so the draws keep their order. A draw from memory no other joins is drawn as it
+  // came; joined ones as one list of triangles (or lines), each primitive's vertices in the
+  // order GL takes them from a fan or list, so that the same triangles are drawn with the same
+  // first vertex. Indexed triangle lists from one vertex buffer join while the buffer is not
+  // locked to be written over (a lock that promises to leave the vertices of earlier draws
+  // alone may come between): their indices count from the buffer's first vertex.
+  struct Batch {
+    uint32_t draws = 0;
+    const VertexBufferImpl* buffer = nullptr;  // compared only: null for draws from memory
+    GLuint bufferName = 0;
+    uint64_t overwritingLocks = 0;
+    const DeviceImpl* device = nullptr;
+    const SurfaceImpl* target = nullptr;
+    uint64_t stateSerial = 0, transformSerial = 0;
+    VertexLayout layout;
+    bool lines = false;
+    uint32_t firstType = 0;      // the first draw's primitive type
+    bool firstIndexed = false;   // and whether it came with indices
+    uint32_t vertexCount = 0;
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;  // the first draw's own, then (draws > 1) the list's
+  } batch_;
 
   GLuint vao_ = 0;
   StreamRing vertices_, indices_;
@@ -400,6 +481,7 @@ class GlRenderer final : public Renderer {
   GlTarget* shownTarget_ = nullptr;
   SurfaceImpl* shownSurface_ = nullptr;  // the primary surface
   Rect shownSource_, shownDest_;
+  int32_t shownWidth_ = 0, shownHeight_ = 0;  // the size of the surface shown
 
   // The GL state as last set; -1 / max values mean unknown.
   int enabled_[12];
@@ -478,6 +560,7 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::Activate() {
   if (ctx_->MakeCurrent()) InvalidateState();
+  FlushBatch();
 }
 
 void GlRenderer::InvalidateState() {
@@ -979,6 +1062,8 @@ void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect&
     shown_ = Shown::kTarget;
     shownSource_ = source;
     shownDest_ = dest;
+    shownWidth_ = static_cast<int32_t>(target.width());
+    shownHeight_ = static_cast<int32_t>(target.height());
     swapped = Present();
   }
   // This is the device's present: it waits for the next retrace, through the swap where the
@@ -1001,8 +1086,6 @@ bool GlRenderer::Present() {
   if (dw <= 0 || dh <= 0) return false;
   BindDrawFramebuffer(0);
   Enable(GL_SCISSOR_TEST, kSlotScissor, false);
-  gl.ClearColor(0, 0, 0, 1);
-  gl.Clear(GL_COLOR_BUFFER_BIT);
   Rect source = shownSource_;
   Rect dest = shownDest_;
   if (shown_ == Shown::kTarget) {
@@ -1023,6 +1106,8 @@ bool GlRenderer::Present() {
     }
     dest = source;
     UploadImage(primaryTexture_, p.CpuImage(), source);
+    shownWidth_ = source.Width();
+    shownHeight_ = source.Height();
     BindReadFramebuffer(readFbo_);
     gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                             primaryTexture_, 0);
@@ -1030,6 +1115,15 @@ bool GlRenderer::Present() {
   }
   const Rect d = MapToDrawable(dest, dw, dh);
   const bool scaled = d.Width() != source.Width() || d.Height() != source.Height();
+  // The bars around a picture that does not cover the window are black; a picture that covers
+  // it (the usual present) is copied once, without clearing the window under it first.
+  const bool covers = d.left <= 0 && d.top <= 0 && d.right >= dw && d.bottom >= dh &&
+                      source.left >= 0 && source.top >= 0 && source.right <= shownWidth_ &&
+                      source.bottom <= shownHeight_;
+  if (!covers) {
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+  }
   // Our framebuffers hold the top row first, the window the bottom row: flip on the way.
   gl.BlitFramebuffer(source.left, source.top, source.right, source.bottom, d.left, dh - d.top,
                      d.right, dh - d.bottom, GL_COLOR_BUFFER_BIT,
@@ -1531,6 +1625,7 @@ void GlRenderer::SendVertices(VertexBufferImpl& buffer, uint32_t first, uint32_t
 }
 
 void GlRenderer::EndStreamFrame() {
+  FlushBatch();
   for (StreamRing* ring : {&vertices_, &indices_}) {
     if (ring->frame != frame_ || ring->offset == 0) continue;
     GLsync& fence = ring->fences[ring->current];
@@ -1540,10 +1635,106 @@ void GlRenderer::EndStreamFrame() {
   ++frame_;
 }
 
+bool GlRenderer::JoinsBatch(const DeviceImpl& d, const DrawPacket& packet) const {
+  const Batch& b = batch_;
+  if (b.draws == 0 || packet.buffer != b.buffer || !Batchable(packet.primitiveType) ||
+      (packet.primitiveType == kPtLineList) != b.lines || &d != b.device ||
+      d.target() != b.target || d.stateSerial != b.stateSerial ||
+      d.transformSerial != b.transformSerial || packet.layout.fvf != b.layout.fvf) {
+    return false;
+  }
+  if (packet.buffer != nullptr) {
+    if (!BufferBatchable(packet) || packet.buffer->overwritingLocks() != b.overwritingLocks) {
+      return false;
+    }
+  } else if (b.vertexCount + packet.vertexCount > kBatchVertices) {
+    return false;
+  }
+  // A texture written since the batch began is sent before the next draw samples it, and the
+  // draws of the batch must still see what it held.
+  for (uint32_t i = 0; i < key_.stageCount; ++i) {
+    const SurfaceImpl* tex = d.textures[i].get();
+    if (key_.stages[i].samples && tex && AnyLevelDirty(*tex)) return false;
+  }
+  return true;
+}
+
+void GlRenderer::AddToBatch(const DrawPacket& packet) {
+  Batch& b = batch_;
+  if (packet.buffer != nullptr) {
+    // The vertices stay in the buffer's copy, sent now as the draw would send them.
+    SendVertices(*packet.buffer, packet.firstVertex, packet.vertexCount);
+    if (b.draws == 0) {
+      b.bufferName = static_cast<GlVertexBuffer*>(packet.buffer->gpu.get())->name;
+      b.overwritingLocks = packet.buffer->overwritingLocks();
+    }
+    const uint32_t count = packet.indexCount - packet.indexCount % 3;
+    for (uint32_t i = 0; i < count; ++i) {
+      b.indices.push_back(static_cast<uint16_t>(packet.firstVertex + packet.indices[i]));
+    }
+    ++b.draws;
+    return;
+  }
+  if (b.draws == 1) {
+    // A second draw joins: the first becomes a list too.
+    std::vector<uint16_t> own;
+    own.swap(b.indices);
+    AppendAsList(b.firstType, b.firstIndexed ? own.data() : nullptr,
+                 b.firstIndexed ? static_cast<uint32_t>(own.size()) : b.vertexCount, 0,
+                 b.indices);
+  }
+  const size_t bytes = static_cast<size_t>(packet.layout.stride) * packet.vertexCount;
+  b.vertices.insert(b.vertices.end(), packet.vertices, packet.vertices + bytes);
+  if (b.draws == 0) {
+    if (packet.indices) b.indices.assign(packet.indices, packet.indices + packet.indexCount);
+  } else {
+    AppendAsList(packet.primitiveType, packet.indices,
+                 packet.indices ? packet.indexCount : packet.vertexCount, b.vertexCount,
+                 b.indices);
+  }
+  b.vertexCount += packet.vertexCount;
+  ++b.draws;
+}
+
+void GlRenderer::FlushBatch() {
+  Batch& b = batch_;
+  if (b.draws == 0) return;
+  const uint32_t draws = b.draws;
+  b.draws = 0;
+  const bool indexed = draws > 1 || b.firstIndexed;
+  if (!indexed || !b.indices.empty()) {
+    gl.BindVertexArray(vao_);
+    const uint32_t stride = b.layout.stride;
+    GLint first = 0;
+    if (b.buffer != nullptr) {
+      BindArrayBuffer(b.bufferName);
+    } else {
+      first = static_cast<GLint>(Stream(vertices_, b.vertices.data(), b.vertices.size(), stride) / stride);
+    }
+    SetLayout(b.layout);
+    const GLenum mode =
+        draws == 1 ? PrimitiveMode(b.firstType) : (b.lines ? GL_LINES : GL_TRIANGLES);
+    if (indexed) {
+      const size_t indexAt = Stream(indices_, b.indices.data(), b.indices.size() * sizeof(uint16_t), 4);
+      gl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(indexAt), first);
+    } else {
+      gl.DrawArrays(mode, first, static_cast<GLsizei>(b.vertexCount));
+    }
+  }
+  b.vertexCount = 0;
+  b.vertices.clear();
+  b.indices.clear();
+}
+
 void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
   SurfaceImpl* target = d.target();
   auto* t = static_cast<GlTarget*>(target->gpu.get());
   if (!t) return;
+  if (JoinsBatch(d, packet)) {
+    AddToBatch(packet);
+    return;
+  }
   Activate();
   if (keyProgram_ == nullptr || keySerial_ != d.stateSerial || keyFvf_ != packet.layout.fvf) {
     key_ = BuildKey(d, packet.layout);
@@ -1559,6 +1750,23 @@ void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
   BindTextures(d, key);
   UseProgram(program->id);
   UploadUniforms(*program, d, *target);
+
+  if ((packet.buffer == nullptr && Batchable(packet.primitiveType)) ||
+      (packet.buffer != nullptr && BufferBatchable(packet))) {
+    // Drawn when a draw with other state comes, or anything else reaches GL.
+    batch_.buffer = packet.buffer;
+    batch_.device = &d;
+    batch_.target = target;
+    batch_.stateSerial = d.stateSerial;
+    batch_.transformSerial = d.transformSerial;
+    batch_.layout = packet.layout;
+    batch_.lines = packet.primitiveType == kPtLineList;
+    batch_.firstType = packet.primitiveType;
+    batch_.firstIndexed = packet.indices != nullptr;
+    batch_.vertexCount = 0;
+    AddToBatch(packet);
+    return;
+  }
 
   gl.BindVertexArray(vao_);
   const uint32_t stride = packet.layout.stride;
