@@ -108,9 +108,11 @@ class FolderListings {
     return std::find(trusted_.begin(), trusted_.end(), component) != trusted_.end();
   }
 
+  // The folder's listings are read anew from here on, then kept: one read before may be stale.
   void Trust(const std::string& folder) {
     std::lock_guard<std::mutex> lock(mutex_);
     trusted_.push_back(folder);
+    DropTrustedLocked();
   }
   void EndTrust(const std::string& folder) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -120,10 +122,7 @@ class FolderListings {
   // Drops the listings of the trusted folders: they are read again at their next use.
   void Written() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (trusted_.empty()) return;
-    for (auto it = listings_.begin(); it != listings_.end();) {
-      it = TrustedLocked(it->first) ? listings_.erase(it) : std::next(it);
-    }
+    DropTrustedLocked();
   }
   // The working folder changed: relative names now name other folders.
   void Clear() {
@@ -133,6 +132,12 @@ class FolderListings {
   }
 
  private:
+  void DropTrustedLocked() {
+    if (trusted_.empty()) return;
+    for (auto it = listings_.begin(); it != listings_.end();) {
+      it = TrustedLocked(it->first) ? listings_.erase(it) : std::next(it);
+    }
+  }
   bool TrustedLocked(const std::string& folder) const {
     for (const std::string& top : trusted_) {
       if (folder.size() >= top.size() && folder.compare(0, top.size(), top) == 0 &&

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -149,9 +150,18 @@ TEST(SysPaths, ATrustedFolderIsListedOnceAndSeesWhatTheProgramWrites) {
     EXPECT_TRUE(find.Start("data\\units\\*.def", entry));
     EXPECT_EQ(entry.name, "Boat.def");
   }
+  // A new trust reads the folder anew: what an earlier one kept is not taken over (here the
+  // folder was made again meanwhile, as a second start in a fresh folder finds it).
+  std::filesystem::remove_all(dir.Path("data"));
+  dir.Write("data/Units/Truck.def", "t");
+  {
+    const TrustedFolder data("data");
+    EXPECT_TRUE(FileExists("data\\units\\truck.def"));
+    EXPECT_FALSE(FileExists("data\\units\\tank.def"));
+  }
   dir.Write("data/Units/Plane.def", "p");
   EXPECT_TRUE(FileExists("data\\units\\plane.def"));
-  EXPECT_TRUE(FileExists("data\\units\\tank.def"));
+  EXPECT_TRUE(FileExists("data\\units\\truck.def"));
   // A folder that is not there is not trusted: its paths are asked for as always.
   const TrustedFolder missing("nothere");
   dir.Write("nothere/a.txt", "a");
