@@ -162,6 +162,7 @@ void CreateSaveFolders() {
 // The input script's dump: the state report into a file of the host, whole or not at all (a
 // reader polling for it never sees half of it).
 void WriteStateReportFile(const std::string& path) {
+  const platform::NoteFolderWriteOnExit noted;
   const std::string temporary = path + ".tmp";
   std::FILE* out = std::fopen(temporary.c_str(), "w");
   bool written = out != nullptr;
@@ -319,6 +320,10 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     return false;
   }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
+  // The start reads thousands of game files, most of them from the archive, each looked for
+  // among the loose files first; nothing but the program changes the data folder meanwhile, so
+  // its folders are listed once instead of asked about for every file.
+  const platform::TrustedFolder data("data");
 
   Crash().ImageInit();
 

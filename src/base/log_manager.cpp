@@ -90,6 +90,7 @@ int CLogManager::OpenInSlot(int slot, const char* name) {
   if (!name || !Valid(slot) || slots_[slot].fd >= 0) return -1;
   std::string path = platform::ResolvePath(std::string("logs\\") + name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  platform::NoteFolderWrite();
   if (fd < 0) return -1;
   slots_[slot].fd = fd;
   if (!slots_[slot].buffer) slots_[slot].buffer = std::make_unique<char[]>(kFileBufferSize);

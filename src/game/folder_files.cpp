@@ -43,6 +43,7 @@ bool Exists(const std::string& hostPath) {
 // Copies an open file into a host path through a temporary name beside the target (made anew:
 // a link left under that name is removed, not written through). Closes `in`.
 bool CopyOpenFile(int in, const std::string& target) {
+  const platform::NoteFolderWriteOnExit noted;
   if (in < 0) return false;
   const std::string temporary = target + ".copy~";
   std::error_code ec;
@@ -84,6 +85,7 @@ bool CopyOpenFile(int in, const std::string& target) {
 
 // Moves the named entries from one folder to another; on failure moves back what was moved.
 bool MoveEntries(const std::string& from, const std::string& to, const std::vector<std::string>& names) {
+  const platform::NoteFolderWriteOnExit noted;
   std::error_code ec;
   for (size_t i = 0; i < names.size(); ++i) {
     fs::rename(Join(from, names[i]), Join(to, names[i]), ec);
@@ -98,6 +100,7 @@ bool MoveEntries(const std::string& from, const std::string& to, const std::vect
 // A copy interrupted in the middle of a swap leaves the old contents in the backup folder and
 // no target: put them back before anything else. Leftover staging folders are dropped.
 void RecoverInterruptedSwap(const std::string& target, const std::string& staging, const std::string& backup) {
+  const platform::NoteFolderWriteOnExit noted;
   std::error_code ec;
   if (Exists(backup)) {
     if (!Exists(target)) {
@@ -118,6 +121,7 @@ int CopyFailed(std::string_view source, std::string_view target, int result) {
 }  // namespace
 
 int DeleteFolderFiles(std::string_view folder) {
+  const platform::NoteFolderWriteOnExit noted;
   std::string pattern(folder);
   pattern += "\\*";
   platform::DiskFind find;
@@ -166,6 +170,7 @@ int CopyFolderFiles(std::string_view source, std::string_view target) {
 }
 
 int CopyFolderFiles(std::string_view source, std::string_view target, const std::vector<std::string>& files) {
+  const platform::NoteFolderWriteOnExit noted;
   std::string sourceHost = HostPath(source);
   std::string targetHost = HostPath(target);
   if (sourceHost.empty() || targetHost.empty() || targetHost == "/") return CopyFailed(source, target, kFolderCopyFailed);

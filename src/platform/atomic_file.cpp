@@ -19,6 +19,7 @@ bool AtomicFileWriter::Open(std::string_view gamePath) {
   if (path.empty() || path.back() == '/') return false;
   std::string temporary = path + ".tmp" + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  NoteFolderWrite();
   if (fd < 0) return false;
   fd_ = fd;
   path_ = std::move(path);
@@ -49,6 +50,7 @@ bool AtomicFileWriter::Commit() {
   fd_ = -1;
   if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temporary_.c_str());
+  NoteFolderWrite();
   temporary_.clear();
   return ok;
 }
@@ -58,6 +60,7 @@ void AtomicFileWriter::Abandon() {
   ::close(fd_);
   fd_ = -1;
   ::unlink(temporary_.c_str());
+  NoteFolderWrite();
   temporary_.clear();
 }
 

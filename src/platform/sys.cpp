@@ -38,6 +38,7 @@ struct FolderListing {
   timespec modified{};
   timespec changed{};
   std::vector<std::string> names;
+  bool unsettled = false;  // modified just before it was read: kept only while trusted
 };
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -48,21 +49,29 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 // modification and change times are those it was read at: adding, removing or renaming an entry
 // changes them. A folder modified within the last two seconds is read again every time, as its
 // clock may not yet have ticked since a change that came just before or after the listing.
+// A folder inside a trusted one (TrustedFolder) is read once and its listing used without
+// asking the disk, until the program writes something (NoteFolderWrite) or the trust ends.
 class FolderListings {
  public:
   static constexpr size_t kMaxFolders = 512;
   static constexpr time_t kSettledSeconds = 2;
 
-  // Calls `use` with the names of the folder (nothing when it cannot be read).
+  // Calls `use` with the names of the folder; false (and no call) when it cannot be read.
   template <typename Use>
   bool With(const std::string& folder, Use&& use) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = listings_.find(folder);
+    const bool trusted = TrustedLocked(folder);
+    if (trusted && it != listings_.end()) {
+      use(it->second.names);
+      return true;
+    }
     const char* path = folder.empty() ? "." : folder.c_str();
     struct stat st;
     if (::stat(path, &st) != 0) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = listings_.find(folder);
-    if (it != listings_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
-        SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim)) {
+    if (it != listings_.end() && !it->second.unsettled && it->second.device == st.st_dev &&
+        it->second.inode == st.st_ino && SameTime(it->second.modified, st.st_mtim) &&
+        SameTime(it->second.changed, st.st_ctim)) {
       use(it->second.names);
       return true;
     }
@@ -78,7 +87,8 @@ class FolderListings {
     use(listing.names);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec - st.st_mtim.tv_sec <= kSettledSeconds) {
+    listing.unsettled = now.tv_sec - st.st_mtim.tv_sec <= kSettledSeconds;
+    if (listing.unsettled && !trusted) {
       if (it != listings_.end()) listings_.erase(it);
       return true;
     }
@@ -87,9 +97,60 @@ class FolderListings {
     return true;
   }
 
+  // Whether the host folder (relative to the working folder) is a trusted one or inside one.
+  bool Trusted(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return TrustedLocked(folder);
+  }
+  // Whether `component` of the working folder is a trusted folder, by its host name.
+  bool TrustedTop(const std::string& component) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(trusted_.begin(), trusted_.end(), component) != trusted_.end();
+  }
+
+  // The folder's listings are read anew from here on, then kept: one read before may be stale.
+  void Trust(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    trusted_.push_back(folder);
+    DropTrustedLocked();
+  }
+  void EndTrust(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find(trusted_.begin(), trusted_.end(), folder);
+    if (it != trusted_.end()) trusted_.erase(it);
+  }
+  // Drops the listings of the trusted folders: they are read again at their next use.
+  void Written() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    DropTrustedLocked();
+  }
+  // The working folder changed: relative names now name other folders.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listings_.clear();
+    trusted_.clear();
+  }
+
  private:
+  void DropTrustedLocked() {
+    if (trusted_.empty()) return;
+    for (auto it = listings_.begin(); it != listings_.end();) {
+      it = TrustedLocked(it->first) ? listings_.erase(it) : std::next(it);
+    }
+  }
+  bool TrustedLocked(const std::string& folder) const {
+    for (const std::string& top : trusted_) {
+      if (folder.size() >= top.size() && folder.compare(0, top.size(), top) == 0 &&
+          (folder.size() == top.size() || folder[top.size()] == '/')) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::mutex mutex_;
   std::unordered_map<std::string, FolderListing> listings_;
+  std::vector<std::string> trusted_;  // host names of trusted folders of the working folder
 };
 
 FolderListings& Listings() {
@@ -97,22 +158,31 @@ FolderListings& Listings() {
   return listings;
 }
 
-// Finds a folder entry whose name equals `component` case-insensitively. Exact matches are
-// preferred; among case-insensitive matches the first in sorted order wins, so the choice does
-// not depend on the folder's listing order.
-bool FindCaseInsensitive(const std::string& folder, const std::string& component, std::string& found) {
-  bool any = false;
+// Finds a folder entry whose name equals `component`: the exact name when the listing holds
+// it, else a case-insensitive match, the first in sorted order, so the choice does not depend
+// on the folder's listing order (`found` stays as it is without one). False when the folder
+// cannot be read.
+bool FindInFolder(const std::string& folder, const std::string& component, std::string& found) {
+  bool any = false, exact = false;
   std::string best;
-  Listings().With(folder, [&](const std::vector<std::string>& names) {
+  const bool read = Listings().With(folder, [&](const std::vector<std::string>& names) {
     for (const std::string& name : names) {
+      if (name == component) {
+        exact = true;
+        return;
+      }
       if (EqualsI(name, component)) {
         if (!any || name < best) best = name;
         any = true;
       }
     }
   });
-  if (any) found = best;
-  return any;
+  if (exact) {
+    found = component;
+  } else if (any) {
+    found = best;
+  }
+  return read;
 }
 
 std::string JoinHost(const std::string& base, const std::string& component) {
@@ -121,11 +191,11 @@ std::string JoinHost(const std::string& base, const std::string& component) {
   return base + "/" + component;
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------- paths
 
-std::string ResolvePath(std::string_view gamePath) {
+// ResolvePath; `complete` tells whether every component was found on disk (else the path names
+// nothing that exists, and no open or stat of it needs to ask).
+std::string Resolve(std::string_view gamePath, bool& complete) {
   const bool absolute = !gamePath.empty() && IsSeparator(gamePath[0]);
   // Resolved components so far; ".." removes the last one as Windows folds paths, before any
   // look-up, so "a\..\b" needs no folder "a" on disk.
@@ -161,10 +231,15 @@ std::string ResolvePath(std::string_view gamePath) {
       struct stat st;
       std::string found;
       // The exact name first; else a case-insensitive match (`found` stays empty without one).
-      if (StatPath(JoinHost(base, component), st)) {
+      if (base.empty() && !absolute && Listings().TrustedTop(component)) {
+        found = component;  // a trusted folder of the working folder, found when it was trusted
+      } else if (Listings().Trusted(base)) {
+        // The kept listing answers; a folder that cannot be listed is passed by its exact name.
+        if (!FindInFolder(base, component, found) && StatPath(JoinHost(base, component), st)) found = component;
+      } else if (StatPath(JoinHost(base, component), st)) {
         found = component;
       } else {
-        FindCaseInsensitive(base, component, found);
+        FindInFolder(base, component, found);
       }
       if (!found.empty()) {
         parts.push_back(found);
@@ -175,11 +250,36 @@ std::string ResolvePath(std::string_view gamePath) {
     parts.push_back(component);
   }
   std::string result = joined();
+  complete = onDisk == parts.size();
   // A relative path that folds away entirely ("a\..", ".") names the working folder.
   if (result.empty() && !gamePath.empty()) result = ".";
   if (gamePath.size() > 1 && IsSeparator(gamePath.back()) && result.back() != '/') result += '/';
   return result;
 }
+
+}  // namespace
+
+std::string ResolvePath(std::string_view gamePath) {
+  bool complete = false;
+  return Resolve(gamePath, complete);
+}
+
+TrustedFolder::TrustedFolder(std::string_view folder) {
+  // Only a folder that is there is trusted, under the name the disk gives it.
+  bool complete = false;
+  std::string host = Resolve(folder, complete);
+  if (!complete || host.empty() || host.find('/') != std::string::npos || host == "." || host == "..") return;
+  struct stat st;
+  if (!StatPath(host, st) || !S_ISDIR(st.st_mode)) return;
+  folder_ = std::move(host);
+  Listings().Trust(folder_);
+}
+
+TrustedFolder::~TrustedFolder() {
+  if (!folder_.empty()) Listings().EndTrust(folder_);
+}
+
+void NoteFolderWrite() { Listings().Written(); }
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
@@ -232,8 +332,9 @@ int OpenRegular(const std::string& path, int extraFlags) {
 }  // namespace
 
 int OpenFileRead(std::string_view gamePath) {
-  std::string path = ResolvePath(gamePath);
-  if (path.empty()) return -1;
+  bool complete = false;
+  std::string path = Resolve(gamePath, complete);
+  if (path.empty() || !complete) return -1;
   return OpenRegular(path, 0);
 }
 
@@ -297,20 +398,31 @@ void CloseFile(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+namespace {
+
+// Stats the game path; false without asking the disk when a folder's listing lacks a component.
+bool StatGamePath(std::string_view gamePath, struct stat& st) {
+  bool complete = false;
+  const std::string path = Resolve(gamePath, complete);
+  return complete && StatPath(path, st);
+}
+
+}  // namespace
+
 int64_t FileSizeAt(std::string_view gamePath) {
   struct stat st;
-  if (!StatPath(ResolvePath(gamePath), st) || S_ISDIR(st.st_mode)) return -1;
+  if (!StatGamePath(gamePath, st) || S_ISDIR(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
 bool FileExists(std::string_view gamePath) {
   struct stat st;
-  return StatPath(ResolvePath(gamePath), st) && S_ISREG(st.st_mode);
+  return StatGamePath(gamePath, st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view gamePath) {
   struct stat st;
-  return StatPath(ResolvePath(gamePath), st) && S_ISDIR(st.st_mode);
+  return StatGamePath(gamePath, st) && S_ISDIR(st.st_mode);
 }
 
 bool ReadWholeFile(std::string_view gamePath, std::string& out) {
@@ -340,7 +452,11 @@ bool WriteFileAtomic(std::string_view gamePath, std::string_view data) {
 bool CreateDirectory(std::string_view gamePath) {
   std::string path = ResolvePath(gamePath);
   if (path.empty()) return false;
-  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  const bool made = ::mkdir(path.c_str(), 0755) == 0;
+  const int error = errno;
+  NoteFolderWrite();
+  if (made) return true;
+  errno = error;
   struct stat st;
   return errno == EEXIST && StatPath(path, st) && S_ISDIR(st.st_mode);
 }
@@ -351,7 +467,9 @@ bool CreateDirectories(std::string_view gamePath) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
       std::string prefix = path.substr(0, i);
-      if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      const bool failed = ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST;
+      NoteFolderWrite();
+      if (failed) return false;
     }
   }
   struct stat st;
@@ -364,17 +482,23 @@ bool DeleteFile(std::string_view gamePath) {
   if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   // A link's own mode means nothing, and chmod would change the file it points at.
   if (!S_ISLNK(st.st_mode)) ::chmod(path.c_str(), st.st_mode | S_IWUSR);
-  return ::unlink(path.c_str()) == 0;
+  const bool removed = ::unlink(path.c_str()) == 0;
+  NoteFolderWrite();
+  return removed;
 }
 
 bool RemoveFolderTree(std::string_view gamePath) {
   std::error_code ec;
   std::filesystem::remove_all(ResolvePath(gamePath), ec);
+  NoteFolderWrite();
   return !ec;
 }
 
 bool ReplaceFolder(std::string_view preparedGamePath, std::string_view targetGamePath) {
   namespace fs = std::filesystem;
+  struct Noted {
+    ~Noted() { NoteFolderWrite(); }
+  } noted;
   std::string prepared = ResolvePath(preparedGamePath);
   std::string target = ResolvePath(targetGamePath);
   while (prepared.size() > 1 && prepared.back() == '/') prepared.pop_back();
@@ -407,7 +531,9 @@ std::string ExecutableFolder() {
 
 bool SetWorkingDirectory(std::string_view hostPath) {
   std::string path(hostPath);
-  return ::chdir(path.c_str()) == 0;
+  const bool moved = ::chdir(path.c_str()) == 0;
+  if (moved) Listings().Clear();
+  return moved;
 }
 
 std::string WorkingDirectory() {
@@ -485,7 +611,9 @@ bool DiskFind::Start(std::string_view gamePathPattern, FindEntry& first) {
   std::string_view folder = cut == std::string_view::npos ? std::string_view() : gamePathPattern.substr(0, cut);
   std::string_view pattern = cut == std::string_view::npos ? gamePathPattern : gamePathPattern.substr(cut + 1);
   if (pattern.empty()) return false;
-  std::string hostFolder = folder.empty() ? (cut == 0 ? std::string("/") : std::string(".")) : ResolvePath(folder);
+  bool complete = true;
+  std::string hostFolder = folder.empty() ? (cut == 0 ? std::string("/") : std::string(".")) : Resolve(folder, complete);
+  if (!complete) return false;
   DIR* dir = ::opendir(hostFolder.c_str());
   if (!dir) return false;
   while (dirent* e = ::readdir(dir)) {

@@ -19,6 +19,35 @@ namespace kvz::platform {
 // A leading separator makes the path absolute; "." and ".." are kept for the host to resolve.
 std::string ResolvePath(std::string_view gamePath);
 
+// While one lives, the listings of the named folder (a single component below the working
+// folder, such as "data") and of the folders inside it are read from the disk once and then
+// used as they are: a look-up there asks the disk nothing, and a path whose folder listing
+// lacks a component is known to be missing without a probe. For stretches in which only the
+// program could change that folder (the start, which reads thousands of game files from a
+// folder it never writes). Anything the program creates, renames or removes (the writers of
+// this layer call NoteFolderWrite) drops the kept listings, so what it wrote is found; when the
+// last scope ends, every listing is checked against the disk again as before. Scopes nest.
+class TrustedFolder {
+ public:
+  explicit TrustedFolder(std::string_view folder);
+  ~TrustedFolder();
+  TrustedFolder(const TrustedFolder&) = delete;
+  TrustedFolder& operator=(const TrustedFolder&) = delete;
+
+ private:
+  std::string folder_;
+};
+// The program created, renamed or removed something: listings kept by a TrustedFolder are read
+// again. Writers outside this layer (logs, copies of save folders) call it as well.
+void NoteFolderWrite();
+// Calls NoteFolderWrite when it goes, for code that writes on several paths.
+struct NoteFolderWriteOnExit {
+  NoteFolderWriteOnExit() = default;
+  NoteFolderWriteOnExit(const NoteFolderWriteOnExit&) = delete;
+  NoteFolderWriteOnExit& operator=(const NoteFolderWriteOnExit&) = delete;
+  ~NoteFolderWriteOnExit() { NoteFolderWrite(); }
+};
+
 // A name that stays inside the folder it is joined to: not empty, no separator ('\\' or '/'),
 // no drive colon, no "..", no control character.
 bool IsPlainFileName(std::string_view name);

@@ -113,11 +113,10 @@ int SaveScreenshot() {
     std::remove(temporary.c_str());
     return -4;
   }
-  if (std::rename(temporary.c_str(), host.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return -4;
-  }
-  return 0;
+  const bool renamed = std::rename(temporary.c_str(), host.c_str()) == 0;
+  if (!renamed) std::remove(temporary.c_str());
+  platform::NoteFolderWrite();
+  return renamed ? 0 : -4;
 }
 
 }  // namespace kvz

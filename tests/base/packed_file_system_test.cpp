@@ -13,6 +13,7 @@
 
 #include "datakit/archive_writer.h"
 #include "datakit/datakit.h"
+#include "platform/sys.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
@@ -468,6 +469,44 @@ TEST_F(PackedFileSystemTest, LooseFilesWinOverArchivedOnes) {
   }
   EXPECT_EQ(fs_.Open("data\\game\\missing.def", 0), -1);
   EXPECT_EQ(fs_.Exists("data\\game\\missing.def"), 0);
+}
+
+// The start mounts with the data folder trusted (its folders listed once): loose files that
+// override archived ones and loose files the archive lacks are found all the same, a file the
+// program writes there meanwhile is read at once, and one that appears from outside after the
+// start is found too.
+TEST_F(PackedFileSystemTest, LooseFilesAreFoundThroughTheStartsKeptListings) {
+  ArchiveWriter w;
+  w.AddFile("data\\game\\GameConstants.def", "archived constants", Method(2));
+  w.AddFile("data\\game\\other.def", "archived other");
+  w.AddFile("data\\units\\tank\\tank.def", "archived tank");
+  dir_.Write("data/Game/gameconstants.DEF", "loose");
+  dir_.Write("data/Game/only_loose.def", "only on disk");
+  {
+    const platform::TrustedFolder data("data");
+    ASSERT_EQ(fs_.Mount(Put(w), 0), 1);
+    struct Case {
+      const char* path;
+      const char* content;
+    };
+    const Case cases[] = {
+        {"data\\game\\GameConstants.def", "loose"},
+        {"DATA\\GAME\\GAMECONSTANTS.DEF", "loose"},
+        {"data\\game\\other.def", "archived other"},
+        {"data\\units\\tank\\tank.def", "archived tank"},
+        {"data\\game\\only_loose.def", "only on disk"},
+        {"data\\units\\tank\\missing.def", "<missing>"},
+        {"data\\nothere\\x.def", "<missing>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadPath(c.path), c.content) << c.path;
+    ASSERT_TRUE(platform::CreateDirectories("data\\maps"));
+    ASSERT_TRUE(platform::WriteFileAtomic("data\\maps\\new.map", "written"));
+    EXPECT_EQ(ReadPath("data\\maps\\new.map"), "written");
+    EXPECT_EQ(fs_.Exists("data\\maps\\new.map"), 1);
+  }
+  dir_.Write("data/units/tank/added.def", "added later");
+  EXPECT_EQ(ReadPath("data\\units\\tank\\added.def"), "added later");
+  EXPECT_EQ(fs_.GetFileSize("data\\units\\tank\\added.def"), 11);
 }
 
 TEST_F(PackedFileSystemTest, LooseStreamsBehaveLikeFiles) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -103,6 +104,68 @@ TEST(SysPaths, AListedFolderThatChangesIsReadAgain) {
   setBack();
   EXPECT_EQ(ResolvePath("data\\other\\a.txt"), "Data/other/a.txt");
   EXPECT_FALSE(FileExists("data\\other\\a.txt"));
+}
+
+// While the data folder is trusted (the start), its folders are listed once: a file that
+// appears there from outside is not looked for, but what the program itself writes, makes or
+// removes (or tells of with NoteFolderWrite) is seen at once, folders outside the trusted one are
+// asked as always, and once the trust is over the folder is read again.
+TEST(SysPaths, ATrustedFolderIsListedOnceAndSeesWhatTheProgramWrites) {
+  test::TempDir dir;
+  dir.Write("data/Units/Tank.def", "x");
+  dir.Write("save/a.txt", "a");
+  test::ScopedChdir cd(dir.path());
+  {
+    const TrustedFolder data("data");
+    EXPECT_EQ(ResolvePath("data\\units\\tank.def"), "data/Units/Tank.def");
+    EXPECT_EQ(ResolvePath("DATA\\UNITS\\TANK.DEF"), "data/Units/Tank.def");
+    EXPECT_EQ(FileSizeAt("data\\units\\tank.def"), 1);
+    dir.Write("data/Units/Ship.def", "y");
+    EXPECT_FALSE(FileExists("data\\units\\ship.def"));
+    EXPECT_EQ(OpenFileRead("data\\units\\ship.def"), -1);
+    dir.Write("save/b.txt", "b");
+    EXPECT_TRUE(FileExists("save\\b.txt"));
+
+    // Writes of this layer.
+    ASSERT_TRUE(WriteFileAtomic("data\\units\\jeep.def", "z"));
+    EXPECT_TRUE(FileExists("data\\units\\jeep.def"));
+    EXPECT_TRUE(FileExists("data\\units\\ship.def"));  // read again with it
+    ASSERT_TRUE(CreateDirectory("data\\maps"));
+    EXPECT_TRUE(DirectoryExists("data\\maps"));
+    ASSERT_TRUE(DeleteFile("data\\units\\jeep.def"));
+    EXPECT_FALSE(FileExists("data\\units\\jeep.def"));
+    // A writer outside this layer tells.
+    dir.Write("data/Units/Boat.def", "b");
+    EXPECT_FALSE(FileExists("data\\units\\boat.def"));
+    NoteFolderWrite();
+    std::string s;
+    ASSERT_TRUE(ReadWholeFile("data\\units\\boat.def", s));
+    EXPECT_EQ(s, "b");
+
+    // Below a folder the listing lacks, nothing is found (nor asked for).
+    FindEntry entry;
+    DiskFind find;
+    EXPECT_FALSE(find.Start("data\\nothere\\*", entry));
+    EXPECT_FALSE(FileExists("data\\nothere\\x.def"));
+    EXPECT_TRUE(find.Start("data\\units\\*.def", entry));
+    EXPECT_EQ(entry.name, "Boat.def");
+  }
+  // A new trust reads the folder anew: what an earlier one kept is not taken over (here the
+  // folder was made again meanwhile, as a second start in a fresh folder finds it).
+  std::filesystem::remove_all(dir.Path("data"));
+  dir.Write("data/Units/Truck.def", "t");
+  {
+    const TrustedFolder data("data");
+    EXPECT_TRUE(FileExists("data\\units\\truck.def"));
+    EXPECT_FALSE(FileExists("data\\units\\tank.def"));
+  }
+  dir.Write("data/Units/Plane.def", "p");
+  EXPECT_TRUE(FileExists("data\\units\\plane.def"));
+  EXPECT_TRUE(FileExists("data\\units\\truck.def"));
+  // A folder that is not there is not trusted: its paths are asked for as always.
+  const TrustedFolder missing("nothere");
+  dir.Write("nothere/a.txt", "a");
+  EXPECT_TRUE(FileExists("nothere\\a.txt"));
 }
 
 TEST(SysFiles, DirectoriesDeleteAndAtomicWrite) {
