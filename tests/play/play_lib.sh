@@ -73,7 +73,15 @@ play_make_demo() {
 play_run() {
   PLAY_RUNS=$((PLAY_RUNS + 1))
   local script=$PLAY_DIR/script$PLAY_RUNS.txt
-  { printf 'onfail quit\nturntimer stop\n'; cat; } > "$script"
+  # A wait's limit is real time, as the budget is: the sanitizers' build, at about half the speed,
+  # has its waits scaled as its budget is (a computer player's turn there outlived 120 s).
+  { printf 'onfail quit\nturntimer stop\n'; cat; } |
+    awk -v scale="${KVZ_PLAY_BUDGET_SCALE:-1}" 'match($0, /^(until|untilstate) [0-9]+/) {
+      split(substr($0, 1, RLENGTH), head, " ")
+      print head[1] " " head[2] * scale substr($0, RLENGTH + 1)
+      next
+    }
+    { print }' > "$script"
   local left=$((PLAY_BUDGET - ($(date +%s) - PLAY_START)))
   [ "$left" -gt 0 ] || play_fail "the budget of $PLAY_BUDGET s is spent before run $PLAY_RUNS"
   rm -f "$PLAY_GAME"/sshot*.tga
