@@ -1,6 +1,7 @@
 // Frame clocks, hold timers, key table and the terrain-following camera point.
 #include "game/frame_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sys.h"
@@ -85,6 +86,12 @@ void FrameState::SetGameSpeed(float speed) {
   // falls between them.
   uint32_t now = platform::GetTickCount();
   gameBase_ = ClockAt(now, gameStartTick_, gameSpeed_, gameBase_);
+  // A pause stands the clock at the frame's clock: the frame ran the world to that time, and a
+  // pause comes from a key or a click handled after it (a menu over the mission runs no further
+  // world frame). Standing at the moment of the call left the clock a whole frame ahead of every
+  // entity (a slow frame: 0.2 s), and a save made under the menu wrote that clock: its load ran
+  // that time again at once (drones moved on, buildings grew, stocks paid for it).
+  if (speed == 0.0f && gameSpeed_ != 0.0f) gameBase_ = std::min(gameBase_, gameTime_);
   gameSpeed_ = speed;
   gameStartTick_ = now;
 }

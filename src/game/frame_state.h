@@ -57,7 +57,8 @@ class FrameState {
   void StartRealClock(float t);
   // t > 0 starts there; otherwise at the mission's time-of-day offset.
   void StartGameClock(float t);
-  // Rebases the game clock, so the game time continues without a jump; 0 freezes it.
+  // Rebases the game clock, so the game time continues without a jump; 0 freezes it at the
+  // frame's clock (the time the world last ran to), never later.
   void SetGameSpeed(float speed);
   float GetGameSpeed() const { return gameSpeed_; }
 

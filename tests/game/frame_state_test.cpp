@@ -84,10 +84,22 @@ TEST_F(FrameStateTest, TickCounterWrapIsHandled) {
 TEST_F(FrameStateTest, PauseFreezesTheGameClockWithoutAJumpAtResume) {
   StartGameClock(10.0f);
   Advance(1000);
-  EXPECT_FLOAT_EQ(ReadGameClock(), 11.0f);
+  fs_.UpdateFrameClocks();
+  EXPECT_FLOAT_EQ(fs_.GameTime(), 11.0f);
+  // The pause comes from a key handled 0.3 s after that frame: the clock stands at the frame's
+  // time, the time the world ran to, not at the key's (a save under the menu writes it beside
+  // entities of that frame).
+  Advance(300);
+  EXPECT_FLOAT_EQ(ReadGameClock(), 11.3f);
   SetGameSpeed(0.0f);
   float paused = ReadGameClock();
   EXPECT_FLOAT_EQ(paused, 11.0f);
+  fs_.UpdateFrameClocks();
+  EXPECT_EQ(fs_.GameTime(), paused);
+  // Paused again: it stays where it stands.
+  Advance(700);
+  SetGameSpeed(0.0f);
+  EXPECT_EQ(ReadGameClock(), paused);
   Advance(5000);
   EXPECT_EQ(ReadGameClock(), paused);
   SetGameSpeed(1.0f);
@@ -99,6 +111,24 @@ TEST_F(FrameStateTest, PauseFreezesTheGameClockWithoutAJumpAtResume) {
   Advance(1000);
   EXPECT_FLOAT_EQ(ReadGameClock(), 13.5f);
   EXPECT_EQ(fs_.GetGameSpeed(), 2.0f);
+}
+
+TEST_F(FrameStateTest, ALoadStoppingItsClockAtOnceStandsAtTheLoadedTime) {
+  // A load starts the clock at the saved time and stops it at once: it stands at that time.
+  StartGameClock(30.0f);
+  Advance(40);
+  SetGameSpeed(0.0f);
+  EXPECT_EQ(ReadGameClock(), 30.0f);
+  // Run on and read by a frame, then started again earlier (the next load): its pause stands at
+  // that load's time, not at the older frame's later one.
+  SetGameSpeed(1.0f);
+  Advance(1000);
+  fs_.UpdateFrameClocks();
+  EXPECT_FLOAT_EQ(fs_.GameTime(), 31.0f);
+  StartGameClock(5.0f);
+  Advance(250);
+  SetGameSpeed(0.0f);
+  EXPECT_EQ(ReadGameClock(), 5.0f);
 }
 
 TEST_F(FrameStateTest, GameClockStartsAtTheTimeOfDayOffsetUnlessGivenATime) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Play: building, research and production through the interface, as a player does them.
-# 1. The headquarters' panel opened by a click on its bottom-bar button, a building ordered from
-#    its build menu and placed by a click on open ground of the plateau: the construction site
-#    stands in the report as a new building of the player's.
-# 2. The academy opened by a click on it, the research tab chosen and its research (the sniper
+# 1. The academy opened by a click on it, the research tab chosen and its research (the sniper
 #    rifle) started by a click: the academy's queue holds it and its time runs, and when its time
 #    is over the queue is empty (done, not dropped: it ran its whole research time first).
-# 3. The heavy factory's site, on which the headquarters' drones work from the start, finished;
-#    the factory opened by a click on it and its first unit (a Ranger) ordered by a click: the
+# 2. Once the heavy factory's site, on which the headquarters' drones work from the start, is
+#    finished: the headquarters' panel opened by a click on its bottom-bar button, a building
+#    ordered from its build menu and placed by a click on open ground of the plateau: the
+#    construction site stands in the report as a new building of the player's, and the drones
+#    the factory let go build it. (Placed earlier, the drones shared between the two sites could
+#    finish it before the save below on a slow machine, whose frames take more game time.)
+# 3. The factory opened by a click on it and its first unit (a Ranger) ordered by a click: the
 #    unit is made from the materials the tubes bring and stands on the map beside the factory,
 #    the factory's queue empty again.
 # While the factory produces, the academy researches and the steel works' site is built, a quick
@@ -25,23 +27,11 @@ play_run < <(
   # holds the steel works in its second row (65, 318); the ground 100 units east-south-east of
   # the headquarters is free. The academy's panel: its research tab is the third at the top
   # (172, 222), its first item the grid's first cell (65, 265); so is the factory's first unit.
-  # The view five wheel notches out, which shows both the academy and the factory, is kept on F9
-  # (Ctrl+F9) and taken back (F9) for the factory, once the key of an empty group (2) has left
-  # nothing selected and put the academy's panel away.
+  # The view five wheel notches out, which shows the academy, the factory and the steel works'
+  # ground, is kept on F9 (Ctrl+F9) and taken back (F9) for the factory, once the key of an empty
+  # group (2) has left nothing selected and put the academy's panel away.
   cat <<'SCRIPT'
 dump before.txt
-click 0 66 465
-wait 10
-shot
-click 0 65 318
-wait 10
-pointat -13490 -14150
-wait 10
-shot
-clickat 0 -13490 -14150
-wait 10
-shot
-dump site.txt
 move 320 240
 wheel 5
 untilstate 30000 camera
@@ -60,6 +50,18 @@ dump research.txt
 key 2
 wait 5
 untilstate 200000 built 0x00000004
+click 0 66 465
+wait 10
+shot
+click 0 65 318
+wait 10
+pointat -13490 -14150
+wait 10
+shot
+clickat 0 -13490 -14150
+wait 10
+shot
+dump site.txt
 key 67
 untilstate 30000 camera
 clickon 0 0x00000004
@@ -91,7 +93,7 @@ ordered=$(play_dump ordered.txt)
 produced=$(play_dump produced.txt)
 researched=$(play_dump researched.txt)
 
-# 1. The new site.
+# 2. The new site.
 new=$(awk 'FNR == NR && $1 == "entity" { seen[$2] = 1; next }
            $1 == "entity" && $4 == 0 && !($2 in seen) && /building/ { print $2, $6 }' "$before" "$site")
 [ "$(echo "$new" | grep -c .)" = 1 ] || play_fail "no one new building of the player's: '$new'"
@@ -99,7 +101,7 @@ read -r id template <<< "$new"
 [ "$template" = steelworks ] || play_fail "the new building $id is a $template, not the steel works ordered"
 [ "$(entity_field "$site" "$id" building)" -lt 4 ] || play_fail "the steel works $id stands finished at once"
 
-# 2. The research: queued, running, then done after its whole time.
+# 1. The research: queued, running, then done after its whole time.
 queue_seconds() { awk -v id="$2" '$1 == "queue" && $2 == id && $3 == "sniperrifle" { print $NF }' "$1"; }
 started=$(queue_seconds "$research" $ACADEMY)
 [ -n "$started" ] || play_fail "the click started no research: $(grep "^queue $ACADEMY" "$research")"

@@ -73,7 +73,15 @@ play_make_demo() {
 play_run() {
   PLAY_RUNS=$((PLAY_RUNS + 1))
   local script=$PLAY_DIR/script$PLAY_RUNS.txt
-  { printf 'onfail quit\nturntimer stop\n'; cat; } > "$script"
+  # A wait's limit is real time, as the budget is: the sanitizers' build, at about half the speed,
+  # has its waits scaled as its budget is (a computer player's turn there outlived 120 s).
+  { printf 'onfail quit\nturntimer stop\n'; cat; } |
+    awk -v scale="${KVZ_PLAY_BUDGET_SCALE:-1}" 'match($0, /^(until|untilstate) [0-9]+/) {
+      split(substr($0, 1, RLENGTH), head, " ")
+      print head[1] " " head[2] * scale substr($0, RLENGTH + 1)
+      next
+    }
+    { print }' > "$script"
   local left=$((PLAY_BUDGET - ($(date +%s) - PLAY_START)))
   [ "$left" -gt 0 ] || play_fail "the budget of $PLAY_BUDGET s is spent before run $PLAY_RUNS"
   rm -f "$PLAY_GAME"/sshot*.tga
@@ -247,10 +255,10 @@ play_saved_exactly() {
 # "pos" of an entity line, each within what the entity moves in that frame (its speed, at most
 # 16 units a second here, times the frame's time, the clock's step), and the game time of the
 # clock line, which that frame moves on (the turn and the alliance are the saved ones). Heights
-# aside, by up to two units (a bob of a unit up and down), for what bobs (the markers of players
-# 10 and 11, the builder drones) or rides the waves (the ships), and a builder drone's place in its
-# flight by up to a unit, its height by up to four (its flight and its climb from the headquarters
-# are laid out again from the loaded clock: the sanitizers' slower frames saw 2.7).
+# aside, by up to two units (a bob of a unit up and down), for the markers of players 10 and 11,
+# which bob by the frame, not by the clock. What runs by the game clock (a builder drone's flight
+# and climb, a ship on the waves) stands where it was saved: the save's clock is the clock its
+# entities ran to, and the load lays them out again from it.
 play_loaded_exactly() {
   local saved=$1 loaded=$2
   awk '
@@ -279,12 +287,12 @@ play_loaded_exactly() {
           if (same) continue
         }
         same = a[1] == "entity" && length(a) == length(b)
-        bobs = a[4] == 10 || a[4] == 11 || a[6] ~ /^(creator|demoferry|titan|alligator|spider)$/
+        bobs = a[4] == 10 || a[4] == 11
         for (i = 1; same && i <= length(a); ++i) {
           if (a[i] == b[i]) continue
           if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
             d = a[i] - b[i]; if (d < 0) d = -d
-            if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2) || (a[6] == "creator" && d <= (a[i - 2] == "pos" ? 4 : 1))) continue
+            if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2)) continue
           }
           same = 0
         }
