@@ -278,8 +278,15 @@ struct Grid::TileLineIndex {
   float x0 = 0.0f, z0 = 0.0f;
   int columns = 0, rows = 0;
 
-  int Column(float x) const { return std::clamp(static_cast<int>(std::floor((x - x0) / kSquare)), 0, columns - 1); }
-  int Row(float z) const { return std::clamp(static_cast<int>(std::floor((z - z0) / kSquare)), 0, rows - 1); }
+  // The square of an offset from the index's corner, among `count`: clamped in floats, so that
+  // no far, infinite or undefined coordinate is cast to an integer.
+  static int Square(float offset, int count) {
+    const float f = offset / kSquare;
+    if (!(f >= 1.0f)) return 0;
+    return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(f);
+  }
+  int Column(float x) const { return Square(x - x0, columns); }
+  int Row(float z) const { return Square(z - z0, rows); }
 
   std::vector<Item> open;  // the build's scratch
   std::vector<uint32_t> next;
@@ -300,8 +307,8 @@ struct Grid::TileLineIndex {
       z1 = std::max(z1, item.centre.z);
       open.push_back(item);
     }
-    columns = open.empty() ? 1 : std::clamp(static_cast<int>((x1 - x0) / kSquare) + 1, 1, kMaxSide);
-    rows = open.empty() ? 1 : std::clamp(static_cast<int>((z1 - z0) / kSquare) + 1, 1, kMaxSide);
+    columns = Square(x1 - x0, kMaxSide) + 1;
+    rows = Square(z1 - z0, kMaxSide) + 1;
     starts.assign(static_cast<size_t>(columns * rows + 1), 0);
     for (const Item& item : open) ++starts[static_cast<size_t>(Bucket(item) + 1)];
     for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
