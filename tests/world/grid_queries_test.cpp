@@ -637,10 +637,7 @@ TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) 
     }
     grid.set_entity_mode(tanks[14], 1);
     int met = 0, clear = 0;
-    auto compare = [&](int k) {
-      const float reach = c.side + 80.0f;
-      const Vector3 s(static_cast<float>(x0) - 40.0f + next(reach), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(reach));
-      const Vector3 e(static_cast<float>(x0) - 40.0f + next(reach), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(reach));
+    auto check = [&](const Vector3& s, const Vector3& e, int k) {
       const Entity* excluded[] = {tanks[static_cast<size_t>(k) % tanks.size()]};
       const int count = k % 2;
       float t = 0.0f;
@@ -649,12 +646,26 @@ TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) 
       EXPECT_EQ(grid.segment_meets_entity(s, e, excluded, count), expected) << k;
       (expected ? met : clear) += 1;
     };
+    auto compare = [&](int k) {
+      const float reach = c.side + 80.0f;
+      const Vector3 s(static_cast<float>(x0) - 40.0f + next(reach), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(reach));
+      const Vector3 e(static_cast<float>(x0) - 40.0f + next(reach), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(reach));
+      check(s, e, k);
+    };
+    // Segments across tank 3, 30 units each way from its middle, none excluding it.
+    auto across = [&](int k) {
+      const float* p = tanks[3]->state->floatPosition;
+      const float a = static_cast<float>(k) * 0.7f, dx = 30.0f * std::cos(a), dz = 30.0f * std::sin(a);
+      check(Vector3(p[0] - dx, 51.0f, p[2] - dz), Vector3(p[0] + dx, 51.0f, p[2] + dz), 2 * k);
+    };
     for (int k = 0; k < 300; ++k) compare(k);
     {
       const Grid::FrozenEntityLines still(&grid);
       for (int k = 300; k < 600; ++k) compare(k);
+      for (int k = 0; k < 12; ++k) across(k);
       // A tank that leaves the tiles while frozen blocks no more.
       grid.set_entity_mode(tanks[3], 2);
+      for (int k = 0; k < 12; ++k) across(k);
       for (int k = 600; k < 700; ++k) compare(k);
     }
     // Both answers came up often.
