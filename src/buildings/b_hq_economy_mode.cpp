@@ -408,14 +408,22 @@ void BHQEconomyMode::Save(std::string* file) {
   AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kEhqFirstCreators), firstCreatorsOrdered ? 1 : 0);
 }
 
+namespace {
+
+float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+}  // namespace
+
 void BHQEconomyMode::LoadKey(const DefCommand& command) {
   switch (command.KeywordIndex()) {
     case kw::kEhqData:
       creatorsPerBuilding = command.Param(0).AsInt();
-      nextDispatchTime = command.Param(1).AsFloat();
+      // A time that is no number (bits such as 0xffffffff) would be saved as "nan", which no
+      // reader takes back: it counts as 0.
+      nextDispatchTime = FiniteOrZero(command.Param(1).AsFloat());
       doorState = std::clamp(command.Param(2).AsInt(), 0, 3);
       doorPosition = std::clamp(command.Param(3).AsFloat(), 0.0f, 1.0f);
-      doorOpenedTime = command.Param(4).AsFloat();
+      doorOpenedTime = FiniteOrZero(command.Param(4).AsFloat());
       return;
     case kw::kEhqFirstCreators:
       firstCreatorsOrdered = command.Param(0).AsFloat() != 0.0f;

@@ -151,7 +151,9 @@ bool Entity::HasLineOfFireIgnoring(const float from[3], const float to[3], Entit
                                    const TAIUnitList* units) {
   Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return true;
-  std::vector<const Entity*> ignored = {shooter, target};
+  // Asked for every pair of a sight pass: the usual two or three ignored entities need no heap.
+  thread_local std::vector<const Entity*> ignored;
+  ignored.assign({shooter, target});
   if (shooter != nullptr && shooter->state->transpId != kNoEntity) {
     Entity* transport = GetEntityTable().FindRegisteredEntity(shooter->state->transpId);
     if (IsBunkerOrCarrier(transport)) ignored.push_back(transport);

@@ -12,6 +12,7 @@
 #include "entities/unit_template.h"
 #include "game/alliance_players.h"
 #include "game/game_state.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -171,6 +172,7 @@ void PlayerVisibility::MarkSeenThisPass(const TAIUnitList& list, int32_t player)
 
 void PlayerVisibility::RecomputeLocal() {
   const ComputerPlayersOfPass keepers(*this);
+  const Grid::FrozenEntityLines still(RunningWorldGrid());
   const int32_t p = GetGameState().localPlayer;
   passPlayer = p;
   const PlayerSet allies = AlliesOf(p);
@@ -212,6 +214,7 @@ void PlayerVisibility::RecomputeForPlayer(int32_t p) {
   if (p == kNeutralPlayer) return;
   if (AllianceOfPlayer(p) == static_cast<int32_t>(GetGameState().allianceWithTurn)) return;
   const ComputerPlayersOfPass keepers(*this);
+  const Grid::FrozenEntityLines still(RunningWorldGrid());
   passPlayer = p;
   const PlayerSet enemies = EnemiesOf(p);
   for (int32_t q : enemies) ForEachEntityOf(q, ResetAllMasks);
@@ -224,6 +227,7 @@ void PlayerVisibility::RecomputeForPlayer(int32_t p) {
 
 void PlayerVisibility::RecomputeForAiPlayer(int32_t p) {
   const ComputerPlayersOfPass keepers(*this);
+  const Grid::FrozenEntityLines still(RunningWorldGrid());
   passPlayer = p;
   ForEachEntityOf(p, ResetSeen);
   for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, ResetSeen);

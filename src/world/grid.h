@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "game/frame_state.h"
@@ -533,6 +534,20 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // It stops at the first such entity, walking the tiles from s, so a line through a crowd costs
   // what it takes to reach the first entity in the way rather than a test of every entity.
   bool segment_meets_entity(const Vector3& s, const Vector3& e, const Entity* const* excluded, int excludedCount);
+  // While one lives, no entity moves, comes or goes (a sight pass): segment_meets_entity keeps
+  // the index it makes of each tile's entities for the next test through that tile instead of
+  // making it again. A registration change drops the kept indexes. They nest; a null grid is
+  // allowed.
+  class FrozenEntityLines {
+   public:
+    explicit FrozenEntityLines(Grid* grid);
+    ~FrozenEntityLines();
+    FrozenEntityLines(const FrozenEntityLines&) = delete;
+    FrozenEntityLines& operator=(const FrozenEntityLines&) = delete;
+
+   private:
+    Grid* grid_;
+  };
 
   // ------------------------------------------------------------ registration
   int insert_entity(Entity* entity);
@@ -878,6 +893,11 @@ class Grid final : public GridServices, public CameraGroundQuery {
   std::vector<int32_t> pack_textures_;
   std::vector<std::string> pack_folders_;
   std::vector<Entity*> free_entities_;
+  // The tile indexes segment_meets_entity keeps while entities are frozen.
+  struct TileLineIndex;
+  void forget_line_indexes();
+  std::unordered_map<const GridTile*, std::shared_ptr<TileLineIndex>> line_indexes_;
+  int frozen_lines_ = 0;
   // Beams: every record ever made (kept until the grid goes), the active and the free list.
   std::vector<std::unique_ptr<GridRay>> ray_records_;
   GridRay* rays_ = nullptr;

@@ -92,6 +92,7 @@ int GridTile::find_light(const PointLight* light) const {
 
 void Grid::register_entity(Entity* entity) {
   if (entity == nullptr) return;
+  forget_line_indexes();
   switch (entity->state->GridMode()) {
     case 0: {
       const int32_t* t = entity->state->footprintTiles;
@@ -111,6 +112,7 @@ void Grid::register_entity(Entity* entity) {
 
 void Grid::unregister_entity(Entity* entity) {
   if (entity == nullptr) return;
+  forget_line_indexes();
   // An entity that leaves the places where the visible set found it leaves the visible list too:
   // it may be on its way to being deleted.
   forget_visible_entity(entity);

@@ -2,6 +2,8 @@
 // models, and the entity a ray meets first.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "base/float_int.h"
 #include "base/log_manager.h"
@@ -197,23 +199,38 @@ bool Excluded(const Entity* e, const Entity* const* excluded, int count) {
   return false;
 }
 
-// The ray parameter at which the entity's sphere and then its model meet the ray, or a value
-// above 1e9.
-float TestEntity(Entity* e, const Vector3& s, const Vector3& d, float best) {
+// The centre and radius of the sphere an entity's model is first tested against (its
+// footprint's extent round its position).
+Vector3 SphereCentre(const Entity* e) {
   const EntityState& st = *e->state;
-  const Vector3 centre(st.floatPosition[0], st.floatPosition[1], st.floatPosition[2]);
+  return Vector3(st.floatPosition[0], st.floatPosition[1], st.floatPosition[2]);
+}
+
+float SphereRadius(const Entity* e) {
   const UnitProjection* footprint = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
-  const float radius = static_cast<float>(footprint ? footprint->extent : 1);
-  float t = 0.0f;
-  if (!IntersectRaySphere(centre, radius, s, d, t)) return kNoHit;
+  return static_cast<float>(footprint ? footprint->extent : 1);
+}
+
+// The ray parameter at which the entity's model meets the ray, or a value above 1e9, once its
+// sphere is known to be met.
+float TestModel(Entity* e, const Vector3& s, const Vector3& d, float best) {
+  const EntityState& st = *e->state;
   const ConstAnim* model = st.model;
   if (model == nullptr || st.animationFrame >= model->frame_count() || st.animationFrame < 0) return kNoHit;
   const Quaternion q(st.rotation[0], st.rotation[1], st.rotation[2], st.rotation[3]);
   // Started from the best hit so far, the model test skips every mesh the ray reaches only
   // beyond it.
   const float hitT = IntersectNode(*model, st.nodeMatrixOverrides, st.animationFrame, model->root_node(),
-                                   PlacementMatrix(centre, q), s, d, nullptr, best, 0);
+                                   PlacementMatrix(SphereCentre(e), q), s, d, nullptr, best, 0);
   return hitT < best ? hitT : kNoHit;
+}
+
+// The ray parameter at which the entity's sphere and then its model meet the ray, or a value
+// above 1e9.
+float TestEntity(Entity* e, const Vector3& s, const Vector3& d, float best) {
+  float t = 0.0f;
+  if (!IntersectRaySphere(SphereCentre(e), SphereRadius(e), s, d, t)) return kNoHit;
+  return TestModel(e, s, d, best);
 }
 
 }  // namespace
@@ -245,6 +262,118 @@ float Grid::intersect_model(const ConstAnim* model, const NodeMatrixOverrides* o
   return IntersectNode(*model, overrides, frame, node, placement, origin, direction, hitNode, kNoHit, 0);
 }
 
+// The entities of one tile that a segment test considers (alive, not held by a move order),
+// each with the sphere its model is first tested against, bucketed by the square of 8 units
+// their centre stands on, so that a test can look at those near a point first.
+struct Grid::TileLineIndex {
+  struct Item {
+    Vector3 centre;
+    float radius;
+    Entity* entity;
+  };
+  static constexpr float kSquare = 8.0f;
+  static constexpr int kMaxSide = 32;
+  std::vector<Item> items;       // by bucket
+  std::vector<uint32_t> starts;  // first item of each bucket, and the end
+  float x0 = 0.0f, z0 = 0.0f;
+  int columns = 0, rows = 0;
+
+  // The square of an offset from the index's corner, among `count`: clamped in floats, so that
+  // no far, infinite or undefined coordinate is cast to an integer.
+  static int Square(float offset, int count) {
+    const float f = offset / kSquare;
+    if (!(f >= 1.0f)) return 0;
+    return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(f);
+  }
+  int Column(float x) const { return Square(x - x0, columns); }
+  int Row(float z) const { return Square(z - z0, rows); }
+
+  std::vector<Item> open;  // the build's scratch
+  std::vector<uint32_t> next;
+
+  void Build(const GridTile& tile) {
+    open.clear();
+    float x1 = 0.0f, z1 = 0.0f;
+    for (Entity* x : tile.entities) {
+      if (x->state->destructionTime >= 0.0f || x->IsOrderBlocked()) continue;
+      const Item item{SphereCentre(x), SphereRadius(x), x};
+      if (open.empty()) {
+        x0 = x1 = item.centre.x;
+        z0 = z1 = item.centre.z;
+      }
+      x0 = std::min(x0, item.centre.x);
+      x1 = std::max(x1, item.centre.x);
+      z0 = std::min(z0, item.centre.z);
+      z1 = std::max(z1, item.centre.z);
+      open.push_back(item);
+    }
+    columns = Square(x1 - x0, kMaxSide) + 1;
+    rows = Square(z1 - z0, kMaxSide) + 1;
+    starts.assign(static_cast<size_t>(columns * rows + 1), 0);
+    for (const Item& item : open) ++starts[static_cast<size_t>(Bucket(item) + 1)];
+    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    items.resize(open.size());
+    next.assign(starts.begin(), starts.end() - 1);
+    for (const Item& item : open) items[next[static_cast<size_t>(Bucket(item))]++] = item;
+  }
+
+  int Bucket(const Item& item) const { return Row(item.centre.z) * columns + Column(item.centre.x); }
+
+  // Whether the model of an entity of the tile (none of `excluded`) meets the segment s + t d,
+  // t up to `bound`. Every entity whose sphere the line crosses is tested, as TestEntity does;
+  // the answer is the same in any order, so the squares are taken in rings round the one nearest
+  // s, and an entity whose sphere lies wholly before s or beyond the end waits until the rest
+  // are done: in a crowd the first entity in the way is then among the first few tested,
+  // whatever the crowd's size.
+  bool Meets(const Vector3& s, const Vector3& d, float bound, const Entity* const* excluded, int excludedCount,
+             std::vector<Entity*>& later) const {
+    later.clear();
+    const int c0 = Column(s.x), r0 = Row(s.z);
+    const int rings = std::max({c0, columns - 1 - c0, r0, rows - 1 - r0});
+    for (int ring = 0; ring <= rings; ++ring) {
+      for (int r = std::max(0, r0 - ring); r <= std::min(rows - 1, r0 + ring); ++r) {
+        const bool edgeRow = r == r0 - ring || r == r0 + ring;
+        const int step = edgeRow ? 1 : 2 * ring;
+        for (int c = c0 - ring; c <= c0 + ring; c += std::max(step, 1)) {
+          if (c < 0 || c >= columns) continue;
+          const size_t b = static_cast<size_t>(r * columns + c);
+          for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
+            const Item& item = items[i];
+            if (Excluded(item.entity, excluded, excludedCount)) continue;
+            float entry = 0.0f;
+            if (!IntersectRaySphere(item.centre, item.radius, s, d, entry)) continue;
+            // The sphere's other crossing: the two parameters sum to -2 (s - c).d / d.d.
+            Vector3 o;
+            Vector3::Subtract(o, s, item.centre);
+            const float exit = -2.0f * Vector3::Dot(o, d) / Vector3::Dot(d, d) - entry;
+            if (exit < 0.0f || entry > bound) {
+              later.push_back(item.entity);
+            } else if (TestModel(item.entity, s, d, bound) <= 1.0f) {
+              return true;
+            }
+          }
+        }
+      }
+    }
+    for (Entity* x : later) {
+      if (TestModel(x, s, d, bound) <= 1.0f) return true;
+    }
+    return false;
+  }
+};
+
+Grid::FrozenEntityLines::FrozenEntityLines(Grid* grid) : grid_(grid) {
+  if (grid_ != nullptr && grid_->frozen_lines_++ == 0) grid_->line_indexes_.clear();
+}
+
+Grid::FrozenEntityLines::~FrozenEntityLines() {
+  if (grid_ != nullptr && --grid_->frozen_lines_ == 0) grid_->line_indexes_.clear();
+}
+
+void Grid::forget_line_indexes() {
+  if (!line_indexes_.empty()) line_indexes_.clear();
+}
+
 bool Grid::segment_meets_entity(const Vector3& s, const Vector3& e, const Entity* const* excluded, int excludedCount) {
   const Vector3 d = e - s;
   // Hits at parameters up to 1 block; the model test takes hits below its bound.
@@ -254,13 +383,25 @@ bool Grid::segment_meets_entity(const Vector3& s, const Vector3& e, const Entity
   }
   GridTile* tiles[kPickTiles];
   const int n = collect_tiles_on_segment(s, e, tiles, kPickTiles);
-  // An entity in several tiles may be tested more than once: the answer is the same, and no
-  // mark needs setting on every entity of every tile first.
+  // Walking the tiles from s, the first entity in the way settles it. An entity in several tiles
+  // may be tested more than once: the answer is the same. While the entities stand still (a
+  // sight pass), each tile's index is made once and kept; otherwise it is made for the test.
+  thread_local TileLineIndex scratch;
+  thread_local std::vector<Entity*> later;
   for (int i = 0; i < n; ++i) {
-    for (Entity* x : tiles[i]->entities) {
-      if (Excluded(x, excluded, excludedCount) || x->state->destructionTime >= 0.0f || x->IsOrderBlocked()) continue;
-      if (TestEntity(x, s, d, bound) <= 1.0f) return true;
+    if (tiles[i]->entities.empty()) continue;
+    const TileLineIndex* index = &scratch;
+    if (frozen_lines_ > 0) {
+      std::shared_ptr<TileLineIndex>& kept = line_indexes_[tiles[i]];
+      if (kept == nullptr) {
+        kept = std::make_shared<TileLineIndex>();
+        kept->Build(*tiles[i]);
+      }
+      index = kept.get();
+    } else {
+      scratch.Build(*tiles[i]);
     }
+    if (index->Meets(s, d, bound, excluded, excludedCount, later)) return true;
   }
   return false;
 }

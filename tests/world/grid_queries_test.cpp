@@ -599,8 +599,11 @@ TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
 }
 
 // The line-of-fire question stops at the first entity in the way, and answers as pick_entity's
-// nearest hit does over a crowd of tanks (on the ground and one free), for segments ending before,
-// on and beyond bodies, with and without the one in the way excluded.
+// nearest hit does (every entity whose model the segment meets, tested without shortcuts), for
+// crowds of tanks at random places and headings (one free), sparse and dense, for segments ending
+// before, on and beyond bodies, with and without the one in the way excluded: tested as the game
+// asks it (each tile's index made for the test), and while the entities are frozen for a sight
+// pass (the indexes kept), also after a tank left the tiles while frozen.
 TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) {
   Isle(0, "maps\\isle0");
   Cluster("maps\\isle0", 20, 20, Land());
@@ -610,35 +613,67 @@ TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) 
   ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
   ASSERT_NE(model, nullptr);
   Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
-  const int x0 = static_cast<int>(kQueryCluster20) + 100, z0 = static_cast<int>(kQueryCluster20) + 100;
-  std::vector<Entity*> tanks;
-  for (int i = 0; i < 36; ++i) {
-    Entity* tank = At("tank", x0 + (i % 6) * 37, z0 + (i / 6) * 29);
-    tank->state->model = model;
-    tank->state->floatPosition[1] = 50.0f;
-    const float identity[4] = {0, 0, 0, 1};
-    tank->SetRotation(identity);
-    tanks.push_back(tank);
-  }
-  grid.set_entity_mode(tanks[14], 1);
   Matrix4::SetIdentity(Cr().baseMatrix);
-  uint32_t seed = 7;
-  int met = 0, clear = 0;
-  for (int k = 0; k < 400; ++k) {
+  struct Case {
+    uint32_t seed;
+    int tanks;
+    float side;  // the crowd stands on a square of this many units
+  };
+  const Case cases[] = {{7, 36, 230.0f}, {11, 60, 160.0f}, {23, 120, 140.0f}, {1234, 200, 120.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    uint32_t seed = c.seed;
     auto next = [&seed](float range) { return static_cast<float>(platform::RandFrom(seed)) / 32767.0f * range; };
-    const Vector3 s(static_cast<float>(x0) - 40.0f + next(300.0f), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(230.0f));
-    const Vector3 e(static_cast<float>(x0) - 40.0f + next(300.0f), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(230.0f));
-    const Entity* excluded[] = {tanks[static_cast<size_t>(k % 36)]};
-    const int count = k % 2;
-    float t = 0.0f;
-    Entity* hit = grid.pick_entity(s, e, &t, excluded, count, PickFilter::kEveryEntity);
-    const bool expected = hit != nullptr && t <= 1.0f;
-    EXPECT_EQ(grid.segment_meets_entity(s, e, excluded, count), expected) << k;
-    (expected ? met : clear) += 1;
+    const int x0 = static_cast<int>(kQueryCluster20) + 100, z0 = static_cast<int>(kQueryCluster20) + 100;
+    std::vector<Entity*> tanks;
+    for (int i = 0; i < c.tanks; ++i) {
+      Entity* tank = At("tank", x0 + static_cast<int>(next(c.side)), z0 + static_cast<int>(next(c.side)));
+      tank->state->model = model;
+      tank->state->floatPosition[1] = 50.0f;
+      const float half = next(6.2831855f) / 2.0f;
+      const float rotation[4] = {0.0f, std::sin(half), 0.0f, std::cos(half)};
+      tank->SetRotation(rotation);
+      tanks.push_back(tank);
+    }
+    grid.set_entity_mode(tanks[14], 1);
+    int met = 0, clear = 0;
+    auto check = [&](const Vector3& s, const Vector3& e, int k) {
+      const Entity* excluded[] = {tanks[static_cast<size_t>(k) % tanks.size()]};
+      const int count = k % 2;
+      float t = 0.0f;
+      Entity* hit = grid.pick_entity(s, e, &t, excluded, count, PickFilter::kEveryEntity);
+      const bool expected = hit != nullptr && t <= 1.0f;
+      EXPECT_EQ(grid.segment_meets_entity(s, e, excluded, count), expected) << k;
+      (expected ? met : clear) += 1;
+    };
+    auto compare = [&](int k) {
+      const float reach = c.side + 80.0f;
+      const Vector3 s(static_cast<float>(x0) - 40.0f + next(reach), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(reach));
+      const Vector3 e(static_cast<float>(x0) - 40.0f + next(reach), 48.0f + next(6.0f), static_cast<float>(z0) - 40.0f + next(reach));
+      check(s, e, k);
+    };
+    // Segments across tank 3, 30 units each way from its middle, none excluding it.
+    auto across = [&](int k) {
+      const float* p = tanks[3]->state->floatPosition;
+      const float a = static_cast<float>(k) * 0.7f, dx = 30.0f * std::cos(a), dz = 30.0f * std::sin(a);
+      check(Vector3(p[0] - dx, 51.0f, p[2] - dz), Vector3(p[0] + dx, 51.0f, p[2] + dz), 2 * k);
+    };
+    for (int k = 0; k < 300; ++k) compare(k);
+    {
+      const Grid::FrozenEntityLines still(&grid);
+      for (int k = 300; k < 600; ++k) compare(k);
+      for (int k = 0; k < 12; ++k) across(k);
+      // A tank that leaves the tiles while frozen blocks no more.
+      grid.set_entity_mode(tanks[3], 2);
+      for (int k = 0; k < 12; ++k) across(k);
+      for (int k = 600; k < 700; ++k) compare(k);
+    }
+    // Both answers came up often.
+    EXPECT_GT(met, 70);
+    EXPECT_GT(clear, 70);
+    // The next crowd stands alone on the tiles.
+    for (Entity* tank : tanks) grid.set_entity_mode(tank, 2);
   }
-  // Both answers came up often.
-  EXPECT_GT(met, 40);
-  EXPECT_GT(clear, 40);
   ConstAnim::release(ConstAnim::kMission);
 }
 
