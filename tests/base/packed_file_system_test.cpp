@@ -432,14 +432,20 @@ TEST(PackedFileSystemPaths, MatchWildcardKnowsOnlyTheStar) {
 
 // ---------------------------------------------------------------- loose files
 
+// The loose-file cases' archive and folder: the game constants archived and overridden by a loose
+// file in a folder of other letter case, another archived file, and a file only on disk.
+void WriteOverriddenGameFolder(ArchiveWriter& w, test::TempDir& dir) {
+  w.AddFile("data\\game\\GameConstants.def", "archived constants", Method(2));
+  w.AddFile("data\\game\\other.def", "archived other");
+  dir.Write("data/Game/gameconstants.DEF", "loose");
+  dir.Write("data/Game/only_loose.def", "only on disk");
+}
+
 TEST_F(PackedFileSystemTest, LooseFilesWinOverArchivedOnes) {
   ArchiveWriter w;
-  w.AddFile("data\\game\\GameConstants.def", "archived constants", Method(2));
+  WriteOverriddenGameFolder(w, dir_);
   w.AddFile("readme.txt", "archived readme");
-  w.AddFile("data\\game\\other.def", "archived other");
-  dir_.Write("data/Game/gameconstants.DEF", "loose");
   dir_.Write("README.TXT", "loose readme!");
-  dir_.Write("data/Game/only_loose.def", "only on disk");
   ASSERT_EQ(fs_.Mount(Put(w), 0), 1);
 
   struct Case {
@@ -477,11 +483,8 @@ TEST_F(PackedFileSystemTest, LooseFilesWinOverArchivedOnes) {
 // start is found too.
 TEST_F(PackedFileSystemTest, LooseFilesAreFoundThroughTheStartsKeptListings) {
   ArchiveWriter w;
-  w.AddFile("data\\game\\GameConstants.def", "archived constants", Method(2));
-  w.AddFile("data\\game\\other.def", "archived other");
+  WriteOverriddenGameFolder(w, dir_);
   w.AddFile("data\\units\\tank\\tank.def", "archived tank");
-  dir_.Write("data/Game/gameconstants.DEF", "loose");
-  dir_.Write("data/Game/only_loose.def", "only on disk");
   {
     const platform::TrustedFolder data("data");
     ASSERT_EQ(fs_.Mount(Put(w), 0), 1);
