@@ -18,8 +18,8 @@ namespace {
 // turned in as every kind does.
 class LandFillKind {
  public:
-  LandFillKind(MoveBufferSet& buffers, LandUnit& unit, int kind) : buffers_(buffers), unit_(unit), kind_(kind) {}
-  float Cost(uint8_t terrain) const { return MovementCostOfCell(kind_, terrain); }
+  LandFillKind(MoveBufferSet& buffers, int kind) : buffers_(buffers), costs_(TerrainCosts::OfKind(kind)) {}
+  float Cost(uint8_t terrain) const { return costs_(terrain); }
   static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
@@ -29,16 +29,16 @@ class LandFillKind {
     cell.energy_reach[k] = energy;
     cell.SetEnteredWith(k, static_cast<uint16_t>(k));
     cell.SetEnteredBy(k, static_cast<uint16_t>(d));
-    unit_.RelaxMoveCell(column, row, k, 0, action, energy);
+    RelaxMoveGridCell(buffers_, column, row, k, action, energy);
   }
+  // The land unit's RelaxMoveCell (final) over the buffers the fill runs on.
   void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
-    unit_.RelaxMoveCell(column, row, k, 0, action, energy);
+    RelaxMoveGridCell(buffers_, column, row, k, action, energy);
   }
 
  private:
   MoveBufferSet& buffers_;
-  LandUnit& unit_;
-  int kind_;
+  const TerrainCosts& costs_;
 };
 
 // The land kind's masks at its pitch of 3.
@@ -118,7 +118,7 @@ void LandUnit::ComputeMoveRange() {
   const int last = ShortRangeMode() ? kShortRangeLast : kMoveGridSide - 1;
   if (FitLandBody(buffers, s, kind, first, last)) LogTai("\n Avoiding unit struck");
   const int start = GridDirectionOfFacing(s.facing);
-  LandFillKind fillKind(buffers, *this, kind);
+  LandFillKind fillKind(buffers, kind);
   MoveFill<LandFillKind> fill(fillKind, buffers, costs, reserve);
   fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
   fill.Run();
@@ -140,7 +140,7 @@ int32_t LandUnit::RTFindRangeRun1() {
   MoveStepCosts costs = GroundStepCosts(s);
   costs.reverseAddsTurns = true;
   RangeSearchRecord& search = SetRangeSearchCosts(*this, costs);
-  LandFillKind fillKind(buffers, *this, search.movement_kind);
+  LandFillKind fillKind(buffers, search.movement_kind);
   MoveFill<LandFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
   return StartRangeSearchFill(*this, fill);
 }
@@ -148,7 +148,7 @@ int32_t LandUnit::RTFindRangeRun1() {
 int32_t LandUnit::RTFindRangeRun2() {
   if (range_search == nullptr) return kStateFindRangeEnd;
   RangeSearchRecord& search = *range_search;
-  LandFillKind fillKind(MoveBuffers(), *this, search.movement_kind);
+  LandFillKind fillKind(MoveBuffers(), search.movement_kind);
   MoveFill<LandFillKind> fill(fillKind, MoveBuffers(), search.costs, false, &search.queues);
   return RunRangeSearchSlice(*this, fill);
 }

@@ -45,8 +45,9 @@ class LandUnit : public UnitBase {
   // Turning in place inside a cell from grid direction `facing` with `actionTenths` and
   // `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
   // per eighth turn, when that is more than it holds. The fourth argument carries nothing.
+  // Final: the land fill relaxes its cells with RelaxMoveGridCell directly.
   virtual void RelaxMoveCell(int32_t column, int32_t row, int32_t facing, int32_t reserved, uint16_t actionTenths,
-                             uint16_t energyTenths);
+                             uint16_t energyTenths) final;
 };
 
 }  // namespace kvz

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "entities/entity_state.h"
 
@@ -27,23 +28,15 @@ void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
 }
 
-void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
-                       uint16_t energyTenths) {
-  MoveGridCell& cell = buffers.Cell(column, row);
-  const uint8_t fit = buffers.Fit(column, row);
-  const int g = facing & 7;
-  for (int m = 0; m < kMoveDirections; ++m) {
-    const uint8_t sweep = MoveTurnSweep[g][m];
-    if ((fit & sweep) != sweep) continue;
-    const int32_t t = MoveTurnSteps[g][m];
-    const int32_t a = actionTenths - t;
-    const int32_t e = energyTenths - t;
-    if (a > cell.ap_reach[m] && e >= 0) {
-      cell.ap_reach[m] = static_cast<uint16_t>(a);
-      cell.energy_reach[m] = static_cast<uint16_t>(e);
-      cell.SetEnteredWith(m, static_cast<uint16_t>(g));
-    }
-  }
+const TerrainCosts& TerrainCosts::OfKind(int kind) {
+  static const std::vector<TerrainCosts> tables = [] {
+    std::vector<TerrainCosts> made;
+    made.reserve(kMovementKindCount + 1);
+    for (int k = 0; k <= kMovementKindCount; ++k) made.emplace_back(k);
+    return made;
+  }();
+  // Every kind outside the table's reads as the first kind past it: blocked everywhere.
+  return tables[static_cast<size_t>(kind >= 0 && kind < kMovementKindCount ? kind : kMovementKindCount)];
 }
 
 void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
@@ -193,41 +186,29 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
   }
 }
 
-namespace {
-
-// Byte k of kByteOfBit[v] is 0xFF where bit k of v is set: eight cells' bits spread to their bytes.
-constexpr std::array<uint64_t, 256> MakeByteOfBit() {
-  std::array<uint64_t, 256> table{};
-  for (int v = 0; v < 256; ++v) {
-    for (int k = 0; k < 8; ++k) {
-      if ((v >> k) & 1) table[static_cast<size_t>(v)] |= uint64_t{0xFF} << (8 * k);
-    }
-  }
-  return table;
-}
-constexpr std::array<uint64_t, 256> kByteOfBit = MakeByteOfBit();
 static_assert(std::endian::native == std::endian::little, "byte k of a word of cells is cell k");
-
-}  // namespace
 
 bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
   const Row& touched = touched_[i];
   if (!touched.Any()) return false;
   // Each cell's AND, eight cells to a word: a bit that some entries lack is cleared where one of
-  // them fell, eight cells at a time; a bit that every entry lacks is cleared wherever anything
-  // fell.
+  // them fell, a bit that every entry lacks wherever anything fell. The first come from the
+  // cleared rows, eight cells at a time: their bytes (byte b from bit b's row) turned into the
+  // cells' bytes (byte k: the bits cleared in cell k) by one transpose of the 8 x 8 bit matrix; the
+  // row of a bit that no entry lacks, or every entry lacks, was never laid and stays empty.
+  const Row* cleared[8];
+  for (int b = 0; b < 8; ++b) cleared[b] = &cleared_[b][i];
   uint64_t words[kMaxSide / 8];
-  std::fill(std::begin(words), std::end(words), ~uint64_t{0});
-  const uint8_t partly = static_cast<uint8_t>(~keptBits_ & ~lackedByAll_);
-  for (int b = 0; b < 8; ++b) {
-    const uint8_t bit = static_cast<uint8_t>(1u << b);
-    if ((partly & bit) == 0) continue;
-    const uint64_t clear = ~(uint64_t{0x0101010101010101} * bit);
-    const Row& cleared = cleared_[b][i];
-    for (int w = 0; w < kMaxSide / 8; ++w) {
-      const auto eight = static_cast<uint8_t>(cleared.bits[w >> 3] >> (8 * (w & 7)));
-      if (eight != 0) words[w] &= ~kByteOfBit[eight] | clear;
+  for (int w = 0; w < kMaxSide / 8; ++w) {
+    const int shift = 8 * (w & 7);
+    uint64_t x = 0;
+    for (int b = 0; b < 8; ++b) x |= ((cleared[b]->bits[w >> 3] >> shift) & 0xFFu) << (8 * b);
+    if (x != 0) {
+      x = (x & 0xAA55AA55AA55AA55ull) | ((x & 0x00AA00AA00AA00AAull) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAull);
+      x = (x & 0xCCCC3333CCCC3333ull) | ((x & 0x0000CCCC0000CCCCull) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCull);
+      x = (x & 0xF0F0F0F00F0F0F0Full) | ((x & 0x00000000F0F0F0F0ull) << 28) | ((x >> 28) & 0x00000000F0F0F0F0ull);
     }
+    words[w] = ~x;
   }
   std::memcpy(ands, words, kMaxSide);
   if (lackedByAll_ != 0) {

@@ -78,11 +78,43 @@ class BlockingTerrain {
 // cleared.
 void ClearMoveBuffers(MoveBufferSet& buffers);
 
+// What entering a cell costs a movement kind for each of the 256 terrain bytes, MovementCostOfCell
+// worked out once per kind for the fills (a kind without costs reads every byte as blocked).
+class TerrainCosts {
+ public:
+  explicit TerrainCosts(int kind) {
+    for (int t = 0; t < 256; ++t) costs_[t] = MovementCostOfCell(kind, static_cast<uint8_t>(t));
+  }
+  float operator()(uint8_t terrain) const { return costs_[terrain]; }
+  // The program's table of a kind, made on first use.
+  static const TerrainCosts& OfKind(int kind);
+
+ private:
+  float costs_[256];
+};
+
 // Turning in place inside a cell from grid direction `facing` with `actionTenths` and
 // `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
 // per eighth turn, when that is more than it holds.
-void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing, uint16_t actionTenths,
-                       uint16_t energyTenths);
+inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
+                              uint16_t actionTenths, uint16_t energyTenths) {
+  const int index = MoveCellIndex(column, row);
+  MoveGridCell& cell = buffers.move_cells[index];
+  const uint8_t fit = buffers.move_fit[index];
+  const int g = facing & 7;
+  for (int m = 0; m < kMoveDirections; ++m) {
+    const uint8_t sweep = MoveTurnSweep[g][m];
+    if ((fit & sweep) != sweep) continue;
+    const int32_t t = MoveTurnSteps[g][m];
+    const int32_t a = actionTenths - t;
+    const int32_t e = energyTenths - t;
+    if (a > cell.ap_reach[m] && e >= 0) {
+      cell.ap_reach[m] = static_cast<uint16_t>(a);
+      cell.energy_reach[m] = static_cast<uint16_t>(e);
+      cell.SetEnteredWith(m, static_cast<uint16_t>(g));
+    }
+  }
+}
 
 // Stores the action and energy of arrival index k entered by grid direction d in a cell and
 // relaxes the cell's other facings from it; the fill states are not touched.
@@ -271,62 +303,85 @@ class MoveFill {
   }
 
   void Expand(CellRef p, int f) {
-    const MoveGridCell& from = At(p);
+    // A cell off the grid's border has all eight neighbours: no bounds to check.
+    const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
+    if (inner) {
+      ExpandFrom<true>(p, f);
+    } else {
+      ExpandFrom<false>(p, f);
+    }
+  }
+
+  template <bool kInner>
+  void ExpandFrom(CellRef p, int f) {
+    const int pIndex = MoveCellIndex(p.column, p.row);
+    const MoveGridCell& from = buffers_.move_cells[pIndex];
     const int32_t action = from.ap_reach[f];
     const int32_t energy = from.energy_reach[f];
-    const uint8_t pFit = buffers_.Fit(p.column, p.row);
+    const uint8_t pFit = buffers_.move_fit[pIndex];
+    const uint8_t* const sweep = MoveTurnSweep[f];
+    const uint8_t* const steps = MoveTurnSteps[f];
+    const uint8_t own = MoveAxisBit[f];
     for (int j = 0; j < kMoveDirections; ++j) {
       const int nc = p.column + MoveDirStep[j].column;
       const int nr = p.row + MoveDirStep[j].row;
-      if (nc < 0 || nr < 0 || nc >= kMoveGridSide || nr >= kMoveGridSide) continue;
+      if (!kInner && (nc < 0 || nr < 0 || nc >= kMoveGridSide || nr >= kMoveGridSide)) continue;
+      const int nIndex = pIndex + MoveDirStep[j].column * kMoveGridSide + MoveDirStep[j].row;
       const CellRef n{static_cast<uint8_t>(nc), static_cast<uint8_t>(nr)};
-      const uint8_t nFit = buffers_.Fit(nc, nr);
+      MoveGridCell& cell = buffers_.move_cells[nIndex];
+      const uint8_t nFit = buffers_.move_fit[nIndex];
       const uint8_t b = MoveAxisBit[j];
-      const bool lacksAxis = (nFit & b) == 0;
-      const float c = lacksAxis ? 0.0f : kind_.Cost(buffers_.Terrain(nc, nr));
-      const bool bothAxes = (pFit & b) != 0 && !lacksAxis;
-      auto sweeps = [pFit, f](int g) { return (pFit & MoveTurnSweep[f][g]) == MoveTurnSweep[f][g]; };
+      const int back = (j + 4) & 7;
+      if ((nFit & b) == 0) {
+        // N lacks the step's axis: neither way in is allowed.
+        Refuse(cell, back, true);
+        Refuse(cell, j, true);
+        continue;
+      }
+      const float c = kind_.Cost(buffers_.move_terrain[nIndex]);
+      auto sweeps = [pFit, sweep](int g) { return (pFit & sweep[g]) == sweep[g]; };
+      const bool bothAxes = (pFit & b) != 0;
 
       // Backing into N keeps the facing opposite to the move.
-      const int back = (j + 4) % kMoveDirections;
-      const float backTurns =
-          costs_.reverseAddsTurns && c != 0.0f ? static_cast<float>(MoveTurnSteps[f][back]) : 0.0f;
-      Candidate(n, j, back, bothAxes && sweeps(back), c * 1.25f + backTurns, f, action, energy, lacksAxis, false);
+      const float backTurns = costs_.reverseAddsTurns && c != 0.0f ? static_cast<float>(steps[back]) : 0.0f;
+      Candidate(n, cell, j, back, bothAxes && sweeps(back), c * 1.25f + backTurns, steps[back], action, energy, false);
 
       if (bothAxes) {
-        Candidate(n, j, j, sweeps(j), c, f, action, energy, lacksAxis, true);
-      } else if (!lacksAxis) {
-        // The body cannot turn onto this axis here: it may slide into N keeping its facing.
-        const int turns = MoveTurnSteps[f][j];
-        const uint8_t own = MoveAxisBit[f];
-        const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-        Candidate(n, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), f, action, energy, lacksAxis, true);
+        Candidate(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
       } else {
-        Candidate(n, j, j, false, 0.0f, f, action, energy, lacksAxis, true);
+        // The body cannot turn onto this axis here: it may slide into N keeping its facing.
+        const int turns = steps[j];
+        const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
+        Candidate(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
       }
     }
   }
 
-  // A step from a cell with facing f in move direction j arriving with facing g.
-  void Candidate(CellRef n, int j, int g, bool allowed, float factor, int f, int32_t action, int32_t energy,
-                 bool lacksAxis, bool forward) {
-    float newAction = 0.0f;
-    int32_t newEnergy = 0;
-    const int32_t turns = MoveTurnSteps[f][g];
-    if (allowed && factor != 0.0f) {
-      const bool diagonal = (g & 1) != 0;
-      newAction = static_cast<float>(action) - kind_.Charge(factor, diagonal, forward, costs_) - static_cast<float>(turns);
-      newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
-      if (forward && costs_.energyPaysTurns) newEnergy -= turns;
+  // A step that cannot enter: the not-entered mark of facing g, when marks are written.
+  void Refuse(MoveGridCell& cell, int g, bool lacksAxis) {
+    if (costs_.writeMarks) cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
+  }
+
+  // A step from a cell in move direction j arriving with facing g after `turns` eighth turns,
+  // into N, whose axis the step has.
+  void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
+                 int32_t action, int32_t energy, bool forward) {
+    if (!allowed || factor == 0.0f) {
+      Refuse(cell, g, false);
+      return;
     }
-    MoveGridCell& cell = At(n);
+    const bool diagonal = (g & 1) != 0;
+    const float newAction =
+        static_cast<float>(action) - kind_.Charge(factor, diagonal, forward, costs_) - static_cast<float>(turns);
+    int32_t newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
+    if (forward && costs_.energyPaysTurns) newEnergy -= turns;
     if (newAction > 0.0f && newEnergy > 0) {
       const auto truncated = static_cast<uint16_t>(static_cast<int32_t>(newAction));
       const bool better = forward && costs_.forwardComparesExact ? static_cast<float>(cell.ap_reach[g]) < newAction
                                                                  : cell.ap_reach[g] < truncated;
       if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
-    } else if (costs_.writeMarks) {
-      cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
+    } else {
+      Refuse(cell, g, false);
     }
   }
 
