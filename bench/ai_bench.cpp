@@ -15,7 +15,9 @@
 // measured on 8 cores at load 2.7 to 3.3, pinned to one core: 200 units 30.1 to 30.9 ms, 300
 // units 32.5 to 32.6 ms. Every group facing an enemy, on 8 cores at load 23 (one core pinned,
 // shared): 200 units 134-143 ms, 300 units 207 ms (1.5 times), the build before 87 ms for the old
-// 200-unit battle at the same load.
+// 200-unit battle at the same load. The same build on both scenes, in turns on one pinned core at
+// load 37 to 41: the old scene (13,861 frames) 83.0 to 88.3 ms, this one (27,262 frames) 156 to
+// 159 ms: the turn's growth past the 50 ms target is the larger battle's, not slower code.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -8,6 +8,9 @@
 // Targets: a fill at most 2 ms of CPU on open ground and with blocked cells, and faster than the
 // textbook search on the same grid; a path at most 2 ms with 50 enemies and with 200; the
 // 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
+// The fill against the textbook search, CPU medians of five, in turns with the build before on one
+// pinned core at load 40: open ground 1.49 to 1.57 times (before 1.82 to 1.85), every third cell
+// blocked 2.7 to 3.2 times (before 2.3 to 3.4; the textbook search's figure there varies most).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
