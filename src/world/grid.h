@@ -965,8 +965,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
   };
   FogPass fog_pass_;
   // The sea of the view kept between frames: the patches of the sea words at the sea's level with
-  // their base texture coordinates and fog, in vertex buffers of kSeaPatchesPerBuffer patches
-  // (the waves move them as they are drawn); made again when the words or their fog change.
+  // their base texture coordinates and fog, in vertex buffers of up to 2048 patches
+  // (the waves move them as they are drawn), coarser with the distance from the eye; made again
+  // when the words or their fog change.
   struct SeaMesh {
     bool valid = false;
     std::vector<WaterTileWord> words;
@@ -974,6 +975,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
     int32_t view = 0;
     std::array<uint8_t, 256> table{};
     std::vector<int> buffers;
+    std::vector<uint32_t> vertices;  // the vertices written into each buffer
   };
   SeaMesh sea_mesh_;
   // Brings sea_mesh_ up to this frame's sea words and fog.

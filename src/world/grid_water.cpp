@@ -2,8 +2,9 @@
 // free entities in view), and the water pass: inland water at its level with reflection and
 // foam, and the open sea with waves, an animated second layer and foam along the coasts. Each
 // layer goes out over all the tiles of the view in few draws (a software driver pays for every
-// draw): the sea's patches are kept in vertex buffers from frame to frame and moved by the waves
-// as they are drawn, the other layers are written anew each frame in batches of many patches.
+// draw): the sea's patches are kept in vertex buffers from frame to frame, coarser away from the
+// eye, and moved by the waves as they are drawn; the other layers are written anew each frame in
+// batches of many patches.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -153,6 +154,71 @@ void FoamVertex(float measure, uint32_t a, uint32_t colour, float phase, uint32_
 
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
+// The sea's patches grow coarser away from the eye, where a patch's 16-unit steps shrink below a
+// pixel or two and the software driver would still pay for every vertex and triangle of them:
+// steps of 16 units (5 x 5 vertices) within kSeaFineDistance of the eye, 32 units (3 x 3) within
+// kSeaMediumDistance, 64 units (2 x 2) beyond. The vertices that remain are those of the full
+// patch, at the same places with the same texture coordinates and fog.
+constexpr float kSeaFineDistance = 1024.0f;
+constexpr float kSeaMediumDistance = 2048.0f;
+// The column and row of a water word: the tile's place.
+constexpr uint32_t kSeaPlaceMask = 0x3FFFFFu;
+
+// The step (1, 2 or 4 patch columns) of the sea tile whose corner is (x0, z0), by the distance of
+// its middle from the eye.
+uint32_t SeaPatchStep(const Vector3& eye, float x0, float z0) {
+  const float dx = x0 + 32.0f - eye.x, dy = static_cast<float>(kSeaWaterLevel) - eye.y, dz = z0 + 32.0f - eye.z;
+  const float d2 = dx * dx + dy * dy + dz * dz;
+  if (d2 < kSeaFineDistance * kSeaFineDistance) return 1;
+  return d2 < kSeaMediumDistance * kSeaMediumDistance ? 2 : 4;
+}
+
+// The steps of a patch's four borders (towards -x, +x, -z and +z): the coarser of its own and
+// its neighbour's.
+struct SeaBorders {
+  uint32_t west = 1, east = 1, south = 1, north = 1;
+};
+
+// Writes the patch at `step` into a kept buffer: its vertices, ((4 / step) + 1) squared of them,
+// to `out` (numbered from `base` in the buffer), its triangles to `indices`; returns the count
+// of indices. Where a border is coarser than the patch, the border's vertices slide along it
+// (towards the patch's lower corner) onto those of the coarser patch beside it, and the
+// triangles that fold flat are left out: both sides of the border then meet on the same
+// segments, whose ends the waves raise alike, and no gap opens between them.
+uint32_t WriteSeaPatch(const WaterPatch& patch, uint32_t step, const SeaBorders& borders, uint32_t base, CrLitVertex* out,
+                       uint16_t* indices) {
+  const uint32_t n = 4 / step + 1;
+  uint32_t at[kPatchVertices];  // the full patch's vertex each one is written as
+  for (uint32_t b = 0; b < n; ++b) {
+    for (uint32_t a = 0; a < n; ++a) {
+      uint32_t i = a * step, j = b * step;
+      if (i == 0) j -= j % borders.west;
+      if (i == 4) j -= j % borders.east;
+      if (j == 0) i -= i % borders.south;
+      if (j == 4) i -= i % borders.north;
+      const uint32_t v = 5 * j + i;
+      at[n * b + a] = v;
+      const Vector3& p = patch.positions[v];
+      out[n * b + a] = CrLitVertex{p.x, p.y, p.z, 0xFFFFFFFFu, patch.fog[v] << 24, BaseU(v), BaseV(v)};
+    }
+  }
+  uint32_t count = 0;
+  auto triangle = [&](uint32_t k0, uint32_t k1, uint32_t k2) {
+    if (at[k0] == at[k1] || at[k1] == at[k2] || at[k0] == at[k2]) return;
+    indices[count++] = static_cast<uint16_t>(base + k0);
+    indices[count++] = static_cast<uint16_t>(base + k1);
+    indices[count++] = static_cast<uint16_t>(base + k2);
+  };
+  for (uint32_t r = 0; r + 1 < n; ++r) {
+    for (uint32_t c = 0; c + 1 < n; ++c) {
+      const uint32_t k = n * r + c;
+      triangle(k, k + 1, k + n + 1);
+      triangle(k, k + n + 1, k + n);
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the frame entry
@@ -192,32 +258,52 @@ void Grid::update_sea_mesh() {
     const int handle = crCreateBuffer(kWaterFvf, kPatchesPerBatch * kPatchVertices, gfx::kPtTriangleList,
                                       kPatchesPerBatch * kPatchIndices);
     if (handle < 0) break;
-    // Every patch is numbered alike: the index list is made once.
-    CrVertexBuffer* b = crGetBuffer(handle);
-    for (uint32_t k = 0; k < kPatchesPerBatch; ++k) PatchIndices(kPatchVertices * k, &b->indices[kPatchIndices * k]);
     m.buffers.push_back(handle);
   }
+  m.vertices.assign(m.buffers.size(), 0);
+
+  // The step of each tile's patch, sorted by the tile's place, for the borders between patches.
   const float sea = static_cast<float>(kSeaWaterLevel);
-  WaterPatch patch;
+  std::vector<std::pair<uint32_t, uint32_t>> steps(sea_tiles.size());
+  for (size_t k = 0; k < sea_tiles.size(); ++k) {
+    float x0 = 0.0f, z0 = 0.0f;
+    grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
+    steps[k] = {sea_tiles[k] & kSeaPlaceMask, SeaPatchStep(eye, x0, z0)};
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> byPlace(steps);
+  std::sort(byPlace.begin(), byPlace.end());
+  // The step a tile's border takes: the coarser of the two patches that meet there (a tile without
+  // sea beside it has only its own).
+  auto borderStep = [&byPlace](uint32_t step, uint32_t column, uint32_t row) {
+    const uint32_t place = (column & 0x7FFu) | ((row & 0x7FFu) << 11);
+    const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), std::make_pair(place, 0u));
+    return it != byPlace.end() && it->first == place ? std::max(step, it->second) : step;
+  };
+
   for (size_t chunk = 0; chunk < m.buffers.size(); ++chunk) {
     CrVertexBuffer* b = crGetBuffer(m.buffers[chunk]);
     const size_t first = chunk * kPatchesPerBatch;
     const size_t count = first < sea_tiles.size() ? std::min<size_t>(kPatchesPerBatch, sea_tiles.size() - first) : 0;
-    b->indexCount = static_cast<uint32_t>(count * kPatchIndices);
+    b->indexCount = 0;
     if (count == 0) continue;
     auto* out = static_cast<CrLitVertex*>(crLockBuffer(m.buffers[chunk], 0));
-    if (out == nullptr) {
-      b->indexCount = 0;
-      continue;
-    }
-    for (size_t k = 0; k < count; ++k) {
-      MakePatch(*this, sea_tiles[first + k], sea, [sea](int, int) { return sea; }, patch);
-      for (uint32_t n = 0; n < kPatchVertices; ++n, ++out) {
-        const Vector3& p = patch.positions[n];
-        *out = CrLitVertex{p.x, p.y, p.z, 0xFFFFFFFFu, patch.fog[n] << 24, BaseU(n), BaseV(n)};
-      }
+    if (out == nullptr) continue;
+    uint32_t vertices = 0, indices = 0;
+    for (size_t k = first; k < first + count; ++k) {
+      const WaterTileWord word = sea_tiles[k];
+      const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu, step = steps[k].second;
+      const SeaBorders borders{borderStep(step, column - 1, row), borderStep(step, column + 1, row),
+                               borderStep(step, column, row - 1), borderStep(step, column, row + 1)};
+      WaterPatch patch;
+      MakePatch(*this, word, sea, [sea](int, int) { return sea; }, patch);
+      const uint32_t added =
+          WriteSeaPatch(patch, step, borders, vertices, out + vertices, b->indices.data() + indices);
+      vertices += (4 / step + 1) * (4 / step + 1);
+      indices += added;
     }
     crUnlockBuffer(m.buffers[chunk]);
+    b->indexCount = indices;
+    m.vertices[chunk] = vertices;
   }
 }
 
@@ -354,10 +440,10 @@ void Grid::render_water() {
       SetCachedTextureStageState(stage, gfx::kTssTextureTransformFlags, kTransformTwoCoordinates);
     };
     auto drawSea = [&] {
-      for (const int handle : sea_mesh_.buffers) {
-        const CrVertexBuffer* b = crGetBuffer(handle);
+      for (size_t k = 0; k < sea_mesh_.buffers.size(); ++k) {
+        const CrVertexBuffer* b = crGetBuffer(sea_mesh_.buffers[k]);
         if (b == nullptr || b->indexCount == 0) break;
-        crDrawBufferPart(handle, b->indexCount / kPatchIndices * kPatchVertices, b->indexCount);
+        crDrawBufferPart(sea_mesh_.buffers[k], sea_mesh_.vertices[k], b->indexCount);
       }
     };
     crSetTexture(water_textures[0], 0);

@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -313,14 +315,76 @@ TEST_F(WaterTest, TheSeaIsKeptUntilItsTilesOrItsFogChange) {
   EXPECT_LT(layers[2].At(0, 0).specular, fog);
 }
 
-TEST_F(WaterTest, EverySeaTileOfALongViewIsDrawn) {
+TEST_F(WaterTest, EverySeaTileOfALongViewIsDrawnWholeAndCoarserAwayFromTheEye) {
   grid_->water_tiles.clear();
   grid_->sea_tiles.clear();
+  // 100 x 50 tiles from 600 units beside the eye to 6,000 units away.
   for (uint32_t i = 0; i < 5000; ++i) grid_->sea_tiles.push_back(MakeWaterTileWord(kCol + 10 + i % 100, kCol + i / 100, 0, 40));
-  // Patches are numbered in 16 bits: the kept buffers hold at most 2048 each.
+  // Patches are numbered in 16 bits: the kept buffers hold at most 2048 tiles each.
   const std::vector<Layer> layers = DrawWater(0);
-  EXPECT_EQ(Patches(layers), (std::vector<size_t>{2048, 2048, 904}));
-  EXPECT_FLOAT_EQ(layers[2].At(903, 0).p.x, GridWorld((kCol + 10 + 4999 % 100) * 8));
+  ASSERT_EQ(layers.size(), 3u);
+
+  // Each triangle by the tile it lies on (the tile of its middle), with the places of its corners.
+  const float x0 = GridWorld((kCol + 10) * 8), z0 = GridWorld(kCol * 8);
+  auto tileOf = [&](float x, float z) {
+    return static_cast<int>(std::floor((z - z0) / 64.0f)) * 100 + static_cast<int>(std::floor((x - x0) / 64.0f));
+  };
+  std::vector<double> area(5000, 0.0);
+  std::vector<std::set<std::pair<float, float>>> corners(5000);
+  std::vector<size_t> tilesPerDraw;
+  for (const Layer& l : layers) {
+    const std::vector<uint16_t>& idx = l.draw.indices;
+    ASSERT_EQ(idx.size() % 3, 0u);
+    std::set<int> tiles;
+    for (size_t k = 0; k < idx.size(); k += 3) {
+      const Vector3& a = l.draw.vertices.at(idx[k]).p;
+      const Vector3& b = l.draw.vertices.at(idx[k + 1]).p;
+      const Vector3& c = l.draw.vertices.at(idx[k + 2]).p;
+      EXPECT_EQ(a.y, 40.0f);
+      // Wound as the full patch's triangles (the sea is drawn with culling on).
+      const double cross = (double{b.x} - a.x) * (double{c.z} - a.z) - (double{b.z} - a.z) * (double{c.x} - a.x);
+      EXPECT_GT(cross, 0.0) << "triangle " << k / 3 << " of draw " << l.draw.callIndex;
+      const int tile = tileOf((a.x + b.x + c.x) / 3.0f, (a.z + b.z + c.z) / 3.0f);
+      ASSERT_GE(tile, 0);
+      ASSERT_LT(tile, 5000);
+      tiles.insert(tile);
+      area[static_cast<size_t>(tile)] += cross / 2.0;
+      for (const Vector3* p : {&a, &b, &c}) corners[static_cast<size_t>(tile)].insert({p->x, p->z});
+    }
+    tilesPerDraw.push_back(tiles.size());
+  }
+  EXPECT_EQ(tilesPerDraw, (std::vector<size_t>{2048, 2048, 904}));
+  // Every tile is covered whole, once, and nothing beyond it (all the triangles are wound alike).
+  for (size_t t = 0; t < 5000; ++t) EXPECT_EQ(area[t], 4096.0) << "tile " << t;
+
+  // The patches near the eye keep their 25 vertices, the far ones have 3 x 3 or 2 x 2; both
+  // sides of every border between two tiles meet at the same vertices (no gap opens between
+  // patches of two steps when the waves raise them).
+  const Vector3 eye = Cr().eye;
+  std::map<size_t, size_t> bySize;
+  for (size_t t = 0; t < 5000; ++t) {
+    const float cx = x0 + 64.0f * static_cast<float>(t % 100) + 32.0f, cz = z0 + 64.0f * static_cast<float>(t / 100) + 32.0f;
+    const float d = Vector3::Length(Vector3(cx, 40.0f, cz) - eye);
+    if (d < 900.0f) {
+      EXPECT_EQ(corners[t].size(), 25u) << "tile " << t;
+    }
+    if (d > 2150.0f) {
+      EXPECT_EQ(corners[t].size(), 4u) << "tile " << t;
+    }
+    ++bySize[corners[t].size()];
+    for (const auto& [x, z] : corners[t]) {
+      const bool onX = std::fmod(x - x0, 64.0f) == 0.0f, onZ = std::fmod(z - z0, 64.0f) == 0.0f;
+      if (onX == onZ) continue;  // inside the tile, or a corner of four
+      // The tile on the other side of the border this vertex lies on.
+      const float ox = onX ? (x == cx - 32.0f ? x - 32.0f : x + 32.0f) : cx;
+      const float oz = onZ ? (z == cz - 32.0f ? z - 32.0f : z + 32.0f) : cz;
+      if (ox < x0 || oz < z0 || ox > x0 + 6400.0f || oz > z0 + 3200.0f) continue;
+      EXPECT_EQ(corners[static_cast<size_t>(tileOf(ox, oz))].count({x, z}), 1u) << "tile " << t << " at " << x << ", " << z;
+    }
+  }
+  EXPECT_GT(bySize[25], 0u);
+  EXPECT_GT(bySize[4], 1000u);
+  EXPECT_GT(bySize[9], 0u);
 }
 
 TEST_F(WaterTest, EmptyListsDrawNothingButLeaveTheStatesAsAfterWater) {
