@@ -41,8 +41,8 @@ BENCHMARK(BM_DefReaderParseObjectFile)->Unit(benchmark::kMillisecond);
 // the most it held while reading and parsing, and what it keeps for the tree. Files: 0 the saved
 // object file above, 1 a file of comments, 2 a file of long names (what a file of few tokens
 // costs). Target: at most 2 bytes a byte held (2.5 at the peak) for the comments and the long
-// names, and the object file's tree proportionate to it (at most 12 bytes a byte held, 16 at the
-// peak; its tokens and nodes are the tree the loaders walk).
+// names, and at most 2.6 bytes a byte held and at the peak for the object file (its text, nodes
+// and packed parameters are the tree the loaders walk; nothing is grown by doubling).
 void BM_DefReaderMemory(benchmark::State& state) {
   std::string text;
   switch (state.range(0)) {

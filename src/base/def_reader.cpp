@@ -74,10 +74,13 @@ bool ParseDecimalFloat(std::string_view text, float& value) {
   return true;
 }
 
-const DefToken& EmptyToken() {
-  static const DefToken token;
-  return token;
-}
+// Line and column are kept at every this many bytes of the text; a place between is found by
+// counting from the mark before it.
+constexpr uint32_t kLineMarkBytes = 4096;
+// Arena chunks hold this many bytes; a record of more than a quarter of it gets a chunk of its own.
+constexpr size_t kChunkBytes = 64 * 1024;
+
+bool IsTextKind(int32_t kind) { return kind == kDefStr || kind == kDefBlockToken || kind == kDefCommandToken; }
 
 }  // namespace
 
@@ -95,11 +98,64 @@ float DefToken::AsFloat() const {
   return f;
 }
 
+int32_t DefToken::Line() const {
+  if (owner == nullptr) return -1;
+  int32_t line = 0, column = 0;
+  owner->Locate(offset, line, column);
+  return line;
+}
+
+int32_t DefToken::Column() const {
+  if (owner == nullptr) return -1;
+  int32_t line = 0, column = 0;
+  owner->Locate(offset, line, column);
+  return column;
+}
+
 // ---------------------------------------------------------------- tree
 
-const DefToken& DefNode::Param(int32_t i) const {
-  if (i < 0 || i >= paramCount) return EmptyToken();
-  return params[i];
+// The head of an arena chunk: nodes find their reader through it.
+struct DefReader::Chunk {
+  const DefReader* owner;
+  Chunk* next;
+  size_t size;  // bytes of the chunk, head included
+  size_t used;
+};
+
+const DefReader& DefNode::Owner() const {
+  const char* chunk = reinterpret_cast<const char*>(this) - chunkOffset_;
+  return *reinterpret_cast<const DefReader::Chunk*>(chunk)->owner;
+}
+
+const DefPackedParam* DefNode::Packed() const {
+  const size_t size = IsBlock() ? sizeof(DefBlock) : sizeof(DefCommand);
+  return reinterpret_cast<const DefPackedParam*>(reinterpret_cast<const char*>(this) + size);
+}
+
+const char* DefNode::Keyword() const { return Owner().source_.c_str() + keywordOffset_; }
+
+int32_t DefNode::Line() const {
+  int32_t line = 0, column = 0;
+  Owner().Locate(keywordOffset_, line, column);
+  return line;
+}
+
+int32_t DefNode::Column() const {
+  int32_t line = 0, column = 0;
+  Owner().Locate(keywordOffset_, line, column);
+  return column;
+}
+
+DefToken DefNode::Param(int32_t i) const {
+  if (i < 0 || i >= paramCount) return DefToken{};
+  return Owner().Unpack(Packed()[i]);
+}
+
+std::vector<DefToken> DefNode::ParamTokens() const {
+  std::vector<DefToken> tokens;
+  tokens.reserve(static_cast<size_t>(paramCount));
+  for (int32_t i = 0; i < paramCount; ++i) tokens.push_back(Param(i));
+  return tokens;
 }
 
 DefBlock* DefNode::AsBlock() { return IsBlock() ? static_cast<DefBlock*>(this) : nullptr; }
@@ -133,19 +189,23 @@ DefReader::DefReader() = default;
 DefReader::~DefReader() { Clear(); }
 
 void DefReader::Clear() {
-  top_.clear();
-  blocks_.clear();
-  commands_.clear();
-  tokens_.clear();
-  tokens_.shrink_to_fit();
-  source_.clear();
-  source_.shrink_to_fit();
+  std::deque<DefBlock*>().swap(top_);
+  while (chunks_ != nullptr) {
+    Chunk* next = chunks_->next;
+    ::operator delete(chunks_);
+    chunks_ = next;
+  }
+  std::string().swap(source_);
+  std::vector<uint32_t>().swap(lineMarks_);
+  std::vector<uint32_t>().swap(zeroedNewlines_);
+  std::vector<DefPackedParam>().swap(params_);
+  std::vector<DefNode*>().swap(childStack_);
   error_.clear();
-  line_ = 1;
-  column_ = 1;
   pos_ = nullptr;
-  cursor_ = 0;
-  current_ = nullptr;
+  end_ = 0;
+  pendingZero_ = SIZE_MAX;
+  tokenCount_ = 0;
+  current_ = DefToken{};
 }
 
 DefBlock* DefReader::GetBlock(int32_t index) const {
@@ -164,109 +224,186 @@ void DefReader::Error(const char* format, ...) {
   AppendFormatV(message, format, args);
   va_end(args);
   error_.clear();
-  if (current_) {
+  if (current_.owner != nullptr) {
     char prefix[96];
-    std::snprintf(prefix, sizeof prefix, "token %s line %d col %d: ", DefTokenKindName(current_->kind),
-                  current_->line, current_->column);
+    std::snprintf(prefix, sizeof prefix, "token %s line %d col %d: ", DefTokenKindName(current_.kind),
+                  current_.Line(), current_.Column());
     error_ = prefix;
   }
   error_ += message;
+}
+
+void DefReader::Locate(uint32_t offset, int32_t& line, int32_t& column) const {
+  if (offset > end_) offset = end_;
+  const size_t mark = offset / kLineMarkBytes;
+  uint32_t l = lineMarks_[2 * mark];
+  uint32_t c = lineMarks_[2 * mark + 1];
+  for (size_t i = mark * kLineMarkBytes; i < offset; ++i) {
+    const char ch = source_[i];
+    // A zero inside the text ends a token's text; where it was a newline it still counts as one.
+    if (ch == '\n' || (ch == '\0' && std::binary_search(zeroedNewlines_.begin(), zeroedNewlines_.end(), static_cast<uint32_t>(i)))) {
+      ++l;
+      c = 1;
+    } else {
+      ++c;
+    }
+  }
+  line = static_cast<int32_t>(l);
+  column = static_cast<int32_t>(c);
+}
+
+DefToken DefReader::Unpack(const DefPackedParam& param) const {
+  DefToken token;
+  token.owner = this;
+  if ((param.where & DefPackedParam::kNumber) != 0) {
+    token.kind = kDefNum;
+    token.bits = param.value;
+    token.offset = param.where & ~DefPackedParam::kNumber;
+    return token;
+  }
+  token.kind = static_cast<int32_t>(param.value >> 28);
+  if (token.kind != kDefStr) {
+    token.offset = param.where;
+    return token;
+  }
+  // A text keeps where its text begins; a quoted one stands (as the parser reports it) after
+  // its closing quote.
+  token.text = source_.c_str() + param.where;
+  uint32_t length = param.value & DefPackedParam::kLengthMask;
+  if (length == DefPackedParam::kLengthMask) length = static_cast<uint32_t>(std::strlen(token.text));
+  token.length = length;
+  token.offset = param.where + ((param.value & DefPackedParam::kQuoted) != 0 ? length + 1 : 0);
+  return token;
+}
+
+void* DefReader::Allocate(size_t bytes, uint32_t& chunkOffset) {
+  bytes = (bytes + 7) & ~size_t{7};
+  const size_t head = (sizeof(Chunk) + 7) & ~size_t{7};
+  if (chunks_ == nullptr || chunks_->used + bytes > chunks_->size) {
+    if (bytes > kChunkBytes / 4) {
+      // A record of its own, kept behind the current chunk so that the room left there still serves.
+      Chunk* own = static_cast<Chunk*>(::operator new(head + bytes));
+      *own = Chunk{this, nullptr, head + bytes, head + bytes};
+      if (chunks_ == nullptr) {
+        chunks_ = own;
+      } else {
+        own->next = chunks_->next;
+        chunks_->next = own;
+      }
+      chunkOffset = static_cast<uint32_t>(head);
+      return reinterpret_cast<char*>(own) + head;
+    }
+    Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes));
+    *chunk = Chunk{this, chunks_, kChunkBytes, head};
+    chunks_ = chunk;
+  }
+  chunkOffset = static_cast<uint32_t>(chunks_->used);
+  void* at = reinterpret_cast<char*>(chunks_) + chunks_->used;
+  chunks_->used += bytes;
+  return at;
+}
+
+template <typename Node>
+Node* DefReader::NewNode(uint32_t keywordOffset, int32_t keywordIndex) {
+  const size_t paramBytes = params_.size() * sizeof(DefPackedParam);
+  uint32_t chunkOffset = 0;
+  void* at = Allocate(sizeof(Node) + paramBytes, chunkOffset);
+  Node* node = new (at) Node(chunkOffset);
+  node->keywordIndex_ = static_cast<int16_t>(keywordIndex);
+  node->keywordOffset_ = keywordOffset;
+  node->paramCount = static_cast<int32_t>(params_.size());
+  if (paramBytes != 0) std::memcpy(static_cast<char*>(at) + sizeof(Node), params_.data(), paramBytes);
+  return node;
 }
 
 int DefReader::LoadText(std::string_view text) { return LoadOwnedText(std::string(text)); }
 
 int DefReader::LoadOwnedText(std::string&& text) {
   Clear();
+  if (text.size() > kMaxTextBytes) {
+    Error("Text is larger than %zu bytes", kMaxTextBytes);
+    return -1;
+  }
   source_ = std::move(text);
-  Tokenize();
-  // The tokens' room grew by doubling: what is left over goes, so that the reader keeps about
-  // what the file's tokens need while its tree is used.
-  tokens_.shrink_to_fit();
-  cursor_ = 0;
-  current_ = &tokens_[0];
-  return ParseFile();
-}
-
-// ---------------------------------------------------------------- tokenizer
-
-void DefReader::Tokenize() {
   // The text ends at its first zero byte, as the file's zero-ended buffer did.
+  end_ = static_cast<uint32_t>(std::strlen(source_.c_str()));
+  IndexLines();
   pos_ = source_.c_str();
-  line_ = 1;
-  column_ = 1;
-  // A token per 5-8 bytes is typical, but a file of comments or long strings has few: the room
-  // grows with the tokens found rather than being set aside for the most a text could hold.
-  tokens_.reserve(std::min<size_t>(source_.size() / 8, 1u << 16) + 16);
-  for (;;) {
-    tokens_.emplace_back();
-    DefToken& token = tokens_.back();
-    NextToken(token);
-    if (token.kind == kDefError && error_.empty()) {
-      // The first lexical error stands until the parser reaches the bad token, which it cannot
-      // take anywhere: its own message then replaces this one.
-      current_ = &token;
-      Error("%s", token.text);
-      current_ = nullptr;
-    }
-    if (token.kind == kDefEof) break;
-  }
-  // Texts become zero-terminated in place: the byte after a word or a string's text is never
-  // part of another token's text, and every number's value is already taken.
-  for (DefToken& token : tokens_) {
-    if (token.kind == kDefStr || token.kind == kDefBlockToken || token.kind == kDefCommandToken) {
-      size_t offset = static_cast<size_t>(token.text - source_.c_str());
-      source_[offset + token.length] = '\0';
-    }
-  }
-  cursor_ = 0;
-  current_ = &tokens_[0];
+  Advance();
+  const int result = ParseFile();
+  // What only the parse needed goes.
+  std::vector<DefPackedParam>().swap(params_);
+  std::vector<DefNode*>().swap(childStack_);
+  return result;
 }
 
-void DefReader::NextToken(DefToken& token) {
-  const char* p = pos_;
-  int32_t line = line_;
-  int32_t column = column_;
-  auto advance = [&]() {
-    if (*p == '\n') {
+void DefReader::IndexLines() {
+  lineMarks_.assign(2 * (end_ / kLineMarkBytes + 1), 0);
+  uint32_t line = 1, column = 1;
+  for (uint32_t i = 0;; ++i) {
+    if (i % kLineMarkBytes == 0) {
+      lineMarks_[2 * (i / kLineMarkBytes)] = line;
+      lineMarks_[2 * (i / kLineMarkBytes) + 1] = column;
+    }
+    if (i == end_) break;
+    if (source_[i] == '\n') {
       ++line;
       column = 1;
     } else {
       ++column;
     }
-    ++p;
-  };
-  auto finish = [&]() {
-    pos_ = p;
-    line_ = line;
-    column_ = column;
-  };
+  }
+}
+
+// ---------------------------------------------------------------- tokenizer
+
+void DefReader::Advance() {
+  // The text of the token before ends where this token's reading began: it becomes
+  // zero-terminated in place now that its last byte has been read. That byte is never part of
+  // another token's text, and every number's value is already taken.
+  const size_t zeroAt = pendingZero_;
+  pendingZero_ = SIZE_MAX;
+  NextToken(current_);
+  if (zeroAt != SIZE_MAX && zeroAt < end_) {
+    if (source_[zeroAt] == '\n') zeroedNewlines_.push_back(static_cast<uint32_t>(zeroAt));
+    source_[zeroAt] = '\0';
+  }
+}
+
+void DefReader::NextToken(DefToken& token) {
+  ++tokenCount_;
+  token = DefToken{};
+  token.owner = this;
+  const char* const base = source_.c_str();
+  const char* p = pos_;
+  auto at = [base](const char* q) { return static_cast<uint32_t>(q - base); };
 
   for (;;) {
-    while (*p != '\0' && IsSpace(*p)) advance();
+    while (*p != '\0' && IsSpace(*p)) ++p;
     if (*p != '#') break;
-    while (*p != '\0' && *p != '\n') advance();
+    while (*p != '\0' && *p != '\n') ++p;
   }
 
   if (*p == '\0') {
     token.kind = kDefEof;
-    token.line = line;
-    token.column = column;
-    finish();
+    token.offset = at(p);
+    pos_ = p;
     return;
   }
 
+  // A string and a punctuation mark are placed after their last byte, the others at their first.
   const char c = *p;
   if (c == '"') {
-    advance();
+    ++p;
     const char* begin = p;
-    while (*p != '\0' && *p != '"') advance();
+    while (*p != '\0' && *p != '"') ++p;
     token.kind = kDefStr;
     token.text = begin;
     token.length = static_cast<uint32_t>(p - begin);
-    if (*p == '"') advance();
-    token.line = line;
-    token.column = column;
-    finish();
+    pendingZero_ = at(p);
+    if (*p == '"') ++p;
+    token.offset = at(p);
+    pos_ = p;
     return;
   }
 
@@ -281,20 +418,18 @@ void DefReader::NextToken(DefToken& token) {
     default: break;
   }
   if (punctuation >= 0) {
-    advance();
+    ++p;
     token.kind = punctuation;
-    token.line = line;
-    token.column = column;
-    finish();
+    token.offset = at(p);
+    pos_ = p;
     return;
   }
 
-  token.line = line;
-  token.column = column;
+  token.offset = at(p);
 
   if (IsDigit(c) || c == '-' || c == '.') {
     const char* begin = p;
-    while (*p != '\0' && IsNumberChar(*p)) advance();
+    while (*p != '\0' && IsNumberChar(*p)) ++p;
     std::string_view text(begin, static_cast<size_t>(p - begin));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
       uint32_t value = 0;
@@ -316,13 +451,13 @@ void DefReader::NextToken(DefToken& token) {
       }
     }
     if (token.kind == kDefError) token.length = static_cast<uint32_t>(std::strlen(token.text));
-    finish();
+    pos_ = p;
     return;
   }
 
   if (IsAlpha(c) || c == '_') {
     const char* begin = p;
-    while (*p != '\0' && IsWordChar(*p)) advance();
+    while (*p != '\0' && IsWordChar(*p)) ++p;
     std::string_view word(begin, static_cast<size_t>(p - begin));
     token.text = begin;
     token.length = static_cast<uint32_t>(word.size());
@@ -337,30 +472,32 @@ void DefReader::NextToken(DefToken& token) {
     } else {
       token.kind = kDefStr;
     }
-    if (token.kind != kDefStr && token.kind != kDefBlockToken && token.kind != kDefCommandToken) {
+    if (IsTextKind(token.kind)) {
+      pendingZero_ = at(p);
+    } else {
       token.text = "";
       token.length = 0;
     }
-    finish();
+    pos_ = p;
     return;
   }
 
-  advance();
+  ++p;
   token.kind = kDefError;
   token.text = "Unknown token";
   token.length = static_cast<uint32_t>(std::strlen(token.text));
-  finish();
+  pos_ = p;
 }
 
 // ---------------------------------------------------------------- parser
 
 int DefReader::ParseFile() {
   for (;;) {
-    if (current_->kind == kDefBlockToken) {
+    if (current_.kind == kDefBlockToken) {
       DefBlock* block = ParseBlock(1);
       if (!block) return -1;
       top_.push_back(block);
-    } else if (current_->kind == kDefEof) {
+    } else if (current_.kind == kDefEof) {
       return 0;
     } else {
       Error("Invalid block found");
@@ -373,19 +510,56 @@ namespace {
 
 bool IsParameterKind(int32_t kind) { return kind == kDefStr || kind == kDefNum || (kind >= kDefOr && kind <= kDefComma); }
 
+int32_t PackedKind(const DefPackedParam& param) {
+  return (param.where & DefPackedParam::kNumber) != 0 ? kDefNum : static_cast<int32_t>(param.value >> 28);
+}
+
 }  // namespace
 
-bool DefReader::CheckParams(const DefNode& node, bool isBlock) {
-  const DefGrammarEntry& row = isBlock ? grammar_->Blocks()[static_cast<size_t>(node.KeywordIndex())]
-                                       : grammar_->Commands()[static_cast<size_t>(node.KeywordIndex())];
+bool DefReader::CollectParams(int32_t stop) {
+  const bool block = stop == kDefBracketOpen;
+  params_.clear();
+  while (current_.kind != stop) {
+    if (IsParameterKind(current_.kind)) {
+      DefPackedParam param;
+      if (current_.kind == kDefNum) {
+        param.where = current_.offset | DefPackedParam::kNumber;
+        param.value = current_.bits;
+      } else if (current_.kind == kDefStr) {
+        // A text is kept by where its text begins; a quoted one knows it stands after its quote.
+        param.where = static_cast<uint32_t>(current_.text - source_.c_str());
+        const bool quoted = current_.offset != param.where;
+        param.value = (static_cast<uint32_t>(kDefStr) << 28) | (quoted ? DefPackedParam::kQuoted : 0u) |
+                      std::min(current_.length, DefPackedParam::kLengthMask);
+      } else {
+        param.where = current_.offset;
+        param.value = static_cast<uint32_t>(current_.kind) << 28;
+      }
+      params_.push_back(param);
+      Advance();
+    } else if (current_.kind == kDefEof) {
+      Error(block ? "EOF found while looking for block parameters" : "Premature end of file while reading command parameters");
+      return false;
+    } else {
+      Error(block ? "Invalid block parameter" : "Command parameters can be only strings and numbers");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DefReader::CheckParams(int32_t keywordIndex, bool isBlock) {
+  const DefGrammarEntry& row = isBlock ? grammar_->Blocks()[static_cast<size_t>(keywordIndex)]
+                                       : grammar_->Commands()[static_cast<size_t>(keywordIndex)];
   const DefParamSpec& spec = row.params;
+  const int32_t count = static_cast<int32_t>(params_.size());
   if (spec.count >= 0) {
-    if (node.paramCount != spec.count) {
+    if (count != spec.count) {
       Error(isBlock ? "Block has incorrect number of parameters" : "Command has incorrect number of parameters");
       return false;
     }
-    for (int32_t i = 0; i < node.paramCount; ++i) {
-      int32_t kind = node.params[i].kind;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t kind = PackedKind(params_[static_cast<size_t>(i)]);
       int32_t want = i < static_cast<int32_t>(spec.kinds.size()) ? spec.kinds[static_cast<size_t>(i)] : -1;
       if (kind != want) {
         Error(isBlock ? "Block has parameter with invalid type" : "Command has parameter with invalid type");
@@ -396,15 +570,15 @@ bool DefReader::CheckParams(const DefNode& node, bool isBlock) {
   }
   if (isBlock) return true;  // open forms take anything on a block
   if (spec.count == DefParamSpec::kNumList) {
-    for (int32_t i = 0; i < node.paramCount; ++i) {
-      if (node.params[i].kind != kDefNum) {
+    for (const DefPackedParam& param : params_) {
+      if (PackedKind(param) != kDefNum) {
         Error("No-number in number-list");
         return false;
       }
     }
   } else if (spec.count == DefParamSpec::kStrList) {
-    for (int32_t i = 0; i < node.paramCount; ++i) {
-      if (node.params[i].kind != kDefStr) {
+    for (const DefPackedParam& param : params_) {
+      if (PackedKind(param) != kDefStr) {
         Error("No-string in string-list");
         return false;
       }
@@ -414,7 +588,7 @@ bool DefReader::CheckParams(const DefNode& node, bool isBlock) {
 }
 
 DefBlock* DefReader::ParseBlock(int depth) {
-  if (current_->kind != kDefBlockToken) {
+  if (current_.kind != kDefBlockToken) {
     Error("Block token missing");
     return nullptr;
   }
@@ -422,66 +596,55 @@ DefBlock* DefReader::ParseBlock(int depth) {
     Error("Blocks nested too deeply");
     return nullptr;
   }
-  // Nodes live in the reader's pools; a block that fails stays there unreferenced until Clear.
-  DefBlock& block = blocks_.emplace_back();
-  block.keyword = current_;
+  const uint32_t keywordOffset = current_.offset;
+  const int32_t keywordIndex = current_.keywordIndex;
   Advance();
-  block.params = current_;
-  while (current_->kind != kDefBracketOpen) {
-    if (IsParameterKind(current_->kind)) {
-      ++block.paramCount;
-      Advance();
-    } else if (current_->kind == kDefEof) {
-      Error("EOF found while looking for block parameters");
-      return nullptr;
-    } else {
-      Error("Invalid block parameter");
-      return nullptr;
-    }
-  }
-  if (!CheckParams(block, true)) return nullptr;
+  if (!CollectParams(kDefBracketOpen)) return nullptr;
+  if (!CheckParams(keywordIndex, true)) return nullptr;
+  // Nodes live in the reader's arena; a block that fails stays there unreferenced until Clear.
+  DefBlock* block = NewNode<DefBlock>(keywordOffset, keywordIndex);
   Advance();
-  while (current_->kind != kDefBracketClose) {
-    if (current_->kind == kDefEof) {
+  // The children gather on the stack and move to the arena, in one piece, once the block closes.
+  const size_t first = childStack_.size();
+  while (current_.kind != kDefBracketClose) {
+    if (current_.kind == kDefEof) {
       Error("EOF found while looking for commands");
       return nullptr;
     }
-    if (!ParseNode(block, depth)) return nullptr;
+    if (!ParseNode(depth)) return nullptr;
   }
   Advance();
-  return &block;
+  const size_t count = childStack_.size() - first;
+  if (count != 0) {
+    uint32_t unused = 0;
+    auto* children = static_cast<DefNode**>(Allocate(count * sizeof(DefNode*), unused));
+    std::copy(childStack_.begin() + static_cast<std::ptrdiff_t>(first), childStack_.end(), children);
+    block->children.first_ = children;
+    block->children.count_ = static_cast<uint32_t>(count);
+    childStack_.resize(first);
+  }
+  return block;
 }
 
-bool DefReader::ParseNode(DefBlock& parent, int depth) {
-  if (current_->kind == kDefBlockToken) {
+bool DefReader::ParseNode(int depth) {
+  if (current_.kind == kDefBlockToken) {
     DefBlock* block = ParseBlock(depth + 1);
     if (!block) return false;
-    parent.children.push_back(block);
+    childStack_.push_back(block);
     return true;
   }
-  if (current_->kind != kDefCommandToken) {
+  if (current_.kind != kDefCommandToken) {
     Error("Neither block nor command found into block");
     return false;
   }
-  DefCommand& command = commands_.emplace_back();
-  command.keyword = current_;
+  const uint32_t keywordOffset = current_.offset;
+  const int32_t keywordIndex = current_.keywordIndex;
   Advance();
-  command.params = current_;
-  while (current_->kind != kDefEolChar) {
-    if (IsParameterKind(current_->kind)) {
-      ++command.paramCount;
-      Advance();
-    } else if (current_->kind == kDefEof) {
-      Error("Premature end of file while reading command parameters");
-      return false;
-    } else {
-      Error("Command parameters can be only strings and numbers");
-      return false;
-    }
-  }
-  if (!CheckParams(command, false)) return false;
+  if (!CollectParams(kDefEolChar)) return false;
+  if (!CheckParams(keywordIndex, false)) return false;
+  DefCommand* command = NewNode<DefCommand>(keywordOffset, keywordIndex);
   Advance();
-  parent.children.push_back(&command);
+  childStack_.push_back(command);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // keywords chosen by a per-file-kind grammar) and the writer that produces the same syntax.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -36,19 +37,23 @@ enum DefTokenKind : int32_t {
 // The name of a token kind as error texts print it ("STR", "NUM", ..., "or", "(", "ERROR").
 const char* DefTokenKindName(int32_t kind);
 
-// One token. Its value is tagged by the kind: STR, BLOCK_TOKEN and COMMAND_TOKEN carry text (an
-// ERROR token carries the lexical error message), NUM carries one 32-bit word. A number written
-// with the prefix 0x holds the integer, any other number the bits of a 32-bit float; nothing
-// says which of the two it was, so each consumer reads a field the way the file format defines
-// it: AsFloat for decimal fields, AsInt/AsUint for the hexadecimal ones.
+class DefReader;
+
+// One token, as the parser meets it and as a node hands out its parameters (by value: the reader
+// keeps parameters packed and builds the token on request). Its value is tagged by the kind: STR,
+// BLOCK_TOKEN and COMMAND_TOKEN carry text (an ERROR token carries the lexical error message),
+// NUM carries one 32-bit word. A number written with the prefix 0x holds the integer, any other
+// number the bits of a 32-bit float; nothing says which of the two it was, so each consumer
+// reads a field the way the file format defines it: AsFloat for decimal fields, AsInt/AsUint for
+// the hexadecimal ones. Line and column are found from the token's place in the file when asked.
 struct DefToken {
   int32_t kind = kDefError;
   int32_t keywordIndex = -1;  // row of the block or command table
-  int32_t line = -1;
-  int32_t column = -1;
   uint32_t bits = 0;          // NUM only
   uint32_t length = 0;        // text length
   const char* text = "";      // zero-terminated, owned by the reader
+  const DefReader* owner = nullptr;  // the reader whose file holds the token (none: no place)
+  uint32_t offset = 0;               // byte offset of the token in that file
 
   std::string_view Text() const { return {text, length}; }
   const char* CStr() const { return text; }
@@ -57,6 +62,21 @@ struct DefToken {
   uint32_t AsUint() const { return bits; }
   bool IsStr() const { return kind == kDefStr; }
   bool IsNum() const { return kind == kDefNum; }
+  // 1-based line and column of the token's first byte; -1 for a token of no file.
+  int32_t Line() const;
+  int32_t Column() const;
+};
+
+// A parameter as the reader keeps it: where it stands in the file and its value. A number keeps
+// its 32 bits (the top bit of `where` marks it); any other kind keeps its kind in the top four
+// bits of `value`, a text also whether it was quoted and its length below (a saturated length
+// is measured again). `where` is the text's first byte for a text, the token's place otherwise.
+struct DefPackedParam {
+  static constexpr uint32_t kNumber = 0x80000000u;
+  static constexpr uint32_t kQuoted = 0x08000000u;      // a quoted text (placed after its closing quote)
+  static constexpr uint32_t kLengthMask = 0x07FFFFFFu;
+  uint32_t where = 0;
+  uint32_t value = 0;
 };
 
 // ---------------------------------------------------------------- parse tree
@@ -65,33 +85,65 @@ enum DefNodeKind : int32_t { kDefNodeBlock = 0, kDefNodeCommand = 1 };
 
 struct DefBlock;
 
-// What blocks and commands share: the keyword token and the parameter tokens (consecutive
-// tokens of the reader, so `params[i]` is the i-th parameter).
+// What blocks and commands share: the keyword (its row and its place in the file) and the
+// parameters, which the reader stores right after the node. Nodes live in the reader's arena
+// and are handed out by pointer; they are neither copied nor made by callers.
 struct DefNode {
-  int32_t kind = kDefNodeCommand;
-  const DefToken* keyword = nullptr;
-  const DefToken* params = nullptr;
   int32_t paramCount = 0;
 
-  int32_t KeywordIndex() const { return keyword->keywordIndex; }
-  const char* Keyword() const { return keyword->text; }
-  bool IsBlock() const { return kind == kDefNodeBlock; }
-  bool IsCommand() const { return kind == kDefNodeCommand; }
+  int32_t KeywordIndex() const { return keywordIndex_; }
+  const char* Keyword() const;
+  bool IsBlock() const { return kind_ == kDefNodeBlock; }
+  bool IsCommand() const { return kind_ == kDefNodeCommand; }
+  // Line and column of the keyword.
+  int32_t Line() const;
+  int32_t Column() const;
   // The parameter at `i`; an empty ERROR token for an index out of range, so a loader that
   // reads a field the file lacks gets 0 / "" instead of stray memory.
-  const DefToken& Param(int32_t i) const;
+  DefToken Param(int32_t i) const;
+  // All parameters as tokens, in order.
+  std::vector<DefToken> ParamTokens() const;
   DefBlock* AsBlock();
   const DefBlock* AsBlock() const;
+
+  DefNode(const DefNode&) = delete;
+  DefNode& operator=(const DefNode&) = delete;
+
+ protected:
+  friend class DefReader;
+  DefNode(int32_t kind, uint32_t chunkOffset) : kind_(static_cast<uint8_t>(kind)), chunkOffset_(chunkOffset) {}
+  const DefReader& Owner() const;
+  const DefPackedParam* Packed() const;
+
+  uint8_t kind_ = kDefNodeCommand;
+  int16_t keywordIndex_ = -1;
+  uint32_t chunkOffset_ = 0;    // distance back to the start of the arena chunk (which names the reader)
+  uint32_t keywordOffset_ = 0;  // byte offset of the keyword in the file
 };
 
 struct DefCommand : DefNode {
-  DefCommand() { kind = kDefNodeCommand; }
+ private:
+  friend class DefReader;
+  explicit DefCommand(uint32_t chunkOffset) : DefNode(kDefNodeCommand, chunkOffset) {}
+};
+
+// A block's children in file order: a range of node pointers owned by the reader.
+class DefChildren {
+ public:
+  DefNode* const* begin() const { return first_; }
+  DefNode* const* end() const { return first_ + count_; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  DefNode* operator[](size_t i) const { return first_[i]; }
+
+ private:
+  friend class DefReader;
+  DefNode* const* first_ = nullptr;
+  uint32_t count_ = 0;
 };
 
 struct DefBlock : DefNode {
-  DefBlock() { kind = kDefNodeBlock; }
-
-  std::vector<DefNode*> children;  // blocks and commands in file order, owned by the reader
+  DefChildren children;            // blocks and commands in file order, owned by the reader
   int32_t rotation = 0;            // cursor of FindNextCommand
 
   int32_t ChildCount() const { return static_cast<int32_t>(children.size()); }
@@ -101,14 +153,24 @@ struct DefBlock : DefNode {
   // block and command indices are separate numberings, so a nested block of the same index is
   // never handed to a caller that reads command parameters.
   DefCommand* FindNextCommand(int32_t keywordIndex);
+
+ private:
+  friend class DefReader;
+  explicit DefBlock(uint32_t chunkOffset) : DefNode(kDefNodeBlock, chunkOffset) {}
 };
 
 // ---------------------------------------------------------------- reader
 
+// The reader keeps the file text (texts of tokens are zero-terminated in place), its nodes with
+// their parameters packed behind them in a chunked arena, and a position table: about two bytes
+// for each byte of a typical file, and no more while it reads, as nothing is grown by doubling
+// or copied once parsed.
 class DefReader {
  public:
   // Blocks nested deeper than this fail to parse (the parser recurses once per level).
   static constexpr int kMaxNesting = 256;
+  // Offsets in the file are 31-bit: a longer text is refused.
+  static constexpr size_t kMaxTextBytes = 0x7FFFFFFFu;
 
   DefReader();
   ~DefReader();
@@ -147,35 +209,49 @@ class DefReader {
   const char* GetErrorText() const { return error_.c_str(); }
   // The keyword of a row of the current grammar's command table ("" when there is no such row).
   const char* GetCommandName(int32_t index) const;
-  // Frees tokens and tree and empties the error text.
+  // Frees text and tree and empties the error text.
   void Clear();
 
-  int32_t GetTokenCount() const { return static_cast<int32_t>(tokens_.size()); }
+  // The tokens the last Load read (all of the file's after a successful one, the EOF included).
+  int32_t GetTokenCount() const { return tokenCount_; }
+
+  // Line and column of a byte offset in the loaded text.
+  void Locate(uint32_t offset, int32_t& line, int32_t& column) const;
+  // The token of a packed parameter.
+  DefToken Unpack(const DefPackedParam& param) const;
 
  private:
+  friend struct DefNode;
+  struct Chunk;
   int LoadOwnedText(std::string&& text);
-  void Tokenize();
+  void IndexLines();
   void NextToken(DefToken& token);
+  void Advance();
+  void* Allocate(size_t bytes, uint32_t& chunkOffset);
+  template <typename Node>
+  Node* NewNode(uint32_t keywordOffset, int32_t keywordIndex);
   int ParseFile();
   DefBlock* ParseBlock(int depth);
-  bool ParseNode(DefBlock& parent, int depth);
-  bool CheckParams(const DefNode& node, bool isBlock);
+  bool ParseNode(int depth);
+  bool CollectParams(int32_t stop);
+  bool CheckParams(int32_t keywordIndex, bool isBlock);
   int ValidateBlock(const DefBlock& block);
   void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void Advance() { current_ = &tokens_[++cursor_]; }
 
   const DefGrammar* grammar_ = nullptr;
   std::string error_;
-  std::vector<DefBlock*> top_;
-  std::deque<DefBlock> blocks_;
-  std::deque<DefCommand> commands_;
-  int32_t line_ = 1;
-  int32_t column_ = 1;
+  std::deque<DefBlock*> top_;
+  Chunk* chunks_ = nullptr;     // arena of nodes, their parameters and children lists
   std::string source_;          // the file text; token texts point into it
   const char* pos_ = nullptr;   // tokenizer position in source_
-  std::vector<DefToken> tokens_;
-  size_t cursor_ = 0;
-  const DefToken* current_ = nullptr;
+  uint32_t end_ = 0;            // where the text ends (its first zero byte)
+  std::vector<uint32_t> lineMarks_;        // line and column at every kLineMarkBytes-th byte
+  std::vector<uint32_t> zeroedNewlines_;   // newlines that now end a token's text
+  size_t pendingZero_ = SIZE_MAX;          // end of the last text, zeroed once the next token is read
+  std::vector<DefPackedParam> params_;     // parameters of the node being parsed
+  std::vector<DefNode*> childStack_;       // children of the blocks being parsed
+  int32_t tokenCount_ = 0;
+  DefToken current_;
 };
 
 // ---------------------------------------------------------------- writer

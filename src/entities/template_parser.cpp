@@ -49,7 +49,7 @@ void ReadCost(const DefNode& command, TimeCost& cost, int32_t category) {
 void ReadCondition(const DefNode& command, ScenarioCondition*& chain) {
   const TemplateHooks& hooks = GetTemplateHooks();
   if (hooks.parseCondition && command.paramCount > 0) {
-    chain = hooks.parseCondition(command.params, command.paramCount, chain);
+    chain = hooks.parseCondition(command.ParamTokens().data(), command.paramCount, chain);
   }
 }
 
@@ -324,7 +324,7 @@ bool ParseTemplateDefinition(UnitTemplate& t, DefReader& reader, int loadResult,
   const DefToken& of = block.Param(1);
   const DefToken& className = block.Param(2);
   if (block.paramCount < 3 || of.Text() != "of") {
-    LogGeneral("%d:%d Missing 'of' keyword\n", of.line, of.column);
+    LogGeneral("%d:%d Missing 'of' keyword\n", of.Line(), of.Column());
     Fail(t);
     return false;
   }
@@ -332,7 +332,7 @@ bool ParseTemplateDefinition(UnitTemplate& t, DefReader& reader, int loadResult,
     LogGeneral("ERROR: directory name and def file unit name doesn't match\n");
   }
   if (!IsEntityClassName(className.Text())) {
-    LogGeneral("%d:%d class '%s' not found\n", className.line, className.column, className.CStr());
+    LogGeneral("%d:%d class '%s' not found\n", className.Line(), className.Column(), className.CStr());
     Fail(t);
     return false;
   }

@@ -104,7 +104,7 @@ void ApplyGameData(const DefBlock& block, ClockStarts& clocks) {
     const int32_t keyword = node->KeywordIndex();
     if (const std::string fault = GameDataLineFault(*node);
         !fault.empty() && keyword != kw::kPlayerResources && keyword != kw::kWeatherData) {
-      LogGeneral("LoadEngineAndGameData: line %d ignored: %s\n", node->keyword->line, fault.c_str());
+      LogGeneral("LoadEngineAndGameData: line %d ignored: %s\n", node->Line(), fault.c_str());
       continue;
     }
     switch (node->KeywordIndex()) {

@@ -111,7 +111,7 @@ void PlayerIcon(const DefNode& node, std::string_view file) {
   if (record == nullptr) return;
   const std::string_view name = node.Param(1).Text();
   if (!IsPlainFileName(name)) {
-    LogRefusedPath(name, "LoadMissionDefFile", file, node.Param(1).line, "not a plain file name");
+    LogRefusedPath(name, "LoadMissionDefFile", file, node.Param(1).Line(), "not a plain file name");
     LogGeneral("LoadMissionDefFile: player icon \"%s\" refused\n", node.Param(1).CStr());
     return;
   }

@@ -81,7 +81,7 @@ bool CheckNamedPath(std::string_view path, const char* reader, std::string_view 
 
 bool CheckNamedPath(const DefNode& node, int32_t index, const char* reader, std::string_view file) {
   const DefToken& token = node.Param(index);
-  return CheckNamedPath(token.Text(), reader, file, token.line >= 0 ? token.line : node.keyword->line);
+  return CheckNamedPath(token.Text(), reader, file, token.Line() >= 0 ? token.Line() : node.Line());
 }
 
 std::string IsleName(std::string_view isleFolder) {

@@ -208,8 +208,8 @@ void LoadPlayerBlock(const DefBlock& block, PlayerRecord& record) {
         } else if (platform::EqualsI(word, "computer")) {
           record.control = kPlayerComputer;
         } else {
-          LogGeneral("%d:%d ERROR in command parameter, use PASSIVE, HUMAN or COMPUTER\n", node->Param(0).line,
-                     node->Param(0).column);
+          LogGeneral("%d:%d ERROR in command parameter, use PASSIVE, HUMAN or COMPUTER\n", node->Param(0).Line(),
+                     node->Param(0).Column());
         }
         break;
       }
@@ -525,7 +525,7 @@ std::string ObjectBlockFault(const DefBlock& block) {
       default:
         break;
     }
-    if (what != nullptr) return "line " + std::to_string(node->keyword->line) + ": " + what;
+    if (what != nullptr) return "line " + std::to_string(node->Line()) + ": " + what;
   }
   return {};
 }
@@ -568,7 +568,7 @@ int LoadObjects(const char* path, int player, float share, bool refill, int mode
         break;
       case objkw::kBlockPlayer:
         if (playerBlockSeen) {
-          LogGeneral("%d:%d Next player blocks ignored\n", block.keyword->line, block.keyword->column);
+          LogGeneral("%d:%d Next player blocks ignored\n", block.Line(), block.Column());
         } else if (record != nullptr) {
           LoadPlayerBlock(block, *record);
         }

@@ -103,7 +103,7 @@ std::string GameDataValues(const DefReader& reader) {
   for (const DefNode* node : reader.GetBlock(0)->children) {
     if (!node->IsCommand()) continue;
     if (std::string fault = GameDataLineFault(*node); !fault.empty()) {
-      return "line " + std::to_string(node->keyword->line) + ": " + fault;
+      return "line " + std::to_string(node->Line()) + ": " + fault;
     }
   }
   return {};

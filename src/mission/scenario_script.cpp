@@ -34,7 +34,7 @@ bool IsToken(const DefToken* tokens, int32_t count, int32_t i, int32_t kind) { r
 bool ParseCommandList(const DefBlock& block, int level, ScenarioCommand*& first);
 
 void LogBlockError(const DefNode& node, const char* what) {
-  LogGeneral("ERROR at %d:%d %s\n", node.keyword->line, node.keyword->column, what);
+  LogGeneral("ERROR at %d:%d %s\n", node.Line(), node.Column(), what);
 }
 
 ScenarioCommand* ParseCond(const DefBlock& block, int level, bool& failed) {
@@ -49,7 +49,7 @@ ScenarioCommand* ParseCond(const DefBlock& block, int level, bool& failed) {
     failed = true;
     return nullptr;
   }
-  ScenarioCondition* condition = ParseScenarioCondition(block.params, block.paramCount);
+  ScenarioCondition* condition = ParseScenarioCondition(block.ParamTokens().data(), block.paramCount);
   if (condition == nullptr) {
     DeleteScenarioCommands(body);
     LogBlockError(block, "cond has invalid condition");
@@ -77,7 +77,7 @@ ScenarioCommand* ParseSwitch(const DefBlock& block, int level, bool& failed) {
     if (keyword == defkw::scenario::kBlockCase) {
       ScenarioCommand* body = nullptr;
       const bool parsed = ParseCommandList(entryBlock, level + 1, body);
-      ScenarioCondition* condition = parsed ? ParseScenarioCondition(entryBlock.params, entryBlock.paramCount) : nullptr;
+      ScenarioCondition* condition = parsed ? ParseScenarioCondition(entryBlock.ParamTokens().data(), entryBlock.paramCount) : nullptr;
       if (!parsed || body == nullptr || condition == nullptr) {
         DeleteScenarioCommands(body);
         DeleteScenarioConditions(condition);

@@ -78,8 +78,8 @@ int ApplyCursorRes(DefReader& reader, int loaded, const std::string& base) {
       LogGeneral(" <block ignored> ");
       continue;
     }
-    const int line = node->keyword->line;
-    const int column = node->keyword->column;
+    const int line = node->Line();
+    const int column = node->Column();
     if (node->paramCount < 4 || !node->Param(0).IsNum() || !node->Param(1).IsNum() || !node->Param(2).IsStr()) {
       LogGeneral(" <%d:%d cursor syntax error> ", line, column);
       continue;

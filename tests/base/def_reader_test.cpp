@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/def_grammars.h"
 #include "base/def_reader_check.h"
@@ -51,11 +53,10 @@ class DefReaderTest : public ::testing::Test {
   void SetUp() override { reader_.SetGrammar(TestGrammar()); }
 
   // Parses "b { c <token>; }" and returns the command's only parameter.
-  const DefToken& ParamOf(const std::string& token) {
+  DefToken ParamOf(const std::string& token) {
     text_ = "b { c " + token + "; }";
     EXPECT_EQ(reader_.LoadText(text_), 0) << token << ": " << reader_.GetErrorText();
-    static const DefToken none;
-    if (reader_.GetBlockCount() != 1) return none;
+    if (reader_.GetBlockCount() != 1) return DefToken{};
     DefNode* c = reader_.GetBlock(0)->Child(0);
     EXPECT_EQ(c->paramCount, 1) << token;
     return c->Param(0);
@@ -226,13 +227,13 @@ TEST_F(DefReaderTest, TokensCarryKindsTextsAndPositions) {
   ASSERT_EQ(reader_.LoadText("# head\nb {\n  c \"x\ny\" 0x10 , word ( ) not or rnd;\n}\n"), 0) << reader_.GetErrorText();
   const DefBlock* b = reader_.GetBlock(0);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->keyword->line, 2);
-  EXPECT_EQ(b->keyword->column, 1);
+  EXPECT_EQ(b->Line(), 2);
+  EXPECT_EQ(b->Column(), 1);
   const DefNode* c = b->Child(0);
   ASSERT_EQ(c->paramCount, 9);
   EXPECT_STREQ(c->Keyword(), "c");
-  EXPECT_EQ(c->keyword->line, 3);
-  EXPECT_EQ(c->keyword->column, 3);
+  EXPECT_EQ(c->Line(), 3);
+  EXPECT_EQ(c->Column(), 3);
   struct Want {
     int32_t kind;
     int32_t line;
@@ -242,8 +243,8 @@ TEST_F(DefReaderTest, TokensCarryKindsTextsAndPositions) {
               {kDefRnd, 4, 27}};
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(c->Param(i).kind, want[i].kind) << i;
-    EXPECT_EQ(c->Param(i).line, want[i].line) << i;
-    EXPECT_EQ(c->Param(i).column, want[i].column) << i;
+    EXPECT_EQ(c->Param(i).Line(), want[i].line) << i;
+    EXPECT_EQ(c->Param(i).Column(), want[i].column) << i;
   }
   EXPECT_EQ(c->Param(0).Text(), "x\ny");
   EXPECT_EQ(c->Param(1).AsUint(), 0x10u);
@@ -255,6 +256,72 @@ TEST_F(DefReaderTest, TokensCarryKindsTextsAndPositions) {
   EXPECT_EQ(b->Child(1), nullptr);
   EXPECT_EQ(reader_.GetBlock(1), nullptr);
   EXPECT_EQ(reader_.GetBlock(-1), nullptr);
+}
+
+// The reader ends texts in place and finds positions from its marks every few kilobytes: every
+// parameter still reports the line and column of the text as written, past newlines that ended a
+// word, words ended directly by a number, and lines longer than a mark.
+TEST_F(DefReaderTest, PositionsHoldAcrossLongTextsWithTextsEndedInPlace) {
+  struct Want {
+    size_t offset;
+    int32_t kind;
+    std::string text;
+    float value;
+  };
+  std::string text = "b {\n";
+  std::vector<std::vector<Want>> commands;
+  std::vector<size_t> keywords;
+  for (int i = 0; i < 400; ++i) {
+    std::vector<Want> params;
+    keywords.push_back(text.size() + 1);
+    text += " c ";
+    const std::string word = "w" + std::to_string(i);
+    params.push_back({text.size(), kDefStr, word, 0.0f});
+    text += word + "\n";
+    params.push_back({text.size(), kDefNum, "", -1.5f});
+    text += "-1.5 x";
+    params.push_back({text.size() - 1, kDefStr, "x", 0.0f});
+    params.push_back({text.size(), kDefNum, "", -2.0f});
+    text += "-2 ";
+    if (i % 50 == 7) text += std::string(5000, ' ');
+    text += "\"q" + std::to_string(i) + "\"";
+    params.push_back({text.size(), kDefStr, "q" + std::to_string(i), 0.0f});  // after its closing quote
+    text += ";\n";
+    commands.push_back(params);
+  }
+  text += "}\n";
+  auto lineOf = [&](size_t offset) { return 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n')); };
+  auto columnOf = [&](size_t offset) {
+    const size_t newline = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    return static_cast<int32_t>(newline == std::string::npos || offset == 0 ? offset + 1 : offset - newline);
+  };
+  ASSERT_EQ(reader_.LoadText(text), 0) << reader_.GetErrorText();
+  const DefBlock* b = reader_.GetBlock(0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->ChildCount(), 400);
+  for (int i = 0; i < 400; ++i) {
+    const DefNode* c = b->Child(i);
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(c->Keyword(), "c");
+    EXPECT_EQ(c->Line(), lineOf(keywords[static_cast<size_t>(i)]));
+    EXPECT_EQ(c->Column(), columnOf(keywords[static_cast<size_t>(i)]));
+    const std::vector<Want>& want = commands[static_cast<size_t>(i)];
+    ASSERT_EQ(c->paramCount, static_cast<int32_t>(want.size()));
+    for (size_t p = 0; p < want.size(); ++p) {
+      const DefToken t = c->Param(static_cast<int32_t>(p));
+      EXPECT_EQ(t.kind, want[p].kind) << p;
+      EXPECT_EQ(t.Line(), lineOf(want[p].offset)) << p;
+      EXPECT_EQ(t.Column(), columnOf(want[p].offset)) << p;
+      if (want[p].kind == kDefStr) {
+        EXPECT_EQ(t.Text(), want[p].text) << p;
+        EXPECT_EQ(std::strlen(t.CStr()), want[p].text.size()) << p;
+      } else {
+        EXPECT_EQ(t.AsFloat(), want[p].value) << p;
+      }
+    }
+  }
+  // The EOF after the last block is where Validate's errors point.
+  EXPECT_EQ(reader_.Validate(), 0);
 }
 
 TEST_F(DefReaderTest, KeywordsAreLookedUpCaseSensitivelyBlocksFirst) {
@@ -475,7 +542,7 @@ TEST_F(DefReaderFileTest, LoadsFromTheArchiveAndLooseFilesWin) {
   DefCommand* sound = r.GetBlock(0)->FindNextCommand(defkw::weapon::kShotSound);
   ASSERT_NE(sound, nullptr);
   EXPECT_STREQ(sound->Param(0).CStr(), "boom");
-  EXPECT_EQ(sound->keyword->line, 206);
+  EXPECT_EQ(sound->Line(), 206);
 
   ASSERT_EQ(r.Load("data\\weapons\\mg\\def"), 0) << r.GetErrorText();
   EXPECT_STREQ(r.GetBlock(0)->Param(0).CStr(), "loose");

@@ -135,7 +135,7 @@ TEST_F(ScenarioScriptTest, ConditionListsByKind) {
     reader.SetScenarioGrammar();
     ASSERT_EQ(reader.LoadText(std::string("scenario \"s\" { cond ") + c.list + " { set \"x\"; } }"), 0) << c.list;
     const DefNode* cond = reader.GetBlock(0)->Child(0);
-    ScenarioCondition* chain = ParseScenarioCondition(cond->params, cond->paramCount);
+    ScenarioCondition* chain = ParseScenarioCondition(cond->ParamTokens().data(), cond->paramCount);
     EXPECT_EQ(chain != nullptr, c.parses) << c.list;
     if (chain != nullptr) {
       EXPECT_EQ(EvaluateScenarioCondition(chain), c.holds) << c.list;
@@ -158,8 +158,8 @@ TEST_F(ScenarioScriptTest, TheTemplatesConditionHookPutsTheNewChainInFront) {
   const DefNode* first = reader.GetBlock(0)->Child(0);
   const DefNode* second = reader.GetBlock(0)->Child(1);
   const TemplateHooks& hooks = GetTemplateHooks();
-  ScenarioCondition* chain = hooks.parseCondition(first->params, first->paramCount, nullptr);
-  chain = hooks.parseCondition(second->params, second->paramCount, chain);
+  ScenarioCondition* chain = hooks.parseCondition(first->ParamTokens().data(), first->paramCount, nullptr);
+  chain = hooks.parseCondition(second->ParamTokens().data(), second->paramCount, chain);
   ASSERT_NE(chain, nullptr);
   EXPECT_EQ(chain->kind, ScenarioCondition::kAnyOf);
   ASSERT_NE(chain->next, nullptr);
@@ -167,7 +167,7 @@ TEST_F(ScenarioScriptTest, TheTemplatesConditionHookPutsTheNewChainInFront) {
   ASSERT_NE(chain->next->next, nullptr);
   EXPECT_EQ(chain->next->next->kind, ScenarioCondition::kFlagClear);
   // A malformed list hands back the chain it was given.
-  const DefToken bad[] = {first->params[1]};  // a lone "not"
+  const DefToken bad[] = {first->Param(1)};  // a lone "not"
   EXPECT_EQ(hooks.parseCondition(bad, 1, chain), chain);
   hooks.freeCondition(chain);
 }
