@@ -1,4 +1,5 @@
 // The mission loader and its unloading: see mission_loader.h.
+#include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
 #include "mission/save_game.h"
-#include "mission/scripting_services.h"
+#include "mission/spawn_points.h"
 #include "platform/sys.h"
 #include "platform/window/cursor.h"
 #include "render/cr_context.h"
@@ -295,7 +296,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
 
   // 1.
   CreateUnitPool() = 0.0f;
-  Scripting().SetEventsEnabled(false);
+  GetMissionEvents().SetEnabled(false);
   GetBriefingPlayer().Stop();
   renderer.SetLoadingProgress(0.0f, Label("i_ld_init"));
   UnloadMission();
@@ -372,7 +373,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   renderer.AddLoadingProgress(0.02f, Label("i_ld_gui"));
   CreateBottomBar();
   Ui().CreateMissionHud();
-  Scripting().LoadEvents(map.c_str());
+  LoadEvents(map);
 
   // 11.
   FrameState& frame = GetFrameState();
@@ -386,7 +387,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
 
   // 13.
   LoadGoals(map, nullptr);
-  Scripting().LoadEventsFlags(state.c_str());
+  LoadEventsFlags(state);
 
   // 14. (Outside a network game every player takes part.)
   renderer.AddLoadingProgress(0.0f, Label("i_ld_eai"));
@@ -397,7 +398,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
 
   // 15.
   renderer.SetLoadingProgress(1.0f, Label("i_ld_log"));
-  Scripting().LoadBriefing(map.c_str());
+  LoadBriefing(map);
 
   // 16.
   Ui().ResetMissionMessageLists();
@@ -432,7 +433,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
 
   // 21.
   CreateUnitPool() = ExperienceCarry();
-  Scripting().LoadSpawnPoints();
+  SpawnPoint_LoadAll();
   if (GetUserPaths().Load(FolderFile(state, "user_paths").c_str()) == UserPaths::kLoadUnreadable) {
     GetUserPaths().Load(FolderFile(kWorkFolder, "user_paths").c_str());
   }
@@ -450,7 +451,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
 
   // 24.
   game.paused = false;
-  Scripting().SetEventsEnabled(true);
+  GetMissionEvents().SetEnabled(true);
   LoadTaiSave();
   MarkGroupOrderMembers();
   Ui().SetGameMapZoom(10000);

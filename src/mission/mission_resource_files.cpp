@@ -1,4 +1,5 @@
 // The res, sounds and snd_cache files of a map; see mission_resource_files.h.
+#include "mission/mission_events.h"
 #include "mission/mission_resource_files.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "game/game_state.h"
 #include "mission/mission_files.h"
 #include "mission/mission_services.h"
-#include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "render/byte_fields.h"
 #include "render/cr_context.h"
@@ -265,7 +265,7 @@ int LoadResFile(std::string_view mapFolder, std::string_view missionName, std::s
   light.SetDefaults();
   // The mission's game clock starts at its light's time of day.
   GetFrameState().SetTimeOfDayOffsetSource([] { return GetEnvironmentLight().dayOffset; });
-  Scripting().ClearEvents();
+  GetMissionEvents().Clear();
   SoundServices& sound = Sound();
   sound.BeginEnvironmentSources();
   sound.BeginRandomSources();

@@ -2,6 +2,7 @@
 // made it (object files, saves, spawn points, events, the game server, factories, effects), so
 // the id rules, the starting values and the reports to the economy, the events and the
 // statistics live in one place.
+#include "mission/mission_events.h"
 #include "mission/object_files.h"
 
 #include <algorithm>
@@ -33,7 +34,6 @@
 #include "mission/mission_files.h"
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
-#include "mission/scripting_services.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
@@ -430,7 +430,7 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
   if (network) s.flags |= kStateNetworkCreated;
   GetEntityTable().RegisterEntity(id, entity);
   // Buildings other than the tube centre report themselves when they are finished.
-  if (unitTemplate->category != kCategoryBuilding || type == kTypeTubeCenter) Scripting().OnObjectCreated(entity);
+  if (unitTemplate->category != kCategoryBuilding || type == kTypeTubeCenter) GetMissionEvents().OnObjectCreated(entity);
 
   float& pool = CreateUnitPool();
   if (!network && pool > 0.0f && player == game.localPlayer && IsArmedUnit(entity)) {

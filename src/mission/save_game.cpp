@@ -1,5 +1,6 @@
 // Saving and loading games, the work files of a won mission, TaiSave and generic_data; see
 // save_game.h. The slot check is in save_check.cpp.
+#include "mission/mission_events.h"
 #include "mission/save_game.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
 #include "mission/scenario_script.h"
-#include "mission/scripting_services.h"
+#include "mission/spawn_points.h"
 #include "platform/sys.h"
 #include "ui/ui_services.h"
 #include "world/grid.h"
@@ -253,11 +254,11 @@ int SaveGame(const char* target, bool carryOver) {
   } writers[] = {
       {"state.bin", [&] { return editor.SaveStateFile(kWorkFolder); }},
       {"game_data.def", [&] { return SaveEngineAndGameData(kWorkFolder, carryOver); }},
-      {"event_flags.def", [] { return Scripting().SaveEventsFlags(kWorkFolder); }},
+      {"event_flags.def", [] { return SaveEventsFlags(kWorkFolder); }},
       {"goals.def", [&] { return editor.SaveGoals(kWorkFolder); }},
-      {"scenario_pos", [] { return Scripting().SaveScenarioPos(WorkFile("scenario_pos").c_str()); }},
+      {"scenario_pos", [] { return SaveScenarioPos(WorkFile("scenario_pos").c_str()); }},
       {"user_paths", [] { return GetUserPaths().Save(WorkFile("user_paths").c_str()); }},
-      {"the spawn-point files", [] { return Scripting().SaveSpawnPoints(kWorkFolder); }},
+      {"the spawn-point files", [] { return SpawnPoint_Save(kWorkFolder); }},
       {"TaiSave", [] { return SaveTaiSave(); }},
   };
   for (const auto& writer : writers) {

@@ -401,6 +401,12 @@ int SelectScenario(const char* name, bool runNow) {
   return 0;
 }
 
+bool SelectMissionScenario(const char* name) {
+  if (SelectScenario(name, false) != 0) return false;
+  GetGameState().scenario.exec = false;
+  return true;
+}
+
 void RunScenario() {
   ScenarioState& runtime = GetGameState().scenario;
   if (runtime.current == nullptr || runtime.current->commands == nullptr) {

@@ -107,6 +107,10 @@ void SetScenarioActions(const ScenarioActions* actions);
 // 0, or -1 when no scenario has that name. The return stack starts empty; the script runs at
 // once with `runNow`, otherwise on the next tick (never by itself in a network game).
 int SelectScenario(const char* name, bool runNow);
+// The mission start's selection: the scenario of that name becomes the current one without
+// running (the script goes on when the mission is won, or from the position a loaded save
+// restores); false when there is no such scenario.
+bool SelectMissionScenario(const char* name);
 // The name of the current scenario, empty when none is current.
 std::string CurrentScenarioName();
 // Executes commands until one yields or the script ends.

@@ -8,6 +8,7 @@
 #include "net/game_server.h"
 #include "net/map_description.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "net/net_driver.h"
 #include "net/player_files.h"
 #include "platform/net/address.h"
@@ -119,14 +120,14 @@ std::string GameNetServices::LoadPlayerName() {
 }
 void GameNetServices::SavePlayerName(const char* name) { kvz::SavePlayerName(name); }
 
-bool GameNetServices::SetupScreenExists() { return Multiplayer().SetupScreenExists(); }
-bool GameNetServices::SetupScreenShown() { return Multiplayer().SetupScreenShown(); }
-void GameNetServices::DrawSetupScreenMessages(float gameTime) { Multiplayer().DrawSetupScreenMessages(gameTime); }
-void GameNetServices::CreateSetupScreen(int players) { Multiplayer().CreateSetupScreen(players); }
-void GameNetServices::RebuildSetupScreen() { Multiplayer().RebuildSetupScreen(); }
-void GameNetServices::SetSetupLocalTeam(int team) { Multiplayer().SetSetupLocalTeam(team); }
-void GameNetServices::ShowSetupMessage(int message) { Multiplayer().ShowSetupMessage(message); }
-void GameNetServices::CloseSetupScreen() { Multiplayer().CloseSetupScreen(); }
+bool GameNetServices::SetupScreenExists() { return ProgramMultiplayer().SetupScreenExists(); }
+bool GameNetServices::SetupScreenShown() { return ProgramMultiplayer().SetupScreenShown(); }
+void GameNetServices::DrawSetupScreenMessages(float gameTime) { ProgramMultiplayer().DrawSetupScreenMessages(gameTime); }
+void GameNetServices::CreateSetupScreen(int players) { ProgramMultiplayer().CreateSetupScreen(players); }
+void GameNetServices::RebuildSetupScreen() { ProgramMultiplayer().RebuildSetupScreen(); }
+void GameNetServices::SetSetupLocalTeam(int team) { ProgramMultiplayer().SetSetupLocalTeam(team); }
+void GameNetServices::ShowSetupMessage(int message) { ProgramMultiplayer().ShowSetupMessage(message); }
+void GameNetServices::CloseSetupScreen() { ProgramMultiplayer().CloseSetupScreen(); }
 
 GameNetServices& ProgramNet() {
   static GameNetServices net;

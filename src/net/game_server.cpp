@@ -31,21 +31,23 @@
 #include "game/game_results.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
+#include "mission/briefing_player.h"
 #include "mission/editor_state.h"
 #include "mission/game_data_file.h"
 #include "mission/mission_def_file.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
-#include "mission/scripting_services.h"
+#include "mission/scenario_script.h"
 #include "net/datagram.h"
 #include "net/game_messages.h"
 #include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "net/net_driver.h"
+#include "net/voice_chat.h"
 #include "platform/net/posix_sockets.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
-#include "ui/ui_services.h"
+#include "ui/interface_services.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/fr_path.h"
 #include "units/stationary_unit.h"
@@ -387,7 +389,7 @@ void GameServer::ExecuteAttack(EntityID attackerId, EntityID targetId, std::uniq
   if (attacker == nullptr) return;
   Bullet* fired = shot.release();
   if (group != nullptr) fired->SetAttackRecord(std::move(group));
-  UnitFramework().StartAttack(*attacker, fired, target);
+  ProgramUnitFramework().StartAttack(*attacker, fired, target);
   GetPlayerCommandTable().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, fired->GetShotId());
   LogNet("\nAttack: Unit %x attacked unit %x at servers time %u!\n", attackerId, targetId, serverTime);
 }
@@ -405,7 +407,7 @@ Bullet* GameServer::FireShot(Entity* attacker, Entity* target, std::unique_ptr<A
   Bullet* shot = attacker->FireAt(target);
   if (shot == nullptr) return nullptr;
   shot->SetAttackRecord(std::move(group));
-  UnitFramework().StartAttack(*attacker, shot, target);
+  ProgramUnitFramework().StartAttack(*attacker, shot, target);
   attacker->GainExperienceFromShot(*shot);
   GetPlayerCommandTable().SetCommandWithTarget(attacker->Owner(), kCommandStartAttack, shot->GetShotId());
   return shot;
@@ -436,7 +438,7 @@ constexpr float kNetworkStartCameraHeight = 64.0f;
 
 // The scenario of that name becomes the current one, or a log line says there is none.
 void SelectScenarioByName(const char* name) {
-  if (!Scripting().SelectScenario(name)) LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", name);
+  if (!SelectMissionScenario(name)) LogGeneral("GS: LoadMissionGame: no scenario \"%s\"\n", name);
 }
 
 // A single-player mission's limit list (named by mission.def) applied to a player's items net.
@@ -501,7 +503,7 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   // 1.
   if (game.scenario.current == nullptr && scenarioName[0] != '\0') {
     SelectScenarioByName(scenarioName);
-    if (saveFolder != nullptr) Scripting().LoadScenarioPos((std::string(saveFolder) + "\\scenario_pos").c_str());
+    if (saveFolder != nullptr) LoadScenarioPos((std::string(saveFolder) + "\\scenario_pos").c_str());
   }
   // 2.
   game.localPlayer = 0;
@@ -512,7 +514,7 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
     // No world stands: the player goes back to the menu instead of into an empty mission.
     LogGeneral("GS: LoadMissionGame: mission %s not loaded (%d), back to the main menu\n", missionName, loaded);
     game.appMode = AppMode::MainMenu;
-    Ui().ShowMainMenu();
+    Interface().ShowMainMenu();
     return loaded;
   }
   game.appMode = AppMode::Mission;
@@ -622,10 +624,10 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
   LogNet("\nEAI intitialized on all computers !\n");
   if (driver_ != nullptr) driver_->SetResendPeriod(1000);
   // 13. The setup chat window, hidden until its key shows it.
-  Ui().CreateSetupChatWindow();
+  Interface().CreateSetupChatWindow();
   // 14. The voice chat; the game goes on without it.
-  if (!Multiplayer().VoiceInit()) {
-    Multiplayer().VoiceShutdown();
+  if (!VoiceChatDevice().Init()) {
+    VoiceChatDevice().Shutdown();
     LogNet("\nGS: Voice chat initialization error !");
   }
   FinishMissionStart(saveFolder);
@@ -670,7 +672,7 @@ bool GameServer::WaitForBarrier(Barrier barrier) {
   if (!passed) {
     LogNet("\nGS: the network game ended before barrier %d was passed", static_cast<int>(barrier));
     GetGameState().appMode = AppMode::MainMenu;
-    Ui().ShowMainMenu();
+    Interface().ShowMainMenu();
   }
   return passed;
 }
@@ -685,9 +687,9 @@ void GameServer::FinishMissionStart(const char* saveFolder) {
   } else {
     const LoadedTurn& turn = GetLoadedTurn();
     game.allianceWithTurn = static_cast<uint16_t>(turn.alliance);
-    Ui().TurnTimerStart(turn.remainingSeconds);
+    Interface().TurnTimerStart(turn.remainingSeconds);
     const PlayerRecord* local = game.LocalPlayer();
-    Ui().TurnTimerSetActive(local != nullptr && local->alliance == turn.alliance);
+    Interface().TurnTimerSetActive(local != nullptr && local->alliance == turn.alliance);
     if (!IsNetworkGame()) ResumeComputerPlayers(turn.alliance);
   }
   FrameState& frame = GetFrameState();
@@ -705,12 +707,15 @@ void GameServer::FinishMissionStart(const char* saveFolder) {
     }
     forcedTurnEndPending = false;
   } else {
-    ScriptingServices::StartCamera camera;
-    if (saveFolder == nullptr && Scripting().GetStartCamera(camera)) {
-      const float height = camera.position[1];
-      frame.SetCameraTarget(camera.position[0], camera.position[2], height);
-      frame.yaw = camera.yaw;
-      frame.pitch = camera.pitch;
+    // The briefing's start camera: x, height above the ground, z.
+    float position[3] = {};
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    if (saveFolder == nullptr && GetBriefingPlayer().GetStartCamera(position, pitch, yaw)) {
+      const float height = position[1];
+      frame.SetCameraTarget(position[0], position[2], height);
+      frame.yaw = yaw;
+      frame.pitch = pitch;
       frame.SetCameraHeight(height);
     } else {
       GetEditorState().LoadStateFile();

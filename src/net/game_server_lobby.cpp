@@ -6,13 +6,15 @@
 #include "base/log_manager.h"
 #include "game/folder_files.h"
 #include "mission/mission_services.h"
+#include "net/game_net_services.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "net/net_driver.h"
 #include "net/player_files.h"
 #include "platform/net/address.h"
 #include "platform/net/posix_sockets.h"
-#include "ui/ui_services.h"
+#include "ui/interface_services.h"
 
 namespace kvz {
 namespace {
@@ -30,9 +32,9 @@ LobbyLink& GameServer::Lobby() {
 
 int GameServer::LobbyStart(int driverEvent) {
   LobbyLink& lobby = Lobby();
-  MultiplayerServices& setup = Multiplayer();
+  MultiplayerSetup& setup = ProgramMultiplayer();
   auto giveUp = [&](int message, const char* line) {
-    Ui().ShowMainMenu();
+    Interface().ShowMainMenu();
     setup.ShowSetupMessage(message);
     setup.CloseSetupScreen();
     LogNet("%s", line);
@@ -82,7 +84,7 @@ int GameServer::LobbyStart(int driverEvent) {
 
 bool GameServer::ConnectFromLobby() {
   LobbyLink& lobby = Lobby();
-  NetServices& net = Net();
+  GameNetServices& net = ProgramNet();
   if (lobby.Creator()) {
     net.DriverResetPlayerMap();
     CNetDriver* driver = dynamic_cast<CNetDriver*>(driver_);
@@ -91,9 +93,9 @@ bool GameServer::ConnectFromLobby() {
       net.DriverSetMaxPlayers(lobby.PlayerCount());
       if (!lobby.ScreenMade()) {
         lobby.SetScreenMade();
-        Multiplayer().CreateSetupScreen(lobby.PlayerCount());
-        Multiplayer().SetSetupLocalTeam(lobby.Settings().ownAlliance);
-        Multiplayer().RebuildSetupScreen();
+        ProgramMultiplayer().CreateSetupScreen(lobby.PlayerCount());
+        ProgramMultiplayer().SetSetupLocalTeam(lobby.Settings().ownAlliance);
+        ProgramMultiplayer().RebuildSetupScreen();
       }
       net.DriverSetLocalName(lobby.Nickname().c_str());
       SavePlayerName(lobby.Nickname().c_str());
@@ -112,9 +114,9 @@ bool GameServer::ConnectFromLobby() {
   net.DriverSetLocalName(lobby.Nickname().c_str());
   if (!lobby.ScreenMade()) {
     lobby.SetScreenMade();
-    Multiplayer().CreateSetupScreen(0);
-    Multiplayer().SetSetupLocalTeam(lobby.Settings().ownAlliance);
-    Multiplayer().RebuildSetupScreen();
+    ProgramMultiplayer().CreateSetupScreen(0);
+    ProgramMultiplayer().SetSetupLocalTeam(lobby.Settings().ownAlliance);
+    ProgramMultiplayer().RebuildSetupScreen();
     SavePlayerName(lobby.Nickname().c_str());
   }
   net.DriverResetPlayerMap();

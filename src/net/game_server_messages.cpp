@@ -18,11 +18,12 @@
 #include "entities/upgrade_table.h"
 #include "game/game_state.h"
 #include "game/turns.h"
-#include "mission/scripting_services.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "net/net_driver.h"
 #include "net/transport.h"
+#include "net/voice_chat.h"
 #include "platform/sys.h"
 #include "sound/sound_device.h"
 #include "render/byte_fields.h"
@@ -217,9 +218,9 @@ int GameServer::DispatchMessages() {
     const int length = ReceiveMessage(buffer, sender);
     if (length < 0) return 0;
     // The setup screen takes every message, one a frame.
-    if (Multiplayer().SetupScreenExists()) {
-      Multiplayer().HandleSetupMessage(buffer, length, sender);
-      if (Multiplayer().SetupKicked()) {
+    if (ProgramMultiplayer().SetupScreenExists()) {
+      ProgramMultiplayer().HandleSetupMessage(buffer, length, sender);
+      if (ProgramMultiplayer().SetupKicked()) {
         if (driver_ != nullptr) driver_->Close();
         LogNet("\n GS: Kicked...");
       }
@@ -239,8 +240,8 @@ int GameServer::Update() {
   if (driver_ != nullptr && driver_->GetState() == 8) driver_->Linger();
   int result = 0;
   if (IsNetworkGame()) {
-    MultiplayerServices& setup = Multiplayer();
-    setup.VoiceUpdate();
+    MultiplayerSetup& setup = ProgramMultiplayer();
+    VoiceChatDevice().Update();
     if (setup.SetupScreenExists()) setup.SetupLogoStep();
     if (Lobby().Active()) Lobby().Receive();
     int ended = -1;

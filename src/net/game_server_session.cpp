@@ -10,11 +10,13 @@
 #include "net/game_server.h"
 #include "net/logo_cache.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "net/net_context.h"
 #include "net/net_driver.h"
+#include "net/voice_chat.h"
 #include "platform/sys.h"
 #include "ui/message_list.h"
-#include "ui/ui_services.h"
+#include "ui/interface_services.h"
 
 namespace kvz {
 
@@ -49,14 +51,14 @@ void GameServer::ResetSession() {
   ClearMoveBookkeeping();
   ClearTurnsAndPause();
   // The own voice transmission stops (the talking state goes with the messages).
-  if (ownTalkState != 0) Multiplayer().VoiceStopTalking();
+  if (ownTalkState != 0) VoiceChatDevice().StopTalking();
   ResetMessages();
   ClearEntityTable();
 }
 
 void GameServer::CloseSetupToMainMenu(int message) {
-  MultiplayerServices& setup = Multiplayer();
-  Ui().ShowMainMenu();
+  MultiplayerSetup& setup = ProgramMultiplayer();
+  Interface().ShowMainMenu();
   if (message >= 0) setup.ShowSetupMessage(message);
   setup.CloseSetupScreen();
   if (driver_ != nullptr) driver_->Close();
@@ -64,7 +66,7 @@ void GameServer::CloseSetupToMainMenu(int message) {
 }
 
 int GameServer::SetupScreenStep() {
-  MultiplayerServices& setup = Multiplayer();
+  MultiplayerSetup& setup = ProgramMultiplayer();
   if (!setup.SetupScreenExists()) return -1;
   if (setup.SetupLeaveRequested()) {
     CloseSetupToMainMenu(-1);
@@ -116,7 +118,7 @@ void GameServer::OnDriverStatus(int code, int value) {
         text = text + " (" + (name ? name : RecordName(player)) + ")";
       } else if (GetMode() == Mode::kClient && ownTalkState != 0) {
         // The own voice stops: a bad connection cannot carry it.
-        Multiplayer().VoiceStopTalking();
+        VoiceChatDevice().StopTalking();
         SetTalkState(0);
       }
       break;
@@ -162,7 +164,7 @@ void GameServer::OnConnectionLost(const char* name, int player) {
   GameStateStruct& game = GetGameState();
   if (game.appMode != AppMode::Mission) return;
   if (PlayerRecord* record = player >= 0 ? game.Player(player) : nullptr) record->lost = true;
-  Ui().RefreshChatRecipients();
+  Interface().RefreshChatRecipients();
 }
 
 void GameServer::OnDriverPlayerDefeated(int netId) {
@@ -216,7 +218,7 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
       ResetSession();
       driver_->Close();
       // 0xABCABCFF: the session is full.
-      if (Multiplayer().SetupScreenExists())
+      if (ProgramMultiplayer().SetupScreenExists())
         CloseSetupToMainMenu(static_cast<uint32_t>(event.netId) == 0xABCABCFFu ? 12 : 7);
       return 0;
     case kDriverClientConnected:
@@ -269,7 +271,7 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
           SendHello(driver_->ServerPlayer() >= 0 ? driver_->ServerPlayer() : OwnPlayer());
         }
         driver_->ClearFirstCreation();
-        Multiplayer().VoiceRebuildChannels();
+        VoiceChatDevice().RebuildChannels();
         LogNet("\nCall SendAllSavedMsg()");
         SendAllSavedMsg();
         LogNet("\nCall ProcessMessagesForServer()");
@@ -303,7 +305,7 @@ void InstallGameServerDriverCallbacks(NetContext& context) {
   context.status = [](int code, int value) { GetGameServer().OnDriverStatus(code, value); };
   context.playerLost = [](int netId, int) { GetGameServer().OnDriverPlayerDefeated(netId); };
   context.playerName = [](const PlayerNameReport& report) {
-    Multiplayer().SetupPlayerName(report.name.c_str(), report.id, report.remove);
+    ProgramMultiplayer().SetupPlayerName(report.name.c_str(), report.id, report.remove);
   };
   context.resend = [](const uint32_t*, int destination) {
     if (LogoCache* logos = LogoCache::Active()) logos->OnDatagramResent(destination);

@@ -13,12 +13,12 @@ void GameServer::ToggleVoiceRecording() {
   MessageList& list = NetMessages();
   if (ownTalkState != 0) {
     // Only the own transmission stops: the player goes on hearing the others.
-    Multiplayer().VoiceStopTalking();
+    VoiceChatDevice().StopTalking();
     ownTalkState = 0;
     list.Add(Texts().Get("vc_stoprec"));
     return;
   }
-  if (Multiplayer().VoiceStartTalking()) {
+  if (VoiceChatDevice().StartTalking()) {
     SetTalkState(VoiceChat::kTalkServed);
     list.Add(Texts().Get("vc_startrec"));
   } else {

@@ -141,11 +141,11 @@ void MultiplayerSetup::SetupLogoStep() {
   Refresh();
 }
 
-bool MultiplayerSetup::SetupLeaveRequested() { return model_ && model_->LeaveRequested(); }
-bool MultiplayerSetup::SetupKicked() { return model_ && model_->Kicked(); }
-bool MultiplayerSetup::SetupStartReady() { return model_ && model_->StartReady(); }
-int MultiplayerSetup::SetupHumanCount() { return model_ ? model_->HumanCount() : 0; }
-bool MultiplayerSetup::SetupStartReceived() { return model_ && model_->StartReceived(); }
+bool MultiplayerSetup::SetupLeaveRequested() const { return model_ && model_->LeaveRequested(); }
+bool MultiplayerSetup::SetupKicked() const { return model_ && model_->Kicked(); }
+bool MultiplayerSetup::SetupStartReady() const { return model_ && model_->StartReady(); }
+int MultiplayerSetup::SetupHumanCount() const { return model_ ? model_->HumanCount() : 0; }
+bool MultiplayerSetup::SetupStartReceived() const { return model_ && model_->StartReceived(); }
 
 void MultiplayerSetup::ShowSetupMessage(int index) {
   if (!model_) return;
@@ -186,12 +186,13 @@ MultiplayerSetup& ProgramMultiplayer() {
 
 namespace {
 
-using MultiplayerSeam = ServiceSeam<MultiplayerServices, &ProgramMultiplayer>;
+VoiceChat& ProgramVoice() { return ProgramMultiplayer().Voice(); }
+using VoiceChatSeam = ServiceSeam<VoiceChatServices, &ProgramVoice>;
 
 }  // namespace
 
-MultiplayerServices& Multiplayer() { return MultiplayerSeam::Get(); }
+VoiceChatServices& VoiceChatDevice() { return VoiceChatSeam::Get(); }
 
-void InstallMultiplayer(MultiplayerServices* services) { MultiplayerSeam::Install(services); }
+void InstallVoiceChat(VoiceChatServices* voice) { VoiceChatSeam::Install(voice); }
 
 }  // namespace kvz

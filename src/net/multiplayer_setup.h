@@ -1,6 +1,7 @@
 // The program's multiplayer setup: the one setup screen (its model, and its widgets when the
 // program installed a view factory), the game server's link to the web lobby, the voice chat and
-// the player logos, as the game server and the menus ask for them.
+// the player logos, as the game server and the menus ask for them. The game server calls it
+// directly; only its voice chat is reached through a seam (VoiceChatDevice), being a device.
 #pragma once
 
 #include <memory>
@@ -13,36 +14,42 @@ namespace kvz {
 class SetupModel;
 class SetupScreenView;
 
-class MultiplayerSetup final : public MultiplayerServices {
+class MultiplayerSetup final {
  public:
   MultiplayerSetup();
-  ~MultiplayerSetup() override;
+  ~MultiplayerSetup();
+  MultiplayerSetup(const MultiplayerSetup&) = delete;
+  MultiplayerSetup& operator=(const MultiplayerSetup&) = delete;
 
   // ------------------------------------------------------------ the setup screen
-  void CreateSetupScreen(int players) override;
-  void RebuildSetupScreen() override;
-  void SetSetupLocalTeam(int team) override;
-  bool SetupScreenShown() override;
-  void DrawSetupScreenMessages(float gameTime) override;
-  void SetupPlayerName(const char* name, int setup, bool left) override;
-  bool SetupScreenExists() override { return model_ != nullptr; }
-  void HandleSetupMessage(const uint8_t* message, int length, int sender) override;
-  void SetupLogoStep() override;
-  bool SetupLeaveRequested() override;
-  bool SetupKicked() override;
-  bool SetupStartReady() override;
-  int SetupHumanCount() override;
-  bool SetupStartReceived() override;
-  void ShowSetupMessage(int index) override;
-  void CloseSetupScreen() override;
-
-  // ------------------------------------------------------------ the voice chat
-  bool VoiceInit() override { return voice_.Init(); }
-  void VoiceUpdate() override { voice_.Update(); }
-  bool VoiceStartTalking() override { return voice_.StartTalking(); }
-  void VoiceStopTalking() override { voice_.StopTalking(); }
-  void VoiceShutdown() override { voice_.Shutdown(); }
-  void VoiceRebuildChannels() override { voice_.RebuildChannels(); }
+  // The menus make the screen (players 0: a client's, the count comes from the host), build its
+  // widgets and give the local player's team.
+  void CreateSetupScreen(int players);
+  void RebuildSetupScreen();
+  void SetSetupLocalTeam(int team);
+  // Whether the screen's settings are shown, and its message lists drawn by the main menu.
+  bool SetupScreenShown();
+  void DrawSetupScreenMessages(float gameTime);
+  // SetupPlayerNameCallback, the network driver's CB_PlayerName: a player (setup number) joined
+  // or left. Nothing happens without a screen.
+  void SetupPlayerName(const char* name, int setup, bool left);
+  bool SetupScreenExists() const { return model_ != nullptr; }
+  // MultiplayerSetupScreen::HandleMessage: a received message while the screen exists.
+  void HandleSetupMessage(const uint8_t* message, int length, int sender);
+  // The logo exchange's step of a frame (LogoCache).
+  void SetupLogoStep();
+  // The local player left the screen (Back) or was removed.
+  bool SetupLeaveRequested() const;
+  // The host removed the local player (the screen showed its message 9).
+  bool SetupKicked() const;
+  // Host: every human player acknowledged the start; the number of used human slots.
+  bool SetupStartReady() const;
+  int SetupHumanCount() const;
+  // Client: the host's start table arrived.
+  bool SetupStartReceived() const;
+  // One of the screen's numbered notices (6 timed out, 7 refused, 8 server left, 12 full, ...).
+  void ShowSetupMessage(int index);
+  void CloseSetupScreen();
 
   // A connected player's logo for the game (`useDefault`: he chose none of his own): from the
   // lobby's list in a lobby game.
@@ -67,7 +74,8 @@ class MultiplayerSetup final : public MultiplayerServices {
   int kicksSeen_ = 0;
 };
 
-// The program's own, which Multiplayer() gives while no other is installed.
+// The program's own: the one setup screen and the voice chat VoiceChatDevice() gives while no
+// other is installed.
 MultiplayerSetup& ProgramMultiplayer();
 
 }  // namespace kvz

@@ -62,7 +62,30 @@ class VoiceCaptureRing {
   uint32_t offset_ = 0;
 };
 
-class VoiceChat {
+// The voice chat as the game server works it. It takes the microphone and plays to the
+// speakers, so it is a device that a test may replace (VoiceChatDevice); the program's own is
+// the multiplayer setup's VoiceChat.
+class VoiceChatServices {
+ public:
+  virtual ~VoiceChatServices() = default;
+  // False when no voice chat could be started.
+  virtual bool Init() = 0;
+  virtual void Update() = 0;
+  // The own transmission: false when it could not start.
+  virtual bool StartTalking() = 0;
+  virtual void StopTalking() = 0;
+  virtual void Shutdown() = 0;
+  // While the voice chat runs, its player channels are made anew (a new session map).
+  virtual void RebuildChannels() = 0;
+};
+
+// The voice chat the game server works: the program's own unless a test installed another.
+VoiceChatServices& VoiceChatDevice();
+// Installs another voice chat in place of the program's own (not owned; tests); null gives the
+// program's own back.
+void InstallVoiceChat(VoiceChatServices* voice);
+
+class VoiceChat final : public VoiceChatServices {
  public:
   static constexpr int kPlayers = 8;
   static constexpr uint32_t kInputBytes = 1024;      // a channel's compressed input
@@ -75,21 +98,21 @@ class VoiceChat {
   VoiceChat();
   // A voice chat of its own driver, sound device and voice state (tests run several).
   VoiceChat(INetDriver& driver, SoundDevice& device, VoiceState state);
-  ~VoiceChat();
+  ~VoiceChat() override;
   VoiceChat(const VoiceChat&) = delete;
   VoiceChat& operator=(const VoiceChat&) = delete;
 
   // False when no voice chat could be started (no voice input, no network game, no playback
   // sample).
-  bool Init();
+  bool Init() override;
   // Once per frame: decode, mix (server), encode and play.
-  void Update();
+  void Update() override;
   // The own transmission: false when capture could not start.
-  bool StartTalking();
-  void StopTalking();
-  void Shutdown();
+  bool StartTalking() override;
+  void StopTalking() override;
+  void Shutdown() override;
   // The player channels are made anew (a new session map).
-  void RebuildChannels();
+  void RebuildChannels() override;
 
   // The capture callback (capture thread): one block of at most 1024 bytes of 16-bit mono PCM.
   void Capture(const void* data, int32_t bytes);

@@ -43,6 +43,7 @@
 #include "net/net_driver.h"
 #include "net/setup_model.h"
 #include "net/setup_view.h"
+#include "net/voice_chat.h"
 #include "render/mesh_instance.h"
 #include "sound/sound_services.h"
 #include "support/null_services.h"
@@ -214,11 +215,11 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
 const std::vector<std::string> kServiceSeams = {
     "kvz::ComputerPlayerServices", "kvz::CrashServices",          "kvz::EconomyServices",
     "kvz::GameServerServices",     "kvz::GroupUnitServices",      "kvz::MissionServices",
-    "kvz::MultiplayerServices",    "kvz::NetServices",            "kvz::ObjectCreationServices",
-    "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
-    "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",
-    "kvz::SlideshowDecoder",       "kvz::SoundServices",
-    "kvz::UiServices",             "kvz::UnitServices",
+    "kvz::NetServices",            "kvz::ObjectCreationServices", "kvz::PlayerCommandServices",
+    "kvz::RenderServices",         "kvz::RoutePlannerServices",   "kvz::ScenarioActions",
+    "kvz::ScriptingServices",      "kvz::SetupSheet",             "kvz::SlideshowDecoder",
+    "kvz::SoundServices",          "kvz::UiServices",             "kvz::UnitServices",
+    "kvz::VoiceChatServices",
 };
 
 // The seams through which a lower layer reaches up: after the program's start-up each answers
@@ -317,20 +318,21 @@ TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
   EXPECT_EQ(server.OwnPlayer(), 0);
 }
 
-// With nothing installed the multiplayer setup is the program's own: no screen until the menus
-// make one, the game server's lobby link closed, no voice chat before a game; the setup's start
-// table is empty at program start, and the driver's player names reach the setup.
-TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
-  InstallMultiplayer(nullptr);
-  MultiplayerServices& setup = Multiplayer();
-  EXPECT_EQ(&setup, static_cast<MultiplayerServices*>(&ProgramMultiplayer()));
+// The multiplayer setup has no screen until the menus make one, the game server's lobby link is
+// closed, and with nothing installed the voice chat is the setup's own, which does not start
+// before a game; the setup's start table is empty at program start, and the driver's player
+// names reach the setup.
+TEST(StartupWiringTest, TheMultiplayerSetupAndItsVoiceChatAreTheProgramsOwn) {
+  InstallVoiceChat(nullptr);
+  MultiplayerSetup& setup = ProgramMultiplayer();
+  EXPECT_EQ(&VoiceChatDevice(), static_cast<VoiceChatServices*>(&setup.Voice()));
   EXPECT_FALSE(setup.SetupScreenExists());
   EXPECT_FALSE(GetGameServer().Lobby().Active());
   EXPECT_FALSE(GetGameServer().Lobby().StartPending());
   EXPECT_FALSE(ProgramNet().SetupScreenExists());
   // The program-wide voice chat is the setup's; without a network game it does not start.
   EXPECT_EQ(ProgramVoiceChat(), &ProgramMultiplayer().Voice());
-  EXPECT_FALSE(setup.VoiceInit());
+  EXPECT_FALSE(VoiceChatDevice().Init());
   for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
   ResetGameServer();
   ProgramNet().InstallPlayerConnectionHandler();
@@ -344,11 +346,10 @@ TEST(StartupWiringTest, TheMultiplayerSetupIsTheProgramsOwn) {
 }
 
 // The briefing is the program's own: the loader's briefing.def and the mission start's camera
-// through the scripting services, the first frame's start and update and the skip through the
+// read it directly, the first frame's start and update and the skip reach it through the
 // missions.
 TEST(StartupWiringTest, TheBriefingIsReachedThroughTheProgramsServices) {
   InstallMissions(nullptr);
-  InstallScripting(nullptr);
   test::NullUi ui;
   test::NullSound sound;
   InstallUi(&ui);
@@ -360,22 +361,24 @@ TEST(StartupWiringTest, TheBriefingIsReachedThroughTheProgramsServices) {
   BriefingPlayer& player = GetBriefingPlayer();
   player.Clear();
   for (const BriefingCommand& step : steps) player.AddCommand(step);
-  ScriptingServices::StartCamera camera;
-  ASSERT_TRUE(Scripting().GetStartCamera(camera));
-  EXPECT_EQ(camera.position[0], 100.0f);
-  EXPECT_EQ(camera.position[1], 40.0f);
-  EXPECT_EQ(camera.position[2], -200.0f);
-  EXPECT_EQ(camera.pitch, 0.5f);
-  EXPECT_EQ(camera.yaw, 0.25f);
+  float position[3] = {};
+  float pitch = 0.0f;
+  float yaw = 0.0f;
+  ASSERT_TRUE(player.GetStartCamera(position, pitch, yaw));
+  EXPECT_EQ(position[0], 100.0f);
+  EXPECT_EQ(position[1], 40.0f);
+  EXPECT_EQ(position[2], -200.0f);
+  EXPECT_EQ(pitch, 0.5f);
+  EXPECT_EQ(yaw, 0.25f);
   Missions().BriefingStart();
   EXPECT_TRUE(Missions().BriefingRunning());
   Missions().BriefingUpdate(1.0f);
   EXPECT_TRUE(player.IsRunning());
   Missions().BriefingStop();
   EXPECT_FALSE(Missions().BriefingRunning());
-  Scripting().LoadBriefing("data\\scenarios\\none\\none");
+  LoadBriefing("data\\scenarios\\none\\none");
   EXPECT_EQ(player.StepCount(), 0);
-  EXPECT_FALSE(Scripting().GetStartCamera(camera));
+  EXPECT_FALSE(player.GetStartCamera(position, pitch, yaw));
   InstallUi(nullptr);
   InstallSound(nullptr);
 }

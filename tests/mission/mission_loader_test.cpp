@@ -14,6 +14,8 @@
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
+#include "datakit/briefing_writer.h"
+#include "datakit/menu_writer.h"
 #include "datakit/mission_writer.h"
 #include "economy/economy_install.h"
 #include "economy/player_economy.h"
@@ -24,11 +26,12 @@
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/briefing_player.h"
 #include "mission/goal_list.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/object_files.h"
-#include "mission/scripting_services.h"
+#include "mission/mission_events.h"
 #include "net/fake_driver.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
@@ -39,6 +42,9 @@
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/screens/game_renderer.h"
+#include "ui/chat_window.h"
+#include "ui/hud_setup.h"
+#include "ui/main_menu.h"
 #include "ui/ui_services.h"
 #include "world/grid_fixture.h"
 
@@ -67,33 +73,6 @@ class ProgressRenderer : public GameRenderer {
   }
 };
 
-// The scripting calls the loader makes, in order.
-class RecordingScripting : public test::NullScripting {
- public:
-  void SetEventsEnabled(bool enabled) override { calls.push_back(enabled ? "events on" : "events off"); }
-  int LoadEvents(const char* folder) override {
-    calls.push_back(std::string("LoadEvents ") + folder);
-    return -1;
-  }
-  void LoadEventsFlags(const char* folder) override { calls.push_back(std::string("LoadEventsFlags ") + folder); }
-  void LoadBriefing(const char* folder) override { calls.push_back(std::string("LoadBriefing ") + folder); }
-  void LoadSpawnPoints() override { calls.push_back("LoadSpawnPoints"); }
-  bool GetStartCamera(StartCamera& out) override {
-    if (!camera) return false;
-    out = *camera;
-    return true;
-  }
-  std::vector<std::string> calls;
-  std::optional<StartCamera> camera;
-};
-
-class MenuUi : public NullUi {
- public:
-  void ShowMainMenu() override { ++menus; }
-  void CreateSetupChatWindow() override { ++setupChatWindows; }
-  int menus = 0;
-  int setupChatWindows = 0;
-};
 
 class MissionLoaderTest : public GridTest {
  protected:
@@ -101,7 +80,6 @@ class MissionLoaderTest : public GridTest {
     GridTest::SetUp();
     for (const char* label : kLabels) Texts().Set(label, std::string("T:") + label);
     InstallRenderer(&progress_);
-    InstallScripting(&scripting_);
     InstallUi(&ui_);
     FreshStartFlag() = 1;
     ExperienceCarry() = 0.0f;
@@ -131,8 +109,11 @@ class MissionLoaderTest : public GridTest {
   }
   void TearDown() override {
     UnloadMission();
+    GetMissionEvents().Clear();
+    GetBriefingPlayer().Clear();
+    CloseHudSlot(GetHudPanels().setupChatWindow);
+    ResetMainMenu();
     InstallRenderer(nullptr);
-    InstallScripting(nullptr);
     InstallUi(nullptr);
     ResetTexts();
     FreshStartFlag() = 0;
@@ -170,10 +151,25 @@ class MissionLoaderTest : public GridTest {
     return out;
   }
 
+  // The map folder's mission events (one event) and its briefing: a start camera at (x, z), its
+  // height above the ground, pitch and yaw.
+  void WriteEventsAndBriefing(float x, float height, float z, float pitch, float yaw) {
+    mission_.extraFiles["events"] = datakit::EventsFileText({datakit::EventBlock{"first", {}, {}, {}}});
+    mission_.extraFiles["briefing.def"] =
+        datakit::BriefingText({datakit::BriefCamera(x, height, z, pitch, yaw, 0, false)});
+  }
+
+  // The main menu's file: its main page alone, which the menu shows on entering it.
+  void WriteMainMenu() {
+    datakit::MenuEntry main("menu", "main_menu");
+    main.Num("x_poz", 0).Num("y_poz", 0).Num("x_size", 1024).Num("y_size", 1024);
+    main.Strs("enter_cb", {"enter_main"});
+    dir_.Write("data/game/def", datakit::MenuFileText({main}));
+  }
+
   datakit::MissionFolder mission_;
   ProgressRenderer progress_;
-  RecordingScripting scripting_;
-  MenuUi ui_;
+  NullUi ui_;
 };
 
 TEST(MissionFolders, MapAndStateFolders) {
@@ -193,6 +189,7 @@ TEST(MissionFolders, MapAndStateFolders) {
 }
 
 TEST_F(MissionLoaderTest, LoadsInOrderWithItsProgressTexts) {
+  WriteEventsAndBriefing(100.0f, 30.0f, 200.0f, 0.5f, 0.25f);
   WriteMission();
   ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
 
@@ -200,6 +197,8 @@ TEST_F(MissionLoaderTest, LoadsInOrderWithItsProgressTexts) {
   const std::vector<long> at = Positions(log, {"LoadMission: m start\n",
                                                "LoadMission: mission directory data\\scenarios\\m\\m\n",
                                                "LoadObjects: data\\scenarios\\m\\m\\player0\n",
+                                               "LoadEvents: data\\scenarios\\m\\m\\events\n",
+                                               "LoadEventsFlags: data\\scenarios\\m\\m\\event_flags.def\n",
                                                "LoadMission: end\n"});
   for (size_t i = 0; i < at.size(); ++i) {
     ASSERT_GE(at[i], 0) << i << "\n" << log;
@@ -212,10 +211,10 @@ TEST_F(MissionLoaderTest, LoadsInOrderWithItsProgressTexts) {
                                       "add 0.120 T:i_ld_snd", "add 0.120 T:i_ld_isnd", "add 0.000 T:i_ld_obj",
                                       "add 0.020 T:i_ld_gui", "add 0.000 T:i_ld_eai", "set 1.000 T:i_ld_log",
                                       "set 1.000 T:i_ld_mus", "set 1.000 "}));
-  EXPECT_EQ(scripting_.calls,
-            (std::vector<std::string>{"events off", "LoadEvents data\\scenarios\\m\\m",
-                                      "LoadEventsFlags data\\scenarios\\m\\m", "LoadBriefing data\\scenarios\\m\\m",
-                                      "LoadSpawnPoints", "events on"}));
+  // The map folder's events and briefing are read, and the events' hooks are on again.
+  EXPECT_EQ(GetMissionEvents().Count(), 1);
+  EXPECT_TRUE(GetMissionEvents().Enabled());
+  EXPECT_EQ(GetBriefingPlayer().StepCount(), 1);
 
   GameStateStruct& game = GetGameState();
   EXPECT_EQ(game.missionName, "m");
@@ -230,6 +229,7 @@ TEST_F(MissionLoaderTest, LoadsInOrderWithItsProgressTexts) {
 }
 
 TEST_F(MissionLoaderTest, SaveWorkWinsForGoalsAndAGameLoadSkipsTheFirstFrame) {
+  WriteEventsAndBriefing(100.0f, 30.0f, 200.0f, 0.5f, 0.25f);
   WriteMission();
   datakit::SaveFolderFiles work;
   work.mission = "m";
@@ -240,8 +240,11 @@ TEST_F(MissionLoaderTest, SaveWorkWinsForGoalsAndAGameLoadSkipsTheFirstFrame) {
   EXPECT_EQ(GetGoalList().Count(), 1);
   EXPECT_TRUE(GetGameState().firstFrameDone);
   // Events and the briefing come from the map folder, the events' state from the save.
-  EXPECT_EQ(scripting_.calls[1], "LoadEvents data\\scenarios\\m\\m");
-  EXPECT_EQ(scripting_.calls[2], "LoadEventsFlags save\\work");
+  const std::string log = Logged();
+  EXPECT_NE(log.find("LoadEvents: data\\scenarios\\m\\m\\events\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("LoadEventsFlags: save\\work\\event_flags.def\n"), std::string::npos) << log;
+  EXPECT_EQ(GetMissionEvents().Count(), 1);
+  EXPECT_EQ(GetBriefingPlayer().StepCount(), 1);
   // The mission's own player files belong to a fresh start only.
   EXPECT_EQ(CountEntities(0), 0);
   EXPECT_EQ(LoadedStateFolder(), "save\\work");
@@ -418,9 +421,9 @@ TEST_F(MissionLoaderTest, UnloadTwiceIsHarmless) {
 }
 
 TEST_F(MissionLoaderTest, TheSinglePlayerStartRunsTheMissionOrGoesBackToTheMenu) {
-  WriteMission();
   GameServer& server = GetGameServer();
-  scripting_.camera = ScriptingServices::StartCamera{{float(kCluster20 + 256), 30.0f, float(kCluster20 + 256)}, 0.5f, 0.25f};
+  WriteEventsAndBriefing(float(kCluster20 + 256), 30.0f, float(kCluster20 + 256), 0.25f, 0.5f);
+  WriteMission();
   ASSERT_EQ(server.LoadMissionGame("", "m", nullptr), kLoadMissionOk);
   GameStateStruct& game = GetGameState();
   EXPECT_EQ(game.appMode, AppMode::Mission);
@@ -433,9 +436,10 @@ TEST_F(MissionLoaderTest, TheSinglePlayerStartRunsTheMissionOrGoesBackToTheMenu)
   EXPECT_NE(Logged().find("\nLoaded: Scenario: , Mission: m\n"), std::string::npos);
   CaptureLog();
 
+  WriteMainMenu();
   EXPECT_EQ(server.LoadMissionGame("", "nowhere", nullptr), kLoadMissionNoRes);
   EXPECT_EQ(game.appMode, AppMode::MainMenu);
-  EXPECT_EQ(ui_.menus, 1);
+  EXPECT_TRUE(GetMainMenu().shown) << Logged();
   EXPECT_EQ(Logged().find("Loaded: Scenario"), std::string::npos);
 }
 
@@ -574,7 +578,7 @@ TEST_F(NetworkStartTest, TheServerPassesEachBarrierOnlyWhenEveryComputerReported
   Session(true, 0, 2);
   GameServer& server = GetGameServer();
   barriers_.atBarrier = [&](int barrier, int frame) {
-    EXPECT_EQ(ui_.setupChatWindows, 0) << barrier;  // made once every computer has started
+    EXPECT_EQ(GetHudPanels().setupChatWindow, nullptr) << barrier;  // made once every computer has started
     if (barrier == GameServer::kBarrierLoaded) {
       // Not before both clients loaded: the server's own report is one of three. (The frame
       // after the wait's last Update, frame 2, follows the pass.)
@@ -598,7 +602,7 @@ TEST_F(NetworkStartTest, TheServerPassesEachBarrierOnlyWhenEveryComputerReported
   EXPECT_EQ(SentTypes(kToAllPlayers), (std::vector<int>{KVMSG_StartMission, KVMSG_ShowMission, KVMSG_PlayerSetting}));
   EXPECT_EQ(driver_.resendPeriods, (std::vector<uint32_t>{5000, 2000, 1000}));
   EXPECT_EQ(driver_.silenceResets, 1);
-  EXPECT_EQ(ui_.setupChatWindows, 1);
+  EXPECT_NE(GetHudPanels().setupChatWindow, nullptr);
   GameStateStruct& game = GetGameState();
   EXPECT_EQ(game.appMode, AppMode::Mission);
   EXPECT_TRUE(server.missionRunning);
@@ -649,7 +653,7 @@ TEST_F(NetworkStartTest, AClientReportsEachBarrierAndGoesOnWhenTheServerSaysSo) 
   EXPECT_EQ(barriers_.framesAt[1], 2);
   EXPECT_EQ(barriers_.framesAt[2], 2);
   EXPECT_EQ(server.Tracker(), nullptr);
-  EXPECT_EQ(ui_.setupChatWindows, 1);
+  EXPECT_NE(GetHudPanels().setupChatWindow, nullptr);
   EXPECT_EQ(GetGameState().localPlayer, 1);
   EXPECT_EQ(GetGameState().appMode, AppMode::Mission);
   const std::string log = NetLogged();
@@ -659,11 +663,12 @@ TEST_F(NetworkStartTest, AClientReportsEachBarrierAndGoesOnWhenTheServerSaysSo) 
 
 TEST_F(NetworkStartTest, AStartWhoseSessionEndsWhileWaitingGoesBackToTheMenu) {
   Session(false, 1, 1);
+  WriteMainMenu();
   ASSERT_EQ(GetGameServer().LoadMissionGame(nullptr, nullptr, nullptr), kLoadMissionOk);
   EXPECT_EQ(barriers_.frames, 51);
   EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
-  EXPECT_EQ(ui_.menus, 1);
-  EXPECT_EQ(ui_.setupChatWindows, 0);
+  EXPECT_TRUE(GetMainMenu().shown);
+  EXPECT_EQ(GetHudPanels().setupChatWindow, nullptr);
   EXPECT_FALSE(GetGameServer().missionRunning);
 }
 

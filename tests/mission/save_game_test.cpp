@@ -19,21 +19,14 @@
 #include "mission/briefing_player.h"
 #include "mission/mission_fixture.h"
 #include "mission/object_files.h"
-#include "mission/scripting_services.h"
 #include "platform/sys.h"
 #include "support/fake_game_clock.h"
-#include "support/null_services.h"
 #include "support/temp_dir.h"
 
 namespace kvz {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FailingScripting : public test::NullScripting {
- public:
-  int SaveScenarioPos(const char*) override { return -1; }
-};
 
 class SaveGameTest : public test::MissionTest {
  public:
@@ -54,7 +47,6 @@ class SaveGameTest : public test::MissionTest {
   ~SaveGameTest() override {
     GetGameState().scenario.current = nullptr;
     GetBriefingPlayer().Clear();
-    InstallScripting(nullptr);
   }
 
   // The files of a folder with their contents.
@@ -134,10 +126,7 @@ TEST_F(SaveGameTest, AFailedSaveLeavesTheOldSlotByteForByte) {
        [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/work/north.p01")); }, kSaveGameWriteFailed,
        "SaveGame: save\\save0001 not saved: the object files of player 1\n"},
       {"a late writer fails",
-       [](SaveGameTest&) {
-         static FailingScripting scripting;
-         InstallScripting(&scripting);
-       },
+       [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/work/scenario_pos")); },
        kSaveGameWriteFailed, "SaveGame: save\\save0001 not saved: scenario_pos cannot be written\n"},
       {"the copy into the slot fails",
        [](SaveGameTest& t) { fs::create_directories(t.log_.dir().Path("save/save0001/goals.def")); },
@@ -147,7 +136,6 @@ TEST_F(SaveGameTest, AFailedSaveLeavesTheOldSlotByteForByte) {
     SCOPED_TRACE(c.what);
     fs::remove_all(log_.dir().Path("save"));
     OldSlot();
-    InstallScripting(nullptr);
     ui_.messages.clear();
     c.arrange(*this);
     const auto old = Folder("save\\save0001");

@@ -4,6 +4,8 @@
 // surviving clients send again after a host change, and a resent announcement carried out as one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,14 @@
 #include "net/game_messages.h"
 #include "net/game_server.h"
 #include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "net/player_files.h"
+#include "net/setup_messages.h"
+#include "net/setup_model.h"
+#include "net/setup_view.h"
+#include "net/voice_chat.h"
 #include "platform/sys.h"
 #include "support/log_capture.h"
-#include "support/null_services.h"
 #include "support/temp_dir.h"
 #include "ui/message_list.h"
 #include "units/fr_path.h"
@@ -29,40 +35,47 @@
 namespace kvz::test {
 namespace {
 
-// The multiplayer setup as a test sets it up: its answers, and the calls it got.
-class RecordingMultiplayer : public NullMultiplayer {
- public:
-  bool SetupScreenShown() override { return screen; }
-  bool SetupScreenExists() override { return screen; }
-  void HandleSetupMessage(const uint8_t* message, int, int sender) override {
-    calls.push_back("message " + std::to_string(message[0]) + " from " + std::to_string(sender));
-  }
-  void SetupLogoStep() override { ++logoSteps; }
-  bool SetupLeaveRequested() override { return leave; }
-  bool SetupKicked() override { return kicked; }
-  bool SetupStartReady() override { return startReady; }
-  int SetupHumanCount() override { return humans; }
-  bool SetupStartReceived() override { return startReceived; }
-  void ShowSetupMessage(int index) override { calls.push_back("show " + std::to_string(index)); }
-  void CloseSetupScreen() override {
-    calls.push_back("close");
-    screen = false;
-  }
-  bool VoiceStartTalking() override {
-    calls.push_back("voice start");
-    return voiceStarts;
-  }
-  void VoiceStopTalking() override { calls.push_back("voice stop"); }
-  void VoiceRebuildChannels() override { calls.push_back("voice channels"); }
+// The setup screen's widgets as the game server's work reaches them: every notice the screen
+// comes to show, and its closing.
+std::vector<std::string>& ScreenEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
 
-  bool screen = true;
-  bool leave = false;
-  bool kicked = false;
-  bool startReady = false;
-  bool startReceived = false;
-  int humans = 0;
-  int logoSteps = 0;
-  bool voiceStarts = false;
+class RecordingSetupView : public SetupScreenView {
+ public:
+  explicit RecordingSetupView(SetupModel& model) : model_(model) {}
+  ~RecordingSetupView() override { ScreenEvents().push_back("close"); }
+  void Rebuild() override {}
+  void Refresh() override {
+    if (model_.Notice() == notice_) return;
+    notice_ = model_.Notice();
+    ScreenEvents().push_back("show " + std::to_string(notice_));
+  }
+  void DrawMessages(float) override {}
+
+  static std::unique_ptr<SetupScreenView> Make(SetupModel& model) { return std::make_unique<RecordingSetupView>(model); }
+
+ private:
+  SetupModel& model_;
+  int notice_ = 0;
+};
+
+// The voice chat in place of the microphone and the speakers: whether a transmission can start,
+// and the calls it got.
+class RecordingVoice : public VoiceChatServices {
+ public:
+  bool Init() override { return false; }
+  void Update() override {}
+  bool StartTalking() override {
+    calls.push_back("voice start");
+    return starts;
+  }
+  void StopTalking() override { calls.push_back("voice stop"); }
+  void Shutdown() override {}
+  void RebuildChannels() override { calls.push_back("voice channels"); }
+
+  bool starts = false;
   std::vector<std::string> calls;
 };
 
@@ -71,7 +84,10 @@ class GameServerSetupTest : public ::testing::Test {
   void SetUp() override {
     tank_ = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
     server_.SetDriver(&driver_);
-    InstallMultiplayer(&setup_);
+    InstallVoiceChat(&voice_);
+    savedFactory_ = InstalledSetupViewFactory();
+    InstallSetupViewFactory(&RecordingSetupView::Make);
+    ScreenEvents().clear();
     NetworkGameFlag() = 1;
     savedTable_ = SetupStartTable();
     savedLogos_ = LobbyLogoIndex();
@@ -82,7 +98,9 @@ class GameServerSetupTest : public ::testing::Test {
     LobbyLogoIndex() = savedLogos_;
     PlayerHasCustomLogo() = savedCustom_;
     SessionSettings().ownAlliance = 0;
-    InstallMultiplayer(nullptr);
+    setup_.CloseSetupScreen();
+    InstallSetupViewFactory(savedFactory_);
+    InstallVoiceChat(nullptr);
     NetworkGameFlag() = 0;
     ResetGameServer();
     ResetMessageLists();
@@ -95,7 +113,6 @@ class GameServerSetupTest : public ::testing::Test {
   void Running(int opponent) {
     server_.missionRunning = true;
     server_.netPlayerSlots[opponent] = {1, 1, 0};
-    setup_.screen = false;
   }
   // This computer (a server or a client of game player `own`) in a running mission of three
   // players, once game player 1 took over from game player 0.
@@ -128,10 +145,29 @@ class GameServerSetupTest : public ::testing::Test {
     return m;
   }
 
+  // The setup screen of a host (the setup number of every player that joined, the host's own
+  // first) or of a client (its own setup number).
+  void HostScreen(const std::vector<int>& players) {
+    setup_.CreateSetupScreen(static_cast<int>(players.size()));
+    for (int setup : players) setup_.SetupPlayerName(("player " + std::to_string(setup)).c_str(), setup, false);
+  }
+  void ClientScreen(int own) {
+    setup_.CreateSetupScreen(0);
+    setup_.SetupPlayerName("me", own, false);
+  }
+  // What the game server sent the setup's players.
+  std::vector<Bytes> SentBytes() const {
+    std::vector<Bytes> bytes;
+    for (const Sent& s : driver_.sent) bytes.push_back(s.bytes);
+    return bytes;
+  }
+
   EntityWorld world_;
   GameServer& server_ = GetGameServer();
   FakeDriver driver_;
-  RecordingMultiplayer setup_;
+  MultiplayerSetup& setup_ = ProgramMultiplayer();
+  RecordingVoice voice_;
+  SetupViewFactory savedFactory_ = nullptr;
   UnitTemplate* tank_ = nullptr;
   std::array<uint8_t, kSetupStartTableSize> savedTable_{};
   std::array<int32_t, kSetupSlotCount> savedLogos_{};
@@ -159,68 +195,117 @@ TEST_F(GameServerSetupTest, ALostConnectionClosesTheSetupWithItsNotice) {
   for (const Case& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.code) + (c.firstSession ? " in the first session" : ""));
     NetworkGameFlag() = 1;
-    setup_.screen = true;
-    setup_.calls.clear();
+    if (!setup_.SetupScreenExists()) setup_.CreateSetupScreen(0);  // a client's, connecting
+    ScreenEvents().clear();
     driver_.closes = 0;
     driver_.firstSession = c.firstSession;
     driver_.events.push_back({c.code, c.value});
     server_.Update();
     if (c.notice < 0) {
-      EXPECT_EQ(setup_.calls, std::vector<std::string>{});
+      EXPECT_EQ(ScreenEvents(), std::vector<std::string>{});
+      EXPECT_TRUE(setup_.SetupScreenExists());
       EXPECT_EQ(driver_.closes, 0);
       EXPECT_EQ(NetworkGameFlag(), 1);
       continue;
     }
-    EXPECT_EQ(setup_.calls, (std::vector<std::string>{"show " + std::to_string(c.notice), "close"}));
+    EXPECT_EQ(ScreenEvents(), (std::vector<std::string>{"show " + std::to_string(c.notice), "close"}));
+    EXPECT_FALSE(setup_.SetupScreenExists());
     EXPECT_GE(driver_.closes, 1);
     EXPECT_EQ(NetworkGameFlag(), 0);
   }
 }
 
+// While the screen exists it takes every message, one a frame, game messages too (they do not
+// reach the game); the host's kick of this client closes the driver at once and the screen on
+// the next frame.
 TEST_F(GameServerSetupTest, TheSetupScreenTakesOneMessageAFrameAndAKickClosesTheDriver) {
   LogCapture log;
-  Be(true, 0);
-  driver_.Put(WriteChat("one"), 1);
-  driver_.Put(WriteChat("two"), 2);
+  Be(false, 2);
+  ClientScreen(2);
+  const SetupModel& model = *setup_.Model();
+  const int kicks = setup_.KicksSeen();
+  driver_.Put(EncodeSetupChat("one"), 0);
+  driver_.Put(WriteChat("two"), 0);
+  driver_.Put(EncodeSetupKick(2), 0);
   EXPECT_EQ(server_.Update(), 0);
-  EXPECT_EQ(setup_.calls, (std::vector<std::string>{"message 18 from 1"}));
-  EXPECT_EQ(setup_.logoSteps, 1);
-  EXPECT_TRUE(server_.receivedChat.empty());
+  ASSERT_EQ(model.Chat().size(), 1u);
+  EXPECT_NE(model.Chat()[0].text.find("one"), std::string::npos);
+  EXPECT_EQ(driver_.inbox.size(), 2u);
   EXPECT_TRUE(server_.idle);
-  setup_.kicked = true;
   server_.Update();
-  EXPECT_EQ(setup_.calls.back(), "message 18 from 2");
+  EXPECT_EQ(model.Chat().size(), 1u);
+  EXPECT_TRUE(server_.receivedChat.empty());
+  EXPECT_FALSE(model.Kicked());
+  EXPECT_EQ(driver_.closes, 0);
+  server_.Update();
+  EXPECT_TRUE(model.Kicked());
   EXPECT_EQ(driver_.closes, 1);
   EXPECT_NE(log.Read("net.log").find("\n GS: Kicked..."), std::string::npos);
+  EXPECT_TRUE(setup_.SetupScreenExists());
+  // The kick is a leave: the next frame closes the screen and ends the network game.
+  server_.Update();
+  EXPECT_FALSE(setup_.SetupScreenExists());
+  EXPECT_EQ(setup_.KicksSeen(), kicks + 1);
+  EXPECT_EQ(NetworkGameFlag(), 0);
   EXPECT_TRUE(server_.receivedChat.empty());
 }
 
 TEST_F(GameServerSetupTest, TheAnsweredStartFixesTheHumanCountAndALeaveGoesBackToTheMenu) {
+  // The host: once both clients acknowledged the start, the session starts for the three humans
+  // and the screen closes.
   Be(true, 0);
-  setup_.startReady = true;
-  setup_.humans = 3;
+  HostScreen({0, 1, 2});
+  ASSERT_EQ(setup_.SetupHumanCount(), 3);
+  const int starts = setup_.StartsSeen();
+  driver_.Put(EncodeSetupStartAck(), 1);
+  driver_.Put(EncodeSetupStartAck(), 2);
+  server_.Update();
+  server_.Update();
+  EXPECT_TRUE(setup_.SetupStartReady());
+  EXPECT_TRUE(driver_.sessionStarts.empty());
   server_.Update();
   EXPECT_EQ(driver_.maxPlayers, 3);
   EXPECT_EQ(driver_.sessionStarts, std::vector<int>{3});
-  EXPECT_EQ(setup_.calls, std::vector<std::string>{"close"});
+  EXPECT_FALSE(setup_.SetupScreenExists());
+  EXPECT_EQ(setup_.StartsSeen(), starts + 1);
   EXPECT_EQ(NetworkGameFlag(), 1);
 
-  // A client closes its screen once the host's start table came.
+  // A client acknowledges the host's start table and closes its screen on the next frame.
   Be(false, 1);
-  setup_ = RecordingMultiplayer{};
-  setup_.startReceived = true;
+  ClientScreen(2);
+  driver_.sent.clear();
+  Bytes table(kSetupStartTableSize, kEmptySetupSlot);
+  table[0] = kSetupStart;
+  table[1] = 0;
+  const uint8_t players[] = {0, 2, 1};
+  for (int k = 0; k < 3; ++k) {
+    table[kSetupStartPlayers + k] = players[k];
+    table[kSetupStartAlliances + k] = static_cast<uint8_t>(k % 2);
+    table[kSetupStartIslands + k] = static_cast<uint8_t>(k);
+  }
+  driver_.Put(table, 0);
   server_.Update();
-  EXPECT_EQ(setup_.calls, std::vector<std::string>{"close"});
-  EXPECT_TRUE(driver_.sessionStarts.size() == 1u);
+  EXPECT_TRUE(std::equal(table.begin(), table.end(), SetupStartTable().begin()));
+  EXPECT_EQ(SentBytes(), std::vector<Bytes>{EncodeSetupStartAck()});
+  EXPECT_TRUE(setup_.SetupScreenExists());
+  server_.Update();
+  EXPECT_FALSE(setup_.SetupScreenExists());
+  EXPECT_EQ(setup_.StartsSeen(), starts + 2);
+  EXPECT_EQ(driver_.sessionStarts.size(), 1u);
 
-  // Back: the screen and the driver are closed and the network game is off.
-  setup_ = RecordingMultiplayer{};
-  setup_.leave = true;
+  // Back: the host is told, the screen and the driver are closed and the network game is off;
+  // a message still waiting is left alone.
+  ClientScreen(2);
+  driver_.sent.clear();
+  setup_.Model()->Back();
+  EXPECT_EQ(SentBytes(), std::vector<Bytes>{EncodeSetupLeave(2)});
   driver_.Put(WriteChat("late"), 0);
   EXPECT_EQ(server_.Update(), 0);
-  EXPECT_EQ(setup_.calls, std::vector<std::string>{"close"});
+  EXPECT_FALSE(setup_.SetupScreenExists());
   EXPECT_EQ(driver_.closes, 1);
   EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_EQ(driver_.inbox.size(), 1u);
+  EXPECT_TRUE(server_.receivedChat.empty());
 }
 
 // The first session-ready event: every player becomes the game player of his isle, and each
@@ -481,7 +566,7 @@ TEST_F(GameServerSetupTest, TheVoiceKeyStartsAndStopsTheOwnTransmission) {
   press();
   EXPECT_EQ(said(), "No microphone");
   EXPECT_EQ(server_.ownTalkState, 0);
-  setup_.voiceStarts = true;
+  voice_.starts = true;
   press();
   EXPECT_EQ(said(), "Talking");
   EXPECT_EQ(server_.ownTalkState, 2);
@@ -493,16 +578,16 @@ TEST_F(GameServerSetupTest, TheVoiceKeyStartsAndStopsTheOwnTransmission) {
   EXPECT_EQ(said(), "Not talking");
   EXPECT_EQ(server_.ownTalkState, 0);
   EXPECT_EQ(driver_.sent.size(), sent) << "stopping keeps the player served";
-  EXPECT_EQ(setup_.calls, (std::vector<std::string>{"voice start", "voice start", "voice stop"}));
+  EXPECT_EQ(voice_.calls, (std::vector<std::string>{"voice start", "voice start", "voice stop"}));
   // Only in a running network mission with the session ready.
   for (int blocked = 0; blocked < 3; ++blocked) {
     SCOPED_TRACE(blocked);
     GetGameState().appMode = blocked == 0 ? AppMode::MainMenu : AppMode::Mission;
     server_.connectionState = blocked == 1 ? 1 : 2;
     NetworkGameFlag() = blocked == 2 ? 0 : 1;
-    setup_.calls.clear();
+    voice_.calls.clear();
     server_.ToggleVoiceRecording();
-    EXPECT_TRUE(setup_.calls.empty());
+    EXPECT_TRUE(voice_.calls.empty());
   }
 }
 

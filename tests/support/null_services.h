@@ -1,6 +1,6 @@
 // Seam services that do nothing, for tests of other parts: the interface, the missions, the
-// economy, the units, the computer players and the multiplayer setup. Recording fakes derive from them and override what they
-// watch.
+// economy, the units and the computer players. Recording fakes derive from them and override
+// what they watch.
 #pragma once
 
 #include <memory>
@@ -10,7 +10,6 @@
 #include "economy/economy_services.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
-#include "net/multiplayer_services.h"
 #include "ui/ui_services.h"
 #include "units/unit_services.h"
 
@@ -129,19 +128,7 @@ class NullMissions : public MissionServices {
 
 class NullScripting : public ScriptingServices {
  public:
-  void ClearEvents() override {}
-  int SaveEventsFlags(const char*) override { return 0; }
-  int SaveScenarioPos(const char*) override { return 0; }
-  int SaveSpawnPoints(const char*) override { return 0; }
   void OnObjectCreated(Entity*) override {}
-  void SetEventsEnabled(bool) override {}
-  int LoadEvents(const char*) override { return -1; }
-  void LoadEventsFlags(const char*) override {}
-  void LoadBriefing(const char*) override {}
-  void LoadSpawnPoints() override {}
-  bool GetStartCamera(StartCamera&) override { return false; }
-  bool SelectScenario(const char*) override { return false; }
-  void LoadScenarioPos(const char*) override {}
 };
 
 class NullEconomy : public EconomyServices {
@@ -203,33 +190,6 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}
   void RecordHitTaken(Entity*, int, int32_t, Entity*, int) override {}
-};
-
-// No setup screen and no voice chat.
-class NullMultiplayer : public MultiplayerServices {
- public:
-  void CreateSetupScreen(int) override {}
-  void RebuildSetupScreen() override {}
-  void SetSetupLocalTeam(int) override {}
-  bool SetupScreenShown() override { return false; }
-  void DrawSetupScreenMessages(float) override {}
-  void SetupPlayerName(const char*, int, bool) override {}
-  bool SetupScreenExists() override { return false; }
-  void HandleSetupMessage(const uint8_t*, int, int) override {}
-  void SetupLogoStep() override {}
-  bool SetupLeaveRequested() override { return false; }
-  bool SetupKicked() override { return false; }
-  bool SetupStartReady() override { return false; }
-  int SetupHumanCount() override { return 0; }
-  bool SetupStartReceived() override { return false; }
-  void ShowSetupMessage(int) override {}
-  void CloseSetupScreen() override {}
-  bool VoiceInit() override { return false; }
-  void VoiceUpdate() override {}
-  bool VoiceStartTalking() override { return false; }
-  void VoiceStopTalking() override {}
-  void VoiceShutdown() override {}
-  void VoiceRebuildChannels() override {}
 };
 
 }  // namespace kvz::test

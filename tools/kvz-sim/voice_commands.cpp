@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "net/game_server.h"
-#include "net/multiplayer_services.h"
+#include "net/multiplayer_setup.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/wave.h"
 #include "sim.h"
@@ -190,7 +190,7 @@ bool FinishVoice(std::string& error) {
   Run() = nullptr;
   if (!run) return true;
   // The voice chat lets go of the device before it closes.
-  Multiplayer().VoiceShutdown();
+  ProgramMultiplayer().Voice().Shutdown();
   GetSoundDevice().Close();
   platform::SetAudioOutputMode(platform::AudioOutputMode::kDevice);
   if (run->playOut.empty()) return true;
