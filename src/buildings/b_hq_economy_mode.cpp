@@ -6,6 +6,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "entities/entity_class_table.h"
@@ -408,21 +409,16 @@ void BHQEconomyMode::Save(std::string* file) {
   AppendFormat(*file, "\t%s %d;\n", ObjectKeyword(kw::kEhqFirstCreators), firstCreatorsOrdered ? 1 : 0);
 }
 
-namespace {
-
-float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
-
-}  // namespace
-
 void BHQEconomyMode::LoadKey(const DefCommand& command) {
   switch (command.KeywordIndex()) {
     case kw::kEhqData:
       creatorsPerBuilding = command.Param(0).AsInt();
-      // A time that is no number (bits such as 0xffffffff) would be saved as "nan", which no
-      // reader takes back: it counts as 0.
+      // A time or door position that is no number (bits such as 0xffffffff) or infinite would be
+      // saved as "nan" / "inf", which no reader takes back: it counts as 0 (std::clamp lets a
+      // NaN through).
       nextDispatchTime = FiniteOrZero(command.Param(1).AsFloat());
       doorState = std::clamp(command.Param(2).AsInt(), 0, 3);
-      doorPosition = std::clamp(command.Param(3).AsFloat(), 0.0f, 1.0f);
+      doorPosition = std::clamp(FiniteOrZero(command.Param(3).AsFloat()), 0.0f, 1.0f);
       doorOpenedTime = FiniteOrZero(command.Param(4).AsFloat());
       return;
     case kw::kEhqFirstCreators:

@@ -9,6 +9,7 @@
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
+#include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
@@ -348,7 +349,10 @@ bool BuildingBase::ReadBuildingData(const DefCommand& command) {
   }
   auto u = [&command](int i) { return command.Param(i).AsUint(); };
   auto s = [&command](int i) { return command.Param(i).AsInt(); };
-  auto f = [&command](int i) { return command.Param(i).AsFloat(); };
+  // Times and progress are saved again as decimals: an infinity or NaN would be written as "inf"
+  // or "nan", which no reader takes back (and a NaN progress reaches integer casts), so they read
+  // as 0.
+  auto f = [&command](int i) { return FiniteOrZero(command.Param(i).AsFloat()); };
   const int32_t newState = s(19);
   const int32_t rect[4] = {s(13), s(14), s(15), s(16)};
   const int32_t cells[4] = {s(22), s(23), s(24), s(25)};
@@ -399,7 +403,8 @@ bool BuildingBase::ReadBuildingData(const DefCommand& command) {
 void BuildingBase::LoadKey(const DefCommand& command) {
   switch (command.KeywordIndex()) {
     case kw::kWorkState:
-      state->workState = static_cast<uint8_t>(static_cast<int32_t>(command.Param(0).AsFloat()));
+      // A cast of an infinity or NaN to an integer is undefined: such a state reads as 0.
+      state->workState = static_cast<uint8_t>(TruncToInt(FiniteOrZero(command.Param(0).AsFloat())));
       return;
     case kw::kBuildingData2:
       if (command.Param(0).AsFloat() != 0.0f) {

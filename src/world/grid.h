@@ -208,6 +208,9 @@ struct GridTile {
   int32_t visible_word = -1;
   GridTile* next_visible = nullptr;
   std::vector<Entity*> entities;
+  // How many of `entities` had the top `entity_top` when they were added: a removal recomputes
+  // the top only when it takes the last of them.
+  uint32_t entity_top_count = 0;
 
   int column() const { return static_cast<int>((flags >> 23) & 7); }
   int row() const { return static_cast<int>((flags >> 26) & 7); }
@@ -224,6 +227,7 @@ struct GridTile {
   void add_entity(Entity* entity);
   void remove_entity(Entity* entity);
   int find_entity(const Entity* entity) const;
+  // Recomputes `entity_top` (and its count) over all of the tile's entities.
   void update_entity_top();
   void add_light(PointLight* light);
   void remove_light(PointLight* light);

@@ -29,14 +29,35 @@ void ForTiles(const Grid& grid, int64_t c0, int64_t c1, int64_t r0, int64_t r1, 
   }
 }
 
+// An entity's top on a tile: its footprint's height above its position, within 0-255.
+uint8_t EntityTop(const Entity& e) {
+  const UnitProjection* footprint = e.unitTemplate ? e.unitTemplate->footprint.get() : nullptr;
+  const int64_t value = int64_t{footprint ? footprint->height : 0} + e.state->position[1];
+  return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- tile lists
 
+// The tile's top follows its entities without a walk over all of them at every change (a dense
+// tile would load in square time): an added entity can only raise it, and a removed one lowers
+// it only when it was the last at the top. An entity that moves re-registers, so the tops
+// counted here are the ones the entities have.
 void GridTile::add_entity(Entity* entity) {
-  if (find_entity(entity) < 0) entities.push_back(entity);
   if (cluster != nullptr) cluster->entity_tiles |= uint64_t{1} << (row() * 8 + column());
-  update_entity_top();
+  if (find_entity(entity) >= 0) {
+    update_entity_top();  // already counted, perhaps at another height
+    return;
+  }
+  entities.push_back(entity);
+  const uint8_t top = EntityTop(*entity);
+  if (entities.size() == 1 || top > entity_top) {
+    entity_top = top;
+    entity_top_count = 1;
+  } else if (top == entity_top) {
+    ++entity_top_count;
+  }
 }
 
 void GridTile::remove_entity(Entity* entity) {
@@ -45,7 +66,12 @@ void GridTile::remove_entity(Entity* entity) {
   entities[static_cast<size_t>(i)] = entities.back();
   entities.pop_back();
   if (entities.empty() && cluster != nullptr) cluster->entity_tiles &= ~(uint64_t{1} << (row() * 8 + column()));
-  update_entity_top();
+  const uint8_t top = EntityTop(*entity);
+  if (top > entity_top || (top == entity_top && entity_top_count <= 1)) {
+    update_entity_top();
+  } else if (top == entity_top) {
+    --entity_top_count;
+  }
 }
 
 int GridTile::find_entity(const Entity* entity) const {
@@ -56,13 +82,19 @@ int GridTile::find_entity(const Entity* entity) const {
 }
 
 void GridTile::update_entity_top() {
-  int32_t top = 0;
+  uint8_t top = 0;
+  uint32_t count = 0;
   for (const Entity* e : entities) {
-    const UnitProjection* footprint = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
-    const int64_t value = int64_t{footprint ? footprint->height : 0} + e->state->position[1];
-    top = std::max<int32_t>(top, static_cast<int32_t>(std::clamp<int64_t>(value, 0, 255)));
+    const uint8_t t = EntityTop(*e);
+    if (t > top) {
+      top = t;
+      count = 1;
+    } else if (t == top) {
+      ++count;
+    }
   }
-  entity_top = static_cast<uint8_t>(top);
+  entity_top = top;
+  entity_top_count = count;
 }
 
 void GridTile::add_light(PointLight* light) {

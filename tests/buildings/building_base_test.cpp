@@ -225,6 +225,52 @@ TEST_F(BuildingBaseTest, BuildingDataWithAStateOutsideTheTableAnOversizedRectang
   EXPECT_EQ(b->constructionTime, 32u);
 }
 
+// Each row puts a NaN or an infinity (bits in hex) into one decimal value of a sound
+// building_data line, or into work_state: the value loads as 0, the rest of the line is taken,
+// and the building's save reads back (a "nan" or "inf" in it would stop the reader).
+TEST_F(BuildingBaseTest, BuildingDataTimesAndProgressThatAreNoNumberOrInfiniteLoadAsZeroAndTheSaveReadsBack) {
+  FlatTerrain();
+  auto value = [](const BuildingBase* b, int index) {
+    switch (index) {
+      case 9: return b->stateTime;
+      case 10: return b->stepTime;
+      case 11: return b->progress;
+      case 26: return b->rayTime;
+      case 29: return b->reportCountdown;
+      case 30: return b->reportedProgress;
+      default: return b->work.lastWorkTime;
+    }
+  };
+  const int indexes[] = {9, 10, 11, 26, 29, 30, 31};
+  const float sound[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 2.0f, 3.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           1.5f, 0, 0, 0.5f, 0.25f, 9.5f};
+  for (const char* bits : {"0xffffffff", "0x7fc00000", "0x7f800000", "0xff800000"}) {
+    for (int index : indexes) {
+      std::vector<std::string> v = {"0", "0", "0", "0", "0", "0x20", "0", "0x3c", "0", "1.0", "2.0", "3.0", "0.0",
+                                    "0x200d", "0x200d", "0x8", "0x6", "0", "0", "0x2", "0x1", "0x0", "0x100b",
+                                    "0x100b", "0x3", "0x2", "1.5", "0xffffffff", "0xffffffff", "0.5", "0.25", "9.5"};
+      v[static_cast<size_t>(index)] = bits;
+      std::string line = "\twork_state " + std::string(bits) + ";\n\tbuilding_data";
+      for (const std::string& s : v) line += " " + s;
+      line += ";\n";
+      BuildingBase* b = Spawn("plant", 0, 200, 200);
+      LoadKeys(b, line);
+      EXPECT_EQ(b->State(), kBuildingLevelling) << line;
+      EXPECT_EQ(b->constructionTime, 32u) << line;
+      EXPECT_EQ(b->state->workState, 0) << line;
+      for (int i : indexes) EXPECT_EQ(value(b, i), i == index ? 0.0f : sound[i]) << i << " of " << line;
+      std::string file;
+      b->Save(&file);
+      EXPECT_EQ(file.find("nan"), std::string::npos) << file;
+      EXPECT_EQ(file.find("inf"), std::string::npos) << file;
+      BuildingBase* loaded = Spawn("plant", 0, 200, 200);
+      SaveAndLoad(b, loaded);
+      EXPECT_EQ(loaded->State(), kBuildingLevelling) << line;
+      for (int i : indexes) EXPECT_EQ(value(loaded, i), value(b, i)) << i << " of " << line;
+    }
+  }
+}
+
 // The construction ground of the 3 x 2-cell plant at (200, 200), cells x 4107-4109 and
 // z 4107-4108, and the ring around them, with a tile set that lacks "build_sld": those two cells
 // take the next row that applies ("build_sl"). Every cell loses its overlays and gets the detail

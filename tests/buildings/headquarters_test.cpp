@@ -311,6 +311,43 @@ TEST_F(HeadquartersTest, TheFourKeysRoundTrip) {
   EXPECT_EQ(loaded->workingCreatorIds.size(), 1u);
 }
 
+// A dispatch time, door position or door time that is no number or infinite (bits written in
+// hex, as a spoilt file holds them) loads as 0, and the headquarters' save reads back: a "nan"
+// or "inf" in the saved line would stop the reader.
+TEST_F(HeadquartersTest, ADispatchOrDoorValueThatIsNoNumberOrInfiniteLoadsAsZeroAndTheSaveReadsBack) {
+  FlatTerrain();
+  struct Row {
+    int index;  // of the ehq_data value
+    const char* bits;
+  };
+  const Row rows[] = {{1, "0xffffffff"}, {1, "0x7fc00000"}, {1, "0x7f800000"}, {1, "0xff800000"},
+                      {3, "0xffffffff"}, {3, "0x7f800000"}, {3, "0xff800000"},
+                      {4, "0xffffffff"}, {4, "0x7fc00000"}, {4, "0x7f800000"}, {4, "0xff800000"}};
+  for (const Row& row : rows) {
+    std::vector<std::string> v = {"0x00000002", "7.5", "0x00000002", "0.5", "3.25"};
+    v[static_cast<size_t>(row.index)] = row.bits;
+    const std::string line = "\tehq_data " + v[0] + " " + v[1] + " " + v[2] + " " + v[3] + " " + v[4] + ";\n";
+    BHQEconomyMode* hq = HQ(0, 300, 300);
+    LoadKeys(hq, line);
+    const float expected[5] = {0.0f, row.index == 1 ? 0.0f : 7.5f, 0.0f, row.index == 3 ? 0.0f : 0.5f,
+                               row.index == 4 ? 0.0f : 3.25f};
+    EXPECT_EQ(hq->nextDispatchTime, expected[1]) << line;
+    EXPECT_EQ(hq->doorPosition, expected[3]) << line;
+    EXPECT_EQ(hq->doorOpenedTime, expected[4]) << line;
+    EXPECT_EQ(hq->creatorsPerBuilding, 2) << line;
+    EXPECT_EQ(hq->doorState, 2) << line;
+    std::string file;
+    hq->Save(&file);
+    EXPECT_EQ(file.find("nan"), std::string::npos) << file;
+    EXPECT_EQ(file.find("inf"), std::string::npos) << file;
+    BHQEconomyMode* loaded = HQ(0, 100, 100);
+    SaveAndLoad(hq, loaded);
+    EXPECT_EQ(loaded->nextDispatchTime, expected[1]) << line;
+    EXPECT_EQ(loaded->doorPosition, expected[3]) << line;
+    EXPECT_EQ(loaded->doorOpenedTime, expected[4]) << line;
+  }
+}
+
 // A headquarters that lost every drone makes no new ones after a load: whether it made its
 // first drones is saved with it. A map's headquarters whose keys say nothing of it (an ehq_data
 // line and no drones) makes its first four.

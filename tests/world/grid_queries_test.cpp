@@ -2,8 +2,10 @@
 // picking, and the registration of entities and point lights on tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
 
 #include "grid_fixture.h"
 #include "platform/sys.h"
@@ -469,6 +471,52 @@ TEST_F(GridQueryTest, RegistrationModesAndEntityTop) {
   }
   EXPECT_TRUE(grid.free_entities().empty());
   for (int i = 0; i < 64; ++i) EXPECT_TRUE(c->tiles[i].entities.empty());
+}
+
+// The tile's top follows adds and removes as a walk over all of its entities gives it: random
+// sequences over entities of a few tops (several equal, some clamped to 255 or to 0), with
+// entities added twice and removed when absent, and each tile emptied in a random order.
+TEST_F(GridQueryTest, TheEntityTopAfterAddsAndRemovesInAnyOrderIsWhatAFullWalkGives) {
+  Isle(0, "maps\\isle0");
+  Cluster("maps\\isle0", 20, 20, Land());
+  Build();
+  const char* const kinds[] = {"flat", "low", "high"};
+  Kind(kinds[0], "BDummyBuilding", kCategoryBuilding, 16, 0);
+  Kind(kinds[1], "BDummyBuilding", kCategoryBuilding, 16, 10);
+  Kind(kinds[2], "BDummyBuilding", kCategoryBuilding, 16, 200);
+  const int32_t heights[] = {-300, 0, 20, 40, 60, 100};
+  std::mt19937 rng(60);
+  std::vector<Entity*> pool;
+  for (int i = 0; i < 24; ++i) {
+    Entity* e = At(kinds[i % 3], static_cast<int>(kQueryCluster20) + 100 + 24 * (i % 8), static_cast<int>(kQueryCluster20) + 100 + 24 * (i / 8));
+    e->state->position[1] = heights[rng() % 6];
+    pool.push_back(e);
+  }
+  auto full = [](const GridTile& tile) {
+    GridTile walked;
+    walked.entities = tile.entities;
+    walked.update_entity_top();
+    return walked.entity_top;
+  };
+  for (int round = 0; round < 200; ++round) {
+    GridTile tile;
+    for (int step = 0; step < 60; ++step) {
+      Entity* e = pool[rng() % pool.size()];
+      if (rng() % 3 != 0) {
+        tile.add_entity(e);
+      } else {
+        tile.remove_entity(e);
+      }
+      ASSERT_EQ(tile.entity_top, full(tile)) << "round " << round << " step " << step;
+    }
+    std::vector<Entity*> left = tile.entities;
+    std::shuffle(left.begin(), left.end(), rng);
+    for (Entity* e : left) {
+      tile.remove_entity(e);
+      ASSERT_EQ(tile.entity_top, full(tile)) << "round " << round << " emptying";
+    }
+    EXPECT_EQ(tile.entity_top, 0);
+  }
 }
 
 TEST_F(GridQueryTest, PointLightRangeAndTileLists) {
