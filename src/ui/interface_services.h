@@ -13,8 +13,6 @@ namespace kvz {
 
 class InterfaceServices final : public UiServices {
  public:
-  void LoadHudTextIds() override;
-  void RegisterMenuCallbacks() override;
   void ShowMainMenu() override;
   void ForgetMainMenu() override;
   void WriteSaveSlotName(const char* slotFolder) override;
@@ -23,11 +21,6 @@ class InterfaceServices final : public UiServices {
   void CloseAllWindows() override;
   void ShowPointer(bool show) override;
   void SetInterfaceSuppressed(bool on) override;
-  void UpdateGameCursor() override;
-  void DrawWindows() override;
-  void DrawCursor(float realStep) override;
-  void RequestHideTooltip() override;
-  void DrawGameFrame() override;
   bool IsGameMapWindowShown() override;
   void ToggleGameMapWindow() override;
   void ClosePathActionMenu() override;
