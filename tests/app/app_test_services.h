@@ -201,7 +201,6 @@ class RecordingNet : public GameNetServices {
     Record(std::string("ParseAddress ") + text);
     return GameNetServices::ParseAddress(text);
   }
-  void InstallPlayerConnectionHandler() override { Record("InstallPlayerConnectionHandler"); }
   void GameServerUpdate() override {}
 };
 
