@@ -46,7 +46,7 @@
 #include "net/game_server.h"
 #include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
-#include "net/net_services.h"
+#include "net/game_net_services.h"
 #include "platform/audio/ffmpeg_library.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
@@ -57,7 +57,9 @@
 #include "sound/sound_services.h"
 #include "ui/game_input.h"
 #include "ui/hud_setup.h"
-#include "ui/ui_services.h"
+#include "ui/hud_texts.h"
+#include "ui/main_menu.h"
+#include "ui/window_manager.h"
 #include "units/unit_base.h"
 
 namespace kvz {
@@ -459,19 +461,19 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     platform::ShowMessage("Cannot load all graphics files", kFatalErrorCaption, platform::MessageKind::kError);
     return false;
   }
-  Ui().LoadHudTextIds();
+  LoadHudTextIds();
 
   LogGeneral("Creating save directories\n");
   CreateSaveFolders();
 
-  Net().InstallPlayerConnectionHandler();
+  ProgramNet().InstallPlayerConnectionHandler();
 
   if (LobbyStartFlag() != 0) {
-    Ui().RegisterMenuCallbacks();
+    RegisterMenuCallbacks();
     GetGameState().appMode = AppMode::MainMenu;
     WriteSetting(settings, SettingId::LobbyConnectionFlag, 2u);
   } else {
-    Ui().ShowMainMenu();
+    ShowMainMenu();
     FreshStartFlag() = 1;
     DeleteFolderFiles("save\\work");
   }
@@ -554,7 +556,7 @@ int CGameApp::PumpAndTick() {
 
 int CGameApp::ExitInstance() {
   // Menu elements write their values to their files as they go.
-  Ui().CloseAllWindows();
+  GetWindowManager().CloseAllWindows();
   LogGeneral("Ending application\n");
   Crash().ImageCleanup();
   folderLock_.Release();

@@ -18,7 +18,7 @@
 #include "mission/mission_events.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
-#include "ui/ui_services.h"
+#include "ui/interface_services.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -356,7 +356,7 @@ void CameraBookmark(int index, bool store) {
   FrameState& frame = GetFrameState();
   if (store) {
     mark = {true, frame.CameraX(), frame.GetCameraHeight(), frame.CameraZ(), frame.yaw, frame.pitch};
-    Ui().AddListMessage(MessageListId::kGame, Texts().Get("i_camsaved"), false);
+    Interface().AddListMessage(MessageListId::kGame, Texts().Get("i_camsaved"), false);
     return;
   }
   if (mark.valid) PlaceCamera(mark.x, mark.z, mark.height, mark.yaw, mark.pitch);

@@ -7,7 +7,7 @@
 #include "base/text_database.h"
 #include "game/game_state.h"
 #include "net/game_server.h"
-#include "net/net_services.h"
+#include "net/game_net_services.h"
 #include "platform/sys.h"
 #include "render/font.h"
 #include "sound/sound_services.h"
@@ -174,7 +174,7 @@ void ChatWindow::Send(Widget* editBox, void* chatWindow) {
     GameStateStruct& game = GetGameState();
     const PlayerRecord* local = game.LocalPlayer();
     if (recipient >= 0) {
-      Net().SendChat(text.c_str(), recipient);
+      ProgramNet().SendChat(text.c_str(), recipient);
     } else {
       const int own = OwnNetPlayer();
       for (int player = 0; player < 8; ++player) {
@@ -183,7 +183,7 @@ void ChatWindow::Send(Widget* editBox, void* chatWindow) {
         const bool sameAlliance = record != nullptr && local != nullptr && record->alliance == local->alliance;
         if (recipient == kChatEnemies && sameAlliance) continue;
         if (recipient == kChatTeam && !sameAlliance) continue;
-        Net().SendChat(text.c_str(), player);
+        ProgramNet().SendChat(text.c_str(), player);
       }
     }
   }

@@ -10,7 +10,7 @@
 #include "game/game_tick.h"
 #include "mission/goal_list.h"
 #include "net/net_services.h"
-#include "ui/ui_services.h"
+#include "ui/interface_services.h"
 
 namespace kvz {
 namespace {
@@ -26,7 +26,7 @@ constexpr unsigned kCodeAlt = 56;
 constexpr unsigned kCodeRightAlt = 184;
 constexpr int32_t kFakeTimes = 16;
 
-void Say(const char* text) { Ui().AddListMessage(MessageListId::kGame, text, true); }
+void Say(const char* text) { Interface().AddListMessage(MessageListId::kGame, text, true); }
 
 }  // namespace
 

@@ -27,7 +27,7 @@
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
-#include "net/net_services.h"
+#include "net/game_net_services.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
 #include "render/render_services.h"
@@ -42,6 +42,7 @@
 #include "ui/event_messages.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
+#include "ui/interface_services.h"
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/quick_icons.h"
@@ -328,10 +329,10 @@ void OpenMenuOverMission() {
   MenuCallbackState& menu = GetMenuCallbackState();
   if (!NetworkGame() && !game.paused) {
     menu.menuPausedGame = true;
-    game.pausedTurnSeconds = Ui().TurnTimerRemaining();
+    game.pausedTurnSeconds = Interface().TurnTimerRemaining();
     game.paused = true;
     SetGameSpeed(0.0f);
-    Ui().DeselectAll();
+    Interface().DeselectAll();
     game.placementMode = 0;
   }
   Renderer().RestartMenuScene();
@@ -416,8 +417,8 @@ void GameInput::OnKey(int code, int pressed) {
         BackToMainMenu();
         break;
       case AppMode::Connecting:
-        Net().Disconnect();
-        Net().DriverClose();
+        ProgramNet().Disconnect();
+        ProgramNet().DriverClose();
         BackToMainMenu();
         break;
       default:
@@ -723,7 +724,7 @@ void GameInput::RightClickCancel() {
     } else if (selected->commandMode != 0) {
       selected->commandMode = 0;
     } else {
-      Ui().DeselectAll();
+      Interface().DeselectAll();
     }
   }
   if (!handled && hud.quickIconsPanel != nullptr) CloseHudSlot(hud.quickIconsPanel);
@@ -870,7 +871,7 @@ void GameInput::OnMouseMove(int x, int y, int dx, int dy) {
         CameraState& cs = GetCameraState();
         if (cs.followSelection && game.selectionHead != nullptr) {
           if (options.strategicCamera) ToggleCameraOnSelection();
-          Ui().DeselectAll();
+          Interface().DeselectAll();
           cs.flight.active = false;
         }
         CameraPanRelative(dx, lookDy);

@@ -29,7 +29,7 @@
 #include "ui/game_map.h"
 #include "ui/hud_layout.h"
 #include "ui/ui_draw.h"
-#include "ui/ui_services.h"
+#include "ui/hud_setup.h"
 #include "ui/window_manager.h"
 #include "world/grid.h"
 
@@ -215,7 +215,7 @@ int Compass::OnButton(int button, int pressed, int x, int y) {
       SetRect({w - 128 * s, 0, w, 128 * s});
     }
   } else {
-    Ui().ToggleGameMapWindow();
+    ToggleGameMapWindow();
   }
   return 1;
 }

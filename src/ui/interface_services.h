@@ -1,10 +1,11 @@
 // The interface's side of UiServices: the main menu, the slots' name files, the window
-// manager's tick, drawing, pointer and cursor, closing every window, the HUD text ids, the
-// mission windows opened and closed by kind, the message lists, the event messages, the bottom
-// bar with its command buttons, turn timer and counters, the path point menu's buttons, the edge
-// unit lists and the entity hints, the forecast, the unit panel and the chat, the visibility
-// cheat, the camera helpers of the input and emptying the selection; the game map, compass,
-// chat window, edge lists and message lists of a mission being loaded.
+// manager's tick, pointer and cursor, closing every window, the mission windows opened and
+// closed by kind, the message lists, the event messages, the bottom bar with its command
+// buttons, turn timer and counters, the path point menu's buttons, the edge unit lists and the
+// entity hints, the forecast, the unit panel and the chat, the visibility cheat, the camera
+// helpers of the input and emptying the selection; the game map, compass, chat window, edge
+// lists and message lists of a mission being loaded. The interface's own code calls it through
+// Interface(), never through the seam.
 #pragma once
 
 #include "ui/ui_services.h"
@@ -13,8 +14,6 @@ namespace kvz {
 
 class InterfaceServices final : public UiServices {
  public:
-  void LoadHudTextIds() override;
-  void RegisterMenuCallbacks() override;
   void ShowMainMenu() override;
   void ForgetMainMenu() override;
   void WriteSaveSlotName(const char* slotFolder) override;
@@ -23,11 +22,6 @@ class InterfaceServices final : public UiServices {
   void CloseAllWindows() override;
   void ShowPointer(bool show) override;
   void SetInterfaceSuppressed(bool on) override;
-  void UpdateGameCursor() override;
-  void DrawWindows() override;
-  void DrawCursor(float realStep) override;
-  void RequestHideTooltip() override;
-  void DrawGameFrame() override;
   bool IsGameMapWindowShown() override;
   void ToggleGameMapWindow() override;
   void ClosePathActionMenu() override;

@@ -16,6 +16,7 @@
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
 #include "mission/scenario_script.h"
+#include "net/net_services.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
@@ -26,12 +27,12 @@
 #include "ui/event_messages.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
+#include "ui/interface_services.h"
 #include "ui/main_menu.h"
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
 #include "ui/quick_icons.h"
 #include "ui/screens/screens.h"
-#include "ui/ui_services.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -165,12 +166,12 @@ int LeaveMain(Widget*, Widget* const*) {
   if (menu.menuPausedGame) {
     menu.menuPausedGame = false;
     state.paused = false;
-    Ui().TurnTimerStart(state.pausedTurnSeconds);
+    Interface().TurnTimerStart(state.pausedTurnSeconds);
     SetGameSpeed(1.0f);
   }
   // The HUD the menu put away comes back (the bar and the unit panel as they were).
   HudPanels& hud = GetHudPanels();
-  if (menu.bottomBarWasVisible && hud.bottomBar != nullptr) Ui().ShowBottomBar(true);
+  if (menu.bottomBarWasVisible && hud.bottomBar != nullptr) Interface().ShowBottomBar(true);
   ShowSlot(hud.pointerIcon);
   if (menu.actionPanelWasVisible && hud.actionPanel != nullptr) hud.actionPanel->ShowDocked(true);
   ShowSlot(hud.eventMessagePanel);
@@ -536,12 +537,12 @@ void SaveGameClockStopped(const char* folder) {
   const bool stopClock = !GetGameState().paused && NetworkGameFlag() == 0;
   int32_t seconds = 0;
   if (stopClock) {
-    seconds = Ui().TurnTimerRemaining();
+    seconds = Interface().TurnTimerRemaining();
     SetGameSpeed(0.0f);
   }
   SaveGame(folder, false);
   if (stopClock) {
-    Ui().TurnTimerStart(seconds);
+    Interface().TurnTimerStart(seconds);
     SetGameSpeed(1.0f);
   }
 }

@@ -1,6 +1,7 @@
 // Menu elements, pages, links, push buttons and notice boxes; see menu_widgets.h.
 #include "ui/menu_widgets.h"
 
+#include "ui/main_menu.h"
 #include "ui/ui_draw.h"
 #include "ui/window_manager.h"
 
@@ -46,6 +47,13 @@ void MenuItem::GetClientOffset(WidgetPoint& out) { out = {0, 0}; }
 MenuPage::MenuPage(const WidgetRect& rect) : MenuItem(rect) { ClearFlags(kWidgetVisible); }
 
 MenuPage::~MenuPage() {
+  // The main page can go with every window (the program's exit closes them all): the main menu
+  // forgets it rather than keep a pointer to nothing.
+  MainMenuState& menu = GetMainMenu();
+  if (menu.page == this) {
+    menu.page = nullptr;
+    menu.shown = false;
+  }
   references_ = -1;
   if (Widget* covered = covered_) {
     covered_ = nullptr;

@@ -162,7 +162,7 @@ void SelectEntity(bool centreCamera, Entity* entity) {
   GameStateStruct& game = GetGameState();
   if (entity == nullptr) entity = game.hoverEntities[0];
   if (entity == nullptr || !entity->IsSelectable() || entity->Owner() != game.localPlayer) {
-    Ui().DeselectAll();
+    Interface().DeselectAll();
     return;
   }
   const bool toggle = CtrlHeld();

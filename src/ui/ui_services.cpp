@@ -19,10 +19,8 @@
 #include "ui/chat_window.h"
 #include "ui/cheat_mode.h"
 #include "ui/event_messages.h"
-#include "ui/game_frame.h"
 #include "ui/game_map.h"
 #include "ui/hud_setup.h"
-#include "ui/hud_texts.h"
 #include "ui/hud_windows.h"
 #include "ui/icon_button.h"
 #include "ui/main_menu.h"
@@ -32,8 +30,6 @@
 #include "ui/window_manager.h"
 
 namespace kvz {
-void InterfaceServices::LoadHudTextIds() { kvz::LoadHudTextIds(); }
-void InterfaceServices::RegisterMenuCallbacks() { kvz::RegisterMenuCallbacks(); }
 void InterfaceServices::ShowMainMenu() { kvz::ShowMainMenu(); }
 void InterfaceServices::ForgetMainMenu() { kvz::ForgetMainMenu(false); }
 void InterfaceServices::WriteSaveSlotName(const char* slotFolder) { kvz::WriteSaveSlotName(slotFolder); }
@@ -42,11 +38,6 @@ void InterfaceServices::WindowManagerTick(float realTime) { GetWindowManager().T
 void InterfaceServices::CloseAllWindows() { GetWindowManager().CloseAllWindows(); }
 void InterfaceServices::ShowPointer(bool show) { GetWindowManager().ShowPointer(show); }
 void InterfaceServices::SetInterfaceSuppressed(bool on) { GetWindowManager().SetInterfaceSuppressed(on); }
-void InterfaceServices::UpdateGameCursor() { GetWindowManager().UpdateGameCursor(); }
-void InterfaceServices::DrawWindows() { GetWindowManager().DrawAll(); }
-void InterfaceServices::DrawCursor(float realStep) { GetWindowManager().DrawCursor(realStep); }
-void InterfaceServices::RequestHideTooltip() { GetWindowManager().RequestHideTooltip(); }
-void InterfaceServices::DrawGameFrame() { DrawMissionFrame(); }
 void InterfaceServices::ClosePathActionMenu() { kvz::ClosePathActionMenu(); }
 void InterfaceServices::GetPointerPos(int32_t& x, int32_t& y) {
   const WidgetPoint p = GetWindowManager().GetPointerPos();

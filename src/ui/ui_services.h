@@ -1,9 +1,9 @@
-// What the application shell, the game tick, the screens and the rules of play ask of the user
-// interface: the start-up text look-ups, the main menu, the window manager's tick, drawing and
-// cursor, the mission windows, the message lists, the event messages, the bottom bar with its
-// turn timer and resource counters, the unit panel's slots, the selection and the chat
-// recipients. The interface
-// implements it (interface_services.h).
+// What the application shell, the game tick and the rules of play ask of the user interface: the
+// start-up text look-ups, the main menu, the window manager's tick and pointer, the mission
+// windows, the message lists, the event messages, the bottom bar with its turn timer and resource
+// counters, the unit panel's slots, the selection and the chat recipients. The interface
+// implements it (interface_services.h); the interface's own code and the screens call the window
+// manager and the mission frame directly.
 // The saves ask it too: the save slots' names and the main menu given up for a loaded game.
 #pragma once
 
@@ -55,10 +55,7 @@ class UiServices {
  public:
   virtual ~UiServices() = default;
 
-  // Start-up: the HUD text indices; the main menu built without showing it (a start from the
-  // web lobby) or shown.
-  virtual void LoadHudTextIds() = 0;
-  virtual void RegisterMenuCallbacks() = 0;
+  // The main menu shown (the way back to it from a mission or a game's end).
   virtual void ShowMainMenu() = 0;
   // The main menu's page given up without deleting it (a game load may come from inside one of
   // its callbacks), as every mission start does.
@@ -74,16 +71,6 @@ class UiServices {
   virtual void ShowPointer(bool show) = 0;
   // The briefing flag: while set the interface windows are neither drawn nor given input.
   virtual void SetInterfaceSuppressed(bool on) = 0;
-  // What the screens draw over their scenes: the cursor slot for the pointer's place, every
-  // window, the cursor advanced by the frame's real-time step; the tooltip's hiding on the next
-  // hover (start-up asks for it once).
-  virtual void UpdateGameCursor() = 0;
-  virtual void DrawWindows() = 0;
-  virtual void DrawCursor(float realStep) = 0;
-  virtual void RequestHideTooltip() = 0;
-  // The frame of a running mission: the world with its overlays, the status bars, the lens
-  // flares, every window, the cursor and the texts over them.
-  virtual void DrawGameFrame() = 0;
 
   // The end of a mission: the game map window (closed by toggling it while shown), the path
   // action menu, and every HUD window and game dialog that exists, hidden.

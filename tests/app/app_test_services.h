@@ -20,6 +20,7 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "datakit/menu_writer.h"
 #include "entities/template_loading.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
@@ -27,6 +28,8 @@
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
 #include "net/game_net_services.h"
+#include "net/game_server.h"
+#include "net/net_context.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
@@ -34,8 +37,12 @@
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
+#include "ui/hud_texts.h"
+#include "ui/main_menu.h"
 #include "ui/screens/game_renderer.h"
 #include "ui/ui_services.h"
+#include "ui/widget.h"
+#include "ui/window_manager.h"
 
 namespace kvz::test {
 
@@ -159,20 +166,21 @@ class RecordingSound : public NullSound {
 
 class RecordingUi : public test::NullUi {
  public:
-  void LoadHudTextIds() override { Record("LoadHudTextIds"); }
-  void RegisterMenuCallbacks() override { Record("RegisterMenuCallbacks"); }
   void ShowMainMenu() override { Record("ShowMainMenu"); }
   void WindowManagerTick(float) override {}
   void CloseAllWindows() override { Record("CloseAllWindows"); }
   void ShowPointer(bool show) override { Record(show ? "ShowPointer 1" : "ShowPointer 0"); }
-  void UpdateGameCursor() override {}
-  void DrawWindows() override {}
-  void DrawCursor(float) override {}
-  void RequestHideTooltip() override {}
   bool IsGameMapWindowShown() override { return false; }
   void ToggleGameMapWindow() override {}
   void ClosePathActionMenu() override {}
   void HideHudWindows() override {}
+};
+
+// A window whose end is recorded: the application's exit closes every window.
+class RecordedWindow : public Widget {
+ public:
+  RecordedWindow() : Widget({0, 0, 10, 10}) {}
+  ~RecordedWindow() override { Record("window closed"); }
 };
 
 class RecordingCrash : public CrashServices {
@@ -193,7 +201,6 @@ class RecordingNet : public GameNetServices {
     Record(std::string("ParseAddress ") + text);
     return GameNetServices::ParseAddress(text);
   }
-  void InstallPlayerConnectionHandler() override { Record("InstallPlayerConnectionHandler"); }
   void GameServerUpdate() override {}
 };
 
@@ -264,7 +271,7 @@ class AppTest : public ::testing::Test {
     // A game folder: it holds a data folder (without one the program refuses to start there)
     // with the menu file, which a start without the archive cannot do without.
     platform::CreateDirectory(game_->Path("data"));
-    game_->Write("data/game/def", "# the menu\n");
+    game_->Write("data/game/def", MainMenuFile());
     cd_ = std::make_unique<ScopedChdir>(game_->path());
     ResetAll();
     ProbeVersion() = 0x700;
@@ -309,11 +316,24 @@ class AppTest : public ::testing::Test {
 
   TempDir& Game() { return *game_; }
 
+  // A menu file whose main page the start-up shows: without one the program would go straight
+  // into its exit slide show.
+  static std::string MainMenuFile() {
+    datakit::MenuEntry main("menu", "main_menu");
+    main.Num("x_poz", 0).Num("y_poz", 0).Num("x_size", 1024).Num("y_size", 1024);
+    return datakit::MenuFileText({main});
+  }
+
   static void ResetAll() {
     LogManager().CloseAll();
     platform::Pump().Reset();
     FileSystem().UnmountAll();
+    // The main menu and every window of the interface.
+    ResetMainMenu();
+    ResetWindowManager();
     ResetTexts();
+    LoadHudTextIds();  // no text: every HUD text index back to none
+    GetGameServer().OwnContext().playerName = nullptr;
     ResetGameConstants();
     ResetGameState();
     ResetFrameState();

@@ -25,8 +25,8 @@ using test::FindCall;
 
 TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
   Game().Write("save/work/old.sav", "x");
-  Game().Write("data/texts/menu.eng", "#hello#\r\nHello\r\n");
-  Game().Write("data/texts/menu.ger", "#hello#\r\nHallo\r\n");
+  Game().Write("data/texts/menu.eng", "#hello#\r\nHello\r\n#ua_move#\r\nMove\r\n");
+  Game().Write("data/texts/menu.ger", "#hello#\r\nHallo\r\n#ua_move#\r\nBewegen\r\n");
   // Neither the stored language nor the game constants take the game out of English.
   StoreNumber(SettingId::Language, 1);
   Game().Write("data/game/GameConstants.def", "CurrentLanguageIndex 1\n");
@@ -74,14 +74,21 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
       "SetMusicVolume 70", "VideoInit",          "ScanMusicFiles",
       "PlayMusic main_menu.mp3 4.000000 loop",  "DrawPrecacheScreen 0.100000", "DrawPrecacheScreen 1.000000",
-      "GraphInit",
-      "LoadHudTextIds",    "InstallPlayerConnectionHandler", "ShowMainMenu"};
+      "GraphInit"};
   int last = -1;
   for (const std::string& call : order) {
     const int at = FindCall(call);
     EXPECT_GT(at, last) << call;
     last = at;
   }
+  // Then the HUD's text indices (in English), the driver's player names for the multiplayer
+  // setup, and the main menu shown as a window.
+  ASSERT_GE(UnitActionTextId(0), 0);
+  EXPECT_STREQ(UnitActionText(0), "Move");
+  EXPECT_TRUE(static_cast<bool>(GetGameServer().OwnContext().playerName));
+  const MainMenuState& menu = GetMainMenu();
+  ASSERT_NE(menu.page, nullptr);
+  EXPECT_GE(GetWindowManager().IndexOf(menu.page), 0);
 
   std::string text;
   ASSERT_TRUE(ReadText(SettingId::DirectDrawDevice, text));
@@ -482,6 +489,7 @@ TEST_F(AppTest, ASoundDeviceThatCannotOpenEndsStartUp) {
 
 TEST_F(AppTest, FailedGraphicsShowTheirMessageAfterTheWindowIsGone) {
   StoreDisplaySettings();
+  Game().Write("data/texts/menu.eng", "#ua_move#\r\nMove\r\n");
   renderer_.graphInitResult = -1;
   platform::MessageBoxRecorder boxes;
   EXPECT_FALSE(App().InitInstance({}));
@@ -492,7 +500,10 @@ TEST_F(AppTest, FailedGraphicsShowTheirMessageAfterTheWindowIsGone) {
   EXPECT_GE(FindCall("DrawPrecacheScreen 1.000000"), 0);
   EXPECT_EQ(GetGameState().playerTable, nullptr);
   EXPECT_FALSE(App().MainWindow().IsCreated());
-  EXPECT_EQ(CountCalls("LoadHudTextIds"), 0u);
+  // Nothing of the interface started: no HUD text index, no main menu.
+  EXPECT_EQ(UnitActionTextId(0), -1);
+  EXPECT_EQ(GetMainMenu().page, nullptr);
+  EXPECT_FALSE(static_cast<bool>(GetGameServer().OwnContext().playerName));
 }
 
 // ---------------------------------------------------------------- sound, music and fonts
@@ -589,8 +600,10 @@ TEST_F(AppTest, AStartFromTheLobbyBuildsTheMenuWithoutShowingIt) {
   Game().Write("save/work/carry.sav", "x");
   GetGameState().appMode = AppMode::Credits;
   ASSERT_TRUE(App().InitInstance({}));
-  EXPECT_GE(FindCall("RegisterMenuCallbacks"), 0);
-  EXPECT_EQ(CountCalls("ShowMainMenu"), 0u);
+  // The main menu is built, not shown.
+  const MainMenuState& menu = GetMainMenu();
+  ASSERT_NE(menu.page, nullptr);
+  EXPECT_LT(GetWindowManager().IndexOf(menu.page), 0);
   EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
   uint32_t flag = 0;
   ASSERT_TRUE(ReadNumber(SettingId::LobbyConnectionFlag, flag));

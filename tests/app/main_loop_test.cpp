@@ -8,6 +8,7 @@
 #include "entities/entity_services.h"
 #include "ui/game_input.h"
 #include "ui/screens/screen_state.h"
+#include "ui/window_manager.h"
 
 namespace kvz {
 namespace {
@@ -59,6 +60,7 @@ TEST_F(AppTest, TheQuitFlagClosesTheMainWindowOnEveryIdlePass) {
   ASSERT_TRUE(window.Create(platform::WindowDesc{}));
   window.refusals = 3;
   platform::Pump().SetMainWindow(&window);
+  GetWindowManager().AddWindow(new test::RecordedWindow());
   g_ticks = 0;
   App().Env().tick = [] {
     ++g_ticks;
@@ -72,8 +74,8 @@ TEST_F(AppTest, TheQuitFlagClosesTheMainWindowOnEveryIdlePass) {
   EXPECT_FALSE(window.IsCreated());
   // Each idle pass: one tick, then the close message. The exit closes every window, so that
   // menu elements write their values to their files.
-  const std::vector<std::string> expected = {"tick", "WM_CLOSE", "tick",     "WM_CLOSE",       "tick",
-                                             "WM_CLOSE", "tick", "WM_CLOSE", "CloseAllWindows", "ImageCleanup"};
+  const std::vector<std::string> expected = {"tick", "WM_CLOSE", "tick",     "WM_CLOSE",      "tick",
+                                             "WM_CLOSE", "tick", "WM_CLOSE", "window closed", "ImageCleanup"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(LogLines("log.log").back(), "Ending application");
 }
@@ -81,6 +83,7 @@ TEST_F(AppTest, TheQuitFlagClosesTheMainWindowOnEveryIdlePass) {
 TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
   StoreDisplaySettings();
   ASSERT_TRUE(App().InitInstance({}));
+  GetWindowManager().AddWindow(new test::RecordedWindow());
   g_ticks = 0;
   App().Env().tick = [] {
     if (++g_ticks == 5) GetFrameState().quit = true;
@@ -91,7 +94,7 @@ TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
   // The templates go first of the graphics: their permanent models free their texture groups.
   const std::string permanentTextures = "crTReleaseGroup " + std::to_string(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
   const std::vector<std::string> expected = {"VideoShutdown",      "FontShutdown", permanentTextures,
-                                             "crTReleaseGroup -1", "crShutdown",   "CloseAllWindows",
+                                             "crTReleaseGroup -1", "crShutdown",   "window closed",
                                              "ImageCleanup"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(GetGameState().playerTable, nullptr);
@@ -110,10 +113,11 @@ TEST_F(AppTest, TheLoopRunsTheRealTickUntilQuit) {
   g_ticks = 0;
   Calls().clear();
   EXPECT_EQ(App().Run(), 0);
-  // The main menu's frame ran each tick; the quit flag closed every window of the interface,
-  // and the exit closes whatever opened since.
+  // The main menu's frame ran each tick; the quit flag closed every window of the interface (the
+  // recording interface service only notes it), and the exit closes whatever is left.
   EXPECT_EQ(CountCalls("DrawMainMenuFrame"), 3u);
-  EXPECT_EQ(CountCalls("CloseAllWindows"), 2u);
+  EXPECT_EQ(CountCalls("CloseAllWindows"), 1u);
+  EXPECT_EQ(GetWindowManager().WindowCount(), 0);
 }
 
 TEST_F(AppTest, ANestedTickNeverStepsTheScenario) {

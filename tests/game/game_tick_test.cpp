@@ -79,8 +79,6 @@ class RecordingSound : public test::NullSound {
 class RecordingUi : public test::NullUi {
  public:
   bool gameMapShown = false;
-  void LoadHudTextIds() override { Record("LoadHudTextIds"); }
-  void RegisterMenuCallbacks() override { Record("RegisterMenuCallbacks"); }
   void ShowMainMenu() override { Record("ShowMainMenu"); }
   void WindowManagerTick(float realTime) override {
     Record("WindowManagerTick " + std::to_string(realTime));
@@ -93,10 +91,6 @@ class RecordingUi : public test::NullUi {
   std::vector<Seen> seen;  // what the window manager's tick found in the frame state
   void CloseAllWindows() override { Record("CloseAllWindows"); }
   void ShowPointer(bool show) override { Record(show ? "ShowPointer 1" : "ShowPointer 0"); }
-  void UpdateGameCursor() override {}
-  void DrawWindows() override {}
-  void DrawCursor(float) override {}
-  void RequestHideTooltip() override {}
   bool IsGameMapWindowShown() override { return gameMapShown; }
   void ToggleGameMapWindow() override { Record("ToggleGameMapWindow"); }
   void ClosePathActionMenu() override { Record("ClosePathActionMenu"); }

@@ -1,7 +1,8 @@
 // What the screen tests share: a renderer on the recording back end at 800 x 600 with the
-// fixed-width face in font slots 0 and 3, a fake tick count driving the frame clocks, recording
-// interface and sound services, and layout scenes written by the data writers whose camera
-// stands at x = frame number, so the frame a screen drew can be read from the camera.
+// fixed-width face in font slots 0 and 3, a fake tick count driving the frame clocks, the real
+// window manager started afresh, a silent interface service for what lower layers ask,
+// recording sound, and layout scenes written by the data writers whose camera stands at
+// x = frame number, so the frame a screen drew can be read from the camera.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,17 +25,9 @@
 #include "support/null_sound.h"
 #include "ui/screens/screens.h"
 #include "ui/ui_services.h"
+#include "ui/window_manager.h"
 
 namespace kvz::test {
-
-class ScreenUi : public NullUi {
- public:
-  std::vector<std::string> calls;
-  void UpdateGameCursor() override { calls.push_back("UpdateGameCursor"); }
-  void DrawWindows() override { calls.push_back("DrawWindows"); }
-  void DrawCursor(float step) override { calls.push_back("DrawCursor " + std::to_string(step)); }
-  void RequestHideTooltip() override { calls.push_back("RequestHideTooltip"); }
-};
 
 class ScreenSound : public NullSound {
  public:
@@ -64,8 +57,8 @@ class ScreenSound : public NullSound {
 };
 
 // The program-wide state the screens read, started afresh for a test and put back after it: a
-// fake tick count, the game state, frame clocks, screens and texts, the recording interface and
-// sound, mesh materials finding their textures in the texture table, and a face in font slots
+// fake tick count, the game state, frame clocks, screens and texts, the window manager, a silent
+// interface service and recording sound, mesh materials finding their textures in the texture table, and a face in font slots
 // 0 and 3. The renderer's device must exist before Start.
 class ScreenWorld {
  public:
@@ -75,6 +68,7 @@ class ScreenWorld {
     ResetFrameState();
     ResetScreens();
     ResetTexts();
+    ResetWindowManager();
     InstallUi(&ui);
     InstallSound(&sound);
     SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
@@ -96,6 +90,7 @@ class ScreenWorld {
     ResetGameState();
     ResetFrameState();
     ResetTexts();
+    ResetWindowManager();
     InstallUi(nullptr);
     InstallSound(nullptr);
     SetMeshTextureSource({});
@@ -108,7 +103,7 @@ class ScreenWorld {
   }
 
   uint32_t tick = 0;
-  ScreenUi ui;
+  NullUi ui;
   ScreenSound sound;
 };
 
@@ -159,7 +154,7 @@ class ScreensTest : public RendererTest {
   std::vector<const platform::gfx::Call*> SceneDraws() { return Log().Find("DrawIndexedPrimitive"); }
 
   ScreenWorld world_;
-  ScreenUi& ui_ = world_.ui;
+
   ScreenSound& sound_ = world_.sound;
 };
 

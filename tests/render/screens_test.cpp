@@ -7,16 +7,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/game_app.h"
 #include "game/game_constants.h"
 #include "game/game_tick.h"
-#include "net/game_net_services.h"
+#include "net/game_server.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
 #include "screens_fixture.h"
+#include "ui/cursor.h"
 #include "ui/input_handler.h"
 
 namespace kvz::test {
@@ -76,12 +79,52 @@ TEST_F(ScreensTest, MainMenuSceneFramesAtTimes) {
   EXPECT_EQ(CameraFrame(), 10);
 }
 
+// A window of the window manager that notes, each time it is drawn, how many scene draws the
+// frame had made and which cursor frame showed.
+class FrameProbeWindow : public Widget {
+ public:
+  explicit FrameProbeWindow(std::function<void()> onDraw) : Widget({0, 0, 10, 10}), onDraw_(std::move(onDraw)) {}
+  int Draw(const WidgetPoint* origin) override {
+    onDraw_();
+    return Widget::Draw(origin);
+  }
+
+ private:
+  std::function<void()> onDraw_;
+};
+
 TEST_F(ScreensTest, MainMenuFrameDrawsItsPartsInOrder) {
   GetGameState().layoutScenes[kMenuScene] = Scene("mainmenu", 70);
+  WindowManager& windows = GetWindowManager();
+  // A drawn cursor of two frames 1.5 s each in the default slot; the move cursor shows until the
+  // frame chooses the cursor for the pointer.
+  for (int slot : {0, 3}) {
+    auto cursor = std::make_unique<CursorRecord>();
+    cursor->frames = {-1, -1};
+    cursor->delays = {150, 150};
+    windows.SetCursor(slot, std::move(cursor));
+  }
+  windows.SetCursorType(3);
+  std::vector<std::string> drawn;
+  windows.AddWindow(new FrameProbeWindow([&] {
+    drawn.push_back("window after " + std::to_string(SceneDraws().size()) + " cursor frame " +
+                    std::to_string(windows.GetCursorFrame()));
+  }));
   At(2000);
   DrawMainMenuFrame();
-  // The cursor moves on by the frame's real-time step (2 s since the clock started).
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{"UpdateGameCursor", "DrawWindows", "DrawCursor 2.000000"}));
+  // The default cursor chosen, the window drawn over the scene and its bars, the cursor after it.
+  EXPECT_EQ(windows.GetCursorType(), 0);
+  EXPECT_EQ(windows.GetCursorFrame(), 0);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"window after 2 cursor frame -1"}));
+  // The cursor moves on by the frame's real-time step: 2 s passes its first frame's 1.5 s.
+  At(4000);
+  DrawMainMenuFrame();
+  EXPECT_EQ(windows.GetCursorFrame(), 1);
+  EXPECT_EQ(drawn.back(), "window after 4 cursor frame 0");
+  ClearLog();
+  drawn.clear();
+  At(4100);
+  DrawMainMenuFrame();
   EXPECT_EQ(Log().Count("Blt"), 1u);
   // The scene, then the bars.
   const auto draws = SceneDraws();
@@ -91,10 +134,10 @@ TEST_F(ScreensTest, MainMenuFrameDrawsItsPartsInOrder) {
   // Without a scene: no scene and no bars, the windows still.
   GetGameState().layoutScenes[kMenuScene] = nullptr;
   ClearLog();
-  ui_.calls.clear();
+  drawn.clear();
   DrawMainMenuFrame();
   EXPECT_TRUE(SceneDraws().empty());
-  EXPECT_EQ(ui_.calls.size(), 3u);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"window after 0 cursor frame 1"}));
   EXPECT_EQ(Log().Count("Blt"), 1u);
 }
 
@@ -438,6 +481,7 @@ TEST_F(ScreensTest, GraphInitLoadsTheScenesAndLogos) {
   for (const char* name : {"wq_logo_eng", "wq_logo_ger", "copyright"}) {
     ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), {datakit::CheckTexture("data\\layout\\mainmenu", name, 1, 2, 3)}));
   }
+  EXPECT_FALSE(GetWindowManager().HidesTooltipOnHover());
   CaptureLog();
   CurrentLanguageIndex = 1;
   EXPECT_EQ(GraphInit(), 0);
@@ -464,7 +508,8 @@ TEST_F(ScreensTest, GraphInitLoadsTheScenesAndLogos) {
   EXPECT_EQ(crTGetTexture(state.logoTexture)->group, 0x80000000u);
   EXPECT_EQ(crTGetTexture(state.noticeTexture)->name, "copyright");
   EXPECT_EQ(Cr().clearColor, 0xFFFFFFFFu);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{"RequestHideTooltip"}));
+  // The tooltip hides on the next hover.
+  EXPECT_TRUE(GetWindowManager().HidesTooltipOnHover());
 }
 
 TEST_F(ScreensTest, GraphInitGoesOnWithoutItsFiles) {
@@ -549,32 +594,29 @@ TEST_F(ScreensTest, StatisticsPlayersWithoutNamesAreNumberedInTheirSidesColour) 
   EXPECT_EQ(glyphs[4], 3u);
 }
 
-class StatisticsNet : public GameNetServices {
- public:
-  uint32_t values[kPlayerStatisticsValues] = {};
-  const uint32_t* GetPlayerStatistics(int player) override { return player == 0 ? values : nullptr; }
-};
-
 TEST_F(ScreensTest, StatisticsEconomyPageListsTheResourcesInItsColumnOrder) {
-  StatisticsNet net;
-  // Iron, steel, high-grade steel, aldinium, energy, water: told apart by their digit counts.
-  const uint32_t resources[6] = {1, 22, 333, 4444, 55555, 666666};
-  std::copy(resources, resources + 6, net.values);
-  InstallNet(&net);
+  // The game server keeps the records of players 0 and 1 outside a network game. Player 0's
+  // iron, steel, high-grade steel, aldinium, energy and water are told apart by their digit
+  // counts (handed over in the record's order: iron, aldinium, steel, high-grade steel, energy,
+  // water); player 1's are all 0.
+  GameServer& server = GetGameServer();
+  server.ResetStatistics();
+  const float resources[6] = {1, 4444, 22, 333, 55555, 666666};
+  server.SetPlayerStatistics(0, resources);
   for (const char* key : {"st_bottom", "st_economy", "st_player", "st_aldinium", "st_energy", "st_highsteel", "st_iron",
                           "st_steel", "st_water"}) {
     Texts().Set(key, "X");
   }
   GetGameState().statisticsPage = 1;
   DrawStatisticsFrame();
-  InstallNet(nullptr);
+  server.ResetStatistics();
   std::vector<size_t> glyphs;
   for (const gfx::Call* c : Log().Find("DrawIndexedPrimitiveVB")) glyphs.push_back(c->indices.size() / 6);
-  // Bottom line, heading, eight player rows ("X" and a digit), then caption and value per column
-  // (only player 0 has a record).
-  ASSERT_EQ(glyphs.size(), 2u + 8u + 12u);
-  EXPECT_EQ(std::vector<size_t>(glyphs.end() - 12, glyphs.end()),
-            (std::vector<size_t>{1, 4, 1, 5, 1, 3, 1, 1, 1, 2, 1, 6}));
+  // Bottom line, heading, eight player rows ("X" and a digit), then per column the caption and
+  // the values of players 0 and 1 (the others have no record).
+  ASSERT_EQ(glyphs.size(), 2u + 8u + 18u);
+  EXPECT_EQ(std::vector<size_t>(glyphs.end() - 18, glyphs.end()),
+            (std::vector<size_t>{1, 4, 1, 1, 5, 1, 1, 3, 1, 1, 1, 1, 1, 2, 1, 1, 6, 1}));
 }
 
 TEST_F(ScreensTest, FramedListGeometry) {

@@ -17,8 +17,6 @@ namespace kvz::test {
 
 class NullUi : public UiServices {
  public:
-  void LoadHudTextIds() override {}
-  void RegisterMenuCallbacks() override {}
   void ShowMainMenu() override {}
   void ForgetMainMenu() override {}
   void WriteSaveSlotName(const char*) override {}
@@ -26,11 +24,6 @@ class NullUi : public UiServices {
   void WindowManagerTick(float) override {}
   void CloseAllWindows() override {}
   void ShowPointer(bool) override {}
-  void UpdateGameCursor() override {}
-  void DrawWindows() override {}
-  void DrawCursor(float) override {}
-  void RequestHideTooltip() override {}
-  void DrawGameFrame() override {}
   bool IsGameMapWindowShown() override { return false; }
   void ToggleGameMapWindow() override {}
   void ClosePathActionMenu() override {}

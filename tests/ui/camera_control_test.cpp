@@ -10,6 +10,7 @@
 
 #include "game/game_state.h"
 #include "game/mission_control_fixture.h"
+#include "game_message_lines.h"
 #include "mission/mission_events.h"
 #include "support/temp_dir.h"
 #include "ui/interface_services.h"
@@ -165,8 +166,10 @@ TEST_F(CameraControlTest, ABookmarkComesBackAtOnce) {
   Frame().SetCameraTarget(300.0f, -50.0f, 80.0f);
   Frame().yaw = 1.0f;
   Frame().pitch = 0.7f;
+  GameMessages().Clear();
   CameraBookmark(2, true);
-  EXPECT_TRUE(Called("message Camera saved"));
+  EXPECT_EQ(GameMessageLines(), std::vector<std::string>({"Camera saved"}));
+  GameMessages().Clear();
   Frame().SetCameraTarget(0.0f, 0.0f, 200.0f);
   Frame().yaw = 0.0f;
   CameraBookmark(1, false);  // never stored: nothing

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/mission_control_fixture.h"
+#include "game_message_lines.h"
 #include "mission/goal_list.h"
 #include "net/net_services.h"
 
@@ -22,9 +23,13 @@ constexpr int kRightAlt = 184;
 
 class CheatModeTest : public MissionControlTest {
  protected:
-  CheatModeTest() { ResetCheatState(); }
+  CheatModeTest() {
+    ResetCheatState();
+    GameMessages().Clear();
+  }
   ~CheatModeTest() override {
     ResetCheatState();
+    GameMessages().Clear();
     NetworkGameFlag() = 0;
     GetGoalList().Clear();
   }
@@ -65,11 +70,11 @@ TEST_F(CheatModeTest, TheRingEndsWithThePhraseWithoutRegardToCase) {
 TEST_F(CheatModeTest, ThePhraseInMixedCaseTogglesTheMode) {
   EXPECT_EQ(Type("abqUoRvEx"), 1);
   EXPECT_TRUE(GetCheatState().cheatMode);
-  EXPECT_TRUE(Called("message Cheats activated"));
+  EXPECT_EQ(GameMessageLines(), std::vector<std::string>({"Cheats activated"}));
   EXPECT_EQ(Type("x"), 0);  // the ring is not cleared, but the phrase no longer ends it
   EXPECT_EQ(Type("QUORVEX"), 1);
   EXPECT_FALSE(GetCheatState().cheatMode);
-  EXPECT_TRUE(Called("message Cheats deactivated"));
+  EXPECT_EQ(GameMessageLines(), std::vector<std::string>({"Cheats activated", "Cheats deactivated"}));
   EXPECT_EQ(Type("Quor-vex"), 0);  // a character in between spoils it
 }
 
@@ -79,7 +84,8 @@ TEST_F(CheatModeTest, AltJTwiceEndsWithFakeTimesDeactivated) {
   EXPECT_EQ(FakeTimeFactor(), 16);
   EXPECT_EQ(OnCheatKey(kCodeJ, 1, Keys(kRightAlt)), 1);  // right Alt counts
   EXPECT_EQ(FakeTimeFactor(), 0);
-  EXPECT_EQ(ControlCalls().back(), "message Cheat - fake times deactivated");
+  ASSERT_FALSE(GameMessageLines().empty());
+  EXPECT_EQ(GameMessageLines().back(), "Cheat - fake times deactivated");
 }
 
 TEST_F(CheatModeTest, KeysNeedTheModeAltAndAKnownCode) {
@@ -90,7 +96,8 @@ TEST_F(CheatModeTest, KeysNeedTheModeAltAndAKnownCode) {
   EXPECT_EQ(OnCheatKey(kCodeI, 0, Keys(kAlt)), 0);  // a release
   EXPECT_EQ(OnCheatKey(kCodeI, 1, Keys(kAlt)), 1);
   EXPECT_TRUE(RevealAllUnits());
-  EXPECT_TRUE(Called("message Cheat - toggle visibility of all units"));
+  ASSERT_FALSE(GameMessageLines().empty());
+  EXPECT_EQ(GameMessageLines().back(), "Cheat - toggle visibility of all units");
 }
 
 TEST_F(CheatModeTest, AltEGivesPlayerOnesEntitiesHealthOne) {

@@ -436,6 +436,22 @@ TEST_F(MainMenuTest, AForgottenMenuIsBuiltAgainAndReadsItsFilesAgain) {
   EXPECT_EQ(GetGameOptions().unitSpeed, 1);
 }
 
+// The exit closes every window, the shown main page with them: the menu forgets the page, and
+// the next show builds a new one.
+TEST_F(MainMenuTest, AMainPageClosedWithEveryWindowIsForgotten) {
+  dir_.Write("data/game/def", datakit::MenuFileText(ShownMenu()));
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  Wm().CloseAllWindows();
+  EXPECT_EQ(Wm().WindowCount(), 0);
+  EXPECT_EQ(GetMainMenu().page, nullptr);
+  EXPECT_FALSE(GetMainMenu().shown);
+  ShowMainMenu();
+  ASSERT_NE(GetMainMenu().page, nullptr);
+  EXPECT_TRUE(GetMainMenu().shown);
+  EXPECT_EQ(Wm().WindowAtIndex(0), GetMainMenu().page);
+}
+
 // A load gives the menu up without deleting it, since it may come from inside one of the menu's
 // callbacks: a shown menu stays where it is. A menu that was left (hidden with "Resume") and is
 // given up by a quick load goes with it (sanitizers: nothing leaks), and the next Esc builds a

@@ -13,6 +13,7 @@
 #include "entities/entity_state.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
+#include "game/camera.h"
 #include "game/mission_control_fixture.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
@@ -118,9 +119,13 @@ TEST_F(MissionMouseTest, ARightClickOnNothingCancelsTheCommandModeFirstThenTheSe
   RightClick();
   EXPECT_EQ(tank->commandMode, 0);
   EXPECT_EQ(GetGameState().selectionHead, tank);
+  // Emptying the selection widens a narrowed view again.
+  ViewZoom& zoom = GetCameraState().viewZoom;
+  zoom.state = 1;
   RightClick();
-  EXPECT_TRUE(Called("DeselectAll"));
+  EXPECT_EQ(zoom.state, 5);
   EXPECT_EQ(GetGameState().selectionHead, nullptr);
+  zoom.state = 0;
 }
 
 TEST_F(MissionMouseTest, TheSelectHookOfTheEntitiesIsTheInterfacesSelection) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/camera.h"
 #include "game/mission_control_fixture.h"
 
 namespace kvz::test {
@@ -46,14 +47,18 @@ TEST_F(SelectionOrdersTest, CtrlOnASelectedEntityRemovesItAndLeavesTheCameraAlon
 TEST_F(SelectionOrdersTest, AnotherPlayersEntityOrNothingEmptiesTheSelection) {
   Entity* own = Spawn("tank", 0, 100, 0);
   Entity* enemy = Spawn("tank", 1, 200, 0);
+  // Emptying the selection widens a narrowed view again.
+  ViewZoom& zoom = GetCameraState().viewZoom;
   SelectEntity(false, own);
+  zoom.state = 1;
   SelectEntity(false, enemy);
-  EXPECT_TRUE(Called("DeselectAll"));
+  EXPECT_EQ(zoom.state, 5);
   EXPECT_EQ(GetGameState().selectionHead, nullptr);
-  ControlCalls().clear();
+  zoom.state = 1;
   GetGameState().hoverEntities[0] = nullptr;
   SelectEntity(false, nullptr);
-  EXPECT_TRUE(Called("DeselectAll"));
+  EXPECT_EQ(zoom.state, 5);
+  zoom.state = 0;
 }
 
 TEST_F(SelectionOrdersTest, ADragAlongXGivesZeroAndAlongZTwo) {

@@ -8,7 +8,7 @@
 #include "render/screen_marks.h"
 #include "render/view_lines.h"
 #include "ui/screens/screens.h"
-#include "ui/ui_services.h"
+#include "ui/game_frame.h"
 #include "world/lens_flares.h"
 
 namespace kvz {
@@ -105,7 +105,7 @@ void GameRenderer::RestartStatisticsScreen() { ResetStatisticsScreen(); }
 
 // The mission frame is the interface's: the world, its overlays, the windows and the texts over
 // them.
-void GameRenderer::DrawGameFrame() { Ui().DrawGameFrame(); }
+void GameRenderer::DrawGameFrame() { DrawMissionFrame(); }
 
 void GameRenderer::DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) {
   ::kvz::DrawTerrainLine(x0, z0, x1, z1, colour0, colour1);

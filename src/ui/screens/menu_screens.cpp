@@ -9,7 +9,7 @@
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
-#include "net/net_services.h"
+#include "net/game_net_services.h"
 #include "platform/gfx/types.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
@@ -18,7 +18,7 @@
 #include "sound/sound_services.h"
 #include "ui/input_handler.h"
 #include "ui/screens/screen_state.h"
-#include "ui/ui_services.h"
+#include "ui/window_manager.h"
 
 namespace kvz {
 
@@ -201,10 +201,10 @@ void DrawMainMenuFrame() {
   DrawSceneView(scene, IntroLoopFrame(scene, screens.menuSceneStart));
   if (scene != nullptr) DrawMenuBars();
   TouchBackBuffer();
-  Ui().UpdateGameCursor();
+  GetWindowManager().UpdateGameCursor();
   if (GetGameState().displayToggle) DrawVersionOverlay();
   DrawLogoAndNotice();
-  NetServices& net = Net();
+  GameNetServices& net = ProgramNet();
   const bool setupScreen = net.SetupScreenExists();
   if (setupScreen && net.SetupScreenShown()) {
     for (const PanelRect& panel : kSetupScreenPanels) DrawPanel(panel, kPanelFill, kPanelOutline);
@@ -214,8 +214,8 @@ void DrawMainMenuFrame() {
     for (const PanelRect& button : kConnectPageButtons) DrawPanel(button, kButtonFill, kButtonOutline);
   }
   if (setupScreen) net.DrawSetupScreenMessages(frame.GameTime());
-  Ui().DrawWindows();
-  Ui().DrawCursor(frame.RealStep());
+  GetWindowManager().DrawAll();
+  GetWindowManager().DrawCursor(frame.RealStep());
   crEndFrame(1);
 }
 

@@ -13,7 +13,7 @@
 #include "render/font.h"
 #include "render/renderer.h"
 #include "ui/screens/screen_state.h"
-#include "ui/ui_services.h"
+#include "ui/window_manager.h"
 
 namespace kvz {
 
@@ -21,8 +21,8 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// Interface textures stay loaded across missions; the logos go with the first mission unload.
-constexpr uint32_t kInterfaceGroup = 0x80000000u;
+// Interface textures (kInterfaceGroup) stay loaded across missions; the logos go with the first
+// mission unload.
 constexpr uint32_t kMissionGroup = 1;
 
 constexpr const char* kMenuFolder = "data\\layout\\mainmenu";
@@ -73,7 +73,7 @@ int GraphInit() {
   state.noticeTexture = crTGet(kMenuFolder, "copyright", kInterfaceGroup);
   // Alpha not 0: nothing is cleared until a screen sets its own colour.
   crSetClearColor(0xFFFFFFFFu);
-  Ui().RequestHideTooltip();
+  GetWindowManager().RequestHideTooltip();
   LogGeneral("GraphInit: done\n");
   return 0;
 }

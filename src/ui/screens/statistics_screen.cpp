@@ -6,13 +6,13 @@
 #include "base/text_database.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
-#include "net/net_services.h"
+#include "net/game_net_services.h"
 #include "platform/gfx/types.h"
 #include "render/const_anim.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "ui/screens/screen_state.h"
-#include "ui/ui_services.h"
+#include "ui/window_manager.h"
 
 namespace kvz {
 
@@ -78,7 +78,7 @@ void DrawValueColumns(float x, float top, float g, float rowHeight, const char* 
   std::vector<std::string> rows(kTablePlayers);
   for (int c = 0; c < 6; ++c) {
     for (int p = 0; p < kTablePlayers; ++p) {
-      const uint32_t* values = Net().GetPlayerStatistics(p);
+      const uint32_t* values = ProgramNet().GetPlayerStatistics(p);
       rows[static_cast<size_t>(p)] = values != nullptr ? cell(values, c) : std::string();
     }
     DrawFramedList(x, top, 14 * g, rowHeight, 3 * g, kTablePlayers, Texts().Get(captions[c]), rows.data());
@@ -150,8 +150,8 @@ void DrawStatisticsFrame() {
   }
 
   TouchBackBuffer();
-  Ui().UpdateGameCursor();
-  Ui().DrawWindows();
+  GetWindowManager().UpdateGameCursor();
+  GetWindowManager().DrawAll();
   crEndFrame(1);
 }
 
