@@ -230,17 +230,32 @@ SCRIPT
 # requests, and their owners' tubes.
 play_state_of() {
   awk -v ids="${PLAY_LOAD_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" '
-    BEGIN { n = split(ids, l, " "); for (i = 1; i <= n; ++i) site[l[i]] = 1
+    BEGIN { sites = split(ids, l, " "); for (i = 1; i <= sites; ++i) site[l[i]] = 1
             n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1 }
+    NR == FNR { if ($1 == "entity") player[$2] = $4; next }
     $1 == "mission" { $6 = "-" }
     ($1 == "entity" || $1 == "construction") && ($2 in site) { next }
     $1 == "tube" && ($3 in owner) { next }
-    $1 == "ehq" {
-      line = $1
-      for (i = 2; i <= NF; ++i) { split($i, r, "/"); if (!(index($i, "/") && (r[1] in site))) line = line " " $i }
+    # A headquarters sends its free drones to those sites at once: the free and working drones of
+    # the headquarters of their owners are compared as one set.
+    $1 == "ehq" && (player[$2] in owner) {
+      line = $1; k = 0; list = 0
+      for (i = 2; i <= NF; ++i) {
+        split($i, r, "/")
+        if (index($i, "/") && (r[1] in site)) continue
+        if ($i == "free" || $i == "working") { list = 1; continue }
+        if ($i == "requests") {
+          for (a = 2; a <= k; ++a) for (b = a; b > 1 && drones[b - 1] > drones[b]; --b) {
+            t = drones[b]; drones[b] = drones[b - 1]; drones[b - 1] = t }
+          line = line " drones"; for (a = 1; a <= k; ++a) line = line " " drones[a]
+          list = 0
+        }
+        if (list) { drones[++k] = $i; continue }
+        line = line " " $i
+      }
       $0 = line
     }
-    { print }' "$1"
+    { print }' "$1" "$1"
 }
 # The sites that the plan's start put down in the loads of saves whose logs are given (the lines
 # between such a load's "Loaded:" and the script's next step), into PLAY_LOAD_SITES, and their owners, as the
