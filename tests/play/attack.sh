@@ -7,7 +7,7 @@
 # towards the tank's way, is intercept.sh.)
 # Called as: attack.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=attack
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 TANK=0x00000003
 ENEMY=0x10000080

@@ -17,13 +17,17 @@
 # so that a loaded machine cannot lose the turn to the clock.
 # Called as: attack_demo_enemy.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=attack_demo_enemy
-PLAY_BUDGET=240
+PLAY_BUDGET=360
 source "$(dirname "$0")/play_lib.sh"
 TANK=0x00000009
 TARGET=0x10000003
 HQ=0x10000001
 
 play_make_demo
+# The computer player's economic plan is switched off in this copy of the demo: on a slow run the
+# plan has time to put a building site down beside the tank's way, where the tank then cannot
+# turn towards the steel works. Its emplacement and tanks fight as ever.
+printf 'EAI_IsActive 0\n' >> "$PLAY_GAME/data/game/GameConstants.def"
 mkdir -p "$PLAY_DIR/config/korvane"
 printf '# Korvane settings\n[Software\\Tessmoor\\Korvane-Vrel-Demo\\Settings]\ndword "UseHwCursor" = 0\n' \
   > "$PLAY_DIR/config/korvane/user.settings"

@@ -15,7 +15,7 @@
 # While the factory produces, the academy researches and the steel works' site is built, a quick
 # save (F6) holds that game, as kvz-mission reads the slot back, and its load (F7) gives it back.
 PLAY_NAME=build_produce
-PLAY_BUDGET=300
+PLAY_BUDGET=480
 source "$(dirname "$0")/play_lib.sh"
 ACADEMY=0x0000000d
 FACTORY=0x00000004

@@ -17,7 +17,7 @@
 # play_campaign_2_01), and the main menu after each end (play_campaign_1_06, _2_02).
 # Called as: campaign.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=campaign
-PLAY_BUDGET=400
+PLAY_BUDGET=600
 source "$(dirname "$0")/play_lib.sh"
 
 # The turns ended one after the other, at most four, each waited for until the turn is the

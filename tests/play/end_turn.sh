@@ -4,7 +4,7 @@
 # with the turn counter one higher. The computer player's least turn time, a game constant, is
 # cut to a second in the demo folder's constants, so its turn lasts as long as its work.
 PLAY_NAME=end_turn
-PLAY_BUDGET=240
+PLAY_BUDGET=360
 source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo

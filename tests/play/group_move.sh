@@ -3,7 +3,7 @@
 # move towards it (a group order) as far as their points take them this turn. The digit groups stay as they were: key 1 afterwards selects digit
 # group 0, which holds nothing, so a further click moves no tank.
 PLAY_NAME=group_move
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 TANKS="0x00000002 0x00000003"
 

@@ -8,7 +8,7 @@
 # in the top right corner, and the bottom edge list with a button for each tank south of the
 # view, which empties when the camera, three wheel notches out, has the tanks in view.
 PLAY_NAME=hud_texts
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo

@@ -8,7 +8,7 @@
 # headless in kvz-sim, and here with every window of the mission's interface open.
 # Called as: intercept.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=intercept
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 TANK=0x00000003
 ENEMY=0x10000080

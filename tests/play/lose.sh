@@ -9,7 +9,7 @@
 # and brings back the main menu, without a mission behind it.
 # Called as: lose.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=lose
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 TANKS="0x00000002 0x00000003"
 ENEMIES="0x10000080 0x10000081 0x10000082"

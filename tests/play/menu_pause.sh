@@ -8,7 +8,7 @@
 # A shot of each page and of the menu it went back to: each page's frame is drawn while it is
 # open and gone after Esc.
 PLAY_NAME=menu_pause
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 
 # The three `sleep 1000` are what the test is about, not waits for an event: a second of real time

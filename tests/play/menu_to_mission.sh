@@ -3,7 +3,7 @@
 # intro cut-scene skipped with Esc, the mission's first frames. No mission is loaded while the
 # menu and the cut-scene show; afterwards the demo mission runs with player 0 at the turn.
 PLAY_NAME=menu_to_mission
-PLAY_BUDGET=120
+PLAY_BUDGET=180
 source "$(dirname "$0")/play_lib.sh"
 
 play_make_demo

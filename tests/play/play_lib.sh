@@ -29,7 +29,9 @@ PLAY_MISSION=${5:-}
 PLAY_TOOLS=$(dirname "$PLAY_KVZ")
 PLAY_START=$(date +%s)
 PLAY_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kvz_play_${PLAY_NAME}.XXXXXX")
-trap '[ -n "${PLAY_KEEP:-}" ] || rm -rf "$PLAY_DIR"' EXIT
+# PLAY_KEEP=1 keeps the test's folder, PLAY_KEEP=failed only when the test failed.
+trap 'play_status=$?
+  case ${PLAY_KEEP:-} in "") rm -rf "$PLAY_DIR" ;; failed) [ "$play_status" != 0 ] || rm -rf "$PLAY_DIR" ;; esac' EXIT
 PLAY_GAME=$PLAY_DIR/game
 PLAY_RUNS=0
 
@@ -220,13 +222,60 @@ SCRIPT
 }
 
 # A report without the folder the game was read from (a load reads it from save\work).
+# A computer player's build plan is not part of a save: a load starts it afresh, and that start
+# may put down at once the building sites the plan wants (with their headquarters' requests and
+# the tubes that join them), which the saved game would have placed at its plan's next check.
+# PLAY_LOAD_SITES holds those sites' ids (play_find_load_sites reads them from the logs of the
+# loads) and PLAY_LOAD_SITE_PLAYERS their owners: the reports are compared without them, their
+# requests, and their owners' tubes.
 play_state_of() {
-  awk '$1 == "mission" { $6 = "-" } { print }' "$1"
+  awk -v ids="${PLAY_LOAD_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" '
+    BEGIN { sites = split(ids, l, " "); for (i = 1; i <= sites; ++i) site[l[i]] = 1
+            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1 }
+    NR == FNR { if ($1 == "entity") player[$2] = $4; next }
+    $1 == "mission" { $6 = "-" }
+    ($1 == "entity" || $1 == "construction") && ($2 in site) { next }
+    $1 == "tube" && ($3 in owner) { next }
+    # A headquarters sends its free drones to those sites at once: the free and working drones of
+    # the headquarters of their owners are compared as one set.
+    $1 == "ehq" && (player[$2] in owner) {
+      line = $1; k = 0; list = 0
+      for (i = 2; i <= NF; ++i) {
+        split($i, r, "/")
+        if (index($i, "/") && (r[1] in site)) continue
+        if ($i == "free" || $i == "working") { list = 1; continue }
+        if ($i == "requests") {
+          for (a = 2; a <= k; ++a) for (b = a; b > 1 && drones[b - 1] > drones[b]; --b) {
+            t = drones[b]; drones[b] = drones[b - 1]; drones[b - 1] = t }
+          line = line " drones"; for (a = 1; a <= k; ++a) line = line " " drones[a]
+          list = 0
+        }
+        if (list) { drones[++k] = $i; continue }
+        line = line " " $i
+      }
+      $0 = line
+    }
+    { print }' "$1" "$1"
 }
-# A slot's game as kvz-mission reads it (the game's load, without playing a frame).
+# The sites that the plan's start put down in the loads of saves whose logs are given (the lines
+# between such a load's "Loaded:" and the script's next step), into PLAY_LOAD_SITES, and their owners, as the
+# given reports show them, into PLAY_LOAD_SITE_PLAYERS.
+play_find_load_sites() {
+  local logs=() reports=() arg
+  for arg in "$@"; do case $arg in *.log|*_log.txt) logs+=("$arg") ;; *) reports+=("$arg") ;; esac; done
+  PLAY_LOAD_SITES=$(awk '/^LoadMission: mission directory / { saved = $NF ~ /^save/ }
+    /^Loaded: Scenario/ { loading = saved; next } /^script: / { loading = 0 }
+    loading && /^---- AskForCreator: / { id = $NF; gsub(/[()]/, "", id); print "0x" id }' "${logs[@]}" | sort -u | tr '\n' ' ')
+  PLAY_LOAD_SITE_PLAYERS=$(awk -v ids="$PLAY_LOAD_SITES" 'BEGIN { n = split(ids, l, " "); for (i = 1; i <= n; ++i) site[l[i]] = 1 }
+    $1 == "entity" && ($2 in site) { print $4 }' "${reports[@]}" | sort -u | tr '\n' ' ')
+  [ -z "$PLAY_LOAD_SITES" ] || echo "  the loads' plan starts put down the sites $PLAY_LOAD_SITES(players $PLAY_LOAD_SITE_PLAYERS)"
+}
+# A slot's game as kvz-mission reads it (the game's load, without playing a frame), with the log
+# of that load.
 play_slot_report() {
   "$PLAY_MISSION" check "$PLAY_GAME" demo --from "save\\$1" > "$PLAY_DIR/slot_$1.txt" 2> "$PLAY_DIR/slot_$1.err" ||
     play_fail "kvz-mission cannot read slot $1: $(cat "$PLAY_DIR/slot_$1.err")"
+  cp "$PLAY_GAME/logs/log.log" "$PLAY_DIR/slot_$1.log"
 }
 # The game the save was taken from is the slot's, line for line, the clock and the positions
 # too. Only the amounts a production or research has paid, which the save writes with six

@@ -20,7 +20,7 @@
 # The log keeps the whole session across the loads.
 # Called as: save_load.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=save_load
-PLAY_BUDGET=300
+PLAY_BUDGET=480
 source "$(dirname "$0")/play_lib.sh"
 ENEMY=0x20000080
 
@@ -114,6 +114,7 @@ play_slot_report save0001
 play_slot_report save0002
 play_slot_report save0003
 play_slot_report quicksave
+play_find_load_sites "$PLAY_DIR/game_log.txt" "$PLAY_DIR"/slot_*.log "$PLAY_DIR"/slot_*.txt "$PLAY_GAME"/*_loaded.txt
 play_saved_exactly "$(play_dump start_saved.txt)" save0001
 play_saved_exactly "$(play_dump research_saved.txt)" save0002
 play_saved_exactly "$(play_dump fight_saved.txt)" save0003

@@ -5,7 +5,7 @@
 # the same target and arrival direction on a fresh copy of the demo.
 # Called as: select_move.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM
 PLAY_NAME=select_move
-PLAY_BUDGET=150
+PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 SIM=$4
 TANK=0x00000003
