@@ -13,16 +13,16 @@
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "economy/items_net.h"
 #include "economy/tubes_net.h"
+#include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
-#include "entities/entity_class_table.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
@@ -190,7 +190,7 @@ int BuildingBase::OnPlaced(int32_t) {
   }
   // A saved site laid out again after its record was refused is no news to the economy, which
   // has it from the same save.
-  if (!replaceAsSite_) Economy().OnBuildingPlaced(state->owner, this);
+  if (!replaceAsSite_) ProgramEconomy().OnBuildingPlaced(state->owner, this);
   return 0;
 }
 

@@ -9,7 +9,7 @@
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
 #include "buildings/building_panel.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "economy/items_net.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
@@ -111,7 +111,7 @@ int AddUnitTab(BuildingPanelView& panel, BuildingBase& b, const std::vector<Unit
   if (templates.empty()) return -1;
   const int tab = panel.AddTab(kTabUnits, Text("ua_unittab"), Text("hlua_unittab"));
   if (tab < 0) return -1;
-  EconomyServices& economy = Economy();
+  PlayerEconomies& economy = ProgramEconomy();
   std::string title;
   std::string help;
   int i = 0;
@@ -325,7 +325,7 @@ void BuildingBase::FillProductionList(int tab, bool useAvailableKind) {
   const std::vector<ProductionOrder>& queue = state->productionQueue;
   if (panel == nullptr || queue.empty()) return;
   panel->SetListSize(tab, kPanelSecondList, static_cast<uint32_t>(queue.size()));
-  EconomyServices& economy = Economy();
+  PlayerEconomies& economy = ProgramEconomy();
   const bool academy = TypeCode() == kTypeAcademy;
   std::string title;
   std::string help;

@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "base/log_manager.h"
-#include "economy/player_economy.h"
 #include "buildings/b_academy.h"
 #include "buildings/b_shipyard.h"
 #include "buildings/building_base.h"
 #include "buildings/building_values.h"
 #include "buildings/queue_step.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "economy/items_net.h"
+#include "economy/player_economy.h"
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -47,8 +47,8 @@ float SupplyFactor(float ratio, float full, float zero, float maxSlowdown, uint8
 
 // The owner records a finished unit: the items net has it and the economy's plan goes on.
 void ReportProduced(const Entity& building, UnitTemplate* t) {
-  Economy().ItemsNetSetDoneByTemplate(building.state->owner, t,
-                                      t->category == kCategoryBuilding ? kItemBuilding : kItemUnit);
+  ProgramEconomy().ItemsNetSetDoneByTemplate(building.state->owner, t,
+                                             t->category == kCategoryBuilding ? kItemBuilding : kItemUnit);
   PlayerRecord* record = GetGameState().Player(building.state->owner);
   if (record != nullptr && record->economy != nullptr) record->economy->OnBuildingProduced(t, nullptr);
 }
@@ -56,7 +56,7 @@ void ReportProduced(const Entity& building, UnitTemplate* t) {
 }  // namespace
 
 int32_t ProducedUnitUpgradeLevel(int owner, const UnitTemplate* unitTemplate) {
-  const int32_t doneKind = Economy().ItemsNetTopDoneKind(owner, unitTemplate);
+  const int32_t doneKind = ProgramEconomy().ItemsNetTopDoneKind(owner, unitTemplate);
   return doneKind >= kItemUpgrade1 && doneKind <= kItemUpgrade3 ? doneKind - kItemResearch : 0;
 }
 
@@ -250,7 +250,7 @@ float BuildingBase::GetProductionProgress(bool useItemsNetKind, float* total) {
   // (the research academy asks with the items-net kind of its head)
   const UnitTemplate* head = state->productionQueue.front().unitTemplate;
   if (head == nullptr) return 0.0f;
-  const int32_t kind = useItemsNetKind ? Economy().ItemsNetTopKind(state->owner, head) : -1;
+  const int32_t kind = useItemsNetKind ? ProgramEconomy().ItemsNetTopKind(state->owner, head) : -1;
   const float time = static_cast<float>(ScaleTimeForMultiplayer(ItemCostBlock(head, kind)));
   if (time == 0.0f) return 0.0f;
   if (total != nullptr) *total = time;

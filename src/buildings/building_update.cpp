@@ -8,8 +8,8 @@
 #include "base/log_manager.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
+#include "economy/economy_install.h"
 #include "entities/entity_class_table.h"
-#include "economy/economy_services.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
@@ -20,8 +20,8 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/scripting_services.h"
-#include "platform/sys.h"
 #include "platform/gfx/types.h"
+#include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/cr_context.h"
@@ -381,8 +381,8 @@ void BuildingBase::Complete() {
   if (ControlledHere()) BuildingEntityCommand(Id(), 2, 10000);
   Scripting().OnObjectCreated(this);
   if (FindEconomyHQ(state->owner) != nullptr) {
-    Economy().OnBuildingCompleted(state->owner, this);
-    Economy().ItemsNetSetDoneByTemplate(state->owner, unitTemplate, kItemKindBuilding);
+    ProgramEconomy().OnBuildingCompleted(state->owner, this);
+    ProgramEconomy().ItemsNetSetDoneByTemplate(state->owner, unitTemplate, kItemKindBuilding);
   }
 }
 
@@ -418,7 +418,7 @@ void BuildingBase::StepWorking(float now) {
   // A building of the map, finished from the start, tells the items net once that its owner
   // has it.
   if ((buildingFlags & kBuildingReported) == 0) {
-    Economy().ItemsNetSetDoneByTemplate(state->owner, unitTemplate, kItemKindBuilding);
+    ProgramEconomy().ItemsNetSetDoneByTemplate(state->owner, unitTemplate, kItemKindBuilding);
     buildingFlags |= kBuildingReported;
   }
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/text_database.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "economy/tubes_net.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
@@ -104,8 +104,8 @@ void LayDrawnTube() {
     GetGameServer().SendTubePathData(game.localPlayer, data, static_cast<int>(sizeof data));
     net->drawnPath.drawing = kTubeLaying;
     net->RouteSegment(s->x0, s->y0, s->x1, s->y1, nullptr, nullptr);
-    Economy().CreateRealTubes(game.localPlayer);
-    Economy().CheckHQConnections(game.localPlayer);
+    ProgramEconomy().CreateRealTubes(game.localPlayer);
+    ProgramEconomy().CheckHQConnections(game.localPlayer);
     s->x0 = s->x1;
     s->y0 = s->y1;
     if (connects) {

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/unit_actions.h"
@@ -67,7 +67,7 @@ void StationaryUnit::ResetWorkTarget() {
   RemoveBeam();
   work_target = kNoEntity;
   if (state->transpId == kNoEntity) {
-    Entity* building = Economy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2],
+    Entity* building = ProgramEconomy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2],
                                                           Ant_RangeFromERP);
     if (building != nullptr) {
       work_target = building->Id();
@@ -162,7 +162,7 @@ int StationaryUnit::Update(float gameTime) {
 void StationaryUnit::RefillEnergy() {
   EntityState& s = *state;
   if (s.energy >= s.maxEnergy / 2) return;
-  if (!Economy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], StaticUnit_RangeFromERP)) return;
+  if (!ProgramEconomy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], StaticUnit_RangeFromERP)) return;
   PlayerRecord* owner = GetGameState().Player(Owner());
   if (owner == nullptr) return;
   float& stock = owner->stocks[kResourceEnergy];

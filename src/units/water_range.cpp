@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/log_manager.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_rules.h"
 #include "entities/unit_template.h"
@@ -134,7 +134,7 @@ void WaterUnit::StampWaterObstacles(int32_t cornerX, int32_t cornerZ, int side, 
       const UnitProjection* picture = e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
       // A shipyard building a ship with its dock free holds only the dock's water.
       if (e->TypeCode() == kTypeShipyard && !e->state->productionQueue.empty()) {
-        if (const UnitProjection* dock = Economy().ShipyardFreeDock(e)) picture = dock;
+        if (const UnitProjection* dock = ProgramEconomy().ShipyardFreeDock(e)) picture = dock;
       }
       StampFootprint(picture, *e, cornerX, cornerZ, kPitch, side, mark);
     }

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "buildings/building_world.h"
+#include "economy/economy_world.h"
+#include "economy/items_net.h"
+#include "economy/tubes_net.h"
 #include "entities/entity_table.h"
 #include "mission/scripting_services.h"
 #include "platform/sys.h"
@@ -261,91 +264,102 @@ TEST_F(ConstructionTest, ADestroyedBuildingWithoutAFootprintShapeMakesNoDebris) 
   EXPECT_FLOAT_EQ(plant->state->floatPosition[1], plant->destructionHeight - 20.0f * 0.0625f);
 }
 
-// What the buildings tell the economy, the items net and the mission events.
-class RecordingEconomy : public NullEconomy {
- public:
-  void OnBuildingPlaced(int player, Entity* building) override { placed.emplace_back(player, building); }
-  void OnBuildingCompleted(int player, Entity* building) override { completed.emplace_back(player, building); }
-  void ItemsNetSetDoneByTemplate(int player, const UnitTemplate* t, int32_t kind) override {
-    done.push_back({player, t, kind});
-  }
-  struct Done {
-    int player;
-    const UnitTemplate* unitTemplate;
-    int32_t kind;
-  };
-  std::vector<std::pair<int, Entity*>> placed, completed;
-  std::vector<Done> done;
-};
+// What the buildings tell their owner's real economy (its tubes net and building counts, its
+// plan, its items net) and the mission events.
 class RecordingScripting : public test::NullScripting {
  public:
   void OnObjectCreated(Entity* entity) override { created.push_back(entity); }
   std::vector<Entity*> created;
 };
 
-class BuildingReportsTest : public ConstructionTest {
+class BuildingReportsTest : public EconomyTest {
  protected:
   void SetUp() override {
-    ConstructionTest::SetUp();
-    InstallEconomy(&economy_);
+    EconomyTest::SetUp();
+    for (int k = 0; k < kResourceCount; ++k) Stocks(0)[k] = 100000.0f;
+    site_->flags |= kTemplateTubesNet;
     InstallScripting(&scripting_);
     FlatTerrain();
+    plans_[0] = &Load(0);
+    plans_[1] = &Load(1);
   }
   void TearDown() override {
     InstallScripting(nullptr);
-    InstallEconomy(nullptr);
-    ConstructionTest::TearDown();
+    EconomyTest::TearDown();
   }
-  RecordingEconomy economy_;
+  // A site under construction with one drone at work.
+  BuildingBase* Constructing(int x) {
+    BuildingBase* b = Site(x, 200);
+    b->work.buildingState = kBuildingConstructing;
+    b->workingCreators = 1;
+    b->stateTime = b->stepTime = b->rayTime = 0.0f;
+    return b;
+  }
+  static int PowerPlants(int player) { return EconomyOf(player).counters[kCountPowerPlants]; }
+  // Whether the player's tubes net has the building's rectangle of tube cells.
+  static bool InTubesNet(int player, const Entity* building) {
+    for (const TubeBuildingRect* r = EconomyOf(player).tubesNet->rects; r != nullptr; r = r->next) {
+      if (r->building == building) return true;
+    }
+    return false;
+  }
+  bool PlantDone(int player) const { return EconomyOf(player).itemsNet->is_done(site_, kItemBuilding); }
+
+  ScriptedPlan* plans_[2] = {};
   RecordingScripting scripting_;
 };
 
 TEST_F(BuildingReportsTest, APlacedSiteIsToldToItsOwnersEconomy) {
   BuildingBase* b = Site(200, 200, 1);
-  ASSERT_EQ(economy_.placed.size(), 1u);
-  EXPECT_EQ(economy_.placed[0], std::make_pair(1, static_cast<Entity*>(b)));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(InTubesNet(1, b));
+  EXPECT_FALSE(InTubesNet(0, b));
   EXPECT_TRUE(scripting_.created.empty());  // a site is no new object yet
-  EXPECT_TRUE(economy_.done.empty());
+  EXPECT_FALSE(PlantDone(1));
+  EXPECT_TRUE(plans_[1]->added.empty());
 }
 
 TEST_F(BuildingReportsTest, CompletionFiresTheObjectEventAndWithAHeadquartersTellsTheEconomyAndTheItemsNet) {
   struct Case {
     bool withHQ;
-    size_t completed;
+    int x;
   };
-  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+  for (const Case& c : {Case{false, 100}, Case{true, 300}}) {
     SCOPED_TRACE(c.withHQ);
-    economy_ = RecordingEconomy();
     scripting_.created.clear();
     if (c.withHQ) Spawn("hq", 0, 400, 400);
-    BuildingBase* b = SiteIn(kBuildingConstructing, 1, 0.0f);
+    BuildingBase* b = Constructing(c.x);
+    const int placed = PowerPlants(0);
     Frame(99.0f, {b});
     EXPECT_TRUE(scripting_.created.empty());
     Frame(100.0f, {b});
     ASSERT_EQ(b->State(), kBuildingFinished);
     EXPECT_EQ(scripting_.created, std::vector<Entity*>{b});
-    ASSERT_EQ(economy_.completed.size(), c.completed);
-    ASSERT_EQ(economy_.done.size(), c.completed);
-    if (c.withHQ) {
-      EXPECT_EQ(economy_.completed[0], std::make_pair(0, static_cast<Entity*>(b)));
-      EXPECT_EQ(economy_.done[0].player, 0);
-      EXPECT_EQ(economy_.done[0].unitTemplate, site_);
-      EXPECT_EQ(economy_.done[0].kind, 2);
-    }
+    // Completion counts the building a second time, hands it to the plan and marks its
+    // template as had (kind 2); without a headquarters none of it.
+    EXPECT_EQ(PowerPlants(0), placed + (c.withHQ ? 1 : 0));
+    EXPECT_EQ(plans_[0]->added, c.withHQ ? std::vector<Entity*>{b} : std::vector<Entity*>{});
+    EXPECT_EQ(PlantDone(0), c.withHQ);
+    EXPECT_FALSE(PlantDone(1));
   }
 }
 
 TEST_F(BuildingReportsTest, AFinishedMapBuildingTellsTheItemsNetOnceAtItsFirstWorkingFrame) {
   BuildingBase* b = Spawn("plant", 1, 200, 200);
   ASSERT_EQ(b->State(), kBuildingFinished);
+  EXPECT_FALSE(PlantDone(1));
   Frame(1.0f, {b});
+  EXPECT_TRUE(PlantDone(1));
+  EXPECT_FALSE(PlantDone(0));
+  // Taken back, the mark stays off: the building told the items net once only.
+  EconomyOf(1).itemsNet->set_done_by_template(site_, kItemBuilding, 0);
   Frame(2.0f, {b});
-  ASSERT_EQ(economy_.done.size(), 1u);
-  EXPECT_EQ(economy_.done[0].player, 1);
-  EXPECT_EQ(economy_.done[0].unitTemplate, site_);
-  EXPECT_EQ(economy_.done[0].kind, 2);
+  EXPECT_FALSE(PlantDone(1));
   EXPECT_NE(b->buildingFlags & kBuildingReported, 0u);
-  EXPECT_TRUE(economy_.placed.empty());
+  // Never placed as a site nor completed.
+  EXPECT_FALSE(InTubesNet(1, b));
+  EXPECT_EQ(PowerPlants(1), 0);
+  EXPECT_TRUE(plans_[1]->added.empty());
   EXPECT_TRUE(scripting_.created.empty());
 }
 

@@ -31,7 +31,7 @@ class ScriptedPlan final : public EAIPlan {
   };
   void SetWeights(float, float, float) override {}
   void SetOwner(PlayerEconomy*) override {}
-  void AddBuilding(Entity*) override {}
+  void AddBuilding(Entity* building) override { added.push_back(building); }
   void RemoveBuilding(Entity*) override {}
   void CacheKeyItems() override {}
   void BuildInitialToDoList() override {}
@@ -49,6 +49,7 @@ class ScriptedPlan final : public EAIPlan {
   }
   int restarts = 0;
   int replans = 0;
+  std::vector<Entity*> added;
   std::vector<int32_t> orders;
   std::vector<Site> sites;
 };

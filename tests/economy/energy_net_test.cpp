@@ -196,10 +196,10 @@ TEST_F(EnergyNetTest, QueriesMeasureFromTheLinkedNodes) {
   EXPECT_TRUE(Net().IsWithinRailLength(450, 100));
   EXPECT_EQ(Net().FindNearestBuilding(260, 100, 50), near);
   EXPECT_EQ(Net().FindNearestBuilding(400, 400, 50), nullptr);
-  // The units reach the net through the economy services.
-  EXPECT_TRUE(Economy().EnergyNetIsNear(0, 250, 300, -1));
-  EXPECT_EQ(Economy().EnergyNetNearestBuilding(0, 260, 100, 50), near);
-  EXPECT_FALSE(Economy().EnergyNetIsNear(1, 250, 300, -1));
+  // The units reach the net through the players' economies.
+  EXPECT_TRUE(ProgramEconomy().EnergyNetIsNear(0, 250, 300, -1));
+  EXPECT_EQ(ProgramEconomy().EnergyNetNearestBuilding(0, 260, 100, 50), near);
+  EXPECT_FALSE(ProgramEconomy().EnergyNetIsNear(1, 250, 300, -1));
 }
 
 TEST_F(EnergyNetTest, RemovingABuildingRebuildsTheNetWithoutIt) {

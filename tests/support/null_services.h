@@ -131,7 +131,6 @@ class NullEconomy : public EconomyServices {
   void CreateRealTubes(int) override {}
   void CreateTubePath(int, const int32_t*) override {}
   void ClearTubePathMarks(int) override {}
-  int SaveEconomy(int, const char*) override { return 0; }
   bool GetProductionProgress(Entity*, float& progress, float& total) override {
     progress = total = 0.0f;
     return false;
@@ -141,20 +140,8 @@ class NullEconomy : public EconomyServices {
   int32_t ItemsNetTopDoneKind(int, const UnitTemplate*) override { return -1; }
   std::string ItemsNetRequirementsText(int, const UnitTemplate*, int32_t) override { return {}; }
   bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
-  Entity* EnergyNetNearestBuilding(int, int32_t, int32_t, int32_t) override { return nullptr; }
-  bool EnergyNetIsNear(int, int32_t, int32_t, int32_t) override { return false; }
-  const UnitProjection* ShipyardFreeDock(Entity*) override { return nullptr; }
   const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
   float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
-  void ItemsNetSetDoneByTemplate(int, const UnitTemplate*, int32_t) override {}
-  void RestartEconomyPlan(int) override {}
-  void ActivateEconomicAI(int) override {}
-  void OnBuildingPlaced(int, Entity*) override {}
-  void OnBuildingCompleted(int, Entity*) override {}
-  bool HasEnergyNet(int) override { return false; }
-  void EconomyOnLoad(int) override {}
-  void EconomyClear(int) override {}
-  void PurgeCreatorList(int) override {}
 };
 
 class NullUnits : public UnitServices {

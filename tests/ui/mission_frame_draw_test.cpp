@@ -15,6 +15,8 @@
 #include "render/font.h"
 #include "datakit/font_writer.h"
 #include "datakit/world_data.h"
+#include "economy/energy_net.h"
+#include "economy/player_economy.h"
 #include "entities/entity_world.h"
 #include "game/camera.h"
 #include "game/frame_state.h"
@@ -292,15 +294,6 @@ TEST_F(MissionFrameDrawTest, TheGoalsWindowStandsUnderTheMissionsTextBox) {
   ResetFonts();
 }
 
-// Player 0's energy net: one node at the origin reaching as far as the radius asked.
-class NodeAtOrigin : public test::NullEconomy {
- public:
-  bool HasEnergyNet(int player) override { return player == 0; }
-  bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) override {
-    return player == 0 && int64_t{x} * x + int64_t{z} * z <= int64_t{radius} * radius;
-  }
-};
-
 // With the rail reach at 200 the net reaches 192 units for a transformer: a pointer 194 units out
 // counts as 192 (green), 195 is too far (red). A service vehicle's reach from the net is its
 // supply range less 8: at 140, 134 counts as 132 (green), 135 is too far (red). No marker off the
@@ -309,12 +302,17 @@ class NodeAtOrigin : public test::NullEconomy {
 TEST_F(MissionFrameDrawTest, TheSelectedTransformerOrServiceVehicleShowsWhetherItCouldWorkUnderThePointer) {
   StartRenderer();
   test::EntityWorld world;
-  NodeAtOrigin economy;
-  InstallEconomy(&economy);
   const int32_t savedRail = EAI_EnergyNet_MaxRailLength;
   const int savedSupply = Ant_RangeFromERP;
   EAI_EnergyNet_MaxRailLength = 200;
   Ant_RangeFromERP = 140;
+  // Player 0's energy net: its economy headquarters at the origin.
+  test::EntityWorld::Template("hq", "BHQEconomyMode", kCategoryBuilding)->flags |= kTemplateEnergyNet;
+  ASSERT_NE(test::EntityWorld::Spawn("hq", 0, 0, 0), nullptr);
+  PlayerRecord* owner = GetGameState().Player(0);
+  owner->economy = new PlayerEconomy();
+  owner->economy->OnLoad(owner);
+  ASSERT_NE(owner->economy->energyNet->Root(), nullptr);
   test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
   test::EntityWorld::Template("ant", "UnitAnt", kCategoryUnit);
   Entity* klaywor = test::EntityWorld::Spawn("klay", 0, 0, 0);
@@ -370,7 +368,9 @@ TEST_F(MissionFrameDrawTest, TheSelectedTransformerOrServiceVehicleShowsWhetherI
   game.selectionHead = nullptr;
   EAI_EnergyNet_MaxRailLength = savedRail;
   Ant_RangeFromERP = savedSupply;
-  InstallEconomy(nullptr);
+  owner->economy->Clear();
+  delete owner->economy;
+  owner->economy = nullptr;
   windows.FreeCursors();
   windows.Reset();
 }

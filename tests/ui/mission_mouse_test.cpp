@@ -6,6 +6,8 @@
 
 #include "base/text_database.h"
 #include "buildings/building_base.h"
+#include "economy/player_economy.h"
+#include "economy/recording_tube_server.h"
 #include "economy/tubes_net.h"
 #include "game/game_constants.h"
 #include "ui/message_list.h"
@@ -247,30 +249,36 @@ TEST_F(MissionMouseTest, GroundShapesSelectTheUnitsInsideThem) {
 }
 
 
-class TubeEconomy : public NullEconomy {
- public:
-  void CheckHQConnections(int player) override { ControlCall("hq connections " + std::to_string(player)); }
-  void CreateRealTubes(int player) override { ControlCall("real tubes " + std::to_string(player)); }
-};
-
+// The local player's economy with its tubes net, and the tube pieces that net asks the game
+// server for.
 class TubeLayingTest : public MissionMouseTest {
  protected:
   TubeLayingTest() {
-    InstallEconomy(&economy_);
+    PlayerRecord* record = GetGameState().LocalPlayer();
+    economy_ = new PlayerEconomy();
+    economy_->owner = record;
+    economy_->tubesNet = std::make_unique<TubesNet>(0);
+    record->economy = economy_;
     std::copy(std::begin(kCosts), std::end(kCosts), TubeCost_EWS_PerMeter);
     Texts().Set("war_notuberes", "no tube stocks");
     GameMessages().Clear();
     // A line four cells along x from (10, 10), previewed.
-    net_.drawnPath.drawing = kTubePreviewed;
-    net_.drawnPath.first = new DrawnTubeSegment{10, 10, 14, 10, kTubeSegmentBuildable, nullptr};
+    TubesNet& net = *economy_->tubesNet;
+    net.drawnPath.drawing = kTubePreviewed;
+    net.drawnPath.first = new DrawnTubeSegment{10, 10, 14, 10, kTubeSegmentBuildable, nullptr};
+    // A unit of the player marked as joined to the headquarters by tubes, as an earlier check left it.
+    unit_ = Spawn("tank", 0, 100, 0);
+    unit_->state->tubesLink = 1;
   }
   ~TubeLayingTest() override {
-    InstallEconomy(nullptr);
+    GetGameState().LocalPlayer()->economy = nullptr;
+    delete economy_;
     GameMessages().Clear();
   }
   static constexpr int kCosts[3] = {2, 1, 1};
-  TubeEconomy economy_;
-  TubesNet net_{0};
+  PlayerEconomy* economy_ = nullptr;
+  Entity* unit_ = nullptr;
+  RecordingTubeServer pieces_;
 };
 
 TEST_F(TubeLayingTest, WithoutTheEnergyAndSteelNothingIsLaidAndThePlayerIsTold) {
@@ -284,10 +292,13 @@ TEST_F(TubeLayingTest, WithoutTheEnergyAndSteelNothingIsLaidAndThePlayerIsTold) 
   ASSERT_NE(GameMessages().Line(0).text, nullptr);
   EXPECT_EQ(*GameMessages().Line(0).text, "no tube stocks");
   EXPECT_EQ(GameMessages().Line(1).text, nullptr);
-  EXPECT_EQ(net_.drawnPath.drawing, 2);
-  ASSERT_NE(net_.drawnPath.first, nullptr);
-  EXPECT_EQ(net_.drawnPath.first->x0, 10);
+  const TubesNet& net = *economy_->tubesNet;
+  EXPECT_EQ(net.drawnPath.drawing, 2);
+  ASSERT_NE(net.drawnPath.first, nullptr);
+  EXPECT_EQ(net.drawnPath.first->x0, 10);
   EXPECT_TRUE(ControlCalls().empty());
+  EXPECT_TRUE(pieces_.created.empty());
+  EXPECT_EQ(unit_->state->tubesLink, 1);
 }
 
 TEST_F(TubeLayingTest, APaidSegmentIsRoutedBuiltAndTheNextStartsAtItsEnd) {
@@ -299,17 +310,24 @@ TEST_F(TubeLayingTest, APaidSegmentIsRoutedBuiltAndTheNextStartsAtItsEnd) {
   EXPECT_FLOAT_EQ(player.stocks[kResourceEnergy], 0.0f);
   EXPECT_FLOAT_EQ(player.stocks[kResourceSteel], 0.0f);
   EXPECT_FLOAT_EQ(player.stocks[kResourceWater], 5.0f);
-  EXPECT_EQ(ControlCalls(), std::vector<std::string>({"real tubes 0", "hq connections 0"}));
-  EXPECT_EQ(net_.drawnPath.drawing, 1);
-  ASSERT_NE(net_.drawnPath.first, nullptr);
-  EXPECT_EQ(net_.drawnPath.first->x0, 14);
-  EXPECT_EQ(net_.drawnPath.first->y0, 10);
+  // The player's tubes net built the five cells of the run as pieces of player 0, and the
+  // economy checked anew what the tubes join to the headquarters: nothing, there is none.
+  const std::map<std::pair<int32_t, int32_t>, uint16_t>& built = pieces_.created;
+  EXPECT_EQ(built.size(), 5u);
+  for (int32_t x = 10; x <= 14; ++x) EXPECT_EQ(built.count({x, 10}), 1u) << x;
+  EXPECT_EQ(pieces_.players, std::vector<int>(5, 0));
+  EXPECT_EQ(unit_->state->tubesLink, 0);
+  const TubesNet& net = *economy_->tubesNet;
+  EXPECT_EQ(net.drawnPath.drawing, 1);
+  ASSERT_NE(net.drawnPath.first, nullptr);
+  EXPECT_EQ(net.drawnPath.first->x0, 14);
+  EXPECT_EQ(net.drawnPath.first->y0, 10);
   // A right press on the ground drops what is left.
   GetGameState().pointerOnTerrain = true;
   input_.OnButton(kRight, 1);
   input_.OnButton(kRight, 0);
-  EXPECT_EQ(net_.drawnPath.first, nullptr);
-  EXPECT_EQ(net_.drawnPath.drawing, 0);
+  EXPECT_EQ(net.drawnPath.first, nullptr);
+  EXPECT_EQ(net.drawnPath.drawing, 0);
 }
 
 

@@ -4,47 +4,32 @@
 #include <gtest/gtest.h>
 
 #include "datakit/model_writer.h"
-#include "economy/economy_services.h"
+#include "economy/energy_net.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
 #include "units/stationary_unit.h"
-#include "units/unit_world.h"
+#include "units/unit_economy.h"
 
 namespace kvz::test {
 namespace {
 
-// An energy net that reaches where the test says, with one building.
-class FakeNetEconomy : public NullEconomy {
- public:
-  Entity* EnergyNetNearestBuilding(int, int32_t, int32_t, int32_t radius) override {
-    lastRadius = radius;
-    return nearest;
-  }
-  bool EnergyNetIsNear(int, int32_t, int32_t, int32_t radius) override {
-    lastRadius = radius;
-    return near;
-  }
-  Entity* nearest = nullptr;
-  bool near = true;
-  int32_t lastRadius = 0;
-};
-
-class StationaryUnitTest : public UnitWorldTest {
+// The owner's real energy net; a refill reaches StaticUnit_RangeFromERP (140) from a node, the
+// beam's building Ant_RangeFromERP (here 100).
+class StationaryUnitTest : public UnitEconomyTest {
  protected:
   void SetUp() override {
-    UnitWorldTest::SetUp();
-    InstallEconomy(&economy_);
-  }
-  void TearDown() override {
-    InstallEconomy(nullptr);
-    UnitWorldTest::TearDown();
+    UnitEconomyTest::SetUp();
+    Ant_RangeFromERP = 100;
   }
 
-  StationaryUnit* Emplacement(int player = 0) {
+  StationaryUnit* Emplacement(int player = 0, int x = 30) {
     if (gunTemplate_ == nullptr) gunTemplate_ = UnitKind("gun", "UnitIonstar", kStaticUnit);
-    auto* gun = dynamic_cast<StationaryUnit*>(Spawn("gun", player, 30, 30));
+    auto* gun = dynamic_cast<StationaryUnit*>(Spawn("gun", player, x, 30));
     EXPECT_NE(gun, nullptr);
+    if (gun != nullptr) {
+      EXPECT_EQ(gun->state->position[0], x);
+    }
     return gun;
   }
 
@@ -60,14 +45,18 @@ class StationaryUnitTest : public UnitWorldTest {
 
   UnitTemplate* GunKind() { return gunTemplate_ = UnitKind("gun", "UnitIonstar", kStaticUnit); }
 
-  FakeNetEconomy economy_;
   UnitTemplate* gunTemplate_ = nullptr;
 };
 
-// Below half its energy an emplacement near the net refills from its owner's stock; at half it
-// does not; a stock short of the missing energy gives its whole units only.
+// Below half its energy an emplacement near the net (140 from the headquarters) refills from
+// its owner's stock; at half it does not; a stock short of the missing energy gives its whole
+// units only.
 TEST_F(StationaryUnitTest, RefillsFromTheOwnersStockNearTheNet) {
   FlatLand();
+  const EnergyNet& net = NetAt(0, 170, 30);
+  ASSERT_NE(net.Root(), nullptr);
+  ASSERT_EQ(net.Root()->x, 170);
+  ASSERT_EQ(net.Root()->z, 30);
   struct Case {
     int32_t energy;
     float stock;
@@ -82,11 +71,9 @@ TEST_F(StationaryUnitTest, RefillsFromTheOwnersStockNearTheNet) {
     gun->Update(1.0f);
     EXPECT_EQ(gun->state->energy, c.energyAfter) << c.energy << " " << c.stock;
     EXPECT_NEAR(EnergyStock(0), c.stockAfter, 1e-4f) << c.energy << " " << c.stock;
-    EXPECT_EQ(economy_.lastRadius, StaticUnit_RangeFromERP);
   }
-  // Away from the net nothing is drawn.
-  economy_.near = false;
-  StationaryUnit* gun = Emplacement();
+  // Away from the net (143 from the headquarters) nothing is drawn.
+  StationaryUnit* gun = Emplacement(0, 27);
   gun->state->maxEnergy = 100;
   gun->state->energy = 10;
   EnergyStock(0) = 1000.0f;
@@ -155,13 +142,18 @@ TEST_F(StationaryUnitTest, TheBeamAppearsOnceTheLocalTeamSeesTheEmplacement) {
   UnitTemplate* t = GunKind();
   Model(t, {"base", "_target"});
   BuildModel(t, 50);
-  UnitTemplate* relay = UnitKind("relay", "UnitXodom", kHeavyGroundUnit);
-  Model(relay, {"base", "target"});
-  economy_.nearest = Spawn("relay", 2, 60, 30);
+  // Player 2's net: a relay post 30 from the emplacement, linked to a headquarters 180 from it.
+  Model(relayTemplate_, {"base", "target"});
+  Entity* relay = NetBuilding("netRelay", 2, 60, 30);
+  NetBuilding("netHQ", 2, 210, 30);
+  ASSERT_EQ(LoadEconomy(2).energyNet->Linked().size(), 2u);
+  // Beyond 100 of the relay an emplacement has no net building.
+  StationaryUnit* far = Emplacement(2, -42);
+  far->InitModels();
+  EXPECT_EQ(far->work_target, kNoEntity);
   StationaryUnit* gun = Emplacement(2);
   gun->InitModels();
-  EXPECT_EQ(economy_.lastRadius, Ant_RangeFromERP);
-  EXPECT_EQ(gun->work_target, economy_.nearest->Id());
+  EXPECT_EQ(gun->work_target, relay->Id());
   gun->state->seenMask = gun->state->heardMask = gun->state->radarMask = 0;
   gun->RequestBuildAnimation();
   gun->Update(1.0f);
@@ -174,7 +166,7 @@ TEST_F(StationaryUnitTest, TheBeamAppearsOnceTheLocalTeamSeesTheEmplacement) {
   ASSERT_NE(ray, nullptr);
   EXPECT_EQ(ray->start.entity, gun->Id());
   EXPECT_EQ(ray->start.node, gun->state->model->find_node("_target"));
-  EXPECT_EQ(ray->end.entity, economy_.nearest->Id());
+  EXPECT_EQ(ray->end.entity, relay->Id());
   EXPECT_EQ(ray->end.node, kRayTargetNode);
   const RayHandle beam = gun->beam;
   gun->Destroy(-1.0f);

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "economy/economy_services.h"
+#include "buildings/b_shipyard.h"
+#include "datakit/template_writer.h"
 #include "entities/entity_services.h"
 #include "game/move_buffers.h"
 #include "units/classes/unit_orca.h"
@@ -21,24 +22,15 @@ constexpr int C = kMoveGridCentre;
 constexpr int32_t kSeaX = 3000;
 constexpr int32_t kSeaZ = 3000;
 
-// A shipyard's dock that the test lays out, free or not.
-class DockEconomy : public NullEconomy {
- public:
-  const UnitProjection* ShipyardFreeDock(Entity*) override { return dock.get(); }
-  std::unique_ptr<UnitProjection> dock;
-};
-
 class WaterUnitTest : public UnitWorldTest {
  protected:
   void SetUp() override {
     UnitWorldTest::SetUp();
     ResetMoveGrids();
-    InstallEconomy(&economy_);
     UnitKind("ship", "UnitSpider", kWaterUnit, 9, 8);
   }
   void TearDown() override {
     ShortRangeMode() = false;
-    InstallEconomy(nullptr);
     ResetMoveGrids();
     UnitWorldTest::TearDown();
   }
@@ -52,8 +44,6 @@ class WaterUnitTest : public UnitWorldTest {
     return ship->MoveBuffers().Cell(column, row);
   }
   static int Slope(WaterUnit* ship, int column, int row) { return ship->MoveBuffers().SlopeClass(column, row); }
-
-  DockEconomy economy_;
 };
 
 // With a budget of 405 x the points per move in open water the last cell straight ahead is the
@@ -116,20 +106,18 @@ TEST_F(WaterUnitTest, OnlyKnownSurfaceShipsBlock) {
 }
 
 // A shipyard blocks with its own picture, and while it builds a ship with its dock free, with
-// the dock's picture only.
+// the dock's picture only; a ship in the dock takes the dock.
 TEST_F(WaterUnitTest, AShipyardBuildingWithAFreeDockBlocksOnlyItsDock) {
   FlatLand();
   UnitTemplate* yard = EntityWorld::Template("yard", "BShipyard", kCategoryBuilding);
   SetFootprint(yard, 45, 45, 45, 45, 40);
-  {
-    // The dock: the 9 x 9 square in the middle of the yard's 45 units.
-    UnitTemplate scratch;
-    SetFootprint(&scratch, 45, 9, 9, 9, 9);
-    economy_.dock = std::move(scratch.footprint);
-  }
+  // The dock's picture in the yard's folder: the 9 x 9 square in the middle of the yard's 45 units.
+  ASSERT_TRUE(datakit::WriteFootprint(dir_.path(), yard->folder, datakit::RectFootprint(45, 18, 18, 26, 26, 255, true),
+                                      true));
   WaterUnit* ship = Ship(0, kSeaX, kSeaZ);
-  Entity* shipyard = EntityWorld::Spawn("yard", 1, kSeaX + 90, kSeaZ);
+  auto* shipyard = dynamic_cast<BShipyard*>(EntityWorld::Spawn("yard", 1, kSeaX + 90, kSeaZ));
   ASSERT_NE(shipyard, nullptr);
+  ASSERT_NE(shipyard->GetDockFootprint(), nullptr);
   ship->ComputeMoveRange();
   EXPECT_EQ(Slope(ship, C + 10, C), 4);
   EXPECT_EQ(Slope(ship, C + 8, C), 4) << "the yard's own picture";
@@ -137,7 +125,9 @@ TEST_F(WaterUnitTest, AShipyardBuildingWithAFreeDockBlocksOnlyItsDock) {
   ship->ComputeMoveRange();
   EXPECT_EQ(Slope(ship, C + 10, C), 4);
   EXPECT_EQ(Slope(ship, C + 8, C), 0) << "only the dock";
-  economy_.dock.reset();
+  // A ship moored in the dock, two cells off the row the test looks along.
+  Ship(2, kSeaX + 90 - 15, kSeaZ + 18);
+  ASSERT_FALSE(shipyard->IsDockFree());
   ship->ComputeMoveRange();
   EXPECT_EQ(Slope(ship, C + 8, C), 4) << "no free dock";
 }

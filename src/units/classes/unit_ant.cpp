@@ -7,8 +7,8 @@
 #include "ai/ai_services.h"
 #include "base/float_pi.h"
 #include "base/log_manager.h"
-#include "economy/economy_services.h"
 #include "buildings/b_small_airport.h"
+#include "economy/economy_install.h"
 #include "entities/action_buffer.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
@@ -452,9 +452,9 @@ void UnitAnt::RemoveSupplyBeam() {
 void UnitAnt::ResetWorkTarget() {
   RemoveSupplyBeam();
   supplyBuilding = kNoEntity;
-  if (!Economy().HasEnergyNet(Owner()) || state->transpId != kNoEntity) return;
+  if (!ProgramEconomy().HasEnergyNet(Owner()) || state->transpId != kNoEntity) return;
   Entity* building =
-      Economy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2], Ant_RangeFromERP);
+      ProgramEconomy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2], Ant_RangeFromERP);
   if (building != nullptr) supplyBuilding = building->Id();
   RefreshSupplyBeam();
 }
@@ -492,8 +492,8 @@ void UnitAnt::RefreshSupplyBeam() {
 
 void UnitAnt::RefillFromStock() {
   EntityState& s = *state;
-  const bool near = Economy().HasEnergyNet(Owner()) &&
-                    Economy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], Ant_RangeFromERP);
+  const bool near = ProgramEconomy().HasEnergyNet(Owner()) &&
+                    ProgramEconomy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], Ant_RangeFromERP);
   const char* key = nullptr;
   const char* voice = nullptr;
   PlayerRecord* owner = GetGameState().Player(Owner());
@@ -514,9 +514,9 @@ void UnitAnt::RefillFromStock() {
 }
 
 bool UnitAnt::CanPlaceAt(int32_t x, int32_t z) {
-  if (!Economy().HasEnergyNet(Owner())) return false;
+  if (!ProgramEconomy().HasEnergyNet(Owner())) return false;
   auto down3 = [](int32_t v) { return v >= 0 ? v - v % 3 : v - ((v % 3) + 3) % 3; };
-  return Economy().EnergyNetIsNear(Owner(), down3(x), down3(z), Ant_RangeFromERP - 8);
+  return ProgramEconomy().EnergyNetIsNear(Owner(), down3(x), down3(z), Ant_RangeFromERP - 8);
 }
 
 void UnitAnt::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosition, bool regrid) {

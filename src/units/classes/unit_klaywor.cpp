@@ -6,7 +6,7 @@
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "base/text_database.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
@@ -75,18 +75,18 @@ void UnitKlaywor::SetEntityInside(int32_t typeCode) {
 
 void UnitKlaywor::RefreshDeployState() {
   deploy_state = kDeployUnchecked;
-  if (IsCheckedDeployType() && Economy().HasEnergyNet(Owner())) {
-    deploy_state = Economy().EnergyNetIsNear(Owner(), state->position[0], state->position[2],
-                                             EAI_EnergyNet_MaxRailLength - 8)
+  if (IsCheckedDeployType() && ProgramEconomy().HasEnergyNet(Owner())) {
+    deploy_state = ProgramEconomy().EnergyNetIsNear(Owner(), state->position[0], state->position[2],
+                                                    EAI_EnergyNet_MaxRailLength - 8)
                        ? kDeployInReach
                        : kDeployOutOfReach;
   }
 }
 
 bool UnitKlaywor::CanDeployAt(int32_t x, int32_t z) {
-  if (!Economy().HasEnergyNet(Owner())) return false;
+  if (!ProgramEconomy().HasEnergyNet(Owner())) return false;
   auto down3 = [](int32_t v) { return v >= 0 ? v / 3 * 3 : -((-v + 2) / 3 * 3); };
-  return Economy().EnergyNetIsNear(Owner(), down3(x), down3(z), EAI_EnergyNet_MaxRailLength - 8);
+  return ProgramEconomy().EnergyNetIsNear(Owner(), down3(x), down3(z), EAI_EnergyNet_MaxRailLength - 8);
 }
 
 void UnitKlaywor::Deploy() {

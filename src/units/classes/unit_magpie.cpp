@@ -5,7 +5,8 @@
 
 #include "ai/ai_services.h"
 #include "base/log_manager.h"
-#include "economy/economy_services.h"
+#include "economy/economy_install.h"
+#include "entities/action_buffer.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -17,7 +18,6 @@
 #include "render/const_anim.h"
 #include "units/fire_blocks.h"
 #include "units/move_grid.h"
-#include "entities/action_buffer.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -161,7 +161,7 @@ void UnitMagpie::TakeScrap(float, EntityID heapId) {
   to.point[2] = heap->state->floatPosition[2];
   DrawFireRay(NodeRayEnd(*this, "_beam1"), to, kBeamKind, kTakeBeamColour, 2.25f, 1.0f, 1.0f, 1.0f);
   DrawFireRay(NodeRayEnd(*this, "_beam2"), to, kBeamKind, kTakeBeamColour, 2.25f, 50.0f, 1.0f, 1.0f);
-  Entity* building = Economy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2], -1);
+  Entity* building = ProgramEconomy().EnergyNetNearestBuilding(Owner(), state->position[0], state->position[2], -1);
   if (building == nullptr || building->state->model == nullptr || !PerceivedByLocalTeam(this) ||
       state->presence == 0) {
     return;

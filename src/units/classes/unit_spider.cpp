@@ -7,9 +7,9 @@
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
-#include "economy/economy_services.h"
 #include "buildings/b_small_airport.h"
 #include "buildings/building_service.h"
+#include "economy/economy_install.h"
 #include "entities/engine_links.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -271,7 +271,7 @@ int UnitSpider::Update(float gameTime) {
 
 void UnitSpider::RefillFromEnergyNet() {
   EntityState& s = *state;
-  if (!Economy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], Ant_RangeFromERP)) {
+  if (!ProgramEconomy().EnergyNetIsNear(Owner(), s.position[0], s.position[2], Ant_RangeFromERP)) {
     GiveServiceWarning("war_noerpnearby", "c010.wav");
     return;
   }

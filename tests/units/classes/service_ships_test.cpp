@@ -18,23 +18,15 @@
 #include "units/classes/unit_spider.h"
 #include "units/classes/unit_titan.h"
 #include "units/fire_blocks.h"
-#include "units/unit_world.h"
+#include "units/unit_economy.h"
 
 namespace kvz::test {
 namespace {
 
-// The owner's energy net reaches everywhere or nowhere.
-class NetEconomy : public NullEconomy {
- public:
-  bool EnergyNetIsNear(int, int32_t, int32_t, int32_t) override { return near; }
-  bool near = true;
-};
-
-class ServiceShipsTest : public UnitWorldTest {
+class ServiceShipsTest : public UnitEconomyTest {
  protected:
   void SetUp() override {
-    UnitWorldTest::SetUp();
-    InstallEconomy(&economy_);
+    UnitEconomyTest::SetUp();
     SetFireObserver(&log_);
     UnitKind("spider", "UnitSpider", kWaterUnit)->movementKind = 6;
     UnitKind("ship", "UnitAlligator", kWaterUnit)->movementKind = 6;
@@ -49,9 +41,8 @@ class ServiceShipsTest : public UnitWorldTest {
   }
   void TearDown() override {
     SetFireObserver(nullptr);
-    InstallEconomy(nullptr);
     GetEntityHooks().itemsNetUpgradeLevel = nullptr;
-    UnitWorldTest::TearDown();
+    UnitEconomyTest::TearDown();
   }
 
   UnitSpider* Spider(int32_t ap, int32_t energy, int32_t x = 3000, int32_t z = 3000) {
@@ -82,7 +73,6 @@ class ServiceShipsTest : public UnitWorldTest {
     return t;
   }
 
-  NetEconomy economy_;
   FireRecord log_;
 };
 
@@ -367,9 +357,13 @@ TEST_F(ServiceShipsTest, ClicksWhileBusyAreBufferedAndRunLater) {
   EXPECT_EQ(second->state->energy, 1000);
 }
 
-// ua_recharge fills the spider from its owner's energy stock near the net, paying no action
-// points; the warnings come in the order: no net, no stock, no action points.
+// ua_recharge fills the spider from its owner's energy stock near the net (within 140 of its
+// headquarters), paying no action points; the warnings come in the order: no net, no stock, no
+// action points.
 TEST_F(ServiceShipsTest, TheRefillFromTheEnergyNet) {
+  const EnergyNet& net = NetAt(0, 3140, 3000);
+  ASSERT_NE(net.Root(), nullptr);
+  ASSERT_EQ(net.Root()->x, 3140);
   struct Case {
     bool near;
     float stock;
@@ -387,9 +381,10 @@ TEST_F(ServiceShipsTest, TheRefillFromTheEnergyNet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.voice);
-    economy_.near = c.near;
     GetGameState().Player(0)->stocks[kResourceEnergy] = c.stock;
-    UnitSpider* spider = Spider(c.ap, 3500);
+    // 140 or 143 from the headquarters (units stand on 3-unit steps).
+    UnitSpider* spider = Spider(c.ap, 3500, c.near ? 3000 : 2997);
+    ASSERT_EQ(spider->state->position[0], c.near ? 3000 : 2997);
     sounds_.played.clear();
     spider->ExecuteAction(kActionRecharge);
     EXPECT_EQ(spider->state->energy, c.energyAfter);

@@ -23,32 +23,21 @@
 #include "units/classes/fire_record.h"
 #include "units/classes/unit_ant.h"
 #include "units/fire_blocks.h"
-#include "units/unit_world.h"
+#include "units/unit_economy.h"
 
 namespace kvz::test {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The owner's energy net: near everywhere or nowhere, with one supply building.
-class SupplyEconomy : public NullEconomy {
- public:
-  bool HasEnergyNet(int) override { return hasNet; }
-  bool EnergyNetIsNear(int, int32_t, int32_t, int32_t) override { return hasNet; }
-  Entity* EnergyNetNearestBuilding(int, int32_t, int32_t, int32_t) override { return hasNet ? building : nullptr; }
-  bool hasNet = false;
-  Entity* building = nullptr;
-};
-
 int g_offeredLevel = 0;
 int OfferedLevel(const Entity*) { return g_offeredLevel; }
 
-class ServiceVehicleTest : public UnitWorldTest {
+class ServiceVehicleTest : public UnitEconomyTest {
  protected:
   void SetUp() override {
-    UnitWorldTest::SetUp();
+    UnitEconomyTest::SetUp();
     FlatLand(50);
-    InstallEconomy(&economy_);
     SetFireObserver(&log_);
     UnitKind("ant", "UnitAnt", kLightGroundUnit, 3);
     UnitKind("tank", "UnitXodom", kHeavyGroundUnit, 3)->accTotal = 1000;
@@ -61,8 +50,7 @@ class ServiceVehicleTest : public UnitWorldTest {
   void TearDown() override {
     GetEntityHooks().itemsNetUpgradeLevel = nullptr;
     SetFireObserver(nullptr);
-    InstallEconomy(nullptr);
-    UnitWorldTest::TearDown();
+    UnitEconomyTest::TearDown();
   }
 
   UnitAnt* Ant(int32_t ap, int32_t energy, int x = 0, int z = 0) {
@@ -104,7 +92,6 @@ class ServiceVehicleTest : public UnitWorldTest {
     }
   }
 
-  SupplyEconomy economy_;
   FireRecord log_;
 };
 
@@ -229,15 +216,16 @@ TEST_F(ServiceVehicleTest, ClicksWhileBusyAreBufferedAndRunWhenIdle) {
   EXPECT_EQ(ant->rechargeAmount, 40);
 }
 
-// The supply: every frame the Ant takes what it misses from the stock above 150; ua_recharge
-// warns when there is no net near, no stock or no action points.
+// The supply: every frame the Ant takes what it misses from the stock above 150 while a building
+// of its owner's net lies within 140; ua_recharge warns when there is no net near, no stock or no
+// action points.
 TEST_F(ServiceVehicleTest, TheSupplyFromTheOwnersStock) {
-  Entity* plant = Spawn("tank", 0, 100, 100);
-  economy_.building = plant;
-  economy_.hasNet = true;
+  // Player 0's net: a headquarters 100 from the Ant.
+  Entity* hq = NetBuilding("netHQ", 0, 100, 0);
+  LoadEconomy(0);
   UnitAnt* ant = Ant(100, 500);
   ant->ResetWorkTarget();
-  ASSERT_EQ(ant->supplyBuilding, plant->Id());
+  ASSERT_EQ(ant->supplyBuilding, hq->Id());
   EXPECT_TRUE(ant->SelfRecharges());
   float& stock = GetGameState().Player(0)->stocks[kResourceEnergy];
   stock = 149.0f;
@@ -258,9 +246,12 @@ TEST_F(ServiceVehicleTest, TheSupplyFromTheOwnersStock) {
     const char* voice;
   };
   const Case cases[] = {{true, 0.0f, 100, "c011.wav"}, {true, 1000.0f, 0, "c012.wav"}, {false, 1000.0f, 100, "c010.wav"}};
+  const int32_t height = ant->state->position[1];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.voice);
-    economy_.hasNet = c.net;
+    // 100 or 142 from the headquarters.
+    ant->SetPosition(c.net ? 0 : -42, 0, height, true, true);
+    EXPECT_EQ(ant->supplyBuilding, c.net ? hq->Id() : kNoEntity);
     stock = c.stock;
     ant->state->actionPoints = c.ap;
     ant->state->energy = 500;
@@ -269,10 +260,14 @@ TEST_F(ServiceVehicleTest, TheSupplyFromTheOwnersStock) {
     EXPECT_EQ(ant->state->energy, 500);
     EXPECT_EQ(sounds_.played, std::vector<std::string>{std::string("data\\sounds\\voice|") + c.voice});
   }
-  // Placement marker: within 140 - 8 of the net; no net, no place.
-  EXPECT_FALSE(ant->CanPlaceAt(10, 10));
-  economy_.hasNet = true;
+  // Placement marker: within 140 - 8 of the net, the point first rounded down to a multiple of 3
+  // (-32 counts as -33, 133 from the headquarters); no net, no place.
   EXPECT_TRUE(ant->CanPlaceAt(10, 10));
+  EXPECT_TRUE(ant->CanPlaceAt(-30, 0));
+  EXPECT_FALSE(ant->CanPlaceAt(-32, 0));
+  auto* netless = dynamic_cast<UnitAnt*>(Spawn("ant", 1, 0, 60));
+  ASSERT_NE(netless, nullptr);
+  EXPECT_FALSE(netless->CanPlaceAt(10, 10));
 }
 
 // The phases: a target ahead gives no turn; one behind a turn of T (unit speed 0: T = 0.5 s);

@@ -17,20 +17,11 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "units/classes/unit_klaywor.h"
-#include "units/unit_world.h"
+#include "units/unit_economy.h"
 #include "ui/ui_services.h"
 
 namespace kvz::test {
 namespace {
-
-// One energy-net node at the origin that reaches as far as the radius asked, for player 0 only.
-class OneNodeEconomy : public NullEconomy {
- public:
-  bool HasEnergyNet(int player) override { return player == 0; }
-  bool EnergyNetIsNear(int player, int32_t x, int32_t z, int32_t radius) override {
-    return player == 0 && int64_t{x} * x + int64_t{z} * z <= int64_t{radius} * radius;
-  }
-};
 
 // What the game server was asked to create for a deployment.
 struct Deployment {
@@ -47,14 +38,17 @@ Entity*& DeployedEntity() {
   return made;
 }
 
-class TransformerTest : public UnitWorldTest {
+// Player 0's energy net: one headquarters at the origin, the longest rail 200; player 1 has no
+// economy.
+class TransformerTest : public UnitEconomyTest {
  protected:
   void SetUp() override {
-    UnitWorldTest::SetUp();
+    UnitEconomyTest::SetUp();
     FlatLand(50);
-    InstallEconomy(&economy_);
-    savedRail_ = EAI_EnergyNet_MaxRailLength;
-    EAI_EnergyNet_MaxRailLength = 200;
+    const EnergyNet& net = NetAt(0, 0, 0);
+    ASSERT_NE(net.Root(), nullptr);
+    ASSERT_EQ(net.Root()->x, 0);
+    ASSERT_EQ(net.Root()->z, 0);
     UnitKind("klay", "UnitKlaywor", kHeavyGroundUnit)->typeCode = 21;
     UnitKind("airport", "UnitNashorn", kHeavyGroundUnit)->typeCode = 71;
     UnitKind("relay", "UnitNashorn", kHeavyGroundUnit)->typeCode = 79;
@@ -68,17 +62,13 @@ class TransformerTest : public UnitWorldTest {
   }
   void TearDown() override {
     GetEntityHooks().createDeployedEntity = nullptr;
-    EAI_EnergyNet_MaxRailLength = savedRail_;
-    InstallEconomy(nullptr);
-    UnitWorldTest::TearDown();
+    UnitEconomyTest::TearDown();
   }
   UnitKlaywor* Klaywor(int x, int z, int32_t carried, int player = 0, int facing = 0) {
     auto* k = dynamic_cast<UnitKlaywor*>(Spawn("klay", player, x, z, facing));
     k->SetEntityInside(carried);
     return k;
   }
-  OneNodeEconomy economy_;
-  int savedRail_ = 0;
 };
 
 // The rail reach less 8 (192) decides: 192 units from the node is in reach, 198 not; the marker
