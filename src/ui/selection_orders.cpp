@@ -108,7 +108,7 @@ void OrderMoveSelected(bool useDirectionDrag) {
   GameStateStruct& game = GetGameState();
   auto* unit = dynamic_cast<UnitBase*>(game.selectionHead);
   if (unit == nullptr) return;
-  UnitServices& units = UnitFramework();
+  UnitServices& units = ProgramUnitFramework();
   const bool water = MovesOnWater(*unit);
   units.UseSharedMoveBuffers(*unit);
   if (water) units.SetWaterMovementFlag(true);
