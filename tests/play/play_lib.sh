@@ -229,16 +229,18 @@ SCRIPT
 # loads) and PLAY_LOAD_SITE_PLAYERS their owners: the reports are compared without them, their
 # requests, and their owners' tubes.
 play_state_of() {
-  awk -v ids="${PLAY_LOAD_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" '
+  awk -v ids="${PLAY_LOAD_SITES:-} ${PLAY_FRAME_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" \
+      -v hqs="${PLAY_FRAME_HQS:-}" '
     BEGIN { sites = split(ids, l, " "); for (i = 1; i <= sites; ++i) site[l[i]] = 1
-            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1 }
+            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1
+            n = split(hqs, l, " "); for (i = 1; i <= n; ++i) hq[l[i]] = 1 }
     NR == FNR { if ($1 == "entity") player[$2] = $4; next }
     $1 == "mission" { $6 = "-" }
     ($1 == "entity" || $1 == "construction") && ($2 in site) { next }
     $1 == "tube" && ($3 in owner) { next }
     # A headquarters sends its free drones to those sites at once: the free and working drones of
-    # the headquarters of their owners are compared as one set.
-    $1 == "ehq" && (player[$2] in owner) {
+    # the headquarters of their owners (or of those named) are compared as one set.
+    $1 == "ehq" && ((player[$2] in owner) || ($2 in hq)) {
       line = $1; k = 0; list = 0
       for (i = 2; i <= NF; ++i) {
         split($i, r, "/")
@@ -310,6 +312,17 @@ play_saved_exactly() {
 # entities ran to, and the load lays them out again from it.
 play_loaded_exactly() {
   local saved=$1 loaded=$2
+  # A headquarters whose next departure was due sends a drone in that frame: the requests of the
+  # saved headquarters that the loaded game answered (gone, or asking for fewer drones), with
+  # their sites and the headquarters' drones, are compared as play_state_of compares the sites a
+  # load put down.
+  local answered
+  answered=$(awk '$1 == "ehq" { for (i = 2; i <= NF; ++i) if (index($i, "/")) { if (NR == FNR) want[$2 " " $i] = 1; else have[$2 " " $i] = 1 } }
+    END { for (k in want) if (!(k in have)) { split(k, p, " "); split(p[2], r, "/"); print p[1], r[1] } }' "$saved" "$loaded")
+  local PLAY_FRAME_SITES PLAY_FRAME_HQS
+  PLAY_FRAME_SITES=$(echo "$answered" | awk 'NF { print $2 }' | sort -u | tr '\n' ' ')
+  PLAY_FRAME_HQS=$(echo "$answered" | awk 'NF { print $1 }' | sort -u | tr '\n' ' ')
+  [ -z "$PLAY_FRAME_SITES" ] || echo "  in the load's frame the headquarters $PLAY_FRAME_HQS answered the requests of $PLAY_FRAME_SITES"
   awk '
     function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
     NR == FNR { want[FNR] = $0; lines = FNR
