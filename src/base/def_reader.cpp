@@ -276,10 +276,12 @@ DefToken DefReader::Unpack(const DefPackedParam& param) const {
   return token;
 }
 
-void* DefReader::Allocate(size_t bytes, uint32_t& chunkOffset) {
-  bytes = (bytes + 7) & ~size_t{7};
+void* DefReader::Allocate(size_t bytes, size_t align, uint32_t& chunkOffset) {
+  // Commands and parameters need 4-byte alignment, blocks and children lists 8.
+  bytes = (bytes + 3) & ~size_t{3};
   const size_t head = (sizeof(Chunk) + 7) & ~size_t{7};
-  if (chunks_ == nullptr || chunks_->used + bytes > chunks_->size) {
+  size_t start = chunks_ != nullptr ? (chunks_->used + align - 1) & ~(align - 1) : 0;
+  if (chunks_ == nullptr || start + bytes > chunks_->size) {
     if (bytes > kChunkBytes / 4) {
       // A record of its own, kept behind the current chunk so that the room left there still serves.
       Chunk* own = static_cast<Chunk*>(::operator new(head + bytes));
@@ -296,10 +298,11 @@ void* DefReader::Allocate(size_t bytes, uint32_t& chunkOffset) {
     Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes));
     *chunk = Chunk{this, chunks_, kChunkBytes, head};
     chunks_ = chunk;
+    start = head;
   }
-  chunkOffset = static_cast<uint32_t>(chunks_->used);
-  void* at = reinterpret_cast<char*>(chunks_) + chunks_->used;
-  chunks_->used += bytes;
+  chunkOffset = static_cast<uint32_t>(start);
+  void* at = reinterpret_cast<char*>(chunks_) + start;
+  chunks_->used = start + bytes;
   return at;
 }
 
@@ -307,9 +310,9 @@ template <typename Node>
 Node* DefReader::NewNode(uint32_t keywordOffset, int32_t keywordIndex) {
   const size_t paramBytes = params_.size() * sizeof(DefPackedParam);
   uint32_t chunkOffset = 0;
-  void* at = Allocate(sizeof(Node) + paramBytes, chunkOffset);
+  void* at = Allocate(sizeof(Node) + paramBytes, alignof(Node), chunkOffset);
   Node* node = new (at) Node(chunkOffset);
-  node->keywordIndex_ = static_cast<int16_t>(keywordIndex);
+  node->keyAndKind_ = static_cast<uint16_t>(node->keyAndKind_ | (static_cast<uint32_t>(keywordIndex) & 0x7FFFu));
   node->keywordOffset_ = keywordOffset;
   node->paramCount = static_cast<int32_t>(params_.size());
   if (paramBytes != 0) std::memcpy(static_cast<char*>(at) + sizeof(Node), params_.data(), paramBytes);
@@ -617,7 +620,7 @@ DefBlock* DefReader::ParseBlock(int depth) {
   const size_t count = childStack_.size() - first;
   if (count != 0) {
     uint32_t unused = 0;
-    auto* children = static_cast<DefNode**>(Allocate(count * sizeof(DefNode*), unused));
+    auto* children = static_cast<DefNode**>(Allocate(count * sizeof(DefNode*), alignof(DefNode*), unused));
     std::copy(childStack_.begin() + static_cast<std::ptrdiff_t>(first), childStack_.end(), children);
     block->children.first_ = children;
     block->children.count_ = static_cast<uint32_t>(count);

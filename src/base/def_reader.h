@@ -91,10 +91,10 @@ struct DefBlock;
 struct DefNode {
   int32_t paramCount = 0;
 
-  int32_t KeywordIndex() const { return keywordIndex_; }
+  int32_t KeywordIndex() const { return keyAndKind_ & ~kBlockBit; }
   const char* Keyword() const;
-  bool IsBlock() const { return kind_ == kDefNodeBlock; }
-  bool IsCommand() const { return kind_ == kDefNodeCommand; }
+  bool IsBlock() const { return (keyAndKind_ & kBlockBit) != 0; }
+  bool IsCommand() const { return (keyAndKind_ & kBlockBit) == 0; }
   // Line and column of the keyword.
   int32_t Line() const;
   int32_t Column() const;
@@ -111,14 +111,15 @@ struct DefNode {
 
  protected:
   friend class DefReader;
-  DefNode(int32_t kind, uint32_t chunkOffset) : kind_(static_cast<uint8_t>(kind)), chunkOffset_(chunkOffset) {}
+  static constexpr uint16_t kBlockBit = 0x8000u;
+  DefNode(int32_t kind, uint32_t chunkOffset)
+      : chunkOffset_(static_cast<uint16_t>(chunkOffset)), keyAndKind_(kind == kDefNodeBlock ? kBlockBit : 0) {}
   const DefReader& Owner() const;
   const DefPackedParam* Packed() const;
 
-  uint8_t kind_ = kDefNodeCommand;
-  int16_t keywordIndex_ = -1;
-  uint32_t chunkOffset_ = 0;    // distance back to the start of the arena chunk (which names the reader)
   uint32_t keywordOffset_ = 0;  // byte offset of the keyword in the file
+  uint16_t chunkOffset_ = 0;    // distance back to the start of the arena chunk (which names the reader)
+  uint16_t keyAndKind_ = 0;     // the block bit and the keyword's row (grammars have fewer than 32768)
 };
 
 struct DefCommand : DefNode {
@@ -227,7 +228,7 @@ class DefReader {
   void IndexLines();
   void NextToken(DefToken& token);
   void Advance();
-  void* Allocate(size_t bytes, uint32_t& chunkOffset);
+  void* Allocate(size_t bytes, size_t align, uint32_t& chunkOffset);
   template <typename Node>
   Node* NewNode(uint32_t keywordOffset, int32_t keywordIndex);
   int ParseFile();
