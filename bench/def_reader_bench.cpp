@@ -40,9 +40,10 @@ BENCHMARK(BM_DefReaderParseObjectFile)->Unit(benchmark::kMillisecond);
 // The reader's memory for a file read through the file system, in bytes per byte of the file:
 // the most it held while reading and parsing, and what it keeps for the tree. Files: 0 the saved
 // object file above, 1 a file of comments, 2 a file of long names (what a file of few tokens
-// costs). Target: at most 2 bytes a byte held (2.5 at the peak) for the comments and the long
-// names, and at most 2.6 bytes a byte held and at the peak for the object file (its text, nodes
-// and packed parameters are the tree the loaders walk; nothing is grown by doubling).
+// costs). Target: at most 1.1 bytes a byte held and at the peak for the comments, 1.2 for the
+// long names, and at most 2.2 bytes a byte held and at the peak for the object file (its text,
+// nodes and packed parameters are the tree the loaders walk; nothing is grown by doubling). The
+// goal for the object file is 2 bytes a byte.
 void BM_DefReaderMemory(benchmark::State& state) {
   std::string text;
   switch (state.range(0)) {

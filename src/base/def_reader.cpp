@@ -117,10 +117,14 @@ int32_t DefToken::Column() const {
 // The head of an arena chunk: nodes find their reader through it.
 struct DefReader::Chunk {
   const DefReader* owner;
-  Chunk* next;
   size_t size;  // bytes of the chunk, head included
   size_t used;
+  uint32_t row;  // in chunkTable_
 };
+
+// A command is 12 bytes (its parameters follow it), a block 32.
+static_assert(sizeof(DefCommand) == 12 && alignof(DefCommand) == 4);
+static_assert(sizeof(DefBlock) == 32);
 
 const DefReader& DefNode::Owner() const {
   const char* chunk = reinterpret_cast<const char*>(this) - chunkOffset_;
@@ -189,17 +193,15 @@ DefReader::DefReader() = default;
 DefReader::~DefReader() { Clear(); }
 
 void DefReader::Clear() {
-  std::deque<DefBlock*>().swap(top_);
-  while (chunks_ != nullptr) {
-    Chunk* next = chunks_->next;
-    ::operator delete(chunks_);
-    chunks_ = next;
-  }
+  std::deque<uint32_t>().swap(top_);
+  for (Chunk* chunk : chunkTable_) ::operator delete(chunk);
+  std::vector<Chunk*>().swap(chunkTable_);
+  chunks_ = nullptr;
   std::string().swap(source_);
   std::vector<uint32_t>().swap(lineMarks_);
   std::vector<uint32_t>().swap(zeroedNewlines_);
   std::vector<DefPackedParam>().swap(params_);
-  std::vector<DefNode*>().swap(childStack_);
+  std::vector<uint32_t>().swap(childStack_);
   error_.clear();
   pos_ = nullptr;
   end_ = 0;
@@ -210,7 +212,7 @@ void DefReader::Clear() {
 
 DefBlock* DefReader::GetBlock(int32_t index) const {
   if (index < 0 || index >= GetBlockCount()) return nullptr;
-  return top_[static_cast<size_t>(index)];
+  return static_cast<DefBlock*>(At(top_[static_cast<size_t>(index)]));
 }
 
 const char* DefReader::GetCommandName(int32_t index) const {
@@ -276,40 +278,43 @@ DefToken DefReader::Unpack(const DefPackedParam& param) const {
   return token;
 }
 
-void* DefReader::Allocate(size_t bytes, uint32_t& chunkOffset) {
-  bytes = (bytes + 7) & ~size_t{7};
+void* DefReader::Allocate(size_t bytes, size_t align, uint32_t& chunkOffset, uint32_t& ref) {
+  // Commands, parameters and children lists need 4-byte alignment, blocks 8.
+  bytes = (bytes + 3) & ~size_t{3};
   const size_t head = (sizeof(Chunk) + 7) & ~size_t{7};
-  if (chunks_ == nullptr || chunks_->used + bytes > chunks_->size) {
-    if (bytes > kChunkBytes / 4) {
-      // A record of its own, kept behind the current chunk so that the room left there still serves.
-      Chunk* own = static_cast<Chunk*>(::operator new(head + bytes));
-      *own = Chunk{this, nullptr, head + bytes, head + bytes};
-      if (chunks_ == nullptr) {
-        chunks_ = own;
-      } else {
-        own->next = chunks_->next;
-        chunks_->next = own;
-      }
-      chunkOffset = static_cast<uint32_t>(head);
-      return reinterpret_cast<char*>(own) + head;
+  Chunk* chunk = chunks_;
+  size_t start = chunk != nullptr ? (chunk->used + align - 1) & ~(align - 1) : 0;
+  if (chunk == nullptr || start + bytes > chunk->size) {
+    if (chunkTable_.size() >= kMaxChunks) {
+      Error("The file holds too many blocks and commands");
+      return nullptr;
     }
-    Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes));
-    *chunk = Chunk{this, chunks_, kChunkBytes, head};
-    chunks_ = chunk;
+    // A record of more than a quarter chunk gets a chunk of its own, so that the room left in
+    // the current one still serves.
+    const bool own = bytes > kChunkBytes / 4;
+    const size_t size = own ? head + bytes : kChunkBytes;
+    const auto row = static_cast<uint32_t>(chunkTable_.size());
+    chunkTable_.push_back(nullptr);  // the row first, so that a chunk is never left unowned
+    chunk = static_cast<Chunk*>(::operator new(size));
+    *chunk = Chunk{this, size, head, row};
+    chunkTable_[row] = chunk;
+    if (!own) chunks_ = chunk;
+    start = head;
   }
-  chunkOffset = static_cast<uint32_t>(chunks_->used);
-  void* at = reinterpret_cast<char*>(chunks_) + chunks_->used;
-  chunks_->used += bytes;
-  return at;
+  chunkOffset = static_cast<uint32_t>(start);
+  ref = (chunk->row << kRefWordBits) | static_cast<uint32_t>(start / 4);
+  chunk->used = start + bytes;
+  return reinterpret_cast<char*>(chunk) + start;
 }
 
 template <typename Node>
-Node* DefReader::NewNode(uint32_t keywordOffset, int32_t keywordIndex) {
+Node* DefReader::NewNode(uint32_t keywordOffset, int32_t keywordIndex, uint32_t& ref) {
   const size_t paramBytes = params_.size() * sizeof(DefPackedParam);
   uint32_t chunkOffset = 0;
-  void* at = Allocate(sizeof(Node) + paramBytes, chunkOffset);
+  void* at = Allocate(sizeof(Node) + paramBytes, alignof(Node), chunkOffset, ref);
+  if (at == nullptr) return nullptr;
   Node* node = new (at) Node(chunkOffset);
-  node->keywordIndex_ = static_cast<int16_t>(keywordIndex);
+  node->keyAndKind_ = static_cast<uint16_t>(node->keyAndKind_ | (static_cast<uint32_t>(keywordIndex) & 0x7FFFu));
   node->keywordOffset_ = keywordOffset;
   node->paramCount = static_cast<int32_t>(params_.size());
   if (paramBytes != 0) std::memcpy(static_cast<char*>(at) + sizeof(Node), params_.data(), paramBytes);
@@ -333,7 +338,7 @@ int DefReader::LoadOwnedText(std::string&& text) {
   const int result = ParseFile();
   // What only the parse needed goes.
   std::vector<DefPackedParam>().swap(params_);
-  std::vector<DefNode*>().swap(childStack_);
+  std::vector<uint32_t>().swap(childStack_);
   return result;
 }
 
@@ -494,9 +499,9 @@ void DefReader::NextToken(DefToken& token) {
 int DefReader::ParseFile() {
   for (;;) {
     if (current_.kind == kDefBlockToken) {
-      DefBlock* block = ParseBlock(1);
-      if (!block) return -1;
-      top_.push_back(block);
+      uint32_t ref = 0;
+      if (!ParseBlock(1, ref)) return -1;
+      top_.push_back(ref);
     } else if (current_.kind == kDefEof) {
       return 0;
     } else {
@@ -587,7 +592,7 @@ bool DefReader::CheckParams(int32_t keywordIndex, bool isBlock) {
   return true;
 }
 
-DefBlock* DefReader::ParseBlock(int depth) {
+DefBlock* DefReader::ParseBlock(int depth, uint32_t& ref) {
   if (current_.kind != kDefBlockToken) {
     Error("Block token missing");
     return nullptr;
@@ -602,7 +607,8 @@ DefBlock* DefReader::ParseBlock(int depth) {
   if (!CollectParams(kDefBracketOpen)) return nullptr;
   if (!CheckParams(keywordIndex, true)) return nullptr;
   // Nodes live in the reader's arena; a block that fails stays there unreferenced until Clear.
-  DefBlock* block = NewNode<DefBlock>(keywordOffset, keywordIndex);
+  DefBlock* block = NewNode<DefBlock>(keywordOffset, keywordIndex, ref);
+  if (!block) return nullptr;
   Advance();
   // The children gather on the stack and move to the arena, in one piece, once the block closes.
   const size_t first = childStack_.size();
@@ -616,10 +622,12 @@ DefBlock* DefReader::ParseBlock(int depth) {
   Advance();
   const size_t count = childStack_.size() - first;
   if (count != 0) {
-    uint32_t unused = 0;
-    auto* children = static_cast<DefNode**>(Allocate(count * sizeof(DefNode*), unused));
+    uint32_t unused = 0, listRef = 0;
+    auto* children = static_cast<uint32_t*>(Allocate(count * sizeof(uint32_t), alignof(uint32_t), unused, listRef));
+    if (!children) return nullptr;
     std::copy(childStack_.begin() + static_cast<std::ptrdiff_t>(first), childStack_.end(), children);
-    block->children.first_ = children;
+    block->children.owner_ = this;
+    block->children.first_ = listRef;
     block->children.count_ = static_cast<uint32_t>(count);
     childStack_.resize(first);
   }
@@ -628,9 +636,9 @@ DefBlock* DefReader::ParseBlock(int depth) {
 
 bool DefReader::ParseNode(int depth) {
   if (current_.kind == kDefBlockToken) {
-    DefBlock* block = ParseBlock(depth + 1);
-    if (!block) return false;
-    childStack_.push_back(block);
+    uint32_t ref = 0;
+    if (!ParseBlock(depth + 1, ref)) return false;
+    childStack_.push_back(ref);
     return true;
   }
   if (current_.kind != kDefCommandToken) {
@@ -642,17 +650,18 @@ bool DefReader::ParseNode(int depth) {
   Advance();
   if (!CollectParams(kDefEolChar)) return false;
   if (!CheckParams(keywordIndex, false)) return false;
-  DefCommand* command = NewNode<DefCommand>(keywordOffset, keywordIndex);
+  uint32_t ref = 0;
+  if (!NewNode<DefCommand>(keywordOffset, keywordIndex, ref)) return false;
   Advance();
-  childStack_.push_back(command);
+  childStack_.push_back(ref);
   return true;
 }
 
 // ---------------------------------------------------------------- validation
 
 int DefReader::Validate() {
-  for (const DefBlock* block : top_) {
-    if (ValidateBlock(*block) != 0) return -1;
+  for (const uint32_t block : top_) {
+    if (ValidateBlock(*static_cast<const DefBlock*>(At(block))) != 0) return -1;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,10 +92,10 @@ struct DefBlock;
 struct DefNode {
   int32_t paramCount = 0;
 
-  int32_t KeywordIndex() const { return keywordIndex_; }
+  int32_t KeywordIndex() const { return keyAndKind_ & ~kBlockBit; }
   const char* Keyword() const;
-  bool IsBlock() const { return kind_ == kDefNodeBlock; }
-  bool IsCommand() const { return kind_ == kDefNodeCommand; }
+  bool IsBlock() const { return (keyAndKind_ & kBlockBit) != 0; }
+  bool IsCommand() const { return (keyAndKind_ & kBlockBit) == 0; }
   // Line and column of the keyword.
   int32_t Line() const;
   int32_t Column() const;
@@ -111,14 +112,15 @@ struct DefNode {
 
  protected:
   friend class DefReader;
-  DefNode(int32_t kind, uint32_t chunkOffset) : kind_(static_cast<uint8_t>(kind)), chunkOffset_(chunkOffset) {}
+  static constexpr uint16_t kBlockBit = 0x8000u;
+  DefNode(int32_t kind, uint32_t chunkOffset)
+      : chunkOffset_(static_cast<uint16_t>(chunkOffset)), keyAndKind_(kind == kDefNodeBlock ? kBlockBit : 0) {}
   const DefReader& Owner() const;
   const DefPackedParam* Packed() const;
 
-  uint8_t kind_ = kDefNodeCommand;
-  int16_t keywordIndex_ = -1;
-  uint32_t chunkOffset_ = 0;    // distance back to the start of the arena chunk (which names the reader)
   uint32_t keywordOffset_ = 0;  // byte offset of the keyword in the file
+  uint16_t chunkOffset_ = 0;    // distance back to the start of the arena chunk (which names the reader)
+  uint16_t keyAndKind_ = 0;     // the block bit and the keyword's row (grammars have fewer than 32768)
 };
 
 struct DefCommand : DefNode {
@@ -127,24 +129,55 @@ struct DefCommand : DefNode {
   explicit DefCommand(uint32_t chunkOffset) : DefNode(kDefNodeCommand, chunkOffset) {}
 };
 
-// A block's children in file order: a range of node pointers owned by the reader.
+// A block's children in file order. The reader keeps them as 4-byte references into its arena
+// (half a pointer each); they are resolved to nodes as they are read.
 class DefChildren {
  public:
-  DefNode* const* begin() const { return first_; }
-  DefNode* const* end() const { return first_ + count_; }
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = DefNode*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = DefNode* const*;
+    using reference = DefNode*;
+
+    Iterator() = default;
+    DefNode* operator*() const;
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++at_;
+      return old;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    friend class DefChildren;
+    Iterator(const DefReader* owner, const uint32_t* at) : owner_(owner), at_(at) {}
+    const DefReader* owner_ = nullptr;
+    const uint32_t* at_ = nullptr;
+  };
+
+  Iterator begin() const { return {owner_, First()}; }
+  Iterator end() const { return {owner_, First() + count_}; }
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  DefNode* operator[](size_t i) const { return first_[i]; }
+  DefNode* operator[](size_t i) const { return *Iterator(owner_, First() + i); }
 
  private:
   friend class DefReader;
-  DefNode* const* first_ = nullptr;
+  const uint32_t* First() const;
+  const DefReader* owner_ = nullptr;
+  uint32_t first_ = 0;  // reference of the list in the reader's arena
   uint32_t count_ = 0;
 };
 
 struct DefBlock : DefNode {
-  DefChildren children;            // blocks and commands in file order, owned by the reader
   int32_t rotation = 0;            // cursor of FindNextCommand
+  DefChildren children;            // blocks and commands in file order, owned by the reader
 
   int32_t ChildCount() const { return static_cast<int32_t>(children.size()); }
   DefNode* Child(int32_t i) const;
@@ -222,16 +255,24 @@ class DefReader {
 
  private:
   friend struct DefNode;
+  friend class DefChildren;
   struct Chunk;
+  // A reference to a record of the arena: the chunk's row in chunkTable_ above, the record's
+  // 4-byte word in the chunk below.
+  static constexpr uint32_t kRefWordBits = 14;
+  static constexpr size_t kMaxChunks = size_t{1} << (32 - kRefWordBits);
+  void* At(uint32_t ref) const {
+    return reinterpret_cast<char*>(chunkTable_[ref >> kRefWordBits]) + 4 * (ref & ((1u << kRefWordBits) - 1));
+  }
   int LoadOwnedText(std::string&& text);
   void IndexLines();
   void NextToken(DefToken& token);
   void Advance();
-  void* Allocate(size_t bytes, uint32_t& chunkOffset);
+  void* Allocate(size_t bytes, size_t align, uint32_t& chunkOffset, uint32_t& ref);
   template <typename Node>
-  Node* NewNode(uint32_t keywordOffset, int32_t keywordIndex);
+  Node* NewNode(uint32_t keywordOffset, int32_t keywordIndex, uint32_t& ref);
   int ParseFile();
-  DefBlock* ParseBlock(int depth);
+  DefBlock* ParseBlock(int depth, uint32_t& ref);
   bool ParseNode(int depth);
   bool CollectParams(int32_t stop);
   bool CheckParams(int32_t keywordIndex, bool isBlock);
@@ -240,8 +281,11 @@ class DefReader {
 
   const DefGrammar* grammar_ = nullptr;
   std::string error_;
-  std::deque<DefBlock*> top_;
-  Chunk* chunks_ = nullptr;     // arena of nodes, their parameters and children lists
+  std::deque<uint32_t> top_;    // references of the top-level blocks
+  // The arena of nodes, their parameters and children lists: every chunk by its row, and the
+  // one being filled.
+  std::vector<Chunk*> chunkTable_;
+  Chunk* chunks_ = nullptr;
   std::string source_;          // the file text; token texts point into it
   const char* pos_ = nullptr;   // tokenizer position in source_
   uint32_t end_ = 0;            // where the text ends (its first zero byte)
@@ -249,10 +293,16 @@ class DefReader {
   std::vector<uint32_t> zeroedNewlines_;   // newlines that now end a token's text
   size_t pendingZero_ = SIZE_MAX;          // end of the last text, zeroed once the next token is read
   std::vector<DefPackedParam> params_;     // parameters of the node being parsed
-  std::vector<DefNode*> childStack_;       // children of the blocks being parsed
+  std::vector<uint32_t> childStack_;      // children of the blocks being parsed
   int32_t tokenCount_ = 0;
   DefToken current_;
 };
+
+inline const uint32_t* DefChildren::First() const {
+  return count_ == 0 ? nullptr : static_cast<const uint32_t*>(owner_->At(first_));
+}
+
+inline DefNode* DefChildren::Iterator::operator*() const { return static_cast<DefNode*>(owner_->At(*at_)); }
 
 // ---------------------------------------------------------------- writer
 

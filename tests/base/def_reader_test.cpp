@@ -410,6 +410,51 @@ TEST_F(DefReaderTest, LargeFilesGrowPastTheOldFixedLimits) {
   EXPECT_EQ(big->Child(20001)->Param(1).Text(), std::string(700, 'w'));
 }
 
+TEST_F(DefReaderTest, ChildrenResolveAcrossArenaChunksAndRecordsOfTheirOwn) {
+  // Commands and nested blocks over many arena chunks, with a command too large to share a
+  // chunk among them: iteration and indexing find every child, in file order, with its kind and
+  // its parameters.
+  struct Expected {
+    bool block;
+    int32_t params;
+    float first;
+  };
+  std::vector<Expected> expected;
+  std::string text = "b {\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += " c " + std::to_string(i) + ";\n";
+    expected.push_back({false, 1, static_cast<float>(i)});
+    if (i % 100 == 0) {
+      text += " b " + std::to_string(i + 1) + " { c; }\n";
+      expected.push_back({true, 1, static_cast<float>(i + 1)});
+    }
+    if (i == 3000) {
+      text += " c";
+      for (int j = 0; j < 3000; ++j) text += " " + std::to_string(j + 7);
+      text += ";\n";
+      expected.push_back({false, 3000, 7.0f});
+    }
+  }
+  text += "}\n";
+  ASSERT_EQ(reader_.LoadText(text), 0) << reader_.GetErrorText();
+  const DefBlock* block = reader_.GetBlock(0);
+  ASSERT_EQ(block->children.size(), expected.size());
+  size_t i = 0;
+  for (const DefNode* child : block->children) {
+    ASSERT_EQ(child, block->Child(static_cast<int32_t>(i))) << i;
+    EXPECT_EQ(child->IsBlock(), expected[i].block) << i;
+    EXPECT_EQ(child->KeywordIndex(), 0) << i;
+    EXPECT_EQ(child->paramCount, expected[i].params) << i;
+    EXPECT_EQ(child->Param(0).AsFloat(), expected[i].first) << i;
+    if (child->IsBlock()) {
+      EXPECT_EQ(child->AsBlock()->ChildCount(), 1) << i;
+    }
+    ++i;
+  }
+  EXPECT_EQ(i, expected.size());
+  EXPECT_EQ(block->Child(3032)->Param(2999).AsFloat(), 3006.0f);
+}
+
 TEST_F(DefReaderTest, NestingBeyondTheLimitFailsCleanly) {
   std::string ok, deep;
   for (int i = 0; i < DefReader::kMaxNesting; ++i) ok += "b{";
