@@ -86,10 +86,10 @@ void GameNetServices::DriverReportServerName() {
   if (CNetDriver* driver = Driver()) driver->ReportServerName();
 }
 void GameNetServices::DriverDiscoverServers() {
-  if (CNetDriver* driver = Driver()) driver->DiscoverServers();
+  if (INetDriver* driver = GetGameServer().Driver()) driver->DiscoverServers();
 }
 bool GameNetServices::DriverNextDiscoveredServer(DiscoveredServer& server) {
-  CNetDriver* driver = Driver();
+  INetDriver* driver = GetGameServer().Driver();
   const DiscoveredServerEntry* entry = driver != nullptr ? driver->GetDiscoveredServers() : nullptr;
   if (entry == nullptr) return false;
   char text[64];

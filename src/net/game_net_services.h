@@ -15,6 +15,11 @@ namespace kvz {
 
 class CNetDriver;
 
+// Values of one player's statistics record: resources at 0..5 (iron, steel, high-grade steel,
+// aldinium, energy, water), created counts at 6 + k and destroyed counts at 12 + k for the
+// categories k = 0 light, 1 heavy, 2 air, 3 water, 4 buildings, 5 static.
+constexpr int kPlayerStatisticsValues = 18;
+
 class GameNetServices : public NetServices {
  public:
   // GameServer::Update.
@@ -27,19 +32,20 @@ class GameNetServices : public NetServices {
   // The lobby server's "a.b.c.d:port", each part 0..255, the port 1..65535.
   bool ParseAddress(const char* text) override;
   // The multiplayer setup's player handler and the logo cache's resend slot on the driver.
-  void InstallPlayerConnectionHandler() override;
-  // The game server's statistics record of a player 0-7 as whole numbers, null without one.
-  const uint32_t* GetPlayerStatistics(int player) override;
+  void InstallPlayerConnectionHandler();
+  // The game server's statistics record of a player 0-7 as whole numbers
+  // (kPlayerStatisticsValues values), null without one.
+  const uint32_t* GetPlayerStatistics(int player);
   // The setup screen is the multiplayer setup's.
-  bool SetupScreenExists() override;
-  bool SetupScreenShown() override;
-  void DrawSetupScreenMessages(float gameTime) override;
+  bool SetupScreenExists();
+  bool SetupScreenShown();
+  void DrawSetupScreenMessages(float gameTime);
 
   // The session and its driver: the game server's.
   bool BeginSession(int mode, int asServer, int flags) override;
   void ResetSession() override;
-  void Disconnect() override;
-  void SendChat(const char* text, int destination) override;
+  void Disconnect();
+  void SendChat(const char* text, int destination);
   void DriverClose() override;
   void DriverResetPlayerMap() override;
   void DriverStartListening() override;

@@ -54,6 +54,7 @@ struct EntityCreateInfo {
   int32_t upgradeLevel = 0;
 };
 
+struct DiscoveredServerEntry;
 struct NetEvent;
 class NetMessageHistory;
 
@@ -113,6 +114,10 @@ class INetDriver {
   virtual void SetMaxPlayers(int) = 0;
   virtual void SetClosed(bool) = 0;
   virtual void StartSession(int) = 0;
+  // Asks the network for servers (a client): the number that answered; each of them once from
+  // GetDiscoveredServers, then null.
+  virtual int DiscoverServers() = 0;
+  virtual const DiscoveredServerEntry* GetDiscoveredServers() = 0;
   // The endpoint's state (3 running, 8 lingering), -1 without one.
   virtual int GetState() const = 0;
   virtual void Leave() = 0;

@@ -94,8 +94,8 @@ class CNetDriver : public INetDriver {
   // A dotted quad, parsed strictly: 0 for anything else.
   int Connect(const char* text);
   int ConnectAddress(uint32_t address);
-  int DiscoverServers();
-  const DiscoveredServerEntry* GetDiscoveredServers();
+  int DiscoverServers() override;
+  const DiscoveredServerEntry* GetDiscoveredServers() override;
   void SetLocalName(const char* name);
   void ReportServerName();
   void SetClosed(bool closed) override;

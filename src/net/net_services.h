@@ -42,11 +42,6 @@ struct NetSessionSettings {
 };
 NetSessionSettings& SessionSettings();
 
-// Values of one player's statistics record: resources at 0..5 (iron, steel, high-grade steel,
-// aldinium, energy, water), created counts at 6 + k and destroyed counts at 12 + k for the
-// categories k = 0 light, 1 heavy, 2 air, 3 water, 4 buildings, 5 static.
-constexpr int kPlayerStatisticsValues = 18;
-
 class NetServices {
  public:
   virtual ~NetServices() = default;
@@ -59,17 +54,11 @@ class NetServices {
   virtual bool LoadParameterFile(const char* path) = 0;
   // The lobby server address, dotted address ':' port (option IP): true when it is one.
   virtual bool ParseAddress(const char* text) = 0;
-  // Start-up: the multiplayer setup screen's handler becomes the transport's connection
-  // callback.
-  virtual void InstallPlayerConnectionHandler() = 0;
 
   // ------------------------------------------------------------ the menus' network pages
   // GameServer::BeginSession: true when a session began.
   virtual bool BeginSession(int mode, int asServer, int flags) = 0;
   virtual void ResetSession() = 0;  // GameServer::ResetSession: ends any session
-  virtual void Disconnect() = 0;    // GameServer::Disconnect
-  // GameServer::SendChat: a chat line to one network player.
-  virtual void SendChat(const char* text, int destination) = 0;
   // The network driver (CNetDriver).
   virtual void DriverClose() = 0;
   virtual void DriverResetPlayerMap() = 0;
@@ -96,15 +85,6 @@ class NetServices {
   virtual void SetSetupLocalTeam(int team) = 0;
   virtual void ShowSetupMessage(int message) = 0;
   virtual void CloseSetupScreen() = 0;
-
-  // The game server's statistics record of a player (players 0..7) after a game
-  // (kPlayerStatisticsValues values), null when it has none.
-  virtual const uint32_t* GetPlayerStatistics(int player) = 0;
-  // The multiplayer setup screen as the main menu draws it: whether it exists, whether it is
-  // shown, and its two message lists at the game time.
-  virtual bool SetupScreenExists() = 0;
-  virtual bool SetupScreenShown() = 0;
-  virtual void DrawSetupScreenMessages(float gameTime) = 0;
 };
 
 inline NetServices& Net() { return ServiceSeam<NetServices>::Get(); }

@@ -16,7 +16,7 @@
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
 #include "mission/scenario_script.h"
-#include "net/net_services.h"
+#include "net/game_net_services.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
@@ -110,14 +110,14 @@ void StartSingleMission(const char* scenario, const char* mission) {
   request.flag = 1;
   FreshStartFlag() = 1;
   DeleteFolderFiles(kWorkFolder);
-  Net().ResetSession();
+  ProgramNet().ResetSession();
   ForgetMainMenu(false);
 }
 
 // The player name for a name field: the saved one, else the computer's name.
 void FillPlayerName(EditItem* field) {
   if (!field) return;
-  std::string name = Net().LoadPlayerName();
+  std::string name = ProgramNet().LoadPlayerName();
   if (name.empty()) name = platform::HostName();
   if (name.empty()) return;
   field->SetText(name.c_str());
@@ -125,10 +125,10 @@ void FillPlayerName(EditItem* field) {
 
 // A session that cannot begin shows its message through a setup screen made only for that.
 void ReportSessionFailure(int players) {
-  Net().CreateSetupScreen(players);
+  ProgramNet().CreateSetupScreen(players);
   ShowMainMenu();
-  Net().ShowSetupMessage(kSetupMessageUnableInit);
-  Net().CloseSetupScreen();
+  ProgramNet().ShowSetupMessage(kSetupMessageUnableInit);
+  ProgramNet().CloseSetupScreen();
 }
 
 // ---------------------------------------------------------------- main page
@@ -220,7 +220,7 @@ int EnterMission(Widget*, Widget* const* arguments) {
   const std::string folder = std::string(kScenarioFolder) + "\\" + name;
   if (FileSystem().Exists(folder + "\\def")) {
     PrepareNewGame();
-    Net().ResetSession();
+    ProgramNet().ResetSession();
     if (SelectScenario(name.c_str(), true) == 0) {
       // The campaign's start in the log: a run driven by a script knows at once that Play
       // started the campaign, rather than when its first mission never comes.
@@ -340,7 +340,7 @@ int SelectSkinCb(Widget* caller, Widget* const* arguments) {
 int EnterCrMission(Widget*, Widget* const* arguments) {
   auto* list = MenuArgument<MenuList>(arguments, 0);
   if (!list) return 0;
-  FillList(*list, Net().MapDescriptionNames());
+  FillList(*list, ProgramNet().MapDescriptionNames());
   return 0;
 }
 
@@ -352,7 +352,7 @@ int EnterCreate(Widget*, Widget* const* arguments) {
   // Emptied before each lookup: without a description the page offers no players and no modes.
   MapDescription& current = CurrentMapDescription();
   current = MapDescription();
-  if (const char* chosen = ChosenText(maps)) Net().FindMapDescription(chosen, current);
+  if (const char* chosen = ChosenText(maps)) ProgramNet().FindMapDescription(chosen, current);
   if (players) {
     std::vector<std::string> counts;
     // One player an island; a map set for more than 8 players is not a game this menu makes.
@@ -382,8 +382,8 @@ int CreateCb(Widget*, Widget* const* arguments) {
   if (!players || players->GetChoice() < 0) return 0;
   const int count = players->GetChoice() + 2;
   const std::string playerName = name ? name->Text() : std::string();
-  Net().SavePlayerName(playerName.c_str());
-  if (!Net().BeginSession(0, 1, 0)) {
+  ProgramNet().SavePlayerName(playerName.c_str());
+  if (!ProgramNet().BeginSession(0, 1, 0)) {
     ReportSessionFailure(count);
     return 0;
   }
@@ -394,18 +394,18 @@ int CreateCb(Widget*, Widget* const* arguments) {
   if (turnLimit && turnLimit->GetChoice() == 0 && turnTime) session.turnTimeLimit = static_cast<int32_t>(turnTime->Value());
   session.techLevel = techLevel && techLevel->GetChoice() >= 0 ? techLevel->GetChoice() : 0;
   session.ownAlliance = 0;
-  Net().DriverResetPlayerMap();
-  Net().DriverStartListening();
-  Net().DriverSetMaxPlayers(8);
-  Net().DriverSetLocalName(playerName.c_str());
+  ProgramNet().DriverResetPlayerMap();
+  ProgramNet().DriverStartListening();
+  ProgramNet().DriverSetMaxPlayers(8);
+  ProgramNet().DriverSetLocalName(playerName.c_str());
   session.scenarioName = CurrentMapDescription().mapSet;
   session.missionName = CurrentMapDescription().name;
   ForgetMainMenu(true);
   PrepareNewGame();
-  Net().CreateSetupScreen(count);
-  Net().RebuildSetupScreen();
-  Net().SetSetupLocalTeam(session.ownAlliance);
-  Net().DriverReportServerName();
+  ProgramNet().CreateSetupScreen(count);
+  ProgramNet().RebuildSetupScreen();
+  ProgramNet().SetSetupLocalTeam(session.ownAlliance);
+  ProgramNet().DriverReportServerName();
   return 0;
 }
 
@@ -415,16 +415,16 @@ int ScanForServers(Widget*, Widget* const* arguments) {
   MenuCallbackState& menu = GetMenuCallbackState();
   FillList(*list, {});
   menu.discoveredCount = 0;
-  Net().DriverDiscoverServers();
+  ProgramNet().DriverDiscoverServers();
   // About 200 ms for the answers to come in.
   for (int i = 0; i < 20; ++i) {
-    Net().GameServerUpdate();
+    ProgramNet().GameServerUpdate();
     platform::SleepMs(10);
   }
   DiscoveredServer server;
-  while (Net().DriverNextDiscoveredServer(server)) {
+  while (ProgramNet().DriverNextDiscoveredServer(server)) {
     // The address table holds 100; later answers are left out.
-    if (menu.discoveredCount >= kMaxDiscoveredServers) continue;
+    if (menu.discoveredCount >= kMaxListedServers) continue;
     menu.discoveredServers[static_cast<size_t>(menu.discoveredCount++)] = server.address;
     list->AddItem(server.text.c_str());
   }
@@ -434,7 +434,7 @@ int ScanForServers(Widget*, Widget* const* arguments) {
 
 int EnterConnect(Widget* caller, Widget* const* arguments) {
   NetworkConnectPageOpen() = true;  // JoiningNetworkGame
-  if (!Net().BeginSession(0, 0, 0)) {
+  if (!ProgramNet().BeginSession(0, 0, 0)) {
     ReportSessionFailure(0);
     return 0;
   }
@@ -445,7 +445,7 @@ int EnterConnect(Widget* caller, Widget* const* arguments) {
 }
 
 int LeaveConnect(Widget*, Widget* const*) {
-  Net().DriverClose();
+  ProgramNet().DriverClose();
   NetworkGameFlag() = 0;
   NetworkConnectPageOpen() = false;
   return 0;
@@ -457,7 +457,7 @@ int SelectServer(Widget*, Widget* const* arguments) {
   const MenuCallbackState& menu = GetMenuCallbackState();
   const int choice = list ? list->GetChoice() : -1;
   if (!address || choice < 0 || choice >= menu.discoveredCount) return 0;
-  address->SetText(Net().DriverAddressText(menu.discoveredServers[static_cast<size_t>(choice)]).c_str());
+  address->SetText(ProgramNet().DriverAddressText(menu.discoveredServers[static_cast<size_t>(choice)]).c_str());
   return 0;
 }
 
@@ -467,17 +467,17 @@ int ConnectCb(Widget*, Widget* const* arguments) {
   NetworkConnectPageOpen() = false;
   SessionSettings().ownAlliance = 0;
   const std::string playerName = name ? name->Text() : std::string();
-  Net().SavePlayerName(playerName.c_str());
+  ProgramNet().SavePlayerName(playerName.c_str());
   if (!address || address->Text().empty()) return 0;
   const std::string target = address->Text();
-  Net().DriverSetLocalName(playerName.c_str());
-  Net().DriverResetPlayerMap();
-  Net().DriverConnect(target.c_str());
+  ProgramNet().DriverSetLocalName(playerName.c_str());
+  ProgramNet().DriverResetPlayerMap();
+  ProgramNet().DriverConnect(target.c_str());
   ForgetMainMenu(true);
   PrepareNewGame();
-  Net().CreateSetupScreen(0);
-  Net().SetSetupLocalTeam(SessionSettings().ownAlliance);
-  Net().RebuildSetupScreen();
+  ProgramNet().CreateSetupScreen(0);
+  ProgramNet().SetSetupLocalTeam(SessionSettings().ownAlliance);
+  ProgramNet().RebuildSetupScreen();
   return 0;
 }
 

@@ -19,12 +19,12 @@ class Widget;
 // The twelve save slots in their fixed order: the slot list's choice is the slot index.
 constexpr int kSaveSlotCount = 12;
 extern const char* const kSaveSlotNames[kSaveSlotCount];
-constexpr int kMaxDiscoveredServers = 100;
+constexpr int kMaxListedServers = 100;
 
 // What the callbacks keep between calls and other code reads.
 struct MenuCallbackState {
   AppMode creditsReturnMode = AppMode::MainMenu;     // CreditsReturnMode
-  std::array<uint32_t, kMaxDiscoveredServers> discoveredServers{};  // DiscoveredServerAddresses
+  std::array<uint32_t, kMaxListedServers> discoveredServers{};  // DiscoveredServerAddresses
   int discoveredCount = 0;
   // Set when opening the menu over a mission paused the game; leaving the menu resumes it.
   bool menuPausedGame = false;

@@ -121,11 +121,6 @@ class RecordingNet : public GameNetServices {
   }
   bool LoadParameterFile(const char*) override { return false; }
   bool ParseAddress(const char*) override { return false; }
-  void InstallPlayerConnectionHandler() override {}
-  const uint32_t* GetPlayerStatistics(int) override { return nullptr; }
-  bool SetupScreenExists() override { return false; }
-  bool SetupScreenShown() override { return false; }
-  void DrawSetupScreenMessages(float) override {}
 };
 
 class RecordingCrash : public CrashServices {

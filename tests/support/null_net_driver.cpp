@@ -33,6 +33,8 @@ int NullNetDriver::GetPlayerCount() const { return 0; }
 void NullNetDriver::SetMaxPlayers(int) {}
 void NullNetDriver::SetClosed(bool) {}
 void NullNetDriver::StartSession(int) {}
+int NullNetDriver::DiscoverServers() { return 0; }
+const DiscoveredServerEntry* NullNetDriver::GetDiscoveredServers() { return nullptr; }
 int NullNetDriver::GetState() const { return -1; }
 void NullNetDriver::Leave() {}
 void NullNetDriver::Linger() {}

@@ -41,6 +41,8 @@ class NullNetDriver : public INetDriver {
   void SetMaxPlayers(int) override;
   void SetClosed(bool) override;
   void StartSession(int) override;
+  int DiscoverServers() override;
+  const DiscoveredServerEntry* GetDiscoveredServers() override;
   int GetState() const override;
   void Leave() override;
   void Linger() override;

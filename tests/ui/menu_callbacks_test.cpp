@@ -1,9 +1,11 @@
 // The main menu's callbacks against lists, sliders and fields made by the tests: save-slot
 // labels, the slot name file, the option callbacks, the exit and credits, the campaign lists and
-// the network pages over fakes of the subsystems not built yet.
+// the network pages over the program's own network services, with the network driver replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,15 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
-#include "net/game_net_services.h"
+#include "net/game_server.h"
+#include "net/multiplayer_setup.h"
+#include "net/net_services.h"
+#include "net/player_files.h"
+#include "net/setup_model.h"
+#include "net/setup_view.h"
+#include "net/transport.h"
 #include "platform/sys.h"
+#include "support/null_net_driver.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/edit_boxes.h"
@@ -41,33 +50,59 @@ class SaveMessages : public test::NullUi {
   std::vector<std::string> messages;
 };
 
-class FakeNet : public GameNetServices {
+// The network driver in place of the computer's sockets: whether an endpoint can be made (the
+// kinds asked for are kept) and the servers that answer a search.
+class MenuDriver : public test::NullNetDriver {
  public:
-  bool BeginSession(int mode, int asServer, int flags) override {
-    calls.push_back("BeginSession " + std::to_string(mode) + " " + std::to_string(asServer) + " " +
-                    std::to_string(flags));
-    return sessionBegins;
+  int Create(bool, bool isServer) override {
+    endpoints.push_back(isServer ? "server" : "client");
+    return endpointMade ? 1 : 0;
   }
-  void ShowSetupMessage(int message) override { calls.push_back("ShowSetupMessage " + std::to_string(message)); }
-  void CreateSetupScreen(int players) override { calls.push_back("CreateSetupScreen " + std::to_string(players)); }
-  bool FindMapDescription(const char* name, MapDescription& out) override {
-    if (std::string(name) != map.name) return false;
-    out = map;
-    return true;
+  int DiscoverServers() override {
+    found.clear();
+    next = 0;
+    for (int i = 0; i < answering; ++i)
+      found.push_back({"server " + std::to_string(i), 0x7f000001u + static_cast<uint32_t>(i), i % 8});
+    return answering;
   }
-  void DriverDiscoverServers() override { next = 0; }
-  bool DriverNextDiscoveredServer(DiscoveredServer& server) override {
-    if (next >= servers) return false;
-    server.text = "server " + std::to_string(next);
-    server.address = 0x7f000001u + static_cast<uint32_t>(next++);
-    return true;
+  const DiscoveredServerEntry* GetDiscoveredServers() override {
+    return next < found.size() ? &found[next++] : nullptr;
   }
-  std::string LoadPlayerName() override { return "Ada"; }
-  bool sessionBegins = false;
-  MapDescription map;
-  int servers = 0;
-  int next = 0;
-  std::vector<std::string> calls;
+  bool endpointMade = false;
+  int answering = 0;
+  std::vector<std::string> endpoints;
+  std::vector<DiscoveredServerEntry> found;
+  size_t next = 0;
+};
+
+// The setup screen's widgets as the menus reach them: the screen made (host or client, its used
+// rows), every notice it comes to show, and its closing.
+std::vector<std::string>& SetupScreenEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+class RecordingSetupView : public SetupScreenView {
+ public:
+  explicit RecordingSetupView(SetupModel& model) : model_(model) {
+    const auto& rows = model.RowStates();
+    const auto used = std::count_if(rows.begin(), rows.end(), [](int32_t state) { return state != kRowNotUsed; });
+    SetupScreenEvents().push_back(std::string(model.IsServer() ? "host" : "client") + " rows " + std::to_string(used));
+  }
+  ~RecordingSetupView() override { SetupScreenEvents().push_back("close"); }
+  void Rebuild() override {}
+  void Refresh() override {
+    if (model_.Notice() == notice_) return;
+    notice_ = model_.Notice();
+    SetupScreenEvents().push_back("show " + std::to_string(notice_));
+  }
+  void DrawMessages(float) override {}
+
+  static std::unique_ptr<SetupScreenView> Make(SetupModel& model) { return std::make_unique<RecordingSetupView>(model); }
+
+ private:
+  SetupModel& model_;
+  int notice_ = 0;
 };
 
 class MenuCallbacksTest : public test::UiTest {
@@ -75,7 +110,10 @@ class MenuCallbacksTest : public test::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     InstallSound(&sound_);
-    InstallNet(&net_);
+    GetGameServer().SetDriver(&driver_);
+    savedSetupView_ = InstalledSetupViewFactory();
+    InstallSetupViewFactory(&RecordingSetupView::Make);
+    SetupScreenEvents().clear();
     ResetMainMenu();
     ResetMenuCallbackState();
     platform::CreateDirectories("save\\config");  // start-up makes it
@@ -94,7 +132,9 @@ class MenuCallbacksTest : public test::UiTest {
   void TearDown() override {
     ClearMenuCallbacks();
     ResetMainMenu();
-    InstallNet(nullptr);
+    ProgramMultiplayer().CloseSetupScreen();
+    InstallSetupViewFactory(savedSetupView_);
+    ResetGameServer();
     InstallUi(nullptr);
     InstallSound(nullptr);
     platform::SetLocalTimeSource(nullptr);
@@ -134,7 +174,8 @@ class MenuCallbacksTest : public test::UiTest {
 
   test::NullSound sound_;
   Scenario current_;
-  FakeNet net_;
+  MenuDriver driver_;
+  SetupViewFactory savedSetupView_ = nullptr;
 };
 
 TEST_F(MenuCallbacksTest, SlotLabelsKeepTheSlotOrder) {
@@ -488,7 +529,13 @@ TEST_F(MenuCallbacksTest, TheMapListShowsTheReadableDescriptionsSorted) {
 }
 
 TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
-  net_.map = {"Four Isles", "isles4", 2, 4, {}};
+  datakit::MapDescFile four;
+  four.name = u"Four Isles";
+  four.mapSet = u"isles4";
+  four.modeFlags = 2;
+  four.islands.assign(4, u"Isle");
+  dir_.Write("data/map_desc/four.def", datakit::MapDescFileBytes(four));
+  SavePlayerName("Ada");
   ChooseItem maps({0, 0, 100, 20}, 0, 32);
   maps.AddItem("Four Isles");
   maps.SetChoice(0);
@@ -502,12 +549,16 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   EXPECT_EQ(name.Text(), "Ada");
   EXPECT_EQ(CurrentMapDescription().mapSet, "isles4");
 
-  // The session start fails in this program: the setup screen only shows why.
+  // No network endpoint can be made: a setup screen is made only to show why, and closed.
   Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
-  EXPECT_EQ(net_.calls, std::vector<std::string>({"BeginSession 0 1 0", "CreateSetupScreen 4", "ShowSetupMessage 10"}));
+  EXPECT_EQ(driver_.endpoints, std::vector<std::string>({"server"}));
+  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4", "show 10", "close"}));
+  EXPECT_FALSE(ProgramMultiplayer().SetupScreenExists());
+  EXPECT_EQ(NetworkGameFlag(), 0);
 
-  net_.calls.clear();
-  net_.sessionBegins = true;
+  driver_.endpoints.clear();
+  SetupScreenEvents().clear();
+  driver_.endpointMade = true;
   MenuSlider turnTime({0, 0, 100, 20}, 0.0f, 600.0f, 1.0f, 0);
   turnTime.SetValue(90.7f);
   ChooseItem limit({0, 0, 100, 20}, 0, 32);
@@ -525,17 +576,24 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   EXPECT_EQ(s.techLevel, 1);
   EXPECT_EQ(s.scenarioName, "isles4");
   EXPECT_EQ(s.missionName, "Four Isles");
-  EXPECT_EQ(net_.calls, std::vector<std::string>({"BeginSession 0 1 0", "CreateSetupScreen 4"}));
+  EXPECT_EQ(driver_.endpoints, std::vector<std::string>({"server"}));
+  EXPECT_EQ(NetworkGameFlag(), 1);
+  // The host's setup screen stays, with no notice.
+  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4"}));
+  EXPECT_TRUE(ProgramMultiplayer().SetupScreenExists());
 }
 
 TEST_F(MenuCallbacksTest, TheServerSearchKeepsAtMostAHundred) {
-  net_.servers = 130;
+  driver_.answering = 130;
   ChooseItem servers({0, 0, 100, 20}, 0, 200);
   EditItem address({0, 0, 100, 20});
   Run("scanforservers", nullptr, {&servers});
   EXPECT_EQ(servers.GetCount(), 100);
   EXPECT_EQ(servers.GetChoice(), 0);
+  EXPECT_EQ(servers.GetItem(0), std::string("server 0 (0)"));
+  EXPECT_EQ(servers.GetItem(99), std::string("server 99 (3)"));
   EXPECT_EQ(GetMenuCallbackState().discoveredCount, 100);
+  EXPECT_EQ(driver_.next, 130u);  // every answer was read; the last 30 are left out
   servers.SetChoice(99);
   Run("selectserver", nullptr, {&servers, &address});
   EXPECT_EQ(address.Text(), "127.0.0.100");

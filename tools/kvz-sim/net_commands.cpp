@@ -19,12 +19,12 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "mission/mission_loader.h"
+#include "net/game_net_services.h"
 #include "net/game_server.h"
 #include "net/net_driver.h"
 #include "net/multiplayer_services.h"
 #include "net/multiplayer_setup.h"
 #include "net/setup_model.h"
-#include "net/net_services.h"
 #include "platform/net/address.h"
 #include "platform/sys.h"
 #include "sim.h"
@@ -235,23 +235,23 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     if (w.size() != 5) return Fail("net host NAME SCENARIO MISSION");
     if (server.IsNetworkGame()) return Fail("a network game is open already");
     if (!startGame()) return false;
-    if (!Net().BeginSession(0, 1, 0)) return Fail("no network session could be started");
-    Net().DriverResetPlayerMap();
-    Net().DriverStartListening();
-    Net().DriverSetMaxPlayers(8);
-    Net().DriverSetLocalName(w[2].c_str());
+    if (!ProgramNet().BeginSession(0, 1, 0)) return Fail("no network session could be started");
+    ProgramNet().DriverResetPlayerMap();
+    ProgramNet().DriverStartListening();
+    ProgramNet().DriverSetMaxPlayers(8);
+    ProgramNet().DriverSetLocalName(w[2].c_str());
     session.scenarioName = w[3];
     session.missionName = w[4];
     if (!slotsGiven_) {
       // The setup screen for the map's islands, as the create page opens it.
-      if (!Net().FindMapDescription(w[4].c_str(), CurrentMapDescription())) {
+      if (!ProgramNet().FindMapDescription(w[4].c_str(), CurrentMapDescription())) {
         return Fail("no map description names %s", w[4].c_str());
       }
-      Net().CreateSetupScreen(CurrentMapDescription().islandCount);
-      Net().RebuildSetupScreen();
-      Net().SetSetupLocalTeam(session.ownAlliance);
+      ProgramNet().CreateSetupScreen(CurrentMapDescription().islandCount);
+      ProgramNet().RebuildSetupScreen();
+      ProgramNet().SetSetupLocalTeam(session.ownAlliance);
     }
-    Net().DriverReportServerName();
+    ProgramNet().DriverReportServerName();
     return true;
   }
   if (op == "join") {
@@ -262,15 +262,15 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
       return Fail("this computer hosts the game");
     }
     if (!startGame()) return false;
-    if (!Net().BeginSession(0, 0, 0)) return Fail("no network session could be started");
-    Net().DriverSetLocalName(w[2].c_str());
-    Net().DriverResetPlayerMap();
+    if (!ProgramNet().BeginSession(0, 0, 0)) return Fail("no network session could be started");
+    ProgramNet().DriverSetLocalName(w[2].c_str());
+    ProgramNet().DriverResetPlayerMap();
     CNetDriver* driver = Driver();
     if (driver == nullptr || driver->Connect(w[3].c_str()) == 0) return Fail("cannot connect to %s", w[3].c_str());
     if (!slotsGiven_) {
-      Net().CreateSetupScreen(0);
-      Net().SetSetupLocalTeam(session.ownAlliance);
-      Net().RebuildSetupScreen();
+      ProgramNet().CreateSetupScreen(0);
+      ProgramNet().SetSetupLocalTeam(session.ownAlliance);
+      ProgramNet().RebuildSetupScreen();
     }
     return true;
   }
@@ -278,7 +278,7 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     // As the menu's scan: about 200 ms for the answers.
     if (w.size() != 2) return Fail("net discover");
     EnterNetwork();
-    if (!server.IsNetworkGame() && !Net().BeginSession(0, 0, 0)) return Fail("no network session could be started");
+    if (!server.IsNetworkGame() && !ProgramNet().BeginSession(0, 0, 0)) return Fail("no network session could be started");
     CNetDriver* driver = Driver();
     if (driver == nullptr || server.GetMode() != GameServer::Mode::kClient) return Fail("only a joining computer discovers");
     driver->DiscoverServers();
@@ -350,8 +350,8 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
 
 bool Simulation::StartFromLobby(const std::string& file, const std::string& server, std::string& error) {
   error_ = &error;
-  if (!server.empty() && !Net().ParseAddress(server.c_str())) return Fail("\"%s\" is no lobby server address", server.c_str());
-  if (!Net().LoadParameterFile(file.c_str())) return Fail("the lobby's parameter file %s cannot be read", file.c_str());
+  if (!server.empty() && !ProgramNet().ParseAddress(server.c_str())) return Fail("\"%s\" is no lobby server address", server.c_str());
+  if (!ProgramNet().LoadParameterFile(file.c_str())) return Fail("the lobby's parameter file %s cannot be read", file.c_str());
   if (!GetGameServer().Lobby().Active()) return Fail("the lobby link cannot open");
   // The session and its setup screen come from the lobby start of the network frames.
   EnterNetwork();
