@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/ai_services.h"
+#include "ai/player_command_table.h"
 #include "datakit/cluster_writer.h"
 #include "datakit/model_writer.h"
 #include "entities/bullet.h"
@@ -539,7 +539,7 @@ bool Simulation::Command(const std::vector<std::string>& w, std::string& error) 
     // The work state the computer player's wait goes on with under a pending command.
     if (w.size() != 3) return Fail("waitstate NAME COMMAND");
     if (!Unit(w[1], unit) || !Ints({c, w[2]}, 1, 1, v)) return false;
-    PlayerCommands().SetCommand(unit->state->owner, v[0]);
+    GetPlayerCommandTable().SetCommand(unit->state->owner, v[0]);
     std::printf("%d\n", unit->RTWaitStartUnitAction());
     return true;
   }
