@@ -28,38 +28,13 @@
 #include "net/voice_chat.h"
 #include "platform/sys.h"
 #include "support/log_capture.h"
+#include "support/recording_setup_view.h"
 #include "support/temp_dir.h"
 #include "ui/message_list.h"
 #include "units/fr_path.h"
 
 namespace kvz::test {
 namespace {
-
-// The setup screen's widgets as the game server's work reaches them: every notice the screen
-// comes to show, and its closing.
-std::vector<std::string>& ScreenEvents() {
-  static std::vector<std::string> events;
-  return events;
-}
-
-class RecordingSetupView : public SetupScreenView {
- public:
-  explicit RecordingSetupView(SetupModel& model) : model_(model) {}
-  ~RecordingSetupView() override { ScreenEvents().push_back("close"); }
-  void Rebuild() override {}
-  void Refresh() override {
-    if (model_.Notice() == notice_) return;
-    notice_ = model_.Notice();
-    ScreenEvents().push_back("show " + std::to_string(notice_));
-  }
-  void DrawMessages(float) override {}
-
-  static std::unique_ptr<SetupScreenView> Make(SetupModel& model) { return std::make_unique<RecordingSetupView>(model); }
-
- private:
-  SetupModel& model_;
-  int notice_ = 0;
-};
 
 // The voice chat in place of the microphone and the speakers: whether a transmission can start,
 // and the calls it got.
@@ -87,7 +62,7 @@ class GameServerSetupTest : public ::testing::Test {
     InstallVoiceChat(&voice_);
     savedFactory_ = InstalledSetupViewFactory();
     InstallSetupViewFactory(&RecordingSetupView::Make);
-    ScreenEvents().clear();
+    SetupScreenEvents().clear();
     NetworkGameFlag() = 1;
     savedTable_ = SetupStartTable();
     savedLogos_ = LobbyLogoIndex();
@@ -196,19 +171,19 @@ TEST_F(GameServerSetupTest, ALostConnectionClosesTheSetupWithItsNotice) {
     SCOPED_TRACE("event " + std::to_string(c.code) + (c.firstSession ? " in the first session" : ""));
     NetworkGameFlag() = 1;
     if (!setup_.SetupScreenExists()) setup_.CreateSetupScreen(0);  // a client's, connecting
-    ScreenEvents().clear();
+    SetupScreenEvents().clear();
     driver_.closes = 0;
     driver_.firstSession = c.firstSession;
     driver_.events.push_back({c.code, c.value});
     server_.Update();
     if (c.notice < 0) {
-      EXPECT_EQ(ScreenEvents(), std::vector<std::string>{});
+      EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>{});
       EXPECT_TRUE(setup_.SetupScreenExists());
       EXPECT_EQ(driver_.closes, 0);
       EXPECT_EQ(NetworkGameFlag(), 1);
       continue;
     }
-    EXPECT_EQ(ScreenEvents(), (std::vector<std::string>{"show " + std::to_string(c.notice), "close"}));
+    EXPECT_EQ(SetupScreenEvents(), (std::vector<std::string>{"show " + std::to_string(c.notice), "close"}));
     EXPECT_FALSE(setup_.SetupScreenExists());
     EXPECT_GE(driver_.closes, 1);
     EXPECT_EQ(NetworkGameFlag(), 0);

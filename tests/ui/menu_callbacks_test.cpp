@@ -27,6 +27,7 @@
 #include "support/null_net_driver.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "support/recording_setup_view.h"
 #include "ui/edit_boxes.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
@@ -39,6 +40,9 @@
 
 namespace kvz {
 namespace {
+
+using test::RecordingSetupView;
+using test::SetupScreenEvents;
 
 // The messages the mission's saving and loading give the interface, each with the game speed
 // at that moment.
@@ -75,36 +79,6 @@ class MenuDriver : public test::NullNetDriver {
   size_t next = 0;
 };
 
-// The setup screen's widgets as the menus reach them: the screen made (host or client, its used
-// rows), every notice it comes to show, and its closing.
-std::vector<std::string>& SetupScreenEvents() {
-  static std::vector<std::string> events;
-  return events;
-}
-
-class RecordingSetupView : public SetupScreenView {
- public:
-  explicit RecordingSetupView(SetupModel& model) : model_(model) {
-    const auto& rows = model.RowStates();
-    const auto used = std::count_if(rows.begin(), rows.end(), [](int32_t state) { return state != kRowNotUsed; });
-    SetupScreenEvents().push_back(std::string(model.IsServer() ? "host" : "client") + " rows " + std::to_string(used));
-  }
-  ~RecordingSetupView() override { SetupScreenEvents().push_back("close"); }
-  void Rebuild() override {}
-  void Refresh() override {
-    if (model_.Notice() == notice_) return;
-    notice_ = model_.Notice();
-    SetupScreenEvents().push_back("show " + std::to_string(notice_));
-  }
-  void DrawMessages(float) override {}
-
-  static std::unique_ptr<SetupScreenView> Make(SetupModel& model) { return std::make_unique<RecordingSetupView>(model); }
-
- private:
-  SetupModel& model_;
-  int notice_ = 0;
-};
-
 class MenuCallbacksTest : public test::UiTest {
  protected:
   void SetUp() override {
@@ -112,7 +86,7 @@ class MenuCallbacksTest : public test::UiTest {
     InstallSound(&sound_);
     GetGameServer().SetDriver(&driver_);
     savedSetupView_ = InstalledSetupViewFactory();
-    InstallSetupViewFactory(&RecordingSetupView::Make);
+    InstallSetupViewFactory(&RecordingSetupView::MakeTellingRows);
     SetupScreenEvents().clear();
     ResetMainMenu();
     ResetMenuCallbackState();
