@@ -258,6 +258,9 @@ class TubeLayingTest : public MissionMouseTest {
     economy_ = new PlayerEconomy();
     economy_->owner = record;
     economy_->tubesNet = std::make_unique<TubesNet>(0);
+    // The record may own an economy of its own (made by the program's hooks): it comes back after
+    // the test.
+    ownEconomy_ = record->economy;
     record->economy = economy_;
     std::copy(std::begin(kCosts), std::end(kCosts), TubeCost_EWS_PerMeter);
     Texts().Set("war_notuberes", "no tube stocks");
@@ -271,12 +274,13 @@ class TubeLayingTest : public MissionMouseTest {
     unit_->state->tubesLink = 1;
   }
   ~TubeLayingTest() override {
-    GetGameState().LocalPlayer()->economy = nullptr;
+    GetGameState().LocalPlayer()->economy = ownEconomy_;
     delete economy_;
     GameMessages().Clear();
   }
   static constexpr int kCosts[3] = {2, 1, 1};
   PlayerEconomy* economy_ = nullptr;
+  PlayerEconomy* ownEconomy_ = nullptr;
   Entity* unit_ = nullptr;
   RecordingTubeServer pieces_;
 };
