@@ -310,6 +310,8 @@ TEST_F(MissionFrameDrawTest, TheSelectedTransformerOrServiceVehicleShowsWhetherI
   test::EntityWorld::Template("hq", "BHQEconomyMode", kCategoryBuilding)->flags |= kTemplateEnergyNet;
   ASSERT_NE(test::EntityWorld::Spawn("hq", 0, 0, 0), nullptr);
   PlayerRecord* owner = GetGameState().Player(0);
+  // The record may own an economy of its own (made by the program's hooks): it comes back at the end.
+  PlayerEconomy* const ownEconomy = owner->economy;
   owner->economy = new PlayerEconomy();
   owner->economy->OnLoad(owner);
   ASSERT_NE(owner->economy->energyNet->Root(), nullptr);
@@ -370,7 +372,7 @@ TEST_F(MissionFrameDrawTest, TheSelectedTransformerOrServiceVehicleShowsWhetherI
   Ant_RangeFromERP = savedSupply;
   owner->economy->Clear();
   delete owner->economy;
-  owner->economy = nullptr;
+  owner->economy = ownEconomy;
   windows.FreeCursors();
   windows.Reset();
 }
