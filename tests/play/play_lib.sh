@@ -309,7 +309,9 @@ play_saved_exactly() {
 # aside, by up to two units (a bob of a unit up and down), for the markers of players 10 and 11,
 # which bob by the frame, not by the clock. What runs by the game clock (a builder drone's flight
 # and climb, a ship on the waves) stands where it was saved: the save's clock is the clock its
-# entities ran to, and the load lays them out again from it.
+# entities ran to, and the load lays them out again from it. A building site's state may step on
+# once (start delay to levelling, levelling to construction) where that frame's update ends the
+# step: its other values are compared as they are.
 play_loaded_exactly() {
   local saved=$1 loaded=$2
   # A headquarters whose next departure was due sends a drone in that frame: the requests of the
@@ -352,6 +354,11 @@ play_loaded_exactly() {
         bobs = a[4] == 10 || a[4] == 11
         for (i = 1; same && i <= length(a); ++i) {
           if (a[i] == b[i]) continue
+          # A site whose start delay ran out, or whose levelling has nothing left to level (flat
+          # ground), takes its next step in the frame of the load, as the saved game did next.
+          if (a[i - 1] == "building" && ((a[i] == 1 && b[i] == 2) || (a[i] == 2 && b[i] == 3))) {
+            stepped = stepped " " a[2] " (" a[i] " to " b[i] ")"; continue
+          }
           if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
             d = a[i] - b[i]; if (d < 0) d = -d
             if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2)) continue
@@ -360,6 +367,7 @@ play_loaded_exactly() {
         }
         if (!same) { print "saved:  " want[k]; print "loaded: " have[k]; bad++ }
       }
+      if (stepped != "") print "in the frame of the load these sites took their next step:" stepped > "/dev/stderr"
       exit bad > 0
     }' <(play_state_of "$saved") <(play_state_of "$loaded") > "$PLAY_DIR/diff.txt" || {
     head -n 40 "$PLAY_DIR/diff.txt" >&2
