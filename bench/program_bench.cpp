@@ -45,6 +45,30 @@ std::string Program() {
   return ::access(kvz.c_str(), X_OK) == 0 ? kvz : std::string();
 }
 
+// The GL driver's cache of compiled shaders, one for every run of this benchmark process (the
+// runs' own folders go with them): a run finds there what the runs before it compiled, as a
+// player's second start finds what the first one compiled. Removed when the process ends.
+class SharedCache {
+ public:
+  SharedCache() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_cache_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~SharedCache() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& ShaderCacheFolder() {
+  static const SharedCache cache;
+  return cache.path();
+}
+
 // A child run of the program in `folder` with `script` as its input script (none: "") and
 // `home` for its settings; its standard error goes to `errorFd` (-1: nowhere).
 struct Child {
@@ -53,6 +77,7 @@ struct Child {
 };
 
 Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd) {
+  const std::string& cache = ShaderCacheFolder().empty() ? home : ShaderCacheFolder();
   Child c;
   c.started = Now();
   c.pid = ::fork();
@@ -61,7 +86,7 @@ Child Start(const std::string& folder, const std::string& home, const std::strin
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", home.c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   if (!script.empty()) {
     ::setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
     if (errorFd >= 0) ::setenv("KVZ_DEBUG_OUTPUT", "1", 1);

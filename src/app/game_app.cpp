@@ -373,10 +373,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   window_.SetHost(this);
   window_.SetInputHandler(&GameInputHandler());
   Renderer().crInit(&window_, 0);
-  // The main menu's music needs FFmpeg's libraries, which are opened at their first use: they
-  // are opened now, beside the device's set-up, the texts and the fonts. Not before: opening
-  // libraries goes one at a time, and the window's graphics driver is opened just above.
-  platform::LoadFfmpegInBackground();
   // The version probe answers from the device the window has just been given: probing before
   // the window existed made a whole graphics context only to throw it away, the slowest step of
   // a start. What it refuses, and how, is as before.
@@ -438,6 +434,12 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   Sound().SetEffectChannelCount(channels.effects);
   Sound().SetChannelCounts(channels.environmentLoops, channels.unitLoops);
 
+  // The main menu's music needs FFmpeg's libraries, which are opened at their first use: they
+  // are opened now, beside the fonts and the logos, which open no library. Not sooner: the
+  // loader opens one library at a time and holds every other opening meanwhile, and until
+  // here the graphics driver (and its shader compiler, which asks the loader each time it
+  // compiles), the device's first present and the sound device open theirs.
+  platform::LoadFfmpegInBackground();
   Renderer().FontInit();
   LoadFonts();
   Renderer().StartLogoSequence();
