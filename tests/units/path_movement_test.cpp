@@ -15,6 +15,9 @@
 #include "entities/object_creation.h"
 #include "game/alliance_players.h"
 #include "net/game_server.h"
+#include "ui/chat_window.h"
+#include "ui/hud_setup.h"
+#include "ui/hud_windows.h"
 #include "units/fr_path.h"
 #include "units/group_unit_services.h"
 #include "units/unit_world.h"
@@ -313,18 +316,29 @@ TEST_F(PathMovementTest, AnInterceptionDropsTheOrdersAndShowsTheEnemiesToTheLoca
 // The whole way of an interception, through the real range, path search and move: an enemy the
 // player's side does not know yet comes into the tank's sight as soon as it sets off east, and
 // can fire at it there. The move stops at that cell; when it has been played out the enemy is
-// shown to the player with its message, and it fires at the tank.
+// shown to the player with its message, and it fires at the tank. The interface's windows play
+// no part in the rule: the same happens with the mission's chat window and edge lists made and
+// fed with the player's units at every step of the move, as the frame feeds them.
 std::vector<std::pair<EntityID, EntityID>>& Shots() {
   static std::vector<std::pair<EntityID, EntityID>> shots;
   return shots;
+}
+
+// The frame's work on the edge lists: the unit offered to each list, then each list laid out
+// (which fills its button from the unit and looks again at what the pointer is over).
+void FeedEdgeLists(UnitBase* unit) {
+  for (EdgeUnitList* list : GetHudPanels().edgeLists) {
+    if (list == nullptr) continue;
+    list->Clear();
+    list->Offer(unit, 100.0f);
+    list->Layout();
+  }
 }
 
 TEST_F(PathMovementTest, AnEnemyMetOnASearchedPathIsShownAndFiresWhenTheMoveEnds) {
   EntityWorld::Template("Cursor", "GeneralHelper", kCategoryObject);
   UnitTemplate* gun = UnitKind("gun", "UnitXodom", kHeavyGroundUnit);
   gun->attack[kHeavyGroundUnit] = 40;
-  // The shots the combat asks the game server for (attacker, target).
-  Shots().clear();
   struct HookBack {
     decltype(EntityHooks::attackUnit) saved = GetEntityHooks().attackUnit;
     ~HookBack() { GetEntityHooks().attackUnit = saved; }
@@ -333,26 +347,55 @@ TEST_F(PathMovementTest, AnEnemyMetOnASearchedPathIsShownAndFiresWhenTheMoveEnds
     Shots().emplace_back(attacker->Id(), target->Id());
     return nullptr;
   };
-  UnitBase* enemy = Spawn("gun", 2, 200, 30, 4);
-  enemy->SetPosition(200, 30, 50, true, true);  // on the ground, from where it sees the way
-  enemy->state->seenMask = TeamMaskOf(2);
-  UnitBase* unit = Spawn("tank", 0, 30, 30, 0);
-  unit->state->sightRange = 500;
-  // The enemy's side knows where the tank is, so it may fire wherever it can reach.
-  unit->state->seenMask = TeamMaskOf(0) | TeamMaskOf(2);
-  unit->ComputeMoveRange();
-  FRPath* path = unit->FindPath(120, 30, 0);
-  ASSERT_NE(path, nullptr);
-  GetGameServer().MoveUnit(unit, path, kNoEntity);
-  EXPECT_EQ(unit->state->move_intercepted, 1);
-  // The move stops at the first cell, where the enemy came into sight and could fire.
-  EXPECT_EQ(unit->state->position[0], 33);
-  EXPECT_TRUE(Shots().empty());
-  Finish(unit, 1.0f);
-  ASSERT_EQ(Interface().messages.size(), 1u);
-  EXPECT_EQ(Interface().messages[0].text, Texts().Get("war_enemyinterc"));
-  EXPECT_EQ(Interface().messages[0].place[0], static_cast<float>(enemy->state->position[0]));
-  EXPECT_EQ(Shots(), (std::vector<std::pair<EntityID, EntityID>>{{enemy->Id(), unit->Id()}}));
+  // Each case on its own part of the land, out of the other's sight and range.
+  const struct {
+    bool windows;
+    int32_t x, z;
+  } cases[] = {{false, 30, 30}, {true, -450, -400}};
+  for (const auto& c : cases) {
+    const bool windows = c.windows;
+    SCOPED_TRACE(windows ? "with the chat window and edge lists" : "without interface windows");
+    // The shots the combat asks the game server for (attacker, target).
+    Shots().clear();
+    Interface().messages.clear();
+    // The windows go again at the end of the case, whatever it found.
+    struct HudWindowsBack {
+      ~HudWindowsBack() {
+        HudPanels& hud = GetHudPanels();
+        for (EdgeUnitList*& list : hud.edgeLists) CloseHudSlot(list);
+        CloseHudSlot(hud.chatWindow);
+      }
+    } windowsBack;
+    if (windows) CreateMissionHudWindows();
+    UnitBase* enemy = Spawn("gun", 2, c.x + 170, c.z, 4);
+    enemy->SetPosition(c.x + 170, c.z, 50, true, true);  // on the ground, from where it sees the way
+    enemy->state->seenMask = TeamMaskOf(2);
+    UnitBase* unit = Spawn("tank", 0, c.x, c.z, 0);
+    unit->state->sightRange = 500;
+    // The enemy's side knows where the tank is, so it may fire wherever it can reach.
+    unit->state->seenMask = TeamMaskOf(0) | TeamMaskOf(2);
+    if (windows) FeedEdgeLists(unit);
+    unit->ComputeMoveRange();
+    FRPath* path = unit->FindPath(c.x + 90, c.z, 0);
+    ASSERT_NE(path, nullptr);
+    GetGameServer().MoveUnit(unit, path, kNoEntity);
+    EXPECT_EQ(unit->state->move_intercepted, 1);
+    // The move stops at the first cell, where the enemy came into sight and could fire.
+    EXPECT_EQ(unit->state->position[0], c.x + 3);
+    EXPECT_TRUE(Shots().empty());
+    for (float t = 1.0f; Update(unit, t) == 0; t += 0.01f) {
+      if (windows) FeedEdgeLists(unit);
+    }
+    ASSERT_EQ(Interface().messages.size(), 1u);
+    EXPECT_EQ(Interface().messages[0].text, Texts().Get("war_enemyinterc"));
+    EXPECT_EQ(Interface().messages[0].place[0], static_cast<float>(enemy->state->position[0]));
+    EXPECT_EQ(Shots(), (std::vector<std::pair<EntityID, EntityID>>{{enemy->Id(), unit->Id()}}));
+    if (windows) {
+      const EdgeUnitList* bottom = GetHudPanels().edgeLists[kEdgeBottom];
+      ASSERT_NE(bottom, nullptr);
+      EXPECT_EQ(bottom->Count(), 1);
+    }
+  }
 }
 
 }  // namespace
