@@ -16,6 +16,12 @@
 // one run per mesh or bar (about 70 and 100 us). What is left of the growth: the
 // entity pass, bound by how many of the records' lines memory delivers at once, the node effects
 // near the camera and the draw calls of 4.6 times as many tanks in view (126 -> 580).
+// The panning frame, later (scripts/bench-frame 9 on one pinned core, in turns with the build
+// before, the machine at load average 23-26 on 8 processors): 1,000 tanks 3.02 ms median, 2.83 ms
+// lowest (before 3.57 / 3.34), 4,000 tanks 4.68 / 4.29 ms (before 5.29 / 4.55); the still frame
+// as before. What it lost: the box test of the visible set asks each plane about the one corner
+// farthest along its normal instead of all eight, a tile's occlusion test starts with the corner
+// it was last seen by, and the base pass asks for the fog's positions four tiles ahead.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

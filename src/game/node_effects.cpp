@@ -145,7 +145,9 @@ void UpdateNodeEffectsNearCamera() {
   const int32_t z0 = std::clamp(tz - r, 0, kLastTile), z1 = std::clamp(tz + r + 1, 0, kLastTile);
   // The tiles of the window that hold entities, in rows of z and then x; a row's cluster is
   // looked up once for its run of up to eight tiles, and a missing cluster is passed over whole.
-  // Each tile's entity list is asked for from memory as the tile is found.
+  // Each tile's entity list header is asked for from memory as the tile is found, its entities
+  // once all are found: the tiles lie far apart, and a load that waits on the one before it
+  // would cost a trip to memory per tile.
   static std::vector<const GridTile*> tiles;
   tiles.clear();
   for (int32_t z = z0; z <= z1; ++z) {
@@ -159,13 +161,14 @@ void UpdateNodeEffectsNearCamera() {
         for (uint32_t held = static_cast<uint32_t>(cluster->entity_tiles >> ((z & 7) * 8)) & run; held != 0;
              held &= held - 1) {
           const GridTile* tile = &row[std::countr_zero(held)];
-          __builtin_prefetch(tile->entities.data());
+          __builtin_prefetch(&tile->entities);
           tiles.push_back(tile);
         }
       }
       x = last + 1;
     }
   }
+  for (const GridTile* tile : tiles) __builtin_prefetch(tile->entities.data());
   // Their entities, in that order.
   static std::vector<Entity*> entities;
   entities.clear();
@@ -176,16 +179,19 @@ void UpdateNodeEffectsNearCamera() {
   const size_t count = entities.size();
   for (size_t i = 0; i < count; ++i) {
     // The entities and their records lie all over memory: the line holding the state link of the
-    // entity four places ahead, the lines of the record two places ahead that the pass reads, and
-    // the next one's emitter ids are asked for while this one is placed.
-    if (i + 4 < count) __builtin_prefetch(&entities[i + 4]->state);
-    if (i + 2 < count) {
-      const EntityState* ahead = entities[i + 2]->state.get();
+    // entity kLinkAhead places ahead, the lines of the record kStateAhead places ahead that the
+    // pass reads, and the emitter ids kIdsAhead places ahead are asked for while this one is
+    // placed. Most entities have nothing to place, so each load is asked for several entities
+    // before it is needed, and each one only once the line its address is read from has come.
+    constexpr size_t kLinkAhead = 12, kStateAhead = 6, kIdsAhead = 3;
+    if (i + kLinkAhead < count) __builtin_prefetch(&entities[i + kLinkAhead]->state);
+    if (i + kStateAhead < count) {
+      const EntityState* ahead = entities[i + kStateAhead]->state.get();
       __builtin_prefetch(&ahead->flags);
       __builtin_prefetch(&ahead->model);
       __builtin_prefetch(&ahead->nodeEmitters);
     }
-    if (i + 1 < count) __builtin_prefetch(entities[i + 1]->state->nodeEmitters.data());
+    if (i + kIdsAhead < count) __builtin_prefetch(entities[i + kIdsAhead]->state->nodeEmitters.data());
     Entity* e = entities[i];
     if (e->state->nodeEffectsPass == pass) continue;
     e->state->nodeEffectsPass = pass;

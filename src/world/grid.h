@@ -201,6 +201,9 @@ struct GridTile {
   // The lit colours of the tile's vertices were rebuilt (by it or by a neighbour sharing them)
   // and lost the fog in their alpha.
   bool fog_lost = false;
+  // The top corner (0-3) the eye last saw the tile by: the visible set tests it first, as a view
+  // that moves a little mostly still sees the tile by it.
+  uint8_t seen_corner = 0;
   uint32_t x0 = 0;
   uint32_t y0 = 0;
   uint32_t relight_stamp = 0;

@@ -20,15 +20,13 @@ int TilePassInfo::is_passable(int kind, int weatherGroup) const {
 }
 
 int BoxInFrontOfPlane(const Plane& plane, float x, float z, float h, float lowY, float highY) {
-  const float xs[2] = {x - h, x + h}, zs[2] = {z - h, z + h}, ys[2] = {lowY, highY};
-  for (float cx : xs) {
-    for (float cy : ys) {
-      for (float cz : zs) {
-        if (plane.IsInFront(Vector3(cx, cy, cz))) return 1;
-      }
-    }
-  }
-  return 0;
+  // The plane's distance of a corner grows with each coordinate where the normal's part is
+  // positive and falls where it is negative, and the rounded sums and products keep that order:
+  // the corner farthest along the normal is in front exactly when any of the eight is.
+  const float cx = plane.a >= 0.0f ? x + h : x - h;
+  const float cy = plane.b >= 0.0f ? highY : lowY;
+  const float cz = plane.c >= 0.0f ? z + h : z - h;
+  return plane.IsInFront(Vector3(cx, cy, cz)) ? 1 : 0;
 }
 
 }  // namespace kvz

@@ -325,15 +325,16 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   // still, while the same tiles come in the same order as in the pass that computed it.
   bool fog_current = fog_key_current();
   size_t fogged = 0;
-  if (visible_tiles != nullptr) PrefetchTileData(*visible_tiles);
-  if (visible_tiles != nullptr && visible_tiles->next_visible != nullptr) PrefetchTileData(*visible_tiles->next_visible);
+  // The data of the tile kTilesAhead places on is asked for: one tile's work (a moving view's
+  // fog with it) is much shorter than a load from memory on a busy machine. The list's links were
+  // all read by this frame's walk and lie in the cache.
+  constexpr int kTilesAhead = 4;
+  const GridTile* ahead = visible_tiles;
+  for (int k = 0; k < kTilesAhead && ahead != nullptr; ++k, ahead = ahead->next_visible) PrefetchTileData(*ahead);
   for (GridTile* t = visible_tiles; t; t = t->next_visible, ++fogged) {
-    // The tile after the next is asked for: one tile's work is shorter than a load from memory.
-    if (const GridTile* n = t->next_visible) {
-      if (const GridTile* after = n->next_visible) {
-        if (after->next_visible != nullptr) __builtin_prefetch(after->next_visible);
-        PrefetchTileData(*after);
-      }
+    if (ahead != nullptr) {
+      PrefetchTileData(*ahead);
+      ahead = ahead->next_visible;
     }
     if (fog_current && (fogged >= fog_pass_.tiles.size() || fog_pass_.tiles[fogged] != t)) {
       fog_current = false;

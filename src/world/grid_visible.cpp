@@ -3,6 +3,7 @@
 // walk over clusters, quadrants, blocks of 2 x 2 tiles and tiles with their height bounds.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/float_int.h"
 #include "entities/entity.h"
@@ -100,18 +101,38 @@ int Grid::collect_visible() {
       if (terrain_serial_ == serial) keep_tile_walk();
     }
 
-    // 5-6.
+    // 5-6. The entities of the visible tiles in list and array order, gathered first: their
+    // records lie all over memory, and from the gathered list the first clearing pass asks for
+    // each record and its state several entities ahead instead of waiting on each in turn (the
+    // test pass then finds them in the cache). Nothing adds or removes an entity of a tile
+    // meanwhile.
+    static std::vector<Entity*> standing;
+    standing.clear();
     for (GridTile* t = visible_tiles; t; t = t->next_visible) {
-      for (Entity* e : t->entities) e->state->flags &= ~static_cast<uint32_t>(kStateVisibleSetMark);
+      standing.insert(standing.end(), t->entities.begin(), t->entities.end());
+    }
+    constexpr size_t kRecordAhead = 8, kStateAhead = 4;
+    const size_t count = standing.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kRecordAhead < count) {
+        const Entity* ahead = standing[i + kRecordAhead];
+        __builtin_prefetch(&ahead->state);
+        __builtin_prefetch(&ahead->unitTemplate);
+      }
+      if (i + kStateAhead < count) {
+        const EntityState* ahead = standing[i + kStateAhead]->state.get();
+        __builtin_prefetch(&ahead->flags);
+        __builtin_prefetch(&ahead->seenMask);
+        __builtin_prefetch(&ahead->floatPosition);
+      }
+      standing[i]->state->flags &= ~static_cast<uint32_t>(kStateVisibleSetMark);
     }
     clear_visible_entities();
-    for (GridTile* t = visible_tiles; t; t = t->next_visible) {
-      for (Entity* e : t->entities) {
-        uint32_t& flags = e->state->flags;
-        if (flags & kStateVisibleSetMark) continue;
-        flags |= kStateVisibleSetMark;
-        if (test_entity_visible(e)) push_visible_entity(e);
-      }
+    for (Entity* e : standing) {
+      uint32_t& flags = e->state->flags;
+      if (flags & kStateVisibleSetMark) continue;
+      flags |= kStateVisibleSetMark;
+      if (test_entity_visible(e)) push_visible_entity(e);
     }
   }
 
@@ -243,9 +264,13 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   grid_to_world(gx, gy, wx, wz);
   const Vector3 corners[4] = {{wx, top, wz}, {wx + 64.0f, top, wz}, {wx, top, wz + 64.0f},
                               {wx + 64.0f, top, wz + 64.0f}};
+  // Seen when any corner is: the order of the tests changes only how many are made.
   bool seen = false;
-  for (const Vector3& corner : corners) {
-    if (!is_segment_blocked(corner, view_eye_)) {
+  const uint32_t first = tile != nullptr ? tile->seen_corner & 3u : 0u;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t corner = (first + k) & 3u;
+    if (!is_segment_blocked(corners[corner], view_eye_)) {
+      if (tile != nullptr) tile->seen_corner = static_cast<uint8_t>(corner);
       seen = true;
       break;
     }

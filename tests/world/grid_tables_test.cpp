@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "datakit/tga_writer.h"
@@ -436,6 +437,53 @@ TEST_F(GridTableTest, RenderBlockPoolAndPassBits) {
   EXPECT_EQ(BoxInFrontOfPlane(plane, 0.0f, 0.0f, 5.0f, 0.0f, 10.0f), 1);
   EXPECT_EQ(BoxInFrontOfPlane(plane, -10.0f, 0.0f, 5.0f, 0.0f, 10.0f), 0);
   EXPECT_EQ(BoxInFrontOfPlane(plane, -5.0f, 0.0f, 5.0f, 0.0f, 10.0f), 1);  // touching counts
+}
+
+// The box test asks the plane about one corner: it answers as the eight corners asked one by one
+// do, for planes of every orientation (normal parts positive, negative and zero) and boxes just
+// in front, just behind and across the plane, down to the rounding of the distances.
+TEST(GridTablesTest, TheBoxTestAnswersAsItsEightCornersDo) {
+  const auto anyCorner = [](const Plane& p, float x, float z, float h, float low, float high) {
+    for (float cx : {x - h, x + h}) {
+      for (float cy : {low, high}) {
+        for (float cz : {z - h, z + h}) {
+          if (p.IsInFront(Vector3(cx, cy, cz))) return 1;
+        }
+      }
+    }
+    return 0;
+  };
+  const Vector3 normals[] = {{1, 0, 0},      {-1, 0, 0},        {0, 1, 0},          {0, -1, 0},
+                             {0, 0, 1},      {0, 0, -1},        {0.6f, -0.8f, 0.0f}, {-0.3f, 0.4f, -0.866f},
+                             {0.7f, 0.1f, 0.7f}, {-0.577f, -0.577f, 0.577f}};
+  uint32_t seed = 12345;
+  const auto next = [&seed](float span) {
+    seed = seed * 1103515245u + 12345u;
+    return (static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f - 0.5f) * span;
+  };
+  int inFront = 0, behind = 0;
+  for (const Vector3& n : normals) {
+    for (int k = 0; k < 400; ++k) {
+      Plane plane;
+      plane.FromPointNormal(Vector3(next(4000.0f), next(200.0f), next(4000.0f)), n);
+      // Boxes of tile to cluster size whose nearest corner lies within a few units of the plane.
+      const float h = 8.0f * static_cast<float>(4 << (k % 4));
+      const float x = next(4000.0f), z = next(4000.0f), low = next(100.0f), high = low + 8.0f + next(40.0f) + 20.0f;
+      const float centre = plane.Distance(Vector3(x, 0.5f * (low + high), z));
+      const float reach = h * (std::abs(n.x) + std::abs(n.z)) + 0.5f * (high - low) * std::abs(n.y);
+      // Moves the box along the normal so that its farthest corner lies near the plane.
+      const float shift = (k % 3 == 0) ? 0.0f : -(centre + reach) + next(2.0f);
+      const float sx = x + shift * n.x, sz = z + shift * n.z;
+      const float sl = low + shift * n.y, sh = high + shift * n.y;
+      const int expected = anyCorner(plane, sx, sz, h, sl, sh);
+      (expected ? inFront : behind) += 1;
+      ASSERT_EQ(BoxInFrontOfPlane(plane, sx, sz, h, sl, sh), expected)
+          << "normal " << n.x << " " << n.y << " " << n.z << " case " << k;
+    }
+  }
+  // Both answers were met many times.
+  EXPECT_GT(inFront, 500);
+  EXPECT_GT(behind, 500);
 }
 
 }  // namespace

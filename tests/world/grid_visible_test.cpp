@@ -118,6 +118,40 @@ TEST_F(VisibleSetTest, ATileWhoseCornersAreAllHiddenIsNotListed) {
   EXPECT_EQ(before->visible_word, 8 * 8 + 3 * 3 + 3 * 3);
 }
 
+// Each tile remembers the corner it was last seen by and tests that one first: what a walk finds
+// does not depend on the corners remembered, for a view where the ridge hides some tiles whole
+// and others in part.
+TEST_F(VisibleSetTest, TheCornerATileWasLastSeenByChangesNothingTheWalkFinds) {
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder ridge = Land(50);
+  ridge.Heights([](int x, int y) { return x >= 24 && x < 32 ? 250 - 4 * y : 50 + (x * y) % 7; });
+  Cluster("maps\\isle0", 20, 20, ridge);
+  Build();
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  const float z = ClusterWorld(20) + 260.0f;
+  Look({GridWorld(20 * 64 + 4), 90.0f, z}, {GridWorld(20 * 64 + 60), 60.0f, z - 40.0f}, 2048);
+  grid_->collect_visible();
+  const Found first = Collected();
+  ASSERT_FALSE(first.tiles.empty());
+  ASSERT_LT(first.tiles.size(), 64u);  // the ridge hides some of the cluster's tiles
+  std::set<int> seenBy;
+  for (uint8_t corner = 0; corner < 4; ++corner) {
+    SCOPED_TRACE(corner);
+    for (int row = 0; row < 8; ++row) {
+      for (int column = 0; column < 8; ++column) c->tile(column, row)->seen_corner = corner;
+    }
+    grid_->note_terrain_changed();
+    grid_->collect_visible();
+    const Found again = Collected();
+    EXPECT_EQ(again.tiles, first.tiles);
+    EXPECT_EQ(again.water, first.water);
+    EXPECT_EQ(again.sea, first.sea);
+    for (const auto& [tile, word] : again.tiles) seenBy.insert(tile->seen_corner);
+  }
+  // Tiles were found seen by more than one corner: the remembered one is not always the first.
+  EXPECT_GT(seenBy.size(), 1u);
+}
+
 TEST_F(VisibleSetTest, WaterTilesAreListedByKindAndLevel) {
   Isle(0, "maps\\isle0");
   datakit::ClusterBuilder b = Land(50);
