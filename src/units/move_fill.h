@@ -10,6 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/move_buffers.h"
 #include "units/move_grid.h"
 
@@ -93,15 +97,63 @@ class TerrainCosts {
   float costs_[256];
 };
 
+namespace detail {
+// The turn-in-place tables as eight 16-bit lanes, one per facing m: the eighth turns from g to m,
+// and all ones where a cell whose axes are `fit` (its low four bits) holds every axis the turn
+// from g to m sweeps.
+struct RelaxTables {
+  uint16_t steps[kMoveDirections][kMoveDirections];
+  uint16_t swept[kMoveDirections][16][kMoveDirections];
+};
+constexpr RelaxTables MakeRelaxTables() {
+  RelaxTables t{};
+  for (int g = 0; g < kMoveDirections; ++g) {
+    for (int m = 0; m < kMoveDirections; ++m) {
+      t.steps[g][m] = MoveTurnSteps[g][m];
+      const uint8_t sweep = MoveTurnSweep[g][m];
+      for (int fit = 0; fit < 16; ++fit) t.swept[g][fit][m] = (fit & sweep) == sweep ? 0xFFFF : 0;
+    }
+  }
+  return t;
+}
+inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
+}  // namespace detail
+
 // Turning in place inside a cell from grid direction `facing` with `actionTenths` and
 // `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
-// per eighth turn, when that is more than it holds.
+// per eighth turn, when that is more than it holds. Each facing reads and writes only its own
+// entry, so the eight are worked out side by side where the machine has 16-bit lanes.
 inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
                               uint16_t actionTenths, uint16_t energyTenths) {
   const int index = MoveCellIndex(column, row);
   MoveGridCell& cell = buffers.move_cells[index];
   const uint8_t fit = buffers.move_fit[index];
   const int g = facing & 7;
+#if defined(__SSE2__)
+  // Unsigned 16-bit lanes: action - t saturates to 0 where the turn costs more than there is,
+  // and 0 is never more than a reach; energy - t must not go below 0.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kRelaxTables.steps[g]));
+  const __m128i swept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kRelaxTables.swept[g][fit & 15]));
+  const __m128i action = _mm_subs_epu16(_mm_set1_epi16(static_cast<int16_t>(actionTenths)), steps);
+  const __m128i energy = _mm_set1_epi16(static_cast<int16_t>(energyTenths));
+  auto* apSlot = reinterpret_cast<__m128i*>(cell.ap_reach);
+  const __m128i ap = _mm_loadu_si128(apSlot);
+  const __m128i notMore = _mm_cmpeq_epi16(_mm_subs_epu16(action, ap), zero);
+  const __m128i affordable = _mm_cmpeq_epi16(_mm_subs_epu16(steps, energy), zero);
+  const __m128i take = _mm_andnot_si128(notMore, _mm_and_si128(swept, affordable));
+  if (_mm_movemask_epi8(take) == 0) return;
+  auto blend = [take](__m128i kept, __m128i taken) {
+    return _mm_or_si128(_mm_and_si128(take, taken), _mm_andnot_si128(take, kept));
+  };
+  _mm_storeu_si128(apSlot, blend(ap, action));
+  auto* energySlot = reinterpret_cast<__m128i*>(cell.energy_reach);
+  _mm_storeu_si128(energySlot, blend(_mm_loadu_si128(energySlot), _mm_subs_epu16(energy, steps)));
+  auto* flagSlot = reinterpret_cast<__m128i*>(cell.flags);
+  const __m128i flags = _mm_loadu_si128(flagSlot);
+  const __m128i with = _mm_set1_epi16(static_cast<int16_t>(g << 3));
+  _mm_storeu_si128(flagSlot, blend(flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with)));
+#else
   for (int m = 0; m < kMoveDirections; ++m) {
     const uint8_t sweep = MoveTurnSweep[g][m];
     if ((fit & sweep) != sweep) continue;
@@ -114,6 +166,7 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
       cell.SetEnteredWith(m, static_cast<uint16_t>(g));
     }
   }
+#endif
 }
 
 // Stores the action and energy of arrival index k entered by grid direction d in a cell and
