@@ -325,7 +325,11 @@ class MoveFill {
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
     for (int round = 0; round < maxRounds; ++round) {
       if (Idle()) return false;
-      for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand(k);
+      if (Plain()) {
+        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<true>(k);
+      } else {
+        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<false>(k);
+      }
     }
     return !Idle();
   }
@@ -341,6 +345,14 @@ class MoveFill {
 
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
 
+  // The player's fill of the ground and water kinds: reverse steps without their turns, forward
+  // steps compared truncated and paying no turns in energy, marks written. Its steps are built
+  // with these answers fixed, so that the steps test none of them.
+  bool Plain() const {
+    return !costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && costs_.writeMarks;
+  }
+
+  template <bool kPlain>
   void TakeAndExpand(int k) {
     const CellRef p = q_.head[k];
     if (p.Empty()) return;
@@ -352,20 +364,21 @@ class MoveFill {
     cell.SetState(k, kMoveEntryExpanded);
     // Only entries entered by a move are expanded: every move out of a cell turns from the
     // facing the unit entered it with.
-    if (cell.EnteredWith(k) == k) Expand(p, k);
+    if (cell.EnteredWith(k) == k) Expand<kPlain>(p, k);
   }
 
+  template <bool kPlain>
   void Expand(CellRef p, int f) {
     // A cell off the grid's border has all eight neighbours: no bounds to check.
     const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
     if (inner) {
-      ExpandFrom<true>(p, f);
+      ExpandFrom<true, kPlain>(p, f);
     } else {
-      ExpandFrom<false>(p, f);
+      ExpandFrom<false, kPlain>(p, f);
     }
   }
 
-  template <bool kInner>
+  template <bool kInner, bool kPlain>
   void ExpandFrom(CellRef p, int f) {
     const int pIndex = MoveCellIndex(p.column, p.row);
     const MoveGridCell& from = buffers_.move_cells[pIndex];
@@ -387,8 +400,8 @@ class MoveFill {
       const int back = (j + 4) & 7;
       if ((nFit & b) == 0) {
         // N lacks the step's axis: neither way in is allowed.
-        Refuse(cell, back, true);
-        Refuse(cell, j, true);
+        Refuse<kPlain>(cell, back, true);
+        Refuse<kPlain>(cell, j, true);
         continue;
       }
       const float c = kind_.Cost(buffers_.move_terrain[nIndex]);
@@ -396,45 +409,51 @@ class MoveFill {
       const bool bothAxes = (pFit & b) != 0;
 
       // Backing into N keeps the facing opposite to the move.
-      const float backTurns = costs_.reverseAddsTurns && c != 0.0f ? static_cast<float>(steps[back]) : 0.0f;
-      Candidate(n, cell, j, back, bothAxes && sweeps(back), c * 1.25f + backTurns, steps[back], action, energy, false);
+      // (Without the turns the factor is c x 1.25 itself: adding 0 changes only a factor of
+      // -0, which is refused as 0 is.)
+      const float backFactor =
+          !kPlain && costs_.reverseAddsTurns && c != 0.0f ? c * 1.25f + static_cast<float>(steps[back]) : c * 1.25f;
+      Candidate<kPlain>(n, cell, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false);
 
       if (bothAxes) {
-        Candidate(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
+        Candidate<kPlain>(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
       } else {
         // The body cannot turn onto this axis here: it may slide into N keeping its facing.
         const int turns = steps[j];
         const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-        Candidate(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
+        Candidate<kPlain>(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
       }
     }
   }
 
   // A step that cannot enter: the not-entered mark of facing g, when marks are written.
+  template <bool kPlain>
   void Refuse(MoveGridCell& cell, int g, bool lacksAxis) {
-    if (costs_.writeMarks) cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
+    if (kPlain || costs_.writeMarks) cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
   }
 
   // A step from a cell in move direction j arriving with facing g after `turns` eighth turns,
   // into N, whose axis the step has.
+  template <bool kPlain>
   void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
                  int32_t action, int32_t energy, bool forward) {
     if (!allowed || factor == 0.0f) {
-      Refuse(cell, g, false);
+      Refuse<kPlain>(cell, g, false);
       return;
     }
     const bool diagonal = (g & 1) != 0;
     const float newAction =
         static_cast<float>(action) - kind_.Charge(factor, diagonal, forward, costs_) - static_cast<float>(turns);
     int32_t newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
-    if (forward && costs_.energyPaysTurns) newEnergy -= turns;
+    if (!kPlain && forward && costs_.energyPaysTurns) newEnergy -= turns;
     if (newAction > 0.0f && newEnergy > 0) {
       const auto truncated = static_cast<uint16_t>(static_cast<int32_t>(newAction));
-      const bool better = forward && costs_.forwardComparesExact ? static_cast<float>(cell.ap_reach[g]) < newAction
-                                                                 : cell.ap_reach[g] < truncated;
+      const bool better = !kPlain && forward && costs_.forwardComparesExact
+                              ? static_cast<float>(cell.ap_reach[g]) < newAction
+                              : cell.ap_reach[g] < truncated;
       if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
     } else {
-      Refuse(cell, g, false);
+      Refuse<kPlain>(cell, g, false);
     }
   }
 
