@@ -123,8 +123,11 @@ inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
 // `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
 // per eighth turn, when that is more than it holds. Each facing reads and writes only its own
 // entry, so the eight are worked out side by side where the machine has 16-bit lanes.
+// With `enteredBy` 0..15 the entry of `facing` itself is first set to the action and energy, entered
+// with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
+// so that no narrow store lies in the way of the wide loads.
 inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
-                              uint16_t actionTenths, uint16_t energyTenths) {
+                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1) {
   const int index = MoveCellIndex(column, row);
   MoveGridCell& cell = buffers.move_cells[index];
   const uint8_t fit = buffers.move_fit[index];
@@ -141,19 +144,36 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
   const __m128i ap = _mm_loadu_si128(apSlot);
   const __m128i notMore = _mm_cmpeq_epi16(_mm_subs_epu16(action, ap), zero);
   const __m128i affordable = _mm_cmpeq_epi16(_mm_subs_epu16(steps, energy), zero);
-  const __m128i take = _mm_andnot_si128(notMore, _mm_and_si128(swept, affordable));
+  __m128i take = _mm_andnot_si128(notMore, _mm_and_si128(swept, affordable));
+  // The entered lane: its own facing takes no turn, so its action and energy are those given.
+  __m128i own = zero;
+  if (enteredBy >= 0) {
+    own = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(g)));
+    take = _mm_or_si128(take, own);
+  }
   if (_mm_movemask_epi8(take) == 0) return;
-  auto blend = [take](__m128i kept, __m128i taken) {
-    return _mm_or_si128(_mm_and_si128(take, taken), _mm_andnot_si128(take, kept));
+  auto blend = [](__m128i mask, __m128i kept, __m128i taken) {
+    return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
   };
-  _mm_storeu_si128(apSlot, blend(ap, action));
+  _mm_storeu_si128(apSlot, blend(take, ap, action));
   auto* energySlot = reinterpret_cast<__m128i*>(cell.energy_reach);
-  _mm_storeu_si128(energySlot, blend(_mm_loadu_si128(energySlot), _mm_subs_epu16(energy, steps)));
+  _mm_storeu_si128(energySlot, blend(take, _mm_loadu_si128(energySlot), _mm_subs_epu16(energy, steps)));
   auto* flagSlot = reinterpret_cast<__m128i*>(cell.flags);
   const __m128i flags = _mm_loadu_si128(flagSlot);
   const __m128i with = _mm_set1_epi16(static_cast<int16_t>(g << 3));
-  _mm_storeu_si128(flagSlot, blend(flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with)));
+  __m128i turned = blend(take, flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with));
+  if (enteredBy >= 0) {
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>((enteredBy & 0xF) << 6));
+    turned = blend(own, turned, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x3C0), turned), by));
+  }
+  _mm_storeu_si128(flagSlot, turned);
 #else
+  if (enteredBy >= 0) {
+    cell.ap_reach[g] = actionTenths;
+    cell.energy_reach[g] = energyTenths;
+    cell.SetEnteredWith(g, static_cast<uint16_t>(g));
+    cell.SetEnteredBy(g, static_cast<uint16_t>(enteredBy & 0xF));
+  }
   for (int m = 0; m < kMoveDirections; ++m) {
     const uint8_t sweep = MoveTurnSweep[g][m];
     if ((fit & sweep) != sweep) continue;
