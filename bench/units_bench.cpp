@@ -9,8 +9,11 @@
 // textbook search on the same grid; a path at most 2 ms with 50 enemies and with 200; the
 // 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
 // The fill against the textbook search, CPU medians of five, in turns with the build before on one
-// pinned core at load 40: open ground 1.49 to 1.57 times (before 1.82 to 1.85), every third cell
-// blocked 2.7 to 3.2 times (before 2.3 to 3.4; the textbook search's figure there varies most).
+// pinned core in three sittings at load 13 to 25 (figures on such a machine vary by half from
+// run to run): open ground 1.3 to 1.65 times (fill 0.83 to 1.27 ms; before 1.1 to 2.0 times, 1.02
+// to 1.74 ms), every third cell blocked 1.6 to 2.6 times (0.38 to 0.55 ms; before 1.3 to 4.0
+// times, 0.47 to 0.83 ms). The fill carries eight facings a cell with the turns between them, two
+// ways into each neighbour, and must settle ties in its own order; the textbook search carries one.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -841,7 +844,9 @@ BENCHMARK(BM_FrameOf250DronesInFlight)->Unit(benchmark::kMicrosecond);
 // The Ant's arm pose search on the demo model toward a point it cannot reach, so that it runs
 // all of its 1,000 iterations of four poses; and the Ant's service list among 768 candidates
 // (allied tanks in its 303-unit square, every one damaged, 60 of them within the reach).
-// Targets: the pose search at most 2 ms of CPU per service, the list at most 0.5 ms.
+// Targets: the pose search at most 2 ms of CPU per service, the list at most 0.5 ms. The pose
+// search, CPU medians of five on one pinned core at load 13 to 25: 0.44 to 0.56 ms (before 2.0 to
+// 2.85).
 #include "datakit/ant_model.h"
 #include "entities/entity_hooks.h"
 #include "entities/mesh_entity.h"

@@ -24,12 +24,7 @@ class LandFillKind {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
-    MoveGridCell& cell = buffers_.Cell(column, row);
-    cell.ap_reach[k] = action;
-    cell.energy_reach[k] = energy;
-    cell.SetEnteredWith(k, static_cast<uint16_t>(k));
-    cell.SetEnteredBy(k, static_cast<uint16_t>(d));
-    RelaxMoveGridCell(buffers_, column, row, k, action, energy);
+    RelaxMoveGridCell(buffers_, column, row, k, action, energy, d & 0xF);
   }
   // The land unit's RelaxMoveCell (final) over the buffers the fill runs on.
   void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {

@@ -41,13 +41,7 @@ const TerrainCosts& TerrainCosts::OfKind(int kind) {
 
 void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
                        int32_t column, int32_t row) {
-  MoveGridCell& cell = buffers.Cell(column, row);
-  const int g = k & 7;
-  cell.ap_reach[g] = actionTenths;
-  cell.energy_reach[g] = energyTenths;
-  cell.SetEnteredWith(g, static_cast<uint16_t>(g));
-  cell.SetEnteredBy(g, static_cast<uint16_t>(d & 0xF));
-  RelaxMoveGridCell(buffers, column, row, g, actionTenths, energyTenths);
+  RelaxMoveGridCell(buffers, column, row, k & 7, actionTenths, energyTenths, d & 0xF);
 }
 
 MoveBudget FillBudget(const EntityState& s, int32_t steps, int32_t pitch) {

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/move_buffers.h"
 #include "units/move_grid.h"
 
@@ -93,15 +97,83 @@ class TerrainCosts {
   float costs_[256];
 };
 
+namespace detail {
+// The turn-in-place tables as eight 16-bit lanes, one per facing m: the eighth turns from g to m,
+// and all ones where a cell whose axes are `fit` (its low four bits) holds every axis the turn
+// from g to m sweeps.
+struct RelaxTables {
+  uint16_t steps[kMoveDirections][kMoveDirections];
+  uint16_t swept[kMoveDirections][16][kMoveDirections];
+};
+constexpr RelaxTables MakeRelaxTables() {
+  RelaxTables t{};
+  for (int g = 0; g < kMoveDirections; ++g) {
+    for (int m = 0; m < kMoveDirections; ++m) {
+      t.steps[g][m] = MoveTurnSteps[g][m];
+      const uint8_t sweep = MoveTurnSweep[g][m];
+      for (int fit = 0; fit < 16; ++fit) t.swept[g][fit][m] = (fit & sweep) == sweep ? 0xFFFF : 0;
+    }
+  }
+  return t;
+}
+inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
+}  // namespace detail
+
 // Turning in place inside a cell from grid direction `facing` with `actionTenths` and
 // `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
-// per eighth turn, when that is more than it holds.
+// per eighth turn, when that is more than it holds. Each facing reads and writes only its own
+// entry, so the eight are worked out side by side where the machine has 16-bit lanes.
+// With `enteredBy` 0..15 the entry of `facing` itself is first set to the action and energy, entered
+// with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
+// so that no narrow store lies in the way of the wide loads.
 inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
-                              uint16_t actionTenths, uint16_t energyTenths) {
+                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1) {
   const int index = MoveCellIndex(column, row);
   MoveGridCell& cell = buffers.move_cells[index];
   const uint8_t fit = buffers.move_fit[index];
   const int g = facing & 7;
+#if defined(__SSE2__)
+  // Unsigned 16-bit lanes: action - t saturates to 0 where the turn costs more than there is,
+  // and 0 is never more than a reach; energy - t must not go below 0.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kRelaxTables.steps[g]));
+  const __m128i swept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kRelaxTables.swept[g][fit & 15]));
+  const __m128i action = _mm_subs_epu16(_mm_set1_epi16(static_cast<int16_t>(actionTenths)), steps);
+  const __m128i energy = _mm_set1_epi16(static_cast<int16_t>(energyTenths));
+  auto* apSlot = reinterpret_cast<__m128i*>(cell.ap_reach);
+  const __m128i ap = _mm_loadu_si128(apSlot);
+  const __m128i notMore = _mm_cmpeq_epi16(_mm_subs_epu16(action, ap), zero);
+  const __m128i affordable = _mm_cmpeq_epi16(_mm_subs_epu16(steps, energy), zero);
+  __m128i take = _mm_andnot_si128(notMore, _mm_and_si128(swept, affordable));
+  // The entered lane: its own facing takes no turn, so its action and energy are those given.
+  __m128i own = zero;
+  if (enteredBy >= 0) {
+    own = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(g)));
+    take = _mm_or_si128(take, own);
+  }
+  if (_mm_movemask_epi8(take) == 0) return;
+  auto blend = [](__m128i mask, __m128i kept, __m128i taken) {
+    return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
+  };
+  _mm_storeu_si128(apSlot, blend(take, ap, action));
+  auto* energySlot = reinterpret_cast<__m128i*>(cell.energy_reach);
+  _mm_storeu_si128(energySlot, blend(take, _mm_loadu_si128(energySlot), _mm_subs_epu16(energy, steps)));
+  auto* flagSlot = reinterpret_cast<__m128i*>(cell.flags);
+  const __m128i flags = _mm_loadu_si128(flagSlot);
+  const __m128i with = _mm_set1_epi16(static_cast<int16_t>(g << 3));
+  __m128i turned = blend(take, flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with));
+  if (enteredBy >= 0) {
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>((enteredBy & 0xF) << 6));
+    turned = blend(own, turned, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x3C0), turned), by));
+  }
+  _mm_storeu_si128(flagSlot, turned);
+#else
+  if (enteredBy >= 0) {
+    cell.ap_reach[g] = actionTenths;
+    cell.energy_reach[g] = energyTenths;
+    cell.SetEnteredWith(g, static_cast<uint16_t>(g));
+    cell.SetEnteredBy(g, static_cast<uint16_t>(enteredBy & 0xF));
+  }
   for (int m = 0; m < kMoveDirections; ++m) {
     const uint8_t sweep = MoveTurnSweep[g][m];
     if ((fit & sweep) != sweep) continue;
@@ -114,6 +186,7 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
       cell.SetEnteredWith(m, static_cast<uint16_t>(g));
     }
   }
+#endif
 }
 
 // Stores the action and energy of arrival index k entered by grid direction d in a cell and
@@ -272,7 +345,11 @@ class MoveFill {
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
     for (int round = 0; round < maxRounds; ++round) {
       if (Idle()) return false;
-      for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand(k);
+      if (Plain()) {
+        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<true>(k);
+      } else {
+        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<false>(k);
+      }
     }
     return !Idle();
   }
@@ -288,6 +365,14 @@ class MoveFill {
 
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
 
+  // The player's fill of the ground and water kinds: reverse steps without their turns, forward
+  // steps compared truncated and paying no turns in energy, marks written. Its steps are built
+  // with these answers fixed, so that the steps test none of them.
+  bool Plain() const {
+    return !costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && costs_.writeMarks;
+  }
+
+  template <bool kPlain>
   void TakeAndExpand(int k) {
     const CellRef p = q_.head[k];
     if (p.Empty()) return;
@@ -299,20 +384,21 @@ class MoveFill {
     cell.SetState(k, kMoveEntryExpanded);
     // Only entries entered by a move are expanded: every move out of a cell turns from the
     // facing the unit entered it with.
-    if (cell.EnteredWith(k) == k) Expand(p, k);
+    if (cell.EnteredWith(k) == k) Expand<kPlain>(p, k);
   }
 
+  template <bool kPlain>
   void Expand(CellRef p, int f) {
     // A cell off the grid's border has all eight neighbours: no bounds to check.
     const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
     if (inner) {
-      ExpandFrom<true>(p, f);
+      ExpandFrom<true, kPlain>(p, f);
     } else {
-      ExpandFrom<false>(p, f);
+      ExpandFrom<false, kPlain>(p, f);
     }
   }
 
-  template <bool kInner>
+  template <bool kInner, bool kPlain>
   void ExpandFrom(CellRef p, int f) {
     const int pIndex = MoveCellIndex(p.column, p.row);
     const MoveGridCell& from = buffers_.move_cells[pIndex];
@@ -334,8 +420,8 @@ class MoveFill {
       const int back = (j + 4) & 7;
       if ((nFit & b) == 0) {
         // N lacks the step's axis: neither way in is allowed.
-        Refuse(cell, back, true);
-        Refuse(cell, j, true);
+        Refuse<kPlain>(cell, back, true);
+        Refuse<kPlain>(cell, j, true);
         continue;
       }
       const float c = kind_.Cost(buffers_.move_terrain[nIndex]);
@@ -343,45 +429,51 @@ class MoveFill {
       const bool bothAxes = (pFit & b) != 0;
 
       // Backing into N keeps the facing opposite to the move.
-      const float backTurns = costs_.reverseAddsTurns && c != 0.0f ? static_cast<float>(steps[back]) : 0.0f;
-      Candidate(n, cell, j, back, bothAxes && sweeps(back), c * 1.25f + backTurns, steps[back], action, energy, false);
+      // (Without the turns the factor is c x 1.25 itself: adding 0 changes only a factor of
+      // -0, which is refused as 0 is.)
+      const float backFactor =
+          !kPlain && costs_.reverseAddsTurns && c != 0.0f ? c * 1.25f + static_cast<float>(steps[back]) : c * 1.25f;
+      Candidate<kPlain>(n, cell, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false);
 
       if (bothAxes) {
-        Candidate(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
+        Candidate<kPlain>(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
       } else {
         // The body cannot turn onto this axis here: it may slide into N keeping its facing.
         const int turns = steps[j];
         const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-        Candidate(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
+        Candidate<kPlain>(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
       }
     }
   }
 
   // A step that cannot enter: the not-entered mark of facing g, when marks are written.
+  template <bool kPlain>
   void Refuse(MoveGridCell& cell, int g, bool lacksAxis) {
-    if (costs_.writeMarks) cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
+    if (kPlain || costs_.writeMarks) cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
   }
 
   // A step from a cell in move direction j arriving with facing g after `turns` eighth turns,
   // into N, whose axis the step has.
+  template <bool kPlain>
   void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
                  int32_t action, int32_t energy, bool forward) {
     if (!allowed || factor == 0.0f) {
-      Refuse(cell, g, false);
+      Refuse<kPlain>(cell, g, false);
       return;
     }
     const bool diagonal = (g & 1) != 0;
     const float newAction =
         static_cast<float>(action) - kind_.Charge(factor, diagonal, forward, costs_) - static_cast<float>(turns);
     int32_t newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
-    if (forward && costs_.energyPaysTurns) newEnergy -= turns;
+    if (!kPlain && forward && costs_.energyPaysTurns) newEnergy -= turns;
     if (newAction > 0.0f && newEnergy > 0) {
       const auto truncated = static_cast<uint16_t>(static_cast<int32_t>(newAction));
-      const bool better = forward && costs_.forwardComparesExact ? static_cast<float>(cell.ap_reach[g]) < newAction
-                                                                 : cell.ap_reach[g] < truncated;
+      const bool better = !kPlain && forward && costs_.forwardComparesExact
+                              ? static_cast<float>(cell.ap_reach[g]) < newAction
+                              : cell.ap_reach[g] < truncated;
       if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
     } else {
-      Refuse(cell, g, false);
+      Refuse<kPlain>(cell, g, false);
     }
   }
 

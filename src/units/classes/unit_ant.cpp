@@ -2,7 +2,9 @@
 #include "units/classes/unit_ant.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "ai/ai_services.h"
 #include "base/float_pi.h"
@@ -74,6 +76,183 @@ bool CtrlHeld() {
 float ServiceTimeUnit(int player) {
   const PlayerRecord* owner = GetGameState().Player(player);
   return UnitSpeedTimeFactor[std::clamp(owner ? owner->unitSpeed : 0, 0, 3)] / 2.0f;
+}
+
+// The arm's miss measured without posing the model. The tip's position is the translation row
+// carried from the tip up to the root, each node's local matrix (its override, then its key
+// matrix) and last the Ant's rotation as factors, exactly as the model's node_position carries
+// it; here the chain is found once per search, the matrices of the nodes the pose does not turn
+// are formed once, and a pose that changes one angle starts from the row the base pose had
+// below the first node that angle turns. The factors and their order are the same, so every
+// miss is the same to the bit as the posed model's.
+class ArmReach {
+ public:
+  // The angles of a pose: the tower's yaw, arm1's angle, the other links' angle.
+  static constexpr int kAngles = 3;
+
+  // False when the tip cannot be measured this way: no model, no overrides, no tip, a tip
+  // under several parents (or none), or a node on the way without a key matrix in the frame.
+  bool Build(const UnitAnt& ant, const Vector3& point) {
+    const EntityState& s = *ant.state;
+    const ConstAnim* model = s.model;
+    const int tip = ant.armNodes[kTip];
+    if (model == nullptr || s.nodeMatrixOverrides == nullptr || tip < 0 || tip >= model->node_count()) return false;
+    if (!FindChain(*model, tip)) return false;
+    for (int k = 0; k < count_; ++k) {
+      const int node = node_[k];
+      key_[k] = model->node_matrix(node, s.animationFrame);
+      if (key_[k] == nullptr) return false;
+      angle_[k] = -1;
+      if (node == ant.armNodes[kTower]) angle_[k] = 0;
+      if (node == ant.armNodes[kArm1]) angle_[k] = 1;
+      for (int link = kArm2; link <= kArm4; ++link) {
+        if (node == ant.armNodes[link]) angle_[k] = 2;
+      }
+      if (angle_[k] >= 0) continue;
+      fixed_[k] = *key_[k];
+      if (const Matrix4* extra = s.nodeMatrixOverrides->get(node)) Matrix4::Multiply(*extra, *key_[k], fixed_[k]);
+    }
+    for (int a = 0; a < kAngles; ++a) {
+      first_[a] = count_;
+      for (int k = count_ - 1; k >= 0; --k) {
+        if (angle_[k] == a) first_[a] = k;
+      }
+    }
+    Quaternion(s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]).ToMatrix(rotation_);
+    position_ = Vector3(s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]);
+    point_ = point;
+    return true;
+  }
+
+  // The miss of a whole pose, kept as the base of the next Vary calls.
+  float Measure(const float angles[kAngles]) {
+    Matrix4 turn[kAngles];
+    for (int a = 0; a < kAngles; ++a) Turn(a, angles[a], turn[a]);
+    float row[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < count_; ++k) {
+      std::memcpy(rows_[k], row, sizeof row);
+      if (angle_[k] >= 0) Matrix4::Multiply(turn[angle_[k]], *key_[k], turned_[k]);
+      Times(row, angle_[k] >= 0 ? turned_[k] : fixed_[k]);
+    }
+    base_ = MissOf(row);
+    return base_;
+  }
+
+  // The miss of the base pose with angle `which` set to `value`.
+  float Vary(int which, float value) const {
+    const int from = first_[which];
+    if (from == count_) return base_;
+    Matrix4 turn;
+    Turn(which, value, turn);
+    float row[4];
+    std::memcpy(row, rows_[from], sizeof row);
+    for (int k = from; k < count_; ++k) {
+      if (angle_[k] == which) {
+        Matrix4 local;
+        Matrix4::Multiply(turn, *key_[k], local);
+        Times(row, local);
+      } else {
+        Times(row, angle_[k] >= 0 ? turned_[k] : fixed_[k]);
+      }
+    }
+    return MissOf(row);
+  }
+
+ private:
+  // The tip's one path from the root, tip first: the walk from the root (children in file
+  // order, a node under each parent that names it) must reach the tip exactly once.
+  bool FindChain(const ConstAnim& model, int tip) {
+    int path[kMaxNodeDepth];
+    int next[kMaxNodeDepth];
+    int depth = 0;
+    int found = 0;
+    const int root = model.root_node();
+    if (root < 0) return false;
+    path[0] = root;
+    next[0] = 0;
+    depth = 1;
+    if (root == tip) {
+      Keep(path, depth);
+      ++found;
+    }
+    while (depth > 0 && found < 2) {
+      const int at = path[depth - 1];
+      if (next[depth - 1] >= model.child_count(at)) {
+        --depth;
+        continue;
+      }
+      const int child = model.child(at, next[depth - 1]++);
+      if (child < 0 || depth >= kMaxNodeDepth) return false;
+      path[depth] = child;
+      next[depth] = 0;
+      ++depth;
+      if (child == tip && ++found == 1) Keep(path, depth);
+    }
+    return found == 1;
+  }
+
+  void Keep(const int* path, int depth) {
+    count_ = depth;
+    for (int k = 0; k < depth; ++k) node_[k] = path[depth - 1 - k];
+  }
+
+  // The override a pose gives the nodes of an angle, as UnitAnt::PoseArm turns them.
+  static void Turn(int which, float value, Matrix4& out) {
+    const Vector3 vertical(0.0f, 0.0f, 1.0f);
+    const Vector3 across(0.0f, 1.0f, 0.0f);
+    Quaternion q;
+    if (which == 0) {
+      q.FromAxisAngle(vertical, -value);
+    } else {
+      q.FromAxisAngle(across, value);
+    }
+    q.ToMatrix(out);
+  }
+
+  // row = row x b, the sums in the order of Matrix4::Multiply.
+  static void Times(float row[4], const Matrix4& b) {
+    float r[4];
+    for (int j = 0; j < 4; ++j) r[j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j] + row[3] * b.m[3][j];
+    std::memcpy(row, r, sizeof r);
+  }
+
+  float MissOf(float row[4]) const {
+    Times(row, rotation_);
+    Vector3 tip = position_;
+    tip += Vector3(row[0], row[1], row[2]);
+    return Vector3::LengthSq(tip - point_);
+  }
+
+  int count_ = 0;
+  int node_[kMaxNodeDepth];
+  int angle_[kMaxNodeDepth];
+  const Matrix4* key_[kMaxNodeDepth];
+  Matrix4 fixed_[kMaxNodeDepth];
+  Matrix4 turned_[kMaxNodeDepth];
+  float rows_[kMaxNodeDepth][4];
+  int first_[kAngles];
+  Matrix4 rotation_;
+  Vector3 position_;
+  Vector3 point_;
+  float base_ = 0.0f;
+};
+
+// The descent of the pose search from the angles (yaw, arm1, arm) whose miss is g: at most
+// 1000 steps against the gradient of differences; measure(angles) gives the miss of a pose,
+// vary(which, angles) that of the pose just measured with one angle changed as given.
+template <class Measure, class Vary>
+float DescendArmPose(float g, float angles[3], Measure&& measure, Vary&& vary) {
+  for (int i = 0; i < kPoseIterations && g >= kPoseDone; ++i) {
+    float slope[3];
+    for (int a = 0; a < 3; ++a) {
+      float varied[3] = {angles[0], angles[1], angles[2]};
+      varied[a] += kPoseStep;
+      slope[a] = (vary(a, varied) - g) / kPoseStep;
+    }
+    for (int a = 0; a < 3; ++a) angles[a] -= kPoseRate * slope[a];
+    g = measure(angles);
+  }
+  return g;
 }
 
 }  // namespace
@@ -306,17 +485,24 @@ Vector3 UnitAnt::PoseArm(float towerYaw, float arm1Angle, float armAngle) {
 }
 
 float UnitAnt::SearchArmPose(const Vector3& point, float& yaw, float& arm1Angle, float& armAngle) {
-  auto miss = [&](float y, float a1, float a2) { return Vector3::LengthSq(PoseArm(y, a1, a2) - point); };
-  float g = miss(yaw, arm1Angle, armAngle);
-  for (int i = 0; i < kPoseIterations && g >= kPoseDone; ++i) {
-    const float dYaw = (miss(yaw + kPoseStep, arm1Angle, armAngle) - g) / kPoseStep;
-    const float dArm1 = (miss(yaw, arm1Angle + kPoseStep, armAngle) - g) / kPoseStep;
-    const float dArm = (miss(yaw, arm1Angle, armAngle + kPoseStep) - g) / kPoseStep;
-    yaw -= kPoseRate * dYaw;
-    arm1Angle -= kPoseRate * dArm1;
-    armAngle -= kPoseRate * dArm;
-    g = miss(yaw, arm1Angle, armAngle);
+  auto miss = [&](const float a[3]) { return Vector3::LengthSq(PoseArm(a[0], a[1], a[2]) - point); };
+  float angles[3] = {yaw, arm1Angle, armAngle};
+  float g = miss(angles);
+  // The measured chain must give the posed model's first miss to the bit; a model it cannot
+  // follow is posed for every miss.
+  ArmReach reach;
+  if (reach.Build(*this, point) && std::bit_cast<uint32_t>(reach.Measure(angles)) == std::bit_cast<uint32_t>(g)) {
+    g = DescendArmPose(
+        g, angles, [&](const float a[3]) { return reach.Measure(a); },
+        [&](int which, const float a[3]) { return reach.Vary(which, a[which]); });
+    // The model is left in the last pose measured, as posing every miss leaves it.
+    PoseArm(angles[0], angles[1], angles[2]);
+  } else {
+    g = DescendArmPose(g, angles, miss, [&](int, const float a[3]) { return miss(a); });
   }
+  yaw = angles[0];
+  arm1Angle = angles[1];
+  armAngle = angles[2];
   return g;
 }
 
