@@ -52,9 +52,42 @@ bool IsBunkerOrCarrier(const Entity* transport) {
 UnitCombatFields* Entity::GetUnitCombatFields() { return nullptr; }
 TargetPos* Entity::GetTargetPos() { return nullptr; }
 
+namespace {
+thread_local CommanderBonusMemo* g_innermostMemo = nullptr;
+}  // namespace
+
+CommanderBonusMemo::CommanderBonusMemo() : outer_(g_innermostMemo) { g_innermostMemo = this; }
+
+CommanderBonusMemo::~CommanderBonusMemo() { g_innermostMemo = outer_; }
+
+CommanderBonusMemo* CommanderBonusMemo::Current() { return g_innermostMemo; }
+
+const float* CommanderBonusMemo::Find(const Entity* e) const {
+  // A step asks a few entities (the unit, its targets, the enemies and its group): a walk of
+  // the short list is quicker than a hash.
+  for (int i = 0; i < count_; ++i) {
+    if (kept_[static_cast<size_t>(i)].first == e) return &kept_[static_cast<size_t>(i)].second;
+  }
+  return nullptr;
+}
+
+void CommanderBonusMemo::Keep(const Entity* e, float bonus) {
+  if (count_ < kCapacity) kept_[static_cast<size_t>(count_++)] = {e, bonus};
+}
+
+float Entity::GetCommanderBonus() {
+  CommanderBonusMemo* memo = CommanderBonusMemo::Current();
+  if (memo != nullptr) {
+    if (const float* kept = memo->Find(this)) return *kept;
+  }
+  const float bonus = CommanderBonusFromTiles();
+  if (memo != nullptr) memo->Keep(this, bonus);
+  return bonus;
+}
+
 // The bonus counts every commander within its working distance of the entity, from the world
 // as it is: every computer of a game comes to the same values, whatever its player looks at.
-float Entity::GetCommanderBonus() {
+float Entity::CommanderBonusFromTiles() {
   Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return 0.0f;
   const int32_t x = state->position[0];
