@@ -553,4 +553,40 @@ class CommanderBonusMemo {
   std::array<std::pair<const Entity*, float>, kCapacity> kept_;
 };
 
+// While one lives on a thread, Entity::HasLineOfFireIgnoring keeps what it found for the last
+// lines it was asked about: whether the terrain blocks the line, and a short list of ignored
+// entities with which no entity stood in the way. Another question about the same line (the
+// same end points) then takes the terrain's answer as it is and, when its ignored entities
+// include those of the kept clear answer, that answer too (ignoring more cannot put an entity in
+// the way). For a step of work over a still world, as CommanderBonusMemo; they nest.
+class LineOfFireMemo {
+ public:
+  LineOfFireMemo();
+  ~LineOfFireMemo();
+  LineOfFireMemo(const LineOfFireMemo&) = delete;
+  LineOfFireMemo& operator=(const LineOfFireMemo&) = delete;
+
+  static constexpr int kClearIgnored = 4;
+  struct Line {
+    float from[3];
+    float to[3];
+    bool terrainBlocked;
+    // The ignored entities of a clear answer, -1 while none is kept.
+    int clearCount;
+    std::array<const Entity*, kClearIgnored> clear;
+  };
+  // The kept line with these end points, or null.
+  Line* Find(const float from[3], const float to[3]);
+  // Keeps a line (the oldest one goes when the memo is full).
+  Line& Keep(const float from[3], const float to[3], bool terrainBlocked);
+  static LineOfFireMemo* Current();
+
+ private:
+  static constexpr int kLines = 64;
+  LineOfFireMemo* outer_;
+  int count_ = 0;
+  int next_ = 0;
+  std::array<Line, kLines> lines_;
+};
+
 }  // namespace kvz

@@ -206,8 +206,10 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     ~WatchScope() { watch.reset(); }
   } scope{engage_watch_};
   engage_watch_.emplace(*this);
-  // Nor does a commander's bonus change: each entity's is looked up once a step.
+  // Nor does a commander's bonus change: each entity's is looked up once a step; nor the lines
+  // of fire, which the threat and the incoming fire of one place both ask about from each enemy.
   CommanderBonusMemo bonuses;
+  LineOfFireMemo lines;
 
   uint32_t xc = rt_work->cursor_x;
   uint32_t zc = rt_work->cursor_z;
