@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "ai/ait.h"
+#include "ai/tai_trace.h"
 #include "app/game_app.h"
 #include "datakit/archipelago_writer.h"
 #include "datakit/datakit.h"
@@ -43,6 +46,7 @@
 #include "entities/entity_state.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
+#include "game/alliance_players.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "heap_count.h"
@@ -267,6 +271,50 @@ void BM_AiNewGroupCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_AiNewGroupCommand)->Unit(benchmark::kMillisecond);
 
+// With KVZ_AI_BENCH_TRACE naming a file, the whole turn's runs append to it what the computer
+// player decided, so that two builds can be compared (a change that only speeds the AI up leaves
+// the file the same): the AI trace's orders, and after each turn every unit's place, facing,
+// health, action points and energy and the next number of the game's random sequence. The draw
+// moves the sequence, the same way in every build; without the variable nothing is drawn or
+// written.
+class TurnRecord {
+ public:
+  explicit TurnRecord(const std::string& name) {
+    const char* path = std::getenv("KVZ_AI_BENCH_TRACE");
+    if (path == nullptr || *path == '\0') return;
+    file_ = std::fopen(path, "a");
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "run %s\n", name.c_str());
+    FILE* out = file_;
+    SetTaiTraceSink([out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); });
+  }
+  ~TurnRecord() {
+    if (file_ == nullptr) return;
+    SetTaiTraceSink(nullptr);
+    std::fclose(file_);
+  }
+  TurnRecord(const TurnRecord&) = delete;
+  TurnRecord& operator=(const TurnRecord&) = delete;
+
+  // After a turn of `frames` frames: the units of both players and a draw of the sequence.
+  void TurnEnded(int frames) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "turn frames %d\n", frames);
+    for (int player : {kHuman, kComputer}) {
+      ForEachEntityOf(player, [&](Entity* e) {
+        const EntityState& s = *e->state;
+        std::fprintf(file_, "unit %d 0x%x %d %d %d facing %d health %d ap %d energy %d\n", player,
+                     static_cast<unsigned>(e->Id()), s.position[0], s.position[1], s.position[2], s.facing, s.health,
+                     s.actionPoints, s.energy);
+      });
+    }
+    std::fprintf(file_, "rand %d\n", platform::Rand());
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
+
 // A whole turn of the computer's units (the argument): the turn start (AIT::NewGroupCommand,
 // as the turn change starts it), frames of 20 ms until the AI's work state is 0 (or its run flag
 // is taken, as its own end of the turn does), and the turn's end (AIT::CloseTurn). The time of
@@ -281,6 +329,7 @@ void BM_AiWholeTurn(benchmark::State& state) {
   double frames = 0.0;
   bool ended = true;
   const double clock = ClockOverheadSeconds();
+  TurnRecord record("BM_AiWholeTurn/" + std::to_string(state.range(0)));
   for (auto _ : state) {
     double spent = 0.0;
     double start = ThreadCpuSeconds();
@@ -302,6 +351,7 @@ void BM_AiWholeTurn(benchmark::State& state) {
     world.ai().CloseTurn();
     spent += Timed(start, clock);
     state.SetIterationTime(spent);
+    record.TurnEnded(n);
   }
   if (!ended) state.SkipWithError("a turn did not end within half an hour of game time");
   std::sort(calls.begin(), calls.end());

@@ -3,6 +3,7 @@
 // routine of the unit and takes its answer as the next state; a unit that is gone ends its work
 // and the group is dispatched again.
 #include <algorithm>
+#include <typeinfo>
 
 #include "ai/ait.h"
 #include "ai/ai_services.h"
@@ -28,7 +29,21 @@ enum ActionKind : int32_t {
   kTacticSpecial = 6,
 };
 
-UnitBase* FindLivingUnit(EntityID id) { return dynamic_cast<UnitBase*>(GetEntityTable().FindEntity(id)); }
+// The working unit is looked up on every frame it waits: the cast of the last entity found is
+// kept with its class, which alone decides it.
+UnitBase* FindLivingUnit(EntityID id) {
+  Entity* entity = GetEntityTable().FindEntity(id);
+  if (entity == nullptr) return nullptr;
+  struct LastCast {
+    const Entity* entity = nullptr;
+    const std::type_info* type = nullptr;
+    UnitBase* unit = nullptr;
+  };
+  thread_local LastCast last;
+  const std::type_info* type = &typeid(*entity);
+  if (entity != last.entity || type != last.type) last = {entity, type, dynamic_cast<UnitBase*>(entity)};
+  return last.unit;
+}
 
 TAIUnitList* MemberList(TAIGroup* group) { return group != nullptr ? group->units.get() : nullptr; }
 TAIUnitList* DangerList(TAIGroup* group) { return group != nullptr ? group->dangerList.get() : nullptr; }

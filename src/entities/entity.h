@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entities/action_buffer.h"
@@ -221,7 +222,10 @@ class Entity {
   virtual int32_t UpgradeWithEnergy(Entity* target, int32_t energy);
   virtual int32_t GetRepairEnergyCost();
   virtual int32_t GetMissingEnergy();
+  // The bonus of the commanders near the entity (a living CommanderBonusMemo keeps it).
   virtual float GetCommanderBonus();
+  // The same, looked up on the tiles around every time.
+  float CommanderBonusFromTiles();
   virtual void CheckServiceSupply();
   virtual void RebaseTimes(float now);
   // 0 while the entity is being destroyed, -1 otherwise.
@@ -522,5 +526,67 @@ ServicePanelCell ActionPanelCell(int32_t actionId, int32_t column, int32_t row);
 // The list callback of a service panel: a click (event type 0) on the cell with that action id
 // (and, in a pillbox's panel, that cargo entity).
 void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_t eventType, EntityID cellEntity);
+
+// While one lives on a thread, Entity::GetCommanderBonus answers each entity there with the
+// bonus it worked out the first time it was asked, instead of looking at the tiles around again:
+// for a step of work over a still world (no entity moves, comes, goes or changes its template
+// while it lives), such as the rating of a unit's fight positions, which asks the same few
+// entities' bonus for every place. They nest; the innermost one answers.
+class CommanderBonusMemo {
+ public:
+  CommanderBonusMemo();
+  ~CommanderBonusMemo();
+  CommanderBonusMemo(const CommanderBonusMemo&) = delete;
+  CommanderBonusMemo& operator=(const CommanderBonusMemo&) = delete;
+
+  // The kept bonus of the entity, or null.
+  const float* Find(const Entity* e) const;
+  void Keep(const Entity* e, float bonus);
+  // The innermost living memo of this thread, or null.
+  static CommanderBonusMemo* Current();
+
+ private:
+  // Enough for a group's fight; the bonus of entities beyond is worked out each time.
+  static constexpr int kCapacity = 64;
+  CommanderBonusMemo* outer_;
+  int count_ = 0;
+  std::array<std::pair<const Entity*, float>, kCapacity> kept_;
+};
+
+// While one lives on a thread, Entity::HasLineOfFireIgnoring keeps what it found for the last
+// lines it was asked about: whether the terrain blocks the line, and a short list of ignored
+// entities with which no entity stood in the way. Another question about the same line (the
+// same end points) then takes the terrain's answer as it is and, when its ignored entities
+// include those of the kept clear answer, that answer too (ignoring more cannot put an entity in
+// the way). For a step of work over a still world, as CommanderBonusMemo; they nest.
+class LineOfFireMemo {
+ public:
+  LineOfFireMemo();
+  ~LineOfFireMemo();
+  LineOfFireMemo(const LineOfFireMemo&) = delete;
+  LineOfFireMemo& operator=(const LineOfFireMemo&) = delete;
+
+  static constexpr int kClearIgnored = 4;
+  struct Line {
+    float from[3];
+    float to[3];
+    bool terrainBlocked;
+    // The ignored entities of a clear answer, -1 while none is kept.
+    int clearCount;
+    std::array<const Entity*, kClearIgnored> clear;
+  };
+  // The kept line with these end points, or null.
+  Line* Find(const float from[3], const float to[3]);
+  // Keeps a line (the oldest one goes when the memo is full).
+  Line& Keep(const float from[3], const float to[3], bool terrainBlocked);
+  static LineOfFireMemo* Current();
+
+ private:
+  static constexpr int kLines = 64;
+  LineOfFireMemo* outer_;
+  int count_ = 0;
+  int next_ = 0;
+  std::array<Line, kLines> lines_;
+};
 
 }  // namespace kvz

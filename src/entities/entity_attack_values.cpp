@@ -52,9 +52,42 @@ bool IsBunkerOrCarrier(const Entity* transport) {
 UnitCombatFields* Entity::GetUnitCombatFields() { return nullptr; }
 TargetPos* Entity::GetTargetPos() { return nullptr; }
 
+namespace {
+thread_local CommanderBonusMemo* g_innermostMemo = nullptr;
+}  // namespace
+
+CommanderBonusMemo::CommanderBonusMemo() : outer_(g_innermostMemo) { g_innermostMemo = this; }
+
+CommanderBonusMemo::~CommanderBonusMemo() { g_innermostMemo = outer_; }
+
+CommanderBonusMemo* CommanderBonusMemo::Current() { return g_innermostMemo; }
+
+const float* CommanderBonusMemo::Find(const Entity* e) const {
+  // A step asks a few entities (the unit, its targets, the enemies and its group): a walk of
+  // the short list is quicker than a hash.
+  for (int i = 0; i < count_; ++i) {
+    if (kept_[static_cast<size_t>(i)].first == e) return &kept_[static_cast<size_t>(i)].second;
+  }
+  return nullptr;
+}
+
+void CommanderBonusMemo::Keep(const Entity* e, float bonus) {
+  if (count_ < kCapacity) kept_[static_cast<size_t>(count_++)] = {e, bonus};
+}
+
+float Entity::GetCommanderBonus() {
+  CommanderBonusMemo* memo = CommanderBonusMemo::Current();
+  if (memo != nullptr) {
+    if (const float* kept = memo->Find(this)) return *kept;
+  }
+  const float bonus = CommanderBonusFromTiles();
+  if (memo != nullptr) memo->Keep(this, bonus);
+  return bonus;
+}
+
 // The bonus counts every commander within its working distance of the entity, from the world
 // as it is: every computer of a game comes to the same values, whatever its player looks at.
-float Entity::GetCommanderBonus() {
+float Entity::CommanderBonusFromTiles() {
   Grid* grid = RunningWorldGrid();
   if (grid == nullptr) return 0.0f;
   const int32_t x = state->position[0];
@@ -147,6 +180,37 @@ bool Entity::HasLineOfFire(const float from[3], const float to[3], Entity* shoot
   return HasLineOfFireIgnoring(from, to, shooter, target, nullptr);
 }
 
+namespace {
+thread_local LineOfFireMemo* g_innermostLines = nullptr;
+
+bool SamePoint(const float a[3], const float b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+}  // namespace
+
+LineOfFireMemo::LineOfFireMemo() : outer_(g_innermostLines) { g_innermostLines = this; }
+
+LineOfFireMemo::~LineOfFireMemo() { g_innermostLines = outer_; }
+
+LineOfFireMemo* LineOfFireMemo::Current() { return g_innermostLines; }
+
+LineOfFireMemo::Line* LineOfFireMemo::Find(const float from[3], const float to[3]) {
+  for (int i = 0; i < count_; ++i) {
+    Line& line = lines_[static_cast<size_t>(i)];
+    if (SamePoint(line.from, from) && SamePoint(line.to, to)) return &line;
+  }
+  return nullptr;
+}
+
+LineOfFireMemo::Line& LineOfFireMemo::Keep(const float from[3], const float to[3], bool terrainBlocked) {
+  Line& line = lines_[static_cast<size_t>(next_)];
+  next_ = (next_ + 1) % kLines;
+  count_ = std::min(count_ + 1, kLines);
+  std::copy(from, from + 3, line.from);
+  std::copy(to, to + 3, line.to);
+  line.terrainBlocked = terrainBlocked;
+  line.clearCount = -1;
+  return line;
+}
+
 bool Entity::HasLineOfFireIgnoring(const float from[3], const float to[3], Entity* shooter, Entity* target,
                                    const TAIUnitList* units) {
   Grid* grid = RunningWorldGrid();
@@ -167,12 +231,30 @@ bool Entity::HasLineOfFireIgnoring(const float from[3], const float to[3], Entit
       ignored.push_back(u);
     }
   }
+  const auto isIgnored = [](const Entity* e) { return std::find(ignored.begin(), ignored.end(), e) != ignored.end(); };
+  LineOfFireMemo* memo = LineOfFireMemo::Current();
+  LineOfFireMemo::Line* line = memo != nullptr ? memo->Find(from, to) : nullptr;
   const Vector3 s(from[0], from[1], from[2]);
   const Vector3 e(to[0], to[1], to[2]);
-  if (grid->intersect_segment(s, e, nullptr, 1.0f, nullptr) != 0) return false;
+  if (line != nullptr) {
+    if (line->terrainBlocked) return false;
+    if (line->clearCount >= 0 &&
+        std::all_of(line->clear.begin(), line->clear.begin() + line->clearCount, isIgnored)) {
+      return true;
+    }
+  } else {
+    const bool terrainBlocked = grid->intersect_segment(s, e, nullptr, 1.0f, nullptr) != 0;
+    if (memo != nullptr) line = &memo->Keep(from, to, terrainBlocked);
+    if (terrainBlocked) return false;
+  }
   // Whether an entity stands in the way is the same on every computer: every entity counts, not
   // only those the local player sees. The first one in the way settles it.
-  return !grid->segment_meets_entity(s, e, ignored.data(), static_cast<int>(ignored.size()));
+  const bool meets = grid->segment_meets_entity(s, e, ignored.data(), static_cast<int>(ignored.size()));
+  if (!meets && line != nullptr && ignored.size() <= LineOfFireMemo::kClearIgnored) {
+    line->clearCount = static_cast<int>(ignored.size());
+    std::copy(ignored.begin(), ignored.end(), line->clear.begin());
+  }
+  return !meets;
 }
 
 }  // namespace kvz

@@ -158,12 +158,17 @@ int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList* own, TAIUnitLi
   return kStatePositionsEnd;
 }
 
-// The world position of a move-grid cell at the height the unit would stand there.
-void UnitBase::FightPositionOfCell(int32_t column, int32_t row, float out[3]) {
+// The world x and z of a move-grid cell (its height left as it is).
+void UnitBase::FightPlaceOfCell(int32_t column, int32_t row, float out[3]) const {
   const int32_t pitch = GetMoveGridPitch();
   const int32_t half = kMoveGridCentre * pitch;
   out[0] = static_cast<float>(column * pitch - half + state->position[0]);
   out[2] = static_cast<float>(row * pitch - half + state->position[2]);
+}
+
+// The world position of a move-grid cell at the height the unit would stand there.
+void UnitBase::FightPositionOfCell(int32_t column, int32_t row, float out[3]) {
+  FightPlaceOfCell(column, row, out);
   GridServices* grid = RunningGrid();
   out[1] = grid ? grid->get_surface_height(out[0], out[2]) : 0.0f;
   if (unitTemplate != nullptr && unitTemplate->unitType == kAirUnit && IsAirborneAirUnit(this)) {
@@ -201,6 +206,10 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     ~WatchScope() { watch.reset(); }
   } scope{engage_watch_};
   engage_watch_.emplace(*this);
+  // Nor does a commander's bonus change: each entity's is looked up once a step; nor the lines
+  // of fire, which the threat and the incoming fire of one place both ask about from each enemy.
+  CommanderBonusMemo bonuses;
+  LineOfFireMemo lines;
 
   uint32_t xc = rt_work->cursor_x;
   uint32_t zc = rt_work->cursor_z;
@@ -212,8 +221,10 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     R.target_mask = 0;
     auto c = static_cast<int32_t>(xc);
     auto r = static_cast<int32_t>(zc);
-    float p[3];
-    FightPositionOfCell(c, r, p);
+    // The facing towards the first target and the fit need only the place's x and z: its height
+    // is looked up once, for the cell taken.
+    float p[3] = {};
+    FightPlaceOfCell(c, r, p);
     int32_t f = facingAt(p);
     if ((fitAt(c, r) & MoveAxisBit[f]) == 0) {
       // The place does not suit the body's facing: the first of the neighbours three cells away
@@ -221,7 +232,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
       for (int k = 0; k < kMoveDirections; ++k) {
         c = static_cast<int32_t>(xc) + kRTShiftCells * MoveDirStep[k].column;
         r = static_cast<int32_t>(zc) + kRTShiftCells * MoveDirStep[k].row;
-        FightPositionOfCell(c, r, p);
+        FightPlaceOfCell(c, r, p);
         f = facingAt(p);
         if ((fitAt(c, r) & MoveAxisBit[f]) != 0) {
           R.shift = static_cast<uint8_t>(k);
@@ -229,6 +240,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
         }
       }
     }
+    FightPositionOfCell(c, r, p);
     R.facing = static_cast<uint8_t>((8 - f) % 8);
     const std::unique_ptr<ReachInfo> ri(GetReachInfoAtCell(c, r));
     if (ri != nullptr) {

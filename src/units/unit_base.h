@@ -186,8 +186,10 @@ class UnitBase : public Entity {
   // ------------------------------------------------------------ helpers of the fight routines
   // The action points per attack the ratings use: 0 when above the maximum action points.
   int32_t RatingAttackCost() const;
-  // The world position of a move-grid cell at the height the unit would stand there.
+  // The world position of a move-grid cell at the height the unit would stand there, and only
+  // its x and z (out[1] left as it is).
   void FightPositionOfCell(int32_t column, int32_t row, float out[3]);
+  void FightPlaceOfCell(int32_t column, int32_t row, float out[3]) const;
   // The units of the computer player's group the unit belongs to; null while it is in none.
   const TAIUnitList* OwnGroupUnits() const;
   // found_x and found_z the unit's own position, and with `keepFacing` found_facing its own.

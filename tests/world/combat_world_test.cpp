@@ -1,6 +1,6 @@
 // Combat on a generated map: the entities a shot and an explosion hit through the grid's tiles,
-// the terrain that shields from an explosion, the line of fire past terrain and entities, and the
-// commander's bonus counted from the world alone.
+// the terrain that shields from an explosion, the line of fire past terrain and entities (and
+// its memo), and the commander's bonus counted from the world alone (and its memo).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,6 +154,79 @@ TEST_F(CombatOnTheMapTest, LineOfFire) {
   EXPECT_TRUE(Entity::HasLineOfFireIgnoring(from, to, shooter, target, &group));
   blocker->GetUnitCombatFields()->modeWord = 2;
   EXPECT_FALSE(Entity::HasLineOfFireIgnoring(from, to, shooter, target, &group));
+}
+
+// A memo of the lines of fire answers every question as the full test does: the terrain's
+// answer for the same line whatever is ignored, a clear answer only for a question that ignores
+// at least the entities it ignored, and nothing once it is gone.
+TEST_F(CombatOnTheMapTest, TheKeptLinesOfFireAnswerAsTheFullTest) {
+  Entity* shooter = At("tank", 0, 100, 100);
+  Entity* target = At("tank", 2, 250, 100);
+  Entity* across = At("tank", 2, 400, 100);
+  Entity* blocker = At("tank", 1, 175, 100);
+  for (Entity* e : {shooter, target, blocker}) Box(e);
+  const float from[3] = {kOrigin + 100.0f, 40.5f, kOrigin + 100.0f};
+  const float to[3] = {kOrigin + 250.0f, 40.5f, kOrigin + 100.0f};
+  const float overRidge[3] = {kOrigin + 400.0f, 40.5f, kOrigin + 100.0f};
+  const float aside[3] = {kOrigin + 100.0f, 40.5f, kOrigin + 250.0f};
+  TAIUnitList group(false);
+  group.add(blocker);
+  {
+    LineOfFireMemo memo;
+    ASSERT_EQ(LineOfFireMemo::Current(), &memo);
+    struct Question {
+      const float* to;
+      Entity* target;
+      const TAIUnitList* ignored;
+      bool clear;
+    };
+    // Each line is asked twice, so that the second answer comes from what was kept.
+    const Question questions[] = {
+        {overRidge, across, nullptr, false}, {overRidge, across, &group, false},  // the ridge
+        {to, target, nullptr, false},        {to, target, &group, true},          // the blocker
+        {to, target, nullptr, false},                                              // not ignored again
+        {aside, across, nullptr, true},      {aside, across, &group, true},       // nothing on the way
+    };
+    for (int round = 0; round < 2; ++round) {
+      for (const Question& q : questions) {
+        EXPECT_EQ(Entity::HasLineOfFireIgnoring(from, q.to, shooter, q.target, q.ignored), q.clear)
+            << "round " << round << " to x " << q.to[0] - kOrigin << " z " << q.to[2] - kOrigin << " ignoring "
+            << (q.ignored ? "the group" : "nothing more");
+      }
+    }
+    {
+      LineOfFireMemo inner;
+      EXPECT_EQ(LineOfFireMemo::Current(), &inner);
+    }
+    EXPECT_EQ(LineOfFireMemo::Current(), &memo);
+  }
+  EXPECT_EQ(LineOfFireMemo::Current(), nullptr);
+  // Without the memo the world is asked again: the blocker has stepped aside.
+  blocker->Entity::SetPosition(kOrigin + 175, kOrigin + 160, blocker->state->position[1], true, true);
+  EXPECT_TRUE(Entity::HasLineOfFire(from, to, shooter, target));
+}
+
+// A memo of the commander bonus answers each entity with what the tiles around it gave on the
+// first question, and the world is looked at again once it is gone.
+TEST_F(CombatOnTheMapTest, TheKeptCommanderBonusIsTheWorldsUntilTheMemoGoes) {
+  EntityWorld::Template("commander", "UnitCommander", kCategoryUnit)->unitType = kLightGroundUnit;
+  Entity* tank = At("tank", 0, 200, 200);
+  Entity* far = At("tank", 0, 400, 400);
+  Entity* commander = At("commander", 0, 230, 200);
+  const float near = std::sqrt(1.0f - std::sqrt(900.0f + 2.25f) / 40.0f);
+  {
+    CommanderBonusMemo memo;
+    ASSERT_EQ(CommanderBonusMemo::Current(), &memo);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_NEAR(tank->GetCommanderBonus(), near, 1e-5f) << "round " << round;
+      EXPECT_FLOAT_EQ(far->GetCommanderBonus(), 0.0f) << "round " << round;
+      EXPECT_FLOAT_EQ(commander->GetCommanderBonus(), commander->CommanderBonusFromTiles()) << "round " << round;
+    }
+  }
+  EXPECT_EQ(CommanderBonusMemo::Current(), nullptr);
+  commander->Entity::SetPosition(kOrigin + 400, kOrigin + 400, commander->state->position[1], true, true);
+  EXPECT_FLOAT_EQ(tank->GetCommanderBonus(), 0.0f);
+  EXPECT_FLOAT_EQ(far->GetCommanderBonus(), 1.0f);
 }
 
 TEST_F(CombatOnTheMapTest, TheCommanderBonusComesFromTheWorldAlone) {
