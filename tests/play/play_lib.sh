@@ -311,7 +311,8 @@ play_saved_exactly() {
 # and climb, a ship on the waves) stands where it was saved: the save's clock is the clock its
 # entities ran to, and the load lays them out again from it. A building site's state may step on
 # once (start delay to levelling, levelling to construction) where that frame's update ends the
-# step: its other values are compared as they are.
+# step, and a site under construction may go on by what its drones build in that frame's time,
+# paid from its owner's stocks: its other values are compared as they are.
 play_loaded_exactly() {
   local saved=$1 loaded=$2
   # A headquarters whose next departure was due sends a drone in that frame: the requests of the
@@ -337,9 +338,28 @@ play_loaded_exactly() {
       if (step < 0 || step > 1) { print "the clock went from " t0 " to " t1; bad++ }
       limit = 16 * step + 0.01
       if (n != lines) { print "lines: " lines " saved, " n " loaded"; bad++ }
-      for (k = 1; k <= n && k <= lines; ++k) {
-        if (have[k] == want[k]) continue
+      # A site under construction goes on in that frame by at most its working drones times the
+      # time of the frame (its other values as saved), paid from the stocks of its owner.
+      for (k = 2; k <= n && k <= lines; ++k) {
+        if (want[k] !~ /^construction / || have[k] == want[k]) continue
         split(want[k], a, " "); split(have[k], b, " ")
+        grown = b[4] - a[4]; a[4] = b[4]
+        if (join(a) != join(b) || grown < 0 || grown > a[8] * step + 0.0015) continue
+        built[k] = 1; split(want[k - 1], e, " ")
+        if (e[1] == "entity" && e[2] == a[2]) builder[e[4]] = 1
+        stepped = stepped " " a[2] " (built on " grown ")"
+      }
+      for (k = 1; k <= n && k <= lines; ++k) {
+        if (have[k] == want[k] || (k in built)) continue
+        split(want[k], a, " "); split(have[k], b, " ")
+        if (a[1] == "player" && (a[2] in builder) && length(a) == length(b)) {
+          same = a[1] == b[1]; paid = 0; na = length(a)
+          for (i = 2; same && i <= na; ++i) {
+            if (a[i - 1] == "stocks" || paid) { paid = 1; d = a[i] - b[i]; same = d >= 0 && d <= 100 * step + 0.0015 }
+            else same = a[i] == b[i]
+          }
+          if (same) continue
+        }
         if (a[1] == "clock") { a[3] = b[3]; if (join(a) == join(b)) continue }
         if (a[1] == "queue" && b[1] == "queue" && length(a) == length(b)) {
           # The paid amounts, saved with six decimals, a thousandth off in the third.
@@ -356,7 +376,7 @@ play_loaded_exactly() {
           if (a[i] == b[i]) continue
           # A site whose start delay ran out, or whose levelling has nothing left to level (flat
           # ground), takes its next step in the frame of the load, as the saved game did next.
-          if (a[i - 1] == "building" && ((a[i] == 1 && b[i] == 2) || (a[i] == 2 && b[i] == 3))) {
+          if (i > 1 && a[i - 1] == "building" && ((a[i] == 1 && b[i] == 2) || (a[i] == 2 && b[i] == 3))) {
             stepped = stepped " " a[2] " (" a[i] " to " b[i] ")"; continue
           }
           if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
@@ -367,7 +387,7 @@ play_loaded_exactly() {
         }
         if (!same) { print "saved:  " want[k]; print "loaded: " have[k]; bad++ }
       }
-      if (stepped != "") print "in the frame of the load these sites took their next step:" stepped > "/dev/stderr"
+      if (stepped != "") print "in the frame of the load these sites went on:" stepped > "/dev/stderr"
       exit bad > 0
     }' <(play_state_of "$saved") <(play_state_of "$loaded") > "$PLAY_DIR/diff.txt" || {
     head -n 40 "$PLAY_DIR/diff.txt" >&2
