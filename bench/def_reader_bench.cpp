@@ -108,6 +108,36 @@ void BM_DefReaderFindNextCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_DefReaderFindNextCommand)->Unit(benchmark::kMillisecond);
 
+// Reads every parameter of every block and command once, as the loaders do after a parse: the
+// cost of handing out the parameters as tokens (texts, numbers and their places).
+void BM_DefReaderReadEveryParam(benchmark::State& state) {
+  kvz::DefReader reader;
+  reader.SetObjectGrammar();
+  reader.LoadText(ObjectFile());
+  int64_t params = 0;
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (int32_t b = 0; b < reader.GetBlockCount(); ++b) {
+      const kvz::DefBlock* block = reader.GetBlock(b);
+      for (int32_t i = 0; i < block->paramCount; ++i) {
+        const kvz::DefToken t = block->Param(i);
+        sum += t.bits + t.length + t.offset;
+      }
+      for (const kvz::DefNode* child : block->children) {
+        for (int32_t i = 0; i < child->paramCount; ++i) {
+          const kvz::DefToken t = child->Param(i);
+          sum += t.bits + t.length + t.offset;
+        }
+        params += child->paramCount;
+      }
+      params += block->paramCount;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(params);
+}
+BENCHMARK(BM_DefReaderReadEveryParam)->Unit(benchmark::kMillisecond);
+
 // Keyword lookup in the largest grammar: hits across the table and words that are no keyword.
 void BM_DefGrammarClassify(benchmark::State& state) {
   const kvz::DefGrammar& g = kvz::UnitTypeGrammar();
