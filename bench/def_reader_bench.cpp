@@ -1,5 +1,6 @@
 // Definition-file parsing speed: a generated saved-isle object file of 10,000 blocks of about
-// 20 commands each, tokenised and parsed whole; and the keyword lookup on its own.
+// 20 commands each, tokenised and parsed whole, its parameters read, and the reader's memory;
+// and the keyword lookup on its own.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -41,9 +42,9 @@ BENCHMARK(BM_DefReaderParseObjectFile)->Unit(benchmark::kMillisecond);
 // the most it held while reading and parsing, and what it keeps for the tree. Files: 0 the saved
 // object file above, 1 a file of comments, 2 a file of long names (what a file of few tokens
 // costs). Target: at most 1.1 bytes a byte held and at the peak for the comments, 1.2 for the
-// long names, and at most 2.2 bytes a byte held and at the peak for the object file (its text,
-// nodes and packed parameters are the tree the loaders walk; nothing is grown by doubling). The
-// goal for the object file is 2 bytes a byte.
+// long names, and at most 2 bytes a byte held and at the peak for the object file (its text,
+// nodes and parameters of 4 bytes each are the tree the loaders walk; nothing is grown by
+// doubling).
 void BM_DefReaderMemory(benchmark::State& state) {
   std::string text;
   switch (state.range(0)) {
