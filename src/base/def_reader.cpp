@@ -61,6 +61,17 @@ bool ParseHex32(std::string_view text, uint32_t& value) {
 bool ParseDecimalFloat(std::string_view text, float& value) {
   const size_t n = platform::DecimalPrefixLength(text);
   if (n == 0) return false;
+  // A whole number of up to seven digits is exact in a float: no conversion through the text.
+  const bool negative = text[0] == '-';
+  if (n - (negative ? 1 : 0) <= 7) {
+    int32_t whole = 0;
+    size_t i = negative ? 1 : 0;
+    for (; i < n && IsDigit(text[i]); ++i) whole = whole * 10 + (text[i] - '0');
+    if (i == n) {
+      value = negative ? -static_cast<float>(whole) : static_cast<float>(whole);
+      return true;
+    }
+  }
   std::string prefix(text.substr(0, n));
   double d = platform::StrToDoubleC(prefix.c_str(), nullptr);
   double magnitude = std::fabs(d);

@@ -104,6 +104,8 @@ TEST_F(DefReaderTest, DecimalNumbersArriveAsA32BitFloatFromTheLongestDecimalPref
       {"128", 128.0f},   {"-.5", -0.5f},     {"1.2.3", 1.2f},   {"12abc", 12.0f}, {"1e5", 100000.0f},
       {"2.5e-1", 0.25f}, {"7.", 7.0f},       {"-3-4", -3.0f},   {"1e", 1.0f},     {"0.1", 0.1f},
       {"00012", 12.0f},  {"1E2x", 100.0f},   {"3.40282347e38", FLT_MAX},
+      // Whole numbers: exact up to 2^24, rounded to the nearest float beyond.
+      {"-1234567", -1234567.0f}, {"16777217", 16777216.0f}, {"99999999", 100000000.0f}, {"0000000", 0.0f},
   };
   for (const Case& c : cases) {
     const DefToken& t = ParamOf(c.text);
@@ -112,6 +114,7 @@ TEST_F(DefReaderTest, DecimalNumbersArriveAsA32BitFloatFromTheLongestDecimalPref
   }
   // "-0x10" is no hexadecimal number: its decimal prefix is "-0".
   EXPECT_EQ(ParamOf("-0x10").AsUint(), FloatBits(-0.0f));
+  EXPECT_EQ(ParamOf("-0").AsUint(), FloatBits(-0.0f));
   // Beyond the float range: infinite, as a rounding conversion gives.
   EXPECT_EQ(ParamOf("1e39").AsFloat(), std::numeric_limits<float>::infinity());
   EXPECT_EQ(ParamOf("-1e400").AsFloat(), -std::numeric_limits<float>::infinity());
