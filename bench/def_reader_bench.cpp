@@ -1,5 +1,6 @@
 // Definition-file parsing speed: a generated saved-isle object file of 10,000 blocks of about
-// 20 commands each, tokenised and parsed whole; and the keyword lookup on its own.
+// 20 commands each, tokenised and parsed whole, its parameters read, and the reader's memory;
+// and the keyword lookup on its own.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -41,9 +42,9 @@ BENCHMARK(BM_DefReaderParseObjectFile)->Unit(benchmark::kMillisecond);
 // the most it held while reading and parsing, and what it keeps for the tree. Files: 0 the saved
 // object file above, 1 a file of comments, 2 a file of long names (what a file of few tokens
 // costs). Target: at most 1.1 bytes a byte held and at the peak for the comments, 1.2 for the
-// long names, and at most 2.2 bytes a byte held and at the peak for the object file (its text,
-// nodes and packed parameters are the tree the loaders walk; nothing is grown by doubling). The
-// goal for the object file is 2 bytes a byte.
+// long names, and at most 2 bytes a byte held and at the peak for the object file (its text,
+// nodes and parameters of 4 bytes each are the tree the loaders walk; nothing is grown by
+// doubling).
 void BM_DefReaderMemory(benchmark::State& state) {
   std::string text;
   switch (state.range(0)) {
@@ -107,6 +108,36 @@ void BM_DefReaderFindNextCommand(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * reader.GetBlockCount() * 5);
 }
 BENCHMARK(BM_DefReaderFindNextCommand)->Unit(benchmark::kMillisecond);
+
+// Reads every parameter of every block and command once, as the loaders do after a parse: the
+// cost of handing out the parameters as tokens (texts, numbers and their places).
+void BM_DefReaderReadEveryParam(benchmark::State& state) {
+  kvz::DefReader reader;
+  reader.SetObjectGrammar();
+  reader.LoadText(ObjectFile());
+  int64_t params = 0;
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (int32_t b = 0; b < reader.GetBlockCount(); ++b) {
+      const kvz::DefBlock* block = reader.GetBlock(b);
+      for (int32_t i = 0; i < block->paramCount; ++i) {
+        const kvz::DefToken t = block->Param(i);
+        sum += t.bits + t.length + t.offset;
+      }
+      for (const kvz::DefNode* child : block->children) {
+        for (int32_t i = 0; i < child->paramCount; ++i) {
+          const kvz::DefToken t = child->Param(i);
+          sum += t.bits + t.length + t.offset;
+        }
+        params += child->paramCount;
+      }
+      params += block->paramCount;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(params);
+}
+BENCHMARK(BM_DefReaderReadEveryParam)->Unit(benchmark::kMillisecond);
 
 // Keyword lookup in the largest grammar: hits across the table and words that are no keyword.
 void BM_DefGrammarClassify(benchmark::State& state) {

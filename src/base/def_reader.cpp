@@ -59,8 +59,19 @@ bool ParseHex32(std::string_view text, uint32_t& value) {
 // The longest decimal prefix as "%f" reads it into a float. Values beyond the float range
 // round to the largest float or become infinite as a correctly rounded conversion would.
 bool ParseDecimalFloat(std::string_view text, float& value) {
-  size_t n = platform::DecimalPrefixLength(text);
+  const size_t n = platform::DecimalPrefixLength(text);
   if (n == 0) return false;
+  // A whole number of up to seven digits is exact in a float: no conversion through the text.
+  const bool negative = text[0] == '-';
+  if (n - (negative ? 1 : 0) <= 7) {
+    int32_t whole = 0;
+    size_t i = negative ? 1 : 0;
+    for (; i < n && IsDigit(text[i]); ++i) whole = whole * 10 + (text[i] - '0');
+    if (i == n) {
+      value = negative ? -static_cast<float>(whole) : static_cast<float>(whole);
+      return true;
+    }
+  }
   std::string prefix(text.substr(0, n));
   double d = platform::StrToDoubleC(prefix.c_str(), nullptr);
   double magnitude = std::fabs(d);
@@ -74,6 +85,32 @@ bool ParseDecimalFloat(std::string_view text, float& value) {
   return true;
 }
 
+bool IsHexNumber(std::string_view text) { return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
+
+// Why the text of a number token is no number, or null when it is one. The parse asks only this;
+// the value is converted when the parameter is read.
+const char* NumberError(std::string_view text) {
+  if (IsHexNumber(text)) {
+    uint32_t value = 0;
+    return ParseHex32(text, value) ? nullptr : "Bad hexadecimal number";
+  }
+  return platform::DecimalPrefixLength(text) != 0 ? nullptr : "Bad decimal number";
+}
+
+// The 32 bits of a number token's text (one NumberError accepts): the integer of a "0x" number,
+// the float's bits of any other.
+uint32_t NumberBits(std::string_view text) {
+  uint32_t bits = 0;
+  if (IsHexNumber(text)) {
+    ParseHex32(text, bits);
+  } else {
+    float value = 0.0f;
+    ParseDecimalFloat(text, value);
+    std::memcpy(&bits, &value, sizeof bits);
+  }
+  return bits;
+}
+
 // Line and column are kept at every this many bytes of the text; a place between is found by
 // counting from the mark before it.
 constexpr uint32_t kLineMarkBytes = 4096;
@@ -81,6 +118,8 @@ constexpr uint32_t kLineMarkBytes = 4096;
 constexpr size_t kChunkBytes = 64 * 1024;
 
 bool IsTextKind(int32_t kind) { return kind == kDefStr || kind == kDefBlockToken || kind == kDefCommandToken; }
+
+bool IsParameterKind(int32_t kind) { return kind == kDefStr || kind == kDefNum || (kind >= kDefOr && kind <= kDefComma); }
 
 }  // namespace
 
@@ -122,9 +161,10 @@ struct DefReader::Chunk {
   uint32_t row;  // in chunkTable_
 };
 
-// A command is 12 bytes (its parameters follow it), a block 32.
+// A command is 12 bytes, a block 32; their parameters follow them at 4 bytes each.
 static_assert(sizeof(DefCommand) == 12 && alignof(DefCommand) == 4);
 static_assert(sizeof(DefBlock) == 32);
+static_assert(sizeof(DefPackedParam) == 4);
 
 const DefReader& DefNode::Owner() const {
   const char* chunk = reinterpret_cast<const char*>(this) - chunkOffset_;
@@ -200,12 +240,14 @@ void DefReader::Clear() {
   std::string().swap(source_);
   std::vector<uint32_t>().swap(lineMarks_);
   std::vector<uint32_t>().swap(zeroedNewlines_);
-  std::vector<DefPackedParam>().swap(params_);
+  std::vector<OverwrittenStart>().swap(overwrittenStarts_);
+  std::vector<ParsedParam>().swap(params_);
   std::vector<uint32_t>().swap(childStack_);
   error_.clear();
   pos_ = nullptr;
   end_ = 0;
   pendingZero_ = SIZE_MAX;
+  tokenStart_ = 0;
   tokenCount_ = 0;
   current_ = DefToken{};
 }
@@ -254,27 +296,63 @@ void DefReader::Locate(uint32_t offset, int32_t& line, int32_t& column) const {
   column = static_cast<int32_t>(c);
 }
 
+char DefReader::StartByte(uint32_t offset) const {
+  const char byte = source_[offset];
+  if (byte != '\0') return byte;
+  const auto found = std::lower_bound(overwrittenStarts_.begin(), overwrittenStarts_.end(), offset,
+                                      [](const OverwrittenStart& start, uint32_t at) { return start.offset < at; });
+  return found != overwrittenStarts_.end() && found->offset == offset ? found->byte : '\0';
+}
+
 DefToken DefReader::Unpack(const DefPackedParam& param) const {
   DefToken token;
   token.owner = this;
-  if ((param.where & DefPackedParam::kNumber) != 0) {
+  const uint32_t where = param.where;
+  const char* const at = source_.c_str() + where;
+  const char first = StartByte(where);
+  token.offset = where;
+  if (first == '"') {
+    // A quoted text: it begins after the quote and ends at the zero that replaced its closing
+    // quote; the token stands after that quote, as the parser reports it.
+    token.kind = kDefStr;
+    token.text = at + 1;
+    token.length = static_cast<uint32_t>(std::strlen(token.text));
+    token.offset = where + 1 + token.length + 1;
+  } else if (IsDigit(first) || first == '-' || first == '.') {
+    // A number's bytes after the first are never overwritten: a text that follows it begins at
+    // a byte that is no number's.
+    size_t n = 1;
+    while (IsNumberChar(at[n])) ++n;
     token.kind = kDefNum;
-    token.bits = param.value;
-    token.offset = param.where & ~DefPackedParam::kNumber;
-    return token;
+    if (at[0] == first) {
+      token.bits = NumberBits(std::string_view(at, n));
+    } else {
+      std::string text(at, n);
+      text[0] = first;
+      token.bits = NumberBits(text);
+    }
+  } else if (first == '(' || first == ')' || first == ',') {
+    // A punctuation mark stands after its byte.
+    token.kind = first == '(' ? kDefParenOpen : first == ')' ? kDefParenClose : kDefComma;
+    token.offset = where + 1;
+  } else {
+    // A bare word: "or", "not" and "rnd" are operators (their text is not kept), any other word
+    // a text ended by a zero in place.
+    size_t n = 0;
+    while (IsWordChar(at[n])) ++n;
+    const std::string_view word(at, n);
+    if (word == "or") {
+      token.kind = kDefOr;
+    } else if (word == "not") {
+      token.kind = kDefNot;
+    } else if (word == "rnd") {
+      token.kind = kDefRnd;
+    } else {
+      token.kind = kDefStr;
+      token.text = at;
+      token.length = static_cast<uint32_t>(n);
+    }
   }
-  token.kind = static_cast<int32_t>(param.value >> 28);
-  if (token.kind != kDefStr) {
-    token.offset = param.where;
-    return token;
-  }
-  // A text keeps where its text begins; a quoted one stands (as the parser reports it) after
-  // its closing quote.
-  token.text = source_.c_str() + param.where;
-  uint32_t length = param.value & DefPackedParam::kLengthMask;
-  if (length == DefPackedParam::kLengthMask) length = static_cast<uint32_t>(std::strlen(token.text));
-  token.length = length;
-  token.offset = param.where + ((param.value & DefPackedParam::kQuoted) != 0 ? length + 1 : 0);
   return token;
 }
 
@@ -317,7 +395,8 @@ Node* DefReader::NewNode(uint32_t keywordOffset, int32_t keywordIndex, uint32_t&
   node->keyAndKind_ = static_cast<uint16_t>(node->keyAndKind_ | (static_cast<uint32_t>(keywordIndex) & 0x7FFFu));
   node->keywordOffset_ = keywordOffset;
   node->paramCount = static_cast<int32_t>(params_.size());
-  if (paramBytes != 0) std::memcpy(static_cast<char*>(at) + sizeof(Node), params_.data(), paramBytes);
+  auto* packed = reinterpret_cast<DefPackedParam*>(static_cast<char*>(at) + sizeof(Node));
+  for (const ParsedParam& param : params_) (packed++)->where = param.where;
   return node;
 }
 
@@ -337,7 +416,7 @@ int DefReader::LoadOwnedText(std::string&& text) {
   Advance();
   const int result = ParseFile();
   // What only the parse needed goes.
-  std::vector<DefPackedParam>().swap(params_);
+  std::vector<ParsedParam>().swap(params_);
   std::vector<uint32_t>().swap(childStack_);
   return result;
 }
@@ -370,7 +449,14 @@ void DefReader::Advance() {
   pendingZero_ = SIZE_MAX;
   NextToken(current_);
   if (zeroAt != SIZE_MAX && zeroAt < end_) {
-    if (source_[zeroAt] == '\n') zeroedNewlines_.push_back(static_cast<uint32_t>(zeroAt));
+    const char byte = source_[zeroAt];
+    if (byte == '\n') {
+      zeroedNewlines_.push_back(static_cast<uint32_t>(zeroAt));
+    } else if (zeroAt == tokenStart_ && IsParameterKind(current_.kind)) {
+      // A parameter that follows a word directly ("x-2", "x\"y\"", "x,"): its kind and value are
+      // read from this byte later.
+      overwrittenStarts_.push_back({static_cast<uint32_t>(zeroAt), byte});
+    }
     source_[zeroAt] = '\0';
   }
 }
@@ -389,6 +475,7 @@ void DefReader::NextToken(DefToken& token) {
     while (*p != '\0' && *p != '\n') ++p;
   }
 
+  tokenStart_ = at(p);
   if (*p == '\0') {
     token.kind = kDefEof;
     token.offset = at(p);
@@ -435,27 +522,15 @@ void DefReader::NextToken(DefToken& token) {
   if (IsDigit(c) || c == '-' || c == '.') {
     const char* begin = p;
     while (*p != '\0' && IsNumberChar(*p)) ++p;
-    std::string_view text(begin, static_cast<size_t>(p - begin));
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-      uint32_t value = 0;
-      if (ParseHex32(text, value)) {
-        token.kind = kDefNum;
-        token.bits = value;
-      } else {
-        token.kind = kDefError;
-        token.text = "Bad hexadecimal number";
-      }
+    // Only checked here: the parameter converts its text when it is read.
+    const char* error = NumberError(std::string_view(begin, static_cast<size_t>(p - begin)));
+    if (error == nullptr) {
+      token.kind = kDefNum;
     } else {
-      float value = 0.0f;
-      if (ParseDecimalFloat(text, value)) {
-        token.kind = kDefNum;
-        std::memcpy(&token.bits, &value, sizeof value);
-      } else {
-        token.kind = kDefError;
-        token.text = "Bad decimal number";
-      }
+      token.kind = kDefError;
+      token.text = error;
+      token.length = static_cast<uint32_t>(std::strlen(error));
     }
-    if (token.kind == kDefError) token.length = static_cast<uint32_t>(std::strlen(token.text));
     pos_ = p;
     return;
   }
@@ -511,36 +586,13 @@ int DefReader::ParseFile() {
   }
 }
 
-namespace {
-
-bool IsParameterKind(int32_t kind) { return kind == kDefStr || kind == kDefNum || (kind >= kDefOr && kind <= kDefComma); }
-
-int32_t PackedKind(const DefPackedParam& param) {
-  return (param.where & DefPackedParam::kNumber) != 0 ? kDefNum : static_cast<int32_t>(param.value >> 28);
-}
-
-}  // namespace
-
 bool DefReader::CollectParams(int32_t stop) {
   const bool block = stop == kDefBracketOpen;
   params_.clear();
   while (current_.kind != stop) {
     if (IsParameterKind(current_.kind)) {
-      DefPackedParam param;
-      if (current_.kind == kDefNum) {
-        param.where = current_.offset | DefPackedParam::kNumber;
-        param.value = current_.bits;
-      } else if (current_.kind == kDefStr) {
-        // A text is kept by where its text begins; a quoted one knows it stands after its quote.
-        param.where = static_cast<uint32_t>(current_.text - source_.c_str());
-        const bool quoted = current_.offset != param.where;
-        param.value = (static_cast<uint32_t>(kDefStr) << 28) | (quoted ? DefPackedParam::kQuoted : 0u) |
-                      std::min(current_.length, DefPackedParam::kLengthMask);
-      } else {
-        param.where = current_.offset;
-        param.value = static_cast<uint32_t>(current_.kind) << 28;
-      }
-      params_.push_back(param);
+      // Every parameter is kept by its token's first byte.
+      params_.push_back({tokenStart_, current_.kind});
       Advance();
     } else if (current_.kind == kDefEof) {
       Error(block ? "EOF found while looking for block parameters" : "Premature end of file while reading command parameters");
@@ -564,7 +616,7 @@ bool DefReader::CheckParams(int32_t keywordIndex, bool isBlock) {
       return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-      int32_t kind = PackedKind(params_[static_cast<size_t>(i)]);
+      const int32_t kind = params_[static_cast<size_t>(i)].kind;
       int32_t want = i < static_cast<int32_t>(spec.kinds.size()) ? spec.kinds[static_cast<size_t>(i)] : -1;
       if (kind != want) {
         Error(isBlock ? "Block has parameter with invalid type" : "Command has parameter with invalid type");
@@ -575,15 +627,15 @@ bool DefReader::CheckParams(int32_t keywordIndex, bool isBlock) {
   }
   if (isBlock) return true;  // open forms take anything on a block
   if (spec.count == DefParamSpec::kNumList) {
-    for (const DefPackedParam& param : params_) {
-      if (PackedKind(param) != kDefNum) {
+    for (const ParsedParam& param : params_) {
+      if (param.kind != kDefNum) {
         Error("No-number in number-list");
         return false;
       }
     }
   } else if (spec.count == DefParamSpec::kStrList) {
-    for (const DefPackedParam& param : params_) {
-      if (PackedKind(param) != kDefStr) {
+    for (const ParsedParam& param : params_) {
+      if (param.kind != kDefStr) {
         Error("No-string in string-list");
         return false;
       }

@@ -68,16 +68,13 @@ struct DefToken {
   int32_t Column() const;
 };
 
-// A parameter as the reader keeps it: where it stands in the file and its value. A number keeps
-// its 32 bits (the top bit of `where` marks it); any other kind keeps its kind in the top four
-// bits of `value`, a text also whether it was quoted and its length below (a saturated length
-// is measured again). `where` is the text's first byte for a text, the token's place otherwise.
+// A parameter as the reader keeps it: the place of its token's first byte in the file (a quoted
+// text's opening quote). Everything else is read from the file when the token is asked for: the
+// kind from that first byte, a text's length up to the zero that ends it in place, a number's 32
+// bits by converting its text again (a first byte the parse overwrote with a text's end is kept
+// aside). Four bytes a parameter, whatever its kind.
 struct DefPackedParam {
-  static constexpr uint32_t kNumber = 0x80000000u;
-  static constexpr uint32_t kQuoted = 0x08000000u;      // a quoted text (placed after its closing quote)
-  static constexpr uint32_t kLengthMask = 0x07FFFFFFu;
   uint32_t where = 0;
-  uint32_t value = 0;
 };
 
 // ---------------------------------------------------------------- parse tree
@@ -195,9 +192,9 @@ struct DefBlock : DefNode {
 // ---------------------------------------------------------------- reader
 
 // The reader keeps the file text (texts of tokens are zero-terminated in place), its nodes with
-// their parameters packed behind them in a chunked arena, and a position table: about two bytes
-// for each byte of a typical file, and no more while it reads, as nothing is grown by doubling
-// or copied once parsed.
+// their parameters packed behind them in a chunked arena, and a position table: at most about two
+// bytes for each byte of a typical file, and no more while it reads, as nothing is grown by
+// doubling or copied once parsed.
 class DefReader {
  public:
   // Blocks nested deeper than this fail to parse (the parser recurses once per level).
@@ -257,6 +254,16 @@ class DefReader {
   friend struct DefNode;
   friend class DefChildren;
   struct Chunk;
+  // A parameter while its node is parsed: its place and the kind the tokenizer gave it.
+  struct ParsedParam {
+    uint32_t where;
+    int32_t kind;
+  };
+  // The first byte of a parameter's token that became the zero ending the text before it.
+  struct OverwrittenStart {
+    uint32_t offset;
+    char byte;
+  };
   // A reference to a record of the arena: the chunk's row in chunkTable_ above, the record's
   // 4-byte word in the chunk below.
   static constexpr uint32_t kRefWordBits = 14;
@@ -267,6 +274,8 @@ class DefReader {
   int LoadOwnedText(std::string&& text);
   void IndexLines();
   void NextToken(DefToken& token);
+  // The byte the file held at a parameter's first byte before texts were ended in place.
+  char StartByte(uint32_t offset) const;
   void Advance();
   void* Allocate(size_t bytes, size_t align, uint32_t& chunkOffset, uint32_t& ref);
   template <typename Node>
@@ -291,8 +300,10 @@ class DefReader {
   uint32_t end_ = 0;            // where the text ends (its first zero byte)
   std::vector<uint32_t> lineMarks_;        // line and column at every kLineMarkBytes-th byte
   std::vector<uint32_t> zeroedNewlines_;   // newlines that now end a token's text
+  std::vector<OverwrittenStart> overwrittenStarts_;  // parameters' first bytes that now end a text
   size_t pendingZero_ = SIZE_MAX;          // end of the last text, zeroed once the next token is read
-  std::vector<DefPackedParam> params_;     // parameters of the node being parsed
+  uint32_t tokenStart_ = 0;                // first byte of the token just read
+  std::vector<ParsedParam> params_;        // parameters of the node being parsed
   std::vector<uint32_t> childStack_;      // children of the blocks being parsed
   int32_t tokenCount_ = 0;
   DefToken current_;

@@ -104,6 +104,8 @@ TEST_F(DefReaderTest, DecimalNumbersArriveAsA32BitFloatFromTheLongestDecimalPref
       {"128", 128.0f},   {"-.5", -0.5f},     {"1.2.3", 1.2f},   {"12abc", 12.0f}, {"1e5", 100000.0f},
       {"2.5e-1", 0.25f}, {"7.", 7.0f},       {"-3-4", -3.0f},   {"1e", 1.0f},     {"0.1", 0.1f},
       {"00012", 12.0f},  {"1E2x", 100.0f},   {"3.40282347e38", FLT_MAX},
+      // Whole numbers: exact up to 2^24, rounded to the nearest float beyond.
+      {"-1234567", -1234567.0f}, {"16777217", 16777216.0f}, {"99999999", 100000000.0f}, {"0000000", 0.0f},
   };
   for (const Case& c : cases) {
     const DefToken& t = ParamOf(c.text);
@@ -112,6 +114,7 @@ TEST_F(DefReaderTest, DecimalNumbersArriveAsA32BitFloatFromTheLongestDecimalPref
   }
   // "-0x10" is no hexadecimal number: its decimal prefix is "-0".
   EXPECT_EQ(ParamOf("-0x10").AsUint(), FloatBits(-0.0f));
+  EXPECT_EQ(ParamOf("-0").AsUint(), FloatBits(-0.0f));
   // Beyond the float range: infinite, as a rounding conversion gives.
   EXPECT_EQ(ParamOf("1e39").AsFloat(), std::numeric_limits<float>::infinity());
   EXPECT_EQ(ParamOf("-1e400").AsFloat(), -std::numeric_limits<float>::infinity());
@@ -256,6 +259,65 @@ TEST_F(DefReaderTest, TokensCarryKindsTextsAndPositions) {
   EXPECT_EQ(b->Child(1), nullptr);
   EXPECT_EQ(reader_.GetBlock(1), nullptr);
   EXPECT_EQ(reader_.GetBlock(-1), nullptr);
+}
+
+// A word ends in place at the byte after it, which may be the first byte of the next parameter
+// when nothing stands between them: a quote, a sign, a point or a punctuation mark. Each such
+// parameter keeps its kind, text, value and place.
+TEST_F(DefReaderTest, ParametersRightAfterAWordKeepTheirKindTextValueAndPlace) {
+  struct Want {
+    int32_t kind;
+    const char* text;  // a text's text
+    float value;       // a number's value
+    int32_t column;
+  };
+  struct Case {
+    std::string text;
+    std::vector<Want> params;  // of the first block's first child, or of the block when it has none
+  } cases[] = {
+      {"b { c w\"q\"; }", {{kDefStr, "w", 0, 7}, {kDefStr, "q", 0, 11}}},
+      {"b { c w-2; }", {{kDefStr, "w", 0, 7}, {kDefNum, "", -2.0f, 8}}},
+      {"b { c w.5; }", {{kDefStr, "w", 0, 7}, {kDefNum, "", 0.5f, 8}}},
+      {"b { c w-0x10; }", {{kDefStr, "w", 0, 7}, {kDefNum, "", -0.0f, 8}}},
+      {"b { c w(; }", {{kDefStr, "w", 0, 7}, {kDefParenOpen, "", 0, 9}}},
+      {"b { c w); }", {{kDefStr, "w", 0, 7}, {kDefParenClose, "", 0, 9}}},
+      {"b { c w,; }", {{kDefStr, "w", 0, 7}, {kDefComma, "", 0, 9}}},
+      {"b { c w\"\"; }", {{kDefStr, "w", 0, 7}, {kDefStr, "", 0, 10}}},
+      {"b { c w\"q\"x-1,y(not; }",
+       {{kDefStr, "w", 0, 7},
+        {kDefStr, "q", 0, 11},
+        {kDefStr, "x", 0, 11},
+        {kDefNum, "", -1.0f, 12},
+        {kDefComma, "", 0, 15},
+        {kDefStr, "y", 0, 15},
+        {kDefParenOpen, "", 0, 17},
+        {kDefNot, "", 0, 17}}},
+      // Keywords end in place the same way.
+      {"b { c-1.5; }", {{kDefNum, "", -1.5f, 6}}},
+      {"b { c\"s\"; }", {{kDefStr, "s", 0, 9}}},
+      {"b { two.5 -2; }", {{kDefNum, "", 0.5f, 8}, {kDefNum, "", -2.0f, 11}}},
+      {"b-1\"s\"( { }", {{kDefNum, "", -1.0f, 2}, {kDefStr, "s", 0, 7}, {kDefParenOpen, "", 0, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(reader_.LoadText(c.text), 0) << reader_.GetErrorText();
+    const DefBlock* b = reader_.GetBlock(0);
+    ASSERT_NE(b, nullptr);
+    const DefNode* node = b->ChildCount() > 0 ? b->Child(0) : b;
+    ASSERT_EQ(node->paramCount, static_cast<int32_t>(c.params.size()));
+    for (size_t i = 0; i < c.params.size(); ++i) {
+      const Want& want = c.params[i];
+      const DefToken t = node->Param(static_cast<int32_t>(i));
+      EXPECT_EQ(t.kind, want.kind) << i;
+      EXPECT_EQ(t.Line(), 1) << i;
+      EXPECT_EQ(t.Column(), want.column) << i;
+      EXPECT_EQ(t.Text(), want.text) << i;
+      EXPECT_EQ(std::strlen(t.CStr()), std::strlen(want.text)) << i;
+      if (want.kind == kDefNum) {
+        EXPECT_EQ(t.AsUint(), FloatBits(want.value)) << i;
+      }
+    }
+  }
 }
 
 // The reader ends texts in place and finds positions from its marks every few kilobytes: every
