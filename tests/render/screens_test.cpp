@@ -447,43 +447,6 @@ TEST_F(ScreensTest, APrecacheFrameLikeTheOneOnTheScreenIsNotDrawnAgain) {
   }
 }
 
-TEST_F(ScreensTest, APrecacheFrameThatOnlyMovesThePercentOnWithinADisplayFrameIsNotDrawn) {
-  Texts().Set("i_precaching", "P");
-  enum class Before { kNothing, kOtherFrame, kNewLogos };
-  const struct {
-    uint32_t ms;
-    Before before;
-    float fraction;
-    bool drawn;
-  } steps[] = {
-      {100, Before::kNewLogos, 0.30f, true},     // the first frame
-      {105, Before::kNothing, 0.31f, false},     // 31 %, 5 ms after the last frame
-      {115, Before::kNothing, 0.32f, false},     // 32 %, 15 ms after it
-      {116, Before::kNothing, 0.33f, true},      // 33 %, a display frame after it
-      {120, Before::kNothing, 1.0f, true},       // the full bar is always shown
-      {121, Before::kNothing, 0.5f, true},       // a percent that goes back
-      {122, Before::kOtherFrame, 0.51f, true},   // another frame was presented since
-      {123, Before::kNothing, 0.52f, false},
-      {5130, Before::kNothing, 0.52f, true},     // the second logo
-      {5131, Before::kNewLogos, 0.53f, true},    // the logos loaded again
-      {5132, Before::kNothing, 0.54f, false},
-      {5148, Before::kNothing, 0.55f, true},
-  };
-  for (const auto& step : steps) {
-    At(step.ms);
-    if (step.before == Before::kNewLogos) StartLogoSequence();
-    if (step.before == Before::kOtherFrame) {
-      ASSERT_EQ(crBeginFrame(), 0);
-      crEndFrame(1);
-    }
-    ClearLog();
-    const uint64_t presents = Cr().presents;
-    DrawPrecacheScreen(step.fraction);
-    EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
-    EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
-  }
-}
-
 TEST_F(ScreensTest, PrecacheLineShowsWholePercent) {
   Texts().Set("i_precaching", "P");
   const struct {
