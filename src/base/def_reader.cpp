@@ -24,6 +24,14 @@ bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool IsWordChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
 bool IsNumberChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '.' || c == '-'; }
 
+// The operator a bare word names ("or", "not", "rnd"), or `otherwise`.
+int32_t OperatorKind(std::string_view word, int32_t otherwise) {
+  if (word == "or") return kDefOr;
+  if (word == "not") return kDefNot;
+  if (word == "rnd") return kDefRnd;
+  return otherwise;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -340,15 +348,8 @@ DefToken DefReader::Unpack(const DefPackedParam& param) const {
     // a text ended by a zero in place.
     size_t n = 0;
     while (IsWordChar(at[n])) ++n;
-    const std::string_view word(at, n);
-    if (word == "or") {
-      token.kind = kDefOr;
-    } else if (word == "not") {
-      token.kind = kDefNot;
-    } else if (word == "rnd") {
-      token.kind = kDefRnd;
-    } else {
-      token.kind = kDefStr;
+    token.kind = OperatorKind(std::string_view(at, n), kDefStr);
+    if (token.kind == kDefStr) {
       token.text = at;
       token.length = static_cast<uint32_t>(n);
     }
@@ -541,17 +542,8 @@ void DefReader::NextToken(DefToken& token) {
     std::string_view word(begin, static_cast<size_t>(p - begin));
     token.text = begin;
     token.length = static_cast<uint32_t>(word.size());
-    if (word == "or") {
-      token.kind = kDefOr;
-    } else if (word == "not") {
-      token.kind = kDefNot;
-    } else if (word == "rnd") {
-      token.kind = kDefRnd;
-    } else if (grammar_) {
-      token.kind = grammar_->Classify(word, token.keywordIndex);
-    } else {
-      token.kind = kDefStr;
-    }
+    token.kind = OperatorKind(word, kDefError);
+    if (token.kind == kDefError) token.kind = grammar_ ? grammar_->Classify(word, token.keywordIndex) : kDefStr;
     if (IsTextKind(token.kind)) {
       pendingZero_ = at(p);
     } else {
