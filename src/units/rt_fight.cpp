@@ -142,7 +142,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList* own, TAIUnitLi
   LogTai("\tRTComputeDefendFightPositionsStart ( %s )", TemplateName());
   MoveBufferSet& buffers = MoveBuffers();
   std::memset(static_cast<void*>(buffers.fight_ratings), 0, sizeof buffers.fight_ratings);
-  rt_work = std::make_unique<RTWork>();
+  rt_work = std::make_unique_for_overwrite<RTWork>();
   rt_work->cursor_x = rt_work->cursor_z = kFirstRatedCell;
   target_list->clear();
   const int32_t shots = GetShotsAvailable();
@@ -222,7 +222,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     auto c = static_cast<int32_t>(xc);
     auto r = static_cast<int32_t>(zc);
     // The facing towards the first target and the fit need only the place's x and z: its height
-    // is looked up once, for the cell taken.
+    // is looked up once, for the cell taken, and only when that place is rated.
     float p[3] = {};
     FightPlaceOfCell(c, r, p);
     int32_t f = facingAt(p);
@@ -240,9 +240,14 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
         }
       }
     }
-    FightPositionOfCell(c, r, p);
     R.facing = static_cast<uint8_t>((8 - f) % 8);
     const std::unique_ptr<ReachInfo> ri(GetReachInfoAtCell(c, r));
+    // The height where the unit would stand: only a place that is rated needs it (most cells of
+    // a move grid are out of reach and are never rated).
+    auto standAt = [&] {
+      FightPositionOfCell(c, r, p);
+      p[1] += static_cast<float>(FootprintHeight(this));
+    };
     if (ri != nullptr) {
       uint16_t bestAP = ri->ap_left[0];
       uint16_t bestE = ri->energy_left[0];
@@ -259,17 +264,18 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
         R.facing = static_cast<uint8_t>((8 - best) % 8);
       }
       const int32_t s = buffers.Cell(c, r).EnteredWith(infantryFlags ? 0 : f);
-      p[1] += static_cast<float>(FootprintHeight(this));
       R.ap_left = bestAP;
       if (apa != 0) {
         // Without an energy cost per attack only the action points limit the attacks.
         const int32_t byAp = bestAP / apa;
         const int32_t n = ea > 0 ? std::min(bestE / ea, byAp) : byAp;
         if (n > 0) {
+          standAt();
           RTRateAttackPosition(p, s, f, ri->directions, bestAP, bestE, enemies, own, n, &R);
           ++count;
         }
       } else {
+        standAt();
         RTRateDefendPosition(p, s, f, ri->directions, bestAP, bestE, enemies, own, &R);
         ++count;
       }

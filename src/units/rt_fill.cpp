@@ -53,7 +53,7 @@ RangeSearchRecord& SetRangeSearchCosts(UnitBase& unit, const MoveStepCosts& cost
 
 int32_t UnitBase::RTFRFillStart() {
   LogTai("\tRTFRFillStart ( %s )", TemplateName());
-  rt_work = std::make_unique<RTWork>();
+  rt_work = std::make_unique_for_overwrite<RTWork>();
   rt_work->origin_x = state->position[0] - kMoveGridTerrainReach + kRTWorldShift;
   rt_work->origin_z = state->position[2] - kMoveGridTerrainReach + kRTWorldShift;
   rt_work->phase = 0;

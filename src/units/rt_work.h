@@ -37,7 +37,8 @@ struct RTWork {
   // Corner of the fill window, shifted by kRTWorldShift.
   int32_t origin_x = 0;
   int32_t origin_z = 0;
-  EntityID ids[kRTWorkIds] = {};
+  // Only the first id_count are meaningful: the record is made without clearing the rest.
+  EntityID ids[kRTWorkIds];
 };
 
 // The computer player's range search of a unit, spread over several steps of its work-state
