@@ -59,6 +59,13 @@ FightPosition& Record(MoveBufferSet& buffers, int ix, int iz) {
   return buffers.fight_ratings[ix * kFightPositionSide + iz];
 }
 
+// Whether a fill reached a move-grid cell with some arrival index.
+bool ReachedWithAnyIndex(const MoveGridCell& cell) {
+  uint16_t any = 0;
+  for (uint16_t reach : cell.ap_reach) any = static_cast<uint16_t>(any | reach);
+  return any != 0;
+}
+
 // The cell of an entity's position in a unit's move grid.
 int32_t CellOfOffset(int32_t offset, int32_t pitch) { return offset / pitch + kMoveGridCentre; }
 
@@ -241,7 +248,11 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
       }
     }
     R.facing = static_cast<uint8_t>((8 - f) % 8);
-    const std::unique_ptr<ReachInfo> ri(GetReachInfoAtCell(c, r));
+    // A cell that the fill reached with no arrival index gets a reach record of nothing left from
+    // every kind's query: an attack rates nothing there and leaves the record as a missing one
+    // does, so the query is not made.
+    const bool skipQuery = apa != 0 && IsMoveGridCell(c, r) && !ReachedWithAnyIndex(buffers.Cell(c, r));
+    const std::unique_ptr<ReachInfo> ri(skipQuery ? nullptr : GetReachInfoAtCell(c, r));
     // The height where the unit would stand: only a place that is rated needs it (most cells of
     // a move grid are out of reach and are never rated).
     auto standAt = [&] {
