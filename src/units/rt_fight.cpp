@@ -235,10 +235,12 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     int32_t f = facingAt(p);
     if ((fitAt(c, r) & MoveAxisBit[f]) == 0) {
       // The place does not suit the body's facing: the first of the neighbours three cells away
-      // that does, else the last one tried.
+      // that does, else the last one tried. A neighbour the body fits along no axis suits no
+      // facing: its facing is worked out only when it is the last one, whose facing is kept.
       for (int k = 0; k < kMoveDirections; ++k) {
         c = static_cast<int32_t>(xc) + kRTShiftCells * MoveDirStep[k].column;
         r = static_cast<int32_t>(zc) + kRTShiftCells * MoveDirStep[k].row;
+        if (fitAt(c, r) == 0 && k + 1 < kMoveDirections) continue;
         FightPlaceOfCell(c, r, p);
         f = facingAt(p);
         if ((fitAt(c, r) & MoveAxisBit[f]) != 0) {

@@ -8,6 +8,7 @@
 
 #include "ai/ai_services.h"
 #include "ai/player_command_table.h"
+#include "entities/combat_math.h"
 #include "entities/tai_unit_list.h"
 #include "game/move_buffers.h"
 #include "support/rt_driver.h"
@@ -108,6 +109,56 @@ TEST_F(RtFightTest, PlacesAreRatedAtMostFourAStepUntilRow95) {
   EXPECT_EQ(Record(3, 18).shift, 0);
   EXPECT_EQ(unit_->RTComputeDefendFightPositionsRun(enemies_.get(), own_.get()), 75);
   EXPECT_EQ(unit_->rt_work, nullptr);
+}
+
+// An attack rates only the places from which an attack is left: a place out of the range keeps
+// no points, value, rating or threat, yet is faced towards the first target; the unit's own
+// place is rated.
+TEST_F(RtFightTest, AnAttackRatesOnlyPlacesWithAnAttackLeftAndFacesTheTargetEverywhere) {
+  UnitBase* enemy = Spawn("tank", 0, 60, 0);
+  ASSERT_NE(enemy, nullptr);
+  enemies_->add(enemy);
+  unit_->state->attack[kHeavyGroundUnit] = 40;
+  ASSERT_GT(unit_->state->actionPointsPerAttack, 0);
+  ASSERT_LE(unit_->state->actionPointsPerAttack, unit_->state->maxActionPoints);
+  RunRangeSearchStates(*unit_, 65);
+  ASSERT_EQ(unit_->RTComputeDefendFightPositionsStart(own_.get(), enemies_.get()), 74);
+  ASSERT_EQ(unit_->target_list->count(), 1);
+  int32_t state = 74;
+  while (state == 74) state = unit_->RTComputeDefendFightPositionsRun(enemies_.get(), own_.get());
+  EXPECT_EQ(state, 75);
+  ASSERT_GT(Rated(), 0);
+  const float target[3] = {60.0f, 0.0f, 0.0f};
+  int outOfReach = 0;
+  for (int ix = 0; ix < 19; ++ix) {
+    for (int iz = 0; iz < 19; ++iz) {
+      const FightPosition& r = Record(ix, iz);
+      // Flat open land: a place away from the enemy's body suits the body and is not shifted.
+      if (ix < 11 || ix > 15 || iz < 7 || iz > 11) {
+        EXPECT_EQ(r.shift, 9) << ix << " " << iz;
+      }
+      const int dx = r.shift == 9 ? 0 : 3 * MoveDirStep[r.shift].column;
+      const int dz = r.shift == 9 ? 0 : 3 * MoveDirStep[r.shift].row;
+      const float place[3] = {static_cast<float>((5 * ix + 5 + dx - C) * 3), 0.0f,
+                              static_cast<float>((5 * iz + 5 + dz - C) * 3)};
+      if (r.ap_left != 0) continue;
+      // Out of reach: faced towards the target, with nothing rated.
+      ++outOfReach;
+      EXPECT_EQ(r.facing, (8 - CombatMath::DirectionTo(place, target)) % 8) << ix << " " << iz;
+      EXPECT_EQ(r.value, 0u);
+      EXPECT_EQ(r.incoming, 0u);
+      EXPECT_EQ(r.rating, 0.0f);
+      EXPECT_EQ(r.threat, 0);
+      EXPECT_EQ(r.target_mask, 0);
+    }
+  }
+  EXPECT_GT(outOfReach, 0);
+  EXPECT_EQ(Record(0, 0).ap_left, 0);
+  // The own place is rated: points left, a rating, nothing to fear.
+  const FightPosition& own = Record(9, 9);
+  EXPECT_NE(own.ap_left, 0);
+  EXPECT_GT(own.rating, 0.0f);
+  EXPECT_EQ(own.threat, 2);
 }
 
 TEST_F(RtFightTest, AUnitWithoutShotsRatesNothing) {
