@@ -529,12 +529,11 @@ class MoveFill {
     const uint8_t own = MoveAxisBit[f];
     // Per neighbour j: whether it has j's axis and f's, its terrain factor, and the reach of the
     // two facings the ways into it arrive with.
-    unsigned onAxis = 0, ownAxis = 0;
+    uint64_t fits = 0;
     float cost[kMoveDirections];
     __m128i backReach = _mm_setzero_si128(), forwardReach = _mm_setzero_si128();
     [&]<int... j>(std::integer_sequence<int, j...>) {
-      ((onAxis |= ((fitHere[kNeighbourOffset[j]] & MoveAxisBit[j]) != 0 ? 1u : 0u) << j,
-        ownAxis |= ((fitHere[kNeighbourOffset[j]] & own) != 0 ? 1u : 0u) << j,
+      ((fits |= uint64_t{fitHere[kNeighbourOffset[j]]} << (8 * j),
         cost[j] = kind_.Cost(terrainHere[kNeighbourOffset[j]]),
         backReach = _mm_insert_epi16(backReach, here[kNeighbourOffset[j]].ap_reach[(j + 4) & 7], j),
         forwardReach = _mm_insert_epi16(forwardReach, here[kNeighbourOffset[j]].ap_reach[table.forwardFacing[j]], j)),
@@ -542,6 +541,12 @@ class MoveFill {
     }(std::make_integer_sequence<int, kMoveDirections>{});
     const __m128 zero = _mm_setzero_ps();
     const __m128i zeroI = _mm_setzero_si128();
+    // Bit j: neighbour j has j's axis; has f's axis.
+    const __m128i fitBytes = _mm_cvtsi64_si128(static_cast<long long>(fits));
+    const unsigned onAxis =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_cvtsi64_si128(0x0804020108040201LL)), zeroI))) & 0xFFu;
+    const unsigned ownAxis =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(static_cast<char>(own))), zeroI))) & 0xFFu;
     const __m128 start = _mm_set1_ps(static_cast<float>(action));
     const __m128i startEnergy = _mm_set1_epi32(energy);
     const __m128 straightAp = _mm_set1_ps(costs_.straightAp), diagonalAp = _mm_set1_ps(costs_.diagonalAp);
