@@ -404,25 +404,24 @@ class MoveFill {
   // Runs rounds (one entry taken from every queue) until the queues are empty or `maxRounds`
   // have run; true when work is left.
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
+    live_ = 0;
+    for (int k = 0; k < kMoveDirections; ++k) live_ |= (q_.head[k].Empty() ? 0u : 1u) << k;
     for (int round = 0; round < maxRounds; ++round) {
-      if (Idle()) return false;
+      if (live_ == 0) return false;
+      // A queue that an expansion earlier in the round fills is taken from in the same round.
       if (Plain()) {
-        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<true>(k);
+        for (int k = 0; k < kMoveDirections; ++k)
+          if ((live_ >> k) & 1u) TakeAndExpand<true>(k);
       } else {
-        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<false>(k);
+        for (int k = 0; k < kMoveDirections; ++k)
+          if ((live_ >> k) & 1u) TakeAndExpand<false>(k);
       }
     }
-    return !Idle();
+    return live_ != 0;
   }
 
  private:
   using CellRef = MoveQueueEnd;
-
-  bool Idle() const {
-    for (const CellRef& head : q_.head)
-      if (!head.Empty()) return false;
-    return true;
-  }
 
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
 
@@ -439,7 +438,10 @@ class MoveFill {
     if (p.Empty()) return;
     MoveGridCell& cell = At(p);
     q_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
-    if (q_.head[k].Empty()) q_.tail[k] = {};
+    if (q_.head[k].Empty()) {
+      q_.tail[k] = {};
+      live_ &= ~(1u << k);
+    }
     cell.fill_a[k] = 0;
     cell.fill_b[k] = 0;
     cell.SetState(k, kMoveEntryExpanded);
@@ -673,6 +675,8 @@ class MoveFill {
     kind_.Visit(g, j, action, energy, n.column, n.row);
     CellRef& head = q_.head[g];
     CellRef& tail = q_.tail[g];
+    // However the entry stood, its queue holds something afterwards.
+    live_ |= 1u << g;
     if (state == kMoveEntryUnreached) {
       cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
@@ -703,6 +707,8 @@ class MoveFill {
   bool reserve_;
   MoveQueues own_;
   MoveQueues& q_;
+  // Bit k: queue k is not empty (kept while Run runs).
+  unsigned live_ = 0;
 };
 
 // ---------------------------------------------------------------- reading a filled grid
