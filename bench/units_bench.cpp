@@ -9,11 +9,15 @@
 // textbook search on the same grid; a path at most 2 ms with 50 enemies and with 200; the
 // 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
 // The fill against the textbook search, CPU medians of five, in turns with the build before on one
-// pinned core in three sittings at load 13 to 25 (figures on such a machine vary by half from
-// run to run): open ground 1.3 to 1.65 times (fill 0.83 to 1.27 ms; before 1.1 to 2.0 times, 1.02
-// to 1.74 ms), every third cell blocked 1.6 to 2.6 times (0.38 to 0.55 ms; before 1.3 to 4.0
-// times, 0.47 to 0.83 ms). The fill carries eight facings a cell with the turns between them, two
-// ways into each neighbour, and must settle ties in its own order; the textbook search carries one.
+// pinned core at load 24 to 38 (figures on such a machine vary by half from run to run): open
+// ground 0.91 to 1.0 times (fill 0.55 to 0.79 ms; before 1.26 to 1.44 times, 0.79 to 1.11 ms),
+// every third cell blocked 2.2 to 2.5 times (0.35 to 0.56 ms; before 2.1 to 2.7 times, 0.36 to
+// 0.53 ms). The two do not do the same work: the fill carries eight facings a cell with the turns
+// between them (46,088 entries on open ground against the search's 5,761 cells), tries two ways
+// into each neighbour (142,752 steps from 8,922 cells it expands, against at most 46,088), keeps
+// energy and the not-entered marks, settles ties in its own order, and its time holds clearing
+// the buffers, painting the terrain and the obstacle pass (16 to 33 us), which the search's does
+// not.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

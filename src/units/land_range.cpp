@@ -19,6 +19,7 @@ namespace {
 class LandFillKind {
  public:
   LandFillKind(MoveBufferSet& buffers, int kind) : buffers_(buffers), costs_(TerrainCosts::OfKind(kind)) {}
+  static constexpr bool kChargesStepTimesFactor = true;
   float Cost(uint8_t terrain) const { return costs_(terrain); }
   static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;

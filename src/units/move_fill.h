@@ -6,9 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -311,6 +313,65 @@ inline auto FitRows(MoveBufferSet& buffers) {
   return [&buffers](int i) { return &buffers.Fit(i, 0); };
 }
 
+namespace detail {
+// What a plain fill's step from a cell does for each move direction j, by the facing f the cell
+// was entered with and the cell's axes: whether backing into the neighbour may be tried, whether
+// the forward step keeps to the neighbour's axis (and may turn onto it) or slides in keeping f,
+// and the forward step's facing, factor multiplier and eighth turns.
+struct PlainStepTable {
+  uint8_t backAllowed = 0;     // bit j: the cell has j's axis and every axis the turn to j + 4 sweeps
+  uint8_t forwardAllowed = 0;  // bit j: on the axis, the turn to j sweeps free axes
+  uint8_t slideAllowed = 0;    // bit j: off the axis, the cell has f's axis and j is one or three eighths off f
+  uint8_t forwardFacing[kMoveDirections] = {};
+  alignas(16) int32_t forwardDiagonal[kMoveDirections] = {};  // all ones where the forward facing is odd
+  alignas(16) float forwardMultiplier[kMoveDirections] = {};
+  alignas(16) float forwardTurns[kMoveDirections] = {};
+  alignas(16) float backTurns[kMoveDirections] = {};
+};
+struct PlainStepTables {
+  PlainStepTable by[kMoveDirections][16];
+};
+constexpr PlainStepTables MakePlainStepTables() {
+  PlainStepTables t{};
+  for (int f = 0; f < kMoveDirections; ++f) {
+    for (int fit = 0; fit < 16; ++fit) {
+      PlainStepTable& e = t.by[f][fit];
+      const auto sweeps = [&](int g) { return (fit & MoveTurnSweep[f][g]) == MoveTurnSweep[f][g]; };
+      for (int j = 0; j < kMoveDirections; ++j) {
+        const int back = (j + 4) & 7;
+        const bool onAxis = (fit & MoveAxisBit[j]) != 0;
+        const uint8_t bit = static_cast<uint8_t>(1u << j);
+        e.backTurns[j] = static_cast<float>(MoveTurnSteps[f][back]);
+        if (onAxis && sweeps(back)) e.backAllowed |= bit;
+        if (onAxis) {
+          if (sweeps(j)) e.forwardAllowed |= bit;
+          e.forwardFacing[j] = static_cast<uint8_t>(j);
+          e.forwardMultiplier[j] = 1.0f;
+          e.forwardTurns[j] = static_cast<float>(MoveTurnSteps[f][j]);
+        } else {
+          const int turns = MoveTurnSteps[f][j];
+          if ((fit & MoveAxisBit[f]) != 0 && (turns == 1 || turns == 3)) e.slideAllowed |= bit;
+          e.forwardFacing[j] = static_cast<uint8_t>(f);
+          e.forwardMultiplier[j] = turns == 1 ? 1.25f : 1.5625f;
+          e.forwardTurns[j] = static_cast<float>(MoveTurnSteps[f][f]);
+        }
+        e.forwardDiagonal[j] = (e.forwardFacing[j] & 1) != 0 ? -1 : 0;
+      }
+    }
+  }
+  return t;
+}
+inline constexpr PlainStepTables kPlainStepTables = MakePlainStepTables();
+}  // namespace detail
+
+// A kind whose step charges (diagonal ? diagonalAp : straightAp) x factor, as the ground kinds'
+// do, says so with `static constexpr bool kChargesStepTimesFactor = true`: its plain fill then
+// works out the sixteen steps out of a cell side by side.
+template <typename Kind>
+concept ChargesStepTimesFactor = requires {
+  requires Kind::kChargesStepTimesFactor;
+};
+
 // The flood fill of one range over a buffer set. `Kind` answers:
 //   float Cost(uint8_t terrain): the terrain factor of entering a cell of that terrain byte (0
 //     none);
@@ -343,25 +404,24 @@ class MoveFill {
   // Runs rounds (one entry taken from every queue) until the queues are empty or `maxRounds`
   // have run; true when work is left.
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
+    live_ = 0;
+    for (int k = 0; k < kMoveDirections; ++k) live_ |= (q_.head[k].Empty() ? 0u : 1u) << k;
     for (int round = 0; round < maxRounds; ++round) {
-      if (Idle()) return false;
+      if (live_ == 0) return false;
+      // A queue that an expansion earlier in the round fills is taken from in the same round.
       if (Plain()) {
-        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<true>(k);
+        for (int k = 0; k < kMoveDirections; ++k)
+          if ((live_ >> k) & 1u) TakeAndExpand<true>(k);
       } else {
-        for (int k = 0; k < kMoveDirections; ++k) TakeAndExpand<false>(k);
+        for (int k = 0; k < kMoveDirections; ++k)
+          if ((live_ >> k) & 1u) TakeAndExpand<false>(k);
       }
     }
-    return !Idle();
+    return live_ != 0;
   }
 
  private:
   using CellRef = MoveQueueEnd;
-
-  bool Idle() const {
-    for (const CellRef& head : q_.head)
-      if (!head.Empty()) return false;
-    return true;
-  }
 
   MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
 
@@ -378,7 +438,10 @@ class MoveFill {
     if (p.Empty()) return;
     MoveGridCell& cell = At(p);
     q_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
-    if (q_.head[k].Empty()) q_.tail[k] = {};
+    if (q_.head[k].Empty()) {
+      q_.tail[k] = {};
+      live_ &= ~(1u << k);
+    }
     cell.fill_a[k] = 0;
     cell.fill_b[k] = 0;
     cell.SetState(k, kMoveEntryExpanded);
@@ -392,6 +455,12 @@ class MoveFill {
     // A cell off the grid's border has all eight neighbours: no bounds to check.
     const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
     if (inner) {
+#if defined(__SSE2__)
+      if constexpr (kPlain && ChargesStepTimesFactor<Kind>) {
+        ExpandPlainInner(p, f);
+        return;
+      }
+#endif
       ExpandFrom<true, kPlain>(p, f);
     } else {
       ExpandFrom<false, kPlain>(p, f);
@@ -446,6 +515,130 @@ class MoveFill {
     }
   }
 
+#if defined(__SSE2__)
+  // ExpandFrom of a plain fill from a cell off the border, the same steps in the same order:
+  // the action and energy of the sixteen ways into the eight neighbours (backing in, and forward
+  // or sliding) are worked out four at a time, and only the ways that mark a cell or improve it
+  // are then taken one by one, in the order ExpandFrom takes them.
+  void ExpandPlainInner(CellRef p, int f) {
+    const int pIndex = MoveCellIndex(p.column, p.row);
+    MoveGridCell* const here = &buffers_.move_cells[pIndex];
+    const uint8_t* const fitHere = &buffers_.move_fit[pIndex];
+    const uint8_t* const terrainHere = &buffers_.move_terrain[pIndex];
+    const int32_t action = here->ap_reach[f];
+    const int32_t energy = here->energy_reach[f];
+    const detail::PlainStepTable& table = detail::kPlainStepTables.by[f][fitHere[0] & 15];
+    const uint8_t own = MoveAxisBit[f];
+    // Per neighbour j: whether it has j's axis and f's, its terrain factor, and the reach of the
+    // two facings the ways into it arrive with.
+    uint64_t fits = 0;
+    float cost[kMoveDirections];
+    __m128i backReach = _mm_setzero_si128(), forwardReach = _mm_setzero_si128();
+    [&]<int... j>(std::integer_sequence<int, j...>) {
+      ((fits |= uint64_t{fitHere[kNeighbourOffset[j]]} << (8 * j),
+        cost[j] = kind_.Cost(terrainHere[kNeighbourOffset[j]]),
+        backReach = _mm_insert_epi16(backReach, here[kNeighbourOffset[j]].ap_reach[(j + 4) & 7], j),
+        forwardReach = _mm_insert_epi16(forwardReach, here[kNeighbourOffset[j]].ap_reach[table.forwardFacing[j]], j)),
+       ...);
+    }(std::make_integer_sequence<int, kMoveDirections>{});
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i zeroI = _mm_setzero_si128();
+    // Bit j: neighbour j has j's axis; has f's axis.
+    const __m128i fitBytes = _mm_cvtsi64_si128(static_cast<long long>(fits));
+    const unsigned onAxis =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_cvtsi64_si128(0x0804020108040201LL)), zeroI))) & 0xFFu;
+    const unsigned ownAxis =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(static_cast<char>(own))), zeroI))) & 0xFFu;
+    const __m128 start = _mm_set1_ps(static_cast<float>(action));
+    const __m128i startEnergy = _mm_set1_epi32(energy);
+    const __m128 straightAp = _mm_set1_ps(costs_.straightAp), diagonalAp = _mm_set1_ps(costs_.diagonalAp);
+    const __m128i straightEnergy = _mm_set1_epi32(costs_.straightEnergy);
+    const __m128i diagonalEnergy = _mm_set1_epi32(costs_.diagonalEnergy);
+    auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+      return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    // Backing in arrives with facing j + 4, which is diagonal where j is.
+    const __m128i oddLanes = _mm_setr_epi32(0, -1, 0, -1);
+    const __m128 backAp = _mm_castsi128_ps(pick(oddLanes, _mm_castps_si128(diagonalAp), _mm_castps_si128(straightAp)));
+    const __m128i backEnergy = _mm_sub_epi32(startEnergy, pick(oddLanes, diagonalEnergy, straightEnergy));
+    const unsigned backEnergyLeft =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(backEnergy, zeroI)))) * 0x11u;
+    alignas(16) int32_t backAction[kMoveDirections], forwardAction[kMoveDirections];
+    alignas(16) int32_t forwardEnergy[kMoveDirections];
+    unsigned costed = 0, backLeft = 0, forwardLeft = 0, backBetter = 0, forwardBetter = 0, forwardEnergyLeft = 0;
+    const __m128 costs[2] = {_mm_setr_ps(cost[0], cost[1], cost[2], cost[3]), _mm_setr_ps(cost[4], cost[5], cost[6], cost[7])};
+    const __m128i backHas[2] = {_mm_unpacklo_epi16(backReach, zeroI), _mm_unpackhi_epi16(backReach, zeroI)};
+    const __m128i forwardHas[2] = {_mm_unpacklo_epi16(forwardReach, zeroI), _mm_unpackhi_epi16(forwardReach, zeroI)};
+    for (int h = 0; h < 2; ++h) {
+      const int shift = 4 * h;
+      const __m128 c = costs[h];
+      costed |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(c, zero))) << shift;
+      // (action - step x factor) - turns, rounded as the single steps round it.
+      const __m128 back = _mm_sub_ps(_mm_sub_ps(start, _mm_mul_ps(backAp, _mm_mul_ps(c, _mm_set1_ps(1.25f)))),
+                                     _mm_load_ps(table.backTurns + shift));
+      backLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(back, zero))) << shift;
+      const __m128i backT = _mm_cvttps_epi32(back);
+      _mm_store_si128(reinterpret_cast<__m128i*>(backAction + shift), backT);
+      backBetter |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(backT, backHas[h])))) << shift;
+
+      // Forward onto j's axis with facing j, or sliding in with facing f.
+      const __m128i diagonal = _mm_load_si128(reinterpret_cast<const __m128i*>(table.forwardDiagonal + shift));
+      const __m128 forwardAp = _mm_castsi128_ps(pick(diagonal, _mm_castps_si128(diagonalAp), _mm_castps_si128(straightAp)));
+      const __m128 fwd = _mm_sub_ps(
+          _mm_sub_ps(start, _mm_mul_ps(forwardAp, _mm_mul_ps(c, _mm_load_ps(table.forwardMultiplier + shift)))),
+          _mm_load_ps(table.forwardTurns + shift));
+      forwardLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(fwd, zero))) << shift;
+      const __m128i fwdT = _mm_cvttps_epi32(fwd);
+      _mm_store_si128(reinterpret_cast<__m128i*>(forwardAction + shift), fwdT);
+      const __m128i fwdEnergy = _mm_sub_epi32(startEnergy, pick(diagonal, diagonalEnergy, straightEnergy));
+      _mm_store_si128(reinterpret_cast<__m128i*>(forwardEnergy + shift), fwdEnergy);
+      forwardEnergyLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fwdEnergy, zeroI))))
+                           << shift;
+      forwardBetter |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fwdT, forwardHas[h]))))
+                       << shift;
+    }
+    const unsigned backPass = onAxis & table.backAllowed & costed & backLeft & backEnergyLeft;
+    const unsigned forwardMay = table.forwardAllowed | (table.slideAllowed & ownAxis);
+    const unsigned forwardPass = onAxis & forwardMay & costed & forwardLeft & forwardEnergyLeft;
+    // A neighbour is left alone when both of its ways pass without improving it.
+    const unsigned quiet = backPass & ~backBetter & forwardPass & ~forwardBetter;
+    const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
+    const int32_t backEnergyOf[2] = {energy - costs_.straightEnergy, energy - costs_.diagonalEnergy};
+    for (unsigned todo = ~quiet & 0xFFu; todo != 0; todo &= todo - 1) {
+      const int j = std::countr_zero(todo);
+      const unsigned bit = 1u << j;
+      MoveGridCell& cell = here[kNeighbourOffset[j]];
+      const CellRef n{static_cast<uint8_t>(p.column + MoveDirStep[j].column),
+                      static_cast<uint8_t>(p.row + MoveDirStep[j].row)};
+      const int back = (j + 4) & 7;
+      if ((onAxis & bit) == 0) {
+        cell.SetMark(back, kMoveMarkNoAxis);
+        cell.SetMark(j, kMoveMarkNoAxis);
+        continue;
+      }
+      bool entered = false;
+      if ((backPass & bit) == 0) {
+        cell.SetMark(back, refused);
+      } else if ((backBetter & bit) != 0) {
+        Enter(n, cell, j, back, static_cast<uint16_t>(backAction[j]), static_cast<uint16_t>(backEnergyOf[j & 1]));
+        entered = true;
+      }
+      const int g = table.forwardFacing[j];
+      if ((forwardPass & bit) == 0) {
+        cell.SetMark(g, refused);
+      } else if (entered ? cell.ap_reach[g] < static_cast<uint16_t>(forwardAction[j]) : (forwardBetter & bit) != 0) {
+        Enter(n, cell, j, g, static_cast<uint16_t>(forwardAction[j]), static_cast<uint16_t>(forwardEnergy[j]));
+      }
+    }
+  }
+  // The index step from a cell to its neighbour in each direction.
+  static constexpr int kNeighbourOffset[kMoveDirections] = {
+      MoveDirStep[0].column * kMoveGridSide + MoveDirStep[0].row, MoveDirStep[1].column * kMoveGridSide + MoveDirStep[1].row,
+      MoveDirStep[2].column * kMoveGridSide + MoveDirStep[2].row, MoveDirStep[3].column * kMoveGridSide + MoveDirStep[3].row,
+      MoveDirStep[4].column * kMoveGridSide + MoveDirStep[4].row, MoveDirStep[5].column * kMoveGridSide + MoveDirStep[5].row,
+      MoveDirStep[6].column * kMoveGridSide + MoveDirStep[6].row, MoveDirStep[7].column * kMoveGridSide + MoveDirStep[7].row};
+#endif
+
   // A step that cannot enter: the not-entered mark of facing g, when marks are written.
   template <bool kPlain>
   void Refuse(MoveGridCell& cell, int g, bool lacksAxis) {
@@ -482,6 +675,8 @@ class MoveFill {
     kind_.Visit(g, j, action, energy, n.column, n.row);
     CellRef& head = q_.head[g];
     CellRef& tail = q_.tail[g];
+    // However the entry stood, its queue holds something afterwards.
+    live_ |= 1u << g;
     if (state == kMoveEntryUnreached) {
       cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
@@ -512,6 +707,8 @@ class MoveFill {
   bool reserve_;
   MoveQueues own_;
   MoveQueues& q_;
+  // Bit k: queue k is not empty (kept while Run runs).
+  unsigned live_ = 0;
 };
 
 // ---------------------------------------------------------------- reading a filled grid

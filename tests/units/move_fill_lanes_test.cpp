@@ -1,0 +1,117 @@
+// The plain fill of a kind that charges step x factor works out the ways out of a cell side by
+// side; a kind that does not say so takes them one by one. Over seeded random grids (terrain of
+// every class and slope, axes cut at random, every start facing, budgets running out in action
+// or in energy, with and without a reserve), open road and every third cell deep water, both
+// must leave every byte of the buffers the same: reach, energy, flags, marks and queue links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "game/move_buffers.h"
+#include "game/movement_cost.h"
+#include "units/move_fill.h"
+#include "units/move_grid.h"
+
+namespace kvz::test {
+namespace {
+
+template <bool kSideBySide>
+class ProductKind {
+ public:
+  static constexpr bool kChargesStepTimesFactor = kSideBySide;
+  ProductKind(MoveBufferSet& buffers, int kind) : buffers_(buffers), costs_(TerrainCosts::OfKind(kind)) {}
+  float Cost(uint8_t terrain) const { return costs_(terrain); }
+  static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
+    return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
+  }
+  void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
+    VisitMoveGridCell(buffers_, k, d, action, energy, column, row);
+  }
+  void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
+    RelaxMoveGridCell(buffers_, column, row, k, action, energy);
+  }
+
+ private:
+  MoveBufferSet& buffers_;
+  const TerrainCosts& costs_;
+};
+static_assert(ChargesStepTimesFactor<ProductKind<true>> && !ChargesStepTimesFactor<ProductKind<false>>);
+
+enum class Ground { Random, Road, EveryThirdDeepWater };
+
+struct LanesCase {
+  uint32_t seed;
+  Ground ground;
+  int road;  // share of road cells in 256ths (random ground)
+  int cut;   // share of cells whose axes are cut at random, in 256ths
+  int apPerMove;
+  int energyPerMove;
+  uint16_t action;
+  uint16_t energy;
+  bool reserve;
+};
+
+template <bool kSideBySide>
+void Fill(const LanesCase& c, MoveBufferSet& b) {
+  ClearMoveBuffers(b);
+  std::mt19937 random(c.seed);
+  for (int i = 0; i < kMoveGridCells; ++i) {
+    const uint32_t r = random();
+    uint8_t terrain = static_cast<uint8_t>(TerrainClass::Road);
+    if (c.ground == Ground::Random && static_cast<int>(r & 0xFF) >= c.road) {
+      terrain = static_cast<uint8_t>(((r >> 8) % kTerrainClassCount) | (((r >> 12) % kSlopeClassCount) << 4));
+    } else if (c.ground == Ground::EveryThirdDeepWater && i % 3 == 0) {
+      terrain = static_cast<uint8_t>(TerrainClass::DeepWater);
+    }
+    b.move_terrain[i] = terrain;
+    if (static_cast<int>((r >> 16) & 0xFF) < c.cut) b.move_fit[i] = static_cast<uint8_t>((r >> 24) & kAllAxes);
+  }
+  const int facing = static_cast<int>(random() % kMoveDirections);
+  b.Fit(kMoveGridCentre, kMoveGridCentre) |= MoveAxisBit[facing];
+  b.Terrain(kMoveGridCentre, kMoveGridCentre) = static_cast<uint8_t>(TerrainClass::Road);
+  EntityState s;
+  s.actionPointsPerMove = c.apPerMove;
+  s.energyPerMove = c.energyPerMove;
+  const MoveStepCosts costs = GroundStepCosts(s);
+  ProductKind<kSideBySide> kind(b, static_cast<int>(MoveKind::Chain));
+  MoveFill<ProductKind<kSideBySide>> fill(kind, b, costs, c.reserve);
+  fill.Start(facing, c.action, c.energy);
+  fill.Run();
+}
+
+TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
+  auto one = std::make_unique<MoveBufferSet>();
+  auto lanes = std::make_unique<MoveBufferSet>();
+  std::mt19937 pick(11);
+  int reachedFar = 0;
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    const auto ground = static_cast<Ground>(seed % 3);
+    const LanesCase c{seed,
+                      ground,
+                      static_cast<int>(pick() % 257),
+                      static_cast<int>(pick() % 100),
+                      1 + static_cast<int>(pick() % 3),
+                      1 + static_cast<int>(pick() % 3),
+                      static_cast<uint16_t>(300 + pick() % 1100),
+                      static_cast<uint16_t>(300 + pick() % 1100),
+                      (pick() & 1) != 0};
+    Fill<false>(c, *one);
+    Fill<true>(c, *lanes);
+    ASSERT_EQ(std::memcmp(one.get(), lanes.get(), sizeof(MoveBufferSet)), 0) << "seed " << seed;
+    int reached = 0;
+    for (const MoveGridCell& cell : one->move_cells) {
+      reached += std::any_of(std::begin(cell.ap_reach), std::end(cell.ap_reach), [](uint16_t a) { return a != 0; });
+    }
+    reachedFar += reached > 300;
+  }
+  // Most grids must reach far for the comparison to pin much.
+  EXPECT_GE(reachedFar, 50) << reachedFar;
+}
+
+}  // namespace
+}  // namespace kvz::test
