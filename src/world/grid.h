@@ -981,12 +981,18 @@ class Grid final : public GridServices, public CameraGroundQuery {
     Vector3 eye;
     int32_t view = 0;
     std::array<uint8_t, 256> table{};
+    uint32_t terrain = 0;     // the terrain serial the tiles' heights were read at
+    float wave_reach = 0.0f;  // the waves' reach the patches left out were chosen for
+    Plane planes[6];          // the view the patches left out were chosen for
     std::vector<int> buffers;
     std::vector<uint32_t> vertices;  // the vertices written into each buffer
   };
   SeaMesh sea_mesh_;
   // Brings sea_mesh_ up to this frame's sea words and fog.
   void update_sea_mesh();
+  // Whether the ground of a sea word's tile lies everywhere above `waveTop` (the highest the
+  // waves raise the sea), so that the terrain drawn over the tile hides its sea and coast foam.
+  bool sea_under_ground(WaterTileWord word, float waveTop) const;
   void free_sea_mesh();
   uint32_t terrain_vertex_serial_ = 0;
   // Whether the eye, the view distance, the fog table and the vertices are those of the pass

@@ -34,6 +34,14 @@ constexpr uint32_t kWaterReflection = 2;
 constexpr uint32_t kWaterFoam = 4;
 // Foam shows where the ground (or the water over it) is within this height.
 constexpr float kFoamHeight = 35.0f;
+// A sea patch counts as under the ground when the ground's lowest height clears the highest wave
+// by this much: well beyond the depth buffer's resolution at the view's far end.
+constexpr float kSeaHiddenMargin = 1.0f;
+// A sea patch counts as outside the view when it lies this far (world units) behind a plane of
+// the view: beyond the rounding between the planes and the projection.
+constexpr float kSeaOutsideMargin = 1.0f;
+// The height the waves may grow by before the patches left out are chosen again.
+constexpr float kSeaReachHeadroom = 1.0f;
 
 // The layers of a water quality setting.
 uint32_t WaterMask(int32_t quality) {
@@ -219,6 +227,25 @@ uint32_t WriteSeaPatch(const WaterPatch& patch, uint32_t step, const SeaBorders&
   return count;
 }
 
+// How far the waves move the sea from its level at most: each of the two waves is its amplitude
+// times a product of two sines.
+float SeaWaveReach(const WaveParams& w) { return std::fabs(w.amplitude[0]) + std::fabs(w.amplitude[1]); }
+
+// Whether the box of a sea patch (the tile with its corner at (x0, z0), between the heights
+// `low` and `high`) lies wholly behind one of the view's planes by more than a margin: then no
+// pixel of it is drawn.
+bool SeaPatchOutside(const Plane (&planes)[6], float x0, float z0, float low, float high) {
+  for (const Plane& plane : planes) {
+    bool outside = true;
+    for (int corner = 0; corner < 8 && outside; ++corner) {
+      const Vector3 p(x0 + ((corner & 1) ? 64.0f : 0.0f), (corner & 4) ? high : low, z0 + ((corner & 2) ? 64.0f : 0.0f));
+      outside = plane.Distance(p) < -kSeaOutsideMargin;
+    }
+    if (outside) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the frame entry
@@ -240,20 +267,53 @@ int Grid::render_frame() {
 
 // ---------------------------------------------------------------- water
 
+bool Grid::sea_under_ground(WaterTileWord word, float waveTop) const {
+  const GridTile* tile = get_tile(WaterWordGridX(word), WaterWordGridY(word));
+  // The terrain's vertices over the tile are means of heights no lower than its lowest (which
+  // covers the samples one step beyond its borders too), and a tile without textures has no
+  // terrain drawn over it.
+  return tile != nullptr && tile->cluster != nullptr && tile->cluster->tile_name_count > 0 &&
+         static_cast<float>(tile->min_height) > waveTop + kSeaHiddenMargin;
+}
+
 void Grid::update_sea_mesh() {
   SeaMesh& m = sea_mesh_;
   const Vector3 eye = Cr().eye;
   const uint8_t* table = LookupTables().fogTable;
+  // The waves' reach changes with the weather: the patches left out are chosen for a reach a
+  // little beyond this frame's, and chosen again only once the waves outgrow it.
+  const float waveReach = SeaWaveReach(wave_params_);
   if (m.valid && m.words == sea_tiles && m.eye.x == eye.x && m.eye.y == eye.y && m.eye.z == eye.z &&
-      m.view == view_distance_ && std::memcmp(m.table.data(), table, kFogTableSize) == 0) {
+      m.view == view_distance_ && m.terrain == terrain_serial_ && waveReach <= m.wave_reach &&
+      std::memcmp(m.planes, view_planes_, sizeof m.planes) == 0 &&
+      std::memcmp(m.table.data(), table, kFogTableSize) == 0) {
     return;
   }
   m.valid = true;
   m.words = sea_tiles;
   m.eye = eye;
   m.view = view_distance_;
+  m.terrain = terrain_serial_;
+  m.wave_reach = waveReach + kSeaReachHeadroom;
+  std::memcpy(m.planes, view_planes_, sizeof m.planes);
   std::memcpy(m.table.data(), table, kFogTableSize);
-  const size_t needed = (sea_tiles.size() + kPatchesPerBatch - 1) / kPatchesPerBatch;
+
+  // The patches that can show. The driver sets up and bins every triangle it is given before
+  // the depth test or the viewport rejects its pixels: left out are the patches that lie wholly
+  // outside the view (behind the far plane, beyond a side), and those under ground that lies all
+  // above the highest wave, where the terrain drawn over them hides them.
+  const float lowest = static_cast<float>(kSeaWaterLevel) - m.wave_reach;
+  const float highest = static_cast<float>(kSeaWaterLevel) + m.wave_reach;
+  std::vector<size_t> shown;
+  shown.reserve(sea_tiles.size());
+  for (size_t k = 0; k < sea_tiles.size(); ++k) {
+    float x0 = 0.0f, z0 = 0.0f;
+    grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
+    if (SeaPatchOutside(view_planes_, x0, z0, lowest, highest)) continue;
+    if (sea_under_ground(sea_tiles[k], highest)) continue;
+    shown.push_back(k);
+  }
+  const size_t needed = (shown.size() + kPatchesPerBatch - 1) / kPatchesPerBatch;
   while (m.buffers.size() < needed) {
     const int handle = crCreateBuffer(kWaterFvf, kPatchesPerBatch * kPatchVertices, gfx::kPtTriangleList,
                                       kPatchesPerBatch * kPatchIndices);
@@ -283,13 +343,14 @@ void Grid::update_sea_mesh() {
   for (size_t chunk = 0; chunk < m.buffers.size(); ++chunk) {
     CrVertexBuffer* b = crGetBuffer(m.buffers[chunk]);
     const size_t first = chunk * kPatchesPerBatch;
-    const size_t count = first < sea_tiles.size() ? std::min<size_t>(kPatchesPerBatch, sea_tiles.size() - first) : 0;
+    const size_t count = first < shown.size() ? std::min<size_t>(kPatchesPerBatch, shown.size() - first) : 0;
     b->indexCount = 0;
     if (count == 0) continue;
     auto* out = static_cast<CrLitVertex*>(crLockBuffer(m.buffers[chunk], 0));
     if (out == nullptr) continue;
     uint32_t vertices = 0, indices = 0;
-    for (size_t k = first; k < first + count; ++k) {
+    for (size_t s = first; s < first + count; ++s) {
+      const size_t k = shown[s];
       const WaterTileWord word = sea_tiles[k];
       const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu, step = steps[k].second;
       const SeaBorders borders{borderStep(step, column - 1, row), borderStep(step, column + 1, row),
@@ -497,6 +558,8 @@ void Grid::render_water() {
     if (mask & kWaterFoam) {
       const float sea = static_cast<float>(kSeaWaterLevel);
       const WaveHeights waves(t);
+      // The reach the patches were chosen for, which is no less than this frame's.
+      const float waveTop = sea + sea_mesh_.wave_reach;
       WaveHeights::Factors columns[5], rows[5];
       crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
       LayerBatch batch(sea_border_texture);
@@ -504,8 +567,11 @@ void Grid::render_water() {
       for (const WaterTileWord word : sea_tiles) {
         const GridTile* tile = get_tile(WaterWordGridX(word), WaterWordGridY(word));
         if (tile == nullptr || (tile->flags & kTileAllZero)) continue;
+        // Ground above the sea everywhere: no vertex has any foam (its depth is not above 0).
+        if (sea_under_ground(word, waveTop)) continue;
         float x0 = 0.0f, z0 = 0.0f;
         grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+        if (SeaPatchOutside(view_planes_, x0, z0, sea - sea_mesh_.wave_reach, waveTop)) continue;
         for (int k = 0; k < 5; ++k) {
           columns[k] = waves.AlongX(x0 + 16.0f * static_cast<float>(k));
           rows[k] = waves.AlongZ(z0 + 16.0f * static_cast<float>(k));

@@ -315,6 +315,33 @@ TEST_F(WaterTest, TheSeaIsKeptUntilItsTilesOrItsFogChange) {
   EXPECT_LT(layers[2].At(0, 0).specular, fog);
 }
 
+TEST_F(WaterTest, TheSeaLeavesOutPatchesNoPixelOfWhichCanShow) {
+  grid_->collect_visible();  // the view's planes
+  grid_->wave_params().amplitude[0] = 2.0f;
+  grid_->wave_params().amplitude[1] = 1.5f;
+  grid_->water_tiles.clear();
+  // A tile of the generated sea in view, one far behind the eye, and one in view under the isle's
+  // ground at 50, above the highest wave.
+  grid_->sea_tiles = {MakeWaterTileWord(kCol + 4, kCol - 40, 0, 40), MakeWaterTileWord(kCol + 9, kCol + 3, 0, 40),
+                      MakeWaterTileWord(kCol + 4, kCol + 6, 0, 40)};
+  std::vector<Layer> layers = DrawWater(1);
+  ASSERT_EQ(layers.size(), 1u);  // the sea; no foam on the generated sea
+  const float x0 = GridWorld((kCol + 9) * 8), z0 = GridWorld((kCol + 3) * 8);
+  ASSERT_FALSE(layers[0].draw.indices.empty());
+  for (const uint16_t i : layers[0].draw.indices) {
+    const Vector3& p = layers[0].draw.vertices.at(i).p;
+    EXPECT_TRUE(p.x >= x0 && p.x <= x0 + 64.0f && p.z >= z0 && p.z <= z0 + 64.0f) << p.x << ", " << p.z;
+  }
+  // The ground under the third tile sinks to the sea: its patch is drawn again.
+  GridTile* tile = grid_->get_tile((kCol + 4) * 8, (kCol + 6) * 8);
+  ASSERT_NE(tile, nullptr);
+  tile->min_height = 30;
+  grid_->note_terrain_changed();
+  layers = DrawWater(1);
+  ASSERT_GE(layers.size(), 1u);
+  EXPECT_EQ(layers[0].draw.vertices.size(), 50u);
+}
+
 TEST_F(WaterTest, EverySeaTileOfALongViewIsDrawnWholeAndCoarserAwayFromTheEye) {
   grid_->water_tiles.clear();
   grid_->sea_tiles.clear();
