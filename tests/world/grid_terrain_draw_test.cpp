@@ -40,6 +40,17 @@ class TerrainDrawTest : public WorldDrawTest {
     b.Flat(50).TileNames({"grass", "sand"}).OverlayNames({"crack", "flower"}).AllCells(datakit::CellWord(0));
     return b;
   }
+  // The two-pack land cluster (20, 20), built, with one cell of tile (0, 0) sand: cell row 1,
+  // column 2, with the other diagonal.
+  GridCluster* OneSandCellCluster() {
+    WriteTwoPackSet();
+    Isle(0, "maps\\isle0");
+    datakit::ClusterBuilder b = TwoPackLand();
+    b.Cell(2, 1, datakit::CellWord(1, 0, false, true));
+    Cluster("maps\\isle0", 20, 20, b);
+    Build("two");
+    return grid_->get_cluster_at(20, 20);
+  }
   // The flat land cluster (20, 20) of the default set, built.
   GridCluster* LandCluster() {
     Isle(0, "maps\\isle0");
@@ -60,14 +71,8 @@ class TerrainDrawTest : public WorldDrawTest {
 };
 
 TEST_F(TerrainDrawTest, EachPackIsBoundOnceAndItsCellsDrawnCornerByCorner) {
-  WriteTwoPackSet();
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder b = TwoPackLand();
   // Tile (0, 0): cell row 1, column 2 is sand with the other diagonal.
-  b.Cell(2, 1, datakit::CellWord(1, 0, false, true));
-  Cluster("maps\\isle0", 20, 20, b);
-  Build("two");
-  GridTile* tile = grid_->get_cluster_at(20, 20)->tile(0, 0);
+  GridTile* tile = OneSandCellCluster()->tile(0, 0);
   const float x0 = ClusterWorld(20), z0 = ClusterWorld(20);
   LookDown(x0 + 32.0f, z0 + 32.0f, 400.0f);
   OnlyVisible({tile});
@@ -217,13 +222,7 @@ TEST_F(TerrainDrawTest, TheFogOfAStillViewSurvivesARelightAndFollowsTheEye) {
 // meanwhile (a cell turned) or whose colours were relit is drawn from its new data, as a pass that
 // files every cell anew draws it.
 TEST_F(TerrainDrawTest, AStillViewDrawsRebuiltTextureCodesAndColoursAsAFreshPassDoes) {
-  WriteTwoPackSet();
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder b = TwoPackLand();
-  b.Cell(2, 1, datakit::CellWord(1, 0, false, true));
-  Cluster("maps\\isle0", 20, 20, b);
-  Build("two");
-  GridCluster* c = grid_->get_cluster_at(20, 20);
+  GridCluster* c = OneSandCellCluster();
   GridTile* tile = c->tile(0, 0);
   const float x0 = ClusterWorld(20);
   Look({x0 + 300.0f, 80.0f, x0 + 32.0f}, {x0, 50.0f, x0 + 32.0f}, 500);
