@@ -22,6 +22,15 @@
 // as before. What it lost: the box test of the visible set asks each plane about the one corner
 // farthest along its normal instead of all eight, a tile's occlusion test starts with the corner
 // it was last seen by, and the base pass asks for the fog's positions four tiles ahead.
+// The still frame, later (scripts/bench-check 5 on one pinned core, in turns with the build before,
+// the machine at load average 27-35 on 8 processors): 1,000 tanks 1.60-1.66 ms (before
+// 2.11-2.14 ms). What it lost: a still view's terrain base pass files the cells it filed the frame
+// before instead of reading every visible tile's cell words, texture entries and codes again
+// (the later passes file theirs after them in the pool; tiles relit or given new texture codes
+// since get their fog back and their codes anew). The panning frame and the growth with the
+// tanks are as before: the panning frame's own time is the tile walk with its ground test, the
+// fog of every tile for the moved eye, the cells filed anew and the quads written; the growth is
+// the entity pass, the node effects near the camera, the models drawn and the status bars.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -199,7 +199,8 @@ struct GridTile {
   uint8_t entity_top = 0;
   uint8_t max_height = 0;
   // The lit colours of the tile's vertices were rebuilt (by it or by a neighbour sharing them)
-  // and lost the fog in their alpha.
+  // and lost the fog in their alpha, or its texture codes were rebuilt: the next terrain pass
+  // takes neither from what it kept.
   bool fog_lost = false;
   // The top corner (0-3) the eye last saw the tile by: the visible set tests it first, as a view
   // that moves a little mostly still sees the tile by it.
@@ -971,6 +972,23 @@ class Grid final : public GridServices, public CameraGroundQuery {
     std::vector<GridTile*> tiles;
   };
   FogPass fog_pass_;
+  // The base pass's cells of the last frame, kept at the front of the pool (the later passes
+  // file theirs after them): a still view over unchanged terrain and fog files the same cells
+  // in the same buckets, so it takes them from here. Kept with the walk count, terrain serial
+  // and pack count they were collected under; tile_first holds where each tile of
+  // fog_pass_.tiles begins among them (and the count at the end).
+  struct KeptBaseCells {
+    bool valid = false;
+    uint32_t walks = 0;
+    uint32_t terrain_serial = 0;
+    int packs = 0;
+    CellBuckets heads{};
+    std::vector<uint32_t> tile_first;
+  };
+  KeptBaseCells kept_base_;
+  // Whether the last base pass's cells serve this frame: fog current and the same tiles in the
+  // same order, collected under the same walk, terrain and packs.
+  bool kept_base_cells_current(bool fog_current) const;
   // The sea of the view kept between frames: the patches of the sea words at the sea's level with
   // their base texture coordinates and fog, in vertex buffers of up to 2048 patches
   // (the waves move them as they are drawn), coarser with the distance from the eye; made again

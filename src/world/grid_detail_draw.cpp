@@ -53,7 +53,7 @@ int Grid::compute_tile_detail_alpha(GridTile& tile) {
 }
 
 void Grid::collect_detail_cells(uint32_t& count, CellBuckets& heads) {
-  count = 0;
+  // After the base pass's cells, which the pool keeps for the next frame.
   for (GridTile* t = visible_tiles; t; t = t->next_visible) {
     if (compute_tile_detail_alpha(*t) == 0) continue;
     for (int i = 0; i < 4; ++i) {

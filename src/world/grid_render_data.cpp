@@ -155,6 +155,8 @@ void GridTile::build_texture_codes() {
   flags &= ~kTileTextures;
   ClusterRenderBlock* block = cluster->render_block;
   if (block == nullptr) return;
+  // The terrain pass takes the codes of its cells anew.
+  fog_lost = true;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       const uint16_t word = get_cell_word(j, i);

@@ -319,11 +319,47 @@ void Grid::render_grid() {
 
 // ---------------------------------------------------------------- the base pass
 
+bool Grid::kept_base_cells_current(bool fog_current) const {
+  const KeptBaseCells& k = kept_base_;
+  if (!fog_current || !k.valid || k.walks != tile_walks_ || k.terrain_serial != terrain_serial_ ||
+      k.packs != pack_count() || k.tile_first.size() != fog_pass_.tiles.size() + 1 ||
+      k.tile_first.back() > cell_pool_.size()) {
+    return false;
+  }
+  size_t f = 0;
+  for (const GridTile* t = visible_tiles; t; t = t->next_visible, ++f) {
+    if (f >= fog_pass_.tiles.size() || fog_pass_.tiles[f] != t) return false;
+  }
+  return f == fog_pass_.tiles.size();
+}
+
 void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   count = 0;
   // The fog of a still view is computed once: only colours relit since get theirs back. It is
   // still, while the same tiles come in the same order as in the pass that computed it.
   bool fog_current = fog_key_current();
+  if (kept_base_cells_current(fog_current)) {
+    // The same cells in the same buckets: the tiles whose colours or texture codes were rebuilt
+    // since get their fog back and their cells' codes anew.
+    const std::vector<uint32_t>& first = kept_base_.tile_first;
+    for (size_t f = 0; f + 1 < first.size(); ++f) {
+      GridTile& t = *fog_pass_.tiles[f];
+      if (!t.fog_lost) continue;
+      restore_tile_fog(t);
+      const ClusterRenderBlock* block = t.cluster->render_block;
+      const size_t codes = static_cast<size_t>(4 * t.row() * 32 + 4 * t.column());
+      for (uint32_t k = first[f]; k < first[f + 1]; ++k) {
+        RenderCellEntry& e = cell_pool_[k];
+        e.block = block;
+        e.texture = block != nullptr ? block->texture_codes[codes + CellRow(e.code) * 32 + CellColumn(e.code)] : 0u;
+      }
+    }
+    heads = kept_base_.heads;
+    count = first.back();
+    return;
+  }
+  kept_base_.valid = false;
+  kept_base_.tile_first.clear();
   size_t fogged = 0;
   // The data of the tile kTilesAhead places on is asked for: one tile's work (a moving view's
   // fog with it) is much shorter than a load from memory on a busy machine. The list's links were
@@ -346,6 +382,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     } else if (t->fog_lost) {
       restore_tile_fog(*t);
     }
+    kept_base_.tile_first.push_back(count);
     const GridCluster& c = *t->cluster;
     if (c.tile_name_count <= 0) continue;
     // The tile's 4 x 4 cells lie in one cluster: its cell words from the first, and its render
@@ -379,6 +416,12 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   }
   // Fewer tiles than before: those that left may have been the last writers of shared vertices.
   if (fog_current && fogged != fog_pass_.tiles.size()) fog_tiles_again(fogged);
+  kept_base_.tile_first.push_back(count);
+  kept_base_.valid = kept_base_.tile_first.size() == fog_pass_.tiles.size() + 1;
+  kept_base_.walks = tile_walks_;
+  kept_base_.terrain_serial = terrain_serial_;
+  kept_base_.packs = pack_count();
+  kept_base_.heads = heads;
 }
 
 void Grid::draw_base_cells(const CellBuckets& heads) {
@@ -461,7 +504,7 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
 // ---------------------------------------------------------------- overlay layers
 
 void Grid::collect_overlay_cells(uint32_t& count, CellBuckets& heads) {
-  count = 0;
+  // After the base pass's cells, which the pool keeps for the next frame.
   for (GridTile* t = visible_tiles; t; t = t->next_visible) {
     const GridCluster& c = *t->cluster;
     uint32_t layers[16] = {};

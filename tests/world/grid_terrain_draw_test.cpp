@@ -11,6 +11,7 @@
 #include "datakit/datakit.h"
 #include "datakit/tga_writer.h"
 #include "render/env_light.h"
+#include "render/particle_light.h"
 #include "world/grid_terrain_batch.h"
 #include "world_draw_fixture.h"
 
@@ -39,6 +40,17 @@ class TerrainDrawTest : public WorldDrawTest {
     b.Flat(50).TileNames({"grass", "sand"}).OverlayNames({"crack", "flower"}).AllCells(datakit::CellWord(0));
     return b;
   }
+  // The two-pack land cluster (20, 20), built, with one cell of tile (0, 0) sand: cell row 1,
+  // column 2, with the other diagonal.
+  GridCluster* OneSandCellCluster() {
+    WriteTwoPackSet();
+    Isle(0, "maps\\isle0");
+    datakit::ClusterBuilder b = TwoPackLand();
+    b.Cell(2, 1, datakit::CellWord(1, 0, false, true));
+    Cluster("maps\\isle0", 20, 20, b);
+    Build("two");
+    return grid_->get_cluster_at(20, 20);
+  }
   // The flat land cluster (20, 20) of the default set, built.
   GridCluster* LandCluster() {
     Isle(0, "maps\\isle0");
@@ -59,14 +71,8 @@ class TerrainDrawTest : public WorldDrawTest {
 };
 
 TEST_F(TerrainDrawTest, EachPackIsBoundOnceAndItsCellsDrawnCornerByCorner) {
-  WriteTwoPackSet();
-  Isle(0, "maps\\isle0");
-  datakit::ClusterBuilder b = TwoPackLand();
   // Tile (0, 0): cell row 1, column 2 is sand with the other diagonal.
-  b.Cell(2, 1, datakit::CellWord(1, 0, false, true));
-  Cluster("maps\\isle0", 20, 20, b);
-  Build("two");
-  GridTile* tile = grid_->get_cluster_at(20, 20)->tile(0, 0);
+  GridTile* tile = OneSandCellCluster()->tile(0, 0);
   const float x0 = ClusterWorld(20), z0 = ClusterWorld(20);
   LookDown(x0 + 32.0f, z0 + 32.0f, 400.0f);
   OnlyVisible({tile});
@@ -210,6 +216,60 @@ TEST_F(TerrainDrawTest, TheFogOfAStillViewSurvivesARelightAndFollowsTheEye) {
   OnlyVisible({tile});
   grid_->render_grid();
   EXPECT_EQ(colours(), moved);
+}
+
+// A still view files the cells it filed the frame before; a tile whose texture codes were rebuilt
+// meanwhile (a cell turned) or whose colours were relit is drawn from its new data, as a pass that
+// files every cell anew draws it.
+TEST_F(TerrainDrawTest, AStillViewDrawsRebuiltTextureCodesAndColoursAsAFreshPassDoes) {
+  GridCluster* c = OneSandCellCluster();
+  GridTile* tile = c->tile(0, 0);
+  const float x0 = ClusterWorld(20);
+  Look({x0 + 300.0f, 80.0f, x0 + 32.0f}, {x0, 50.0f, x0 + 32.0f}, 500);
+  OnlyVisible({tile, c->tile(1, 0)});
+  // What the base pass drew: per draw its positions, colours and texture coordinates, in order.
+  auto frame = [&] {
+    ClearLog();
+    grid_->render_grid();
+    std::vector<float> out;
+    for (const Drawn& d : TerrainDraws()) {
+      for (const DrawnVertex& v : d.vertices) {
+        out.insert(out.end(), {v.p.x, v.p.y, v.p.z, static_cast<float>(v.diffuse >> 8), static_cast<float>(v.diffuse & 0xFFu),
+                               static_cast<float>(v.specular >> 24), v.u, v.v});
+      }
+      out.push_back(-1.0f);
+    }
+    return out;
+  };
+  const std::vector<float> first = frame();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(frame(), first);
+
+  // The sand cell turns once more: only its texture codes are rebuilt.
+  uint16_t* word = grid_->get_cell(tile->x0 / 2 + 2, tile->y0 / 2 + 1);
+  ASSERT_NE(word, nullptr);
+  *word = static_cast<uint16_t>((*word & ~3u) | ((*word + 1u) & 3u));
+  tile->build_texture_codes();
+  const std::vector<float> turned = frame();
+  EXPECT_NE(turned, first);
+  grid_->note_terrain_changed();  // the next pass files every cell anew
+  EXPECT_EQ(frame(), turned);
+
+  // Relit under a point light: the colours drawn are the new ones, with the fog they had.
+  PointLight light;
+  light.position = Vector3(x0 + 40.0f, 70.0f, x0 + 20.0f);
+  light.inner_sq = 0.0f;
+  light.outer_sq = 80.0f * 80.0f;
+  light.falloff = 1.0f / light.outer_sq;
+  light.r = 1.0f;
+  light.g = 0.25f;
+  tile->lights.push_back(&light);
+  tile->build_colours();
+  tile->lights.clear();
+  const std::vector<float> relit = frame();
+  EXPECT_NE(relit, turned);
+  grid_->note_terrain_changed();
+  EXPECT_EQ(frame(), relit);
 }
 
 TEST_F(TerrainDrawTest, AFullPackTableIsReportedAndEveryPackStillDrawn) {
