@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/float_pi.h"
+#include "render/const_mesh.h"
 #include "render/particle_light.h"
 #include "render/world_services.h"
 
@@ -280,6 +286,115 @@ ArgbColor LightMeshVertex(const Vector3& normal, const Vector3& sunDirection, co
   }
   AddPointLights(c, position, lights, lightCount);
   return Pack(c);
+}
+
+}  // namespace kvz
+
+namespace kvz {
+namespace {
+
+#if defined(__SSE2__)
+
+// The vertices are read as two four-float rows each: position and u from its start, and v with
+// the normal from 16 bytes in.
+static_assert(sizeof(MeshVertex) == 32 && offsetof(MeshVertex, position) == 0 && offsetof(MeshVertex, v) == 16 &&
+                  offsetof(MeshVertex, normal) == 20,
+              "the four-at-a-time lighting reads the vertex layout as two rows of four floats");
+
+// Four lanes of a, or of b where the mask is set.
+inline __m128 Select(__m128 mask, __m128 b, __m128 a) { return _mm_or_ps(_mm_and_ps(mask, b), _mm_andnot_ps(mask, a)); }
+
+// ChannelByte of four values: 0 unless above 0, 255 from 255 on, truncated between.
+inline __m128i ChannelBytes(__m128 c) {
+  const __m128 s = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  const __m128i bytes = _mm_cvttps_epi32(_mm_min_ps(s, _mm_set1_ps(255.0f)));
+  return _mm_and_si128(bytes, _mm_castps_si128(_mm_cmpgt_ps(s, _mm_setzero_ps())));
+}
+
+// One point light, each value in all four lanes.
+struct LaneLight {
+  __m128 x, y, z, innerSq, outerSq, falloff, r, g, b;
+};
+
+#endif
+
+}  // namespace
+
+void LightMeshVertices(const MeshVertex* vertices, int count, const Matrix4& world, const Vector3& sunDirection,
+                       const PointLight* const* lights, int lightCount, const LightColour& base,
+                       const LightColour& diffuse, uint32_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Every lane does the scalar code's operations in the scalar code's order, so each colour is the
+  // one LightMeshVertex gives. A term that the scalar code skips for a vertex (the sun behind it,
+  // a light out of reach) is added as +0 in its lane instead: that changes at most the sign of a
+  // zero channel, which packs to 0 either way.
+  const EnvironmentLight& e = GetEnvironmentLight();
+  const bool sunOn = e.sunIntensity > 0.1f;
+  const __m128 sx = _mm_set1_ps(sunDirection.x), sy = _mm_set1_ps(sunDirection.y), sz = _mm_set1_ps(sunDirection.z);
+  const __m128 surfaceR = _mm_set1_ps(e.surfaceDiffuse.r), surfaceG = _mm_set1_ps(e.surfaceDiffuse.g),
+               surfaceB = _mm_set1_ps(e.surfaceDiffuse.b);
+  const __m128 sunR = _mm_set1_ps(e.sunLight.r), sunG = _mm_set1_ps(e.sunLight.g), sunB = _mm_set1_ps(e.sunLight.b);
+  const __m128 diffuseR = _mm_set1_ps(diffuse.r), diffuseG = _mm_set1_ps(diffuse.g), diffuseB = _mm_set1_ps(diffuse.b);
+  const __m128 baseR = _mm_set1_ps(base.r), baseG = _mm_set1_ps(base.g), baseB = _mm_set1_ps(base.b);
+  const __m128 one = _mm_set1_ps(1.0f);
+  LaneLight lane[16];
+  int laneCount = 0;
+  // More lights than that (never gathered for a model) take the one-at-a-time way.
+  const bool fits = lightCount <= 16;
+  for (int k = 0; fits && k < lightCount; ++k) {
+    const PointLight* l = lights[k];
+    if (l == nullptr) continue;
+    lane[laneCount++] = LaneLight{_mm_set1_ps(l->position.x), _mm_set1_ps(l->position.y), _mm_set1_ps(l->position.z),
+                                  _mm_set1_ps(l->inner_sq),   _mm_set1_ps(l->outer_sq),   _mm_set1_ps(l->falloff),
+                                  _mm_set1_ps(l->r),          _mm_set1_ps(l->g),          _mm_set1_ps(l->b)};
+  }
+  const __m128 m00 = _mm_set1_ps(world.m[0][0]), m01 = _mm_set1_ps(world.m[0][1]), m02 = _mm_set1_ps(world.m[0][2]);
+  const __m128 m10 = _mm_set1_ps(world.m[1][0]), m11 = _mm_set1_ps(world.m[1][1]), m12 = _mm_set1_ps(world.m[1][2]);
+  const __m128 m20 = _mm_set1_ps(world.m[2][0]), m21 = _mm_set1_ps(world.m[2][1]), m22 = _mm_set1_ps(world.m[2][2]);
+  const __m128 m30 = _mm_set1_ps(world.m[3][0]), m31 = _mm_set1_ps(world.m[3][1]), m32 = _mm_set1_ps(world.m[3][2]);
+  for (; fits && i + 4 <= count; i += 4) {
+    const float* v = &vertices[i].position.x;
+    __m128 px = _mm_loadu_ps(v), py = _mm_loadu_ps(v + 8), pz = _mm_loadu_ps(v + 16), pu = _mm_loadu_ps(v + 24);
+    __m128 nv = _mm_loadu_ps(v + 4), nx = _mm_loadu_ps(v + 12), ny = _mm_loadu_ps(v + 20), nz = _mm_loadu_ps(v + 28);
+    _MM_TRANSPOSE4_PS(px, py, pz, pu);  // x, y, z, u of the four vertices
+    _MM_TRANSPOSE4_PS(nv, nx, ny, nz);  // v, normal x, y, z
+    // Matrix4::TransformPoint.
+    const __m128 wx = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, m00), _mm_mul_ps(py, m10)), _mm_mul_ps(pz, m20)), m30);
+    const __m128 wy = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, m01), _mm_mul_ps(py, m11)), _mm_mul_ps(pz, m21)), m31);
+    const __m128 wz = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, m02), _mm_mul_ps(py, m12)), _mm_mul_ps(pz, m22)), m32);
+    __m128 r = baseR, g = baseG, b = baseB;
+    if (sunOn) {
+      const __m128 k = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, sx), _mm_mul_ps(ny, sy)), _mm_mul_ps(nz, sz));
+      const __m128 facing = _mm_cmpgt_ps(k, _mm_setzero_ps());
+      r = _mm_add_ps(r, _mm_and_ps(facing, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(k, surfaceR), sunR), diffuseR)));
+      g = _mm_add_ps(g, _mm_and_ps(facing, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(k, surfaceG), sunG), diffuseG)));
+      b = _mm_add_ps(b, _mm_and_ps(facing, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(k, surfaceB), sunB), diffuseB)));
+    }
+    // AddPointLights.
+    for (int k = 0; k < laneCount; ++k) {
+      const LaneLight& l = lane[k];
+      const __m128 dx = _mm_sub_ps(wx, l.x), dy = _mm_sub_ps(wy, l.y), dz = _mm_sub_ps(wz, l.z);
+      const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+      const __m128 reached = _mm_cmpngt_ps(d2, l.outerSq);
+      const __m128 f = Select(_mm_cmplt_ps(d2, l.innerSq), one, _mm_mul_ps(_mm_sub_ps(l.outerSq, d2), l.falloff));
+      r = _mm_add_ps(r, _mm_and_ps(reached, _mm_mul_ps(f, l.r)));
+      g = _mm_add_ps(g, _mm_and_ps(reached, _mm_mul_ps(f, l.g)));
+      b = _mm_add_ps(b, _mm_and_ps(reached, _mm_mul_ps(f, l.b)));
+    }
+    // Pack.
+    const __m128i packed = _mm_or_si128(
+        _mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(ChannelBytes(r), 16)),
+        _mm_or_si128(_mm_slli_epi32(ChannelBytes(g), 8), ChannelBytes(b)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+  }
+#endif
+  for (; i < count; ++i) {
+    const MeshVertex& v = vertices[i];
+    Vector3 at;
+    Matrix4::TransformPoint(world, v.position, at);
+    out[i] = LightMeshVertex(v.normal, sunDirection, at, lights, lightCount, base, diffuse);
+  }
 }
 
 }  // namespace kvz

@@ -10,6 +10,7 @@
 
 namespace kvz {
 
+struct MeshVertex;
 struct PointLight;
 
 // An r, g, b triple of 0..1 floats.
@@ -118,5 +119,11 @@ ArgbColor LightVertexPoints(const Vector3& normal, const Vector3& position, cons
 ArgbColor LightMeshVertex(const Vector3& normal, const Vector3& sunDirection, const Vector3& position,
                           const PointLight* const* lights, int lightCount, const LightColour& base,
                           const LightColour& diffuse);
+// LightMeshVertex for `count` vertices of a mesh at once, to the bit: each vertex's normal and its
+// position through `world` (its world position) give out[i]. What every vertex shares (the sun
+// term's factors, the lights) is read once, and the vertices are lit four at a time.
+void LightMeshVertices(const MeshVertex* vertices, int count, const Matrix4& world, const Vector3& sunDirection,
+                       const PointLight* const* lights, int lightCount, const LightColour& base,
+                       const LightColour& diffuse, uint32_t* out);
 
 }  // namespace kvz

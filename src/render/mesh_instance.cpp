@@ -363,14 +363,10 @@ void MeshInstance::relight_node(NodeContext& context, int node) {
   const MeshMaterial& material = mesh->material();
   const LightColour base = ColourOf(material.ambient);
   const LightColour diffuse = ColourOf(material.diffuse);
+  // Every vertex at its world position (through the node's matrix), alpha 255.
   uint32_t* out = colours_.data() + colours_[static_cast<size_t>(node)];
-  const int n = mesh->vertex_count();
-  for (int i = 0; i < n; ++i) {
-    const MeshVertex& v = mesh->vertex(i);
-    Vector3 world;
-    Matrix4::TransformPoint(current, v.position, world);
-    out[i] = LightMeshVertex(v.normal, sun, world, context.lights, context.lightCount, base, diffuse) | 0xFF000000u;
-  }
+  LightMeshVertices(mesh->vertices(), mesh->vertex_count(), current, sun, context.lights, context.lightCount, base,
+                    diffuse, out);
 }
 
 void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
+#include "render/const_mesh.h"
 #include "render/particle_light.h"
 #include "support/flat_grid.h"
 
@@ -272,6 +276,102 @@ TEST_F(VertexLightTest, ModelVerticesUseTheirBaseAndDiffuseColours) {
   const PointLight& green = Light({0, 0, 0}, 4, 8, 0x0000FF00u);
   const PointLight* lights[1] = {&green};
   EXPECT_EQ(LightMeshVertex(-n, sunInMesh, {0, 0, 2}, lights, 1, base, diffuse), 0xFF3FFF1Fu);
+}
+
+// The model vertices lit all at once give each vertex the colour it gets alone, to the bit: over
+// the day's phases, placements, light sets (none, a gap in the list, more than a model gathers),
+// vertices on the radii, saturated and NaN colours, and every count up to a few groups of four.
+TEST_F(VertexLightTest, ModelVerticesLitAtOnceMatchThemLitOneByOne) {
+  auto light = [](const Vector3& at, float inner, float outer, float r, float g, float b) {
+    PointLight l;
+    l.position = at;
+    l.inner_sq = inner * inner;
+    l.outer_sq = outer * outer;
+    l.falloff = 1.0f / (l.outer_sq - l.inner_sq);
+    l.r = r;
+    l.g = g;
+    l.b = b;
+    return l;
+  };
+  std::vector<PointLight> pool = {light({0, 0, 0}, 10, 20, 1.0f, 0.5f, 0.25f),
+                                  light({30, 5, -10}, 0, 40, 0.2f, 0.9f, 0.0f),
+                                  light({-25, 0, 12}, 15, 15.5f, 3.0f, 3.0f, 3.0f),  // saturates
+                                  light({8, -3, 8}, 5, 60, 0.0f, 0.0f, 1.0f)};
+  for (int k = 0; k < 14; ++k) pool.push_back(light({k * 4.0f - 20.0f, 2, -k * 3.0f}, 3, 25, 0.1f, 0.05f, 0.2f));
+  const PointLight* none[1] = {nullptr};
+  const PointLight* four[4] = {&pool[0], &pool[1], &pool[2], &pool[3]};
+  const PointLight* gap[5] = {&pool[0], nullptr, &pool[3], nullptr, &pool[1]};
+  std::vector<const PointLight*> many;
+  for (const PointLight& l : pool) many.push_back(&l);  // 18: more than 16
+  struct LightSet {
+    const PointLight* const* lights;
+    int count;
+  };
+  const LightSet sets[] = {{none, 0}, {none, 1}, {four, 4}, {gap, 5}, {many.data(), 16}, {many.data(), 18}};
+
+  Matrix4 identity;
+  Matrix4::SetIdentity(identity);
+  Matrix4 placed;  // turned, scaled and moved
+  Quaternion q;
+  q.FromAxisAngle(Vector3(0.3f, 0.9f, 0.1f), 1.1f);
+  q.ToMatrix(placed);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) placed.m[r][c] *= 1.7f;
+  }
+  placed.m[3][0] = 4.5f;
+  placed.m[3][1] = -2.0f;
+  placed.m[3][2] = 7.25f;
+  const Matrix4 placements[] = {identity, placed};
+
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> coordinate(-40.0f, 40.0f), unit(-1.0f, 1.0f);
+  std::vector<MeshVertex> vertices(3001);
+  for (MeshVertex& v : vertices) {
+    v.position = Vector3(coordinate(rng), coordinate(rng), coordinate(rng));
+    v.normal = Vector3(unit(rng), unit(rng), unit(rng));
+    v.u = unit(rng);
+    v.v = unit(rng);
+  }
+  // On the first light's radii (squared distances 100 and 400 exactly), a zero normal, a
+  // normal along the sun, and a position that is no number.
+  vertices[1].position = Vector3(10, 0, 0);
+  vertices[2].position = Vector3(0, 20, 0);
+  vertices[3].normal = Vector3(0, 0, 0);
+  vertices[5].normal = light_.sunDirection;
+  vertices[6].position.y = std::numeric_limits<float>::quiet_NaN();
+
+  // Every count up to 19 (groups of four and what is left over), then all of them: enough
+  // vertices that a colour one rounding step off would cross into another byte somewhere.
+  std::vector<int> counts;
+  for (int n = 0; n <= 19; ++n) counts.push_back(n);
+  counts.push_back(static_cast<int>(vertices.size()));
+
+  const LightColour bases[] = {{0.25f, 0.5f, 0.125f}, {0.0f, 0.0f, 0.0f}, {1.2f, -0.1f, 0.999f}};
+  const LightColour diffuse{0.83f, 0.37f, 0.61f};
+  light_.surfaceDiffuse = LightColour{0.71f, 0.66f, 0.53f};
+  for (float time : {3000.0f, 9600.0f, 2520.0f, 2600.0f}) {  // noon, night, just below and above the sun's 0.1
+    light_.Update(time);
+    const Vector3 sun = light_.sunDirection;
+    for (const Matrix4& world : placements) {
+      for (const LightSet& set : sets) {
+        for (const LightColour& base : bases) {
+          for (int count : counts) {
+            std::vector<uint32_t> atOnce(static_cast<size_t>(count) + 1, 0x12345678u);
+            LightMeshVertices(vertices.data(), count, world, sun, set.lights, set.count, base, diffuse, atOnce.data());
+            for (int i = 0; i < count; ++i) {
+              const MeshVertex& v = vertices[static_cast<size_t>(i)];
+              Vector3 at;
+              Matrix4::TransformPoint(world, v.position, at);
+              const uint32_t alone = LightMeshVertex(v.normal, sun, at, set.lights, set.count, base, diffuse);
+              ASSERT_EQ(atOnce[static_cast<size_t>(i)], alone)
+                  << "time " << time << ", " << set.count << " lights, vertex " << i << " of " << count;
+            }
+            EXPECT_EQ(atOnce[static_cast<size_t>(count)], 0x12345678u);  // nothing written past the count
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(VertexLightTest, TheGridKeepsLightsOnTheTilesTheyReach) {
