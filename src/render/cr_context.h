@@ -236,7 +236,7 @@ struct CrContext {
   bool showStatistics = false;
   std::string statisticsText;
   uint64_t presents = 0;            // frames presented with this context
-  std::string shownPrecacheFrame;   // what the precaching frame presented last showed
+  std::string shownPrecacheFrame;   // what the precaching frame presented last showed, or the one left out after it
   uint64_t shownPrecachePresent = 0;  // `presents` right after that frame
 
   // Matrices.

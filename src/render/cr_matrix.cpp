@@ -301,9 +301,10 @@ void crOffsetDepthRange(float offset, Matrix4* saved) {
 
 void crSetClearColor(ArgbColor color) { Cr().clearColor = color; }
 
-int crBeginFrame() {
-  CrContext& c = Cr();
-  const uint32_t now = platform::GetTickCount();
+namespace {
+
+// The frame rate's count of one frame at tick count `now`.
+void CountFrame(CrContext& c, uint32_t now) {
   const uint32_t elapsed = now - c.lastFpsTime;
   if (elapsed > 1000) {
     c.fps = static_cast<float>(c.frameCounter) / (static_cast<float>(elapsed) * 0.001f);
@@ -313,6 +314,16 @@ int crBeginFrame() {
   } else {
     ++c.frameCounter;
   }
+}
+
+}  // namespace
+
+void crCountFrame() { CountFrame(Cr(), platform::GetTickCount()); }
+
+int crBeginFrame() {
+  CrContext& c = Cr();
+  const uint32_t now = platform::GetTickCount();
+  CountFrame(c, now);
   if (!c.device || !c.directDraw) return -1;
   if (c.deviceLost) {
     if (gfx::Failed(c.directDraw->TestCooperativeLevel())) return -2;

@@ -273,6 +273,11 @@ void crSetClearColor(ArgbColor color);
 // 0; -1 surfaces not restored or no frame possible; -2 device still lost; -3 clear failed;
 // -5 scene start failed.
 int crBeginFrame();
+// Counts a frame for the frame rate (`crGetFps`) as `crBeginFrame` does, without drawing one:
+// for a frame a screen leaves out because the display would not have shown it. The rate feeds
+// the rules (the idle animations' timers draw from it), so it must not depend on which of the
+// frames a screen asks for are drawn.
+void crCountFrame();
 // `present`: 0 ends the scene only, 1 presents it (waiting for the display's next frame, as
 // the main loop's frames do), kCrPresentUnpaced presents it at once: a loading screen shows its
 // progress as it is made, and a wait after each loading step would only lengthen the load.

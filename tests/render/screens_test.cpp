@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/game_app.h"
@@ -445,6 +446,73 @@ TEST_F(ScreensTest, APrecacheFrameLikeTheOneOnTheScreenIsNotDrawnAgain) {
     EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
     EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
   }
+}
+
+TEST_F(ScreensTest, APrecacheFrameThatOnlyMovesThePercentOnWithinADisplayFrameIsNotDrawn) {
+  Texts().Set("i_precaching", "P");
+  enum class Before { kNothing, kOtherFrame, kNewLogos };
+  const struct {
+    uint32_t ms;
+    Before before;
+    float fraction;
+    bool drawn;
+  } steps[] = {
+      {100, Before::kNewLogos, 0.30f, true},     // the first frame
+      {105, Before::kNothing, 0.31f, false},     // 31 %, 5 ms after the last frame
+      {115, Before::kNothing, 0.32f, false},     // 32 %, 15 ms after it
+      {116, Before::kNothing, 0.33f, true},      // 33 %, a display frame after it
+      {120, Before::kNothing, 1.0f, true},       // the full bar is always shown
+      {121, Before::kNothing, 0.5f, true},       // a percent that goes back
+      {122, Before::kOtherFrame, 0.51f, true},   // another frame was presented since
+      {123, Before::kNothing, 0.52f, false},
+      {5130, Before::kNothing, 0.52f, true},     // the second logo
+      {5131, Before::kNewLogos, 0.53f, true},    // the logos loaded again
+      {5132, Before::kNothing, 0.54f, false},
+      {5148, Before::kNothing, 0.55f, true},
+  };
+  for (const auto& step : steps) {
+    At(step.ms);
+    if (step.before == Before::kNewLogos) StartLogoSequence();
+    if (step.before == Before::kOtherFrame) {
+      ASSERT_EQ(crBeginFrame(), 0);
+      crEndFrame(1);
+    }
+    ClearLog();
+    const uint64_t presents = Cr().presents;
+    DrawPrecacheScreen(step.fraction);
+    EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
+    EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
+  }
+}
+
+// The frame rate feeds the rules (the idle animations' timers), so the precaching frames count
+// for it alike whether the clock lets them be drawn or leaves them out: each new picture asked
+// for is one frame, its repeat none.
+TEST_F(ScreensTest, APrecacheFrameLeftOutCountsForTheFrameRateAsADrawnOne) {
+  Texts().Set("i_precaching", "P");
+  const float fractions[] = {0.30f, 0.305f, 0.31f, 0.32f, 0.32f, 0.33f, 0.335f, 0.34f, 1.0f, 1.0f};
+  // One run with `stepMs` between the frames asked for, from `startMs`: the frames counted and
+  // the frames presented.
+  auto run = [&](uint32_t startMs, uint32_t stepMs) {
+    At(startMs);
+    StartLogoSequence();
+    const uint32_t counted = Cr().frameCounter;
+    const uint64_t presents = Cr().presents;
+    uint32_t ms = startMs;
+    for (float fraction : fractions) {
+      At(ms);
+      DrawPrecacheScreen(fraction);
+      ms += stepMs;
+    }
+    return std::make_pair(Cr().frameCounter - counted, Cr().presents - presents);
+  };
+  // Both runs lie within one second of the rate's window, which counts them whole.
+  const auto drawn = run(100, 20);  // every new picture a display frame after the last
+  const auto leftOut = run(600, 0);  // the clock stands still: only the first and the full bar
+  EXPECT_EQ(drawn.first, 6u);       // 30, 31, 32, 33, 34 and 100 %
+  EXPECT_EQ(drawn.second, 6u);
+  EXPECT_EQ(leftOut.first, 6u);
+  EXPECT_EQ(leftOut.second, 2u);
 }
 
 TEST_F(ScreensTest, PrecacheLineShowsWholePercent) {

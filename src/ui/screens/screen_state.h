@@ -42,6 +42,9 @@ struct ScreenState {
   int logoTextures[4] = {-1, -1, -1, -1};
   uint32_t logoStage = 0;
   uint32_t logoStageStart = 0;
+  // The percent the last precaching frame showed, and when it was drawn (tick count).
+  int precachePercent = -1;
+  uint32_t precacheDrawnAt = 0;
 };
 
 ScreenState& Screens();

@@ -1,6 +1,7 @@
 // Start-up: the interface's long-lived graphics, the logo sequence and the precaching screen;
 // see screens.h.
 #include <cstdio>
+#include <string>
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
@@ -30,6 +31,9 @@ constexpr const char* kLogoFolder = "data\\textures\\startup";
 // Each of the first two logos shows for a little over this long.
 constexpr uint32_t kLogoStageMs = 5000;
 constexpr uint32_t kProductStage = 2;
+// One frame of a 60 Hz display: a precaching frame that only moves the percent on sooner than
+// this after the last one would not be seen anyway.
+constexpr uint32_t kPrecacheFrameMs = 16;
 
 struct SceneFile {
   int slot;
@@ -105,15 +109,31 @@ void DrawPrecacheScreen(float fraction) {
   if (!(fraction > 0.0f)) fraction = 0.0f;
   if (fraction > 1.0f) fraction = 1.0f;
   char line[256];
-  std::snprintf(line, sizeof line, "%s (%d%%)", Texts().Get("i_precaching"), static_cast<int>(fraction * 100.0f));
+  const int percent = static_cast<int>(fraction * 100.0f);
+  std::snprintf(line, sizeof line, "%s (%d%%)", Texts().Get("i_precaching"), percent);
   // The preload asks for a frame after every animation file, far more often than the whole
   // percent or the logo changes, and drawing and presenting a frame took about as long as
-  // loading a file. A frame the same as the one on the screen, with nothing presented since,
-  // is not drawn again.
+  // loading a file. A frame the same as the one on the screen (or the one left out after it),
+  // with nothing presented since, is not drawn again; nor is one that only moves the percent on
+  // (short of 100) within one display frame of the last one drawn: the display would not have
+  // shown the one before it.
   CrContext& c = Cr();
-  char shown[320];
-  std::snprintf(shown, sizeof shown, "%u %d %d %s", s.logoStage, ScreenW(), ScreenH(), line);
-  if (c.device != nullptr && c.presents == c.shownPrecachePresent && c.shownPrecacheFrame == shown) return;
+  char head[64];
+  std::snprintf(head, sizeof head, "%u %d %d ", s.logoStage, ScreenW(), ScreenH());
+  const std::string shown = head + std::string(line);
+  if (c.device != nullptr && c.presents == c.shownPrecachePresent) {
+    if (c.shownPrecacheFrame == shown) return;
+    const bool onlyPercentOn = c.shownPrecacheFrame.rfind(head, 0) == 0 && percent > s.precachePercent && percent < 100;
+    if (onlyPercentOn && now - s.precacheDrawnAt < kPrecacheFrameMs) {
+      // Left out for the display's sake alone, it is still a frame of its own: it counts for
+      // the frame rate as a drawn one does, and the same frame asked again is neither drawn
+      // nor counted, as a drawn one's repeat is not. The rate (which the rules read) is thus
+      // the same whichever of these frames the clock lets through.
+      crCountFrame();
+      c.shownPrecacheFrame = shown;
+      return;
+    }
+  }
   crSetClearColor(0x00000000u);
   if (crBeginFrame() != 0) return;
   crSetRenderMode(CR_MODE_ALPHA);
@@ -155,6 +175,8 @@ void DrawPrecacheScreen(float fraction) {
   if (c.presents != before) {
     c.shownPrecacheFrame = shown;
     c.shownPrecachePresent = c.presents;
+    s.precachePercent = percent;
+    s.precacheDrawnAt = now;
   }
 }
 
