@@ -14,6 +14,7 @@
 
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
+#include "units/fill_test_kind.h"
 #include "units/move_fill.h"
 #include "units/move_grid.h"
 
@@ -21,26 +22,7 @@ namespace kvz::test {
 namespace {
 
 template <bool kSideBySide>
-class ProductKind {
- public:
-  static constexpr bool kChargesStepTimesFactor = kSideBySide;
-  ProductKind(MoveBufferSet& buffers, int kind) : buffers_(buffers), costs_(TerrainCosts::OfKind(kind)) {}
-  float Cost(uint8_t terrain) const { return costs_(terrain); }
-  static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
-    return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
-  }
-  void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
-    VisitMoveGridCell(buffers_, k, d, action, energy, column, row);
-  }
-  void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
-    RelaxMoveGridCell(buffers_, column, row, k, action, energy);
-  }
-
- private:
-  MoveBufferSet& buffers_;
-  const TerrainCosts& costs_;
-};
-static_assert(ChargesStepTimesFactor<ProductKind<true>> && !ChargesStepTimesFactor<ProductKind<false>>);
+using ProductKind = FillTestKind<kSideBySide>;
 
 enum class Ground { Random, Road, EveryThirdDeepWater };
 

@@ -18,6 +18,7 @@
 
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
+#include "units/fill_test_kind.h"
 #include "units/land_world.h"
 #include "units/move_fill.h"
 #include "units/move_grid.h"
@@ -48,26 +49,8 @@ uint64_t DigestOfFill(const MoveBufferSet& b) {
   return Digest(b.move_terrain, sizeof b.move_terrain, h);
 }
 
-// The land kind's answers to the fill: terrain costs of the movement kind, cells entered and
-// turned in as every kind does.
-class GroundKind {
- public:
-  GroundKind(MoveBufferSet& buffers, int kind) : buffers_(buffers), costs_(TerrainCosts::OfKind(kind)) {}
-  float Cost(uint8_t terrain) const { return costs_(terrain); }
-  static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
-    return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
-  }
-  void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
-    VisitMoveGridCell(buffers_, k, d, action, energy, column, row);
-  }
-  void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
-    RelaxMoveGridCell(buffers_, column, row, k, action, energy);
-  }
-
- private:
-  MoveBufferSet& buffers_;
-  const TerrainCosts& costs_;
-};
+// The general path, one step at a time: the yardstick the land kind's fast path is held to.
+using GroundKind = FillTestKind<false>;
 
 struct FillCase {
   uint32_t seed;
