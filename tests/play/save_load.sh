@@ -62,6 +62,12 @@ sed -i 's/^\tplayer_control "Computer" 1.000000 1.000000;$/&\n\tplayer_control "
 grep -q 'player_control "Computer" 2' "$def" || play_fail "cannot add player 2 to the mission"
 isle=$(play_isle_folder 0) || exit 1
 printf 'object2 "nashorn" %s {\n\tposition -13664 60 -14150;\n\tdirection 2;\n\thealh 20;\n}\n' $ENEMY > "$isle/player2"
+# The fight is one shot, and a shot's inaccuracy is rolled from the game's random sequence, which
+# the idle animations' timers (set by the frame rate) draw from too: in this test's copy the tanks
+# hit where they aim, so that the shot cannot land beside the tank on a slow run.
+tank=$(play_loose_file 'data\units\nashorn\def') || exit 1
+sed -i 's/^\tattack_inaccuracy .*;$/\tattack_inaccuracy 0.000000 0.000000;/' "$tank"
+grep -q '^.attack_inaccuracy 0.000000 0.000000;$' "$tank" || play_fail "cannot make the tanks exact"
 
 play_run < <(
   play_to_mission
