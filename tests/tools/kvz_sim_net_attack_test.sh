@@ -87,6 +87,9 @@ if [ "$attack" = ack ]; then
   notes='net await chat note 12 60\n'
 fi
 hold='net await file attacked 60\nrun 1\n'
+# Where the third computer leaves, the others tell it that they have met: it leaves only then.
+met=""
+[ "$attack" = return ] && met='net chat 1000 met\n'
 start_lines() {  # ALLIANCE
   printf 'net settings 1 -1 0\nnet alliance %s\nnet slot 0 0 0\nnet slot 1 1 1\nnet slot 2 0 2\n' "$1"
 }
@@ -105,6 +108,7 @@ others=2
   start_lines 0
   printf 'net host Host %s\nnet await players 2 60\nnet await players 3 60\nnet start\nnet await mission 90\n' "netdemo netdemo"
   printf 'net name tank 0x00000003\nnet await turn 0 60\nnet chat 1000 ready\nnet await chat ready 2 60\n'
+  printf '%b' "$met"
   printf '%b' "$hold" "$notes"
   # The third computer is gone: its loss, after ten seconds of silence, or its leaving is
   # awaited.
@@ -115,7 +119,7 @@ others=2
 {
   start_lines 1
   printf 'net join Guest %s.1\nnet await mission 90\nnet port\nnet await turn 0 60\nnet chat 1000 ready\n' "$net"
-  printf 'net await chat ready 2 60\n'
+  printf 'net await chat ready 2 60\n%b' "$met"
   [ -n "$attack_lines" ] && printf '%s\n' "$attack_lines"
   printf '%b' "$hold"
   [ -n "$after_lines" ] && printf '%s\n' "$after_lines"
@@ -126,8 +130,10 @@ others=2
   printf 'net join Third %s.1\nnet await mission 90\nnet name tank 0x20000003\nnet await turn 0 60\n' "$net"
   printf 'net chat 1000 ready\nnet await chat ready 2 60\n'
   if [ "$attack" = return ]; then
-    # The player leaves the game the way the menu does, and its program lingers a while.
-    printf 'net leave\nrun 3\n'
+    # The player leaves the game the way the menu does, and its program lingers a while; but only
+    # once the others have heard its "ready" (they say so): what a player sent just before it
+    # left need not reach the game of a computer that hears of the leaving first.
+    printf 'net await chat met 2 60\nnet leave\nrun 3\n'
   else
     [ -n "$third_lines" ] && printf '%s\n' "$third_lines"
     printf '%b' "$hold" "$notes"
