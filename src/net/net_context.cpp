@@ -1,6 +1,9 @@
 // The shared state of one computer's network code: see net_context.h.
 #include "net/net_context.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/log_manager.h"
 #include "platform/sys.h"
 
@@ -36,7 +39,10 @@ void NetContext::ReportPlayerLost(int netId, int flag) const {
 
 void NetContext::ClearGameToNet() {
   for (GameToNetSlot& slot : gameToNet) slot = GameToNetSlot{};
+  ForgetDeparted();
 }
+
+void NetContext::ForgetDeparted() { std::fill(std::begin(departedPlayer), std::end(departedPlayer), -1); }
 
 bool NetContext::GameToNetEmpty() const {
   for (const GameToNetSlot& slot : gameToNet) {

@@ -46,6 +46,10 @@ class NetContext {
 
   PlayerAddressEntry playerAddress[7];
   GameToNetSlot gameToNet[8];
+  // The game player each net id stood for when it left the running session (-1 none): what it
+  // sent before its goodbye may still wait in the queue when the goodbye frees its slot, and is
+  // delivered under that player. Forgotten when net ids are given anew.
+  int32_t departedPlayer[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   // 1 while the players are still on the setup screen.
   uint8_t firstSession = 1;
 
@@ -68,8 +72,9 @@ class NetContext {
   void ReportStatus(int code, int player) const;
   void ReportPlayerLost(int netId, int flag) const;
 
-  // Every slot of GameToNetTable free.
+  // Every slot of GameToNetTable free (and no departed player).
   void ClearGameToNet();
+  void ForgetDeparted();
   bool GameToNetEmpty() const;
   // The slot holding net id `netId`, or -1.
   int SlotOfNetId(int netId) const;

@@ -131,6 +131,7 @@ int CNetDriver::ConnectAddress(uint32_t address) {
   if (client_ == nullptr || connected_) return 0;
   const int result = client_->Connect(address);
   for (GameToNetSlot& slot : context_.gameToNet) slot.netId = -1;
+  context_.ForgetDeparted();
   return result;
 }
 
@@ -301,7 +302,11 @@ int CNetDriver::Receive(uint8_t* buffer, int capacity, int& sender) {
   // player. The destination tells the game whether a message for every player came to it alone.
   auto player = [this](int id) {
     if (context_.firstSession) return id == kServerNetId ? 0 : (IsClientNetId(id) ? id + 1 : -1);
-    return NetIdToPlayer(id);
+    const int current = NetIdToPlayer(id);
+    // A player who left: what he sent before his goodbye (the server relayed it ahead of the
+    // goodbye, nothing after it) is still his.
+    if (current == -1 && id >= 0 && id < kNetIdSlots) return static_cast<int>(context_.departedPlayer[id]);
+    return current;
   };
   sender = player(netId);
   const int destination = endpoint_->LastDestination();
@@ -396,6 +401,9 @@ int CNetDriver::Update(NetEvent& event) {
   auto playerLeft = [&]() {
     const int slot = context_.SlotOfNetId(event.netId);
     if (slot < 0) return static_cast<int>(kDriverNothing);
+    if (!context_.firstSession && event.netId >= 0 && event.netId < kNetIdSlots) {
+      context_.departedPlayer[event.netId] = player;
+    }
     context_.gameToNet[slot].netId = -1;
     event.netId = player;
     return static_cast<int>(kDriverPlayerLeft);

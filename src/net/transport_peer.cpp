@@ -223,6 +223,8 @@ void NetPeer::RebuildGameToNetTable() {
     context_.ReportPlayerLost(slot.netId, 0);
     context_.ReportStatus(4, slot.netId);
   }
+  // Net ids are given anew: a departed player's old id may now be another's.
+  context_.ForgetDeparted();
   int32_t oldNetIds[kNetIdSlots];
   for (int s = 0; s < kNetIdSlots; ++s) {
     oldNetIds[s] = context_.gameToNet[s].netId;

@@ -267,6 +267,31 @@ TEST_F(NetDriverTest, LeavingWaitsForTheAcknowledgementOfTheLastMessages) {
   }
 }
 
+// What a player said just before he left reaches every game, also one that reads its messages
+// only after its transport has heard of the leaving (a slow frame): the word came before the
+// goodbye, and it is delivered under the player's name. Dropped there, a change the server and
+// the other computers carried out would be missing on that one.
+TEST_F(NetDriverTest, AMessageSentBeforeLeavingIsDeliveredAfterTheLeavingIsHeard) {
+  Session(2);
+  DriverComputer& leaving = At(1);  // game player 1
+  DriverComputer& slow = At(2);
+  slow.receive = false;
+  const Bytes chat = Message({18, 0, 3, 0, 'b', 'y', 'e'});
+  ASSERT_GT(Send(leaving, chat, kToAllPlayers), 0);
+  leaving.context.wait = [&](uint32_t ms) {
+    At(0).Update();
+    slow.Update();
+    network_.Advance(ms);
+  };
+  leaving.driver.Leave();
+  leaving.context.wait = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return slow.Saw(kDriverPlayerLeft); }));
+  EXPECT_EQ(At(0).received, (Received{{1, Text(chat)}}));
+  slow.receive = true;
+  RunFor(50);
+  EXPECT_EQ(slow.received, (Received{{1, Text(chat)}}));
+}
+
 TEST_F(NetDriverTest, AnUpdateWithoutAnEndpointReportsInsteadOfEndingTheProgram) {
   test::LogCapture logs;
   DriverComputer lone(network_, 9);

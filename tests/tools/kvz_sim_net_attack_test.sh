@@ -131,8 +131,9 @@ others=2
   printf 'net chat 1000 ready\nnet await chat ready 2 60\n'
   if [ "$attack" = return ]; then
     # The player leaves the game the way the menu does, and its program lingers a while; but only
-    # once the others have heard its "ready" (they say so): what a player sent just before it
-    # left need not reach the game of a computer that hears of the leaving first.
+    # once the others say they have met, so that the meeting is over for all before the leaving
+    # (this test is of the refusal; that a last word before a goodbye reaches everyone is the
+    # network driver's tests').
     printf 'net await chat met 2 60\nnet leave\nrun 3\n'
   else
     [ -n "$third_lines" ] && printf '%s\n' "$third_lines"
