@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -395,6 +396,9 @@ class NetServer : public NetServerBase {
   std::unique_ptr<platform::net::UdpSocket> clientSockets_[kClientSlots];
   platform::net::SocketAddress clientAddresses_[kClientSlots];
   bool recheckAnswers_ = false;
+  // What players who said goodbye had sent to this computer before it, still unread by the game:
+  // delivered before anything else.
+  std::deque<ReceivedRecord> departed_;
 };
 
 // ---------------------------------------------------------------- client

@@ -205,6 +205,7 @@ void NetServer::DropAllPlayers() {
   }
   clientCount_ = 0;
   sendQueue_.clear();
+  departed_.clear();
   FreeNamesButOwn();
 }
 
@@ -347,6 +348,10 @@ bool NetServer::ScanSource(int source) {
 }
 
 bool NetServer::HasMessage(int& netId) {
+  if (!departed_.empty() && (netId == 1001 || netId == departed_.front().header.source)) {
+    netId = departed_.front().header.source;
+    return true;
+  }
   if (netId == 1001) {
     for (int s = 0; s < kClientSlots; ++s) {
       if (ScanSource(s)) {
@@ -360,6 +365,15 @@ bool NetServer::HasMessage(int& netId) {
 }
 
 int NetServer::ReceiveNext(uint8_t* buffer, size_t capacity, int& sender) {
+  if (!departed_.empty()) {
+    const ReceivedRecord record = std::move(departed_.front());
+    departed_.pop_front();
+    if (record.payload.size() > capacity) return -1;
+    std::copy(record.payload.begin(), record.payload.end(), buffer);
+    sender = record.header.source;
+    lastDestination_ = record.header.destination;
+    return static_cast<int>(record.payload.size());
+  }
   bool anyReady = false;
   for (const ClientSlot& c : clients_) anyReady = anyReady || (c.connected && c.ready != -1);
   if (!anyReady) {
@@ -629,6 +643,17 @@ void NetServer::HandleDisconnect(const DatagramHeader& h, NetEvent& event, int& 
   SendAck(h);
   const int id = h.source;
   if (!IsClientNetId(id) || !clients_[id].connected) return;
+  // What the player sent before the goodbye and the game has not read yet is still his word:
+  // the other computers have it (it was relayed on arrival), so this one must carry it out too.
+  for (InOrderQueue& waiting : clients_[id].queues) {
+    while (ReceivedRecord* next = waiting.Next()) {
+      const int destination = next->header.destination;
+      if (!next->placeholder && (destination == kServerNetId || destination == kAllPlayers)) {
+        departed_.push_back(std::move(*next));
+      }
+      waiting.PopNext();
+    }
+  }
   InOrderQueue& queue = clients_[id].queues[kDataSequence];
   if (static_cast<int32_t>(queue.lastDelivered - h.id) < 0) ++queue.lastDelivered;
   TellOthersDisconnected(id, 1);

@@ -267,15 +267,17 @@ TEST_F(NetDriverTest, LeavingWaitsForTheAcknowledgementOfTheLastMessages) {
   }
 }
 
-// What a player said just before he left reaches every game, also one that reads its messages
-// only after its transport has heard of the leaving (a slow frame): the word came before the
-// goodbye, and it is delivered under the player's name. Dropped there, a change the server and
-// the other computers carried out would be missing on that one.
+// What a player said just before he left reaches every game, the server's and a client's, also
+// where the game reads its messages only after the transport has heard of the leaving (a slow
+// frame, a wait inside a message's handling): the word came before the goodbye, and it is
+// delivered under the player's name. Dropped on one computer, a change the others carried out
+// would be missing there.
 TEST_F(NetDriverTest, AMessageSentBeforeLeavingIsDeliveredAfterTheLeavingIsHeard) {
   Session(2);
   DriverComputer& leaving = At(1);  // game player 1
   DriverComputer& slow = At(2);
   slow.receive = false;
+  At(0).receive = false;
   const Bytes chat = Message({18, 0, 3, 0, 'b', 'y', 'e'});
   ASSERT_GT(Send(leaving, chat, kToAllPlayers), 0);
   leaving.context.wait = [&](uint32_t ms) {
@@ -285,9 +287,11 @@ TEST_F(NetDriverTest, AMessageSentBeforeLeavingIsDeliveredAfterTheLeavingIsHeard
   };
   leaving.driver.Leave();
   leaving.context.wait = nullptr;
-  ASSERT_TRUE(RunUntil([&] { return slow.Saw(kDriverPlayerLeft); }));
-  EXPECT_EQ(At(0).received, (Received{{1, Text(chat)}}));
+  ASSERT_TRUE(RunUntil([&] { return slow.Saw(kDriverPlayerLeft) && At(0).Saw(kDriverPlayerLeft); }));
+  At(0).receive = true;
   slow.receive = true;
+  RunFor(50);
+  EXPECT_EQ(At(0).received, (Received{{1, Text(chat)}}));
   RunFor(50);
   EXPECT_EQ(slow.received, (Received{{1, Text(chat)}}));
 }
