@@ -151,6 +151,8 @@ void MultiplayerSetup::ShowSetupMessage(int index) {
   if (!model_) return;
   model_->ShowMessage(index);
   Refresh();
+  // Every caller tells why the screen closes: the notice stays after it.
+  noticeOutlivesScreen_ = true;
 }
 
 void MultiplayerSetup::CloseSetupScreen() {
@@ -158,6 +160,8 @@ void MultiplayerSetup::CloseSetupScreen() {
     if (model_->StartReady() || model_->StartReceived()) ++startsSeen_;
     if (model_->Kicked()) ++kicksSeen_;
   }
+  if (view_ && noticeOutlivesScreen_) view_->LeaveNoticeOpen();
+  noticeOutlivesScreen_ = false;
   view_.reset();
   model_.reset();
 }

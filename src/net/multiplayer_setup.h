@@ -72,6 +72,8 @@ class MultiplayerSetup final {
   VoiceChat voice_;
   int startsSeen_ = 0;
   int kicksSeen_ = 0;
+  // A message was shown to tell why the screen closes: its notice stays after the screen.
+  bool noticeOutlivesScreen_ = false;
 };
 
 // The program's own: the one setup screen and the voice chat VoiceChatDevice() gives while no

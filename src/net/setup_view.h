@@ -18,6 +18,9 @@ class SetupScreenView {
   virtual void Refresh() = 0;
   // The two message lists (the client's waiting text and the chat) at the game time.
   virtual void DrawMessages(float gameTime) = 0;
+  // The notice shown now stays on the screen after the view is gone, until the player closes
+  // it: a failure told as the screen closes, over the main menu that comes back.
+  virtual void LeaveNoticeOpen() = 0;
 };
 
 using SetupViewFactory = std::unique_ptr<SetupScreenView> (*)(SetupModel& model);

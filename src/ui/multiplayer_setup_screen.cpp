@@ -248,6 +248,11 @@ void MultiplayerSetupScreen::BuildRows() {
   }
 }
 
+void MultiplayerSetupScreen::LeaveNoticeOpen() {
+  // The window manager keeps the box; it removes itself when its close corner is clicked.
+  notice_ = nullptr;
+}
+
 void MultiplayerSetupScreen::ShowNotice() {
   shownNotice_ = model_.Notice();
   WindowManager& wm = GetWindowManager();

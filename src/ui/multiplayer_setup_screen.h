@@ -28,6 +28,7 @@ class MultiplayerSetupScreen final : public SetupScreenView {
   void Rebuild() override;
   void Refresh() override;
   void DrawMessages(float gameTime) override;
+  void LeaveNoticeOpen() override;
 
   Widget* Root() const { return root_; }
   MessageList& ChatList() { return *chat_; }

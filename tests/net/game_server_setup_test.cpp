@@ -183,7 +183,8 @@ TEST_F(GameServerSetupTest, ALostConnectionClosesTheSetupWithItsNotice) {
       EXPECT_EQ(NetworkGameFlag(), 1);
       continue;
     }
-    EXPECT_EQ(SetupScreenEvents(), (std::vector<std::string>{"show " + std::to_string(c.notice), "close"}));
+    EXPECT_EQ(SetupScreenEvents(), (std::vector<std::string>{"show " + std::to_string(c.notice),
+                                                             "leave " + std::to_string(c.notice) + " open", "close"}));
     EXPECT_FALSE(setup_.SetupScreenExists());
     EXPECT_GE(driver_.closes, 1);
     EXPECT_EQ(NetworkGameFlag(), 0);

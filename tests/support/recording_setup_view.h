@@ -33,6 +33,7 @@ class RecordingSetupView : public SetupScreenView {
     SetupScreenEvents().push_back("show " + std::to_string(notice_));
   }
   void DrawMessages(float) override {}
+  void LeaveNoticeOpen() override { SetupScreenEvents().push_back("leave " + std::to_string(notice_) + " open"); }
 
   static std::unique_ptr<SetupScreenView> Make(SetupModel& model) {
     return std::make_unique<RecordingSetupView>(model, false);

@@ -526,7 +526,7 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   // No network endpoint can be made: a setup screen is made only to show why, and closed.
   Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
   EXPECT_EQ(driver_.endpoints, std::vector<std::string>({"server"}));
-  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4", "show 10", "close"}));
+  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4", "show 10", "leave 10 open", "close"}));
   EXPECT_FALSE(ProgramMultiplayer().SetupScreenExists());
   EXPECT_EQ(NetworkGameFlag(), 0);
 

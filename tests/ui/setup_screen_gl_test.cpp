@@ -1,6 +1,7 @@
 // The multiplayer setup screen drawn offscreen on the OpenGL back end for a host and a client
 // (four rows, a computer player, logos, a chat line, a notice box) and left in test-output/ for
-// people to look at; the chat's wrapping measured with a fixed width.
+// people to look at; the chat's wrapping measured with a fixed width; a failure's notice that
+// stays over the main menu after its screen closed.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -25,6 +26,7 @@
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
+#include "ui/menu_widgets.h"
 #include "ui/message_list.h"
 #include "ui/multiplayer_setup_screen.h"
 #include "ui/ui_gl_fixture.h"
@@ -72,7 +74,8 @@ class SetupScreenGl : public test::UiGlTest {
              {"lm_numberplayers", "Players:"}, {"lm_gamemode", "Mode:"}, {"mode_normal", "Normal"},
              {"lm_ttlimitno", "No turn time limit"}, {"lm_turntime", "Turn time:"},
              {"lm_turntimegener", "unlimited"}, {"lm_techlevel", "Technology:"}, {"lm_tlbasic", "Basic"},
-             {"lm_SomeAwaiting", "A row still awaits a player"}}) {
+             {"lm_SomeAwaiting", "A row still awaits a player"},
+             {"lm_UnableInit", "The network game cannot start"}}) {
       Texts().Set(key, text);
     }
     saved_ = CurrentMapDescription();
@@ -167,6 +170,34 @@ TEST_F(SetupScreenGl, TheHostsAndAClientsScreens) {
     if (chat.Line(i).text != nullptr && chat.Line(i).color == (kChatOwnColour & 0xffffffu)) ++ownLines;
   }
   EXPECT_GE(ownLines, 2);
+}
+
+// A setup screen made only to tell why a network game cannot start is closed at once (the main
+// menu comes back): its notice stays on the screen, holding the pointer, until its close corner
+// is clicked.
+TEST_F(SetupScreenGl, AFailuresNoticeStaysAfterItsScreenClosed) {
+  SetupModel& host = Make(0, 4);
+  auto screen = std::make_unique<MultiplayerSetupScreen>(host);
+  screen->Rebuild();
+  host.ShowMessage(kNoticeUnableInit);
+  screen->Refresh();
+  screen->LeaveNoticeOpen();
+  screen.reset();
+  WindowManager& wm = GetWindowManager();
+  auto* notice = dynamic_cast<NoticeBox*>(wm.Capture());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_NE(notice->Text().find("The network game cannot start"), std::string::npos);
+  crSetClearColor(0x00000000u);
+  ASSERT_EQ(crBeginFrame(), 0);
+  wm.DrawAll();
+  ASSERT_EQ(crEndFrame(1), 0);
+  const std::vector<uint32_t> px = test::ReadBackBuffer(kW, kH);
+  test::DumpTga("setup_failure_notice", kW, kH, px);
+  EXPECT_GT(test::LitPixels(px, kW, 240, 240, 560, 360), 1000);
+  // Its close corner: the box goes.
+  notice->OnButton(0, 1, notice->Rect().Width() - 4, 4);
+  EXPECT_FALSE(wm.HasWidget(notice));
+  EXPECT_EQ(wm.Capture(), nullptr);
 }
 
 }  // namespace
