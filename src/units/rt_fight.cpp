@@ -147,6 +147,8 @@ int32_t UnitBase::RTComputeAttackFightPositionsRun(TAIUnitList*, TAIUnitList*) {
 
 int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList* own, TAIUnitList* enemies) {
   LogTai("\tRTComputeDefendFightPositionsStart ( %s )", TemplateName());
+  // The target choice moves nothing: each entity's commander bonus is looked up once.
+  CommanderBonusMemo bonuses;
   MoveBufferSet& buffers = MoveBuffers();
   std::memset(static_cast<void*>(buffers.fight_ratings), 0, sizeof buffers.fight_ratings);
   rt_work = std::make_unique_for_overwrite<RTWork>();
