@@ -8,6 +8,7 @@
 #include "ai/ait.h"
 #include "ai/tai_building.h"
 #include "ai/tai_distance.h"
+#include "ai/tai_fight_weights.h"
 #include "base/log_manager.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
@@ -319,6 +320,7 @@ bool AIT::FindHelp(TAIGroupList& available, TAIGroupList& busy, TAIGroup* group)
 
 TAIGroup* AIT::FindHelpCandidate(TAIGroupList& list, TAIGroup* group) {
   if (group == nullptr) return nullptr;
+  const BonusScope bonuses;
   TAIGroup* best = nullptr;
   float a = 0.0f;  // the chosen candidate's comparison
   float b = 0.0f;  // and its distance
@@ -475,6 +477,7 @@ void AIT::HandleFreeGroups(int isle) {
 
 TAIGroup* AIT::FindGroupToAttack(int isle, TAIGroup* enemy) {
   if (isle < 0 || isle >= kIsleCount || enemy == nullptr) return nullptr;
+  const BonusScope bonuses;
   TAIGroup* chosen = nullptr;
   float b = 0.0f;
   for (uint16_t i = 0; i < ownGroups[isle].Count(); ++i) {

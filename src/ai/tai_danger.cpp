@@ -90,6 +90,7 @@ void EnsureList(std::unique_ptr<TAIUnitList>& list) {
 }  // namespace
 
 void TAIGroup::RateEnemies(TAIGroup* enemy, bool withOwnList) {
+  const BonusScope bonuses;
   EnsureList(dangerList);
   if (enemy != nullptr) PurgeUnresolved(*enemy);
   const uint32_t team = TeamMaskOf(player);
@@ -123,6 +124,7 @@ void TAIGroup::RateEnemies(TAIGroup* enemy, bool withOwnList) {
 }
 
 void TAIGroup::RateEnemiesForUnit(TAIGroup* enemy) {
+  const BonusScope bonuses;
   EnsureList(dangerList);
   const uint32_t team = TeamMaskOf(player);
   const TAIUnitList* foes = enemy != nullptr ? enemy->units.get() : nullptr;
@@ -142,6 +144,7 @@ void TAIGroup::RateEnemiesForUnit(TAIGroup* enemy) {
 }
 
 void TAIGroup::RateEnemiesForShooter(TAIGroup* enemy, EntityID shooter) {
+  const BonusScope bonuses;
   EnsureList(dangerList);
   Entity* u = GetEntityTable().FindEntity(shooter);
   if (enemy != nullptr) PurgeUnresolved(*enemy);

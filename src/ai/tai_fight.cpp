@@ -75,6 +75,7 @@ float TAIGroup::DefenceThreshold() { return kDefenceThresholds[DifficultyRow()];
 // ---------------------------------------------------------------- strength comparison
 
 float TAIGroup::CompareGroups(TAIGroup* enemy) {
+  const BonusScope bonuses;
   PurgeUnresolved(*this);
   if (enemy != nullptr) PurgeUnresolved(*enemy);
   const TAIUnitList* own = units.get();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ai/tai_group.h"
@@ -14,6 +15,19 @@
 #include "entities/tai_unit_list.h"
 
 namespace kvz {
+
+// Within a comparison or a danger list nothing moves, turns or is destroyed: each entity's
+// commander bonus (a walk over the tiles around it) is looked up once. An outer scope's memo,
+// where one lives, serves as it is.
+class BonusScope {
+ public:
+  BonusScope() {
+    if (CommanderBonusMemo::Current() == nullptr) memo_.emplace();
+  }
+
+ private:
+  std::optional<CommanderBonusMemo> memo_;
+};
 
 // A can hurt T when its attack value for T's unit type is not zero.
 inline bool CanHurt(const Entity& a, const Entity& t) {

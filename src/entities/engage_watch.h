@@ -14,6 +14,11 @@ class Entity;
 class EngageWatch {
  public:
   explicit EngageWatch(Entity& unit) : unit_(unit) {}
+  // A watch over places whose x lies in [minX, maxX] and z in [minZ, maxZ]: an enemy that could
+  // neither hear nor see the unit anywhere in that box is left out of the list (most enemies of
+  // a large battle are far away). A place outside the box is answered by CanEngageAnyEnemy.
+  EngageWatch(Entity& unit, float minX, float minZ, float maxX, float maxZ)
+      : unit_(unit), boxed_(true), box_{minX, minZ, maxX, maxZ} {}
 
   // Exactly unit.CanEngageAnyEnemy(point, facing) as long as nothing the list holds has changed
   // since the first question: no entity has come, gone, moved, turned or changed its owner,
@@ -33,14 +38,24 @@ class EngageWatch {
     float reach;
   };
   void Gather();
+  // Whether an enemy at `position` (with its hearing threshold, detection factor of the unit
+  // and squared sight range) surely neither hears nor sees the unit at any place of the box.
+  bool DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const;
+  bool InBox(const float point[3]) const {
+    return point[0] >= box_[0] && point[0] <= box_[2] && point[2] >= box_[1] && point[2] <= box_[3];
+  }
 
   Entity& unit_;
+  bool boxed_ = false;
+  float box_[4] = {};
   bool gathered_ = false;
   // An enemy's owner knows the unit: that enemy notices it anywhere.
   bool known_ = false;
   // TestSightFrom's measures of the unit: its footprint height and half width.
   float height_ = 0.0f;
   float halfWidth_ = 0.0f;
+  // The unit's noise standing still.
+  float noise_ = 0.0f;
   std::vector<Watcher> watchers_;
 };
 

@@ -1,6 +1,7 @@
 // Who knows of whom, at the root of every entity: sight within range, cone and a clear line,
 // radar contacts and jammers, hearing by noise, and the single tests the movement kinds and the
 // computer players ask with.
+#include <algorithm>
 #include <cmath>
 
 #include "entities/combat_math.h"
@@ -287,10 +288,32 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   return AnyPointSeen(observer, target, eye, facing, points, true);
 }
 
+bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const {
+  // The nearest any place of the box lies to the enemy across the ground (its eye stands above
+  // its position): every distance the tests measure, in three dimensions, is at least that. The
+  // bounds are worked out in double precision and kept a margin short of the tests' float
+  // arithmetic, so that no rounding of theirs can answer otherwise.
+  const double dx = std::max({0.0, static_cast<double>(box_[0]) - position[0], position[0] - static_cast<double>(box_[2])});
+  const double dz = std::max({0.0, static_cast<double>(box_[1]) - position[2], position[2] - static_cast<double>(box_[3])});
+  const double m2 = dx * dx + dz * dz;
+  const double m = std::sqrt(m2) * (1.0 - 1e-4);
+  // CanDetectAt's hearing: heard where StillHearing < noise^2 - d^2.
+  const double noise2 = static_cast<double>(noise_) * noise_;
+  const double heardWithin = noise2 - stillHearing;
+  if (m2 * (1.0 - 1e-4) <= heardWithin + 1e-4 * (std::abs(noise2) + std::abs(static_cast<double>(stillHearing))) + 1.0)
+    return false;
+  // TestSightFrom's reach test (SurelyBeyondReach): the middle and both sides beyond the reach.
+  const double flat = m - halfWidth_ - 1.0 - 1e-3;
+  if (m < 2.0 || flat <= 0.0) return false;
+  const double offset = SignedSquare(CombatMath::GetAimHeightOffset());
+  return flat * flat * factor - offset > static_cast<double>(reach) * (1.0 + 1e-4) + 1.0;
+}
+
 void EngageWatch::Gather() {
   gathered_ = true;
   height_ = static_cast<float>(FootprintHeight(&unit_));
   halfWidth_ = static_cast<float>(HalfWidth(&unit_));
+  noise_ = static_cast<float>(NoiseOf(&unit_, 1));
   watchers_.reserve(256);
   for (int32_t enemy : EnemiesOf(unit_.state->owner)) {
     ForEachEntityOf(enemy, [&](Entity* e) {
@@ -301,25 +324,34 @@ void EngageWatch::Gather() {
         known_ = true;
         return;
       }
+      float position[3];
+      PositionOf(e, position);
+      const float stillHearing = StillHearing(e);
+      const float reach = RangeSquared(e->state->sightRange);
+      // An enemy that could answer at no place of the box never makes AnyEngages answer yes.
+      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e->GetDetectionFactor(e, &unit_), reach)) return;
       Watcher& w = watchers_.emplace_back();
       w.observer = e;
-      PositionOf(e, w.position);
-      w.stillHearing = StillHearing(e);
+      w.position[0] = position[0];
+      w.position[1] = position[1];
+      w.position[2] = position[2];
+      w.stillHearing = stillHearing;
       EyeOf(e, w.eye);
       w.inCone = InCone(e, w.eye, &unit_, e->state->facing);
       w.factor = w.inCone ? e->GetDetectionFactor(e, &unit_) : 0.0f;
-      w.reach = RangeSquared(e->state->sightRange);
+      w.reach = reach;
     });
     if (known_) break;
   }
 }
 
 bool EngageWatch::AnyEngages(const float point[3], int facing) {
+  if (boxed_ && !InBox(point)) return unit_.CanEngageAnyEnemy(point, facing);
   if (!gathered_) Gather();
   if (known_) return true;
   // CanDetectAt's hearing test, then TestSightFrom without radar: what its reach test turns
   // down is turned down here with the same arithmetic, the rest it answers itself.
-  const float noise = static_cast<float>(NoiseOf(&unit_, 1));
+  const float noise = noise_;
   const float middle[3] = {point[0], point[1] + height_ / 2.0f, point[2]};
   for (const Watcher& w : watchers_) {
     if (w.stillHearing < noise * noise - DistanceSquared3(w.position, point)) return true;

@@ -255,6 +255,9 @@ int32_t UnitBase::RTChooseDefendNonFightAction(TAIUnitList* enemies) {
 
 int32_t UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
   LogTai("\tRTChooseDefendFightAction ( %s )", TemplateName());
+  // The choice gives no order and moves nothing: each entity's commander bonus is looked up
+  // once (the attackable list asks for the unit's own with every enemy it tests).
+  CommanderBonusMemo bonuses;
   const MoveBufferSet& buffers = MoveBuffers();
   const int32_t pitch = GetMoveGridPitch();
   const int32_t shots = GetShotsAvailable();

@@ -147,6 +147,8 @@ int32_t UnitBase::RTComputeAttackFightPositionsRun(TAIUnitList*, TAIUnitList*) {
 
 int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList* own, TAIUnitList* enemies) {
   LogTai("\tRTComputeDefendFightPositionsStart ( %s )", TemplateName());
+  // The target choice moves nothing: each entity's commander bonus is looked up once.
+  CommanderBonusMemo bonuses;
   MoveBufferSet& buffers = MoveBuffers();
   std::memset(static_cast<void*>(buffers.fight_ratings), 0, sizeof buffers.fight_ratings);
   rt_work = std::make_unique_for_overwrite<RTWork>();
@@ -212,7 +214,13 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     std::optional<EngageWatch>& watch;
     ~WatchScope() { watch.reset(); }
   } scope{engage_watch_};
-  engage_watch_.emplace(*this);
+  {
+    // Every place rated lies on the move grid around the unit.
+    float low[3] = {}, high[3] = {};
+    FightPlaceOfCell(0, 0, low);
+    FightPlaceOfCell(kMoveGridSide - 1, kMoveGridSide - 1, high);
+    engage_watch_.emplace(*this, low[0], low[2], high[0], high[2]);
+  }
   // Nor does a commander's bonus change: each entity's is looked up once a step; nor the lines
   // of fire, which the threat and the incoming fire of one place both ask about from each enemy.
   CommanderBonusMemo bonuses;

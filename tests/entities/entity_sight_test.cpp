@@ -313,6 +313,8 @@ TEST_F(EntitySightTest, RadarDetectionNeedsARadarVisibleTargetAndAnObserverThatD
 // The enemies' watch over a unit answers for every place and facing what CanEngageAnyEnemy
 // answers there: enemies of both enemy players around it, near and far, looking at it and away,
 // one of them hearing it; then with an enemy player that knows the unit, and with no enemies.
+// A watch over a box answers the same inside the box, where it leaves out the enemies that could
+// notice the unit nowhere in it, and outside it.
 TEST_F(EntitySightTest, TheEnemiesWatchAnswersAsCanEngageAnyEnemyEverywhere) {
   UnitTemplate* loud = RulesWorld::Kind("loud", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
   loud->noiseStill = 40;
@@ -325,6 +327,7 @@ TEST_F(EntitySightTest, TheEnemiesWatchAnswersAsCanEngageAnyEnemyEverywhere) {
   // Every place on a field around the unit at three facings; `engaged` counts the yes answers.
   auto compare = [&](int& engaged) {
     EngageWatch watch(*unit);
+    EngageWatch boxed(*unit, -150.0f, -60.0f, 90.0f, 150.0f);
     int total = 0;
     engaged = 0;
     for (int x = -240; x <= 240; x += 12) {
@@ -333,6 +336,7 @@ TEST_F(EntitySightTest, TheEnemiesWatchAnswersAsCanEngageAnyEnemyEverywhere) {
           const float p[3] = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
           const bool expected = unit->CanEngageAnyEnemy(p, facing);
           EXPECT_EQ(watch.AnyEngages(p, facing), expected) << x << ", " << z << " facing " << facing;
+          EXPECT_EQ(boxed.AnyEngages(p, facing), expected) << "boxed " << x << ", " << z << " facing " << facing;
           engaged += expected ? 1 : 0;
           ++total;
         }
