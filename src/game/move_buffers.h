@@ -126,6 +126,40 @@ struct MoveBudget {
   uint16_t energy = 0;
 };
 
+// The box of move cells (columns and rows, inclusive) that may hold something other than zero:
+// what was written since the last clear. The whole grid when that is not known, as after
+// construction.
+struct MoveCellBox {
+  int16_t firstColumn = 0;
+  int16_t lastColumn = kMoveGridSide - 1;
+  int16_t firstRow = 0;
+  int16_t lastRow = kMoveGridSide - 1;
+
+  bool Empty() const { return lastColumn < firstColumn || lastRow < firstRow; }
+  // Whether the box is one of cells of the grid: first <= last on both axes, all inside.
+  bool Inside() const {
+    return 0 <= firstColumn && firstColumn <= lastColumn && lastColumn < kMoveGridSide && 0 <= firstRow &&
+           firstRow <= lastRow && lastRow < kMoveGridSide;
+  }
+  bool IsNone() const {
+    return firstColumn == kMoveGridSide && lastColumn == -1 && firstRow == kMoveGridSide && lastRow == -1;
+  }
+  bool Whole() const {
+    return firstColumn == 0 && firstRow == 0 && lastColumn == kMoveGridSide - 1 && lastRow == kMoveGridSide - 1;
+  }
+  static MoveCellBox None() { return {kMoveGridSide, -1, kMoveGridSide, -1}; }
+  // Widens the box by the cells [firstC, lastC] x [firstR, lastR], cut to the grid; nothing for
+  // an empty range.
+  void Widen(int firstC, int lastC, int firstR, int lastR) {
+    if (lastC < firstC || lastR < firstR) return;
+    auto cut = [](int v) { return static_cast<int16_t>(v < 0 ? 0 : v > kMoveGridSide - 1 ? kMoveGridSide - 1 : v); };
+    if (cut(firstC) < firstColumn) firstColumn = cut(firstC);
+    if (cut(lastC) > lastColumn) lastColumn = cut(lastC);
+    if (cut(firstR) < firstRow) firstRow = cut(firstR);
+    if (cut(lastR) > lastRow) lastRow = cut(lastR);
+  }
+};
+
 // The four move-range buffers and the budget of the fill they hold. A player's set lives from
 // mission start to mission unload and carries a range across frames; the shared set is
 // program-wide and holds the interface's ranges for one frame.
@@ -139,6 +173,15 @@ struct MoveBufferSet {
   FightPosition fight_ratings[kFightPositionCount];
   uint8_t move_footprint[kFootprintMaskBytes];  // FootprintMask
   MoveBudget budget;
+  // The move cells written since the last clear, which clears only these. Every writer of
+  // move_cells widens it (the fills by the cells they expanded and their neighbours); one that
+  // cannot say where it wrote calls MarkAllCellsWritten.
+  MoveCellBox written_cells;
+
+  void MarkCellsWritten(int firstColumn, int lastColumn, int firstRow, int lastRow) {
+    written_cells.Widen(firstColumn, lastColumn, firstRow, lastRow);
+  }
+  void MarkAllCellsWritten() { written_cells = MoveCellBox{}; }
 
   MoveGridCell& Cell(int column, int row) { return move_cells[MoveCellIndex(column, row)]; }
   const MoveGridCell& Cell(int column, int row) const { return move_cells[MoveCellIndex(column, row)]; }

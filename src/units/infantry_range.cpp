@@ -48,6 +48,7 @@ class InfantryFill {
         tail_(queues ? queues->tail[0] : own_.tail[0]) {}
 
   void Start(int facing, uint16_t action, uint16_t energy) {
+    buffers_.MarkCellsWritten(kMoveGridCentre, kMoveGridCentre, kMoveGridCentre, kMoveGridCentre);
     MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
     start.ap_reach[0] = action;
     start.energy_reach[0] = energy;
@@ -59,8 +60,10 @@ class InfantryFill {
 
   // Takes and expands at most `maxCells` cells; true when the queue still holds cells.
   bool Run(int maxCells = std::numeric_limits<int>::max()) {
+    ExpandedCells expanded;
     for (int taken = 0; taken < maxCells && !head_.Empty(); ++taken) {
       const CellRef p = head_;
+      expanded.Add(p.column, p.row);
       MoveGridCell& cell = At(p);
       head_ = {cell.fill_a[0], cell.fill_b[0]};
       if (head_.Empty()) tail_ = {};
@@ -69,6 +72,7 @@ class InfantryFill {
       cell.SetState(0, kMoveEntryExpanded);
       Expand(p);
     }
+    expanded.MarkWritten(buffers_);
     return !head_.Empty();
   }
 

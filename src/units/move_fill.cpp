@@ -23,7 +23,24 @@ constexpr uint32_t kNoAttackDivisor = 999999;
 
 void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_footprint, 0, sizeof buffers.move_footprint);
-  std::memset(static_cast<void*>(buffers.move_cells), 0, sizeof buffers.move_cells);
+  // The cells lie column by column: a box of whole columns is one run of memory, else one run
+  // per column. A box that is neither none nor one of the grid's cells (bytes overwritten
+  // whole) clears every cell.
+  MoveCellBox box = buffers.written_cells;
+  if (!box.IsNone()) {
+    if (!box.Inside()) box = MoveCellBox{};
+    const int rows = box.lastRow - box.firstRow + 1;
+    if (rows == kMoveGridSide) {
+      std::memset(static_cast<void*>(&buffers.move_cells[MoveCellIndex(box.firstColumn, 0)]), 0,
+                  sizeof(MoveGridCell) * kMoveGridSide * static_cast<size_t>(box.lastColumn - box.firstColumn + 1));
+    } else {
+      for (int c = box.firstColumn; c <= box.lastColumn; ++c) {
+        std::memset(static_cast<void*>(&buffers.move_cells[MoveCellIndex(c, box.firstRow)]), 0,
+                    sizeof(MoveGridCell) * static_cast<size_t>(rows));
+      }
+    }
+  }
+  buffers.written_cells = MoveCellBox::None();
   std::memset(buffers.move_terrain, 0, sizeof buffers.move_terrain);
   std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
 }

@@ -81,8 +81,29 @@ class BlockingTerrain {
 };
 
 // Clears a buffer set for a fill: no cell reached, no terrain, every axis free, the mask
-// cleared.
+// cleared. Of the move cells only those written since the last clear are cleared.
 void ClearMoveBuffers(MoveBufferSet& buffers);
+
+// The cells a fill expanded, which bound all it writes: an expansion writes the cell and its
+// eight neighbours. Handed to the buffer set grown by one cell.
+class ExpandedCells {
+ public:
+  void Add(int column, int row) {
+    firstColumn_ = std::min(firstColumn_, column);
+    lastColumn_ = std::max(lastColumn_, column);
+    firstRow_ = std::min(firstRow_, row);
+    lastRow_ = std::max(lastRow_, row);
+  }
+  void MarkWritten(MoveBufferSet& buffers) const {
+    buffers.MarkCellsWritten(firstColumn_ - 1, lastColumn_ + 1, firstRow_ - 1, lastRow_ + 1);
+  }
+
+ private:
+  int firstColumn_ = kMoveGridSide;
+  int lastColumn_ = -1;
+  int firstRow_ = kMoveGridSide;
+  int lastRow_ = -1;
+};
 
 // What entering a cell costs a movement kind for each of the 256 terrain bytes, MovementCostOfCell
 // worked out once per kind for the fills (a kind without costs reads every byte as blocked).
@@ -389,6 +410,7 @@ class MoveFill {
       : kind_(kind), buffers_(buffers), costs_(costs), reserve_(reserve), q_(queues ? *queues : own_) {}
 
   void Start(int facing, uint16_t action, uint16_t energy) {
+    buffers_.MarkCellsWritten(kMoveGridCentre, kMoveGridCentre, kMoveGridCentre, kMoveGridCentre);
     MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
     start.ap_reach[facing] = action;
     start.energy_reach[facing] = energy;
@@ -406,8 +428,7 @@ class MoveFill {
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
     live_ = 0;
     for (int k = 0; k < kMoveDirections; ++k) live_ |= (q_.head[k].Empty() ? 0u : 1u) << k;
-    for (int round = 0; round < maxRounds; ++round) {
-      if (live_ == 0) return false;
+    for (int round = 0; round < maxRounds && live_ != 0; ++round) {
       // A queue that an expansion earlier in the round fills is taken from in the same round.
       if (Plain()) {
         for (int k = 0; k < kMoveDirections; ++k)
@@ -417,6 +438,7 @@ class MoveFill {
           if ((live_ >> k) & 1u) TakeAndExpand<false>(k);
       }
     }
+    expanded_.MarkWritten(buffers_);
     return live_ != 0;
   }
 
@@ -436,6 +458,7 @@ class MoveFill {
   void TakeAndExpand(int k) {
     const CellRef p = q_.head[k];
     if (p.Empty()) return;
+    expanded_.Add(p.column, p.row);
     MoveGridCell& cell = At(p);
     q_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
     if (q_.head[k].Empty()) {
@@ -709,6 +732,7 @@ class MoveFill {
   MoveQueues& q_;
   // Bit k: queue k is not empty (kept while Run runs).
   unsigned live_ = 0;
+  ExpandedCells expanded_;
 };
 
 // ---------------------------------------------------------------- reading a filled grid
