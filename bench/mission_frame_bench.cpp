@@ -31,6 +31,13 @@
 // tanks are as before: the panning frame's own time is the tile walk with its ground test, the
 // fog of every tile for the moved eye, the cells filed anew and the quads written; the growth is
 // the entity pass, the node effects near the camera, the models drawn and the status bars.
+// The terrain's base pass, later (callgrind, instructions of one steady frame, against the build
+// before): it files one bucket entry of 16 bytes per tile and texture pack (the mask of the tile's
+// cells of that pack) instead of one of 32 bytes per cell, and fills a tile's fog grid without
+// asking each place its kind. Panning at 1,000 tanks 29.4 -> 27.3 million instructions, its level 1
+// data misses 304,000 -> 261,000 (the first step alone); still at 1,000 tanks 17.1 -> 16.5, at 4,000
+// 22.2 -> 21.6 million. The machine was too loaded (load average 20-57 on 8 processors) for a
+// timed figure that tells the builds apart.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

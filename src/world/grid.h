@@ -972,18 +972,28 @@ class Grid final : public GridServices, public CameraGroundQuery {
     std::vector<GridTile*> tiles;
   };
   FogPass fog_pass_;
-  // The base pass's cells of the last frame, kept at the front of the pool (the later passes
-  // file theirs after them): a still view over unchanged terrain and fog files the same cells
-  // in the same buckets, so it takes them from here. Kept with the walk count, terrain serial
-  // and pack count they were collected under; tile_first holds where each tile of
-  // fog_pass_.tiles begins among them (and the count at the end).
+  // The base pass files a tile's cells of one pack as one run: the tile and the mask of those
+  // cells (bit i * 4 + j for cell row i, column j) with their diagonals. A bucket's runs lead from
+  // the last tile visited to the first, and a run's cells are drawn from its highest bit down:
+  // the cells of a pack come out in reverse visiting order, as one entry per cell would give
+  // them, from one entry per tile and pack. The vertices and texture codes are read from the
+  // tile's render block as the cells are drawn.
+  struct BaseCellRun {
+    uint32_t next = kNoCellEntry;
+    uint16_t cells = 0;
+    uint16_t diagonals = 0;
+    GridTile* tile = nullptr;
+  };
+  // The base pass's runs of the last frame: a still view over unchanged terrain and fog files
+  // the same runs in the same buckets, so it takes them from here. Kept with the walk count,
+  // terrain serial and pack count they were collected under.
   struct KeptBaseCells {
     bool valid = false;
     uint32_t walks = 0;
     uint32_t terrain_serial = 0;
     int packs = 0;
     CellBuckets heads{};
-    std::vector<uint32_t> tile_first;
+    std::vector<BaseCellRun> runs;
   };
   KeptBaseCells kept_base_;
   // Whether the last base pass's cells serve this frame: fog current and the same tiles in the

@@ -37,17 +37,15 @@ bool FillTileGrid(Sample&& sample, uint32_t out[5][5]) {
   out[2][4] = sample(2, 4);
   out[4][2] = sample(4, 2);
   out[2][2] = sample(2, 2);
-  for (int r = 0; r < 5; ++r) {
-    for (int c = 0; c < 5; ++c) {
-      const bool evenRow = (r & 1) == 0, evenColumn = (c & 1) == 0;
-      if (evenRow && evenColumn) continue;
-      if (evenRow) {
-        out[r][c] = (out[r][c - 1] + out[r][c + 1]) / 2;
-      } else if (evenColumn) {
-        out[r][c] = (out[r - 1][c] + out[r + 1][c]) / 2;
-      } else {
-        out[r][c] = (out[r - 1][c - 1] + out[r - 1][c + 1] + out[r + 1][c - 1] + out[r + 1][c + 1]) / 4;
-      }
+  // Every value read below is a sample, so the three kinds of place can be filled in any order:
+  // between two samples of a row, between two of a column, and amid four.
+  for (int r = 0; r < 5; r += 2) {
+    for (int c = 1; c < 5; c += 2) out[r][c] = (out[r][c - 1] + out[r][c + 1]) / 2;
+  }
+  for (int r = 1; r < 5; r += 2) {
+    for (int c = 0; c < 5; c += 2) out[r][c] = (out[r - 1][c] + out[r + 1][c]) / 2;
+    for (int c = 1; c < 5; c += 2) {
+      out[r][c] = (out[r - 1][c - 1] + out[r - 1][c + 1] + out[r + 1][c - 1] + out[r + 1][c + 1]) / 4;
     }
   }
   return true;

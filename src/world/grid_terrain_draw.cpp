@@ -4,6 +4,7 @@
 // that draw nothing here.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -322,8 +323,7 @@ void Grid::render_grid() {
 bool Grid::kept_base_cells_current(bool fog_current) const {
   const KeptBaseCells& k = kept_base_;
   if (!fog_current || !k.valid || k.walks != tile_walks_ || k.terrain_serial != terrain_serial_ ||
-      k.packs != pack_count() || k.tile_first.size() != fog_pass_.tiles.size() + 1 ||
-      k.tile_first.back() > cell_pool_.size()) {
+      k.packs != pack_count()) {
     return false;
   }
   size_t f = 0;
@@ -334,32 +334,24 @@ bool Grid::kept_base_cells_current(bool fog_current) const {
 }
 
 void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
+  // The base pass files runs of its own, not entries of the pool: the later passes begin the
+  // pool at its start.
   count = 0;
   // The fog of a still view is computed once: only colours relit since get theirs back. It is
   // still, while the same tiles come in the same order as in the pass that computed it.
   bool fog_current = fog_key_current();
   if (kept_base_cells_current(fog_current)) {
-    // The same cells in the same buckets: the tiles whose colours or texture codes were rebuilt
-    // since get their fog back and their cells' codes anew.
-    const std::vector<uint32_t>& first = kept_base_.tile_first;
-    for (size_t f = 0; f + 1 < first.size(); ++f) {
-      GridTile& t = *fog_pass_.tiles[f];
-      if (!t.fog_lost) continue;
-      restore_tile_fog(t);
-      const ClusterRenderBlock* block = t.cluster->render_block;
-      const size_t codes = static_cast<size_t>(4 * t.row() * 32 + 4 * t.column());
-      for (uint32_t k = first[f]; k < first[f + 1]; ++k) {
-        RenderCellEntry& e = cell_pool_[k];
-        e.block = block;
-        e.texture = block != nullptr ? block->texture_codes[codes + CellRow(e.code) * 32 + CellColumn(e.code)] : 0u;
-      }
+    // The same cells in the same buckets: the tiles whose colours were rebuilt since get their
+    // fog back (texture codes are read as the cells are drawn).
+    for (GridTile* t : fog_pass_.tiles) {
+      if (t->fog_lost) restore_tile_fog(*t);
     }
     heads = kept_base_.heads;
-    count = first.back();
     return;
   }
+  std::vector<BaseCellRun>& runs = kept_base_.runs;
+  runs.clear();
   kept_base_.valid = false;
-  kept_base_.tile_first.clear();
   size_t fogged = 0;
   // The data of the tile kTilesAhead places on is asked for: one tile's work (a moving view's
   // fog with it) is much shorter than a load from memory on a busy machine. The list's links were
@@ -382,42 +374,49 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     } else if (t->fog_lost) {
       restore_tile_fog(*t);
     }
-    kept_base_.tile_first.push_back(count);
     const GridCluster& c = *t->cluster;
     if (c.tile_name_count <= 0) continue;
-    // The tile's 4 x 4 cells lie in one cluster: its cell words from the first, and its render
-    // block's vertices and texture codes.
+    // The tile's 4 x 4 cells lie in one cluster: its cell words from the first.
     const uint16_t* words = get_cell(t->x0 / 2, t->y0 / 2);
     if (words == nullptr) continue;
-    const ClusterRenderBlock* block = c.render_block;
-    const uint32_t first = static_cast<uint32_t>(terrain::TileVertex(*t, 0, 0));
-    const size_t codes = static_cast<size_t>(4 * t->row() * 32 + 4 * t->column());
-    // Room for the tile's 16 cells at once, rather than asked for cell by cell.
-    if (count + 16 > cell_pool_.size()) {
-      cell_pool_.resize(std::max<size_t>({cell_pool_.size() * 2, kCellPoolStart, count + 16}));
-    }
+    // The tile's cells by pack: most tiles use one or two packs, so the runs are found by
+    // taking the first pack not yet filed and all cells of it, until none is left.
+    int16_t packs[16];
+    uint32_t left = 0, diagonals = 0;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
+        const int cell = i * 4 + j;
         const uint16_t word = words[j * 32 + i];
         const int index = (word >> 2) & 0x3FF;
+        packs[cell] = -1;
         if (index >= c.tile_name_count || static_cast<size_t>(index) >= c.tile_entries.size()) continue;
         const PackEntry* entry = c.tile_entries[static_cast<size_t>(index)];
         if (entry == nullptr || entry->pack < 0 || entry->pack >= kCellBuckets) continue;
-        const uint32_t k = count++;
-        RenderCellEntry& e = cell_pool_[k];
-        e.tile = t;
-        e.code = CellCode(j, i, word);
-        e.block = block;
-        e.vertex = first + static_cast<uint32_t>(i * 33 + j);
-        e.texture = block != nullptr ? block->texture_codes[codes + static_cast<size_t>(i * 32 + j)] : 0u;
-        file_cell_entry(heads, static_cast<uint32_t>(entry->pack), k, e);
+        packs[cell] = static_cast<int16_t>(entry->pack);
+        left |= 1u << cell;
+        if (word & 0x4000u) diagonals |= 1u << cell;
       }
+    }
+    while (left != 0) {
+      const int pack = packs[std::countr_zero(left)];
+      uint32_t cells = 0;
+      for (uint32_t m = left; m != 0; m &= m - 1) {
+        const int cell = std::countr_zero(m);
+        if (packs[cell] == pack) cells |= 1u << cell;
+      }
+      left &= ~cells;
+      BaseCellRun run;
+      run.next = heads[static_cast<size_t>(pack)];
+      run.cells = static_cast<uint16_t>(cells);
+      run.diagonals = static_cast<uint16_t>(diagonals & cells);
+      run.tile = t;
+      heads[static_cast<size_t>(pack)] = static_cast<uint32_t>(runs.size());
+      runs.push_back(run);
     }
   }
   // Fewer tiles than before: those that left may have been the last writers of shared vertices.
   if (fog_current && fogged != fog_pass_.tiles.size()) fog_tiles_again(fogged);
-  kept_base_.tile_first.push_back(count);
-  kept_base_.valid = kept_base_.tile_first.size() == fog_pass_.tiles.size() + 1;
+  kept_base_.valid = fogged == fog_pass_.tiles.size();
   kept_base_.walks = tile_walks_;
   kept_base_.terrain_serial = terrain_serial_;
   kept_base_.packs = pack_count();
@@ -426,6 +425,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
 
 void Grid::draw_base_cells(const CellBuckets& heads) {
   const int packs = std::min(pack_count(), kCellBuckets);
+  const std::vector<BaseCellRun>& runs = kept_base_.runs;
   QuadBatch batch(*this, rings_[3]);
   for (int p = 0; p < packs; ++p) {
     uint32_t k = heads[static_cast<size_t>(p)];
@@ -436,65 +436,61 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
     CrLitVertex* room = nullptr;
     uint32_t fits = 0, made = 0;
     uint64_t diagonals = 0;
-    // The bucket's first two cells are asked for before the loop keeps two ahead.
-    for (uint32_t a = k, ahead = 0; a != kNoCellEntry && ahead < 2; a = cell_pool_[a].next, ++ahead) {
-      if (const ClusterRenderBlock* ab = cell_pool_[a].block) {
-        __builtin_prefetch(&ab->positions[cell_pool_[a].vertex]);
-        __builtin_prefetch(&ab->positions[cell_pool_[a].vertex + 33]);
-      }
-    }
+    // The bucket's first two tiles are asked for before the loop keeps two ahead.
+    for (uint32_t a = k, n = 0; a != kNoCellEntry && n < 2; a = runs[a].next, ++n) PrefetchTileData(*runs[a].tile);
     // Made once: the loop writes all of a quad's fields, and the vertices' own zeroing, per
     // quad, cost as much as filling them.
     CrLitVertex careful[4];
-    for (; k != kNoCellEntry; k = cell_pool_[k].next) {
-      const RenderCellEntry& e = cell_pool_[k];
-      // The cells of a pack lie all over the view: the next one's vertices and the one after's
-      // entry are asked for ahead, so that their loads overlap this quad's writing.
-      // Two cells ahead: the loads of one take longer than the writing of one quad.
-      if (e.next != kNoCellEntry) {
-        const RenderCellEntry& n = cell_pool_[e.next];
-        if (n.next != kNoCellEntry) {
-          const RenderCellEntry& a = cell_pool_[n.next];
-          if (const ClusterRenderBlock* ab = a.block) {
-            __builtin_prefetch(&ab->colours[a.vertex]);
-            __builtin_prefetch(&ab->colours[a.vertex + 33]);
-            __builtin_prefetch(&ab->positions[a.vertex]);
-            __builtin_prefetch(&ab->positions[a.vertex + 33]);
-          }
-          if (a.next != kNoCellEntry) __builtin_prefetch(&cell_pool_[a.next]);
-        }
+    for (; k != kNoCellEntry; k = runs[k].next) {
+      const BaseCellRun& run = runs[k];
+      // The tiles of a pack lie all over the view: the data of the one two runs on is asked for
+      // while this one's quads are written.
+      if (run.next != kNoCellEntry) {
+        const BaseCellRun& n = runs[run.next];
+        if (n.next != kNoCellEntry) PrefetchTileData(*runs[n.next].tile);
       }
-      const ClusterRenderBlock* block = e.block;
+      const GridTile& t = *run.tile;
+      const ClusterRenderBlock* block = t.cluster->render_block;
       if (block == nullptr) continue;
-      if (made == fits) {
-        batch.Written(made, diagonals);
-        made = 0;
-        diagonals = 0;
-        room = batch.Room(fits);
+      const uint32_t first = static_cast<uint32_t>(terrain::TileVertex(t, 0, 0));
+      const size_t codes = static_cast<size_t>(4 * t.row() * 32 + 4 * t.column());
+      // The run's cells from the last visited (highest bit) to the first.
+      for (uint32_t cells = run.cells; cells != 0;) {
+        const int cell = 31 - std::countl_zero(cells);
+        cells &= ~(1u << cell);
+        const uint32_t i = static_cast<uint32_t>(cell) >> 2, j = static_cast<uint32_t>(cell) & 3u;
+        const bool diagonal = ((run.diagonals >> cell) & 1u) != 0;
+        if (made == fits) {
+          batch.Written(made, diagonals);
+          made = 0;
+          diagonals = 0;
+          room = batch.Room(fits);
+        }
+        CrLitVertex* quad = room != nullptr ? &room[4 * made] : careful;
+        const uint32_t texture = block->texture_codes[codes + i * 32 + j];
+        const uint32_t vertex = first + i * 33 + j;
+        const Vector3* positions = &block->positions[vertex];
+        const uint32_t* colours = &block->colours[vertex];
+        for (uint32_t corner = 0; corner < 4; ++corner) {
+          const Vector3& position = positions[kCornerStep[corner]];
+          const uint32_t colour = colours[kCornerStep[corner]];
+          CrLitVertex& v = quad[corner];
+          v.x = position.x;
+          v.y = position.y;
+          v.z = position.z;
+          v.diffuse = colour;
+          v.specular = colour & 0xFF000000u;
+          const UvPair uv = CornerUv(texture, corner);
+          v.u = uv.u;
+          v.v = uv.v;
+        }
+        if (room == nullptr) {
+          batch.Quad(careful, diagonal);
+          continue;
+        }
+        if (diagonal) diagonals |= uint64_t{1} << made;
+        ++made;
       }
-      CrLitVertex* quad = room != nullptr ? &room[4 * made] : careful;
-      const uint32_t texture = e.texture;
-      const Vector3* positions = &block->positions[e.vertex];
-      const uint32_t* colours = &block->colours[e.vertex];
-      for (uint32_t corner = 0; corner < 4; ++corner) {
-        const Vector3& position = positions[kCornerStep[corner]];
-        const uint32_t colour = colours[kCornerStep[corner]];
-        CrLitVertex& v = quad[corner];
-        v.x = position.x;
-        v.y = position.y;
-        v.z = position.z;
-        v.diffuse = colour;
-        v.specular = colour & 0xFF000000u;
-        const UvPair uv = CornerUv(texture, corner);
-        v.u = uv.u;
-        v.v = uv.v;
-      }
-      if (room == nullptr) {
-        batch.Quad(careful, CellDiagonal(e.code));
-        continue;
-      }
-      if (CellDiagonal(e.code)) diagonals |= uint64_t{1} << made;
-      ++made;
     }
     batch.Written(made, diagonals);
     batch.Close();

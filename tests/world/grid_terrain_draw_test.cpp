@@ -396,14 +396,20 @@ TEST_F(TerrainDrawTest, DetailNamesBeginningWithOneRepeatTwiceOrOnceWhenBumpMapp
   EXPECT_EQ(grid_->get_vertex_detail_alpha(Cr().eye), 255);
 }
 
-// A long view over land needs more bucket entries than the pool's first 65,536 (16 per tile):
-// the pool grows and every cell is drawn.
+// A long view over land with an overlay on every cell needs more bucket entries than the pool's
+// first 65,536 (one per overlay item): the pool grows and every cell is drawn, under the base
+// pass and in the overlay layer.
 TEST_F(TerrainDrawTest, ThePoolGrowsWhenAViewNeedsMoreThanItsFirstSize) {
+  WriteTwoPackSet();
   Isle(0, "maps\\isle0");
-  for (int cx = 20; cx < 29; ++cx) {
-    for (int cy = 20; cy < 29; ++cy) Cluster("maps\\isle0", cx, cy, Land());
+  datakit::ClusterBuilder b = TwoPackLand();
+  for (int tile = 0; tile < 64; ++tile) {
+    for (int cell = 0; cell < 16; ++cell) b.Overlay(datakit::OverlayEntry(tile % 8, tile / 8, cell % 4, cell / 4, 1));
   }
-  Build();
+  for (int cx = 20; cx < 29; ++cx) {
+    for (int cy = 20; cy < 29; ++cy) Cluster("maps\\isle0", cx, cy, b);
+  }
+  Build("two");
   const float centre = ClusterWorld(20) + 9 * 256.0f;
   Look({centre, 2600.0f, centre - 1.0f}, {centre, 0.0f, centre}, 4000);
   grid_->collect_visible();
@@ -414,7 +420,86 @@ TEST_F(TerrainDrawTest, ThePoolGrowsWhenAViewNeedsMoreThanItsFirstSize) {
   EXPECT_GE(grid_->cell_pool_size(), tiles * 16);
   size_t quads = 0;
   for (const Drawn& d : TerrainDraws()) quads += d.indices.size() / 6;
-  EXPECT_EQ(quads, tiles * 16);
+  EXPECT_EQ(quads, 2 * tiles * 16);
+}
+
+// The cells of a pack come out in reverse visiting order across the visible tiles (the last
+// tile's last cell first), each with its own split, whichever tiles share the pack.
+TEST_F(TerrainDrawTest, EachPacksCellsComeInReverseVisitingOrderAcrossTiles) {
+  WriteTwoPackSet();
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b = TwoPackLand();
+  struct SandCell {
+    int x, y;
+    bool diagonal;
+  };
+  const SandCell sand[] = {{2, 1, false}, {4, 0, false}, {7, 2, true}, {1, 5, true}};
+  for (const SandCell& c : sand) b.Cell(c.x, c.y, datakit::CellWord(1, 0, false, c.diagonal));
+  Cluster("maps\\isle0", 20, 20, b);
+  Build("two");
+  GridCluster* cluster = grid_->get_cluster_at(20, 20);
+  const float x0 = ClusterWorld(20), z0 = ClusterWorld(20);
+  LookDown(x0 + 64.0f, z0 + 64.0f, 600.0f);
+  const std::vector<GridTile*> order = {cluster->tile(1, 0), cluster->tile(0, 0), cluster->tile(0, 1)};
+  OnlyVisible(order);
+  ClearLog();
+  grid_->render_grid();
+
+  // Per pack, the corner (i, j) of each cell and its split, in visiting order, then reversed.
+  struct Cell {
+    float x, z;
+    bool diagonal;
+  };
+  std::vector<Cell> expected[2];
+  for (const GridTile* t : order) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const int x = static_cast<int>(t->column()) * 4 + j, y = static_cast<int>(t->row()) * 4 + i;
+        const SandCell* s = std::find_if(std::begin(sand), std::end(sand),
+                                         [&](const SandCell& c) { return c.x == x && c.y == y; });
+        const bool isSand = s != std::end(sand);
+        expected[isSand ? 1 : 0].push_back({x0 + 16.0f * x, z0 + 16.0f * y, isSand && s->diagonal});
+      }
+    }
+  }
+  const std::vector<Drawn> draws = TerrainDraws();
+  ASSERT_EQ(draws.size(), 2u);
+  for (int pack = 0; pack < 2; ++pack) {
+    std::reverse(expected[pack].begin(), expected[pack].end());
+    const Drawn& d = draws[static_cast<size_t>(pack)];
+    EXPECT_EQ(BoundAt(d.callIndex, 0), grid_->pack_texture(pack));
+    ASSERT_EQ(d.vertices.size(), 4 * expected[pack].size()) << pack;
+    for (size_t k = 0; k < expected[pack].size(); ++k) {
+      const Cell& c = expected[pack][k];
+      EXPECT_FLOAT_EQ(d.vertices[4 * k].p.x, c.x) << pack << " " << k;
+      EXPECT_FLOAT_EQ(d.vertices[4 * k].p.z, c.z) << pack << " " << k;
+      const uint16_t v = static_cast<uint16_t>(4 * k);
+      const std::vector<uint16_t> split =
+          c.diagonal ? std::vector<uint16_t>{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2), v,
+                                             static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3)}
+                     : std::vector<uint16_t>{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 3),
+                                             static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2),
+                                             static_cast<uint16_t>(v + 3)};
+      EXPECT_EQ(std::vector<uint16_t>(d.indices.begin() + 6 * static_cast<long>(k),
+                                      d.indices.begin() + 6 * static_cast<long>(k) + 6),
+                split)
+          << pack << " " << k;
+    }
+  }
+  // Drawn again from the still view, the kept cells give the same quads.
+  ClearLog();
+  grid_->render_grid();
+  const std::vector<Drawn> again = TerrainDraws();
+  ASSERT_EQ(again.size(), draws.size());
+  for (size_t k = 0; k < draws.size(); ++k) {
+    EXPECT_EQ(again[k].indices, draws[k].indices);
+    ASSERT_EQ(again[k].vertices.size(), draws[k].vertices.size());
+    for (size_t v = 0; v < draws[k].vertices.size(); ++v) {
+      EXPECT_EQ(again[k].vertices[v].p.x, draws[k].vertices[v].p.x);
+      EXPECT_EQ(again[k].vertices[v].p.z, draws[k].vertices[v].p.z);
+      EXPECT_EQ(again[k].vertices[v].diffuse, draws[k].vertices[v].diffuse);
+    }
+  }
 }
 
 }  // namespace
