@@ -304,9 +304,9 @@ void Grid::update_sea_mesh() {
   // above the highest wave, where the terrain drawn over them hides them.
   const float lowest = static_cast<float>(kSeaWaterLevel) - m.wave_reach;
   const float highest = static_cast<float>(kSeaWaterLevel) + m.wave_reach;
-  std::vector<size_t> shown;
-  shown.reserve(sea_tiles.size());
-  for (size_t k = 0; k < sea_tiles.size(); ++k) {
+  std::vector<uint32_t>& shown = m.shown;
+  shown.clear();
+  for (uint32_t k = 0; k < sea_tiles.size(); ++k) {
     float x0 = 0.0f, z0 = 0.0f;
     grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
     if (SeaPatchOutside(view_planes_, x0, z0, lowest, highest)) continue;
@@ -324,13 +324,15 @@ void Grid::update_sea_mesh() {
 
   // The step of each tile's patch, sorted by the tile's place, for the borders between patches.
   const float sea = static_cast<float>(kSeaWaterLevel);
-  std::vector<std::pair<uint32_t, uint32_t>> steps(sea_tiles.size());
+  std::vector<std::pair<uint32_t, uint32_t>>& steps = m.steps;
+  steps.resize(sea_tiles.size());
   for (size_t k = 0; k < sea_tiles.size(); ++k) {
     float x0 = 0.0f, z0 = 0.0f;
     grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
     steps[k] = {sea_tiles[k] & kSeaPlaceMask, SeaPatchStep(eye, x0, z0)};
   }
-  std::vector<std::pair<uint32_t, uint32_t>> byPlace(steps);
+  std::vector<std::pair<uint32_t, uint32_t>>& byPlace = m.by_place;
+  byPlace.assign(steps.begin(), steps.end());
   std::sort(byPlace.begin(), byPlace.end());
   // The step a tile's border takes: the coarser of the two patches that meet there (a tile without
   // sea beside it has only its own).
@@ -350,7 +352,7 @@ void Grid::update_sea_mesh() {
     if (out == nullptr) continue;
     uint32_t vertices = 0, indices = 0;
     for (size_t s = first; s < first + count; ++s) {
-      const size_t k = shown[s];
+      const uint32_t k = shown[s];
       const WaterTileWord word = sea_tiles[k];
       const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu, step = steps[k].second;
       const SeaBorders borders{borderStep(step, column - 1, row), borderStep(step, column + 1, row),
