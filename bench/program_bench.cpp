@@ -76,7 +76,8 @@ struct Child {
   double started = 0.0;
 };
 
-Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd) {
+Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd,
+            const std::string& frameTimes = std::string()) {
   const std::string& cache = ShaderCacheFolder().empty() ? home : ShaderCacheFolder();
   Child c;
   c.started = Now();
@@ -87,6 +88,7 @@ Child Start(const std::string& folder, const std::string& home, const std::strin
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  if (!frameTimes.empty()) ::setenv("KVZ_FRAME_TIMES", frameTimes.c_str(), 1);
   if (!script.empty()) {
     ::setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
     if (errorFd >= 0) ::setenv("KVZ_DEBUG_OUTPUT", "1", 1);
@@ -205,11 +207,14 @@ double ProcessCpu(pid_t pid) {
 // A run of the program in a fresh demo folder whose script marks its measured windows with
 // sleeps of 1, 2, ... milliseconds: the log line of each ("script: sleep N") is taken with the
 // time and the process's CPU seconds when it comes. After the run: the windows between
-// consecutive marks, the peak memory, the exit status and the folder (kept until the run goes).
+// consecutive marks with the time of each of their frames (the game writes them where
+// KVZ_FRAME_TIMES names a file), the peak memory, the exit status and the folder (kept until the
+// run goes).
 struct MarkedRun {
   struct Window {
     double seconds = 0.0;
     double cpu = 0.0;
+    std::vector<double> frameMs;
   };
   std::vector<Window> windows;
   long peakKb = 0;
@@ -222,7 +227,8 @@ struct MarkedRun {
     WriteText(path, script);
     int fds[2];
     if (::pipe(fds) != 0) return;
-    const Child c = Start(demo.path(), demo.home(), path, fds[1]);
+    const std::string frames = demo.home() + "/frames.txt";
+    const Child c = Start(demo.path(), demo.home(), path, fds[1], frames);
     ::close(fds[1]);
     std::vector<double> times, cpus;
     if (FILE* log = ::fdopen(fds[0], "r")) {
@@ -240,7 +246,14 @@ struct MarkedRun {
       ::close(fds[0]);
     }
     status = Wait(c, &peakKb);
-    for (size_t i = 1; i < times.size(); ++i) windows.push_back({times[i] - times[i - 1], cpus[i] - cpus[i - 1]});
+    for (size_t i = 1; i < times.size(); ++i) windows.push_back({times[i] - times[i - 1], cpus[i] - cpus[i - 1], {}});
+    std::ifstream in(frames);
+    double at = 0.0, ms = 0.0;
+    while (in >> at >> ms) {
+      for (size_t i = 1; i < times.size(); ++i) {
+        if (at > times[i - 1] && at <= times[i]) windows[i - 1].frameMs.push_back(ms);
+      }
+    }
   }
   // The first line of a state report the script dumped into the game's folder.
   std::string ReportHead(const std::string& name) const {
@@ -253,8 +266,8 @@ struct MarkedRun {
 
 // The demo mission as the play tests reach it: its first view held still for 300 frames, then a
 // pan across the base for 300 (the arrow keys: a quarter of them left, half right, a quarter
-// left), frames a second and CPU per frame of the whole process in each, and the peak memory of
-// the run.
+// left), frames a second and CPU per frame of the whole process in each, the peak memory of the
+// run, and of the panning frames the 99th percentile of their times and the count over 1/60 s.
 void BM_DemoMission(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
@@ -271,6 +284,7 @@ void BM_DemoMission(benchmark::State& state) {
                              "\nsleep 2\nkeydown 203\nwait " + quarter + "\nkeyup 203\nkeydown 205\nwait " + half +
                              "\nkeyup 205\nkeydown 203\nwait " + quarter + "\nkeyup 203\nsleep 3\nquit\n";
   double seconds[2] = {}, cpu[2] = {};
+  std::vector<double> panFrames;
   long peak = 0;
   for (auto _ : state) {
     const MarkedRun run(script, 3);
@@ -284,6 +298,7 @@ void BM_DemoMission(benchmark::State& state) {
       cpu[w] += run.windows[static_cast<size_t>(w)].cpu;
     }
     peak = std::max(peak, run.peakKb);
+    panFrames.insert(panFrames.end(), run.windows[1].frameMs.begin(), run.windows[1].frameMs.end());
   }
   const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
   state.counters["fps_still"] = frames / seconds[0];
@@ -291,6 +306,13 @@ void BM_DemoMission(benchmark::State& state) {
   state.counters["cpu_ms_still"] = 1e3 * cpu[0] / frames;
   state.counters["cpu_ms_pan"] = 1e3 * cpu[1] / frames;
   state.counters["peak_mb"] = static_cast<double>(peak) / 1024.0;
+  // The panning frames one by one: those over 1/60 s miss their retrace, however low the mean.
+  if (!panFrames.empty()) {
+    std::sort(panFrames.begin(), panFrames.end());
+    state.counters["pan_p99_ms"] = panFrames[(panFrames.size() - 1) * 99 / 100];
+    state.counters["pan_over_60hz"] = static_cast<double>(
+        std::count_if(panFrames.begin(), panFrames.end(), [](double ms) { return ms > 1000.0 / 60.0; }));
+  }
 }
 BENCHMARK(BM_DemoMission)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

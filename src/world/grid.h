@@ -1014,6 +1014,12 @@ class Grid final : public GridServices, public CameraGroundQuery {
     Plane planes[6];          // the view the patches left out were chosen for
     std::vector<int> buffers;
     std::vector<uint32_t> vertices;  // the vertices written into each buffer
+    // Work lists of a rebuild, kept so that a moving eye's rebuild every frame allocates
+    // nothing: the indices of the words drawn, and each word's place and patch step (in word
+    // order, and sorted by place for the borders).
+    std::vector<uint32_t> shown;
+    std::vector<std::pair<uint32_t, uint32_t>> steps;
+    std::vector<std::pair<uint32_t, uint32_t>> by_place;
   };
   SeaMesh sea_mesh_;
   // Brings sea_mesh_ up to this frame's sea words and fog.

@@ -87,21 +87,37 @@ void PatchIndices(uint32_t base, uint16_t* out) {
   }
 }
 
-// The tile's corner of a water word, its 25 positions at a height by vertex (of column i and row
-// j), and the fog of its four corners at `level` spread over the patch in quarter steps.
+// The tile's corner of a water word and the fog of its four corners at `level`, which the patch's
+// vertices take spread over it in quarter steps.
+struct PatchCorners {
+  PatchCorners(const Grid& grid, WaterTileWord word, float level) {
+    grid.grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+    f00 = grid.fog_factor(Vector3(x0, level, z0));
+    f10 = grid.fog_factor(Vector3(x0 + 64.0f, level, z0));
+    f01 = grid.fog_factor(Vector3(x0, level, z0 + 64.0f));
+    f11 = grid.fog_factor(Vector3(x0 + 64.0f, level, z0 + 64.0f));
+  }
+  // Of the vertex of column i and row j (0..4).
+  float X(uint32_t i) const { return x0 + 16.0f * static_cast<float>(i); }
+  float Z(uint32_t j) const { return z0 + 16.0f * static_cast<float>(j); }
+  uint32_t Fog(uint32_t i, uint32_t j) const {
+    return (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
+  }
+
+  float x0 = 0.0f, z0 = 0.0f;
+  uint32_t f00 = 0, f10 = 0, f01 = 0, f11 = 0;
+};
+
+// The 25 positions of a water word's patch at a height by vertex (of column i and row j), and
+// their fog at `level`.
 template <class Height>
 void MakePatch(const Grid& grid, WaterTileWord word, float level, Height&& height, WaterPatch& patch) {
-  float x0 = 0.0f, z0 = 0.0f;
-  grid.grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
-  const uint32_t f00 = grid.fog_factor(Vector3(x0, level, z0)), f10 = grid.fog_factor(Vector3(x0 + 64.0f, level, z0));
-  const uint32_t f01 = grid.fog_factor(Vector3(x0, level, z0 + 64.0f));
-  const uint32_t f11 = grid.fog_factor(Vector3(x0 + 64.0f, level, z0 + 64.0f));
+  const PatchCorners corners(grid, word, level);
   for (uint32_t j = 0; j < 5; ++j) {
     for (uint32_t i = 0; i < 5; ++i) {
-      const float x = x0 + 16.0f * static_cast<float>(i), z = z0 + 16.0f * static_cast<float>(j);
       const uint32_t n = 5 * j + i;
-      patch.positions[n] = Vector3(x, height(static_cast<int>(i), static_cast<int>(j)), z);
-      patch.fog[n] = (f00 * (4 - i) * (4 - j) + f10 * i * (4 - j) + f01 * (4 - i) * j + f11 * i * j) / 16;
+      patch.positions[n] = Vector3(corners.X(i), height(static_cast<int>(i), static_cast<int>(j)), corners.Z(j));
+      patch.fog[n] = corners.Fog(i, j);
     }
   }
 }
@@ -187,14 +203,14 @@ struct SeaBorders {
   uint32_t west = 1, east = 1, south = 1, north = 1;
 };
 
-// Writes the patch at `step` into a kept buffer: its vertices, ((4 / step) + 1) squared of them,
-// to `out` (numbered from `base` in the buffer), its triangles to `indices`; returns the count
-// of indices. Where a border is coarser than the patch, the border's vertices slide along it
-// (towards the patch's lower corner) onto those of the coarser patch beside it, and the
-// triangles that fold flat are left out: both sides of the border then meet on the same
+// Writes the patch at `step` and at `level` into a kept buffer: its vertices, ((4 / step) + 1)
+// squared of them, to `out` (numbered from `base` in the buffer), its triangles to `indices`;
+// returns the count of indices. Where a border is coarser than the patch, the border's vertices
+// slide along it (towards the patch's lower corner) onto those of the coarser patch beside it,
+// and the triangles that fold flat are left out: both sides of the border then meet on the same
 // segments, whose ends the waves raise alike, and no gap opens between them.
-uint32_t WriteSeaPatch(const WaterPatch& patch, uint32_t step, const SeaBorders& borders, uint32_t base, CrLitVertex* out,
-                       uint16_t* indices) {
+uint32_t WriteSeaPatch(const PatchCorners& patch, float level, uint32_t step, const SeaBorders& borders, uint32_t base,
+                       CrLitVertex* out, uint16_t* indices) {
   const uint32_t n = 4 / step + 1;
   uint32_t at[kPatchVertices];  // the full patch's vertex each one is written as
   for (uint32_t b = 0; b < n; ++b) {
@@ -206,8 +222,8 @@ uint32_t WriteSeaPatch(const WaterPatch& patch, uint32_t step, const SeaBorders&
       if (j == 4) i -= i % borders.north;
       const uint32_t v = 5 * j + i;
       at[n * b + a] = v;
-      const Vector3& p = patch.positions[v];
-      out[n * b + a] = CrLitVertex{p.x, p.y, p.z, 0xFFFFFFFFu, patch.fog[v] << 24, BaseU(v), BaseV(v)};
+      out[n * b + a] =
+          CrLitVertex{patch.X(i), level, patch.Z(j), 0xFFFFFFFFu, patch.Fog(i, j) << 24, BaseU(v), BaseV(v)};
     }
   }
   uint32_t count = 0;
@@ -304,9 +320,9 @@ void Grid::update_sea_mesh() {
   // above the highest wave, where the terrain drawn over them hides them.
   const float lowest = static_cast<float>(kSeaWaterLevel) - m.wave_reach;
   const float highest = static_cast<float>(kSeaWaterLevel) + m.wave_reach;
-  std::vector<size_t> shown;
-  shown.reserve(sea_tiles.size());
-  for (size_t k = 0; k < sea_tiles.size(); ++k) {
+  std::vector<uint32_t>& shown = m.shown;
+  shown.clear();
+  for (uint32_t k = 0; k < sea_tiles.size(); ++k) {
     float x0 = 0.0f, z0 = 0.0f;
     grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
     if (SeaPatchOutside(view_planes_, x0, z0, lowest, highest)) continue;
@@ -324,13 +340,15 @@ void Grid::update_sea_mesh() {
 
   // The step of each tile's patch, sorted by the tile's place, for the borders between patches.
   const float sea = static_cast<float>(kSeaWaterLevel);
-  std::vector<std::pair<uint32_t, uint32_t>> steps(sea_tiles.size());
+  std::vector<std::pair<uint32_t, uint32_t>>& steps = m.steps;
+  steps.resize(sea_tiles.size());
   for (size_t k = 0; k < sea_tiles.size(); ++k) {
     float x0 = 0.0f, z0 = 0.0f;
     grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
     steps[k] = {sea_tiles[k] & kSeaPlaceMask, SeaPatchStep(eye, x0, z0)};
   }
-  std::vector<std::pair<uint32_t, uint32_t>> byPlace(steps);
+  std::vector<std::pair<uint32_t, uint32_t>>& byPlace = m.by_place;
+  byPlace.assign(steps.begin(), steps.end());
   std::sort(byPlace.begin(), byPlace.end());
   // The step a tile's border takes: the coarser of the two patches that meet there (a tile without
   // sea beside it has only its own).
@@ -350,15 +368,15 @@ void Grid::update_sea_mesh() {
     if (out == nullptr) continue;
     uint32_t vertices = 0, indices = 0;
     for (size_t s = first; s < first + count; ++s) {
-      const size_t k = shown[s];
+      const uint32_t k = shown[s];
       const WaterTileWord word = sea_tiles[k];
       const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu, step = steps[k].second;
       const SeaBorders borders{borderStep(step, column - 1, row), borderStep(step, column + 1, row),
                                borderStep(step, column, row - 1), borderStep(step, column, row + 1)};
-      WaterPatch patch;
-      MakePatch(*this, word, sea, [sea](int, int) { return sea; }, patch);
+      // Only the vertices the patch's step keeps are made.
+      const PatchCorners patch(*this, word, sea);
       const uint32_t added =
-          WriteSeaPatch(patch, step, borders, vertices, out + vertices, b->indices.data() + indices);
+          WriteSeaPatch(patch, sea, step, borders, vertices, out + vertices, b->indices.data() + indices);
       vertices += (4 / step + 1) * (4 / step + 1);
       indices += added;
     }

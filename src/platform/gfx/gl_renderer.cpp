@@ -4,7 +4,9 @@
 // the SDL window.
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -254,6 +256,41 @@ float UnsignedChannel(uint32_t raw, uint32_t mask) {
 
 class GlRenderer;
 
+// The frames' times for a benchmark, written where KVZ_FRAME_TIMES names a file: a line for each
+// present of a render target with the wall-clock time of the present (seconds since the epoch,
+// as a script's own clock reads it) and the milliseconds the frame took up to it since the
+// previous present's wait for the retrace ended. The mean of many frames hides the few that
+// miss their retrace: a frame that takes more than 1/60 s does.
+class FrameTimeLog {
+ public:
+  FrameTimeLog() {
+    const char* path = std::getenv("KVZ_FRAME_TIMES");
+    if (path != nullptr && *path != '\0') file_ = std::fopen(path, "w");
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOLBF, 0);
+  }
+  ~FrameTimeLog() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  FrameTimeLog(const FrameTimeLog&) = delete;
+  FrameTimeLog& operator=(const FrameTimeLog&) = delete;
+  void Presented() {
+    if (file_ == nullptr || !waited_) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(file_, "%.6f %.3f\n", wall, std::chrono::duration<double, std::milli>(now - since_).count());
+  }
+  void Waited() {
+    if (file_ == nullptr) return;
+    since_ = std::chrono::steady_clock::now();
+    waited_ = true;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool waited_ = false;
+  std::chrono::steady_clock::time_point since_;
+};
+
 struct GlTarget final : GpuResource {
   GlRenderer* renderer = nullptr;
   GLuint fbo = 0;
@@ -479,6 +516,7 @@ class GlRenderer final : public Renderer {
   // What the window shows, for presenting again.
   enum class Shown { kNothing, kTarget, kPrimary } shown_ = Shown::kNothing;
   GlTarget* shownTarget_ = nullptr;
+  FrameTimeLog frameTimes_;
   SurfaceImpl* shownSurface_ = nullptr;  // the primary surface
   Rect shownSource_, shownDest_;
   int32_t shownWidth_ = 0, shownHeight_ = 0;  // the size of the surface shown
@@ -1068,7 +1106,9 @@ void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect&
   }
   // This is the device's present: it waits for the next retrace, through the swap where the
   // display waits, else on the clock.
+  frameTimes_.Presented();
   if (core_->retraceWait && !(swapped && ctx_->SwapWaits())) core_->pacer.Wait();
+  frameTimes_.Waited();
 }
 
 void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
