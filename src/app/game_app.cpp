@@ -47,7 +47,6 @@
 #include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
 #include "net/game_net_services.h"
-#include "platform/audio/ffmpeg_library.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "platform/window/message_box.h"
@@ -434,12 +433,6 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   Sound().SetEffectChannelCount(channels.effects);
   Sound().SetChannelCounts(channels.environmentLoops, channels.unitLoops);
 
-  // The main menu's music needs FFmpeg's libraries, which are opened at their first use: they
-  // are opened now, beside the fonts and the logos, which open no library. Not sooner: the
-  // loader opens one library at a time and holds every other opening meanwhile, and until
-  // here the graphics driver (and its shader compiler, which asks the loader each time it
-  // compiles), the device's first present and the sound device open theirs.
-  platform::LoadFfmpegInBackground();
   Renderer().FontInit();
   LoadFonts();
   Renderer().StartLogoSequence();
@@ -449,7 +442,10 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   LoadUnitVoiceLists();
   Sound().VideoInit();
   Sound().ScanMusicFiles();
-  Sound().PlayMusic("main_menu.mp3", 4.0f, true);
+  // The main menu's music starts right after the first frame (StartMenuMusic): it needs
+  // FFmpeg's libraries, whose loading (a tree of libraries to map and link) took a sixth of the
+  // start, and the first frame has no use for them. It fades in from silence either way.
+  menuMusicPending_ = true;
 
   platform::ShowSystemCursor(false);
 
@@ -536,11 +532,20 @@ int CGameApp::Run() {
     if (script_) script_->BeforeTick();
     if (environment_.tick) environment_.tick();
     if (script_) script_->AfterTick();
+    if (menuMusicPending_) StartMenuMusic();
     if (GetFrameState().quit) {
       // Sent on every idle pass until the window is gone and the quit message arrives.
       if (platform::Window* main = pump.MainWindow()) main->SendMessage(platform::WindowMessage{platform::kWmClose, 0, 0, 0, 0});
     }
   }
+}
+
+void CGameApp::StartMenuMusic() {
+  menuMusicPending_ = false;
+  // Only over the menu it belongs to: a first tick that already left the main menu (a mission
+  // started from the lobby or a script) has music of its own.
+  if (GetGameState().appMode != AppMode::MainMenu || GetFrameState().quit) return;
+  Sound().PlayMusic("main_menu.mp3", 4.0f, true);
 }
 
 int CGameApp::PumpAndTick() {

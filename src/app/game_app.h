@@ -75,6 +75,9 @@ class CGameApp final : public OutputWindowHost {
   static COutputWindow*& CurrentWindowSlot();
   // The setup sheet until a device is accepted; false when start-up must end.
   bool RunSetupLoop(bool configurationComplete);
+  // The main menu's music, which start-up leaves to the loop: played once the first frame is
+  // shown.
+  void StartMenuMusic();
 
   COutputWindow window_;
   Environment environment_;
@@ -84,6 +87,8 @@ class CGameApp final : public OutputWindowHost {
   bool startFailed_ = false;
   // The input script named by KVZ_INPUT_SCRIPT, read at the end of start-up.
   std::unique_ptr<InputScript> script_;
+  // Start-up is done and the menu's music waits for the first frame.
+  bool menuMusicPending_ = false;
 };
 
 // The hooks by which the subsystems reach each other, installed once at start-up: the model

@@ -185,8 +185,11 @@ void VoiceChat::StopTalking() {
 
 // ---------------------------------------------------------------- the capture ring
 
+// The blocks are left as they come: a block is read only after a write filled it whole, and the
+// ring is made with the multiplayer screen, on the main menu's first frame, where clearing its
+// 400 kB cost the start time for memory most games never use.
 VoiceCaptureRing::VoiceCaptureRing()
-    : blocks_(std::make_unique<uint8_t[]>(static_cast<size_t>(kBlocks) * kBlockBytes)) {}
+    : blocks_(std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kBlocks) * kBlockBytes)) {}
 
 bool VoiceCaptureRing::Write(const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return false;

@@ -73,7 +73,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
       "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
       "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
       "SetMusicVolume 70", "VideoInit",          "ScanMusicFiles",
-      "PlayMusic main_menu.mp3 4.000000 loop",  "DrawPrecacheScreen 0.100000", "DrawPrecacheScreen 1.000000",
+      "DrawPrecacheScreen 0.100000", "DrawPrecacheScreen 1.000000",
       "GraphInit"};
   int last = -1;
   for (const std::string& call : order) {

@@ -3,6 +3,10 @@
 // tick never steps the scenario, and the close sequence ends the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/app_test_services.h"
 #include "app/game_app.h"
 #include "entities/entity_services.h"
@@ -91,9 +95,11 @@ TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
   Calls().clear();
   EXPECT_EQ(App().Run(), 0);
   EXPECT_EQ(g_ticks, 5);
-  // The templates go first of the graphics: their permanent models free their texture groups.
+  // The menu's music after the first frame; at the end the templates go first of the graphics:
+  // their permanent models free their texture groups.
   const std::string permanentTextures = "crTReleaseGroup " + std::to_string(static_cast<int32_t>(kTextureGroupPermanent | kTextureGroupMission));
-  const std::vector<std::string> expected = {"VideoShutdown",      "FontShutdown", permanentTextures,
+  const std::vector<std::string> expected = {"PlayMusic main_menu.mp3 4.000000 loop",
+                                             "VideoShutdown",      "FontShutdown", permanentTextures,
                                              "crTReleaseGroup -1", "crShutdown",   "window closed",
                                              "ImageCleanup"};
   EXPECT_EQ(Calls(), expected);
@@ -118,6 +124,54 @@ TEST_F(AppTest, TheLoopRunsTheRealTickUntilQuit) {
   EXPECT_EQ(CountCalls("DrawMainMenuFrame"), 3u);
   EXPECT_EQ(CountCalls("CloseAllWindows"), 1u);
   EXPECT_EQ(GetWindowManager().WindowCount(), 0);
+}
+
+// Start-up leaves the main menu's music to the loop: it starts once, right after the first
+// frame (a player's first sight of the menu waits for no sound library), and only over the
+// menu: a first tick that left it, or asked to quit, has no use for it. Runs three ticks after
+// a start-up, `firstTick` in the first; the calls of the loop.
+void (*g_firstTick)() = nullptr;
+
+class MenuMusicTest : public AppTest {
+ protected:
+  std::vector<std::string> LoopAfterStartUp(void (*firstTick)());
+};
+
+std::vector<std::string> MenuMusicTest::LoopAfterStartUp(void (*firstTick)()) {
+  StoreDisplaySettings();
+  EXPECT_TRUE(App().InitInstance({}));
+  EXPECT_EQ(FindCall("PlayMusic"), -1);
+  EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
+  g_firstTick = firstTick;
+  g_ticks = 0;
+  App().Env().tick = [] {
+    test::Record("tick");
+    if (++g_ticks == 1) g_firstTick();
+    if (g_ticks == 3) GetFrameState().quit = true;
+  };
+  Calls().clear();
+  App().Run();
+  std::vector<std::string> loop;
+  for (const std::string& call : Calls()) {
+    if (call == "tick" || call.rfind("PlayMusic", 0) == 0) loop.push_back(call);
+  }
+  return loop;
+}
+
+TEST_F(MenuMusicTest, StartsOnceRightAfterTheFirstFrame) {
+  const std::vector<std::string> expected = {"tick", "PlayMusic main_menu.mp3 4.000000 loop", "tick", "tick"};
+  EXPECT_EQ(LoopAfterStartUp([] {}), expected);
+}
+
+TEST_F(MenuMusicTest, IsNotPlayedWhenTheFirstTickLeavesTheMenu) {
+  const std::vector<std::string> expected = {"tick", "tick", "tick"};
+  EXPECT_EQ(LoopAfterStartUp([] { GetGameState().appMode = AppMode::Mission; }), expected);
+}
+
+TEST_F(MenuMusicTest, IsNotPlayedWhenTheFirstTickQuits) {
+  const std::vector<std::string> loop = LoopAfterStartUp([] { GetFrameState().quit = true; });
+  EXPECT_EQ(std::count(loop.begin(), loop.end(), "PlayMusic main_menu.mp3 4.000000 loop"), 0);
+  EXPECT_FALSE(loop.empty());
 }
 
 TEST_F(AppTest, ANestedTickNeverStepsTheScenario) {

@@ -395,11 +395,12 @@ TEST_F(StartupTest, StartUpWiresTheHooksAndReadsTheVoiceListsDefinitionsAndStepS
   ResetAllHooks();
   ASSERT_TRUE(App().InitInstance({}));
   ExpectTheProgramsHooks();
-  // The definitions were read (their precaching screen ran to its end) between the music and
-  // the graphics.
+  // The definitions were read (their precaching screen ran to its end) between the music's
+  // preparation and the graphics; the music itself waits for the first frame.
   const int definitions = test::FindCall("DrawPrecacheScreen 1.000000");
-  EXPECT_GT(definitions, test::FindCall("PlayMusic main_menu.mp3 4.000000 loop"));
+  EXPECT_GT(definitions, test::FindCall("ScanMusicFiles"));
   EXPECT_GT(test::FindCall("GraphInit"), definitions);
+  EXPECT_EQ(test::FindCall("PlayMusic"), -1);
   ASSERT_NE(GetGameState().playerTable, nullptr);
   int32_t moving = -1;
   for (int32_t i = 0; i < UnitVoiceListCount(); ++i) {

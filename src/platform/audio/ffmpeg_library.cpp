@@ -4,7 +4,6 @@
 
 #include <iterator>
 #include <string>
-#include <thread>
 
 namespace kvz::platform {
 
@@ -68,11 +67,6 @@ bool LoadFfmpeg(std::string* error) {
   const Loaded& l = Libraries();
   if (!l.ok && error != nullptr) *error = l.error;
   return l.ok;
-}
-
-void LoadFfmpegInBackground() {
-  // Detached: the program may end before it is done, and its end waits for the loader anyway.
-  std::thread([] { Libraries(); }).detach();
 }
 
 const FfmpegFunctions& Ff() { return Libraries().functions; }

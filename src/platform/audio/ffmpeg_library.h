@@ -42,10 +42,6 @@ struct FfmpegFunctions {
 // a decoder asks this first.
 bool LoadFfmpeg(std::string* error = nullptr);
 
-// Opens the libraries on a thread of their own, so that a program that will need them soon
-// (the main menu's music) goes on with other work meanwhile; LoadFfmpeg waits for it.
-void LoadFfmpegInBackground();
-
 // The table; its entries are set once LoadFfmpeg succeeded (every FFmpeg object the engine holds
 // was made after that).
 const FfmpegFunctions& Ff();
