@@ -177,10 +177,10 @@ class EntityState {
   uint32_t radarMask = 0;
   uint32_t jammedMask = 0;
   uint32_t heardMask = 0;
+  EntityID entityId = 0;
   uint8_t arcWord = 0;
   TAIGroup* tacticalAiGroups[kTacticalAiSlots] = {};
   uint16_t groupMask = 0;
-  EntityID entityId = 0;
   NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
   // The entity lists, created by the entity's constructor.
   std::unique_ptr<TAIUnitList> seen;

@@ -9,7 +9,6 @@
 #include "entities/entity_table.h"
 
 namespace kvz {
-EntityID TAIUnitList::IdOf(const Entity* entity) { return entity->state->entityId; }
 
 TAIUnitList::TAIUnitList(bool keepsValues) : ids_(std::make_unique<EntityID[]>(1)) {
   if (keepsValues) values_ = std::make_unique<int32_t[]>(1);

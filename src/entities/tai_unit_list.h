@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "entities/entity.h"
 #include "entities/entity_id.h"
 
 namespace kvz {
-
-class Entity;
 
 class TAIUnitList {
  public:
@@ -60,6 +59,11 @@ class TAIUnitList {
   Entity* get(uint16_t index) const;
   // The raw id of an entry (kNoEntity past the end).
   EntityID get_id(uint16_t index) const { return index < count_ ? ids_[index] : kNoEntity; }
+  // The raw entries for passes that walk a whole list: count() ids (kEmptySlot for an emptied
+  // slot, never resolved) and, on a list with values, count() values (null without values).
+  // Valid until the list next changes.
+  const EntityID* ids() const { return ids_.get(); }
+  const int32_t* values() const { return values_.get(); }
   // The value of an entry, -1 at or past count (and on a list without values).
   int32_t get_value(uint16_t index) const { return index < count_ && values_ ? values_[index] : -1; }
   // Writes a value; ignored past count or on a list without values.
@@ -77,7 +81,7 @@ class TAIUnitList {
  private:
   // The last count an append may reach: one growth step must still fit in 16 bits.
   static constexpr uint16_t kLastCount = kMaxEntries - kGrowth;
-  static EntityID IdOf(const Entity* entity);
+  static EntityID IdOf(const Entity* entity) { return entity->state->entityId; }
   bool Append(EntityID id, int32_t value);
   void Grow();
   void Sort(bool descending);

@@ -2,8 +2,6 @@
 // player_visibility.h.
 #include "game/player_visibility.h"
 
-#include <algorithm>
-
 #include "ai/ai_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -21,14 +19,25 @@ constexpr uint32_t kEverybody = 0xFFFFFFFFu;
 
 uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
 
+// The recomputes walk the entity lists player by player: the entities of a player's list are
+// that player's own, so the owner comes from the list rather than from each entity's state.
+template <typename Fn>
+void ForEachOwnEntity(int32_t player, Fn&& fn) {
+  ForEachEntityOf(player, [&fn, player](Entity* e) { fn(e, player); });
+}
+
+bool AlwaysVisible(const Entity* e, int32_t owner) {
+  return owner == kNeutralPlayer || e->Category() == kCategoryBuilding || e->TypeCode() == kTypeCreator;
+}
+
 // Masks of an entity of player q before the sighting: only its owner knows of it.
-void ResetMasks(Entity* e) {
+void ResetMasks(Entity* e, int32_t owner) {
   EntityState& s = *e->state;
-  if (IsAlwaysVisible(e)) {
+  if (AlwaysVisible(e, owner)) {
     s.seenMask = kEverybody;
     return;
   }
-  const uint32_t own = Bit(s.owner);
+  const uint32_t own = Bit(owner);
   s.seenMask = own;
   s.radarMask = 0;
   s.jammedMask = 0;
@@ -36,16 +45,16 @@ void ResetMasks(Entity* e) {
 }
 
 // All four masks, also those of an always-visible entity, which is then seen by all.
-void ResetAllMasks(Entity* e) {
+void ResetAllMasks(Entity* e, int32_t owner) {
   EntityState& s = *e->state;
-  const uint32_t own = Bit(s.owner);
+  const uint32_t own = Bit(owner);
   s.radarMask = 0;
   s.jammedMask = 0;
   s.heardMask = own;
-  s.seenMask = IsAlwaysVisible(e) ? kEverybody : own;
+  s.seenMask = AlwaysVisible(e, owner) ? kEverybody : own;
 }
 
-void ResetSeen(Entity* e) { e->state->seenMask = IsAlwaysVisible(e) ? kEverybody : Bit(e->state->owner); }
+void ResetSeen(Entity* e, int32_t owner) { e->state->seenMask = AlwaysVisible(e, owner) ? kEverybody : Bit(owner); }
 
 void SeenByAll(int32_t player) {
   ForEachEntityOf(player, [](Entity* e) { e->state->seenMask = kEverybody; });
@@ -53,9 +62,8 @@ void SeenByAll(int32_t player) {
 
 // One entity sights with the given scan and marks what it found for its owner.
 template <typename Scan>
-void SightAndMark(PlayerVisibility& visibility, Entity* e, Scan scan) {
+void SightAndMark(PlayerVisibility& visibility, Entity* e, int32_t owner, Scan scan) {
   scan(e);
-  const int32_t owner = e->state->owner;
   visibility.MarkDetected(*e->state->seen, owner);
   visibility.MarkSeenThisPass(*e->state->heard, owner);
 }
@@ -71,11 +79,41 @@ PlayerSet ComputerPlayerSet() {
   return set;
 }
 
-// The entity registered for a list entry, also one being destroyed, which TAIUnitList::get (and
-// so the marking) passes over; the table is fetched once per list.
-Entity* EntryEntity(const EntityTable& table, const TAIUnitList& list, uint16_t i) {
-  const EntityID id = list.get_id(i);
-  return id == TAIUnitList::kEmptySlot ? nullptr : table.FindRegisteredEntity(id);
+// The mask each detection kind sets (kinds 1 to 3).
+constexpr uint32_t EntityState::* kMaskOfKind[4] = {nullptr, &EntityState::seenMask, &EntityState::radarMask,
+                                                    &EntityState::jammedMask};
+
+// MarkDetected over the entries of one list: with kClearMarks the keepers' records of each entry
+// that is not a jammer's are cleared, and without kHasKinds every entry reads as kind -1.
+template <bool kClearMarks, bool kHasKinds>
+void MarkEntries(const TAIUnitList& list, int32_t player, const PlayerSet& keepers) {
+  const EntityTable& table = GetEntityTable();
+  ComputerPlayerServices& ai = ComputerPlayers();
+  const EntityID* ids = list.ids();
+  const int32_t* kinds = list.values();
+  // What each kind adds to its mask: the player's bit for sight and radar; for a jammer's entry
+  // the bits of the player's enemies, found at the first such entry.
+  uint32_t added[4] = {0, Bit(player), Bit(player), 0};
+  bool enemiesKnown = false;
+  const uint16_t count = list.count();
+  for (uint16_t i = 0; i < count; ++i) {
+    const EntityID id = ids[i];
+    if (id == TAIUnitList::kEmptySlot) continue;
+    Entity* e = table.FindRegisteredEntity(id);
+    if (e == nullptr || e->IsBeingDestroyed()) continue;
+    const int32_t kind = kHasKinds ? kinds[i] : -1;
+    if (kClearMarks && kind != kDetectedAsJammer) {
+      for (int32_t keeper : keepers) ai.ClearMarked(e, keeper);
+    }
+    if (static_cast<uint32_t>(kind) - 1u > 2u) continue;  // kinds 1 to 3 set a mask
+    if (kind == kDetectedAsJammer && !enemiesKnown) {
+      // A jammer lists its friends: their radar contacts are lost to the jammer's enemies,
+      // whose bits the radar test reads (never to the jammer's own side).
+      added[kDetectedAsJammer] = EnemyMaskOf(player);
+      enemiesKnown = true;
+    }
+    (*e->state).*kMaskOfKind[kind] |= added[kind];
+  }
 }
 
 void UpdateSight(Entity* e) { e->UpdateSight(); }
@@ -99,10 +137,7 @@ class ComputerPlayersOfPass {
   PlayerSet set_;
 };
 
-bool IsAlwaysVisible(const Entity* entity) {
-  return entity->Category() == kCategoryBuilding || entity->TypeCode() == kTypeCreator ||
-         entity->state->owner == kNeutralPlayer;
-}
+bool IsAlwaysVisible(const Entity* entity) { return AlwaysVisible(entity, entity->state->owner); }
 
 PlayerVisibility& GetPlayerVisibility() {
   static PlayerVisibility visibility;
@@ -112,60 +147,35 @@ PlayerVisibility& GetPlayerVisibility() {
 void ResetPlayerVisibility() { GetPlayerVisibility() = PlayerVisibility{}; }
 
 void PlayerVisibility::MarkDetected(const TAIUnitList& list, int32_t player) {
-  const uint32_t bit = Bit(player);
+  if (list.count() == 0) return;
   // A new sighting clears the "marked" flag of the entity's per-player tactical-AI records; only
   // computer players keep such records.
-  const PlayerSet keepers = passKeepers_ != nullptr ? *passKeepers_ : ComputerPlayerSet();
-  ComputerPlayerServices& ai = ComputerPlayers();
-  const EntityTable& table = GetEntityTable();
-  uint32_t enemies = 0;
-  bool enemiesKnown = false;
-  // The entries are resolved a batch at a time before any is marked: the look-ups of a batch
-  // do not wait on one another, so their memory reads overlap.
-  constexpr uint16_t kBatch = 32;
-  Entity* batch[kBatch];
-  const uint16_t count = list.count();
-  for (uint16_t first = 0; first < count; first = static_cast<uint16_t>(first + kBatch)) {
-    const uint16_t size = std::min<uint16_t>(kBatch, static_cast<uint16_t>(count - first));
-    for (uint16_t j = 0; j < size; ++j) batch[j] = EntryEntity(table, list, static_cast<uint16_t>(first + j));
-    for (uint16_t j = 0; j < size; ++j) {
-      Entity* e = batch[j];
-      if (e == nullptr || e->IsBeingDestroyed()) continue;
-      const int32_t kind = list.get_value(static_cast<uint16_t>(first + j));
-      if (kind != kDetectedAsJammer && keepers.count != 0) {
-        for (int32_t keeper : keepers) ai.ClearMarked(e, keeper);
-      }
-      EntityState& s = *e->state;
-      switch (kind) {
-        case kDetectedBySight:
-          s.seenMask |= bit;
-          break;
-        case kDetectedByRadar:
-          s.radarMask |= bit;
-          break;
-        case kDetectedAsJammer:
-          // A jammer lists its friends: their radar contacts are lost to the jammer's enemies,
-          // whose bits the radar test reads (never to the jammer's own side).
-          if (!enemiesKnown) {
-            enemies = EnemyMaskOf(player);
-            enemiesKnown = true;
-          }
-          s.jammedMask |= enemies;
-          break;
-        default:
-          break;
-      }
+  PlayerSet found;
+  const PlayerSet& keepers = passKeepers_ != nullptr ? *passKeepers_ : (found = ComputerPlayerSet());
+  const bool clearMarks = keepers.count != 0;
+  if (list.keepsValues()) {
+    if (clearMarks) {
+      MarkEntries<true, true>(list, player, keepers);
+    } else {
+      MarkEntries<false, true>(list, player, keepers);
     }
+  } else if (clearMarks) {
+    // A list without values reads -1 for every entry: it only clears marks.
+    MarkEntries<true, false>(list, player, keepers);
   }
 }
 
 void PlayerVisibility::MarkSeenThisPass(const TAIUnitList& list, int32_t player) {
+  // Only entries of kind 1 count, and a list without values has none.
+  const int32_t* kinds = list.values();
+  if (kinds == nullptr) return;
   const uint32_t bit = Bit(player);
   const EntityTable& table = GetEntityTable();
+  const EntityID* ids = list.ids();
   const uint16_t count = list.count();
   for (uint16_t i = 0; i < count; ++i) {
-    if (list.get_value(i) != kDetectedBySight) continue;
-    Entity* e = EntryEntity(table, list, i);
+    if (kinds[i] != kDetectedBySight || ids[i] == TAIUnitList::kEmptySlot) continue;
+    Entity* e = table.FindRegisteredEntity(ids[i]);
     if (e != nullptr && !e->IsBeingDestroyed()) e->state->heardMask |= bit;
   }
 }
@@ -177,9 +187,9 @@ void PlayerVisibility::RecomputeLocal() {
   passPlayer = p;
   const PlayerSet allies = AlliesOf(p);
   const PlayerSet enemies = EnemiesOf(p);
-  ForEachEntityOf(p, ResetMasks);
-  for (int32_t q : allies) ForEachEntityOf(q, ResetMasks);
-  for (int32_t q : enemies) ForEachEntityOf(q, ResetMasks);
+  ForEachOwnEntity(p, ResetMasks);
+  for (int32_t q : allies) ForEachOwnEntity(q, ResetMasks);
+  for (int32_t q : enemies) ForEachOwnEntity(q, ResetMasks);
   SeenByAll(kNeutralPlayer);
   MergeAllianceSightings();
   NotifyLocalEntities();
@@ -187,10 +197,10 @@ void PlayerVisibility::RecomputeLocal() {
 
 void PlayerVisibility::MergeAllianceSightings() {
   const int32_t p = GetGameState().localPlayer;
-  auto sight = [this](Entity* e) { SightAndMark(*this, e, UpdateSight); };
-  ForEachEntityOf(p, sight);
-  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, sight);
-  for (int32_t q : EnemiesOf(p)) ForEachEntityOf(q, sight);
+  auto sight = [this](Entity* e, int32_t owner) { SightAndMark(*this, e, owner, UpdateSight); };
+  ForEachOwnEntity(p, sight);
+  for (int32_t q : AlliesOf(p)) ForEachOwnEntity(q, sight);
+  for (int32_t q : EnemiesOf(p)) ForEachOwnEntity(q, sight);
 }
 
 // The recomputes have reset the jammed masks of both sides: every radar jammer of the local
@@ -217,11 +227,12 @@ void PlayerVisibility::RecomputeForPlayer(int32_t p) {
   const Grid::FrozenEntityLines still(RunningWorldGrid());
   passPlayer = p;
   const PlayerSet enemies = EnemiesOf(p);
-  for (int32_t q : enemies) ForEachEntityOf(q, ResetAllMasks);
-  auto sightAlt = [this](Entity* e) { SightAndMark(*this, e, UpdateSightAlt); };
-  ForEachEntityOf(p, sightAlt);
-  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, sightAlt);
-  for (int32_t q : enemies) ForEachEntityOf(q, [this](Entity* e) { SightAndMark(*this, e, UpdateSight); });
+  for (int32_t q : enemies) ForEachOwnEntity(q, ResetAllMasks);
+  auto sightAlt = [this](Entity* e, int32_t owner) { SightAndMark(*this, e, owner, UpdateSightAlt); };
+  ForEachOwnEntity(p, sightAlt);
+  for (int32_t q : AlliesOf(p)) ForEachOwnEntity(q, sightAlt);
+  auto sight = [this](Entity* e, int32_t owner) { SightAndMark(*this, e, owner, UpdateSight); };
+  for (int32_t q : enemies) ForEachOwnEntity(q, sight);
   NotifyLocalEntities();
 }
 
@@ -229,12 +240,12 @@ void PlayerVisibility::RecomputeForAiPlayer(int32_t p) {
   const ComputerPlayersOfPass keepers(*this);
   const Grid::FrozenEntityLines still(RunningWorldGrid());
   passPlayer = p;
-  ForEachEntityOf(p, ResetSeen);
-  for (int32_t q : AlliesOf(p)) ForEachEntityOf(q, ResetSeen);
+  ForEachOwnEntity(p, ResetSeen);
+  for (int32_t q : AlliesOf(p)) ForEachOwnEntity(q, ResetSeen);
   for (int32_t q : EnemiesOf(p)) {
-    ForEachEntityOf(q, [this](Entity* e) {
-      ResetSeen(e);
-      SightAndMark(*this, e, UpdateSight);
+    ForEachOwnEntity(q, [this](Entity* e, int32_t owner) {
+      ResetSeen(e, owner);
+      SightAndMark(*this, e, owner, UpdateSight);
     });
   }
   SeenByAll(kNeutralPlayer);

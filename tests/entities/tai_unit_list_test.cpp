@@ -147,6 +147,11 @@ TEST_F(TAIUnitListTest, ClearEntryKeepsTheSlotAndItsValue) {
   EXPECT_EQ(list.get_value(0), 10);
   EXPECT_FALSE(list.contains(a));
   EXPECT_EQ(list.get(1), b);
+  // The raw entries that whole-list passes walk: the emptied slot holds the empty id.
+  EXPECT_EQ(list.ids()[0], TAIUnitList::kEmptySlot);
+  EXPECT_EQ(list.ids()[1], b->Id());
+  EXPECT_EQ(list.values()[0], 10);
+  EXPECT_EQ(list.values()[1], 20);
 }
 
 TEST_F(TAIUnitListTest, SortsCompareUnsignedAndKeepEqualValuesInOrder) {
@@ -210,6 +215,7 @@ TEST_F(TAIUnitListTest, ClearKeepsTheValueKind) {
   TAIUnitList plain(TAIUnitList::WithCapacity{128});
   EXPECT_EQ(plain.capacity(), 128);
   EXPECT_FALSE(plain.keepsValues());
+  EXPECT_EQ(plain.values(), nullptr);
 }
 
 }  // namespace

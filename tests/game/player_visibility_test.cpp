@@ -202,6 +202,33 @@ TEST_F(PlayerVisibilityTest, AJammerEntrySetsTheJammedBitAndKeepsTheMarkedFlags)
   InstallComputerPlayers(nullptr);
 }
 
+// A list that keeps no values reads -1 for every entry: marking it clears the computer players'
+// marks of every entity it still names and sets no mask; nobody is heard from it.
+TEST_F(PlayerVisibilityTest, AListWithoutValuesOnlyClearsMarks) {
+  struct Records : test::NullComputerPlayers {
+    void ClearMarked(Entity* entity, int player) override { cleared.emplace_back(entity->Id(), player); }
+    std::vector<std::pair<EntityID, int>> cleared;
+  } ai;
+  InstallComputerPlayers(&ai);
+  GetGameState().Player(3)->control = kPlayerComputer;
+  ScriptedEntity* target = Make("tank", 2);
+  ScriptedEntity* gone = Make("tank", 2);
+  ScriptedEntity* emptied = Make("tank", 2);
+  SetMasks(target, 0x4, 0, 0, 0x4);
+  TAIUnitList list(false);
+  list.add(target);
+  list.add(gone);
+  list.add(emptied);
+  list.clear_entry(emptied);
+  gone->state->destructionTime = 0.5f;
+  GetPlayerVisibility().MarkDetected(list, 0);
+  GetPlayerVisibility().MarkSeenThisPass(list, 0);
+  EXPECT_EQ(ai.cleared, (std::vector<std::pair<EntityID, int>>{{target->Id(), 3}}));
+  EXPECT_EQ(Masks(target), (std::vector<uint32_t>{0x4, 0, 0, 0x4}));
+  gone->state->destructionTime = -1.0f;
+  InstallComputerPlayers(nullptr);
+}
+
 TEST_F(PlayerVisibilityTest, RecomputeForPlayerChangesNothingForTheAllianceOnTurnOrTheNeutralPlayer) {
   ScriptedEntity* own = Make("tank", 0);
   ScriptedEntity* enemy = Make("tank", 2);
@@ -292,8 +319,8 @@ TEST_F(PlayerVisibilityTest, EveryRadarJammerListsItsFriendsAtTheEndOfARecompute
 
 // A plain reference of the rebuild after a hit on a player of the waiting alliance, against
 // seeded worlds: every kind of entry (also unknown kinds), entries of entities being destroyed or
-// unregistered, always-visible enemies, jammers of both sides and two computer players whose
-// records each sighting clears.
+// unregistered, always-visible enemies, jammers of both sides and, with odd seeds, two computer
+// players whose records each sighting clears (with even seeds nobody keeps records).
 TEST_F(PlayerVisibilityTest, RecomputeForPlayerMatchesAPlainReferenceOnSeededWorlds) {
   struct Records : test::NullComputerPlayers {
     void ClearMarked(Entity* entity, int player) override { cleared.emplace_back(entity->Id(), player); }
@@ -305,8 +332,9 @@ TEST_F(PlayerVisibilityTest, RecomputeForPlayerMatchesAPlainReferenceOnSeededWor
     auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     Records ai;
     InstallComputerPlayers(&ai);
-    GetGameState().Player(1)->control = kPlayerComputer;
-    GetGameState().Player(3)->control = kPlayerComputer;
+    const bool computers = seed % 2 == 1;
+    GetGameState().Player(1)->control = computers ? kPlayerComputer : kPlayerEmpty;
+    GetGameState().Player(3)->control = computers ? kPlayerComputer : kPlayerEmpty;
     std::vector<ScriptedEntity*> all;
     for (int i = 0; i < 40; ++i) {
       const int owner = i % 9 == 8 ? kNeutralPlayer : roll(4);
@@ -346,7 +374,7 @@ TEST_F(PlayerVisibilityTest, RecomputeForPlayerMatchesAPlainReferenceOnSeededWor
       const int owner = e->state->owner;
       for (const auto& [target, kind] : e->detects) {
         if (gone.count(target) != 0) continue;
-        if (kind != kDetectedAsJammer) {
+        if (computers && kind != kDetectedAsJammer) {
           for (int keeper : {1, 3}) cleared.emplace_back(target->Id(), keeper);
         }
         if (kind == kDetectedBySight) expected[target][0] |= 1u << owner;
