@@ -164,13 +164,7 @@ class MoveClearUnitTest : public UnitWorldTest {
     UnitWorldTest::SetUp();
     ResetMoveGrids();
     FlatLand();
-    UnitTemplate* jet = UnitKind("jet", "UnitCrux", kAirUnit, 6, 4);
-    jet->movementKind = static_cast<int>(MoveKind::Air);
-    UnitKind("ship", "UnitSpider", kWaterUnit, 9, 8);
-    UnitTemplate* soldier = UnitKind("rifle", "UnitLightInfantry", kLightGroundUnit, 3, 6);
-    soldier->movementKind = static_cast<int>(MoveKind::Infantry);
-    UnitTemplate* tank = UnitKind("tank", "UnitNashorn", kHeavyGroundUnit, 9, 8);
-    tank->movementKind = static_cast<int>(MoveKind::Chain);
+    MovingKinds();
   }
   void TearDown() override {
     ResetMoveGrids();

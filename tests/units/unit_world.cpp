@@ -9,6 +9,7 @@
 #include "entities/mesh_entity.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "game/movement_cost.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "units/unit_commands.h"
@@ -107,6 +108,13 @@ UnitTemplate* UnitWorldTest::UnitKind(std::string_view name, std::string_view cl
   t->health = 100;
   SetFootprint(t, size, size, size, size, height);
   return t;
+}
+
+void UnitWorldTest::MovingKinds() {
+  UnitKind("jet", "UnitCrux", kAirUnit, 6, 4)->movementKind = static_cast<int>(MoveKind::Air);
+  UnitKind("ship", "UnitSpider", kWaterUnit, 9, 8);
+  UnitKind("rifle", "UnitLightInfantry", kLightGroundUnit, 3, 6)->movementKind = static_cast<int>(MoveKind::Infantry);
+  UnitKind("tank", "UnitNashorn", kHeavyGroundUnit, 9, 8)->movementKind = static_cast<int>(MoveKind::Chain);
 }
 
 UnitBase* UnitWorldTest::Spawn(std::string_view templateName, int player, int x, int z, int facing) {

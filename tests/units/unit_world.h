@@ -102,6 +102,9 @@ class UnitWorldTest : public GridTest {
   // given extents, speed 1, the unit type of the class's kind.
   static UnitTemplate* UnitKind(std::string_view name, std::string_view className, int32_t unitType, int size = 9,
                                 int height = 8);
+  // One unit kind of each way of moving: "jet" (air), "ship" (water), "rifle" (infantry) and
+  // "tank" (chains).
+  static void MovingKinds();
   // A unit for a player at (x, z) facing that way, with 100 health, energy and action points,
   // 1 action point and 1 energy per move, 10 of each per attack, a range of 0..500.
   static UnitBase* Spawn(std::string_view templateName, int player, int x, int z, int facing = 0);
