@@ -415,74 +415,68 @@ TEST_F(ScreensTest, LogoStagesFollowTheClock) {
   EXPECT_EQ(LogoStage(), 1u);
 }
 
-TEST_F(ScreensTest, APrecacheFrameLikeTheOneOnTheScreenIsNotDrawnAgain) {
-  Texts().Set("i_precaching", "P");
+// A precaching frame asked for at `ms` after what happens `before` it, and whether it is drawn
+// and presented (its shadow and its text) or left out.
+struct PrecacheStep {
   enum class Before { kNothing, kOtherFrame, kNewLogos };
-  const struct {
-    uint32_t ms;
-    Before before;
-    float fraction;
-    bool drawn;
-  } steps[] = {
-      {0, Before::kNewLogos, 0.3f, true},      // the first frame
-      {10, Before::kNothing, 0.305f, false},   // still "P (30%)" and the first logo
-      {20, Before::kNothing, 0.31f, true},     // a new percent
-      {30, Before::kOtherFrame, 0.31f, true},  // another frame was presented since
-      {40, Before::kNothing, 0.31f, false},
-      {5100, Before::kNothing, 0.31f, true},   // the second logo
-      {5110, Before::kNewLogos, 0.31f, true},  // the logos loaded again
-      {5120, Before::kNothing, 0.31f, false},
-  };
-  for (const auto& step : steps) {
-    At(step.ms);
-    if (step.before == Before::kNewLogos) StartLogoSequence();
-    if (step.before == Before::kOtherFrame) {
-      ASSERT_EQ(crBeginFrame(), 0);
-      crEndFrame(1);
+  uint32_t ms;
+  Before before;
+  float fraction;
+  bool drawn;
+};
+
+class PrecacheFramesTest : public ScreensTest {
+ protected:
+  template <size_t N>
+  void RunPrecacheSteps(const PrecacheStep (&steps)[N]) {
+    for (const PrecacheStep& step : steps) {
+      At(step.ms);
+      if (step.before == PrecacheStep::Before::kNewLogos) StartLogoSequence();
+      if (step.before == PrecacheStep::Before::kOtherFrame) {
+        ASSERT_EQ(crBeginFrame(), 0);
+        crEndFrame(1);
+      }
+      ClearLog();
+      const uint64_t presents = Cr().presents;
+      DrawPrecacheScreen(step.fraction);
+      EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
+      EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
     }
-    ClearLog();
-    const uint64_t presents = Cr().presents;
-    DrawPrecacheScreen(step.fraction);
-    EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
-    EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
   }
+};
+
+TEST_F(PrecacheFramesTest, APrecacheFrameLikeTheOneOnTheScreenIsNotDrawnAgain) {
+  Texts().Set("i_precaching", "P");
+  const PrecacheStep steps[] = {
+      {0, PrecacheStep::Before::kNewLogos, 0.3f, true},      // the first frame
+      {10, PrecacheStep::Before::kNothing, 0.305f, false},   // still "P (30%)" and the first logo
+      {20, PrecacheStep::Before::kNothing, 0.31f, true},     // a new percent
+      {30, PrecacheStep::Before::kOtherFrame, 0.31f, true},  // another frame was presented since
+      {40, PrecacheStep::Before::kNothing, 0.31f, false},
+      {5100, PrecacheStep::Before::kNothing, 0.31f, true},   // the second logo
+      {5110, PrecacheStep::Before::kNewLogos, 0.31f, true},  // the logos loaded again
+      {5120, PrecacheStep::Before::kNothing, 0.31f, false},
+  };
+  RunPrecacheSteps(steps);
 }
 
-TEST_F(ScreensTest, APrecacheFrameThatOnlyMovesThePercentOnWithinADisplayFrameIsNotDrawn) {
+TEST_F(PrecacheFramesTest, APrecacheFrameThatOnlyMovesThePercentOnWithinADisplayFrameIsNotDrawn) {
   Texts().Set("i_precaching", "P");
-  enum class Before { kNothing, kOtherFrame, kNewLogos };
-  const struct {
-    uint32_t ms;
-    Before before;
-    float fraction;
-    bool drawn;
-  } steps[] = {
-      {100, Before::kNewLogos, 0.30f, true},     // the first frame
-      {105, Before::kNothing, 0.31f, false},     // 31 %, 5 ms after the last frame
-      {115, Before::kNothing, 0.32f, false},     // 32 %, 15 ms after it
-      {116, Before::kNothing, 0.33f, true},      // 33 %, a display frame after it
-      {120, Before::kNothing, 1.0f, true},       // the full bar is always shown
-      {121, Before::kNothing, 0.5f, true},       // a percent that goes back
-      {122, Before::kOtherFrame, 0.51f, true},   // another frame was presented since
-      {123, Before::kNothing, 0.52f, false},
-      {5130, Before::kNothing, 0.52f, true},     // the second logo
-      {5131, Before::kNewLogos, 0.53f, true},    // the logos loaded again
-      {5132, Before::kNothing, 0.54f, false},
-      {5148, Before::kNothing, 0.55f, true},
+  const PrecacheStep steps[] = {
+      {100, PrecacheStep::Before::kNewLogos, 0.30f, true},     // the first frame
+      {105, PrecacheStep::Before::kNothing, 0.31f, false},     // 31 %, 5 ms after the last frame
+      {115, PrecacheStep::Before::kNothing, 0.32f, false},     // 32 %, 15 ms after it
+      {116, PrecacheStep::Before::kNothing, 0.33f, true},      // 33 %, a display frame after it
+      {120, PrecacheStep::Before::kNothing, 1.0f, true},       // the full bar is always shown
+      {121, PrecacheStep::Before::kNothing, 0.5f, true},       // a percent that goes back
+      {122, PrecacheStep::Before::kOtherFrame, 0.51f, true},   // another frame was presented since
+      {123, PrecacheStep::Before::kNothing, 0.52f, false},
+      {5130, PrecacheStep::Before::kNothing, 0.52f, true},     // the second logo
+      {5131, PrecacheStep::Before::kNewLogos, 0.53f, true},    // the logos loaded again
+      {5132, PrecacheStep::Before::kNothing, 0.54f, false},
+      {5148, PrecacheStep::Before::kNothing, 0.55f, true},
   };
-  for (const auto& step : steps) {
-    At(step.ms);
-    if (step.before == Before::kNewLogos) StartLogoSequence();
-    if (step.before == Before::kOtherFrame) {
-      ASSERT_EQ(crBeginFrame(), 0);
-      crEndFrame(1);
-    }
-    ClearLog();
-    const uint64_t presents = Cr().presents;
-    DrawPrecacheScreen(step.fraction);
-    EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.ms;  // shadow and text
-    EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.ms;
-  }
+  RunPrecacheSteps(steps);
 }
 
 // The frame rate feeds the rules (the idle animations' timers), so the precaching frames count
