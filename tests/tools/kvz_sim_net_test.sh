@@ -126,12 +126,14 @@ play() {
   grep -Eq '^t=[0-9.]+ extra x=-13(09[5-9]|10[0-2]) z=-1(399[5-9]|400[0-2]) ' "$work/join.out"
 }
 
-# Discovery through the list of addresses; the host (its start table written first) gives up
-# its await (10 s, long enough for the asking on a loaded machine) with status 2.
+# Discovery through the list of addresses; the host (its start table written first) stays until
+# the test says the asking is over (the file "asked"; on a loaded machine each asking program takes
+# seconds to start), then gives up its await of a second player with status 2.
 discovery() {
-  printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await players 2 10\n' > "$work/host/sim/alone.txt"
+  printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await file asked 120\nnet await players 2 1\n' \
+    > "$work/host/sim/alone.txt"
   printf 'net discover\n' > "$work/join/sim/discover.txt"
-  timeout 30 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
+  timeout 150 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
   pids=($!)
   # Asked again until the host listens (its start takes a while on a loaded machine), 20 times at most.
   found=0
@@ -140,13 +142,14 @@ discovery() {
     timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
     grep -qx "server Host $net.1 0" "$work/join.out" && found=1
   done
+  : > "$work/host/asked"
   [ "$found" = 1 ]
   status=0
   wait "${pids[0]}" || status=$?
   pids=()
   [ "$status" = 2 ]
   grep -qx 'timeout players 2' "$work/host.out"
-  grep -qx 'kvz-sim: line 4: net await players 2 timed out' "$work/host.err"
+  grep -qx 'kvz-sim: line 5: net await players 2 timed out' "$work/host.err"
 }
 
 # The three parts at once, each in folders of its own and on a /24 of its own: they spend their
