@@ -158,18 +158,8 @@ TEST(MoveClearTest, ASetClearsWholeUntilItKnowsWhatWasWritten) {
 
 // The units' own ranges and the computer player's searches of every kind over the shared set,
 // one after another, each against the same range over the set cleared whole.
-class MoveClearUnitTest : public UnitWorldTest {
+class MoveClearUnitTest : public MovingKindsWorldTest {
  protected:
-  void SetUp() override {
-    UnitWorldTest::SetUp();
-    ResetMoveGrids();
-    FlatLand();
-    MovingKinds();
-  }
-  void TearDown() override {
-    ResetMoveGrids();
-    UnitWorldTest::TearDown();
-  }
   UnitBase* Unit(const char* kind, int32_t x, int32_t z) {
     UnitBase* unit = Spawn(kind, 2, x, z);
     EXPECT_NE(unit, nullptr);

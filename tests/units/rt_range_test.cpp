@@ -27,18 +27,8 @@ constexpr int32_t kSeaZ = 3000;
 constexpr uint32_t kOwnerTeam = 0xC;
 constexpr uint32_t kLocalTeam = 0x3;
 
-class RtRangeTest : public UnitWorldTest {
+class RtRangeTest : public MovingKindsWorldTest {
  protected:
-  void SetUp() override {
-    UnitWorldTest::SetUp();
-    ResetMoveGrids();
-    FlatLand();
-    MovingKinds();
-  }
-  void TearDown() override {
-    ResetMoveGrids();
-    UnitWorldTest::TearDown();
-  }
   // A unit of the computer player 2 with the points for a long search.
   UnitBase* Unit(const char* kind, int32_t x, int32_t z, int32_t points = 405) {
     UnitBase* unit = Spawn(kind, 2, x, z);

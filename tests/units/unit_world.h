@@ -31,6 +31,7 @@
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "units/land_unit.h"
+#include "units/move_grid.h"
 #include "units/unit_base.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
@@ -126,6 +127,22 @@ class UnitWorldTest : public GridTest {
   FakeGameClock clock_;
   UnitEventRecorder missions_;
   UnitSoundRecorder sounds_;
+};
+
+// Flat land with one unit kind of each way of moving (MovingKinds), the move grids reset before
+// and after: the range tests' world.
+class MovingKindsWorldTest : public UnitWorldTest {
+ protected:
+  void SetUp() override {
+    UnitWorldTest::SetUp();
+    ResetMoveGrids();
+    FlatLand();
+    MovingKinds();
+  }
+  void TearDown() override {
+    ResetMoveGrids();
+    UnitWorldTest::TearDown();
+  }
 };
 
 }  // namespace kvz::test
