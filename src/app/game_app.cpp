@@ -47,6 +47,7 @@
 #include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
 #include "net/game_net_services.h"
+#include "platform/gfx/backend.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
 #include "platform/window/message_box.h"
@@ -282,7 +283,8 @@ void InstallEngineHooks() {
 
 // ---------------------------------------------------------------- the application
 
-CGameApp::CGameApp() : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick} {
+CGameApp::CGameApp()
+    : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick, platform::gfx::StartLoadingGlDriver} {
   CurrentSlot() = this;
   CurrentWindowSlot() = &window_;
   GetGameTickHooks().pumpAndTick = PumpApplication;
@@ -320,6 +322,10 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
     startFailed_ = true;
     return false;
   }
+  // The window's OpenGL context will load the GL driver, the largest single step of a start:
+  // its libraries load on a thread of their own meanwhile, beside the archive, the game
+  // constants and the logs. A graphics back end installed already (tests) needs none.
+  if (environment_.loadGraphicsDriver && !platform::gfx::CurrentBackend()) environment_.loadGraphicsDriver();
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
   // The start reads thousands of game files, most of them from the archive, each looked for
   // among the loose files first; nothing but the program changes the data folder meanwhile, so

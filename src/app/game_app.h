@@ -22,6 +22,9 @@ class CGameApp final : public OutputWindowHost {
     void (*detectVersion)(uint32_t& version, uint32_t& platformId);  // DetectDirectXVersion
     bool (*shiftHeld)();                                              // SHIFT held at start
     void (*tick)();                                                   // GameTick
+    // Starts loading the GL driver beside the start's own work (StartLoadingGlDriver); a
+    // start in a folder it refuses never calls it. Null: not at all.
+    void (*loadGraphicsDriver)();
   };
 
   // Becomes the current application (see Current()), whose pump long operations reach.

@@ -352,6 +352,7 @@ class AppTest : public ::testing::Test {
       app_ = std::make_unique<CGameApp>();
       app_->Env().detectVersion = FakeProbe;
       app_->Env().shiftHeld = FakeShift;
+      app_->Env().loadGraphicsDriver = [] { Record("LoadGraphicsDriver"); };
     }
     return *app_;
   }

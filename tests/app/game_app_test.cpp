@@ -68,7 +68,7 @@ TEST_F(AppTest, AFirstStartLogsEveryStepInOrderAndStoresTheDefaultDisplay) {
 
   // The calls of the later subsystems, in start-up order.
   const std::vector<std::string> order = {
-      "ImageInit",         "InstallCrashFilter", "crInit 0 window", "DetectDirectXVersion",
+      "LoadGraphicsDriver", "ImageInit",         "InstallCrashFilter", "crInit 0 window", "DetectDirectXVersion",
       "crSelectDevice Display 1 OpenGL 3.3 core",    "crCreateDevice 640 480 16 16 0 60 0",
       "SoundInit",         "SetReverseStereo 0", "SetEffectChannelCount 3", "SetChannelCounts 3 2",
       "FontInit",          "FontLoad 0",         "StartLogoSequence",     "DrawPrecacheScreen 0.000000",
@@ -138,6 +138,8 @@ TEST_F(AppTest, AFolderWithoutGameDataIsRefusedBeforeAnythingIsWrittenThere) {
   EXPECT_NE(text.find("data\\system.fs"), std::string::npos) << text;
   for (const char* folder : {"logs", "save"}) EXPECT_FALSE(Game().Exists(folder)) << folder;
   EXPECT_EQ(FindCall("ImageInit"), -1);
+  // Nor does it load the GL driver: the refusal is the floor a start is measured against.
+  EXPECT_EQ(FindCall("LoadGraphicsDriver"), -1);
   App().MainWindow().Destroy();
   App().ExitInstance();
   EXPECT_FALSE(Game().Exists("logs"));
@@ -199,6 +201,7 @@ TEST_F(AppTest, ASecondGameInTheSameFolderSaysSoAndEnds) {
   ASSERT_EQ(boxes.calls().size(), 1u);
   EXPECT_EQ(boxes.calls()[0].text.find("The game already runs in " + Game().path() + "\n"), 0u) << boxes.calls()[0].text;
   for (const char* folder : {"logs", "save"}) EXPECT_FALSE(Game().Exists(folder)) << folder;
+  EXPECT_EQ(FindCall("LoadGraphicsDriver"), -1);
   App().MainWindow().Destroy();
   EXPECT_EQ(App().ExitInstance(), 1);
   running.Release();

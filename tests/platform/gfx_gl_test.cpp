@@ -13,6 +13,7 @@
 
 #include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/gl_context.h"
 #include "platform/gfx_fixture.h"
 #include "support/tga_dump.h"
 
@@ -1095,6 +1096,53 @@ INSTANTIATE_TEST_SUITE_P(Contexts, GfxGl, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("Egl") : std::string("SdlWindow");
                          });
+
+// ---------------------------------------------------------------- the driver loaded ahead
+
+TEST(GlDriverAhead, TheVendorLibraryIsTheOneOfTheDisplaySdlWillUse) {
+  const struct {
+    const char* videoDriver;
+    const char* display;
+    const char* vendor;
+  } cases[] = {
+      {nullptr, nullptr, "libEGL_mesa.so.0"},      // no desktop: SDL's offscreen driver, EGL
+      {"", "", "libEGL_mesa.so.0"},
+      {nullptr, ":0", "libGLX_mesa.so.0"},         // SDL takes X where DISPLAY is set
+      {"", ":0", "libGLX_mesa.so.0"},
+      {"x11", nullptr, "libGLX_mesa.so.0"},
+      {"offscreen", ":0", "libEGL_mesa.so.0"},     // a driver named wins over DISPLAY
+      {"wayland", ":0", "libEGL_mesa.so.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(detail::GlVendorLibrary(c.videoDriver, c.display), c.vendor)
+        << (c.videoDriver ? c.videoDriver : "(unset)") << " " << (c.display ? c.display : "(unset)");
+  }
+}
+
+TEST(GlDriverAhead, TheSoftwareDriverIsLookedForWhereMesaLooksForIt) {
+  static const std::vector<std::string> present = {"/usr/lib/dri/swrast_dri.so", "/opt/b/swrast_dri.so",
+                                                   "/opt/c/swrast_dri.so"};
+  auto readable = [](const std::string& path) {
+    return std::find(present.begin(), present.end(), path) != present.end();
+  };
+  const struct {
+    const char* folders;
+    const char* vendorFolder;
+    const char* driver;
+  } cases[] = {
+      {nullptr, "/usr/lib", "/usr/lib/dri/swrast_dri.so"},  // beside the vendor library
+      {"", "/usr/lib", "/usr/lib/dri/swrast_dri.so"},
+      {nullptr, "/usr/lib64", ""},                          // not there: nothing
+      {nullptr, "", ""},                                    // vendor folder unknown
+      {"/opt/a:/opt/b:/opt/c", "/usr/lib", "/opt/b/swrast_dri.so"},  // the first folder that has it
+      {"::/opt/c", "/usr/lib", "/opt/c/swrast_dri.so"},     // empty entries are passed over
+      {"/opt/a", "/usr/lib", ""},                           // a list set is the only place looked in
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::SoftwareGlDriver(c.folders, c.vendorFolder, readable), c.driver)
+        << (c.folders ? c.folders : "(unset)") << " " << c.vendorFolder;
+  }
+}
 
 }  // namespace
 }  // namespace kvz::platform::gfx

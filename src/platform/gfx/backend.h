@@ -207,4 +207,12 @@ class ScopedBackend {
 // already (as tests do). kErrNoDevice when no context can be made; *error then says why.
 HResult UseWindow(SDL_Window* window, std::string* error = nullptr);
 
+// Starts loading, on a thread of its own, the OpenGL libraries that the first context on the
+// display the window layer will choose loads: the vendor library of EGL or GLX and, where only
+// the software driver can serve (no render node, or software asked for), Mesa's driver with its
+// compiler. Their mapping, relocation and constructors then run beside the program's own start
+// work instead of inside the window's context creation, which finds them loaded. Does nothing
+// after its first call; a library it cannot find or open is left to its usual loader.
+void StartLoadingGlDriver();
+
 }  // namespace kvz::platform::gfx

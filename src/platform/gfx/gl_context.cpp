@@ -4,14 +4,87 @@
 #include "platform/gfx/gl_context.h"
 
 #include <EGL/eglext.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
+#include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/window/display.h"
 
 namespace kvz::platform::gfx {
+
+namespace {
+
+bool SetTo(const char* value, const char* text) { return value != nullptr && std::strcmp(value, text) == 0; }
+bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+// Whether Mesa can only draw in software here: asked to, or no GPU render node to draw with.
+bool SoftwareDriverOnly() {
+  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (Set(forced) && !SetTo(forced, "0") && !SetTo(forced, "false")) return true;
+  return ::access("/dev/dri/renderD128", F_OK) != 0;
+}
+
+bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// Opens and keeps the libraries (the loader finds them again by their files, whatever name
+// it is given); the later loads by SDL, the GL vendor library and Mesa take them as loaded.
+void LoadGlDriver() {
+  void* vendor = dlopen(detail::GlVendorLibrary(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY")),
+                        RTLD_NOW | RTLD_LOCAL);
+  if (vendor == nullptr || !SoftwareDriverOnly()) return;
+  char origin[PATH_MAX] = {};
+  if (dlinfo(vendor, RTLD_DI_ORIGIN, origin) != 0) origin[0] = '\0';
+  const std::string driver = detail::SoftwareGlDriver(std::getenv("LIBGL_DRIVERS_PATH"), origin, Readable);
+  if (!driver.empty()) dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+namespace detail {
+
+const char* GlVendorLibrary(const char* sdlVideoDriver, const char* display) {
+  const bool x11 = Set(sdlVideoDriver) ? SetTo(sdlVideoDriver, "x11") : Set(display);
+  return x11 ? "libGLX_mesa.so.0" : "libEGL_mesa.so.0";
+}
+
+std::string SoftwareGlDriver(const char* driverFolders, const std::string& vendorFolder,
+                             bool (*readable)(const std::string&)) {
+  constexpr const char* kDriver = "/swrast_dri.so";
+  if (Set(driverFolders)) {
+    for (const char* p = driverFolders;; ++p) {
+      const char* end = std::strchr(p, ':');
+      const std::string folder(p, end ? end : p + std::strlen(p));
+      if (!folder.empty() && readable(folder + kDriver)) return folder + kDriver;
+      if (end == nullptr) return "";
+      p = end;
+    }
+  }
+  if (vendorFolder.empty()) return "";
+  const std::string path = vendorFolder + "/dri" + kDriver;
+  return readable(path) ? path : "";
+}
+
+}  // namespace detail
+
+void StartLoadingGlDriver() {
+  static const bool started = [] {
+    try {
+      std::thread(LoadGlDriver).detach();
+    } catch (const std::system_error&) {
+      // No thread: the context's creation loads them as before.
+    }
+    return true;
+  }();
+  (void)started;
+}
 
 namespace detail {
 

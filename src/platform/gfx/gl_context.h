@@ -13,6 +13,17 @@
 
 namespace kvz::platform::gfx::detail {
 
+// What StartLoadingGlDriver (backend.h) opens. The GL vendor library of the first context for
+// the SDL video driver named (null or empty: SDL's own choice) with DISPLAY as given: GLX's on
+// X, EGL's on Wayland and the offscreen driver.
+const char* GlVendorLibrary(const char* sdlVideoDriver, const char* display);
+// Mesa's software driver as Mesa finds it: in the first folder of `driverFolders` (a colon-
+// separated list, LIBGL_DRIVERS_PATH; null or empty when unset) where `readable` says it is, and
+// only there when the list is set; otherwise in the "dri" folder beside the vendor library
+// (`vendorFolder`, "" when unknown). "" when it is not found.
+std::string SoftwareGlDriver(const char* driverFolders, const std::string& vendorFolder,
+                             bool (*readable)(const std::string&));
+
 struct HostMode {
   int width = 0;
   int height = 0;
