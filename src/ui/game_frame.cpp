@@ -257,7 +257,9 @@ void DrawAllStatusBars(Grid& grid) {
   SetCachedRenderState(gfx::kRsZEnable, 0);
   SetCachedRenderState(gfx::kRsFogEnable, 0);
   crSetRenderMode(CR_MODE_ALPHA);
+  BeginStatusBarRun();
   for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) DrawStatusBars(*e);
+  EndStatusBarRun();
   crMatrixMode(kCrSlotWorld);
 }
 
