@@ -49,6 +49,10 @@ struct Piece {
 // The most pieces one entity's bars take: an own unit's two level marks, six frame pieces and
 // four bars.
 constexpr int kMaxPieces = 12;
+// A run's batch is drawn once it holds this many vertices (28 bytes each): the next one is written
+// from the start of the renderer's scratch again, which stays in the caches, where a batch running
+// through the whole scratch would write every line of it anew.
+constexpr uint32_t kRunBatchVertices = 1024;
 
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
@@ -248,8 +252,11 @@ void DrawStatusBars(Entity& e) {
     }
   }
   if (batch) {
-    // An open batch without room for the pieces is drawn first and another one opened.
-    if (run.open && count > 0 && crScreenQuadsRoom(count) == nullptr) CloseBarBatch();
+    // An open batch that has grown long enough or has no room for the pieces is drawn first and
+    // another one opened.
+    if (run.open && (run.counter + 4 * count > kRunBatchVertices || crScreenQuadsRoom(count) == nullptr)) {
+      CloseBarBatch();
+    }
     if (!run.open) {
       crBeginIndexed(kBarFvf, gfx::kPtTriangleList);
       run.open = true;

@@ -193,7 +193,7 @@ TEST_F(StatusBarRunTest, ARunThatOutgrowsItsBatchGoesOnInAnother) {
   UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
   tank->footprint = std::make_unique<UnitProjection>();
   tank->footprint->height = 4;
-  // 400 own tanks of nine pieces each: over 14,000 vertices, more than one batch holds.
+  // 400 own tanks of nine pieces each: over 14,000 vertices, more than one batch takes.
   std::vector<Entity*> entities;
   for (int i = 0; i < 400; ++i) {
     entities.push_back(Place("tank", 0, 50.0f + static_cast<float>(i % 20) * 25.0f,
@@ -209,7 +209,7 @@ TEST_F(StatusBarRunTest, ARunThatOutgrowsItsBatchGoesOnInAnother) {
   EXPECT_EQ(DrawnTriangles(), alone);
   const size_t draws = Log().Count("DrawIndexedPrimitive");
   EXPECT_GT(draws, 1u);
-  EXPECT_LT(draws, 10u);
+  EXPECT_LT(draws, entities.size() / 10);
 }
 
 }  // namespace
