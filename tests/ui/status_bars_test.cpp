@@ -80,6 +80,14 @@ class StatusBarRunTest : public test::RendererTest {
     RendererTest::TearDown();
   }
 
+  // A template made in code whose models stand `height` high; player 0 is the local player.
+  static void Template(const char* name, const char* className, int32_t category, int32_t height) {
+    GetGameState().localPlayer = 0;
+    UnitTemplate* t = test::EntityWorld::Template(name, className, category);
+    t->footprint = std::make_unique<UnitProjection>();
+    t->footprint->height = height;
+  }
+
   // An entity of the template for the player at a screen place, with the given values out of 90.
   static Entity* Place(const char* name, int player, float x, float y, int health, int energy) {
     Entity* e = test::EntityWorld::Spawn(name, player);
@@ -137,13 +145,8 @@ class StatusBarRunTest : public test::RendererTest {
 
 TEST_F(StatusBarRunTest, ARunDrawsTheTrianglesOfTheEntitiesDrawnOneByOne) {
   test::EntityWorld world;
-  GetGameState().localPlayer = 0;
-  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-  tank->footprint = std::make_unique<UnitProjection>();
-  tank->footprint->height = 4;
-  UnitTemplate* plant = test::EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
-  plant->footprint = std::make_unique<UnitProjection>();
-  plant->footprint->height = 10;
+  Template("tank", "UnitNashorn", kCategoryUnit, 4);
+  Template("plant", "BPowerPlant", kCategoryBuilding, 10);
   // Own and enemy tanks (some with an icon: low energy, the frame mark), a damaged own building
   // with its icon row, and one off the screen, in the order the frame finds them.
   std::vector<Entity*> entities = {Place("tank", 0, 100, 100, 90, 80),  Place("tank", 1, 160, 100, 30, 80),
@@ -189,10 +192,7 @@ TEST_F(StatusBarRunTest, ARunDrawsTheTrianglesOfTheEntitiesDrawnOneByOne) {
 
 TEST_F(StatusBarRunTest, ARunThatOutgrowsItsBatchGoesOnInAnother) {
   test::EntityWorld world;
-  GetGameState().localPlayer = 0;
-  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-  tank->footprint = std::make_unique<UnitProjection>();
-  tank->footprint->height = 4;
+  Template("tank", "UnitNashorn", kCategoryUnit, 4);
   // 400 own tanks of nine pieces each: over 14,000 vertices, more than one batch takes.
   std::vector<Entity*> entities;
   for (int i = 0; i < 400; ++i) {
