@@ -38,6 +38,17 @@
 // data misses 304,000 -> 261,000 (the first step alone); still at 1,000 tanks 17.1 -> 16.5, at 4,000
 // 22.2 -> 21.6 million. The machine was too loaded (load average 20-57 on 8 processors) for a
 // timed figure that tells the builds apart.
+// The entities in view, later (callgrind, instructions of one steady frame, against the build
+// before): the status bars of consecutive entities share one draw (a batch per entity cost its
+// draw, two texture changes and the batch's set-up: about 2,650 instructions an entity, now
+// about 2,100), and the drawing passes walk the entities in view from one gathered list, asking for
+// their records ahead (callgrind does not model that; timed figures were too noisy at load average
+// 15-23 to tell it apart). Still at 1,000 tanks 16.46 -> 16.41 million, at 4,000 21.59 -> 21.31
+// million (growth 1.31x -> 1.30x in instructions); panning at 1,000 27.29 -> 27.23 million. What
+// grows with the tanks is now the models drawn (about 5,400 instructions an entity in view: a
+// matrix set-up and a buffered draw per mesh), the entity pass over every tank and the node
+// effects near the camera, whose window at view distance 4,000 spans the whole map; the last two
+// are bound by memory, not instructions.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/registry_key.h"
 #include "base/text_database.h"
@@ -63,6 +64,55 @@ void WorldIdentity() {
   crLoadIdentity();
 }
 
+// The entities in view this frame, in the order of the grid's list, gathered once for the
+// drawing passes over them: their records lie all over memory, and a walk along the list's links
+// waits for each record before it can ask for the next one, while from the gathered list a pass
+// asks for the records and states a few entities ahead. Gathered after the idle animations, which
+// may move an entity and so take it off the list; nothing after them changes the list.
+struct DrawnEntityList {
+  const Grid* grid = nullptr;
+  const Entity* head = nullptr;
+  std::vector<Entity*> entities;
+};
+DrawnEntityList& DrawnEntities() {
+  static DrawnEntityList list;
+  return list;
+}
+
+void GatherDrawnEntities(const Grid& grid) {
+  DrawnEntityList& list = DrawnEntities();
+  list.grid = &grid;
+  list.head = grid.visible_entities();
+  list.entities.clear();
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) list.entities.push_back(e);
+}
+
+// Step 5's first part: every entity in view steps its idle animation; then the list is gathered.
+void UpdateIdleAnimations(const Grid& grid) {
+  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) e->UpdateIdleAnimation();
+  GatherDrawnEntities(grid);
+}
+
+// Visits the entities in view in the list's order (gathered again should the list have been made
+// anew since).
+template <typename Visit>
+void ForDrawnEntities(const Grid& grid, Visit&& visit) {
+  DrawnEntityList& list = DrawnEntities();
+  if (list.grid != &grid || list.head != grid.visible_entities()) GatherDrawnEntities(grid);
+  const std::vector<Entity*>& entities = list.entities;
+  const size_t count = entities.size();
+  constexpr size_t kRecordAhead = 8, kStateAhead = 4;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kRecordAhead < count) {
+      const Entity* ahead = entities[i + kRecordAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->state);
+    }
+    if (i + kStateAhead < count) __builtin_prefetch(entities[i + kStateAhead]->state.get());
+    visit(entities[i]);
+  }
+}
+
 // Steps 6 and 7: the visible entities' models, opaque with fog, then their detail layer.
 void DrawEntities(Grid& grid) {
   crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
@@ -71,9 +121,9 @@ void DrawEntities(Grid& grid) {
   SetCachedRenderState(gfx::kRsZEnable, 1);
   SetCachedRenderState(gfx::kRsZWriteEnable, 1);
   SetCachedRenderState(gfx::kRsFogEnable, 1);
-  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+  ForDrawnEntities(grid, [](Entity* e) {
     if ((e->state->flags & kStateSeenThisFrame) != 0) e->Draw();
-  }
+  });
   SetCachedRenderState(gfx::kRsFogEnable, 0);
 }
 
@@ -93,9 +143,9 @@ void HookPass(Grid& grid) {
   Matrix4 saved;
   crOffsetDepthRange(0.1f, &saved);
   const bool odd = (platform::GetTickCount() & 0x200u) != 0;
-  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+  ForDrawnEntities(grid, [odd](Entity* e) {
     if ((e->state->flags & kStateSeenThisFrame) != 0 || odd) e->DrawExtra();
-  }
+  });
   crMatrixMode(kCrSlotProjection);
   crLoadMatrix(saved);
   crMatrixMode(kCrSlotWorld);
@@ -117,9 +167,9 @@ void DetailPass(Grid& grid) {
     SetCachedTextureStageState(2, gfx::kTssTexCoordIndex, 1);
   }
   MeshDrawing().MeshSecondPass = 1;
-  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
+  ForDrawnEntities(grid, [](Entity* e) {
     if ((e->state->flags & kStateSeenThisFrame) != 0) e->Draw();
-  }
+  });
   MeshDrawing().MeshSecondPass = 0;
   crSetTexture(-1, 1);
   crSetTexture(-1, 2);
@@ -156,8 +206,8 @@ void RightAlignedLine(const char* text, float y, ArgbColor colour) {
 void DrawAirMarkers(Grid& grid, int32_t option) {
   if (option == 0) return;
   bool first = true;
-  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) {
-    if (!e->unitTemplate || static_cast<uint32_t>(e->unitTemplate->unitType) != kAirUnitType) continue;
+  ForDrawnEntities(grid, [&grid, option, &first](Entity* e) {
+    if (!e->unitTemplate || static_cast<uint32_t>(e->unitTemplate->unitType) != kAirUnitType) return;
     if (first) {
       SetCachedRenderState(gfx::kRsFogEnable, 0);
       WorldIdentity();
@@ -185,7 +235,7 @@ void DrawAirMarkers(Grid& grid, int32_t option) {
     crDiffuse(colour(bottom));
     crVertex3D(bottom.x, bottom.y, bottom.z);
     crEnd(1);
-  }
+  });
   if (!first) SetCachedRenderState(gfx::kRsZWriteEnable, 1);
 }
 
@@ -257,7 +307,9 @@ void DrawAllStatusBars(Grid& grid) {
   SetCachedRenderState(gfx::kRsZEnable, 0);
   SetCachedRenderState(gfx::kRsFogEnable, 0);
   crSetRenderMode(CR_MODE_ALPHA);
-  for (Entity* e = grid.visible_entities(); e; e = e->nextVisible) DrawStatusBars(*e);
+  BeginStatusBarRun();
+  ForDrawnEntities(grid, [](Entity* e) { DrawStatusBars(*e); });
+  EndStatusBarRun();
   crMatrixMode(kCrSlotWorld);
 }
 
@@ -437,7 +489,7 @@ void DrawMissionFrame() {
 
   if (grid) {
     grid->render_frame();
-    for (Entity* e = grid->visible_entities(); e; e = e->nextVisible) e->UpdateIdleAnimation();
+    UpdateIdleAnimations(*grid);
     HookPass(*grid);
     DrawEntities(*grid);
     DetailPass(*grid);

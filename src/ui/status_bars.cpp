@@ -49,6 +49,10 @@ struct Piece {
 // The most pieces one entity's bars take: an own unit's two level marks, six frame pieces and
 // four bars.
 constexpr int kMaxPieces = 12;
+// A run's batch is drawn once it holds this many vertices (28 bytes each): the next one is written
+// from the start of the renderer's scratch again, which stays in the caches, where a batch running
+// through the whole scratch would write every line of it anew.
+constexpr uint32_t kRunBatchVertices = 1024;
 
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
@@ -62,9 +66,37 @@ float Fade(float distance, float range) {
 
 ArgbColor WithAlpha(ArgbColor rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
 
+// The bars of a frame's entities, drawn one after another between BeginStatusBarRun and
+// EndStatusBarRun: the pieces of consecutive entities go into one open batch on the bar atlas,
+// and the batch is drawn when anything else is about to be drawn (a name, an icon), when it has
+// no room left, and at the run's end. The triangles, their order and their state are those of a
+// batch per entity; only the number of draws changes. The icon atlas, which every entity with
+// icons shown bound after its bars, is bound only for an icon actually drawn, and once at the
+// run's end when the last entity would have left it bound.
+struct BarRun {
+  bool active = false;      // inside a run
+  bool open = false;        // a batch of bar pieces is open, the bar atlas bound
+  uint32_t counter = 0;     // the open batch's vertices
+  bool owesIconAtlas = false;
+};
+BarRun& Run() {
+  static BarRun run;
+  return run;
+}
+
+// Draws the open batch of bar pieces, if any.
+void CloseBarBatch() {
+  BarRun& run = Run();
+  if (!run.open) return;
+  crEnd(0);
+  run.open = false;
+  run.counter = 0;
+}
+
 void DrawName(Entity& e, int32_t x0, int32_t y0, uint32_t alpha, ArgbColor healthColour) {
   const int32_t owner = e.Owner();
   if (!UnitNamesShown() || owner < 0 || owner >= 10) return;
+  CloseBarBatch();
   std::string text;
   if (const char* given = e.state->GetName()) {
     text = given;
@@ -164,16 +196,17 @@ void DrawStatusBars(Entity& e) {
   DrawName(e, x0, y0, alphaA, health);
 
   const int32_t mode = UnitBarsOption();
+  BarRun& run = Run();
   crSetDepth2D(0.5f);
-  crSetTexture(OverlayTextures().unitBar, 0);
-  // The pieces of the entity's one batch, drawn together at its end; all of a batch share one
-  // offset.
+  // An open batch has the bar atlas bound: nothing else was bound or drawn since it was opened.
+  if (!run.open) crSetTexture(OverlayTextures().unitBar, 0);
+  run.owesIconAtlas = false;
+  // The pieces of the entity's bars, written together at its end; all of them share one offset.
   AtlasPiece pieces[kMaxPieces];
   uint32_t count = 0;
   int32_t oy = y0;
   bool batch = false;
   const auto begin = [&](int32_t offsetY) {
-    crBeginIndexed(kBarFvf, gfx::kPtTriangleList);
     batch = true;
     oy = offsetY;
   };
@@ -219,19 +252,41 @@ void DrawStatusBars(Entity& e) {
     }
   }
   if (batch) {
-    uint32_t counter = 0;
-    DrawAtlasPieces(x0, oy, pieces, count, counter);
-    crEnd(0);
+    // An open batch that has grown long enough or has no room for the pieces is drawn first and
+    // another one opened.
+    if (run.open && (run.counter + 4 * count > kRunBatchVertices || crScreenQuadsRoom(count) == nullptr)) {
+      CloseBarBatch();
+    }
+    if (!run.open) {
+      crBeginIndexed(kBarFvf, gfx::kPtTriangleList);
+      run.open = true;
+      run.counter = 0;
+    }
+    DrawAtlasPieces(x0, oy, pieces, count, run.counter);
+    if (!run.active) CloseBarBatch();
   }
   if (mode == 2) return;
 
-  // The state icons.
-  crSetTexture(OverlayTextures().buildBar, 0);
+  // The state icons, on the icon atlas. Inside a run the bars' batch is drawn and the atlas bound
+  // before the first icon drawn; outside one the atlas is bound at once, as for any icon.
+  bool iconAtlas = false;
+  const auto bindIconAtlas = [&iconAtlas]() {
+    if (iconAtlas) return;
+    CloseBarBatch();
+    crSetTexture(OverlayTextures().buildBar, 0);
+    iconAtlas = true;
+  };
+  if (!run.active) bindIconAtlas();
+  const auto icon = [&bindIconAtlas](int32_t state, ArgbColor on, ArgbColor other, int32_t x, int32_t y,
+                                     int32_t size, float u, float v, int32_t kind) {
+    if (state != 0) bindIconAtlas();
+    return DrawStatusIcon(state, on, other, x, y, size, u, v, kind);
+  };
   const ArgbColor yellow = (alphaB << 24) | 0xFFFF00u, red = (alphaB << 24) | 0xFF0000u,
                   green = (alphaB << 24) | 0x00FF00u;
   if (category == kCategoryUnit && (own || allied) && type != kTypeScrap &&
       static_cast<float>(s.energy) < 0.25f * static_cast<float>(s.maxEnergy)) {
-    DrawStatusIcon(1, yellow, red, x0 - 12, y0 + 2, 14, 0.0f, 0.0f, kStatusIconNoRect);
+    icon(1, yellow, red, x0 - 12, y0 + 2, 14, 0.0f, 0.0f, kStatusIconNoRect);
   }
   // A transformer selected or pointed at: whether the energy net reaches its place (nothing
   // unchecked). Without a selection only the entity pointed at can be one, and the class is asked
@@ -240,10 +295,10 @@ void DrawStatusBars(Entity& e) {
   if (pointedAt || game.selectionHead != nullptr) {
     if (const auto* klaywor = dynamic_cast<const UnitKlaywor*>(&e);
         klaywor != nullptr && (pointedAt || IsSelected(&e))) {
-      DrawStatusIcon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
+      icon(klaywor->deploy_state, green, red, x0 + 16, y0 + 18, 16, 0.0f, 0.0f, kStatusIconNoRect);
     }
   }
-  if ((s.flags & kStateFrameMark) != 0) DrawStatusIcon(1, green, green, x0 - 2, y0 + 18, 16, 0.0f, 0.25f, kStatusIconNoRect);
+  if ((s.flags & kStateFrameMark) != 0) icon(1, green, green, x0 - 2, y0 + 18, 16, 0.0f, 0.25f, kStatusIconNoRect);
   if (category == kCategoryBuilding && own) {
     const BuildingStatusStates row = BuildingStatusOf(e);
     struct Cell {
@@ -257,10 +312,24 @@ void DrawStatusBars(Entity& e) {
                             {0.5f, 0.25f, red, red}};
     int32_t x = x0 + 34 - 12 * row.Count();
     for (int k = 0; k < 10; ++k) {
-      x += DrawStatusIcon(row.states[k], cells[k].on, cells[k].other, x, y0 + 36, 24, cells[k].u, cells[k].v,
-                          kStatusIconWater + k);
+      x += icon(row.states[k], cells[k].on, cells[k].other, x, y0 + 36, 24, cells[k].u, cells[k].v,
+                kStatusIconWater + k);
     }
   }
+  // Drawn alone, the entity would have left the icon atlas bound.
+  run.owesIconAtlas = !iconAtlas;
+}
+
+void BeginStatusBarRun() {
+  EndStatusBarRun();
+  Run().active = true;
+}
+
+void EndStatusBarRun() {
+  BarRun& run = Run();
+  CloseBarBatch();
+  if (run.owesIconAtlas) crSetTexture(OverlayTextures().buildBar, 0);
+  run = BarRun{};
 }
 
 }  // namespace kvz

@@ -34,4 +34,11 @@ BuildingStatusStates BuildingStatusOf(Entity& building);
 // transform (the mission frame sets it).
 void DrawStatusBars(Entity& entity);
 
+// The status bars of many entities, drawn by DrawStatusBars between these two calls: the bar
+// pieces of consecutive entities share one draw until anything else is drawn between them (a
+// name, an icon). The same triangles are drawn in the same order with the same state as entity
+// by entity, and the same texture is bound at the end.
+void BeginStatusBarRun();
+void EndStatusBarRun();
+
 }  // namespace kvz
