@@ -735,13 +735,6 @@ float Distance2DEntities(const Entity* a, const Entity* b) {
   return Distance2D(a->state->position[0], a->state->position[2], b->state->position[0], b->state->position[2]);
 }
 
-float DistanceSquared3(const float p[3], const float q[3]) {
-  float dx = p[0] - q[0];
-  float dy = p[1] - q[1];
-  float dz = p[2] - q[2];
-  return dx * dx + dy * dy + dz * dz;
-}
-
 float Distance3(const float p[3], const float q[3]) { return std::sqrt(DistanceSquared3(p, q)); }
 
 uint32_t ScaleTimeForMultiplayer(const TimeCost& cost) {

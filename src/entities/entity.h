@@ -479,7 +479,12 @@ void FacingSinCos(int facing, float& sine, float& cosine);
 float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2);
 float Distance2DEntities(const Entity* a, const Entity* b);
 float Distance3(const float p[3], const float q[3]);
-float DistanceSquared3(const float p[3], const float q[3]);
+inline float DistanceSquared3(const float p[3], const float q[3]) {
+  const float dx = p[0] - q[0];
+  const float dy = p[1] - q[1];
+  const float dz = p[2] - q[2];
+  return dx * dx + dy * dy + dz * dz;
+}
 
 // A production or research time record: the four resource amounts (water, energy, steel,
 // high-grade steel), the kind (the template's category) and the time in seconds.

@@ -100,8 +100,11 @@ float Entity::CommanderBonusFromTiles() {
       const GridTile* tile = grid->get_tile(static_cast<uint32_t>(tx * 8), static_cast<uint32_t>(tz * 8));
       if (tile == nullptr) continue;
       for (Entity* e : tile->entities) {
-        if (e->IsBeingDestroyed()) continue;
+        // The type first: it is read from the template, which few entities share, while the
+        // destruction clock sits in each entity's own state.
         const int32_t type = e->TypeCode();
+        if (type != kTypeCommander && type != kTypeGeneralHarkon) continue;
+        if (e->IsBeingDestroyed()) continue;
         if (type == kTypeCommander) {
           const float m = e->FootprintDistance(here, true) / Commander_WorkDistance;
           if (m < 1.0f) commander = std::max(commander, std::sqrt(1.0f - m));

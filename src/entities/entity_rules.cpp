@@ -10,40 +10,6 @@
 #include "render/world_services.h"
 
 namespace kvz {
-namespace {
-
-const UnitProjection* FootprintOf(const Entity* e) {
-  return e->unitTemplate ? e->unitTemplate->footprint.get() : nullptr;
-}
-
-}  // namespace
-
-int32_t HalfWidth(const Entity* e) {
-  const UnitProjection* p = FootprintOf(e);
-  return p ? p->width / 2 : 0;
-}
-
-int32_t HalfDepth(const Entity* e) {
-  const UnitProjection* p = FootprintOf(e);
-  return p ? p->depth / 2 : 0;
-}
-
-int32_t FootprintHeight(const Entity* e) {
-  const UnitProjection* p = FootprintOf(e);
-  return p ? p->height : 0;
-}
-
-void PositionOf(const Entity* e, float out[3]) {
-  const int32_t* p = e->state->position;
-  out[0] = static_cast<float>(p[0]);
-  out[1] = static_cast<float>(p[1]);
-  out[2] = static_cast<float>(p[2]);
-}
-
-void EyeOf(const Entity* e, float out[3]) {
-  PositionOf(e, out);
-  out[1] = static_cast<float>(e->state->position[1] + FootprintHeight(e));
-}
 
 float GroundHeightAt(float x, float z) {
   GridServices* grid = RunningGrid();
@@ -65,26 +31,6 @@ bool IsAirborneEntity(const Entity* e) {
 
 bool IsFlyingAircraft(const Entity* e) {
   return e->unitTemplate != nullptr && e->unitTemplate->movementKind == 0 && IsAirborneEntity(e);
-}
-
-int32_t NoiseOf(const Entity* e, int noiseKind) {
-  const UnitTemplate* t = e->unitTemplate;
-  if (t == nullptr) return 0;
-  switch (noiseKind) {
-    case 1:
-      return t->noiseStill;
-    case 2:
-      return t->noiseMove;
-    case 3:
-      return t->noiseAttack;
-    default:
-      return 0;
-  }
-}
-
-float SightDistanceSquared(const float p[3], const float q[3]) {
-  const float d2 = DistanceSquared3(p, q);
-  return d2 < 1.0f ? 0.5f : d2;
 }
 
 }  // namespace kvz

@@ -104,7 +104,7 @@ enum CreationResource : int {
 void NoteEntityMarkedDead();
 uint32_t EntityDeathMarks();
 
-class EntityState {
+class alignas(64) EntityState {
  public:
   // Every field zero (the entity id too: the object creation gives the id), then creation
   // target and transport -1, destruction time -1.0, service energy from the game constants and
@@ -142,12 +142,28 @@ class EntityState {
   void AddProductionOrder(UnitTemplate* unitTemplate, int32_t count);
   void RemoveProductionOrder(int32_t index, bool refund);
 
-  // -------------------------------------------------------------- fields, in record order
+  // -------------------------------------------------------------- fields
+  // First, in one cache line, what the sight passes, the enemies' watch and the entity look-ups
+  // read of every entity they walk: the flags, the detection masks with the id, the owner, the
+  // positions, the facing, the sight and radar ranges and the destruction clock.
   uint32_t flags = 0;
-  uint32_t isleFlags = 0;
   // The number of the last pass of the node effects near the camera that placed this entity's
   // emitters (0: none yet); beside the flags, which that pass reads as well.
   uint32_t nodeEffectsPass = 0;
+  uint32_t seenMask = 0;
+  uint32_t radarMask = 0;
+  uint32_t jammedMask = 0;
+  uint32_t heardMask = 0;
+  EntityID entityId = 0;
+  int32_t owner = 0;
+  int32_t position[3] = {};  // x, height, z
+  int32_t facing = 0;
+  uint16_t sightRange = 0;
+  uint16_t radarRange = 0;
+  float destructionTime = -1.0f;
+  float floatPosition[3] = {};
+  // The rest.
+  uint32_t isleFlags = 0;
   // Set by a mission event that removes this headquarters: its loss does not end the mission.
   bool lossKeepsMission = false;
   uint8_t presence = 0;
@@ -164,7 +180,6 @@ class EntityState {
   float serviceEnergy = 0.0f;
   EntityID transpId = kNoEntity;
   float destructionTimeBegin = 0.0f;
-  float destructionTime = -1.0f;
   // Set through SetDead, which counts the marks: the entity pass looks through a player's
   // entities for dead ones only when a mark came since it last looked.
   float isDead = 0.0f;
@@ -173,11 +188,6 @@ class EntityState {
     if (dead) NoteEntityMarkedDead();
   }
   float conPriority = 0.0f;
-  uint32_t seenMask = 0;
-  uint32_t radarMask = 0;
-  uint32_t jammedMask = 0;
-  uint32_t heardMask = 0;
-  EntityID entityId = 0;
   uint8_t arcWord = 0;
   TAIGroup* tacticalAiGroups[kTacticalAiSlots] = {};
   uint16_t groupMask = 0;
@@ -203,11 +213,7 @@ class EntityState {
   std::vector<int32_t> specialActions;
   ConstAnim* model = nullptr;
   int32_t animationFrame = 0;
-  int32_t owner = 0;
-  float floatPosition[3] = {};
   float rotation[4] = {};                        // quaternion x, y, z, w
-  int32_t position[3] = {};                      // x, height, z
-  int32_t facing = 0;
   int32_t footprintTiles[4] = {};                // x-min, x-max, z-min, z-max
   int32_t aiOrder = 0;
 
@@ -255,8 +261,6 @@ class EntityState {
   int32_t actionPointsPerMove = 0;
   int32_t actionPointsPerAttack = 0;
   int32_t actionPoints = 0;
-  uint16_t sightRange = 0;
-  uint16_t radarRange = 0;
   float speed = 0.0f;
   float experience = 0.0f;
   int32_t level = 0;

@@ -7,11 +7,6 @@
 
 namespace kvz {
 
-EntityTable& GetEntityTable() {
-  static EntityTable table;
-  return table;
-}
-
 EntityID EntityTable::AllocateEntityID(int player) {
   PlayerRecord* record = GetGameState().Player(player);
   if (record == nullptr) return kNoEntity;

@@ -53,7 +53,10 @@ class EntityTable {
   std::vector<Entity*> newest_[16];
 };
 
-// The program's one table.
-EntityTable& GetEntityTable();
+// The program's one table (inline: id lists reach it for every entry they resolve).
+inline EntityTable& GetEntityTable() {
+  static EntityTable table;
+  return table;
+}
 
 }  // namespace kvz

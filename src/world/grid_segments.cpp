@@ -95,12 +95,14 @@ GridTile* TileAt(const Grid& grid, float gx, float gy) {
   return grid.get_tile(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 
-void Walk(const Grid& grid, float a, float b, float c, float d, int budget, TileSink& sink) {
+// The tiles from (a, b) to (c, d) by halving, at most `budget` halvings deep; t0 and t1 are the
+// tiles at the two ends (each point's tile is looked up once: a halving point is the end of the
+// first half's walk and the start of the rest).
+void Walk(const Grid& grid, float a, float b, float c, float d, int budget, TileSink& sink, GridTile* t0,
+          GridTile* t1) {
   const int32_t cx = TruncToInt(c), cy = TruncToInt(d);
   for (int i = 0; i < budget; ++i) {
     const int32_t ax = TruncToInt(a), ay = TruncToInt(b);
-    GridTile* t0 = TileAt(grid, a, b);
-    GridTile* t1 = TileAt(grid, c, d);
     if (t0 != nullptr && t0 == t1) {
       GrsWrite(t0, sink);
       return;
@@ -112,10 +114,12 @@ void Walk(const Grid& grid, float a, float b, float c, float d, int budget, Tile
     }
     const float mx = (a + c) * 0.5f, my = (b + d) * 0.5f;
     const int32_t px = TruncToInt(mx), py = TruncToInt(my);
-    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink);
+    GridTile* const tm = TileAt(grid, mx, my);
+    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink, t0, tm);
     if (px == cx && py == cy) return;
     a = mx;
     b = my;
+    t0 = tm;
   }
 }
 
@@ -251,7 +255,7 @@ int Grid::collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile*
   world_to_grid_f(s.x, s.z, ax, ay);
   world_to_grid_f(e.x, e.z, bx, by);
   TileSink sink{tiles, capacity};
-  Walk(*this, ax, ay, bx, by, kWalkBudget, sink);
+  Walk(*this, ax, ay, bx, by, kWalkBudget, sink, TileAt(*this, ax, ay), TileAt(*this, bx, by));
   return sink.count;
 }
 
