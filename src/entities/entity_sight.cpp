@@ -19,6 +19,9 @@ namespace {
 
 // A factor no distance survives: the target is never seen.
 constexpr float kNeverSeen = 3.4028235e38f;
+// No detection factor is below this (GetDetectionFactor gives 1, 3, 40 or kNeverSeen): the
+// box bounds test with it before they ask for an enemy's factor.
+constexpr float kLeastDetectionFactor = 1.0f;
 
 uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
 
@@ -234,7 +237,7 @@ struct BoxDistance {
   double m;
 };
 
-BoxDistance NearestInBox(const float box[4], const float position[3]) {
+inline BoxDistance NearestInBox(const float box[4], const float position[3]) {
   const double dx = std::max({0.0, static_cast<double>(box[0]) - position[0], position[0] - static_cast<double>(box[2])});
   const double dz = std::max({0.0, static_cast<double>(box[1]) - position[2], position[2] - static_cast<double>(box[3])});
   const double m2 = dx * dx + dz * dz;
@@ -261,6 +264,14 @@ bool SurelyOutOfSight(const BoxDistance& d, float halfWidth, float factor, float
   if (d.m < 2.0 || flat <= 0.0) return false;
   const double offset = SignedSquare(CombatMath::GetAimHeightOffset());
   return flat * flat * factor - offset > static_cast<double>(reach) * (1.0 + 1e-4) + 1.0;
+}
+
+// SurelyOutOfSight with the observer's detection factor of the target: a test that fails with
+// the least factor fails with any, so the factor is asked only of observers near enough to see
+// with the least.
+bool SurelyOutOfSightOf(const BoxDistance& d, float halfWidth, float reach, Entity* observer, Entity* target) {
+  return SurelyOutOfSight(d, halfWidth, kLeastDetectionFactor, reach) ||
+         SurelyOutOfSight(d, halfWidth, observer->GetDetectionFactor(observer, target), reach);
 }
 
 // Whether a shooter at the position is out of range (`rangeMax`) of a footprint whose points lie
@@ -345,10 +356,10 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   return AnyPointSeen(observer, target, eye, facing, points, true);
 }
 
-bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const {
+bool EngageWatch::DeafAndBlindToBox(Entity* enemy, const float position[3], float stillHearing, float reach) const {
   // CanDetectAt's hearing, and TestSightFrom's reach test (SurelyBeyondReach).
   const BoxDistance d = NearestInBox(box_, position);
-  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSight(d, halfWidth_, factor, reach);
+  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSightOf(d, halfWidth_, reach, enemy, &unit_);
 }
 
 void EngageWatch::Gather() {
@@ -371,7 +382,7 @@ void EngageWatch::Gather() {
       const float stillHearing = StillHearing(e);
       const float reach = RangeSquared(e->state->sightRange);
       // An enemy that could answer at no place of the box never makes AnyEngages answer yes.
-      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e->GetDetectionFactor(e, &unit_), reach)) return;
+      if (boxed_ && DeafAndBlindToBox(e, position, stillHearing, reach)) return;
       Watcher& w = watchers_.emplace_back();
       w.observer = e;
       w.position[0] = position[0];
@@ -414,27 +425,26 @@ BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, flo
   const float noise = static_cast<float>(NoiseOf(&unit, noiseKind));
   const float halfWidth = static_cast<float>(HalfWidth(&unit));
   const int32_t unitType = unit.UnitTypeOf();
-  const bool radarSeen = !unit.IsRadarJammer() && unitType != kLightGroundUnit && unitType != kHeavyGroundUnit &&
-                         RadarVisible(&unit);
+  const bool jammer = unit.IsRadarJammer();
+  const bool radarSeen = !jammer && unitType != kLightGroundUnit && unitType != kHeavyGroundUnit && RadarVisible(&unit);
   const double radius = static_cast<double>(HalfWidth(&unit)) + HalfDepth(&unit) + 1.0;
   // The unit's own scan: its radar and sight ranges.
-  const float radar = unit.IsRadarJammer() ? 0.0f : RangeSquared(s.radarRange);
+  const float radar = jammer ? 0.0f : RangeSquared(s.radarRange);
   const float sight = RangeSquared(s.sightRange);
   ForEachEnemyOf(s.owner, [&](Entity* e) {
-    float position[3];
-    PositionOf(e, position);
-    const BoxDistance d = NearestInBox(box, position);
     const EntityState& o = *e->state;
-    bool kept = KnownToPlayer(&unit, o.owner) || !SurelyUnheard(d, noise, StillHearing(e)) ||
-                (radarSeen && !SurelyBeyond(d, RangeSquared(o.radarRange))) ||
-                !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
-                !SurelyOutOfSight(d, static_cast<float>(HalfWidth(e)), unit.GetDetectionFactor(&unit, e), sight);
-    if (!kept) {
-      float eye[3];
-      EyeOf(e, eye);
-      kept = InCone(e, eye, &unit, o.facing) &&
-             !SurelyOutOfSight(d, halfWidth, e->GetDetectionFactor(e, &unit), RangeSquared(o.sightRange));
-    }
+    const float position[3] = {static_cast<float>(o.position[0]), static_cast<float>(o.position[1]),
+                               static_cast<float>(o.position[2])};
+    const BoxDistance d = NearestInBox(box, position);
+    const bool kept =
+        KnownToPlayer(&unit, o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
+        (radarSeen && !SurelyBeyond(d, RangeSquared(o.radarRange))) || !SurelyUnheard(d, noise, StillHearing(e)) ||
+        !SurelyOutOfSightOf(d, static_cast<float>(HalfWidth(e)), sight, &unit, e) ||
+        (!SurelyOutOfSightOf(d, halfWidth, RangeSquared(o.sightRange), e, &unit) && [&] {
+          float eye[3];
+          EyeOf(e, eye);
+          return InCone(e, eye, &unit, o.facing);
+        }());
     if (kept) enemies_.push_back(e);
   });
 }

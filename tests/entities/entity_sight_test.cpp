@@ -3,6 +3,7 @@
 // submarines, radar contacts and jammers, hearing by noise, and the masks the single tests set.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "entities/engage_watch.h"
@@ -356,6 +357,56 @@ TEST_F(EntitySightTest, TheEnemiesWatchAnswersAsCanEngageAnyEnemyEverywhere) {
   GetGameState().allianceMemberCount[0] = 0;
   compare(engaged);
   EXPECT_EQ(engaged, 0);
+}
+
+// The enemies kept for a box of places answer the path search's checks at every place of it as
+// all enemies do: CollectAttackersAt (its result, mask and attackers with their weights) and the
+// sight scan (its result, seen and heard lists), with the unit unknown to its enemies and known
+// to one of them; the enemy far from the box is left out.
+TEST_F(EntitySightTest, TheEnemiesOfABoxAnswerThePathChecksAsAllEnemies) {
+  UnitTemplate* loud = RulesWorld::Kind("loud", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
+  loud->noiseStill = 40;
+  Entity* unit = RulesWorld::Place("loud", 2, 0, 0, 0);
+  RulesWorld::Place("scout", 0, 120, 0, 4);
+  RulesWorld::Place("scout", 0, -90, 40, 4);
+  RulesWorld::Place("tank", 1, 20, 160, 6);
+  RulesWorld::Place("man", 1, 30, -30, 2);
+  RulesWorld::Place("tank", 0, 900, 900, 4);
+  using Entries = std::vector<std::pair<EntityID, int>>;
+  auto entries = [](const TAIUnitList& list) {
+    Entries out;
+    for (uint16_t i = 0; i < list.count(); ++i) out.emplace_back(list.get_id(i), list.get_value(i));
+    return out;
+  };
+  // Every place of the box at three facings; returns the places where the scan saw something.
+  auto compare = [&] {
+    BoxedEnemies boxed(*unit, -150.0f, -60.0f, 90.0f, 150.0f, 2);
+    EXPECT_EQ(boxed.enemies().size(), 4u);
+    int sighted = 0;
+    for (int x = -150; x <= 90; x += 10) {
+      for (int z = -60; z <= 150; z += 10) {
+        for (int facing : {0, 3, 6}) {
+          const float p[3] = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
+          uint32_t mask = 0, boxedMask = 0;
+          const int fire = unit->CollectAttackersAt(p, facing, 2, mask);
+          const Entries attackers = entries(*unit->state->attackers);
+          EXPECT_EQ(boxed.CollectAttackersAt(p, facing, boxedMask), fire) << x << ", " << z << " facing " << facing;
+          EXPECT_EQ(boxedMask, mask) << x << ", " << z << " facing " << facing;
+          EXPECT_EQ(entries(*unit->state->attackers), attackers) << x << ", " << z << " facing " << facing;
+          const bool seen = unit->ScanSightFrom(p, facing, 2);
+          const Entries seenList = entries(*unit->state->seen), heardList = entries(*unit->state->heard);
+          EXPECT_EQ(boxed.ScanSightFrom(p, facing), seen) << x << ", " << z << " facing " << facing;
+          EXPECT_EQ(entries(*unit->state->seen), seenList) << x << ", " << z << " facing " << facing;
+          EXPECT_EQ(entries(*unit->state->heard), heardList) << x << ", " << z << " facing " << facing;
+          sighted += seen ? 1 : 0;
+        }
+      }
+    }
+    return sighted;
+  };
+  EXPECT_GT(compare(), 0);
+  RulesWorld::SetMasks(unit, 0x2, 0, 0, 0);
+  EXPECT_GT(compare(), 0);
 }
 
 }  // namespace
