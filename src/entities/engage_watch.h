@@ -5,7 +5,6 @@
 // then tested against that list.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 namespace kvz {
@@ -39,9 +38,9 @@ class EngageWatch {
     float reach;
   };
   void Gather();
-  // Whether an enemy at `position` (with its hearing threshold and squared sight range) surely
-  // neither hears nor sees the unit at any place of the box.
-  bool DeafAndBlindToBox(Entity* enemy, const float position[3], float stillHearing, float reach) const;
+  // Whether an enemy at `position` (with its hearing threshold, detection factor of the unit
+  // and squared sight range) surely neither hears nor sees the unit at any place of the box.
+  bool DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const;
   bool InBox(const float point[3]) const {
     return point[0] >= box_[0] && point[0] <= box_[2] && point[2] >= box_[1] && point[2] <= box_[3];
   }
@@ -58,29 +57,6 @@ class EngageWatch {
   // The unit's noise standing still.
   float noise_ = 0.0f;
   std::vector<Watcher> watchers_;
-};
-
-// The enemies of a unit that could take part in the checks of a move through a box of places
-// (x in [minX, maxX], z in [minZ, maxZ]): those that could notice it there by hearing (the noise
-// of `noiseKind`), radar or sight, or fire at it there, and those it could see, hear or pick up
-// on its radar from there. The others (most enemies of a large battle are far away) are left out;
-// the rest keep the order in which the enemies' lists give them. Gathered once; nothing may come,
-// go, move, turn or change what it knows while the checks run.
-class BoxedEnemies {
- public:
-  BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, float maxZ, int noiseKind);
-
-  // Exactly unit.CollectAttackersAt(point, facing, noiseKind, outMask) at a place of the box.
-  int CollectAttackersAt(const float point[3], int facing, uint32_t& outMask);
-  // Exactly unit.ScanSightFrom(eye, facing, noiseKind) from an eye over a place of the box.
-  bool ScanSightFrom(const float eye[3], int facing);
-  // The enemies kept, in order.
-  const std::vector<Entity*>& enemies() const { return enemies_; }
-
- private:
-  Entity& unit_;
-  int noiseKind_;
-  std::vector<Entity*> enemies_;
 };
 
 }  // namespace kvz

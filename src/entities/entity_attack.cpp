@@ -2,7 +2,7 @@
 // target, whether an enemy would notice it at a place, and the enemies that could fire at it
 // there with their hit weights.
 #include "base/log_manager.h"
-#include "entities/engage_watch.h"
+#include "entities/boxed_enemies.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -155,6 +155,7 @@ int CollectAttackers(Entity& unit, const float point[3], int facing, int noiseKi
 }  // namespace
 
 int Entity::CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask) {
+  if (BoxedEnemies* box = BoxedEnemies::For(*this, point, noiseKind)) return box->CollectAttackersAt(point, facing, outMask);
   return CollectAttackers(*this, point, facing, noiseKind, outMask, [this](auto&& fn) {
     for (int32_t enemy : EnemiesOf(state->owner)) ForEachEntityOf(enemy, fn);
   });

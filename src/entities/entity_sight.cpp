@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entities/combat_math.h"
+#include "entities/boxed_enemies.h"
 #include "entities/engage_watch.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -356,10 +357,10 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   return AnyPointSeen(observer, target, eye, facing, points, true);
 }
 
-bool EngageWatch::DeafAndBlindToBox(Entity* enemy, const float position[3], float stillHearing, float reach) const {
+bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const {
   // CanDetectAt's hearing, and TestSightFrom's reach test (SurelyBeyondReach).
   const BoxDistance d = NearestInBox(box_, position);
-  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSightOf(d, halfWidth_, reach, enemy, &unit_);
+  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSight(d, halfWidth_, factor, reach);
 }
 
 void EngageWatch::Gather() {
@@ -382,7 +383,7 @@ void EngageWatch::Gather() {
       const float stillHearing = StillHearing(e);
       const float reach = RangeSquared(e->state->sightRange);
       // An enemy that could answer at no place of the box never makes AnyEngages answer yes.
-      if (boxed_ && DeafAndBlindToBox(e, position, stillHearing, reach)) return;
+      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e->GetDetectionFactor(e, &unit_), reach)) return;
       Watcher& w = watchers_.emplace_back();
       w.observer = e;
       w.position[0] = position[0];
@@ -415,9 +416,14 @@ bool EngageWatch::AnyEngages(const float point[3], int facing) {
   return false;
 }
 
+namespace {
+// The set whose unit's checks ask only its enemies.
+thread_local BoxedEnemies* activeBox = nullptr;
+}  // namespace
+
 BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, float maxZ, int noiseKind)
-    : unit_(unit), noiseKind_(noiseKind) {
-  const float box[4] = {minX, minZ, maxX, maxZ};
+    : unit_(unit), noiseKind_(noiseKind), box_{minX, minZ, maxX, maxZ}, previous_(activeBox) {
+  const float* const box = box_;
   const EntityState& s = *unit.state;
   // The enemies' notice of the unit (CollectAttackersAt's CanDetectAt and TestSightFrom with
   // radar): its noise, half width and whether radar picks it up at all; their fire at it: the
@@ -447,6 +453,16 @@ BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, flo
         }());
     if (kept) enemies_.push_back(e);
   });
+  activeBox = this;
+}
+
+BoxedEnemies::~BoxedEnemies() { activeBox = previous_; }
+
+BoxedEnemies* BoxedEnemies::For(const Entity& unit, const float point[3], int noiseKind) {
+  BoxedEnemies* box = activeBox;
+  if (box == nullptr || &box->unit_ != &unit || box->noiseKind_ != noiseKind) return nullptr;
+  const float* b = box->box_;
+  return point[0] >= b[0] && point[0] <= b[2] && point[2] >= b[1] && point[2] <= b[3] ? box : nullptr;
 }
 
 bool BoxedEnemies::ScanSightFrom(const float eye[3], int facing) {
@@ -543,7 +559,10 @@ bool Entity::UpdateSightFull() {
   return ScanSightFullFrom(eye, state->facing, 1);
 }
 
-bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) { return Scan(this, eye, facing, noiseKind, true); }
+bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) {
+  if (BoxedEnemies* box = BoxedEnemies::For(*this, eye, noiseKind)) return box->ScanSightFrom(eye, facing);
+  return Scan(this, eye, facing, noiseKind, true);
+}
 
 bool Entity::ScanSightFullFrom(const float eye[3], int facing, int noiseKind) {
   return Scan(this, eye, facing, noiseKind, false);

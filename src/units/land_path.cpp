@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "entities/engage_watch.h"
+#include "entities/boxed_enemies.h"
 #include "entities/entity_rules.h"
 #include "game/game_state.h"
 #include "units/land_unit.h"
@@ -126,7 +126,7 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   PositionOf(&unit, position);
   const float step = static_cast<float>(pitch);
   // The places of the path lie step x (cell - centre) from the unit, exactly in floats; the
-  // checks ask only the enemies that could matter somewhere in their box.
+  // unit's checks there ask only the enemies that could matter somewhere in their box.
   auto placeOf = [&](int axis, int cell) { return position[axis] + step * static_cast<float>(cell - kMoveGridCentre); };
   BoxedEnemies enemies(unit, placeOf(0, low[0]), placeOf(2, low[1]), placeOf(0, high[0]), placeOf(2, high[1]), 2);
   column = kMoveGridCentre;
@@ -154,18 +154,18 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
       column += MoveDirStep[d].column;
       row += MoveDirStep[d].row;
       const MoveGridCell& cell = buffers.Cell(column, row);
-      const int fire = enemies.CollectAttackersAt(position, FacingOfGridDirection(g), value);
+      const int fire = unit.CollectAttackersAt(position, FacingOfGridDirection(g), 2, value);
       scratch.SetValueAt(k, value);
       path->StoreActionPoints(static_cast<int>(moved), actionIn(cell, g, g), actionReserve);
       path->StoreEnergy(static_cast<int>(moved), energyIn(cell, g, g), energyReserve);
-      const bool sighted = enemies.ScanSightFrom(position, FacingOfGridDirection(g));
+      const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
       if (fire == 5 || sighted) halt(k, cell, value);
       ++moved;
     } else if (static_cast<int>(d) != g) {
       const int turn = ((static_cast<int>(d) - g + 8) % 8) <= 4 ? 1 : 7;
       while (g != static_cast<int>(d)) {
         g = (g + turn) % 8;
-        const bool sighted = enemies.ScanSightFrom(position, FacingOfGridDirection(g));
+        const bool sighted = unit.ScanSightFrom(position, FacingOfGridDirection(g), 2);
         scratch.SetValueAt(k, value);
         if (sighted) {
           scratch.SetDirectionAt(k, static_cast<uint32_t>(g));
