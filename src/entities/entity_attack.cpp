@@ -2,6 +2,7 @@
 // target, whether an enemy would notice it at a place, and the enemies that could fire at it
 // there with their hit weights.
 #include "base/log_manager.h"
+#include "entities/boxed_enemies.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -101,7 +102,13 @@ bool Entity::CanEngageAnyEnemy(const float point[3], int facing) {
   return found;
 }
 
-int Entity::CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask) {
+namespace {
+
+// CollectAttackersAt over the enemies `forEachEnemy(fn)` visits.
+template <typename ForEachEnemy>
+int CollectAttackers(Entity& unit, const float point[3], int facing, int noiseKind, uint32_t& outMask,
+                     ForEachEnemy&& forEachEnemy) {
+  EntityState* const state = unit.state.get();
   const uint32_t own = state->owner >= 0 && state->owner < 32 ? 1u << state->owner : 0u;
   outMask = own;
   const PlayerSet enemies = EnemiesOf(state->owner);
@@ -111,17 +118,14 @@ int Entity::CollectAttackersAt(const float point[3], int facing, int noiseKind, 
   const uint32_t team = TeamMaskOf(enemies.players[0]);
   if (!state->VisibleToTeam(team)) {
     bool detected = false;
-    for (int32_t enemy : enemies) {
-      ForEachEntityOf(enemy, [&](Entity* e) {
-        if (detected) return;
-        if (CanDetectAt(e, this, point, noiseKind) == 1 || TestSightFrom(e, this, point, facing, true)) {
-          const uint32_t bit = 1u << e->state->owner;
-          outMask |= bit;
-          detected = (bit & team) != 0;
-        }
-      });
-      if (detected) break;
-    }
+    forEachEnemy([&](Entity* e) {
+      if (detected) return;
+      if (unit.CanDetectAt(e, &unit, point, noiseKind) == 1 || unit.TestSightFrom(e, &unit, point, facing, true)) {
+        const uint32_t bit = 1u << e->state->owner;
+        outMask |= bit;
+        detected = (bit & team) != 0;
+      }
+    });
     if (!detected) {
       outMask = own;
       return 0;
@@ -129,25 +133,38 @@ int Entity::CollectAttackersAt(const float point[3], int facing, int noiseKind, 
   }
   CombatMath& combat = GetCombatMath();
   int result = 0;
-  for (int32_t enemy : enemies) {
-    ForEachEntityOf(enemy, [&](Entity* e) {
-      if (e->Category() != kCategoryUnit || e->IsBeingDestroyed()) return;
-      const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
-      if (kind == 5 || kind == 6) return;
-      if (e->state->transpId != kNoEntity && !IsInsideBunker(e)) return;
-      if ((e->state->flags & kStateCanFire) == 0 || IndirectFire(e) || e->GetShotsAvailable() <= 0) return;
-      if (!combat.CanFireAt(*e, *this, point, facing, FacingArcBit(e), nullptr)) return;
-      attackers.add_with_value(e, CombatMath::HitWeight(combat.BasicDamage(*e, *this)));
-      result = 5;
-      LogTai("\n opponent : %s %d", e->TemplateName(), e->Id());
-    });
-  }
+  forEachEnemy([&](Entity* e) {
+    if (e->Category() != kCategoryUnit || e->IsBeingDestroyed()) return;
+    const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
+    if (kind == 5 || kind == 6) return;
+    if (e->state->transpId != kNoEntity && !IsInsideBunker(e)) return;
+    if ((e->state->flags & kStateCanFire) == 0 || IndirectFire(e) || e->GetShotsAvailable() <= 0) return;
+    if (!combat.CanFireAt(*e, unit, point, facing, FacingArcBit(e), nullptr)) return;
+    attackers.add_with_value(e, CombatMath::HitWeight(combat.BasicDamage(*e, unit)));
+    result = 5;
+    LogTai("\n opponent : %s %d", e->TemplateName(), e->Id());
+  });
   attackers.sort_by_value_desc();
   for (uint16_t i = 0; i < attackers.count(); ++i) {
     const Entity* e = attackers.get(i);
     LogTai("\n attacking units : %s %d", e ? e->TemplateName() : "", attackers.get_value(i));
   }
   return result;
+}
+
+}  // namespace
+
+int Entity::CollectAttackersAt(const float point[3], int facing, int noiseKind, uint32_t& outMask) {
+  if (BoxedEnemies* box = BoxedEnemies::For(*this, point, noiseKind)) return box->CollectAttackersAt(point, facing, outMask);
+  return CollectAttackers(*this, point, facing, noiseKind, outMask, [this](auto&& fn) {
+    for (int32_t enemy : EnemiesOf(state->owner)) ForEachEntityOf(enemy, fn);
+  });
+}
+
+int BoxedEnemies::CollectAttackersAt(const float point[3], int facing, uint32_t& outMask) {
+  return CollectAttackers(unit_, point, facing, noiseKind_, outMask, [this](auto&& fn) {
+    for (Entity* e : enemies_) fn(e);
+  });
 }
 
 }  // namespace kvz

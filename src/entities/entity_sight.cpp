@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entities/combat_math.h"
+#include "entities/boxed_enemies.h"
 #include "entities/engage_watch.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -19,6 +20,9 @@ namespace {
 
 // A factor no distance survives: the target is never seen.
 constexpr float kNeverSeen = 3.4028235e38f;
+// No detection factor is below this (GetDetectionFactor gives 1, 3, 40 or kNeverSeen): the
+// box bounds test with it before they ask for an enemy's factor.
+constexpr float kLeastDetectionFactor = 1.0f;
 
 uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
 
@@ -153,8 +157,16 @@ bool KnownToPlayer(const Entity* target, int32_t player) {
   return (s.seenMask & bit) != 0 || (s.heardMask & bit) != 0 || ((s.radarMask & bit) != 0 && (s.jammedMask & bit) == 0);
 }
 
-// The scan of ScanSightFrom and ScanSightFullFrom.
-bool Scan(Entity* observer, const float eye[3], int facing, int noiseKind, bool skipKnown) {
+// Calls fn(e) for every entity of the player's enemies, player by player in list order.
+template <typename Fn>
+void ForEachEnemyOf(int32_t player, Fn&& fn) {
+  for (int32_t enemy : EnemiesOf(player)) ForEachEntityOf(enemy, fn);
+}
+
+// The scan of ScanSightFrom and ScanSightFullFrom over the enemies `forEachEnemy(fn)` visits.
+template <typename ForEachEnemy>
+bool ScanOver(Entity* observer, const float eye[3], int facing, int noiseKind, bool skipKnown,
+              ForEachEnemy&& forEachEnemy) {
   EntityState& o = *observer->state;
   o.seen->clear();
   o.heard->clear();
@@ -164,8 +176,8 @@ bool Scan(Entity* observer, const float eye[3], int facing, int noiseKind, bool 
   const float threshold = HearingThreshold(observer, noiseKind);
   const uint32_t team = TeamMaskOf(o.owner);
   bool added = false;
-  for (int32_t enemy : EnemiesOf(o.owner)) {
-    ForEachEntityOf(enemy, [&](Entity* n) {
+  {
+    forEachEnemy([&](Entity* n) {
       if (skipKnown && n->state->VisibleToTeam(team)) return;
       float centre[3];
       EyeOf(n, centre);
@@ -210,6 +222,63 @@ bool Scan(Entity* observer, const float eye[3], int facing, int noiseKind, bool 
     });
   }
   return added;
+}
+
+bool Scan(Entity* observer, const float eye[3], int facing, int noiseKind, bool skipKnown) {
+  return ScanOver(observer, eye, facing, noiseKind, skipKnown,
+                  [observer](auto&& fn) { ForEachEnemyOf(observer->state->owner, fn); });
+}
+
+// The nearest any place of a box lies to a position across the ground, and its square: every
+// distance the tests measure from the position (or an eye above it) to a place of the box, in
+// three dimensions, is at least that. Worked out in double precision and kept a margin short, so
+// that no rounding of the tests' float arithmetic can answer otherwise than the bounds below.
+struct BoxDistance {
+  double m2;
+  double m;
+};
+
+inline BoxDistance NearestInBox(const float box[4], const float position[3]) {
+  const double dx = std::max({0.0, static_cast<double>(box[0]) - position[0], position[0] - static_cast<double>(box[2])});
+  const double dz = std::max({0.0, static_cast<double>(box[1]) - position[2], position[2] - static_cast<double>(box[3])});
+  const double m2 = dx * dx + dz * dz;
+  return {m2 * (1.0 - 1e-4), std::sqrt(m2) * (1.0 - 1e-4)};
+}
+
+// Whether a noise, heard where stillHearing < noise^2 - d^2 (CanDetectAt), is heard nowhere.
+bool SurelyUnheard(const BoxDistance& d, float noise, float stillHearing) {
+  const double noise2 = static_cast<double>(noise) * noise;
+  const double heardWithin = noise2 - stillHearing;
+  return d.m2 > heardWithin + 1e-4 * (std::abs(noise2) + std::abs(static_cast<double>(stillHearing))) + 1.0;
+}
+
+// Whether a test d^2 < within fails everywhere.
+bool SurelyBeyond(const BoxDistance& d, float within) {
+  return within <= 0.0f || d.m2 > static_cast<double>(within) * (1.0 + 1e-4) + 1.0;
+}
+
+// Whether a target of half width `halfWidth` at any place is beyond the sight reach of an eye
+// above the position as SurelyBeyondReach and SidesBeyondReach measure it: its middle and both
+// sides.
+bool SurelyOutOfSight(const BoxDistance& d, float halfWidth, float factor, float reach) {
+  const double flat = d.m - halfWidth - 1.0 - 1e-3;
+  if (d.m < 2.0 || flat <= 0.0) return false;
+  const double offset = SignedSquare(CombatMath::GetAimHeightOffset());
+  return flat * flat * factor - offset > static_cast<double>(reach) * (1.0 + 1e-4) + 1.0;
+}
+
+// SurelyOutOfSight with the observer's detection factor of the target: a test that fails with
+// the least factor fails with any, so the factor is asked only of observers near enough to see
+// with the least.
+bool SurelyOutOfSightOf(const BoxDistance& d, float halfWidth, float reach, Entity* observer, Entity* target) {
+  return SurelyOutOfSight(d, halfWidth, kLeastDetectionFactor, reach) ||
+         SurelyOutOfSight(d, halfWidth, observer->GetDetectionFactor(observer, target), reach);
+}
+
+// Whether a shooter at the position is out of range (`rangeMax`) of a footprint whose points lie
+// within `radius` of any place: the footprint distance is at least the distance less the radius.
+bool SurelyOutOfRange(const BoxDistance& d, double radius, int32_t rangeMax) {
+  return d.m - radius - 1.0 > static_cast<double>(rangeMax) * (1.0 + 1e-4) + 1.0;
 }
 
 }  // namespace
@@ -289,24 +358,9 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
 }
 
 bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const {
-  // The nearest any place of the box lies to the enemy across the ground (its eye stands above
-  // its position): every distance the tests measure, in three dimensions, is at least that. The
-  // bounds are worked out in double precision and kept a margin short of the tests' float
-  // arithmetic, so that no rounding of theirs can answer otherwise.
-  const double dx = std::max({0.0, static_cast<double>(box_[0]) - position[0], position[0] - static_cast<double>(box_[2])});
-  const double dz = std::max({0.0, static_cast<double>(box_[1]) - position[2], position[2] - static_cast<double>(box_[3])});
-  const double m2 = dx * dx + dz * dz;
-  const double m = std::sqrt(m2) * (1.0 - 1e-4);
-  // CanDetectAt's hearing: heard where StillHearing < noise^2 - d^2.
-  const double noise2 = static_cast<double>(noise_) * noise_;
-  const double heardWithin = noise2 - stillHearing;
-  if (m2 * (1.0 - 1e-4) <= heardWithin + 1e-4 * (std::abs(noise2) + std::abs(static_cast<double>(stillHearing))) + 1.0)
-    return false;
-  // TestSightFrom's reach test (SurelyBeyondReach): the middle and both sides beyond the reach.
-  const double flat = m - halfWidth_ - 1.0 - 1e-3;
-  if (m < 2.0 || flat <= 0.0) return false;
-  const double offset = SignedSquare(CombatMath::GetAimHeightOffset());
-  return flat * flat * factor - offset > static_cast<double>(reach) * (1.0 + 1e-4) + 1.0;
+  // CanDetectAt's hearing, and TestSightFrom's reach test (SurelyBeyondReach).
+  const BoxDistance d = NearestInBox(box_, position);
+  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSight(d, halfWidth_, factor, reach);
 }
 
 void EngageWatch::Gather() {
@@ -360,6 +414,61 @@ bool EngageWatch::AnyEngages(const float point[3], int facing) {
     if (unit_.TestSightFrom(w.observer, &unit_, point, facing, false)) return true;
   }
   return false;
+}
+
+namespace {
+// The set whose unit's checks ask only its enemies.
+thread_local BoxedEnemies* activeBox = nullptr;
+}  // namespace
+
+BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, float maxZ, int noiseKind)
+    : unit_(unit), noiseKind_(noiseKind), box_{minX, minZ, maxX, maxZ}, previous_(activeBox) {
+  const float* const box = box_;
+  const EntityState& s = *unit.state;
+  // The enemies' notice of the unit (CollectAttackersAt's CanDetectAt and TestSightFrom with
+  // radar): its noise, half width and whether radar picks it up at all; their fire at it: the
+  // farthest a point of its footprint (turned any way) lies from its place.
+  const float noise = static_cast<float>(NoiseOf(&unit, noiseKind));
+  const float halfWidth = static_cast<float>(HalfWidth(&unit));
+  const int32_t unitType = unit.UnitTypeOf();
+  const bool jammer = unit.IsRadarJammer();
+  const bool radarSeen = !jammer && unitType != kLightGroundUnit && unitType != kHeavyGroundUnit && RadarVisible(&unit);
+  const double radius = static_cast<double>(HalfWidth(&unit)) + HalfDepth(&unit) + 1.0;
+  // The unit's own scan: its radar and sight ranges.
+  const float radar = jammer ? 0.0f : RangeSquared(s.radarRange);
+  const float sight = RangeSquared(s.sightRange);
+  ForEachEnemyOf(s.owner, [&](Entity* e) {
+    const EntityState& o = *e->state;
+    const float position[3] = {static_cast<float>(o.position[0]), static_cast<float>(o.position[1]),
+                               static_cast<float>(o.position[2])};
+    const BoxDistance d = NearestInBox(box, position);
+    const bool kept =
+        KnownToPlayer(&unit, o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
+        (radarSeen && !SurelyBeyond(d, RangeSquared(o.radarRange))) || !SurelyUnheard(d, noise, StillHearing(e)) ||
+        !SurelyOutOfSightOf(d, static_cast<float>(HalfWidth(e)), sight, &unit, e) ||
+        (!SurelyOutOfSightOf(d, halfWidth, RangeSquared(o.sightRange), e, &unit) && [&] {
+          float eye[3];
+          EyeOf(e, eye);
+          return InCone(e, eye, &unit, o.facing);
+        }());
+    if (kept) enemies_.push_back(e);
+  });
+  activeBox = this;
+}
+
+BoxedEnemies::~BoxedEnemies() { activeBox = previous_; }
+
+BoxedEnemies* BoxedEnemies::For(const Entity& unit, const float point[3], int noiseKind) {
+  BoxedEnemies* box = activeBox;
+  if (box == nullptr || &box->unit_ != &unit || box->noiseKind_ != noiseKind) return nullptr;
+  const float* b = box->box_;
+  return point[0] >= b[0] && point[0] <= b[2] && point[2] >= b[1] && point[2] <= b[3] ? box : nullptr;
+}
+
+bool BoxedEnemies::ScanSightFrom(const float eye[3], int facing) {
+  return ScanOver(&unit_, eye, facing, noiseKind_, true, [this](auto&& fn) {
+    for (Entity* e : enemies_) fn(e);
+  });
 }
 
 bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
@@ -450,7 +559,10 @@ bool Entity::UpdateSightFull() {
   return ScanSightFullFrom(eye, state->facing, 1);
 }
 
-bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) { return Scan(this, eye, facing, noiseKind, true); }
+bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) {
+  if (BoxedEnemies* box = BoxedEnemies::For(*this, eye, noiseKind)) return box->ScanSightFrom(eye, facing);
+  return Scan(this, eye, facing, noiseKind, true);
+}
 
 bool Entity::ScanSightFullFrom(const float eye[3], int facing, int noiseKind) {
   return Scan(this, eye, facing, noiseKind, false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "entities/boxed_enemies.h"
 #include "entities/entity_rules.h"
 #include "game/game_state.h"
 #include "units/land_unit.h"
@@ -93,6 +94,8 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   int moving = singleEntry ? entered : buffers.Cell(column, row).EnteredWith(entered);
   int by = buffers.Cell(column, row).EnteredBy(singleEntry ? 0 : moving);
   int i = 2;
+  // The cells the path passes: the checks below look only at places within their box.
+  int low[2] = {column, row}, high[2] = {column, row};
   while (by != kMoveEnterStart) {
     // A grid that does not lead back to the unit (or leads round in circles) gives no path.
     if (by >= kMoveDirections || i + 1 >= FRPath::kMaxSteps) return nullptr;
@@ -104,6 +107,10 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
     column -= MoveDirStep[by].column;
     row -= MoveDirStep[by].row;
     if (!IsMoveGridCell(column, row)) return nullptr;
+    low[0] = std::min(low[0], column);
+    low[1] = std::min(low[1], row);
+    high[0] = std::max(high[0], column);
+    high[1] = std::max(high[1], row);
     const MoveGridCell& cell = buffers.Cell(column, row);
     entered = cell.EnteredWith(singleEntry ? 0 : moving);
     moving = singleEntry ? entered : cell.EnteredWith(entered);
@@ -118,6 +125,10 @@ FRPath* FindMoveGridPath(UnitBase& unit, int32_t x, int32_t z, int32_t facing, i
   float position[3];
   PositionOf(&unit, position);
   const float step = static_cast<float>(pitch);
+  // The places of the path lie step x (cell - centre) from the unit, exactly in floats; the
+  // unit's checks there ask only the enemies that could matter somewhere in their box.
+  auto placeOf = [&](int axis, int cell) { return position[axis] + step * static_cast<float>(cell - kMoveGridCentre); };
+  BoxedEnemies enemies(unit, placeOf(0, low[0]), placeOf(2, low[1]), placeOf(0, high[0]), placeOf(2, high[1]), 2);
   column = kMoveGridCentre;
   row = kMoveGridCentre;
   int g = GridDirectionOfFacing(s.facing);

@@ -3,8 +3,10 @@
 // submarines, radar contacts and jammers, hearing by noise, and the masks the single tests set.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "entities/boxed_enemies.h"
 #include "entities/engage_watch.h"
 #include "entities/entity_table.h"
 #include "entities/rules_world.h"
@@ -356,6 +358,75 @@ TEST_F(EntitySightTest, TheEnemiesWatchAnswersAsCanEngageAnyEnemyEverywhere) {
   GetGameState().allianceMemberCount[0] = 0;
   compare(engaged);
   EXPECT_EQ(engaged, 0);
+}
+
+// The enemies kept for a box of places answer the path search's checks at every place of it as
+// all enemies do: while the set lives, the unit's CollectAttackersAt (its result, mask and
+// attackers with their weights) and sight scan (its result, seen and heard lists) ask only them;
+// with the unit unknown to its enemies and known to one of them. The enemy far from the box is
+// left out.
+TEST_F(EntitySightTest, TheEnemiesOfABoxAnswerThePathChecksAsAllEnemies) {
+  UnitTemplate* loud = RulesWorld::Kind("loud", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
+  loud->noiseStill = 40;
+  Entity* unit = RulesWorld::Place("loud", 2, 0, 0, 0);
+  RulesWorld::Place("scout", 0, 120, 0, 4);
+  RulesWorld::Place("scout", 0, -90, 40, 4);
+  RulesWorld::Place("tank", 1, 20, 160, 6);
+  RulesWorld::Place("man", 1, 30, -30, 2);
+  RulesWorld::Place("tank", 0, 900, 900, 4);
+  using Entries = std::vector<std::pair<EntityID, int>>;
+  auto entries = [](const TAIUnitList& list) {
+    Entries out;
+    for (uint16_t i = 0; i < list.count(); ++i) out.emplace_back(list.get_id(i), list.get_value(i));
+    return out;
+  };
+  struct Checks {
+    int fire = 0;
+    uint32_t mask = 0;
+    Entries attackers;
+    bool sighted = false;
+    Entries seen, heard;
+    bool operator==(const Checks&) const = default;
+  };
+  auto checks = [&](const float p[3], int facing) {
+    Checks c;
+    c.fire = unit->CollectAttackersAt(p, facing, 2, c.mask);
+    c.attackers = entries(*unit->state->attackers);
+    c.sighted = unit->ScanSightFrom(p, facing, 2);
+    c.seen = entries(*unit->state->seen);
+    c.heard = entries(*unit->state->heard);
+    return c;
+  };
+  // Every place of the box at three facings; returns the places where the scan saw something.
+  auto compare = [&] {
+    int sighted = 0;
+    for (int x = -150; x <= 90; x += 10) {
+      for (int z = -60; z <= 150; z += 10) {
+        for (int facing : {0, 3, 6}) {
+          const float p[3] = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
+          const Checks all = checks(p, facing);
+          BoxedEnemies boxed(*unit, -150.0f, -60.0f, 90.0f, 150.0f, 2);
+          EXPECT_EQ(boxed.enemies().size(), 4u);
+          // The unit's checks at the place with the set's noise kind go through the set.
+          EXPECT_EQ(BoxedEnemies::For(*unit, p, 2), &boxed);
+          EXPECT_EQ(BoxedEnemies::For(*unit, p, 1), nullptr);
+          EXPECT_TRUE(checks(p, facing) == all) << x << ", " << z << " facing " << facing;
+          sighted += all.sighted ? 1 : 0;
+        }
+      }
+    }
+    return sighted;
+  };
+  EXPECT_GT(compare(), 0);
+  RulesWorld::SetMasks(unit, 0x2, 0, 0, 0);
+  EXPECT_GT(compare(), 0);
+  // Outside the box and once the set is gone, the checks ask every enemy.
+  const float origin[3] = {0.0f, 0.0f, 0.0f}, outside[3] = {200.0f, 0.0f, 0.0f};
+  {
+    BoxedEnemies boxed(*unit, -150.0f, -60.0f, 90.0f, 150.0f, 2);
+    EXPECT_EQ(BoxedEnemies::For(*unit, outside, 2), nullptr);
+  }
+  EXPECT_EQ(BoxedEnemies::For(*unit, origin, 2), nullptr);
 }
 
 }  // namespace
