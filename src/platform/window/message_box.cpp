@@ -2,6 +2,7 @@
 #include "platform/window/message_box.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +30,17 @@ MessageBoxRecorder*& CurrentRecorder() {
 // group is ended and the signal stays pending, so the caller goes on to end the program.
 void ShowBoxUntilClosedOrQuit(Uint32 flags, const std::string& caption, const std::string& text) {
   std::fflush(nullptr);
+  // The quit signals wait while the process forks: a child that got one before its default
+  // actions were back would only set the flag it inherited and keep its box open, and the
+  // parent, having passed the signal on, would wait for it for ever. Held back, such a signal
+  // ends the child as soon as its mask is restored, and reaches the parent's handler as before.
+  sigset_t quitSignals, before;
+  sigemptyset(&quitSignals);
+  for (const int quit : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quitSignals, quit);
+  pthread_sigmask(SIG_BLOCK, &quitSignals, &before);
   const pid_t child = fork();
   if (child < 0) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // No process to spare: the box the old way, in this process.
     SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr);
     return;
@@ -40,10 +50,12 @@ void ShowBoxUntilClosedOrQuit(Uint32 flags, const std::string& caption, const st
     // default actions (the program's handlers only set a flag), so that they do end.
     setpgid(0, 0);
     for (const int quit : {SIGINT, SIGTERM, SIGHUP}) signal(quit, SIG_DFL);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     const int shown = SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr);
     _exit(shown == 0 ? 0 : 1);
   }
   setpgid(child, child);  // also here: the group exists before the parent may signal it
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WNOHANG);
