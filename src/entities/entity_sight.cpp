@@ -26,6 +26,9 @@ constexpr float kLeastDetectionFactor = 1.0f;
 
 uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
 
+// Entity::TypeCode read in place: the detection factor asks it of both sides of every pair.
+int32_t TypeCodeOf(const Entity* e) { return e->unitTemplate ? e->unitTemplate->typeCode : 0; }
+
 bool IsWaterMovement(const Entity* e) {
   const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
   return kind == 5 || kind == 6;
@@ -157,6 +160,27 @@ bool KnownToPlayer(const Entity* target, int32_t player) {
   return (s.seenMask & bit) != 0 || (s.heardMask & bit) != 0 || ((s.radarMask & bit) != 0 && (s.jammedMask & bit) == 0);
 }
 
+// KnownToPlayer of one target for the owners of the entities of a walk, asked once for each run
+// of entities of one owner (the enemies' lists give them player by player).
+class OwnerKnows {
+ public:
+  explicit OwnerKnows(const Entity& target) : target_(target) {}
+  bool operator()(int32_t owner) {
+    if (!asked_ || owner != owner_) {
+      asked_ = true;
+      owner_ = owner;
+      known_ = KnownToPlayer(&target_, owner);
+    }
+    return known_;
+  }
+
+ private:
+  const Entity& target_;
+  bool asked_ = false;
+  int32_t owner_ = 0;
+  bool known_ = false;
+};
+
 // Calls fn(e) for every entity of the player's enemies, player by player in list order.
 template <typename Fn>
 void ForEachEnemyOf(int32_t player, Fn&& fn) {
@@ -186,6 +210,14 @@ bool ScanOver(Entity* observer, const float eye[3], int facing, int noiseKind, b
         o.seen->add_with_value(n, kDetectedByRadar);
         added = true;
       }
+      // Most enemies are far away: when even the least factor puts the centre and both sides out
+      // of sight, every factor does (the measures only grow with it), and then nothing below
+      // adds the enemy (the heard list asks for the centre in sight too).
+      const float a = static_cast<float>(HalfWidth(n));
+      if (SightMeasure(eye, centre, kLeastDetectionFactor) > sight &&
+          SidesBeyondReach(eye, centre, a, kLeastDetectionFactor, sight)) {
+        return;
+      }
       const float factor = observer->GetDetectionFactor(observer, n);
       const float measure = SightMeasure(eye, centre, factor);
       const float noise = static_cast<float>(NoiseOf(n, 1));
@@ -206,7 +238,6 @@ bool ScanOver(Entity* observer, const float eye[3], int facing, int noiseKind, b
       }
       // The sides lie within half a width of the centre: when even the nearest possible side
       // point is out of range, neither can be seen.
-      const float a = static_cast<float>(HalfWidth(n));
       if (SidesBeyondReach(eye, centre, a, factor, sight)) return;
       const float lift = static_cast<float>(FootprintHeight(n));
       for (float u : {a, -a}) {
@@ -287,13 +318,14 @@ float Entity::GetViewCosine() const { return IsInsideBunker(this) ? -1.0f : stat
 
 float Entity::GetDetectionFactor(Entity* observer, Entity* target) {
   if (observer == nullptr || target == nullptr) return 1.0f;
-  const bool orcaObserver = observer->TypeCode() == kTypeOrca;
+  const bool orcaObserver = TypeCodeOf(observer) == kTypeOrca;
   if (!orcaObserver) {
-    if (target->TypeCode() == kTypeMine) {
+    const int32_t targetType = TypeCodeOf(target);
+    if (targetType == kTypeMine) {
       const int32_t kind = observer->unitTemplate ? observer->unitTemplate->movementKind : -1;
       return kind == 1 ? 3.0f : kNeverSeen;
     }
-    if (target->TypeCode() == kTypeOrca && target->IsSubmerged()) return IsWaterMovement(observer) ? 3.0f : 40.0f;
+    if (targetType == kTypeOrca && target->IsSubmerged()) return IsWaterMovement(observer) ? 3.0f : 40.0f;
     return 1.0f;
   }
   if (observer->IsSubmerged() && !IsWaterMovement(target)) return kNeverSeen;
@@ -357,10 +389,10 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   return AnyPointSeen(observer, target, eye, facing, points, true);
 }
 
-bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const {
+bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, Entity* observer, float reach) {
   // CanDetectAt's hearing, and TestSightFrom's reach test (SurelyBeyondReach).
   const BoxDistance d = NearestInBox(box_, position);
-  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSight(d, halfWidth_, factor, reach);
+  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSightOf(d, halfWidth_, reach, observer, &unit_);
 }
 
 void EngageWatch::Gather() {
@@ -369,12 +401,13 @@ void EngageWatch::Gather() {
   halfWidth_ = static_cast<float>(HalfWidth(&unit_));
   noise_ = static_cast<float>(NoiseOf(&unit_, 1));
   watchers_.reserve(256);
+  OwnerKnows knows(unit_);
   for (int32_t enemy : EnemiesOf(unit_.state->owner)) {
     ForEachEntityOf(enemy, [&](Entity* e) {
       if (known_) return;
       // CanDetectAt's first answer, and TestSightFrom's cone, which looks at the unit where it
       // stands (without radar nothing else answers before it).
-      if (KnownToPlayer(&unit_, e->state->owner)) {
+      if (knows(e->state->owner)) {
         known_ = true;
         return;
       }
@@ -383,7 +416,7 @@ void EngageWatch::Gather() {
       const float stillHearing = StillHearing(e);
       const float reach = RangeSquared(e->state->sightRange);
       // An enemy that could answer at no place of the box never makes AnyEngages answer yes.
-      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e->GetDetectionFactor(e, &unit_), reach)) return;
+      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e, reach)) return;
       Watcher& w = watchers_.emplace_back();
       w.observer = e;
       w.position[0] = position[0];
@@ -437,13 +470,14 @@ BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, flo
   // The unit's own scan: its radar and sight ranges.
   const float radar = jammer ? 0.0f : RangeSquared(s.radarRange);
   const float sight = RangeSquared(s.sightRange);
+  OwnerKnows knows(unit);
   ForEachEnemyOf(s.owner, [&](Entity* e) {
     const EntityState& o = *e->state;
     const float position[3] = {static_cast<float>(o.position[0]), static_cast<float>(o.position[1]),
                                static_cast<float>(o.position[2])};
     const BoxDistance d = NearestInBox(box, position);
     const bool kept =
-        KnownToPlayer(&unit, o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
+        knows(o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
         (radarSeen && !SurelyBeyond(d, RangeSquared(o.radarRange))) || !SurelyUnheard(d, noise, StillHearing(e)) ||
         !SurelyOutOfSightOf(d, static_cast<float>(HalfWidth(e)), sight, &unit, e) ||
         (!SurelyOutOfSightOf(d, halfWidth, RangeSquared(o.sightRange), e, &unit) && [&] {
