@@ -199,21 +199,29 @@ bool ScanOver(Entity* observer, const float eye[3], int facing, int noiseKind, b
   const float radar = observer->IsRadarJammer() ? 0.0f : RangeSquared(o.radarRange);
   const float threshold = HearingThreshold(observer, noiseKind);
   const uint32_t team = TeamMaskOf(o.owner);
+  // Across the ground beyond this squared distance, the three-dimensional distance to an
+  // enemy's eye (never less) surely fails the radar test and puts its centre out of sight with
+  // the least factor (a margin covers the rounding).
+  const float farCentre =
+      std::max({radar, 1.0f, sight + SignedSquare(CombatMath::GetAimHeightOffset())}) * 1.001f + 1.0f;
   bool added = false;
   {
     forEachEnemy([&](Entity* n) {
       if (skipKnown && n->state->VisibleToTeam(team)) return;
       float centre[3];
+      PositionOf(n, centre);
+      // Most enemies are far away: when even the least factor puts the centre and both sides out
+      // of sight, every factor does (the measures only grow with it), and then nothing below
+      // adds the enemy (the heard list asks for the centre in sight too).
+      const float a = static_cast<float>(HalfWidth(n));
+      const float dx = eye[0] - centre[0], dz = eye[2] - centre[2];
+      if (dx * dx + dz * dz > farCentre && SidesBeyondReach(eye, centre, a, kLeastDetectionFactor, sight)) return;
       EyeOf(n, centre);
       const float d2 = DistanceSquared3(eye, centre);
       if (d2 < radar && RadarVisible(n)) {
         o.seen->add_with_value(n, kDetectedByRadar);
         added = true;
       }
-      // Most enemies are far away: when even the least factor puts the centre and both sides out
-      // of sight, every factor does (the measures only grow with it), and then nothing below
-      // adds the enemy (the heard list asks for the centre in sight too).
-      const float a = static_cast<float>(HalfWidth(n));
       if (SightMeasure(eye, centre, kLeastDetectionFactor) > sight &&
           SidesBeyondReach(eye, centre, a, kLeastDetectionFactor, sight)) {
         return;
@@ -269,10 +277,17 @@ struct BoxDistance {
   double m;
 };
 
+// The squared distance across the ground from a position to the nearest place of a box, exact
+// but for the rounding of double precision.
+inline double BoxDistanceSquared(const float box[4], const float position[3]) {
+  const double x = position[0], z = position[2];
+  const double dx = x < box[0] ? box[0] - x : x > box[2] ? x - box[2] : 0.0;
+  const double dz = z < box[1] ? box[1] - z : z > box[3] ? z - box[3] : 0.0;
+  return dx * dx + dz * dz;
+}
+
 inline BoxDistance NearestInBox(const float box[4], const float position[3]) {
-  const double dx = std::max({0.0, static_cast<double>(box[0]) - position[0], position[0] - static_cast<double>(box[2])});
-  const double dz = std::max({0.0, static_cast<double>(box[1]) - position[2], position[2] - static_cast<double>(box[3])});
-  const double m2 = dx * dx + dz * dz;
+  const double m2 = BoxDistanceSquared(box, position);
   return {m2 * (1.0 - 1e-4), std::sqrt(m2) * (1.0 - 1e-4)};
 }
 
@@ -311,6 +326,62 @@ bool SurelyOutOfSightOf(const BoxDistance& d, float halfWidth, float reach, Enti
 bool SurelyOutOfRange(const BoxDistance& d, double radius, int32_t rangeMax) {
   return d.m - radius - 1.0 > static_cast<double>(rangeMax) * (1.0 + 1e-4) + 1.0;
 }
+
+// Squared box distances (as BoxDistanceSquared gives them) beyond which the tests above surely
+// hold, so that a walk over the enemies of a large battle turns most of them down by one
+// comparison before it reads their templates. Each keeps a margin beyond its test's own bound
+// (the tests' margins and the rounding of their double precision arithmetic).
+
+// Beyond it NearestInBox's m exceeds `m`.
+double SquareBeyondDistance(double m) {
+  const double r = (std::max(m, 0.0) * (1.0 + 1e-9) + 1e-3) / (1.0 - 1e-4);
+  return r * r;
+}
+
+// Beyond it NearestInBox's m2 exceeds `m2`.
+double SquareBeyondSquare(double m2) { return (std::max(m2, 0.0) * (1.0 + 1e-9) + 1e-3) / (1.0 - 1e-4); }
+
+// SurelyUnheard for the noise, whatever the hearing threshold (it is never below 0).
+double UnheardBeyond(float noise) {
+  return SquareBeyondSquare(static_cast<double>(noise) * noise * (1.0 + 1e-4) + 1.0);
+}
+
+// SurelyOutOfSight with every detection factor (none is below the least).
+double OutOfSightBeyond(float halfWidth, float reach) {
+  const double r = static_cast<double>(reach) * (1.0 + 1e-4) + 1.0 + SignedSquare(CombatMath::GetAimHeightOffset());
+  return SquareBeyondDistance(std::max(2.0, halfWidth + 1.0 + 1e-3 + std::sqrt(std::max(r, 0.0))));
+}
+
+// SurelyOutOfRange.
+double OutOfRangeBeyond(double radius, int32_t rangeMax) {
+  return SquareBeyondDistance(radius + 2.0 + static_cast<double>(rangeMax) * (1.0 + 1e-4));
+}
+
+// SurelyBeyond.
+double BeyondWithin(float within) {
+  return within <= 0.0f ? 0.0 : SquareBeyondSquare(static_cast<double>(within) * (1.0 + 1e-4) + 1.0);
+}
+
+// A bound worked out from a few facts of an enemy, kept for the facts last asked: the enemies of
+// a walk share a few templates and ranges.
+template <typename Facts>
+class LastBound {
+ public:
+  template <typename Make>
+  double operator()(const Facts& facts, Make&& make) {
+    if (!made_ || !(facts == facts_)) {
+      made_ = true;
+      facts_ = facts;
+      bound_ = make();
+    }
+    return bound_;
+  }
+
+ private:
+  bool made_ = false;
+  Facts facts_{};
+  double bound_ = 0.0;
+};
 
 }  // namespace
 
@@ -402,14 +473,25 @@ void EngageWatch::Gather() {
   noise_ = static_cast<float>(NoiseOf(&unit_, 1));
   watchers_.reserve(256);
   OwnerKnows knows(unit_);
+  // Beyond it an enemy with the sight range neither hears nor sees the unit anywhere in the box.
+  const double unheard = UnheardBeyond(noise_);
+  LastBound<uint16_t> deafAndBlind;
   for (int32_t enemy : EnemiesOf(unit_.state->owner)) {
     ForEachEntityOf(enemy, [&](Entity* e) {
       if (known_) return;
       // CanDetectAt's first answer, and TestSightFrom's cone, which looks at the unit where it
       // stands (without radar nothing else answers before it).
-      if (knows(e->state->owner)) {
+      const EntityState& o = *e->state;
+      if (knows(o.owner)) {
         known_ = true;
         return;
+      }
+      if (boxed_) {
+        const float at[3] = {static_cast<float>(o.position[0]), 0.0f, static_cast<float>(o.position[2])};
+        const double beyond = deafAndBlind(o.sightRange, [&] {
+          return std::max(unheard, OutOfSightBeyond(halfWidth_, RangeSquared(o.sightRange)));
+        });
+        if (BoxDistanceSquared(box_, at) > beyond) return;
       }
       float position[3];
       PositionOf(e, position);
@@ -471,10 +553,28 @@ BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, flo
   const float radar = jammer ? 0.0f : RangeSquared(s.radarRange);
   const float sight = RangeSquared(s.sightRange);
   OwnerKnows knows(unit);
+  // Beyond it an enemy of the template and ranges takes part in no check anywhere in the box.
+  const double unitBeyond = std::max(BeyondWithin(radar), UnheardBeyond(noise));
+  struct Facts {
+    const UnitTemplate* kind;
+    int32_t rangeMax;
+    uint16_t radarRange, sightRange;
+    bool operator==(const Facts&) const = default;
+  };
+  LastBound<Facts> apart;
   ForEachEnemyOf(s.owner, [&](Entity* e) {
     const EntityState& o = *e->state;
     const float position[3] = {static_cast<float>(o.position[0]), static_cast<float>(o.position[1]),
                                static_cast<float>(o.position[2])};
+    if (!knows(o.owner)) {
+      const double beyond = apart(Facts{e->unitTemplate, o.rangeMax, o.radarRange, o.sightRange}, [&] {
+        return std::max({unitBeyond, OutOfRangeBeyond(radius, o.rangeMax),
+                         radarSeen ? BeyondWithin(RangeSquared(o.radarRange)) : 0.0,
+                         OutOfSightBeyond(static_cast<float>(HalfWidth(e)), sight),
+                         OutOfSightBeyond(halfWidth, RangeSquared(o.sightRange))});
+      });
+      if (BoxDistanceSquared(box, position) > beyond) return;
+    }
     const BoxDistance d = NearestInBox(box, position);
     const bool kept =
         knows(o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
