@@ -3,6 +3,7 @@
 // computer players ask with.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "entities/combat_math.h"
 #include "entities/boxed_enemies.h"
@@ -605,6 +606,56 @@ bool BoxedEnemies::ScanSightFrom(const float eye[3], int facing) {
   });
 }
 
+namespace {
+// The set whose observers' scans ask only its enemies.
+thread_local ScanBox* activeScanBox = nullptr;
+}  // namespace
+
+ScanBox::ScanBox(int32_t player, const std::vector<Entity*>& observers) : player_(player), previous_(activeScanBox) {
+  box_[0] = box_[1] = std::numeric_limits<float>::max();
+  box_[2] = box_[3] = std::numeric_limits<float>::lowest();
+  for (const Entity* o : observers) {
+    float position[3];
+    PositionOf(o, position);
+    box_[0] = std::min(box_[0], position[0]);
+    box_[1] = std::min(box_[1], position[2]);
+    box_[2] = std::max(box_[2], position[0]);
+    box_[3] = std::max(box_[3], position[2]);
+    sightRange_ = std::max(sightRange_, o->state->sightRange);
+    radarRange_ = std::max(radarRange_, o->state->radarRange);
+  }
+  activeScanBox = this;
+  if (observers.empty()) return;
+  // ScanOver lists an enemy by radar within the radar range of the eye, and by hearing or sight
+  // only with its centre or a side within the sight reach.
+  const float radar = RangeSquared(radarRange_), sight = RangeSquared(sightRange_);
+  LastBound<const UnitTemplate*> apart;
+  ForEachEnemyOf(player, [&](Entity* e) {
+    const float position[3] = {static_cast<float>(e->state->position[0]), 0.0f,
+                               static_cast<float>(e->state->position[2])};
+    const double beyond = apart(e->unitTemplate, [&] {
+      return std::max(RadarVisible(e) ? BeyondWithin(radar) : 0.0, OutOfSightBeyond(static_cast<float>(HalfWidth(e)), sight));
+    });
+    if (BoxDistanceSquared(box_, position) > beyond) return;
+    const BoxDistance d = NearestInBox(box_, position);
+    if ((RadarVisible(e) && !SurelyBeyond(d, radar)) ||
+        !SurelyOutOfSight(d, static_cast<float>(HalfWidth(e)), kLeastDetectionFactor, sight)) {
+      enemies_.push_back(e);
+    }
+  });
+}
+
+ScanBox::~ScanBox() { activeScanBox = previous_; }
+
+ScanBox* ScanBox::For(const Entity& observer, const float eye[3]) {
+  ScanBox* box = activeScanBox;
+  if (box == nullptr) return nullptr;
+  const EntityState& o = *observer.state;
+  if (o.owner != box->player_ || o.sightRange > box->sightRange_ || o.radarRange > box->radarRange_) return nullptr;
+  const float* b = box->box_;
+  return eye[0] >= b[0] && eye[0] <= b[2] && eye[2] >= b[1] && eye[2] <= b[3] ? box : nullptr;
+}
+
 bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
                              int observerFacing) {
   if (observer == nullptr || target == nullptr) return false;
@@ -695,6 +746,11 @@ bool Entity::UpdateSightFull() {
 
 bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) {
   if (BoxedEnemies* box = BoxedEnemies::For(*this, eye, noiseKind)) return box->ScanSightFrom(eye, facing);
+  if (ScanBox* box = ScanBox::For(*this, eye)) {
+    return ScanOver(this, eye, facing, noiseKind, true, [box](auto&& fn) {
+      for (Entity* e : box->enemies()) fn(e);
+    });
+  }
   return Scan(this, eye, facing, noiseKind, true);
 }
 
