@@ -10,6 +10,7 @@
 #include "ai/tai_fight_weights.h"
 #include "ai/tai_group.h"
 #include "base/log_manager.h"
+#include "entities/boxed_enemies.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
@@ -406,9 +407,16 @@ void TAIGroup::CollectSeenEnemies() {
   }
   bool sawSomething = false;
   const uint16_t count = units != nullptr ? units->count() : 0;
+  std::vector<Entity*> members;
+  members.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
-    Entity* m = units->get(i);
-    if (m == nullptr) continue;
+    if (Entity* m = units->get(i)) members.push_back(m);
+  }
+  // The members stand close together: their scans ask only the enemies that could be listed
+  // from somewhere among them (nothing moves here; the markings below change only what the
+  // player knows, which each scan reads as it goes).
+  const ScanBox near(player, members);
+  for (Entity* m : members) {
     const bool saw = m->UpdateSight();
     TAIUnitList* seen = m->state->seen.get();
     if (seen != nullptr) {

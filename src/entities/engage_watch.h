@@ -38,9 +38,10 @@ class EngageWatch {
     float reach;
   };
   void Gather();
-  // Whether an enemy at `position` (with its hearing threshold, detection factor of the unit
-  // and squared sight range) surely neither hears nor sees the unit at any place of the box.
-  bool DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const;
+  // Whether an enemy at `position` (with its hearing threshold and squared sight range) surely
+  // neither hears nor sees the unit at any place of the box; the enemy is asked for its detection
+  // factor of the unit only when the least factor would not already put the box out of its sight.
+  bool DeafAndBlindToBox(const float position[3], float stillHearing, Entity* observer, float reach);
   bool InBox(const float point[3]) const {
     return point[0] >= box_[0] && point[0] <= box_[2] && point[2] >= box_[1] && point[2] <= box_[3];
   }

@@ -3,6 +3,7 @@
 // computer players ask with.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "entities/combat_math.h"
 #include "entities/boxed_enemies.h"
@@ -25,6 +26,9 @@ constexpr float kNeverSeen = 3.4028235e38f;
 constexpr float kLeastDetectionFactor = 1.0f;
 
 uint32_t Bit(int32_t player) { return player >= 0 && player < 32 ? 1u << player : 0u; }
+
+// Entity::TypeCode read in place: the detection factor asks it of both sides of every pair.
+int32_t TypeCodeOf(const Entity* e) { return e->unitTemplate ? e->unitTemplate->typeCode : 0; }
 
 bool IsWaterMovement(const Entity* e) {
   const int32_t kind = e->unitTemplate ? e->unitTemplate->movementKind : -1;
@@ -157,6 +161,27 @@ bool KnownToPlayer(const Entity* target, int32_t player) {
   return (s.seenMask & bit) != 0 || (s.heardMask & bit) != 0 || ((s.radarMask & bit) != 0 && (s.jammedMask & bit) == 0);
 }
 
+// KnownToPlayer of one target for the owners of the entities of a walk, asked once for each run
+// of entities of one owner (the enemies' lists give them player by player).
+class OwnerKnows {
+ public:
+  explicit OwnerKnows(const Entity& target) : target_(target) {}
+  bool operator()(int32_t owner) {
+    if (!asked_ || owner != owner_) {
+      asked_ = true;
+      owner_ = owner;
+      known_ = KnownToPlayer(&target_, owner);
+    }
+    return known_;
+  }
+
+ private:
+  const Entity& target_;
+  bool asked_ = false;
+  int32_t owner_ = 0;
+  bool known_ = false;
+};
+
 // Calls fn(e) for every entity of the player's enemies, player by player in list order.
 template <typename Fn>
 void ForEachEnemyOf(int32_t player, Fn&& fn) {
@@ -175,16 +200,32 @@ bool ScanOver(Entity* observer, const float eye[3], int facing, int noiseKind, b
   const float radar = observer->IsRadarJammer() ? 0.0f : RangeSquared(o.radarRange);
   const float threshold = HearingThreshold(observer, noiseKind);
   const uint32_t team = TeamMaskOf(o.owner);
+  // Across the ground beyond this squared distance, the three-dimensional distance to an
+  // enemy's eye (never less) surely fails the radar test and puts its centre out of sight with
+  // the least factor (a margin covers the rounding).
+  const float farCentre =
+      std::max({radar, 1.0f, sight + SignedSquare(CombatMath::GetAimHeightOffset())}) * 1.001f + 1.0f;
   bool added = false;
   {
     forEachEnemy([&](Entity* n) {
       if (skipKnown && n->state->VisibleToTeam(team)) return;
       float centre[3];
+      PositionOf(n, centre);
+      // Most enemies are far away: when even the least factor puts the centre and both sides out
+      // of sight, every factor does (the measures only grow with it), and then nothing below
+      // adds the enemy (the heard list asks for the centre in sight too).
+      const float a = static_cast<float>(HalfWidth(n));
+      const float dx = eye[0] - centre[0], dz = eye[2] - centre[2];
+      if (dx * dx + dz * dz > farCentre && SidesBeyondReach(eye, centre, a, kLeastDetectionFactor, sight)) return;
       EyeOf(n, centre);
       const float d2 = DistanceSquared3(eye, centre);
       if (d2 < radar && RadarVisible(n)) {
         o.seen->add_with_value(n, kDetectedByRadar);
         added = true;
+      }
+      if (SightMeasure(eye, centre, kLeastDetectionFactor) > sight &&
+          SidesBeyondReach(eye, centre, a, kLeastDetectionFactor, sight)) {
+        return;
       }
       const float factor = observer->GetDetectionFactor(observer, n);
       const float measure = SightMeasure(eye, centre, factor);
@@ -206,7 +247,6 @@ bool ScanOver(Entity* observer, const float eye[3], int facing, int noiseKind, b
       }
       // The sides lie within half a width of the centre: when even the nearest possible side
       // point is out of range, neither can be seen.
-      const float a = static_cast<float>(HalfWidth(n));
       if (SidesBeyondReach(eye, centre, a, factor, sight)) return;
       const float lift = static_cast<float>(FootprintHeight(n));
       for (float u : {a, -a}) {
@@ -238,10 +278,17 @@ struct BoxDistance {
   double m;
 };
 
+// The squared distance across the ground from a position to the nearest place of a box, exact
+// but for the rounding of double precision.
+inline double BoxDistanceSquared(const float box[4], const float position[3]) {
+  const double x = position[0], z = position[2];
+  const double dx = x < box[0] ? box[0] - x : x > box[2] ? x - box[2] : 0.0;
+  const double dz = z < box[1] ? box[1] - z : z > box[3] ? z - box[3] : 0.0;
+  return dx * dx + dz * dz;
+}
+
 inline BoxDistance NearestInBox(const float box[4], const float position[3]) {
-  const double dx = std::max({0.0, static_cast<double>(box[0]) - position[0], position[0] - static_cast<double>(box[2])});
-  const double dz = std::max({0.0, static_cast<double>(box[1]) - position[2], position[2] - static_cast<double>(box[3])});
-  const double m2 = dx * dx + dz * dz;
+  const double m2 = BoxDistanceSquared(box, position);
   return {m2 * (1.0 - 1e-4), std::sqrt(m2) * (1.0 - 1e-4)};
 }
 
@@ -281,19 +328,76 @@ bool SurelyOutOfRange(const BoxDistance& d, double radius, int32_t rangeMax) {
   return d.m - radius - 1.0 > static_cast<double>(rangeMax) * (1.0 + 1e-4) + 1.0;
 }
 
+// Squared box distances (as BoxDistanceSquared gives them) beyond which the tests above surely
+// hold, so that a walk over the enemies of a large battle turns most of them down by one
+// comparison before it reads their templates. Each keeps a margin beyond its test's own bound
+// (the tests' margins and the rounding of their double precision arithmetic).
+
+// Beyond it NearestInBox's m exceeds `m`.
+double SquareBeyondDistance(double m) {
+  const double r = (std::max(m, 0.0) * (1.0 + 1e-9) + 1e-3) / (1.0 - 1e-4);
+  return r * r;
+}
+
+// Beyond it NearestInBox's m2 exceeds `m2`.
+double SquareBeyondSquare(double m2) { return (std::max(m2, 0.0) * (1.0 + 1e-9) + 1e-3) / (1.0 - 1e-4); }
+
+// SurelyUnheard for the noise, whatever the hearing threshold (it is never below 0).
+double UnheardBeyond(float noise) {
+  return SquareBeyondSquare(static_cast<double>(noise) * noise * (1.0 + 1e-4) + 1.0);
+}
+
+// SurelyOutOfSight with every detection factor (none is below the least).
+double OutOfSightBeyond(float halfWidth, float reach) {
+  const double r = static_cast<double>(reach) * (1.0 + 1e-4) + 1.0 + SignedSquare(CombatMath::GetAimHeightOffset());
+  return SquareBeyondDistance(std::max(2.0, halfWidth + 1.0 + 1e-3 + std::sqrt(std::max(r, 0.0))));
+}
+
+// SurelyOutOfRange.
+double OutOfRangeBeyond(double radius, int32_t rangeMax) {
+  return SquareBeyondDistance(radius + 2.0 + static_cast<double>(rangeMax) * (1.0 + 1e-4));
+}
+
+// SurelyBeyond.
+double BeyondWithin(float within) {
+  return within <= 0.0f ? 0.0 : SquareBeyondSquare(static_cast<double>(within) * (1.0 + 1e-4) + 1.0);
+}
+
+// A bound worked out from a few facts of an enemy, kept for the facts last asked: the enemies of
+// a walk share a few templates and ranges.
+template <typename Facts>
+class LastBound {
+ public:
+  template <typename Make>
+  double operator()(const Facts& facts, Make&& make) {
+    if (!made_ || !(facts == facts_)) {
+      made_ = true;
+      facts_ = facts;
+      bound_ = make();
+    }
+    return bound_;
+  }
+
+ private:
+  bool made_ = false;
+  Facts facts_{};
+  double bound_ = 0.0;
+};
+
 }  // namespace
 
 float Entity::GetViewCosine() const { return IsInsideBunker(this) ? -1.0f : state->viewCosine; }
 
 float Entity::GetDetectionFactor(Entity* observer, Entity* target) {
   if (observer == nullptr || target == nullptr) return 1.0f;
-  const bool orcaObserver = observer->TypeCode() == kTypeOrca;
+  const bool orcaObserver = TypeCodeOf(observer) == kTypeOrca;
   if (!orcaObserver) {
-    if (target->TypeCode() == kTypeMine) {
+    const int32_t targetType = TypeCodeOf(target);
+    if (targetType == kTypeMine) {
       const int32_t kind = observer->unitTemplate ? observer->unitTemplate->movementKind : -1;
       return kind == 1 ? 3.0f : kNeverSeen;
     }
-    if (target->TypeCode() == kTypeOrca && target->IsSubmerged()) return IsWaterMovement(observer) ? 3.0f : 40.0f;
+    if (targetType == kTypeOrca && target->IsSubmerged()) return IsWaterMovement(observer) ? 3.0f : 40.0f;
     return 1.0f;
   }
   if (observer->IsSubmerged() && !IsWaterMovement(target)) return kNeverSeen;
@@ -357,10 +461,10 @@ bool Entity::TestSightFrom(Entity* observer, Entity* target, const float point[3
   return AnyPointSeen(observer, target, eye, facing, points, true);
 }
 
-bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, float factor, float reach) const {
+bool EngageWatch::DeafAndBlindToBox(const float position[3], float stillHearing, Entity* observer, float reach) {
   // CanDetectAt's hearing, and TestSightFrom's reach test (SurelyBeyondReach).
   const BoxDistance d = NearestInBox(box_, position);
-  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSight(d, halfWidth_, factor, reach);
+  return SurelyUnheard(d, noise_, stillHearing) && SurelyOutOfSightOf(d, halfWidth_, reach, observer, &unit_);
 }
 
 void EngageWatch::Gather() {
@@ -369,21 +473,33 @@ void EngageWatch::Gather() {
   halfWidth_ = static_cast<float>(HalfWidth(&unit_));
   noise_ = static_cast<float>(NoiseOf(&unit_, 1));
   watchers_.reserve(256);
+  OwnerKnows knows(unit_);
+  // Beyond it an enemy with the sight range neither hears nor sees the unit anywhere in the box.
+  const double unheard = UnheardBeyond(noise_);
+  LastBound<uint16_t> deafAndBlind;
   for (int32_t enemy : EnemiesOf(unit_.state->owner)) {
     ForEachEntityOf(enemy, [&](Entity* e) {
       if (known_) return;
       // CanDetectAt's first answer, and TestSightFrom's cone, which looks at the unit where it
       // stands (without radar nothing else answers before it).
-      if (KnownToPlayer(&unit_, e->state->owner)) {
+      const EntityState& o = *e->state;
+      if (knows(o.owner)) {
         known_ = true;
         return;
+      }
+      if (boxed_) {
+        const float at[3] = {static_cast<float>(o.position[0]), 0.0f, static_cast<float>(o.position[2])};
+        const double beyond = deafAndBlind(o.sightRange, [&] {
+          return std::max(unheard, OutOfSightBeyond(halfWidth_, RangeSquared(o.sightRange)));
+        });
+        if (BoxDistanceSquared(box_, at) > beyond) return;
       }
       float position[3];
       PositionOf(e, position);
       const float stillHearing = StillHearing(e);
       const float reach = RangeSquared(e->state->sightRange);
       // An enemy that could answer at no place of the box never makes AnyEngages answer yes.
-      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e->GetDetectionFactor(e, &unit_), reach)) return;
+      if (boxed_ && DeafAndBlindToBox(position, stillHearing, e, reach)) return;
       Watcher& w = watchers_.emplace_back();
       w.observer = e;
       w.position[0] = position[0];
@@ -437,13 +553,32 @@ BoxedEnemies::BoxedEnemies(Entity& unit, float minX, float minZ, float maxX, flo
   // The unit's own scan: its radar and sight ranges.
   const float radar = jammer ? 0.0f : RangeSquared(s.radarRange);
   const float sight = RangeSquared(s.sightRange);
+  OwnerKnows knows(unit);
+  // Beyond it an enemy of the template and ranges takes part in no check anywhere in the box.
+  const double unitBeyond = std::max(BeyondWithin(radar), UnheardBeyond(noise));
+  struct Facts {
+    const UnitTemplate* kind;
+    int32_t rangeMax;
+    uint16_t radarRange, sightRange;
+    bool operator==(const Facts&) const = default;
+  };
+  LastBound<Facts> apart;
   ForEachEnemyOf(s.owner, [&](Entity* e) {
     const EntityState& o = *e->state;
     const float position[3] = {static_cast<float>(o.position[0]), static_cast<float>(o.position[1]),
                                static_cast<float>(o.position[2])};
+    if (!knows(o.owner)) {
+      const double beyond = apart(Facts{e->unitTemplate, o.rangeMax, o.radarRange, o.sightRange}, [&] {
+        return std::max({unitBeyond, OutOfRangeBeyond(radius, o.rangeMax),
+                         radarSeen ? BeyondWithin(RangeSquared(o.radarRange)) : 0.0,
+                         OutOfSightBeyond(static_cast<float>(HalfWidth(e)), sight),
+                         OutOfSightBeyond(halfWidth, RangeSquared(o.sightRange))});
+      });
+      if (BoxDistanceSquared(box, position) > beyond) return;
+    }
     const BoxDistance d = NearestInBox(box, position);
     const bool kept =
-        KnownToPlayer(&unit, o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
+        knows(o.owner) || !SurelyOutOfRange(d, radius, o.rangeMax) || !SurelyBeyond(d, radar) ||
         (radarSeen && !SurelyBeyond(d, RangeSquared(o.radarRange))) || !SurelyUnheard(d, noise, StillHearing(e)) ||
         !SurelyOutOfSightOf(d, static_cast<float>(HalfWidth(e)), sight, &unit, e) ||
         (!SurelyOutOfSightOf(d, halfWidth, RangeSquared(o.sightRange), e, &unit) && [&] {
@@ -469,6 +604,56 @@ bool BoxedEnemies::ScanSightFrom(const float eye[3], int facing) {
   return ScanOver(&unit_, eye, facing, noiseKind_, true, [this](auto&& fn) {
     for (Entity* e : enemies_) fn(e);
   });
+}
+
+namespace {
+// The set whose observers' scans ask only its enemies.
+thread_local ScanBox* activeScanBox = nullptr;
+}  // namespace
+
+ScanBox::ScanBox(int32_t player, const std::vector<Entity*>& observers) : player_(player), previous_(activeScanBox) {
+  box_[0] = box_[1] = std::numeric_limits<float>::max();
+  box_[2] = box_[3] = std::numeric_limits<float>::lowest();
+  for (const Entity* o : observers) {
+    float position[3];
+    PositionOf(o, position);
+    box_[0] = std::min(box_[0], position[0]);
+    box_[1] = std::min(box_[1], position[2]);
+    box_[2] = std::max(box_[2], position[0]);
+    box_[3] = std::max(box_[3], position[2]);
+    sightRange_ = std::max(sightRange_, o->state->sightRange);
+    radarRange_ = std::max(radarRange_, o->state->radarRange);
+  }
+  activeScanBox = this;
+  if (observers.empty()) return;
+  // ScanOver lists an enemy by radar within the radar range of the eye, and by hearing or sight
+  // only with its centre or a side within the sight reach.
+  const float radar = RangeSquared(radarRange_), sight = RangeSquared(sightRange_);
+  LastBound<const UnitTemplate*> apart;
+  ForEachEnemyOf(player, [&](Entity* e) {
+    const float position[3] = {static_cast<float>(e->state->position[0]), 0.0f,
+                               static_cast<float>(e->state->position[2])};
+    const double beyond = apart(e->unitTemplate, [&] {
+      return std::max(RadarVisible(e) ? BeyondWithin(radar) : 0.0, OutOfSightBeyond(static_cast<float>(HalfWidth(e)), sight));
+    });
+    if (BoxDistanceSquared(box_, position) > beyond) return;
+    const BoxDistance d = NearestInBox(box_, position);
+    if ((RadarVisible(e) && !SurelyBeyond(d, radar)) ||
+        !SurelyOutOfSight(d, static_cast<float>(HalfWidth(e)), kLeastDetectionFactor, sight)) {
+      enemies_.push_back(e);
+    }
+  });
+}
+
+ScanBox::~ScanBox() { activeScanBox = previous_; }
+
+ScanBox* ScanBox::For(const Entity& observer, const float eye[3]) {
+  ScanBox* box = activeScanBox;
+  if (box == nullptr) return nullptr;
+  const EntityState& o = *observer.state;
+  if (o.owner != box->player_ || o.sightRange > box->sightRange_ || o.radarRange > box->radarRange_) return nullptr;
+  const float* b = box->box_;
+  return eye[0] >= b[0] && eye[0] <= b[2] && eye[2] >= b[1] && eye[2] <= b[3] ? box : nullptr;
 }
 
 bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
@@ -561,6 +746,11 @@ bool Entity::UpdateSightFull() {
 
 bool Entity::ScanSightFrom(const float eye[3], int facing, int noiseKind) {
   if (BoxedEnemies* box = BoxedEnemies::For(*this, eye, noiseKind)) return box->ScanSightFrom(eye, facing);
+  if (ScanBox* box = ScanBox::For(*this, eye)) {
+    return ScanOver(this, eye, facing, noiseKind, true, [box](auto&& fn) {
+      for (Entity* e : box->enemies()) fn(e);
+    });
+  }
   return Scan(this, eye, facing, noiseKind, true);
 }
 

@@ -3,11 +3,13 @@
 // submarines, radar contacts and jammers, hearing by noise, and the masks the single tests set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "entities/boxed_enemies.h"
 #include "entities/engage_watch.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_table.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
@@ -429,5 +431,109 @@ TEST_F(EntitySightTest, TheEnemiesOfABoxAnswerThePathChecksAsAllEnemies) {
   EXPECT_EQ(BoxedEnemies::For(*unit, origin, 2), nullptr);
 }
 
+// The enemies kept for the sight scans of entities close together answer each one's scan as all
+// enemies do: while the set lives, the scan of an entity of the player with ranges no larger from
+// an eye within the box of their places lists the same (answer, seen and heard lists), with
+// enemies in steps across the edges of sight and radar reach; what the side knows is read as the
+// scans go. Far enemies are left out; an entity with a longer sight, of another player or beyond
+// the box, and every entity once the set is gone, scans all enemies.
+TEST_F(EntitySightTest, TheEnemiesOfAGroupAnswerItsScansAsAllEnemies) {
+  RulesWorld::Kind("eagle", "UnitNashorn", kCategoryUnit, 10, 20, 4, 300);
+  const std::vector<Entity*> group = {RulesWorld::Place("tank", 2, 0, 0, 4), RulesWorld::Place("tank", 2, 40, 30, 0),
+                                      RulesWorld::Place("plane", 2, 20, -20, 3)};
+  std::vector<Entity*> enemies;
+  for (int k = 84; k <= 120; k += 2) {
+    enemies.push_back(RulesWorld::Place("scout", 0, 40 + k, 10, 4));    // looks back at the group
+    enemies.push_back(RulesWorld::Place("man", 1, -k, 0, 2));
+    enemies.push_back(RulesWorld::Place("plane", 1, 20, -20 - 2 * k));  // on the plane's radar
+  }
+  Entity* farPlane = RulesWorld::Place("plane", 0, 20, 340);  // beyond the radar
+  Entity* farTank = RulesWorld::Place("tank", 0, 900, 900);
+  struct Scan {
+    bool saw = false;
+    std::vector<std::pair<EntityID, int32_t>> seen, heard;
+    bool operator==(const Scan&) const = default;
+  };
+  auto scan = [](Entity* o) {
+    Scan s;
+    s.saw = o->UpdateSight();
+    s.seen = Entries(*o->state->seen);
+    s.heard = Entries(*o->state->heard);
+    return s;
+  };
+  for (uint32_t known : {0u, 0x4u}) {
+    // The second round: the group's side knows every third enemy.
+    for (size_t i = 0; i < enemies.size(); i += 3) RulesWorld::SetMasks(enemies[i], known, 0, 0, 0);
+    std::vector<Scan> all;
+    for (Entity* o : group) all.push_back(scan(o));
+    const ScanBox box(2, group);
+    EXPECT_LT(box.enemies().size(), enemies.size());
+    EXPECT_GT(box.enemies().size(), 0u);
+    EXPECT_EQ(std::count(box.enemies().begin(), box.enemies().end(), farPlane), 0);
+    EXPECT_EQ(std::count(box.enemies().begin(), box.enemies().end(), farTank), 0);
+    for (size_t i = 0; i < group.size(); ++i) {
+      float eye[3];
+      EyeOf(group[i], eye);
+      EXPECT_EQ(ScanBox::For(*group[i], eye), &box);
+      EXPECT_TRUE(scan(group[i]) == all[i]) << "member " << i << " known " << known;
+    }
+    EXPECT_GT(all[0].seen.size() + all[1].seen.size(), 0u);
+    EXPECT_GT(all[2].seen.size(), all[0].seen.size());
+    Entity* eagle = RulesWorld::Place("eagle", 2, 10, 10);
+    Entity* other = RulesWorld::Place("tank", 3, 10, 10);
+    const float inside[3] = {10.0f, 4.0f, 10.0f}, outside[3] = {10.0f, 4.0f, 60.0f};
+    EXPECT_EQ(ScanBox::For(*eagle, inside), nullptr);
+    EXPECT_EQ(ScanBox::For(*other, inside), nullptr);
+    EXPECT_EQ(ScanBox::For(*group[0], outside), nullptr);
+  }
+  const float origin[3] = {0.0f, 4.0f, 0.0f};
+  EXPECT_EQ(ScanBox::For(*group[0], origin), nullptr);
+}
+
+// The enemies' watch over a box and the enemies kept for a box turn an enemy down by its distance
+// to the box only where it could notice the unit nowhere in it: with an enemy that hears and one
+// that sees, the box's near edge moved in half steps across the edge of the enemy's reach, the
+// watch and the kept enemies answer at places along that edge as all enemies do.
+TEST_F(EntitySightTest, TheBoxesTurnDownOnlyEnemiesBeyondTheirReach) {
+  UnitTemplate* loud = RulesWorld::Kind("loud", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
+  loud->noiseStill = 40;
+  loud->noiseMove = 40;
+  Entity* unit = RulesWorld::Place("loud", 2, 0, 0, 0);
+  struct Case {
+    const char* kind;
+    int facing;         // toward the box (-x) or away
+    float near, far;    // the edge's distances from the enemy
+  };
+  const Case cases[] = {{"man", 0, 25.0f, 55.0f}, {"scout", 4, 95.0f, 125.0f}};
+  for (const Case& c : cases) {
+    Entity* enemy = RulesWorld::Place(c.kind, 0, 400, 0, c.facing);
+    const float ex = static_cast<float>(enemy->state->position[0]);
+    int noticed = 0, steps = 0;
+    for (float d = c.near; d <= c.far; d += 0.5f, ++steps) {
+      const float edge = ex - d;
+      const float box[4] = {edge - 100.0f, -50.0f, edge, 50.0f};
+      EngageWatch watch(*unit, box[0], box[1], box[2], box[3]);
+      for (float z : {-50.0f, -10.0f, 0.0f, 20.0f, 50.0f}) {
+        const float p[3] = {edge, 0.0f, z};
+        const bool expected = unit->CanEngageAnyEnemy(p, 0);
+        EXPECT_EQ(watch.AnyEngages(p, 0), expected) << c.kind << " " << d << " away, place z " << z;
+        noticed += expected ? 1 : 0;
+        uint32_t maskAll = 0, maskBoxed = 0;
+        const int fireAll = unit->CollectAttackersAt(p, 0, 2, maskAll);
+        const bool sightAll = unit->ScanSightFrom(p, 0, 2);
+        const auto seenAll = Entries(*unit->state->seen);
+        BoxedEnemies boxed(*unit, box[0], box[1], box[2], box[3], 2);
+        EXPECT_EQ(unit->CollectAttackersAt(p, 0, 2, maskBoxed), fireAll) << c.kind << " " << d << " away";
+        EXPECT_EQ(maskBoxed, maskAll);
+        EXPECT_EQ(unit->ScanSightFrom(p, 0, 2), sightAll) << c.kind << " " << d << " away";
+        EXPECT_EQ(Entries(*unit->state->seen), seenAll);
+      }
+    }
+    // The steps run from where the enemy notices the unit to where it no longer does.
+    EXPECT_GT(noticed, 0) << c.kind;
+    EXPECT_LT(noticed, steps * 5) << c.kind;
+    enemy->SetPosition(4000, 4000, 0, true, false);
+  }
+}
 }  // namespace
 }  // namespace kvz
