@@ -150,7 +150,7 @@ inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
 // with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
 // so that no narrow store lies in the way of the wide loads.
 inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
-                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1) {
+                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1, int state = -1) {
   const int index = MoveCellIndex(column, row);
   MoveGridCell& cell = buffers.move_cells[index];
   const uint8_t fit = buffers.move_fit[index];
@@ -186,8 +186,9 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
   const __m128i with = _mm_set1_epi16(static_cast<int16_t>(g << 3));
   __m128i turned = blend(take, flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with));
   if (enteredBy >= 0) {
-    const __m128i by = _mm_set1_epi16(static_cast<int16_t>((enteredBy & 0xF) << 6));
-    turned = blend(own, turned, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x3C0), turned), by));
+    const int stateBits = state >= 0 ? 0x7 : 0;
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(((enteredBy & 0xF) << 6) | (state & stateBits)));
+    turned = blend(own, turned, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(static_cast<int16_t>(0x3C0 | stateBits)), turned), by));
   }
   _mm_storeu_si128(flagSlot, turned);
 #else
@@ -196,6 +197,7 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
     cell.energy_reach[g] = energyTenths;
     cell.SetEnteredWith(g, static_cast<uint16_t>(g));
     cell.SetEnteredBy(g, static_cast<uint16_t>(enteredBy & 0xF));
+    if (state >= 0) cell.SetState(g, static_cast<uint16_t>(state));
   }
   for (int m = 0; m < kMoveDirections; ++m) {
     const uint8_t sweep = MoveTurnSweep[g][m];
@@ -335,6 +337,19 @@ inline auto FitRows(MoveBufferSet& buffers) {
 }
 
 namespace detail {
+// By four axis bits: all ones in the 16-bit lane of every direction on one of those axes.
+struct AxisMarkLanes {
+  alignas(16) uint16_t lanes[16][kMoveDirections];
+};
+constexpr AxisMarkLanes MakeAxisMarkLanes() {
+  AxisMarkLanes t{};
+  for (int axes = 0; axes < 16; ++axes) {
+    for (int g = 0; g < kMoveDirections; ++g) t.lanes[axes][g] = (axes & MoveAxisBit[g]) != 0 ? 0xFFFF : 0;
+  }
+  return t;
+}
+inline constexpr AxisMarkLanes kAxisMarkLanes = MakeAxisMarkLanes();
+
 // What a plain fill's step from a cell does for each move direction j, by the facing f the cell
 // was entered with and the cell's axes: whether backing into the neighbour may be tried, whether
 // the forward step keeps to the neighbour's axis (and may turn onto it) or slides in keeping f,
@@ -385,9 +400,10 @@ constexpr PlainStepTables MakePlainStepTables() {
 inline constexpr PlainStepTables kPlainStepTables = MakePlainStepTables();
 }  // namespace detail
 
-// A kind whose step charges (diagonal ? diagonalAp : straightAp) x factor, as the ground kinds'
-// do, says so with `static constexpr bool kChargesStepTimesFactor = true`: its plain fill then
-// works out the sixteen steps out of a cell side by side.
+// A kind whose step charges (diagonal ? diagonalAp : straightAp) x factor and whose cells are
+// entered as VisitMoveGridCell enters them, as the ground kinds' are, says so with
+// `static constexpr bool kChargesStepTimesFactor = true`: its plain fill then works out the
+// sixteen steps out of a cell side by side, and the fill enters its cells itself.
 template <typename Kind>
 concept ChargesStepTimesFactor = requires {
   requires Kind::kChargesStepTimesFactor;
@@ -399,7 +415,7 @@ concept ChargesStepTimesFactor = requires {
 //   float Charge(float factor, bool diagonal, bool forward, const MoveStepCosts& costs): the
 //     action a step with that factor costs (forward: not a reverse step);
 //   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
-//     entry improved (VisitMoveGridCell or the kind's own);
+//     entry improved (the kind's own; not asked of a kind that charges step x factor);
 //   void Relax(int column, int row, int k, uint16_t action, uint16_t energy): turning in place.
 template <typename Kind>
 class MoveFill {
@@ -438,6 +454,9 @@ class MoveFill {
           if ((live_ >> k) & 1u) TakeAndExpand<false>(k);
       }
     }
+#if defined(__SSE2__)
+    if (closedMarks_) MarkClosedNeighbours();
+#endif
     expanded_.MarkWritten(buffers_);
     return live_ != 0;
   }
@@ -623,8 +642,17 @@ class MoveFill {
     const unsigned backPass = onAxis & table.backAllowed & costed & backLeft & backEnergyLeft;
     const unsigned forwardMay = table.forwardAllowed | (table.slideAllowed & ownAxis);
     const unsigned forwardPass = onAxis & forwardMay & costed & forwardLeft & forwardEnergyLeft;
-    // A neighbour is left alone when both of its ways pass without improving it.
-    const unsigned quiet = backPass & ~backBetter & forwardPass & ~forwardBetter;
+    // A neighbour is left alone when both of its ways pass without improving it. A closed one
+    // (no axis at all) only ever takes the lacking-axis mark on the two entries of the step's
+    // axis, whoever steps in and in whatever order: those marks are written once the run ends,
+    // from the cells it expanded (MarkClosedNeighbours).
+    const unsigned closed =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
+    if (closed != 0) {
+      closedMarks_ = true;
+      expandedRows_[p.column].Set(p.row);
+    }
+    const unsigned quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
     const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
     const int32_t backEnergyOf[2] = {energy - costs_.straightEnergy, energy - costs_.diagonalEnergy};
     for (unsigned todo = ~quiet & 0xFFu; todo != 0; todo &= todo - 1) {
@@ -695,13 +723,22 @@ class MoveFill {
 
   void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
     const uint16_t state = cell.State(g);
-    kind_.Visit(g, j, action, energy, n.column, n.row);
     CellRef& head = q_.head[g];
     CellRef& tail = q_.tail[g];
+    // A kind that enters cells as every kind does (VisitMoveGridCell) gets the entry's state as
+    // it stands afterwards in the same wide store, so that no narrow store to the flags lies in
+    // the way of the next wide load of them.
+    constexpr bool kStateWithVisit = ChargesStepTimesFactor<Kind>;
+    if constexpr (kStateWithVisit) {
+      const bool queued = state == kMoveEntryUnreached || state == kMoveEntryQueued || !(head == n);
+      RelaxMoveGridCell(buffers_, n.column, n.row, g, action, energy, j & 0xF, queued ? kMoveEntryQueued : state);
+    } else {
+      kind_.Visit(g, j, action, energy, n.column, n.row);
+    }
     // However the entry stood, its queue holds something afterwards.
     live_ |= 1u << g;
     if (state == kMoveEntryUnreached) {
-      cell.SetState(g, kMoveEntryQueued);
+      if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
       cell.fill_b[g] = 0;
       if (tail.Empty()) {
@@ -716,13 +753,70 @@ class MoveFill {
       if (tail.Empty()) head = tail = n;
     } else if (!(head == n)) {
       // An expanded entry that improved is expanded again, first.
-      cell.SetState(g, kMoveEntryQueued);
+      if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = head.column;
       cell.fill_b[g] = head.row;
       if (head.Empty()) tail = n;
       head = n;
     }
   }
+
+#if defined(__SSE2__)
+  // The lacking-axis marks of every closed cell (no axis left) beside a cell whose expansion
+  // left it out: the two entries of each axis along which such a cell lies next to it. Rows of
+  // expanded cells are spread by one cell along each axis, as in FootprintCover.
+  void MarkClosedNeighbours() {
+    using Row = FootprintCover::Row;
+    auto up = [](const Row& r) {  // row i to i + 1
+      return Row{{r.bits[0] << 1, (r.bits[1] << 1) | (r.bits[0] >> 63)}};
+    };
+    auto down = [](const Row& r) {  // row i to i - 1
+      return Row{{(r.bits[0] >> 1) | (r.bits[1] << 63), r.bits[1] >> 1}};
+    };
+    auto either = [](const Row& a, const Row& b) { return Row{{a.bits[0] | b.bits[0], a.bits[1] | b.bits[1]}}; };
+    const Row none;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i axes = _mm_set1_epi8(kAllAxes);
+    for (int c = 0; c < kMoveGridSide; ++c) {
+      const Row& left = c > 0 ? expandedRows_[c - 1] : none;
+      const Row& here = expandedRows_[c];
+      const Row& right = c + 1 < kMoveGridSide ? expandedRows_[c + 1] : none;
+      if (!left.Any() && !here.Any() && !right.Any()) continue;
+      // A cell (c, r) lies on axis a of an expanded cell P when P is one step along a from it:
+      // P = (c -+ 1, r) on axis 1, (c -+ 1, r +- 1) on axes 2 and 8, (c, r +- 1) on axis 4.
+      const Row on[4] = {either(left, right), either(down(left), up(right)), either(down(here), up(here)),
+                         either(down(right), up(left))};
+      // The closed cells of column c, sixteen rows at a time.
+      const uint8_t* const fit = &buffers_.move_fit[MoveCellIndex(c, 0)];
+      Row closed;
+      for (int r = 0; r + 16 <= kMoveGridSide; r += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fit + r));
+        const auto bits = static_cast<uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, axes), zero))));
+        closed.bits[r >> 6] |= bits << (r & 63);
+      }
+      for (int r = kMoveGridSide / 16 * 16; r < kMoveGridSide; ++r) {
+        if ((fit[r] & kAllAxes) == 0) closed.Set(r);
+      }
+      for (int w = 0; w < 2; ++w) {
+        uint64_t rest = closed.bits[w] & (on[0].bits[w] | on[1].bits[w] | on[2].bits[w] | on[3].bits[w]);
+        for (; rest != 0; rest &= rest - 1) {
+          const int r = 64 * w + std::countr_zero(rest);
+          const unsigned shift = static_cast<unsigned>(r & 63);
+          const unsigned lacked = static_cast<unsigned>(((on[0].bits[w] >> shift) & 1u) | (((on[1].bits[w] >> shift) & 1u) << 1) |
+                                                        (((on[2].bits[w] >> shift) & 1u) << 2) | (((on[3].bits[w] >> shift) & 1u) << 3));
+          // The mark bits of the entries on those axes become the lacking-axis mark.
+          auto* flags = reinterpret_cast<__m128i*>(buffers_.Cell(c, r).flags);
+          const __m128i marked = _mm_load_si128(reinterpret_cast<const __m128i*>(detail::kAxisMarkLanes.lanes[lacked]));
+          const __m128i keep = _mm_andnot_si128(_mm_and_si128(marked, _mm_set1_epi16(0xC00)), _mm_loadu_si128(flags));
+          _mm_storeu_si128(flags, _mm_or_si128(keep, _mm_and_si128(marked, _mm_set1_epi16(kMoveMarkNoAxis << 10))));
+        }
+      }
+    }
+    std::fill(std::begin(expandedRows_), std::end(expandedRows_), Row{});
+    closedMarks_ = false;
+  }
+#endif
 
   Kind& kind_;
   MoveBufferSet& buffers_;
@@ -733,6 +827,10 @@ class MoveFill {
   // Bit k: queue k is not empty (kept while Run runs).
   unsigned live_ = 0;
   ExpandedCells expanded_;
+  // The cells whose expansion left a closed neighbour's marks to MarkClosedNeighbours, by
+  // column; whether there are any.
+  bool closedMarks_ = false;
+  FootprintCover::Row expandedRows_[kMoveGridSide];
 };
 
 // ---------------------------------------------------------------- reading a filled grid
