@@ -199,14 +199,11 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
 
 static_assert(std::endian::native == std::endian::little, "byte k of a word of cells is cell k");
 
-bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
-  const Row& touched = touched_[i];
-  if (!touched.Any()) return false;
-  // Each cell's AND, eight cells to a word: a bit that some entries lack is cleared where one of
-  // them fell, a bit that every entry lacks wherever anything fell. The first come from the
-  // cleared rows, eight cells at a time: their bytes (byte b from bit b's row) turned into the
-  // cells' bytes (byte k: the bits cleared in cell k) by one transpose of the 8 x 8 bit matrix; the
-  // row of a bit that no entry lacks, or every entry lacks, was never laid and stays empty.
+void FootprintCover::ClearedRowAnds(int i, uint8_t* ands) const {
+  // The bits some entries lack, cleared where one of them fell, from the cleared rows, eight
+  // cells at a time: their bytes (byte b from bit b's row) turned into the cells' bytes (byte k:
+  // the bits cleared in cell k) by one transpose of the 8 x 8 bit matrix; the row of a bit that no
+  // entry lacks, or every entry lacks, was never laid and stays empty.
   const Row* cleared[8];
   for (int b = 0; b < 8; ++b) cleared[b] = &cleared_[b][i];
   uint64_t words[kMaxSide / 8];
@@ -222,6 +219,19 @@ bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
     words[w] = ~x;
   }
   std::memcpy(ands, words, kMaxSide);
+}
+
+bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
+  const Row& touched = touched_[i];
+  if (!touched.Any()) return false;
+  // Each cell's AND: a bit that some entries lack is cleared where one of them fell, a bit that
+  // every entry lacks wherever anything fell. Without a bit of the first kind (a body one cell
+  // wide lacks every axis where anything falls) no cleared row was laid.
+  if (static_cast<uint8_t>(~keptBits_ & ~lackedByAll_) == 0) {
+    std::memset(ands, 0xFF, kMaxSide);
+  } else {
+    ClearedRowAnds(i, ands);
+  }
   if (lackedByAll_ != 0) {
     const auto keep = static_cast<uint8_t>(~lackedByAll_);
     for (int w = 0; w < 2; ++w) {

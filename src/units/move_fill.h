@@ -267,6 +267,9 @@ class FootprintCover {
   };
 
  private:
+  // RowAnds' bits that some entries lack and others not, from their cleared rows.
+  void ClearedRowAnds(int i, uint8_t* ands) const;
+
   int side_;
   Row blocked_[kMaxSide];
   Row touched_[kMaxSide];
