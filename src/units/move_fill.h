@@ -447,14 +447,12 @@ class MoveFill {
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
     live_ = 0;
     for (int k = 0; k < kMoveDirections; ++k) live_ |= (q_.head[k].Empty() ? 0u : 1u) << k;
+    const bool plain = Plain();
     for (int round = 0; round < maxRounds && live_ != 0; ++round) {
-      // A queue that an expansion earlier in the round fills is taken from in the same round.
-      if (Plain()) {
-        for (int k = 0; k < kMoveDirections; ++k)
-          if ((live_ >> k) & 1u) TakeAndExpand<true>(k);
+      if (plain) {
+        TakeRound<true>();
       } else {
-        for (int k = 0; k < kMoveDirections; ++k)
-          if ((live_ >> k) & 1u) TakeAndExpand<false>(k);
+        TakeRound<false>();
       }
     }
 #if defined(__SSE2__)
@@ -476,23 +474,37 @@ class MoveFill {
     return !costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && costs_.writeMarks;
   }
 
+  // One round: an entry from every queue that holds any, in facing order. A queue that an
+  // expansion earlier in the round fills is taken from in the same round.
+  template <bool kPlain>
+  void TakeRound() {
+    for (int k = 0;; ++k) {
+      const unsigned later = live_ >> k;
+      if (later == 0) return;
+      k += std::countr_zero(later);
+      TakeAndExpand<kPlain>(k);
+    }
+  }
+
   template <bool kPlain>
   void TakeAndExpand(int k) {
     const CellRef p = q_.head[k];
     if (p.Empty()) return;
     expanded_.Add(p.column, p.row);
     MoveGridCell& cell = At(p);
-    q_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
-    if (q_.head[k].Empty()) {
+    const uint16_t flags = cell.flags[k];
+    const CellRef next{cell.fill_a[k], cell.fill_b[k]};
+    cell.fill_a[k] = 0;
+    cell.fill_b[k] = 0;
+    cell.flags[k] = static_cast<uint16_t>((flags & ~0x7u) | kMoveEntryExpanded);
+    q_.head[k] = next;
+    if (next.Empty()) {
       q_.tail[k] = {};
       live_ &= ~(1u << k);
     }
-    cell.fill_a[k] = 0;
-    cell.fill_b[k] = 0;
-    cell.SetState(k, kMoveEntryExpanded);
     // Only entries entered by a move are expanded: every move out of a cell turns from the
     // facing the unit entered it with.
-    if (cell.EnteredWith(k) == k) Expand<kPlain>(p, k);
+    if (((flags >> 3) & 0x7u) == static_cast<unsigned>(k)) Expand<kPlain>(p, k);
   }
 
   template <bool kPlain>
