@@ -736,7 +736,7 @@ class MoveFill {
     }
   }
 
-  void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
+  [[gnu::always_inline]] void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
     const uint16_t state = cell.State(g);
     CellRef& head = q_.head[g];
     CellRef& tail = q_.tail[g];
