@@ -561,14 +561,14 @@ class MoveFill {
           !kPlain && costs_.reverseAddsTurns && c != 0.0f ? c * 1.25f + static_cast<float>(steps[back]) : c * 1.25f;
       Candidate<kPlain>(n, cell, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false);
 
-      if (bothAxes) {
-        Candidate<kPlain>(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
-      } else {
-        // The body cannot turn onto this axis here: it may slide into N keeping its facing.
-        const int turns = steps[j];
-        const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-        Candidate<kPlain>(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
-      }
+      // Forward onto N's axis with facing j, or, where the body cannot turn onto that axis here,
+      // sliding into N keeping its facing. (One step with its arguments picked, so that the
+      // step is written out once.)
+      const int turns = steps[j];
+      const bool slides = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
+      const int g = bothAxes ? j : f;
+      Candidate<kPlain>(n, cell, j, g, bothAxes ? sweeps(j) : slides,
+                        bothAxes ? c : c * (turns == 1 ? 1.25f : 1.5625f), steps[g], action, energy, true);
     }
   }
 
@@ -713,8 +713,10 @@ class MoveFill {
 
   // A step from a cell in move direction j arriving with facing g after `turns` eighth turns,
   // into N, whose axis the step has.
+  // Inlined into ExpandFrom's two calls whatever the kind: out of line its arguments and the
+  // fill's state cross a call on every step.
   template <bool kPlain>
-  void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
+  [[gnu::always_inline]] void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
                  int32_t action, int32_t energy, bool forward) {
     if (!allowed || factor == 0.0f) {
       Refuse<kPlain>(cell, g, false);
