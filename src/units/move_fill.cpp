@@ -227,7 +227,45 @@ bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
   // Each cell's AND: a bit that some entries lack is cleared where one of them fell, a bit that
   // every entry lacks wherever anything fell. Without a bit of the first kind (a body one cell
   // wide lacks every axis where anything falls) no cleared row was laid.
-  if (static_cast<uint8_t>(~keptBits_ & ~lackedByAll_) == 0) {
+  const auto laid = static_cast<uint8_t>(~keptBits_ & ~lackedByAll_);
+#if defined(__SSE2__)
+  // Sixteen cells at a time: each row of bits (the touched row for the bits every entry lacks,
+  // the cleared row of each laid bit for its bit) spread to one byte per cell, all ones where
+  // the cell's bit is set, and the cell's cleared bits gathered from them.
+  const __m128i bitOfByte = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  auto spread = [bitOfByte](unsigned bits) {
+    __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = _mm_unpacklo_epi32(v, v);  // bytes 0..7: the low eight bits, 8..15: the high eight
+    return _mm_cmpeq_epi8(_mm_and_si128(v, bitOfByte), bitOfByte);
+  };
+  const Row* cleared[8];
+  __m128i clearedBit[8];
+  int rows = 0;
+  for (unsigned rest = laid; rest != 0; rest &= rest - 1) {
+    const int b = std::countr_zero(rest);
+    cleared[rows] = &cleared_[b][i];
+    clearedBit[rows] = _mm_set1_epi8(static_cast<char>(1u << b));
+    ++rows;
+  }
+  const __m128i byAll = _mm_set1_epi8(static_cast<char>(lackedByAll_));
+  const __m128i ones = _mm_set1_epi8(-1);
+  for (int g = 0; g < kMaxSide / 16; ++g) {
+    const int word = g >> 2, shift = 16 * (g & 3);
+    const auto part = static_cast<unsigned>((touched.bits[word] >> shift) & 0xFFFFu);
+    __m128i lacks = _mm_setzero_si128();
+    if (part != 0) {
+      lacks = _mm_and_si128(spread(part), byAll);
+      for (int k = 0; k < rows; ++k) {
+        const auto bits = static_cast<unsigned>((cleared[k]->bits[word] >> shift) & 0xFFFFu);
+        lacks = _mm_or_si128(lacks, _mm_and_si128(spread(bits), clearedBit[k]));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ands + 16 * g), _mm_xor_si128(lacks, ones));
+  }
+#else
+  if (laid == 0) {
     std::memset(ands, 0xFF, kMaxSide);
   } else {
     ClearedRowAnds(i, ands);
@@ -238,6 +276,7 @@ bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
       for (uint64_t rest = touched.bits[w]; rest != 0; rest &= rest - 1) ands[64 * w + std::countr_zero(rest)] &= keep;
     }
   }
+#endif
   return true;
 }
 

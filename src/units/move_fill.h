@@ -248,7 +248,6 @@ class FootprintCover {
  public:
   static constexpr int kMaxSide = 128;
   explicit FootprintCover(int side);
-  void Block(int i, int j) { blocked_[i].Set(j); }
   // Lays the mask's box around every blocked cell.
   void Spread(const uint8_t* mask, const FootprintMaskBox& box);
   // The cells of row i whose AND after Spread is other than 0xFF (0xFF where nothing fell), in
@@ -265,6 +264,8 @@ class FootprintCover {
     void Set(int j) { bits[j >> 6] |= uint64_t{1} << (j & 63); }
     bool Test(int j) const { return ((bits[j >> 6] >> (j & 63)) & 1u) != 0; }
   };
+  // Blocks the cells of row i whose bits `cells` holds.
+  void BlockRow(int i, const Row& cells);
 
  private:
   // RowAnds' bits that some entries lack and others not, from their cleared rows.
@@ -282,6 +283,23 @@ class FootprintCover {
   uint8_t lackedByAll_ = 0;
 };
 
+inline void FootprintCover::BlockRow(int i, const Row& cells) {
+  blocked_[i].bits[0] |= cells.bits[0];
+  blocked_[i].bits[1] |= cells.bits[1];
+}
+
+// into[j] &= from[j] for j < n, sixteen bytes at a time where the machine has them.
+inline void AndBytes(uint8_t* into, const uint8_t* from, int n) {
+  int j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += 16) {
+    auto* to = reinterpret_cast<__m128i*>(into + j);
+    _mm_storeu_si128(to, _mm_and_si128(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j))));
+  }
+#endif
+  for (; j < n; ++j) into[j] &= from[j];
+}
+
 // Lays the footprint mask around every cell of [first, last]^2 of a side x side grid that
 // `blocked(i, j)` reports, then hands the cover and the side it covers to `use`; nothing when the
 // mask's entries all hold every axis or the grid is empty.
@@ -293,10 +311,12 @@ void WithFootprintCover(const uint8_t* mask, int side, int first, int last, Bloc
   first = std::max(first, 0);
   last = std::min(last, side - 1);
   FootprintCover cover(side);
+  // A row's blocked cells gathered as bits, without a branch per cell.
   for (int i = first; i <= last; ++i) {
-    for (int j = first; j <= last; ++j) {
-      if (blocked(i, j)) cover.Block(i, j);
-    }
+    FootprintCover::Row row;
+    for (int j = first; j <= std::min(last, 63); ++j) row.bits[0] |= uint64_t{blocked(i, j) ? 1u : 0u} << j;
+    for (int j = std::max(first, 64); j <= last; ++j) row.bits[1] |= uint64_t{blocked(i, j) ? 1u : 0u} << (j - 64);
+    cover.BlockRow(i, row);
   }
   cover.Spread(mask, box);
   use(static_cast<const FootprintCover&>(cover), side);
@@ -327,8 +347,7 @@ void AndFootprintMaskIntoRows(const uint8_t* mask, int side, int first, int last
     uint8_t ands[FootprintCover::kMaxSide];
     for (int i = 0; i < n; ++i) {
       if (!cover.RowAnds(i, ands)) continue;
-      uint8_t* fit = row(i);
-      for (int j = 0; j < n; ++j) fit[j] &= ands[j];
+      AndBytes(row(i), ands, n);
     }
   });
 }
