@@ -124,11 +124,6 @@ CoverRow Shifted(const CoverRow& row, int k) {
   return out;
 }
 
-void OrInto(CoverRow& into, const CoverRow& from, const CoverRow& valid) {
-  into.bits[0] |= from.bits[0] & valid.bits[0];
-  into.bits[1] |= from.bits[1] & valid.bits[1];
-}
-
 }  // namespace
 
 FootprintCover::FootprintCover(int side) : side_(std::clamp(side, 0, kMaxSide)) {}
@@ -161,6 +156,7 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
       bool done = set == 0;
       for (int earlier = box.first; earlier < r && !done; ++earlier) done = columns[earlier] == set;
       if (done) continue;
+      // Each spread row is cut to the grid's cells once, so that it is ORed as it stands.
       for (int i = 0; i < side_; ++i) {
         CoverRow row;
         if (blocked_[i].Any()) {
@@ -169,6 +165,8 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
             row.bits[0] |= moved.bits[0];
             row.bits[1] |= moved.bits[1];
           }
+          row.bits[0] &= valid.bits[0];
+          row.bits[1] &= valid.bits[1];
         }
         spread[i] = row;
       }
@@ -176,7 +174,8 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
         if (columns[same] != set) continue;
         const int down = same - kFootprintMaskCentre;
         for (int i = std::max(0, -down); i < side_ && i + down < side_; ++i) {
-          if (spread[i].Any()) OrInto(out[i + down], spread[i], valid);
+          out[i + down].bits[0] |= spread[i].bits[0];
+          out[i + down].bits[1] |= spread[i].bits[1];
         }
       }
     }
