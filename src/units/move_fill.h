@@ -492,6 +492,11 @@ class MoveFill {
   bool Plain() const {
     return !costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && costs_.writeMarks;
   }
+  // The computer player's range search of the ground kinds: a plain fill but for reverse steps
+  // paying their turns and no marks.
+  bool Search() const {
+    return costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && !costs_.writeMarks;
+  }
 
   // One round: an entry from every queue that holds any, in facing order. A queue that an
   // expansion earlier in the round fills is taken from in the same round.
@@ -532,9 +537,14 @@ class MoveFill {
     const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
     if (inner) {
 #if defined(__SSE2__)
-      if constexpr (kPlain && ChargesStepTimesFactor<Kind>) {
-        ExpandPlainInner(p, f);
-        return;
+      if constexpr (ChargesStepTimesFactor<Kind>) {
+        if constexpr (kPlain) {
+          ExpandPlainInner<false>(p, f);
+          return;
+        } else if (Search()) {
+          ExpandPlainInner<true>(p, f);
+          return;
+        }
       }
 #endif
       ExpandFrom<true, kPlain>(p, f);
@@ -595,7 +605,10 @@ class MoveFill {
   // ExpandFrom of a plain fill from a cell off the border, the same steps in the same order:
   // the action and energy of the sixteen ways into the eight neighbours (backing in, and forward
   // or sliding) are worked out four at a time, and only the ways that mark a cell or improve it
-  // are then taken one by one, in the order ExpandFrom takes them.
+  // are then taken one by one, in the order ExpandFrom takes them. With `kSearch` the same for
+  // the computer player's search (Search()): a reverse step's factor adds its eighth turns, and
+  // no marks are written, so only the ways that improve a cell are taken.
+  template <bool kSearch>
   void ExpandPlainInner(CellRef p, int f) {
     const int pIndex = MoveCellIndex(p.column, p.row);
     MoveGridCell* const here = &buffers_.move_cells[pIndex];
@@ -650,8 +663,10 @@ class MoveFill {
       const __m128 c = costs[h];
       costed |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(c, zero))) << shift;
       // (action - step x factor) - turns, rounded as the single steps round it.
-      const __m128 back = _mm_sub_ps(_mm_sub_ps(start, _mm_mul_ps(backAp, _mm_mul_ps(c, _mm_set1_ps(1.25f)))),
-                                     _mm_load_ps(table.backTurns + shift));
+      const __m128 backTurns = _mm_load_ps(table.backTurns + shift);
+      __m128 backFactor = _mm_mul_ps(c, _mm_set1_ps(1.25f));
+      if constexpr (kSearch) backFactor = _mm_add_ps(backFactor, backTurns);
+      const __m128 back = _mm_sub_ps(_mm_sub_ps(start, _mm_mul_ps(backAp, backFactor)), backTurns);
       backLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(back, zero))) << shift;
       const __m128i backT = _mm_cvttps_epi32(back);
       _mm_store_si128(reinterpret_cast<__m128i*>(backAction + shift), backT);
@@ -680,13 +695,20 @@ class MoveFill {
     // (no axis at all) only ever takes the lacking-axis mark on the two entries of the step's
     // axis, whoever steps in and in whatever order: those marks are written once the run ends,
     // from the cells it expanded (MarkClosedNeighbours).
-    const unsigned closed =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
-    if (closed != 0) {
-      closedMarks_ = true;
-      expandedRows_[p.column].Set(p.row);
+    unsigned quiet = 0;
+    if constexpr (kSearch) {
+      // Without marks only the ways that improve a cell are taken (an entry that backing in
+      // raised is not improved by a way forward that did not improve it before).
+      quiet = ~((backPass & backBetter) | (forwardPass & forwardBetter));
+    } else {
+      const unsigned closed =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
+      if (closed != 0) {
+        closedMarks_ = true;
+        expandedRows_[p.column].Set(p.row);
+      }
+      quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
     }
-    const unsigned quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
     const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
     const int32_t backEnergyOf[2] = {energy - costs_.straightEnergy, energy - costs_.diagonalEnergy};
     for (unsigned todo = ~quiet & 0xFFu; todo != 0; todo &= todo - 1) {
@@ -697,20 +719,22 @@ class MoveFill {
                       static_cast<uint8_t>(p.row + MoveDirStep[j].row)};
       const int back = (j + 4) & 7;
       if ((onAxis & bit) == 0) {
-        cell.SetMark(back, kMoveMarkNoAxis);
-        cell.SetMark(j, kMoveMarkNoAxis);
+        if constexpr (!kSearch) {
+          cell.SetMark(back, kMoveMarkNoAxis);
+          cell.SetMark(j, kMoveMarkNoAxis);
+        }
         continue;
       }
       bool entered = false;
       if ((backPass & bit) == 0) {
-        cell.SetMark(back, refused);
+        if constexpr (!kSearch) cell.SetMark(back, refused);
       } else if ((backBetter & bit) != 0) {
         Enter(n, cell, j, back, static_cast<uint16_t>(backAction[j]), static_cast<uint16_t>(backEnergyOf[j & 1]));
         entered = true;
       }
       const int g = table.forwardFacing[j];
       if ((forwardPass & bit) == 0) {
-        cell.SetMark(g, refused);
+        if constexpr (!kSearch) cell.SetMark(g, refused);
       } else if (entered ? cell.ap_reach[g] < static_cast<uint16_t>(forwardAction[j]) : (forwardBetter & bit) != 0) {
         Enter(n, cell, j, g, static_cast<uint16_t>(forwardAction[j]), static_cast<uint16_t>(forwardEnergy[j]));
       }
