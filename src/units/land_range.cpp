@@ -24,9 +24,6 @@ class LandFillKind {
   static float Charge(float factor, bool diagonal, bool, const MoveStepCosts& costs) {
     return (diagonal ? costs.diagonalAp : costs.straightAp) * factor;
   }
-  void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row) {
-    RelaxMoveGridCell(buffers_, column, row, k, action, energy, d & 0xF);
-  }
   // The land unit's RelaxMoveCell (final) over the buffers the fill runs on.
   void Relax(int column, int row, int k, uint16_t action, uint16_t energy) {
     RelaxMoveGridCell(buffers_, column, row, k, action, energy);

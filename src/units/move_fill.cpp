@@ -124,11 +124,6 @@ CoverRow Shifted(const CoverRow& row, int k) {
   return out;
 }
 
-void OrInto(CoverRow& into, const CoverRow& from, const CoverRow& valid) {
-  into.bits[0] |= from.bits[0] & valid.bits[0];
-  into.bits[1] |= from.bits[1] & valid.bits[1];
-}
-
 }  // namespace
 
 FootprintCover::FootprintCover(int side) : side_(std::clamp(side, 0, kMaxSide)) {}
@@ -161,6 +156,7 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
       bool done = set == 0;
       for (int earlier = box.first; earlier < r && !done; ++earlier) done = columns[earlier] == set;
       if (done) continue;
+      // Each spread row is cut to the grid's cells once, so that it is ORed as it stands.
       for (int i = 0; i < side_; ++i) {
         CoverRow row;
         if (blocked_[i].Any()) {
@@ -169,6 +165,8 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
             row.bits[0] |= moved.bits[0];
             row.bits[1] |= moved.bits[1];
           }
+          row.bits[0] &= valid.bits[0];
+          row.bits[1] &= valid.bits[1];
         }
         spread[i] = row;
       }
@@ -176,7 +174,8 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
         if (columns[same] != set) continue;
         const int down = same - kFootprintMaskCentre;
         for (int i = std::max(0, -down); i < side_ && i + down < side_; ++i) {
-          if (spread[i].Any()) OrInto(out[i + down], spread[i], valid);
+          out[i + down].bits[0] |= spread[i].bits[0];
+          out[i + down].bits[1] |= spread[i].bits[1];
         }
       }
     }
@@ -199,14 +198,11 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
 
 static_assert(std::endian::native == std::endian::little, "byte k of a word of cells is cell k");
 
-bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
-  const Row& touched = touched_[i];
-  if (!touched.Any()) return false;
-  // Each cell's AND, eight cells to a word: a bit that some entries lack is cleared where one of
-  // them fell, a bit that every entry lacks wherever anything fell. The first come from the
-  // cleared rows, eight cells at a time: their bytes (byte b from bit b's row) turned into the
-  // cells' bytes (byte k: the bits cleared in cell k) by one transpose of the 8 x 8 bit matrix; the
-  // row of a bit that no entry lacks, or every entry lacks, was never laid and stays empty.
+void FootprintCover::ClearedRowAnds(int i, uint8_t* ands) const {
+  // The bits some entries lack, cleared where one of them fell, from the cleared rows, eight
+  // cells at a time: their bytes (byte b from bit b's row) turned into the cells' bytes (byte k:
+  // the bits cleared in cell k) by one transpose of the 8 x 8 bit matrix; the row of a bit that no
+  // entry lacks, or every entry lacks, was never laid and stays empty.
   const Row* cleared[8];
   for (int b = 0; b < 8; ++b) cleared[b] = &cleared_[b][i];
   uint64_t words[kMaxSide / 8];
@@ -222,12 +218,64 @@ bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
     words[w] = ~x;
   }
   std::memcpy(ands, words, kMaxSide);
+}
+
+bool FootprintCover::RowAnds(int i, uint8_t* ands) const {
+  const Row& touched = touched_[i];
+  if (!touched.Any()) return false;
+  // Each cell's AND: a bit that some entries lack is cleared where one of them fell, a bit that
+  // every entry lacks wherever anything fell. Without a bit of the first kind (a body one cell
+  // wide lacks every axis where anything falls) no cleared row was laid.
+  const auto laid = static_cast<uint8_t>(~keptBits_ & ~lackedByAll_);
+#if defined(__SSE2__)
+  // Sixteen cells at a time: each row of bits (the touched row for the bits every entry lacks,
+  // the cleared row of each laid bit for its bit) spread to one byte per cell, all ones where
+  // the cell's bit is set, and the cell's cleared bits gathered from them.
+  const __m128i bitOfByte = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  auto spread = [bitOfByte](unsigned bits) {
+    __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = _mm_unpacklo_epi32(v, v);  // bytes 0..7: the low eight bits, 8..15: the high eight
+    return _mm_cmpeq_epi8(_mm_and_si128(v, bitOfByte), bitOfByte);
+  };
+  const Row* cleared[8];
+  __m128i clearedBit[8];
+  int rows = 0;
+  for (unsigned rest = laid; rest != 0; rest &= rest - 1) {
+    const int b = std::countr_zero(rest);
+    cleared[rows] = &cleared_[b][i];
+    clearedBit[rows] = _mm_set1_epi8(static_cast<char>(1u << b));
+    ++rows;
+  }
+  const __m128i byAll = _mm_set1_epi8(static_cast<char>(lackedByAll_));
+  const __m128i ones = _mm_set1_epi8(-1);
+  for (int g = 0; g < kMaxSide / 16; ++g) {
+    const int word = g >> 2, shift = 16 * (g & 3);
+    const auto part = static_cast<unsigned>((touched.bits[word] >> shift) & 0xFFFFu);
+    __m128i lacks = _mm_setzero_si128();
+    if (part != 0) {
+      lacks = _mm_and_si128(spread(part), byAll);
+      for (int k = 0; k < rows; ++k) {
+        const auto bits = static_cast<unsigned>((cleared[k]->bits[word] >> shift) & 0xFFFFu);
+        lacks = _mm_or_si128(lacks, _mm_and_si128(spread(bits), clearedBit[k]));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ands + 16 * g), _mm_xor_si128(lacks, ones));
+  }
+#else
+  if (laid == 0) {
+    std::memset(ands, 0xFF, kMaxSide);
+  } else {
+    ClearedRowAnds(i, ands);
+  }
   if (lackedByAll_ != 0) {
     const auto keep = static_cast<uint8_t>(~lackedByAll_);
     for (int w = 0; w < 2; ++w) {
       for (uint64_t rest = touched.bits[w]; rest != 0; rest &= rest - 1) ands[64 * w + std::countr_zero(rest)] &= keep;
     }
   }
+#endif
   return true;
 }
 

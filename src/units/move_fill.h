@@ -150,7 +150,7 @@ inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
 // with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
 // so that no narrow store lies in the way of the wide loads.
 inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
-                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1) {
+                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1, int state = -1) {
   const int index = MoveCellIndex(column, row);
   MoveGridCell& cell = buffers.move_cells[index];
   const uint8_t fit = buffers.move_fit[index];
@@ -186,8 +186,9 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
   const __m128i with = _mm_set1_epi16(static_cast<int16_t>(g << 3));
   __m128i turned = blend(take, flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with));
   if (enteredBy >= 0) {
-    const __m128i by = _mm_set1_epi16(static_cast<int16_t>((enteredBy & 0xF) << 6));
-    turned = blend(own, turned, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x3C0), turned), by));
+    const int stateBits = state >= 0 ? 0x7 : 0;
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(((enteredBy & 0xF) << 6) | (state & stateBits)));
+    turned = blend(own, turned, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(static_cast<int16_t>(0x3C0 | stateBits)), turned), by));
   }
   _mm_storeu_si128(flagSlot, turned);
 #else
@@ -196,6 +197,7 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
     cell.energy_reach[g] = energyTenths;
     cell.SetEnteredWith(g, static_cast<uint16_t>(g));
     cell.SetEnteredBy(g, static_cast<uint16_t>(enteredBy & 0xF));
+    if (state >= 0) cell.SetState(g, static_cast<uint16_t>(state));
   }
   for (int m = 0; m < kMoveDirections; ++m) {
     const uint8_t sweep = MoveTurnSweep[g][m];
@@ -246,7 +248,6 @@ class FootprintCover {
  public:
   static constexpr int kMaxSide = 128;
   explicit FootprintCover(int side);
-  void Block(int i, int j) { blocked_[i].Set(j); }
   // Lays the mask's box around every blocked cell.
   void Spread(const uint8_t* mask, const FootprintMaskBox& box);
   // The cells of row i whose AND after Spread is other than 0xFF (0xFF where nothing fell), in
@@ -263,8 +264,13 @@ class FootprintCover {
     void Set(int j) { bits[j >> 6] |= uint64_t{1} << (j & 63); }
     bool Test(int j) const { return ((bits[j >> 6] >> (j & 63)) & 1u) != 0; }
   };
+  // Blocks the cells of row i whose bits `cells` holds.
+  void BlockRow(int i, const Row& cells);
 
  private:
+  // RowAnds' bits that some entries lack and others not, from their cleared rows.
+  void ClearedRowAnds(int i, uint8_t* ands) const;
+
   int side_;
   Row blocked_[kMaxSide];
   Row touched_[kMaxSide];
@@ -277,6 +283,23 @@ class FootprintCover {
   uint8_t lackedByAll_ = 0;
 };
 
+inline void FootprintCover::BlockRow(int i, const Row& cells) {
+  blocked_[i].bits[0] |= cells.bits[0];
+  blocked_[i].bits[1] |= cells.bits[1];
+}
+
+// into[j] &= from[j] for j < n, sixteen bytes at a time where the machine has them.
+inline void AndBytes(uint8_t* into, const uint8_t* from, int n) {
+  int j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += 16) {
+    auto* to = reinterpret_cast<__m128i*>(into + j);
+    _mm_storeu_si128(to, _mm_and_si128(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j))));
+  }
+#endif
+  for (; j < n; ++j) into[j] &= from[j];
+}
+
 // Lays the footprint mask around every cell of [first, last]^2 of a side x side grid that
 // `blocked(i, j)` reports, then hands the cover and the side it covers to `use`; nothing when the
 // mask's entries all hold every axis or the grid is empty.
@@ -288,10 +311,12 @@ void WithFootprintCover(const uint8_t* mask, int side, int first, int last, Bloc
   first = std::max(first, 0);
   last = std::min(last, side - 1);
   FootprintCover cover(side);
+  // A row's blocked cells gathered as bits, without a branch per cell.
   for (int i = first; i <= last; ++i) {
-    for (int j = first; j <= last; ++j) {
-      if (blocked(i, j)) cover.Block(i, j);
-    }
+    FootprintCover::Row row;
+    for (int j = first; j <= std::min(last, 63); ++j) row.bits[0] |= uint64_t{blocked(i, j) ? 1u : 0u} << j;
+    for (int j = std::max(first, 64); j <= last; ++j) row.bits[1] |= uint64_t{blocked(i, j) ? 1u : 0u} << (j - 64);
+    cover.BlockRow(i, row);
   }
   cover.Spread(mask, box);
   use(static_cast<const FootprintCover&>(cover), side);
@@ -322,8 +347,7 @@ void AndFootprintMaskIntoRows(const uint8_t* mask, int side, int first, int last
     uint8_t ands[FootprintCover::kMaxSide];
     for (int i = 0; i < n; ++i) {
       if (!cover.RowAnds(i, ands)) continue;
-      uint8_t* fit = row(i);
-      for (int j = 0; j < n; ++j) fit[j] &= ands[j];
+      AndBytes(row(i), ands, n);
     }
   });
 }
@@ -335,6 +359,19 @@ inline auto FitRows(MoveBufferSet& buffers) {
 }
 
 namespace detail {
+// By four axis bits: all ones in the 16-bit lane of every direction on one of those axes.
+struct AxisMarkLanes {
+  alignas(16) uint16_t lanes[16][kMoveDirections];
+};
+constexpr AxisMarkLanes MakeAxisMarkLanes() {
+  AxisMarkLanes t{};
+  for (int axes = 0; axes < 16; ++axes) {
+    for (int g = 0; g < kMoveDirections; ++g) t.lanes[axes][g] = (axes & MoveAxisBit[g]) != 0 ? 0xFFFF : 0;
+  }
+  return t;
+}
+inline constexpr AxisMarkLanes kAxisMarkLanes = MakeAxisMarkLanes();
+
 // What a plain fill's step from a cell does for each move direction j, by the facing f the cell
 // was entered with and the cell's axes: whether backing into the neighbour may be tried, whether
 // the forward step keeps to the neighbour's axis (and may turn onto it) or slides in keeping f,
@@ -385,9 +422,10 @@ constexpr PlainStepTables MakePlainStepTables() {
 inline constexpr PlainStepTables kPlainStepTables = MakePlainStepTables();
 }  // namespace detail
 
-// A kind whose step charges (diagonal ? diagonalAp : straightAp) x factor, as the ground kinds'
-// do, says so with `static constexpr bool kChargesStepTimesFactor = true`: its plain fill then
-// works out the sixteen steps out of a cell side by side.
+// A kind whose step charges (diagonal ? diagonalAp : straightAp) x factor and whose cells are
+// entered as VisitMoveGridCell enters them, as the ground kinds' are, says so with
+// `static constexpr bool kChargesStepTimesFactor = true`: its plain fill then works out the
+// sixteen steps out of a cell side by side, and the fill enters its cells itself.
 template <typename Kind>
 concept ChargesStepTimesFactor = requires {
   requires Kind::kChargesStepTimesFactor;
@@ -399,7 +437,7 @@ concept ChargesStepTimesFactor = requires {
 //   float Charge(float factor, bool diagonal, bool forward, const MoveStepCosts& costs): the
 //     action a step with that factor costs (forward: not a reverse step);
 //   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
-//     entry improved (VisitMoveGridCell or the kind's own);
+//     entry improved (the kind's own; not asked of a kind that charges step x factor);
 //   void Relax(int column, int row, int k, uint16_t action, uint16_t energy): turning in place.
 template <typename Kind>
 class MoveFill {
@@ -428,16 +466,17 @@ class MoveFill {
   bool Run(int maxRounds = std::numeric_limits<int>::max()) {
     live_ = 0;
     for (int k = 0; k < kMoveDirections; ++k) live_ |= (q_.head[k].Empty() ? 0u : 1u) << k;
+    const bool plain = Plain();
     for (int round = 0; round < maxRounds && live_ != 0; ++round) {
-      // A queue that an expansion earlier in the round fills is taken from in the same round.
-      if (Plain()) {
-        for (int k = 0; k < kMoveDirections; ++k)
-          if ((live_ >> k) & 1u) TakeAndExpand<true>(k);
+      if (plain) {
+        TakeRound<true>();
       } else {
-        for (int k = 0; k < kMoveDirections; ++k)
-          if ((live_ >> k) & 1u) TakeAndExpand<false>(k);
+        TakeRound<false>();
       }
     }
+#if defined(__SSE2__)
+    if (closedMarks_) MarkClosedNeighbours();
+#endif
     expanded_.MarkWritten(buffers_);
     return live_ != 0;
   }
@@ -453,6 +492,23 @@ class MoveFill {
   bool Plain() const {
     return !costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && costs_.writeMarks;
   }
+  // The computer player's range search of the ground kinds: a plain fill but for reverse steps
+  // paying their turns and no marks.
+  bool Search() const {
+    return costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && !costs_.writeMarks;
+  }
+
+  // One round: an entry from every queue that holds any, in facing order. A queue that an
+  // expansion earlier in the round fills is taken from in the same round.
+  template <bool kPlain>
+  void TakeRound() {
+    for (int k = 0;; ++k) {
+      const unsigned later = live_ >> k;
+      if (later == 0) return;
+      k += std::countr_zero(later);
+      TakeAndExpand<kPlain>(k);
+    }
+  }
 
   template <bool kPlain>
   void TakeAndExpand(int k) {
@@ -460,17 +516,19 @@ class MoveFill {
     if (p.Empty()) return;
     expanded_.Add(p.column, p.row);
     MoveGridCell& cell = At(p);
-    q_.head[k] = {cell.fill_a[k], cell.fill_b[k]};
-    if (q_.head[k].Empty()) {
+    const uint16_t flags = cell.flags[k];
+    const CellRef next{cell.fill_a[k], cell.fill_b[k]};
+    cell.fill_a[k] = 0;
+    cell.fill_b[k] = 0;
+    cell.flags[k] = static_cast<uint16_t>((flags & ~0x7u) | kMoveEntryExpanded);
+    q_.head[k] = next;
+    if (next.Empty()) {
       q_.tail[k] = {};
       live_ &= ~(1u << k);
     }
-    cell.fill_a[k] = 0;
-    cell.fill_b[k] = 0;
-    cell.SetState(k, kMoveEntryExpanded);
     // Only entries entered by a move are expanded: every move out of a cell turns from the
     // facing the unit entered it with.
-    if (cell.EnteredWith(k) == k) Expand<kPlain>(p, k);
+    if (((flags >> 3) & 0x7u) == static_cast<unsigned>(k)) Expand<kPlain>(p, k);
   }
 
   template <bool kPlain>
@@ -479,9 +537,14 @@ class MoveFill {
     const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
     if (inner) {
 #if defined(__SSE2__)
-      if constexpr (kPlain && ChargesStepTimesFactor<Kind>) {
-        ExpandPlainInner(p, f);
-        return;
+      if constexpr (ChargesStepTimesFactor<Kind>) {
+        if constexpr (kPlain) {
+          ExpandPlainInner<false>(p, f);
+          return;
+        } else if (Search()) {
+          ExpandPlainInner<true>(p, f);
+          return;
+        }
       }
 #endif
       ExpandFrom<true, kPlain>(p, f);
@@ -527,14 +590,14 @@ class MoveFill {
           !kPlain && costs_.reverseAddsTurns && c != 0.0f ? c * 1.25f + static_cast<float>(steps[back]) : c * 1.25f;
       Candidate<kPlain>(n, cell, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false);
 
-      if (bothAxes) {
-        Candidate<kPlain>(n, cell, j, j, sweeps(j), c, steps[j], action, energy, true);
-      } else {
-        // The body cannot turn onto this axis here: it may slide into N keeping its facing.
-        const int turns = steps[j];
-        const bool allowed = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-        Candidate<kPlain>(n, cell, j, f, allowed, c * (turns == 1 ? 1.25f : 1.5625f), steps[f], action, energy, true);
-      }
+      // Forward onto N's axis with facing j, or, where the body cannot turn onto that axis here,
+      // sliding into N keeping its facing. (One step with its arguments picked, so that the
+      // step is written out once.)
+      const int turns = steps[j];
+      const bool slides = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
+      const int g = bothAxes ? j : f;
+      Candidate<kPlain>(n, cell, j, g, bothAxes ? sweeps(j) : slides,
+                        bothAxes ? c : c * (turns == 1 ? 1.25f : 1.5625f), steps[g], action, energy, true);
     }
   }
 
@@ -542,7 +605,10 @@ class MoveFill {
   // ExpandFrom of a plain fill from a cell off the border, the same steps in the same order:
   // the action and energy of the sixteen ways into the eight neighbours (backing in, and forward
   // or sliding) are worked out four at a time, and only the ways that mark a cell or improve it
-  // are then taken one by one, in the order ExpandFrom takes them.
+  // are then taken one by one, in the order ExpandFrom takes them. With `kSearch` the same for
+  // the computer player's search (Search()): a reverse step's factor adds its eighth turns, and
+  // no marks are written, so only the ways that improve a cell are taken.
+  template <bool kSearch>
   void ExpandPlainInner(CellRef p, int f) {
     const int pIndex = MoveCellIndex(p.column, p.row);
     MoveGridCell* const here = &buffers_.move_cells[pIndex];
@@ -597,8 +663,10 @@ class MoveFill {
       const __m128 c = costs[h];
       costed |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(c, zero))) << shift;
       // (action - step x factor) - turns, rounded as the single steps round it.
-      const __m128 back = _mm_sub_ps(_mm_sub_ps(start, _mm_mul_ps(backAp, _mm_mul_ps(c, _mm_set1_ps(1.25f)))),
-                                     _mm_load_ps(table.backTurns + shift));
+      const __m128 backTurns = _mm_load_ps(table.backTurns + shift);
+      __m128 backFactor = _mm_mul_ps(c, _mm_set1_ps(1.25f));
+      if constexpr (kSearch) backFactor = _mm_add_ps(backFactor, backTurns);
+      const __m128 back = _mm_sub_ps(_mm_sub_ps(start, _mm_mul_ps(backAp, backFactor)), backTurns);
       backLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(back, zero))) << shift;
       const __m128i backT = _mm_cvttps_epi32(back);
       _mm_store_si128(reinterpret_cast<__m128i*>(backAction + shift), backT);
@@ -623,8 +691,24 @@ class MoveFill {
     const unsigned backPass = onAxis & table.backAllowed & costed & backLeft & backEnergyLeft;
     const unsigned forwardMay = table.forwardAllowed | (table.slideAllowed & ownAxis);
     const unsigned forwardPass = onAxis & forwardMay & costed & forwardLeft & forwardEnergyLeft;
-    // A neighbour is left alone when both of its ways pass without improving it.
-    const unsigned quiet = backPass & ~backBetter & forwardPass & ~forwardBetter;
+    // A neighbour is left alone when both of its ways pass without improving it. A closed one
+    // (no axis at all) only ever takes the lacking-axis mark on the two entries of the step's
+    // axis, whoever steps in and in whatever order: those marks are written once the run ends,
+    // from the cells it expanded (MarkClosedNeighbours).
+    unsigned quiet = 0;
+    if constexpr (kSearch) {
+      // Without marks only the ways that improve a cell are taken (an entry that backing in
+      // raised is not improved by a way forward that did not improve it before).
+      quiet = ~((backPass & backBetter) | (forwardPass & forwardBetter));
+    } else {
+      const unsigned closed =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
+      if (closed != 0) {
+        closedMarks_ = true;
+        expandedRows_[p.column].Set(p.row);
+      }
+      quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
+    }
     const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
     const int32_t backEnergyOf[2] = {energy - costs_.straightEnergy, energy - costs_.diagonalEnergy};
     for (unsigned todo = ~quiet & 0xFFu; todo != 0; todo &= todo - 1) {
@@ -635,20 +719,22 @@ class MoveFill {
                       static_cast<uint8_t>(p.row + MoveDirStep[j].row)};
       const int back = (j + 4) & 7;
       if ((onAxis & bit) == 0) {
-        cell.SetMark(back, kMoveMarkNoAxis);
-        cell.SetMark(j, kMoveMarkNoAxis);
+        if constexpr (!kSearch) {
+          cell.SetMark(back, kMoveMarkNoAxis);
+          cell.SetMark(j, kMoveMarkNoAxis);
+        }
         continue;
       }
       bool entered = false;
       if ((backPass & bit) == 0) {
-        cell.SetMark(back, refused);
+        if constexpr (!kSearch) cell.SetMark(back, refused);
       } else if ((backBetter & bit) != 0) {
         Enter(n, cell, j, back, static_cast<uint16_t>(backAction[j]), static_cast<uint16_t>(backEnergyOf[j & 1]));
         entered = true;
       }
       const int g = table.forwardFacing[j];
       if ((forwardPass & bit) == 0) {
-        cell.SetMark(g, refused);
+        if constexpr (!kSearch) cell.SetMark(g, refused);
       } else if (entered ? cell.ap_reach[g] < static_cast<uint16_t>(forwardAction[j]) : (forwardBetter & bit) != 0) {
         Enter(n, cell, j, g, static_cast<uint16_t>(forwardAction[j]), static_cast<uint16_t>(forwardEnergy[j]));
       }
@@ -670,8 +756,10 @@ class MoveFill {
 
   // A step from a cell in move direction j arriving with facing g after `turns` eighth turns,
   // into N, whose axis the step has.
+  // Inlined into ExpandFrom's two calls whatever the kind: out of line its arguments and the
+  // fill's state cross a call on every step.
   template <bool kPlain>
-  void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
+  [[gnu::always_inline]] void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
                  int32_t action, int32_t energy, bool forward) {
     if (!allowed || factor == 0.0f) {
       Refuse<kPlain>(cell, g, false);
@@ -693,15 +781,24 @@ class MoveFill {
     }
   }
 
-  void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
+  [[gnu::always_inline]] void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
     const uint16_t state = cell.State(g);
-    kind_.Visit(g, j, action, energy, n.column, n.row);
     CellRef& head = q_.head[g];
     CellRef& tail = q_.tail[g];
+    // A kind that enters cells as every kind does (VisitMoveGridCell) gets the entry's state as
+    // it stands afterwards in the same wide store, so that no narrow store to the flags lies in
+    // the way of the next wide load of them.
+    constexpr bool kStateWithVisit = ChargesStepTimesFactor<Kind>;
+    if constexpr (kStateWithVisit) {
+      const bool queued = state == kMoveEntryUnreached || state == kMoveEntryQueued || !(head == n);
+      RelaxMoveGridCell(buffers_, n.column, n.row, g, action, energy, j & 0xF, queued ? kMoveEntryQueued : state);
+    } else {
+      kind_.Visit(g, j, action, energy, n.column, n.row);
+    }
     // However the entry stood, its queue holds something afterwards.
     live_ |= 1u << g;
     if (state == kMoveEntryUnreached) {
-      cell.SetState(g, kMoveEntryQueued);
+      if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
       cell.fill_b[g] = 0;
       if (tail.Empty()) {
@@ -716,13 +813,70 @@ class MoveFill {
       if (tail.Empty()) head = tail = n;
     } else if (!(head == n)) {
       // An expanded entry that improved is expanded again, first.
-      cell.SetState(g, kMoveEntryQueued);
+      if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = head.column;
       cell.fill_b[g] = head.row;
       if (head.Empty()) tail = n;
       head = n;
     }
   }
+
+#if defined(__SSE2__)
+  // The lacking-axis marks of every closed cell (no axis left) beside a cell whose expansion
+  // left it out: the two entries of each axis along which such a cell lies next to it. Rows of
+  // expanded cells are spread by one cell along each axis, as in FootprintCover.
+  void MarkClosedNeighbours() {
+    using Row = FootprintCover::Row;
+    auto up = [](const Row& r) {  // row i to i + 1
+      return Row{{r.bits[0] << 1, (r.bits[1] << 1) | (r.bits[0] >> 63)}};
+    };
+    auto down = [](const Row& r) {  // row i to i - 1
+      return Row{{(r.bits[0] >> 1) | (r.bits[1] << 63), r.bits[1] >> 1}};
+    };
+    auto either = [](const Row& a, const Row& b) { return Row{{a.bits[0] | b.bits[0], a.bits[1] | b.bits[1]}}; };
+    const Row none;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i axes = _mm_set1_epi8(kAllAxes);
+    for (int c = 0; c < kMoveGridSide; ++c) {
+      const Row& left = c > 0 ? expandedRows_[c - 1] : none;
+      const Row& here = expandedRows_[c];
+      const Row& right = c + 1 < kMoveGridSide ? expandedRows_[c + 1] : none;
+      if (!left.Any() && !here.Any() && !right.Any()) continue;
+      // A cell (c, r) lies on axis a of an expanded cell P when P is one step along a from it:
+      // P = (c -+ 1, r) on axis 1, (c -+ 1, r +- 1) on axes 2 and 8, (c, r +- 1) on axis 4.
+      const Row on[4] = {either(left, right), either(down(left), up(right)), either(down(here), up(here)),
+                         either(down(right), up(left))};
+      // The closed cells of column c, sixteen rows at a time.
+      const uint8_t* const fit = &buffers_.move_fit[MoveCellIndex(c, 0)];
+      Row closed;
+      for (int r = 0; r + 16 <= kMoveGridSide; r += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fit + r));
+        const auto bits = static_cast<uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, axes), zero))));
+        closed.bits[r >> 6] |= bits << (r & 63);
+      }
+      for (int r = kMoveGridSide / 16 * 16; r < kMoveGridSide; ++r) {
+        if ((fit[r] & kAllAxes) == 0) closed.Set(r);
+      }
+      for (int w = 0; w < 2; ++w) {
+        uint64_t rest = closed.bits[w] & (on[0].bits[w] | on[1].bits[w] | on[2].bits[w] | on[3].bits[w]);
+        for (; rest != 0; rest &= rest - 1) {
+          const int r = 64 * w + std::countr_zero(rest);
+          const unsigned shift = static_cast<unsigned>(r & 63);
+          const unsigned lacked = static_cast<unsigned>(((on[0].bits[w] >> shift) & 1u) | (((on[1].bits[w] >> shift) & 1u) << 1) |
+                                                        (((on[2].bits[w] >> shift) & 1u) << 2) | (((on[3].bits[w] >> shift) & 1u) << 3));
+          // The mark bits of the entries on those axes become the lacking-axis mark.
+          auto* flags = reinterpret_cast<__m128i*>(buffers_.Cell(c, r).flags);
+          const __m128i marked = _mm_load_si128(reinterpret_cast<const __m128i*>(detail::kAxisMarkLanes.lanes[lacked]));
+          const __m128i keep = _mm_andnot_si128(_mm_and_si128(marked, _mm_set1_epi16(0xC00)), _mm_loadu_si128(flags));
+          _mm_storeu_si128(flags, _mm_or_si128(keep, _mm_and_si128(marked, _mm_set1_epi16(kMoveMarkNoAxis << 10))));
+        }
+      }
+    }
+    std::fill(std::begin(expandedRows_), std::end(expandedRows_), Row{});
+    closedMarks_ = false;
+  }
+#endif
 
   Kind& kind_;
   MoveBufferSet& buffers_;
@@ -733,6 +887,10 @@ class MoveFill {
   // Bit k: queue k is not empty (kept while Run runs).
   unsigned live_ = 0;
   ExpandedCells expanded_;
+  // The cells whose expansion left a closed neighbour's marks to MarkClosedNeighbours, by
+  // column; whether there are any.
+  bool closedMarks_ = false;
+  FootprintCover::Row expandedRows_[kMoveGridSide];
 };
 
 // ---------------------------------------------------------------- reading a filled grid

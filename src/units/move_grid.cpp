@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "entities/entity_class_table.h"
 #include "entities/entity_rules.h"
 #include "game/game_state.h"
@@ -222,7 +226,18 @@ void FillMoveGridTerrain(MoveBufferSet& buffers, int32_t cornerX, int32_t corner
       }
     }
     uint8_t* terrain = &buffers.Terrain(c, 0);
-    for (int r = 0; r < kMoveGridSide; ++r) terrain[r] = static_cast<uint8_t>((terrain[r] & 0x80u) | column[r]);
+    int r = 0;
+#if defined(__SSE2__)
+    // Sixteen cells at a time: the compiler leaves this loop of a length that is no multiple of
+    // sixteen byte by byte.
+    const __m128i kept = _mm_set1_epi8(static_cast<char>(0x80));
+    for (; r + 16 <= kMoveGridSide; r += 16) {
+      auto* to = reinterpret_cast<__m128i*>(terrain + r);
+      _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), kept),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r))));
+    }
+#endif
+    for (; r < kMoveGridSide; ++r) terrain[r] = static_cast<uint8_t>((terrain[r] & 0x80u) | column[r]);
   }
 }
 

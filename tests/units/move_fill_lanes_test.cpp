@@ -1,5 +1,6 @@
-// The plain fill of a kind that charges step x factor works out the ways out of a cell side by
-// side; a kind that does not say so takes them one by one. Over seeded random grids (terrain of
+// The plain fill of a kind that charges step x factor, and the computer player's search with it
+// (reverse steps paying their turns, no marks), work out the ways out of a cell side by side; a
+// kind that does not say so takes them one by one. Over seeded random grids (terrain of
 // every class and slope, axes cut at random, every start facing, budgets running out in action
 // or in energy, with and without a reserve), open road and every third cell deep water, both
 // must leave every byte of the buffers the same: reach, energy, flags, marks and queue links.
@@ -39,7 +40,7 @@ struct LanesCase {
 };
 
 template <bool kSideBySide>
-void Fill(const LanesCase& c, MoveBufferSet& b) {
+void Fill(const LanesCase& c, MoveBufferSet& b, bool search) {
   ClearMoveBuffers(b);
   std::mt19937 random(c.seed);
   for (int i = 0; i < kMoveGridCells; ++i) {
@@ -59,7 +60,11 @@ void Fill(const LanesCase& c, MoveBufferSet& b) {
   EntityState s;
   s.actionPointsPerMove = c.apPerMove;
   s.energyPerMove = c.energyPerMove;
-  const MoveStepCosts costs = GroundStepCosts(s);
+  MoveStepCosts costs = GroundStepCosts(s);
+  if (search) {
+    costs.reverseAddsTurns = true;
+    costs.writeMarks = false;
+  }
   ProductKind<kSideBySide> kind(b, static_cast<int>(MoveKind::Chain));
   MoveFill<ProductKind<kSideBySide>> fill(kind, b, costs, c.reserve);
   fill.Start(facing, c.action, c.energy);
@@ -82,9 +87,11 @@ TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
                       static_cast<uint16_t>(300 + pick() % 1100),
                       static_cast<uint16_t>(300 + pick() % 1100),
                       (pick() & 1) != 0};
-    Fill<false>(c, *one);
-    Fill<true>(c, *lanes);
-    ASSERT_EQ(std::memcmp(one.get(), lanes.get(), sizeof(MoveBufferSet)), 0) << "seed " << seed;
+    for (const bool search : {true, false}) {
+      Fill<false>(c, *one, search);
+      Fill<true>(c, *lanes, search);
+      ASSERT_EQ(std::memcmp(one.get(), lanes.get(), sizeof(MoveBufferSet)), 0) << "seed " << seed << " search " << search;
+    }
     int reached = 0;
     for (const MoveGridCell& cell : one->move_cells) {
       reached += std::any_of(std::begin(cell.ap_reach), std::end(cell.ap_reach), [](uint16_t a) { return a != 0; });
