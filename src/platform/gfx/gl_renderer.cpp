@@ -399,6 +399,7 @@ class GlRenderer final : public Renderer {
   void Draw(DeviceImpl& device, const DrawPacket& packet) override;
   void ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) override;
   void ShowPrimaryImage(SurfaceImpl& primary) override;
+  void ShowPrimaryFill(SurfaceImpl& primary, uint32_t argb) override;
   void DrawImageToTarget(SurfaceImpl& target, const Image& image, const Rect& source,
                          const Rect& dest) override;
   void PreLoad(SurfaceImpl& texture) override;
@@ -1116,6 +1117,30 @@ void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
   shown_ = Shown::kPrimary;
   shownSurface_ = &primary;
   Present();
+}
+
+// The device's first picture is its full-screen primary filled black: the window cleared to
+// black is that picture (its bars are black too), without uploading the primary's memory and
+// without the driver compiling a blit between its format and the window's for this one copy.
+void GlRenderer::ShowPrimaryFill(SurfaceImpl& primary, uint32_t argb) {
+  const bool fullscreen = core_->Exclusive() && primary.BackBuffer();
+  if (!fullscreen || (argb & 0x00FFFFFFu) != 0) {
+    ShowPrimaryImage(primary);
+    return;
+  }
+  EndStreamFrame();
+  shown_ = Shown::kPrimary;
+  shownSurface_ = &primary;
+  if (!ctx_->HasWindow()) return;
+  Activate();
+  int dw = 0, dh = 0;
+  ctx_->DrawableSize(&dw, &dh);
+  if (dw <= 0 || dh <= 0) return;
+  BindDrawFramebuffer(0);
+  Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  gl.ClearColor(0, 0, 0, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  ctx_->Swap();
 }
 
 bool GlRenderer::Present() {
