@@ -451,6 +451,9 @@ class GlRenderer final : public Renderer {
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
   // Shows what the window shows; true when the buffers were swapped.
   bool Present();
+  // Makes the window's framebuffer the one drawn on, with its drawable size; false (nothing
+  // bound) when there is no window or it has no size.
+  bool DrawOnWindow(int* dw, int* dh);
   Rect MapToDrawable(const Rect& r, int dw, int dh) const;
 
   // Cached GL state.
@@ -1131,26 +1134,27 @@ void GlRenderer::ShowPrimaryFill(SurfaceImpl& primary, uint32_t argb) {
   EndStreamFrame();
   shown_ = Shown::kPrimary;
   shownSurface_ = &primary;
-  if (!ctx_->HasWindow()) return;
-  Activate();
   int dw = 0, dh = 0;
-  ctx_->DrawableSize(&dw, &dh);
-  if (dw <= 0 || dh <= 0) return;
-  BindDrawFramebuffer(0);
-  Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  if (!DrawOnWindow(&dw, &dh)) return;
   gl.ClearColor(0, 0, 0, 1);
   gl.Clear(GL_COLOR_BUFFER_BIT);
   ctx_->Swap();
 }
 
-bool GlRenderer::Present() {
-  if (!ctx_->HasWindow() || shown_ == Shown::kNothing) return false;
+bool GlRenderer::DrawOnWindow(int* dw, int* dh) {
+  if (!ctx_->HasWindow()) return false;
   Activate();
-  int dw = 0, dh = 0;
-  ctx_->DrawableSize(&dw, &dh);
-  if (dw <= 0 || dh <= 0) return false;
+  ctx_->DrawableSize(dw, dh);
+  if (*dw <= 0 || *dh <= 0) return false;
   BindDrawFramebuffer(0);
   Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  return true;
+}
+
+bool GlRenderer::Present() {
+  if (shown_ == Shown::kNothing) return false;
+  int dw = 0, dh = 0;
+  if (!DrawOnWindow(&dw, &dh)) return false;
   Rect source = shownSource_;
   Rect dest = shownDest_;
   if (shown_ == Shown::kTarget) {
