@@ -1051,6 +1051,61 @@ TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
   ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
 }
 
+// The window's pixel at (x, y) from the bottom left, as the last present left it (SDL's
+// offscreen and hidden windows keep what was drawn into them), and the read binding put back.
+uint32_t WindowPixel(int x, int y) {
+  using GetIntegerv = void (*)(GLenum, GLint*);
+  using BindFramebuffer = void (*)(GLenum, GLuint);
+  using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+  auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+  auto bind = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  auto read = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+  GLint was = 0;
+  getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &was);
+  bind(GL_READ_FRAMEBUFFER, 0);
+  uint32_t pixel = 0;
+  read(x, y, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &pixel);
+  bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(was));
+  return pixel;
+}
+
+// A full-screen primary filled black shows a black window (the device's first picture, shown
+// by clearing the window), as one filled with a colour shows that colour through its memory;
+// the primary's memory holds the fill either way.
+TEST_P(GfxGl, FullScreenPrimaryFilledBlackShowsABlackWindow) {
+  if (GetParam()) GTEST_SKIP() << "a windowless context shows nothing";
+  t_ = TestDevice{};  // one primary surface at a time
+  Ref<DirectDraw> dd;
+  ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd), kOk);
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopFullscreen | kCoopExclusive | kCoopFpuSetup), kOk);
+  ASSERT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), kOk);
+  SurfaceDesc chain;
+  chain.flags = kSdCaps | kSdBackBufferCount;
+  chain.backBufferCount = 1;
+  chain.caps.caps = kCapsPrimarySurface | kCapsFlip | kCapsComplex | kCaps3DDevice | kCapsVideoMemory;
+  Ref<Surface> primary;
+  ASSERT_EQ(dd->CreateSurface(chain, &primary), kOk);
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  const int points[][2] = {{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}};
+  BltFx red;
+  red.fillColor = 0x00FF0000u;
+  ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &red), kOk);
+  EXPECT_EQ(Hex(WindowPixel(w / 2, h / 2) & 0xFFFFFF), Hex(0xFF0000));
+  BltFx black;
+  ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &black), kOk);
+  for (const auto& p : points) {
+    EXPECT_EQ(Hex(WindowPixel(p[0], p[1])), Hex(0xFF000000)) << p[0] << "," << p[1];
+  }
+  LockedRect lr;
+  ASSERT_EQ(primary->Lock(nullptr, &lr, kLockWait | kLockReadOnly), kOk);
+  EXPECT_EQ(LoadPixel(lr.Bits() + 240 * lr.pitch + 320 * 4, 4) & 0xFFFFFF, 0u);
+  ASSERT_EQ(primary->Unlock(nullptr), kOk);
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
+}
+
 // The program's own window: made by the window layer with SDL_WINDOW_OPENGL, or not.
 TEST(GfxGlWindow, DrawsOnTheProgramsWindowAndRefusesOneWithoutOpenGL) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

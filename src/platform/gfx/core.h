@@ -84,6 +84,9 @@ class Renderer {
                           const Rect& /*dest*/) {}
   // Shows the primary surface's CPU memory.
   virtual void ShowPrimaryImage(SurfaceImpl&) {}
+  // Shows the primary surface once its whole CPU memory holds one colour (`argb`): the same
+  // picture as ShowPrimaryImage, which the default shows.
+  virtual void ShowPrimaryFill(SurfaceImpl& primary, uint32_t /*argb*/) { ShowPrimaryImage(primary); }
   virtual void DrawImageToTarget(SurfaceImpl& /*target*/, const Image&, const Rect& /*source*/,
                                  const Rect& /*dest*/) {}
   virtual void PreLoad(SurfaceImpl&) {}

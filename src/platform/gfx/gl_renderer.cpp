@@ -399,6 +399,7 @@ class GlRenderer final : public Renderer {
   void Draw(DeviceImpl& device, const DrawPacket& packet) override;
   void ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) override;
   void ShowPrimaryImage(SurfaceImpl& primary) override;
+  void ShowPrimaryFill(SurfaceImpl& primary, uint32_t argb) override;
   void DrawImageToTarget(SurfaceImpl& target, const Image& image, const Rect& source,
                          const Rect& dest) override;
   void PreLoad(SurfaceImpl& texture) override;
@@ -450,6 +451,9 @@ class GlRenderer final : public Renderer {
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
   // Shows what the window shows; true when the buffers were swapped.
   bool Present();
+  // Makes the window's framebuffer the one drawn on, with its drawable size; false (nothing
+  // bound) when there is no window or it has no size.
+  bool DrawOnWindow(int* dw, int* dh);
   Rect MapToDrawable(const Rect& r, int dw, int dh) const;
 
   // Cached GL state.
@@ -1118,14 +1122,39 @@ void GlRenderer::ShowPrimaryImage(SurfaceImpl& primary) {
   Present();
 }
 
-bool GlRenderer::Present() {
-  if (!ctx_->HasWindow() || shown_ == Shown::kNothing) return false;
-  Activate();
+// The device's first picture is its full-screen primary filled black: the window cleared to
+// black is that picture (its bars are black too), without uploading the primary's memory and
+// without the driver compiling a blit between its format and the window's for this one copy.
+void GlRenderer::ShowPrimaryFill(SurfaceImpl& primary, uint32_t argb) {
+  const bool fullscreen = core_->Exclusive() && primary.BackBuffer();
+  if (!fullscreen || (argb & 0x00FFFFFFu) != 0) {
+    ShowPrimaryImage(primary);
+    return;
+  }
+  EndStreamFrame();
+  shown_ = Shown::kPrimary;
+  shownSurface_ = &primary;
   int dw = 0, dh = 0;
-  ctx_->DrawableSize(&dw, &dh);
-  if (dw <= 0 || dh <= 0) return false;
+  if (!DrawOnWindow(&dw, &dh)) return;
+  gl.ClearColor(0, 0, 0, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  ctx_->Swap();
+}
+
+bool GlRenderer::DrawOnWindow(int* dw, int* dh) {
+  if (!ctx_->HasWindow()) return false;
+  Activate();
+  ctx_->DrawableSize(dw, dh);
+  if (*dw <= 0 || *dh <= 0) return false;
   BindDrawFramebuffer(0);
   Enable(GL_SCISSOR_TEST, kSlotScissor, false);
+  return true;
+}
+
+bool GlRenderer::Present() {
+  if (shown_ == Shown::kNothing) return false;
+  int dw = 0, dh = 0;
+  if (!DrawOnWindow(&dw, &dh)) return false;
   Rect source = shownSource_;
   Rect dest = shownDest_;
   if (shown_ == Shown::kTarget) {

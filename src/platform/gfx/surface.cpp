@@ -363,7 +363,11 @@ HResult SurfaceImpl::BltFill(const Rect& dest, uint32_t flags, const BltFx* fx) 
     return kOk;
   }
   FillImage(CpuImage(), dest, fx->fillColor);
-  AfterCpuWrite();
+  if (role_ == SurfaceRole::kPrimary && dest == Whole(desc_.width, desc_.height)) {
+    r.ShowPrimaryFill(*this, UnpackToArgb(desc_.pixelFormat, fx->fillColor));
+  } else {
+    AfterCpuWrite();
+  }
   return kOk;
 }
 
