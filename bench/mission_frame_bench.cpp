@@ -49,6 +49,14 @@
 // matrix set-up and a buffered draw per mesh), the entity pass over every tank and the node
 // effects near the camera, whose window at view distance 4,000 spans the whole map; the last two
 // are bound by memory, not instructions.
+// Those two passes, later (callgrind, one steady frame, against the build before): the node effects
+// read the model and the emitter ids only of an entity on which an emitter was started (a mark
+// beside its flags) or whose effects must restart; none of the 3,403 tanks in their window at
+// 4,000 runs one, so the pass reads two lines of each instead of five: its first-level read misses
+// 24,900 -> 14,700 a frame, the whole frame's 160,900 -> 150,700; instructions still at 4,000
+// 21.29 -> 21.09 million, at 1,000 16.39 -> 16.34 million. The entity pass asks ahead for each
+// unit's order count too, which every unit's order step read from memory (callgrind does not model
+// that). Timed figures at load average 36-55 on 8 processors could not tell the builds apart.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

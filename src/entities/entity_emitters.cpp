@@ -26,6 +26,8 @@ int Entity::SetNodeEmitter(int node, bool on, float startTime) {
   if (params == nullptr) return 0;
   StopParticleEmitter(handle);
   handle = CreateParticleEmitter(startTime < 0.0f ? GetEntityServices().GetGameTime() : startTime, params);
+  // The node effects' pass places the emitters of the entities marked so.
+  if (handle != -1) state->nodeEmittersStarted = 1;
   return handle;
 }
 

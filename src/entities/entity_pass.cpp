@@ -31,7 +31,8 @@ std::vector<Entity*>& RetiredEntities() {
 // records several entities ahead. The addresses are only prefetched, never read: an entity
 // deleted or moved since costs a wasted fetch and nothing else.
 struct WalkHint {
-  const void* head;   // the entity's first line (its class table and orders)
+  const void* head;   // the entity's first line (its class table and first orders)
+  const void* count;  // its order count, which every unit's order step reads first, five lines on
   const void* links;  // its state and list links
   const void* cargo;  // its cargo send-out flag
   const EntityState* state;
@@ -52,6 +53,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
       // The lines of the record and of its state that the update and the visibility test read.
       const WalkHint& ahead = hints[index + kPrefetchAhead];
       __builtin_prefetch(ahead.head);
+      __builtin_prefetch(ahead.count);
       __builtin_prefetch(ahead.links);
       __builtin_prefetch(ahead.cargo);
       __builtin_prefetch(&ahead.state->flags);
@@ -68,7 +70,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
       __builtin_prefetch(&ahead->nextOfOwner);
     }
     EntityState& s = *entity->state;
-    const WalkHint hint{entity, &entity->state, &entity->cargoSendOutPending, &s};
+    const WalkHint hint{entity, &entity->orders.count, &entity->state, &entity->cargoSendOutPending, &s};
     if (index < hints.size()) {
       hints[index] = hint;
     } else {

@@ -148,8 +148,11 @@ class alignas(64) EntityState {
   // positions, the facing, the sight and radar ranges and the destruction clock.
   uint32_t flags = 0;
   // The number of the last pass of the node effects near the camera that placed this entity's
-  // emitters (0: none yet); beside the flags, which that pass reads as well.
-  uint32_t nodeEffectsPass = 0;
+  // emitters (0: none yet; 31 bits), and whether a node emitter was started on the entity since
+  // that pass last found every emitter id -1: beside the flags, which that pass reads as well, so
+  // that it need not look at the model and the emitter ids of an entity that runs none.
+  uint32_t nodeEffectsPass : 31 = 0;
+  uint32_t nodeEmittersStarted : 1 = 0;
   uint32_t seenMask = 0;
   uint32_t radarMask = 0;
   uint32_t jammedMask = 0;
@@ -279,7 +282,9 @@ class alignas(64) EntityState {
   int32_t explosionRange = 0;
   float viewAngle = 0.0f;
   float viewCosine = 0.0f;
-  std::vector<int32_t> nodeEmitters;  // per model node, -1 none
+  // Per model node, -1 none; an id is written only by Entity::SetNodeEmitter, which marks
+  // nodeEmittersStarted.
+  std::vector<int32_t> nodeEmitters;
   // A pillbox's supply flag, set by the pillbox code: at a turn start its occupants draw energy
   // from the owner's stock.
   uint8_t supplyFlag = 0;

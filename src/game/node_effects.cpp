@@ -35,11 +35,12 @@ bool HasLiveEmitter(const Entity* e) {
 }
 
 // An entity whose animation looped restarts its effects, unless it is a building that does not
-// work.
+// work. The flags come first: they share a line with what the pass reads of every entity, the
+// model does not.
 void RestartIfLooped(Entity* e, float gameTime, bool buildingRule) {
   EntityState& s = *e->state;
-  if (s.model == nullptr || (s.flags & kNodeEffectsRestart) == 0 ||
-      (s.flags & (kNodeEffectsModeA | kNodeEffectsBit7Only)) == 0) {
+  if ((s.flags & kNodeEffectsRestart) == 0 || (s.flags & (kNodeEffectsModeA | kNodeEffectsBit7Only)) == 0 ||
+      s.model == nullptr) {
     return;
   }
   if (buildingRule) {
@@ -57,11 +58,25 @@ uint32_t& NodeEffectsPassCounter() {
   return pass;
 }
 
+// The pass numbers an entity's state has room for: 31 bits.
+constexpr uint32_t kLastNodeEffectsPass = 0x7FFFFFFFu;
+
 // The next pass's number; 0, which no pass has, is skipped when the count wraps.
 uint32_t NextNodeEffectsPass() {
   uint32_t& pass = NodeEffectsPassCounter();
-  if (++pass == 0) pass = 1;
+  if (++pass > kLastNodeEffectsPass) pass = 1;
   return pass;
+}
+
+// Places the entity's live emitters when one was started on it; an entity whose ids have all gone
+// back to -1 loses its mark, so that later passes look no further than its flags.
+void PlaceStartedEmitters(Entity* e) {
+  EntityState& s = *e->state;
+  if (s.nodeEmittersStarted == 0) return;
+  UpdateNodeEffects(e);
+  if (std::all_of(s.nodeEmitters.begin(), s.nodeEmitters.end(), [](int32_t id) { return id == -1; })) {
+    s.nodeEmittersStarted = 0;
+  }
 }
 
 }  // namespace
@@ -179,28 +194,24 @@ void UpdateNodeEffectsNearCamera() {
   const size_t count = entities.size();
   for (size_t i = 0; i < count; ++i) {
     // The entities and their records lie all over memory: the line holding the state link of the
-    // entity kLinkAhead places ahead, the lines of the record kStateAhead places ahead that the
-    // pass reads, and the emitter ids kIdsAhead places ahead are asked for while this one is
-    // placed. Most entities have nothing to place, so each load is asked for several entities
-    // before it is needed, and each one only once the line its address is read from has come.
-    constexpr size_t kLinkAhead = 12, kStateAhead = 6, kIdsAhead = 3;
+    // entity kLinkAhead places ahead and the line of its record with the flags and the pass marks
+    // kStateAhead places ahead are asked for while this one is placed. Most entities have nothing
+    // to place, so each load is asked for several entities before it is needed, and each one only
+    // once the line its address is read from has come. Their models and emitter ids are read only
+    // for an entity with a started emitter or a restart to make.
+    constexpr size_t kLinkAhead = 12, kStateAhead = 6;
     if (i + kLinkAhead < count) __builtin_prefetch(&entities[i + kLinkAhead]->state);
-    if (i + kStateAhead < count) {
-      const EntityState* ahead = entities[i + kStateAhead]->state.get();
-      __builtin_prefetch(&ahead->flags);
-      __builtin_prefetch(&ahead->model);
-      __builtin_prefetch(&ahead->nodeEmitters);
-    }
-    if (i + kIdsAhead < count) __builtin_prefetch(entities[i + kIdsAhead]->state->nodeEmitters.data());
+    if (i + kStateAhead < count) __builtin_prefetch(&entities[i + kStateAhead]->state->flags);
     Entity* e = entities[i];
-    if (e->state->nodeEffectsPass == pass) continue;
-    e->state->nodeEffectsPass = pass;
+    EntityState& s = *e->state;
+    if (s.nodeEffectsPass == pass) continue;
+    s.nodeEffectsPass = pass;
     RestartIfLooped(e, gameTime, true);
-    UpdateNodeEffects(e);
+    PlaceStartedEmitters(e);
   }
   for (Entity* e : grid->free_entities()) {
     RestartIfLooped(e, gameTime, false);
-    UpdateNodeEffects(e);
+    PlaceStartedEmitters(e);
   }
   MoveParticlesWithEmitters();
 }

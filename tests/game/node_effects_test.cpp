@@ -167,6 +167,39 @@ TEST_F(NodeEffectsTest, AnEntityIsPlacedInEveryPassThatReachesItsTilesAndInNoOth
   EXPECT_FALSE(NodeEffectsPlacedByLastPass(nullptr));
 }
 
+TEST_F(NodeEffectsTest, EmittersStartedAfterAPassThatFoundNoneRunningArePlacedByTheNext) {
+  Entity* e = Torch("torch", {2.0f}, 256, 256);
+  OnItsTile(e);
+  Entity* free = Torch("torch", {2.0f}, 100, 100);
+  ASSERT_EQ(grid_->set_entity_mode(free, 1), 0);  // free, on no tile
+  // Every emitter stopped: the passes find nothing running and stop looking at the ids.
+  for (Entity* stopped : {e, free}) ReleaseNodeEffects(stopped, true);
+  for (int pass = 0; pass < 2; ++pass) UpdateNodeEffectsNearCamera();
+  EXPECT_TRUE(NodeEffectsPlacedByLastPass(e));
+  for (Entity* stopped : {e, free}) EXPECT_EQ(Emitter(stopped), -1);
+  // Started again, on the tiles and among the free entities, and moved: the next pass places them.
+  for (Entity* moved : {e, free}) {
+    StartNodeEffects(moved, 0.0f);
+    ASSERT_TRUE(EmitterExists(Emitter(moved)));
+    moved->state->floatPosition[0] += 10.0f;
+  }
+  UpdateNodeEffectsNearCamera();
+  ExpectAt(EmitterPosition(Emitter(e)), 266.0f, 52.0f, 256.0f);
+  ExpectAt(EmitterPosition(Emitter(free)), 110.0f, 52.0f, 100.0f);
+  // A restart of a looped animation starts them anew, and the same pass places them.
+  for (Entity* stopped : {e, free}) ReleaseNodeEffects(stopped, true);
+  UpdateNodeEffectsNearCamera();
+  for (Entity* looped : {e, free}) {
+    looped->state->flags |= kNodeEffectsRestart | kNodeEffectsModeA;
+    looped->state->floatPosition[0] += 10.0f;
+  }
+  UpdateNodeEffectsNearCamera();
+  for (Entity* looped : {e, free}) EXPECT_TRUE(EmitterExists(Emitter(looped)));
+  ExpectAt(EmitterPosition(Emitter(e)), 276.0f, 52.0f, 256.0f);
+  ExpectAt(EmitterPosition(Emitter(free)), 120.0f, 52.0f, 100.0f);
+  grid_->unregister_entity(free);
+}
+
 TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBuilding) {
   Entity* torch = Torch("torch", {2.0f}, 100, 100);
   Entity* plant = Torch("plant", {2.0f}, 300, 300);
