@@ -241,7 +241,7 @@ float TestEntity(Entity* e, const Vector3& s, const Vector3& d, float best) {
 
 int Grid::intersect_segment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const {
   return StepSegment(s, e, hit, step, distance,
-                     [this](float gx, float gy, float h) { return get_height_at_grid(gx, gy, h); });
+                     [this](float gx, float gy, float h) { return height_at_grid(gx, gy, h); });
 }
 
 int Grid::intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* hit, float step,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <random>
 
+#include "base/float_int.h"
 #include "grid_fixture.h"
 #include "platform/sys.h"
 #include "world/grid_occlusion.h"
@@ -389,6 +391,47 @@ TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
   const Vector3 sea1(kQueryCluster20 - 400, 30.0f, z), sea2(kQueryCluster20 - 100, 30.0f, z);
   EXPECT_EQ(grid.intersect_segment(sea1, sea2, nullptr, 1.0f, nullptr), 0);
   EXPECT_EQ(grid.intersect_segment_water(sea1, sea2, nullptr, 1.0f, nullptr), 1);
+}
+
+// The line test's inline height look-up gives the very bits of get_height_at_grid: over hills of
+// a 3 x 3 square of clusters with one missing, at points inside clusters, on their last row and
+// column, between them, off the loaded ground and off the map (and at NaN), with reference
+// heights above, at and below the bytes around the point.
+TEST_F(GridQueryTest, TheLineTestsHeightIsGetHeightAtGridBitForBit) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      if (cx == 21 && cy == 21) continue;
+      datakit::ClusterBuilder hills = Land(20);
+      hills.Heights([cx, cy](int x, int y) { return (x * (cx - 15) + y * (cy - 14) * 3) % 211 + 10; });
+      Cluster("maps\\isle0", cx, cy, hills);
+    }
+  }
+  Grid& grid = Build();
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  std::vector<float> points;
+  for (int k = 0; k < 20000; ++k) points.push_back(19 * 64 - 8 + (3 * 64 + 16) * next());
+  for (const float edge : {19 * 64.0f, 20 * 64.0f, 21 * 64.0f, 22 * 64.0f}) {
+    for (const float off : {-1.0f, -0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) points.push_back(edge + off);
+  }
+  const float far[] = {-3.0f, -0.6f, 0.2f, 0.5f, 16383.4f, 16383.6f, 16384.2f, 1e9f, -1e9f, std::nanf("")};
+  int bilinear = 0, called = 0;
+  for (size_t k = 0; k < points.size(); ++k) {
+    const float gx = points[k], gy = k % 7 == 0 ? far[k / 7 % std::size(far)] : points[(k * 7919) % points.size()];
+    const float heights[] = {300.0f * next(), static_cast<float>(static_cast<int>(240.0f * next())), 230.0f, 5.0f};
+    for (const float h : heights) {
+      const float expected = grid.get_height_at_grid(gx, gy, h);
+      const float inline_height = grid.height_at_grid(gx, gy, h);
+      EXPECT_EQ(std::bit_cast<uint32_t>(inline_height), std::bit_cast<uint32_t>(expected)) << gx << " " << gy << " " << h;
+      (h > 230.0f ? bilinear : called) += 1;
+    }
+  }
+  EXPECT_GT(bilinear, 1000);
+  EXPECT_GT(called, 1000);
 }
 
 TEST_F(GridQueryTest, TilesAlongASegment) {
