@@ -114,7 +114,11 @@ void Walk(const Grid& grid, float a, float b, float c, float d, int budget, Tile
     }
     const float mx = (a + c) * 0.5f, my = (b + d) * 0.5f;
     const int32_t px = TruncToInt(mx), py = TruncToInt(my);
-    GridTile* const tm = TileAt(grid, mx, my);
+    // A grid point's tile depends only on its tile's column and row (x / 8, y / 8): a halving
+    // point in the tile of an end has that end's tile.
+    GridTile* const tm = (px >> 3) == (ax >> 3) && (py >> 3) == (ay >> 3)   ? t0
+                         : (px >> 3) == (cx >> 3) && (py >> 3) == (cy >> 3) ? t1
+                                                                            : TileAt(grid, mx, my);
     if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink, t0, tm);
     if (px == cx && py == cy) return;
     a = mx;
@@ -277,6 +281,7 @@ struct Grid::TileLineIndex {
   };
   static constexpr float kSquare = 8.0f;
   static constexpr int kMaxSide = 32;
+  static constexpr size_t kFewItems = 4;
   std::vector<Item> items;       // by bucket
   std::vector<uint32_t> starts;  // first item of each bucket, and the end
   float x0 = 0.0f, z0 = 0.0f;
@@ -332,28 +337,39 @@ struct Grid::TileLineIndex {
   bool Meets(const Vector3& s, const Vector3& d, float bound, const Entity* const* excluded, int excludedCount,
              std::vector<Entity*>& later) const {
     later.clear();
-    const int c0 = Column(s.x), r0 = Row(s.z);
-    const int rings = std::max({c0, columns - 1 - c0, r0, rows - 1 - r0});
-    for (int ring = 0; ring <= rings; ++ring) {
-      for (int r = std::max(0, r0 - ring); r <= std::min(rows - 1, r0 + ring); ++r) {
-        const bool edgeRow = r == r0 - ring || r == r0 + ring;
-        const int step = edgeRow ? 1 : 2 * ring;
-        for (int c = c0 - ring; c <= c0 + ring; c += std::max(step, 1)) {
-          if (c < 0 || c >= columns) continue;
-          const size_t b = static_cast<size_t>(r * columns + c);
-          for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
-            const Item& item = items[i];
-            if (Excluded(item.entity, excluded, excludedCount)) continue;
-            float entry = 0.0f;
-            if (!IntersectRaySphere(item.centre, item.radius, s, d, entry)) continue;
-            // The sphere's other crossing: the two parameters sum to -2 (s - c).d / d.d.
-            Vector3 o;
-            Vector3::Subtract(o, s, item.centre);
-            const float exit = -2.0f * Vector3::Dot(o, d) / Vector3::Dot(d, d) - entry;
-            if (exit < 0.0f || entry > bound) {
-              later.push_back(item.entity);
-            } else if (TestModel(item.entity, s, d, bound) <= 1.0f) {
-              return true;
+    // Whether the item's model meets the segment now; one met only before s or beyond the end
+    // waits in `later`.
+    auto meets = [&](const Item& item) {
+      if (Excluded(item.entity, excluded, excludedCount)) return false;
+      float entry = 0.0f;
+      if (!IntersectRaySphere(item.centre, item.radius, s, d, entry)) return false;
+      // The sphere's other crossing: the two parameters sum to -2 (s - c).d / d.d.
+      Vector3 o;
+      Vector3::Subtract(o, s, item.centre);
+      const float exit = -2.0f * Vector3::Dot(o, d) / Vector3::Dot(d, d) - entry;
+      if (exit < 0.0f || entry > bound) {
+        later.push_back(item.entity);
+        return false;
+      }
+      return TestModel(item.entity, s, d, bound) <= 1.0f;
+    };
+    if (items.size() <= kFewItems) {
+      // Too few for the rings to pay: most tiles a line crosses hold one or two entities.
+      for (const Item& item : items) {
+        if (meets(item)) return true;
+      }
+    } else {
+      const int c0 = Column(s.x), r0 = Row(s.z);
+      const int rings = std::max({c0, columns - 1 - c0, r0, rows - 1 - r0});
+      for (int ring = 0; ring <= rings; ++ring) {
+        for (int r = std::max(0, r0 - ring); r <= std::min(rows - 1, r0 + ring); ++r) {
+          const bool edgeRow = r == r0 - ring || r == r0 + ring;
+          const int step = edgeRow ? 1 : 2 * ring;
+          for (int c = c0 - ring; c <= c0 + ring; c += std::max(step, 1)) {
+            if (c < 0 || c >= columns) continue;
+            const size_t b = static_cast<size_t>(r * columns + c);
+            for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
+              if (meets(items[i])) return true;
             }
           }
         }
