@@ -119,7 +119,14 @@ void Walk(const Grid& grid, float a, float b, float c, float d, int budget, Tile
     GridTile* const tm = (px >> 3) == (ax >> 3) && (py >> 3) == (ay >> 3)   ? t0
                          : (px >> 3) == (cx >> 3) && (py >> 3) == (cy >> 3) ? t1
                                                                             : TileAt(grid, mx, my);
-    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink, t0, tm);
+    if (px != ax || py != ay) {
+      // A first half within one tile writes that tile (the walk of it would, at its first step).
+      if (tm != nullptr && tm == t0) {
+        if (budget - i - 1 > 0) GrsWrite(t0, sink);
+      } else {
+        Walk(grid, a, b, mx, my, budget - i - 1, sink, t0, tm);
+      }
+    }
     if (px == cx && py == cy) return;
     a = mx;
     b = my;
@@ -333,7 +340,7 @@ struct Grid::TileLineIndex {
   // the answer is the same in any order, so the squares are taken in rings round the one nearest
   // s, and an entity whose sphere lies wholly before s or beyond the end waits until the rest
   // are done: in a crowd the first entity in the way is then among the first few tested,
-  // whatever the crowd's size.
+  // whatever the crowd's size. A tile of a few entities takes them in the index's order.
   bool Meets(const Vector3& s, const Vector3& d, float bound, const Entity* const* excluded, int excludedCount,
              std::vector<Entity*>& later) const {
     later.clear();
