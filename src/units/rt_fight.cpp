@@ -26,6 +26,7 @@
 #include "units/rt_reach.h"
 #include "units/rt_work.h"
 #include "units/unit_base.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -167,12 +168,20 @@ int32_t UnitBase::RTComputeDefendFightPositionsStart(TAIUnitList* own, TAIUnitLi
   return kStatePositionsEnd;
 }
 
+namespace {
+
+// The world x and z of a move-grid cell of the pitch round a unit's position.
+void PlaceOfCell(int32_t pitch, const EntityState& unit, int32_t column, int32_t row, float out[3]) {
+  const int32_t half = kMoveGridCentre * pitch;
+  out[0] = static_cast<float>(column * pitch - half + unit.position[0]);
+  out[2] = static_cast<float>(row * pitch - half + unit.position[2]);
+}
+
+}  // namespace
+
 // The world x and z of a move-grid cell (its height left as it is).
 void UnitBase::FightPlaceOfCell(int32_t column, int32_t row, float out[3]) const {
-  const int32_t pitch = GetMoveGridPitch();
-  const int32_t half = kMoveGridCentre * pitch;
-  out[0] = static_cast<float>(column * pitch - half + state->position[0]);
-  out[2] = static_cast<float>(row * pitch - half + state->position[2]);
+  PlaceOfCell(GetMoveGridPitch(), *state, column, row, out);
 }
 
 // The world position of a move-grid cell at the height the unit would stand there.
@@ -202,6 +211,9 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
                              static_cast<float>(t0->state->position[2])};
     return CombatMath::DirectionTo(p, target);
   };
+  // The cells' places: the grid's pitch is the unit's for the whole step.
+  const int32_t pitch = GetMoveGridPitch();
+  auto placeOf = [&](int32_t c, int32_t r, float out[3]) { PlaceOfCell(pitch, *state, c, r, out); };
   auto fitAt = [&](int32_t c, int32_t r) -> uint8_t {
     if (!IsMoveGridCell(c, r)) return 0;
     const uint8_t fit = buffers.Fit(c, r);
@@ -222,9 +234,11 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     engage_watch_.emplace(*this, low[0], low[2], high[0], high[2]);
   }
   // Nor does a commander's bonus change: each entity's is looked up once a step; nor the lines
-  // of fire, which the threat and the incoming fire of one place both ask about from each enemy.
+  // of fire, which the threat and the incoming fire of one place both ask about from each enemy;
+  // nor the entities on the tiles those lines cross, whose index each tile keeps for the step.
   CommanderBonusMemo bonuses;
   LineOfFireMemo lines;
+  const Grid::FrozenEntityLines still(RunningWorldGrid());
 
   uint32_t xc = rt_work->cursor_x;
   uint32_t zc = rt_work->cursor_z;
@@ -239,7 +253,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
     // The facing towards the first target and the fit need only the place's x and z: its height
     // is looked up once, for the cell taken, and only when that place is rated.
     float p[3] = {};
-    FightPlaceOfCell(c, r, p);
+    placeOf(c, r, p);
     int32_t f = facingAt(p);
     if ((fitAt(c, r) & MoveAxisBit[f]) == 0) {
       // The place does not suit the body's facing: the first of the neighbours three cells away
@@ -249,7 +263,7 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
         c = static_cast<int32_t>(xc) + kRTShiftCells * MoveDirStep[k].column;
         r = static_cast<int32_t>(zc) + kRTShiftCells * MoveDirStep[k].row;
         if (fitAt(c, r) == 0 && k + 1 < kMoveDirections) continue;
-        FightPlaceOfCell(c, r, p);
+        placeOf(c, r, p);
         f = facingAt(p);
         if ((fitAt(c, r) & MoveAxisBit[f]) != 0) {
           R.shift = static_cast<uint8_t>(k);

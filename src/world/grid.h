@@ -520,6 +520,14 @@ class Grid final : public GridServices, public CameraGroundQuery {
   float get_surface_height_at_grid(float gx, float gy) const;
   float get_bilinear_height(float gx, float gy) const;
   float get_height_at_grid(float gx, float gy, float h) const;
+  // get_height_at_grid with its common case inline (the four height bytes around the point in
+  // one loaded cluster, all below h: their bilinear mean); the rest goes to the call. The same
+  // arithmetic in the same order, so the same value.
+  float height_at_grid(float gx, float gy, float h) const;
+  // The bilinear mean of four heights (00, 10, 01, 11) at fractions fx, fy between them.
+  static float bilinear(float h00, float h10, float h01, float h11, float fx, float fy) {
+    return (1.0f - fy) * ((1.0f - fx) * h00 + fx * h10) + fy * ((1.0f - fx) * h01 + fx * h11);
+  }
   Vector3 get_terrain_normal(int32_t x, int32_t z) const;
   float get_height_with_objects(float x, float z) const;
   float ground_height(float x, float z) const;
@@ -1071,6 +1079,26 @@ inline void GridTile::request_height_update() {
 inline void GridCluster::heights_changed() {
   highest_height_ = -1;
   grid->note_terrain_changed();
+}
+
+inline float Grid::height_at_grid(float gx, float gy, float h) const {
+  // The sample's grid point (gx - 0.5, gy - 0.5 truncated) and the three beyond it lie in one
+  // cluster away from its last row and column.
+  const float u = gx - 0.5f, v = gy - 0.5f;
+  if (u >= 0.0f && v >= 0.0f && u < static_cast<float>(kGridPointsPerSide) &&
+      v < static_cast<float>(kGridPointsPerSide)) {
+    const auto i = static_cast<int32_t>(u), j = static_cast<int32_t>(v);
+    const bool inside = (i & 63) != 63 && (j & 63) != 63;
+    const GridCluster* c = inside ? clusters_[static_cast<size_t>((i >> 6) * 256 + (j >> 6))].get() : nullptr;
+    if (c != nullptr && !c->heights.empty()) {
+      const uint8_t* p = &c->heights[static_cast<size_t>((i & 63) * 64 + (j & 63))];
+      const float h00 = p[0], h10 = p[64], h01 = p[1], h11 = p[65];
+      if (h > h00 && h > h10 && h > h01 && h > h11) {
+        return bilinear(h00, h10, h01, h11, u - static_cast<float>(i), v - static_cast<float>(j));
+      }
+    }
+  }
+  return get_height_at_grid(gx, gy, h);
 }
 
 // The grid of the running mission when it is the world grid, else null.

@@ -21,7 +21,7 @@ namespace {
 constexpr float kFractions[9] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
 
 float Bilinear(float h00, float h10, float h01, float h11, float fx, float fy) {
-  return (1.0f - fy) * ((1.0f - fx) * h00 + fx * h10) + fy * ((1.0f - fx) * h01 + fx * h11);
+  return Grid::bilinear(h00, h10, h01, h11, fx, fy);
 }
 
 // The grid point whose 8-unit square holds a float world coordinate (at or below it, not the

@@ -114,8 +114,19 @@ void Walk(const Grid& grid, float a, float b, float c, float d, int budget, Tile
     }
     const float mx = (a + c) * 0.5f, my = (b + d) * 0.5f;
     const int32_t px = TruncToInt(mx), py = TruncToInt(my);
-    GridTile* const tm = TileAt(grid, mx, my);
-    if (px != ax || py != ay) Walk(grid, a, b, mx, my, budget - i - 1, sink, t0, tm);
+    // A grid point's tile depends only on its tile's column and row (x / 8, y / 8): a halving
+    // point in the tile of an end has that end's tile.
+    GridTile* const tm = (px >> 3) == (ax >> 3) && (py >> 3) == (ay >> 3)   ? t0
+                         : (px >> 3) == (cx >> 3) && (py >> 3) == (cy >> 3) ? t1
+                                                                            : TileAt(grid, mx, my);
+    if (px != ax || py != ay) {
+      // A first half within one tile writes that tile (the walk of it would, at its first step).
+      if (tm != nullptr && tm == t0) {
+        if (budget - i - 1 > 0) GrsWrite(t0, sink);
+      } else {
+        Walk(grid, a, b, mx, my, budget - i - 1, sink, t0, tm);
+      }
+    }
     if (px == cx && py == cy) return;
     a = mx;
     b = my;
@@ -241,7 +252,7 @@ float TestEntity(Entity* e, const Vector3& s, const Vector3& d, float best) {
 
 int Grid::intersect_segment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const {
   return StepSegment(s, e, hit, step, distance,
-                     [this](float gx, float gy, float h) { return get_height_at_grid(gx, gy, h); });
+                     [this](float gx, float gy, float h) { return height_at_grid(gx, gy, h); });
 }
 
 int Grid::intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* hit, float step,
@@ -277,6 +288,7 @@ struct Grid::TileLineIndex {
   };
   static constexpr float kSquare = 8.0f;
   static constexpr int kMaxSide = 32;
+  static constexpr size_t kFewItems = 4;
   std::vector<Item> items;       // by bucket
   std::vector<uint32_t> starts;  // first item of each bucket, and the end
   float x0 = 0.0f, z0 = 0.0f;
@@ -328,32 +340,43 @@ struct Grid::TileLineIndex {
   // the answer is the same in any order, so the squares are taken in rings round the one nearest
   // s, and an entity whose sphere lies wholly before s or beyond the end waits until the rest
   // are done: in a crowd the first entity in the way is then among the first few tested,
-  // whatever the crowd's size.
+  // whatever the crowd's size. A tile of a few entities takes them in the index's order.
   bool Meets(const Vector3& s, const Vector3& d, float bound, const Entity* const* excluded, int excludedCount,
              std::vector<Entity*>& later) const {
     later.clear();
-    const int c0 = Column(s.x), r0 = Row(s.z);
-    const int rings = std::max({c0, columns - 1 - c0, r0, rows - 1 - r0});
-    for (int ring = 0; ring <= rings; ++ring) {
-      for (int r = std::max(0, r0 - ring); r <= std::min(rows - 1, r0 + ring); ++r) {
-        const bool edgeRow = r == r0 - ring || r == r0 + ring;
-        const int step = edgeRow ? 1 : 2 * ring;
-        for (int c = c0 - ring; c <= c0 + ring; c += std::max(step, 1)) {
-          if (c < 0 || c >= columns) continue;
-          const size_t b = static_cast<size_t>(r * columns + c);
-          for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
-            const Item& item = items[i];
-            if (Excluded(item.entity, excluded, excludedCount)) continue;
-            float entry = 0.0f;
-            if (!IntersectRaySphere(item.centre, item.radius, s, d, entry)) continue;
-            // The sphere's other crossing: the two parameters sum to -2 (s - c).d / d.d.
-            Vector3 o;
-            Vector3::Subtract(o, s, item.centre);
-            const float exit = -2.0f * Vector3::Dot(o, d) / Vector3::Dot(d, d) - entry;
-            if (exit < 0.0f || entry > bound) {
-              later.push_back(item.entity);
-            } else if (TestModel(item.entity, s, d, bound) <= 1.0f) {
-              return true;
+    // Whether the item's model meets the segment now; one met only before s or beyond the end
+    // waits in `later`.
+    auto meets = [&](const Item& item) {
+      if (Excluded(item.entity, excluded, excludedCount)) return false;
+      float entry = 0.0f;
+      if (!IntersectRaySphere(item.centre, item.radius, s, d, entry)) return false;
+      // The sphere's other crossing: the two parameters sum to -2 (s - c).d / d.d.
+      Vector3 o;
+      Vector3::Subtract(o, s, item.centre);
+      const float exit = -2.0f * Vector3::Dot(o, d) / Vector3::Dot(d, d) - entry;
+      if (exit < 0.0f || entry > bound) {
+        later.push_back(item.entity);
+        return false;
+      }
+      return TestModel(item.entity, s, d, bound) <= 1.0f;
+    };
+    if (items.size() <= kFewItems) {
+      // Too few for the rings to pay: most tiles a line crosses hold one or two entities.
+      for (const Item& item : items) {
+        if (meets(item)) return true;
+      }
+    } else {
+      const int c0 = Column(s.x), r0 = Row(s.z);
+      const int rings = std::max({c0, columns - 1 - c0, r0, rows - 1 - r0});
+      for (int ring = 0; ring <= rings; ++ring) {
+        for (int r = std::max(0, r0 - ring); r <= std::min(rows - 1, r0 + ring); ++r) {
+          const bool edgeRow = r == r0 - ring || r == r0 + ring;
+          const int step = edgeRow ? 1 : 2 * ring;
+          for (int c = c0 - ring; c <= c0 + ring; c += std::max(step, 1)) {
+            if (c < 0 || c >= columns) continue;
+            const size_t b = static_cast<size_t>(r * columns + c);
+            for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
+              if (meets(items[i])) return true;
             }
           }
         }

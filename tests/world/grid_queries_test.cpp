@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 
+#include "base/float_int.h"
 #include "grid_fixture.h"
 #include "platform/sys.h"
 #include "world/grid_occlusion.h"
@@ -389,6 +392,120 @@ TEST_F(GridQueryTest, SegmentsAgainstTheTerrain) {
   const Vector3 sea1(kQueryCluster20 - 400, 30.0f, z), sea2(kQueryCluster20 - 100, 30.0f, z);
   EXPECT_EQ(grid.intersect_segment(sea1, sea2, nullptr, 1.0f, nullptr), 0);
   EXPECT_EQ(grid.intersect_segment_water(sea1, sea2, nullptr, 1.0f, nullptr), 1);
+}
+
+// The line test's inline height look-up gives the very bits of get_height_at_grid: over hills of
+// a 3 x 3 square of clusters with one missing, at points inside clusters, on their last row and
+// column, between them, off the loaded ground and off the map (and at NaN), with reference
+// heights above, at and below the bytes around the point.
+TEST_F(GridQueryTest, TheLineTestsHeightIsGetHeightAtGridBitForBit) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      if (cx == 21 && cy == 21) continue;
+      datakit::ClusterBuilder hills = Land(20);
+      hills.Heights([cx, cy](int x, int y) { return (x * (cx - 15) + y * (cy - 14) * 3) % 211 + 10; });
+      Cluster("maps\\isle0", cx, cy, hills);
+    }
+  }
+  Grid& grid = Build();
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  std::vector<float> points;
+  for (int k = 0; k < 20000; ++k) points.push_back(19 * 64 - 8 + (3 * 64 + 16) * next());
+  for (const float edge : {19 * 64.0f, 20 * 64.0f, 21 * 64.0f, 22 * 64.0f}) {
+    for (const float off : {-1.0f, -0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) points.push_back(edge + off);
+  }
+  const float far[] = {-3.0f, -0.6f, 0.2f, 0.5f, 16383.4f, 16383.6f, 16384.2f, 1e9f, -1e9f, std::nanf("")};
+  int bilinear = 0, called = 0;
+  for (size_t k = 0; k < points.size(); ++k) {
+    const float gx = points[k], gy = k % 7 == 0 ? far[k / 7 % std::size(far)] : points[(k * 7919) % points.size()];
+    const float heights[] = {300.0f * next(), static_cast<float>(static_cast<int>(240.0f * next())), 230.0f, 5.0f};
+    for (const float h : heights) {
+      const float expected = grid.get_height_at_grid(gx, gy, h);
+      const float inline_height = grid.height_at_grid(gx, gy, h);
+      EXPECT_EQ(std::bit_cast<uint32_t>(inline_height), std::bit_cast<uint32_t>(expected)) << gx << " " << gy << " " << h;
+      (h > 230.0f ? bilinear : called) += 1;
+    }
+  }
+  EXPECT_GT(bilinear, 1000);
+  EXPECT_GT(called, 1000);
+}
+
+// The tiles along a segment are those of the halving walk that looks up the tile of every point
+// it takes: over a 3 x 3 square of clusters with one missing, segments in every direction, short
+// and long, along tile borders, running off the loaded ground and off the map.
+TEST_F(GridQueryTest, TilesAlongASegmentAreThoseOfTheWalkLookingUpEveryPoint) {
+  Isle(0, "maps\\isle0");
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      if (cx != 20 || cy != 21) Cluster("maps\\isle0", cx, cy, Land());
+    }
+  }
+  Grid& grid = Build();
+  auto tileAt = [&grid](float gx, float gy) -> GridTile* {
+    const int32_t x = TruncToInt(gx), y = TruncToInt(gy);
+    if (x < 0 || y < 0) return nullptr;
+    return grid.get_tile(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  };
+  std::vector<GridTile*> walked;
+  auto write = [&walked](GridTile* tile) {
+    if (tile != nullptr && (walked.empty() || walked.back() != tile)) walked.push_back(tile);
+  };
+  // The walk (a, b) -> (c, d) as Grid::collect_tiles_on_segment documents it.
+  std::function<void(float, float, float, float, int)> walk = [&](float a, float b, float c, float d, int budget) {
+    const int32_t cx = TruncToInt(c), cy = TruncToInt(d);
+    for (int i = 0; i < budget; ++i) {
+      const int32_t ax = TruncToInt(a), ay = TruncToInt(b);
+      GridTile* const t0 = tileAt(a, b);
+      GridTile* const t1 = tileAt(c, d);
+      if (t0 != nullptr && t0 == t1) {
+        write(t0);
+        return;
+      }
+      if ((ax == cx && std::abs(int64_t{ay} - cy) == 1) || (ay == cy && std::abs(int64_t{ax} - cx) == 1)) {
+        write(t0);
+        write(t1);
+        return;
+      }
+      const float mx = (a + c) * 0.5f, my = (b + d) * 0.5f;
+      if (TruncToInt(mx) != ax || TruncToInt(my) != ay) walk(a, b, mx, my, budget - i - 1);
+      if (TruncToInt(mx) == cx && TruncToInt(my) == cy) return;
+      a = mx;
+      b = my;
+    }
+  };
+  uint32_t seed = 4321;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  const float west = kQueryCluster20 - 512.0f - 100.0f, span = 3 * 512.0f + 200.0f;
+  int many = 0;
+  for (int k = 0; k < 3000; ++k) {
+    Vector3 s(west + span * next(), 50.0f, west + span * next());
+    Vector3 e(west + span * next(), 50.0f, west + span * next());
+    switch (k % 6) {
+      case 1: e = Vector3(s.x + 80.0f * next() - 40.0f, 50.0f, s.z + 80.0f * next() - 40.0f); break;  // short
+      case 2: s.z = e.z = kQueryCluster20 + 64.0f * std::floor(8 * next()); break;  // on a tile border
+      case 3: e.x = s.x + 0.02f * next(); break;  // nearly along z
+      case 4: s = Vector3(-65536.0f + 200.0f * next(), 50.0f, -65600.0f + 200.0f * next()); break;  // off the map
+      default: break;
+    }
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    Grid::world_to_grid_f(s.x, s.z, ax, ay);
+    Grid::world_to_grid_f(e.x, e.z, bx, by);
+    walked.clear();
+    walk(ax, ay, bx, by, 16);
+    GridTile* tiles[128];
+    const int n = grid.collect_tiles_on_segment(s, e, tiles, 128);
+    ASSERT_EQ(std::vector<GridTile*>(tiles, tiles + n), walked) << k;
+    many += n >= 4 ? 1 : 0;
+  }
+  EXPECT_GT(many, 500);
 }
 
 TEST_F(GridQueryTest, TilesAlongASegment) {
