@@ -97,7 +97,12 @@ namespace kvz::platform::gfx::detail {
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                 \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                 \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                               \
-  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)
+  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                   \
+  X(PFNGLGENQUERIESPROC, GenQueries)                               \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                         \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                               \
+  X(PFNGLENDQUERYPROC, EndQuery)                                   \
+  X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
 
 struct GlApi {
 #define KVZ_GL_DECLARE(type, name) type name = nullptr;

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gfx/core.h"
 #include "platform/gfx/gl_context.h"
@@ -291,6 +295,94 @@ class FrameTimeLog {
   std::chrono::steady_clock::time_point since_;
 };
 
+// Where a frame's drawing time goes, for finding what to make cheaper under a software driver,
+// written where KVZ_DRAW_PROFILE names a file: every draw is drawn at once and waited for, its
+// main-thread CPU time, the pixels it rasterized (fragment shader invocations, where the driver
+// counts them) and those that passed the depth test counted, and the draws summed by the state
+// that shapes their cost (programme, blending, depth, culling, the first stage's texture size,
+// primitive). Every 200 frames the groups go out by time, per frame, with the time between
+// draws (the game's own work) and the present. The waits and flushes make the frame slower and
+// its draws unbatched: the figures compare draws with one another, not with a normal frame.
+class DrawProfile {
+ public:
+  static constexpr uint64_t kFrames = 200;
+  DrawProfile() {
+    const char* path = std::getenv("KVZ_DRAW_PROFILE");
+    if (path != nullptr && *path != '\0') file_ = std::fopen(path, "w");
+    last_ = Now();
+  }
+  ~DrawProfile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  DrawProfile(const DrawProfile&) = delete;
+  DrawProfile& operator=(const DrawProfile&) = delete;
+  bool on() const { return file_ != nullptr; }
+  static double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+  // A draw begins: the time since the last ended was the game's.
+  double Begin() {
+    const double now = Now();
+    between_ += now - last_;
+    return now;
+  }
+  void Drew(const std::string& group, double began, uint32_t passed, uint32_t shaded, const DrawPacket& packet) {
+    last_ = Now();
+    Group& g = groups_[group];
+    if (g.draws == 0) g.first = draw_;
+    ++draw_;
+    g.ms += last_ - began;
+    g.passed += passed;
+    g.shaded += shaded;
+    ++g.draws;
+    g.vertices += packet.vertexCount;
+    g.indices += packet.indexCount;
+  }
+  // A present begins and ends.
+  double PresentBegins() { return Begin(); }
+  void Presented(double began) {
+    last_ = Now();
+    present_ += last_ - began;
+    draw_ = 0;
+    if (++frames_ % kFrames != 0) return;
+    std::vector<std::pair<const std::string*, const Group*>> order;
+    double drawn = 0.0;
+    for (const auto& [name, g] : groups_) {
+      order.emplace_back(&name, &g);
+      drawn += g.ms;
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second->ms > b.second->ms; });
+    const double n = static_cast<double>(kFrames);
+    std::fprintf(file_, "frames %llu-%llu, per frame: draws %.3f ms, between draws %.3f ms, present %.3f ms\n",
+                 static_cast<unsigned long long>(frames_ - kFrames + 1), static_cast<unsigned long long>(frames_),
+                 drawn / n, between_ / n, present_ / n);
+    std::fprintf(file_, "%9s %9s %9s %7s %9s %9s %5s  state\n", "ms", "shaded", "passed", "draws", "vertices", "indices",
+                 "first");
+    for (const auto& [name, g] : order) {
+      std::fprintf(file_, "%9.3f %9.0f %9.0f %7.1f %9.0f %9.0f %5u  %s\n", g->ms / n, static_cast<double>(g->shaded) / n,
+                   static_cast<double>(g->passed) / n, static_cast<double>(g->draws) / n,
+                   static_cast<double>(g->vertices) / n, static_cast<double>(g->indices) / n, g->first, name->c_str());
+    }
+    std::fflush(file_);
+    groups_.clear();
+    between_ = present_ = 0.0;
+  }
+
+ private:
+  struct Group {
+    double ms = 0.0;
+    uint64_t passed = 0, shaded = 0, draws = 0, vertices = 0, indices = 0;
+    uint32_t first = 0;  // the draw of the frame that first had this state
+  };
+  std::FILE* file_ = nullptr;
+  std::map<std::string, Group> groups_;
+  double last_ = 0.0, between_ = 0.0, present_ = 0.0;
+  uint64_t frames_ = 0;
+  uint32_t draw_ = 0;
+};
+
 struct GlTarget final : GpuResource {
   GlRenderer* renderer = nullptr;
   GLuint fbo = 0;
@@ -397,6 +489,10 @@ class GlRenderer final : public Renderer {
   void FillTarget(SurfaceImpl& target, const Rect& rect, uint32_t raw) override;
   void FillDepth(SurfaceImpl& depth, const Rect& rect, float z) override;
   void Draw(DeviceImpl& device, const DrawPacket& packet) override;
+  // A draw measured on its own for the draw profile.
+  void DrawProfiled(DeviceImpl& device, const DrawPacket& packet);
+  // The state of the last draw that shapes its cost, as the profile names its group.
+  std::string ProfileGroup(const DeviceImpl& d, const DrawPacket& packet) const;
   void ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) override;
   void ShowPrimaryImage(SurfaceImpl& primary) override;
   void ShowPrimaryFill(SurfaceImpl& primary, uint32_t argb) override;
@@ -521,6 +617,11 @@ class GlRenderer final : public Renderer {
   enum class Shown { kNothing, kTarget, kPrimary } shown_ = Shown::kNothing;
   GlTarget* shownTarget_ = nullptr;
   FrameTimeLog frameTimes_;
+  DrawProfile profile_;
+  bool profiling_ = false;  // within a profiled draw
+  // The profile's queries: pixels that passed, and fragment shader invocations (0 where the
+  // driver lacks the statistics query).
+  GLuint profileQueries_[2] = {0, 0};
   SurfaceImpl* shownSurface_ = nullptr;  // the primary surface
   Rect shownSource_, shownDest_;
   int32_t shownWidth_ = 0, shownHeight_ = 0;  // the size of the surface shown
@@ -584,6 +685,9 @@ GlRenderer::~GlRenderer() {
   ctx_->MakeCurrent();
   for (auto& [key, p] : programs_) {
     if (p.id) gl.DeleteProgram(p.id);
+  }
+  for (const GLuint query : profileQueries_) {
+    if (query) gl.DeleteQueries(1, &query);
   }
   gl.DeleteSamplers(kMaxTextureStages, samplers_);
   gl.DeleteFramebuffers(1, &readFbo_);
@@ -1097,6 +1201,12 @@ Rect GlRenderer::MapToDrawable(const Rect& r, int dw, int dh) const {
 }
 
 void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect& dest) {
+  double profiled = 0.0;
+  if (profile_.on()) {
+    FlushBatch();
+    gl.Finish();
+    profiled = profile_.PresentBegins();
+  }
   EndStreamFrame();
   shownTarget_ = static_cast<GlTarget*>(target.gpu.get());
   bool swapped = false;
@@ -1107,6 +1217,10 @@ void GlRenderer::ShowTarget(SurfaceImpl& target, const Rect& source, const Rect&
     shownWidth_ = static_cast<int32_t>(target.width());
     shownHeight_ = static_cast<int32_t>(target.height());
     swapped = Present();
+  }
+  if (profile_.on()) {
+    gl.Finish();
+    profile_.Presented(profiled);
   }
   // This is the device's present: it waits for the next retrace, through the swap where the
   // display waits, else on the clock.
@@ -1796,7 +1910,63 @@ void GlRenderer::FlushBatch() {
   b.indices.clear();
 }
 
+void GlRenderer::DrawProfiled(DeviceImpl& d, const DrawPacket& packet) {
+  constexpr GLenum kFragmentShaderInvocations = 0x82F4;  // ARB_pipeline_statistics_query
+  Activate();
+  gl.Finish();
+  if (profileQueries_[0] == 0) {
+    gl.GenQueries(2, profileQueries_);
+    // A driver without the statistics query refuses it: the profile goes without.
+    while (gl.GetError() != GL_NO_ERROR) {
+    }
+    gl.BeginQuery(kFragmentShaderInvocations, profileQueries_[1]);
+    const bool statistics = gl.GetError() == GL_NO_ERROR;
+    if (statistics) gl.EndQuery(kFragmentShaderInvocations);
+    if (!statistics) {
+      gl.DeleteQueries(1, &profileQueries_[1]);
+      profileQueries_[1] = 0;
+    }
+  }
+  gl.BeginQuery(GL_SAMPLES_PASSED, profileQueries_[0]);
+  if (profileQueries_[1]) gl.BeginQuery(kFragmentShaderInvocations, profileQueries_[1]);
+  const double began = profile_.Begin();
+  Draw(d, packet);
+  FlushBatch();
+  gl.Finish();
+  gl.EndQuery(GL_SAMPLES_PASSED);
+  if (profileQueries_[1]) gl.EndQuery(kFragmentShaderInvocations);
+  GLuint passed = 0, shaded = 0;
+  gl.GetQueryObjectuiv(profileQueries_[0], GL_QUERY_RESULT, &passed);
+  if (profileQueries_[1]) gl.GetQueryObjectuiv(profileQueries_[1], GL_QUERY_RESULT, &shaded);
+  profile_.Drew(ProfileGroup(d, packet), began, passed, shaded, packet);
+}
+
+std::string GlRenderer::ProfileGroup(const DeviceImpl& d, const DrawPacket& packet) const {
+  const ShaderKey& k = key_;
+  const uint32_t* rs = d.renderStates;
+  const SurfaceImpl* texture = d.textures[0].get();
+  char line[160];
+  std::snprintf(line, sizeof line, "%s fog %u alpha test %u waves %u clip %u blend %u (%u %u) z %u/%u cull %u texture %ux%u primitive %u",
+                k.rhw ? "screen" : "world", k.fog, k.alphaFunc, k.waves, k.clipMask, rs[kRsAlphaBlendEnable],
+                rs[kRsSrcBlend], rs[kRsDestBlend], rs[kRsZEnable], rs[kRsZWriteEnable], rs[kRsCullMode],
+                texture ? texture->width() : 0, texture ? texture->height() : 0, packet.primitiveType);
+  std::string group = line;
+  for (uint32_t i = 0; i < k.stageCount; ++i) {
+    const StageKey& st = k.stages[i];
+    std::snprintf(line, sizeof line, " [stage %u colour %u (%u %u) alpha %u%s%s]", i, st.colorOp, st.colorArg1, st.colorArg2,
+                  st.alphaOp, st.samples ? " samples" : "", st.transformCount ? " transformed" : "");
+    group += line;
+  }
+  return group;
+}
+
 void GlRenderer::Draw(DeviceImpl& d, const DrawPacket& packet) {
+  if (profile_.on() && !profiling_) {
+    profiling_ = true;
+    DrawProfiled(d, packet);
+    profiling_ = false;
+    return;
+  }
   SurfaceImpl* target = d.target();
   auto* t = static_cast<GlTarget*>(target->gpu.get());
   if (!t) return;
