@@ -351,6 +351,11 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
   }
   const float length = std::sqrt(dx * dx + dy * dy);
   const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
+  // A segment whose every sample, with the points beside it, lies on the map (its points at least
+  // 1.5 inside its edges) needs no test per sample against them.
+  const float side = static_cast<float>(kGridPointsPerSide);
+  const bool on_map = std::min(ax, bx) - 2.0f >= 0.0f && std::min(ay, by) - 2.0f >= 0.0f &&
+                      std::max(ax, bx) + 2.0f < side && std::max(ay, by) + 2.0f < side;
   for (int32_t i = 0; i < count; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(count);
     const float h = s.y + dh * f;
@@ -361,20 +366,32 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
     const float gx = ax + dx * f, gy = ay + dy * f;
     const float vx = gx - 0.5f, vy = gy - 0.5f;
     float ground = 0.0f;
-    if (vx >= 0.0f && vy >= 0.0f && vx < static_cast<float>(kGridPointsPerSide) &&
-        vy < static_cast<float>(kGridPointsPerSide) && (static_cast<int32_t>(vx) & 63) != 63 &&
-        (static_cast<int32_t>(vy) & 63) != 63) {
-      // The sampler's common case, written out: four points of one cluster.
+    if (on_map || (vx >= 0.0f && vy >= 0.0f && vx < side && vy < side)) {
       const int32_t si = static_cast<int32_t>(vx), sj = static_cast<int32_t>(vy);
-      const GridCluster* c = clusters_[static_cast<size_t>((si >> 6) * 256 + (sj >> 6))].get();
-      if (c != nullptr && !c->heights.empty()) {
-        if (walk != nullptr && h > static_cast<float>(c->highest_height()) + 1.0f) {
-          // Rising, the samples up to where the segment leaves the cluster are higher still.
-          if (dh >= 0.0f) i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
-          continue;
+      if ((si & 63) != 63 && (sj & 63) != 63) {
+        // The sampler's common case, written out: four points of one cluster.
+        const GridCluster* c = clusters_[static_cast<size_t>((si >> 6) * 256 + (sj >> 6))].get();
+        if (c != nullptr && !c->heights.empty()) {
+          if (walk != nullptr && h > static_cast<float>(c->highest_height()) + 1.0f) {
+            // Rising, the samples up to where the segment leaves the cluster are higher still.
+            if (dh >= 0.0f) i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
+            continue;
+          }
+          const uint8_t* p = &c->heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
+          ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
         }
-        const uint8_t* p = &c->heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
-        ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
+      } else if (si + 1 < kGridPointsPerSide && sj + 1 < kGridPointsPerSide) {
+        // Across a cluster edge, as the sampler reads it: each point from its own cluster, 0
+        // where that has no heights.
+        auto height = [this](int32_t a, int32_t b) -> float {
+          const GridCluster* c = clusters_[static_cast<size_t>((a >> 6) * 256 + (b >> 6))].get();
+          return c == nullptr || c->heights.empty() ? 0.0f : c->heights[static_cast<size_t>((a & 63) * 64 + (b & 63))];
+        };
+        ground = Bilinear(height(si, sj), height(si + 1, sj), height(si, sj + 1), height(si + 1, sj + 1),
+                          vx - static_cast<float>(si), vy - static_cast<float>(sj));
+      } else {
+        const GridSample g = SampleAt(*this, gx, gy);
+        ground = Bilinear(g.h[0], g.h[1], g.h[2], g.h[3], g.fx, g.fy);
       }
     } else {
       const GridSample g = SampleAt(*this, gx, gy);
