@@ -330,6 +330,60 @@ TEST_F(GridQueryTest, SightLinesOverManyClustersDuringAWalk) {
   EXPECT_GT(clear, 400);
 }
 
+// A sight line is the ground sampled at every eighth of its grid length from its start, each
+// sample read as the height sampler reads it: whether its four points lie in one cluster, across
+// a cluster's edge (one of them a cluster without heights), at the map's edge or off it.
+TEST_F(GridQueryTest, SightLinesSampleTheGroundAsTheSamplerDoes) {
+  Isle(0, "maps\\isle0");
+  const int clusters[][2] = {{19, 19}, {20, 19}, {19, 20}, {20, 20}, {21, 20}, {20, 21}, {21, 21}, {0, 0}, {1, 0}, {0, 1}};
+  for (const auto& at : clusters) {
+    datakit::ClusterBuilder hills = Land(20);
+    const int cx = at[0], cy = at[1];
+    hills.Heights([cx, cy](int x, int y) { return 20 + ((x * (cx + 3) + y * (cy + 5) + x * y) % 37) * 6; });
+    Cluster("maps\\isle0", cx, cy, hills);
+  }
+  Grid& grid = Build();
+  // The test itself: every sample of the line against the sampler's height there.
+  auto sampled = [&grid](const Vector3& s, const Vector3& e) {
+    float ax = 0, ay = 0, bx = 0, by = 0;
+    Grid::world_to_grid_f(s.x, s.z, ax, ay);
+    Grid::world_to_grid_f(e.x, e.z, bx, by);
+    const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
+    if (dx * dx + dy * dy < 1.0f) return grid.get_bilinear_height(ax, ay) >= s.y;
+    const int32_t count = std::clamp(TruncToInt(std::sqrt(dx * dx + dy * dy) / 8.0f + 0.9999f), 1, 1 << 20);
+    for (int32_t i = 0; i < count; ++i) {
+      const float f = static_cast<float>(i) / static_cast<float>(count);
+      if (grid.get_bilinear_height(ax + dx * f, ay + dy * f) >= s.y + dh * f) return true;
+    }
+    return false;
+  };
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  // Squares of the world: around cluster (20, 20) and at the map's corner, reaching past it.
+  const float squares[2][2] = {{kQueryCluster20 - 512.0f, 3 * 512.0f}, {-65536.0f - 40.0f, 2 * 512.0f + 40.0f}};
+  int blocked = 0, clear = 0, edges = 0;
+  for (int k = 0; k < 6000; ++k) {
+    const float west = squares[k % 2][0], span = squares[k % 2][1];
+    Vector3 from(west + span * next(), 20.0f + 260.0f * next(), west + span * next());
+    Vector3 to(west + span * next(), 20.0f + 260.0f * next(), west + span * next());
+    if (k % 3 == 1) {
+      // Along a line of grid points of a cluster's last row, whose samples' points straddle it.
+      from.x = to.x = west + 512.0f * std::floor(3 * next()) - 4.0f - 2.0f * next();
+      ++edges;
+    }
+    const bool expected = sampled(from, to);
+    (expected ? blocked : clear) += 1;
+    EXPECT_EQ(grid.is_segment_blocked(from, to), expected) << k;
+    EXPECT_EQ(grid.is_segment_blocked(to, from), sampled(to, from)) << k;
+  }
+  EXPECT_GT(blocked, 600);
+  EXPECT_GT(clear, 600);
+  EXPECT_GT(edges, 1000);
+}
+
 // The highest byte of a cluster is remembered between walks, and forgotten when a height is
 // written: ground raised by a building's levelling hides what it hid not before.
 TEST_F(GridQueryTest, SightLinesSeeHeightsRaisedBetweenWalks) {
