@@ -85,8 +85,8 @@ class ScanBox {
 // the ground that each stands in, and each square's entities get a ScanBox of their own. While
 // it lives, Entity::ScanSightFrom of an entity of the player, with ranges no larger than those
 // of its square's box, from an eye within that box asks only the box's enemies (its answer and
-// lists are the same). Gathered once; nothing may come, go or move while the cells live (what the
-// player knows may change).
+// lists are the same). Gathered at the first scan that asks (entities whose sight is their own
+// never do); nothing may come, go or move while the cells live (what the player knows may change).
 class ScanCells {
  public:
   static constexpr float kDefaultSide = 512.0f;
@@ -97,13 +97,20 @@ class ScanCells {
 
   // The box of the living cells for the observer's scan from `eye`, or null.
   static ScanBox* For(const Entity& observer, const float eye[3]);
-  // The cells holding observers.
-  size_t count() const { return cells_.size(); }
+  // The cells holding observers (gathering them if no scan has yet).
+  size_t count() {
+    if (!built_) Build();
+    return cells_.size();
+  }
 
  private:
+  void Build();
+
   int32_t player_;
   float side_;
   ScanCells* previous_;
+  std::vector<Entity*> observers_;
+  bool built_ = false;
   std::vector<uint64_t> keys_;                   // ascending
   std::vector<std::unique_ptr<ScanBox>> cells_;  // the boxes of the keys' cells
 };

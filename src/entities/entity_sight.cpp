@@ -682,15 +682,19 @@ uint64_t CellKey(const float place[3], float side) {
 }  // namespace
 
 ScanCells::ScanCells(int32_t player, const std::vector<Entity*>& observers, float side)
-    : player_(player), side_(side), previous_(activeScanCells) {
+    : player_(player), side_(side), previous_(activeScanCells), observers_(observers) {
   activeScanCells = this;
+}
+
+void ScanCells::Build() {
+  built_ = true;
   // The observers sorted by their cells (in list order within one): each run of one cell is a box.
   std::vector<std::pair<uint64_t, Entity*>> placed;
-  placed.reserve(observers.size());
-  for (Entity* o : observers) {
+  placed.reserve(observers_.size());
+  for (Entity* o : observers_) {
     float position[3];
     PositionOf(o, position);
-    placed.emplace_back(CellKey(position, side), o);
+    placed.emplace_back(CellKey(position, side_), o);
   }
   std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Entity*> members;
@@ -699,7 +703,7 @@ ScanCells::ScanCells(int32_t player, const std::vector<Entity*>& observers, floa
     const uint64_t key = placed[i].first;
     for (; i < placed.size() && placed[i].first == key; ++i) members.push_back(placed[i].second);
     keys_.push_back(key);
-    cells_.push_back(std::unique_ptr<ScanBox>(new ScanBox(player, members.data(), members.size())));
+    cells_.push_back(std::unique_ptr<ScanBox>(new ScanBox(player_, members.data(), members.size())));
   }
 }
 
@@ -708,6 +712,7 @@ ScanCells::~ScanCells() { activeScanCells = previous_; }
 ScanBox* ScanCells::For(const Entity& observer, const float eye[3]) {
   ScanCells* cells = activeScanCells;
   if (cells == nullptr || observer.state->owner != cells->player_) return nullptr;
+  if (!cells->built_) cells->Build();
   const auto at = std::lower_bound(cells->keys_.begin(), cells->keys_.end(), CellKey(eye, cells->side_));
   if (at == cells->keys_.end() || *at != CellKey(eye, cells->side_)) return nullptr;
   ScanBox* box = cells->cells_[static_cast<size_t>(at - cells->keys_.begin())].get();

@@ -628,7 +628,7 @@ TEST_F(EntitySightTest, TheRecomputesListAndMarkAsScansOverAllEnemies) {
   size_t enemies = 0;
   for (int p : EnemiesOf(0)) ForEachEntityOf(p, [&](Entity*) { ++enemies; });
   {
-    const ScanCells cells(0, own0);
+    ScanCells cells(0, own0);
     EXPECT_GE(cells.count(), 4u);
     for (Entity* e : own0) {
       float eye[3];
