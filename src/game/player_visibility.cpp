@@ -2,6 +2,8 @@
 // player_visibility.h.
 #include "game/player_visibility.h"
 
+#include <vector>
+
 #include "ai/ai_services.h"
 #include "entities/boxed_enemies.h"
 #include "entities/entity.h"
@@ -12,8 +14,6 @@
 #include "game/alliance_players.h"
 #include "game/game_state.h"
 #include "world/grid.h"
-
-#include <vector>
 
 namespace kvz {
 namespace {
