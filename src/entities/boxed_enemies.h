@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kvz {
@@ -58,18 +59,60 @@ class ScanBox {
   ScanBox(const ScanBox&) = delete;
   ScanBox& operator=(const ScanBox&) = delete;
 
-  // The living set for the observer's scan from `eye`, or null.
+  // The living set for the observer's scan from `eye` (this set's, or else its cell's of the
+  // living ScanCells), or null.
   static ScanBox* For(const Entity& observer, const float eye[3]);
   // The enemies kept, in order.
   const std::vector<Entity*>& enemies() const { return enemies_; }
 
  private:
+  friend class ScanCells;
+  // Gathered for the observers given, without being made the living set.
+  ScanBox(int32_t player, Entity* const* observers, size_t count);
+  // Whether the scan of the observer from `eye` may ask only these enemies.
+  bool Covers(const Entity& observer, const float eye[3]) const;
+
   int32_t player_;
   float box_[4];
   uint16_t sightRange_ = 0;
   uint16_t radarRange_ = 0;
-  ScanBox* previous_;
+  ScanBox* previous_ = nullptr;
   std::vector<Entity*> enemies_;
+};
+
+// The sight scans of many of a player's entities spread over the map (a whole side's, as the
+// detection recomputes run them): the entities are grouped by the square of side `side` across
+// the ground that each stands in, and each square's entities get a ScanBox of their own. While
+// it lives, Entity::ScanSightFrom of an entity of the player, with ranges no larger than those
+// of its square's box, from an eye within that box asks only the box's enemies (its answer and
+// lists are the same). Gathered at the first scan that asks (entities whose sight is their own
+// never do); nothing may come, go or move while the cells live (what the player knows may change).
+class ScanCells {
+ public:
+  static constexpr float kDefaultSide = 512.0f;
+  ScanCells(int32_t player, const std::vector<Entity*>& observers, float side = kDefaultSide);
+  ~ScanCells();
+  ScanCells(const ScanCells&) = delete;
+  ScanCells& operator=(const ScanCells&) = delete;
+
+  // The box of the living cells for the observer's scan from `eye`, or null.
+  static ScanBox* For(const Entity& observer, const float eye[3]);
+  // The cells holding observers (gathering them if no scan has yet).
+  size_t count() {
+    if (!built_) Build();
+    return cells_.size();
+  }
+
+ private:
+  void Build();
+
+  int32_t player_;
+  float side_;
+  ScanCells* previous_;
+  std::vector<Entity*> observers_;
+  bool built_ = false;
+  std::vector<uint64_t> keys_;                   // ascending
+  std::vector<std::unique_ptr<ScanBox>> cells_;  // the boxes of the keys' cells
 };
 
 }  // namespace kvz

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "entities/combat_math.h"
 #include "entities/boxed_enemies.h"
@@ -609,12 +612,21 @@ bool BoxedEnemies::ScanSightFrom(const float eye[3], int facing) {
 namespace {
 // The set whose observers' scans ask only its enemies.
 thread_local ScanBox* activeScanBox = nullptr;
+// The cells whose observers' scans ask only their cell's enemies.
+thread_local ScanCells* activeScanCells = nullptr;
 }  // namespace
 
-ScanBox::ScanBox(int32_t player, const std::vector<Entity*>& observers) : player_(player), previous_(activeScanBox) {
+ScanBox::ScanBox(int32_t player, const std::vector<Entity*>& observers)
+    : ScanBox(player, observers.data(), observers.size()) {
+  previous_ = activeScanBox;
+  activeScanBox = this;
+}
+
+ScanBox::ScanBox(int32_t player, Entity* const* observers, size_t count) : player_(player) {
   box_[0] = box_[1] = std::numeric_limits<float>::max();
   box_[2] = box_[3] = std::numeric_limits<float>::lowest();
-  for (const Entity* o : observers) {
+  for (size_t i = 0; i < count; ++i) {
+    const Entity* o = observers[i];
     float position[3];
     PositionOf(o, position);
     box_[0] = std::min(box_[0], position[0]);
@@ -624,8 +636,7 @@ ScanBox::ScanBox(int32_t player, const std::vector<Entity*>& observers) : player
     sightRange_ = std::max(sightRange_, o->state->sightRange);
     radarRange_ = std::max(radarRange_, o->state->radarRange);
   }
-  activeScanBox = this;
-  if (observers.empty()) return;
+  if (count == 0) return;
   // ScanOver lists an enemy by radar within the radar range of the eye, and by hearing or sight
   // only with its centre or a side within the sight reach.
   const float radar = RangeSquared(radarRange_), sight = RangeSquared(sightRange_);
@@ -645,15 +656,67 @@ ScanBox::ScanBox(int32_t player, const std::vector<Entity*>& observers) : player
   });
 }
 
-ScanBox::~ScanBox() { activeScanBox = previous_; }
+ScanBox::~ScanBox() {
+  if (activeScanBox == this) activeScanBox = previous_;
+}
+
+bool ScanBox::Covers(const Entity& observer, const float eye[3]) const {
+  const EntityState& o = *observer.state;
+  if (o.owner != player_ || o.sightRange > sightRange_ || o.radarRange > radarRange_) return false;
+  return eye[0] >= box_[0] && eye[0] <= box_[2] && eye[2] >= box_[1] && eye[2] <= box_[3];
+}
 
 ScanBox* ScanBox::For(const Entity& observer, const float eye[3]) {
   ScanBox* box = activeScanBox;
-  if (box == nullptr) return nullptr;
-  const EntityState& o = *observer.state;
-  if (o.owner != box->player_ || o.sightRange > box->sightRange_ || o.radarRange > box->radarRange_) return nullptr;
-  const float* b = box->box_;
-  return eye[0] >= b[0] && eye[0] <= b[2] && eye[2] >= b[1] && eye[2] <= b[3] ? box : nullptr;
+  if (box != nullptr && box->Covers(observer, eye)) return box;
+  return ScanCells::For(observer, eye);
+}
+
+namespace {
+// The cell of a place across the ground: its column and row of squares of the side, in one key.
+uint64_t CellKey(const float place[3], float side) {
+  const auto column = static_cast<int64_t>(std::floor(place[0] / side));
+  const auto row = static_cast<int64_t>(std::floor(place[2] / side));
+  return (static_cast<uint64_t>(column) << 32) ^ static_cast<uint32_t>(row);
+}
+}  // namespace
+
+ScanCells::ScanCells(int32_t player, const std::vector<Entity*>& observers, float side)
+    : player_(player), side_(side), previous_(activeScanCells), observers_(observers) {
+  activeScanCells = this;
+}
+
+void ScanCells::Build() {
+  built_ = true;
+  // The observers sorted by their cells (in list order within one): each run of one cell is a box.
+  std::vector<std::pair<uint64_t, Entity*>> placed;
+  placed.reserve(observers_.size());
+  for (Entity* o : observers_) {
+    float position[3];
+    PositionOf(o, position);
+    placed.emplace_back(CellKey(position, side_), o);
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Entity*> members;
+  for (size_t i = 0; i < placed.size();) {
+    members.clear();
+    const uint64_t key = placed[i].first;
+    for (; i < placed.size() && placed[i].first == key; ++i) members.push_back(placed[i].second);
+    keys_.push_back(key);
+    cells_.push_back(std::unique_ptr<ScanBox>(new ScanBox(player_, members.data(), members.size())));
+  }
+}
+
+ScanCells::~ScanCells() { activeScanCells = previous_; }
+
+ScanBox* ScanCells::For(const Entity& observer, const float eye[3]) {
+  ScanCells* cells = activeScanCells;
+  if (cells == nullptr || observer.state->owner != cells->player_) return nullptr;
+  if (!cells->built_) cells->Build();
+  const auto at = std::lower_bound(cells->keys_.begin(), cells->keys_.end(), CellKey(eye, cells->side_));
+  if (at == cells->keys_.end() || *at != CellKey(eye, cells->side_)) return nullptr;
+  ScanBox* box = cells->cells_[static_cast<size_t>(at - cells->keys_.begin())].get();
+  return box->Covers(observer, eye) ? box : nullptr;
 }
 
 bool Entity::TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,

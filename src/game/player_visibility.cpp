@@ -2,7 +2,10 @@
 // player_visibility.h.
 #include "game/player_visibility.h"
 
+#include <vector>
+
 #include "ai/ai_services.h"
+#include "entities/boxed_enemies.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_table.h"
@@ -58,6 +61,18 @@ void ResetSeen(Entity* e, int32_t owner) { e->state->seenMask = AlwaysVisible(e,
 
 void SeenByAll(int32_t player) {
   ForEachEntityOf(player, [](Entity* e) { e->state->seenMask = kEverybody; });
+}
+
+// The entities of a player, each in list order with its owner, whose sight scans fn runs: while it
+// does, each scan asks only the enemies that could be listed from the square of the map the
+// entity stands in (nothing moves during a recompute; the marks fn sets change only what the
+// sides know, which each scan reads as it goes).
+template <typename Fn>
+void ForEachOwnObserver(int32_t player, Fn&& fn) {
+  std::vector<Entity*> observers;
+  ForEachEntityOf(player, [&observers](Entity* e) { observers.push_back(e); });
+  const ScanCells near(player, observers);
+  for (Entity* e : observers) fn(e, player);
 }
 
 // One entity sights with the given scan and marks what it found for its owner.
@@ -198,9 +213,9 @@ void PlayerVisibility::RecomputeLocal() {
 void PlayerVisibility::MergeAllianceSightings() {
   const int32_t p = GetGameState().localPlayer;
   auto sight = [this](Entity* e, int32_t owner) { SightAndMark(*this, e, owner, UpdateSight); };
-  ForEachOwnEntity(p, sight);
-  for (int32_t q : AlliesOf(p)) ForEachOwnEntity(q, sight);
-  for (int32_t q : EnemiesOf(p)) ForEachOwnEntity(q, sight);
+  ForEachOwnObserver(p, sight);
+  for (int32_t q : AlliesOf(p)) ForEachOwnObserver(q, sight);
+  for (int32_t q : EnemiesOf(p)) ForEachOwnObserver(q, sight);
 }
 
 // The recomputes have reset the jammed masks of both sides: every radar jammer of the local
@@ -229,10 +244,10 @@ void PlayerVisibility::RecomputeForPlayer(int32_t p) {
   const PlayerSet enemies = EnemiesOf(p);
   for (int32_t q : enemies) ForEachOwnEntity(q, ResetAllMasks);
   auto sightAlt = [this](Entity* e, int32_t owner) { SightAndMark(*this, e, owner, UpdateSightAlt); };
-  ForEachOwnEntity(p, sightAlt);
-  for (int32_t q : AlliesOf(p)) ForEachOwnEntity(q, sightAlt);
+  ForEachOwnObserver(p, sightAlt);
+  for (int32_t q : AlliesOf(p)) ForEachOwnObserver(q, sightAlt);
   auto sight = [this](Entity* e, int32_t owner) { SightAndMark(*this, e, owner, UpdateSight); };
-  for (int32_t q : enemies) ForEachOwnEntity(q, sight);
+  for (int32_t q : enemies) ForEachOwnObserver(q, sight);
   NotifyLocalEntities();
 }
 
@@ -243,7 +258,7 @@ void PlayerVisibility::RecomputeForAiPlayer(int32_t p) {
   ForEachOwnEntity(p, ResetSeen);
   for (int32_t q : AlliesOf(p)) ForEachOwnEntity(q, ResetSeen);
   for (int32_t q : EnemiesOf(p)) {
-    ForEachOwnEntity(q, [this](Entity* e, int32_t owner) {
+    ForEachOwnObserver(q, [this](Entity* e, int32_t owner) {
       ResetSeen(e, owner);
       SightAndMark(*this, e, owner, UpdateSight);
     });

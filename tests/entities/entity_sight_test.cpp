@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "entities/entity_table.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
+#include "game/alliance_players.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
 #include "units/classes/unit_orca.h"
@@ -488,6 +491,163 @@ TEST_F(EntitySightTest, TheEnemiesOfAGroupAnswerItsScansAsAllEnemies) {
   }
   const float origin[3] = {0.0f, 4.0f, 0.0f};
   EXPECT_EQ(ScanBox::For(*group[0], origin), nullptr);
+}
+
+// The detection recomputes scan each side's entities against only the enemies near the square of
+// the map each stands in: the masks and every entity's sighting and hearing lists come out as
+// those of the plain recomputes (each entity scanning all its enemies, in the order of the alliance
+// tables and the entity lists, what its side knows read as the scans go). Around squares and
+// across their borders, both alliances' tanks, infantry, loud tanks, radar planes and jammers
+// stand in steps across the edges of each other's sight and radar reach, and part of what each
+// side knows is set beforehand.
+TEST_F(EntitySightTest, TheRecomputesListAndMarkAsScansOverAllEnemies) {
+  UnitTemplate* loud = RulesWorld::Kind("loud", "UnitNashorn", kCategoryUnit, 10, 20, 4, 100);
+  loud->noiseStill = 150;  // heard within about 148 by a quiet tank
+  std::vector<Entity*> all;
+  // The first square's centre, one next to a border (512) and one across two borders.
+  const int centres[][2] = {{0, 0}, {500, 30}, {-530, 490}, {1020, -1040}};
+  const char* const enemyKinds[] = {"man", "scout", "loud", "tank"};
+  for (const auto& c : centres) {
+    for (int i = 0; i < 10; ++i) {
+      const int side = i % 2, enemy = 2 + (i / 2) % 2;
+      all.push_back(RulesWorld::Place(i % 3 == 0 ? "loud" : "tank", side, c[0], c[1] + 3 * i, i % 8));
+      // Across the sight edge (100, the side points half a width nearer) and the radar edge (300).
+      all.push_back(RulesWorld::Place(enemyKinds[i % 4], enemy, c[0] + 84 + 4 * i, c[1] + 3 * i, (4 + i) % 8));
+      all.push_back(RulesWorld::Place("plane", enemy, c[0] - 280 - 4 * i, c[1] + 5 * i, i % 8));
+      all.push_back(RulesWorld::Place("tank", side, c[0] - 190 - 4 * i, c[1] - 3 * i, (i + 2) % 8));
+    }
+    all.push_back(RulesWorld::Place("plane", 0, c[0], c[1] - 10));
+    all.push_back(RulesWorld::Place("plane", 3, c[0] + 200, c[1] + 200));
+  }
+  all.push_back(MakeJammer(1, 20, 20));
+  all.push_back(MakeJammer(2, 600, 40));
+  std::mt19937 rng(7);
+  auto bits = [&rng] { return static_cast<uint32_t>(rng() & 0xFu); };
+  std::vector<std::vector<uint32_t>> before;
+  for (size_t i = 0; i < all.size(); ++i) before.push_back({bits(), bits(), bits(), bits()});
+
+  struct Outcome {
+    std::vector<uint32_t> masks;
+    std::vector<std::pair<EntityID, int32_t>> seen, heard;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto outcome = [&] {
+    std::vector<Outcome> out;
+    for (Entity* e : all) {
+      const EntityState& s = *e->state;
+      out.push_back({{s.seenMask, s.radarMask, s.jammedMask, s.heardMask}, Entries(*s.seen), Entries(*s.heard)});
+    }
+    return out;
+  };
+  auto start = [&] {
+    for (size_t i = 0; i < all.size(); ++i) {
+      RulesWorld::SetMasks(all[i], before[i][0], before[i][1], before[i][2], before[i][3]);
+      all[i]->state->seen->clear();
+      all[i]->state->heard->clear();
+    }
+  };
+  // The plain steps: resets, then every entity of the players given scans all its enemies and
+  // marks its lists for its owner.
+  PlayerVisibility& visibility = GetPlayerVisibility();
+  auto own = [](Entity* e) { return 1u << e->state->owner; };
+  // No entity here is always visible: every reset leaves only the owner knowing of it.
+  auto resetAll = [&](int player) { ForEachEntityOf(player, [&](Entity* e) { RulesWorld::SetMasks(e, own(e), 0, 0, own(e)); }); };
+  auto resetSeen = [&](Entity* e) { e->state->seenMask = own(e); };
+  auto sight = [&](int player, bool alt, bool reset) {
+    ForEachEntityOf(player, [&](Entity* e) {
+      if (reset) resetSeen(e);
+      if (alt) {
+        e->UpdateSightAlt();
+      } else {
+        e->UpdateSight();
+      }
+      visibility.MarkDetected(*e->state->seen, player);
+      visibility.MarkSeenThisPass(*e->state->heard, player);
+    });
+  };
+  struct Case {
+    const char* name;
+    uint32_t turn;
+    std::function<void()> recompute, plain;
+  };
+  const Case cases[] = {
+      {"local", 0, [&] { visibility.RecomputeLocal(); },
+       [&] {
+         for (int p : {0, 1, 2, 3}) resetAll(p);
+         for (int p : {0, 1, 2, 3}) sight(p, false, false);
+         visibility.NotifyLocalEntities();
+       }},
+      {"after a hit on 2", 0, [&] { visibility.RecomputeForPlayer(2); },
+       [&] {
+         for (int p : {0, 1}) resetAll(p);
+         for (int p : {2, 3}) sight(p, true, false);
+         for (int p : {0, 1}) sight(p, false, false);
+         visibility.NotifyLocalEntities();
+       }},
+      {"after a hit on 1", 1, [&] { visibility.RecomputeForPlayer(1); },
+       [&] {
+         for (int p : {2, 3}) resetAll(p);
+         for (int p : {1, 0}) sight(p, true, false);
+         for (int p : {2, 3}) sight(p, false, false);
+         visibility.NotifyLocalEntities();
+       }},
+      {"computer player 2", 0, [&] { visibility.RecomputeForAiPlayer(2); },
+       [&] {
+         for (int p : {2, 3}) ForEachEntityOf(p, resetSeen);
+         for (int p : {0, 1}) sight(p, false, true);
+       }},
+      {"computer player 1", 0, [&] { visibility.RecomputeForAiPlayer(1); },
+       [&] {
+         for (int p : {1, 0}) ForEachEntityOf(p, resetSeen);
+         for (int p : {2, 3}) sight(p, false, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    GetGameState().allianceWithTurn = c.turn;
+    start();
+    c.plain();
+    const std::vector<Outcome> expected = outcome();
+    start();
+    c.recompute();
+    const std::vector<Outcome> got = outcome();
+    size_t seen = 0, heard = 0, radar = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_TRUE(got[i] == expected[i]) << c.name << ": entity " << i << " of player " << all[i]->state->owner;
+      for (const auto& [id, kind] : expected[i].seen) (kind == kDetectedByRadar ? radar : seen) += 1;
+      heard += expected[i].heard.size();
+    }
+    // Every way of noticing took part, and far from all entities were noticed.
+    EXPECT_GT(seen, 0u) << c.name;
+    EXPECT_GT(heard, 0u) << c.name;
+    EXPECT_GT(radar, 0u) << c.name;
+  }
+
+  // The squares: one box for the entities of a player in each, whose scans ask only enemies near it.
+  std::vector<Entity*> own0;
+  ForEachEntityOf(0, [&](Entity* e) { own0.push_back(e); });
+  size_t enemies = 0;
+  for (int p : EnemiesOf(0)) ForEachEntityOf(p, [&](Entity*) { ++enemies; });
+  {
+    ScanCells cells(0, own0);
+    EXPECT_GE(cells.count(), 4u);
+    for (Entity* e : own0) {
+      float eye[3];
+      EyeOf(e, eye);
+      const ScanBox* box = ScanCells::For(*e, eye);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(ScanBox::For(*e, eye), box);
+      EXPECT_LT(box->enemies().size(), enemies);
+    }
+    float eye[3];
+    EyeOf(all[1], eye);
+    EXPECT_EQ(ScanCells::For(*all[1], eye), nullptr);  // an enemy's scan
+    EyeOf(all[0], eye);
+    eye[2] += 2000.0f;
+    EXPECT_EQ(ScanCells::For(*all[0], eye), nullptr);  // from beyond the squares
+  }
+  float eye[3];
+  EyeOf(all[0], eye);
+  EXPECT_EQ(ScanCells::For(*all[0], eye), nullptr);
 }
 
 // The enemies' watch over a box and the enemies kept for a box turn an enemy down by its distance
