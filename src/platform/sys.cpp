@@ -4,6 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -643,6 +648,54 @@ bool DiskFind::Next(FindEntry& next) {
 void DiskFind::Close() {
   entries_.clear();
   index_ = 0;
+}
+
+// ---------------------------------------------------------------- memory
+
+void PrepareHeap(std::size_t bytes) {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [bytes] {
+    // Every block of the start (the largest about 1.2 MB) below the mapping threshold, in
+    // pieces below it too, so that they come from the heap's end.
+    constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedFrom));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<std::size_t>(2 * bytes + kMappedFrom, std::size_t{1} << 30)));
+    // Only the heap's own growth is mapped in: the span between its ends before and after,
+    // which nothing but the allocator uses.
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    std::vector<void*> pieces;
+    pieces.reserve(bytes / kPiece + 1);
+    for (std::size_t made = 0; made < bytes; made += kPiece) {
+      void* piece = std::malloc(kPiece);
+      if (piece == nullptr) break;
+      pieces.push_back(piece);
+    }
+    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) std::free(*it);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (before + page - 1) / page * page;
+    const std::uintptr_t end = after / page * page;
+    if (before == static_cast<std::uintptr_t>(-1) || end <= begin) return;
+    // MADV_POPULATE_WRITE maps the pages as a write would, without writing: the allocator may
+    // hand them out meanwhile. A kernel without it (before 5.14) refuses, and the pages fault
+    // one by one as before.
+#if defined(MADV_POPULATE_WRITE)
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23;
+#endif
+    try {
+      std::thread([begin, end] {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
+      }).detach();
+    } catch (const std::system_error&) {
+    }
+  });
+#else
+  (void)bytes;
+#endif
 }
 
 // ---------------------------------------------------------------- time
