@@ -679,16 +679,20 @@ void PrepareHeap(std::size_t bytes) {
     const std::uintptr_t end = after / page * page;
     if (before == static_cast<std::uintptr_t>(-1) || end <= begin) return;
     // MADV_POPULATE_WRITE maps the pages as a write would, without writing: the allocator may
-    // hand them out meanwhile. A kernel without it (before 5.14) refuses, and the pages fault
-    // one by one as before.
+    // hand them out meanwhile. A virtual machine that shadows the page tables still stops at the
+    // first touch of each page mapped so (about as long as a fault): a read of one byte per page
+    // takes that stop here, off the caller's thread; the byte read is thrown away, whoever
+    // writes there meanwhile. A kernel without it (before 5.14) refuses, and the pages fault
+    // one by one as before (a read alone would map the shared zero page only).
 #if defined(MADV_POPULATE_WRITE)
     constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 #else
     constexpr int kPopulateWrite = 23;
 #endif
     try {
-      std::thread([begin, end] {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
+      std::thread([begin, end, page] {
+        if (::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite) != 0) return;
+        for (std::uintptr_t p = begin; p < end; p += page) (void)*reinterpret_cast<const volatile char*>(p);
       }).detach();
     } catch (const std::system_error&) {
     }
