@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -691,6 +693,11 @@ void PrepareHeap(std::size_t bytes) {
 #endif
     try {
       std::thread([begin, end, page] {
+        // Only on a processor that would idle otherwise: the start's own threads (the main one,
+        // the GL driver's loading) come first, and a page it has not reached yet is touched by
+        // whoever needs it, as before.
+        sched_param idle{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
         if (::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite) != 0) return;
         for (std::uintptr_t p = begin; p < end; p += page) (void)*reinterpret_cast<const volatile char*>(p);
       }).detach();
