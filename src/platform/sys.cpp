@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -663,7 +664,9 @@ void PrepareHeap(std::size_t bytes) {
     constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
     constexpr std::size_t kPiece = std::size_t{2} << 20;
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedFrom));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<std::size_t>(2 * bytes + kMappedFrom, std::size_t{1} << 30)));
+    // The heap never gives its end back: the thread below reads the pages it maps in, and a
+    // page given back meanwhile would fault. The process's peak is the same either way.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     // Only the heap's own growth is mapped in: the span between its ends before and after,
     // which nothing but the allocator uses.
     const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
