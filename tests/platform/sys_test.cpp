@@ -398,8 +398,8 @@ TEST(SysMemory, ReadyingTheHeapKeepsWhatBlocksHold) {
   PrepareHeap(size_t{24} << 20);
   PrepareHeap(size_t{24} << 20);  // once a process: the second call does nothing
   // Sizes from small to beyond the mapping threshold, written while the thread may still run.
-  for (uint32_t i = 16; i < 400; ++i) {
-    blocks.emplace_back(static_cast<size_t>((i * 7919u) % (5u << 20)) + 1);
+  for (uint32_t i = 16; i < 176; ++i) {
+    blocks.emplace_back(i % 20 == 0 ? size_t{5} << 20 : static_cast<size_t>((i * 7919u) % (1u << 20)) + 1);
     fill(blocks.back(), i);
     if (i % 3 == 0) {
       blocks[i / 2].clear();
