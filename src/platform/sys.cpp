@@ -696,12 +696,14 @@ void PrepareHeap(std::size_t bytes) {
 #endif
     try {
       std::thread([begin, end, page] {
-        // Only on a processor that would idle otherwise: the start's own threads (the main one,
-        // the GL driver's loading) come first, and a page it has not reached yet is touched by
-        // whoever needs it, as before.
+        // The mapping (about a microsecond a page) at the caller's priority: it holds the
+        // process's memory map, which the caller's own mappings wait for.
+        if (::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite) != 0) return;
+        // The touching only on a processor that would idle otherwise: the start's own threads
+        // (the main one, the GL driver's loading) come first, and a page not reached yet is
+        // touched by whoever needs it, as before.
         sched_param idle{};
         ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
-        if (::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite) != 0) return;
         for (std::uintptr_t p = begin; p < end; p += page) (void)*reinterpret_cast<const volatile char*>(p);
       }).detach();
     } catch (const std::system_error&) {
