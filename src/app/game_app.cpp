@@ -68,6 +68,8 @@ namespace {
 constexpr const char* kFatalErrorCaption = "Fatal Error";
 constexpr const char* kGameArchive = "data\\system.fs";
 constexpr float kDefaultMusicVolume = 70.0f;
+// What a start writes of the heap up to the first menu frame, with a margin (PrepareHeap).
+constexpr std::size_t kStartHeapBytes = std::size_t{40} << 20;
 
 // The program's pump of long operations: the current application's, or the tick alone.
 int PumpApplication() {
@@ -324,8 +326,13 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   }
   // The window's OpenGL context will load the GL driver, the largest single step of a start:
   // its libraries load on a thread of their own meanwhile, beside the archive, the game
-  // constants and the logs. A graphics back end installed already (tests) needs none.
-  if (environment_.loadGraphicsDriver && !platform::gfx::CurrentBackend()) environment_.loadGraphicsDriver();
+  // constants and the logs. The heap the start fills (about 33 MB up to the first menu frame,
+  // the driver's share included) is mapped in beside them too. A graphics back end installed
+  // already (tests) needs neither.
+  if (environment_.loadGraphicsDriver && !platform::gfx::CurrentBackend()) {
+    platform::PrepareHeap(kStartHeapBytes);
+    environment_.loadGraphicsDriver();
+  }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
   // The start reads thousands of game files, most of them from the archive, each looked for
   // among the loose files first; nothing but the program changes the data folder meanwhile, so

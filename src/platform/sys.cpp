@@ -4,6 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -17,7 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -643,6 +651,67 @@ bool DiskFind::Next(FindEntry& next) {
 void DiskFind::Close() {
   entries_.clear();
   index_ = 0;
+}
+
+// ---------------------------------------------------------------- memory
+
+void PrepareHeap(std::size_t bytes) {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [bytes] {
+    // Every block of the start (the largest about 1.2 MB) below the mapping threshold, in
+    // pieces below it too, so that they come from the heap's end.
+    constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedFrom));
+    // The heap never gives its end back: the thread below reads the pages it maps in, and a
+    // page given back meanwhile would fault. The process's peak is the same either way.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    // Only the heap's own growth is mapped in: the span between its ends before and after,
+    // which nothing but the allocator uses.
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    std::vector<void*> pieces;
+    pieces.reserve(bytes / kPiece + 1);
+    for (std::size_t made = 0; made < bytes; made += kPiece) {
+      void* piece = std::malloc(kPiece);
+      if (piece == nullptr) break;
+      pieces.push_back(piece);
+    }
+    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) std::free(*it);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (before + page - 1) / page * page;
+    const std::uintptr_t end = after / page * page;
+    if (before == static_cast<std::uintptr_t>(-1) || end <= begin) return;
+    // MADV_POPULATE_WRITE maps the pages as a write would, without writing: the allocator may
+    // hand them out meanwhile. A virtual machine that shadows the page tables still stops at the
+    // first touch of each page mapped so (about as long as a fault): a read of one byte per page
+    // takes that stop here, off the caller's thread; the byte read is thrown away, whoever
+    // writes there meanwhile. A kernel without it (before 5.14) refuses, and the pages fault
+    // one by one as before (a read alone would map the shared zero page only).
+#if defined(MADV_POPULATE_WRITE)
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23;
+#endif
+    try {
+      std::thread([begin, end, page] {
+        // The mapping (about a microsecond a page) at the caller's priority: it holds the
+        // process's memory map, which the caller's own mappings wait for.
+        if (::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite) != 0) return;
+        // The touching only on a processor that would idle otherwise: the start's own threads
+        // (the main one, the GL driver's loading) come first, and a page not reached yet is
+        // touched by whoever needs it, as before.
+        sched_param idle{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
+        for (std::uintptr_t p = begin; p < end; p += page) (void)*reinterpret_cast<const volatile char*>(p);
+      }).detach();
+    } catch (const std::system_error&) {
+    }
+  });
+#else
+  (void)bytes;
+#endif
 }
 
 // ---------------------------------------------------------------- time

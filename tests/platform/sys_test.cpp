@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -373,6 +375,38 @@ TEST(SysRuntime, DecimalConversions) {
   EXPECT_EQ(StrToIntC("abc", nullptr), 0);
   EXPECT_EQ(StrToIntC("99999999999", nullptr), 0x7FFFFFFF);
   EXPECT_EQ(StrToIntC("-99999999999", nullptr), INT32_MIN);
+}
+
+// The heap readied for a start keeps every block's contents: blocks made before and the many
+// made and written while its thread maps in and touches the heap's growth (reading only) hold
+// what was written into them, and freed blocks come back usable.
+TEST(SysMemory, ReadyingTheHeapKeepsWhatBlocksHold) {
+  auto fill = [](std::vector<uint8_t>& block, uint32_t seed) {
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>((seed * 2654435761u + i * 40503u) >> 13);
+  };
+  auto holds = [](const std::vector<uint8_t>& block, uint32_t seed) {
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i] != static_cast<uint8_t>((seed * 2654435761u + i * 40503u) >> 13)) return false;
+    }
+    return true;
+  };
+  std::vector<std::vector<uint8_t>> blocks;
+  for (uint32_t i = 0; i < 16; ++i) {
+    blocks.emplace_back(static_cast<size_t>(1000 + i * 70000));
+    fill(blocks.back(), i);
+  }
+  PrepareHeap(size_t{24} << 20);
+  PrepareHeap(size_t{24} << 20);  // once a process: the second call does nothing
+  // Sizes from small to beyond the mapping threshold, written while the thread may still run.
+  for (uint32_t i = 16; i < 176; ++i) {
+    blocks.emplace_back(i % 20 == 0 ? size_t{5} << 20 : static_cast<size_t>((i * 7919u) % (1u << 20)) + 1);
+    fill(blocks.back(), i);
+    if (i % 3 == 0) {
+      blocks[i / 2].clear();
+      blocks[i / 2].shrink_to_fit();
+    }
+  }
+  for (uint32_t i = 0; i < blocks.size(); ++i) EXPECT_TRUE(holds(blocks[i], i)) << "block " << i;
 }
 
 }  // namespace
