@@ -435,28 +435,41 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     if (words == nullptr) continue;
     // The tile's cells by pack: most tiles use one or two packs, so the runs are found by
     // taking the first pack not yet filed and all cells of it, until none is left.
+    // A cell whose texture index is its predecessor's has its pack: neighbouring cells mostly
+    // share their texture.
     int16_t packs[16];
     uint32_t left = 0, diagonals = 0;
+    const int entries = std::min(c.tile_name_count, static_cast<int>(std::min<size_t>(c.tile_entries.size(), 0x400)));
+    int last_index = -1, last_pack = -1, first_pack = -1;
+    bool one_pack = true;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         const int cell = i * 4 + j;
         const uint16_t word = words[j * 32 + i];
         const int index = (word >> 2) & 0x3FF;
-        packs[cell] = -1;
-        if (index >= c.tile_name_count || static_cast<size_t>(index) >= c.tile_entries.size()) continue;
-        const PackEntry* entry = c.tile_entries[static_cast<size_t>(index)];
-        if (entry == nullptr || entry->pack < 0 || entry->pack >= kCellBuckets) continue;
-        packs[cell] = static_cast<int16_t>(entry->pack);
+        if (index != last_index) {
+          last_index = index;
+          last_pack = -1;
+          const PackEntry* entry = index < entries ? c.tile_entries[static_cast<size_t>(index)] : nullptr;
+          if (entry != nullptr && entry->pack >= 0 && entry->pack < kCellBuckets) last_pack = entry->pack;
+        }
+        packs[cell] = static_cast<int16_t>(last_pack);
+        if (last_pack < 0) continue;
+        if (first_pack < 0) first_pack = last_pack;
+        one_pack &= last_pack == first_pack;
         left |= 1u << cell;
         if (word & 0x4000u) diagonals |= 1u << cell;
       }
     }
     while (left != 0) {
       const int pack = packs[std::countr_zero(left)];
-      uint32_t cells = 0;
-      for (uint32_t m = left; m != 0; m &= m - 1) {
-        const int cell = std::countr_zero(m);
-        if (packs[cell] == pack) cells |= 1u << cell;
+      uint32_t cells = left;
+      if (!one_pack) {
+        cells = 0;
+        for (uint32_t m = left; m != 0; m &= m - 1) {
+          const int cell = std::countr_zero(m);
+          if (packs[cell] == pack) cells |= 1u << cell;
+        }
       }
       left &= ~cells;
       BaseCellRun run;
