@@ -6,8 +6,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "base/float_int.h"
 #include "base/log_manager.h"
@@ -149,8 +154,57 @@ constexpr std::array<UvPair, 256> kUvPairs = [] {
   for (uint32_t k = 0; k < 256; ++k) pairs[k] = {static_cast<float>(k & 15u) / 8.0f, static_cast<float>(k >> 4) / 8.0f};
   return pairs;
 }();
-UvPair CornerUv(uint32_t texture, uint32_t corner) {
-  return kUvPairs[((texture >> (4 * corner)) & 0x0Fu) | ((texture >> (12 + 4 * corner)) & 0xF0u)];
+constexpr uint32_t CornerUvIndex(uint32_t texture, uint32_t corner) {
+  return ((texture >> (4 * corner)) & 0x0Fu) | ((texture >> (12 + 4 * corner)) & 0xF0u);
+}
+
+// The four corners' indices into kUvPairs of a texture code, corner k's in byte k: each corner's
+// u field (bits 4k..4k+3) and v field (bits 16+4k..19+4k) spread into the low and high halves of
+// its byte.
+constexpr uint32_t CornerUvIndices(uint32_t texture) {
+  auto spread = [](uint32_t nibbles) {
+    uint32_t x = (nibbles | (nibbles << 8)) & 0x00FF00FFu;
+    return (x | (x << 4)) & 0x0F0F0F0Fu;
+  };
+  return spread(texture & 0xFFFFu) | (spread(texture >> 16) << 4);
+}
+// Every field of a code at every value, beside the others at other values, gives each corner its
+// index as CornerUvIndex takes it out.
+constexpr bool CornerUvIndicesAgree() {
+  for (uint32_t field = 0; field < 8; ++field) {
+    for (uint32_t value = 0; value < 16; ++value) {
+      for (const uint32_t rest : {0u, 0xFFFFFFFFu, 0x5A3C96E1u, 0x12345678u}) {
+        const uint32_t texture = (rest & ~(15u << (4 * field))) | (value << (4 * field));
+        for (uint32_t corner = 0; corner < 4; ++corner) {
+          if (((CornerUvIndices(texture) >> (8 * corner)) & 0xFFu) != CornerUvIndex(texture, corner)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+static_assert(CornerUvIndicesAgree());
+
+// A base cell's corner as the batch takes it: the vertex's position and lit colour, the fog (the
+// colour's alpha) as its specular, and the corner's texture coordinates. The position is read
+// as four floats (the block goes on past its last position) and its fourth slot,
+// the colour's, written over.
+inline void WriteBaseCorner(CrLitVertex& v, const Vector3& position, uint32_t colour, UvPair uv) {
+  static_assert(offsetof(ClusterRenderBlock, positions) + sizeof(ClusterRenderBlock::positions) + sizeof(float) <=
+                    sizeof(ClusterRenderBlock),
+                "the block's last position is followed by more of the block");
+  static_assert(sizeof(CrLitVertex) == 28 && offsetof(CrLitVertex, diffuse) == 12 && offsetof(CrLitVertex, u) == 20,
+                "a lit vertex is its position, colour, specular and texture coordinates in this order");
+#if defined(__SSE2__)
+  _mm_storeu_ps(&v.x, _mm_loadu_ps(&position.x));
+#else
+  v.x = position.x;
+  v.y = position.y;
+  v.z = position.z;
+#endif
+  v.diffuse = colour;
+  v.specular = colour & 0xFF000000u;
+  std::memcpy(&v.u, &uv, sizeof uv);
 }
 
 // Asks for what the base pass's collection reads of a tile (its 5 x 5 positions and colours and
@@ -381,28 +435,41 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     if (words == nullptr) continue;
     // The tile's cells by pack: most tiles use one or two packs, so the runs are found by
     // taking the first pack not yet filed and all cells of it, until none is left.
+    // A cell whose texture index is its predecessor's has its pack: neighbouring cells mostly
+    // share their texture.
     int16_t packs[16];
     uint32_t left = 0, diagonals = 0;
+    const int entries = std::min(c.tile_name_count, static_cast<int>(std::min<size_t>(c.tile_entries.size(), 0x400)));
+    int last_index = -1, last_pack = -1, first_pack = -1;
+    bool one_pack = true;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         const int cell = i * 4 + j;
         const uint16_t word = words[j * 32 + i];
         const int index = (word >> 2) & 0x3FF;
-        packs[cell] = -1;
-        if (index >= c.tile_name_count || static_cast<size_t>(index) >= c.tile_entries.size()) continue;
-        const PackEntry* entry = c.tile_entries[static_cast<size_t>(index)];
-        if (entry == nullptr || entry->pack < 0 || entry->pack >= kCellBuckets) continue;
-        packs[cell] = static_cast<int16_t>(entry->pack);
+        if (index != last_index) {
+          last_index = index;
+          last_pack = -1;
+          const PackEntry* entry = index < entries ? c.tile_entries[static_cast<size_t>(index)] : nullptr;
+          if (entry != nullptr && entry->pack >= 0 && entry->pack < kCellBuckets) last_pack = entry->pack;
+        }
+        packs[cell] = static_cast<int16_t>(last_pack);
+        if (last_pack < 0) continue;
+        if (first_pack < 0) first_pack = last_pack;
+        one_pack &= last_pack == first_pack;
         left |= 1u << cell;
         if (word & 0x4000u) diagonals |= 1u << cell;
       }
     }
     while (left != 0) {
       const int pack = packs[std::countr_zero(left)];
-      uint32_t cells = 0;
-      for (uint32_t m = left; m != 0; m &= m - 1) {
-        const int cell = std::countr_zero(m);
-        if (packs[cell] == pack) cells |= 1u << cell;
+      uint32_t cells = left;
+      if (!one_pack) {
+        cells = 0;
+        for (uint32_t m = left; m != 0; m &= m - 1) {
+          const int cell = std::countr_zero(m);
+          if (packs[cell] == pack) cells |= 1u << cell;
+        }
       }
       left &= ~cells;
       BaseCellRun run;
@@ -452,14 +519,17 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
       const GridTile& t = *run.tile;
       const ClusterRenderBlock* block = t.cluster->render_block;
       if (block == nullptr) continue;
-      const uint32_t first = static_cast<uint32_t>(terrain::TileVertex(t, 0, 0));
-      const size_t codes = static_cast<size_t>(4 * t.row() * 32 + 4 * t.column());
+      // The tile's corner (0, 0): its vertices, colours and texture codes.
+      const size_t first = static_cast<size_t>(terrain::TileVertex(t, 0, 0));
+      const Vector3* positions = &block->positions[first];
+      const uint32_t* colours = &block->colours[first];
+      const uint32_t* codes = &block->texture_codes[static_cast<size_t>(4 * t.row() * 32 + 4 * t.column())];
       // The run's cells from the last visited (highest bit) to the first.
       for (uint32_t cells = run.cells; cells != 0;) {
-        const int cell = 31 - std::countl_zero(cells);
-        cells &= ~(1u << cell);
-        const uint32_t i = static_cast<uint32_t>(cell) >> 2, j = static_cast<uint32_t>(cell) & 3u;
-        const bool diagonal = ((run.diagonals >> cell) & 1u) != 0;
+        const uint32_t cell = 31u - static_cast<uint32_t>(std::countl_zero(cells));
+        cells ^= 1u << cell;
+        const uint32_t i = cell >> 2, j = cell & 3u;
+        const uint32_t diagonal = (static_cast<uint32_t>(run.diagonals) >> cell) & 1u;
         if (made == fits) {
           batch.Written(made, diagonals);
           made = 0;
@@ -467,28 +537,18 @@ void Grid::draw_base_cells(const CellBuckets& heads) {
           room = batch.Room(fits);
         }
         CrLitVertex* quad = room != nullptr ? &room[4 * made] : careful;
-        const uint32_t texture = block->texture_codes[codes + i * 32 + j];
-        const uint32_t vertex = first + i * 33 + j;
-        const Vector3* positions = &block->positions[vertex];
-        const uint32_t* colours = &block->colours[vertex];
-        for (uint32_t corner = 0; corner < 4; ++corner) {
-          const Vector3& position = positions[kCornerStep[corner]];
-          const uint32_t colour = colours[kCornerStep[corner]];
-          CrLitVertex& v = quad[corner];
-          v.x = position.x;
-          v.y = position.y;
-          v.z = position.z;
-          v.diffuse = colour;
-          v.specular = colour & 0xFF000000u;
-          const UvPair uv = CornerUv(texture, corner);
-          v.u = uv.u;
-          v.v = uv.v;
-        }
+        const uint32_t uv = CornerUvIndices(codes[i * 32 + j]);
+        const Vector3* p = &positions[i * 33 + j];
+        const uint32_t* c = &colours[i * 33 + j];
+        WriteBaseCorner(quad[0], p[kCornerStep[0]], c[kCornerStep[0]], kUvPairs[uv & 0xFFu]);
+        WriteBaseCorner(quad[1], p[kCornerStep[1]], c[kCornerStep[1]], kUvPairs[(uv >> 8) & 0xFFu]);
+        WriteBaseCorner(quad[2], p[kCornerStep[2]], c[kCornerStep[2]], kUvPairs[(uv >> 16) & 0xFFu]);
+        WriteBaseCorner(quad[3], p[kCornerStep[3]], c[kCornerStep[3]], kUvPairs[uv >> 24]);
         if (room == nullptr) {
-          batch.Quad(careful, diagonal);
+          batch.Quad(careful, diagonal != 0);
           continue;
         }
-        if (diagonal) diagonals |= uint64_t{1} << made;
+        diagonals |= uint64_t{diagonal} << made;
         ++made;
       }
     }

@@ -433,14 +433,21 @@ TEST_F(TerrainDrawTest, EachPacksCellsComeInReverseVisitingOrderAcrossTiles) {
     int x, y;
     bool diagonal;
   };
-  const SandCell sand[] = {{2, 1, false}, {4, 0, false}, {7, 2, true}, {1, 5, true}};
+  const SandCell sand[] = {{2, 1, false}, {4, 0, false}, {7, 2, true}, {1, 5, true}, {9, 1, false}, {11, 1, true}};
   for (const SandCell& c : sand) b.Cell(c.x, c.y, datakit::CellWord(1, 0, false, c.diagonal));
+  // Cells whose texture index the cluster does not name are not drawn: one among grass, one
+  // between two sand cells.
+  const SandCell unnamed[] = {{5, 3, false}, {10, 1, false}};
+  for (const SandCell& c : unnamed) b.Cell(c.x, c.y, datakit::CellWord(7));
   Cluster("maps\\isle0", 20, 20, b);
   Build("two");
   GridCluster* cluster = grid_->get_cluster_at(20, 20);
   const float x0 = ClusterWorld(20), z0 = ClusterWorld(20);
   LookDown(x0 + 64.0f, z0 + 64.0f, 600.0f);
-  const std::vector<GridTile*> order = {cluster->tile(1, 0), cluster->tile(0, 0), cluster->tile(0, 1)};
+  // Tiles of both packs, one of grass alone (1, 1), and one of sand and grass around an unnamed
+  // cell (2, 0).
+  const std::vector<GridTile*> order = {cluster->tile(1, 0), cluster->tile(0, 0), cluster->tile(0, 1),
+                                        cluster->tile(1, 1), cluster->tile(2, 0)};
   OnlyVisible(order);
   ClearLog();
   grid_->render_grid();
@@ -449,6 +456,7 @@ TEST_F(TerrainDrawTest, EachPacksCellsComeInReverseVisitingOrderAcrossTiles) {
   struct Cell {
     float x, z;
     bool diagonal;
+    uint32_t code;  // the cell's texture code, each corner's u and v in eighths
   };
   std::vector<Cell> expected[2];
   for (const GridTile* t : order) {
@@ -458,21 +466,42 @@ TEST_F(TerrainDrawTest, EachPacksCellsComeInReverseVisitingOrderAcrossTiles) {
         const SandCell* s = std::find_if(std::begin(sand), std::end(sand),
                                          [&](const SandCell& c) { return c.x == x && c.y == y; });
         const bool isSand = s != std::end(sand);
-        expected[isSand ? 1 : 0].push_back({x0 + 16.0f * x, z0 + 16.0f * y, isSand && s->diagonal});
+        if (std::any_of(std::begin(unnamed), std::end(unnamed), [&](const SandCell& c) { return c.x == x && c.y == y; })) {
+          continue;
+        }
+        const uint32_t code = t->cluster->render_block->texture_codes[static_cast<size_t>(y * 32 + x)];
+        expected[isSand ? 1 : 0].push_back({x0 + 16.0f * x, z0 + 16.0f * y, isSand && s->diagonal, code});
       }
     }
   }
+  // A pack's batches of up to 64 quads joined, their indices counted from the pack's first vertex.
   const std::vector<Drawn> draws = TerrainDraws();
-  ASSERT_EQ(draws.size(), 2u);
+  Drawn joined[2];
+  int last = 0;
+  for (const Drawn& d : draws) {
+    const int pack = BoundAt(d.callIndex, 0) == grid_->pack_texture(1) ? 1 : 0;
+    EXPECT_EQ(BoundAt(d.callIndex, 0), grid_->pack_texture(pack));
+    EXPECT_GE(pack, last);  // every batch of pack 0 before pack 1's
+    last = pack;
+    const auto base = static_cast<uint16_t>(joined[pack].vertices.size());
+    joined[pack].vertices.insert(joined[pack].vertices.end(), d.vertices.begin(), d.vertices.end());
+    for (const uint16_t i : d.indices) joined[pack].indices.push_back(static_cast<uint16_t>(base + i));
+  }
+  EXPECT_EQ(draws.size(), 3u);  // 72 quads of pack 0 in two batches
   for (int pack = 0; pack < 2; ++pack) {
     std::reverse(expected[pack].begin(), expected[pack].end());
-    const Drawn& d = draws[static_cast<size_t>(pack)];
-    EXPECT_EQ(BoundAt(d.callIndex, 0), grid_->pack_texture(pack));
+    const Drawn& d = joined[pack];
     ASSERT_EQ(d.vertices.size(), 4 * expected[pack].size()) << pack;
     for (size_t k = 0; k < expected[pack].size(); ++k) {
       const Cell& c = expected[pack][k];
       EXPECT_FLOAT_EQ(d.vertices[4 * k].p.x, c.x) << pack << " " << k;
       EXPECT_FLOAT_EQ(d.vertices[4 * k].p.z, c.z) << pack << " " << k;
+      for (uint32_t corner = 0; corner < 4; ++corner) {
+        const DrawnVertex& v = d.vertices[4 * k + corner];
+        EXPECT_EQ(v.u, static_cast<float>((c.code >> (4 * corner)) & 15u) / 8.0f) << pack << " " << k << " " << corner;
+        EXPECT_EQ(v.v, static_cast<float>((c.code >> (16 + 4 * corner)) & 15u) / 8.0f) << pack << " " << k << " " << corner;
+        EXPECT_EQ(v.specular, v.diffuse & 0xFF000000u) << pack << " " << k << " " << corner;
+      }
       const uint16_t v = static_cast<uint16_t>(4 * k);
       const std::vector<uint16_t> split =
           c.diagonal ? std::vector<uint16_t>{v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2), v,
