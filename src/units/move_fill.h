@@ -482,7 +482,8 @@ class MoveFill {
 #if defined(__SSE2__)
     if (closedMarks_) MarkClosedNeighbours();
 #endif
-    expanded_.MarkWritten(buffers_);
+    closedMarks_ = false;
+    MarkExpandedWritten();
     return live_ != 0;
   }
 
@@ -534,7 +535,7 @@ class MoveFill {
     // facing the unit entered it with. (Only expanded cells widen the box of written cells: a
     // cell taken without it was entered from an expanded neighbour, or is the start.)
     if (((flags >> 3) & 0x7u) == static_cast<unsigned>(k)) {
-      expanded_.Add(p.column, p.row);
+      expandedRows_[p.column].Set(p.row);
       Expand<kPlain>(p, k);
     }
   }
@@ -715,10 +716,7 @@ class MoveFill {
     } else {
       const unsigned closed =
           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
-      if (closed != 0) {
-        closedMarks_ = true;
-        expandedRows_[p.column].Set(p.row);
-      }
+      if (closed != 0) closedMarks_ = true;
       quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
     }
     const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
@@ -841,8 +839,10 @@ class MoveFill {
   }
 
 #if defined(__SSE2__)
-  // The lacking-axis marks of every closed cell (no axis left) beside a cell whose expansion
-  // left it out: the two entries of each axis along which such a cell lies next to it. Rows of
+  // The lacking-axis marks of every closed cell (no axis left) beside an expanded cell, whose
+  // expansion left it out: the two entries of each axis along which such a cell lies next to it.
+  // (Every step into a closed cell lacks its axis, so these are all the marks it ever takes, in
+  // any order; a border cell's expansion, which marks them itself, marks the same.) Rows of
   // expanded cells are spread by one cell along each axis, as in FootprintCover.
   void MarkClosedNeighbours() {
     using Row = FootprintCover::Row;
@@ -892,10 +892,28 @@ class MoveFill {
         }
       }
     }
-    std::fill(std::begin(expandedRows_), std::end(expandedRows_), Row{});
-    closedMarks_ = false;
   }
 #endif
+
+  // Hands the box of the cells expanded since the last call, grown by one cell, to the buffer
+  // set as written (an expansion writes the cell and its eight neighbours), and forgets them.
+  void MarkExpandedWritten() {
+    int firstColumn = kMoveGridSide, lastColumn = -1;
+    FootprintCover::Row rows;
+    for (int c = 0; c < kMoveGridSide; ++c) {
+      FootprintCover::Row& column = expandedRows_[c];
+      if (!column.Any()) continue;
+      firstColumn = std::min(firstColumn, c);
+      lastColumn = c;
+      rows.bits[0] |= column.bits[0];
+      rows.bits[1] |= column.bits[1];
+      column = {};
+    }
+    if (lastColumn < 0) return;
+    const int firstRow = rows.bits[0] != 0 ? std::countr_zero(rows.bits[0]) : 64 + std::countr_zero(rows.bits[1]);
+    const int lastRow = rows.bits[1] != 0 ? 127 - std::countl_zero(rows.bits[1]) : 63 - std::countl_zero(rows.bits[0]);
+    buffers_.MarkCellsWritten(firstColumn - 1, lastColumn + 1, firstRow - 1, lastRow + 1);
+  }
 
   Kind& kind_;
   MoveBufferSet& buffers_;
@@ -905,10 +923,9 @@ class MoveFill {
   MoveQueues& q_;
   // Bit k: queue k is not empty (kept while Run runs).
   unsigned live_ = 0;
-  ExpandedCells expanded_;
-  // The cells whose expansion left a closed neighbour's marks to MarkClosedNeighbours, by
-  // column; whether there are any.
+  // Whether an expansion left a closed neighbour's marks to MarkClosedNeighbours.
   bool closedMarks_ = false;
+  // The cells expanded in this Run, by column.
   FootprintCover::Row expandedRows_[kMoveGridSide];
 };
 
