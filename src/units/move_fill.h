@@ -531,6 +531,8 @@ class MoveFill {
       q_.tail[k] = {};
       live_ &= ~(1u << k);
     }
+    // The next take from this queue, a round later, reads that cell: it was written long ago.
+    __builtin_prefetch(&At(next));
     // Only entries entered by a move are expanded: every move out of a cell turns from the
     // facing the unit entered it with. (Only expanded cells widen the box of written cells: a
     // cell taken without it was entered from an expanded neighbour, or is the start.)
