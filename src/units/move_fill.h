@@ -142,18 +142,15 @@ constexpr RelaxTables MakeRelaxTables() {
 inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
 }  // namespace detail
 
-// Turning in place inside a cell from grid direction `facing` with `actionTenths` and
-// `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
+// Turning in place inside a cell whose axes are `fit` from grid direction `facing` with
+// `actionTenths` and `energyTenths`: every facing the cell's axes allow gets what is left after one tenth of each
 // per eighth turn, when that is more than it holds. Each facing reads and writes only its own
 // entry, so the eight are worked out side by side where the machine has 16-bit lanes.
 // With `enteredBy` 0..15 the entry of `facing` itself is first set to the action and energy, entered
 // with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
 // so that no narrow store lies in the way of the wide loads.
-inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
-                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1, int state = -1) {
-  const int index = MoveCellIndex(column, row);
-  MoveGridCell& cell = buffers.move_cells[index];
-  const uint8_t fit = buffers.move_fit[index];
+inline void RelaxMoveCellEntries(MoveGridCell& cell, uint8_t fit, int32_t facing, uint16_t actionTenths,
+                                 uint16_t energyTenths, int enteredBy = -1, int state = -1) {
   const int g = facing & 7;
 #if defined(__SSE2__)
   // Unsigned 16-bit lanes: action - t saturates to 0 where the turn costs more than there is,
@@ -212,6 +209,14 @@ inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t ro
     }
   }
 #endif
+}
+
+// The same for cell (column, row) of a buffer set's move grid.
+inline void RelaxMoveGridCell(MoveBufferSet& buffers, int32_t column, int32_t row, int32_t facing,
+                              uint16_t actionTenths, uint16_t energyTenths, int enteredBy = -1, int state = -1) {
+  const int index = MoveCellIndex(column, row);
+  RelaxMoveCellEntries(buffers.move_cells[index], buffers.move_fit[index], facing, actionTenths, energyTenths, enteredBy,
+                       state);
 }
 
 // Stores the action and energy of arrival index k entered by grid direction d in a cell and
@@ -477,7 +482,8 @@ class MoveFill {
 #if defined(__SSE2__)
     if (closedMarks_) MarkClosedNeighbours();
 #endif
-    expanded_.MarkWritten(buffers_);
+    closedMarks_ = false;
+    MarkExpandedWritten();
     return live_ != 0;
   }
 
@@ -514,7 +520,6 @@ class MoveFill {
   void TakeAndExpand(int k) {
     const CellRef p = q_.head[k];
     if (p.Empty()) return;
-    expanded_.Add(p.column, p.row);
     MoveGridCell& cell = At(p);
     const uint16_t flags = cell.flags[k];
     const CellRef next{cell.fill_a[k], cell.fill_b[k]};
@@ -526,9 +531,15 @@ class MoveFill {
       q_.tail[k] = {};
       live_ &= ~(1u << k);
     }
+    // The next take from this queue, a round later, reads that cell: it was written long ago.
+    __builtin_prefetch(&At(next));
     // Only entries entered by a move are expanded: every move out of a cell turns from the
-    // facing the unit entered it with.
-    if (((flags >> 3) & 0x7u) == static_cast<unsigned>(k)) Expand<kPlain>(p, k);
+    // facing the unit entered it with. (Only expanded cells widen the box of written cells: a
+    // cell taken without it was entered from an expanded neighbour, or is the start.)
+    if (((flags >> 3) & 0x7u) == static_cast<unsigned>(k)) {
+      expandedRows_[p.column].Set(p.row);
+      Expand<kPlain>(p, k);
+    }
   }
 
   template <bool kPlain>
@@ -563,6 +574,7 @@ class MoveFill {
     const uint8_t* const sweep = MoveTurnSweep[f];
     const uint8_t* const steps = MoveTurnSteps[f];
     const uint8_t own = MoveAxisBit[f];
+    unsigned filled = 0;
     for (int j = 0; j < kMoveDirections; ++j) {
       const int nc = p.column + MoveDirStep[j].column;
       const int nr = p.row + MoveDirStep[j].row;
@@ -588,7 +600,8 @@ class MoveFill {
       // -0, which is refused as 0 is.)
       const float backFactor =
           !kPlain && costs_.reverseAddsTurns && c != 0.0f ? c * 1.25f + static_cast<float>(steps[back]) : c * 1.25f;
-      Candidate<kPlain>(n, cell, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false);
+      Candidate<kPlain>(n, cell, nFit, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false,
+                        filled);
 
       // Forward onto N's axis with facing j, or, where the body cannot turn onto that axis here,
       // sliding into N keeping its facing. (One step with its arguments picked, so that the
@@ -596,9 +609,10 @@ class MoveFill {
       const int turns = steps[j];
       const bool slides = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
       const int g = bothAxes ? j : f;
-      Candidate<kPlain>(n, cell, j, g, bothAxes ? sweeps(j) : slides,
-                        bothAxes ? c : c * (turns == 1 ? 1.25f : 1.5625f), steps[g], action, energy, true);
+      Candidate<kPlain>(n, cell, nFit, j, g, bothAxes ? sweeps(j) : slides,
+                        bothAxes ? c : c * (turns == 1 ? 1.25f : 1.5625f), steps[g], action, energy, true, filled);
     }
+    live_ |= filled;
   }
 
 #if defined(__SSE2__)
@@ -658,6 +672,7 @@ class MoveFill {
     const __m128 costs[2] = {_mm_setr_ps(cost[0], cost[1], cost[2], cost[3]), _mm_setr_ps(cost[4], cost[5], cost[6], cost[7])};
     const __m128i backHas[2] = {_mm_unpacklo_epi16(backReach, zeroI), _mm_unpackhi_epi16(backReach, zeroI)};
     const __m128i forwardHas[2] = {_mm_unpacklo_epi16(forwardReach, zeroI), _mm_unpackhi_epi16(forwardReach, zeroI)};
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
       const int shift = 4 * h;
       const __m128 c = costs[h];
@@ -703,18 +718,17 @@ class MoveFill {
     } else {
       const unsigned closed =
           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
-      if (closed != 0) {
-        closedMarks_ = true;
-        expandedRows_[p.column].Set(p.row);
-      }
+      if (closed != 0) closedMarks_ = true;
       quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
     }
     const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
     const int32_t backEnergyOf[2] = {energy - costs_.straightEnergy, energy - costs_.diagonalEnergy};
+    unsigned filled = 0;
     for (unsigned todo = ~quiet & 0xFFu; todo != 0; todo &= todo - 1) {
       const int j = std::countr_zero(todo);
       const unsigned bit = 1u << j;
       MoveGridCell& cell = here[kNeighbourOffset[j]];
+      const auto neighbourFit = static_cast<uint8_t>(fits >> (8 * j));
       const CellRef n{static_cast<uint8_t>(p.column + MoveDirStep[j].column),
                       static_cast<uint8_t>(p.row + MoveDirStep[j].row)};
       const int back = (j + 4) & 7;
@@ -729,16 +743,18 @@ class MoveFill {
       if ((backPass & bit) == 0) {
         if constexpr (!kSearch) cell.SetMark(back, refused);
       } else if ((backBetter & bit) != 0) {
-        Enter(n, cell, j, back, static_cast<uint16_t>(backAction[j]), static_cast<uint16_t>(backEnergyOf[j & 1]));
+        Enter(n, cell, neighbourFit, j, back, static_cast<uint16_t>(backAction[j]), static_cast<uint16_t>(backEnergyOf[j & 1]),
+              filled);
         entered = true;
       }
       const int g = table.forwardFacing[j];
       if ((forwardPass & bit) == 0) {
         if constexpr (!kSearch) cell.SetMark(g, refused);
       } else if (entered ? cell.ap_reach[g] < static_cast<uint16_t>(forwardAction[j]) : (forwardBetter & bit) != 0) {
-        Enter(n, cell, j, g, static_cast<uint16_t>(forwardAction[j]), static_cast<uint16_t>(forwardEnergy[j]));
+        Enter(n, cell, neighbourFit, j, g, static_cast<uint16_t>(forwardAction[j]), static_cast<uint16_t>(forwardEnergy[j]), filled);
       }
     }
+    live_ |= filled;
   }
   // The index step from a cell to its neighbour in each direction.
   static constexpr int kNeighbourOffset[kMoveDirections] = {
@@ -759,8 +775,8 @@ class MoveFill {
   // Inlined into ExpandFrom's two calls whatever the kind: out of line its arguments and the
   // fill's state cross a call on every step.
   template <bool kPlain>
-  [[gnu::always_inline]] void Candidate(CellRef n, MoveGridCell& cell, int j, int g, bool allowed, float factor, int32_t turns,
-                 int32_t action, int32_t energy, bool forward) {
+  [[gnu::always_inline]] void Candidate(CellRef n, MoveGridCell& cell, uint8_t fit, int j, int g, bool allowed, float factor,
+                                        int32_t turns, int32_t action, int32_t energy, bool forward, unsigned& filled) {
     if (!allowed || factor == 0.0f) {
       Refuse<kPlain>(cell, g, false);
       return;
@@ -775,13 +791,16 @@ class MoveFill {
       const bool better = !kPlain && forward && costs_.forwardComparesExact
                               ? static_cast<float>(cell.ap_reach[g]) < newAction
                               : cell.ap_reach[g] < truncated;
-      if (better) Enter(n, cell, j, g, truncated, static_cast<uint16_t>(newEnergy));
+      if (better) Enter(n, cell, fit, j, g, truncated, static_cast<uint16_t>(newEnergy), filled);
     } else {
       Refuse<kPlain>(cell, g, false);
     }
   }
 
-  [[gnu::always_inline]] void Enter(CellRef n, MoveGridCell& cell, int j, int g, uint16_t action, uint16_t energy) {
+  // Entering N (`cell`, whose axes are `fit`) with facing g; the bit of g's queue goes into
+  // `filled`, which the caller hands to live_ once its expansion is done.
+  [[gnu::always_inline]] void Enter(CellRef n, MoveGridCell& cell, uint8_t fit, int j, int g, uint16_t action, uint16_t energy,
+                                    unsigned& filled) {
     const uint16_t state = cell.State(g);
     CellRef& head = q_.head[g];
     CellRef& tail = q_.tail[g];
@@ -791,12 +810,12 @@ class MoveFill {
     constexpr bool kStateWithVisit = ChargesStepTimesFactor<Kind>;
     if constexpr (kStateWithVisit) {
       const bool queued = state == kMoveEntryUnreached || state == kMoveEntryQueued || !(head == n);
-      RelaxMoveGridCell(buffers_, n.column, n.row, g, action, energy, j & 0xF, queued ? kMoveEntryQueued : state);
+      RelaxMoveCellEntries(cell, fit, g, action, energy, j & 0xF, queued ? kMoveEntryQueued : state);
     } else {
       kind_.Visit(g, j, action, energy, n.column, n.row);
     }
     // However the entry stood, its queue holds something afterwards.
-    live_ |= 1u << g;
+    filled |= 1u << g;
     if (state == kMoveEntryUnreached) {
       if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
       cell.fill_a[g] = 0;
@@ -822,8 +841,10 @@ class MoveFill {
   }
 
 #if defined(__SSE2__)
-  // The lacking-axis marks of every closed cell (no axis left) beside a cell whose expansion
-  // left it out: the two entries of each axis along which such a cell lies next to it. Rows of
+  // The lacking-axis marks of every closed cell (no axis left) beside an expanded cell, whose
+  // expansion left it out: the two entries of each axis along which such a cell lies next to it.
+  // (Every step into a closed cell lacks its axis, so these are all the marks it ever takes, in
+  // any order; a border cell's expansion, which marks them itself, marks the same.) Rows of
   // expanded cells are spread by one cell along each axis, as in FootprintCover.
   void MarkClosedNeighbours() {
     using Row = FootprintCover::Row;
@@ -873,10 +894,28 @@ class MoveFill {
         }
       }
     }
-    std::fill(std::begin(expandedRows_), std::end(expandedRows_), Row{});
-    closedMarks_ = false;
   }
 #endif
+
+  // Hands the box of the cells expanded since the last call, grown by one cell, to the buffer
+  // set as written (an expansion writes the cell and its eight neighbours), and forgets them.
+  void MarkExpandedWritten() {
+    int firstColumn = kMoveGridSide, lastColumn = -1;
+    FootprintCover::Row rows;
+    for (int c = 0; c < kMoveGridSide; ++c) {
+      FootprintCover::Row& column = expandedRows_[c];
+      if (!column.Any()) continue;
+      firstColumn = std::min(firstColumn, c);
+      lastColumn = c;
+      rows.bits[0] |= column.bits[0];
+      rows.bits[1] |= column.bits[1];
+      column = {};
+    }
+    if (lastColumn < 0) return;
+    const int firstRow = rows.bits[0] != 0 ? std::countr_zero(rows.bits[0]) : 64 + std::countr_zero(rows.bits[1]);
+    const int lastRow = rows.bits[1] != 0 ? 127 - std::countl_zero(rows.bits[1]) : 63 - std::countl_zero(rows.bits[0]);
+    buffers_.MarkCellsWritten(firstColumn - 1, lastColumn + 1, firstRow - 1, lastRow + 1);
+  }
 
   Kind& kind_;
   MoveBufferSet& buffers_;
@@ -886,10 +925,9 @@ class MoveFill {
   MoveQueues& q_;
   // Bit k: queue k is not empty (kept while Run runs).
   unsigned live_ = 0;
-  ExpandedCells expanded_;
-  // The cells whose expansion left a closed neighbour's marks to MarkClosedNeighbours, by
-  // column; whether there are any.
+  // Whether an expansion left a closed neighbour's marks to MarkClosedNeighbours.
   bool closedMarks_ = false;
+  // The cells expanded in this Run, by column.
   FootprintCover::Row expandedRows_[kMoveGridSide];
 };
 
