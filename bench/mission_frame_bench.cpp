@@ -57,6 +57,14 @@
 // 21.29 -> 21.09 million, at 1,000 16.39 -> 16.34 million. The entity pass asks ahead for each
 // unit's order count too, which every unit's order step read from memory (callgrind does not model
 // that). Timed figures at load average 36-55 on 8 processors could not tell the builds apart.
+// The quads' indices and the models, later (callgrind, one steady frame, against the build before):
+// a run of terrain quads' indices is written eight lanes at once (about 46 instructions a quad
+// before), a model's leaves without a mesh (the tank's target and smoke nodes) no longer push,
+// multiply and pop a matrix, and an opaque node copies its mesh's vertices and 16-bit corners as
+// the mesh keeps them, setting only the colours (about 5,400 instructions a tank in view before,
+// 4,300 now). Still at 1,000 tanks 13.36 -> 11.81 million, at 4,000 18.06 -> 16.01 million
+// (growth 1.35x in instructions, as before: the quads are the same at both counts); panning at
+// 1,000 23.5 -> 21.4 million.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "platform/sys.h"
 #include "render/byte_fields.h"
 #include "render/chunk_file.h"
+#include "render/renderer.h"
 
 namespace kvz {
 namespace {
@@ -217,6 +218,30 @@ void ConstMesh::LoadTextures() {
     }
   }
   mat.texture[kMeshEnvmapTexture] = GetTexture(settings.envmapDir, mat.texture_name[kMeshEnvmapTexture], group);
+}
+
+const CrLitVertex* ConstMesh::lit_vertices() const {
+  if (!lit_vertices_ && !vertices_.empty()) {
+    std::shared_ptr<CrLitVertex[]> lit(new CrLitVertex[vertices_.size()]);
+    // The draw's scale and scroll: the coordinates are worked out as it works them out.
+    const float scale = 1.0f, scrollU = 0.0f, scrollV = 0.0f;
+    for (size_t i = 0; i < vertices_.size(); ++i) {
+      const MeshVertex& v = vertices_[i];
+      lit[i] = {v.position.x, v.position.y, v.position.z, 0, 0, scale * v.u + scrollU, scale * v.v + scrollV};
+    }
+    lit_vertices_ = std::move(lit);
+  }
+  return lit_vertices_.get();
+}
+
+const uint16_t* ConstMesh::stored_corners() const {
+  if (stored_corners_.empty() && !faces_.empty()) {
+    stored_corners_.reserve(faces_.size() * 3);
+    for (const MeshFace& f : faces_) {
+      for (const uint32_t corner : f.index) stored_corners_.push_back(static_cast<uint16_t>(corner));
+    }
+  }
+  return stored_corners_.data();
 }
 
 Vector3 ConstMesh::face_normal(int f) const {

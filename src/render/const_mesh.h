@@ -12,6 +12,8 @@
 
 namespace kvz {
 
+struct CrLitVertex;
+
 class ChunkFileReader;
 
 // Chunk keys of a mesh file (type kMeshFileType, version kChunkVersionModel).
@@ -163,6 +165,13 @@ class ConstMesh {
   // (p2 - p0) x (p1 - p0) the side the face shows.
   Vector3 face_normal(int f) const;
 
+  // What an opaque draw streams of every vertex, made at the first that asks and kept with the
+  // mesh: each as a lit vertex with its base texture coordinates (scale 1, no scroll, worked out
+  // as the draw works them out) and colours 0, and the faces' corners in their stored order as
+  // 16-bit vertex numbers (each cast as a batch's index is).
+  const CrLitVertex* lit_vertices() const;
+  const uint16_t* stored_corners() const;
+
  private:
   void Load(ChunkFileReader& reader);
   void ReadMaterial(const std::vector<uint8_t>& bytes, bool oldForm);
@@ -179,6 +188,8 @@ class ConstMesh {
   std::vector<MeshFace> faces_;
   std::vector<uint8_t> groups_;
   int group_count_ = 0;
+  mutable std::shared_ptr<CrLitVertex[]> lit_vertices_;
+  mutable std::vector<uint16_t> stored_corners_;
 };
 
 }  // namespace kvz

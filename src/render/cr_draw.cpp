@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/log_manager.h"
 #include "render/renderer.h"
 
@@ -455,13 +459,30 @@ void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
   c.writePointer += static_cast<size_t>(count) * 4 * c.layout.stride;
   c.vertexCount += 4 * count;
   uint16_t* out = vb.indices.data() + vb.indexCount;
-  static constexpr uint16_t kDiagonal[6] = {0, 1, 2, 0, 2, 3};
-  static constexpr uint16_t kOther[6] = {0, 1, 3, 1, 2, 3};
+  // Each quad's six indices are its split's pattern plus its first vertex's number (16-bit
+  // arithmetic, wrapping as the casts do).
+  alignas(16) static constexpr uint16_t kOrders[2][8] = {{0, 1, 3, 1, 2, 3, 0, 0}, {0, 1, 2, 0, 2, 3, 0, 0}};
+  auto base = static_cast<uint16_t>(first - c.bufferFirstVertex);
+#if defined(__SSE2__)
+  const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrders[0]));
+  const __m128i flip = _mm_xor_si128(other, _mm_load_si128(reinterpret_cast<const __m128i*>(kOrders[1])));
+  const __m128i four = _mm_set1_epi16(4);
+  __m128i bases = _mm_set1_epi16(static_cast<short>(base));
   for (uint32_t q = 0; q < count; ++q, out += 6) {
-    const auto base = static_cast<uint16_t>(first + 4 * q - c.bufferFirstVertex);
-    const uint16_t* order = ((diagonals >> q) & 1u) != 0 ? kDiagonal : kOther;
+    // The split is picked without a branch: its bit spread over all lanes selects the flip.
+    const __m128i split = _mm_set1_epi16(static_cast<short>(-static_cast<int>((diagonals >> q) & 1u)));
+    const __m128i quad = _mm_add_epi16(_mm_xor_si128(other, _mm_and_si128(flip, split)), bases);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), quad);
+    const int last = _mm_cvtsi128_si32(_mm_srli_si128(quad, 8));
+    std::memcpy(out + 4, &last, 4);
+    bases = _mm_add_epi16(bases, four);
+  }
+#else
+  for (uint32_t q = 0; q < count; ++q, out += 6, base = static_cast<uint16_t>(base + 4)) {
+    const uint16_t* order = kOrders[(diagonals >> q) & 1u];
     for (int k = 0; k < 6; ++k) out[k] = static_cast<uint16_t>(base + order[k]);
   }
+#endif
   vb.indexCount += 6 * count;
 }
 

@@ -156,6 +156,16 @@ int crPushMatrix() {
   return 0;
 }
 
+int crPushPopMatrix() {
+  CrContext& c = Cr();
+  if (!ValidSlot(c.currentSlot) || c.stackDepth >= kCrMatrixStackDepth) {
+    LogGeneral("crPushMatrix: refused (slot %d, depth %d)\n", c.currentSlot, c.stackDepth);
+    return -1;
+  }
+  c.dirtyMask |= 1u << c.currentSlot;
+  return 0;
+}
+
 int crPopMatrix() {
   CrContext& c = Cr();
   if (!ValidSlot(c.currentSlot) || c.stackDepth <= 0) {

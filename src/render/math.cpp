@@ -278,10 +278,6 @@ Plane& Plane::FromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2
   return FromPointNormal(p0, n);
 }
 
-float Plane::Distance(const Vector3& p) const { return a * p.x + b * p.y + c * p.z + d; }
-
-bool Plane::IsInFront(const Vector3& p) const { return Distance(p) >= 0.0f; }
-
 float Plane::ScaledDistance(const Vector3& p) const {
   const float n2 = a * a + b * b + c * c;
   if (!(n2 > 1e-35f)) return 0.0f;

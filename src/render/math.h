@@ -143,8 +143,9 @@ struct Plane {
   // Normal = normalised ((p2 - p0) x (p1 - p0)), d = -(normal . p0). The points must not be
   // collinear (the plane is then degenerate: a zero normal).
   Plane& FromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2);
-  float Distance(const Vector3& p) const;  // a p.x + b p.y + c p.z + d
-  bool IsInFront(const Vector3& p) const;  // Distance >= 0
+  // a p.x + b p.y + c p.z + d
+  float Distance(const Vector3& p) const { return a * p.x + b * p.y + c * p.z + d; }
+  bool IsInFront(const Vector3& p) const { return Distance(p) >= 0.0f; }  // Distance >= 0
   // Distance divided by the squared normal length, or 0 when that is not above 1e-35.
   float ScaledDistance(const Vector3& p) const;
 };

@@ -1,6 +1,8 @@
 // Streaming meshes into batches; see mesh_batch.h.
 #include "render/mesh_batch.h"
 
+#include <cstring>
+
 #include "render/const_mesh.h"
 #include "render/renderer.h"
 
@@ -33,6 +35,12 @@ void EmitMeshFaces(const ConstMesh& mesh, uint32_t first, int vertexLimit, FaceO
   uint32_t base = 0;
   uint16_t* const room = crIndicesRoom(MeshIndexCount(mesh, order), base);
   uint16_t* out = room;
+  if (all && faces > 0 && order == FaceOrder::kStored && room != nullptr && first == base) {
+    // Every face as stored, numbered from the batch's first vertex: the mesh's own corners.
+    std::memcpy(room, mesh.stored_corners(), static_cast<size_t>(faces) * 3 * sizeof(uint16_t));
+    crIndicesWritten(static_cast<uint32_t>(faces) * 3);
+    return;
+  }
   const auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
     if (out == nullptr) {
       crIndex(first + a, first + b, first + c);

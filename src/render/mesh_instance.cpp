@@ -2,7 +2,9 @@
 #include "render/mesh_instance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "platform/sys.h"
@@ -63,15 +65,26 @@ void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, cons
   if (!BeginMeshBatch(ring, kSpecularLitFormat, static_cast<uint32_t>(count), MeshIndexCount(mesh, order), first)) return;
   const MeshVertex* v = mesh.vertices();
   if (CrLitVertex* out = crLitVerticesRoom(static_cast<uint32_t>(count))) {
-    // The batch's storage takes the vertices as they are laid out: written in one run.
-    for (int i = 0; i < count; ++i, ++v, ++out) {
-      out->x = v->position.x;
-      out->y = v->position.y;
-      out->z = v->position.z;
-      out->diffuse = colours ? colours[i] : diffuse;
-      out->specular = specular;
-      out->u = scale * v->u + scrollU;
-      out->v = scale * v->v + scrollV;
+    if (colours != nullptr && count <= mesh.vertex_count() && std::bit_cast<uint32_t>(scale) == 0x3F800000u &&
+        std::bit_cast<uint32_t>(scrollU) == 0 && std::bit_cast<uint32_t>(scrollV) == 0) {
+      // Scale 1 and no scroll (not even -0): the mesh keeps its vertices as they go in, and only
+      // the colours are the instance's.
+      std::memcpy(out, mesh.lit_vertices(), static_cast<size_t>(count) * sizeof(CrLitVertex));
+      for (int i = 0; i < count; ++i) {
+        out[i].diffuse = colours[i];
+        out[i].specular = specular;
+      }
+    } else {
+      // The batch's storage takes the vertices as they are laid out: written in one run.
+      for (int i = 0; i < count; ++i, ++v, ++out) {
+        out->x = v->position.x;
+        out->y = v->position.y;
+        out->z = v->position.z;
+        out->diffuse = colours ? colours[i] : diffuse;
+        out->specular = specular;
+        out->u = scale * v->u + scrollU;
+        out->v = scale * v->v + scrollV;
+      }
     }
     crLitVerticesWritten(static_cast<uint32_t>(count));
   } else {
@@ -374,6 +387,16 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
   if (anim_->is_node_mirrored(node)) mirrored = !mirrored;
   const Matrix4* key = anim_->node_matrix(node, context.view.frame);
   if (key == nullptr) return;
+  const ConstMesh* mesh = anim_->node_mesh(node);
+  const int children = anim_->child_count(node);
+  if (children == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) {
+    // A leaf without a mesh (a target or emitter node) draws nothing: its matrix would be pushed,
+    // multiplied and popped for nothing. The stack and the device's matrix end as they would.
+    if (crPushPopMatrix() != 0) return;
+    uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+    if (!context.secondPass && countdown > 0) --countdown;
+    return;
+  }
   // A stack without room draws nothing of this branch rather than popping what it did not push.
   if (crPushMatrix() != 0) return;
   crMultMatrix(*key);
@@ -384,7 +407,6 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
   uint32_t& countdown = countdown_[static_cast<size_t>(node)];
   if (!context.secondPass && countdown > 0) --countdown;
 
-  const ConstMesh* mesh = anim_->node_mesh(node);
   if (mesh != nullptr && mesh->vertex_count() > 0) {
     if (countdown == 0) relight_node(context, node);
     const MeshMaterial& material = mesh->material();
@@ -462,7 +484,6 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     }
   }
 
-  const int children = anim_->child_count(node);
   for (int j = 0; j < children; ++j) draw_node(context, anim_->child(node, j), mirrored);
   crPopMatrix();
 }

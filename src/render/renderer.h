@@ -257,6 +257,10 @@ void crMultViewportMatrix();
 // 0; -1 (logged, nothing changes) when the stack is full or empty, or the slot is not 0..13.
 int crPushMatrix();
 int crPopMatrix();
+// What crPushMatrix followed at once by crPopMatrix does, without copying the matrix: -1 (logged)
+// where the push would be refused, else 0 with the current matrix as it was and marked for the
+// device again.
+int crPushPopMatrix();
 void crInvertRotation();
 void crInvertMatrix();
 void crTransformPoint(const Vector3& p, Vector3& out);

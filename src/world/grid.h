@@ -93,8 +93,17 @@ struct SoundSourceEntry {
 int CompareSoundSourceEntries(const void* a, const void* b);
 
 // True when at least one corner of the box (centre x, z, half size h, low and high y) is in
-// front of the plane or on it.
-int BoxInFrontOfPlane(const Plane& plane, float x, float z, float h, float lowY, float highY);
+// front of the plane or on it. Inline: the visible set's walk asks it about every square it
+// looks at, four planes each.
+inline int BoxInFrontOfPlane(const Plane& plane, float x, float z, float h, float lowY, float highY) {
+  // The plane's distance of a corner grows with each coordinate where the normal's part is
+  // positive and falls where it is negative, and the rounded sums and products keep that order:
+  // the corner farthest along the normal is in front exactly when any of the eight is.
+  const float cx = plane.a >= 0.0f ? x + h : x - h;
+  const float cy = plane.b >= 0.0f ? highY : lowY;
+  const float cz = plane.c >= 0.0f ? z + h : z - h;
+  return plane.IsInFront(Vector3(cx, cy, cz)) ? 1 : 0;
+}
 
 // ---------------------------------------------------------------- records
 

@@ -1,4 +1,4 @@
-// The tile pass bits of the route planner, the box-in-front-of-plane test of the visible set.
+// The tile pass bits of the route planner.
 #include "world/grid.h"
 
 namespace kvz {
@@ -17,16 +17,6 @@ void TilePassInfo::set_passable(int kind, int value, int weatherGroup) {
 int TilePassInfo::is_passable(int kind, int weatherGroup) const {
   if (kind < 0 || kind > 9 || weatherGroup < 0 || weatherGroup > 3) return 0;
   return static_cast<int>(((pass & 0x3FFFFFFFu) >> (kind + WeatherShift(weatherGroup))) & 1u);
-}
-
-int BoxInFrontOfPlane(const Plane& plane, float x, float z, float h, float lowY, float highY) {
-  // The plane's distance of a corner grows with each coordinate where the normal's part is
-  // positive and falls where it is negative, and the rounded sums and products keep that order:
-  // the corner farthest along the normal is in front exactly when any of the eight is.
-  const float cx = plane.a >= 0.0f ? x + h : x - h;
-  const float cy = plane.b >= 0.0f ? highY : lowY;
-  const float cz = plane.c >= 0.0f ? z + h : z - h;
-  return plane.IsInFront(Vector3(cx, cy, cz)) ? 1 : 0;
 }
 
 }  // namespace kvz

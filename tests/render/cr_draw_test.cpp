@@ -524,6 +524,47 @@ TEST_F(DrawTest, AQuadInOneCallWritesWhatItsVerticesAndTrianglesWrite) {
   }
 }
 
+// Quads written in place in a batch after another in the same buffer: each quad's two triangles
+// count from the batch's first vertex and follow its own bit of the splits, across a full call
+// of 64 quads with the splits mixed (the last bit set too) and a second call after it.
+TEST_F(DrawTest, QuadsInPlaceFollowTheirSplitsAfterAnotherBatch) {
+  const int ring = crCreateBufferRing(1, 0x1C2u, 400, kPtTriangleList, 600);
+  ASSERT_GE(ring, 0);
+  uint32_t first = 0;
+  crBeginBuffered(ring, 5, &first);
+  for (int i = 0; i < 5; ++i) crVertex3DLit(static_cast<float>(i), 0, 0, 0xFFFFFFFFu, 0, 0, 0);
+  crIndex(first, first + 1, first + 2);
+  crEnd(0);
+  ASSERT_EQ(first, 0u);
+  crBeginBuffered(ring, 4 * 67, &first);
+  ASSERT_EQ(first, 5u);
+  const uint64_t splits[2] = {0xA5F03C9612348001ull, 0x5ull};
+  const uint32_t counts[2] = {64, 3};
+  std::vector<uint16_t> expected;
+  uint32_t quad = 0;
+  for (int call = 0; call < 2; ++call) {
+    uint32_t room = 0;
+    CrLitVertex* at = crQuadsLitRoom(counts[call], room);
+    ASSERT_NE(at, nullptr);
+    ASSERT_EQ(room, counts[call]);
+    for (uint32_t k = 0; k < 4 * room; ++k) {
+      const float f = static_cast<float>(4 * quad + k);
+      at[k] = {f, -f, 0.5f * f, 0xFF000000u + k, 0, 0.25f * f, 0.125f * f};
+    }
+    crQuadsLitWritten(room, first + 4 * quad, splits[call]);
+    for (uint32_t q = 0; q < room; ++q, ++quad) {
+      const bool diagonal = ((splits[call] >> q) & 1u) != 0;
+      const uint32_t split[2][6] = {{0, 1, 3, 1, 2, 3}, {0, 1, 2, 0, 2, 3}};
+      for (const uint32_t k : split[diagonal ? 1 : 0]) expected.push_back(static_cast<uint16_t>(4 * quad + k));
+    }
+  }
+  crEnd(0);
+  const Call* draw = Log().Last("DrawIndexedPrimitiveVB");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->indices, expected);
+  crDestroyBufferRing(ring);
+}
+
 // A run of lit vertices and the indices of its triangles written in place give the device what
 // the same vertices through crVertex3DLit and triangles through crIndex give it, in a batch after
 // another in the same buffer too (the indices count from the batch's first vertex). The places

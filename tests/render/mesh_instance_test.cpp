@@ -268,6 +268,62 @@ TEST_F(MeshInstanceTest, TheWorldMatrixAndTextureOfEachNodeGoToTheDevice) {
   EXPECT_EQ(Cr().stackDepth, 0);  // every push popped
 }
 
+// An opaque node's batch holds its mesh's vertices as they are (the coordinates as the scale 1
+// and no scroll give them: -0 comes out as 0), its lit colours and fog, and its faces as stored,
+// in the first draw and in a later one; empty leaves between the meshes send the device nothing
+// and the matrices it gets are the same as without them.
+TEST_F(MeshInstanceTest, AnOpaqueNodeSendsItsMeshAsItIsBesideEmptyLeaves) {
+  datakit::MeshFileSpec hull = test::FlatQuad(SimpleMaterial("tex_a"));
+  hull.vertices[0].u = -0.0f;
+  hull.vertices[1].v = 0.3f;
+  hull.vertices[2].position = {1.5f, -2.25f, 7.0f};
+  hull.vertices[3].u = 2.5f;
+  MeshFace third;
+  third.index[0] = 3, third.index[1] = 1, third.index[2] = 2;
+  hull.faces.push_back(third);
+  hull.groups.push_back(0);
+  std::vector<gfx::Call> logs[2];
+  for (const bool leaves : {true, false}) {
+    ModelBuilder b;
+    const int base = b.AddMesh("base", -1, hull, TranslationMatrix(1, 2, 3));
+    if (leaves) b.AddEmpty("target", base, TranslationMatrix(0, 4, 0));
+    b.AddMesh("turret", base, test::FlatQuad(SimpleMaterial("tex_a")), TranslationMatrix(0, 10, 0));
+    if (leaves) b.AddEmpty("smoke", base, TranslationMatrix(3, 5, 2));
+    test::FakeEntity* e = Spawn(Load(b, NextFolder()), {100, 0, 200});
+    for (int round = 0; round < 2; ++round) {
+      const auto draws = DrawOnce(e);
+      ASSERT_EQ(draws.size(), 2u);
+      const ConstMesh& mesh = *e->instance->anim()->node_mesh(0);
+      const std::vector<uint32_t> colours = NodeColours(e, 0);
+      ASSERT_EQ(draws[0].vertices.size(), 4u);
+      for (int i = 0; i < 4; ++i) {
+        const MeshVertex& m = mesh.vertex(i);
+        const test::LitVertex& v = draws[0].vertices[static_cast<size_t>(i)];
+        EXPECT_EQ(std::memcmp(&v.position, &m.position, sizeof(Vector3)), 0) << i;
+        EXPECT_EQ(v.diffuse, colours[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(v.specular, MeshDrawing().MeshFogColour) << i;
+        const float u = m.u == 0.0f ? 0.0f : m.u;
+        EXPECT_EQ(std::memcmp(&v.u, &u, 4), 0) << i;
+        EXPECT_EQ(std::memcmp(&v.v, &m.v, 4), 0) << i;
+      }
+      std::vector<uint16_t> corners;
+      for (int f = 0; f < mesh.face_count(); ++f) {
+        for (const uint32_t c : mesh.face(f).index) corners.push_back(static_cast<uint16_t>(c));
+      }
+      EXPECT_EQ(draws[0].indices, corners);
+      EXPECT_EQ(Cr().stackDepth, 0);
+    }
+    for (const gfx::Call& c : Log().calls()) {
+      if (c.method == "SetTransform" || c.method == "DrawIndexedPrimitiveVB") logs[leaves ? 0 : 1].push_back(c);
+    }
+  }
+  ASSERT_EQ(logs[0].size(), logs[1].size());
+  for (size_t i = 0; i < logs[0].size(); ++i) {
+    EXPECT_EQ(logs[0][i].method, logs[1][i].method) << i;
+    EXPECT_EQ(logs[0][i].floats, logs[1][i].floats) << i;
+  }
+}
+
 // ---------------------------------------------------------------- materials
 
 struct FadeCase {
