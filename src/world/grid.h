@@ -746,6 +746,13 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int render_frame();
   // The inland water and the sea of this frame's lists.
   void render_water();
+  // Whether the open sea is drawn coarser by what shows on the screen, far away in blocks of
+  // tiles merged into one patch each (on by default; off, every sea tile has its patch by its
+  // distance alone, as a reference for the pictures).
+  void set_sea_merge(bool on) {
+    sea_mesh_.merge = on;
+    sea_mesh_.valid = false;
+  }
   // The terrain: base pass, overlay layers, detail, and the two steps that draw nothing.
   void render_grid();
   void collect_base_cells(uint32_t& count, CellBuckets& heads);
@@ -1024,6 +1031,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
     bool valid = false;
     std::vector<WaterTileWord> words;
     Vector3 eye;
+    float focal = 0.0f;  // the screen's pixels per unit at unit distance the steps were chosen for
     int32_t view = 0;
     std::array<uint8_t, 256> table{};
     uint32_t terrain = 0;     // the terrain serial the tiles' heights were read at
@@ -1032,11 +1040,20 @@ class Grid final : public GridServices, public CameraGroundQuery {
     std::vector<int> buffers;
     std::vector<uint32_t> vertices;  // the vertices written into each buffer
     // Work lists of a rebuild, kept so that a moving eye's rebuild every frame allocates
-    // nothing: the indices of the words drawn, and each word's place and patch step (in word
-    // order, and sorted by place for the borders).
+    // nothing: the indices of the words drawn (a merged block's once), and the sea's tiles by
+    // place over the box of the words' places, each with its patch step and its block.
     std::vector<uint32_t> shown;
-    std::vector<std::pair<uint32_t, uint32_t>> steps;
-    std::vector<std::pair<uint32_t, uint32_t>> by_place;
+    struct Cell {
+      uint8_t step = 0;       // the tile's patch step (1, 2 or 4); 0 where there is no sea word
+      uint8_t merge = 0;      // the largest block (as a power of 2) the tile may merge into
+      uint8_t block = 0;      // the block it is drawn in (as a power of 2; 0 on its own)
+      uint8_t emitted = 0;    // its block is among the shown
+    };
+    std::vector<Cell> cells;
+    uint32_t cells_column = 0, cells_row = 0, cells_width = 0, cells_height = 0;
+    // Whether the open sea is coarser by the screen and merges into blocks of tiles (off only
+    // to compare pictures).
+    bool merge = true;
   };
   SeaMesh sea_mesh_;
   // Brings sea_mesh_ up to this frame's sea words and fog.

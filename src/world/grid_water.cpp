@@ -203,6 +203,109 @@ struct SeaBorders {
   uint32_t west = 1, east = 1, south = 1, north = 1;
 };
 
+// The open sea (tiles with no ground drawn in them, so no coast for the waves to move along)
+// grows coarser by what shows on the screen: a tile's patch takes steps of 32 or 64 units, and
+// far away aligned blocks of 2 x 2 or 4 x 4 tiles are one patch each on the tiles' corners,
+// where such a step along the view shows at most kSeaStepPixels tall: the step x focal length x
+// eye height over the sea / distance squared (a square on the sea seen from that far is
+// foreshortened by height / distance). There a tile's 16-unit steps are far thinner than a pixel,
+// and the software driver pays for every thin triangle and the blocks of pixels each partly
+// covers. Never finer than kSeaFineDistance and kSeaMediumDistance give.
+constexpr float kSeaStepPixels = 3.0f;
+// Blocks of at most 2^2 x 2^2 tiles.
+constexpr uint32_t kSeaMergeMost = 2;
+constexpr uint32_t kSeaBlockMost = 1u << kSeaMergeMost;
+
+// The coarsest step (as a power of 2 of 16 units: 0..2 within a tile, 3 and 4 blocks of 2 x 2
+// and 4 x 4 tiles) that the open sea tile whose corner is (x0, z0) may take, seen from `eye`
+// with `focal` pixels per unit at unit distance.
+uint32_t SeaStepLevel(const Vector3& eye, float focal, float x0, float z0) {
+  const float sea = static_cast<float>(kSeaWaterLevel);
+  const float dx = x0 + 32.0f - eye.x, dy = sea - eye.y, dz = z0 + 32.0f - eye.z;
+  const float d2 = dx * dx + dy * dy + dz * dz;
+  const float height = std::max(eye.y - sea, 1.0f);
+  uint32_t level = 0;
+  while (level < 2 + kSeaMergeMost && 16.0f * static_cast<float>(2u << level) * focal * height <= kSeaStepPixels * d2) {
+    ++level;
+  }
+  return level;
+}
+
+// The pixels per unit at unit distance of the frame's projection (horizontally and vertically
+// alike: its aspect follows the screen's).
+float ScreenFocalLength() {
+  const CrContext& c = Cr();
+  const float width = c.screenWidth > 0 ? static_cast<float>(c.screenWidth) : 640.0f;
+  return 0.5f * width / std::tan(0.5f * c.fieldOfView);
+}
+
+// Writes a merged block of size x size sea tiles, its lower corner the tile corner (column,
+// row), at `level` into a kept buffer: its vertices to `out` (numbered from `base`), its
+// triangles to `indices`; adds their counts to `vertices` and `indicesWritten`. Its vertices
+// are tile corners with the fog and positions the tiles' own patches give them there, and
+// texture coordinates that go on across the block's tiles (the texture repeats across each
+// tile and is only offset). Its border takes also the corners of the smaller patches beside it
+// (bit m of extras[side] for the point m tiles along the side, the sides towards -z, +x, +z
+// and -x): both sides of the border then meet on the same segments, whose ends the waves raise
+// alike. Without such points the block is two triangles, the full patch's diagonal; else a fan
+// from a corner whose two sides have none, or from the block's middle.
+void WriteSeaBlock(const Grid& grid, uint32_t column, uint32_t row, uint32_t size, const uint32_t (&extras)[4],
+                   float level, uint32_t base, CrLitVertex* out, uint16_t* indices, uint32_t& vertices,
+                   uint32_t& indicesWritten) {
+  struct Point {
+    uint32_t a, b;
+  };
+  Point ring[4 * kSeaBlockMost + 1];
+  uint32_t n = 0, corners[4] = {};
+  corners[0] = n;
+  ring[n++] = {0, 0};
+  for (uint32_t a = 1; a < size; ++a) {
+    if ((extras[0] >> a) & 1u) ring[n++] = {a, 0};
+  }
+  corners[1] = n;
+  ring[n++] = {size, 0};
+  for (uint32_t b = 1; b < size; ++b) {
+    if ((extras[1] >> b) & 1u) ring[n++] = {size, b};
+  }
+  corners[2] = n;
+  ring[n++] = {size, size};
+  for (uint32_t a = size - 1; a > 0; --a) {
+    if ((extras[2] >> a) & 1u) ring[n++] = {a, size};
+  }
+  corners[3] = n;
+  ring[n++] = {0, size};
+  for (uint32_t b = size - 1; b > 0; --b) {
+    if ((extras[3] >> b) & 1u) ring[n++] = {0, b};
+  }
+  // The corner each side starts at is the side's index: corner k lies between sides k - 1 and k.
+  uint32_t apex = 4;
+  for (uint32_t k = 0; k < 4 && apex == 4; ++k) {
+    if (extras[k] == 0 && extras[(k + 3) & 3] == 0) apex = k;
+  }
+  const uint32_t count = apex == 4 ? n + 1 : n;
+  if (apex == 4) ring[n] = {size / 2, size / 2};
+  for (uint32_t k = 0; k < count; ++k) {
+    float x = 0.0f, z = 0.0f;
+    Grid::grid_to_world((column + ring[k].a) * 8u, (row + ring[k].b) * 8u, x, z);
+    out[k] = CrLitVertex{x, level, z, 0xFFFFFFFFu, grid.fog_factor(Vector3(x, level, z)) << 24,
+                         static_cast<float>(ring[k].a), static_cast<float>(ring[k].b)};
+  }
+  uint32_t written = 0;
+  auto triangle = [&](uint32_t k0, uint32_t k1, uint32_t k2) {
+    indices[written++] = static_cast<uint16_t>(base + k0);
+    indices[written++] = static_cast<uint16_t>(base + k1);
+    indices[written++] = static_cast<uint16_t>(base + k2);
+  };
+  if (apex == 4) {
+    for (uint32_t k = 0; k < n; ++k) triangle(n, k, (k + 1) % n);
+  } else {
+    const uint32_t p = corners[apex];
+    for (uint32_t t = 1; t + 1 < n; ++t) triangle(p, (p + t) % n, (p + t + 1) % n);
+  }
+  vertices += count;
+  indicesWritten += written;
+}
+
 // Writes the patch at `step` and at `level` into a kept buffer: its vertices, ((4 / step) + 1)
 // squared of them, to `out` (numbered from `base` in the buffer), its triangles to `indices`;
 // returns the count of indices. Where a border is coarser than the patch, the border's vertices
@@ -299,8 +402,9 @@ void Grid::update_sea_mesh() {
   // The waves' reach changes with the weather: the patches left out are chosen for a reach a
   // little beyond this frame's, and chosen again only once the waves outgrow it.
   const float waveReach = SeaWaveReach(wave_params_);
+  const float focal = ScreenFocalLength();
   if (m.valid && m.words == sea_tiles && m.eye.x == eye.x && m.eye.y == eye.y && m.eye.z == eye.z &&
-      m.view == view_distance_ && m.terrain == terrain_serial_ && waveReach <= m.wave_reach &&
+      m.focal == focal && m.view == view_distance_ && m.terrain == terrain_serial_ && waveReach <= m.wave_reach &&
       std::memcmp(m.planes, view_planes_, sizeof m.planes) == 0 &&
       std::memcmp(m.table.data(), table, kFogTableSize) == 0) {
     return;
@@ -308,18 +412,90 @@ void Grid::update_sea_mesh() {
   m.valid = true;
   m.words = sea_tiles;
   m.eye = eye;
+  m.focal = focal;
   m.view = view_distance_;
   m.terrain = terrain_serial_;
   m.wave_reach = waveReach + kSeaReachHeadroom;
   std::memcpy(m.planes, view_planes_, sizeof m.planes);
   std::memcpy(m.table.data(), table, kFogTableSize);
 
+  // The sea's tiles by place over the box of the words' places: each tile's patch step by its
+  // distance from the eye, and the blocks the far open sea merges into.
+  const float sea = static_cast<float>(kSeaWaterLevel);
+  uint32_t firstColumn = 0x7FFu, firstRow = 0x7FFu, lastColumn = 0, lastRow = 0;
+  for (const WaterTileWord word : sea_tiles) {
+    const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu;
+    firstColumn = std::min(firstColumn, column);
+    firstRow = std::min(firstRow, row);
+    lastColumn = std::max(lastColumn, column);
+    lastRow = std::max(lastRow, row);
+  }
+  // Blocks lie on their size's multiples of the world's tiles.
+  firstColumn &= ~(kSeaBlockMost - 1);
+  firstRow &= ~(kSeaBlockMost - 1);
+  m.cells_column = firstColumn;
+  m.cells_row = firstRow;
+  m.cells_width = sea_tiles.empty() ? 0 : lastColumn + 1 - firstColumn;
+  m.cells_height = sea_tiles.empty() ? 0 : lastRow + 1 - firstRow;
+  m.cells.assign(static_cast<size_t>(m.cells_width) * m.cells_height, SeaMesh::Cell{});
+  // The cell of a place (column and row as the words give them), null outside the box.
+  auto cellAt = [&m](uint32_t column, uint32_t row) -> SeaMesh::Cell* {
+    const uint32_t a = column - m.cells_column, b = row - m.cells_row;
+    return a < m.cells_width && b < m.cells_height ? &m.cells[static_cast<size_t>(b) * m.cells_width + a] : nullptr;
+  };
+  for (const WaterTileWord word : sea_tiles) {
+    float x0 = 0.0f, z0 = 0.0f;
+    grid_to_world(WaterWordGridX(word), WaterWordGridY(word), x0, z0);
+    SeaMesh::Cell& cell = *cellAt(word & 0x7FFu, (word >> 11) & 0x7FFu);
+    uint32_t step = SeaPatchStep(eye, x0, z0);
+    const GridTile* tile = get_tile(WaterWordGridX(word), WaterWordGridY(word));
+    if (m.merge && (tile == nullptr || (tile->flags & kTileAllZero) != 0)) {
+      const uint32_t level = SeaStepLevel(eye, focal, x0, z0);
+      step = std::max(step, 1u << std::min(level, 2u));
+      cell.merge = static_cast<uint8_t>(level > 2 ? level - 2 : 0);
+    }
+    cell.step = static_cast<uint8_t>(step);
+  }
+  // A block merges when all of its tiles are sea words that may join it (a block of 4 x 4 tiles
+  // over four of 2 x 2).
+  for (uint32_t level = 1; level <= kSeaMergeMost; ++level) {
+    const uint32_t size = 1u << level;
+    for (const WaterTileWord word : sea_tiles) {
+      const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu;
+      if ((column | row) & (size - 1)) continue;
+      bool all = true;
+      for (uint32_t b = 0; b < size && all; ++b) {
+        for (uint32_t a = 0; a < size && all; ++a) {
+          const SeaMesh::Cell* cell = cellAt(column + a, row + b);
+          all = cell != nullptr && cell->step != 0 && cell->merge >= level;
+        }
+      }
+      if (!all) continue;
+      for (uint32_t b = 0; b < size; ++b) {
+        for (uint32_t a = 0; a < size; ++a) cellAt(column + a, row + b)->block = static_cast<uint8_t>(level);
+      }
+    }
+  }
+  // The step of a tile's border: the coarser of the two patches that meet there (a tile without
+  // sea beside it has only its own; a merged block's border steps only from corner to corner).
+  auto borderStep = [&cellAt](uint32_t step, uint32_t column, uint32_t row) {
+    const SeaMesh::Cell* cell = cellAt(column, row);
+    if (cell == nullptr || cell->step == 0) return step;
+    return std::max<uint32_t>(step, cell->block != 0 ? 4u : cell->step);
+  };
+  // The size of the patch of a place beside a block (0 where there is no sea).
+  auto patchSize = [&cellAt](uint32_t column, uint32_t row) -> uint32_t {
+    const SeaMesh::Cell* cell = cellAt(column, row);
+    return cell == nullptr || cell->step == 0 ? 0u : 1u << cell->block;
+  };
+
   // The patches that can show. The driver sets up and bins every triangle it is given before
   // the depth test or the viewport rejects its pixels: left out are the patches that lie wholly
   // outside the view (behind the far plane, beyond a side), and those under ground that lies all
-  // above the highest wave, where the terrain drawn over them hides them.
-  const float lowest = static_cast<float>(kSeaWaterLevel) - m.wave_reach;
-  const float highest = static_cast<float>(kSeaWaterLevel) + m.wave_reach;
+  // above the highest wave, where the terrain drawn over them hides them. A merged block is
+  // drawn once, where the first of its tiles that can show comes in the words.
+  const float lowest = sea - m.wave_reach;
+  const float highest = sea + m.wave_reach;
   std::vector<uint32_t>& shown = m.shown;
   shown.clear();
   for (uint32_t k = 0; k < sea_tiles.size(); ++k) {
@@ -327,8 +503,17 @@ void Grid::update_sea_mesh() {
     grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
     if (SeaPatchOutside(view_planes_, x0, z0, lowest, highest)) continue;
     if (sea_under_ground(sea_tiles[k], highest)) continue;
+    const uint32_t column = sea_tiles[k] & 0x7FFu, row = (sea_tiles[k] >> 11) & 0x7FFu;
+    const SeaMesh::Cell& cell = *cellAt(column, row);
+    if (cell.block != 0) {
+      const uint32_t mask = ~((1u << cell.block) - 1);
+      SeaMesh::Cell& first = *cellAt(column & mask, row & mask);
+      if (first.emitted) continue;
+      first.emitted = 1;
+    }
     shown.push_back(k);
   }
+  // A merged block has no more vertices and indices than a tile's full patch.
   const size_t needed = (shown.size() + kPatchesPerBatch - 1) / kPatchesPerBatch;
   while (m.buffers.size() < needed) {
     const int handle = crCreateBuffer(kWaterFvf, kPatchesPerBatch * kPatchVertices, gfx::kPtTriangleList,
@@ -337,26 +522,6 @@ void Grid::update_sea_mesh() {
     m.buffers.push_back(handle);
   }
   m.vertices.assign(m.buffers.size(), 0);
-
-  // The step of each tile's patch, sorted by the tile's place, for the borders between patches.
-  const float sea = static_cast<float>(kSeaWaterLevel);
-  std::vector<std::pair<uint32_t, uint32_t>>& steps = m.steps;
-  steps.resize(sea_tiles.size());
-  for (size_t k = 0; k < sea_tiles.size(); ++k) {
-    float x0 = 0.0f, z0 = 0.0f;
-    grid_to_world(WaterWordGridX(sea_tiles[k]), WaterWordGridY(sea_tiles[k]), x0, z0);
-    steps[k] = {sea_tiles[k] & kSeaPlaceMask, SeaPatchStep(eye, x0, z0)};
-  }
-  std::vector<std::pair<uint32_t, uint32_t>>& byPlace = m.by_place;
-  byPlace.assign(steps.begin(), steps.end());
-  std::sort(byPlace.begin(), byPlace.end());
-  // The step a tile's border takes: the coarser of the two patches that meet there (a tile without
-  // sea beside it has only its own).
-  auto borderStep = [&byPlace](uint32_t step, uint32_t column, uint32_t row) {
-    const uint32_t place = (column & 0x7FFu) | ((row & 0x7FFu) << 11);
-    const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), std::make_pair(place, 0u));
-    return it != byPlace.end() && it->first == place ? std::max(step, it->second) : step;
-  };
 
   for (size_t chunk = 0; chunk < m.buffers.size(); ++chunk) {
     CrVertexBuffer* b = crGetBuffer(m.buffers[chunk]);
@@ -370,7 +535,44 @@ void Grid::update_sea_mesh() {
     for (size_t s = first; s < first + count; ++s) {
       const uint32_t k = shown[s];
       const WaterTileWord word = sea_tiles[k];
-      const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu, step = steps[k].second;
+      const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu;
+      const SeaMesh::Cell& cell = *cellAt(column, row);
+      if (cell.block != 0) {
+        const uint32_t size = 1u << cell.block, c0 = column & ~(size - 1), r0 = row & ~(size - 1);
+        // The corners of the smaller patches beside each side: point m of a side is one where
+        // the patch beside it begins or the one before it ends.
+        uint32_t extras[4] = {};
+        auto sideExtras = [&](uint32_t side, auto&& place) {
+          for (uint32_t along = 1; along < size; ++along) {
+            uint32_t c = 0, r = 0;
+            place(along, c, r);
+            const uint32_t here = patchSize(c, r);
+            place(along - 1, c, r);
+            const uint32_t before = patchSize(c, r);
+            if ((here != 0 && along % here == 0) || (before != 0 && along % before == 0)) extras[side] |= 1u << along;
+          }
+        };
+        sideExtras(0, [&](uint32_t a, uint32_t& c, uint32_t& r) {
+          c = c0 + a;
+          r = r0 - 1;
+        });
+        sideExtras(1, [&](uint32_t a, uint32_t& c, uint32_t& r) {
+          c = c0 + size;
+          r = r0 + a;
+        });
+        sideExtras(2, [&](uint32_t a, uint32_t& c, uint32_t& r) {
+          c = c0 + a;
+          r = r0 + size;
+        });
+        sideExtras(3, [&](uint32_t a, uint32_t& c, uint32_t& r) {
+          c = c0 - 1;
+          r = r0 + a;
+        });
+        WriteSeaBlock(*this, c0, r0, size, extras, sea, vertices, out + vertices, b->indices.data() + indices, vertices,
+                      indices);
+        continue;
+      }
+      const uint32_t step = cell.step;
       const SeaBorders borders{borderStep(step, column - 1, row), borderStep(step, column + 1, row),
                                borderStep(step, column, row - 1), borderStep(step, column, row + 1)};
       // Only the vertices the patch's step keeps are made.

@@ -456,6 +456,9 @@ TEST_F(DemoWorldPictureTest, TheDeviceRaisesTheSeaAsTheWaveHeightsDo) {
   eye_ = Vector3(target_.x + 120.0f, 110.0f, target_.z - 420.0f);
   GetGameOptions().waterQuality = 0;
   grid_->wave_params() = WaveParams{{8.0f, 4.0f}, {0.02f, 0.037f}, {1.0f, 0.3f}};
+  // Each tile's own patch, as the patches drawn by hand (the far sea merged into blocks of tiles
+  // is compared with it by TheFarSeaInBlocksLooksAsTheTilesOwnPatches).
+  grid_->set_sea_merge(false);
   Picture("sea_frame", 0.5f);
   const float t = GetFrameState().GameTime();
   const std::vector<WaterTileWord> sea = grid_->sea_tiles;
@@ -496,6 +499,34 @@ TEST_F(DemoWorldPictureTest, TheDeviceRaisesTheSeaAsTheWaveHeightsDo) {
   // other side of it where the device's sines round apart from the table's.
   EXPECT_GT(drawn, device.size() / 2);
   EXPECT_LT(apart, device.size() / 500);
+}
+
+// The far open sea drawn coarser by what shows on the screen and merged into blocks of tiles,
+// against every sea tile drawn as its own patch, from the demo mission's first view over the
+// north isle to the horizon at the display's size, by day with the demo's waves: the pictures
+// differ only by the waves' shape between the vertices left out and the rounding of the larger
+// triangles (demo_world_sea_blocks, demo_world_sea_tiles, for a person to compare).
+TEST_F(DemoWorldPictureTest, TheFarSeaInBlocksLooksAsTheTilesOwnPatches) {
+  if (!backend_) return;
+  eye_ = Vector3(-13648.0f, 130.0f, -14240.0f);
+  target_ = eye_ + Vector3(0.412f, -0.389f, 0.824f) * 400.0f;
+  grid_->wave_params() = WaveParams{{3.0f, 1.5f}, {0.02f, 0.037f}, {1.0f, 0.3f}};
+  const std::vector<uint32_t> blocks = Picture("sea_blocks", 0.5f);
+  grid_->set_sea_merge(false);
+  const std::vector<uint32_t> tiles = Picture("sea_tiles", 0.5f);
+  size_t changed = 0, apart = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+      most = std::max(most, std::abs(static_cast<int>((blocks[i] >> shift) & 0xFF) - static_cast<int>((tiles[i] >> shift) & 0xFF)));
+    }
+    changed += most > 4;
+    apart += most > 24;
+  }
+  // Most pixels of the sea differ by the rounding of larger triangles' interpolation, if at all.
+  EXPECT_GT(Measure(tiles).blue, 0.05);
+  EXPECT_LT(changed, blocks.size() / 100);
+  EXPECT_LT(apart, blocks.size() / 1000);
 }
 
 // The animated sea's two ripple layers in one draw: the opaque one at this step's offsets and

@@ -345,6 +345,8 @@ TEST_F(WaterTest, TheSeaLeavesOutPatchesNoPixelOfWhichCanShow) {
 TEST_F(WaterTest, EverySeaTileOfALongViewIsDrawnWholeAndCoarserAwayFromTheEye) {
   grid_->water_tiles.clear();
   grid_->sea_tiles.clear();
+  // Each tile's own patch (the far open sea's merged blocks are tested with their own tests).
+  grid_->set_sea_merge(false);
   // 100 x 50 tiles from 600 units beside the eye to 6,000 units away.
   for (uint32_t i = 0; i < 5000; ++i) grid_->sea_tiles.push_back(MakeWaterTileWord(kCol + 10 + i % 100, kCol + i / 100, 0, 40));
   // Patches are numbered in 16 bits: the kept buffers hold at most 2048 tiles each.
