@@ -95,22 +95,57 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// What an empty interval of the thread's CPU clock reads: the median of many. The clock is a
-// system call on this kind of machine (1.3 to 1.9 us), and a turn times some 14,000 RunRealTime
-// calls one by one: without taking it off, 18 to 26 ms of a 200-unit turn's figure were the
-// clock's.
-double ClockOverheadSeconds() {
-  std::vector<double> empty(2001);
-  for (double& d : empty) {
-    const double start = ThreadCpuSeconds();
-    d = ThreadCpuSeconds() - start;
+// The AI calls of one turn timed one by one with the thread's CPU clock. The clock is a system
+// call on this kind of machine (1.3 to 1.9 us) and a turn times some 27,000 (200 units) to 47,000
+// (300 units) calls, so that what the reads themselves cost is about as much as the AI's own
+// time and must be taken off. Its estimate is taken in place: right after each call's closing
+// read, one more read gives an empty interval of the clock at the same moment of the turn (the
+// same state of the caches and the same phase of the host), and each turn takes off the median
+// of its own empty intervals, once per call. An estimate measured once before the turns follows
+// no change of the host's speed after it (one run read 1.49 us there and 1.34 us in its turns:
+// 4 ms of the 200-unit figure), and the other size's was measured in another benchmark run:
+// each 0.1 us between the two moved the 300/200 ratio by about 0.1.
+class TurnClock {
+ public:
+  // A new turn: nothing timed yet.
+  void Begin() {
+    raw_.clear();
+    empty_.clear();
+    realTime_.clear();
   }
-  std::nth_element(empty.begin(), empty.begin() + 1000, empty.end());
-  return empty[1000];
-}
+  double Start() const { return ThreadCpuSeconds(); }
+  // The call that began at `start` has returned; `realTime`: it was a RunRealTime call.
+  void Stop(double start, bool realTime) {
+    const double end = ThreadCpuSeconds();
+    empty_.push_back(ThreadCpuSeconds() - end);
+    raw_.push_back(end - start);
+    realTime_.push_back(realTime);
+  }
+  // The turn has ended: its calls' CPU time less the clock's part, the sum of the raw intervals
+  // less the calls times the median empty interval (so that the clock's jitter cancels out
+  // instead of being cut off at 0 call by call). Each RunRealTime call's own time, never below 0,
+  // is added to `calls`.
+  double End(std::vector<double>& calls) {
+    if (raw_.empty()) return 0.0;
+    const auto middle = empty_.begin() + static_cast<std::ptrdiff_t>(empty_.size() / 2);
+    std::nth_element(empty_.begin(), middle, empty_.end());
+    overhead_ = *middle;
+    double sum = 0.0;
+    for (size_t i = 0; i < raw_.size(); ++i) {
+      sum += raw_[i];
+      if (realTime_[i]) calls.push_back(std::max(0.0, raw_[i] - overhead_));
+    }
+    return std::max(0.0, sum - overhead_ * static_cast<double>(raw_.size()));
+  }
+  // The last turn's estimate of an empty interval.
+  double overhead() const { return overhead_; }
 
-// The CPU time of one timed interval less the clock's own part, never below 0.
-double Timed(double start, double overhead) { return std::max(0.0, ThreadCpuSeconds() - start - overhead); }
+ private:
+  std::vector<double> raw_;
+  std::vector<double> empty_;
+  std::vector<bool> realTime_;
+  double overhead_ = 0.0;
+};
 
 class AiArchipelago {
  public:
@@ -319,38 +354,38 @@ class TurnRecord {
 // as the turn change starts it), frames of 20 ms until the AI's work state is 0 (or its run flag
 // is taken, as its own end of the turn does), and the turn's end (AIT::CloseTurn). The time of
 // an iteration is the CPU time of those AI calls, the frames' entity pass and bullets left out,
-// each call's time less what an empty interval of the clock reads (counter clock_us); the
-// counters give the largest and the 99th percentile of the single RunRealTime calls, and the
-// frames a turn took.
+// each call's time less what an empty interval of the clock read in the same turn (TurnClock;
+// counter clock_us, the turns' mean); the counters give the largest and the 99th percentile of
+// the single RunRealTime calls, and the frames a turn took.
 void BM_AiWholeTurn(benchmark::State& state) {
   AiArchipelago world(static_cast<int>(state.range(0)));
   world.ai().Init();
   std::vector<double> calls;
   double frames = 0.0;
+  double overheads = 0.0;
   bool ended = true;
-  const double clock = ClockOverheadSeconds();
+  TurnClock clock;
   TurnRecord record("BM_AiWholeTurn/" + std::to_string(state.range(0)));
   for (auto _ : state) {
-    double spent = 0.0;
-    double start = ThreadCpuSeconds();
+    clock.Begin();
+    double start = clock.Start();
     world.StartTurn();
-    spent += Timed(start, clock);
+    clock.Stop(start, false);
     int n = 0;
     for (; n < kFrameCap && world.ai().IsWorking() && world.ai().runFlag != 0; ++n) {
       world.Frame();
-      start = ThreadCpuSeconds();
+      start = clock.Start();
       world.ai().RunRealTime();
-      const double call = Timed(start, clock);
-      calls.push_back(call);
-      spent += call;
+      clock.Stop(start, true);
     }
     frames += n;
     ended = ended && n < kFrameCap;
     world.ai().runFlag = 0;
-    start = ThreadCpuSeconds();
+    start = clock.Start();
     world.ai().CloseTurn();
-    spent += Timed(start, clock);
-    state.SetIterationTime(spent);
+    clock.Stop(start, false);
+    state.SetIterationTime(clock.End(calls));
+    overheads += clock.overhead();
     record.TurnEnded(n);
   }
   if (!ended) state.SkipWithError("a turn did not end within half an hour of game time");
@@ -360,7 +395,7 @@ void BM_AiWholeTurn(benchmark::State& state) {
   };
   state.counters["rt_p99_ms"] = at(0.99) * 1e3;
   state.counters["rt_max_ms"] = calls.empty() ? 0.0 : calls.back() * 1e3;
-  state.counters["clock_us"] = clock * 1e6;
+  state.counters["clock_us"] = benchmark::Counter(overheads * 1e6, benchmark::Counter::kAvgIterations);
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AiWholeTurn)->Arg(200)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
