@@ -255,6 +255,28 @@ void CharCache::ReadPicture(int64_t offset, uint8_t* out, int length) {
   std::memset(out + got, 0, static_cast<size_t>(length - got));
 }
 
+bool CharCache::ReadBand(int tgaRow) {
+  if (tgaRow == bandRow_) return true;
+  const int64_t first = static_cast<int64_t>(tgaRow) * lineHeight_;
+  // The row's lines inside the picture; in the file they follow each other, upwards in a
+  // bottom-up picture.
+  const int64_t lines = std::clamp<int64_t>(pictureHeight_ - first, 0, lineHeight_);
+  const int64_t firstFileRow = topDown_ ? first : pictureHeight_ - first - lines;
+  const int64_t begin = dataOffset_ + firstFileRow * kPictureWidth;
+  if (begin + lines * kPictureWidth > INT32_MAX) return false;
+  band_.assign(static_cast<size_t>(lineHeight_) * kPictureWidth, 0);
+  if (lines > 0) {
+    std::vector<uint8_t> file(static_cast<size_t>(lines) * kPictureWidth);
+    ReadPicture(begin, file.data(), static_cast<int>(file.size()));
+    for (int64_t k = 0; k < lines; ++k) {
+      const int64_t fileLine = topDown_ ? k : lines - 1 - k;
+      std::memcpy(band_.data() + k * kPictureWidth, file.data() + fileLine * kPictureWidth, kPictureWidth);
+    }
+  }
+  bandRow_ = tgaRow;
+  return true;
+}
+
 int CharCache::CacheGlyph(Glyph& glyph, const std::function<void()>& beforeEviction) {
   if (glyph.cached) return 0;
   if (!IsOpen()) return -1;
@@ -279,10 +301,14 @@ int CharCache::CacheGlyph(Glyph& glyph, const std::function<void()>& beforeEvict
   // Only the part of each line inside the picture's row is read; the rest stays empty.
   const int inside = std::clamp(kPictureWidth - glyph.tgaX, 0, glyph.width);
   line_.assign(static_cast<size_t>(glyph.width), 0);
+  const bool band = inside > 0 && ReadBand(glyph.tgaRow);
   for (int k = 0; k < lineHeight_; ++k) {
     std::fill(line_.begin(), line_.end(), uint8_t{0});
     const int64_t imageRow = static_cast<int64_t>(glyph.tgaRow) * lineHeight_ + k;
-    if (imageRow < pictureHeight_ && inside > 0) {
+    if (band) {
+      std::memcpy(line_.data(), band_.data() + static_cast<size_t>(k) * kPictureWidth + glyph.tgaX,
+                  static_cast<size_t>(inside));
+    } else if (imageRow < pictureHeight_ && inside > 0) {
       const int64_t fileRow = topDown_ ? imageRow : pictureHeight_ - 1 - imageRow;
       ReadPicture(dataOffset_ + fileRow * kPictureWidth + glyph.tgaX, line_.data(), inside);
     }

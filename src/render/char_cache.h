@@ -96,6 +96,10 @@ class CharCache {
   int AllocateCell(Glyph& glyph, const std::function<void()>& beforeEviction);
   // Reads `length` bytes of the picture at a file offset; what the file lacks is zero.
   void ReadPicture(int64_t offset, uint8_t* out, int length);
+  // The picture lines of the glyphs in picture row `tgaRow`, read at once into band_ (line k of
+  // the row at k * kPictureWidth; lines below the picture stay zero). False when the row's
+  // lines lie beyond the offsets a seek reaches: they are then read line by line.
+  bool ReadBand(int tgaRow);
 
   Status status_ = kLoaded;
   std::vector<Glyph> glyphs_;
@@ -114,6 +118,10 @@ class CharCache {
   bool iconFont_ = false;
   int iconTexture_ = -1;
   std::vector<uint8_t> line_;  // one source line while a glyph is copied
+  // The lines of the picture row last read: the glyphs of one row share them, and a line read
+  // glyph by glyph went through the file's blocks once a glyph.
+  std::vector<uint8_t> band_;
+  int bandRow_ = -1;
 };
 
 }  // namespace kvz

@@ -261,6 +261,42 @@ TEST_F(FontCacheTest, GlyphsOutsideThePictureOrTheFileReadAsEmpty) {
             std::string::npos);
 }
 
+TEST_F(FontCacheTest, ABottomUpPictureCutShortReadsItsMissingTopLinesAsEmpty) {
+  // Stored bottom-up, the file's last rows are the picture's top ones: the file ends 8 rows
+  // short, so the glyph row 0 has its upper half and nothing more; row 1 is whole, and glyph
+  // '"' lies below the picture. The glyphs of a row are read together, upwards in the file.
+  const std::vector<datakit::FontInfGlyph> glyphs = {{0, 0, 8}, {1020, 0, 8}, {0, 5, 8}, {16, 1, 8}, {40, 0, 8}};
+  WriteFile(std::string(kFolder) + "\\cut.inf", datakit::MakeFontInf(32, 5, 16, glyphs));
+  std::vector<uint8_t> pixels(1024 * 32);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(1 + i % 251);
+  std::string tga = datakit::MakeFontTga(pixels, 32, false);
+  tga.resize(tga.size() - 1024 * 8);
+  WriteFile(std::string(kFolder) + "\\cut.tga", tga);
+  ASSERT_EQ(FontLoad(3, kFolder, "cut", 5, 256), 0);
+  ASSERT_EQ(FontSelect(3), 0);
+  ASSERT_EQ(FontPreloadGlyphs(32, 5), 0);
+  CharCache* font = FontInSlot(3);
+  const std::vector<uint32_t> texels = test::LevelTexels(*crTGetTexture(font->pageTexture(0)), 0);
+  const auto alphaAt = [&](int code, int x, int y) {
+    GlyphRect r;
+    EXPECT_EQ(font->GetGlyph(code, r), 0);
+    const int cx = static_cast<int>(r.uLeft * 256 + 0.5f), cy = static_cast<int>(r.vTop * 256 + 0.5f);
+    return texels[static_cast<size_t>(cy + y) * 256 + static_cast<size_t>(cx + x)] >> 24;
+  };
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const uint32_t row0 = y < 8 ? 0u : pixels[static_cast<size_t>(y) * 1024 + 40 + x];
+      wrong += alphaAt('$', x, y) != row0;
+      wrong += alphaAt('#', x, y) != pixels[static_cast<size_t>(16 + y) * 1024 + 16 + x];
+      wrong += alphaAt('"', x, y) != 0u;
+    }
+    wrong += alphaAt('!', 3, y) != (y < 8 ? 0u : pixels[static_cast<size_t>(y) * 1024 + 1023]);
+    wrong += alphaAt('!', 4, y) != 0u;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FontCacheTest, AShortGlyphTableGivesEmptyGlyphs) {
   const auto files = datakit::MakeFontFiles(FixedWidthFace(32, 4), true);
   WriteFile(std::string(kFolder) + "\\short.inf", files.inf.substr(0, 5 + 4 * 2 + 3));

@@ -399,7 +399,7 @@ struct GlDepth final : GpuResource {
 
 struct GlTexture final : GpuResource {
   GlRenderer* renderer = nullptr;
-  GLuint name = 0;
+  GLuint name = 0;  // 0 until the texture is first drawn or preloaded
   GLenum target = GL_TEXTURE_2D;
   TexFormat format;
   ~GlTexture() override;
@@ -517,8 +517,12 @@ class GlRenderer final : public Renderer {
   void CreateTarget(SurfaceImpl& s);
   void CreateDepth(SurfaceImpl& s);
   void CreateTexture(SurfaceImpl& s);
+  // Makes the GL texture of a texture surface with the pixels of every level.
+  void MakeTexture(GlTexture& t, SurfaceImpl& root);
+  // Brings the GL texture up to date: made at its first use, then the levels written since.
   void UploadDirty(SurfaceImpl& root);
-  void UploadLevel(GlTexture& t, SurfaceImpl& level);
+  // Sends one level's pixels; `allocate` gives the level its storage with them.
+  void UploadLevel(GlTexture& t, SurfaceImpl& level, bool allocate);
   ShaderKey BuildKey(const DeviceImpl& d, const VertexLayout& layout) const;
   Program* GetProgram(const ShaderKey& key);
   void ApplyState(const DeviceImpl& d, SurfaceImpl& target, bool rhw, uint8_t clipMask);
@@ -891,28 +895,32 @@ void GlRenderer::DepthAttached(SurfaceImpl& target) {
                                       : GLbitfield{0}));
 }
 
+// The GL texture is made with its pixels at the first draw or preload that needs it (MakeTexture):
+// a texture made ahead without them had its storage allocated and cleared by the driver only to
+// be written over, and the start loads many textures its first frames never draw.
 void GlRenderer::CreateTexture(SurfaceImpl& s) {
   auto t = std::make_unique<GlTexture>();
   t->renderer = this;
   t->format = ChooseTexFormat(s.format());
   t->target = s.IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  gl.GenTextures(1, &t->name);
-  BindTexture(kUploadUnit, t->target, t->name);
-  const uint32_t levels = s.LevelCount();
+  s.gpu = std::move(t);
+}
+
+void GlRenderer::MakeTexture(GlTexture& t, SurfaceImpl& root) {
+  gl.GenTextures(1, &t.name);
+  BindTexture(kUploadUnit, t.target, t.name);
+  const uint32_t levels = root.LevelCount();
   // Chains may stop before 1 x 1; GL must know where, or it takes the texture as incomplete.
-  gl.TexParameteri(t->target, GL_TEXTURE_BASE_LEVEL, 0);
-  gl.TexParameteri(t->target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
-  const uint32_t faces = s.IsCube() ? 6 : 1;
+  gl.TexParameteri(t.target, GL_TEXTURE_BASE_LEVEL, 0);
+  gl.TexParameteri(t.target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+  const uint32_t faces = root.IsCube() ? 6 : 1;
   for (uint32_t f = 0; f < faces; ++f) {
-    const GLenum target = s.IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
     for (uint32_t l = 0; l < levels; ++l) {
-      SurfaceImpl* level = s.Level(f, l);
-      gl.TexImage2D(target, static_cast<GLint>(l), static_cast<GLint>(t->format.internal),
-                    static_cast<GLsizei>(level->width()), static_cast<GLsizei>(level->height()),
-                    0, t->format.format, t->format.type, nullptr);
+      SurfaceImpl* level = root.Level(f, l);
+      UploadLevel(t, *level, true);
+      level->dirty = false;
     }
   }
-  s.gpu = std::move(t);
 }
 
 void GlRenderer::Destroy(GlTarget& t) {
@@ -943,6 +951,7 @@ void GlRenderer::Destroy(GlDepth& d) {
 }
 
 void GlRenderer::Destroy(GlTexture& t) {
+  if (t.name == 0) return;  // never drawn: GL has nothing of it
   Activate();
   for (auto& unit : boundTexture_) {
     for (GLuint& name : unit) {
@@ -952,7 +961,7 @@ void GlRenderer::Destroy(GlTexture& t) {
   gl.DeleteTextures(1, &t.name);
 }
 
-void GlRenderer::UploadLevel(GlTexture& t, SurfaceImpl& level) {
+void GlRenderer::UploadLevel(GlTexture& t, SurfaceImpl& level, bool allocate) {
   const GLenum target =
       t.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + level.face() : t.target;
   const uint32_t w = level.width(), h = level.height();
@@ -987,8 +996,14 @@ void GlRenderer::UploadLevel(GlTexture& t, SurfaceImpl& level) {
     data = reinterpret_cast<const uint8_t*>(floats.data());
   }
   BindTexture(kUploadUnit, t.target, t.name);
-  gl.TexSubImage2D(target, static_cast<GLint>(level.level()), 0, 0, static_cast<GLsizei>(w),
-                   static_cast<GLsizei>(h), t.format.format, t.format.type, data);
+  if (allocate) {
+    gl.TexImage2D(target, static_cast<GLint>(level.level()), static_cast<GLint>(t.format.internal),
+                  static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, t.format.format, t.format.type,
+                  data);
+  } else {
+    gl.TexSubImage2D(target, static_cast<GLint>(level.level()), 0, 0, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), t.format.format, t.format.type, data);
+  }
   ++core_->texturing.numLoads;
   core_->texturing.approxBytesLoaded += w * h * bytes;
 }
@@ -996,12 +1011,16 @@ void GlRenderer::UploadLevel(GlTexture& t, SurfaceImpl& level) {
 void GlRenderer::UploadDirty(SurfaceImpl& root) {
   auto* t = static_cast<GlTexture*>(root.gpu.get());
   if (!t) return;
+  if (t->name == 0) {
+    MakeTexture(*t, root);
+    return;
+  }
   const uint32_t faces = root.IsCube() ? 6 : 1;
   for (uint32_t f = 0; f < faces; ++f) {
     for (uint32_t l = 0; l < root.LevelCount(); ++l) {
       SurfaceImpl* level = root.Level(f, l);
       if (level && level->dirty) {
-        UploadLevel(*t, *level);
+        UploadLevel(*t, *level, false);
         level->dirty = false;
       }
     }
