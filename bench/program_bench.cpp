@@ -266,7 +266,8 @@ struct MarkedRun {
 
 // The demo mission as the play tests reach it: its first view held still for 300 frames, then a
 // pan across the base for 300 (the arrow keys: a quarter of them left, half right, a quarter
-// left), frames a second and CPU per frame of the whole process in each, the peak memory of the
+// left), frames a second and CPU per frame of the whole process in each (by the frames the game
+// wrote the times of within the window), the peak memory of the
 // run, and of the panning frames the 99th percentile of their times and the count over 1/60 s.
 void BM_DemoMission(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
@@ -283,7 +284,7 @@ void BM_DemoMission(benchmark::State& state) {
   const std::string script = toMission + "dump mission-report.txt\nwait 30\nsleep 1\nwait " + std::to_string(kFrames) +
                              "\nsleep 2\nkeydown 203\nwait " + quarter + "\nkeyup 203\nkeydown 205\nwait " + half +
                              "\nkeyup 205\nkeydown 203\nwait " + quarter + "\nkeyup 203\nsleep 3\nquit\n";
-  double seconds[2] = {}, cpu[2] = {};
+  double seconds[2] = {}, cpu[2] = {}, shown[2] = {};
   std::vector<double> panFrames;
   long peak = 0;
   for (auto _ : state) {
@@ -294,17 +295,20 @@ void BM_DemoMission(benchmark::State& state) {
     }
     state.SetIterationTime(run.windows[0].seconds + run.windows[1].seconds);
     for (int w = 0; w < 2; ++w) {
-      seconds[w] += run.windows[static_cast<size_t>(w)].seconds;
-      cpu[w] += run.windows[static_cast<size_t>(w)].cpu;
+      const MarkedRun::Window& window = run.windows[static_cast<size_t>(w)];
+      seconds[w] += window.seconds;
+      cpu[w] += window.cpu;
+      // The frames the game showed in the window: each script line between the waits (the keys,
+      // the closing sleep) takes a frame of its own, so the pan shows about 307, not 300.
+      shown[w] += window.frameMs.empty() ? static_cast<double>(kFrames) : static_cast<double>(window.frameMs.size());
     }
     peak = std::max(peak, run.peakKb);
     panFrames.insert(panFrames.end(), run.windows[1].frameMs.begin(), run.windows[1].frameMs.end());
   }
-  const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
-  state.counters["fps_still"] = frames / seconds[0];
-  state.counters["fps_pan"] = frames / seconds[1];
-  state.counters["cpu_ms_still"] = 1e3 * cpu[0] / frames;
-  state.counters["cpu_ms_pan"] = 1e3 * cpu[1] / frames;
+  state.counters["fps_still"] = shown[0] / seconds[0];
+  state.counters["fps_pan"] = shown[1] / seconds[1];
+  state.counters["cpu_ms_still"] = 1e3 * cpu[0] / shown[0];
+  state.counters["cpu_ms_pan"] = 1e3 * cpu[1] / shown[1];
   state.counters["peak_mb"] = static_cast<double>(peak) / 1024.0;
   // The panning frames one by one: those over 1/60 s miss their retrace, however low the mean.
   if (!panFrames.empty()) {
