@@ -23,6 +23,14 @@ class FontCacheTest : public FontFixture {
  protected:
   // The alpha of a page texel.
   static uint32_t Alpha(uint32_t argb) { return argb >> 24; }
+  // The alpha at (x, y) of glyph `code`'s cell on the font's first page (texels: that 256-wide
+  // page's level 0).
+  static uint32_t GlyphAlpha(CharCache* font, const std::vector<uint32_t>& texels, int code, int x, int y) {
+    GlyphRect r;
+    EXPECT_EQ(font->GetGlyph(code, r), 0);
+    const int cx = static_cast<int>(r.uLeft * 256 + 0.5f), cy = static_cast<int>(r.vTop * 256 + 0.5f);
+    return Alpha(texels[static_cast<size_t>(cy + y) * 256 + static_cast<size_t>(cx + x)]);
+  }
 };
 
 TEST_F(FontCacheTest, CellsOfAPageAndTheLoadLog) {
@@ -246,12 +254,7 @@ TEST_F(FontCacheTest, GlyphsOutsideThePictureOrTheFileReadAsEmpty) {
   ASSERT_EQ(FontPreloadGlyphs(32, 4), 0);
   CharCache* font = FontInSlot(3);
   const std::vector<uint32_t> texels = test::LevelTexels(*crTGetTexture(font->pageTexture(0)), 0);
-  const auto alphaAt = [&](int code, int x, int y) {
-    GlyphRect r;
-    EXPECT_EQ(font->GetGlyph(code, r), 0);
-    const int cx = static_cast<int>(r.uLeft * 256 + 0.5f), cy = static_cast<int>(r.vTop * 256 + 0.5f);
-    return texels[static_cast<size_t>(cy + y) * 256 + static_cast<size_t>(cx + x)] >> 24;
-  };
+  const auto alphaAt = [&](int code, int x, int y) { return GlyphAlpha(font, texels, code, x, y); };
   EXPECT_EQ(alphaAt('!', 3, 0), pixels[1023]);  // inside the row
   EXPECT_EQ(alphaAt('!', 4, 0), 0u);            // past the row's end: not the next row
   EXPECT_EQ(alphaAt('"', 0, 0), 0u);
@@ -277,12 +280,7 @@ TEST_F(FontCacheTest, ABottomUpPictureCutShortReadsItsMissingTopLinesAsEmpty) {
   ASSERT_EQ(FontPreloadGlyphs(32, 5), 0);
   CharCache* font = FontInSlot(3);
   const std::vector<uint32_t> texels = test::LevelTexels(*crTGetTexture(font->pageTexture(0)), 0);
-  const auto alphaAt = [&](int code, int x, int y) {
-    GlyphRect r;
-    EXPECT_EQ(font->GetGlyph(code, r), 0);
-    const int cx = static_cast<int>(r.uLeft * 256 + 0.5f), cy = static_cast<int>(r.vTop * 256 + 0.5f);
-    return texels[static_cast<size_t>(cy + y) * 256 + static_cast<size_t>(cx + x)] >> 24;
-  };
+  const auto alphaAt = [&](int code, int x, int y) { return GlyphAlpha(font, texels, code, x, y); };
   int wrong = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
