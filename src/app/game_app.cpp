@@ -327,11 +327,13 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   // The window's OpenGL context will load the GL driver, the largest single step of a start:
   // its libraries load on a thread of their own meanwhile, beside the archive, the game
   // constants and the logs. The heap the start fills (about 33 MB up to the first menu frame,
-  // the driver's share included) is mapped in beside them too. A graphics back end installed
-  // already (tests) needs neither.
+  // the driver's share included) is mapped in beside them too, once the driver's loading has
+  // begun: readying the heap took 5-25 ms of the main thread, which the driver, whose end the
+  // window waits for, no longer waits for. A graphics back end installed already (tests) needs
+  // neither.
   if (environment_.loadGraphicsDriver && !platform::gfx::CurrentBackend()) {
-    platform::PrepareHeap(kStartHeapBytes);
     environment_.loadGraphicsDriver();
+    platform::PrepareHeap(kStartHeapBytes);
   }
   if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
   // The start reads thousands of game files, most of them from the archive, each looked for

@@ -697,8 +697,14 @@ void PrepareHeap(std::size_t bytes) {
     try {
       std::thread([begin, end, page] {
         // The mapping (about a microsecond a page) at the caller's priority: it holds the
-        // process's memory map, which the caller's own mappings wait for.
-        if (::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite) != 0) return;
+        // process's memory map, which the caller's own mappings wait for. A megabyte at a time,
+        // so that the others' mappings (the GL driver's libraries loading beside it) wait for
+        // one piece at most, not for all of it.
+        constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
+        for (std::uintptr_t from = begin; from < end; from += kStep) {
+          const std::uintptr_t to = std::min(end, from + kStep);
+          if (::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite) != 0) return;
+        }
         // The touching only on a processor that would idle otherwise: the start's own threads
         // (the main one, the GL driver's loading) come first, and a page not reached yet is
         // touched by whoever needs it, as before.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1039,6 +1040,13 @@ TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
   BltFx black;
   ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &black), kOk);
   ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFFFF8040, 1.0f, 0), kOk);
+  // Columns two pixels wide down the whole height, in which every channel takes every 8-bit
+  // value: the read-back packs each as OpenGL packs a normalized value, round(v * max / 255).
+  auto colour = [](uint32_t v) { return v << 16 | (255 - v) << 8 | (v ^ 0x5A); };
+  for (uint32_t v = 0; v < 256; ++v) {
+    const Rect column{static_cast<int32_t>(2 * v), 0, static_cast<int32_t>(2 * v + 2), 480};
+    ASSERT_EQ(device->Clear(1, &column, kClearTarget, 0xFF000000 | colour(v), 1.0f, 0), kOk);
+  }
   ASSERT_EQ(primary->Flip(nullptr, kFlipWait), kOk);
   LockedRect lr;
   ASSERT_EQ(back->Lock(nullptr, &lr, kLockWait | kLockNoSysLock), kOk);
@@ -1046,6 +1054,17 @@ TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
   EXPECT_EQ(lr.pitch, 640 * 2);
   const uint32_t pixel = LoadPixel(lr.Bits() + 479 * lr.pitch + 639 * 2, 2);
   EXPECT_TRUE(Near(UnpackToArgb(FormatR5G6B5(), pixel) & 0xFFFFFF, 0xFF8040, 8)) << Hex(pixel);
+  auto rounded = [](uint32_t v, uint32_t max) { return static_cast<uint32_t>(std::lround(v * max / 255.0)); };
+  for (uint32_t v = 0; v < 256; ++v) {
+    const uint32_t c = colour(v);
+    const uint32_t packed =
+        rounded(c >> 16, 31) << 11 | rounded((c >> 8) & 0xFF, 63) << 5 | rounded(c & 0xFF, 31);
+    for (const uint32_t y : {0u, 24u, 25u, 240u, 479u}) {
+      for (const uint32_t x : {2 * v, 2 * v + 1}) {
+        ASSERT_EQ(Hex(LoadPixel(lr.Bits() + y * lr.pitch + x * 2, 2)), Hex(packed)) << "value " << v << " at " << x << "," << y;
+      }
+    }
+  }
   ASSERT_EQ(back->Unlock(nullptr), kOk);
   RepaintWindow();
   ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);

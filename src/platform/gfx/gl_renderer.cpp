@@ -3,6 +3,7 @@
 // into cached GLSL programs and GL state, vertices streamed from memory, and presentation to
 // the SDL window.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -1043,7 +1044,35 @@ void GlRenderer::ReadTarget(SurfaceImpl& s) {
   const auto w = static_cast<GLsizei>(s.width()), h = static_cast<GLsizei>(s.height());
   // The framebuffer holds the top row first, so rows come back in the surface's order.
   if (Masks(pf, 16, 0xF800, 0x07E0, 0x001F, 0)) {
-    gl.ReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, s.Pixels());
+    // Read as 8-bit RGBA, which the driver copies straight out of the renderbuffer, and packed
+    // here: asked for 5-6-5, the software driver converted pixel by pixel (about 5 ms at
+    // 640 x 480, in the screenshot right after the first menu frame). Each channel rounds as
+    // OpenGL packs a normalized value, round(v * max / 255), so the bits are the same. A band of
+    // rows at a time keeps the buffer small.
+    static const auto kTo5 = [] {
+      std::array<uint16_t, 256> t{};
+      for (uint32_t v = 0; v < 256; ++v) t[v] = static_cast<uint16_t>((v * 31 + 127) / 255);
+      return t;
+    }();
+    static const auto kTo6 = [] {
+      std::array<uint16_t, 256> t{};
+      for (uint32_t v = 0; v < 256; ++v) t[v] = static_cast<uint16_t>((v * 63 + 127) / 255);
+      return t;
+    }();
+    const GLsizei band = std::max<GLsizei>(1, std::min<GLsizei>(h, 65536 / std::max<GLsizei>(1, w * 4)));
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(band) * 4);
+    for (GLsizei y0 = 0; y0 < h; y0 += band) {
+      const GLsizei rows = std::min(band, h - y0);
+      gl.ReadPixels(0, y0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      for (GLsizei y = 0; y < rows; ++y) {
+        const uint8_t* in = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        uint8_t* out = s.Pixels() + static_cast<size_t>(y0 + y) * s.pitch();
+        for (GLsizei x = 0; x < w; ++x, in += 4, out += 2) {
+          const uint16_t v = static_cast<uint16_t>(kTo5[in[0]] << 11 | kTo6[in[1]] << 5 | kTo5[in[2]]);
+          std::memcpy(out, &v, sizeof v);
+        }
+      }
+    }
   } else if (pf.bitCount == 32 && pf.rBitMask == 0xFF0000 && pf.gBitMask == 0xFF00 &&
              pf.bBitMask == 0xFF) {
     gl.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, s.Pixels());
