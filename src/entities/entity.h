@@ -343,6 +343,10 @@ class Entity {
   // its lowest corner and its top).
   float FootprintDistance(const float point[3], bool withHeights);
   float FootprintDistanceAt(const float position[3], int facing, const float point[3], bool withHeights);
+  // How far a corner of the footprint lies from its middle across the ground, whatever the
+  // facing: FootprintDistance from a point is never less than the point's distance across the
+  // ground from the integer position less this reach (up to float rounding).
+  float FootprintReach() const;
   // The footprint's corners (-hw, hd), (hw, hd), (hw, -hd), (-hw, -hd) turned by the facing, at
   // the integer position; the heights are 0.
   std::array<std::array<float, 3>, 4> GetFootprintCorners() const;

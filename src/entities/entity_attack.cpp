@@ -26,6 +26,11 @@ bool IndirectFire(const Entity* e) {
 bool IsEnemyTarget(const Entity& t) { return t.TypeCode() != kTypeCreator && (t.state->flags & kStateActive) != 0; }
 bool IsScrapTarget(const Entity& t) { return t.TypeCode() == kTypeScrap; }
 
+// What the attackable list's range bound adds to a target's distance for float rounding: the
+// footprint distances are worked out in floats from places up to 2^17 units apart (a rounding
+// well below one unit).
+constexpr double kOutOfRangeMargin = 4.0;
+
 // The arc bit of a shooter's facing for the firing tests of the tactical routines.
 int32_t FacingArcBit(const Entity* e) { return 1 << ((8 - e->state->facing) % 4); }
 
@@ -51,7 +56,17 @@ void Entity::BuildAttackableListAt(int32_t x, int32_t, int32_t z, uint8_t arcWor
   list.clear();
   if (!FirePointAt(x, z, point)) return;
   CombatMath& combat = GetCombatMath();
+  // A target is out of range when its footprint lies further from the point than the largest
+  // range: its FootprintDistance is at least its place's distance across the ground less its
+  // footprint's reach, so a target whose place lies beyond the range, its reach and a margin for
+  // the float rounding of those distances is turned down before the firing tests (a large battle
+  // holds hundreds of enemies, most of them far away; the list is the same).
+  const double reachLimit = static_cast<double>(state->rangeMax) + kOutOfRangeMargin;
   auto consider = [&](Entity* target) {
+    const double limit = reachLimit + static_cast<double>(target->FootprintReach());
+    const double dx = static_cast<double>(target->state->position[0]) - static_cast<double>(point[0]);
+    const double dz = static_cast<double>(target->state->position[2]) - static_cast<double>(point[2]);
+    if (limit < 0.0 || dx * dx + dz * dz > limit * limit) return;
     if (combat.CanFireFromPos(*this, point, facing, actionPoints, energy, *target, arcWord)) list.add(target);
   };
   for (int32_t enemy : EnemiesOf(state->owner)) {

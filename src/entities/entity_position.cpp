@@ -135,6 +135,12 @@ float Entity::FootprintDistanceAt(const float P[3], int facing, const float Q[3]
   return toEye();
 }
 
+float Entity::FootprintReach() const {
+  const UnitProjection* p = FootprintOf(*this);
+  const float hw = static_cast<float>(p ? p->width / 2 : 0), hd = static_cast<float>(p ? p->depth / 2 : 0);
+  return std::sqrt(hw * hw + hd * hd);
+}
+
 std::array<std::array<float, 3>, 4> Entity::GetFootprintCorners() const {
   float corners[4][2];
   CornerOffsets(*this, state->facing, corners);

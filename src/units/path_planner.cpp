@@ -328,6 +328,9 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
   auto factorOf = [&](const TilePassInfo* info) { return flatFactor ? 1.0f : RoughnessFactor(RoughnessClass(info)); };
 
   int32_t found = -1;
+  uint32_t memoTileX = ~0u, memoTileY = ~0u;
+  TilePassInfo* memoInfo = nullptr;
+  bool memoByCells = false;
   for (;;) {
     if (list.size() > kLandPointCap) break;
     const int32_t key = list.Next();
@@ -372,9 +375,18 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
     }
     for (int k = 0; k < 8; ++k) {
       const int32_t mx = p.x + kCellSteps[k][0], my = p.y + kCellSteps[k][1];
-      TilePassInfo* info = grid->get_tile_pass_info(U(mx), U(my));
+      // A cell's neighbours lie mostly in its own tile: the tile's record and whether the search
+      // crosses it by cells are looked up again only for another tile (both depend on the tile
+      // alone, the point / 8, and the search changes neither: it marks only the record's flags).
+      if ((U(mx) >> 3) != memoTileX || (U(my) >> 3) != memoTileY) {
+        memoTileX = U(mx) >> 3;
+        memoTileY = U(my) >> 3;
+        memoInfo = grid->get_tile_pass_info(U(mx), U(my));
+        memoByCells = memoInfo != nullptr && searchedByCells(memoInfo);
+      }
+      TilePassInfo* info = memoInfo;
       if (info == nullptr) continue;
-      if (!searchedByCells(info)) {
+      if (!memoByCells) {
         if (TileMarked(info)) continue;
         const int32_t tx = Floor8(mx) + 4, ty = Floor8(my) + 4;
         const float ng = g + kLevelChange * factorOf(info);

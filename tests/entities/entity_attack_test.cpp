@@ -3,6 +3,8 @@
 // aircraft), its hit weight on a target, and the enemies that could fire at a candidate place.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "entities/combat_math.h"
@@ -134,6 +136,45 @@ TEST_F(EntityAttackTest, TheAttackableListHoldsTheKnownEnemiesInRangeAndTheScrap
   inRange->state->flags &= ~static_cast<uint32_t>(kStateActive);
   tank->RefreshAttackableList();
   EXPECT_FALSE(tank->IsAttackable(inRange));
+}
+
+// Around the edge of the range, tanks (their distance taken to their eye), ships and buildings
+// (to the nearest edge of their footprints) of every facing: the list holds exactly the targets
+// that the firing tests one by one allow, among them buildings whose middle lies beyond the range
+// but whose edge lies within it.
+TEST_F(EntityAttackTest, TheAttackableListAtTheRangesEdgeIsTheTargetsTheFiringTestsAllow) {
+  // Indirect fire: no line of fire, so that the targets do not hide one another.
+  UnitTemplate* gun = Fighter("longgun", "UnitVulkanum", 80);
+  gun->flags |= kTemplateIndirectFire;
+  gun->attack[kWaterUnit] = 80;
+  UnitTemplate* ship = Fighter("frigate", "UnitWrecker", 40);
+  ship->unitType = kWaterUnit;
+  RulesWorld::Kind("depot", "BDummyBuilding", kCategoryBuilding, 80, 40, 10)->unitType = kStaticUnit;
+  Entity* shooter = Unit("longgun", 0, 0, 0);
+  std::vector<Entity*> targets;
+  const char* kinds[] = {"tank", "frigate", "depot"};
+  for (int a = 0; a < 16; ++a) {
+    const double angle = 2.0 * 3.14159265358979 * (a + 0.3) / 16.0;
+    for (int d = 160; d <= 250; d += 6) {
+      const int x = static_cast<int>(std::lround(d * std::cos(angle)));
+      const int z = static_cast<int>(std::lround(d * std::sin(angle)));
+      targets.push_back(Unit(kinds[(a + d) % 3], 2, x, z, (a + d / 6) % 8));
+      ASSERT_NE(targets.back(), nullptr);
+    }
+  }
+  shooter->RefreshAttackableList();
+  int listed = 0, buildingsBeyond = 0, refused = 0;
+  for (Entity* t : targets) {
+    const bool allowed = shooter->AttackRefusal(*t) == FireRefusal::kAllowed;
+    EXPECT_EQ(shooter->IsAttackable(t), allowed) << t->state->position[0] << " " << t->state->position[2];
+    const int64_t x = t->state->position[0], z = t->state->position[2];
+    listed += allowed ? 1 : 0;
+    refused += allowed ? 0 : 1;
+    if (allowed && t->Category() == kCategoryBuilding && x * x + z * z > 200 * 200) ++buildingsBeyond;
+  }
+  EXPECT_GT(listed, 100);
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(buildingsBeyond, 10);
 }
 
 TEST_F(EntityAttackTest, ALandedAircraftHasNoTargets) {
