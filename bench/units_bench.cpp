@@ -8,19 +8,22 @@
 // Targets: a fill at most 2 ms of CPU on open ground and with blocked cells, and faster than the
 // textbook search on the same grid; a path at most 2 ms with 50 enemies and with 200; the
 // 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
-// The fill against the textbook search, CPU medians of five on one pinned core at load 8 to 17
-// (figures on such a machine vary by a fifth from run to run, the search's more than the fill's):
-// open ground 0.69 to 0.76 times (fill 0.40 to 0.47 ms), every third cell blocked 1.46 to 1.85
-// times (fill 0.22 to 0.26 ms, the search 0.13 to 0.16 ms). The two do not do the same work: the
+// The fill against the textbook search, CPU medians of five on one pinned core at load 7 to 12
+// (figures on such a machine vary by a fifth from run to run, the search's more than the fill's),
+// with the fill's AVX2 build: open ground 0.74 to 0.78 times (fill 0.48 to 0.63 ms), every third
+// cell blocked 0.93 to 1.24 times (fill 0.26 to 0.36 ms), where the SSE build alternated with it
+// read 1.39 to 1.85 times; the fill's own times moved less than the search's between the runs. The two do not do the same work: the
 // fill carries eight facings a cell with the turns between them (46,088 entries on open ground
 // against the search's 5,761 cells), tries two ways into each neighbour (142,752 steps from 8,922
 // cells it expands, against at most 46,088), keeps energy and the not-entered marks, settles ties
 // in its own order, and its time holds clearing the buffers, painting the terrain and the obstacle
 // pass (about 8 % of it), which the search's does not. On the blocked ground a fill takes 7,965
 // entries from its queues, expands 4,358 and enters 8,871 (3,065 cells reached, the search's
-// 3,163); of its 4.5 M instructions the lanes of its expansions are 1.5 M, the ways taken into
-// cells 1.4 M and the takes 0.7 M (callgrind), of its time expanding is 71 %, the takes 17 %
-// (samples); about 10,000 reads a fill miss the first-level cache and none the last (callgrind).
+// 3,163); of its 4.46 M instructions (SSE build; 3.96 M with AVX2) the expansions with the ways
+// they take into cells are 2.9 M (2.45 M), the takes 0.7 M, clearing the buffers 0.49 M (a few
+// wide stores: 1 % of the time), painting the terrain 0.16 M and the obstacle pass 0.14 M
+// (callgrind); of its time expanding is 69 to 71 %, the takes 17 to 23 % (samples); about 10,000
+// reads a fill miss the first-level cache and none the last (callgrind).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -112,9 +112,10 @@ void LandUnit::ComputeMoveRange() {
   if (FitLandBody(buffers, s, kind, first, last)) LogTai("\n Avoiding unit struck");
   const int start = GridDirectionOfFacing(s.facing);
   LandFillKind fillKind(buffers, kind);
-  MoveFill<LandFillKind> fill(fillKind, buffers, costs, reserve);
-  fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
-  fill.Run();
+  WithMoveFill(fillKind, buffers, costs, reserve, nullptr, [&](auto& fill) {
+    fill.Start(start, static_cast<uint16_t>(action * 10), static_cast<uint16_t>(energy * 10));
+    fill.Run();
+  });
 }
 
 // ---------------------------------------------------------------- the computer player's search
@@ -134,16 +135,16 @@ int32_t LandUnit::RTFindRangeRun1() {
   costs.reverseAddsTurns = true;
   RangeSearchRecord& search = SetRangeSearchCosts(*this, costs);
   LandFillKind fillKind(buffers, search.movement_kind);
-  MoveFill<LandFillKind> fill(fillKind, buffers, search.costs, false, &search.queues);
-  return StartRangeSearchFill(*this, fill);
+  return WithMoveFill(fillKind, buffers, search.costs, false, &search.queues,
+                      [&](auto& fill) { return StartRangeSearchFill(*this, fill); });
 }
 
 int32_t LandUnit::RTFindRangeRun2() {
   if (range_search == nullptr) return kStateFindRangeEnd;
   RangeSearchRecord& search = *range_search;
   LandFillKind fillKind(MoveBuffers(), search.movement_kind);
-  MoveFill<LandFillKind> fill(fillKind, MoveBuffers(), search.costs, false, &search.queues);
-  return RunRangeSearchSlice(*this, fill);
+  return WithMoveFill(fillKind, MoveBuffers(), search.costs, false, &search.queues,
+                      [&](auto& fill) { return RunRangeSearchSlice(*this, fill); });
 }
 
 // ---------------------------------------------------------------- reach queries

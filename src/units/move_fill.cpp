@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,6 +21,15 @@ constexpr int32_t kMaxBudget = 6553;
 constexpr uint32_t kNoAttackDivisor = 999999;
 
 }  // namespace
+
+bool MoveFillUsesAvx2() {
+#if defined(KVZ_MOVE_FILL_AVX2)
+  static const bool wide = __builtin_cpu_supports("avx2") && std::getenv("KVZ_MOVE_FILL_SSE") == nullptr;
+  return wide;
+#else
+  return false;
+#endif
+}
 
 void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_footprint, 0, sizeof buffers.move_footprint);

@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>  // the AVX2 build of the fill
+#endif
 
 #include "game/move_buffers.h"
 #include "units/move_grid.h"
@@ -444,492 +447,45 @@ concept ChargesStepTimesFactor = requires {
 //   void Visit(int k, int d, uint16_t action, uint16_t energy, int column, int row): a cell's
 //     entry improved (the kind's own; not asked of a kind that charges step x factor);
 //   void Relax(int column, int row, int k, uint16_t action, uint16_t energy): turning in place.
+#define KVZ_MOVE_FILL MoveFill
+#include "units/move_fill_body.inc"
+#undef KVZ_MOVE_FILL
+
+// The same fill built for processors with AVX2 (three-operand instructions, eight 32-bit lanes
+// at once), which the callers pick at run time by MoveFillUsesAvx2(); the same steps in the same
+// order with the same integer and float arithmetic (no fused multiply-add), so that it leaves
+// every byte as MoveFill does. Where the compiler cannot build it, it is MoveFill itself.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__AVX2__)
+#define KVZ_MOVE_FILL_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define KVZ_MOVE_FILL MoveFillAvx2
+#define KVZ_MOVE_FILL_EIGHT_LANES 1
+#include "units/move_fill_body.inc"
+#undef KVZ_MOVE_FILL_EIGHT_LANES
+#undef KVZ_MOVE_FILL
+#pragma GCC pop_options
+#else
 template <typename Kind>
-class MoveFill {
- public:
-  // With `queues` the fill keeps its queues there, so that a later fill over the same grid
-  // goes on where this one stopped.
-  MoveFill(Kind& kind, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve, MoveQueues* queues = nullptr)
-      : kind_(kind), buffers_(buffers), costs_(costs), reserve_(reserve), q_(queues ? *queues : own_) {}
-
-  void Start(int facing, uint16_t action, uint16_t energy) {
-    buffers_.MarkCellsWritten(kMoveGridCentre, kMoveGridCentre, kMoveGridCentre, kMoveGridCentre);
-    MoveGridCell& start = buffers_.Cell(kMoveGridCentre, kMoveGridCentre);
-    start.ap_reach[facing] = action;
-    start.energy_reach[facing] = energy;
-    start.SetState(facing, kMoveEntryQueued);
-    start.SetEnteredWith(facing, static_cast<uint16_t>(facing));
-    kind_.Relax(kMoveGridCentre, kMoveGridCentre, facing, action, energy);
-    for (int k = 0; k < kMoveDirections; ++k) start.SetEnteredBy(k, kMoveEnterStart);
-    start.fill_a[facing] = 0;
-    start.fill_b[facing] = 0;
-    q_.head[facing] = q_.tail[facing] = {kMoveGridCentre, kMoveGridCentre};
-  }
-
-  // Runs rounds (one entry taken from every queue) until the queues are empty or `maxRounds`
-  // have run; true when work is left.
-  bool Run(int maxRounds = std::numeric_limits<int>::max()) {
-    live_ = 0;
-    for (int k = 0; k < kMoveDirections; ++k) live_ |= (q_.head[k].Empty() ? 0u : 1u) << k;
-    const bool plain = Plain();
-    for (int round = 0; round < maxRounds && live_ != 0; ++round) {
-      if (plain) {
-        TakeRound<true>();
-      } else {
-        TakeRound<false>();
-      }
-    }
-#if defined(__SSE2__)
-    if (closedMarks_) MarkClosedNeighbours();
-#endif
-    closedMarks_ = false;
-    MarkExpandedWritten();
-    return live_ != 0;
-  }
-
- private:
-  using CellRef = MoveQueueEnd;
-
-  MoveGridCell& At(CellRef p) { return buffers_.Cell(p.column, p.row); }
-
-  // The player's fill of the ground and water kinds: reverse steps without their turns, forward
-  // steps compared truncated and paying no turns in energy, marks written. Its steps are built
-  // with these answers fixed, so that the steps test none of them.
-  bool Plain() const {
-    return !costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && costs_.writeMarks;
-  }
-  // The computer player's range search of the ground kinds: a plain fill but for reverse steps
-  // paying their turns and no marks.
-  bool Search() const {
-    return costs_.reverseAddsTurns && !costs_.energyPaysTurns && !costs_.forwardComparesExact && !costs_.writeMarks;
-  }
-
-  // One round: an entry from every queue that holds any, in facing order. A queue that an
-  // expansion earlier in the round fills is taken from in the same round.
-  template <bool kPlain>
-  void TakeRound() {
-    for (int k = 0;; ++k) {
-      const unsigned later = live_ >> k;
-      if (later == 0) return;
-      k += std::countr_zero(later);
-      TakeAndExpand<kPlain>(k);
-    }
-  }
-
-  template <bool kPlain>
-  void TakeAndExpand(int k) {
-    const CellRef p = q_.head[k];
-    if (p.Empty()) return;
-    MoveGridCell& cell = At(p);
-    const uint16_t flags = cell.flags[k];
-    const CellRef next{cell.fill_a[k], cell.fill_b[k]};
-    cell.fill_a[k] = 0;
-    cell.fill_b[k] = 0;
-    cell.flags[k] = static_cast<uint16_t>((flags & ~0x7u) | kMoveEntryExpanded);
-    q_.head[k] = next;
-    if (next.Empty()) {
-      q_.tail[k] = {};
-      live_ &= ~(1u << k);
-    }
-    // The next take from this queue, a round later, reads that cell: it was written long ago.
-    __builtin_prefetch(&At(next));
-    // Only entries entered by a move are expanded: every move out of a cell turns from the
-    // facing the unit entered it with. (Only expanded cells widen the box of written cells: a
-    // cell taken without it was entered from an expanded neighbour, or is the start.)
-    if (((flags >> 3) & 0x7u) == static_cast<unsigned>(k)) {
-      expandedRows_[p.column].Set(p.row);
-      Expand<kPlain>(p, k);
-    }
-  }
-
-  template <bool kPlain>
-  void Expand(CellRef p, int f) {
-    // A cell off the grid's border has all eight neighbours: no bounds to check.
-    const bool inner = p.column > 0 && p.row > 0 && p.column < kMoveGridSide - 1 && p.row < kMoveGridSide - 1;
-    if (inner) {
-#if defined(__SSE2__)
-      if constexpr (ChargesStepTimesFactor<Kind>) {
-        if constexpr (kPlain) {
-          ExpandPlainInner<false>(p, f);
-          return;
-        } else if (Search()) {
-          ExpandPlainInner<true>(p, f);
-          return;
-        }
-      }
-#endif
-      ExpandFrom<true, kPlain>(p, f);
-    } else {
-      ExpandFrom<false, kPlain>(p, f);
-    }
-  }
-
-  template <bool kInner, bool kPlain>
-  void ExpandFrom(CellRef p, int f) {
-    const int pIndex = MoveCellIndex(p.column, p.row);
-    const MoveGridCell& from = buffers_.move_cells[pIndex];
-    const int32_t action = from.ap_reach[f];
-    const int32_t energy = from.energy_reach[f];
-    const uint8_t pFit = buffers_.move_fit[pIndex];
-    const uint8_t* const sweep = MoveTurnSweep[f];
-    const uint8_t* const steps = MoveTurnSteps[f];
-    const uint8_t own = MoveAxisBit[f];
-    unsigned filled = 0;
-    for (int j = 0; j < kMoveDirections; ++j) {
-      const int nc = p.column + MoveDirStep[j].column;
-      const int nr = p.row + MoveDirStep[j].row;
-      if (!kInner && (nc < 0 || nr < 0 || nc >= kMoveGridSide || nr >= kMoveGridSide)) continue;
-      const int nIndex = pIndex + MoveDirStep[j].column * kMoveGridSide + MoveDirStep[j].row;
-      const CellRef n{static_cast<uint8_t>(nc), static_cast<uint8_t>(nr)};
-      MoveGridCell& cell = buffers_.move_cells[nIndex];
-      const uint8_t nFit = buffers_.move_fit[nIndex];
-      const uint8_t b = MoveAxisBit[j];
-      const int back = (j + 4) & 7;
-      if ((nFit & b) == 0) {
-        // N lacks the step's axis: neither way in is allowed.
-        Refuse<kPlain>(cell, back, true);
-        Refuse<kPlain>(cell, j, true);
-        continue;
-      }
-      const float c = kind_.Cost(buffers_.move_terrain[nIndex]);
-      auto sweeps = [pFit, sweep](int g) { return (pFit & sweep[g]) == sweep[g]; };
-      const bool bothAxes = (pFit & b) != 0;
-
-      // Backing into N keeps the facing opposite to the move.
-      // (Without the turns the factor is c x 1.25 itself: adding 0 changes only a factor of
-      // -0, which is refused as 0 is.)
-      const float backFactor =
-          !kPlain && costs_.reverseAddsTurns && c != 0.0f ? c * 1.25f + static_cast<float>(steps[back]) : c * 1.25f;
-      Candidate<kPlain>(n, cell, nFit, j, back, bothAxes && sweeps(back), backFactor, steps[back], action, energy, false,
-                        filled);
-
-      // Forward onto N's axis with facing j, or, where the body cannot turn onto that axis here,
-      // sliding into N keeping its facing. (One step with its arguments picked, so that the
-      // step is written out once.)
-      const int turns = steps[j];
-      const bool slides = (pFit & own) != 0 && (nFit & own) != 0 && (turns == 1 || turns == 3) && c != 0.0f;
-      const int g = bothAxes ? j : f;
-      Candidate<kPlain>(n, cell, nFit, j, g, bothAxes ? sweeps(j) : slides,
-                        bothAxes ? c : c * (turns == 1 ? 1.25f : 1.5625f), steps[g], action, energy, true, filled);
-    }
-    live_ |= filled;
-  }
-
-#if defined(__SSE2__)
-  // ExpandFrom of a plain fill from a cell off the border, the same steps in the same order:
-  // the action and energy of the sixteen ways into the eight neighbours (backing in, and forward
-  // or sliding) are worked out four at a time, and only the ways that mark a cell or improve it
-  // are then taken one by one, in the order ExpandFrom takes them. With `kSearch` the same for
-  // the computer player's search (Search()): a reverse step's factor adds its eighth turns, and
-  // no marks are written, so only the ways that improve a cell are taken.
-  template <bool kSearch>
-  void ExpandPlainInner(CellRef p, int f) {
-    const int pIndex = MoveCellIndex(p.column, p.row);
-    MoveGridCell* const here = &buffers_.move_cells[pIndex];
-    const uint8_t* const fitHere = &buffers_.move_fit[pIndex];
-    const uint8_t* const terrainHere = &buffers_.move_terrain[pIndex];
-    const int32_t action = here->ap_reach[f];
-    const int32_t energy = here->energy_reach[f];
-    const detail::PlainStepTable& table = detail::kPlainStepTables.by[f][fitHere[0] & 15];
-    const uint8_t own = MoveAxisBit[f];
-    // Per neighbour j: whether it has j's axis and f's, its terrain factor, and the reach of the
-    // two facings the ways into it arrive with.
-    uint64_t fits = 0;
-    float cost[kMoveDirections];
-    __m128i backReach = _mm_setzero_si128(), forwardReach = _mm_setzero_si128();
-    [&]<int... j>(std::integer_sequence<int, j...>) {
-      ((fits |= uint64_t{fitHere[kNeighbourOffset[j]]} << (8 * j),
-        cost[j] = kind_.Cost(terrainHere[kNeighbourOffset[j]]),
-        backReach = _mm_insert_epi16(backReach, here[kNeighbourOffset[j]].ap_reach[(j + 4) & 7], j),
-        forwardReach = _mm_insert_epi16(forwardReach, here[kNeighbourOffset[j]].ap_reach[table.forwardFacing[j]], j)),
-       ...);
-    }(std::make_integer_sequence<int, kMoveDirections>{});
-    const __m128 zero = _mm_setzero_ps();
-    const __m128i zeroI = _mm_setzero_si128();
-    // Bit j: neighbour j has j's axis; has f's axis.
-    const __m128i fitBytes = _mm_cvtsi64_si128(static_cast<long long>(fits));
-    const unsigned onAxis =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_cvtsi64_si128(0x0804020108040201LL)), zeroI))) & 0xFFu;
-    const unsigned ownAxis =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(static_cast<char>(own))), zeroI))) & 0xFFu;
-    const __m128 start = _mm_set1_ps(static_cast<float>(action));
-    const __m128i startEnergy = _mm_set1_epi32(energy);
-    const __m128 straightAp = _mm_set1_ps(costs_.straightAp), diagonalAp = _mm_set1_ps(costs_.diagonalAp);
-    const __m128i straightEnergy = _mm_set1_epi32(costs_.straightEnergy);
-    const __m128i diagonalEnergy = _mm_set1_epi32(costs_.diagonalEnergy);
-    auto pick = [](__m128i mask, __m128i yes, __m128i no) {
-      return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-    };
-    // Backing in arrives with facing j + 4, which is diagonal where j is.
-    const __m128i oddLanes = _mm_setr_epi32(0, -1, 0, -1);
-    const __m128 backAp = _mm_castsi128_ps(pick(oddLanes, _mm_castps_si128(diagonalAp), _mm_castps_si128(straightAp)));
-    const __m128i backEnergy = _mm_sub_epi32(startEnergy, pick(oddLanes, diagonalEnergy, straightEnergy));
-    const unsigned backEnergyLeft =
-        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(backEnergy, zeroI)))) * 0x11u;
-    alignas(16) int32_t backAction[kMoveDirections], forwardAction[kMoveDirections];
-    alignas(16) int32_t forwardEnergy[kMoveDirections];
-    unsigned costed = 0, backLeft = 0, forwardLeft = 0, backBetter = 0, forwardBetter = 0, forwardEnergyLeft = 0;
-    const __m128 costs[2] = {_mm_setr_ps(cost[0], cost[1], cost[2], cost[3]), _mm_setr_ps(cost[4], cost[5], cost[6], cost[7])};
-    const __m128i backHas[2] = {_mm_unpacklo_epi16(backReach, zeroI), _mm_unpackhi_epi16(backReach, zeroI)};
-    const __m128i forwardHas[2] = {_mm_unpacklo_epi16(forwardReach, zeroI), _mm_unpackhi_epi16(forwardReach, zeroI)};
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-      const int shift = 4 * h;
-      const __m128 c = costs[h];
-      costed |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(c, zero))) << shift;
-      // (action - step x factor) - turns, rounded as the single steps round it.
-      const __m128 backTurns = _mm_load_ps(table.backTurns + shift);
-      __m128 backFactor = _mm_mul_ps(c, _mm_set1_ps(1.25f));
-      if constexpr (kSearch) backFactor = _mm_add_ps(backFactor, backTurns);
-      const __m128 back = _mm_sub_ps(_mm_sub_ps(start, _mm_mul_ps(backAp, backFactor)), backTurns);
-      backLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(back, zero))) << shift;
-      const __m128i backT = _mm_cvttps_epi32(back);
-      _mm_store_si128(reinterpret_cast<__m128i*>(backAction + shift), backT);
-      backBetter |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(backT, backHas[h])))) << shift;
-
-      // Forward onto j's axis with facing j, or sliding in with facing f.
-      const __m128i diagonal = _mm_load_si128(reinterpret_cast<const __m128i*>(table.forwardDiagonal + shift));
-      const __m128 forwardAp = _mm_castsi128_ps(pick(diagonal, _mm_castps_si128(diagonalAp), _mm_castps_si128(straightAp)));
-      const __m128 fwd = _mm_sub_ps(
-          _mm_sub_ps(start, _mm_mul_ps(forwardAp, _mm_mul_ps(c, _mm_load_ps(table.forwardMultiplier + shift)))),
-          _mm_load_ps(table.forwardTurns + shift));
-      forwardLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(fwd, zero))) << shift;
-      const __m128i fwdT = _mm_cvttps_epi32(fwd);
-      _mm_store_si128(reinterpret_cast<__m128i*>(forwardAction + shift), fwdT);
-      const __m128i fwdEnergy = _mm_sub_epi32(startEnergy, pick(diagonal, diagonalEnergy, straightEnergy));
-      _mm_store_si128(reinterpret_cast<__m128i*>(forwardEnergy + shift), fwdEnergy);
-      forwardEnergyLeft |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fwdEnergy, zeroI))))
-                           << shift;
-      forwardBetter |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fwdT, forwardHas[h]))))
-                       << shift;
-    }
-    const unsigned backPass = onAxis & table.backAllowed & costed & backLeft & backEnergyLeft;
-    const unsigned forwardMay = table.forwardAllowed | (table.slideAllowed & ownAxis);
-    const unsigned forwardPass = onAxis & forwardMay & costed & forwardLeft & forwardEnergyLeft;
-    // A neighbour is left alone when both of its ways pass without improving it. A closed one
-    // (no axis at all) only ever takes the lacking-axis mark on the two entries of the step's
-    // axis, whoever steps in and in whatever order: those marks are written once the run ends,
-    // from the cells it expanded (MarkClosedNeighbours).
-    unsigned quiet = 0;
-    if constexpr (kSearch) {
-      // Without marks only the ways that improve a cell are taken (an entry that backing in
-      // raised is not improved by a way forward that did not improve it before).
-      quiet = ~((backPass & backBetter) | (forwardPass & forwardBetter));
-    } else {
-      const unsigned closed =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(fitBytes, _mm_set1_epi8(kAllAxes)), zeroI))) & 0xFFu;
-      if (closed != 0) closedMarks_ = true;
-      quiet = (backPass & ~backBetter & forwardPass & ~forwardBetter) | closed;
-    }
-    const uint16_t refused = reserve_ ? kMoveMarkReserve : kMoveMarkSpent;
-    const int32_t backEnergyOf[2] = {energy - costs_.straightEnergy, energy - costs_.diagonalEnergy};
-    unsigned filled = 0;
-    for (unsigned todo = ~quiet & 0xFFu; todo != 0; todo &= todo - 1) {
-      const int j = std::countr_zero(todo);
-      const unsigned bit = 1u << j;
-      MoveGridCell& cell = here[kNeighbourOffset[j]];
-      const auto neighbourFit = static_cast<uint8_t>(fits >> (8 * j));
-      const CellRef n{static_cast<uint8_t>(p.column + MoveDirStep[j].column),
-                      static_cast<uint8_t>(p.row + MoveDirStep[j].row)};
-      const int back = (j + 4) & 7;
-      if ((onAxis & bit) == 0) {
-        if constexpr (!kSearch) {
-          cell.SetMark(back, kMoveMarkNoAxis);
-          cell.SetMark(j, kMoveMarkNoAxis);
-        }
-        continue;
-      }
-      bool entered = false;
-      if ((backPass & bit) == 0) {
-        if constexpr (!kSearch) cell.SetMark(back, refused);
-      } else if ((backBetter & bit) != 0) {
-        Enter(n, cell, neighbourFit, j, back, static_cast<uint16_t>(backAction[j]), static_cast<uint16_t>(backEnergyOf[j & 1]),
-              filled);
-        entered = true;
-      }
-      const int g = table.forwardFacing[j];
-      if ((forwardPass & bit) == 0) {
-        if constexpr (!kSearch) cell.SetMark(g, refused);
-      } else if (entered ? cell.ap_reach[g] < static_cast<uint16_t>(forwardAction[j]) : (forwardBetter & bit) != 0) {
-        Enter(n, cell, neighbourFit, j, g, static_cast<uint16_t>(forwardAction[j]), static_cast<uint16_t>(forwardEnergy[j]), filled);
-      }
-    }
-    live_ |= filled;
-  }
-  // The index step from a cell to its neighbour in each direction.
-  static constexpr int kNeighbourOffset[kMoveDirections] = {
-      MoveDirStep[0].column * kMoveGridSide + MoveDirStep[0].row, MoveDirStep[1].column * kMoveGridSide + MoveDirStep[1].row,
-      MoveDirStep[2].column * kMoveGridSide + MoveDirStep[2].row, MoveDirStep[3].column * kMoveGridSide + MoveDirStep[3].row,
-      MoveDirStep[4].column * kMoveGridSide + MoveDirStep[4].row, MoveDirStep[5].column * kMoveGridSide + MoveDirStep[5].row,
-      MoveDirStep[6].column * kMoveGridSide + MoveDirStep[6].row, MoveDirStep[7].column * kMoveGridSide + MoveDirStep[7].row};
+using MoveFillAvx2 = MoveFill<Kind>;
 #endif
 
-  // A step that cannot enter: the not-entered mark of facing g, when marks are written.
-  template <bool kPlain>
-  void Refuse(MoveGridCell& cell, int g, bool lacksAxis) {
-    if (kPlain || costs_.writeMarks) cell.SetMark(g, lacksAxis ? kMoveMarkNoAxis : reserve_ ? kMoveMarkReserve : kMoveMarkSpent);
-  }
+// Whether the fills run as MoveFillAvx2: the processor has AVX2 and KVZ_MOVE_FILL_SSE is not set
+// in the environment (which keeps every fill on the SSE build, to compare the two). Asked once.
+bool MoveFillUsesAvx2();
 
-  // A step from a cell in move direction j arriving with facing g after `turns` eighth turns,
-  // into N, whose axis the step has.
-  // Inlined into ExpandFrom's two calls whatever the kind: out of line its arguments and the
-  // fill's state cross a call on every step.
-  template <bool kPlain>
-  [[gnu::always_inline]] void Candidate(CellRef n, MoveGridCell& cell, uint8_t fit, int j, int g, bool allowed, float factor,
-                                        int32_t turns, int32_t action, int32_t energy, bool forward, unsigned& filled) {
-    if (!allowed || factor == 0.0f) {
-      Refuse<kPlain>(cell, g, false);
-      return;
-    }
-    const bool diagonal = (g & 1) != 0;
-    const float newAction =
-        static_cast<float>(action) - kind_.Charge(factor, diagonal, forward, costs_) - static_cast<float>(turns);
-    int32_t newEnergy = energy - (diagonal ? costs_.diagonalEnergy : costs_.straightEnergy);
-    if (!kPlain && forward && costs_.energyPaysTurns) newEnergy -= turns;
-    if (newAction > 0.0f && newEnergy > 0) {
-      const auto truncated = static_cast<uint16_t>(static_cast<int32_t>(newAction));
-      const bool better = !kPlain && forward && costs_.forwardComparesExact
-                              ? static_cast<float>(cell.ap_reach[g]) < newAction
-                              : cell.ap_reach[g] < truncated;
-      if (better) Enter(n, cell, fit, j, g, truncated, static_cast<uint16_t>(newEnergy), filled);
-    } else {
-      Refuse<kPlain>(cell, g, false);
-    }
+// Runs `use(fill)` on a fill of `Kind` over the buffer set, built as MoveFillAvx2 where
+// MoveFillUsesAvx2() says so, else as MoveFill; returns what `use` returns.
+template <typename Kind, typename Use>
+decltype(auto) WithMoveFill(Kind& kind, MoveBufferSet& buffers, const MoveStepCosts& costs, bool reserve,
+                            MoveQueues* queues, Use&& use) {
+  if (MoveFillUsesAvx2()) {
+    MoveFillAvx2<Kind> fill(kind, buffers, costs, reserve, queues);
+    return use(fill);
   }
-
-  // Entering N (`cell`, whose axes are `fit`) with facing g; the bit of g's queue goes into
-  // `filled`, which the caller hands to live_ once its expansion is done.
-  [[gnu::always_inline]] void Enter(CellRef n, MoveGridCell& cell, uint8_t fit, int j, int g, uint16_t action, uint16_t energy,
-                                    unsigned& filled) {
-    const uint16_t state = cell.State(g);
-    CellRef& head = q_.head[g];
-    CellRef& tail = q_.tail[g];
-    // A kind that enters cells as every kind does (VisitMoveGridCell) gets the entry's state as
-    // it stands afterwards in the same wide store, so that no narrow store to the flags lies in
-    // the way of the next wide load of them.
-    constexpr bool kStateWithVisit = ChargesStepTimesFactor<Kind>;
-    if constexpr (kStateWithVisit) {
-      const bool queued = state == kMoveEntryUnreached || state == kMoveEntryQueued || !(head == n);
-      RelaxMoveCellEntries(cell, fit, g, action, energy, j & 0xF, queued ? kMoveEntryQueued : state);
-    } else {
-      kind_.Visit(g, j, action, energy, n.column, n.row);
-    }
-    // However the entry stood, its queue holds something afterwards.
-    filled |= 1u << g;
-    if (state == kMoveEntryUnreached) {
-      if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
-      cell.fill_a[g] = 0;
-      cell.fill_b[g] = 0;
-      if (tail.Empty()) {
-        head = tail = n;
-      } else {
-        MoveGridCell& last = At(tail);
-        last.fill_a[g] = n.column;
-        last.fill_b[g] = n.row;
-        tail = n;
-      }
-    } else if (state == kMoveEntryQueued) {
-      if (tail.Empty()) head = tail = n;
-    } else if (!(head == n)) {
-      // An expanded entry that improved is expanded again, first.
-      if constexpr (!kStateWithVisit) cell.SetState(g, kMoveEntryQueued);
-      cell.fill_a[g] = head.column;
-      cell.fill_b[g] = head.row;
-      if (head.Empty()) tail = n;
-      head = n;
-    }
-  }
-
-#if defined(__SSE2__)
-  // The lacking-axis marks of every closed cell (no axis left) beside an expanded cell, whose
-  // expansion left it out: the two entries of each axis along which such a cell lies next to it.
-  // (Every step into a closed cell lacks its axis, so these are all the marks it ever takes, in
-  // any order; a border cell's expansion, which marks them itself, marks the same.) Rows of
-  // expanded cells are spread by one cell along each axis, as in FootprintCover.
-  void MarkClosedNeighbours() {
-    using Row = FootprintCover::Row;
-    auto up = [](const Row& r) {  // row i to i + 1
-      return Row{{r.bits[0] << 1, (r.bits[1] << 1) | (r.bits[0] >> 63)}};
-    };
-    auto down = [](const Row& r) {  // row i to i - 1
-      return Row{{(r.bits[0] >> 1) | (r.bits[1] << 63), r.bits[1] >> 1}};
-    };
-    auto either = [](const Row& a, const Row& b) { return Row{{a.bits[0] | b.bits[0], a.bits[1] | b.bits[1]}}; };
-    const Row none;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i axes = _mm_set1_epi8(kAllAxes);
-    for (int c = 0; c < kMoveGridSide; ++c) {
-      const Row& left = c > 0 ? expandedRows_[c - 1] : none;
-      const Row& here = expandedRows_[c];
-      const Row& right = c + 1 < kMoveGridSide ? expandedRows_[c + 1] : none;
-      if (!left.Any() && !here.Any() && !right.Any()) continue;
-      // A cell (c, r) lies on axis a of an expanded cell P when P is one step along a from it:
-      // P = (c -+ 1, r) on axis 1, (c -+ 1, r +- 1) on axes 2 and 8, (c, r +- 1) on axis 4.
-      const Row on[4] = {either(left, right), either(down(left), up(right)), either(down(here), up(here)),
-                         either(down(right), up(left))};
-      // The closed cells of column c, sixteen rows at a time.
-      const uint8_t* const fit = &buffers_.move_fit[MoveCellIndex(c, 0)];
-      Row closed;
-      for (int r = 0; r + 16 <= kMoveGridSide; r += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fit + r));
-        const auto bits = static_cast<uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, axes), zero))));
-        closed.bits[r >> 6] |= bits << (r & 63);
-      }
-      for (int r = kMoveGridSide / 16 * 16; r < kMoveGridSide; ++r) {
-        if ((fit[r] & kAllAxes) == 0) closed.Set(r);
-      }
-      for (int w = 0; w < 2; ++w) {
-        uint64_t rest = closed.bits[w] & (on[0].bits[w] | on[1].bits[w] | on[2].bits[w] | on[3].bits[w]);
-        for (; rest != 0; rest &= rest - 1) {
-          const int r = 64 * w + std::countr_zero(rest);
-          const unsigned shift = static_cast<unsigned>(r & 63);
-          const unsigned lacked = static_cast<unsigned>(((on[0].bits[w] >> shift) & 1u) | (((on[1].bits[w] >> shift) & 1u) << 1) |
-                                                        (((on[2].bits[w] >> shift) & 1u) << 2) | (((on[3].bits[w] >> shift) & 1u) << 3));
-          // The mark bits of the entries on those axes become the lacking-axis mark.
-          auto* flags = reinterpret_cast<__m128i*>(buffers_.Cell(c, r).flags);
-          const __m128i marked = _mm_load_si128(reinterpret_cast<const __m128i*>(detail::kAxisMarkLanes.lanes[lacked]));
-          const __m128i keep = _mm_andnot_si128(_mm_and_si128(marked, _mm_set1_epi16(0xC00)), _mm_loadu_si128(flags));
-          _mm_storeu_si128(flags, _mm_or_si128(keep, _mm_and_si128(marked, _mm_set1_epi16(kMoveMarkNoAxis << 10))));
-        }
-      }
-    }
-  }
-#endif
-
-  // Hands the box of the cells expanded since the last call, grown by one cell, to the buffer
-  // set as written (an expansion writes the cell and its eight neighbours), and forgets them.
-  void MarkExpandedWritten() {
-    int firstColumn = kMoveGridSide, lastColumn = -1;
-    FootprintCover::Row rows;
-    for (int c = 0; c < kMoveGridSide; ++c) {
-      FootprintCover::Row& column = expandedRows_[c];
-      if (!column.Any()) continue;
-      firstColumn = std::min(firstColumn, c);
-      lastColumn = c;
-      rows.bits[0] |= column.bits[0];
-      rows.bits[1] |= column.bits[1];
-      column = {};
-    }
-    if (lastColumn < 0) return;
-    const int firstRow = rows.bits[0] != 0 ? std::countr_zero(rows.bits[0]) : 64 + std::countr_zero(rows.bits[1]);
-    const int lastRow = rows.bits[1] != 0 ? 127 - std::countl_zero(rows.bits[1]) : 63 - std::countl_zero(rows.bits[0]);
-    buffers_.MarkCellsWritten(firstColumn - 1, lastColumn + 1, firstRow - 1, lastRow + 1);
-  }
-
-  Kind& kind_;
-  MoveBufferSet& buffers_;
-  MoveStepCosts costs_;
-  bool reserve_;
-  MoveQueues own_;
-  MoveQueues& q_;
-  // Bit k: queue k is not empty (kept while Run runs).
-  unsigned live_ = 0;
-  // Whether an expansion left a closed neighbour's marks to MarkClosedNeighbours.
-  bool closedMarks_ = false;
-  // The cells expanded in this Run, by column.
-  FootprintCover::Row expandedRows_[kMoveGridSide];
-};
+  MoveFill<Kind> fill(kind, buffers, costs, reserve, queues);
+  return use(fill);
+}
 
 // ---------------------------------------------------------------- reading a filled grid
 

@@ -39,7 +39,7 @@ struct LanesCase {
   bool reserve;
 };
 
-template <bool kSideBySide>
+template <bool kSideBySide, template <typename> class MoveFillBuild = MoveFill>
 void Fill(const LanesCase& c, MoveBufferSet& b, bool search) {
   ClearMoveBuffers(b);
   std::mt19937 random(c.seed);
@@ -66,14 +66,17 @@ void Fill(const LanesCase& c, MoveBufferSet& b, bool search) {
     costs.writeMarks = false;
   }
   ProductKind<kSideBySide> kind(b, static_cast<int>(MoveKind::Chain));
-  MoveFill<ProductKind<kSideBySide>> fill(kind, b, costs, c.reserve);
+  MoveFillBuild<ProductKind<kSideBySide>> fill(kind, b, costs, c.reserve);
   fill.Start(facing, c.action, c.energy);
   fill.Run();
 }
 
-TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
+// The 120 seeded cases, each filled by `fillBoth(case, first, second, search)` into two buffer sets
+// for the player's fill and the search, which must then hold the same bytes.
+template <typename FillBoth>
+void ExpectEveryCaseAlike(FillBoth&& fillBoth) {
   auto one = std::make_unique<MoveBufferSet>();
-  auto lanes = std::make_unique<MoveBufferSet>();
+  auto other = std::make_unique<MoveBufferSet>();
   std::mt19937 pick(11);
   int reachedFar = 0;
   for (uint32_t seed = 1; seed <= 120; ++seed) {
@@ -88,9 +91,8 @@ TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
                       static_cast<uint16_t>(300 + pick() % 1100),
                       (pick() & 1) != 0};
     for (const bool search : {true, false}) {
-      Fill<false>(c, *one, search);
-      Fill<true>(c, *lanes, search);
-      ASSERT_EQ(std::memcmp(one.get(), lanes.get(), sizeof(MoveBufferSet)), 0) << "seed " << seed << " search " << search;
+      fillBoth(c, *one, *other, search);
+      ASSERT_EQ(std::memcmp(one.get(), other.get(), sizeof(MoveBufferSet)), 0) << "seed " << seed << " search " << search;
     }
     int reached = 0;
     for (const MoveGridCell& cell : one->move_cells) {
@@ -100,6 +102,31 @@ TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
   }
   // Most grids must reach far for the comparison to pin much.
   EXPECT_GE(reachedFar, 50) << reachedFar;
+}
+
+TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
+  ExpectEveryCaseAlike([](const LanesCase& c, MoveBufferSet& one, MoveBufferSet& lanes, bool search) {
+    Fill<false>(c, one, search);
+    Fill<true>(c, lanes, search);
+  });
+}
+
+// The fill built for AVX2 (eight lanes at once, three-operand instructions) against the SSE build,
+// side by side and one by one, where the processor can run it.
+TEST(MoveFillLanesTest, TheAvx2BuildLeavesEveryByteAsTheSseBuild) {
+#if defined(KVZ_MOVE_FILL_AVX2)
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  ExpectEveryCaseAlike([](const LanesCase& c, MoveBufferSet& sse, MoveBufferSet& wide, bool search) {
+    Fill<true, MoveFill>(c, sse, search);
+    Fill<true, MoveFillAvx2>(c, wide, search);
+  });
+  ExpectEveryCaseAlike([](const LanesCase& c, MoveBufferSet& sse, MoveBufferSet& wide, bool search) {
+    Fill<false, MoveFill>(c, sse, search);
+    Fill<false, MoveFillAvx2>(c, wide, search);
+  });
+#else
+  GTEST_SKIP() << "the fill has no AVX2 build here";
+#endif
 }
 
 }  // namespace
