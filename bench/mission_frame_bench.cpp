@@ -65,6 +65,18 @@
 // 4,300 now). Still at 1,000 tanks 13.36 -> 11.81 million, at 4,000 18.06 -> 16.01 million
 // (growth 1.35x in instructions, as before: the quads are the same at both counts); panning at
 // 1,000 23.5 -> 21.4 million.
+// A moving view's tiles, later (callgrind, steady frames, against the build before): a tile keeps
+// the runs of its cells by texture pack that the base pass filed (while the terrain and the pack
+// count stay, and until its texture codes are rebuilt), and a moving view files them again instead
+// of reading the tile's 16 cell words and texture entries. Panning at 1,000 tanks 21.3 -> 19.1
+// million, at 4,000 25.4 -> 23.1 million (a frame whose walk brought tile heights up to date
+// files every tile anew: about one in five, 21.5 and 25.6 million); still at 1,000 and 4,000 as
+// before (11.81 and 16.03 million). Timed pairs on one pinned core at load average 12-17 could not
+// tell the builds apart. The repetitions of one run that differ up to 1.7x follow the host: beside
+// them, a pointer chase over half a megabyte on the same core took 8.9 ns a step while the frame
+// read 1.4-2.1 ms and 5.7-7.0 ns while it read 0.92-1.2 ms, and within either phase the frame's
+// times did not follow the chase's (correlation -0.27); a loop of multiplies kept its speed in
+// both. No layout of the scene made a frame slow at some addresses.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -224,6 +224,15 @@ struct GridTile {
   // How many of `entities` had the top `entity_top` when they were added: a removal recomputes
   // the top only when it takes the last of them.
   uint32_t entity_top_count = 0;
+  // The terrain base pass's runs of the tile's cells by texture pack, as it last filed them (the
+  // pack, the cells' mask and their diagonals, in filing order): they stand while the grid's
+  // base_runs_epoch is the one they were found under. A tile of more than four packs is not kept.
+  static constexpr int kKeptBaseRuns = 4;
+  uint32_t base_runs_epoch = 0;
+  uint8_t base_run_count = 0;
+  uint8_t base_run_packs[kKeptBaseRuns] = {};
+  uint16_t base_run_cells[kKeptBaseRuns] = {};
+  uint16_t base_run_diagonals[kKeptBaseRuns] = {};
 
   int column() const { return static_cast<int>((flags >> 23) & 7); }
   int row() const { return static_cast<int>((flags >> 26) & 7); }
@@ -1023,6 +1032,12 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // Whether the last base pass's cells serve this frame: fog current and the same tiles in the
   // same order, collected under the same walk, terrain and packs.
   bool kept_base_cells_current(bool fog_current) const;
+  // The tiles' kept runs of the base pass hold while the terrain (cell words, texture entries) and
+  // the pack count are as they were when the epoch began; a change of either begins a new one.
+  uint32_t base_runs_epoch_ = 0;
+  uint32_t base_runs_terrain_ = 0;
+  int base_runs_packs_ = -1;
+  void refresh_base_runs_epoch();
   // The sea of the view kept between frames: the patches of the sea words at the sea's level with
   // their base texture coordinates and fog, in vertex buffers of up to 2048 patches
   // (the waves move them as they are drawn), coarser with the distance from the eye; made again

@@ -155,8 +155,10 @@ void GridTile::build_texture_codes() {
   flags &= ~kTileTextures;
   ClusterRenderBlock* block = cluster->render_block;
   if (block == nullptr) return;
-  // The terrain pass takes the codes of its cells anew.
+  // The terrain pass takes the codes of its cells anew, and files its cells by their packs anew
+  // (a cell's texture or diagonal may have changed with its code).
   fog_lost = true;
+  base_runs_epoch = 0;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       const uint16_t word = get_cell_word(j, i);

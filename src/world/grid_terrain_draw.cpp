@@ -387,6 +387,22 @@ bool Grid::kept_base_cells_current(bool fog_current) const {
   return f == fog_pass_.tiles.size();
 }
 
+void Grid::refresh_base_runs_epoch() {
+  // Epoch 0 stands for none: a tile's runs found under it are never taken.
+  if (base_runs_epoch_ != 0 && base_runs_terrain_ == terrain_serial_ && base_runs_packs_ == pack_count()) return;
+  if (++base_runs_epoch_ == 0) {
+    // After 2^32 epochs a tile's stale epoch could come round again: every tile is cleared first.
+    for (auto& cluster : clusters_) {
+      if (cluster && cluster->has_tiles()) {
+        for (int i = 0; i < kTilesPerCluster; ++i) cluster->tiles[i].base_runs_epoch = 0;
+      }
+    }
+    base_runs_epoch_ = 1;
+  }
+  base_runs_terrain_ = terrain_serial_;
+  base_runs_packs_ = pack_count();
+}
+
 void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   // The base pass files runs of its own, not entries of the pool: the later passes begin the
   // pool at its start.
@@ -406,6 +422,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   std::vector<BaseCellRun>& runs = kept_base_.runs;
   runs.clear();
   kept_base_.valid = false;
+  refresh_base_runs_epoch();
   size_t fogged = 0;
   // The data of the tile kTilesAhead places on is asked for: one tile's work (a moving view's
   // fog with it) is much shorter than a load from memory on a busy machine. The list's links were
@@ -428,11 +445,31 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
     } else if (t->fog_lost) {
       restore_tile_fog(*t);
     }
+    // A run goes at the head of its pack's bucket.
+    auto file = [&](int pack, uint32_t cells, uint32_t diagonals) {
+      BaseCellRun run;
+      run.next = heads[static_cast<size_t>(pack)];
+      run.cells = static_cast<uint16_t>(cells);
+      run.diagonals = static_cast<uint16_t>(diagonals);
+      run.tile = t;
+      heads[static_cast<size_t>(pack)] = static_cast<uint32_t>(runs.size());
+      runs.push_back(run);
+    };
+    // A tile whose runs were found under this epoch files them as found (a moving view sees most
+    // of its tiles again).
+    if (t->base_runs_epoch == base_runs_epoch_) {
+      for (int r = 0; r < t->base_run_count; ++r) file(t->base_run_packs[r], t->base_run_cells[r], t->base_run_diagonals[r]);
+      continue;
+    }
+    t->base_runs_epoch = 0;
+    t->base_run_count = 0;
     const GridCluster& c = *t->cluster;
-    if (c.tile_name_count <= 0) continue;
     // The tile's 4 x 4 cells lie in one cluster: its cell words from the first.
-    const uint16_t* words = get_cell(t->x0 / 2, t->y0 / 2);
-    if (words == nullptr) continue;
+    const uint16_t* words = c.tile_name_count > 0 ? get_cell(t->x0 / 2, t->y0 / 2) : nullptr;
+    if (words == nullptr) {
+      t->base_runs_epoch = base_runs_epoch_;
+      continue;
+    }
     // The tile's cells by pack: most tiles use one or two packs, so the runs are found by
     // taking the first pack not yet filed and all cells of it, until none is left.
     // A cell whose texture index is its predecessor's has its pack: neighbouring cells mostly
@@ -461,6 +498,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
         if (word & 0x4000u) diagonals |= 1u << cell;
       }
     }
+    int found = 0;
     while (left != 0) {
       const int pack = packs[std::countr_zero(left)];
       uint32_t cells = left;
@@ -472,13 +510,17 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
         }
       }
       left &= ~cells;
-      BaseCellRun run;
-      run.next = heads[static_cast<size_t>(pack)];
-      run.cells = static_cast<uint16_t>(cells);
-      run.diagonals = static_cast<uint16_t>(diagonals & cells);
-      run.tile = t;
-      heads[static_cast<size_t>(pack)] = static_cast<uint32_t>(runs.size());
-      runs.push_back(run);
+      file(pack, cells, diagonals & cells);
+      if (found < GridTile::kKeptBaseRuns) {
+        t->base_run_packs[found] = static_cast<uint8_t>(pack);
+        t->base_run_cells[found] = static_cast<uint16_t>(cells);
+        t->base_run_diagonals[found] = static_cast<uint16_t>(diagonals & cells);
+      }
+      ++found;
+    }
+    if (found <= GridTile::kKeptBaseRuns) {
+      t->base_run_count = static_cast<uint8_t>(found);
+      t->base_runs_epoch = base_runs_epoch_;
     }
   }
   // Fewer tiles than before: those that left may have been the last writers of shared vertices.

@@ -531,5 +531,99 @@ TEST_F(TerrainDrawTest, EachPacksCellsComeInReverseVisitingOrderAcrossTiles) {
   }
 }
 
+// A tile's fog samples, worked out four at a time, are each point's own fog factor: from eyes
+// moved in small steps across the tile and the view distance, so that the samples cross many of
+// the fog table's steps and the view's edge; a tile whose corners are all fogged is fogged whole.
+TEST_F(TerrainDrawTest, ATilesFogSamplesAreEachPointsOwnFogFactor) {
+  GridCluster* c = LandCluster();
+  const float x0 = ClusterWorld(20);
+  const std::vector<GridTile*> tiles = {c->tile(0, 0), c->tile(3, 2), c->tile(7, 7)};
+  OnlyVisible(tiles);
+  ASSERT_NE(c->render_block, nullptr);
+  const ClusterRenderBlock& block = *c->render_block;
+  constexpr int kSamples[9][2] = {{0, 0}, {0, 4}, {4, 0}, {4, 4}, {0, 2}, {2, 0}, {2, 4}, {4, 2}, {2, 2}};
+  int whole = 0, blended = 0;
+  for (float dx = -250.0f; dx < 750.0f; dx += 0.731f) {
+    Look({x0 + dx, 90.0f + 0.01f * dx, x0 + 100.0f}, {x0 + dx + 50.0f, 50.0f, x0 + 140.0f}, 400);
+    for (GridTile* t : tiles) {
+      grid_->compute_tile_fog(*t);
+      auto vertex = [&](int r, int col) { return static_cast<size_t>(terrain::TileVertex(*t, r, col)); };
+      uint32_t corners = 0;
+      for (int k = 0; k < 4; ++k) corners |= grid_->fog_factor(block.positions[vertex(kSamples[k][0], kSamples[k][1])]);
+      if (corners == 0) {
+        ++whole;
+        for (int r = 0; r < 5; ++r) {
+          for (int col = 0; col < 5; ++col) ASSERT_EQ(block.colours[vertex(r, col)] >> 24, 0u) << dx << " " << r << "," << col;
+        }
+        continue;
+      }
+      ++blended;
+      for (const auto& s : kSamples) {
+        const size_t v = vertex(s[0], s[1]);
+        ASSERT_EQ(block.colours[v] >> 24, grid_->fog_factor(block.positions[v])) << dx << " " << s[0] << "," << s[1];
+        ASSERT_EQ(block.fog[v], grid_->fog_factor(block.positions[v])) << dx << " " << s[0] << "," << s[1];
+      }
+    }
+  }
+  EXPECT_GT(whole, 100);
+  EXPECT_GT(blended, 100);
+}
+
+// A moving view files each tile's cells by the runs the tile kept from an earlier pass, and draws
+// what a pass that files every cell anew draws: tiles of one, two and six packs, and a tile whose
+// cell took another texture and diagonal (its texture codes rebuilt, nothing else told).
+TEST_F(TerrainDrawTest, AMovingViewDrawsEachTilesKeptCellsAsAFreshPassDoes) {
+  datakit::TileFolder tiles;
+  const char* names[6] = {"t0", "t1", "t2", "t3", "t4", "t5"};
+  for (int k = 0; k < 6; ++k) {
+    tiles.packs.push_back({"Pack" + std::to_string(k), 1, 1, {{names[k], 1, 0xFF102030u + 0x00101010u * static_cast<uint32_t>(k)}}, false});
+    tiles.classes.push_back({names[k], "LevelGround", ""});
+  }
+  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::TileSetFiles("six", tiles, datakit::TileFolder{})));
+  Isle(0, "maps\\isle0");
+  datakit::ClusterBuilder b;
+  b.Flat(50).TileNames({"t0", "t1", "t2", "t3", "t4", "t5"}).AllCells(datakit::CellWord(0));
+  for (int k = 0; k < 16; ++k) b.Cell(k % 4, k / 4, datakit::CellWord(k % 6, 0, false, k % 3 == 0));  // tile (0, 0): six packs
+  b.Cell(5, 2, datakit::CellWord(3, 0, false, true));                                                   // tile (1, 0): two
+  Cluster("maps\\isle0", 20, 20, b);
+  Build("six");
+  GridCluster* c = grid_->get_cluster_at(20, 20);
+  ASSERT_NE(c, nullptr);
+  const float x0 = ClusterWorld(20);
+  OnlyVisible({c->tile(0, 0), c->tile(1, 0), c->tile(2, 0), c->tile(0, 1)});
+  auto frame = [&] {
+    ClearLog();
+    grid_->render_grid();
+    std::vector<float> out;
+    for (const Drawn& d : TerrainDraws()) {
+      out.push_back(static_cast<float>(BoundAt(d.callIndex, 0)));
+      for (const DrawnVertex& v : d.vertices) {
+        out.insert(out.end(), {v.p.x, v.p.y, v.p.z, static_cast<float>(v.diffuse >> 8), static_cast<float>(v.specular >> 24), v.u, v.v});
+      }
+      for (const uint16_t i : d.indices) out.push_back(static_cast<float>(i));
+    }
+    return out;
+  };
+  std::vector<float> before;
+  for (int step = 0; step < 8; ++step) {
+    if (step == 5) {
+      // A cell of the two-pack tile takes the six-pack tile's texture 5 with the other diagonal.
+      uint16_t* word = grid_->get_cell(c->tile(1, 0)->x0 / 2 + 1, c->tile(1, 0)->y0 / 2 + 3);
+      ASSERT_NE(word, nullptr);
+      *word = datakit::CellWord(5, 0, false, true);
+      c->tile(1, 0)->build_texture_codes();
+    }
+    Look({x0 + 300.0f + 3.0f * static_cast<float>(step), 80.0f, x0 + 32.0f}, {x0, 50.0f, x0 + 32.0f}, 500);
+    const std::vector<float> moved = frame();
+    ASSERT_FALSE(moved.empty());
+    if (step == 5) {
+      EXPECT_NE(moved, before);
+    }
+    grid_->note_terrain_changed();  // the next pass files every cell anew
+    EXPECT_EQ(frame(), moved) << step;
+    before = moved;
+  }
+}
+
 }  // namespace
 }  // namespace kvz::test
