@@ -108,6 +108,26 @@ inline bool MakeWindowedDevice(TestDevice* t, uint32_t width, uint32_t height, u
   return true;
 }
 
+// A full-screen flip chain of one back buffer at width x height x bits with a device on its back
+// buffer, as the renderer makes one full screen over `window` (nullptr: the back end's own).
+inline bool MakeFullScreenDevice(TestDevice* t, SDL_Window* window, uint32_t width, uint32_t height,
+                                 uint32_t bits) {
+  t->width = width;
+  t->height = height;
+  KVZ_GFX_CHECK(DirectDrawCreateEx(nullptr, &t->dd));
+  KVZ_GFX_CHECK(t->dd->SetCooperativeLevel(window, kCoopFullscreen | kCoopExclusive | kCoopFpuSetup));
+  KVZ_GFX_CHECK(t->dd->SetDisplayMode(width, height, bits, 0, 0));
+  SurfaceDesc chain;
+  chain.flags = kSdCaps | kSdBackBufferCount;
+  chain.backBufferCount = 1;
+  chain.caps.caps = kCapsPrimarySurface | kCapsFlip | kCapsComplex | kCaps3DDevice | kCapsVideoMemory;
+  KVZ_GFX_CHECK(t->dd->CreateSurface(chain, &t->primary));
+  KVZ_GFX_CHECK(t->primary->GetAttachedSurface({kCapsBackBuffer}, &t->back));
+  KVZ_GFX_CHECK(t->dd->QueryDirect3D(&t->d3d));
+  KVZ_GFX_CHECK(t->d3d->CreateDevice(HardwareDeviceGuid(), t->back.get(), &t->device));
+  return true;
+}
+
 // The back buffer as 0xAARRGGBB, top row first (alpha forced to 0xFF).
 inline std::vector<uint32_t> ReadBack(Surface* back) {
   std::vector<uint32_t> out;

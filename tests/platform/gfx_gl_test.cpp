@@ -1020,23 +1020,12 @@ TEST_P(GfxGl, ReportsVersionSevenAndAStableIdentifier) {
 
 TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
   t_ = TestDevice{};  // one primary surface at a time
-  Ref<DirectDraw> dd;
-  ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd), kOk);
-  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopFullscreen | kCoopExclusive | kCoopFpuSetup),
-            kOk);
-  ASSERT_EQ(dd->SetDisplayMode(640, 480, 16, 0, 0), kOk);
-  SurfaceDesc chain;
-  chain.flags = kSdCaps | kSdBackBufferCount;
-  chain.backBufferCount = 1;
-  chain.caps.caps =
-      kCapsPrimarySurface | kCapsFlip | kCapsComplex | kCaps3DDevice | kCapsVideoMemory;
-  Ref<Surface> primary, back;
-  ASSERT_EQ(dd->CreateSurface(chain, &primary), kOk);
-  ASSERT_EQ(primary->GetAttachedSurface({kCapsBackBuffer}, &back), kOk);
-  Ref<Direct3D> d3d;
-  ASSERT_EQ(dd->QueryDirect3D(&d3d), kOk);
-  Ref<Device> device;
-  ASSERT_EQ(d3d->CreateDevice(HardwareDeviceGuid(), back.get(), &device), kOk);
+  TestDevice fs;
+  ASSERT_TRUE(MakeFullScreenDevice(&fs, nullptr, 640, 480, 16));
+  DirectDraw* dd = fs.dd.get();
+  Surface* primary = fs.primary.get();
+  Surface* back = fs.back.get();
+  Device* device = fs.device.get();
   BltFx black;
   ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &black), kOk);
   ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFFFF8040, 1.0f, 0), kOk);

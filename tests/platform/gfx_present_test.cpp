@@ -166,25 +166,14 @@ TEST_F(GfxPresent, AWindowShowsEveryPixelOfTheBackBufferUpright) {
 // and a desktop of the picture's size shows it pixel for pixel.
 TEST_F(GfxPresent, FullScreenShowsThePictureFittedToTheDesktop) {
   if (!Open(640, 480)) GTEST_SKIP() << unavailable_;
-  Ref<DirectDraw> dd;
-  ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd), kOk);
-  ASSERT_EQ(dd->SetCooperativeLevel(window_, kCoopFullscreen | kCoopExclusive | kCoopFpuSetup),
-            kOk);
-  ASSERT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), kOk);
-  SurfaceDesc chain;
-  chain.flags = kSdCaps | kSdBackBufferCount;
-  chain.backBufferCount = 1;
-  chain.caps.caps =
-      kCapsPrimarySurface | kCapsFlip | kCapsComplex | kCaps3DDevice | kCapsVideoMemory;
-  Ref<Surface> primary, back;
-  ASSERT_EQ(dd->CreateSurface(chain, &primary), kOk);
-  ASSERT_EQ(primary->GetAttachedSurface({kCapsBackBuffer}, &back), kOk);
-  Ref<Direct3D> d3d;
-  ASSERT_EQ(dd->QueryDirect3D(&d3d), kOk);
-  Ref<Device> device;
-  ASSERT_EQ(d3d->CreateDevice(HardwareDeviceGuid(), back.get(), &device), kOk);
-  DrawPresentPicture(device.get(), 640, 480);
-  const std::vector<uint32_t> target = ReadBack(back.get());
+  TestDevice fs;
+  ASSERT_TRUE(MakeFullScreenDevice(&fs, window_, 640, 480, 32));
+  DirectDraw* dd = fs.dd.get();
+  Surface* primary = fs.primary.get();
+  Surface* back = fs.back.get();
+  Device* device = fs.device.get();
+  DrawPresentPicture(device, 640, 480);
+  const std::vector<uint32_t> target = ReadBack(back);
   ASSERT_EQ(target.size(), 640u * 480u);
   ASSERT_EQ(primary->Flip(nullptr, kFlipWait), kOk);
   int dw = 0, dh = 0;
