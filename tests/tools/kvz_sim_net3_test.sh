@@ -274,19 +274,27 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
         done > "$work/other/sim/race.txt"
         ;;
     esac
-    play kill
-    compare 1 1 host join third
-    sides=(join third)
-    compare 2 4 join third
-    if [ "$mode" = race ]; then
+    # In a race the flood must meet the new server's few frames of gathering; a game in which it
+    # came too early or too late (on a busy machine the stranger's program can stall through
+    # them) is checked as any other and played again, three games at most.
+    local attempt
+    for ((attempt = 1; ; ++attempt)); do
+      sides=(host join third)
+      play kill
+      compare 1 1 host join third
+      sides=(join third)
+      compare 2 4 join third
+      [ "$mode" = race ] || break
       # The flood reached the new server while it gathered the players, until its session was
       # ready: it answered requests besides the third computer's own, or refused some from the
       # third computer's address (the first refusal from an address in a second is logged; the
       # third computer's own requests are none of them).
       reached=$(sed -n '/NDRV: New server listening!/,/Call SendAllSavedMsg()/p' "$work/join/logs/net.log" |
         grep -c -e 'Net: Send connection acknowledge' -e "Net: Dropped connection request from $net.3:" || true)
-      [ "$reached" -ge 2 ] || net_fail "the requests reached no new server (only $reached answered or refused)"
-    fi
+      [ "$reached" -ge 2 ] && break
+      ((attempt < 3)) || net_fail "the requests reached no new server in three games (only $reached answered or refused)"
+      echo "the requests reached no new server (only $reached answered or refused): the game is played again"
+    done
     echo "host lost ($mode): ok"
   }
   # Three games at a time, as the three of the loopback below: ten computers loading the mission

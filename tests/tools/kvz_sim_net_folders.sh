@@ -16,14 +16,19 @@ net_folders() {
   for side in "$@"; do cp -r "$work/host" "$work/$side"; done
 }
 
-# net_fail TEXT...: the test's failure with every side's output (the sides of `sides`, and a
-# fake lobby's when there is one); ends the test.
+# net_fail TEXT...: the test's failure with every side's output and the end of its net.log (the
+# sides of `sides`, and a fake lobby's when there is one); ends the test.
 net_fail() {
   local side
   echo "$(basename "$0" .sh): $*" >&2
   for side in "${sides[@]}"; do
     echo "== $side" >&2
     cat "$work/$side.out" "$work/$side.err" >&2 || true
+    # What its driver logged last: why a connection was made or not, which requests came.
+    if [ -f "$work/$side/logs/net.log" ]; then
+      echo "-- $side: the end of logs/net.log" >&2
+      tail -n 40 "$work/$side/logs/net.log" >&2
+    fi
   done
   if [ -f "$work/lobby.out" ]; then
     echo "== lobby" >&2
