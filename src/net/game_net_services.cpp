@@ -73,8 +73,10 @@ void GameNetServices::DriverClose() {
 void GameNetServices::DriverResetPlayerMap() {
   if (CNetDriver* driver = Driver()) driver->ResetPlayerMap();
 }
-void GameNetServices::DriverStartListening() {
-  if (CNetDriver* driver = Driver()) driver->StartListening();
+bool GameNetServices::DriverStartListening() {
+  CNetDriver* driver = Driver();
+  // A driver that is no CNetDriver has no sockets to open.
+  return driver == nullptr || driver->IsListening() || driver->StartListening() != 0;
 }
 void GameNetServices::DriverSetMaxPlayers(int count) {
   if (INetDriver* driver = GetGameServer().Driver()) driver->SetMaxPlayers(count);

@@ -48,7 +48,7 @@ class GameNetServices : public NetServices {
   void SendChat(const char* text, int destination);
   void DriverClose() override;
   void DriverResetPlayerMap() override;
-  void DriverStartListening() override;
+  bool DriverStartListening() override;
   void DriverSetMaxPlayers(int count) override;
   void DriverSetLocalName(const char* name) override;
   void DriverReportServerName() override;

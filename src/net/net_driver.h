@@ -91,6 +91,7 @@ class CNetDriver : public INetDriver {
   int Create(bool resetOnly, bool isServer) override;
   void Close() override;
   int StartListening();
+  bool IsListening() const { return listening_ != 0; }
   // A dotted quad, parsed strictly: 0 for anything else.
   int Connect(const char* text);
   int ConnectAddress(uint32_t address);

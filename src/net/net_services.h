@@ -62,7 +62,9 @@ class NetServices {
   // The network driver (CNetDriver).
   virtual void DriverClose() = 0;
   virtual void DriverResetPlayerMap() = 0;
-  virtual void DriverStartListening() = 0;
+  // The host's game and discovery sockets open: false when they cannot be (another program holds
+  // the game's ports on this computer), when nobody could join the session.
+  virtual bool DriverStartListening() = 0;
   virtual void DriverSetMaxPlayers(int count) = 0;
   virtual void DriverSetLocalName(const char* name) = 0;
   virtual void DriverReportServerName() = 0;

@@ -395,7 +395,14 @@ int CreateCb(Widget*, Widget* const* arguments) {
   session.techLevel = techLevel && techLevel->GetChoice() >= 0 ? techLevel->GetChoice() : 0;
   session.ownAlliance = 0;
   ProgramNet().DriverResetPlayerMap();
-  ProgramNet().DriverStartListening();
+  if (!ProgramNet().DriverStartListening()) {
+    // Another program holds the game's ports: a setup screen nobody could join would wait for
+    // ever, so the session ends and the player is told, as when no endpoint can be made.
+    ProgramNet().Disconnect();
+    ProgramNet().DriverClose();
+    ReportSessionFailure(count);
+    return 0;
+  }
   ProgramNet().DriverSetMaxPlayers(8);
   ProgramNet().DriverSetLocalName(playerName.c_str());
   session.scenarioName = CurrentMapDescription().mapSet;

@@ -126,9 +126,10 @@ play() {
   grep -Eq '^t=[0-9.]+ extra x=-13(09[5-9]|10[0-2]) z=-1(399[5-9]|400[0-2]) ' "$work/join.out"
 }
 
-# Discovery through the list of addresses; the host (its start table written first) stays until
-# the test says the asking is over (the file "asked"; on a loaded machine each asking program takes
-# seconds to start), then gives up its await of a second player with status 2.
+# Discovery through the list of addresses, and a second host on the host's address; the host (its
+# start table written first) stays until the test says the asking is over (the file "asked"; on a
+# loaded machine each asking program takes seconds to start), then gives up its await of a second
+# player with status 2.
 discovery() {
   printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await file asked 120\nnet await players 2 1\n' \
     > "$work/host/sim/alone.txt"
@@ -142,8 +143,15 @@ discovery() {
     timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
     grep -qx "server Host $net.1 0" "$work/join.out" && found=1
   done
-  : > "$work/host/asked"
   [ "$found" = 1 ]
+  # A second host on the listening host's address cannot open the game's ports: it says so and
+  # stops, rather than waiting for players that could never reach it.
+  printf 'net slot 0 0 0\nnet host Second netdemo netdemo\nnet await players 2 60\n' > "$work/join/sim/second.txt"
+  status=0
+  timeout 90 "$sim" "$work/join" 'sim\second.txt' --bind "$net.1" > "$work/second.out" 2> "$work/second.err" || status=$?
+  : > "$work/host/asked"
+  [ "$status" = 1 ]
+  grep -qx "kvz-sim: line 2: the game's ports cannot be opened (does another program hold them?)" "$work/second.err"
   status=0
   wait "${pids[0]}" || status=$?
   pids=()

@@ -18,16 +18,20 @@
 #include "mission/mission_services.h"
 #include "net/game_server.h"
 #include "net/multiplayer_setup.h"
+#include "net/net_context.h"
+#include "net/net_driver.h"
 #include "net/net_services.h"
 #include "net/player_files.h"
 #include "net/setup_model.h"
 #include "net/setup_view.h"
 #include "net/transport.h"
+#include "platform/net/address.h"
 #include "platform/sys.h"
 #include "support/null_net_driver.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/recording_setup_view.h"
+#include "support/sim_network.h"
 #include "ui/edit_boxes.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
@@ -555,6 +559,49 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   // The host's setup screen stays, with no notice.
   EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4"}));
   EXPECT_TRUE(ProgramMultiplayer().SetupScreenExists());
+}
+
+// Another program of this computer holds the game's port: hosting ends at once with the notice
+// that no session could be made, rather than a setup screen nobody can reach; once the port is
+// free the same choice hosts.
+TEST_F(MenuCallbacksTest, CreatingANetworkGameWhosePortIsTaken) {
+  datakit::MapDescFile two;
+  two.name = u"Two Isles";
+  two.mapSet = u"isles2";
+  two.modeFlags = 2;
+  two.islands.assign(2, u"Isle");
+  dir_.Write("data/map_desc/two.def", datakit::MapDescFileBytes(two));
+  ChooseItem maps({0, 0, 100, 20}, 0, 32);
+  maps.AddItem("Two Isles");
+  maps.SetChoice(0);
+  ChooseItem players({0, 0, 100, 20}, 0, 32);
+  ChooseItem modes({0, 0, 100, 20}, 0, 32);
+  EditItem name({0, 0, 100, 20});
+  Run("enter_create", nullptr, {&name, &players, &maps, &modes});
+
+  test::SimNetwork network;
+  test::SimNetwork::Host& computer = network.HostAt(platform::net::MakeAddress(127, 0, 0, 1));
+  std::unique_ptr<platform::net::UdpSocket> holder = computer.Open();
+  ASSERT_TRUE(holder && holder->Bind(kGamePort));
+  NetContext context(computer, computer.Clock());
+  CNetDriver driver(context);
+  GetGameServer().SetDriver(&driver);
+  SetupScreenEvents().clear();
+  Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
+  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 2", "show 10", "leave 10 open", "close"}));
+  EXPECT_FALSE(ProgramMultiplayer().SetupScreenExists());
+  EXPECT_EQ(NetworkGameFlag(), 0);
+  EXPECT_FALSE(driver.IsListening());
+
+  holder.reset();
+  SetupScreenEvents().clear();
+  Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
+  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 2"}));
+  EXPECT_TRUE(ProgramMultiplayer().SetupScreenExists());
+  EXPECT_EQ(NetworkGameFlag(), 1);
+  EXPECT_TRUE(driver.IsListening());
+  ProgramMultiplayer().CloseSetupScreen();
+  GetGameServer().SetDriver(&driver_);
 }
 
 TEST_F(MenuCallbacksTest, TheServerSearchKeepsAtMostAHundred) {

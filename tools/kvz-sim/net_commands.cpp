@@ -237,7 +237,7 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     if (!startGame()) return false;
     if (!ProgramNet().BeginSession(0, 1, 0)) return Fail("no network session could be started");
     ProgramNet().DriverResetPlayerMap();
-    ProgramNet().DriverStartListening();
+    if (!ProgramNet().DriverStartListening()) return Fail("the game's ports cannot be opened (does another program hold them?)");
     ProgramNet().DriverSetMaxPlayers(8);
     ProgramNet().DriverSetLocalName(w[2].c_str());
     session.scenarioName = w[3];
