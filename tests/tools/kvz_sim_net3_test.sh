@@ -69,7 +69,8 @@ if [ "$mode" = netns ]; then
     ip netns exec "computer$k" ip route add default dev eth0
   done
 else
-  net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
+  net_pick 1
+  net=$net_base.$net_octet
 fi
 sides=(host join third)
 # The scripts of the three computers in $work, on $net (the scripts' 127.0.0.x replaced).

@@ -4,6 +4,39 @@
 net_cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
   rm -rf "$work"
+  for claim in "${net_claims[@]}"; do rm -rf "$claim"; done
+}
+
+# net_pick COUNT: a run of COUNT /24s of the loopback that no other test of this machine uses
+# while this one runs (tests of other builds and clones included): $net_base (127.A) and
+# $net_octet (B), for 127.A.B to 127.A.(B + COUNT - 1). Each /24 is claimed by a folder made for
+# it under the temporary folder (made at once or not at all), which goes with the test; a claim
+# whose test ended without removing it (its process killed) is taken over.
+net_claims=()
+net_pick() {
+  local count=$1 k dir owner
+  local -a made
+  while :; do
+    net_base=127.$((RANDOM % 100 + 100))
+    net_octet=$((RANDOM % (251 - count) + 1))
+    made=()
+    for ((k = 0; k < count; ++k)); do
+      dir=${TMPDIR:-/tmp}/kvz-net-claim.$net_base.$((net_octet + k))
+      if ! mkdir "$dir" 2> /dev/null; then
+        owner=$(cat "$dir/pid" 2> /dev/null || true)
+        # (Moved aside first: of two tests finding the same dead claim only one takes it.)
+        [ -n "$owner" ] && [ ! -d "/proc/$owner" ] && mv "$dir" "$dir.$$.$RANDOM" 2> /dev/null &&
+          rm -rf "$dir".$$.* && mkdir "$dir" 2> /dev/null || break
+      fi
+      echo $$ > "$dir/pid"
+      made+=("$dir")
+    done
+    net_claims+=("${made[@]}")
+    ((${#made[@]} == count)) && break
+    # One of the run is another test's: the claims made go, and another run is tried.
+    for dir in "${made[@]}"; do rm -rf "$dir"; done
+    net_claims=("${net_claims[@]:0:${#net_claims[@]} - ${#made[@]}}")
+  done
 }
 
 net_folders() {
@@ -83,7 +116,8 @@ net_start() {
 net_at_once() {
   local run=$1
   shift
-  local root=$work base=127.$((RANDOM % 100 + 100)) octet=$((RANDOM % (251 - $#) + 1)) status=0 g side
+  net_pick $#
+  local root=$work base=$net_base octet=$net_octet status=0 g side
   local limit=${net_parts:-$#}
   local -a names=("$@") parts=()
   # Waits for part K; its failure is noted in its output.

@@ -19,7 +19,8 @@ for variable in $(compgen -e | grep '^KVZ_NET_' || true); do unset "$variable"; 
 # shellcheck source=kvz_sim_net_folders.sh
 source "$(dirname "$0")/kvz_sim_net_folders.sh"
 net_folders join third
-net=127.$((RANDOM % 100 + 100)).$((RANDOM % 250 + 1))
+net_pick 1
+net=$net_base.$net_octet
 sides=(host join third)
 for side in "${sides[@]}"; do
   sed -i -e "s/127\.0\.0\./$net./g" "$work/$side"/sim/setup_*.txt
