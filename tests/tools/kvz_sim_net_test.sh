@@ -131,10 +131,10 @@ play() {
 # loaded machine each asking program takes seconds to start), then gives up its await of a second
 # player with status 2.
 discovery() {
-  printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await file asked 120\nnet await players 2 1\n' \
+  printf 'net slot 0 0 0\nnet slot 1 1 1\nnet host Host netdemo netdemo\nnet await file asked 240\nnet await players 2 1\n' \
     > "$work/host/sim/alone.txt"
   printf 'net discover\n' > "$work/join/sim/discover.txt"
-  timeout 150 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
+  timeout 300 "$sim" "$work/host" 'sim\alone.txt' --bind "$net.1" > "$work/host.out" 2> "$work/host.err" &
   pids=($!)
   # Asked again until the host listens (its start takes a while on a loaded machine), 20 times at most.
   found=0
@@ -143,21 +143,28 @@ discovery() {
     timeout 30 "$sim" "$work/join" 'sim\discover.txt' --bind "$net.3" --discovery "$net.1" > "$work/join.out"
     grep -qx "server Host $net.1 0" "$work/join.out" && found=1
   done
-  [ "$found" = 1 ]
+  [ "$found" = 1 ] || { echo "discovery: the host was not found"; cat "$work/host.out" "$work/host.err"; return 1; }
   # A second host on the listening host's address cannot open the game's ports: it says so and
   # stops, rather than waiting for players that could never reach it.
   printf 'net slot 0 0 0\nnet host Second netdemo netdemo\nnet await players 2 60\n' > "$work/join/sim/second.txt"
   status=0
   timeout 90 "$sim" "$work/join" 'sim\second.txt' --bind "$net.1" > "$work/second.out" 2> "$work/second.err" || status=$?
   : > "$work/host/asked"
-  [ "$status" = 1 ]
-  grep -qx "kvz-sim: line 2: the game's ports cannot be opened (does another program hold them?)" "$work/second.err"
+  if [ "$status" != 1 ] ||
+    ! grep -qx "kvz-sim: line 2: the game's ports cannot be opened (does another program hold them?)" "$work/second.err"; then
+    echo "discovery: the second host ended with status $status"
+    cat "$work/second.out" "$work/second.err"
+    return 1
+  fi
   status=0
   wait "${pids[0]}" || status=$?
   pids=()
-  [ "$status" = 2 ]
-  grep -qx 'timeout players 2' "$work/host.out"
-  grep -qx 'kvz-sim: line 5: net await players 2 timed out' "$work/host.err"
+  if [ "$status" != 2 ] || ! grep -qx 'timeout players 2' "$work/host.out" ||
+    ! grep -qx 'kvz-sim: line 5: net await players 2 timed out' "$work/host.err"; then
+    echo "discovery: the host ended with status $status"
+    cat "$work/host.out" "$work/host.err"
+    return 1
+  fi
 }
 
 # The three parts at once, each in folders of its own and on a /24 of its own: they spend their
