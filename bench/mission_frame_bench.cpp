@@ -77,6 +77,22 @@
 // read 1.4-2.1 ms and 5.7-7.0 ns while it read 0.92-1.2 ms, and within either phase the frame's
 // times did not follow the chase's (correlation -0.27); a loop of multiplies kept its speed in
 // both. No layout of the scene made a frame slow at some addresses.
+// The entity records, later (callgrind, steady frames, against the build before): what grows
+// with the tanks, per tank on the map the entity pass (about 180 instructions and 9 first-level
+// read misses a tank) and the node effects near the camera (about 90 and 4), per tank in view
+// the model (about 4,300) and the status bars (about 2,100); sampled on one pinned core, the time
+// that grows is mostly waiting on the records' lines (the entity pass, the node effects, the first
+// reads of a drawn entity's record) and the terrain's own data read back from further away once
+// the tanks' lines have pushed it out. The frame's passes now read fewer lines of each entity:
+// entities start on a line as their states do, the order count leads the record, the cargo flag
+// sits by the state link, and the state keeps the model's drawing fields with the attack's shot,
+// the move under way and the status bars' values each in one line. Level 1 read misses at 1,000
+// tanks 103,200 -> 98,600, at 4,000 160,200 -> 144,400 (growth 57,000 -> 45,800); with a 2 MB
+// last level, the reads from memory at 1,000 64,300 -> 59,200 and at 4,000 110,100 -> 91,900
+// (growth 45,800 -> 32,700); instructions as before (11.81 and 16.02 million). Timed pairs on
+// one pinned core at load average 9-24 could not tell the builds apart (the growth read
+// 1.08-1.56x for the build before and 1.81-1.86x for this one, the 1,000-tank frame 2.2-2.5 and
+// 1.5-2.0 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -26,8 +26,10 @@ inline float MoveOrderCoordinate(int32_t value) { return std::bit_cast<float>(va
 
 struct ActionBuffer {
   static constexpr int32_t kCapacity = 16;
-  ActionCommand entries[kCapacity];
+  // The count first: every unit's order step reads it each frame, and as an entity's orders lead
+  // its record, it shares the record's first line with the class table (and the first entries).
   int32_t count = 0;
+  ActionCommand entries[kCapacity];
 };
 
 // Command modes: the HUD action that turns the next click into a command.

@@ -94,7 +94,10 @@ struct PanelTabState {
   int32_t listPosition = 0;
 };
 
-class Entity {
+// Entities start on a cache line, as their states do: the frame's passes read a few of each
+// one's lines (its first line with the class table and the order count, the line of its state
+// and list links), and fields kept together for them stay together in memory.
+class alignas(64) Entity {
  public:
   static constexpr int kTabStateCount = 8;
 
@@ -442,6 +445,9 @@ class Entity {
   std::unique_ptr<EntityState> state;
   MeshInstance* meshInstance = nullptr;  // owned by the model code
   int32_t commandMode = 0;
+  // Whether cargo waits to be sent out: read by every unit's update each frame, so it lies in the
+  // line of the state and the list links that the entity pass reads of every entity anyway.
+  bool cargoSendOutPending = false;
   Entity* nextOfOwner = nullptr;
   Entity* nextSelected = nullptr;
   Entity* nextVisible = nullptr;
@@ -451,7 +457,6 @@ class Entity {
   int32_t destructionEffectCount = 0;
   std::vector<uint8_t> destructionEffectFired;
   ScrapResources scrap;
-  bool cargoSendOutPending = false;
   std::vector<int32_t> smokeNodes;
   int32_t idleStepValue = 0;
   int32_t idleTimers[2] = {};  // start timer, event timer

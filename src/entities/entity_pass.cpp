@@ -31,10 +31,8 @@ std::vector<Entity*>& RetiredEntities() {
 // records several entities ahead. The addresses are only prefetched, never read: an entity
 // deleted or moved since costs a wasted fetch and nothing else.
 struct WalkHint {
-  const void* head;   // the entity's first line (its class table and first orders)
-  const void* count;  // its order count, which every unit's order step reads first, five lines on
-  const void* links;  // its state and list links
-  const void* cargo;  // its cargo send-out flag
+  const void* head;   // the entity's first line (its class table, order count and first orders)
+  const void* links;  // its state, list links and cargo send-out flag
   const EntityState* state;
 };
 std::vector<WalkHint>& WalkHints(int player) {
@@ -52,15 +50,13 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
     if (index + kPrefetchAhead < hints.size()) {
       // The lines of the record and of its state that the update and the visibility test read.
       const WalkHint& ahead = hints[index + kPrefetchAhead];
+      // The state's first line holds the flags and the detection masks, the next one the frame
+      // and the attack's shot, the third the move under way.
       __builtin_prefetch(ahead.head);
-      __builtin_prefetch(ahead.count);
       __builtin_prefetch(ahead.links);
-      __builtin_prefetch(ahead.cargo);
       __builtin_prefetch(&ahead.state->flags);
-      __builtin_prefetch(&ahead.state->seenMask);
       __builtin_prefetch(&ahead.state->animationFrame);
       __builtin_prefetch(&ahead.state->move_segments);
-      __builtin_prefetch(&ahead.state->attack_shot);
     }
     // The next one's first line and the line holding its state and list links are asked for
     // while this one is updated (a list that changed since the last pass has no hint for it).
@@ -70,9 +66,11 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
       __builtin_prefetch(&ahead->nextOfOwner);
     }
     EntityState& s = *entity->state;
-    const WalkHint hint{entity, &entity->orders.count, &entity->state, &entity->cargoSendOutPending, &s};
+    const WalkHint hint{entity, &entity->state, &s};
     if (index < hints.size()) {
-      hints[index] = hint;
+      // Written only when it changed: a hint line left clean is not written back to memory.
+      WalkHint& kept = hints[index];
+      if (kept.head != hint.head || kept.links != hint.links || kept.state != hint.state) kept = hint;
     } else {
       hints.push_back(hint);
     }

@@ -194,7 +194,6 @@ class alignas(64) EntityState {
   uint8_t arcWord = 0;
   TAIGroup* tacticalAiGroups[kTacticalAiSlots] = {};
   uint16_t groupMask = 0;
-  NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
   // The entity lists, created by the entity's constructor.
   std::unique_ptr<TAIUnitList> seen;
   std::unique_ptr<TAIUnitList> heard;
@@ -214,14 +213,26 @@ class alignas(64) EntityState {
   float creationResources[kCreationResourceCount] = {};
   std::vector<int32_t> commandActions;
   std::vector<int32_t> specialActions;
-  ConstAnim* model = nullptr;
+  int32_t aiOrder = 0;
+
+  // In one cache line, what drawing the model of an entity in view reads besides the first line
+  // (the model, its frame and node overrides, the rotation and the tiles under the footprint,
+  // whose point lights light it), and the shot of a unit's attack, which the entity pass asks of
+  // every unit with the frame: the passes walk thousands of entities (the drawing passes a few
+  // hundred) whose records lie all over memory, and each line more is a trip to memory per entity.
+  alignas(64) ConstAnim* model = nullptr;
   int32_t animationFrame = 0;
   float rotation[4] = {};                        // quaternion x, y, z, w
   int32_t footprintTiles[4] = {};                // x-min, x-max, z-min, z-max
-  int32_t aiOrder = 0;
+  NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
+  // The shot of the attack being played (the attack block below), null when no attack runs. The
+  // unit holds it until it fires; from then on the bullet list owns it and the shot is known only
+  // by its id (it may land and be gone while the attack still plays).
+  Bullet* attack_shot = nullptr;
 
-  // The movement block of a unit: the move along a path under way.
-  uint8_t move_intercepted = 0;    // the path ends early at an interception
+  // The movement block of a unit: the move along a path under way, in one cache line (the entity
+  // pass asks every unit whether it moves).
+  alignas(64) uint8_t move_intercepted = 0;    // the path ends early at an interception
   uint8_t move_start_pending = 0;  // the first update has not taken the start time yet
   // Set when the path a move starts ends at an interception, cleared by the next move: the
   // group order serving the unit takes it and holds the group for one step. Like the rest of the
@@ -248,13 +259,12 @@ class alignas(64) EntityState {
   int32_t attack_rear = 0;
   int32_t attack_fire_direction = 0;
   EntityID attack_target_id = kNoEntity;
-  // The shot being played, null when no attack runs. The unit holds it until it fires; from
-  // then on the bullet list owns it and the shot is known only by its id (it may land and be
-  // gone while the attack still plays).
-  Bullet* attack_shot = nullptr;
+  // The shot (attack_shot above) while the unit holds it.
   std::unique_ptr<Bullet> attack_shot_held;
   int32_t attack_shot_id = -1;
-  int32_t maxHealth = 0;
+  // In one cache line, the values that the status bars over an entity in view show (health,
+  // energy, action points and what a shot takes of them, level and upgrade level).
+  alignas(64) int32_t maxHealth = 0;
   int32_t health = 0;
   int32_t maxEnergy = 0;
   int32_t energyPerMove = 0;

@@ -108,7 +108,16 @@ void ForDrawnEntities(const Grid& grid, Visit&& visit) {
       __builtin_prefetch(ahead);
       __builtin_prefetch(&ahead->state);
     }
-    if (i + kStateAhead < count) __builtin_prefetch(entities[i + kStateAhead]->state.get());
+    if (i + kStateAhead < count) {
+      // The state's first line, the line of what the model's drawing reads and that of the values
+      // the status bars show, and the model's drawing record.
+      const Entity* ahead = entities[i + kStateAhead];
+      const EntityState* s = ahead->state.get();
+      __builtin_prefetch(s);
+      __builtin_prefetch(&s->model);
+      __builtin_prefetch(&s->maxHealth);
+      __builtin_prefetch(ahead->meshInstance);
+    }
     visit(entities[i]);
   }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entities/entity_world.h"
@@ -227,6 +229,70 @@ TEST_F(EntityStateTest, RemovingFromALongerCargoMovesTheLastIntoTheGap) {
   EXPECT_TRUE(order().empty());
   EXPECT_EQ(s.freeCargoSpace, 1000);
   for (Entity* e : {a, b, c, d}) EXPECT_EQ(e->state->transpId, kNoEntity);
+}
+
+
+// The passes over every entity of a frame read few lines of its records, whose places in memory
+// follow no order: each group of fields that one pass reads lies within one cache line of the
+// record (both records start on a line), and the entity's order count and cargo flag lie in lines
+// the pass reads anyway.
+TEST_F(EntityStateTest, WhatTheFramesPassesReadOfAnEntityLiesInFewLines) {
+  auto* e = new Technology();
+  const EntityState& s = *e->state;
+  constexpr uintptr_t kLine = 64;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % kLine, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&s) % kLine, 0u);
+  const auto lineOf = [kLine](const void* record, const void* field, size_t size) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(record);
+    return std::pair<uintptr_t, uintptr_t>{first / kLine, (first + size - 1) / kLine};
+  };
+  struct Field {
+    const char* name;
+    const void* at;
+    size_t size;
+  };
+#define KVZ_FIELD(record, f) Field{#f, &(record).f, sizeof((record).f)}
+  const struct {
+    const char* group;
+    const void* record;
+    std::vector<Field> fields;
+  } groups[] = {
+      {"the state's first line: flags, detection masks, owner, destruction clock",
+       &s,
+       {KVZ_FIELD(s, flags), KVZ_FIELD(s, seenMask), KVZ_FIELD(s, heardMask), KVZ_FIELD(s, owner),
+        KVZ_FIELD(s, destructionTime)}},
+      {"the model's drawing and the attack's shot",
+       &s,
+       {KVZ_FIELD(s, model), KVZ_FIELD(s, animationFrame), KVZ_FIELD(s, rotation), KVZ_FIELD(s, footprintTiles),
+        KVZ_FIELD(s, nodeMatrixOverrides), KVZ_FIELD(s, attack_shot)}},
+      {"the move under way",
+       &s,
+       {KVZ_FIELD(s, move_intercepted), KVZ_FIELD(s, move_start_pending), KVZ_FIELD(s, move_duration),
+        KVZ_FIELD(s, move_record_count), KVZ_FIELD(s, move_segments)}},
+      {"the status bars' values",
+       &s,
+       {KVZ_FIELD(s, maxHealth), KVZ_FIELD(s, health), KVZ_FIELD(s, maxEnergy), KVZ_FIELD(s, energy),
+        KVZ_FIELD(s, energyPerAttack), KVZ_FIELD(s, maxActionPoints), KVZ_FIELD(s, actionPointsPerAttack),
+        KVZ_FIELD(s, actionPoints), KVZ_FIELD(s, level), KVZ_FIELD(s, upgradeLevel)}},
+      {"the entity's first line: its class table (at its start) and its order count",
+       e,
+       {Field{"class table", e, sizeof(void*)}, KVZ_FIELD(*e, orders.count)}},
+      {"the entity's state, template, model instance, list links and cargo flag",
+       e,
+       {KVZ_FIELD(*e, unitTemplate), KVZ_FIELD(*e, state), KVZ_FIELD(*e, meshInstance),
+        KVZ_FIELD(*e, cargoSendOutPending), KVZ_FIELD(*e, nextOfOwner), KVZ_FIELD(*e, nextVisible)}},
+  };
+#undef KVZ_FIELD
+  for (const auto& g : groups) {
+    const auto [line, last] = lineOf(g.record, g.fields.front().at, g.fields.front().size);
+    EXPECT_EQ(line, last) << g.group << ": " << g.fields.front().name;
+    for (const Field& f : g.fields) {
+      const auto [first, end] = lineOf(g.record, f.at, f.size);
+      EXPECT_EQ(first, line) << g.group << ": " << f.name;
+      EXPECT_EQ(end, line) << g.group << ": " << f.name;
+    }
+  }
+  delete e;
 }
 
 }  // namespace
