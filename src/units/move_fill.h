@@ -152,6 +152,10 @@ inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
 // With `enteredBy` 0..15 the entry of `facing` itself is first set to the action and energy, entered
 // with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
 // so that no narrow store lies in the way of the wide loads.
+// With `kBlendByChoice` the lanes are picked as a choice of vectors, which is one blend
+// instruction where the fill's AVX2 build inlines this (and three where SSE2 alone builds it, with
+// a compare more, so the SSE build does not ask for it).
+template <bool kBlendByChoice = false>
 inline void RelaxMoveCellEntries(MoveGridCell& cell, uint8_t fit, int32_t facing, uint16_t actionTenths,
                                  uint16_t energyTenths, int enteredBy = -1, int state = -1) {
   const int g = facing & 7;
@@ -175,8 +179,15 @@ inline void RelaxMoveCellEntries(MoveGridCell& cell, uint8_t fit, int32_t facing
     take = _mm_or_si128(take, own);
   }
   if (_mm_movemask_epi8(take) == 0) return;
+  // A lane of all ones takes `taken`, of zeros keeps `kept`.
   auto blend = [](__m128i mask, __m128i kept, __m128i taken) {
-    return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
+    if constexpr (kBlendByChoice) {
+      using Lanes = int16_t __attribute__((vector_size(16)));
+      return reinterpret_cast<__m128i>(reinterpret_cast<Lanes>(mask) != 0 ? reinterpret_cast<Lanes>(taken)
+                                                                          : reinterpret_cast<Lanes>(kept));
+    } else {
+      return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
+    }
   };
   _mm_storeu_si128(apSlot, blend(take, ap, action));
   auto* energySlot = reinterpret_cast<__m128i*>(cell.energy_reach);
