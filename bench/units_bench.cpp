@@ -30,8 +30,9 @@
 // 3.56 M instructions with AVX2 (expansions 2.45 M -> 2.20 M, takes 0.72 M -> 0.66 M, clearing
 // 0.41 M, which callgrind counts a byte of a repeated store at a time), SSE 4.37 M -> 4.19 M; open
 // ground 6.70 M -> 6.11 M (SSE 7.66 M -> 7.35 M). Against the search, bench-check 5 on one pinned
-// core at load 31 to 46, alternated with the build before: every third cell blocked 1.21 to 1.26
-// times (1.39 to 1.55 before; fill 0.25 ms against 0.28 to 0.30 ms), open ground 0.64 times (0.71).
+// core alternated with the build before: every third cell blocked 1.11 to 1.14 times at load 8
+// (1.46 to 1.59 before; fill 0.23 to 0.24 ms against 0.27 to 0.37 ms) and 1.21 to 1.26 at load 31
+// to 46 (1.39 to 1.55), open ground 0.54 to 0.64 times (0.71 to 0.75).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
