@@ -24,6 +24,15 @@
 // wide stores: 1 % of the time), painting the terrain 0.16 M and the obstacle pass 0.14 M
 // (callgrind); of its time expanding is 69 to 71 %, the takes 17 to 23 % (samples); about 10,000
 // reads a fill miss the first-level cache and none the last (callgrind).
+// Later, with the fit bytes of a cell's neighbours in one shuffle, the queues' ends as words that
+// hold the cell's index, blend instructions and tables by facing when a cell is entered: one
+// repeated fill (callgrind, the benchmark's fills after the first) on the blocked ground 3.88 M ->
+// 3.56 M instructions with AVX2 (expansions 2.45 M -> 2.20 M, takes 0.72 M -> 0.66 M, clearing
+// 0.41 M, which callgrind counts a byte of a repeated store at a time), SSE 4.37 M -> 4.19 M; open
+// ground 6.70 M -> 6.11 M (SSE 7.66 M -> 7.35 M). Against the search, bench-check 5 on one pinned
+// core alternated with the build before: every third cell blocked 1.11 to 1.14 times at load 8
+// (1.46 to 1.59 before; fill 0.23 to 0.24 ms against 0.27 to 0.37 ms) and 1.21 to 1.26 at load 31
+// to 46 (1.39 to 1.55), open ground 0.54 to 0.64 times (0.71 to 0.75).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

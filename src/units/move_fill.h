@@ -130,12 +130,17 @@ namespace detail {
 struct RelaxTables {
   uint16_t steps[kMoveDirections][kMoveDirections];
   uint16_t swept[kMoveDirections][16][kMoveDirections];
+  // All ones in lane g alone; g << 3 (the entered-with bits of g) in every lane.
+  uint16_t own[kMoveDirections][kMoveDirections];
+  uint16_t with[kMoveDirections][kMoveDirections];
 };
 constexpr RelaxTables MakeRelaxTables() {
   RelaxTables t{};
   for (int g = 0; g < kMoveDirections; ++g) {
     for (int m = 0; m < kMoveDirections; ++m) {
       t.steps[g][m] = MoveTurnSteps[g][m];
+      t.own[g][m] = m == g ? 0xFFFF : 0;
+      t.with[g][m] = static_cast<uint16_t>(g << 3);
       const uint8_t sweep = MoveTurnSweep[g][m];
       for (int fit = 0; fit < 16; ++fit) t.swept[g][fit][m] = (fit & sweep) == sweep ? 0xFFFF : 0;
     }
@@ -152,6 +157,10 @@ inline constexpr RelaxTables kRelaxTables = MakeRelaxTables();
 // With `enteredBy` 0..15 the entry of `facing` itself is first set to the action and energy, entered
 // with that facing by that direction (VisitMoveGridCell): its lane is written with the others,
 // so that no narrow store lies in the way of the wide loads.
+// With `kBlendByChoice` the lanes are picked as a choice of vectors, which is one blend
+// instruction where the fill's AVX2 build inlines this (and three where SSE2 alone builds it, with
+// a compare more, so the SSE build does not ask for it).
+template <bool kBlendByChoice = false>
 inline void RelaxMoveCellEntries(MoveGridCell& cell, uint8_t fit, int32_t facing, uint16_t actionTenths,
                                  uint16_t energyTenths, int enteredBy = -1, int state = -1) {
   const int g = facing & 7;
@@ -171,19 +180,26 @@ inline void RelaxMoveCellEntries(MoveGridCell& cell, uint8_t fit, int32_t facing
   // The entered lane: its own facing takes no turn, so its action and energy are those given.
   __m128i own = zero;
   if (enteredBy >= 0) {
-    own = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(g)));
+    own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kRelaxTables.own[g]));
     take = _mm_or_si128(take, own);
   }
   if (_mm_movemask_epi8(take) == 0) return;
+  // A lane of all ones takes `taken`, of zeros keeps `kept`.
   auto blend = [](__m128i mask, __m128i kept, __m128i taken) {
-    return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
+    if constexpr (kBlendByChoice) {
+      using Lanes = int16_t __attribute__((vector_size(16)));
+      return reinterpret_cast<__m128i>(reinterpret_cast<Lanes>(mask) != 0 ? reinterpret_cast<Lanes>(taken)
+                                                                          : reinterpret_cast<Lanes>(kept));
+    } else {
+      return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
+    }
   };
   _mm_storeu_si128(apSlot, blend(take, ap, action));
   auto* energySlot = reinterpret_cast<__m128i*>(cell.energy_reach);
   _mm_storeu_si128(energySlot, blend(take, _mm_loadu_si128(energySlot), _mm_subs_epu16(energy, steps)));
   auto* flagSlot = reinterpret_cast<__m128i*>(cell.flags);
   const __m128i flags = _mm_loadu_si128(flagSlot);
-  const __m128i with = _mm_set1_epi16(static_cast<int16_t>(g << 3));
+  const __m128i with = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kRelaxTables.with[g]));
   __m128i turned = blend(take, flags, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi16(0x38), flags), with));
   if (enteredBy >= 0) {
     const int stateBits = state >= 0 ? 0x7 : 0;
