@@ -121,6 +121,28 @@ class MenuCallbacksTest : public test::UiTest {
     UiTest::TearDown();
   }
 
+  // The description of a map of ISLES islands, for combat only, in data/map_desc/FILE.def.
+  void WriteCombatMap(const char* file, const char16_t* name, const char16_t* mapSet, int isles) {
+    datakit::MapDescFile map;
+    map.name = name;
+    map.mapSet = mapSet;
+    map.modeFlags = 2;
+    map.islands.assign(static_cast<size_t>(isles), u"Isle");
+    dir_.Write(std::string("data/map_desc/") + file + ".def", datakit::MapDescFileBytes(map));
+  }
+
+  // The create page's lists and name box, with one map to choose.
+  struct CreatePage {
+    explicit CreatePage(const char* map) {
+      maps.AddItem(map);
+      maps.SetChoice(0);
+    }
+    ChooseItem maps{{0, 0, 100, 20}, 0, 32};
+    ChooseItem players{{0, 0, 100, 20}, 0, 32};
+    ChooseItem modes{{0, 0, 100, 20}, 0, 32};
+    EditItem name{{0, 0, 100, 20}};
+  };
+
   // Runs a registered callback with its caller and arguments.
   int Run(const char* name, Widget* caller, std::vector<Widget*> arguments) {
     // A build (a callback may show the menu) empties the registry.
@@ -507,19 +529,10 @@ TEST_F(MenuCallbacksTest, TheMapListShowsTheReadableDescriptionsSorted) {
 }
 
 TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
-  datakit::MapDescFile four;
-  four.name = u"Four Isles";
-  four.mapSet = u"isles4";
-  four.modeFlags = 2;
-  four.islands.assign(4, u"Isle");
-  dir_.Write("data/map_desc/four.def", datakit::MapDescFileBytes(four));
+  WriteCombatMap("four", u"Four Isles", u"isles4", 4);
   SavePlayerName("Ada");
-  ChooseItem maps({0, 0, 100, 20}, 0, 32);
-  maps.AddItem("Four Isles");
-  maps.SetChoice(0);
-  ChooseItem players({0, 0, 100, 20}, 0, 32);
-  ChooseItem modes({0, 0, 100, 20}, 0, 32);
-  EditItem name({0, 0, 100, 20});
+  CreatePage page("Four Isles");
+  auto& [maps, players, modes, name] = page;
   Run("enter_create", nullptr, {&name, &players, &maps, &modes});
   EXPECT_EQ(Items(players), std::vector<std::string>({"2", "3", "4"}));
   EXPECT_EQ(players.GetChoice(), 2);
@@ -565,18 +578,9 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
 // that no session could be made, rather than a setup screen nobody can reach; once the port is
 // free the same choice hosts.
 TEST_F(MenuCallbacksTest, CreatingANetworkGameWhosePortIsTaken) {
-  datakit::MapDescFile two;
-  two.name = u"Two Isles";
-  two.mapSet = u"isles2";
-  two.modeFlags = 2;
-  two.islands.assign(2, u"Isle");
-  dir_.Write("data/map_desc/two.def", datakit::MapDescFileBytes(two));
-  ChooseItem maps({0, 0, 100, 20}, 0, 32);
-  maps.AddItem("Two Isles");
-  maps.SetChoice(0);
-  ChooseItem players({0, 0, 100, 20}, 0, 32);
-  ChooseItem modes({0, 0, 100, 20}, 0, 32);
-  EditItem name({0, 0, 100, 20});
+  WriteCombatMap("two", u"Two Isles", u"isles2", 2);
+  CreatePage page("Two Isles");
+  auto& [maps, players, modes, name] = page;
   Run("enter_create", nullptr, {&name, &players, &maps, &modes});
 
   test::SimNetwork network;
