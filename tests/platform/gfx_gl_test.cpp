@@ -1022,23 +1022,19 @@ TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
   t_ = TestDevice{};  // one primary surface at a time
   TestDevice fs;
   ASSERT_TRUE(MakeFullScreenDevice(&fs, nullptr, 640, 480, 16));
-  DirectDraw* dd = fs.dd.get();
-  Surface* primary = fs.primary.get();
-  Surface* back = fs.back.get();
-  Device* device = fs.device.get();
   BltFx black;
-  ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &black), kOk);
-  ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, 0xFFFF8040, 1.0f, 0), kOk);
+  ASSERT_EQ(fs.primary->Blt(nullptr, nullptr, nullptr, kBltColorFill | kBltWait, &black), kOk);
+  ASSERT_EQ(fs.device->Clear(0, nullptr, kClearTarget, 0xFFFF8040, 1.0f, 0), kOk);
   // Columns two pixels wide down the whole height, in which every channel takes every 8-bit
   // value: the read-back packs each as OpenGL packs a normalized value, round(v * max / 255).
   auto colour = [](uint32_t v) { return v << 16 | (255 - v) << 8 | (v ^ 0x5A); };
   for (uint32_t v = 0; v < 256; ++v) {
     const Rect column{static_cast<int32_t>(2 * v), 0, static_cast<int32_t>(2 * v + 2), 480};
-    ASSERT_EQ(device->Clear(1, &column, kClearTarget, 0xFF000000 | colour(v), 1.0f, 0), kOk);
+    ASSERT_EQ(fs.device->Clear(1, &column, kClearTarget, 0xFF000000 | colour(v), 1.0f, 0), kOk);
   }
-  ASSERT_EQ(primary->Flip(nullptr, kFlipWait), kOk);
+  ASSERT_EQ(fs.primary->Flip(nullptr, kFlipWait), kOk);
   LockedRect lr;
-  ASSERT_EQ(back->Lock(nullptr, &lr, kLockWait | kLockNoSysLock), kOk);
+  ASSERT_EQ(fs.back->Lock(nullptr, &lr, kLockWait | kLockNoSysLock), kOk);
   EXPECT_EQ(lr.format, FormatR5G6B5());
   EXPECT_EQ(lr.pitch, 640 * 2);
   const uint32_t pixel = LoadPixel(lr.Bits() + 479 * lr.pitch + 639 * 2, 2);
@@ -1054,9 +1050,9 @@ TEST_P(GfxGl, FullScreenSixteenBitFlipChainReadsBackAsR5G6B5) {
       }
     }
   }
-  ASSERT_EQ(back->Unlock(nullptr), kOk);
+  ASSERT_EQ(fs.back->Unlock(nullptr), kOk);
   RepaintWindow();
-  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
+  ASSERT_EQ(fs.dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
 }
 
 // The window's pixel at (x, y) from the bottom left, as the last present left it (SDL's

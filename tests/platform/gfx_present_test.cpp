@@ -168,14 +168,10 @@ TEST_F(GfxPresent, FullScreenShowsThePictureFittedToTheDesktop) {
   if (!Open(640, 480)) GTEST_SKIP() << unavailable_;
   TestDevice fs;
   ASSERT_TRUE(MakeFullScreenDevice(&fs, window_, 640, 480, 32));
-  DirectDraw* dd = fs.dd.get();
-  Surface* primary = fs.primary.get();
-  Surface* back = fs.back.get();
-  Device* device = fs.device.get();
-  DrawPresentPicture(device, 640, 480);
-  const std::vector<uint32_t> target = ReadBack(back);
+  DrawPresentPicture(fs.device.get(), 640, 480);
+  const std::vector<uint32_t> target = ReadBack(fs.back.get());
   ASSERT_EQ(target.size(), 640u * 480u);
-  ASSERT_EQ(primary->Flip(nullptr, kFlipWait), kOk);
+  ASSERT_EQ(fs.primary->Flip(nullptr, kFlipWait), kOk);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
   ASSERT_GT(dw, 0);
@@ -206,7 +202,7 @@ TEST_F(GfxPresent, FullScreenShowsThePictureFittedToTheDesktop) {
     }
     EXPECT_EQ(inner, target);
   }
-  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
+  ASSERT_EQ(fs.dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
 }
 
 }  // namespace
