@@ -2,6 +2,10 @@
 // circles, sight wedge and radar circle, each following the ground), on the rolling hills of a
 // 4 x 4-cluster archipelago through the recording back end with its call log off. Target: 1 ms
 // of our own CPU time.
+// Later, the sides of a circle in one colour share one line strip (a side starts where the one
+// before it ended): about 800 strips a frame, each drawn four times with the soft offsets and
+// with its states set, became about 10 (callgrind, one frame: 10.6 -> 6.1 million instructions).
+// Medians of three, alternated on one pinned core at load 4-6: 0.65-0.79 ms -> 0.35-0.38 ms.
 #include <benchmark/benchmark.h>
 
 #include "entities/entity.h"

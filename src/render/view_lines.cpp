@@ -81,24 +81,43 @@ void TerrainLines::Add(float x0, float z0, float x1, float z1) {
 
 void TerrainLines::Draw(ArgbColor colour0, ArgbColor colour1) const {
   const ArgbColor a = WithVisibleAlpha(colour0), b = WithVisibleAlpha(colour1);
+  // In one colour, a line that starts where the line before it ended continues that line's
+  // strip: its segments are the same, and every one of them is drawn by the same blend of the
+  // same colour, so the pixels are the same, at one draw (four with the soft offsets) for a
+  // whole circle instead of one for each of its sides. A colour running along each line needs a
+  // strip of its own.
+  const bool oneColour = a == b;
   uint32_t first = 0;
-  for (const uint32_t end : ends_) {
+  size_t line = 0;
+  while (line < ends_.size()) {
     WorldIdentity();
     crSetRenderMode(CR_MODE_ALPHA);
     crSetTexture(-1, 0);
     crSetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
     crBegin(gfx::kPtLineStrip, gfx::kFvfXyz | gfx::kFvfDiffuse);
-    const int n = static_cast<int>(end - first) - 1;
-    for (int k = 0; k <= n; ++k) {
-      // One colour along the whole line is that colour at every step: skip the mixing.
-      crDiffuse(a == b ? a : Mix(a, b, static_cast<float>(k) / static_cast<float>(n)));
-      const Vector3& p = points_[first + static_cast<uint32_t>(k)];
-      crVertex3D(p.x, p.y, p.z);
+    for (;;) {
+      const uint32_t end = ends_[line];
+      const int n = static_cast<int>(end - first) - 1;
+      for (int k = JoinsStrip(oneColour, line) ? 1 : 0; k <= n; ++k) {
+        // One colour along the whole line is that colour at every step: skip the mixing.
+        crDiffuse(oneColour ? a : Mix(a, b, static_cast<float>(k) / static_cast<float>(n)));
+        const Vector3& p = points_[first + static_cast<uint32_t>(k)];
+        crVertex3D(p.x, p.y, p.z);
+      }
+      first = end;
+      ++line;
+      if (line == ends_.size() || !JoinsStrip(oneColour, line)) break;
     }
     crEnd(1);
     crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
-    first = end;
   }
+}
+
+bool TerrainLines::JoinsStrip(bool oneColour, size_t line) const {
+  if (!oneColour || line == 0) return false;
+  const Vector3& last = points_[ends_[line - 1] - 1];
+  const Vector3& start = points_[ends_[line - 1]];
+  return last.x == start.x && last.y == start.y && last.z == start.z;
 }
 
 }  // namespace kvz

@@ -2,6 +2,7 @@
 // soft line that follows the ground, 0.25 above it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,10 +30,15 @@ class TerrainLines {
   void Clear();
   // A line from (x0, z0) to (x1, z1); one that DrawTerrainLine would not draw is left out.
   void Add(float x0, float z0, float x1, float z1);
-  // Every line in order, the colour running from colour0 to colour1 along each.
+  // Every line in order, the colour running from colour0 to colour1 along each. In one colour,
+  // lines that follow on from each other (each starting where the one before ended) share a
+  // strip.
   void Draw(ArgbColor colour0, ArgbColor colour1) const;
 
  private:
+  // Whether line `line` continues the strip of the line before it.
+  bool JoinsStrip(bool oneColour, size_t line) const;
+
   std::vector<Vector3> points_;
   // The end of each line's points.
   std::vector<uint32_t> ends_;

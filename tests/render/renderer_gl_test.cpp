@@ -1,6 +1,7 @@
 // Pixel tests of the renderer core on the OpenGL back end, drawn offscreen and read back
 // through the renderer's own back-buffer lock: the presets, fog, a textured quad, screen
-// vertices covering the screen exactly, the built-in font and a screenshot. Each frame is also
+// vertices covering the screen exactly, the built-in font, a screenshot and the ground lines of
+// a circle. Each frame is also
 // written as a TGA for people to look at.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "render/math_tables.h"
 #include "render/renderer.h"
 #include "render/tga_image.h"
+#include "render/view_lines.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
 
@@ -309,6 +311,52 @@ TEST_F(RendererGl, ScreenshotOfTheBackBuffer) {
   const uint8_t* bottom = info.pixels + static_cast<size_t>(kH - 1) * kW * 3;
   EXPECT_EQ(std::vector<int>({top[0], top[1], top[2]}), std::vector<int>({0x99, 0x66, 0x33}));
   EXPECT_EQ(std::vector<int>({bottom[0], bottom[1], bottom[2]}), std::vector<int>({0x00, 0x80, 0xFF}));
+}
+
+// A ring of soft ground lines seen from above, faint enough that where strokes meet (the ends
+// of the sides, the four soft offsets) the blend shows it: drawn as one strip (the sides follow
+// on from each other) it has the same pixels as drawn side by side.
+TEST_F(RendererGl, AJoinedRingOfGroundLinesHasThePixelsOfItsSides) {
+  constexpr int kSides = 40;
+  constexpr float kRadius = 15.0f;
+  auto ring = [&](bool joined) {
+    Begin();
+    crMatrixMode(kCrSlotView);
+    crLoadIdentity();
+    crLookAt({0, 40, -30}, {0, 0, 0}, {0, 1, 0});
+    crMatrixMode(kCrSlotProjection);
+    crLoadIdentity();
+    crPerspective(3.14159265f / 2.0f, 1.0f, 1.0f, 200.0f);
+    crMatrixMode(kCrSlotWorld);
+    crLoadIdentity();
+    crUpdateCamera();
+    SetCachedRenderState(kRsZEnable, 0);
+    TerrainLines all;
+    float px = kRadius, pz = 0.0f;
+    for (int k = 1; k <= kSides; ++k) {
+      const float a = 6.2831853f * static_cast<float>(k) / kSides;
+      const float x = kRadius * std::cos(a), z = kRadius * std::sin(a);
+      if (joined) {
+        all.Add(px, pz, x, z);
+      } else {
+        TerrainLines side;
+        side.Add(px, pz, x, z);
+        side.Draw(0x30FFC040u, 0x30FFC040u);
+      }
+      px = x;
+      pz = z;
+    }
+    if (joined) all.Draw(0x30FFC040u, 0x30FFC040u);
+    SetCachedRenderState(kRsZEnable, 1);
+    return End(joined ? "ring_joined" : "ring_sides");
+  };
+  const std::vector<uint32_t> sides = ring(false), joined = ring(true);
+  int lit = 0;
+  for (const uint32_t p : sides) lit += (p & 0xFFFFFFu) != 0;
+  EXPECT_GT(lit, 40);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    ASSERT_EQ(HexColour(joined[i]), HexColour(sides[i])) << "pixel " << i % kW << "," << i / kW;
+  }
 }
 
 }  // namespace

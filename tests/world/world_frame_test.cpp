@@ -113,7 +113,9 @@ TEST_F(WorldFrameTest, ATerrainLineFollowsTheGroundUnlessItIsTooLong) {
 
 // Lines whose heights are looked up once draw, at every Draw, what DrawTerrainLine draws for
 // each of them in turn, over rolling ground: the same states, points and colours (one colour
-// along a line or a colour running from one end to the other); a line too long is left out.
+// along a line or a colour running from one end to the other); a line too long is left out. In
+// one colour, a line that starts where the one before it ended goes on in that line's strip: the
+// same segments in fewer draws.
 class TerrainLinesTest : public WorldDrawTest {
  protected:
   void SetUp() override {
@@ -132,6 +134,25 @@ class TerrainLinesTest : public WorldDrawTest {
       for (uint8_t b : call.data) bytes += std::to_string(b) + ",";
       out.push_back(call.ToString() + " [" + bytes + "]");
     }
+    return out;
+  }
+
+  // Every segment of the draws' line strips with its soft offset (a strip is drawn four times,
+  // each with the next offset) and its ends' colours, sorted.
+  static std::vector<std::string> Segments(const std::vector<Drawn>& draws) {
+    std::vector<std::string> out;
+    for (size_t d = 0; d < draws.size(); ++d) {
+      const std::vector<DrawnVertex>& v = draws[d].vertices;
+      for (size_t k = 0; k + 1 < v.size(); ++k) {
+        std::string s = std::to_string(d % 4);
+        for (const DrawnVertex* end : {&v[k], &v[k + 1]}) {
+          s += " " + std::to_string(end->p.x) + "," + std::to_string(end->p.y) + "," + std::to_string(end->p.z) + "," +
+               std::to_string(end->diffuse);
+        }
+        out.push_back(s);
+      }
+    }
+    std::sort(out.begin(), out.end());
     return out;
   }
 };
@@ -158,10 +179,19 @@ TEST_F(TerrainLinesTest, EachDrawIsWhatDrawTerrainLineDrawsForEveryLine) {
     const std::vector<Drawn> oneByOneDraws = Draws();
     TerrainLines kept;
     for (const Line& l : lines) kept.Add(l.x0, l.z0, l.x1, l.z1);
+    const bool oneColour = c.from == c.to;
     for (int pass = 0; pass < 2; ++pass) {
       ClearLog();
       kept.Draw(c.from, c.to);
-      EXPECT_EQ(Calls(), oneByOne) << "pass " << pass << ", colours " << c.from << " to " << c.to;
+      if (!oneColour) {
+        EXPECT_EQ(Calls(), oneByOne) << "pass " << pass << ", colours " << c.from << " to " << c.to;
+        continue;
+      }
+      // The first two lines join: their strip is drawn once (four times, with the soft offsets)
+      // instead of twice, and every segment is drawn at the same offsets in the same colours.
+      const std::vector<Drawn> keptDraws = Draws();
+      EXPECT_EQ(keptDraws.size() + 4, oneByOneDraws.size()) << "pass " << pass;
+      EXPECT_EQ(Segments(keptDraws), Segments(oneByOneDraws)) << "pass " << pass;
     }
     // Lines were drawn, over ground that is not flat.
     ASSERT_FALSE(oneByOneDraws.empty());
