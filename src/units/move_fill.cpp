@@ -55,15 +55,25 @@ void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
 }
 
-const BlockingTerrain& BlockingTerrain::OfKind(int kind) {
-  static const std::vector<BlockingTerrain> tables = [] {
-    std::vector<BlockingTerrain> made;
+namespace {
+
+// The program's table of a kind for a table made from a kind (TerrainCosts, BlockingTerrain), all
+// made on first use. Every kind outside the cost table's reads as the first kind past it:
+// blocked everywhere.
+template <typename Table>
+const Table& TableOfKind(int kind) {
+  static const std::vector<Table> tables = [] {
+    std::vector<Table> made;
     made.reserve(kMovementKindCount + 1);
     for (int k = 0; k <= kMovementKindCount; ++k) made.emplace_back(k);
     return made;
   }();
   return tables[static_cast<size_t>(kind >= 0 && kind < kMovementKindCount ? kind : kMovementKindCount)];
 }
+
+}  // namespace
+
+const BlockingTerrain& BlockingTerrain::OfKind(int kind) { return TableOfKind<BlockingTerrain>(kind); }
 
 namespace {
 
@@ -118,16 +128,7 @@ void BlockingTerrain::BlockedBits(const uint8_t* bytes, int first, int last, uin
   for (int j = std::max(first, 64); j <= last; ++j) words[1] |= uint64_t{blocks_[bytes[j]] ? 1u : 0u} << (j - 64);
 }
 
-const TerrainCosts& TerrainCosts::OfKind(int kind) {
-  static const std::vector<TerrainCosts> tables = [] {
-    std::vector<TerrainCosts> made;
-    made.reserve(kMovementKindCount + 1);
-    for (int k = 0; k <= kMovementKindCount; ++k) made.emplace_back(k);
-    return made;
-  }();
-  // Every kind outside the table's reads as the first kind past it: blocked everywhere.
-  return tables[static_cast<size_t>(kind >= 0 && kind < kMovementKindCount ? kind : kMovementKindCount)];
-}
+const TerrainCosts& TerrainCosts::OfKind(int kind) { return TableOfKind<TerrainCosts>(kind); }
 
 void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
                        int32_t column, int32_t row) {
