@@ -42,8 +42,9 @@
 // mispredictions of the two fills 29,979 -> 28,353; the AI benchmark's whole turn at 200 units
 // 9.061 G -> 9.021 G instructions, its trace unchanged. Time on one pinned core, the builds
 // alternated in one sitting: the blocked fill 196 to 209 us -> 176 to 186 us at load 5 to 10,
-// 346 to 371 us -> 314 to 338 us at load 17; against the search in bench-check 5, 1.14 and 1.28
-// times -> 1.22 and 1.28 at load 8 to 10, 1.05 and 0.93 -> 1.03 and 0.96 at load 11 to 17. The
+// 346 to 371 us -> 314 to 338 us at load 17; against the search in bench-check 5, 1.32 and 1.16
+// times -> 1.24 and 1.08 at load 7.5 to 8 (the fill 239 and 316 us -> 200 and 297 us), 1.05 and
+// 0.93 -> 1.03 and 0.96 at load 11 to 17; open ground 0.59 to 0.62 -> 0.54 to 0.71 times. The
 // ratio moves with the search's own code placement more than with the fill: the same search
 // code, placed 48 bytes further on by unrelated changes in this file's batch, ran 118 to 128 us
 // where the other build's ran 146 to 166 us (one sitting, load 5 to 10, runs not interleaved).
