@@ -33,6 +33,21 @@
 // core alternated with the build before: every third cell blocked 1.11 to 1.14 times at load 8
 // (1.46 to 1.59 before; fill 0.23 to 0.24 ms against 0.27 to 0.37 ms) and 1.21 to 1.26 at load 31
 // to 46 (1.39 to 1.55), open ground 0.54 to 0.64 times (0.71 to 0.75).
+// Later still, with each queue's take and each neighbour's ways written out on their own (their
+// branches predicted by their own history), the neighbours' reaches gathered by shifts into
+// words, and the obstacle pass reading a row's blocking cells from a bit table 32 bytes at a
+// time: one fill without its clearing (callgrind, the set-up fill and one more, halved) on the
+// blocked ground 2.61 M -> 2.70 M instructions with AVX2 (SSE 3.25 M -> 3.35 M; open ground
+// 5.55 M -> 5.78 M), the obstacle pass 142 K -> 90 K of them, callgrind's simulated
+// mispredictions of the two fills 29,979 -> 28,353; the AI benchmark's whole turn at 200 units
+// 9.061 G -> 9.021 G instructions, its trace unchanged. Time on one pinned core, the builds
+// alternated in one sitting: the blocked fill 196 to 209 us -> 176 to 186 us at load 5 to 10,
+// 346 to 371 us -> 314 to 338 us at load 17; against the search in bench-check 5, 1.32 and 1.16
+// times -> 1.24 and 1.08 at load 7.5 to 8 (the fill 239 and 316 us -> 200 and 297 us), 1.05 and
+// 0.93 -> 1.03 and 0.96 at load 11 to 17; open ground 0.59 to 0.62 -> 0.54 to 0.71 times. The
+// ratio moves with the search's own code placement more than with the fill: the same search
+// code, placed 48 bytes further on by unrelated changes in this file's batch, ran 118 to 128 us
+// where the other build's ran 146 to 166 us (one sitting, load 5 to 10, runs not interleaved).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -45,10 +45,8 @@ int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int
 // then frees the unit's own cell for its facing's axis when it stands where it could not:
 // a unit can always leave along its facing. Stores the own cell's axes; true when it was freed.
 bool FitLandBody(MoveBufferSet& buffers, EntityState& s, int kind, int first, int last) {
-  const BlockingTerrain blocks(kind);
-  AndFootprintMaskIntoRows(
-      buffers.move_footprint, kMoveGridSide, first, last, [&](int i, int j) { return blocks(buffers.Terrain(i, j)); },
-      FitRows(buffers));
+  AndFootprintMaskIntoRows(buffers.move_footprint, kMoveGridSide, first, last, BlockingTerrainRows(buffers, kind),
+                           FitRows(buffers));
   s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   const int start = GridDirectionOfFacing(s.facing);
   uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
@@ -181,10 +179,8 @@ void LandUnit::PrepareLocalMoveGrid() {
   }
   StampGroundEntities(this, cornerX, cornerZ, kPitch, kSide, true,
                       [&](int c, int r) { buffers.SetSlopeClass(c, r, 4); });
-  const BlockingTerrain blocks(KindOf(unitTemplate));
-  AndFootprintMaskIntoRows(
-      buffers.move_footprint, kSide, 0, kSide - 1, [&](int i, int j) { return blocks(buffers.Terrain(i, j)); },
-      FitRows(buffers));
+  AndFootprintMaskIntoRows(buffers.move_footprint, kSide, 0, kSide - 1, BlockingTerrainRows(buffers, KindOf(unitTemplate)),
+                           FitRows(buffers));
   state->arcWord = buffers.Fit(15, 15);
 }
 

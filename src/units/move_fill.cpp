@@ -55,16 +55,80 @@ void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_fit, kAllAxes, sizeof buffers.move_fit);
 }
 
-const TerrainCosts& TerrainCosts::OfKind(int kind) {
-  static const std::vector<TerrainCosts> tables = [] {
-    std::vector<TerrainCosts> made;
+namespace {
+
+// The program's table of a kind for a table made from a kind (TerrainCosts, BlockingTerrain), all
+// made on first use. Every kind outside the cost table's reads as the first kind past it:
+// blocked everywhere.
+template <typename Table>
+const Table& TableOfKind(int kind) {
+  static const std::vector<Table> tables = [] {
+    std::vector<Table> made;
     made.reserve(kMovementKindCount + 1);
     for (int k = 0; k <= kMovementKindCount; ++k) made.emplace_back(k);
     return made;
   }();
-  // Every kind outside the table's reads as the first kind past it: blocked everywhere.
   return tables[static_cast<size_t>(kind >= 0 && kind < kMovementKindCount ? kind : kMovementKindCount)];
 }
+
+}  // namespace
+
+const BlockingTerrain& BlockingTerrain::OfKind(int kind) { return TableOfKind<BlockingTerrain>(kind); }
+
+namespace {
+
+#if defined(KVZ_MOVE_FILL_AVX2)
+// BlockedBits of 128 bytes, 32 at a time: each byte's bit looked up in the 32-byte table by two
+// shuffles (the table's halves, picked by bit 4 of the byte's index t >> 3) and tested against
+// the bit of t & 7.
+__attribute__((target("avx2"))) void BlockedBitsAvx2(const uint8_t* bits, const uint8_t* bytes, uint64_t* words) {
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits)));
+  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + 16)));
+  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
+                                         64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i seven = _mm256_set1_epi8(7);
+  const __m256i index = _mm256_set1_epi8(0x1F);
+  uint32_t masks[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+    const __m256i byte = _mm256_and_si256(_mm256_srli_epi16(t, 3), index);
+    const __m256i entry = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, byte), _mm256_shuffle_epi8(high, byte),
+                                             _mm256_slli_epi16(byte, 3));
+    const __m256i bit = _mm256_shuffle_epi8(bitOf, _mm256_and_si256(t, seven));
+    masks[k] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(entry, bit), bit)));
+  }
+  words[0] = masks[0] | uint64_t{masks[1]} << 32;
+  words[1] = masks[2] | uint64_t{masks[3]} << 32;
+}
+#endif
+
+}  // namespace
+
+void BlockingTerrain::BlockedBits(const uint8_t* bytes, int first, int last, uint64_t* words) const {
+  words[0] = words[1] = 0;
+  first = std::max(first, 0);
+  last = std::min(last, 127);
+  if (last < first) return;
+#if defined(KVZ_MOVE_FILL_AVX2)
+  if (MoveFillUsesAvx2()) {
+    alignas(32) uint8_t row[128] = {};
+    std::memcpy(row, bytes, static_cast<size_t>(last) + 1);
+    BlockedBitsAvx2(bits_, row, words);
+    // Only [first, last].
+    for (int w = 0; w < 2; ++w) {
+      const int from = std::clamp(first - 64 * w, 0, 64), to = std::clamp(last + 1 - 64 * w, 0, 64);
+      const uint64_t below = from == 64 ? ~uint64_t{0} : (uint64_t{1} << from) - 1;
+      const uint64_t upTo = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+      words[w] &= upTo & ~below;
+    }
+    return;
+  }
+#endif
+  for (int j = first; j <= std::min(last, 63); ++j) words[0] |= uint64_t{blocks_[bytes[j]] ? 1u : 0u} << j;
+  for (int j = std::max(first, 64); j <= last; ++j) words[1] |= uint64_t{blocks_[bytes[j]] ? 1u : 0u} << (j - 64);
+}
+
+const TerrainCosts& TerrainCosts::OfKind(int kind) { return TableOfKind<TerrainCosts>(kind); }
 
 void VisitMoveGridCell(MoveBufferSet& buffers, int32_t k, int32_t d, uint16_t actionTenths, uint16_t energyTenths,
                        int32_t column, int32_t row) {

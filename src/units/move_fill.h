@@ -75,12 +75,22 @@ inline float MoveCellCost(int kind, const MoveBufferSet& buffers, int column, in
 class BlockingTerrain {
  public:
   explicit BlockingTerrain(int kind) {
-    for (int t = 0; t < 256; ++t) blocks_[t] = MovementCostBlocks(MovementCostOfCell(kind, static_cast<uint8_t>(t)));
+    for (int t = 0; t < 256; ++t) {
+      blocks_[t] = MovementCostBlocks(MovementCostOfCell(kind, static_cast<uint8_t>(t)));
+      if (blocks_[t]) bits_[t >> 3] = static_cast<uint8_t>(bits_[t >> 3] | 1u << (t & 7));
+    }
   }
   bool operator()(uint8_t terrain) const { return blocks_[terrain]; }
+  // The program's table of a kind, made on first use.
+  static const BlockingTerrain& OfKind(int kind);
+  // Bit j of the two words for j in [first, last] (at most 127): whether bytes[j] blocks. Reads
+  // bytes[0 .. last] only.
+  void BlockedBits(const uint8_t* bytes, int first, int last, uint64_t* words) const;
 
  private:
   bool blocks_[256];
+  // Bit t & 7 of byte t >> 3: whether terrain byte t blocks.
+  uint8_t bits_[32] = {};
 };
 
 // Clears a buffer set for a fill: no cell reached, no terrain, every axis free, the mask
@@ -327,6 +337,9 @@ inline void AndBytes(uint8_t* into, const uint8_t* from, int n) {
 // Lays the footprint mask around every cell of [first, last]^2 of a side x side grid that
 // `blocked(i, j)` reports, then hands the cover and the side it covers to `use`; nothing when the
 // mask's entries all hold every axis or the grid is empty.
+// `blocked` is either a test of one cell, blocked(i, j), or a source of whole rows of bits, one
+// whose blocked.Row(i, first, last, words) writes bit j of row i for j in [first, last] (as
+// BlockingTerrainRows does).
 template <typename Blocked, typename Use>
 void WithFootprintCover(const uint8_t* mask, int side, int first, int last, Blocked&& blocked, Use&& use) {
   const FootprintMaskBox box = BoxOfFootprintMask(mask);
@@ -335,11 +348,15 @@ void WithFootprintCover(const uint8_t* mask, int side, int first, int last, Bloc
   first = std::max(first, 0);
   last = std::min(last, side - 1);
   FootprintCover cover(side);
-  // A row's blocked cells gathered as bits, without a branch per cell.
   for (int i = first; i <= last; ++i) {
     FootprintCover::Row row;
-    for (int j = first; j <= std::min(last, 63); ++j) row.bits[0] |= uint64_t{blocked(i, j) ? 1u : 0u} << j;
-    for (int j = std::max(first, 64); j <= last; ++j) row.bits[1] |= uint64_t{blocked(i, j) ? 1u : 0u} << (j - 64);
+    if constexpr (requires { blocked.Row(i, first, last, row.bits); }) {
+      blocked.Row(i, first, last, row.bits);
+    } else {
+      // A row's blocked cells gathered as bits, without a branch per cell.
+      for (int j = first; j <= std::min(last, 63); ++j) row.bits[0] |= uint64_t{blocked(i, j) ? 1u : 0u} << j;
+      for (int j = std::max(first, 64); j <= last; ++j) row.bits[1] |= uint64_t{blocked(i, j) ? 1u : 0u} << (j - 64);
+    }
     cover.BlockRow(i, row);
   }
   cover.Spread(mask, box);
@@ -381,6 +398,21 @@ void AndFootprintMaskIntoRows(const uint8_t* mask, int side, int first, int last
 inline auto FitRows(MoveBufferSet& buffers) {
   return [&buffers](int i) { return &buffers.Fit(i, 0); };
 }
+
+// The cells of a buffer set's move grid whose terrain blocks a kind, row by row (grid column i,
+// rows 0 up), for the footprint passes: a whole row's bits at a time.
+class BlockingTerrainRows {
+ public:
+  BlockingTerrainRows(const MoveBufferSet& buffers, int kind) : buffers_(buffers), blocks_(BlockingTerrain::OfKind(kind)) {}
+  bool operator()(int i, int j) const { return blocks_(buffers_.Terrain(i, j)); }
+  void Row(int i, int first, int last, uint64_t* words) const {
+    blocks_.BlockedBits(&buffers_.move_terrain[MoveCellIndex(i, 0)], first, last, words);
+  }
+
+ private:
+  const MoveBufferSet& buffers_;
+  const BlockingTerrain& blocks_;
+};
 
 namespace detail {
 // By four axis bits: all ones in the 16-bit lane of every direction on one of those axes.

@@ -2,8 +2,8 @@
 // spread gives each cell (cell by cell, or row by row into fit bytes that lie in rows) what
 // ANDing the mask's entries one by one around each blocked cell gives, for the masks the
 // movement kinds build and for arbitrary ones, on the grids of every size the kinds use, with
-// windows and at the grid's edges; the table of blocking terrain bytes; and the clearing of a
-// buffer set that every fill starts from.
+// windows and at the grid's edges; the table of blocking terrain bytes and a row's blocking cells
+// read from it as bits; and the clearing of a buffer set that every fill starts from.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -145,6 +145,37 @@ TEST(BlockingTerrainTest, EveryByteOfEveryKindBlocksAsItsCostSays) {
     }
   }
   EXPECT_GT(blocking, 0);
+}
+
+// A row's blocking cells as bits (the obstacle passes' whole rows at a time, 32 bytes at a time
+// where the fills run their AVX2 build; KVZ_MOVE_FILL_SSE=1 tests the other way) hold for each
+// cell of [first, last] what the table answers for its byte and nothing outside, for every kind
+// (the program's table of the kind is its own table) over rows of random bytes and windows
+// reaching both ends of a row of the largest grid.
+TEST(BlockingTerrainTest, ARowsBitsAreItsBytesAnswers) {
+  std::mt19937 random(58);
+  const int windows[][2] = {{0, 100}, {0, 127}, {23, 76}, {0, 0}, {63, 64}, {64, 127}, {5, 63}, {1, 30}, {40, 39}};
+  int blocked = 0;
+  for (int kind = -1; kind <= kMovementKindCount + 1; ++kind) {
+    const BlockingTerrain& blocks = BlockingTerrain::OfKind(kind);
+    const BlockingTerrain own(kind);
+    for (int t = 0; t < 256; ++t) ASSERT_EQ(blocks(static_cast<uint8_t>(t)), own(static_cast<uint8_t>(t))) << kind;
+    for (int round = 0; round < 20; ++round) {
+      uint8_t bytes[128];
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(round % 2 == 0 ? random() : random() % 16);
+      for (const auto& w : windows) {
+        uint64_t words[2] = {~uint64_t{0}, ~uint64_t{0}};
+        blocks.BlockedBits(bytes, w[0], w[1], words);
+        for (int j = 0; j < 128; ++j) {
+          const bool bit = ((words[j >> 6] >> (j & 63)) & 1u) != 0;
+          const bool expected = j >= w[0] && j <= w[1] && blocks(bytes[j]);
+          ASSERT_EQ(bit, expected) << "kind " << kind << " cell " << j << " window " << w[0] << ".." << w[1];
+          blocked += expected ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(blocked, 1000);
 }
 
 // Whatever an earlier fill left in a buffer set, the clearing leaves no cell reached or queued,
