@@ -216,8 +216,39 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
   // Lays the entries that `in(entry)` picks around every blocked cell into `out`: the entries of
   // one mask row, as a set of columns, spread each blocked row sideways by a few shifts, and
   // that spread row lands on the row the mask row reaches. Mask rows picking the same columns
-  // share one spread.
-  CoverRow spread[kMaxSide];
+  // share one spread, in this lay and in the later ones (a body's mask has few kinds of row: the
+  // touched lay and each cleared bit's pick the same few sets of columns).
+  struct Spreads {
+    uint32_t set;
+    CoverRow rows[kMaxSide];
+  };
+  constexpr int kKeptSpreads = 4;
+  Spreads kept[kKeptSpreads];
+  int keptCount = 0, nextSlot = 0;
+  auto spreadOf = [&](uint32_t set) -> const CoverRow* {
+    for (int k = 0; k < keptCount; ++k) {
+      if (kept[k].set == set) return kept[k].rows;
+    }
+    // More kinds than are kept: the oldest makes room (each is used at once, before the next).
+    Spreads& slot = kept[keptCount < kKeptSpreads ? keptCount++ : nextSlot];
+    nextSlot = (nextSlot + 1) % kKeptSpreads;
+    slot.set = set;
+    // Each spread row is cut to the grid's cells once, so that it is ORed as it stands.
+    for (int i = 0; i < side_; ++i) {
+      CoverRow row;
+      if (blocked_[i].Any()) {
+        for (uint32_t rest = set; rest != 0; rest &= rest - 1) {
+          const CoverRow moved = Shifted(blocked_[i], std::countr_zero(rest) - kFootprintMaskCentre);
+          row.bits[0] |= moved.bits[0];
+          row.bits[1] |= moved.bits[1];
+        }
+        row.bits[0] &= valid.bits[0];
+        row.bits[1] &= valid.bits[1];
+      }
+      slot.rows[i] = row;
+    }
+    return slot.rows;
+  };
   auto lay = [&](auto&& in, CoverRow* out) {
     uint32_t columns[kFootprintMaskSide] = {};
     for (int r = box.first; r <= box.last; ++r) {
@@ -230,20 +261,7 @@ void FootprintCover::Spread(const uint8_t* mask, const FootprintMaskBox& box) {
       bool done = set == 0;
       for (int earlier = box.first; earlier < r && !done; ++earlier) done = columns[earlier] == set;
       if (done) continue;
-      // Each spread row is cut to the grid's cells once, so that it is ORed as it stands.
-      for (int i = 0; i < side_; ++i) {
-        CoverRow row;
-        if (blocked_[i].Any()) {
-          for (uint32_t rest = set; rest != 0; rest &= rest - 1) {
-            const CoverRow moved = Shifted(blocked_[i], std::countr_zero(rest) - kFootprintMaskCentre);
-            row.bits[0] |= moved.bits[0];
-            row.bits[1] |= moved.bits[1];
-          }
-          row.bits[0] &= valid.bits[0];
-          row.bits[1] &= valid.bits[1];
-        }
-        spread[i] = row;
-      }
+      const CoverRow* spread = spreadOf(set);
       for (int same = r; same <= box.last; ++same) {
         if (columns[same] != set) continue;
         const int down = same - kFootprintMaskCentre;
