@@ -83,17 +83,15 @@ Trace& Trace::RectArg(const Rect* r) {
   return *this;
 }
 
-Trace& Trace::Data(const void* data, size_t bytes) {
-  if (active_ && data && bytes) {
+void Trace::KeepData(const void* data, size_t bytes) {
+  if (data && bytes) {
     const auto* p = static_cast<const uint8_t*>(data);
     call_.data.assign(p, p + bytes);
   }
-  return *this;
 }
 
-Trace& Trace::Indices(const uint16_t* indices, size_t count) {
-  if (active_ && indices && count) call_.indices.assign(indices, indices + count);
-  return *this;
+void Trace::KeepIndices(const uint16_t* indices, size_t count) {
+  if (indices && count) call_.indices.assign(indices, indices + count);
 }
 
 HResult Trace::MatchRules() {

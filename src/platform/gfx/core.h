@@ -194,8 +194,17 @@ class Trace {
   }
   Trace& Object(const gfx::Object* o) { return active_ ? Arg(o ? o->ObjectId() : 0) : *this; }
   Trace& RectArg(const Rect* r);
-  Trace& Data(const void* data, size_t bytes);
-  Trace& Indices(const uint16_t* indices, size_t count);
+  // Whether the call is recorded or matched against the failure rules: what the arguments are
+  // read for.
+  bool active() const { return active_; }
+  Trace& Data(const void* data, size_t bytes) {
+    if (active_) KeepData(data, bytes);
+    return *this;
+  }
+  Trace& Indices(const uint16_t* indices, size_t count) {
+    if (active_) KeepIndices(indices, count);
+    return *this;
+  }
   // The failure a rule injects into this call, or kOk.
   HResult Injected() { return active_ && !core_.rules.empty() ? MatchRules() : kOk; }
   HResult Done(HResult result) {
@@ -205,6 +214,8 @@ class Trace {
 
  private:
   void Start(const char* method, uint32_t object);
+  void KeepData(const void* data, size_t bytes);
+  void KeepIndices(const uint16_t* indices, size_t count);
   // Appends the call to the log when recording, and ends its record.
   void Finish();
   HResult MatchRules();

@@ -304,7 +304,7 @@ HResult DeviceImpl::GetTexture(uint32_t stage, Ref<Surface>* out) {
 HResult DeviceImpl::SetTransform(uint32_t type, const float* matrix) {
   Trace t(*core_, "SetTransform", objectId_);
   t.Arg(type);
-  if (matrix) {
+  if (matrix && t.active()) {
     for (int i = 0; i < 16; ++i) t.Float(matrix[i]);
   }
   if (HResult f = t.Injected()) return f;
