@@ -106,17 +106,17 @@
 // at 1,000 tanks 11.81 -> 11.23 million, at 4,000 15.99 -> 14.99 million (growth 4.18 -> 3.76
 // million, 1.354x -> 1.335x in instructions); level 1 read misses as before (91,000 and 134,700),
 // the reads from memory with a 2 MB last level as before (59,400 and 91,600). Timed pairs
-// (scripts/bench-check 5 on one pinned core, three turns each with the build before, load average
-// 10-16 on 8 processors) could not tell the builds apart: the still frame's growth read 1.09-2.00x
-// for the build before and 1.62-2.03x for this one, the panning frame's 1.16-1.63x and 1.22-1.38x,
-// the 1,000-tank still frame 1.23-1.95 ms and 1.22-1.92 ms, each build's figures following the
-// host's phases. What grows is still what the round before named: per tank on the map the entity
-// pass (its memory reads: 16,100 more level 1 read misses at 4,000, all from memory) and the node
-// effects' reads of two lines a tank, per tank in view the model (a matrix set-up, a buffered draw
-// through the device: about 3,560) and the bars (about 1,900). The simulated first-level
-// instruction cache (32 KB, 8 ways) now misses once a tank in view in each of nine small functions
-// of the model's draw (2,200 -> 7,500 misses at 4,000 tanks): their addresses in this link fall on
-// one set; another link may place them apart, as the build before did.
+// (scripts/bench-check 5 on one pinned core, five turns each with the build before, load average
+// 7.6-10.4 on 8 processors) could not tell the builds apart: the still frame's growth read
+// 1.54-1.81x for the build before and 1.51-1.82x for this one, the panning frame's 1.21-1.43x and
+// 1.30-1.41x, the 1,000-tank still frame 1.16-2.52 ms and 1.05-1.96 ms, each build's figures
+// following the host's phases. What grows is still what the round before named: per tank on the map
+// the entity pass (its memory reads: 16,100 more level 1 read misses at 4,000, all from memory) and
+// the node effects' reads of two lines a tank, per tank in view the model (a matrix set-up, a
+// buffered draw through the device: about 3,560) and the bars (about 1,900). The simulated
+// first-level instruction cache (32 KB, 8 ways) now misses once a tank in view in each of nine
+// small functions of the model's draw (2,200 -> 7,500 misses at 4,000 tanks): their addresses in
+// this link fall on one set; another link may place them apart, as the build before did.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
