@@ -93,6 +93,30 @@
 // one pinned core at load average 9-24 could not tell the builds apart (the growth read
 // 1.08-1.56x for the build before and 1.81-1.86x for this one, the 1,000-tank frame 2.2-2.5 and
 // 1.5-2.0 ms).
+// The draws and the node effects, later (callgrind, one steady frame, against the build before): a
+// device call with the call log off and no failure rule makes no record of itself (its trace was a
+// record made and dropped on every lock, unlock, matrix and draw, and a matrix's sixteen numbers
+// offered to it one by one), a draw from a vertex buffer knows the layer's own buffers by their
+// exact class instead of a cast, the index check takes 32 indices a step, the screen quads' indices
+// are written eight lanes at once, the status bars' pieces go straight into the batch, and the node
+// effects pass no longer writes its number into an entity that has no emitter started and no
+// restart asked (at 4,000 tanks, about 3,400 state lines a frame that stayed clean; callgrind does
+// not count the write-backs). A tank in view: the model about 4,170 -> 3,560 instructions, the
+// status bars about 2,100 -> 1,940; the node effects pass at 4,000 tanks 467,000 -> 372,000. Still
+// at 1,000 tanks 11.81 -> 11.23 million, at 4,000 15.99 -> 14.99 million (growth 4.18 -> 3.76
+// million, 1.354x -> 1.335x in instructions); level 1 read misses as before (91,000 and 134,700),
+// the reads from memory with a 2 MB last level as before (59,400 and 91,600). Timed pairs
+// (scripts/bench-check 5 on one pinned core, five turns each with the build before, load average
+// 7.6-10.4 on 8 processors) could not tell the builds apart: the still frame's growth read
+// 1.54-1.81x for the build before and 1.51-1.82x for this one, the panning frame's 1.21-1.43x and
+// 1.30-1.41x, the 1,000-tank still frame 1.16-2.52 ms and 1.05-1.96 ms, each build's figures
+// following the host's phases. What grows is still what the round before named: per tank on the map
+// the entity pass (its memory reads: 16,100 more level 1 read misses at 4,000, all from memory) and
+// the node effects' reads of two lines a tank, per tank in view the model (a matrix set-up, a
+// buffered draw through the device: about 3,560) and the bars (about 1,900). The simulated
+// first-level instruction cache (32 KB, 8 ways) now misses once a tank in view in each of nine
+// small functions of the model's draw (2,200 -> 7,500 misses at 4,000 tanks): their addresses in
+// this link fall on one set; another link may place them apart, as the build before did.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

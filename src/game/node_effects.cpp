@@ -34,15 +34,18 @@ bool HasLiveEmitter(const Entity* e) {
                      [](int32_t id) { return id != -1 && ParticleEmitterExists(id); });
 }
 
+// Whether the flags ask for the effects to be restarted: the animation looped on an entity with
+// an emitter mode.
+bool RestartAsked(uint32_t flags) {
+  return (flags & kNodeEffectsRestart) != 0 && (flags & (kNodeEffectsModeA | kNodeEffectsBit7Only)) != 0;
+}
+
 // An entity whose animation looped restarts its effects, unless it is a building that does not
 // work. The flags come first: they share a line with what the pass reads of every entity, the
 // model does not.
 void RestartIfLooped(Entity* e, float gameTime, bool buildingRule) {
   EntityState& s = *e->state;
-  if ((s.flags & kNodeEffectsRestart) == 0 || (s.flags & (kNodeEffectsModeA | kNodeEffectsBit7Only)) == 0 ||
-      s.model == nullptr) {
-    return;
-  }
+  if (!RestartAsked(s.flags) || s.model == nullptr) return;
   if (buildingRule) {
     // Only buildings have work bookkeeping.
     const BuildingWork* work = e->GetBuildingWork();
@@ -79,11 +82,18 @@ void PlaceStartedEmitters(Entity* e) {
   }
 }
 
+// The entities on the tiles of the latest pass's window, in the order it took them (an entity on
+// several tiles once for each).
+std::vector<Entity*>& ReachedEntities() {
+  static std::vector<Entity*> entities;
+  return entities;
+}
+
 }  // namespace
 
 bool NodeEffectsPlacedByLastPass(const Entity* entity) {
-  return entity != nullptr && entity->state->nodeEffectsPass != 0 &&
-         entity->state->nodeEffectsPass == NodeEffectsPassCounter();
+  const std::vector<Entity*>& reached = ReachedEntities();
+  return entity != nullptr && std::find(reached.begin(), reached.end(), entity) != reached.end();
 }
 
 void ReleaseNodeEffects(Entity* entity, bool all) {
@@ -185,11 +195,14 @@ void UpdateNodeEffectsNearCamera() {
   }
   for (const GridTile* tile : tiles) __builtin_prefetch(tile->entities.data());
   // Their entities, in that order.
-  static std::vector<Entity*> entities;
+  std::vector<Entity*>& entities = ReachedEntities();
   entities.clear();
   for (const GridTile* tile : tiles) entities.insert(entities.end(), tile->entities.begin(), tile->entities.end());
   // An entity standing on several tiles is placed once: the pass numbers itself and marks each
-  // entity it placed with its number, so no earlier pass's marks need clearing first.
+  // entity it placed with its number, so no earlier pass's marks need clearing first. Only an
+  // entity with something to restart or place is marked: for one with neither, a second visit
+  // does nothing either, and its record's line stays clean (at thousands of entities in the
+  // window, a written line each would go back to memory every frame).
   const uint32_t pass = NextNodeEffectsPass();
   const size_t count = entities.size();
   for (size_t i = 0; i < count; ++i) {
@@ -204,6 +217,7 @@ void UpdateNodeEffectsNearCamera() {
     if (i + kStateAhead < count) __builtin_prefetch(&entities[i + kStateAhead]->state->flags);
     Entity* e = entities[i];
     EntityState& s = *e->state;
+    if (s.nodeEmittersStarted == 0 && !RestartAsked(s.flags)) continue;
     if (s.nodeEffectsPass == pass) continue;
     s.nodeEffectsPass = pass;
     RestartIfLooped(e, gameTime, true);

@@ -452,17 +452,13 @@ CrLitVertex* crQuadsLitRoom(uint32_t count, uint32_t& room) {
   return reinterpret_cast<CrLitVertex*>(c.writePointer);
 }
 
-void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
-  CrContext& c = Cr();
-  if (count == 0 || c.writePointer == nullptr || !ValidBuffer(c, c.currentBuffer)) return;
-  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
-  c.writePointer += static_cast<size_t>(count) * 4 * c.layout.stride;
-  c.vertexCount += 4 * count;
-  uint16_t* out = vb.indices.data() + vb.indexCount;
-  // Each quad's six indices are its split's pattern plus its first vertex's number (16-bit
-  // arithmetic, wrapping as the casts do).
+namespace {
+
+// The six indices of each of `count` quads whose vertices follow one another from `base`: a
+// quad's split is bit q of `diagonals`, 0 the one along 1-3 (0 1 3, 1 2 3), 1 the one along 0-2
+// (0 1 2, 0 2 3). 16-bit arithmetic, wrapping as the casts do.
+void WriteQuadIndices(uint16_t* out, uint32_t count, uint16_t base, uint64_t diagonals) {
   alignas(16) static constexpr uint16_t kOrders[2][8] = {{0, 1, 3, 1, 2, 3, 0, 0}, {0, 1, 2, 0, 2, 3, 0, 0}};
-  auto base = static_cast<uint16_t>(first - c.bufferFirstVertex);
 #if defined(__SSE2__)
   const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrders[0]));
   const __m128i flip = _mm_xor_si128(other, _mm_load_si128(reinterpret_cast<const __m128i*>(kOrders[1])));
@@ -470,7 +466,7 @@ void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
   __m128i bases = _mm_set1_epi16(static_cast<short>(base));
   for (uint32_t q = 0; q < count; ++q, out += 6) {
     // The split is picked without a branch: its bit spread over all lanes selects the flip.
-    const __m128i split = _mm_set1_epi16(static_cast<short>(-static_cast<int>((diagonals >> q) & 1u)));
+    const __m128i split = _mm_set1_epi16(static_cast<short>(-static_cast<int>((diagonals >> (q & 63)) & 1u)));
     const __m128i quad = _mm_add_epi16(_mm_xor_si128(other, _mm_and_si128(flip, split)), bases);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), quad);
     const int last = _mm_cvtsi128_si32(_mm_srli_si128(quad, 8));
@@ -479,10 +475,22 @@ void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
   }
 #else
   for (uint32_t q = 0; q < count; ++q, out += 6, base = static_cast<uint16_t>(base + 4)) {
-    const uint16_t* order = kOrders[(diagonals >> q) & 1u];
+    const uint16_t* order = kOrders[(diagonals >> (q & 63)) & 1u];
     for (int k = 0; k < 6; ++k) out[k] = static_cast<uint16_t>(base + order[k]);
   }
 #endif
+}
+
+}  // namespace
+
+void crQuadsLitWritten(uint32_t count, uint32_t first, uint64_t diagonals) {
+  CrContext& c = Cr();
+  if (count == 0 || c.writePointer == nullptr || !ValidBuffer(c, c.currentBuffer)) return;
+  CrVertexBuffer& vb = *c.vertexBuffers[static_cast<size_t>(c.currentBuffer)];
+  c.writePointer += static_cast<size_t>(count) * 4 * c.layout.stride;
+  c.vertexCount += 4 * count;
+  WriteQuadIndices(vb.indices.data() + vb.indexCount, count, static_cast<uint16_t>(first - c.bufferFirstVertex),
+                   diagonals);
   vb.indexCount += 6 * count;
 }
 
@@ -542,15 +550,7 @@ void crScreenQuadsWritten(uint32_t count, uint32_t first) {
   if (out == nullptr) return;
   c.writePointer += static_cast<size_t>(count) * 4 * c.layout.stride;
   c.vertexCount += 4 * count;
-  for (uint32_t q = 0; q < count; ++q, out += 6) {
-    const uint32_t v = first + 4 * q - base;
-    out[0] = static_cast<uint16_t>(v);
-    out[1] = static_cast<uint16_t>(v + 1);
-    out[2] = static_cast<uint16_t>(v + 2);
-    out[3] = static_cast<uint16_t>(v);
-    out[4] = static_cast<uint16_t>(v + 2);
-    out[5] = static_cast<uint16_t>(v + 3);
-  }
+  WriteQuadIndices(out, count, static_cast<uint16_t>(first - base), ~uint64_t{0});
   if (c.batchMode == kCrBatchIndexed) {
     c.indexCount += 6 * count;
   } else {

@@ -172,33 +172,37 @@ void DrawAtlasPieces(int32_t ox, int32_t oy, const AtlasPiece* pieces, uint32_t 
   // Both axes are divided by the width: the atlas is square.
   const float scale = atlas && atlas->width > 0 ? 1.0f / static_cast<float>(atlas->width) : 0.0f;
   const float depth = Cr().depth2D;
-  CrScreenVertex* out = crScreenQuadsRoom(count);
-  const uint32_t first = counter;
-  for (uint32_t i = 0; i < count; ++i) {
-    const AtlasPiece& p = pieces[i];
+  const auto quad = [&](const AtlasPiece& p, CrScreenVertex* q) {
     const float sx0 = static_cast<float>(ox + p.ax) - 0.5f, sy0 = static_cast<float>(oy + p.ay) - 0.5f;
     const float sx1 = static_cast<float>(ox + p.ax + p.w) - 0.5f, sy1 = static_cast<float>(oy + p.ay + p.h) - 0.5f;
     const float u0 = static_cast<float>(p.ax) * scale, v0 = static_cast<float>(p.ay) * scale;
     const float u1 = static_cast<float>(p.ax + p.w) * scale, v1 = static_cast<float>(p.ay + p.h) * scale;
-    const CrScreenVertex quad[4] = {{sx0, sy0, depth, 1.0f, p.colour, u0, v0},
-                                    {sx1, sy0, depth, 1.0f, p.colour, u1, v0},
-                                    {sx1, sy1, depth, 1.0f, p.colour, u1, v1},
-                                    {sx0, sy1, depth, 1.0f, p.colour, u0, v1}};
-    if (out != nullptr) {
-      std::copy(std::begin(quad), std::end(quad), out + 4 * i);
-    } else {
-      // No room in place: vertex by vertex, with every storage limit checked.
-      for (const CrScreenVertex& v : quad) {
-        crDiffuse(v.diffuse);
-        crTexCoord(v.u, v.v);
-        crVertex2D(v.x, v.y);
-      }
-      crIndex(counter, counter + 1, counter + 2);
-      crIndex(counter, counter + 2, counter + 3);
+    q[0] = {sx0, sy0, depth, 1.0f, p.colour, u0, v0};
+    q[1] = {sx1, sy0, depth, 1.0f, p.colour, u1, v0};
+    q[2] = {sx1, sy1, depth, 1.0f, p.colour, u1, v1};
+    q[3] = {sx0, sy1, depth, 1.0f, p.colour, u0, v1};
+  };
+  const uint32_t first = counter;
+  if (CrScreenVertex* out = crScreenQuadsRoom(count)) {
+    // Straight into the batch's storage.
+    for (uint32_t i = 0; i < count; ++i) quad(pieces[i], out + 4 * i);
+    counter += 4 * count;
+    crScreenQuadsWritten(count, first);
+    return;
+  }
+  // No room in place: vertex by vertex, with every storage limit checked.
+  for (uint32_t i = 0; i < count; ++i) {
+    CrScreenVertex q[4];
+    quad(pieces[i], q);
+    for (const CrScreenVertex& v : q) {
+      crDiffuse(v.diffuse);
+      crTexCoord(v.u, v.v);
+      crVertex2D(v.x, v.y);
     }
+    crIndex(counter, counter + 1, counter + 2);
+    crIndex(counter, counter + 2, counter + 3);
     counter += 4;
   }
-  if (out != nullptr) crScreenQuadsWritten(count, first);
 }
 
 }  // namespace kvz

@@ -640,12 +640,14 @@ TEST_F(GfxRecording, RefusesDrawsThatWouldReadOutsideTheirVertices) {
   const uint16_t bad[3] = {0, 1, 3};
   EXPECT_EQ(d.DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, v, 3, bad, 3, 0),
             kErrInvalidParams);
-  // Longer lists, checked eight at a time: one index past the vertices among the first eight or
-  // in the rest is refused, the last vertex itself is not.
-  for (const int at : {-1, 4, 10}) {
-    uint16_t many[12] = {0, 1, 2, 2, 1, 0, 1, 2, 0, 2, 0, 1};
+  // Longer lists, checked thirty-two, then eight at a time, then one by one: one index past the
+  // vertices in any group of any of those steps is refused, the last vertex itself is not.
+  for (const int at : {-1, 4, 10, 27, 31, 35, 44}) {
+    uint16_t many[45];
+    for (int k = 0; k < 45; ++k) many[k] = static_cast<uint16_t>((k * 7) % 3);
+    many[38] = 2;
     if (at >= 0) many[at] = 3;
-    EXPECT_EQ(d.DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, v, 3, many, 12, 0),
+    EXPECT_EQ(d.DrawIndexedPrimitive(kPtTriangleList, test::kFvfTl, v, 3, many, 45, 0),
               at < 0 ? kOk : kErrInvalidParams)
         << at;
   }

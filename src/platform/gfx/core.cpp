@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kvz::platform::gfx::detail {
 
@@ -57,16 +58,15 @@ PixelFormat FormatForDepth(uint32_t bits) {
 
 // ---------------------------------------------------------------- trace
 
-Trace::Trace(Core& core, const char* method, uint32_t object)
-    : core_(core), active_(core.recording || !core.rules.empty()) {
-  if (active_) {
-    call_.method = method;
-    call_.object = object;
-  }
+void Trace::Start(const char* method, uint32_t object) {
+  new (&call_) Call();
+  call_.method = method;
+  call_.object = object;
 }
 
-Trace::~Trace() {
+void Trace::Finish() {
   if (core_.recording) core_.log.Append(std::move(call_));
+  call_.~Call();
 }
 
 Trace& Trace::RectArg(const Rect* r) {
@@ -83,21 +83,18 @@ Trace& Trace::RectArg(const Rect* r) {
   return *this;
 }
 
-Trace& Trace::Data(const void* data, size_t bytes) {
-  if (active_ && data && bytes) {
+void Trace::KeepData(const void* data, size_t bytes) {
+  if (data && bytes) {
     const auto* p = static_cast<const uint8_t*>(data);
     call_.data.assign(p, p + bytes);
   }
-  return *this;
 }
 
-Trace& Trace::Indices(const uint16_t* indices, size_t count) {
-  if (active_ && indices && count) call_.indices.assign(indices, indices + count);
-  return *this;
+void Trace::KeepIndices(const uint16_t* indices, size_t count) {
+  if (indices && count) call_.indices.assign(indices, indices + count);
 }
 
-HResult Trace::Injected() {
-  if (core_.rules.empty()) return kOk;
+HResult Trace::MatchRules() {
   for (ActiveRule& r : core_.rules) {
     if (r.rule.method != call_.method) continue;
     if (r.rule.match && !r.rule.match(call_)) continue;

@@ -169,11 +169,18 @@ struct Core {
   const DriverSpec& Driver() const { return description.drivers.front(); }
 };
 
-// Records one call and applies the failure rules to it.
+// Records one call and applies the failure rules to it. With the call log off and no failure
+// rule, a call is neither recorded nor matched: its record is then never made, and a device call
+// pays for the trace no more than a test of one flag.
 class Trace {
  public:
-  Trace(Core& core, const char* method, uint32_t object);
-  ~Trace();
+  Trace(Core& core, const char* method, uint32_t object)
+      : core_(core), active_(core.recording || !core.rules.empty()) {
+    if (active_) Start(method, object);
+  }
+  ~Trace() {
+    if (active_) Finish();
+  }
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
@@ -185,21 +192,40 @@ class Trace {
     if (active_) call_.floats.push_back(f);
     return *this;
   }
-  Trace& Object(const gfx::Object* o) { return Arg(o ? o->ObjectId() : 0); }
+  Trace& Object(const gfx::Object* o) { return active_ ? Arg(o ? o->ObjectId() : 0) : *this; }
   Trace& RectArg(const Rect* r);
-  Trace& Data(const void* data, size_t bytes);
-  Trace& Indices(const uint16_t* indices, size_t count);
+  // Whether the call is recorded or matched against the failure rules: what the arguments are
+  // read for.
+  bool active() const { return active_; }
+  Trace& Data(const void* data, size_t bytes) {
+    if (active_) KeepData(data, bytes);
+    return *this;
+  }
+  Trace& Indices(const uint16_t* indices, size_t count) {
+    if (active_) KeepIndices(indices, count);
+    return *this;
+  }
   // The failure a rule injects into this call, or kOk.
-  HResult Injected();
+  HResult Injected() { return active_ && !core_.rules.empty() ? MatchRules() : kOk; }
   HResult Done(HResult result) {
-    call_.result = result;
+    if (active_) call_.result = result;
     return result;
   }
 
  private:
+  void Start(const char* method, uint32_t object);
+  void KeepData(const void* data, size_t bytes);
+  void KeepIndices(const uint16_t* indices, size_t count);
+  // Appends the call to the log when recording, and ends its record.
+  void Finish();
+  HResult MatchRules();
+
   Core& core_;
-  Call call_;
   bool active_;
+  // Made only for an active trace.
+  union {
+    Call call_;
+  };
 };
 
 // ---------------------------------------------------------------- objects

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,15 +44,29 @@ bool IndicesWithin(const uint16_t* indices, uint32_t indexCount, uint32_t vertex
   // An index past the last vertex leaves something after the saturating subtraction.
   const __m128i limit = _mm_set1_epi16(static_cast<short>(last));
   __m128i over = _mm_setzero_si128();
-  for (; k + 8 <= indexCount; k += 8) {
-    over = _mm_or_si128(over, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k)), limit));
+  const auto excess = [&](uint32_t at) {
+    return _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + at)), limit);
+  };
+  // Four groups a step: a model's batch has a few hundred indices.
+  for (; k + 32 <= indexCount; k += 32) {
+    over = _mm_or_si128(over, _mm_or_si128(_mm_or_si128(excess(k), excess(k + 8)),
+                                           _mm_or_si128(excess(k + 16), excess(k + 24))));
   }
+  for (; k + 8 <= indexCount; k += 8) over = _mm_or_si128(over, excess(k));
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) return false;
 #endif
   for (; k < indexCount; ++k) {
     if (indices[k] > last) return false;
   }
   return true;
+}
+
+// The buffer as one of this layer's own, the only kind a device draws from (null for any other):
+// their class is final, so its exact type answers what a dynamic_cast would, without the walk of
+// the class tree that a cast costs on every draw.
+VertexBufferImpl* OwnBuffer(VertexBuffer* buffer) {
+  return buffer != nullptr && typeid(*buffer) == typeid(VertexBufferImpl) ? static_cast<VertexBufferImpl*>(buffer)
+                                                                          : nullptr;
 }
 
 }  // namespace
@@ -289,7 +304,7 @@ HResult DeviceImpl::GetTexture(uint32_t stage, Ref<Surface>* out) {
 HResult DeviceImpl::SetTransform(uint32_t type, const float* matrix) {
   Trace t(*core_, "SetTransform", objectId_);
   t.Arg(type);
-  if (matrix) {
+  if (matrix && t.active()) {
     for (int i = 0; i < 16; ++i) t.Float(matrix[i]);
   }
   if (HResult f = t.Injected()) return f;
@@ -410,7 +425,7 @@ HResult DeviceImpl::DrawPrimitiveVB(uint32_t primitiveType, VertexBuffer* buffer
   Trace t(*core_, "DrawPrimitiveVB", objectId_);
   t.Arg(primitiveType).Object(buffer).Arg(startVertex).Arg(vertexCount).Arg(flags);
   if (HResult f = t.Injected()) return f;
-  auto* vb = dynamic_cast<VertexBufferImpl*>(buffer);
+  VertexBufferImpl* vb = OwnBuffer(buffer);
   if (!vb || vb->corePtr() != core_.get()) return t.Done(kErrInvalidParams);
   if (vb->locked()) return t.Done(kErrVertexBufferLocked);
   if (static_cast<uint64_t>(startVertex) + vertexCount > vb->desc().numVertices) {
@@ -429,7 +444,7 @@ HResult DeviceImpl::DrawIndexedPrimitiveVB(uint32_t primitiveType, VertexBuffer*
   t.Arg(primitiveType).Object(buffer).Arg(startVertex).Arg(vertexCount).Arg(indexCount);
   t.Arg(flags);
   if (HResult f = t.Injected()) return f;
-  auto* vb = dynamic_cast<VertexBufferImpl*>(buffer);
+  VertexBufferImpl* vb = OwnBuffer(buffer);
   if (!vb || vb->corePtr() != core_.get() || (indexCount > 0 && !indices)) {
     return t.Done(kErrInvalidParams);
   }
