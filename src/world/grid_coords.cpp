@@ -392,6 +392,9 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
             continue;
           }
           const uint8_t* p = &cluster_heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
+          // Above the highest of its four points (by the margin of the cluster's test) the sample
+          // is clear without its mean.
+          if (h > static_cast<float>(std::max(std::max(p[0], p[64]), std::max(p[1], p[65]))) + 1.0f) continue;
           ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
         }
       } else if (si + 1 < kGridPointsPerSide && sj + 1 < kGridPointsPerSide) {
