@@ -160,13 +160,15 @@ class FogRamp4 {
     const __m128 distance =
         _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
     // Within the view distance (never a NaN) the table index is 0..256 before its clamp, which
-    // the 16-bit minimum makes in both halves of each lane; the other lanes are not read.
-    const int within = clear_ ? _mm_movemask_ps(_mm_cmple_ps(distance, view_)) : 0;
+    // the 16-bit minimum makes in both halves of each lane; the other lanes read entry 0 and
+    // give 0.
+    const __m128i within = clear_ ? _mm_castps_si128(_mm_cmple_ps(distance, view_)) : _mm_setzero_si128();
     const __m128i index = _mm_min_epi16(
         _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(distance, _mm_set1_ps(256.0f)), view_)), _mm_set1_epi32(kFogTableSize - 1));
-    alignas(16) int32_t indices[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
-    for (int k = 0; k < 4; ++k) out[k] = (within >> k) & 1 ? table_[indices[k]] : 0u;
+    alignas(16) uint32_t indices[4], masks[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(indices), _mm_and_si128(index, within));
+    _mm_store_si128(reinterpret_cast<__m128i*>(masks), within);
+    for (int k = 0; k < 4; ++k) out[k] = table_[indices[k]] & masks[k];
   }
 
  private:
