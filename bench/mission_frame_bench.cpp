@@ -117,6 +117,22 @@
 // first-level instruction cache (32 KB, 8 ways) now misses once a tank in view in each of nine
 // small functions of the model's draw (2,200 -> 7,500 misses at 4,000 tanks): their addresses in
 // this link fall on one set; another link may place them apart, as the build before did.
+// The panning frame's tiles, later (callgrind, every frame of one run after the first, against
+// the build before): a tile brought up to date by the walk (a height update, a render block taken
+// anew) no longer makes the base pass file every visible tile anew: the tiles' kept runs hang on
+// the cell words, texture entries and packs, not on the heights (before, 55 of 138 frames did,
+// 21.6 million instructions beside 19.1). A tile's fog takes its nine samples four at once (the
+// same operations lane by lane, so the same factors) and writes each row's first four colours at
+// once: 2.30 -> 1.39 million a frame. A sight line keeps its last sample's cluster, and a sample
+// above the highest of its four height points (by the margin the cluster's test uses) is clear
+// without their mean: 2.67 -> 2.40 million. Panning at 1,000 tanks 20.33 -> 18.14 million
+// instructions a frame (mean; median 19.22 -> 17.97), at 4,000 24.35 -> 22.22 (median 23.16 ->
+// 21.93); still at 1,000 as before (11.81 million). What the moving view still costs beside the
+// still one (about 6.1 million): the sight lines (about 3,460 a frame, 690 instructions each), the
+// walk's squares and tiles (1.8 million), the fog (about 430 instructions a tile) and the filing.
+// Timed pairs (scripts/bench-check 5 on one pinned core, in turns with the build before, load
+// average 10-23 on 8 processors) could not tell the builds apart: panning at 1,000 tanks
+// 2.26-3.80 ms before and 1.99-4.75 ms after, the still frame 1.16-2.03 and 1.14-2.95 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -170,7 +170,7 @@ uint8_t GridCluster::highest_height() const {
 
 void GridCluster::update_bounds(bool refresh) {
   if (!tiles) return;
-  grid->note_terrain_changed();
+  grid->note_heights_changed();
   if (refresh) {
     for (int i = 0; i < kTilesPerCluster; ++i) {
       tiles[i].request_height_update();

@@ -723,7 +723,14 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // Whatever the visible tiles depend on besides the view changed: the heights, a tile's height
   // bounds or a pending height update, the water, the clusters or their tiles. Every writer of
   // these calls it; the next frame walks the tiles again instead of keeping the last walk's.
-  void note_terrain_changed() { ++terrain_serial_; }
+  void note_terrain_changed() {
+    ++terrain_serial_;
+    ++cell_serial_;
+  }
+  // As above for a change of heights alone (a height map, a tile's bounds or a pending height
+  // update, a cluster's render block taken anew): the tiles are walked again, while the base pass's
+  // runs that the tiles keep stay theirs (those depend on the cell words and texture entries).
+  void note_heights_changed() { ++terrain_serial_; }
   // How many times the tiles were walked (a still view over unchanged terrain keeps the last
   // walk's tiles and walks none).
   uint32_t tile_walks() const { return tile_walks_; }
@@ -947,6 +954,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int snow_textures_ = 0;
   // Declared before the clusters: a cluster going with the grid still tells it.
   uint32_t terrain_serial_ = 0;
+  // Raised with terrain_serial_ by every change but one of heights alone.
+  uint32_t cell_serial_ = 0;
   std::vector<std::unique_ptr<GridCluster>> clusters_;
   int32_t border_[4] = {8, 8, 8, 8};
   int32_t move_border_[4] = {2, 2, 2, 2};
@@ -1033,7 +1042,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // same order, collected under the same walk, terrain and packs.
   bool kept_base_cells_current(bool fog_current) const;
   // The tiles' kept runs of the base pass hold while the terrain (cell words, texture entries) and
-  // the pack count are as they were when the epoch began; a change of either begins a new one.
+  // the pack count are as they were when the epoch began; a change of either begins a new one
+  // (a tile whose texture codes are rebuilt drops its own runs), a change of heights alone none.
   uint32_t base_runs_epoch_ = 0;
   uint32_t base_runs_terrain_ = 0;
   int base_runs_packs_ = -1;
@@ -1114,12 +1124,12 @@ inline void GridTile::request_height_update() {
   request_relight();
   request_normal_update();
   flags &= ~kTileClassesValid;
-  if (cluster != nullptr) cluster->grid->note_terrain_changed();
+  if (cluster != nullptr) cluster->grid->note_heights_changed();
 }
 
 inline void GridCluster::heights_changed() {
   highest_height_ = -1;
-  grid->note_terrain_changed();
+  grid->note_heights_changed();
 }
 
 inline float Grid::height_at_grid(float gx, float gy, float h) const {

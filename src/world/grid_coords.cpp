@@ -2,6 +2,8 @@
 // coordinates, and the height queries with their interpolation.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/float_int.h"
@@ -356,6 +358,11 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
   const float side = static_cast<float>(kGridPointsPerSide);
   const bool on_map = std::min(ax, bx) - 2.0f >= 0.0f && std::min(ay, by) - 2.0f >= 0.0f &&
                       std::max(ax, bx) + 2.0f < side && std::max(ay, by) + 2.0f < side;
+  // The cluster of the last sample with its heights (null: none) and one over its highest byte
+  // (above every sample during a walk without one): consecutive samples mostly share it.
+  size_t cluster_at = SIZE_MAX;
+  const uint8_t* cluster_heights = nullptr;
+  float cluster_ceiling = 0.0f;
   for (int32_t i = 0; i < count; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(count);
     const float h = s.y + dh * f;
@@ -370,14 +377,24 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
       const int32_t si = static_cast<int32_t>(vx), sj = static_cast<int32_t>(vy);
       if ((si & 63) != 63 && (sj & 63) != 63) {
         // The sampler's common case, written out: four points of one cluster.
-        const GridCluster* c = clusters_[static_cast<size_t>((si >> 6) * 256 + (sj >> 6))].get();
-        if (c != nullptr && !c->heights.empty()) {
-          if (walk != nullptr && h > static_cast<float>(c->highest_height()) + 1.0f) {
+        const size_t at = static_cast<size_t>((si >> 6) * 256 + (sj >> 6));
+        if (at != cluster_at) {
+          cluster_at = at;
+          const GridCluster* c = clusters_[at].get();
+          cluster_heights = c != nullptr && !c->heights.empty() ? c->heights.data() : nullptr;
+          cluster_ceiling = cluster_heights != nullptr && walk != nullptr ? static_cast<float>(c->highest_height()) + 1.0f
+                                                                           : std::numeric_limits<float>::infinity();
+        }
+        if (cluster_heights != nullptr) {
+          if (h > cluster_ceiling) {
             // Rising, the samples up to where the segment leaves the cluster are higher still.
             if (dh >= 0.0f) i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
             continue;
           }
-          const uint8_t* p = &c->heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
+          const uint8_t* p = &cluster_heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
+          // Above the highest of its four points (by the margin of the cluster's test) the sample
+          // is clear without its mean.
+          if (h > static_cast<float>(std::max(std::max(p[0], p[64]), std::max(p[1], p[65]))) + 1.0f) continue;
           ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
         }
       } else if (si + 1 < kGridPointsPerSide && sj + 1 < kGridPointsPerSide) {

@@ -46,7 +46,7 @@ void GridTile::update_render_data() {
   Grid& g = grid();
   if (cluster->render_block == nullptr) {
     cluster->render_block = g.acquire_render_block(cluster);
-    g.note_terrain_changed();
+    g.note_heights_changed();
     for (int i = 0; i < kTilesPerCluster; ++i) {
       cluster->tiles[i].flags |= kTileRelight | kTileHeights | kTileNormals | kTileTextures;
     }
@@ -67,7 +67,7 @@ void GridTile::update_render_data() {
 void GridTile::update_heights() {
   flags &= ~kTileHeights;
   Grid& g = grid();
-  g.note_terrain_changed();
+  g.note_heights_changed();
   int lowest = 255, highest = 0;
   for (int64_t y = int64_t{y0} - 1; y <= int64_t{y0} + 8; ++y) {
     for (int64_t x = int64_t{x0} - 1; x <= int64_t{x0} + 8; ++x) {

@@ -22,6 +22,31 @@ inline int CornerVertex(const GridTile& t, int i, int j, int k) {
 }
 inline int TileVertex(const GridTile& t, int r, int c) { return (4 * t.row() + r) * 33 + 4 * t.column() + c; }
 
+// The values between the nine samples of a tile's 5 x 5 grid, as FillTileGrid below fills them.
+inline void FillTileGridBetween(uint32_t out[5][5]) {
+  // Between two samples of a row, between two of a column, and amid four; every value read is a
+  // sample.
+  const uint32_t a = out[0][0], b = out[0][2], c = out[0][4];
+  const uint32_t d = out[2][0], e = out[2][2], f = out[2][4];
+  const uint32_t g = out[4][0], h = out[4][2], i = out[4][4];
+  out[0][1] = (a + b) / 2;
+  out[0][3] = (b + c) / 2;
+  out[2][1] = (d + e) / 2;
+  out[2][3] = (e + f) / 2;
+  out[4][1] = (g + h) / 2;
+  out[4][3] = (h + i) / 2;
+  out[1][0] = (a + d) / 2;
+  out[1][2] = (b + e) / 2;
+  out[1][4] = (c + f) / 2;
+  out[3][0] = (d + g) / 2;
+  out[3][2] = (e + h) / 2;
+  out[3][4] = (f + i) / 2;
+  out[1][1] = (a + b + d + e) / 4;
+  out[1][3] = (b + c + e + f) / 4;
+  out[3][1] = (d + e + g + h) / 4;
+  out[3][3] = (e + f + h + i) / 4;
+}
+
 // Fills the 5 x 5 vertex values of a tile (rows and columns 0..4) from samples at the even rows
 // and columns: the others take the integer mean of their two (edge) or four (inside) sample
 // neighbours. When the four corner samples are 0 nothing else is sampled and false is returned.
@@ -37,17 +62,7 @@ bool FillTileGrid(Sample&& sample, uint32_t out[5][5]) {
   out[2][4] = sample(2, 4);
   out[4][2] = sample(4, 2);
   out[2][2] = sample(2, 2);
-  // Every value read below is a sample, so the three kinds of place can be filled in any order:
-  // between two samples of a row, between two of a column, and amid four.
-  for (int r = 0; r < 5; r += 2) {
-    for (int c = 1; c < 5; c += 2) out[r][c] = (out[r][c - 1] + out[r][c + 1]) / 2;
-  }
-  for (int r = 1; r < 5; r += 2) {
-    for (int c = 0; c < 5; c += 2) out[r][c] = (out[r - 1][c] + out[r + 1][c]) / 2;
-    for (int c = 1; c < 5; c += 2) {
-      out[r][c] = (out[r - 1][c - 1] + out[r - 1][c + 1] + out[r + 1][c - 1] + out[r + 1][c + 1]) / 4;
-    }
-  }
+  FillTileGridBetween(out);
   return true;
 }
 

@@ -140,6 +140,74 @@ class FogRamp {
   const uint8_t* table_;
 };
 
+#if defined(__SSE2__)
+// FogRamp's factors of four points at once: the same operations in the same order in each lane
+// (the square root and the division round as their one-lane forms do), so each lane's factor is
+// the one FogRamp gives its point.
+class FogRamp4 {
+ public:
+  FogRamp4(const Vector3& eye, int32_t viewDistance)
+      : ex_(_mm_set1_ps(eye.x)),
+        ey_(_mm_set1_ps(eye.y)),
+        ez_(_mm_set1_ps(eye.z)),
+        view_(_mm_set1_ps(static_cast<float>(viewDistance))),
+        clear_(static_cast<float>(viewDistance) > 0.0f),
+        table_(LookupTables().fogTable) {}
+  void operator()(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, uint32_t out[4]) const {
+    const __m128 ox = _mm_sub_ps(_mm_setr_ps(a.x, b.x, c.x, d.x), ex_);
+    const __m128 oy = _mm_sub_ps(_mm_setr_ps(a.y, b.y, c.y, d.y), ey_);
+    const __m128 oz = _mm_sub_ps(_mm_setr_ps(a.z, b.z, c.z, d.z), ez_);
+    const __m128 distance =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
+    // Within the view distance (never a NaN) the table index is 0..256 before its clamp, which
+    // the 16-bit minimum makes in both halves of each lane; the other lanes read entry 0 and
+    // give 0.
+    const __m128i within = clear_ ? _mm_castps_si128(_mm_cmple_ps(distance, view_)) : _mm_setzero_si128();
+    const __m128i index = _mm_min_epi16(
+        _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(distance, _mm_set1_ps(256.0f)), view_)), _mm_set1_epi32(kFogTableSize - 1));
+    alignas(16) uint32_t indices[4], masks[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(indices), _mm_and_si128(index, within));
+    _mm_store_si128(reinterpret_cast<__m128i*>(masks), within);
+    for (int k = 0; k < 4; ++k) out[k] = table_[indices[k]] & masks[k];
+  }
+
+ private:
+  __m128 ex_, ey_, ez_, view_;
+  bool clear_;
+  const uint8_t* table_;
+};
+#endif
+
+// The fog of a tile's 5 x 5 vertices from its corner's position on (rows 33 apart), as
+// FillTileGrid fills it from FogRamp's samples: all 0 when the four corners are.
+void TileFog(const Vector3& eye, int32_t viewDistance, const Vector3* positions, uint32_t fog[5][5]) {
+#if defined(__SSE2__)
+  const FogRamp4 ramp(eye, viewDistance);
+  auto at = [positions](int r, int c) -> const Vector3& { return positions[r * 33 + c]; };
+  uint32_t four[4];
+  ramp(at(0, 0), at(0, 4), at(4, 0), at(4, 4), four);
+  fog[0][0] = four[0];
+  fog[0][4] = four[1];
+  fog[4][0] = four[2];
+  fog[4][4] = four[3];
+  if ((four[0] | four[1] | four[2] | four[3]) == 0) {
+    std::memset(fog, 0, sizeof(uint32_t) * 25);
+    return;
+  }
+  ramp(at(0, 2), at(2, 0), at(2, 4), at(4, 2), four);
+  fog[0][2] = four[0];
+  fog[2][0] = four[1];
+  fog[2][4] = four[2];
+  fog[4][2] = four[3];
+  fog[2][2] = FogRamp(eye, viewDistance)(at(2, 2));
+  terrain::FillTileGridBetween(fog);
+#else
+  const FogRamp ramp(eye, viewDistance);
+  std::memset(fog, 0, sizeof(uint32_t) * 25);
+  terrain::FillTileGrid([&](int r, int c) { return ramp(positions[r * 33 + c]); }, fog);
+#endif
+}
+
 // The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
 constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
 
@@ -263,18 +331,29 @@ void Grid::compute_tile_fog(GridTile& tile) {
   ClusterRenderBlock* block = tile.cluster->render_block;
   if (block == nullptr) return;
   tile.fog_lost = false;
-  const FogRamp ramp(Cr().eye, view_distance_);
   const size_t first = static_cast<size_t>(terrain::TileVertex(tile, 0, 0));
-  uint32_t fog[5][5] = {};
-  auto sample = [&](int r, int c) { return ramp(block->positions[first + static_cast<size_t>(r * 33 + c)]); };
-  terrain::FillTileGrid(sample, fog);  // all zero when the corners are
-  for (int r = 0; r < 5; ++r) {
-    uint32_t* row = &block->colours[first + static_cast<size_t>(r * 33)];
-    uint8_t* kept = &block->fog[first + static_cast<size_t>(r * 33)];
-    for (int c = 0; c < 5; ++c) {
+  uint32_t fog[5][5];
+  TileFog(Cr().eye, view_distance_, &block->positions[first], fog);
+  for (size_t r = 0; r < 5; ++r) {
+    uint32_t* row = &block->colours[first + r * 33];
+    uint8_t* kept = &block->fog[first + r * 33];
+#if defined(__SSE2__)
+    // The first four of the row at once: the colours keep their low three bytes.
+    const __m128i factors = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fog[r]));
+    const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                     _mm_or_si128(_mm_and_si128(colours, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(factors, 24)));
+    const __m128i bytes = _mm_packs_epi32(factors, factors);
+    const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+    std::memcpy(kept, &four, sizeof four);
+    row[4] = (row[4] & 0x00FFFFFFu) | (fog[r][4] << 24);
+    kept[4] = static_cast<uint8_t>(fog[r][4]);
+#else
+    for (size_t c = 0; c < 5; ++c) {
       row[c] = (row[c] & 0x00FFFFFFu) | (fog[r][c] << 24);
       kept[c] = static_cast<uint8_t>(fog[r][c]);
     }
+#endif
   }
 }
 
@@ -389,7 +468,7 @@ bool Grid::kept_base_cells_current(bool fog_current) const {
 
 void Grid::refresh_base_runs_epoch() {
   // Epoch 0 stands for none: a tile's runs found under it are never taken.
-  if (base_runs_epoch_ != 0 && base_runs_terrain_ == terrain_serial_ && base_runs_packs_ == pack_count()) return;
+  if (base_runs_epoch_ != 0 && base_runs_terrain_ == cell_serial_ && base_runs_packs_ == pack_count()) return;
   if (++base_runs_epoch_ == 0) {
     // After 2^32 epochs a tile's stale epoch could come round again: every tile is cleared first.
     for (auto& cluster : clusters_) {
@@ -399,7 +478,7 @@ void Grid::refresh_base_runs_epoch() {
     }
     base_runs_epoch_ = 1;
   }
-  base_runs_terrain_ = terrain_serial_;
+  base_runs_terrain_ = cell_serial_;
   base_runs_packs_ = pack_count();
 }
 

@@ -541,6 +541,7 @@ TEST_F(TerrainDrawTest, ATilesFogSamplesAreEachPointsOwnFogFactor) {
   OnlyVisible(tiles);
   ASSERT_NE(c->render_block, nullptr);
   const ClusterRenderBlock& block = *c->render_block;
+  const auto lit = block.colours;
   constexpr int kSamples[9][2] = {{0, 0}, {0, 4}, {4, 0}, {4, 4}, {0, 2}, {2, 0}, {2, 4}, {4, 2}, {2, 2}};
   int whole = 0, blended = 0;
   for (float dx = -250.0f; dx < 750.0f; dx += 0.731f) {
@@ -563,6 +564,16 @@ TEST_F(TerrainDrawTest, ATilesFogSamplesAreEachPointsOwnFogFactor) {
         ASSERT_EQ(block.colours[v] >> 24, grid_->fog_factor(block.positions[v])) << dx << " " << s[0] << "," << s[1];
         ASSERT_EQ(block.fog[v], grid_->fog_factor(block.positions[v])) << dx << " " << s[0] << "," << s[1];
       }
+      // The places between the samples take their integer means, the colours keep their low bytes.
+      uint32_t expected[5][5] = {};
+      terrain::FillTileGrid([&](int r, int col) { return grid_->fog_factor(block.positions[vertex(r, col)]); }, expected);
+      for (int r = 0; r < 5; ++r) {
+        for (int col = 0; col < 5; ++col) {
+          ASSERT_EQ(block.colours[vertex(r, col)] >> 24, expected[r][col]) << dx << " " << r << "," << col;
+          ASSERT_EQ(block.fog[vertex(r, col)], expected[r][col]) << dx << " " << r << "," << col;
+          ASSERT_EQ(block.colours[vertex(r, col)] & 0x00FFFFFFu, lit[vertex(r, col)] & 0x00FFFFFFu) << r << "," << col;
+        }
+      }
     }
   }
   EXPECT_GT(whole, 100);
@@ -570,8 +581,9 @@ TEST_F(TerrainDrawTest, ATilesFogSamplesAreEachPointsOwnFogFactor) {
 }
 
 // A moving view files each tile's cells by the runs the tile kept from an earlier pass, and draws
-// what a pass that files every cell anew draws: tiles of one, two and six packs, and a tile whose
-// cell took another texture and diagonal (its texture codes rebuilt, nothing else told).
+// what a pass that files every cell anew draws: tiles of one, two and six packs, a tile whose
+// heights changed, and a tile whose cell took another texture and diagonal (its texture codes
+// rebuilt, nothing else told).
 TEST_F(TerrainDrawTest, AMovingViewDrawsEachTilesKeptCellsAsAFreshPassDoes) {
   datakit::TileFolder tiles;
   const char* names[6] = {"t0", "t1", "t2", "t3", "t4", "t5"};
@@ -612,6 +624,16 @@ TEST_F(TerrainDrawTest, AMovingViewDrawsEachTilesKeptCellsAsAFreshPassDoes) {
       ASSERT_NE(word, nullptr);
       *word = datakit::CellWord(5, 0, false, true);
       c->tile(1, 0)->build_texture_codes();
+    }
+    if (step == 3) {
+      // A hill rises under the six-pack tile: its heights and positions are rebuilt, while the
+      // runs the tiles kept stay theirs.
+      GridTile* t = c->tile(0, 0);
+      uint8_t* height = grid_->get_height_ref(t->x0 + 3, t->y0 + 4);
+      ASSERT_NE(height, nullptr);
+      *height = 90;
+      t->request_height_update();
+      t->update_heights();
     }
     Look({x0 + 300.0f + 3.0f * static_cast<float>(step), 80.0f, x0 + 32.0f}, {x0, 50.0f, x0 + 32.0f}, 500);
     const std::vector<float> moved = frame();
