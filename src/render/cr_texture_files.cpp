@@ -64,6 +64,30 @@ class TexelPacker {
   ChannelMove moves_[4];
 };
 
+// A row of ARGB texels packed into a texture's texels. Texels are stored lowest byte first: on
+// a little-endian machine a 32- or 16-bit texel is its value's own bytes, written whole.
+void PackRow(const TexelPacker& pack, uint32_t bytes, const uint32_t* src, uint32_t count, uint8_t* row) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (bytes == 4) {
+      uint32_t inPlaceMask = 0;
+      const bool inPlace = pack.InPlace(inPlaceMask);
+      for (uint32_t x = 0; x < count; ++x) {
+        const uint32_t v = inPlace ? src[x] & inPlaceMask : pack(src[x]);
+        std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
+      }
+      return;
+    }
+    if (bytes == 2) {
+      for (uint32_t x = 0; x < count; ++x) {
+        const auto v = static_cast<uint16_t>(pack(src[x]));
+        std::memcpy(row + static_cast<size_t>(x) * 2, &v, 2);
+      }
+      return;
+    }
+  }
+  for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + x * bytes, bytes, pack(src[x]));
+}
+
 uint32_t Unpack8(uint32_t raw, uint32_t mask, int32_t shift) {
   const uint32_t v = raw & mask;
   return shift >= 0 ? v >> shift : v << -shift;
@@ -443,34 +467,25 @@ int crTWriteLevel(int index, const uint32_t* argb, int level, uint32_t face) {
   gfx::LockedRect lr;
   if (gfx::Failed(surface->Lock(nullptr, &lr, gfx::kLockWriteOnly | gfx::kLockNoSysLock))) return -3;
   const TexelPacker pack(t->format);
-  const uint32_t bytes = t->format.bytesPerTexel;
-  uint32_t inPlaceMask = 0;
-  const bool inPlace = pack.InPlace(inPlaceMask);
   uint8_t* bits = lr.Bits();
   for (uint32_t y = 0; y < lr.height; ++y) {
-    uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(lr.pitch);
-    const uint32_t* src = argb + static_cast<size_t>(y) * lr.width;
-    // Texels are stored lowest byte first: on a little-endian machine a 32- or 16-bit texel is
-    // its value's own bytes, written whole.
-    if constexpr (std::endian::native == std::endian::little) {
-      if (bytes == 4) {
-        for (uint32_t x = 0; x < lr.width; ++x) {
-          const uint32_t v = inPlace ? src[x] & inPlaceMask : pack(src[x]);
-          std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
-        }
-        continue;
-      }
-      if (bytes == 2) {
-        for (uint32_t x = 0; x < lr.width; ++x) {
-          const auto v = static_cast<uint16_t>(pack(src[x]));
-          std::memcpy(row + static_cast<size_t>(x) * 2, &v, 2);
-        }
-        continue;
-      }
-    }
-    for (uint32_t x = 0; x < lr.width; ++x) gfx::StorePixel(row + x * bytes, bytes, pack(src[x]));
+    PackRow(pack, t->format.bytesPerTexel, argb + static_cast<size_t>(y) * lr.width, lr.width,
+            bits + static_cast<size_t>(y) * static_cast<size_t>(lr.pitch));
   }
   surface->Unlock(nullptr);
+  return 0;
+}
+
+int crTSetRowOf(CrTexture& texture, int x, int y, const uint32_t* argb, int count) {
+  if (!texture.lockedPixels) return -3;
+  if (y < 0 || static_cast<uint32_t>(y) >= texture.height) return -4;
+  const int64_t from = std::max<int64_t>(x, 0);
+  const int64_t to = std::min<int64_t>(int64_t{x} + std::max(count, 0), texture.width);
+  if (from >= to) return 0;
+  const uint32_t bytes = texture.format.bytesPerTexel;
+  PackRow(TexelPacker(texture.format), bytes, argb + (from - x), static_cast<uint32_t>(to - from),
+          texture.lockedPixels + static_cast<size_t>(y) * static_cast<size_t>(texture.pitch) +
+              static_cast<size_t>(from) * bytes);
   return 0;
 }
 

@@ -441,6 +441,48 @@ TEST_F(TextureTest, SetPixelWritesTheLockedTexture) {
   EXPECT_EQ(LevelTexels(*crTGetTexture(t), 0)[2 * 4 + 3], 0xFC08u);
 }
 
+// A row written at once holds what the texels written one by one hold; the part beyond the
+// texture's sides is left out.
+struct RowCase {
+  int depth;
+  uint32_t kind;
+  int x;
+  int count;
+};
+
+class SetRowTest : public TextureTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(SetRowTest, WritesWhatTexelByTexelWrites) {
+  const RowCase rc = GetParam();
+  Cr().crTextureDepth = rc.depth;
+  const int byRow = crTCreate(8, 4, rc.depth, 1, rc.kind, 0, 1, -1);
+  const int byTexel = crTCreate(8, 4, rc.depth, 1, rc.kind, 0, 1, -1);
+  ASSERT_GE(byRow, 0);
+  ASSERT_GE(byTexel, 0);
+  std::vector<uint32_t> row(static_cast<size_t>(rc.count));
+  for (size_t i = 0; i < row.size(); ++i) row[i] = 0x8F000000u + static_cast<uint32_t>(i) * 0x00112233u;
+  CrTexture& a = *crTGetTexture(byRow);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, 1, row.data(), rc.count), -3);
+  ASSERT_EQ(crTLock(byRow), 0);
+  ASSERT_EQ(crTLock(byTexel), 0);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, 4, row.data(), rc.count), -4);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, -1, row.data(), rc.count), -4);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, 1, row.data(), rc.count), 0);
+  for (int i = 0; i < rc.count; ++i) {
+    const uint32_t v = row[static_cast<size_t>(i)];
+    crTSetPixelOf(*crTGetTexture(byTexel), rc.x + i, 1, static_cast<int>((v >> 16) & 0xFF),
+                  static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF), static_cast<int>(v >> 24));
+  }
+  ASSERT_EQ(crTUnlock(byRow), 0);
+  ASSERT_EQ(crTUnlock(byTexel), 0);
+  EXPECT_EQ(LevelTexels(*crTGetTexture(byRow), 0), LevelTexels(*crTGetTexture(byTexel), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetRowTest,
+                         ::testing::Values(RowCase{16, 0, 0, 8}, RowCase{16, 2, 2, 3}, RowCase{32, 2, -3, 6},
+                                           RowCase{32, 0, 5, 9}, RowCase{24, 0, -2, 12}, RowCase{32, 2, 8, 2},
+                                           RowCase{16, 2, -4, 3}, RowCase{16, 0, 3, 0}));
+
 TEST_F(TextureTest, RebuildingMipLevelsAveragesInTheTexturesOwnFormat) {
   Cr().crTextureDepth = 16;
   const int t = crTCreate(4, 4, 16, 2, 0, 0, 1, -1);  // R5G6B5, levels 4x4 and 2x2
