@@ -241,11 +241,15 @@ const uint8_t* LockedBackRow(const CrContext& c, int y) {
 }
 
 // Red, green and blue of one raw pixel of the locked back buffer.
+int BackChannel(uint32_t raw, uint32_t mask, int shift) {
+  const uint32_t v = raw & mask;
+  return static_cast<int>(shift >= 0 ? v >> shift : v << -shift);
+}
+
 void SplitBackPixel(const CrContext& c, uint32_t raw, int channel[3]) {
-  for (int i = 0; i < 3; ++i) {
-    const uint32_t v = raw & c.backMask[i];
-    channel[i] = static_cast<int>(c.backShift[i] >= 0 ? v >> c.backShift[i] : v << -c.backShift[i]);
-  }
+  channel[0] = BackChannel(raw, c.backMask[0], c.backShift[0]);
+  channel[1] = BackChannel(raw, c.backMask[1], c.backShift[1]);
+  channel[2] = BackChannel(raw, c.backMask[2], c.backShift[2]);
 }
 
 }  // namespace
@@ -280,19 +284,30 @@ void crReadRowBgr(int y, int count, uint8_t* bgr) {
   }
   const int inside = static_cast<int>(std::min<int64_t>(std::max(count, 0), c.backBufferLock.width));
   const uint32_t bytes = c.backBufferBytes;
-  for (int x = 0; x < inside; ++x) {
-    const uint8_t* p = row + static_cast<size_t>(x) * bytes;
-    uint32_t raw = 0;
+  // Lowest byte first, as LoadPixel reads it: on a little-endian machine the pixel's own bytes.
+  auto load = [row](int x, uint32_t size) {
+    const uint8_t* p = row + static_cast<size_t>(x) * size;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&raw, p, bytes);  // lowest byte first, as LoadPixel reads it
+      if (size == 4) {
+        uint32_t raw = 0;
+        std::memcpy(&raw, p, 4);
+        return raw;
+      }
+      uint16_t raw = 0;
+      std::memcpy(&raw, p, 2);
+      return uint32_t{raw};
     } else {
-      raw = gfx::LoadPixel(p, bytes);
+      return gfx::LoadPixel(p, size);
     }
-    int channel[3];
-    SplitBackPixel(c, raw, channel);
-    bgr[3 * x] = static_cast<uint8_t>(channel[2]);
-    bgr[3 * x + 1] = static_cast<uint8_t>(channel[1]);
-    bgr[3 * x + 2] = static_cast<uint8_t>(channel[0]);
+  };
+  // Kept apart from the context: the bytes written below could alias it for all the compiler knows.
+  const uint32_t mask[3] = {c.backMask[0], c.backMask[1], c.backMask[2]};
+  const int shift[3] = {c.backShift[0], c.backShift[1], c.backShift[2]};
+  for (int x = 0; x < inside; ++x) {
+    const uint32_t raw = bytes == 4 ? load(x, 4) : load(x, 2);
+    bgr[3 * x] = static_cast<uint8_t>(BackChannel(raw, mask[2], shift[2]));
+    bgr[3 * x + 1] = static_cast<uint8_t>(BackChannel(raw, mask[1], shift[1]));
+    bgr[3 * x + 2] = static_cast<uint8_t>(BackChannel(raw, mask[0], shift[0]));
   }
   if (count > inside) std::memset(bgr + 3 * static_cast<size_t>(inside), 0, 3 * static_cast<size_t>(count - inside));
 }
