@@ -303,6 +303,14 @@ TEST_F(RegistryKeyTest, TheProgramKeyHoldsVersionAndCdPath) {
   EXPECT_EQ(user.Read("Version", &v, 4), 0u);
 }
 
+// The program key's "Version", 0 when it cannot be read.
+uint32_t StoredVersion() {
+  RegistryKey key;
+  uint32_t version = 0;
+  if (key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath) != 1 || !ReadSetting(key, SettingId::Version, version)) return 0;
+  return version;
+}
+
 // A start that finds the version written already leaves the file as it is (a line of a person's
 // own stays); one that finds another number writes its own.
 TEST_F(RegistryKeyTest, TheVersionIsWrittenWhereItIsNotStoredYet) {
@@ -325,12 +333,9 @@ TEST_F(RegistryKeyTest, TheVersionIsWrittenWhereItIsNotStoredYet) {
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath), 1);
     ASSERT_TRUE(WriteSetting(key, SettingId::Version, 130u));
   }
+  ASSERT_EQ(StoredVersion(), 130u);
   ASSERT_TRUE(WriteProgramVersion());
-  RegistryKey key;
-  ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath), 1);
-  uint32_t version = 0;
-  EXPECT_TRUE(ReadSetting(key, SettingId::Version, version));
-  EXPECT_EQ(version, 131u);
+  EXPECT_EQ(StoredVersion(), 131u);
 }
 
 }  // namespace
