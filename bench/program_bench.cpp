@@ -147,6 +147,22 @@ double Floor() {
   return seconds;
 }
 
+// The start's own loading, counted in instructions (callgrind, a start to the first menu frame in
+// the demo folder; the precache frames it draws vary with the clock and are left out): textures
+// were packed texel by texel through the format's generic channel moves and their mip levels
+// averaged channel by channel, glyphs written texel by texel, the screenshot read pixel by pixel.
+// Packed a row at a time with the moves worked out once per level and averaged four bytes in a
+// word, every texture creation of the start took 152.2 M -> 64.3 M instructions; the fonts, the
+// logos and GraphInit 151.2 M -> 64.4 M; the first frame's screenshot (whose file time the
+// benchmark reads) 62.3 M -> 20.9 M; InitInstance without the precache frames it draws and the
+// screenshot together 400.8 M -> 248.3 M (LoadFonts 43.3 M -> 18.6 M, GraphInit 44.1 M -> 19.3 M),
+// with the same 69 frames presented under callgrind. On a machine at load 8-15 the wall times of
+// scripts/bench-start pinned to one core scattered more than that (main 0.42-0.75 s, 5.4-6.1 x
+// the floor; the change 0.53-0.58 s, 5.4-6.2 x). Of what remains, most is the GL driver's: on
+// one core (perf, to the first frame) its shader compiles are a fifth of the start's CPU, the
+// dynamic linking of its libraries another fifth, the kernel (page faults) a quarter; the first
+// present alone compiles three programs (the driver's blit, which its shader cache does not
+// keep) for 30-50 ms at load.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

@@ -186,6 +186,10 @@ void ReadSoundSettings(RegistryKey& key, SoundSettings& settings) {
 bool WriteProgramVersion() {
   RegistryKey key;
   if (!key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath)) return false;
+  // Every start after the first finds the number there already: the settings file (written
+  // whole and flushed to the disk) is left as it is then.
+  uint32_t stored = 0;
+  if (ReadSetting(key, SettingId::Version, stored) && stored == kProgramVersion) return true;
   return WriteSetting(key, SettingId::Version, kProgramVersion);
 }
 

@@ -301,6 +301,7 @@ int CharCache::CacheGlyph(Glyph& glyph, const std::function<void()>& beforeEvict
   // Only the part of each line inside the picture's row is read; the rest stays empty.
   const int inside = std::clamp(kPictureWidth - glyph.tgaX, 0, glyph.width);
   line_.assign(static_cast<size_t>(glyph.width), 0);
+  std::vector<uint32_t> texels(static_cast<size_t>(std::max(cellWidth, 0)));  // one row of the cell
   const bool band = inside > 0 && ReadBand(glyph.tgaRow);
   for (int k = 0; k < lineHeight_; ++k) {
     std::fill(line_.begin(), line_.end(), uint8_t{0});
@@ -313,17 +314,17 @@ int CharCache::CacheGlyph(Glyph& glyph, const std::function<void()>& beforeEvict
       ReadPicture(dataOffset_ + fileRow * kPictureWidth + glyph.tgaX, line_.data(), inside);
     }
     for (int x = 0; x < cellWidth; ++x) {
-      const int alpha = x < glyph.width ? line_[static_cast<size_t>(x)] : 0;
-      set(cellX + x, cellY + k, alpha);
+      const uint32_t alpha = x < glyph.width ? line_[static_cast<size_t>(x)] : 0u;
+      texels[static_cast<size_t>(x)] = MakeArgb(alpha, 255, 255, 255);
     }
+    crTSetRowOf(*texture, cellX, cellY + k, texels.data(), cellWidth);
     if (glyph.code == kNarrowI && glyph.width > 0) {
       set(cellX + glyph.width - 1, cellY + k, 0);
     }
   }
   // The two lines below keep filtered samples at the glyph's bottom edge clear.
-  for (int k = lineHeight_; k < lineHeight_ + 2; ++k) {
-    for (int x = 0; x < cellWidth; ++x) set(cellX + x, cellY + k, 0);
-  }
+  texels.assign(texels.size(), MakeArgb(0, 255, 255, 255));
+  for (int k = lineHeight_; k < lineHeight_ + 2; ++k) crTSetRowOf(*texture, cellX, cellY + k, texels.data(), cellWidth);
   crTUnlock(page.texture);
   const float size = static_cast<float>(pageSize_);
   glyph.rect.uLeft = static_cast<float>(cellX) / size;

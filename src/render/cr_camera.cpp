@@ -2,7 +2,9 @@
 // frustum, the two screen-space interface primitives, user clip planes, reading the back
 // buffer, and the five particle quads drawn as depth-sorted batches faded with distance.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "render/math_tables.h"
 #include "render/renderer.h"
@@ -224,29 +226,90 @@ int crLockBackBuffer() {
   return 0;
 }
 
+namespace {
+
+// The locked back buffer's row y as raw pixels can be read from it, or null (no lock, a row
+// outside it, a pixel size other than 2 or 4 bytes).
+const uint8_t* LockedBackRow(const CrContext& c, int y) {
+  if (!c.backBufferLocked) return nullptr;
+  const gfx::LockedRect& lr = c.backBufferLock;
+  if (y < 0 || static_cast<uint32_t>(y) >= lr.height || (c.backBufferBytes != 2 && c.backBufferBytes != 4)) {
+    return nullptr;
+  }
+  const uint8_t* bits = lr.Bits();
+  return bits ? bits + static_cast<size_t>(y) * static_cast<size_t>(lr.pitch) : nullptr;
+}
+
+// Red, green and blue of one raw pixel of the locked back buffer.
+int BackChannel(uint32_t raw, uint32_t mask, int shift) {
+  const uint32_t v = raw & mask;
+  return static_cast<int>(shift >= 0 ? v >> shift : v << -shift);
+}
+
+void SplitBackPixel(const CrContext& c, uint32_t raw, int channel[3]) {
+  channel[0] = BackChannel(raw, c.backMask[0], c.backShift[0]);
+  channel[1] = BackChannel(raw, c.backMask[1], c.backShift[1]);
+  channel[2] = BackChannel(raw, c.backMask[2], c.backShift[2]);
+}
+
+}  // namespace
+
 void crReadPixel(int x, int y, int* r, int* g, int* b) {
-  CrContext& c = Cr();
+  const CrContext& c = Cr();
   int channel[3] = {255, 0, 0};
   if (c.backBufferLocked) {
     channel[0] = 0;
-    const gfx::LockedRect& lr = c.backBufferLock;
-    if (x >= 0 && y >= 0 && static_cast<uint32_t>(x) < lr.width && static_cast<uint32_t>(y) < lr.height &&
-        (c.backBufferBytes == 2 || c.backBufferBytes == 4)) {
-      const uint8_t* bits = lr.Bits();
-      if (bits) {
-        const uint32_t raw = gfx::LoadPixel(bits + static_cast<size_t>(y) * static_cast<size_t>(lr.pitch) +
-                                                static_cast<size_t>(x) * c.backBufferBytes,
-                                            c.backBufferBytes);
-        for (int i = 0; i < 3; ++i) {
-          const uint32_t v = raw & c.backMask[i];
-          channel[i] = static_cast<int>(c.backShift[i] >= 0 ? v >> c.backShift[i] : v << -c.backShift[i]);
-        }
-      }
+    const uint8_t* row = LockedBackRow(c, y);
+    if (row && x >= 0 && static_cast<uint32_t>(x) < c.backBufferLock.width) {
+      SplitBackPixel(c, gfx::LoadPixel(row + static_cast<size_t>(x) * c.backBufferBytes, c.backBufferBytes), channel);
     }
   }
   if (r) *r = channel[0];
   if (g) *g = channel[1];
   if (b) *b = channel[2];
+}
+
+void crReadRowBgr(int y, int count, uint8_t* bgr) {
+  const CrContext& c = Cr();
+  const uint8_t* row = LockedBackRow(c, y);
+  if (!row) {
+    for (int x = 0; x < count; ++x) {
+      int channel[3] = {0, 0, 0};
+      crReadPixel(x, y, &channel[0], &channel[1], &channel[2]);
+      bgr[3 * x] = static_cast<uint8_t>(channel[2]);
+      bgr[3 * x + 1] = static_cast<uint8_t>(channel[1]);
+      bgr[3 * x + 2] = static_cast<uint8_t>(channel[0]);
+    }
+    return;
+  }
+  const int inside = static_cast<int>(std::min<int64_t>(std::max(count, 0), c.backBufferLock.width));
+  const uint32_t bytes = c.backBufferBytes;
+  // Lowest byte first, as LoadPixel reads it: on a little-endian machine the pixel's own bytes.
+  auto load = [row](int x, uint32_t size) {
+    const uint8_t* p = row + static_cast<size_t>(x) * size;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (size == 4) {
+        uint32_t raw = 0;
+        std::memcpy(&raw, p, 4);
+        return raw;
+      }
+      uint16_t raw = 0;
+      std::memcpy(&raw, p, 2);
+      return uint32_t{raw};
+    } else {
+      return gfx::LoadPixel(p, size);
+    }
+  };
+  // Kept apart from the context: the bytes written below could alias it for all the compiler knows.
+  const uint32_t mask[3] = {c.backMask[0], c.backMask[1], c.backMask[2]};
+  const int shift[3] = {c.backShift[0], c.backShift[1], c.backShift[2]};
+  for (int x = 0; x < inside; ++x) {
+    const uint32_t raw = bytes == 4 ? load(x, 4) : load(x, 2);
+    bgr[3 * x] = static_cast<uint8_t>(BackChannel(raw, mask[2], shift[2]));
+    bgr[3 * x + 1] = static_cast<uint8_t>(BackChannel(raw, mask[1], shift[1]));
+    bgr[3 * x + 2] = static_cast<uint8_t>(BackChannel(raw, mask[0], shift[0]));
+  }
+  if (count > inside) std::memset(bgr + 3 * static_cast<size_t>(inside), 0, 3 * static_cast<size_t>(count - inside));
 }
 
 int crUnlockBackBuffer() {

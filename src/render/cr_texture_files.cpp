@@ -3,7 +3,9 @@
 // device or the scale setting asks for it, packed into the texture's format and written level
 // by level with a box-filtered mip chain.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -25,10 +27,65 @@ struct ArgbImage {
   std::vector<uint32_t> pixels;
 };
 
-uint32_t Channel(uint32_t argb, int32_t shift, int position, uint32_t mask) {
-  const int s = shift - position;
-  const uint32_t v = s >= 0 ? argb << s : argb >> -s;
-  return v & mask;
+// A texture format's packing of ARGB texels, its four channel moves worked out once: each
+// channel's 8 bits moved so that their top bit lands on the top bit of the channel's mask.
+class TexelPacker {
+ public:
+  explicit TexelPacker(const CrTextureFormat& f)
+      : moves_{Move(f.shiftR, 16, f.MaskR()), Move(f.shiftG, 8, f.MaskG()), Move(f.shiftB, 0, f.MaskB()),
+               Move(f.shiftA, 24, f.MaskA())} {}
+
+  uint32_t operator()(uint32_t argb) const {
+    return Moved(argb, moves_[0]) | Moved(argb, moves_[1]) | Moved(argb, moves_[2]) | Moved(argb, moves_[3]);
+  }
+
+  // No channel moves: a texel packs to itself under this mask.
+  bool InPlace(uint32_t& mask) const {
+    mask = 0;
+    for (const ChannelMove& m : moves_) {
+      if (m.left != 0 || m.right != 0) return false;
+      mask |= m.mask;
+    }
+    return true;
+  }
+
+ private:
+  struct ChannelMove {
+    uint32_t left = 0;
+    uint32_t right = 0;
+    uint32_t mask = 0;
+  };
+  static uint32_t Moved(uint32_t argb, const ChannelMove& m) { return ((argb << m.left) >> m.right) & m.mask; }
+  static ChannelMove Move(int32_t shift, int position, uint32_t mask) {
+    if (mask == 0) return ChannelMove{};
+    const int s = shift - position;
+    return s >= 0 ? ChannelMove{static_cast<uint32_t>(s), 0, mask} : ChannelMove{0, static_cast<uint32_t>(-s), mask};
+  }
+  ChannelMove moves_[4];
+};
+
+// A row of ARGB texels packed into a texture's texels. Texels are stored lowest byte first: on
+// a little-endian machine a 32- or 16-bit texel is its value's own bytes, written whole.
+void PackRow(const TexelPacker& pack, uint32_t bytes, const uint32_t* src, uint32_t count, uint8_t* row) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (bytes == 4) {
+      uint32_t inPlaceMask = 0;
+      const bool inPlace = pack.InPlace(inPlaceMask);
+      for (uint32_t x = 0; x < count; ++x) {
+        const uint32_t v = inPlace ? src[x] & inPlaceMask : pack(src[x]);
+        std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
+      }
+      return;
+    }
+    if (bytes == 2) {
+      for (uint32_t x = 0; x < count; ++x) {
+        const auto v = static_cast<uint16_t>(pack(src[x]));
+        std::memcpy(row + static_cast<size_t>(x) * 2, &v, 2);
+      }
+      return;
+    }
+  }
+  for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + x * bytes, bytes, pack(src[x]));
 }
 
 uint32_t Unpack8(uint32_t raw, uint32_t mask, int32_t shift) {
@@ -40,9 +97,29 @@ uint32_t Pack8(uint32_t value, uint32_t mask, int32_t shift) {
   return (shift >= 0 ? value << shift : value >> -shift) & mask;
 }
 
+// The floor of the mean of four ARGB texels, per 8-bit channel, unsigned: the top six bits of
+// each byte summed apart from the low two (neither sum carries into the next byte).
+uint32_t MeanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  constexpr uint32_t kHigh = 0x3F3F3F3Fu, kLow = 0x03030303u;
+  const uint32_t high = ((a >> 2) & kHigh) + ((b >> 2) & kHigh) + ((c >> 2) & kHigh) + ((d >> 2) & kHigh);
+  const uint32_t low = (a & kLow) + (b & kLow) + (c & kLow) + (d & kLow);
+  return high + ((low >> 2) & kLow);
+}
+
+// The same for du/dv bytes, signed (rounded towards minus infinity).
+uint32_t SignedMeanOfFour(const uint32_t (&p)[4]) {
+  uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    int sum = 0;
+    for (uint32_t v : p) sum += static_cast<int8_t>((v >> shift) & 0xFFu);
+    const int average = sum >= 0 ? sum / 4 : -((-sum + 3) / 4);  // floor
+    result |= (static_cast<uint32_t>(average) & 0xFFu) << shift;
+  }
+  return result;
+}
+
 // One level down: each texel the average of a 2 x 2 block, per 8-bit channel, unsigned, or
-// signed (rounded towards minus infinity) for du/dv bytes. Odd last rows and columns are
-// left out, as halving drops them.
+// signed for du/dv bytes. Odd last rows and columns are left out, as halving drops them.
 ArgbImage Halve(const ArgbImage& in, bool signedBytes) {
   ArgbImage out;
   out.width = std::max(1u, in.width / 2);
@@ -50,23 +127,17 @@ ArgbImage Halve(const ArgbImage& in, bool signedBytes) {
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
   for (uint32_t y = 0; y < out.height; ++y) {
     const uint32_t y0 = std::min(2 * y, in.height - 1), y1 = std::min(2 * y + 1, in.height - 1);
+    const uint32_t* top = in.pixels.data() + static_cast<size_t>(y0) * in.width;
+    const uint32_t* bottom = in.pixels.data() + static_cast<size_t>(y1) * in.width;
+    uint32_t* row = out.pixels.data() + static_cast<size_t>(y) * out.width;
     for (uint32_t x = 0; x < out.width; ++x) {
       const uint32_t x0 = std::min(2 * x, in.width - 1), x1 = std::min(2 * x + 1, in.width - 1);
-      const uint32_t p[4] = {in.pixels[static_cast<size_t>(y0) * in.width + x0],
-                             in.pixels[static_cast<size_t>(y0) * in.width + x1],
-                             in.pixels[static_cast<size_t>(y1) * in.width + x0],
-                             in.pixels[static_cast<size_t>(y1) * in.width + x1]};
-      uint32_t result = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        int sum = 0;
-        for (uint32_t v : p) {
-          const uint32_t byte = (v >> shift) & 0xFFu;
-          sum += signedBytes ? static_cast<int8_t>(byte) : static_cast<int>(byte);
-        }
-        const int average = sum >= 0 ? sum / 4 : -((-sum + 3) / 4);  // floor
-        result |= (static_cast<uint32_t>(average) & 0xFFu) << shift;
+      if (signedBytes) {
+        const uint32_t p[4] = {top[x0], top[x1], bottom[x0], bottom[x1]};
+        row[x] = SignedMeanOfFour(p);
+      } else {
+        row[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);
       }
-      out.pixels[static_cast<size_t>(y) * out.width + x] = result;
     }
   }
   return out;
@@ -234,10 +305,7 @@ class ScaleShiftGuard {
 
 }  // namespace
 
-uint32_t crPackTexel(const CrTextureFormat& f, uint32_t argb) {
-  return Channel(argb, f.shiftR, 16, f.MaskR()) | Channel(argb, f.shiftG, 8, f.MaskG()) |
-         Channel(argb, f.shiftB, 0, f.MaskB()) | Channel(argb, f.shiftA, 24, f.MaskA());
-}
+uint32_t crPackTexel(const CrTextureFormat& f, uint32_t argb) { return TexelPacker(f)(argb); }
 
 int crSizeReductionShift(uint32_t width, uint32_t height) {
   const CrContext& c = Cr();
@@ -398,15 +466,26 @@ int crTWriteLevel(int index, const uint32_t* argb, int level, uint32_t face) {
   }
   gfx::LockedRect lr;
   if (gfx::Failed(surface->Lock(nullptr, &lr, gfx::kLockWriteOnly | gfx::kLockNoSysLock))) return -3;
-  const CrTextureFormat& f = t->format;
-  const uint32_t bytes = f.bytesPerTexel;
+  const TexelPacker pack(t->format);
   uint8_t* bits = lr.Bits();
   for (uint32_t y = 0; y < lr.height; ++y) {
-    uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(lr.pitch);
-    const uint32_t* src = argb + static_cast<size_t>(y) * lr.width;
-    for (uint32_t x = 0; x < lr.width; ++x) gfx::StorePixel(row + x * bytes, bytes, crPackTexel(f, src[x]));
+    PackRow(pack, t->format.bytesPerTexel, argb + static_cast<size_t>(y) * lr.width, lr.width,
+            bits + static_cast<size_t>(y) * static_cast<size_t>(lr.pitch));
   }
   surface->Unlock(nullptr);
+  return 0;
+}
+
+int crTSetRowOf(CrTexture& texture, int x, int y, const uint32_t* argb, int count) {
+  if (!texture.lockedPixels) return -3;
+  if (y < 0 || static_cast<uint32_t>(y) >= texture.height) return -4;
+  const int64_t from = std::max<int64_t>(x, 0);
+  const int64_t to = std::min<int64_t>(int64_t{x} + std::max(count, 0), texture.width);
+  if (from >= to) return 0;
+  const uint32_t bytes = texture.format.bytesPerTexel;
+  PackRow(TexelPacker(texture.format), bytes, argb + (from - x), static_cast<uint32_t>(to - from),
+          texture.lockedPixels + static_cast<size_t>(y) * static_cast<size_t>(texture.pitch) +
+              static_cast<size_t>(from) * bytes);
   return 0;
 }
 

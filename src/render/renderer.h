@@ -115,6 +115,9 @@ int crTSetPixel(int index, int x, int y, int r, int g, int b, int a);
 // The same on a texture the caller looked up and locked once, for loops that paint many texels
 // (the look-up by index is not repeated for each): as crTSetPixel's 0, -3 and -4.
 int crTSetPixelOf(CrTexture& texture, int x, int y, int r, int g, int b, int a);
+// The same for count ARGB texels of row y from x on (those beyond the texture's sides are left
+// out): -3 when it is not locked, -4 for a row outside it.
+int crTSetRowOf(CrTexture& texture, int x, int y, const uint32_t* argb, int count);
 
 // ================================================================ texture files and upload
 
@@ -343,6 +346,9 @@ int crEnableClipPlanes(uint32_t mask);
 int crLockBackBuffer();
 // Reads one pixel of the locked back buffer: (255, 0, 0) without a lock, (0, 0, 0) outside it.
 void crReadPixel(int x, int y, int* r, int* g, int* b);
+// Row y of it from x = 0 on, count pixels as blue, green, red bytes: each pixel as crReadPixel
+// reads it.
+void crReadRowBgr(int y, int count, uint8_t* bgr);
 int crUnlockBackBuffer();
 
 // Particle quads, each one depth-sorted batch faded with distance.

@@ -91,16 +91,7 @@ int SaveScreenshot() {
   // The rows top first, each pixel blue, green, red; the file stores them bottom first.
   std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height > 0 ? height : 0));
   const bool locked = crLockBackBuffer() == 0;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = pixels.data() + static_cast<size_t>(y) * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      int r = 0, g = 0, b = 0;
-      crReadPixel(x, y, &r, &g, &b);
-      row[3 * x] = static_cast<uint8_t>(b);
-      row[3 * x + 1] = static_cast<uint8_t>(g);
-      row[3 * x + 2] = static_cast<uint8_t>(r);
-    }
-  }
+  for (int y = 0; y < height; ++y) crReadRowBgr(y, width, pixels.data() + static_cast<size_t>(y) * rowBytes);
   if (locked) crUnlockBackBuffer();
 
   const std::string file = EncodeTga(width, height, 24, pixels.data(), TgaRowOrder::kBottomUp);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/log_manager.h"
@@ -299,6 +301,41 @@ TEST_F(RegistryKeyTest, TheProgramKeyHoldsVersionAndCdPath) {
   ASSERT_EQ(user.Open(HKEY_CURRENT_USER, kSettingsKeyPath), 1);
   uint32_t v = 0;
   EXPECT_EQ(user.Read("Version", &v, 4), 0u);
+}
+
+// The program key's "Version", 0 when it cannot be read.
+uint32_t StoredVersion() {
+  RegistryKey key;
+  uint32_t version = 0;
+  if (key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath) != 1 || !ReadSetting(key, SettingId::Version, version)) return 0;
+  return version;
+}
+
+// A start that finds the version written already leaves the file as it is (a line of a person's
+// own stays); one that finds another number writes its own.
+TEST_F(RegistryKeyTest, TheVersionIsWrittenWhereItIsNotStoredYet) {
+  ASSERT_TRUE(WriteProgramVersion());
+  const std::filesystem::path file = dir_.Path("korvane/machine.settings");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  {
+    std::ofstream out(file, std::ios::app);
+    out << "# a note of the player's\n";
+  }
+  auto text = [&file] {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WriteProgramVersion());
+  EXPECT_NE(text().find("# a note of the player's"), std::string::npos);
+
+  {
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, kProgramKeyPath), 1);
+    ASSERT_TRUE(WriteSetting(key, SettingId::Version, 130u));
+  }
+  ASSERT_EQ(StoredVersion(), 130u);
+  ASSERT_TRUE(WriteProgramVersion());
+  EXPECT_EQ(StoredVersion(), 131u);
 }
 
 }  // namespace

@@ -313,6 +313,55 @@ TEST_F(CameraTest, ReadingTheBackBuffer) {
   EXPECT_FALSE(Cr().backBufferLocked);
 }
 
+// A row read at once holds each pixel as crReadPixel reads it, in the 32- and the 16-bit back
+// buffer, with black beyond its right side and for rows outside it, red without a lock.
+class BackRowTest : public RendererTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BackRowTest, ReadsEachPixelAsAPixelReadDoes) {
+  const int depth = GetParam();
+  UseBackend();
+  ASSERT_EQ(crInit(nullptr, 0), 0);
+  const CrDriverInfo& driver = crGetDriverList()[0];
+  ASSERT_EQ(crSelectDevice(&driver, &driver.devices[0]), 0);
+  ASSERT_EQ(crCreateDevice(640, 480, depth, 16, 0, 0, 0), 0);
+  ASSERT_EQ(crBeginFrame(), 0);
+  ASSERT_EQ(crEndFrame(0), 0);
+  auto pixelByPixel = [](int y, int count) {
+    std::vector<uint8_t> bgr;
+    for (int x = 0; x < count; ++x) {
+      int r = 0, g = 0, b = 0;
+      crReadPixel(x, y, &r, &g, &b);
+      bgr.insert(bgr.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+    }
+    return bgr;
+  };
+  auto row = [](int y, int count) {
+    std::vector<uint8_t> bgr(3 * static_cast<size_t>(count), 0xAB);
+    crReadRowBgr(y, count, bgr.data());
+    return bgr;
+  };
+  EXPECT_EQ(row(0, 3), pixelByPixel(0, 3));  // no lock
+  EXPECT_EQ(row(0, 3), (std::vector<uint8_t>{0, 0, 255, 0, 0, 255, 0, 0, 255}));
+  ASSERT_EQ(crLockBackBuffer(), 0);
+  const gfx::LockedRect& lr = Cr().backBufferLock;
+  uint8_t* bits = lr.Bits();
+  ASSERT_NE(bits, nullptr);
+  uint32_t seed = 12345;
+  for (uint32_t y = 0; y < lr.height; ++y) {
+    for (uint32_t i = 0; i < lr.width * Cr().backBufferBytes; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      bits[static_cast<size_t>(y) * static_cast<size_t>(lr.pitch) + i] = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+  for (int y : {0, 3, 479}) EXPECT_EQ(row(y, 640), pixelByPixel(y, 640)) << "row " << y;
+  EXPECT_EQ(row(5, 650), pixelByPixel(5, 650));  // beyond the right side
+  EXPECT_EQ(row(-1, 4), pixelByPixel(-1, 4));
+  EXPECT_EQ(row(480, 4), std::vector<uint8_t>(12, 0));
+  EXPECT_EQ(crUnlockBackBuffer(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BackRowTest, ::testing::Values(32, 16));
+
 TEST_F(RendererTest, ReadingASixteenBitBackBuffer) {
   UseBackend();
   ASSERT_EQ(crInit(nullptr, 0), 0);

@@ -441,6 +441,48 @@ TEST_F(TextureTest, SetPixelWritesTheLockedTexture) {
   EXPECT_EQ(LevelTexels(*crTGetTexture(t), 0)[2 * 4 + 3], 0xFC08u);
 }
 
+// A row written at once holds what the texels written one by one hold; the part beyond the
+// texture's sides is left out.
+struct RowCase {
+  int depth;
+  uint32_t kind;
+  int x;
+  int count;
+};
+
+class SetRowTest : public TextureTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(SetRowTest, WritesWhatTexelByTexelWrites) {
+  const RowCase rc = GetParam();
+  Cr().crTextureDepth = rc.depth;
+  const int byRow = crTCreate(8, 4, rc.depth, 1, rc.kind, 0, 1, -1);
+  const int byTexel = crTCreate(8, 4, rc.depth, 1, rc.kind, 0, 1, -1);
+  ASSERT_GE(byRow, 0);
+  ASSERT_GE(byTexel, 0);
+  std::vector<uint32_t> row(static_cast<size_t>(rc.count));
+  for (size_t i = 0; i < row.size(); ++i) row[i] = 0x8F000000u + static_cast<uint32_t>(i) * 0x00112233u;
+  CrTexture& a = *crTGetTexture(byRow);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, 1, row.data(), rc.count), -3);
+  ASSERT_EQ(crTLock(byRow), 0);
+  ASSERT_EQ(crTLock(byTexel), 0);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, 4, row.data(), rc.count), -4);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, -1, row.data(), rc.count), -4);
+  EXPECT_EQ(crTSetRowOf(a, rc.x, 1, row.data(), rc.count), 0);
+  for (int i = 0; i < rc.count; ++i) {
+    const uint32_t v = row[static_cast<size_t>(i)];
+    crTSetPixelOf(*crTGetTexture(byTexel), rc.x + i, 1, static_cast<int>((v >> 16) & 0xFF),
+                  static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF), static_cast<int>(v >> 24));
+  }
+  ASSERT_EQ(crTUnlock(byRow), 0);
+  ASSERT_EQ(crTUnlock(byTexel), 0);
+  EXPECT_EQ(LevelTexels(*crTGetTexture(byRow), 0), LevelTexels(*crTGetTexture(byTexel), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetRowTest,
+                         ::testing::Values(RowCase{16, 0, 0, 8}, RowCase{16, 2, 2, 3}, RowCase{32, 2, -3, 6},
+                                           RowCase{32, 0, 5, 9}, RowCase{24, 0, -2, 12}, RowCase{32, 2, 8, 2},
+                                           RowCase{16, 2, -4, 3}, RowCase{16, 0, 3, 0}));
+
 TEST_F(TextureTest, RebuildingMipLevelsAveragesInTheTexturesOwnFormat) {
   Cr().crTextureDepth = 16;
   const int t = crTCreate(4, 4, 16, 2, 0, 0, 1, -1);  // R5G6B5, levels 4x4 and 2x2
@@ -494,6 +536,69 @@ TEST_F(TextureTest, BoxFilterFloorsUnsignedAndSignedBytes) {
   EXPECT_EQ(level1[0], 0x000000FFu);  // du -1 in the low byte, dv 0
   EXPECT_EQ(level1[1], 0u);
 }
+
+// Every level of an upload in each texture format: the texels of the top level are the picture
+// packed texel by texel, those of the next level the floor of each 2 x 2 block's mean per 8-bit
+// channel (signed for du/dv bytes), packed the same way.
+struct UploadCase {
+  uint32_t kind;
+  int depth;
+  PixelFormat format;
+};
+
+class UploadLevelsTest : public TextureTest, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(UploadLevelsTest, PacksEachTexelAndAveragesEachBlock) {
+  const UploadCase uc = GetParam();
+  Cr().crTextureDepth = -1;
+  const int index = crTCreate(8, 8, uc.depth, 1, uc.kind, 0, 0, -1);
+  ASSERT_GE(index, 0);
+  const CrTexture* t = crTGetTexture(index);
+  ASSERT_EQ(t->format.format, uc.format);
+  std::vector<uint32_t> picture(64);
+  uint32_t seed = 0x9E3779B9u;
+  for (uint32_t& p : picture) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed;
+  }
+  picture[0] = 0xFFFFFFFFu;  // the first block: every byte at its largest, and at its smallest
+  picture[1] = 0xFFFFFFFFu;
+  picture[8] = 0xFFFFFFFFu;
+  picture[9] = 0x80808080u;
+  ASSERT_EQ(crTUpload(index, picture.data()), 0);
+
+  std::vector<uint32_t> top;
+  for (uint32_t p : picture) top.push_back(crPackTexel(t->format, p));
+  EXPECT_EQ(LevelTexels(*t, 0), top);
+
+  const bool signedBytes = uc.kind == kCrKindBump;
+  std::vector<uint32_t> next;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const uint32_t block[4] = {picture[(2 * y) * 8 + 2 * x], picture[(2 * y) * 8 + 2 * x + 1],
+                                 picture[(2 * y + 1) * 8 + 2 * x], picture[(2 * y + 1) * 8 + 2 * x + 1]};
+      uint32_t mean = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        int sum = 0;
+        for (uint32_t v : block) {
+          const uint32_t byte = (v >> shift) & 0xFFu;
+          sum += signedBytes ? static_cast<int8_t>(byte) : static_cast<int>(byte);
+        }
+        const int floor = sum >= 0 ? sum / 4 : -((-sum + 3) / 4);
+        mean |= (static_cast<uint32_t>(floor) & 0xFFu) << shift;
+      }
+      next.push_back(crPackTexel(t->format, mean));
+    }
+  }
+  EXPECT_EQ(LevelTexels(*t, 1), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, UploadLevelsTest,
+                         ::testing::Values(UploadCase{2, 32, FormatA8R8G8B8()}, UploadCase{0, 32, FormatX8R8G8B8()},
+                                           UploadCase{0, 24, FormatR8G8B8()}, UploadCase{0, 16, FormatR5G6B5()},
+                                           UploadCase{2, 16, FormatA4R4G4B4()},
+                                           UploadCase{kCrKindBump, 32, FormatX8L8V8U8()},
+                                           UploadCase{kCrKindBump, 16, FormatV8U8()}));
 
 TEST_F(TextureTest, WriteLevelCodes) {
   const int t = crTCreate(8, 8, 32, 1, 2, 0, 0, -1);  // levels 8, 4, 2
