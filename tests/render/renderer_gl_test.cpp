@@ -157,19 +157,21 @@ INSTANTIATE_TEST_SUITE_P(Presets, RendererGlPreset,
                                            PresetPixels{CR_MODE_OVERLAY, 0xA02020, 0x80007F},
                                            PresetPixels{CR_MODE_TWO_TEXTURES, 0x800000, 0x0000FF}));
 
-// A camera 10 units before the origin with a quarter-turn field of view: the square of side 10
-// at the origin covers pixels 16..47.
-void LookAtTheOrigin() {
+// A camera at `eye` looking at the origin with a quarter-turn field of view, seeing up to `far`.
+void LookAtTheOriginFrom(const Vector3& eye, float far) {
   crMatrixMode(kCrSlotView);
   crLoadIdentity();
-  crLookAt({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+  crLookAt(eye, {0, 0, 0}, {0, 1, 0});
   crMatrixMode(kCrSlotProjection);
   crLoadIdentity();
-  crPerspective(3.14159265f / 2.0f, 1.0f, 1.0f, 100.0f);
+  crPerspective(3.14159265f / 2.0f, 1.0f, 1.0f, far);
   crMatrixMode(kCrSlotWorld);
   crLoadIdentity();
   crUpdateCamera();
 }
+
+// A camera 10 units before the origin: the square of side 10 at the origin covers pixels 16..47.
+void LookAtTheOrigin() { LookAtTheOriginFrom({0, 0, -10}, 100.0f); }
 
 TEST_F(RendererGl, TexturedQuadThroughTheMatrices) {
   // Red, green / blue, white, loaded from a file through the texture table.
@@ -321,15 +323,7 @@ TEST_F(RendererGl, AJoinedRingOfGroundLinesHasThePixelsOfItsSides) {
   constexpr float kRadius = 15.0f;
   auto ring = [&](bool joined) {
     Begin();
-    crMatrixMode(kCrSlotView);
-    crLoadIdentity();
-    crLookAt({0, 40, -30}, {0, 0, 0}, {0, 1, 0});
-    crMatrixMode(kCrSlotProjection);
-    crLoadIdentity();
-    crPerspective(3.14159265f / 2.0f, 1.0f, 1.0f, 200.0f);
-    crMatrixMode(kCrSlotWorld);
-    crLoadIdentity();
-    crUpdateCamera();
+    LookAtTheOriginFrom({0, 40, -30}, 200.0f);
     SetCachedRenderState(kRsZEnable, 0);
     TerrainLines all;
     float px = kRadius, pz = 0.0f;
