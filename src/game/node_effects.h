@@ -31,8 +31,9 @@ float GetModelEffectDuration(const UnitTemplate* unitTemplate);
 // effects whose animation looped and places every live one once, then moves the particles of
 // moving emitters with them.
 void UpdateNodeEffectsNearCamera();
-// Whether the latest UpdateNodeEffectsNearCamera placed the entity's emitters (the entities on
-// its tiles near the camera; the free ones are not counted).
+// Whether the latest UpdateNodeEffectsNearCamera reached the entity: it stands on one of the
+// tiles near the camera, where the pass restarts and places what it has (the free ones are not
+// counted).
 bool NodeEffectsPlacedByLastPass(const Entity* entity);
 
 // The entity hook that stops an entity's effects when it goes. Done at program start.

@@ -2,7 +2,6 @@
 // frustum, the two screen-space interface primitives, user clip planes, reading the back
 // buffer, and the five particle quads drawn as depth-sorted batches faded with distance.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -284,27 +283,12 @@ void crReadRowBgr(int y, int count, uint8_t* bgr) {
   }
   const int inside = static_cast<int>(std::min<int64_t>(std::max(count, 0), c.backBufferLock.width));
   const uint32_t bytes = c.backBufferBytes;
-  // Lowest byte first, as LoadPixel reads it: on a little-endian machine the pixel's own bytes.
-  auto load = [row](int x, uint32_t size) {
-    const uint8_t* p = row + static_cast<size_t>(x) * size;
-    if constexpr (std::endian::native == std::endian::little) {
-      if (size == 4) {
-        uint32_t raw = 0;
-        std::memcpy(&raw, p, 4);
-        return raw;
-      }
-      uint16_t raw = 0;
-      std::memcpy(&raw, p, 2);
-      return uint32_t{raw};
-    } else {
-      return gfx::LoadPixel(p, size);
-    }
-  };
   // Kept apart from the context: the bytes written below could alias it for all the compiler knows.
   const uint32_t mask[3] = {c.backMask[0], c.backMask[1], c.backMask[2]};
   const int shift[3] = {c.backShift[0], c.backShift[1], c.backShift[2]};
   for (int x = 0; x < inside; ++x) {
-    const uint32_t raw = bytes == 4 ? load(x, 4) : load(x, 2);
+    const uint8_t* p = row + static_cast<size_t>(x) * bytes;
+    const uint32_t raw = bytes == 4 ? gfx::LoadPixel(p, 4) : gfx::LoadPixel(p, 2);
     bgr[3 * x] = static_cast<uint8_t>(BackChannel(raw, mask[2], shift[2]));
     bgr[3 * x + 1] = static_cast<uint8_t>(BackChannel(raw, mask[1], shift[1]));
     bgr[3 * x + 2] = static_cast<uint8_t>(BackChannel(raw, mask[0], shift[0]));

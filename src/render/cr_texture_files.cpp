@@ -3,7 +3,6 @@
 // device or the scale setting asks for it, packed into the texture's format and written level
 // by level with a box-filtered mip chain.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -64,28 +63,18 @@ class TexelPacker {
   ChannelMove moves_[4];
 };
 
-// A row of ARGB texels packed into a texture's texels. Texels are stored lowest byte first: on
-// a little-endian machine a 32- or 16-bit texel is its value's own bytes, written whole.
+// A row of ARGB texels packed into a texture's texels, the common sizes written with their size
+// known.
 void PackRow(const TexelPacker& pack, uint32_t bytes, const uint32_t* src, uint32_t count, uint8_t* row) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (bytes == 4) {
-      uint32_t inPlaceMask = 0;
-      const bool inPlace = pack.InPlace(inPlaceMask);
-      for (uint32_t x = 0; x < count; ++x) {
-        const uint32_t v = inPlace ? src[x] & inPlaceMask : pack(src[x]);
-        std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
-      }
-      return;
-    }
-    if (bytes == 2) {
-      for (uint32_t x = 0; x < count; ++x) {
-        const auto v = static_cast<uint16_t>(pack(src[x]));
-        std::memcpy(row + static_cast<size_t>(x) * 2, &v, 2);
-      }
-      return;
-    }
+  if (bytes == 4) {
+    uint32_t inPlaceMask = 0;
+    const bool inPlace = pack.InPlace(inPlaceMask);
+    for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + 4 * x, 4, inPlace ? src[x] & inPlaceMask : pack(src[x]));
+  } else if (bytes == 2) {
+    for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + 2 * x, 2, pack(src[x]));
+  } else {
+    for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + x * bytes, bytes, pack(src[x]));
   }
-  for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + x * bytes, bytes, pack(src[x]));
 }
 
 uint32_t Unpack8(uint32_t raw, uint32_t mask, int32_t shift) {

@@ -388,14 +388,4 @@ uint32_t UnpackToArgb(const PixelFormat& pf, uint32_t raw) {
   return (out[3] << 24) | (out[0] << 16) | (out[1] << 8) | out[2];
 }
 
-uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < bytes && i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
-}
-
-void StorePixel(uint8_t* p, uint32_t bytes, uint32_t value) {
-  for (uint32_t i = 0; i < bytes && i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 }  // namespace kvz::platform::gfx

@@ -695,8 +695,16 @@ PixelFormat FormatZ(uint32_t zBits, uint32_t stencilBits);
 uint32_t PackArgb(const PixelFormat& pf, uint32_t argb);
 uint32_t UnpackToArgb(const PixelFormat& pf, uint32_t raw);
 // Reads and writes one raw pixel of 1 to 4 bytes, little-endian.
-uint32_t LoadPixel(const uint8_t* p, uint32_t bytes);
-void StorePixel(uint8_t* p, uint32_t bytes, uint32_t value);
+// Inline, so that a loop over pixels of a size it knows reads or writes each as one load or
+// store.
+inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytes) {
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < bytes && i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+inline void StorePixel(uint8_t* p, uint32_t bytes, uint32_t value) {
+  for (uint32_t i = 0; i < bytes && i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 // The pitch this layer gives a surface row: whole pixels rounded up to 4 bytes.
 inline int32_t RowPitch(uint32_t width, uint32_t bytesPerPixel) {
